@@ -1,0 +1,21 @@
+// Sub-commands of tovhost register themselves here, one file per group.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tovhost {
+
+using Args = std::vector<std::string>;
+// Returns the process exit code. args excludes the command's own name.
+using CommandFn = int (*)(const Args& args);
+
+struct CommandRegistrar {
+  CommandRegistrar(const char* name, const char* usage, CommandFn fn);
+};
+
+}  // namespace tovhost
+
+#define TOVHOST_CONCAT2(a, b) a##b
+#define TOVHOST_CONCAT(a, b) TOVHOST_CONCAT2(a, b)
+#define TOVHOST_COMMAND(name, usage, fn) \
+  static ::tovhost::CommandRegistrar TOVHOST_CONCAT(s_tovhostCommand, __LINE__)(name, usage, fn)

@@ -1,0 +1,43 @@
+#include "test_root.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace tovtest {
+
+TempRoot::TempRoot() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tovroot-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+  if (const char* prev = std::getenv("TOV_SYSTEM_ROOT")) {
+    previous_ = prev;
+    hadPrevious_ = true;
+  }
+  setenv("TOV_SYSTEM_ROOT", path_.c_str(), 1);
+}
+
+TempRoot::~TempRoot() {
+  if (hadPrevious_)
+    setenv("TOV_SYSTEM_ROOT", previous_.c_str(), 1);
+  else
+    unsetenv("TOV_SYSTEM_ROOT");
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string DataFile(const std::string& name) {
+#ifdef TOV_TEST_DATA_DIR
+  return std::string(TOV_TEST_DATA_DIR) + "/" + name;
+#else
+  return name;
+#endif
+}
+
+int RunShell(const std::string& command) {
+  int rc = std::system(command.c_str());
+  if (rc == -1) return -1;
+  return WEXITSTATUS(rc);
+}
+
+}  // namespace tovtest

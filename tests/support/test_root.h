@@ -1,0 +1,29 @@
+// A fresh system root for one test: created empty, set as TOV_SYSTEM_ROOT,
+// removed afterwards.
+#pragma once
+#include <string>
+
+namespace tovtest {
+
+class TempRoot {
+ public:
+  TempRoot();
+  ~TempRoot();
+  TempRoot(const TempRoot&) = delete;
+  TempRoot& operator=(const TempRoot&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+// Path of a fixture under the test folder's data/ directory.
+std::string DataFile(const std::string& name);
+
+// Runs a shell command and returns its exit status (for tests that check
+// output with outside tools such as python3 or xmllint).
+int RunShell(const std::string& command);
+
+}  // namespace tovtest

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when missing.
+set -euo pipefail
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config libgtest-dev
+  zlib1g-dev libjpeg62-turbo-dev libpng-dev libsqlite3-dev libxml2-dev libxml2-utils
+  libssl-dev libcurl4-openssl-dev libsnmp-dev snmpd snmp libcups2-dev cups-ipp-utils
+  libcairo2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
+  gcab libgcab-dev libmspack-dev python3 python3-fonttools
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq </dev/null
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+fi
