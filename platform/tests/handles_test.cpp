@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "platform/handles.h"
+
+namespace {
+struct Dummy : platform::KernelObject {
+  explicit Dummy(bool* gone) : gone_(gone) {}
+  ~Dummy() override { *gone_ = true; }
+  bool* gone_;
+};
+}  // namespace
+
+TEST(Handles, CloseReleasesOnlyTheLastReference) {
+  bool gone = false;
+  HANDLE h = platform::RegisterHandle(std::make_shared<Dummy>(&gone));
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(platform::HandleId(h) % 4, 0u);
+  HANDLE dup = nullptr;
+  ASSERT_TRUE(DuplicateHandle(nullptr, h, nullptr, &dup, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(CloseHandle(dup));
+  EXPECT_TRUE(gone);
+  SetLastError(0);
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+}
