@@ -1,0 +1,33 @@
+// Byte-stream codec of stored settings records (shortcut pools, upgrade
+// records) and a few small conversions shared by the whole library.
+#pragma once
+#include "win32/base.h"
+
+// Reads a little-endian 32-bit value at *cursor from any byte address and
+// moves the cursor by 4.
+DWORD ReadDwordFromBuffer(BYTE** cursor);
+// Writes a little-endian 32-bit value (the form the record writers use).
+void WriteDwordToBuffer(BYTE** cursor, DWORD value);
+
+// Writes the text's UTF-16LE code units followed by three zero bytes
+// (2n + 3 bytes); nothing for a null text. Texts are cut at 255 units so the
+// record never holds more than the reader accepts.
+void WriteWideStringToBuffer(BYTE** cursor, const WCHAR* text);
+// Reads a text written by WriteWideStringToBuffer into `destination`, which
+// holds at least 256 units (512 bytes), terminator included. The cursor moves
+// exactly behind the encoded text.
+void ReadWideStringFromBuffer(BYTE** cursor, WCHAR* destination);
+
+// Page-range text: "5" -> 5,5; "PG7" -> 7,7; "3-9" -> 3,9; "3-" -> 3,3;
+// "PG3-9" -> 3,9 (a two-letter tag is skipped in both forms). Always 1.
+int ParseNumericRange(const char* text, int* first, int* last);
+int ParseRangeStart(const char* text);
+
+// Releases every non-null element (as a buffer, setting it to null) and then
+// the array itself.
+void FreePointerArray(void** array, int count);
+
+// Fixed index maps of the page-layout features.
+int PagesPerSheetIndexToOption(int index);
+int ComboIndexToPagesPerSheet(int index);
+int PosterOptionIndexToValue(int index);

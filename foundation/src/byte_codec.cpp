@@ -1,0 +1,100 @@
+#include "foundation/byte_codec.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr int kMaxCodecUnits = 255;
+}
+
+DWORD ReadDwordFromBuffer(BYTE** cursor) {
+  const BYTE* p = *cursor;
+  DWORD value = DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
+  *cursor += 4;
+  return value;
+}
+
+void WriteDwordToBuffer(BYTE** cursor, DWORD value) {
+  BYTE* p = *cursor;
+  p[0] = BYTE(value);
+  p[1] = BYTE(value >> 8);
+  p[2] = BYTE(value >> 16);
+  p[3] = BYTE(value >> 24);
+  *cursor += 4;
+}
+
+void WriteWideStringToBuffer(BYTE** cursor, const WCHAR* text) {
+  if (!text) return;
+  size_t n = 0;
+  while (n < kMaxCodecUnits && text[n]) ++n;
+  BYTE* p = *cursor;
+  for (size_t i = 0; i < n; ++i) {
+    *p++ = BYTE(text[i] & 0xFF);
+    *p++ = BYTE(text[i] >> 8);
+  }
+  *p++ = 0;
+  *p++ = 0;
+  *p++ = 0;
+  *cursor = p;
+}
+
+void ReadWideStringFromBuffer(BYTE** cursor, WCHAR* destination) {
+  const BYTE* p = *cursor;
+  size_t n = 0;
+  while (n < kMaxCodecUnits) {
+    WCHAR unit = WCHAR(p[2 * n] | (p[2 * n + 1] << 8));
+    if (unit == 0) break;
+    destination[n] = unit;
+    ++n;
+  }
+  destination[n] = 0;
+  // The writer puts the text, one zero unit and one extra zero byte. A text
+  // cut at the limit has no zero unit in the stream at that place; the cursor
+  // still moves by the same 2n + 3 so a reader never runs past the record.
+  *cursor += 2 * n + 3;
+}
+
+int ParseNumericRange(const char* text, int* first, int* last) {
+  if (!text) {
+    *first = *last = 0;
+    return 1;
+  }
+  // A two-letter tag such as "PG" precedes the number in both the single and
+  // the range form; skipping it only without a dash would turn "PG3-9" into 0-9.
+  const char* start = text;
+  if (std::isalpha(static_cast<unsigned char>(start[0])) && start[1] != '\0') start += 2;
+  int value = static_cast<int>(std::strtod(start, nullptr));
+  *first = value;
+  *last = value;
+  if (const char* dash = std::strchr(text, '-')) {
+    for (const char* q = dash + 1; *q; ++q) {
+      if (std::isdigit(static_cast<unsigned char>(*q))) {
+        *last = static_cast<int>(std::strtod(q, nullptr));
+        break;
+      }
+    }
+  }
+  return 1;
+}
+
+int ParseRangeStart(const char* text) {
+  int first = 0, last = 0;
+  ParseNumericRange(text, &first, &last);
+  return first;
+}
+
+void FreePointerArray(void** array, int count) {
+  if (!array) return;
+  for (int i = 0; i < count; ++i) {
+    if (array[i]) {
+      delete[] static_cast<BYTE*>(array[i]);
+      array[i] = nullptr;
+    }
+  }
+  delete[] reinterpret_cast<BYTE*>(array);
+}
+
+int PagesPerSheetIndexToOption(int index) { return index; }
+int ComboIndexToPagesPerSheet(int index) { return index + 1; }
+int PosterOptionIndexToValue(int index) { return index; }

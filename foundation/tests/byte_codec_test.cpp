@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/byte_codec.h"
+
+TEST(ByteCodec, DwordIsLittleEndianAtAnyAddress) {
+  BYTE buf[9] = {};
+  BYTE* w = buf + 1;  // unaligned on purpose
+  WriteDwordToBuffer(&w, 0x01020304);
+  EXPECT_EQ(w, buf + 5);
+  EXPECT_EQ(std::vector<BYTE>(buf + 1, buf + 5), (std::vector<BYTE>{0x04, 0x03, 0x02, 0x01}));
+  BYTE* r = buf + 1;
+  EXPECT_EQ(ReadDwordFromBuffer(&r), 0x01020304u);
+  EXPECT_EQ(r, buf + 5);
+}
+
+TEST(ByteCodec, TextsHaveThreeTrailingZeroBytes) {
+  struct Case {
+    std::u16string text;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {u"", {0, 0, 0}},
+      {u"AB", {0x41, 0, 0x42, 0, 0, 0, 0}},
+      {u"\u4E2D", {0x2D, 0x4E, 0, 0, 0}},                 // high byte non-zero
+      {u"A\u3000B", {0x41, 0, 0x00, 0x30, 0x42, 0, 0, 0, 0}},  // zero bytes inside the text
+  };
+  for (const auto& c : cases) {
+    BYTE buf[600];
+    std::fill(std::begin(buf), std::end(buf), 0xEE);
+    BYTE* w = buf;
+    WriteWideStringToBuffer(&w, c.text.c_str());
+    WriteDwordToBuffer(&w, 0xCAFEBABE);  // the field that follows
+    ASSERT_EQ(size_t(w - buf), c.bytes.size() + 4);
+    EXPECT_EQ(std::vector<BYTE>(buf, buf + c.bytes.size()), c.bytes);
+
+    BYTE* r = buf;
+    WCHAR out[256];
+    ReadWideStringFromBuffer(&r, out);
+    EXPECT_EQ(std::u16string(out), c.text);
+    EXPECT_EQ(ReadDwordFromBuffer(&r), 0xCAFEBABEu) << "next field read from its own place";
+  }
+}
+
+TEST(ByteCodec, NullTextWritesNothing) {
+  BYTE buf[4] = {1, 2, 3, 4};
+  BYTE* w = buf;
+  WriteWideStringToBuffer(&w, nullptr);
+  EXPECT_EQ(w, buf);
+  EXPECT_EQ(buf[0], 1);
+}
+
+TEST(ByteCodec, OverlongTextStaysInsideItsBuffers) {
+  std::u16string longText(400, u'x');
+  std::vector<BYTE> buf(2 * 255 + 3 + 16, 0xEE);
+  BYTE* w = buf.data();
+  WriteWideStringToBuffer(&w, longText.c_str());
+  EXPECT_EQ(size_t(w - buf.data()), 2u * 255 + 3);
+  BYTE* r = buf.data();
+  WCHAR out[256];
+  ReadWideStringFromBuffer(&r, out);
+  EXPECT_EQ(std::u16string(out), std::u16string(255, u'x'));
+  EXPECT_EQ(r, w);
+}
+
+TEST(ParseNumericRange, FormsOfPageRanges) {
+  struct Case {
+    const char* text;
+    int first, last;
+  } cases[] = {{"5", 5, 5}, {"PG7", 7, 7}, {"3-9", 3, 9}, {"3-", 3, 3}, {"PG3-9", 3, 9}, {"12-x40", 12, 40}};
+  for (const auto& c : cases) {
+    int first = -1, last = -1;
+    EXPECT_EQ(ParseNumericRange(c.text, &first, &last), 1);
+    EXPECT_EQ(first, c.first) << c.text;
+    EXPECT_EQ(last, c.last) << c.text;
+    EXPECT_EQ(ParseRangeStart(c.text), c.first);
+  }
+}
+
+TEST(IndexMaps, PageLayout) {
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(PagesPerSheetIndexToOption(i), i);
+    EXPECT_EQ(ComboIndexToPagesPerSheet(i), i + 1);
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(PosterOptionIndexToValue(i), i);
+}
