@@ -405,3 +405,7 @@ inline constexpr HRESULT HRESULT_FROM_WIN32(uint32_t x) {
 // ---- Thread's last error ----
 WINBASEAPI DWORD WINAPI GetLastError(void);
 WINBASEAPI void WINAPI SetLastError(DWORD dwErrCode);
+
+// ---- files and pipes ----
+#define ERROR_PIPE_LISTENING 536L
+#define ERROR_CANT_RESOLVE_FILENAME_ALIAS 1921L
