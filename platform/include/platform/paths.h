@@ -66,6 +66,10 @@ PLATFORM_API std::u16string ProgramFilesDir();     // C:\Program Files
 // Windows error code (ERROR_SUCCESS when it exists afterwards).
 PLATFORM_API DWORD EnsureWindowsDirectory(std::u16string_view path);
 
+// Carries out the moves and deletions recorded by
+// MoveFileExW(MOVEFILE_DELAY_UNTIL_REBOOT), as the next boot of the root does.
+PLATFORM_API void PerformPendingFileMoves();
+
 // Named pipes: "\\.\pipe\NAME" (case-insensitive prefix). True and the name
 // when the path names a pipe.
 PLATFORM_API bool IsPipePath(std::u16string_view path, std::u16string* name = nullptr);

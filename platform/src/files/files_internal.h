@@ -1,0 +1,63 @@
+// Helpers shared by the file, INI and pipe sources (not exported).
+#pragma once
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/paths.h"
+#include "win32/files.h"
+
+namespace platform::files {
+
+std::string ToUtf8(std::u16string_view text);
+std::u16string FromUtf8(std::string_view text);
+// The process's ANSI code page (Windows-1252 here) for the narrow calls.
+std::u16string FromAnsi(std::string_view text);
+std::string ToAnsi(std::u16string_view text);
+// Null-safe views of wide and narrow C strings.
+inline std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
+
+// Case folding for case-insensitive names (ASCII and Latin-1 letters).
+char16_t FoldChar(char16_t c);
+bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
+std::u16string FoldCase(std::u16string_view s);
+
+// Windows error of a failed POSIX call.
+DWORD ErrorFromErrno(int err);
+
+// Copies text and a terminating NUL into a buffer of `size` characters with
+// the usual Windows rule: on success the length without the NUL, else the
+// size needed including the NUL (and ERROR_INSUFFICIENT_BUFFER is not set).
+DWORD CopyOut(std::u16string_view text, WCHAR* buffer, DWORD size);
+DWORD CopyOutA(std::string_view text, CHAR* buffer, DWORD size);
+
+// Resolves and reports: the Linux path, or sets the last error and fails.
+bool MapOrFail(const WCHAR* path, std::string& linuxPath);
+
+// Error for a missing file: ERROR_PATH_NOT_FOUND when its folder is missing
+// too, else ERROR_FILE_NOT_FOUND.
+DWORD MissingFileError(const std::string& linuxPath);
+
+// FILETIME (100 ns since 1601) from a timespec and back.
+FILETIME ToFileTime(const struct timespec& ts);
+struct timespec FromFileTime(const FILETIME& ft);
+
+// Attributes of an existing file from its stat data (plus the stored
+// hidden/system/archive/temporary bits).
+DWORD AttributesOf(const std::string& linuxPath, const struct stat& st);
+
+// Objects ReadFile/WriteFile work on: files and pipe ends. Each call sets
+// the last error as the Windows call does.
+class IoObject : public KernelObject {
+ public:
+  virtual BOOL Read(void* buffer, DWORD size, DWORD* done, LPOVERLAPPED overlapped) = 0;
+  virtual BOOL Write(const void* buffer, DWORD size, DWORD* done, LPOVERLAPPED overlapped) = 0;
+  virtual BOOL Flush() = 0;
+  virtual DWORD Type() const = 0;
+};
+
+// Pipe client: opens "\\.\pipe\NAME" as CreateFileW does.
+HANDLE OpenPipeClient(std::u16string_view name, DWORD access);
+
+}  // namespace platform::files
