@@ -1,0 +1,242 @@
+#include "render/delta_row.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Row = std::vector<uint8_t>;
+
+// Mode-3 (delta row) decoder written from the format: a command byte holds
+// the replacement count less one in its top 3 bits and the offset in its low
+// 5 bits; an offset of 31 continues in the following bytes, each added, until
+// one below 255. The offset counts bytes left as in the seed since the end of
+// the previous replacement. A row of no commands repeats the seed row.
+std::optional<Row> DecodeDeltaRow(const Row& seed, const uint8_t* data, size_t size) {
+  Row row = seed;
+  size_t pos = 0;  // position in the row
+  size_t i = 0;
+  while (i < size) {
+    const uint8_t command = data[i++];
+    const size_t count = (command >> 5) + 1;
+    size_t offset = command & 31;
+    if (offset == 31) {
+      while (true) {
+        if (i >= size) return std::nullopt;
+        const uint8_t extra = data[i++];
+        offset += extra;
+        if (extra != 255) break;
+      }
+    }
+    pos += offset;
+    if (i + count > size || pos + count > row.size()) return std::nullopt;
+    for (size_t j = 0; j < count; ++j) row[pos++] = data[i++];
+  }
+  return row;
+}
+
+// Codes rows one after another with one coder, each into its own area
+// guarded by marker bytes.
+struct Coded {
+  std::vector<HRESULT> results;
+  std::vector<Row> coded;
+};
+
+Coded CodeRows(const std::vector<Row>& rows, size_t capacityOverride = 0) {
+  Coded result;
+  std::unique_ptr<CompressionMethodDeltaRow> coder(CompressionMethodFactory::CreateDeltaRow());
+  EXPECT_TRUE(coder->ResetSeedRow(static_cast<uint32_t>(rows[0].size())));
+  for (const Row& r : rows) {
+    // Half as much again as the row, plus the two held-back bytes and room for
+    // the command byte of very short rows.
+    const size_t capacity = capacityOverride ? capacityOverride : r.size() + r.size() / 2 + 4;
+    Row area(capacity + 2, 0xCD);
+    Row input = r;
+    RasterScanLine current, output;
+    current.Attach(input.data(), static_cast<uint32_t>(input.size()));
+    output.Attach(area.data(), static_cast<uint32_t>(capacity));
+    const HRESULT hr = coder->Compress(current, output);
+    result.results.push_back(hr);
+    if (hr == S_OK || hr == S_FALSE) {
+      EXPECT_LE(output.GetLength(), capacity);
+      result.coded.emplace_back(area.begin(), area.begin() + output.GetLength());
+      for (size_t j = capacity; j < area.size(); ++j) EXPECT_EQ(area[j], 0xCD) << "wrote past the area";
+    } else {
+      result.coded.emplace_back();
+    }
+  }
+  return result;
+}
+
+void ExpectRoundTrip(const std::vector<Row>& rows) {
+  Coded c = CodeRows(rows);
+  Row seed(rows[0].size(), 0);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(c.results[i] == S_OK || c.results[i] == S_FALSE) << std::hex << c.results[i];
+    EXPECT_EQ(c.results[i] == S_FALSE, rows[i] == seed);
+    auto decoded = DecodeDeltaRow(seed, c.coded[i].data(), c.coded[i].size());
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(*decoded, rows[i]);
+    seed = *decoded;
+  }
+}
+
+Row Bytes(std::initializer_list<int> v) {
+  Row r;
+  for (int b : v) r.push_back(static_cast<uint8_t>(b));
+  return r;
+}
+
+TEST(DeltaRowCoding, CommandBytesForRunsAndOffsets) {
+  struct Case {
+    const char* name;
+    Row row;
+    Row expected;
+  };
+  Row offset31(40, 0), offset286(300, 0), offset300(320, 0), ten(10, 0);
+  offset31[31] = 0x77;
+  offset286[286] = 0x77;
+  offset300[300] = 0x77;
+  for (int i = 0; i < 10; ++i) ten[i] = static_cast<uint8_t>(i + 1);
+  Row twoRuns = Bytes({9, 0, 8, 8, 0, 0, 0, 7});
+  const Case cases[] = {
+      {"one byte at offset 2", Bytes({0, 0, 5, 0}), Bytes({0x02, 0x05})},
+      {"ten bytes at offset 0", ten, Bytes({0xE0, 1, 2, 3, 4, 5, 6, 7, 8, 0x20, 9, 10})},
+      {"offset 31", offset31, Bytes({0x1F, 0x00, 0x77})},
+      {"offset 286", offset286, Bytes({0x1F, 0xFF, 0x00, 0x77})},
+      {"offset 300", offset300, Bytes({0x1F, 0xFF, 0x0E, 0x77})},
+      // Runs separated by one equal byte stay separate; offsets count from
+      // the end of the previous run.
+      {"runs in row order", twoRuns, Bytes({0x00, 9, 0x21, 8, 8, 0x03, 7})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Coded coded = CodeRows({c.row});
+    ASSERT_EQ(coded.results[0], S_OK);
+    EXPECT_EQ(coded.coded[0], c.expected);
+  }
+}
+
+TEST(DeltaRowCoding, RowEqualToSeedGivesEmptyOutputAndKeepsSeed) {
+  std::unique_ptr<CompressionMethodDeltaRow> coder(CompressionMethodFactory::CreateDeltaRow());
+  Row row = Bytes({1, 2, 3, 4, 5, 6, 7, 8});
+  Row area(32);
+  RasterScanLine current, output;
+  current.Attach(row.data(), 8);
+  output.Attach(area.data(), 12);
+  ASSERT_EQ(coder->Compress(current, output), S_OK);  // seed starts as zeros
+  output.Attach(area.data(), 12);
+  EXPECT_EQ(coder->Compress(current, output), S_FALSE);
+  EXPECT_EQ(output.GetLength(), 0u);
+  ASSERT_EQ(coder->SeedRow().GetLength(), 8u);
+  EXPECT_EQ(Row(coder->SeedRow().GetData(), coder->SeedRow().GetData() + 8), row);
+  EXPECT_NE(coder->SeedRow().GetData(), row.data()) << "the seed row is a copy";
+}
+
+TEST(DeltaRowCoding, RefusesWithoutChangingTheSeed) {
+  std::unique_ptr<CompressionMethodDeltaRow> coder(CompressionMethodFactory::CreateDeltaRow());
+  Row row(16, 0xAA), longer(17, 0xAA), area(64);
+  RasterScanLine current, output, empty;
+  current.Attach(row.data(), 16);
+  // Capacity one short of n + n/8 + 1.
+  output.Attach(area.data(), 16 + 2);
+  EXPECT_EQ(coder->Compress(current, output), E_FAIL);
+  output.Attach(area.data(), 16 + 2 + 1);
+  EXPECT_EQ(coder->Compress(empty, output), E_FAIL);
+  EXPECT_EQ(coder->Compress(current, empty), E_FAIL);
+  // All-different 16 bytes code to 18 bytes; with 19 of capacity the two
+  // held-back bytes leave room for 17 only.
+  EXPECT_EQ(coder->Compress(current, output), E_FAIL);
+  EXPECT_EQ(coder->SeedRow().GetByte(0), 0);
+  output.Attach(area.data(), 24);
+  EXPECT_EQ(coder->Compress(current, output), S_OK);
+  EXPECT_EQ(output.GetLength(), 18u);
+  // A row longer than the seed row is refused rather than read past it.
+  RasterScanLine tooLong;
+  tooLong.Attach(longer.data(), 17);
+  output.Attach(area.data(), 40);
+  EXPECT_EQ(coder->Compress(tooLong, output), E_FAIL);
+  EXPECT_EQ(coder->SeedRow().GetLength(), 16u);
+  EXPECT_FALSE(coder->ResetSeedRow(0));
+}
+
+TEST(DeltaRowRoundTrip, EdgeRowsDecodeToTheOriginal) {
+  const size_t n = 700;  // longer than the 255-byte offset step and many 8-byte runs
+  Row zeros(n, 0), ones(n, 0xFF), ramp(n), sparse(n, 0), alternating(n), lastByte(n, 0), tail(n, 0);
+  for (size_t i = 0; i < n; ++i) ramp[i] = static_cast<uint8_t>(i * 31 + 1);
+  for (size_t i = 0; i < n; i += 97) sparse[i] = 0x5A;
+  for (size_t i = 0; i < n; ++i) alternating[i] = (i % 2) ? 0x11 : 0;
+  lastByte[n - 1] = 1;
+  for (size_t i = n - 20; i < n; ++i) tail[i] = 0x42;
+  ExpectRoundTrip({zeros, zeros, ones, ones, ramp, zeros});
+  ExpectRoundTrip({sparse, alternating, sparse, lastByte, tail, ramp, tail});
+  ExpectRoundTrip({lastByte});
+  ExpectRoundTrip({Row(1, 9), Row(1, 9), Row(1, 0)});
+}
+
+TEST(DeltaRowRoundTrip, RandomRowsDecodeToTheOriginal) {
+  std::mt19937 rng(12345);
+  for (size_t width : {3u, 64u, 257u, 1000u, 5000u}) {
+    SCOPED_TRACE(width);
+    std::vector<Row> rows;
+    Row row(width, 0);
+    for (int r = 0; r < 40; ++r) {
+      // Change a random share of the bytes, in runs of random length.
+      const int changes = static_cast<int>(rng() % 12);
+      for (int c = 0; c < changes; ++c) {
+        const size_t at = rng() % width;
+        const size_t len = 1 + rng() % (r % 3 == 0 ? 40 : 6);
+        for (size_t j = at; j < width && j < at + len; ++j) row[j] = static_cast<uint8_t>(rng());
+      }
+      rows.push_back(row);
+    }
+    ExpectRoundTrip(rows);
+  }
+}
+
+TEST(DeltaRowRoundTrip, FarOffsetsNeverRunPastTheArea) {
+  // A long unchanged stretch needs more offset bytes than the estimate
+  // counts; the coder must fail cleanly or stay within its area.
+  const size_t n = 200000;
+  Row row(n, 0);
+  row[n - 1] = 1;
+  const size_t capacity = n + n / 8 + 1;
+  Coded c = CodeRows({row}, capacity);
+  ASSERT_EQ(c.results[0], S_OK);
+  auto decoded = DecodeDeltaRow(Row(n, 0), c.coded[0].data(), c.coded[0].size());
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, row);
+  // Offset n-1 = 199999: 1 command, 784 extension bytes, 1 data byte.
+  EXPECT_EQ(c.coded[0].size(), 1u + 1u + (n - 1 - 31) / 255 + 1u);
+}
+
+TEST(RasterScanLine, OwnsCopiesAndOnlyPointsAtAttachedBuffers) {
+  Row buffer = Bytes({1, 2, 3});
+  RasterScanLine line;
+  EXPECT_FALSE(line.IsValid());
+  EXPECT_FALSE(line.Attach(nullptr, 3));
+  EXPECT_FALSE(line.Attach(buffer.data(), 0));
+  ASSERT_TRUE(line.Attach(buffer.data(), 3));
+  EXPECT_EQ(line.GetData(), buffer.data());
+  EXPECT_EQ(line.GetByte(2), 3);
+  EXPECT_EQ(line.GetByte(3), 0);
+  RasterScanLine copy;
+  copy = line;
+  ASSERT_TRUE(copy.IsValid());
+  EXPECT_NE(copy.GetData(), buffer.data());
+  buffer[0] = 9;
+  EXPECT_EQ(copy.GetByte(0), 1);
+  // Copying a row from its own data keeps it intact.
+  EXPECT_TRUE(copy.CopyData(copy.GetData(), 3));
+  EXPECT_EQ(copy.GetByte(2), 3);
+  copy.Release();
+  EXPECT_FALSE(copy.IsValid());
+  EXPECT_EQ(copy.GetByte(0), 0);
+}
+
+}  // namespace
