@@ -63,7 +63,9 @@ TEST(FilesIo, CreateDispositionsAndTheirErrors) {
                            nullptr);
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
     EXPECT_EQ(GetLastError(), c.error);
-    if (h != INVALID_HANDLE_VALUE) EXPECT_TRUE(CloseHandle(h));
+    if (h != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(CloseHandle(h));
+    }
     if (c.contentAfter) {
       EXPECT_EQ(ReadAll(lp), c.contentAfter);
     } else {
