@@ -308,7 +308,8 @@ class Reader final : public ISAXXMLReader {
   static void OnEndDocument(void* ctx) {
     bool nested;
     Reader* r = Self(ctx, &nested);
-    if (nested || !r->content_ || FAILED(r->result_)) return;
+    // A document that is not well formed ends with the error, not endDocument.
+    if (nested || !r->content_ || FAILED(r->result_) || !static_cast<xmlParserCtxtPtr>(ctx)->wellFormed) return;
     r->Check(r->content_->endDocument());
   }
   static void OnStartElement(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int nbNs,
