@@ -214,8 +214,16 @@ bool ParseData(const std::string& s, DWORD* type, std::vector<BYTE>* data) {
   return false;
 }
 
+struct KeyHolder {
+  HKEY key = nullptr;
+  ~KeyHolder() {
+    if (key) RegCloseKey(key);
+  }
+};
+
 LSTATUS ApplyLines(const std::vector<std::string>& lines) {
-  HKEY current = nullptr;
+  KeyHolder holder;
+  HKEY& current = holder.key;
   auto closeCurrent = [&] {
     if (current) RegCloseKey(current);
     current = nullptr;
