@@ -146,7 +146,8 @@ TEST(FilesIo, ReadWriteSeekAndSize) {
   EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
   FILETIME back{};
   EXPECT_TRUE(GetFileTime(h, nullptr, nullptr, &back));
-  EXPECT_EQ(CompareFileTime(&back, &written), 0);
+  EXPECT_EQ(back.dwLowDateTime, written.dwLowDateTime);
+  EXPECT_EQ(back.dwHighDateTime, written.dwHighDateTime);
   CloseHandle(h);
 
   HANDLE ro = CreateFileW(kFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

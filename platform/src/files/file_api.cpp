@@ -732,13 +732,6 @@ BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILE
   return TRUE;
 }
 
-LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b) {
-  if (!a || !b) return 0;
-  uint64_t x = (static_cast<uint64_t>(a->dwHighDateTime) << 32) | a->dwLowDateTime;
-  uint64_t y = (static_cast<uint64_t>(b->dwHighDateTime) << 32) | b->dwLowDateTime;
-  return x < y ? -1 : x > y ? 1 : 0;
-}
-
 DWORD WINAPI GetFileType(HANDLE hFile) {
   auto io = LookupHandleAs<IoObject>(hFile);
   if (!io) return Failed(ERROR_INVALID_HANDLE, static_cast<DWORD>(FILE_TYPE_UNKNOWN));
@@ -1105,10 +1098,6 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
   if (!lpPathName) return Failed(ERROR_INVALID_PARAMETER, FALSE);
   return SetCurrentDirectoryW(Widen(lpPathName).c_str());
 }
-
-UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(WindowsDir(), lpBuffer, uSize); }
-UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(WindowsDir(), lpBuffer, uSize); }
-UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) { return CopyOut(SystemDir(), lpBuffer, uSize); }
 
 BOOL WINAPI PathFileExistsW(LPCWSTR pszPath) {
   if (!pszPath) return FALSE;
