@@ -6,21 +6,16 @@
 #include <string_view>
 
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "win32/files.h"
 
 namespace platform::files {
 
-std::string ToUtf8(std::u16string_view text);
-std::u16string FromUtf8(std::string_view text);
-// The process's ANSI code page (Windows-1252 here) for the narrow calls.
-std::u16string FromAnsi(std::string_view text);
-std::string ToAnsi(std::u16string_view text);
-// Null-safe views of wide and narrow C strings.
+// Null-safe view of a wide C string.
 inline std::u16string_view View(const WCHAR* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
 
-// Case folding for case-insensitive names (ASCII and Latin-1 letters).
+// Case folding for case-insensitive names (the run time's lower-casing).
 char16_t FoldChar(char16_t c);
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b);
 std::u16string FoldCase(std::u16string_view s);
 
 // Windows error of a failed POSIX call.
