@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "files_internal.h"
+#include "platform/clock.h"
 #include "platform/root.h"
 
 using namespace platform;
@@ -583,7 +584,7 @@ BOOL WINAPI WaitNamedPipeW(LPCWSTR lpNamedPipeName, DWORD nTimeOut) {
   try {
     std::u16string name;
     if (!lpNamedPipeName || !IsPipePath(lpNamedPipeName, &name)) return Failed(ERROR_INVALID_NAME, FALSE);
-    auto start = std::chrono::steady_clock::now();
+    const uint64_t start = clock::NowMs();
     for (;;) {
       int fd;
       DWORD mode = 0, timeout = 0, err = 0;
@@ -591,10 +592,8 @@ BOOL WINAPI WaitNamedPipeW(LPCWSTR lpNamedPipeName, DWORD nTimeOut) {
       if (answer == kAnswerFree) return TRUE;
       if (answer != kAnswerBusy) return Failed(err, FALSE);
       DWORD limit = nTimeOut == NMPWAIT_USE_DEFAULT_WAIT ? timeout : nTimeOut;
-      auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-      if (limit != NMPWAIT_WAIT_FOREVER && elapsed.count() >= static_cast<int64_t>(limit))
-        return Failed(ERROR_SEM_TIMEOUT, FALSE);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (limit != NMPWAIT_WAIT_FOREVER && clock::NowMs() - start >= limit) return Failed(ERROR_SEM_TIMEOUT, FALSE);
+      clock::SleepMs(5);
     }
   } catch (...) {
     return Failed(ERROR_NOT_ENOUGH_MEMORY, FALSE);
