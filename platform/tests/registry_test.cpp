@@ -7,6 +7,7 @@
 #include "platform/identity.h"
 #include "platform/registry_admin.h"
 #include "platform/store.h"
+#include "platform/text.h"
 #include "test_root.h"
 #include "win32/registry.h"
 
@@ -201,6 +202,21 @@ TEST_F(Registry, AnsiCallsConvertThroughTheCodePage) {
   cb = sizeof buf;
   ASSERT_EQ(RegQueryValueExA(w, "name", nullptr, &type, reinterpret_cast<BYTE*>(buf), &cb), ERROR_SUCCESS);
   EXPECT_EQ(std::string(buf, cb), std::string(text, sizeof text));
+
+  // A double-byte code page: one character, two bytes in ANSI, one UTF-16 unit.
+  platform::SetAnsiCodePage(932);
+  HKEY j = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tov\\Ansi", 0, KEY_SET_VALUE | KEY_QUERY_VALUE, &j),
+            ERROR_SUCCESS);
+  const char kana[] = "\x82\xA0";  // U+3042 in code page 932
+  ASSERT_EQ(RegSetValueExA(j, "Kana", 0, REG_SZ, reinterpret_cast<const BYTE*>(kana), sizeof kana), ERROR_SUCCESS);
+  cb = 0;
+  ASSERT_EQ(RegQueryValueExA(j, "Kana", nullptr, &type, nullptr, &cb), ERROR_SUCCESS);
+  EXPECT_EQ(cb, 3u);
+  platform::SetAnsiCodePage(1252);
+  ASSERT_EQ(Get(w, u"Kana", &type, &got), ERROR_SUCCESS);
+  EXPECT_EQ(got, (Bytes{0x42, 0x30, 0, 0}));
+  RegCloseKey(j);
   RegCloseKey(w);
 }
 

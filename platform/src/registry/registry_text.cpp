@@ -1,6 +1,7 @@
 // Text conversions of the registry: UTF-8 for the store, upper-case folding for
 // name comparison, and the ANSI code page of the A calls.
 #include "registry_internal.h"
+#include "win32/strings.h"
 
 namespace platform::reg {
 
@@ -103,12 +104,6 @@ char16_t UpperChar(char16_t c) {
   return c;
 }
 
-// Windows-1252 bytes 0x80-0x9F; the five unassigned bytes map to the C1 controls.
-constexpr char16_t kHigh1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 }  // namespace
 
 std::u16string Fold(const std::u16string& s) {
@@ -118,29 +113,22 @@ std::u16string Fold(const std::u16string& s) {
 }
 
 std::u16string AnsiToWide(const char* s, size_t n) {
-  std::u16string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    out.push_back(b >= 0x80 && b <= 0x9F ? kHigh1252[b - 0x80] : static_cast<char16_t>(b));
-  }
+  if (n == 0) return std::u16string();
+  int len = static_cast<int>(n);
+  int need = MultiByteToWideChar(CP_ACP, 0, s, len, nullptr, 0);
+  if (need <= 0) return std::u16string();
+  std::u16string out(static_cast<size_t>(need), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, s, len, out.data(), need);
   return out;
 }
 
 std::string WideToAnsi(const char16_t* s, size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    char16_t c = s[i];
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    char mapped = '?';
-    for (int k = 0; k < 32; ++k)
-      if (kHigh1252[k] == c) mapped = static_cast<char>(0x80 + k);
-    out.push_back(mapped);
-  }
+  if (n == 0) return std::string();
+  int len = static_cast<int>(n);
+  int need = WideCharToMultiByte(CP_ACP, 0, s, len, nullptr, 0, nullptr, nullptr);
+  if (need <= 0) return std::string();
+  std::string out(static_cast<size_t>(need), '\0');
+  WideCharToMultiByte(CP_ACP, 0, s, len, out.data(), need, nullptr, nullptr);
   return out;
 }
 
