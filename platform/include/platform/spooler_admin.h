@@ -1,0 +1,63 @@
+// Helpers of the spooler stand-in for the host and the tests: installing the
+// driver package into a root, adding queues and ports, connections of
+// another server, where port output lands, and the device-capability seam.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win32/spooler.h"
+
+namespace platform {
+
+struct DriverPackage {
+  std::u16string name = u"TOV Universal Printing PCL 6";
+  std::u16string environment = u"Windows x64";
+  std::u16string driverPath = u"tovrender.dll";  // module names as the driver lists them
+  std::u16string configFile = u"tovcfg.dll";
+  std::u16string dataFile;                         // the GPD
+  std::u16string helpFile;
+  std::vector<std::u16string> dependentFiles;
+  std::u16string monitor;
+  std::u16string defaultDatatype = u"RAW";
+  std::u16string manufacturer, provider, hardwareId;
+  uint64_t driverVersion = 0;
+  // Linux files copied into the driver directory (description files, modules).
+  std::vector<std::string> sourceFiles;
+};
+
+// Copies each source file into the environment's driver directory, each
+// "<name>.dll" the driver lists as lib<name>.so from BuildOutputDir() when it
+// exists there, and registers the driver (AddPrinterDriverExW level 6).
+// Returns the Windows error code.
+PLATFORM_API DWORD InstallDriverPackage(const DriverPackage& package);
+
+// Adds a queue (AddPrinterW level 2). Returns the Windows error code.
+PLATFORM_API DWORD AddQueue(const std::u16string& name, const std::u16string& driver, const std::u16string& port,
+                            DWORD attributes = 0);
+
+// Adds a port of the local monitor (a file path, "FILE:", "LPTn:", "COMn:"),
+// of the USB or WSD monitor, or a standard TCP/IP RAW port. Windows error code.
+PLATFORM_API DWORD AddLocalPort(const std::u16string& name, const std::u16string& monitor = u"Local Port");
+PLATFORM_API DWORD AddTcpPort(const std::u16string& name, const std::u16string& host, DWORD portNumber,
+                              DWORD protocol = PROTOCOL_RAWTCP_TYPE, const std::u16string& community = u"public",
+                              bool snmp = false);
+
+// A client connection "\\server\queue" to a queue of another server: marked
+// remote (PRINTER_ATTRIBUTE_NETWORK), its server name in the records.
+PLATFORM_API DWORD AddConnection(const std::u16string& server, const std::u16string& queue,
+                                 const std::u16string& driver, const std::u16string& port);
+
+// Linux path where the bytes of a job sent to a port without a device (FILE:
+// without a file name, LPT, COM, USB, WSD) are kept.
+PLATFORM_API std::string CapturedPortOutput(const std::u16string& port, DWORD jobId);
+
+// DeviceCapabilitiesW asks this when the queue's configuration module has no
+// DrvDeviceCapabilities (the description-file reader plugs in here). Arguments
+// as DrvDeviceCapabilities takes them; the answer is returned as is.
+using DeviceCapabilitiesFallback =
+    std::function<DWORD(HANDLE printer, const std::u16string& device, WORD capability, void* output,
+                        const DEVMODEW* devmode)>;
+PLATFORM_API void SetDeviceCapabilitiesFallback(DeviceCapabilitiesFallback fallback);
+
+}  // namespace platform

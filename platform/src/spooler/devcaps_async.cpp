@@ -1,0 +1,340 @@
+// Device capabilities and device modes of a queue, the asynchronous UI
+// notification channel, and the package monitor's transfer commands.
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "platform/identity.h"
+#include "platform/paths.h"
+#include "platform/spooler_admin.h"
+#include "spooler_internal.h"
+#include "win32/modules.h"
+
+using namespace platform::spooler;
+
+namespace {
+
+std::mutex gFallbackMutex;
+platform::DeviceCapabilitiesFallback gFallback;
+
+typedef DWORD (*DrvDeviceCapabilitiesFn)(HANDLE, PWSTR, WORD, VOID*, PDEVMODEW);
+
+}  // namespace
+
+namespace platform {
+void SetDeviceCapabilitiesFallback(DeviceCapabilitiesFallback fallback) {
+  std::lock_guard<std::mutex> lock(gFallbackMutex);
+  gFallback = std::move(fallback);
+}
+}  // namespace platform
+
+WINBASEAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOutput,
+                                          const DEVMODEW* pDevMode) {
+  try {
+    HANDLE h = nullptr;
+    if (!pDevice || !OpenPrinterW(pDevice, &h, nullptr)) return -1;
+    DWORD answer = 0xFFFFFFFFu;
+    bool answered = false;
+    DWORD need = 0;
+    GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &need);
+    std::vector<BYTE> buf(need ? need : 1);
+    if (need && GetPrinterDriverW(h, nullptr, 3, buf.data(), need, &need)) {
+      auto* di = reinterpret_cast<DRIVER_INFO_3W*>(buf.data());
+      HMODULE m = di->pConfigFile && *di->pConfigFile ? LoadLibraryW(di->pConfigFile) : nullptr;
+      if (m) {
+        auto fn = reinterpret_cast<DrvDeviceCapabilitiesFn>(reinterpret_cast<void*>(GetProcAddress(m, "DrvDeviceCapabilities")));
+        if (fn) {
+          std::u16string name = pDevice;
+          answer = fn(h, name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode));
+          answered = true;
+        }
+        FreeLibrary(m);
+      }
+    }
+    if (!answered) {
+      platform::DeviceCapabilitiesFallback fb;
+      {
+        std::lock_guard<std::mutex> lock(gFallbackMutex);
+        fb = gFallback;
+      }
+      if (fb) {
+        answer = fb(h, pDevice, fwCapability, pOutput, pDevMode);
+        answered = true;
+      }
+    }
+    ClosePrinter(h);
+    if (!answered) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return -1;
+    }
+    return static_cast<int>(answer);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+}
+
+WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPCWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                           PDEVMODEW pDevModeInput, DWORD fMode) {
+  try {
+    HANDLE own = nullptr;
+    if (!hPrinter) {
+      if (!pDeviceName || !OpenPrinterW(pDeviceName, &own, nullptr)) return -1;
+      hPrinter = own;
+    }
+    auto close = [&] {
+      if (own) ClosePrinter(own);
+    };
+    DWORD need = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &need);
+    if (!need) return close(), -1;
+    std::vector<BYTE> buf(need);
+    if (!GetPrinterW(hPrinter, 2, buf.data(), need, &need)) return close(), -1;
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+    if (!pi->pDevMode) return close(), -1;
+    LONG size = pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra;
+    if (fMode == 0) return close(), size;
+    if (fMode & DM_OUT_BUFFER) {
+      if (!pDevModeOutput) return close(), -1;
+      std::vector<BYTE> out(reinterpret_cast<BYTE*>(pi->pDevMode), reinterpret_cast<BYTE*>(pi->pDevMode) + size);
+      auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+      if ((fMode & DM_IN_BUFFER) && pDevModeInput && pDevModeInput->dmSize >= 76) {
+        // The public fields the input names replace the queue's.
+        const DEVMODEW& in = *pDevModeInput;
+        DWORD f = in.dmFields;
+        if (f & DM_ORIENTATION) dm->dmOrientation = in.dmOrientation;
+        if (f & DM_PAPERSIZE) dm->dmPaperSize = in.dmPaperSize;
+        if (f & DM_PAPERLENGTH) dm->dmPaperLength = in.dmPaperLength;
+        if (f & DM_PAPERWIDTH) dm->dmPaperWidth = in.dmPaperWidth;
+        if (f & DM_SCALE) dm->dmScale = in.dmScale;
+        if (f & DM_COPIES) dm->dmCopies = in.dmCopies;
+        if (f & DM_DEFAULTSOURCE) dm->dmDefaultSource = in.dmDefaultSource;
+        if (f & DM_PRINTQUALITY) dm->dmPrintQuality = in.dmPrintQuality;
+        if (in.dmSize >= 220) {
+          if (f & DM_COLOR) dm->dmColor = in.dmColor;
+          if (f & DM_DUPLEX) dm->dmDuplex = in.dmDuplex;
+          if (f & DM_YRESOLUTION) dm->dmYResolution = in.dmYResolution;
+          if (f & DM_COLLATE) dm->dmCollate = in.dmCollate;
+          if (f & DM_FORMNAME) std::copy_n(in.dmFormName, CCHFORMNAME, dm->dmFormName);
+          if (f & DM_MEDIATYPE) dm->dmMediaType = in.dmMediaType;
+        }
+        dm->dmFields |= f & dm->dmFields;
+      }
+      std::memcpy(pDevModeOutput, out.data(), out.size());
+    }
+    close();
+    return 1;  // IDOK
+  } catch (...) {
+    return -1;
+  }
+}
+
+// ---- Asynchronous UI notification channel ----
+namespace {
+
+struct Listener {
+  uint32_t id;
+  std::u16string printer;  // empty: every printer
+  GUID type;
+  std::u16string sid;  // the session's user
+  bool allUsers;
+  IPrintAsyncNotifyCallback* callback;
+};
+
+std::mutex gListenersMutex;
+std::vector<Listener> gListeners;
+std::atomic<uint32_t> gNextListener{1};
+
+class ChannelEnd;
+
+struct ChannelState {
+  std::mutex mutex;
+  bool closed = false;
+  IPrintAsyncNotifyCallback* sender = nullptr;
+  IPrintAsyncNotifyCallback* session = nullptr;
+  ChannelEnd* senderEnd = nullptr;
+  ChannelEnd* sessionEnd = nullptr;
+  ~ChannelState() {
+    if (sender) sender->Release();
+    if (session) session->Release();
+  }
+};
+
+// One side of a channel: what one side sends reaches the other side's callback.
+class ChannelEnd : public IPrintAsyncNotifyChannel {
+ public:
+  ChannelEnd(std::shared_ptr<ChannelState> s, bool senderSide) : state_(std::move(s)), senderSide_(senderSide) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPrintAsyncNotifyChannel) {
+      AddRef();
+      *out = static_cast<IPrintAsyncNotifyChannel*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  virtual ~ChannelEnd() {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (senderSide_) {
+        state_->senderEnd = nullptr;
+        state_->closed = true;
+      } else {
+        state_->sessionEnd = nullptr;
+      }
+    }
+    if (peer_) peer_->Release();
+  }
+  // The sender's end keeps the session's end alive.
+  void HoldPeer(ChannelEnd* peer) { peer_ = peer; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG r = --refs_;
+    if (!r) delete this;
+    return r;
+  }
+  HRESULT STDMETHODCALLTYPE SendNotification(IPrintAsyncNotifyDataObject* data) override {
+    if (!data) return E_INVALIDARG;
+    return Deliver(data, false);
+  }
+  HRESULT STDMETHODCALLTYPE CloseChannel(IPrintAsyncNotifyDataObject* data) override {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    return Deliver(data, true);
+  }
+
+ private:
+  // Calls the other side's callback on a thread of its own, so that a sender
+  // waiting for the answer never blocks the side that answers.
+  HRESULT Deliver(IPrintAsyncNotifyDataObject* data, bool close) {
+    IPrintAsyncNotifyCallback* target;
+    ChannelEnd* targetEnd;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+      if (close) state_->closed = true;
+      target = senderSide_ ? state_->session : state_->sender;
+      targetEnd = senderSide_ ? state_->sessionEnd : state_->senderEnd;
+      if (!target || !targetEnd) return E_FAIL;
+      if (data) data->AddRef();
+      target->AddRef();
+      targetEnd->AddRef();
+    }
+    std::thread([target, targetEnd, data, close] {
+      if (close)
+        target->ChannelClosed(targetEnd, data);
+      else
+        target->OnEventNotify(targetEnd, data);
+      if (data) data->Release();
+      targetEnd->Release();
+      target->Release();
+    }).detach();
+    return S_OK;
+  }
+
+  std::shared_ptr<ChannelState> state_;
+  bool senderSide_;
+  ChannelEnd* peer_ = nullptr;
+  std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace
+
+WINBASEAPI HRESULT WINAPI RegisterForPrintAsyncNotifications(PCWSTR pszName,
+                                                             PrintAsyncNotificationType* pNotificationType,
+                                                             PrintAsyncNotifyUserFilter eUserFilter,
+                                                             PrintAsyncNotifyConversationStyle,
+                                                             IPrintAsyncNotifyCallback* pCallback, HANDLE* phNotify) {
+  try {
+    if (!pNotificationType || !pCallback || !phNotify) return E_INVALIDARG;
+    pCallback->AddRef();
+    Listener l{gNextListener++, Str(pszName), *pNotificationType, platform::CurrentUser().sid,
+               eUserFilter == kAllUsers, pCallback};
+    {
+      std::lock_guard<std::mutex> lock(gListenersMutex);
+      gListeners.push_back(l);
+    }
+    *phNotify = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(l.id));
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+WINBASEAPI HRESULT WINAPI UnRegisterForPrintAsyncNotifications(HANDLE hNotify) {
+  IPrintAsyncNotifyCallback* cb = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gListenersMutex);
+    uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hNotify));
+    for (auto it = gListeners.begin(); it != gListeners.end(); ++it) {
+      if (it->id == id) {
+        cb = it->callback;
+        gListeners.erase(it);
+        break;
+      }
+    }
+  }
+  if (!cb) return E_INVALIDARG;
+  cb->Release();
+  return S_OK;
+}
+
+WINBASEAPI HRESULT WINAPI CreatePrintAsyncNotifyChannel(PCWSTR pszName, PrintAsyncNotificationType* pNotificationType,
+                                                        PrintAsyncNotifyUserFilter eUserFilter,
+                                                        PrintAsyncNotifyConversationStyle eConversationStyle,
+                                                        IPrintAsyncNotifyCallback* pCallback,
+                                                        IPrintAsyncNotifyChannel** ppIAsynchNotification) {
+  try {
+    if (!pNotificationType || !ppIAsynchNotification) return E_INVALIDARG;
+    *ppIAsynchNotification = nullptr;
+    if (eConversationStyle == kBiDirectional && !pCallback) return E_INVALIDARG;
+    std::u16string printer = Str(pszName);
+    std::u16string sid = platform::CurrentUser().sid;
+    IPrintAsyncNotifyCallback* session = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(gListenersMutex);
+      for (auto& l : gListeners) {
+        if (l.type != *pNotificationType) continue;
+        if (!l.printer.empty() && !platform::EqualsNoCase(l.printer, printer)) continue;
+        // A per-user channel reaches only the session of the user who prints.
+        if (eUserFilter == kPerUser && !l.allUsers && l.sid != sid) continue;
+        session = l.callback;
+        session->AddRef();
+        break;
+      }
+    }
+    if (!session) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    auto state = std::make_shared<ChannelState>();
+    state->session = session;
+    if (pCallback && eConversationStyle == kBiDirectional) {
+      pCallback->AddRef();
+      state->sender = pCallback;
+    }
+    auto* senderEnd = new ChannelEnd(state, true);
+    auto* sessionEnd = new ChannelEnd(state, false);
+    state->senderEnd = senderEnd;
+    state->sessionEnd = sessionEnd;
+    senderEnd->HoldPeer(sessionEnd);
+    *ppIAsynchNotification = senderEnd;
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+// ---- The package monitor's transfer commands ----
+namespace platform::spooler {
+
+BOOL XcvPackageMonitor(PrinterHandle&, const std::u16string&, PBYTE, DWORD, PBYTE, DWORD, PDWORD pcbNeeded,
+                       PDWORD pdwStatus) {
+  // The monitor's own commands are answered by its module; without it the
+  // spooler reports the command as unknown.
+  if (pcbNeeded) *pcbNeeded = 0;
+  if (pdwStatus) *pdwStatus = ERROR_INVALID_FUNCTION;
+  return TRUE;
+}
+
+}  // namespace platform::spooler

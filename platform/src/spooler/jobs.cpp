@@ -1,0 +1,560 @@
+// Jobs: documents spooled to the spool folder and delivered to the queue's
+// port when they end (or are resumed), their records, control and order.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/identity.h"
+#include "platform/paths.h"
+#include "spooler_internal.h"
+
+using namespace platform::spooler;
+
+namespace {
+
+constexpr DWORD kHeld = JOB_STATUS_PAUSED | JOB_STATUS_SPOOLING | JOB_STATUS_DELETING | JOB_STATUS_PRINTING |
+                        JOB_STATUS_PRINTED;
+
+struct JobRecord {
+  DWORD id = 0;
+  std::u16string printer, machine, user, sid, document, notify, datatype, printProc, params, driver, statusText;
+  std::vector<BYTE> devmode;
+  DWORD status = 0, priority = 1, position = 0, startTime = 0, untilTime = 0, totalPages = 0, size = 0;
+  DWORD pagesPrinted = 0;
+  int64_t submitted = 0;  // milliseconds since 1970, UTC
+  std::u16string outputFile;
+};
+
+constexpr const char* kJobCols =
+    "SELECT id,printer,machine,user,sid,document,notify,datatype,printproc,params,driver,devmode,statustext,status,"
+    "priority,starttime,untiltime,totalpages,size,submitted,pagesprinted,outputfile FROM spl_jobs";
+
+JobRecord ReadJob(const Stmt& s) {
+  JobRecord j;
+  j.id = static_cast<DWORD>(s.Int(0));
+  j.printer = s.Text(1);
+  j.machine = s.Text(2);
+  j.user = s.Text(3);
+  j.sid = s.Text(4);
+  j.document = s.Text(5);
+  j.notify = s.Text(6);
+  j.datatype = s.Text(7);
+  j.printProc = s.Text(8);
+  j.params = s.Text(9);
+  j.driver = s.Text(10);
+  j.devmode = s.Blob(11);
+  j.statusText = s.Text(12);
+  j.status = static_cast<DWORD>(s.Int(13));
+  j.priority = static_cast<DWORD>(s.Int(14));
+  j.startTime = static_cast<DWORD>(s.Int(15));
+  j.untilTime = static_cast<DWORD>(s.Int(16));
+  j.totalPages = static_cast<DWORD>(s.Int(17));
+  j.size = static_cast<DWORD>(s.Int(18));
+  j.submitted = s.Int(19);
+  j.pagesPrinted = static_cast<DWORD>(s.Int(20));
+  j.outputFile = s.Text(21);
+  return j;
+}
+
+// The queue's jobs in print order, with their positions.
+std::vector<JobRecord> QueueJobs(const std::u16string& printer) {
+  std::vector<JobRecord> out;
+  Stmt s(Db(), (std::string(kJobCols) + " WHERE printer=? ORDER BY seq, id").c_str());
+  s.Bind(1, printer);
+  while (s.Step()) {
+    out.push_back(ReadJob(s));
+    out.back().position = static_cast<DWORD>(out.size());
+  }
+  return out;
+}
+
+std::optional<JobRecord> LoadJob(const std::u16string& printer, DWORD id) {
+  for (auto& j : QueueJobs(printer))
+    if (j.id == id) return j;
+  return std::nullopt;
+}
+
+std::optional<JobRecord> LoadJobAnyQueue(DWORD id) {
+  Stmt s(Db(), "SELECT printer FROM spl_jobs WHERE id=?");
+  s.Bind(1, id);
+  if (!s.Step()) return std::nullopt;
+  return LoadJob(s.Text(0), id);
+}
+
+SYSTEMTIME ToSystemTime(int64_t ms) {
+  std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+  st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+  st.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+  st.wDay = static_cast<WORD>(tm.tm_mday);
+  st.wHour = static_cast<WORD>(tm.tm_hour);
+  st.wMinute = static_cast<WORD>(tm.tm_min);
+  st.wSecond = static_cast<WORD>(tm.tm_sec);
+  st.wMilliseconds = static_cast<WORD>(ms % 1000);
+  return st;
+}
+
+size_t JobLevelSize(DWORD level) {
+  switch (level) {
+    case 1: return sizeof(JOB_INFO_1W);
+    case 2: return sizeof(JOB_INFO_2W);
+    case 3: return sizeof(JOB_INFO_3);
+    default: return 0;
+  }
+}
+
+void PackJob(Packer& pk, DWORD level, const JobRecord& j, DWORD nextId) {
+  if (level == 1) {
+    auto* r = pk.Record<JOB_INFO_1W>();
+    r->JobId = j.id;
+    r->pPrinterName = pk.String(j.printer);
+    r->pMachineName = pk.String(j.machine);
+    r->pUserName = pk.String(j.user);
+    r->pDocument = pk.String(j.document);
+    r->pDatatype = pk.String(j.datatype);
+    r->pStatus = j.statusText.empty() ? nullptr : pk.String(j.statusText);
+    r->Status = j.status;
+    r->Priority = j.priority;
+    r->Position = j.position;
+    r->TotalPages = j.totalPages;
+    r->PagesPrinted = j.pagesPrinted;
+    r->Submitted = ToSystemTime(j.submitted);
+  } else if (level == 2) {
+    auto* r = pk.Record<JOB_INFO_2W>();
+    r->JobId = j.id;
+    r->pPrinterName = pk.String(j.printer);
+    r->pMachineName = pk.String(j.machine);
+    r->pUserName = pk.String(j.user);
+    r->pDocument = pk.String(j.document);
+    r->pNotifyName = pk.String(j.notify);
+    r->pDatatype = pk.String(j.datatype);
+    r->pPrintProcessor = pk.String(j.printProc);
+    r->pParameters = pk.String(j.params);
+    r->pDriverName = pk.String(j.driver);
+    r->pDevMode = j.devmode.empty() ? nullptr
+                                    : reinterpret_cast<LPDEVMODEW>(pk.Bytes(j.devmode.data(), j.devmode.size(), 8));
+    r->pStatus = j.statusText.empty() ? nullptr : pk.String(j.statusText);
+    r->Status = j.status;
+    r->Priority = j.priority;
+    r->Position = j.position;
+    r->StartTime = j.startTime;
+    r->UntilTime = j.untilTime;
+    r->TotalPages = j.totalPages;
+    r->Size = j.size;
+    r->Submitted = ToSystemTime(j.submitted);
+    r->PagesPrinted = j.pagesPrinted;
+  } else {
+    auto* r = pk.Record<JOB_INFO_3>();
+    r->JobId = j.id;
+    r->NextJobId = nextId;
+  }
+}
+
+bool SetStatus(DWORD id, DWORD set, DWORD clear, const std::u16string* text = nullptr) {
+  Stmt s(Db(), text ? "UPDATE spl_jobs SET status=(status & ~?2) | ?1, statustext=?4 WHERE id=?3"
+                    : "UPDATE spl_jobs SET status=(status & ~?2) | ?1 WHERE id=?3");
+  s.Bind(1, set).Bind(2, clear).Bind(3, id);
+  if (text) s.Bind(4, *text);
+  return s.Run();
+}
+
+void RemoveJob(DWORD id) {
+  Stmt s(Db(), "DELETE FROM spl_jobs WHERE id=?");
+  s.Bind(1, id);
+  s.Run();
+  std::error_code ec;
+  std::string path = SpoolFilePath(id);
+  if (!path.empty()) std::filesystem::remove(path, ec);
+}
+
+BOOL Fail(DWORD e) {
+  SetLastError(e);
+  return FALSE;
+}
+
+template <class F>
+BOOL GuardB(F&& f) {
+  try {
+    return f();
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+// A new job on the queue, with its empty spool file.
+DWORD CreateJob(PrinterHandle& h, const std::u16string& document, const std::u16string& output,
+                const std::u16string& datatype, DWORD status) {
+  auto p = LoadPrinter(h.printer);
+  std::vector<BYTE> dm = h.devmode.empty() ? p->devmode : h.devmode;
+  auto user = platform::CurrentUser();
+  int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  sqlite3* db = Db();
+  platform::store::Transaction tx(db);
+  Stmt s(db,
+         "INSERT INTO spl_jobs(printer,machine,user,sid,document,notify,datatype,printproc,params,driver,devmode,"
+         "statustext,status,priority,position,starttime,untiltime,totalpages,size,submitted,pagesprinted,outputfile,"
+         "seq) VALUES(?,?,?,?,?,?,?,?,?,?,?,'',?,?,0,?,?,0,0,?,0,?,(SELECT IFNULL(MAX(seq),0)+1 FROM spl_jobs))");
+  s.Bind(1, p->name).Bind(2, LocalServerName()).Bind(3, user.name).Bind(4, user.sid).Bind(5, document);
+  s.Bind(6, user.name).Bind(7, datatype).Bind(8, p->printProcessor).Bind(9, p->parameters).Bind(10, p->driver);
+  s.BindBlob(11, dm.data(), dm.size()).Bind(12, status).Bind(13, p->defaultPriority).Bind(14, p->startTime);
+  s.Bind(15, p->untilTime).Bind(16, now).Bind(17, output);
+  if (!tx.ok() || !s.Run()) return 0;
+  DWORD id = static_cast<DWORD>(sqlite3_last_insert_rowid(db));
+  if (!tx.Commit()) return 0;
+  platform::EnsureWindowsDirectory(platform::SpoolPrintersDir());
+  std::string path = SpoolFilePath(id);
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) {
+    RemoveJob(id);
+    return 0;
+  }
+  return id;
+}
+
+bool CanControl(const PrinterHandle& h, const JobRecord& j) {
+  return (h.access & PRINTER_ACCESS_ADMINISTER) || j.sid == platform::CurrentUser().sid;
+}
+
+}  // namespace
+
+namespace platform::spooler {
+
+std::string SpoolFilePath(DWORD jobId) {
+  char name[32];
+  std::snprintf(name, sizeof name, "\\%05u.SPL", jobId);
+  auto p = platform::MapWindowsPath(platform::SpoolPrintersDir() + platform::FromUtf8(name));
+  return p ? *p : std::string();
+}
+
+void DeliverJob(DWORD jobId) {
+  auto j = LoadJobAnyQueue(jobId);
+  if (!j) return;
+  auto p = LoadPrinter(j->printer);
+  if (!p || (p->status & PRINTER_STATUS_PAUSED)) return;
+  sqlite3* db = Db();
+  {
+    // Claims the job so that two processes never send it twice.
+    platform::store::Transaction tx(db);
+    Stmt s(db, "UPDATE spl_jobs SET status=(status & ~?3) | ?2 WHERE id=?1 AND (status & ?4)=0");
+    s.Bind(1, jobId).Bind(2, JOB_STATUS_PRINTING).Bind(3, JOB_STATUS_ERROR | JOB_STATUS_RESTART).Bind(4, kHeld);
+    if (!tx.ok() || !s.Run() || sqlite3_changes(db) != 1 || !tx.Commit()) return;
+  }
+  DWORD err = SendToPort(p->port, j->outputFile, SpoolFilePath(jobId), jobId);
+  if (err != ERROR_SUCCESS) {
+    std::u16string text = u"Error";
+    SetStatus(jobId, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, &text);
+    return;
+  }
+  if (p->attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS) {
+    Stmt s(db, "UPDATE spl_jobs SET status=(status & ~?2) | ?1, pagesprinted=totalpages WHERE id=?3");
+    s.Bind(1, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE).Bind(2, JOB_STATUS_PRINTING).Bind(3, jobId);
+    s.Run();
+  } else {
+    RemoveJob(jobId);
+  }
+}
+
+void DeliverWaitingJobs(const std::u16string& printer) {
+  for (auto& j : QueueJobs(printer))
+    if (!(j.status & kHeld)) DeliverJob(j.id);
+}
+
+void DeleteJobsOf(const std::u16string& printer) {
+  for (auto& j : QueueJobs(printer)) RemoveJob(j.id);
+}
+
+}  // namespace platform::spooler
+
+WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  try {
+    auto h = QueueHandle(hPrinter, PRINTER_ACCESS_USE);
+    if (!h) return 0;
+    if (h->kind != HandleKind::Printer) return SetLastError(ERROR_INVALID_HANDLE), 0;
+    if (Level != 1) return SetLastError(ERROR_INVALID_LEVEL), 0;
+    if (!pDocInfo) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+    if (h->job) return SetLastError(ERROR_INVALID_PRINTER_STATE), 0;
+    auto* di = reinterpret_cast<DOC_INFO_1W*>(pDocInfo);
+    auto p = LoadPrinter(h->printer);
+    std::u16string datatype = di->pDatatype && *di->pDatatype ? std::u16string(di->pDatatype)
+                              : !h->datatype.empty()          ? h->datatype
+                                                              : p->datatype;
+    DWORD id = CreateJob(*h, Str(di->pDocName), Str(di->pOutputFile), datatype, JOB_STATUS_SPOOLING);
+    if (!id) return SetLastError(ERROR_CANTWRITE), 0;
+    h->job = id;
+    h->addJob = false;
+    h->inPage = false;
+    SetLastError(ERROR_SUCCESS);
+    return id;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+WINBASEAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+  return GuardB([&]() -> BOOL {
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    if (!h->job || h->kind != HandleKind::Printer) return Fail(ERROR_SPL_NO_STARTDOC);
+    Stmt s(Db(), "UPDATE spl_jobs SET totalpages=totalpages+1 WHERE id=?");
+    s.Bind(1, h->job);
+    s.Run();
+    if (sqlite3_changes(Db()) == 0) return Fail(ERROR_PRINT_CANCELLED);
+    h->inPage = true;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+WINBASEAPI BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+  return GuardB([&]() -> BOOL {
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    if (!h->job || h->kind != HandleKind::Printer) return Fail(ERROR_SPL_NO_STARTDOC);
+    h->inPage = false;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+WINBASEAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  return GuardB([&]() -> BOOL {
+    if (pcWritten) *pcWritten = 0;
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    if (!pcWritten || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
+    if (!h->job || h->kind != HandleKind::Printer || h->addJob) return Fail(ERROR_SPL_NO_STARTDOC);
+    auto j = LoadJob(h->printer, h->job);
+    if (!j || (j->status & JOB_STATUS_DELETING)) return Fail(ERROR_PRINT_CANCELLED);
+    std::ofstream f(SpoolFilePath(h->job), std::ios::binary | std::ios::app);
+    if (!f.write(static_cast<const char*>(pBuf), cbBuf) || !f.flush()) return Fail(ERROR_DISK_FULL);
+    Stmt s(Db(), "UPDATE spl_jobs SET size=size+? WHERE id=?");
+    s.Bind(1, cbBuf).Bind(2, h->job);
+    s.Run();
+    *pcWritten = cbBuf;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+WINBASEAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+  return GuardB([&]() -> BOOL {
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    if (!h->job || h->kind != HandleKind::Printer) return Fail(ERROR_SPL_NO_STARTDOC);
+    DWORD id = h->job;
+    h->job = 0;
+    h->inPage = false;
+    if (!LoadJob(h->printer, id)) return Fail(ERROR_PRINT_CANCELLED);
+    SetStatus(id, 0, JOB_STATUS_SPOOLING);
+    DeliverJob(id);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+WINBASEAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
+  return GuardB([&]() -> BOOL {
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    if (!h->job) return Fail(ERROR_SPL_NO_STARTDOC);
+    RemoveJob(h->job);
+    h->job = 0;
+    h->inPage = false;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+WINBASEAPI BOOL WINAPI ReadPrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pNoBytesRead) {
+  return GuardB([&]() -> BOOL {
+    if (pNoBytesRead) *pNoBytesRead = 0;
+    auto h = GetHandle(hPrinter);
+    if (!h || h->kind != HandleKind::Job) return Fail(ERROR_INVALID_HANDLE);
+    if (!pNoBytesRead || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
+    std::ifstream f(SpoolFilePath(h->job), std::ios::binary);
+    if (!f) return Fail(ERROR_SPOOL_FILE_NOT_FOUND);
+    f.seekg(static_cast<std::streamoff>(h->readPos));
+    f.read(static_cast<char*>(pBuf), cbBuf);
+    DWORD n = static_cast<DWORD>(f.gcount());
+    h->readPos += n;
+    *pNoBytesRead = n;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+WINBASEAPI BOOL WINAPI AddJobW(HANDLE hPrinter, DWORD Level, LPBYTE pData, DWORD cbBuf, LPDWORD pcbNeeded) {
+  return GuardB([&]() -> BOOL {
+    auto h = QueueHandle(hPrinter, PRINTER_ACCESS_USE);
+    if (!h) return FALSE;
+    if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
+    if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
+    if (h->job) return Fail(ERROR_INVALID_PRINTER_STATE);
+    // The size does not depend on the id: ids are written with at least five digits.
+    std::u16string sample = platform::SpoolPrintersDir() + u"\\00000.SPL";
+    Packer measure(nullptr, sizeof(ADDJOB_INFO_1W));
+    measure.Record<ADDJOB_INFO_1W>();
+    measure.String(sample);
+    *pcbNeeded = static_cast<DWORD>(measure.size());
+    if (!pData || cbBuf < measure.size()) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    auto p = LoadPrinter(h->printer);
+    DWORD id = CreateJob(*h, u"", u"", h->datatype.empty() ? p->datatype : h->datatype, JOB_STATUS_SPOOLING);
+    if (!id) return Fail(ERROR_CANTWRITE);
+    char num[16];
+    std::snprintf(num, sizeof num, "\\%05u.SPL", id);
+    std::u16string path = platform::SpoolPrintersDir() + platform::FromUtf8(num);
+    return PackBuffer(pData, cbBuf, pcbNeeded, sizeof(ADDJOB_INFO_1W), [&](Packer& pk) {
+      auto* r = pk.Record<ADDJOB_INFO_1W>();
+      r->Path = pk.String(path);
+      r->JobId = id;
+    });
+  });
+}
+
+WINBASEAPI BOOL WINAPI ScheduleJob(HANDLE hPrinter, DWORD JobId) {
+  return GuardB([&]() -> BOOL {
+    auto h = QueueHandle(hPrinter, PRINTER_ACCESS_USE);
+    if (!h) return FALSE;
+    auto j = LoadJob(h->printer, JobId);
+    if (!j) return Fail(ERROR_INVALID_PARAMETER);
+    if (!(j->status & JOB_STATUS_SPOOLING)) return Fail(ERROR_SPL_NO_ADDJOB);
+    std::error_code ec;
+    auto size = std::filesystem::file_size(SpoolFilePath(JobId), ec);
+    Stmt s(Db(), "UPDATE spl_jobs SET size=? WHERE id=?");
+    s.Bind(1, ec ? 0 : static_cast<int64_t>(size)).Bind(2, JobId);
+    s.Run();
+    SetStatus(JobId, 0, JOB_STATUS_SPOOLING);
+    DeliverJob(JobId);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+WINBASEAPI BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                               LPDWORD pcbNeeded) {
+  return GuardB([&]() -> BOOL {
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    size_t fixed = JobLevelSize(Level);
+    if (!fixed || Level == 3) return Fail(ERROR_INVALID_LEVEL);
+    auto j = LoadJob(h->printer, JobId);
+    if (!j) return Fail(ERROR_INVALID_PARAMETER);
+    return PackBuffer(pJob, cbBuf, pcbNeeded, fixed, [&](Packer& pk) { PackJob(pk, Level, *j, 0); });
+  });
+}
+
+WINBASEAPI BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob,
+                                 DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  return GuardB([&]() -> BOOL {
+    if (!pcReturned) return Fail(ERROR_INVALID_PARAMETER);
+    *pcReturned = 0;
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    size_t fixed = JobLevelSize(Level);
+    if (!fixed) return Fail(ERROR_INVALID_LEVEL);
+    auto all = QueueJobs(h->printer);
+    std::vector<JobRecord> list;
+    for (size_t i = FirstJob; i < all.size() && list.size() < NoJobs; ++i) list.push_back(all[i]);
+    BOOL ok = PackBuffer(pJob, cbBuf, pcbNeeded, fixed * list.size(), [&](Packer& pk) {
+      for (size_t i = 0; i < list.size(); ++i) PackJob(pk, Level, list[i], i + 1 < list.size() ? list[i + 1].id : 0);
+    });
+    if (ok) *pcReturned = static_cast<DWORD>(list.size());
+    return ok;
+  });
+}
+
+WINBASEAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
+  return GuardB([&]() -> BOOL {
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    auto j = LoadJob(h->printer, JobId);
+    if (!j) return Fail(ERROR_INVALID_PARAMETER);
+    if (!CanControl(*h, *j)) return Fail(ERROR_ACCESS_DENIED);
+    sqlite3* db = Db();
+    if (Level != 0) {
+      if (Level != 1 && Level != 2 && Level != 3) return Fail(ERROR_INVALID_LEVEL);
+      if (!pJob) return Fail(ERROR_INVALID_PARAMETER);
+      DWORD position = 0;
+      platform::store::Transaction tx(db);
+      auto setText = [&](const char* col, LPWSTR v) {
+        if (!v) return true;
+        Stmt s(db, (std::string("UPDATE spl_jobs SET ") + col + "=? WHERE id=?").c_str());
+        s.Bind(1, std::u16string(v)).Bind(2, JobId);
+        return s.Run();
+      };
+      bool ok = tx.ok();
+      DWORD priority = 0;
+      if (Level == 1) {
+        auto* r = reinterpret_cast<JOB_INFO_1W*>(pJob);
+        // The user name is what the job shows; the owner that controls the job does not change.
+        ok = ok && setText("user", r->pUserName) && setText("document", r->pDocument) &&
+             setText("datatype", r->pDatatype) && setText("statustext", r->pStatus);
+        position = r->Position;
+        priority = r->Priority;
+      } else if (Level == 2) {
+        auto* r = reinterpret_cast<JOB_INFO_2W*>(pJob);
+        ok = ok && setText("user", r->pUserName) && setText("document", r->pDocument) &&
+             setText("notify", r->pNotifyName) && setText("datatype", r->pDatatype) &&
+             setText("printproc", r->pPrintProcessor) && setText("params", r->pParameters) &&
+             setText("statustext", r->pStatus);
+        position = r->Position;
+        priority = r->Priority;
+        Stmt t(db, "UPDATE spl_jobs SET starttime=?, untiltime=? WHERE id=?");
+        t.Bind(1, r->StartTime).Bind(2, r->UntilTime).Bind(3, JobId);
+        ok = ok && t.Run();
+      }
+      if (priority) {
+        if (priority > MAX_PRIORITY) return Fail(ERROR_INVALID_PRIORITY);
+        Stmt t(db, "UPDATE spl_jobs SET priority=? WHERE id=?");
+        t.Bind(1, priority).Bind(2, JobId);
+        ok = ok && t.Run();
+      }
+      if (position != JOB_POSITION_UNSPECIFIED && Level != 3) {
+        auto all = QueueJobs(h->printer);
+        if (position > all.size()) return Fail(ERROR_INVALID_PARAMETER);
+        std::vector<DWORD> order;
+        for (auto& x : all)
+          if (x.id != JobId) order.push_back(x.id);
+        order.insert(order.begin() + (position - 1), JobId);
+        int64_t seq = 1;
+        for (DWORD id : order) {
+          Stmt t(db, "UPDATE spl_jobs SET seq=? WHERE id=?");
+          t.Bind(1, seq++).Bind(2, id);
+          ok = ok && t.Run();
+        }
+      }
+      if (!ok || !tx.Commit()) return Fail(ERROR_CANTWRITE);
+    }
+    switch (Command) {
+      case 0: break;
+      case JOB_CONTROL_PAUSE: SetStatus(JobId, JOB_STATUS_PAUSED, 0); break;
+      case JOB_CONTROL_RESUME:
+        SetStatus(JobId, 0, JOB_STATUS_PAUSED);
+        DeliverJob(JobId);
+        break;
+      case JOB_CONTROL_CANCEL:
+      case JOB_CONTROL_DELETE: RemoveJob(JobId); break;
+      case JOB_CONTROL_RESTART:
+        SetStatus(JobId, JOB_STATUS_RESTART, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE | JOB_STATUS_ERROR);
+        SetStatus(JobId, 0, JOB_STATUS_RESTART);
+        DeliverJob(JobId);
+        break;
+      case JOB_CONTROL_RETAIN: SetStatus(JobId, JOB_STATUS_RETAINED, 0); break;
+      case JOB_CONTROL_RELEASE: SetStatus(JobId, 0, JOB_STATUS_RETAINED); break;
+      case JOB_CONTROL_SENT_TO_PRINTER:
+      case JOB_CONTROL_LAST_PAGE_EJECTED: break;
+      default: return Fail(ERROR_INVALID_PARAMETER);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}

@@ -1,0 +1,187 @@
+// Shared pieces of the spooler stand-in: its tables in the machine store,
+// statement helpers, the printer handle object and the buffer packer that
+// lays records out the way the spooler returns them.
+#pragma once
+#include <sqlite3.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/handles.h"
+#include "platform/store.h"
+#include "platform/text.h"
+#include "win32/spooler.h"
+
+#ifndef ERROR_PRINT_CANCELLED
+#define ERROR_PRINT_CANCELLED 63L
+#endif
+#ifndef ERROR_INVALID_PRINTER_NAME
+#define ERROR_INVALID_PRINTER_NAME 1801L
+#endif
+#ifndef ERROR_UNKNOWN_PRINT_MONITOR
+#define ERROR_UNKNOWN_PRINT_MONITOR 3000L
+#endif
+#ifndef ERROR_SPL_NO_STARTDOC
+#define ERROR_SPL_NO_STARTDOC 3004L
+#endif
+#ifndef ERROR_SPL_NO_ADDJOB
+#define ERROR_SPL_NO_ADDJOB 3005L
+#endif
+
+namespace platform::spooler {
+
+// ---- Store ----
+// The spooler's tables; created on first use in each connection. Null when
+// no system root is set.
+sqlite3* Db();
+
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql);
+  ~Stmt();
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  bool ok() const { return st_ != nullptr; }
+  Stmt& Bind(int i, const std::u16string& v);
+  Stmt& Bind(int i, const std::string& v);
+  Stmt& Bind(int i, int64_t v);
+  Stmt& BindBlob(int i, const void* data, size_t size);
+  Stmt& BindNull(int i);
+  bool Step();  // true while a row is available
+  bool Run();   // runs to completion; true on success
+  std::u16string Text(int col) const;
+  std::optional<std::u16string> OptText(int col) const;
+  int64_t Int(int col) const;
+  std::vector<BYTE> Blob(int col) const;
+  bool IsNull(int col) const;
+
+ private:
+  sqlite3_stmt* st_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+inline std::u16string Str(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
+inline std::optional<std::u16string> OptStr(LPCWSTR s) {
+  if (!s) return std::nullopt;
+  return std::u16string(s);
+}
+// A double-NUL list (multi-string) at p, with its final terminator.
+std::u16string MultiSz(LPCWSTR p);
+std::vector<std::u16string> SplitMultiSz(const std::u16string& list);
+
+// ---- Names ----
+std::u16string LocalServerName();  // "\\TOVPC"
+// True when `server` ("\\name", "name" or empty) is this machine.
+bool IsLocalServer(const std::u16string& server);
+
+// ---- Records ----
+struct PrinterRecord {
+  std::u16string name;
+  std::u16string server;  // empty for a local queue; "\\server" for a connection
+  std::u16string share, port, driver, comment, location, sepFile, printProcessor, datatype, parameters;
+  DWORD attributes = 0, priority = 1, defaultPriority = 1, startTime = 0, untilTime = 0, status = 0;
+  DWORD dnsTimeout = 15000, txRetry = 45000;
+  std::vector<BYTE> devmode;
+};
+std::optional<PrinterRecord> LoadPrinter(const std::u16string& name);
+std::vector<PrinterRecord> LoadPrinters();
+// The name the handle and the records show: "\\server\queue" for a connection.
+std::u16string FullPrinterName(const PrinterRecord& p);
+DWORD CountJobs(const std::u16string& printer);
+
+// ---- Handles ----
+enum class HandleKind { Server, Printer, XcvMonitor, XcvPort, Job };
+
+class PrinterHandle : public platform::KernelObject {
+ public:
+  HandleKind kind = HandleKind::Printer;
+  std::u16string printer;  // queue name as stored (Printer, Job)
+  std::u16string target;   // monitor or port name (Xcv*)
+  ACCESS_MASK access = 0;
+  std::u16string datatype;
+  std::vector<BYTE> devmode;
+  // Document in progress (StartDocPrinter .. EndDocPrinter).
+  DWORD job = 0;
+  bool inPage = false;
+  bool addJob = false;
+  // Reading a job (handle "<printer>, Job <id>").
+  uint64_t readPos = 0;
+};
+std::shared_ptr<PrinterHandle> GetHandle(HANDLE h);
+// The handle of a queue, with the access its use needs; sets the last error
+// (ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED) and answers null otherwise.
+std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error = nullptr);
+bool CallerIsAdmin();
+
+// ---- Buffer packing ----
+// Fixed records from the start of the buffer, the strings and blobs they point
+// at after all of them. Run once to measure, then again to write.
+class Packer {
+ public:
+  Packer(BYTE* base, size_t fixedTotal) : base_(base), fixed_(0), var_(fixedTotal) {}
+  bool writing() const { return base_ != nullptr; }
+  template <class T>
+  T* Record() {
+    fixed_ = (fixed_ + alignof(T) - 1) & ~(alignof(T) - 1);
+    T* p;
+    if (base_) {
+      p = reinterpret_cast<T*>(base_ + fixed_);
+    } else {
+      scratch_.assign(sizeof(T) + alignof(T), 0);
+      void* raw = scratch_.data();
+      size_t space = scratch_.size();
+      p = reinterpret_cast<T*>(std::align(alignof(T), sizeof(T), raw, space));
+    }
+    std::memset(static_cast<void*>(p), 0, sizeof(T));
+    fixed_ += sizeof(T);
+    return p;
+  }
+  LPWSTR String(const std::u16string& s) { return Chars(s.data(), s.size() + 1); }
+  LPWSTR OptString(const std::optional<std::u16string>& s) { return s ? String(*s) : nullptr; }
+  // A list already holding its terminators (multi-string).
+  LPWSTR Chars(const char16_t* s, size_t count);
+  LPSTR Narrow(const std::string& s);
+  BYTE* Bytes(const void* data, size_t size, size_t align = 4);
+  size_t size() const { return var_; }
+
+ private:
+  BYTE* base_;
+  size_t fixed_;
+  size_t var_;
+  std::vector<BYTE> scratch_;
+};
+
+// Measures with `fill`, reports the size in *pcbNeeded and fills when the
+// buffer is large enough; ERROR_INSUFFICIENT_BUFFER otherwise.
+BOOL PackBuffer(LPBYTE buf, DWORD cbBuf, LPDWORD pcbNeeded, size_t fixedTotal,
+                const std::function<void(Packer&)>& fill);
+
+// ---- Jobs and ports (jobs.cpp, ports.cpp) ----
+// Sends a finished, not paused job to its port; updates its status.
+void DeliverJob(DWORD jobId);
+// Delivers the queue's waiting jobs (after the queue is resumed).
+void DeliverWaitingJobs(const std::u16string& printer);
+// Writes `data` to a port; ERROR_SUCCESS or the error of the port.
+DWORD SendToPort(const std::u16string& port, const std::u16string& outputFile, const std::string& spoolFile,
+                 DWORD jobId);
+bool PortExists(const std::u16string& port);
+std::string CapturedOutput(const std::u16string& port, DWORD jobId);
+std::string SpoolFilePath(DWORD jobId);
+void DeleteJobsOf(const std::u16string& printer);
+
+// XcvData of the standard TCP/IP monitor and the package's port monitor.
+BOOL XcvStandardTcp(PrinterHandle& h, const std::u16string& command, PBYTE in, DWORD cbIn, PBYTE out, DWORD cbOut,
+                    PDWORD pcbNeeded, PDWORD pdwStatus);
+BOOL XcvPackageMonitor(PrinterHandle& h, const std::u16string& command, PBYTE in, DWORD cbIn, PBYTE out,
+                       DWORD cbOut, PDWORD pcbNeeded, PDWORD pdwStatus);
+
+// Printer data written for a queue (printer_data.cpp), without access checks.
+DWORD WriteData(const std::u16string& printer, const std::u16string& key, const std::u16string& name, DWORD type,
+                const BYTE* data, DWORD size);
+void DeleteAllData(const std::u16string& printer);
+
+}  // namespace platform::spooler
