@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -164,4 +166,34 @@ TEST(FilesIni, Utf16FilesAreReadAndWrittenBackAsUtf16) {
   WriteAll(Linux(u"C:\\ProgramData\\a.ini"), "[S]\r\nv=\x80\xE9\r\n");
   n = GetPrivateProfileStringW(u"S", u"v", u"", buf, 32, u"C:\\ProgramData\\a.ini");
   EXPECT_EQ(std::u16string(buf, n), u"\u20AC\u00E9");
+}
+
+TEST(FilesIni, WritersInTwoProcessesLoseNothing) {
+  tovtest::TempRoot root;
+  const int kKeys = 25;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      bool ok = true;
+      for (int i = 0; i < kKeys; ++i) {
+        std::string key = "p" + std::to_string(c) + "k" + std::to_string(i);
+        std::u16string wkey(key.begin(), key.end());
+        ok = WritePrivateProfileStringW(u"Shared", wkey.c_str(), u"1", u"shared.ini") && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < kKeys; ++i) {
+      std::string key = "p" + std::to_string(c) + "k" + std::to_string(i);
+      std::u16string wkey(key.begin(), key.end());
+      EXPECT_EQ(GetPrivateProfileIntW(u"Shared", wkey.c_str(), 0, u"shared.ini"), 1u) << key;
+    }
 }

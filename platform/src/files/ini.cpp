@@ -3,6 +3,8 @@
 // ANSI. Sections and keys are case-insensitive; comments and unknown lines
 // are kept. Every write replaces the file in one step.
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,27 @@ std::mutex& IniMutex() {
   static std::mutex* m = new std::mutex;
   return *m;
 }
+
+// Writers in other processes: a lock on the file's folder is held around
+// each read and each read-modify-write, so no update is lost.
+class FolderLock {
+ public:
+  FolderLock(const std::string& file, bool exclusive) {
+    size_t slash = file.rfind('/');
+    fd_ = open(slash == std::string::npos ? "." : file.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0)
+      while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+      }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 std::u16string Trim(std::u16string_view s) {
   size_t b = 0, e = s.size();
@@ -164,6 +187,7 @@ ReadResult ReadProfile(const WCHAR* app, const WCHAR* key, const WCHAR* def, con
   IniFile ini;
   if (!err) {
     std::lock_guard<std::mutex> lock(IniMutex());
+    FolderLock folder(lp, false);
     ini = Load(lp);
     if (!ini.exists) err = ERROR_FILE_NOT_FOUND;
   }
@@ -253,6 +277,7 @@ BOOL WriteProfile(const WCHAR* app, const WCHAR* key, const WCHAR* value, const 
   DWORD err = IniPath(file, lp);
   if (err) return Fail(err);
   std::lock_guard<std::mutex> lock(IniMutex());
+  FolderLock folder(lp, true);
   IniFile ini = Load(lp);
   size_t first = 0, end = 0;
   bool haveSection = FindSection(ini, app, first, end);
@@ -382,6 +407,7 @@ DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedStrin
       IniFile ini;
       {
         std::lock_guard<std::mutex> lock(IniMutex());
+        FolderLock folder(lp, false);
         ini = Load(lp);
       }
       size_t first, end;
@@ -434,6 +460,7 @@ BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPC
     DWORD err = IniPath(lpFileName, lp);
     if (err) return Fail(err);
     std::lock_guard<std::mutex> lock(IniMutex());
+    FolderLock folder(lp, true);
     IniFile ini = Load(lp);
     size_t first, end;
     if (FindSection(ini, lpAppName, first, end)) {

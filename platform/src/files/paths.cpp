@@ -254,6 +254,7 @@ void EnsureMachineFolders(const std::string& root) {
   std::string key = root + "\n" + UserFolderName();
   std::lock_guard<std::mutex> lock(*m);
   if (done->count(key)) return;
+  MakeDirs(root);
   const std::string c = root + "/drive_c";
   const std::string user = c + "/Users/" + UserFolderName();
   for (const char* dir : {"/Windows/System32/spool/PRINTERS", "/Windows/System32/spool/drivers/x64/3",
@@ -290,7 +291,6 @@ DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
   bool trailing = false;
   DWORD err = Parse(path, parsed, trailing);
   if (err) return err;
-  MakeDirs(root);
   EnsureMachineFolders(root);
   std::string cur = root + "/drive_" + static_cast<char>(std::tolower(parsed.drive));
   struct stat st;
