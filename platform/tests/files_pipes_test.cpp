@@ -139,6 +139,23 @@ TEST(FilesPipes, NoServerAndBusyInstances) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_SEM_TIMEOUT);
   CloseHandle(first);
   CloseHandle(server);
+
+  // Two instances serve two clients at once; a long name works as well.
+  const std::u16string longName = u"\\\\.\\pipe\\" + std::u16string(200, u'n');
+  HANDLE a = CreateNamedPipeW(longName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 2, 0, 0, 0, nullptr);
+  HANDLE b = CreateNamedPipeW(longName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 2, 0, 0, 0, nullptr);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  HANDLE c1 = OpenClient(longName.c_str());
+  HANDLE c2 = OpenClient(longName.c_str());
+  EXPECT_NE(c1, INVALID_HANDLE_VALUE);
+  EXPECT_NE(c2, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenClient(longName.c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PIPE_BUSY);
+  for (HANDLE h : {c1, c2, a, b}) CloseHandle(h);
+  server = MakeServer(1);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  CloseHandle(server);
   // Once the last instance is closed the name is gone.
   EXPECT_EQ(OpenClient(), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -465,6 +466,15 @@ std::string PipeSocketPath(std::u16string_view pipeName) {
     }
   }
   if (escaped.empty() || escaped == "." || escaped == "..") escaped = "%" + escaped;
+  // Socket addresses are short: a long name keeps its start and a hash of
+  // the whole name.
+  if (escaped.size() > 64) {
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : escaped) hash = (hash ^ c) * 1099511628211ull;
+    char tail[24];
+    snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(hash));
+    escaped = escaped.substr(0, 40) + tail;
+  }
   return root + "/pipes/" + escaped;
 }
 
