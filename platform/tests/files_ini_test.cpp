@@ -146,6 +146,11 @@ TEST(FilesIni, WritesKeepTheFileInOrder) {
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"w", u"C:\\ProgramData\\c.ini"));
   EXPECT_EQ(ReadAll(other), "; note\r\n[S]\r\n; inner\r\nk=w\r\n");
 
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\ProgramData\\c.ini", FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"x", u"C:\\ProgramData\\c.ini"));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadAll(other), "; note\r\n[S]\r\n; inner\r\nk=w\r\n");
+
   EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\NoFolder\\x.ini"));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
   EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\..\\..\\x.ini"));

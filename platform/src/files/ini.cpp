@@ -118,6 +118,9 @@ DWORD Save(const std::string& lp, const IniFile& ini) {
   } else {
     bytes = ToAnsi(text);
   }
+  struct stat existing;
+  if (stat(lp.c_str(), &existing) == 0 && (S_ISDIR(existing.st_mode) || !(existing.st_mode & S_IWUSR)))
+    return ERROR_ACCESS_DENIED;  // a read-only file stays as it is
   std::string tmp = lp + ".~ini" + std::to_string(getpid());
   FILE* f = fopen(tmp.c_str(), "wb");
   if (!f) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
