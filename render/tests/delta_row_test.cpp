@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <random>
 #include <vector>
+
+#include "pclxl_reader.h"
+#include "pclxl_test_support.h"
+#include "render/pclxl_writer.h"
 
 namespace {
 
@@ -213,6 +218,71 @@ TEST(DeltaRowRoundTrip, FarOffsetsNeverRunPastTheArea) {
   EXPECT_EQ(*decoded, row);
   // Offset n-1 = 199999: 1 command, 784 extension bytes, 1 data byte.
   EXPECT_EQ(c.coded[0].size(), 1u + 1u + (n - 1 - 31) / 255 + 1u);
+}
+
+// An image as the image path sends it: each coded row framed by its 2-byte
+// length, low byte first, in the data of one ReadImage with compression
+// mode 3. The stream is read back and every row decoded.
+TEST(DeltaRowRoundTrip, ImageInAPclXlStreamDecodesRowByRow) {
+  const uint16_t width = 40, height = 6;
+  std::vector<Row> rows;
+  Row row(width, 0);
+  for (int r = 0; r < height; ++r) {
+    if (r != 2) row[(r * 7) % width] = static_cast<uint8_t>(0x10 + r);  // row 2 repeats row 1
+    if (r == 4) std::fill(row.begin() + 10, row.begin() + 30, 0xEE);
+    rows.push_back(row);
+  }
+  std::unique_ptr<CompressionMethodDeltaRow> coder(CompressionMethodFactory::CreateDeltaRow());
+  ASSERT_TRUE(coder->ResetSeedRow(width));
+  Row data(static_cast<size_t>(height) * (width + width / 2 + 2));
+  size_t at = 0;
+  for (Row& r : rows) {
+    RasterScanLine current, output;
+    current.Attach(r.data(), width);
+    output.Attach(data.data() + at + 2, width + width / 2);
+    const HRESULT hr = coder->Compress(current, output);
+    ASSERT_TRUE(hr == S_OK || hr == S_FALSE);
+    const uint32_t n = hr == S_OK ? output.GetLength() : 0;
+    data[at] = static_cast<uint8_t>(n);
+    data[at + 1] = static_cast<uint8_t>(n >> 8);
+    at += n + 2;
+  }
+  data.resize(at);
+
+  pclxltest::Spool spool;
+  PclXlWriter* w = pclxltest::NewWriter(spool);
+  PclXlWriter::WriteBeginImage(w, 0, 3, width, height, width, height);
+  PclXlWriter::WriteReadImage(w, height, 3);
+  PclXlWriter::PutEmbeddedData(w, data.data(), static_cast<uint32_t>(data.size()));
+  PclXlWriter::PutOperator(w, PclXlOp::EndImage);
+  PclXlWriter::Close(w);
+
+  std::string error;
+  auto stream = pclxltest::Parse(spool.All(), &error);
+  ASSERT_TRUE(stream) << error;
+  ASSERT_EQ(stream->operators.size(), 3u);
+  const pclxltest::Operator& read = stream->operators[1];
+  ASSERT_EQ(read.id, PclXlOp::ReadImage);
+  EXPECT_EQ(read.Find(0x65)->value.ints, (std::vector<int64_t>{3}));
+  const Row& body = read.data;
+  Row seed(width, 0);
+  size_t pos = 0;
+  for (int r = 0; r < height; ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_LE(pos + 2, body.size());
+    const size_t n = body[pos] | (body[pos + 1] << 8);
+    pos += 2;
+    ASSERT_LE(pos + n, body.size());
+    auto decoded = DecodeDeltaRow(seed, body.data() + pos, n);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, rows[r]);
+    if (r == 2) {
+      EXPECT_EQ(n, 0u);
+    }
+    seed = *decoded;
+    pos += n;
+  }
+  EXPECT_EQ(pos, body.size());
 }
 
 TEST(RasterScanLine, OwnsCopiesAndOnlyPointsAtAttachedBuffers) {

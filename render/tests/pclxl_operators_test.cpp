@@ -125,6 +125,7 @@ TEST(PclXlOperators, AFramedPageWithAnImageReadsBackAsOperatorsAndValues) {
   PclXlWriter::WriteBeginPage(w, 2159, 2794);
   PclXlWriter::WriteSetColorSpace(w, 1);
   PclXlWriter::WriteSetCursor(w, 100, 200);
+  PclXlWriter::WriteSetFont(w, kFontAb, 2, 10.5f, 629);
   PclXlWriter::WriteBeginImage(w, 2, 3, 4, 1, 40, 10);
   PclXlWriter::WriteReadImage(w, 1, 3);
   PclXlWriter::PutDataLength(w, static_cast<uint32_t>(rows.size()));
@@ -141,7 +142,7 @@ TEST(PclXlOperators, AFramedPageWithAnImageReadsBackAsOperatorsAndValues) {
   EXPECT_EQ(stream->header, ") HP-PCL XL;2;1;Comment tovdriver");
   std::vector<uint8_t> ops;
   for (const Operator& op : stream->operators) ops.push_back(op.id);
-  EXPECT_EQ(ops, (std::vector<uint8_t>{0x41, 0x48, 0x43, 0x6A, 0x6B, 0xB0, 0xB1, 0xB2, 0x44, 0x49, 0x42}));
+  EXPECT_EQ(ops, (std::vector<uint8_t>{0x41, 0x48, 0x43, 0x6A, 0x6B, 0x6F, 0xB0, 0xB1, 0xB2, 0x44, 0x49, 0x42}));
 
   const Operator& session = stream->operators[0];
   ASSERT_NE(session.Find(0x89), nullptr);
@@ -149,11 +150,15 @@ TEST(PclXlOperators, AFramedPageWithAnImageReadsBackAsOperatorsAndValues) {
   EXPECT_EQ(session.Find(0x89)->value.ints, (std::vector<int64_t>{1200, 1200}));
   EXPECT_EQ(stream->operators[2].Find(0x2F)->value.ints, (std::vector<int64_t>{2159, 2794}));
   EXPECT_EQ(stream->operators[4].Find(0x4C)->value.ints, (std::vector<int64_t>{100, 200}));
-  const Operator& read = stream->operators[6];
+  const Operator& font = stream->operators[5];
+  EXPECT_EQ(font.Find(0xA8)->value.ints, (std::vector<int64_t>{'A', 'b'}));
+  EXPECT_EQ(font.Find(0xA6)->value.reals, (std::vector<float>{10.5f}));
+  EXPECT_EQ(font.Find(0xAA)->value.ints, (std::vector<int64_t>{629}));
+  const Operator& read = stream->operators[7];
   EXPECT_TRUE(read.hasData);
   EXPECT_EQ(read.dataTag, 0xFB);
   EXPECT_EQ(read.data, rows);
-  EXPECT_EQ(stream->operators[8].Find(0x31)->value.ints, (std::vector<int64_t>{3}));
+  EXPECT_EQ(stream->operators[9].Find(0x31)->value.ints, (std::vector<int64_t>{3}));
 }
 
 TEST(PclXlReader, RejectsMalformedStreams) {
