@@ -90,6 +90,50 @@ TEST(RegistryProcesses, TwoWritersOnOneKeyLoseNothing) {
   platform::store::CloseThreadConnection();
 }
 
+TEST(RegistryProcesses, RacingCreatorsMakeEachKeyOnce) {
+  tovtest::TempRoot root;
+  platform::store::CloseThreadConnection();
+  constexpr int kKeys = 60;
+  std::vector<pid_t> pids;
+  for (int p = 0; p < 3; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int createdHere = 0;
+      for (int i = 0; i < kKeys; ++i) {
+        std::u16string path = u"Software\\Tov\\Race\\K" + Num(i);
+        HKEY k = nullptr;
+        DWORD disp = 0;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disp) !=
+            ERROR_SUCCESS)
+          _exit(255);
+        if (disp == REG_CREATED_NEW_KEY) ++createdHere;
+        RegCloseKey(k);
+      }
+      platform::store::CloseThreadConnection();
+      _exit(createdHere);
+    }
+    pids.push_back(pid);
+  }
+  int created = 0;
+  for (pid_t pid : pids) {
+    int n = Wait(pid);
+    EXPECT_GE(n, 0);
+    EXPECT_LE(n, kKeys);
+    created += n;
+  }
+  EXPECT_EQ(created, kKeys);
+  HKEY h = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tov\\Race", 0, KEY_READ, &h), ERROR_SUCCESS);
+  DWORD subKeys = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, static_cast<DWORD>(kKeys));
+  RegCloseKey(h);
+  platform::store::CloseThreadConnection();
+}
+
 TEST(RegistryProcesses, KilledWriterLeavesTheOldValueWhole) {
   tovtest::TempRoot root;
   HKEY h = nullptr;
