@@ -8,9 +8,11 @@
 
 #include "win32/base.h"
 
-typedef INT_PTR(WINAPI* FARPROC)();
-typedef INT_PTR(WINAPI* NEARPROC)();
-typedef INT_PTR(WINAPI* PROC)();
+// A generic function pointer that callers cast to the export's real type
+// (void(*)(void), so that the cast is not taken for a mistake).
+typedef void(WINAPI* FARPROC)(void);
+typedef void(WINAPI* NEARPROC)(void);
+typedef void(WINAPI* PROC)(void);
 
 // ---- Loading ----
 #define DONT_RESOLVE_DLL_REFERENCES 0x00000001

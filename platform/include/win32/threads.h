@@ -1,6 +1,7 @@
 // Threads, waits, synchronisation objects, thread-local storage and processes.
 // Every waitable object lives in the handle table and is waited on one way;
-// timed waits follow the platform clock. Named mutexes, events and semaphores
+// timed waits follow the platform clock. Sleep, SleepEx and the current
+// process and thread ids are declared with the system calls (win32/system.h). Named mutexes, events and semaphores
 // are shared by the processes of one system root.
 #pragma once
 #include <string>
@@ -75,7 +76,6 @@ WINBASEAPI DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pH
                                                   DWORD dwMilliseconds, DWORD dwWakeMask);
 WINBASEAPI DWORD WINAPI SignalObjectAndWait(HANDLE hObjectToSignal, HANDLE hObjectToWaitOn, DWORD dwMilliseconds,
                                             BOOL bAlertable);
-WINBASEAPI DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL bAlertable);
 
 // ---- Events ----
 #define EVENT_MODIFY_STATE 0x0002

@@ -1,0 +1,155 @@
+// tovhost rundll32 MODULE,ENTRY ARGS : loads a module by its Windows name and
+// calls one of its entries the way rundll32 does:
+//   void CALLBACK Entry(HWND, HINSTANCE, LPSTR lpszCmdLine, int nCmdShow)
+// or, when the module exports it, the wide form EntryW with LPWSTR. The
+// entry receives the rest of the command line as it was written.
+#include <cstdio>
+#include <string>
+
+#include "host_command.h"
+#include "win32/modules.h"
+#include "win32/threads.h"
+
+namespace {
+
+using NarrowEntry = void(CALLBACK*)(HWND, HINSTANCE, LPSTR, int);
+using WideEntry = void(CALLBACK*)(HWND, HINSTANCE, LPWSTR, int);
+
+constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT
+
+std::u16string Widen(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    uint32_t c = b;
+    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    if (n > 1 && i + n <= s.size()) {
+      c = b & (0x7F >> n);
+      for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    } else if (n > 1) {
+      c = 0xFFFD;
+      n = 1;
+    }
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += char16_t(0xD800 + (c >> 10));
+      out += char16_t(0xDC00 + (c & 0x3FF));
+    } else {
+      out += char16_t(c);
+    }
+  }
+  return out;
+}
+
+std::string Narrow(std::u16string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// From a Windows command line "rundll32.exe MODULE,ENTRY rest": the
+// MODULE,ENTRY token and the rest exactly as written.
+void SplitRundllLine(std::u16string_view line, std::u16string* spec, std::u16string* tail) {
+  size_t i = 0;
+  if (i < line.size() && line[i] == u'"') {
+    i = line.find(u'"', 1);
+    i = i == std::u16string_view::npos ? line.size() : i + 1;
+  } else {
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+  }
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  bool quoted = false;
+  size_t start = i;
+  for (; i < line.size() && (quoted || !IsBlank(line[i])); ++i)
+    if (line[i] == u'"') quoted = !quoted;
+  *spec = std::u16string(line.substr(start, i - start));
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  *tail = std::u16string(line.substr(i));
+}
+
+bool StartedAsRundll(std::u16string_view line) {
+  auto args = platform::SplitCommandLine(line);
+  if (args.empty()) return false;
+  std::u16string program = args[0];
+  size_t slash = program.find_last_of(u"\\/");
+  if (slash != std::u16string::npos) program = program.substr(slash + 1);
+  for (auto& c : program)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return program == u"rundll32" || program == u"rundll32.exe";
+}
+
+int RunDll(const tovhost::Args& args) {
+  std::u16string spec, tail;
+  std::u16string line = GetCommandLineW();
+  if (StartedAsRundll(line)) {
+    SplitRundllLine(line, &spec, &tail);
+  } else {
+    if (args.empty()) {
+      std::fprintf(stderr, "usage: tovhost rundll32 MODULE,ENTRY [ARGS]\n");
+      return 2;
+    }
+    spec = Widen(args[0]);
+    std::vector<std::u16string> rest;
+    for (size_t i = 1; i < args.size(); ++i) rest.push_back(Widen(args[i]));
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (i) tail += u' ';
+      tail += platform::QuoteCommandLineArgument(rest[i]);
+    }
+  }
+  size_t comma = spec.find_last_of(u',');
+  if (comma == std::u16string::npos || comma == 0 || comma + 1 >= spec.size()) {
+    std::fprintf(stderr, "tovhost rundll32: expected MODULE,ENTRY, got '%s'\n", Narrow(spec).c_str());
+    return 2;
+  }
+  std::u16string module = spec.substr(0, comma);
+  std::string entry = Narrow(spec.substr(comma + 1));
+  if (module.size() >= 2 && module.front() == u'"' && module.back() == u'"')
+    module = module.substr(1, module.size() - 2);
+
+  HMODULE handle = LoadLibraryW(module.c_str());
+  if (!handle) {
+    std::fprintf(stderr, "tovhost rundll32: cannot load module '%s' (error %u)\n", Narrow(module).c_str(),
+                 unsigned(GetLastError()));
+    return 1;
+  }
+  if (auto wide = reinterpret_cast<WideEntry>(GetProcAddress(handle, (entry + "W").c_str()))) {
+    wide(nullptr, handle, tail.data(), kShowDefault);
+  } else if (auto narrow = reinterpret_cast<NarrowEntry>(GetProcAddress(handle, entry.c_str()))) {
+    std::string text = Narrow(tail);
+    narrow(nullptr, handle, text.data(), kShowDefault);
+  } else {
+    std::fprintf(stderr, "tovhost rundll32: module '%s' has no entry '%s'\n", Narrow(module).c_str(),
+                 entry.c_str());
+    FreeLibrary(handle);
+    return 1;
+  }
+  FreeLibrary(handle);
+  return 0;
+}
+
+}  // namespace
+
+TOVHOST_COMMAND("rundll32", "rundll32 MODULE,ENTRY ARGS  call a module's entry as rundll32 does", RunDll);
