@@ -18,5 +18,29 @@ function(tov_resources target)
     DEPFILE ${out}.d
     COMMENT "Compiling resources of ${target}"
     VERBATIM)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  if(NOT target_dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    # A target of another folder only learns of the generating rule through
+    # a target of this folder.
+    add_custom_target(${target}_resources DEPENDS ${out})
+    add_dependencies(${target} ${target}_resources)
+    set_source_files_properties(${out} DIRECTORY ${target_dir} PROPERTIES GENERATED TRUE)
+  endif()
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# The platform's resource test modules (platform/testmodules/restest*) carry
+# resource scripts beside their sources; they are compiled in once every
+# target of the build exists.
+function(_tov_test_module_resources)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/platform/testmodules/restest*)
+  foreach(d ${dirs})
+    get_filename_component(name ${d} NAME)
+    file(GLOB scripts ${d}/*.rc)
+    list(SORT scripts)
+    if(TARGET ${name} AND scripts)
+      tov_resources(${name} ${scripts})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tov_test_module_resources)

@@ -1,0 +1,5 @@
+#define IDD_OPTIONS 101
+#define IDD_CLASSIC 102
+#define IDC_OK 1
+#define IDC_SLIDER 1001
+#define IDC_NAME 1002
