@@ -230,3 +230,35 @@ TEST_F(Resources, ClassicDialogTemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResourceModules, StandInsCarryEnglishAndASecondLanguage) {
+  tovtest::TempRoot root;
+  LANGID saved = platform::UILanguage();
+  struct Case {
+    const char16_t* module;
+    UINT id;
+    const char16_t* english;
+    const char16_t* german;
+  } cases[] = {
+      {u"TOVUIRES.DLL", 874, u" [none]", u" [keine]"},
+      {u"TOVUIRES.DLL", 7529, u"AM", u"AM"},  // no German text: English
+      {u"tovhubres.dll", 88, u"Ungrouped Printers", u"Nicht gruppierte Drucker"},
+  };
+  for (const Case& c : cases) {
+    HMODULE m = LoadLibraryExW(c.module, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m, nullptr);
+    char16_t buf[128];
+    platform::SetUILanguage(1033);
+    ASSERT_GT(LoadStringW(m, c.id, buf, 128), 0);
+    EXPECT_EQ(std::u16string(buf), c.english);
+    platform::SetUILanguage(1031);
+    ASSERT_GT(LoadStringW(m, c.id, buf, 128), 0);
+    EXPECT_EQ(std::u16string(buf), c.german);
+    FreeLibrary(m);
+  }
+  platform::SetUILanguage(saved);
+}
+
+}  // namespace
