@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/handles.h"
 #include "platform/root.h"
 #include "test_root.h"
 #include "win32/modules.h"
@@ -174,4 +175,29 @@ TEST(ModulesTest, FileNameTruncationRule) {
   EXPECT_EQ(GetModuleFileNameA(module, narrow, 8), 8u);
   EXPECT_STREQ(narrow, "C:\\Wind");
   FreeLibrary(module);
+}
+
+namespace {
+DWORD WINAPI FreeOwnModuleAndExit(LPVOID module) {
+  FreeLibraryAndExitThread(static_cast<HMODULE>(module), 3);
+  return 0;  // never reached
+}
+}  // namespace
+
+TEST(ModulesTest, FreeLibraryAndExitThreadDropsOneReference) {
+  tovtest::TempRoot root;
+  ModuleLog log(root);
+  HMODULE mine = LoadLibraryW(u"tovtestmod.dll");
+  HMODULE threads = LoadLibraryW(u"tovtestmod.dll");
+  ASSERT_NE(mine, nullptr);
+  HANDLE t = CreateThread(nullptr, 0, FreeOwnModuleAndExit, threads, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(t, &code));
+  EXPECT_EQ(code, 3u);
+  CloseHandle(t);
+  // The thread's reference went with it; ours kept the module loaded.
+  EXPECT_EQ(log.Text(), "attach\n");
+  EXPECT_TRUE(FreeLibrary(mine));
+  EXPECT_EQ(log.Text(), "attach\ndetach\n");
 }

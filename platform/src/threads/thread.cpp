@@ -59,6 +59,16 @@ struct FinishGuard {
   }
 };
 
+// The module FreeLibraryAndExitThread gives up: freed when the thread ends,
+// after its stack (which may run code of that module) has been unwound.
+struct PendingFree {
+  HMODULE module = nullptr;
+  ~PendingFree() {
+    if (module) FreeLibrary(module);
+  }
+};
+thread_local PendingFree t_pendingFree;
+
 // What a thread ended by an uncaught C++ exception reports as its exit code.
 constexpr DWORD kUncaughtExceptionCode = 0xE06D7363u;
 
@@ -80,6 +90,11 @@ void* ThreadMain(void* raw) {
     t_exitCode = exit.code;
   } catch (...) {
     t_exitCode = kUncaughtExceptionCode;
+  }
+  // Before the thread counts as ended, so a waiter sees the module freed.
+  if (HMODULE module = t_pendingFree.module) {
+    t_pendingFree.module = nullptr;
+    FreeLibrary(module);
   }
   return nullptr;
 }
@@ -246,17 +261,6 @@ DWORD WINAPI GetThreadId(HANDLE Thread) {
   return thread->tid;
 }
 
-namespace {
-// The module FreeLibraryAndExitThread gives up: freed when the thread ends,
-// after its stack (which may run code of that module) has been unwound.
-struct PendingFree {
-  HMODULE module = nullptr;
-  ~PendingFree() {
-    if (module) FreeLibrary(module);
-  }
-};
-thread_local PendingFree t_pendingFree;
-}  // namespace
 
 void WINAPI FreeLibraryAndExitThread(HMODULE hLibModule, DWORD dwExitCode) {
   if (t_pendingFree.module) FreeLibrary(t_pendingFree.module);
