@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,37 @@ TEST(ResourceModules, StandInsCarryEnglishAndASecondLanguage) {
     FreeLibrary(m);
   }
   platform::SetUILanguage(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// The resource compiler refuses scripts that would lose or mix up resources.
+TEST(ResourceCompiler, RefusesBrokenScripts) {
+  tovtest::TempRoot root;
+  std::string source = TOV_TEST_DATA_DIR;  // <source>/platform/tests/data
+  source = source.substr(0, source.rfind("/platform/tests/data"));
+  const std::string tool = source + "/tools/rescomp/rescomp.py";
+  struct Case {
+    const char* name;
+    const char* script;
+    int status;  // 0 compiles, 1 refused
+  } cases[] = {
+      {"good", "LANGUAGE 1033\nSTRINGTABLE\nBEGIN\n  1, \"a\"\nEND\n", 0},
+      {"string twice", "STRINGTABLE\nBEGIN\n  1, \"a\"\n  1, \"b\"\nEND\n", 1},
+      {"id too big", "STRINGTABLE\nBEGIN\n  70000, \"a\"\nEND\n", 1},
+      {"missing file", "1 BITMAP \"nothere.bmp\"\n", 1},
+      {"dialog twice", "5 DIALOG 0,0,1,1\nBEGIN\nEND\n5 DIALOG 0,0,1,1\nBEGIN\nEND\n", 1},
+      {"unknown control", "5 DIALOGEX 0,0,1,1\nBEGIN\n  SLIDER 1, 2, 3, 4, 5\nEND\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = root.path();
+    std::ofstream(dir + "/t.rc") << c.script;
+    int status = tovtest::RunShell("python3 '" + tool + "' -o '" + dir + "/out.cpp' '" + dir + "/t.rc' 2>/dev/null");
+    EXPECT_EQ(status != 0, c.status != 0);
+  }
 }
 
 }  // namespace

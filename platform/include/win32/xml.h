@@ -69,8 +69,9 @@ DEFINE_GUID(IID_ISAXAttributes, 0xf078abe1, 0x45d2, 0x4832, 0x91, 0xea, 0x44, 0x
 DEFINE_GUID(IID_ISAXLocator, 0x9b7e472a, 0x0de4, 0x4640, 0xbf, 0xf3, 0x84, 0xd3, 0x8a, 0x05, 0x1c, 0x31);
 DEFINE_GUID(IID_ISAXErrorHandler, 0xa60511c4, 0xccf5, 0x479e, 0x98, 0xa3, 0xdc, 0x8d, 0xc5, 0x45, 0xb7, 0xd0);
 
-// Parse-error codes reported through IXMLDOMParseError::get_errorCode and the
-// SAX error handler (the libxml2 error number in the low word).
+// Parse errors are reported (IXMLDOMParseError::get_errorCode, the SAX
+// reader's result and error handler) as 0xC00C0000 | the parser's error
+// number; a file that cannot be found as XML_E_FILENOTFOUND.
 #define XML_E_PARSEFAILED _HR(0xC00CE500)
 #define XML_E_FILENOTFOUND _HR(0x800C0006)
 
