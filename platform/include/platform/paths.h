@@ -23,8 +23,12 @@ PLATFORM_API std::optional<std::string> MapWindowsPath(std::u16string_view path)
 
 // Same mapping, returning the Windows error a file call reports when the path
 // is refused: ERROR_SUCCESS and the Linux path, or ERROR_ACCESS_DENIED (leaves
-// the root), ERROR_INVALID_NAME (bad characters, empty), ERROR_BAD_NETPATH
-// (a UNC path of another computer), ERROR_PATH_NOT_FOUND (no system root).
+// the root, or through a dangling link), ERROR_INVALID_NAME (bad characters;
+// pipe and device names, which are not files), ERROR_BAD_NETPATH (a UNC path
+// of another computer), ERROR_PATH_NOT_FOUND (empty path, no system root).
+// UNC paths of this computer (\\localhost, \\127.0.0.1, \\<computer name>):
+// share "X$" is drive X, "print$" the spooler's drivers folder, any other
+// share a folder of that name on C:.
 PLATFORM_API DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath);
 
 // The Windows path of a Linux path below the system root ("C:\Windows\...");
@@ -74,7 +78,8 @@ PLATFORM_API void PerformPendingFileMoves();
 // when the path names a pipe.
 PLATFORM_API bool IsPipePath(std::u16string_view path, std::u16string* name = nullptr);
 // The Unix-domain socket of a pipe name: <root>/pipes/<name>, with the name
-// escaped so that it stays one file name. Empty when there is no root.
+// lower-cased and escaped (%XX) so that it stays one file name; a long name
+// keeps its first 40 characters and a hash. Empty when there is no root.
 PLATFORM_API std::string PipeSocketPath(std::u16string_view pipeName);
 
 // Who is at the other end of a connected pipe handle (client or server).
