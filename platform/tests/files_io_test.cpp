@@ -344,3 +344,37 @@ TEST(FilesIo, WideFopenWritesAByteOrderMark) {
   EXPECT_EQ(_waccess(u"C:\\ProgramData\\u.txt", 0), -1);
   EXPECT_EQ(_wfopen(u"C:\\..\\..\\etc\\passwd", u"rb"), nullptr);
 }
+
+TEST(FilesIo, FileMappingsReadWriteAndGrowTheFile) {
+  tovtest::TempRoot root;
+  WriteAll(Linux(kFile), "0123456789");
+  HANDLE h = CreateFileW(kFile, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  HANDLE map = CreateFileMappingW(h, nullptr, PAGE_READWRITE, 0, 0x20000, nullptr);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(GetFileSize(h, nullptr), 0x20000u);  // a larger mapping grows the file
+  EXPECT_EQ(MapViewOfFile(map, FILE_MAP_READ, 0, 100, 0), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MAPPED_ALIGNMENT);
+  auto* view = static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view, 10), "0123456789");
+  view[70000] = 'Z';
+  EXPECT_TRUE(FlushViewOfFile(view + 70000, 1));
+  EXPECT_TRUE(UnmapViewOfFile(view));
+  EXPECT_FALSE(UnmapViewOfFile(view));
+  CloseHandle(map);
+  CloseHandle(h);
+  std::string bytes = ReadAll(Linux(kFile));
+  ASSERT_EQ(bytes.size(), 0x20000u);
+  EXPECT_EQ(bytes[70000], 'Z');
+
+  // A read-only handle gives no writable mapping; an empty file none at all.
+  h = CreateFileW(kFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(CreateFileMappingW(h, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+  h = CreateFileW(u"C:\\ProgramData\\empty.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  EXPECT_EQ(CreateFileMappingW(h, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_INVALID);
+  CloseHandle(h);
+}

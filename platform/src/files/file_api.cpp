@@ -507,6 +507,19 @@ void FillFindData(WIN32_FIND_DATAW& fd, const std::u16string& name, const std::s
 }  // namespace
 
 namespace platform {
+namespace files {
+int FileDescriptorOf(HANDLE file, bool& canRead, bool& canWrite, DWORD& err) {
+  auto f = LookupHandleAs<FileObject>(file);
+  if (!f || f->directory) {
+    err = ERROR_INVALID_HANDLE;
+    return -1;
+  }
+  canRead = f->canRead;
+  canWrite = f->canWrite;
+  return f->fd;
+}
+}  // namespace files
+
 void PerformPendingFileMoves() {
   std::string list = PendingMovesFile();
   FILE* f = fopen(list.c_str(), "rb");

@@ -52,6 +52,9 @@ class IoObject : public KernelObject {
   virtual DWORD Type() const = 0;
 };
 
+// The descriptor of an open disk file (not a folder), or -1 with the error.
+int FileDescriptorOf(HANDLE file, bool& canRead, bool& canWrite, DWORD& err);
+
 // Pipe client: opens "\\.\pipe\NAME" as CreateFileW does.
 HANDLE OpenPipeClient(std::u16string_view name, DWORD access);
 
