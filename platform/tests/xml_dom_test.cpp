@@ -135,12 +135,25 @@ TEST_F(XmlDom, XPathWithNamespacesAndOneBasedPositions) {
   EXPECT_EQ(Count(u"//x:feature"), 2);
   EXPECT_EQ(SingleText(u"/device/m:type"), u"plain");
 
-  // No match: S_FALSE and null; a broken expression or an unknown prefix fails.
+  // No match: S_FALSE and null; a broken expression fails.
   Ptr<IXMLDOMNode> none;
   EXPECT_EQ(doc_->selectSingleNode(Str(u"//missing"), &none), S_FALSE);
   EXPECT_FALSE(none);
   EXPECT_EQ(Count(u"//dd:feature[["), -1);
-  EXPECT_EQ(Count(u"//zz:feature"), -1);
+  EXPECT_EQ(Count(u"//zz:feature"), 0);
+}
+
+TEST_F(XmlDom, UndeclaredPrefixesMatchLiterally) {
+  // Device pages use prefixed names without declaring the prefixes.
+  ASSERT_TRUE(LoadXml(u"<print:Root><dd:Tray id='1'>A</dd:Tray><dd:Tray id='2'>B</dd:Tray>"
+                      u"<media:Size dd:unit='mm'>A4</media:Size></print:Root>"));
+  EXPECT_EQ(Count(u"/print:Root/dd:Tray"), 2);
+  EXPECT_EQ(SingleText(u"//dd:Tray[2]"), u"B");
+  EXPECT_EQ(SingleText(u"//dd:Tray[@id='1']"), u"A");
+  EXPECT_EQ(SingleText(u"//media:Size[@dd:unit='mm']"), u"A4");
+  EXPECT_EQ(Count(u"/print:Root/dd:*"), 2);
+  EXPECT_EQ(Count(u"//*[name()='dd:Tray']"), 2);  // quoted names stay as they are
+  EXPECT_EQ(Count(u"count(//dd:Tray)"), -1);      // not a node set
 }
 
 TEST_F(XmlDom, NodeListWalkAndRelativeSelection) {

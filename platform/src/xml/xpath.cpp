@@ -36,6 +36,59 @@ void CollectDeclarations(xmlNodePtr n, std::map<std::string, std::string>& out, 
 
 void SilentError(void*, xmlErrorPtr) {}
 
+bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// Documents may use prefixed names without declaring the prefix; such names
+// are kept as plain names. A query step with a prefix that nothing binds
+// then matches the name literally: "p:x" becomes "*[name()='p:x']" and "p:*"
+// becomes "*[starts-with(name(),'p:')]". Quoted literals, axes ("p::") and
+// function names ("p:f(") are left alone.
+std::string BindLiteralPrefixes(const std::string& q, const std::map<std::string, std::string>& bound) {
+  std::string out;
+  size_t i = 0;
+  while (i < q.size()) {
+    char c = q[i];
+    if (c == '\'' || c == '"') {
+      size_t end = q.find(c, i + 1);
+      end = end == std::string::npos ? q.size() : end + 1;
+      out.append(q, i, end - i);
+      i = end;
+      continue;
+    }
+    if (NameStart(c) && (i == 0 || !NameChar(q[i - 1]))) {
+      size_t j = i;
+      while (j < q.size() && NameChar(q[j])) ++j;
+      std::string prefix = q.substr(i, j - i);
+      bool qualified = j + 1 < q.size() && q[j] == ':' && q[j + 1] != ':' && (i == 0 || q[i - 1] != '$');
+      if (qualified && !bound.count(prefix)) {
+        size_t k = j + 1;
+        if (q[k] == '*') {
+          out += "*[starts-with(name(),'" + prefix + ":')]";
+          i = k + 1;
+          continue;
+        }
+        if (NameStart(q[k])) {
+          while (k < q.size() && NameChar(q[k])) ++k;
+          size_t after = k;
+          while (after < q.size() && q[after] == ' ') ++after;
+          if (after >= q.size() || q[after] != '(') {
+            out += "*[name()='" + q.substr(i, k - i) + "']";
+            i = k;
+            continue;
+          }
+        }
+      }
+      out.append(q, i, j - i);
+      i = j;
+      continue;
+    }
+    out.push_back(c);
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace
 
 HRESULT SelectNodes(const std::shared_ptr<DocState>& state, xmlNodePtr context, const std::string& query,
@@ -53,10 +106,11 @@ HRESULT SelectNodes(const std::shared_ptr<DocState>& state, xmlNodePtr context, 
       if (ns->prefix && ns->href)
         prefixes.emplace(reinterpret_cast<const char*>(ns->prefix), reinterpret_cast<const char*>(ns->href));
   for (const auto& [prefix, uri] : prefixes) xmlXPathRegisterNs(ctx, X(prefix), X(uri));
-  xmlXPathObjectPtr obj = xmlXPathEvalExpression(X(query), ctx);
+  std::string expression = BindLiteralPrefixes(query, prefixes);
+  xmlXPathObjectPtr obj = xmlXPathEvalExpression(X(expression), ctx);
   HRESULT hr = S_OK;
   if (!obj) {
-    hr = E_FAIL;  // not an expression, or an unknown prefix or function
+    hr = E_FAIL;  // not an expression, or an unknown function
   } else if (obj->type != XPATH_NODESET) {
     hr = E_FAIL;  // only node sets can be selected
   } else if (obj->nodesetval) {
