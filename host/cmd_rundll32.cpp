@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_command.h"
+#include "platform/text.h"
 #include "win32/modules.h"
 #include "win32/threads.h"
 
@@ -17,56 +18,9 @@ using WideEntry = void(CALLBACK*)(HWND, HINSTANCE, LPWSTR, int);
 
 constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT
 
-std::u16string Widen(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    uint32_t c = b;
-    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-    if (n > 1 && i + n <= s.size()) {
-      c = b & (0x7F >> n);
-      for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    } else if (n > 1) {
-      c = 0xFFFD;
-      n = 1;
-    }
-    i += n;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += char16_t(0xD800 + (c >> 10));
-      out += char16_t(0xDC00 + (c & 0x3FF));
-    } else {
-      out += char16_t(c);
-    }
-  }
-  return out;
-}
-
-std::string Narrow(std::u16string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+// Arguments and messages of this program are UTF-8, as on the Linux side.
+std::u16string Widen(const std::string& s) { return platform::FromUtf8(s); }
+std::string Narrow(std::u16string_view s) { return platform::ToUtf8(s); }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -138,7 +92,7 @@ int RunDll(const tovhost::Args& args) {
   if (auto wide = reinterpret_cast<WideEntry>(GetProcAddress(handle, (entry + "W").c_str()))) {
     wide(nullptr, handle, tail.data(), kShowDefault);
   } else if (auto narrow = reinterpret_cast<NarrowEntry>(GetProcAddress(handle, entry.c_str()))) {
-    std::string text = Narrow(tail);
+    std::string text = platform::ToAnsi(tail);  // the narrow entry gets the ANSI code page's text
     narrow(nullptr, handle, text.data(), kShowDefault);
   } else {
     std::fprintf(stderr, "tovhost rundll32: module '%s' has no entry '%s'\n", Narrow(module).c_str(),

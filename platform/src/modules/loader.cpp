@@ -21,8 +21,8 @@ namespace platform {
 namespace {
 
 using threads::FromNarrow;
-using threads::FromUtf8;
-using threads::ToUtf8;
+
+
 
 using DllMainFn = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 
@@ -514,7 +514,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
     }
     path = m->windowsPath;
   }
-  std::string narrow = ToUtf8(path);
+  std::string narrow = threads::ToNarrow(path);
   if (!lpFilename || nSize == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;

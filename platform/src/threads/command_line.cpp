@@ -67,7 +67,7 @@ void EnsureLine(ProcessLine& line) {
   if (line.initialised) return;
   line.initialised = true;
   line.wide.push_back(g_inherited ? InheritedLine() : OwnArguments());
-  line.narrow.push_back(threads::ToUtf8(line.wide.back()));
+  line.narrow.push_back(threads::ToNarrow(line.wide.back()));
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ void SetProcessCommandLine(std::u16string_view commandLine) {
   std::lock_guard<std::mutex> lock(line.mutex);
   line.initialised = true;
   line.wide.emplace_back(commandLine);
-  line.narrow.push_back(threads::ToUtf8(line.wide.back()));
+  line.narrow.push_back(threads::ToNarrow(line.wide.back()));
 }
 
 }  // namespace platform
