@@ -178,6 +178,35 @@ TEST_F(XmlDom, NodeListWalkAndRelativeSelection) {
   EXPECT_EQ(list->get_item(2, &past), S_FALSE);
 }
 
+TEST_F(XmlDom, ANodeKeepsItsIdentity) {
+  ASSERT_TRUE(LoadXml(kCatalog));
+  Ptr<IXMLDOMNode> a, b, parent, owner;
+  ASSERT_EQ(doc_->selectSingleNode(Str(u"//software"), &a), S_OK);
+  ASSERT_EQ(doc_->selectSingleNode(Str(u"/device/software"), &b), S_OK);
+  EXPECT_EQ(a.p, b.p);
+  Ptr<IXMLDOMNode> child;
+  a->get_firstChild(&child);
+  child->get_parentNode(&parent);
+  EXPECT_EQ(parent.p, a.p);
+  Ptr<IXMLDOMDocument> ownerDoc;
+  child->get_ownerDocument(&ownerDoc);
+  IUnknown* u1 = nullptr;
+  IUnknown* u2 = nullptr;
+  ownerDoc->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u1));
+  doc_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u2));
+  EXPECT_EQ(u1, u2);
+  u1->Release();
+  u2->Release();
+  // A clone is a new node.
+  Ptr<IXMLDOMNode> clone;
+  ASSERT_EQ(a->cloneNode(VARIANT_TRUE, &clone), S_OK);
+  EXPECT_NE(clone.p, a.p);
+  Ptr<IXMLDOMNode> cloneChild;
+  clone->get_firstChild(&cloneChild);
+  EXPECT_NE(cloneChild.p, child.p);
+  EXPECT_EQ(TextOf(cloneChild.p), TextOf(child.p));
+}
+
 TEST_F(XmlDom, AttributesNamesAndValues) {
   ASSERT_TRUE(LoadXml(kCatalog));
   Ptr<IXMLDOMNode> feature;

@@ -201,6 +201,26 @@ std::string Serialize(xmlNodePtr n) {
   return out;
 }
 
+// Each libxml2 node points (through _private) at the one object that stands
+// for it, so a node keeps its identity however it is reached. Copies start
+// without an object.
+void ClearOwners(xmlNodePtr n) {
+  for (; n; n = n->next) {
+    n->_private = nullptr;
+    if (n->type == XML_ELEMENT_NODE)
+      for (xmlAttrPtr a = n->properties; a; a = a->next) ClearOwners(reinterpret_cast<xmlNodePtr>(a));
+    if (n->type != XML_ENTITY_REF_NODE) ClearOwners(n->children);
+  }
+}
+
+void ClearCopy(xmlNodePtr n) {
+  if (!n) return;
+  xmlNodePtr next = n->next;
+  n->next = nullptr;  // only this subtree
+  ClearOwners(n);
+  n->next = next;
+}
+
 bool IsAncestorOrSelf(xmlNodePtr maybeAncestor, xmlNodePtr n) {
   for (xmlNodePtr p = n; p; p = p->parent)
     if (p == maybeAncestor) return true;
@@ -241,9 +261,14 @@ class DomNode final : public IXMLDOMDocument3,
     if (!d) throw std::bad_alloc();
     state_ = std::make_shared<DocState>(d, std::move(settings));
     node_ = reinterpret_cast<xmlNodePtr>(d);
+    node_->_private = this;
   }
   DomNode(std::shared_ptr<DocState> state, xmlNodePtr node)
-      : isDocument_(node->type == XML_DOCUMENT_NODE), state_(std::move(state)), node_(node) {}
+      : isDocument_(node->type == XML_DOCUMENT_NODE), state_(std::move(state)), node_(node) {
+    if (!node_->_private) node_->_private = this;
+  }
+  // The object already standing for a node, if any (not AddRef'd).
+  static DomNode* OwnerOf(xmlNodePtr node) { return static_cast<DomNode*>(node->_private); }
 
   static DomNode* From(IUnknown* p) {
     if (!p) return nullptr;
@@ -435,6 +460,8 @@ class DomNode final : public IXMLDOMDocument3,
     if (isDocument_) {
       xmlDocPtr copy = xmlCopyDoc(state_->doc(), deep ? 1 : 0);
       if (!copy) return E_OUTOFMEMORY;
+      copy->_private = nullptr;
+      ClearOwners(copy->children);
       auto* d = new DomNode(std::make_shared<DocState>(copy, std::make_shared<Settings>(state_->settings())),
                             reinterpret_cast<xmlNodePtr>(copy));
       *clone = static_cast<IXMLDOMNode*>(static_cast<IXMLDOMDocument3*>(d));
@@ -446,6 +473,7 @@ class DomNode final : public IXMLDOMDocument3,
     else
       copy = xmlDocCopyNode(node_, state_->doc(), deep ? 1 : 2);
     if (!copy) return E_OUTOFMEMORY;
+    ClearCopy(copy);
     copy->parent = nullptr;
     state_->Detached(copy);
     return Wrap(copy, clone);
@@ -869,6 +897,7 @@ class DomNode final : public IXMLDOMDocument3,
                           ? reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(n->node_)))
                           : xmlDocCopyNode(n->node_, state_->doc(), deep ? 1 : 2);
     if (!copy) return E_OUTOFMEMORY;
+    ClearCopy(copy);
     if (copy->type == XML_ATTRIBUTE_NODE) xmlSetTreeDoc(copy, state_->doc());
     copy->parent = nullptr;
     state_->Detached(copy);
@@ -1033,6 +1062,7 @@ class DomNode final : public IXMLDOMDocument3,
 
  private:
   ~DomNode() {
+    if (node_->_private == this) node_->_private = nullptr;
     if (error_) error_->Release();
   }
 
@@ -1144,8 +1174,10 @@ class DomNode final : public IXMLDOMDocument3,
   void ResetEmpty() {
     xmlDocPtr d = xmlNewDoc(BAD_CAST "1.0");
     if (!d) return;
+    if (node_->_private == this) node_->_private = nullptr;
     state_ = std::make_shared<DocState>(d, state_->sharedSettings());
     node_ = DocNode();
+    node_->_private = this;
   }
 
   HRESULT Parse(const std::string& bytes, const char* encoding, const std::u16string& url, VARIANT_BOOL* ok) {
@@ -1188,8 +1220,10 @@ class DomNode final : public IXMLDOMDocument3,
     }
     xmlFreeParserCtxt(ctxt);
     SetError(e);
+    if (node_->_private == this) node_->_private = nullptr;
     state_ = std::make_shared<DocState>(doc, state_->sharedSettings());
     node_ = DocNode();
+    node_->_private = this;
     url_ = url;
     if (ok) *ok = VARIANT_TRUE;
     return S_OK;
@@ -1223,6 +1257,7 @@ class DomNode final : public IXMLDOMDocument3,
 HRESULT WrapNode(const std::shared_ptr<DocState>& state, xmlNodePtr node, REFIID riid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
+  if (DomNode* existing = DomNode::OwnerOf(node)) return existing->QueryInterface(riid, out);
   DomNode* n = nullptr;
   try {
     n = new DomNode(state, node);
