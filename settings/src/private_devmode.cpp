@@ -197,6 +197,7 @@ std::vector<JXFieldInfo> BuildFieldTable() {
   u32("JobStorageValue3024", 3024);
   u32("PinRequired", 3028);
   i32("PIN", 3032);
+  t.back().secret = true;
   wtext("CustomUserName_JS", 3036, 257);
   wtext("CustomJobName_JS", 3550, 257);
   u32("JobRetentionModeChoice", 4064);
@@ -496,6 +497,7 @@ const JXFieldInfo* FindJXPrivateDevModeField(std::string_view name) {
 std::string FormatJXPrivateDevModeField(const JXConstBlock& block, const JXFieldInfo& field) {
   std::string out = field.name + " @" + std::to_string(field.offset) + " = ";
   if (!block.Has(field.offset, field.size)) return out + "(outside the block)";
+  if (field.secret) return out + (block.I32(field.offset) == -1 ? "(none)" : "(set, hidden)");
   auto list = [&](size_t width, auto read) {
     size_t count = field.size / width;
     if (count > 1) out += "[";

@@ -247,6 +247,10 @@ TEST(PrivateDevModeFieldTable, FormatsValuesByKind) {
   EXPECT_EQ(line("ScaleFactor"), "ScaleFactor @2924 = 1");
   EXPECT_EQ(line("RecordIdentifierA"), "RecordIdentifierA @10864 = {46AB3B1B-3487-45E8-81D4-DF3813513B4B}");
   EXPECT_EQ(line("HeaderValues116"), "HeaderValues116 @116 = [-1, -1, -1]");
+  // The job PIN is never shown.
+  EXPECT_EQ(line("PIN"), "PIN @3032 = (none)");
+  f.block.View().SetI32(3032, 4711);
+  EXPECT_EQ(line("PIN"), "PIN @3032 = (set, hidden)");
   JXConstBlock shortBlock(f.block.Data(), 100);
   EXPECT_EQ(FormatJXPrivateDevModeField(shortBlock, *FindJXPrivateDevModeField("Watermarks")),
             "Watermarks @248 = (outside the block)");

@@ -192,12 +192,14 @@ struct JXFieldInfo {
   size_t offset;
   size_t size;  // bytes; a numeric field wider than its element is an array
   JXFieldKind kind;
+  bool secret = false;  // never shown: the block travels inside documents and jobs
 };
 
 // Every named field of the 0x10030 layout, in offset order.
 const std::vector<JXFieldInfo>& JXPrivateDevModeFields();
 const JXFieldInfo* FindJXPrivateDevModeField(std::string_view name);
-// One line per field ("name @offset = value"), texts as UTF-8.
+// One line per field ("name @offset = value"), texts as UTF-8. A secret field
+// shows only whether it is set.
 std::string FormatJXPrivateDevModeField(const JXConstBlock& block, const JXFieldInfo& field);
 
 // The predefined watermarks: name as stored at 248 and its string id (1816).
