@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "test_root.h"
 #include "win32/modules.h"
 #include "win32/resources.h"
@@ -198,6 +199,23 @@ TEST_F(Resources, BitmapsKeepTheirInfoAndBits) {
   EXPECT_EQ(platform::DibFromBitmap(bmp), nullptr);
   EXPECT_EQ(LoadBitmapW(module_, MAKEINTRESOURCEW(104)), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+
+  // A .bmp file: a 1x1 8-bit picture with a two-colour table.
+  Bytes file;
+  file.b8('B').b8('M').w32(14 + 40 + 8 + 4).w32(0).w32(14 + 40 + 8);
+  file.w32(40).w32(1).w32(1).w16(1).w16(8).w32(0).w32(4).w32(0).w32(0).w32(2).w32(0);
+  file.w32(0x000000).w32(0xFFFFFF).b8(1).b8(0).b8(0).b8(0);
+  auto path = platform::MapWindowsPath(u"C:\\pic.bmp");
+  ASSERT_TRUE(path.has_value());
+  std::ofstream(*path, std::ios::binary).write(reinterpret_cast<const char*>(file.v.data()), std::streamsize(file.v.size()));
+  HANDLE fromFile = LoadImageW(nullptr, u"C:\\pic.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+  ASSERT_NE(fromFile, nullptr);
+  auto fdib = platform::DibFromBitmap(fromFile);
+  ASSERT_NE(fdib, nullptr);
+  EXPECT_EQ(fdib->info.size(), 48u);  // header and colour table
+  EXPECT_EQ(fdib->bits, (std::vector<uint8_t>{1, 0, 0, 0}));
+  platform::ReleaseResourceBitmap(fromFile);
+  EXPECT_EQ(LoadImageW(nullptr, u"C:\\missing.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
 }
 
 TEST_F(Resources, ExtendedDialogTemplateControlByControl) {
