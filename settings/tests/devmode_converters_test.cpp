@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "settings/devmode_converters.h"
+#include "settings/devmode_zlib.h"
+#include <zlib.h>
 
 namespace {
 
@@ -467,6 +469,32 @@ TEST(DevModeConverters, ConvertChecksItsArguments) {
   EXPECT_EQ(c->Convert(old.bytes.data(), old.bytes.size(), &dm, blank.data(), blank.size()), 0);
   EXPECT_EQ(c->Convert(old.bytes.data(), old.bytes.size(), &dm, target.data(), target.size()), 1);
   EXPECT_EQ(Get32(target, 14572), 0x10020u);
+}
+
+TEST(DevModeConverters, OldStoredAreaUnpacksAndUpgrades) {
+  // An earlier driver stored its own (shorter) block: the unpacked size is the
+  // old layout's, and that is what the converter checks against.
+  OldBlock old = MakeOld(IndexOf(0x10021));
+  std::vector<BYTE> area(kJXStoredSize, 0);
+  Put32(area, 0, 5096);
+  Put32(area, 4, 0x4A585549);
+  Put32(area, 8, 0x10021);
+  uLongf len = kJXStreamCapacity;
+  ASSERT_EQ(compress2(area.data() + 12, &len, old.bytes.data(), old.bytes.size(), Z_DEFAULT_COMPRESSION), Z_OK);
+  DevModeZLIB zlib;
+  int success = 0;
+  DWORD size = 0;
+  BYTE* expanded = zlib.UnpackPrivateDevMode(area.data(), &success, &size);
+  ASSERT_NE(expanded, nullptr);
+  EXPECT_EQ(size, 13996u);
+  std::vector<BYTE> target(kJXExpandedSize);
+  ASSERT_TRUE(UpgradePrivateDevMode(expanded, size, Public(), {}, target.data(), target.size()));
+  EXPECT_EQ(Get32(target, 14572), 0x10021u);
+  EXPECT_EQ(Get32(target, 1816), 878u);
+  // The upgraded block packs into the current stored form.
+  std::vector<BYTE> again(kJXStoredSize);
+  EXPECT_EQ(zlib.PackTo(again.data(), target.data()), 1);
+  EXPECT_EQ(Get32(again, 8), 0x10030u);
 }
 
 }  // namespace
