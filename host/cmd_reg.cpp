@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_command.h"
+#include "platform/paths.h"
 #include "platform/registry_admin.h"
 #include "win32/registry.h"
 
@@ -373,6 +374,8 @@ int Reg(const tovhost::Args& args) {
 
 int Reboot(const tovhost::Args&) {
   uint64_t before = platform::SystemRootBootCount();
+  // Moves recorded for the next boot happen before anything else runs.
+  platform::PerformPendingFileMoves();
   platform::RebootSystemRoot();
   if (platform::SystemRootBootCount() != before + 1) {
     std::fprintf(stderr, "tovhost reboot: the system root's store could not be changed\n");
