@@ -685,3 +685,20 @@ bool LocatePrivateArea(const BYTE* devmode, size_t size, size_t* areaOffset) {
   *areaOffset = end - kJXStoredSize;
   return true;
 }
+
+bool LocateQueuePrivateArea(const BYTE* devmode, size_t size, DWORD pdlType, size_t* areaOffset) {
+  JXConstBlock b(devmode, size);
+  if (!areaOffset || !b.Has(0, offsetof(DEVMODEW, dmDriverExtra) + 2)) return false;
+  const size_t dmSize = b.U16(offsetof(DEVMODEW, dmSize));
+  const size_t extra = b.U16(offsetof(DEVMODEW, dmDriverExtra));
+  size_t offset = 0;
+  if (pdlType == PDL_PS) {
+    if (extra > 116) offset = b.U16(dmSize + 114);
+  } else if (extra > 10) {
+    offset = b.U16(dmSize + 8);
+  }
+  size_t start = dmSize + offset;
+  if (!b.Has(start, kJXStoredSize)) return false;
+  *areaOffset = start;
+  return true;
+}

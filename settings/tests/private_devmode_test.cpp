@@ -272,6 +272,33 @@ TEST(PrivateDevModeArea, IsTheLast5096BytesOfTheDriverExtra) {
   EXPECT_FALSE(LocatePrivateArea(dm.data(), 40, &off));
 }
 
+TEST(PrivateDevModeArea, QueueDefaultsFindItThroughTheCoreDriversOffset) {
+  std::vector<BYTE> dm(220 + 300 + 5096, 0);
+  dm[68] = 220;
+  dm[70] = (300 + 5096) & 0xFF;
+  dm[71] = (300 + 5096) >> 8;
+  dm[220 + 8] = 40;    // offset kept by a PCL queue's core driver
+  dm[220 + 114] = 44;  // and by the PostScript core
+  dm[220 + 115] = 1;
+  size_t off = 0;
+  ASSERT_TRUE(LocateQueuePrivateArea(dm.data(), dm.size(), PDL_PCL6, &off));
+  EXPECT_EQ(off, 220u + 40);
+  ASSERT_TRUE(LocateQueuePrivateArea(dm.data(), dm.size(), PDL_PS, &off));
+  EXPECT_EQ(off, 220u + 300);
+  // Extra data too short for the offset: the area starts at dmSize.
+  dm[70] = 10;
+  dm[71] = 0;
+  ASSERT_TRUE(LocateQueuePrivateArea(dm.data(), dm.size(), PDL_PCL6, &off));
+  EXPECT_EQ(off, 220u);
+  // An offset that would put the area past the image is refused.
+  dm[70] = (300 + 5096) & 0xFF;
+  dm[71] = (300 + 5096) >> 8;
+  dm[220 + 8] = 0xFF;
+  dm[220 + 9] = 0x7F;
+  EXPECT_FALSE(LocateQueuePrivateArea(dm.data(), dm.size(), PDL_PCL6, &off));
+  EXPECT_FALSE(LocateQueuePrivateArea(dm.data(), 100, PDL_PCL6, &off));
+}
+
 TEST(PredefinedWatermarks, ExactNamesOnly) {
   EXPECT_EQ(PredefinedWatermarkId(u" [none]"), 874u);
   EXPECT_EQ(PredefinedWatermarkId(u" [Username]"), 7060u);

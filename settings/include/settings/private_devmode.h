@@ -240,3 +240,10 @@ class JXPrivateDevMode {
 // bytes before dmSize + dmDriverExtra. Returns false when the image is too
 // short to hold the area it announces.
 bool LocatePrivateArea(const BYTE* devmode, size_t size, size_t* areaOffset);
+
+// Where the private area begins in a queue's stored default DEVMODE, found
+// through the core driver's own extra data: a 16-bit offset at dmSize + 8
+// (dmDriverExtra > 10) or, on a PostScript queue (PDL type 3), at dmSize + 114
+// (dmDriverExtra > 116); dmSize itself when the extra data is shorter. False
+// when the 5096-byte area would not lie inside the image.
+bool LocateQueuePrivateArea(const BYTE* devmode, size_t size, DWORD pdlType, size_t* areaOffset);
