@@ -1,0 +1,312 @@
+// tovhost driver|printer|port|job : the spooler's side of the machine.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host_command.h"
+#include "platform/root.h"
+#include "platform/spooler_admin.h"
+#include "platform/text.h"
+#include "win32/spooler.h"
+
+namespace {
+
+using tovhost::Args;
+
+std::u16string W(const std::string& s) { return platform::FromUtf8(s); }
+std::string U(const char16_t* s) { return s ? platform::ToUtf8(s) : std::string(); }
+
+int Fail(const char* what, DWORD err) {
+  std::fprintf(stderr, "%s failed: error %u\n", what, err);
+  return 1;
+}
+
+// Value of "--name X" in args, or the default.
+std::string Option(const Args& a, const std::string& name, const std::string& def = {}) {
+  for (size_t i = 0; i + 1 < a.size(); ++i)
+    if (a[i] == name) return a[i + 1];
+  return def;
+}
+
+const char* kFixtureGpd =
+    "*GPDSpecVersion: \"1.0\"\n*GPDFileName: \"tov.gpd\"\n*ModelName: \"TOV Printer\"\n*MasterUnits: PAIR(1200, 1200)\n"
+    "*Feature: PaperSize\n{\n    *DefaultOption: LETTER\n    *Option: LETTER\n    {\n    }\n    *Option: A4\n    {\n"
+    "    }\n}\n";
+const char* kFixtureIni = "[Driver]\nModel=TOV Printer\n";
+
+int Driver(const Args& a) {
+  if (a.empty() || a[0] != "install") {
+    std::fprintf(stderr, "usage: driver install [--name NAME] [--from DIR]\n");
+    return 2;
+  }
+  platform::DriverPackage pkg;
+  pkg.name = W(Option(a, "--name", platform::ToUtf8(pkg.name)));
+  pkg.dataFile = u"tov.gpd";
+  pkg.helpFile = u"";
+  pkg.dependentFiles = {u"tov.ini", u"tovhub.dll", u"tovui.dll", u"tovproc.dll"};
+  std::string from = Option(a, "--from");
+  std::string staging;
+  if (from.empty()) {
+    // Small description files of our own until the real ones are part of the package.
+    staging = platform::SystemRoot() + "/install-staging";
+    std::filesystem::create_directories(staging);
+    std::ofstream(staging + "/tov.gpd") << kFixtureGpd;
+    std::ofstream(staging + "/tov.ini") << kFixtureIni;
+    from = staging;
+  }
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(from, ec))
+    if (e.is_regular_file()) pkg.sourceFiles.push_back(e.path().string());
+  DWORD err = platform::InstallDriverPackage(pkg);
+  if (!staging.empty()) std::filesystem::remove_all(staging, ec);
+  if (err) return Fail("driver install", err);
+  std::printf("installed driver \"%s\"\n", U(pkg.name.c_str()).c_str());
+  return 0;
+}
+
+HANDLE OpenQueue(const std::string& name, ACCESS_MASK access) {
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW d{nullptr, nullptr, access};
+  std::u16string n = W(name);
+  if (!OpenPrinterW(n.c_str(), &h, &d)) return nullptr;
+  return h;
+}
+
+std::string FormatValue(DWORD type, const BYTE* data, DWORD size) {
+  char buf[32];
+  switch (type) {
+    case REG_DWORD:
+      if (size == 4) {
+        DWORD v;
+        std::memcpy(&v, data, 4);
+        std::snprintf(buf, sizeof buf, "dword:%u", v);
+        return buf;
+      }
+      break;
+    case REG_SZ:
+    case REG_EXPAND_SZ: {
+      std::u16string s(reinterpret_cast<const char16_t*>(data), size / 2);
+      while (!s.empty() && s.back() == u'\0') s.pop_back();
+      return "sz:" + platform::ToUtf8(s);
+    }
+    case REG_MULTI_SZ: {
+      std::u16string s(reinterpret_cast<const char16_t*>(data), size / 2);
+      std::string out = "multi:";
+      for (char16_t& c : s)
+        if (!c) c = u'|';
+      return out + platform::ToUtf8(s);
+    }
+    default: break;
+  }
+  std::string hex = "hex:";
+  for (DWORD i = 0; i < size; ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", data[i]);
+    hex += buf;
+  }
+  return hex;
+}
+
+int PrinterData(const Args& a) {
+  // data get|set|enum|delete PRINTER KEY [VALUE [TYPE DATA]]
+  if (a.size() < 4) {
+    std::fprintf(stderr, "usage: printer data get|set|enum|delete PRINTER KEY [VALUE [sz|dword|multi TEXT]]\n");
+    return 2;
+  }
+  const std::string& op = a[1];
+  std::u16string key = W(a[3]);
+  HANDLE h = OpenQueue(a[2], op == "get" || op == "enum" ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS);
+  if (!h) return Fail("open printer", GetLastError());
+  int rc = 0;
+  if (op == "enum") {
+    DWORD needed = 0, count = 0;
+    DWORD err = EnumPrinterDataExW(h, key.c_str(), nullptr, 0, &needed, &count);
+    std::vector<BYTE> buf(needed ? needed : 1);
+    if (err == ERROR_MORE_DATA) err = EnumPrinterDataExW(h, key.c_str(), buf.data(), needed, &needed, &count);
+    if (err) {
+      rc = Fail("enumerate", err);
+    } else {
+      auto* v = reinterpret_cast<PRINTER_ENUM_VALUESW*>(buf.data());
+      for (DWORD i = 0; i < count; ++i)
+        std::printf("%s = %s\n", U(v[i].pValueName).c_str(), FormatValue(v[i].dwType, v[i].pData, v[i].cbData).c_str());
+      DWORD kneeded = 0;
+      if (EnumPrinterKeyW(h, key.c_str(), nullptr, 0, &kneeded) == ERROR_MORE_DATA) {
+        std::u16string keys(kneeded / 2, u'\0');
+        if (EnumPrinterKeyW(h, key.c_str(), keys.data(), kneeded, &kneeded) == ERROR_SUCCESS)
+          for (const char16_t* p = keys.c_str(); *p; p += std::char_traits<char16_t>::length(p) + 1)
+            std::printf("[%s]\n", U(p).c_str());
+      }
+    }
+  } else if (a.size() < 5) {
+    rc = Fail("missing value name", ERROR_INVALID_PARAMETER);
+  } else if (op == "get") {
+    std::u16string name = W(a[4]);
+    DWORD type = 0, needed = 0;
+    DWORD err = GetPrinterDataExW(h, key.c_str(), name.c_str(), &type, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed ? needed : 1);
+    if (err == ERROR_MORE_DATA || err == ERROR_SUCCESS)
+      err = GetPrinterDataExW(h, key.c_str(), name.c_str(), &type, buf.data(), needed, &needed);
+    if (err)
+      rc = Fail("get", err);
+    else
+      std::printf("%s\n", FormatValue(type, buf.data(), needed).c_str());
+  } else if (op == "set") {
+    if (a.size() < 7) {
+      rc = Fail("set needs TYPE and DATA", ERROR_INVALID_PARAMETER);
+    } else {
+      std::u16string name = W(a[4]);
+      std::vector<BYTE> data;
+      DWORD type = REG_SZ;
+      if (a[5] == "dword") {
+        type = REG_DWORD;
+        DWORD v = static_cast<DWORD>(std::strtoul(a[6].c_str(), nullptr, 0));
+        data.resize(4);
+        std::memcpy(data.data(), &v, 4);
+      } else {
+        std::u16string t = W(a[6]);
+        if (a[5] == "multi") {
+          type = REG_MULTI_SZ;
+          for (char16_t& c : t)
+            if (c == u'|') c = u'\0';
+          t.push_back(u'\0');
+        }
+        data.resize((t.size() + 1) * 2);
+        std::memcpy(data.data(), t.c_str(), data.size());
+      }
+      DWORD err = SetPrinterDataExW(h, key.c_str(), name.c_str(), type, data.data(), (DWORD)data.size());
+      if (err) rc = Fail("set", err);
+    }
+  } else if (op == "delete") {
+    DWORD err = DeletePrinterDataExW(h, key.c_str(), W(a[4]).c_str());
+    if (err) rc = Fail("delete", err);
+  } else {
+    rc = Fail("unknown data command", ERROR_INVALID_PARAMETER);
+  }
+  ClosePrinter(h);
+  return rc;
+}
+
+int Printer(const Args& a) {
+  if (a.empty()) {
+    std::fprintf(stderr, "usage: printer add NAME --driver D --port P | list | show NAME | data ...\n");
+    return 2;
+  }
+  if (a[0] == "add" && a.size() >= 2) {
+    std::string driver = Option(a, "--driver", "TOV Universal Printing PCL 6");
+    std::string port = Option(a, "--port", "FILE:");
+    DWORD err = platform::AddQueue(W(a[1]), W(driver), W(port));
+    if (err) return Fail("printer add", err);
+    std::printf("added printer \"%s\" on %s\n", a[1].c_str(), port.c_str());
+    return 0;
+  }
+  if (a[0] == "list") {
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buf(needed ? needed : 1);
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buf.data(), needed, &needed,
+                       &count))
+      return Fail("printer list", GetLastError());
+    auto* p = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+    for (DWORD i = 0; i < count; ++i)
+      std::printf("%s\t%s\t%s\n", U(p[i].pPrinterName).c_str(), U(p[i].pDriverName).c_str(),
+                  U(p[i].pPortName).c_str());
+    return 0;
+  }
+  if (a[0] == "show" && a.size() >= 2) {
+    HANDLE h = OpenQueue(a[1], PRINTER_ACCESS_USE);
+    if (!h) return Fail("open printer", GetLastError());
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed ? needed : 1);
+    if (!GetPrinterW(h, 2, buf.data(), needed, &needed)) {
+      ClosePrinter(h);
+      return Fail("printer show", GetLastError());
+    }
+    auto* p = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+    std::printf("name: %s\ndriver: %s\nport: %s\nprint processor: %s\ndatatype: %s\nattributes: 0x%x\nstatus: "
+                "0x%x\njobs: %u\n",
+                U(p->pPrinterName).c_str(), U(p->pDriverName).c_str(), U(p->pPortName).c_str(),
+                U(p->pPrintProcessor).c_str(), U(p->pDatatype).c_str(), p->Attributes, p->Status, p->cJobs);
+    ClosePrinter(h);
+    return 0;
+  }
+  if (a[0] == "data") return PrinterData(a);
+  std::fprintf(stderr, "unknown printer command\n");
+  return 2;
+}
+
+int Port(const Args& a) {
+  if (!a.empty() && a[0] == "add" && a.size() >= 2) {
+    std::string host = Option(a, "--host");
+    DWORD err;
+    if (!host.empty()) {
+      DWORD number = static_cast<DWORD>(std::strtoul(Option(a, "--port", "9100").c_str(), nullptr, 10));
+      err = platform::AddTcpPort(W(a[1]), W(host), number);
+    } else {
+      err = platform::AddLocalPort(W(a[1]), W(Option(a, "--monitor", "Local Port")));
+    }
+    if (err) return Fail("port add", err);
+    std::printf("added port %s\n", a[1].c_str());
+    return 0;
+  }
+  if (!a.empty() && a[0] == "list") {
+    DWORD needed = 0, count = 0;
+    EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buf(needed ? needed : 1);
+    if (!EnumPortsW(nullptr, 2, buf.data(), needed, &needed, &count)) return Fail("port list", GetLastError());
+    auto* p = reinterpret_cast<PORT_INFO_2W*>(buf.data());
+    for (DWORD i = 0; i < count; ++i)
+      std::printf("%s\t%s\n", U(p[i].pPortName).c_str(), U(p[i].pMonitorName).c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "usage: port add NAME [--host H [--port N] | --monitor M] | port list\n");
+  return 2;
+}
+
+int Job(const Args& a) {
+  if (a.size() < 2) {
+    std::fprintf(stderr, "usage: job list PRINTER | job pause|resume|delete PRINTER ID\n");
+    return 2;
+  }
+  HANDLE h = OpenQueue(a[1], a[0] == "list" ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS);
+  if (!h) return Fail("open printer", GetLastError());
+  int rc = 0;
+  if (a[0] == "list") {
+    DWORD needed = 0, count = 0;
+    EnumJobsW(h, 0, 0xFFFFFFFF, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buf(needed ? needed : 1);
+    if (!EnumJobsW(h, 0, 0xFFFFFFFF, 1, buf.data(), needed, &needed, &count)) {
+      rc = Fail("job list", GetLastError());
+    } else {
+      auto* j = reinterpret_cast<JOB_INFO_1W*>(buf.data());
+      for (DWORD i = 0; i < count; ++i)
+        std::printf("%u\t%s\t%s\tstatus 0x%x\tpages %u\n", j[i].JobId, U(j[i].pDocument).c_str(),
+                    U(j[i].pUserName).c_str(), j[i].Status, j[i].TotalPages);
+    }
+  } else if (a.size() >= 3) {
+    DWORD command = a[0] == "pause" ? JOB_CONTROL_PAUSE : a[0] == "resume" ? JOB_CONTROL_RESUME
+                                                      : a[0] == "delete" ? JOB_CONTROL_DELETE
+                                                                         : 0;
+    DWORD id = static_cast<DWORD>(std::strtoul(a[2].c_str(), nullptr, 10));
+    if (!command)
+      rc = Fail("unknown job command", ERROR_INVALID_PARAMETER);
+    else if (!SetJobW(h, id, 0, nullptr, command))
+      rc = Fail("job", GetLastError());
+  } else {
+    rc = Fail("missing job id", ERROR_INVALID_PARAMETER);
+  }
+  ClosePrinter(h);
+  return rc;
+}
+
+}  // namespace
+
+TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR]  install the driver package", Driver);
+TOVHOST_COMMAND("printer",
+                "printer add NAME --driver D --port P | list | show NAME | data get|set|enum|delete PRINTER KEY ...",
+                Printer);
+TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
+TOVHOST_COMMAND("job", "job list PRINTER | job pause|resume|delete PRINTER ID", Job);
