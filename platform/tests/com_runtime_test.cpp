@@ -8,6 +8,7 @@
 
 #include "test_root.h"
 #include "win32/com.h"
+#include "win32/memory.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
 
@@ -292,9 +293,35 @@ TEST(ComMemoryStream, ReadWriteSeekAndStat) {
   clone->Read(tail, 3, &n);
   EXPECT_EQ(std::string(tail, 3), std::string("\0\0!", 3));
   clone->Release();
+  HGLOBAL block = nullptr;
+  ASSERT_EQ(GetHGlobalFromStream(s, &block), S_OK);
+  ASSERT_NE(block, nullptr);
+  ASSERT_GE(GlobalSize(block), 14u);
+  auto* bytes = static_cast<const char*>(GlobalLock(block));
+  EXPECT_EQ(std::string(bytes, 14), std::string("hello world\0\0!", 14));
+  GlobalUnlock(block);
   EXPECT_EQ(s->Release(), 0u);
-  HGLOBAL given = reinterpret_cast<HGLOBAL>(0x1234);
-  EXPECT_EQ(CreateStreamOnHGlobal(given, TRUE, &s), E_INVALIDARG);
+}
+
+TEST(ComMemoryStream, OverACallersBlock) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 5);
+  ASSERT_NE(block, nullptr);
+  std::memcpy(GlobalLock(block), "abcde", 5);
+  GlobalUnlock(block);
+  IStream* s = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(block, FALSE, &s), S_OK);
+  char buf[8] = {};
+  ULONG n = 0;
+  s->Read(buf, 8, &n);
+  EXPECT_EQ(std::string(buf, n), "abcde");  // the block's bytes come first
+  s->Write("fgh", 3, &n);
+  HGLOBAL now = nullptr;
+  ASSERT_EQ(GetHGlobalFromStream(s, &now), S_OK);
+  s->Release();  // FALSE: the block outlives the stream
+  ASSERT_GE(GlobalSize(now), 8u);
+  EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(now)), 8), "abcdefgh");
+  GlobalUnlock(now);
+  EXPECT_EQ(GlobalFree(now), nullptr);
 }
 
 TEST(ComSecurity, FirstCallIsRecordedLaterOnesAreTooLate) {

@@ -85,8 +85,11 @@ class IStream : public ISequentialStream {
 };
 typedef IStream* LPSTREAM;
 
-// A growable memory stream. hGlobal must be null here (the stream owns its
-// memory); GetHGlobalFromStream gives E_NOTIMPL.
+// A memory stream over a global memory block: hGlobal's bytes are its first
+// contents (its size GlobalSize), or null for a new empty block; the block
+// grows as the stream does and is freed with the stream when
+// fDeleteOnRelease. GetHGlobalFromStream gives the block (E_INVALIDARG for
+// other streams).
 WINBASEAPI HRESULT WINAPI CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm);
 WINBASEAPI HRESULT WINAPI GetHGlobalFromStream(LPSTREAM pstm, HGLOBAL* phglobal);
 
