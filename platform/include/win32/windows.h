@@ -22,6 +22,9 @@
 #if __has_include("win32/threads.h")
 #include "win32/threads.h"
 #endif
+#if __has_include("win32/devmode.h")
+#include "win32/devmode.h"
+#endif
 #if __has_include("win32/spooler.h")
 #include "win32/spooler.h"
 #endif
@@ -48,6 +51,9 @@
 #endif
 #if __has_include("win32/crypto.h")
 #include "win32/crypto.h"
+#endif
+#if __has_include("win32/bidispl.h")
+#include "win32/bidispl.h"
 #endif
 #if __has_include("win32/unidrv.h")
 #include "win32/unidrv.h"
