@@ -139,6 +139,17 @@ TEST_F(ZoneTest, DaylightTimeUsesTheOffsetOfEachDate) {
   EXPECT_TRUE(id == TIME_ZONE_ID_STANDARD || id == TIME_ZONE_ID_DAYLIGHT);
   EXPECT_EQ(tz.Bias, 300);
   EXPECT_EQ(tz.DaylightBias, -60);
+  // Second Sunday of March at 02:00 standard time; first Sunday of November
+  // at 02:00 daylight time.
+  EXPECT_EQ(tz.DaylightDate.wMonth, 3);
+  EXPECT_EQ(tz.DaylightDate.wDayOfWeek, 0);
+  EXPECT_EQ(tz.DaylightDate.wDay, 2);
+  EXPECT_EQ(tz.DaylightDate.wHour, 2);
+  EXPECT_EQ(tz.DaylightDate.wMinute, 0);
+  EXPECT_EQ(tz.StandardDate.wMonth, 11);
+  EXPECT_EQ(tz.StandardDate.wDayOfWeek, 0);
+  EXPECT_EQ(tz.StandardDate.wDay, 1);
+  EXPECT_EQ(tz.StandardDate.wHour, 2);
 
   struct Case {
     SYSTEMTIME utc;
@@ -175,6 +186,29 @@ TEST_F(ZoneTest, DaylightTimeUsesTheOffsetOfEachDate) {
   SYSTEMTIME nov = St(2024, 11, 3, 6, 0, 0), local{};  // 01:00 EST, after the change back
   ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&rec, &nov, &local));
   EXPECT_EQ(local.wHour, 1);
+  // The zone's own record, as read back, converts the same way.
+  for (const auto& c : cases) {
+    SYSTEMTIME l{};
+    ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&tz, &c.utc, &l));
+    EXPECT_EQ(Text(l), c.local);
+  }
+
+  // A southern zone: daylight time from the first Sunday of October to the
+  // first Sunday of April (Sydney's rules).
+  Zone("AEST-10AEDT,M10.1.0,M4.1.0/3");
+  ASSERT_EQ(GetTimeZoneInformation(&tz) == TIME_ZONE_ID_UNKNOWN, false);
+  EXPECT_EQ(tz.Bias, -600);
+  EXPECT_EQ(tz.DaylightDate.wMonth, 10);
+  EXPECT_EQ(tz.DaylightDate.wDay, 1);
+  EXPECT_EQ(tz.DaylightDate.wHour, 2);
+  EXPECT_EQ(tz.StandardDate.wMonth, 4);
+  EXPECT_EQ(tz.StandardDate.wHour, 3);
+  SYSTEMTIME jan = St(2024, 1, 10, 0, 0, 0);
+  ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&tz, &jan, &local));
+  EXPECT_EQ(local.wHour, 11);  // summer: UTC+11
+  SYSTEMTIME jul = St(2024, 7, 10, 0, 0, 0);
+  ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&tz, &jul, &local));
+  EXPECT_EQ(local.wHour, 10);
 }
 
 TEST(SystemClock, VirtualTimeCostsNoRealTime) {

@@ -148,6 +148,57 @@ void ZoneOffsets(long& standard, long& daylight, std::string& stdName, std::stri
   if (!haveStd) standard = daylight;
 }
 
+bool IsDstAt(time_t t) {
+  tm l{};
+  localtime_r(&t, &l);
+  return l.tm_isdst > 0;
+}
+
+// The transition rule (as the system writes it: month, weekday, week of the
+// month with 5 for the last, local time of day) of a change at UTC instant t,
+// read in the local time that held before the change.
+SYSTEMTIME RuleAt(time_t t, long offsetBefore) {
+  LONGLONG local = (static_cast<LONGLONG>(t) + kEpochDiffSeconds + offsetBefore) * kTicksPerSecond;
+  SYSTEMTIME st{};
+  SystemTimeOf(local, st);
+  SYSTEMTIME rule{};
+  rule.wMonth = st.wMonth;
+  rule.wDayOfWeek = st.wDayOfWeek;
+  rule.wDay = static_cast<WORD>(st.wDay + 7u > DaysInMonth(st.wYear, st.wMonth) ? 5 : (st.wDay - 1) / 7 + 1);
+  rule.wHour = st.wHour;
+  rule.wMinute = st.wMinute;
+  rule.wSecond = st.wSecond;
+  return rule;
+}
+
+// Finds this year's changes into and out of daylight time.
+void Transitions(long standard, long daylight, SYSTEMTIME& toDaylight, SYSTEMTIME& toStandard) {
+  time_t now = time(nullptr);
+  tm cur{};
+  gmtime_r(&now, &cur);
+  tm jan{};
+  jan.tm_year = cur.tm_year;
+  jan.tm_mon = 0;
+  jan.tm_mday = 1;
+  time_t day = timegm(&jan);
+  bool prev = IsDstAt(day);
+  for (int i = 1; i <= 366; ++i) {
+    time_t next = day + 86400;
+    bool dst = IsDstAt(next);
+    if (dst != prev) {
+      time_t lo = day, hi = next;  // IsDstAt(lo) == prev, IsDstAt(hi) == dst
+      while (hi - lo > 1) {
+        time_t mid = lo + (hi - lo) / 2;
+        (IsDstAt(mid) == prev ? lo : hi) = mid;
+      }
+      if (dst) toDaylight = RuleAt(hi, standard);
+      else toStandard = RuleAt(hi, daylight);
+    }
+    prev = dst;
+    day = next;
+  }
+}
+
 // The instant (local standard-time ticks) of a transition rule in a year.
 LONGLONG RuleTicks(const SYSTEMTIME& rule, unsigned year) {
   SYSTEMTIME st{};
@@ -268,6 +319,7 @@ DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tz) {
   CopyName(tz->StandardName, stdName);
   CopyName(tz->DaylightName, dstName.empty() ? stdName : dstName);
   if (daylight == standard) return TIME_ZONE_ID_UNKNOWN;
+  Transitions(standard, daylight, tz->DaylightDate, tz->StandardDate);
   return dstNow ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
 }
 
