@@ -1,6 +1,11 @@
 // Code page conversions with the system's size and error rules.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -190,6 +195,29 @@ TEST_F(CodePageTest, OtherDoubleBytePagesThroughTheAnsiPage) {
     EXPECT_EQ(platform::FromAnsi(c.bytes), c.wide) << c.cp;
     EXPECT_TRUE(IsDBCSLeadByte(static_cast<BYTE>(c.bytes[0]))) << c.cp;
   }
+}
+
+TEST(CodePageSetting, AnsiCodePageFromTheEnvironment) {
+  // TOV_ACP is read when the process first asks: run this binary again with
+  // it set, for the one child test below.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("TOV_ACP", "932", 1);
+    if (!freopen("/dev/null", "w", stdout)) _exit(126);
+    execl("/proc/self/exe", "self", "--gtest_filter=CodePageSetting.EnvironmentChild", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(CodePageSetting, EnvironmentChild) {
+  if (!std::getenv("TOV_ACP")) GTEST_SKIP() << "run by AnsiCodePageFromTheEnvironment";
+  EXPECT_EQ(GetACP(), 932u);
+  EXPECT_EQ(platform::FromAnsi("\x93\xFA"), u"\x65E5");
 }
 
 }  // namespace

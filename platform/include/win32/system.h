@@ -61,8 +61,9 @@ typedef struct _TIME_ZONE_INFORMATION {
 } TIME_ZONE_INFORMATION, *PTIME_ZONE_INFORMATION, *LPTIME_ZONE_INFORMATION;
 static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
 
-// The zone of the process (TZ, else the system's tzdata). The transition
-// dates are left zero; the conversions below use the zone database itself,
+// The zone of the process (TZ, else the system's tzdata), with this year's
+// transitions written as rules (month, weekday, week 1-5 with 5 the last,
+// local time). Conversions with a NULL record use the zone database itself,
 // so every date gets the offset that held at that time.
 WINBASEAPI DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
 // lpTimeZone NULL: the current zone (with its real transitions); otherwise the
