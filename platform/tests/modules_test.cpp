@@ -201,3 +201,26 @@ TEST(ModulesTest, FreeLibraryAndExitThreadDropsOneReference) {
   EXPECT_TRUE(FreeLibrary(mine));
   EXPECT_EQ(log.Text(), "attach\ndetach\n");
 }
+
+namespace {
+DWORD WINAPI Nothing(LPVOID) { return 0; }
+}  // namespace
+
+TEST(ModulesTest, ThreadNotificationsUnlessDisabled) {
+  tovtest::TempRoot root;
+  ModuleLog log(root);
+  setenv("TOVTESTMOD_THREAD_CALLS", "1", 1);  // the module then keeps thread calls on
+  HMODULE module = LoadLibraryW(u"tovtestmod.dll");
+  unsetenv("TOVTESTMOD_THREAD_CALLS");
+  ASSERT_NE(module, nullptr);
+  HANDLE t = CreateThread(nullptr, 0, Nothing, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  CloseHandle(t);
+  EXPECT_EQ(log.Text(), "attach\nthread attach\nthread detach\n");
+  DisableThreadLibraryCalls(module);
+  t = CreateThread(nullptr, 0, Nothing, nullptr, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  CloseHandle(t);
+  FreeLibrary(module);
+  EXPECT_EQ(log.Text(), "attach\nthread attach\nthread detach\ndetach\n");
+}

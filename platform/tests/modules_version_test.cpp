@@ -145,3 +145,16 @@ TEST(ModulesVersionTest, FilesWithoutABlock) {
   EXPECT_FALSE(GetFileVersionInfoW(u"tovtestmod.dll", 0, size - 1, small.data()));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
 }
+
+TEST(ModulesVersionTest, SystemModulesReportThePlatformsVersion) {
+  tovtest::TempRoot root;
+  std::vector<uint8_t> block = ReadVersion(u"kernel32.dll");
+  ASSERT_FALSE(block.empty());
+  LPVOID value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", &value, &length));
+  VS_FIXEDFILEINFO fixed;
+  std::memcpy(&fixed, value, sizeof fixed);
+  EXPECT_EQ(fixed.dwFileVersionMS, 0x000A0000u);  // 10.0
+  EXPECT_EQ(fixed.dwFileVersionLS, (19045u << 16) | 1u);
+}

@@ -34,6 +34,7 @@ struct Module {
   bool pinned = false;
   bool data = false;           // loaded as data only: no entry point calls
   bool attached = false;       // DllMain saw DLL_PROCESS_ATTACH
+  bool threadCalls = true;     // DLL_THREAD_ATTACH/DETACH wanted (DisableThreadLibraryCalls)
 };
 
 // The loader lock: entry points may load other modules, so it is recursive.
@@ -265,6 +266,16 @@ void* ModuleSymbol(HMODULE module, const char* name) {
 HMODULE ModuleFromAddress(const void* address) {
   std::lock_guard<std::recursive_mutex> lock(LoaderLock());
   return Adopt(address);
+}
+
+void NotifyModulesOfThread(DWORD reason) {
+  std::lock_guard<std::recursive_mutex> lock(LoaderLock());
+  std::vector<std::pair<uintptr_t, DllMainFn>> entries;
+  for (auto& [base, m] : Modules()) {
+    if (m.data || !m.attached || !m.threadCalls || m.pinned) continue;
+    if (auto entry = EntryOf(m)) entries.emplace_back(base, entry);
+  }
+  for (auto& [base, entry] : entries) entry(reinterpret_cast<HINSTANCE>(base), reason, nullptr);
 }
 
 bool IsDataModule(HMODULE module) {
@@ -532,10 +543,11 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
 
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE hLibModule) {
   std::lock_guard<std::recursive_mutex> lock(LoaderLock());
-  if (!Find(hLibModule)) {
+  Module* m = Find(hLibModule);
+  if (!m) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  // Thread attach and detach notifications are not sent to modules here.
+  m->threadCalls = false;
   return TRUE;
 }

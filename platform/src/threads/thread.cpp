@@ -84,6 +84,7 @@ void* ThreadMain(void* raw) {
   FinishGuard guard{context->thread};
   t_exitCode = STILL_ACTIVE;
   t_created = true;
+  platform::NotifyModulesOfThread(DLL_THREAD_ATTACH);
   try {
     t_exitCode = context->start(context->parameter);
   } catch (const ThreadExit& exit) {
@@ -91,6 +92,7 @@ void* ThreadMain(void* raw) {
   } catch (...) {
     t_exitCode = kUncaughtExceptionCode;
   }
+  platform::NotifyModulesOfThread(DLL_THREAD_DETACH);
   // Before the thread counts as ended, so a waiter sees the module freed.
   if (HMODULE module = t_pendingFree.module) {
     t_pendingFree.module = nullptr;

@@ -75,6 +75,14 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD millis
 // semaphore released by one). False and the last error on failure.
 bool SignalObject(HANDLE handle);
 
+// Calls the entry points of the loaded modules that want to hear of threads
+// (DLL_THREAD_ATTACH / DLL_THREAD_DETACH), for threads CreateThread starts.
+}  // namespace platform::threads
+namespace platform {
+void NotifyModulesOfThread(DWORD reason);
+}  // namespace platform
+namespace platform::threads {
+
 // Windows path of the build output folder's tovhost, for rundll32 lines.
 std::string HostExecutable();
 

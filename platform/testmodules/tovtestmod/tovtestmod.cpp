@@ -33,12 +33,14 @@ std::string Narrow(const char16_t* s) {
 
 TESTMOD_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    DisableThreadLibraryCalls(instance);
+    if (!std::getenv("TOVTESTMOD_THREAD_CALLS")) DisableThreadLibraryCalls(instance);
     Log("attach");
     const char* fail = std::getenv("TOVTESTMOD_FAIL_ATTACH");
     return fail && fail[0] == '1' ? FALSE : TRUE;
   }
   if (reason == DLL_PROCESS_DETACH) Log("detach");
+  if (reason == DLL_THREAD_ATTACH) Log("thread attach");
+  if (reason == DLL_THREAD_DETACH) Log("thread detach");
   return TRUE;
 }
 
