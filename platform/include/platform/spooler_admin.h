@@ -3,6 +3,7 @@
 // another server, where port output lands, and the device-capability seam.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,36 @@ using DeviceCapabilitiesFallback =
     std::function<DWORD(HANDLE printer, const std::u16string& device, WORD capability, void* output,
                         const DEVMODEW* devmode)>;
 PLATFORM_API void SetDeviceCapabilitiesFallback(DeviceCapabilitiesFallback fallback);
+
+// ---- The package's port monitor ----
+// Its name, its pipe and the two markers its messages carry (the header's
+// and the values block's); the monitor client of the driver uses the same.
+inline constexpr const char16_t* kPackageMonitorName = u"JX Omnira Print Monitor";
+inline constexpr const char16_t* kPackageMonitorPipe = u"\\\\.\\pipe\\JXZORMon";
+inline constexpr uint32_t kMonitorMessageMarker = 0x4D5A4F4Au;
+inline constexpr uint32_t kMonitorValuesMarker = 0x56444154u;
+
+// Answers one pipe message (header of 48 bytes; commands 0 open, 2 close,
+// 5 printer-data values) and returns the reply of the same length. The
+// monitor writes only the job-capability values ("PrinterDriverData\JCTData\*"
+// and "PrinterDriverData\XMLData\*", REG_SZ text of at most 64 KB) of an
+// existing queue, and only for a caller of this machine's own account
+// (callerUid must be the monitor's uid or 0); everything else is refused.
+PLATFORM_API std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_t callerPid,
+                                                    uint32_t callerUid);
+
+// Serves the monitor's pipe on a thread of its own until destroyed.
+class PLATFORM_API PackageMonitorServer {
+ public:
+  PackageMonitorServer();
+  ~PackageMonitorServer();
+  PackageMonitorServer(const PackageMonitorServer&) = delete;
+  PackageMonitorServer& operator=(const PackageMonitorServer&) = delete;
+  bool running() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace platform

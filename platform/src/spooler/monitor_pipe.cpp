@@ -1,0 +1,214 @@
+// The package's port monitor: its pipe, on which driver code that runs for an
+// ordinary user hands over printer-data values the spooler refused it. The
+// monitor writes with the spooler's rights, so it checks who is calling and
+// takes only the values the driver needs to store this way.
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/root.h"
+#include "platform/spooler_admin.h"
+#include "spooler_internal.h"
+#include "win32/files.h"
+
+using namespace platform::spooler;
+
+namespace {
+
+constexpr size_t kHeader = 48;
+constexpr size_t kMaxMessage = 1 << 20;
+constexpr DWORD kMaxValueBytes = 64 * 1024;
+
+DWORD U32(const std::vector<BYTE>& b, size_t off) {
+  return DWORD(b[off]) | DWORD(b[off + 1]) << 8 | DWORD(b[off + 2]) << 16 | DWORD(b[off + 3]) << 24;
+}
+void Put(std::vector<BYTE>& b, size_t off, DWORD v) {
+  for (int i = 0; i < 4; ++i) b[off + i] = BYTE(v >> (8 * i));
+}
+// A terminated UTF-16 text starting at `off`, within [0, end); false when
+// it runs past the end.
+bool Text(const std::vector<BYTE>& b, size_t off, size_t end, std::u16string& out) {
+  out.clear();
+  for (size_t i = off; i + 2 <= end && i + 2 <= b.size(); i += 2) {
+    char16_t c = char16_t(b[i] | (b[i + 1] << 8));
+    if (!c) return true;
+    out.push_back(c);
+  }
+  return false;
+}
+
+std::mutex gHandlesMutex;
+std::set<std::pair<uint32_t, uint32_t>> gHandles;  // (handle, caller pid)
+uint32_t gNextHandle = 0x100;
+
+bool AllowedKey(const std::u16string& key) {
+  return platform::EqualsNoCase(key, u"PrinterDriverData\\JCTData") ||
+         platform::EqualsNoCase(key, u"PrinterDriverData\\XMLData");
+}
+
+struct Value {
+  std::u16string key, name;
+  DWORD type;
+  std::vector<BYTE> data;
+};
+
+DWORD SetValues(const std::vector<BYTE>& m, uint32_t pid) {
+  {
+    std::lock_guard<std::mutex> lock(gHandlesMutex);
+    if (!gHandles.count({U32(m, 24), pid})) return ERROR_INVALID_HANDLE;
+  }
+  std::u16string printer;
+  if (U32(m, 12) != kHeader || !Text(m, kHeader, m.size(), printer) || printer.empty())
+    return ERROR_INVALID_PARAMETER;
+  size_t off = U32(m, 28), size = U32(m, 32);
+  if (off < kHeader || off > m.size() || size > m.size() - off || size < 12) return ERROR_INVALID_PARAMETER;
+  std::vector<BYTE> block(m.begin() + off, m.begin() + off + size);
+  if (U32(block, 0) != platform::kMonitorValuesMarker) return ERROR_INVALID_PARAMETER;
+  DWORD count = U32(block, 8);
+  if (count == 0 || count > (size - 12) / 4 || U32(block, 4) != 12 + 4 * count) return ERROR_INVALID_PARAMETER;
+  std::vector<Value> values;
+  for (DWORD i = 0; i < count; ++i) {
+    size_t e = U32(block, 12 + 4 * i);
+    if (e < 12 + 4 * count || e > size || size - e < 20) return ERROR_INVALID_PARAMETER;
+    DWORD esize = U32(block, e), nameOff = U32(block, e + 4), type = U32(block, e + 8), dsize = U32(block, e + 12),
+          doff = U32(block, e + 16);
+    if (esize > size - e || nameOff >= esize || doff > esize || dsize > esize - doff) return ERROR_INVALID_PARAMETER;
+    std::u16string full;
+    if (!Text(block, e + nameOff, e + esize, full)) return ERROR_INVALID_PARAMETER;
+    size_t sep = full.rfind(u'\\');
+    if (sep == std::u16string::npos || sep == 0 || sep + 1 == full.size()) return ERROR_ACCESS_DENIED;
+    Value v{full.substr(0, sep), full.substr(sep + 1), type, {}};
+    // Only the job-capability texts; nothing that changes how the queue prints or runs code.
+    if (!AllowedKey(v.key) || type != REG_SZ || dsize > kMaxValueBytes || dsize < 2 || dsize % 2)
+      return ERROR_ACCESS_DENIED;
+    v.data.assign(block.begin() + e + doff, block.begin() + e + doff + dsize);
+    if (v.data[dsize - 1] || v.data[dsize - 2]) return ERROR_INVALID_PARAMETER;
+    values.push_back(std::move(v));
+  }
+  auto p = LoadPrinter(printer);
+  if (!p || !p->server.empty()) return ERROR_INVALID_PRINTER_NAME;
+  for (auto& v : values)
+    if (DWORD err = WriteData(p->name, v.key, v.name, v.type, v.data.data(), static_cast<DWORD>(v.data.size())))
+      return err;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+namespace platform {
+
+std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_t callerPid, uint32_t callerUid) {
+  std::vector<BYTE> r = message;
+  if (r.size() < kHeader) return r;
+  DWORD err = ERROR_SUCCESS;
+  DWORD handle = U32(r, 24);
+  if (U32(r, 0) != kMonitorMessageMarker || U32(r, 4) != r.size()) {
+    err = ERROR_INVALID_PARAMETER;
+  } else if (callerUid != 0 && callerUid != static_cast<uint32_t>(getuid())) {
+    err = ERROR_ACCESS_DENIED;
+  } else {
+    switch (U32(r, 8)) {
+      case 0: {
+        std::u16string name;
+        if (U32(r, 12) != kHeader || !Text(r, kHeader, r.size(), name)) {
+          err = ERROR_INVALID_PARAMETER;
+        } else if (!EqualsNoCase(name, std::u16string(u",XcvMonitor ") + kPackageMonitorName)) {
+          err = ERROR_INVALID_PRINTER_NAME;
+        } else {
+          std::lock_guard<std::mutex> lock(gHandlesMutex);
+          handle = gNextHandle++;
+          gHandles.insert({handle, callerPid});
+        }
+        break;
+      }
+      case 2: {
+        std::lock_guard<std::mutex> lock(gHandlesMutex);
+        if (!gHandles.erase({handle, callerPid})) err = ERROR_INVALID_HANDLE;
+        break;
+      }
+      case 5:
+        try {
+          err = SetValues(r, callerPid);
+        } catch (...) {
+          err = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        break;
+      default: err = ERROR_INVALID_FUNCTION;
+    }
+  }
+  Put(r, 16, err == ERROR_SUCCESS ? 1 : 0);
+  Put(r, 20, err);
+  Put(r, 24, handle);
+  return r;
+}
+
+struct PackageMonitorServer::Impl {
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ready{false};
+  std::string root;
+  std::thread thread;
+
+  void Serve() {
+    if (root.empty()) return;
+    bool first = true;
+    while (!stop) {
+      HANDLE pipe = CreateNamedPipeW(kPackageMonitorPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr);
+      if (pipe == INVALID_HANDLE_VALUE || !pipe) return;
+      if (first) {
+        ready = true;
+        first = false;
+      }
+      BOOL connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+      if (connected && !stop) Exchange(pipe);
+      DisconnectNamedPipe(pipe);
+      CloseHandle(pipe);
+    }
+  }
+
+  static bool ReadAll(HANDLE pipe, BYTE* p, DWORD n) {
+    while (n) {
+      DWORD got = 0;
+      if (!ReadFile(pipe, p, n, &got, nullptr) || !got) return false;
+      p += got;
+      n -= got;
+    }
+    return true;
+  }
+
+  void Exchange(HANDLE pipe) {
+    std::vector<BYTE> m(8);
+    if (!ReadAll(pipe, m.data(), 8)) return;
+    DWORD total = U32(m, 4);
+    if (total < kHeader || total > kMaxMessage) return;
+    m.resize(total);
+    if (!ReadAll(pipe, m.data() + 8, total - 8)) return;
+    auto peer = PipePeerIdentity(pipe);
+    if (!peer) return;
+    std::vector<BYTE> reply = AnswerMonitorMessage(m, peer->pid, peer->uid);
+    DWORD written = 0;
+    WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
+  }
+};
+
+PackageMonitorServer::PackageMonitorServer() : impl_(std::make_unique<Impl>()) {
+  impl_->root = SystemRoot();
+  impl_->thread = std::thread([this] { impl_->Serve(); });
+  for (int i = 0; i < 500 && !impl_->ready; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+PackageMonitorServer::~PackageMonitorServer() {
+  impl_->stop = true;
+  // Wakes the thread waiting for a client.
+  HANDLE h = CreateFileW(kPackageMonitorPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h != INVALID_HANDLE_VALUE && h) CloseHandle(h);
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+bool PackageMonitorServer::running() const { return impl_->ready && !impl_->stop; }
+
+}  // namespace platform

@@ -1,0 +1,193 @@
+// The package's port monitor: its pipe messages, built byte by byte as the
+// monitor client writes them, and the checks it makes before it writes a
+// queue's printer data with the spooler's rights.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "test_root.h"
+#include "win32/files.h"
+#include "win32/spooler.h"
+
+namespace {
+
+void Put(std::vector<BYTE>& b, size_t off, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[off + i] = BYTE(v >> (8 * i));
+}
+uint32_t Get(const std::vector<BYTE>& b, size_t off) {
+  return b[off] | b[off + 1] << 8 | b[off + 2] << 16 | uint32_t(b[off + 3]) << 24;
+}
+void PutText(std::vector<BYTE>& b, size_t off, const std::u16string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    b[off + 2 * i] = BYTE(s[i]);
+    b[off + 2 * i + 1] = BYTE(s[i] >> 8);
+  }
+}
+
+std::vector<BYTE> OpenMessage() {
+  std::u16string name = u",XcvMonitor JX Omnira Print Monitor";
+  std::vector<BYTE> m(48 + (name.size() + 1) * 2, 0);
+  Put(m, 0, platform::kMonitorMessageMarker);
+  Put(m, 4, (uint32_t)m.size());
+  Put(m, 8, 0);
+  Put(m, 12, 48);
+  PutText(m, 48, name);
+  return m;
+}
+
+// A set-values message with one REG_SZ entry, laid out field by field.
+std::vector<BYTE> SetMessage(uint32_t handle, const std::u16string& printer, const std::u16string& entry,
+                             const std::u16string& text) {
+  size_t block = 48 + (printer.size() + 1) * 2;
+  size_t dataSize = (text.size() + 1) * 2;
+  size_t entrySize = 20 + (entry.size() + 1) * 2 + dataSize;
+  std::vector<BYTE> m(block + 12 + 4 + entrySize, 0);
+  Put(m, 0, platform::kMonitorMessageMarker);
+  Put(m, 4, (uint32_t)m.size());
+  Put(m, 8, 5);
+  Put(m, 12, 48);
+  Put(m, 24, handle);
+  Put(m, 28, (uint32_t)block);
+  Put(m, 32, (uint32_t)(m.size() - block));
+  PutText(m, 48, printer);
+  Put(m, block + 0, platform::kMonitorValuesMarker);
+  Put(m, block + 4, 16);
+  Put(m, block + 8, 1);
+  Put(m, block + 12, 16);
+  size_t e = block + 16;
+  Put(m, e + 0, (uint32_t)entrySize);
+  Put(m, e + 4, 20);
+  Put(m, e + 8, REG_SZ);
+  Put(m, e + 12, (uint32_t)dataSize);
+  Put(m, e + 16, (uint32_t)(20 + (entry.size() + 1) * 2));
+  PutText(m, e + 20, entry);
+  PutText(m, e + 20 + (entry.size() + 1) * 2, text);
+  return m;
+}
+
+class PackageMonitor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage pkg;
+    pkg.name = u"TOV Test Driver";
+    pkg.dataFile = u"tov.gpd";
+    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(u"Office1234", u"TOV Test Driver", u"FILE:"), ERROR_SUCCESS);
+  }
+  uint32_t me_ = (uint32_t)getpid(), uid_ = (uint32_t)getuid();
+  tovtest::TempRoot root_;
+};
+
+TEST_F(PackageMonitor, RefusesValuesOutsideTheAllowList) {
+  auto open = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+  ASSERT_EQ(Get(open, 16), 1u);
+  uint32_t handle = Get(open, 24);
+  // A 10-character printer name and a 19-character entry with 4 data bytes:
+  // the values block starts at 70 and the message is 150 bytes long.
+  auto m = SetMessage(handle, u"Office1234", u"PrinterDriverData\\A", u"x");
+  ASSERT_EQ(m.size(), 150u);
+  ASSERT_EQ(Get(m, 28), 70u);
+  auto r = platform::AnswerMonitorMessage(m, me_, uid_);
+  ASSERT_EQ(r.size(), 150u);
+  EXPECT_EQ(Get(r, 16), 0u);
+  EXPECT_EQ(Get(r, 20), (uint32_t)ERROR_ACCESS_DENIED);
+
+  struct Case {
+    const char* what;
+    std::vector<BYTE> message;
+    uint32_t uid;
+    uint32_t error;
+  } cases[] = {
+      {"allowed", SetMessage(handle, u"Office1234", u"PrinterDriverData\\JCTData\\MediaSize", u"LETTER;A4"), uid_, 0},
+      {"another account", SetMessage(handle, u"Office1234", u"PrinterDriverData\\JCTData\\MediaSize", u"A3"),
+       uid_ + 4242, ERROR_ACCESS_DENIED},
+      {"unknown queue", SetMessage(handle, u"Nowhere", u"PrinterDriverData\\JCTData\\MediaSize", u"A3"), uid_,
+       ERROR_INVALID_PRINTER_NAME},
+      {"handle never opened", SetMessage(handle + 77, u"Office1234", u"PrinterDriverData\\XMLData\\Huelight", u"On"),
+       uid_, ERROR_INVALID_HANDLE},
+      {"other key", SetMessage(handle, u"Office1234", u"DMCLockData\\Printing\\Duplex", u""), uid_,
+       ERROR_ACCESS_DENIED},
+  };
+  for (auto& c : cases) {
+    auto reply = platform::AnswerMonitorMessage(c.message, me_, c.uid);
+    EXPECT_EQ(Get(reply, 20), c.error) << c.what;
+    EXPECT_EQ(Get(reply, 16), c.error ? 0u : 1u) << c.what;
+  }
+  // Entry offsets that point outside the block are refused, not followed.
+  auto bad = SetMessage(handle, u"Office1234", u"PrinterDriverData\\JCTData\\MediaSize", u"A5");
+  Put(bad, 70 + 12, 0x7FFFFFF0);
+  EXPECT_EQ(Get(platform::AnswerMonitorMessage(bad, me_, uid_), 20), (uint32_t)ERROR_INVALID_PARAMETER);
+
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Office1234", &h, nullptr));
+  char16_t text[32] = {};
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataExW(h, u"PrinterDriverData\\JCTData", u"MediaSize", &type, (LPBYTE)text, sizeof text,
+                              &needed),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(text), u"LETTER;A4");
+  EXPECT_EQ(GetPrinterDataExW(h, u"PrinterDriverData", u"A", &type, (LPBYTE)text, sizeof text, &needed),
+            (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetPrinterDataExW(h, u"DMCLockData\\Printing", u"Duplex", &type, (LPBYTE)text, sizeof text, &needed),
+            (DWORD)ERROR_FILE_NOT_FOUND);
+  ClosePrinter(h);
+
+  std::vector<BYTE> close(48, 0);
+  Put(close, 0, platform::kMonitorMessageMarker);
+  Put(close, 4, 48);
+  Put(close, 8, 2);
+  Put(close, 24, handle);
+  EXPECT_EQ(Get(platform::AnswerMonitorMessage(close, me_, uid_), 16), 1u);
+  EXPECT_EQ(Get(platform::AnswerMonitorMessage(close, me_, uid_), 20), (uint32_t)ERROR_INVALID_HANDLE);
+  Put(close, 0, 0x12345678);
+  EXPECT_EQ(Get(platform::AnswerMonitorMessage(close, me_, uid_), 20), (uint32_t)ERROR_INVALID_PARAMETER);
+}
+
+std::vector<BYTE> Exchange(std::vector<BYTE> m) {
+  // Like the monitor client: a few attempts while the monitor gets its next instance ready.
+  HANDLE p = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < 200 && p == INVALID_HANDLE_VALUE; ++i) {
+    WaitNamedPipeW(platform::kPackageMonitorPipe, 100);
+    p = CreateFileW(platform::kPackageMonitorPipe, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  EXPECT_NE(p, INVALID_HANDLE_VALUE) << GetLastError();
+  if (p == INVALID_HANDLE_VALUE) return {};
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(p, m.data(), (DWORD)m.size(), &n, nullptr));
+  std::vector<BYTE> reply(m.size());
+  DWORD got = 0, total = 0;
+  while (total < reply.size() && ReadFile(p, reply.data() + total, (DWORD)reply.size() - total, &got, nullptr) && got)
+    total += got;
+  EXPECT_EQ(total, m.size());
+  CloseHandle(p);
+  return reply;
+}
+
+TEST_F(PackageMonitor, AnswersOverItsPipe) {
+  platform::PackageMonitorServer server;
+  ASSERT_TRUE(server.running());
+  auto open = Exchange(OpenMessage());
+  ASSERT_EQ(open.size(), OpenMessage().size());
+  ASSERT_EQ(Get(open, 16), 1u);
+  auto r = Exchange(SetMessage(Get(open, 24), u"Office1234", u"PrinterDriverData\\XMLData\\Huelight", u"True"));
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(Get(r, 16), 1u) << Get(r, 20);
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Office1234", &h, nullptr));
+  char16_t text[16] = {};
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataExW(h, u"PrinterDriverData\\XMLData", u"Huelight", &type, (LPBYTE)text, sizeof text,
+                              &needed),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(text), u"True");
+  ClosePrinter(h);
+}
+
+}  // namespace
