@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
@@ -200,6 +201,38 @@ TEST_F(ComServer, ClassFromARegisteredModuleAndItsUnloading) {
   EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &aggregated), CLASS_E_NOAGGREGATION);
   factory->LockServer(FALSE);
   factory->Release();
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(platform::ComLoadedServerCount(), 0u);
+}
+
+TEST_F(ComServer, UnloadingRacingActivationNeverPullsTheModuleAway) {
+  RegisterServer(kCounterKey, u"comtest.dll");
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::thread sweeper([&] {
+    while (!stop) CoFreeUnusedLibraries();
+  });
+  std::vector<std::thread> users;
+  for (int t = 0; t < 3; ++t)
+    users.emplace_back([&] {
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      for (int i = 0; i < 150; ++i) {
+        ITestCounter* c = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_TestCounter, nullptr, CLSCTX_INPROC_SERVER, IID_ITestCounter,
+                                    reinterpret_cast<void**>(&c)))) {
+          ++failures;
+          continue;
+        }
+        LONG total = 0;
+        if (c->Add(i, &total) != S_OK || total != i) ++failures;  // calls into the module
+        c->Release();
+      }
+      CoUninitialize();
+    });
+  for (auto& u : users) u.join();
+  stop = true;
+  sweeper.join();
+  EXPECT_EQ(failures.load(), 0);
   CoFreeUnusedLibraries();
   EXPECT_EQ(platform::ComLoadedServerCount(), 0u);
 }

@@ -86,6 +86,8 @@ struct RegisteredObject {
 struct ServerModule {
   std::u16string path;  // as named in the registry, compared without case
   HMODULE module;
+  int busy = 0;       // activations calling into the module right now
+  uint64_t uses = 0;  // activations so far
 };
 
 struct ComState {
@@ -180,11 +182,20 @@ HRESULT ServerClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   std::u16string path = InprocServerPath(clsid, &hr);
   if (path.empty()) return hr;
   ComState& s = State();
+  // Takes the module for one call: a module marked busy is not unloaded.
+  auto take = [&]() -> HMODULE {
+    for (ServerModule& m : s.servers)
+      if (SameText(m.path, path)) {
+        ++m.busy;
+        ++m.uses;
+        return m.module;
+      }
+    return nullptr;
+  };
   HMODULE module = nullptr;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    for (const ServerModule& m : s.servers)
-      if (SameText(m.path, path)) module = m.module;
+    module = take();
   }
   if (!module) {
     HMODULE loaded = LoadLibraryW(path.c_str());
@@ -192,19 +203,32 @@ HRESULT ServerClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
       DWORD err = GetLastError();
       return err ? HRESULT_FROM_WIN32(err) : CO_E_DLLNOTFOUND;
     }
-    std::lock_guard<std::mutex> lock(s.mutex);
-    for (const ServerModule& m : s.servers)
-      if (SameText(m.path, path)) module = m.module;
-    if (module) {
-      FreeLibrary(loaded);  // another thread loaded it meanwhile
-    } else {
-      s.servers.push_back({path, loaded});
-      module = loaded;
+    bool raced = false;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      module = take();
+      if (!module) {
+        s.servers.push_back({path, loaded, 1, 1});
+        module = loaded;
+      } else {
+        raced = true;  // another thread loaded it meanwhile
+      }
+    }
+    if (raced) FreeLibrary(loaded);
+  }
+  hr = CO_E_ERRORINDLL;
+  auto get = ProcAs<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));
+  if (get) {
+    try {
+      hr = get(clsid, riid, ppv);
+    } catch (...) {
+      hr = E_FAIL;
     }
   }
-  auto get = ProcAs<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));
-  if (!get) return CO_E_ERRORINDLL;
-  return get(clsid, riid, ppv);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (ServerModule& m : s.servers)
+    if (m.module == module && m.busy > 0) --m.busy;
+  return hr;
 }
 
 }  // namespace
@@ -404,7 +428,8 @@ void WINAPI CoFreeUnusedLibrariesEx(DWORD, DWORD) {
   std::vector<ServerModule> candidates;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    candidates = s.servers;
+    for (const ServerModule& m : s.servers)
+      if (m.busy == 0) candidates.push_back(m);
   }
   for (const ServerModule& m : candidates) {
     auto canUnload = ProcAs<LPFNCANUNLOADNOW>(GetProcAddress(m.module, "DllCanUnloadNow"));
@@ -413,7 +438,8 @@ void WINAPI CoFreeUnusedLibrariesEx(DWORD, DWORD) {
     {
       std::lock_guard<std::mutex> lock(s.mutex);
       for (auto it = s.servers.begin(); it != s.servers.end(); ++it)
-        if (it->module == m.module) {
+        // Only when no activation started since DllCanUnloadNow answered.
+        if (it->module == m.module && it->busy == 0 && it->uses == m.uses) {
           s.servers.erase(it);
           owned = true;
           break;

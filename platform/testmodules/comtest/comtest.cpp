@@ -36,7 +36,10 @@ class Counter final : public ITestCounter {
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {
     ULONG r = --refs_;
-    if (!r) delete this;
+    if (!r) {
+      delete this;
+      --g_objects;  // last: the module may go once this reaches 0
+    }
     return r;
   }
   HRESULT STDMETHODCALLTYPE Add(LONG n, LONG* total) override {
@@ -46,7 +49,7 @@ class Counter final : public ITestCounter {
   }
 
  private:
-  ~Counter() { --g_objects; }
+  ~Counter() = default;
   std::atomic<ULONG> refs_{1};
   LONG sum_ = 0;
 };
