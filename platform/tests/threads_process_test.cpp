@@ -159,3 +159,30 @@ TEST(ThreadsProcessTest, TerminateOpenAndWaitTimeouts) {
   EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, 0), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
+
+TEST(ThreadsProcessTest, WorkingDirectoryAndEnvironmentBlock) {
+  tovtest::TempRoot root;
+  std::string out = root.path() + "/env.txt";
+  InstallScript(root, "show", "{ pwd; printf '%s|%s\\n' \"$FOO\" \"$TOV_SYSTEM_ROOT\"; } > '" + out + "'");
+  fs::create_directories(root.path() + "/drive_c/Work Dir");
+  // A Unicode block: "FOO=bar\0HOME=/nowhere\0\0". The root still follows.
+  std::u16string block = u"FOO=bar";
+  block += u'\0';
+  block += u"HOME=/nowhere";
+  block += u'\0';
+  block += u'\0';
+  std::u16string line = u"C:\\tools\\show";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                             u"C:\\work dir", &si, &pi))
+      << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  EXPECT_EQ(ReadFile(out), root.path() + "/drive_c/Work Dir\nbar|" + root.path() + "\n");
+
+  EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, u"C:\\no such dir", &si, &pi));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DIRECTORY));
+}

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/handles.h"
 #include "test_root.h"
+#include "win32/system.h"
 #include "win32/threads.h"
 
 namespace {
@@ -363,7 +364,8 @@ TEST(ThreadsSyncTest, CriticalSectionOwnerAndRecursion) {
   EnterCriticalSection(&cs);
   EnterCriticalSection(&cs);
   EXPECT_EQ(cs.RecursionCount, 2);
-  EXPECT_EQ(cs.OwningThread, reinterpret_cast<HANDLE>(uintptr_t(GetThreadId(GetCurrentThread()))));
+  EXPECT_EQ(cs.OwningThread, reinterpret_cast<HANDLE>(uintptr_t(GetCurrentThreadId())));
+  EXPECT_EQ(GetThreadId(GetCurrentThread()), GetCurrentThreadId());
   std::thread other([&] { EXPECT_FALSE(TryEnterCriticalSection(&cs)); });
   other.join();
   LeaveCriticalSection(&cs);
