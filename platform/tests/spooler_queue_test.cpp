@@ -395,3 +395,45 @@ TEST_F(SpoolerQueue, ConnectionToAnotherServerIsMarkedRemote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpoolerQueue, DeviceCapabilitiesAndDocumentProperties) {
+  // No configuration module in the driver directory and no fallback: -1.
+  platform::SetDeviceCapabilitiesFallback(nullptr);
+  SetLastError(0);
+  EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"LPT1:", DC_PAPERS, nullptr, nullptr), -1);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(DeviceCapabilitiesW(u"Nowhere", u"LPT1:", DC_PAPERS, nullptr, nullptr), -1);
+  // The description-file seam answers, with the queue's handle and the arguments as given.
+  platform::SetDeviceCapabilitiesFallback(
+      [](HANDLE printer, const std::u16string& device, WORD cap, void* out, const DEVMODEW*) -> DWORD {
+        if (!printer || device != u"Office" || cap != DC_PAPERS) return 0xFFFFFFFFu;
+        if (out) {
+          WORD papers[2] = {DMPAPER_LETTER, DMPAPER_A4};
+          std::memcpy(out, papers, sizeof papers);
+        }
+        return 2;
+      });
+  WORD papers[2] = {};
+  EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"LPT1:", DC_PAPERS, nullptr, nullptr), 2);
+  EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"LPT1:", DC_PAPERS, (LPWSTR)papers, nullptr), 2);
+  EXPECT_EQ(papers[1], DMPAPER_A4);
+  EXPECT_EQ(DeviceCapabilitiesW(u"Office", u"LPT1:", DC_BINS, nullptr, nullptr), -1);
+  platform::SetDeviceCapabilitiesFallback(nullptr);
+
+  HANDLE h = Open(0);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, u"Office", nullptr, nullptr, 0), 220);
+  DEVMODEW in{}, out{};
+  in.dmSize = sizeof in;
+  in.dmFields = DM_COPIES | DM_DUPLEX;
+  in.dmCopies = 4;
+  in.dmDuplex = DMDUP_VERTICAL;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, h, u"Office", &out, &in, DM_OUT_BUFFER | DM_IN_BUFFER), 1);
+  EXPECT_EQ(out.dmCopies, 4);
+  EXPECT_EQ(out.dmDuplex, DMDUP_VERTICAL);
+  EXPECT_EQ(out.dmPaperSize, DMPAPER_LETTER);
+  ClosePrinter(h);
+}
+
+}  // namespace
