@@ -19,6 +19,7 @@
 #include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
+#include "platform/text.h"
 #include "test_root.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -396,6 +397,48 @@ TEST_F(SpoolerJobs, AsyncUiRequestIsAnsweredBySessionAgentThread) {
   EXPECT_EQ(UnRegisterForPrintAsyncNotifications(reg), S_OK);
   // Let the channel's delivery threads end before the test's objects go.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpoolerJobs, KeptJobsCanBeReadBackAndRestarted) {
+  ASSERT_EQ(platform::AddQueue(u"Keep", kDriver, u"USB001", PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS), ERROR_SUCCESS);
+  HANDLE h = OpenAll(u"Keep");
+  // AddJob hands out the spool file; the caller writes it and schedules the job.
+  DWORD needed = 0;
+  EXPECT_FALSE(AddJobW(h, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(AddJobW(h, 1, buf.data(), needed, &needed));
+  auto* aj = reinterpret_cast<ADDJOB_INFO_1W*>(buf.data());
+  DWORD job = aj->JobId;
+  std::string spool = *platform::MapWindowsPath(aj->Path);
+  std::ofstream(spool, std::ios::binary) << "spooled by the caller";
+  ASSERT_TRUE(ScheduleJob(h, job));
+  std::string captured = platform::CapturedPortOutput(u"USB001", job);
+  EXPECT_EQ(ReadAll(captured), "spooled by the caller");
+
+  GetJobW(h, job, 1, nullptr, 0, &needed);
+  buf.assign(needed, 0);
+  ASSERT_TRUE(GetJobW(h, job, 1, buf.data(), needed, &needed));
+  EXPECT_TRUE(reinterpret_cast<JOB_INFO_1W*>(buf.data())->Status & JOB_STATUS_PRINTED);
+
+  HANDLE r = nullptr;
+  std::u16string name = u"Keep, Job " + platform::FromUtf8(std::to_string(job));
+  ASSERT_TRUE(OpenPrinterW(name.c_str(), &r, nullptr)) << GetLastError();
+  char data[8];
+  std::string back;
+  DWORD got = 0;
+  while (ReadPrinter(r, data, sizeof data, &got) && got) back.append(data, got);
+  EXPECT_EQ(back, "spooled by the caller");
+  ClosePrinter(r);
+
+  std::remove(captured.c_str());
+  ASSERT_TRUE(SetJobW(h, job, 0, nullptr, JOB_CONTROL_RESTART));
+  EXPECT_EQ(ReadAll(captured), "spooled by the caller");
+  ClosePrinter(h);
 }
 
 }  // namespace

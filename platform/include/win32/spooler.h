@@ -698,8 +698,10 @@ WINBASEAPI BOOL WINAPI AddPrintProcessorW(LPCWSTR pName, LPCWSTR pEnvironment, L
 // Levels 1 and 2.
 WINBASEAPI BOOL WINAPI EnumPortsW(LPCWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded,
                                   LPDWORD pcReturned);
-// Adds a port of a monitor that takes a bare name (the local monitor: FILE
-// paths, LPTn:, COMn:, USBnnn); the TCP/IP monitor adds ports through XcvData.
+// AddPortW and ConfigurePortW show the monitor's dialog; with no user to ask
+// they fail with ERROR_NOT_SUPPORTED. AddPortExW level 1 adds a named port of
+// a monitor that takes bare names (the local, USB and WSD monitors); the
+// TCP/IP monitor adds ports through XcvData "AddPort".
 WINBASEAPI BOOL WINAPI AddPortW(LPCWSTR pName, HWND hWnd, LPCWSTR pMonitorName);
 WINBASEAPI BOOL WINAPI AddPortExW(LPCWSTR pName, DWORD Level, LPBYTE lpBuffer, LPCWSTR lpMonitorName);
 WINBASEAPI BOOL WINAPI DeletePortW(LPCWSTR pName, HWND hWnd, LPCWSTR pPortName);

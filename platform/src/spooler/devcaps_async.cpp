@@ -118,7 +118,6 @@ WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPCWSTR pDevic
           if (f & DM_FORMNAME) std::copy_n(in.dmFormName, CCHFORMNAME, dm->dmFormName);
           if (f & DM_MEDIATYPE) dm->dmMediaType = in.dmMediaType;
         }
-        dm->dmFields |= f & dm->dmFields;
       }
       std::memcpy(pDevModeOutput, out.data(), out.size());
     }
