@@ -431,3 +431,37 @@ TEST(ThreadsSyncTest, ThreadLocalSlots) {
   EXPECT_EQ(TlsGetValue(again), nullptr);
   TlsFree(again);
 }
+
+TEST(ThreadsSyncTest, ProcessesCreatingOneNameAtOnceMakeOneCreator) {
+  tovtest::TempRoot root;
+  constexpr int kChildren = 6;
+  int release[2];
+  ASSERT_EQ(pipe(release), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kChildren; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(release[1]);
+      HANDLE e = CreateEventW(nullptr, TRUE, FALSE, u"TovRace");
+      int answer = !e ? 3 : GetLastError() == ERROR_SUCCESS ? 10 : GetLastError() == ERROR_ALREADY_EXISTS ? 11 : 4;
+      char c;
+      ssize_t n = read(release[0], &c, 1);  // keep the handle until every child has its answer
+      (void)n;
+      _exit(answer);
+    }
+    children.push_back(pid);
+  }
+  close(release[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  close(release[1]);  // end of file for every child
+  int creators = 0, openers = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    creators += WEXITSTATUS(status) == 10;
+    openers += WEXITSTATUS(status) == 11;
+  }
+  EXPECT_EQ(creators, 1);
+  EXPECT_EQ(openers, kChildren - 1);
+}

@@ -94,6 +94,30 @@ struct NamedFiles {
 
 int OpenFile(const std::string& path) { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
 
+// Held while a process creates or opens a named object, so that two processes
+// creating one name at once do not both take themselves for its creator.
+class CreationLock {
+ public:
+  CreationLock() {
+    std::string root = platform::SystemRoot();
+    if (root.empty()) return;
+    std::string dir = root + "/objects";
+    mkdir(dir.c_str(), 0700);
+    fd_ = OpenFile(dir + "/.create");
+    if (fd_ >= 0)
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~CreationLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CreationLock(const CreationLock&) = delete;
+  CreationLock& operator=(const CreationLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // Opens the files of a named object; *existed tells whether another process
 // has it open. Null (and the last error) when the files cannot be opened.
 std::unique_ptr<NamedFiles> OpenNamedFiles(const std::string& kind, std::u16string_view name, bool* existed) {
@@ -380,6 +404,7 @@ HANDLE CreateObject(const std::string& kind, LPCWSTR lpName, Init init) {
   }
   std::u16string name = NormalName(lpName);
   std::lock_guard<std::mutex> lock(Named().mutex);
+  CreationLock creating;
   if (NameTakenByOtherKind(kind, name)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -410,6 +435,7 @@ HANDLE OpenObject(const std::string& kind, LPCWSTR lpName) {
   }
   std::u16string name = NormalName(lpName);
   std::lock_guard<std::mutex> lock(Named().mutex);
+  CreationLock opening;
   if (auto object = FindNamed<T>(kind, name)) return RegisterHandle(object);
   if (platform::SystemRoot().empty() || !NamedObjectExists(kind, name)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
