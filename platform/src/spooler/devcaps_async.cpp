@@ -193,6 +193,13 @@ class ChannelEnd : public IPrintAsyncNotifyChannel {
     if (!r) delete this;
     return r;
   }
+  // A reference for a delivery, unless the end is already going away.
+  bool TryAddRef() {
+    ULONG n = refs_.load();
+    while (n && !refs_.compare_exchange_weak(n, n + 1)) {
+    }
+    return n != 0;
+  }
   HRESULT STDMETHODCALLTYPE SendNotification(IPrintAsyncNotifyDataObject* data) override {
     if (!data) return E_INVALIDARG;
     return Deliver(data, false);
@@ -217,10 +224,9 @@ class ChannelEnd : public IPrintAsyncNotifyChannel {
       if (close) state_->closed = true;
       target = senderSide_ ? state_->session : state_->sender;
       targetEnd = senderSide_ ? state_->sessionEnd : state_->senderEnd;
-      if (!target || !targetEnd) return E_FAIL;
+      if (!target || !targetEnd || !targetEnd->TryAddRef()) return E_FAIL;
       if (data) data->AddRef();
       target->AddRef();
-      targetEnd->AddRef();
     }
     std::thread([target, targetEnd, data, close] {
       if (close)
