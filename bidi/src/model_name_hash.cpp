@@ -1,0 +1,67 @@
+#include "bidi/model_name_hash.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win32/strings.h"
+
+namespace {
+
+constexpr char kSalt[] = "qzt";
+constexpr char kReversedSalt[] = "tzq";
+
+char16_t* CopyWide(const char16_t* text, size_t length) {
+  auto* copy = new char16_t[length + 1];
+  std::memcpy(copy, text, length * sizeof(char16_t));
+  copy[length] = 0;
+  return copy;
+}
+
+}  // namespace
+
+char16_t* HashModelName(char16_t* modelName) {
+  if (modelName == nullptr) return nullptr;
+  try {
+    CharUpperW(modelName);
+    const std::u16string upper(modelName);
+    if (upper.find(u"DEFAULT") != std::u16string::npos) return CopyWide(upper.data(), upper.size());
+
+    // The salted text must fit the name's length in wide characters plus 7
+    // bytes: 3 + name + 3 + the terminating zero.
+    const size_t capacity = upper.size() + 7;
+    std::string ansi;
+    if (!upper.empty()) {
+      int needed = WideCharToMultiByte(CP_ACP, 0, upper.data(), static_cast<int>(upper.size()), nullptr, 0,
+                                       nullptr, nullptr);
+      if (needed <= 0) return nullptr;
+      ansi.resize(static_cast<size_t>(needed));
+      if (WideCharToMultiByte(CP_ACP, 0, upper.data(), static_cast<int>(upper.size()), ansi.data(), needed,
+                              nullptr, nullptr) != needed)
+        return nullptr;
+    }
+    if (ansi.size() > upper.size()) return nullptr;
+    std::vector<unsigned char> buffer(capacity, 0);
+    std::memcpy(buffer.data(), kSalt, 3);
+    std::memcpy(buffer.data() + 3, ansi.data(), ansi.size());
+    std::memcpy(buffer.data() + 3 + ansi.size(), kReversedSalt, 3);
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (EVP_Digest(buffer.data(), capacity, digest, &digestLength, EVP_md5(), nullptr) != 1 || digestLength != 16)
+      return nullptr;
+    char16_t hex[33];
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (unsigned int i = 0; i < 16; ++i) {
+      hex[2 * i] = static_cast<char16_t>(kDigits[digest[i] >> 4]);
+      hex[2 * i + 1] = static_cast<char16_t>(kDigits[digest[i] & 0x0F]);
+    }
+    return CopyWide(hex, 32);
+  } catch (...) {
+    return nullptr;
+  }
+}
