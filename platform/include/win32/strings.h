@@ -4,6 +4,13 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+// The standard library's own uses of the C wide-string functions (std::stol
+// and kin take &std::wcstol) must be seen before the char16_t overloads below
+// join those names, or they become ambiguous.
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+#include <string>
 
 #include "win32/base.h"
 
