@@ -1,0 +1,85 @@
+// The generic driver's render core as the host and the tests drive it: one
+// device (PDEV) on a queue, with its render plug-in loaded from the driver's
+// INI, the DDI calls passed to the plug-in's hooks or drawn by the core on
+// the page raster, and the job's bytes written to the queue.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpd.h"
+#include "win32/unidrv.h"
+
+namespace platform {
+
+// The page raster the core draws on: 24 bits a pixel, blue-green-red, rows
+// from the top padded to four bytes.
+struct RasterPage {
+  LONG width = 0;
+  LONG height = 0;
+  LONG stride = 0;
+  std::vector<BYTE> bits;
+};
+
+// The core's own page output when no render plug-in sends the page: each
+// page as a PNG file's bytes.
+PLATFORM_API std::vector<BYTE> EncodeRasterPng(const RasterPage& page, LONG dpi);
+
+struct UnidrvDeviceOptions {
+  std::u16string printerName;  // the queue; opened by the device
+  // The job's DEVMODE (public part and private area); empty: the queue's
+  // default as the driver's plug-in builds it.
+  std::vector<BYTE> devmode;
+  // The description file and the driver INI; empty: the driver's data file
+  // and the ".ini" among its dependent files.
+  std::filesystem::path gpdFile;
+  std::filesystem::path iniFile;
+  // Option selections over the description file's defaults.
+  GpdSelections selections;
+};
+
+class PLATFORM_API UnidrvDevice {
+ public:
+  // Opens the queue, reads the description file, loads the render plug-in
+  // named in the INI's [OEMFiles] (OEMDriverFile1) and enables its driver and
+  // PDEV. Null with the Windows error in *error on failure.
+  static std::unique_ptr<UnidrvDevice> Open(const UnidrvDeviceOptions& options, DWORD* error);
+  virtual ~UnidrvDevice();
+
+  virtual bool HasPlugin() const = 0;
+  virtual const GDIINFO& GdiInfo() const = 0;
+  virtual const DEVINFO& DevInfo() const = 0;
+  virtual const GpdFile& Gpd() const = 0;
+  virtual PDEVOBJ DevObj() = 0;
+  // The page surface (valid between StartPage and SendPage).
+  virtual SURFOBJ* Surface() = 0;
+  virtual const RasterPage& Page() const = 0;
+
+  // Document and page calls. StartDoc starts the spooler job.
+  virtual BOOL StartDoc(const std::u16string& docName) = 0;
+  virtual DWORD JobId() const = 0;
+  virtual BOOL StartPage() = 0;
+  virtual BOOL SendPage() = 0;
+  virtual BOOL EndDoc(bool abort) = 0;
+  virtual ULONG Escape(ULONG escape, const void* in, ULONG inSize, void* out, ULONG outSize) = 0;
+
+  // Drawing calls: the plug-in's hook when it has one, else the core.
+  virtual BOOL Paint(const RECTL& rect, COLORREF color) = 0;
+  virtual BOOL BitBlt(SURFOBJ* source, const RECTL& target, const POINTL& sourceOrigin, ROP4 rop) = 0;
+  virtual BOOL StretchBlt(SURFOBJ* source, const RECTL& target, const RECTL& sourceRect) = 0;
+  virtual BOOL LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) = 0;
+  // Text already rendered to glyph coverage by GDI: the glyph bitmap lands
+  // on the page when the plug-in does not take the text.
+  virtual BOOL TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
+                       const std::function<void(RasterPage&)>& drawOnRaster) = 0;
+
+  // DrvWriteSpoolBuf: the job's bytes, through the plug-in's WritePrinter
+  // when it implements it.
+  virtual DWORD WriteSpoolBuf(const void* data, DWORD size) = 0;
+};
+
+}  // namespace platform
