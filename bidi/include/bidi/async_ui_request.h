@@ -1,0 +1,72 @@
+// The carrier of requests to the user's session over the spooler's
+// asynchronous print notification channel: message boxes, and custom-data
+// requests that a module in the session answers.
+#pragma once
+#include "win32/base.h"
+#include "win32/spooler.h"
+
+// The notification type of the channel and of every request.
+// {F6853F92-EB31-4E23-B6E7-FD69056153F0}
+extern const GUID AsyncUIChannelType;
+
+// How long a sender waits for the reply before giving up (not confirmed).
+inline constexpr DWORD kAsyncUIReplyTimeoutMs = 10 * 60 * 1000;
+
+// Reply results.
+inline constexpr int kAsyncReplyNone = 0;
+inline constexpr int kAsyncReplyConfirmed = 1;
+inline constexpr int kAsyncReplyOther = 2;
+
+// Judges a reply text: 1 confirmed, 2 a reply that is not confirmed... see
+// the .cpp; `closing` tells whether the channel is closing (an unknown reply
+// then gives 2 instead of leaving the result).
+int JudgeAsyncUIReply(const char16_t* text, size_t chars, int current, bool closing);
+
+class CPrintOEMAsyncNotifyCallback : public IPrintAsyncNotifyCallback {
+ public:
+  explicit CPrintOEMAsyncNotifyCallback(HANDLE waitEvent);
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE OnEventNotify(IPrintAsyncNotifyChannel* channel,
+                                          IPrintAsyncNotifyDataObject* data) override;
+  HRESULT STDMETHODCALLTYPE ChannelClosed(IPrintAsyncNotifyChannel* channel,
+                                          IPrintAsyncNotifyDataObject* data) override;
+  int ReplyResult() const;
+
+ private:
+  virtual ~CPrintOEMAsyncNotifyCallback() = default;
+  void Signal();
+  volatile LONG refCount_ = 1;
+  volatile LONG replyResult_ = kAsyncReplyNone;
+  HANDLE waitEvent_;
+};
+
+class CPrintOEMAsyncNotifyDataObject : public IPrintAsyncNotifyDataObject {
+ public:
+  CPrintOEMAsyncNotifyDataObject(const BYTE* request, ULONG size);
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE AcquireData(BYTE** data, ULONG* size, PrintAsyncNotificationType** type) override;
+  HRESULT STDMETHODCALLTYPE ReleaseData() override;
+  virtual ~CPrintOEMAsyncNotifyDataObject();
+
+ private:
+  HRESULT status_ = E_FAIL;
+  BYTE* data_ = nullptr;
+  ULONG size_ = 0;
+  GUID* type_ = nullptr;
+  volatile LONG refCount_ = 1;
+};
+
+// Sends the request (UTF-16 XML with its NUL, then any custom data) and waits
+// until the session replies, the channel closes or the time-out passes.
+// 1 when the reply confirms, 0 otherwise, also when nothing could be sent.
+// Closes `event`.
+int SendAsyncPrintUiRequest(const char16_t* printerName, const BYTE* request, DWORD size, HANDLE event,
+                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs);
+// Creates the wait event and sends; 0 for a missing printer name or request
+// or when no event can be made.
+int SendAsyncPrintUIRequest(const char16_t* printerName, const BYTE* request, DWORD size,
+                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs);
