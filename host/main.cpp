@@ -7,6 +7,10 @@
 #include <string>
 
 #include "host_command.h"
+#include "platform/module_version.h"
+
+TOV_MODULE_VERSION_EX(u"tovhost.exe", u"Driver host", 1, 0, 0, 1, 1, 0, 0, 1, u"Tov Printing Systems",
+                      u"Tov Printer Driver", 1u);
 
 namespace tovhost {
 namespace {
