@@ -1,0 +1,437 @@
+// Device description files: a small lexer of "*Key: value" entries and
+// braces, then the meaning of the entries the render core and its plug-ins
+// read. Unknown entries are kept as attributes, so driver keywords survive.
+#include "platform/gpd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+struct Entry {
+  std::string key;    // without the star
+  std::string value;  // raw text, trimmed
+  int line = 0;
+  std::string file;
+  std::vector<Entry> children;
+  bool hasBlock = false;
+};
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// A quoted value without its quotes, "<hex>" parts decoded when asked.
+std::string Unquote(const std::string& raw, bool decodeHex) {
+  std::string v = Trim(raw);
+  if (v.size() < 2 || v.front() != '"') return v;
+  std::string out;
+  bool inQuote = false;
+  for (size_t i = 0; i < v.size(); ++i) {
+    char c = v[i];
+    if (c == '"') {
+      inQuote = !inQuote;
+      continue;
+    }
+    if (!inQuote) continue;  // text between concatenated quoted parts
+    if (decodeHex && c == '<') {
+      // "<1B 26>": hexadecimal bytes; anything else inside is literal text.
+      size_t end = v.find('>', i);
+      std::string hex;
+      bool allHex = end != std::string::npos;
+      for (size_t k = i + 1; allHex && k < end; ++k) {
+        if (std::isxdigit(static_cast<unsigned char>(v[k]))) hex += v[k];
+        else if (v[k] != ' ') allHex = false;
+      }
+      if (allHex && !hex.empty() && hex.size() % 2 == 0) {
+        for (size_t k = 0; k < hex.size(); k += 2)
+          out += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+        i = end;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+// "LIST(A.b, C.d)" or "A.b" as pairs.
+bool ParseSelections(const std::string& raw, std::vector<GpdSelection>* out) {
+  std::string v = Trim(raw);
+  if (v.rfind("LIST(", 0) == 0) {
+    if (v.back() != ')') return false;
+    v = v.substr(5, v.size() - 6);
+  }
+  std::stringstream ss(v);
+  std::string item;
+  while (std::getline(ss, item, ',')) {
+    item = Trim(item);
+    size_t dot = item.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == item.size()) return false;
+    out->push_back({item.substr(0, dot), item.substr(dot + 1)});
+  }
+  return !out->empty();
+}
+
+std::optional<int> ParseInt(const std::string& raw) {
+  std::string v = Trim(raw);
+  if (!v.empty() && v.front() == '=') return std::nullopt;  // a resource macro name
+  try {
+    size_t used = 0;
+    int n = std::stoi(v, &used, 10);
+    if (used != v.size()) return std::nullopt;
+    return n;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+class GpdParser {
+ public:
+  explicit GpdParser(GpdFile* gpd) : gpd_(gpd) {}
+
+  bool LoadFile(const std::filesystem::path& file, std::vector<Entry>* out, std::string* error) {
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(file);
+    if (root_.empty()) root_ = canonical.parent_path();
+    if (!active_.insert(canonical.string()).second) {
+      *error = file.string() + ": included again while it is being read";
+      return false;
+    }
+    if (active_.size() > 16) {
+      *error = file.string() + ": includes nested too deeply";
+      return false;
+    }
+    std::ifstream in(canonical, std::ios::binary);
+    if (!in) {
+      *error = file.string() + ": cannot be read";
+      return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    bool ok = Lex(ss.str(), canonical, out, error);
+    active_.erase(canonical.string());
+    return ok;
+  }
+
+  bool Interpret(const std::vector<Entry>& entries, std::string* error) {
+    for (const Entry& e : entries) {
+      if (e.key == "ModelName") {
+        gpd_->modelName_ = Unquote(e.value, false);
+      } else if (e.key == "Feature") {
+        if (!ReadFeature(e, error)) return false;
+      } else if (e.key == "Command") {
+        GpdCommand c;
+        if (!ReadCommand(e, "", "", &c, error)) return false;
+        gpd_->commands_.push_back(std::move(c));
+      } else if (e.key == "InvalidCombination") {
+        std::vector<GpdSelection> list;
+        if (!ParseSelections(e.value, &list)) return Fail(e, "not a list of Feature.Option", error);
+        gpd_->invalid_.push_back(std::move(list));
+      } else if (!e.hasBlock) {
+        gpd_->keywords_[e.key] = Unquote(e.value, false);
+      }
+    }
+    return true;
+  }
+
+ private:
+  static bool Fail(const Entry& e, const std::string& what, std::string* error) {
+    *error = e.file + ":" + std::to_string(e.line) + ": *" + e.key + ": " + what;
+    return false;
+  }
+
+  bool Lex(const std::string& text, const std::filesystem::path& file, std::vector<Entry>* out,
+           std::string* error) {
+    std::vector<std::vector<Entry>*> stack{out};
+    int line = 1;
+    size_t i = 0;
+    const std::string name = file.filename().string();
+    auto where = [&] { return name + ":" + std::to_string(line); };
+    while (i < text.size()) {
+      char c = text[i];
+      if (c == '\n') {
+        ++line;
+        ++i;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        ++i;
+      } else if (c == '*' && i + 1 < text.size() && text[i + 1] == '%') {
+        while (i < text.size() && text[i] != '\n') ++i;
+      } else if (c == '{') {
+        if (stack.back()->empty() || stack.back()->back().hasBlock) {
+          *error = where() + ": a block without an entry before it";
+          return false;
+        }
+        stack.back()->back().hasBlock = true;
+        stack.push_back(&stack.back()->back().children);
+        ++i;
+      } else if (c == '}') {
+        if (stack.size() == 1) {
+          *error = where() + ": a closing brace without an open block";
+          return false;
+        }
+        stack.pop_back();
+        ++i;
+      } else if (c == '*') {
+        size_t colon = text.find(':', i);
+        size_t eol = text.find('\n', i);
+        if (colon == std::string::npos || (eol != std::string::npos && colon > eol)) {
+          *error = where() + ": an entry without a colon";
+          return false;
+        }
+        Entry e;
+        e.key = Trim(std::string_view(text).substr(i + 1, colon - i - 1));
+        e.line = line;
+        e.file = name;
+        // The value runs to the end of the line, a brace or the next entry,
+        // outside quotes.
+        size_t j = colon + 1;
+        bool quoted = false;
+        int parens = 0;
+        for (; j < text.size(); ++j) {
+          char d = text[j];
+          if (d == '"') quoted = !quoted;
+          if (quoted) continue;
+          if (d == '\n') break;
+          if (d == '(') ++parens;
+          if (d == ')') --parens;
+          if (parens == 0 && (d == '{' || d == '}')) break;
+          // A comment, or the next entry of a block written on one line.
+          if (d == '*' && std::isspace(static_cast<unsigned char>(text[j - 1]))) break;
+        }
+        if (quoted) {
+          *error = where() + ": a quoted value that does not end";
+          return false;
+        }
+        e.value = Trim(std::string_view(text).substr(colon + 1, j - colon - 1));
+        i = j;
+        if (e.key == "Include") {
+          std::string target = Unquote(e.value, false);
+          std::filesystem::path rel(target);
+          std::filesystem::path full = std::filesystem::weakly_canonical(file.parent_path() / rel);
+          auto [r, f] = std::mismatch(root_.begin(), root_.end(), full.begin(), full.end());
+          if (rel.is_absolute() || r != root_.end()) {
+            *error = where() + ": included file \"" + target + "\" lies outside the driver's folder";
+            return false;
+          }
+          if (!LoadFile(full, stack.back(), error)) return false;
+          continue;
+        }
+        stack.back()->push_back(std::move(e));
+      } else {
+        *error = where() + ": text outside an entry";
+        return false;
+      }
+    }
+    if (stack.size() != 1) {
+      *error = name + ": a block is not closed at the end of the file";
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadCommand(const Entry& e, const std::string& feature, const std::string& option, GpdCommand* c,
+                   std::string* error) {
+    c->name = Trim(e.value);
+    c->feature = feature;
+    c->option = option;
+    if (c->name.empty()) return Fail(e, "a command without a name", error);
+    for (const Entry& k : e.children) {
+      if (k.key == "Order") {
+        c->order = Trim(k.value);
+      } else if (k.key == "Cmd") {
+        c->invocation = Unquote(k.value, true);
+      } else if (k.key == "CallbackID") {
+        auto n = ParseInt(k.value);
+        if (!n || *n < 0) return Fail(k, "not a callback number", error);
+        c->callbackId = static_cast<DWORD>(*n);
+      } else if (k.key == "Params") {
+        std::string v = Trim(k.value);
+        if (v.rfind("LIST(", 0) == 0 && v.back() == ')') v = v.substr(5, v.size() - 6);
+        std::stringstream ss(v);
+        std::string p;
+        while (std::getline(ss, p, ',')) c->params.push_back(Trim(p));
+      }
+    }
+    return true;
+  }
+
+  bool ReadFeature(const Entry& e, std::string* error) {
+    GpdFeature f;
+    f.keyword = Trim(e.value);
+    if (f.keyword.empty()) return Fail(e, "a feature without a keyword", error);
+    if (gpd_->FindFeature(f.keyword)) return Fail(e, "feature \"" + f.keyword + "\" is described twice", error);
+    for (const Entry& k : e.children) {
+      if (k.key == "Name") {
+        f.displayName = FromUtf8(Unquote(k.value, false));
+      } else if (k.key == "rcNameID") {
+        f.rcNameId = ParseInt(k.value);
+      } else if (k.key == "DefaultOption") {
+        f.defaultOption = Trim(k.value);
+      } else if (k.key == "Option") {
+        GpdOption o;
+        o.keyword = Trim(k.value);
+        if (o.keyword.empty()) return Fail(k, "an option without a keyword", error);
+        if (f.FindOption(o.keyword)) return Fail(k, "option \"" + o.keyword + "\" is described twice", error);
+        for (const Entry& a : k.children) {
+          if (a.key == "Name") {
+            o.displayName = FromUtf8(Unquote(a.value, false));
+          } else if (a.key == "rcNameID") {
+            o.rcNameId = ParseInt(a.value);
+          } else if (a.key == "Command") {
+            GpdCommand c;
+            if (!ReadCommand(a, f.keyword, o.keyword, &c, error)) return false;
+            o.commands.push_back(std::move(c));
+          } else if (a.key == "Constraints") {
+            if (!ParseSelections(a.value, &o.constraints)) return Fail(a, "not a list of Feature.Option", error);
+          } else if (!a.hasBlock) {
+            o.attributes[a.key] = Unquote(a.value, false);
+          }
+        }
+        f.options.push_back(std::move(o));
+      } else if (!k.hasBlock) {
+        f.attributes[k.key] = Unquote(k.value, false);
+      }
+    }
+    if (f.options.empty()) return Fail(e, "feature \"" + f.keyword + "\" has no options", error);
+    if (f.defaultOption.empty()) f.defaultOption = f.options.front().keyword;
+    if (!f.FindOption(f.defaultOption))
+      return Fail(e, "default option \"" + f.defaultOption + "\" of \"" + f.keyword + "\" is not an option", error);
+    gpd_->features_.push_back(std::move(f));
+    return true;
+  }
+
+  GpdFile* gpd_;
+  std::filesystem::path root_;
+  std::set<std::string> active_;
+};
+
+const GpdOption* GpdFeature::FindOption(std::string_view keyword) const {
+  for (const GpdOption& o : options)
+    if (o.keyword == keyword) return &o;
+  return nullptr;
+}
+
+const char* GpdStandardFeatureKeyword(GpdStandardFeature feature) {
+  switch (feature) {
+    case GpdStandardFeature::PaperSize: return "PaperSize";
+    case GpdStandardFeature::InputSlot: return "InputBin";
+    case GpdStandardFeature::Duplex: return "Duplex";
+    case GpdStandardFeature::Orientation: return "Orientation";
+    case GpdStandardFeature::Resolution: return "Resolution";
+    case GpdStandardFeature::ColorMode: return "ColorMode";
+    case GpdStandardFeature::MediaType: return "MediaType";
+    case GpdStandardFeature::OutputBin: return "OutputBin";
+    case GpdStandardFeature::Collate: return "Collate";
+  }
+  return "";
+}
+
+std::unique_ptr<GpdFile> GpdFile::Load(const std::filesystem::path& file, std::string* error) {
+  std::string scratch;
+  if (!error) error = &scratch;
+  std::unique_ptr<GpdFile> gpd(new GpdFile());
+  GpdParser parser(gpd.get());
+  std::vector<Entry> entries;
+  if (!parser.LoadFile(file, &entries, error) || !parser.Interpret(entries, error)) return nullptr;
+  // Constraints and combinations must name what the file describes.
+  auto known = [&](const GpdSelection& s) {
+    const GpdFeature* f = gpd->FindFeature(s.feature);
+    return f && f->FindOption(s.option);
+  };
+  for (const GpdFeature& f : gpd->features_)
+    for (const GpdOption& o : f.options)
+      for (const GpdSelection& s : o.constraints)
+        if (!known(s)) {
+          *error = f.keyword + "." + o.keyword + " is constrained by unknown " + s.feature + "." + s.option;
+          return nullptr;
+        }
+  for (const auto& list : gpd->invalid_)
+    for (const GpdSelection& s : list)
+      if (!known(s)) {
+        *error = "invalid combination names unknown " + s.feature + "." + s.option;
+        return nullptr;
+      }
+  return gpd;
+}
+
+const GpdFeature* GpdFile::FindFeature(std::string_view keyword) const {
+  for (const GpdFeature& f : features_)
+    if (f.keyword == keyword) return &f;
+  return nullptr;
+}
+
+const GpdFeature* GpdFile::FindStandardFeature(GpdStandardFeature feature) const {
+  return FindFeature(GpdStandardFeatureKeyword(feature));
+}
+
+std::vector<const GpdCommand*> GpdFile::AllCommands() const {
+  std::vector<const GpdCommand*> out;
+  for (const GpdCommand& c : commands_) out.push_back(&c);
+  for (const GpdFeature& f : features_)
+    for (const GpdOption& o : f.options)
+      for (const GpdCommand& c : o.commands) out.push_back(&c);
+  return out;
+}
+
+const GpdCommand* GpdFile::FindCommand(std::string_view name) const {
+  for (const GpdCommand& c : commands_)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+std::vector<const GpdCommand*> GpdFile::CallbackCommands() const {
+  std::vector<const GpdCommand*> out;
+  for (const GpdCommand* c : AllCommands())
+    if (c->callbackId) out.push_back(c);
+  return out;
+}
+
+std::optional<std::string> GpdFile::Keyword(std::string_view name) const {
+  auto it = keywords_.find(std::string(name));
+  if (it == keywords_.end()) return std::nullopt;
+  return it->second;
+}
+
+GpdSelections GpdFile::Defaults() const {
+  GpdSelections out;
+  for (const GpdFeature& f : features_) out[f.keyword] = f.defaultOption;
+  return out;
+}
+
+bool GpdFile::FindConflict(const GpdSelections& selections, std::vector<GpdSelection>* conflict) const {
+  auto selected = [&](const GpdSelection& s) {
+    auto it = selections.find(s.feature);
+    return it != selections.end() && it->second == s.option;
+  };
+  for (const GpdFeature& f : features_) {
+    auto it = selections.find(f.keyword);
+    if (it == selections.end()) continue;
+    const GpdOption* o = f.FindOption(it->second);
+    if (!o) continue;
+    for (const GpdSelection& s : o->constraints)
+      if (selected(s)) {
+        if (conflict) *conflict = {{f.keyword, o->keyword}, s};
+        return true;
+      }
+  }
+  for (const auto& list : invalid_)
+    if (std::all_of(list.begin(), list.end(), selected)) {
+      if (conflict) *conflict = list;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gpd.h"
+
+using platform::GpdFile;
+using platform::GpdSelection;
+using platform::GpdSelections;
+using platform::GpdStandardFeature;
+
+namespace {
+
+// Fixtures beside this file and the driver's own description files.
+std::string Fixture(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+}
+std::string DriverFile(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "drivers" / name).string();
+}
+
+std::unique_ptr<GpdFile> LoadFamily(const std::string& name) {
+  std::string error;
+  auto gpd = GpdFile::Load(DriverFile(name), &error);
+  EXPECT_TRUE(gpd) << error;
+  return gpd;
+}
+
+}  // namespace
+
+TEST(UnidrvGpd, ColourModelReadsFeaturesOptionsAndDefaultsThroughItsInclude) {
+  auto gpd = LoadFamily("tov4500c.gpd");
+  ASSERT_TRUE(gpd);
+  EXPECT_EQ(gpd->ModelName(), "TOV Office 4500 Color");
+
+  std::vector<std::string> features;
+  for (const auto& f : gpd->Features()) features.push_back(f.keyword);
+  EXPECT_EQ(features, (std::vector<std::string>{"Orientation", "PaperSize", "InputBin", "Duplex", "Resolution",
+                                                "MediaType", "ColorMode", "OutputBin", "EdgeToEdgeSupport_PC"}));
+
+  const auto* duplex = gpd->FindStandardFeature(GpdStandardFeature::Duplex);
+  ASSERT_TRUE(duplex);
+  EXPECT_EQ(duplex->displayName, u"Print on both sides");
+  ASSERT_EQ(duplex->options.size(), 3u);
+  EXPECT_EQ(duplex->options[1].keyword, "VERTICAL");
+  EXPECT_EQ(duplex->options[1].displayName, u"Flip on long edge");
+
+  const auto* slot = gpd->FindStandardFeature(GpdStandardFeature::InputSlot);
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(slot->keyword, "InputBin");
+  EXPECT_EQ(gpd->FindFeature("Orientation")->rcNameId, std::nullopt);  // a macro name, not a number
+
+  GpdSelections defaults = gpd->Defaults();
+  EXPECT_EQ(defaults["PaperSize"], "A4");
+  EXPECT_EQ(defaults["ColorMode"], "Color");
+  EXPECT_EQ(defaults["OutputBin"], "UPPER");
+  EXPECT_EQ(defaults["Resolution"], "Option1");
+  EXPECT_EQ(gpd->FindFeature("PaperSize")->FindOption("LETTER")->attributes.at("PageDimensions"),
+            "PAIR(10200, 13200)");
+
+  EXPECT_EQ(gpd->Keyword("JXPDLType"), "PCL6");
+  EXPECT_EQ(gpd->Keyword("JXHuelight"), "TRUE");
+  EXPECT_EQ(gpd->Keyword("GPDFileName"), "tov4500c.gpd");
+  EXPECT_FALSE(gpd->Keyword("JXNotThere"));
+}
+
+TEST(UnidrvGpd, CommandsKeepCallbackIdsOrdersAndDecodedBytes) {
+  auto gpd = LoadFamily("tov4000.gpd");
+  ASSERT_TRUE(gpd);
+  std::vector<DWORD> ids;
+  for (const auto* c : gpd->CallbackCommands()) ids.push_back(*c->callbackId);
+  EXPECT_EQ(ids, (std::vector<DWORD>{1, 71, 70, 2, 2, 20, 20, 34, 35, 11, 11, 59}));
+
+  const auto* start = gpd->FindCommand("CmdStartJob");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->order, "JOB_SETUP.1");
+  EXPECT_TRUE(start->feature.empty());
+  const auto* ff = gpd->FindCommand("CmdFF");
+  ASSERT_TRUE(ff);
+  EXPECT_EQ(ff->invocation, std::string("\x0C"));
+  EXPECT_FALSE(ff->callbackId);
+
+  const auto& landscape = gpd->FindFeature("Orientation")->FindOption("LANDSCAPE_CC270")->commands;
+  ASSERT_EQ(landscape.size(), 1u);
+  EXPECT_EQ(landscape[0].name, "CmdSelect");
+  EXPECT_EQ(landscape[0].order, "DOC_SETUP.6");
+  EXPECT_EQ(landscape[0].feature, "Orientation");
+  EXPECT_EQ(landscape[0].option, "LANDSCAPE_CC270");
+}
+
+TEST(UnidrvGpd, ConstraintsAndInvalidCombinationsFindConflicts) {
+  auto gpd = LoadFamily("tov4500c.gpd");
+  ASSERT_TRUE(gpd);
+  ASSERT_EQ(gpd->InvalidCombinations().size(), 2u);
+  EXPECT_EQ(gpd->InvalidCombinations()[0],
+            (std::vector<GpdSelection>{{"MediaType", "TRANSPARENCY"}, {"Duplex", "VERTICAL"}}));
+
+  struct Case {
+    GpdSelections changes;
+    bool conflict;
+    std::vector<GpdSelection> expected;
+  } cases[] = {
+      {{}, false, {}},
+      {{{"PaperSize", "ENV_10"}}, false, {}},
+      {{{"PaperSize", "ENV_10"}, {"Duplex", "HORIZONTAL"}}, true, {{"PaperSize", "ENV_10"}, {"Duplex", "HORIZONTAL"}}},
+      {{{"MediaType", "TRANSPARENCY"}, {"Duplex", "HORIZONTAL"}},
+       true,
+       {{"MediaType", "TRANSPARENCY"}, {"Duplex", "HORIZONTAL"}}},
+      {{{"MediaType", "TRANSPARENCY"}, {"OutputBin", "REAR"}}, true, {{"OutputBin", "REAR"}, {"MediaType", "TRANSPARENCY"}}},
+      {{{"MediaType", "TRANSPARENCY"}}, false, {}},
+  };
+  for (const Case& c : cases) {
+    GpdSelections selection = gpd->Defaults();
+    for (const auto& [feature, option] : c.changes) selection[feature] = option;
+    std::vector<GpdSelection> conflict;
+    EXPECT_EQ(gpd->FindConflict(selection, &conflict), c.conflict);
+    if (c.conflict) {
+      EXPECT_EQ(conflict, c.expected);
+    }
+  }
+}
+
+TEST(UnidrvGpd, MalformedFilesAreRefusedWithTheirReason) {
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"gpd/loop_a.gpd", "included again"},
+      {"gpd/outside.gpd", "outside the driver's folder"},
+      {"gpd/unclosed.gpd", "not closed"},
+      {"gpd/bad_default.gpd", "default option \"BOTH\""},
+      {"gpd/bad_constraint.gpd", "unknown PaperSize.A3"},
+      {"gpd/missing.gpd", "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(GpdFile::Load(Fixture(c.file), &error)) << c.file;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.file << ": " << error;
+  }
+}
