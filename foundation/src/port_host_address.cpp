@@ -1,0 +1,218 @@
+// The device address behind a port: local and cluster TCP/IP monitors, IEEE
+// 1394 bridge ports, and the ports the device-address component knows.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/kaly_print_driver.h"
+#include "foundation/printer_port.h"
+#include "platform/text.h"
+#include "spooler_reads.h"
+#include "win32/windows.h"
+
+namespace {
+
+using std::u16string;
+constexpr auto npos = u16string::npos;
+constexpr DWORD kAddressChars = 260;
+constexpr DWORD kMaxSubKeys = 1000;
+
+DEFINE_GUID(CLSID_DeviceAddressComponent, 0x5A5AA0AA, 0x1DEB, 0x4683, 0x96, 0xB0, 0xB4, 0x33, 0x01, 0xE8, 0x39,
+            0x71);
+DEFINE_GUID(IID_IDeviceAddressComponent, 0x454CB2AB, 0x0024, 0x4434, 0xA5, 0xC0, 0x0D, 0xF0, 0xFB, 0x3C, 0x3E,
+            0x74);
+
+// The component's interface: only the first and the fourth methods are used.
+class IDeviceAddressComponent : public IUnknown {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE QueryPort(LPCWSTR printerName, LPCWSTR portName, DWORD* flags,
+                                              DWORD* second) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved1() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reserved2() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetAddress(LPWSTR* address, DWORD* status) = 0;
+};
+
+void CopyOut(char16_t* out, const u16string& text) {
+  size_t n = text.size() < kAddressChars - 1 ? text.size() : kAddressChars - 1;
+  text.copy(out, n);
+  out[n] = 0;
+}
+
+bool ReadText(HKEY key, const char16_t* name, DWORD maxBytes, u16string& out) {
+  DWORD type = 0, size = maxBytes;
+  std::vector<BYTE> buf(maxBytes + 2, 0);
+  if (RegQueryValueExW(key, name, nullptr, &type, buf.data(), &size) != ERROR_SUCCESS) return false;
+  if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return false;
+  out.clear();
+  for (DWORD i = 0; i + 1 < size; i += 2) {
+    char16_t c = char16_t(buf[i] | buf[i + 1] << 8);
+    if (!c) break;
+    out += c;
+  }
+  return true;
+}
+
+bool EnumKey(HKEY key, DWORD index, u16string& name) {
+  char16_t buf[1024];
+  DWORD cch = 1024;
+  if (RegEnumKeyExW(key, index, buf, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return false;
+  name.assign(buf, cch);
+  return true;
+}
+
+int LocalMonitorRoute(const u16string& port, char16_t* address) {
+  HKEY monitors = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors", 0, KEY_READ,
+                    &monitors) != ERROR_SUCCESS)
+    return 0;
+  int answer = 0;
+  bool done = false;
+  u16string monitor;
+  for (DWORD m = 0; m < kMaxSubKeys && !done && EnumKey(monitors, m, monitor); ++m) {
+    HKEY ports = nullptr;
+    if (RegOpenKeyExW(monitors, (monitor + u"\\Ports").c_str(), 0, KEY_READ, &ports) != ERROR_SUCCESS) continue;
+    u16string name;
+    for (DWORD p = 0; p < kMaxSubKeys && EnumKey(ports, p, name); ++p) {
+      if (name != port) continue;
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(ports, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) break;
+      u16string ip;
+      if (ReadText(key, u"IPAddress", 520, ip)) {
+        if (ip.empty()) {
+          DWORD type = 0, size = 0;
+          if (RegQueryValueExW(key, u"IPV6AddressEx", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size) {
+            ReadText(key, u"IPV6AddressEx", size * 2, ip);
+            ip = ip.substr(0, ip.find(u'%'));  // without the zone index
+            if (ip.size() > 259) ip.resize(259);
+          }
+        }
+        if (ip.empty()) {
+          u16string other;
+          if ((ReadText(key, u"HostName", 520, other) && !other.empty()) ||
+              (ReadText(key, u"JXNetworkPrinterID", 520, other) && !other.empty()))
+            ip = other;
+        }
+        if (!ip.empty()) {
+          CopyOut(address, ip);
+          answer = 1;
+        }
+        done = true;
+      }
+      RegCloseKey(key);
+      break;
+    }
+    RegCloseKey(ports);
+  }
+  RegCloseKey(monitors);
+  return answer;
+}
+
+int Ieee1394Route(const u16string& port, char16_t* /*address*/) {
+  int n = 0;
+  char tail = 0;
+  std::string narrow = platform::ToUtf8(port);
+  if (std::sscanf(narrow.c_str(), "1394_%d%c", &n, &tail) < 1) return 0;
+  HKEY classes = nullptr;
+  const char16_t* classKey =
+      u"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, classKey, 0, KEY_READ, &classes) != ERROR_SUCCESS) return 0;
+  u16string devicePath, sub;
+  for (DWORD i = 0; i < kMaxSubKeys && devicePath.empty() && EnumKey(classes, i, sub); ++i) {
+    HKEY params = nullptr;
+    if (RegOpenKeyExW(classes, (sub + u"\\#\\Device Parameters").c_str(), 0, KEY_READ, &params) != ERROR_SUCCESS)
+      continue;
+    u16string base;
+    DWORD type = 0, number = 0, size = sizeof number;
+    bool match = ReadText(params, u"Base Name", 520, base) && base == u"1394_" &&
+                 RegQueryValueExW(params, u"Port Number", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size) ==
+                     ERROR_SUCCESS &&
+                 type == REG_DWORD && number == DWORD(n);
+    RegCloseKey(params);
+    if (!match) continue;
+    HKEY hash = nullptr;
+    if (RegOpenKeyExW(classes, (sub + u"\\#").c_str(), 0, KEY_READ, &hash) != ERROR_SUCCESS) continue;
+    u16string link;
+    if (ReadText(hash, u"SymbolicLink", 1024, link) && link.find(u"SBP2") != npos) devicePath = link;
+    RegCloseKey(hash);
+  }
+  RegCloseKey(classes);
+  if (devicePath.empty() || devicePath.find(u"%s") != npos) return 0;
+  // The address comes from a SCSI INQUIRY sent through the device's
+  // pass-through control; without device I/O control there is no answer.
+  return 0;
+}
+
+int ComRoute(HANDLE printer, char16_t* address) {
+  BYTE* info = spooler_reads::PrinterInfo(printer, 2);
+  if (!info) return 0;
+  auto* i2 = reinterpret_cast<PRINTER_INFO_2W*>(info);
+  u16string printerName = spooler_reads::Text(i2->pPrinterName), portName = spooler_reads::Text(i2->pPortName);
+  GlobalFree(info);
+  if (printerName.empty() || portName.empty()) return 0;
+
+  IDeviceAddressComponent* component = nullptr;
+  bool initialised = false;
+  HRESULT hr = CoCreateInstance(CLSID_DeviceAddressComponent, nullptr, 23, IID_IDeviceAddressComponent,
+                                reinterpret_cast<void**>(&component));
+  if (FAILED(hr)) {
+    hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(hr)) hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    initialised = SUCCEEDED(hr);
+    hr = CoCreateInstance(CLSID_DeviceAddressComponent, nullptr, 23, IID_IDeviceAddressComponent,
+                          reinterpret_cast<void**>(&component));
+  }
+  int answer = 0;
+  if (SUCCEEDED(hr) && component) {
+    DWORD flags = 0, second = 0;
+    if (SUCCEEDED(component->QueryPort(printerName.c_str(), portName.c_str(), &flags, &second)) && flags) {
+      LPWSTR text = nullptr;
+      DWORD status = 0;
+      if (SUCCEEDED(component->GetAddress(&text, &status)) && text) {
+        CopyOut(address, text);
+        CoTaskMemFree(text);
+        answer = 1;
+      }
+    }
+    component->Release();
+  }
+  if (initialised) CoUninitialize();
+  return answer;
+}
+
+// The port keys of a clustered spooler are reached only through the cluster
+// API, which this machine does not have: such a port has no address here.
+int ClusterRoute(const u16string& /*port*/, char16_t* /*address*/) { return 0; }
+
+}  // namespace
+
+int GetPortHostAddress(const char16_t* portName, char16_t* address, const char16_t* serverName, HANDLE printer) {
+  if (!portName || !*portName || !address) return 0;
+  try {
+    const u16string port(portName);
+    u16string monitor;
+    {
+      PrinterPort probe(PrinterPort::FromPortName{}, portName);
+      probe.ResolvePortData();
+      monitor = probe.monitorName();
+    }
+    for (const char16_t* local : {u"FILE:", u"LPT1:", u"LPT2:", u"LPT3:", u"COM1:", u"COM2:", u"COM3:", u"COM4:"})
+      if (port == local) return 0;
+    if (port.rfind(u"USB", 0) == 0) return 0;
+
+    int answer = 0;
+    if (port.rfind(u"1394_", 0) == 0) {
+      answer = Ieee1394Route(port, address);
+    } else if (port.find(u"WSD") != npos || port.find(u"ipp") != npos || port.find(u"http://") != npos ||
+               monitor.find(u"JX Discovery Port Monitor") != npos) {
+      answer = ComRoute(printer, address);
+    } else if ((serverName && IsClusterPrinterByName(serverName)) || IsClusterPrinter(printer)) {
+      answer = ClusterRoute(port, address);
+    } else {
+      answer = LocalMonitorRoute(port, address);
+    }
+    // An empty address is no address, whatever the route said.
+    return answer && address[0] ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/printer_port.h"
+#include "platform/spooler_admin.h"
+#include "test_root.h"
+#include "win32/windows.h"
+
+namespace {
+
+constexpr const char16_t* kPorts = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Net Port Monitor\\Ports\\";
+
+void SetText(const std::u16string& key, const char16_t* name, const std::u16string& value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           DWORD((value.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+std::u16string Address(const char16_t* port, int* answer) {
+  char16_t out[260] = u"untouched";
+  *answer = GetPortHostAddress(port, out, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+TEST(PortHostAddress, LocalMonitorValuesInOrder) {
+  tovtest::TempRoot root;
+  ASSERT_EQ(platform::AddTcpPort(u"IP_10.2.3.4", u"10.2.3.4", 9100), DWORD(ERROR_SUCCESS));
+  std::u16string key = kPorts;
+  SetText(key + u"V6", u"IPAddress", u"");
+  SetText(key + u"V6", u"IPV6AddressEx", u"fe80::2:3%12");
+  SetText(key + u"ID", u"IPAddress", u"");
+  SetText(key + u"ID", u"HostName", u"");
+  SetText(key + u"ID", u"JXNetworkPrinterID", u"NPI0A1B2C");
+  SetText(key + u"HN", u"IPAddress", u"");
+  SetText(key + u"HN", u"HostName", u"printhost");
+  SetText(key + u"EMPTY", u"IPAddress", u"");
+  SetText(key + u"LPT4:", u"IPAddress", u"10.7.7.7");
+
+  struct {
+    const char16_t* port;
+    int answer;
+    const char16_t* address;
+  } cases[] = {
+      {u"IP_10.2.3.4", 1, u"10.2.3.4"},  // the standard monitor's own key
+      {u"V6", 1, u"fe80::2:3"},          // zone index cut off
+      {u"ID", 1, u"NPI0A1B2C"},
+      {u"HN", 1, u"printhost"},
+      {u"EMPTY", 0, u"untouched"},       // no address at all
+      {u"v6", 0, u"untouched"},          // port names match with their letter case
+      {u"LPT4:", 1, u"10.7.7.7"},        // not one of the fixed local ports
+      {u"LPT1:", 0, u"untouched"},
+      {u"FILE:", 0, u"untouched"},
+      {u"USB001", 0, u"untouched"},
+      {u"1394_2", 0, u"untouched"},      // no bridge device
+  };
+  for (auto& c : cases) {
+    int answer = -1;
+    std::u16string address = Address(c.port, &answer);
+    EXPECT_EQ(answer, c.answer) << std::string(c.port, c.port + std::char_traits<char16_t>::length(c.port));
+    if (c.answer) {
+      EXPECT_EQ(address, c.address);
+    }
+  }
+}
+
+// A route that answers success must also give an address.
+TEST(PortHostAddress, SuccessAlwaysCarriesAnAddress) {
+  tovtest::TempRoot root;
+  SetText(std::u16string(kPorts) + u"NOHOST", u"IPAddress", u"");
+  SetText(std::u16string(kPorts) + u"NOHOST", u"HostName", u"");
+  char16_t out[260] = {};
+  EXPECT_EQ(GetPortHostAddress(u"NOHOST", out, nullptr, nullptr), 0);
+  EXPECT_EQ(GetPortHostAddress(u"WSD-1234", out, nullptr, nullptr), 0);  // no queue, no component
+  EXPECT_EQ(GetPortHostAddress(nullptr, out, nullptr, nullptr), 0);
+}
