@@ -74,5 +74,5 @@ HKEY OpenUserPrinterKey(HANDLE printer, bool create, DWORD* disposition, const c
 std::u16string RestrictedUserGuid(HANDLE printer);
 bool IsClusterNode();
 bool IsClusterPrinter(HANDLE printer);
-bool IsDynamicDestinationPrinter(HANDLE printer);
+bool IsQuessaPrinter(HANDLE printer);  // printer data "QuessaPrinter" non-zero
 }  // namespace bidi_queue
