@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bidi/printer_handle_utils.h"
 #include "settings/devmode_zlib.h"
 #include "settings/private_devmode.h"
 #include "win32/files.h"
@@ -640,4 +641,4 @@ bool SpoolerPdevEnvironment::IsBorderlessForm(const std::u16string& formName) {
 
 int32_t SpoolerPdevEnvironment::KeyProviderKind() { return 0; }
 
-bool SpoolerPdevEnvironment::IsPcl6VersionAbove2() { return false; }
+bool SpoolerPdevEnvironment::IsPcl6VersionAbove2() { return printer_ && ::IsPcl6VersionAbove2(printer_); }

@@ -1,0 +1,440 @@
+// The render plug-in module: its exports, its class factory and the plug-in
+// object the render core drives for every job.
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bidi/bidi_cache.h"
+#include "render/hooks.h"
+#include "render/render_pdev.h"
+#include "render/render_plugin.h"
+#include "settings/devmode_zlib.h"
+#include "settings/private_devmode.h"
+#include "win32/modules.h"
+#include "win32/spooler.h"
+#include "win32/strings.h"
+#include "win32/system.h"
+
+#define RENDER_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+HINSTANCE g_module = nullptr;
+LONG volatile g_serverLocks = 0;
+LONG volatile g_objects = 0;
+
+constexpr DWORD kPluginSignature = 0x4A585549;  // "JXUI"
+constexpr DWORD kPluginInterfaceVersion = 0x10000;
+
+// Printer data as a non-zero DWORD.
+bool IsSelectionQueue(HANDLE printer) {
+  if (!printer) return false;
+  DWORD type = 0, needed = 0, value = 0;
+  if (GetPrinterDataW(printer, u"QuessaPrinter", &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed) !=
+      ERROR_SUCCESS)
+    return false;
+  return type == REG_DWORD && value != 0;
+}
+
+// 2 when the queue's bidi cache holds the device's print-contract version.
+int PrintContractLevel(HANDLE printer) {
+  if (!printer) return 0;
+  BidiCache cache(printer);
+  BYTE* data = nullptr;
+  DWORD size = 0, type = 0;
+  const bool found = cache.GetValue(0, u"PRINT_CONTRACT_VERSION_MAJOR", &data, &size, &type);
+  delete[] data;
+  return found ? 2 : 0;
+}
+
+// The queue's colour-device flag: the per-queue override, else whether the
+// device is a colour device.
+int ColorOverride(HANDLE printer) {
+  for (const char16_t* name : {u"QuesOverrideColor", u"QuesIsColorDevice"}) {
+    DWORD type = 0, needed = 0, value = 0;
+    if (GetPrinterDataW(printer, name, &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed) ==
+            ERROR_SUCCESS &&
+        type == REG_DWORD)
+      return value == 1 ? 1 : 0;
+  }
+  return 0;
+}
+
+// Paper size in tenths of a millimetre: the DEVMODE's own size when it
+// gives one, else the standard sizes.
+bool PaperDimensions(const DEVMODEW* dm, LONG* width, LONG* length) {
+  if (dm->dmPaperWidth > 0 && dm->dmPaperLength > 0) {
+    *width = dm->dmPaperWidth;
+    *length = dm->dmPaperLength;
+    return true;
+  }
+  struct Paper {
+    SHORT id;
+    LONG w, l;
+  };
+  static constexpr Paper kPapers[] = {
+      {DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556}, {DMPAPER_A3, 2970, 4200},
+      {DMPAPER_A4, 2100, 2970},     {DMPAPER_A5, 1480, 2100},    {DMPAPER_EXECUTIVE, 1842, 2667},
+  };
+  for (const Paper& p : kPapers) {
+    if (p.id == dm->dmPaperSize) {
+      *width = p.w;
+      *length = p.l;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The stored private area of a fresh job.
+bool WriteDefaultArea(const DEVMODEW* publicDm, BYTE* out) {
+  JXPrivateDevMode block;
+  JXPublicDevMode pub = publicDm ? JXPublicDevMode::FromDevMode(*publicDm) : JXPublicDevMode{};
+  if (!block.FillDefaults(pub, JXDefaultsContext{})) return false;
+  DevModeZLIB zlib;
+  return zlib.PackTo(out, block.Data()) == 1;
+}
+
+bool HandleDevMode(DWORD mode, POEMDMPARAM param) {
+  if (!param) return false;
+  switch (mode) {
+    case OEMDM_SIZE:
+      param->cbBufSize = kJXStoredSize;
+      return true;
+    case OEMDM_DEFAULT:
+      if (!param->pOEMDMOut || param->cbBufSize < kJXStoredSize) return false;
+      return WriteDefaultArea(param->pPublicDMOut, static_cast<BYTE*>(param->pOEMDMOut));
+    case OEMDM_CONVERT:
+    case OEMDM_MERGE: {
+      if (!param->pOEMDMOut || param->cbBufSize < kJXStoredSize) return false;
+      BYTE* in = static_cast<BYTE*>(param->pOEMDMIn);
+      BYTE* out = static_cast<BYTE*>(param->pOEMDMOut);
+      if (in) {
+        // A block that unpacks is taken as it is; anything else is replaced.
+        DevModeZLIB zlib;
+        int ok = 0;
+        DWORD size = 0;
+        BYTE* expanded = zlib.UnpackPrivateDevMode(in, &ok, &size);
+        if (expanded && zlib.PackTo(out, expanded) == 1) return true;
+      }
+      return WriteDefaultArea(param->pPublicDMOut, out);
+    }
+    default:
+      return false;
+  }
+}
+
+// The plug-in object.
+class IJXQZV5RenderCB : public IPrintOemUni3 {
+ public:
+  IJXQZV5RenderCB() { InterlockedIncrement(&g_objects); }
+  virtual ~IJXQZV5RenderCB() {
+    if (driver_) driver_->Release();
+    InterlockedDecrement(&g_objects);
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPrintOemUni || riid == IID_IPrintOemUni2 || riid == IID_IPrintOemUni3) {
+      *ppv = static_cast<IPrintOemUni3*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown* unknown) override {
+    if (driver_) return S_OK;
+    if (!unknown) return E_FAIL;
+    void* found = nullptr;
+    if (FAILED(unknown->QueryInterface(IID_IPrintOemDriverUni, &found)) || !found) return E_FAIL;
+    driver_ = static_cast<IPrintOemDriverUni*>(found);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override {
+    DWORD value = 0;
+    switch (mode) {
+      case OEMGI_GETSIGNATURE:
+        value = kPluginSignature;
+        break;
+      case OEMGI_GETINTERFACEVERSION:
+        value = kPluginInterfaceVersion;
+        break;
+      case OEMGI_GETVERSION:
+        value = kJXPrivateDevModeVersion;
+        break;
+      default:
+        return E_FAIL;
+    }
+    if (needed) *needed = sizeof value;
+    if (!buffer || size < sizeof value) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return E_FAIL;
+    }
+    std::memcpy(buffer, &value, sizeof value);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE DevMode(DWORD mode, POEMDMPARAM param) override {
+    try {
+      if (!HandleDevMode(mode, param)) return E_FAIL;
+      if ((mode == OEMDM_CONVERT || mode == OEMDM_MERGE) && param->pPublicDMOut && IsSelectionQueue(param->hPrinter))
+        param->pPublicDMOut->dmColor = ColorOverride(param->hPrinter) == 1 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+
+  HRESULT STDMETHODCALLTYPE EnableDriver(DWORD version, DWORD size, PDRVENABLEDATA pded) override {
+    if (version != kRenderDriverVersion || size < 12 || !pded) return E_FAIL;
+    pded->iDriverVersion = kRenderDriverVersion;
+    pded->c = kRenderHookCount;
+    pded->pdrvfn = const_cast<DRVFN*>(RenderHookTable());
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE DisableDriver() override {
+    if (driver_) {
+      driver_->Release();
+      driver_ = nullptr;
+    }
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE EnablePDEV(PDEVOBJ pdevobj, PWSTR, ULONG, HSURF*, ULONG, GDIINFO* gdiInfo, ULONG,
+                                       DEVINFO* devInfo, DRVENABLEDATA* pded, PDEVOEM* pdevOem) override {
+    try {
+      SpoolerPdevEnvironment env(pdevobj ? pdevobj->hPrinter : nullptr);
+      return EnableRenderPdev(pdevobj, driver_, &env, gdiInfo, devInfo, pded, pdevOem);
+    } catch (...) {
+      if (pdevobj) pdevobj->pdevOEM = nullptr;
+      SetLastError(ERROR_INVALID_DATA);
+      return E_FAIL;
+    }
+  }
+
+  HRESULT STDMETHODCALLTYPE DisablePDEV(PDEVOBJ pdevobj) override {
+    if (!pdevobj) {
+      SetLastError(ERROR_INVALID_DATA);
+      return S_OK;
+    }
+    auto* pdev = static_cast<RenderPDEV*>(pdevobj->pdevOEM);
+    if (pdev && pdev->signature == kRenderPdevSignature) {
+      RenderDisablePDEV(pdev);
+      pdevobj->pdevOEM = nullptr;
+    }
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE ResetPDEV(PDEVOBJ oldObj, PDEVOBJ newObj) override {
+    if (oldObj && newObj)
+      RenderResetPDEV(static_cast<RenderPDEV*>(oldObj->pdevOEM), static_cast<RenderPDEV*>(newObj->pdevOEM));
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetImplementedMethod(PSTR name) override { return RenderGetImplementedMethod(name); }
+
+  HRESULT STDMETHODCALLTYPE DriverDMS(PVOID, PVOID, DWORD, PDWORD) override { return E_NOTIMPL; }
+
+  HRESULT STDMETHODCALLTYPE CommandCallback(PDEVOBJ, DWORD, DWORD, PDWORD, INT*) override {
+    // The job-command dispatcher answers the command callbacks; until it
+    // is part of the module no command has a built-in writer.
+    return E_NOTIMPL;
+  }
+
+  HRESULT STDMETHODCALLTYPE ImageProcessing(PDEVOBJ, PBYTE, PBITMAPINFOHEADER, PBYTE, DWORD, PIPPARAMS,
+                                            PBYTE*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE FilterGraphics(PDEVOBJ, PBYTE, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Compression(PDEVOBJ, PBYTE, PBYTE, DWORD, DWORD, INT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE HalftonePattern(PDEVOBJ, PBYTE, DWORD, DWORD, DWORD, DWORD, PBYTE, DWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE MemoryUsage(PDEVOBJ, POEMMEMORYUSAGE) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE TTYGetInfo(PDEVOBJ, DWORD, PVOID, DWORD, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DownloadFontHeader(PDEVOBJ, PUNIFONTOBJ, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DownloadCharGlyph(PDEVOBJ, PUNIFONTOBJ, HGLYPH, PDWORD, DWORD*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE TTDownloadMethod(PDEVOBJ, PUNIFONTOBJ, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OutputCharStr(PDEVOBJ, PUNIFONTOBJ, DWORD, DWORD, PVOID) override { return E_NOTIMPL; }
+
+  HRESULT STDMETHODCALLTYPE SendFontCmd(PDEVOBJ pdevobj, PUNIFONTOBJ font, PFINVOCATION invocation) override {
+    try {
+      if (!invocation || invocation->dwCount == 0) return S_OK;
+      std::string text = BuildFontCommand(invocation->pubCommand, invocation->dwCount, [&](LONG* height) {
+        if (!font || !font->pfnGetInfo) return false;
+        GETINFO_STDVAR request{};
+        request.dwSize = sizeof request;
+        request.dwNumOfVariable = 1;
+        request.StdVar[0].dwStdVarID = FNT_INFO_FONTHEIGHT;
+        DWORD needed = 0;
+        if (!font->pfnGetInfo(font, UFO_GETINFO_STDVARIABLE, &request, sizeof request, &needed)) return false;
+        *height = request.StdVar[0].lStdVariable;
+        return true;
+      });
+      if (!text.empty() && pdevobj && pdevobj->pDrvProcs && pdevobj->pDrvProcs->DrvWriteSpoolBuf)
+        pdevobj->pDrvProcs->DrvWriteSpoolBuf(pdevobj, text.data(), static_cast<DWORD>(text.size()));
+    } catch (...) {
+    }
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE TextOutAsBitmap(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                                            BRUSHOBJ*, POINTL*, MIX) override {
+    return E_NOTIMPL;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD type, PVOID buffer, DWORD size,
+                                              BOOL* done) override {
+    try {
+      if (type != PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE || !pdevobj || !pdevobj->pDrvProcs ||
+          !pdevobj->pDrvProcs->DrvGetDriverSetting)
+        return S_FALSE;
+      if (PrintContractLevel(pdevobj->hPrinter) != 2) return S_FALSE;
+      auto setting = [&](const char* feature) {
+        char text[kSettingNarrowBytes] = {};
+        DWORD needed = 0, options = 0;
+        pdevobj->pDrvProcs->DrvGetDriverSetting(pdevobj, feature, text, sizeof text, &needed, &options);
+        text[sizeof text - 1] = '\0';
+        return std::string(text);
+      };
+      if (lstrcmpiA(setting("EdgeToEdgeSupport_PC").c_str(), "TRUE") != 0 ||
+          lstrcmpiA(setting("EdgeToEdge_PC").c_str(), "Disabled") == 0)
+        return S_FALSE;
+      if (size != 4 * sizeof(LONG) || !buffer) return E_FAIL;
+      DevModeZLIB zlib;
+      int ok = 0;
+      DWORD expandedSize = 0;
+      BYTE* settings =
+          pdevobj->pOEMDM ? zlib.UnpackPrivateDevMode(static_cast<BYTE*>(pdevobj->pOEMDM), &ok, &expandedSize)
+                          : nullptr;
+      const DEVMODEW* dm = pdevobj->pPublicDM;
+      if (!settings || !dm) {
+        SetLastError(ERROR_INVALID_DATA);
+        return E_FAIL;
+      }
+      LONG width = 0, length = 0;
+      if (!PaperDimensions(dm, &width, &length)) return S_FALSE;
+      LONG margins[4];
+      ComputeEdgeToEdgeAdjustment(dm->dmPrintQuality, width, length, dm->dmOrientation, margins);
+      std::memcpy(buffer, margins, sizeof margins);
+      if (done) *done = TRUE;
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+
+  HRESULT STDMETHODCALLTYPE WritePrinter(PDEVOBJ pdevobj, PVOID buffer, DWORD size, PDWORD written) override {
+    try {
+      if (!pdevobj) {
+        SetLastError(ERROR_INVALID_DATA);
+        if (written) *written = 0;
+        return S_OK;
+      }
+      if (!buffer || size == 0) {
+        if (written) *written = size;
+        return S_OK;
+      }
+      auto* pdev = static_cast<RenderPDEV*>(pdevobj->pdevOEM);
+      if (!pdev || !pdevobj->pPublicDM || !pdev->settings) {
+        if (written) *written = 0;
+        return E_FAIL;
+      }
+      DWORD sent = 0;
+      if (!RenderOutputIsCaptureOnly(pdev->keyProviderKind, pdev->settings))
+        ::WritePrinter(pdevobj->hPrinter, buffer, size, &sent);
+      if (pdev->captureEnabled) sent = AppendCapture(pdev, buffer, size);
+      if (written) *written = sent;
+      return S_OK;
+    } catch (...) {
+      if (written) *written = 0;
+      return E_FAIL;
+    }
+  }
+
+  HRESULT STDMETHODCALLTYPE DownloadPattern(PDEVOBJ, SURFOBJ*, PVOID, PDWORD) override { return E_NOTIMPL; }
+
+ private:
+  LONG volatile refs_ = 1;
+  IPrintOemDriverUni* driver_ = nullptr;
+};
+
+class IJXQZV5RenderCF : public IClassFactory {
+ public:
+  virtual ~IJXQZV5RenderCF() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *ppv = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    if (ppv) *ppv = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    auto* object = new (std::nothrow) IJXQZV5RenderCB;
+    if (!object) return E_OUTOFMEMORY;
+    const HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    if (lock)
+      InterlockedIncrement(&g_serverLocks);
+    else
+      InterlockedDecrement(&g_serverLocks);
+    return S_OK;
+  }
+
+ private:
+  LONG volatile refs_ = 1;
+};
+
+}  // namespace
+
+RENDER_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) g_module = instance;
+  return TRUE;
+}
+
+RENDER_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+  try {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (rclsid != CLSID_OEMRENDER) return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) IJXQZV5RenderCF;
+    if (!factory) return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(riid, ppv);
+    factory->Release();
+    return hr;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+RENDER_EXPORT HRESULT WINAPI DllCanUnloadNow() {
+  return g_objects == 0 && g_serverLocks == 0 ? S_OK : S_FALSE;
+}

@@ -1,0 +1,187 @@
+// Hooks that hand the call to the render core's own entry point.
+#include "render/hooks.h"
+
+namespace {
+
+// The core's own entry for hook `index`, typed; null when the core offered
+// none or the surface belongs to no PDEV of ours.
+template <typename Fn>
+Fn Entry(SURFOBJ* surface, int index) {
+  RenderPDEV* pdev = RenderPdevFromSurface(surface);
+  if (!pdev) return nullptr;
+  // Through the generic function type: the table stores every entry untyped.
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(pdev->unidrvEntry[index]));
+}
+
+BOOL HookCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* point) {
+  SURFOBJ* device = RenderPdevFromSurface(dst) ? dst : src;
+  auto fn = Entry<PFN_DrvCopyBits>(device, kHookCopyBits);
+  return fn ? fn(dst, src, clip, xlate, rect, point) : FALSE;
+}
+
+BOOL HookBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* srcPt,
+                POINTL* maskPt, BRUSHOBJ* brush, POINTL* brushOrg, ROP4 rop) {
+  auto fn = Entry<PFN_DrvBitBlt>(dst, kHookBitBlt);
+  return fn ? fn(dst, src, mask, clip, xlate, rect, srcPt, maskPt, brush, brushOrg, rop) : FALSE;
+}
+
+BOOL HookStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT* ca,
+                    POINTL* htOrg, RECTL* dstRect, RECTL* srcRect, POINTL* maskPt, ULONG mode) {
+  auto fn = Entry<PFN_DrvStretchBlt>(dst, kHookStretchBlt);
+  return fn ? fn(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt, mode) : FALSE;
+}
+
+BOOL HookStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                       COLORADJUSTMENT* ca, POINTL* htOrg, RECTL* dstRect, RECTL* srcRect, POINTL* maskPt, ULONG mode,
+                       BRUSHOBJ* brush, ROP4 rop) {
+  auto fn = Entry<PFN_DrvStretchBltROP>(dst, kHookStretchBltROP);
+  return fn ? fn(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt, mode, brush, rop) : FALSE;
+}
+
+BOOL HookTransparentBlt(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect, RECTL* srcRect,
+                        ULONG transColor, ULONG reserved) {
+  auto fn = Entry<PFN_DrvTransparentBlt>(dst, kHookTransparentBlt);
+  return fn ? fn(dst, src, clip, xlate, dstRect, srcRect, transColor, reserved) : FALSE;
+}
+
+BOOL HookAlphaBlend(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect, RECTL* srcRect,
+                    BLENDOBJ* blend) {
+  auto fn = Entry<PFN_DrvAlphaBlend>(dst, kHookAlphaBlend);
+  return fn ? fn(dst, src, clip, xlate, dstRect, srcRect, blend) : FALSE;
+}
+
+BOOL HookGradientFill(SURFOBJ* dst, CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* vertices, ULONG count, PVOID mesh,
+                      ULONG meshCount, RECTL* bounds, POINTL* ditherOrg, ULONG mode) {
+  auto fn = Entry<PFN_DrvGradientFill>(dst, kHookGradientFill);
+  return fn ? fn(dst, clip, xlate, vertices, count, mesh, meshCount, bounds, ditherOrg, mode) : FALSE;
+}
+
+BOOL HookTextOut(SURFOBJ* dst, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                 BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
+  auto fn = Entry<PFN_DrvTextOut>(dst, kHookTextOut);
+  return fn ? fn(dst, str, font, clip, extra, opaque, fore, back, org, mix) : FALSE;
+}
+
+BOOL HookStartPage(SURFOBJ* surface) {
+  auto fn = Entry<PFN_DrvStartPage>(surface, kHookStartPage);
+  return fn ? fn(surface) : FALSE;
+}
+
+BOOL HookSendPage(SURFOBJ* surface) {
+  auto fn = Entry<PFN_DrvSendPage>(surface, kHookSendPage);
+  return fn ? fn(surface) : FALSE;
+}
+
+ULONG HookEscape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+  auto fn = Entry<PFN_DrvEscape>(surface, kHookEscape);
+  return fn ? fn(surface, escape, inSize, in, outSize, out) : 0;
+}
+
+BOOL HookStartDoc(SURFOBJ* surface, LPWSTR docName, DWORD jobId) {
+  auto fn = Entry<PFN_DrvStartDoc>(surface, kHookStartDoc);
+  return fn ? fn(surface, docName, jobId) : FALSE;
+}
+
+BOOL HookEndDoc(SURFOBJ* surface, ULONG flags) {
+  auto fn = Entry<PFN_DrvEndDoc>(surface, kHookEndDoc);
+  return fn ? fn(surface, flags) : FALSE;
+}
+
+BOOL HookNextBand(SURFOBJ* surface, POINTL* point) {
+  auto fn = Entry<PFN_DrvNextBand>(surface, kHookNextBand);
+  return fn ? fn(surface, point) : FALSE;
+}
+
+BOOL HookStartBanding(SURFOBJ* surface, POINTL* point) {
+  auto fn = Entry<PFN_DrvStartBanding>(surface, kHookStartBanding);
+  return fn ? fn(surface, point) : FALSE;
+}
+
+BOOL HookPlgBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT* ca,
+                POINTL* brushOrg, POINTFIX* points, RECTL* srcRect, POINTL* maskPt, ULONG mode) {
+  auto fn = Entry<PFN_DrvPlgBlt>(dst, kHookPlgBlt);
+  return fn ? fn(dst, src, mask, clip, xlate, ca, brushOrg, points, srcRect, maskPt, mode) : FALSE;
+}
+
+BOOL HookLineTo(SURFOBJ* dst, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* bounds,
+                MIX mix) {
+  auto fn = Entry<PFN_DrvLineTo>(dst, kHookLineTo);
+  return fn ? fn(dst, clip, brush, x1, y1, x2, y2, bounds, mix) : FALSE;
+}
+
+BOOL HookStrokePath(SURFOBJ* dst, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* org,
+                    LINEATTRS* line, MIX mix) {
+  auto fn = Entry<PFN_DrvStrokePath>(dst, kHookStrokePath);
+  return fn ? fn(dst, path, clip, xform, brush, org, line, mix) : FALSE;
+}
+
+BOOL HookFillPath(SURFOBJ* dst, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix, ULONG options) {
+  auto fn = Entry<PFN_DrvFillPath>(dst, kHookFillPath);
+  return fn ? fn(dst, path, clip, brush, org, mix, options) : FALSE;
+}
+
+BOOL HookStrokeAndFillPath(SURFOBJ* dst, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* stroke,
+                           LINEATTRS* line, BRUSHOBJ* fill, POINTL* org, MIX mix, ULONG options) {
+  auto fn = Entry<PFN_DrvStrokeAndFillPath>(dst, kHookStrokeAndFillPath);
+  return fn ? fn(dst, path, clip, xform, stroke, line, fill, org, mix, options) : FALSE;
+}
+
+BOOL HookQueryDeviceSupport(SURFOBJ* surface, XLATEOBJ* xlate, XFORMOBJ* xform, ULONG type, ULONG inSize, PVOID in,
+                            ULONG outSize, PVOID out) {
+  auto fn = Entry<PFN_DrvQueryDeviceSupport>(surface, kHookQueryDeviceSupport);
+  return fn ? fn(surface, xlate, xform, type, inSize, in, outSize, out) : FALSE;
+}
+
+BOOL HookPaint(SURFOBJ* dst, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix) {
+  auto fn = Entry<PFN_DrvPaint>(dst, kHookPaint);
+  return fn ? fn(dst, clip, brush, org, mix) : FALSE;
+}
+
+BOOL HookRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
+                      ULONG hatch) {
+  auto fn = Entry<PFN_DrvRealizeBrush>(target, kHookRealizeBrush);
+  return fn ? fn(brush, target, pattern, mask, xlate, hatch) : FALSE;
+}
+
+template <typename Fn>
+PFN Pfn(Fn fn) {
+  return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(fn));
+}
+
+const DRVFN kTable[kRenderHookCount] = {
+    {kRenderHookIndex[kHookCopyBits], Pfn(HookCopyBits)},
+    {kRenderHookIndex[kHookBitBlt], Pfn(HookBitBlt)},
+    {kRenderHookIndex[kHookStretchBlt], Pfn(HookStretchBlt)},
+    {kRenderHookIndex[kHookStretchBltROP], Pfn(HookStretchBltROP)},
+    {kRenderHookIndex[kHookTransparentBlt], Pfn(HookTransparentBlt)},
+    {kRenderHookIndex[kHookAlphaBlend], Pfn(HookAlphaBlend)},
+    {kRenderHookIndex[kHookGradientFill], Pfn(HookGradientFill)},
+    {kRenderHookIndex[kHookTextOut], Pfn(HookTextOut)},
+    {kRenderHookIndex[kHookStartPage], Pfn(HookStartPage)},
+    {kRenderHookIndex[kHookSendPage], Pfn(HookSendPage)},
+    {kRenderHookIndex[kHookEscape], Pfn(HookEscape)},
+    {kRenderHookIndex[kHookStartDoc], Pfn(HookStartDoc)},
+    {kRenderHookIndex[kHookEndDoc], Pfn(HookEndDoc)},
+    {kRenderHookIndex[kHookNextBand], Pfn(HookNextBand)},
+    {kRenderHookIndex[kHookStartBanding], Pfn(HookStartBanding)},
+    {kRenderHookIndex[kHookPlgBlt], Pfn(HookPlgBlt)},
+    {kRenderHookIndex[kHookLineTo], Pfn(HookLineTo)},
+    {kRenderHookIndex[kHookStrokePath], Pfn(HookStrokePath)},
+    {kRenderHookIndex[kHookFillPath], Pfn(HookFillPath)},
+    {kRenderHookIndex[kHookStrokeAndFillPath], Pfn(HookStrokeAndFillPath)},
+    {kRenderHookIndex[kHookQueryDeviceSupport], Pfn(HookQueryDeviceSupport)},
+    {kRenderHookIndex[kHookPaint], Pfn(HookPaint)},
+    {kRenderHookIndex[kHookRealizeBrush], Pfn(HookRealizeBrush)},
+};
+
+}  // namespace
+
+const DRVFN* RenderHookTable() { return kTable; }
+
+RenderPDEV* RenderPdevFromSurface(SURFOBJ* surface) {
+  if (!surface || !surface->dhpdev) return nullptr;
+  auto* devobj = reinterpret_cast<PDEVOBJ>(surface->dhpdev);
+  auto* pdev = static_cast<RenderPDEV*>(devobj->pdevOEM);
+  if (!pdev || pdev->signature != kRenderPdevSignature) return nullptr;
+  return pdev;
+}
