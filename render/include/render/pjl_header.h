@@ -168,6 +168,8 @@ struct JobStorageInput {
 // The job-storage lines of one job. A PIN that was never resolved (-1) sends
 // no HOLDKEY and no password.
 std::string BuildJobStorageLines(const JobStorageInput& input);
+// The lines go out once per job: `written` is the job's flag, set here.
+void WriteJobStorageLinesOnce(const JobStorageInput& input, bool& written, std::string& out);
 // The job name after numbering (standard dialect only).
 std::string NumberedJobName(std::string_view jobName, DWORD number);
 
