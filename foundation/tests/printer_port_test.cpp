@@ -241,3 +241,76 @@ TEST(PrinterPortMonitorData, IpxPortsNeverCountAsResolved) {
   EXPECT_FALSE(port.ReadIpxPortData(nullptr));
   EXPECT_EQ(port.portNumber(), 16396);
 }
+
+// ---- remote ports ----
+
+namespace {
+
+void InstallQueue(const char16_t* queue, const char16_t* port) {
+  platform::DriverPackage package;
+  package.name = u"Port Test Driver";
+  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddQueue(queue, package.name, port), DWORD(ERROR_SUCCESS));
+}
+
+void SetServerAnswer(const std::u16string& sub, const char16_t* name, const char16_t* value) {
+  SetText(u"SOFTWARE\\Morvane-Tessaly\\tovsib19\\Servers\\printsrv\\" + sub, name, value);
+}
+
+}  // namespace
+
+TEST(PrinterPortRemote, PortOnAServerThroughTheRemotePortModule) {
+  tovtest::TempRoot root;
+  InstallQueue(u"Office", u"FILE:");
+  SetServerAnswer(u"Printers\\Office", u"Port", u"IP_10.9.9.9");
+  SetServerAnswer(u"Ports\\IP_10.9.9.9", u"HostAddress", u"10.9.9.9");
+  SetServerAnswer(u"Ports\\IP_10.9.9.9", u"Monitor", u"Standard TCP/IP Port");
+  SetServerAnswer(u"Ports\\IP_10.9.9.9", u"Description", u"Standard TCP/IP Port");
+
+  PrinterPort port(u"Office", nullptr);
+  ASSERT_EQ(port.portName(), u"FILE:");
+  ASSERT_TRUE(port.ResolveRemotePort(u"\\\\printsrv", u"Office"));
+  EXPECT_EQ(port.portName(), u"IP_10.9.9.9");
+  EXPECT_EQ(port.hostAddress(), u"10.9.9.9");
+  EXPECT_EQ(port.monitorName(), u"Standard TCP/IP Port");
+  EXPECT_EQ(port.kind(), PORT_KIND_NUMERIC_ADDRESS);
+
+  PrinterPortDCOMWrapper unknown(u"\\\\otherserver", u"Nobody", u"C:\\nowhere\\");
+  EXPECT_TRUE(unknown.remotePortName.empty());
+  EXPECT_EQ(unknown.serverName, u"otherserver");
+  EXPECT_EQ(unknown.libraryPath, u"C:\\nowhere\\tovsib19.dll");
+}
+
+TEST(PrinterPortRemote, ServerNamedByPrinterDataAndConnectionsToTheServersPort) {
+  tovtest::TempRoot root;
+  InstallQueue(u"Lab (from WS1)", u"FILE:");
+  ASSERT_EQ(platform::AddTcpPort(u"IP_10.6.6.6", u"10.6.6.6", 9100), DWORD(ERROR_SUCCESS));
+  // the remote printer opened by name finds its real port
+  ASSERT_EQ(platform::AddConnection(u"\\\\printsrv", u"Lab", u"Port Test Driver", u"IP_10.6.6.6"),
+            DWORD(ERROR_SUCCESS));
+  PrinterPort port(u"Lab (from WS1)", nullptr);
+  // No server passed in: the printer data names it.
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lab (from WS1)"), &h, &all));
+  std::u16string server = u"printsrv";
+  ASSERT_EQ(SetPrinterDataW(h, u"PrintServerName", REG_SZ, reinterpret_cast<BYTE*>(server.data()),
+                            DWORD((server.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  ClosePrinter(h);
+  ASSERT_TRUE(port.ResolveRemotePort(u"", u"Lab (from WS1)"));
+  EXPECT_EQ(port.hostAddress(), u"10.6.6.6");
+  EXPECT_EQ(port.kind(), PORT_KIND_NUMERIC_ADDRESS);
+}
+
+TEST(PrinterPortRemote, TerminalServerPrinterName) {
+  class TsPort : public PrinterPort {
+   public:
+    TsPort() : PrinterPort(FromPortName{}, u"TS003") { description_ = u"WS7:  PRN3"; }
+  } port;
+  std::u16string printer;
+  EXPECT_FALSE(port.GetTerminalServerPrinter(printer));  // not classified yet
+  ASSERT_TRUE(port.ClassifyPort(false));
+  ASSERT_TRUE(port.GetTerminalServerPrinter(printer));
+  EXPECT_EQ(printer, u"\\\\WS7");
+}
