@@ -2,6 +2,9 @@
 // asynchronous print notification channel: message boxes, and custom-data
 // requests that a module in the session answers.
 #pragma once
+#include <cstddef>
+#include <mutex>
+
 #include "win32/base.h"
 #include "win32/spooler.h"
 
@@ -17,10 +20,10 @@ inline constexpr int kAsyncReplyNone = 0;
 inline constexpr int kAsyncReplyConfirmed = 1;
 inline constexpr int kAsyncReplyOther = 2;
 
-// Judges a reply text: 1 confirmed, 2 a reply that is not confirmed... see
-// the .cpp; `closing` tells whether the channel is closing (an unknown reply
-// then gives 2 instead of leaving the result).
-int JudgeAsyncUIReply(const char16_t* text, size_t chars, int current, bool closing);
+// Judges a reply of `chars` UTF-16 characters: 1 when it confirms (a
+// custom-data reply with "OK" at or after "CustomUI"/"CustomData", or a
+// message-box reply naming button 1), else 2. Case-sensitive.
+int JudgeAsyncUIReply(const char16_t* text, size_t chars);
 
 class CPrintOEMAsyncNotifyCallback : public IPrintAsyncNotifyCallback {
  public:
@@ -33,12 +36,15 @@ class CPrintOEMAsyncNotifyCallback : public IPrintAsyncNotifyCallback {
   HRESULT STDMETHODCALLTYPE ChannelClosed(IPrintAsyncNotifyChannel* channel,
                                           IPrintAsyncNotifyDataObject* data) override;
   int ReplyResult() const;
+  // Forgets the wait event, so a late reply cannot signal a closed handle.
+  void DetachEvent();
 
  private:
   virtual ~CPrintOEMAsyncNotifyCallback() = default;
   void Signal();
   volatile LONG refCount_ = 1;
   volatile LONG replyResult_ = kAsyncReplyNone;
+  std::mutex eventMutex_;
   HANDLE waitEvent_;
 };
 
