@@ -314,3 +314,31 @@ TEST(PrinterPortRemote, TerminalServerPrinterName) {
   ASSERT_TRUE(port.GetTerminalServerPrinter(printer));
   EXPECT_EQ(printer, u"\\\\WS7");
 }
+
+TEST(PrinterPortRemote, StoredDeviceAddressInPrinterData) {
+  tovtest::TempRoot root;
+  InstallQueue(u"Stored", u"FILE:");
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Stored"), &h, &all));
+  PrinterPort port(h);
+  EXPECT_EQ(port.portName(), u"FILE:");
+  std::u16string address;
+  EXPECT_FALSE(port.GetAddressFromPrinterData(address, nullptr));
+  auto set = [&](const char16_t* name, std::u16string value) {
+    ASSERT_EQ(SetPrinterDataW(h, name, REG_SZ, reinterpret_cast<BYTE*>(value.data()), DWORD((value.size() + 1) * 2)),
+              DWORD(ERROR_SUCCESS));
+  };
+  set(u"QuesAutoCreatedClientPort", u"");  // empty: the next value is taken
+  set(u"DeviceConfigAddress", u"[2001:db8::9]:9102");
+  set(u"NovellSNMPAddressAndPort", u"10.0.0.1:161");
+  ASSERT_TRUE(port.GetAddressFromPrinterData(address, nullptr));
+  EXPECT_EQ(address, u"2001:db8::9");
+  EXPECT_EQ(port.portNumber(), 9102);
+  EXPECT_EQ(port.kind(), PORT_KIND_NUMERIC_ADDRESS);
+  ASSERT_TRUE(port.GetAddressFromPrinterName(address, u"Stored"));
+  EXPECT_FALSE(port.GetAddressFromPrinterName(address, u"No Such Queue"));
+  EXPECT_FALSE(IsClientPortQueue(h));
+  ClosePrinter(h);
+  EXPECT_FALSE(IsClientPortQueue(nullptr));
+}
