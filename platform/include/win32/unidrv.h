@@ -28,7 +28,8 @@ typedef ULONG MIX;
 typedef ULONG HGLYPH;
 typedef LONG FIX;
 typedef SIZEL* PSIZEL;
-typedef LONG_PTR (*PFN)();
+// An entry of a DDI table, cast to its PFN_Drv* type when called.
+typedef void (*PFN)(void);
 typedef PVOID PDEVOEM;
 
 typedef union _FLOAT_LONG {

@@ -1,0 +1,156 @@
+// Engine calls that draw on the core's raster surfaces: 24 bits a pixel,
+// blue-green-red, rows from the top. Sources may also be 32 bits a pixel.
+// Only the raster operations a printer path needs are done (source copy,
+// pattern copy, blackness and whiteness); others fail so that no page is
+// silently drawn wrong.
+#include <algorithm>
+#include <cstring>
+
+#include "win32/unidrv.h"
+
+namespace {
+
+constexpr ROP4 kRopSrcCopy = 0xCCCC;
+constexpr ROP4 kRopPatCopy = 0xF0F0;
+constexpr ROP4 kRopBlackness = 0x0000;
+constexpr ROP4 kRopWhiteness = 0xFFFF;
+
+bool Drawable(const SURFOBJ* pso) {
+  return pso && pso->pvScan0 && (pso->iBitmapFormat == BMF_24BPP || pso->iBitmapFormat == BMF_32BPP);
+}
+
+int PixelBytes(const SURFOBJ* pso) { return pso->iBitmapFormat == BMF_32BPP ? 4 : 3; }
+
+BYTE* PixelAt(SURFOBJ* pso, LONG x, LONG y) {
+  return static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta + x * PixelBytes(pso);
+}
+
+// The target rectangle cut to the surface and the clip's bounds.
+RECTL Clipped(const SURFOBJ* pso, const CLIPOBJ* pco, RECTL r) {
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min(r.right, pso->sizlBitmap.cx);
+  r.bottom = std::min(r.bottom, pso->sizlBitmap.cy);
+  if (pco && pco->iDComplexity != DC_TRIVIAL) {
+    r.left = std::max(r.left, pco->rclBounds.left);
+    r.top = std::max(r.top, pco->rclBounds.top);
+    r.right = std::min(r.right, pco->rclBounds.right);
+    r.bottom = std::min(r.bottom, pco->rclBounds.bottom);
+  }
+  return r;
+}
+
+// A colour as 0x00RRGGBB-in-COLORREF order (red in the low byte).
+void PutColor(SURFOBJ* pso, LONG x, LONG y, ULONG color) {
+  BYTE* p = PixelAt(pso, x, y);
+  p[0] = static_cast<BYTE>(color >> 16);  // blue
+  p[1] = static_cast<BYTE>(color >> 8);   // green
+  p[2] = static_cast<BYTE>(color);        // red
+}
+
+
+bool FillRect(SURFOBJ* pso, CLIPOBJ* pco, const RECTL& target, ULONG color) {
+  RECTL r = Clipped(pso, pco, target);
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) PutColor(pso, x, y, color);
+  return true;
+}
+
+}  // namespace
+
+ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
+  if (!pxlo || (pxlo->flXlate & XO_TRIVIAL)) return iColor;
+  if ((pxlo->flXlate & XO_TABLE) && pxlo->pulXlate) return iColor < pxlo->cEntries ? pxlo->pulXlate[iColor] : 0;
+  return iColor;
+}
+
+ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) { return pbo ? pbo->iSolidColor : 0xFFFFFFFF; }
+
+BOOL WINAPI EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL*, MIX) {
+  if (!Drawable(pso) || !pbo || pbo->iSolidColor == 0xFFFFFFFF) return FALSE;
+  RECTL all{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+  return FillRect(pso, pco, pco ? pco->rclBounds : all, pbo->iSolidColor);
+}
+
+BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+                      POINTL* pptlSrc, POINTL*, BRUSHOBJ* pbo, POINTL*, ROP4 rop4) {
+  if (!Drawable(psoTrg) || !prclTrg) return FALSE;
+  switch (rop4 & 0xFFFF) {
+    case kRopBlackness: return FillRect(psoTrg, pco, *prclTrg, 0x000000);
+    case kRopWhiteness: return FillRect(psoTrg, pco, *prclTrg, 0xFFFFFF);
+    case kRopPatCopy:
+      if (!pbo || pbo->iSolidColor == 0xFFFFFFFF) return FALSE;
+      return FillRect(psoTrg, pco, *prclTrg, pbo->iSolidColor);
+    case kRopSrcCopy:
+      return EngCopyBits(psoTrg, psoSrc, pco, pxlo, prclTrg, pptlSrc);
+    default:
+      return FALSE;
+  }
+}
+
+BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*, RECTL* prclDest,
+                        POINTL* pptlSrc) {
+  if (!Drawable(psoDest) || !Drawable(psoSrc) || !prclDest) return FALSE;
+  POINTL origin = pptlSrc ? *pptlSrc : POINTL{0, 0};
+  RECTL r = Clipped(psoDest, pco, *prclDest);
+  LONG left = std::min(prclDest->left, prclDest->right), top = std::min(prclDest->top, prclDest->bottom);
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    LONG sy = origin.y + (y - top);
+    if (sy < 0 || sy >= psoSrc->sizlBitmap.cy) continue;
+    for (LONG x = r.left; x < r.right; ++x) {
+      LONG sx = origin.x + (x - left);
+      if (sx < 0 || sx >= psoSrc->sizlBitmap.cx) continue;
+      std::memcpy(PixelAt(psoDest, x, y), PixelAt(psoSrc, sx, sy), 3);
+    }
+  }
+  return TRUE;
+}
+
+BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, COLORADJUSTMENT*,
+                          POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
+  if (!Drawable(psoDest) || !Drawable(psoSrc) || !prclDest) return FALSE;
+  RECTL src = prclSrc ? *prclSrc : RECTL{0, 0, psoSrc->sizlBitmap.cx, psoSrc->sizlBitmap.cy};
+  LONG dw = prclDest->right - prclDest->left, dh = prclDest->bottom - prclDest->top;
+  LONG sw = src.right - src.left, sh = src.bottom - src.top;
+  if (dw == 0 || dh == 0 || sw <= 0 || sh <= 0) return TRUE;
+  RECTL r = Clipped(psoDest, pco, *prclDest);
+  // Nearest source pixel of each target pixel's centre; a negative extent
+  // mirrors the image.
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    double fy = (y + 0.5 - prclDest->top) / dh;
+    LONG sy = src.top + static_cast<LONG>(fy * sh);
+    if (sy < 0 || sy >= psoSrc->sizlBitmap.cy) continue;
+    for (LONG x = r.left; x < r.right; ++x) {
+      double fx = (x + 0.5 - prclDest->left) / dw;
+      LONG sx = src.left + static_cast<LONG>(fx * sw);
+      if (sx < 0 || sx >= psoSrc->sizlBitmap.cx) continue;
+      std::memcpy(PixelAt(psoDest, x, y), PixelAt(psoSrc, sx, sy), 3);
+    }
+  }
+  return TRUE;
+}
+
+BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL*, MIX) {
+  if (!Drawable(pso) || !pbo || pbo->iSolidColor == 0xFFFFFFFF) return FALSE;
+  RECTL bounds = Clipped(pso, pco, RECTL{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy});
+  // Bresenham; the last point is not drawn, as with every line of GDI.
+  LONG dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  LONG sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1, err = dx + dy;
+  LONG x = x1, y = y1;
+  while (!(x == x2 && y == y2)) {
+    if (x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom)
+      PutColor(pso, x, y, pbo->iSolidColor);
+    LONG e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  return TRUE;
+}

@@ -1,0 +1,880 @@
+// The generic driver's render core: one device on a queue. It reads the
+// description file, loads the render plug-in the driver's INI names, calls
+// it in the order the generic driver does (publish the driver interface,
+// GetInfo, DevMode, EnableDriver, EnablePDEV, GetPDEVAdjustment; DisablePDEV
+// and DisableDriver at the end), passes each DDI call to the plug-in's hook
+// or draws it itself on the page raster, sends the description file's
+// commands (command callbacks for those with a callback id) and writes the
+// job's bytes through the plug-in's WritePrinter or to the queue.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/unidrv_host.h"
+#include "win32/files.h"
+#include "win32/modules.h"
+#include "win32/spooler.h"
+
+namespace platform {
+
+namespace {
+
+constexpr LONG kMasterUnits = 1200;
+
+// Rank of a command's order section: the sequence in which the generic
+// driver sends them.
+int SectionRank(const std::string& order) {
+  static const char* kSections[] = {"JOB_SETUP", "DOC_SETUP", "PAGE_SETUP", "PAGE_FINISH", "DOC_FINISH",
+                                    "JOB_FINISH"};
+  std::string section = order.substr(0, order.find('.'));
+  for (int i = 0; i < 6; ++i)
+    if (section == kSections[i]) return i;
+  return -1;
+}
+
+int OrderNumber(const std::string& order) {
+  size_t dot = order.find('.');
+  if (dot == std::string::npos) return 0;
+  try {
+    return std::stoi(order.substr(dot + 1));
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool ParsePair(const std::string& text, LONG* a, LONG* b) {
+  return std::sscanf(text.c_str(), "PAIR(%d, %d)", a, b) == 2 || std::sscanf(text.c_str(), "PAIR(%d,%d)", a, b) == 2;
+}
+
+class Device;
+
+// IPrintOemDriverUni over one device; the device owns it and outlives every
+// reference the plug-in keeps (DisableDriver releases it before).
+class DriverUni final : public IPrintOemDriverUni {
+ public:
+  explicit DriverUni(Device* device) : device_(device) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IPrintOemDriverUni)) {
+      *ppv = static_cast<IPrintOemDriverUni*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override { return refs_ > 0 ? --refs_ : 0; }
+  HRESULT DrvGetDriverSetting(PVOID pdriverobj, PCSTR Feature, PVOID pOutput, DWORD cbSize, PDWORD pcbNeeded,
+                              PDWORD pdwOptionsReturned) override;
+  HRESULT DrvWriteSpoolBuf(PDEVOBJ pdevobj, PVOID pBuffer, DWORD cbSize, DWORD* pdwResult) override;
+  HRESULT DrvXMoveTo(PDEVOBJ, INT, DWORD, INT* piResult) override {
+    if (piResult) *piResult = 0;
+    return E_NOTIMPL;
+  }
+  HRESULT DrvYMoveTo(PDEVOBJ, INT, DWORD, INT* piResult) override {
+    if (piResult) *piResult = 0;
+    return E_NOTIMPL;
+  }
+  HRESULT DrvGetStandardVariable(PDEVOBJ pdevobj, DWORD dwIndex, PVOID pBuffer, DWORD cbSize,
+                                 PDWORD pcbNeeded) override;
+  HRESULT DrvGetGPDData(PDEVOBJ, DWORD, PVOID, PVOID, DWORD, PDWORD) override { return E_NOTIMPL; }
+  HRESULT DrvUniTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                        MIX) override {
+    return E_NOTIMPL;
+  }
+  HRESULT DrvWriteAbortBuf(PDEVOBJ pdevobj, PVOID pBuffer, DWORD cbSize, DWORD) override {
+    DWORD done = 0;
+    return DrvWriteSpoolBuf(pdevobj, pBuffer, cbSize, &done);
+  }
+  ULONG refs() const { return refs_; }
+
+ private:
+  Device* device_;
+  ULONG refs_ = 0;
+};
+
+Device* FromDevObj(PDEVOBJ pdevobj);
+Device* FromSurface(SURFOBJ* pso);
+
+class Device final : public UnidrvDevice {
+ public:
+  Device() : driverUni_(this) {
+    std::memset(&devobj_, 0, sizeof(devobj_));
+    std::memset(&procs_, 0, sizeof(procs_));
+    std::memset(&gdiInfo_, 0, sizeof(gdiInfo_));
+    std::memset(&devInfo_, 0, sizeof(devInfo_));
+    std::memset(&surface_, 0, sizeof(surface_));
+  }
+  ~Device() override { Close(); }
+
+  DWORD Open(const UnidrvDeviceOptions& options);
+
+  bool HasPlugin() const override { return plugin_ != nullptr; }
+  const GDIINFO& GdiInfo() const override { return gdiInfo_; }
+  const DEVINFO& DevInfo() const override { return devInfo_; }
+  const GpdFile& Gpd() const override { return *gpd_; }
+  PDEVOBJ DevObj() override { return &devobj_; }
+  SURFOBJ* Surface() override { return &surface_; }
+  const RasterPage& Page() const override { return page_; }
+  DWORD JobId() const override { return jobId_; }
+
+  BOOL StartDoc(const std::u16string& docName) override;
+  BOOL StartPage() override;
+  BOOL SendPage() override;
+  BOOL EndDoc(bool abort) override;
+  ULONG Escape(ULONG escape, const void* in, ULONG inSize, void* out, ULONG outSize) override;
+
+  BOOL Paint(const RECTL& rect, COLORREF color) override;
+  BOOL BitBlt(SURFOBJ* source, const RECTL& target, const POINTL& sourceOrigin, ROP4 rop) override;
+  BOOL StretchBlt(SURFOBJ* source, const RECTL& target, const RECTL& sourceRect) override;
+  BOOL LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) override;
+  BOOL TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
+               const std::function<void(RasterPage&)>& drawOnRaster) override;
+  DWORD WriteSpoolBuf(const void* data, DWORD size) override;
+
+  // Services to the plug-in.
+  HRESULT GetDriverSetting(PCSTR feature, PVOID out, DWORD size, PDWORD needed, PDWORD options);
+  HRESULT GetStandardVariable(DWORD index, PVOID out, DWORD size, PDWORD needed);
+
+  // The core's own DDI entries.
+  static BOOL CoreStartDoc(SURFOBJ* pso, LPWSTR, DWORD) { return FromSurface(pso) ? TRUE : FALSE; }
+  static BOOL CoreStartPage(SURFOBJ* pso) {
+    Device* d = FromSurface(pso);
+    return d && d->CoreStartPageImpl();
+  }
+  static BOOL CoreSendPage(SURFOBJ* pso) {
+    Device* d = FromSurface(pso);
+    return d && d->CoreSendPageImpl();
+  }
+  static BOOL CoreEndDoc(SURFOBJ* pso, ULONG fl) {
+    Device* d = FromSurface(pso);
+    return d && d->CoreEndDocImpl(fl);
+  }
+  static ULONG CoreEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG, PVOID) {
+    Device* d = FromSurface(pso);
+    return d ? d->CoreEscapeImpl(iEsc, cjIn, pvIn) : 0;
+  }
+  static BOOL CoreStartBanding(SURFOBJ*, POINTL* pptl) {
+    if (pptl) *pptl = POINTL{0, 0};
+    return TRUE;
+  }
+  static BOOL CoreNextBand(SURFOBJ*, POINTL* pptl) {
+    // One band a page: the whole page raster is the band.
+    if (pptl) *pptl = POINTL{-1, -1};
+    return TRUE;
+  }
+  static BOOL CoreTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                          MIX) {
+    Device* d = FromSurface(pso);
+    if (!d) return FALSE;
+    if (d->pendingText_) (*d->pendingText_)(d->page_);
+    return TRUE;
+  }
+  static BOOL CoreQueryDeviceSupport(SURFOBJ*, XLATEOBJ*, XFORMOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
+    return FALSE;
+  }
+  static BOOL CoreRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return FALSE; }
+  static BOOL CoreStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+    return FALSE;  // paths are flattened by GDI before they reach the core
+  }
+  static BOOL CoreFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, ULONG) { return FALSE; }
+  static BOOL CoreStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                                    POINTL*, MIX, ULONG) {
+    return FALSE;
+  }
+
+ private:
+  PFN Hook(ULONG index) const {
+    auto it = hooks_.find(index);
+    return it == hooks_.end() ? nullptr : it->second;
+  }
+  template <typename F>
+  F Entry(ULONG index, F core) const {
+    PFN hook = Hook(index);
+    return hook ? reinterpret_cast<F>(hook) : core;
+  }
+
+  DWORD LoadPlugin(const std::u16string& module);
+  void BuildDevMode(const std::vector<BYTE>& input);
+  void ApplyDevModeSelections();
+  void FillDeviceInfo();
+  void SendCommands(int sectionRank);
+  void Close();
+  BOOL CoreStartPageImpl();
+  BOOL CoreSendPageImpl();
+  BOOL CoreEndDocImpl(ULONG fl);
+  ULONG CoreEscapeImpl(ULONG iEsc, ULONG cjIn, PVOID pvIn);
+  void ClearPage();
+
+  DriverUni driverUni_;
+  DEVOBJ devobj_;
+  DRVPROCS procs_;
+  GDIINFO gdiInfo_;
+  DEVINFO devInfo_;
+  SURFOBJ surface_;
+  RasterPage page_;
+  std::unique_ptr<GpdFile> gpd_;
+  GpdSelections selections_;
+  std::u16string printerName_;
+  HANDLE printer_ = nullptr;
+  HMODULE module_ = nullptr;
+  IPrintOemUni* plugin_ = nullptr;
+  IPrintOemUni2* plugin2_ = nullptr;  // same object, when it has the interface
+  bool pluginWrites_ = false;
+  bool driverEnabled_ = false;
+  bool pdevEnabled_ = false;
+  std::map<ULONG, PFN> hooks_;
+  std::vector<DRVFN> coreFns_;
+  DRVENABLEDATA coreDed_{};
+  std::vector<BYTE> devmode_;
+  LONG dpiX_ = 300, dpiY_ = 300;
+  LONG paperW_ = 0, paperH_ = 0;  // master units
+  DWORD jobId_ = 0;
+  bool docStarted_ = false;
+  bool jobSetupSent_ = false;
+  DWORD pageNumber_ = 0;
+  const std::function<void(RasterPage&)>* pendingText_ = nullptr;
+};
+
+Device* FromDevObj(PDEVOBJ pdevobj) {
+  if (!pdevobj) return nullptr;
+  return static_cast<Device*>(pdevobj->hEngine);
+}
+
+Device* FromSurface(SURFOBJ* pso) {
+  return pso ? FromDevObj(reinterpret_cast<PDEVOBJ>(pso->dhpdev)) : nullptr;
+}
+
+// DRVPROCS entries.
+DWORD ProcWriteSpoolBuf(PDEVOBJ pdevobj, PVOID buffer, DWORD size) {
+  Device* d = FromDevObj(pdevobj);
+  return d ? d->WriteSpoolBuf(buffer, size) : 0;
+}
+INT ProcMoveTo(PDEVOBJ, INT, DWORD) { return 0; }
+BOOL ProcGetDriverSetting(PVOID pdriverobj, PCSTR feature, PVOID out, DWORD size, PDWORD needed, PDWORD options) {
+  Device* d = FromDevObj(static_cast<PDEVOBJ>(pdriverobj));
+  return d && SUCCEEDED(d->GetDriverSetting(feature, out, size, needed, options));
+}
+BOOL ProcGetStandardVariable(PDEVOBJ pdevobj, DWORD index, PVOID out, DWORD size, PDWORD needed) {
+  Device* d = FromDevObj(pdevobj);
+  return d && SUCCEEDED(d->GetStandardVariable(index, out, size, needed));
+}
+BOOL ProcGetGPDData(PDEVOBJ, DWORD, PVOID, PVOID, DWORD, PDWORD) { return FALSE; }
+DWORD ProcWriteAbortBuf(PDEVOBJ pdevobj, PVOID buffer, DWORD size, DWORD) {
+  return ProcWriteSpoolBuf(pdevobj, buffer, size);
+}
+
+HRESULT DriverUni::DrvGetDriverSetting(PVOID pdriverobj, PCSTR Feature, PVOID pOutput, DWORD cbSize,
+                                       PDWORD pcbNeeded, PDWORD pdwOptionsReturned) {
+  Device* d = pdriverobj ? FromDevObj(static_cast<PDEVOBJ>(pdriverobj)) : device_;
+  return d ? d->GetDriverSetting(Feature, pOutput, cbSize, pcbNeeded, pdwOptionsReturned) : E_INVALIDARG;
+}
+
+HRESULT DriverUni::DrvWriteSpoolBuf(PDEVOBJ pdevobj, PVOID pBuffer, DWORD cbSize, DWORD* pdwResult) {
+  Device* d = pdevobj ? FromDevObj(pdevobj) : device_;
+  DWORD written = d ? d->WriteSpoolBuf(pBuffer, cbSize) : 0;
+  if (pdwResult) *pdwResult = written;
+  return written == cbSize ? S_OK : E_FAIL;
+}
+
+HRESULT DriverUni::DrvGetStandardVariable(PDEVOBJ pdevobj, DWORD dwIndex, PVOID pBuffer, DWORD cbSize,
+                                          PDWORD pcbNeeded) {
+  Device* d = pdevobj ? FromDevObj(pdevobj) : device_;
+  return d ? d->GetStandardVariable(dwIndex, pBuffer, cbSize, pcbNeeded) : E_INVALIDARG;
+}
+
+DWORD Device::Open(const UnidrvDeviceOptions& options) {
+  printerName_ = options.printerName;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(printerName_.c_str(), &printer_, &defaults)) {
+    DWORD e = GetLastError();
+    return e ? e : ERROR_INVALID_PRINTER_NAME;
+  }
+  // The driver's files: its description file and the INI among its
+  // dependent files.
+  std::filesystem::path gpdPath = options.gpdFile;
+  std::u16string iniWindows = options.iniFile.empty() ? u"" : ToWindowsPath(options.iniFile.string());
+  DWORD needed = 0;
+  GetPrinterDriverW(printer_, nullptr, 3, nullptr, 0, &needed);
+  if (needed) {
+    std::vector<BYTE> buf(needed);
+    if (GetPrinterDriverW(printer_, nullptr, 3, buf.data(), needed, &needed)) {
+      auto* info = reinterpret_cast<DRIVER_INFO_3W*>(buf.data());
+      if (gpdPath.empty() && info->pDataFile) {
+        auto mapped = MapWindowsPath(info->pDataFile);
+        if (mapped) gpdPath = *mapped;
+      }
+      if (iniWindows.empty() && info->pDependentFiles) {
+        for (const char16_t* p = info->pDependentFiles; *p; p += std::char_traits<char16_t>::length(p) + 1) {
+          std::u16string file = ToLower(p);
+          if (file.size() > 4 && file.compare(file.size() - 4, 4, u".ini") == 0) {
+            std::u16string dir = info->pDataFile ? std::u16string(info->pDataFile) : u"";
+            size_t slash = dir.find_last_of(u'\\');
+            iniWindows = std::u16string(p).find(u'\\') != std::u16string::npos || slash == std::u16string::npos
+                             ? std::u16string(p)
+                             : dir.substr(0, slash + 1) + p;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (gpdPath.empty()) return ERROR_UNKNOWN_PRINTER_DRIVER;
+  std::string error;
+  gpd_ = GpdFile::Load(gpdPath, &error);
+  if (!gpd_) return ERROR_INVALID_DATA;
+  selections_ = gpd_->Defaults();
+  for (const auto& [feature, option] : options.selections) {
+    const GpdFeature* f = gpd_->FindFeature(feature);
+    if (!f || !f->FindOption(option)) return ERROR_INVALID_PARAMETER;
+    selections_[feature] = option;
+  }
+
+  devobj_.dwSize = sizeof(DEVOBJ);
+  devobj_.hEngine = this;
+  devobj_.hPrinter = printer_;
+  procs_.DrvWriteSpoolBuf = ProcWriteSpoolBuf;
+  procs_.DrvXMoveTo = ProcMoveTo;
+  procs_.DrvYMoveTo = ProcMoveTo;
+  procs_.DrvGetDriverSetting = ProcGetDriverSetting;
+  procs_.DrvGetStandardVariable = ProcGetStandardVariable;
+  procs_.DrvGetGPDData = ProcGetGPDData;
+  procs_.DrvWriteAbortBuf = ProcWriteAbortBuf;
+  devobj_.pDrvProcs = &procs_;
+
+  std::u16string module;
+  if (!iniWindows.empty()) {
+    char16_t value[MAX_PATH] = {};
+    GetPrivateProfileStringW(u"OEMFiles", u"OEMDriverFile1", u"", value, MAX_PATH, iniWindows.c_str());
+    module = value;
+  }
+  if (!module.empty()) {
+    DWORD e = LoadPlugin(module);
+    if (e != ERROR_SUCCESS) return e;
+  }
+  BuildDevMode(options.devmode);
+  ApplyDevModeSelections();
+  FillDeviceInfo();
+
+  // The core's own entries, handed to the plug-in so that its hooks can
+  // pass calls on.
+  coreFns_ = {
+      {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&EngCopyBits)},
+      {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&EngBitBlt)},
+      {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&EngStretchBlt)},
+      {INDEX_DrvTextOut, reinterpret_cast<PFN>(&CoreTextOut)},
+      {INDEX_DrvStartPage, reinterpret_cast<PFN>(&CoreStartPage)},
+      {INDEX_DrvSendPage, reinterpret_cast<PFN>(&CoreSendPage)},
+      {INDEX_DrvEscape, reinterpret_cast<PFN>(&CoreEscape)},
+      {INDEX_DrvStartDoc, reinterpret_cast<PFN>(&CoreStartDoc)},
+      {INDEX_DrvEndDoc, reinterpret_cast<PFN>(&CoreEndDoc)},
+      {INDEX_DrvNextBand, reinterpret_cast<PFN>(&CoreNextBand)},
+      {INDEX_DrvStartBanding, reinterpret_cast<PFN>(&CoreStartBanding)},
+      {INDEX_DrvLineTo, reinterpret_cast<PFN>(&EngLineTo)},
+      {INDEX_DrvStrokePath, reinterpret_cast<PFN>(&CoreStrokePath)},
+      {INDEX_DrvFillPath, reinterpret_cast<PFN>(&CoreFillPath)},
+      {INDEX_DrvStrokeAndFillPath, reinterpret_cast<PFN>(&CoreStrokeAndFillPath)},
+      {INDEX_DrvQueryDeviceSupport, reinterpret_cast<PFN>(&CoreQueryDeviceSupport)},
+      {INDEX_DrvPaint, reinterpret_cast<PFN>(&EngPaint)},
+      {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(&CoreRealizeBrush)},
+  };
+  coreDed_.iDriverVersion = PRINTER_OEMINTF_VERSION;
+  coreDed_.c = static_cast<ULONG>(coreFns_.size());
+  coreDed_.pdrvfn = coreFns_.data();
+
+  if (plugin_) {
+    PDEVOEM pdevOem = nullptr;
+    std::u16string name = printerName_;
+    HRESULT hr = plugin_->EnablePDEV(&devobj_, name.data(), 0, nullptr, sizeof(GDIINFO), &gdiInfo_, sizeof(DEVINFO),
+                                     &devInfo_, &coreDed_, &pdevOem);
+    if (FAILED(hr) || !pdevOem) return ERROR_INVALID_DATA;
+    devobj_.pdevOEM = pdevOem;
+    pdevEnabled_ = true;
+    if (plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("GetPDEVAdjustment")) == S_OK) {
+      LONG margins[4] = {};
+      BOOL done = FALSE;
+      if (plugin2_->GetPDEVAdjustment(&devobj_, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, sizeof(margins),
+                                      &done) == S_OK &&
+          done) {
+        // The plug-in's printable area: origin and size in device pixels.
+        gdiInfo_.ptlPhysOffset = POINTL{margins[0], margins[1]};
+        if (margins[2] > 0 && margins[3] > 0) {
+          gdiInfo_.ulHorzRes = static_cast<ULONG>(margins[2]);
+          gdiInfo_.ulVertRes = static_cast<ULONG>(margins[3]);
+        }
+      }
+    }
+  }
+  ClearPage();
+  return ERROR_SUCCESS;
+}
+
+DWORD Device::LoadPlugin(const std::u16string& module) {
+  module_ = LoadLibraryW(module.c_str());
+  if (!module_) return ERROR_MOD_NOT_FOUND;
+  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module_, "DllGetClassObject"));
+  if (!getClassObject) return ERROR_PROC_NOT_FOUND;
+  IClassFactory* factory = nullptr;
+  if (FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory)
+    return ERROR_INVALID_DATA;
+  // The newest interface the plug-in has: 3, then 2, then 1.
+  void* object = nullptr;
+  HRESULT hr = factory->CreateInstance(nullptr, IID_IPrintOemUni3, &object);
+  if (FAILED(hr)) hr = factory->CreateInstance(nullptr, IID_IPrintOemUni2, &object);
+  if (FAILED(hr)) hr = factory->CreateInstance(nullptr, IID_IPrintOemUni, &object);
+  factory->Release();
+  if (FAILED(hr) || !object) return ERROR_INVALID_DATA;
+  plugin_ = static_cast<IPrintOemUni*>(object);
+  void* second = nullptr;
+  if (SUCCEEDED(plugin_->QueryInterface(IID_IPrintOemUni2, &second)) && second) {
+    // Keep the reference count as one: the pointer is the same object.
+    plugin2_ = static_cast<IPrintOemUni2*>(second);
+    plugin2_->Release();
+  }
+
+  if (FAILED(plugin_->PublishDriverInterface(static_cast<IUnknown*>(&driverUni_)))) return ERROR_INVALID_DATA;
+  BYTE signature[64] = {};
+  DWORD needed = 0;
+  if (FAILED(plugin_->GetInfo(OEMGI_GETSIGNATURE, signature, sizeof(signature), &needed)))
+    return ERROR_INVALID_DATA;
+  DRVENABLEDATA ded{};
+  if (FAILED(plugin_->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof(DRVENABLEDATA), &ded))) return ERROR_INVALID_DATA;
+  driverEnabled_ = true;
+  for (ULONG i = 0; i < ded.c && ded.pdrvfn; ++i) hooks_[ded.pdrvfn[i].iFunc] = ded.pdrvfn[i].pfn;
+  pluginWrites_ = plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("WritePrinter")) == S_OK;
+  return ERROR_SUCCESS;
+}
+
+void Device::BuildDevMode(const std::vector<BYTE>& input) {
+  DEVMODEW dm;
+  std::memset(&dm, 0, sizeof(dm));
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLOR | DM_DUPLEX;
+  dm.dmOrientation = 1;
+  dm.dmPaperSize = DMPAPER_A4;
+  dm.dmCopies = 1;
+  dm.dmColor = 1;
+  dm.dmDuplex = 1;
+  size_t name = std::min<size_t>(printerName_.size(), CCHDEVICENAME - 1);
+  std::copy_n(printerName_.begin(), name, dm.dmDeviceName);
+  const DEVMODEW* in = nullptr;
+  if (input.size() >= sizeof(DEVMODEW)) {
+    in = reinterpret_cast<const DEVMODEW*>(input.data());
+    if (in->dmSize >= sizeof(DEVMODEW) && input.size() >= static_cast<size_t>(in->dmSize) + in->dmDriverExtra) {
+      std::memcpy(&dm, in, sizeof(DEVMODEW));
+      dm.dmSize = sizeof(DEVMODEW);
+    } else {
+      in = nullptr;
+    }
+  }
+  DWORD privateSize = 0;
+  if (plugin_) {
+    OEMDMPARAM param{};
+    param.cbSize = sizeof(OEMDMPARAM);
+    param.pdriverobj = &devobj_;
+    param.hPrinter = printer_;
+    param.hModule = module_;
+    if (SUCCEEDED(plugin_->DevMode(OEMDM_SIZE, &param))) privateSize = param.cbBufSize;
+  }
+  devmode_.assign(sizeof(DEVMODEW) + privateSize, 0);
+  dm.dmDriverExtra = static_cast<WORD>(privateSize);
+  std::memcpy(devmode_.data(), &dm, sizeof(DEVMODEW));
+  devobj_.pPublicDM = reinterpret_cast<PDEVMODEW>(devmode_.data());
+  devobj_.pOEMDM = privateSize ? devmode_.data() + sizeof(DEVMODEW) : nullptr;
+  if (plugin_ && privateSize) {
+    OEMDMPARAM param{};
+    param.cbSize = sizeof(OEMDMPARAM);
+    param.pdriverobj = &devobj_;
+    param.hPrinter = printer_;
+    param.hModule = module_;
+    param.pPublicDMOut = devobj_.pPublicDM;
+    param.pOEMDMOut = devobj_.pOEMDM;
+    param.cbBufSize = privateSize;
+    plugin_->DevMode(OEMDM_DEFAULT, &param);
+    if (in && in->dmDriverExtra) {
+      // The job's private area merged over the default.
+      std::vector<BYTE> jobPrivate(input.begin() + in->dmSize, input.begin() + in->dmSize + in->dmDriverExtra);
+      param.pPublicDMIn = const_cast<PDEVMODEW>(in);
+      param.pOEMDMIn = jobPrivate.data();
+      plugin_->DevMode(OEMDM_MERGE, &param);
+    }
+  }
+}
+
+void Device::ApplyDevModeSelections() {
+  const DEVMODEW* dm = devobj_.pPublicDM;
+  auto select = [&](const char* feature, const char* option) {
+    const GpdFeature* f = gpd_->FindFeature(feature);
+    if (f && f->FindOption(option)) selections_[feature] = option;
+  };
+  if (dm->dmFields & DM_ORIENTATION) select("Orientation", dm->dmOrientation == DMORIENT_LANDSCAPE ? "LANDSCAPE_CC270" : "PORTRAIT");
+  if (dm->dmFields & DM_DUPLEX)
+    select("Duplex", dm->dmDuplex == DMDUP_VERTICAL ? "VERTICAL" : dm->dmDuplex == DMDUP_HORIZONTAL ? "HORIZONTAL" : "NONE");
+  if (dm->dmFields & DM_PAPERSIZE) {
+    if (dm->dmPaperSize == DMPAPER_A4) select("PaperSize", "A4");
+    if (dm->dmPaperSize == DMPAPER_LETTER) select("PaperSize", "LETTER");
+  }
+  if ((dm->dmFields & DM_PRINTQUALITY) && dm->dmPrintQuality > 0) {
+    if (const GpdFeature* f = gpd_->FindFeature("Resolution")) {
+      for (const GpdOption& o : f->options) {
+        auto it = o.attributes.find("DPI");
+        LONG x = 0, y = 0;
+        if (it != o.attributes.end() && ParsePair(it->second, &x, &y) && x == dm->dmPrintQuality)
+          selections_["Resolution"] = o.keyword;
+      }
+    }
+  }
+}
+
+void Device::FillDeviceInfo() {
+  auto attribute = [&](const char* feature, const char* key) -> std::string {
+    const GpdFeature* f = gpd_->FindFeature(feature);
+    if (!f) return "";
+    const GpdOption* o = f->FindOption(selections_[feature]);
+    if (!o) return "";
+    auto it = o->attributes.find(key);
+    return it == o->attributes.end() ? "" : it->second;
+  };
+  LONG x = 0, y = 0;
+  if (ParsePair(attribute("Resolution", "DPI"), &x, &y) && x > 0 && y > 0) {
+    dpiX_ = x;
+    dpiY_ = y;
+  }
+  paperW_ = 9921;  // A4 in master units, when the file gives no size
+  paperH_ = 14031;
+  if (ParsePair(attribute("PaperSize", "PageDimensions"), &x, &y) && x > 0 && y > 0) {
+    paperW_ = x;
+    paperH_ = y;
+  }
+  if (selections_["Orientation"] == "LANDSCAPE_CC270") std::swap(paperW_, paperH_);
+  LONG pixelsX = static_cast<LONG>(static_cast<int64_t>(paperW_) * dpiX_ / kMasterUnits);
+  LONG pixelsY = static_cast<LONG>(static_cast<int64_t>(paperH_) * dpiY_ / kMasterUnits);
+
+  gdiInfo_.ulVersion = 0x5000;
+  gdiInfo_.ulTechnology = DT_RASPRINTER;
+  gdiInfo_.ulHorzSize = static_cast<ULONG>(paperW_ * 254 / (kMasterUnits * 10));
+  gdiInfo_.ulVertSize = static_cast<ULONG>(paperH_ * 254 / (kMasterUnits * 10));
+  gdiInfo_.ulHorzRes = static_cast<ULONG>(pixelsX);
+  gdiInfo_.ulVertRes = static_cast<ULONG>(pixelsY);
+  gdiInfo_.cBitsPixel = 24;
+  gdiInfo_.cPlanes = 1;
+  gdiInfo_.ulNumColors = static_cast<ULONG>(-1);
+  gdiInfo_.ulLogPixelsX = static_cast<ULONG>(dpiX_);
+  gdiInfo_.ulLogPixelsY = static_cast<ULONG>(dpiY_);
+  gdiInfo_.ulAspectX = static_cast<ULONG>(dpiY_);
+  gdiInfo_.ulAspectY = static_cast<ULONG>(dpiX_);
+  gdiInfo_.ulAspectXY = static_cast<ULONG>(std::lround(std::sqrt(double(dpiX_) * dpiX_ + double(dpiY_) * dpiY_)));
+  gdiInfo_.ptlPhysOffset = POINTL{0, 0};
+  gdiInfo_.szlPhysSize = SIZEL{pixelsX, pixelsY};
+  gdiInfo_.ulDevicePelsDPI = static_cast<ULONG>(dpiX_);
+  devInfo_.flGraphicsCaps = GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_OPAQUERECT;
+  devInfo_.iDitherFormat = BMF_24BPP;
+}
+
+void Device::ClearPage() {
+  page_.width = gdiInfo_.szlPhysSize.cx;
+  page_.height = gdiInfo_.szlPhysSize.cy;
+  page_.stride = (page_.width * 3 + 3) & ~3;
+  page_.bits.assign(static_cast<size_t>(page_.stride) * page_.height, 0xFF);
+  surface_.dhpdev = reinterpret_cast<DHPDEV>(&devobj_);
+  surface_.sizlBitmap = SIZEL{page_.width, page_.height};
+  surface_.cjBits = static_cast<ULONG>(page_.bits.size());
+  surface_.pvBits = page_.bits.data();
+  surface_.pvScan0 = page_.bits.data();
+  surface_.lDelta = page_.stride;
+  surface_.iBitmapFormat = BMF_24BPP;
+  surface_.iType = STYPE_BITMAP;
+  surface_.fjBitmap = BMF_TOPDOWN;
+}
+
+HRESULT Device::GetDriverSetting(PCSTR feature, PVOID out, DWORD size, PDWORD needed, PDWORD options) {
+  if (!feature) return E_INVALIDARG;
+  std::string value;
+  auto it = selections_.find(feature);
+  if (it != selections_.end()) {
+    value = it->second;
+  } else if (auto keyword = gpd_->Keyword(feature)) {
+    value = *keyword;
+  } else {
+    if (needed) *needed = 0;
+    return E_INVALIDARG;
+  }
+  DWORD want = static_cast<DWORD>(value.size() + 1);
+  if (needed) *needed = want;
+  if (options) *options = 1;
+  if (!out || size < want) return E_OUTOFMEMORY;
+  std::memcpy(out, value.c_str(), want);
+  return S_OK;
+}
+
+HRESULT Device::GetStandardVariable(DWORD index, PVOID out, DWORD size, PDWORD needed) {
+  LONG value = 0;
+  const DEVMODEW* dm = devobj_.pPublicDM;
+  switch (index) {
+    case SVI_COPIES: value = dm && dm->dmCopies > 0 ? dm->dmCopies : 1; break;
+    case SVI_TEXTXRES:
+    case SVI_GRAPHICSXRES: value = dpiX_; break;
+    case SVI_TEXTYRES:
+    case SVI_GRAPHICSYRES: value = dpiY_; break;
+    case SVI_PHYSPAPERWIDTH: value = paperW_; break;
+    case SVI_PHYSPAPERLENGTH: value = paperH_; break;
+    case SVI_PAGENUMBER: value = static_cast<LONG>(pageNumber_); break;
+    default:
+      return E_INVALIDARG;
+  }
+  if (needed) *needed = sizeof(DWORD);
+  if (!out || size < sizeof(DWORD)) return E_OUTOFMEMORY;
+  std::memcpy(out, &value, sizeof(value));
+  return S_OK;
+}
+
+DWORD Device::WriteSpoolBuf(const void* data, DWORD size) {
+  if (!data || size == 0) return 0;
+  DWORD written = 0;
+  if (pluginWrites_) {
+    if (FAILED(plugin2_->WritePrinter(&devobj_, const_cast<void*>(data), size, &written))) return 0;
+    return written;
+  }
+  if (!docStarted_ || !::WritePrinter(printer_, const_cast<void*>(data), size, &written)) return 0;
+  return written;
+}
+
+void Device::SendCommands(int sectionRank) {
+  std::vector<const GpdCommand*> due;
+  for (const GpdCommand* c : gpd_->AllCommands()) {
+    if (SectionRank(c->order) != sectionRank) continue;
+    // An option's command is sent only when the option is selected.
+    if (!c->feature.empty()) {
+      auto it = selections_.find(c->feature);
+      if (it == selections_.end() || it->second != c->option) continue;
+    }
+    due.push_back(c);
+  }
+  std::stable_sort(due.begin(), due.end(), [](const GpdCommand* a, const GpdCommand* b) {
+    return OrderNumber(a->order) < OrderNumber(b->order);
+  });
+  for (const GpdCommand* c : due) {
+    if (c->callbackId) {
+      if (plugin_) {
+        INT result = 0;
+        plugin_->CommandCallback(&devobj_, *c->callbackId, 0, nullptr, &result);
+      }
+    } else if (!c->invocation.empty()) {
+      WriteSpoolBuf(c->invocation.data(), static_cast<DWORD>(c->invocation.size()));
+    }
+  }
+}
+
+BOOL Device::StartDoc(const std::u16string& docName) {
+  if (docStarted_) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return FALSE;
+  }
+  std::u16string name = docName;
+  std::u16string datatype = u"RAW";
+  DOC_INFO_1W info{name.data(), nullptr, datatype.data()};
+  jobId_ = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&info));
+  if (!jobId_) return FALSE;
+  docStarted_ = true;
+  jobSetupSent_ = false;
+  pageNumber_ = 0;
+  auto startDoc = Entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc, &CoreStartDoc);
+  if (!startDoc(&surface_, name.data(), jobId_)) {
+    EndDoc(true);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL Device::CoreStartPageImpl() {
+  if (!jobSetupSent_) {
+    SendCommands(0);  // JOB_SETUP
+    SendCommands(1);  // DOC_SETUP
+    jobSetupSent_ = true;
+  }
+  SendCommands(2);  // PAGE_SETUP
+  return TRUE;
+}
+
+BOOL Device::StartPage() {
+  if (!docStarted_) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return FALSE;
+  }
+  ++pageNumber_;
+  ClearPage();
+  StartPagePrinter(printer_);
+  return Entry<PFN_DrvStartPage>(INDEX_DrvStartPage, &CoreStartPage)(&surface_);
+}
+
+BOOL Device::CoreSendPageImpl() {
+  // Without a plug-in that sends the page, the core's page is the raster
+  // itself, as a PNG image.
+  std::vector<BYTE> png = EncodeRasterPng(page_, dpiX_);
+  if (png.empty() || WriteSpoolBuf(png.data(), static_cast<DWORD>(png.size())) != png.size()) return FALSE;
+  SendCommands(3);  // PAGE_FINISH
+  return TRUE;
+}
+
+BOOL Device::SendPage() {
+  if (!docStarted_) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return FALSE;
+  }
+  BOOL ok = Entry<PFN_DrvSendPage>(INDEX_DrvSendPage, &CoreSendPage)(&surface_);
+  EndPagePrinter(printer_);
+  return ok;
+}
+
+BOOL Device::CoreEndDocImpl(ULONG fl) {
+  if (!(fl & ED_ABORTDOC)) {
+    SendCommands(4);  // DOC_FINISH
+    SendCommands(5);  // JOB_FINISH
+  }
+  return TRUE;
+}
+
+BOOL Device::EndDoc(bool abort) {
+  if (!docStarted_) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return FALSE;
+  }
+  BOOL ok = Entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc, &CoreEndDoc)(&surface_, abort ? ED_ABORTDOC : 0);
+  docStarted_ = false;
+  if (abort || !ok) {
+    // Nothing of a failed or cancelled job reaches the device.
+    AbortPrinter(printer_);
+    return abort ? TRUE : FALSE;
+  }
+  return EndDocPrinter(printer_);
+}
+
+ULONG Device::CoreEscapeImpl(ULONG iEsc, ULONG cjIn, PVOID pvIn) {
+  switch (iEsc) {
+    case QUERYESCSUPPORT: {
+      if (cjIn < sizeof(DWORD) || !pvIn) return 0;
+      DWORD asked = 0;
+      std::memcpy(&asked, pvIn, sizeof(asked));
+      return asked == QUERYESCSUPPORT || asked == PASSTHROUGH ? 1 : 0;
+    }
+    case PASSTHROUGH: {
+      // A WORD count, then the bytes.
+      if (cjIn < sizeof(WORD) || !pvIn) return 0;
+      WORD count = 0;
+      std::memcpy(&count, pvIn, sizeof(count));
+      if (count > cjIn - sizeof(WORD)) return 0;
+      return WriteSpoolBuf(static_cast<BYTE*>(pvIn) + sizeof(WORD), count);
+    }
+    default:
+      return 0;
+  }
+}
+
+ULONG Device::Escape(ULONG escape, const void* in, ULONG inSize, void* out, ULONG outSize) {
+  std::vector<BYTE> copy(static_cast<const BYTE*>(in), static_cast<const BYTE*>(in) + (in ? inSize : 0));
+  return Entry<PFN_DrvEscape>(INDEX_DrvEscape, &CoreEscape)(&surface_, escape, inSize,
+                                                            copy.empty() ? nullptr : copy.data(), outSize, out);
+}
+
+BOOL Device::Paint(const RECTL& rect, COLORREF color) {
+  BRUSHOBJ brush{color & 0xFFFFFF, nullptr, 0};
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_RECT;
+  clip.rclBounds = rect;
+  RECTL target = rect;
+  POINTL origin{0, 0};
+  auto bitBlt = Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt, &EngBitBlt);
+  return bitBlt(&surface_, nullptr, nullptr, &clip, nullptr, &target, nullptr, nullptr, &brush, &origin, 0xF0F0);
+}
+
+BOOL Device::BitBlt(SURFOBJ* source, const RECTL& target, const POINTL& sourceOrigin, ROP4 rop) {
+  RECTL t = target;
+  POINTL s = sourceOrigin;
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_TRIVIAL;
+  if (rop == 0xCCCC && !Hook(INDEX_DrvBitBlt) && Hook(INDEX_DrvCopyBits))
+    return reinterpret_cast<PFN_DrvCopyBits>(Hook(INDEX_DrvCopyBits))(&surface_, source, &clip, nullptr, &t, &s);
+  return Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt, &EngBitBlt)(&surface_, source, nullptr, &clip, nullptr, &t, &s,
+                                                           nullptr, nullptr, nullptr, rop);
+}
+
+BOOL Device::StretchBlt(SURFOBJ* source, const RECTL& target, const RECTL& sourceRect) {
+  RECTL t = target, s = sourceRect;
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_TRIVIAL;
+  POINTL ht{0, 0};
+  return Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt, &EngStretchBlt)(&surface_, source, nullptr, &clip, nullptr,
+                                                                       nullptr, &ht, &t, &s, nullptr, 3);
+}
+
+BOOL Device::LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) {
+  BRUSHOBJ brush{color & 0xFFFFFF, nullptr, 0};
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_TRIVIAL;
+  RECTL bounds{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+  return Entry<PFN_DrvLineTo>(INDEX_DrvLineTo, &EngLineTo)(&surface_, &clip, &brush, x1, y1, x2, y2, &bounds,
+                                                           0x0D0D);
+}
+
+BOOL Device::TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
+                     const std::function<void(RasterPage&)>& drawOnRaster) {
+  std::u16string copy = text;
+  STROBJ str{};
+  str.cGlyphs = static_cast<ULONG>(copy.size());
+  str.rclBkGround = bounds;
+  str.pwszOrg = copy.data();
+  FONTOBJ font{};
+  font.flFontType = FO_TYPE_TRUETYPE;
+  font.sizLogResPpi = SIZE{dpiX_, dpiY_};
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_TRIVIAL;
+  BRUSHOBJ fore{color & 0xFFFFFF, nullptr, 0};
+  POINTL origin{0, 0};
+  pendingText_ = &drawOnRaster;
+  BOOL ok = Entry<PFN_DrvTextOut>(INDEX_DrvTextOut, &CoreTextOut)(&surface_, &str, &font, &clip, nullptr, nullptr,
+                                                                  &fore, nullptr, &origin, 0x0D0D);
+  pendingText_ = nullptr;
+  return ok;
+}
+
+void Device::Close() {
+  if (docStarted_) EndDoc(true);
+  if (plugin_) {
+    if (pdevEnabled_) plugin_->DisablePDEV(&devobj_);
+    pdevEnabled_ = false;
+    if (driverEnabled_) plugin_->DisableDriver();
+    driverEnabled_ = false;
+    plugin_->Release();
+    plugin_ = nullptr;
+    plugin2_ = nullptr;
+  }
+  if (module_) {
+    FreeLibrary(module_);
+    module_ = nullptr;
+  }
+  if (printer_) {
+    ClosePrinter(printer_);
+    printer_ = nullptr;
+  }
+}
+
+}  // namespace
+
+UnidrvDevice::~UnidrvDevice() = default;
+
+std::unique_ptr<UnidrvDevice> UnidrvDevice::Open(const UnidrvDeviceOptions& options, DWORD* error) {
+  auto device = std::make_unique<Device>();
+  DWORD e = device->Open(options);
+  if (error) *error = e;
+  if (e != ERROR_SUCCESS) return nullptr;
+  return device;
+}
+
+}  // namespace platform

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "platform/unidrv_host.h"
+#include "test_root.h"
+#include "win32/spooler.h"
+
+namespace {
+
+constexpr const char16_t* kRecorderDriver = u"TOV Card Recorder";
+constexpr const char16_t* kPlainDriver = u"TOV Card Plain";
+
+std::string Fixture(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  std::string line;
+  while (std::getline(ss, line)) out.push_back(line);
+  return out;
+}
+
+// A job's DEVMODE: the public part with copies and duplex, then the
+// plug-in's private area.
+std::vector<BYTE> JobDevMode(SHORT copies, SHORT duplex, const char (&privateArea)[9]) {
+  std::vector<BYTE> out(sizeof(DEVMODEW) + 8, 0);
+  DEVMODEW dm{};
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmDriverExtra = 8;
+  dm.dmFields = DM_COPIES | DM_DUPLEX;
+  dm.dmCopies = copies;
+  dm.dmDuplex = duplex;
+  std::memcpy(out.data(), &dm, sizeof(dm));
+  std::memcpy(out.data() + sizeof(dm), privateArea, 8);
+  return out;
+}
+
+// The page images of the port output, decoded by the real libpng.
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<BYTE> rgb;
+  BYTE At(int x, int y, int c) const { return rgb[(static_cast<size_t>(y) * width + x) * 3 + c]; }
+};
+
+bool DecodePng(const std::string& bytes, Decoded* out) {
+  // libpng comes with the platform library; its simplified reader is enough.
+  void* lib = dlopen("libpng16.so.16", RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) lib = dlopen("libpng16.so.16", RTLD_NOW);
+  if (!lib) return false;
+  auto begin = reinterpret_cast<int (*)(png_imagep, png_const_voidp, size_t)>(
+      dlsym(lib, "png_image_begin_read_from_memory"));
+  auto finish = reinterpret_cast<int (*)(png_imagep, png_const_colorp, void*, png_int_32, void*)>(
+      dlsym(lib, "png_image_finish_read"));
+  auto release = reinterpret_cast<void (*)(png_imagep)>(dlsym(lib, "png_image_free"));
+  if (!begin || !finish || !release) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!begin(&image, bytes.data(), bytes.size())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  bool ok = finish(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+  release(&image);
+  return ok;
+}
+
+// Every PNG image of a byte stream, in order.
+std::vector<std::string> PngImages(const std::string& stream) {
+  std::vector<std::string> out;
+  const std::string signature = "\x89PNG\r\n\x1a\n";
+  const std::string end = "IEND\xAE\x42\x60\x82";
+  size_t at = 0;
+  while ((at = stream.find(signature, at)) != std::string::npos) {
+    size_t stop = stream.find(end, at);
+    if (stop == std::string::npos) break;
+    out.push_back(stream.substr(at, stop + end.size() - at));
+    at = stop + end.size();
+  }
+  return out;
+}
+
+class UnidrvHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage recorder;
+    recorder.name = kRecorderDriver;
+    recorder.driverPath = u"unidrv.dll";
+    recorder.configFile = u"unidrvui.dll";
+    recorder.dataFile = u"recdevice.gpd";
+    recorder.dependentFiles = {u"unidrv_recdevice.ini", u"recplugin.dll"};
+    recorder.sourceFiles = {Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
+    ASSERT_EQ(platform::InstallDriverPackage(recorder), ERROR_SUCCESS);
+    platform::DriverPackage plain = recorder;
+    plain.name = kPlainDriver;
+    plain.dependentFiles = {};
+    ASSERT_EQ(platform::InstallDriverPackage(plain), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(u"Recorder", kRecorderDriver, u"LPT1:"), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(u"Plain", kPlainDriver, u"LPT2:"), ERROR_SUCCESS);
+    log_ = root_.path() + "/recplugin.log";
+    setenv("TOV_RECPLUGIN_LOG", log_.c_str(), 1);
+  }
+  void TearDown() override { unsetenv("TOV_RECPLUGIN_LOG"); }
+
+  std::vector<std::string> CallsWithoutWrites() {
+    std::vector<std::string> out;
+    for (const auto& line : Lines(ReadAll(log_)))
+      if (line != "WritePrinter") out.push_back(line);
+    return out;
+  }
+
+  tovtest::TempRoot root_;
+  std::string log_;
+};
+
+TEST_F(UnidrvHost, RecordingPluginReceivesTheJobInTheGenericDriversOrder) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Recorder";
+  options.devmode = JobDevMode(2, DMDUP_VERTICAL, "JOBDATA!");
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->HasPlugin());
+  EXPECT_EQ(device->GdiInfo().szlPhysSize.cx, 400);
+  EXPECT_EQ(device->GdiInfo().szlPhysSize.cy, 300);
+
+  ASSERT_TRUE(device->StartDoc(u"Report"));
+  DWORD job = device->JobId();
+  for (int page = 1; page <= 2; ++page) {
+    ASSERT_TRUE(device->StartPage());
+    EXPECT_TRUE(device->Paint(RECTL{10, 20, 30, 40}, RGB(255, 0, 0)));
+    EXPECT_TRUE(device->LineTo(0, 100, 50, 100, RGB(0, 0, 0)));  // not hooked: the core draws it
+    EXPECT_TRUE(device->TextOut(u"Hi", RECTL{100, 100, 120, 110}, RGB(0, 0, 0), [](platform::RasterPage& p) {
+      p.bits[static_cast<size_t>(105) * p.stride + 110 * 3] = 0;
+    }));
+    ASSERT_TRUE(device->SendPage());
+  }
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+
+  const std::string jobLine = "DrvStartDoc Report job=" + std::to_string(job);
+  const std::vector<std::string> expected = {
+      "PublishDriverInterface",
+      "GetInfo 1",
+      "EnableDriver 65536",
+      "GetImplementedMethod WritePrinter",
+      "DevMode 1",
+      "DevMode 2",
+      "DevMode 4 JOBDATA!",
+      "EnablePDEV Recorder gdi=1 dev=1 dpi=100 duplex=VERTICAL copies=2 private=JOBDATA!",
+      "GetImplementedMethod GetPDEVAdjustment",
+      "GetPDEVAdjustment 8 16",
+      jobLine,
+      "DrvStartPage 1 size=400x300",
+      "CommandCallback 1",
+      "CommandCallback 20",
+      "CommandCallback 71",
+      "DrvBitBlt 10,20,30,40 rop=F0F0 color=0000FF",
+      "DrvTextOut Hi",
+      "DrvSendPage 1 copies=2",
+      "DrvStartPage 2 size=400x300",
+      "CommandCallback 71",
+      "DrvBitBlt 10,20,30,40 rop=F0F0 color=0000FF",
+      "DrvTextOut Hi",
+      "DrvSendPage 2 copies=2",
+      "DrvEndDoc 0",
+      "CommandCallback 70",
+      "DisablePDEV",
+      "DisableDriver",
+      "Destroyed",
+  };
+  EXPECT_EQ(CallsWithoutWrites(), expected);
+
+  // Every byte reached the port through the plug-in's WritePrinter: the
+  // callbacks' bytes, each page's image and the page-end command.
+  std::string output = ReadAll(platform::CapturedPortOutput(u"LPT1:", job));
+  auto images = PngImages(output);
+  ASSERT_EQ(images.size(), 2u);
+  std::string skeleton = output;
+  for (const auto& image : images) skeleton.replace(skeleton.find(image), image.size(), "[PAGE]");
+  EXPECT_EQ(skeleton, "CB1;CB20;CB71;[PAGE]\x0C" "CB71;[PAGE]\x0C" "CB70;");
+
+  Decoded page;
+  ASSERT_TRUE(DecodePng(images[1], &page));
+  EXPECT_EQ(page.width, 400);
+  EXPECT_EQ(page.height, 300);
+  // The red fill (hooked and passed on), the core's line and the text glyph.
+  EXPECT_EQ(page.At(10, 20, 0), 255);
+  EXPECT_EQ(page.At(10, 20, 1), 0);
+  EXPECT_EQ(page.At(29, 39, 0), 255);
+  EXPECT_EQ(page.At(30, 40, 1), 255);  // right and bottom edges are outside
+  EXPECT_EQ(page.At(9, 20, 1), 255);
+  EXPECT_EQ(page.At(25, 100, 0), 0);
+  EXPECT_EQ(page.At(50, 100, 0), 255);  // a line's last point is not drawn
+  EXPECT_EQ(page.At(110, 105, 2), 0);
+}
+
+TEST_F(UnidrvHost, EscapesReachThePluginsHandlerWithTheirBytes) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Recorder";
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->StartDoc(u"Escapes"));
+  DWORD job = device->JobId();
+
+  const BYTE in[] = {0x01, 0x02, 0xFE, 0x00, 0x7F};
+  BYTE out[5] = {};
+  EXPECT_EQ(device->Escape(3883, in, sizeof(in), out, sizeof(out)), 5u);
+  EXPECT_EQ(std::vector<BYTE>(out, out + 5), (std::vector<BYTE>{0x7F, 0x00, 0xFE, 0x02, 0x01}));
+
+  // What the plug-in passes on, the core answers: support queries and
+  // pass-through bytes (a WORD count first), refusing a count beyond the data.
+  const DWORD passthrough = PASSTHROUGH;
+  EXPECT_EQ(device->Escape(QUERYESCSUPPORT, &passthrough, sizeof(passthrough), nullptr, 0), 1u);
+  const DWORD unknown = 4242;
+  EXPECT_EQ(device->Escape(QUERYESCSUPPORT, &unknown, sizeof(unknown), nullptr, 0), 0u);
+  const BYTE raw[] = {3, 0, 'A', 'B', 'C'};
+  EXPECT_EQ(device->Escape(PASSTHROUGH, raw, sizeof(raw), nullptr, 0), 3u);
+  const BYTE overlong[] = {9, 0, 'X'};
+  EXPECT_EQ(device->Escape(PASSTHROUGH, overlong, sizeof(overlong), nullptr, 0), 0u);
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+
+  auto calls = CallsWithoutWrites();
+  std::vector<std::string> escapes;
+  for (const auto& c : calls)
+    if (c.rfind("DrvEscape", 0) == 0) escapes.push_back(c);
+  EXPECT_EQ(escapes, (std::vector<std::string>{"DrvEscape 3883 0102FE007F", "DrvEscape 8 13000000",
+                                               "DrvEscape 8 92100000", "DrvEscape 19 0300414243",
+                                               "DrvEscape 19 090058"}));
+  EXPECT_EQ(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), "ABCCB70;");
+}
+
+TEST_F(UnidrvHost, WithoutPluginTheCoreWritesPlainRasterPages) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Plain";
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  EXPECT_FALSE(device->HasPlugin());
+  ASSERT_TRUE(device->StartDoc(u"Plain page"));
+  DWORD job = device->JobId();
+  ASSERT_TRUE(device->StartPage());
+  EXPECT_TRUE(device->Paint(RECTL{0, 0, 400, 10}, RGB(0, 0, 255)));
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+
+  std::string output = ReadAll(platform::CapturedPortOutput(u"LPT2:", job));
+  auto images = PngImages(output);
+  ASSERT_EQ(images.size(), 1u);
+  // No plug-in answers the callbacks; only the page and its end command.
+  EXPECT_EQ(output, images[0] + "\x0C");
+  Decoded page;
+  ASSERT_TRUE(DecodePng(images[0], &page));
+  EXPECT_EQ(page.At(399, 9, 2), 255);
+  EXPECT_EQ(page.At(399, 9, 0), 0);
+  EXPECT_EQ(page.At(0, 10, 0), 255);
+}
+
+TEST_F(UnidrvHost, OpenRefusesUnknownQueuesAndOptions) {
+  DWORD error = 0;
+  platform::UnidrvDeviceOptions missing;
+  missing.printerName = u"Nowhere";
+  EXPECT_FALSE(platform::UnidrvDevice::Open(missing, &error));
+  EXPECT_NE(error, (DWORD)ERROR_SUCCESS);
+
+  platform::UnidrvDeviceOptions badOption;
+  badOption.printerName = u"Plain";
+  badOption.selections = {{"Duplex", "SIDEWAYS"}};
+  EXPECT_FALSE(platform::UnidrvDevice::Open(badOption, &error));
+  EXPECT_EQ(error, (DWORD)ERROR_INVALID_PARAMETER);
+
+  // Page calls outside a document fail instead of writing to no job.
+  platform::UnidrvDeviceOptions plain;
+  plain.printerName = u"Plain";
+  auto device = platform::UnidrvDevice::Open(plain, &error);
+  ASSERT_TRUE(device);
+  EXPECT_FALSE(device->StartPage());
+  EXPECT_FALSE(device->SendPage());
+  EXPECT_FALSE(device->EndDoc(false));
+}
+
+}  // namespace
