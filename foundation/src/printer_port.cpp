@@ -446,6 +446,7 @@ bool PrinterPort::IsIppPort() { return Contains(portName_, u"ipp://"); }
 
 bool PrinterPort::ParseIppUrl() {
   if (!Contains(portName_, u"/.ipp") && !Contains(portName_, u"/ipp")) return false;
+  hostAddress_ = portName_;
   size_t slashes = portName_.find(u"//");
   if (slashes == npos) return false;
   size_t start = slashes + 2;
@@ -458,6 +459,7 @@ bool PrinterPort::ParseIppUrl() {
 
 bool PrinterPort::ParseIppUrlWithPort() {
   if (!Contains(portName_, u"/ipp")) return false;
+  hostAddress_ = portName_;
   size_t slashes = portName_.find(u"//");
   if (slashes == npos) return false;
   size_t start = slashes + 2;
@@ -468,6 +470,7 @@ bool PrinterPort::ParseIppUrlWithPort() {
 }
 
 bool PrinterPort::GenericUrlParse() {
+  hostAddress_ = portName_;
   size_t scheme = portName_.find(u"://");
   if (scheme == npos) return false;
   size_t start = scheme + 3;
@@ -647,7 +650,7 @@ bool PrinterPort::ResolveTerminalServerPort() {
 
 bool PrinterPort::ResolveClientPort() {
   if (kind_ != PORT_KIND_CLIENT) return false;
-  if (description_.empty()) LookUpPortMonitor();
+  if (description_.empty() && !LookUpPortMonitor()) return false;
   BYTE* info = GetPrinterInfo(5);
   if (!info) return false;
   u16string printerName = spooler_reads::Text(reinterpret_cast<PRINTER_INFO_5W*>(info)->pPrinterName);

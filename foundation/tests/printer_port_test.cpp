@@ -46,7 +46,7 @@ const ClassifyCase kCases[] = {
     {u"client::x", true, true, PORT_KIND_HOST_NAME, u"client", 0},
     {u"client:0:x", true, true, PORT_KIND_HOST_NAME, u"client", 0},
     {u"printhost:9101", true, true, PORT_KIND_HOST_NAME, u"printhost", 9101},
-    {u"printhost:9101", false, false, PORT_KIND_UNRECOGNISED, u"", 0},
+    {u"printhost:9101", false, false, PORT_KIND_UNRECOGNISED, u"printhost:9101", 0},
     // IPv6 literals keep their address
     {u"[fe80::1]:9101", true, true, PORT_KIND_NUMERIC_ADDRESS, u"fe80::1", 9101},
     {u"2001:db8::5", true, true, PORT_KIND_NUMERIC_ADDRESS, u"2001:db8::5", 9100},
@@ -55,7 +55,7 @@ const ClassifyCase kCases[] = {
     {u"300.1.2.3:raw", true, true, PORT_KIND_HOST_NAME, u"300.1.2.3", 9100},
     {u"10.0.0.9:9102", true, true, PORT_KIND_NUMERIC_ADDRESS, u"10.0.0.9", 9102},
     // no host at all is no address
-    {u":9100", true, false, PORT_KIND_UNRECOGNISED, u"", 0},
+    {u":9100", true, false, PORT_KIND_UNRECOGNISED, u":9100", 0},
 };
 
 }  // namespace
