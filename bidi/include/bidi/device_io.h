@@ -106,6 +106,7 @@ class IDeviceIoPortResolver : public IUnknown {
 // The shared registry key of the device-I/O server (HKLM).
 inline constexpr const char16_t kDeviceIoSharedKey[] = u"SOFTWARE\\Morvane-Tessaly\\Brenholt Shared IO";
 // The server's own settings (HKLM): DWORD "RemotePort", the agent's UDP port
-// when neither the address nor the configuration names one (default 161).
+// when neither the address nor the configuration names one (default 161), and
+// DWORD "MaxTimeoutMs", a bound on every wait for an answer (0: none).
 inline constexpr const char16_t kDeviceIoServerKey[] =
     u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\tovsib14.exe";
