@@ -1,0 +1,270 @@
+// The render plug-in on a real queue of the spooler: custom forms, printer
+// data, the device's print contract, and the job's bytes reaching the port.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "render/render_pdev.h"
+#include "settings/devmode_zlib.h"
+#include "settings/private_devmode.h"
+#include "test_root.h"
+#include "win32/com.h"
+#include "win32/modules.h"
+#include "win32/spooler.h"
+#include "win32/unidrv.h"
+
+namespace {
+
+using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+
+constexpr const char16_t* kDriver = u"TOV Render Test Driver";
+constexpr const char16_t* kQueue = u"Render queue on the parallel port";
+
+// The GPD options of the job, answered by the core's driver services and
+// by its driver procedures alike.
+std::map<std::string, std::string> g_options;
+
+bool Lookup(PCSTR feature, PVOID out, DWORD size, PDWORD needed) {
+  auto it = g_options.find(feature);
+  if (it == g_options.end()) return false;
+  *needed = static_cast<DWORD>(it->second.size() + 1);
+  if (*needed > size) return false;
+  std::memcpy(out, it->second.c_str(), *needed);
+  return true;
+}
+
+BOOL ProcGetDriverSetting(PVOID, PCSTR feature, PVOID out, DWORD size, PDWORD needed, PDWORD) {
+  return Lookup(feature, out, size, needed) ? TRUE : FALSE;
+}
+
+class CoreServices : public IPrintOemDriverUni {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IPrintOemDriverUni) {
+      *ppv = static_cast<IPrintOemDriverUni*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR feature, PVOID out, DWORD size, PDWORD needed,
+                                                PDWORD) override {
+    return Lookup(feature, out, size, needed) ? S_OK : E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ, PVOID, DWORD, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrvXMoveTo(PDEVOBJ, INT, DWORD, INT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrvYMoveTo(PDEVOBJ, INT, DWORD, INT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrvGetStandardVariable(PDEVOBJ, DWORD, PVOID, DWORD, PDWORD) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE DrvGetGPDData(PDEVOBJ, DWORD, PVOID, PVOID, DWORD, PDWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrvUniTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                                          POINTL*, MIX) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DrvWriteAbortBuf(PDEVOBJ, PVOID, DWORD, DWORD) override { return E_NOTIMPL; }
+};
+
+void SetDword(HANDLE printer, const char16_t* name, DWORD value) {
+  ASSERT_EQ(SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value), ERROR_SUCCESS);
+}
+
+class PluginOnQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage package;
+    package.name = kDriver;
+    package.dataFile = u"tov.gpd";
+    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(kQueue, kDriver, u"LPT1:"), ERROR_SUCCESS);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(kQueue, &printer, &all)) << GetLastError();
+
+    module = LoadLibraryW(u"tovrender.dll");
+    ASSERT_NE(module, nullptr) << GetLastError();
+    auto getClass = reinterpret_cast<GetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
+    ASSERT_NE(getClass, nullptr);
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClass(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUni3, reinterpret_cast<void**>(&plugin)), S_OK);
+    factory->Release();
+    ASSERT_EQ(plugin->PublishDriverInterface(&core), S_OK);
+
+    g_options.clear();
+    std::memset(&dm, 0, sizeof dm);
+    dm.dmSize = sizeof dm;
+    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmDuplex = DMDUP_SIMPLEX;
+    dm.dmPaperSize = DMPAPER_LETTER;
+    dm.dmPrintQuality = 600;
+    dm.dmColor = DMCOLOR_MONOCHROME;
+    JXPrivateDevMode block;
+    ASSERT_TRUE(block.FillDefaults(JXPublicDevMode::FromDevMode(dm), JXDefaultsContext{}));
+    area.assign(kJXStoredSize, 0);
+    DevModeZLIB zlib;
+    ASSERT_EQ(zlib.PackTo(area.data(), block.Data()), 1);
+    procs = DRVPROCS{};
+    procs.DrvGetDriverSetting = &ProcGetDriverSetting;
+    devobj = DEVOBJ{};
+    devobj.dwSize = sizeof devobj;
+    devobj.hPrinter = printer;
+    devobj.pPublicDM = &dm;
+    devobj.pOEMDM = area.data();
+    devobj.pDrvProcs = &procs;
+    std::memset(&gdi, 0, sizeof gdi);
+    gdi.ulAspectX = gdi.ulAspectY = gdi.ulLogPixelsX = gdi.ulLogPixelsY = 600;
+    gdi.ptlPhysOffset = {100, 100};
+    gdi.szlPhysSize = {5100, 6600};
+    gdi.ulHorzRes = 4900;
+    gdi.ulVertRes = 6400;
+    std::memset(&devInfo, 0, sizeof devInfo);
+  }
+  void TearDown() override {
+    if (plugin) {
+      plugin->DisablePDEV(&devobj);
+      plugin->Release();
+    }
+    if (printer) ClosePrinter(printer);
+    if (module) FreeLibrary(module);
+  }
+
+  RenderPDEV* Enable() {
+    PDEVOEM out = nullptr;
+    EXPECT_EQ(plugin->EnablePDEV(&devobj, const_cast<PWSTR>(kQueue), 0, nullptr, sizeof gdi, &gdi, sizeof devInfo,
+                                 &devInfo, nullptr, &out),
+              S_OK);
+    return static_cast<RenderPDEV*>(out);
+  }
+
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+  tovtest::TempRoot root;
+  HANDLE printer = nullptr;
+  HMODULE module = nullptr;
+  IPrintOemUni3* plugin = nullptr;
+  CoreServices core;
+  DEVMODEW dm;
+  std::vector<BYTE> area;
+  DRVPROCS procs;
+  DEVOBJ devobj;
+  GDIINFO gdi;
+  DEVINFO devInfo;
+};
+
+TEST_F(PluginOnQueue, EnableReadsTheQueuesFormsAndPrinterData) {
+  FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(u"Our Letter"), {215900, 279400}, {0, 0, 215900, 279400}};
+  ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+  SetDword(printer, u"HybridPathSupported", 1);
+  g_options["PaperSize"] = "Our Letter";
+
+  RenderPDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(gdi.szlPhysSize.cx, 4800);
+  EXPECT_EQ(gdi.szlPhysSize.cy, 6600);
+  EXPECT_EQ(gdi.ptlPhysOffset.x, 100);
+  EXPECT_EQ(pdev->formWidth, 2159);
+  EXPECT_EQ(pdev->formLength, 2794);
+  DWORD hybrid = 0;
+  std::memcpy(&hybrid, pdev->settings + 15096, 4);
+  EXPECT_EQ(hybrid, 1u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(dm.dmDeviceName)),
+            std::u16string(kQueue).substr(0, 31));
+}
+
+TEST_F(PluginOnQueue, AFormOfTheSpoolerIsNoCustomForm) {
+  g_options["PaperSize"] = "Letter";  // a built-in form of the spooler
+  RenderPDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(gdi.szlPhysSize.cx, 5100);
+  EXPECT_EQ(pdev->formWidth, 0);
+  DWORD hybrid = 7;
+  std::memcpy(&hybrid, pdev->settings + 15096, 4);
+  EXPECT_EQ(hybrid, 0u);
+}
+
+TEST_F(PluginOnQueue, JobBytesReachThePortUnlessTheJobIsHeldBack) {
+  RenderPDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Report"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  DWORD written = 0;
+  std::string first = "\x1B%-12345X@PJL JOB\r\n";
+  ASSERT_EQ(plugin->WritePrinter(&devobj, first.data(), static_cast<DWORD>(first.size()), &written), S_OK);
+  EXPECT_EQ(written, first.size());
+  // Encrypt-and-print: the rest is for the encryption module, not the port.
+  DWORD mode = 1;
+  std::memcpy(pdev->settings + 4188, &mode, 4);
+  std::string secret = "secret page";
+  ASSERT_EQ(plugin->WritePrinter(&devobj, secret.data(), static_cast<DWORD>(secret.size()), &written), S_OK);
+  EXPECT_EQ(written, 0u);
+  ASSERT_TRUE(EndDocPrinter(printer));
+  EXPECT_EQ(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), first);
+}
+
+TEST_F(PluginOnQueue, MergeOnAPrinterSelectionQueueTakesTheDevicesColour) {
+  std::vector<BYTE> out(kJXStoredSize, 0);
+  DEVMODEW outDm = dm;
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer;
+  param.pPublicDMIn = &dm;
+  param.pPublicDMOut = &outDm;
+  param.pOEMDMIn = area.data();
+  param.pOEMDMOut = out.data();
+  param.cbBufSize = kJXStoredSize;
+
+  ASSERT_EQ(plugin->DevMode(OEMDM_MERGE, &param), S_OK);
+  EXPECT_EQ(outDm.dmColor, DMCOLOR_MONOCHROME);  // not a printer-selection queue: left alone
+  EXPECT_EQ(std::memcmp(out.data(), area.data(), 8), 0);
+
+  SetDword(printer, u"QuessaPrinter", 1);
+  SetDword(printer, u"QuesIsColorDevice", 1);
+  ASSERT_EQ(plugin->DevMode(OEMDM_MERGE, &param), S_OK);
+  EXPECT_EQ(outDm.dmColor, DMCOLOR_COLOR);
+  SetDword(printer, u"QuesOverrideColor", 0);
+  ASSERT_EQ(plugin->DevMode(OEMDM_CONVERT, &param), S_OK);
+  EXPECT_EQ(outDm.dmColor, DMCOLOR_MONOCHROME);
+
+  OEMDMPARAM size{};
+  ASSERT_EQ(plugin->DevMode(OEMDM_SIZE, &size), S_OK);
+  EXPECT_EQ(size.cbBufSize, 5096u);
+  param.cbBufSize = 100;
+  EXPECT_EQ(plugin->DevMode(OEMDM_DEFAULT, &param), E_FAIL);
+}
+
+TEST_F(PluginOnQueue, EdgeToEdgeMarginsOnADeviceWithAPrintContract) {
+  LONG margins[4] = {};
+  BOOL done = FALSE;
+  g_options = {{"EdgeToEdgeSupport_PC", "TRUE"}, {"EdgeToEdge_PC", "Enabled"}};
+  // Without the device's print contract in the bidi cache nothing is adjusted.
+  EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_FALSE);
+
+  DWORD major = 1;
+  ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData\\BidiCache", u"PRINT_CONTRACT_VERSION_MAJOR", REG_DWORD,
+                              reinterpret_cast<LPBYTE>(&major), sizeof major),
+            ERROR_SUCCESS);
+  ASSERT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_OK);
+  EXPECT_TRUE(done);
+  const LONG expected[4] = {48, 48, 5004, 6504};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(margins[i], expected[i]) << i;
+
+  EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 15, &done), E_FAIL);
+  g_options["EdgeToEdge_PC"] = "disabled";
+  EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_FALSE);
+  g_options = {{"EdgeToEdgeSupport_PC", "FALSE"}};
+  EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_FALSE);
+}
+
+}  // namespace
