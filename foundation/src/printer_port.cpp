@@ -39,10 +39,9 @@ u16string RegText(HKEY key, const char16_t* name, DWORD maxBytes) {
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
   if ((type != REG_SZ && type != REG_EXPAND_SZ) || size == 0) return {};
-  if (maxBytes && size > maxBytes) size = maxBytes;
+  if (maxBytes && size > maxBytes) return {};  // does not fit the reader's buffer: counts as absent
   std::vector<char16_t> buf(size / 2 + 1, 0);
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS &&
-      maxBytes == 0)
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) != ERROR_SUCCESS)
     return {};
   buf.back() = 0;
   return u16string(buf.data());
