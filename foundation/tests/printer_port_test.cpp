@@ -93,6 +93,21 @@ TEST(PrinterPort, AddressHelpers) {
   EXPECT_EQ(kind, PORT_KIND_NUMERIC_ADDRESS);
 }
 
+// Kinds without a host name or address give no device address.
+TEST(PrinterPort, HostAddressIsNeverEmpty) {
+  tovtest::TempRoot root;
+  for (const char16_t* name : {u"FILE:", u"COM3:", u"COMPANY_PRINTER", u":9100"}) {
+    PrinterPort port(PrinterPort::FromPortName{}, name);
+    std::u16string address = u"untouched";
+    EXPECT_FALSE(port.GetHostAddress(address)) << U8(name);
+    EXPECT_EQ(address, u"untouched");
+  }
+  PrinterPort port(PrinterPort::FromPortName{}, u"HST_printhost");
+  std::u16string address;
+  ASSERT_TRUE(port.GetHostAddress(address));
+  EXPECT_EQ(address, u"printhost");
+}
+
 TEST(PrinterPort, ResetServesAnotherPort) {
   tovtest::TempRoot root;
   PrinterPort port(PrinterPort::FromPortName{}, u"USB002");
