@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bidi/printer_handle_utils.h"
+#include "foundation/vorla_ini_helper.h"
 #include "settings/devmode_zlib.h"
 #include "settings/private_devmode.h"
 #include "win32/files.h"
@@ -577,13 +578,35 @@ bool SpoolerPdevEnvironment::ReadQueueInfo(PrinterQueueInfo* info) {
 }
 
 void SpoolerPdevEnvironment::ClassifyPrintProcessor(const PrinterQueueInfo& info, int32_t* kind, int32_t* path) {
-  // The platform's own processor plays journalled jobs page by page; a file
-  // port or any other processor receives the data as it is.
-  int32_t k = 1;
-  if (lstrcmpiW(info.portName.c_str(), u"FILE:") != 0 && lstrcmpiW(info.printProcessorName.c_str(), u"WinPrint") == 0)
-    k = 2;
+  auto upper = [](std::u16string t) {
+    for (char16_t& c : t)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return t;
+  };
+  // Kind: 1 the driver's own processor, 2 the system's WinPrint, 3 another.
+  int32_t k = 3;
+  const std::u16string name = upper(info.printProcessorFile);
+  if (!name.empty() && name.size() <= 29) {
+    char16_t own[CVorlaIniHelper::kMinOutput + 1] = {};
+    CVorlaIniHelper ini;
+    if (!printer_ || !ini.Open(printer_) || ini.GetComponentFileName(own, u"TOVPROC.DLL", u"Component_F_B") == 0 ||
+        own[0] == u'\0')
+      std::char_traits<char16_t>::copy(own, u"TOVPROC.DLL", 12);
+    if (name == upper(own))
+      k = 1;
+    else if (name == u"WINPRINT.DLL")
+      k = 2;
+    else if (name.find(u"JX") != std::u16string::npos)
+      k = 1;
+  }
+  // Path: 1 the data goes to the device as it is, 2 WinPrint plays the
+  // journal, 3 the driver's own processor plays it.
+  int32_t p = k == 2 ? 2 : 3;
+  if (upper(info.portName).find(u"FILE:") != std::u16string::npos ||
+      (info.attributes & (PRINTER_ATTRIBUTE_DIRECT | PRINTER_ATTRIBUTE_RAW_ONLY)) != 0 || k == 3)
+    p = 1;
   if (kind) *kind = k;
-  if (path) *path = k;
+  if (path) *path = p;
 }
 
 bool SpoolerPdevEnvironment::QueryDisableColorPolicy(DWORD*) { return false; }

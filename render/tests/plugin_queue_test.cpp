@@ -182,6 +182,43 @@ TEST_F(PluginOnQueue, EnableReadsTheQueuesFormsAndPrinterData) {
             std::u16string(kQueue).substr(0, 31));
 }
 
+TEST_F(PluginOnQueue, EnableClassifiesTheQueuesPrintProcessor) {
+  auto read = [](const BYTE* settings, size_t offset) {
+    DWORD v = 0;
+    std::memcpy(&v, settings + offset, 4);
+    return v;
+  };
+  RenderPDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(read(pdev->settings, 24), 2u);  // the system's WinPrint plays the journal
+  EXPECT_EQ(read(pdev->settings, 36), 2u);
+  plugin->DisablePDEV(&devobj);
+
+  // The driver's own print processor, and then the same on a file port.
+  PRINTER_INFO_2W* info = nullptr;
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), needed, &needed));
+  info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  info->pPrintProcessor = const_cast<LPWSTR>(u"tovproc");
+  info->pSecurityDescriptor = nullptr;
+  ASSERT_TRUE(SetPrinterW(printer, 2, buffer.data(), 0)) << GetLastError();
+  pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(read(pdev->settings, 24), 1u);
+  EXPECT_EQ(read(pdev->settings, 36), 3u);
+  plugin->DisablePDEV(&devobj);
+
+  platform::AddLocalPort(u"FILE:");  // the spooler may know it already
+  info->pPortName = const_cast<LPWSTR>(u"FILE:");
+  ASSERT_TRUE(SetPrinterW(printer, 2, buffer.data(), 0)) << GetLastError();
+  pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(read(pdev->settings, 24), 1u);
+  EXPECT_EQ(read(pdev->settings, 36), 1u);  // the device gets the data as it is
+}
+
 TEST_F(PluginOnQueue, AFormOfTheSpoolerIsNoCustomForm) {
   g_options["PaperSize"] = "Letter";  // a built-in form of the spooler
   RenderPDEV* pdev = Enable();
