@@ -179,9 +179,89 @@ int ComRoute(HANDLE printer, char16_t* address) {
   return answer;
 }
 
-// The port keys of a clustered spooler are reached only through the cluster
-// API, which this machine does not have: such a port has no address here.
-int ClusterRoute(const u16string& /*port*/, char16_t* /*address*/) { return 0; }
+// ---- cluster route: the port keys of a clustered spooler's resource ----
+
+typedef struct _HRESOURCE* HRESOURCE;
+typedef LONG(WINAPI* ClusterRegOpenKeyFn)(HKEY, LPCWSTR, REGSAM, PHKEY);
+typedef LONG(WINAPI* ClusterRegQueryValueFn)(HKEY, LPCWSTR, LPDWORD, LPBYTE, LPDWORD);
+typedef LONG(WINAPI* ClusterRegCloseKeyFn)(HKEY);
+typedef DWORD(WINAPI* ResourceCallbackFn)(HRESOURCE, HRESOURCE, PVOID);
+typedef DWORD(WINAPI* ResUtilEnumResourcesFn)(HRESOURCE, LPCWSTR, ResourceCallbackFn, PVOID);
+typedef BOOL(WINAPI* GetClusterResourceNetworkNameFn)(HRESOURCE, LPWSTR, LPDWORD);
+typedef HKEY(WINAPI* GetClusterResourceKeyFn)(HRESOURCE, REGSAM);
+
+struct SpoolerSearch {
+  GetClusterResourceNetworkNameFn networkName = nullptr;
+  GetClusterResourceKeyFn resourceKey = nullptr;
+  u16string server;
+  HKEY key = nullptr;
+};
+
+DWORD WINAPI VisitSpoolerResource(HRESOURCE, HRESOURCE resource, PVOID parameter) {
+  auto* search = static_cast<SpoolerSearch*>(parameter);
+  if (search->key) return ERROR_SUCCESS;
+  const u16string& server = search->server;
+  if (server.empty() || (server[0] != u'\\' && (server.size() < 2 || server[1] != u'\\'))) return ERROR_SUCCESS;
+  char16_t name[260] = {};
+  DWORD size = 260;
+  if (!search->networkName(resource, name, &size)) return GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
+  name[259] = 0;
+  if (server.size() >= 2 && platform::EqualsNoCase(name, std::u16string_view(server).substr(2)))
+    search->key = search->resourceKey(resource, KEY_ALL_ACCESS);
+  return ERROR_SUCCESS;
+}
+
+int ClusterRoute(const u16string& port, const char16_t* serverName, char16_t* address) {
+  HMODULE clusapi = LoadLibraryW(u"Clusapi.dll");
+  if (!clusapi) return 0;
+  auto open = reinterpret_cast<ClusterRegOpenKeyFn>(GetProcAddress(clusapi, "ClusterRegOpenKey"));
+  auto query = reinterpret_cast<ClusterRegQueryValueFn>(GetProcAddress(clusapi, "ClusterRegQueryValue"));
+  auto close = reinterpret_cast<ClusterRegCloseKeyFn>(GetProcAddress(clusapi, "ClusterRegCloseKey"));
+
+  SpoolerSearch search;
+  search.server = serverName ? serverName : u"";
+  HMODULE resutils = LoadLibraryW(u"resutils.dll");
+  HMODULE clusapi2 = LoadLibraryW(u"Clusapi.dll");
+  if (resutils && clusapi2) {
+    auto enumerate = reinterpret_cast<ResUtilEnumResourcesFn>(GetProcAddress(resutils, "ResUtilEnumResources"));
+    search.networkName =
+        reinterpret_cast<GetClusterResourceNetworkNameFn>(GetProcAddress(clusapi2, "GetClusterResourceNetworkName"));
+    search.resourceKey = reinterpret_cast<GetClusterResourceKeyFn>(GetProcAddress(clusapi2, "GetClusterResourceKey"));
+    if (enumerate && search.networkName && search.resourceKey)
+      enumerate(nullptr, u"Print Spooler", VisitSpoolerResource, &search);
+  }
+
+  int answer = 0;
+  if (search.key && open && query && close) {
+    u16string sub = u"Parameters\\Monitors\\Standard TCP/IP Port\\Ports\\" + port;
+    if (sub.size() > 259) sub.resize(259);
+    HKEY portKey = nullptr;
+    if (open(search.key, sub.c_str(), KEY_ALL_ACCESS, &portKey) == ERROR_SUCCESS && portKey) {
+      alignas(char16_t) BYTE ip[260 + 2] = {};
+      DWORD type = 0, size = 260;
+      if (query(portKey, u"IPAddress", &type, ip, &size) == ERROR_SUCCESS) {
+        answer = 1;
+        u16string text(reinterpret_cast<const char16_t*>(ip), size / 2);
+        text = text.substr(0, text.find(u'\0'));
+        if (text.empty()) {
+          alignas(char16_t) BYTE host[514 + 2] = {};
+          size = 514;
+          if (query(portKey, u"HostName", &type, host, &size) == ERROR_SUCCESS) {
+            text.assign(reinterpret_cast<const char16_t*>(host), size / 2);
+            text = text.substr(0, text.find(u'\0'));
+          }
+        }
+        CopyOut(address, text);
+      }
+      close(portKey);
+    }
+    close(search.key);
+  }
+  if (clusapi2) FreeLibrary(clusapi2);
+  if (resutils) FreeLibrary(resutils);
+  FreeLibrary(clusapi);
+  return answer;
+}
 
 }  // namespace
 
@@ -206,7 +286,7 @@ int GetPortHostAddress(const char16_t* portName, char16_t* address, const char16
                monitor.find(u"JX Discovery Port Monitor") != npos) {
       answer = ComRoute(printer, address);
     } else if ((serverName && IsClusterPrinterByName(serverName)) || IsClusterPrinter(printer)) {
-      answer = ClusterRoute(port, address);
+      answer = ClusterRoute(port, serverName, address);
     } else {
       answer = LocalMonitorRoute(port, address);
     }
