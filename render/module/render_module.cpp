@@ -61,9 +61,24 @@ int ColorOverride(HANDLE printer) {
   return 0;
 }
 
-// Paper size in tenths of a millimetre: the DEVMODE's own size when it
-// gives one, else the standard sizes.
-bool PaperDimensions(const DEVMODEW* dm, LONG* width, LONG* length) {
+// Paper size in tenths of a millimetre: the spooler's form the DEVMODE
+// names, else the DEVMODE's own size, else the standard sizes.
+bool PaperDimensions(HANDLE printer, const DEVMODEW* dm, LONG* width, LONG* length) {
+  char16_t name[CCHFORMNAME + 1] = {};
+  std::memcpy(name, dm->dmFormName, sizeof dm->dmFormName);
+  DWORD needed = 0;
+  if (printer && name[0] != u'\0') {
+    GetFormW(printer, name, 1, nullptr, 0, &needed);
+    if (needed >= sizeof(FORM_INFO_1W)) {
+      std::vector<BYTE> buffer(needed);
+      if (GetFormW(printer, name, 1, buffer.data(), needed, &needed)) {
+        const auto* form = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+        *width = form->Size.cx / 100;
+        *length = form->Size.cy / 100;
+        return true;
+      }
+    }
+  }
   if (dm->dmPaperWidth > 0 && dm->dmPaperLength > 0) {
     *width = dm->dmPaperWidth;
     *length = dm->dmPaperLength;
@@ -326,7 +341,7 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
         return E_FAIL;
       }
       LONG width = 0, length = 0;
-      if (!PaperDimensions(dm, &width, &length)) return S_FALSE;
+      if (!PaperDimensions(pdevobj->hPrinter, dm, &width, &length)) return S_FALSE;
       LONG margins[4];
       ComputeEdgeToEdgeAdjustment(dm->dmPrintQuality, width, length, dm->dmOrientation, margins);
       std::memcpy(buffer, margins, sizeof margins);

@@ -298,6 +298,14 @@ TEST_F(PluginOnQueue, EdgeToEdgeMarginsOnADeviceWithAPrintContract) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(margins[i], expected[i]) << i;
 
   EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 15, &done), E_FAIL);
+  // The form the DEVMODE names gives the paper size: A4 at 600 dpi.
+  FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(u"Photo A4"), {210000, 297000}, {0, 0, 210000, 297000}};
+  ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+  std::memcpy(dm.dmFormName, u"Photo A4", 18);
+  ASSERT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_OK);
+  const LONG a4[4] = {48, 48, 4865, 6920};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(margins[i], a4[i]) << i;
+
   g_options["EdgeToEdge_PC"] = "disabled";
   EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_FALSE);
   g_options = {{"EdgeToEdgeSupport_PC", "FALSE"}};
