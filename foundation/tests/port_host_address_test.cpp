@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
 #include "platform/spooler_admin.h"
 #include "test_root.h"
@@ -79,4 +80,27 @@ TEST(PortHostAddress, SuccessAlwaysCarriesAnAddress) {
   EXPECT_EQ(GetPortHostAddress(u"NOHOST", out, nullptr, nullptr), 0);
   EXPECT_EQ(GetPortHostAddress(u"WSD-1234", out, nullptr, nullptr), 0);  // no queue, no component
   EXPECT_EQ(GetPortHostAddress(nullptr, out, nullptr, nullptr), 0);
+}
+
+// A clustered queue's port data lives under the cluster's spooler resource,
+// not in the local monitor keys: without a cluster service there is no answer.
+TEST(PortHostAddress, ClusterQueuesUseTheClusterRoute) {
+  tovtest::TempRoot root;
+  platform::DriverPackage package;
+  package.name = u"Address Test Driver";
+  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddTcpPort(u"IP_10.3.3.3", u"10.3.3.3", 9100), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddQueue(u"Clustered", package.name, u"IP_10.3.3.3"), DWORD(ERROR_SUCCESS));
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Clustered"), &h, &all));
+  char16_t out[260] = {};
+  ASSERT_EQ(GetPortHostAddress(u"IP_10.3.3.3", out, nullptr, h), 1);  // local monitor route
+  EXPECT_EQ(std::u16string(out), u"10.3.3.3");
+  ASSERT_TRUE(MarkClusterPrinter(h));
+  out[0] = 0;
+  EXPECT_EQ(GetPortHostAddress(u"IP_10.3.3.3", out, nullptr, h), 0);
+  EXPECT_EQ(GetPortHostAddress(u"IP_10.3.3.3", out, u"Clustered", nullptr), 0);
+  EXPECT_EQ(out[0], 0);
+  ClosePrinter(h);
 }
