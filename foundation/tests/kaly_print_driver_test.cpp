@@ -147,3 +147,29 @@ TEST(KalyPrintDriver, ClusterPrinterMarksAndNames) {
   EXPECT_FALSE(IsClusterName(nullptr));
   EXPECT_FALSE(IsSpoolerHostProcess());
 }
+
+// A derived driver class that computes its own directory and key changes
+// every front end that answers from them.
+TEST(KalyPrintDriver, FrontEndsGoThroughTheOverridableSteps) {
+  class ConfigDriver : public KalyPrintDriver {
+   public:
+    using KalyPrintDriver::KalyPrintDriver;
+    bool ExtractDirectory(std::u16string& directory, const char16_t*) override {
+      directory = u"D:\\config\\";
+      return true;
+    }
+    bool BuildDriverRegistryKey(std::u16string& key, const char16_t*) override {
+      key = u"SOFTWARE\\config";
+      return true;
+    }
+  };
+  DRIVER_INFO_2W two{};
+  two.pName = const_cast<LPWSTR>(u"Two");
+  two.pDriverPath = const_cast<LPWSTR>(u"C:\\drivers\\two.dll");
+  ConfigDriver driver(&two, 2);
+  std::u16string out;
+  ASSERT_TRUE(driver.GetDriverDirectory(out));
+  EXPECT_EQ(out, u"D:\\config\\");
+  ASSERT_TRUE(driver.GetDriverRegistryKey(out));
+  EXPECT_EQ(out, u"SOFTWARE\\config");
+}
