@@ -8,6 +8,8 @@
 #include <string>
 
 #include "bidi/bidi_cache.h"
+#include "foundation/kaly_print_driver.h"
+#include "foundation/printer_port.h"
 #include "win32/memory.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
@@ -80,49 +82,6 @@ bool ParseNumber(const std::u16string& text, double& value) {
   return true;
 }
 
-
-// The device address of a port: none for direct ports, the host of a URL
-// port, else the TCP/IP monitor's port data (PORT_DATA_1: the host address
-// is 49 characters at byte offset 144).
-bool PortHostAddress(const char16_t* port, char16_t* address, size_t capacity, const char16_t* server) {
-  address[0] = 0;
-  if (port == nullptr || port[0] == 0) return false;
-  std::u16string text(port);
-  std::u16string host;
-  size_t scheme = text.find(u"://");
-  if (scheme != std::u16string::npos) {
-    host = text.substr(scheme + 3);
-    host = host.substr(0, host.find_first_of(u"/"));
-    if (!host.empty() && host[0] == u'[') {
-      host = host.substr(0, host.find(u']') + 1);
-    } else {
-      host = host.substr(0, host.find(u':'));
-    }
-  } else {
-    std::u16string upper = Upper(text);
-    if (upper.find(u"COM") == 0) return false;
-    for (const char16_t* marker : {u"LPT", u"USB", u"DOT4", u"FILE:", u":\\", u"WSD"})
-      if (upper.find(marker) != std::u16string::npos) return false;
-    std::u16string xcv = (server != nullptr && server[0] != 0 ? std::u16string(server) : std::u16string()) +
-                         u",XcvPort " + text;
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ENUMERATE};
-    if (!OpenPrinterW(xcv.c_str(), &handle, &defaults)) return false;
-    BYTE data[964] = {};
-    DWORD needed = 0, status = 0;
-    BOOL ok = XcvDataW(handle, u"GetConfigInfo", nullptr, 0, data, sizeof(data), &needed, &status);
-    ClosePrinter(handle);
-    if (!ok || status != ERROR_SUCCESS) return false;
-    for (size_t i = 0; i < 49; ++i) {
-      char16_t ch = static_cast<char16_t>(data[144 + 2 * i] | (data[145 + 2 * i] << 8));
-      if (ch == 0) break;
-      host.push_back(ch);
-    }
-  }
-  if (host.empty() || host.size() >= capacity) return false;
-  std::memcpy(address, host.c_str(), (host.size() + 1) * sizeof(char16_t));
-  return true;
-}
 
 }  // namespace
 
@@ -223,7 +182,7 @@ char16_t* GetPrinterModelName(HANDLE printer) {
   std::u16string key(port.get());
   if (key.find(u"/.ipp") != std::u16string::npos || key.find(u"/ipp") != std::u16string::npos) {
     char16_t address[256] = {};
-    if (PortHostAddress(port.get(), address, 256, nullptr)) key = address;
+    if (GetPortHostAddress(port.get(), address, nullptr, printer) && address[0] != 0) key = address;
   }
   BYTE* data = nullptr;
   DWORD rc = GetPrinterDataAlloc(printer, key.c_str(), &data);
@@ -327,6 +286,16 @@ bool IsSamePrinter(HANDLE printer, const char16_t* queueName) {
   return theirs && lstrcmpiW(mine.get(), theirs.get()) == 0;
 }
 
+HKEY OpenDriverRegistryKey(HANDLE printer) {
+  if (printer == nullptr) return nullptr;
+  KalyPrintDriver driver(printer);
+  std::u16string path;
+  if (!driver.GetDriverRegistryKey(path) || path.empty()) return nullptr;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  return key;
+}
+
 // ---- Ports and addresses ----
 
 int ClassifyDirectPortName(const char16_t* portText) {
@@ -411,7 +380,7 @@ bool UpdateEWSAddress(HANDLE printer) {
     } else {
       char16_t address[260] = {};
       bool found = IsLocalPrinter(printer) || bidi_queue::IsClusterPrinter(printer);
-      found = found && PortHostAddress(port.get(), address, 256, server.get());
+      found = found && GetPortHostAddress(port.get(), address, server.get(), writable) && address[0] != 0;
       found = found && std::u16string(address).size() <= 255;
       if (!found) {
         if (direct != 0) DeletePrinterDataValue(writable, kEwsAddressValue);

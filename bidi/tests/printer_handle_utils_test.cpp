@@ -259,5 +259,10 @@ TEST_F(PrinterHandleUtils, NetworkQueueAddressAndModelName) {
   // A value named after the port text, as earlier versions stored it, wins.
   SetText(net, u"IP_10.1.2.3", u"TOV Old");
   EXPECT_EQ(Take(GetPrinterModelName(net)), u"TOV Old");
+
+  HKEY driverKey = OpenDriverRegistryKey(net);
+  ASSERT_NE(driverKey, nullptr);
+  RegCloseKey(driverKey);
+  EXPECT_EQ(OpenDriverRegistryKey(nullptr), nullptr);
   ClosePrinter(net);
 }

@@ -41,6 +41,8 @@ bool GetWritablePrinterHandle(HANDLE printer, HANDLE* writable, int* closeFlag);
 HANDLE ReopenPrinterWithAccess(HANDLE printer, DWORD access);
 bool OpenPrinterWithAccess(const char16_t* queueName, HANDLE* printer);
 bool IsSamePrinter(HANDLE printer, const char16_t* queueName);
+// The driver's registry key under HKLM, opened for reading; the caller closes it.
+HKEY OpenDriverRegistryKey(HANDLE printer);
 
 // ---- Ports and addresses ----
 // 1 LPT1:, 2 LPT2:, 3 LPT3:, 4 USB, 5 DOT4, 6 FILE:, 8 a file path, 0 other.
@@ -58,6 +60,11 @@ bool UpdateEWSAddress(HANDLE printer);
 bool ReadUserAppName(HANDLE printer, BYTE** buffer);
 bool WriteUserAppName(HANDLE printer, const BYTE* data, DWORD size);
 bool IsPcl6VersionAbove2(HANDLE printer);
+// The same two under the names the common library uses.
+inline bool ReadUserPrinterAppName(HANDLE printer, BYTE** buffer) { return ReadUserAppName(printer, buffer); }
+inline bool WriteUserPrinterAppName(HANDLE printer, const char* text, DWORD size) {
+  return WriteUserAppName(printer, reinterpret_cast<const BYTE*>(text), size);
+}
 
 // Printer-data names.
 inline constexpr const char16_t* kEwsAddressValue = u"JXEWSIPAddress";
