@@ -1,0 +1,64 @@
+// Manual-duplex settings of the helper XML and the second-pass dialog decision.
+#include "render/manual_duplex.h"
+
+#include "platform/text.h"
+
+namespace {
+bool Eq(const std::u16string& a, const char16_t* b) { return platform::EqualsNoCase(a, b); }
+
+std::u16string StripBackslashes(const std::u16string& name) {
+  size_t start = name.find_first_not_of(u'\\');
+  return start == std::u16string::npos ? std::u16string() : name.substr(start);
+}
+}  // namespace
+
+void ApplyManualDuplexXmlItem(const std::u16string& name, const std::u16string& value, ManualDuplexXmlSettings& s) {
+  if (Eq(name, u"JXMapManualFeedToTray1")) {
+    s.mapManualFeedToTray1 = Eq(value, u"TRUE") ? 1 : 0;
+  } else if (Eq(name, u"JXManualDuplexPageOrder")) {
+    s.order = Eq(value, u"OddPagesFirst") ? 0 : 1;
+  } else if (Eq(name, u"JXManualDuplexDialogModel")) {
+    s.modal = Eq(value, u"Modal") ? 1 : 0;
+  } else if (Eq(name, u"JXManualDuplexPageRotate")) {
+    s.rotate = Eq(value, u"UserRotate") ? 1 : 0;
+    s.rotateItemSeen = true;
+  }
+}
+
+void FinishManualDuplexXmlSettings(bool gpdHasOrientRotate180, ManualDuplexXmlSettings& s) {
+  if (!s.rotateItemSeen) s.rotate = gpdHasOrientRotate180 ? 0 : 1;
+}
+
+std::u16string MarkManualDuplexDisplayed(const std::u16string& parameters) {
+  if (parameters.empty()) return kManualDuplexDisplayedMarker;
+  return std::u16string(kManualDuplexDisplayedMarker) + parameters;
+}
+
+ManualDuplexDialogDecision DecideManualDuplexDialog(const ManualDuplexDialogInput& in) {
+  ManualDuplexDialogDecision d;
+  if (in.inputSize != 64) return d;
+  if (in.haveJob) {
+    std::u16string type = platform::ToUpper(in.dataType);
+    if (type.find(u"RAW") != std::u16string::npos || type == u"TEXT") return d;
+  }
+  bool show = in.showDialog;
+  if (show) {
+    if (in.haveJob) {
+      // The dialog belongs to the machine that submitted the job.
+      if (!platform::EqualsNoCase(StripBackslashes(in.jobMachine), in.localComputer)) show = false;
+      size_t marker = in.parameters.find(kManualDuplexDisplayedMarker);
+      if (marker != std::u16string::npos) {
+        d.storeParameters = true;
+        d.parameters = in.parameters.substr(marker + std::char_traits<char16_t>::length(kManualDuplexDisplayedMarker));
+        show = false;
+      }
+    }
+    if (in.sessionName.find(u"ICA") != std::u16string::npos) show = false;
+    if (!show) d.clearShowFlag = true;
+  }
+  if (!in.manualDuplexOn || !show) return d;
+  if (in.modal && !in.endOfPass) return d;
+  d.clearShowFlag = true;
+  d.show = true;
+  return d;
+}
