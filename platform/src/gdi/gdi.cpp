@@ -1,0 +1,1102 @@
+// GDI: printer, information and memory device contexts with pens, brushes,
+// fonts and bitmaps. Every drawing call of a DC passes the dispatch point of
+// its kind (Dispatch below) in logical coordinates, before the DC's world
+// transform is applied, so a recorder can sit at that seam. The printer DC
+// then hands the call to the render core's DDI (the plug-in's hooks or the
+// core's raster); the memory DC draws on its bitmap. Text is shaped through
+// fontconfig and FreeType and rasterised by cairo, or drawn with the
+// fixed-metric test font.
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "platform/unidrv_host.h"
+#include "win32/gdi.h"
+
+namespace {
+
+// ---- Bitmaps ----
+struct Bitmap {
+  LONG width = 0, height = 0;
+  int bpp = 32;  // 24 or 32, blue-green-red(-unused)
+  LONG stride = 0;
+  bool topDown = true;
+  std::vector<BYTE> own;
+  BYTE* bits = nullptr;
+  BYTE* Row(LONG y) { return bits + static_cast<ptrdiff_t>(topDown ? y : height - 1 - y) * stride; }
+  BYTE* Pixel(LONG x, LONG y) { return Row(y) + x * (bpp / 8); }
+  // The bitmap as an engine surface (rows from the top).
+  SURFOBJ Surface() {
+    SURFOBJ so{};
+    so.sizlBitmap = SIZEL{width, height};
+    so.iBitmapFormat = bpp == 32 ? BMF_32BPP : BMF_24BPP;
+    so.pvBits = bits;
+    so.pvScan0 = Row(0);
+    so.lDelta = topDown ? stride : -stride;
+    so.cjBits = static_cast<ULONG>(stride * height);
+    so.iType = STYPE_BITMAP;
+    so.fjBitmap = BMF_TOPDOWN;
+    return so;
+  }
+};
+
+std::shared_ptr<Bitmap> NewBitmap(LONG w, LONG h, int bpp, bool topDown, BYTE fill) {
+  auto b = std::make_shared<Bitmap>();
+  b->width = std::max<LONG>(w, 1);
+  b->height = std::max<LONG>(h, 1);
+  b->bpp = bpp;
+  b->stride = ((b->width * bpp / 8) + 3) & ~3;
+  b->topDown = topDown;
+  b->own.assign(static_cast<size_t>(b->stride) * b->height, fill);
+  b->bits = b->own.data();
+  return b;
+}
+
+// ---- GDI objects ----
+struct GdiObj {
+  int type = 0;
+  bool stock = false;
+  COLORREF color = 0;
+  bool null = false;  // null pen or brush
+  int width = 1;
+  LOGFONTW font{};
+  std::shared_ptr<Bitmap> bitmap;
+};
+
+struct DcState {
+  GdiObj* pen = nullptr;
+  GdiObj* brush = nullptr;
+  GdiObj* font = nullptr;
+  COLORREF textColor = 0;
+  COLORREF bkColor = 0xFFFFFF;
+  int bkMode = OPAQUE;
+  int graphicsMode = GM_COMPATIBLE;
+  XFORM xf{1, 0, 0, 1, 0, 0};
+  std::optional<RECT> clip;  // device coordinates
+  POINT current{0, 0};
+};
+
+enum class DcKind { Printer, Info, Memory };
+
+struct Dc {
+  DcKind kind = DcKind::Memory;
+  DcState st;
+  std::vector<DcState> saved;
+  std::unique_ptr<platform::UnidrvDevice> device;
+  bool inDoc = false, inPage = false;
+  GdiObj* bitmap = nullptr;  // memory DC: the selected bitmap
+  GdiObj* defaultBitmap = nullptr;  // memory DC: its own one-pixel bitmap
+  LONG dpi = 96;
+};
+
+std::mutex g_lock;
+std::set<void*> g_dcs;
+std::set<void*> g_objs;
+
+GdiObj* Stock(int i) {
+  static GdiObj objs[18];
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto brush = [](int i, COLORREF c, bool null) {
+      objs[i].type = OBJ_BRUSH;
+      objs[i].color = c;
+      objs[i].null = null;
+    };
+    brush(WHITE_BRUSH, 0xFFFFFF, false);
+    brush(LTGRAY_BRUSH, 0xC0C0C0, false);
+    brush(GRAY_BRUSH, 0x808080, false);
+    brush(DKGRAY_BRUSH, 0x404040, false);
+    brush(BLACK_BRUSH, 0x000000, false);
+    brush(NULL_BRUSH, 0, true);
+    objs[WHITE_PEN] = {OBJ_PEN, true, 0xFFFFFF, false, 1, {}, nullptr};
+    objs[BLACK_PEN] = {OBJ_PEN, true, 0x000000, false, 1, {}, nullptr};
+    objs[NULL_PEN] = {OBJ_PEN, true, 0, true, 1, {}, nullptr};
+    for (int f : {SYSTEM_FONT, DEFAULT_GUI_FONT}) {
+      objs[f].type = OBJ_FONT;
+      objs[f].font.lfHeight = -13;
+      objs[f].font.lfWeight = FW_NORMAL;
+      std::u16string face = u"Sans";
+      std::copy(face.begin(), face.end(), objs[f].font.lfFaceName);
+    }
+    for (auto& o : objs) o.stock = true;
+  });
+  return (i >= 0 && i < 18 && objs[i].type) ? &objs[i] : nullptr;
+}
+
+Dc* ToDc(HDC h) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_dcs.count(h) ? reinterpret_cast<Dc*>(h) : nullptr;
+}
+
+GdiObj* ToObj(HGDIOBJ h) {
+  for (int i = 0; i < 18; ++i)
+    if (Stock(i) == h) return Stock(i);
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_objs.count(h) ? static_cast<GdiObj*>(h) : nullptr;
+}
+
+HGDIOBJ AddObj(GdiObj* o) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_objs.insert(o);
+  return o;
+}
+
+void InitState(Dc* dc) {
+  dc->st.pen = Stock(BLACK_PEN);
+  dc->st.brush = Stock(WHITE_BRUSH);
+  dc->st.font = Stock(SYSTEM_FONT);
+}
+
+HDC AddDc(Dc* dc) {
+  InitState(dc);
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_dcs.insert(dc);
+  return reinterpret_cast<HDC>(dc);
+}
+
+// ---- Transforms ----
+POINT Apply(const XFORM& xf, double x, double y) {
+  return POINT{static_cast<LONG>(std::lround(x * xf.eM11 + y * xf.eM21 + xf.eDx)),
+               static_cast<LONG>(std::lround(x * xf.eM12 + y * xf.eM22 + xf.eDy))};
+}
+
+// The device rectangle covering a logical rectangle.
+RECT ApplyRect(const XFORM& xf, LONG l, LONG t, LONG r, LONG b) {
+  POINT p[4] = {Apply(xf, l, t), Apply(xf, r, t), Apply(xf, l, b), Apply(xf, r, b)};
+  RECT out{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (const POINT& q : p) {
+    out.left = std::min(out.left, q.x);
+    out.top = std::min(out.top, q.y);
+    out.right = std::max(out.right, q.x);
+    out.bottom = std::max(out.bottom, q.y);
+  }
+  return out;
+}
+
+double ScaleY(const XFORM& xf) { return std::sqrt(double(xf.eM21) * xf.eM21 + double(xf.eM22) * xf.eM22); }
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+// ---- Fonts ----
+struct Metrics {
+  double em = 0, ascent = 0, descent = 0;
+};
+
+bool IsTestFont(const LOGFONTW& lf) { return std::u16string(lf.lfFaceName) == TOV_TEST_FONT_FACE; }
+
+double EmPixels(const LOGFONTW& lf, double scale) {
+  double h = std::abs(lf.lfHeight) ? std::abs(lf.lfHeight) : 16;
+  // A positive height is the cell (ascent plus descent plus leading); the
+  // em is taken as the same here, which holds for the test font.
+  return h * scale;
+}
+
+FT_Library FreeType() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l)) l = nullptr;
+    return l;
+  }();
+  return lib;
+}
+
+// The cairo face of a LOGFONT through fontconfig, or null.
+cairo_font_face_t* FontFace(const LOGFONTW& lf) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!FreeType()) return nullptr;
+  std::string family = platform::ToUtf8(lf.lfFaceName);
+  FcPattern* pattern = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, lf.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return nullptr;
+  FcChar8* file = nullptr;
+  int index = 0;
+  cairo_font_face_t* face = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    FT_Face ft = nullptr;
+    if (!FT_New_Face(FreeType(), reinterpret_cast<const char*>(file), index, &ft)) {
+      face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+      static cairo_user_data_key_t key;
+      cairo_font_face_set_user_data(face, &key, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); });
+    }
+  }
+  FcPatternDestroy(match);
+  return face;
+}
+
+Metrics FontMetrics(const LOGFONTW& lf, double scale, cairo_font_face_t* face) {
+  Metrics m;
+  m.em = EmPixels(lf, scale);
+  if (IsTestFont(lf) || !face) {
+    m.ascent = m.em * 0.8;
+    m.descent = m.em * 0.2;
+    return m;
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_font_face(cr, face);
+  cairo_set_font_size(cr, m.em);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  m.ascent = fe.ascent;
+  m.descent = fe.descent;
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return m;
+}
+
+double TextWidth(const LOGFONTW& lf, double scale, cairo_font_face_t* face, const std::u16string& text) {
+  double em = EmPixels(lf, scale);
+  if (IsTestFont(lf) || !face) return text.size() * em / 2;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_font_face(cr, face);
+  cairo_set_font_size(cr, em);
+  std::string utf8 = platform::ToUtf8(text);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr, utf8.c_str(), &te);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return te.x_advance;
+}
+
+// Coverage (0..255) of the text in a box whose top-left is the text's
+// reference point.
+struct Coverage {
+  LONG width = 0, height = 0, stride = 0;
+  std::vector<BYTE> alpha;
+};
+
+Coverage RenderText(const LOGFONTW& lf, double scale, cairo_font_face_t* face, const std::u16string& text) {
+  Metrics m = FontMetrics(lf, scale, face);
+  Coverage c;
+  c.width = std::max<LONG>(1, static_cast<LONG>(std::ceil(TextWidth(lf, scale, face, text))));
+  c.height = std::max<LONG>(1, static_cast<LONG>(std::ceil(m.ascent + m.descent)));
+  if (IsTestFont(lf) || !face) {
+    c.stride = c.width;
+    c.alpha.assign(static_cast<size_t>(c.stride) * c.height, 0);
+    double adv = m.em / 2;
+    LONG top = static_cast<LONG>(std::lround(m.em * 0.1)), bottom = static_cast<LONG>(std::lround(m.ascent));
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u' ') continue;
+      LONG left = static_cast<LONG>(std::lround(i * adv + adv / 8));
+      LONG right = static_cast<LONG>(std::lround((i + 1) * adv - adv / 8));
+      for (LONG y = top; y < bottom && y < c.height; ++y)
+        for (LONG x = left; x < right && x < c.width; ++x) c.alpha[static_cast<size_t>(y) * c.stride + x] = 255;
+    }
+    return c;
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, c.width, c.height);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_font_face(cr, face);
+  cairo_set_font_size(cr, m.em);
+  cairo_move_to(cr, 0, m.ascent);
+  std::string utf8 = platform::ToUtf8(text);
+  cairo_show_text(cr, utf8.c_str());
+  cairo_surface_flush(s);
+  c.stride = cairo_image_surface_get_stride(s);
+  const BYTE* data = cairo_image_surface_get_data(s);
+  c.alpha.assign(data, data + static_cast<size_t>(c.stride) * c.height);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return c;
+}
+
+// Blends coverage in a colour onto blue-green-red pixels.
+void Blend(BYTE* px, BYTE a, COLORREF color) {
+  BYTE rgb[3] = {static_cast<BYTE>(color >> 16), static_cast<BYTE>(color >> 8), static_cast<BYTE>(color)};
+  for (int k = 0; k < 3; ++k) px[k] = static_cast<BYTE>((px[k] * (255 - a) + rgb[k] * a) / 255);
+}
+
+// ---- The dispatch point ----
+enum class Op { Rectangle, FillRect, LineTo, TextOut, BitBlt, StretchBlt, StretchDIBits, PatBlt };
+
+struct GdiCall {
+  explicit GdiCall(Op o) : op(o) {}
+  Op op;
+  LONG x = 0, y = 0, cx = 0, cy = 0;        // target, logical
+  LONG sx = 0, sy = 0, scx = 0, scy = 0;    // source
+  DWORD rop = SRCCOPY;
+  COLORREF color = 0;
+  bool nullFill = false;
+  std::u16string text;
+  Dc* source = nullptr;
+  const void* dibBits = nullptr;
+  const BITMAPINFO* dib = nullptr;
+};
+
+// What a DC kind draws on: device coordinates, clipped by the caller.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual bool Fill(const RECT& r, COLORREF color) = 0;
+  virtual bool Line(POINT a, POINT b, COLORREF color) = 0;
+  virtual bool Text(const std::u16string& text, const RECT& bounds, COLORREF color, const Coverage& cov, POINT at,
+                    const std::optional<RECT>& clip) = 0;
+  virtual bool Blit(SURFOBJ* src, const RECT& target, const RECT& source) = 0;
+};
+
+void PaintCoverage(BYTE* scan0, LONG stride, int bytes, LONG w, LONG h, const Coverage& cov, POINT at, COLORREF color,
+                   const std::optional<RECT>& clip) {
+  RECT bounds{0, 0, w, h};
+  if (clip) bounds = Intersect(bounds, *clip);
+  for (LONG y = 0; y < cov.height; ++y) {
+    LONG dy = at.y + y;
+    if (dy < bounds.top || dy >= bounds.bottom) continue;
+    for (LONG x = 0; x < cov.width; ++x) {
+      LONG dx = at.x + x;
+      BYTE a = cov.alpha[static_cast<size_t>(y) * cov.stride + x];
+      if (!a || dx < bounds.left || dx >= bounds.right) continue;
+      Blend(scan0 + static_cast<ptrdiff_t>(dy) * stride + dx * bytes, a, color);
+    }
+  }
+}
+
+class PrinterCanvas final : public Canvas {
+ public:
+  explicit PrinterCanvas(platform::UnidrvDevice* d) : d_(d) {}
+  bool Fill(const RECT& r, COLORREF color) override {
+    return d_->Paint(RECTL{r.left, r.top, r.right, r.bottom}, color);
+  }
+  bool Line(POINT a, POINT b, COLORREF color) override { return d_->LineTo(a.x, a.y, b.x, b.y, color); }
+  bool Text(const std::u16string& text, const RECT& bounds, COLORREF color, const Coverage& cov, POINT at,
+            const std::optional<RECT>& clip) override {
+    return d_->TextOut(text, RECTL{bounds.left, bounds.top, bounds.right, bounds.bottom}, color,
+                       [&](platform::RasterPage& page) {
+                         PaintCoverage(page.bits.data(), page.stride, 3, page.width, page.height, cov, at, color,
+                                       clip);
+                       });
+  }
+  bool Blit(SURFOBJ* src, const RECT& t, const RECT& s) override {
+    if (t.right - t.left == s.right - s.left && t.bottom - t.top == s.bottom - s.top)
+      return d_->BitBlt(src, RECTL{t.left, t.top, t.right, t.bottom}, POINTL{s.left, s.top}, 0xCCCC);
+    return d_->StretchBlt(src, RECTL{t.left, t.top, t.right, t.bottom}, RECTL{s.left, s.top, s.right, s.bottom});
+  }
+
+ private:
+  platform::UnidrvDevice* d_;
+};
+
+class MemoryCanvas final : public Canvas {
+ public:
+  explicit MemoryCanvas(Bitmap* b) : b_(b) {}
+  bool Fill(const RECT& r, COLORREF color) override {
+    SURFOBJ so = b_->Surface();
+    BRUSHOBJ brush{color & 0xFFFFFF, nullptr, 0};
+    RECTL rl{r.left, r.top, r.right, r.bottom};
+    return EngBitBlt(&so, nullptr, nullptr, nullptr, nullptr, &rl, nullptr, nullptr, &brush, nullptr, 0xF0F0);
+  }
+  bool Line(POINT a, POINT c, COLORREF color) override {
+    SURFOBJ so = b_->Surface();
+    BRUSHOBJ brush{color & 0xFFFFFF, nullptr, 0};
+    return EngLineTo(&so, nullptr, &brush, a.x, a.y, c.x, c.y, nullptr, 0x0D0D);
+  }
+  bool Text(const std::u16string&, const RECT&, COLORREF color, const Coverage& cov, POINT at,
+            const std::optional<RECT>& clip) override {
+    SURFOBJ so = b_->Surface();
+    PaintCoverage(static_cast<BYTE*>(so.pvScan0), so.lDelta, b_->bpp / 8, b_->width, b_->height, cov, at, color,
+                  clip);
+    return true;
+  }
+  bool Blit(SURFOBJ* src, const RECT& t, const RECT& s) override {
+    SURFOBJ so = b_->Surface();
+    RECTL tl{t.left, t.top, t.right, t.bottom}, sl{s.left, s.top, s.right, s.bottom};
+    return EngStretchBlt(&so, src, nullptr, nullptr, nullptr, nullptr, nullptr, &tl, &sl, nullptr, 3);
+  }
+
+ private:
+  Bitmap* b_;
+};
+
+std::unique_ptr<Canvas> CanvasOf(Dc* dc) {
+  if (dc->kind == DcKind::Printer && dc->device && dc->inPage) return std::make_unique<PrinterCanvas>(dc->device.get());
+  if (dc->kind == DcKind::Memory && dc->bitmap && dc->bitmap->bitmap)
+    return std::make_unique<MemoryCanvas>(dc->bitmap->bitmap.get());
+  return nullptr;
+}
+
+// A DIB's bits as a surface: 24 or 32 bits a pixel only.
+bool DibSurface(const BITMAPINFO* bmi, const void* bits, SURFOBJ* so) {
+  const BITMAPINFOHEADER& h = bmi->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || (h.biBitCount != 24 && h.biBitCount != 32) ||
+      (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) || h.biWidth <= 0 || h.biHeight == 0 || !bits)
+    return false;
+  LONG height = std::abs(h.biHeight);
+  LONG stride = ((h.biWidth * h.biBitCount / 8) + 3) & ~3;
+  *so = SURFOBJ{};
+  so->sizlBitmap = SIZEL{h.biWidth, height};
+  so->iBitmapFormat = h.biBitCount == 32 ? BMF_32BPP : BMF_24BPP;
+  so->pvBits = const_cast<void*>(bits);
+  BYTE* base = static_cast<BYTE*>(const_cast<void*>(bits));
+  so->pvScan0 = h.biHeight > 0 ? base + static_cast<ptrdiff_t>(height - 1) * stride : base;
+  so->lDelta = h.biHeight > 0 ? -stride : stride;
+  so->iType = STYPE_BITMAP;
+  return true;
+}
+
+// The one entry of every drawing call of a DC.
+bool Dispatch(Dc* dc, const GdiCall& call) {
+  std::unique_ptr<Canvas> canvas = CanvasOf(dc);
+  if (!canvas) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const DcState& st = dc->st;
+  auto clipped = [&](RECT r) { return st.clip ? Intersect(r, *st.clip) : r; };
+  switch (call.op) {
+    case Op::Rectangle: {
+      RECT r = ApplyRect(st.xf, call.x, call.y, call.x + call.cx, call.y + call.cy);
+      bool ok = true;
+      if (!st.brush->null) ok = canvas->Fill(clipped(r), st.brush->color);
+      if (!st.pen->null) {
+        // The outline inside the rectangle, one pen width wide.
+        LONG w = std::max<LONG>(1, static_cast<LONG>(std::lround(st.pen->width * ScaleY(st.xf))));
+        RECT edges[4] = {{r.left, r.top, r.right, r.top + w},
+                         {r.left, r.bottom - w, r.right, r.bottom},
+                         {r.left, r.top, r.left + w, r.bottom},
+                         {r.right - w, r.top, r.right, r.bottom}};
+        for (const RECT& e : edges) ok = canvas->Fill(clipped(e), st.pen->color) && ok;
+      }
+      return ok;
+    }
+    case Op::FillRect:
+    case Op::PatBlt: {
+      RECT r = ApplyRect(st.xf, call.x, call.y, call.x + call.cx, call.y + call.cy);
+      return canvas->Fill(clipped(r), call.color);
+    }
+    case Op::LineTo: {
+      if (st.pen->null) return true;
+      POINT a = Apply(st.xf, call.sx, call.sy), b = Apply(st.xf, call.x, call.y);
+      return canvas->Line(a, b, st.pen->color);
+    }
+    case Op::TextOut: {
+      const LOGFONTW& lf = st.font->font;
+      double scale = ScaleY(st.xf);
+      cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
+      Coverage cov = RenderText(lf, scale, face, call.text);
+      if (face) cairo_font_face_destroy(face);
+      POINT at = Apply(st.xf, call.x, call.y);
+      RECT bounds{at.x, at.y, at.x + cov.width, at.y + cov.height};
+      if (st.bkMode == OPAQUE) canvas->Fill(clipped(bounds), st.bkColor);
+      return canvas->Text(call.text, bounds, st.textColor, cov, at, st.clip);
+    }
+    case Op::BitBlt:
+    case Op::StretchBlt:
+    case Op::StretchDIBits: {
+      SURFOBJ src{};
+      if (call.op == Op::StretchDIBits) {
+        if (!DibSurface(call.dib, call.dibBits, &src)) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return false;
+        }
+      } else {
+        if (!call.source || call.source->kind != DcKind::Memory || !call.source->bitmap ||
+            !call.source->bitmap->bitmap) {
+          SetLastError(ERROR_INVALID_HANDLE);
+          return false;
+        }
+        src = call.source->bitmap->bitmap->Surface();
+      }
+      if (call.rop != SRCCOPY) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+      }
+      RECT t = ApplyRect(st.xf, call.x, call.y, call.x + call.cx, call.y + call.cy);
+      RECT s{call.sx, call.sy, call.sx + call.scx, call.sy + call.scy};
+      return canvas->Blit(&src, t, s);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- Device contexts ----
+HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
+  if (!pwszDevice) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  platform::UnidrvDeviceOptions options;
+  options.printerName = pwszDevice;
+  if (pdm) {
+    if (pdm->dmSize < sizeof(DEVMODEW)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    const BYTE* p = reinterpret_cast<const BYTE*>(pdm);
+    options.devmode.assign(p, p + pdm->dmSize + pdm->dmDriverExtra);
+  }
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  if (!device) {
+    SetLastError(error ? error : ERROR_INVALID_PRINTER_NAME);
+    return nullptr;
+  }
+  auto* dc = new Dc();
+  dc->kind = DcKind::Printer;
+  dc->dpi = static_cast<LONG>(device->GdiInfo().ulLogPixelsX);
+  dc->device = std::move(device);
+  return AddDc(dc);
+}
+
+HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
+  HDC h = CreateDCW(pszDriver, pszDevice, pszPort, pdm);
+  if (Dc* dc = ToDc(h)) dc->kind = DcKind::Info;
+  return h;
+}
+
+HDC WINAPI CreateCompatibleDC(HDC hdc) {
+  Dc* ref = hdc ? ToDc(hdc) : nullptr;
+  if (hdc && !ref) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  auto* dc = new Dc();
+  dc->kind = DcKind::Memory;
+  dc->dpi = ref ? ref->dpi : 96;
+  // A memory DC starts with a one-pixel bitmap, as GDI's does.
+  auto* bm = new GdiObj();
+  bm->type = OBJ_BITMAP;
+  bm->stock = true;  // owned by the DC
+  bm->bitmap = NewBitmap(1, 1, 32, true, 0);
+  dc->bitmap = dc->defaultBitmap = bm;
+  AddObj(bm);
+  return AddDc(dc);
+}
+
+BOOL WINAPI DeleteDC(HDC hdc) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (dc->kind == DcKind::Printer && dc->inDoc) dc->device->EndDoc(true);
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_dcs.erase(dc);
+    if (dc->defaultBitmap) g_objs.erase(dc->defaultBitmap);
+  }
+  delete dc->defaultBitmap;
+  delete dc;
+  return TRUE;
+}
+
+int WINAPI GetDeviceCaps(HDC hdc, int index) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return 0;
+  if (dc->device) {
+    const GDIINFO& g = dc->device->GdiInfo();
+    switch (index) {
+      case TECHNOLOGY: return DT_RASPRINTER;
+      case HORZSIZE: return static_cast<int>(g.ulHorzSize);
+      case VERTSIZE: return static_cast<int>(g.ulVertSize);
+      case HORZRES: return static_cast<int>(g.ulHorzRes);
+      case VERTRES: return static_cast<int>(g.ulVertRes);
+      case BITSPIXEL: return static_cast<int>(g.cBitsPixel);
+      case PLANES: return static_cast<int>(g.cPlanes);
+      case NUMCOLORS: return -1;
+      case LOGPIXELSX: return static_cast<int>(g.ulLogPixelsX);
+      case LOGPIXELSY: return static_cast<int>(g.ulLogPixelsY);
+      case PHYSICALWIDTH: return g.szlPhysSize.cx;
+      case PHYSICALHEIGHT: return g.szlPhysSize.cy;
+      case PHYSICALOFFSETX: return g.ptlPhysOffset.x;
+      case PHYSICALOFFSETY: return g.ptlPhysOffset.y;
+      default: return 0;
+    }
+  }
+  Bitmap* b = dc->bitmap ? dc->bitmap->bitmap.get() : nullptr;
+  switch (index) {
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZRES: return b ? b->width : 0;
+    case VERTRES: return b ? b->height : 0;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return dc->dpi;
+    default: return 0;
+  }
+}
+
+int WINAPI SaveDC(HDC hdc) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return 0;
+  dc->saved.push_back(dc->st);
+  return static_cast<int>(dc->saved.size());
+}
+
+BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return FALSE;
+  int count = static_cast<int>(dc->saved.size());
+  int target = nSavedDC < 0 ? count + nSavedDC + 1 : nSavedDC;
+  if (target < 1 || target > count) return FALSE;
+  dc->st = dc->saved[target - 1];
+  dc->saved.resize(target - 1);
+  return TRUE;
+}
+
+// ---- Documents ----
+int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || dc->kind != DcKind::Printer || dc->inDoc) {
+    SetLastError(dc ? ERROR_INVALID_PRINTER_STATE : ERROR_INVALID_HANDLE);
+    return SP_ERROR;
+  }
+  std::u16string name = lpdi && lpdi->lpszDocName ? lpdi->lpszDocName : u"";
+  if (!dc->device->StartDoc(name)) return SP_ERROR;
+  dc->inDoc = true;
+  return static_cast<int>(dc->device->JobId());
+}
+
+int WINAPI StartPage(HDC hdc) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !dc->inDoc || dc->inPage) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return SP_ERROR;
+  }
+  if (!dc->device->StartPage()) return SP_ERROR;
+  dc->inPage = true;
+  return 1;
+}
+
+int WINAPI EndPage(HDC hdc) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !dc->inPage) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return SP_ERROR;
+  }
+  dc->inPage = false;
+  return dc->device->SendPage() ? 1 : SP_ERROR;
+}
+
+int WINAPI EndDoc(HDC hdc) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !dc->inDoc) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return SP_ERROR;
+  }
+  if (dc->inPage) EndPage(hdc);
+  dc->inDoc = false;
+  return dc->device->EndDoc(false) ? 1 : SP_ERROR;
+}
+
+int WINAPI AbortDoc(HDC hdc) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !dc->inDoc) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return SP_ERROR;
+  }
+  dc->inDoc = dc->inPage = false;
+  return dc->device->EndDoc(true) ? 1 : SP_ERROR;
+}
+
+int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !dc->device || cjInput < 0 || cjOutput < 0 || (cjInput && !lpInData)) {
+    SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  return static_cast<int>(dc->device->Escape(static_cast<ULONG>(iEscape), lpInData, static_cast<ULONG>(cjInput),
+                                             lpOutData, lpOutData ? static_cast<ULONG>(cjOutput) : 0));
+}
+
+int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return SP_ERROR;
+  switch (iEscape) {
+    case NEWFRAME:
+      return EndPage(hdc) > 0 && StartPage(hdc) > 0 ? 1 : SP_ERROR;
+    case ABORTDOC:
+      return AbortDoc(hdc);
+    case ENDDOC:
+      return EndDoc(hdc);
+    default:
+      return ExtEscape(hdc, iEscape, cjIn, pvIn, 0, static_cast<LPSTR>(pvOut));
+  }
+}
+
+// ---- Objects ----
+HGDIOBJ WINAPI GetStockObject(int i) { return Stock(i); }
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+  auto* o = new GdiObj();
+  o->type = OBJ_BRUSH;
+  o->color = color & 0xFFFFFF;
+  return static_cast<HBRUSH>(AddObj(o));
+}
+
+HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
+  auto* o = new GdiObj();
+  o->type = OBJ_PEN;
+  o->color = color & 0xFFFFFF;
+  o->null = iStyle == PS_NULL;
+  o->width = std::max(1, cWidth);
+  return static_cast<HPEN>(AddObj(o));
+}
+
+HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (!lplf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* o = new GdiObj();
+  o->type = OBJ_FONT;
+  o->font = *lplf;
+  o->font.lfFaceName[LF_FACESIZE - 1] = 0;
+  return static_cast<HFONT>(AddObj(o));
+}
+
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
+  if (!ToDc(hdc) || cx <= 0 || cy <= 0 || static_cast<int64_t>(cx) * cy > (int64_t{1} << 28)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* o = new GdiObj();
+  o->type = OBJ_BITMAP;
+  o->bitmap = NewBitmap(cx, cy, 32, true, 0);
+  return static_cast<HBITMAP>(AddObj(o));
+}
+
+HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits, HANDLE hSection, DWORD) {
+  if (ppvBits) *ppvBits = nullptr;
+  if (!pbmi || usage != DIB_RGB_COLORS || hSection) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const BITMAPINFOHEADER& h = pbmi->bmiHeader;
+  if ((h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB || h.biWidth <= 0 ||
+      h.biHeight == 0 || static_cast<int64_t>(h.biWidth) * std::abs(h.biHeight) > (int64_t{1} << 28)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* o = new GdiObj();
+  o->type = OBJ_BITMAP;
+  o->bitmap = NewBitmap(h.biWidth, std::abs(h.biHeight), h.biBitCount, h.biHeight < 0, 0);
+  if (ppvBits) *ppvBits = o->bitmap->bits;
+  return static_cast<HBITMAP>(AddObj(o));
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
+  Dc* dc = ToDc(hdc);
+  GdiObj* o = ToObj(h);
+  if (!dc || !o) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  GdiObj* old = nullptr;
+  switch (o->type) {
+    case OBJ_PEN: old = dc->st.pen; dc->st.pen = o; break;
+    case OBJ_BRUSH: old = dc->st.brush; dc->st.brush = o; break;
+    case OBJ_FONT: old = dc->st.font; dc->st.font = o; break;
+    case OBJ_BITMAP:
+      if (dc->kind != DcKind::Memory) return nullptr;
+      old = dc->bitmap;
+      dc->bitmap = o;
+      break;
+    default: return nullptr;
+  }
+  return old;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ ho) {
+  GdiObj* o = ToObj(ho);
+  if (!o) return FALSE;
+  if (o->stock) return TRUE;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    // An object still selected into a DC is not deleted, as with GDI.
+    for (void* p : g_dcs) {
+      Dc* dc = static_cast<Dc*>(p);
+      if (dc->st.pen == o || dc->st.brush == o || dc->st.font == o || dc->bitmap == o) return FALSE;
+    }
+    g_objs.erase(o);
+  }
+  delete o;
+  return TRUE;
+}
+
+// ---- Attributes and transforms ----
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->st.textColor;
+  dc->st.textColor = color & 0xFFFFFF;
+  return old;
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->st.bkColor;
+  dc->st.bkColor = color & 0xFFFFFF;
+  return old;
+}
+
+int WINAPI SetBkMode(HDC hdc, int mode) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
+  int old = dc->st.bkMode;
+  dc->st.bkMode = mode;
+  return old;
+}
+
+int WINAPI SetGraphicsMode(HDC hdc, int iMode) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || (iMode != GM_COMPATIBLE && iMode != GM_ADVANCED)) return 0;
+  int old = dc->st.graphicsMode;
+  dc->st.graphicsMode = iMode;
+  return old;
+}
+
+BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !lpxf || dc->st.graphicsMode != GM_ADVANCED) return FALSE;
+  if (lpxf->eM11 * lpxf->eM22 - lpxf->eM12 * lpxf->eM21 == 0) return FALSE;
+  dc->st.xf = *lpxf;
+  return TRUE;
+}
+
+BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM lpxf) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !lpxf) return FALSE;
+  *lpxf = dc->st.xf;
+  return TRUE;
+}
+
+BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || dc->st.graphicsMode != GM_ADVANCED) return FALSE;
+  if (mode == MWT_IDENTITY) {
+    dc->st.xf = XFORM{1, 0, 0, 1, 0, 0};
+    return TRUE;
+  }
+  if (!lpxf) return FALSE;
+  auto mul = [](const XFORM& a, const XFORM& b) {  // a then b
+    return XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21, a.eM11 * b.eM12 + a.eM12 * b.eM22,
+                 a.eM21 * b.eM11 + a.eM22 * b.eM21, a.eM21 * b.eM12 + a.eM22 * b.eM22,
+                 a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx, a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy};
+  };
+  if (mode == MWT_LEFTMULTIPLY) dc->st.xf = mul(*lpxf, dc->st.xf);
+  else if (mode == MWT_RIGHTMULTIPLY) dc->st.xf = mul(dc->st.xf, *lpxf);
+  else return FALSE;
+  return TRUE;
+}
+
+int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return ERROR;
+  RECT r = ApplyRect(dc->st.xf, left, top, right, bottom);
+  dc->st.clip = dc->st.clip ? Intersect(*dc->st.clip, r) : r;
+  const RECT& c = *dc->st.clip;
+  return c.left >= c.right || c.top >= c.bottom ? NULLREGION : SIMPLEREGION;
+}
+
+int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || hrgn) return ERROR;  // only the reset to no clipping is offered
+  dc->st.clip.reset();
+  return SIMPLEREGION;
+}
+
+// ---- Drawing ----
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return FALSE;
+  if (lppt) *lppt = dc->st.current;
+  dc->st.current = POINT{x, y};
+  return TRUE;
+}
+
+BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return FALSE;
+  GdiCall call(Op::LineTo);
+  call.sx = dc->st.current.x;
+  call.sy = dc->st.current.y;
+  call.x = x;
+  call.y = y;
+  bool ok = Dispatch(dc, call);
+  dc->st.current = POINT{x, y};
+  return ok;
+}
+
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return FALSE;
+  GdiCall call(Op::Rectangle);
+  call.x = std::min(left, right);
+  call.y = std::min(top, bottom);
+  call.cx = std::abs(right - left);
+  call.cy = std::abs(bottom - top);
+  return Dispatch(dc, call);
+}
+
+int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  Dc* dc = ToDc(hDC);
+  GdiObj* brush = ToObj(hbr);
+  if (!dc || !lprc || !brush || brush->type != OBJ_BRUSH) return 0;
+  if (brush->null) return 1;
+  GdiCall call(Op::FillRect);
+  call.x = lprc->left;
+  call.y = lprc->top;
+  call.cx = lprc->right - lprc->left;
+  call.cy = lprc->bottom - lprc->top;
+  call.color = brush->color;
+  return Dispatch(dc, call) ? 1 : 0;
+}
+
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return FALSE;
+  GdiCall call(Op::PatBlt);
+  call.x = x;
+  call.y = y;
+  call.cx = w;
+  call.cy = h;
+  if (rop == BLACKNESS) call.color = 0;
+  else if (rop == WHITENESS) call.color = 0xFFFFFF;
+  else if (rop == PATCOPY && !dc->st.brush->null) call.color = dc->st.brush->color;
+  else return FALSE;
+  return Dispatch(dc, call);
+}
+
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || c < 0 || (c && !lpString)) return FALSE;
+  if (c == 0) return TRUE;
+  GdiCall call(Op::TextOut);
+  call.x = x;
+  call.y = y;
+  call.text.assign(lpString, static_cast<size_t>(c));
+  return Dispatch(dc, call);
+}
+
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !psizl || c < 0 || (c && !lpString)) return FALSE;
+  const LOGFONTW& lf = dc->st.font->font;
+  cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
+  std::u16string text(lpString ? lpString : u"", static_cast<size_t>(c));
+  Metrics m = FontMetrics(lf, 1.0, face);
+  psizl->cx = static_cast<LONG>(std::lround(TextWidth(lf, 1.0, face, text)));
+  psizl->cy = static_cast<LONG>(std::lround(m.ascent + m.descent));
+  if (face) cairo_font_face_destroy(face);
+  return TRUE;
+}
+
+BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !lptm) return FALSE;
+  const LOGFONTW& lf = dc->st.font->font;
+  cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
+  Metrics m = FontMetrics(lf, 1.0, face);
+  std::memset(lptm, 0, sizeof(*lptm));
+  lptm->tmAscent = static_cast<LONG>(std::lround(m.ascent));
+  lptm->tmDescent = static_cast<LONG>(std::lround(m.descent));
+  lptm->tmHeight = lptm->tmAscent + lptm->tmDescent;
+  lptm->tmInternalLeading = std::max<LONG>(0, lptm->tmHeight - static_cast<LONG>(std::lround(m.em)));
+  lptm->tmAveCharWidth = static_cast<LONG>(std::lround(TextWidth(lf, 1.0, face, u"x")));
+  lptm->tmMaxCharWidth = static_cast<LONG>(std::lround(TextWidth(lf, 1.0, face, u"W")));
+  lptm->tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+  lptm->tmDigitizedAspectX = lptm->tmDigitizedAspectY = dc->dpi;
+  lptm->tmFirstChar = 0x20;
+  lptm->tmLastChar = 0xFFFC;
+  lptm->tmDefaultChar = 0x1F;
+  lptm->tmBreakChar = 0x20;
+  lptm->tmItalic = lf.lfItalic;
+  lptm->tmUnderlined = lf.lfUnderline;
+  lptm->tmStruckOut = lf.lfStrikeOut;
+  lptm->tmCharSet = lf.lfCharSet;
+  if (face) cairo_font_face_destroy(face);
+  return TRUE;
+}
+
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  return StretchBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
+}
+
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                       int wSrc, int hSrc, DWORD rop) {
+  Dc* dc = ToDc(hdcDest);
+  if (!dc) return FALSE;
+  if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY) return PatBlt(hdcDest, xDest, yDest, wDest, hDest, rop);
+  Dc* src = ToDc(hdcSrc);
+  if (!src) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  GdiCall call(Op::StretchBlt);
+  call.x = xDest;
+  call.y = yDest;
+  call.cx = wDest;
+  call.cy = hDest;
+  call.sx = xSrc;
+  call.sy = ySrc;
+  call.scx = wSrc;
+  call.scy = hSrc;
+  call.rop = rop;
+  call.source = src;
+  return Dispatch(dc, call);
+}
+
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
+                         int SrcWidth, int SrcHeight, const VOID* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
+                         DWORD rop) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !lpbmi || iUsage != DIB_RGB_COLORS) return 0;
+  GdiCall call(Op::StretchDIBits);
+  call.x = xDest;
+  call.y = yDest;
+  call.cx = DestWidth;
+  call.cy = DestHeight;
+  // Source rows are counted from the top of the image here; a bottom-up
+  // DIB's surface already starts at its top row.
+  call.sx = xSrc;
+  call.sy = lpbmi->bmiHeader.biHeight > 0 ? lpbmi->bmiHeader.biHeight - ySrc - SrcHeight : ySrc;
+  call.scx = SrcWidth;
+  call.scy = SrcHeight;
+  call.rop = rop;
+  call.dib = lpbmi;
+  call.dibBits = lpBits;
+  return Dispatch(dc, call) ? SrcHeight : 0;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return CLR_INVALID;
+  Bitmap* b = dc->kind == DcKind::Memory && dc->bitmap ? dc->bitmap->bitmap.get() : nullptr;
+  if (dc->kind == DcKind::Printer && dc->device) {
+    const platform::RasterPage& p = dc->device->Page();
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return CLR_INVALID;
+    const BYTE* px = p.bits.data() + static_cast<size_t>(y) * p.stride + x * 3;
+    return RGB(px[2], px[1], px[0]);
+  }
+  if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height) return CLR_INVALID;
+  const BYTE* px = b->Pixel(x, y);
+  return RGB(px[2], px[1], px[0]);
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "test_root.h"
+#include "win32/gdi.h"
+#include "win32/spooler.h"
+#include "win32/unidrv.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<BYTE> rgb;
+  COLORREF At(int x, int y) const {
+    const BYTE* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return RGB(p[0], p[1], p[2]);
+  }
+};
+
+// The first page image of a job's port output, decoded by the real libpng.
+bool FirstPage(const std::string& stream, Image* out) {
+  size_t at = stream.find("\x89PNG\r\n\x1a\n");
+  if (at == std::string::npos) return false;
+  void* lib = dlopen("libpng16.so.16", RTLD_NOW);
+  if (!lib) return false;
+  auto begin = reinterpret_cast<int (*)(png_imagep, png_const_voidp, size_t)>(
+      dlsym(lib, "png_image_begin_read_from_memory"));
+  auto finish = reinterpret_cast<int (*)(png_imagep, png_const_colorp, void*, png_int_32, void*)>(
+      dlsym(lib, "png_image_finish_read"));
+  auto release = reinterpret_cast<void (*)(png_imagep)>(dlsym(lib, "png_image_free"));
+  if (!begin || !finish || !release) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!begin(&image, stream.data() + at, stream.size() - at)) return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  bool ok = finish(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+  release(&image);
+  return ok;
+}
+
+HFONT TestFont(LONG height) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = FW_NORMAL;
+  std::u16string face = TOV_TEST_FONT_FACE;
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  return CreateFontIndirectW(&lf);
+}
+
+class GdiPrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage plain;
+    plain.name = u"TOV Card Plain";
+    plain.driverPath = u"unidrv.dll";
+    plain.configFile = u"unidrvui.dll";
+    plain.dataFile = u"recdevice.gpd";
+    plain.sourceFiles = {Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
+    ASSERT_EQ(platform::InstallDriverPackage(plain), ERROR_SUCCESS);
+    platform::DriverPackage recorder = plain;
+    recorder.name = u"TOV Card Recorder";
+    recorder.dependentFiles = {u"unidrv_recdevice.ini", u"recplugin.dll"};
+    ASSERT_EQ(platform::InstallDriverPackage(recorder), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(u"Plain", u"TOV Card Plain", u"LPT2:"), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(u"Recorder", u"TOV Card Recorder", u"LPT1:"), ERROR_SUCCESS);
+    log_ = root_.path() + "/recplugin.log";
+    setenv("TOV_RECPLUGIN_LOG", log_.c_str(), 1);
+  }
+  void TearDown() override { unsetenv("TOV_RECPLUGIN_LOG"); }
+  tovtest::TempRoot root_;
+  std::string log_;
+};
+
+TEST_F(GdiPrinter, TestPageShapesAndTextLandAtTheirPixels) {
+  HDC hdc = CreateDCW(nullptr, u"Plain", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  EXPECT_EQ(GetDeviceCaps(hdc, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(GetDeviceCaps(hdc, LOGPIXELSX), 100);
+  EXPECT_EQ(GetDeviceCaps(hdc, PHYSICALWIDTH), 400);
+  EXPECT_EQ(GetDeviceCaps(hdc, PHYSICALHEIGHT), 300);
+  EXPECT_EQ(StartPage(hdc), SP_ERROR);  // no document yet
+
+  DOCINFOW doc{sizeof(DOCINFOW), u"Test page", nullptr, nullptr, 0};
+  int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+
+  // A red rectangle with the black one-pixel outline.
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ oldBrush = SelectObject(hdc, red);
+  EXPECT_TRUE(Rectangle(hdc, 10, 10, 110, 60));
+
+  // Text of the fixed-metric font: em 20, advance 10, boxes from y+2 to y+16.
+  HFONT font = TestFont(-20);
+  SelectObject(hdc, font);
+  SetTextColor(hdc, RGB(0, 0, 255));
+  SetBkMode(hdc, TRANSPARENT);
+  EXPECT_TRUE(TextOutW(hdc, 200, 100, u"AB", 2));
+
+  // A scaled and moved rectangle, then the saved state back.
+  int saved = SaveDC(hdc);
+  SetGraphicsMode(hdc, GM_ADVANCED);
+  XFORM xf{2, 0, 0, 2, 300, 200};
+  ASSERT_TRUE(SetWorldTransform(hdc, &xf));
+  SelectObject(hdc, GetStockObject(NULL_PEN));
+  EXPECT_TRUE(Rectangle(hdc, 0, 0, 10, 10));
+  ASSERT_TRUE(RestoreDC(hdc, saved));
+  RECT small{0, 250, 5, 255};
+  EXPECT_EQ(FillRect(hdc, &small, (HBRUSH)GetStockObject(BLACK_BRUSH)), 1);
+
+  // Clipping cuts a fill at the clip's edge.
+  IntersectClipRect(hdc, 0, 0, 50, 300);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  RECT cut{40, 280, 60, 290};
+  EXPECT_EQ(FillRect(hdc, &cut, green), 1);
+
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  SelectObject(hdc, oldBrush);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_TRUE(DeleteObject(red));
+  EXPECT_TRUE(DeleteObject(green));
+  EXPECT_TRUE(DeleteObject(font));
+
+  Image page;
+  ASSERT_TRUE(FirstPage(ReadAll(platform::CapturedPortOutput(u"LPT2:", job)), &page));
+  ASSERT_EQ(page.width, 400);
+  ASSERT_EQ(page.height, 300);
+  const COLORREF white = RGB(255, 255, 255), black = 0, red_ = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+  struct Probe {
+    int x, y;
+    COLORREF color;
+  } probes[] = {
+      {10, 10, black}, {109, 59, black}, {50, 30, red_}, {11, 11, red_}, {110, 60, white}, {9, 30, white},
+      {205, 110, blue}, {200, 110, white}, {209, 110, white}, {211, 110, blue}, {205, 101, white},
+      {205, 102, blue}, {205, 115, blue}, {205, 116, white},
+      {300, 200, red_}, {319, 219, red_}, {320, 210, white}, {299, 210, white},
+      {0, 250, black}, {4, 254, black}, {5, 254, white},
+      {45, 285, RGB(0, 255, 0)}, {49, 285, RGB(0, 255, 0)}, {50, 285, white},
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(page.At(p.x, p.y), p.color) << p.x << "," << p.y;
+}
+
+TEST_F(GdiPrinter, FixedTestFontHasExactMetricsAndInstalledFontsHaveSome) {
+  HDC hdc = CreateCompatibleDC(nullptr);
+  ASSERT_TRUE(hdc);
+  HFONT font = TestFont(-20);
+  SelectObject(hdc, font);
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentPoint32W(hdc, u"Hello", 5, &size));
+  EXPECT_EQ(size.cx, 50);
+  EXPECT_EQ(size.cy, 20);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(hdc, &tm));
+  EXPECT_EQ(tm.tmAscent, 16);
+  EXPECT_EQ(tm.tmDescent, 4);
+  EXPECT_EQ(tm.tmHeight, 20);
+  EXPECT_EQ(tm.tmAveCharWidth, 10);
+
+  // A font found through fontconfig: wider text measures wider.
+  LOGFONTW lf{};
+  lf.lfHeight = -24;
+  std::u16string face = u"DejaVu Sans";
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  HFONT sans = CreateFontIndirectW(&lf);
+  SelectObject(hdc, sans);
+  SIZE one{}, three{};
+  ASSERT_TRUE(GetTextExtentPoint32W(hdc, u"W", 1, &one));
+  ASSERT_TRUE(GetTextExtentPoint32W(hdc, u"WWW", 3, &three));
+  EXPECT_GT(one.cx, 0);
+  EXPECT_NEAR(three.cx, 3 * one.cx, 2);
+  EXPECT_GE(three.cy, 24);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_TRUE(DeleteObject(sans));
+}
+
+TEST_F(GdiPrinter, BitmapsReachThePageThroughBlitsAndDibs) {
+  HDC hdc = CreateDCW(nullptr, u"Plain", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Images", nullptr, nullptr, 0};
+  int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+
+  // A 2 x 2 bottom-up DIB: bottom row blue, green; top row red, black.
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const BYTE bits[16] = {255, 0, 0, 0, 255, 0, 0, 0,    // bottom row (BGR), padded to 8
+                         0, 0, 255, 0, 0, 0, 0, 0};     // top row
+  EXPECT_EQ(StretchDIBits(hdc, 20, 20, 20, 20, 0, 0, 2, 2, bits, &bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+
+  // The same picture through a DIB section in a memory DC, copied 1:1.
+  HDC mem = CreateCompatibleDC(hdc);
+  void* sectionBits = nullptr;
+  HBITMAP section = CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+  ASSERT_TRUE(section);
+  std::memcpy(sectionBits, bits, sizeof(bits));
+  HGDIOBJ old = SelectObject(mem, section);
+  EXPECT_EQ(GetPixel(mem, 0, 0), RGB(255, 0, 0));
+  EXPECT_TRUE(BitBlt(hdc, 100, 100, 2, 2, mem, 0, 0, SRCCOPY));
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  SelectObject(mem, old);
+  EXPECT_TRUE(DeleteObject(section));
+  EXPECT_TRUE(DeleteDC(mem));
+  EXPECT_TRUE(DeleteDC(hdc));
+
+  Image page;
+  ASSERT_TRUE(FirstPage(ReadAll(platform::CapturedPortOutput(u"LPT2:", job)), &page));
+  struct Probe {
+    int x, y;
+    COLORREF color;
+  } probes[] = {
+      {20, 20, RGB(255, 0, 0)}, {29, 29, RGB(255, 0, 0)}, {30, 20, 0},           {39, 29, 0},
+      {20, 30, RGB(0, 0, 255)}, {30, 30, RGB(0, 255, 0)}, {39, 39, RGB(0, 255, 0)}, {40, 40, RGB(255, 255, 255)},
+      {100, 100, RGB(255, 0, 0)}, {101, 100, 0}, {100, 101, RGB(0, 0, 255)}, {101, 101, RGB(0, 255, 0)},
+      {102, 101, RGB(255, 255, 255)},
+  };
+  for (const Probe& p : probes)
+    EXPECT_EQ(page.At(p.x, p.y), p.color) << p.x << "," << p.y;
+}
+
+TEST_F(GdiPrinter, ExtEscapeReachesThePluginsHandlerWithItsBytes) {
+  HDC hdc = CreateDCW(nullptr, u"Recorder", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  const char in[] = {'\x10', '\x20', '\x30'};
+  char out[3] = {};
+  EXPECT_EQ(ExtEscape(hdc, 3883, 3, in, 3, out), 3);
+  EXPECT_EQ(std::string(out, 3), std::string("\x30\x20\x10", 3));
+  EXPECT_EQ(ExtEscape(hdc, 3883, -1, in, 3, out), -1);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_NE(ReadAll(log_).find("DrvEscape 3883 102030\n"), std::string::npos);
+
+  EXPECT_FALSE(CreateDCW(nullptr, u"No such queue", nullptr, nullptr));
+}
+
+}  // namespace
