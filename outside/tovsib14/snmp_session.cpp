@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/printer_port.h"
 #include "variable_list.h"
 #include "win32/registry.h"
 #include "win32/strings.h"
@@ -122,8 +123,12 @@ class SnmpSession final : public IDeviceIoSnmpSession {
     return left;
   }
 
-  HRESULT STDMETHODCALLTYPE Renew(LPCWSTR) override {
-    if (address_.empty()) return DEVIO_E_NOTOPEN;
+  HRESULT STDMETHODCALLTYPE Renew(LPCWSTR queueName) override {
+    if (address_.empty() && queueName && *queueName) {
+      PrinterPort port(queueName, nullptr);
+      if (port.ResolvePortData()) address_ = port.hostAddress();
+    }
+    if (address_.empty()) return DEVIO_E_BADADDRESS;
     return Reconnect();
   }
 
@@ -144,19 +149,19 @@ class SnmpSession final : public IDeviceIoSnmpSession {
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE Configure(LPCWSTR community, LONG, LONG remotePort, DWORD timeoutMs,
-                                      DWORD retryTimeoutMs, DWORD retries, DWORD snmpVersion) override {
+  HRESULT STDMETHODCALLTYPE Configure(LPCWSTR community, LONG, LONG, DWORD timeoutMs, DWORD retryTimeoutMs,
+                                      DWORD retries, DWORD snmpVersion) override {
+    constexpr DWORD kKeep = 0xFFFFFFFF;
     if (!community || std::u16string(community) == u"*")
       community_.clear();
     else if (community[0] == u'*')
       community_ = community + 1;
     else
       community_ = community;
-    remotePort_ = remotePort;
-    timeoutMs_ = timeoutMs ? timeoutMs : 3000;
-    retryTimeoutMs_ = retryTimeoutMs ? retryTimeoutMs : timeoutMs_;
-    retries_ = retries > 5 ? 5 : retries;
-    version_ = snmpVersion == 0 ? SNMP_VERSION_1 : SNMP_VERSION_2c;
+    if (timeoutMs != kKeep && timeoutMs) timeoutMs_ = timeoutMs;
+    if (retryTimeoutMs != kKeep && retryTimeoutMs) retryTimeoutMs_ = retryTimeoutMs;
+    if (retries != kKeep) retries_ = retries > 5 ? 5 : retries;
+    if (snmpVersion != kKeep) version_ = snmpVersion == 0 ? SNMP_VERSION_1 : SNMP_VERSION_2c;
     return address_.empty() ? S_OK : Reconnect();
   }
 
@@ -177,7 +182,7 @@ class SnmpSession final : public IDeviceIoSnmpSession {
     std::string host = Narrow(address_);
     // An address with its own ":port" (one colon: not an IPv6 text) keeps it.
     if (host.find(':') != std::string::npos && host.find(':') == host.rfind(':')) return "udp:" + host;
-    DWORD port = remotePort_ > 0 ? static_cast<DWORD>(remotePort_) : ReadDword(kDeviceIoServerKey, u"RemotePort", 161);
+    DWORD port = ReadDword(kDeviceIoServerKey, u"RemotePort", 161);
     if (host.find(':') != std::string::npos) return "udp6:[" + host + "]:" + std::to_string(port);
     return "udp:" + host + ":" + std::to_string(port);
   }
@@ -341,7 +346,6 @@ class SnmpSession final : public IDeviceIoSnmpSession {
   void* handle_ = nullptr;
   std::u16string address_;
   std::u16string community_;
-  LONG remotePort_ = -1;
   DWORD timeoutMs_ = 3000;
   DWORD retryTimeoutMs_ = 2000;
   DWORD retries_ = 1;

@@ -65,7 +65,8 @@ class IDeviceIoVariableList : public IUnknown {
 
 class IDeviceIoSnmpSession : public IUnknown {
  public:
-  // Reads the community published for the open address again.
+  // Reads the community published for the open address again; without an
+  // open address, opens the device of the queue's port.
   virtual HRESULT STDMETHODCALLTYPE Renew(LPCWSTR queueName) = 0;                       // 3
   // The address is a host name or IP address, optionally followed by
   // ":udp-port"; transportParameter is the port's own number (not used by SNMP).
@@ -77,10 +78,10 @@ class IDeviceIoSnmpSession : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Set(IDeviceIoVariableList* list) = 0;               // 7
   virtual HRESULT STDMETHODCALLTYPE Close() = 0;                                        // 8
   // community: null or "*" uses the name published for the address (else
-  // "public"); "*name" or "name" uses that name. remotePort -1: the server's
-  // default UDP port. timeoutMs for the first try, retryTimeoutMs for each of
-  // the retries; snmpVersion 0 = v1, 1 = v2c.
-  virtual HRESULT STDMETHODCALLTYPE Configure(LPCWSTR community, LONG options, LONG remotePort, DWORD timeoutMs,
+  // "public"); "*name" or "name" uses that name. reserved is not used.
+  // timeoutMs for the first try, retryTimeoutMs for each of the retries;
+  // snmpVersion 0 = v1, 1 = v2c. A value of (DWORD)-1 keeps the current one.
+  virtual HRESULT STDMETHODCALLTYPE Configure(LPCWSTR community, LONG options, LONG reserved, DWORD timeoutMs,
                                               DWORD retryTimeoutMs, DWORD retries, DWORD snmpVersion) = 0;  // 9
 };
 
@@ -106,7 +107,7 @@ class IDeviceIoPortResolver : public IUnknown {
 // The shared registry key of the device-I/O server (HKLM).
 inline constexpr const char16_t kDeviceIoSharedKey[] = u"SOFTWARE\\Morvane-Tessaly\\Brenholt Shared IO";
 // The server's own settings (HKLM): DWORD "RemotePort", the agent's UDP port
-// when neither the address nor the configuration names one (default 161), and
+// when the address names none (default 161), and
 // DWORD "MaxTimeoutMs", a bound on every wait for an answer (0: none).
 inline constexpr const char16_t kDeviceIoServerKey[] =
     u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\tovsib14.exe";
