@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "bidi/bidi_cache.h"
 #include "render/hooks.h"
 #include "render/render_pdev.h"
 #include "render/render_plugin.h"
@@ -35,17 +34,6 @@ bool IsSelectionQueue(HANDLE printer) {
       ERROR_SUCCESS)
     return false;
   return type == REG_DWORD && value != 0;
-}
-
-// 2 when the queue's bidi cache holds the device's print-contract version.
-int PrintContractLevel(HANDLE printer) {
-  if (!printer) return 0;
-  BidiCache cache(printer);
-  BYTE* data = nullptr;
-  DWORD size = 0, type = 0;
-  const bool found = cache.GetValue(0, u"PRINT_CONTRACT_VERSION_MAJOR", &data, &size, &type);
-  delete[] data;
-  return found ? 2 : 0;
 }
 
 // The queue's colour-device flag: the per-queue override, else whether the
@@ -317,7 +305,7 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
       if (type != PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE || !pdevobj || !pdevobj->pDrvProcs ||
           !pdevobj->pDrvProcs->DrvGetDriverSetting)
         return S_FALSE;
-      if (PrintContractLevel(pdevobj->hPrinter) != 2) return S_FALSE;
+      if (RenderPrintContractLevel(pdevobj->hPrinter) != 2) return S_FALSE;
       auto setting = [&](const char* feature) {
         char text[kSettingNarrowBytes] = {};
         DWORD needed = 0, options = 0;

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "bidi/bidi_cache.h"
 #include "bidi/printer_handle_utils.h"
 #include "foundation/vorla_ini_helper.h"
 #include "settings/devmode_zlib.h"
 #include "settings/private_devmode.h"
+#include "settings/secure_print_keys.h"
 #include "win32/files.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -662,6 +664,24 @@ bool SpoolerPdevEnvironment::IsBorderlessForm(const std::u16string& formName) {
   return found;
 }
 
-int32_t SpoolerPdevEnvironment::KeyProviderKind() { return 0; }
+int32_t SpoolerPdevEnvironment::KeyProviderKind() {
+  if (!printer_) return 0;
+  SecurePrintQueueSources sources = DefaultSecurePrintQueueSources();
+  sources.printContractLevel = [](HANDLE printer) { return RenderPrintContractLevel(printer); };
+  // A queue that announces no provider has no secure-print kind.
+  int kind = -1;
+  if (GetSecurePrintKeyProviderKind(printer_, kind, sources) == 0) return -1;
+  return kind;
+}
+
+int RenderPrintContractLevel(HANDLE printer) {
+  if (!printer) return 0;
+  BidiCache cache(printer);
+  BYTE* data = nullptr;
+  DWORD size = 0, type = 0;
+  const bool found = cache.GetValue(0, u"PRINT_CONTRACT_VERSION_MAJOR", &data, &size, &type);
+  delete[] data;
+  return found ? 2 : 0;
+}
 
 bool SpoolerPdevEnvironment::IsPcl6VersionAbove2() { return printer_ && ::IsPcl6VersionAbove2(printer_); }

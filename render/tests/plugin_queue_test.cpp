@@ -250,6 +250,36 @@ TEST_F(PluginOnQueue, JobBytesReachThePortUnlessTheJobIsHeldBack) {
   EXPECT_EQ(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), first);
 }
 
+TEST_F(PluginOnQueue, AnEncryptedJobOnAPinQueueIsHeldBack) {
+  const std::u16string pin = u"jx_EmbeddedPin_v1={numeric,4,12}";
+  ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", u"SecurePrintKeyProviders", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(pin.c_str())),
+                              static_cast<DWORD>((pin.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  RenderPDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(pdev->keyProviderKind, 1);
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Report"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(job, 0u);
+  DWORD written = 0;
+  std::string open = "clear";
+  ASSERT_EQ(plugin->WritePrinter(&devobj, open.data(), static_cast<DWORD>(open.size()), &written), S_OK);
+  DWORD encrypt = 1;
+  std::memcpy(pdev->settings + 4184, &encrypt, 4);
+  std::string held = "held";
+  ASSERT_EQ(plugin->WritePrinter(&devobj, held.data(), static_cast<DWORD>(held.size()), &written), S_OK);
+  EXPECT_EQ(written, 0u);
+  ASSERT_TRUE(EndDocPrinter(printer));
+  EXPECT_EQ(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), open);
+}
+
+TEST_F(PluginOnQueue, AQueueWithoutAnnouncementHasNoKeyProvider) {
+  RenderPDEV* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(pdev->keyProviderKind, -1);
+}
+
 TEST_F(PluginOnQueue, MergeOnAPrinterSelectionQueueTakesTheDevicesColour) {
   std::vector<BYTE> out(kJXStoredSize, 0);
   DEVMODEW outDm = dm;

@@ -188,6 +188,10 @@ class PdevSettingsSource : public RenderSettingsSource {
   IPrintOemDriverUni* driver_;
 };
 
+// 2 when the queue's bidi cache holds the device's print-contract version
+// (the device speaks the print contract), else 0.
+int RenderPrintContractLevel(HANDLE printer);
+
 // Custom-form geometry of a GDIINFO for a form of w x h micrometres.
 void ApplyCustomFormGeometry(GDIINFO* gdi, LONG w, LONG h);
 
