@@ -287,17 +287,14 @@ TEST_F(PluginModule, GetInfoGivesSignatureAndVersions) {
   const struct {
     DWORD mode;
     DWORD value;
-  } cases[] = {{OEMGI_GETSIGNATURE, 0x4A585549}, {OEMGI_GETINTERFACEVERSION, 0x10000}, {OEMGI_GETVERSION, 0x10030}};
+  } cases[] = {{OEMGI_GETSIGNATURE, 0x4A585549 /* 'JXUI' */}, {OEMGI_GETINTERFACEVERSION, 0x10000}, {OEMGI_GETVERSION, 0x10030}};
   for (const auto& c : cases) {
     DWORD value = 0, needed = 0;
     ASSERT_EQ(plugin->GetInfo(c.mode, &value, sizeof value, &needed), S_OK);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(needed, 4u);
   }
-  BYTE bytes[4];
   DWORD needed = 0;
-  ASSERT_EQ(plugin->GetInfo(OEMGI_GETSIGNATURE, bytes, 4, &needed), S_OK);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), "IUXJ");  // "JXUI" read as a little-endian value
   DWORD small = 0;
   EXPECT_EQ(plugin->GetInfo(OEMGI_GETSIGNATURE, &small, 2, &needed), E_FAIL);
 }

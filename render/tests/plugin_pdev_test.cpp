@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_root.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -384,6 +385,36 @@ TEST_F(PdevTest, ResetMovesTheJobStateAndSwapsTheWriters) {
   EXPECT_EQ(oldPdev->huelight, newWriter);
   // Each writer is freed once (the sanitizer reports a double free).
   RenderDisablePDEV(oldPdev);
+}
+
+TEST_F(PdevTest, CaptureFollowsTheJobAcrossAReset) {
+  ASSERT_NE(Enable(&dm), nullptr);
+  RenderPDEV* oldPdev = pdev;
+  char temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+  const std::string path = std::string(temp) + "JX_reset.tmp";
+  ASSERT_LT(path.size(), sizeof oldPdev->capturePath);
+  std::memcpy(oldPdev->capturePath, path.c_str(), path.size() + 1);
+  oldPdev->captureEnabled = TRUE;
+  EXPECT_EQ(AppendCapture(oldPdev, "page 1;", 7), 7u);
+
+  pdev = nullptr;
+  RenderPDEV* newPdev = Enable(&dm);
+  ASSERT_NE(newPdev, nullptr);
+  RenderResetPDEV(oldPdev, newPdev);
+  RenderDisablePDEV(oldPdev);  // the file is the new PDEV's now and stays open
+  EXPECT_TRUE(newPdev->captureEnabled);
+  EXPECT_EQ(AppendCapture(newPdev, "page 2;", 7), 7u);
+  CloseCapture(newPdev);
+
+  std::u16string wide(path.begin(), path.end());
+  FILE* file = _wfopen(wide.c_str(), u"rb");
+  ASSERT_NE(file, nullptr);
+  char back[32] = {};
+  const size_t got = std::fread(back, 1, sizeof back, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(back, got), "page 1;page 2;");
+  _wremove(wide.c_str());
 }
 
 TEST_F(PdevTest, ResetAndDisableIgnoreAPdevWithoutSignature) {
