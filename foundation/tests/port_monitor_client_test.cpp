@@ -137,12 +137,12 @@ TEST(PortMonitorClient, SetValuesMessageBytes) {
   OneDwordValue(values);
   std::string expected =
       // header
-      "4a 58 5a 4d  96 00 00 00  05 00 00 00  30 00 00 00"
+      "4a 4f 5a 4d  96 00 00 00  05 00 00 00  30 00 00 00"
       "00 00 00 00  00 00 00 00  44 33 22 11  46 00 00 00"
       "50 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00" +
       Utf16Hex(u"QueueABCDE") +
       // values block: marker, first entry at 16, one entry, its offset
-      "4a 58 56 4c  10 00 00 00  01 00 00 00  10 00 00 00"
+      "54 41 44 56  10 00 00 00  01 00 00 00  10 00 00 00"
       // entry: size 64, name at 20, REG_DWORD, 4 bytes, data at 60
       "40 00 00 00  14 00 00 00  04 00 00 00  04 00 00 00  3c 00 00 00" +
       Utf16Hex(u"JCTData\\ABCDEFGHIJK") + "04 03 02 01";
@@ -154,10 +154,10 @@ TEST(PortMonitorClient, SetValuesMessageBytes) {
 TEST(PortMonitorClient, OpenAndCloseMessageBytes) {
   auto bytes = monitor_message::EncodeOpen(u",XcvM");
   ASSERT_EQ(bytes.size(), 60u);
-  EXPECT_EQ(bytes, Hex("4a 58 5a 4d  3c 00 00 00  00 00 00 00  30 00 00 00" + std::string(64, '0') +
+  EXPECT_EQ(bytes, Hex("4a 4f 5a 4d  3c 00 00 00  00 00 00 00  30 00 00 00" + std::string(64, '0') +
                        Utf16Hex(u",XcvM")));
   EXPECT_EQ(monitor_message::EncodeClose(0xA0B0C0D0),
-            Hex("4a 58 5a 4d  30 00 00 00  02 00 00 00  00 00 00 00"
+            Hex("4a 4f 5a 4d  30 00 00 00  02 00 00 00  00 00 00 00"
                 "00 00 00 00  00 00 00 00  d0 c0 b0 a0  00 00 00 00"
                 "00000000 00000000 00000000 00000000"));
 }
@@ -243,4 +243,39 @@ TEST(PrinterDataValues, SameNameKeepsOneEntryWithTheSecondDataAndFirstType) {
   EXPECT_EQ(e->type, DWORD(REG_DWORD));
   ASSERT_EQ(e->size, sizeof text);
   EXPECT_EQ(std::memcmp(e->data, text, sizeof text), 0);
+}
+
+// The client against the spooler's own package monitor: the job-capability
+// text lands in the queue's printer data; anything else is refused.
+TEST(PortMonitorClient, PackageMonitorStoresOnlyJobCapabilityTexts) {
+  tovtest::TempRoot root;
+  platform::DriverPackage package;
+  ASSERT_EQ(platform::InstallDriverPackage(package), (DWORD)ERROR_SUCCESS);
+  ASSERT_EQ(platform::AddLocalPort(u"C:\\out.prn"), (DWORD)ERROR_SUCCESS);
+  ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"C:\\out.prn"), (DWORD)ERROR_SUCCESS);
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+
+  const char16_t text[] = u"auto;plain";
+  QPrint::PrinterDataValues allowed;
+  allowed.SetValue(u"PrinterDriverData\\JCTData\\MediaType", REG_SZ, sizeof(text), text);
+  PortMonitorClient client;
+  ASSERT_TRUE(client.SetPrinterDataValues(u"Office", allowed)) << GetLastError();
+
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, nullptr));
+  char16_t back[32] = {};
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", u"MediaType", &type,
+                              reinterpret_cast<BYTE*>(back), sizeof(back), &needed),
+            (DWORD)ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(back), u"auto;plain");
+  ClosePrinter(printer);
+
+  const char16_t port[] = u"FILE:";
+  QPrint::PrinterDataValues refused;
+  refused.SetValue(u"PrinterDriverData\\PortName", REG_SZ, sizeof(port), port);
+  PortMonitorClient client2;
+  EXPECT_FALSE(client2.SetPrinterDataValues(u"Office", refused));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/spooler_admin.h"
 #include "win32/base.h"
 
 namespace QPrint {
@@ -67,8 +68,8 @@ constexpr DWORD kCommandSetValues = 5;
 
 // Fixed values shared with the monitor: the first identifies the package's
 // messages, the second starts a values block.
-constexpr DWORD kMessageMarker = 0x4D5A584Au;  // "JXZM"
-constexpr DWORD kValuesMarker = 0x4C56584Au;   // "JXVL"
+constexpr DWORD kMessageMarker = platform::kMonitorMessageMarker;
+constexpr DWORD kValuesMarker = platform::kMonitorValuesMarker;
 
 constexpr DWORD kNoHandle = 0xFFFFFFFFu;
 
