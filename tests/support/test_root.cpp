@@ -26,14 +26,6 @@ TempRoot::~TempRoot() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::string DataFile(const std::string& name) {
-#ifdef TOV_TEST_DATA_DIR
-  return std::string(TOV_TEST_DATA_DIR) + "/" + name;
-#else
-  return name;
-#endif
-}
-
 int RunShell(const std::string& command) {
   int rc = std::system(command.c_str());
   if (rc == -1) return -1;

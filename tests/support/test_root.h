@@ -19,8 +19,15 @@ class TempRoot {
   bool hadPrevious_ = false;
 };
 
-// Path of a fixture under the test folder's data/ directory.
-std::string DataFile(const std::string& name);
+// Path of a fixture under the test folder's data/ directory. Inline, so it
+// takes the data folder of the test binary that includes it.
+inline std::string DataFile(const std::string& name) {
+#ifdef TOV_TEST_DATA_DIR
+  return std::string(TOV_TEST_DATA_DIR) + "/" + name;
+#else
+  return name;
+#endif
+}
 
 // Runs a shell command and returns its exit status (for tests that check
 // output with outside tools such as python3 or xmllint).
