@@ -40,40 +40,48 @@ PLATFORM_API void UnregisterModuleAllocator(const void* moduleAddress);
 PLATFORM_API void* RouteNew(std::size_t size, int kind, const void* callSite, bool nothrow);
 PLATFORM_API void RouteDelete(void* block, int kind);
 
+// The process's ordinary allocator (what the operators use for blocks no
+// module tracks); a module's untracked path allocates here so that any code
+// may free its blocks. OrdinaryNew gives a unique block for size 0 and null
+// on failure.
+PLATFORM_API void* OrdinaryNew(std::size_t size, int kind);
+PLATFORM_API void OrdinaryDelete(void* block, int kind);
+
 // Number of tracked blocks the router knows (tests).
 PLATFORM_API std::size_t RoutedTrackedBlocks();
 
 }  // namespace platform
 
-// Module-local operators that route through the hook table even when the
-// global ones are shadowed. Use once, at namespace scope, in one file of a
-// module with hidden visibility.
+// Module operators that route through the hook table even when the global
+// ones are shadowed. Use once, at namespace scope, in one file of a module
+// that is linked with -Wl,-Bsymbolic-functions, so that the module's own
+// calls bind to these definitions.
 #define PLATFORM_MODULE_OPERATORS()                                                                      \
-  __attribute__((visibility("hidden"), noinline)) void* operator new(std::size_t n) {                    \
+  __attribute__((noinline)) void* operator new(std::size_t n) {                    \
     return platform::RouteNew(n, 0, __builtin_return_address(0), false);                                 \
   }                                                                                                      \
-  __attribute__((visibility("hidden"), noinline)) void* operator new[](std::size_t n) {                  \
+  __attribute__((noinline)) void* operator new[](std::size_t n) {                  \
     return platform::RouteNew(n, 1, __builtin_return_address(0), false);                                 \
   }                                                                                                      \
-  __attribute__((visibility("hidden"), noinline)) void* operator new(std::size_t n,                      \
+  __attribute__((noinline)) void* operator new(std::size_t n,                      \
                                                                      const std::nothrow_t&) noexcept {   \
     return platform::RouteNew(n, 0, __builtin_return_address(0), true);                                  \
   }                                                                                                      \
-  __attribute__((visibility("hidden"), noinline)) void* operator new[](std::size_t n,                    \
+  __attribute__((noinline)) void* operator new[](std::size_t n,                    \
                                                                        const std::nothrow_t&) noexcept { \
     return platform::RouteNew(n, 1, __builtin_return_address(0), true);                                  \
   }                                                                                                      \
-  __attribute__((visibility("hidden"))) void operator delete(void* p) noexcept { platform::RouteDelete(p, 0); } \
-  __attribute__((visibility("hidden"))) void operator delete[](void* p) noexcept { platform::RouteDelete(p, 1); } \
-  __attribute__((visibility("hidden"))) void operator delete(void* p, std::size_t) noexcept {            \
+  void operator delete(void* p) noexcept { platform::RouteDelete(p, 0); } \
+  void operator delete[](void* p) noexcept { platform::RouteDelete(p, 1); } \
+  void operator delete(void* p, std::size_t) noexcept {            \
     platform::RouteDelete(p, 0);                                                                         \
   }                                                                                                      \
-  __attribute__((visibility("hidden"))) void operator delete[](void* p, std::size_t) noexcept {          \
+  void operator delete[](void* p, std::size_t) noexcept {          \
     platform::RouteDelete(p, 1);                                                                         \
   }                                                                                                      \
-  __attribute__((visibility("hidden"))) void operator delete(void* p, const std::nothrow_t&) noexcept {  \
+  void operator delete(void* p, const std::nothrow_t&) noexcept {  \
     platform::RouteDelete(p, 0);                                                                         \
   }                                                                                                      \
-  __attribute__((visibility("hidden"))) void operator delete[](void* p, const std::nothrow_t&) noexcept { \
+  void operator delete[](void* p, const std::nothrow_t&) noexcept { \
     platform::RouteDelete(p, 1);                                                                         \
   }
