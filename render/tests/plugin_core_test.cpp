@@ -1,0 +1,79 @@
+// The render plug-in loaded by the platform's render core for a queue of the
+// driver: its class, hooks and PDEV as the core uses them through a job.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "platform/unidrv_host.h"
+#include "render/render_pdev.h"
+#include "test_root.h"
+#include "win32/spooler.h"
+
+namespace {
+
+constexpr const char16_t* kDriver = u"TOV Card Render";
+
+class PluginUnderCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage package;
+    package.name = kDriver;
+    package.driverPath = u"unidrv.dll";
+    package.configFile = u"unidrvui.dll";
+    package.dataFile = u"plugin_card.gpd";
+    package.dependentFiles = {u"plugin_card.ini", u"tovrender.dll"};
+    package.sourceFiles = {tovtest::DataFile("plugin_card.gpd"), tovtest::DataFile("plugin_card.ini")};
+    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(u"Card", kDriver, u"LPT1:"), ERROR_SUCCESS);
+  }
+
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+  tovtest::TempRoot root;
+};
+
+TEST_F(PluginUnderCore, AJobRunsThroughThePlugInsHooks) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Card";
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->HasPlugin());
+
+  // The PDEV was built from the queue's default settings and the GPD.
+  auto* pdev = static_cast<RenderPDEV*>(device->DevObj()->pdevOEM);
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(pdev->signature, kRenderPdevSignature);
+  EXPECT_NE(pdev->settings, nullptr);
+  EXPECT_EQ(pdev->jpegMode, 3u);
+  EXPECT_EQ(pdev->resolution, 100u);
+  EXPECT_EQ(device->DevInfo().flGraphicsCaps & (GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL),
+            static_cast<ULONG>(GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL));
+  // The core offered its own entries for the hooked page calls.
+  EXPECT_NE(pdev->unidrvEntry[kHookStartPage], nullptr);
+  EXPECT_NE(pdev->unidrvEntry[kHookSendPage], nullptr);
+
+  ASSERT_TRUE(device->StartDoc(u"Report"));
+  const DWORD job = device->JobId();
+  ASSERT_TRUE(device->StartPage());
+  EXPECT_TRUE(device->Paint(RECTL{10, 20, 30, 40}, RGB(255, 0, 0)));
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+
+  // The page the core drew left through the plug-in's WritePrinter.
+  const std::string output = ReadAll(platform::CapturedPortOutput(u"LPT1:", job));
+  EXPECT_NE(output.find("\x89PNG\r\n\x1a\n"), std::string::npos);
+  ASSERT_FALSE(output.empty());
+  EXPECT_EQ(output.back(), '\x0C');
+}
+
+}  // namespace
