@@ -4,6 +4,7 @@
 
 #include "render/pjl_header.h"
 #include "platform/text.h"
+#include "settings/private_devmode.h"
 
 namespace {
 
@@ -140,4 +141,40 @@ void WriteJobStorageLinesOnce(const JobStorageInput& input, bool& written, std::
   if (!input.retentionAvailable || written) return;
   written = true;
   out += BuildJobStorageLines(input);
+}
+
+void ReadJobStorageSettings(const JXConstBlock& s, JobStorageInput& in) {
+  in.printerCode = s.U32(12);
+  in.retentionAvailable = s.U32(3020) != 0;
+  in.pinRequired = s.U32(3028) != 0;
+  in.pin = s.I32(3032);
+  in.userName = s.Text(JXOffset::JobStorageUserName, 257);
+  in.jobName = s.Text(JXOffset::JobName, 257);
+  in.mode = s.U32(JXOffset::JobRetentionMode);
+  in.customJobName = s.U32(4148) != 0;
+}
+
+std::u16string SanitizeJobStorageUserName(std::u16string name, DWORD encoding) {
+  ReplaceUndisplayableChars(name, PjlEncodingName(encoding));
+  if (name.empty()) name = u"UNTITLED";
+  return name;
+}
+
+JobCounterStep StepJobCounter(const std::optional<std::string>& stored, bool duplicateAvailable) {
+  JobCounterStep step;
+  if (!stored || stored->empty() || stored->size() > 255) return step;
+  DWORD count = 0;
+  for (char c : *stored) {
+    if (c < '0' || c > '9') {
+      if (c == '\0') break;
+      return step;
+    }
+    count = count * 10 + static_cast<DWORD>(c - '0');
+    if (count > 1000000) return step;
+  }
+  step.haveCount = true;
+  step.count = count;
+  step.next = count + 1 > 99 ? 1 : count + 1;
+  step.writeBack = !duplicateAvailable;
+  return step;
 }

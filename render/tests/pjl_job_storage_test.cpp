@@ -3,6 +3,7 @@
 #include <string>
 
 #include "render/pjl_header.h"
+#include "settings/private_devmode.h"
 
 namespace {
 
@@ -163,6 +164,54 @@ TEST(PjlJobStorage, OncePerJobAndRequirements) {
   EXPECT_EQ(ApplyJobStorageRequirements(3, true, all), 3u);
   // Quick copy that lost its requirement prints at once.
   EXPECT_EQ(BuildJobStorageLines(Base(0, ApplyJobStorageRequirements(3, true, missing))), "@PJL SET HOLD=OFF\n");
+}
+
+TEST(PjlJobStorage, SettingsBlockAndEscapeSteps) {
+  JXPrivateDevMode block;
+  JXBlock b = block.View();
+  b.SetU32(12, 4);
+  b.SetU32(3020, 1);
+  b.SetU32(3028, 1);
+  b.SetI32(3032, 7);
+  b.SetText(3036, 257, u"alice");
+  b.SetText(3550, 257, u"Mine");
+  b.SetU32(4064, 2);
+  b.SetU32(4148, 1);
+  JobStorageInput in;
+  ReadJobStorageSettings(block.View(), in);
+  EXPECT_EQ(in.printerCode, 4u);
+  EXPECT_TRUE(in.retentionAvailable);
+  EXPECT_TRUE(in.pinRequired);
+  EXPECT_EQ(in.pin, 7);
+  EXPECT_EQ(in.userName, u"alice");
+  EXPECT_EQ(in.jobName, u"Mine");
+  EXPECT_EQ(in.mode, 2u);
+  EXPECT_TRUE(in.customJobName);
+  EXPECT_EQ(BuildJobStorageLines(in),
+            "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"0007\"\n"
+            "@PJL SET USERNAME=\"alice\"\n@PJL SET JOBNAME=\"Mine\"\n");
+
+  EXPECT_EQ(SanitizeJobStorageUserName(u"\x01\x02", 1), u"UNTITLED");
+  EXPECT_EQ(SanitizeJobStorageUserName(u"a\"b", 1), u"a~b");
+  EXPECT_EQ(SanitizeJobStorageUserName(u"", 1), u"UNTITLED");
+
+  struct Case {
+    std::optional<std::string> stored;
+    bool duplicate;
+    bool have;
+    DWORD count, next;
+    bool write;
+  } cases[] = {
+      {"5", false, true, 5, 6, true},       {"99", false, true, 99, 1, true}, {"98", true, true, 98, 99, false},
+      {std::nullopt, false, false, 0, 0, false}, {"", false, false, 0, 0, false}, {"x1", false, false, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    JobCounterStep step = StepJobCounter(c.stored, c.duplicate);
+    EXPECT_EQ(step.haveCount, c.have);
+    EXPECT_EQ(step.count, c.count);
+    EXPECT_EQ(step.next, c.next);
+    EXPECT_EQ(step.writeBack, c.write);
+  }
 }
 
 }  // namespace

@@ -173,6 +173,27 @@ void WriteJobStorageLinesOnce(const JobStorageInput& input, bool& written, std::
 // The job name after numbering (standard dialect only).
 std::string NumberedJobName(std::string_view jobName, DWORD number);
 
+// Fills the fields of `input` whose place in the expanded settings block is
+// fixed: printer code, retention available, PIN required and PIN, user and
+// job names, mode and the custom-job-name switch.
+class JXConstBlock;
+void ReadJobStorageSettings(const JXConstBlock& settings, JobStorageInput& input);
+
+// The job-storage user name as escape 3900 hands it to the dialog: cleaned
+// for the PJL encoding, "UNTITLED" when nothing is left.
+std::u16string SanitizeJobStorageUserName(std::u16string name, DWORD encoding);
+
+// The job counter step of escape 3900: the stored decimal text (nullopt when
+// it cannot be read) gives the count for the block and the next count, which
+// is written back unless duplicate-name handling is available.
+struct JobCounterStep {
+  bool haveCount = false;
+  DWORD count = 0;
+  DWORD next = 0;
+  bool writeBack = false;
+};
+JobCounterStep StepJobCounter(const std::optional<std::string>& stored, bool duplicateAvailable);
+
 // Requirement check: when the check flag is set and any of the device kind's
 // five requirement flags is 0, quick copy and stored job fall back to off.
 DWORD ApplyJobStorageRequirements(DWORD mode, bool checkFlag, const DWORD (&requirements)[5]);
