@@ -309,6 +309,21 @@ TEST_F(PluginOnQueue, MergeOnAPrinterSelectionQueueTakesTheDevicesColour) {
   EXPECT_EQ(size.cbBufSize, 5096u);
   param.cbBufSize = 100;
   EXPECT_EQ(plugin->DevMode(OEMDM_DEFAULT, &param), E_FAIL);
+  // The default area is a stored block that unpacks to the current layout.
+  param.cbBufSize = kJXStoredSize;
+  std::fill(out.begin(), out.end(), 0);
+  ASSERT_EQ(plugin->DevMode(OEMDM_DEFAULT, &param), S_OK);
+  DevModeZLIB zlib;
+  int ok = 0;
+  DWORD expandedSize = 0;
+  BYTE* expanded = zlib.UnpackPrivateDevMode(out.data(), &ok, &expandedSize);
+  ASSERT_NE(expanded, nullptr);
+  EXPECT_TRUE(JXPrivateDevMode(expanded, expandedSize).IsValid());
+  // A damaged area is replaced by the defaults instead of being passed on.
+  std::vector<BYTE> damaged(kJXStoredSize, 0x33);
+  param.pOEMDMIn = damaged.data();
+  ASSERT_EQ(plugin->DevMode(OEMDM_MERGE, &param), S_OK);
+  EXPECT_NE(zlib.UnpackPrivateDevMode(out.data(), &ok, &expandedSize), nullptr);
 }
 
 TEST_F(PluginOnQueue, EdgeToEdgeMarginsOnADeviceWithAPrintContract) {
