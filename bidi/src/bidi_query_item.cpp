@@ -1,8 +1,26 @@
 #include "bidi/bidi_query_item.h"
 
 #include <cstring>
+#include <utility>
 
 BidiValue::~BidiValue() { delete[] data; }
+
+BidiValue::BidiValue(BidiValue&& other) noexcept { *this = std::move(other); }
+
+BidiValue& BidiValue::operator=(BidiValue&& other) noexcept {
+  if (this == &other) return *this;
+  delete[] data;
+  status = other.status;
+  type = other.type;
+  text = std::move(other.text);
+  integer = other.integer;
+  data = other.data;
+  dataLength = other.dataLength;
+  childCount = other.childCount;
+  other.data = nullptr;
+  other.Reset();
+  return *this;
+}
 
 void BidiValue::Reset() {
   status = kBidiNotAsked;

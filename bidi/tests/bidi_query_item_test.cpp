@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(BidiQueryItem, NullArgumentsGiveEmptyStringsAndAFreshValue) {
   BidiQueryItem item(nullptr, nullptr);
   EXPECT_EQ(item.oid, "");
@@ -43,4 +45,21 @@ TEST(BidiQueryItem, ResetReleasesABinaryAnswerAndReadsAsNotAsked) {
   item.value.SetData(bytes, 2);
   item.value.Reset();
   EXPECT_EQ(item.value.data, nullptr);
+}
+
+TEST(BidiQueryItem, MovedItemsKeepTheirAnswerOnce) {
+  std::vector<BidiQueryItem> items;
+  items.emplace_back("1.3.6.1.2.1.1.1.0", u"sysDescr");
+  const BYTE bytes[] = {1, 2, 3};
+  items[0].value.SetData(bytes, 3);
+  items[0].value.type = kBidiBinary;
+  items.emplace_back("1.2", nullptr);  // grows the array: the first item moves
+  ASSERT_NE(items[0].value.data, nullptr);
+  EXPECT_EQ(items[0].value.dataLength, 3u);
+  EXPECT_EQ(items[0].value.data[2], 3);
+  EXPECT_EQ(items[0].attributeName, u"sysDescr");
+  BidiQueryItem taken = std::move(items[0]);
+  EXPECT_EQ(items[0].value.data, nullptr);
+  EXPECT_EQ(items[0].value.type, kBidiNone);
+  EXPECT_EQ(taken.value.dataLength, 3u);
 }

@@ -84,6 +84,10 @@ TEST_F(PrinterHandleUtils, NamesAndPlaceOfALocalQueue) {
   EXPECT_FALSE(IsSamePrinter(printer_, nullptr));
   // A handle the spooler cannot answer for counts as local.
   EXPECT_TRUE(IsLocalPrinter(nullptr));
+  EXPECT_TRUE(IsIppQueue(u"\\\\srv\\ipp://10.0.0.2/ipp/print"));
+  EXPECT_FALSE(IsIppQueue(u"Office"));
+  EXPECT_FALSE(IsIppQueue(u""));
+  EXPECT_FALSE(IsIppQueue(u"NoSuchQueue"));
   EXPECT_EQ(GetPrinterNameFromHandle(nullptr), nullptr);
 
   HANDLE reopened = ReopenPrinterWithAccess(printer_, PRINTER_ACCESS_USE);

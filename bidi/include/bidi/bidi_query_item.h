@@ -19,6 +19,8 @@ class BidiValue {
   ~BidiValue();
   BidiValue(const BidiValue&) = delete;
   BidiValue& operator=(const BidiValue&) = delete;
+  BidiValue(BidiValue&& other) noexcept;
+  BidiValue& operator=(BidiValue&& other) noexcept;
 
   // Back to "not asked": status 0, type 3, integer -1, child count 0, empty
   // text, binary answer released.
@@ -43,6 +45,8 @@ class BidiQueryItem {
   BidiQueryItem(const char* oidText, const char16_t* name);
   BidiQueryItem(const BidiQueryItem&) = delete;
   BidiQueryItem& operator=(const BidiQueryItem&) = delete;
+  BidiQueryItem(BidiQueryItem&&) noexcept = default;
+  BidiQueryItem& operator=(BidiQueryItem&&) noexcept = default;
 
   std::string oid;                 // dotted SNMP OID, or the attribute's path
   BidiValue value;
