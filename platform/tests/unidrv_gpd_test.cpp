@@ -31,7 +31,7 @@ std::unique_ptr<GpdFile> LoadFamily(const std::string& name) {
 }  // namespace
 
 TEST(UnidrvGpd, ColourModelReadsFeaturesOptionsAndDefaultsThroughItsInclude) {
-  auto gpd = LoadFamily("tov4500c.gpd");
+  auto gpd = LoadFamily("tov.gpd");
   ASSERT_TRUE(gpd);
   EXPECT_EQ(gpd->ModelName(), "TOV Office 4500 Color");
 
@@ -62,7 +62,7 @@ TEST(UnidrvGpd, ColourModelReadsFeaturesOptionsAndDefaultsThroughItsInclude) {
 
   EXPECT_EQ(gpd->Keyword("JXPDLType"), "PCL6");
   EXPECT_EQ(gpd->Keyword("JXHuelight"), "TRUE");
-  EXPECT_EQ(gpd->Keyword("GPDFileName"), "tov4500c.gpd");
+  EXPECT_EQ(gpd->Keyword("GPDFileName"), "tov.gpd");
   EXPECT_FALSE(gpd->Keyword("JXNotThere"));
 }
 
@@ -91,7 +91,7 @@ TEST(UnidrvGpd, CommandsKeepCallbackIdsOrdersAndDecodedBytes) {
 }
 
 TEST(UnidrvGpd, ConstraintsAndInvalidCombinationsFindConflicts) {
-  auto gpd = LoadFamily("tov4500c.gpd");
+  auto gpd = LoadFamily("tov.gpd");
   ASSERT_TRUE(gpd);
   ASSERT_EQ(gpd->InvalidCombinations().size(), 2u);
   EXPECT_EQ(gpd->InvalidCombinations()[0],

@@ -304,3 +304,26 @@ TEST_F(UnidrvHost, OpenRefusesUnknownQueuesAndOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnidrvHost, PlainRasterPagesAreRepeatedForTheJobsCopies) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Plain";
+  options.devmode = JobDevMode(3, 1, "IGNORED!");
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->StartDoc(u"Copies"));
+  DWORD job = device->JobId();
+  ASSERT_TRUE(device->StartPage());
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+  std::string output = ReadAll(platform::CapturedPortOutput(u"LPT2:", job));
+  auto images = PngImages(output);
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(output, images[0] + images[0] + images[0] + "\x0C");
+}
+
+}  // namespace

@@ -83,3 +83,11 @@ class PLATFORM_API UnidrvDevice {
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// A PNG file's bytes as a page raster (any PNG colour type; alpha is
+// composed over white). False when the bytes are not a PNG image.
+PLATFORM_API bool DecodeRasterPng(const std::vector<BYTE>& png, RasterPage* page);
+
+}  // namespace platform

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/unidrv_host.h"
 
@@ -46,6 +47,31 @@ std::vector<BYTE> EncodeRasterPng(const RasterPage& page, LONG dpi) {
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool DecodeRasterPng(const std::vector<BYTE>& png, RasterPage* page) {
+  if (!page || png.size() < 8) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
+  if (image.width == 0 || image.height == 0 || uint64_t{image.width} * image.height > (uint64_t{1} << 28)) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = PNG_FORMAT_BGR;
+  page->width = static_cast<LONG>(image.width);
+  page->height = static_cast<LONG>(image.height);
+  page->stride = (page->width * 3 + 3) & ~3;
+  page->bits.assign(static_cast<size_t>(page->stride) * page->height, 0xFF);
+  png_color white{255, 255, 255};
+  bool ok = png_image_finish_read(&image, &white, page->bits.data(), page->stride, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
 }
 
 }  // namespace platform

@@ -717,8 +717,13 @@ BOOL Device::StartPage() {
 BOOL Device::CoreSendPageImpl() {
   // Without a plug-in that sends the page, the core's page is the raster
   // itself, as a PNG image.
+  // Nothing on the device makes the copies of a plain page, so each page
+  // is sent as often as the job asks.
   std::vector<BYTE> png = EncodeRasterPng(page_, dpiX_);
-  if (png.empty() || WriteSpoolBuf(png.data(), static_cast<DWORD>(png.size())) != png.size()) return FALSE;
+  const DEVMODEW* dm = devobj_.pPublicDM;
+  int copies = !plugin_ && dm && (dm->dmFields & DM_COPIES) && dm->dmCopies > 1 ? dm->dmCopies : 1;
+  for (int i = 0; i < copies; ++i)
+    if (png.empty() || WriteSpoolBuf(png.data(), static_cast<DWORD>(png.size())) != png.size()) return FALSE;
   SendCommands(3);  // PAGE_FINISH
   return TRUE;
 }

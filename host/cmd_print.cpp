@@ -1,0 +1,196 @@
+// tovhost print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE]
+// Plays the application: opens a printer DC on the queue, draws a test page
+// or an image fitted to the page, and ends the job; the spooler delivers it
+// to the queue's port.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host_command.h"
+#include "platform/text.h"
+#include "platform/unidrv_host.h"
+#include "win32/gdi.h"
+#include "win32/spooler.h"
+
+namespace {
+
+using tovhost::Args;
+
+bool ReadFile(const std::string& path, std::vector<BYTE>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE]\n");
+  return 2;
+}
+
+HFONT Font(LONG height, const char16_t* face, LONG weight) {
+  LOGFONTW lf{};
+  lf.lfHeight = -height;
+  lf.lfWeight = weight;
+  std::u16string f = face;
+  std::copy(f.begin(), f.begin() + std::min<size_t>(f.size(), LF_FACESIZE - 1), lf.lfFaceName);
+  return CreateFontIndirectW(&lf);
+}
+
+void DrawTestPage(HDC hdc, const std::u16string& queue) {
+  int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
+  int dpi = std::max(1, GetDeviceCaps(hdc, LOGPIXELSX));
+  int margin = dpi / 2;
+  HPEN pen = CreatePen(PS_SOLID, std::max(1, dpi / 50), RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(hdc, pen);
+  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  Rectangle(hdc, margin, margin, width - margin, height - margin);
+
+  HFONT title = Font(dpi / 3, u"DejaVu Sans", FW_BOLD);
+  HFONT body = Font(dpi / 7, u"DejaVu Sans", FW_NORMAL);
+  HGDIOBJ oldFont = SelectObject(hdc, title);
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, RGB(0, 0, 0));
+  std::u16string heading = u"Test page";
+  TextOutW(hdc, margin * 2, margin * 2, heading.c_str(), static_cast<int>(heading.size()));
+  SelectObject(hdc, body);
+  std::u16string line = u"Printer: " + queue;
+  TextOutW(hdc, margin * 2, margin * 2 + dpi / 2, line.c_str(), static_cast<int>(line.size()));
+  std::u16string res = u"Resolution: " + platform::FromUtf8(std::to_string(dpi)) + u" dpi";
+  TextOutW(hdc, margin * 2, margin * 2 + dpi * 3 / 4, res.c_str(), static_cast<int>(res.size()));
+
+  // Colour bars: red, green, blue, cyan, magenta, yellow, black.
+  const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(0, 255, 255),
+                              RGB(255, 0, 255), RGB(255, 255, 0), RGB(0, 0, 0)};
+  int bar = std::max(1, (width - margin * 4) / 7);
+  for (int i = 0; i < 7; ++i) {
+    HBRUSH b = CreateSolidBrush(colours[i]);
+    RECT r{margin * 2 + i * bar, margin * 2 + dpi * 3 / 2, margin * 2 + (i + 1) * bar, margin * 2 + dpi * 2};
+    FillRect(hdc, &r, b);
+    DeleteObject(b);
+  }
+  MoveToEx(hdc, margin, height - margin * 2, nullptr);
+  LineTo(hdc, width - margin, height - margin * 2);
+
+  SelectObject(hdc, oldFont);
+  SelectObject(hdc, oldPen);
+  SelectObject(hdc, oldBrush);
+  DeleteObject(title);
+  DeleteObject(body);
+  DeleteObject(pen);
+}
+
+bool DrawImage(HDC hdc, const platform::RasterPage& image) {
+  int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
+  // Fitted to the page, keeping the image's proportions, centred.
+  double scale = std::min(double(width) / image.width, double(height) / image.height);
+  int w = std::max(1, static_cast<int>(image.width * scale)), h = std::max(1, static_cast<int>(image.height * scale));
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = image.width;
+  bmi.bmiHeader.biHeight = -image.height;  // rows from the top
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  return StretchDIBits(hdc, (width - w) / 2, (height - h) / 2, w, h, 0, 0, image.width, image.height,
+                       image.bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY) > 0;
+}
+
+int Print(const Args& args) {
+  if (args.empty()) return Usage();
+  std::u16string queue = platform::FromUtf8(args[0]);
+  bool testPage = false;
+  std::string imagePath, devmodePath;
+  int copies = 0;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--test-page") {
+      testPage = true;
+    } else if (args[i] == "--image" && i + 1 < args.size()) {
+      imagePath = args[++i];
+    } else if (args[i] == "--devmode" && i + 1 < args.size()) {
+      devmodePath = args[++i];
+    } else if (args[i] == "--copies" && i + 1 < args.size()) {
+      try {
+        copies = std::stoi(args[++i]);
+      } catch (...) {
+        copies = -1;
+      }
+      if (copies < 1 || copies > 9999) {
+        std::fprintf(stderr, "print: copies must be 1 to 9999\n");
+        return 2;
+      }
+    } else {
+      return Usage();
+    }
+  }
+  if (testPage == !imagePath.empty()) return Usage();
+
+  std::vector<BYTE> devmode;
+  if (!devmodePath.empty()) {
+    if (!ReadFile(devmodePath, &devmode)) {
+      std::fprintf(stderr, "print: cannot read %s\n", devmodePath.c_str());
+      return 1;
+    }
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+    if (devmode.size() < sizeof(DEVMODEW) || dm->dmSize < sizeof(DEVMODEW) ||
+        devmode.size() < static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra) {
+      std::fprintf(stderr, "print: %s is not a DEVMODE\n", devmodePath.c_str());
+      return 1;
+    }
+  } else if (copies) {
+    devmode.assign(sizeof(DEVMODEW), 0);
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmSpecVersion = DM_SPECVERSION;
+    dm->dmSize = sizeof(DEVMODEW);
+  }
+  if (copies) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmCopies = static_cast<SHORT>(copies);
+    dm->dmFields |= DM_COPIES;
+  }
+
+  platform::RasterPage image;
+  if (!imagePath.empty()) {
+    std::vector<BYTE> bytes;
+    if (!ReadFile(imagePath, &bytes) || !platform::DecodeRasterPng(bytes, &image)) {
+      std::fprintf(stderr, "print: %s is not a readable PNG image\n", imagePath.c_str());
+      return 1;
+    }
+  }
+
+  HDC hdc = CreateDCW(nullptr, queue.c_str(), nullptr,
+                      devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  if (!hdc) {
+    std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", args[0].c_str(), GetLastError());
+    return 1;
+  }
+  std::u16string docName = testPage ? u"Test page" : platform::FromUtf8(imagePath);
+  DOCINFOW doc{sizeof(DOCINFOW), docName.c_str(), nullptr, nullptr, 0};
+  int job = StartDocW(hdc, &doc);
+  bool ok = job > 0 && StartPage(hdc) > 0;
+  if (ok) {
+    if (testPage) DrawTestPage(hdc, queue);
+    else ok = DrawImage(hdc, image);
+  }
+  ok = ok && EndPage(hdc) > 0;
+  if (ok) {
+    ok = EndDoc(hdc) > 0;
+  } else if (job > 0) {
+    AbortDoc(hdc);
+  }
+  DWORD error = GetLastError();
+  DeleteDC(hdc);
+  if (!ok) {
+    std::fprintf(stderr, "print: the job failed (error %u)\n", error);
+    return 1;
+  }
+  std::printf("printed job %d on %s\n", job, args[0].c_str());
+  return 0;
+}
+
+}  // namespace
+
+TOVHOST_COMMAND("print", "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE]  print a job", Print);
