@@ -33,8 +33,8 @@ bool g_switchOn = false;
 
 void ReadSwitch() {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\BidiLog", 0, nullptr, 0, KEY_READ, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
+  // Reading has no other effect: the key is opened, never created.
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\BidiLog", 0, KEY_READ, &key) != ERROR_SUCCESS)
     return;
   BYTE data[4] = {};
   DWORD type = 0, size = sizeof(data);
