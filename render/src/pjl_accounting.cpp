@@ -1,9 +1,13 @@
 // Job-accounting attribute lines of the job opening.
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "render/pjl_header.h"
 #include "platform/text.h"
+#include "win32/com.h"
+#include "win32/registry.h"
+#include "win32/system.h"
 
 namespace {
 
@@ -93,4 +97,66 @@ bool BuildEmbeddedAccountLine(std::u16string_view code, std::string& out) {
 
 bool IsEmbeddedJobAccounting(int productClass, const std::optional<std::u16string>& option) {
   return productClass == 0 && option && platform::EqualsNoCase(*option, u"INSTALLED");
+}
+
+std::optional<std::string> ReadOsVersionText() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  char product[256] = {};
+  DWORD type = 0, size = sizeof product - 1;
+  LSTATUS status = RegQueryValueExA(key, "ProductName", nullptr, &type, reinterpret_cast<BYTE*>(product), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  OSVERSIONINFOEXW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&version))) return std::nullopt;
+  return FormatOsVersion(product, version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber,
+                         version.wProductType);
+}
+
+std::optional<std::string> NewJobGuid() {
+  UUID id{};
+  if (UuidCreate(&id) != RPC_S_OK) return std::nullopt;
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", id.Data1, id.Data2, id.Data3,
+                id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6],
+                id.Data4[7]);
+  return std::string(text);
+}
+
+JobAccountingFields GatherAccountingFields(const AccountingSources& src) {
+  JobAccountingFields f;
+  f.pdlType = src.pdlType;
+  f.osVersion = ReadOsVersionText();
+  f.driverName = src.driverName;
+  if (src.driverVersion) f.driverVersion = FormatDriverVersion(*src.driverVersion);
+  std::u16string domain = src.settingsDomain;
+  if (domain.empty() && src.userDomain) domain = *src.userDomain;
+  if (!domain.empty()) f.domain = WideToUtf8(domain);
+  if (!src.settingsUser.empty()) {
+    f.user = WideToUtf8(src.settingsUser);
+  } else if (src.spoolerUser) {
+    f.user = GetJobUserNameUtf8(src.identity, *src.spoolerUser, true);
+  }
+  if (src.machine) {
+    size_t start = src.machine->find_first_not_of(u'\\');
+    f.machine = WideToUtf8(start == std::u16string::npos ? std::u16string() : src.machine->substr(start));
+  }
+  if (src.submitted) {
+    SYSTEMTIME local{};
+    if (SystemTimeToTzSpecificLocalTime(nullptr, &*src.submitted, &local)) f.timeDigits = SubmitTimeDigits(local);
+  }
+  f.jobGuid = NewJobGuid();
+  f.text6 = CutBytes(src.text6, 32);
+  f.text7 = AccountingText7(src.text7Source);
+  if (!src.tabDisplay) {
+    f.account = f.user;
+  } else if (platform::EqualsNoCase(*src.tabDisplay, u"JXAccountID")) {
+    f.account = src.accountId;
+  }
+  f.unixTime = static_cast<uint32_t>(time(nullptr));
+  return f;
 }

@@ -105,3 +105,75 @@ TEST(PjlAccounting, EmbeddedCode) {
 }
 
 }  // namespace
+
+#include <cstdlib>
+#include <regex>
+
+#include "test_root.h"
+#include "win32/registry.h"
+#include "win32/system.h"
+
+namespace {
+
+TEST(PjlAccountingGathering, FieldsFromTheMachineAndTheJob) {
+  setenv("TZ", "UTC", 1);
+  tovtest::TempRoot root;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char16_t product[] = u"Windows 10 Pro";
+  ASSERT_EQ(RegSetValueExW(key, u"ProductName", 0, REG_SZ, reinterpret_cast<const BYTE*>(product), sizeof product),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  OSVERSIONINFOEXW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&v)));
+
+  AccountingSources src;
+  src.driverName = "Office Printer";
+  src.driverVersion = 0x0003000100000007ull;
+  src.userDomain = u"CORP";
+  src.spoolerUser = u"alice";
+  src.machine = u"\\\\PC7";
+  SYSTEMTIME t{};
+  t.wYear = 2024;
+  t.wMonth = 3;
+  t.wDay = 5;
+  t.wHour = 7;
+  t.wMinute = 8;
+  t.wSecond = 9;
+  src.submitted = t;
+  src.text6 = std::string(40, 'd');
+  src.text7Source = "C:\\codes\\proj";
+  src.tabDisplay = u"JXAccountID";
+  src.accountId = "4711";
+  JobAccountingFields f = GatherAccountingFields(src);
+  EXPECT_EQ(f.osVersion.value(), "Windows 10 Pro " + std::to_string(v.dwMajorVersion) + "." +
+                                     std::to_string(v.dwMinorVersion) + "." + std::to_string(v.dwBuildNumber) + "." +
+                                     std::to_string(v.wProductType));
+  EXPECT_EQ(f.driverVersion.value(), "3.1.0.7");
+  EXPECT_EQ(f.domain.value(), "CORP");
+  EXPECT_EQ(f.user.value(), "alice");
+  EXPECT_EQ(f.machine.value(), "PC7");
+  EXPECT_EQ(f.timeDigits.value(), "20240305070809");
+  EXPECT_TRUE(std::regex_match(f.jobGuid.value(), std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
+  EXPECT_EQ(f.text6, std::string(32, 'd'));
+  EXPECT_EQ(f.text7.value(), "proj");
+  EXPECT_EQ(f.account.value(), "4711");
+  std::string out;
+  EXPECT_TRUE(BuildAccountingLines(2, f, out));
+  EXPECT_EQ(out.substr(0, 55), "@PJL SET TIMESTAMP=\"20240305070809\"\n@PJL SET JOBATTR=\"J");
+
+  // No job record: no driver name, so no lines.
+  src.driverName.reset();
+  std::string none;
+  EXPECT_FALSE(BuildAccountingLines(1, GatherAccountingFields(src), none));
+}
+
+TEST(PjlAccountingGathering, MissingProductNameFailsTheStep) {
+  tovtest::TempRoot root;
+  EXPECT_FALSE(ReadOsVersionText().has_value());
+}
+
+}  // namespace

@@ -134,6 +134,32 @@ std::string FormatDriverVersion(uint64_t version);
 // Accounting text 7: the part after the last backslash; nullopt without one.
 std::optional<std::string> AccountingText7(std::string_view text);
 
+// What the gathering takes from the job and its settings; the machine's own
+// facts (Windows product name and version, local time, a new job GUID) are
+// read here.
+struct AccountingSources {
+  PjlJobIdentity identity;                 // for the user-name rule
+  std::optional<std::string> driverName;   // JOB_INFO_2 (nullopt: no job record)
+  std::optional<uint64_t> driverVersion;   // DRIVER_INFO_6
+  std::u16string settingsDomain, settingsUser;
+  std::optional<std::u16string> userDomain;  // the current user's domain
+  std::optional<std::u16string> spoolerUser;
+  std::optional<std::u16string> machine;     // JOB_INFO_2, with its leading backslashes
+  std::optional<SYSTEMTIME> submitted;       // UTC
+  std::string text6;
+  std::string text7Source;
+  std::optional<std::u16string> tabDisplay;  // JXAccountingTabDisplay; nullopt: unreadable
+  std::string accountId;
+  DWORD pdlType = 0;
+};
+// Gathers every field in the order of the lines; a field that cannot be
+// obtained stays nullopt (and the lines are then left out).
+JobAccountingFields GatherAccountingFields(const AccountingSources& sources);
+// "ProductName" of the Windows version key and the extended version record.
+std::optional<std::string> ReadOsVersionText();
+// A new job GUID in its 36-character form.
+std::optional<std::string> NewJobGuid();
+
 // The accounting lines of `mode`; false (nothing appended) when any field
 // that the lines need is missing.
 bool BuildAccountingLines(DWORD mode, const JobAccountingFields& fields, std::string& out);
