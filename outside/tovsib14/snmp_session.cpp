@@ -277,15 +277,12 @@ class SnmpSession final : public IDeviceIoSnmpSession {
     switch (e.type) {
       case kDeviceIoInteger:
       case kDeviceIoUnsigned: {
+        // Both integer types are written as INTEGER, the type of the
+        // device's writable settings.
         if (e.data.size() < 4) return false;
         uint32_t v = e.data[0] | (e.data[1] << 8) | (e.data[2] << 16) | (static_cast<uint32_t>(e.data[3]) << 24);
-        if (e.type == kDeviceIoInteger) {
-          long iv = static_cast<int32_t>(v);
-          snmp_pdu_add_variable(pdu, name.data(), name.size(), ASN_INTEGER, &iv, sizeof(iv));
-        } else {
-          u_long uv = v;
-          snmp_pdu_add_variable(pdu, name.data(), name.size(), ASN_GAUGE, &uv, sizeof(uv));
-        }
+        long iv = static_cast<int32_t>(v);
+        snmp_pdu_add_variable(pdu, name.data(), name.size(), ASN_INTEGER, &iv, sizeof(iv));
         return true;
       }
       case kDeviceIoText:
