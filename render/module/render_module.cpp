@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "bidi/printer_handle_utils.h"
 #include "render/hooks.h"
 #include "render/render_pdev.h"
 #include "render/render_plugin.h"
 #include "settings/devmode_zlib.h"
 #include "settings/private_devmode.h"
 #include "win32/modules.h"
+#include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
 #include "win32/system.h"
@@ -36,9 +38,18 @@ bool IsSelectionQueue(HANDLE printer) {
   return type == REG_DWORD && value != 0;
 }
 
-// The queue's colour-device flag: the per-queue override, else whether the
-// device is a colour device.
+// The queue's colour-device flag: the user's own override, the queue's
+// override, else whether the device is a colour device.
 int ColorOverride(HANDLE printer) {
+  DWORD disposition = 0;
+  if (HKEY user = bidi_queue::OpenUserPrinterKey(printer, false, &disposition, nullptr)) {
+    DWORD type = 0, value = 0, size = sizeof value;
+    const bool found = RegQueryValueExW(user, u"QuesOverrideColor", nullptr, &type, reinterpret_cast<LPBYTE>(&value),
+                                        &size) == ERROR_SUCCESS &&
+                       type == REG_DWORD;
+    RegCloseKey(user);
+    if (found) return value == 1 ? 1 : 0;
+  }
   for (const char16_t* name : {u"QuesOverrideColor", u"QuesIsColorDevice"}) {
     DWORD type = 0, needed = 0, value = 0;
     if (GetPrinterDataW(printer, name, &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed) ==

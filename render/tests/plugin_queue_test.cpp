@@ -17,6 +17,7 @@
 #include "test_root.h"
 #include "win32/com.h"
 #include "win32/modules.h"
+#include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/unidrv.h"
 
@@ -303,6 +304,23 @@ TEST_F(PluginOnQueue, MergeOnAPrinterSelectionQueueTakesTheDevicesColour) {
   SetDword(printer, u"QuesOverrideColor", 0);
   ASSERT_EQ(plugin->DevMode(OEMDM_CONVERT, &param), S_OK);
   EXPECT_EQ(outDm.dmColor, DMCOLOR_MONOCHROME);
+  // A restricted user's own override comes first.
+  const std::u16string guid = u"{1B4C6A52-0D7E-4A0F-9C11-5E2A7B3D9F01}";
+  ASSERT_EQ(SetPrinterDataExW(printer, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(guid.c_str())),
+                              static_cast<DWORD>((guid.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  HKEY user = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (u"Software\\Morvane-Tessaly\\" + guid).c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &user, nullptr),
+            ERROR_SUCCESS);
+  DWORD colour = 1;
+  ASSERT_EQ(RegSetValueExW(user, u"QuesOverrideColor", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&colour),
+                           sizeof colour),
+            ERROR_SUCCESS);
+  RegCloseKey(user);
+  ASSERT_EQ(plugin->DevMode(OEMDM_MERGE, &param), S_OK);
+  EXPECT_EQ(outDm.dmColor, DMCOLOR_COLOR);
 
   OEMDMPARAM size{};
   ASSERT_EQ(plugin->DevMode(OEMDM_SIZE, &size), S_OK);
