@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "win32/strings.h"
 
 namespace {
 constexpr int kMaxCodecUnits = 255;
@@ -98,3 +101,37 @@ void FreePointerArray(void** array, int count) {
 int PagesPerSheetIndexToOption(int index) { return index; }
 int ComboIndexToPagesPerSheet(int index) { return index + 1; }
 int PosterOptionIndexToValue(int index) { return index; }
+
+int ConvertWideToMultiByte(const WCHAR* text, char** out, UINT codePage) {
+  if (out == nullptr) return 0;
+  *out = nullptr;
+  if (text == nullptr) return 0;
+  int needed = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return 0;
+  int size = 2 * needed + 2;
+  char* buffer = new (std::nothrow) char[static_cast<size_t>(size)]();
+  if (buffer == nullptr) return 0;
+  if (WideCharToMultiByte(codePage, 0, text, -1, buffer, size, nullptr, nullptr) <= 0) {
+    delete[] buffer;
+    return 0;
+  }
+  *out = buffer;
+  return 1;
+}
+
+int ConvertMultiByteToWide(WCHAR** out, const char* text) {
+  if (out == nullptr) return 0;
+  *out = nullptr;
+  if (text == nullptr) return 0;
+  int count = MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, nullptr, 0);
+  if (count <= 0) return 0;
+  // count * 2 + 2 bytes: count characters and one spare.
+  WCHAR* buffer = new (std::nothrow) WCHAR[static_cast<size_t>(count) + 1]();
+  if (buffer == nullptr) return 0;
+  if (MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text, -1, buffer, count) <= 0) {
+    delete[] buffer;
+    return 0;
+  }
+  *out = buffer;
+  return 1;
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "foundation/byte_codec.h"
+#include "win32/strings.h"
 
 TEST(ByteCodec, DwordIsLittleEndianAtAnyAddress) {
   BYTE buf[9] = {};
@@ -83,4 +85,25 @@ TEST(IndexMaps, PageLayout) {
     EXPECT_EQ(ComboIndexToPagesPerSheet(i), i + 1);
   }
   for (int i = 0; i < 4; ++i) EXPECT_EQ(PosterOptionIndexToValue(i), i);
+}
+
+TEST(ByteCodec, CodePageConversionsIntoNewBuffers) {
+  char* narrow = nullptr;
+  ASSERT_EQ(ConvertWideToMultiByte(u"Gr\u00FC\u00DFe", &narrow, CP_UTF8), 1);
+  EXPECT_STREQ(narrow, "Gr\xC3\xBC\xC3\x9F" "e");
+  delete[] narrow;
+  ASSERT_EQ(ConvertWideToMultiByte(u"A\u00E9", &narrow, CP_ACP), 1);  // Windows-1252
+  EXPECT_STREQ(narrow, "A\xE9");
+  delete[] narrow;
+  narrow = reinterpret_cast<char*>(1);
+  EXPECT_EQ(ConvertWideToMultiByte(nullptr, &narrow, CP_ACP), 0);
+  EXPECT_EQ(narrow, nullptr);
+
+  WCHAR* wide = nullptr;
+  ASSERT_EQ(ConvertMultiByteToWide(&wide, "A\xE9"), 1);
+  EXPECT_EQ(std::u16string(wide), u"A\u00E9");
+  delete[] wide;
+  EXPECT_EQ(ConvertMultiByteToWide(&wide, nullptr), 0);
+  EXPECT_EQ(wide, nullptr);
+  EXPECT_EQ(ConvertMultiByteToWide(nullptr, "x"), 0);
 }

@@ -18,6 +18,12 @@ void WriteWideStringToBuffer(BYTE** cursor, const WCHAR* text);
 // exactly behind the encoded text.
 void ReadWideStringFromBuffer(BYTE** cursor, WCHAR* destination);
 
+// The text converted into a new buffer (release it with delete[]): 1 on
+// success; 0 for a null text or any failure, *out then null.
+int ConvertWideToMultiByte(const WCHAR* text, char** out, UINT codePage);
+// The same from the ANSI code page to UTF-16 (precomposed).
+int ConvertMultiByteToWide(WCHAR** out, const char* text);
+
 // Page-range text: "5" -> 5,5; "PG7" -> 7,7; "3-9" -> 3,9; "3-" -> 3,3;
 // "PG3-9" -> 3,9 (a two-letter tag is skipped in both forms). Always 1.
 int ParseNumericRange(const char* text, int* first, int* last);
