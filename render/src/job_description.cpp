@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "win32/registry.h"
 #include "win32/strings.h"
 
 namespace {
@@ -253,4 +254,58 @@ DWORD BuildJobStorageEscape(const JobStorageEscapeInput& in, BYTE* output, size_
     FillManualDuplexRequestTail(request, in.rotate, in.manualDuplex, in.instructions);
   }
   return 1;
+}
+
+namespace {
+
+constexpr const char16_t* kPrintSettingsKey = u"Software\\Morvane-Tessaly\\JX Print Settings";
+
+std::optional<std::u16string> ReadText(HKEY root, const char16_t* path, const char16_t* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  BYTE buffer[522] = {};
+  DWORD type = 0, size = 520;
+  LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, buffer, &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  std::u16string text;
+  for (DWORD i = 0; i + 1 < size; i += 2) {
+    char16_t c = static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8));
+    if (!c) break;
+    text += c;
+  }
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+void RememberDisplayName(const std::u16string& name) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kPrintSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  RegSetValueExW(key, u"LoggedOnDisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                 static_cast<DWORD>((name.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+std::u16string GetLoggedOnDisplayName(const std::u16string& userName, UserFullNameLookup* lookup) {
+  std::optional<std::u16string> name;
+  if (lookup && !userName.empty()) name = lookup->FullName(userName);
+  if (!name || name->empty()) {
+    name = ReadText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Authentication\\LogonUI",
+                    u"LastLoggedOnDisplayName");
+  }
+  if (name) {
+    RememberDisplayName(name->substr(0, 511));
+    return name->substr(0, 511);
+  }
+  if (auto remembered = ReadText(HKEY_CURRENT_USER, kPrintSettingsKey, u"LoggedOnDisplayName")) {
+    return remembered->substr(0, 511);
+  }
+  std::u16string user = userName.substr(0, 255);
+  if (!user.empty()) RememberDisplayName(user);
+  return user;
 }

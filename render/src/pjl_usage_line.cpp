@@ -4,6 +4,7 @@
 #include <string>
 
 #include "render/pjl_header.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -88,4 +89,13 @@ std::optional<std::string> BuildUsageLine(const UsageLineInput& in) {
   std::string bounded;
   AppendBounded(bounded, line, kUsageBufferBytes);
   return bounded;
+}
+
+DWORD GetUninstallState(const std::optional<std::u16string>& driverName) {
+  if (!driverName) return 0;
+  std::u16string path = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + *driverName;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 1;
+  RegCloseKey(key);
+  return 2;
 }

@@ -310,3 +310,56 @@ TEST(PjlDuplexRange, Constraints) {
 }
 
 }  // namespace
+
+#include "test_root.h"
+#include "win32/registry.h"
+
+namespace {
+
+class Directory : public UserFullNameLookup {
+ public:
+  std::optional<std::u16string> FullName(const std::u16string& user) override {
+    if (user == u"alice") return u"Alice Smith";
+    return std::nullopt;
+  }
+};
+
+void SetText(HKEY root, const std::u16string& path, const std::u16string& name, const std::u16string& text) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+  RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * 2));
+  RegCloseKey(key);
+}
+
+std::optional<std::u16string> Remembered() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Morvane-Tessaly\\JX Print Settings", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  char16_t buffer[300] = {};
+  DWORD type = 0, size = sizeof buffer - 2;
+  LSTATUS status = RegQueryValueExW(key, u"LoggedOnDisplayName", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) return std::nullopt;
+  return std::u16string(buffer);
+}
+
+TEST(PjlJobDescription, LoggedOnDisplayName) {
+  tovtest::TempRoot root;
+  Directory directory;
+  // Nothing known: the user name itself, remembered.
+  EXPECT_EQ(GetLoggedOnDisplayName(u"bob", &directory), u"bob");
+  EXPECT_EQ(Remembered().value(), u"bob");
+  // The machine's last logged-on name is only a fallback for the owner's own.
+  SetText(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Authentication\\LogonUI",
+          u"LastLoggedOnDisplayName", u"Carol Jones");
+  EXPECT_EQ(GetLoggedOnDisplayName(u"alice", &directory), u"Alice Smith");
+  EXPECT_EQ(Remembered().value(), u"Alice Smith");
+  EXPECT_EQ(GetLoggedOnDisplayName(u"bob", &directory), u"Carol Jones");
+  EXPECT_EQ(Remembered().value(), u"Carol Jones");
+  EXPECT_EQ(GetLoggedOnDisplayName(u"", nullptr), u"Carol Jones");
+}
+
+}  // namespace

@@ -96,3 +96,22 @@ TEST(PjlUsageLine, LongLineIsCutAndBadTagWritesNothing) {
 }
 
 }  // namespace
+
+#include "test_root.h"
+#include "win32/registry.h"
+
+namespace {
+
+TEST(PjlUsageLine, UninstallState) {
+  tovtest::TempRoot root;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Office Driver",
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(GetUninstallState(u"Office Driver"), 2u);
+  EXPECT_EQ(GetUninstallState(u"Other Driver"), 1u);
+  EXPECT_EQ(GetUninstallState(std::nullopt), 0u);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // buffer; fields a record does not list keep the caller's bytes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,18 @@ struct JobDescriptionInput {
 
 // Product class of the job description: "ZozuvIZU" 3, "DEDEV" 1, else 0.
 int JobDescriptionProductClass(const std::optional<std::u16string>& option);
+
+// The logged-on user's display name for the record, remembered per user as
+// HKCU "Software\Morvane-Tessaly\JX Print Settings" LoggedOnDisplayName. The
+// job owner's own full name comes first (the machine's last logged-on
+// display name may be another person's); then that machine value, then the
+// remembered one, then the user name itself. At most 511 characters.
+class UserFullNameLookup {
+ public:
+  virtual ~UserFullNameLookup() = default;
+  virtual std::optional<std::u16string> FullName(const std::u16string& userName) = 0;
+};
+std::u16string GetLoggedOnDisplayName(const std::u16string& userName, UserFullNameLookup* lookup);
 
 // Fills the 20296-byte record from the expanded settings block. Returns the
 // record size, or 0 (nothing written, last error ERROR_INVALID_DATA or

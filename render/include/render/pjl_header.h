@@ -247,6 +247,10 @@ struct UsageLineInput {
   DWORD installState = 0;  // 0, 1 or 2
 };
 
+// 2 when the driver has an uninstaller entry, 1 when it has none, 0 when the
+// driver record could not be read (nullopt).
+DWORD GetUninstallState(const std::optional<std::u16string>& driverName);
+
 // The whole "@PJL USAGE = ..." line with CR LF; nullopt when the tag or an
 // LNNAME user name cannot be converted.
 std::optional<std::string> BuildUsageLine(const UsageLineInput& input);
