@@ -426,23 +426,24 @@ HRESULT EnableRenderPdev(PDEVOBJ pdevobj, IPrintOemDriverUni* driver, RenderPdev
   pdev->driverInterface = driver;
 
   PdevSettingsSource source(pdevobj, driver);
-  RenderJobSettings job;
-  ReadPdevJobSettings(&source, env, &job);
-  FillSettingsDefaults(&source, env, &job, settings.data());
-  pdev->textAsBlack = job.textAsBlack;
-  pdev->jobAccountingMode = job.jobAccountingMode;
-  pdev->pjlEncoding = job.pjlEncoding;
-  pdev->dynamicRenderMode = job.dynamicRenderMode;
-  pdev->posterPrinting = job.posterPrinting;
-  pdev->posterOption = job.posterOption;
-  pdev->manualDuplex = job.manualDuplex;
-  pdev->duplexUnitUsable = job.duplexUnitUsable;
-
   RenderPDEV* result = nullptr;
   try {
+    RenderJobSettings job;
+    ReadPdevJobSettings(&source, env, &job);
+    FillSettingsDefaults(&source, env, &job, settings.data());
+    pdev->textAsBlack = job.textAsBlack;
+    pdev->jobAccountingMode = job.jobAccountingMode;
+    pdev->pjlEncoding = job.pjlEncoding;
+    pdev->dynamicRenderMode = job.dynamicRenderMode;
+    pdev->posterPrinting = job.posterPrinting;
+    pdev->posterOption = job.posterOption;
+    pdev->manualDuplex = job.manualDuplex;
+    pdev->duplexUnitUsable = job.duplexUnitUsable;
     result = RenderEnablePDEV(pdev, &source, env, pdevobj->pPublicDM, gdiInfo, devInfo, enableData, settings.data());
   } catch (const std::bad_alloc&) {
     return fail(ERROR_OUTOFMEMORY);
+  } catch (...) {
+    return fail(ERROR_INVALID_DATA);
   }
 
   // Keep what enabling changed in the job's settings.
