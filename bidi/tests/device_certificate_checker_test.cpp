@@ -5,6 +5,13 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +27,8 @@
 namespace {
 
 // A self-signed device certificate valid from `fromDays` to `toDays` (from now).
-std::vector<BYTE> MakeCertificate(const std::string& pemPath, long fromDays, long toDays, const char* name) {
+std::vector<BYTE> MakeCertificate(const std::string& pemPath, long fromDays, long toDays, const char* name,
+                                  const std::string& keyPath = "") {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = X509_new();
   ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
@@ -34,6 +42,11 @@ std::vector<BYTE> MakeCertificate(const std::string& pemPath, long fromDays, lon
   FILE* out = std::fopen(pemPath.c_str(), "wb");
   PEM_write_X509(out, cert);
   std::fclose(out);
+  if (!keyPath.empty()) {
+    FILE* keyOut = std::fopen(keyPath.c_str(), "wb");
+    PEM_write_PrivateKey(keyOut, key, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(keyOut);
+  }
   unsigned char* der = nullptr;
   int length = i2d_X509(cert, &der);
   std::vector<BYTE> bytes(der, der + length);
@@ -222,4 +235,95 @@ TEST_F(DeviceCertificates, MissingUserTooManyWarningsAndForgetting) {
   EXPECT_EQ(Warnings(odd), Codes{12038}) << "other warnings are reported, not dropped";
   provider->Destroy();
   EXPECT_EQ(create_(u"10.9.9.9"), nullptr) << "a device without a certificate";
+}
+
+namespace {
+
+uint16_t FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  socklen_t length = sizeof(a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool Listening(uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+  close(fd);
+  return ok;
+}
+
+// A TLS device on 127.0.0.1: openssl s_server, which ends by itself after a
+// few connections; stopped at the end of the test in any case.
+class TlsDevice {
+ public:
+  TlsDevice(const std::string& cert, const std::string& key) : port_(FreePort()) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      std::string accept = "127.0.0.1:" + std::to_string(port_);
+      execlp("openssl", "openssl", "s_server", "-quiet", "-naccept", "6", "-accept", accept.c_str(), "-cert",
+             cert.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The readiness probe is one of its connections.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Listening(port_) && std::chrono::steady_clock::now() < until) usleep(20000);
+  }
+  ~TlsDevice() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  uint16_t port_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace
+
+TEST_F(DeviceCertificates, CertificateOfARealTlsDevice) {
+  std::string cert = *platform::MapWindowsPath(u"C:\\certs\\device.pem");
+  std::string key = *platform::MapWindowsPath(u"C:\\certs\\device.key");
+  auto der = MakeCertificate(cert, -1, 365, "127.0.0.1", key);
+  TlsDevice device(cert, key);
+  HKEY settings = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\tovsib27\\Devices\\127.0.0.1", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &settings, nullptr),
+            ERROR_SUCCESS);
+  DWORD port = device.port();
+  RegSetValueExW(settings, u"Port", 0, REG_DWORD, (const BYTE*)&port, 4);
+
+  IDeviceX509CertProvider* provider = create_(u"127.0.0.1");
+  ASSERT_NE(provider, nullptr);
+  DeviceCertificateChecker checker(provider, u"tovuser");
+  ASSERT_EQ(checker.Check(), S_OK);
+  EXPECT_EQ(Warnings(checker), Codes{kCertWarningInvalidCa}) << "a self-signed device certificate";
+  ASSERT_EQ(checker.TrustDeviceCertificate(), S_OK);
+  EXPECT_EQ(Stored(u"JX.VIB.tovuser.127.0.0.1"), der) << "the certificate the device presented";
+  provider->Destroy();
+
+  // With the device's certificate among the trusted authorities there is nothing to ask.
+  std::u16string ca = u"C:\\certs\\device.pem";
+  RegSetValueExW(settings, u"TrustedCAFile", 0, REG_SZ, (const BYTE*)ca.c_str(), (DWORD)((ca.size() + 1) * 2));
+  RegCloseKey(settings);
+  provider = create_(u"127.0.0.1");
+  ASSERT_NE(provider, nullptr);
+  DeviceCertificateChecker trusted(provider, u"tovuser");
+  ASSERT_EQ(trusted.Check(), S_OK);
+  EXPECT_EQ(Warnings(trusted), Codes{});
+  provider->Destroy();
 }

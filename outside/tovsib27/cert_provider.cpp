@@ -1,12 +1,29 @@
-// Device certificate provider. The device's certificate and how its
-// connection is judged come from the settings of the device's address:
+// Device certificate provider. Devices are known by the settings of their
+// address:
 //   HKLM "Software\Morvane-Tessaly\tovsib27\Devices\<address>"
-//     "CertificateFile"  REG_SZ     Windows path of the device's certificate (PEM or DER)
+//     "Port"             REG_DWORD  TLS port of the device (default 443)
+//     "TrustedCAFile"    REG_SZ     Windows path of the authorities to trust
+//                                   (default: the system's)
+//     "CertificateFile"  REG_SZ     instead of asking the device: Windows path of
+//                                   its certificate (PEM or DER)
+//     "TrustedAuthority" REG_DWORD  with "CertificateFile": non-zero when an
+//                                   authority vouches for it (default 0)
 //     "DeviceId"         REG_SZ     the device's unique id (default: the address)
-//     "TrustedAuthority" REG_DWORD  non-zero when an authority vouches for it (default 0)
 //     "ExtraWarnings"    REG_BINARY further warning codes, 32-bit little-endian each
-// Warnings: 12045 without a trusted authority, 12037 outside the validity
-// dates (judged from the certificate itself), then the extra codes.
+// Without "CertificateFile" the provider makes one TLS handshake with the
+// device and keeps the certificate it presents. Warnings: 12045 when no
+// trusted authority vouches for it, 12037 outside its validity dates (judged
+// from the certificate itself), then the extra codes. An address without
+// settings is not contacted.
+#include <netdb.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fcntl.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -25,6 +42,50 @@ namespace {
 
 bool DateValid(X509* cert) {
   return X509_cmp_current_time(X509_get0_notBefore(cert)) < 0 && X509_cmp_current_time(X509_get0_notAfter(cert)) > 0;
+}
+
+constexpr int kConnectTimeoutMs = 5000;
+
+// Errors seen while the device's chain was verified (the handshake goes on).
+thread_local bool t_untrusted = false;
+
+int RecordVerifyError(int ok, X509_STORE_CTX* ctx) {
+  if (!ok) {
+    int err = X509_STORE_CTX_get_error(ctx);
+    if (err != X509_V_ERR_CERT_HAS_EXPIRED && err != X509_V_ERR_CERT_NOT_YET_VALID) t_untrusted = true;
+  }
+  return 1;
+}
+
+int ConnectTo(const std::string& host, DWORD port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      pollfd p{fd, POLLOUT, 0};
+      int soError = 0;
+      socklen_t length = sizeof(soError);
+      if (errno != EINPROGRESS || ::poll(&p, 1, kConnectTimeoutMs) != 1 ||
+          getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) != 0 || soError != 0) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+  }
+  freeaddrinfo(found);
+  if (fd >= 0) {
+    int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    timeval timeout{kConnectTimeoutMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+  }
+  return fd;
 }
 
 X509* ParseDer(const BYTE* blob, DWORD size) {
@@ -50,8 +111,14 @@ class Provider final : public IDeviceX509CertProvider {
     if (RegQueryValueExW(key, u"ExtraWarnings", nullptr, &type, extra, &size) == ERROR_SUCCESS)
       for (DWORD i = 0; i + 4 <= size; i += 4)
         extra_.push_back(static_cast<int>(extra[i] | extra[i + 1] << 8 | extra[i + 2] << 16 | extra[i + 3] << 24));
+    DWORD port = 443;
+    size = sizeof(port);
+    if (RegQueryValueExW(key, u"Port", nullptr, &type, reinterpret_cast<BYTE*>(&port), &size) != ERROR_SUCCESS)
+      port = 443;
+    std::u16string caFile = ReadText(key, u"TrustedCAFile");
     RegCloseKey(key);
-    return LoadCertificate(file);
+    if (!file.empty()) return LoadCertificate(file);
+    return Handshake(address, port, caFile) && KeepCertificate();
   }
 
   void Destroy() override { delete this; }
@@ -110,6 +177,51 @@ class Provider final : public IDeviceX509CertProvider {
     return buffer;
   }
 
+  // One TLS handshake with the device: its certificate and whether an
+  // authority vouches for it.
+  bool Handshake(const std::u16string& address, DWORD port, const std::u16string& caFile) {
+    std::string host;
+    for (char16_t ch : address) {
+      if (ch > 0x7E || ch <= 0x20) return false;
+      host.push_back(static_cast<char>(ch));
+    }
+    if (!host.empty() && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (ctx == nullptr) return false;
+    bool ok = false;
+    if (!caFile.empty()) {
+      std::optional<std::string> ca = platform::MapWindowsPath(caFile);
+      if (ca) SSL_CTX_load_verify_locations(ctx, ca->c_str(), nullptr);
+    } else {
+      SSL_CTX_set_default_verify_paths(ctx);
+    }
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, RecordVerifyError);
+    int fd = ConnectTo(host, port);
+    if (fd >= 0) {
+      SSL* ssl = SSL_new(ctx);
+      if (ssl != nullptr) {
+        SSL_set_fd(ssl, fd);
+        SSL_set_tlsext_host_name(ssl, host.c_str());
+        t_untrusted = false;
+        if (SSL_connect(ssl) == 1) {
+          cert_ = SSL_get1_peer_certificate(ssl);
+          trusted_ = !t_untrusted && SSL_get_verify_result(ssl) == X509_V_OK;
+          if (!trusted_) {
+            long result = SSL_get_verify_result(ssl);
+            trusted_ = !t_untrusted && (result == X509_V_ERR_CERT_HAS_EXPIRED || result == X509_V_ERR_CERT_NOT_YET_VALID);
+          }
+          ok = cert_ != nullptr;
+          SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+      }
+      ::close(fd);
+    }
+    SSL_CTX_free(ctx);
+    ERR_clear_error();
+    return ok;
+  }
+
   bool LoadCertificate(const std::u16string& file) {
     std::optional<std::string> path = platform::MapWindowsPath(file);
     if (file.empty() || !path) return false;
@@ -121,6 +233,10 @@ class Provider final : public IDeviceX509CertProvider {
       cert_ = d2i_X509_fp(in, nullptr);
     }
     std::fclose(in);
+    return KeepCertificate();
+  }
+
+  bool KeepCertificate() {
     if (cert_ == nullptr) return false;
     unsigned char* out = nullptr;
     int length = i2d_X509(cert_, &out);
