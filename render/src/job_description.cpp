@@ -309,3 +309,10 @@ std::u16string GetLoggedOnDisplayName(const std::u16string& userName, UserFullNa
   if (!user.empty()) RememberDisplayName(user);
   return user;
 }
+
+bool ShouldFillManualDuplexRequest(const ManualDuplexRequestCondition& c) {
+  if (c.dialogShown != 0) return false;
+  if (c.jobStorageValue == 1 && (c.emfDespooling != 0 || c.osKind == 2)) return true;
+  if (c.sessionName.find(u"ICA") != std::u16string::npos) return true;
+  return c.markedForRemoteSession;
+}

@@ -178,3 +178,31 @@ JobCounterStep StepJobCounter(const std::optional<std::string>& stored, bool dup
   step.writeBack = !duplicateAvailable;
   return step;
 }
+
+namespace {
+std::optional<DWORD> LeadingNumber(const std::optional<std::u16string>& text) {
+  if (!text) return std::nullopt;
+  size_t i = 0;
+  while (i < text->size() && ((*text)[i] < u'0' || (*text)[i] > u'9')) ++i;
+  if (i == text->size()) return std::nullopt;
+  DWORD value = 0;
+  for (; i < text->size() && (*text)[i] >= u'0' && (*text)[i] <= u'9' && value < 100000000; ++i) {
+    value = value * 10 + static_cast<DWORD>((*text)[i] - u'0');
+  }
+  return value;
+}
+
+bool Installed(const std::u16string& option) {
+  return platform::EqualsNoCase(option, u"INSTALLED") || platform::EqualsNoCase(option, u"TRUE");
+}
+}  // namespace
+
+void RefreshJobRetentionOptions(const JobRetentionOptions& options, JobRetentionState& state) {
+  if (options.printerHardDisk) state.hardDiskInstalled = Installed(*options.printerHardDisk);
+  if (options.jobRetention) state.retentionInstalled = Installed(*options.jobRetention);
+  if (auto memory = LeadingNumber(options.memory)) {
+    state.installedMemory = *memory;
+  } else if (auto installed = LeadingNumber(options.installedMemory)) {
+    state.installedMemory = *installed;
+  }
+}

@@ -363,3 +363,20 @@ TEST(PjlJobDescription, LoggedOnDisplayName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PjlJobStorageEscape, ManualDuplexRequestCondition) {
+  struct Case {
+    ManualDuplexRequestCondition c;
+    bool fill;
+  } cases[] = {
+      {{0, 1, 1, 3, u"Console", false}, true},  {{0, 1, 0, 2, u"Console", false}, true},
+      {{0, 1, 0, 3, u"Console", false}, false}, {{0, 0, 1, 2, u"Console", false}, false},
+      {{0, 0, 0, 3, u"ICA-tcp#1", false}, true}, {{0, 0, 0, 3, u"", true}, true},
+      {{1, 1, 1, 2, u"ICA", true}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShouldFillManualDuplexRequest(c.c), c.fill);
+}
+
+}  // namespace

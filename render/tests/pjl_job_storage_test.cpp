@@ -215,3 +215,19 @@ TEST(PjlJobStorage, SettingsBlockAndEscapeSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PjlJobStorage, RetentionOptions) {
+  JobRetentionState state;
+  state.retentionInstalled = true;
+  RefreshJobRetentionOptions({u"installed", std::nullopt, std::nullopt, u"512MB"}, state);
+  EXPECT_TRUE(state.hardDiskInstalled);
+  EXPECT_TRUE(state.retentionInstalled);  // unreadable: unchanged
+  EXPECT_EQ(state.installedMemory, 512u);
+  RefreshJobRetentionOptions({u"NotInstalled", u"TRUE", u"256", u"512"}, state);
+  EXPECT_FALSE(state.hardDiskInstalled);
+  EXPECT_EQ(state.installedMemory, 256u);
+}
+
+}  // namespace

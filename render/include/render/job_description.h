@@ -124,6 +124,20 @@ struct JobStorageEscapeInput {
   ManualDuplexInstructions instructions;
 };
 
+// Whether escape 3900 fills the manual-duplex request: the PDEV's dialog
+// was not shown yet, and the settings' job-storage value is 1 with EMF
+// despooling or OS kind 2, or the session is an ICA one, or a remote
+// session just marked the job.
+struct ManualDuplexRequestCondition {
+  DWORD dialogShown = 0;
+  DWORD jobStorageValue = 0;
+  DWORD emfDespooling = 0;
+  DWORD osKind = 0;
+  std::u16string sessionName;
+  bool markedForRemoteSession = false;
+};
+bool ShouldFillManualDuplexRequest(const ManualDuplexRequestCondition& c);
+
 // The next job counter: count + 1, back to 1 above 99.
 DWORD NextJobCounter(DWORD count);
 // Fills the 1680-byte job-storage answer; 0 when the output is missing or

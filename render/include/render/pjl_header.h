@@ -220,6 +220,19 @@ struct JobCounterStep {
 };
 JobCounterStep StepJobCounter(const std::optional<std::string>& stored, bool duplicateAvailable);
 
+// The installed flags and memory of the device options, before the lines.
+struct JobRetentionOptions {
+  std::optional<std::u16string> printerHardDisk, jobRetention, memory, installedMemory;
+};
+struct JobRetentionState {
+  bool hardDiskInstalled = false;
+  bool retentionInstalled = false;
+  DWORD installedMemory = 0;
+};
+// Readable options set their flags; the memory is the leading number of
+// Memory, else of InstalledMemory.
+void RefreshJobRetentionOptions(const JobRetentionOptions& options, JobRetentionState& state);
+
 // Requirement check: when the check flag is set and any of the device kind's
 // five requirement flags is 0, quick copy and stored job fall back to off.
 DWORD ApplyJobStorageRequirements(DWORD mode, bool checkFlag, const DWORD (&requirements)[5]);
