@@ -2,6 +2,7 @@
 #include <png.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -324,6 +325,51 @@ TEST_F(UnidrvHost, PlainRasterPagesAreRepeatedForTheJobsCopies) {
   auto images = PngImages(output);
   ASSERT_EQ(images.size(), 3u);
   EXPECT_EQ(output, images[0] + images[0] + images[0] + "\x0C");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnidrvHost, ResetBetweenPagesMovesThePluginsStateToANewPdev) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Recorder";
+  options.devmode = JobDevMode(2, DMDUP_VERTICAL, "JOBDATA!");
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->StartDoc(u"Reset"));
+  ASSERT_TRUE(device->StartPage());
+  EXPECT_FALSE(device->Reset(JobDevMode(1, 1, "INPAGE!!")));  // only between pages
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->Reset(JobDevMode(1, 1, "SECOND!!")));
+  ASSERT_TRUE(device->StartPage());
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+
+  auto calls = CallsWithoutWrites();
+  auto first = std::find(calls.begin(), calls.end(), "DrvSendPage 1 copies=2");
+  ASSERT_NE(first, calls.end());
+  std::vector<std::string> after(first + 1, calls.end());
+  EXPECT_EQ(after, (std::vector<std::string>{
+                       "DevMode 1",
+                       "DevMode 2",
+                       "DevMode 4 SECOND!!",
+                       "EnablePDEV Recorder gdi=1 dev=1 dpi=100 duplex=NONE copies=1 private=SECOND!!",
+                       "GetImplementedMethod GetPDEVAdjustment",
+                       "GetPDEVAdjustment 8 16",
+                       "ResetPDEV old=JOBDATA! new=SECOND!!",
+                       "DisablePDEV",
+                       "DrvStartPage 2 size=400x300",
+                       "CommandCallback 71",
+                       "DrvSendPage 2 copies=1",
+                       "DrvEndDoc 0",
+                       "CommandCallback 70",
+                       "DisablePDEV",
+                       "DisableDriver",
+                       "Destroyed",
+                   }));
 }
 
 }  // namespace

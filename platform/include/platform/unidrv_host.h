@@ -65,6 +65,9 @@ class PLATFORM_API UnidrvDevice {
   virtual BOOL StartPage() = 0;
   virtual BOOL SendPage() = 0;
   virtual BOOL EndDoc(bool abort) = 0;
+  // A new DEVMODE between pages (ResetDC): the plug-in enables a new PDEV,
+  // moves its job state over (ResetPDEV) and disables the old one.
+  virtual BOOL Reset(const std::vector<BYTE>& devmode) = 0;
   virtual ULONG Escape(ULONG escape, const void* in, ULONG inSize, void* out, ULONG outSize) = 0;
 
   // Drawing calls: the plug-in's hook when it has one, else the core.

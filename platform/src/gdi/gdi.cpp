@@ -606,6 +606,18 @@ BOOL WINAPI DeleteDC(HDC hdc) {
   return TRUE;
 }
 
+HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !dc->device || !lpdm || lpdm->dmSize < sizeof(DEVMODEW) || dc->inPage) {
+    SetLastError(dc && !dc->inPage ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const BYTE* p = reinterpret_cast<const BYTE*>(lpdm);
+  if (!dc->device->Reset(std::vector<BYTE>(p, p + lpdm->dmSize + lpdm->dmDriverExtra))) return nullptr;
+  dc->dpi = static_cast<LONG>(dc->device->GdiInfo().ulLogPixelsX);
+  return hdc;
+}
+
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
   Dc* dc = ToDc(hdc);
   if (!dc) return 0;

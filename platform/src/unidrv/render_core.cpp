@@ -128,6 +128,7 @@ class Device final : public UnidrvDevice {
   BOOL StartPage() override;
   BOOL SendPage() override;
   BOOL EndDoc(bool abort) override;
+  BOOL Reset(const std::vector<BYTE>& devmode) override;
   ULONG Escape(ULONG escape, const void* in, ULONG inSize, void* out, ULONG outSize) override;
 
   BOOL Paint(const RECTL& rect, COLORREF color) override;
@@ -201,6 +202,7 @@ class Device final : public UnidrvDevice {
   }
 
   DWORD LoadPlugin(const std::u16string& module);
+  bool EnablePdev();
   void BuildDevMode(const std::vector<BYTE>& input);
   void ApplyDevModeSelections();
   void FillDeviceInfo();
@@ -221,6 +223,7 @@ class Device final : public UnidrvDevice {
   RasterPage page_;
   std::unique_ptr<GpdFile> gpd_;
   GpdSelections selections_;
+  GpdSelections requested_;  // the caller's selections over the defaults
   std::u16string printerName_;
   HANDLE printer_ = nullptr;
   HMODULE module_ = nullptr;
@@ -238,6 +241,7 @@ class Device final : public UnidrvDevice {
   DWORD jobId_ = 0;
   bool docStarted_ = false;
   bool jobSetupSent_ = false;
+  bool inPage_ = false;
   DWORD pageNumber_ = 0;
   const std::function<void(RasterPage&)>* pendingText_ = nullptr;
 };
@@ -335,6 +339,7 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
     if (!f || !f->FindOption(option)) return ERROR_INVALID_PARAMETER;
     selections_[feature] = option;
   }
+  requested_ = options.selections;
 
   devobj_.dwSize = sizeof(DEVOBJ);
   devobj_.hEngine = this;
@@ -388,31 +393,66 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
   coreDed_.c = static_cast<ULONG>(coreFns_.size());
   coreDed_.pdrvfn = coreFns_.data();
 
-  if (plugin_) {
-    PDEVOEM pdevOem = nullptr;
-    std::u16string name = printerName_;
-    HRESULT hr = plugin_->EnablePDEV(&devobj_, name.data(), 0, nullptr, sizeof(GDIINFO), &gdiInfo_, sizeof(DEVINFO),
-                                     &devInfo_, &coreDed_, &pdevOem);
-    if (FAILED(hr) || !pdevOem) return ERROR_INVALID_DATA;
-    devobj_.pdevOEM = pdevOem;
-    pdevEnabled_ = true;
-    if (plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("GetPDEVAdjustment")) == S_OK) {
-      LONG margins[4] = {};
-      BOOL done = FALSE;
-      if (plugin2_->GetPDEVAdjustment(&devobj_, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, sizeof(margins),
-                                      &done) == S_OK &&
-          done) {
-        // The plug-in's printable area: origin and size in device pixels.
-        gdiInfo_.ptlPhysOffset = POINTL{margins[0], margins[1]};
-        if (margins[2] > 0 && margins[3] > 0) {
-          gdiInfo_.ulHorzRes = static_cast<ULONG>(margins[2]);
-          gdiInfo_.ulVertRes = static_cast<ULONG>(margins[3]);
-        }
+  if (plugin_ && !EnablePdev()) return ERROR_INVALID_DATA;
+  ClearPage();
+  return ERROR_SUCCESS;
+}
+
+bool Device::EnablePdev() {
+  PDEVOEM pdevOem = nullptr;
+  std::u16string name = printerName_;
+  HRESULT hr = plugin_->EnablePDEV(&devobj_, name.data(), 0, nullptr, sizeof(GDIINFO), &gdiInfo_, sizeof(DEVINFO),
+                                   &devInfo_, &coreDed_, &pdevOem);
+  if (FAILED(hr) || !pdevOem) return false;
+  devobj_.pdevOEM = pdevOem;
+  pdevEnabled_ = true;
+  if (plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("GetPDEVAdjustment")) == S_OK) {
+    LONG margins[4] = {};
+    BOOL done = FALSE;
+    if (plugin2_->GetPDEVAdjustment(&devobj_, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, sizeof(margins),
+                                    &done) == S_OK &&
+        done) {
+      // The plug-in's printable area: origin and size in device pixels.
+      gdiInfo_.ptlPhysOffset = POINTL{margins[0], margins[1]};
+      if (margins[2] > 0 && margins[3] > 0) {
+        gdiInfo_.ulHorzRes = static_cast<ULONG>(margins[2]);
+        gdiInfo_.ulVertRes = static_cast<ULONG>(margins[3]);
       }
     }
   }
+  return true;
+}
+
+BOOL Device::Reset(const std::vector<BYTE>& devmode) {
+  if (inPage_) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return FALSE;
+  }
+  // The old device object and its DEVMODE stay valid until the plug-in has
+  // moved its state and disabled the old PDEV.
+  std::vector<BYTE> oldDevmode = std::move(devmode_);
+  DEVOBJ old = devobj_;
+  selections_ = gpd_->Defaults();
+  for (const auto& [feature, option] : requested_) selections_[feature] = option;
+  devobj_.pdevOEM = nullptr;
+  BuildDevMode(devmode);
+  ApplyDevModeSelections();
+  std::memset(&gdiInfo_, 0, sizeof(gdiInfo_));
+  std::memset(&devInfo_, 0, sizeof(devInfo_));
+  FillDeviceInfo();
+  if (plugin_ && pdevEnabled_) {
+    if (!EnablePdev()) {
+      // The old PDEV goes on printing the job.
+      devmode_ = std::move(oldDevmode);
+      devobj_ = old;
+      SetLastError(ERROR_INVALID_DATA);
+      return FALSE;
+    }
+    plugin_->ResetPDEV(&old, &devobj_);
+    plugin_->DisablePDEV(&old);
+  }
   ClearPage();
-  return ERROR_SUCCESS;
+  return TRUE;
 }
 
 DWORD Device::LoadPlugin(const std::u16string& module) {
@@ -711,6 +751,7 @@ BOOL Device::StartPage() {
   ++pageNumber_;
   ClearPage();
   StartPagePrinter(printer_);
+  inPage_ = true;
   return Entry<PFN_DrvStartPage>(INDEX_DrvStartPage, &CoreStartPage)(&surface_);
 }
 
@@ -729,11 +770,12 @@ BOOL Device::CoreSendPageImpl() {
 }
 
 BOOL Device::SendPage() {
-  if (!docStarted_) {
+  if (!docStarted_ || !inPage_) {
     SetLastError(ERROR_INVALID_PRINTER_STATE);
     return FALSE;
   }
   BOOL ok = Entry<PFN_DrvSendPage>(INDEX_DrvSendPage, &CoreSendPage)(&surface_);
+  inPage_ = false;
   EndPagePrinter(printer_);
   return ok;
 }

@@ -211,8 +211,11 @@ class Recorder final : public IPrintOemUni3 {
     delete static_cast<RecPdev*>(pdevobj->pdevOEM);
     return S_OK;
   }
-  HRESULT ResetPDEV(PDEVOBJ, PDEVOBJ) override {
-    Log("ResetPDEV");
+  HRESULT ResetPDEV(PDEVOBJ oldObj, PDEVOBJ newObj) override {
+    Log("ResetPDEV old=" + std::string(static_cast<char*>(oldObj->pOEMDM), kPrivateSize) +
+        " new=" + std::string(static_cast<char*>(newObj->pOEMDM), kPrivateSize));
+    // The job's page count goes on in the new PDEV.
+    static_cast<RecPdev*>(newObj->pdevOEM)->pages = static_cast<RecPdev*>(oldObj->pdevOEM)->pages;
     return S_OK;
   }
   HRESULT GetImplementedMethod(PSTR name) override {
