@@ -13,6 +13,7 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
+#include "platform/text.h"
 #include "platform/unidrv_host.h"
 #include "test_root.h"
 #include "win32/spooler.h"
@@ -370,6 +371,44 @@ TEST_F(UnidrvHost, ResetBetweenPagesMovesThePluginsStateToANewPdev) {
                        "DisableDriver",
                        "Destroyed",
                    }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnidrvHost, DeviceFontCommandsGoToThePluginOrStraightToTheJob) {
+  struct Case {
+    const char16_t* queue;
+    const char* port;
+    std::string expected;
+  } cases[] = {
+      {u"Recorder", "LPT1:", "FONT(s#HEIGHTV;CB70;"},
+      {u"Plain", "LPT2:", "(s#HEIGHTV\x0C"},
+  };
+  for (const Case& c : cases) {
+    platform::UnidrvDeviceOptions options;
+    options.printerName = c.queue;
+    DWORD error = 0;
+    auto device = platform::UnidrvDevice::Open(options, &error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_FALSE(device->SendFontCommand("(s#HEIGHTV", 1200));  // no job yet
+    ASSERT_TRUE(device->StartDoc(u"Fonts"));
+    DWORD job = device->JobId();
+    ASSERT_TRUE(device->SendFontCommand("(s#HEIGHTV", 1200));
+    if (std::u16string(c.queue) == u"Plain") {
+      // The plain device still ends its (empty) document normally.
+      ASSERT_TRUE(device->StartPage());
+      ASSERT_TRUE(device->SendPage());
+    }
+    ASSERT_TRUE(device->EndDoc(false));
+    device.reset();
+    std::string output = ReadAll(platform::CapturedPortOutput(platform::FromUtf8(c.port), job));
+    for (const auto& image : PngImages(output)) output.erase(output.find(image), image.size());
+    EXPECT_EQ(output, c.expected);
+  }
+  auto calls = CallsWithoutWrites();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SendFontCmd (s#HEIGHTV height=1200"), calls.end());
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ class PLATFORM_API UnidrvDevice {
   virtual BOOL TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
                        const std::function<void(RasterPage&)>& drawOnRaster) = 0;
 
+  // Selects a device font: the font's selection command goes to the
+  // plug-in's SendFontCmd (which may ask the font's standard variables,
+  // height in master units among them), or is written as it is when the
+  // plug-in does not take font commands.
+  virtual BOOL SendFontCommand(const std::string& invocation, LONG heightMasterUnits) = 0;
+
   // DrvWriteSpoolBuf: the job's bytes, through the plug-in's WritePrinter
   // when it implements it.
   virtual DWORD WriteSpoolBuf(const void* data, DWORD size) = 0;

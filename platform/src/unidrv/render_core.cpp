@@ -138,6 +138,7 @@ class Device final : public UnidrvDevice {
   BOOL TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
                const std::function<void(RasterPage&)>& drawOnRaster) override;
   DWORD WriteSpoolBuf(const void* data, DWORD size) override;
+  BOOL SendFontCommand(const std::string& invocation, LONG heightMasterUnits) override;
 
   // Services to the plug-in.
   HRESULT GetDriverSetting(PCSTR feature, PVOID out, DWORD size, PDWORD needed, PDWORD options);
@@ -684,6 +685,55 @@ DWORD Device::WriteSpoolBuf(const void* data, DWORD size) {
   }
   if (!docStarted_ || !::WritePrinter(printer_, const_cast<void*>(data), size, &written)) return 0;
   return written;
+}
+
+// The device font handed to SendFontCmd, with the standard variables its
+// GetInfo answers.
+struct CoreFont {
+  UNIFONTOBJ ufo;  // first, so the plug-in's pointer is the record's
+  Device* device;
+  LONG height;
+  LONG dpiX, dpiY;
+};
+
+BOOL FontGetInfo(PUNIFONTOBJ pufo, DWORD info, PVOID data, DWORD size, PDWORD needed) {
+  auto* font = reinterpret_cast<CoreFont*>(pufo);
+  if (!font || info != UFO_GETINFO_STDVARIABLE) return FALSE;
+  auto* request = static_cast<GETINFO_STDVAR*>(data);
+  if (!request || size < sizeof(GETINFO_STDVAR) || request->dwNumOfVariable == 0) return FALSE;
+  DWORD want = static_cast<DWORD>(2 * sizeof(DWORD) + request->dwNumOfVariable * 2 * sizeof(DWORD));
+  if (needed) *needed = want;
+  if (size < want) return FALSE;
+  for (DWORD i = 0; i < request->dwNumOfVariable; ++i) {
+    auto* var = &request->StdVar[0] + i;
+    switch (var->dwStdVarID) {
+      case FNT_INFO_FONTHEIGHT: var->lStdVariable = font->height; break;
+      case FNT_INFO_TEXTXRES: var->lStdVariable = font->dpiX; break;
+      case FNT_INFO_TEXTYRES: var->lStdVariable = font->dpiY; break;
+      default: var->lStdVariable = 0; break;
+    }
+  }
+  return TRUE;
+}
+
+BOOL Device::SendFontCommand(const std::string& invocation, LONG heightMasterUnits) {
+  if (!docStarted_) {
+    SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return FALSE;
+  }
+  if (plugin_ && plugin_->GetImplementedMethod(const_cast<PSTR>("SendFontCmd")) == S_OK) {
+    CoreFont font{};
+    font.ufo.pfnGetInfo = FontGetInfo;
+    font.device = this;
+    font.height = heightMasterUnits;
+    font.dpiX = dpiX_;
+    font.dpiY = dpiY_;
+    std::vector<BYTE> bytes(invocation.begin(), invocation.end());
+    FINVOCATION fi{static_cast<DWORD>(bytes.size()), bytes.empty() ? nullptr : bytes.data()};
+    return SUCCEEDED(plugin_->SendFontCmd(&devobj_, &font.ufo, &fi));
+  }
+  if (invocation.empty()) return TRUE;
+  return WriteSpoolBuf(invocation.data(), static_cast<DWORD>(invocation.size())) == invocation.size();
 }
 
 void Device::SendCommands(int sectionRank) {

@@ -221,7 +221,8 @@ class Recorder final : public IPrintOemUni3 {
   HRESULT GetImplementedMethod(PSTR name) override {
     std::string n = name ? name : "";
     Log("GetImplementedMethod " + n);
-    return n == "WritePrinter" || n == "CommandCallback" || n == "GetPDEVAdjustment" ? S_OK : S_FALSE;
+    return n == "WritePrinter" || n == "CommandCallback" || n == "GetPDEVAdjustment" || n == "SendFontCmd" ? S_OK
+                                                                                                    : S_FALSE;
   }
   HRESULT DriverDMS(PVOID, PVOID, DWORD, PDWORD) override { return E_NOTIMPL; }
   HRESULT CommandCallback(PDEVOBJ pdevobj, DWORD id, DWORD, PDWORD, INT* result) override {
@@ -242,7 +243,18 @@ class Recorder final : public IPrintOemUni3 {
   HRESULT DownloadCharGlyph(PDEVOBJ, PUNIFONTOBJ, HGLYPH, PDWORD, DWORD*) override { return E_NOTIMPL; }
   HRESULT TTDownloadMethod(PDEVOBJ, PUNIFONTOBJ, DWORD*) override { return E_NOTIMPL; }
   HRESULT OutputCharStr(PDEVOBJ, PUNIFONTOBJ, DWORD, DWORD, PVOID) override { return E_NOTIMPL; }
-  HRESULT SendFontCmd(PDEVOBJ, PUNIFONTOBJ, PFINVOCATION) override { return E_NOTIMPL; }
+  HRESULT SendFontCmd(PDEVOBJ pdevobj, PUNIFONTOBJ font, PFINVOCATION fi) override {
+    GETINFO_STDVAR request{};
+    request.dwSize = sizeof(request);
+    request.dwNumOfVariable = 1;
+    request.StdVar[0].dwStdVarID = FNT_INFO_FONTHEIGHT;
+    DWORD needed = 0;
+    BOOL ok = font->pfnGetInfo(font, UFO_GETINFO_STDVARIABLE, &request, sizeof(request), &needed);
+    std::string command(reinterpret_cast<char*>(fi->pubCommand), fi->dwCount);
+    Log("SendFontCmd " + command + " height=" + (ok ? std::to_string(request.StdVar[0].lStdVariable) : "?"));
+    Write(pdevobj, "FONT" + command + ";");
+    return S_OK;
+  }
   HRESULT TextOutAsBitmap(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
                           MIX) override {
     return E_NOTIMPL;
