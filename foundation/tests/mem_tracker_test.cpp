@@ -99,7 +99,6 @@ class LeakReport : public ::testing::Test {
     return out;
   }
   std::string DebugLog() {
-    auto p = platform::MapWindowsPath(u"C:\\");
     return ReadAll(fs::path(root_.path()) / "logs" / "debug.log");
   }
 
@@ -138,6 +137,15 @@ TEST_F(LeakReport, OneLeakedBlockGivesOneRecordAndOneLine) {
   EXPECT_EQ(Get32(record, 64), static_cast<DWORD>(reinterpret_cast<uintptr_t>(leaked) + 100));
   EXPECT_EQ(record.substr(72, 384), std::string(384, '\xD0'));
 
+  // process file _ module file _ process id _ local time
+  char process[300] = {};
+  ASSERT_GT(GetModuleFileNameA(nullptr, process, sizeof(process)), 0u);
+  std::string processName = strrchr(process, '\\') + 1;
+  std::string prefix = processName + "_leaktest.dll_" + std::to_string(getpid()) + "_";
+  EXPECT_EQ(log[0].filename().string().rfind(prefix, 0), 0u) << log[0];
+  EXPECT_EQ(log[0].stem(), mlk[0].stem());
+  EXPECT_EQ(log[0].stem().string().size(), prefix.size() + 14);  // yyyymmddhhmmss
+
   std::string text = ReadAll(log[0]);
   EXPECT_EQ(text.rfind("\r\n******* Leak Report *******\r\n", 0), 0u) << text;
   EXPECT_EQ(Count(text, "MemoryLeak "), 1);
@@ -145,7 +153,21 @@ TEST_F(LeakReport, OneLeakedBlockGivesOneRecordAndOneLine) {
       << text;
   EXPECT_NE(text.find("overrun=\"0\" underrun=\"0\"\r\n"), std::string::npos);
 
+  // The last .log is named in the user's registry, narrow, without a terminator.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Morvane-Tessaly\\XPS-Drv", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char value[600] = {};
+  DWORD type = 0, size = sizeof(value);
+  ASSERT_EQ(RegQueryValueExW(key, u"LeakedModule", nullptr, &type, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  std::string named(value, size);
+  EXPECT_EQ(named.rfind("C:\\LeakLogs\\", 0), 0u) << named;
+  EXPECT_EQ(named.substr(named.size() - 4), ".log");
+  EXPECT_EQ(named.substr(named.rfind('\\') + 1), log[0].filename().string());
+
   std::string debug = DebugLog();
+  EXPECT_NE(debug.find("Total number of allocations tracked: 1"), std::string::npos);
   EXPECT_NE(debug.find(" Starting memory allocation tracking reporting "), std::string::npos);
   EXPECT_NE(debug.find("Total leaked size: 100"), std::string::npos);
   EXPECT_NE(debug.find("********** Memory was leaked **********"), std::string::npos);
@@ -317,4 +339,27 @@ TEST(MemTracker, SymbolServerElementIsLocalAndOnlyOnRequest) {
   EXPECT_EQ(after.rfind(before + ";", 0), 0u);
   EXPECT_EQ(after.find("http"), std::string::npos);
   EXPECT_EQ(after.find("\\\\"), std::string::npos);
+}
+
+TEST(DebugOutput, PrintfSendsOnlyWithTheOutputFlag) {
+  tovtest::TempRoot root;
+  setenv("TOV_DEBUG_OUTPUT", "1", 1);
+  DebugPrintf(0x20, "visible %d", 7);
+  DebugPrintf(0x8000, "hidden %d", 8);
+  DebugPrintf(0, "never");
+  {
+    // Destroyed while entered: the warning is formatted under a flag that
+    // does not send it.
+    CriticalSectionWrapper wrapper;
+    wrapper.Enter();
+    wrapper.Leave();
+  }
+  DebugOutputText("counted text", 7);
+  unsetenv("TOV_DEBUG_OUTPUT");
+  std::string log = ReadAll(fs::path(root.path()) / "logs" / "debug.log");
+  EXPECT_NE(log.find("visible 7"), std::string::npos);
+  EXPECT_EQ(log.find("hidden"), std::string::npos);
+  EXPECT_EQ(log.find("never"), std::string::npos);
+  EXPECT_NE(log.find("counted"), std::string::npos);
+  EXPECT_EQ(log.find("counted text"), std::string::npos);
 }
