@@ -10,6 +10,7 @@
 #include "bidi/bidi_cache.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
+#include "foundation/user_printer_settings.h"
 #include "win32/memory.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
@@ -54,21 +55,10 @@ bool ReadPrinterDataText(HANDLE printer, const char16_t* name, size_t maxChars, 
   return true;
 }
 
-bool ReadPrinterDataDword(HANDLE printer, const char16_t* name, DWORD& value) {
-  DWORD type = 0, needed = 0, data = 0;
-  if (GetPrinterDataW(printer, name, &type, reinterpret_cast<BYTE*>(&data), sizeof(data), &needed) !=
-      ERROR_SUCCESS)
-    return false;
-  value = data;
-  return true;
-}
-
 std::u16string Upper(std::u16string text) {
   if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
   return text;
 }
-
-void DeletePrinterDataValue(HANDLE printer, const char16_t* name) { DeletePrinterDataW(printer, name); }
 
 // Parses a decimal number at the start of text; false without digits.
 bool ParseNumber(const std::u16string& text, double& value) {
@@ -379,7 +369,7 @@ bool UpdateEWSAddress(HANDLE printer) {
       if (direct != 0) DeletePrinterDataValue(printer, kEwsAddressValue);
     } else {
       char16_t address[260] = {};
-      bool found = IsLocalPrinter(printer) || bidi_queue::IsClusterPrinter(printer);
+      bool found = IsLocalPrinter(printer) || ::IsClusterPrinter(printer) || (server && IsClusterName(server.get()));
       found = found && GetPortHostAddress(port.get(), address, server.get(), writable) && address[0] != 0;
       found = found && std::u16string(address).size() <= 255;
       if (!found) {
@@ -441,56 +431,22 @@ bool IsPcl6VersionAbove2(HANDLE printer) {
   return major > 2 || (major == 2 && minor > 0);
 }
 
-// ---- Queue helpers ----
+// ---- Queue helpers: the common library's, under the names the bidi code uses ----
 
 namespace bidi_queue {
 
 std::u16string RestrictedUserGuid(HANDLE printer) {
-  char16_t guid[260] = {};
-  DWORD type = 0, needed = 0;
-  if (GetPrinterDataExW(printer, u"JXPresetRoot", u"JXRestrictedUserGuid", &type, reinterpret_cast<BYTE*>(guid),
-                        sizeof(guid) - sizeof(char16_t), &needed) != ERROR_SUCCESS)
-    return {};
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
-  return std::u16string(guid);
+  std::u16string guid;
+  if (!ReadRestrictedUserGuid(printer, guid)) guid.clear();
+  return guid;
 }
 
 HKEY OpenUserPrinterKey(HANDLE printer, bool create, DWORD* disposition, const char16_t* subKey) {
-  if (disposition != nullptr) *disposition = 0;
-  std::u16string guid = RestrictedUserGuid(printer);
-  if (guid.empty()) return nullptr;
-  std::u16string path = u"Software\\Morvane-Tessaly\\" + guid;
-  if (subKey != nullptr && subKey[0] != 0) path += u"\\" + std::u16string(subKey);
-  if (path.size() >= 260) return nullptr;
-  HKEY key = nullptr;
-  if (create) {
-    DWORD created = 0;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &created) !=
-        ERROR_SUCCESS)
-      return nullptr;
-    if (disposition != nullptr) *disposition = created;
-    return key;
-  }
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return nullptr;
-  if (disposition != nullptr) *disposition = REG_OPENED_EXISTING_KEY;
-  return key;
+  return ::OpenUserPrinterKey(printer, create, disposition, subKey);
 }
 
-bool IsClusterNode() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Cluster", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
-}
-
-bool IsClusterPrinter(HANDLE printer) {
-  DWORD value = 0;
-  return ReadPrinterDataDword(printer, u"ClusterPrinter", value) && value != 0;
-}
-
-bool IsQuessaPrinter(HANDLE printer) {
-  DWORD value = 0;
-  return ReadPrinterDataDword(printer, u"QuessaPrinter", value) && value != 0;
-}
+bool IsClusterNode() { return ::IsClusterNode(); }
+bool IsClusterPrinter(HANDLE printer) { return ::IsClusterPrinter(printer); }
+bool IsQuessaPrinter(HANDLE printer) { return ::IsQuessaPrinter(printer); }
 
 }  // namespace bidi_queue

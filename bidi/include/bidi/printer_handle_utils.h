@@ -71,11 +71,12 @@ inline constexpr const char16_t* kEwsAddressValue = u"JXEWSIPAddress";
 inline constexpr const char16_t* kQueueSnmpAddressValue = u"QueueSNMPAddressAndPort";
 inline constexpr const char16_t* kPcl6VersionValue = u"PDL-PCL6";
 
-// Queue helpers the bidi code shares.
+// Queue helpers the bidi code shares (the common library's own).
 namespace bidi_queue {
 // The restricted user's key HKCU "Software\Morvane-Tessaly\<guid>[\subKey]"
 // of a queue whose printer data "JXPresetRoot"/"JXRestrictedUserGuid" names
-// one; null without a guid or when the key cannot be opened (or created).
+// one; null without a guid or when the key cannot be opened (or created;
+// inside the spooler it is only opened).
 HKEY OpenUserPrinterKey(HANDLE printer, bool create, DWORD* disposition, const char16_t* subKey);
 // The guid text, empty when the queue has none.
 std::u16string RestrictedUserGuid(HANDLE printer);
