@@ -175,10 +175,19 @@ typedef struct _FONTOBJ {
 #define PD_CLOSEFIGURE 0x00000008
 #define PD_BEZIERS 0x00000010
 
+#define PO_BEZIERS 0x00000001
+#define PO_ELLIPSE 0x00000002
+
 typedef struct _PATHOBJ {
   ULONG fl;
   ULONG cCurves;
 } PATHOBJ;
+
+typedef struct _PATHDATA {
+  ULONG flags;  // PD_*
+  ULONG count;
+  POINTFIX* pptfx;
+} PATHDATA, *PPATHDATA;
 
 #define LA_GEOMETRIC 0x00000001
 #define LA_ALTERNATE 0x00000002
@@ -635,3 +644,54 @@ WINBASEAPI BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG
                                  RECTL* prclBounds, MIX mix);
 WINBASEAPI ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
 WINBASEAPI ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+
+// ---- Engine surfaces ----
+#define BMF_ZEROINIT 0x0004
+#define BMF_DONTCACHE 0x0008
+#define BMF_USERMEM 0x0008
+
+#define HOOK_BITBLT 0x00000001
+#define HOOK_STRETCHBLT 0x00000002
+#define HOOK_TEXTOUT 0x00000008
+#define HOOK_PAINT 0x00000010
+#define HOOK_STROKEPATH 0x00000020
+#define HOOK_FILLPATH 0x00000040
+#define HOOK_COPYBITS 0x00000400
+
+// A bitmap the engine owns (iFormat BMF_1BPP .. BMF_32BPP; lWidth is the
+// row size in bytes, 0 for the smallest four-byte aligned one). With pvBits
+// the surface uses the caller's bits; otherwise it allocates its own.
+WINBASEAPI HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, ULONG fl, PVOID pvBits);
+WINBASEAPI BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, ULONG flHooks);
+WINBASEAPI SURFOBJ* WINAPI EngLockSurface(HSURF hsurf);
+WINBASEAPI VOID WINAPI EngUnlockSurface(SURFOBJ* pso);
+WINBASEAPI BOOL WINAPI EngDeleteSurface(HSURF hsurf);
+
+// ---- Enumeration of clips, paths and palettes ----
+#define CT_RECTANGLES 0L
+#define CD_RIGHTDOWN 0x00000000
+#define CD_LEFTDOWN 0x00000001
+#define CD_RIGHTUP 0x00000002
+#define CD_LEFTUP 0x00000003
+#define CD_ANY 0x00000004
+#define XO_SRCPALETTE 1
+#define XO_DESTPALETTE 2
+#define XO_DESTDCPALETTE 3
+
+typedef struct _ENUMRECTS {
+  ULONG c;
+  RECTL arcl[1];
+} ENUMRECTS;
+
+// CLIPOBJ_cEnumStart answers the number of rectangles (0xFFFFFFFF when not
+// known); CLIPOBJ_bEnum fills as many as fit and is TRUE while more follow.
+WINBASEAPI ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+WINBASEAPI BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pv);
+// The clip region as a path of closed figures, released with EngDeletePath.
+WINBASEAPI PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+WINBASEAPI VOID WINAPI PATHOBJ_vEnumStart(PATHOBJ* ppo);
+WINBASEAPI BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+WINBASEAPI VOID WINAPI EngDeletePath(PATHOBJ* ppo);
+// The colours of a translation's source or destination palette; for the
+// core's true-colour surfaces the red, green and blue masks.
+WINBASEAPI ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
