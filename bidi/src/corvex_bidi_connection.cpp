@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bidi/device_locale_strings.h"
 #include "bidi/printer_handle_utils.h"
 #include "bidi/snmp_community_name.h"
 #include "foundation/com_init.h"
@@ -239,6 +240,12 @@ bool CorvexBidiConnection::ResolveFromSpoolerPort(HANDLE printer, DWORD& transpo
   transportParameter = static_cast<DWORD>(port.portNumber());
   transport = port.kind() == PORT_KIND_HOST_NAME ? kDeviceIoHostName : kDeviceIoIpAddress;
   return true;
+}
+
+bool CorvexBidiConnection::GetDeviceLocaleStrings(HANDLE printer, const std::u16string& printerName,
+                                                  const std::u16string& tagValueName, const std::u16string& locale,
+                                                  int qualityNumber) {
+  return ::GetDeviceLocaleStrings(printer, printerName, tagValueName, locale, qualityNumber);
 }
 
 void CorvexBidiConnection::PublishCommunityName(const std::u16string& address) {

@@ -41,6 +41,10 @@ class CorvexBidiConnection : public BidiPrinterConnectionIntf {
   void PublishCommunityName(const std::u16string& address);
   bool ResolveFromSpoolerPort(HANDLE printer, DWORD& transportParameter, std::u16string& address,
                               DWORD& transport);
+  // The custom print-quality strings of the device in a locale, through the
+  // data-map library loaded for this one call.
+  bool GetDeviceLocaleStrings(HANDLE printer, const std::u16string& printerName, const std::u16string& tagValueName,
+                              const std::u16string& locale, int qualityNumber);
 
   // Decodes the answers of one request in the list into items (n of them).
   // True when at least one item was answered with a decodable type.
