@@ -1,10 +1,13 @@
 // Job-information comments, identification comments, tab publishing, the
 // orientation switch and the job footer.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "render/pjl_header.h"
 #include "platform/text.h"
+#include "win32/modules.h"
 
 namespace {
 constexpr const char* kUel = "\x1b%-12345X";
@@ -80,4 +83,51 @@ std::string BuildTabPublishingLine(DWORD tabCount, DWORD dividerSetSize) {
 
 std::string BuildEnhancedOrientationLine(DWORD enhancedOrientation) {
   return enhancedOrientation == 1 ? "@PJL SET ENHANCEDORIENTATION= TRUE\n" : std::string();
+}
+
+namespace {
+std::u16string FileNamePart(const std::u16string& path) {
+  size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+std::optional<std::string> GetFileVersionText(const std::u16string& path) {
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+  if (size == 0) return std::nullopt;
+  std::vector<BYTE> block(size);
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return std::nullopt;
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block.data(), u"\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) return std::nullopt;
+  VS_FIXEDFILEINFO info;
+  std::memcpy(&info, value, sizeof info);
+  return std::to_string(info.dwFileVersionMS >> 16) + "." + std::to_string(info.dwFileVersionMS & 0xFFFF) + "." +
+         std::to_string(info.dwFileVersionLS >> 16) + "." + std::to_string(info.dwFileVersionLS & 0xFFFF);
+}
+
+void FillJobCommentVersions(const std::u16string& driverPath, const std::vector<std::u16string>& dependentFiles,
+                            JobCommentsInput& input) {
+  for (const auto& file : dependentFiles) {
+    if (!platform::EqualsNoCase(FileNamePart(file), u"TOVRENDER.DLL")) continue;
+    auto version = GetFileVersionText(file);
+    if (version) {
+      input.renderVersion = *version;
+    } else {
+      input.piecesComplete = false;
+    }
+    break;
+  }
+  if (driverPath.empty()) return;
+  std::u16string name = FileNamePart(driverPath);
+  if (name.find(u"UNIDRV") == std::u16string::npos || name.find(u".DLL") == std::u16string::npos) {
+    input.piecesComplete = false;
+    return;
+  }
+  if (auto version = GetFileVersionText(driverPath)) {
+    input.unidrvVersion = *version;
+  } else {
+    input.piecesComplete = false;
+  }
 }

@@ -170,3 +170,58 @@ TEST(PjlColorTreatment, Bytes) {
 }
 
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/paths.h"
+#include "platform/root.h"
+#include "test_root.h"
+
+namespace {
+
+// Copies the platform library, which carries a version block, into the
+// driver folder under a driver file's name.
+std::u16string PlaceVersionedFile(const std::u16string& name) {
+  std::u16string path = platform::DriverDirectory() + u"\\" + name;
+  auto linux = platform::MapWindowsPath(path);
+  std::filesystem::create_directories(std::filesystem::path(*linux).parent_path());
+  std::filesystem::copy_file(platform::BuildOutputDir() + "/libtovplatform.so", *linux,
+                             std::filesystem::copy_options::overwrite_existing);
+  return path;
+}
+
+TEST(PjlFooter, CommentVersionsFromTheDriverFiles) {
+  tovtest::TempRoot root;
+  std::u16string render = PlaceVersionedFile(u"tovrender.dll");
+  std::u16string core = PlaceVersionedFile(u"UNIDRV.DLL");
+  std::u16string plain = platform::DriverDirectory() + u"\\unidrv_plain.DLL";
+  std::ofstream(*platform::MapWindowsPath(plain)) << "no version";
+  const std::string version = GetFileVersionText(render).value();
+  EXPECT_EQ(version, "10.0.19045.1");
+
+  struct Case {
+    const char* what;
+    std::u16string driverPath;
+    std::vector<std::u16string> dependents;
+    bool complete;
+    std::string renderVersion, coreVersion;
+  } cases[] = {
+      {"both", core, {u"C:\\x\\tovui.dll", render}, true, version, version},
+      {"no render module", core, {u"C:\\x\\tovui.dll"}, true, "", version},
+      {"no driver path", u"", {render}, true, version, ""},
+      {"other core driver", render, {render}, false, version, ""},
+      {"core name in small letters", plain, {}, false, "", ""},
+      {"render module without version", core, {platform::DriverDirectory() + u"\\missing\\TOVRENDER.DLL"}, false, "",
+       version},
+  };
+  for (const auto& c : cases) {
+    JobCommentsInput in;
+    FillJobCommentVersions(c.driverPath, c.dependents, in);
+    EXPECT_EQ(in.piecesComplete, c.complete) << c.what;
+    EXPECT_EQ(in.renderVersion, c.renderVersion) << c.what;
+    EXPECT_EQ(in.unidrvVersion, c.coreVersion) << c.what;
+  }
+}
+
+}  // namespace

@@ -299,6 +299,15 @@ struct JobCommentsInput {
   SYSTEMTIME localSubmitted{};
   int pagesPerSheet = 1;
 };
+// "a.b.c.d" of a file's version resource; nullopt when it has none.
+std::optional<std::string> GetFileVersionText(const std::u16string& path);
+// Fills the render and core-driver versions of the comments from the
+// driver's record: the dependent file named TOVRENDER.DLL and a driver path
+// whose file name holds "UNIDRV" and ".DLL". A version that cannot be read,
+// or a driver path of another name, clears `piecesComplete`.
+void FillJobCommentVersions(const std::u16string& driverPath, const std::vector<std::u16string>& dependentFiles,
+                            JobCommentsInput& input);
+
 // The version, user and n-up comment lines.
 std::string BuildJobIdentificationComments(const JobCommentsInput& input);
 std::string BuildNupComment(int pagesPerSheet);
