@@ -113,3 +113,8 @@ std::string BuildColorTreatmentBytes(int callbackId, std::u16string_view option)
   }
   return out;
 }
+
+bool IsColorTreatmentAllowed(const std::optional<std::vector<BYTE>>& colorFlag) {
+  if (!colorFlag || colorFlag->empty()) return true;
+  return (*colorFlag)[0] == 1;
+}

@@ -167,6 +167,9 @@ TEST(PjlColorTreatment, Bytes) {
   for (const auto& c : cases) EXPECT_EQ(BuildColorTreatmentBytes(c.id, c.option), c.bytes) << c.id;
   EXPECT_EQ(std::u16string(ColorTreatmentFeature(47)), u"JXTintora_Graphics_Halftone");
   EXPECT_EQ(ColorTreatmentFeature(55), nullptr);
+  EXPECT_TRUE(IsColorTreatmentAllowed(std::nullopt));
+  EXPECT_TRUE(IsColorTreatmentAllowed(std::vector<BYTE>{1, 0, 0, 0}));
+  EXPECT_FALSE(IsColorTreatmentAllowed(std::vector<BYTE>{0, 1}));
 }
 
 }  // namespace

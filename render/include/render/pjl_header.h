@@ -334,6 +334,11 @@ std::string BuildEnhancedOrientationLine(DWORD enhancedOrientation);
 // ---------------------------------------------------------------------------
 // Colour treatment (PCL XL bytes)
 
+// The queue's ColorFlag printer data: a value that was read and whose first
+// byte is not 1 marks a monochrome queue, which gets no colour options; a
+// missing value does not stop them.
+bool IsColorTreatmentAllowed(const std::optional<std::vector<BYTE>>& colorFlag);
+
 // The feature keyword of a colour callback id (42-50, 56-58); null otherwise.
 const char16_t* ColorTreatmentFeature(int callbackId);
 // The PCL XL bytes for the option of the callback's feature; empty when the
