@@ -5,6 +5,7 @@
 #pragma once
 
 #include "win32/base.h"
+#include "win32/devmode.h"
 
 #define LF_FACESIZE 32
 #define LF_FULLFACESIZE 64
@@ -264,3 +265,82 @@ WINBASEAPI int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth
                                     int SrcWidth, int SrcHeight, const VOID* lpBits, const BITMAPINFO* lpbmi,
                                     UINT iUsage, DWORD rop);
 WINBASEAPI COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
+
+// ---- Font data and glyphs ----
+typedef int* LPINT;
+#define GGO_METRICS 0
+#define GGO_BITMAP 1
+#define GGO_NATIVE 2
+#define GGO_GLYPH_INDEX 0x0080
+
+typedef struct _FIXED {
+  WORD fract;
+  SHORT value;
+} FIXED;
+
+typedef struct _MAT2 {
+  FIXED eM11;
+  FIXED eM12;
+  FIXED eM21;
+  FIXED eM22;
+} MAT2, *LPMAT2;
+
+typedef struct _GLYPHMETRICS {
+  UINT gmBlackBoxX;
+  UINT gmBlackBoxY;
+  POINT gmptGlyphOrigin;  // left and top of the black box from the origin, y up
+  SHORT gmCellIncX;
+  SHORT gmCellIncY;
+} GLYPHMETRICS, *LPGLYPHMETRICS;
+
+typedef struct tagPANOSE {
+  BYTE bFamilyType, bSerifStyle, bWeight, bProportion, bContrast, bStrokeVariation, bArmStyle, bLetterform,
+      bMidline, bXHeight;
+} PANOSE;
+
+// The names are offsets from the record's start (the record is 216 bytes,
+// the texts follow it).
+typedef struct _OUTLINETEXTMETRICW {
+  UINT otmSize;
+  TEXTMETRICW otmTextMetrics;
+  BYTE otmFiller;
+  PANOSE otmPanoseNumber;
+  UINT otmfsSelection;
+  UINT otmfsType;
+  int otmsCharSlopeRise;
+  int otmsCharSlopeRun;
+  int otmItalicAngle;  // tenths of a degree, counter-clockwise from vertical
+  UINT otmEMSquare;
+  int otmAscent;
+  int otmDescent;
+  UINT otmLineGap;
+  UINT otmsCapEmHeight;
+  UINT otmsXHeight;
+  RECT otmrcFontBox;
+  int otmMacAscent;
+  int otmMacDescent;
+  UINT otmMacLineGap;
+  UINT otmusMinimumPPEM;
+  POINT otmptSubscriptSize;
+  POINT otmptSubscriptOffset;
+  POINT otmptSuperscriptSize;
+  POINT otmptSuperscriptOffset;
+  UINT otmsStrikeoutSize;
+  int otmsStrikeoutPosition;
+  int otmsUnderscoreSize;
+  int otmsUnderscorePosition;
+  DWORD otmpFamilyName;
+  DWORD otmpFaceName;
+  DWORD otmpStyleName;
+  DWORD otmpFullName;
+} OUTLINETEXTMETRICW, *LPOUTLINETEXTMETRICW;
+static_assert(sizeof(OUTLINETEXTMETRICW) == 216, "OUTLINETEXTMETRICW is 216 bytes");
+
+// The selected font's file (dwTable 0) or one of its tables (the tag's
+// four characters in file order, the first in the low byte).
+WINBASEAPI DWORD WINAPI GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuffer, DWORD cjBuffer);
+WINBASEAPI BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer);
+// GGO_METRICS and GGO_BITMAP (one bit a pixel, rows padded to four bytes).
+WINBASEAPI DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, DWORD cjBuffer,
+                                         LPVOID pvBuffer, const MAT2* lpmat2);
+WINBASEAPI UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRICW potm);

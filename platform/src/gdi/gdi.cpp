@@ -11,6 +11,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
@@ -1111,4 +1112,199 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height) return CLR_INVALID;
   const BYTE* px = b->Pixel(x, y);
   return RGB(px[2], px[1], px[0]);
+}
+
+// ---- Font data and glyphs ----
+namespace {
+
+// The FreeType face of a LOGFONT through fontconfig, sized to the em; the
+// caller releases it with FT_Done_Face. Null for the test font.
+FT_Face OpenFace(const LOGFONTW& lf, double em) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  if (IsTestFont(lf) || !FreeType()) return nullptr;
+  std::string family = platform::ToUtf8(lf.lfFaceName);
+  FcPattern* pattern = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, lf.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return nullptr;
+  FcChar8* file = nullptr;
+  int index = 0;
+  FT_Face face = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (FT_New_Face(FreeType(), reinterpret_cast<const char*>(file), index, &face)) face = nullptr;
+  }
+  FcPatternDestroy(match);
+  if (face) FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(1.0, std::round(em))));
+  return face;
+}
+
+}  // namespace
+
+DWORD WINAPI GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuffer, DWORD cjBuffer) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return GDI_ERROR;
+  FT_Face face = OpenFace(dc->st.font->font, 16);
+  if (!face) return GDI_ERROR;  // the test font has no file
+  // The tag is stored with its first character in the low byte; FreeType
+  // wants it the other way round.
+  FT_ULong tag = dwTable ? ((dwTable & 0xFF) << 24) | ((dwTable & 0xFF00) << 8) | ((dwTable >> 8) & 0xFF00) |
+                               (dwTable >> 24)
+                         : 0;
+  FT_ULong length = 0;
+  DWORD result = GDI_ERROR;
+  if (!FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) && dwOffset <= length) {
+    FT_ULong available = length - dwOffset;
+    if (!pvBuffer || cjBuffer == 0) {
+      result = static_cast<DWORD>(available);
+    } else {
+      FT_ULong want = std::min<FT_ULong>(available, cjBuffer);
+      std::vector<BYTE> all(length);
+      if (!FT_Load_Sfnt_Table(face, tag, 0, all.data(), &length)) {
+        std::memcpy(pvBuffer, all.data() + dwOffset, want);
+        result = static_cast<DWORD>(want);
+      }
+    }
+  }
+  FT_Done_Face(face);
+  return result;
+}
+
+BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !lpBuffer || iLast < iFirst || iLast > 0x10FFFF) return FALSE;
+  const LOGFONTW& lf = dc->st.font->font;
+  cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
+  for (UINT c = iFirst; c <= iLast; ++c) {
+    std::u16string one(1, static_cast<char16_t>(c));
+    lpBuffer[c - iFirst] = static_cast<int>(std::lround(TextWidth(lf, 1.0, face, one)));
+  }
+  if (face) cairo_font_face_destroy(face);
+  return TRUE;
+}
+
+DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, DWORD cjBuffer,
+                              LPVOID pvBuffer, const MAT2*) {
+  Dc* dc = ToDc(hdc);
+  UINT format = fuFormat & ~GGO_GLYPH_INDEX;
+  if (!dc || !lpgm || (format != GGO_METRICS && format != GGO_BITMAP)) {
+    SetLastError(dc ? ERROR_NOT_SUPPORTED : ERROR_INVALID_HANDLE);
+    return GDI_ERROR;
+  }
+  const LOGFONTW& lf = dc->st.font->font;
+  double em = EmPixels(lf, 1.0);
+  // The glyph as one-bit rows, padded to four bytes.
+  UINT width = 0, height = 0;
+  LONG left = 0, top = 0, advance = 0;
+  std::vector<BYTE> rows;
+  auto pitchOf = [](UINT w) { return ((w + 31) / 32) * 4; };
+  if (IsTestFont(lf)) {
+    double adv = em / 2;
+    advance = static_cast<LONG>(std::lround(adv));
+    if (uChar != u' ') {
+      LONG x0 = static_cast<LONG>(std::lround(adv / 8)), x1 = static_cast<LONG>(std::lround(adv - adv / 8));
+      LONG y0 = static_cast<LONG>(std::lround(em * 0.1)), y1 = static_cast<LONG>(std::lround(em * 0.8));
+      width = static_cast<UINT>(std::max<LONG>(0, x1 - x0));
+      height = static_cast<UINT>(std::max<LONG>(0, y1 - y0));
+      left = x0;
+      top = static_cast<LONG>(std::lround(em * 0.8)) - y0;
+      rows.assign(static_cast<size_t>(pitchOf(width)) * height, 0);
+      for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x) rows[y * pitchOf(width) + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+    }
+  } else {
+    FT_Face face = OpenFace(lf, em);
+    if (!face) return GDI_ERROR;
+    FT_UInt index = (fuFormat & GGO_GLYPH_INDEX) ? uChar : FT_Get_Char_Index(face, uChar);
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO)) {
+      FT_Done_Face(face);
+      return GDI_ERROR;
+    }
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    width = bm.width;
+    height = bm.rows;
+    left = face->glyph->bitmap_left;
+    top = face->glyph->bitmap_top;
+    advance = static_cast<LONG>(face->glyph->advance.x >> 6);
+    rows.assign(static_cast<size_t>(pitchOf(width)) * height, 0);
+    for (UINT y = 0; y < height; ++y)
+      std::memcpy(&rows[y * pitchOf(width)], bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, (width + 7) / 8);
+    FT_Done_Face(face);
+  }
+  // GDI reports an empty glyph as a one-by-one box.
+  lpgm->gmBlackBoxX = width ? width : 1;
+  lpgm->gmBlackBoxY = height ? height : 1;
+  lpgm->gmptGlyphOrigin = POINT{left, top};
+  lpgm->gmCellIncX = static_cast<SHORT>(advance);
+  lpgm->gmCellIncY = 0;
+  if (format == GGO_METRICS) return 1;
+  DWORD size = static_cast<DWORD>(rows.size());
+  if (!pvBuffer || cjBuffer == 0) return size;
+  if (cjBuffer < size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return GDI_ERROR;
+  }
+  if (size) std::memcpy(pvBuffer, rows.data(), size);
+  return size;
+}
+
+UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRICW potm) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return 0;
+  const LOGFONTW& lf = dc->st.font->font;
+  std::u16string face16 = lf.lfFaceName;
+  std::u16string style = lf.lfWeight >= FW_BOLD ? (lf.lfItalic ? u"Bold Italic" : u"Bold")
+                                                : (lf.lfItalic ? u"Italic" : u"Regular");
+  std::u16string full = face16 + u" " + style;
+  // The record, then the family, face, style and full names.
+  size_t names = (face16.size() + 1) * 2 * 2 + (style.size() + 1) * 2 + (full.size() + 1) * 2;
+  UINT total = static_cast<UINT>(sizeof(OUTLINETEXTMETRICW) + names);
+  if (!potm) return total;
+  if (cjCopy < sizeof(OUTLINETEXTMETRICW)) return 0;
+  std::vector<BYTE> out(total, 0);
+  OUTLINETEXTMETRICW m{};
+  m.otmSize = total;
+  GetTextMetricsW(hdc, &m.otmTextMetrics);
+  double em = EmPixels(lf, 1.0);
+  FT_Face ft = OpenFace(lf, em);
+  m.otmEMSquare = ft && ft->units_per_EM ? ft->units_per_EM : 2048;
+  m.otmItalicAngle = 0;
+  if (ft) {
+    if (auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(ft, FT_SFNT_POST)))
+      m.otmItalicAngle = static_cast<int>(std::lround((post->italicAngle / 65536.0) * 10));
+    FT_Done_Face(ft);
+  }
+  m.otmsCharSlopeRise = 1;
+  m.otmAscent = m.otmTextMetrics.tmAscent;
+  m.otmDescent = -m.otmTextMetrics.tmDescent;
+  m.otmMacAscent = m.otmAscent;
+  m.otmMacDescent = m.otmDescent;
+  m.otmrcFontBox = RECT{0, m.otmAscent, m.otmTextMetrics.tmMaxCharWidth, m.otmDescent};
+  m.otmusMinimumPPEM = 9;
+  m.otmsUnderscoreSize = std::max<int>(1, static_cast<int>(em / 14));
+  m.otmsUnderscorePosition = -m.otmsUnderscoreSize * 2;
+  m.otmsStrikeoutSize = static_cast<UINT>(m.otmsUnderscoreSize);
+  m.otmsStrikeoutPosition = static_cast<int>(em / 4);
+  size_t at = sizeof(OUTLINETEXTMETRICW);
+  auto put = [&](const std::u16string& s) {
+    DWORD offset = static_cast<DWORD>(at);
+    std::memcpy(out.data() + at, s.c_str(), (s.size() + 1) * 2);
+    at += (s.size() + 1) * 2;
+    return offset;
+  };
+  m.otmpFamilyName = put(face16);
+  m.otmpFaceName = put(face16);
+  m.otmpStyleName = put(style);
+  m.otmpFullName = put(full);
+  std::memcpy(out.data(), &m, sizeof(m));
+  std::memcpy(potm, out.data(), std::min<size_t>(cjCopy, out.size()));
+  return std::min<UINT>(cjCopy, total);
 }

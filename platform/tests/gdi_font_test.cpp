@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win32/gdi.h"
+
+namespace {
+
+HFONT MakeFont(const char16_t* face, LONG height, LONG weight = FW_NORMAL, BYTE italic = 0) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic;
+  std::u16string f = face;
+  std::copy(f.begin(), f.end(), lf.lfFaceName);
+  return CreateFontIndirectW(&lf);
+}
+
+class GdiFont : public ::testing::Test {
+ protected:
+  void SetUp() override { hdc_ = CreateCompatibleDC(nullptr); }
+  void TearDown() override {
+    DeleteDC(hdc_);
+    for (HFONT f : fonts_) DeleteObject(f);
+  }
+  void Select(HFONT f) {
+    fonts_.push_back(f);
+    SelectObject(hdc_, f);
+  }
+  HDC hdc_ = nullptr;
+  std::vector<HFONT> fonts_;
+};
+
+TEST_F(GdiFont, TestFontGlyphBitmapsAndWidthsAreExact) {
+  Select(MakeFont(TOV_TEST_FONT_FACE, -20));
+  INT widths[3] = {};
+  ASSERT_TRUE(GetCharWidth32W(hdc_, 'A', 'C', widths));
+  EXPECT_EQ(widths[0], 10);
+  EXPECT_EQ(widths[2], 10);
+
+  GLYPHMETRICS gm{};
+  DWORD size = GetGlyphOutlineW(hdc_, 'A', GGO_BITMAP, &gm, 0, nullptr, nullptr);
+  // An 8 x 14 box one pixel in from the origin, its top 14 above the baseline;
+  // each one-bit row padded to four bytes.
+  EXPECT_EQ(size, 56u);
+  EXPECT_EQ(gm.gmBlackBoxX, 8u);
+  EXPECT_EQ(gm.gmBlackBoxY, 14u);
+  EXPECT_EQ(gm.gmptGlyphOrigin.x, 1);
+  EXPECT_EQ(gm.gmptGlyphOrigin.y, 14);
+  EXPECT_EQ(gm.gmCellIncX, 10);
+  std::vector<BYTE> bits(size);
+  ASSERT_EQ(GetGlyphOutlineW(hdc_, 'A', GGO_BITMAP, &gm, size, bits.data(), nullptr), size);
+  for (size_t row = 0; row < 14; ++row)
+    EXPECT_EQ(std::vector<BYTE>(bits.begin() + row * 4, bits.begin() + row * 4 + 4),
+              (std::vector<BYTE>{0xFF, 0, 0, 0}));
+  EXPECT_EQ(GetGlyphOutlineW(hdc_, 'A', GGO_BITMAP, &gm, 10, bits.data(), nullptr), GDI_ERROR);  // too small
+  EXPECT_EQ(GetGlyphOutlineW(hdc_, ' ', GGO_BITMAP, &gm, 0, nullptr, nullptr), 0u);
+  EXPECT_EQ(GetGlyphOutlineW(hdc_, 'A', GGO_NATIVE, &gm, 0, nullptr, nullptr), GDI_ERROR);
+  EXPECT_EQ(GetFontData(hdc_, 0, 0, nullptr, 0), GDI_ERROR);  // no file behind it
+}
+
+TEST_F(GdiFont, InstalledFontGivesItsFileTablesAndOutlineMetrics) {
+  Select(MakeFont(u"DejaVu Sans", -32));
+  DWORD size = GetFontData(hdc_, 0, 0, nullptr, 0);
+  ASSERT_NE(size, GDI_ERROR);
+  ASSERT_GT(size, 1000u);
+  std::vector<BYTE> file(size);
+  ASSERT_EQ(GetFontData(hdc_, 0, 0, file.data(), size), size);
+  // A TrueType file: version 1.0, then the table directory.
+  EXPECT_EQ(std::vector<BYTE>(file.begin(), file.begin() + 4), (std::vector<BYTE>{0, 1, 0, 0}));
+
+  // The 'head' table: 54 bytes, its magic number 0x5F0F3CF5 at byte 12.
+  const DWORD head = 'h' | ('e' << 8) | ('a' << 16) | ('d' << 24);
+  ASSERT_EQ(GetFontData(hdc_, head, 0, nullptr, 0), 54u);
+  BYTE magic[4] = {};
+  ASSERT_EQ(GetFontData(hdc_, head, 12, magic, 4), 4u);
+  EXPECT_EQ(std::vector<BYTE>(magic, magic + 4), (std::vector<BYTE>{0x5F, 0x0F, 0x3C, 0xF5}));
+  const DWORD missing = 'z' | ('z' << 8) | ('z' << 16) | ('z' << 24);
+  EXPECT_EQ(GetFontData(hdc_, missing, 0, nullptr, 0), GDI_ERROR);
+
+  GLYPHMETRICS gm{};
+  DWORD bitmap = GetGlyphOutlineW(hdc_, 'I', GGO_BITMAP, &gm, 0, nullptr, nullptr);
+  ASSERT_NE(bitmap, GDI_ERROR);
+  EXPECT_EQ(bitmap, ((gm.gmBlackBoxX + 31) / 32) * 4 * gm.gmBlackBoxY);
+  EXPECT_GT(gm.gmptGlyphOrigin.y, 15);  // a capital stands well above the baseline
+
+  UINT need = GetOutlineTextMetricsW(hdc_, 0, nullptr);
+  ASSERT_GT(need, sizeof(OUTLINETEXTMETRICW));
+  std::vector<BYTE> otm(need);
+  ASSERT_EQ(GetOutlineTextMetricsW(hdc_, need, reinterpret_cast<LPOUTLINETEXTMETRICW>(otm.data())), need);
+  OUTLINETEXTMETRICW m;
+  std::memcpy(&m, otm.data(), sizeof(m));
+  EXPECT_EQ(m.otmEMSquare, 2048u);
+  EXPECT_EQ(m.otmItalicAngle, 0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(otm.data() + m.otmpFaceName)), u"DejaVu Sans");
+}
+
+}  // namespace
