@@ -54,7 +54,9 @@ TEST(PjlManualDuplexDialog, Decisions) {
     EXPECT_EQ(d.show, c.show) << c.what;
     EXPECT_EQ(d.clearShowFlag, c.clear) << c.what;
     EXPECT_EQ(d.storeParameters, c.store) << c.what;
-    if (c.store) EXPECT_EQ(d.parameters, c.parameters) << c.what;
+    if (c.store) {
+      EXPECT_EQ(d.parameters, c.parameters) << c.what;
+    }
   }
   EXPECT_EQ(MarkManualDuplexDisplayed(u""), u"/d= MDDisplayed");
   EXPECT_EQ(MarkManualDuplexDisplayed(u"/x=1"), u"/d= MDDisplayed/x=1");
