@@ -225,3 +225,18 @@ TEST(StringHelpers, Utf8AndTrim) {
     EXPECT_EQ(c.in, c.out);
   }
 }
+
+TEST(StringHelpers, LoadFileVersionInfoFindsTheFixedPart) {
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  BYTE* block = LoadFileVersionInfo(u"leaktest.dll", &fixed);
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_GT(reinterpret_cast<BYTE*>(fixed), block);
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 2u);
+  EXPECT_EQ(fixed->dwFileVersionLS, (3u << 16) | 4u);
+  delete[] block;
+  fixed = reinterpret_cast<VS_FIXEDFILEINFO*>(1);
+  EXPECT_EQ(LoadFileVersionInfo(u"C:\\Windows\\nothing.dll", &fixed), nullptr);
+  EXPECT_EQ(fixed, nullptr);
+}

@@ -7,6 +7,9 @@
 
 #include "foundation/mem_tracker.h"
 #include "platform/alloc.h"
+#include "platform/module_version.h"
+
+TOV_MODULE_VERSION(u"leaktest.dll", u"Leak report test module", 1, 2, 3, 4);
 
 // Route this module's operators even where a sanitizer runtime shadows the
 // process-wide ones.
