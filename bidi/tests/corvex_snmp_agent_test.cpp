@@ -97,9 +97,23 @@ class CorvexAgent : public ::testing::Test {
   tovtest::TempRoot root_;
 };
 
+size_t CountInLogs(const std::string& root, const std::string& what) {
+  size_t n = 0;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(root)) {
+    if (!f.is_regular_file() || f.path().extension() != ".xml") continue;
+    std::ifstream in(f.path());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  }
+  return n;
+}
+
 TEST_F(CorvexAgent, ItemsAnsweredInBatchesOfTwenty) {
   auto agent = StartAgent();
   ASSERT_TRUE(agent->running());
+  SetDword(u"Software\\Morvane-Tessaly\\BidiLog", u"LogBidi", 1);
   SNMPGlobalCommunityName().Save(u"tovtest");
   CorvexBidiConnection connection(u"");
   ASSERT_TRUE(connection.Open(nullptr, Wide(agent->address()).c_str(), 2, 9100));
@@ -128,6 +142,8 @@ TEST_F(CorvexAgent, ItemsAnsweredInBatchesOfTwenty) {
     }
   }
   EXPECT_EQ(items[44].value.status, static_cast<int32_t>(DEVIO_E_NOSUCHNAME));
+  // Every item of every batch was logged, after the probe of the open.
+  EXPECT_EQ(CountInLogs(root_.path(), "<Response "), 46u);
 
   // Without a session nothing is sent.
   EXPECT_TRUE(connection.Close());
