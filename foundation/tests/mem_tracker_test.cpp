@@ -328,6 +328,24 @@ TEST_F(LeakReport, LogLocationWithPercentSWritesNoFiles) {
   EXPECT_NE(DebugLog().find("Memory was leaked"), std::string::npos);
 }
 
+TEST_F(LeakReport, SymbolServerPathIsExtendedOnlyWhenTheMachineAsks) {
+  for (DWORD append : {0u, 1u}) {
+    SCOPED_TRACE(append);
+    tovtest::TempRoot root;
+    Configure(3);
+    if (append) SetDword(u"AppendCSLSymbolServerPath", 1);
+    Load();
+    void* p = Fn<void* (*)()>("LeakTestNew100")();  // builds the collector
+    std::string path = Fn<const char* (*)()>("LeakTestSymbolPath")();
+    Fn<void (*)(void*)>("LeakTestDelete100")(p);
+    Unload();
+    if (append)
+      EXPECT_EQ(path, ".;srv*C:\\Symbols");
+    else
+      EXPECT_EQ(path, ".");
+  }
+}
+
 TEST(MemTracker, SymbolServerElementIsLocalAndOnlyOnRequest) {
   // The collector appends the element only when AppendCSLSymbolServerPath is
   // set; the element itself names no network location.

@@ -77,5 +77,6 @@ __attribute__((visibility("default"))) void LeakTestWrongKind() {
 __attribute__((visibility("default"))) void LeakTestKeepUntilUnload() { g_late.block = new Block100(); }
 
 __attribute__((visibility("default"))) DWORD LeakTestLastId() { return LastAllocationId(); }
+__attribute__((visibility("default"))) const char* LeakTestSymbolPath() { return CDbgHelp::SearchPath(); }
 __attribute__((visibility("default"))) int LeakTestMode() { return TrackingSettings().mode; }
 }
