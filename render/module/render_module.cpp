@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bidi/printer_handle_utils.h"
+#include "render/command_callback.h"
 #include "render/hooks.h"
 #include "render/render_pdev.h"
 #include "render/render_plugin.h"
@@ -260,10 +261,12 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
 
   HRESULT STDMETHODCALLTYPE DriverDMS(PVOID, PVOID, DWORD, PDWORD) override { return E_NOTIMPL; }
 
-  HRESULT STDMETHODCALLTYPE CommandCallback(PDEVOBJ, DWORD, DWORD, PDWORD, INT*) override {
-    // The job-command dispatcher answers the command callbacks; until it
-    // is part of the module no command has a built-in writer.
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE CommandCallback(PDEVOBJ pdevobj, DWORD id, DWORD count, PDWORD params, INT*) override {
+    try {
+      RenderCommandCallback(pdevobj, id, count, params);
+    } catch (...) {
+    }
+    return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE ImageProcessing(PDEVOBJ, PBYTE, PBITMAPINFOHEADER, PBYTE, DWORD, PIPPARAMS,

@@ -1,6 +1,8 @@
 // Hooks that hand the call to the render core's own entry point.
 #include "render/hooks.h"
 
+#include "render/job_cycle.h"
+
 namespace {
 
 // The core's own entry for hook `index`, typed; null when the core offered
@@ -62,30 +64,18 @@ BOOL HookTextOut(SURFOBJ* dst, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL*
   return fn ? fn(dst, str, font, clip, extra, opaque, fore, back, org, mix) : FALSE;
 }
 
-BOOL HookStartPage(SURFOBJ* surface) {
-  auto fn = Entry<PFN_DrvStartPage>(surface, kHookStartPage);
-  return fn ? fn(surface) : FALSE;
-}
+BOOL HookStartPage(SURFOBJ* surface) { return RenderStartPage(surface); }
 
-BOOL HookSendPage(SURFOBJ* surface) {
-  auto fn = Entry<PFN_DrvSendPage>(surface, kHookSendPage);
-  return fn ? fn(surface) : FALSE;
-}
+BOOL HookSendPage(SURFOBJ* surface) { return RenderSendPage(surface); }
 
 ULONG HookEscape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   auto fn = Entry<PFN_DrvEscape>(surface, kHookEscape);
   return fn ? fn(surface, escape, inSize, in, outSize, out) : 0;
 }
 
-BOOL HookStartDoc(SURFOBJ* surface, LPWSTR docName, DWORD jobId) {
-  auto fn = Entry<PFN_DrvStartDoc>(surface, kHookStartDoc);
-  return fn ? fn(surface, docName, jobId) : FALSE;
-}
+BOOL HookStartDoc(SURFOBJ* surface, LPWSTR docName, DWORD jobId) { return RenderStartDoc(surface, docName, jobId); }
 
-BOOL HookEndDoc(SURFOBJ* surface, ULONG flags) {
-  auto fn = Entry<PFN_DrvEndDoc>(surface, kHookEndDoc);
-  return fn ? fn(surface, flags) : FALSE;
-}
+BOOL HookEndDoc(SURFOBJ* surface, ULONG flags) { return RenderEndDoc(surface, flags); }
 
 BOOL HookNextBand(SURFOBJ* surface, POINTL* point) {
   auto fn = Entry<PFN_DrvNextBand>(surface, kHookNextBand);

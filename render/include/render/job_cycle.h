@@ -1,0 +1,24 @@
+// What the render plug-in does around the render core's document and page
+// calls: the job's identity and data type at the document start, the page
+// count and the page-start frame, the page's raster and its end with the
+// page copies, and the job's end.
+#pragma once
+
+#include <cstdint>
+
+#include "render/render_pdev.h"
+#include "win32/unidrv.h"
+
+BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId);
+BOOL RenderStartPage(SURFOBJ* surface);
+BOOL RenderSendPage(SURFOBJ* surface);
+BOOL RenderEndDoc(SURFOBJ* surface, ULONG flags);
+
+// The page copies the device makes for each page.
+uint16_t RenderPageCopies(PDEVOBJ pdevobj, RenderPDEV* pdev);
+
+// The units per inch of the job's PCL XL session, kept for its PDEV from the
+// session start to the end of the document.
+void RememberSessionUnits(const RenderPDEV* pdev, uint16_t units);
+uint16_t SessionUnits(const RenderPDEV* pdev);
+void ForgetSessionUnits(const RenderPDEV* pdev);
