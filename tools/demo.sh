@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the demo job in a fresh system root.
+# Installs what is missing, builds, and prints a test page through the whole
+# driver (render plug-in included) into a PJL/PCL XL file in a fresh system root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ROOT=${TOV_DEMO_ROOT:-$PWD/demo-root}
 rm -rf "$ROOT"
-HOST=build/bin/tovhost
-"$HOST" --root "$ROOT" root
+HOST=${TOV_BUILD_DIR:-build}/bin/tovhost
+"$HOST" --root "$ROOT" driver install --from drivers
+DRIVER="TOV Universal Printing PCL 6"
+"$HOST" --root "$ROOT" printer add Demo --driver "$DRIVER" --port FILE:
+"$HOST" --root "$ROOT" print Demo --test-page
+OUT=$(ls -t "$ROOT"/ports/FILE_/*.prn | head -n 1)
+echo "The job's PJL/PCL XL stream is in $OUT ($(stat -c %s "$OUT") bytes)"
