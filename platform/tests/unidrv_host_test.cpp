@@ -412,3 +412,59 @@ TEST_F(UnidrvHost, DeviceFontCommandsGoToThePluginOrStraightToTheJob) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UnidrvHost, DriverServicesAnswerSettingsAndStandardVariables) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Plain";
+  options.devmode = JobDevMode(3, DMDUP_VERTICAL, "IGNORED!");
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  PDEVOBJ devobj = device->DevObj();
+  DRVPROCS* procs = devobj->pDrvProcs;
+  ASSERT_TRUE(procs && procs->DrvGetDriverSetting && procs->DrvGetStandardVariable && procs->DrvWriteSpoolBuf);
+
+  struct Setting {
+    const char* feature;
+    DWORD size;
+    BOOL ok;
+    DWORD needed;
+    const char* value;
+  } settings[] = {
+      {"Duplex", 64, TRUE, 9, "VERTICAL"},   // from the job's DEVMODE
+      {"PaperSize", 64, TRUE, 5, "CARD"},    // the description file's default
+      {"JXPDLType", 64, TRUE, 7, "RASTER"},  // a driver keyword
+      {"Duplex", 8, FALSE, 9, ""},           // one byte short of the terminator
+      {"NoSuchFeature", 64, FALSE, 0, ""},
+  };
+  for (const Setting& s : settings) {
+    char out[64] = {};
+    DWORD needed = 0, count = 0;
+    EXPECT_EQ(procs->DrvGetDriverSetting(devobj, s.feature, out, s.size, &needed, &count), s.ok) << s.feature;
+    EXPECT_EQ(needed, s.needed) << s.feature;
+    EXPECT_STREQ(out, s.value) << s.feature;
+  }
+
+  struct Variable {
+    DWORD id;
+    LONG value;
+  } variables[] = {{SVI_COPIES, 3}, {SVI_TEXTXRES, 100}, {SVI_TEXTYRES, 100}, {SVI_PHYSPAPERWIDTH, 4800},
+                   {SVI_PHYSPAPERLENGTH, 3600}};
+  for (const Variable& v : variables) {
+    LONG value = -1;
+    DWORD needed = 0;
+    EXPECT_TRUE(procs->DrvGetStandardVariable(devobj, v.id, &value, sizeof(value), &needed)) << v.id;
+    EXPECT_EQ(value, v.value) << v.id;
+  }
+  SHORT small = 0;
+  DWORD needed = 0;
+  EXPECT_FALSE(procs->DrvGetStandardVariable(devobj, SVI_COPIES, &small, sizeof(small), &needed));
+  EXPECT_EQ(needed, 4u);
+
+  // Nothing is written before the job exists.
+  EXPECT_EQ(procs->DrvWriteSpoolBuf(devobj, const_cast<char*>("x"), 1), 0u);
+}
+
+}  // namespace
