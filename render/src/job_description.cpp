@@ -316,3 +316,10 @@ bool ShouldFillManualDuplexRequest(const ManualDuplexRequestCondition& c) {
   if (c.sessionName.find(u"ICA") != std::u16string::npos) return true;
   return c.markedForRemoteSession;
 }
+
+JobStorageDialogDecision DecideJobStorageDialog(const JobStorageDialogInput& in) {
+  JobStorageDialogDecision d;
+  d.retentionAvailable = in.retentionAvailable && !(in.showValueSet && in.disableRetentionPolicy != 0);
+  d.showDialog = d.retentionAvailable && !in.dialogAnswered && in.mode != 0 && in.showValueSet;
+  return d;
+}

@@ -380,3 +380,23 @@ TEST(PjlJobStorageEscape, ManualDuplexRequestCondition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PjlJobStorageEscape, DialogDecision) {
+  struct Case {
+    JobStorageDialogInput in;
+    bool retention, show;
+  } cases[] = {
+      {{true, true, 0, 2, false}, true, true},   {{true, true, 1, 2, false}, false, false},
+      {{true, false, 1, 2, false}, true, false}, {{true, true, 0, 0, false}, true, false},
+      {{true, true, 0, 2, true}, true, false},   {{false, true, 0, 2, false}, false, false},
+  };
+  for (const auto& c : cases) {
+    JobStorageDialogDecision d = DecideJobStorageDialog(c.in);
+    EXPECT_EQ(d.retentionAvailable, c.retention);
+    EXPECT_EQ(d.showDialog, c.show);
+  }
+}
+
+}  // namespace

@@ -138,6 +138,23 @@ struct ManualDuplexRequestCondition {
 };
 bool ShouldFillManualDuplexRequest(const ManualDuplexRequestCondition& c);
 
+// Escape 3900's job-storage part: retention is dropped for this job when the
+// user's ShowJobStorageDlg value is set and the queue's policy
+// QuesDisableJobRetention is non-zero; the dialog is shown once per job when
+// retention stays available, a mode is selected and the value is set.
+struct JobStorageDialogInput {
+  bool retentionAvailable = false;
+  bool showValueSet = false;      // ShowJobStorageDlg is not empty
+  DWORD disableRetentionPolicy = 0;
+  DWORD mode = 0;
+  bool dialogAnswered = false;    // the PDEV's once-only flag
+};
+struct JobStorageDialogDecision {
+  bool retentionAvailable = false;
+  bool showDialog = false;
+};
+JobStorageDialogDecision DecideJobStorageDialog(const JobStorageDialogInput& input);
+
 // The next job counter: count + 1, back to 1 above 99.
 DWORD NextJobCounter(DWORD count);
 // Fills the 1680-byte job-storage answer; 0 when the output is missing or
