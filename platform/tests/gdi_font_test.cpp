@@ -97,4 +97,21 @@ TEST_F(GdiFont, InstalledFontGivesItsFileTablesAndOutlineMetrics) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(otm.data() + m.otmpFaceName)), u"DejaVu Sans");
 }
 
+TEST_F(GdiFont, ObjectsInUseOrInASavedStateAreNotDeleted) {
+  HFONT font = MakeFont(TOV_TEST_FONT_FACE, -10);
+  HGDIOBJ old = SelectObject(hdc_, font);
+  EXPECT_FALSE(DeleteObject(font));  // selected
+  int saved = SaveDC(hdc_);
+  SelectObject(hdc_, old);
+  EXPECT_FALSE(DeleteObject(font));  // RestoreDC would select it again
+  ASSERT_TRUE(RestoreDC(hdc_, saved));
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentPoint32W(hdc_, u"ab", 2, &size));
+  EXPECT_EQ(size.cx, 10);
+  SelectObject(hdc_, old);
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));  // stock objects stay
+  EXPECT_FALSE(DeleteObject(font));                      // already gone
+}
+
 }  // namespace

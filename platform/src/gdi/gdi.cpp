@@ -846,6 +846,9 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     for (void* p : g_dcs) {
       Dc* dc = static_cast<Dc*>(p);
       if (dc->st.pen == o || dc->st.brush == o || dc->st.font == o || dc->bitmap == o) return FALSE;
+      // A saved state that RestoreDC may bring back keeps its objects too.
+      for (const DcState& saved : dc->saved)
+        if (saved.pen == o || saved.brush == o || saved.font == o) return FALSE;
     }
     g_objs.erase(o);
   }
