@@ -1,9 +1,11 @@
 #include "foundation/watermark_tokens.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/text.h"
+#include "platform/unidrv_host.h"
 #include "win32/windows.h"
 
 namespace {
@@ -175,4 +177,184 @@ void ReadBoundedWideStringFromBuffer(const BYTE*& cursor, DWORD& remaining, char
   if (step > remaining) step = remaining;
   cursor += step;
   remaining -= step;
+}
+
+// ---- image watermark ----
+
+namespace {
+
+uint32_t U32(const BYTE* b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+LONG I32(const BYTE* b, size_t at) { return LONG(U32(b, at)); }
+
+struct Image {
+  LONG width = 0, height = 0;
+  std::vector<float> rgb;  // 3 floats a pixel, 0..1, rows from the top
+};
+
+bool LoadImageFile(const std::u16string& path, Image& image) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::vector<BYTE> bytes;
+  BYTE chunk[65536];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (bytes.size() > (64u << 20)) break;
+  }
+  CloseHandle(file);
+  platform::RasterPage page;
+  if (!platform::DecodeRasterPng(bytes, &page) || page.width <= 0 || page.height <= 0) return false;
+  image.width = page.width;
+  image.height = page.height;
+  image.rgb.resize(size_t(page.width) * size_t(page.height) * 3);
+  for (LONG y = 0; y < page.height; ++y)
+    for (LONG x = 0; x < page.width; ++x) {
+      const BYTE* px = &page.bits[size_t(y) * size_t(page.stride) + size_t(x) * 3];  // blue, green, red
+      float* out = &image.rgb[(size_t(y) * size_t(page.width) + size_t(x)) * 3];
+      out[0] = px[2] / 255.0f;
+      out[1] = px[1] / 255.0f;
+      out[2] = px[0] / 255.0f;
+    }
+  return true;
+}
+
+// Turns the image a quarter left (270 degrees clockwise).
+Image Rotate270(const Image& in) {
+  Image out;
+  out.width = in.height;
+  out.height = in.width;
+  out.rgb.resize(in.rgb.size());
+  for (LONG y = 0; y < in.height; ++y)
+    for (LONG x = 0; x < in.width; ++x) {
+      LONG nx = y, ny = in.width - 1 - x;
+      const float* s = &in.rgb[(size_t(y) * size_t(in.width) + size_t(x)) * 3];
+      float* d = &out.rgb[(size_t(ny) * size_t(out.width) + size_t(nx)) * 3];
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    }
+  return out;
+}
+
+double PagesFactor(uint32_t pages, bool& keepOwnSize) {
+  keepOwnSize = false;
+  switch (pages) {
+    case 1: return 1.0;
+    case 2: return 0.5;
+    case 4: return 0.25;
+    case 6:
+    case 9: return 1.0 / 3.0;
+    case 16: return 0.125;
+    default: keepOwnSize = true; return 1.0;
+  }
+}
+
+BYTE Channel(float v) { return BYTE(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255.0f + 0.5f)); }
+
+}  // namespace
+
+void DrawWatermarkImage(HDC dc, const BYTE* block) {
+  if (!dc || !block || U32(block, 532) != 1) return;
+  std::u16string path;
+  for (size_t i = 0; i < 256; ++i) {
+    char16_t c = char16_t(block[2 * i] | block[2 * i + 1] << 8);
+    if (!c) break;
+    path.push_back(c);
+  }
+  Image image;
+  if (path.empty() || !LoadImageFile(path, image)) return;
+
+  const uint32_t scale = U32(block, 512), layering = U32(block, 524), pages = U32(block, 528);
+  const float lightness = float(U32(block, 516)) / 100.0f;
+  const uint32_t position = U32(block, 520);
+  const bool firstOnly = U32(block, 536) != 0, grey = U32(block, 540) == 1, rotated = U32(block, 588) != 0;
+  const float alpha = layering == 0 ? 0.45f : 1.0f;
+
+  // Colour matrix: luminance in all three channels for grey scale, then the
+  // lightness added to each.
+  for (size_t i = 0; i < image.rgb.size(); i += 3) {
+    float r = image.rgb[i], g = image.rgb[i + 1], b = image.rgb[i + 2];
+    if (grey) r = g = b = 0.299f * r + 0.587f * g + 0.114f * b;
+    image.rgb[i] = r + lightness;
+    image.rgb[i + 1] = g + lightness;
+    image.rgb[i + 2] = b + lightness;
+  }
+  if ((pages == 2 || pages == 6) && rotated && layering != 1) image = Rotate270(image);
+
+  const int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+  bool ownSize = false;
+  const double f = PagesFactor(pages, ownSize);
+  LONG width = image.width, height = image.height;
+  if (!ownSize) {
+    width = LONG(double(image.width) * dpiX / 96.0 * scale / 100.0 * f);
+    height = LONG(double(image.height) * dpiY / 96.0 * scale / 100.0 * f);
+  }
+  if (width <= 0 || height <= 0) return;
+
+  // The image at its drawn size (nearest sample).
+  std::vector<float> scaled(size_t(width) * size_t(height) * 3);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) {
+      LONG sx = LONG(int64_t(x) * image.width / width), sy = LONG(int64_t(y) * image.height / height);
+      const float* s = &image.rgb[(size_t(sy) * size_t(image.width) + size_t(sx)) * 3];
+      float* d = &scaled[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    }
+
+  const uint32_t loops = layering == 1 ? 1 : (pages < 16 ? pages : 16);
+  for (uint32_t n = 0; n < loops; ++n) {
+    const size_t at = 604 + 28 * size_t(n);
+    if (firstOnly && U32(block, at) != 1) continue;
+    LONG left = I32(block, at + 4), top = I32(block, at + 8), right = I32(block, at + 12), bottom = I32(block, at + 16);
+    if (rotated && layering == 1) {
+      LONG w = bottom - top, h = right - left;
+      left = 0, top = 0, right = w, bottom = h;
+    }
+    if (left == 0 && top == 0 && right == 0 && bottom == 0 && layering != 1) continue;
+
+    uint32_t code = position;
+    if (rotated && layering != 1) {
+      static const uint32_t turned[9] = {6, 3, 0, 7, 4, 1, 8, 5, 2};
+      code = position < 9 ? turned[position] : 9;
+    }
+    LONG x = left, y = top;
+    if (code < 9) {
+      uint32_t col = code % 3, row = code / 3;
+      x = col == 0 ? left : col == 1 ? right - (right - left) / 2 - width / 2 : right - width;
+      y = row == 0 ? top : row == 1 ? bottom - (bottom - top) / 2 - height / 2 : bottom - height;
+    }
+
+    // Clip to the sub-page, and compose translucent images over what is there.
+    LONG x0 = std::max(x, left), y0 = std::max(y, top);
+    LONG x1 = std::min(x + width, right), y1 = std::min(y + height, bottom);
+    if (x1 <= x0 || y1 <= y0) continue;
+    LONG w = x1 - x0, h = y1 - y0;
+    LONG stride = (w * 3 + 3) & ~3;
+    std::vector<BYTE> bits(size_t(stride) * size_t(h));
+    for (LONG j = 0; j < h; ++j)
+      for (LONG i = 0; i < w; ++i) {
+        const float* s = &scaled[(size_t(y0 - y + j) * size_t(width) + size_t(x0 - x + i)) * 3];
+        float r = s[0], g = s[1], b = s[2];
+        if (alpha < 1.0f) {
+          COLORREF under = GetPixel(dc, x0 + i, y0 + j);
+          if (under == CLR_INVALID) under = RGB(255, 255, 255);
+          r = std::clamp(r, 0.0f, 1.0f) * alpha + GetRValue(under) / 255.0f * (1 - alpha);
+          g = std::clamp(g, 0.0f, 1.0f) * alpha + GetGValue(under) / 255.0f * (1 - alpha);
+          b = std::clamp(b, 0.0f, 1.0f) * alpha + GetBValue(under) / 255.0f * (1 - alpha);
+        }
+        BYTE* d = &bits[size_t(j) * size_t(stride) + size_t(i) * 3];
+        d[0] = Channel(b), d[1] = Channel(g), d[2] = Channel(r);
+      }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, left, top, right, bottom);
+    StretchDIBits(dc, x0, y0, w, h, 0, 0, w, h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    RestoreDC(dc, saved);
+  }
 }

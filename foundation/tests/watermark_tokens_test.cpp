@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/identity.h"
+#include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/unidrv_host.h"
 #include "test_root.h"
+#include "win32/windows.h"
 
 TEST(WatermarkTokens, RecognizersCompareAsEachMacroRequires) {
   WatermarkTokens t;
@@ -153,4 +158,131 @@ TEST(WatermarkTokens, ComputerNameFromTheMachine) {
   ASSERT_TRUE(GetComputerNameString(name, 64));
   EXPECT_EQ(std::u16string(name), platform::ComputerName());
   EXPECT_FALSE(GetComputerNameString(nullptr, 64));
+}
+
+namespace {
+
+// A white 400 x 200 raster (four 200 x 100 sub-pages) to draw on.
+struct RasterDC {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  RasterDC() {
+    dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 400;
+    info.bmiHeader.biHeight = -200;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bits) memset(bits, 0xFF, 400 * 3 * 200);
+    old = SelectObject(dc, bitmap);
+  }
+  ~RasterDC() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+};
+
+void Put32(std::vector<BYTE>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = BYTE(v >> (8 * i));
+}
+
+// A 200 x 100 PNG of one colour, as a file of the machine.
+std::u16string WritePng(BYTE r, BYTE g, BYTE b) {
+  platform::RasterPage page;
+  page.width = 200;
+  page.height = 100;
+  page.stride = 600;
+  page.bits.resize(600 * 100);
+  for (size_t i = 0; i < page.bits.size(); i += 3) page.bits[i] = b, page.bits[i + 1] = g, page.bits[i + 2] = r;
+  std::vector<BYTE> png = platform::EncodeRasterPng(page, 96);
+  std::u16string path = u"C:\\wm.png";
+  std::ofstream(*platform::MapWindowsPath(path), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  return path;
+}
+
+std::vector<BYTE> FourUpBlock(const std::u16string& path, uint32_t position, uint32_t layering, bool grey,
+                              uint32_t lightness) {
+  std::vector<BYTE> b(kImageWatermarkBlockSize, 0);
+  for (size_t i = 0; i < path.size(); ++i) b[2 * i] = BYTE(path[i]), b[2 * i + 1] = BYTE(path[i] >> 8);
+  Put32(b, 512, 100);
+  Put32(b, 516, lightness);
+  Put32(b, 520, position);
+  Put32(b, 524, layering);
+  Put32(b, 528, 4);
+  Put32(b, 532, 1);
+  Put32(b, 540, grey ? 1 : 0);
+  const LONG rects[4][4] = {{0, 0, 200, 100}, {200, 0, 400, 100}, {0, 100, 200, 200}, {200, 100, 400, 200}};
+  for (size_t n = 0; n < 4; ++n) {
+    size_t at = 604 + 28 * n;
+    Put32(b, at, n == 0 ? 1 : 0);
+    for (size_t k = 0; k < 4; ++k) Put32(b, at + 4 + 4 * k, uint32_t(rects[n][k]));
+  }
+  return b;
+}
+
+const COLORREF kWhite = RGB(255, 255, 255);
+
+}  // namespace
+
+TEST(WatermarkImage, DrawsFourUpGreyAndLightenedAtTheDevicesSize) {
+  tovtest::TempRoot root;
+  RasterDC r;
+  ASSERT_EQ(GetDeviceCaps(r.dc, LOGPIXELSX), 96);
+  std::u16string png = WritePng(200, 40, 40);
+  std::vector<BYTE> block = FourUpBlock(png, 4, 2, true, 10);
+  DrawWatermarkImage(r.dc, block.data());
+  // 200 x 100 pixels a quarter the size: 50 x 25, centred in each sub-page.
+  // Grey 0.299*200 + 0.587*40 + 0.114*40 = 87.84, plus 10 % of 255: 113.
+  const COLORREF grey = RGB(113, 113, 113);
+  for (LONG ox : {0, 200})
+    for (LONG oy : {0, 100}) {
+      SCOPED_TRACE(ox * 1000 + oy);
+      EXPECT_EQ(GetPixel(r.dc, ox + 75, oy + 38), grey);
+      EXPECT_EQ(GetPixel(r.dc, ox + 124, oy + 62), grey);
+      EXPECT_EQ(GetPixel(r.dc, ox + 74, oy + 38), kWhite);
+      EXPECT_EQ(GetPixel(r.dc, ox + 125, oy + 62), kWhite);
+      EXPECT_EQ(GetPixel(r.dc, ox + 75, oy + 37), kWhite);
+      EXPECT_EQ(GetPixel(r.dc, ox + 75, oy + 63), kWhite);
+    }
+}
+
+TEST(WatermarkImage, TranslucentCornersFirstPageOnlyAndDisabled) {
+  tovtest::TempRoot root;
+  std::u16string png = WritePng(200, 40, 40);
+  {
+    RasterDC r;
+    // Bottom-right, translucent colour over white: 0.45 * (colour + 10 %) + 0.55.
+    std::vector<BYTE> block = FourUpBlock(png, 8, 0, false, 10);
+    Put32(block, 536, 1);  // first page only: sub-page 0
+    DrawWatermarkImage(r.dc, block.data());
+    COLORREF c = GetPixel(r.dc, 199, 99);
+    EXPECT_NEAR(GetRValue(c), 242, 1);
+    EXPECT_NEAR(GetGValue(c), 170, 1);
+    EXPECT_NEAR(GetBValue(c), 170, 1);
+    EXPECT_EQ(GetPixel(r.dc, 150, 75), c);
+    EXPECT_EQ(GetPixel(r.dc, 149, 75), kWhite);
+    EXPECT_EQ(GetPixel(r.dc, 399, 99), kWhite) << "other sub-pages are not first pages";
+  }
+  {
+    RasterDC r;
+    std::vector<BYTE> block = FourUpBlock(png, 0, 2, false, 0);
+    Put32(block, 532, 0);
+    DrawWatermarkImage(r.dc, block.data());
+    EXPECT_EQ(GetPixel(r.dc, 0, 0), kWhite);
+    std::vector<BYTE> missing = FourUpBlock(u"C:\\none.png", 0, 2, false, 0);
+    DrawWatermarkImage(r.dc, missing.data());
+    EXPECT_EQ(GetPixel(r.dc, 0, 0), kWhite);
+    std::vector<BYTE> topLeft = FourUpBlock(png, 0, 2, false, 0);
+    DrawWatermarkImage(r.dc, topLeft.data());
+    EXPECT_EQ(GetPixel(r.dc, 0, 0), RGB(200, 40, 40));
+    EXPECT_EQ(GetPixel(r.dc, 49, 24), RGB(200, 40, 40));
+    EXPECT_EQ(GetPixel(r.dc, 50, 24), kWhite);
+  }
 }

@@ -2,11 +2,13 @@
 // date and time text, the computer name, splitting a watermark text into words
 // and macros, and the string reader of the stored watermark record.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "win32/base.h"
+#include "win32/gdi.h"
 
 // Loads string `id` of the UI resource module in the user's language (at most
 // 255 characters); false when it cannot, and the built-in English text is used.
@@ -55,3 +57,17 @@ std::vector<std::u16string>& SplitTextTokens(std::vector<std::u16string>& tokens
 // copied into `out` (256 characters), else `out` is left alone. Cursor and
 // remaining count move by the same number of bytes and never past the end.
 void ReadBoundedWideStringFromBuffer(const BYTE*& cursor, DWORD& remaining, char16_t* out);
+
+// The image-watermark block the render plug-in fills (1052 bytes): image path
+// (256 UTF-16 characters at 0), scale % (512), lightness % (516), position
+// 0-8 (520), layering (524: 0 translucent per sub-page, 1 once over the page,
+// 2 opaque per sub-page), pages per sheet (528), enabled (532), first page
+// only (536), grey scale (540), rotated sub-pages (588), and 16 sub-pages of
+// 28 bytes from 604 (u32 first-page flag, left, top, right, bottom).
+inline constexpr size_t kImageWatermarkBlockSize = 1052;
+
+// Draws the block's image onto the device context: colour matrix (grey scale,
+// lightness, 45 % opacity for layering 0), size from the device resolution,
+// scale and pages per sheet, placed by the position code inside each
+// sub-page and clipped to it. Nothing is drawn when the image cannot be read.
+void DrawWatermarkImage(HDC dc, const BYTE* block);
