@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/kaly_print_driver.h"
+#include "foundation/queue_registration.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -231,4 +232,22 @@ int GetLegacyHelpFilePath(HANDLE printer, char16_t** out) {
   if (!*out) return 0;
   StringCchCopyW(*out, kPathChars, temp->c_str());
   return 1;
+}
+
+bool ExtractResourceDataFile(HANDLE printer, const std::vector<std::u16string>& displayNames, int which) {
+  size_t templateIndex = which == 3 ? 2 : 1;
+  if (!printer || displayNames.size() <= templateIndex || displayNames[0].empty() ||
+      displayNames[templateIndex].empty())
+    return false;
+  DWORD type = 0, needed = 0;
+  DWORD rc = GetPrinterDataW(printer, u"InstallationComplete", &type, nullptr, 0, &needed);
+  if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return false;
+  char16_t path[kPathChars] = {};
+  return ExtractHelpFileFromCabinet(printer, displayNames[0].c_str(), displayNames[templateIndex].c_str(), path) == 1;
+}
+
+bool DisplayPrintingHelp(HANDLE printer, bool boundToSheet, const FeatureOptions& displayPrintingHelp,
+                         IProductHelpLauncher& launcher) {
+  if (!boundToSheet) return false;
+  return LaunchProductHelp(printer, displayPrintingHelp, 9, launcher);
 }

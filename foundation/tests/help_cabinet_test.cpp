@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/queue_registration.h"
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
@@ -182,4 +183,50 @@ TEST(HelpCabinet, NoLegacyHelpWithoutTheModule) {
   char16_t* path = reinterpret_cast<char16_t*>(1);
   EXPECT_EQ(GetLegacyHelpFilePath(q.printer, &path), 0);
   EXPECT_EQ(path, nullptr);
+}
+
+TEST(HelpCabinet, ResourceDataFilesWaitForTheFinishedInstallation) {
+  tovtest::TempRoot root;
+  platform::SetUILanguage(0x0409);
+  HelpQueue q(root, {{"helpEN.chm", "help"}, {"colorsEN.dat", "colours"}});
+  std::vector<std::u16string> names = {u"help.cab", u"help_XX_.chm", u"colors_XX_.dat"};
+  EXPECT_FALSE(ExtractResourceDataFile(q.printer, names, 3)) << "installation not complete";
+  DWORD done = 1;
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Help"), &admin, &all));
+  ASSERT_EQ(SetPrinterDataW(admin, u"InstallationComplete", REG_DWORD, reinterpret_cast<LPBYTE>(&done), 4),
+            DWORD(ERROR_SUCCESS));
+  ClosePrinter(admin);
+  EXPECT_TRUE(ExtractResourceDataFile(q.printer, names, 3));
+  EXPECT_EQ(ReadAll(Linux(TempDir() + u"colorsEN.dat")), "colours");
+  EXPECT_TRUE(ExtractResourceDataFile(q.printer, names, 2));
+  EXPECT_EQ(ReadAll(Linux(TempDir() + u"helpEN.chm")), "help");
+  EXPECT_FALSE(ExtractResourceDataFile(q.printer, {u"help.cab", u""}, 2));
+}
+
+TEST(HelpCabinet, PrintingHelpOnlyFromABoundSheet) {
+  tovtest::TempRoot root;
+  HelpQueue q(root, {{"helpEN.chm", "help"}});
+  struct Recorder : IProductHelpLauncher {
+    int calls = 0;
+    bool Launch(const std::u16string&, const std::vector<std::u16string>&) override { return ++calls, true; }
+  } recorder;
+  FeatureOptions help{{u"RegPath", u"DOCUIHELP"}, {u"Help", u"Guide"}};
+  std::u16string key;
+  ASSERT_EQ(GetPrintingHelpRegistryPath(q.printer, help, key), 1);
+  std::string program = Linux(u"C:\\Help\\guide.exe");
+  mkdir(Linux(u"C:\\Help").c_str(), 0755);
+  std::ofstream(program) << "x";
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
+  std::u16string command = u"C:\\Help\\guide.exe /open:";
+  RegSetValueExW(h, u"ProductHelp", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                 DWORD((command.size() + 1) * 2));
+  RegCloseKey(h);
+  EXPECT_FALSE(DisplayPrintingHelp(q.printer, false, help, recorder));
+  EXPECT_EQ(recorder.calls, 0);
+  EXPECT_TRUE(DisplayPrintingHelp(q.printer, true, help, recorder));
+  EXPECT_EQ(recorder.calls, 1);
 }

@@ -4,6 +4,7 @@
 // freshness test against the cabinet). Also the name of the older WinHelp file.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "win32/base.h"
 
@@ -34,3 +35,19 @@ int ExtractHelpFileFromCabinet(HANDLE printer, const char16_t* cabinetName, cons
 // the UI language's code + characters 6-8 + ".HLP". 1 with a new[] path in
 // `out`, else 0 (also when the module is not among the driver's files).
 int GetLegacyHelpFilePath(HANDLE printer, char16_t** out);
+
+struct FeatureOptions;
+class IProductHelpLauncher;
+
+// Unpacks the resource data file of the property sheets: with the display
+// names of the JXDocPropResourceData / JXPrnPropResourceData options (1: the
+// cabinet, 2: the help file template, 3: a second template), once the queue's
+// "InstallationComplete" printer data exists. `which` 2 unpacks the first
+// file, 3 the second. True when the file is ready.
+bool ExtractResourceDataFile(HANDLE printer, const std::vector<std::u16string>& displayNames, int which = 2);
+
+// The document-properties product help of a property sheet: nothing unless
+// the sheet is bound (`boundToSheet`); otherwise as LaunchProductHelp of the
+// "DocUIHelp" option of JXDisplayPrintingHelp.
+bool DisplayPrintingHelp(HANDLE printer, bool boundToSheet, const FeatureOptions& displayPrintingHelp,
+                         IProductHelpLauncher& launcher);
