@@ -8,6 +8,7 @@
 #include "bidi/printer_handle_utils.h"
 #include "render/command_callback.h"
 #include "render/hooks.h"
+#include "render/job_cycle.h"
 #include "render/render_pdev.h"
 #include "render/render_plugin.h"
 #include "settings/devmode_zlib.h"
@@ -369,6 +370,10 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
       if (!pdev || !pdevobj->pPublicDM || !pdev->settings) {
         if (written) *written = 0;
         return E_FAIL;
+      }
+      if (TakeCorePageImage(pdev, buffer, size)) {
+        if (written) *written = size;
+        return S_OK;
       }
       DWORD sent = 0;
       if (!RenderOutputIsCaptureOnly(pdev->keyProviderKind, pdev->settings))

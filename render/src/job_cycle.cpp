@@ -1,6 +1,7 @@
 // The document and page cycle of the render plug-in.
 #include "render/job_cycle.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -36,7 +37,30 @@ DWORD ReadJobDataType(HANDLE printer, DWORD jobId) {
   return info->pDatatype && lstrcmpiW(info->pDatatype, u"RAW") == 0 ? 2 : 1;
 }
 
+std::mutex gDropLock;
+std::map<const RenderPDEV*, bool>& DropTable() {
+  static std::map<const RenderPDEV*, bool> table;
+  return table;
+}
+
+void SetDropCorePageImage(const RenderPDEV* pdev, bool on) {
+  std::lock_guard<std::mutex> lock(gDropLock);
+  if (on) DropTable()[pdev] = true;
+  else DropTable().erase(pdev);
+}
+
 }  // namespace
+
+bool TakeCorePageImage(const RenderPDEV* pdev, const void* data, DWORD size) {
+  static const BYTE kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::lock_guard<std::mutex> lock(gDropLock);
+  auto it = DropTable().find(pdev);
+  if (it == DropTable().end() || !it->second || !data || size < sizeof kPng ||
+      std::memcmp(data, kPng, sizeof kPng) != 0)
+    return false;
+  it->second = false;  // one picture a page
+  return true;
+}
 
 void RememberSessionUnits(const RenderPDEV* pdev, uint16_t units) {
   std::lock_guard<std::mutex> lock(gUnitsLock);
@@ -131,8 +155,14 @@ BOOL RenderSendPage(SURFOBJ* surface) {
   if (!devobj->pDrvProcs || !devobj->pDrvProcs->DrvGetStandardVariable ||
       !devobj->pDrvProcs->DrvGetStandardVariable(devobj, SVI_GRAPHICSXRES, &dpi, sizeof dpi, &needed) || dpi <= 0)
     dpi = 600;
-  // The page's raster is the page: the core's own page image is not sent.
-  const bool ok = WritePageRaster(devobj, surface, dpi, SessionUnits(pdev));
+  bool ok = WritePageRaster(devobj, surface, dpi, SessionUnits(pdev));
+  // The core ends the page (its page-finish commands); its picture of the
+  // raster is left out, since the raster has gone out as the page's image.
+  if (forward) {
+    SetDropCorePageImage(pdev, true);
+    if (!forward(surface)) ok = false;
+    SetDropCorePageImage(pdev, false);
+  }
   WritePageEnd(devobj, copies);
   if (pdev->preAnalysis && pdev->commandStore) pdev->suppressOutput = TRUE;
   return ok ? TRUE : FALSE;

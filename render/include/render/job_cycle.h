@@ -17,6 +17,12 @@ BOOL RenderEndDoc(SURFOBJ* surface, ULONG flags);
 // The page copies the device makes for each page.
 uint16_t RenderPageCopies(PDEVOBJ pdevobj, RenderPDEV* pdev);
 
+// While the core ends a page whose raster the plug-in has already sent, the
+// core's own page image (a PNG picture of the raster) is not part of the
+// job: true when `data` is that image and is to be dropped. The core's
+// page-finish commands still pass.
+bool TakeCorePageImage(const RenderPDEV* pdev, const void* data, DWORD size);
+
 // The units per inch of the job's PCL XL session, kept for its PDEV from the
 // session start to the end of the document.
 void RememberSessionUnits(const RenderPDEV* pdev, uint16_t units);

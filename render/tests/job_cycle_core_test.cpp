@@ -1,0 +1,283 @@
+// Jobs printed through the platform's render core with the render plug-in:
+// the bytes that reach the port are the PJL header, the PCL XL session and
+// one framed page per page with its raster, and the footer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pclxl_reader.h"
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "platform/unidrv_host.h"
+#include "test_root.h"
+#include "win32/devmode.h"
+#include "win32/spooler.h"
+
+namespace {
+
+constexpr const char16_t* kDriver = u"TOV Card Cycle";
+const std::string kUel = "\x1b%-12345X";
+
+// What the job leaves at the port, cut into its three parts.
+struct JobBytes {
+  std::string pjlHeader;        // up to and including ENTER LANGUAGE's line
+  std::vector<uint8_t> pclxl;   // the stream header line and the PCL XL stream
+  std::string footer;           // from the UEL after EndSession
+};
+
+struct Page {
+  std::vector<BYTE> rgb;  // rows of width * 3 bytes, red-green-blue, from the top
+};
+
+class JobCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage package;
+    package.name = kDriver;
+    package.driverPath = u"unidrv.dll";
+    package.configFile = u"unidrvui.dll";
+    package.dataFile = u"job_cycle.gpd";
+    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll"};
+    package.sourceFiles = {tovtest::DataFile("job_cycle.gpd"), tovtest::DataFile("job_cycle.ini")};
+    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(u"Cards", kDriver, u"LPT1:"), ERROR_SUCCESS);
+  }
+
+  static std::vector<BYTE> PublicDevmode(SHORT orientation, SHORT duplex, SHORT copies, SHORT collate) {
+    std::vector<BYTE> bytes(sizeof(DEVMODEW), 0);
+    DEVMODEW dm;
+    std::memset(&dm, 0, sizeof dm);
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmFields = DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE;
+    dm.dmOrientation = orientation;
+    dm.dmDuplex = duplex;
+    dm.dmCopies = copies;
+    dm.dmCollate = collate;
+    std::memcpy(bytes.data(), &dm, sizeof dm);
+    return bytes;
+  }
+
+  // Prints `pages` pages, each with a different rectangle, and returns the
+  // port's bytes; the page rasters the core drew go to *drawn.
+  std::string Print(const std::vector<BYTE>& devmode, int pages, std::vector<Page>* drawn,
+                    platform::GpdSelections selections = {}) {
+    platform::UnidrvDeviceOptions options;
+    options.printerName = u"Cards";
+    options.devmode = devmode;
+    options.selections = std::move(selections);
+    DWORD error = 0;
+    auto device = platform::UnidrvDevice::Open(options, &error);
+    EXPECT_TRUE(device) << error;
+    if (!device) return {};
+    EXPECT_TRUE(device->HasPlugin());
+    EXPECT_TRUE(device->StartDoc(u"Cards"));
+    const DWORD job = device->JobId();
+    for (int i = 0; i < pages; ++i) {
+      EXPECT_TRUE(device->StartPage());
+      EXPECT_TRUE(device->Paint(RECTL{10 + 40 * i, 20, 90 + 40 * i, 70}, RGB(200, 30, 60 + i)));
+      EXPECT_TRUE(device->LineTo(0, 299, 399, 0, RGB(0, 0, 0)));
+      const platform::RasterPage& raster = device->Page();
+      Page page;
+      for (LONG y = 0; y < raster.height; ++y)
+        for (LONG x = 0; x < raster.width; ++x) {
+          const BYTE* p = raster.bits.data() + y * raster.stride + x * 3;
+          page.rgb.insert(page.rgb.end(), {p[2], p[1], p[0]});
+        }
+      drawn->push_back(std::move(page));
+      EXPECT_TRUE(device->SendPage());
+    }
+    EXPECT_TRUE(device->EndDoc(false));
+    device.reset();
+    std::ifstream f(platform::CapturedPortOutput(u"LPT1:", job), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+  static JobBytes Split(const std::string& out) {
+    JobBytes parts;
+    const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\n";
+    size_t at = out.find(enter);
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos) return parts;
+    parts.pjlHeader = out.substr(0, at + enter.size());
+    size_t footer = out.rfind(kUel + "@PJL EOJ");
+    EXPECT_NE(footer, std::string::npos);
+    if (footer == std::string::npos) return parts;
+    parts.pclxl.assign(out.begin() + static_cast<long>(at + enter.size()), out.begin() + static_cast<long>(footer));
+    parts.footer = out.substr(footer);
+    return parts;
+  }
+
+  // Decodes the delta-row rows of an image's ReadImage blocks (each row: a
+  // 16-bit byte count, then replacement commands against the previous row).
+  static std::vector<BYTE> DecodeImage(const std::vector<const pclxltest::Operator*>& blocks, size_t rowBytes,
+                                       size_t rows) {
+    std::vector<BYTE> image;
+    std::vector<BYTE> seed(rowBytes, 0);
+    for (const auto* block : blocks) {
+      const std::vector<uint8_t>& d = block->data;
+      size_t p = 0;
+      const auto* height = block->Find(0x63);
+      const size_t blockRows = height ? static_cast<size_t>(height->value.ints[0]) : 0;
+      for (size_t r = 0; r < blockRows; ++r) {
+        if (p + 2 > d.size()) return {};
+        const size_t count = d[p] | (d[p + 1] << 8);
+        p += 2;
+        const size_t end = p + count;
+        if (end > d.size()) return {};
+        size_t x = 0;
+        while (p < end) {
+          const uint8_t cmd = d[p++];
+          size_t n = (cmd >> 5) + 1;
+          size_t offset = cmd & 0x1F;
+          if (offset == 31) {
+            uint8_t more = 0;
+            do {
+              if (p >= end) return {};
+              more = d[p++];
+              offset += more;
+            } while (more == 255);
+          }
+          x += offset;
+          if (x + n > rowBytes || p + n > end) return {};
+          std::memcpy(seed.data() + x, d.data() + p, n);
+          p += n;
+          x += n;
+        }
+        image.insert(image.end(), seed.begin(), seed.end());
+      }
+      if (p != d.size()) return {};
+    }
+    return image.size() == rowBytes * rows ? image : std::vector<BYTE>{};
+  }
+
+  tovtest::TempRoot root;
+};
+
+const pclxltest::Attribute* Attr(const pclxltest::Operator& op, uint8_t id) { return op.Find(id); }
+
+int64_t IntOf(const pclxltest::Operator& op, uint8_t id, size_t i = 0) {
+  const auto* a = op.Find(id);
+  return a && a->value.ints.size() > i ? a->value.ints[i] : -1;
+}
+
+TEST_F(JobCycle, ATwoPageJobIsFramedAndItsRasterDecodesBack) {
+  std::vector<Page> drawn;
+  const std::string out = Print(PublicDevmode(DMORIENT_PORTRAIT, DMDUP_SIMPLEX, 1, DMCOLLATE_FALSE), 2, &drawn);
+  ASSERT_FALSE(out.empty());
+  const JobBytes parts = Split(out);
+
+  // The job opening and the resolution lines of the 100 dpi option
+  // (callback 35), byte for byte.
+  EXPECT_EQ(parts.pjlHeader,
+            kUel + "@PJL \n@PJL SET RESOLUTION=600\n@PJL SET BITSPERPIXEL=8\n@PJL ENTER LANGUAGE=PCLXL\n");
+  EXPECT_EQ(parts.footer, kUel + "@PJL EOJ\n" + kUel);
+
+  // The stream header of class 2.1 (no device version known), then the
+  // session at 600 units an inch and the data source, byte for byte.
+  const std::string stream(parts.pclxl.begin(), parts.pclxl.end());
+  const size_t lineEnd = stream.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos);
+  const std::string header = stream.substr(0, lineEnd);
+  EXPECT_EQ(header.rfind(") ", 0), 0u);
+  EXPECT_NE(header.find(";2;1;Comment "), std::string::npos);
+  const std::vector<uint8_t> session = {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x03,
+                                        0xF8, 0x8F, 0x41, 0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48};
+  ASSERT_GE(parts.pclxl.size(), lineEnd + 1 + session.size());
+  EXPECT_EQ(std::vector<uint8_t>(parts.pclxl.begin() + static_cast<long>(lineEnd + 1),
+                                 parts.pclxl.begin() + static_cast<long>(lineEnd + 1 + session.size())),
+            session);
+
+  std::string error;
+  auto parsed = pclxltest::Parse(parts.pclxl, &error);
+  ASSERT_TRUE(parsed) << error;
+  const auto& ops = parsed->operators;
+  ASSERT_GE(ops.size(), 2u);
+  EXPECT_EQ(ops[0].id, 0x41);
+  EXPECT_EQ(ops[1].id, 0x48);
+  EXPECT_EQ(ops.back().id, 0x42);  // EndSession
+  EXPECT_EQ(ops[ops.size() - 2].id, 0x49);  // CloseDataSource
+
+  // Each page: BeginPage with its attributes, the origin, the image, EndPage.
+  size_t pages = 0;
+  for (size_t i = 2; i + 2 < ops.size(); ++i) {
+    if (ops[i].id != 0x43) continue;
+    const auto& begin = ops[i];
+    EXPECT_EQ(IntOf(begin, 0x28), 0);     // Orientation portrait
+    EXPECT_EQ(IntOf(begin, 0x34), 0);     // SimplexPageMode front side
+    EXPECT_EQ(Attr(begin, 0x35), nullptr);
+    EXPECT_EQ(IntOf(begin, 0x2F, 0), 1016);  // 4 x 3 inch in tenths of a millimetre
+    EXPECT_EQ(IntOf(begin, 0x2F, 1), 762);
+    EXPECT_EQ(IntOf(begin, 0x30), 2);
+    ASSERT_LT(i + 4, ops.size());
+    EXPECT_EQ(ops[i + 1].id, 0x75);  // SetPageOrigin
+    size_t k = i + 1;
+    while (k < ops.size() && ops[k].id != 0xB0) ++k;
+    ASSERT_LT(k, ops.size());
+    const auto& image = ops[k];
+    EXPECT_EQ(IntOf(image, 0x6C), 400);  // SourceWidth
+    EXPECT_EQ(IntOf(image, 0x6B), 300);  // SourceHeight
+    EXPECT_EQ(IntOf(image, 0x67, 0), 2400);  // DestinationSize in session units
+    EXPECT_EQ(IntOf(image, 0x67, 1), 1800);
+    std::vector<const pclxltest::Operator*> blocks;
+    for (++k; k < ops.size() && ops[k].id == 0xB1; ++k) {
+      EXPECT_EQ(IntOf(ops[k], 0x65), 3);  // delta-row compression
+      EXPECT_EQ(IntOf(ops[k], 0x6D), static_cast<int64_t>(blocks.size() * 64));
+      blocks.push_back(&ops[k]);
+    }
+    ASSERT_LT(k + 1, ops.size());
+    EXPECT_EQ(ops[k].id, 0xB2);      // EndImage
+    EXPECT_EQ(ops[k + 1].id, 0x44);  // EndPage
+    EXPECT_EQ(IntOf(ops[k + 1], 0x31), 1);
+    ASSERT_LT(pages, drawn.size());
+    EXPECT_EQ(DecodeImage(blocks, 400 * 3, 300), drawn[pages].rgb) << "page " << pages;
+    ++pages;
+  }
+  EXPECT_EQ(pages, 2u);
+}
+
+TEST_F(JobCycle, PageAttributesAndCopiesFollowTheJobsSettings) {
+  struct Case {
+    SHORT orientation, duplex, copies, collate;
+    int64_t orientationValue, duplexMode, simplexMode, pageCopies;
+  };
+  const Case cases[] = {
+      // Uncollated copies are made by the device: every page carries them.
+      {DMORIENT_PORTRAIT, DMDUP_SIMPLEX, 3, DMCOLLATE_FALSE, 0, -1, 0, 3},
+      // Long-edge binding of portrait pages binds vertically.
+      {DMORIENT_PORTRAIT, DMDUP_VERTICAL, 1, DMCOLLATE_FALSE, 0, 1, -1, 1},
+      {DMORIENT_LANDSCAPE, DMDUP_VERTICAL, 1, DMCOLLATE_FALSE, 1, 1, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " duplex " << c.duplex << " copies "
+                                    << c.copies);
+    std::vector<Page> drawn;
+    platform::GpdSelections selections;
+    if (c.duplex == DMDUP_VERTICAL) selections["Duplex"] = "VERTICAL";
+    if (c.orientation == DMORIENT_LANDSCAPE) selections["Orientation"] = "LANDSCAPE_CC270";
+    const std::string out = Print(PublicDevmode(c.orientation, c.duplex, c.copies, c.collate), 2, &drawn, selections);
+    const JobBytes parts = Split(out);
+    const std::string stream(parts.pclxl.begin(), parts.pclxl.end());
+    auto parsed = pclxltest::Parse(parts.pclxl);
+    ASSERT_TRUE(parsed);
+    int pages = 0;
+    for (const auto& op : parsed->operators) {
+      if (op.id == 0x43) {
+        ++pages;
+        EXPECT_EQ(IntOf(op, 0x28), c.orientationValue);
+        EXPECT_EQ(IntOf(op, 0x35), c.duplexMode);
+        EXPECT_EQ(IntOf(op, 0x34), c.simplexMode);
+      } else if (op.id == 0x44) {
+        EXPECT_EQ(IntOf(op, 0x31), c.pageCopies);
+      }
+    }
+    EXPECT_EQ(pages, 2);
+  }
+}
+
+}  // namespace
