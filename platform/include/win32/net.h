@@ -1,0 +1,138 @@
+// HTTP client with the WinHTTP names and semantics. Calls are synchronous:
+// WinHttpReceiveResponse runs the whole exchange and keeps the answer in the
+// request handle, from which WinHttpQueryDataAvailable / WinHttpReadData hand
+// it out. Answers are bounded in size (platform::SetHttpAnswerLimit), a
+// redirect never changes the scheme unless the policy is "always", and each
+// failure sets the ERROR_WINHTTP_* code that Windows gives for it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "win32/base.h"
+
+typedef LPVOID HINTERNET;
+typedef HINTERNET* LPHINTERNET;
+typedef WORD INTERNET_PORT;
+typedef INTERNET_PORT* LPINTERNET_PORT;
+typedef int INTERNET_SCHEME;
+typedef INTERNET_SCHEME* LPINTERNET_SCHEME;
+
+#define INTERNET_DEFAULT_PORT 0
+#define INTERNET_DEFAULT_HTTP_PORT 80
+#define INTERNET_DEFAULT_HTTPS_PORT 443
+#define INTERNET_SCHEME_HTTP 1
+#define INTERNET_SCHEME_HTTPS 2
+
+#define WINHTTP_ACCESS_TYPE_DEFAULT_PROXY 0
+#define WINHTTP_ACCESS_TYPE_NO_PROXY 1
+#define WINHTTP_ACCESS_TYPE_NAMED_PROXY 3
+#define WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY 4
+#define WINHTTP_NO_PROXY_NAME nullptr
+#define WINHTTP_NO_PROXY_BYPASS nullptr
+#define WINHTTP_FLAG_ASYNC 0x10000000
+
+#define WINHTTP_NO_REFERER nullptr
+#define WINHTTP_DEFAULT_ACCEPT_TYPES nullptr
+#define WINHTTP_NO_ADDITIONAL_HEADERS nullptr
+#define WINHTTP_NO_REQUEST_DATA nullptr
+#define WINHTTP_HEADER_NAME_BY_INDEX nullptr
+#define WINHTTP_NO_OUTPUT_BUFFER nullptr
+#define WINHTTP_NO_HEADER_INDEX nullptr
+
+#define WINHTTP_FLAG_ESCAPE_DISABLE 0x00000040
+#define WINHTTP_FLAG_REFRESH 0x00000100
+#define WINHTTP_FLAG_BYPASS_PROXY_CACHE WINHTTP_FLAG_REFRESH
+#define WINHTTP_FLAG_SECURE 0x00800000
+
+#define WINHTTP_QUERY_CONTENT_TYPE 1
+#define WINHTTP_QUERY_CONTENT_LENGTH 5
+#define WINHTTP_QUERY_STATUS_CODE 19
+#define WINHTTP_QUERY_STATUS_TEXT 20
+#define WINHTTP_QUERY_RAW_HEADERS_CRLF 22
+#define WINHTTP_QUERY_LOCATION 33
+#define WINHTTP_QUERY_FLAG_NUMBER 0x20000000
+
+#define WINHTTP_OPTION_RESOLVE_TIMEOUT 2
+#define WINHTTP_OPTION_CONNECT_TIMEOUT 3
+#define WINHTTP_OPTION_SEND_TIMEOUT 5
+#define WINHTTP_OPTION_RECEIVE_TIMEOUT 6
+#define WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT 7
+#define WINHTTP_OPTION_SECURITY_FLAGS 31
+#define WINHTTP_OPTION_DISABLE_FEATURE 63
+#define WINHTTP_OPTION_REDIRECT_POLICY 88
+#define WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS 89
+
+#define WINHTTP_OPTION_REDIRECT_POLICY_NEVER 0
+#define WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP 1
+#define WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS 2
+#define WINHTTP_DISABLE_REDIRECTS 0x00000002
+
+#define SECURITY_FLAG_IGNORE_UNKNOWN_CA 0x00000100
+#define SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE 0x00000200
+#define SECURITY_FLAG_IGNORE_CERT_CN_INVALID 0x00001000
+#define SECURITY_FLAG_IGNORE_CERT_DATE_INVALID 0x00002000
+
+#define ERROR_WINHTTP_INTERNAL_ERROR 12004L
+#define ERROR_WINHTTP_INVALID_OPTION 12009L
+#define ERROR_WINHTTP_INCORRECT_HANDLE_STATE 12019L
+#define ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW 12184L
+
+#define ICU_ESCAPE 0x80000000
+#define ICU_DECODE 0x10000000
+
+typedef struct _URL_COMPONENTS {
+    DWORD dwStructSize;
+    LPWSTR lpszScheme;
+    DWORD dwSchemeLength;
+    INTERNET_SCHEME nScheme;
+    LPWSTR lpszHostName;
+    DWORD dwHostNameLength;
+    INTERNET_PORT nPort;
+    LPWSTR lpszUserName;
+    DWORD dwUserNameLength;
+    LPWSTR lpszPassword;
+    DWORD dwPasswordLength;
+    LPWSTR lpszUrlPath;
+    DWORD dwUrlPathLength;
+    LPWSTR lpszExtraInfo;
+    DWORD dwExtraInfoLength;
+} URL_COMPONENTS, *LPURL_COMPONENTS;
+
+WINBASEAPI HINTERNET WINAPI WinHttpOpen(LPCWSTR pszAgentW, DWORD dwAccessType, LPCWSTR pszProxyW,
+                                        LPCWSTR pszProxyBypassW, DWORD dwFlags);
+WINBASEAPI HINTERNET WINAPI WinHttpConnect(HINTERNET hSession, LPCWSTR pswzServerName,
+                                           INTERNET_PORT nServerPort, DWORD dwReserved);
+WINBASEAPI HINTERNET WINAPI WinHttpOpenRequest(HINTERNET hConnect, LPCWSTR pwszVerb,
+                                               LPCWSTR pwszObjectName, LPCWSTR pwszVersion,
+                                               LPCWSTR pwszReferrer, LPCWSTR* ppwszAcceptTypes,
+                                               DWORD dwFlags);
+WINBASEAPI BOOL WINAPI WinHttpSendRequest(HINTERNET hRequest, LPCWSTR lpszHeaders,
+                                          DWORD dwHeadersLength, LPVOID lpOptional,
+                                          DWORD dwOptionalLength, DWORD dwTotalLength,
+                                          DWORD_PTR dwContext);
+WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID lpReserved);
+WINBASEAPI BOOL WINAPI WinHttpQueryHeaders(HINTERNET hRequest, DWORD dwInfoLevel, LPCWSTR pwszName,
+                                           LPVOID lpBuffer, LPDWORD lpdwBufferLength,
+                                           LPDWORD lpdwIndex);
+WINBASEAPI BOOL WINAPI WinHttpQueryDataAvailable(HINTERNET hRequest,
+                                                 LPDWORD lpdwNumberOfBytesAvailable);
+WINBASEAPI BOOL WINAPI WinHttpReadData(HINTERNET hRequest, LPVOID lpBuffer,
+                                       DWORD dwNumberOfBytesToRead, LPDWORD lpdwNumberOfBytesRead);
+WINBASEAPI BOOL WINAPI WinHttpSetTimeouts(HINTERNET hInternet, int nResolveTimeout,
+                                          int nConnectTimeout, int nSendTimeout,
+                                          int nReceiveTimeout);
+WINBASEAPI BOOL WINAPI WinHttpSetOption(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer,
+                                        DWORD dwBufferLength);
+WINBASEAPI BOOL WINAPI WinHttpCloseHandle(HINTERNET hInternet);
+WINBASEAPI BOOL WINAPI WinHttpCrackUrl(LPCWSTR pwszUrl, DWORD dwUrlLength, DWORD dwFlags,
+                                       LPURL_COMPONENTS lpUrlComponents);
+
+namespace platform {
+
+// Largest answer body a request accepts; a longer one fails the exchange with
+// ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW. Set on a session (inherited by its
+// connections and requests) or on a request before it is sent.
+inline constexpr uint64_t kDefaultHttpAnswerLimit = 64ull * 1024 * 1024;
+PLATFORM_API BOOL SetHttpAnswerLimit(HINTERNET handle, uint64_t bytes);
+
+}  // namespace platform
