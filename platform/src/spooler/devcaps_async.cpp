@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/gpd_devcaps.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
@@ -60,6 +61,19 @@ WINBASEAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapab
       if (fb) {
         answer = fb(h, pDevice, fwCapability, pOutput, pDevMode);
         answered = true;
+      }
+    }
+    if (!answered && need) {
+      // The generic driver answers from the queue's description file.
+      auto* di = reinterpret_cast<DRIVER_INFO_3W*>(buf.data());
+      if (di->pDataFile && *di->pDataFile) {
+        if (auto file = platform::MapWindowsPath(di->pDataFile)) {
+          std::string error;
+          if (auto gpd = platform::GpdFile::Load(*file, &error)) {
+            answer = platform::GpdDeviceCapabilities(*gpd, fwCapability, pOutput);
+            answered = answer != 0xFFFFFFFFu;
+          }
+        }
       }
     }
     ClosePrinter(h);
