@@ -2,6 +2,8 @@
 // file names: each callback id leads to the writer of its job command.
 #pragma once
 
+#include <string>
+
 #include "win32/unidrv.h"
 
 // Writes the command of `callbackId` into the job's spool stream; always 0.
@@ -10,3 +12,8 @@ INT RenderCommandCallback(PDEVOBJ pdevobj, DWORD callbackId, DWORD paramCount, P
 
 // The job-opening text: the language exit and the PJL prefix line.
 inline constexpr char kJobOpening[] = "\x1b%-12345X@PJL \n";
+
+// The line of an ink setting (ids 62 dry time, 63 saturation, 64 black-ink
+// spread): the neutral value without the render common object, else the option's line, or a lone line feed
+// for an option that names no value.
+std::string InkSettingLine(DWORD callbackId, bool haveCommon, PDEVOBJ pdevobj);
