@@ -1,0 +1,69 @@
+// The root object of the UI plug-in's pages, dialogs and configuration
+// classes: lazily filled caches, the string-resource module and the loading
+// of localized strings.
+#pragma once
+#include <cstdint>
+
+#include "foundation/core_ui_helper.h"
+#include "foundation/feature_list.h"
+#include "win32/base.h"
+#include "win32/modules.h"
+
+class CPaperUtility;
+class CVorlaAppFlags;
+
+inline constexpr int kResourceStringChars = 255;  // buffer of LoadResourceString
+
+class CJXCommon {
+ public:
+  CJXCommon();
+  virtual ~CJXCommon();
+  CJXCommon(const CJXCommon&) = delete;
+  CJXCommon& operator=(const CJXCommon&) = delete;
+
+  void ResetPrintContractLevel();
+  // Loads the queue's string-resource module (INI key Component_R_B,
+  // "TOVSIB01.DLL" by default) when none is loaded yet.
+  void LoadResourceModule(HANDLE printer);
+  // 1 when a non-empty string was copied (at most 254 characters), else 0.
+  int LoadResourceString(uint32_t id, char16_t buffer[kResourceStringChars]);
+  // Takes a module that the caller owns; a module this object loaded is freed first.
+  void SetResourceModule(HMODULE module);
+  // Re-reads the feature's display names from the core helper into the cache.
+  int RefreshOptionDisplayNames(IJXCoreUIHelper* core, const char16_t* feature);
+  // Created on first request, owned.
+  CPaperUtility* GetPaperUtility();
+
+  HMODULE resourceModule() const { return resourceModule_; }
+  bool ownsResourceModule() const { return resourceModuleOwned_ != 0; }
+  CJXFeatureList& featureList() { return featureList_; }
+  int32_t* printContractLevelCell() const { return printContractLevel_; }
+  int32_t* printContractVersionCell() const { return printContractVersion_; }
+
+ protected:
+  int32_t state_[3] = {};
+  HMODULE extraModule_ = nullptr;
+  CJXFeatureList featureList_;
+  uint32_t extraModuleOwned_ = 0;
+  int32_t spare1_ = 0;
+  HMODULE resourceModule_ = nullptr;
+  uint32_t cartridgeFlags_[13] = {};
+  int32_t spare2_ = 0;
+  uint32_t resourceModuleOwned_ = 0;
+  CPaperUtility* paperUtility_ = nullptr;
+  CVorlaAppFlags* appFlags_ = nullptr;
+  int32_t spare3_ = 0;
+  int32_t* printContractLevel_ = nullptr;
+  int32_t* printContractVersion_ = nullptr;
+};
+
+// The whole string's length (0 when absent); the buffer receives at most
+// size - 1 characters and a terminator. Looks in the UI language, then
+// English (1033), then the first language the module has.
+int LoadStringForUILanguage(HMODULE module, uint32_t id, char16_t* buffer, int size);
+// The cached UI language is Arabic or Hebrew.
+bool IsRightToLeftUILanguage();
+// The module-wide cached UI language (read once; the string loader may
+// replace it by a fallback). Reset forgets it so that it is read again.
+LANGID StringUILanguage();
+void ResetStringUILanguage();

@@ -1,0 +1,204 @@
+#include "foundation/jx_common.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/byte_codec.h"
+#include "foundation/kaly_print_driver.h"
+#include "foundation/paper_utility.h"
+#include "foundation/vorla_app_flags.h"
+#include "foundation/vorla_ini_helper.h"
+#include "platform/text.h"
+#include "win32/modules.h"
+#include "win32/resources.h"
+#include "win32/system.h"
+
+using std::u16string;
+
+namespace {
+
+LANGID g_uiLanguage = 0;
+bool g_uiLanguageSet = false;
+
+constexpr LANGID kEnglishUs = 1033;
+constexpr WORD PrimaryLanguage(LANGID id) { return WORD(id & 0x3FF); }
+
+struct LanguageSearch {
+  bool stringType = false;
+  bool firstName = false;
+  LPCWSTR name = nullptr;  // the first string block's name (integer id)
+  std::vector<WORD> languages;
+};
+
+BOOL CALLBACK OnLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) {
+  reinterpret_cast<LanguageSearch*>(param)->languages.push_back(language);
+  return TRUE;
+}
+
+BOOL CALLBACK OnName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+  auto* search = reinterpret_cast<LanguageSearch*>(param);
+  if (!IS_INTRESOURCE(name)) return TRUE;  // string blocks are numbered
+  search->name = name;
+  search->firstName = true;
+  return FALSE;  // only the first name's languages are examined
+}
+
+BOOL CALLBACK OnType(HMODULE, LPWSTR type, LONG_PTR param) {
+  auto* search = reinterpret_cast<LanguageSearch*>(param);
+  bool isString = IS_INTRESOURCE(type) ? reinterpret_cast<ULONG_PTR>(type) == 6
+                                       : platform::EqualsNoCase(u16string(type), u"RT_STRING");
+  if (!isString) return TRUE;
+  search->stringType = true;
+  return FALSE;
+}
+
+// The languages of the module's first string block, in enumeration order.
+std::vector<WORD> StringLanguages(HMODULE module) {
+  LanguageSearch search;
+  EnumResourceTypesW(module, OnType, reinterpret_cast<LONG_PTR>(&search));
+  if (!search.stringType) return {};
+  EnumResourceNamesW(module, RT_STRING, OnName, reinterpret_cast<LONG_PTR>(&search));
+  if (!search.firstName) return {};
+  EnumResourceLanguagesW(module, RT_STRING, search.name, OnLanguage, reinterpret_cast<LONG_PTR>(&search));
+  return search.languages;
+}
+
+// A fallback language when the UI language has no strings: one of the same
+// primary language, then English, then the first language the module has.
+bool ChooseFallbackLanguage(HMODULE module) {
+  const std::vector<WORD> languages = StringLanguages(module);
+  if (languages.empty()) return false;
+  const LANGID wanted = StringUILanguage();
+  for (WORD language : languages) {
+    if (PrimaryLanguage(language) == PrimaryLanguage(wanted)) {
+      g_uiLanguage = language;
+      return true;
+    }
+  }
+  for (WORD language : languages) {
+    if (language == kEnglishUs) {
+      g_uiLanguage = kEnglishUs;
+      return true;
+    }
+  }
+  g_uiLanguage = languages.front();
+  return true;
+}
+
+}  // namespace
+
+LANGID StringUILanguage() {
+  if (!g_uiLanguageSet) {
+    g_uiLanguage = GetUserDefaultUILanguage();
+    g_uiLanguageSet = true;
+  }
+  return g_uiLanguage;
+}
+
+void ResetStringUILanguage() {
+  g_uiLanguage = 0;
+  g_uiLanguageSet = false;
+}
+
+bool IsRightToLeftUILanguage() {
+  const WORD primary = PrimaryLanguage(StringUILanguage());
+  return primary == 0x01 || primary == 0x0D;
+}
+
+int LoadStringForUILanguage(HMODULE module, uint32_t id, char16_t* buffer, int size) {
+  if (!module || !buffer || size <= 0) return 0;
+  const LPCWSTR block = MAKEINTRESOURCEW((id >> 4) + 1);
+  HRSRC found = FindResourceExW(module, RT_STRING, block, StringUILanguage());
+  if (!found) {
+    if (GetLastError() != ERROR_RESOURCE_LANG_NOT_FOUND) return 0;
+    if (!ChooseFallbackLanguage(module)) return 0;
+    found = FindResourceExW(module, RT_STRING, block, StringUILanguage());
+    if (!found) return 0;
+  }
+  HGLOBAL loaded = LoadResource(module, found);
+  const auto* data = static_cast<const BYTE*>(LockResource(loaded));
+  const DWORD bytes = SizeofResource(module, found);
+  if (!data) return 0;
+  // Sixteen counted UTF-16 strings a block.
+  size_t offset = 0;
+  auto read16 = [&](size_t at) -> uint16_t { return uint16_t(data[at] | data[at + 1] << 8); };
+  for (uint32_t entry = 0; entry < (id & 15); ++entry) {
+    if (offset + 2 > bytes) return 0;
+    offset += 2 + 2 * size_t(read16(offset));
+  }
+  if (offset + 2 > bytes) return 0;
+  const int length = read16(offset);
+  if (length == 0 || offset + 2 + 2 * size_t(length) > bytes) return 0;
+  const int copied = length < size - 1 ? length : size - 1;
+  for (int i = 0; i < copied; ++i) buffer[i] = char16_t(read16(offset + 2 + 2 * size_t(i)));
+  buffer[copied] = 0;
+  return length;
+}
+
+// ---- CJXCommon ----
+
+CJXCommon::CJXCommon() = default;
+
+CJXCommon::~CJXCommon() {
+  std::memset(cartridgeFlags_, 0, sizeof cartridgeFlags_);
+  if (extraModuleOwned_ && extraModule_) FreeLibrary(extraModule_);
+  extraModule_ = nullptr;
+  extraModuleOwned_ = 0;
+  if (resourceModuleOwned_ && resourceModule_) FreeLibrary(resourceModule_);
+  resourceModule_ = nullptr;
+  resourceModuleOwned_ = 0;
+  delete paperUtility_;
+  delete appFlags_;
+  delete printContractLevel_;
+  delete printContractVersion_;
+}
+
+void CJXCommon::ResetPrintContractLevel() {
+  delete printContractLevel_;
+  printContractLevel_ = nullptr;
+}
+
+void CJXCommon::LoadResourceModule(HANDLE printer) {
+  char16_t name[CVorlaIniHelper::kMinOutput + 1] = {};
+  CVorlaIniHelper ini;
+  if (!ini.Open(printer) || ini.GetComponentFileName(name, u"TOVSIB01.DLL", u"Component_R_B") == 0 || !name[0]) {
+    if (!name[0]) std::memcpy(name, u"TOVSIB01.DLL", sizeof(u"TOVSIB01.DLL"));
+  }
+  u16string path;
+  KalyPrintDriver driver(printer);
+  if (!printer || !driver.FindDependentFile(name, path) || path.empty()) path = u16string(name).substr(0, 255);
+  if (resourceModule_) return;
+  // Strings only: the module is mapped, never run.
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (module) {
+    resourceModule_ = module;
+    resourceModuleOwned_ = 1;
+  }
+}
+
+int CJXCommon::LoadResourceString(uint32_t id, char16_t buffer[kResourceStringChars]) {
+  return LoadStringForUILanguage(resourceModule_, id, buffer, kResourceStringChars) > 0 ? 1 : 0;
+}
+
+void CJXCommon::SetResourceModule(HMODULE module) {
+  if (resourceModuleOwned_ && resourceModule_) FreeLibrary(resourceModule_);
+  resourceModule_ = module;
+  resourceModuleOwned_ = 0;
+}
+
+int CJXCommon::RefreshOptionDisplayNames(IJXCoreUIHelper* core, const char16_t* feature) {
+  if (!core) return kCoreFailed;
+  char16_t** names = nullptr;
+  int32_t count = 0;
+  int result = core->EnumOptionDisplayNames(feature, &names, &count, 0);
+  if (result != kCoreOk) return result;
+  result = featureList_.SetOptionDisplayNames(feature, names, count);
+  FreePointerArray(reinterpret_cast<void**>(names), count);
+  return result;
+}
+
+CPaperUtility* CJXCommon::GetPaperUtility() {
+  if (!paperUtility_) paperUtility_ = new (std::nothrow) CPaperUtility();
+  return paperUtility_;
+}
