@@ -1,6 +1,7 @@
 // Hooks that hand the call to the render core's own entry point.
 #include "render/hooks.h"
 
+#include "render/escapes.h"
 #include "render/job_cycle.h"
 
 namespace {
@@ -69,8 +70,7 @@ BOOL HookStartPage(SURFOBJ* surface) { return RenderStartPage(surface); }
 BOOL HookSendPage(SURFOBJ* surface) { return RenderSendPage(surface); }
 
 ULONG HookEscape(SURFOBJ* surface, ULONG escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
-  auto fn = Entry<PFN_DrvEscape>(surface, kHookEscape);
-  return fn ? fn(surface, escape, inSize, in, outSize, out) : 0;
+  return RenderEscape(surface, escape, inSize, in, outSize, out);
 }
 
 BOOL HookStartDoc(SURFOBJ* surface, LPWSTR docName, DWORD jobId) { return RenderStartDoc(surface, docName, jobId); }

@@ -1,0 +1,178 @@
+// Escapes sent to a job's device context reach the render plug-in through
+// the render core and are answered from the job's PDEV.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "platform/unidrv_host.h"
+#include "render/escapes.h"
+#include "render/render_pdev.h"
+#include "test_root.h"
+#include "win32/gdi.h"
+#include "win32/spooler.h"
+
+namespace {
+
+void Put32(std::vector<BYTE>& b, size_t at, DWORD v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<BYTE>(v >> (8 * i));
+}
+DWORD Get32(const std::vector<BYTE>& b, size_t at) {
+  return static_cast<DWORD>(b[at]) | (static_cast<DWORD>(b[at + 1]) << 8) | (static_cast<DWORD>(b[at + 2]) << 16) |
+         (static_cast<DWORD>(b[at + 3]) << 24);
+}
+
+class Escapes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage package;
+    package.name = u"TOV Card Cycle";
+    package.driverPath = u"unidrv.dll";
+    package.configFile = u"unidrvui.dll";
+    package.dataFile = u"job_cycle.gpd";
+    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll"};
+    package.sourceFiles = {tovtest::DataFile("job_cycle.gpd"), tovtest::DataFile("job_cycle.ini")};
+    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(u"Cards", package.name, u"LPT1:"), ERROR_SUCCESS);
+    platform::UnidrvDeviceOptions options;
+    options.printerName = u"Cards";
+    DWORD error = 0;
+    device = platform::UnidrvDevice::Open(options, &error);
+    ASSERT_TRUE(device) << error;
+    pdev = static_cast<RenderPDEV*>(device->DevObj()->pdevOEM);
+    ASSERT_NE(pdev, nullptr);
+    ASSERT_NE(pdev->settings, nullptr);
+    ASSERT_TRUE(device->StartDoc(u"Escapes"));
+  }
+  void TearDown() override {
+    if (device) device->EndDoc(true);
+  }
+
+  ULONG Send(ULONG code, std::vector<BYTE>* in, std::vector<BYTE>* out) {
+    return device->Escape(code, in && !in->empty() ? in->data() : nullptr, in ? static_cast<ULONG>(in->size()) : 0,
+                          out && !out->empty() ? out->data() : nullptr, out ? static_cast<ULONG>(out->size()) : 0);
+  }
+
+  tovtest::TempRoot root;
+  std::unique_ptr<platform::UnidrvDevice> device;
+  RenderPDEV* pdev = nullptr;
+};
+
+TEST_F(Escapes, StandardEscapesWithoutPassThrough) {
+  ASSERT_FALSE(pdev->pclXlPassThrough);
+  std::vector<BYTE> asked(4);
+  Put32(asked, 0, PASSTHROUGH);
+  EXPECT_EQ(Send(QUERYESCSUPPORT, &asked, nullptr), 0u);
+  // Other codes are the core's to answer: it knows the query itself.
+  Put32(asked, 0, QUERYESCSUPPORT);
+  EXPECT_EQ(Send(QUERYESCSUPPORT, &asked, nullptr), 1u);
+  EXPECT_EQ(Send(QUERYESCSUPPORT, nullptr, nullptr), 1u);
+
+  std::vector<BYTE> small(6, 'x'), exact(7, 'x');
+  EXPECT_EQ(Send(GETTECHNOLOGY, nullptr, &small), 0u);
+  EXPECT_EQ(small, std::vector<BYTE>(6, 'x'));
+  EXPECT_EQ(Send(GETTECHNOLOGY, nullptr, &exact), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(exact.data())), "PCL XL");
+
+  // The application's raw bytes are dropped: nothing reaches the job.
+  std::vector<BYTE> raw = {3, 0, 'A', 'B', 'C'};
+  const DWORD job = device->JobId();
+  EXPECT_EQ(Send(PASSTHROUGH, &raw, nullptr), 1u);
+  ASSERT_TRUE(device->StartPage());
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+  std::ifstream f(platform::CapturedPortOutput(u"LPT1:", job), std::ios::binary);
+  const std::string output((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(output.empty());
+  EXPECT_EQ(output.find("ABC"), std::string::npos);
+}
+
+TEST_F(Escapes, PageRecordsAreCheckedForSizeAndReachThePdev) {
+  pdev->printableWidth = 380;
+  pdev->printableHeight = 280;
+  pdev->marginX = 10;
+  pdev->marginY = 11;
+  pdev->physOffsetX = 12;
+  pdev->physOffsetY = 13;
+  std::vector<BYTE> geometry(kPageGeometrySize, 0xEE), tooSmall(8, 0xEE);
+  EXPECT_EQ(Send(JX_ESC_GET_PAGE_GEOMETRY, nullptr, &tooSmall), 0u);
+  EXPECT_EQ(tooSmall, std::vector<BYTE>(8, 0xEE));
+  ASSERT_EQ(Send(JX_ESC_GET_PAGE_GEOMETRY, nullptr, &geometry), 1u);
+  const DWORD expected[6] = {380, 280, 10, 11, 12, 13};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Get32(geometry, 4 * i), expected[i]) << i;
+  EXPECT_EQ(geometry[24], 0xEE);  // the rest of the block is not written
+
+  // The page value takes exactly four bytes.
+  std::vector<BYTE> value(4), five(5);
+  Put32(value, 0, 0x1E);
+  Put32(five, 0, 7);
+  EXPECT_EQ(Send(JX_ESC_SET_PAGE_VALUE, &five, nullptr), 1u);
+  EXPECT_EQ(pdev->pageValue, 0u);
+  EXPECT_EQ(Send(JX_ESC_SET_PAGE_VALUE, &value, nullptr), 1u);
+  EXPECT_EQ(pdev->pageValue, 0x1Eu);
+
+  // The copy count sits at offset 20 of its block.
+  std::vector<BYTE> copies(kCopyCountBlockSize);
+  Put32(copies, 20, 4);
+  EXPECT_EQ(Send(JX_ESC_SET_COPY_COUNT, &copies, nullptr), 1u);
+  EXPECT_EQ(pdev->copyCount, 4u);
+
+  // The tab text's print switch comes only from offset 156.
+  std::vector<BYTE> tab(kTabTextRecordSize);
+  Put32(tab, 0, 9);
+  Put32(tab, 156, 1);
+  EXPECT_EQ(Send(JX_ESC_SET_TAB_TEXT, &tab, nullptr), 1u);
+  EXPECT_EQ(pdev->tabTextRecord[0], 9u);
+  EXPECT_EQ(pdev->tabTextRecord[4], 1u);
+}
+
+TEST_F(Escapes, TheWatermarkStateRoundTripsAndWrongSizesAreIgnored) {
+  std::vector<BYTE> block(kImageWatermarkBlockSize);
+  Put32(block, 544, 5);        // wmSheetState[0]
+  Put32(block, 564, 6);        // wmSheetState[5]
+  Put32(block, 588, 7);        // wmSheetState[11]
+  Put32(block, 596, 1);        // wmFlag
+  Put32(block, 604, 3);        // first sub-page's number
+  Put32(block, 604 + 4, 100);  // its first area value
+  ASSERT_EQ(Send(JX_ESC_SET_IMAGE_WATERMARK, &block, nullptr), 1u);
+  EXPECT_EQ(pdev->wmFlag, 1u);
+  EXPECT_EQ(pdev->wmSheetState[0], 5u);
+  EXPECT_EQ(pdev->subPages[0].pageNumber, 3u);
+
+  std::vector<BYTE> shortBlock(1000, 0xAB);
+  EXPECT_EQ(Send(JX_ESC_GET_IMAGE_WATERMARK, &shortBlock, nullptr), 1u);
+  EXPECT_EQ(shortBlock, std::vector<BYTE>(1000, 0xAB));
+
+  // The block is filled in place; the core hands its escapes a copy of the
+  // input, so the plug-in's answer is asked for on the job's surface itself.
+  std::vector<BYTE> read(kImageWatermarkBlockSize, 0);
+  ASSERT_EQ(RenderEscape(device->Surface(), JX_ESC_GET_IMAGE_WATERMARK, kImageWatermarkBlockSize, read.data(), 0,
+                         nullptr),
+            1u);
+  EXPECT_EQ(Get32(read, 544), 5u);
+  EXPECT_EQ(Get32(read, 564), 6u);
+  EXPECT_EQ(Get32(read, 588), 7u);
+  EXPECT_EQ(Get32(read, 596), 1u);
+  EXPECT_EQ(Get32(read, 604), 3u);
+  EXPECT_EQ(Get32(read, 608), 100u);
+  EXPECT_EQ(Get32(read, 528), 1u);  // one page a sheet
+}
+
+TEST_F(Escapes, ProcessorCopiesLeaveOneCopyToTheDevice) {
+  std::vector<BYTE> none;
+  ASSERT_EQ(Send(JX_ESC_PROCESSOR_COPIES, &none, nullptr), 1u);
+  DWORD flags = 0;
+  std::memcpy(&flags, pdev->settings + 5848, 4);
+  EXPECT_NE(flags & 0x20, 0u);
+  EXPECT_EQ(pdev->settings[54] | (pdev->settings[55] << 8), 1);
+  EXPECT_EQ(device->DevObj()->pPublicDM->dmCopies, 1);
+}
+
+}  // namespace
