@@ -1,0 +1,200 @@
+#include "settings/oem_devmode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/environment.h"
+#include "settings/devmode_zlib.h"
+#include "win32/spooler.h"
+#include "win32/strings.h"
+
+namespace {
+
+std::u16string Upper(std::u16string text) {
+  for (char16_t& c : text) c = towupper(c);
+  return text;
+}
+
+// The page in tenths of a millimetre, from the queue's form list or the
+// public DEVMODE.
+bool PageSize(HANDLE printer, const DEVMODEW& pub, const JXConstBlock& input, LONG* width, LONG* length) {
+  std::vector<FORM_INFO_1W> forms;
+  if (printer) {
+    DWORD needed = 0, count = 0;
+    EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+    if (needed) {
+      std::vector<BYTE> buffer(needed);
+      if (EnumFormsW(printer, 1, buffer.data(), needed, &needed, &count)) {
+        const auto* list = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+        forms.assign(list, list + count);
+      }
+    }
+  }
+  const FORM_INFO_1W* form = nullptr;
+  const SHORT paper = pub.dmPaperSize;
+  if (paper > 0 && paper < 256 && static_cast<size_t>(paper - 1) < forms.size()) form = &forms[paper - 1];
+  const SHORT blockPaper = input.I16(JXOffset::PaperSize);
+  if ((input.U32(JXOffset::AppCompatFlags) & 0x100) && paper != blockPaper && input.U32(2896) != 1 &&
+      blockPaper > 0 && static_cast<size_t>(blockPaper - 1) < forms.size() &&
+      forms[blockPaper - 1].Flags == FORM_USER)
+    form = &forms[blockPaper - 1];
+  if (form) {
+    *width = (form->Size.cx + 99) / 100;
+    *length = (form->Size.cy + 99) / 100;
+  } else {
+    *width = pub.dmPaperWidth;
+    *length = pub.dmPaperLength;
+  }
+  return *width > 0 && *length > 0;
+}
+
+// A raster whose longer side would pass 32767 dots is refused by the device:
+// halve the resolution until it fits (never below 150 dpi).
+void ReducePrintResolution(const OEMDMPARAM* param, const JXConstBlock& input) {
+  DEVMODEW* in = param->pPublicDMIn;
+  if (!in || input.U32(JXOffset::Version) != kJXPrivateDevModeVersion) return;
+  const DWORD reduction = input.U32(8764);
+  if (!(reduction == 1 || (reduction == 0 && (input.U32(JXOffset::AppCompatFlags) & 0x00010000)))) return;
+  LONG width = 0, length = 0;
+  if (!PageSize(param->hPrinter, *in, input, &width, &length)) return;
+  LONG r = in->dmPrintQuality;
+  for (;;) {
+    const LONG p = std::max(r * width / 254, r * length / 254);
+    if (p > 32767) r /= 2;
+    if (r <= 150 || p <= 32767) break;
+  }
+  for (DEVMODEW* dm : {param->pPublicDMIn, param->pPublicDMOut}) {
+    if (!dm) continue;
+    dm->dmPrintQuality = static_cast<SHORT>(r);
+    dm->dmYResolution = static_cast<SHORT>(r);
+  }
+}
+
+bool ValidRecord(DWORD mode, const OEMDMPARAM* param) {
+  if (!param) return false;
+  if (param->cbSize < kJXOemDmParamMinSize || !param->hPrinter || !param->hModule) return false;
+  if (!param->pOEMDMOut && param->cbBufSize != 0) return false;
+  if (mode == OEMDM_MERGE && !param->pOEMDMIn) return false;
+  if (mode != OEMDM_SIZE && param->cbBufSize < kJXStoredSize) return false;
+  return true;
+}
+
+}  // namespace
+
+BOOL GetOemInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
+  if (!needed) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  *needed = sizeof(DWORD);
+  if (!buffer || size < sizeof(DWORD)) return FALSE;
+  DWORD value;
+  switch (mode) {
+    case OEMGI_GETSIGNATURE: value = kJXOemSignature; break;
+    case OEMGI_GETINTERFACEVERSION: value = kJXOemInterfaceVersion; break;
+    case OEMGI_GETVERSION: value = kJXOemVersion; break;
+    default: return FALSE;
+  }
+  std::memcpy(buffer, &value, sizeof value);
+  return TRUE;
+}
+
+BOOL HandleOemDevMode(DWORD mode, OEMDMPARAM* param, BOOL passThrough, JXDevModeSettings* settings) {
+  try {
+    if (!ValidRecord(mode, param)) return FALSE;
+    switch (mode) {
+      case OEMDM_SIZE:
+        param->cbBufSize = kJXStoredSize;
+        return TRUE;
+      case OEMDM_DEFAULT: {
+        if (!param->pPublicDMIn) return FALSE;
+        DevModeZLIB zlib;
+        BYTE* block = zlib.NewExpandedBlock();
+        if (!block || !InitPrivateDevModeDefaults(param->pPublicDMIn, block, settings)) return FALSE;
+        return zlib.PackTo(static_cast<BYTE*>(param->pOEMDMOut), block) ? TRUE : FALSE;
+      }
+      case OEMDM_CONVERT:
+      case OEMDM_MERGE: {
+        if (passThrough) {
+          if (!param->pOEMDMIn) return FALSE;
+          std::memmove(param->pOEMDMOut, param->pOEMDMIn, param->cbBufSize);
+          return TRUE;
+        }
+        DevModeZLIB zlib;
+        BYTE* block = zlib.NewExpandedBlock();
+        if (!block || !ConvertOemPrivateDevMode(param, block, mode, settings)) return FALSE;
+        CompleteMergedPrivateDevMode(mode, param, block, settings);
+        return zlib.PackTo(static_cast<BYTE*>(param->pOEMDMOut), block) ? TRUE : FALSE;
+      }
+      default:
+        return FALSE;
+    }
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+void CompleteMergedPrivateDevMode(DWORD /*mode*/, const OEMDMPARAM* param, BYTE* block, JXDevModeSettings* settings) {
+  if (!param || !block) return;
+  JXDevModeSettings fallback;
+  if (!settings) settings = &fallback;
+  JXBlock out(block, kJXExpandedSize);
+
+  std::u16string user;
+  if (!GetNovellUserNameFromIni(user) || user.empty()) {
+    user.clear();
+    GetCurrentUserName(user, false);
+  }
+  // The input area is read from a private copy.
+  DevModeZLIB zlib;
+  std::vector<BYTE> inputCopy;
+  if (param->pOEMDMIn) {
+    int ok = 0;
+    DWORD size = 0;
+    BYTE* s = zlib.UnpackPrivateDevMode(static_cast<BYTE*>(param->pOEMDMIn), &ok, &size);
+    if (s && size) inputCopy.assign(s, s + size);
+  }
+  const JXConstBlock input(inputCopy.empty() ? nullptr : inputCopy.data(), inputCopy.size());
+  const bool remote = settings->IsRemotePrinterConnection(param->hPrinter);
+  const bool customUser = out.U32(4144) != 0;
+
+  if (!settings->InServiceProcess()) {
+    if (!customUser) {
+      out.SetText(JXOffset::JobStorageUserName, 257, Upper(user.substr(0, 256)));
+      out.SetText(JXOffset::JobUserText, 256, user.substr(0, 254));
+    }
+    if (Environment* env = GetEnvironment()) {
+      if (const char16_t* domain = env->GetUserDomainName())
+        out.SetText(JXOffset::UserDomain, 256, std::u16string(domain).substr(0, 255));
+    }
+  }
+  if (!user.empty()) {
+    out.SetText(JXOffset::JobUserName, 256, user.substr(0, 255));
+    if (out.U32(JXOffset::WatermarkId) == 7060 || out.U32(2932) != 0)
+      out.SetText(JXOffset::WatermarkText, 256, user.substr(0, 255));
+    if (remote) {
+      if (!customUser) out.SetText(JXOffset::JobStorageUserName, 257, Upper(user.substr(0, 256)));
+      out.SetText(JXOffset::JobUserText, 256, user.substr(0, 254));
+    }
+  }
+  out.SetU32(4176, remote ? 1 : 0);
+
+  // Combined media: a source above 1000 names the media of a combined tray.
+  if (param->hPrinter && param->pPublicDMIn) {
+    DWORD type = 0, value = 0, needed = 0;
+    if (GetPrinterDataW(param->hPrinter, u"CombinedMediaStatus", &type, reinterpret_cast<BYTE*>(&value), sizeof value,
+                        &needed) == ERROR_SUCCESS &&
+        value != 0 && param->pPublicDMIn->dmDefaultSource > 1000) {
+      DEVMODEW* pubOut = param->pPublicDMOut;
+      const SHORT source = pubOut ? pubOut->dmDefaultSource : param->pPublicDMIn->dmDefaultSource;
+      for (DEVMODEW* dm : {param->pPublicDMIn, param->pPublicDMOut})
+        if (dm) dm->dmMediaType = static_cast<DWORD>(source - 1000);
+      if (pubOut && input.I32(JXOffset::EmfCompatible) != 0)
+        pubOut->dmDefaultSource = static_cast<SHORT>(out.U32(4244));
+    }
+  }
+  ReducePrintResolution(param, input);
+}
