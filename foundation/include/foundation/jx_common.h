@@ -7,6 +7,7 @@
 #include "foundation/core_ui_helper.h"
 #include "foundation/feature_list.h"
 #include "win32/base.h"
+#include "win32/devmode.h"
 #include "win32/modules.h"
 
 class CPaperUtility;
@@ -33,6 +34,26 @@ class CJXCommon {
   int RefreshOptionDisplayNames(IJXCoreUIHelper* core, const char16_t* feature);
   // Created on first request, owned.
   CPaperUtility* GetPaperUtility();
+
+  // DeviceCapabilitiesW lists of a queue, retried while the spooler answers
+  // -1. Each gives 1 with the count and a new array (delete[] as BYTE*), or 0
+  // with a null array; the count is written as soon as it is known.
+  static int BGetPaperNames(const char16_t* printer, const char16_t* port, const DEVMODEW* devmode, DWORD* count,
+                            char16_t** names);
+  static int BGetPaperSizes(const char16_t* printer, const char16_t* port, const DEVMODEW* devmode, DWORD* count,
+                            POINT** sizes);
+  static int BGetPaperSizeIndices(const char16_t* printer, const char16_t* port, const DEVMODEW* devmode,
+                                  DWORD* count, WORD** indices);
+  static int BGetPaperSourceNames(const char16_t* printer, const char16_t* port, const DEVMODEW* devmode,
+                                  DWORD* count, char16_t** names);
+  static int BGetPaperSourceIndices(const char16_t* printer, const char16_t* port, const DEVMODEW* devmode,
+                                    DWORD* count, WORD** indices);
+  static int BGetMediaTypeNames(const char16_t* printer, const char16_t* port, const DEVMODEW* devmode,
+                                DWORD* count, char16_t** names, WORD capability);
+  static int BGetMediaSizeIndices(const char16_t* printer, const char16_t* port, const DEVMODEW* devmode,
+                                  DWORD* count, WORD** indices);
+  static int BGetMediaTypeIndices(const char16_t* printer, const char16_t* port, const DEVMODEW* devmode,
+                                  DWORD* count, DWORD** types);
 
   HMODULE resourceModule() const { return resourceModule_; }
   bool ownsResourceModule() const { return resourceModuleOwned_ != 0; }
