@@ -1,13 +1,17 @@
 // The document and page cycle of the render plug-in.
 #include "render/job_cycle.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <mutex>
 #include <vector>
 
 #include "render/hooks.h"
 #include "render/page_frame.h"
+#include "win32/files.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
 
@@ -49,7 +53,105 @@ void SetDropCorePageImage(const RenderPDEV* pdev, bool on) {
   else DropTable().erase(pdev);
 }
 
+DWORD Settings32(const BYTE* s, size_t off) {
+  return static_cast<DWORD>(s[off]) | (static_cast<DWORD>(s[off + 1]) << 8) | (static_cast<DWORD>(s[off + 2]) << 16) |
+         (static_cast<DWORD>(s[off + 3]) << 24);
+}
+
+constexpr size_t kJobStorageMode = 4064;
+constexpr size_t kEncryptAndPrintMode = 4188;
+constexpr size_t kOutputFlags = 5848;
+constexpr DWORD kOutputCapture = 0x10;
+constexpr DWORD kOutputProcessorCopies = 0x20;
+
+std::u16string CapturePathWide(const RenderPDEV* pdev) {
+  std::u16string path;
+  for (size_t i = 0; i < sizeof pdev->capturePath && pdev->capturePath[i]; ++i)
+    path.push_back(static_cast<char16_t>(static_cast<unsigned char>(pdev->capturePath[i])));
+  return path;
+}
+
+void EndCapture(RenderPDEV* pdev) {
+  CloseCapture(pdev);
+  if (pdev->capturePath[0]) {
+    DeleteFileW(CapturePathWide(pdev).c_str());
+    std::memset(pdev->capturePath, 0, sizeof pdev->capturePath);
+  }
+  pdev->captureEnabled = FALSE;
+}
+
+// Sends the captured job `times` more times, straight to the spooler.
+void ResendCapture(HANDLE printer, RenderPDEV* pdev, int times) {
+  CloseCapture(pdev);
+  for (int i = 0; i < times; ++i) {
+    FILE* f = _wfopen(CapturePathWide(pdev).c_str(), u"rb");
+    if (!f) return;
+    BYTE block[4096];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+      DWORD written = 0;
+      WritePrinter(printer, block, static_cast<DWORD>(n), &written);
+    }
+    std::fclose(f);
+  }
+}
+
 }  // namespace
+
+void CreateCaptureFile(RenderPDEV* pdev) {
+  if (!pdev) return;
+  WCHAR dir[MAX_PATH] = {};
+  const DWORD length = GetTempPathW(MAX_PATH, dir);
+  if (length == 0 || length >= MAX_PATH) return;
+  WCHAR name[MAX_PATH] = {};
+  if (GetTempFileNameW(dir, u"JX_", 0, name) == 0) return;
+  char narrow[sizeof pdev->capturePath] = {};
+  const int n = WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, static_cast<int>(sizeof narrow) - 1, nullptr,
+                                    nullptr);
+  if (n <= 0) {
+    DeleteFileW(name);
+    return;
+  }
+  std::memcpy(pdev->capturePath, narrow, sizeof narrow);
+  pdev->capturePath[sizeof pdev->capturePath - 1] = '\0';
+  pdev->captureEnabled = TRUE;
+}
+
+void ReplayCapturedJob(HANDLE printer, RenderPDEV* pdev) {
+  if (!pdev) return;
+  CloseCapture(pdev);
+  static const char kMarker[] = "@PJL ENTER LANGUAGE=";
+  constexpr size_t kMarkerLength = sizeof kMarker - 1;
+  if (FILE* f = pdev->capturePath[0] ? _wfopen(CapturePathWide(pdev).c_str(), u"rb") : nullptr) {
+    // The marker is looked for across block edges too: the few bytes before
+    // each block are kept, so a marker split by a read is still found.
+    std::vector<BYTE> carry;
+    bool found = false;
+    BYTE block[4096];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+      DWORD written = 0;
+      if (found) {
+        WritePrinter(printer, block, static_cast<DWORD>(n), &written);
+        continue;
+      }
+      std::vector<BYTE> window = carry;
+      window.insert(window.end(), block, block + n);
+      auto at = std::search(window.begin(), window.end(), kMarker, kMarker + kMarkerLength);
+      if (at == window.end()) {
+        const size_t keep = std::min(window.size(), kMarkerLength - 1);
+        carry.assign(window.end() - static_cast<long>(keep), window.end());
+        continue;
+      }
+      found = true;
+      static const BYTE kUel[9] = {0x1B, '%', '-', '1', '2', '3', '4', '5', 'X'};
+      WritePrinter(printer, const_cast<BYTE*>(kUel), sizeof kUel, &written);
+      WritePrinter(printer, &*at, static_cast<DWORD>(window.end() - at), &written);
+    }
+    std::fclose(f);
+  }
+  EndCapture(pdev);
+}
 
 bool TakeCorePageImage(const RenderPDEV* pdev, const void* data, DWORD size) {
   static const BYTE kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -97,6 +199,24 @@ BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   if (pdev->jobDataType == 0 && devobj->hPrinter && pdev->jobId)
     pdev->jobDataType = ReadJobDataType(devobj->hPrinter, pdev->jobId);
   pdev->pageCount = 0;
+
+  // Collated copies of a RAW job on a device that cannot collate: the job is
+  // kept and sent again once for each further copy.
+  const DEVMODEW* dm = devobj->pPublicDM;
+  std::string emfKey;
+  const bool captureNeeded = !ReadDriverOption(devobj, "EMFSpoolingforPLSwoReplex", &emfKey) &&
+                             pdev->jobDataType == 2 && !pdev->isReplex && dm->dmCopies > 1 &&
+                             dm->dmCollate == DMCOLLATE_TRUE;
+  const DWORD output = Settings32(pdev->settings, kOutputFlags);
+  if (captureNeeded) {
+    if (!pdev->captureEnabled || pdev->capturePath[0] == '\0') CreateCaptureFile(pdev);
+  } else if (!(output & kOutputCapture)) {
+    EndCapture(pdev);
+  } else if (pdev->capturePath[0] && pdev->jobId && (output & kOutputProcessorCopies)) {
+    ReplayCapturedJob(devobj->hPrinter, pdev);
+  } else if (!pdev->capturePath[0] && pdev->jobId) {
+    CreateCaptureFile(pdev);
+  }
   return forward ? forward(surface, documentName, jobId) : FALSE;
 }
 
@@ -131,7 +251,10 @@ uint16_t RenderPageCopies(PDEVOBJ pdevobj, RenderPDEV* pdev) {
     c = dm && dm->dmCollate == DMCOLLATE_TRUE ? 1 : standardCopies();
   else if (lstrcmpiA(replex.c_str(), "NOTINSTALLED") == 0)
     c = standardCopies();
-  (void)pdev;
+  // The driver repeats a captured job itself.
+  if (pdev->captureEnabled && pdev->settings && Settings32(pdev->settings, kJobStorageMode) == 0 &&
+      Settings32(pdev->settings, kEncryptAndPrintMode) == 0)
+    c = 1;
   return c;
 }
 
@@ -174,5 +297,13 @@ BOOL RenderEndDoc(SURFOBJ* surface, ULONG flags) {
   auto forward = CoreEntry<PFN_DrvEndDoc>(pdev, kHookEndDoc);
   BOOL ok = forward ? forward(surface, flags) : FALSE;
   ForgetSessionUnits(pdev);
+  PDEVOBJ devobj = DevObjOf(surface);
+  if (pdev->captureEnabled && pdev->settings && !(Settings32(pdev->settings, kOutputFlags) & kOutputProcessorCopies)) {
+    const DEVMODEW* dm = devobj->pPublicDM;
+    // A cancelled job sends no further copies.
+    if (ok && !(flags & ED_ABORTDOC) && dm && dm->dmCopies > 1 && devobj->hPrinter)
+      ResendCapture(devobj->hPrinter, pdev, dm->dmCopies - 1);
+    EndCapture(pdev);
+  }
   return ok;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -278,6 +279,43 @@ TEST_F(JobCycle, PageAttributesAndCopiesFollowTheJobsSettings) {
     }
     EXPECT_EQ(pages, 2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(JobCycle, CollatedCopiesOfARawJobAreTheWholeJobSentAgain) {
+  std::vector<Page> drawn;
+  const std::string out = Print(PublicDevmode(DMORIENT_PORTRAIT, DMDUP_SIMPLEX, 3, DMCOLLATE_TRUE), 2, &drawn);
+  ASSERT_FALSE(out.empty());
+  // Three whole jobs, one after the other, each page once in each.
+  const std::string footer = kUel + "@PJL EOJ\n" + kUel;
+  EXPECT_EQ(Count(out, "@PJL ENTER LANGUAGE=PCLXL\n"), 3u);
+  ASSERT_EQ(Count(out, footer), 3u);
+  const size_t one = out.size() / 3;
+  ASSERT_EQ(out.size(), one * 3);
+  EXPECT_EQ(out.substr(0, one), out.substr(one, one));
+  EXPECT_EQ(out.substr(0, one), out.substr(2 * one, one));
+  const JobBytes parts = Split(out.substr(0, one));
+  auto parsed = pclxltest::Parse(parts.pclxl);
+  ASSERT_TRUE(parsed);
+  int pages = 0;
+  for (const auto& op : parsed->operators)
+    if (op.id == 0x44) {
+      ++pages;
+      EXPECT_EQ(IntOf(op, 0x31), 1);
+    }
+  EXPECT_EQ(pages, 2);
+  // The kept copy of the job is gone.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
+    EXPECT_NE(e.path().filename().string().rfind("JX_", 0), 0u) << "capture file left behind: " << e.path();
 }
 
 }  // namespace

@@ -14,6 +14,14 @@ BOOL RenderStartPage(SURFOBJ* surface);
 BOOL RenderSendPage(SURFOBJ* surface);
 BOOL RenderEndDoc(SURFOBJ* surface, ULONG flags);
 
+// A new capture file for the job in the user's temporary folder ("JX_"):
+// every byte the plug-in sends is then also kept there.
+void CreateCaptureFile(RenderPDEV* pdev);
+// Sends a captured job's PDL part again: the language exit, then everything
+// from its first "@PJL ENTER LANGUAGE=" on; then the capture ends and its
+// file is deleted.
+void ReplayCapturedJob(HANDLE printer, RenderPDEV* pdev);
+
 // The page copies the device makes for each page.
 uint16_t RenderPageCopies(PDEVOBJ pdevobj, RenderPDEV* pdev);
 
