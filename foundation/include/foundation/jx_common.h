@@ -35,6 +35,15 @@ class CJXCommon {
   // Created on first request, owned.
   CPaperUtility* GetPaperUtility();
 
+  // Print contract of the queue's device: 0 none, 1 none but automatic
+  // configuration state 3, 2 present; version major * 10 + minor. Both are
+  // read from the bidi answers once per object and then kept.
+  int32_t GetPrintContractLevel(HANDLE printer);
+  int32_t GetPrintContractVersion(HANDLE printer);
+  void ForcePrintContractLevel();
+  void SetPrintContractVersion(int32_t version);
+  bool HasAccessoriesWithoutPrintContract(IJXCoreUIHelper* core, int skip);
+
   // DeviceCapabilitiesW lists of a queue, retried while the spooler answers
   // -1. Each gives 1 with the count and a new array (delete[] as BYTE*), or 0
   // with a null array; the count is written as soon as it is known.
@@ -77,6 +86,11 @@ class CJXCommon {
   int32_t* printContractLevel_ = nullptr;
   int32_t* printContractVersion_ = nullptr;
 };
+
+// The device allows the ink-settings dialog (level decided afresh).
+bool IsInkSettingsEnabled(HANDLE printer);
+// Print-contract accessories are installed while the legacy accessory feature is empty.
+bool HasPrintContractAccessories(IJXCoreUIHelper* core);
 
 // The whole string's length (0 when absent); the buffer receives at most
 // size - 1 characters and a terminator. Looks in the UI language, then

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "foundation/feature_list.h"
+#include "foundation/jx_common.h"
+#include "platform/spooler_admin.h"
+#include "test_root.h"
+#include "win32/spooler.h"
+
+namespace {
+
+class PrintContractTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::DriverPackage package;
+    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+  }
+  void TearDown() override { ClosePrinter(printer_); }
+  void Answer(const char16_t* name, DWORD value) {
+    SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", name, REG_DWORD, reinterpret_cast<BYTE*>(&value),
+                      4);
+  }
+  void InkByte(BYTE first) {
+    BYTE data[4] = {first, 0, 0, 0};
+    SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"INK-SETTINGS-ENABLE", REG_BINARY, data, 4);
+  }
+  void Eac(DWORD value) { SetPrinterDataW(printer_, u"EACStatus", REG_DWORD, reinterpret_cast<BYTE*>(&value), 4); }
+  tovtest::TempRoot root_;
+  HANDLE printer_ = nullptr;
+};
+
+// A core helper whose selected options come from a table.
+class OptionsCore : public IJXCoreUIHelper {
+ public:
+  std::map<std::u16string, std::u16string> selected;
+  HANDLE printer = nullptr;
+  int reads = 0;
+  int GetOption(JXFeatureArg feature, char16_t** option, int32_t, uint32_t) override {
+    ++reads;
+    auto it = selected.find(feature);
+    if (it == selected.end()) return kCoreNotFound;
+    *option = NewListText(it->second.c_str());
+    return kCoreOk;
+  }
+  HANDLE GetPrinterHandle() override { return printer; }
+  int GetOptionIndex(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
+  int GetFeatureItem(JXFeatureArg, _OPTITEM**, int32_t, uint32_t) override { return kCoreFailed; }
+  int GetFeatureItemContaining(const char16_t*, _OPTITEM**, uint32_t) override { return kCoreFailed; }
+  int GetOptionCount(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
+  int GetAvailableOptionCount(JXFeatureArg, int32_t*, uint32_t) override { return kCoreFailed; }
+  int EnumOptions(JXFeatureArg, char16_t***, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
+  int EnumOptionDisplayNames(JXFeatureArg, char16_t***, int32_t*, uint32_t) override { return kCoreFailed; }
+  int EnumFeatureSelections(char16_t***, char16_t***, int32_t*) override { return kCoreFailed; }
+  int HasFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
+  int SetOption(JXFeatureArg, const char16_t*, uint32_t) override { return kCoreFailed; }
+  int SetOptionByIndex(JXFeatureArg, int32_t, int32_t, uint32_t) override { return kCoreFailed; }
+  int ApplyOptItemSelection(_OPTITEM*, int32_t, uint32_t) override { return kCoreFailed; }
+  int HideFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
+  int HideFeaturesContaining(const char16_t*, uint32_t) override { return 0; }
+  int DisableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
+  int EnableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
+  int HideOption(JXFeatureArg, int32_t, int32_t, uint32_t) override { return 0; }
+  DEVMODEW* GetDevMode() override { return nullptr; }
+  const char16_t* GetPrinterName() override { return nullptr; }
+  JXPrivateDevMode* GetPrivateDevMode() override { return nullptr; }
+  _OEMCUIPPARAM* GetPropertySheetParam() override { return nullptr; }
+  int GetPDLType() override { return kPdlPcl6; }
+  void SetPDLType(int) override {}
+  JXFeatureCatalog* CreateFeatureCatalog(uint32_t) override { return nullptr; }
+  int EnumFeatures(char16_t***, int32_t*) override { return 0; }
+};
+
+}  // namespace
+
+TEST_F(PrintContractTest, LevelAndVersionFromTheBidiAnswers) {
+  struct Case {
+    int major, minor;  // -1: not cached
+    DWORD eac;
+    int32_t level, version;
+  } cases[] = {
+      {-1, -1, 3, 0, 0}, {0, 5, 0, 2, 5}, {1, 0, 0, 2, 10}, {0, 0, 3, 1, 0}, {0, 0, 2, 0, 0}, {0, -1, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DeletePrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"PRINT_CONTRACT_VERSION_MAJOR");
+    DeletePrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"PRINT_CONTRACT_VERSION_MINOR");
+    if (c.major >= 0) Answer(u"PRINT_CONTRACT_VERSION_MAJOR", DWORD(c.major));
+    if (c.minor >= 0) Answer(u"PRINT_CONTRACT_VERSION_MINOR", DWORD(c.minor));
+    Eac(c.eac);
+    CJXCommon common;
+    EXPECT_EQ(common.GetPrintContractLevel(printer_), c.level) << c.major << "." << c.minor << " eac " << c.eac;
+    EXPECT_EQ(common.GetPrintContractVersion(printer_), c.version) << c.major << "." << c.minor;
+  }
+}
+
+TEST_F(PrintContractTest, CachedUntilResetForcedWithoutReading) {
+  CJXCommon common;
+  EXPECT_EQ(common.GetPrintContractLevel(printer_), 0);
+  Answer(u"PRINT_CONTRACT_VERSION_MAJOR", 0);
+  Answer(u"PRINT_CONTRACT_VERSION_MINOR", 7);
+  EXPECT_EQ(common.GetPrintContractLevel(printer_), 0);
+  common.ResetPrintContractLevel();
+  EXPECT_EQ(common.GetPrintContractLevel(printer_), 2);
+
+  CJXCommon forced;
+  forced.ForcePrintContractLevel();
+  EXPECT_EQ(forced.GetPrintContractLevel(nullptr), 2);
+  forced.SetPrintContractVersion(6);
+  EXPECT_EQ(forced.GetPrintContractVersion(nullptr), 6);
+}
+
+TEST_F(PrintContractTest, InkSettingsFollowTheLevel) {
+  EXPECT_FALSE(IsInkSettingsEnabled(printer_));  // nothing cached
+  InkByte(1);
+  EXPECT_TRUE(IsInkSettingsEnabled(printer_));
+  InkByte(2);
+  EXPECT_FALSE(IsInkSettingsEnabled(printer_));
+  Answer(u"PRINT_CONTRACT_VERSION_MAJOR", 0);
+  Answer(u"PRINT_CONTRACT_VERSION_MINOR", 6);
+  EXPECT_TRUE(IsInkSettingsEnabled(printer_));
+  InkByte(1);
+  EXPECT_FALSE(IsInkSettingsEnabled(printer_));
+}
+
+TEST_F(PrintContractTest, AccessoriesOfAPrintContractQueue) {
+  OptionsCore core;
+  core.printer = printer_;
+  EXPECT_FALSE(HasPrintContractAccessories(nullptr));
+  EXPECT_FALSE(HasPrintContractAccessories(&core));  // legacy feature unreadable
+  core.selected = {{u"AccessoryOutputBins", u"none"}, {u"PCCFoldUnit", u"Installed"}};
+  EXPECT_FALSE(HasPrintContractAccessories(&core));  // "None" is compared with letter case
+  core.selected[u"AccessoryOutputBins"] = u"None";
+  EXPECT_TRUE(HasPrintContractAccessories(&core));
+  core.selected = {{u"AccessoryOutputBins", u"None"}, {u"PCOptionalOutputBin", u"NONE"},
+                   {u"StaplingUnit_PC", u"notinstalled"}, {u"JXPunchUnitType", u"TwoHole_pc"}};
+  EXPECT_FALSE(HasPrintContractAccessories(&core));
+  core.selected[u"JXPunchUnitType"] = u"TwoHole_PC";
+  EXPECT_TRUE(HasPrintContractAccessories(&core));
+
+  CJXCommon common;
+  EXPECT_TRUE(common.HasAccessoriesWithoutPrintContract(&core, 0));
+  EXPECT_FALSE(common.HasAccessoriesWithoutPrintContract(&core, 1));
+  Eac(3);
+  core.reads = 0;
+  EXPECT_FALSE(common.HasAccessoriesWithoutPrintContract(&core, 0));
+  EXPECT_EQ(core.reads, 0);  // decided before any option is read
+}
