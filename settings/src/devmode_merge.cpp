@@ -8,6 +8,7 @@
 #include "foundation/environment.h"
 #include "settings/devmode_converters.h"
 #include "settings/devmode_zlib.h"
+#include "settings/upgrade_settings_info.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
 
@@ -245,6 +246,7 @@ BOOL ConvertOemPrivateDevMode(const OEMDMPARAM* param, BYTE* output, DWORD mode,
   if (haveSource) converter.reset(CreateDevModeConverter(found.Data(), found.Size()));
 
   std::vector<BYTE> upgraded;
+  std::unique_ptr<UpgradeSettingsInfo> upgrade;
   if (converter) {
     if (!source.empty() && expandedSize >= converter->MinimumSourceSize() && pubIn) {
       upgraded.assign(kJXExpandedSize, 0);
@@ -253,7 +255,11 @@ BOOL ConvertOemPrivateDevMode(const OEMDMPARAM* param, BYTE* output, DWORD mode,
         source.swap(upgraded);
         expandedSize = kJXExpandedSize;
         s = JXBlock(source.data(), source.size());
-        if (mode == OEMDM_CONVERT && service) MarkUpgradeComplete(printer);
+        upgrade = std::make_unique<UpgradeSettingsInfo>(settings);
+        if (mode == OEMDM_CONVERT && service) {
+          upgrade->Save(printer, UpgradeSettingsInfo::kSavePrevious, converter->GetSourceVersion());
+          MarkUpgradeComplete(printer);
+        }
       } else {
         return defaults();
       }
@@ -294,5 +300,7 @@ BOOL ConvertOemPrivateDevMode(const OEMDMPARAM* param, BYTE* output, DWORD mode,
   std::vector<BYTE> mirror(kJXExpandedSize, 0);
   if (pubIn) InitPrivateDevModeDefaults(pubIn, mirror.data(), settings);
   RestoreSections(out, s, pubIn, JXConstBlock(mirror.data(), mirror.size()), settings->monochromeDevice);
+  // Selections made under the replaced driver follow their names.
+  if (upgrade) upgrade->RemapDevMode(printer, pubOut, output);
   return TRUE;
 }
