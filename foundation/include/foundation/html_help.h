@@ -1,0 +1,32 @@
+// Help of the pages and dialogs: paths in the user's temporary folder, the
+// help file of a "file::topic" path, showing a topic in the HTML Help viewer
+// (mirrored for right-to-left UI languages) and closing every help window.
+#pragma once
+#include "win32/base.h"
+
+inline constexpr UINT HH_DISPLAY_TOPIC = 0x0000;
+inline constexpr UINT HH_CLOSE_ALL = 0x0012;
+inline constexpr UINT HH_INITIALIZE = 0x001C;
+inline constexpr UINT HH_UNINITIALIZE = 0x001D;
+inline constexpr DWORD kExStyleLayoutRtl = 0x00400000;   // WS_EX_LAYOUTRTL
+inline constexpr DWORD kExStyleRtlReading = 0x00002000;  // WS_EX_RTLREADING
+
+// The HTML Help viewer as the help functions reach it: HtmlHelpW, and adding
+// extended styles to the help window it returned. The platform has no viewer
+// of its own, so the host (or a test) installs one; without one no topic is shown.
+class HtmlHelpViewer {
+ public:
+  virtual ~HtmlHelpViewer() = default;
+  virtual HWND HtmlHelp(HWND caller, const char16_t* file, UINT command, DWORD_PTR data) = 0;
+  virtual void AddExtendedStyle(HWND window, DWORD style) = 0;
+};
+void SetHtmlHelpViewer(HtmlHelpViewer* viewer);
+
+// A new 260-character buffer (delete[] it) with the temporary folder and the
+// name; 1 when both fit, else 0 (the buffer is handed out in both cases).
+int BuildTempFilePath(char16_t** out, const char16_t* name);
+// Copies at most 127 characters of the path and ends it at a trailing "::topic".
+char16_t* CopyHelpFilePath(char16_t out[128], const char16_t* path);
+// 1 when the viewer was asked for "file::/topic".
+int ShowHtmlHelpTopic(const char16_t* file, HWND window, const char16_t* topic);
+void CloseHtmlHelp();
