@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
+#include "render/job_cycle.h"
+#include "render/render_pdev.h"
 #include "test_root.h"
 #include "win32/devmode.h"
+#include "win32/files.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -316,6 +320,61 @@ TEST_F(JobCycle, CollatedCopiesOfARawJobAreTheWholeJobSentAgain) {
   // The kept copy of the job is gone.
   for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
     EXPECT_NE(e.path().filename().string().rfind("JX_", 0), 0u) << "capture file left behind: " << e.path();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JobCycle, ReplayingACapturedJobSendsItFromItsLanguageSwitchOn) {
+  const std::string marker = "@PJL ENTER LANGUAGE=PCLXL\n";
+  struct Case {
+    size_t markerAt;  // npos: no marker
+    const char* what;
+  };
+  const Case cases[] = {
+      {600, "in the first block"},
+      {4096 - 7, "split by the first block's end"},
+      {std::string::npos, "absent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string job(c.markerAt == std::string::npos ? 5000 : c.markerAt, 'h');
+    if (c.markerAt != std::string::npos) job += marker;
+    std::string pdl(6000, '\0');
+    for (size_t i = 0; i < pdl.size(); ++i) pdl[i] = static_cast<char>(i * 7);
+    job += pdl;
+
+    auto pdev = std::make_unique<RenderPDEV>();
+    pdev->signature = kRenderPdevSignature;
+    CreateCaptureFile(pdev.get());
+    ASSERT_TRUE(pdev->captureEnabled);
+    std::u16string path(pdev->capturePath, pdev->capturePath + std::strlen(pdev->capturePath));
+    FILE* f = _wfopen(path.c_str(), u"wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(job.data(), 1, job.size(), f);
+    std::fclose(f);
+
+    HANDLE printer = nullptr;
+    std::u16string queue = u"Cards";
+    ASSERT_TRUE(OpenPrinterW(queue.data(), &printer, nullptr));
+    std::u16string name = u"Replay", type = u"RAW";
+    DOC_INFO_1W doc{name.data(), nullptr, type.data()};
+    const DWORD jobId = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(jobId, 0u);
+    ReplayCapturedJob(printer, pdev.get());
+    EndDocPrinter(printer);
+    ClosePrinter(printer);
+
+    std::ifstream in(platform::CapturedPortOutput(u"LPT1:", jobId), std::ios::binary);
+    const std::string sent((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(sent, c.markerAt == std::string::npos ? std::string() : kUel + marker + pdl);
+    EXPECT_FALSE(pdev->captureEnabled);
+    EXPECT_EQ(pdev->capturePath[0], '\0');
+    FILE* gone = _wfopen(path.c_str(), u"rb");
+    EXPECT_EQ(gone, nullptr);
+    if (gone) std::fclose(gone);
+  }
 }
 
 }  // namespace
