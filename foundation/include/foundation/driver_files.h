@@ -1,0 +1,17 @@
+// The driver's own files among its dependent files, the localized compiled
+// help and its topics.
+#pragma once
+#include "win32/base.h"
+
+// The full path (new[], the caller frees it) of the dependent file whose name
+// matches; without a name, the driver directory (no trailing "\").
+bool GetDriverFilePath(HANDLE printer, char16_t** out, const char16_t* name);
+// A dependent file of the driver contains the fragment (letter case ignored).
+bool IsDependentFile(HANDLE printer, const char16_t* fragment);
+// Two-letter help language code of a LANGID ("EN" for languages not listed).
+void GetHelpLanguageCode(LANGID language, char16_t out[4]);
+// The long path (new[]) of the localized compiled help in the temporary
+// folder, as "<file>.CHM::/tovsib40.txt"; 1 when built.
+int GetHelpFilePath(HANDLE printer, char16_t** out);
+// Shows topic "<n>.html" of the help file of the path.
+int ShowContextHelp(HWND window, int topic, const char16_t* helpPath);

@@ -1,0 +1,25 @@
+// An event module that records the dialog requests it is given: it keeps the
+// last request's bytes and confirms when the first caller field is 1.
+#include <cstring>
+
+#include "win32/base.h"
+
+namespace {
+struct Request {
+  BYTE bytes[1580];
+};
+BYTE g_last[1580];
+int g_calls = 0;
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int BDisplayDialog(Request request, int, HMODULE) {
+  std::memcpy(g_last, request.bytes, sizeof g_last);
+  ++g_calls;
+  const BYTE* field = request.bytes + 1536;
+  return field[0] == 1 && field[1] == 0 && field[2] == 0 && field[3] == 0 ? 1 : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int EvtrecLastRequest(BYTE* out) {
+  std::memcpy(out, g_last, sizeof g_last);
+  return g_calls;
+}
