@@ -121,3 +121,27 @@ class IJXCoreUIHelper {
 
 // Releases every text, pair array and entry, then the catalogue.
 void FreeFeatureCatalog(JXFeatureCatalog* catalog);
+
+// ---- Conveniences over the helper (each answers 5 for a null helper) ----
+int GetCoreFeatureOption(IJXCoreUIHelper* core, const char16_t* feature, char16_t** option);
+int GetCoreFeatureItem(IJXCoreUIHelper* core, const char16_t* feature, _OPTITEM** item);
+int HideCoreFeature(IJXCoreUIHelper* core, const char16_t* feature, uint32_t mode);
+int SelectCoreFeatureOption(IJXCoreUIHelper* core, const char16_t* feature, const char16_t* option, uint32_t mode);
+int SelectCoreFeatureOptionIndex(IJXCoreUIHelper* core, const char16_t* feature, int32_t index, uint32_t mode);
+int GetCoreItemByDMPubID(IJXCoreUIHelper* core, uint32_t dmPubId, int32_t occurrence, _OPTITEM** item);
+int GetCoreOptionById(IJXCoreUIHelper* core, uint32_t id, char16_t** option);
+
+// Selects an option of an item the way the sheet expects: Sel and
+// OPTIF_CHANGED set, the warning overlay cleared while the helper applies it.
+int SelectItemOption(IJXCoreUIHelper* core, _OPTITEM* item, int32_t index);
+// 0 when an option with exactly that text was selected; 10 none; 5 null arguments.
+int SelectOptItemParamByName(IJXCoreUIHelper* core, _OPTITEM* item, const char16_t* text, uint32_t mode);
+// The keyword of the option whose text is given (letter case ignored); the
+// item's selection is left as it was. 0, 10 not found, 5 otherwise.
+int SelectCoreOptionByName(IJXCoreUIHelper* core, const char16_t* feature, const char16_t* text,
+                           char16_t** keyword);
+int SelectCoreItemByDMPubID(IJXCoreUIHelper* core, uint32_t dmPubId, int32_t occurrence, int32_t index);
+int SelectDuplexItemIndex(IJXCoreUIHelper* core, int32_t index);
+// Index of the option whose keyword equals the given one (letter case
+// ignored), or -1; the item's selection is restored.
+int FindCoreOptionIndex(IJXCoreUIHelper* core, const char16_t* keyword, const char16_t* feature, _OPTITEM* item);
