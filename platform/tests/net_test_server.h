@@ -78,7 +78,7 @@ private:
             char buf[4096];
             while (raw.find("\r\n\r\n") == std::string::npos && raw.size() < 65536) {
                 pollfd q{c, POLLIN, 0};
-                if (poll(&q, 1, 2000) <= 0) break;
+                if (poll(&q, 1, 1000) <= 0) break;
                 ssize_t n = recv(c, buf, sizeof buf, 0);
                 if (n <= 0) break;
                 raw.append(buf, size_t(n));

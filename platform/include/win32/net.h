@@ -128,6 +128,111 @@ WINBASEAPI BOOL WINAPI WinHttpCloseHandle(HINTERNET hInternet);
 WINBASEAPI BOOL WINAPI WinHttpCrackUrl(LPCWSTR pwszUrl, DWORD dwUrlLength, DWORD dwFlags,
                                        LPURL_COMPONENTS lpUrlComponents);
 
+// ---- WinINet: the same client under the older names. Handles of both
+// families are interchangeable; the error codes are the same numbers. ----
+typedef URL_COMPONENTS URL_COMPONENTSW;
+typedef URL_COMPONENTS* LPURL_COMPONENTSW;
+
+#define INTERNET_OPEN_TYPE_PRECONFIG 0
+#define INTERNET_OPEN_TYPE_DIRECT 1
+#define INTERNET_OPEN_TYPE_PROXY 3
+#define INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY 4
+#define INTERNET_FLAG_ASYNC 0x10000000
+#define INTERNET_SERVICE_FTP 1
+#define INTERNET_SERVICE_HTTP 3
+#define INTERNET_INVALID_PORT_NUMBER 0
+
+#define INTERNET_FLAG_RELOAD 0x80000000
+#define INTERNET_FLAG_NO_CACHE_WRITE 0x04000000
+#define INTERNET_FLAG_KEEP_CONNECTION 0x00400000
+#define INTERNET_FLAG_SECURE 0x00800000
+#define INTERNET_FLAG_NO_AUTO_REDIRECT 0x00200000
+#define INTERNET_FLAG_PRAGMA_NOCACHE 0x00000100
+#define INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP 0x00008000
+#define INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS 0x00004000
+#define INTERNET_FLAG_IGNORE_CERT_DATE_INVALID 0x00002000
+#define INTERNET_FLAG_IGNORE_CERT_CN_INVALID 0x00001000
+
+#define INTERNET_OPTION_CONNECT_TIMEOUT 2
+#define INTERNET_OPTION_SEND_TIMEOUT 5
+#define INTERNET_OPTION_CONTROL_SEND_TIMEOUT 5
+#define INTERNET_OPTION_RECEIVE_TIMEOUT 6
+#define INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT 6
+#define INTERNET_OPTION_DATA_SEND_TIMEOUT 7
+#define INTERNET_OPTION_DATA_RECEIVE_TIMEOUT 8
+#define INTERNET_OPTION_SECURITY_FLAGS 31
+#define INTERNET_OPTION_HTTP_VERSION 59
+
+#define HTTP_QUERY_CONTENT_TYPE 1
+#define HTTP_QUERY_CONTENT_LENGTH 5
+#define HTTP_QUERY_STATUS_CODE 19
+#define HTTP_QUERY_STATUS_TEXT 20
+#define HTTP_QUERY_RAW_HEADERS_CRLF 22
+#define HTTP_QUERY_LOCATION 33
+#define HTTP_QUERY_FLAG_NUMBER 0x20000000
+
+#define ERROR_INTERNET_TIMEOUT 12002L
+#define ERROR_INTERNET_INTERNAL_ERROR 12004L
+#define ERROR_INTERNET_INVALID_URL 12005L
+#define ERROR_INTERNET_UNRECOGNIZED_SCHEME 12006L
+#define ERROR_INTERNET_NAME_NOT_RESOLVED 12007L
+#define ERROR_INTERNET_INVALID_OPTION 12009L
+#define ERROR_INTERNET_INCORRECT_HANDLE_TYPE 12018L
+#define ERROR_INTERNET_INCORRECT_HANDLE_STATE 12019L
+#define ERROR_INTERNET_CANNOT_CONNECT 12029L
+#define ERROR_INTERNET_CONNECTION_ABORTED 12030L
+#define ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED 12044L
+#define ERROR_HTTP_HEADER_NOT_FOUND 12150L
+#define ERROR_HTTP_INVALID_SERVER_RESPONSE 12152L
+#define ERROR_HTTP_REDIRECT_FAILED 12156L
+
+WINBASEAPI HINTERNET WINAPI InternetOpenW(LPCWSTR lpszAgent, DWORD dwAccessType, LPCWSTR lpszProxy,
+                                          LPCWSTR lpszProxyBypass, DWORD dwFlags);
+WINBASEAPI HINTERNET WINAPI InternetOpenA(LPCSTR lpszAgent, DWORD dwAccessType, LPCSTR lpszProxy,
+                                          LPCSTR lpszProxyBypass, DWORD dwFlags);
+WINBASEAPI BOOL WINAPI InternetSetOptionW(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer,
+                                          DWORD dwBufferLength);
+WINBASEAPI BOOL WINAPI InternetSetOptionA(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer,
+                                          DWORD dwBufferLength);
+WINBASEAPI HINTERNET WINAPI InternetConnectW(HINTERNET hInternet, LPCWSTR lpszServerName,
+                                             INTERNET_PORT nServerPort, LPCWSTR lpszUserName,
+                                             LPCWSTR lpszPassword, DWORD dwService, DWORD dwFlags,
+                                             DWORD_PTR dwContext);
+WINBASEAPI HINTERNET WINAPI InternetConnectA(HINTERNET hInternet, LPCSTR lpszServerName,
+                                             INTERNET_PORT nServerPort, LPCSTR lpszUserName,
+                                             LPCSTR lpszPassword, DWORD dwService, DWORD dwFlags,
+                                             DWORD_PTR dwContext);
+WINBASEAPI HINTERNET WINAPI HttpOpenRequestW(HINTERNET hConnect, LPCWSTR lpszVerb,
+                                             LPCWSTR lpszObjectName, LPCWSTR lpszVersion,
+                                             LPCWSTR lpszReferrer, LPCWSTR* lplpszAcceptTypes,
+                                             DWORD dwFlags, DWORD_PTR dwContext);
+WINBASEAPI HINTERNET WINAPI HttpOpenRequestA(HINTERNET hConnect, LPCSTR lpszVerb,
+                                             LPCSTR lpszObjectName, LPCSTR lpszVersion,
+                                             LPCSTR lpszReferrer, LPCSTR* lplpszAcceptTypes,
+                                             DWORD dwFlags, DWORD_PTR dwContext);
+// Sends the request and receives the answer.
+WINBASEAPI BOOL WINAPI HttpSendRequestW(HINTERNET hRequest, LPCWSTR lpszHeaders,
+                                        DWORD dwHeadersLength, LPVOID lpOptional,
+                                        DWORD dwOptionalLength);
+WINBASEAPI BOOL WINAPI HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders,
+                                        DWORD dwHeadersLength, LPVOID lpOptional,
+                                        DWORD dwOptionalLength);
+WINBASEAPI BOOL WINAPI HttpQueryInfoW(HINTERNET hRequest, DWORD dwInfoLevel, LPVOID lpBuffer,
+                                      LPDWORD lpdwBufferLength, LPDWORD lpdwIndex);
+WINBASEAPI BOOL WINAPI HttpQueryInfoA(HINTERNET hRequest, DWORD dwInfoLevel, LPVOID lpBuffer,
+                                      LPDWORD lpdwBufferLength, LPDWORD lpdwIndex);
+// GET of an http or https URL, sent and answered.
+WINBASEAPI HINTERNET WINAPI InternetOpenUrlW(HINTERNET hInternet, LPCWSTR lpszUrl,
+                                             LPCWSTR lpszHeaders, DWORD dwHeadersLength,
+                                             DWORD dwFlags, DWORD_PTR dwContext);
+WINBASEAPI BOOL WINAPI InternetReadFile(HINTERNET hFile, LPVOID lpBuffer,
+                                        DWORD dwNumberOfBytesToRead,
+                                        LPDWORD lpdwNumberOfBytesRead);
+WINBASEAPI BOOL WINAPI InternetCloseHandle(HINTERNET hInternet);
+WINBASEAPI BOOL WINAPI InternetCrackUrlW(LPCWSTR lpszUrl, DWORD dwUrlLength, DWORD dwFlags,
+                                         LPURL_COMPONENTSW lpUrlComponents);
+WINBASEAPI DWORD WINAPI InternetAttemptConnect(DWORD dwReserved);
+
 namespace platform {
 
 // Largest answer body a request accepts; a longer one fails the exchange with
