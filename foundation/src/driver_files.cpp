@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/html_help.h"
 #include "foundation/kaly_print_driver.h"
@@ -10,6 +11,7 @@
 #include "platform/text.h"
 #include "win32/files.h"
 #include "win32/memory.h"
+#include "win32/modules.h"
 #include "win32/spooler.h"
 #include "win32/system.h"
 
@@ -55,6 +57,51 @@ bool IsDependentFile(HANDLE printer, const char16_t* fragment) {
   }
   GlobalFree(info);
   return found;
+}
+
+namespace {
+
+// The fixed version block of a file: file version (product false) or product version.
+bool ReadVersion(const char16_t* path, int* hasVersion, bool product, std::string& text) {
+  if (!path) return false;
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeW(path, &handle);
+  if (size == 0) return false;
+  if (hasVersion) *hasVersion = 1;
+  std::vector<BYTE> block(size, 0);
+  if (!GetFileVersionInfoW(path, handle, size, block.data())) return false;
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block.data(), u"\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO))
+    return false;
+  const auto* info = static_cast<const VS_FIXEDFILEINFO*>(value);
+  const DWORD ms = product ? info->dwProductVersionMS : info->dwFileVersionMS;
+  const DWORD ls = product ? info->dwProductVersionLS : info->dwFileVersionLS;
+  char buffer[255];
+  std::snprintf(buffer, sizeof buffer, "%u.%u.%u.%u", unsigned(ms >> 16), unsigned(ms & 0xFFFF), unsigned(ls >> 16),
+                unsigned(ls & 0xFFFF));
+  text = buffer;
+  return true;
+}
+
+}  // namespace
+
+int GetFileVersionText(const char16_t* path, char* out, int* hasVersion) {
+  std::string text;
+  if (!ReadVersion(path, hasVersion, false, text)) return 0;
+  if (out) std::snprintf(out, 255, "%s", text.c_str());
+  return 1;
+}
+
+int GetProductVersionText(const char16_t* path, char16_t* out, int* hasVersion) {
+  std::string text;
+  if (!ReadVersion(path, hasVersion, true, text)) return 0;
+  if (out) {
+    u16string wide = platform::FromUtf8(text);
+    if (wide.size() > 254) wide.resize(254);
+    std::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+  }
+  return 1;
 }
 
 void GetHelpLanguageCode(LANGID language, char16_t out[4]) {

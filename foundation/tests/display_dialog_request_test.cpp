@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/display_dialog_request.h"
 #include "foundation/driver_files.h"
 #include "platform/handles.h"
+#include "platform/paths.h"
+#include "platform/root.h"
 #include "platform/spooler_admin.h"
 #include "test_root.h"
 #include "win32/files.h"
@@ -123,4 +126,24 @@ TEST_F(DriverFilesTest, DisplayDialogRequestBytes) {
   EXPECT_EQ(last(got.data()), 2);
   EXPECT_EQ(flag, 5);
   FreeLibrary(module);
+}
+
+TEST(FileVersionText, FileAndProductVersions) {
+  tovtest::TempRoot root;
+  // A copy of the recording module's file inside the machine's folders.
+  CreateDirectoryW(u"C:\\Temp", nullptr);
+  const std::u16string path = u"C:\\Temp\\evtrec.dll";
+  std::filesystem::copy_file(platform::BuildOutputDir() + "/libevtrec.so", platform::MapWindowsPath(path).value());
+  char text[255] = {};
+  int flag = 0;
+  ASSERT_EQ(GetFileVersionText(path.c_str(), text, &flag), 1);
+  EXPECT_STREQ(text, "4.3.2.1");
+  EXPECT_EQ(flag, 1);
+  char16_t wide[255] = {};
+  ASSERT_EQ(GetProductVersionText(path.c_str(), wide, &flag), 1);
+  EXPECT_EQ(std::u16string(wide), u"5.6.7.8");
+  EXPECT_EQ(GetFileVersionText(path.c_str(), nullptr, nullptr), 1);
+  flag = 0;
+  EXPECT_EQ(GetFileVersionText(u"C:\\NoSuchFile.dll", text, &flag), 0);
+  EXPECT_EQ(flag, 0);
 }

@@ -8,6 +8,12 @@
 bool GetDriverFilePath(HANDLE printer, char16_t** out, const char16_t* name);
 // A dependent file of the driver contains the fragment (letter case ignored).
 bool IsDependentFile(HANDLE printer, const char16_t* fragment);
+// The file version "a.b.c.d" (most significant part first) into a narrow
+// text of 255 characters (may be null); the flag is set when the file has a
+// version resource. 1 on success.
+int GetFileVersionText(const char16_t* path, char* out, int* hasVersion);
+// The same with the product version into a wide text of 255 characters.
+int GetProductVersionText(const char16_t* path, char16_t* out, int* hasVersion);
 // Two-letter help language code of a LANGID ("EN" for languages not listed).
 void GetHelpLanguageCode(LANGID language, char16_t out[4]);
 // The long path (new[]) of the localized compiled help in the temporary

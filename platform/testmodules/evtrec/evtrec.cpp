@@ -2,7 +2,11 @@
 // last request's bytes and confirms when the first caller field is 1.
 #include <cstring>
 
+#include "platform/module_version.h"
 #include "win32/base.h"
+#include "win32/modules.h"
+
+TOV_MODULE_VERSION_EX(u"evtrec.dll", u"Recording event module", 4, 3, 2, 1, 5, 6, 7, 8, u"Test", u"Test", VFT_DLL);
 
 namespace {
 struct Request {
