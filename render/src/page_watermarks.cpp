@@ -1,0 +1,178 @@
+// Drawing of page watermark text.
+#include "render/page_watermarks.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "render/pclxl_writer.h"
+
+namespace {
+
+namespace Op {
+constexpr uint8_t PopGS = 0x60;
+constexpr uint8_t PushGS = 0x61;
+constexpr uint8_t SetCharScale = 0x65;
+constexpr uint8_t SetCharShear = 0x66;
+constexpr uint8_t SetPageDefaultCTM = 0x74;
+constexpr uint8_t EndRastPattern = 0xB5;
+}  // namespace Op
+
+namespace Attr {
+constexpr uint8_t CharScale = 0xA4;
+constexpr uint8_t CharShear = 0xA5;
+}  // namespace Attr
+
+constexpr float kItalicShear = 0.3162f;
+constexpr int32_t kMaxCoordinate = 0x7FFF;
+constexpr uint8_t kTransparent = 1;
+constexpr uint8_t kRopSourceOrPattern = 252;
+
+// Rows as 16-bit values: the low byte is the first data byte.
+constexpr uint16_t kShadingRows[kWatermarkShadingLevels][16] = {
+    {0xFBFB, 0xFFFF, 0xFFFF, 0x9F9F, 0x9F9F, 0xFFFF, 0xFFFF, 0xF9F9, 0xFBFB, 0xFFFF, 0xFFFF, 0x9F9F, 0x9F9F, 0xFFFF,
+     0xFFFF, 0xF9F9},
+    {0xF9F9, 0xFFFF, 0xFFFF, 0x9F9F, 0x9F9F, 0xFFBF, 0xFFFF, 0xF9F9, 0xF9F9, 0xFFFF, 0xFFFF, 0x9F9F, 0x9F9F, 0xBFBF,
+     0xFFFF, 0xF9F9},
+    {0xF1F1, 0xF9F9, 0xFFBF, 0x1F1F, 0x1F1F, 0x9F9F, 0xFFFF, 0xF1F1, 0xF1F1, 0xF9F9, 0xBFFF, 0x1F1F, 0x1F1F, 0x9F9F,
+     0xFFFF, 0xF1F1},
+    {0xF0F0, 0xF1F9, 0x9F9F, 0x0F0F, 0x0F0F, 0x1F1F, 0xF9F9, 0xF0F0, 0xF0F0, 0xF1F1, 0x9F9F, 0x0F0F, 0x0F0F, 0x1F1F,
+     0xF9F9, 0xF0F0},
+    {0xF0F0, 0xE0E0, 0x0F0E, 0x0F0F, 0x0F0F, 0x0E0E, 0xF0F0, 0xF0F0, 0xF0F0, 0xE0E0, 0x0F0F, 0x0F0F, 0x0F0F, 0x0E0E,
+     0xF0F0, 0xF0F0},
+    {0xF0F0, 0x6060, 0x0606, 0x0E0E, 0x0F0F, 0x0606, 0x6060, 0xF0E0, 0xF0F0, 0x6060, 0x0606, 0x0E0E, 0x0F0F, 0x0606,
+     0x6060, 0xF0F0},
+    {0xE0E0, 0x6060, 0x0000, 0x0E06, 0x0E0E, 0x0606, 0x0000, 0xE0E0, 0xE0E0, 0x6060, 0x0000, 0x060E, 0x0E0E, 0x0606,
+     0x0000, 0xE0E0},
+    {0x6060, 0x0000, 0x0000, 0x0606, 0x0604, 0x0000, 0x0000, 0x6060, 0x6060, 0x0000, 0x0000, 0x0606, 0x0404, 0x0000,
+     0x0000, 0x6060},
+    {},
+};
+
+struct PatternTable {
+  uint8_t bytes[kWatermarkShadingLevels][kWatermarkPatternBytes] = {};
+  PatternTable() {
+    for (int level = 0; level < kWatermarkShadingLevels; ++level) {
+      for (int row = 0; row < 16; ++row) {
+        bytes[level][4 * row] = static_cast<uint8_t>(kShadingRows[level][row] & 0xFF);
+        bytes[level][4 * row + 1] = static_cast<uint8_t>(kShadingRows[level][row] >> 8);
+      }
+    }
+  }
+};
+
+const PatternTable& Patterns() {
+  static const PatternTable table;
+  return table;
+}
+
+bool Inside(int32_t x, int32_t y, const int32_t* r) { return x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3]; }
+
+void PutShear(PclXlWriter* w, bool italic) {
+  if (!italic) {
+    PclXlWriter::WriteSetCharShear(w);
+    return;
+  }
+  PclXlWriter::PutReal32XY(w, kItalicShear, 0.0f);
+  PclXlWriter::PutAttribute(w, Attr::CharShear);
+  PclXlWriter::PutOperator(w, Op::SetCharShear);
+}
+
+}  // namespace
+
+const uint8_t* WatermarkShadingPattern(int32_t shading) {
+  // The table has nine levels; anything beyond them must not index past it.
+  const int32_t level = std::clamp(shading, 0, kWatermarkShadingLevels - 1);
+  return Patterns().bytes[level];
+}
+
+uint8_t WatermarkPalette(int32_t color, bool grayscale, std::vector<uint8_t>* palette) {
+  palette->clear();
+  if (grayscale) {
+    *palette = {0x00, 0xFF};
+    return 1;
+  }
+  static constexpr uint8_t kColors[7][3] = {{0, 0, 0},       {0xFF, 0, 0},    {0xFF, 0xFF, 0}, {0, 0xFF, 0},
+                                            {0, 0xFF, 0xFF}, {0, 0, 0xFF},    {0xFF, 0, 0xFF}};
+  const uint8_t* c = (color >= 0 && color < 7) ? kColors[color] : kColors[0];
+  *palette = {c[0], c[1], c[2], 0xFF, 0xFF, 0xFF};
+  return 2;
+}
+
+int32_t GetPagesPerSheet(int32_t nupCode) {
+  switch (nupCode) {
+    case 2: return 2;
+    case 3: return 4;
+    case 4: return 6;
+    case 5: return 9;
+    case 6:
+    case 7: return 16;
+    default: return 1;
+  }
+}
+
+void WriteWatermarkTextOperators(PclXlWriter* w, const WatermarkTextOutput& t) {
+  if (!w) return;
+  PclXlWriter::PutOperator(w, Op::PushGS);
+  PclXlWriter::PutOperator(w, Op::SetPageDefaultCTM);
+  PclXlWriter::PutReal32XY(w, 1.0f, 1.0f);
+  PclXlWriter::PutAttribute(w, Attr::CharScale);
+  PclXlWriter::PutOperator(w, Op::SetCharScale);
+  PclXlWriter::WriteSetCharBoldValue(w, 0.0f);
+  if (t.bitmap) {
+    // Bitmap characters are rendered already rotated.
+    PclXlWriter::WriteSetCharShear(w);
+    PclXlWriter::WriteSetCharAngle(w, 0.0f);
+  }
+  PclXlWriter::WriteSetClipRectangle(w, t.clip[0], t.clip[1], t.clip[2], t.clip[3]);
+  if (!t.bitmap) {
+    float angle = t.angle;
+    while (angle > 360.0f) angle -= 360.0f;
+    PutShear(w, t.italicShear);
+    PclXlWriter::WriteSetCharAngle(w, angle);
+  }
+  PclXlWriter::WriteSetPaintTxMode(w, kTransparent);
+  PclXlWriter::WriteSetSourceTxMode(w, kTransparent);
+  std::vector<uint8_t> palette;
+  const uint8_t space = WatermarkPalette(t.color, t.grayscale, &palette);
+  PclXlWriter::WriteSetColorSpacePalette(w, space, palette.data(), static_cast<uint16_t>(palette.size()));
+  PclXlWriter::WriteSetCursor(w, 0, 0);
+  PclXlWriter::WriteBeginRastPattern(w);
+  PclXlWriter::WriteReadRastPattern(w);
+  PclXlWriter::PutEmbeddedData(w, WatermarkShadingPattern(t.shading), kWatermarkPatternBytes);
+  PclXlWriter::PutOperator(w, Op::EndRastPattern);
+  PclXlWriter::WriteSetBrushPattern(w);
+  PclXlWriter::WriteSetPaintTxMode(w, kTransparent);
+  PclXlWriter::WriteSetSourceTxMode(w, kTransparent);
+  PclXlWriter::WriteSetROP(w, kRopSourceOrPattern);
+  PclXlWriter::WriteSetFont(w, reinterpret_cast<const uint8_t*>(t.fontName.data()),
+                            static_cast<uint16_t>(std::min<size_t>(t.fontName.size(), 0xFFFF)), t.charSize,
+                            t.symbolSet);
+
+  const size_t count = std::min({t.codes.size(), t.xAdvance.size(), t.yAdvance.size(), size_t{256}});
+  int32_t x = t.x, y = t.y;
+  const bool near = std::abs(x) <= kMaxCoordinate && std::abs(y) <= kMaxCoordinate;
+  if (near && !t.bitmap) {
+    PclXlWriter::WriteSetCursor(w, static_cast<int16_t>(x), static_cast<int16_t>(y));
+    const uint16_t n = static_cast<uint16_t>(count);
+    PclXlWriter::WriteText(w, t.codes.data(), n, t.xAdvance.data(), n, t.yAdvance.data(), n);
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      const int32_t hx = i < t.cellX.size() ? t.cellX[i] : 0;
+      const int32_t hy = i < t.cellY.size() ? t.cellY[i] : 0;
+      const int32_t dx = t.xAdvance[i], dy = t.yAdvance[i];
+      const bool visible = t.stamp || Inside(x, y, t.subPage) || Inside(x + hx, y + hy, t.subPage) ||
+                           Inside(x + hx + dx, y + hy + dy, t.subPage) || Inside(x + dx, y + dy, t.subPage);
+      if (visible) {
+        if (std::abs(x) <= kMaxCoordinate && std::abs(y) <= kMaxCoordinate) {
+          PclXlWriter::WriteSetCursor(w, static_cast<int16_t>(x), static_cast<int16_t>(y));
+        }
+        PclXlWriter::WriteTextChar(w, t.codes[i], t.xAdvance[i]);
+      }
+      x += dx;
+      y += dy;
+    }
+  }
+  PclXlWriter::WriteSetCharShear(w);
+  PclXlWriter::WriteSetCharAngle(w, 0.0f);
+  PclXlWriter::PutOperator(w, Op::PopGS);
+}
