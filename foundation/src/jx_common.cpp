@@ -202,3 +202,28 @@ CPaperUtility* CJXCommon::GetPaperUtility() {
   if (!paperUtility_) paperUtility_ = new (std::nothrow) CPaperUtility();
   return paperUtility_;
 }
+
+int CJXCommon::GetFeatureOptionValue(IJXCoreUIHelper* core, const char16_t* feature, const char16_t* option,
+                                     char16_t** value) {
+  if (!core || !feature || !option || !value) return kCoreFailed;
+  char16_t** keywords = nullptr;
+  char16_t** names = nullptr;
+  int32_t keywordCount = 0, nameCount = 0;
+  int result = featureList_.GetOptionKeywords(core, this, feature, &keywords, &keywordCount, 0);
+  if (result == kCoreOk) result = featureList_.GetOptionDisplayNames(core, this, feature, &names, &nameCount);
+  if (result == kCoreOk && (keywordCount != nameCount || !keywords || !names)) result = kCoreFailed;
+  if (result == kCoreOk) {
+    result = kCoreOptionTextIsResourceId;
+    for (int32_t i = 0; i < keywordCount; ++i) {
+      if (!keywords[i] || !platform::EqualsNoCase(keywords[i], option)) continue;
+      *value = NewListText(names[i] ? names[i] : u"");
+      result = *value ? kCoreOk : kCoreOutOfMemory;
+      break;
+    }
+  } else if (result != kCoreOutOfMemory) {
+    result = kCoreFailed;
+  }
+  FreePointerArray(reinterpret_cast<void**>(keywords), keywordCount);
+  FreePointerArray(reinterpret_cast<void**>(names), nameCount);
+  return result;
+}

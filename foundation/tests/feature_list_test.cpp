@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "foundation/core_ui_helper.h"
 #include "foundation/feature_list.h"
+#include "foundation/jx_common.h"
 #include "test_root.h"
 #include "win32/com.h"
 #include "win32/files.h"
@@ -264,4 +265,25 @@ TEST(FeatureCatalogReport, XmlExportPassesXmllint) {
   std::string command = "xmllint --noout '" + platform::MapWindowsPath(u"C:\\Temp\\catalog.xml").value() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
   CoUninitialize();
+}
+
+TEST_F(FeatureListTest, RootObjectReadsDisplayNamesThroughItsCache) {
+  CJXCommon common;
+  char16_t* value = nullptr;
+  ASSERT_EQ(common.GetFeatureOptionValue(&core, u"Duplex", u"longedge", &value), kCoreOk);
+  EXPECT_EQ(std::u16string(value), u"Long Edge");
+  delete[] reinterpret_cast<BYTE*>(value);
+  EXPECT_EQ(common.GetFeatureOptionValue(&core, u"Duplex", u"Booklet", &value), kCoreOptionTextIsResourceId);
+  EXPECT_EQ(common.GetFeatureOptionValue(&core, u"Unknown", u"A", &value), kCoreFailed);
+  EXPECT_EQ(common.GetFeatureOptionValue(nullptr, u"Duplex", u"None", &value), kCoreFailed);
+  EXPECT_EQ(core.enumOptionsCalls, 2);  // Duplex once, Unknown once
+
+  // New names from the core replace the cached ones.
+  core.features[u"Duplex"].names = {u"Aus", u"Lange Kante", u"Kurze Kante"};
+  EXPECT_EQ(common.RefreshOptionDisplayNames(&core, u"Duplex"), kCoreOk);
+  ASSERT_EQ(common.GetFeatureOptionValue(&core, u"Duplex", u"ShortEdge", &value), kCoreOk);
+  EXPECT_EQ(std::u16string(value), u"Kurze Kante");
+  delete[] reinterpret_cast<BYTE*>(value);
+  EXPECT_EQ(common.RefreshOptionDisplayNames(nullptr, u"Duplex"), kCoreFailed);
+  EXPECT_EQ(common.RefreshOptionDisplayNames(&core, u"Missing"), kCoreNotFound);
 }

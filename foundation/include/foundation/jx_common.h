@@ -32,6 +32,11 @@ class CJXCommon {
   void SetResourceModule(HMODULE module);
   // Re-reads the feature's display names from the core helper into the cache.
   int RefreshOptionDisplayNames(IJXCoreUIHelper* core, const char16_t* feature);
+  // A copy (new[] as BYTE) of the display name of the feature's option
+  // (keyword letter case ignored), through the feature list: 0, 10 not
+  // found, 4 out of memory, 5 otherwise.
+  int GetFeatureOptionValue(IJXCoreUIHelper* core, const char16_t* feature, const char16_t* option,
+                            char16_t** value);
   // Created on first request, owned.
   CPaperUtility* GetPaperUtility();
 
