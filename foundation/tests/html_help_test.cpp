@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/driver_files.h"
 #include "foundation/html_help.h"
 #include "test_root.h"
 #include "win32/files.h"
@@ -97,4 +98,15 @@ TEST(HtmlHelp, HelpFilePathsAndTempPaths) {
   std::u16string tooLong(300, u'n');
   EXPECT_EQ(BuildTempFilePath(&path, tooLong.c_str()), 0);
   delete[] path;
+}
+
+TEST(HtmlHelp, ContextHelpShowsTheNumberedTopicOfTheHelpFile) {
+  RecordingViewer viewer;
+  SetHtmlHelpViewer(&viewer);
+  EXPECT_EQ(ShowContextHelp(kWindow, 15147, u"C:\\Temp\\TOVENB01.CHM::/tovsib40.txt"), 1);
+  ASSERT_FALSE(viewer.calls.empty());
+  EXPECT_EQ(viewer.calls.back().file, u"C:\\Temp\\TOVENB01.CHM::/15147.html");
+  EXPECT_EQ(ShowContextHelp(kWindow, -1, u"C:\\Temp\\TOVENB01.CHM"), 0);  // help id -1 has no page
+  CloseHtmlHelp();
+  SetHtmlHelpViewer(nullptr);
 }
