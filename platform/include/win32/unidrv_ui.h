@@ -1,0 +1,121 @@
+// The generic driver's UI side as far as the UI plug-in calls it: the sheet's
+// item records and the core helper through which features and options of a
+// DEVMODE are read and set. These records stay in memory inside one process.
+#pragma once
+
+#include <memory>
+
+#include "platform/gpd.h"
+#include "win32/base.h"
+#include "win32/com.h"
+#include "win32/devmode.h"
+
+// ---- The sheet's item records ----
+typedef struct _OPTPARAM {
+  WORD cbSize;
+  BYTE Flags;
+  BYTE Style;
+  LPWSTR pData;
+  ULONG_PTR IconID;
+  LPARAM lParam;
+  ULONG_PTR dwReserved[2];
+} OPTPARAM, *POPTPARAM;
+
+typedef struct _OPTTYPE {
+  WORD cbSize;
+  BYTE Type;
+  BYTE Flags;
+  WORD Count;
+  WORD BegCtrlID;
+  POPTPARAM pOptParam;
+  WORD Style;
+  WORD wReserved[3];
+  ULONG_PTR dwReserved[3];
+} OPTTYPE, *POPTTYPE;
+
+typedef struct _OPTITEM {
+  WORD cbSize;
+  BYTE Level;
+  BYTE DlgPageIdx;
+  DWORD Flags;
+  ULONG_PTR UserData;
+  LPWSTR pName;
+  union {
+    LONG Sel;
+    LPWSTR pSel;
+  };
+  union {
+    struct _EXTCHKBOX* pExtChkBox;
+    struct _EXTPUSH* pExtPush;
+  };
+  POPTTYPE pOptType;
+  DWORD HelpIndex;
+  BYTE DMPubID;
+  BYTE UserItemID;
+  WORD wReserved;
+  struct _OIEXT* pOIExt;
+  ULONG_PTR dwReserved[3];
+} OPTITEM, *POPTITEM;
+
+// Sizes the records announce in cbSize (their published 32-bit sizes).
+#define OPTITEM_CBSIZE 52
+#define OPTTYPE_CBSIZE 32
+#define OPTPARAM_CBSIZE 24
+
+// The item data of the driver's own items: the feature keyword, narrow.
+typedef struct _USERDATA {
+  DWORD dwSize;  // 44
+  ULONG_PTR dwItemID;
+  PSTR pKeyWordName;
+  HANDLE hModule;
+  WORD wItemHelpID;
+  WORD wItemIdentifier;
+  PWSTR pHelpFile;
+  ULONG_PTR dwReserved[4];
+} USERDATA, *PUSERDATA;
+#define USERDATA_CBSIZE 44
+
+// ---- The core helper ----
+typedef struct _PRINT_FEATURE_OPTION {
+  PCSTR pszFeature;
+  PCSTR pszOption;
+} PRINT_FEATURE_OPTION, *PPRINT_FEATURE_OPTION;
+
+// Results of SetOptions in *pdwResult.
+#define SETOPTIONS_RESULT_NO_CONFLICT 0
+#define SETOPTIONS_RESULT_CONFLICT_RESOLVED 1
+#define SETOPTIONS_RESULT_CONFLICT_REMAINED 2
+
+// Texts and lists handed out stay owned by the helper until it is released.
+class IPrintCoreHelper : public IUnknown {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE GetOption(const DEVMODEW* pDevmode, DWORD cbSize, PCSTR pszFeatureRequested,
+                                              PCSTR* ppszOption) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetOptions(DEVMODEW* pDevmode, DWORD cbSize, BOOL bResolveConflicts,
+                                               const PRINT_FEATURE_OPTION* pFOPairs, DWORD cPairs,
+                                               DWORD* pcPairsWritten, DWORD* pdwResult) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnumConstrainedOptions(const DEVMODEW* pDevmode, DWORD cbSize,
+                                                           PCSTR pszFeatureKeyword, PCSTR** pConstrainedOptionList,
+                                                           DWORD* pdwNumOptions) = 0;
+  virtual HRESULT STDMETHODCALLTYPE WhyConstrained(const DEVMODEW* pDevmode, DWORD cbSize, PCSTR pszFeatureKeyword,
+                                                   PCSTR pszOptionKeyword, const PRINT_FEATURE_OPTION** ppFOConstraints,
+                                                   DWORD* pdwNumOptions) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnumFeatures(PCSTR** pFeatureList, DWORD* pdwNumFeatures) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnumOptions(PCSTR pszFeatureKeyword, PCSTR** pOptionList,
+                                                DWORD* pdwNumOptions) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetFontSubstitution(PCWSTR pszTrueTypeFontName, PCWSTR* ppszDevFontName) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetFontSubstitution(PCWSTR pszTrueTypeFontName, PCWSTR pszDevFontName) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID rclsid, IUnknown* punkOuter,
+                                                                DWORD dwClsContext, REFIID riid, LPVOID* ppv) = 0;
+};
+
+namespace platform {
+
+// The core driver's helper over a description file. The option selections
+// start at the file's defaults overlaid with `selections`; SetOptions accepts
+// only keywords the file defines (spelled exactly). Returned with one
+// reference.
+PLATFORM_API IPrintCoreHelper* CreateGpdCoreHelper(std::shared_ptr<const GpdFile> gpd,
+                                                   const GpdSelections& selections = {});
+
+}  // namespace platform
