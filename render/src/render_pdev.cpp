@@ -11,6 +11,7 @@
 #include "bidi/bidi_cache.h"
 #include "bidi/printer_handle_utils.h"
 #include "foundation/vorla_ini_helper.h"
+#include "render/job_cycle.h"
 #include "settings/devmode_zlib.h"
 #include "settings/private_devmode.h"
 #include "settings/secure_print_keys.h"
@@ -465,6 +466,9 @@ void RenderDisablePDEV(RenderPDEV* pdev) {
 void RenderResetPDEV(RenderPDEV* o, RenderPDEV* n) {
   if (!o || !n || o->signature != kRenderPdevSignature) return;
   n->signature = o->signature;
+  // The job's PCL XL session goes on with the new PDEV.
+  RememberSessionUnits(n, SessionUnits(o));
+  ForgetSessionUnits(o);
   n->pageCount = o->pageCount;
   n->textAsBlack = o->textAsBlack;
   n->jobAccountingMode = o->jobAccountingMode;

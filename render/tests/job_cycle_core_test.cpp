@@ -378,3 +378,39 @@ TEST_F(JobCycle, ReplayingACapturedJobSendsItFromItsLanguageSwitchOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobCycle, ANewDevmodeBetweenPagesKeepsTheSessionsUnits) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Cards";
+  options.devmode = PublicDevmode(DMORIENT_PORTRAIT, DMDUP_SIMPLEX, 1, DMCOLLATE_FALSE);
+  options.selections["Resolution"] = "DPI100AT300";
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->StartDoc(u"Reset"));
+  const DWORD job = device->JobId();
+  ASSERT_TRUE(device->StartPage());
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->Reset(PublicDevmode(DMORIENT_PORTRAIT, DMDUP_SIMPLEX, 2, DMCOLLATE_FALSE)));
+  ASSERT_TRUE(device->StartPage());
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+  std::ifstream f(platform::CapturedPortOutput(u"LPT1:", job), std::ios::binary);
+  const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  auto parsed = pclxltest::Parse(Split(out).pclxl);
+  ASSERT_TRUE(parsed);
+  std::vector<int64_t> widths, copies;
+  for (const auto& op : parsed->operators) {
+    if (op.id == 0xB0) widths.push_back(IntOf(op, 0x67, 0));
+    if (op.id == 0x44) copies.push_back(IntOf(op, 0x31));
+  }
+  // Both pages are drawn at the session's 300 units an inch; the second
+  // page carries the new DEVMODE's copies.
+  EXPECT_EQ(widths, (std::vector<int64_t>{1200, 1200}));
+  EXPECT_EQ(copies, (std::vector<int64_t>{1, 2}));
+}
+
+}  // namespace
