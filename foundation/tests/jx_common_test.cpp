@@ -4,7 +4,9 @@
 
 #include "foundation/jx_common.h"
 #include "foundation/paper_utility.h"
+#include "platform/spooler_admin.h"
 #include "test_root.h"
+#include "win32/spooler.h"
 #include "win32/modules.h"
 #include "win32/system.h"
 
@@ -99,4 +101,30 @@ TEST(JXCommon, LoadsTheDefaultResourceModuleAndOwnsIt) {
   CPaperUtility* paper = common.GetPaperUtility();
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(common.GetPaperUtility(), paper);
+}
+
+TEST(JXCommon, ResourceModuleNamedByTheDriverIniIsLoadedAndOwned) {
+  tovtest::TempRoot root;
+  platform::DriverPackage package;
+  package.dependentFiles = {u"restestmix.dll", u"jx_common_drv.ini"};
+  package.sourceFiles = {tovtest::DataFile("jx_common_drv.ini")};
+  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Office", &printer, nullptr));
+  platform::SetUILanguage(1033);
+  ResetStringUILanguage();
+  {
+    CJXCommon common;
+    common.LoadResourceModule(printer);
+    ASSERT_NE(common.resourceModule(), nullptr);
+    EXPECT_TRUE(common.ownsResourceModule());
+    HMODULE first = common.resourceModule();
+    common.LoadResourceModule(printer);  // already loaded: kept
+    EXPECT_EQ(common.resourceModule(), first);
+    char16_t buffer[kResourceStringChars];
+    ASSERT_EQ(common.LoadResourceString(3, buffer), 1);
+    EXPECT_EQ(std::u16string(buffer), u"Three");
+  }
+  ClosePrinter(printer);
 }
