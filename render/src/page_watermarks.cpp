@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/watermark_tokens.h"
 #include "render/pclxl_writer.h"
 
 namespace {
@@ -175,4 +176,70 @@ void WriteWatermarkTextOperators(PclXlWriter* w, const WatermarkTextOutput& t) {
   PclXlWriter::WriteSetCharShear(w);
   PclXlWriter::WriteSetCharAngle(w, 0.0f);
   PclXlWriter::PutOperator(w, Op::PopGS);
+}
+
+namespace {
+
+void Append(std::u16string* text, const std::u16string& part) {
+  if (text->size() >= kMaxWatermarkText) return;
+  text->append(part, 0, kMaxWatermarkText - text->size());
+}
+
+std::u16string Decimal(DWORD v) {
+  std::string s = std::to_string(v);
+  return std::u16string(s.begin(), s.end());
+}
+
+}  // namespace
+
+void ResolveWatermarkText(const WatermarkTokens& tokens, const std::u16string& name, const std::u16string& dynamicText,
+                          int32_t position, const WatermarkJobFacts* facts, std::u16string* text,
+                          WatermarkStampFlags* flags) {
+  if (!text || !flags) return;
+  *flags = WatermarkStampFlags{};
+  if (position == 0) {
+    const bool date = tokens.IsDateTimeToken(name.c_str());
+    const bool document = tokens.IsDocumentNameToken(name.c_str());
+    const bool page = tokens.IsPageNumberToken(name.c_str());
+    const bool computer = tokens.IsComputerNameToken(name.c_str());
+    flags->dateStamp = date;
+    flags->documentStamp = document || page;
+    if (!facts) return;
+    if (date) *text = facts->submittedText.substr(0, kMaxWatermarkText);
+    else if (document && !facts->documentName.empty()) *text = facts->documentName.substr(0, kMaxWatermarkText);
+    else if (page) *text = Decimal(facts->pageNumber);
+    else if (computer) *text = facts->computerName.substr(0, kMaxWatermarkText);
+    return;
+  }
+  if (!facts) return;
+  std::vector<std::u16string> words;
+  SplitTextTokens(words, dynamicText);
+  std::u16string built;
+  for (const std::u16string& word : words) {
+    if (word.empty()) continue;
+    if (word[0] != u'[') {
+      Append(&built, word);
+    } else if (word.size() >= 2 && word[1] == u'[') {
+      // Doubled brackets print the macro's own name in brackets.
+      Append(&built, word.substr(1, word.size() - 2));
+    } else if (tokens.IsUserNameToken(word.c_str())) {
+      Append(&built, facts->userName);
+    } else {
+      const std::u16string inner = word.size() >= 2 ? word.substr(1, word.size() - 2) : std::u16string();
+      if (tokens.IsDateTimeToken(inner.c_str())) {
+        Append(&built, facts->submittedText);
+      } else if (tokens.IsDocumentNameToken(inner.c_str())) {
+        Append(&built, facts->documentName);
+      } else if (tokens.IsPageNumberToken(inner.c_str())) {
+        Append(&built, Decimal(facts->pageNumber));
+        flags->pageNumber = true;
+      } else if (tokens.IsComputerNameToken(inner.c_str())) {
+        Append(&built, facts->computerName);
+      } else {
+        continue;  // not a macro: nothing, not even the blank
+      }
+    }
+    Append(&built, u" ");
+  }
+  *text = built;
 }

@@ -8,7 +8,36 @@
 #include <string>
 #include <vector>
 
+#include "win32/base.h"
+
 struct PclXlWriter;
+class WatermarkTokens;
+
+// What the macros of a watermark expand to, from the job's information.
+struct WatermarkJobFacts {
+  std::u16string submittedText;  // the submission time, local, formatted
+  std::u16string documentName;   // empty: the job has none
+  std::u16string userName;
+  std::u16string computerName;
+  DWORD pageNumber = 0;          // of the sub-page
+};
+
+// Which kind of stamp the resolved text is.
+struct WatermarkStampFlags {
+  bool dateStamp = false;
+  bool documentStamp = false;
+  bool pageNumber = false;  // a dynamic text holds the page-number macro
+};
+
+inline constexpr size_t kMaxWatermarkText = 255;
+
+// The text to draw. A plain watermark (position 0) whose name is a macro
+// token gets its value; a dynamic one (positions 1-9) is rebuilt from its
+// words and bracketed macros, each followed by a blank, at most
+// kMaxWatermarkText characters. Without job facts the text stays as it is.
+void ResolveWatermarkText(const WatermarkTokens& tokens, const std::u16string& watermarkName,
+                          const std::u16string& dynamicText, int32_t position, const WatermarkJobFacts* facts,
+                          std::u16string* watermarkText, WatermarkStampFlags* flags);
 
 inline constexpr int kWatermarkShadingLevels = 9;
 inline constexpr int kWatermarkPatternBytes = 64;  // 16 rows of 2 data bytes and 2 pad bytes
