@@ -2,10 +2,15 @@
 #include "render/page_watermarks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/watermark_tokens.h"
 #include "render/pclxl_writer.h"
+#include "render/soft_font.h"
+#include "win32/gdi.h"
+#include "win32/strings.h"
 
 namespace {
 
@@ -242,4 +247,129 @@ void ResolveWatermarkText(const WatermarkTokens& tokens, const std::u16string& n
     Append(&built, u" ");
   }
   *text = built;
+}
+
+namespace {
+
+constexpr DWORD kMaxFontFile = 0x7FFDEF00;
+constexpr DWORD kMaxOutlineFontFile = 1000000;
+constexpr size_t kMaxFaceName = 31;
+
+// The screen font of the watermark and the copy of its file; released
+// whatever happens.
+struct WatermarkGdi {
+  HDC dc = nullptr;
+  HFONT font = nullptr;
+  HGDIOBJ old = nullptr;
+  std::vector<uint8_t> file;
+  ~WatermarkGdi() {
+    if (dc && old) SelectObject(dc, old);
+    if (font) DeleteObject(font);
+    if (dc) DeleteDC(dc);
+  }
+};
+
+bool Ansi(const std::u16string& text, std::string* out) {
+  out->clear();
+  if (text.empty()) return true;
+  const LPCWSTR w = reinterpret_cast<LPCWSTR>(text.data());
+  const int n = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  out->resize(static_cast<size_t>(n));
+  return WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), out->data(), n, nullptr, nullptr) == n;
+}
+
+}  // namespace
+
+int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, WatermarkFontState* state) {
+  if (!writer || !state || q.text.empty()) return 0;
+  for (char16_t c : q.text) {
+    if (c >= 0x80) return 0;
+  }
+  const std::u16string face = q.faceName.substr(0, kMaxFaceName);
+  LOGFONTW lf{};
+  lf.lfHeight = -(static_cast<LONG>(q.sizePoints * static_cast<float>(q.resolution)) / 72);
+  lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(q.angle) * 10;
+  lf.lfWeight = (q.style == 1 || q.style == 3) ? 700 : 400;
+  lf.lfItalic = (q.style == 2 || q.style == 3) ? 1 : 0;
+  lf.lfCharSet = 1;
+  lf.lfOutPrecision = 4;
+  lf.lfPitchAndFamily = 0x17;
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+
+  WatermarkGdi gdi;
+  gdi.dc = CreateCompatibleDC(nullptr);
+  if (!gdi.dc) return 0;
+  gdi.font = CreateFontIndirectW(&lf);
+  if (!gdi.font) return 0;
+  gdi.old = SelectObject(gdi.dc, gdi.font);
+  if (!gdi.old) return 0;
+  const DWORD size = GetFontData(gdi.dc, 0, 0, nullptr, 0);
+  if (size == GDI_ERROR || size == 0 || size > kMaxFontFile || size > kMaxOutlineFontFile) return 0;
+  gdi.file.resize(size);
+  if (GetFontData(gdi.dc, 0, 0, gdi.file.data(), size) != size) return 0;
+  const uint8_t* font = gdi.file.data();
+
+  std::string faceAnsi, bytes;
+  if (!Ansi(face, &faceAnsi) || !Ansi(q.text, &bytes)) return 0;
+  WatermarkFontRecord record;
+  const uint32_t glyphs = GetGlyphCount(font, size);
+  record.glyphCount = q.text.size() > glyphs ? 256 : static_cast<int32_t>(std::min<uint32_t>(glyphs, 256));
+  record.fontName = faceAnsi + "JX_WM";
+
+  if (!state->outlineDownloaded) {
+    if (WriteTrueTypeFontHeader(writer, font, size, record, record.fontName)) {
+      BuildGlyphMap(font, size, &record);
+      DownloadWatermarkGlyphs(writer, face, q.text, font, size, &record);
+    }
+    std::memcpy(state->glyphMap, record.glyphMap, sizeof state->glyphMap);
+    state->outlineDownloaded = true;
+  }
+  if (q.downloadAgain) {
+    BuildGlyphMap(font, size, &record);
+    DownloadWatermarkGlyphs(writer, face, q.text, font, size, &record);
+    std::memcpy(state->glyphMap, record.glyphMap, sizeof state->glyphMap);
+  }
+
+  // Everything the text needs is measured before the graphics state opens,
+  // so a GDI failure leaves no half-drawn watermark.
+  WatermarkTextOutput out;
+  const double t = q.angle * M_PI / 180.0;
+  for (char ch : bytes) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    INT w = 0;
+    if (!GetCharWidth32W(gdi.dc, b, b, &w)) return 0;
+    out.codes.push_back(static_cast<uint16_t>(state->glyphMap[b]));
+    out.xAdvance.push_back(static_cast<int16_t>(std::cos(t) * w));
+    out.yAdvance.push_back(static_cast<int16_t>(-static_cast<int16_t>(std::sin(t) * w)));
+  }
+  SIZE extent{};
+  if (!GetTextExtentPoint32W(gdi.dc, reinterpret_cast<LPCWSTR>(q.text.data()), static_cast<int>(q.text.size()),
+                             &extent)) {
+    return 0;
+  }
+  const int32_t halfX = extent.cx / 2, halfY = extent.cy / 2;
+  const double r = std::hypot(halfX, halfY);
+  const double p = halfX == 0 ? 0.0 : std::atan(static_cast<double>(halfY) / halfX);
+  const double d1 = q.angle == 0 ? 1 : 2;
+  const double d2 = (q.angle != 0 && q.pagesPerSheet == 1) ? 6 : 2;
+  const int32_t cx0 = q.subPage[0] + (q.subPage[2] - q.subPage[0]) / 2 + q.referenceX;
+  const int32_t cy0 = q.subPage[1] + (q.subPage[3] - q.subPage[1]) / 2 + q.referenceY;
+  out.x = cx0 - static_cast<int32_t>(std::cos(t + p / d1) * r);
+  out.y = cy0 + static_cast<int32_t>(std::sin(t + p / d2) * r);
+
+  OUTLINETEXTMETRICW otm{};
+  const bool italic = lf.lfItalic != 0;
+  out.italicShear = italic && GetOutlineTextMetricsW(gdi.dc, sizeof otm, &otm) != 0 && otm.otmItalicAngle == 0;
+  out.grayscale = q.grayscale;
+  out.color = q.color;
+  out.shading = q.shading;
+  std::copy(q.clip, q.clip + 4, out.clip);
+  std::copy(q.subPage, q.subPage + 4, out.subPage);
+  out.angle = q.angle;
+  out.fontName = record.fontName;
+  out.charSize = static_cast<float>(q.resolution) * q.sizePoints / 72.0f;
+  out.symbolSet = 1;
+  WriteWatermarkTextOperators(writer, out);
+  return 1;
 }

@@ -76,3 +76,35 @@ struct WatermarkTextOutput {
 
 // Writes the watermark's operators from PushGS to PopGS.
 void WriteWatermarkTextOperators(PclXlWriter* writer, const WatermarkTextOutput& text);
+
+// The watermark font state of a job (kept in the render PDEV): the outline
+// soft font goes to the device once, its code-to-glyph map stays for the
+// later sheets. Tab text keeps its own map, so it never disturbs this one.
+struct WatermarkFontState {
+  bool outlineDownloaded = false;
+  uint32_t glyphMap[256] = {};
+};
+
+// One sub-page's watermark, resolved from the settings and the sheet.
+struct WatermarkDrawRequest {
+  std::u16string text;      // resolved, at most kMaxWatermarkText characters
+  std::u16string faceName;  // at most 31 characters are used
+  float sizePoints = 0;     // after the n-up and scale factors
+  int32_t resolution = 600;
+  float angle = 0;
+  int32_t style = 0;  // 1 bold, 2 italic, 3 bold italic
+  int32_t color = 0;
+  int32_t shading = 8;
+  bool grayscale = false;
+  int32_t subPage[4] = {};  // left, top, right, bottom
+  int32_t referenceX = 0, referenceY = 0;
+  int16_t clip[4] = {};
+  int32_t pagesPerSheet = 1;
+  bool downloadAgain = false;  // page-number text changes per sub-page
+};
+
+// Draws the watermark from the outline soft font of its TrueType font: 1
+// when the text was written; 0 when nothing was, or only the soft font: the
+// text is empty, holds characters of 0x80 and above or the font file is
+// above 1,000,000 bytes (these take bitmap fonts), or GDI fails.
+int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& request, WatermarkFontState* state);
