@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "settings/devmode_converters.h"
 #include "settings/devmode_merge.h"
+#include "settings/option_display_names.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
 
@@ -270,13 +271,17 @@ int CoreGPDPPDHelper::EnumOptions(JXFeatureArg feature, char16_t*** keywords, in
 
 int CoreGPDPPDHelper::EnumOptionDisplayNames(JXFeatureArg feature, char16_t*** names, int32_t* count, uint32_t) {
   if (!core_ || !printer_ || !names || !count) return kCoreFailed;
+  std::u16string keyword;
   if (IsId(feature)) {
     bool known = false;
-    if (!KeywordOfId(IdOf(feature), &known)) return known ? kCoreNotFound : kCoreFailed;
+    const char* mapped = KeywordOfId(IdOf(feature), &known);
+    if (!mapped) return known ? kCoreNotFound : kCoreFailed;
+    keyword = platform::FromAnsi(mapped);
+  } else {
+    keyword = feature;
   }
-  // Display names come from the display-name catalogue, which this helper
-  // does not reach yet.
-  return kCoreFailed;
+  return ProcessDisplayNameCatalog(module_)->GetDisplayNames(keyword.c_str(), names, count, this) ? kCoreOk
+                                                                                                  : kCoreFailed;
 }
 
 int CoreGPDPPDHelper::EnumFeatureSelections(char16_t*** features, char16_t*** options, int32_t* count) {

@@ -1,0 +1,130 @@
+// Display names of option keywords: fixed texts, the queue's media-size names
+// for standard paper sizes, and whole lists through the core UI helper.
+#include "settings/option_display_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/byte_codec.h"
+#include "platform/spooler_admin.h"
+#include "platform/text.h"
+#include "platform/store.h"
+#include "settings/core_gpd_helper.h"
+#include "test_root.h"
+#include "win32/windows.h"
+
+namespace {
+
+// Name as UTF-16LE code units, three zero bytes, then the id (u32).
+void AddRecord(std::vector<BYTE>& data, const std::string& name, DWORD id) {
+  for (char c : name) {
+    data.push_back(static_cast<BYTE>(c));
+    data.push_back(0);
+  }
+  data.insert(data.end(), {0, 0, 0});
+  for (int i = 0; i < 4; ++i) data.push_back(static_cast<BYTE>(id >> (8 * i)));
+}
+
+class DisplayNameTest : public ::testing::Test {
+ protected:
+  DisplayNameTest() {
+    platform::DriverPackage package;
+    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
+    DWORD count = 3;
+    EXPECT_EQ(SetPrinterDataW(printer, u"JXMediaSizeCount", REG_DWORD, reinterpret_cast<BYTE*>(&count), 4),
+              DWORD(ERROR_SUCCESS));
+    std::vector<BYTE> records;
+    AddRecord(records, "Letter (8.5 x 11 in)", 1);
+    AddRecord(records, "A4 (210 x 297 mm)", 9);
+    AddRecord(records, "Envelope DL", 27);
+    EXPECT_EQ(SetPrinterDataW(printer, u"JXMEDIAINSIZEFOREGDATA", REG_BINARY, records.data(), DWORD(records.size())),
+              DWORD(ERROR_SUCCESS));
+    std::string error;
+    gpd = platform::GpdFile::Load(tovtest::DataFile("core_helper.gpd"), &error);
+    EXPECT_TRUE(gpd) << error;
+    core = platform::CreateGpdCoreHelper(gpd);
+    image.resize(sizeof(DEVMODEW) + kJXStoredSize);
+    auto* dm = reinterpret_cast<DEVMODEW*>(image.data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmDriverExtra = kJXStoredSize;
+    helper = std::make_unique<CoreGPDPPDHelper>(core, dm, DWORD(image.size()), printer, u"Office", nullptr);
+  }
+  ~DisplayNameTest() override {
+    helper.reset();
+    if (core) core->Release();
+    if (printer) ClosePrinter(printer);
+    platform::store::CloseThreadConnection();
+  }
+  std::u16string Name(OptionDisplayNameCatalog& catalog, const char16_t* feature, const char16_t* option) {
+    char16_t* name = nullptr;
+    if (!catalog.GetDisplayName(feature, option, helper.get(), &name)) return u"<none>";
+    std::u16string s = name;
+    delete[] reinterpret_cast<BYTE*>(name);
+    return s;
+  }
+
+  tovtest::TempRoot root;
+  HANDLE printer = nullptr;
+  std::shared_ptr<const platform::GpdFile> gpd;
+  IPrintCoreHelper* core = nullptr;
+  std::vector<BYTE> image;
+  std::unique_ptr<CoreGPDPPDHelper> helper;
+};
+
+TEST_F(DisplayNameTest, NamesOfSingleOptions) {
+  OptionDisplayNameCatalog catalog(nullptr);
+  struct Case {
+    int pdl;
+    const char16_t* feature;
+    const char16_t* option;
+    const char16_t* name;
+  } cases[] = {
+      {kPdlPcl6, u"PaperSize", u"8_5x13", u"Oficio 8.5x13"},
+      {kPdlPcl6, u"pagesize", u"CUSTOMSIZE", u"Customsize"},
+      {kPdlPostScript, u"PageSize", u"CUSTOMSIZE", u"<none>"},
+      {kPdlPostScript, u"PageSize", u"EXECUTIVE_JIS", u"Executive (JIS)"},
+      // Standard sizes are named as the queue lists its media sizes.
+      {kPdlPcl6, u"PaperSize", u"ENV_DL", u"Envelope DL"},
+      {kPdlPcl6, u"PaperSize", u"env_dl", u"Envelope DL"},
+      {kPdlPcl6, u"PaperSize", u"A4", u"A4 (210 x 297 mm)"},
+      {kPdlPcl6, u"PaperSize", u"B4", u"<none>"},
+      {kPdlPcl6, u"InputBin", u"TrayExt1", u"<none>"},
+      {kPdlPcl6, u"MediaType", u"NOT_A_MEDIA", u"<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.option));
+    helper->SetPDLType(c.pdl);
+    EXPECT_EQ(Name(catalog, c.feature, c.option), c.name);
+  }
+  // A sheet catalogue names envelopes by their own strings, which this
+  // catalogue's (missing) module does not have.
+  OptionDisplayNameCatalog sheet(nullptr, true);
+  helper->SetPDLType(kPdlPcl6);
+  EXPECT_EQ(Name(sheet, u"PaperSize", u"ENV_DL"), u"<none>");
+  EXPECT_EQ(Name(sheet, u"PaperSize", u"A4"), u"A4 (210 x 297 mm)");
+}
+
+TEST_F(DisplayNameTest, WholeListsThroughTheHelper) {
+  char16_t** names = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(helper->EnumOptionDisplayNames(u"PaperSize", &names, &count, 0), kCoreOk);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(std::u16string(names[0]), u"Letter (8.5 x 11 in)");
+  EXPECT_EQ(std::u16string(names[1]), u"A4 (210 x 297 mm)");
+  EXPECT_EQ(names[2], nullptr);  // LEGAL: no media-size record with id 5
+  FreePointerArray(reinterpret_cast<void**>(names), count);
+
+  names = nullptr;
+  ASSERT_EQ(helper->EnumOptionDisplayNames(FeatureIdArg(kFeatureIdFormName), &names, &count, 0), kCoreOk);
+  EXPECT_EQ(count, 3);
+  FreePointerArray(reinterpret_cast<void**>(names), count);
+  EXPECT_EQ(helper->EnumOptionDisplayNames(u"Collate", &names, &count, 0), kCoreFailed);
+  EXPECT_EQ(helper->EnumOptionDisplayNames(FeatureIdArg(16), &names, &count, 0), kCoreNotFound);
+}
+
+}  // namespace
