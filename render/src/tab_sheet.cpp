@@ -1,7 +1,18 @@
-// Tab-sheet geometry.
+// Tab sheets: geometry of a tab in its set and the text on it.
 #include "render/tab_sheet.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <new>
+
+#include "render/page_watermarks.h"
+#include "render/pclxl_writer.h"
+#include "render/soft_font.h"
+#include "win32/gdi.h"
+#include "win32/strings.h"
 
 CTabSetData::CTabSetData(int32_t pdlType_, int32_t reversed_, int32_t orientation_, int16_t resolution_,
                          const TabRecord& record)
@@ -89,4 +100,163 @@ void CTabSetData::GetTextPlacementDivisors(int* d1, int* d2) const {
 CTabSetData* CreateTabSetData(int32_t pdlType, int32_t reversed, int32_t orientation, int16_t resolution,
                               const TabRecord& record) {
   return new (std::nothrow) CTabSetData(pdlType, reversed, orientation, resolution, record);
+}
+
+// ---- tab text ----
+
+namespace {
+
+constexpr DWORD kMaxOutlineFontFile = 1000000;
+constexpr size_t kMaxTabFaceName = 31;
+constexpr int32_t kMaxCoordinate = 0x7FFF;
+
+struct TabGdi {
+  HDC dc = nullptr;
+  HFONT font = nullptr;
+  HGDIOBJ old = nullptr;
+  ~TabGdi() {
+    if (dc && old) SelectObject(dc, old);
+    if (font) DeleteObject(font);
+    if (dc) DeleteDC(dc);
+  }
+};
+
+bool ToAnsiText(const std::u16string& text, std::string* out) {
+  out->clear();
+  if (text.empty()) return true;
+  const LPCWSTR w = reinterpret_cast<LPCWSTR>(text.data());
+  const int n = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  out->resize(static_cast<size_t>(n));
+  return WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), out->data(), n, nullptr, nullptr) == n;
+}
+
+bool InBox(int32_t x, int32_t y, const double* b) { return x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3]; }
+
+}  // namespace
+
+int WriteTabText(PclXlWriter* w, CTabSetData* tab, const TabTextSettings& settings, uint32_t* glyphMap) {
+  if (!w || !tab || !glyphMap || tab->tabText.empty()) return 0;
+  for (char16_t c : tab->tabText) {
+    if (c >= 0x80) return 0;
+  }
+  const int angle = tab->GetTextAngle();
+  const std::u16string face = tab->fontFace.substr(0, kMaxTabFaceName);
+  LOGFONTW lf{};
+  lf.lfHeight = -((tab->fontSize * tab->resolution) / 72);
+  lf.lfEscapement = lf.lfOrientation = angle * 10;
+  lf.lfWeight = (settings.textStyle == 1 || settings.textStyle == 3) ? 700 : 400;
+  lf.lfItalic = (settings.textStyle == 2 || settings.textStyle == 3) ? 1 : 0;
+  lf.lfCharSet = 1;
+  lf.lfOutPrecision = 4;
+  lf.lfPitchAndFamily = 0x17;
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+
+  TabGdi gdi;
+  gdi.dc = CreateCompatibleDC(nullptr);
+  if (!gdi.dc) return 0;
+  gdi.font = CreateFontIndirectW(&lf);
+  if (!gdi.font) return 0;
+  gdi.old = SelectObject(gdi.dc, gdi.font);
+  if (!gdi.old) return 0;
+  const DWORD size = GetFontData(gdi.dc, 0, 0, nullptr, 0);
+  if (size == GDI_ERROR || size == 0 || size > kMaxOutlineFontFile) return 0;
+  std::vector<uint8_t> file(size);
+  if (GetFontData(gdi.dc, 0, 0, file.data(), size) != size) return 0;
+
+  std::string faceAnsi, bytes;
+  if (!ToAnsiText(face, &faceAnsi) || !ToAnsiText(tab->tabText, &bytes)) return 0;
+  WatermarkFontRecord record;
+  const uint32_t glyphs = GetGlyphCount(file.data(), size);
+  record.glyphCount =
+      tab->tabText.size() > glyphs ? 256 : static_cast<int32_t>(std::min<uint32_t>(glyphs, 256));
+  record.fontName = faceAnsi + "JX_TabText";
+  // Every tab sheet sends its font again; it is removed after the text.
+  if (WriteTrueTypeFontHeader(w, file.data(), size, record, record.fontName)) {
+    BuildGlyphMap(file.data(), size, &record);
+    DownloadTabTextGlyphs(w, file.data(), size, &record, face, tab->tabText);
+  }
+  std::memcpy(glyphMap, record.glyphMap, sizeof record.glyphMap);
+
+  double box[4] = {};
+  tab->GetTabTextBox(box);
+  const int32_t cx0 = static_cast<int32_t>(box[2] + (box[0] - box[2]) / 2);
+  const int32_t cy0 = static_cast<int32_t>(box[1] + (box[3] - box[1]) / 2);
+  const double t = angle * M_PI / 180.0;
+  std::vector<uint16_t> codes;
+  std::vector<int16_t> xsp, ysp;
+  for (char ch : bytes) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    INT width = 0;
+    if (!GetCharWidth32W(gdi.dc, b, b, &width)) return 0;
+    codes.push_back(static_cast<uint16_t>(glyphMap[b]));
+    xsp.push_back(static_cast<int16_t>(std::cos(t) * width));
+    ysp.push_back(static_cast<int16_t>(-static_cast<int16_t>(std::sin(t) * width)));
+  }
+  SIZE extent{};
+  if (!GetTextExtentPoint32W(gdi.dc, reinterpret_cast<LPCWSTR>(tab->tabText.data()),
+                             static_cast<int>(tab->tabText.size()), &extent)) {
+    return 0;
+  }
+  const int32_t halfX = extent.cx / 2, halfY = extent.cy / 2;
+  const double r = std::hypot(halfX, halfY);
+  const double p = halfX == 0 ? 0.0 : std::atan(static_cast<double>(halfY) / halfX);
+  int d1 = 2, d2 = 2;
+  tab->GetTextPlacementDivisors(&d1, &d2);
+  int32_t x = cx0 - static_cast<int32_t>(std::cos(t + p / d1) * r);
+  int32_t y = cy0 + static_cast<int32_t>(std::sin(t + p / d2) * r);
+
+  static constexpr uint8_t kPushGS = 0x61, kPopGS = 0x60, kSetPageDefaultCTM = 0x74, kSetCharScale = 0x65;
+  static constexpr uint8_t kCharScale = 0xA4, kEndRastPattern = 0xB5;
+  PclXlWriter::PutOperator(w, kPushGS);
+  PclXlWriter::PutOperator(w, kSetPageDefaultCTM);
+  PclXlWriter::PutReal32XY(w, 1.0f, 1.0f);
+  PclXlWriter::PutAttribute(w, kCharScale);
+  PclXlWriter::PutOperator(w, kSetCharScale);
+  PclXlWriter::WriteSetCharBoldValue(w, 0.0f);
+  PclXlWriter::WriteSetClipRectangle(w, static_cast<int16_t>(box[0]), static_cast<int16_t>(box[1]),
+                                     static_cast<int16_t>(box[2]), static_cast<int16_t>(box[3]));
+  PclXlWriter::WriteSetCharShear(w);
+  PclXlWriter::WriteSetCharAngle(w, static_cast<float>(angle));
+  PclXlWriter::WriteSetPaintTxMode(w, 1);
+  PclXlWriter::WriteSetSourceTxMode(w, 1);
+  if (!settings.noPattern) {
+    const uint8_t gray[2] = {0x00, 0xFF};
+    PclXlWriter::WriteSetColorSpacePalette(w, 1, gray, 2);
+    PclXlWriter::WriteSetCursor(w, 0, 0);
+    PclXlWriter::WriteBeginRastPattern(w);
+    PclXlWriter::WriteReadRastPattern(w);
+    PclXlWriter::PutEmbeddedData(w, WatermarkShadingPattern(8), kWatermarkPatternBytes);
+    PclXlWriter::PutOperator(w, kEndRastPattern);
+    PclXlWriter::WriteSetBrushPattern(w);
+    PclXlWriter::WriteSetPaintTxMode(w, 1);
+    PclXlWriter::WriteSetSourceTxMode(w, 1);
+    PclXlWriter::WriteSetROP(w, 252);
+  }
+  const uint8_t* name = reinterpret_cast<const uint8_t*>(record.fontName.data());
+  const uint16_t nameLength = static_cast<uint16_t>(std::min<size_t>(record.fontName.size(), 0xFFFF));
+  PclXlWriter::WriteSetFont(w, name, nameLength,
+                            static_cast<float>(tab->resolution) * static_cast<float>(tab->fontSize) / 72.0f, 1);
+  const uint16_t n = static_cast<uint16_t>(std::min<size_t>(codes.size(), 256));
+  if (std::abs(x) <= kMaxCoordinate && std::abs(y) <= kMaxCoordinate) {
+    PclXlWriter::WriteSetCursor(w, static_cast<int16_t>(x), static_cast<int16_t>(y));
+    PclXlWriter::WriteText(w, codes.data(), n, xsp.data(), n, ysp.data(), n);
+  } else {
+    for (uint16_t i = 0; i < n; ++i) {
+      const bool visible = InBox(x, y, box) || InBox(x + xsp[i], y + ysp[i], box);
+      if (visible) {
+        if (std::abs(x) <= kMaxCoordinate && std::abs(y) <= kMaxCoordinate) {
+          PclXlWriter::WriteSetCursor(w, static_cast<int16_t>(x), static_cast<int16_t>(y));
+        }
+        PclXlWriter::WriteTextChar(w, codes[i], xsp[i]);
+      }
+      x += xsp[i];
+      y += ysp[i];
+    }
+  }
+  PclXlWriter::WriteRemoveFont(w, name, nameLength);
+  PclXlWriter::WriteSetCharShear(w);
+  PclXlWriter::WriteSetCharAngle(w, 0.0f);
+  PclXlWriter::PutOperator(w, kPopGS);
+  return 1;
 }

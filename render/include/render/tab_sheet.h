@@ -71,3 +71,19 @@ class CTabSetData {
 // A new CTabSetData, or null when memory is short.
 CTabSetData* CreateTabSetData(int32_t pdlType, int32_t reversed, int32_t orientation, int16_t resolution,
                               const TabRecord& record);
+
+struct PclXlWriter;
+
+// The tab-text settings of the private settings block.
+struct TabTextSettings {
+  int32_t textStyle = 0;      // 1 bold, 2 italic, 3 bold italic
+  bool noPattern = false;     // draw with the device's current brush
+};
+
+// Draws the tab's text from the outline soft font of the tab set's font,
+// inside the tab's text box, and removes the font afterwards. The glyph map
+// is the tab text's own (never the watermark's). 1 when the text was
+// written; 0 when nothing was, or only the soft font: empty text, characters
+// of 0x80 and above or a font file above 1,000,000 bytes (these take bitmap
+// fonts), or a GDI failure.
+int WriteTabText(PclXlWriter* writer, CTabSetData* tabSet, const TabTextSettings& settings, uint32_t* glyphMap);
