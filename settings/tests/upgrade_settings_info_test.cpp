@@ -3,6 +3,7 @@
 #include "settings/upgrade_settings_info.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
+#include "settings/devmode_converters.h"
+#include "settings/devmode_zlib.h"
 #include "settings/private_devmode.h"
 #include "test_root.h"
 #include "win32/windows.h"
@@ -56,6 +59,11 @@ std::vector<BYTE> Indices(std::initializer_list<DWORD> values) {
   for (DWORD v : values)
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
   return b;
+}
+
+void PutHeader(std::vector<BYTE>& block, DWORD version) {
+  const DWORD header[3] = {kJXStoredSize, kJXExpandedSignature, version};
+  std::memcpy(block.data(), header, sizeof header);
 }
 
 class UpgradeSettingsTest : public ::testing::Test {
@@ -194,6 +202,54 @@ TEST_F(UpgradeSettingsTest, SelectionsFollowTheirNames) {
   std::vector<BYTE> before = block;
   EXPECT_FALSE(info.RemapDevMode(printer, &dm, block.data()));
   EXPECT_EQ(block, before);
+}
+
+// An old block arriving in a merge is upgraded and its selections follow
+// their names; in a spooler-side conversion the replaced driver's lists are
+// saved first.
+TEST_F(UpgradeSettingsTest, UpgradedBlocksAreRemappedInTheMerge) {
+  std::vector<BYTE> old(kJXExpandedSize, 0);
+  PutHeader(old, 0x10029);
+  std::unique_ptr<IConvertOEMDevMode> converter(CreateDevModeConverter(old.data(), old.size()));
+  ASSERT_TRUE(converter);
+  old.resize(converter->MinimumSourceSize());
+  std::vector<BYTE> image(sizeof(DEVMODEW) + kJXStoredSize, 0), outImage(sizeof(DEVMODEW) + kJXStoredSize, 0);
+  for (auto* img : {&image, &outImage}) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(img->data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmDriverExtra = kJXStoredSize;
+    dm->dmPaperSize = DMPAPER_A4;
+    dm->dmDefaultSource = 2;
+  }
+  // The stored area of the old driver: header, then the zlib stream.
+  BYTE* area = image.data() + sizeof(DEVMODEW);
+  const DWORD header[3] = {kJXStoredSize, kJXPackedSignature, 0x10029};
+  std::memcpy(area, header, sizeof header);
+  uLongf streamSize = kJXStreamCapacity;
+  ASSERT_EQ(compress2(area + 12, &streamSize, old.data(), old.size(), Z_DEFAULT_COMPRESSION), Z_OK);
+  OEMDMPARAM p{};
+  p.cbSize = sizeof p;
+  p.hPrinter = printer;
+  p.hModule = printer;
+  p.pPublicDMIn = reinterpret_cast<DEVMODEW*>(image.data());
+  p.pPublicDMOut = reinterpret_cast<DEVMODEW*>(outImage.data());
+  p.pOEMDMIn = image.data() + sizeof(DEVMODEW);
+  p.pOEMDMOut = outImage.data() + sizeof(DEVMODEW);
+  p.cbBufSize = kJXStoredSize;
+
+  InstalledLists();
+  std::vector<BYTE> output(kJXExpandedSize, 0);
+  ASSERT_TRUE(ConvertOemPrivateDevMode(&p, output.data(), OEMDM_CONVERT, &spooler));
+  EXPECT_TRUE(JXPrivateDevMode(output.data(), output.size()).IsValid());
+  EXPECT_EQ(Get(u"PrinterDriverData", kUpgradeOEMDevModeComplete), Indices({0x10030}));
+  EXPECT_EQ(Get(kUpgradeInfoKey, u"SaveState"), Indices({0xFFFFFFFF}));
+  EXPECT_EQ(Get(kUpgradeInfoPreviousKey, u"TrayNames"), MultiSz({u"Tray 1", u"Tray 2"}));
+  EXPECT_EQ(p.pPublicDMOut->dmDefaultSource, 2);
+
+  SavedLists();
+  std::fill(output.begin(), output.end(), 0);
+  ASSERT_TRUE(ConvertOemPrivateDevMode(&p, output.data(), OEMDM_MERGE, &spooler));
+  EXPECT_EQ(p.pPublicDMOut->dmDefaultSource, 7);
 }
 
 TEST(UpgradeSettingsMapping, SourceValues) {
