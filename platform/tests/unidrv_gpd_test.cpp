@@ -71,7 +71,7 @@ TEST(UnidrvGpd, CommandsKeepCallbackIdsOrdersAndDecodedBytes) {
   ASSERT_TRUE(gpd);
   std::vector<DWORD> ids;
   for (const auto* c : gpd->CallbackCommands()) ids.push_back(*c->callbackId);
-  EXPECT_EQ(ids, (std::vector<DWORD>{1, 71, 70, 2, 2, 20, 20, 34, 35, 11, 11, 59}));
+  EXPECT_EQ(ids, (std::vector<DWORD>{1, 71, 70, 2, 2, 20, 20, 35, 34, 11, 11, 59}));
 
   const auto* start = gpd->FindCommand("CmdStartJob");
   ASSERT_TRUE(start);
@@ -85,7 +85,7 @@ TEST(UnidrvGpd, CommandsKeepCallbackIdsOrdersAndDecodedBytes) {
   const auto& landscape = gpd->FindFeature("Orientation")->FindOption("LANDSCAPE_CC270")->commands;
   ASSERT_EQ(landscape.size(), 1u);
   EXPECT_EQ(landscape[0].name, "CmdSelect");
-  EXPECT_EQ(landscape[0].order, "DOC_SETUP.6");
+  EXPECT_EQ(landscape[0].order, "PAGE_SETUP.6");
   EXPECT_EQ(landscape[0].feature, "Orientation");
   EXPECT_EQ(landscape[0].option, "LANDSCAPE_CC270");
 }

@@ -69,11 +69,14 @@ TEST_F(PluginUnderCore, AJobRunsThroughThePlugInsHooks) {
   ASSERT_TRUE(device->EndDoc(false));
   device.reset();
 
-  // The page the core drew left through the plug-in's WritePrinter.
+  // The page left through the plug-in's WritePrinter as its own PCL XL
+  // raster (BeginImage ... EndImage, then EndPage), not as the core's PNG.
   const std::string output = ReadAll(platform::CapturedPortOutput(u"LPT1:", job));
-  EXPECT_NE(output.find("\x89PNG\r\n\x1a\n"), std::string::npos);
   ASSERT_FALSE(output.empty());
-  EXPECT_EQ(output.back(), '\x0C');
+  EXPECT_EQ(output.find("\x89PNG\r\n\x1a\n"), std::string::npos);
+  EXPECT_NE(output.find('\xB0'), std::string::npos);
+  EXPECT_NE(output.find('\xB2'), std::string::npos);
+  EXPECT_EQ(output.back(), '\x44');
 }
 
 }  // namespace
