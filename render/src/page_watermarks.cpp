@@ -373,3 +373,131 @@ int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, Wa
   WriteWatermarkTextOperators(writer, out);
   return 1;
 }
+
+void LookupBitmapFontSlot(WatermarkBitmapCache* cache, float angle, int16_t orientation) {
+  if (!cache) return;
+  for (int32_t i = 0; i < 4; ++i) {
+    if (cache->angle[i] == angle && cache->orientation[i] == orientation) {
+      cache->hit = true;
+      cache->slot = i;
+      return;
+    }
+  }
+  cache->hit = false;
+  for (int32_t i = 0; i < 4; ++i) {
+    if (cache->angle[i] == 0.0f && cache->orientation[i] == 0) {
+      cache->angle[i] = angle;
+      cache->orientation[i] = orientation;
+      cache->slot = i;
+      return;
+    }
+  }
+}
+
+namespace {
+
+// Every character of the text goes into the slot's font, visible on this
+// sub-page or not: a later sub-page sharing the slot draws from it without
+// a download. The character definition is always closed.
+void DownloadBitmapChars(PclXlWriter* w, HDC dc, const std::string& slotName, const std::u16string& text) {
+  PclXlWriter::WriteBeginChar(w, reinterpret_cast<const uint8_t*>(slotName.data()),
+                              static_cast<uint16_t>(std::min<size_t>(slotName.size(), 0xFFFF)));
+  const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  for (size_t i = 0; i < text.size() && i < 256; ++i) {
+    GLYPHMETRICS gm{};
+    const DWORD size = GetGlyphOutlineW(dc, text[i], GGO_BITMAP, &gm, 0, nullptr, &identity);
+    if (size == GDI_ERROR || size > kMaxFontFile) break;
+    if (size == 0) continue;  // a blank has no bitmap
+    std::vector<uint8_t> bits(size, 0);
+    if (GetGlyphOutlineW(dc, text[i], GGO_BITMAP, &gm, size, bits.data(), &identity) == GDI_ERROR) break;
+    const int rowBytes = ((static_cast<int16_t>(gm.gmBlackBoxX) + 31) / 8) & ~3;
+    if (static_cast<uint64_t>(rowBytes) * gm.gmBlackBoxY > size) break;
+    if (!WriteBitmapChar(w, static_cast<int>(gm.gmBlackBoxX), static_cast<int>(gm.gmBlackBoxY),
+                         gm.gmptGlyphOrigin.x, gm.gmptGlyphOrigin.y, static_cast<uint16_t>(i), bits.data())) {
+      break;
+    }
+  }
+  PclXlWriter::PutOperator(w, 0x54);  // EndChar
+}
+
+}  // namespace
+
+int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, int16_t subPageOrientation,
+                         WatermarkBitmapCache* cache) {
+  if (!writer || !cache || q.text.empty()) return 0;
+  const std::u16string text = q.text.substr(0, kMaxWatermarkText);
+  const std::u16string face = q.faceName.substr(0, kMaxFaceName);
+  LOGFONTW lf{};
+  lf.lfHeight = -(static_cast<LONG>(q.sizePoints * static_cast<float>(q.resolution)) / 72);
+  lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(q.angle) * 10;
+  lf.lfWeight = (q.style == 1 || q.style == 3) ? 700 : 400;
+  lf.lfItalic = (q.style == 2 || q.style == 3) ? 1 : 0;
+  lf.lfCharSet = 1;
+  lf.lfOutPrecision = 4;
+  lf.lfPitchAndFamily = 0x17;
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  WatermarkGdi gdi;
+  gdi.dc = CreateCompatibleDC(nullptr);
+  if (!gdi.dc) return 0;
+  gdi.font = CreateFontIndirectW(&lf);
+  if (!gdi.font) return 0;
+  gdi.old = SelectObject(gdi.dc, gdi.font);
+  if (!gdi.old) return 0;
+  std::string faceAnsi;
+  if (!Ansi(face, &faceAnsi)) return 0;
+
+  WatermarkFontRecord record;
+  record.glyphCount = static_cast<int32_t>(std::min<size_t>(text.size(), 256));
+  record.fontName = faceAnsi + "JX_WM";
+  LookupBitmapFontSlot(cache, q.angle, subPageOrientation);
+  const std::string slotName = record.fontName + " " + std::to_string(cache->slot);
+  if (!cache->hit) {
+    WriteBitmapFontHeader(record, writer, cache->slot, static_cast<uint16_t>(q.resolution));
+    DownloadBitmapChars(writer, gdi.dc, slotName, text);
+  } else if (q.downloadAgain) {
+    DownloadBitmapChars(writer, gdi.dc, slotName, text);
+  }
+
+  WatermarkTextOutput out;
+  float angle = q.angle;
+  while (angle > 360.0f) angle -= 360.0f;
+  const double t = angle * M_PI / 180.0;
+  for (size_t i = 0; i < text.size() && i < 256; ++i) {
+    INT w = 0;
+    SIZE cell{};
+    if (!GetCharWidth32W(gdi.dc, text[i], text[i], &w) || !GetTextExtentPoint32W(gdi.dc, reinterpret_cast<LPCWSTR>(&text[i]), 1, &cell)) {
+      return 0;
+    }
+    out.codes.push_back(static_cast<uint16_t>(i));
+    out.xAdvance.push_back(static_cast<int16_t>(std::cos(t) * w));
+    out.yAdvance.push_back(static_cast<int16_t>(-static_cast<int32_t>(std::sin(t) * w)));
+    out.cellX.push_back(static_cast<int32_t>(std::cos(t) * cell.cy));
+    out.cellY.push_back(-static_cast<int32_t>(std::sin(t) * cell.cy));
+  }
+  SIZE extent{};
+  if (!GetTextExtentPoint32W(gdi.dc, reinterpret_cast<LPCWSTR>(text.data()), static_cast<int>(text.size()),
+                             &extent)) {
+    return 0;
+  }
+  const int32_t halfX = extent.cx / 2, halfY = extent.cy / 2;
+  const double r = std::hypot(halfX, halfY);
+  const double p = halfX == 0 ? 0.0 : std::atan(static_cast<double>(halfY) / halfX);
+  const double d1 = angle == 0 ? 1 : 2;
+  const double d2 = (angle != 0 && q.pagesPerSheet == 1) ? 6 : 2;
+  const int32_t cx0 = q.subPage[0] + (q.subPage[2] - q.subPage[0]) / 2 + q.referenceX;
+  const int32_t cy0 = q.subPage[1] + (q.subPage[3] - q.subPage[1]) / 2 + q.referenceY;
+  out.x = cx0 - static_cast<int32_t>(std::cos(t + p / d1) * r);
+  out.y = cy0 + static_cast<int32_t>(std::sin(t + p / d2) * r);
+  out.bitmap = true;
+  out.grayscale = q.grayscale;
+  out.color = q.color;
+  out.shading = q.shading;
+  std::copy(q.clip, q.clip + 4, out.clip);
+  std::copy(q.subPage, q.subPage + 4, out.subPage);
+  out.angle = angle;
+  out.fontName = slotName;
+  out.charSize = static_cast<float>(q.resolution) * q.sizePoints / 72.0f;
+  out.symbolSet = 2;
+  WriteWatermarkTextOperators(writer, out);
+  return 1;
+}

@@ -108,3 +108,25 @@ struct WatermarkDrawRequest {
 // text is empty, holds characters of 0x80 and above or the font file is
 // above 1,000,000 bytes (these take bitmap fonts), or GDI fails.
 int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& request, WatermarkFontState* state);
+
+// The job's bitmap fonts of watermark text, one per angle and cell
+// orientation (kept in the render PDEV). A slot of angle 0 and orientation
+// 0 is free.
+struct WatermarkBitmapCache {
+  float angle[4] = {};
+  int16_t orientation[4] = {};
+  bool hit = false;
+  int32_t slot = 0;  // the slot in use
+};
+
+// Finds or takes the slot of the angle and orientation: a match is a hit;
+// otherwise the first free slot, or, when all are taken, the slot in use
+// (its font is replaced).
+void LookupBitmapFontSlot(WatermarkBitmapCache* cache, float angle, int16_t orientation);
+
+// Draws the watermark from a bitmap soft font of its rotated GDI font, for
+// texts that outlines cannot carry. On a cache miss the slot's font is
+// written with every character of the text; a page-number text sends its
+// characters again into the slot. 1 when the text was written.
+int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& request, int16_t subPageOrientation,
+                         WatermarkBitmapCache* cache);
