@@ -9,6 +9,7 @@
 #include "foundation/watermark_tokens.h"
 #include "render/pclxl_writer.h"
 #include "render/soft_font.h"
+#include "render/watermark_stamp.h"
 #include "win32/gdi.h"
 #include "win32/strings.h"
 
@@ -114,6 +115,21 @@ int32_t GetPagesPerSheet(int32_t nupCode) {
     case 7: return 16;
     default: return 1;
   }
+}
+
+int32_t WatermarkPagesPerSheet(int32_t nupCode, bool booklet, bool simplex, bool manualDuplex,
+                               bool mediaForcesManualDuplex) {
+  if (booklet && simplex && !manualDuplex && !mediaForcesManualDuplex) return 1;
+  return GetPagesPerSheet(nupCode);
+}
+
+float WatermarkFontSizePoints(int32_t fontSize, int32_t n, int32_t pw, int32_t ph, int32_t sw, int32_t sh,
+                              int32_t scalePercent, bool fitToPaperScaling, int32_t fitToPaperScalePercent) {
+  float size = static_cast<float>(fontSize);
+  if (n != 1) size *= WatermarkSizeFactor(n, pw, ph, sw, sh);
+  const float scale = static_cast<float>(fitToPaperScaling ? fitToPaperScalePercent : scalePercent) / 100.0f;
+  if (scale != 1.0f) size *= scale;
+  return size;
 }
 
 void WriteWatermarkTextOperators(PclXlWriter* w, const WatermarkTextOutput& t) {

@@ -142,4 +142,31 @@ TEST(WatermarkText, ShadingPatternsAndPalettes) {
   for (const auto& c : codes) EXPECT_EQ(GetPagesPerSheet(c[0]), c[1]) << c[0];
 }
 
+TEST(WatermarkText, SizeAndPagesPerSheetOfTheCell) {
+  // Booklets on a simplex device without manual duplex print one page a sheet.
+  EXPECT_EQ(WatermarkPagesPerSheet(3, true, true, false, false), 1);
+  EXPECT_EQ(WatermarkPagesPerSheet(3, true, false, false, false), 4);
+  EXPECT_EQ(WatermarkPagesPerSheet(3, true, true, true, false), 4);
+  EXPECT_EQ(WatermarkPagesPerSheet(3, true, true, false, true), 4);
+  EXPECT_EQ(WatermarkPagesPerSheet(3, false, true, false, false), 4);
+
+  struct Case {
+    int32_t n, scale;
+    bool fit;
+    int32_t fitScale;
+    float expected;
+  };
+  // 4-up Letter: ((2450 + 200) / 5100 - 0.04 + (3200 + 200) / 6600 - 0.04) / 2 = 0.4773797.
+  const Case cases[] = {
+      {1, 100, false, 0, 72.0f},         {1, 50, false, 0, 36.0f},
+      {1, 50, true, 200, 144.0f},        {4, 100, false, 0, 72.0f * 0.4773797f},
+      {4, 50, false, 0, 36.0f * 0.4773797f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(WatermarkFontSizePoints(72, c.n, 4900, 6400, 5100, 6600, c.scale, c.fit, c.fitScale), c.expected,
+                1e-3)
+        << c.n << " " << c.scale;
+  }
+}
+
 }  // namespace

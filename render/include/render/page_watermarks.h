@@ -54,6 +54,17 @@ uint8_t WatermarkPalette(int32_t color, bool grayscale, std::vector<uint8_t>* pa
 // Pages per sheet of the n-up code.
 int32_t GetPagesPerSheet(int32_t nupCode);
 
+// Pages per sheet of a watermark: the n-up code's, but 1 for a booklet on a
+// simplex device printed without manual duplex.
+int32_t WatermarkPagesPerSheet(int32_t nupCode, bool booklet, bool simplex, bool manualDuplex,
+                               bool mediaForcesManualDuplex);
+
+// The watermark's size in points on its cell: the n-up size factor, then the
+// document scale (or the fit-to-paper scale while that applies).
+float WatermarkFontSizePoints(int32_t fontSize, int32_t pagesPerSheet, int32_t printableWidth,
+                              int32_t printableHeight, int32_t sheetWidth, int32_t sheetHeight,
+                              int32_t scalePercent, bool fitToPaperScaling, int32_t fitToPaperScalePercent);
+
 // One watermark text ready to be drawn.
 struct WatermarkTextOutput {
   bool bitmap = false;          // drawn from a bitmap soft font
