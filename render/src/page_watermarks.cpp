@@ -334,10 +334,12 @@ int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, Wa
   record.fontName = faceAnsi + "JX_WM";
 
   if (!state->outlineDownloaded) {
-    if (WriteTrueTypeFontHeader(writer, font, size, record, record.fontName)) {
-      BuildGlyphMap(font, size, &record);
-      DownloadWatermarkGlyphs(writer, face, q.text, font, size, &record);
-    }
+    // A font whose tables do not fit a soft-font header is not on the
+    // device: text in its glyph codes would print wrong, so nothing is
+    // drawn here and the caller draws from bitmaps.
+    if (!WriteTrueTypeFontHeader(writer, font, size, record, record.fontName)) return 0;
+    BuildGlyphMap(font, size, &record);
+    DownloadWatermarkGlyphs(writer, face, q.text, font, size, &record);
     std::memcpy(state->glyphMap, record.glyphMap, sizeof state->glyphMap);
     state->outlineDownloaded = true;
   }

@@ -117,7 +117,8 @@ struct WatermarkDrawRequest {
 // Draws the watermark from the outline soft font of its TrueType font: 1
 // when the text was written; 0 when nothing was, or only the soft font: the
 // text is empty, holds characters of 0x80 and above or the font file is
-// above 1,000,000 bytes (these take bitmap fonts), or GDI fails.
+// above 1,000,000 bytes, or its tables do not fit a soft-font header (these
+// take bitmap fonts), or GDI fails.
 int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& request, WatermarkFontState* state);
 
 // The job's bitmap fonts of watermark text, one per angle and cell
