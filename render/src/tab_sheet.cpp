@@ -172,10 +172,11 @@ int WriteTabText(PclXlWriter* w, CTabSetData* tab, const TabTextSettings& settin
       tab->tabText.size() > glyphs ? 256 : static_cast<int32_t>(std::min<uint32_t>(glyphs, 256));
   record.fontName = faceAnsi + "JX_TabText";
   // Every tab sheet sends its font again; it is removed after the text.
-  if (WriteTrueTypeFontHeader(w, file.data(), size, record, record.fontName)) {
-    BuildGlyphMap(file.data(), size, &record);
-    DownloadTabTextGlyphs(w, file.data(), size, &record, face, tab->tabText);
-  }
+  // Without the font on the device the glyph codes would print wrong; such
+  // a font is left to bitmap fonts.
+  if (!WriteTrueTypeFontHeader(w, file.data(), size, record, record.fontName)) return 0;
+  BuildGlyphMap(file.data(), size, &record);
+  DownloadTabTextGlyphs(w, file.data(), size, &record, face, tab->tabText);
   std::memcpy(glyphMap, record.glyphMap, sizeof record.glyphMap);
 
   double box[4] = {};

@@ -84,6 +84,6 @@ struct TabTextSettings {
 // inside the tab's text box, and removes the font afterwards. The glyph map
 // is the tab text's own (never the watermark's). 1 when the text was
 // written; 0 when nothing was, or only the soft font: empty text, characters
-// of 0x80 and above or a font file above 1,000,000 bytes (these take bitmap
-// fonts), or a GDI failure.
+// of 0x80 and above, a font file above 1,000,000 bytes or font tables that
+// do not fit a soft-font header (these take bitmap fonts), or a GDI failure.
 int WriteTabText(PclXlWriter* writer, CTabSetData* tabSet, const TabTextSettings& settings, uint32_t* glyphMap);
