@@ -1,11 +1,17 @@
 #include "settings/oem_devmode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "foundation/access_control.h"
 #include "foundation/environment.h"
+#include "foundation/kaly_print_driver.h"
+#include "foundation/printer_port.h"
+#include "foundation/user_printer_settings.h"
+#include "win32/registry.h"
 #include "settings/devmode_zlib.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
@@ -81,6 +87,84 @@ bool ValidRecord(DWORD mode, const OEMDMPARAM* param) {
   return true;
 }
 
+constexpr DWORD kAppNameRemembered = 0x40000000;
+
+std::string ReadUserPrinterAppName(HANDLE printer) {
+  DWORD disposition = 0;
+  HKEY key = OpenUserPrinterKey(printer, false, &disposition, nullptr);
+  if (!key) return {};
+  char buffer[260] = {};
+  DWORD type = 0, size = sizeof buffer - 1;
+  std::string name;
+  if (RegQueryValueExA(key, "AppName", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
+      type == REG_BINARY)
+    name.assign(buffer, strnlen(buffer, size));
+  RegCloseKey(key);
+  return name;
+}
+
+void WriteUserPrinterAppName(HANDLE printer, const std::string& name) {
+  DWORD disposition = 0;
+  HKEY key = OpenUserPrinterKey(printer, true, &disposition, nullptr);
+  if (!key) return;
+  RegSetValueExA(key, "AppName", 0, REG_BINARY, reinterpret_cast<const BYTE*>(name.c_str()),
+                 static_cast<DWORD>(name.size() + 1));
+  RegCloseKey(key);
+}
+
+// Who prints from which application: the host's flags, its name and, for
+// spooler-side processing, the name remembered from the application process.
+void RecordHostApplication(HANDLE printer, JXBlock& out, const JXConstBlock& input, JXDevModeSettings* settings,
+                           bool remote) {
+  CVorlaAppFlags* app = settings->AppFlags();
+  if (!app) return;
+  out.SetU32(JXOffset::AppCompatFlags, app->GetAppFlags());
+  if (settings->InServiceProcess()) {
+    if (input.U32(JXOffset::Version) == kJXPrivateDevModeVersion && input.AnsiText(JXOffset::HostProcessName, 15).empty()) {
+      const std::string name = ReadUserPrinterAppName(printer);
+      if (!name.empty() && (app->GetAppFlagsForName(name.c_str()) & kAppNameRemembered))
+        out.SetAnsiText(JXOffset::HostProcessName, 15, name.substr(0, 14));
+    }
+  } else {
+    // The process name in lower case; the 64-bit printing bridge names none.
+    std::string name = app->hostBaseName;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "splwow64.exe") name.clear();
+    out.SetAnsiText(JXOffset::HostProcessName, 15, name.substr(0, 14));
+    if (!name.empty() && name.size() <= 14 && (out.U32(JXOffset::AppCompatFlags) & kAppNameRemembered))
+      WriteUserPrinterAppName(printer, name);
+    out.SetText(JXOffset::HostApplicationPath, 260, app->hostPath.substr(0, 259));
+    out.Fill(7292, 64, 0);
+    out.SetText(7292, 32, app->description.substr(0, 31));
+  }
+  out.SetU32(4176, remote ? 1 : 0);
+}
+
+void WriteJobCount(HKEY key, const char* text) {
+  BYTE bytes[5] = {};
+  std::memcpy(bytes, text, std::min<size_t>(std::strlen(text), 4));
+  RegSetValueExA(key, "iJobCount", 0, REG_SZ, bytes, sizeof bytes);
+}
+
+// The per-user job counter starts at 1 for a user new to the queue, who is
+// then recorded for the queue.
+void InitJobCounter(HANDLE printer, JXBlock& out, bool remote) {
+  DWORD disposition = 0;
+  HKEY key = OpenUserPrinterKey(printer, true, &disposition, nullptr);
+  if (!key) return;
+  if (disposition == REG_CREATED_NEW_KEY) {
+    WriteJobCount(key, "1");
+    out.SetU32(4172, 1);
+    if (!remote && !IsClientPortQueue(printer) && !IsClusterNode() && !IsClusterPrinter(printer)) RegisterUserSid(printer);
+  } else {
+    char buffer[16] = {};
+    DWORD type = 0, size = sizeof buffer - 1;
+    if (RegQueryValueExA(key, "iJobCount", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
+      WriteJobCount(key, "1");
+  }
+  RegCloseKey(key);
+}
+
 }  // namespace
 
 BOOL GetOemInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
@@ -137,7 +221,7 @@ BOOL HandleOemDevMode(DWORD mode, OEMDMPARAM* param, BOOL passThrough, JXDevMode
   }
 }
 
-void CompleteMergedPrivateDevMode(DWORD /*mode*/, const OEMDMPARAM* param, BYTE* block, JXDevModeSettings* settings) {
+void CompleteMergedPrivateDevMode(DWORD mode, const OEMDMPARAM* param, BYTE* block, JXDevModeSettings* settings) {
   if (!param || !block) return;
   JXDevModeSettings fallback;
   if (!settings) settings = &fallback;
@@ -180,7 +264,7 @@ void CompleteMergedPrivateDevMode(DWORD /*mode*/, const OEMDMPARAM* param, BYTE*
       out.SetText(JXOffset::JobUserText, 256, user.substr(0, 254));
     }
   }
-  out.SetU32(4176, remote ? 1 : 0);
+  RecordHostApplication(param->hPrinter, out, input, settings, remote);
 
   // Combined media: a source above 1000 names the media of a combined tray.
   if (param->hPrinter && param->pPublicDMIn) {
@@ -197,4 +281,5 @@ void CompleteMergedPrivateDevMode(DWORD /*mode*/, const OEMDMPARAM* param, BYTE*
     }
   }
   ReducePrintResolution(param, input);
+  if (mode == OEMDM_MERGE && param->hPrinter) InitJobCounter(param->hPrinter, out, remote);
 }

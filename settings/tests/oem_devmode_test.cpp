@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/user_printer_settings.h"
+#include "foundation/vorla_app_flags.h"
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "settings/devmode_zlib.h"
 #include "settings/private_devmode.h"
 #include "test_root.h"
+#include "win32/registry.h"
 #include "win32/windows.h"
 
 namespace {
@@ -402,6 +405,71 @@ TEST_F(PrivateDevModeTest, LargePageHalvesTheResolution) {
   std::vector<BYTE> merged = Expand(out.area());
   ASSERT_EQ(merged.size(), kJXExpandedSize);
   EXPECT_EQ(U32(merged, 8764), 1u);
+}
+
+class HostSettings : public JXDevModeSettings {
+ public:
+  HostSettings(const std::u16string& path, bool service) : flags_(path), service_(service) {}
+  CVorlaAppFlags* AppFlags() override { return &flags_; }
+  bool InServiceProcess() override { return service_; }
+
+ private:
+  CVorlaAppFlags flags_;
+  bool service_;
+};
+
+std::vector<BYTE> UserPrinterValue(HANDLE printer, const char* name) {
+  DWORD disposition = 0;
+  HKEY key = OpenUserPrinterKey(printer, false, &disposition, nullptr);
+  if (!key) return {};
+  BYTE buffer[64];
+  DWORD type = 0, size = sizeof buffer;
+  std::vector<BYTE> value;
+  if (RegQueryValueExA(key, name, nullptr, &type, buffer, &size) == ERROR_SUCCESS) value.assign(buffer, buffer + size);
+  RegCloseKey(key);
+  return value;
+}
+
+TEST_F(PrivateDevModeTest, MergeRecordsHostApplicationAndStartsJobCounter) {
+  DevModeImage in, out;
+  std::vector<BYTE> source = DefaultBlock(in);
+  PackWithPython(source, source.size(), 0x10030, in.area());
+  const std::u16string guid = u"{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+  ASSERT_EQ(SetPrinterDataExW(queue.handle, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(guid.c_str())), DWORD((guid.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  OEMDMPARAM p = Param(in, out);
+  HostSettings application(u"C:\\Program Files\\Mail\\OUTLOOK.EXE", false);
+  ASSERT_TRUE(HandleOemDevMode(OEMDM_MERGE, &p, FALSE, &application));
+  std::vector<BYTE> merged = Expand(out.area());
+  ASSERT_EQ(merged.size(), kJXExpandedSize);
+  JXConstBlock m(merged.data(), merged.size());
+  EXPECT_EQ(m.AnsiText(JXOffset::HostProcessName, 15), "outlook.exe");
+  EXPECT_EQ(m.Text(JXOffset::HostApplicationPath, 260), u"C:\\Program Files\\Mail\\OUTLOOK.EXE");
+  EXPECT_EQ(UserPrinterValue(queue.handle, "AppName"), std::vector<BYTE>({'o', 'u', 't', 'l', 'o', 'o', 'k', '.', 'e', 'x', 'e', 0}));
+  // The key already made for the name gets its missing counter.
+  EXPECT_EQ(UserPrinterValue(queue.handle, "iJobCount"), std::vector<BYTE>({'1', 0, 0, 0, 0}));
+
+  // The spooler side takes the remembered name when the block has none.
+  HostSettings spooler(u"C:\\Windows\\System32\\spoolsv.exe", true);
+  ASSERT_TRUE(HandleOemDevMode(OEMDM_CONVERT, &p, FALSE, &spooler));
+  merged = Expand(out.area());
+  EXPECT_EQ(JXConstBlock(merged.data(), merged.size()).AnsiText(JXOffset::HostProcessName, 15), "outlook.exe");
+
+  // A host name of 15 or more characters is cut to 14. A user new to the
+  // queue (a fresh per-user key) starts at job 1.
+  const std::u16string other = u"{6B29FC40-CA47-1067-B31D-00DD010662DB}";
+  ASSERT_EQ(SetPrinterDataExW(queue.handle, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(other.c_str())), DWORD((other.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  HostSettings longName(u"C:\\Tools\\averyverylongname.exe", false);
+  ASSERT_TRUE(HandleOemDevMode(OEMDM_MERGE, &p, FALSE, &longName));
+  merged = Expand(out.area());
+  JXConstBlock fresh(merged.data(), merged.size());
+  EXPECT_EQ(fresh.AnsiText(JXOffset::HostProcessName, 15), "averyverylongn");
+  EXPECT_EQ(fresh.U32(4172), 1u);
+  EXPECT_EQ(UserPrinterValue(queue.handle, "iJobCount"), std::vector<BYTE>({'1', 0, 0, 0, 0}));
+  EXPECT_TRUE(UserPrinterValue(queue.handle, "AppName").empty());
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+#include "foundation/vorla_app_flags.h"
 
 #include "settings/private_devmode.h"
 #include "win32/base.h"
@@ -18,8 +21,16 @@
 class JXDevModeSettings {
  public:
   virtual ~JXDevModeSettings() = default;
+  // The host-application object, created on first use and kept.
+  virtual CVorlaAppFlags* AppFlags() {
+    if (!appFlags_) appFlags_ = std::make_unique<CVorlaAppFlags>();
+    return appFlags_.get();
+  }
   // True in the spooler or the print isolation host.
-  virtual bool InServiceProcess() { return false; }
+  virtual bool InServiceProcess() {
+    CVorlaAppFlags* flags = AppFlags();
+    return flags && (flags->IsSpoolerProcess() || flags->IsPrintIsolationHost());
+  }
   // The queue's dynamic render type (2 = monochrome); 0 when unknown.
   virtual DWORD DynamicRenderType(HANDLE /*printer*/) { return 0; }
   // Whether grey-scale printing is forced for the queue.
@@ -30,6 +41,9 @@ class JXDevModeSettings {
   virtual bool IsRemotePrinterConnection(HANDLE /*printer*/) { return false; }
 
   bool monochromeDevice = false;
+
+ private:
+  std::unique_ptr<CVorlaAppFlags> appFlags_;
 };
 
 // Writes the defaults of the current layout into `block` (22700 bytes),
