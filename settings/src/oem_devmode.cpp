@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/access_control.h"
 #include "foundation/environment.h"
+#include "foundation/job_names.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
 #include "foundation/user_printer_settings.h"
@@ -282,4 +285,66 @@ void CompleteMergedPrivateDevMode(DWORD mode, const OEMDMPARAM* param, BYTE* blo
   }
   ReducePrintResolution(param, input);
   if (mode == OEMDM_MERGE && param->hPrinter) InitJobCounter(param->hPrinter, out, remote);
+}
+
+BOOL FillJobStorageRequest(HANDLE printer, BYTE* block, JXJobStorageRequest* request) {
+  if (!request) return FALSE;
+  if (!block) return TRUE;
+  JXBlock b(block, kJXExpandedSize);
+  // The device panel shows only what its encoding can.
+  char16_t user[257] = {};
+  const std::u16string current = b.Text(JXOffset::JobStorageUserName, 257);
+  std::copy_n(current.c_str(), std::min<size_t>(current.size(), 256), user);
+  ReplaceUndisplayableChars(user, u"UTF8");
+  b.SetText(JXOffset::JobStorageUserName, 257, user[0] ? std::u16string(user) : std::u16string(u"UNTITLED"));
+
+  // Whether the job-storage prompt is shown; on by default.
+  BYTE show = 1;
+  DWORD disposition = 0;
+  if (HKEY key = OpenUserPrinterKey(printer, true, &disposition, nullptr)) {
+    BYTE value[16] = {};
+    DWORD type = 0, size = sizeof value;
+    if (RegQueryValueExW(key, u"ShowJobStorageDlg", nullptr, &type, value, &size) == ERROR_SUCCESS && size > 0) {
+      show = value[0];
+    } else {
+      RegSetValueExW(key, u"ShowJobStorageDlg", 0, REG_BINARY, &show, 1);
+    }
+    RegCloseKey(key);
+  }
+
+  const bool storage = b.U32(JXOffset::JobStorage) != 0 && b.U32(JXOffset::JobRetentionMode) != 0;
+  if (storage && b.U32(4168) != 0 && b.U32(4148) == 0) {
+    if (HKEY key = OpenUserPrinterKey(printer, false, &disposition, nullptr)) {
+      char text[16] = {};
+      DWORD type = 0, size = sizeof text - 1;
+      long n = 0;
+      if (RegQueryValueExA(key, "iJobCount", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS)
+        n = std::strtol(text, nullptr, 10);
+      request->autoNumbering = static_cast<BOOL>(b.U32(4168));
+      request->jobNumber = static_cast<DWORD>(n);
+      if (b.U32(4156) == 0) {
+        // The counter runs 1 to 99 and then starts again.
+        const int next = (n + 1 > 99 || n + 1 < 1) ? 1 : static_cast<int>(n + 1);
+        char text2[24];
+        std::snprintf(text2, sizeof text2, "%d", next);
+        WriteJobCount(key, text2);
+      }
+      RegCloseKey(key);
+    }
+  }
+  if (storage && show != 0) {
+    request->showPrompt = TRUE;
+    request->customName = b.U32(4148);
+    request->userFixed = b.U32(4144);
+    request->userName = b.Text(JXOffset::JobStorageUserName, 257).substr(0, 16);
+    request->jobName = b.Text(JXOffset::JobName, 257).substr(0, 16);
+    if (b.U32(4156) != 0) {
+      request->nameConflict = TRUE;
+      const DWORD choice = b.U32(4164);
+      if (choice == 0 || choice == 1) request->conflictChoice = choice;
+    }
+  } else {
+    request->showPrompt = FALSE;
+  }
+  return TRUE;
 }

@@ -473,3 +473,44 @@ TEST_F(PrivateDevModeTest, MergeRecordsHostApplicationAndStartsJobCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrivateDevModeTest, JobStorageCounterWrapsAfter99) {
+  const std::u16string guid = u"{6B29FC40-CA47-1067-B31D-00DD010662DC}";
+  ASSERT_EQ(SetPrinterDataExW(queue.handle, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(guid.c_str())), DWORD((guid.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  DevModeImage in;
+  std::vector<BYTE> block = DefaultBlock(in);
+  JXBlock b(block.data(), block.size());
+  b.SetU32(JXOffset::JobStorage, 1);
+  b.SetU32(JXOffset::JobRetentionMode, 2);
+  b.SetU32(4168, 1);  // automatic numbering
+  b.SetText(JXOffset::JobStorageUserName, 257, u"");
+  b.SetText(JXOffset::JobName, 257, u"Quarterly report of the north region");
+  DWORD disposition = 0;
+  HKEY key = OpenUserPrinterKey(queue.handle, true, &disposition, nullptr);
+  ASSERT_NE(key, nullptr);
+  const BYTE start[5] = {'9', '8', 0, 0, 0};
+  ASSERT_EQ(RegSetValueExA(key, "iJobCount", 0, REG_SZ, start, 5), LSTATUS(ERROR_SUCCESS));
+  RegCloseKey(key);
+  struct Step {
+    DWORD number;
+    std::vector<BYTE> stored;
+  } steps[] = {{98, {'9', '9', 0, 0, 0}}, {99, {'1', 0, 0, 0, 0}}, {1, {'2', 0, 0, 0, 0}}};
+  for (const Step& s : steps) {
+    JXJobStorageRequest request;
+    ASSERT_TRUE(FillJobStorageRequest(queue.handle, block.data(), &request));
+    EXPECT_EQ(request.jobNumber, s.number);
+    EXPECT_TRUE(request.autoNumbering);
+    EXPECT_EQ(UserPrinterValue(queue.handle, "iJobCount"), s.stored);
+    // The prompt is on by default; names are cut for the panel.
+    EXPECT_TRUE(request.showPrompt);
+    EXPECT_EQ(request.userName, u"UNTITLED");
+    EXPECT_EQ(request.jobName, u"Quarterly report");
+  }
+  EXPECT_EQ(UserPrinterValue(queue.handle, "ShowJobStorageDlg"), std::vector<BYTE>({1}));
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 // incoming area into an outgoing one.
 #pragma once
 
+#include <string>
+
 #include "settings/devmode_merge.h"
 #include "win32/base.h"
 #include "win32/unidrv.h"
@@ -23,6 +25,23 @@ BOOL GetOemInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed);
 // convert and merge only copy the incoming area. An invalid record, or a block
 // that does not pack, gives FALSE and leaves pOEMDMOut untouched.
 BOOL HandleOemDevMode(DWORD mode, OEMDMPARAM* param, BOOL passThrough, JXDevModeSettings* settings = nullptr);
+
+// The job-storage part of a job set-up request.
+struct JXJobStorageRequest {
+  BOOL autoNumbering = FALSE;
+  DWORD jobNumber = 0;
+  BOOL showPrompt = FALSE;
+  DWORD customName = 0;
+  DWORD userFixed = 0;
+  std::u16string userName;  // at most 16 characters
+  std::u16string jobName;   // at most 16 characters
+  BOOL nameConflict = FALSE;
+  DWORD conflictChoice = 0;
+};
+
+// Takes the job-storage choices of `block` (22700 bytes) into `request` and
+// advances the per-user job counter (1 to 99). TRUE once a request is given.
+BOOL FillJobStorageRequest(HANDLE printer, BYTE* block, JXJobStorageRequest* request);
 
 // Refreshes who prints from where in a converted or merged `block` (the
 // user names, the remote-connection flag, combined media, the resolution a
