@@ -75,6 +75,26 @@ void DrawTestPage(HDC hdc, const std::u16string& queue) {
   MoveToEx(hdc, margin, height - margin * 2, nullptr);
   LineTo(hdc, width - margin, height - margin * 2);
 
+  // An image: a 64 x 64 colour gradient, stretched to two inches square.
+  const int side = 64;
+  std::vector<BYTE> bits(size_t(side) * side * 3);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      BYTE* px = &bits[(size_t(y) * side + x) * 3];
+      px[0] = BYTE(255 * y / (side - 1));          // blue
+      px[1] = BYTE(255 * (side - 1 - x) / (side - 1));  // green
+      px[2] = BYTE(255 * x / (side - 1));          // red
+    }
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = side;
+  bmi.bmiHeader.biHeight = -side;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  StretchDIBits(hdc, margin * 2, margin * 2 + dpi * 5 / 2, dpi * 2, dpi * 2, 0, 0, side, side, bits.data(), &bmi,
+                DIB_RGB_COLORS, SRCCOPY);
+
   SelectObject(hdc, oldFont);
   SelectObject(hdc, oldPen);
   SelectObject(hdc, oldBrush);
