@@ -1,0 +1,39 @@
+// Markers that other components of the driver package leave in the current
+// user's registry while they work on a job or a process, and small queue
+// switches the UI consults before it acts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "foundation/core_ui_helper.h"
+#include "win32/base.h"
+
+// The 16-byte job identifier of the tagged job record of an expanded private
+// block; the whole block is searched. With kAnyJobRequest any identifier is
+// accepted, any other request must equal the record's.
+extern const GUID kAnyJobRequest;
+bool FindJobGuidRecord(const BYTE* block, size_t size, const GUID& request, GUID* out);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+std::u16string BracedGuidText(const GUID& guid);
+// The braced job identifier of the block when it has one that is not all
+// zero, else the current process id in decimal.
+std::u16string ProcessMarkerId(const BYTE* block, size_t size);
+// HKEY_CURRENT_USER "Software\Morvane-Tessaly\JXProcID<id>".
+std::u16string ProcessMarkerKey(const BYTE* block, size_t size);
+
+bool IsVelmarProcessing(const BYTE* block, size_t size);
+bool IsConvertDevModeProcessing(const BYTE* block, size_t size);
+bool IsConvertDevModeProcessingForProcess();
+
+bool WriteRestrictedUserValue(const char16_t* subKey, const char16_t* valueName, const BYTE* data, DWORD size);
+// The binary per-user value of the queue, created as the single byte 01 when
+// missing; data is a new[] block.
+bool ReadUserPrinterBinary(HANDLE printer, const char16_t* valueName, BYTE** data, DWORD* size);
+bool GetPdlType(HANDLE printer, IJXCoreUIHelper* core, DWORD* type);
+bool IsBorderlessForm(const char16_t* formName);
+bool GetPrintProcessorEmfCaps(HANDLE printer, BYTE out[16]);
+bool PrintProcessorSupportsReverseOrder(HANDLE printer);
+// The job-storage fields of an expanded private block (22700 bytes).
+bool IsJobStorageActive(const BYTE* block, size_t size);
