@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/kaly_print_driver.h"
+#include "foundation/process_markers.h"
 #include "platform/text.h"
 #include "win32/spooler.h"
 #include "win32/system.h"
@@ -33,27 +34,6 @@ std::vector<char16_t> Prepared(size_t chars) {
   std::vector<char16_t> b(chars, u'\x01');
   b[chars - 1] = 0;
   return b;
-}
-
-constexpr BYTE kRecordTags[16] = {'I', 'P', 'A', 'C', 'D', 'R', 'W', 'D', 'S', 'G', 'A', 'T', 'C', 'A', 'P', 'I'};
-constexpr GUID kRecordHead = {0x46AB3B1B, 0x3487, 0x45E8, {0x81, 0xD4, 0xDF, 0x38, 0x13, 0x51, 0x3B, 0x4B}};
-constexpr GUID kRecordTail = {0xDD9A6900, 0x2685, 0x45F8, {0x89, 0x25, 0xEA, 0x39, 0xAA, 0x10, 0x78, 0xC8}};
-constexpr size_t kRecordSize = 64;
-
-void GuidBytes(const GUID& g, BYTE out[16]) {
-  for (int i = 0; i < 4; ++i) out[i] = BYTE(g.Data1 >> (8 * i));
-  out[4] = BYTE(g.Data2), out[5] = BYTE(g.Data2 >> 8);
-  out[6] = BYTE(g.Data3), out[7] = BYTE(g.Data3 >> 8);
-  std::memcpy(out + 8, g.Data4, 8);
-}
-
-GUID GuidFromBytes(const BYTE* b) {
-  GUID g{};
-  g.Data1 = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24;
-  g.Data2 = WORD(b[4] | b[5] << 8);
-  g.Data3 = WORD(b[6] | b[7] << 8);
-  std::memcpy(g.Data4, b + 8, 8);
-  return g;
 }
 
 char16_t* NewString(const char16_t* text) {
@@ -166,34 +146,13 @@ bool GetPrinterShortName(const char16_t* printerName, std::u16string& out) {
 // ---------------------------------------------------------------------------
 // Job identifier
 
-const GUID kAnyJobIdentifierRequest = {0x20DD6654, 0xBD23, 0x42AE, {0x91, 0x99, 0x2F, 0x3D, 0x77, 0xE1, 0xAC, 0x62}};
+const GUID kAnyJobIdentifierRequest = kAnyJobRequest;
 
 bool FindJobIdentifier(const BYTE* block, size_t size, const GUID& request, GUID* out) {
-  if (!block || !out || size < kRecordSize) return false;
-  BYTE head[16], tail[16], wanted[16];
-  GuidBytes(kRecordHead, head);
-  GuidBytes(kRecordTail, tail);
-  GuidBytes(request, wanted);
-  bool any = std::memcmp(&request, &kAnyJobIdentifierRequest, sizeof(GUID)) == 0;
-  for (size_t at = 0; at + kRecordSize <= size; ++at) {
-    const BYTE* r = block + at;
-    if (std::memcmp(r, kRecordTags, 16) != 0 || std::memcmp(r + 16, head, 16) != 0 ||
-        std::memcmp(r + 48, tail, 16) != 0)
-      continue;
-    if (!any && std::memcmp(r + 32, wanted, 16) != 0) continue;
-    *out = GuidFromBytes(r + 32);
-    return true;
-  }
-  return false;
+  return FindJobGuidRecord(block, size, request, out);
 }
 
-std::u16string GuidText(const GUID& g) {
-  char text[40];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(g.Data1),
-                unsigned(g.Data2), unsigned(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                g.Data4[5], g.Data4[6], g.Data4[7]);
-  return platform::FromUtf8(text);
-}
+std::u16string GuidText(const GUID& g) { return BracedGuidText(g); }
 
 std::u16string JobProcessPart(const BYTE* block, size_t size) {
   GUID id{};
