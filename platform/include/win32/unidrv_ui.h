@@ -109,6 +109,56 @@ class IPrintCoreHelper : public IUnknown {
                                                                 DWORD dwClsContext, REFIID riid, LPVOID* ppv) = 0;
 };
 
+// ---- Item and option flags ----
+#define OPTIF_COLLAPSE 0x00000001L
+#define OPTIF_HIDE 0x00000002L
+#define OPTIF_CALLBACK 0x00000004L
+#define OPTIF_CHANGED 0x00000008L
+#define OPTIF_CHANGEONCE 0x00000010L
+#define OPTIF_DISABLED 0x00000020L
+
+#define OPTPF_HIDE 0x01
+#define OPTPF_DISABLED 0x02
+#define OPTPF_ICONID_AS_HICON 0x04
+#define OPTPF_OVERLAY_WARNING_ICON 0x08
+#define OPTPF_OVERLAY_STOP_ICON 0x10
+#define OPTPF_OVERLAY_NO_ICON 0x20
+
+// ---- The sheet the core driver publishes to the UI plug-in ----
+typedef BOOL(APIENTRY* PFN_DrvGetDriverSetting)(PVOID pdriverobj, PCSTR Feature, PVOID pOutput, DWORD cbSize,
+                                                PDWORD pcbNeeded, PDWORD pdwOptionsReturned);
+typedef BOOL(APIENTRY* PFN_DrvUpgradeRegistrySetting)(HANDLE hPrinter, PCSTR pFeature, PCSTR pOption);
+typedef BOOL(APIENTRY* PFN_DrvUpdateUISetting)(PVOID pdriverobj, PVOID pOptItem, DWORD dwPreviousSelection,
+                                               DWORD dwMode);
+
+typedef struct _OEMUIPROCS {
+  PFN_DrvGetDriverSetting DrvGetDriverSetting;
+  PFN_DrvUpdateUISetting DrvUpdateUISetting;
+} OEMUIPROCS, *POEMUIPROCS;
+
+typedef struct _OEMUIOBJ {
+  DWORD cbSize;
+  POEMUIPROCS pOemUIProcs;
+} OEMUIOBJ, *POEMUIOBJ;
+
+typedef struct _OEMCUIPPARAM {
+  DWORD cbSize;
+  POEMUIOBJ poemuiobj;
+  HANDLE hPrinter;
+  PWSTR pPrinterName;
+  HANDLE hModule;
+  HANDLE hOEMHeap;
+  PDEVMODEW pPublicDM;
+  PVOID pOEMDM;
+  DWORD dwFlags;
+  POPTITEM pDrvOptItems;
+  DWORD cDrvOptItems;
+  POPTITEM pOEMOptItems;
+  DWORD cOEMOptItems;
+  PVOID pOEMUserData;
+  PVOID OEMCUIPCallback;
+} OEMCUIPPARAM, *POEMCUIPPARAM;
+
 namespace platform {
 
 // The core driver's helper over a description file. The option selections
