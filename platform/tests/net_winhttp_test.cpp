@@ -4,14 +4,14 @@
 #include <string>
 #include <thread>
 
-#include "net_test_server.h"
+#include "http_test_server.h"
 #include "win32/base.h"
 #include "win32/net.h"
 
 namespace {
 
-using nettest::Answer;
-using nettest::HttpServer;
+using httptest::Answer;
+using httptest::HttpServer;
 
 struct Result {
     BOOL ok = FALSE;
@@ -69,7 +69,7 @@ TEST(WinHttpClient, FetchesBodyStatusAndHeaders) {
     std::string big(200000, 'x');
     for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 26);
     std::string seenRequest;
-    HttpServer server([&](const nettest::HttpRequest& req) {
+    HttpServer server([&](const httptest::HttpRequest& req) {
         seenRequest = req.raw;
         if (req.path == "/DevMgmt/page.xml") return Answer(200, "<a>1</a>", "Content-Type: text/xml\r\n");
         if (req.path == "/big") return Answer(200, big);
@@ -93,7 +93,7 @@ TEST(WinHttpClient, FetchesBodyStatusAndHeaders) {
 }
 
 TEST(WinHttpClient, QueryHeadersNumbersTextAndBufferSizes) {
-    HttpServer server([](const nettest::HttpRequest&) {
+    HttpServer server([](const httptest::HttpRequest&) {
         return Answer(200, "hello", "Content-Type: text/plain\r\n");
     });
     HINTERNET session = WinHttpOpen(u"a", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
@@ -139,12 +139,12 @@ TEST(WinHttpClient, QueryHeadersNumbersTextAndBufferSizes) {
 
 TEST(WinHttpClient, FailuresGiveWindowsErrorCodes) {
     // Closed port.
-    Result closed = Get(nettest::ClosedPort(), u"/");
+    Result closed = Get(httptest::ClosedPort(), u"/");
     EXPECT_FALSE(closed.ok);
     EXPECT_EQ(closed.error, DWORD(ERROR_WINHTTP_CANNOT_CONNECT));
 
     // A server that accepts but never answers in time.
-    HttpServer slow([&](const nettest::HttpRequest&) {
+    HttpServer slow([&](const httptest::HttpRequest&) {
         for (int i = 0; i < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return Answer(200, "late");
     });
@@ -155,7 +155,7 @@ TEST(WinHttpClient, FailuresGiveWindowsErrorCodes) {
     EXPECT_EQ(late.error, DWORD(ERROR_WINHTTP_TIMEOUT));
 
     // An answer longer than the limit.
-    HttpServer big([](const nettest::HttpRequest& req) {
+    HttpServer big([](const httptest::HttpRequest& req) {
         if (req.path == "/nolength")  // no length announced: the limit stops the read
             return std::string("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") + std::string(5000, 'z');
         return Answer(200, std::string(5000, 'z'));
@@ -174,7 +174,7 @@ TEST(WinHttpClient, FailuresGiveWindowsErrorCodes) {
     }
 
     // A server that closes without answering.
-    HttpServer mute([](const nettest::HttpRequest&) { return std::string(); });
+    HttpServer mute([](const httptest::HttpRequest&) { return std::string(); });
     Result nothing = Get(mute.port(), u"/");
     EXPECT_FALSE(nothing.ok);
     EXPECT_EQ(nothing.error, DWORD(ERROR_WINHTTP_CONNECTION_ERROR));
@@ -182,7 +182,7 @@ TEST(WinHttpClient, FailuresGiveWindowsErrorCodes) {
 
 TEST(WinHttpClient, RedirectsKeepTheSchemeUnlessAllowed) {
     int port = 0;
-    HttpServer server([&](const nettest::HttpRequest& req) {
+    HttpServer server([&](const httptest::HttpRequest& req) {
         if (req.path == "/same") return Answer(302, "", "Location: /target\r\n");
         if (req.path == "/other")
             return Answer(302, "", "Location: https://127.0.0.1:" + std::to_string(port) + "/target\r\n");
@@ -213,7 +213,7 @@ TEST(WinHttpClient, RedirectsKeepTheSchemeUnlessAllowed) {
 TEST(WinHttpClient, Ipv6LiteralsAreBracketed) {
     // Nothing listens on this port of ::1; the failure must be a refused
     // connection, not an invalid or unresolved name.
-    int port = nettest::ClosedPort();
+    int port = httptest::ClosedPort();
     for (const char16_t* host : {u"::1", u"[::1]"}) {
         Result r = Get(host, port, u"/", [](HINTERNET, HINTERNET) {});
         EXPECT_FALSE(r.ok);

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "net_test_server.h"
+#include "http_test_server.h"
 #include "win32/base.h"
 #include "win32/net.h"
 
 namespace {
 
-using nettest::Answer;
-using nettest::HttpServer;
+using httptest::Answer;
+using httptest::HttpServer;
 
 std::string ReadAll(HINTERNET file) {
     std::string body;
@@ -34,7 +34,7 @@ DWORD Status(HINTERNET request) {
 TEST(WinInetClient, OpenUrlReadsTheAnswerInPieces) {
     std::string page(5000, 'p');
     int port = 0;
-    HttpServer server([&](const nettest::HttpRequest& req) {
+    HttpServer server([&](const httptest::HttpRequest& req) {
         if (req.path == "/page?x=1") return Answer(200, page);
         if (req.path == "/toHttps")
             return Answer(302, "", "Location: https://127.0.0.1:" + std::to_string(port) + "/page\r\n");
@@ -65,7 +65,7 @@ TEST(WinInetClient, OpenUrlReadsTheAnswerInPieces) {
     EXPECT_EQ(InternetOpenUrlW(session, u"ftp://127.0.0.1/x", nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INTERNET_UNRECOGNIZED_SCHEME));
     std::u16string closed = u"http://127.0.0.1:" + [] {
-        std::string p = std::to_string(nettest::ClosedPort());
+        std::string p = std::to_string(httptest::ClosedPort());
         return std::u16string(p.begin(), p.end());
     }() + u"/";
     EXPECT_EQ(InternetOpenUrlW(session, closed.c_str(), nullptr, 0, 0, 0), nullptr);
@@ -75,7 +75,7 @@ TEST(WinInetClient, OpenUrlReadsTheAnswerInPieces) {
 
 TEST(WinInetClient, PostWithHeaderAndBodyAndTextQueries) {
     std::string seen;
-    HttpServer server([&](const nettest::HttpRequest& req) {
+    HttpServer server([&](const httptest::HttpRequest& req) {
         seen = req.raw;
         return Answer(201, "made", "Content-Type: text/plain\r\n");
     });
@@ -112,7 +112,7 @@ TEST(WinInetClient, PostWithHeaderAndBodyAndTextQueries) {
 }
 
 TEST(WinInetClient, ReceiveTimeoutOption) {
-    HttpServer slow([](const nettest::HttpRequest&) {
+    HttpServer slow([](const httptest::HttpRequest&) {
         usleep(1500 * 1000);
         return Answer(200, "late");
     });

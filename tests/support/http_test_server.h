@@ -1,4 +1,4 @@
-// A small HTTP/1.1 server on 127.0.0.1 for the client tests. It answers each
+// A small HTTP/1.1 server on the loopback address for the tests of the HTTP client and the device pages. It answers each
 // connection from a handler (one request per connection, then closes) and
 // stops when destroyed.
 #pragma once
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace nettest {
+namespace httptest {
 
 struct HttpRequest {
     std::string method;
@@ -44,20 +44,34 @@ inline int ClosedPort() {
 
 class HttpServer {
 public:
-    explicit HttpServer(Handler handler) : handler_(std::move(handler)) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    // ipv6: listen on ::1 instead of 127.0.0.1 (ok() tells whether it could).
+    explicit HttpServer(Handler handler, bool ipv6 = false) : handler_(std::move(handler)) {
         int one = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(fd_, 16);
-        socklen_t len = sizeof addr;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        if (ipv6) {
+            fd_ = socket(AF_INET6, SOCK_STREAM, 0);
+            setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            sockaddr_in6 addr{};
+            addr.sin6_family = AF_INET6;
+            addr.sin6_addr = in6addr_loopback;
+            ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            socklen_t len = sizeof addr;
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+            port_ = ntohs(addr.sin6_port);
+        } else {
+            fd_ = socket(AF_INET, SOCK_STREAM, 0);
+            setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            socklen_t len = sizeof addr;
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+            port_ = ntohs(addr.sin_port);
+        }
+        ok_ = ok_ && listen(fd_, 16) == 0;
         thread_ = std::thread([this] { Run(); });
     }
+    bool ok() const { return ok_; }
     ~HttpServer() {
         stop_ = true;
         thread_.join();
@@ -106,10 +120,11 @@ private:
 
     Handler handler_;
     int fd_ = -1;
+    bool ok_ = false;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
     std::thread thread_;
 };
 
-}  // namespace nettest
+}  // namespace httptest
