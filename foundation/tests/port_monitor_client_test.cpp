@@ -56,9 +56,14 @@ class MonitorPeer {
   }
   ~MonitorPeer() {
     stop_ = true;
-    HANDLE h = CreateFileW(monitor_message::kPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    // Wake the server from its wait for a client; it may be between two
+    // instances, so knock until it has left its loop.
+    while (!done_) {
+      HANDLE h = CreateFileW(monitor_message::kPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     thread_.join();
   }
   std::vector<std::vector<BYTE>> received() {
@@ -72,6 +77,10 @@ class MonitorPeer {
 
  private:
   void Serve() {
+    struct Done {
+      std::atomic<bool>& flag;
+      ~Done() { flag = true; }
+    } done{done_};
     while (!stop_) {
       HANDLE pipe = CreateNamedPipeW(monitor_message::kPipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
                                      PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
@@ -118,6 +127,7 @@ class MonitorPeer {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> listening_{false};
+  std::atomic<bool> done_{false};
   std::mutex mu_;
   std::vector<std::vector<BYTE>> received_;
   std::vector<ULONG> clients_;

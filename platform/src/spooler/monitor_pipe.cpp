@@ -149,6 +149,7 @@ std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_
 struct PackageMonitorServer::Impl {
   std::atomic<bool> stop{false};
   std::atomic<bool> ready{false};
+  std::atomic<bool> done{false};
   std::string root;
   std::thread thread;
 
@@ -197,15 +198,22 @@ struct PackageMonitorServer::Impl {
 
 PackageMonitorServer::PackageMonitorServer() : impl_(std::make_unique<Impl>()) {
   impl_->root = SystemRoot();
-  impl_->thread = std::thread([this] { impl_->Serve(); });
+  impl_->thread = std::thread([this] {
+    impl_->Serve();
+    impl_->done = true;
+  });
   for (int i = 0; i < 500 && !impl_->ready; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 PackageMonitorServer::~PackageMonitorServer() {
   impl_->stop = true;
-  // Wakes the thread waiting for a client.
-  HANDLE h = CreateFileW(kPackageMonitorPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h != INVALID_HANDLE_VALUE && h) CloseHandle(h);
+  // Wakes the thread waiting for a client. It may be between two instances
+  // of the pipe, so knock until it has left its loop.
+  while (impl_->thread.joinable() && !impl_->done) {
+    HANDLE h = CreateFileW(kPackageMonitorPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE && h) CloseHandle(h);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
