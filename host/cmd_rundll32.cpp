@@ -26,7 +26,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 // From a Windows command line "rundll32.exe MODULE,ENTRY rest": the
 // MODULE,ENTRY token and the rest exactly as written.
-void SplitRundllLine(std::u16string_view line, std::u16string* spec, std::u16string* tail) {
+void SplitRundllLine(std::u16string_view line, std::u16string* target, std::u16string* tail) {
   size_t i = 0;
   if (i < line.size() && line[i] == u'"') {
     i = line.find(u'"', 1);
@@ -39,7 +39,7 @@ void SplitRundllLine(std::u16string_view line, std::u16string* spec, std::u16str
   size_t start = i;
   for (; i < line.size() && (quoted || !IsBlank(line[i])); ++i)
     if (line[i] == u'"') quoted = !quoted;
-  *spec = std::u16string(line.substr(start, i - start));
+  *target = std::u16string(line.substr(start, i - start));
   while (i < line.size() && IsBlank(line[i])) ++i;
   *tail = std::u16string(line.substr(i));
 }
@@ -56,16 +56,16 @@ bool StartedAsRundll(std::u16string_view line) {
 }
 
 int RunDll(const tovhost::Args& args) {
-  std::u16string spec, tail;
+  std::u16string target, tail;
   std::u16string line = GetCommandLineW();
   if (StartedAsRundll(line)) {
-    SplitRundllLine(line, &spec, &tail);
+    SplitRundllLine(line, &target, &tail);
   } else {
     if (args.empty()) {
       std::fprintf(stderr, "usage: tovhost rundll32 MODULE,ENTRY [ARGS]\n");
       return 2;
     }
-    spec = Widen(args[0]);
+    target = Widen(args[0]);
     std::vector<std::u16string> rest;
     for (size_t i = 1; i < args.size(); ++i) rest.push_back(Widen(args[i]));
     for (size_t i = 0; i < rest.size(); ++i) {
@@ -73,13 +73,13 @@ int RunDll(const tovhost::Args& args) {
       tail += platform::QuoteCommandLineArgument(rest[i]);
     }
   }
-  size_t comma = spec.find_last_of(u',');
-  if (comma == std::u16string::npos || comma == 0 || comma + 1 >= spec.size()) {
-    std::fprintf(stderr, "tovhost rundll32: expected MODULE,ENTRY, got '%s'\n", Narrow(spec).c_str());
+  size_t comma = target.find_last_of(u',');
+  if (comma == std::u16string::npos || comma == 0 || comma + 1 >= target.size()) {
+    std::fprintf(stderr, "tovhost rundll32: expected MODULE,ENTRY, got '%s'\n", Narrow(target).c_str());
     return 2;
   }
-  std::u16string module = spec.substr(0, comma);
-  std::string entry = Narrow(spec.substr(comma + 1));
+  std::u16string module = target.substr(0, comma);
+  std::string entry = Narrow(target.substr(comma + 1));
   if (module.size() >= 2 && module.front() == u'"' && module.back() == u'"')
     module = module.substr(1, module.size() - 2);
 

@@ -185,9 +185,9 @@ TEST(FeatureListGrowth, ManyFeaturesKeepTheirOrder) {
 
 namespace {
 
-JXFeatureCatalog* Catalog(const std::vector<std::pair<const char16_t*, std::vector<std::pair<const char16_t*, const char16_t*>>>>& spec) {
+JXFeatureCatalog* Catalog(const std::vector<std::pair<const char16_t*, std::vector<std::pair<const char16_t*, const char16_t*>>>>& features) {
   auto* catalog = new JXFeatureCatalog;
-  for (const auto& [keyword, options] : spec) {
+  for (const auto& [keyword, options] : features) {
     auto* e = new JXFeatureCatalogEntry;
     e->keyword = NewListText(keyword);
     e->optionCount = int(options.size());
