@@ -1,7 +1,7 @@
 // The printf-style formatter with the system's meaning of the text
 // conversions: in wide calls %s is wide text and %S narrow, in narrow calls
 // the other way round; %ls/%ws are always wide and %hs always narrow. Numbers
-// are laid out by the C library's snprintf from a rebuilt narrow conversion, so
+// are laid out by the C library's snprintf from a rebuilt narrow format, so
 // flags, width and precision behave as usual. Output never passes the buffer.
 #include <cstdarg>
 #include <cstdio>
@@ -156,14 +156,14 @@ size_t Format(C* out, size_t cch, const C* fmt, va_list ap) {
     if (!conv) break;
     ++p;
     bool left = flags.find('-') != std::string::npos;
-    char conv[48];
+    char narrowFormat[48];
     auto build = [&](const char* length, char c) {
       std::string s = "%" + flags;
       if (width >= 0) s += std::to_string(width);
       if (precision >= 0) s += "." + std::to_string(precision);
       s += length;
       s.push_back(c);
-      std::snprintf(conv, sizeof conv, "%s", s.c_str());
+      std::snprintf(narrowFormat, sizeof narrowFormat, "%s", s.c_str());
     };
     char num[512];
     switch (conv) {
@@ -179,7 +179,7 @@ size_t Format(C* out, size_t cch, const C* fmt, va_list ap) {
         if (size == Size::Short) v = static_cast<short>(v);
         if (size == Size::Char) v = static_cast<signed char>(v);
         build("ll", 'd');
-        int n = std::snprintf(num, sizeof num, conv, v);
+        int n = std::snprintf(num, sizeof num, narrowFormat, v);
         PutNarrowAscii(sink, num, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof num - 1));
         break;
       }
@@ -194,7 +194,7 @@ size_t Format(C* out, size_t cch, const C* fmt, va_list ap) {
         if (size == Size::Short) v = static_cast<unsigned short>(v);
         if (size == Size::Char) v = static_cast<unsigned char>(v);
         build("ll", static_cast<char>(conv));
-        int n = std::snprintf(num, sizeof num, conv, v);
+        int n = std::snprintf(num, sizeof num, narrowFormat, v);
         PutNarrowAscii(sink, num, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof num - 1));
         break;
       }
@@ -212,11 +212,11 @@ size_t Format(C* out, size_t cch, const C* fmt, va_list ap) {
         if (size == Size::LongDouble) {
           long double v = va_arg(ap, long double);
           build("L", static_cast<char>(conv));
-          n = std::snprintf(num, sizeof num, conv, v);
+          n = std::snprintf(num, sizeof num, narrowFormat, v);
         } else {
           double v = va_arg(ap, double);
           build("", static_cast<char>(conv));
-          n = std::snprintf(num, sizeof num, conv, v);
+          n = std::snprintf(num, sizeof num, narrowFormat, v);
         }
         PutNarrowAscii(sink, num, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof num - 1));
         break;
