@@ -8,6 +8,7 @@
 
 #include "foundation/watermark_tokens.h"
 #include "render/pclxl_writer.h"
+#include "render/screen_font.h"
 #include "render/soft_font.h"
 #include "render/watermark_stamp.h"
 #include "win32/gdi.h"
@@ -273,27 +274,9 @@ constexpr size_t kMaxFaceName = 31;
 
 // The screen font of the watermark and the copy of its file; released
 // whatever happens.
-struct WatermarkGdi {
-  HDC dc = nullptr;
-  HFONT font = nullptr;
-  HGDIOBJ old = nullptr;
+struct WatermarkGdi : render::ScreenFontDc {
   std::vector<uint8_t> file;
-  ~WatermarkGdi() {
-    if (dc && old) SelectObject(dc, old);
-    if (font) DeleteObject(font);
-    if (dc) DeleteDC(dc);
-  }
 };
-
-bool Ansi(const std::u16string& text, std::string* out) {
-  out->clear();
-  if (text.empty()) return true;
-  const LPCWSTR w = reinterpret_cast<LPCWSTR>(text.data());
-  const int n = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return false;
-  out->resize(static_cast<size_t>(n));
-  return WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), out->data(), n, nullptr, nullptr) == n;
-}
 
 }  // namespace
 
@@ -327,7 +310,7 @@ int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, Wa
   const uint8_t* font = gdi.file.data();
 
   std::string faceAnsi, bytes;
-  if (!Ansi(face, &faceAnsi) || !Ansi(q.text, &bytes)) return 0;
+  if (!render::ToAnsiText(face, &faceAnsi) || !render::ToAnsiText(q.text, &bytes)) return 0;
   WatermarkFontRecord record;
   const uint32_t glyphs = GetGlyphCount(font, size);
   record.glyphCount = q.text.size() > glyphs ? 256 : static_cast<int32_t>(std::min<uint32_t>(glyphs, 256));
@@ -462,7 +445,7 @@ int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, int
   gdi.old = SelectObject(gdi.dc, gdi.font);
   if (!gdi.old) return 0;
   std::string faceAnsi;
-  if (!Ansi(face, &faceAnsi)) return 0;
+  if (!render::ToAnsiText(face, &faceAnsi)) return 0;
 
   WatermarkFontRecord record;
   record.glyphCount = static_cast<int32_t>(std::min<size_t>(text.size(), 256));

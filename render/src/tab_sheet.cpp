@@ -10,6 +10,7 @@
 
 #include "render/page_watermarks.h"
 #include "render/pclxl_writer.h"
+#include "render/screen_font.h"
 #include "render/soft_font.h"
 #include "win32/gdi.h"
 #include "win32/strings.h"
@@ -110,26 +111,8 @@ constexpr DWORD kMaxOutlineFontFile = 1000000;
 constexpr size_t kMaxTabFaceName = 31;
 constexpr int32_t kMaxCoordinate = 0x7FFF;
 
-struct TabGdi {
-  HDC dc = nullptr;
-  HFONT font = nullptr;
-  HGDIOBJ old = nullptr;
-  ~TabGdi() {
-    if (dc && old) SelectObject(dc, old);
-    if (font) DeleteObject(font);
-    if (dc) DeleteDC(dc);
-  }
-};
-
-bool ToAnsiText(const std::u16string& text, std::string* out) {
-  out->clear();
-  if (text.empty()) return true;
-  const LPCWSTR w = reinterpret_cast<LPCWSTR>(text.data());
-  const int n = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return false;
-  out->resize(static_cast<size_t>(n));
-  return WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), out->data(), n, nullptr, nullptr) == n;
-}
+using TabGdi = render::ScreenFontDc;
+using render::ToAnsiText;
 
 bool InBox(int32_t x, int32_t y, const double* b) { return x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3]; }
 

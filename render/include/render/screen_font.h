@@ -1,0 +1,37 @@
+// What the outline text of watermarks and tab sheets shares: a screen DC
+// with the text's font selected, given back whatever happens, and the text
+// in the ANSI code page the soft font's codes follow.
+#pragma once
+#include <string>
+
+#include "win32/gdi.h"
+#include "win32/strings.h"
+
+namespace render {
+
+struct ScreenFontDc {
+  HDC dc = nullptr;
+  HFONT font = nullptr;
+  HGDIOBJ old = nullptr;
+  ScreenFontDc() = default;
+  ScreenFontDc(const ScreenFontDc&) = delete;
+  ScreenFontDc& operator=(const ScreenFontDc&) = delete;
+  ~ScreenFontDc() {
+    if (dc && old) SelectObject(dc, old);
+    if (font) DeleteObject(font);
+    if (dc) DeleteDC(dc);
+  }
+};
+
+// False when the text has no form in the ANSI code page.
+inline bool ToAnsiText(const std::u16string& text, std::string* out) {
+  out->clear();
+  if (text.empty()) return true;
+  const LPCWSTR w = reinterpret_cast<LPCWSTR>(text.data());
+  const int n = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  out->resize(static_cast<size_t>(n));
+  return WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(text.size()), out->data(), n, nullptr, nullptr) == n;
+}
+
+}  // namespace render
