@@ -6,29 +6,10 @@
 #include <map>
 #include <string>
 
+#include "bidi/xml_tree_provider.h"
 #include "win32/base.h"
 
 namespace QPrint {
-
-// Device types a tree provider reports.
-enum XmlDeviceType : int32_t {
-  XML_DEVICE_UNKNOWN = 0,
-  XML_DEVICE_LEDM = 1,
-  XML_DEVICE_PLS_XML = 2,
-};
-
-// Gives the text of one device page ("tree"), chosen by its root node name.
-class XmlTreeProvider {
- public:
-  // The text is a NUL-terminated narrow buffer given back through
-  // ReleaseTree; size is its length in bytes (the terminating zero included).
-  virtual bool GetXMLTree(const char16_t* address, std::u16string rootNodeName, char** text,
-                          DWORD* size, int32_t flag) = 0;                      // 0
-  virtual bool ReleaseTree(char* text) = 0;                                     // 1
-  virtual bool Initialize(const char16_t* address) = 0;                         // 2
-  virtual int32_t GetDeviceType() = 0;                                          // 3
-  virtual ~XmlTreeProvider() = default;
-};
 
 // One row of a device's page table.
 struct DevicePageRow {

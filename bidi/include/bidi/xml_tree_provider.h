@@ -1,0 +1,75 @@
+// The sources of a device's XML pages ("trees") for the device tickets of the
+// XML bidi connections: the device's own web server, or the composite-channel
+// library that reaches a USB device over its own channel.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "win32/base.h"
+
+namespace QPrint {
+
+class BidiPrinterConnectionIntf;
+
+// Device types a tree provider reports.
+enum XmlDeviceType : int32_t {
+  XML_DEVICE_UNKNOWN = 0,
+  XML_DEVICE_LEDM = 1,
+  XML_DEVICE_PLS_XML = 2,
+};
+
+// Gives the text of one device page ("tree"), chosen by its root node name.
+class XmlTreeProvider {
+ public:
+  // The text is a NUL-terminated narrow buffer given back through
+  // ReleaseTree; size is its length in bytes (the terminating zero included).
+  // The flag is passed through to the composite-channel library.
+  virtual bool GetXMLTree(const char16_t* address, std::u16string rootNodeName, char** text,
+                          DWORD* size, int32_t flag) = 0;                      // 0
+  virtual bool ReleaseTree(char* text) = 0;                                     // 1
+  virtual bool Initialize(const char16_t* address) = 0;                         // 2
+  // 0 unknown, 1 LEDM, 2 PLS XML.
+  virtual int32_t GetDeviceType() = 0;                                          // 3
+  virtual ~XmlTreeProvider() = default;
+};
+
+// Entry points of the composite-channel library.
+using GetXMLTreeFromTreeIDFn = BOOL (*)(const char16_t* address, int32_t treeId, char** text,
+                                         DWORD* size, int32_t flag);
+using GetXMLTreeFromRootNodeNameFn = BOOL (*)(const char16_t* address, const char16_t* rootNodeName,
+                                               char** text, DWORD* size, int32_t flag);
+using ReleaseTreeFn = BOOL (*)(char* text);
+using InitializeFn = BOOL (*)(const char16_t* address);
+using GetDeviceTypeFn = int32_t (*)();
+
+// Forwards every operation to the composite-channel library, which must be
+// loaded first (LoadCompositeChannelLibrary).
+class CompositeChannelXmlTreeProvider : public XmlTreeProvider {
+ public:
+  CompositeChannelXmlTreeProvider() = default;
+  ~CompositeChannelXmlTreeProvider() override = default;
+  CompositeChannelXmlTreeProvider(const CompositeChannelXmlTreeProvider&) = delete;
+  CompositeChannelXmlTreeProvider& operator=(const CompositeChannelXmlTreeProvider&) = delete;
+
+  bool GetXMLTree(const char16_t* address, std::u16string rootNodeName, char** text, DWORD* size,
+                  int32_t flag) override;
+  bool ReleaseTree(char* text) override;
+  bool Initialize(const char16_t* address) override;
+  // Asks the library only while no type is known.
+  int32_t GetDeviceType() override;
+
+ private:
+  int32_t deviceType_ = XML_DEVICE_UNKNOWN;
+};
+
+// Loads "<printer-driver directory>\3\tovsib16.dll" once per process and
+// binds its five exports; false when the library or an export is missing.
+// The library then stays loaded for the life of the process.
+bool LoadCompositeChannelLibrary();
+
+// The process-wide provider of a connection: the composite-channel provider
+// for a CompositeBidiConnection (null when its library cannot be loaded), the
+// web-server provider for an HttpBidiConnection, null for any other.
+XmlTreeProvider* GetXmlTreeProviderForConnection(BidiPrinterConnectionIntf* connection);
+
+}  // namespace QPrint
