@@ -1,5 +1,6 @@
 #include "bidi/winhttp_helper.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ const std::array<WinHttphelperWrapper::RequestEntry, WinHttphelperWrapper::kRequ
         {12, u"psdyn:ProductStatusDyn", nullptr, 0, 0},
         {13, u"sj:StoredJobsConfig", nullptr, 0, 0},
     }};
+
+std::atomic<uint32_t> gDefaultPorts{(80u << 16) | 8080u};
 
 bool PlsXmlSwitchOn() {
   HKEY key = nullptr;
@@ -123,6 +126,13 @@ const std::array<DevicePageRow, kDevicePageRows>& PlsXmlPageTable() {
 
 WinHttphelperWrapper::WinHttphelperWrapper(const char16_t* address) : requestTable_(kRequestTemplate) {
   if (address) address_ = address;
+  uint32_t ports = gDefaultPorts.load();
+  ports_[0] = static_cast<WORD>(ports >> 16);
+  ports_[1] = static_cast<WORD>(ports & 0xFFFF);
+}
+
+void WinHttphelperWrapper::SetDefaultPorts(WORD first, WORD second) {
+  gDefaultPorts.store((uint32_t(first) << 16) | second);
 }
 
 WinHttphelperWrapper::~WinHttphelperWrapper() {

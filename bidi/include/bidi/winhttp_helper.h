@@ -49,6 +49,8 @@ class WinHttphelperWrapper : public XmlTreeProvider {
 
   // The two ports pages are asked on (80 and 8080 unless changed).
   void SetPorts(WORD first, WORD second);
+  // The ports of providers built from now on in this process.
+  static void SetDefaultPorts(WORD first, WORD second);
 
   const std::u16string& address() const { return address_; }
 

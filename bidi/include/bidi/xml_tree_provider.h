@@ -55,11 +55,13 @@ class CompositeChannelXmlTreeProvider : public XmlTreeProvider {
                   int32_t flag) override;
   bool ReleaseTree(char* text) override;
   bool Initialize(const char16_t* address) override;
-  // Asks the library only while no type is known.
+  // Asks the library only while no type is known for the device last
+  // initialised; another device is asked again.
   int32_t GetDeviceType() override;
 
  private:
   int32_t deviceType_ = XML_DEVICE_UNKNOWN;
+  std::u16string address_;
 };
 
 // Loads "<printer-driver directory>\3\tovsib16.dll" once per process and
