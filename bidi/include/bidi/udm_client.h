@@ -29,6 +29,10 @@ class IUdmDeviceAddress : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetSnmpPeer(BSTR* peer, BSTR* community) = 0;  // 5
   // The port or queue name the address was made from (empty for an IP address).
   virtual HRESULT STDMETHODCALLTYPE GetSourceName(BSTR* name) = 0;                  // 6
+  // The web-services endpoint ("http://host:port/resource").
+  virtual HRESULT STDMETHODCALLTYPE GetWsEndpoint(BSTR* url) = 0;                   // 7
+  // The bound on every wait for the device, in milliseconds.
+  virtual DWORD STDMETHODCALLTYPE GetTimeoutMs() = 0;                               // 8
 };
 
 // Exports of the device-I/O library ("tovsib09", "tovsib10" on x86).
@@ -40,6 +44,14 @@ using UdmCreateDataCollectionFromFileFn = HRESULT (*)(IUnknown* address, const c
 using UdmGetValueFromSingleRequestFn = int (*)(IUnknown* address, const char16_t* dataMapText, VARIANT* value);
 // GetDeviceLocaleStringsCollection / DisposeStringCollection: the types of
 // bidi/device_locale_strings.h.
+
+// Settings of the device-I/O and data-map libraries (HKLM), read when an
+// address is made: DWORD "IppPort" (631) and SZ "IppResource" ("/ipp/print")
+// of the device's IPP printer; DWORD "SnmpPort" (161) of its SNMP agent;
+// DWORD "WsPort" (5357) and SZ "WsResource" ("/") of its web-services
+// endpoint; DWORD "MaxTimeoutMs" (5000), a bound on every wait for a device.
+inline constexpr const char16_t kUdmLibrarySettingsKey[] =
+    u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\UDM";
 
 // Connection kinds of the client.
 enum UdmConnectionKind : int { kUdmDevicePort = 0, kUdmWsdPort = 1, kUdmNetworkAddress = 2 };
