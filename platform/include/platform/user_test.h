@@ -56,8 +56,9 @@ PLATFORM_API bool UserDragTrackbar(HWND trackbar, int position);
 // Tree view: selects the item by mouse (TVN_SELCHANGINGW, which may refuse,
 // then TVN_SELCHANGEDW with TVC_BYMOUSE).
 PLATFORM_API bool UserPickTreeItem(HWND tree, HTREEITEM item);
-// Edit: types the text at the end (as WM_CHAR would, within the limit),
-// sending EN_CHANGE once.
+// Edit: types the text at the caret one character at a time, as WM_CHAR
+// does (within the limit, digits only for ES_NUMBER), each change sending
+// EN_CHANGE.
 PLATFORM_API bool UserTypeText(HWND edit, const std::u16string& text);
 
 }  // namespace platform

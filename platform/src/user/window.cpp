@@ -1,0 +1,1356 @@
+// The window manager of the headless USER layer: classes, windows and their
+// relations, window data, text, state, geometry and z-order, and the
+// per-thread message queues.
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <unordered_map>
+
+#include "platform/text.h"
+#include "user_internal.h"
+#include "win32/system.h"
+
+namespace platform::user {
+namespace {
+
+struct Table {
+  std::recursive_mutex mu;
+  std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
+  std::vector<std::shared_ptr<WindowClass>> classes;
+  uintptr_t nextId = 0x00010010;
+  ATOM nextAtom = 0xC000;
+  HWND desktop = nullptr;
+};
+
+Table& T() {
+  static Table* table = new Table;  // outlives every static destructor that may still send a message
+  return *table;
+}
+
+std::once_flag g_standardOnce;
+
+void EnsureStandardClasses() { std::call_once(g_standardOnce, [] { RegisterStandardControls(); }); }
+
+bool IsAtom(LPCWSTR name) { return IS_INTRESOURCE(name); }
+
+std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name, HINSTANCE instance) {
+  auto& t = T();
+  std::shared_ptr<WindowClass> fallback;
+  for (auto& c : t.classes) {
+    bool match = IsAtom(name) ? c->atom == (ATOM)(uintptr_t)name : EqualsNoCase(c->name, std::u16string_view(name));
+    if (!match) continue;
+    if (c->instance == instance && !c->system) return c;
+    if (c->system || (c->style & CS_GLOBALCLASS)) {
+      if (!fallback || !fallback->system) fallback = c;
+    } else if (!fallback) {
+      fallback = c;
+    }
+  }
+  return fallback;
+}
+
+void Unlink(Window& w) {
+  auto parent = Find(w.parent);
+  if (!parent) return;
+  auto& c = parent->children;
+  c.erase(std::remove(c.begin(), c.end(), w.hwnd), c.end());
+}
+
+// ---- Per-thread message queues ----
+struct Queue {
+  std::deque<MSG> messages;
+  bool quit = false;
+  int exitCode = 0;
+};
+
+struct Queues {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::map<DWORD, Queue> byThread;
+};
+
+Queues& Q() {
+  static Queues* q = new Queues;
+  return *q;
+}
+
+thread_local HWND t_focus = nullptr;
+thread_local HWND t_capture = nullptr;
+thread_local HWND t_active = nullptr;
+thread_local HCURSOR t_cursor = nullptr;
+
+bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
+  if (filter == (HWND)(LONG_PTR)-1) {
+    if (m.hwnd) return false;
+  } else if (filter) {
+    if (m.hwnd != filter && !IsChild(filter, m.hwnd)) return false;
+  }
+  if (lo == 0 && hi == 0) return true;
+  return m.message >= lo && m.message <= hi;
+}
+
+// Takes the first matching message; a pending quit comes when nothing else
+// matches.
+bool TakeLocked(Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  for (auto it = q.messages.begin(); it != q.messages.end(); ++it) {
+    if (!Matches(*it, filter, lo, hi)) continue;
+    *out = *it;
+    if (remove) q.messages.erase(it);
+    return true;
+  }
+  if (q.quit) {
+    MSG m{};
+    m.message = WM_QUIT;
+    m.wParam = (WPARAM)q.exitCode;
+    m.time = GetTickCount();
+    *out = m;
+    if (remove) q.quit = false;
+    return true;
+  }
+  return false;
+}
+
+bool PostTo(DWORD thread, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto& q = Q();
+  {
+    std::lock_guard<std::mutex> lock(q.mu);
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = msg;
+    m.wParam = wp;
+    m.lParam = lp;
+    m.time = GetTickCount();
+    q.byThread[thread].messages.push_back(m);
+  }
+  q.cv.notify_all();
+  return true;
+}
+
+void ScreenOrigin(HWND hwnd, LONG* x, LONG* y) {
+  *x = 0;
+  *y = 0;
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  auto w = Find(hwnd);
+  while (w && w->hwnd != DesktopHandle()) {
+    *x += w->rect.left;
+    *y += w->rect.top;
+    w = Find(w->parent);
+  }
+}
+
+void CollectDescendants(HWND hwnd, std::vector<HWND>* out) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  for (HWND c : w->children) {
+    out->push_back(c);
+    CollectDescendants(c, out);
+  }
+}
+
+LRESULT CALLBACK DesktopProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+}  // namespace
+
+std::recursive_mutex& TableMutex() { return T().mu; }
+
+std::shared_ptr<Window> Find(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  auto& t = T();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  auto it = t.windows.find((uintptr_t)hwnd);
+  if (it == t.windows.end()) return nullptr;
+  return it->second;
+}
+
+std::shared_ptr<Window> FindOrFail(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
+HWND DesktopHandle() {
+  auto& t = T();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  if (!t.desktop) {
+    auto w = std::make_shared<Window>();
+    w->hwnd = (HWND)t.nextId;
+    t.nextId += 2;
+    w->cls = std::make_shared<WindowClass>();
+    w->cls->name = u"#32769";
+    w->cls->system = true;
+    w->proc = DesktopProc;
+    w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    w->rect = RECT{0, 0, 1024, 768};
+    t.windows[(uintptr_t)w->hwnd] = w;
+    t.desktop = w->hwnd;
+  }
+  return t.desktop;
+}
+
+void AttachState(HWND hwnd, std::unique_ptr<ControlState> state) {
+  auto w = Find(hwnd);
+  if (w) w->control = std::move(state);
+}
+
+int ControlId(HWND control) {
+  auto w = Find(control);
+  if (!w || !(w->style & WS_CHILD)) return 0;
+  return (int)w->id;
+}
+
+HWND ParentOf(HWND control) {
+  auto w = Find(control);
+  if (!w || !(w->style & WS_CHILD)) return nullptr;
+  return w->parent;
+}
+
+void NotifyParentCommand(HWND control, WORD code) {
+  HWND parent = ParentOf(control);
+  if (!parent) return;
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(ControlId(control), code), (LPARAM)control);
+}
+
+int CopyOut(const std::u16string& text, LPWSTR buffer, int cch) {
+  if (!buffer || cch <= 0) return 0;
+  int n = std::min<int>((int)text.size(), cch - 1);
+  if (n > 0) std::memcpy(buffer, text.data(), n * sizeof(char16_t));
+  buffer[n] = 0;
+  return n;
+}
+
+std::u16string FromPtr(LPCWSTR text) {
+  if (!text || IS_INTRESOURCE(text)) return {};
+  return std::u16string(text);
+}
+
+void RegisterSystemClass(const char16_t* name, WNDPROC proc, int wndExtra, UINT style, ATOM atom) {
+  auto& t = T();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  auto c = std::make_shared<WindowClass>();
+  c->name = name;
+  c->proc = proc;
+  c->wndExtra = wndExtra;
+  c->style = style | CS_GLOBALCLASS;
+  c->system = true;
+  c->atom = atom ? atom : t.nextAtom++;
+  t.classes.push_back(c);
+}
+
+}  // namespace platform::user
+
+using namespace platform::user;
+
+// ---- Classes ----
+WINBASEAPI ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc) {
+  try {
+    EnsureStandardClasses();
+    if (!wc || wc->cbSize != sizeof(WNDCLASSEXW) || !wc->lpszClassName || !wc->lpfnWndProc || wc->cbWndExtra < 0 ||
+        wc->cbClsExtra < 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    auto& t = T();
+    std::lock_guard<std::recursive_mutex> lock(t.mu);
+    std::u16string name = IsAtom(wc->lpszClassName) ? std::u16string() : std::u16string(wc->lpszClassName);
+    if (name.empty()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    for (auto& c : t.classes) {
+      if (!c->system && c->instance == wc->hInstance && platform::EqualsNoCase(c->name, name)) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+      }
+    }
+    auto c = std::make_shared<WindowClass>();
+    c->name = name;
+    c->style = wc->style;
+    c->proc = wc->lpfnWndProc;
+    c->clsExtra = wc->cbClsExtra;
+    c->wndExtra = wc->cbWndExtra;
+    c->instance = wc->hInstance;
+    c->icon = wc->hIcon;
+    c->cursor = wc->hCursor;
+    c->background = wc->hbrBackground;
+    c->atom = t.nextAtom++;
+    t.classes.push_back(c);
+    return c->atom;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+WINBASEAPI BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE instance) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto& t = T();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  for (auto it = t.classes.begin(); it != t.classes.end(); ++it) {
+    auto& c = *it;
+    if (c->system || c->instance != instance) continue;
+    bool match = IsAtom(name) ? c->atom == (ATOM)(uintptr_t)name : platform::EqualsNoCase(c->name, name);
+    if (!match) continue;
+    for (auto& [id, w] : t.windows) {
+      if (w->cls == c) {
+        SetLastError(ERROR_CLASS_HAS_WINDOWS);
+        return FALSE;
+      }
+    }
+    t.classes.erase(it);
+    return TRUE;
+  }
+  SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+  return FALSE;
+}
+
+WINBASEAPI BOOL WINAPI GetClassInfoExW(HINSTANCE instance, LPCWSTR name, LPWNDCLASSEXW out) {
+  EnsureStandardClasses();
+  if (!name || !out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<WindowClass> c;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    c = FindClassLocked(name, instance);
+  }
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  out->style = c->style;
+  out->lpfnWndProc = c->proc;
+  out->cbClsExtra = c->clsExtra;
+  out->cbWndExtra = c->wndExtra;
+  out->hInstance = c->instance;
+  out->hIcon = c->icon;
+  out->hCursor = c->cursor;
+  out->hbrBackground = c->background;
+  out->lpszMenuName = nullptr;
+  out->lpszClassName = name;
+  out->hIconSm = nullptr;
+  return (BOOL)c->atom;
+}
+
+WINBASEAPI int WINAPI GetClassNameW(HWND hwnd, LPWSTR buffer, int cch) {
+  auto w = FindOrFail(hwnd);
+  if (!w) return 0;
+  if (!buffer || cch <= 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  return CopyOut(w->cls->name, buffer, cch);
+}
+
+WINBASEAPI ULONG_PTR WINAPI GetClassLongPtrW(HWND hwnd, int index) {
+  auto w = FindOrFail(hwnd);
+  if (!w) return 0;
+  switch (index) {
+    case GCLP_WNDPROC: return (ULONG_PTR)w->cls->proc;
+    case GCLP_HICON: return (ULONG_PTR)w->cls->icon;
+    case GCLP_HCURSOR: return (ULONG_PTR)w->cls->cursor;
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
+  }
+}
+
+// ---- Windows ----
+WINBASEAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                                       int width, int height, HWND parentHwnd, HMENU menu, HINSTANCE instance,
+                                       LPVOID param) {
+  try {
+    EnsureStandardClasses();
+    if (!className) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    std::shared_ptr<WindowClass> cls;
+    {
+      std::lock_guard<std::recursive_mutex> lock(TableMutex());
+      cls = FindClassLocked(className, instance);
+    }
+    if (!cls) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    std::shared_ptr<Window> parent;
+    if (parentHwnd && parentHwnd != HWND_MESSAGE) {
+      parent = FindOrFail(parentHwnd);
+      if (!parent) return nullptr;
+    }
+    if ((style & WS_CHILD) && !parent) {
+      SetLastError(ERROR_TLW_WITH_WSCHILD);
+      return nullptr;
+    }
+    auto w = std::make_shared<Window>();
+    w->cls = cls;
+    w->style = style;
+    w->exStyle = exStyle;
+    w->proc = cls->proc;
+    w->instance = instance;
+    w->thread = GetCurrentThreadId();
+    w->extra.assign((size_t)cls->wndExtra, 0);
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (width == CW_USEDEFAULT) {
+      width = 640;
+      height = 480;
+    }
+    w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    if (style & WS_CHILD) {
+      w->parent = parentHwnd;
+      w->id = (LONG_PTR)menu;
+    } else {
+      w->parent = DesktopHandle();
+      if (parent) {
+        // The owner of a top-level window is the top-level window above the one given.
+        auto o = parent;
+        while (o && (o->style & WS_CHILD)) o = Find(o->parent);
+        w->owner = o ? o->hwnd : nullptr;
+      }
+    }
+    {
+      auto& t = T();
+      std::lock_guard<std::recursive_mutex> lock(t.mu);
+      w->hwnd = (HWND)t.nextId;
+      t.nextId += 2;
+      t.windows[(uintptr_t)w->hwnd] = w;
+      auto p = Find(w->parent);
+      if (p) {
+        if (exStyle & WS_EX_TOPMOST)
+          p->children.insert(p->children.begin(), w->hwnd);
+        else
+          p->children.push_back(w->hwnd);
+      }
+    }
+    HWND hwnd = w->hwnd;
+    CREATESTRUCTW cs{};
+    cs.lpCreateParams = param;
+    cs.hInstance = instance;
+    cs.hMenu = menu;
+    cs.hwndParent = parentHwnd;
+    cs.cy = height;
+    cs.cx = width;
+    cs.y = y;
+    cs.x = x;
+    cs.style = (LONG)style;
+    cs.lpszName = windowName;
+    cs.lpszClass = className;
+    cs.dwExStyle = exStyle;
+    if (!SendMessageW(hwnd, WM_NCCREATE, 0, (LPARAM)&cs) || SendMessageW(hwnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+      DestroyWindow(hwnd);
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    return hwnd;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+WINBASEAPI BOOL WINAPI IsWindow(HWND hwnd) { return Find(hwnd) ? TRUE : FALSE; }
+
+WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
+  auto w = FindOrFail(hwnd);
+  if (!w || hwnd == DesktopHandle()) return FALSE;
+  if (w->destroying) return TRUE;
+  w->destroying = true;
+  // Owned top-level windows go first, as they would on the desktop.
+  std::vector<HWND> owned;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    for (auto& [id, other] : T().windows)
+      if (other->owner == hwnd) owned.push_back(other->hwnd);
+  }
+  for (HWND o : owned) DestroyWindow(o);
+  w->style &= ~WS_VISIBLE;
+  SendMessageW(hwnd, WM_DESTROY, 0, 0);
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    children = w->children;
+  }
+  for (HWND c : children) DestroyWindow(c);
+  SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    Unlink(*w);
+    T().windows.erase((uintptr_t)hwnd);
+  }
+  if (t_focus == hwnd) t_focus = nullptr;
+  if (t_capture == hwnd) t_capture = nullptr;
+  if (t_active == hwnd) t_active = nullptr;
+  if (w->ownedFont) DeleteObject(w->ownedFont);
+  w->control.reset();
+  return TRUE;
+}
+
+WINBASEAPI LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto w = Find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+      if (cs) w->text = FromPtr(cs->lpszName);
+      return TRUE;
+    }
+    case WM_SETTEXT:
+      w->text = FromPtr(reinterpret_cast<LPCWSTR>(lp));
+      return TRUE;
+    case WM_GETTEXT: return CopyOut(w->text, reinterpret_cast<LPWSTR>(lp), (int)wp);
+    case WM_GETTEXTLENGTH: return (LRESULT)w->text.size();
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SETFONT: w->font = (HFONT)wp; return 0;
+    case WM_GETFONT: return (LRESULT)w->font;
+    case WM_ERASEBKGND: return 1;
+    case WM_WINDOWPOSCHANGED: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (pos && !(pos->flags & SWP_NOSIZE))
+        SendMessageW(hwnd, WM_SIZE, 0, MAKELPARAM(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
+      if (pos && !(pos->flags & SWP_NOMOVE)) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w->rect.left, w->rect.top));
+      return 0;
+    }
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+      // Help and context requests climb to the parent when a child leaves them.
+      if (w->style & WS_CHILD) return SendMessageW(w->parent, msg, wp, lp);
+      return 0;
+    case WM_SETCURSOR:
+      if (w->style & WS_CHILD) return SendMessageW(w->parent, msg, wp, lp);
+      return FALSE;
+    default: return 0;
+  }
+}
+
+WINBASEAPI LRESULT WINAPI CallWindowProcW(WNDPROC prev, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!prev) return 0;
+  try {
+    return prev(hwnd, msg, wp, lp);
+  } catch (...) {
+    return 0;
+  }
+}
+
+// ---- Messages ----
+WINBASEAPI LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto w = FindOrFail(hwnd);
+  if (!w || !w->proc) return 0;
+  try {
+    return w->proc(hwnd, msg, wp, lp);
+  } catch (...) {
+    return 0;
+  }
+}
+
+WINBASEAPI BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!hwnd) return PostTo(GetCurrentThreadId(), nullptr, msg, wp, lp);
+  auto w = FindOrFail(hwnd);
+  if (!w) return FALSE;
+  return PostTo(w->thread, hwnd, msg, wp, lp);
+}
+
+WINBASEAPI BOOL WINAPI PostThreadMessageW(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
+  if (thread == 0) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  return PostTo(thread, nullptr, msg, wp, lp);
+}
+
+WINBASEAPI void WINAPI PostQuitMessage(int exitCode) {
+  auto& q = Q();
+  {
+    std::lock_guard<std::mutex> lock(q.mu);
+    auto& mine = q.byThread[GetCurrentThreadId()];
+    mine.quit = true;
+    mine.exitCode = exitCode;
+  }
+  q.cv.notify_all();
+}
+
+WINBASEAPI BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (hwnd && hwnd != (HWND)(LONG_PTR)-1 && !FindOrFail(hwnd)) return -1;
+  auto& q = Q();
+  DWORD me = GetCurrentThreadId();
+  std::unique_lock<std::mutex> lock(q.mu);
+  for (;;) {
+    if (TakeLocked(q.byThread[me], msg, hwnd, lo, hi, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+    q.cv.wait(lock);
+  }
+}
+
+WINBASEAPI BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
+  if (!msg) return FALSE;
+  auto& q = Q();
+  std::lock_guard<std::mutex> lock(q.mu);
+  return TakeLocked(q.byThread[GetCurrentThreadId()], msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && msg->message == WM_KEYDOWN ? TRUE : FALSE; }
+
+WINBASEAPI LRESULT WINAPI DispatchMessageW(const MSG* msg) {
+  if (!msg || !msg->hwnd) return 0;
+  return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+// ---- Window data ----
+WINBASEAPI LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
+  auto w = FindOrFail(hwnd);
+  if (!w) return 0;
+  switch (index) {
+    case GWLP_WNDPROC: return (LONG_PTR)w->proc;
+    case GWLP_HINSTANCE: return (LONG_PTR)w->instance;
+    case GWLP_HWNDPARENT: return (LONG_PTR)((w->style & WS_CHILD) ? w->parent : w->owner);
+    case GWLP_ID: return w->id;
+    case GWL_STYLE: return (LONG_PTR)(LONG)w->style;
+    case GWL_EXSTYLE: return (LONG_PTR)(LONG)w->exStyle;
+    case GWLP_USERDATA: return w->userData;
+    default: break;
+  }
+  if (index < 0 || (size_t)index + sizeof(LONG_PTR) > w->extra.size()) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  LONG_PTR v;
+  std::memcpy(&v, w->extra.data() + index, sizeof v);
+  return v;
+}
+
+WINBASEAPI LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  auto w = FindOrFail(hwnd);
+  if (!w) return 0;
+  LONG_PTR old = 0;
+  switch (index) {
+    case GWLP_WNDPROC:
+      if (!value) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      old = (LONG_PTR)w->proc;
+      w->proc = (WNDPROC)value;
+      return old;
+    case GWLP_HINSTANCE: old = (LONG_PTR)w->instance; w->instance = (HINSTANCE)value; return old;
+    case GWLP_HWNDPARENT:
+      if (w->style & WS_CHILD) return (LONG_PTR)SetParent(hwnd, (HWND)value);
+      old = (LONG_PTR)w->owner;
+      w->owner = (HWND)value;
+      return old;
+    case GWLP_ID: old = w->id; w->id = value; return old;
+    case GWL_STYLE: old = (LONG_PTR)(LONG)w->style; w->style = (DWORD)value; return old;
+    case GWL_EXSTYLE: old = (LONG_PTR)(LONG)w->exStyle; w->exStyle = (DWORD)value; return old;
+    case GWLP_USERDATA: old = w->userData; w->userData = value; return old;
+    default: break;
+  }
+  if (index < 0 || (size_t)index + sizeof(LONG_PTR) > w->extra.size()) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  std::memcpy(&old, w->extra.data() + index, sizeof old);
+  std::memcpy(w->extra.data() + index, &value, sizeof value);
+  return old;
+}
+
+WINBASEAPI LONG WINAPI GetWindowLongW(HWND hwnd, int index) {
+  if (index >= 0) {
+    auto w = FindOrFail(hwnd);
+    if (!w) return 0;
+    if ((size_t)index + sizeof(LONG) > w->extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    LONG v;
+    std::memcpy(&v, w->extra.data() + index, sizeof v);
+    return v;
+  }
+  return (LONG)GetWindowLongPtrW(hwnd, index);
+}
+
+WINBASEAPI LONG WINAPI SetWindowLongW(HWND hwnd, int index, LONG value) {
+  if (index >= 0) {
+    auto w = FindOrFail(hwnd);
+    if (!w) return 0;
+    if ((size_t)index + sizeof(LONG) > w->extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    LONG old;
+    std::memcpy(&old, w->extra.data() + index, sizeof old);
+    std::memcpy(w->extra.data() + index, &value, sizeof value);
+    return old;
+  }
+  return (LONG)SetWindowLongPtrW(hwnd, index, (LONG_PTR)value);
+}
+
+// ---- Relations ----
+WINBASEAPI HWND WINAPI GetParent(HWND hwnd) {
+  auto w = FindOrFail(hwnd);
+  if (!w) return nullptr;
+  return (w->style & WS_CHILD) ? w->parent : w->owner;
+}
+
+WINBASEAPI HWND WINAPI SetParent(HWND child, HWND newParent) {
+  auto w = FindOrFail(child);
+  if (!w) return nullptr;
+  HWND target = newParent ? newParent : DesktopHandle();
+  auto p = FindOrFail(target);
+  if (!p) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  for (auto a = p; a; a = Find(a->parent)) {
+    if (a->hwnd == child) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    if (a->hwnd == DesktopHandle()) break;
+  }
+  HWND old = w->parent;
+  Unlink(*w);
+  w->parent = target;
+  p->children.push_back(child);
+  return old == DesktopHandle() ? nullptr : old;
+}
+
+WINBASEAPI HWND WINAPI GetWindow(HWND hwnd, UINT cmd) {
+  auto w = FindOrFail(hwnd);
+  if (!w) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
+  if (cmd == GW_OWNER) return w->owner;
+  auto p = Find(w->parent);
+  if (!p) return nullptr;
+  auto& s = p->children;
+  auto it = std::find(s.begin(), s.end(), hwnd);
+  if (it == s.end()) return nullptr;
+  switch (cmd) {
+    case GW_HWNDFIRST: return s.front();
+    case GW_HWNDLAST: return s.back();
+    case GW_HWNDNEXT: return (it + 1) == s.end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return it == s.begin() ? nullptr : *(it - 1);
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+  }
+}
+
+WINBASEAPI BOOL WINAPI IsChild(HWND parent, HWND hwnd) {
+  auto w = Find(hwnd);
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  while (w && (w->style & WS_CHILD)) {
+    if (w->parent == parent) return TRUE;
+    w = Find(w->parent);
+  }
+  return FALSE;
+}
+
+WINBASEAPI HWND WINAPI GetDlgItem(HWND dlg, int id) {
+  auto w = FindOrFail(dlg);
+  if (!w) return nullptr;
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    children = w->children;
+  }
+  for (HWND c : children) {
+    auto cw = Find(c);
+    if (cw && (cw->style & WS_CHILD) && (int)cw->id == id) return c;
+  }
+  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return nullptr;
+}
+
+WINBASEAPI int WINAPI GetDlgCtrlID(HWND hwnd) {
+  auto w = FindOrFail(hwnd);
+  if (!w) return 0;
+  return (w->style & WS_CHILD) ? (int)w->id : 0;
+}
+
+WINBASEAPI BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lp) {
+  if (!proc) return FALSE;
+  std::vector<HWND> all;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    CollectDescendants(parent ? parent : DesktopHandle(), &all);
+  }
+  for (HWND h : all) {
+    if (!IsWindow(h)) continue;
+    if (!proc(h, lp)) break;
+  }
+  return TRUE;
+}
+
+WINBASEAPI HWND WINAPI GetDesktopWindow(void) { return DesktopHandle(); }
+
+WINBASEAPI HWND WINAPI GetForegroundWindow(void) {
+  if (t_active && IsWindow(t_active)) return t_active;
+  return nullptr;
+}
+
+WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hwnd) {
+  if (!FindOrFail(hwnd)) return FALSE;
+  t_active = hwnd;
+  return TRUE;
+}
+
+WINBASEAPI HWND WINAPI GetActiveWindow(void) { return GetForegroundWindow(); }
+
+WINBASEAPI HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {
+  auto w = FindOrFail(parent);
+  if (!w) return nullptr;
+  if (pt.x < 0 || pt.y < 0 || pt.x >= w->rect.right - w->rect.left || pt.y >= w->rect.bottom - w->rect.top)
+    return nullptr;
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    children = w->children;
+  }
+  for (HWND c : children) {
+    auto cw = Find(c);
+    if (!cw) continue;
+    if ((flags & CWP_SKIPINVISIBLE) && !(cw->style & WS_VISIBLE)) continue;
+    if ((flags & CWP_SKIPDISABLED) && (cw->style & WS_DISABLED)) continue;
+    if ((flags & CWP_SKIPTRANSPARENT) && (cw->exStyle & WS_EX_TRANSPARENT)) continue;
+    if (PtInRect(&cw->rect, pt)) return c;
+  }
+  return parent;
+}
+
+WINBASEAPI HWND WINAPI ChildWindowFromPoint(HWND parent, POINT pt) { return ChildWindowFromPointEx(parent, pt, CWP_ALL); }
+
+// ---- Text ----
+WINBASEAPI BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text) {
+  if (!FindOrFail(hwnd)) return FALSE;
+  return SendMessageW(hwnd, WM_SETTEXT, 0, (LPARAM)text) ? TRUE : FALSE;
+}
+
+WINBASEAPI int WINAPI GetWindowTextW(HWND hwnd, LPWSTR buffer, int cch) {
+  if (buffer && cch > 0) buffer[0] = 0;
+  if (!FindOrFail(hwnd)) return 0;
+  if (!buffer || cch <= 0) return 0;
+  return (int)SendMessageW(hwnd, WM_GETTEXT, (WPARAM)cch, (LPARAM)buffer);
+}
+
+WINBASEAPI int WINAPI GetWindowTextLengthW(HWND hwnd) {
+  if (!FindOrFail(hwnd)) return 0;
+  return (int)SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+}
+
+WINBASEAPI BOOL WINAPI SetDlgItemTextW(HWND dlg, int id, LPCWSTR text) {
+  HWND c = GetDlgItem(dlg, id);
+  return c ? SetWindowTextW(c, text) : FALSE;
+}
+
+WINBASEAPI UINT WINAPI GetDlgItemTextW(HWND dlg, int id, LPWSTR buffer, int cch) {
+  HWND c = GetDlgItem(dlg, id);
+  if (!c) {
+    if (buffer && cch > 0) buffer[0] = 0;
+    return 0;
+  }
+  return (UINT)GetWindowTextW(c, buffer, cch);
+}
+
+WINBASEAPI BOOL WINAPI SetDlgItemInt(HWND dlg, int id, UINT value, BOOL isSigned) {
+  std::string s = isSigned ? std::to_string((int)value) : std::to_string(value);
+  std::u16string text(s.begin(), s.end());
+  return SetDlgItemTextW(dlg, id, text.c_str());
+}
+
+WINBASEAPI UINT WINAPI GetDlgItemInt(HWND dlg, int id, BOOL* translated, BOOL isSigned) {
+  if (translated) *translated = FALSE;
+  HWND c = GetDlgItem(dlg, id);
+  if (!c) return 0;
+  int n = GetWindowTextLengthW(c);
+  std::u16string text((size_t)n + 1, u'\0');
+  GetWindowTextW(c, text.data(), n + 1);
+  text.resize((size_t)n);
+  size_t i = 0;
+  while (i < text.size() && text[i] == u' ') ++i;
+  bool negative = false;
+  if (isSigned && i < text.size() && text[i] == u'-') {
+    negative = true;
+    ++i;
+  }
+  if (i >= text.size()) return 0;
+  uint64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') {
+      if (text[i] == u' ') {
+        while (i < text.size() && text[i] == u' ') ++i;
+        if (i == text.size()) break;
+      }
+      return 0;
+    }
+    v = v * 10 + (text[i] - u'0');
+    if (v > (isSigned ? (uint64_t)0x80000000u : (uint64_t)0xFFFFFFFFu)) return 0;
+  }
+  if (isSigned && !negative && v > 0x7FFFFFFFu) return 0;
+  if (translated) *translated = TRUE;
+  return negative ? (UINT)(-(int64_t)v) : (UINT)v;
+}
+
+WINBASEAPI LRESULT WINAPI SendDlgItemMessageW(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND c = GetDlgItem(dlg, id);
+  return c ? SendMessageW(c, msg, wp, lp) : 0;
+}
+
+WINBASEAPI BOOL WINAPI CheckDlgButton(HWND dlg, int id, UINT check) {
+  HWND c = GetDlgItem(dlg, id);
+  if (!c) return FALSE;
+  SendMessageW(c, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+WINBASEAPI UINT WINAPI IsDlgButtonChecked(HWND dlg, int id) {
+  HWND c = GetDlgItem(dlg, id);
+  return c ? (UINT)SendMessageW(c, BM_GETCHECK, 0, 0) : 0;
+}
+
+WINBASEAPI BOOL WINAPI CheckRadioButton(HWND dlg, int first, int last, int check) {
+  if (!FindOrFail(dlg)) return FALSE;
+  for (int id = first; id <= last; ++id) {
+    HWND c = GetDlgItem(dlg, id);
+    if (c) SendMessageW(c, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  return TRUE;
+}
+
+// ---- State ----
+WINBASEAPI BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
+  auto w = FindOrFail(hwnd);
+  if (!w) return FALSE;
+  bool wasDisabled = (w->style & WS_DISABLED) != 0;
+  if (enable && wasDisabled) {
+    w->style &= ~WS_DISABLED;
+    SendMessageW(hwnd, WM_ENABLE, TRUE, 0);
+  } else if (!enable && !wasDisabled) {
+    w->style |= WS_DISABLED;
+    if (t_focus == hwnd || IsChild(hwnd, t_focus)) SetFocus(nullptr);
+    SendMessageW(hwnd, WM_ENABLE, FALSE, 0);
+  }
+  return wasDisabled ? TRUE : FALSE;
+}
+
+WINBASEAPI BOOL WINAPI IsWindowEnabled(HWND hwnd) {
+  auto w = FindOrFail(hwnd);
+  return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
+  auto w = FindOrFail(hwnd);
+  if (!w) return FALSE;
+  bool wasVisible = (w->style & WS_VISIBLE) != 0;
+  bool show = cmd != SW_HIDE;
+  if (show != wasVisible) {
+    if (show)
+      w->style |= WS_VISIBLE;
+    else
+      w->style &= ~WS_VISIBLE;
+    SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    if (!show && (t_focus == hwnd || IsChild(hwnd, t_focus))) SetFocus(nullptr);
+  }
+  return wasVisible ? TRUE : FALSE;
+}
+
+WINBASEAPI BOOL WINAPI IsWindowVisible(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return FALSE;
+  std::lock_guard<std::recursive_mutex> lock(TableMutex());
+  while (w) {
+    if (!(w->style & WS_VISIBLE)) return FALSE;
+    if (!(w->style & WS_CHILD)) return TRUE;
+    w = Find(w->parent);
+  }
+  return FALSE;
+}
+
+WINBASEAPI HWND WINAPI SetFocus(HWND hwnd) {
+  if (hwnd && !FindOrFail(hwnd)) return nullptr;
+  HWND old = t_focus;
+  if (old == hwnd) return old;
+  t_focus = hwnd;
+  if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, (WPARAM)hwnd, 0);
+  if (hwnd && t_focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, (WPARAM)old, 0);
+  return old;
+}
+
+WINBASEAPI HWND WINAPI GetFocus(void) {
+  if (t_focus && !IsWindow(t_focus)) t_focus = nullptr;
+  return t_focus;
+}
+
+WINBASEAPI HWND WINAPI SetCapture(HWND hwnd) {
+  HWND old = t_capture;
+  t_capture = hwnd;
+  return old;
+}
+
+WINBASEAPI BOOL WINAPI ReleaseCapture(void) {
+  t_capture = nullptr;
+  return TRUE;
+}
+
+WINBASEAPI HWND WINAPI GetCapture(void) { return t_capture; }
+
+// ---- Geometry ----
+WINBASEAPI BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  auto w = FindOrFail(hwnd);
+  if (!w || hwnd == DesktopHandle()) return FALSE;
+  WINDOWPOS pos{hwnd, after, x, y, cx, cy, flags};
+  if (!(flags & SWP_NOSENDCHANGING)) SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, (LPARAM)&pos);
+  flags = pos.flags;
+  bool moved = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(TableMutex());
+    LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    if (!(flags & SWP_NOMOVE)) {
+      w->rect.left = pos.x;
+      w->rect.top = pos.y;
+      moved = true;
+    }
+    if (!(flags & SWP_NOSIZE)) {
+      width = std::max(pos.cx, 0);
+      height = std::max(pos.cy, 0);
+      moved = true;
+    }
+    w->rect.right = w->rect.left + width;
+    w->rect.bottom = w->rect.top + height;
+    if (!(flags & SWP_NOZORDER) && pos.hwndInsertAfter != hwnd) {
+      auto p = Find(w->parent);
+      if (p) {
+        auto& s = p->children;
+        HWND target = pos.hwndInsertAfter;
+        bool sibling = target == HWND_TOP || target == HWND_BOTTOM || target == HWND_TOPMOST ||
+                       target == HWND_NOTOPMOST || std::find(s.begin(), s.end(), target) != s.end();
+        // A window that is not a sibling cannot give a place in this z-order.
+        if (sibling) {
+          s.erase(std::remove(s.begin(), s.end(), hwnd), s.end());
+          if (target == HWND_TOP || target == HWND_TOPMOST || target == HWND_NOTOPMOST) {
+            s.insert(s.begin(), hwnd);
+            if (target == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+            if (target == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+          } else if (target == HWND_BOTTOM) {
+            s.push_back(hwnd);
+          } else {
+            s.insert(std::find(s.begin(), s.end(), target) + 1, hwnd);
+          }
+        }
+      }
+    }
+  }
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  pos.flags = flags;
+  if (moved || !(flags & SWP_NOZORDER)) SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WINBASEAPI BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
+  auto w = FindOrFail(hwnd);
+  if (!w || !rect) return FALSE;
+  LONG x, y;
+  ScreenOrigin(hwnd, &x, &y);
+  *rect = RECT{x, y, x + (w->rect.right - w->rect.left), y + (w->rect.bottom - w->rect.top)};
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
+  auto w = FindOrFail(hwnd);
+  if (!w || !rect) return FALSE;
+  *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  return TRUE;
+}
+
+WINBASEAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+  if ((from && !FindOrFail(from)) || (to && !FindOrFail(to))) return 0;
+  LONG fx = 0, fy = 0, tx = 0, ty = 0;
+  if (from) ScreenOrigin(from, &fx, &fy);
+  if (to) ScreenOrigin(to, &tx, &ty);
+  LONG dx = fx - tx, dy = fy - ty;
+  for (UINT i = 0; points && i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  SetLastError(0);
+  return MAKELONG((WORD)(SHORT)dx, (WORD)(SHORT)dy);
+}
+
+WINBASEAPI BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT pt) {
+  if (!FindOrFail(hwnd) || !pt) return FALSE;
+  LONG x, y;
+  ScreenOrigin(hwnd, &x, &y);
+  pt->x -= x;
+  pt->y -= y;
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT pt) {
+  if (!FindOrFail(hwnd) || !pt) return FALSE;
+  LONG x, y;
+  ScreenOrigin(hwnd, &x, &y);
+  pt->x += x;
+  pt->y += y;
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+  if (!hwnd) return TRUE;
+  return FindOrFail(hwnd) ? TRUE : FALSE;
+}
+
+WINBASEAPI BOOL WINAPI UpdateWindow(HWND hwnd) { return FindOrFail(hwnd) ? TRUE : FALSE; }
+
+WINBASEAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+  if (!FindOrFail(hwnd) || !ps) return nullptr;
+  *ps = PAINTSTRUCT{};
+  GetClientRect(hwnd, &ps->rcPaint);
+  return nullptr;
+}
+
+WINBASEAPI BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+
+// ---- Rectangles ----
+WINBASEAPI BOOL WINAPI PtInRect(const RECT* r, POINT pt) {
+  return r && pt.x >= r->left && pt.x < r->right && pt.y >= r->top && pt.y < r->bottom ? TRUE : FALSE;
+}
+
+WINBASEAPI BOOL WINAPI SetRect(LPRECT r, int l, int t, int rr, int b) {
+  if (!r) return FALSE;
+  *r = RECT{l, t, rr, b};
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
+
+WINBASEAPI BOOL WINAPI CopyRect(LPRECT dst, const RECT* src) {
+  if (!dst || !src) return FALSE;
+  *dst = *src;
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left -= dx;
+  r->right += dx;
+  r->top -= dy;
+  r->bottom += dy;
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left += dx;
+  r->right += dx;
+  r->top += dy;
+  r->bottom += dy;
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+
+WINBASEAPI BOOL WINAPI UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  if (IsRectEmpty(a)) {
+    if (IsRectEmpty(b)) return SetRectEmpty(dst), FALSE;
+    *dst = *b;
+    return TRUE;
+  }
+  if (IsRectEmpty(b)) {
+    *dst = *a;
+    return TRUE;
+  }
+  *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+              std::max(a->bottom, b->bottom)};
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
+  if (!dst || !a || !b) return FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) {
+    SetRectEmpty(dst);
+    return FALSE;
+  }
+  *dst = r;
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI EqualRect(const RECT* a, const RECT* b) {
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+
+// ---- Cursors, icons, metrics ----
+namespace {
+// Cursor and icon handles are tokens: nothing is shown. A system cursor's
+// token carries its id; a module's one its id above the system range.
+HANDLE Token(HINSTANCE instance, LPCWSTR name, uintptr_t kind) {
+  uintptr_t id = IS_INTRESOURCE(name) ? (uintptr_t)name : 0x7FFF;
+  return (HANDLE)(kind | (instance ? 0x10000 : 0) | (id & 0xFFFF));
+}
+}  // namespace
+
+WINBASEAPI HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+  if (!name) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return (HCURSOR)Token(instance, name, 0x40000000);
+}
+
+WINBASEAPI HCURSOR WINAPI SetCursor(HCURSOR cursor) {
+  HCURSOR old = t_cursor;
+  t_cursor = cursor;
+  return old;
+}
+
+WINBASEAPI HCURSOR WINAPI GetCursor(void) { return t_cursor; }
+
+namespace {
+POINT g_cursorPos{0, 0};
+}
+
+WINBASEAPI BOOL WINAPI GetCursorPos(LPPOINT pt) {
+  if (!pt) return FALSE;
+  *pt = g_cursorPos;
+  return TRUE;
+}
+
+WINBASEAPI BOOL WINAPI SetCursorPos(int x, int y) {
+  g_cursorPos = POINT{x, y};
+  return TRUE;
+}
+
+WINBASEAPI HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
+  if (!name) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return (HICON)Token(instance, name, 0x50000000);
+}
+
+WINBASEAPI BOOL WINAPI DestroyIcon(HICON) { return TRUE; }
+WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR) { return TRUE; }
+
+namespace {
+void FillFont(LOGFONTW* lf, LONG height, LONG weight) {
+  *lf = LOGFONTW{};
+  lf->lfHeight = height;
+  lf->lfWeight = weight;
+  lf->lfCharSet = 1;  // DEFAULT_CHARSET
+  std::u16string face = TOV_TEST_FONT_FACE;
+  size_t n = std::min<size_t>(face.size(), LF_FACESIZE - 1);
+  std::memcpy(lf->lfFaceName, face.data(), n * sizeof(char16_t));
+}
+}  // namespace
+
+WINBASEAPI BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID out, UINT) {
+  switch (action) {
+    case SPI_GETNONCLIENTMETRICS: {
+      auto* m = static_cast<NONCLIENTMETRICSW*>(out);
+      UINT size = m ? m->cbSize : 0;
+      if (!m || (size != sizeof(NONCLIENTMETRICSW) && size != sizeof(NONCLIENTMETRICSW) - sizeof(int)) ||
+          (param != 0 && param != size)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      NONCLIENTMETRICSW v{};
+      v.cbSize = size;
+      v.iBorderWidth = 1;
+      v.iScrollWidth = 17;
+      v.iScrollHeight = 17;
+      v.iCaptionWidth = 22;
+      v.iCaptionHeight = 22;
+      FillFont(&v.lfCaptionFont, -12, 400);
+      v.iSmCaptionWidth = 22;
+      v.iSmCaptionHeight = 22;
+      FillFont(&v.lfSmCaptionFont, -12, 400);
+      v.iMenuWidth = 19;
+      v.iMenuHeight = 19;
+      FillFont(&v.lfMenuFont, -12, 400);
+      FillFont(&v.lfStatusFont, -12, 400);
+      FillFont(&v.lfMessageFont, -12, 400);
+      std::memcpy(m, &v, size);
+      return TRUE;
+    }
+    case SPI_GETWORKAREA: {
+      auto* r = static_cast<RECT*>(out);
+      if (!r) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      *r = RECT{0, 0, 1024, 768};
+      return TRUE;
+    }
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+  }
+}
+
+WINBASEAPI int WINAPI GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return 1024;
+    case SM_CYSCREEN: return 768;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return 17;
+    case SM_CYCAPTION: return 23;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CYMENU: return 20;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    default: return 0;
+  }
+}
+
+WINBASEAPI DWORD WINAPI GetSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT:
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
+    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    default: return 0;
+  }
+}
+
+WINBASEAPI HBRUSH WINAPI GetSysColorBrush(int index) {
+  // One brush per colour for the life of the process, as the system's are.
+  static std::mutex mu;
+  static std::map<int, HBRUSH> brushes;
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = brushes.find(index);
+  if (it != brushes.end()) return it->second;
+  HBRUSH b = CreateSolidBrush(GetSysColor(index));
+  brushes[index] = b;
+  return b;
+}
+
+WINBASEAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc) {
+  if (!icc || icc->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+  EnsureStandardClasses();
+  return TRUE;
+}
+
+WINBASEAPI void WINAPI InitCommonControls(void) { EnsureStandardClasses(); }
