@@ -79,8 +79,9 @@ class UDMResultAnalyzer {
   static std::vector<std::u16string> SplitList(std::u16string text, const std::u16string& separator);
   // Comma-separated tokens without the empty ones.
   static std::vector<std::u16string> SplitTokens(const std::u16string& text);
-  // position: offset of a member name in setText. Erases the name and the
-  // separator after it; value becomes the text up to the next separator,
+  // position: where the separator after a member name at the front of
+  // setText stands. Erases the name and that separator; value becomes the
+  // text up to the next separator,
   // whose offset becomes the new position (-1 when there is none, and the
   // value is then the rest of the text, so a last member is not lost).
   static void TakeValueAfterName(int& position, const std::u16string& separator, std::u16string& setText,

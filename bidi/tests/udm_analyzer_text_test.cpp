@@ -1,0 +1,146 @@
+// The result analyzer's list splitting, collection parsing and item writers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bidi/udm_result_analyzer.h"
+#include "platform/text.h"
+
+namespace {
+
+using Pieces = std::vector<std::u16string>;
+
+TEST(UdmAnalyzerText, SplittingKeepsOrDropsEmptyPiecesAsEachSplitterDoes) {
+  struct Case {
+    const char16_t* text;
+    Pieces answer, list, tokens;
+  } cases[] = {
+      {u"a,,b", {u"a", u"", u"b"}, {u"a", u"", u"b"}, {u"a", u"b"}},
+      {u"stationery,", {u"stationery"}, {u"stationery", u""}, {u"stationery"}},
+      {u",", {u""}, {u"", u""}, {}},
+      {u"", {}, {u""}, {}},
+      {u"one", {u"one"}, {u"one"}, {u"one"}},
+      {u",x, y ,", {u"", u"x", u" y "}, {u"", u"x", u" y ", u""}, {u"x", u" y "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.text));
+    EXPECT_EQ(UDMResultAnalyzer::SplitAnswer(c.text, u","), c.answer);
+    EXPECT_EQ(UDMResultAnalyzer::SplitList(c.text, u","), c.list);
+    EXPECT_EQ(UDMResultAnalyzer::SplitTokens(c.text), c.tokens);
+  }
+  // A separator of several characters.
+  EXPECT_EQ(UDMResultAnalyzer::SplitAnswer(u"a::b::", u"::"), (Pieces{u"a", u"b"}));
+}
+
+TEST(UdmAnalyzerText, CollectionSetsAreReadByExactMemberNames) {
+  using Sets = std::vector<IppMemberMap>;
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    std::vector<std::u16string> names;
+    Sets sets;
+  } cases[] = {
+      {"empty text", u"", {u"type"}, {}},
+      {"only the end marker", u"IPP_Set_End", {u"type"}, {}},
+      {"one bracketed set", u"IPP_Set_Start,type,4,pq-mode,2,IPP_Set_End", {u"type", u"pq-mode"},
+       {{{u"type", u"4"}, {u"pq-mode", u"2"}}}},
+      {"name last in its set gets no value", u"name,2,mode", {u"name", u"mode"}, {{{u"name", u"2"}}}},
+      {"two sets in device order",
+       u"IPP_Set_Start,type,4,IPP_Set_End,IPP_Set_Start,type,5,optimal-resolution,600,IPP_Set_End",
+       {u"type", u"optimal-resolution"},
+       {{{u"type", u"4"}}, {{u"type", u"5"}, {u"optimal-resolution", u"600"}}}},
+      {"names compare with case", u"Type,4,type,6", {u"type"}, {{{u"type", u"6"}}}},
+      {"first occurrence wins; empty tokens skipped", u"mode,,3,mode,9", {u"mode"}, {{{u"mode", u"3"}}}},
+      {"a set without members", u"a,b,IPP_Set_Start,type,3", {u"type"}, {{}, {{u"type", u"3"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(UDMResultAnalyzer::ParseIppCollection(c.text, c.names), c.sets);
+  }
+}
+
+TEST(UdmAnalyzerText, ValueAfterNameTakesTheNextFieldAndTheRestAtTheEnd) {
+  std::u16string set = u"maxcapacity,250,name,Tray 2";
+  std::u16string value = u"old";
+  int position = 11;  // the comma after "maxcapacity"
+  UDMResultAnalyzer::TakeValueAfterName(position, u",", set, value);
+  EXPECT_EQ(value, u"250");
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(set, u"250,name,Tray 2");
+
+  set = u"name,Tray 2";
+  position = 4;
+  UDMResultAnalyzer::TakeValueAfterName(position, u",", set, value);
+  EXPECT_EQ(value, u"Tray 2");
+  EXPECT_EQ(position, -1);
+}
+
+TEST(UdmAnalyzerText, AnswerIntegerReadsLeadingDecimalDigits) {
+  struct Case {
+    const char16_t* text;
+    int value;
+  } cases[] = {{u"45", 45}, {u"  -7x", -7}, {u"+12", 12}, {u"abc", 0}, {u"", 0}, {u"600dpi", 600}};
+  for (const Case& c : cases) EXPECT_EQ(UDMResultAnalyzer::AnswerInteger(c.text), c.value) << platform::ToUtf8(c.text);
+}
+
+std::vector<BidiQueryItem> Items(std::initializer_list<const char16_t*> names) {
+  std::vector<BidiQueryItem> items;
+  for (const char16_t* name : names) items.emplace_back("1.2.3", name);
+  return items;
+}
+
+TEST(UdmAnalyzerWriters, IntegerGoesToTheFirstItemOfTheNameIgnoringCase) {
+  auto items = Items({u"PC_ONE_STAPLE_LEFT", u"PC_TWO_STAPLE_LEFT", u"PC_TWO_STAPLE_LEFT"});
+  EXPECT_EQ(UDMResultAnalyzer::SetItemInteger(items.data(), 3, u"pc_two_staple_left", 2), S_OK);
+  EXPECT_EQ(items[1].value.status, kBidiAnswered);
+  EXPECT_EQ(items[1].value.type, kBidiInteger);
+  EXPECT_EQ(items[1].value.integer, 2);
+  EXPECT_EQ(items[2].value.status, kBidiNotAsked);
+  EXPECT_EQ(items[0].value.status, kBidiNotAsked);
+  EXPECT_EQ(UDMResultAnalyzer::SetItemInteger(items.data(), 3, u"PC_THREE_STAPLE_TOP", 2), E_FAIL);
+  // The count bounds the search.
+  EXPECT_EQ(UDMResultAnalyzer::SetItemInteger(items.data(), 1, u"PC_TWO_STAPLE_LEFT", 2), E_FAIL);
+}
+
+TEST(UdmAnalyzerWriters, StringIsStoredInTheAnsiCodePage) {
+  auto items = Items({u"MODEL_NAME", u"PC_MediaSize13"});
+  EXPECT_EQ(UDMResultAnalyzer::SetItemString(items.data(), 2, u"MODEL_NAME", u"Caf\u00e9 4000"), S_OK);
+  EXPECT_EQ(items[0].value.type, kBidiString);
+  EXPECT_EQ(items[0].value.text, "Caf\xe9 4000");
+  EXPECT_EQ(UDMResultAnalyzer::SetItemString(items.data(), 0, u"MODEL_NAME", u"x"), E_FAIL);
+  EXPECT_EQ(UDMResultAnalyzer::SetItemString(items.data(), 2, u"PC_MediaSize1", u"LETTER"), E_FAIL);
+
+  // A code page the text cannot be converted to leaves the item unanswered.
+  UINT saved = platform::AnsiCodePage();
+  platform::SetAnsiCodePage(54321);
+  EXPECT_EQ(UDMResultAnalyzer::SetItemString(items.data(), 2, u"PC_MediaSize13", u"A4"), E_FAIL);
+  EXPECT_FALSE(UDMResultAnalyzer::SetItemText(&items[1], u"A4"));
+  platform::SetAnsiCodePage(saved);
+  EXPECT_EQ(items[1].value.status, kBidiNotAsked);
+  EXPECT_EQ(items[1].value.type, kBidiNone);
+}
+
+TEST(UdmAnalyzerWriters, ResetLeavesNameAndOidAndFreesBinaryAnswers) {
+  auto items = Items({u"JXSTSSTR"});
+  const BYTE bytes[] = {1, 2, 3};
+  items[0].value.SetData(bytes, 3);
+  items[0].value.status = kBidiAnswered;
+  items[0].value.type = kBidiBinary;
+  items[0].value.integer = 7;
+  items[0].value.text = "x";
+  UDMResultAnalyzer::ResetQueryItems(items.data(), 1);
+  EXPECT_EQ(items[0].value.status, kBidiNotAsked);
+  EXPECT_EQ(items[0].value.type, kBidiNone);
+  EXPECT_EQ(items[0].value.integer, -1);
+  EXPECT_EQ(items[0].value.text, "");
+  EXPECT_EQ(items[0].value.data, nullptr);
+  EXPECT_EQ(items[0].value.dataLength, 0u);
+  EXPECT_EQ(items[0].oid, "1.2.3");
+  EXPECT_EQ(items[0].attributeName, u"JXSTSSTR");
+  UDMResultAnalyzer::SetItemOid(&items[0], "1.3.6");
+  UDMResultAnalyzer::SetItemOid(nullptr, "1.3.6");
+  EXPECT_EQ(items[0].oid, "1.3.6");
+}
+
+}  // namespace
