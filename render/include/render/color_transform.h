@@ -106,6 +106,10 @@ class ColorTransformation {
  protected:
   void SetReady(bool ready) { ready_ = ready ? 1 : 0; }
   void SetConstructionFailed() { constructed_ = false; }
+  void SetDimensions(int inputDimension, int outputDimension) {
+    inputDimension_ = inputDimension;
+    outputDimension_ = outputDimension;
+  }
   void WriteOutput(std::string_view text);
   void WriteError(std::string_view text);
   // Describe's common tail: grid ", " inputs "D -> " outputs "D)".
