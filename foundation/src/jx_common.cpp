@@ -6,12 +6,15 @@
 
 #include "foundation/byte_codec.h"
 #include "foundation/kaly_print_driver.h"
+#include "foundation/multi_type_string.h"
 #include "foundation/paper_utility.h"
+#include "foundation/process_markers.h"
 #include "foundation/vorla_app_flags.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/text.h"
 #include "win32/modules.h"
 #include "win32/resources.h"
+#include "win32/spooler.h"
 #include "win32/system.h"
 
 using std::u16string;
@@ -198,9 +201,83 @@ int CJXCommon::RefreshOptionDisplayNames(IJXCoreUIHelper* core, const char16_t* 
   return result;
 }
 
-CPaperUtility* CJXCommon::GetPaperUtility() {
-  if (!paperUtility_) paperUtility_ = new (std::nothrow) CPaperUtility();
+CPaperUtility* CJXCommon::GetPaperUtility(HANDLE printer) {
+  if (!paperUtility_) {
+    paperUtility_ = new (std::nothrow) CPaperUtility();
+    if (!paperUtility_) return nullptr;
+    paperUtility_->SetPrinter(printer);
+    if (printer) paperUtility_->LoadForms(printer);
+  }
   return paperUtility_;
+}
+
+CVorlaAppFlags* CJXCommon::GetAppFlags() {
+  if (!appFlags_) appFlags_ = new (std::nothrow) CVorlaAppFlags();
+  return appFlags_;
+}
+
+bool CJXCommon::IsCustomPaperSizeSelected(IJXCoreUIHelper* core, const char16_t* formName, int32_t out[2]) {
+  if (!core || !out) return false;
+  HANDLE printer = core->GetPrinterHandle();
+  if (!formName || !printer) return false;
+  if (pdlType_ == 0) {
+    DWORD type = 0;
+    if (GetPdlType(printer, core, &type)) pdlType_ = int32_t(type);
+  }
+  const bool postScript = pdlType_ == kPdlPostScript;
+  char16_t* option = nullptr;
+  if (core->GetOption(postScript ? u"PageSize" : u"PaperSize", &option, -1, 0) != kCoreOk || !option) return false;
+  const bool custom = std::u16string(option) == (postScript ? u"CustomPageSize" : u"CUSTOMSIZE");
+  bool found = false;
+  if (custom) found = GetFormDimensions(printer, formName, &out[0], &out[1]) == 1;
+  delete[] reinterpret_cast<BYTE*>(option);
+  return found;
+}
+
+int CJXCommon::GetFormDimensions(HANDLE printer, const char16_t* formName, int32_t* width, int32_t* height) {
+  if (!printer || !formName || !width || !height) return 0;
+  // Thousandths of a millimetre to tenths, truncated toward zero.
+  auto tenths = [](LONG thousandths) { return int32_t(double(thousandths) / 100.0); };
+  if (CPaperUtility* paper = GetPaperUtility(printer)) {
+    UserFormRecord record;
+    if (paper->GetFormSize(formName, record)) {
+      *width = tenths(record.width);
+      *height = tenths(record.height);
+      return 1;
+    }
+  }
+  DWORD needed = 0;
+  GetFormW(printer, const_cast<LPWSTR>(formName), 1, nullptr, 0, &needed);
+  if (needed == 0) return 0;
+  std::vector<BYTE> buffer(needed);
+  if (!GetFormW(printer, const_cast<LPWSTR>(formName), 1, buffer.data(), needed, &needed)) return 0;
+  const auto* form = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+  *width = tenths(form->Size.cx);
+  *height = tenths(form->Size.cy);
+  return 1;
+}
+
+bool GetModuleVersionStrings(std::u16string& longText, std::u16string& shortText) {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&GetModuleVersionStrings), &self))
+    return false;
+  char16_t path[512] = {};
+  if (GetModuleFileNameW(self, path, 512) == 0) return false;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  BYTE* info = LoadFileVersionInfo(path, &fixed);
+  if (!info || !fixed) {
+    delete[] info;
+    return false;
+  }
+  const unsigned major = HIWORD(fixed->dwProductVersionMS), minor = LOWORD(fixed->dwProductVersionMS);
+  const unsigned build = HIWORD(fixed->dwProductVersionLS), revision = LOWORD(fixed->dwProductVersionLS);
+  delete[] info;
+  auto text = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+  longText = text(std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build) + "." +
+                  std::to_string(revision));
+  shortText = text("(" + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build) + ")");
+  return true;
 }
 
 int CJXCommon::GetFeatureOptionValue(IJXCoreUIHelper* core, const char16_t* feature, const char16_t* option,

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/environment.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
+#include "win32/strings.h"
+#include "win32/system.h"
 #include "win32/system.h"
 
 namespace {
@@ -212,4 +215,44 @@ bool IsJobStorageActive(const BYTE* b, size_t size) {
   int set = 0;
   for (int i = 0; i < 4; ++i) set += I32(b, first + 4 * i) != 0;
   return set >= 2 || I32(b, first) == 0;
+}
+
+int HasXpsFeature(IJXCoreUIHelper* core) {
+  if (!core) return 5;
+  if (!core->GetPropertySheetParam()) return 0;
+  char16_t* option = nullptr;
+  const bool has = core->GetOption(u"JXXPS", &option, -1, 0) == kCoreOk && option;
+  delete[] reinterpret_cast<BYTE*>(option);
+  return has ? 1 : 0;
+}
+
+bool IsXpsEnabledInDevMode(IPrintCoreHelper* core, const DEVMODEW* devmode) {
+  if (!core || !devmode) return false;
+  PCSTR option = nullptr;
+  const DWORD size = DWORD(devmode->dmSize) + devmode->dmDriverExtra;
+  if (core->GetOption(devmode, size, "JXXPS", &option) != S_OK || !option) return false;
+  return platform::EqualsNoCase(platform::FromAnsi(option), u"True");
+}
+
+bool IsA4PaperCountry(const char16_t* countryCode) {
+  if (!countryCode || !*countryCode) return false;
+  long code = 0;
+  for (const char16_t* p = countryCode; *p; ++p) {
+    if (*p < u'0' || *p > u'9' || code > 100000) return false;
+    code = code * 10 + (*p - u'0');
+  }
+  // The Americas that print on Letter: North America (1, 2), Central and
+  // South America (50-59) and the 500 range.
+  if (code <= 2 || (code >= 50 && code <= 59) || (code >= 500 && code <= 599)) return false;
+  return true;
+}
+
+bool IsA4PaperLocale() {
+  static Environment environment;
+  const int kind = environment.GetOsKind();
+  char16_t country[16] = {};
+  int read = (kind == Environment::kOsFiveOne || kind == Environment::kOsFiveTwo)
+                 ? GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, country, 16)
+                 : GetLocaleInfoEx(LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_ICOUNTRY, country, 16);
+  return read > 0 && IsA4PaperCountry(country);
 }

@@ -131,3 +131,46 @@ TEST(ProcessMarkers, JobStorageRule) {
     EXPECT_EQ(IsJobStorageActive(b.data(), b.size()), c.active) << c.m << " " << c.s << " " << c.a1 << c.a2 << c.b1 << c.b2;
   }
 }
+
+namespace {
+
+TEST(ProcessMarkers, PaperFamilyOfTheLocale) {
+  struct Case {
+    const char16_t* code;
+    bool a4;
+  } codes[] = {{u"1", false},  {u"0", false},  {u"2", false},   {u"44", true},  {u"52", false}, {u"50", false},
+               {u"59", false}, {u"60", true},  {u"49", true},   {u"503", false}, {u"599", false}, {u"600", true},
+               {u"", false},   {u"x1", false}, {u"81", true}};
+  for (const Case& c : codes) {
+    SCOPED_TRACE(std::string(c.code, c.code + std::char_traits<char16_t>::length(c.code)));
+    EXPECT_EQ(IsA4PaperCountry(c.code), c.a4);
+  }
+  struct Locale {
+    LANGID language;
+    bool a4;
+  } locales[] = {{0x0409, false}, {0x0809, true}, {0x080A, false}, {0x440A, false}, {0x0407, true}};
+  for (const Locale& l : locales) {
+    SCOPED_TRACE(l.language);
+    platform::SetUILanguage(l.language);
+    EXPECT_EQ(IsA4PaperLocale(), l.a4);
+  }
+  platform::SetUILanguage(0x0409);
+}
+
+TEST(ProcessMarkers, XpsSwitchOfTheDevmode) {
+  std::string error;
+  std::shared_ptr<const platform::GpdFile> gpd = platform::GpdFile::Load(tovtest::DataFile("xps_switch.gpd"), &error);
+  ASSERT_TRUE(gpd) << error;
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  IPrintCoreHelper* off = platform::CreateGpdCoreHelper(gpd);
+  IPrintCoreHelper* on = platform::CreateGpdCoreHelper(gpd, {{"JXXPS", "True"}});
+  EXPECT_FALSE(IsXpsEnabledInDevMode(off, &dm));
+  EXPECT_TRUE(IsXpsEnabledInDevMode(on, &dm));
+  EXPECT_FALSE(IsXpsEnabledInDevMode(nullptr, &dm));
+  off->Release();
+  on->Release();
+  EXPECT_EQ(HasXpsFeature(nullptr), 5);
+}
+
+}  // namespace

@@ -169,7 +169,16 @@ int ResolveDMCFeature(IJXCoreUIHelper* coreHelper, const char16_t* dmcName, std:
                       uintptr_t* outItem) {
   if (!coreHelper) return 5;
   if (!dmcName) return 0;
-  const std::u16string feature = dmcName;
+  // The first candidate feature that the description file has wins; a name
+  // without a known candidate is taken as it stands.
+  std::u16string feature = dmcName;
+  for (size_t i = 0; const char16_t* candidate = DMCFeatureCandidate(dmcName, i); ++i) {
+    _OPTITEM* known = nullptr;
+    if (coreHelper->GetFeatureItem(candidate, &known, -1, 0) == kCoreOk) {
+      feature = candidate;
+      break;
+    }
+  }
   struct Standard {
     const char16_t* feature;
     uintptr_t item;

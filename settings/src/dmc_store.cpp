@@ -154,17 +154,9 @@ bool FindJobIdentifier(const BYTE* block, size_t size, const GUID& request, GUID
 
 std::u16string GuidText(const GUID& g) { return BracedGuidText(g); }
 
-std::u16string JobProcessPart(const BYTE* block, size_t size) {
-  GUID id{};
-  static constexpr GUID kZero{};
-  if (FindJobIdentifier(block, size, kAnyJobIdentifierRequest, &id) && std::memcmp(&id, &kZero, sizeof id) != 0)
-    return GuidText(id);
-  return platform::FromUtf8(std::to_string(GetCurrentProcessId()));
-}
+std::u16string JobProcessPart(const BYTE* block, size_t size) { return ProcessMarkerId(block, size); }
 
-std::u16string JobProcessKeyPath(const BYTE* block, size_t size) {
-  return u"Software\\Morvane-Tessaly\\JXProcID" + JobProcessPart(block, size) + u"\\";
-}
+std::u16string JobProcessKeyPath(const BYTE* block, size_t size) { return ProcessMarkerKey(block, size) + u"\\"; }
 
 // ---------------------------------------------------------------------------
 // CDMCFeatureDetails

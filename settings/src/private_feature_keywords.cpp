@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/byte_codec.h"
+#include "jx_fields.h"
+#include "settings/apply_document_items.h"
 #include "platform/text.h"
 
 namespace {
@@ -84,34 +87,7 @@ const char16_t* TextOf(u16string_view keyword, int number, size_t first = 0, siz
   return found;
 }
 
-// The fields by their names in the layout table.
-struct Fields {
-  JXBlock b;
-  size_t Off(const char* name) const {
-    const JXFieldInfo* f = FindJXPrivateDevModeField(name);
-    return f ? f->offset : SIZE_MAX;
-  }
-  size_t Units(const char* name) const {
-    const JXFieldInfo* f = FindJXPrivateDevModeField(name);
-    return f ? f->size / 2 : 0;
-  }
-  void Set(const char* name, LONG v) {
-    const JXFieldInfo* f = FindJXPrivateDevModeField(name);
-    if (!f) return;
-    if (f->kind == JXFieldKind::I16) b.SetI16(f->offset, SHORT(v));
-    else b.SetI32(f->offset, v);
-  }
-  LONG Get(const char* name) const {
-    const JXFieldInfo* f = FindJXPrivateDevModeField(name);
-    if (!f) return 0;
-    return f->kind == JXFieldKind::I16 ? b.I16(f->offset) : b.I32(f->offset);
-  }
-  void SetText(const char* name, u16string_view text, size_t maxUnits) {
-    size_t units = Units(name);
-    if (units) b.SetText(Off(name), units, text.substr(0, maxUnits));
-  }
-  u16string Text(const char* name) const { return b.Text(Off(name), Units(name)); }
-};
+using Fields = JXNamedFields;
 
 LONG Decimal(const char16_t* text) {
   std::string ansi = platform::ToAnsi(text);
@@ -248,16 +224,76 @@ int WatermarkOptionToNumber(CJXCommon* strings, const char16_t* keyword, const c
   return 1;
 }
 
-void ApplyManualDuplexFallback(const CJXDMCConfig& config, JXPrivateDevMode* privateDevMode) {
+void ApplyManualDuplexFallback(const CJXDMCConfig& config, JXPrivateDevMode* privateDevMode, IJXCoreUIHelper* core) {
   if (!privateDevMode) return;
   if (config.duplexUnitAvailable == 0 && config.manualDuplexSupported != 0) {
+    if (core) {
+      const char16_t* feature =
+          config.pdlType == kPdlPostScript ? u"JCLJXPrintOnBothSidesManually" : u"JXPrintOnBothSidesManually";
+      core->SetOptionByIndex(feature, 1, -1, 1);
+    }
     Fields f{privateDevMode->View()};
     f.Set("ManualDuplex", 1);
   }
 }
 
+namespace {
+
+// Every currently selected feature whose keyword names neutral greys prints
+// them with black only.
+void SelectBlackOnlyNeutralGrays(IJXCoreUIHelper* core) {
+  char16_t** features = nullptr;
+  char16_t** options = nullptr;
+  int32_t count = 0;
+  if (core->EnumFeatureSelections(&features, &options, &count) != kCoreOk) return;
+  std::vector<u16string> neutral;
+  for (int32_t i = 0; i < count; ++i)
+    if (features && features[i] && u16string_view(features[i]).find(u"NeutralGrays") != u16string_view::npos)
+      neutral.emplace_back(features[i]);
+  if (features) FreePointerArray(reinterpret_cast<void**>(features), count);
+  if (options) FreePointerArray(reinterpret_cast<void**>(options), count);
+  for (const u16string& feature : neutral) core->SetOption(feature.c_str(), u"BlackOnly", 1);
+}
+
+// The separator page of the pre-configuration: its kind, which details it
+// shows, and its media and source.
+int ApplySeparatorPage(Fields& f, IJXCoreUIHelper* core, u16string_view option) {
+  constexpr LONG kAlternate = 16;
+  LONG flags = f.Get("SeparatorPageFlags");
+  const bool off = Eq(option, u"OFF"), page = Eq(option, u"SeparatorPage"), alt = Eq(option, u"SeparatorPageAlt");
+  if (!off && !page && !alt) return -1;
+  flags = alt ? (flags | kAlternate) : (flags & ~kAlternate);
+  f.Set("SeparatorPageDetails", page ? 1 : 0);
+  if (!off) {
+    HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
+    static constexpr struct {
+      const char16_t* name;
+      LONG bit;
+    } kDetails[] = {{u"UserName", 1}, {u"FileName", 2}, {u"AppName", 4}, {u"DateTime", 8}};
+    for (const auto& d : kDetails) {
+      u16string value;
+      const bool on = printer && GetPrinterDataExStringAlloc(printer, kDMCOptItemsKey, d.name, value) && value == u"TRUE";
+      flags = on ? (flags | d.bit) : (flags & ~d.bit);
+    }
+    if (page && printer) {
+      u16string value;
+      DWORD number = 0;
+      if (GetPrinterDataExStringAlloc(printer, kDMCOptItemsKey, u"Media_Type", value) &&
+          FindMediaTypeIndex(core, value.c_str(), &number))
+        f.Set("SeparatorMediaType", LONG(number));
+      if (GetPrinterDataExStringAlloc(printer, kDMCOptItemsKey, u"Input_Bin", value) &&
+          FindInputBinIndex(core, value.c_str(), &number))
+        f.Set("SeparatorPaperSource", LONG(number));
+    }
+  }
+  f.Set("SeparatorPageFlags", flags);
+  return 0;
+}
+
+}  // namespace
+
 int ApplyPrivateFeatureValue(CJXDMCConfig& config, JXPrivateDevMode* privateDevMode, DEVMODEW* devmode,
-                             const char16_t* keyword, const char16_t* option, int flags) {
+                             const char16_t* keyword, const char16_t* option, int flags, IJXCoreUIHelper* core) {
   if (!privateDevMode || !devmode || !keyword || !option) return -1;
   Fields f{privateDevMode->View()};
   u16string_view key(keyword), opt(option);
@@ -341,7 +377,7 @@ int ApplyPrivateFeatureValue(CJXDMCConfig& config, JXPrivateDevMode* privateDevM
       f.Set("Duplex", n);
       devmode->dmDuplex = SHORT(n);
     }
-    ApplyManualDuplexFallback(config, privateDevMode);
+    ApplyManualDuplexFallback(config, privateDevMode, core);
     return 0;
   }
   if (key == u"NUpChoice") {
@@ -400,6 +436,7 @@ int ApplyPrivateFeatureValue(CJXDMCConfig& config, JXPrivateDevMode* privateDevM
     bool gray = Eq(opt, u"True");
     f.Set("PrintInGrayscale", gray ? 1 : 0);
     f.Set("ColorMode", gray ? 1 : 2);
+    if (gray && core) SelectBlackOnlyNeutralGrays(core);
     return 0;
   }
   if (key == u"JXHuelight") {
@@ -438,6 +475,7 @@ int ApplyPrivateFeatureValue(CJXDMCConfig& config, JXPrivateDevMode* privateDevM
     f.Set("MirrorPrint", (config.pdlType == 3 && Eq(opt, u"True")) ? 1 : 0);
     return -1;
   }
+  if (key == u"SeparatorPageDetails") return ApplySeparatorPage(f, core, opt);
   return -1;
 }
 

@@ -3,6 +3,7 @@
 // of localized strings.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "foundation/core_ui_helper.h"
 #include "foundation/feature_list.h"
@@ -37,8 +38,17 @@ class CJXCommon {
   // found, 4 out of memory, 5 otherwise.
   int GetFeatureOptionValue(IJXCoreUIHelper* core, const char16_t* feature, const char16_t* option,
                             char16_t** value);
-  // Created on first request, owned.
-  CPaperUtility* GetPaperUtility();
+  // Created on first request, owned. Only the first call's printer counts:
+  // the utility keeps it and loads that queue's forms (none for a null handle).
+  CPaperUtility* GetPaperUtility(HANDLE printer = nullptr);
+  // The host application's flags, determined on first request, owned.
+  CVorlaAppFlags* GetAppFlags();
+  // True when the queue's paper-size feature has its custom size selected
+  // and the form's size was found (tenths of a millimetre in out[0], out[1]).
+  bool IsCustomPaperSizeSelected(IJXCoreUIHelper* core, const char16_t* formName, int32_t out[2]);
+  // The size of a driver custom form or of a spooler form in tenths of a
+  // millimetre; 1 when found.
+  int GetFormDimensions(HANDLE printer, const char16_t* formName, int32_t* width, int32_t* height);
 
   // Print contract of the queue's device: 0 none, 1 none but automatic
   // configuration state 3, 2 present; version major * 10 + minor. Both are
@@ -90,7 +100,12 @@ class CJXCommon {
   int32_t spare3_ = 0;
   int32_t* printContractLevel_ = nullptr;
   int32_t* printContractVersion_ = nullptr;
+  int32_t pdlType_ = 0;
 };
+
+// The product version of the module that holds this code: "%d.%d.%d.%d"
+// and "(%d.%d.%d)". Both stay unchanged when the version cannot be read.
+bool GetModuleVersionStrings(std::u16string& longText, std::u16string& shortText);
 
 // The device allows the ink-settings dialog (level decided afresh).
 bool IsInkSettingsEnabled(HANDLE printer);

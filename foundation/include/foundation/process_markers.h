@@ -9,6 +9,8 @@
 
 #include "foundation/core_ui_helper.h"
 #include "win32/base.h"
+#include "win32/devmode.h"
+#include "win32/unidrv_ui.h"
 
 // The 16-byte job identifier of the tagged job record of an expanded private
 // block; the whole block is searched. With kAnyJobRequest any identifier is
@@ -35,5 +37,16 @@ bool GetPdlType(HANDLE printer, IJXCoreUIHelper* core, DWORD* type);
 bool IsBorderlessForm(const char16_t* formName);
 bool GetPrintProcessorEmfCaps(HANDLE printer, BYTE out[16]);
 bool PrintProcessorSupportsReverseOrder(HANDLE printer);
+// 5 without a helper; 1 when the helper belongs to a property sheet and the
+// description file's "JXXPS" feature has a current option; else 0.
+int HasXpsFeature(IJXCoreUIHelper* core);
+// True when the core driver's "JXXPS" option for that devmode reads "True".
+bool IsXpsEnabledInDevMode(IPrintCoreHelper* core, const DEVMODEW* devmode);
+// False for the countries that use Letter paper (and when the country cannot
+// be read), true otherwise.
+bool IsA4PaperLocale();
+// The country-code rule of IsA4PaperLocale.
+bool IsA4PaperCountry(const char16_t* countryCode);
+
 // The job-storage fields of an expanded private block (22700 bytes).
 bool IsJobStorageActive(const BYTE* block, size_t size);

@@ -287,3 +287,19 @@ PLATFORM_API bool DebugOutputEnabled();
 PLATFORM_API std::string DebugLogPath();
 
 }  // namespace platform
+
+// ---- locale information ----
+typedef DWORD LCTYPE;
+#define LOCALE_ICOUNTRY 0x00000005
+#define LOCALE_IMEASURE 0x0000000D
+#define LOCALE_SISO639LANGNAME 0x00000059
+#define LOCALE_SISO3166CTRYNAME 0x0000005A
+#define LOCALE_SNAME 0x0000005C
+#define LOCALE_NAME_USER_DEFAULT nullptr
+#define LOCALE_NAME_SYSTEM_DEFAULT u"!x-sys-default-locale"
+// The locale's value as text; with cchData 0 the size needed (terminator
+// included). The user and system defaults follow the process's UI language.
+// 0 with ERROR_INVALID_PARAMETER for an unknown locale or type,
+// ERROR_INSUFFICIENT_BUFFER when the buffer is too small.
+WINBASEAPI int WINAPI GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData);
+WINBASEAPI int WINAPI GetLocaleInfoEx(LPCWSTR lpLocaleName, LCTYPE LCType, LPWSTR lpLCData, int cchData);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+#include "foundation/core_ui_helper.h"
 #include "settings/dmc_store.h"
 #include "settings/private_devmode.h"
 #include "win32/devmode.h"
@@ -19,9 +20,12 @@ constexpr size_t kFeatureValueChars = 256;
 // Applies the option text of a keyword to the private block and the public
 // DEVMODE: 0 when handled, -1 for missing arguments or a keyword without a
 // rule (and after the keywords that always answer -1). Orientation is applied
-// only with flags 0.
+// only with flags 0. With a core UI helper the keywords that also touch
+// description-file features (grey printing, manual duplex, the separator
+// page's media and source) change those too.
 int ApplyPrivateFeatureValue(CJXDMCConfig& config, JXPrivateDevMode* privateDevMode, DEVMODEW* devmode,
-                             const char16_t* keyword, const char16_t* option, int flags);
+                             const char16_t* keyword, const char16_t* option, int flags,
+                             IJXCoreUIHelper* core = nullptr);
 // The current value's text (out: 256 characters); keywords without a rule
 // leave out unchanged. Nothing in either block changes.
 void GetPrivateFeatureValue(const JXPrivateDevMode* privateDevMode, const DEVMODEW* devmode,
@@ -37,4 +41,6 @@ int WatermarkOptionToNumber(CJXCommon* strings, const char16_t* keyword, const c
 
 // On a queue without duplex unit that supports manual duplex: the private
 // manual-duplex flag is set.
-void ApplyManualDuplexFallback(const CJXDMCConfig& config, JXPrivateDevMode* privateDevMode);
+// With a core UI helper, option 1 of the manual-duplex feature is selected too.
+void ApplyManualDuplexFallback(const CJXDMCConfig& config, JXPrivateDevMode* privateDevMode,
+                               IJXCoreUIHelper* core = nullptr);
