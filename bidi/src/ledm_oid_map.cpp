@@ -30,7 +30,10 @@ constexpr int kTrayPositions = 14;
 constexpr const char16_t* kProductInfo = u"/prdcfgdyn:ProductConfigDyn/prdcfgdyn:ProductInformation/";
 constexpr const char16_t* kProductInfo2 = u"/prdcfgdyn2:ProductConfigDyn/prdcfgdyn:ProductInformation/";
 constexpr const char16_t* kInfoCap = u"/prdcfgcap:ProductConfigCap/prdcfgcap:ProductInformationCap";
-constexpr const char16_t* kInfoCap2 = u"/prdcfgcap2:ProductConfigCap/prdcfgcap:ProductInformationCap";
+// The second-generation page keeps the first-generation element for the
+// language-family root, and its own for the interpreter list.
+constexpr const char16_t* kInfoCap2Root = u"/prdcfgcap2:ProductConfigCap/prdcfgcap:ProductInformationCap";
+constexpr const char16_t* kInfoCap2 = u"/prdcfgcap2:ProductConfigCap/prdcfgcap2:ProductInformationCap";
 
 }  // namespace
 
@@ -70,7 +73,7 @@ void OIDLEDMMapperFactory::BuildMap() {
     const char16_t* element;
   };
   const Column columns[] = {
-      {"1.3.6.1.2.1.43.15.1.1.2.1", 1, kInfoCap, kInfoCap2, u"dd:Description"},
+      {"1.3.6.1.2.1.43.15.1.1.2.1", 1, kInfoCap, kInfoCap2Root, u"dd:Description"},
       {"1.3.6.1.2.1.43.15.1.1.5.1", 0, u"", u"", u"dd:DocumentFormat"},
       {"1.3.6.1.2.1.43.15.1.1.3.1", 0, u"", u"", u"dd:Version/dd:Revision"},
   };

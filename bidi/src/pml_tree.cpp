@@ -56,7 +56,8 @@ bool OIDHelper::RemoveNodes(const std::u16string& path) {
 bool OIDHelper::EnsurePMLTreeRoot() {
   // The table's element is added once; a second table joins the first.
   if (ticket_->FindNode(u"PMLTree")) return true;
-  return ticket_->AddNode(u"", u"PMLTree");
+  // "/." names the ticket's root element itself.
+  return ticket_->AddNode(u"/.", u"PMLTree");
 }
 
 bool OIDHelper::AppendEntry(const char16_t* element, size_t index,
