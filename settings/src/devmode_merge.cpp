@@ -193,7 +193,7 @@ BOOL InitPrivateDevModeDefaults(const DEVMODEW* publicDevMode, BYTE* block, JXDe
   JXDefaultsContext context;
   std::u16string user;
   if (GetCurrentUserName(user, false)) context.userName = user;
-  context.a4PaperLocale = settings && settings->A4PaperLocale();
+  context.a4PaperLocale = settings ? settings->A4PaperLocale() : IsA4PaperLocale();
   return JXPrivateDevMode::FillDefaults(block, kJXExpandedSize, JXPublicDevMode::FromDevMode(*publicDevMode), context)
              ? TRUE
              : FALSE;

@@ -514,3 +514,23 @@ TEST_F(PrivateDevModeTest, JobStorageCounterWrapsAfter99) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrivateDevModeDefaults, RegionFlagFollowsTheLocalePaperFamily) {
+  tovtest::TempRoot root;
+  struct Case {
+    LANGID language;
+    DWORD flag;
+  } cases[] = {{0x0409, 0}, {0x0809, 1}, {0x080A, 0}, {0x0407, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    platform::SetUILanguage(c.language);
+    DevModeImage image;
+    std::vector<BYTE> block = DefaultBlock(image);
+    EXPECT_EQ(U32(block, 5832), c.flag);
+  }
+  platform::SetUILanguage(0x0409);
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "foundation/process_markers.h"
+#include "foundation/queue_queries.h"
 #include "foundation/vorla_app_flags.h"
 
 #include "settings/private_devmode.h"
@@ -17,7 +19,8 @@
 
 // What the settings object lends to the conversion: where the call runs, the
 // machine facts the block depends on, and the monochrome-device flag a merge
-// sets. The defaults answer as an application process on a colour queue.
+// sets. The defaults answer as an application process on a colour queue,
+// with the queue's grey-printing state and the region's paper family.
 class JXDevModeSettings {
  public:
   virtual ~JXDevModeSettings() = default;
@@ -34,9 +37,9 @@ class JXDevModeSettings {
   // The queue's dynamic render type (2 = monochrome); 0 when unknown.
   virtual DWORD DynamicRenderType(HANDLE /*printer*/) { return 0; }
   // Whether grey-scale printing is forced for the queue.
-  virtual bool PrintColorAsGray(HANDLE /*printer*/) { return false; }
+  virtual bool PrintColorAsGray(HANDLE printer) { return printer && GetPrintColorAsGrayState(printer) != 0; }
   // Whether the user's region uses A4 paper.
-  virtual bool A4PaperLocale() { return false; }
+  virtual bool A4PaperLocale() { return IsA4PaperLocale(); }
   // Whether the queue is a connection to a remote print server.
   virtual bool IsRemotePrinterConnection(HANDLE /*printer*/) { return false; }
 
