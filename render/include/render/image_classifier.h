@@ -45,8 +45,8 @@ bool FillEvaluatorStatistics(int evaluator, StatisticList& list);
 class StatisticsImage {
  public:
   // Takes `pixels` (width * height * 3 bytes); owned says whether it is
-  // freed with the image.
-  StatisticsImage(uint8_t* pixels, int width, int height, bool owned);
+  // freed (delete[]) with the image.
+  StatisticsImage(const uint8_t* pixels, int width, int height, bool owned);
   StatisticsImage(const StatisticsImage&) = delete;
   StatisticsImage& operator=(const StatisticsImage&) = delete;
   ~StatisticsImage();
@@ -55,6 +55,7 @@ class StatisticsImage {
   int Height() const { return height_; }
   size_t PixelCount() const { return static_cast<size_t>(width_) * height_; }
   const uint8_t* Pixels() const { return pixels_; }
+  bool Owned() const { return owned_; }
 
   // Planes of width * height bytes; null when memory runs out.
   const uint8_t* Channel(int c);
@@ -67,7 +68,9 @@ class StatisticsImage {
   const uint32_t* HueHistogram();
 
  private:
-  uint8_t* pixels_;
+  // Derived planes and histograms, built on first use.
+  bool BuildChannels();
+  const uint8_t* pixels_;
   int width_;
   int height_;
   bool owned_;
