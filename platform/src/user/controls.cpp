@@ -315,8 +315,7 @@ int FindItem(const ListState& s, int start, LPARAM key, bool exact, bool strings
   int n = (int)s.items.size();
   if (n == 0) return -1;
   if (start < -1 || start >= n) start = -1;
-  std::u16string_view wanted = strings ? std::u16string_view(FromPtr((LPCWSTR)key)) : std::u16string_view();
-  std::u16string copy(wanted);
+  const std::u16string copy = strings ? FromPtr((LPCWSTR)key) : std::u16string();
   for (int k = 1; k <= n; ++k) {
     int i = (start + k) % n;
     const auto& item = s.items[(size_t)i];

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/text.h"
 #include "platform/user_test.h"
 #include "user_internal.h"
 
@@ -248,7 +249,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const uint8_t* data, size_t size, HW
     }
     if (font) SendMessageW(c, WM_SETFONT, (WPARAM)font, FALSE);
     if (!firstTab && (it.style & WS_TABSTOP) && !(it.style & WS_DISABLED) && (it.style & WS_VISIBLE)) firstTab = c;
-    if (!w->defaultId && it.className == u"Button" && (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+    if (!w->defaultId && EqualsNoCase(it.className, u"Button") && (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
       w->defaultId = (int)it.id;
   }
   if (SendMessageW(dlg, WM_INITDIALOG, (WPARAM)firstTab, init) && firstTab && IsWindow(firstTab)) SetFocus(firstTab);

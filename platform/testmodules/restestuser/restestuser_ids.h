@@ -1,0 +1,9 @@
+#define IDD_CHOOSER 201
+#define IDD_PLAIN 202
+#define IDC_CHOICE 1010
+#define IDC_KEEP 1011
+#define IDC_NOTE 1012
+#define IDC_LEVEL 1013
+#define IDC_LABEL 1014
+#define IDOK 1
+#define IDCANCEL 2
