@@ -1,8 +1,11 @@
 // Hooks that hand the call to the render core's own entry point.
 #include "render/hooks.h"
 
+#include "render/blit_image.h"
 #include "render/escapes.h"
 #include "render/job_cycle.h"
+#include "render/huelight.h"
+#include "render/image_decode.h"
 
 namespace {
 
@@ -16,21 +19,76 @@ Fn Entry(SURFOBJ* surface, int index) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(pdev->unidrvEntry[index]));
 }
 
+// The image path of a blit: 1 when the core must draw it, 0 when it is done.
+// Without the job's settings every blit is the core's; while output is
+// suppressed nothing is drawn.
+int ImagePath(SURFOBJ* dst, SURFOBJ** src, SURFOBJ** mask, CLIPOBJ* clip, XLATEOBJ* xlate, POINTL* brushOrg,
+              RECTL* target, RECTL* sourceRect, BRUSHOBJ* brush, ROP4 rop) {
+  RenderPDEV* pdev = RenderPdevFromSurface(dst);
+  if (!pdev) return 1;
+  if (!pdev->settings) return pdev->suppressOutput ? 0 : 1;
+  CHuelightImage* hl = HuelightImageOf(pdev);
+  if (!hl) return 1;
+  hl->SetBlitSurfaces(src ? *src : nullptr, mask ? *mask : nullptr);
+  int r = 1;
+  try {
+    r = ProcessBlitImage(reinterpret_cast<PDEVOBJ>(dst->dhpdev), pdev, src, mask, clip, xlate, brushOrg, target,
+                         sourceRect, brush, rop);
+  } catch (...) {
+    r = 1;  // a failure anywhere on the image path leaves the blit to the core
+  }
+  if (hl->surfaces) hl->surfaces->ReleaseSurfaces();
+  return r;
+}
+
+// The source rectangle of a blit without one of its own.
+RECTL SourceRectOf(const RECTL* target, const POINTL* point) {
+  const LONG w = target ? target->right - target->left : 0, h = target ? target->bottom - target->top : 0;
+  if (point) return RECTL{point->x, point->y, point->x + w, point->y + h};
+  return RECTL{0, 0, w, h};
+}
+
 BOOL HookCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* point) {
   SURFOBJ* device = RenderPdevFromSurface(dst) ? dst : src;
   auto fn = Entry<PFN_DrvCopyBits>(device, kHookCopyBits);
+  if (device == dst && rect && src) {
+    RenderPDEV* pdev = RenderPdevFromSurface(dst);
+    if (pdev->plgBltActive) pdev->copyBitsInPlgBlt = TRUE;
+    RECTL sourceRect = SourceRectOf(rect, point);
+    if ((src->iBitmapFormat == BMF_JPEG || src->iBitmapFormat == BMF_PNG) && rect->top >= dst->sizlBitmap.cy / 2) {
+      // The lower part of a stream drawn in two halves: its rows end at the
+      // image's last row.
+      const LONG shift = src->sizlBitmap.cy - sourceRect.bottom;
+      sourceRect.top += shift;
+      sourceRect.bottom += shift;
+    }
+    SURFOBJ* source = src;
+    if (!ImagePath(dst, &source, nullptr, clip, xlate, nullptr, rect, &sourceRect, nullptr, 0xCC)) return TRUE;
+  }
   return fn ? fn(dst, src, clip, xlate, rect, point) : FALSE;
 }
 
 BOOL HookBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* srcPt,
                 POINTL* maskPt, BRUSHOBJ* brush, POINTL* brushOrg, ROP4 rop) {
   auto fn = Entry<PFN_DrvBitBlt>(dst, kHookBitBlt);
+  if (rect && src) {
+    RECTL sourceRect = SourceRectOf(rect, srcPt);
+    SURFOBJ* source = src;
+    SURFOBJ* m = mask;
+    if (!ImagePath(dst, &source, &m, clip, xlate, brushOrg, rect, &sourceRect, brush, rop)) return TRUE;
+  }
   return fn ? fn(dst, src, mask, clip, xlate, rect, srcPt, maskPt, brush, brushOrg, rop) : FALSE;
 }
 
 BOOL HookStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT* ca,
                     POINTL* htOrg, RECTL* dstRect, RECTL* srcRect, POINTL* maskPt, ULONG mode) {
   auto fn = Entry<PFN_DrvStretchBlt>(dst, kHookStretchBlt);
+  if (dstRect && src) {
+    RECTL sourceRect = srcRect ? *srcRect : SourceRectOf(dstRect, nullptr);
+    SURFOBJ* source = src;
+    SURFOBJ* m = mask;
+    if (!ImagePath(dst, &source, &m, clip, xlate, htOrg, dstRect, &sourceRect, nullptr, 0xCCCC)) return TRUE;
+  }
   return fn ? fn(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt, mode) : FALSE;
 }
 
@@ -38,6 +96,12 @@ BOOL HookStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
                        COLORADJUSTMENT* ca, POINTL* htOrg, RECTL* dstRect, RECTL* srcRect, POINTL* maskPt, ULONG mode,
                        BRUSHOBJ* brush, ROP4 rop) {
   auto fn = Entry<PFN_DrvStretchBltROP>(dst, kHookStretchBltROP);
+  if (dstRect && src) {
+    RECTL sourceRect = srcRect ? *srcRect : SourceRectOf(dstRect, nullptr);
+    SURFOBJ* source = src;
+    SURFOBJ* m = mask;
+    if (!ImagePath(dst, &source, &m, clip, xlate, htOrg, dstRect, &sourceRect, brush, rop)) return TRUE;
+  }
   return fn ? fn(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt, mode, brush, rop) : FALSE;
 }
 
@@ -90,7 +154,17 @@ BOOL HookStartBanding(SURFOBJ* surface, POINTL* point) {
 BOOL HookPlgBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT* ca,
                 POINTL* brushOrg, POINTFIX* points, RECTL* srcRect, POINTL* maskPt, ULONG mode) {
   auto fn = Entry<PFN_DrvPlgBlt>(dst, kHookPlgBlt);
-  return fn ? fn(dst, src, mask, clip, xlate, ca, brushOrg, points, srcRect, maskPt, mode) : FALSE;
+  RenderPDEV* pdev = RenderPdevFromSurface(dst);
+  if (pdev) {
+    pdev->copyBitsInPlgBlt = FALSE;
+    pdev->plgBltActive = TRUE;
+  }
+  BOOL ok = fn ? fn(dst, src, mask, clip, xlate, ca, brushOrg, points, srcRect, maskPt, mode) : FALSE;
+  if (pdev) {
+    pdev->plgBltActive = FALSE;
+    pdev->copyBitsInPlgBlt = FALSE;
+  }
+  return ok;
 }
 
 BOOL HookLineTo(SURFOBJ* dst, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* bounds,
@@ -118,6 +192,9 @@ BOOL HookStrokeAndFillPath(SURFOBJ* dst, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*
 
 BOOL HookQueryDeviceSupport(SURFOBJ* surface, XLATEOBJ* xlate, XFORMOBJ* xform, ULONG type, ULONG inSize, PVOID in,
                             ULONG outSize, PVOID out) {
+  // The device takes JPEG and PNG streams that the libraries can read.
+  if (type == QDS_CHECKJPEGFORMAT) return ProbeJpegSafe(in, inSize) ? TRUE : FALSE;
+  if (type == QDS_CHECKPNGFORMAT) return ProbePng(in, inSize, 1) ? TRUE : FALSE;
   auto fn = Entry<PFN_DrvQueryDeviceSupport>(surface, kHookQueryDeviceSupport);
   return fn ? fn(surface, xlate, xform, type, inSize, in, outSize, out) : FALSE;
 }
@@ -130,6 +207,11 @@ BOOL HookPaint(SURFOBJ* dst, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mi
 BOOL HookRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
                       ULONG hatch) {
   auto fn = Entry<PFN_DrvRealizeBrush>(target, kHookRealizeBrush);
+  RenderPDEV* pdev = RenderPdevFromSurface(target);
+  // Uniform 16 x 16 patterns print smoother re-dithered.
+  if (pdev && pdev->huelight && brush && brush->iSolidColor == 0xFFFFFFFF && pattern && pattern->pvBits &&
+      pattern->cjBits && pattern->sizlBitmap.cx == 16 && pattern->sizlBitmap.cy == 16)
+    RetexturePattern(pattern);
   return fn ? fn(brush, target, pattern, mask, xlate, hatch) : FALSE;
 }
 

@@ -695,3 +695,17 @@ WINBASEAPI VOID WINAPI EngDeletePath(PATHOBJ* ppo);
 // The colours of a translation's source or destination palette; for the
 // core's true-colour surfaces the red, green and blue masks.
 WINBASEAPI ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
+
+// ---- Clip objects made by the engine ----
+#define TC_RECTANGLES 0
+#define TC_PATHOBJ 2
+// A clip object the caller owns; complexity DC_TRIVIAL until rectangles are
+// set. Released with EngDeleteClip.
+WINBASEAPI CLIPOBJ* WINAPI EngCreateClip(void);
+WINBASEAPI VOID WINAPI EngDeleteClip(CLIPOBJ* pco);
+namespace platform {
+// Gives a clip made by EngCreateClip the region of `count` rectangles (its
+// bounds, DC_RECT for one and DC_COMPLEX for more, rectangle mode); the
+// enumeration and the path of the clip then follow those rectangles.
+PLATFORM_API BOOL SetClipRectangles(CLIPOBJ* pco, const RECTL* rects, ULONG count);
+}  // namespace platform

@@ -19,7 +19,17 @@ bool Drawable(const SURFOBJ* pso) {
   return pso && pso->pvScan0 && (pso->iBitmapFormat == BMF_24BPP || pso->iBitmapFormat == BMF_32BPP);
 }
 
-int PixelBytes(const SURFOBJ* pso) { return pso->iBitmapFormat == BMF_32BPP ? 4 : 3; }
+int PixelBytes(const SURFOBJ* pso) {
+  return pso->iBitmapFormat == BMF_32BPP ? 4 : pso->iBitmapFormat == BMF_8BPP ? 1 : 3;
+}
+
+// A stretch also resamples 8-bit planes into 8-bit planes.
+bool Stretchable(const SURFOBJ* dst, const SURFOBJ* src) {
+  if (!dst || !src || !dst->pvScan0 || !src->pvScan0) return false;
+  if (dst->iBitmapFormat == BMF_8BPP || src->iBitmapFormat == BMF_8BPP)
+    return dst->iBitmapFormat == BMF_8BPP && src->iBitmapFormat == BMF_8BPP;
+  return Drawable(dst) && Drawable(src);
+}
 
 BYTE* PixelAt(SURFOBJ* pso, LONG x, LONG y) {
   return static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta + x * PixelBytes(pso);
@@ -110,7 +120,9 @@ BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOB
 
 BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, COLORADJUSTMENT*,
                           POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
-  if (!Drawable(psoDest) || !Drawable(psoSrc) || !prclDest) return FALSE;
+  if (!Stretchable(psoDest, psoSrc) || !prclDest) return FALSE;
+  // Colour bytes of both sides; 32-bit into 32-bit keeps the fourth byte.
+  const int bytes = std::min(PixelBytes(psoDest), PixelBytes(psoSrc));
   RECTL src = prclSrc ? *prclSrc : RECTL{0, 0, psoSrc->sizlBitmap.cx, psoSrc->sizlBitmap.cy};
   LONG dw = prclDest->right - prclDest->left, dh = prclDest->bottom - prclDest->top;
   LONG sw = src.right - src.left, sh = src.bottom - src.top;
@@ -126,7 +138,7 @@ BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* 
       double fx = (x + 0.5 - prclDest->left) / dw;
       LONG sx = src.left + static_cast<LONG>(fx * sw);
       if (sx < 0 || sx >= psoSrc->sizlBitmap.cx) continue;
-      std::memcpy(PixelAt(psoDest, x, y), PixelAt(psoSrc, sx, sy), 3);
+      std::memcpy(PixelAt(psoDest, x, y), PixelAt(psoSrc, sx, sy), bytes);
     }
   }
   return TRUE;

@@ -18,15 +18,34 @@ struct EngSurface {
   std::vector<BYTE> own;
 };
 
+// A clip of the engine's own making, with its rectangles.
+struct EngClip {
+  CLIPOBJ co{};  // first, as above
+  std::vector<RECTL> rects;
+};
+
 struct EngPath {
   PATHOBJ po{};  // first, as above
   std::vector<POINTFIX> points;
-  bool enumerated = false;
+  size_t next = 0;
 };
 
 std::mutex g_lock;
 std::set<void*> g_surfaces;
 std::set<void*> g_paths;
+std::set<void*> g_clips;
+
+// The rectangles of a clip: its own list for a clip made by EngCreateClip,
+// else its bounds.
+std::vector<RECTL> ClipRects(const CLIPOBJ* pco) {
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_clips.count(const_cast<CLIPOBJ*>(pco))) return reinterpret_cast<const EngClip*>(pco)->rects;
+  }
+  const RECTL& r = pco->rclBounds;
+  if (r.left < r.right && r.top < r.bottom) return {r};
+  return {};
+}
 
 int BitsPerPixel(ULONG format) {
   switch (format) {
@@ -42,7 +61,7 @@ int BitsPerPixel(ULONG format) {
 
 // Enumeration state of one clip, on the calling thread.
 thread_local const CLIPOBJ* t_enumClip = nullptr;
-thread_local bool t_enumDone = false;
+thread_local size_t t_enumNext = 0;
 
 }  // namespace
 
@@ -103,35 +122,37 @@ BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
   return TRUE;
 }
 
-ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL, ULONG iType, ULONG, ULONG) {
+ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL, ULONG iType, ULONG, ULONG cLimit) {
   t_enumClip = pco;
-  t_enumDone = false;
+  t_enumNext = 0;
   if (!pco || iType != CT_RECTANGLES) return 0xFFFFFFFF;
-  return 1;
+  const size_t n = ClipRects(pco).size();
+  // Above the caller's limit the count is not worked out.
+  if (cLimit && n > cLimit) return 0xFFFFFFFF;
+  return static_cast<ULONG>(n);
 }
 
 BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pv) {
   auto* rects = reinterpret_cast<ENUMRECTS*>(pv);
   if (!rects || cj < sizeof(ENUMRECTS)) return FALSE;
   rects->c = 0;
-  if (pco != t_enumClip || t_enumDone) return FALSE;
-  t_enumDone = true;
-  const RECTL& r = pco->rclBounds;
-  if (r.left < r.right && r.top < r.bottom) {
-    rects->c = 1;
-    rects->arcl[0] = r;
-  }
-  return FALSE;  // nothing follows
+  if (!pco || pco != t_enumClip) return FALSE;
+  const std::vector<RECTL> all = ClipRects(pco);
+  const size_t room = 1 + (cj - sizeof(ENUMRECTS)) / sizeof(RECTL);
+  RECTL* out = rects->arcl;
+  while (t_enumNext < all.size() && rects->c < room) out[rects->c++] = all[t_enumNext++];
+  return t_enumNext < all.size() ? TRUE : FALSE;
 }
 
 PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
   if (!pco) return nullptr;
   auto* p = new EngPath();
-  const RECTL& r = pco->rclBounds;
   auto fix = [](LONG v) { return static_cast<FIX>(v * 16); };  // 28.4 fixed point
-  p->points = {{fix(r.left), fix(r.top)}, {fix(r.right), fix(r.top)}, {fix(r.right), fix(r.bottom)},
-               {fix(r.left), fix(r.bottom)}};
-  p->po.cCurves = 4;
+  for (const RECTL& r : ClipRects(pco)) {
+    p->points.insert(p->points.end(), {{fix(r.left), fix(r.top)}, {fix(r.right), fix(r.top)},
+                                       {fix(r.right), fix(r.bottom)}, {fix(r.left), fix(r.bottom)}});
+  }
+  p->po.cCurves = static_cast<ULONG>(p->points.size());
   std::lock_guard<std::mutex> lock(g_lock);
   g_paths.insert(p);
   return &p->po;
@@ -139,7 +160,7 @@ PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
 
 VOID WINAPI PATHOBJ_vEnumStart(PATHOBJ* ppo) {
   std::lock_guard<std::mutex> lock(g_lock);
-  if (g_paths.count(ppo)) reinterpret_cast<EngPath*>(ppo)->enumerated = false;
+  if (g_paths.count(ppo)) reinterpret_cast<EngPath*>(ppo)->next = 0;
 }
 
 BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
@@ -148,12 +169,13 @@ BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
   std::lock_guard<std::mutex> lock(g_lock);
   if (!g_paths.count(ppo)) return FALSE;
   auto* p = reinterpret_cast<EngPath*>(ppo);
-  if (p->enumerated || p->points.empty()) return FALSE;
-  p->enumerated = true;
+  // One closed figure (a rectangle, four points) a record.
+  if (p->next >= p->points.size()) return FALSE;
   ppd->flags = PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE;
-  ppd->count = static_cast<ULONG>(p->points.size());
-  ppd->pptfx = p->points.data();
-  return FALSE;  // one figure only
+  ppd->count = 4;
+  ppd->pptfx = p->points.data() + p->next;
+  p->next += 4;
+  return p->next < p->points.size() ? TRUE : FALSE;
 }
 
 VOID WINAPI EngDeletePath(PATHOBJ* ppo) {
@@ -162,6 +184,45 @@ VOID WINAPI EngDeletePath(PATHOBJ* ppo) {
     if (!g_paths.erase(ppo)) return;
   }
   delete reinterpret_cast<EngPath*>(ppo);
+}
+
+CLIPOBJ* WINAPI EngCreateClip(void) {
+  auto* c = new EngClip();
+  c->co.iDComplexity = DC_TRIVIAL;
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_clips.insert(c);
+  return &c->co;
+}
+
+VOID WINAPI EngDeleteClip(CLIPOBJ* pco) {
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_clips.erase(pco)) return;
+  }
+  delete reinterpret_cast<EngClip*>(pco);
+}
+
+BOOL platform::SetClipRectangles(CLIPOBJ* pco, const RECTL* rects, ULONG count) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (!g_clips.count(pco) || (count && !rects)) return FALSE;
+  auto* c = reinterpret_cast<EngClip*>(pco);
+  c->rects.assign(rects, rects + count);
+  RECTL b{0, 0, 0, 0};
+  for (ULONG i = 0; i < count; ++i) {
+    const RECTL& r = rects[i];
+    if (i == 0) {
+      b = r;
+    } else {
+      b.left = std::min(b.left, r.left);
+      b.top = std::min(b.top, r.top);
+      b.right = std::max(b.right, r.right);
+      b.bottom = std::max(b.bottom, r.bottom);
+    }
+  }
+  c->co.rclBounds = b;
+  c->co.iDComplexity = count == 0 ? DC_TRIVIAL : count == 1 ? DC_RECT : DC_COMPLEX;
+  c->co.iMode = TC_RECTANGLES;
+  return TRUE;
 }
 
 ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal) {
