@@ -49,7 +49,11 @@ bool OIDHelper::HasValue(const std::u16string& path) {
 bool OIDHelper::RemoveNodes(const std::u16string& path) {
   int32_t count = 0;
   if (!ticket_ || !ticket_->GetChildCount(path, &count)) return false;
-  for (int32_t i = 0; i < count; ++i) ticket_->RemoveNode(path);
+  // Every entry goes, whatever number of children each one has, so a rebuilt
+  // table never keeps entries of the old one.
+  std::u16string name;
+  for (int guard = 0; guard < 4096 && ticket_->GetNodeName(path, &name); ++guard)
+    if (!ticket_->RemoveNode(path)) break;
   return true;
 }
 

@@ -18,7 +18,7 @@ class OIDHelper {
 
   // The ticket reads a text at the path (from the page it holds).
   virtual bool HasValue(const std::u16string& path);
-  // Removes every node at the path, as many as the first one has children.
+  // Removes every node at the path; false when the ticket has none there.
   virtual bool RemoveNodes(const std::u16string& path);
   // Reads the device's data into the entries.
   virtual bool Query() { return false; }
