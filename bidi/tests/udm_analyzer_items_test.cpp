@@ -8,8 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "bidi/udm_result_analyzer.h"
+#include "platform/paths.h"
 #include "platform/text.h"
+#include "test_root.h"
 #include "win32/oleauto.h"
 
 namespace {
@@ -378,6 +384,105 @@ TEST(UdmAnalyzerRun, WsdRunKeepsAnswersAndAFailedReadoutForgetsThem) {
   EXPECT_NE(analyzer.UpdateCachedDataFromUdm(u"wsd", &silent, model.data(), 1, false, false), S_OK);
   EXPECT_EQ(Show(model[0]), "-");
   EXPECT_FALSE(analyzer.HasCachedAnswers(model.data(), 1));
+}
+
+// A data map of the device as the data-map library runs it.
+constexpr char kIppDataMap[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<DataMaps><IPPDataMap>"
+    "<StaticDataItem Name=\"Protocol\">IPP</StaticDataItem>"
+    "<DataItem Name=\"MODEL_NAME\" AttributeID=\"printer-make-and-model\"/>"
+    "<DataItem Name=\"prtMediaPathType2\" AttributeID=\"sides-supported\"/>"
+    "<DataItem Name=\"PC_MediaSize\" AttributeID=\"media-supported\"/>"
+    "<DataItem Name=\"FinishingSupported\" AttributeID=\"finishings-supported\"/>"
+    "<DataItem Name=\"supply-colors\" AttributeID=\"marker-colors\"/>"
+    "<DataItem Name=\"prtMarkerSuppliesLevel\" AttributeID=\"marker-levels\"/>"
+    "<DataItem AttributeID=\"printer-state\"/>"
+    "</IPPDataMap></DataMaps>\n";
+
+class UdmAnalyzerDataMapRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto linux = platform::MapWindowsPath(kMapPath);
+    ASSERT_TRUE(linux.has_value());
+    std::filesystem::create_directories(std::filesystem::path(*linux).parent_path());
+    std::ofstream(*linux) << kIppDataMap;
+    // The debug lines go to the root's log.
+    std::ofstream(root_.path() + "/debug-output.on") << "";
+  }
+  std::string DebugLog() {
+    std::ifstream in(root_.path() + "/logs/debug.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static constexpr const char16_t* kMapPath = u"C:\\Windows\\Temp\\pwf1a2b.xml";
+  tovtest::TempRoot root_;
+};
+
+const Values kDeviceAnswers = {
+    {u"Protocol", u"IPP"},
+    {u"MODEL_NAME", u"Model 4000"},
+    {u"prtMediaPathType2", u"one-sided,two-sided-long-edge"},
+    {u"PC_MediaSize", u"iso_a4_210x297mm,na_legal_8.5x14in"},
+    {u"FinishingSupported", u"3,20"},
+    {u"supply-colors", u"#000000"},
+    {u"prtMarkerSuppliesLevel", u"70"},
+    {u"printer-state", u"3"},
+    {u"not-in-the-map", u"x"},
+};
+
+TEST_F(UdmAnalyzerDataMapRun, AnswersOfTheDataMapAreKeptAndConverted) {
+  TextCollection device(kDeviceAnswers);
+  UDMResultAnalyzer analyzer(2);
+  auto items = MakeItems({{"1.3.6.1.2.1.25.3.2.1.3.1", u"MODEL_NAME"},
+                          {"1.3.6.1.2.1.43.13.4.1.9.1", u"prtMediaPathType2"},
+                          {"1", u"PC_MediaSize1"},
+                          {"2", u"PC_MediaSize2"},
+                          {"3", u"PC_MediaSize13"},
+                          {"4", u"PC_ONE_STAPLE_LEFT"},
+                          {"5", u"PC_TWO_STAPLE_LEFT"}});
+  EXPECT_EQ(analyzer.UpdateCachedDataFromUdm(kMapPath, &device, items.data(), 7, true, false), S_OK);
+  EXPECT_EQ(ShowAll(items), (std::vector<std::string>{"s:Model 4000", "i:3", "-", "s:LEGAL", "s:A4", "i:2", "-"}));
+  EXPECT_EQ(items[1].oid, "1.3.6.1.2.1.43.13.4.1.9.1.2");
+  std::u16string text;
+  EXPECT_TRUE(analyzer.FindAnswer(u"printer-state", text));
+  EXPECT_EQ(text, u"3");
+  EXPECT_TRUE(analyzer.FindAnswer(u"Protocol", text));
+  EXPECT_FALSE(analyzer.FindAnswer(u"not-in-the-map", text));
+  EXPECT_EQ(DebugLog(), "UDM:UpdateCachedDataFromUdm/UpdateCachedData SUCCESS \n \n");
+
+  // A readout that fails forgets what was kept.
+  TextCollection noProtocol(Values{{u"MODEL_NAME", u"Model 4000"}});
+  EXPECT_EQ(analyzer.UpdateCachedDataFromUdm(kMapPath, &noProtocol, items.data(), 7, false, false), E_INVALIDARG);
+  EXPECT_TRUE(analyzer.Answers().empty());
+  EXPECT_EQ(Show(items[0]), "-");
+  EXPECT_EQ(DebugLog(),
+            "UDM:UpdateCachedDataFromUdm/UpdateCachedData SUCCESS \n \n"
+            "UDM:UpdateCachedDataFromUdm/UpdateCachedData FAIL, error code= -2147024809 \n \n");
+}
+
+TEST_F(UdmAnalyzerDataMapRun, DirectRunAnswersFromItsOwnAnswersOnly) {
+  TextCollection device(kDeviceAnswers);
+  UDMResultAnalyzer analyzer(0);
+  auto items = MakeItems({{"1.3.6.1.2.1.43.11.1.1.4.1", u"prtMarkerSuppliesClass"},
+                          {"1.3.6.1.2.1.43.11.1.1.9.1", u"prtMarkerSuppliesLevel"},
+                          {"1.3.6.1.2.1.43.11.1.1.5.1", u"prtMarkerSuppliesType"},
+                          {"1.3.6.1.2.1.25.3.2.1.3.1", u"MODEL_NAME"}});
+  EXPECT_EQ(analyzer.UpdateCachedDataFromUdm(kMapPath, &device, items.data(), 4, true, true), S_OK);
+  EXPECT_EQ(ShowAll(items), (std::vector<std::string>{"-", "i:70", "i:21", "s:Model 4000"}));
+  EXPECT_EQ(items[1].oid, "1.3.6.1.2.1.43.11.1.1.9.1.1");
+  EXPECT_TRUE(analyzer.Answers().empty());
+
+  // A supply the device does not list fails the run; so does a model name
+  // that no item asks for, which ends the run before the supplies.
+  auto cyan = MakeItems({{"1.3.6.1.2.1.43.11.1.1.4.1.1", u"prtMarkerSuppliesClass"}, {"1", u"MODEL_NAME"}});
+  EXPECT_EQ(analyzer.UpdateCachedDataFromUdm(kMapPath, &device, cyan.data(), 2, true, true), E_FAIL);
+  EXPECT_EQ(cyan[0].oid, "1.3.6.1.2.1.43.11.1.1.4.1.1");
+  auto noModel = MakeItems({{"1.3.6.1.2.1.43.11.1.1.4.1", u"prtMarkerSuppliesClass"},
+                            {"1.3.6.1.2.1.43.11.1.1.9.1", u"prtMarkerSuppliesLevel"}});
+  EXPECT_EQ(analyzer.UpdateCachedDataFromUdm(kMapPath, &device, noModel.data(), 2, true, true), E_FAIL);
+  EXPECT_EQ(ShowAll(noModel), (std::vector<std::string>{"-", "-"}));
 }
 
 }  // namespace
