@@ -359,10 +359,16 @@ void StoreSnmpAnswer(DataCollection& out, const std::u16string& name, const nets
 HRESULT RunSnmp(const Device& device, const std::vector<OidItem>& items, DataCollection& out) {
   if (items.empty()) return S_OK;
   std::call_once(g_snmpInit, [] {
+    // The library keeps quiet and leaves no state behind.
+    // Without any handler the SNMP library would fall back to stderr.
+    snmp_disable_log();
+    netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_DEBUG);
+    netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_WARNINGS, 0);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES, 1);
-    netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_ERRORS, 0);
-    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_QUICK_PRINT, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
     init_snmp("tovsib07");
   });
   netsnmp_session session;
@@ -575,16 +581,27 @@ bool ReadPlan(xmlDoc* doc, Plan& plan) {
   return true;
 }
 
-// Runs a parsed map; the result is S_OK when every protocol's request was
-// answered by the device.
+// Runs a parsed map. A map that asks the device over several protocols
+// succeeds when at least one of them answered; it fails with the first
+// error when none did.
 HRESULT RunPlan(IUnknown* address, const Plan& plan, DataCollection& out) {
   Device device;
   if (!ReadDevice(address, device)) return E_INVALIDARG;
   for (const auto& [name, text] : plan.statics) out.PutText(name, text);
-  HRESULT hr = S_OK;
-  for (HRESULT step : {RunIpp(device, plan.ipp, out), RunSnmp(device, plan.oids, out), RunWs(device, plan.ws, out)})
-    if (FAILED(step) && SUCCEEDED(hr)) hr = step;
-  return hr;
+  HRESULT firstError = S_OK;
+  int asked = 0, answered = 0;
+  auto step = [&](bool any, HRESULT hr) {
+    if (!any) return;
+    ++asked;
+    if (SUCCEEDED(hr))
+      ++answered;
+    else if (SUCCEEDED(firstError))
+      firstError = hr;
+  };
+  step(!plan.ipp.empty(), plan.ipp.empty() ? S_OK : RunIpp(device, plan.ipp, out));
+  step(!plan.oids.empty(), plan.oids.empty() ? S_OK : RunSnmp(device, plan.oids, out));
+  step(!plan.ws.empty(), plan.ws.empty() ? S_OK : RunWs(device, plan.ws, out));
+  return asked == 0 || answered > 0 ? S_OK : firstError;
 }
 
 xmlDoc* ParseMap(const std::string& bytes) {

@@ -1,0 +1,134 @@
+#include "bidi/udm_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "bidi/udm_client.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "test_root.h"
+#include "win32/windows.h"
+
+using QPrint::IsPrintContractVersionSupported;
+using QPrint::SNMPConnection;
+using QPrint::UDMConnection;
+using QPrint::WSDConnection;
+
+namespace {
+
+TEST(UdmConnectionRules, PrintContractRule) {
+  struct Case {
+    int32_t major, minor;
+    bool supported;
+  } cases[] = {{0, 4, false}, {0, 5, true}, {0, 99, true}, {1, 0, true}, {1, -1, true},
+               {3, 7, true},  {-1, 9, false}, {-1, -1, false}, {0, -1, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPrintContractVersionSupported(c.major, c.minor), c.supported) << c.major << "." << c.minor;
+}
+
+TEST(UdmConnectionRules, KindsAndChannel) {
+  tovtest::TempRoot root;
+  UDMConnection port(u"USB001", u"Office", 0);
+  WSDConnection wsd(u"WSD-1", u"Office");
+  SNMPConnection network(u"127.0.0.1", nullptr);
+  EXPECT_EQ(port.Client()->Kind(), 0);
+  EXPECT_EQ(wsd.Client()->Kind(), 1);
+  EXPECT_EQ(network.Client()->Kind(), 2);
+  for (UDMConnection* c : {&port, static_cast<UDMConnection*>(&wsd), static_cast<UDMConnection*>(&network)})
+    EXPECT_EQ(c->GetChannelKind(), 0);
+}
+
+// Nothing is asked of a client that was never opened: every request fails
+// and no special item is answered.
+TEST(UdmConnectionRules, ClosedConnectionAnswersNothing) {
+  tovtest::TempRoot root;
+  UDMConnection connection(u"ipp://127.0.0.1:1/ipp/print", u"Office", 0);
+  BidiQueryItem items[] = {{"1.3.6.1.2.1.25.3.2.1.3.1", u"MODEL_NAME"}, {"", u"IsWSPreparedToPrintSupported"}};
+  EXPECT_FALSE(connection.GetValues(items, 2));
+  EXPECT_FALSE(connection.GetNextValues(items, 1));
+  EXPECT_FALSE(connection.GetValues(&items[1], 1));
+  BidiQueryItem prepare("", u"SendWSPreparedToPrint");
+  EXPECT_FALSE(connection.GetValues(&prepare, 1));
+  EXPECT_FALSE(connection.GetValues(nullptr, 1));
+  EXPECT_EQ(items[0].value.status, kBidiNotAsked);
+  EXPECT_TRUE(connection.Close());
+}
+
+std::u16string ModuleName(HMODULE module) {
+  char16_t name[MAX_PATH] = {};
+  GetModuleFileNameW(module, name, MAX_PATH);
+  return platform::ToLower(name);
+}
+
+TEST(UdmClientLibraries, ArchitectureChoosesTheLibraryPair) {
+  tovtest::TempRoot root;
+  struct Case {
+    const char16_t* architecture;
+    const char16_t* deviceIo;
+    const char16_t* dataMap;
+  } cases[] = {{u"X86", u"tovsib10.dll", u"tovsib08.dll"},
+               {u"x86", u"tovsib10.dll", u"tovsib08.dll"},
+               {u"AMD64", u"tovsib09.dll", u"tovsib07.dll"},
+               {u"ARM64", u"tovsib09.dll", u"tovsib07.dll"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.architecture));
+    ASSERT_TRUE(SetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", c.architecture));
+    UdmClient client(u"127.0.0.1", u"Office", 2);
+    ASSERT_EQ(client.LoadUdmHelperLibraries(), S_OK);
+    EXPECT_NE(ModuleName(client.DeviceIoLibrary()).find(c.deviceIo), std::u16string::npos);
+    EXPECT_NE(ModuleName(client.DataMapLibrary()).find(c.dataMap), std::u16string::npos);
+    ASSERT_EQ(client.CreateDeviceAddress(), S_OK);
+    EXPECT_TRUE(client.IsOpen());
+    EXPECT_EQ(client.Close(), S_OK);
+    EXPECT_FALSE(client.LibrariesLoaded());
+    EXPECT_EQ(client.DeviceAddress(), nullptr);
+  }
+  SetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", nullptr);
+}
+
+TEST(UdmClientLibraries, AddressComesFromTheAddressThePortOrTheQueue) {
+  tovtest::TempRoot root;
+  struct Case {
+    const char16_t* portText;
+    int kind;
+    bool made;
+  } cases[] = {
+      {u"127.0.0.1", 2, true},
+      {u"ipp://127.0.0.1:8631/ipp/print", 0, true},
+      {u"http://[::1]:8631/ipp/print", 1, true},
+      {u"bad host;rm", 2, false},  // not a host: refused, and no queue to fall back on
+      {u"", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.portText));
+    UdmClient client(c.portText, u"NoSuchQueue", c.kind);
+    ASSERT_EQ(client.LoadUdmHelperLibraries(), S_OK);
+    EXPECT_EQ(SUCCEEDED(client.CreateDeviceAddress()), c.made);
+    EXPECT_EQ(client.IsOpen(), c.made);
+  }
+}
+
+TEST(UdmClientTempFile, GeneratedMapFileIsNewUniqueAndNamedPwfHexXml) {
+  tovtest::TempRoot root;
+  std::u16string a, b;
+  ASSERT_EQ(UdmClient::CreateTempDataMapFile(a), S_OK);
+  ASSERT_EQ(UdmClient::CreateTempDataMapFile(b), S_OK);
+  EXPECT_NE(a, b);
+  char16_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  for (const auto& name : {a, b}) {
+    std::string text = platform::ToUtf8(name);
+    EXPECT_EQ(name.rfind(temp, 0), 0u) << text;
+    EXPECT_TRUE(std::regex_match(text.substr(platform::ToUtf8(temp).size()), std::regex("pwf[0-9A-F]{1,4}\\.xml")))
+        << text;
+    auto native = platform::MapWindowsPath(name);
+    ASSERT_TRUE(native);
+    EXPECT_TRUE(std::filesystem::exists(*native));
+    EXPECT_EQ(std::filesystem::file_size(*native), 0u);
+  }
+}
+
+}  // namespace
