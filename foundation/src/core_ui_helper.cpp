@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/byte_codec.h"
+#include "foundation/feature_list.h"
 #include "platform/text.h"
 #include "win32/unidrv_ui.h"
 
@@ -14,6 +15,12 @@ constexpr DWORD kOptItemChanged = 0x08;      // OPTIF_CHANGED
 constexpr BYTE kOptParamWarning = 0x08;      // OPTPF_OVERLAY_WARNING_ICON
 constexpr uint32_t kCopiesItem = 3;
 constexpr uint32_t kDuplexItem = 7;
+constexpr BYTE kPageOrderItem = 104;  // the sheet's own page-order item
+
+u16string NumberText(LONG value) {
+  const std::string digits = std::to_string(value);
+  return u16string(digits.begin(), digits.end());
+}
 
 JXFeatureArg IdArg(uint32_t id) { return FeatureIdArg(id & 0xFF); }
 
@@ -128,4 +135,41 @@ int FindCoreOptionIndex(IJXCoreUIHelper* core, const char16_t* keyword, const ch
   }
   SelectItemOption(core, item, remembered);
   return found;
+}
+
+int GetStandardSettingValues(IJXCoreUIHelper* core, char16_t*** names, char16_t*** values, int32_t* count) {
+  if (names) *names = nullptr;
+  if (values) *values = nullptr;
+  if (count) *count = 0;
+  if (!core || !names || !values || !count) return kCoreFailed;
+  OPTITEM* copies = nullptr;
+  if (core->GetFeatureItem(IdArg(kCopiesItem), &copies, -1, 0) != kCoreOk || !copies) return kCoreFailed;
+  const OEMCUIPPARAM* sheet = core->GetPropertySheetParam();
+  const OPTITEM* pageOrder = nullptr;
+  for (DWORD i = 0; sheet && sheet->pOEMOptItems && i < sheet->cOEMOptItems && !pageOrder; ++i)
+    if (sheet->pOEMOptItems[i].DMPubID == kPageOrderItem) pageOrder = &sheet->pOEMOptItems[i];
+  if (!pageOrder) return kCoreFailed;
+  OPTITEM* duplex = nullptr;
+  const bool hasDuplex = core->GetFeatureItem(IdArg(kDuplexItem), &duplex, -1, 0) == kCoreOk && duplex;
+  const int32_t n = hasDuplex ? 2 : 3;
+  const u16string texts[3][2] = {{u"Copies", NumberText(copies->Sel)},
+                                 {u"PageOrder", NumberText(pageOrder->Sel)},
+                                 {u"Duplex", u"NONE"}};
+  char16_t** outNames = NewTextList(n);
+  char16_t** outValues = NewTextList(n);
+  bool complete = outNames && outValues;
+  for (int32_t i = 0; complete && i < n; ++i) {
+    outNames[i] = NewListText(texts[i][0].c_str());
+    outValues[i] = NewListText(texts[i][1].c_str());
+    complete = outNames[i] && outValues[i];
+  }
+  if (!complete) {
+    if (outNames) FreePointerArray(reinterpret_cast<void**>(outNames), n);
+    if (outValues) FreePointerArray(reinterpret_cast<void**>(outValues), n);
+    return kCoreOutOfMemory;
+  }
+  *names = outNames;
+  *values = outValues;
+  *count = n;
+  return kCoreOk;
 }

@@ -145,3 +145,10 @@ int SelectDuplexItemIndex(IJXCoreUIHelper* core, int32_t index);
 // Index of the option whose keyword equals the given one (letter case
 // ignored), or -1; the item's selection is restored.
 int FindCoreOptionIndex(IJXCoreUIHelper* core, const char16_t* keyword, const char16_t* feature, _OPTITEM* item);
+// The standard settings as parallel lists of new texts (FreePointerArray
+// frees each): "Copies" and "PageOrder" (the sheet's own item 104) with their
+// selections as decimal numbers, and "Duplex" as "NONE" when the helper has no
+// duplex item (with one, only the first two are listed). 0; 5 without a
+// helper, its sheet or one of the items; 4 out of memory. On failure both
+// lists are null and the count 0.
+int GetStandardSettingValues(IJXCoreUIHelper* core, char16_t*** names, char16_t*** values, int32_t* count);
