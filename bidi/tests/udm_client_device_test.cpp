@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -330,6 +331,44 @@ TEST_F(UdmWsDevice, WsdDeviceStatusProbe) {
   Serve(200, SoapAnswer("<wprt:Nothing/>"));
   WSDConnection silent(u"127.0.0.1", u"Office");
   EXPECT_FALSE(silent.ProbeDeviceStatus());
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string CacheText(HANDLE printer, const char16_t* name) {
+  char16_t buffer[200] = {};
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataExW(printer, const_cast<char16_t*>(u"PrinterDriverData\\BidiCache"), const_cast<char16_t*>(name),
+                        &type, reinterpret_cast<LPBYTE>(buffer), sizeof(buffer) - 2, &needed) != ERROR_SUCCESS)
+    return u"<none>";
+  return buffer;
+}
+
+TEST_F(UdmDevice, CustomQualityStringsComeFromThePrintersStringsFile) {
+  std::string strings = root_.path() + "/en.strings";
+  std::ofstream(strings) << "\"jx-print-quality-supported.com.jx.display-string.21\" = \"Fine Photo\";\n"
+                            "\"jx-print-quality-supported.com.jx.display-string.21._tooltip\" = \"Best for photos\";\n";
+  auto printer = std::make_unique<tovtest::IppPrinter>(root_.path() + "/ipp", kDeviceAttributes,
+                                                       std::vector<std::string>{"-S", strings});
+  ASSERT_TRUE(printer->running()) << printer->Log();
+  SetDword(u"IppPort", static_cast<DWORD>(printer->port()));
+  InstallQueue(u"Office");
+  PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<char16_t*>(u"Office"), &h, &d));
+  UDMConnection connection(u"127.0.0.1", u"Office", 0);
+  EXPECT_TRUE(connection.GetDeviceLocaleStrings(h, nullptr, u"PQ_CUSTOM2_DISPLAY_TAG", u"en-US", 21));
+  EXPECT_EQ(CacheText(h, u"PQ_CUSTOM2_DISPLAY_TAG_STR"), u"Fine Photo");
+  EXPECT_EQ(CacheText(h, u"PQ_CUSTOM2_IMAGING_TECH_STR"), u"Best for photos");
+  EXPECT_EQ(CacheText(h, u"PQ_CUSTOM_IPP_STRINGS_REQ_LOCALE"), u"en-US");
+  EXPECT_EQ(CacheText(h, u"PQ_CUSTOM_IPP_STRINGS_RET_LOCALE"), u"en");
+  EXPECT_EQ(connection.Client()->DeviceAddress(), nullptr);  // released after every call
+  // A mode the device has no strings for writes no mode strings.
+  EXPECT_FALSE(connection.GetDeviceLocaleStrings(h, nullptr, u"PQ_CUSTOM1_DISPLAY_TAG", u"en-US", 22));
+  EXPECT_EQ(CacheText(h, u"PQ_CUSTOM1_DISPLAY_TAG_STR"), u"<none>");
+  ClosePrinter(h);
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ int IppPrinter::FreeTcpPort() {
   return port;
 }
 
-IppPrinter::IppPrinter(const std::string& folder, const std::string& attributes) : folder_(folder) {
+IppPrinter::IppPrinter(const std::string& folder, const std::string& attributes, const std::vector<std::string>& extra)
+    : folder_(folder) {
   mkdir(folder_.c_str(), 0700);
   mkdir((folder_ + "/spool").c_str(), 0700);
   {
@@ -113,10 +114,12 @@ IppPrinter::IppPrinter(const std::string& folder, const std::string& attributes)
   address.resize(address.find('\n'));
   for (int attempt = 0; attempt < 3 && printer_ <= 0; ++attempt) {
     port_ = FreeTcpPort();
-    printer_ = Spawn({"/usr/bin/timeout", "60", "/usr/sbin/ippeveprinter", "-r", "off", "-n", "localhost", "-p",
-                      std::to_string(port_), "-a", folder_ + "/attributes.conf", "-d", folder_ + "/spool",
-                      "TestDevice"},
-                     {"DBUS_SYSTEM_BUS_ADDRESS=" + address}, -1, folder_ + "/printer.log");
+    std::vector<std::string> args = {"/usr/bin/timeout", "60", "/usr/sbin/ippeveprinter", "-r", "off", "-n",
+                                     "localhost", "-p", std::to_string(port_), "-a", folder_ + "/attributes.conf",
+                                     "-d", folder_ + "/spool"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("TestDevice");
+    printer_ = Spawn(args, {"DBUS_SYSTEM_BUS_ADDRESS=" + address}, -1, folder_ + "/printer.log");
     bool ready = false;
     for (int i = 0; i < 100 && printer_ > 0 && !ready; ++i) {
       int status = 0;

@@ -5,6 +5,7 @@
 // after a minute at the latest.
 #pragma once
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace tovtest {
@@ -12,7 +13,8 @@ namespace tovtest {
 class IppPrinter {
  public:
   // attributes: lines of an ippeveprinter attribute file ("ATTR type name value").
-  IppPrinter(const std::string& folder, const std::string& attributes);
+  // extra: more ippeveprinter options, such as "-S" and a strings file.
+  IppPrinter(const std::string& folder, const std::string& attributes, const std::vector<std::string>& extra = {});
   ~IppPrinter();
   IppPrinter(const IppPrinter&) = delete;
   IppPrinter& operator=(const IppPrinter&) = delete;

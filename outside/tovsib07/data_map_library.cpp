@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -743,45 +744,68 @@ WINBASEAPI int GetDeviceLocaleStringsCollection(IUnknown* address, const char16_
                                 static_cast<int>(device.timeoutMs), nullptr);
     if (!http) return HRESULT_FROM_WIN32(ERROR_NOT_READY);
     httpSetTimeout(http, device.timeoutMs / 1000.0, nullptr, nullptr);
+    // The locale asked for, then its language alone ("en-us", then "en").
     std::string language = platform::ToUtf8(platform::ToLower(locale));
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ipp_attribute_t* natural = ippFindAttribute(request, "attributes-natural-language", IPP_TAG_LANGUAGE);
-    if (natural) ippSetString(request, &natural, 0, language.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, device.printerUri.c_str());
-    const char* wanted[] = {"printer-strings-uri", "natural-language-configured"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(http, request, resource);
+    std::vector<std::string> languages = {language};
+    if (language.find('-') != std::string::npos) languages.push_back(language.substr(0, language.find('-')));
+    ipp_t* response = nullptr;
+    ipp_attribute_t* uri = nullptr;
+    for (const auto& lang : languages) {
+      ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+      ipp_attribute_t* natural = ippFindAttribute(request, "attributes-natural-language", IPP_TAG_LANGUAGE);
+      if (natural) ippSetString(request, &natural, 0, lang.c_str());
+      ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, device.printerUri.c_str());
+      const char* wanted[] = {"printer-strings-uri", "printer-strings-languages-supported"};
+      ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+      ippDelete(response);
+      response = cupsDoRequest(http, request, resource);
+      uri = response ? ippFindAttribute(response, "printer-strings-uri", IPP_TAG_URI) : nullptr;
+      if (uri) {
+        language = lang;
+        break;
+      }
+    }
     int result = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    ipp_attribute_t* uri = response ? ippFindAttribute(response, "printer-strings-uri", IPP_TAG_URI) : nullptr;
-    if (uri && ippGetString(uri, 0, nullptr)) {
-      char s2[32], u2[64], h2[256], r2[1024];
-      int p2 = 0;
-      if (httpSeparateURI(HTTP_URI_CODING_ALL, ippGetString(uri, 0, nullptr), s2, sizeof s2, u2, sizeof u2, h2,
-                          sizeof h2, &p2, r2, sizeof r2) >= HTTP_URI_STATUS_OK &&
-          std::strcmp(h2, host) == 0 && p2 == port) {
-        // Only the device's own server is asked for its strings.
-        int fd = -1;
-        char name[1024];
-        fd = cupsTempFd(name, sizeof name);
-        if (fd >= 0) {
-          if (cupsGetFd(http, r2, fd) == HTTP_STATUS_OK) {
-            lseek(fd, 0, SEEK_SET);
-            std::string text;
-            char buffer[4096];
-            ssize_t n;
-            while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < kMaxAnswerBytes) text.append(buffer, n);
-            ParseStrings(text, *collection);
-            ipp_attribute_t* lang = ippFindAttribute(response, "attributes-natural-language", IPP_TAG_LANGUAGE);
-            std::u16string answered = U16(lang && ippGetString(lang, 0, nullptr) ? ippGetString(lang, 0, nullptr)
-                                                                                   : language);
-            char16_t* copy = new char16_t[answered.size() + 1];
-            std::memcpy(copy, answered.c_str(), (answered.size() + 1) * sizeof(char16_t));
-            *returnedLocale = copy;
-            result = 0;
+    char s2[32], u2[64], h2[256], r2[1024];
+    int p2 = 0;
+    // The strings are fetched from the device already asked, over the same
+    // connection: the URI's path is taken, never another server.
+    if (uri && ippGetString(uri, 0, nullptr) &&
+        httpSeparateURI(HTTP_URI_CODING_ALL, ippGetString(uri, 0, nullptr), s2, sizeof s2, u2, sizeof u2, h2,
+                        sizeof h2, &p2, r2, sizeof r2) >= HTTP_URI_STATUS_OK &&
+        r2[0] == '/') {
+      char name[1024];
+      int fd = cupsTempFd(name, sizeof name);
+      if (fd >= 0) {
+        if (cupsGetFd(http, r2, fd) == HTTP_STATUS_OK) {
+          lseek(fd, 0, SEEK_SET);
+          std::string text;
+          char buffer[4096];
+          ssize_t n;
+          while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < kMaxAnswerBytes)
+            text.append(buffer, static_cast<size_t>(n));
+          ParseStrings(text, *collection);
+          // The language the strings are in: the one asked for when the
+          // device offers it, else its language alone, else the answer's.
+          std::string answeredLanguage;
+          ipp_attribute_t* offered = ippFindAttribute(response, "printer-strings-languages-supported", IPP_TAG_LANGUAGE);
+          for (const std::string& candidate : languages) {
+            for (int i = 0; offered && answeredLanguage.empty() && i < ippGetCount(offered); ++i) {
+              const char* l = ippGetString(offered, i, nullptr);
+              if (l && strcasecmp(l, candidate.c_str()) == 0) answeredLanguage = l;
+            }
           }
-          close(fd);
-          unlink(name);
+          ipp_attribute_t* lang = ippFindAttribute(response, "attributes-natural-language", IPP_TAG_LANGUAGE);
+          if (answeredLanguage.empty())
+            answeredLanguage = lang && ippGetString(lang, 0, nullptr) ? ippGetString(lang, 0, nullptr) : language;
+          std::u16string answered = U16(answeredLanguage);
+          char16_t* copy = new char16_t[answered.size() + 1];
+          std::memcpy(copy, answered.c_str(), (answered.size() + 1) * sizeof(char16_t));
+          *returnedLocale = copy;
+          result = 0;
         }
+        close(fd);
+        unlink(name);
       }
     }
     ippDelete(response);
