@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "render/color_transform.h"
 
@@ -62,6 +63,12 @@ int ShiftPatternIndex(int shiftCount);
 // The number of block positions per 8x8 period the pattern for n walks
 // (1, 2, 4, ... 64): what the accumulated blocks are divided by.
 int ShiftPositionsWalked(int shiftCount);
+
+// Calls `block` with the padded start (row, column) of every 8x8 block the
+// walk of `component` visits. `rowToggle` carries the alternation of the
+// row offset from one component to the next (false before the first).
+void ForEachArtifactBlock(const ArtifactReductionSettings& settings, int component, bool& rowToggle,
+                          const std::function<void(int row, int column)>& block);
 
 // All planes or none: false leaves `planes` empty.
 bool AllocateSamplePlanes(const ArtifactReductionSettings& settings, SamplePlanes& planes);
