@@ -15,10 +15,11 @@
 
 namespace {
 
-// Debug lines of the data-map path: formatted into 512 characters, with the
-// blank, line feed and blank that every line of this path ends with.
-void DebugLine(const std::string& text) {
-  std::u16string line = platform::FromUtf8(text + "  \n ");
+// Debug lines of the data-map path, formatted into 512 characters. The
+// connection and analyzer lines end with two blanks, a line feed and a blank;
+// those of the temporary file with one blank, a line feed and a blank.
+void DebugLine(const std::string& text, const char* tail = "  \n ") {
+  std::u16string line = platform::FromUtf8(text + tail);
   if (line.size() > 511) line.resize(511);
   OutputDebugStringW(line.c_str());
 }
@@ -188,7 +189,7 @@ HRESULT UdmClient::CreateTempDataMapFile(std::u16string& path) {
     std::u16string folder(length + 1, u'\0');
     DWORD got = GetTempPathW(length + 1, folder.data());
     if (got == 0 || got > length) {
-      DebugLine("UDM: GetTempPath returns 0 size in GetXmlfilePath = " + Decimal(static_cast<long>(GetLastError())));
+      DebugLine("UDM: GetTempPath returns 0 size in GetXmlfilePath = " + Decimal(static_cast<long>(GetLastError())), " \n ");
       return E_FAIL;
     }
     folder.resize(got);
@@ -211,14 +212,14 @@ HRESULT UdmClient::CreateTempDataMapFile(std::u16string& path) {
       }
       DWORD error = GetLastError();
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-        DebugLine("UDM: CreateFile fail in  GetXmlfilePath = " + Decimal(static_cast<long>(error)));
+        DebugLine("UDM: CreateFile fail in  GetXmlfilePath = " + Decimal(static_cast<long>(error)), " \n ");
         return E_FAIL;
       }
     }
-    DebugLine("UDM: CreateFile fail in  GetXmlfilePath = " + Decimal(static_cast<long>(ERROR_FILE_EXISTS)));
+    DebugLine("UDM: CreateFile fail in  GetXmlfilePath = " + Decimal(static_cast<long>(ERROR_FILE_EXISTS)), " \n ");
     return E_FAIL;
   } catch (const std::bad_alloc&) {
-    DebugLine("UDM: out of memory in  GetXmlfilePath = " + Decimal(static_cast<long>(GetLastError())));
+    DebugLine("UDM: out of memory in  GetXmlfilePath = " + Decimal(static_cast<long>(GetLastError())), " \n ");
     return E_OUTOFMEMORY;
   }
 }

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "bidi/data_map_document.h"
 #include "bidi/udm_client.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -129,6 +130,59 @@ TEST(UdmClientTempFile, GeneratedMapFileIsNewUniqueAndNamedPwfHexXml) {
     EXPECT_TRUE(std::filesystem::exists(*native));
     EXPECT_EQ(std::filesystem::file_size(*native), 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+int TempMaps() {
+  char16_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  auto folder = platform::MapWindowsPath(temp);
+  int n = 0;
+  if (!folder || !std::filesystem::exists(*folder)) return 0;
+  for (const auto& e : std::filesystem::directory_iterator(*folder))
+    if (e.path().filename().string().rfind("pwf", 0) == 0) ++n;
+  return n;
+}
+
+void SetLibraryDword(const char16_t* name, DWORD v) {
+  HKEY k = nullptr;
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUdmLibrarySettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+  RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v));
+  RegCloseKey(k);
+}
+
+// A map that cannot be generated, or a device that does not answer, is a
+// failed request: the items stay unanswered and no map file is left behind.
+TEST(UdmConnectionFailures, UnmappableItemsAndSilentDevicesFailWithoutLeftovers) {
+  tovtest::TempRoot root;
+  SetLibraryDword(u"MaxTimeoutMs", 100);
+  SetLibraryDword(u"SnmpPort", 9);  // discard: no agent answers there
+  UDMConnection connection(u"ipp://127.0.0.1:9/ipp/print", u"Office", 0);
+  ASSERT_TRUE(connection.Open(nullptr, nullptr, 0, 0));  // making the address asks nothing
+  struct Case {
+    const char* what;
+    const char* oid;
+  } cases[] = {{"speed alone makes no map", "1.3.6.1.2.1.43.13.4.1.4.1.1"},
+               {"no row for the OID", "1.3.6.1.2.1.43.11.1.1.4.1.4"},
+               {"the device does not answer", "1.3.6.1.2.1.25.3.2.1.3.1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BidiQueryItem item(c.oid, u"x");
+    EXPECT_FALSE(connection.GetValues(&item, 1));
+    EXPECT_FALSE(connection.GetNextValues(&item, 1));
+    EXPECT_EQ(item.value.status, kBidiNotAsked);
+    EXPECT_EQ(TempMaps(), 0);
+  }
+  EXPECT_FALSE(connection.Client()->IsKestrinDevice());
+}
+
+TEST(UdmConnectionFailures, GenerationIntoAnUnwritablePlaceFails) {
+  tovtest::TempRoot root;
+  BidiQueryItem item("1.3.6.1.2.1.25.3.2.1.3.1", u"MODEL_NAME");
+  EXPECT_LT(GenerateIppDataMapFile(u"C:\\no\\such\\folder\\map.xml", &item, 1), 0);
 }
 
 }  // namespace
