@@ -291,7 +291,7 @@ int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, Wa
   lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(q.angle) * 10;
   lf.lfWeight = (q.style == 1 || q.style == 3) ? 700 : 400;
   lf.lfItalic = (q.style == 2 || q.style == 3) ? 1 : 0;
-  lf.lfCharSet = 1;
+  lf.lfCharSet = render::ScreenFontCharSet(true);
   lf.lfOutPrecision = 4;
   lf.lfPitchAndFamily = 0x17;
   std::copy(face.begin(), face.end(), lf.lfFaceName);
@@ -433,7 +433,7 @@ int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, int
   lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(q.angle) * 10;
   lf.lfWeight = (q.style == 1 || q.style == 3) ? 700 : 400;
   lf.lfItalic = (q.style == 2 || q.style == 3) ? 1 : 0;
-  lf.lfCharSet = 1;
+  lf.lfCharSet = render::ScreenFontCharSet(true);
   lf.lfOutPrecision = 4;
   lf.lfPitchAndFamily = 0x17;
   std::copy(face.begin(), face.end(), lf.lfFaceName);

@@ -130,7 +130,7 @@ int WriteTabText(PclXlWriter* w, CTabSetData* tab, const TabTextSettings& settin
   lf.lfEscapement = lf.lfOrientation = angle * 10;
   lf.lfWeight = (settings.textStyle == 1 || settings.textStyle == 3) ? 700 : 400;
   lf.lfItalic = (settings.textStyle == 2 || settings.textStyle == 3) ? 1 : 0;
-  lf.lfCharSet = 1;
+  lf.lfCharSet = render::ScreenFontCharSet(false);
   lf.lfOutPrecision = 4;
   lf.lfPitchAndFamily = 0x17;
   std::copy(face.begin(), face.end(), lf.lfFaceName);

@@ -6,6 +6,7 @@
 
 #include "win32/gdi.h"
 #include "win32/strings.h"
+#include "win32/system.h"
 
 namespace render {
 
@@ -22,6 +23,18 @@ struct ScreenFontDc {
     if (dc) DeleteDC(dc);
   }
 };
+
+// The character set of the screen font, by the primary language of the
+// user's default language: Thai 222, Japanese 128, Chinese 136 (only where
+// the caller knows a Chinese set), otherwise 1.
+inline BYTE ScreenFontCharSet(bool withChinese) {
+  switch (PRIMARYLANGID(GetUserDefaultLangID())) {
+    case 0x1E: return 222;
+    case 0x11: return 128;
+    case 0x04: return withChinese ? 136 : 1;
+    default: return 1;
+  }
+}
 
 // False when the text has no form in the ANSI code page.
 inline bool ToAnsiText(const std::u16string& text, std::string* out) {
