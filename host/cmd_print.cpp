@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_command.h"
+#include "test_page_images.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
 #include "win32/gdi.h"
@@ -94,6 +95,8 @@ void DrawTestPage(HDC hdc, const std::u16string& queue) {
   bmi.bmiHeader.biCompression = BI_RGB;
   StretchDIBits(hdc, margin * 2, margin * 2 + dpi * 5 / 2, dpi * 2, dpi * 2, 0, 0, side, side, bits.data(), &bmi,
                 DIB_RGB_COLORS, SRCCOPY);
+  // A JPEG and a PNG with transparency beside it, as streams for the device.
+  DrawTestPageImages(hdc, margin * 2 + dpi * 5 / 2, margin * 2 + dpi * 5 / 2, dpi);
 
   SelectObject(hdc, oldFont);
   SelectObject(hdc, oldPen);

@@ -350,3 +350,8 @@ WINBASEAPI UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEX
 #define WHITEONBLACK 2
 #define COLORONCOLOR 3
 #define HALFTONE 4
+
+// Escapes that ask whether the device takes a compressed image as it is;
+// the output is a DWORD, 1 when it does.
+#define CHECKJPEGFORMAT 4119
+#define CHECKPNGFORMAT 4120

@@ -393,7 +393,8 @@ class PrinterCanvas final : public Canvas {
                        });
   }
   bool Blit(SURFOBJ* src, const RECT& t, const RECT& s) override {
-    if (t.right - t.left == s.right - s.left && t.bottom - t.top == s.bottom - s.top)
+    const bool stream = src->iBitmapFormat == BMF_JPEG || src->iBitmapFormat == BMF_PNG;
+    if (!stream && t.right - t.left == s.right - s.left && t.bottom - t.top == s.bottom - s.top)
       return d_->BitBlt(src, RECTL{t.left, t.top, t.right, t.bottom}, POINTL{s.left, s.top}, 0xCCCC);
     return d_->StretchBlt(src, RECTL{t.left, t.top, t.right, t.bottom}, RECTL{s.left, s.top, s.right, s.bottom});
   }
@@ -443,6 +444,19 @@ std::unique_ptr<Canvas> CanvasOf(Dc* dc) {
 // A DIB's bits as a surface: 24 or 32 bits a pixel only.
 bool DibSurface(const BITMAPINFO* bmi, const void* bits, SURFOBJ* so) {
   const BITMAPINFOHEADER& h = bmi->bmiHeader;
+  if (h.biSize >= sizeof(BITMAPINFOHEADER) && (h.biCompression == BI_JPEG || h.biCompression == BI_PNG)) {
+    // A compressed image reaches the device as its stream, at the size the
+    // header gives the decompressed picture.
+    if (h.biWidth <= 0 || h.biHeight == 0 || !bits || h.biSizeImage == 0) return false;
+    *so = SURFOBJ{};
+    so->sizlBitmap = SIZEL{h.biWidth, std::abs(h.biHeight)};
+    so->iBitmapFormat = h.biCompression == BI_JPEG ? BMF_JPEG : BMF_PNG;
+    so->pvBits = so->pvScan0 = const_cast<void*>(bits);
+    so->cjBits = h.biSizeImage;
+    so->iType = STYPE_BITMAP;
+    so->fjBitmap = BMF_TOPDOWN;
+    return true;
+  }
   if (h.biSize < sizeof(BITMAPINFOHEADER) || (h.biBitCount != 24 && h.biBitCount != 32) ||
       (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) || h.biWidth <= 0 || h.biHeight == 0 || !bits)
     return false;

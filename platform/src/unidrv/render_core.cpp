@@ -875,6 +875,16 @@ ULONG Device::CoreEscapeImpl(ULONG iEsc, ULONG cjIn, PVOID pvIn) {
 }
 
 ULONG Device::Escape(ULONG escape, const void* in, ULONG inSize, void* out, ULONG outSize) {
+  // The image probes are the driver's device-support query, not an escape.
+  if (escape == CHECKJPEGFORMAT || escape == CHECKPNGFORMAT) {
+    auto query = Entry<PFN_DrvQueryDeviceSupport>(INDEX_DrvQueryDeviceSupport, &CoreQueryDeviceSupport);
+    const ULONG type = escape == CHECKJPEGFORMAT ? QDS_CHECKJPEGFORMAT : QDS_CHECKPNGFORMAT;
+    DWORD answer = 0;
+    const BOOL ok = query(&surface_, nullptr, nullptr, type, inSize, const_cast<void*>(in), sizeof answer, &answer);
+    answer = ok ? 1 : 0;
+    if (out && outSize >= sizeof answer) std::memcpy(out, &answer, sizeof answer);
+    return Hook(INDEX_DrvQueryDeviceSupport) ? 1 : 0;
+  }
   std::vector<BYTE> copy(static_cast<const BYTE*>(in), static_cast<const BYTE*>(in) + (in ? inSize : 0));
   return Entry<PFN_DrvEscape>(INDEX_DrvEscape, &CoreEscape)(&surface_, escape, inSize,
                                                             copy.empty() ? nullptr : copy.data(), outSize, out);
