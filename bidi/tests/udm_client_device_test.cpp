@@ -372,3 +372,50 @@ TEST_F(UdmDevice, CustomQualityStringsComeFromThePrintersStringsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the data-map library hands over for each kind of IPP value: lists
+// joined by commas, enums as numbers, collections and tray descriptions as
+// sets between the markers, conversions by what the value contains.
+TEST_F(UdmDevice, IppValuesReachTheAnswersInTheCollectionTextConvention) {
+  auto printer = StartPrinter(std::string(kDeviceAttributes) +
+                              "ATTR boolean color-supported true\n"
+                              "ATTR resolution printer-resolution-supported 600dpi,1200x600dpi\n"
+                              "ATTR octetString printer-input-tray "
+                              "\"type=sheetFeedAutoRemovableTray;mediafeed=0;mediaxfeed=0;maxcapacity=250;level=-2;"
+                              "status=0;name=Tray 2;\",\"type=sheetFeedManual;maxcapacity=100;name=Tray 1\"\n"
+                              "ATTR collection media-col-ready {MEMBER collection media-size {MEMBER integer "
+                              "x-dimension 21000 MEMBER integer y-dimension 29700} MEMBER keyword media-type "
+                              "stationery}\n");
+  ASSERT_TRUE(printer->running()) << printer->Log();
+  InstallQueue(u"Office");
+  SetQueueMap(u"Office", u"JXUDMDataMapFile", "ipp_device.xml");
+  UDMConnection connection(Wide(printer->uri()).c_str(), u"Office", 0);
+  ASSERT_TRUE(connection.Open(nullptr, nullptr, 0, 0));
+  BidiQueryItem item("1.3.6.1.2.1.25.3.2.1.3.1", u"MODEL_NAME");
+  connection.GetValues(&item, 1);
+  UdmClient* client = connection.Client();
+  struct Case {
+    const char16_t* name;
+    const char16_t* text;
+  } cases[] = {
+      {u"MODEL_NAME", u"Test Laser 500"},
+      {u"DEVICE_CLASS", u"Laser device"},
+      {u"MEDIA", u"iso_a4_210x297mm,na_letter_8.5x11in,iso_a5_148x210mm"},
+      {u"FINISHINGS", u"3,4,20,21,33,93"},
+      {u"QUALITY", u"3,4,5"},
+      {u"prtInputName1",
+       u"IPP_Set_Start,type,sheetFeedAutoRemovableTray,mediafeed,0,mediaxfeed,0,maxcapacity,250,level,-2,status,0,"
+       u"name,Tray 2,IPP_Set_End,IPP_Set_Start,type,sheetFeedManual,maxcapacity,100,name,Tray 1,IPP_Set_End"},
+      {u"SPEED", u"42"},
+      {u"COLOR", u"true"},
+      {u"RESOLUTIONS", u"600x600dpi,1200x600dpi"},
+      {u"MEDIA_READY", u"IPP_Set_Start,x-dimension,21000,y-dimension,29700,media-type,stationery,IPP_Set_End"},
+      {u"JOBS", u"<none>"},    // only printer attributes are asked
+      {u"ABSENT", u"<none>"},  // the printer does not have it
+  };
+  for (const auto& c : cases) EXPECT_EQ(Answer(client, c.name), c.text) << platform::ToUtf8(c.name);
+}
+
+}  // namespace

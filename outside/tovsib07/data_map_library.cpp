@@ -169,17 +169,31 @@ struct IppItem {
 
 std::string IppValueText(ipp_attribute_t* attr, int i);
 
-// A collection value as a set text: "IPP_Set_Start,member,value,...,IPP_Set_End".
-std::string SetText(ipp_t* collection) {
-  std::string out = "IPP_Set_Start";
+// The members of a collection as "name,value" pairs. A member of several
+// values joins them with ";" and a member that is itself a collection gives
+// its own members in place, so that every name stays followed by its value.
+void AppendMembers(ipp_t* collection, std::string& out) {
   for (ipp_attribute_t* m = ippFirstAttribute(collection); m; m = ippNextAttribute(collection)) {
     const char* name = ippGetName(m);
     if (!name) continue;
+    if (ippGetValueTag(m) == IPP_TAG_BEGIN_COLLECTION) {
+      for (int i = 0; i < ippGetCount(m); ++i) AppendMembers(ippGetCollection(m, i), out);
+      continue;
+    }
     out += ",";
     out += name;
     out += ",";
-    out += IppValueText(m, 0);
+    for (int i = 0; i < ippGetCount(m); ++i) {
+      if (i) out += ";";
+      out += IppValueText(m, i);
+    }
   }
+}
+
+// A collection value as a set text: "IPP_Set_Start,member,value,...,IPP_Set_End".
+std::string SetText(ipp_t* collection) {
+  std::string out = "IPP_Set_Start";
+  AppendMembers(collection, out);
   return out + ",IPP_Set_End";
 }
 
