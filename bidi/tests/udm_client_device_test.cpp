@@ -142,6 +142,11 @@ TEST_F(UdmDevice, GeneratedIppMapAsksThePrinterAndKeepsItsAnswers) {
   EXPECT_EQ(TempMaps(), 0);  // the generated map is gone after the run
   EXPECT_EQ(client->DataMapPath(), nullptr);
 
+  // The special item's name counts only when it is asked alone.
+  BidiQueryItem pair[] = {{"1.3.6.1.2.1.25.3.2.1.3.1", u"MODEL_NAME"}, {"", u"IsWSPreparedToPrintSupported"}};
+  EXPECT_TRUE(connection.GetValues(pair, 2));
+  EXPECT_EQ(pair[0].value.text, "Test Laser 500");
+
   // The same connection also tells the device a job is coming.
   BidiQueryItem prepare("", u"SendWSPreparedToPrint");
   EXPECT_TRUE(connection.GetValues(&prepare, 1));
@@ -316,7 +321,9 @@ TEST_F(UdmWsDevice, PrintContractProbeOverAWsDataMap) {
                           "<jx:ContractMajor>0</jx:ContractMajor><jx:ContractMinor>" +
                           std::string(c.minor) + "</jx:ContractMinor>"));
     WSDConnection connection(u"127.0.0.1", u"Office");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(connection.ProbePrintContract(), c.supported);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the broken XPath of the map says nothing
     EXPECT_EQ(connection.Client()->IsOpen(), c.supported);
     EXPECT_EQ(Answer(connection.Client(), u"MODEL_NAME"), u"WS Laser");
     EXPECT_EQ(Answer(connection.Client(), u"PCL-VERSION"), u"Version 5.0");  // a WSD default

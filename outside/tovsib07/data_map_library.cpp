@@ -19,6 +19,7 @@
 #include <strings.h>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -485,6 +486,18 @@ void RegisterNamespaces(xmlXPathContext* context, xmlNode* node) {
   }
 }
 
+void QuietXPathError(void*, xmlError*) {}
+
+// A fresh message id for each request, as the addressing of a request wants.
+std::string MessageId() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device seed;
+  char id[64];
+  std::snprintf(id, sizeof id, "urn:uuid:%08x-%04x-4%03x-a%03x-%08x%04x", seed(), seed() & 0xFFFF, seed() & 0xFFF,
+                seed() & 0xFFF, seed(), ++counter & 0xFFFF);
+  return id;
+}
+
 HRESULT RunWs(const Device& device, const std::vector<WsItem>& items, DataCollection& out) {
   if (items.empty()) return S_OK;
   std::map<std::string, std::vector<const WsItem*>> byService;
@@ -497,6 +510,7 @@ HRESULT RunWs(const Device& device, const std::vector<WsItem>& items, DataCollec
         "xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\"><soap:Header>"
         "<wsa:To>" + XmlEscape(service) + "</wsa:To>"
         "<wsa:Action>http://schemas.xmlsoap.org/ws/2004/09/transfer/Get</wsa:Action>"
+        "<wsa:MessageID>" + MessageId() + "</wsa:MessageID>"
         "<wsa:ReplyTo><wsa:Address>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</wsa:Address>"
         "</wsa:ReplyTo></soap:Header><soap:Body/></soap:Envelope>";
     CURL* curl = curl_easy_init();
@@ -530,6 +544,7 @@ HRESULT RunWs(const Device& device, const std::vector<WsItem>& items, DataCollec
     }
     xmlXPathContext* context = xmlXPathNewContext(doc);
     if (context) {
+      context->error = QuietXPathError;  // a bad XPath of a map is no answer, and no output
       RegisterNamespaces(context, xmlDocGetRootElement(doc));
       for (const WsItem* item : serviceItems) {
         xmlXPathObject* result =
