@@ -9,7 +9,9 @@
 #include "pclxl_reader.h"
 #include "pclxl_test_support.h"
 #include "render/pclxl_writer.h"
+#include "foundation/jx_common.h"
 #include "render/tab_sheet.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -107,12 +109,66 @@ TEST(TabSheetText, PortraitReversedAngleNoPatternAndBitmapTexts) {
   EXPECT_EQ(d.ops[angle].Find(kCharAngle)->value.reals, (std::vector<float>{270.0f}));
   EXPECT_EQ(d.Index(kBeginRastPattern), d.ops.size());  // the device's own brush
 
-  // Texts for bitmap fonts and empty texts write nothing here.
-  for (const std::u16string& text : {std::u16string(u"\u00C9t\u00E9"), std::u16string()}) {
-    const Drawn none = Draw(2, 0, 1, text, false);
-    EXPECT_EQ(none.written, 0);
-    EXPECT_TRUE(none.ops.empty());
-  }
+  const Drawn none = Draw(2, 0, 1, std::u16string(), false);
+  EXPECT_EQ(none.written, 0);
+  EXPECT_TRUE(none.ops.empty());
+}
+
+TEST(TabSheetText, TextBeyondAsciiIsDrawnFromABitmapFontOfSlotZero) {
+  constexpr uint8_t kBeginChar = 0x52, kEndChar = 0x54, kSymbolSet = 0xAA;
+  const Drawn d = Draw(2, 0, 1, u"\u00C9t\u00E9", false);
+  ASSERT_EQ(d.written, 1);
+  ASSERT_EQ(d.Index(kBeginFontHeader), 0u);
+  const size_t begin = d.Index(kBeginChar);
+  ASSERT_LT(begin, d.ops.size());
+  EXPECT_EQ(Name(d.ops[begin]), "DejaVu SansJX_TabText 0");
+  size_t chars = 0;
+  for (uint8_t id : d.Ids()) chars += id == kReadChar;
+  EXPECT_EQ(chars, 3u);  // every character shows inside the box
+  const size_t end = d.Index(kEndChar, begin);
+  ASSERT_LT(end, d.ops.size());
+  const size_t push = d.Index(kPushGS, end);
+  ASSERT_LT(push, d.ops.size());
+  // The font is drawn at its angle, so the character angle is 0 before the clip.
+  const size_t angle = d.Index(kSetCharAngle, push);
+  ASSERT_LT(angle, d.Index(kSetClipRectangle, push));
+  EXPECT_EQ(d.ops[angle].Find(kCharAngle)->value.reals, (std::vector<float>{0.0f}));
+  const size_t font = d.Index(kSetFont, push);
+  ASSERT_LT(font, d.ops.size());
+  EXPECT_EQ(Name(d.ops[font]), "DejaVu SansJX_TabText 0");
+  EXPECT_EQ(d.ops[font].Find(kSymbolSet)->value.ints, (std::vector<int64_t>{2}));
+  // Character by character, coded by position.
+  std::vector<int64_t> codes;
+  for (size_t i = font; i < d.ops.size(); ++i)
+    if (d.ops[i].id == kText) codes.push_back(d.ops[i].Find(kTextData)->value.ints.at(0));
+  EXPECT_EQ(codes, (std::vector<int64_t>{0, 1, 2}));
+  const size_t remove = d.Index(kRemoveFont, font);
+  ASSERT_LT(remove, d.ops.size());
+  EXPECT_EQ(Name(d.ops[remove]), "DejaVu SansJX_TabText 0");
+  EXPECT_EQ(d.ops.back().id, kPopGS);
+}
+
+TEST(TabSheetText, RightToLeftInterfacesReverseTheBitmapTabText) {
+  platform::SetUILanguage(0x0401);
+  ResetStringUILanguage();
+  TabRecord r;
+  r.tabIndex = 1;
+  r.tabsPerSet = 5;
+  r.tabbedEdgeLength = 2794;
+  r.otherEdgeLength = 2159;
+  r.textRotationKind = 1;
+  r.fontSize = 12;
+  r.tabText = u"\u00C9tab";
+  r.fontFace = u"DejaVu Sans";
+  std::unique_ptr<CTabSetData> tab(CreateTabSetData(0, 0, 2, 600, r));
+  pclxltest::Spool spool;
+  PclXlWriter* w = pclxltest::NewWriter(spool);
+  uint32_t map[256] = {};
+  EXPECT_EQ(WriteTabText(w, tab.get(), TabTextSettings{}, map), 1);
+  PclXlWriter::Close(w);
+  EXPECT_EQ(tab->tabText, u"bat\u00C9");
+  platform::SetUILanguage(0x0409);
+  ResetStringUILanguage();
 }
 
 }  // namespace

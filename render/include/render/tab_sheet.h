@@ -80,10 +80,12 @@ struct TabTextSettings {
   bool noPattern = false;     // draw with the device's current brush
 };
 
-// Draws the tab's text from the outline soft font of the tab set's font,
-// inside the tab's text box, and removes the font afterwards. The glyph map
-// is the tab text's own (never the watermark's). 1 when the text was
-// written; 0 when nothing was, or only the soft font: empty text, characters
-// of 0x80 and above, a font file above 1,000,000 bytes or font tables that
-// do not fit a soft-font header (these take bitmap fonts), or a GDI failure.
+// Draws the tab's text inside the tab's text box from a soft font of the tab
+// set's font that is removed afterwards: the outline font for ASCII text, a
+// bitmap font of slot 0 (at most 49 characters, reversed for right-to-left
+// interfaces) for text with characters of 0x80 and above or a font file
+// above 1,000,000 bytes. The glyph map is the tab text's own (never the
+// watermark's). 1 when the text was written; 0 when nothing was, or only
+// the soft font: empty text, outline tables that do not fit a soft-font
+// header, or a GDI failure.
 int WriteTabText(PclXlWriter* writer, CTabSetData* tabSet, const TabTextSettings& settings, uint32_t* glyphMap);
