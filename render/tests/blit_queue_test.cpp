@@ -1,0 +1,157 @@
+// A JPEG and a PNG printed by an application through GDI on a queue of this
+// driver: the device's probes, and the streams as they reach the port.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "render/jpeg_compress.h"
+#include "test_root.h"
+#include "win32/gdi.h"
+#include "win32/spooler.h"
+
+namespace {
+
+std::string RepoFile(const std::string& relative) {
+  return std::string(TOV_TEST_DATA_DIR) + "/../../../" + relative;
+}
+
+std::vector<uint8_t> Jpeg(int w, int h) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  while (c.next_scanline < c.image_height) {
+    for (int x = 0; x < w; ++x) {
+      row[3 * x] = static_cast<uint8_t>(x * 8);
+      row[3 * x + 1] = 100;
+      row[3 * x + 2] = static_cast<uint8_t>(255 - x * 8);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return bytes;
+}
+
+std::vector<uint8_t> RgbaPng() {
+  const uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 128, 255, 255, 255, 255};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 2;
+  image.height = 2;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, px, 0, nullptr);
+  std::vector<uint8_t> out(size);
+  png_image_write_to_memory(&image, out.data(), &size, 0, px, 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+std::vector<uint8_t> Payload(const std::string& job, int compression) {
+  const char marker[] = {'\xC0', static_cast<char>(compression), '\xF8', '\x65', '\xB1'};
+  const size_t at = job.find(std::string(marker, 5));
+  if (at == std::string::npos) return {};
+  size_t offset = at + 5;
+  uint32_t length = 0;
+  if (static_cast<uint8_t>(job[offset]) == 0xFB) {
+    length = static_cast<uint8_t>(job[offset + 1]);
+    offset += 2;
+  } else {
+    std::memcpy(&length, job.data() + offset + 1, 4);
+    offset += 5;
+  }
+  if (offset + length > job.size()) return {};
+  return std::vector<uint8_t>(job.begin() + offset, job.begin() + offset + length);
+}
+
+int Draw(HDC hdc, DWORD compression, const std::vector<uint8_t>& data, LONG w, LONG h, int x, int y) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = w;
+  bmi.bmiHeader.biHeight = -h;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biCompression = compression;
+  bmi.bmiHeader.biSizeImage = static_cast<DWORD>(data.size());
+  return StretchDIBits(hdc, x, y, w * 4, h * 4, 0, 0, w, h, data.data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
+}
+
+TEST(BlitQueue, ApplicationStreamsReachThePortAsTheDeviceTakesThem) {
+  tovtest::TempRoot root;
+  platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+  platform::DriverPackage package;
+  package.name = u"TOV Image Test Driver";
+  package.dataFile = u"tov.gpd";
+  package.dependentFiles = {u"tov.ini"};
+  package.sourceFiles = {tovtest::DataFile("images/tov.gpd"), RepoFile("drivers/tovcommon.gpi"),
+                         RepoFile("drivers/tov.ini")};
+  ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
+  ASSERT_EQ(platform::AddQueue(u"Images", u"TOV Image Test Driver", u"LPT1:"), ERROR_SUCCESS);
+
+  HDC hdc = CreateDCW(nullptr, u"Images", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Images", nullptr, nullptr, 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+
+  const auto jpeg = Jpeg(16, 8);
+  const auto png = RgbaPng();
+  DWORD answer = 0;
+  EXPECT_GT(ExtEscape(hdc, CHECKJPEGFORMAT, int(jpeg.size()), reinterpret_cast<LPCSTR>(jpeg.data()), sizeof answer,
+                      reinterpret_cast<LPSTR>(&answer)), 0);
+  EXPECT_EQ(answer, 1u);
+  std::vector<uint8_t> notJpeg(jpeg.begin() + 10, jpeg.end());
+  ExtEscape(hdc, CHECKJPEGFORMAT, int(notJpeg.size()), reinterpret_cast<LPCSTR>(notJpeg.data()), sizeof answer,
+            reinterpret_cast<LPSTR>(&answer));
+  EXPECT_EQ(answer, 0u);
+  ExtEscape(hdc, CHECKPNGFORMAT, int(png.size()), reinterpret_cast<LPCSTR>(png.data()), sizeof answer,
+            reinterpret_cast<LPSTR>(&answer));
+  EXPECT_EQ(answer, 1u);
+
+  EXPECT_GT(Draw(hdc, BI_JPEG, jpeg, 16, 8, 100, 100), 0);
+  EXPECT_GT(Draw(hdc, BI_PNG, png, 2, 2, 300, 100), 0);
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+
+  std::ifstream in(platform::CapturedPortOutput(u"LPT1:", DWORD(job)), std::ios::binary);
+  const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(out.empty());
+  // The JPEG is the application's own stream, byte for byte.
+  EXPECT_EQ(Payload(out, 2), jpeg);
+  // The PNG is a new stream of the decoded picture with its transparency.
+  const auto sent = Payload(out, 7);
+  ASSERT_FALSE(sent.empty());
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&read, sent.data(), sent.size()));
+  read.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> px(PNG_IMAGE_SIZE(read));
+  ASSERT_TRUE(png_image_finish_read(&read, nullptr, px.data(), 0, nullptr));
+  EXPECT_EQ(px, (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 128, 255, 255, 255, 255}));
+}
+
+}  // namespace
