@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "render/color_transform.h"
 #include "render/surface_manager.h"
 #include "win32/gdi.h"
 
@@ -52,50 +53,21 @@ std::vector<uint8_t> BuildCmykTable() {
   return t;
 }
 
-// Multilinear interpolation between the table's nodes: the transformation
-// used until the colour framework's radial one is available here.
-class GridTransform final : public HuelightTransform {
+// The colour library's radial transformation behind the image path's
+// interface; its texts go nowhere (the image path never reports).
+class RadialTransform final : public HuelightTransform {
  public:
-  GridTransform(const uint8_t* table, int grid, int inputs) : table_(table), grid_(grid), inputs_(inputs) {
-    nodes_ = 1;
-    for (int i = 0; i < inputs; ++i) nodes_ *= static_cast<size_t>(grid);
-  }
-  bool Ready() const override { return table_ && grid_ >= 2 && (inputs_ == 3 || inputs_ == 4); }
+  explicit RadialTransform(ColorTransformation* t) : t_(t) {}
+  bool Ready() const override { return t_ && t_->IsReady(); }
   void Transform8(const uint8_t* in, uint8_t* out) override {
-    // Axis order of the table: for four inputs the fourth is the slowest.
-    int order[4];
-    if (inputs_ == 4) {
-      order[0] = 3; order[1] = 0; order[2] = 1; order[3] = 2;
-    } else {
-      order[0] = 0; order[1] = 1; order[2] = 2;
-    }
-    int base[4];
-    double frac[4];
-    for (int a = 0; a < inputs_; ++a) {
-      const double pos = in[order[a]] * (grid_ - 1) / 255.0;
-      base[a] = std::min(static_cast<int>(pos), grid_ - 2);
-      frac[a] = pos - base[a];
-    }
-    double acc[3] = {0, 0, 0};
-    for (int corner = 0; corner < (1 << inputs_); ++corner) {
-      double weight = 1;
-      size_t node = 0;
-      for (int a = 0; a < inputs_; ++a) {
-        const int bit = (corner >> (inputs_ - 1 - a)) & 1;
-        weight *= bit ? frac[a] : 1 - frac[a];
-        node = node * grid_ + base[a] + bit;
-      }
-      if (weight == 0) continue;
-      for (int c = 0; c < 3; ++c) acc[c] += weight * table_[c * nodes_ + node];
-    }
-    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::clamp(std::lround(acc[c]), 0L, 255L));
+    uint8_t input[4];
+    std::memcpy(input, in, static_cast<size_t>(t_->InputDimension()));
+    uint8_t output[kMaxColorChannels] = {};
+    if (t_->Transform8(input, output)) std::memcpy(out, output, 3);
   }
 
  private:
-  const uint8_t* table_;
-  int grid_;
-  int inputs_;
-  size_t nodes_;
+  std::unique_ptr<ColorTransformation> t_;
 };
 
 const uint8_t kDitherBlock[8][8] = {
@@ -147,9 +119,9 @@ const uint8_t* HuelightCmykTable() {
 }
 
 std::unique_ptr<HuelightTransform> CreateHuelightTransform(const uint8_t* table, int grid, int inputs) {
-  auto t = std::make_unique<GridTransform>(table, grid, inputs);
-  if (!t->Ready()) return nullptr;
-  return t;
+  ColorTransformation* t = CreateColorTransformation(table, grid, inputs, 1, 3, "z7_radial");
+  if (!t) return nullptr;
+  return std::make_unique<RadialTransform>(t);
 }
 
 const uint8_t* HuelightDitherMatrix() {
