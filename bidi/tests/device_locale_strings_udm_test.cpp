@@ -3,20 +3,8 @@
 // strings file) on the loopback address.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bidi/device_locale_strings.h"
@@ -24,126 +12,11 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "test_root.h"
+#include "udm_client_peers.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
-extern char** environ;
-
 namespace {
-
-// Runs a program with extra environment entries, its output to outFd (or
-// nowhere); -1 when it cannot start.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int outFd) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  int devnull = open("/dev/null", O_RDWR);
-  posix_spawn_file_actions_adddup2(&actions, devnull, 0);
-  posix_spawn_file_actions_adddup2(&actions, outFd >= 0 ? outFd : devnull, 1);
-  posix_spawn_file_actions_adddup2(&actions, devnull, 2);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(devnull);
-  return pid;
-}
-
-void Stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 40 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  if (waitpid(pid, nullptr, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  pid = -1;
-}
-
-int FreeTcpPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
-bool Accepts(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
-
-// ippeveprinter serving a strings file, with its service announcement going
-// to a private message bus of the test. Both stop with the destructor, and by
-// themselves after half a minute at the latest.
-class StringsPrinter {
- public:
-  StringsPrinter(const std::string& folder, const std::string& strings) {
-    mkdir(folder.c_str(), 0700);
-    mkdir((folder + "/spool").c_str(), 0700);
-    std::ofstream(folder + "/en.strings") << strings;
-    std::ofstream(folder + "/bus.conf")
-        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
-           "<listen>unix:dir="
-        << folder
-        << "</listen><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-           "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n";
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    bus_ = Spawn({"/usr/bin/timeout", "30", "/usr/bin/dbus-daemon", "--nofork", "--print-address=1",
-                  "--config-file=" + folder + "/bus.conf"},
-                 {}, fds[1]);
-    close(fds[1]);
-    std::string address;
-    char buffer[256];
-    for (ssize_t n; address.find('\n') == std::string::npos && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-      address.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    if (address.find('\n') == std::string::npos) return;
-    address.resize(address.find('\n'));
-    port_ = FreeTcpPort();
-    printer_ = Spawn({"/usr/bin/timeout", "30", "/usr/sbin/ippeveprinter", "-r", "off", "-n", "localhost", "-p",
-                      std::to_string(port_), "-S", folder + "/en.strings", "-d", folder + "/spool", "TestDevice"},
-                     {"DBUS_SYSTEM_BUS_ADDRESS=" + address}, -1);
-    for (int i = 0; i < 100 && printer_ > 0 && !ready_; ++i) {
-      ready_ = Accepts(port_);
-      if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  ~StringsPrinter() {
-    Stop(printer_);
-    Stop(bus_);
-  }
-  bool ready() const { return ready_; }
-  int port() const { return port_; }
-
- private:
-  pid_t bus_ = -1;
-  pid_t printer_ = -1;
-  int port_ = 0;
-  bool ready_ = false;
-};
 
 const std::string kStrings =
     "\"jx-print-quality-supported.com.jx.display-string.42\" = \"Fine Art\";\n"
@@ -196,8 +69,10 @@ class UdmLocaleStrings : public ::testing::Test {
 };
 
 TEST_F(UdmLocaleStrings, ModeStringsComeFromTheDevicesStringsFile) {
-  StringsPrinter device(root_.path() + "/ipp", kStrings);
-  ASSERT_TRUE(device.ready());
+  std::string strings = root_.path() + "/en.strings";
+  std::ofstream(strings) << kStrings;
+  tovtest::IppPrinter device(root_.path() + "/ipp", "", {"-S", strings});
+  ASSERT_TRUE(device.running()) << device.Log();
   PointAt(device.port());
   // The device's strings name it by the host of its own printer URI.
   UdmClient client(u"localhost", u"Office", kUdmNetworkAddress);
@@ -234,7 +109,7 @@ TEST_F(UdmLocaleStrings, ModeStringsComeFromTheDevicesStringsFile) {
 }
 
 TEST_F(UdmLocaleStrings, NothingIsWrittenWithoutTheDevice) {
-  PointAt(FreeTcpPort());  // nothing listens there
+  PointAt(tovtest::IppPrinter::FreeTcpPort());  // nothing listens there
   UdmClient client(u"localhost", u"Office", kUdmNetworkAddress);
   EXPECT_FALSE(client.GetDeviceLocaleStrings(printer_, u"PQ_CUSTOM2_DISPLAY_TAG", u"en-US", 42));
   EXPECT_EQ(Read(u"PQ_CUSTOM_IPP_STRINGS_REQ_LOCALE"), u"<none>");
