@@ -281,6 +281,31 @@ TEST_F(LedmConnection, QueriesNeedAnOpenConnectionAndAFirstOid) {
   EXPECT_FALSE(connection->GetValues(&item, 1));
 }
 
+bool LoggedUnder(const std::u16string& channel, const std::u16string& value) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, (u"Software\\Morvane-Tessaly\\BidiLog\\" + channel).c_str(), 0, KEY_READ,
+                    &key) != ERROR_SUCCESS)
+    return false;
+  DWORD type = 0, size = 0;
+  bool found = RegQueryValueExW(key, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return found;
+}
+
+TEST_F(LedmConnection, AnswersAreLoggedUnderLedm) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\BidiLog", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  DWORD on = 1;
+  RegSetValueExW(key, u"LogBidi", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+  RegCloseKey(key);
+  ASSERT_TRUE(Open());
+  Get("1.3.6.1.2.1.25.3.2.1.3.1", u"MODEL_NAME");
+  EXPECT_TRUE(LoggedUnder(u"LEDM", u"1.3.6.1.2.1.25.3.2.1.3.1_MODEL_NAME"));
+  EXPECT_FALSE(LoggedUnder(u"PLSXML", u"1.3.6.1.2.1.25.3.2.1.3.1_MODEL_NAME"));
+}
+
 TEST(HttpBidiConnection, EmptyAddressAndUnknownDevicesDoNotOpen) {
   tovtest::TempRoot root;
   Device device(std::map<std::string, std::string>{{"/DevMgmt/DiscoveryTree.xml", "<html>no device pages here</html>"}});

@@ -241,3 +241,19 @@ TEST(WinHttpHelper, RequestTableFromTheTemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WinHttpHelper, DefaultPortsApplyToProvidersBuiltLater) {
+  tovtest::TempRoot root;
+  Device device(LedmPages());
+  WinHttphelperWrapper before(u"127.0.0.1");
+  WinHttphelperWrapper::SetDefaultPorts(WORD(httptest::ClosedPort()), WORD(device.server.port()));
+  WinHttphelperWrapper after(u"127.0.0.1");
+  EXPECT_EQ(after.GetDeviceType(), QPrint::XML_DEVICE_LEDM);
+  EXPECT_EQ(device.count(), 1u);
+  before.SetPorts(WORD(httptest::ClosedPort()), WORD(httptest::ClosedPort()));
+  EXPECT_EQ(before.GetDeviceType(), QPrint::XML_DEVICE_UNKNOWN);
+}
+
+}  // namespace
