@@ -72,6 +72,8 @@ XMLTicket::~XMLTicket() { CloseBase(); }
 bool XMLTicket::Initialize(const std::u16string&, XmlTreeProvider*) { return false; }
 
 bool XMLTicket::OpenCom() {
+  // One balanced initialisation per ticket, however often it is opened.
+  if (comOpen_) return SUCCEEDED(comResult_) || comResult_ == RPC_E_CHANGED_MODE;
   DWORD thread = GetCurrentThreadId();
   COMWrapper* wrapper = GetThreadComWrapper(thread);
   HRESULT hr = CoInitialize(nullptr);

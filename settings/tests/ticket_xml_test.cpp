@@ -1,6 +1,7 @@
 // Job-capability and device tickets over the platform DOM.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "settings/device_ticket.h"
@@ -10,6 +11,7 @@
 #include "win32/com.h"
 #include "win32/memory.h"
 #include "win32/strings.h"
+#include "win32/system.h"
 
 using QPrint::DeviceTicket;
 using QPrint::JCTTicket;
@@ -328,4 +330,21 @@ TEST(DeviceTicket, CreatedByDeviceTypeAndInitialisedOnlyWithAddressAndProvider) 
   int32_t count = 9;
   EXPECT_EQ(base.GetPathTable(&count), nullptr);
   EXPECT_EQ(count, 0);
+}
+
+TEST(JctTicket, ParseErrorsGoToTheDebugOutput) {
+  tovtest::TempRoot root;
+  std::ofstream(root.path() + "/debug-output.on").close();
+  ASSERT_TRUE(platform::DebugOutputEnabled());
+  JCTTicket ticket;
+  ASSERT_TRUE(ticket.Open());
+  EXPECT_FALSE(ticket.AppendValue("<a>\n<b></a>", false));
+  std::string log = tickettest::ReadAll(platform::DebugLogPath());
+  size_t at = log.find("Failed to load XML from stream.");
+  ASSERT_NE(at, std::string::npos) << log;
+  size_t code = log.find("  Error code = 0x", at);
+  ASSERT_NE(code, std::string::npos) << log;
+  for (const char* field : {"\n  File Position: ", "\n  Line Number: 2\n  Line Position: ", "\n  Reason: ",
+                            "\n  Source: ", "\n  URL String: \n"})
+    EXPECT_NE(log.find(field, code), std::string::npos) << field << "\n" << log;
 }
