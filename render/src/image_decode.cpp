@@ -6,17 +6,20 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include <png.h>
 
+#include "render/artifact_reduction.h"
 #include "render/huelight_lib.h"
 #include "render/jpeg_compress.h"  // the JPEG library, included the way the platform's types allow
 #include <jerror.h>
 #include "render/surface_manager.h"
 #include "win32/modules.h"
 #include "win32/strings.h"
+#include "win32/system.h"
 
 namespace {
 
@@ -273,7 +276,10 @@ int DecodeJpeg(SURFOBJ* jpeg, SURFOBJ** result) {
     DeleteBitmapSurface(&out);
     return kDecodeFailed;
   }
-  if (trailing > 0 && trailing < jpeg->cjBits) jpeg->cjBits -= static_cast<ULONG>(trailing);
+  if (trailing > 0 && trailing < jpeg->cjBits) {
+    OutputDebugStringA("~~~***JPEG Warning: Fixing up JPEG length!***~~~\n");
+    jpeg->cjBits -= static_cast<ULONG>(trailing);
+  }
   if (storedRgb) marked = true;
   if (!FitToSurface(&out, sw > 0 ? sw : out->sizlBitmap.cx, sh > 0 ? sh : out->sizlBitmap.cy)) {
     DeleteBitmapSurface(&out);
@@ -283,8 +289,28 @@ int DecodeJpeg(SURFOBJ* jpeg, SURFOBJ** result) {
   return marked ? kDecodeReplace : kDecodePassThrough;
 }
 
+namespace {
+
+// The planes of one raw decode and their release.
+struct RawPlanes {
+  ArtifactReductionSettings settings;
+  SamplePlanes planes;
+  SamplePlanes views;
+  bool allocated = false;
+  bool viewed = false;
+  ~RawPlanes() {
+    if (viewed) FreeDecoderRowViews(settings, views);
+    if (allocated) FreeSamplePlanes(settings, planes);
+  }
+};
+
+uint8_t Clamp255(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
 int DecodeJpegReduced(SURFOBJ* jpeg, SURFOBJ** result, JpegDecodeRequest* request) {
   if (!jpeg || !result || !request || !jpeg->pvBits) return kDecodeFailed;
+  *result = nullptr;
   const uint8_t* data = static_cast<const uint8_t*>(jpeg->pvBits);
   const size_t size = jpeg->cjBits;
   if (!ProbeJpegSafe(data, size)) return kDecodeFailed;
@@ -294,8 +320,11 @@ int DecodeJpegReduced(SURFOBJ* jpeg, SURFOBJ** result, JpegDecodeRequest* reques
   JpegError err{};
   InitJpegError(&err);
   cinfo.err = &err.mgr;
+  SURFOBJ* out = nullptr;
+  auto raw = std::make_unique<RawPlanes>();
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
+    DeleteBitmapSurface(&out);
     return kDecodeFailed;
   }
   jpeg_create_decompress(&cinfo);
@@ -303,9 +332,103 @@ int DecodeJpegReduced(SURFOBJ* jpeg, SURFOBJ** result, JpegDecodeRequest* reques
   jpeg_read_header(&cinfo, TRUE);
   const int first = cinfo.quant_tbl_ptrs[0] ? cinfo.quant_tbl_ptrs[0]->quantval[0] : 0;
   ChooseArtifactReduction(request, first);
+  jpeg_calc_output_dimensions(&cinfo);
+  const int64_t pixels = static_cast<int64_t>(cinfo.output_width) * cinfo.output_height;
+  if (pixels <= 0 || pixels > kMaxDecodedPixels) {
+    jpeg_destroy_decompress(&cinfo);
+    return kDecodeFailed;
+  }
+  // Only three-component streams are reduced; without a reduction to apply
+  // the plain decode gives the bitmap.
+  if (cinfo.num_components != 3 || request->mode < 0) {
+    jpeg_destroy_decompress(&cinfo);
+    return request->mode < 0 && cinfo.num_components == 3 ? kDecodePassThrough : DecodeJpeg(jpeg, result);
+  }
+  cinfo.raw_data_out = TRUE;
+  cinfo.out_color_space = cinfo.jpeg_color_space;
+  jpeg_start_decompress(&cinfo);
+  const int maxH = cinfo.max_h_samp_factor, maxV = cinfo.max_v_samp_factor;
+  int heights[3], widths[3];
+  for (int c = 0; c < 3; ++c) {
+    const jpeg_component_info& comp = cinfo.comp_info[c];
+    heights[c] = static_cast<int>(cinfo.total_iMCU_rows) * comp.v_samp_factor * DCTSIZE;
+    widths[c] = static_cast<int>(comp.width_in_blocks) * DCTSIZE;
+  }
+  RawPlanes& rp = *raw;
+  InitArtifactReduction(rp.settings);
+  rp.settings.mode = request->mode;
+  rp.settings.shiftCount = request->shiftCount;
+  if (!SetArtifactReductionGeometry(rp.settings, heights, widths, 3) ||
+      !(rp.allocated = AllocateSamplePlanes(rp.settings, rp.planes)) ||
+      !(rp.viewed = MakeDecoderRowViews(rp.settings, rp.planes, rp.views))) {
+    jpeg_destroy_decompress(&cinfo);
+    return kDecodeFailed;
+  }
+  // One iMCU row at a time, straight into the planes.
+  for (JDIMENSION row = 0; row < cinfo.total_iMCU_rows; ++row) {
+    JSAMPARRAY parts[3];
+    for (int c = 0; c < 3; ++c)
+      parts[c] = rp.views.rows[c] + static_cast<size_t>(row) * cinfo.comp_info[c].v_samp_factor * DCTSIZE;
+    if (jpeg_read_raw_data(&cinfo, parts, static_cast<JDIMENSION>(maxV * DCTSIZE)) == 0) break;
+  }
+  ArtifactQuantTables q;
+  for (int c = 0; c < 3; ++c) {
+    const JQUANT_TBL* t = cinfo.comp_info[c].quant_table;
+    for (int k = 0; k < 64; ++k) q.steps[c][k] = t ? t->quantval[k] : 1;
+  }
+  ReplicateBorders(rp.settings, rp.planes);
+  ReduceArtifacts(rp.settings, rp.planes, q);
+
+  const LONG w = static_cast<LONG>(cinfo.output_width), h = static_cast<LONG>(cinfo.output_height);
+  const bool ycc = cinfo.jpeg_color_space == JCS_YCbCr;
+  out = CreateBitmapSurface(BMF_24BPP, FALSE, nullptr, w, h, nullptr, 0);
+  if (!out) {
+    jpeg_destroy_decompress(&cinfo);
+    return kDecodeFailed;
+  }
+  // Each sample covers its sampling factor's share of the picture.
+  for (LONG y = 0; y < h; ++y) {
+    BYTE* dst = RowAt(out, y);
+    const uint8_t* rows[3];
+    int hs[3];
+    for (int c = 0; c < 3; ++c) {
+      const jpeg_component_info& comp = cinfo.comp_info[c];
+      rows[c] = rp.views.rows[c][static_cast<size_t>(y) * comp.v_samp_factor / maxV];
+      hs[c] = comp.h_samp_factor;
+    }
+    for (LONG x = 0; x < w; ++x) {
+      const double a = rows[0][x * hs[0] / maxH], b = rows[1][x * hs[1] / maxH], c = rows[2][x * hs[2] / maxH];
+      uint8_t r, g, bl;
+      if (ycc) {
+        r = Clamp255(a + 1.402 * (c - 128));
+        g = Clamp255(a - 0.344136 * (b - 128) - 0.714136 * (c - 128));
+        bl = Clamp255(a + 1.772 * (b - 128));
+      } else {
+        r = static_cast<uint8_t>(a), g = static_cast<uint8_t>(b), bl = static_cast<uint8_t>(c);
+      }
+      dst[3 * x] = bl;
+      dst[3 * x + 1] = g;
+      dst[3 * x + 2] = r;
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  const size_t trailing = cinfo.src ? cinfo.src->bytes_in_buffer : 0;
   jpeg_destroy_decompress(&cinfo);
-  // Without a reduction to apply the bitmap is the plain decode's.
-  return kDecodePassThrough;
+  if (err.truncated) {
+    DeleteBitmapSurface(&out);
+    return kDecodeFailed;
+  }
+  if (trailing > 0 && trailing < jpeg->cjBits) {
+    OutputDebugStringA("~~~***JPEG Warning: Fixing up JPEG length!***~~~\n");
+    jpeg->cjBits -= static_cast<ULONG>(trailing);
+  }
+  const LONG sw = jpeg->sizlBitmap.cx, sh = jpeg->sizlBitmap.cy;
+  if (!FitToSurface(&out, sw > 0 ? sw : w, sh > 0 ? sh : h)) {
+    DeleteBitmapSurface(&out);
+    return kDecodeFailed;
+  }
+  *result = out;
+  return kDecodeReplace;
 }
 
 int DecodeJpegImage(SURFOBJ* jpeg, SURFOBJ** result, const RECTL* target, const RECTL* source,

@@ -124,6 +124,37 @@ TEST(ImageDecodeJpeg, ArtifactReductionNeverPassesTheStreamThrough) {
   DeleteBitmapSurface(&decoded);
 }
 
+TEST(ImageDecodeJpeg, ReducedDecodeKeepsThePictureOfSubsampledStreams) {
+  // Quality 50 (first quantisation value 16, estimate 55) drawn at 96 dpi
+  // effective: reduced with 16 shifts. Luma 2 x 2, chroma 1 x 1.
+  const auto bytes = MakeJpeg(32, 16, 3, JCS_RGB, JCS_YCbCr, [](int x, int, int c) -> uint8_t {
+    const bool left = x < 16;
+    return c == 0 ? (left ? 200 : 20) : c == 1 ? 40 : (left ? 30 : 220);
+  }, 50);
+  SurfacePtr jpeg(blittest::Stream(BMF_JPEG, 32, 16, bytes));
+  JpegDecodeRequest req;
+  req.sourceWidth = 32, req.sourceHeight = 16, req.targetWidth = 200, req.targetHeight = 100;
+  req.resolution = 600;
+  req.reductionAllowed = true;
+  SURFOBJ* decoded = nullptr;
+  ASSERT_EQ(DecodeJpegReduced(jpeg.get(), &decoded, &req), kDecodeReplace);
+  SurfacePtr hold(decoded);
+  EXPECT_EQ(req.mode, 0);
+  EXPECT_EQ(req.shiftCount, 16);
+  ASSERT_EQ(decoded->sizlBitmap.cx, 32);
+  ASSERT_EQ(decoded->sizlBitmap.cy, 16);
+  for (int y : {2, 8, 13}) {
+    ExpectNear(Pixel(decoded, 3, y), 30, 40, 200, 24);
+    ExpectNear(Pixel(decoded, 28, y), 220, 40, 20, 24);
+  }
+  // Through the image decoder: never passed through.
+  SurfacePtr again(blittest::Stream(BMF_JPEG, 32, 16, bytes));
+  RECTL target{0, 0, 200, 100}, source{0, 0, 32, 16};
+  SURFOBJ* viaImage = nullptr;
+  EXPECT_EQ(DecodeJpegImage(again.get(), &viaImage, &target, &source, true, 600), kDecodeReplace);
+  DeleteBitmapSurface(&viaImage);
+}
+
 TEST(ImageDecodeJpeg, AStreamDrawnAtAnotherSizeIsDecodedAtThatSize) {
   const auto bytes = MakeJpeg(16, 8, 3, JCS_RGB, JCS_YCbCr, Halves);
   SurfacePtr jpeg(blittest::Stream(BMF_JPEG, 8, 4, bytes));
