@@ -12,6 +12,7 @@
 
 #include "render/page_frame.h"
 #include "render/pjl_header.h"
+#include "render/pjl_job_header.h"
 #include "render/render_pdev.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
@@ -173,8 +174,7 @@ void WriteEdgeToEdge(PDEVOBJ pdevobj, RenderPDEV* pdev) {
 void WriteJobEnd(PDEVOBJ pdevobj, RenderPDEV* pdev) {
   const BYTE close[2] = {0x49, 0x42};  // CloseDataSource, EndSession
   WriteSpoolBytes(pdevobj, close, sizeof close);
-  const DEVMODEW* dm = pdevobj->pPublicDM;
-  WriteText(pdevobj, BuildJobFooter(pdev->pageCount, false, dm ? dm->dmCopies : 1, 0));
+  WriteJobFooterLines(pdevobj, pdev);
 }
 
 }  // namespace
@@ -187,8 +187,29 @@ INT RenderCommandCallback(PDEVOBJ pdevobj, DWORD id, DWORD, PDWORD) {
   }
   const int productClass = ProductClassOf(pdevobj, pdev);
   switch (id) {
-    case 1: WriteText(pdevobj, kJobOpening); break;
+    case 1: WriteJobOpening(pdevobj, pdev, productClass); break;
     case 2: WritePageOrientation(pdevobj); break;
+    case 3: WriteBornOnDate(pdevobj, pdev); break;
+    case 4: WriteJobStorage(pdevobj, pdev); break;
+    case 5: WriteJobNameSetting(pdevobj, pdev); break;
+    case 7: WriteStapling(pdevobj, pdev, productClass); break;
+    case 8: WriteManualDuplexOn(pdevobj, pdev); break;
+    case 10: WriteUsage(pdevobj, pdev); break;
+    case 13:
+      if (productClass == 0) WriteContentOrientation(pdevobj);
+      break;
+    case 14: WriteMultiPage(pdevobj, pdev); break;
+    case 16: WriteMediaWidthSensor(pdevobj, pdev); break;
+    case 23: WriteImageShift(pdevobj, pdev); break;
+    case 27: WriteFoldAdjustment(pdevobj, pdev); break;
+    case 33: WriteIncludeFile(pdevobj, pdev); break;
+    case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49: case 50: case 56: case 57: case 58:
+      WriteColorTreatment(pdevobj, pdev, id);
+      break;
+    case 61:
+      if (productClass == 1) WriteBindingEdge(pdevobj, pdev);
+      break;
+    case 66: WriteFolding(pdevobj, pdev, productClass); break;
     case 11: WriteMediaTypeByName(pdevobj); break;
     case 20: WriteDuplexPageMode(pdevobj); break;
     case 34: case 35: case 36: case 37: case 38: case 40: case 52: case 53: case 54: case 55:

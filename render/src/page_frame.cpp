@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "render/delta_row.h"
 #include "render/job_cycle.h"
 #include "render/pclxl_writer.h"
+#include "render/pjl_job_header.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
 
@@ -30,6 +33,25 @@ constexpr uint8_t kEightBit = 2;
 constexpr uint8_t kDeltaRow = 3;
 // Rows of one ReadImage block.
 constexpr LONG kBlockRows = 64;
+
+// Settings-block fields of the page attributes.
+constexpr size_t kSettingsOrientationCopy = HeaderSettingsOffset::Orientation;
+constexpr size_t kSettingsRotate180 = HeaderSettingsOffset::Rotate180;
+constexpr size_t kSettingsBooklet = HeaderSettingsOffset::Booklet;
+constexpr size_t kSettingsBackSideFlip = HeaderSettingsOffset::BackSideFlip;
+constexpr size_t kSettingsManualDuplex = EnableSettingsOffset::ManualDuplexOn;
+
+DWORD Settings32(const BYTE* s, size_t off) {
+  return static_cast<DWORD>(s[off]) | (static_cast<DWORD>(s[off + 1]) << 8) | (static_cast<DWORD>(s[off + 2]) << 16) |
+         (static_cast<DWORD>(s[off + 3]) << 24);
+}
+void Set32(BYTE* s, size_t off, DWORD v) {
+  for (int i = 0; i < 4; ++i) s[off + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+}
+void Set16(BYTE* s, size_t off, WORD v) {
+  s[off] = static_cast<BYTE>(v);
+  s[off + 1] = static_cast<BYTE>(v >> 8);
+}
 
 DWORD SpoolWrite(void* context, const void* data, DWORD size) {
   return WriteSpoolBytes(static_cast<PDEVOBJ>(context), data, size);
@@ -274,17 +296,98 @@ void WriteMediaTypeText(PDEVOBJ pdevobj, const std::string& name) {
 
 }  // namespace
 
+int CompareWithRememberedPaper(const DEVMODEW* dm, const RenderPDEV* pdev) {
+  if (!dm || !pdev) return 0;
+  const int l = dm->dmPaperLength, w = dm->dmPaperWidth;
+  const int rl = pdev->rememberedPaper[0], rw = pdev->rememberedPaper[1];
+  if (l == rl) return std::abs(2 * w - rw) <= 10 ? 2 : 0;
+  if (w == rl) return std::abs(2 * rw - l) <= 10 ? 1 : 0;
+  return 0;
+}
+
+namespace {
+
+bool OptionIs(const std::string& option, const char* value) { return lstrcmpiA(option.c_str(), value) == 0; }
+
+bool OptionIn(const std::string& option, std::initializer_list<const char*> values) {
+  for (const char* v : values)
+    if (OptionIs(option, v)) return true;
+  return false;
+}
+
+bool ManualDuplexOn(const RenderPDEV* pdev) {
+  return Settings32(pdev->settings, kSettingsManualDuplex) == 1 || pdev->manualDuplex;
+}
+
+}  // namespace
+
 void WritePageOrientation(PDEVOBJ pdevobj) {
   if (!pdevobj) {
     SetLastError(ERROR_INVALID_DATA);
     return;
   }
   RenderPDEV* pdev = PdevOf(pdevobj);
-  if (!pdev || !pdev->settings || !pdevobj->pPublicDM) return;
-  // Pages without finishing or n-up keep their own orientation.
-  switch (pdevobj->pPublicDM->dmOrientation) {
-    case DMORIENT_PORTRAIT: WriteUByteAttribute(pdevobj, 0, kAttrOrientation); break;
-    case DMORIENT_LANDSCAPE: WriteUByteAttribute(pdevobj, 1, kAttrOrientation); break;
+  const DEVMODEW* dm = pdevobj->pPublicDM;
+  if (!pdev || !pdev->settings || !dm) return;
+  const int n = JobPagesPerSheet(pdevobj, pdev);
+  const bool nup26 = n == 2 || n == 6;
+  const bool landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
+  const DWORD booklet = Settings32(pdev->settings, kSettingsBooklet);
+  bool t = false;
+  if (ManualDuplexOn(pdev)) {
+    if (pdev->manualDuplexPass != 0) {
+      const int f = pdev->orientation;
+      const bool b = Settings32(pdev->settings, kSettingsBackSideFlip) != 0;
+      if (f == 1) t = b ? nup26 : !nup26;
+      else if (f == 2) t = b ? !nup26 : nup26;
+    }
+    if (n == 2 && booklet != 0) t = false;
+    std::string firstHalf;
+    if (ReadDriverOption(pdevobj, "JXManualDuplexFirstHalfRotate", &firstHalf) && OptionIs(firstHalf, "FALSE")) t = !t;
+  } else {
+    std::string stapling;
+    const bool haveStapling = ReadDriverOption(pdevobj, "Stapling", &stapling);
+    if (haveStapling && !OptionIn(stapling, {"NONE", "StitchingReverseFold", "FoldAndStitch_PC"}) && landscape &&
+        nup26)
+      t = true;
+    if (haveStapling && OptionIs(stapling, "StitchingReverse") && n == 2 && booklet == 1) {
+      // The first page of the job decides for all of its sheets.
+      if (pdev->staplingLatch == 0) pdev->staplingLatch = t ? 1 : 2;
+      t = pdev->staplingLatch == 1;
+    }
+    std::string productClass;
+    if (ReadDriverOption(pdevobj, "ProductClass", &productClass) && OptionIs(productClass, "DEDEV")) {
+      std::string punch, staple;
+      const bool havePunch = ReadDriverOption(pdevobj, "SHPunching", &punch);
+      const bool haveStaple = ReadDriverOption(pdevobj, "Stapling", &staple);
+      if ((havePunch || haveStaple) && nup26 &&
+          ((havePunch && OptionIn(punch, {"3H-Left-LE", "3H-Left-SE", "3H-LandLeft-SE", "2H-Left-LE", "2H-Left-SE",
+                                          "4H-Left-LE", "4H-Left-SE", "4HW-Left-LE", "4HW-Left-SE"})) ||
+           (haveStaple && OptionIn(staple, {"1StapleLeftLEPort_SH", "2StaplesLeftLEPort_SH"}))))
+        t = true;
+    } else {
+      std::string punching;
+      if (ReadDriverOption(pdevobj, "Punching", &punching) && !OptionIs(punching, "NONE") && landscape && nup26)
+        t = true;
+      if (pdev->mixedOrientation && n == 1) {
+        const bool duplex = dm->dmDuplex == DMDUP_VERTICAL || dm->dmDuplex == DMDUP_HORIZONTAL;
+        const int compare = CompareWithRememberedPaper(dm, pdev);
+        const bool changed = dm->dmOrientation != pdev->orientation;
+        if (!t && duplex && compare == 0 && dm->dmDuplex == DMDUP_HORIZONTAL && changed) {
+          t = true;
+        } else if (t || !duplex || compare != 0) {
+          if (changed && duplex) {
+            if (compare == 1 && dm->dmDuplex == DMDUP_VERTICAL && landscape) t = true;
+            if (compare == 2 && dm->dmDuplex == DMDUP_HORIZONTAL && dm->dmOrientation == DMORIENT_PORTRAIT) t = true;
+          }
+        }
+      }
+    }
+  }
+  const bool u = Settings32(pdev->settings, kSettingsRotate180) != 0 ? !t : t;
+  switch (dm->dmOrientation) {
+    case DMORIENT_PORTRAIT: WriteUByteAttribute(pdevobj, u ? 2 : 0, kAttrOrientation); break;
+    case DMORIENT_LANDSCAPE: WriteUByteAttribute(pdevobj, u ? 3 : 1, kAttrOrientation); break;
     default: break;
   }
 }
@@ -297,18 +400,106 @@ void WriteDuplexPageMode(PDEVOBJ pdevobj) {
   RenderPDEV* pdev = PdevOf(pdevobj);
   DEVMODEW* dm = pdevobj->pPublicDM;
   if (!pdev || !pdev->settings || !dm) return;
+  const SHORT savedDuplex = dm->dmDuplex;
+  const int n = JobPagesPerSheet(pdevobj, pdev);
+  const bool nup26 = n == 2 || n == 6;
+  const bool first = pdev->pageCount <= 1;
+  const bool raw = pdev->jobDataType == 2;
   const bool landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
-  if (pdev->pageCount <= 1) pdev->orientation = dm->dmOrientation;
-  const bool firstLandscape = pdev->orientation == DMORIENT_LANDSCAPE;
-  const bool same = pdev->orientation == dm->dmOrientation;
-  if (pdev->manualDuplex || dm->dmDuplex == DMDUP_SIMPLEX || dm->dmDuplex == 0) {
-    WriteUByteAttribute(pdevobj, 0, kAttrSimplexPageMode);
-  } else if (dm->dmDuplex == DMDUP_HORIZONTAL) {  // short edge
-    WriteUByteAttribute(pdevobj, !firstLandscape ? 0 : (same ? 0 : 1), kAttrDuplexPageMode);
-  } else if (dm->dmDuplex == DMDUP_VERTICAL) {  // long edge
-    WriteUByteAttribute(pdevobj, !firstLandscape ? 1 : (same ? 1 : 0), kAttrDuplexPageMode);
+  auto duplexOf = [](SHORT d) { return d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL; };
+  std::string productClass;
+  if (ReadDriverOption(pdevobj, "ProductClass", &productClass) && OptionIs(productClass, "DEDEV")) {
+    if (raw && duplexOf(dm->dmDuplex) && n == 1) {
+      if (first) pdev->orientation = dm->dmOrientation;
+      Set16(pdev->settings, kSettingsOrientationCopy, static_cast<WORD>(dm->dmOrientation));
+      const int o = dm->dmOrientation, f = pdev->orientation;
+      DWORD flip = Settings32(pdev->settings, kSettingsBackSideFlip);
+      if (dm->dmDuplex == DMDUP_VERTICAL) {
+        if (o == 2 && f == 1) flip = 0;
+        if (o == 1 && f == 2) flip = 1;
+      } else {
+        if (o == 2 && f == 1) flip = 1;
+        if (o == 1 && f == 2) flip = 0;
+      }
+      Set32(pdev->settings, kSettingsBackSideFlip, flip);
+      if (f == 1) dm->dmDuplex = flip ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+      else if (f == 2) dm->dmDuplex = flip ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+    }
+    const bool portraitContent =
+        pdev->contentOrientation == 1 || (pdev->contentOrientation == 0 && !landscape);
+    if (!duplexOf(dm->dmDuplex) || ManualDuplexOn(pdev))
+      WriteUByteAttribute(pdevobj, 0, kAttrSimplexPageMode);
+    else if (dm->dmDuplex == DMDUP_VERTICAL)
+      WriteUByteAttribute(pdevobj, portraitContent ? 1 : 0, kAttrDuplexPageMode);
+    else
+      WriteUByteAttribute(pdevobj, portraitContent ? 0 : 1, kAttrDuplexPageMode);
+    return;  // the changed binding stays for the rest of the page
   }
-  (void)landscape;
+  if (first) pdev->orientation = dm->dmOrientation;
+  if (raw && duplexOf(dm->dmDuplex) && n == 1)
+    Set16(pdev->settings, kSettingsOrientationCopy, static_cast<WORD>(dm->dmOrientation));
+  const bool firstLandscape = pdev->orientation == DMORIENT_LANDSCAPE;
+  SHORT edge = dm->dmDuplex;
+  auto swap = [&edge]() {
+    if (edge == DMDUP_VERTICAL) edge = DMDUP_HORIZONTAL;
+    else if (edge == DMDUP_HORIZONTAL) edge = DMDUP_VERTICAL;
+  };
+  if (duplexOf(edge)) {
+    if (pdev->mixedOrientation && n == 1) {
+      if (first) {
+        pdev->rememberedPaper[0] = edge == DMDUP_VERTICAL ? dm->dmPaperLength : dm->dmPaperWidth;
+        pdev->rememberedPaper[1] = edge == DMDUP_VERTICAL ? dm->dmPaperWidth : dm->dmPaperLength;
+      }
+    } else {
+      if (firstLandscape && (!nup26 || pdev->contentOrientation != 0)) swap();
+      if (first) {
+        const bool lengthFirst = (edge == DMDUP_VERTICAL && !landscape) || (edge == DMDUP_HORIZONTAL && landscape);
+        pdev->rememberedPaper[0] = lengthFirst ? dm->dmPaperLength : dm->dmPaperWidth;
+        pdev->rememberedPaper[1] = lengthFirst ? dm->dmPaperWidth : dm->dmPaperLength;
+      }
+    }
+  }
+  const int compare = !first && n == 1 ? CompareWithRememberedPaper(dm, pdev) : 0;
+  if (ManualDuplexOn(pdev) || !duplexOf(edge)) {
+    WriteUByteAttribute(pdevobj, 0, kAttrSimplexPageMode);
+  } else if (pdev->jobDataType == 1 && nup26) {
+    if (!firstLandscape && pdev->contentOrientation == 0) swap();
+    WriteUByteAttribute(pdevobj, edge == DMDUP_VERTICAL ? 0 : 1, kAttrDuplexPageMode);
+  } else if (compare != 0) {
+    if (compare == 2) WriteUByteAttribute(pdevobj, dm->dmOrientation == DMORIENT_PORTRAIT ? 1 : 0, kAttrDuplexPageMode);
+    else WriteUByteAttribute(pdevobj, landscape ? 1 : 0, kAttrDuplexPageMode);
+  } else if (pdev->mixedOrientation && n == 1) {
+    if (edge == DMDUP_VERTICAL) WriteUByteAttribute(pdevobj, landscape ? 0 : 1, kAttrDuplexPageMode);
+    else WriteUByteAttribute(pdevobj, landscape ? 1 : 0, kAttrDuplexPageMode);
+  } else {
+    const bool same = pdev->orientation == dm->dmOrientation;
+    if (edge == DMDUP_HORIZONTAL) WriteUByteAttribute(pdevobj, !firstLandscape ? 0 : (same ? 0 : 1), kAttrDuplexPageMode);
+    else WriteUByteAttribute(pdevobj, !firstLandscape ? 1 : (same ? 1 : 0), kAttrDuplexPageMode);
+  }
+  dm->dmDuplex = savedDuplex;
+}
+
+void WriteContentOrientation(PDEVOBJ pdevobj) {
+  if (!pdevobj) {
+    SetLastError(ERROR_INVALID_DATA);
+    return;
+  }
+  RenderPDEV* pdev = PdevOf(pdevobj);
+  const DEVMODEW* dm = pdevobj->pPublicDM;
+  if (!pdev || !dm) return;
+  const int n = JobPagesPerSheet(pdevobj, pdev);
+  const bool nup26 = n == 2 || n == 6;
+  switch (dm->dmOrientation) {
+    case DMORIENT_PORTRAIT: pdev->contentOrientation = nup26 ? 2 : 1; break;
+    case DMORIENT_LANDSCAPE: pdev->contentOrientation = nup26 ? 1 : 2; break;
+    default: pdev->contentOrientation = 0; break;
+  }
+  if (!nup26) return;
+  std::string line = "@PJL SET CONTENTORIENTATION=";
+  if (dm->dmOrientation == DMORIENT_PORTRAIT) line += "LANDSCAPE";
+  else if (dm->dmOrientation == DMORIENT_LANDSCAPE) line += "PORTRAIT";
+  line += "\n";
+  WriteSpoolBytes(pdevobj, line.data(), static_cast<DWORD>(line.size()));
 }
 
 void WriteMediaTypeByName(PDEVOBJ pdevobj) {

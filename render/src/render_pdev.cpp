@@ -520,6 +520,14 @@ void RenderResetPDEV(RenderPDEV* o, RenderPDEV* n) {
   std::memcpy(n->pageAttributes, o->pageAttributes, sizeof n->pageAttributes);
   std::memcpy(n->tabTextRecord, o->tabTextRecord, sizeof n->tabTextRecord);
   n->pageValue = o->pageValue;
+  std::memcpy(n->jobUserName, o->jobUserName, sizeof n->jobUserName);
+  std::memcpy(n->shortJobName, o->shortJobName, sizeof n->shortJobName);
+  n->jobStorageWritten = o->jobStorageWritten;
+  n->mixedOrientation = o->mixedOrientation;
+  n->staplingLatch = o->staplingLatch;
+  n->contentOrientation = o->contentOrientation;
+  std::memcpy(n->rememberedPaper, o->rememberedPaper, sizeof n->rememberedPaper);
+  n->manualDuplexPass = o->manualDuplexPass;
   if (o->settings && n->settings) {
     for (size_t off : {kEncryption, kEncryptAndPrint, kCredentialKind}) Set32(n->settings, off, Get32(o->settings, off));
   }

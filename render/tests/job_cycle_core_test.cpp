@@ -256,7 +256,9 @@ TEST_F(JobCycle, PageAttributesAndCopiesFollowTheJobsSettings) {
       {DMORIENT_PORTRAIT, DMDUP_SIMPLEX, 3, DMCOLLATE_FALSE, 0, -1, 0, 3},
       // Long-edge binding of portrait pages binds vertically.
       {DMORIENT_PORTRAIT, DMDUP_VERTICAL, 1, DMCOLLATE_FALSE, 0, 1, -1, 1},
-      {DMORIENT_LANDSCAPE, DMDUP_VERTICAL, 1, DMCOLLATE_FALSE, 1, 1, -1, 1},
+      // Landscape pages bound on the sheet's long edge are bound at their
+      // own top: horizontal binding.
+      {DMORIENT_LANDSCAPE, DMDUP_VERTICAL, 1, DMCOLLATE_FALSE, 1, 0, -1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " duplex " << c.duplex << " copies "

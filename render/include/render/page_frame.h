@@ -33,6 +33,12 @@ void WritePageOrientation(PDEVOBJ pdevobj);
 void WriteDuplexPageMode(PDEVOBJ pdevobj);
 void WriteMediaTypeByName(PDEVOBJ pdevobj);
 void WriteUnknownMediaType(PDEVOBJ pdevobj);
+// Callback 13 of standard products: the content orientation of a 2-up or
+// 6-up job (a PJL line), remembered for the duplex decision of every job.
+void WriteContentOrientation(PDEVOBJ pdevobj);
+// The page's paper against the first duplex page's: 2 when it is half the
+// remembered sheet on the same length, 1 when it is twice it turned, else 0.
+int CompareWithRememberedPaper(const DEVMODEW* dm, const RenderPDEV* pdev);
 
 // The page raster (24 bits a pixel, blue-green-red, rows from the top) as
 // one RGB image at the page origin, its rows delta-row coded. `unitsPerInch`

@@ -134,6 +134,16 @@ struct RenderPDEV {
   LONG formWidth = 0;
   LONG formLength = 0;
   DWORD pageValue = 0;
+  // Job state of the header writers and the page attributes, kept per PDEV
+  // so concurrent jobs in one process never share it.
+  char16_t jobUserName[17] = {};   // at most 16 characters: the device panel's limit
+  char16_t shortJobName[17] = {};
+  BOOL jobStorageWritten = FALSE;  // the retention lines go out once per job
+  DWORD mixedOrientation = 0;      // the device turns mixed-orientation duplex pages itself
+  DWORD staplingLatch = 0;         // reverse stapling: 0 unset, 1 turned, 2 not turned
+  DWORD contentOrientation = 0;    // 0 none, 1 portrait, 2 landscape
+  SHORT rememberedPaper[2] = {};   // the first duplex page's paper (length, width)
+  DWORD manualDuplexPass = 1;      // 0 once the first pass of a manual-duplex job ended
 };
 
 // What enabling a PDEV asks of the queue beyond the GPD: printer data, the

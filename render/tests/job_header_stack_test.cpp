@@ -1,0 +1,282 @@
+// The PJL job header of whole jobs printed through the render core with the
+// render plug-in: one job per configuration (product class, job storage,
+// finishing, fold, colour treatment, pages per sheet, accounting), whose
+// header up to the language switch is compared line by line with the lines
+// the header's rules give for it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "foundation/user_printer_settings.h"
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "platform/unidrv_host.h"
+#include "settings/devmode_zlib.h"
+#include "settings/private_devmode.h"
+#include "test_root.h"
+#include "win32/devmode.h"
+#include "win32/registry.h"
+#include "win32/spooler.h"
+
+namespace {
+
+constexpr const char16_t* kDriver = u"TOV Card Header";
+constexpr const char16_t* kQueue = u"Header";
+const std::string kUel = "\x1b%-12345X";
+const std::string kSession = "@PJL SET RESOLUTION=600\n@PJL SET BITSPERPIXEL=8\n@PJL ENTER LANGUAGE=PCLXL\n";
+const std::string kNoShift =
+    "@PJL SET IMAGESHIFTFRONT = OFF\n@PJL SET IMAGESHIFTBACK = OFF\n@PJL SET IMAGESHIFTREDUCETOFIT=OFF\n";
+const std::string kNoFoldAdjustment =
+    "@PJL SET PROCESSINGADJUSTMENT=\"FLD01:+0\"\n@PJL SET PROCESSINGADJUSTMENT=\"FLD02:+0\"\n";
+
+// Regex text that matches `text` literally.
+std::string Lit(const std::string& text) {
+  static const std::string special = "\\^$.|?*+()[]{}";
+  std::string out;
+  for (char c : text) {
+    if (special.find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+struct JobSettings {
+  SHORT color = DMCOLOR_COLOR;
+  SHORT duplex = DMDUP_SIMPLEX;
+  std::function<void(JXBlock&)> edit;  // changes to the private settings block
+};
+
+class JobHeader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage package;
+    package.name = kDriver;
+    package.driverPath = u"unidrv.dll";
+    package.configFile = u"unidrvui.dll";
+    package.dataFile = u"job_header.gpd";
+    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll"};
+    package.sourceFiles = {tovtest::DataFile("job_header.gpd"), tovtest::DataFile("job_cycle.ini")};
+    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(kQueue, kDriver, u"LPT1:"), ERROR_SUCCESS);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kQueue), &printer, &all));
+  }
+  void TearDown() override {
+    if (printer) ClosePrinter(printer);
+  }
+
+  void SetDword(const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  // The job's DEVMODE: the public part and the stored private block.
+  static std::vector<BYTE> Devmode(const JobSettings& job) {
+    DEVMODEW dm;
+    std::memset(&dm, 0, sizeof dm);
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmDriverExtra = static_cast<WORD>(kJXStoredSize);
+    dm.dmFields = DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE | DM_COLOR;
+    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmDuplex = job.duplex;
+    dm.dmCopies = 1;
+    dm.dmCollate = DMCOLLATE_FALSE;
+    dm.dmColor = job.color;
+    JXPrivateDevMode block;
+    EXPECT_TRUE(block.FillDefaults(JXPublicDevMode::FromDevMode(dm), JXDefaultsContext{u"tovuser", false}));
+    JXBlock edit(block.Data(), kJXExpandedSize);
+    if (job.edit) job.edit(edit);
+    std::vector<BYTE> bytes(sizeof(DEVMODEW) + kJXStoredSize, 0);
+    std::memcpy(bytes.data(), &dm, sizeof dm);
+    DevModeZLIB zlib;
+    EXPECT_EQ(zlib.PackTo(bytes.data() + sizeof(DEVMODEW), block.Data()), 1);
+    return bytes;
+  }
+
+  // Prints a two-page job and returns what reached the port.
+  std::string Print(const JobSettings& job, platform::GpdSelections selections) {
+    platform::UnidrvDeviceOptions options;
+    options.printerName = kQueue;
+    options.devmode = Devmode(job);
+    options.selections = std::move(selections);
+    DWORD error = 0;
+    auto device = platform::UnidrvDevice::Open(options, &error);
+    EXPECT_TRUE(device) << error;
+    if (!device) return {};
+    EXPECT_TRUE(device->StartDoc(u"Report"));
+    const DWORD id = device->JobId();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(device->StartPage());
+      EXPECT_TRUE(device->Paint(RECTL{10, 20, 90, 70}, RGB(200, 30, 60)));
+      EXPECT_TRUE(device->SendPage());
+    }
+    EXPECT_TRUE(device->EndDoc(false));
+    device.reset();
+    std::ifstream f(platform::CapturedPortOutput(u"LPT1:", id), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+  tovtest::TempRoot root;
+  HANDLE printer = nullptr;
+};
+
+void PersonalJob(JXBlock& s, LONG pin) {
+  s.SetU32(JXOffset::JobRetentionMode, 2);
+  s.SetU32(3028, 1);
+  s.SetI32(JXOffset::Pin, pin);
+  s.SetText(JXOffset::JobStorageUserName, 257, u"alice");
+}
+
+TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
+  struct Case {
+    const char* what;
+    JobSettings job;
+    platform::GpdSelections selections;
+    bool printSettings;         // printer data AddPJLPrintSettings
+    std::string header;         // a regular expression of the whole header
+    std::string footer;
+  };
+  const std::string plainFooter = kUel + "@PJL EOJ\n" + kUel;
+  const std::vector<Case> cases = {
+      {"standard product, two-up, stapled, folded, shifted",
+       {DMCOLOR_COLOR, DMDUP_SIMPLEX,
+        [](JXBlock& s) {
+          s.SetU32(2980, 2);   // two pages a sheet
+          s.SetU32(2936, 5);   // sheets a folded set
+          s.SetU32(10928, 1);  // front shift on, 2 mm to the right
+          s.SetI32(10940, 2);
+          s.SetU32(14564, 0);  // fold adjustments in millimetres
+          s.SetF32(14568, 1.5f);
+          s.SetF32(14572, -0.05f);
+        }},
+       {{"Stapling", "2parallel"}, {"PCFolding", "PCOutwardVFold"}},
+       true,
+       Lit(kUel + "@PJL \n" +
+           "@PJL COMMENT \"JOBINFO=1;COLOR=1;COPIES=1;COLLATE=0;STAPLE=1;DUPLEX=0;\"\r\n"
+           "@PJL SET CONTENTORIENTATION=LANDSCAPE\n"
+           "@PJL SET PROCESSINGACTION=APPEND\n@PJL SET PROCESSINGTYPE=\"STAPLING\"\n"
+           "@PJL SET PROCESSINGOPTION=\"TWO_STAPLES\"\n@PJL SET PROCESSINGBOUNDARY=RPLX\n"
+           "@PJL SET PROCESSINGACTION =APPEND\n@PJL SET PROCESSINGTYPE=\"FOLDING\"\n"
+           "@PJL SET PROCESSINGOPTION=\"V_OUT_TOP\"\n@PJL SET PROCESSINGBOUNDARY=SET\n@PJL SET SHEETSPERSET=5\n"
+           "@PJL SET IMAGESHIFTFRONT = ON\n@PJL SET IMAGESHIFTFRONTX= 2000\n@PJL SET IMAGESHIFTBACK = OFF\n"
+           "@PJL SET IMAGESHIFTREDUCETOFIT=OFF\n"
+           "@PJL SET PROCESSINGADJUSTMENT=\"FLD01:+15\"\n@PJL SET PROCESSINGADJUSTMENT=\"FLD02:0\"\n" +
+           kSession),
+       kUel + "@PJL COMMENT \"PAGECOUNT=2\" \r\n@PJL EOJ\n" + kUel},
+      {"standard product, personal job with a PIN, born-on date and job-by-job user",
+       {DMCOLOR_MONOCHROME, DMDUP_SIMPLEX, [](JXBlock& s) { PersonalJob(s, 42); }},
+       {{"JobRetention", "INSTALLED"}, {"JXBornOnDate", "JXBOD"}, {"JXJobByJobOverride", "JBJO"}},
+       false,
+       Lit(kUel + "@PJL \n") + Lit("@PJL DMINFO ASCIIHEX=\"0400040101020D10100115") + "(3[0-9]){14}\"\n" +
+           Lit("@PJL SET USERNAME=\"tovuser\"\n"
+               "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"0042\"\n"
+               "@PJL SET USERNAME=\"alice\"\n@PJL SET JOBNAME=\"Report\"\n"
+               "@PJL SET PLANESINUSE=1\n@PJL SET GRAYSCALE=BLACKONLY\n" +
+               kNoShift + kNoFoldAdjustment + kSession),
+       plainFooter},
+      {"DEDEV product, two staples on the long edge, colour",
+       {DMCOLOR_COLOR, DMDUP_SIMPLEX, nullptr},
+       {{"ProductClass", "DEDEV"}, {"JobRetention", "INSTALLED"}, {"Stapling", "2StaplesLeftLEPort_SH"}},
+       false,
+       Lit(kUel + "@PJL \n" + "@PJL SET RENDERMODEL=RGB8I\n" +
+           "@PJL SET BINDING=LONGEDGE\n@PJL SET STAPLEOPTION=TWO\n" + kNoShift + kNoFoldAdjustment + kSession),
+       plainFooter},
+      {"VEROD product, duplex monochrome proof and hold, stapled and V-folded",
+       {DMCOLOR_MONOCHROME, DMDUP_VERTICAL,
+        [](JXBlock& s) {
+          s.SetU32(JXOffset::JobRetentionMode, 1);
+          s.SetText(JXOffset::JobStorageUserName, 257, u"alice");
+          s.SetU32(2936, 5);
+        }},
+       {{"ProductClass", "VEROD"},
+        {"Duplex", "VERTICAL"},
+        {"JobRetention", "INSTALLED"},
+        {"Stapling", "1StapleLeft_PC"},
+        {"PCFolding", "PCOutwardVFold"}},
+       false,
+       Lit(kUel + "@PJL \n" + "@PJL SET DUPLEX=ON\n" +
+           "@PJL SET HOLD=PROOF\n@PJL SET HOLDTYPE=PUBLIC\n@PJL SET PRINTMODE=PRINT\n"
+           "@PJL SET USERNAME=\"alice\"\n@PJL SET JOBNAME=\"Report\"\n"
+           "@PJL SET COLORMODE=MONO\n@PJL SET BLACKOPTIMIZATION=OFF\n"
+           "@PJL SET STAPLE=PORTRAIT\n@PJL SET STAPLENUM=1\n@PJL SET STAPLEPOSITION=LEFT\n"
+           "@PJL SET VFOLD=ON\n@PJL SET VFOLDTYPE=OUTSIDE\n@PJL SET DIVIDESET=5\n" +
+           kNoShift + kNoFoldAdjustment + kSession),
+       plainFooter},
+      {"partner product, personal job with a PIN, monochrome",
+       {DMCOLOR_MONOCHROME, DMDUP_SIMPLEX, [](JXBlock& s) { PersonalJob(s, 7); }},
+       {{"ProductClass", "ZozuvIZU"}, {"JobRetention", "INSTALLED"}},
+       false,
+       Lit(kUel + "@PJL \n" +
+           "@PJL COMMENT CANPJL SET USERNAME=\"alice\"\n@PJL COMMENT CANPJL SET DOCNAME=\"Report\"\n"
+           "@PJL COMMENT CANPJL SET SECUREPASSWD=0007\n"
+           "@PJL SET USERNAME=\"alice\"\n@PJL SET JOBNAME=\"Report\"\n"
+           "@PJL SET PLANESINUSE=1\n@PJL SET GRAYSCALE=COMPOSITE\n" +
+           kNoShift + kNoFoldAdjustment + kSession),
+       plainFooter},
+      {"standard product, numbered quick copy",
+       {DMCOLOR_COLOR, DMDUP_SIMPLEX,
+        [](JXBlock& s) {
+          s.SetU32(JXOffset::JobRetentionMode, 3);
+          s.SetText(JXOffset::JobStorageUserName, 257, u"alice");
+          s.SetU32(4168, 1);  // the job number follows the name
+        }},
+       {{"JobRetention", "INSTALLED"}},
+       false,
+       Lit(kUel + "@PJL \n" + "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PUBLIC\n" +
+           "@PJL SET USERNAME=\"alice\"\n@PJL SET JOBNAME=\"Report12\"\n" + kNoShift + kNoFoldAdjustment + kSession),
+       plainFooter},
+      {"standard product, timestamp accounting",
+       {DMCOLOR_COLOR, DMDUP_SIMPLEX, nullptr},
+       {{"JXJobAccounting", "JXJOBACCT_TIMESTAMP"}},
+       false,
+       Lit(kUel + "@PJL \n" + "@PJL SET STRINGCODESET=UTF8\n@PJL JOB NAME=\"Report\"\n") +
+           Lit("@PJL SET TIMESTAMP=\"") + "[0-9]{14}\"\n" + Lit("@PJL SET JOBATTR=\"JobAcct5=") +
+           "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\"\n" +
+           Lit(kNoShift + kNoFoldAdjustment + kSession),
+       plainFooter},
+  };
+  // The accounting lines name the Windows product.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string product = u"Windows 10 Pro";
+  RegSetValueExW(key, u"ProductName", 0, REG_SZ, reinterpret_cast<const BYTE*>(product.c_str()),
+                 static_cast<DWORD>((product.size() + 1) * 2));
+  RegCloseKey(key);
+  // The per-user job counter that the job-storage dialog advanced.
+  const std::u16string guid = u"{6B1E2F0A-3C4D-4E5F-8A9B-0C1D2E3F4A5B}";
+  ASSERT_EQ(SetPrinterDataExW(printer, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(guid.c_str())),
+                              static_cast<DWORD>((guid.size() + 1) * 2)),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  HKEY user = OpenUserPrinterKey(printer, true, nullptr, nullptr);
+  ASSERT_NE(user, nullptr);
+  const std::u16string count = u"12";
+  RegSetValueExW(user, u"iJobCount", 0, REG_SZ, reinterpret_cast<const BYTE*>(count.c_str()),
+                 static_cast<DWORD>((count.size() + 1) * 2));
+  RegCloseKey(user);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.printSettings) SetDword(u"AddPJLPrintSettings", 1);
+    else DeletePrinterDataW(printer, const_cast<LPWSTR>(u"AddPJLPrintSettings"));
+    const std::string out = Print(c.job, c.selections);
+    const size_t enter = out.find("@PJL ENTER LANGUAGE=PCLXL\n");
+    ASSERT_NE(enter, std::string::npos);
+    const std::string header = out.substr(0, enter + std::strlen("@PJL ENTER LANGUAGE=PCLXL\n"));
+    EXPECT_TRUE(std::regex_match(header, std::regex(c.header))) << header;
+    const size_t footer = out.rfind(kUel + "@PJL");
+    ASSERT_NE(footer, std::string::npos);
+    EXPECT_EQ(out.substr(footer), c.footer);
+  }
+}
+
+}  // namespace
