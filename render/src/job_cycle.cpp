@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <map>
 #include <string>
 #include <mutex>
@@ -11,7 +13,18 @@
 
 #include "render/hooks.h"
 #include "render/page_frame.h"
+#include "render/pjl_header.h"
+#include "render/pjl_job_options.h"
+#include "bidi/bidi_cache.h"
+#include "foundation/job_names.h"
+#include "settings/private_devmode.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "render/pjl_job_header.h"
+#include "render/usage_report.h"
+#include "settings/secure_print_keys.h"
 #include "win32/files.h"
+#include "win32/modules.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
 
@@ -96,7 +109,234 @@ void ResendCapture(HANDLE printer, RenderPDEV* pdev, int times) {
   }
 }
 
+constexpr size_t kPinRequired = 3028;
+constexpr size_t kPin = 3032;
+constexpr size_t kSecurePrintValue = 4180;
+constexpr size_t kEncryptionFlag = 4184;
+constexpr size_t kCredentialKind = 4192;
+constexpr size_t kCustomJobNameFlag = 4148;
+constexpr size_t kAccessCodeAsked = 15108;
+constexpr size_t kEmbeddedAccounting = 15112;
+constexpr size_t kAccessCode = 15116;
+
+void Put32(BYTE* s, size_t off, DWORD v) {
+  for (int i = 0; i < 4; ++i) s[off + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+}
+
+bool ProductClassIsStandard(PDEVOBJ devobj) {
+  std::string option;
+  if (!ReadDriverOption(devobj, "ProductClass", &option)) return true;
+  return GetProductClass(std::u16string(option.begin(), option.end())) == 0;
+}
+
+// The job's parameters text, rewritten through the spooler; null when the
+// job record cannot be read.
+struct JobParameters {
+  HANDLE printer;
+  DWORD jobId;
+  JOB_INFO_2W* record = nullptr;
+  std::u16string text;
+  JobParameters(HANDLE p, DWORD id) : printer(p), jobId(id) {
+    if (!GetJobInfoForUser(printer, jobId, &record)) record = nullptr;
+    if (record && record->pParameters) text = record->pParameters;
+  }
+  ~JobParameters() {
+    if (record) FreeJobInfo(record);
+  }
+  JobParameters(const JobParameters&) = delete;
+  JobParameters& operator=(const JobParameters&) = delete;
+  bool Has() const { return record && record->pParameters; }
+  // Stores `rest` as the job's parameters (none when it is empty).
+  bool Store(std::u16string rest) {
+    if (!record) return false;
+    record->pParameters = rest.empty() ? nullptr : rest.data();
+    const bool ok = SetJobInfo2(printer, jobId, record) != 0;
+    record->pParameters = nullptr;
+    return ok;
+  }
+};
+
 }  // namespace
+
+BOOL ApplyPinToPrintOnly(PDEVOBJ devobj, RenderPDEV* pdev, BYTE* settings) {
+  if (!pdev || !settings) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  if (!devobj || !devobj->hPrinter || !pdev->jobId || !ProductClassIsStandard(devobj)) return TRUE;
+  std::string option;
+  if (!ReadDriverOption(devobj, "JXPinToPrintOnly", &option) || lstrcmpiA(option.c_str(), "INSTALLED") != 0)
+    return TRUE;
+  Put32(settings, kJobStorageMode, 2);
+  if (Settings32(settings, kPinRequired) == 0) {
+    Put32(settings, kPinRequired, 1);
+    Put32(settings, kPin, static_cast<DWORD>(-1));
+  }
+  Put32(settings, kSecurePrintValue, 0);
+  Put32(settings, kEncryptionFlag, 0);
+  Put32(settings, kCredentialKind, static_cast<DWORD>(-1));
+  return TRUE;
+}
+
+BOOL PrepareJobUserName(PDEVOBJ devobj, RenderPDEV* pdev, const char16_t* documentName, BYTE* settings) {
+  if (!settings || !pdev) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  if (!devobj || !devobj->hPrinter || !pdev->jobId) return TRUE;
+  const JXConstBlock s(settings, kExpandedSettingsSize);
+  const bool customName = s.U32(kCustomJobNameFlag) != 0;
+  std::u16string user = s.Text(JXOffset::JobStorageUserName, 257).substr(0, 16);
+  const char* encodingName = PjlEncodingName(static_cast<DWORD>(pdev->pjlEncoding));
+  if (!user.empty() && !customName) ReplaceUndisplayableChars(user, encodingName);
+  if (user.empty()) user = u"UNTITLED";
+  std::memset(pdev->jobUserName, 0, sizeof pdev->jobUserName);
+  std::copy(user.begin(), user.end(), pdev->jobUserName);
+  std::string option;
+  const int productClass = ReadDriverOption(devobj, "ProductClass", &option)
+                               ? GetProductClass(std::u16string(option.begin(), option.end()))
+                               : 0;
+  if ((s.U32(kJobStorageMode) != 0 || productClass == 2) && !customName) {
+    const std::u16string encoding(encodingName, encodingName + std::strlen(encodingName));
+    char16_t shortName[kShortJobNameChars] = {};
+    BuildShortJobName(devobj->hPrinter, pdev->jobId, documentName, shortName, encoding.c_str());
+    std::memcpy(pdev->shortJobName, shortName, sizeof pdev->shortJobName);
+    pdev->shortJobName[16] = 0;
+  }
+  return TRUE;
+}
+
+BOOL ReadQueueDataType(RenderPDEV* pdev, HANDLE printer) {
+  if (!pdev || !printer) return FALSE;
+  DWORD needed = 0;
+  if (GetPrinterW(printer, 2, nullptr, 0, &needed) || needed == 0) return FALSE;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return FALSE;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  pdev->jobDataType = info->pDatatype && lstrcmpiW(info->pDatatype, u"RAW") == 0 ? 2 : 1;
+  return TRUE;
+}
+
+LONG GetJobParameterPin(HANDLE printer, DWORD jobId) {
+  if (!printer || !jobId) return -1;
+  JobParameters job(printer, jobId);
+  if (!job.Has()) return -1;
+  const size_t at = job.text.find(u"/p=");
+  if (at == std::u16string::npos) return -1;
+  size_t i = at + 3;
+  while (i < job.text.size() && (job.text[i] == u' ' || job.text[i] == u'\t')) ++i;
+  bool negative = false;
+  if (i < job.text.size() && (job.text[i] == u'-' || job.text[i] == u'+')) negative = job.text[i++] == u'-';
+  int64_t value = 0;
+  for (; i < job.text.size() && job.text[i] >= u'0' && job.text[i] <= u'9'; ++i)
+    if (value < 0x7FFFFFFF) value = value * 10 + (job.text[i] - u'0');
+  if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
+  // The PIN is a secret: once read it leaves the job's record, so no one who
+  // can list the queue's jobs sees it.
+  job.Store(job.text.substr(0, at) + job.text.substr(i));
+  return static_cast<LONG>(negative ? -value : value);
+}
+
+void TakeJobParameterAccessCode(HANDLE printer, DWORD jobId, char16_t* destination) {
+  if (!printer || !jobId) return;
+  JobParameters job(printer, jobId);
+  if (!job.Has()) return;
+  const size_t at = job.text.find(u"/uac=");
+  if (at == std::u16string::npos) return;
+  size_t i = at + 5;
+  size_t n = 0;
+  for (; i < job.text.size() && job.text[i] >= u'0' && job.text[i] <= u'9'; ++i)
+    n = std::min<size_t>(n * 10 + static_cast<size_t>(job.text[i] - u'0'), 4096);
+  // The item is "/uac=", the length digits, ":" and the n characters of the
+  // code; a length of more than one digit is counted as written.
+  if (i < job.text.size() && job.text[i] == u':') ++i;
+  const size_t end = std::min(job.text.size(), i + n);
+  const std::u16string code = job.text.substr(i, end - i);
+  job.Store(job.text.substr(0, at) + job.text.substr(end));
+  if (destination) {
+    const size_t count = std::min<size_t>(code.size(), 8);
+    std::copy(code.begin(), code.begin() + static_cast<long>(count), destination);
+    destination[count] = 0;
+  }
+}
+
+EncryptAndPrintJob::~EncryptAndPrintJob() {
+  entry_ = nullptr;
+  if (module_) FreeLibrary(module_);
+  module_ = nullptr;
+  WipeKey();
+}
+
+void EncryptAndPrintJob::WipeKey() {
+  volatile char16_t* p = key_.data();
+  for (size_t i = 0; i < key_.size(); ++i) p[i] = 0;
+  key_.clear();
+}
+
+BOOL EncryptAndPrintJob::LoadModule() {
+  if (module_ && entry_) return TRUE;
+  WCHAR folder[MAX_PATH] = {};
+  DWORD size = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &size))
+    return FALSE;
+  std::u16string path = folder;
+  if (!path.empty() && path.back() == u'\\') path.pop_back();
+  path += u"\\3\\TOVSIB30.DLL";
+  if (!module_) module_ = LoadLibraryW(path.c_str());
+  if (!module_) return FALSE;
+  entry_ = reinterpret_cast<EncryptFileAndPrintFn>(GetProcAddress(module_, "EncryptFileAndPrint"));
+  if (!entry_) {
+    OutputDebugStringW(u"Failed to load proc address for EncryptFileAndPrint");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool EncryptAndPrintJob::TakeKeyFromJob(HANDLE printer) {
+  if (HasKey()) return true;
+  if (!printer || !jobId_) return false;
+  JobParameters job(printer, jobId_);
+  if (!job.Has()) return false;
+  const size_t at = job.text.find(u"/j=");
+  if (at == std::u16string::npos) return false;
+  // The key runs to the next blank or item; the job's other items stay.
+  size_t end = at + 3;
+  while (end < job.text.size() && job.text[end] != u' ' && job.text[end] != u'/') ++end;
+  SetKey(job.text.substr(at + 3, end - at - 3));
+  std::u16string rest = job.text.substr(0, at) + job.text.substr(end);
+  // The key never stays in the spooler's record of the job.
+  job.Store(rest);
+  volatile char16_t* p = job.text.data();
+  for (size_t i = 0; i < job.text.size(); ++i) p[i] = 0;
+  return HasKey();
+}
+
+void EncryptAndPrintJob::SetKey(const std::u16string& key) {
+  WipeKey();
+  key_ = key;
+}
+
+void EncryptAndPrintJob::GenerateKey() {
+  try {
+    std::random_device source("/dev/urandom");
+    static const char kHex[] = "0123456789abcdef";
+    std::u16string key;
+    for (int i = 0; i < 16; ++i) {
+      const unsigned byte = source() & 0xFF;
+      key.push_back(static_cast<char16_t>(kHex[byte >> 4]));
+      key.push_back(static_cast<char16_t>(kHex[byte & 0xF]));
+    }
+    SetKey(key);
+    keyGenerated_ = true;
+  } catch (...) {
+    // No random source: the key stays empty and nothing is encrypted.
+  }
+}
+
+BOOL EncryptAndPrintJob::EncryptAndPrint(HANDLE printer, const char16_t* path, DWORD mode) {
+  if (!entry_ || !printer || !path || key_.empty()) return FALSE;
+  return entry_(printer, path, key_.c_str(), keyGenerated_ ? 1 : 0, mode);
+}
 
 void CreateCaptureFile(RenderPDEV* pdev) {
   if (!pdev) return;
@@ -112,6 +352,20 @@ void CreateCaptureFile(RenderPDEV* pdev) {
     DeleteFileW(name);
     return;
   }
+  // The capture holds the whole job, encrypted jobs too: only its owner may
+  // read it, and the one handle opened here serves every write.
+  if (auto local = platform::MapWindowsPath(name)) {
+    std::error_code ignored;
+    std::filesystem::permissions(*local, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ignored);
+  }
+  FILE* file = _wfopen(name, u"r+b");
+  if (!file) {
+    DeleteFileW(name);
+    return;
+  }
+  CloseCapture(pdev);
+  pdev->captureFile = file;
   std::memcpy(pdev->capturePath, narrow, sizeof narrow);
   pdev->capturePath[sizeof pdev->capturePath - 1] = '\0';
   pdev->captureEnabled = TRUE;
@@ -180,6 +434,53 @@ void ForgetSessionUnits(const RenderPDEV* pdev) {
   UnitsTable().erase(pdev);
 }
 
+namespace {
+
+// The job is encrypted: a PIN credential with the encryption switch, or an
+// encrypt-and-print mode of the settings.
+bool PinEncrypted(const RenderPDEV* pdev) {
+  return pdev->keyProviderKind == 1 && Settings32(pdev->settings, kEncryptionFlag) != 0;
+}
+bool IsEncryptedJob(const RenderPDEV* pdev) {
+  return PinEncrypted(pdev) || Settings32(pdev->settings, kEncryptAndPrintMode) != 0;
+}
+
+// The queue's credential kind, when the settings do not know it yet.
+int32_t QueueCredentialKind(HANDLE printer) {
+  SpoolerPdevEnvironment env(printer);
+  return env.KeyProviderKind();
+}
+
+// The user's stored secure-print key, protected for the encryption module.
+void HandStoredKey(RenderPDEV* pdev, HANDLE printer, EncryptAndPrintJob* job) {
+  LONG kind = static_cast<LONG>(Settings32(pdev->settings, kCredentialKind));
+  if (kind == -1) {
+    kind = QueueCredentialKind(printer);
+    if (kind != -1) Put32(pdev->settings, kCredentialKind, static_cast<DWORD>(kind));
+  }
+  JXSecureKeyProvider provider(kind == 0 ? kSecureKeyPassword : kSecureKeyPin, u"tovrender.dll");
+  provider.ParseDescriptor(kind == 0 ? kPasswordProviderDescriptor : kPinProviderDescriptor);
+  std::u16string key;
+  if (!provider.LoadStoredKey(key) || key.empty()) return;
+  std::vector<BYTE> bytes;
+  for (char16_t c : key) {
+    bytes.push_back(static_cast<BYTE>(c));
+    bytes.push_back(static_cast<BYTE>(c >> 8));
+  }
+  JXCryptEncrypt protect(1);
+  if (protect.EncryptToBase64(bytes.data(), static_cast<DWORD>(bytes.size()))) {
+    std::u16string text;
+    for (DWORD i = 0; i + 1 < protect.output_size(); i += 2)
+      text.push_back(static_cast<char16_t>(protect.output()[i] | (protect.output()[i + 1] << 8)));
+    job->SetKey(text);
+  }
+  std::fill(bytes.begin(), bytes.end(), 0);
+  volatile char16_t* p = key.data();
+  for (size_t i = 0; i < key.size(); ++i) p[i] = 0;
+}
+
+}  // namespace
+
 BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   RenderPDEV* pdev = RenderPdevFromSurface(surface);
   if (!pdev) return FALSE;
@@ -196,17 +497,35 @@ BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     for (; i < 255 && documentName[i]; ++i) pdev->documentName[i] = documentName[i];
     pdev->documentName[i] = 0;
   }
-  if (pdev->jobDataType == 0 && devobj->hPrinter && pdev->jobId)
+  ApplyPinToPrintOnly(devobj, pdev, pdev->settings);
+  if (documentName) PrepareJobUserName(devobj, pdev, documentName, pdev->settings);
+  if (pdev->jobDataType == 0 && devobj->hPrinter && pdev->jobId) {
     pdev->jobDataType = ReadJobDataType(devobj->hPrinter, pdev->jobId);
+    if (pdev->jobDataType == 0) ReadQueueDataType(pdev, devobj->hPrinter);
+  }
   pdev->pageCount = 0;
+  pdev->jobStorageWritten = FALSE;
+  pdev->staplingLatch = 0;
+
+  // Encryption: the helper lives until the end of the document.
+  const bool encrypted = IsEncryptedJob(pdev);
+  if (encrypted && pdev->jobId && !pdev->encryptPrint) {
+    auto* job = new EncryptAndPrintJob(pdev->jobId);
+    job->LoadModule();
+    const DWORD mode = Settings32(pdev->settings, kEncryptAndPrintMode);
+    job->set_mode(mode >= 4 && mode <= 7 ? 1 : 0);
+    if (!PinEncrypted(pdev)) job->GenerateKey();
+    pdev->encryptPrint = job;
+  }
 
   // Collated copies of a RAW job on a device that cannot collate: the job is
-  // kept and sent again once for each further copy.
+  // kept and sent again once for each further copy. An encrypted job is kept
+  // for the encryption module.
   const DEVMODEW* dm = devobj->pPublicDM;
   std::string emfKey;
-  const bool captureNeeded = !ReadDriverOption(devobj, "EMFSpoolingforPLSwoReplex", &emfKey) &&
-                             pdev->jobDataType == 2 && !pdev->isReplex && dm->dmCopies > 1 &&
-                             dm->dmCollate == DMCOLLATE_TRUE;
+  const bool captureNeeded =
+      encrypted || (!ReadDriverOption(devobj, "EMFSpoolingforPLSwoReplex", &emfKey) && pdev->jobDataType == 2 &&
+                    !pdev->isReplex && dm->dmCopies > 1 && dm->dmCollate == DMCOLLATE_TRUE);
   const DWORD output = Settings32(pdev->settings, kOutputFlags);
   if (captureNeeded) {
     if (!pdev->captureEnabled || pdev->capturePath[0] == '\0') CreateCaptureFile(pdev);
@@ -216,6 +535,26 @@ BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     ReplayCapturedJob(devobj->hPrinter, pdev);
   } else if (!pdev->capturePath[0] && pdev->jobId) {
     CreateCaptureFile(pdev);
+  }
+
+  // Whether the device turns mixed-orientation duplex pages itself.
+  std::optional<DWORD> mixed;
+  if (devobj->hPrinter) {
+    BidiCache cache(devobj->hPrinter);
+    BYTE* data = nullptr;
+    DWORD size = 0, type = 0;
+    if (cache.GetValue(0, u"PC_MixedOrientationSupport", &data, &size, &type) && data && size >= 4)
+      mixed = Settings32(data, 0);
+    delete[] data;
+  }
+  pdev->mixedOrientation = ReadMixedOrientationSupport(mixed, 0);
+
+  // The module the GPD names for the device's serial number.
+  std::string serial;
+  if (ReadDriverOption(devobj, "JXPCompositeUSBGetSerialNumber", &serial)) {
+    const std::u16string wide = platform::FromAnsi(serial).substr(0, 254);
+    std::memset(pdev->usbSerialQuery, 0, sizeof pdev->usbSerialQuery);
+    std::copy(wide.begin(), wide.end(), pdev->usbSerialQuery);
   }
   return forward ? forward(surface, documentName, jobId) : FALSE;
 }
@@ -228,6 +567,18 @@ BOOL RenderStartPage(SURFOBJ* surface) {
   if (!pdev->settings) return forward ? forward(surface) : FALSE;
   pdev->plgBltActive = FALSE;
   pdev->copyBitsInPlgBlt = FALSE;
+  HANDLE printer = devobj->hPrinter;
+  BYTE* s = pdev->settings;
+  if (Settings32(s, kEmbeddedAccounting) == 1 && Settings32(s, kAccessCodeAsked) != 0 && pdev->jobId && printer) {
+    char16_t code[9] = {};
+    TakeJobParameterAccessCode(printer, pdev->jobId, code);
+    JXBlock(s, kExpandedSettingsSize).SetText(kAccessCode, 9, code);
+  }
+  if (auto* job = dynamic_cast<EncryptAndPrintJob*>(pdev->encryptPrint)) {
+    if (!job->HasKey() && !job->TakeKeyFromJob(printer)) HandStoredKey(pdev, printer, job);
+  }
+  if (static_cast<LONG>(Settings32(s, kPin)) < 0 && Settings32(s, kPinRequired) == 1)
+    Put32(s, kPin, static_cast<DWORD>(printer ? GetJobParameterPin(printer, pdev->jobId) : -1));
   if (pdev->suppressOutput || !pdev->preAnalysis) ++pdev->pageCount;
   if (pdev->suppressOutput) return FALSE;
   // The core sends the page set-up commands, BeginPage among them.
@@ -295,15 +646,34 @@ BOOL RenderEndDoc(SURFOBJ* surface, ULONG flags) {
   RenderPDEV* pdev = RenderPdevFromSurface(surface);
   if (!pdev) return FALSE;
   auto forward = CoreEntry<PFN_DrvEndDoc>(pdev, kHookEndDoc);
+  PDEVOBJ devobj = DevObjOf(surface);
+  if (pdev->settings && devobj->hPrinter) {
+    // The usage report counts the sheets of every copy.
+    const JXConstBlock s(pdev->settings, kExpandedSettingsSize);
+    ReportJobUsage(devobj->hPrinter, platform::FromAnsi(s.AnsiText(HeaderSettingsOffset::ApplicationName, 16)),
+                   pdev->usbSerialQuery, s.U16(HeaderSettingsOffset::Copies), static_cast<int32_t>(pdev->pageCount));
+  }
   BOOL ok = forward ? forward(surface, flags) : FALSE;
   ForgetSessionUnits(pdev);
-  PDEVOBJ devobj = DevObjOf(surface);
   if (pdev->captureEnabled && pdev->settings && !(Settings32(pdev->settings, kOutputFlags) & kOutputProcessorCopies)) {
     const DEVMODEW* dm = devobj->pPublicDM;
-    // A cancelled job sends no further copies.
-    if (ok && !(flags & ED_ABORTDOC) && dm && dm->dmCopies > 1 && devobj->hPrinter)
+    auto* job = dynamic_cast<EncryptAndPrintJob*>(pdev->encryptPrint);
+    if (job && IsEncryptedJob(pdev)) {
+      CloseCapture(pdev);
+      // A cancelled job is not printed.
+      if (!(flags & ED_ABORTDOC)) ok = job->EncryptAndPrint(devobj->hPrinter, CapturePathWide(pdev).c_str(), job->mode());
+    } else if (ok && !(flags & ED_ABORTDOC) && dm && dm->dmCopies > 1 && devobj->hPrinter) {
+      // A cancelled job sends no further copies.
       ResendCapture(devobj->hPrinter, pdev, dm->dmCopies - 1);
+    }
     EndCapture(pdev);
+  } else if (pdev->encryptPrint && pdev->settings && IsEncryptedJob(pdev) && !pdev->captureEnabled) {
+    // The clear job never went to the queue and no capture holds it: the
+    // job is lost, which the document end must say.
+    SetLastError(ERROR_WRITE_FAULT);
+    ok = FALSE;
   }
+  delete pdev->encryptPrint;
+  pdev->encryptPrint = nullptr;
   return ok;
 }
