@@ -350,3 +350,73 @@ TEST(ImageEnhancement, AModuleWithoutTheEntriesIsNotBound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlitSettings, ClassifierAndSwitchesOfThePdev) {
+  // Too small or too thin to be a photo, whatever the classifier says.
+  for (SIZEL size : {SIZEL{1, 200}, SIZEL{10, 10}, SIZEL{200, 1}}) {
+    std::vector<uint8_t> px(static_cast<size_t>(StrideForFormat(BMF_24BPP, size.cx)) * size.cy, 128);
+    SurfacePtr image(blittest::Surface(BMF_24BPP, size.cx, size.cy, px));
+    EXPECT_EQ(ClassifyBlitImage(image.get()), ImageClassOther) << size.cx << "x" << size.cy;
+  }
+  EXPECT_EQ(ClassifyBlitImage(nullptr), ImageClassOther);
+
+  struct Case {
+    std::map<std::string, std::string> options;
+    int huelight, testMode, override;
+  } cases[] = {
+      {{}, 0, 0, 0},
+      {{{"JXHuelight", "on"}}, 1, 0, -2},
+      {{{"JXHuelight", "TRUE"}, {"JX_DIBStitch_TintTest", "dib_stitch"}}, 0, TestModeDibStitch, 0},
+      {{{"JXHuelight", "On"}, {"JX_DIBStitch_TintTest", "CSC_DVQ"}}, 1, TestModeColorConversion, -2},
+      {{{"JX_DIBStitch_TintTest", "JPEG_PNG"}}, 0, TestModeJpegPng, 0},
+  };
+  for (const Case& c : cases) {
+    Blit b(c.options);
+    InitHuelightSettings(b.device.pdev.get(), b.device.pdevobj(), -2);
+    CHuelightImage* hl = HuelightImageOf(b.device.pdev.get());
+    ASSERT_NE(hl, nullptr);
+    EXPECT_EQ(hl->features.huelightOn, c.huelight);
+    EXPECT_EQ(hl->features.testMode, c.testMode);
+    EXPECT_EQ(hl->huelightOverride, c.override);
+    EXPECT_EQ(hl->lib->flags.huelightOn, c.huelight);  // the colour library's copy
+    EXPECT_EQ(hl->lib->flags.testMode, c.testMode);
+  }
+}
+
+TEST(BlitSettings, GrayAndCmykJpegsArePrintedFromTheirBitmaps) {
+  auto gray = [] {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = 8;
+    c.image_height = 8;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(8, 90);
+    while (c.next_scanline < 8) {
+      JSAMPROW r = row.data();
+      jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+  }();
+  Blit b(kHuelight);
+  SurfacePtr source(blittest::Stream(BMF_JPEG, 8, 8, gray));
+  ASSERT_EQ(b.Run(source.get(), {0, 0, 8, 8}, {10, 20, 18, 28}), 0);
+  const std::string hex = b.Hex();
+  EXPECT_EQ(hex.find("C0 02 F8 65 B1"), std::string::npos);
+  EXPECT_NE(hex.find("C0 02 F8 03 6A"), std::string::npos);  // RGB rows of the decoded gray
+}
+
+}  // namespace
