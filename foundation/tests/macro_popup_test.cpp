@@ -13,6 +13,9 @@
 #include "foundation/xml_parser_common.h"
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
+#include "platform/user_test.h"
+#include "win32/system.h"
+#include "win32/user.h"
 #include "test_root.h"
 #include "win32/spooler.h"
 
@@ -210,6 +213,32 @@ TEST_F(MacroTest, CallsInACircleStop) {
   EXPECT_EQ(parser_.popupRecord().button1, 0);  // cleared again by the nested runs
   EXPECT_EQ(parser_.popupRecord().enabled, 1);
   EXPECT_EQ(parser_.readerState().callDepth, 0);
+}
+
+// Systems before major version 6 show the message box on the spot.
+class OldSystemMacroTest : public MacroTest {
+ protected:
+  void SetUp() override {
+    platform::SetWindowsVersion(5, 1, 2600);
+    MacroTest::SetUp();
+  }
+  void TearDown() override {
+    platform::SetMessageBoxResponder(nullptr);
+    MacroTest::TearDown();
+  }
+};
+
+TEST_F(OldSystemMacroTest, MessageBoxShownDirectlyWithItsAnswerKept) {
+  platform::ClearMessageBoxes();
+  platform::SetMessageBoxResponder([](const platform::MessageBoxRecord&) { return IDCANCEL; });
+  parser_.RunMacro(u"macro_POP_UP_Info", printer_);
+  EXPECT_EQ(g_sent.calls, 0);
+  auto boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Draft\nConfidential\t ");
+  EXPECT_EQ(boxes[0].caption, u"For Your Information");
+  EXPECT_EQ(boxes[0].type, UINT(MB_OKCANCEL | MB_ICONWARNING));
+  EXPECT_EQ(parser_.popupResult(), IDCANCEL);
 }
 
 TEST_F(MacroTest, PrintQualitySwitchMapsValues) {
