@@ -2,6 +2,7 @@
 // and OID data maps, from WSD answers, and the emulated interpreter table.
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "bidi/udm_converters.h"
@@ -129,9 +130,9 @@ bool HasPiece(const std::u16string& answer, std::initializer_list<const char16_t
   return false;
 }
 
-// Items per minute from a speed in pages per second, kept within range so a
-// hostile answer cannot overflow.
-int PerMinute(int value) {
+// A media path speed per hour from the device's pages per minute, held within
+// range so that an outsized answer cannot overflow.
+int PerHour(int value) {
   int64_t minute = static_cast<int64_t>(value) * 60;
   if (minute > INT32_MAX) return INT32_MAX;
   if (minute < INT32_MIN) return INT32_MIN;
@@ -240,7 +241,7 @@ bool UDMResultAnalyzer::AnswerItems(BidiQueryItem* items, int count, bool walk) 
         break;
       }
       case Conversion::kMaxSpeed:
-        SetInteger(item, kestrin_ ? AnswerInteger(answer) : PerMinute(AnswerInteger(answer)));
+        SetInteger(item, kestrin_ ? AnswerInteger(answer) : PerHour(AnswerInteger(answer)));
         break;
       case Conversion::kDiskStorage:
         if (HasPiece(answer, {u"retentive", u"volatile"}) || platform::EqualsNoCase(answer, u"installed")) {
@@ -335,7 +336,7 @@ bool UDMResultAnalyzer::AnswerWsdItems(BidiQueryItem* items, int count, bool wal
       SetInteger(item, AnswerInteger(answer));
       walkOid = kSecondColorantOid;
     } else if (is(name, u"prtMediaPathMaxSpeed")) {
-      SetInteger(item, PerMinute(AnswerInteger(answer)));
+      SetInteger(item, PerHour(AnswerInteger(answer)));
     } else if (is(name, u"hrDiskStorageMedia2")) {
       SetInteger(item, AnswerInteger(answer));
       walkOid = kSecondStorageOid;
