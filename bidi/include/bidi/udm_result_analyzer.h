@@ -81,9 +81,9 @@ class UDMResultAnalyzer {
   static std::vector<std::u16string> SplitTokens(const std::u16string& text);
   // position: where the separator after a member name at the front of
   // setText stands. Erases the name and that separator; value becomes the
-  // text up to the next separator,
-  // whose offset becomes the new position (-1 when there is none, and the
-  // value is then the rest of the text, so a last member is not lost).
+  // text up to the next separator, whose offset becomes the new position.
+  // Without one the position is -1 and the value is the rest of the text, so
+  // a member written last keeps its value.
   static void TakeValueAfterName(int& position, const std::u16string& separator, std::u16string& setText,
                                  std::u16string& value);
   // The sets of a collection answer, each as member name -> value text.
