@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/device_port_resolver.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
 #include "platform/text.h"
@@ -17,20 +18,6 @@ constexpr auto npos = u16string::npos;
 constexpr DWORD kAddressChars = 260;
 constexpr DWORD kMaxSubKeys = 1000;
 
-DEFINE_GUID(CLSID_DeviceAddressComponent, 0x5A5AA0AA, 0x1DEB, 0x4683, 0x96, 0xB0, 0xB4, 0x33, 0x01, 0xE8, 0x39,
-            0x71);
-DEFINE_GUID(IID_IDeviceAddressComponent, 0x454CB2AB, 0x0024, 0x4434, 0xA5, 0xC0, 0x0D, 0xF0, 0xFB, 0x3C, 0x3E,
-            0x74);
-
-// The component's interface: only the first and the fourth methods are used.
-class IDeviceAddressComponent : public IUnknown {
- public:
-  virtual HRESULT STDMETHODCALLTYPE QueryPort(LPCWSTR printerName, LPCWSTR portName, DWORD* flags,
-                                              DWORD* second) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved1() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Reserved2() = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetAddress(LPWSTR* address, DWORD* status) = 0;
-};
 
 void CopyOut(char16_t* out, const u16string& text) {
   size_t n = text.size() < kAddressChars - 1 ? text.size() : kAddressChars - 1;
@@ -150,24 +137,24 @@ int ComRoute(HANDLE printer, char16_t* address) {
   GlobalFree(info);
   if (printerName.empty() || portName.empty()) return 0;
 
-  IDeviceAddressComponent* component = nullptr;
+  IDeviceIoPortResolver* component = nullptr;
   bool initialised = false;
-  HRESULT hr = CoCreateInstance(CLSID_DeviceAddressComponent, nullptr, 23, IID_IDeviceAddressComponent,
+  HRESULT hr = CoCreateInstance(CLSID_DeviceIoPortResolver, nullptr, 23, IID_IDeviceIoPortResolver,
                                 reinterpret_cast<void**>(&component));
   if (FAILED(hr)) {
     hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(hr)) hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     initialised = SUCCEEDED(hr);
-    hr = CoCreateInstance(CLSID_DeviceAddressComponent, nullptr, 23, IID_IDeviceAddressComponent,
+    hr = CoCreateInstance(CLSID_DeviceIoPortResolver, nullptr, 23, IID_IDeviceIoPortResolver,
                           reinterpret_cast<void**>(&component));
   }
   int answer = 0;
   if (SUCCEEDED(hr) && component) {
     DWORD flags = 0, second = 0;
-    if (SUCCEEDED(component->QueryPort(printerName.c_str(), portName.c_str(), &flags, &second)) && flags) {
+    if (SUCCEEDED(component->Classify(printerName.c_str(), portName.c_str(), &flags, &second)) && flags) {
       LPWSTR text = nullptr;
       DWORD status = 0;
-      if (SUCCEEDED(component->GetAddress(&text, &status)) && text) {
+      if (SUCCEEDED(component->GetAddress2(&text, &status)) && text) {
         CopyOut(address, text);
         CoTaskMemFree(text);
         answer = 1;

@@ -2,6 +2,7 @@
 // the SNMP session and the port resolver. Methods keep the server's slot
 // order (IUnknown at 0-2); slots the driver never calls are reserved.
 #pragma once
+#include "foundation/device_port_resolver.h"
 #include "win32/base.h"
 #include "win32/com.h"
 
@@ -9,8 +10,6 @@ DEFINE_GUID(CLSID_DeviceIoVariableList, 0x88721C4D, 0xBC58, 0x11D3, 0xA9, 0x9D, 
 DEFINE_GUID(IID_IDeviceIoVariableList, 0x88721C4C, 0xBC58, 0x11D3, 0xA9, 0x9D, 0x81, 0xEA, 0xEC, 0x5E, 0x8E, 0x45);
 DEFINE_GUID(CLSID_DeviceIoSnmpSession, 0x88721C50, 0xBC58, 0x11D3, 0xA9, 0x9D, 0x81, 0xEA, 0xEC, 0x5E, 0x8E, 0x45);
 DEFINE_GUID(IID_IDeviceIoSnmpSession, 0x88721C4F, 0xBC58, 0x11D3, 0xA9, 0x9D, 0x81, 0xEA, 0xEC, 0x5E, 0x8E, 0x45);
-DEFINE_GUID(CLSID_DeviceIoPortResolver, 0x5A5AA0AA, 0x1DEB, 0x4683, 0x96, 0xB0, 0xB4, 0x33, 0x01, 0xE8, 0x39, 0x71);
-DEFINE_GUID(IID_IDeviceIoPortResolver, 0x454CB2AB, 0x0024, 0x4434, 0xA5, 0xC0, 0x0D, 0xF0, 0xFB, 0x3C, 0x3E, 0x74);
 
 // Value types of a variable-list entry.
 enum DeviceIoValueType : BYTE {
@@ -85,24 +84,6 @@ class IDeviceIoSnmpSession : public IUnknown {
                                               DWORD retryTimeoutMs, DWORD retries, DWORD snmpVersion) = 0;  // 9
 };
 
-class IDeviceIoPortResolver : public IUnknown {
- public:
-  // Returns 0 when the port was classified; flags are DeviceIoTransport bits,
-  // portData the port's number.
-  virtual HRESULT STDMETHODCALLTYPE Classify(LPCWSTR printerName, LPCWSTR portName, DWORD* transportFlags,
-                                             DWORD* portData) = 0;                      // 3
-  virtual HRESULT STDMETHODCALLTYPE Reserved4() = 0;                                    // 4
-  // Texts are new strings freed with CoTaskMemFree.
-  virtual HRESULT STDMETHODCALLTYPE GetAddress1(LPWSTR* address) = 0;                   // 5
-  virtual HRESULT STDMETHODCALLTYPE GetAddress2(LPWSTR* address, DWORD* parameter) = 0; // 6
-  virtual HRESULT STDMETHODCALLTYPE GetAddress4(LPWSTR* address, DWORD* parameter) = 0; // 7
-  virtual HRESULT STDMETHODCALLTYPE GetAddress8(LPWSTR* address, DWORD* parameter) = 0; // 8
-  virtual HRESULT STDMETHODCALLTYPE Reserved9() = 0;                                    // 9
-  virtual HRESULT STDMETHODCALLTYPE GetDeviceId(LPWSTR* deviceId) = 0;                  // 10
-  virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;                                   // 11
-  virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;                                   // 12
-  virtual HRESULT STDMETHODCALLTYPE GetAddressDirect(LPWSTR* address, DWORD* parameter) = 0;  // 13
-};
 
 // The shared registry key of the device-I/O server (HKLM).
 inline constexpr const char16_t kDeviceIoSharedKey[] = u"SOFTWARE\\Morvane-Tessaly\\Brenholt Shared IO";
