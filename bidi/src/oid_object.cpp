@@ -18,6 +18,25 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == 
 
 }  // namespace
 
+std::u16string TicketPath(const std::u16string& devicePath) {
+  std::u16string out;
+  out.reserve(devicePath.size() + 4);
+  for (size_t i = 0; i < devicePath.size(); ++i) {
+    char16_t c = devicePath[i];
+    out += c;
+    if (c != u'[') continue;
+    size_t j = i + 1;
+    uint64_t n = 0;
+    while (j < devicePath.size() && devicePath[j] >= u'0' && devicePath[j] <= u'9' && j - i <= 9)
+      n = n * 10 + (devicePath[j++] - u'0');
+    if (j == i + 1 || j >= devicePath.size() || devicePath[j] != u']') continue;
+    std::string position = std::to_string(n + 1);
+    out.append(position.begin(), position.end());
+    i = j - 1;
+  }
+  return out;
+}
+
 bool QueryItemRef::SetOid(const std::string& oid) {
   if (!item_ || oid.empty()) return false;
   item_->oid = oid;
@@ -120,7 +139,7 @@ bool OIDObject::QueryItem(bool next, const std::string& oid, QueryItemRef* item,
     std::u16string path = mapper->xpath;
     for (;;) {
       std::u16string text;
-      if (ticket->GetValue(path, &text, mapper->cacheFlag != 0)) {
+      if (ticket->GetValue(TicketPath(path), &text, mapper->cacheFlag != 0)) {
         result = item->SetValue(text, mapper->valueType);
         break;
       }
@@ -129,7 +148,7 @@ bool OIDObject::QueryItem(bool next, const std::string& oid, QueryItemRef* item,
       mapper->alternates.pop_front();
     }
     int32_t children = 0;
-    if (item->get() && ticket->GetChildCount(path, &children)) item->get()->value.childCount = children;
+    if (item->get() && ticket->GetChildCount(TicketPath(path), &children)) item->get()->value.childCount = children;
   } else {
     result = QueryItem(false, mapper->nextOid, item, ticket);
     if (result) {

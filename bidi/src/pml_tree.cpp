@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bidi/oid_object.h"
 #include "settings/device_ticket.h"
 
 namespace QPrint {
@@ -43,17 +44,18 @@ const struct {
 
 bool OIDHelper::HasValue(const std::u16string& path) {
   std::u16string text;
-  return ticket_ && ticket_->GetValue(path, &text, true);
+  return ticket_ && ticket_->GetValue(TicketPath(path), &text, true);
 }
 
 bool OIDHelper::RemoveNodes(const std::u16string& path) {
   int32_t count = 0;
-  if (!ticket_ || !ticket_->GetChildCount(path, &count)) return false;
+  if (!ticket_ || !ticket_->GetChildCount(TicketPath(path), &count)) return false;
   // Every entry goes, whatever number of children each one has, so a rebuilt
   // table never keeps entries of the old one.
+  const std::u16string at = TicketPath(path);
   std::u16string name;
-  for (int guard = 0; guard < 4096 && ticket_->GetNodeName(path, &name); ++guard)
-    if (!ticket_->RemoveNode(path)) break;
+  for (int guard = 0; guard < 4096 && ticket_->GetNodeName(at, &name); ++guard)
+    if (!ticket_->RemoveNode(at)) break;
   return true;
 }
 
@@ -67,7 +69,8 @@ bool OIDHelper::EnsurePMLTreeRoot() {
 bool OIDHelper::AppendEntry(const char16_t* element, size_t index,
                             const std::vector<std::pair<const char16_t*, std::u16string>>& children) {
   if (!ticket_->AddNode(kPmlRoot, element)) return false;
-  std::u16string entry = std::u16string(kPmlRoot) + u"/" + element + u"[" + Decimal(static_cast<long long>(index)) + u"]";
+  std::u16string entry =
+      TicketPath(std::u16string(kPmlRoot) + u"/" + element + u"[" + Decimal(static_cast<long long>(index)) + u"]");
   for (const auto& child : children) {
     ticket_->AddNode(entry, child.first);
     if (!ticket_->SetNodeText(entry + u"/" + child.first, child.second)) return false;
@@ -83,7 +86,7 @@ bool OIDPDLHelperImpl::Query() {
   bool result = false;
   for (int32_t i = 0; i < count; ++i) {
     std::u16string name;
-    if (ticket_->GetNodeName(std::u16string(kPersonalities) + u"/*[" + Decimal(i) + u"]", &name)) {
+    if (ticket_->GetNodeName(TicketPath(std::u16string(kPersonalities) + u"/*[" + Decimal(i) + u"]"), &name)) {
       result = false;
       for (const Personality& known : kPersonalityTable) {
         if (name != known.name) continue;

@@ -165,6 +165,24 @@ TEST(OidTables, CopiesAreIndependent) {
   EXPECT_EQ(factory->Find("1.3.6.1.2.1.25.2.2.0")->xpath, u"/prdcfgdyn:ProductConfigDyn/prdcfgdyn:Memory/dd:TotalMemory");
 }
 
+TEST(OidTables, DevicePositionsBecomeTicketPositions) {
+  const struct {
+    const char16_t* device;
+    const char16_t* ticket;
+  } cases[] = {
+      {u"/a/b[0]/c", u"/a/b[1]/c"},
+      {u"/mhdyn:MediaHandlingDyn/mhdyn:InputTray[13]/dd:InputBin", u"/mhdyn:MediaHandlingDyn/mhdyn:InputTray[14]/dd:InputBin"},
+      {u"/Zuv/InstalledPersonalitiesSupport/*[9]", u"/Zuv/InstalledPersonalitiesSupport/*[10]"},
+      {u"/x[0]/y[1]", u"/x[1]/y[2]"},
+      {u"/x[@a='1']", u"/x[@a='1']"},
+      {u"/x[", u"/x["},
+      {u"/x[12", u"/x[12"},
+      {u"/x[]", u"/x[]"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QPrint::TicketPath(c.device), c.ticket);
+}
+
 // Value writers.
 struct Written {
   bool result;

@@ -35,7 +35,7 @@ class PmlTree : public ::testing::Test {
   }
   std::u16string Text(const std::u16string& path) {
     std::u16string text;
-    return connection->ticket()->GetNodeText(path, &text) ? text : u"<none>";
+    return connection->ticket()->GetNodeText(QPrint::TicketPath(path), &text) ? text : u"<none>";
   }
   bool Gate(QPrint::OIDGateFn gate, int32_t cacheFlag = 1) {
     BidiQueryItem item("1.3.6.1.2.1.43.15.1.1.2.1", u"");

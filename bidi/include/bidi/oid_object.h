@@ -9,6 +9,12 @@ namespace QPrint {
 
 class DeviceTicket;
 
+// The OID tables and the interpreter and tray tables count positions in a
+// device path from 0 ("[0]" is the first element); the device ticket reads
+// XPath, whose positions start at 1. Every device path goes through this on
+// its way to the ticket.
+std::u16string TicketPath(const std::u16string& devicePath);
+
 // A handle to one query item; every value writer works through it.
 class QueryItemRef {
  public:
