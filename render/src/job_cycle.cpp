@@ -146,10 +146,11 @@ struct JobParameters {
   JobParameters(const JobParameters&) = delete;
   JobParameters& operator=(const JobParameters&) = delete;
   bool Has() const { return record && record->pParameters; }
-  // Stores `rest` as the job's parameters (none when it is empty).
+  // Stores `rest` as the job's parameters. An empty text, not a null one,
+  // clears them: the spooler keeps a field that is not given.
   bool Store(std::u16string rest) {
     if (!record) return false;
-    record->pParameters = rest.empty() ? nullptr : rest.data();
+    record->pParameters = rest.data();
     const bool ok = SetJobInfo2(printer, jobId, record) != 0;
     record->pParameters = nullptr;
     return ok;

@@ -3,130 +3,14 @@
 // finishing, fold, colour treatment, pages per sheet, accounting), whose
 // header up to the language switch is compared line by line with the lines
 // the header's rules give for it.
-#include <gtest/gtest.h>
+#include "job_header_support.h"
 
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <regex>
-#include <string>
-#include <vector>
-
-#include "foundation/user_printer_settings.h"
-#include "platform/identity.h"
-#include "platform/spooler_admin.h"
-#include "platform/unidrv_host.h"
-#include "settings/devmode_zlib.h"
-#include "settings/private_devmode.h"
-#include "test_root.h"
-#include "win32/devmode.h"
-#include "win32/registry.h"
-#include "win32/spooler.h"
 
 namespace {
 
-constexpr const char16_t* kDriver = u"TOV Card Header";
-constexpr const char16_t* kQueue = u"Header";
-const std::string kUel = "\x1b%-12345X";
-const std::string kSession = "@PJL SET RESOLUTION=600\n@PJL SET BITSPERPIXEL=8\n@PJL ENTER LANGUAGE=PCLXL\n";
-const std::string kNoShift =
-    "@PJL SET IMAGESHIFTFRONT = OFF\n@PJL SET IMAGESHIFTBACK = OFF\n@PJL SET IMAGESHIFTREDUCETOFIT=OFF\n";
-const std::string kNoFoldAdjustment =
-    "@PJL SET PROCESSINGADJUSTMENT=\"FLD01:+0\"\n@PJL SET PROCESSINGADJUSTMENT=\"FLD02:+0\"\n";
-
-// Regex text that matches `text` literally.
-std::string Lit(const std::string& text) {
-  static const std::string special = "\\^$.|?*+()[]{}";
-  std::string out;
-  for (char c : text) {
-    if (special.find(c) != std::string::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-struct JobSettings {
-  SHORT color = DMCOLOR_COLOR;
-  SHORT duplex = DMDUP_SIMPLEX;
-  std::function<void(JXBlock&)> edit;  // changes to the private settings block
-};
-
-class JobHeader : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = kDriver;
-    package.driverPath = u"unidrv.dll";
-    package.configFile = u"unidrvui.dll";
-    package.dataFile = u"job_header.gpd";
-    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll"};
-    package.sourceFiles = {tovtest::DataFile("job_header.gpd"), tovtest::DataFile("job_cycle.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(kQueue, kDriver, u"LPT1:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kQueue), &printer, &all));
-  }
-  void TearDown() override {
-    if (printer) ClosePrinter(printer);
-  }
-
-  void SetDword(const char16_t* name, DWORD value) {
-    ASSERT_EQ(SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value),
-              static_cast<DWORD>(ERROR_SUCCESS));
-  }
-
-  // The job's DEVMODE: the public part and the stored private block.
-  static std::vector<BYTE> Devmode(const JobSettings& job) {
-    DEVMODEW dm;
-    std::memset(&dm, 0, sizeof dm);
-    dm.dmSpecVersion = DM_SPECVERSION;
-    dm.dmSize = sizeof(DEVMODEW);
-    dm.dmDriverExtra = static_cast<WORD>(kJXStoredSize);
-    dm.dmFields = DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE | DM_COLOR;
-    dm.dmOrientation = DMORIENT_PORTRAIT;
-    dm.dmDuplex = job.duplex;
-    dm.dmCopies = 1;
-    dm.dmCollate = DMCOLLATE_FALSE;
-    dm.dmColor = job.color;
-    JXPrivateDevMode block;
-    EXPECT_TRUE(block.FillDefaults(JXPublicDevMode::FromDevMode(dm), JXDefaultsContext{u"tovuser", false}));
-    JXBlock edit(block.Data(), kJXExpandedSize);
-    if (job.edit) job.edit(edit);
-    std::vector<BYTE> bytes(sizeof(DEVMODEW) + kJXStoredSize, 0);
-    std::memcpy(bytes.data(), &dm, sizeof dm);
-    DevModeZLIB zlib;
-    EXPECT_EQ(zlib.PackTo(bytes.data() + sizeof(DEVMODEW), block.Data()), 1);
-    return bytes;
-  }
-
-  // Prints a two-page job and returns what reached the port.
-  std::string Print(const JobSettings& job, platform::GpdSelections selections) {
-    platform::UnidrvDeviceOptions options;
-    options.printerName = kQueue;
-    options.devmode = Devmode(job);
-    options.selections = std::move(selections);
-    DWORD error = 0;
-    auto device = platform::UnidrvDevice::Open(options, &error);
-    EXPECT_TRUE(device) << error;
-    if (!device) return {};
-    EXPECT_TRUE(device->StartDoc(u"Report"));
-    const DWORD id = device->JobId();
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_TRUE(device->StartPage());
-      EXPECT_TRUE(device->Paint(RECTL{10, 20, 90, 70}, RGB(200, 30, 60)));
-      EXPECT_TRUE(device->SendPage());
-    }
-    EXPECT_TRUE(device->EndDoc(false));
-    device.reset();
-    std::ifstream f(platform::CapturedPortOutput(u"LPT1:", id), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  }
-
-  tovtest::TempRoot root;
-  HANDLE printer = nullptr;
-};
+using namespace jobheadertest;
+using JobHeader = JobHeaderStack;
 
 void PersonalJob(JXBlock& s, LONG pin) {
   s.SetU32(JXOffset::JobRetentionMode, 2);

@@ -1,0 +1,160 @@
+// Whole jobs printed through the render core with the render plug-in on a
+// queue of the header test printer: the job's DEVMODE with its private
+// settings, the selections of the description file, and the port's bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/job_names.h"
+#include "foundation/user_printer_settings.h"
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "platform/unidrv_host.h"
+#include "settings/devmode_zlib.h"
+#include "settings/private_devmode.h"
+#include "test_root.h"
+#include "win32/devmode.h"
+#include "win32/registry.h"
+#include "win32/spooler.h"
+
+namespace jobheadertest {
+
+constexpr const char16_t* kDriver = u"TOV Card Header";
+constexpr const char16_t* kQueue = u"Header";
+const std::string kUel = "\x1b%-12345X";
+const std::string kSession = "@PJL SET RESOLUTION=600\n@PJL SET BITSPERPIXEL=8\n@PJL ENTER LANGUAGE=PCLXL\n";
+const std::string kNoShift =
+    "@PJL SET IMAGESHIFTFRONT = OFF\n@PJL SET IMAGESHIFTBACK = OFF\n@PJL SET IMAGESHIFTREDUCETOFIT=OFF\n";
+const std::string kNoFoldAdjustment =
+    "@PJL SET PROCESSINGADJUSTMENT=\"FLD01:+0\"\n@PJL SET PROCESSINGADJUSTMENT=\"FLD02:+0\"\n";
+
+// Regex text that matches `text` literally.
+inline std::string Lit(const std::string& text) {
+  static const std::string special = "\\^$.|?*+()[]{}";
+  std::string out;
+  for (char c : text) {
+    if (special.find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+struct JobSettings {
+  SHORT color = DMCOLOR_COLOR;
+  SHORT duplex = DMDUP_SIMPLEX;
+  std::function<void(JXBlock&)> edit;  // changes to the private settings block
+};
+
+class JobHeaderStack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage package;
+    package.name = kDriver;
+    package.driverPath = u"unidrv.dll";
+    package.configFile = u"unidrvui.dll";
+    package.dataFile = u"job_header.gpd";
+    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll"};
+    package.sourceFiles = {tovtest::DataFile("job_header.gpd"), tovtest::DataFile("job_cycle.ini")};
+    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(kQueue, kDriver, u"LPT1:"), ERROR_SUCCESS);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kQueue), &printer, &all));
+  }
+  void TearDown() override {
+    if (printer) ClosePrinter(printer);
+  }
+
+  void SetDword(const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  // The job's DEVMODE: the public part and the stored private block.
+  static std::vector<BYTE> Devmode(const JobSettings& job) {
+    DEVMODEW dm;
+    std::memset(&dm, 0, sizeof dm);
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmDriverExtra = static_cast<WORD>(kJXStoredSize);
+    dm.dmFields = DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE | DM_COLOR;
+    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmDuplex = job.duplex;
+    dm.dmCopies = 1;
+    dm.dmCollate = DMCOLLATE_FALSE;
+    dm.dmColor = job.color;
+    JXPrivateDevMode block;
+    EXPECT_TRUE(block.FillDefaults(JXPublicDevMode::FromDevMode(dm), JXDefaultsContext{u"tovuser", false}));
+    JXBlock edit(block.Data(), kJXExpandedSize);
+    if (job.edit) job.edit(edit);
+    std::vector<BYTE> bytes(sizeof(DEVMODEW) + kJXStoredSize, 0);
+    std::memcpy(bytes.data(), &dm, sizeof dm);
+    DevModeZLIB zlib;
+    EXPECT_EQ(zlib.PackTo(bytes.data() + sizeof(DEVMODEW), block.Data()), 1);
+    return bytes;
+  }
+
+  // Prints a two-page job and returns what reached the port.
+  std::string Print(const JobSettings& job, platform::GpdSelections selections,
+                    const std::function<void(DWORD jobId)>& afterStartDoc = nullptr,
+                    const std::function<void(DWORD jobId)>& afterFirstPage = nullptr) {
+    platform::UnidrvDeviceOptions options;
+    options.printerName = kQueue;
+    options.devmode = Devmode(job);
+    options.selections = std::move(selections);
+    DWORD error = 0;
+    auto device = platform::UnidrvDevice::Open(options, &error);
+    EXPECT_TRUE(device) << error;
+    if (!device) return {};
+    EXPECT_TRUE(device->StartDoc(u"Report"));
+    const DWORD id = device->JobId();
+    if (afterStartDoc) afterStartDoc(id);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(device->StartPage());
+      if (i == 0 && afterFirstPage) afterFirstPage(id);
+      EXPECT_TRUE(device->Paint(RECTL{10, 20, 90, 70}, RGB(200, 30, 60)));
+      EXPECT_TRUE(device->SendPage());
+    }
+    EXPECT_TRUE(device->EndDoc(false));
+    device.reset();
+    std::ifstream f(platform::CapturedPortOutput(u"LPT1:", id), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+
+  // The job's parameters as the spooler keeps them; nullopt: none.
+  std::optional<std::u16string> JobParameters(DWORD jobId) {
+    JOB_INFO_2W* record = nullptr;
+    if (!GetJobInfoForUser(printer, jobId, &record) || !record) return std::nullopt;
+    std::optional<std::u16string> text;
+    if (record->pParameters && *record->pParameters) text = record->pParameters;
+    FreeJobInfo(record);
+    return text;
+  }
+  void SetJobParameters(DWORD jobId, const std::u16string& parameters) {
+    JOB_INFO_2W* record = nullptr;
+    ASSERT_TRUE(GetJobInfoForUser(printer, jobId, &record));
+    std::u16string text = parameters;
+    record->pParameters = text.data();
+    EXPECT_EQ(SetJobInfo2(printer, jobId, record), 1);
+    record->pParameters = nullptr;
+    FreeJobInfo(record);
+  }
+
+  static std::string Header(const std::string& out) {
+    const size_t enter = out.find("@PJL ENTER LANGUAGE=PCLXL\n");
+    return enter == std::string::npos ? std::string() : out.substr(0, enter);
+  }
+
+  tovtest::TempRoot root;
+  HANDLE printer = nullptr;
+};
+
+}  // namespace jobheadertest
