@@ -19,6 +19,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "snmp_agent.h"
+#include "udm_client_peers.h"
 #include "test_root.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -142,6 +143,21 @@ TEST_F(Factory, PrintContractOrNoPagesGivesTheSnmpConnection) {
     ASSERT_NE(As<QPrint::CorvexBidiConnection>(connection), nullptr);
     EXPECT_EQ(web.count() > before, c.pagesAsked);
   }
+}
+
+TEST_F(Factory, KestrinDeviceOnTheNetworkGetsTheDataMapConnectionOpen) {
+  tovtest::IppPrinter printer(root.path() + "/ipp", "ATTR text printer-make-and-model \"Kestrin LX 9000\"\n");
+  ASSERT_TRUE(printer.running()) << printer.Log();
+  SetDword(kUdmLibrarySettingsKey, u"IppPort", DWORD(printer.port()));
+  auto agent = StartAgent(std::string(kStatusUp) +
+                          "override 1.3.6.1.4.1.236.11.5.1.1.1.26.0 octet_str \"Kestrin LX 9000\"\n");
+  ASSERT_TRUE(agent->running()) << agent->Log();
+  std::unique_ptr<BidiPrinterConnectionIntf> c(QPrint::CreateBidiConnectionForQueue(u"Office"));
+  auto* udm = As<QPrint::SNMPConnection>(c);
+  ASSERT_NE(udm, nullptr);
+  EXPECT_TRUE(udm->Client()->IsOpen());
+  // The later probes are never made.
+  EXPECT_EQ(web.count(), 0u);
 }
 
 TEST_F(Factory, UsbPorts) {
