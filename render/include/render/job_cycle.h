@@ -85,6 +85,8 @@ class EncryptAndPrintJob : public CEncryptPrint {
   BOOL EncryptAndPrint(HANDLE printer, const char16_t* path, DWORD mode);
 
   bool HasKey() const { return !key_.empty(); }
+  // The key text (never logged or stored by the helper).
+  const std::u16string& key() const { return key_; }
   bool keyGenerated() const { return keyGenerated_; }
   DWORD mode() const { return mode_; }
   void set_mode(DWORD mode) { mode_ = mode; }
