@@ -302,13 +302,15 @@ TEST(UserWindow, EnumChildWindowsWalksEveryDescendantUntilTold) {
 
 TEST(UserWindow, PostedMessagesWaitInTheThreadsQueueInOrder) {
   HWND top = MakeTop();
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
   g_seen.clear();
   ASSERT_TRUE(PostMessageW(top, WM_APP, 1, 0));
   ASSERT_TRUE(PostMessageW(top, WM_USER + 7, 2, 0));
   PostQuitMessage(3);
   ASSERT_TRUE(PostMessageW(top, WM_APP, 4, 0));
   EXPECT_TRUE(g_seen.empty());  // nothing runs before it is dispatched
-  MSG m;
   // Peeking without removing leaves it there; a filter skips what it does not take.
   ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 7, WM_USER + 7, PM_NOREMOVE));
   EXPECT_EQ(m.wParam, 2u);
@@ -326,13 +328,32 @@ TEST(UserWindow, PostedMessagesWaitInTheThreadsQueueInOrder) {
   DestroyWindow(top);
 }
 
+TEST(UserWindow, MessagesPostedToAWindowGoWithItWhenItIsDestroyed) {
+  HWND gone = MakeTop();
+  HWND kept = MakeTop();
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  PostMessageW(gone, WM_APP, 1, 0);
+  PostMessageW(kept, WM_APP, 2, 0);
+  PostMessageW(gone, WM_APP, 3, 0);
+  DestroyWindow(gone);
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, kept);
+  EXPECT_EQ(m.wParam, 2u);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  DestroyWindow(kept);
+}
+
 TEST(UserWindow, AMessagePostedFromAnotherThreadWakesTheWaitingOwner) {
   HWND top = MakeTop();
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
   std::thread poster([top] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PostMessageW(top, WM_APP, 9, 0);
   });
-  MSG m;
   ASSERT_EQ(GetMessageW(&m, nullptr, 0, 0), TRUE);
   poster.join();
   EXPECT_EQ(m.hwnd, top);

@@ -481,6 +481,16 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
     Unlink(*w);
     T().windows.erase((uintptr_t)hwnd);
   }
+  {
+    // What was posted to the window goes with it.
+    auto& q = Q();
+    std::lock_guard<std::mutex> lock(q.mu);
+    auto it = q.byThread.find(w->thread);
+    if (it != q.byThread.end()) {
+      auto& m = it->second.messages;
+      m.erase(std::remove_if(m.begin(), m.end(), [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }), m.end());
+    }
+  }
   if (t_focus == hwnd) t_focus = nullptr;
   if (t_capture == hwnd) t_capture = nullptr;
   if (t_active == hwnd) t_active = nullptr;
