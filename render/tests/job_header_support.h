@@ -51,6 +51,7 @@ struct JobSettings {
   SHORT color = DMCOLOR_COLOR;
   SHORT duplex = DMDUP_SIMPLEX;
   std::function<void(JXBlock&)> edit;  // changes to the private settings block
+  SHORT orientation = DMORIENT_PORTRAIT;
 };
 
 class JobHeaderStack : public ::testing::Test {
@@ -86,7 +87,7 @@ class JobHeaderStack : public ::testing::Test {
     dm.dmSize = sizeof(DEVMODEW);
     dm.dmDriverExtra = static_cast<WORD>(kJXStoredSize);
     dm.dmFields = DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE | DM_COLOR;
-    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmOrientation = job.orientation;
     dm.dmDuplex = job.duplex;
     dm.dmCopies = 1;
     dm.dmCollate = DMCOLLATE_FALSE;
