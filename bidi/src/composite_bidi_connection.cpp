@@ -8,6 +8,15 @@
 namespace QPrint {
 
 bool CompositeBidiConnection::Open(const char16_t*, const char16_t* address, ULONG_PTR, ULONG_PTR) {
+  try {
+    return OpenAddress(address);
+  } catch (...) {
+    Close();
+    return false;
+  }
+}
+
+bool CompositeBidiConnection::OpenAddress(const char16_t* address) {
   if (!address) return false;
   std::u16string wanted = address;
   Close();

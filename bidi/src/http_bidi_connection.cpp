@@ -61,9 +61,15 @@ bool XMLBidiConnectionBase::Query(BidiQueryItem* items, int count, bool next) {
   if (!ticket_ || !oidObject_ || !items || count <= 0 || items[0].oid.empty()) return false;
   bool answered = false;
   for (int i = 0; i < count; ++i) {
-    std::string oid = items[i].oid;
     QueryItemRef ref(&items[i]);
-    if (oidObject_->QueryItem(next, oid, &ref, ticket_)) answered = true;
+    // An item that cannot be answered (memory ran out) is left as it is; the
+    // others are still asked, and nothing leaves the connection as an
+    // exception.
+    try {
+      std::string oid = items[i].oid;
+      if (oidObject_->QueryItem(next, oid, &ref, ticket_)) answered = true;
+    } catch (...) {
+    }
     ref.Clear();
   }
   LogBidiResponses(items, count, GetChannelKind());
@@ -75,6 +81,15 @@ bool XMLBidiConnectionBase::GetValues(BidiQueryItem* items, int count) { return 
 bool XMLBidiConnectionBase::GetNextValues(BidiQueryItem* items, int count) { return Query(items, count, true); }
 
 bool HttpBidiConnection::Open(const char16_t*, const char16_t* address, ULONG_PTR, ULONG_PTR) {
+  try {
+    return OpenAddress(address);
+  } catch (...) {
+    Close();
+    return false;
+  }
+}
+
+bool HttpBidiConnection::OpenAddress(const char16_t* address) {
   if (!address) return false;
   std::u16string wanted = address;
   Close();

@@ -14,6 +14,9 @@ class CompositeBidiConnection : public XMLBidiConnectionBase {
             ULONG_PTR transportParameter) override;
   // Open with the stored address; false without one.
   bool Reopen() override;
+
+ private:
+  bool OpenAddress(const char16_t* address);
 };
 
 }  // namespace QPrint
