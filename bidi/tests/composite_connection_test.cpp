@@ -2,12 +2,15 @@
 // library, against device pages served on the loopback address.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bidi/composite_bidi_connection.h"
 #include "bidi/http_bidi_connection.h"
 #include "bidi/xml_tree_provider.h"
+#include "foundation/kaly_print_driver.h"
 #include "http_bidi_device.h"
+#include "platform/paths.h"
 #include "test_root.h"
 
 namespace {
@@ -92,6 +95,29 @@ TEST(CompositeConnection, ProvidersByConnectionKind) {
   EXPECT_EQ(QPrint::GetXmlTreeProviderForConnection(&composite), a);
   EXPECT_EQ(QPrint::GetXmlTreeProviderForConnection(nullptr), nullptr);
   EXPECT_TRUE(QPrint::LoadCompositeChannelLibrary());
+}
+
+}  // namespace
+
+namespace {
+
+// A composite-channel library without the five entry points: no composite
+// connection opens, and nothing is asked of the device.
+TEST(CompositeConnection, LibraryWithoutTheEntryPointsOpensNothing) {
+  tovtest::TempRoot root;
+  std::u16string directory;
+  ASSERT_TRUE(GetPrinterDriverDirectoryPath(directory, nullptr));
+  auto native = platform::MapWindowsPath(directory);
+  ASSERT_TRUE(native);
+  // The library is looked for in the driver directory's "3" folder first.
+  std::filesystem::create_directories(*native + "/3");
+  std::filesystem::copy_file(std::string(TOV_OUTPUT_DIR) + "/libtovsib27.so", *native + "/3/libtovsib16.so");
+  Device device(bidipages::LedmPages());
+  EXPECT_FALSE(QPrint::LoadCompositeChannelLibrary());
+  CompositeBidiConnection connection(device.address().c_str());
+  EXPECT_EQ(QPrint::GetXmlTreeProviderForConnection(&connection), nullptr);
+  EXPECT_FALSE(connection.Reopen());
+  EXPECT_EQ(device.count(), 0u);
 }
 
 }  // namespace
