@@ -78,6 +78,7 @@ uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v
 Fusion1D::Fusion1D(const int32_t* const* tables, int curveLength, int inputDimension, int outputDimension,
                    const char* options, LibraryStreams* streams)
     : GridTransformation("Fusion1D", curveLength, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   auto refuse = [this](std::string_view m, std::string_view a = {}, std::string_view b = {}) {
     Fail(m, a, b);
     SetConstructionFailed();
@@ -289,6 +290,7 @@ bool LoadFusionTables(GridTransformation& self, const int32_t* const* tables, in
 Fusion3D::Fusion3D(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                    int passThrough, const char* options, LibraryStreams* streams)
     : GridTransformation("Fusion3D", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (gridSize != 17) {
     Fail("table must be dimension 17");
     SetConstructionFailed();
@@ -377,6 +379,7 @@ void Fusion3D::Describe() {
 Fusion4D::Fusion4D(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                    const char* options, LibraryStreams* streams)
     : GridTransformation("Fusion4D", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (gridSize != 9) {
     Fail("table must be dimension 9");
     SetConstructionFailed();
@@ -470,6 +473,7 @@ constexpr int kInkLimitEntries = 1021;  // totals 0..4 x 255
 
 TolvaInkLimit::TolvaInkLimit(const int32_t* const* tables, int tableLength, LibraryStreams* streams)
     : GridTransformation("TolvaInkLimit", tableLength, 4, 4, streams) {
+  if (!Constructed()) return;
   // A shorter table would be read past its end for heavy inks.
   if (tableLength < kInkLimitEntries) {
     Fail("table must be dimension 1021");
@@ -499,6 +503,7 @@ void TolvaInkLimit::Describe() { WriteOutput("(Tolva Ink Limit)"); }
 Linear_1D::Linear_1D(const int32_t* const* tables, int curveLength, int inputDimension, int outputDimension,
                      LibraryStreams* streams)
     : GridTransformation("Linear_1D", curveLength, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (outputDimension != inputDimension) {
     Fail("input must equal output dimension");
     SetConstructionFailed();

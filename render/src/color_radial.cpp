@@ -106,6 +106,7 @@ void RadialTransform(const std::vector<int32_t>* tables, int outputs, int inputs
 Z7_Radial::Z7_Radial(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                      LibraryStreams* streams)
     : GridTransformation("Z7_Radial", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (inputDimension != 3 && inputDimension != 4) {
     Fail("input dimension must be 3 or 4");
     SetConstructionFailed();
@@ -142,6 +143,7 @@ void Z7_Radial5b::Describe() { DescribeGrid("(z7_radial5b:", gridSize_); }
 Z7_Radial9::Z7_Radial9(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                        LibraryStreams* streams)
     : GridTransformation(nullptr, gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (inputDimension != 3 && inputDimension != 4) {
     Fail("input dimension must be 3 or 4");
     SetConstructionFailed();
@@ -167,6 +169,7 @@ void Z7_Radial9::Describe() { DescribeGrid("(z7_radial:", gridSize_); }
 Z7_Radial33::Z7_Radial33(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                          LibraryStreams* streams)
     : GridTransformation("Z7_Radial33", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (inputDimension != 3 && inputDimension != 4) {
     Fail("input dimension must be 3 or 4");
     SetConstructionFailed();
@@ -194,6 +197,7 @@ void Z7_Radial33::Describe() { DescribeGrid("(z7_radial:", gridSize_); }
 Z3_Radial::Z3_Radial(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                      LibraryStreams* streams)
     : GridTransformation("Z3_Radial", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (inputDimension != 3 && inputDimension != 4) {
     Fail("input dimension must be 3 or 4");
     SetConstructionFailed();
@@ -221,6 +225,7 @@ void Z3_Radial::Describe() { DescribeGrid("(z3_radial:", gridSize_); }
 Radial::Radial(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                LibraryStreams* streams)
     : GridTransformation("Radial", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (inputDimension != 3 && inputDimension != 4) {
     Fail("input dimension must be 3 or 4");
     SetConstructionFailed();
@@ -248,6 +253,7 @@ void Radial::Describe() { DescribeGrid("(radial:", gridSize_); }
 Radial2::Radial2(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                  LibraryStreams* streams)
     : GridTransformation(nullptr, gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (inputDimension != 3 && inputDimension != 4) {
     Fail("input dimension must be 3 or 4");
     SetConstructionFailed();

@@ -81,6 +81,7 @@ bool AllInByteRange(const int32_t* const* tables, int channels, size_t count) {
 Z7_Tetrahedral::Z7_Tetrahedral(const int32_t* const* tables, int gridSize, int inputDimension,
                                int outputDimension, LibraryStreams* streams)
     : GridTransformation("Z7_Tetrahedral", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (gridSize != 17) {
     Fail("table must be dimension 17");
     SetConstructionFailed();
@@ -157,6 +158,7 @@ void Z7_Tetrahedral::Describe() { DescribeGrid("(z7_tetrahedral:", gridSize_); }
 Z7_Tetrahedral5b::Z7_Tetrahedral5b(const int32_t* const* tables, int gridSize, int inputDimension,
                                    int outputDimension, LibraryStreams* streams)
     : GridTransformation("Z7_Tetrahedral5b", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (inputDimension != 3) {
     Fail("input dimension must be 3");
     SetConstructionFailed();
@@ -184,6 +186,7 @@ void Z7_Tetrahedral5b::Describe() { DescribeGrid("(z7_tetrahedral5b:", gridSize_
 Z7_Tetrahedral9::Z7_Tetrahedral9(const int32_t* const* tables, int gridSize, int inputDimension,
                                  int outputDimension, LibraryStreams* streams)
     : GridTransformation("Z7_Tetrahedral9", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (gridSize != 9) {
     Fail("table must be dimension 9");
     SetConstructionFailed();
@@ -210,6 +213,7 @@ void Z7_Tetrahedral9::Describe() { DescribeGrid("(z7_tetrahedral:", gridSize_); 
 Z7_Tetrahedral33::Z7_Tetrahedral33(const int32_t* const* tables, int gridSize, int inputDimension,
                                    int outputDimension, LibraryStreams* streams)
     : GridTransformation("Z7_Tetrahedral33", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (gridSize != 33) {
     Fail("table must be dimension 33");
     SetConstructionFailed();
@@ -259,6 +263,7 @@ int32_t TrilinearSlice(const int32_t* t, size_t base, int fx, int fy, int fz) {
 Z7_Trilinear::Z7_Trilinear(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                            LibraryStreams* streams)
     : GridTransformation("Z7_Trilinear", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (gridSize != 17) {
     Fail("table must be dimension 17");
     SetConstructionFailed();
@@ -343,6 +348,7 @@ bool LoadByteCheckedTables(GridTransformation& self, const int32_t* const* table
 KEY_Tetrahedral::KEY_Tetrahedral(const int32_t* const* tables, int gridSize, int inputDimension,
                                  int outputDimension, LibraryStreams* streams)
     : GridTransformation("KEY_Tetrahedral", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (inputDimension != 3 && inputDimension != 4) {
     Fail("input dimension must be 3 or 4");
     SetConstructionFailed();
@@ -413,6 +419,7 @@ void KEY_Tetrahedral::Describe() { DescribeGrid("(key_tetrahedral:", gridSize_);
 Nexil::Nexil(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension, int passThrough,
              LibraryStreams* streams)
     : GridTransformation("Nexil", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (gridSize != 17) {
     Fail("table must be dimension 17");
     SetConstructionFailed();
@@ -468,6 +475,7 @@ void Nexil::Describe() { DescribeGrid("(nexil:", gridSize_); }
 Nexil9::Nexil9(const int32_t* const* tables, int gridSize, int inputDimension, int outputDimension,
                LibraryStreams* streams)
     : GridTransformation("Nexil9", gridSize, inputDimension, outputDimension, streams) {
+  if (!Constructed()) return;
   if (gridSize != 9) {
     Fail("table must be dimension 9");
     SetConstructionFailed();

@@ -342,7 +342,14 @@ ColorTransformation* CreateColorTransformation(const uint8_t* bytes, int gridSiz
 
 GridTransformation::GridTransformation(const char* name, int gridSize, int inputDimension, int outputDimension,
                                        LibraryStreams* streams)
-    : ColorTransformation(name, inputDimension, outputDimension, streams), gridSize_(gridSize) {}
+    : ColorTransformation(name, inputDimension, outputDimension, streams), gridSize_(gridSize) {
+  // Every kind keeps at most twelve channel tables; more would be read past
+  // them.
+  if (outputDimension < 0 || outputDimension > kMaxColorChannels) {
+    Fail("output dimension excedes 4");
+    SetConstructionFailed();
+  }
+}
 
 size_t GridTransformation::Nodes(int axes) const {
   size_t n = 1;

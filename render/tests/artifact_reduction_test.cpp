@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <set>
 #include <utility>
@@ -184,6 +185,10 @@ struct UniformCase {
   int value;
   int expected;
 };
+
+void PrintTo(const UniformCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << " Q " << c.q00 << " value " << c.value;
+}
 
 class ArtifactUniformPlane : public ::testing::TestWithParam<UniformCase> {};
 

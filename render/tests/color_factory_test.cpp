@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct FactoryCase {
   const char* description;  // what the built kind describes, or null
   const char* error;        // the error stream's text
 };
+
+void PrintTo(const FactoryCase& c, std::ostream* os) {
+  *os << (c.name ? c.name : "(no name)") << " grid " << c.grid << " inputs " << c.inputs;
+}
 
 class FactoryByName : public ::testing::TestWithParam<FactoryCase> {};
 

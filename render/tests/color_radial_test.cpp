@@ -2,6 +2,7 @@
 // worked out by hand from the weighted-corner sums.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -274,6 +275,56 @@ TEST(RadialConstructors, RefuseGridsAndDimensions) {
     EXPECT_FALSE(k->Transform8(in, out));
     EXPECT_EQ(out[0], 7);
   }
+}
+
+TEST(RadialConstructors, MoreThanTwelveOutputsAreRefused) {
+  Tables t(17, 3, 12, [](int, size_t) { return 0; });
+  CollectedStreams streams;
+  Z7_Radial radial(t.pointers, 17, 3, 13, &streams);
+  EXPECT_FALSE(radial.Constructed());
+  EXPECT_FALSE(radial.IsReady());
+  EXPECT_EQ(streams.errors, "ColorTransformation::Z7_Radial - output dimension excedes 4\n");
+}
+
+// The neutral 17-point table (node i of each axis holds round(255 i / 16))
+// through the factory's radial kind: every input comes back within one
+// level, the ends exactly, whatever the fourth input.
+TEST(Z7Radial, NeutralTableKeepsEveryColour) {
+  auto node = [](int i) { return static_cast<uint8_t>((i * 255 + 8) / 16); };
+  std::vector<uint8_t> rgb(3 * 4913);
+  for (int i = 0; i < 17; ++i)
+    for (int j = 0; j < 17; ++j)
+      for (int k = 0; k < 17; ++k) {
+        const size_t n = (static_cast<size_t>(i) * 17 + j) * 17 + k;
+        rgb[n] = node(i);
+        rgb[4913 + n] = node(j);
+        rgb[2 * 4913 + n] = node(k);
+      }
+  std::vector<uint8_t> four(3 * 83521);
+  for (int c = 0; c < 3; ++c)
+    for (size_t n = 0; n < 83521; ++n) four[c * 83521 + n] = rgb[c * 4913 + n % 4913];
+  std::unique_ptr<ColorTransformation> three(CreateColorTransformation(rgb.data(), 17, 3, 1, 3, "z7_radial"));
+  std::unique_ptr<ColorTransformation> slices(CreateColorTransformation(four.data(), 17, 4, 1, 3, "z7_radial"));
+  ASSERT_NE(three, nullptr);
+  ASSERT_NE(slices, nullptr);
+  ASSERT_TRUE(three->IsReady());
+  for (int v = 0; v < 256; ++v) {
+    const uint8_t in[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v / 2),
+                           static_cast<uint8_t>(v * 7)};
+    uint8_t out[3], out4[3];
+    ASSERT_TRUE(three->Transform8(in, out));
+    ASSERT_TRUE(slices->Transform8(in, out4));
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_LE(std::abs(out[c] - in[c]), 1) << v << " channel " << c;
+      EXPECT_EQ(out4[c], out[c]) << v << " channel " << c;
+    }
+  }
+  const uint8_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255};
+  uint8_t out[3];
+  three->Transform8(black, out);
+  EXPECT_EQ(out[0] + out[1] + out[2], 0);
+  three->Transform8(white, out);
+  EXPECT_EQ(out[0] & out[1] & out[2], 255);
 }
 
 }  // namespace
