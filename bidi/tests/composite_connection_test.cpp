@@ -43,6 +43,15 @@ TEST(CompositeConnection, LedmDeviceAnswersEveryMediaType) {
   EXPECT_EQ(Get(connection, "1.3.6.1.2.1.43.8.2.1.9.1.15").value.integer, 1400);
 }
 
+TEST(CompositeConnection, Ipv6DeviceAddress) {
+  tovtest::TempRoot root;
+  Device device(bidipages::LedmPages(), true);
+  if (!device.ok()) GTEST_SKIP() << "no IPv6 loopback here";
+  CompositeBidiConnection connection(device.address().c_str());
+  ASSERT_TRUE(connection.Reopen());
+  EXPECT_EQ(Get(connection, "1.3.6.1.4.1.11.2.3.9.4.2.1.1.3.3.0").value.text, "SN4200TEST");
+}
+
 TEST(CompositeConnection, ProductInformationDeviceNeedsNoSwitch) {
   tovtest::TempRoot root;
   Device device(bidipages::PlsPages());

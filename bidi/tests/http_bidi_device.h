@@ -49,13 +49,15 @@ inline std::map<std::string, std::string> PlsPages() {
 
 class Device {
  public:
-  // pages: path -> body, answered with 200.
-  explicit Device(std::map<std::string, std::string> pages)
-      : pages_(std::move(pages)), server_([this](const httptest::HttpRequest& r) { return Serve(r); }) {}
+  // pages: path -> body, answered with 200. ipv6: listen on ::1.
+  explicit Device(std::map<std::string, std::string> pages, bool ipv6 = false)
+      : pages_(std::move(pages)), ipv6_(ipv6), server_([this](const httptest::HttpRequest& r) { return Serve(r); }, ipv6) {}
+
+  bool ok() const { return server_.ok(); }
 
   int port() const { return server_.port(); }
   std::u16string address() const {
-    std::string a = "127.0.0.1:" + std::to_string(port());
+    std::string a = (ipv6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port());
     return std::u16string(a.begin(), a.end());
   }
   void Set(const std::string& path, const std::string& body) {
@@ -86,6 +88,7 @@ class Device {
   std::mutex mutex_;
   std::map<std::string, std::string> pages_;
   std::vector<std::string> asked_;
+  bool ipv6_ = false;
   httptest::HttpServer server_;
 };
 
