@@ -187,6 +187,7 @@ TEST(ClassifierStatistics, SingleColourImage) {
   } expected[] = {
       {0, -2048.0},  // one bin of 100 with m = 100/256: -256 * log2(256)
       {2, 0.0},   {3, 0.0},   {4, 0.0},
+      {7, 128.0},    // gray 20, lowest 10: (1 - 10/20) * 255 = 127.5
       {10, 0.0},     // one colour never changes a bucket
       {12, 100.0}, {13, 0.0},
       {14, 100.0},   // bytes not all equal
@@ -195,7 +196,8 @@ TEST(ClassifierStatistics, SingleColourImage) {
       {18, 100.0}, {19, 0.0},
   };
   for (const Expected& e : expected) EXPECT_NEAR(list.records[e.index].value, e.value, 1e-9) << e.index;
-  for (int missing : {5, 6, 8, 9}) EXPECT_EQ(list.records[missing].value, kMissingStatistic) << missing;
+  // One level has no threshold between classes.
+  for (int missing : {5, 6, 8, 9, 11}) EXPECT_EQ(list.records[missing].value, kMissingStatistic) << missing;
   // The standard deviation of the counts: one bin of 100, 255 empty.
   const double m = 100.0 / 256;
   EXPECT_NEAR(list.records[1].value, std::sqrt(((100 - m) * (100 - m) + 255 * m * m) / 256), 1e-9);
@@ -220,6 +222,34 @@ TEST(ClassifierStatistics, ColourChangesCountPerBucket) {
   list.present[10] = true;
   ComputeImageStatistics(image, list);
   EXPECT_EQ(list.records[10].value, 2.0);  // A -> B, B -> A
+}
+
+TEST(ClassifierStatistics, TwoLevelsSplitAtTheVarianceThreshold) {
+  // A quarter of the pixels at gray 50, the rest at 200; hues 84 (b0 and
+  // b1 largest) and 255 (gray).
+  Bitmap b(8, 8, 24);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* p = b.At(x, y);
+      if (y < 2) {
+        p[0] = p[1] = 60;
+        p[2] = 30;  // gray (151) / 3 = 50
+      } else {
+        p[0] = p[1] = p[2] = 200;
+      }
+    }
+  StatisticsImage image(b.data.data(), 8, 8, false);
+  StatisticList list;
+  for (int i : {11, 12, 13, 14, 18, 19}) list.present[i] = true;
+  ComputeImageStatistics(image, list);
+  EXPECT_DOUBLE_EQ(list.records[11].value, 25.0);
+  EXPECT_DOUBLE_EQ(list.records[12].value, 100.0);
+  EXPECT_DOUBLE_EQ(list.records[13].value, 0.0);
+  EXPECT_DOUBLE_EQ(list.records[14].value, 25.0);
+  EXPECT_DOUBLE_EQ(list.records[18].value, 100.0);
+  EXPECT_DOUBLE_EQ(list.records[19].value, 0.0);
+  EXPECT_EQ(image.HueHistogram()[84], 16u);
+  EXPECT_EQ(image.HueHistogram()[255], 48u);
 }
 
 TEST(ClassifierStatistics, StrongEdges) {
