@@ -355,3 +355,22 @@ WINBASEAPI UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEX
 // the output is a DWORD, 1 when it does.
 #define CHECKJPEGFORMAT 4119
 #define CHECKPNGFORMAT 4120
+
+// ---- bitmap objects and transparent blits ----
+typedef struct tagBITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+} BITMAP, *PBITMAP, *LPBITMAP;
+// The object's description: BITMAP for bitmaps (also those of LoadBitmapW),
+// LOGFONTW for fonts; with pv null the size it needs. 0 otherwise.
+WINBASEAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
+// Copies the source rectangle (stretched to the target by nearest pixel)
+// except the pixels of the transparent colour. Memory DCs only.
+WINBASEAPI BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest,
+                                      HDC hdcSrc, int xoriginSrc, int yoriginSrc, int wSrc, int hSrc,
+                                      UINT crTransparent);

@@ -14,6 +14,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
 #include "win32/gdi.h"
+#include "win32/resources.h"
 
 namespace {
 
@@ -142,11 +144,63 @@ Dc* ToDc(HDC h) {
   return g_dcs.count(h) ? reinterpret_cast<Dc*>(h) : nullptr;
 }
 
+// Bitmaps of LoadBitmapW become GDI bitmaps the first time a GDI call meets
+// their handle; they stay under that handle until DeleteObject.
+std::map<HGDIOBJ, GdiObj*> g_adopted;
+
+std::shared_ptr<Bitmap> BitmapFromResource(const platform::ResourceDib& dib) {
+  const BITMAPINFOHEADER* h = dib.info.size() >= sizeof(BITMAPINFOHEADER)
+                                  ? reinterpret_cast<const BITMAPINFOHEADER*>(dib.info.data())
+                                  : nullptr;
+  const int bits = dib.bitCount;
+  if (!h || dib.width <= 0 || dib.height == 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+    return nullptr;
+  const LONG width = dib.width, height = std::abs(dib.height);
+  const size_t srcStride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+  if (dib.bits.size() < srcStride * static_cast<size_t>(height)) return nullptr;
+  const size_t paletteAt = h->biSize;
+  const size_t colours = bits <= 8 ? (h->biClrUsed ? h->biClrUsed : (1u << bits)) : 0;
+  if (bits <= 8 && dib.info.size() < paletteAt + colours * 4) return nullptr;
+  auto b = NewBitmap(width, height, 32, true, 0);
+  for (LONG y = 0; y < height; ++y) {
+    const uint8_t* row = dib.bits.data() + srcStride * static_cast<size_t>(dib.height > 0 ? height - 1 - y : y);
+    BYTE* out = b->Row(y);
+    for (LONG x = 0; x < width; ++x) {
+      const uint8_t* px;
+      if (bits >= 24) {
+        px = row + x * (bits / 8);
+      } else {
+        const size_t bit = static_cast<size_t>(x) * bits;
+        const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        if (index >= colours) continue;
+        px = dib.info.data() + paletteAt + index * 4;
+      }
+      out[x * 4] = px[0], out[x * 4 + 1] = px[1], out[x * 4 + 2] = px[2];
+    }
+  }
+  return b;
+}
+
 GdiObj* ToObj(HGDIOBJ h) {
   for (int i = 0; i < 18; ++i)
     if (Stock(i) == h) return Stock(i);
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_objs.count(h)) return static_cast<GdiObj*>(h);
+    auto it = g_adopted.find(h);
+    if (it != g_adopted.end()) return it->second;
+  }
+  std::shared_ptr<const platform::ResourceDib> dib = platform::DibFromBitmap(h);
+  if (!dib) return nullptr;
+  std::shared_ptr<Bitmap> bitmap = BitmapFromResource(*dib);
+  if (!bitmap) return nullptr;
+  auto* o = new GdiObj;
+  o->type = OBJ_BITMAP;
+  o->bitmap = std::move(bitmap);
   std::lock_guard<std::mutex> lock(g_lock);
-  return g_objs.count(h) ? static_cast<GdiObj*>(h) : nullptr;
+  auto [it, inserted] = g_adopted.emplace(h, o);
+  if (!inserted) delete o;
+  return it->second;
 }
 
 HGDIOBJ AddObj(GdiObj* o) {
@@ -536,12 +590,37 @@ bool Dispatch(Dc* dc, const GdiCall& call) {
         }
         src = call.source->bitmap->bitmap->Surface();
       }
-      if (call.rop != SRCCOPY) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return false;
-      }
       RECT t = ApplyRect(st.xf, call.x, call.y, call.x + call.cx, call.y + call.cy);
       RECT s{call.sx, call.sy, call.sx + call.scx, call.sy + call.scy};
+      if (call.rop != SRCCOPY) {
+        // The source-combining operations of masks and off-screen
+        // composition, between memory bitmaps of one size.
+        const bool combine = call.rop == SRCAND || call.rop == SRCINVERT || call.rop == SRCPAINT;
+        if (!combine || call.op == Op::StretchDIBits || dc->kind != DcKind::Memory || !dc->bitmap ||
+            !dc->bitmap->bitmap || t.right - t.left != s.right - s.left || t.bottom - t.top != s.bottom - s.top) {
+          SetLastError(ERROR_NOT_SUPPORTED);
+          return false;
+        }
+        Bitmap& d = *dc->bitmap->bitmap;
+        Bitmap& b = *call.source->bitmap->bitmap;
+        RECT area = clipped(Intersect(t, RECT{0, 0, d.width, d.height}));
+        for (LONG y = area.top; y < area.bottom; ++y) {
+          const LONG sy = s.top + (y - t.top);
+          if (sy < 0 || sy >= b.height) continue;
+          for (LONG x = area.left; x < area.right; ++x) {
+            const LONG sx = s.left + (x - t.left);
+            if (sx < 0 || sx >= b.width) continue;
+            BYTE* dp = d.Pixel(x, y);
+            const BYTE* sp = b.Pixel(sx, sy);
+            for (int k = 0; k < 3; ++k) {
+              if (call.rop == SRCAND) dp[k] &= sp[k];
+              else if (call.rop == SRCINVERT) dp[k] ^= sp[k];
+              else dp[k] |= sp[k];
+            }
+          }
+        }
+        return true;
+      }
       return canvas->Blit(&src, t, s);
     }
   }
@@ -865,9 +944,39 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
         if (saved.pen == o || saved.brush == o || saved.font == o) return FALSE;
     }
     g_objs.erase(o);
+    for (auto it = g_adopted.begin(); it != g_adopted.end(); ++it) {
+      if (it->second == o) {
+        g_adopted.erase(it);
+        platform::ReleaseResourceBitmap(ho);
+        break;
+      }
+    }
   }
   delete o;
   return TRUE;
+}
+
+int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
+  GdiObj* o = ToObj(h);
+  if (!o) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (o->type == OBJ_BITMAP && o->bitmap) {
+    if (!pv) return sizeof(BITMAP);
+    if (c < static_cast<int>(sizeof(BITMAP))) return 0;
+    const Bitmap& b = *o->bitmap;
+    BITMAP bm{0, b.width, b.height, b.stride, 1, static_cast<WORD>(b.bpp), b.bits};
+    std::memcpy(pv, &bm, sizeof bm);
+    return sizeof(BITMAP);
+  }
+  if (o->type == OBJ_FONT) {
+    if (!pv) return sizeof(LOGFONTW);
+    if (c < static_cast<int>(sizeof(LOGFONTW))) return 0;
+    std::memcpy(pv, &o->font, sizeof(LOGFONTW));
+    return sizeof(LOGFONTW);
+  }
+  return 0;
 }
 
 // ---- Attributes and transforms ----
@@ -1068,6 +1177,45 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
   return StretchBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
+}
+
+BOOL WINAPI TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                           int wSrc, int hSrc, UINT transparent) {
+  Dc* dc = ToDc(hdcDest);
+  Dc* source = ToDc(hdcSrc);
+  if (!dc || !source) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (dc->kind != DcKind::Memory || !dc->bitmap || !dc->bitmap->bitmap || source->kind != DcKind::Memory ||
+      !source->bitmap || !source->bitmap->bitmap) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  Bitmap& d = *dc->bitmap->bitmap;
+  Bitmap& b = *source->bitmap->bitmap;
+  const RECT t = ApplyRect(dc->st.xf, xDest, yDest, xDest + wDest, yDest + hDest);
+  RECT area = Intersect(t, RECT{0, 0, d.width, d.height});
+  if (dc->st.clip) area = Intersect(area, *dc->st.clip);
+  const LONG tw = t.right - t.left, th = t.bottom - t.top;
+  const BYTE key[3] = {GetBValue(transparent), GetGValue(transparent), GetRValue(transparent)};
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    const LONG sy = ySrc + static_cast<LONG>((static_cast<int64_t>(y - t.top) * hSrc) / th);
+    if (sy < 0 || sy >= b.height) continue;
+    for (LONG x = area.left; x < area.right; ++x) {
+      const LONG sx = xSrc + static_cast<LONG>((static_cast<int64_t>(x - t.left) * wSrc) / tw);
+      if (sx < 0 || sx >= b.width) continue;
+      const BYTE* sp = b.Pixel(sx, sy);
+      if (sp[0] == key[0] && sp[1] == key[1] && sp[2] == key[2]) continue;
+      BYTE* dp = d.Pixel(x, y);
+      dp[0] = sp[0], dp[1] = sp[1], dp[2] = sp[2];
+    }
+  }
+  return TRUE;
 }
 
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
