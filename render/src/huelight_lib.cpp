@@ -137,6 +137,7 @@ const uint8_t* HuelightDitherMatrix() {
 // ---- CHuelightLib ----
 
 CHuelightLib::CHuelightLib() = default;
+CHuelightLib::CHuelightLib(TransformFactory factory) : factory_(std::move(factory)) {}
 CHuelightLib::~CHuelightLib() { ReleaseTransformation(); }
 
 void CHuelightLib::ReleaseTransformation() {
@@ -153,8 +154,9 @@ int CHuelightLib::Convert(int kind, SURFOBJ* source, SURFOBJ* destination, bool 
   if (w < 2 && h <= 1) return 0;
   if (kind != kind_) ReleaseTransformation();
   if (!transform_) {
-    transform_ = CreateHuelightTransform(kind == 0 ? HuelightRgbTable() : HuelightCmykTable(), kHuelightGrid,
-                                         kind == 0 ? 3 : 4);
+    transform_ = factory_ ? factory_(kind)
+                          : CreateHuelightTransform(kind == 0 ? HuelightRgbTable() : HuelightCmykTable(),
+                                                    kHuelightGrid, kind == 0 ? 3 : 4);
     if (!transform_) return 0;
     // Entries carry their own valid mark: a zeroed cache would otherwise
     // answer black with black before black was ever converted.

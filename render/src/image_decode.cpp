@@ -753,7 +753,11 @@ HRESULT CDibProcessor::DIBEnhance(const EnhancementRequest* request, SURFOBJ* im
   if (!NeedsEnhancement(image) || !mhApiCreate_ || !mhApiDestroy_) return S_OK;
   try {
     auto* engine = static_cast<IEnhancementEngine*>(mhApiCreate_());
-    if (!engine) return S_OK;  // nothing to enhance with: the image stays
+    if (!engine) {
+      // Nothing to enhance with: the image stays as it is.
+      OutputDebugStringA("CDibProcessor::DIBEnhance() - m_MH_APICreate is NULL");
+      return S_OK;
+    }
     uint8_t description[24];
     EnhancementImageInfo info;
     info.width = image->sizlBitmap.cx;

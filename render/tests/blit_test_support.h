@@ -70,6 +70,10 @@ inline SURFOBJ* Surface(ULONG format, LONG width, LONG height, const std::vector
   SURFOBJ* s = CreateBitmapSurface(format, topDown, nullptr, width, height, nullptr, 0);
   if (!s) return nullptr;
   const size_t rowBytes = pixels.size() / static_cast<size_t>(height);
+  if (rowBytes > static_cast<size_t>(RowBytes(s))) {  // rows longer than the surface's
+    DeleteBitmapSurface(&s);
+    return nullptr;
+  }
   for (LONG y = 0; y < height; ++y)
     std::memcpy(static_cast<uint8_t*>(s->pvScan0) + static_cast<ptrdiff_t>(y) * s->lDelta, &pixels[y * rowBytes],
                 rowBytes);

@@ -57,6 +57,38 @@ TEST(ImageColourLib, CacheSharesLowNibblesAndStillConvertsBlack) {
   EXPECT_EQ(lib.Convert(2, image.get(), image.get(), false), 0);
 }
 
+// Every colour to its complement, counting its conversions.
+class Complement final : public HuelightTransform {
+ public:
+  explicit Complement(int* calls) : calls_(calls) {}
+  bool Ready() const override { return true; }
+  void Transform8(const uint8_t* in, uint8_t* out) override {
+    ++*calls_;
+    for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(255 - in[i]);
+  }
+
+ private:
+  int* calls_;
+};
+
+TEST(ImageColourLib, BlackIsConvertedAndRepeatedColoursComeFromTheCache) {
+  int calls = 0;
+  CHuelightLib lib([&](int) { return std::make_unique<Complement>(&calls); });
+  // Black first: a fresh cache must not answer it with black.
+  SurfacePtr image(blittest::Surface(BMF_24BPP, 4, 1, {0, 0, 0, 0, 0, 0, 0x10, 0x20, 0x30, 0x10, 0x20, 0x30}));
+  ASSERT_EQ(lib.Convert(0, image.get(), image.get(), false), 1);
+  EXPECT_EQ(ToHex(Row(image.get(), 0, 12)), "FF FF FF FF FF FF EF DF CF EF DF CF");
+  EXPECT_EQ(calls, 2);  // one for black, one for the repeated colour
+  // A colour of the same slot evicts the entry: converted again.
+  SurfacePtr next(blittest::Surface(BMF_24BPP, 2, 1, {0x20, 0x30, 0x40, 0x10, 0x20, 0x30, 0, 0}));
+  ASSERT_EQ(lib.Convert(0, next.get(), next.get(), false), 1);
+  EXPECT_EQ(calls, 4);
+  // 32-bit pixels keep their fourth byte.
+  SurfacePtr rgba(blittest::Surface(BMF_32BPP, 2, 1, {1, 2, 3, 99, 1, 2, 3, 98}));
+  ASSERT_EQ(lib.Convert(0, rgba.get(), rgba.get(), true), 1);
+  EXPECT_EQ(ToHex(Row(rgba.get(), 0, 8)), "FE FD FC 63 FE FD FC 62");
+}
+
 TEST(ImageColourLib, CmykSourceIsInvertedAndMixed) {
   CHuelightLib lib;
   // Stored inverted: 0x37 = cyan 200, others none.

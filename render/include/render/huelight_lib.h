@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "win32/unidrv.h"
@@ -45,8 +46,12 @@ std::unique_ptr<HuelightTransform> CreateHuelightTransform(const uint8_t* table,
 class CHuelightLib {
  public:
   static constexpr int kCacheEntries = 4096;
+  // Makes the transformation of a kind (0 RGB, 1 CMYK); by default the
+  // radial transformation of the built-in table.
+  using TransformFactory = std::function<std::unique_ptr<HuelightTransform>(int kind)>;
 
   CHuelightLib();
+  explicit CHuelightLib(TransformFactory factory);
   CHuelightLib(const CHuelightLib&) = delete;
   CHuelightLib& operator=(const CHuelightLib&) = delete;
   virtual ~CHuelightLib();
@@ -66,6 +71,7 @@ class CHuelightLib {
     uint32_t output;
     bool valid;
   };
+  TransformFactory factory_;
   int kind_ = -1;
   std::unique_ptr<HuelightTransform> transform_;
   std::unique_ptr<CacheEntry[]> cache_;
