@@ -13,6 +13,8 @@
 
 #include "render/hooks.h"
 #include "render/page_frame.h"
+#include "render/page_watermarks.h"
+#include "render/pclxl_writer.h"
 #include "render/pjl_header.h"
 #include "render/pjl_job_options.h"
 #include "bidi/bidi_cache.h"
@@ -109,6 +111,8 @@ void ResendCapture(HANDLE printer, RenderPDEV* pdev, int times) {
   }
 }
 
+constexpr size_t kWatermarkOn = 2892;
+constexpr size_t kWatermarkFirstPageOnly = 2920;
 constexpr size_t kPinRequired = 3028;
 constexpr size_t kPin = 3032;
 constexpr size_t kSecurePrintValue = 4180;
@@ -610,6 +614,59 @@ uint16_t RenderPageCopies(PDEVOBJ pdevobj, RenderPDEV* pdev) {
   return c;
 }
 
+namespace {
+
+DWORD SheetSpoolWrite(void* context, const void* data, DWORD size) {
+  return WriteSpoolBytes(static_cast<PDEVOBJ>(context), data, size);
+}
+
+// The text watermarks of the sheet that ends, drawn over its content. A
+// sheet for which no layout record arrived (a job that the driver's own
+// print processor does not play) is one page filling the sheet.
+void WriteSheetWatermarks(PDEVOBJ devobj, RenderPDEV* pdev) {
+  BYTE* s = pdev->settings;
+  const DEVMODEW* dm = devobj->pPublicDM;
+  if (!s || !dm || Settings32(s, kWatermarkOn) != 1) return;
+  const uint16_t units = SessionUnits(pdev);
+  bool layout = false;
+  for (const RenderSubPage& sub : pdev->subPages) layout = layout || sub.inUse != 0;
+  if (!layout) {
+    LONG width = 0, length = 0;
+    PhysicalPaperTenthsMm(devobj, &width, &length);
+    if (dm->dmOrientation == DMORIENT_LANDSCAPE) std::swap(width, length);
+    const DWORD w = static_cast<DWORD>(std::max<LONG>(0, width) * units / 254);
+    const DWORD h = static_cast<DWORD>(std::max<LONG>(0, length) * units / 254);
+    pdev->wmSheetState[kSheetPrintableWidth] = pdev->wmSheetState[kSheetWidth] = w;
+    pdev->wmSheetState[kSheetPrintableHeight] = pdev->wmSheetState[kSheetHeight] = h;
+    pdev->wmSheetState[kSheetLastPage] = pdev->pageCount;
+    pdev->subPages[0].pageNumber = pdev->pageCount;
+    pdev->subPages[0].area[0] = pdev->subPages[0].area[1] = 0;
+    pdev->subPages[0].area[2] = w;
+    pdev->subPages[0].area[3] = h;
+    pdev->subPages[0].inUse = dm->dmOrientation == DMORIENT_LANDSCAPE ? 2 : 1;
+  }
+  if (PclXlWriter* writer = PclXlWriter::Create(PclXlWriter::kDefaultCapacity)) {
+    PclXlWriter::SetDeviceContext(writer, devobj, &SheetSpoolWrite);
+    const JXConstBlock b(s, kExpandedSettingsSize);
+    const int32_t n = layout ? WatermarkPagesPerSheet(b.I32(HeaderSettingsOffset::NUp), b.U32(HeaderSettingsOffset::Booklet) != 0,
+                                                      dm->dmDuplex == DMDUP_SIMPLEX,
+                                                      b.U32(EnableSettingsOffset::ManualDuplexOn) != 0, false)
+                             : 1;
+    const bool firstOnly = Settings32(s, kWatermarkFirstPageOnly) != 0;
+    for (int i = 0; i < n && i < 16; ++i) {
+      if (!IsSubpageWatermarkDue(pdev, s, i)) continue;
+      if (firstOnly && pdev->subPages[i].pageNumber != 1) continue;
+      WritePageWatermarks(writer, pdev, s, i, units);
+    }
+    PclXlWriter::Close(writer);
+  }
+  // The layout belongs to this sheet only.
+  std::memset(pdev->wmSheetState, 0, sizeof pdev->wmSheetState);
+  for (RenderSubPage& sub : pdev->subPages) sub = RenderSubPage{};
+}
+
+}  // namespace
+
 BOOL RenderSendPage(SURFOBJ* surface) {
   RenderPDEV* pdev = RenderPdevFromSurface(surface);
   if (!pdev) return FALSE;
@@ -638,6 +695,7 @@ BOOL RenderSendPage(SURFOBJ* surface) {
     if (!forward(surface)) ok = false;
     SetDropCorePageImage(pdev, false);
   }
+  WriteSheetWatermarks(devobj, pdev);
   WritePageEnd(devobj, copies);
   if (pdev->preAnalysis && pdev->commandStore) pdev->suppressOutput = TRUE;
   return ok ? TRUE : FALSE;

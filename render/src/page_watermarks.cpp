@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/job_names.h"
 #include "foundation/watermark_tokens.h"
+#include "render/render_pdev.h"
+#include "settings/private_devmode.h"
 #include "render/pclxl_writer.h"
 #include "render/screen_font.h"
 #include "render/soft_font.h"
@@ -501,4 +504,108 @@ int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, int
   out.symbolSet = 2;
   WriteWatermarkTextOperators(writer, out);
   return 1;
+}
+
+namespace {
+
+// Settings of the text watermark.
+namespace Wm {
+constexpr size_t Name = 248, Text = 760, Font = 1272;  // 256 wide characters each
+constexpr size_t Angle = 1784, FontSize = 1788, AngleMode = 1792, Shading = 1796, Style = 1800, Color = 1808;
+constexpr size_t DateOrder = 1820, TimeFormat = 1824, DynamicText = 1828, Position = 2340, Image = 2344;
+constexpr size_t On = 2892, FitToPaper = 2896, FitToPaperScaling = 2904, Scale = 2908, FitToPaperScale = 2924;
+constexpr size_t Orientation = 48, ColorMode = 16, Grayscale = 184, Booklet = 2976, NUp = 2980, ManualDuplex = 2992;
+}  // namespace Wm
+
+}  // namespace
+
+bool IsSubpageWatermarkDue(const RenderPDEV* pdev, const BYTE* settings, int i) {
+  if (!pdev || !settings || i < 0 || i >= 16) return false;
+  const JXConstBlock s(settings, kJXExpandedSize);
+  const RenderSubPage& sub = pdev->subPages[i];
+  const DWORD last = pdev->wmSheetState[kSheetLastPage];
+  return s.U32(Wm::On) == 1 && sub.inUse != 0 && last != 0 && last >= sub.pageNumber;
+}
+
+int WritePageWatermarks(PclXlWriter* writer, RenderPDEV* pdev, BYTE* settings, int i, int32_t resolution) {
+  if (!writer || !pdev || !settings || i < 0 || i >= 16) return 0;
+  auto* pdevobj = static_cast<PDEVOBJ>(writer->deviceContext);
+  const DEVMODEW* dm = pdevobj ? pdevobj->pPublicDM : nullptr;
+  if (!dm || !pdevobj->hPrinter) return 0;
+  JXBlock s(settings, kJXExpandedSize);
+  if (s.U32(Wm::Image) != 0) return 0;
+  const RenderSubPage& sub = pdev->subPages[i];
+
+  // The text, its macros filled from the job.
+  WatermarkTokens tokens;
+  WatermarkJobFacts facts;
+  const WatermarkJobFacts* known = nullptr;
+  JOB_INFO_2W* job = nullptr;
+  if (GetJobInfoForUser(pdevobj->hPrinter, pdev->jobId, &job) && job) {
+    SYSTEMTIME local{};
+    char16_t when[128] = {};
+    if (SystemTimeToTzSpecificLocalTime(nullptr, &job->Submitted, &local))
+      tokens.FormatDateTime(local.wYear, local.wMonth, local.wDayOfWeek, local.wDay, local.wHour, local.wMinute,
+                            local.wSecond, local.wMilliseconds, static_cast<int>(s.I32(Wm::DateOrder)),
+                            static_cast<int>(s.I32(Wm::TimeFormat)), when, 128);
+    facts.submittedText = when;
+    if (job->pDocument) facts.documentName = job->pDocument;
+    if (job->pUserName) facts.userName = job->pUserName;
+    char16_t computer[256] = {};
+    if (GetComputerNameString(computer, 256)) facts.computerName = computer;
+    facts.pageNumber = sub.pageNumber;
+    known = &facts;
+    FreeJobInfo(job);
+  }
+  std::u16string text = s.Text(Wm::Text, 256);
+  const std::u16string name = s.Text(Wm::Name, 256);
+  WatermarkStampFlags flags;
+  ResolveWatermarkText(tokens, name, s.Text(Wm::DynamicText, 256), s.I32(Wm::Position), known, &text, &flags);
+  s.SetText(Wm::Text, 256, text);
+  if (text.empty()) return 0;
+
+  // Size and angle on the cell.
+  const bool simplex = dm->dmDuplex == DMDUP_SIMPLEX;
+  const int32_t n = WatermarkPagesPerSheet(s.I32(Wm::NUp), s.U32(Wm::Booklet) != 0, simplex,
+                                           s.U32(Wm::ManualDuplex) != 0, false);
+  const int32_t pw = static_cast<int32_t>(pdev->wmSheetState[kSheetPrintableWidth]);
+  const int32_t ph = static_cast<int32_t>(pdev->wmSheetState[kSheetPrintableHeight]);
+  const int32_t sw = static_cast<int32_t>(pdev->wmSheetState[kSheetWidth]);
+  const int32_t sh = static_cast<int32_t>(pdev->wmSheetState[kSheetHeight]);
+  const bool fit = s.U32(Wm::FitToPaper) != 0 && s.U32(Wm::FitToPaperScaling) != 0;
+  WatermarkDrawRequest q;
+  q.text = text;
+  q.faceName = s.Text(Wm::Font, 256).substr(0, 31);
+  q.sizePoints = WatermarkFontSizePoints(s.I32(Wm::FontSize), n, pw, ph, sw, sh, s.I32(Wm::Scale), fit,
+                                         s.I16(Wm::FitToPaperScale));
+  q.resolution = resolution > 0 ? resolution : 600;
+  WatermarkAngleInputs angle;
+  angle.pagesPerSheet = n;
+  angle.watermarkAngle = s.I32(Wm::Angle);
+  angle.angleMode = s.I32(Wm::AngleMode);
+  angle.sheetWidth = sw;
+  angle.sheetHeight = sh;
+  const LANGID ui = GetUserDefaultUILanguage();
+  angle.rightToLeftUi = (ui & 0x3FF) == 0x01 || (ui & 0x3FF) == 0x0D;
+  angle.cellsTurned = IsNupCellCrosswise(n, pw, ph, sw, sh);
+  angle.subPageOrientation = static_cast<int16_t>(sub.inUse);
+  angle.devmodeOrientation = dm->dmOrientation;
+  angle.settingsOrientation = s.I16(Wm::Orientation);
+  q.angle = ComputeWatermarkAngle(angle);
+  q.style = s.I32(Wm::Style);
+  q.color = s.I32(Wm::Color);
+  q.shading = s.I32(Wm::Shading);
+  q.grayscale = s.U32(Wm::ColorMode) == 1 || s.U32(Wm::Grayscale) == 1;
+  for (int k = 0; k < 4; ++k) q.subPage[k] = static_cast<int32_t>(sub.area[k]);
+  const int16_t clipW = static_cast<int16_t>(std::min(pw, 0x7FFF)), clipH = static_cast<int16_t>(std::min(ph, 0x7FFF));
+  q.clip[0] = 0;
+  q.clip[1] = 0;
+  q.clip[2] = clipW;
+  q.clip[3] = clipH;
+  q.pagesPerSheet = n;
+  q.downloadAgain = flags.pageNumber || tokens.IsPageNumberToken(name.c_str());
+  if (WriteOutlineWatermark(writer, q, &pdev->wmFontState)) return 1;
+  // Outline text that could not be drawn from its own font goes to bitmaps,
+  // as does every text with characters the outlines cannot carry.
+  return WriteBitmapWatermark(writer, q, static_cast<int16_t>(sub.inUse), &pdev->wmBitmapCache);
 }

@@ -528,6 +528,8 @@ void RenderResetPDEV(RenderPDEV* o, RenderPDEV* n) {
   n->contentOrientation = o->contentOrientation;
   std::memcpy(n->rememberedPaper, o->rememberedPaper, sizeof n->rememberedPaper);
   n->manualDuplexPass = o->manualDuplexPass;
+  n->wmFontState = o->wmFontState;
+  n->wmBitmapCache = o->wmBitmapCache;
   if (o->settings && n->settings) {
     for (size_t off : {kEncryption, kEncryptAndPrint, kCredentialKind}) Set32(n->settings, off, Get32(o->settings, off));
   }

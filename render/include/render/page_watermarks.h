@@ -142,3 +142,23 @@ void LookupBitmapFontSlot(WatermarkBitmapCache* cache, float angle, int16_t orie
 // characters again into the slot. 1 when the text was written.
 int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& request, int16_t subPageOrientation,
                          WatermarkBitmapCache* cache);
+
+// ---- the sheet's watermarks ----
+
+struct RenderPDEV;
+
+// The sheet layout of the watermarks, kept in the PDEV's sheet state words
+// (device units of the page stream): printable width and height, sheet width
+// and height, and the sheet's last page number.
+inline constexpr int kSheetPrintableWidth = 0, kSheetPrintableHeight = 1, kSheetWidth = 2, kSheetHeight = 3,
+                     kSheetLastPage = 5;
+
+// True when the settings select a text watermark and the sheet's sub-page
+// holds a page that exists.
+bool IsSubpageWatermarkDue(const RenderPDEV* pdev, const BYTE* settings, int subPage);
+
+// Draws the settings' text watermark on one sub-page of the sheet: the text
+// (macros resolved from the job), its size on the cell, its angle, and the
+// outline or bitmap soft font. `resolution` is the page stream's units per
+// inch. 1 when the text was written.
+int WritePageWatermarks(PclXlWriter* writer, RenderPDEV* pdev, BYTE* settings, int subPage, int32_t resolution);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "render/enable_settings.h"
+#include "render/page_watermarks.h"
 #include "render/render_plugin.h"
 #include "render/render_settings.h"
 #include "win32/unidrv.h"
@@ -144,6 +145,8 @@ struct RenderPDEV {
   DWORD contentOrientation = 0;    // 0 none, 1 portrait, 2 landscape
   SHORT rememberedPaper[2] = {};   // the first duplex page's paper (length, width)
   DWORD manualDuplexPass = 1;      // 0 once the first pass of a manual-duplex job ended
+  WatermarkFontState wmFontState;     // the job's outline watermark font on the device
+  WatermarkBitmapCache wmBitmapCache;  // the job's bitmap watermark fonts
 };
 
 // What enabling a PDEV asks of the queue beyond the GPD: printer data, the
