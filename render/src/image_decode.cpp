@@ -562,17 +562,10 @@ bool DecodePngImage(SURFOBJ* source, SURFOBJ** result, bool* drop) {
 int EncodePngImage(const SURFOBJ* image, SURFOBJ** result, RECTL* rectangle) {
   if (!image || !result || !image->pvScan0) return 0;
   *result = nullptr;
-  int type;
-  int px;
-  if (image->iBitmapFormat == BMF_24BPP) {
-    type = PNG_COLOR_TYPE_RGB;
-    px = 3;
-  } else if (image->iBitmapFormat == BMF_32BPP) {
-    type = PNG_COLOR_TYPE_RGB_ALPHA;
-    px = 4;
-  } else {
-    return 0;
-  }
+  if (image->iBitmapFormat != BMF_24BPP && image->iBitmapFormat != BMF_32BPP) return 0;
+  const bool rgba = image->iBitmapFormat == BMF_32BPP;
+  const int type = rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+  const int px = rgba ? 4 : 3;
   // Data that is already a PNG stream is not encoded again.
   if (image->cjBits >= 8 && image->pvBits && png_sig_cmp(static_cast<png_const_bytep>(image->pvBits), 0, 8) == 0)
     return 0;
