@@ -450,7 +450,17 @@ int CHuelightImage::OutputImage(PDEVOBJ pdevobj, SURFOBJ* image, SURFOBJ* alphaM
     const uint8_t space = format == BMF_8BPP ? kColorSpaceGray : kColorSpaceRgb;
     const uint16_t sw = U16(Width(*sourceRect)), sh = U16(Height(*sourceRect));
     const uint16_t tw = U16(Width(t)), th = U16(Height(t));
-    if (!alphaMask) {
+    // A picture with transparency goes as a PNG stream; one that cannot be
+    // encoded is left whole to the core rather than sent as an empty image.
+    SURFOBJ* png = nullptr;
+    if (!alphaMask && mode == kWritePngTransparency && format != BMF_JPEG && format != BMF_PNG) {
+      RECTL whole{0, 0, image->sizlBitmap.cx, image->sizlBitmap.cy};
+      if (EncodePngImage(image, &png, &whole) != 1 || !png) {
+        DeleteBitmapSurface(&png);
+        result = 1;
+      }
+    }
+    if (!alphaMask && result == 0) {
       PclXlWriter::WriteSetColorSpace(w, space);
       const int vendorOn = vendorColor ? WriteVendorColorCommand(static_cast<uint32_t>(imageClass), w) : 0;
       PclXlWriter::WriteBeginImage(w, kDirect, kEightBit, sw, sh, tw, th);
@@ -458,24 +468,10 @@ int CHuelightImage::OutputImage(PDEVOBJ pdevobj, SURFOBJ* image, SURFOBJ* alphaM
       if (format == BMF_JPEG || format == BMF_PNG) {
         PclXlWriter::WriteReadImage(w, U16(image->sizlBitmap.cy), format == BMF_JPEG ? kCompressJpeg : kCompressPng);
         PutData(w, stream, image->cjBits);
-      } else if (mode == kWritePngTransparency) {
-        SURFOBJ* png = nullptr;
-        RECTL whole{0, 0, image->sizlBitmap.cx, image->sizlBitmap.cy};
-        if (EncodePngImage(image, &png, &whole) == 1 && png) {
-          PclXlWriter::WriteReadImage(w, U16(image->sizlBitmap.cy), kCompressPng);
-          PutData(w, static_cast<const uint8_t*>(png->pvBits), png->cjBits);
-          DeleteBitmapSurface(&png);
-        } else {
-          // The image has been opened: it gets its rows uncompressed.
-          RaceResult race;
-          RunRace(image, sourceRect, kWriteRaster, false, imageClass, jpegEnable, false, &race);
-          if (race.ok) {
-            PclXlWriter::WriteReadImage(w, sh, race.method);
-            PutData(w, race.data, race.length);
-          } else {
-            result = 1;
-          }
-        }
+      } else if (png) {
+        PclXlWriter::WriteReadImage(w, U16(image->sizlBitmap.cy), kCompressPng);
+        PutData(w, static_cast<const uint8_t*>(png->pvBits), png->cjBits);
+        DeleteBitmapSurface(&png);
       } else if (mode == kWriteRasterWithJpeg || format == BMF_8BPP || format == BMF_24BPP) {
         RaceResult race;
         RunRace(image, sourceRect, mode, deltaRowAllowed, imageClass, jpegEnable, false, &race);
@@ -491,7 +487,7 @@ int CHuelightImage::OutputImage(PDEVOBJ pdevobj, SURFOBJ* image, SURFOBJ* alphaM
       PclXlWriter::Flush(w);
       PclXlWriter::PutOperator(w, PclXlOp::EndImage);
       if (vendorOn) WriteVendorOff(w);
-    } else {
+    } else if (alphaMask) {
       RaceResult race;
       RunRace(image, sourceRect, mode, deltaRowAllowed, imageClass, jpegEnable, true, &race);
       const uint32_t maskBytes = alphaMask->cjBits;

@@ -383,3 +383,29 @@ TEST(BlitOutputGeometry, NegativeExtentsMirrorWithoutTouchingTheCallersBits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlitOutputPng, TransparencyIsANewPngOrNothing) {
+  // A 32-bit picture whose bits look like a PNG stream is not encoded: the
+  // graphics state closes without an image and the core draws it.
+  Device d;
+  SurfacePtr odd(blittest::Surface(BMF_32BPP, 2, 1, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, true));
+  CHuelightImage writer(false);
+  RECTL s{0, 0, 2, 1}, t{10, 20, 12, 21};
+  EXPECT_EQ(writer.OutputImage(d.pdevobj(), odd.get(), nullptr, nullptr, nullptr, nullptr, &s, &t, nullptr, 0xCCCC,
+                               kWritePngTransparency, false, ImageClassOther, 0),
+            1);
+  EXPECT_EQ(ToHex(d.spooled), ToHex(Join({kPrefix, "60"})));
+  // A plain one is sent as compression 7.
+  Device e;
+  SurfacePtr plain(blittest::Surface(BMF_32BPP, 2, 1, {1, 2, 3, 0, 4, 5, 6, 255}, true));
+  ASSERT_EQ(writer.OutputImage(e.pdevobj(), plain.get(), nullptr, nullptr, nullptr, nullptr, &s, &t, nullptr, 0xCCCC,
+                               kWritePngTransparency, false, ImageClassOther, 0),
+            0);
+  const std::string hex = ToHex(e.spooled);
+  EXPECT_EQ(hex.rfind(ToHex(Join({kPrefix, kRgb, BeginImage(0, 2, 2, 1, 2, 1), ReadImage(1, 7)})), 0), 0u);
+  EXPECT_NE(hex.find("89 50 4E 47 0D 0A 1A 0A"), std::string::npos);
+}
+
+}  // namespace
