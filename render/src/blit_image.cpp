@@ -504,10 +504,22 @@ int CHuelightImage::WriteImage(PDEVOBJ pdevobj, RenderPDEV* pdev, SURFOBJ* image
       DeleteBitmapSurface(&copy);
       return restore(1);
     }
+    // The device reads mask rows from the top.
+    SURFOBJ* topMask = nullptr;
+    if (mask && mask->lDelta < 0 && mask->pvScan0) {
+      const LONG stride = RowBytes(mask);
+      topMask = CreateBitmapSurface(mask->iBitmapFormat, TRUE, nullptr, mask->sizlBitmap.cx, mask->sizlBitmap.cy,
+                                    nullptr, stride);
+      if (topMask) {
+        for (LONG y = 0; y < mask->sizlBitmap.cy; ++y)
+          std::memcpy(RowAt(topMask, y), RowAt(mask, y), static_cast<size_t>(stride));
+      }
+    }
     RECTL whole{0, 0, copy->sizlBitmap.cx, copy->sizlBitmap.cy};
-    const int r = OutputImage(pdevobj, copy, mask, clip, xlate, brush, &whole, &target, brushOrigin, rop4, mode,
-                              vendor, imageClass, jpegEnable);
+    const int r = OutputImage(pdevobj, copy, topMask ? topMask : mask, clip, xlate, brush, &whole, &target,
+                              brushOrigin, rop4, mode, vendor, imageClass, jpegEnable);
     DeleteBitmapSurface(&copy);
+    DeleteBitmapSurface(&topMask);
     return restore(r);
   }
   if (f == BMF_32BPP || f == kBitmapFormatGrayAlpha) {

@@ -212,6 +212,19 @@ int CHuelightLib::Convert(int kind, SURFOBJ* source, SURFOBJ* destination, bool 
 int ExtractImageRegion(const SURFOBJ* source, SURFOBJ* destination, SURFOBJ* alpha, const RECTL* rectangle,
                        bool swap, int mode) {
   if (!source || !destination || !source->pvScan0) return 0;
+  // Copying a surface onto itself reads from a snapshot of its rows.
+  std::vector<BYTE> snapshot;
+  SURFOBJ view;
+  if (source == destination || source == alpha) {
+    const LONG stride = RowBytes(source);
+    const size_t size = static_cast<size_t>(stride) * source->sizlBitmap.cy;
+    if (!source->pvBits || stride <= 0) return 0;
+    snapshot.assign(static_cast<const BYTE*>(source->pvBits), static_cast<const BYTE*>(source->pvBits) + size);
+    view = *source;
+    view.pvBits = snapshot.data();
+    view.pvScan0 = snapshot.data() + (static_cast<const BYTE*>(source->pvScan0) - static_cast<const BYTE*>(source->pvBits));
+    source = &view;
+  }
   const ULONG sf = source->iBitmapFormat;
   const int sp = PixelBytesOf(sf);
   if (!sp) return 0;

@@ -136,6 +136,18 @@ TEST(ImageOps, RegionCopySwapsAndSplitsTransparency) {
   }
 }
 
+TEST(ImageOps, RegionCopyOntoItselfTurnsRowsAndSwapsSafely) {
+  // Bottom-up 1 x 2: top row (1, 2, 3), bottom row (4, 5, 6).
+  SurfacePtr image(blittest::Surface(BMF_24BPP, 1, 2, {1, 2, 3, 0, 4, 5, 6, 0}));
+  ASSERT_LT(image->lDelta, 0);
+  ASSERT_EQ(ExtractImageRegion(image.get(), image.get(), nullptr, nullptr, true, kTopDown), 1);
+  EXPECT_GT(image->lDelta, 0);
+  EXPECT_EQ(ToHex(Row(image.get(), 0, 3)), "03 02 01");
+  EXPECT_EQ(ToHex(Row(image.get(), 1, 3)), "06 05 04");
+  EXPECT_EQ(ToHex(std::vector<uint8_t>(static_cast<uint8_t*>(image->pvBits), static_cast<uint8_t*>(image->pvBits) + 3)),
+            "03 02 01");
+}
+
 TEST(ImageOps, DownsampleFollowsResolutionAndSetting) {
   struct { ULONG dpi; DWORD jpegEnable; LONG sourceSide, targetSide; LONG expected; } cases[] = {
       {600, 3, 100, 300, 75},  // u = v = 0.333: to 0.25 / 0.333 of the size
