@@ -469,6 +469,7 @@ int CHuelightImage::WriteImage(PDEVOBJ pdevobj, RenderPDEV* pdev, SURFOBJ* image
   RECTL source = *sourceRect;
   const SURFOBJ saved = *image;
   const BYTE savedComplexity = clip ? clip->iDComplexity : 0;
+  const RECTL savedBounds = clip ? clip->rclBounds : RECTL{};
   std::unique_ptr<uint8_t[]> mirrored;
   if (target.right < target.left || target.bottom < target.top) mirrored = MirrorForNegativeExtents(image, &target);
   auto restore = [&](int r) {
@@ -476,7 +477,10 @@ int CHuelightImage::WriteImage(PDEVOBJ pdevobj, RenderPDEV* pdev, SURFOBJ* image
     image->pvScan0 = saved.pvScan0;
     image->lDelta = saved.lDelta;
     image->fjBitmap = saved.fjBitmap;
-    if (clip) clip->iDComplexity = savedComplexity;
+    if (clip) {
+      clip->iDComplexity = savedComplexity;
+      clip->rclBounds = savedBounds;
+    }
     return r;
   };
   const ULONG f = image->iBitmapFormat;

@@ -294,6 +294,8 @@ void WriteClipRectangles(CLIPOBJ* clip, const RECTL* target, PclXlWriter* w) {
 
 void ExpandToWholeImage(const SURFOBJ* image, RECTL* s, RECTL* t, CLIPOBJ* clip) {
   if (!image || !s || !t) return;
+  const RECTL area{std::min(t->left, t->right), std::min(t->top, t->bottom), std::max(t->left, t->right),
+                   std::max(t->top, t->bottom)};
   bool changed = false;
   const LONG w = image->sizlBitmap.cx, h = image->sizlBitmap.cy;
   const LONG sh = s->bottom - s->top, sw = s->right - s->left;
@@ -314,7 +316,12 @@ void ExpandToWholeImage(const SURFOBJ* image, RECTL* s, RECTL* t, CLIPOBJ* clip)
     changed = true;
   }
   // The clip bounds cut the enlarged image back to the blit's area.
-  if (changed && clip && clip->iDComplexity == DC_TRIVIAL) clip->iDComplexity = DC_RECT;
+  if (changed && clip && clip->iDComplexity == DC_TRIVIAL) {
+    clip->iDComplexity = DC_RECT;
+    // A trivial clip need not carry bounds: the blit's own area is the cut.
+    if (clip->rclBounds.left >= clip->rclBounds.right || clip->rclBounds.top >= clip->rclBounds.bottom)
+      clip->rclBounds = area;
+  }
 }
 
 std::unique_ptr<uint8_t[]> MirrorForNegativeExtents(SURFOBJ* image, RECTL* t) {

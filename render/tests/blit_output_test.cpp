@@ -364,6 +364,11 @@ TEST(BlitOutputGeometry, BandOfAStreamIsSentWholeWithTheClipForced) {
   EXPECT_EQ(t.left, 10);
   EXPECT_EQ(t.right, 60);
   EXPECT_EQ(clip.iDComplexity, DC_RECT);
+  // Without bounds of its own the clip takes the blit's area.
+  EXPECT_EQ(clip.rclBounds.top, 110);
+  EXPECT_EQ(clip.rclBounds.bottom, 135);
+  EXPECT_EQ(clip.rclBounds.left, 10);
+  EXPECT_EQ(clip.rclBounds.right, 60);
 }
 
 TEST(BlitOutputGeometry, NegativeExtentsMirrorWithoutTouchingTheCallersBits) {
