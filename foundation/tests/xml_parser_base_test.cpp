@@ -281,3 +281,26 @@ TEST(HelperXmlModelName, MakerModelNamesAreCutBeforeTheFamilyCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HelperXmlCom, AThreadInTheOtherApartmentStillReadsAndIsLeftAsItWas) {
+  tovtest::TempRoot root;
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  {
+    XMLParserBase parser;
+    EXPECT_TRUE(parser.Reset());
+    EXPECT_EQ(parser.comUsable(), 0);
+    ASSERT_TRUE(parser.Load(Place("helper_vorla.xml").c_str()));
+    EXPECT_EQ(parser.loaded(), 1);
+  }
+  // The reader's initialisations were balanced: the thread's own one is the
+  // only one left, so a further multithreaded one only counts (S_FALSE).
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
+  CoUninitialize();
+  CoUninitialize();
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  CoUninitialize();
+}
+
+}  // namespace
