@@ -801,3 +801,65 @@ HRESULT CDibProcessor::DIBEnhance(const EnhancementRequest* request, SURFOBJ* im
   }
   return S_OK;
 }
+
+// ---- EXIF tags ----
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+
+}  // namespace
+
+bool CExifTagInterp::InterpretTag(uint16_t tag, uint16_t type, const uint8_t* value, uint32_t count) {
+  if (tag != 0x9000 || type != kExifUndefined || count <= 3 || !value) return false;
+  int32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (value[i] < '0' || value[i] > '9') return false;
+    v = v * 10 + (value[i] - '0');
+  }
+  exifVersion = v;
+  return true;
+}
+
+bool CExifImgEnhanceInterp::InterpretTag(uint16_t tag, uint16_t type, const uint8_t* value, uint32_t count) {
+  if (CExifTagInterp::InterpretTag(tag, type, value, count)) return true;
+  if (!value || count == 0) return false;
+  auto rational = [&](Rational* r) {
+    if (type != kExifRational && type != kExifSignedRational) return false;
+    const uint32_t num = Le32(value), den = Le32(value + 4);
+    if (den == 0) return false;
+    r->value = type == kExifSignedRational
+                   ? static_cast<double>(static_cast<int32_t>(num)) / static_cast<int32_t>(den)
+                   : static_cast<double>(num) / den;
+    r->seen = true;
+    return true;
+  };
+  auto shortValue = [&](Short* s, uint16_t cap) {
+    if (type != kExifShort) return false;
+    const uint16_t v = static_cast<uint16_t>(value[0] | value[1] << 8);
+    s->value = std::min(v, cap);
+    s->seen = true;
+    return true;
+  };
+  switch (tag) {
+    case 33434: return rational(&exposureTime);
+    case 37380: return rational(&exposureBias);
+    case 41988: return rational(&digitalZoom);
+    case 37385: return shortValue(&flash, 0xFFFF);
+    case 41985: return shortValue(&customRendered, 2);
+    case 41986: return shortValue(&exposureMode, 3);
+    case 41987: return shortValue(&whiteBalance, 2);
+    case 41990: return shortValue(&sceneCaptureType, 4);
+    case 41991: return shortValue(&gainControl, 5);
+    case 41992: return shortValue(&contrast, 3);
+    case 41993: return shortValue(&saturation, 3);
+    case 41994: return shortValue(&sharpness, 3);
+    default: return false;
+  }
+}
+
+bool CExifImgEnhanceInterp::Complete() const {
+  return exifVersion >= 0 && exposureTime.seen && exposureBias.seen && digitalZoom.seen && flash.seen &&
+         customRendered.seen && exposureMode.seen && whiteBalance.seen && sceneCaptureType.seen && gainControl.seen &&
+         contrast.seen && saturation.seen && sharpness.seen;
+}

@@ -364,4 +364,37 @@ TEST(ImageEncodePng, OnlyBitmapsAreEncoded) {
   EXPECT_EQ(out, nullptr);
 }
 
+TEST(ImageExif, TagsAreReadWithTheirTypesAndCaps) {
+  CExifImgEnhanceInterp exif;
+  const uint8_t version[4] = {'0', '2', '3', '0'};
+  EXPECT_FALSE(exif.InterpretTag(0x9000, kExifUndefined, version, 3));  // too short
+  EXPECT_TRUE(exif.InterpretTag(0x9000, kExifUndefined, version, 4));
+  EXPECT_EQ(exif.exifVersion, 230);
+  const uint8_t oneFortieth[8] = {1, 0, 0, 0, 40, 0, 0, 0};
+  const uint8_t minusHalf[8] = {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0};
+  const uint8_t zeroDenominator[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_TRUE(exif.InterpretTag(33434, kExifRational, oneFortieth, 1));
+  EXPECT_DOUBLE_EQ(exif.exposureTime.value, 0.025);
+  EXPECT_TRUE(exif.InterpretTag(37380, kExifSignedRational, minusHalf, 1));
+  EXPECT_DOUBLE_EQ(exif.exposureBias.value, -0.5);
+  EXPECT_FALSE(exif.InterpretTag(41988, kExifRational, zeroDenominator, 1));
+  EXPECT_FALSE(exif.digitalZoom.seen);
+  const uint8_t nine[2] = {9, 0};
+  struct { uint16_t tag; CExifImgEnhanceInterp::Short CExifImgEnhanceInterp::*field; uint16_t expected; } shorts[] = {
+      {37385, &CExifImgEnhanceInterp::flash, 9},          {41985, &CExifImgEnhanceInterp::customRendered, 2},
+      {41986, &CExifImgEnhanceInterp::exposureMode, 3},   {41987, &CExifImgEnhanceInterp::whiteBalance, 2},
+      {41990, &CExifImgEnhanceInterp::sceneCaptureType, 4}, {41991, &CExifImgEnhanceInterp::gainControl, 5},
+      {41992, &CExifImgEnhanceInterp::contrast, 3},       {41993, &CExifImgEnhanceInterp::saturation, 3},
+      {41994, &CExifImgEnhanceInterp::sharpness, 3}};
+  for (const auto& s : shorts) {
+    EXPECT_FALSE(exif.InterpretTag(s.tag, kExifRational, nine, 1)) << s.tag;  // wrong type
+    EXPECT_TRUE(exif.InterpretTag(s.tag, kExifShort, nine, 1)) << s.tag;
+    EXPECT_EQ((exif.*s.field).value, s.expected) << s.tag;
+  }
+  EXPECT_FALSE(exif.Complete());
+  const uint8_t two[8] = {2, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_TRUE(exif.InterpretTag(41988, kExifRational, two, 1));
+  EXPECT_TRUE(exif.Complete());
+}
+
 }  // namespace

@@ -149,3 +149,42 @@ class CDibProcessor {
   SURFOBJ* lastResult_ = nullptr;
   bool enhanced_ = false;
 };
+
+// ---- EXIF tags of a photo ----
+// EXIF tag types.
+inline constexpr uint16_t kExifShort = 3;
+inline constexpr uint16_t kExifRational = 5;
+inline constexpr uint16_t kExifUndefined = 7;
+inline constexpr uint16_t kExifSignedRational = 10;
+
+// Reads the tags of a photo's EXIF data handed to it one at a time; the
+// values are the tag's bytes, little-endian, `count` values of the type.
+class CExifTagInterp {
+ public:
+  virtual ~CExifTagInterp() = default;
+  // True when the tag was taken.
+  virtual bool InterpretTag(uint16_t tag, uint16_t type, const uint8_t* value, uint32_t count);
+  // ExifVersion as the number its four characters spell ("0230" -> 230);
+  // -1 until seen.
+  int32_t exifVersion = -1;
+};
+
+// The tags that steer photo enhancement, each with its "seen" flag.
+class CExifImgEnhanceInterp : public CExifTagInterp {
+ public:
+  bool InterpretTag(uint16_t tag, uint16_t type, const uint8_t* value, uint32_t count) override;
+  // Every tag below has been seen.
+  bool Complete() const;
+
+  struct Rational {
+    bool seen = false;
+    double value = 0;
+  };
+  struct Short {
+    bool seen = false;
+    uint16_t value = 0;
+  };
+  Rational exposureTime, exposureBias, digitalZoom;
+  Short flash, customRendered, exposureMode, whiteBalance, sceneCaptureType, gainControl, contrast, saturation,
+      sharpness;
+};
