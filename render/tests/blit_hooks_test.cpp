@@ -2,9 +2,11 @@
 // job gets, for copies, stretches and copies made inside a PlgBlt.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "blit_test_support.h"
+#include "render/jpeg_compress.h"
 #include "render/hooks.h"
 #include "render/render_plugin.h"
 
@@ -104,6 +106,51 @@ TEST(BlitHooks, ProbesAnswerFromTheLibraries) {
   EXPECT_FALSE(query(&page.surface, nullptr, nullptr, QDS_CHECKPNGFORMAT, sizeof notAnImage,
                      const_cast<uint8_t*>(notAnImage), 0, nullptr));
   EXPECT_FALSE(query(&page.surface, nullptr, nullptr, QDS_CHECKJPEGFORMAT, 0, nullptr, 0, nullptr));
+}
+
+std::vector<uint8_t> GrayishJpeg(int w, int h) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3, 120);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return bytes;
+}
+
+TEST(BlitHooks, LowerHalfOfAStreamCopiedInTwoEndsAtTheImagesLastRow) {
+  Page page;
+  page.device.options["JXHuelight"] = "On";
+  SurfacePtr jpeg(blittest::Stream(BMF_JPEG, 16, 8, GrayishJpeg(16, 8)));
+  // Four rows at y 600 (lower half of the 1000-row page) from source row 0:
+  // the rows are the image's last four, so the whole image starts 4 higher.
+  RECTL t{10, 600, 26, 604};
+  POINTL p{0, 0};
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_TRIVIAL;
+  ASSERT_TRUE(Hook<PFN_DrvCopyBits>(kHookCopyBits)(&page.surface, jpeg.get(), &clip, nullptr, &t, &p));
+  EXPECT_EQ(g_coreCopies, 0);
+  const std::string hex = ToHex(page.device.spooled);
+  EXPECT_NE(hex.find("D3 0A 00 54 02 F8 4C 6B"), std::string::npos) << hex.substr(0, 200);  // cursor (10, 596)
+  EXPECT_NE(hex.find("C1 10 00 F8 6C C1 08 00 F8 6B D1 10 00 08 00 F8 67 B0"), std::string::npos);
+  EXPECT_NE(hex.find("C0 02 F8 65 B1"), std::string::npos);
+  EXPECT_EQ(t.top, 600);  // the caller's target is left alone
 }
 
 }  // namespace
