@@ -1,4 +1,4 @@
-// tovhost print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE]
+// tovhost print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT]
 // Plays the application: opens a printer DC on the queue, draws a test page
 // or an image fitted to the page, and ends the job; the spooler delivers it
 // to the queue's port.
@@ -13,6 +13,8 @@
 #include "test_page_images.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
+#include "settings/devmode_zlib.h"
+#include "settings/private_devmode.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
@@ -28,8 +30,66 @@ bool ReadFile(const std::string& path, std::vector<BYTE>* out) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE]\n");
+  std::fprintf(stderr,
+               "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT]\n");
   return 2;
+}
+
+// The queue's default DEVMODE (public part and private settings), or empty.
+std::vector<BYTE> QueueDefaultDevmode(const std::u16string& queue) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return {};
+  std::vector<BYTE> devmode;
+  const LONG size = DocumentPropertiesW(nullptr, printer, queue.c_str(), nullptr, nullptr, 0);
+  if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
+    devmode.assign(static_cast<size_t>(size), 0);
+    if (DocumentPropertiesW(nullptr, printer, queue.c_str(), reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
+                            DM_OUT_BUFFER) < 0)
+      devmode.clear();
+  }
+  ClosePrinter(printer);
+  return devmode;
+}
+
+// Selects a text watermark in the DEVMODE's private settings: the text in
+// 48-point DejaVu Sans along the sheet's diagonal, medium gray.
+bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
+  if (devmode.size() < sizeof(DEVMODEW)) return false;
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  if (dm->dmSize < sizeof(DEVMODEW) || devmode.size() < static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra)
+    return false;
+  std::vector<BYTE> block(kJXExpandedSize, 0);
+  DevModeZLIB zlib;
+  if (dm->dmDriverExtra >= kJXStoredSize) {
+    int ok = 0;
+    DWORD expandedSize = 0;
+    BYTE* expanded = zlib.UnpackPrivateDevMode(devmode.data() + dm->dmSize, &ok, &expandedSize);
+    if (!expanded || !ok) return false;
+    std::copy(expanded, expanded + kJXExpandedSize, block.begin());
+  } else {
+    // A DEVMODE of public settings only: the driver's defaults for them.
+    JXPrivateDevMode defaults;
+    if (!defaults.FillDefaults(JXPublicDevMode::FromDevMode(*dm), JXDefaultsContext{})) return false;
+    std::copy(defaults.Data(), defaults.Data() + kJXExpandedSize, block.begin());
+    devmode.resize(dm->dmSize);
+    devmode.resize(devmode.size() + kJXStoredSize, 0);
+    dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmDriverExtra = static_cast<WORD>(kJXStoredSize);
+  }
+  BYTE* area = devmode.data() + dm->dmSize;
+  JXBlock s(block.data(), block.size());
+  s.SetU32(2892, 1);                        // watermark on
+  s.SetU32(2344, 0);                        // a text, not an image
+  s.SetText(248, 256, text);                // its name
+  s.SetText(760, 256, text);                // its text
+  s.SetText(1272, 256, u"DejaVu Sans");
+  s.SetU32(1788, 48);                       // points
+  s.SetU32(1792, 0);                        // along the diagonal
+  s.SetU32(1796, 4);                        // medium shading
+  s.SetU32(1808, 0);                        // gray
+  s.SetU32(2340, 0);                        // not a positioned stamp
+  DevModeZLIB packer;
+  return packer.PackTo(area, block.data()) == 1;
 }
 
 HFONT Font(LONG height, const char16_t* face, LONG weight) {
@@ -126,13 +186,19 @@ int Print(const Args& args) {
   if (args.empty()) return Usage();
   std::u16string queue = platform::FromUtf8(args[0]);
   bool testPage = false;
-  std::string imagePath, devmodePath;
+  std::string imagePath, devmodePath, watermark;
   int copies = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--test-page") {
       testPage = true;
     } else if (args[i] == "--image" && i + 1 < args.size()) {
       imagePath = args[++i];
+    } else if (args[i] == "--watermark" && i + 1 < args.size()) {
+      watermark = args[++i];
+      if (watermark.empty() || watermark.size() > 255) {
+        std::fprintf(stderr, "print: a watermark is 1 to 255 characters\n");
+        return 2;
+      }
     } else if (args[i] == "--devmode" && i + 1 < args.size()) {
       devmodePath = args[++i];
     } else if (args[i] == "--copies" && i + 1 < args.size()) {
@@ -168,6 +234,17 @@ int Print(const Args& args) {
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     dm->dmSpecVersion = DM_SPECVERSION;
     dm->dmSize = sizeof(DEVMODEW);
+  }
+  if (!watermark.empty()) {
+    if (devmode.empty() || reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra == 0) {
+      std::vector<BYTE> queueDefault = QueueDefaultDevmode(queue);
+      // The copies are set on it below.
+      if (!queueDefault.empty()) devmode = std::move(queueDefault);
+    }
+    if (!SetWatermark(devmode, platform::FromUtf8(watermark))) {
+      std::fprintf(stderr, "print: the queue's settings take no watermark\n");
+      return 1;
+    }
   }
   if (copies) {
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
@@ -216,4 +293,6 @@ int Print(const Args& args) {
 
 }  // namespace
 
-TOVHOST_COMMAND("print", "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE]  print a job", Print);
+TOVHOST_COMMAND("print",
+                "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT]  print a job",
+                Print);

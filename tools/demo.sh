@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and prints a test page through the whole
-# driver (render plug-in included) into a PJL/PCL XL file in a fresh system root.
+# driver (render plug-in included), with a text watermark, into a PJL/PCL XL
+# file in a fresh system root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -11,6 +12,6 @@ HOST=${TOV_BUILD_DIR:-build}/bin/tovhost
 "$HOST" --root "$ROOT" driver install --from drivers
 DRIVER="TOV Universal Printing PCL 6"
 "$HOST" --root "$ROOT" printer add Demo --driver "$DRIVER" --port FILE:
-"$HOST" --root "$ROOT" print Demo --test-page
+"$HOST" --root "$ROOT" print Demo --test-page --watermark "${TOV_DEMO_WATERMARK:-Demo}"
 OUT=$(ls -t "$ROOT"/ports/FILE_/*.prn | head -n 1)
-echo "The job's PJL/PCL XL stream is in $OUT ($(stat -c %s "$OUT") bytes)"
+echo "The job's PJL/PCL XL stream is in $OUT ($(stat -c %s "$OUT") bytes); its page carries the watermark"
