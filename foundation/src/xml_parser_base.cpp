@@ -74,25 +74,13 @@ std::u16string Upper(std::u16string text) {
   return text;
 }
 
-// LOCALE_ICOUNTRY of the common system locales (the platform's locale is
-// given by its language id only).
+// The locale's country code (LOCALE_ICOUNTRY); 0 when it cannot be read.
 int32_t CountryOfLocale(LCID lcid) {
-  struct Entry {
-    WORD language;
-    int32_t country;
-  };
-  static const Entry kCountries[] = {
-      {0x0409, 1},   {0x1009, 2},   {0x0419, 7},   {0x0408, 30},  {0x0413, 31},  {0x080C, 32},  {0x040C, 33},
-      {0x0C0A, 34},  {0x040A, 34},  {0x040E, 36},  {0x0410, 39},  {0x0418, 40},  {0x0807, 41},  {0x0C07, 43},
-      {0x0809, 44},  {0x0406, 45},  {0x041D, 46},  {0x0414, 47},  {0x0415, 48},  {0x0407, 49},  {0x0416, 55},
-      {0x0C09, 61},  {0x0411, 81},  {0x0412, 82},  {0x0804, 86},  {0x041F, 90},  {0x0816, 351}, {0x046E, 352},
-      {0x1809, 353}, {0x043A, 356}, {0x040B, 358}, {0x0402, 359}, {0x0427, 370}, {0x0426, 371},
-      {0x0425, 372}, {0x0424, 386}, {0x041A, 385}, {0x0405, 420}, {0x041B, 421}, {0x0404, 886},
-  };
-  WORD language = LANGIDFROMLCID(lcid);
-  for (const Entry& e : kCountries)
-    if (e.language == language) return e.country;
-  return 0;
+  char16_t text[8] = {};
+  if (GetLocaleInfoW(lcid, LOCALE_ICOUNTRY, text, 8) <= 0) return 0;
+  int32_t code = 0;
+  for (const char16_t* p = text; *p >= u'0' && *p <= u'9'; ++p) code = code * 10 + (*p - u'0');
+  return code;
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ TEST_F(HelperXmlTest, CountryCodeAndEuropeanUnion) {
     int32_t country;
     bool eu;
   } cases[] = {{0x0411, 81, false}, {0x0409, 1, false}, {0x0407, 49, true},
-               {0x0405, 420, true}, {0x0807, 41, false}, {0x0401, 1, false}};  // unknown locale: 1
+               {0x0405, 420, true}, {0x0807, 41, false}, {0x0401, 966, false},
+               {0x0436, 1, false}};  // a locale without a country code: 1
   for (auto& c : cases) {
     platform::SetUILanguage(c.language);
     XMLParserBase parser;

@@ -32,6 +32,9 @@ constexpr LocaleRow kLocales[] = {
     {0x0418, "ro-RO", 40, 0},   {0x0402, "bg-BG", 359, 0},  {0x041A, "hr-HR", 385, 0}, {0x0425, "et-EE", 372, 0},
     {0x0426, "lv-LV", 371, 0},  {0x0427, "lt-LT", 370, 0},  {0x0422, "uk-UA", 380, 0}, {0x042A, "vi-VN", 84, 0},
     {0x0481, "mi-NZ", 64, 0},   {0x1409, "en-NZ", 64, 0},   {0x3409, "en-PH", 63, 1},  {0x0C04, "zh-HK", 852, 0},
+    {0x080C, "fr-BE", 32, 0},   {0x040A, "es-ES", 34, 0},   {0x0807, "de-CH", 41, 0},  {0x0C07, "de-AT", 43, 0},
+    {0x046E, "lb-LU", 352, 0},  {0x1809, "en-IE", 353, 0},  {0x043A, "mt-MT", 356, 0}, {0x0813, "nl-BE", 32, 0},
+    {0x100C, "fr-CH", 41, 0},   {0x0408, "el-GR", 30, 0},   {0x0439, "hi-IN", 91, 0},  {0x0409, "en-US", 1, 1},
 };
 
 const LocaleRow* ByLanguage(LANGID language) {
