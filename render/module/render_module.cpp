@@ -12,6 +12,7 @@
 #include "render/render_pdev.h"
 #include "render/render_plugin.h"
 #include "settings/devmode_zlib.h"
+#include "settings/oem_devmode.h"
 #include "settings/private_devmode.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
@@ -26,9 +27,6 @@ namespace {
 HINSTANCE g_module = nullptr;
 LONG volatile g_serverLocks = 0;
 LONG volatile g_objects = 0;
-
-constexpr DWORD kPluginSignature = 0x4A585549;  // "JXUI"
-constexpr DWORD kPluginInterfaceVersion = 0x10000;
 
 // Printer data as a non-zero DWORD.
 bool IsSelectionQueue(HANDLE printer) {
@@ -103,44 +101,6 @@ bool PaperDimensions(HANDLE printer, const DEVMODEW* dm, LONG* width, LONG* leng
   return false;
 }
 
-// The stored private area of a fresh job.
-bool WriteDefaultArea(const DEVMODEW* publicDm, BYTE* out) {
-  JXPrivateDevMode block;
-  JXPublicDevMode pub = publicDm ? JXPublicDevMode::FromDevMode(*publicDm) : JXPublicDevMode{};
-  if (!block.FillDefaults(pub, JXDefaultsContext{})) return false;
-  DevModeZLIB zlib;
-  return zlib.PackTo(out, block.Data()) == 1;
-}
-
-bool HandleDevMode(DWORD mode, POEMDMPARAM param) {
-  if (!param) return false;
-  switch (mode) {
-    case OEMDM_SIZE:
-      param->cbBufSize = kJXStoredSize;
-      return true;
-    case OEMDM_DEFAULT:
-      if (!param->pOEMDMOut || param->cbBufSize < kJXStoredSize) return false;
-      return WriteDefaultArea(param->pPublicDMOut, static_cast<BYTE*>(param->pOEMDMOut));
-    case OEMDM_CONVERT:
-    case OEMDM_MERGE: {
-      if (!param->pOEMDMOut || param->cbBufSize < kJXStoredSize) return false;
-      BYTE* in = static_cast<BYTE*>(param->pOEMDMIn);
-      BYTE* out = static_cast<BYTE*>(param->pOEMDMOut);
-      if (in) {
-        // A block that unpacks is taken as it is; anything else is replaced.
-        DevModeZLIB zlib;
-        int ok = 0;
-        DWORD size = 0;
-        BYTE* expanded = zlib.UnpackPrivateDevMode(in, &ok, &size);
-        if (expanded && zlib.PackTo(out, expanded) == 1) return true;
-      }
-      return WriteDefaultArea(param->pPublicDMOut, out);
-    }
-    default:
-      return false;
-  }
-}
-
 // The plug-in object.
 class IJXQZV5RenderCB : public IPrintOemUni3 {
  public:
@@ -177,32 +137,22 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
   }
 
   HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override {
-    DWORD value = 0;
-    switch (mode) {
-      case OEMGI_GETSIGNATURE:
-        value = kPluginSignature;
-        break;
-      case OEMGI_GETINTERFACEVERSION:
-        value = kPluginInterfaceVersion;
-        break;
-      case OEMGI_GETVERSION:
-        value = kJXPrivateDevModeVersion;
-        break;
-      default:
-        return E_FAIL;
-    }
-    if (needed) *needed = sizeof value;
-    if (!buffer || size < sizeof value) {
-      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    try {
+      return GetOemInfo(mode, buffer, size, needed) ? S_OK : E_FAIL;
+    } catch (...) {
       return E_FAIL;
     }
-    std::memcpy(buffer, &value, sizeof value);
-    return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE DevMode(DWORD mode, POEMDMPARAM param) override {
     try {
-      if (!HandleDevMode(mode, param)) return E_FAIL;
+      if (!param) return E_FAIL;
+      // A default area is made for the public DEVMODE being written when the
+      // core names no separate input.
+      OEMDMPARAM call = *param;
+      if (mode == OEMDM_DEFAULT && !call.pPublicDMIn) call.pPublicDMIn = call.pPublicDMOut;
+      if (!HandleOemDevMode(mode, &call, FALSE)) return E_FAIL;
+      param->cbBufSize = call.cbBufSize;
       if ((mode == OEMDM_CONVERT || mode == OEMDM_MERGE) && param->pPublicDMOut && IsSelectionQueue(param->hPrinter))
         param->pPublicDMOut->dmColor = ColorOverride(param->hPrinter) == 1 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
       return S_OK;

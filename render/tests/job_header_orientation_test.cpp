@@ -66,13 +66,13 @@ TEST_F(PageAttributes, OrientationAndBindingFollowTheFinishingRules) {
       // A booklet of a simplex job counts one page a sheet: no turn.
       {"landscape booklet, simplex, stapled", DMORIENT_LANDSCAPE, DMDUP_SIMPLEX, 2, 0, 1,
        {{"Orientation", "LANDSCAPE_CC270"}, {"Stapling", "1StapleLeft_PC"}}, {1, -1, 0}},
-      // DEDEV products bind by the content orientation, else by the page's;
-      // a RAW job first maps the sheet's edge onto the first page's
-      // orientation (landscape long edge becomes the page's short edge).
+      // DEDEV products bind by the content orientation, else by the page's
+      // (a RAW job maps the sheet's edge through the back-side flip that the
+      // settings give landscape long-edge jobs).
       {"DEDEV portrait, long edge", DMORIENT_PORTRAIT, DMDUP_VERTICAL, 1, 0, 0,
        {{"ProductClass", "DEDEV"}, {"Duplex", "VERTICAL"}}, {0, 1, -1}},
       {"DEDEV landscape, long edge", DMORIENT_LANDSCAPE, DMDUP_VERTICAL, 1, 0, 0,
-       {{"ProductClass", "DEDEV"}, {"Duplex", "VERTICAL"}, {"Orientation", "LANDSCAPE_CC270"}}, {1, 1, -1}},
+       {{"ProductClass", "DEDEV"}, {"Duplex", "VERTICAL"}, {"Orientation", "LANDSCAPE_CC270"}}, {1, 0, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -62,7 +62,7 @@ TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
        Lit(kUel + "@PJL \n") + Lit("@PJL DMINFO ASCIIHEX=\"0400040101020D10100115") + "(3[0-9]){14}\"\n" +
            Lit("@PJL SET USERNAME=\"tovuser\"\n"
                "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"0042\"\n"
-               "@PJL SET USERNAME=\"alice\"\n@PJL SET JOBNAME=\"Report\"\n"
+               "@PJL SET USERNAME=\"TOVUSER\"\n@PJL SET JOBNAME=\"Report\"\n"
                "@PJL SET PLANESINUSE=1\n@PJL SET GRAYSCALE=BLACKONLY\n" +
                kNoShift + kNoFoldAdjustment + kSession),
        plainFooter},
@@ -88,7 +88,7 @@ TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
        false,
        Lit(kUel + "@PJL \n" + "@PJL SET DUPLEX=ON\n" +
            "@PJL SET HOLD=PROOF\n@PJL SET HOLDTYPE=PUBLIC\n@PJL SET PRINTMODE=PRINT\n"
-           "@PJL SET USERNAME=\"alice\"\n@PJL SET JOBNAME=\"Report\"\n"
+           "@PJL SET USERNAME=\"TOVUSER\"\n@PJL SET JOBNAME=\"Report\"\n"
            "@PJL SET COLORMODE=MONO\n@PJL SET BLACKOPTIMIZATION=OFF\n"
            "@PJL SET STAPLE=PORTRAIT\n@PJL SET STAPLENUM=1\n@PJL SET STAPLEPOSITION=LEFT\n"
            "@PJL SET VFOLD=ON\n@PJL SET VFOLDTYPE=OUTSIDE\n@PJL SET DIVIDESET=5\n" +
@@ -99,9 +99,9 @@ TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
        {{"ProductClass", "ZozuvIZU"}, {"JobRetention", "INSTALLED"}},
        false,
        Lit(kUel + "@PJL \n" +
-           "@PJL COMMENT CANPJL SET USERNAME=\"alice\"\n@PJL COMMENT CANPJL SET DOCNAME=\"Report\"\n"
+           "@PJL COMMENT CANPJL SET USERNAME=\"TOVUSER\"\n@PJL COMMENT CANPJL SET DOCNAME=\"Report\"\n"
            "@PJL COMMENT CANPJL SET SECUREPASSWD=0007\n"
-           "@PJL SET USERNAME=\"alice\"\n@PJL SET JOBNAME=\"Report\"\n"
+           "@PJL SET USERNAME=\"TOVUSER\"\n@PJL SET JOBNAME=\"Report\"\n"
            "@PJL SET PLANESINUSE=1\n@PJL SET GRAYSCALE=COMPOSITE\n" +
            kNoShift + kNoFoldAdjustment + kSession),
        plainFooter},
@@ -115,7 +115,7 @@ TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
        {{"JobRetention", "INSTALLED"}},
        false,
        Lit(kUel + "@PJL \n" + "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PUBLIC\n" +
-           "@PJL SET USERNAME=\"alice\"\n@PJL SET JOBNAME=\"Report12\"\n" + kNoShift + kNoFoldAdjustment + kSession),
+           "@PJL SET USERNAME=\"TOVUSER\"\n@PJL SET JOBNAME=\"Report12\"\n" + kNoShift + kNoFoldAdjustment + kSession),
        plainFooter},
       {"standard product, timestamp accounting",
        {DMCOLOR_COLOR, DMDUP_SIMPLEX, nullptr},

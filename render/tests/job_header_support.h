@@ -52,6 +52,7 @@ struct JobSettings {
   SHORT duplex = DMDUP_SIMPLEX;
   std::function<void(JXBlock&)> edit;  // changes to the private settings block
   SHORT orientation = DMORIENT_PORTRAIT;
+  SHORT copies = 1;
 };
 
 class JobHeaderStack : public ::testing::Test {
@@ -89,7 +90,7 @@ class JobHeaderStack : public ::testing::Test {
     dm.dmFields = DM_ORIENTATION | DM_DUPLEX | DM_COPIES | DM_COLLATE | DM_COLOR;
     dm.dmOrientation = job.orientation;
     dm.dmDuplex = job.duplex;
-    dm.dmCopies = 1;
+    dm.dmCopies = job.copies;
     dm.dmCollate = DMCOLLATE_FALSE;
     dm.dmColor = job.color;
     JXPrivateDevMode block;

@@ -3,6 +3,8 @@
 // copies of the job.
 #include "job_header_support.h"
 
+#include "platform/text.h"
+
 namespace {
 
 using namespace jobheadertest;
@@ -39,13 +41,15 @@ TEST_F(DocumentEndUsage, TheServerReceivesTheSheetsOfEveryCopy) {
                             static_cast<DWORD>((model.size() + 1) * 2)),
             static_cast<DWORD>(ERROR_SUCCESS));
   JobSettings job;
-  job.edit = [](JXBlock& s) {
-    s.SetI16(JXOffset::Copies, 3);
-    s.SetAnsiText(JXOffset::HostProcessName, 16, "notepad.exe");
-  };
+  job.copies = 3;
   Print(job, {});
-  // Two pages of three copies; no serial number known: the placeholder.
-  EXPECT_EQ(Calls(), u"7:0:9999999999#TOV Card|10:2:notepad.exe|11:1:6|9|8");
+  // The printing application is this process; two pages of three copies;
+  // no serial number known: the placeholder.
+  const std::u16string calls = Calls();
+  const std::u16string head = u"7:0:9999999999#TOV Card|10:2:render_tests", tail = u"|11:1:6|9|8";
+  EXPECT_EQ(calls.substr(0, head.size()), head) << platform::ToUtf8(calls);
+  ASSERT_GE(calls.size(), tail.size());
+  EXPECT_EQ(calls.substr(calls.size() - tail.size()), tail) << platform::ToUtf8(calls);
 }
 
 TEST_F(DocumentEndUsage, WithoutAServerTheDocumentEndsNormally) {

@@ -21,20 +21,20 @@ TEST_F(JobStart, ThePinOfTheJobsParametersIsSentAndTakenOutOfTheRecord) {
   };
   const Case cases[] = {
       {"a PIN to be taken, with other items", u"/p=0042 /d= MDDisplayed", -1, false,
-       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"0042\"\n@PJL SET USERNAME=\"alice\"\n",
+       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"0042\"\n@PJL SET USERNAME=\"TOVUSER\"\n",
        u" /d= MDDisplayed"},
       {"only the PIN item", u"/p=7", -1, false,
-       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"0007\"\n@PJL SET USERNAME=\"alice\"\n",
+       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"0007\"\n@PJL SET USERNAME=\"TOVUSER\"\n",
        std::nullopt},
       // No PIN anywhere: the job is held without a key rather than with "-001".
       {"no PIN item", u"/d= MDDisplayed", -1, false,
-       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET USERNAME=\"alice\"\n", u"/d= MDDisplayed"},
+       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET USERNAME=\"TOVUSER\"\n", u"/d= MDDisplayed"},
       {"a PIN already set keeps the job's item", u"/p=9999", 1234, false,
-       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"1234\"\n@PJL SET USERNAME=\"alice\"\n",
+       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"1234\"\n@PJL SET USERNAME=\"TOVUSER\"\n",
        u"/p=9999"},
       // PIN-to-print-only makes a plain job a personal job with the job's PIN.
       {"PIN-to-print-only", u"/p=2468", 0, true,
-       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"2468\"\n@PJL SET USERNAME=\"alice\"\n",
+       "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"2468\"\n@PJL SET USERNAME=\"TOVUSER\"\n",
        std::nullopt},
   };
   for (const Case& c : cases) {

@@ -287,6 +287,7 @@ TEST_F(PluginOnQueue, MergeOnAPrinterSelectionQueueTakesTheDevicesColour) {
   OEMDMPARAM param{};
   param.cbSize = sizeof param;
   param.hPrinter = printer;
+  param.hModule = module;
   param.pPublicDMIn = &dm;
   param.pPublicDMOut = &outDm;
   param.pOEMDMIn = area.data();
@@ -323,6 +324,9 @@ TEST_F(PluginOnQueue, MergeOnAPrinterSelectionQueueTakesTheDevicesColour) {
   EXPECT_EQ(outDm.dmColor, DMCOLOR_COLOR);
 
   OEMDMPARAM size{};
+  size.cbSize = sizeof size;
+  size.hPrinter = printer;
+  size.hModule = module;
   ASSERT_EQ(plugin->DevMode(OEMDM_SIZE, &size), S_OK);
   EXPECT_EQ(size.cbBufSize, 5096u);
   param.cbBufSize = 100;
