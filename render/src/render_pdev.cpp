@@ -93,9 +93,18 @@ void SetGraphicsCap(DEVINFO* devInfo, bool set) {
     devInfo->flGraphicsCaps &= ~static_cast<ULONG>(GCAPS_DONTJOURNAL);
 }
 
+std::u16string CaptureFileName(const RenderPDEV* pdev) {
+  std::u16string path;
+  for (const char* p = pdev->capturePath; *p && p < pdev->capturePath + sizeof pdev->capturePath; ++p)
+    path.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+  return path;
+}
+
 void FreePdev(RenderPDEV* pdev) {
   if (!pdev) return;
   CloseCapture(pdev);
+  // A job that never reached its end leaves no copy of its bytes behind.
+  if (pdev->capturePath[0]) DeleteFileW(CaptureFileName(pdev).c_str());
   delete pdev->commandStore;
   delete pdev->huelight;
   delete pdev->renderCommon;
@@ -510,6 +519,9 @@ void RenderResetPDEV(RenderPDEV* o, RenderPDEV* n) {
   std::memcpy(n->usbSerialQuery, o->usbSerialQuery, sizeof n->usbSerialQuery);
   n->captureEnabled = o->captureEnabled;
   std::memcpy(n->capturePath, o->capturePath, sizeof n->capturePath);
+  // The capture file is the new PDEV's now: freeing the old one keeps it.
+  o->captureEnabled = FALSE;
+  std::memset(o->capturePath, 0, sizeof o->capturePath);
   // Owned objects move: each is freed exactly once.
   std::swap(n->captureFile, o->captureFile);
   std::swap(n->encryptPrint, o->encryptPrint);
@@ -541,10 +553,7 @@ DWORD AppendCapture(RenderPDEV* pdev, const void* data, DWORD size) {
   if (!pdev || !data || size == 0) return 0;
   if (!pdev->captureFile) {
     if (pdev->capturePath[0] == '\0') return 0;
-    std::u16string path;
-    for (const char* p = pdev->capturePath; *p && p < pdev->capturePath + sizeof pdev->capturePath; ++p)
-      path.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
-    pdev->captureFile = _wfopen(path.c_str(), u"ab");
+    pdev->captureFile = _wfopen(CaptureFileName(pdev).c_str(), u"ab");
     if (!pdev->captureFile) return 0;
   }
   const size_t written = std::fwrite(data, 1, size, pdev->captureFile);

@@ -144,6 +144,22 @@ TEST_F(EncryptPrint, AnEncryptAndPrintModeSealsUnderAGeneratedKey) {
   }
 }
 
+TEST_F(EncryptPrint, AJobThatNeverEndsLeavesNoCopyOfItsBytes) {
+  JobSettings job;
+  job.edit = [](JXBlock& s) { s.SetU32(4188, 5); };
+  platform::UnidrvDeviceOptions options;
+  options.printerName = kQueue;
+  options.devmode = Devmode(job);
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->StartDoc(u"Report"));
+  ASSERT_TRUE(device->StartPage());
+  EXPECT_EQ(CaptureFilesLeft(), 1);
+  device.reset();  // the application goes away in the middle of the job
+  EXPECT_EQ(CaptureFilesLeft(), 0);
+}
+
 TEST(EncryptAndPrintKey, GeneratedKeysAreThirtyTwoLowerCaseHexDigits) {
   std::u16string previous;
   for (int i = 0; i < 4; ++i) {
