@@ -95,20 +95,25 @@ void EndCapture(RenderPDEV* pdev) {
   pdev->captureEnabled = FALSE;
 }
 
-// Sends the captured job `times` more times, straight to the spooler.
-void ResendCapture(HANDLE printer, RenderPDEV* pdev, int times) {
+// Sends the captured job `times` more times, straight to the spooler; false
+// when a copy could not be read or written whole (the rest is not sent).
+bool ResendCapture(HANDLE printer, RenderPDEV* pdev, int times) {
   CloseCapture(pdev);
   for (int i = 0; i < times; ++i) {
     FILE* f = _wfopen(CapturePathWide(pdev).c_str(), u"rb");
-    if (!f) return;
+    if (!f) return false;
     BYTE block[4096];
     size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+    bool ok = true;
+    while (ok && (n = std::fread(block, 1, sizeof block, f)) > 0) {
       DWORD written = 0;
-      WritePrinter(printer, block, static_cast<DWORD>(n), &written);
+      ok = WritePrinter(printer, block, static_cast<DWORD>(n), &written) && written == n;
     }
+    ok = ok && !std::ferror(f);
     std::fclose(f);
+    if (!ok) return false;
   }
+  return true;
 }
 
 constexpr size_t kWatermarkOn = 2892;
@@ -723,7 +728,10 @@ BOOL RenderEndDoc(SURFOBJ* surface, ULONG flags) {
       if (!(flags & ED_ABORTDOC)) ok = job->EncryptAndPrint(devobj->hPrinter, CapturePathWide(pdev).c_str(), job->mode());
     } else if (ok && !(flags & ED_ABORTDOC) && dm && dm->dmCopies > 1 && devobj->hPrinter) {
       // A cancelled job sends no further copies.
-      ResendCapture(devobj->hPrinter, pdev, dm->dmCopies - 1);
+      if (!ResendCapture(devobj->hPrinter, pdev, dm->dmCopies - 1)) {
+        SetLastError(ERROR_WRITE_FAULT);
+        ok = FALSE;
+      }
     }
     EndCapture(pdev);
   } else if (pdev->encryptPrint && pdev->settings && IsEncryptedJob(pdev) && !pdev->captureEnabled) {
