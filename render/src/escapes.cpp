@@ -152,6 +152,9 @@ ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULON
       Put32(s + 2992, Get32(in + 28));
       pdev->multiPage = Get32(in + 52);
       pdev->singleSided = static_cast<BOOL>(Get32(in + 56));
+      // The pages of the second pass take their orientation from the first.
+      pdev->orientation = static_cast<SHORT>(Get16(in + 32));
+      if (Get32(in + 40) != 0) pdev->manualDuplexPass = 0;
       return 1;
     case JX_ESC_SET_IMAGE_WATERMARK:
       if (inSize == kImageWatermarkBlockSize) RestoreWatermarkBlock(pdev, in);
