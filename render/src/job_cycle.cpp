@@ -559,6 +559,23 @@ BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   }
   pdev->mixedOrientation = ReadMixedOrientationSupport(mixed, 0);
 
+  // Image adjustments of the GPD for the image pipeline.
+  auto adjustment = [devobj](const char* feature, bool fiveLevels, DWORD on, DWORD otherwise) -> DWORD {
+    std::string option;
+    if (!ReadDriverOption(devobj, feature, &option)) return otherwise;
+    if (lstrcmpiA(option.c_str(), "On") == 0) return on;
+    if (!fiveLevels) return otherwise;
+    if (lstrcmpiA(option.c_str(), "Off") == 0) return static_cast<DWORD>(-99);
+    if (lstrcmpiA(option.c_str(), "Low") == 0) return static_cast<DWORD>(-1);
+    if (lstrcmpiA(option.c_str(), "Medium") == 0) return 0;
+    if (lstrcmpiA(option.c_str(), "High") == 0) return 1;
+    return otherwise;
+  };
+  pdev->imageAdjust[0] = adjustment("JXRedEyeReduction", false, 1, 0);
+  pdev->imageAdjust[1] = adjustment("JXSmartFocus", false, 99, static_cast<DWORD>(-99));
+  const char* const levels[] = {"JXContrast", "JXSharpness", "JXSmoothing", "JXDigitalFlash"};
+  for (int i = 0; i < 4; ++i) pdev->imageAdjust[2 + i] = adjustment(levels[i], true, 99, static_cast<DWORD>(-99));
+
   // The module the GPD names for the device's serial number.
   std::string serial;
   if (ReadDriverOption(devobj, "JXPCompositeUSBGetSerialNumber", &serial)) {

@@ -3,6 +3,8 @@
 // and leave the spooler's record; the job user name is panel-safe.
 #include "job_header_support.h"
 
+#include "render/render_pdev.h"
+
 namespace {
 
 using namespace jobheadertest;
@@ -75,6 +77,39 @@ TEST_F(JobStart, TheAccessCodeLeavesTheParametersAndReachesTheAccountingLine) {
       [&](DWORD id) { left = JobParameters(id); });
   EXPECT_NE(Header(out).find("@PJL SET JOBATTR=\"JobAcct17=abcd\"\n"), std::string::npos) << Header(out);
   EXPECT_EQ(left, std::optional<std::u16string>(u" /d= MDDisplayed"));
+}
+
+TEST_F(JobStart, TheDocumentStartReadsTheImageAdjustments) {
+  struct Case {
+    const char* redEye;
+    const char* contrast;
+    DWORD redEyeValue, contrastValue;
+  };
+  const Case cases[] = {
+      {"On", "High", 1, 1},
+      {"Off", "Low", 0, static_cast<DWORD>(-1)},
+      {"Off", "Medium", 0, 0},
+      {"Off", "On", 0, 99},
+      {"Off", "Off", 0, static_cast<DWORD>(-99)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contrast);
+    platform::UnidrvDeviceOptions options;
+    options.printerName = kQueue;
+    options.devmode = Devmode(JobSettings{});
+    options.selections = {{"JXRedEyeReduction", c.redEye}, {"JXContrast", c.contrast}};
+    DWORD error = 0;
+    auto device = platform::UnidrvDevice::Open(options, &error);
+    ASSERT_TRUE(device) << error;
+    ASSERT_TRUE(device->StartDoc(u"Report"));
+    const auto* pdev = static_cast<const RenderPDEV*>(device->DevObj()->pdevOEM);
+    ASSERT_NE(pdev, nullptr);
+    EXPECT_EQ(pdev->imageAdjust[0], c.redEyeValue);
+    EXPECT_EQ(pdev->imageAdjust[1], static_cast<DWORD>(-99));  // no smart focus in the GPD
+    EXPECT_EQ(pdev->imageAdjust[2], c.contrastValue);
+    EXPECT_EQ(pdev->imageAdjust[3], static_cast<DWORD>(-99));
+    EXPECT_TRUE(device->EndDoc(true));
+  }
 }
 
 }  // namespace
