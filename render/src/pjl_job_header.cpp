@@ -7,10 +7,12 @@
 
 #include "bidi/bidi_cache.h"
 #include "bidi/printer_handle_utils.h"
+#include "foundation/driver_files.h"
 #include "foundation/environment.h"
 #include "foundation/job_names.h"
 #include "foundation/queue_queries.h"
 #include "foundation/user_printer_settings.h"
+#include "foundation/xml_parser_common.h"
 #include "platform/text.h"
 #include "render/command_callback.h"
 #include "render/enable_settings.h"
@@ -477,9 +479,44 @@ void WriteIncludeFile(PDEVOBJ pdevobj, RenderPDEV* pdev) {
   if (auto content = ReadPjlIncludeFile(prefix, name, folder)) Write(pdevobj, *content);
 }
 
-void WriteColorTreatment(PDEVOBJ, RenderPDEV*, DWORD) {
-  // The colour options are listed per model in the queue's helper XML; a
-  // queue without one writes none.
+bool HasModelColorOptions(PDEVOBJ pdevobj, const RenderPDEV* pdev) {
+  if (!pdevobj || !pdevobj->hPrinter || !pdev || !pdev->renderCommon) return false;
+  const auto file = ReadDriverOptionText(pdevobj, "JXXMLFileUsed");
+  if (!file || file->empty()) return false;
+  char16_t* model = GetPrinterModelName(pdevobj->hPrinter);
+  const std::u16string name = model ? model : u"";
+  delete[] model;
+  if (name.empty() || name == u" ") return false;
+  char16_t* path = nullptr;
+  if (!GetDriverFilePath(pdevobj->hPrinter, &path, file->c_str()) || !path) return false;
+  CJXXmlParserCommon xml;
+  const bool loaded = xml.Load(path);
+  delete[] path;
+  if (!loaded) return false;
+  IXMLDOMNode* entry = nullptr;
+  const bool listed = xml.FindNodeByName(xml.section(kXmlColorOptions), name.c_str(), &entry);
+  if (entry) entry->Release();
+  return listed;
+}
+
+void WriteColorTreatment(PDEVOBJ pdevobj, RenderPDEV* pdev, DWORD callbackId) {
+  if (!HasModelColorOptions(pdevobj, pdev)) return;
+  // A queue known to be monochrome takes no colour treatment.
+  std::optional<std::vector<BYTE>> flag;
+  DWORD type = 0, needed = 0;
+  std::u16string valueName = u"ColorFlag";
+  GetPrinterDataW(pdevobj->hPrinter, valueName.data(), &type, nullptr, 0, &needed);
+  if (needed > 0) {
+    std::vector<BYTE> value(needed);
+    if (GetPrinterDataW(pdevobj->hPrinter, valueName.data(), &type, value.data(), needed, &needed) == ERROR_SUCCESS)
+      flag = value;
+  }
+  if (!IsColorTreatmentAllowed(flag)) return;
+  const char16_t* feature = ColorTreatmentFeature(static_cast<int>(callbackId));
+  if (!feature) return;
+  const auto option = ReadDriverOptionText(pdevobj, platform::ToAnsi(feature).c_str());
+  if (!option) return;
+  Write(pdevobj, BuildColorTreatmentBytes(static_cast<int>(callbackId), *option));
 }
 
 void WriteBindingEdge(PDEVOBJ pdevobj, RenderPDEV* pdev) {

@@ -58,6 +58,9 @@ std::optional<std::u16string> ReadDriverOptionText(PDEVOBJ pdevobj, const char* 
 // a simplex job without manual duplex, 1.
 int JobPagesPerSheet(PDEVOBJ pdevobj, const RenderPDEV* pdev);
 
+// The queue's helper XML lists colour options for the device's model.
+bool HasModelColorOptions(PDEVOBJ pdevobj, const RenderPDEV* pdev);
+
 void WriteJobOpening(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass);       // id 1
 void WriteBornOnDate(PDEVOBJ pdevobj, RenderPDEV* pdev);                         // id 3
 void WriteJobStorage(PDEVOBJ pdevobj, RenderPDEV* pdev);                         // id 4
