@@ -393,10 +393,16 @@ void ReplayCapturedJob(HANDLE printer, RenderPDEV* pdev) {
     bool found = false;
     BYTE block[4096];
     size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+    // A write the spooler refuses ends the replay: the rest of a job whose
+    // middle is missing would only print wrong.
+    auto send = [printer](const BYTE* data, size_t size) {
       DWORD written = 0;
+      return WritePrinter(printer, const_cast<BYTE*>(data), static_cast<DWORD>(size), &written) && written == size;
+    };
+    bool ok = true;
+    while (ok && (n = std::fread(block, 1, sizeof block, f)) > 0) {
       if (found) {
-        WritePrinter(printer, block, static_cast<DWORD>(n), &written);
+        ok = send(block, n);
         continue;
       }
       std::vector<BYTE> window = carry;
@@ -409,8 +415,7 @@ void ReplayCapturedJob(HANDLE printer, RenderPDEV* pdev) {
       }
       found = true;
       static const BYTE kUel[9] = {0x1B, '%', '-', '1', '2', '3', '4', '5', 'X'};
-      WritePrinter(printer, const_cast<BYTE*>(kUel), sizeof kUel, &written);
-      WritePrinter(printer, &*at, static_cast<DWORD>(window.end() - at), &written);
+      ok = send(kUel, sizeof kUel) && send(&*at, static_cast<size_t>(window.end() - at));
     }
     std::fclose(f);
   }
