@@ -64,9 +64,9 @@ class JobHeaderStack : public ::testing::Test {
     package.driverPath = u"unidrv.dll";
     package.configFile = u"unidrvui.dll";
     package.dataFile = u"job_header.gpd";
-    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll", u"job_header.xml"};
+    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll", u"job_header.xml", u"job_header_include.pjl"};
     package.sourceFiles = {tovtest::DataFile("job_header.gpd"), tovtest::DataFile("job_cycle.ini"),
-                           tovtest::DataFile("job_header.xml")};
+                           tovtest::DataFile("job_header.xml"), tovtest::DataFile("job_header_include.pjl")};
     ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
     ASSERT_EQ(platform::AddQueue(kQueue, kDriver, u"LPT1:"), ERROR_SUCCESS);
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
