@@ -59,11 +59,17 @@ bool ValidBlock(const uint8_t* p, size_t n) {
 
 std::optional<std::vector<uint8_t>> FindBlock(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
   const auto* marker = reinterpret_cast<const uint8_t*>(kVersionMarkerText);
-  for (size_t i = from; i + kVersionMarkerSize <= to; ++i) {
-    if (bytes[i] != marker[0] || std::memcmp(&bytes[i], marker, kVersionMarkerSize) != 0) continue;
+  // Module files are large: the marker is looked for with the C library's
+  // search, not byte by byte.
+  size_t i = from;
+  while (i + kVersionMarkerSize <= to) {
+    const void* hit = memmem(bytes.data() + i, to - i, marker, kVersionMarkerSize);
+    if (!hit) break;
+    i = size_t(static_cast<const uint8_t*>(hit) - bytes.data());
     const uint8_t* block = bytes.data() + i + kVersionMarkerSize;
     size_t room = to - i - kVersionMarkerSize;
     if (ValidBlock(block, room)) return std::vector<uint8_t>(block, block + Word(block));
+    ++i;
   }
   return std::nullopt;
 }
@@ -109,7 +115,18 @@ std::optional<std::vector<uint8_t>> ReadBlock(LPCWSTR name, DWORD* error) {
     *error = ERROR_ACCESS_DENIED;
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0) {
+    *error = ERROR_ACCESS_DENIED;
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    *error = ERROR_ACCESS_DENIED;
+    return std::nullopt;
+  }
   size_t from = 0, to = bytes.size();
   std::optional<std::vector<uint8_t>> block;
   if (VersionSection(bytes, &from, &to)) block = FindBlock(bytes, from, to);
