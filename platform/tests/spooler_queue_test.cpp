@@ -437,3 +437,50 @@ TEST_F(SpoolerQueue, DeviceCapabilitiesAndDocumentProperties) {
 }
 
 }  // namespace
+
+namespace {
+
+// A queue's default DEVMODE prints in colour exactly when its description
+// file offers a choice of colour modes.
+TEST(SpoolerQueueDefaults, ColourDevicesDefaultToColour) {
+  tovtest::TempRoot root;
+  platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+  struct Case {
+    const char* name;
+    const char* gpd;
+    SHORT color;
+  } cases[] = {
+      {"colour", "*GPDSpecVersion: \"1.0\"\n*Feature: ColorMode\n{\n *DefaultOption: Color\n *Option: Color\n {\n }\n"
+                 " *Option: Mono\n {\n }\n}\n",
+       DMCOLOR_COLOR},
+      {"mono", "*GPDSpecVersion: \"1.0\"\n*Feature: PaperSize\n{\n *DefaultOption: LETTER\n *Option: LETTER\n {\n }\n}\n",
+       DMCOLOR_MONOCHROME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = root.path() + "/" + c.name + ".gpd";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(c.gpd, f);
+    std::fclose(f);
+    platform::DriverPackage pkg;
+    pkg.name = std::u16string(u"TOV ") + (c.color == DMCOLOR_COLOR ? u"Colour" : u"Mono");
+    pkg.dataFile = c.color == DMCOLOR_COLOR ? u"colour.gpd" : u"mono.gpd";
+    pkg.sourceFiles = {file};
+    ASSERT_EQ(platform::InstallDriverPackage(pkg), DWORD(ERROR_SUCCESS));
+    const std::u16string queue = pkg.name + u" queue";
+    ASSERT_EQ(platform::AddQueue(queue, pkg.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(queue.c_str(), &h, nullptr));
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterW(h, 2, buffer.data(), needed, &needed));
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    ASSERT_NE(info->pDevMode, nullptr);
+    EXPECT_EQ(info->pDevMode->dmColor, c.color);
+    ClosePrinter(h);
+  }
+}
+
+}  // namespace

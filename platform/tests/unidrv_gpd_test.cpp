@@ -61,7 +61,7 @@ TEST(UnidrvGpd, ColourModelReadsFeaturesOptionsAndDefaultsThroughItsInclude) {
             "PAIR(10200, 13200)");
 
   EXPECT_EQ(gpd->Keyword("JXPDLType"), "PCL6");
-  EXPECT_EQ(gpd->Keyword("JXHuelight"), "TRUE");
+  EXPECT_EQ(gpd->Keyword("JXHuelight"), "On");
   EXPECT_EQ(gpd->Keyword("GPDFileName"), "tov.gpd");
   EXPECT_FALSE(gpd->Keyword("JXNotThere"));
 }
@@ -71,7 +71,7 @@ TEST(UnidrvGpd, CommandsKeepCallbackIdsOrdersAndDecodedBytes) {
   ASSERT_TRUE(gpd);
   std::vector<DWORD> ids;
   for (const auto* c : gpd->CallbackCommands()) ids.push_back(*c->callbackId);
-  EXPECT_EQ(ids, (std::vector<DWORD>{1, 71, 70, 2, 2, 20, 20, 35, 34, 11, 11, 59}));
+  EXPECT_EQ(ids, (std::vector<DWORD>{1, 3, 5, 4, 10, 12, 13, 7, 66, 23, 27, 33, 71, 70, 2, 2, 20, 20, 35, 34, 11, 11, 59}));
 
   const auto* start = gpd->FindCommand("CmdStartJob");
   ASSERT_TRUE(start);

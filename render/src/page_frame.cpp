@@ -31,6 +31,9 @@ constexpr uint8_t kColorSpaceRgb = 2;
 constexpr uint8_t kDirectPixel = 0;
 constexpr uint8_t kEightBit = 2;
 constexpr uint8_t kDeltaRow = 3;
+constexpr uint8_t kRopSourceCopy = 204;
+constexpr uint8_t kTransparent = 1;
+
 // Rows of one ReadImage block.
 constexpr LONG kBlockRows = 64;
 
@@ -547,6 +550,10 @@ bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t
   PclXlWriter* w = OpenWriter(pdevobj);
   if (!w) return false;
   PclXlWriter::WriteSetColorSpace(w, kColorSpaceRgb);
+  // The raster goes out after the pictures the plug-in wrote itself; where
+  // the core left the page white those pictures must show through.
+  PclXlWriter::WriteSetROP(w, kRopSourceCopy);
+  PclXlWriter::WriteSetSourceTxMode(w, kTransparent);
   PclXlWriter::WriteSetCursor(w, 0, 0);
   const auto dest = [&](LONG pixels) {
     return static_cast<uint16_t>(std::min<int64_t>(0xFFFF, static_cast<int64_t>(pixels) * unitsPerInch / dpi));

@@ -224,6 +224,13 @@ TEST_F(JobCycle, ATwoPageJobIsFramedAndItsRasterDecodesBack) {
     size_t k = i + 1;
     while (k < ops.size() && ops[k].id != 0xB0) ++k;
     ASSERT_LT(k, ops.size());
+    // White raster pixels leave what was drawn before them (the pictures
+    // the plug-in wrote itself) in place.
+    ASSERT_GE(k, 3u);
+    EXPECT_EQ(ops[k - 3].id, 0x7B);              // SetROP
+    EXPECT_EQ(IntOf(ops[k - 3], 0x2C), 204);     // source copy
+    EXPECT_EQ(ops[k - 2].id, 0x7C);              // SetSourceTxMode
+    EXPECT_EQ(IntOf(ops[k - 2], 0x2D), 1);       // transparent
     const auto& image = ops[k];
     EXPECT_EQ(IntOf(image, 0x6C), 400);  // SourceWidth
     EXPECT_EQ(IntOf(image, 0x6B), 300);  // SourceHeight

@@ -444,6 +444,14 @@ WINBASEAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter
     PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE h = nullptr;
     if (!OpenPrinterW(p.name.c_str(), &h, &d)) return nullptr;
+    if (!in->pDevMode && DeviceCapabilitiesW(p.name.c_str(), p.port.c_str(), DC_COLORDEVICE, nullptr, nullptr) == 1) {
+      // The driver's own default for a colour device prints in colour.
+      auto* dm = reinterpret_cast<DEVMODEW*>(p.devmode.data());
+      dm->dmColor = DMCOLOR_COLOR;
+      Stmt u(db, "UPDATE spl_printers SET devmode=? WHERE name=?");
+      u.BindBlob(1, p.devmode.data(), p.devmode.size()).Bind(2, p.name);
+      u.Run();
+    }
     return h;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
