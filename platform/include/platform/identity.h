@@ -25,3 +25,33 @@ PLATFORM_API bool IsRestrictedUser();
 PLATFORM_API std::u16string ComputerName();
 
 }  // namespace platform
+
+#include <vector>
+
+namespace platform {
+
+// The machine's account database: the current user (a user account) and the
+// local groups a test adds. Each account has a text SID; a group lists the
+// names of its members ("name" or "domain\name").
+struct LocalAccount {
+  std::u16string name;
+  std::u16string domain;
+  std::u16string sid;
+  int use = 1;  // SID_NAME_USE
+};
+
+// Adds (or replaces, by name) a local group of the computer's domain.
+PLATFORM_API void AddLocalGroup(const std::u16string& name, const std::u16string& sid,
+                                const std::vector<std::u16string>& members);
+// Removes every local group added.
+PLATFORM_API void ClearLocalGroups();
+// The account with this text SID (case-insensitive); false when none.
+PLATFORM_API bool FindAccountBySid(const std::u16string& sid, LocalAccount* account);
+// The account of this name (domain may be empty); false when none.
+PLATFORM_API bool FindAccountByName(const std::u16string& domain, const std::u16string& name, LocalAccount* account);
+// The names of the local groups the account is a member of, in the order the
+// groups were added; false when the account is not known to the machine.
+PLATFORM_API bool GroupsOfAccount(const std::u16string& domain, const std::u16string& name,
+                                  std::vector<std::u16string>* groups);
+
+}  // namespace platform

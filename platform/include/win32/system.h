@@ -303,3 +303,41 @@ typedef DWORD LCTYPE;
 // ERROR_INSUFFICIENT_BUFFER when the buffer is too small.
 WINBASEAPI int WINAPI GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData);
 WINBASEAPI int WINAPI GetLocaleInfoEx(LPCWSTR lpLocaleName, LCTYPE LCType, LPWSTR lpLCData, int cchData);
+
+// ---- security identifiers and accounts ----
+// A SID is its binary form: revision 1, the sub-authority count, the 48-bit
+// identifier authority (big-endian) and the 32-bit sub-authorities.
+// Accounts are those of the platform's identity (platform/identity.h): the
+// current user and the local groups a test adds.
+typedef void* PSID;
+typedef enum _SID_NAME_USE {
+  SidTypeUser = 1,
+  SidTypeGroup = 2,
+  SidTypeDomain = 3,
+  SidTypeAlias = 4,
+  SidTypeWellKnownGroup = 5,
+  SidTypeDeletedAccount = 6,
+  SidTypeInvalid = 7,
+  SidTypeUnknown = 8,
+  SidTypeComputer = 9,
+  SidTypeLabel = 10,
+} SID_NAME_USE, *PSID_NAME_USE;
+#define SECURITY_MAX_SID_SIZE 68
+// The SID is one LocalAlloc block (release it with LocalFree).
+WINBASEAPI BOOL WINAPI ConvertStringSidToSidW(LPCWSTR StringSid, PSID* Sid);
+// The text is one LocalAlloc block (release it with LocalFree).
+WINBASEAPI BOOL WINAPI ConvertSidToStringSidW(PSID Sid, LPWSTR* StringSid);
+WINBASEAPI BOOL WINAPI IsValidSid(PSID pSid);
+WINBASEAPI DWORD WINAPI GetLengthSid(PSID pSid);
+WINBASEAPI BOOL WINAPI EqualSid(PSID pSid1, PSID pSid2);
+// Names are counted in characters; too small a buffer fails with
+// ERROR_INSUFFICIENT_BUFFER and both counts set to the room needed
+// (terminator included); on success they hold the lengths without it. Only
+// the local machine (null or its own name) answers.
+WINBASEAPI BOOL WINAPI LookupAccountSidW(LPCWSTR lpSystemName, PSID Sid, LPWSTR Name, LPDWORD cchName,
+                                         LPWSTR ReferencedDomainName, LPDWORD cchReferencedDomainName,
+                                         PSID_NAME_USE peUse);
+// The account name may be "domain\name" or a bare name. cbSid counts bytes.
+WINBASEAPI BOOL WINAPI LookupAccountNameW(LPCWSTR lpSystemName, LPCWSTR lpAccountName, PSID Sid, LPDWORD cbSid,
+                                          LPWSTR ReferencedDomainName, LPDWORD cchReferencedDomainName,
+                                          PSID_NAME_USE peUse);
