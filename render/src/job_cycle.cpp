@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/hooks.h"
+#include "render/light_image.h"
 #include "render/page_frame.h"
 #include "render/page_watermarks.h"
 #include "render/pclxl_writer.h"
@@ -588,6 +589,8 @@ BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     std::memset(pdev->usbSerialQuery, 0, sizeof pdev->usbSerialQuery);
     std::copy(wide.begin(), wide.end(), pdev->usbSerialQuery);
   }
+  // The administrator's darkening of light images, fixed for the document.
+  ReadLightImageSettingsIntoPdev(devobj->hPrinter, pdev);
   return forward ? forward(surface, documentName, jobId) : FALSE;
 }
 
