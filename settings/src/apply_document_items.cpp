@@ -216,22 +216,7 @@ void FinishLayout(CJXDMCConfig& config, IJXCoreUIHelper* core, bool duplexFirst,
 // Item sources
 
 std::vector<std::pair<u16string, u16string>> QueueDMCItems::Enumerate(DMCItemKind kind) const {
-  Values values;
-  if (!printer_) return values;
-  const char16_t* key = QueueKeyOf(kind);
-  DWORD needed = 0, count = 0;
-  DWORD rc = EnumPrinterDataExW(printer_, key, nullptr, 0, &needed, &count);
-  if (rc != ERROR_MORE_DATA || needed == 0) return values;
-  std::vector<BYTE> buffer(needed);
-  if (EnumPrinterDataExW(printer_, key, buffer.data(), needed, &needed, &count) != ERROR_SUCCESS) return values;
-  const auto* list = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) {
-    const PRINTER_ENUM_VALUESW& v = list[i];
-    if (v.dwType != REG_SZ || !v.pValueName) continue;
-    u16string data = v.pData ? Cut255(reinterpret_cast<const char16_t*>(v.pData), v.cbData / 2) : u"";
-    values.emplace_back(Cut255(v.pValueName, v.cbValueName / 2), data);
-  }
-  return values;
+  return EnumeratePrinterDataStrings(printer_, QueueKeyOf(kind));
 }
 
 bool QueueDMCItems::Read(DMCItemKind kind, const char16_t* name, u16string& out) const {

@@ -16,33 +16,6 @@ namespace {
 
 using Values = std::vector<std::pair<std::u16string, std::u16string>>;
 
-std::u16string Cut255(const char16_t* text, size_t units) {
-  std::u16string s(text, units);
-  s = s.substr(0, s.find(u'\0'));
-  if (s.size() > 255) s.resize(255);
-  return s;
-}
-
-// The REG_SZ values of a key, in enumeration order; names and data cut at
-// 255 characters.
-Values EnumerateStrings(HANDLE printer, const char16_t* key) {
-  Values values;
-  if (!printer) return values;
-  DWORD needed = 0, count = 0;
-  DWORD rc = EnumPrinterDataExW(printer, key, nullptr, 0, &needed, &count);
-  if (rc != ERROR_MORE_DATA || needed == 0) return values;
-  std::vector<BYTE> buffer(needed);
-  if (EnumPrinterDataExW(printer, key, buffer.data(), needed, &needed, &count) != ERROR_SUCCESS) return values;
-  const auto* list = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i) {
-    const PRINTER_ENUM_VALUESW& v = list[i];
-    if (v.dwType != REG_SZ || !v.pValueName) continue;
-    std::u16string data = v.pData ? Cut255(reinterpret_cast<const char16_t*>(v.pData), v.cbData / 2) : u"";
-    values.emplace_back(Cut255(v.pValueName, v.cbValueName / 2), data);
-  }
-  return values;
-}
-
 bool SameNoCase(const std::u16string& a, const char16_t* b) { return b && _wcsicmp(a.c_str(), b) == 0; }
 
 DWORD ReadDword(HANDLE printer, const char16_t* name) {
@@ -135,7 +108,7 @@ int ApplyInstalledMemory(CJXDMCConfig& config, IJXCoreUIHelper* coreHelper, cons
 void ApplyPhysicalItems(CJXDMCConfig& config, IJXCoreUIHelper* coreHelper) {
   if (!coreHelper) return;
   HANDLE printer = coreHelper->GetPrinterHandle();
-  const Values values = EnumerateStrings(printer, kDMCPhysicalKey);
+  const Values values = EnumeratePrinterDataStrings(printer, kDMCPhysicalKey);
   if (values.empty()) return;
   const DWORD mode = ReadAutoConfigurationMode(printer);
   for (const auto& [name, data] : values) {
@@ -197,7 +170,7 @@ void DisableLockedItems(IJXCoreUIHelper* coreHelper, uint32_t flags, const char1
   if (!coreHelper || !lockKey) return;
   HANDLE printer = coreHelper->GetPrinterHandle();
   if (!printer) return;
-  for (const auto& [name, data] : EnumerateStrings(printer, lockKey)) {
+  for (const auto& [name, data] : EnumeratePrinterDataStrings(printer, lockKey)) {
     if (data.empty()) continue;
     std::u16string feature;
     uintptr_t item = 0;

@@ -143,6 +143,36 @@ bool GetPrinterShortName(const char16_t* printerName, std::u16string& out) {
   return true;
 }
 
+namespace {
+
+std::u16string CutAt255(const char16_t* text, size_t units) {
+  std::u16string s(text, units);
+  s = s.substr(0, s.find(u'\0'));
+  if (s.size() > 255) s.resize(255);
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::u16string, std::u16string>> EnumeratePrinterDataStrings(HANDLE printer, const char16_t* key) {
+  std::vector<std::pair<std::u16string, std::u16string>> values;
+  if (!printer || !key) return values;
+  DWORD needed = 0, count = 0;
+  DWORD rc = EnumPrinterDataExW(printer, key, nullptr, 0, &needed, &count);
+  if (rc != ERROR_MORE_DATA || needed == 0) return values;
+  std::vector<BYTE> buffer(needed);
+  if (EnumPrinterDataExW(printer, key, buffer.data(), needed, &needed, &count) != ERROR_SUCCESS) return values;
+  const auto* list = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    const PRINTER_ENUM_VALUESW& v = list[i];
+    if (v.dwType != REG_SZ || !v.pValueName) continue;
+    std::u16string data = v.pData ? CutAt255(reinterpret_cast<const char16_t*>(v.pData), v.cbData / 2) : u"";
+    values.emplace_back(CutAt255(v.pValueName, v.cbValueName / 2), data);
+  }
+  return values;
+}
+
+
 // ---------------------------------------------------------------------------
 // Job identifier
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/jx_common.h"
 #include "win32/base.h"
@@ -27,6 +29,10 @@ inline constexpr const char16_t* kDMCEmptyList = u"]@[";
 // The REG_SZ value key\valueName of the queue; false when it cannot be read.
 bool GetPrinterDataExStringAlloc(HANDLE printer, const char16_t* key, const char16_t* valueName,
                                  std::u16string& out);
+// The string values of a key of the queue's printer data, in enumeration
+// order; names and data cut at 255 characters. Empty when there are none.
+std::vector<std::pair<std::u16string, std::u16string>> EnumeratePrinterDataStrings(HANDLE printer,
+                                                                                   const char16_t* key);
 // The top-level value "DMCExist".
 bool ReadDMCExistValue(HANDLE printer, std::u16string& out);
 // 1 when "DMCDriverData\Physical" holds "Tray3_install".
