@@ -12,6 +12,8 @@
 #include "render/job_cycle.h"
 #include "render/pclxl_writer.h"
 #include "render/pjl_job_header.h"
+#include "foundation/queue_queries.h"
+#include "settings/print_policy.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
 
@@ -395,6 +397,29 @@ void WritePageOrientation(PDEVOBJ pdevobj) {
   }
 }
 
+int GetManagedDuplex(HANDLE printer) {
+  if (!printer) return 0;
+  {
+    CJXQVAConfig config(printer, nullptr);
+    int on = 0, shortEdge = 0, locked = 0, lockedShortEdge = 0;
+    if (config.GetManagedDuplex(&on, &shortEdge, &locked, &lockedShortEdge) && locked) {
+      if (!on) return DMDUP_SIMPLEX;
+      return lockedShortEdge ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+    }
+  }
+  switch (GetLockedDuplexSetting(printer)) {
+    case 1: return DMDUP_SIMPLEX;
+    case 2: return DMDUP_VERTICAL;
+    default: return 0;
+  }
+}
+
+int ApplyManagedDuplex(HANDLE printer, DEVMODEW* dm) {
+  const int managed = GetManagedDuplex(printer);
+  if (dm && managed >= DMDUP_SIMPLEX && managed <= DMDUP_HORIZONTAL) dm->dmDuplex = static_cast<SHORT>(managed);
+  return managed;
+}
+
 void WriteDuplexPageMode(PDEVOBJ pdevobj) {
   if (!pdevobj) {
     SetLastError(ERROR_INVALID_DATA);
@@ -404,6 +429,9 @@ void WriteDuplexPageMode(PDEVOBJ pdevobj) {
   DEVMODEW* dm = pdevobj->pPublicDM;
   if (!pdev || !pdev->settings || !dm) return;
   const SHORT savedDuplex = dm->dmDuplex;
+  // A RAW job never passed the settings dialog, so the administrator's duplex
+  // is imposed here.
+  if (pdev->jobDataType == 2) ApplyManagedDuplex(pdevobj->hPrinter, dm);
   const int n = JobPagesPerSheet(pdevobj, pdev);
   const bool nup26 = n == 2 || n == 6;
   const bool first = pdev->pageCount <= 1;

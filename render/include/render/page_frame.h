@@ -40,6 +40,15 @@ void WriteContentOrientation(PDEVOBJ pdevobj);
 // remembered sheet on the same length, 1 when it is twice it turned, else 0.
 int CompareWithRememberedPaper(const DEVMODEW* dm, const RenderPDEV* pdev);
 
+// The duplex the administrator imposes on the queue: 1 one-sided, 2 long
+// edge, 3 short edge from the managed duplex policy, else from the locked
+// pre-configured duplex item (one-sided or long edge); 0 when nothing is
+// imposed.
+int GetManagedDuplex(HANDLE printer);
+// Stores the imposed duplex (when there is one) in the job's dmDuplex and
+// returns it (0 to 3).
+int ApplyManagedDuplex(HANDLE printer, DEVMODEW* dm);
+
 // The page raster (24 bits a pixel, blue-green-red, rows from the top) as
 // one RGB image at the page origin, its rows delta-row coded. `unitsPerInch`
 // is the session's measure, `dpi` the raster's resolution.
