@@ -281,6 +281,29 @@ struct WatermarkGdi : render::ScreenFontDc {
   std::vector<uint8_t> file;
 };
 
+// Where the text starts: a stamp at its place on the cell, any other text
+// centred on the cell along its angle.
+void PlaceWatermarkText(const WatermarkDrawRequest& q, float angle, const SIZE& extent, WatermarkTextOutput* out) {
+  if (q.stamp) {
+    WatermarkStampInputs in = q.placement;
+    in.textWidth = extent.cx;
+    in.textHeight = extent.cy;
+    PlaceWatermarkStamp(in, &out->x, &out->y);
+    out->stamp = true;
+    return;
+  }
+  const double t = angle * M_PI / 180.0;
+  const int32_t halfX = extent.cx / 2, halfY = extent.cy / 2;
+  const double r = std::hypot(halfX, halfY);
+  const double p = halfX == 0 ? 0.0 : std::atan(static_cast<double>(halfY) / halfX);
+  const double d1 = angle == 0 ? 1 : 2;
+  const double d2 = (angle != 0 && q.pagesPerSheet == 1) ? 6 : 2;
+  const int32_t cx0 = q.subPage[0] + (q.subPage[2] - q.subPage[0]) / 2 + q.referenceX;
+  const int32_t cy0 = q.subPage[1] + (q.subPage[3] - q.subPage[1]) / 2 + q.referenceY;
+  out->x = cx0 - static_cast<int32_t>(std::cos(t + p / d1) * r);
+  out->y = cy0 + static_cast<int32_t>(std::sin(t + p / d2) * r);
+}
+
 }  // namespace
 
 int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, WatermarkFontState* state) {
@@ -352,15 +375,7 @@ int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, Wa
                              &extent)) {
     return 0;
   }
-  const int32_t halfX = extent.cx / 2, halfY = extent.cy / 2;
-  const double r = std::hypot(halfX, halfY);
-  const double p = halfX == 0 ? 0.0 : std::atan(static_cast<double>(halfY) / halfX);
-  const double d1 = q.angle == 0 ? 1 : 2;
-  const double d2 = (q.angle != 0 && q.pagesPerSheet == 1) ? 6 : 2;
-  const int32_t cx0 = q.subPage[0] + (q.subPage[2] - q.subPage[0]) / 2 + q.referenceX;
-  const int32_t cy0 = q.subPage[1] + (q.subPage[3] - q.subPage[1]) / 2 + q.referenceY;
-  out.x = cx0 - static_cast<int32_t>(std::cos(t + p / d1) * r);
-  out.y = cy0 + static_cast<int32_t>(std::sin(t + p / d2) * r);
+  PlaceWatermarkText(q, q.angle, extent, &out);
 
   OUTLINETEXTMETRICW otm{};
   const bool italic = lf.lfItalic != 0;
@@ -398,12 +413,8 @@ void LookupBitmapFontSlot(WatermarkBitmapCache* cache, float angle, int16_t orie
   }
 }
 
-namespace {
-
-// Every character of the text goes into the slot's font, visible on this
-// sub-page or not: a later sub-page sharing the slot draws from it without
-// a download. The character definition is always closed.
-void DownloadBitmapChars(PclXlWriter* w, HDC dc, const std::string& slotName, const std::u16string& text) {
+void DownloadStampBitmapGlyphs(PclXlWriter* w, HDC dc, const std::string& slotName, const std::u16string& text) {
+  if (!w || !dc) return;
   PclXlWriter::WriteBeginChar(w, reinterpret_cast<const uint8_t*>(slotName.data()),
                               static_cast<uint16_t>(std::min<size_t>(slotName.size(), 0xFFFF)));
   const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
@@ -424,12 +435,10 @@ void DownloadBitmapChars(PclXlWriter* w, HDC dc, const std::string& slotName, co
   PclXlWriter::PutOperator(w, 0x54);  // EndChar
 }
 
-}  // namespace
-
 int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, int16_t subPageOrientation,
-                         WatermarkBitmapCache* cache) {
+                         WatermarkBitmapCache* cache, std::u16string* drawnText) {
   if (!writer || !cache || q.text.empty()) return 0;
-  const std::u16string text = q.text.substr(0, kMaxWatermarkText);
+  std::u16string text = q.text.substr(0, kMaxWatermarkText);
   const std::u16string face = q.faceName.substr(0, kMaxFaceName);
   LOGFONTW lf{};
   lf.lfHeight = -(static_cast<LONG>(q.sizePoints * static_cast<float>(q.resolution)) / 72);
@@ -456,11 +465,24 @@ int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, int
   LookupBitmapFontSlot(cache, q.angle, subPageOrientation);
   const std::string slotName = record.fontName + " " + std::to_string(cache->slot);
   if (!cache->hit) {
+    if (q.rightToLeftText && cache->displayText[0] == 0) {
+      // Reversed once for the job; the cache keeps the text as displayed.
+      std::reverse(text.begin(), text.end());
+      std::copy(text.begin(), text.end(), cache->displayText);
+      cache->displayText[text.size()] = 0;
+    }
     WriteBitmapFontHeader(record, writer, cache->slot, static_cast<uint16_t>(q.resolution));
-    DownloadBitmapChars(writer, gdi.dc, slotName, text);
-  } else if (q.downloadAgain) {
-    DownloadBitmapChars(writer, gdi.dc, slotName, text);
+    // Every character of the text goes into the slot's font, visible on this
+    // sub-page or not: a later sub-page sharing the slot draws from it
+    // without a download.
+    DownloadStampBitmapGlyphs(writer, gdi.dc, slotName, text);
+  } else if (cache->displayText[0] != 0) {
+    text = std::u16string(cache->displayText).substr(0, kMaxWatermarkText);
   }
+  // A page number changes from cell to cell: its characters go into the
+  // slot's font again, whether the font was just written or cached.
+  if (q.downloadAgain) DownloadStampBitmapGlyphs(writer, gdi.dc, slotName, text);
+  if (drawnText) *drawnText = text;
 
   WatermarkTextOutput out;
   float angle = q.angle;
@@ -483,15 +505,7 @@ int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, int
                              &extent)) {
     return 0;
   }
-  const int32_t halfX = extent.cx / 2, halfY = extent.cy / 2;
-  const double r = std::hypot(halfX, halfY);
-  const double p = halfX == 0 ? 0.0 : std::atan(static_cast<double>(halfY) / halfX);
-  const double d1 = angle == 0 ? 1 : 2;
-  const double d2 = (angle != 0 && q.pagesPerSheet == 1) ? 6 : 2;
-  const int32_t cx0 = q.subPage[0] + (q.subPage[2] - q.subPage[0]) / 2 + q.referenceX;
-  const int32_t cy0 = q.subPage[1] + (q.subPage[3] - q.subPage[1]) / 2 + q.referenceY;
-  out.x = cx0 - static_cast<int32_t>(std::cos(t + p / d1) * r);
-  out.y = cy0 + static_cast<int32_t>(std::sin(t + p / d2) * r);
+  PlaceWatermarkText(q, angle, extent, &out);
   out.bitmap = true;
   out.grayscale = q.grayscale;
   out.color = q.color;
@@ -597,15 +611,43 @@ int WritePageWatermarks(PclXlWriter* writer, RenderPDEV* pdev, BYTE* settings, i
   q.shading = s.I32(Wm::Shading);
   q.grayscale = s.U32(Wm::ColorMode) == 1 || s.U32(Wm::Grayscale) == 1;
   for (int k = 0; k < 4; ++k) q.subPage[k] = static_cast<int32_t>(sub.area[k]);
-  const int16_t clipW = static_cast<int16_t>(std::min(pw, 0x7FFF)), clipH = static_cast<int16_t>(std::min(ph, 0x7FFF));
-  q.clip[0] = 0;
-  q.clip[1] = 0;
-  q.clip[2] = clipW;
-  q.clip[3] = clipH;
   q.pagesPerSheet = n;
   q.downloadAgain = flags.pageNumber || tokens.IsPageNumberToken(name.c_str());
+
+  // Stamps sit on the cell at their position, measured from the sheet's
+  // edges: their reference is half the margin around the printable area.
+  const int32_t position = s.I32(Wm::Position);
+  q.stamp = flags.dateStamp || flags.documentStamp || (position != 0 && position != 5);
+  if (q.stamp) {
+    q.referenceX = (sw - pw) / 2;
+    q.referenceY = (sh - ph) / 2;
+  }
+  WatermarkStampInputs& at = q.placement;
+  at.left = q.subPage[0], at.top = q.subPage[1], at.right = q.subPage[2], at.bottom = q.subPage[3];
+  at.sheetWidth = sw, at.sheetHeight = sh;
+  at.printableWidth = pw, at.printableHeight = ph;
+  at.position = position;
+  at.subPageOrientation = static_cast<int16_t>(sub.inUse);
+  at.devmodeOrientation = dm->dmOrientation;
+  at.pagesPerSheet = n;
+  at.scale = fit ? 1.0f : static_cast<float>(s.I32(Wm::Scale)) / 100.0f;
+  at.stampName = tokens.IsDateTimeToken(name.c_str()) || tokens.IsDocumentNameToken(name.c_str()) ||
+                 tokens.IsPageNumberToken(name.c_str());
+  at.cellsCrosswise = angle.cellsTurned;
+  auto box = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -0x8000, 0x7FFF)); };
+  const bool fitBox = s.U32(Wm::FitToPaper) != 0 && s.U32(Wm::Booklet) == 0;
+  q.clip[0] = box(q.referenceX);
+  q.clip[1] = box(q.referenceY);
+  q.clip[2] = box(fitBox ? pw : q.referenceX + pw);
+  q.clip[3] = box(fitBox ? ph : q.referenceY + ph);
+  q.rightToLeftText = angle.rightToLeftUi && !pdev->wmFontState.outlineDownloaded && !flags.dateStamp &&
+                      !flags.documentStamp && position == 0;
+
   if (WriteOutlineWatermark(writer, q, &pdev->wmFontState)) return 1;
   // Outline text that could not be drawn from its own font goes to bitmaps,
   // as does every text with characters the outlines cannot carry.
-  return WriteBitmapWatermark(writer, q, static_cast<int16_t>(sub.inUse), &pdev->wmBitmapCache);
+  std::u16string drawn;
+  const int written = WriteBitmapWatermark(writer, q, static_cast<int16_t>(sub.inUse), &pdev->wmBitmapCache, &drawn);
+  if (written && drawn != text) s.SetText(Wm::Text, 256, drawn);
+  return written;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/watermark_stamp.h"
 #include "win32/base.h"
 
 struct PclXlWriter;
@@ -112,6 +113,16 @@ struct WatermarkDrawRequest {
   int16_t clip[4] = {};
   int32_t pagesPerSheet = 1;
   bool downloadAgain = false;  // page-number text changes per sub-page
+  // A positioned stamp (date, document name, page number, or a dynamic
+  // watermark off the centre): its text starts at PlaceWatermarkStamp's
+  // point, given these inputs and the text's measured extent, and no
+  // character is left out.
+  bool stamp = false;
+  WatermarkStampInputs placement;
+  // A plain text on a right-to-left user interface, while the job has no
+  // outline watermark font: the bitmap text is drawn in reverse order, once
+  // per job (the cache keeps the reversed text).
+  bool rightToLeftText = false;
 };
 
 // Draws the watermark from the outline soft font of its TrueType font: 1
@@ -129,6 +140,9 @@ struct WatermarkBitmapCache {
   int16_t orientation[4] = {};
   bool hit = false;
   int32_t slot = 0;  // the slot in use
+  // The text as a right-to-left interface displays it, kept once reversed
+  // (empty until then); a later sub-page drawing from a cached font draws it.
+  char16_t displayText[kMaxWatermarkText + 1] = {};
 };
 
 // Finds or takes the slot of the angle and orientation: a match is a hit;
@@ -136,12 +150,21 @@ struct WatermarkBitmapCache {
 // (its font is replaced).
 void LookupBitmapFontSlot(WatermarkBitmapCache* cache, float angle, int16_t orientation);
 
+// Sends every character of `text` into the bitmap font `slotFontName`,
+// numbered by position, as GDI renders it in the font selected into `dc`
+// (blanks have no bitmap and are left out); the character definition is
+// always closed, also when a character cannot be rendered or is refused.
+void DownloadStampBitmapGlyphs(PclXlWriter* writer, HDC dc, const std::string& slotFontName,
+                               const std::u16string& text);
+
 // Draws the watermark from a bitmap soft font of its rotated GDI font, for
 // texts that outlines cannot carry. On a cache miss the slot's font is
-// written with every character of the text; a page-number text sends its
-// characters again into the slot. 1 when the text was written.
+// written with every character of the text; a page-number text then sends
+// its characters again into the slot, hit or miss. `drawnText`, when given,
+// receives the text as drawn (reversed for a right-to-left interface, or the
+// cache's stored display text on a hit). 1 when the text was written.
 int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& request, int16_t subPageOrientation,
-                         WatermarkBitmapCache* cache);
+                         WatermarkBitmapCache* cache, std::u16string* drawnText = nullptr);
 
 // ---- the sheet's watermarks ----
 
