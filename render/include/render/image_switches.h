@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "render/huelight.h"
+#include "win32/base.h"
 
 // The answers of the feature models for one queue and model.
 struct ImageFeatureAnswers {
@@ -36,6 +38,27 @@ class ImageFeatureSource {
   virtual bool Names(std::u16string* printer, std::u16string* model) = 0;
   virtual ImageFeatureAnswers Ask(const std::u16string& printer, const std::u16string& model) = 0;
 };
+
+// The answers of the driver settings model's feature models for a queue
+// (JPEGPassthrough, PNGPassthrough, Huelight, JPEGArtifactReduction,
+// PNGTransparency, ImageIdentification and the photo image adjustments). A
+// feature no model source answers for is taken from `fallback` (the GPD's own
+// options), the last source of the models' order.
+class FeatureModelImageFeatures final : public ImageFeatureSource {
+ public:
+  FeatureModelImageFeatures(HANDLE printer, ImageFeatureSource* fallback);
+  bool Names(std::u16string* printer, std::u16string* model) override;
+  ImageFeatureAnswers Ask(const std::u16string& printer, const std::u16string& model) override;
+
+ private:
+  HANDLE printer_;
+  ImageFeatureSource* fallback_;
+  bool own_ = false;  // the names are the queue's own
+};
+
+// The photo record of a queue's image adjustments in their text form (the
+// last "photo" entry, any case); not refreshed when the text holds no entry.
+ImageFeatureAnswers::Adjustment PhotoAdjustmentFromText(const std::u16string& text);
 
 // Job image-record bits.
 inline constexpr uint32_t kImageRecordJpegPassthrough = 0x01;

@@ -1,0 +1,157 @@
+// The image feature switches of a queue as the settings model's feature
+// models answer them: the device's job-capability data first, the GPD's own
+// options where nothing else answers, and the photo adjustment record.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "blit_test_support.h"
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "render/blit_image.h"
+#include "render/image_switches.h"
+#include "test_root.h"
+#include "win32/spooler.h"
+
+using blittest::Device;
+
+namespace {
+
+constexpr char16_t kPhotoOnHost[] =
+    u"[Text(device)()][Photo(host)(Contrast:middle ShadowDetail:low Sharpening:higher3 Smoothing:disabled "
+    u"SmartFocus:useDefaults RedEye:true PetEye:false)]";
+
+TEST(ImageSwitchesRecord, PhotoRecordFromTheAdjustmentsText) {
+  struct Case {
+    std::u16string text;
+    bool refreshes, enabled;
+    int32_t location;
+    std::vector<int32_t> levels;
+    int32_t onOff;
+  } cases[] = {
+      {kPhotoOnHost, true, true, 1, {4, 3, 7, 0, 8}, 1},
+      // The last photo entry wins; the type is matched in any case.
+      {u"[Photo(host)()][photo(device)(Contrast:low ShadowDetail:low Sharpening:low Smoothing:low SmartFocus:low "
+       u"RedEye:false PetEye:false)]",
+       true, true, 0, {3, 3, 3, 3, 3}, 0},
+      // Without its settings the record is not enabled; the location still counts.
+      {u"[Photo(device)()]", true, false, 0, {0, 0, 0, 0, 0}, 0},
+      {u"[Text(host)()]", true, false, -1, {0, 0, 0, 0, 0}, 0},
+      {u"not a list", false, false, -1, {0, 0, 0, 0, 0}, 0},
+      {u"", false, false, -1, {0, 0, 0, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    const ImageFeatureAnswers::Adjustment a = PhotoAdjustmentFromText(c.text);
+    const std::string what(c.text.begin(), c.text.end());
+    EXPECT_EQ(a.refreshes, c.refreshes) << what;
+    EXPECT_EQ(a.enabled, c.enabled) << what;
+    EXPECT_EQ(a.location, c.location) << what;
+    EXPECT_EQ(std::vector<int32_t>(a.levels, a.levels + 5), c.levels) << what;
+    EXPECT_EQ(a.onOff, c.onOff) << what;
+  }
+}
+
+class SwitchesOnQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
+    platform::DriverPackage package;
+    package.name = u"TOV Test Driver";
+    package.dataFile = u"tov.gpd";
+    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
+    ASSERT_EQ(platform::AddQueue(u"Switch Queue", u"TOV Test Driver", u"LPT1:"), ERROR_SUCCESS);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"Switch Queue", &printer, &all)) << GetLastError();
+    // The device's model text, kept under the port's name.
+    SetText(nullptr, u"LPT1:", u"Office Laser 400");
+  }
+  void TearDown() override {
+    if (printer) ClosePrinter(printer);
+  }
+  void SetText(const char16_t* key, const char16_t* name, const std::u16string& value) {
+    auto* bytes = reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str()));
+    const DWORD size = static_cast<DWORD>((value.size() + 1) * sizeof(char16_t));
+    if (key)
+      ASSERT_EQ(SetPrinterDataExW(printer, key, name, REG_SZ, bytes, size), ERROR_SUCCESS);
+    else
+      ASSERT_EQ(SetPrinterDataW(printer, name, REG_SZ, bytes, size), ERROR_SUCCESS);
+  }
+  void Jct(const char16_t* name, const std::u16string& value) {
+    SetText(u"PrinterDriverData\\JCTData", name, value);
+  }
+  CHuelightImage* Init(Device& d) {
+    d.devobj.hPrinter = printer;
+    InitHuelightSettings(d.pdev.get(), d.pdevobj(), -2);
+    return HuelightImageOf(d.pdev.get());
+  }
+  tovtest::TempRoot root;
+  HANDLE printer = nullptr;
+};
+
+TEST_F(SwitchesOnQueue, DeviceDataSwitchesOnThePhotoAdjustments) {
+  Jct(u"JPEGPassthrough", u"enabled");
+  Jct(u"JPEGArtifactReduction", u"enabled");
+  Jct(u"ImageIdentification", u"enabled");
+  Jct(u"ImageAdjustments", kPhotoOnHost);
+  Device d;
+  d.options = {{"JXHuelight", "On"}};
+  CHuelightImage* hl = Init(d);
+  ASSERT_NE(hl, nullptr);
+  const ImageFeatureFlags& f = hl->features;
+  EXPECT_EQ(f.huelightOn, 1);  // no device answer: the GPD's
+  EXPECT_EQ(f.jpegPassthrough, 1);
+  EXPECT_EQ(f.jpegArtifactReduction, 1);
+  EXPECT_EQ(f.pngPassthrough, 0);
+  EXPECT_EQ(f.imageIdentification, 1);
+  EXPECT_EQ(f.colorCorrectionMode, 1);  // converted on the host
+  EXPECT_EQ(f.enhancementOn, 1);
+  // Levels middle, low, higher3, disabled, useDefaults (4, 3, 7, 0, 8) are
+  // 0, -1, 3, -99, 99 and go to strengths 1, 5, 2, 3, 4.
+  EXPECT_EQ(std::vector<int32_t>(f.strengths, f.strengths + 5), (std::vector<int32_t>{0, 3, -99, 99, -1}));
+  EXPECT_EQ(f.enhancementFlag, 1);
+  EXPECT_EQ(hl->imageRecord, kImageRecordJpegPassthrough);
+  EXPECT_EQ(hl->lib->flags.enhancementOn, 1);
+  EXPECT_EQ(hl->lib->flags.imageIdentification, 1);
+}
+
+TEST_F(SwitchesOnQueue, DeviceAnswersComeBeforeTheGpdsOptions) {
+  struct Case {
+    const char16_t* jct;  // the device's answer, or none
+    const char* gpd;      // the GPD's option, or none
+    int32_t on;
+  } cases[] = {
+      {u"disabled", "enabled", 0},
+      {u"enabled", "disabled", 1},
+      {nullptr, "enabled", 1},
+      {nullptr, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    if (c.jct)
+      Jct(u"PNGPassthrough", c.jct);
+    else
+      DeletePrinterDataExW(printer, u"PrinterDriverData\\JCTData", u"PNGPassthrough");
+    Device d;
+    d.options = {{"JXHuelight", "On"}};
+    if (c.gpd) d.options["PNGPassthrough"] = c.gpd;
+    CHuelightImage* hl = Init(d);
+    ASSERT_NE(hl, nullptr);
+    EXPECT_EQ(hl->features.pngPassthrough, c.on) << (c.jct ? "device" : "-") << "/" << (c.gpd ? c.gpd : "-");
+    EXPECT_EQ(hl->imageRecord, c.on ? kImageRecordPngPassthrough : 0u);
+  }
+}
+
+TEST_F(SwitchesOnQueue, AdjustmentsWithoutIdentificationLeaveEnhancementOff) {
+  Jct(u"ImageIdentification", u"disabled");
+  Jct(u"ImageAdjustments", kPhotoOnHost);
+  Device d;
+  d.options = {{"JXHuelight", "On"}};
+  CHuelightImage* hl = Init(d);
+  ASSERT_NE(hl, nullptr);
+  EXPECT_EQ(hl->features.imageIdentification, 0);
+  EXPECT_EQ(hl->features.enhancementOn, 0);
+  EXPECT_EQ(hl->features.colorCorrectionMode, 0);
+}
+
+}  // namespace
