@@ -10,9 +10,13 @@
 #include <string>
 
 #include "foundation/driver_files.h"
+#include "foundation/user_printer_settings.h"
 #include "render/image_classifier.h"
 #include "render/image_switches.h"
+#include "render/light_image.h"
 #include "render/page_frame.h"
+#include "render/usage_report.h"
+#include "settings/device_render_type.h"
 #include "win32/system.h"
 
 namespace {
@@ -42,48 +46,6 @@ bool IsStream(const SURFOBJ* s) { return s && (s->iBitmapFormat == BMF_JPEG || s
 
 BYTE* RowAt(SURFOBJ* s, LONG y) { return static_cast<BYTE*>(s->pvScan0) + static_cast<ptrdiff_t>(y) * s->lDelta; }
 
-// The light-image adjustments: a picture whose every non-white pixel is
-// lighter than the threshold is darkened to it.
-bool AdjustLightImage24(SURFOBJ* image, BYTE darkness) {
-  if (!image || !image->pvScan0 || image->iBitmapFormat != BMF_24BPP) return false;
-  const BYTE t = static_cast<BYTE>(250 - darkness);
-  const LONG w = image->sizlBitmap.cx, h = image->sizlBitmap.cy;
-  for (LONG y = 0; y < h; ++y) {
-    const BYTE* p = RowAt(image, y);
-    for (LONG x = 0; x < w; ++x, p += 3) {
-      if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
-      if (std::min({p[0], p[1], p[2]}) < t) return false;
-    }
-  }
-  for (LONG y = 0; y < h; ++y) {
-    BYTE* p = RowAt(image, y);
-    for (LONG x = 0; x < w; ++x, p += 3) {
-      if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
-      const BYTE m = std::min({p[0], p[1], p[2]});
-      for (int c = 0; c < 3; ++c)
-        if (p[c] == m) p[c] = t;
-    }
-  }
-  return true;
-}
-
-bool AdjustLightImage8(SURFOBJ* image, BYTE darkness) {
-  if (!image || !image->pvScan0 || image->iBitmapFormat != BMF_8BPP) return false;
-  const BYTE t = static_cast<BYTE>(255 - darkness);
-  const LONG w = image->sizlBitmap.cx, h = image->sizlBitmap.cy;
-  for (LONG y = 0; y < h; ++y) {
-    const BYTE* p = RowAt(image, y);
-    for (LONG x = 0; x < w; ++x)
-      if (p[x] != 255 && p[x] <= t) return false;
-  }
-  for (LONG y = 0; y < h; ++y) {
-    BYTE* p = RowAt(image, y);
-    for (LONG x = 0; x < w; ++x)
-      if (p[x] != 255) p[x] = t;
-  }
-  return true;
-}
-
 // A copy of the caller's surface that the path may change in place; the
 // caller's own bits are never written.
 SURFOBJ* OwnCopy(CSurfaceManager* manager, SURFOBJ* s) {
@@ -102,8 +64,8 @@ SURFOBJ* OwnCopy(CSurfaceManager* manager, SURFOBJ* s) {
   return copy;
 }
 
-// The image feature answers read from the GPD's own feature options, for
-// queues whose settings model offers no feature models of its own.
+// The image feature answers read from the GPD's own feature options: the
+// last source of the feature models, asked where no other source answers.
 class GpdImageFeatures final : public ImageFeatureSource {
  public:
   explicit GpdImageFeatures(PDEVOBJ pdevobj) : pdevobj_(pdevobj) {}
@@ -151,6 +113,16 @@ void CopyFlagsToLib(CHuelightImage* hl) {
   l.reserved[0] = l.reserved[1] = 0;
 }
 
+// A printer-selection queue renders in colour only when its dynamic render
+// type resolves to colour from the GPD's mode and the device's model text.
+bool DeviceRendersMono(RenderPDEV* pdev, PDEVOBJ pdevobj) {
+  if (!pdev || !pdevobj || !pdevobj->hPrinter || !IsQuessaPrinter(pdevobj->hPrinter)) return false;
+  CDeviceRenderTypeHandlerCore handler(kRenderUndecided, pdevobj->hPrinter);
+  bool mono = false;
+  handler.ResolveDynamicRenderType(&mono, GetModelText(pdevobj->hPrinter).wide(), 0, pdev->dynamicRenderMode);
+  return mono;
+}
+
 }  // namespace
 
 // ---- settings ----
@@ -161,11 +133,12 @@ void InitHuelightSettings(RenderPDEV* pdev, PDEVOBJ pdevobj, int mode) {
   ImageFeatureFlags cleared;
   hl->features = cleared;
   hl->featuresRead = true;
+  hl->imageRecord = 0;
   std::string v;
   if (Setting(pdevobj, "JXHuelight", &v) && SameText(v, "On")) {
-    GpdImageFeatures source(pdevobj);
-    uint32_t record = 0;
-    ReadImageEnhancementSwitches(&hl->features, &source, &record, mode, &hl->huelightOverride);
+    GpdImageFeatures gpd(pdevobj);
+    FeatureModelImageFeatures source(pdevobj ? pdevobj->hPrinter : nullptr, &gpd);
+    ReadImageEnhancementSwitches(&hl->features, &source, &hl->imageRecord, mode, &hl->huelightOverride);
   } else {
     hl->huelightOverride = 0;
   }
@@ -177,6 +150,7 @@ void InitHuelightSettings(RenderPDEV* pdev, PDEVOBJ pdevobj, int mode) {
     else if (SameText(v, "DIB_STITCH"))
       hl->features.testMode = TestModeDibStitch;
   }
+  hl->deviceMono = DeviceRendersMono(pdev, pdevobj);
   CopyFlagsToLib(hl);
 }
 
@@ -353,7 +327,7 @@ int PrepareSource(BlitState& st, SURFOBJ** current, SURFOBJ** analysis, const RE
   }
   if ((*analysis)->iBitmapFormat == BMF_24BPP && st.pdev->lightImageEnhance) {
     SURFOBJ* w = Writable(st, analysis, current);
-    if (w) AdjustLightImage24(w, st.pdev->darknessLevel);
+    if (w) DarkenLightImage24(w, st.pdev->darknessLevel);
   }
   return 0;
 }
@@ -611,11 +585,11 @@ int ProcessBlitImage(PDEVOBJ pdevobj, RenderPDEV* pdev, SURFOBJ** source, SURFOB
                         hl->surfaces.get());
     (void)before;
   }
-  const bool monochrome = pdev->colorMode == 2;
+  const bool monochrome = pdev->colorMode == 2 || hl->deviceMono;
   if (monochrome && (compressed || pdev->lightImageEnhance) && analysis) {
     SURFOBJ* w = Writable(st, &analysis, &current);
     if (w && ConvertImageToGray(w)) {
-      if (pdev->lightImageEnhance) AdjustLightImage8(w, pdev->darknessLevel);
+      if (pdev->lightImageEnhance) DarkenLightImage8(w, pdev->darknessLevel);
       current = w;
     }
   }

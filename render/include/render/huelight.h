@@ -91,6 +91,11 @@ class CHuelightImage : public CHuelightPCL6 {
   // override of the switches.
   int tintCounter = 1;
   int huelightOverride = -2;
+  // The job's image record (passthrough bits of the switches).
+  uint32_t imageRecord = 0;
+  // The queue's device render type resolved to mono (printer-selection
+  // queues only).
+  bool deviceMono = false;
 };
 
 // The PDEV's image writer, made from the plain one on first use (keeping its
