@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <png.h>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "win32/spooler.h"
 
 using blittest::Device;
+using blittest::SurfacePtr;
 
 namespace {
 
@@ -60,6 +62,7 @@ class SwitchesOnQueue : public ::testing::Test {
     platform::DriverPackage package;
     package.name = u"TOV Test Driver";
     package.dataFile = u"tov.gpd";
+    package.dependentFiles = {u"tovdibproc.dll"};  // the photo-enhancement module
     ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
     ASSERT_EQ(platform::AddQueue(u"Switch Queue", u"TOV Test Driver", u"LPT1:"), ERROR_SUCCESS);
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -152,6 +155,77 @@ TEST_F(SwitchesOnQueue, AdjustmentsWithoutIdentificationLeaveEnhancementOff) {
   EXPECT_EQ(hl->features.imageIdentification, 0);
   EXPECT_EQ(hl->features.enhancementOn, 0);
   EXPECT_EQ(hl->features.colorCorrectionMode, 0);
+}
+
+// A 256 x 256 gray ramp (column x has gray x) as an RGB PNG: the classifier
+// takes it for a photo.
+std::vector<uint8_t> RampPng() {
+  std::vector<uint8_t> rgb(256 * 256 * 3);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      for (int c = 0; c < 3; ++c) rgb[(y * 256 + x) * 3 + c] = static_cast<uint8_t>(x);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 256;
+  image.height = 256;
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
+  std::vector<uint8_t> out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+TEST_F(SwitchesOnQueue, DevicePhotoAdjustmentsSendPhotosThroughTheEnhancementModule) {
+  Jct(u"ImageIdentification", u"enabled");
+  const std::vector<uint8_t> png = RampPng();
+  struct Case {
+    const char* what;
+    bool adjustments, module;
+    bool enhanced;
+  } cases[] = {
+      {"adjustments and module", true, true, true},
+      {"no adjustments", false, true, false},
+      {"no module named", true, false, false},
+  };
+  std::vector<uint8_t> plain;
+  std::vector<std::vector<uint8_t>> jobs;
+  for (const Case& c : cases) {
+    if (c.adjustments)
+      Jct(u"ImageAdjustments", kPhotoOnHost);
+    else
+      DeletePrinterDataExW(printer, u"PrinterDriverData\\JCTData", u"ImageAdjustments");
+    Device d;
+    d.options = {{"JXHuelight", "On"}};
+    if (c.module) d.options["JXMHDLLName"] = "tovdibproc.dll";
+    CHuelightImage* hl = Init(d);
+    ASSERT_NE(hl, nullptr);
+    SurfacePtr source(blittest::Stream(BMF_PNG, 256, 256, png));
+    SURFOBJ* s = source.get();
+    CLIPOBJ trivial{};
+    trivial.iDComplexity = DC_TRIVIAL;
+    RECTL target{0, 0, 256, 256}, rect{0, 0, 256, 256};
+    trivial.rclBounds = target;
+    hl->SetBlitSurfaces(s, nullptr);
+    ASSERT_EQ(ProcessBlitImage(d.pdevobj(), d.pdev.get(), &s, nullptr, &trivial, nullptr, nullptr, &target, &rect,
+                               nullptr, 0xCCCC),
+              0)
+        << c.what;
+    hl->surfaces->ReleaseSurfaces();
+    EXPECT_EQ(hl->moduleBound, c.enhanced ? 1 : 0) << c.what;
+    if (c.enhanced) {
+      // The strengths of the record are replaced before the module runs.
+      EXPECT_EQ(std::vector<int32_t>(hl->features.strengths, hl->features.strengths + 5),
+                (std::vector<int32_t>{99, 99, 99, 99, 99}));
+    }
+    ASSERT_FALSE(d.spooled.empty()) << c.what;
+    jobs.push_back(d.spooled);
+  }
+  // The enhanced photo reaches the page with other pixels; without
+  // enhancement both jobs carry the same image.
+  EXPECT_NE(jobs[0], jobs[1]);
+  EXPECT_EQ(jobs[1], jobs[2]);
 }
 
 }  // namespace
