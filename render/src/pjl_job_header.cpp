@@ -12,6 +12,7 @@
 #include "foundation/job_names.h"
 #include "foundation/queue_queries.h"
 #include "foundation/user_printer_settings.h"
+#include "foundation/vorla_app_flags.h"
 #include "foundation/xml_parser_common.h"
 #include "platform/text.h"
 #include "render/command_callback.h"
@@ -206,6 +207,88 @@ void WriteJobInfo(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass) {
   Write(pdevobj, BuildJobInfoComment(in));
 }
 
+// The computer's own name, as the system keeps it.
+std::u16string LocalComputerName() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", 0,
+                    KEY_READ, &key) == ERROR_SUCCESS) {
+    WCHAR name[256] = {};
+    DWORD type = 0, size = sizeof name - sizeof(WCHAR);
+    const LSTATUS status =
+        RegQueryValueExW(key, u"ComputerName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
+    RegCloseKey(key);
+    if (status == ERROR_SUCCESS && type == REG_SZ && name[0]) return name;
+  }
+  WCHAR name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD count = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &count) ? std::u16string(name) : std::u16string();
+}
+
+// The job's user, domain and GUID for the status-notification program.
+void WriteJobNotification(HANDLE printer, DWORD jobId, const JobAccountingFields& fields) {
+  NotificationRecord record;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Morvane-Tessaly\\JX VRNX", 0, KEY_READ, &key) ==
+      ERROR_SUCCESS) {
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (RegQueryValueExW(key, u"VRNXDisableAll", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_DWORD)
+      record.disableAll = value;
+    RegCloseKey(key);
+  }
+  record.notifyEventSetting = PrinterDword(printer, u"VRNXNotifyEventSetting");
+  if (record.notifyEventSetting.value_or(0) != 1 || (record.disableAll && *record.disableAll != 0)) return;
+  WCHAR folder[MAX_PATH] = {};
+  DWORD size = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &size))
+    return;
+  record.driverDirectory = folder;
+  record.machine = platform::ToAnsi(platform::FromUtf8(fields.machine.value_or("")));
+  record.jobId = static_cast<LONG>(jobId);
+  record.localComputer = platform::ToAnsi(LocalComputerName());
+  auto ansi = [](const std::optional<std::string>& utf8) -> std::optional<std::string> {
+    if (!utf8) return std::nullopt;
+    return platform::ToAnsi(platform::FromUtf8(*utf8));
+  };
+  record.user = ansi(fields.user);
+  record.domain = ansi(fields.domain);
+  record.guid = fields.jobGuid;
+  WriteNotificationRecord(record);
+}
+
+// The GROUP lines of the job's user, on devices that take group names.
+void WriteGroupLines(PDEVOBJ pdevobj, RenderPDEV* pdev, const JOB_INFO_2W* job) {
+  HANDLE printer = pdevobj->hPrinter;
+  if (!printer) return;
+  std::optional<DWORD> cacheValue;
+  {
+    BidiCache cache(printer);
+    BYTE* data = nullptr;
+    DWORD size = 0, type = 0;
+    if (cache.GetValue(0, u"CAC-GROUP-NAME-SUPPORT", &data, &size, &type) && data && size >= sizeof(DWORD))
+      cacheValue = static_cast<DWORD>(data[0]) | (static_cast<DWORD>(data[1]) << 8) |
+                   (static_cast<DWORD>(data[2]) << 16) | (static_cast<DWORD>(data[3]) << 24);
+    delete[] data;
+  }
+  if (!IsCacGroupsSupported(PrinterDword(printer, u"SupportCACGroups"), cacheValue)) return;
+  const JXConstBlock s = SettingsOf(pdev);
+  RawSpoolingInput raw;
+  raw.appFlags = CVorlaAppFlags().GetAppFlags();
+  GroupSourceInput source;
+  source.rawSpoolingFlag = s.U32(O::RawSpooling) != 0;
+  source.rawSpoolingEffective = IsRawSpoolingEffective(raw);
+  source.manualDuplex = static_cast<DWORD>(pdev->manualDuplex);
+  if (job) source.jobMachine = Text(job->pMachineName).value_or(u"");
+  source.localComputer = LocalComputerName();
+  std::vector<std::u16string> groups;
+  if (ChooseGroupSource(source) == GroupSource::SettingsUser)
+    CollectUserGroupsFromDirectory(s.Text(O::AccountingDomain, 256), s.Text(O::AccountingUser, 256), groups);
+  else
+    CollectUserGroupsFromPolicy(groups);
+  Write(pdevobj, BuildGroupLines(groups));
+}
+
 // The accounting lines of callback 1; the embedded code and the groups follow.
 void WriteAccounting(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass, const JOB_INFO_2W* job) {
   HANDLE printer = pdevobj->hPrinter;
@@ -234,16 +317,19 @@ void WriteAccounting(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass, const 
     src.tabDisplay = ReadDriverOptionText(pdevobj, "JXAccountingTabDisplay");
     src.accountId = platform::ToUtf8(s.Text(O::AccountId, 32));
     src.pdlType = s.U32(EnableSettingsOffset::PdlType);
+    const JobAccountingFields fields = GatherAccountingFields(src);
     std::string lines;
-    if (BuildAccountingLines(mode, GatherAccountingFields(src), lines)) Write(pdevobj, lines);
+    if (BuildAccountingLines(mode, fields, lines)) {
+      Write(pdevobj, lines);
+      WriteJobNotification(printer, pdev->jobId, fields);
+    }
   }
   if (IsEmbeddedJobAccounting(productClass, ReadDriverOptionText(pdevobj, "EmbeddedJobAccounting")) &&
       s.U32(O::EmbeddedAccountingOn) == 1) {
     std::string line;
     if (BuildEmbeddedAccountLine(s.Text(O::EmbeddedAccountingCode, 9), line)) Write(pdevobj, line);
   }
-  // The group lines need the account database of the machine, which
-  // answers no group here: the header then goes out without them.
+  if (mode == kJobAcctColorAuth || mode == kJobAcctGroupName) WriteGroupLines(pdevobj, pdev, job);
 }
 
 }  // namespace

@@ -12,11 +12,25 @@ namespace {
 using namespace jobheadertest;
 using JobHeader = JobHeaderStack;
 
+const std::string kGuidPattern = "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}";
+
 void PersonalJob(JXBlock& s, LONG pin) {
   s.SetU32(JXOffset::JobRetentionMode, 2);
   s.SetU32(3028, 1);
   s.SetI32(JXOffset::Pin, pin);
   s.SetText(JXOffset::JobStorageUserName, 257, u"alice");
+}
+
+// The identity block of the accounting lines for the header test queue.
+std::string IdentityBlock() {
+  return Lit("@PJL SET JOBATTR=\"OS=Windows\"\n@PJL SET JOBATTR=\"OS Version=Windows 10 Pro ") +
+         "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\"\n" +
+         Lit("@PJL SET JOBATTR=\"Render Type=ZOR\"\n@PJL SET JOBATTR=\"Render Name=TOV Card Header\"\n"
+             "@PJL SET JOBATTR=\"Render Version=") +
+         "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\"\n" +
+         Lit("@PJL SET JOBATTR=\"JobAcct1=tovuser\"\n@PJL SET JOBATTR=\"JobAcct2=TOVPC\"\n"
+             "@PJL SET JOBATTR=\"JobAcct3=TOVPC\"\n@PJL SET JOBATTR=\"JobAcct4=") +
+         "[0-9]{14}\"\n" + Lit("@PJL SET JOBATTR=\"JobAcct5=") + kGuidPattern + "\"\n";
 }
 
 TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
@@ -123,10 +137,48 @@ TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
        false,
        Lit(kUel + "@PJL \n" + "@PJL SET STRINGCODESET=UTF8\n@PJL JOB NAME=\"Report\"\n") +
            Lit("@PJL SET TIMESTAMP=\"") + "[0-9]{14}\"\n" + Lit("@PJL SET JOBATTR=\"JobAcct5=") +
-           "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\"\n" +
+           kGuidPattern + "\"\n" +
            Lit(kNoShift + kNoFoldAdjustment + kSession),
        plainFooter},
+      {"standard product, group-name accounting on a device that takes group names",
+       {DMCOLOR_COLOR, DMDUP_SIMPLEX, nullptr},
+       {{"JXJobAccounting", "JXJOBACCT_JOBACNT_GROUPNAME"}},
+       false,
+       Lit(kUel + "@PJL \n" + "@PJL SET STRINGCODESET=UTF8\n@PJL JOB NAME=\"Report\"\n") +
+           IdentityBlock() +
+           // JobAcct7 is the host program's file name; the tab shows the
+           // user name, so no account is sent.
+           Lit("@PJL SET JOBATTR=\"JobAcct6=\"\n@PJL SET JOBATTR=\"JobAcct7=render_tests.exe\"\n"
+               "@PJL SET JOBATTR=\"JobAcct8=\"\n"
+               "@PJL SET JOBATTR=\"JobAcct9=\"\n"
+               // The second entry is the user's own account, the third a
+               // name too long for the panel: its number stays unused.
+               "@PJL SET GROUP1=\"Accounting\"\n@PJL SET GROUP3=\"Print Operators\"\n" +
+               kNoShift + kNoFoldAdjustment + kSession),
+       plainFooter},
+      {"standard product, colour-authorisation accounting with an account id",
+       {DMCOLOR_COLOR, DMDUP_SIMPLEX,
+        [](JXBlock& s) {
+          s.SetText(7356, 32, u"A-42");  // the account id
+        }},
+       {{"JXJobAccounting", "JXJOBACCT_JOBACNT_COLORAUTH"}, {"JXAccountingTabDisplay", "JXAccountID"}},
+       false,
+       Lit(kUel + "@PJL \n" + "@PJL SET STRINGCODESET=UTF8\n@PJL JOB NAME=\"Report\"\n") +
+           IdentityBlock() +
+           Lit("@PJL SET JOBATTR=\"JobAcct6=\"\n@PJL SET JOBATTR=\"JobAcct7=render_tests.exe\"\n"
+               "@PJL SET JOBATTR=\"JobAcct8=A-42\"\n@PJL SET JOBATTR=\"JobAcct9=\"\n"
+               "@PJL SET GROUP1=\"Accounting\"\n@PJL SET GROUP3=\"Print Operators\"\n" +
+               kNoShift + kNoFoldAdjustment + kSession),
+       plainFooter},
   };
+  // The user's groups as the profile's group-policy cache lists them, and a
+  // device that takes group names.
+  platform::AddLocalGroup(u"Accounting", u"S-1-5-21-1-2-3-2001", {u"tovuser"});
+  platform::AddLocalGroup(std::u16string(80, u'G'), u"S-1-5-21-1-2-3-2002", {u"tovuser"});
+  platform::AddLocalGroup(u"Print Operators", u"S-1-5-32-550", {u"tovuser"});
+  SetGroupPolicyCache({u"S-1-5-21-1-2-3-2001", u"S-1-5-21-1-2-3-1001", u"S-1-5-21-1-2-3-2002", u"S-1-5-32-550"});
+  SetDword(u"SupportCACGroups", 1);
+  SetCacheDword(u"CAC-GROUP-NAME-SUPPORT", 1);
   // The accounting lines name the Windows product.
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, nullptr, 0,

@@ -81,6 +81,31 @@ class JobHeaderStack : public ::testing::Test {
               static_cast<DWORD>(ERROR_SUCCESS));
   }
 
+  // A value of the device's bidi cache.
+  void SetCacheDword(const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData\\BidiCache", name, REG_DWORD,
+                                reinterpret_cast<LPBYTE>(&value), sizeof value),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  // The current user's group-policy cache: "Count" and "Group0".. as text SIDs.
+  static void SetGroupPolicyCache(const std::vector<std::u16string>& sids) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                              u"Software\\Microsoft\\Windows\\CurrentVersion\\Group Policy\\GroupMembership", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD count = static_cast<DWORD>(sids.size());
+    RegSetValueExW(key, u"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+    for (size_t i = 0; i < sids.size(); ++i) {
+      const std::string name = "Group" + std::to_string(i);
+      const std::u16string wide(name.begin(), name.end());
+      RegSetValueExW(key, wide.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(sids[i].c_str()),
+                     static_cast<DWORD>((sids[i].size() + 1) * 2));
+    }
+    RegCloseKey(key);
+  }
+
   // The job's DEVMODE: the public part and the stored private block.
   static std::vector<BYTE> Devmode(const JobSettings& job) {
     DEVMODEW dm;

@@ -98,6 +98,18 @@ bool BuildBornOnDateLine(const PjlJobIdentity& identity, std::string& out);
 // names over 79 characters are left out and their numbers not reused).
 std::string BuildGroupLines(const std::vector<std::u16string>& groups);
 
+// Appends a group name to the list; returns its index.
+size_t AppendGroupName(std::vector<std::u16string>& groups, const std::u16string& name);
+// The current user's groups from the group-policy cache of the profile
+// (entries that are no group of this machine are skipped); true when the
+// list is not empty afterwards.
+bool CollectUserGroupsFromPolicy(std::vector<std::u16string>& groups);
+// The groups of the named user from the directory; false for a name that
+// could reach another directory object ("/", "\\" or ","), for an empty
+// name, or when the user cannot be found and the list stays empty.
+bool CollectUserGroupsFromDirectory(const std::u16string& domain, const std::u16string& user,
+                                    std::vector<std::u16string>& groups);
+
 // ---------------------------------------------------------------------------
 // Job accounting
 

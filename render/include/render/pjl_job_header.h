@@ -36,6 +36,7 @@ inline constexpr size_t PrivateNoPin = 4184;
 inline constexpr size_t AccountingText6 = 7292;     // 32 wide characters
 inline constexpr size_t AccountId = 7356;           // 32 wide characters
 inline constexpr size_t ApplicationName = 8584;     // narrow, 15 bytes and a NUL
+inline constexpr size_t RawSpooling = 8768;         // the job may take the RAW-spooling path
 inline constexpr size_t AccountingText7 = 8772;     // 261 wide characters
 inline constexpr size_t AccountingUser = 9294;      // 256 wide characters
 inline constexpr size_t AccountingDomain = 9806;    // 256 wide characters
