@@ -6,32 +6,33 @@
 
 #include "platform/identity.h"
 #include "render/pjl_header.h"
+#include "render/pjl_include_file.h"
 #include "render/pjl_job_options.h"
 #include "win32/memory.h"
-#include "win32/registry.h"
 #include "win32/system.h"
 
 namespace {
 
-constexpr const char16_t* kGroupMembershipKey =
-    u"Software\\Microsoft\\Windows\\CurrentVersion\\Group Policy\\GroupMembership";
-constexpr DWORD kSidTextBytes = 520;
 constexpr DWORD kAccountNameBytes = 520;
 
-// The account name of a text SID when it names a group of this machine.
-bool GroupNameOfSid(const std::u16string& text, std::u16string* name) {
-  PSID sid = nullptr;
-  if (!ConvertStringSidToSidW(text.c_str(), &sid)) return false;
-  WCHAR account[kAccountNameBytes / sizeof(WCHAR)] = {};
-  WCHAR domain[kAccountNameBytes / sizeof(WCHAR)] = {};
-  DWORD accountCount = kAccountNameBytes / sizeof(WCHAR), domainCount = kAccountNameBytes / sizeof(WCHAR);
-  SID_NAME_USE use = SidTypeUnknown;
-  const BOOL found = LookupAccountSidW(nullptr, sid, account, &accountCount, domain, &domainCount, &use);
-  LocalFree(sid);
-  if (!found || use != SidTypeGroup) return false;
-  *name = account;
-  return true;
-}
+// Text SIDs resolved through the machine's account database.
+class MachineAccounts : public AccountLookup {
+ public:
+  bool LookupAccountSid(const std::u16string& text, std::u16string* name, int* use) override {
+    PSID sid = nullptr;
+    if (!ConvertStringSidToSidW(text.c_str(), &sid)) return false;
+    WCHAR account[kAccountNameBytes / sizeof(WCHAR)] = {};
+    WCHAR domain[kAccountNameBytes / sizeof(WCHAR)] = {};
+    DWORD accountCount = kAccountNameBytes / sizeof(WCHAR), domainCount = kAccountNameBytes / sizeof(WCHAR);
+    SID_NAME_USE kind = SidTypeUnknown;
+    const BOOL found = LookupAccountSidW(nullptr, sid, account, &accountCount, domain, &domainCount, &kind);
+    LocalFree(sid);
+    if (!found) return false;
+    *name = account;
+    *use = static_cast<int>(kind);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -41,27 +42,8 @@ size_t AppendGroupName(std::vector<std::u16string>& groups, const std::u16string
 }
 
 bool CollectUserGroupsFromPolicy(std::vector<std::u16string>& groups) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kGroupMembershipKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return !groups.empty();
-  DWORD count = 0, type = 0, size = sizeof count;
-  if (RegQueryValueExW(key, u"Count", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) != ERROR_SUCCESS ||
-      type != REG_DWORD)
-    count = 0;
-  for (DWORD i = 0; i < count; ++i) {
-    const std::string valueName = "Group" + std::to_string(i);
-    const std::u16string wideName(valueName.begin(), valueName.end());
-    WCHAR text[kSidTextBytes / sizeof(WCHAR) + 1] = {};
-    DWORD textSize = kSidTextBytes;
-    if (RegQueryValueExW(key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &textSize) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-      continue;
-    std::u16string name;
-    if (GroupNameOfSid(text, &name)) AppendGroupName(groups, name);
-  }
-  RegCloseKey(key);
-  return !groups.empty();
+  MachineAccounts accounts;
+  return CollectUserGroupsFromPolicy(accounts, groups);
 }
 
 bool CollectUserGroupsFromDirectory(const std::u16string& domain, const std::u16string& user,
