@@ -229,7 +229,7 @@ INT RenderCommandCallback(PDEVOBJ pdevobj, DWORD id, DWORD, PDWORD) {
     case 70: WriteJobEnd(pdevobj, pdev); break;
     case 71: WritePageStart(pdevobj); break;
     case 72: WriteUnknownMediaType(pdevobj); break;
-    default: break;
+    default: WriteCommandExpression(pdevobj, pdev, id); break;
   }
   return 0;
 }

@@ -170,6 +170,12 @@ TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
                "@PJL SET GROUP1=\"Accounting\"\n@PJL SET GROUP3=\"Print Operators\"\n" +
                kNoShift + kNoFoldAdjustment + kSession),
        plainFooter},
+      {"standard product, a command the helper file describes",
+       {DMCOLOR_COLOR, DMDUP_SIMPLEX, nullptr},
+       {{"JXTrayLock", "Reserved"}, {"JXXMLFileUsed", "job_header.xml"}},
+       false,
+       Lit(kUel + "@PJL \n" + kNoShift + kNoFoldAdjustment + "@PJL SET COPIES=3\n" + kSession),
+       plainFooter},
   };
   // The user's groups as the profile's group-policy cache lists them, and a
   // device that takes group names.

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "foundation/xml_parser_common.h"
 #include "render/render_pdev.h"
+#include "render/render_settings.h"
 #include "win32/unidrv.h"
 
 // Offsets of the private settings block that the header callbacks read
@@ -79,3 +81,30 @@ void WriteBindingEdge(PDEVOBJ pdevobj, RenderPDEV* pdev);                       
 void WriteFolding(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass);          // id 66
 // The footer of callback 70 (after the session's end).
 void WriteJobFooterLines(PDEVOBJ pdevobj, RenderPDEV* pdev);
+
+// The queue's helper XML file as the command expansion reads it: command
+// entries by their numeric Value, options by their value attribute (letter
+// case ignored) and the entries of the colour options.
+class HelperXmlFile : public HelperXmlCommands {
+ public:
+  static constexpr size_t kCommandTextChars = 511;
+  static constexpr size_t kOptionTextChars = 255;
+
+  explicit HelperXmlFile(const char16_t* path);
+  ~HelperXmlFile() override;
+  bool loaded() const { return loaded_; }
+  bool FindCommand(const std::u16string& id, std::u16string* text) override;
+  bool FindOption(const std::u16string& name, std::u16string* text) override;
+  bool HasColorOption(const std::u16string& name) override;
+
+ private:
+  CJXXmlParserCommon parser_;
+  bool loaded_ = false;
+};
+
+// The bytes of the helper file's command for a callback id, each "$" turned
+// into a zero byte; empty when the file has no such command.
+std::string ExpandCommandBytes(CJXRenderCommon& common, RenderSettingsSource* source, HelperXmlCommands* xml,
+                               DWORD callbackId);
+// A callback id without a writer: the command the helper file describes.
+void WriteCommandExpression(PDEVOBJ pdevobj, RenderPDEV* pdev, DWORD callbackId);
