@@ -79,7 +79,8 @@ bool HelperXmlFile::FindOption(const std::u16string& name, std::u16string* text)
   for (LONG i = 0; i < count; ++i) {
     IXMLDOMNode* node = nullptr;
     if (list->get_item(i, &node) != S_OK || !node) continue;
-    const bool found = platform::EqualsNoCase(Attribute(node, u"value"), name) && NodeText(node, kOptionTextChars, text);
+    const bool found =
+        platform::EqualsNoCase(Attribute(node, u"value"), name) && NodeText(node, kOptionTextChars, text);
     node->Release();
     if (found) return true;
   }
