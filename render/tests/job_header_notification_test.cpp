@@ -109,4 +109,18 @@ TEST_F(JobHeaderNotification, NothingIsRecordedUnlessTheQueueAsksOrWhenSwitchedO
   EXPECT_EQ(NotificationFile(), "");
 }
 
+TEST_F(JobHeaderNotification, AJobWhoseFactsAreIncompleteGetsNeitherLinesNorARecord) {
+  SetDword(u"VRNXNotifyEventSetting", 1);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_ALL_ACCESS,
+                          &key),
+            ERROR_SUCCESS);
+  RegDeleteValueW(key, u"ProductName");
+  RegCloseKey(key);
+  const auto [id, guid] = PrintAccountingJob();
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(guid, "");
+  EXPECT_EQ(NotificationFile(), "");
+}
+
 }  // namespace
