@@ -107,16 +107,7 @@ Z7_Radial::Z7_Radial(const int32_t* const* tables, int gridSize, int inputDimens
                      LibraryStreams* streams)
     : GridTransformation("Z7_Radial", gridSize, inputDimension, outputDimension, streams) {
   if (!Constructed()) return;
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
-  if (gridSize != 17) {
-    Fail("table must be dimension 17");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 17)) return;
   if (!CopyTables(tables, outputDimension, Nodes(inputDimension), true)) return;
   SetReady(true);
 }
@@ -144,16 +135,7 @@ Z7_Radial9::Z7_Radial9(const int32_t* const* tables, int gridSize, int inputDime
                        LibraryStreams* streams)
     : GridTransformation(nullptr, gridSize, inputDimension, outputDimension, streams) {
   if (!Constructed()) return;
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
-  if (gridSize != 9) {
-    Fail("table must be dimension 9");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 9)) return;
   CopyTables(tables, outputDimension, Nodes(inputDimension), false);
 }
 
@@ -170,16 +152,7 @@ Z7_Radial33::Z7_Radial33(const int32_t* const* tables, int gridSize, int inputDi
                          LibraryStreams* streams)
     : GridTransformation("Z7_Radial33", gridSize, inputDimension, outputDimension, streams) {
   if (!Constructed()) return;
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
-  if (gridSize != 33) {
-    Fail("table must be dimension 33");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 33)) return;
   CopyTables(tables, outputDimension, Nodes(inputDimension), false);
 }
 
@@ -198,16 +171,7 @@ Z3_Radial::Z3_Radial(const int32_t* const* tables, int gridSize, int inputDimens
                      LibraryStreams* streams)
     : GridTransformation("Z3_Radial", gridSize, inputDimension, outputDimension, streams) {
   if (!Constructed()) return;
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
-  if (gridSize != 17) {
-    Fail("table must be dimension 17");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 17)) return;
   CopyTables(tables, outputDimension, Nodes(inputDimension), false);
 }
 
@@ -226,16 +190,7 @@ Radial::Radial(const int32_t* const* tables, int gridSize, int inputDimension, i
                LibraryStreams* streams)
     : GridTransformation("Radial", gridSize, inputDimension, outputDimension, streams) {
   if (!Constructed()) return;
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
-  if (gridSize != 17) {
-    Fail("table must be dimension 17");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 17)) return;
   CopyTables(tables, outputDimension, Nodes(inputDimension), true);
 }
 
@@ -254,11 +209,7 @@ Radial2::Radial2(const int32_t* const* tables, int gridSize, int inputDimension,
                  LibraryStreams* streams)
     : GridTransformation(nullptr, gridSize, inputDimension, outputDimension, streams) {
   if (!Constructed()) return;
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 0)) return;
   struct GridPlanes {
     int grid, planes, rounding;
   };

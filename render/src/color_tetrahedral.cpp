@@ -192,11 +192,7 @@ Z7_Tetrahedral9::Z7_Tetrahedral9(const int32_t* const* tables, int gridSize, int
     SetConstructionFailed();
     return;
   }
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 0)) return;
   const bool inRange = AllInByteRange(tables, outputDimension, Nodes(inputDimension));
   if (!CopyTables(tables, outputDimension, Nodes(inputDimension), false)) return;
   SetReady(inRange);
@@ -219,11 +215,7 @@ Z7_Tetrahedral33::Z7_Tetrahedral33(const int32_t* const* tables, int gridSize, i
     SetConstructionFailed();
     return;
   }
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 0)) return;
   const bool inRange = AllInByteRange(tables, outputDimension, Nodes(inputDimension));
   if (!CopyTables(tables, outputDimension, Nodes(inputDimension), false)) return;
   SetReady(inRange);
@@ -269,11 +261,7 @@ Z7_Trilinear::Z7_Trilinear(const int32_t* const* tables, int gridSize, int input
     SetConstructionFailed();
     return;
   }
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 0)) return;
   CopyTables(tables, outputDimension, Nodes(inputDimension), true);
 }
 
@@ -349,16 +337,7 @@ KEY_Tetrahedral::KEY_Tetrahedral(const int32_t* const* tables, int gridSize, int
                                  int outputDimension, LibraryStreams* streams)
     : GridTransformation("KEY_Tetrahedral", gridSize, inputDimension, outputDimension, streams) {
   if (!Constructed()) return;
-  if (inputDimension != 3 && inputDimension != 4) {
-    Fail("input dimension must be 3 or 4");
-    SetConstructionFailed();
-    return;
-  }
-  if (gridSize != 17) {
-    Fail("table must be dimension 17");
-    SetConstructionFailed();
-    return;
-  }
+  if (!AcceptShape(inputDimension, 17)) return;
   const int channels = std::clamp(outputDimension, 0, kMaxColorChannels);
   if (!LoadByteCheckedTables(*this, tables, channels, Nodes(inputDimension), "KEY_table_loader", streams,
                              tables_))

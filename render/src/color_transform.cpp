@@ -351,6 +351,20 @@ GridTransformation::GridTransformation(const char* name, int gridSize, int input
   }
 }
 
+bool GridTransformation::AcceptShape(int inputDimension, int expectedGrid) {
+  if (inputDimension != 3 && inputDimension != 4) {
+    Fail("input dimension must be 3 or 4");
+    SetConstructionFailed();
+    return false;
+  }
+  if (expectedGrid != 0 && gridSize_ != expectedGrid) {
+    Fail(("table must be dimension " + std::to_string(expectedGrid)).c_str());
+    SetConstructionFailed();
+    return false;
+  }
+  return true;
+}
+
 size_t GridTransformation::Nodes(int axes) const {
   size_t n = 1;
   for (int i = 0; i < axes; ++i) n *= static_cast<size_t>(gridSize_);

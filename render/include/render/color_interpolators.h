@@ -24,6 +24,9 @@ class GridTransformation : public ColorTransformation {
   bool CopyTables(const int32_t* const* tables, int channels, size_t count, bool lowByte);
   // Nodes of a table of this grid for `axes` axes.
   size_t Nodes(int axes) const;
+  // Fails the construction with the library's message unless the inputs are
+  // 3 or 4 and, when expectedGrid is not 0, the grid has that many points.
+  bool AcceptShape(int inputDimension, int expectedGrid);
 
   std::vector<int32_t> tables_[kMaxColorChannels];
   int gridSize_;
