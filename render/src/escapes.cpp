@@ -2,11 +2,30 @@
 #include "render/escapes.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "foundation/display_dialog_request.h"
+#include "foundation/driver_files.h"
+#include "foundation/environment.h"
+#include "foundation/process_markers.h"
+#include "foundation/user_printer_settings.h"
+#include "foundation/vorla_ini_helper.h"
+#include "platform/text.h"
 #include "render/hooks.h"
+#include "render/job_description.h"
+#include "render/manual_duplex.h"
+#include "render/pjl_header.h"
+#include "render/pjl_job_header.h"
+#include "render/pjl_job_options.h"
 #include "render/pclxl_writer.h"
 #include "render/page_frame.h"
 #include "win32/gdi.h"
+#include "win32/modules.h"
+#include "win32/registry.h"
+#include "win32/spooler.h"
+#include "win32/system.h"
 
 namespace {
 
@@ -95,6 +114,219 @@ void RestoreWatermarkBlock(RenderPDEV* pdev, const BYTE* b) {
   }
 }
 
+
+// Settings fields the job-storage answer and the manual-duplex dialog read.
+constexpr size_t kJobUserName = 5860;       // 256 wide characters
+constexpr size_t kJobStorageValue = 4180;
+constexpr size_t kManualDuplexOn = 2992;
+
+ULONG AnswerJobDescription(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outSize, BYTE* out) {
+  // The print processor always asks with the full record; anything smaller
+  // would be written past its end.
+  if (!out || outSize < kJobDescriptionSize) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  JXConstBlock settings(s, kExpandedSettingsSize);
+  JobDescriptionPdev p;
+  p.manualDuplexOrder = pdev->manualDuplexOrder;
+  p.manualDuplexModal = static_cast<DWORD>(pdev->manualDuplexModal);
+  p.mapManualFeedToTray1 = static_cast<DWORD>(pdev->mapManualFeedToTray1);
+  p.preAnalysis = static_cast<DWORD>(pdev->preAnalysis);
+  p.posterOn = static_cast<DWORD>(pdev->posterPrinting);
+  p.posterOption = static_cast<DWORD>(pdev->posterOption);
+  p.duplexUnitUsable = static_cast<DWORD>(pdev->duplexUnitUsable);
+  p.singleSided = static_cast<DWORD>(pdev->singleSided);
+  p.speedMech = static_cast<DWORD>(pdev->speedMech);
+  JobDescriptionInput input;
+  input.productClassOption = ReadDriverOptionText(devobj, "ProductClass");
+  input.stapleLocationOption = ReadDriverOptionText(devobj, "StapleLocation");
+  GetLocalTime(&input.localTime);
+  input.displayName = GetLoggedOnDisplayName(settings.Text(kJobUserName, 256), nullptr);
+  input.tabPrinting = IsTabPrintingOn(ReadDriverOptionText(devobj, "TabPrinting"));
+  return BuildJobDescription(settings, p, input, out, outSize) == kJobDescriptionSize ? 1 : 0;
+}
+
+ManualDuplexPdev ManualDuplexOf(const RenderPDEV* pdev) {
+  ManualDuplexPdev m;
+  m.manualDuplex = static_cast<DWORD>(pdev->manualDuplex);
+  m.modal = static_cast<DWORD>(pdev->manualDuplexModal);
+  m.order = pdev->manualDuplexOrder;
+  m.rotate = static_cast<DWORD>(pdev->manualDuplexRotate);
+  return m;
+}
+
+ManualDuplexInstructions InstructionsOf(const RenderPDEV* pdev, const JXConstBlock& s) {
+  ManualDuplexInstructions in = pdev->manualDuplexInstructions;
+  in.selected = s.U32(kManualDuplexOn) != 0;
+  return in;
+}
+
+// The page-rotation input of the request: only when the user turns the pages.
+bool SecondSideRotation(const RenderPDEV* pdev, const JXConstBlock& s) {
+  if (!pdev->manualDuplexRotate) return false;
+  return IsSecondSideRotated(PagesPerSheetFromNupCode(s.U32(HeaderSettingsOffset::NUp)), pdev->orientation,
+                             s.U32(HeaderSettingsOffset::BackSideFlip) != 0, s.U32(HeaderSettingsOffset::Booklet) != 0);
+}
+
+std::u16string EnvironmentText(const char16_t* name) {
+  char16_t buffer[256] = {};
+  DWORD n = GetEnvironmentVariableW(name, buffer, 256);
+  return n > 0 && n < 256 ? std::u16string(buffer, n) : std::u16string();
+}
+
+DWORD PrinterDword(HANDLE printer, const char16_t* name) {
+  DWORD value = 0;
+  if (!printer || GetPrinterDataDword(printer, name, &value) != 0) return 0;
+  return value;
+}
+
+std::optional<std::string> ReadJobCounter(HANDLE printer) {
+  HKEY key = printer ? OpenUserPrinterKey(printer, false, nullptr, nullptr) : nullptr;
+  if (!key) return std::nullopt;
+  char16_t text[128] = {};
+  DWORD type = 0, size = 255;
+  LSTATUS status = RegQueryValueExW(key, u"iJobCount", nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  return platform::ToUtf8(std::u16string(text));
+}
+
+void WriteJobCounter(HANDLE printer, DWORD next) {
+  HKEY key = printer ? OpenUserPrinterKey(printer, true, nullptr, nullptr) : nullptr;
+  if (!key) return;
+  const std::string digits = std::to_string(next);
+  const std::u16string text(digits.begin(), digits.end());
+  RegSetValueExW(key, u"iJobCount", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+}
+
+ULONG AnswerJobStorage(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outSize, BYTE* out) {
+  if (outSize < kJobStorageEscapeSize) return 0;
+  HANDLE printer = devobj->hPrinter;
+  JXBlock settings(s, kExpandedSettingsSize);
+  const DWORD encoding = static_cast<DWORD>(pdev->pjlEncoding);
+  const std::u16string user =
+      SanitizeJobStorageUserName(settings.Text(HeaderSettingsOffset::JobStorageUserName, 257), encoding);
+  settings.SetText(HeaderSettingsOffset::JobStorageUserName, 257, user);
+
+  bool showValueSet = false;
+  if (printer) {
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    showValueSet = ReadUserPrinterBinary(printer, u"ShowJobStorageDlg", &data, &size) && data && size > 0;
+    delete[] data;
+  }
+  JobStorageDialogInput dialog;
+  dialog.retentionAvailable = settings.U32(EnableSettingsOffset::RetentionAvailable) != 0;
+  dialog.showValueSet = showValueSet;
+  dialog.disableRetentionPolicy = dialog.retentionAvailable && showValueSet
+                                      ? PrinterDword(printer, u"QuesDisableJobRetention")
+                                      : 0;
+  dialog.mode = settings.U32(JXOffset::JobRetentionMode);
+  const JobStorageDialogDecision decision = DecideJobStorageDialog(dialog);
+  if (!decision.retentionAvailable) settings.SetU32(EnableSettingsOffset::RetentionAvailable, 0);
+
+  JobStorageEscapeInput input;
+  input.userName = user;
+  input.jobName = settings.Text(HeaderSettingsOffset::JobStorageJobName, 257);
+  input.encoding = encoding;
+  input.showDialog = decision.showDialog;
+  input.customJobName = settings.U32(HeaderSettingsOffset::CustomJobName);
+  input.duplicateAvailable = !ReadDriverOptionText(devobj, "JXDuplicateJobNameOverride").value_or(u"").empty();
+  input.duplicateChoice = settings.U32(HeaderSettingsOffset::DuplicateChoice);
+  const DWORD numbering = settings.U32(HeaderSettingsOffset::NumberingMode);
+  if (decision.retentionAvailable && dialog.mode != 0 && numbering != 0 && input.customJobName == 0) {
+    const JobCounterStep step = StepJobCounter(ReadJobCounter(printer), input.duplicateAvailable);
+    if (step.haveCount) {
+      input.numberingMode = numbering;
+      input.counter = step.count;
+      if (step.writeBack) WriteJobCounter(printer, step.next);
+    }
+  }
+
+  ManualDuplexRequestCondition condition;
+  condition.jobStorageValue = settings.U32(kJobStorageValue);
+  condition.emfDespooling = PrinterDword(printer, u"EmfDespoolingSetting");
+  if (Environment* environment = GetEnvironment()) condition.osKind = static_cast<DWORD>(environment->GetOsKind());
+  condition.sessionName = EnvironmentText(u"SESSIONNAME");
+  input.fillManualDuplex = ShouldFillManualDuplexRequest(condition);
+  input.rotate = SecondSideRotation(pdev, settings);
+  input.manualDuplex = ManualDuplexOf(pdev);
+  input.instructions = InstructionsOf(pdev, settings);
+  return BuildJobStorageEscape(input, out, outSize);
+}
+
+// The job's spooler record (level 2), or empty when it cannot be read.
+std::vector<BYTE> ReadJob(HANDLE printer, DWORD jobId) {
+  DWORD needed = 0;
+  if (!printer || !jobId) return {};
+  GetJobW(printer, jobId, 2, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_2W)) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetJobW(printer, jobId, 2, buffer.data(), needed, &needed)) return {};
+  return buffer;
+}
+
+std::u16string Text(const char16_t* p) { return p ? std::u16string(p) : std::u16string(); }
+
+// The dialog module, only as one of the driver's own files: a bare name
+// would let the search path pick up another module.
+HMODULE LoadDialogModule(HANDLE printer) {
+  char16_t name[64] = {};
+  std::u16string(u"tovevent.dll").copy(name, 30);
+  CVorlaIniHelper ini;
+  if (ini.Open(printer)) ini.GetComponentFileName(name, u"tovevent.dll", u"Component_F_E");
+  char16_t* full = nullptr;
+  HMODULE module = nullptr;
+  if (GetDriverFilePath(printer, &full, name) && full) module = LoadLibraryW(full);
+  delete[] full;
+  return module;
+}
+
+void ShowManualDuplexDialog(RenderPDEV* pdev, const BYTE* s, HANDLE printer, ULONG inSize, BYTE* in) {
+  if (!in || inSize != kManualDuplexBlockSize) return;
+  JXConstBlock settings(s, kExpandedSettingsSize);
+  ManualDuplexDialogInput input;
+  input.inputSize = inSize;
+  input.manualDuplexOn = settings.U32(kManualDuplexOn) != 0;
+  input.modal = pdev->manualDuplexModal != FALSE;
+  input.endOfPass = Get32(in + 40) != 0;
+  input.showDialog = Get32(in + 44) != 0;
+  std::vector<BYTE> job = ReadJob(printer, pdev->jobId);
+  input.haveJob = !job.empty();
+  JOB_INFO_2W* info = input.haveJob ? reinterpret_cast<JOB_INFO_2W*>(job.data()) : nullptr;
+  if (info) {
+    input.dataType = Text(info->pDatatype);
+    input.jobMachine = Text(info->pMachineName);
+    input.parameters = Text(info->pParameters);
+  }
+  char16_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD computerSize = MAX_COMPUTERNAME_LENGTH + 1;
+  if (GetComputerNameW(computer, &computerSize)) input.localComputer = computer;
+  input.sessionName = EnvironmentText(u"SESSIONNAME");
+
+  const ManualDuplexDialogDecision decision = DecideManualDuplexDialog(input);
+  if (decision.clearShowFlag) Put32(in + 44, 0);
+  if (decision.storeParameters && info) {
+    std::u16string parameters = decision.parameters;
+    info->pParameters = parameters.data();
+    // Only the parameters change; the position stays where it is.
+    info->Position = JOB_POSITION_UNSPECIFIED;
+    SetJobW(printer, pdev->jobId, 2, job.data(), 0);
+  }
+  if (!decision.show) return;
+  HMODULE module = LoadDialogModule(printer);
+  if (!module) return;
+  DisplayDialogRequest request;
+  FillManualDuplexRequestTail(request.bytes, SecondSideRotation(pdev, settings), ManualDuplexOf(pdev),
+                              InstructionsOf(pdev, settings));
+  int freeModule = 1;
+  CallBDisplayDialog(printer, request, module, &freeModule);
+  if (freeModule) FreeLibrary(module);
+}
+
 }  // namespace
 
 ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULONG outSize, PVOID outPtr) {
@@ -155,7 +387,13 @@ ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULON
       // The pages of the second pass take their orientation from the first.
       pdev->orientation = static_cast<SHORT>(Get16(in + 32));
       if (Get32(in + 40) != 0) pdev->manualDuplexPass = 0;
+      ShowManualDuplexDialog(pdev, s, devobj->hPrinter, inSize, in);
       return 1;
+    case JX_ESC_GET_JOB_INFO:
+      return AnswerJobDescription(pdev, devobj, s, outSize, out);
+    case JX_ESC_GET_JOB_STORAGE_INFO:
+      if (!out || outSize == 0) return 1;
+      return AnswerJobStorage(pdev, devobj, s, outSize, out);
     case JX_ESC_SET_IMAGE_WATERMARK:
       if (inSize == kImageWatermarkBlockSize) RestoreWatermarkBlock(pdev, in);
       return 1;

@@ -504,6 +504,7 @@ void RenderResetPDEV(RenderPDEV* o, RenderPDEV* n) {
   n->manualDuplexModal = o->manualDuplexModal;
   n->manualDuplexOrder = o->manualDuplexOrder;
   n->manualDuplexRotate = o->manualDuplexRotate;
+  n->manualDuplexInstructions = o->manualDuplexInstructions;
   n->manualDuplexPrepared = o->manualDuplexPrepared;
   n->mapManualFeedToTray1 = o->mapManualFeedToTray1;
   n->isReplex = o->isReplex;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "render/enable_settings.h"
+#include "render/job_description.h"
 #include "render/page_watermarks.h"
 #include "render/render_plugin.h"
 #include "render/render_settings.h"
@@ -145,6 +146,9 @@ struct RenderPDEV {
   DWORD contentOrientation = 0;    // 0 none, 1 portrait, 2 landscape
   SHORT rememberedPaper[2] = {};   // the first duplex page's paper (length, width)
   DWORD manualDuplexPass = 1;      // 0 once the first pass of a manual-duplex job ended
+  // The model's second-pass instructions (which picture and text the
+  // manual-duplex dialog shows for each output variant).
+  ManualDuplexInstructions manualDuplexInstructions;
   WatermarkFontState wmFontState;     // the job's outline watermark font on the device
   WatermarkBitmapCache wmBitmapCache;  // the job's bitmap watermark fonts
 };
