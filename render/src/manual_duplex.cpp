@@ -1,6 +1,10 @@
 // Manual-duplex settings of the helper XML and the second-pass dialog decision.
 #include "render/manual_duplex.h"
 
+#include "foundation/xml_parser_common.h"
+#include "platform/text.h"
+#include "win32/oleauto.h"
+
 #include "platform/text.h"
 
 namespace {
@@ -61,4 +65,45 @@ ManualDuplexDialogDecision DecideManualDuplexDialog(const ManualDuplexDialogInpu
   d.clearShowFlag = true;
   d.show = true;
   return d;
+}
+
+bool ReadManualDuplexDialogItems(const char16_t* helperXmlPath, const std::u16string& model,
+                                 ManualDuplexInstructions* instructions) {
+  if (!helperXmlPath || !instructions || model.empty()) return false;
+  CJXXmlParserCommon parser;
+  if (!parser.Load(helperXmlPath)) return false;
+  char16_t name[256] = {};
+  model.substr(0, 255).copy(name, 255);
+  IXMLDOMNode* group = parser.FindModelGroup(u"ManualDuplex", name);
+  if (!group) return false;
+  IXMLDOMNodeList* items = nullptr;
+  BSTR query = SysAllocString(u"fname");
+  const HRESULT hr = query ? group->selectNodes(query, &items) : E_OUTOFMEMORY;
+  SysFreeString(query);
+  group->Release();
+  if (FAILED(hr) || !items) return true;
+  IXMLDOMNode* item = nullptr;
+  while (items->nextNode(&item) == S_OK && item) {
+    char16_t* itemName = nullptr;
+    const bool dialogItems = XMLParserBase::GetAttributeText(item, u"name", &itemName) && itemName &&
+                             platform::EqualsNoCase(itemName, u"JXManualDuplexDialogItems");
+    delete[] itemName;
+    IXMLDOMNodeList* entries = nullptr;
+    BSTR options = dialogItems ? SysAllocString(u"option") : nullptr;
+    if (options && SUCCEEDED(item->selectNodes(options, &entries)) && entries) {
+      IXMLDOMNode* entry = nullptr;
+      while (entries->nextNode(&entry) == S_OK && entry) {
+        char16_t* value = nullptr;
+        if (XMLParserBase::GetAttributeText(entry, u"value", &value) && value)
+          StoreManualDuplexDialogItem(value, *instructions);
+        delete[] value;
+        entry->Release();
+      }
+      entries->Release();
+    }
+    SysFreeString(options);
+    item->Release();
+  }
+  items->Release();
+  return true;
 }

@@ -21,6 +21,13 @@ void ApplyManualDuplexXmlItem(const std::u16string& name, const std::u16string& 
 // pages exactly when the GPD has no JXOrientRotate180 feature.
 void FinishManualDuplexXmlSettings(bool gpdHasOrientRotate180, ManualDuplexXmlSettings& s);
 
+// The model's second-pass instructions from the helper XML: the entries
+// ("row_number_variant") of the "JXManualDuplexDialogItems" item of the
+// model's "ManualDuplex" group. False when the file cannot be read or has no
+// such group for the model (manual duplex is then off for the queue).
+bool ReadManualDuplexDialogItems(const char16_t* helperXmlPath, const std::u16string& model,
+                                 ManualDuplexInstructions* instructions);
+
 // The marker a remote session leaves in the job's parameters once it showed
 // the dialog.
 inline constexpr char16_t kManualDuplexDisplayedMarker[] = u"/d= MDDisplayed";
