@@ -1,11 +1,15 @@
 // Escapes of the render plug-in.
 #include "render/escapes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "render/duplex_range.h"
+#include "foundation/jx_common.h"
+#include "bidi/printer_handle_utils.h"
 #include "foundation/display_dialog_request.h"
 #include "foundation/driver_files.h"
 #include "foundation/environment.h"
@@ -119,6 +123,104 @@ void RestoreWatermarkBlock(RenderPDEV* pdev, const BYTE* b) {
 constexpr size_t kJobUserName = 5860;       // 256 wide characters
 constexpr size_t kJobStorageValue = 4180;
 constexpr size_t kManualDuplexOn = 2992;
+
+// A count value and that many DWORDs of the queue's printer data; empty when
+// either is missing.
+std::vector<DWORD> ReadDwordList(HANDLE printer, const char16_t* countName, const char16_t* listName) {
+  DWORD type = 0, count = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(countName), &type, reinterpret_cast<BYTE*>(&count), sizeof count,
+                      &needed) != ERROR_SUCCESS ||
+      count == 0 || count > 4096)
+    return {};
+  std::vector<DWORD> list(count);
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(listName), &type, reinterpret_cast<BYTE*>(list.data()),
+                      static_cast<DWORD>(list.size() * sizeof(DWORD)), &needed) != ERROR_SUCCESS)
+    return {};
+  return list;
+}
+
+std::vector<DuplexForm> QueueForms(HANDLE printer) {
+  std::vector<DuplexForm> forms;
+  DWORD needed = 0, count = 0;
+  EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+  if (!needed) return forms;
+  std::vector<BYTE> buffer(needed);
+  if (!EnumFormsW(printer, 1, buffer.data(), needed, &needed, &count)) return forms;
+  const auto* list = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    forms.push_back({list[i].pName ? std::u16string(list[i].pName) : std::u16string(), list[i].Size.cx / 100,
+                     list[i].Size.cy / 100, list[i].Flags == FORM_USER});
+  return forms;
+}
+
+// The three settings passes that decide, before the job description and the
+// job-storage answer, whether a two-sided job falls back to manual duplex.
+void ApplyDuplexConstraints(PDEVOBJ devobj, RenderPDEV* pdev, BYTE* s) {
+  HANDLE printer = devobj ? devobj->hPrinter : nullptr;
+  DEVMODEW* dm = devobj ? devobj->pPublicDM : nullptr;
+  if (!printer || !dm || !s) return;
+  const std::vector<DWORD> papers = ReadDwordList(printer, u"JXConstraintFormCount", u"JXCONSTRAINTFORMINFOREGDATA");
+  if (!papers.empty() && !IsDuplexUnitUsableForPaper(dm->dmPaperSize, papers)) pdev->duplexUnitUsable = FALSE;
+
+  auto selectManual = [&] {
+    Put32(s + 2992, 1);
+    pdev->manualDuplex = 1;
+  };
+  const std::vector<DWORD> media = ReadDwordList(printer, u"JXMediaTypeCountRegKey", u"JXMediaTypeInfoRegKey");
+  if (!media.empty()) {
+    MediaDuplexInput m;
+    m.autoSwitchAllowed = Get32(s + 3012) == 1;
+    m.manualDuplexSelected = Get32(s + 2992) != 0;
+    m.simplex = Get16(s + 50) == 1;
+    m.devModeMediaType = dm->dmMediaType;
+    m.settingsMediaTypes = {Get32(s + 4216), Get32(s + 4240), Get32(s + 8704), Get32(s + 8712), Get32(s + 8720)};
+    if (MediaTypeNeedsManualDuplex(m, media)) selectManual();
+  }
+
+  PaperSizeDuplexInput p;
+  p.selectionQueue = bidi_queue::IsQuessaPrinter(printer);
+  p.autoSwitchAllowed = Get32(s + 3012) == 1;
+  p.manualDuplexSelected = Get32(s + 2992) != 0;
+  p.simplex = Get16(s + 50) == 1;
+  p.scaleToFitTarget = Get32(s + 2896) != 0;
+  if (p.selectionQueue || !p.autoSwitchAllowed || p.manualDuplexSelected || p.simplex || p.scaleToFitTarget) return;
+  p.paperSize = dm->dmPaperSize;
+  p.paperWidth = dm->dmPaperWidth;
+  p.paperLength = dm->dmPaperLength;
+  p.constrainedPapers = ReadDwordList(printer, u"JXFormCount", u"JXFORMINFOREGDATA");
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXCustomPaperSizeCount"), &type,
+                      reinterpret_cast<BYTE*>(&p.customPaperSizeCount), sizeof p.customPaperSizeCount,
+                      &needed) != ERROR_SUCCESS)
+    p.customPaperSizeCount = 0;
+  char16_t ranges[1024] = {};
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXCustomPaperSizeDimensions"), &type,
+                      reinterpret_cast<BYTE*>(ranges), sizeof ranges - sizeof(char16_t), &needed) == ERROR_SUCCESS)
+    p.customPaperSizeRanges = platform::ToAnsi(ranges);
+  p.forms = QueueForms(printer);
+  if (p.customPaperSizeCount == 0) {
+    std::vector<BYTE> info2;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    info2.resize(needed ? needed : 1);
+    const char16_t* name = nullptr;
+    if (needed && GetPrinterW(printer, 2, info2.data(), needed, &needed))
+      name = reinterpret_cast<const PRINTER_INFO_2W*>(info2.data())->pPrinterName;
+    DWORD numbers = 0, names = 0;
+    WORD* indices = nullptr;
+    char16_t* paperNames = nullptr;
+    if (name && CJXCommon::BGetPaperSizeIndices(name, u"LPT1:", nullptr, &numbers, &indices) && indices &&
+        CJXCommon::BGetPaperNames(name, u"LPT1:", nullptr, &names, &paperNames) && paperNames) {
+      for (DWORD i = 0; i < numbers && i < names; ++i) {
+        p.paperNumbers.push_back(indices[i]);
+        const char16_t* n = paperNames + size_t(i) * 64;
+        p.paperNames.emplace_back(n, std::find(n, n + 64, u'\0'));
+      }
+    }
+    delete[] reinterpret_cast<BYTE*>(indices);
+    delete[] reinterpret_cast<BYTE*>(paperNames);
+  }
+  if (PaperSizeNeedsManualDuplex(p)) selectManual();
+}
 
 ULONG AnswerJobDescription(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outSize, BYTE* out) {
   // The print processor always asks with the full record; anything smaller
@@ -413,9 +515,11 @@ ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULON
       ShowManualDuplexDialog(pdev, s, devobj->hPrinter, inSize, in);
       return 1;
     case JX_ESC_GET_JOB_INFO:
+      ApplyDuplexConstraints(devobj, pdev, s);
       return AnswerJobDescription(pdev, devobj, s, outSize, out);
     case JX_ESC_GET_JOB_STORAGE_INFO:
       if (!out || outSize == 0) return 1;
+      ApplyDuplexConstraints(devobj, pdev, s);
       return AnswerJobStorage(pdev, devobj, s, outSize, out);
     case JX_ESC_SET_IMAGE_WATERMARK:
       if (inSize == kImageWatermarkBlockSize) RestoreWatermarkBlock(pdev, in);

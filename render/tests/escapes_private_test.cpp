@@ -288,3 +288,61 @@ TEST_F(PrivateEscapes, SecondPassDialogNotShown) {
 }
 
 }  // namespace
+
+namespace {
+
+void PutDwords(HANDLE printer, const char16_t* countName, const char16_t* listName, std::vector<DWORD> list) {
+  DWORD count = static_cast<DWORD>(list.size());
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(countName), REG_DWORD, reinterpret_cast<BYTE*>(&count), 4),
+            DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(listName), REG_BINARY, reinterpret_cast<BYTE*>(list.data()),
+                            static_cast<DWORD>(list.size() * 4)),
+            DWORD(ERROR_SUCCESS));
+}
+
+void Put32At(BYTE* p, DWORD v) { std::memcpy(p, &v, 4); }
+void Put16At(BYTE* p, WORD v) { std::memcpy(p, &v, 2); }
+DWORD Get32At(const BYTE* p) {
+  DWORD v = 0;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The duplex-constraint passes run before the job description is answered.
+TEST_F(PrivateEscapes, ConstrainedPaperAndMediaFallBackBeforeTheJobDescription) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE admin = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Cards", &admin, &defaults));
+  DEVMODEW* dm = device->DevObj()->pPublicDM;
+  ASSERT_NE(dm, nullptr);
+  dm->dmMediaType = 260;
+  std::vector<BYTE> out(20296, 0);
+
+  // Nothing listed: nothing changes.
+  pdev->duplexUnitUsable = TRUE;
+  Put32At(S(3012), 1);
+  Put32At(S(2992), 0);
+  Put16At(S(50), 2);
+  ASSERT_EQ(Send(JX_ESC_GET_JOB_INFO, nullptr, &out), 1u);
+  EXPECT_TRUE(pdev->duplexUnitUsable);
+  EXPECT_EQ(Get32At(S(2992)), 0u);
+
+  // The paper is listed: the duplex unit cannot take it; the media type is
+  // listed: the job turns to manual duplex.
+  PutDwords(admin, u"JXConstraintFormCount", u"JXCONSTRAINTFORMINFOREGDATA", {5, static_cast<DWORD>(dm->dmPaperSize)});
+  PutDwords(admin, u"JXMediaTypeCountRegKey", u"JXMediaTypeInfoRegKey", {260});
+  ASSERT_EQ(Send(JX_ESC_GET_JOB_INFO, nullptr, &out), 1u);
+  EXPECT_FALSE(pdev->duplexUnitUsable);
+  EXPECT_EQ(Get32At(S(2992)), 1u);
+  EXPECT_EQ(pdev->manualDuplex, 1);
+
+  // A one-sided job never turns to manual duplex.
+  Put32At(S(2992), 0);
+  pdev->manualDuplex = 0;
+  Put16At(S(50), 1);
+  ASSERT_EQ(Send(JX_ESC_GET_JOB_INFO, nullptr, &out), 1u);
+  EXPECT_EQ(Get32At(S(2992)), 0u);
+  ClosePrinter(admin);
+}
+
+}  // namespace
