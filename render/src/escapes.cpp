@@ -327,7 +327,9 @@ ULONG AnswerJobStorage(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outSize,
                                       ? PrinterDword(printer, u"QuesDisableJobRetention")
                                       : 0;
   dialog.mode = settings.U32(JXOffset::JobRetentionMode);
+  dialog.dialogAnswered = pdev->jobStorageDialogAnswered != FALSE;
   const JobStorageDialogDecision decision = DecideJobStorageDialog(dialog);
+  if (decision.showDialog) pdev->jobStorageDialogAnswered = TRUE;
   if (!decision.retentionAvailable) settings.SetU32(EnableSettingsOffset::RetentionAvailable, 0);
 
   JobStorageEscapeInput input;
@@ -353,7 +355,15 @@ ULONG AnswerJobStorage(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outSize,
   condition.emfDespooling = PrinterDword(printer, u"EmfDespoolingSetting");
   if (Environment* environment = GetEnvironment()) condition.osKind = static_cast<DWORD>(environment->GetOsKind());
   condition.sessionName = EnvironmentText(u"SESSIONNAME");
+  condition.dialogShown = pdev->manualDuplexDialogShown ? 1 : 0;
   input.fillManualDuplex = ShouldFillManualDuplexRequest(condition);
+  // The job is marked for the remote session only when nothing else asks
+  // for the request.
+  if (!input.fillManualDuplex && !condition.dialogShown) {
+    condition.markedForRemoteSession =
+        MarkManualDuplexDisplayedForRemoteSession(printer, &pdev->jobId, static_cast<int>(condition.osKind));
+    input.fillManualDuplex = ShouldFillManualDuplexRequest(condition);
+  }
   input.rotate = SecondSideRotation(pdev, settings);
   input.manualDuplex = ManualDuplexOf(pdev);
   input.instructions = InstructionsOf(pdev, settings);
@@ -447,6 +457,7 @@ void ShowManualDuplexDialog(RenderPDEV* pdev, const BYTE* s, HANDLE printer, ULO
   FillManualDuplexRequestTail(request.bytes, SecondSideRotation(pdev, settings), ManualDuplexOf(pdev),
                               InstructionsOf(pdev, settings));
   int freeModule = 1;
+  pdev->manualDuplexDialogShown = TRUE;
   CallBDisplayDialog(printer, request, module, &freeModule);
   if (freeModule) FreeLibrary(module);
 }

@@ -4,6 +4,10 @@
 #include "foundation/xml_parser_common.h"
 #include "platform/text.h"
 #include "win32/oleauto.h"
+#include "win32/spooler.h"
+#include "win32/user.h"
+
+#include <vector>
 
 #include "platform/text.h"
 
@@ -106,4 +110,18 @@ bool ReadManualDuplexDialogItems(const char16_t* helperXmlPath, const std::u16st
   }
   items->Release();
   return true;
+}
+
+bool MarkManualDuplexDisplayedForRemoteSession(HANDLE printer, const DWORD* jobId, int osKind) {
+  if (!printer || !jobId || !*jobId || osKind != 3 || !GetSystemMetrics(SM_REMOTESESSION)) return false;
+  DWORD needed = 0;
+  GetJobW(printer, *jobId, 2, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_2W)) return false;
+  std::vector<BYTE> job(needed);
+  if (!GetJobW(printer, *jobId, 2, job.data(), needed, &needed)) return false;
+  auto* info = reinterpret_cast<JOB_INFO_2W*>(job.data());
+  std::u16string parameters = MarkManualDuplexDisplayed(info->pParameters ? info->pParameters : u"");
+  info->pParameters = parameters.data();
+  info->Position = JOB_POSITION_UNSPECIFIED;
+  return SetJobW(printer, *jobId, 2, job.data(), 0) != FALSE;
 }

@@ -505,6 +505,8 @@ void RenderResetPDEV(RenderPDEV* o, RenderPDEV* n) {
   n->manualDuplexOrder = o->manualDuplexOrder;
   n->manualDuplexRotate = o->manualDuplexRotate;
   n->manualDuplexInstructions = o->manualDuplexInstructions;
+  n->jobStorageDialogAnswered = o->jobStorageDialogAnswered;
+  n->manualDuplexDialogShown = o->manualDuplexDialogShown;
   n->manualDuplexPrepared = o->manualDuplexPrepared;
   n->mapManualFeedToTray1 = o->mapManualFeedToTray1;
   n->isReplex = o->isReplex;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/user_printer_settings.h"
+#include "render/manual_duplex.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
@@ -343,6 +344,25 @@ TEST_F(PrivateEscapes, ConstrainedPaperAndMediaFallBackBeforeTheJobDescription) 
   ASSERT_EQ(Send(JX_ESC_GET_JOB_INFO, nullptr, &out), 1u);
   EXPECT_EQ(Get32At(S(2992)), 0u);
   ClosePrinter(admin);
+}
+
+}  // namespace
+
+namespace {
+
+// Only a remote-desktop session on the older system kind marks the job, and
+// the marker goes in front of the job's own parameters.
+TEST_F(PrivateEscapes, RemoteSessionMarksTheJob) {
+  SetJob(u"NT EMF 1.008", u"/j=5");
+  const DWORD job = device->JobId();
+  setenv("SESSIONNAME", "Console", 1);
+  EXPECT_FALSE(MarkManualDuplexDisplayedForRemoteSession(Printer(), &job, 3));
+  setenv("SESSIONNAME", "RDP-Tcp#4", 1);
+  EXPECT_FALSE(MarkManualDuplexDisplayedForRemoteSession(Printer(), &job, 2));
+  EXPECT_EQ(JobParameters(), u"/j=5");
+  EXPECT_TRUE(MarkManualDuplexDisplayedForRemoteSession(Printer(), &job, 3));
+  EXPECT_EQ(JobParameters(), u"/d= MDDisplayed/j=5");
+  EXPECT_FALSE(MarkManualDuplexDisplayedForRemoteSession(Printer(), nullptr, 3));
 }
 
 }  // namespace

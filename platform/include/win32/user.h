@@ -981,6 +981,8 @@ typedef struct tagMSGBOXPARAMSW {
 #define SPIF_SENDCHANGE 0x0002
 
 #define SM_CXSCREEN 0
+// Non-zero in a remote-desktop session (the session name reads "RDP-...").
+#define SM_REMOTESESSION 0x1000
 #define SM_CYSCREEN 1
 #define SM_CXVSCROLL 2
 #define SM_CYHSCROLL 3

@@ -1308,6 +1308,13 @@ WINBASEAPI BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID out,
 
 WINBASEAPI int WINAPI GetSystemMetrics(int index) {
   switch (index) {
+    case SM_REMOTESESSION: {
+      std::u16string session;
+      return platform::GetEnvironmentValue(u"SESSIONNAME", session) && session.size() >= 4 &&
+                     platform::EqualsNoCase(session.substr(0, 4), u"RDP-")
+                 ? 1
+                 : 0;
+    }
     case SM_CXSCREEN: return 1024;
     case SM_CYSCREEN: return 768;
     case SM_CXVSCROLL:

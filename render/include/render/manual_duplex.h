@@ -32,6 +32,11 @@ bool ReadManualDuplexDialogItems(const char16_t* helperXmlPath, const std::u16st
 // the dialog.
 inline constexpr char16_t kManualDuplexDisplayedMarker[] = u"/d= MDDisplayed";
 
+// In a remote-desktop session of an OS of kind 3: the job's parameters take
+// the marker, so the spooler's process does not show the dialog again. True
+// when the job was marked.
+bool MarkManualDuplexDisplayedForRemoteSession(HANDLE printer, const DWORD* jobId, int osKind);
+
 // Prefixes the job's parameters with the marker.
 std::u16string MarkManualDuplexDisplayed(const std::u16string& parameters);
 

@@ -149,6 +149,8 @@ struct RenderPDEV {
   // The model's second-pass instructions (which picture and text the
   // manual-duplex dialog shows for each output variant).
   ManualDuplexInstructions manualDuplexInstructions;
+  BOOL jobStorageDialogAnswered = FALSE;  // escape 3900 showed the job-storage dialog once
+  BOOL manualDuplexDialogShown = FALSE;   // the second-pass dialog went out once
   WatermarkFontState wmFontState;     // the job's outline watermark font on the device
   WatermarkBitmapCache wmBitmapCache;  // the job's bitmap watermark fonts
 };
