@@ -153,74 +153,6 @@ std::vector<DuplexForm> QueueForms(HANDLE printer) {
   return forms;
 }
 
-// The three settings passes that decide, before the job description and the
-// job-storage answer, whether a two-sided job falls back to manual duplex.
-void ApplyDuplexConstraints(PDEVOBJ devobj, RenderPDEV* pdev, BYTE* s) {
-  HANDLE printer = devobj ? devobj->hPrinter : nullptr;
-  DEVMODEW* dm = devobj ? devobj->pPublicDM : nullptr;
-  if (!printer || !dm || !s) return;
-  const std::vector<DWORD> papers = ReadDwordList(printer, u"JXConstraintFormCount", u"JXCONSTRAINTFORMINFOREGDATA");
-  if (!papers.empty() && !IsDuplexUnitUsableForPaper(dm->dmPaperSize, papers)) pdev->duplexUnitUsable = FALSE;
-
-  auto selectManual = [&] {
-    Put32(s + 2992, 1);
-    pdev->manualDuplex = 1;
-  };
-  const std::vector<DWORD> media = ReadDwordList(printer, u"JXMediaTypeCountRegKey", u"JXMediaTypeInfoRegKey");
-  if (!media.empty()) {
-    MediaDuplexInput m;
-    m.autoSwitchAllowed = Get32(s + 3012) == 1;
-    m.manualDuplexSelected = Get32(s + 2992) != 0;
-    m.simplex = Get16(s + 50) == 1;
-    m.devModeMediaType = dm->dmMediaType;
-    m.settingsMediaTypes = {Get32(s + 4216), Get32(s + 4240), Get32(s + 8704), Get32(s + 8712), Get32(s + 8720)};
-    if (MediaTypeNeedsManualDuplex(m, media)) selectManual();
-  }
-
-  PaperSizeDuplexInput p;
-  p.selectionQueue = bidi_queue::IsQuessaPrinter(printer);
-  p.autoSwitchAllowed = Get32(s + 3012) == 1;
-  p.manualDuplexSelected = Get32(s + 2992) != 0;
-  p.simplex = Get16(s + 50) == 1;
-  p.scaleToFitTarget = Get32(s + 2896) != 0;
-  if (p.selectionQueue || !p.autoSwitchAllowed || p.manualDuplexSelected || p.simplex || p.scaleToFitTarget) return;
-  p.paperSize = dm->dmPaperSize;
-  p.paperWidth = dm->dmPaperWidth;
-  p.paperLength = dm->dmPaperLength;
-  p.constrainedPapers = ReadDwordList(printer, u"JXFormCount", u"JXFORMINFOREGDATA");
-  DWORD type = 0, needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXCustomPaperSizeCount"), &type,
-                      reinterpret_cast<BYTE*>(&p.customPaperSizeCount), sizeof p.customPaperSizeCount,
-                      &needed) != ERROR_SUCCESS)
-    p.customPaperSizeCount = 0;
-  char16_t ranges[1024] = {};
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXCustomPaperSizeDimensions"), &type,
-                      reinterpret_cast<BYTE*>(ranges), sizeof ranges - sizeof(char16_t), &needed) == ERROR_SUCCESS)
-    p.customPaperSizeRanges = platform::ToAnsi(ranges);
-  p.forms = QueueForms(printer);
-  if (p.customPaperSizeCount == 0) {
-    std::vector<BYTE> info2;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    info2.resize(needed ? needed : 1);
-    const char16_t* name = nullptr;
-    if (needed && GetPrinterW(printer, 2, info2.data(), needed, &needed))
-      name = reinterpret_cast<const PRINTER_INFO_2W*>(info2.data())->pPrinterName;
-    DWORD numbers = 0, names = 0;
-    WORD* indices = nullptr;
-    char16_t* paperNames = nullptr;
-    if (name && CJXCommon::BGetPaperSizeIndices(name, u"LPT1:", nullptr, &numbers, &indices) && indices &&
-        CJXCommon::BGetPaperNames(name, u"LPT1:", nullptr, &names, &paperNames) && paperNames) {
-      for (DWORD i = 0; i < numbers && i < names; ++i) {
-        p.paperNumbers.push_back(indices[i]);
-        const char16_t* n = paperNames + size_t(i) * 64;
-        p.paperNames.emplace_back(n, std::find(n, n + 64, u'\0'));
-      }
-    }
-    delete[] reinterpret_cast<BYTE*>(indices);
-    delete[] reinterpret_cast<BYTE*>(paperNames);
-  }
-  if (PaperSizeNeedsManualDuplex(p)) selectManual();
-}
 
 ULONG AnswerJobDescription(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outSize, BYTE* out) {
   // The print processor always asks with the full record; anything smaller
@@ -463,6 +395,73 @@ void ShowManualDuplexDialog(RenderPDEV* pdev, const BYTE* s, HANDLE printer, ULO
 }
 
 }  // namespace
+
+void ApplyDuplexConstraints(PDEVOBJ devobj, RenderPDEV* pdev, BYTE* s) {
+  HANDLE printer = devobj ? devobj->hPrinter : nullptr;
+  DEVMODEW* dm = devobj ? devobj->pPublicDM : nullptr;
+  if (!printer || !dm || !s) return;
+  const std::vector<DWORD> papers = ReadDwordList(printer, u"JXConstraintFormCount", u"JXCONSTRAINTFORMINFOREGDATA");
+  if (!papers.empty() && !IsDuplexUnitUsableForPaper(dm->dmPaperSize, papers)) pdev->duplexUnitUsable = FALSE;
+
+  auto selectManual = [&] {
+    Put32(s + 2992, 1);
+    pdev->manualDuplex = 1;
+  };
+  const std::vector<DWORD> media = ReadDwordList(printer, u"JXMediaTypeCountRegKey", u"JXMediaTypeInfoRegKey");
+  if (!media.empty()) {
+    MediaDuplexInput m;
+    m.autoSwitchAllowed = Get32(s + 3012) == 1;
+    m.manualDuplexSelected = Get32(s + 2992) != 0;
+    m.simplex = Get16(s + 50) == 1;
+    m.devModeMediaType = dm->dmMediaType;
+    m.settingsMediaTypes = {Get32(s + 4216), Get32(s + 4240), Get32(s + 8704), Get32(s + 8712), Get32(s + 8720)};
+    if (MediaTypeNeedsManualDuplex(m, media)) selectManual();
+  }
+
+  PaperSizeDuplexInput p;
+  p.selectionQueue = bidi_queue::IsQuessaPrinter(printer);
+  p.autoSwitchAllowed = Get32(s + 3012) == 1;
+  p.manualDuplexSelected = Get32(s + 2992) != 0;
+  p.simplex = Get16(s + 50) == 1;
+  p.scaleToFitTarget = Get32(s + 2896) != 0;
+  if (p.selectionQueue || !p.autoSwitchAllowed || p.manualDuplexSelected || p.simplex || p.scaleToFitTarget) return;
+  p.paperSize = dm->dmPaperSize;
+  p.paperWidth = dm->dmPaperWidth;
+  p.paperLength = dm->dmPaperLength;
+  p.constrainedPapers = ReadDwordList(printer, u"JXFormCount", u"JXFORMINFOREGDATA");
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXCustomPaperSizeCount"), &type,
+                      reinterpret_cast<BYTE*>(&p.customPaperSizeCount), sizeof p.customPaperSizeCount,
+                      &needed) != ERROR_SUCCESS)
+    p.customPaperSizeCount = 0;
+  char16_t ranges[1024] = {};
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXCustomPaperSizeDimensions"), &type,
+                      reinterpret_cast<BYTE*>(ranges), sizeof ranges - sizeof(char16_t), &needed) == ERROR_SUCCESS)
+    p.customPaperSizeRanges = platform::ToAnsi(ranges);
+  p.forms = QueueForms(printer);
+  if (p.customPaperSizeCount == 0) {
+    std::vector<BYTE> info2;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    info2.resize(needed ? needed : 1);
+    const char16_t* name = nullptr;
+    if (needed && GetPrinterW(printer, 2, info2.data(), needed, &needed))
+      name = reinterpret_cast<const PRINTER_INFO_2W*>(info2.data())->pPrinterName;
+    DWORD numbers = 0, names = 0;
+    WORD* indices = nullptr;
+    char16_t* paperNames = nullptr;
+    if (name && CJXCommon::BGetPaperSizeIndices(name, u"LPT1:", nullptr, &numbers, &indices) && indices &&
+        CJXCommon::BGetPaperNames(name, u"LPT1:", nullptr, &names, &paperNames) && paperNames) {
+      for (DWORD i = 0; i < numbers && i < names; ++i) {
+        p.paperNumbers.push_back(indices[i]);
+        const char16_t* n = paperNames + size_t(i) * 64;
+        p.paperNames.emplace_back(n, std::find(n, n + 64, u'\0'));
+      }
+    }
+    delete[] reinterpret_cast<BYTE*>(indices);
+    delete[] reinterpret_cast<BYTE*>(paperNames);
+  }
+  if (PaperSizeNeedsManualDuplex(p)) selectManual();
+}
 
 ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULONG outSize, PVOID outPtr) {
   if (!surface) return 0;

@@ -11,7 +11,9 @@
 #include "bidi/bidi_cache.h"
 #include "bidi/printer_handle_utils.h"
 #include "foundation/vorla_ini_helper.h"
+#include "render/escapes.h"
 #include "render/job_cycle.h"
+#include "render/page_frame.h"
 #include "settings/devmode_zlib.h"
 #include "settings/private_devmode.h"
 #include "settings/secure_print_keys.h"
@@ -449,6 +451,12 @@ HRESULT EnableRenderPdev(PDEVOBJ pdevobj, IPrintOemDriverUni* driver, RenderPdev
     pdev->posterOption = job.posterOption;
     pdev->manualDuplex = job.manualDuplex;
     pdev->duplexUnitUsable = job.duplexUnitUsable;
+    // A job that may go out as RAW is checked against the device's duplex
+    // constraints before the RAW decision.
+    std::string rawSpooling;
+    if (Get32(settings.data(), kRawSpooling) != 0 && ReadDriverOption(pdevobj, "JXEnableRAWSpooling", &rawSpooling) &&
+        rawSpooling == "TRUE")
+      ApplyDuplexConstraints(pdevobj, pdev, settings.data());
     result = RenderEnablePDEV(pdev, &source, env, pdevobj->pPublicDM, gdiInfo, devInfo, enableData, settings.data());
   } catch (const std::bad_alloc&) {
     return fail(ERROR_OUTOFMEMORY);
