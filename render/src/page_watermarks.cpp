@@ -312,23 +312,11 @@ int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, Wa
     if (c >= 0x80) return 0;
   }
   const std::u16string face = q.faceName.substr(0, kMaxFaceName);
-  LOGFONTW lf{};
-  lf.lfHeight = -(static_cast<LONG>(q.sizePoints * static_cast<float>(q.resolution)) / 72);
-  lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(q.angle) * 10;
-  lf.lfWeight = (q.style == 1 || q.style == 3) ? 700 : 400;
-  lf.lfItalic = (q.style == 2 || q.style == 3) ? 1 : 0;
-  lf.lfCharSet = render::ScreenFontCharSet(true);
-  lf.lfOutPrecision = 4;
-  lf.lfPitchAndFamily = 0x17;
-  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  const LOGFONTW lf = render::OverlayFont(-(static_cast<LONG>(q.sizePoints * static_cast<float>(q.resolution)) / 72),
+                                          static_cast<LONG>(q.angle), q.style, true, face);
 
   WatermarkGdi gdi;
-  gdi.dc = CreateCompatibleDC(nullptr);
-  if (!gdi.dc) return 0;
-  gdi.font = CreateFontIndirectW(&lf);
-  if (!gdi.font) return 0;
-  gdi.old = SelectObject(gdi.dc, gdi.font);
-  if (!gdi.old) return 0;
+  if (!gdi.Open(lf)) return 0;
   const DWORD size = GetFontData(gdi.dc, 0, 0, nullptr, 0);
   if (size == GDI_ERROR || size == 0 || size > kMaxFontFile || size > kMaxOutlineFontFile) return 0;
   gdi.file.resize(size);
@@ -440,22 +428,10 @@ int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, int
   if (!writer || !cache || q.text.empty()) return 0;
   std::u16string text = q.text.substr(0, kMaxWatermarkText);
   const std::u16string face = q.faceName.substr(0, kMaxFaceName);
-  LOGFONTW lf{};
-  lf.lfHeight = -(static_cast<LONG>(q.sizePoints * static_cast<float>(q.resolution)) / 72);
-  lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(q.angle) * 10;
-  lf.lfWeight = (q.style == 1 || q.style == 3) ? 700 : 400;
-  lf.lfItalic = (q.style == 2 || q.style == 3) ? 1 : 0;
-  lf.lfCharSet = render::ScreenFontCharSet(true);
-  lf.lfOutPrecision = 4;
-  lf.lfPitchAndFamily = 0x17;
-  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  const LOGFONTW lf = render::OverlayFont(-(static_cast<LONG>(q.sizePoints * static_cast<float>(q.resolution)) / 72),
+                                          static_cast<LONG>(q.angle), q.style, true, face);
   WatermarkGdi gdi;
-  gdi.dc = CreateCompatibleDC(nullptr);
-  if (!gdi.dc) return 0;
-  gdi.font = CreateFontIndirectW(&lf);
-  if (!gdi.font) return 0;
-  gdi.old = SelectObject(gdi.dc, gdi.font);
-  if (!gdi.old) return 0;
+  if (!gdi.Open(lf)) return 0;
   std::string faceAnsi;
   if (!render::ToAnsiText(face, &faceAnsi)) return 0;
 

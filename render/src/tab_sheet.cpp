@@ -126,23 +126,11 @@ int WriteTabText(PclXlWriter* w, CTabSetData* tab, const TabTextSettings& settin
   bool bitmap = std::any_of(tab->tabText.begin(), tab->tabText.end(), [](char16_t c) { return c >= 0x80; });
   const int angle = tab->GetTextAngle();
   const std::u16string face = tab->fontFace.substr(0, kMaxTabFaceName);
-  LOGFONTW lf{};
-  lf.lfHeight = -((tab->fontSize * tab->resolution) / 72);
-  lf.lfEscapement = lf.lfOrientation = angle * 10;
-  lf.lfWeight = (settings.textStyle == 1 || settings.textStyle == 3) ? 700 : 400;
-  lf.lfItalic = (settings.textStyle == 2 || settings.textStyle == 3) ? 1 : 0;
-  lf.lfCharSet = render::ScreenFontCharSet(false);
-  lf.lfOutPrecision = 4;
-  lf.lfPitchAndFamily = 0x17;
-  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  const LOGFONTW lf =
+      render::OverlayFont(-((tab->fontSize * tab->resolution) / 72), angle, settings.textStyle, false, face);
 
   TabGdi gdi;
-  gdi.dc = CreateCompatibleDC(nullptr);
-  if (!gdi.dc) return 0;
-  gdi.font = CreateFontIndirectW(&lf);
-  if (!gdi.font) return 0;
-  gdi.old = SelectObject(gdi.dc, gdi.font);
-  if (!gdi.old) return 0;
+  if (!gdi.Open(lf)) return 0;
   const DWORD size = GetFontData(gdi.dc, 0, 0, nullptr, 0);
   if (size == GDI_ERROR || size == 0 || size > kMaxFontFileBytes) return 0;
   if (size > kMaxOutlineFontFile) bitmap = true;

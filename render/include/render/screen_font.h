@@ -2,6 +2,7 @@
 // with the text's font selected, given back whatever happens, and the text
 // in the ANSI code page the soft font's codes follow.
 #pragma once
+#include <algorithm>
 #include <string>
 
 #include "win32/gdi.h"
@@ -17,6 +18,16 @@ struct ScreenFontDc {
   ScreenFontDc() = default;
   ScreenFontDc(const ScreenFontDc&) = delete;
   ScreenFontDc& operator=(const ScreenFontDc&) = delete;
+  // A memory DC of the screen with the font selected; false when GDI refuses
+  // any step (what was made is given back by the destructor).
+  bool Open(const LOGFONTW& lf) {
+    dc = CreateCompatibleDC(nullptr);
+    if (!dc) return false;
+    font = CreateFontIndirectW(&lf);
+    if (!font) return false;
+    old = SelectObject(dc, font);
+    return old != nullptr;
+  }
   ~ScreenFontDc() {
     if (dc && old) SelectObject(dc, old);
     if (font) DeleteObject(font);
@@ -34,6 +45,23 @@ inline BYTE ScreenFontCharSet(bool withChinese) {
     case 0x04: return withChinese ? 136 : 1;
     default: return 1;
   }
+}
+
+// The rotated screen font of watermark and tab text: `height` in device
+// pixels (negative: the character height), the angle in degrees, style 1 bold,
+// 2 italic, 3 bold italic; the face cut to 31 characters.
+inline LOGFONTW OverlayFont(LONG height, LONG angle, int style, bool withChinese, const std::u16string& face) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfEscapement = lf.lfOrientation = angle * 10;
+  lf.lfWeight = (style == 1 || style == 3) ? 700 : 400;
+  lf.lfItalic = (style == 2 || style == 3) ? 1 : 0;
+  lf.lfCharSet = ScreenFontCharSet(withChinese);
+  lf.lfOutPrecision = 4;
+  lf.lfPitchAndFamily = 0x17;
+  const std::u16string name = face.substr(0, 31);
+  std::copy(name.begin(), name.end(), lf.lfFaceName);
+  return lf;
 }
 
 // False when the text has no form in the ANSI code page.
