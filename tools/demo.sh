@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-bash tools/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash tools/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOV_BUILD_TESTS=OFF
 ROOT=${TOV_DEMO_ROOT:-$PWD/demo-root}
 rm -rf "$ROOT"
 HOST=${TOV_BUILD_DIR:-build}/bin/tovhost
