@@ -5,7 +5,7 @@
 #include "foundation/user_printer_settings.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "settings/device_render_type.h"
+#include "settings/models/device_render_type.h"
 #include "test_root.h"
 #include "win32/windows.h"
 
