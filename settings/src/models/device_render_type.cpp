@@ -12,8 +12,8 @@ namespace {
 
 // Lower-case keywords of colour model names, in the order they are tried.
 constexpr const char16_t* kColorKeywords[] = {
-    u"color",   u"corrano", u"4730",     u"inkjet",   u"tovelin",   u"ravelin c", u"adv c",
-    u"service", u"publish", u"selbrook", u"lx c2800", u"lx c3500",  u"kestrin x", u"kestrin c"};
+    u"color",   u"corrano", u"4550",     u"inkjet",      u"tovelin",     u"ravelin c", u"adv c",
+    u"service", u"publish", u"selbrook", u"arvelle c28", u"sondrik c35", u"kestrin x", u"kestrin c"};
 // A monochrome model of the office ink-jet line whose name carries a keyword.
 constexpr const char16_t* kExcludedModel = u"officeink mono 200";
 
