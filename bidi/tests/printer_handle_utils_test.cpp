@@ -208,6 +208,18 @@ TEST_F(PrinterHandleUtils, QueueSnmpAddress) {
   EXPECT_EQ(GetQueueSnmpAddress(u"NoSuchQueue"), u"");
 }
 
+// The address the bidi side keeps for a queue is the one the port code finds
+// as the queue's stored device address.
+TEST_F(PrinterHandleUtils, QueueSnmpAddressIsThePortsStoredAddress) {
+  SetText(printer_, u"NovellSNMPAddressAndPort", u"10.1.2.3:161");
+  EXPECT_EQ(GetQueueSnmpAddress(u"Office"), u"10.1.2.3");
+  PrinterPort port(printer_);
+  std::u16string address;
+  ASSERT_TRUE(port.GetAddressFromPrinterData(address, nullptr));
+  EXPECT_EQ(address, u"10.1.2.3");
+  EXPECT_EQ(port.portNumber(), 161);
+}
+
 TEST_F(PrinterHandleUtils, Pcl6VersionComparesWholeNumbers) {
   EXPECT_TRUE(IsPcl6VersionAbove2(printer_)) << "only dynamic-destination queues are asked";
   SetDword(printer_, u"QuessaPrinter", 1);

@@ -288,7 +288,7 @@ bool PrinterPort::GetAddressFromPrinterName(std::u16string& address, const char1
 bool PrinterPort::GetAddressFromPrinterData(std::u16string& address, HANDLE printer) {
   HANDLE h = printer ? printer : printer_;
   if (!h) return false;
-  for (const char16_t* name : {u"QuesAutoCreatedClientPort", u"DeviceConfigAddress", u"NovellSNMPAddressAndPort"}) {
+  for (const char16_t* name : {u"QuesAutoCreatedClientPort", u"DeviceConfigAddress", kQueueSnmpAddressValue}) {
     u16string text = PrinterDataText(h, name, 1024);
     if (text.empty()) continue;
     u16string host;

@@ -8,6 +8,7 @@
 #pragma once
 #include <string>
 
+#include "foundation/printer_port.h"  // kQueueSnmpAddressValue
 #include "win32/base.h"
 #include "win32/registry.h"
 
@@ -68,7 +69,6 @@ inline bool WriteUserPrinterAppName(HANDLE printer, const char* text, DWORD size
 
 // Printer-data names.
 inline constexpr const char16_t* kEwsAddressValue = u"JXEWSIPAddress";
-inline constexpr const char16_t* kQueueSnmpAddressValue = u"QueueSNMPAddressAndPort";
 inline constexpr const char16_t* kPcl6VersionValue = u"PDL-PCL6";
 
 // Queue helpers the bidi code shares (the common library's own).

@@ -27,6 +27,11 @@ enum PortKind : int32_t {
   PORT_KIND_SECURE_MONITOR = 14,
 };
 
+// Printer data in which a directory-service queue records its device's SNMP
+// address ("address:port"); the port code reads it and the bidi code reads
+// and writes it under this one name.
+inline constexpr const char16_t* kQueueSnmpAddressValue = u"NovellSNMPAddressAndPort";
+
 // The name of a port kind ("host name", "USB", ...), for reports.
 const char* PortKindName(int32_t kind);
 
