@@ -110,8 +110,10 @@ bool GetComputerNameString(char16_t* buffer, DWORD size) {
   DWORD n = size;
   if (GetComputerNameW(buffer, &n) && buffer[0]) return true;
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", 0,
-                      nullptr, 0, KEY_READ, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  // Only read: a missing key means there is no name to fall back on, and a
+  // print path never writes the machine hive.
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
     return false;
   char16_t value[256] = {};
   DWORD type = 0, bytes = sizeof(value) - sizeof(char16_t);

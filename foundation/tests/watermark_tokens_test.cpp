@@ -160,6 +160,27 @@ TEST(WatermarkTokens, ComputerNameFromTheMachine) {
   EXPECT_FALSE(GetComputerNameString(nullptr, 64));
 }
 
+// A buffer too small for the machine's name falls back on the registry; the
+// fallback only reads, so a machine without the key keeps having none.
+TEST(WatermarkTokens, ComputerNameFallbackOnlyReads) {
+  tovtest::TempRoot root;
+  const char16_t* path = u"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
+  char16_t small[3] = {};
+  EXPECT_FALSE(GetComputerNameString(small, 3));
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), (LSTATUS)ERROR_FILE_NOT_FOUND);
+
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            (LSTATUS)ERROR_SUCCESS);
+  const std::u16string stored = u"HALL";
+  ASSERT_EQ(RegSetValueExW(key, u"ComputerName", 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.c_str()),
+                           DWORD((stored.size() + 1) * 2)),
+            (LSTATUS)ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_TRUE(GetComputerNameString(small, 3));
+  EXPECT_EQ(std::u16string(small), u"HA") << "cut to the buffer";
+}
+
 namespace {
 
 // A white 400 x 200 raster (four 200 x 100 sub-pages) to draw on.
