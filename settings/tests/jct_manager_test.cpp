@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "settings/tickets/jct_manager.h"
@@ -190,6 +191,37 @@ TEST_F(JctStoreTest, AUserWithoutRightsStoresThroughTheMonitor) {
   EXPECT_EQ(Get(kJctDataKey, u"MediaSize"), kExtendedMediaSizeList);
   EXPECT_EQ(Get(kJctDataKey, u"MediaType"), kExtendedMediaTypeList);
   EXPECT_EQ(Get(kXmlDataKey, u"DuplexOrientation"), u"FaceUp");
+}
+
+// Without the monitor, or with a value the monitor refuses, the write of a
+// user without rights fails and says so.
+TEST_F(JctStoreTest, ARefusedMonitorWriteFails) {
+  platform::UserIdentity admin = platform::CurrentUser();
+  platform::UserIdentity user = admin;
+  user.name = u"plainuser";
+  user.administrator = false;
+  platform::SetCurrentUser(user);
+  {
+    platform::clock::UseVirtualTime(true);  // the client's waits for a pipe cost no time
+    JCTManager manager(u"Office");
+    ASSERT_TRUE(manager.accessDenied());
+    MultiTypeString value(u"FaceUp");
+    EXPECT_NE(manager.WriteXmlDataValue(u"DuplexOrientation", value), 0u) << "no monitor to take the value";
+    EXPECT_FALSE(ResetJCTDefaults(u"Office", 2)) << "the media lists were not stored";
+    platform::clock::UseVirtualTime(false);
+  }
+  {
+    platform::PackageMonitorServer monitor;
+    ASSERT_TRUE(monitor.running());
+    JCTManager manager(u"Office");
+    MultiTypeString huge(std::u16string(40000, u'x'));  // beyond the monitor's 64 KB
+    EXPECT_NE(manager.WriteXmlDataValue(u"DuplexOrientation", huge), 0u);
+    MultiTypeString value(u"FaceDown");
+    EXPECT_EQ(manager.WriteXmlDataValue(u"DuplexOrientation", value), 0u);
+  }
+  platform::SetCurrentUser(admin);
+  EXPECT_EQ(Get(kXmlDataKey, u"DuplexOrientation"), u"FaceDown");
+  EXPECT_EQ(Get(kJctDataKey, u"MediaSize"), u"<absent>");
 }
 
 TEST(JctStore, ReadingPrinterDataWithoutAHandle) {

@@ -182,11 +182,13 @@ DWORD JCTManager::WritePrinterDataString(HANDLE printer, const char16_t* valueNa
   // Only the job-capability value itself goes to the monitor, named by its key.
   std::u16string name = key && *key ? std::u16string(key) + u"\\" + valueName : std::u16string(valueName);
   QPrint::PrinterDataValues values;
-  if (values.SetValue(name.c_str(), REG_SZ, size, text.c_str())) {
-    PortMonitorClient client;
-    client.SetPrinterDataValues(printerName_.c_str(), values);
-  }
-  return 0;
+  if (!values.SetValue(name.c_str(), REG_SZ, size, text.c_str())) return ERROR_NOT_ENOUGH_MEMORY;
+  PortMonitorClient client;
+  if (client.SetPrinterDataValues(printerName_.c_str(), values)) return 0;
+  // The value was not stored: the caller learns it, as from a refused
+  // spooler write.
+  const DWORD error = GetLastError();
+  return error ? error : static_cast<DWORD>(ERROR_ACCESS_DENIED);
 }
 
 DWORD JCTManager::WriteXmlDataValue(const char16_t* valueName, MultiTypeString& value) {
@@ -195,12 +197,14 @@ DWORD JCTManager::WriteXmlDataValue(const char16_t* valueName, MultiTypeString& 
 
 bool JCTManager::SaveAll() {
   bool result = false;
+  bool writeFailed = false;
   for (auto& entry : features_) {
     JCTFeature* feature = entry.second;
     MultiTypeString value;
     if (feature && feature->hasValue()) {
       result = true;
-      if (feature->GetValue(value)) WritePrinterDataString(printer_, entry.first.c_str(), value, kJctDataKey);
+      if (feature->GetValue(value) && WritePrinterDataString(printer_, entry.first.c_str(), value, kJctDataKey) != 0)
+        writeFailed = true;
       continue;
     }
     if (!printer_) continue;
@@ -211,7 +215,8 @@ bool JCTManager::SaveAll() {
         DeletePrinterDataExW(printer_, kJctDataKey, entry.first.c_str()) == ERROR_SUCCESS)
       result = true;
   }
-  return result;
+  // A value that could not be stored leaves the store incomplete.
+  return result && !writeFailed;
 }
 
 JCTFeature*& JCTManager::FindOrInsertFeature(const std::u16string& name) {

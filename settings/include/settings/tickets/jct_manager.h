@@ -40,8 +40,10 @@ class JCTManager {
   void ClearFeatures();
   bool LoadAll();
   bool LoadFeature(const std::u16string& name, JCTFeature* feature);
+  // False also when a value could not be written (by the spooler or the monitor).
   bool SaveAll();
-  // 0 also when an empty value wrote nothing or the value went to the monitor.
+  // 0 also when an empty value wrote nothing or the monitor stored the value;
+  // the error when the spooler or the monitor refused it.
   DWORD WritePrinterDataString(HANDLE printer, const char16_t* valueName, MultiTypeString& value, const char16_t* key);
   DWORD WriteXmlDataValue(const char16_t* valueName, MultiTypeString& value);
   JCTFeature*& FindOrInsertFeature(const std::u16string& name);
