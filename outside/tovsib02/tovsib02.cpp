@@ -27,6 +27,8 @@
 namespace {
 
 constexpr const char16_t* kEmptyList = u"]@[";
+// The library's configuration class (a GUID of this package).
+constexpr const char16_t* kClassKey = u"CLSID\\{6F1D2C84-3B5A-4E07-9C61-2A8E5D40B913}";
 
 struct State {
   std::mutex lock;
@@ -104,16 +106,36 @@ bool LoadConfiguration(const char16_t* printerName, State& s) {
 
 }  // namespace
 
+// Self-registration, as the package's installer runs it: the library's
+// configuration class under HKCR\CLSID with this module as its server.
 TOVSIB02_EXPORT HRESULT DllRegisterServer() {
   std::lock_guard<std::mutex> g(S().lock);
-  S().registered = true;
-  return S_OK;
+  HMODULE self = nullptr;
+  char16_t path[MAX_PATH] = {};
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&DllRegisterServer), &self) ||
+      GetModuleFileNameW(self, path, MAX_PATH) == 0)
+    return E_FAIL;
+  const std::u16string server = std::u16string(kClassKey) + u"\\InprocServer32";
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, server.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return E_FAIL;
+  const std::u16string model = u"Apartment";
+  bool ok = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
+                           DWORD((std::char_traits<char16_t>::length(path) + 1) * 2)) == ERROR_SUCCESS &&
+            RegSetValueExW(key, u"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model.c_str()),
+                           DWORD((model.size() + 1) * 2)) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  S().registered = ok;
+  return ok ? S_OK : E_FAIL;
 }
 
 TOVSIB02_EXPORT HRESULT DllUnregisterServer() {
   std::lock_guard<std::mutex> g(S().lock);
+  LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
   S().registered = false;
-  return S_OK;
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : E_FAIL;
 }
 
 // Opens the configuration of the queue; the output receives the queue name.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/spooler_admin.h"
+#include "platform/text.h"
 #include "settings/preconfig/dmc_store.h"
 #include "settings/devmode/private_devmode.h"
 #include "test_root.h"
@@ -179,6 +180,53 @@ TEST(DMCStore, OpensTheLibraryAndFlattensNestedSettingsParentFirst) {
   context[255] = 0;
   reinterpret_cast<int (*)(char16_t*)>(table.fn[15])(context.data());
   EXPECT_EQ(std::u16string(context.data()), u"current/printing");
+  ClosePrinter(printer);
+}
+
+// Opening a configuration reads: the library's COM registration, made when
+// the package was installed, is left as it was, however often it is opened.
+TEST(DMCStore, OpeningLeavesTheComRegistrationAlone) {
+  tovtest::TempRoot root;
+  HANDLE printer = MakeQueue(root, {u"tovsib02.dll", u"office.cfg"});
+  ASSERT_NE(printer, nullptr);
+  const char16_t* classKey = u"CLSID\\{6F1D2C84-3B5A-4E07-9C61-2A8E5D40B913}";
+  auto registration = [&]() {
+    std::u16string seen;
+    HKEY key = nullptr;
+    const std::u16string server = std::u16string(classKey) + u"\\InprocServer32";
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, server.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return seen;
+    for (const char16_t* name : {(const char16_t*)nullptr, u"ThreadingModel", u"InstalledBy"}) {
+      char16_t value[300] = {};
+      DWORD type = 0, size = sizeof value - 2;
+      if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
+        seen += std::u16string(value) + u"|";
+    }
+    RegCloseKey(key);
+    return seen;
+  };
+  {
+    CJXDMCConfig config;
+    ASSERT_EQ(config.OpenDMCConfiguration(printer, u"Office"), 1);
+    EXPECT_EQ(registration(), u"") << "opening registers nothing";
+    // What the installer does: the library registers itself once.
+    auto reg = reinterpret_cast<HRESULT (*)()>(GetProcAddress(config.module(), "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK);
+  }
+  HKEY key = nullptr;
+  const std::u16string server = std::u16string(classKey) + u"\\InprocServer32";
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, server.c_str(), 0, KEY_WRITE, &key), (LSTATUS)ERROR_SUCCESS);
+  const std::u16string marker = u"setup";
+  RegSetValueExW(key, u"InstalledBy", 0, REG_SZ, reinterpret_cast<const BYTE*>(marker.c_str()),
+                 DWORD((marker.size() + 1) * 2));
+  RegCloseKey(key);
+  const std::u16string before = registration();
+  ASSERT_NE(before.find(u"|Apartment|setup|"), std::u16string::npos) << platform::ToUtf8(before);
+  for (int i = 0; i < 2; ++i) {
+    CJXDMCConfig config;
+    ASSERT_EQ(config.OpenDMCConfiguration(printer, u"Office"), 1);
+    EXPECT_EQ(registration(), before) << "open " << i;
+  }
   ClosePrinter(printer);
 }
 

@@ -13,7 +13,6 @@
 namespace {
 
 using StartConfigFn = int (*)(const char16_t*, int, char16_t*, int);
-using RegisterFn = HRESULT (*)();
 using PathFn = int (*)(const char16_t*);
 using BufferFn = int (*)(char16_t*);
 using PathBufferFn = int (*)(const char16_t*, char16_t*);
@@ -333,12 +332,13 @@ int CJXDMCConfig::OpenDMCConfiguration(HANDLE printer, const char16_t* printerNa
     module_ = module;
   }
   if (!BindDMCExports(nullptr, nullptr)) return 0;
-  As<RegisterFn>(ops_, kUnregister)();
-  HRESULT registered = As<RegisterFn>(ops_, kRegister)();
+  // The library's COM classes are registered when the package is installed;
+  // opening a configuration only reads and never rewrites machine-wide
+  // registration.
   std::u16string shortName;
   // A configuration that could not be started is not open: callers would
   // otherwise read an empty configuration as if it were the administrator's.
-  if (registered != 0 || !GetPrinterShortName(printerName, shortName)) return 0;
+  if (!GetPrinterShortName(printerName, shortName)) return 0;
   std::vector<char16_t> out = Prepared(256);
   if (!As<StartConfigFn>(ops_, kStartConfig)(shortName.c_str(), 0, out.data(), 0)) return 0;
   As<PathFn>(ops_, kSetContext)(u"current/printing");
