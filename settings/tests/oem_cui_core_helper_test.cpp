@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "foundation/byte_codec.h"
+#include "platform/gpd.h"
+#include "test_root.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ class FakeSheet {
     param.cDrvOptItems = static_cast<DWORD>(items_.size());
   }
   OPTITEM& Item(size_t i) { return items_[i]; }
+  OPTPARAM& Option(size_t item, size_t option) { return params_[item][option]; }
   int updates = 0;
   OEMCUIPPARAM param{};
 
@@ -170,6 +174,109 @@ TEST(SheetCoreHelper, VisibilityCodes) {
   ASSERT_EQ(helper.GetFeatureItem(FeatureIdArg(kFeatureIdDefaultSource), &item, -1, 0), kCoreOk);
   EXPECT_EQ(item, &sheet.Item(1));
   EXPECT_GT(sheet.updates, 0);
+}
+
+// The core driver's helper over a description file with the sheet's
+// InputBin and PaperSize options (keywords Auto, Tray1, Tray2).
+IPrintCoreHelper* OfficeCore() {
+  std::string error;
+  std::shared_ptr<const platform::GpdFile> gpd = platform::GpdFile::Load(tovtest::DataFile("core_helper.gpd"), &error);
+  EXPECT_TRUE(gpd) << error;
+  return gpd ? platform::CreateGpdCoreHelper(gpd) : nullptr;
+}
+
+// The index comes from the current keyword's display value; the look-up
+// never selects anything on the sheet, and every failure says so.
+TEST(SheetCoreHelper, OptionIndexIsLookedUpWithoutTouchingTheSheet) {
+  tovtest::TempRoot root;
+  FakeSheet sheet = OfficeSheet();
+  IPrintCoreHelper* core = OfficeCore();
+  ASSERT_NE(core, nullptr);
+  {
+    JXOemCUICoreHelper helper(&sheet.param, core);
+    sheet.Item(1).Sel = 2;
+    int32_t index = -7;
+    ASSERT_EQ(helper.GetOptionIndex(u"InputBin", &index, -1, 0), kCoreOk);
+    EXPECT_EQ(index, 2);
+
+    struct Case {
+      const char16_t* feature;
+      LONG sel;  // of the InputBin item
+      int code;
+      const char* why;
+    } cases[] = {
+        {u"Finisher", 2, kCoreNotFound, "the sheet has no item for the feature"},
+        // The automatic source's display name is not the sheet's own text.
+        {u"InputBin", 0, kCoreNotFound, "no option shows the current option's display value"},
+        {u"Staple", 2, kCoreFailed, "the core driver cannot list the feature's options"},
+    };
+    for (const Case& c : cases) {
+      sheet.Item(1).Sel = c.sel;
+      index = -7;
+      EXPECT_EQ(helper.GetOptionIndex(c.feature, &index, -1, 0), c.code) << c.why;
+      EXPECT_EQ(index, -7) << c.why;
+    }
+    EXPECT_EQ(helper.GetOptionIndex(u"InputBin", nullptr, -1, 0), kCoreFailed);
+    EXPECT_EQ(helper.GetOptionIndex(FeatureIdArg(kFeatureIdDefaultSource), &index, -1, 0), kCoreFailed);
+    EXPECT_EQ(sheet.updates, 0) << "a look-up selected options on the sheet";
+    EXPECT_EQ(sheet.Item(1).Sel, 2);
+  }
+  core->Release();
+}
+
+TEST(SheetCoreHelper, PluginItemsWarningsAndSavedOptions) {
+  tovtest::TempRoot root;
+  FakeSheet sheet = OfficeSheet();
+  std::vector<OPTITEM> own(2);
+  own[0].DMPubID = 104;
+  own[1].DMPubID = 0x2A;
+  sheet.param.pOEMOptItems = own.data();
+  sheet.param.cOEMOptItems = 2;
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  sheet.param.pPublicDM = &dm;
+  IPrintCoreHelper* core = OfficeCore();
+  ASSERT_NE(core, nullptr);
+  {
+    JXOemCUICoreHelper helper(&sheet.param, core);
+    OPTITEM* item = nullptr;
+    ASSERT_EQ(helper.FindOemItemByDMPubID(0x12A, &item), kCoreOk) << "the low byte counts";
+    EXPECT_EQ(item, &own[1]);
+    EXPECT_EQ(helper.FindOemItemByDMPubID(7, &item), kCoreNotFound);
+    EXPECT_EQ(item, nullptr);
+
+    // Only named items and the form item count.
+    EXPECT_EQ(helper.HasWarningOnSelectedOption(), 0);
+    sheet.Item(1).Sel = 1;
+    sheet.Option(1, 1).Flags |= OPTPF_OVERLAY_WARNING_ICON;
+    EXPECT_EQ(helper.HasWarningOnSelectedOption(), 0) << "an unnamed tray item";
+    sheet.Item(1).pName = const_cast<LPWSTR>(u"Paper source");
+    EXPECT_EQ(helper.HasWarningOnSelectedOption(), 1);
+    sheet.Item(1).Sel = 2;
+    EXPECT_EQ(helper.HasWarningOnSelectedOption(), 0) << "the warning is on another option";
+    sheet.Option(0, 0).Flags |= OPTPF_OVERLAY_WARNING_ICON;
+    EXPECT_EQ(helper.HasWarningOnSelectedOption(), 1) << "the form item";
+
+    char16_t** keywords = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(helper.EnumCoreOptions(u"PaperSize", &keywords, &count));
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::u16string(keywords[1]), u"A4");
+    FreePointerArray(reinterpret_cast<void**>(keywords), count);
+    EXPECT_FALSE(helper.EnumCoreOptions(u"Staple", &keywords, &count));
+    EXPECT_EQ(sheet.updates, 0);
+  }
+  {
+    JXOemCUICoreHelper noCore(&sheet.param, nullptr);
+    char16_t** keywords = nullptr;
+    int32_t count = 0;
+    EXPECT_FALSE(noCore.EnumCoreOptions(u"PaperSize", &keywords, &count));
+  }
+  OEMCUIPPARAM empty{};
+  JXOemCUICoreHelper bare(&empty, core);
+  OPTITEM* item = nullptr;
+  EXPECT_EQ(bare.FindOemItemByDMPubID(104, &item), kCoreFailed) << "no driver items";
+  core->Release();
 }
 
 }  // namespace

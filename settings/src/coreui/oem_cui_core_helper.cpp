@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/byte_codec.h"
+#include "settings/coreui/core_gpd_helper.h"
 #include "platform/text.h"
 #include "settings/devmode/private_devmode.h"
 #include "win32/strings.h"
@@ -145,25 +146,31 @@ int JXOemCUICoreHelper::GetOption(JXFeatureArg feature, char16_t** option, int32
 }
 
 int JXOemCUICoreHelper::GetOptionIndex(JXFeatureArg feature, int32_t* index, int32_t, uint32_t) {
-  if (!HasContext() || !index || IsId(feature)) return kCoreFailed;
+  if (!HasContext() || !index || !feature || IsId(feature)) return kCoreFailed;
   OPTITEM* item = nullptr;
-  FindByKeyword(feature, &item);
+  int rc = FindByKeyword(feature, &item);
+  if (rc != kCoreOk) return rc;
   std::u16string current;
-  int rc = ReadSetting(platform::ToAnsi(feature), &current);
-  if (rc != kCoreOk || !item || !item->pOptType) return rc;
-  // The sheet's option texts are display names: find the current option's
-  // name by selecting each option in turn.
-  char16_t** keywords = nullptr;
-  int32_t count = 0;
-  if (EnumOptions(feature, &keywords, &count, -1, 0) != kCoreOk) return rc;
-  for (int32_t i = 0; i < count; ++i) {
-    if (keywords[i] && _wcsicmp(keywords[i], current.c_str()) == 0) {
+  rc = ReadSetting(platform::ToAnsi(feature), &current);
+  if (rc != kCoreOk) return rc;
+  if (current.size() > 259) current.resize(259);
+  // The sheet's option texts are display names: the current keyword's
+  // display value names the option, without selecting anything on the sheet.
+  char16_t* value = nullptr;
+  rc = common_.GetFeatureOptionValue(this, feature, current.c_str(), &value);
+  if (rc == kCoreOptionTextIsResourceId) return kCoreNotFound;  // the keyword is not among the options
+  if (rc != kCoreOk) return rc == kCoreOutOfMemory ? rc : kCoreFailed;
+  int result = kCoreNotFound;
+  for (WORD i = 0; i < item->pOptType->Count; ++i) {
+    const char16_t* text = item->pOptType->pOptParam[i].pData;
+    if (IsText(text) && std::u16string_view(text) == std::u16string_view(value)) {
       *index = i;
+      result = kCoreOk;
       break;
     }
   }
-  FreeList(keywords, count);
-  return rc;
+  delete[] reinterpret_cast<BYTE*>(value);
+  return result;
 }
 
 int JXOemCUICoreHelper::GetFeatureItem(JXFeatureArg feature, _OPTITEM** item, int32_t occurrence, uint32_t) {
@@ -469,6 +476,39 @@ int JXOemCUICoreHelper::HideOption(JXFeatureArg feature, int32_t optionIndex, in
   option.Flags |= OPTPF_HIDE;
   Update(item, item->Sel, IsId(feature) ? 1 : mode);
   return kCoreOk;
+}
+
+int JXOemCUICoreHelper::FindOemItemByDMPubID(DWORD id, OPTITEM** item) {
+  if (!item) return kCoreFailed;
+  *item = nullptr;
+  if (!param_ || !param_->pDrvOptItems) return kCoreFailed;
+  const DWORD wanted = id & 0xFF;
+  for (DWORD i = 0; param_->pOEMOptItems && i < param_->cOEMOptItems; ++i) {
+    if (param_->pOEMOptItems[i].DMPubID == wanted) {
+      *item = &param_->pOEMOptItems[i];
+      return kCoreOk;
+    }
+  }
+  return kCoreNotFound;
+}
+
+int JXOemCUICoreHelper::HasWarningOnSelectedOption() {
+  if (!param_ || !param_->pDrvOptItems) return 0;
+  for (DWORD i = 0; i < param_->cDrvOptItems; ++i) {
+    const OPTITEM& item = param_->pDrvOptItems[i];
+    if (!IsText(item.pName) && item.DMPubID != kFeatureIdFormName) continue;
+    if (!item.pOptType || item.Sel < 0 || item.Sel >= item.pOptType->Count) continue;
+    if (item.pOptType->pOptParam[item.Sel].Flags & OPTPF_OVERLAY_WARNING_ICON) return 1;
+  }
+  return 0;
+}
+
+bool JXOemCUICoreHelper::EnumCoreOptions(JXFeatureArg feature, char16_t*** keywords, int32_t* count) {
+  if (!core_ || !param_ || !param_->pPublicDM) return false;
+  DEVMODEW* dm = param_->pPublicDM;
+  CoreGPDPPDHelper saved(core_, dm, DWORD(dm->dmSize) + dm->dmDriverExtra, param_->hPrinter, param_->pPrinterName,
+                         nullptr);
+  return saved.EnumOptions(feature, keywords, count, -1, 0) == kCoreOk;
 }
 
 JXPrivateDevMode* JXOemCUICoreHelper::GetPrivateDevMode() {

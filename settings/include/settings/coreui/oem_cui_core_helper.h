@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/core_ui_helper.h"
+#include "foundation/jx_common.h"
 #include "settings/coreui/option_display_names.h"
 #include "win32/unidrv_ui.h"
 
@@ -52,6 +53,18 @@ class JXOemCUICoreHelper : public IJXCoreUIHelper {
   }
   void SetResourceModule(HMODULE module) override { module_ = module; }
 
+  // The first of the sheet's own (plug-in) items whose devmode id is the low
+  // byte of `id`: 0 found, 2 absent, 5 when the sheet has no driver items.
+  int FindOemItemByDMPubID(DWORD id, OPTITEM** item);
+  // 1 when a named driver item, or the form item, shows the warning overlay
+  // on its selected option; else 0.
+  int HasWarningOnSelectedOption();
+  // The option keywords of the saved settings (the sheet's public devmode
+  // through the core driver's helper) rather than of the sheet; a list the
+  // caller frees with FreePointerArray. False without a core helper or
+  // parameters, or when the options cannot be listed.
+  bool EnumCoreOptions(JXFeatureArg feature, char16_t*** keywords, int32_t* count);
+
  private:
   int FindByKeyword(JXFeatureArg feature, OPTITEM** item);
   int FindById(uintptr_t id, int32_t occurrence, OPTITEM** item);
@@ -63,6 +76,7 @@ class JXOemCUICoreHelper : public IJXCoreUIHelper {
   bool HasContext() const { return param_ && uiobj_ && uiobj_->pOemUIProcs; }
 
   OEMCUIPPARAM* param_;
+  CJXCommon common_;  // option display values of the sheet's features
   POEMUIOBJ uiobj_ = nullptr;
   IPrintCoreHelper* core_;
   int pdlType_ = 0;
