@@ -12,8 +12,15 @@ function(tov_sources var)
 endfunction()
 
 # tov_hidden(target) : a deliverable shows only its extern "C" exports.
+# Module code also keeps its calls as calls: the allocation operators credit
+# a block to the module holding their return address, and a sibling call
+# (`return new T[n]` compiled as a jump) would hand them the caller's.
 function(tov_hidden target)
   set_target_properties(${target} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_compile_options(${target} PRIVATE -fno-optimize-sibling-calls)
+  endif()
 endfunction()
 
 # tov_module(name dir LIBS...) : a shared module libNAME.so from dir/*.cpp.

@@ -571,7 +571,7 @@ bool CDbgHelp::AppendSymbolServerPath() {
   const char* element = TOV_SYMBOL_SERVER_ELEMENT;
   if (element[0] == 0) return false;
   char current[513] = {};
-  strncpy(current, g_searchPath, 512);
+  snprintf(current, sizeof(current), "%.512s", g_searchPath);
   snprintf(g_searchPath, sizeof(g_searchPath), "%s;%s", current, element);
   return true;
 }
@@ -736,7 +736,7 @@ bool OpenLeakReportFiles(const char* modulePath) {
   }
   char dir[260] = {};
   if (g_settings.logLocation[0] != 0)
-    strncpy(dir, g_settings.logLocation, sizeof(dir) - 1);
+    snprintf(dir, sizeof(dir), "%.259s", g_settings.logLocation);
   else if (GetTempPathA(259, dir) == 0)
     dir[0] = 0;
   if (g_processPath == nullptr || dir[0] == 0 || modulePath == nullptr || strchr(g_processPath, '\\') == nullptr ||
