@@ -46,7 +46,29 @@ function(tov_test name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE tovtestsupport GTest::gtest ${ARGN})
   target_compile_definitions(${name} PRIVATE TOV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/data" TOV_OUTPUT_DIR="${TOV_OUTPUT_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
+  set_property(GLOBAL APPEND PROPERTY TOV_TEST_TARGETS ${name})
+endfunction()
+
+# tov_test_loads(test module...) : the modules a test binary loads at run time
+# (test modules, outside stand-ins, deliverables). They are built whenever
+# the test binary is, so building one test target alone gives passing tests.
+# Modules of folders that are not part of the build are passed over.
+function(tov_test_loads test)
+  set_property(GLOBAL APPEND PROPERTY TOV_TEST_LOADS_${test} ${ARGN})
+endfunction()
+
+# Called once every folder has added its targets.
+function(tov_apply_test_loads)
+  get_property(tests GLOBAL PROPERTY TOV_TEST_TARGETS)
+  foreach(test ${tests})
+    get_property(modules GLOBAL PROPERTY TOV_TEST_LOADS_${test})
+    foreach(module ${modules})
+      if(TARGET ${module})
+        add_dependencies(${test} ${module})
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # tov_static(name dir LIBS...) : a static library of shared code (linked into
