@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "foundation/user_printer_settings.h"
 #include "platform/identity.h"
 #include "platform/text.h"
@@ -22,9 +23,6 @@ void PutU16(BYTE* p, uint16_t v) {
 }
 void PutU32(BYTE* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
-}
-uint32_t GetU32(const BYTE* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 BYTE* NewSid(uint64_t authority, const std::vector<uint32_t>& subAuthorities) {
@@ -81,7 +79,7 @@ u16string SidToString(const BYTE* sid) {
   uint64_t authority = 0;
   for (int i = 0; i < 6; ++i) authority = authority << 8 | sid[2 + i];
   std::string s = "S-1-" + std::to_string(authority);
-  for (int i = 0; i < sid[1]; ++i) s += "-" + std::to_string(GetU32(sid + 8 + 4 * i));
+  for (int i = 0; i < sid[1]; ++i) s += "-" + std::to_string(DwordAt(sid + 8 + 4 * i));
   return platform::FromUtf8(s);
 }
 

@@ -11,9 +11,14 @@ namespace {
 constexpr int kMaxCodecUnits = 255;
 }
 
+DWORD DwordAt(const BYTE* at) {
+  return DWORD(at[0]) | (DWORD(at[1]) << 8) | (DWORD(at[2]) << 16) | (DWORD(at[3]) << 24);
+}
+
+WORD WordAt(const BYTE* at) { return WORD(at[0] | (at[1] << 8)); }
+
 DWORD ReadDwordFromBuffer(BYTE** cursor) {
-  const BYTE* p = *cursor;
-  DWORD value = DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
+  DWORD value = DwordAt(*cursor);
   *cursor += 4;
   return value;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/byte_codec.h"
 #include "foundation/driver_files.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/handles.h"
@@ -11,8 +12,7 @@
 using std::u16string;
 
 uint32_t DisplayDialogRequest::CallerField(int i) const {
-  const BYTE* p = bytes + kCallerFields + 4 * size_t(i);
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return DwordAt(bytes + kCallerFields + 4 * size_t(i));
 }
 
 void DisplayDialogRequest::SetU32(size_t offset, uint32_t value) {

@@ -125,7 +125,7 @@ int LoadStringForUILanguage(HMODULE module, uint32_t id, char16_t* buffer, int s
   if (!data) return 0;
   // Sixteen counted UTF-16 strings a block.
   size_t offset = 0;
-  auto read16 = [&](size_t at) -> uint16_t { return uint16_t(data[at] | data[at + 1] << 8); };
+  auto read16 = [&](size_t at) -> uint16_t { return WordAt(data + at); };
   for (uint32_t entry = 0; entry < (id & 15); ++entry) {
     if (offset + 2 > bytes) return 0;
     offset += 2 + 2 * size_t(read16(offset));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/byte_codec.h"
 #include "platform/alloc.h"
 #include "platform/root.h"
 #include "win32/files.h"
@@ -191,8 +192,7 @@ JXMemCollector& EnsureCollector() {
 
 namespace memtrack {
 DWORD GetField32(const BYTE* h, DWORD off) {
-  return static_cast<DWORD>(h[off]) | (static_cast<DWORD>(h[off + 1]) << 8) | (static_cast<DWORD>(h[off + 2]) << 16) |
-         (static_cast<DWORD>(h[off + 3]) << 24);
+  return DwordAt(h + off);
 }
 ULONGLONG GetField64(const BYTE* h, DWORD off) {
   return static_cast<ULONGLONG>(GetField32(h, off)) | (static_cast<ULONGLONG>(GetField32(h, off + 4)) << 32);

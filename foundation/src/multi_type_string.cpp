@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/byte_codec.h"
 #include "win32/strings.h"
 
 namespace {
@@ -510,15 +511,14 @@ BYTE* LoadFileVersionInfo(const char16_t* path, VS_FIXEDFILEINFO** fixed) {
   BYTE* block = new (std::nothrow) BYTE[size];
   if (block == nullptr) return nullptr;
   // The root entry: length, value length, type, then its key.
-  if (!GetFileVersionInfoW(path, 0, size, block) || size < 8 || (block[2] | (block[3] << 8)) == 0) {
+  if (!GetFileVersionInfoW(path, 0, size, block) || size < 8 || WordAt(block + 2) == 0) {
     delete[] block;
     return nullptr;
   }
   size_t at = 6;
   while (at + 1 < size && (block[at] | block[at + 1]) != 0) at += 2;
   for (; at + 4 <= size; ++at) {
-    DWORD v = static_cast<DWORD>(block[at]) | (static_cast<DWORD>(block[at + 1]) << 8) |
-              (static_cast<DWORD>(block[at + 2]) << 16) | (static_cast<DWORD>(block[at + 3]) << 24);
+    DWORD v = DwordAt(block + at);
     if (v == 0xFEEF04BDu) {
       if (fixed != nullptr) *fixed = reinterpret_cast<VS_FIXEDFILEINFO*>(block + at);
       return block;

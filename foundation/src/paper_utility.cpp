@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "win32/memory.h"
@@ -16,9 +17,6 @@ namespace {
 
 void PutU32(BYTE* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-uint32_t GetU32(const BYTE* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 bool Contains(const u16string& text, const char16_t* part) { return text.find(part) != u16string::npos; }
@@ -88,14 +86,14 @@ UserFormRecord UserFormRecord::Decode(const BYTE* bytes, size_t size) {
   BYTE b[kSize] = {};
   if (bytes) std::memcpy(b, bytes, size < kSize ? size : kSize);
   UserFormRecord r;
-  r.flags = GetU32(b);
-  r.reserved = GetU32(b + 4);
-  r.width = int32_t(GetU32(b + 8));
-  r.height = int32_t(GetU32(b + 12));
-  r.left = int32_t(GetU32(b + 16));
-  r.top = int32_t(GetU32(b + 20));
-  r.right = int32_t(GetU32(b + 24));
-  r.bottom = int32_t(GetU32(b + 28));
+  r.flags = DwordAt(b);
+  r.reserved = DwordAt(b + 4);
+  r.width = int32_t(DwordAt(b + 8));
+  r.height = int32_t(DwordAt(b + 12));
+  r.left = int32_t(DwordAt(b + 16));
+  r.top = int32_t(DwordAt(b + 20));
+  r.right = int32_t(DwordAt(b + 24));
+  r.bottom = int32_t(DwordAt(b + 28));
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/port_monitor_client.h"
+#include "foundation/byte_codec.h"
 #include "win32/windows.h"
 
 namespace QPrint {
@@ -142,10 +143,6 @@ using namespace monitor_message;
 
 namespace {
 
-DWORD Get32(const BYTE* b, DWORD at) {
-  return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
-}
-
 constexpr int kConnectAttempts = 3;
 constexpr DWORD kConnectPauseMs = 379;
 constexpr int kExchangeAttempts = 3;
@@ -222,11 +219,11 @@ bool PortMonitorClient::PipeOpen(const char16_t* objectName) {
   if (message.empty() || !EnsureBuffer(DWORD(message.size()))) return false;
   std::memcpy(buffer_, message.data(), message.size());
   if (!Transact(buffer_, DWORD(message.size()))) return false;
-  if (Get32(buffer_, kOkOffset) == 0) {
-    SetLastError(Get32(buffer_, kErrorOffset));
+  if (DwordAt(buffer_ + kOkOffset) == 0) {
+    SetLastError(DwordAt(buffer_ + kErrorOffset));
     return false;
   }
-  handle_ = Get32(buffer_, kHandleOffset);
+  handle_ = DwordAt(buffer_ + kHandleOffset);
   return true;
 }
 
@@ -263,8 +260,8 @@ bool PortMonitorClient::SetPrinterDataValues(const char16_t* printerName, const 
       std::memcpy(buffer_, message.data(), message.size());
       if (!Transact(buffer_, DWORD(message.size()))) {
         remembered = GetLastError();
-      } else if (Get32(buffer_, kOkOffset) == 0) {
-        remembered = Get32(buffer_, kErrorOffset);
+      } else if (DwordAt(buffer_ + kOkOffset) == 0) {
+        remembered = DwordAt(buffer_ + kErrorOffset);
         // A refusal without a code must still read as a failure.
         if (remembered == 0) remembered = ERROR_GEN_FAILURE;
         lastError_ = remembered;

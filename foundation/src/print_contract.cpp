@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/jx_common.h"
+#include "foundation/byte_codec.h"
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "win32/spooler.h"
@@ -30,8 +31,6 @@ bool ReadBidiAnswer(HANDLE printer, const char16_t* name, DWORD wantedType, DWOR
   return true;
 }
 
-uint32_t U32(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 // Both version answers, or false.
 bool ReadVersion(HANDLE printer, uint32_t& major, uint32_t& minor) {
   BYTE* a = nullptr;
@@ -40,8 +39,8 @@ bool ReadVersion(HANDLE printer, uint32_t& major, uint32_t& minor) {
   bool okMinor = ReadBidiAnswer(printer, u"PRINT_CONTRACT_VERSION_MINOR", REG_DWORD, 4, &b);
   bool ok = okMajor && okMinor && a && b;
   if (ok) {
-    major = U32(a);
-    minor = U32(b);
+    major = DwordAt(a);
+    minor = DwordAt(b);
   }
   delete[] a;
   delete[] b;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -106,7 +107,7 @@ bool ReadCachedBidiDword(HANDLE printer, const char16_t* name, DWORD* value) {
   BYTE data[4] = {};
   DWORD rc = GetPrinterDataExW(printer, kBidiAnswers, name, &type, data, sizeof data, &needed);
   if (rc != ERROR_SUCCESS || needed == 0) return false;
-  *value = DWORD(data[0]) | DWORD(data[1]) << 8 | DWORD(data[2]) << 16 | DWORD(data[3]) << 24;
+  *value = DwordAt(data);
   return true;
 }
 

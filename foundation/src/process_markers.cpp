@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "foundation/environment.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/user_printer_settings.h"
@@ -48,10 +49,6 @@ bool MarkerIsTrue(const BYTE* block, size_t size, const char16_t* valueName, boo
   return result;
 }
 
-LONG I32(const BYTE* b, size_t at) {
-  return LONG(DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24);
-}
-
 }  // namespace
 
 const GUID kAnyJobRequest = {0x20DD6654, 0xBD23, 0x42AE, {0x91, 0x99, 0x2F, 0x3D, 0x77, 0xE1, 0xAC, 0x62}};
@@ -67,9 +64,9 @@ bool FindJobGuidRecord(const BYTE* block, size_t size, const GUID& request, GUID
       continue;
     if (!any && std::memcmp(r + 32, wanted, 16) != 0) continue;
     const BYTE* b = r + 32;
-    out->Data1 = DWORD(b[0]) | DWORD(b[1]) << 8 | DWORD(b[2]) << 16 | DWORD(b[3]) << 24;
-    out->Data2 = WORD(b[4] | b[5] << 8);
-    out->Data3 = WORD(b[6] | b[7] << 8);
+    out->Data1 = DwordAt(b);
+    out->Data2 = WordAt(b + 4);
+    out->Data3 = WordAt(b + 6);
     std::memcpy(out->Data4, b + 8, 8);
     return true;
   }
@@ -88,7 +85,7 @@ std::u16string ProcessMarkerId(const BYTE* block, size_t size) {
   GUID id{};
   static constexpr GUID kZero{};
   // A block whose size field is negative is not searched.
-  if (block && size >= 4 && I32(block, 0) >= 0 && FindJobGuidRecord(block, size, kAnyJobRequest, &id) &&
+  if (block && size >= 4 && LONG(DwordAt(block + 0)) >= 0 && FindJobGuidRecord(block, size, kAnyJobRequest, &id) &&
       std::memcmp(&id, &kZero, sizeof id) != 0)
     return BracedGuidText(id);
   return platform::FromUtf8(std::to_string(GetCurrentProcessId()));
@@ -202,19 +199,21 @@ bool GetPrintProcessorEmfCaps(HANDLE printer, BYTE out[16]) {
 
 bool PrintProcessorSupportsReverseOrder(HANDLE printer) {
   BYTE caps[16];
-  return GetPrintProcessorEmfCaps(printer, caps) && (I32(caps, 8) & 1) != 0;
+  return GetPrintProcessorEmfCaps(printer, caps) && (LONG(DwordAt(caps + 8)) & 1) != 0;
 }
 
 bool IsJobStorageActive(const BYTE* b, size_t size) {
   if (!b || size < 4140) return false;
-  LONG m = I32(b, 4068), s = I32(b, 4128);
-  bool c = (I32(b, 4120) == I32(b, 4132) || I32(b, 4120) == 0) && I32(b, 4124) <= I32(b, 4136);
+  LONG m = LONG(DwordAt(b + 4068)), s = LONG(DwordAt(b + 4128));
+  const LONG f0 = LONG(DwordAt(b + 4120)), f1 = LONG(DwordAt(b + 4124));
+  const LONG g0 = LONG(DwordAt(b + 4132)), g1 = LONG(DwordAt(b + 4136));
+  bool c = (f0 == g0 || f0 == 0) && f1 <= g1;
   if (m != 1) return c && ((m == 0 && s != 0) || m == 2);
   if (!c) return false;
   size_t first = s != 0 ? 4072 : 4096;
   int set = 0;
-  for (int i = 0; i < 4; ++i) set += I32(b, first + 4 * i) != 0;
-  return set >= 2 || I32(b, first) == 0;
+  for (int i = 0; i < 4; ++i) set += LONG(DwordAt(b + first + 4 * i)) != 0;
+  return set >= 2 || LONG(DwordAt(b + first)) == 0;
 }
 
 int HasXpsFeature(IJXCoreUIHelper* core) {

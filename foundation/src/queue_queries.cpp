@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "foundation/user_printer_settings.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/text.h"
@@ -14,9 +15,6 @@ constexpr size_t kProcessorChars = 29;
 
 void PutU32(BYTE* b, size_t at, DWORD v) {
   for (int i = 0; i < 4; ++i) b[at + i] = BYTE(v >> (8 * i));
-}
-DWORD GetU32(const BYTE* b, size_t at) {
-  return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
 }
 
 std::u16string OwnProcessorName(HANDLE printer) {
@@ -85,10 +83,10 @@ void ClassifyJobPrintProcessor(HANDLE printer, const QueueRecord& queue, BYTE* b
   DWORD kind = GetPrintProcessorKind(printer, name);
   PutU32(block, 24, kind);
   bool bypass = platform::ToUpper(queue.portName).find(u"FILE:") != std::u16string::npos ||
-                (GetU32(block, 8760) & 0x20) != 0 || (queue.attributes & (0x2 | 0x1000)) != 0 ||
+                (DwordAt(block + 8760) & 0x20) != 0 || (queue.attributes & (0x2 | 0x1000)) != 0 ||
                 kind == kOtherPrintProcessor;
   PutU32(block, 36, bypass ? 1 : kind == kWinPrintProcessor ? 2 : 3);
-  if (GetU32(block, 15092) == 1) {
+  if (DwordAt(block + 15092) == 1) {
     PutU32(block, 24, 1);
     PutU32(block, 36, 3);
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/byte_codec.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
 #include "win32/windows.h"
@@ -185,10 +186,6 @@ void ReadBoundedWideStringFromBuffer(const BYTE*& cursor, DWORD& remaining, char
 
 namespace {
 
-uint32_t U32(const BYTE* b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-LONG I32(const BYTE* b, size_t at) { return LONG(U32(b, at)); }
 
 struct Image {
   LONG width = 0, height = 0;
@@ -256,7 +253,7 @@ BYTE Channel(float v) { return BYTE(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255.0f +
 }  // namespace
 
 void DrawWatermarkImage(HDC dc, const BYTE* block) {
-  if (!dc || !block || U32(block, 532) != 1) return;
+  if (!dc || !block || DwordAt(block + 532) != 1) return;
   std::u16string path;
   for (size_t i = 0; i < 256; ++i) {
     char16_t c = char16_t(block[2 * i] | block[2 * i + 1] << 8);
@@ -266,10 +263,11 @@ void DrawWatermarkImage(HDC dc, const BYTE* block) {
   Image image;
   if (path.empty() || !LoadImageFile(path, image)) return;
 
-  const uint32_t scale = U32(block, 512), layering = U32(block, 524), pages = U32(block, 528);
-  const float lightness = float(U32(block, 516)) / 100.0f;
-  const uint32_t position = U32(block, 520);
-  const bool firstOnly = U32(block, 536) != 0, grey = U32(block, 540) == 1, rotated = U32(block, 588) != 0;
+  const uint32_t scale = DwordAt(block + 512), layering = DwordAt(block + 524), pages = DwordAt(block + 528);
+  const float lightness = float(DwordAt(block + 516)) / 100.0f;
+  const uint32_t position = DwordAt(block + 520);
+  const bool firstOnly = DwordAt(block + 536) != 0, grey = DwordAt(block + 540) == 1;
+  const bool rotated = DwordAt(block + 588) != 0;
   const float alpha = layering == 0 ? 0.45f : 1.0f;
 
   // Colour matrix: luminance in all three channels for grey scale, then the
@@ -306,8 +304,9 @@ void DrawWatermarkImage(HDC dc, const BYTE* block) {
   const uint32_t loops = layering == 1 ? 1 : (pages < 16 ? pages : 16);
   for (uint32_t n = 0; n < loops; ++n) {
     const size_t at = 604 + 28 * size_t(n);
-    if (firstOnly && U32(block, at) != 1) continue;
-    LONG left = I32(block, at + 4), top = I32(block, at + 8), right = I32(block, at + 12), bottom = I32(block, at + 16);
+    if (firstOnly && DwordAt(block + at) != 1) continue;
+    LONG left = LONG(DwordAt(block + at + 4)), top = LONG(DwordAt(block + at + 8));
+    LONG right = LONG(DwordAt(block + at + 12)), bottom = LONG(DwordAt(block + at + 16));
     if (rotated && layering == 1) {
       LONG w = bottom - top, h = right - left;
       left = 0, top = 0, right = w, bottom = h;

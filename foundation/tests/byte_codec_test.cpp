@@ -15,6 +15,12 @@ TEST(ByteCodec, DwordIsLittleEndianAtAnyAddress) {
   BYTE* r = buf + 1;
   EXPECT_EQ(ReadDwordFromBuffer(&r), 0x01020304u);
   EXPECT_EQ(r, buf + 5);
+  // The cursor-free readers see the same bytes; high bits are not sign-extended.
+  const BYTE high[] = {0x00, 0xFE, 0xFF, 0x80, 0x7F};
+  EXPECT_EQ(DwordAt(buf + 1), 0x01020304u);
+  EXPECT_EQ(DwordAt(high + 1), 0x7F80FFFEu);
+  EXPECT_EQ(WordAt(buf + 2), 0x0203u);
+  EXPECT_EQ(WordAt(high + 2), 0x80FFu);
 }
 
 TEST(ByteCodec, TextsHaveThreeTrailingZeroBytes) {

@@ -3,6 +3,10 @@
 #pragma once
 #include "win32/base.h"
 
+// The little-endian 32-bit and 16-bit values at `at`, from any byte address:
+// the one reader of the fixed-width fields of stored records and blocks.
+DWORD DwordAt(const BYTE* at);
+WORD WordAt(const BYTE* at);
 // Reads a little-endian 32-bit value at *cursor from any byte address and
 // moves the cursor by 4.
 DWORD ReadDwordFromBuffer(BYTE** cursor);

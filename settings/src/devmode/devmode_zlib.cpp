@@ -7,14 +7,11 @@
 #include <memory>
 #include <new>
 
+#include "foundation/byte_codec.h"
+
 namespace {
 
 constexpr DWORD kCompressScratch = 22800;
-
-DWORD ReadU32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-         (static_cast<DWORD>(p[3]) << 24);
-}
 
 void WriteU32(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
@@ -64,7 +61,7 @@ DevModeZLIB::~DevModeZLIB() {
 
 BYTE* DevModeZLIB::PackPrivateDevMode(BYTE* block, size_t size) {
   if (!block || size < kJXStoredHeaderSize) return nullptr;
-  DWORD signature = ReadU32(block + 4);
+  DWORD signature = DwordAt(block + 4);
   if (signature == kJXPackedSignature) return block;
   if (signature != kJXExpandedSignature || size < kJXExpandedSize) return nullptr;
 
@@ -79,7 +76,7 @@ BYTE* DevModeZLIB::PackPrivateDevMode(BYTE* block, size_t size) {
   }
   WriteU32(packed_, kJXStoredSize);
   WriteU32(packed_ + 4, kJXPackedSignature);
-  WriteU32(packed_ + 8, ReadU32(block + 8));
+  WriteU32(packed_ + 8, DwordAt(block + 8));
   return packed_;
 }
 
@@ -94,7 +91,7 @@ int DevModeZLIB::PackTo(BYTE* destination, BYTE* block, size_t size) {
 BYTE* DevModeZLIB::UnpackPrivateDevMode(BYTE* block, int* success, DWORD* expandedSize, size_t size) {
   if (success) *success = 0;
   if (!block || size < kJXStoredHeaderSize) return nullptr;
-  DWORD signature = ReadU32(block + 4);
+  DWORD signature = DwordAt(block + 4);
   if (signature == kJXExpandedSignature) {
     if (success) *success = 1;
     return block;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/byte_codec.h"
 #include "platform/text.h"
 
 namespace {
@@ -14,11 +15,6 @@ void PutU32(BYTE* p, DWORD v) {
   p[1] = static_cast<BYTE>(v >> 8);
   p[2] = static_cast<BYTE>(v >> 16);
   p[3] = static_cast<BYTE>(v >> 24);
-}
-
-DWORD GetU32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-         (static_cast<DWORD>(p[3]) << 24);
 }
 
 // Upper case for the job-storage user name. Account names are ASCII or Latin
@@ -324,10 +320,10 @@ std::string GuidText(const JXConstBlock& b, size_t off) {
 
 // ---- codec ----
 
-DWORD JXConstBlock::U32(size_t offset) const { return Has(offset, 4) ? GetU32(data_ + offset) : 0; }
+DWORD JXConstBlock::U32(size_t offset) const { return Has(offset, 4) ? DwordAt(data_ + offset) : 0; }
 
 WORD JXConstBlock::U16(size_t offset) const {
-  return Has(offset, 2) ? static_cast<WORD>(data_[offset] | (data_[offset + 1] << 8)) : 0;
+  return Has(offset, 2) ? WordAt(data_ + offset) : 0;
 }
 
 float JXConstBlock::F32(size_t offset) const {

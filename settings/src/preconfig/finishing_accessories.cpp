@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "platform/text.h"
 #include "win32/spooler.h"
 
@@ -56,7 +57,7 @@ bool ReadAnswer(HANDLE printer, const char16_t* key, DWORD* word) {
   std::vector<BYTE> data(needed < 4 ? 4 : needed, 0);
   if (GetPrinterDataExW(printer, kBidiAnswers, key, &type, data.data(), needed, &needed) != ERROR_SUCCESS)
     return false;
-  *word = DWORD(data[0]) | DWORD(data[1]) << 8 | DWORD(data[2]) << 16 | DWORD(data[3]) << 24;
+  *word = DwordAt(data.data());
   return true;
 }
 
