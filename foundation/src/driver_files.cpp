@@ -86,6 +86,13 @@ bool ReadVersion(const char16_t* path, int* hasVersion, bool product, std::strin
 
 }  // namespace
 
+bool IsPlainFileName(const std::u16string& name) {
+  if (name.empty() || name == u"." || name.find(u"..") != std::u16string::npos) return false;
+  for (char16_t c : name)
+    if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
+  return true;
+}
+
 int GetFileVersionText(const char16_t* path, char* out, int* hasVersion) {
   std::string text;
   if (!ReadVersion(path, hasVersion, false, text)) return 0;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/driver_files.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/queue_registration.h"
 #include "foundation/vorla_ini_helper.h"
@@ -30,14 +31,6 @@ std::optional<std::u16string> TempFilePath(const std::u16string& name) {
   std::u16string path = std::u16string(dir) + name;
   if (path.size() >= kPathChars) return std::nullopt;
   return path;
-}
-
-// A file name that stays inside the folder it is put into.
-bool IsPlainFileName(const std::u16string& name) {
-  if (name.empty() || name == u"." || name.find(u"..") != std::u16string::npos) return false;
-  for (char16_t c : name)
-    if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
-  return true;
 }
 
 // The full path of the driver's dependent file whose name is `name`.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "foundation/driver_files.h"
 #include "foundation/printer_port.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/text.h"
@@ -106,11 +107,6 @@ bool WriteDataText(HANDLE printer, const char16_t* name, const std::u16string& t
 }
 
 bool HasDotDot(const std::u16string& s) { return s.find(u"..") != std::u16string::npos; }
-
-// A bare file name: nothing that names a folder or another drive.
-bool IsPlainFileName(const std::u16string& s) {
-  return !s.empty() && !HasDotDot(s) && s.find_first_of(u"\\/:") == std::u16string::npos;
-}
 
 // "X:\..." on this machine, without ".." and without further drive or stream
 // separators.

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/root.h"
 #include "platform/spooler_admin.h"
+#include "platform/text.h"
 #include "test_root.h"
 #include "win32/files.h"
 #include "win32/modules.h"
@@ -74,6 +75,20 @@ TEST_F(DriverFilesTest, DriverFilesAndHelpPath) {
   ASSERT_EQ(GetHelpFilePath(printer_, &path), 1);
   EXPECT_EQ(std::u16string(path), tempDir_ + u"TOVDEB01.CHM::/tovsib40.txt");
   delete[] path;
+}
+
+// Names taken from a server or a cabinet are used only when they stay in the
+// folder they are put into.
+TEST(PlainFileName, OnlyBareNamesPass) {
+  const struct {
+    const char16_t* name;
+    bool plain;
+  } cases[] = {
+      {u"tov.ini", true},       {u"helpEN.chm", true}, {u"", false},          {u".", false},
+      {u"..", false},           {u"a..b", false},      {u"sub\\x.ini", false}, {u"sub/x.ini", false},
+      {u"C:x.ini", false},      {u"x.ini:ads", false}, {u"x\nini", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << platform::ToUtf8(c.name);
 }
 
 TEST(HelpLanguageCode, Table) {

@@ -1,7 +1,14 @@
 // The driver's own files among its dependent files, the localized compiled
 // help and its topics.
 #pragma once
+#include <string>
+
 #include "win32/base.h"
+
+// A bare file name that stays inside the folder it is put into: not empty,
+// not ".", no "..", no folder or drive separator ("\", "/", ":") and no
+// control character.
+bool IsPlainFileName(const std::u16string& name);
 
 // The full path (new[], the caller frees it) of the dependent file whose name
 // matches; without a name, the driver directory (no trailing "\").
