@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/html_help.h"
+#include "foundation/jx_common.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/text.h"
@@ -170,7 +171,7 @@ int GetHelpFilePath(HANDLE printer, char16_t** out) {
   if (!IsDependentFile(printer, component)) return 0;
   const u16string name(component);
   char16_t code[4];
-  GetHelpLanguageCode(GetUserDefaultUILanguage(), code);
+  GetHelpLanguageCode(StringUILanguage(), code);
   u16string file = name.substr(0, 3) + code + (name.size() > 5 ? name.substr(5, 3) : u16string()) +
                    u".CHM::/tovsib40.txt";
   char16_t* temp = nullptr;

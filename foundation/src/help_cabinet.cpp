@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/driver_files.h"
+#include "foundation/jx_common.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/queue_registration.h"
 #include "foundation/vorla_ini_helper.h"
@@ -174,11 +175,6 @@ std::u16string HelpLanguageCode(LANGID language) {
   }
 }
 
-LANGID CachedUILanguage() {
-  static const LANGID language = GetUserDefaultUILanguage();
-  return language;
-}
-
 char16_t* BuildLocalizedFileName(const char16_t* fileTemplate, LANGID language) {
   if (!fileTemplate) return nullptr;
   std::u16string templ(fileTemplate);
@@ -196,7 +192,7 @@ int ExtractHelpFileFromCabinet(HANDLE printer, const char16_t* cabinetName, cons
   if (!cabinet) return 0;
   std::optional<std::string> linuxCabinet = platform::MapWindowsPath(*cabinet);
   if (!linuxCabinet) return 0;
-  for (LANGID language : {CachedUILanguage(), LANGID(1033)}) {
+  for (LANGID language : {StringUILanguage(), LANGID(1033)}) {
     std::u16string name = Localize(fileTemplate, language);
     if (std::optional<std::u16string> ready = Prepare(name, *linuxCabinet)) {
       StringCchCopyW(outPath, kPathChars, ready->c_str());
@@ -217,7 +213,7 @@ int GetLegacyHelpFilePath(HANDLE printer, char16_t** out) {
   std::u16string path;
   if (!driver.FindDependentFile(module, path)) return 0;
   std::u16string m(module);
-  std::u16string code = HelpLanguageCode(GetUserDefaultUILanguage()).substr(0, 2);
+  std::u16string code = HelpLanguageCode(StringUILanguage()).substr(0, 2);
   std::u16string name = m.substr(0, 3) + code + (m.size() > 5 ? m.substr(5, 3) : u"") + u".HLP";
   std::optional<std::u16string> temp = TempFilePath(name);
   if (!temp) return 0;

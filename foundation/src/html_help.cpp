@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/jx_common.h"
 #include "win32/files.h"
 #include "win32/system.h"
 
@@ -53,8 +54,7 @@ int ShowHtmlHelpTopic(const char16_t* file, HWND window, const char16_t* topic) 
     g_helpInitialized = true;
   }
   HWND help = g_viewer->HtmlHelp(window, path.c_str(), HH_DISPLAY_TOPIC, 0);
-  const WORD primary = WORD(GetUserDefaultUILanguage() & 0x3FF);
-  if (help && (primary == 0x01 || primary == 0x0D))
+  if (help && IsRightToLeftUILanguage())
     g_viewer->AddExtendedStyle(help, kExStyleLayoutRtl | kExStyleRtlReading);
   return 1;
 }

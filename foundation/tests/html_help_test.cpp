@@ -5,6 +5,8 @@
 
 #include "foundation/driver_files.h"
 #include "foundation/html_help.h"
+#include "foundation/jx_common.h"
+#include "win32/modules.h"
 #include "test_root.h"
 #include "win32/files.h"
 #include "win32/system.h"
@@ -31,6 +33,12 @@ class RecordingViewer : public HtmlHelpViewer {
 
 const HWND kWindow = reinterpret_cast<HWND>(0x42);
 
+// The user's UI language as the module reads it afresh.
+void UseLanguage(LANGID language) {
+  platform::SetUILanguage(language);
+  ResetStringUILanguage();
+}
+
 }  // namespace
 
 TEST(HtmlHelp, TopicsInitialiseOnceMirrorForRightToLeftAndClose) {
@@ -39,7 +47,7 @@ TEST(HtmlHelp, TopicsInitialiseOnceMirrorForRightToLeftAndClose) {
   CloseHtmlHelp();  // nothing shown yet: nothing to close
   EXPECT_TRUE(viewer.calls.empty());
 
-  platform::SetUILanguage(1033);
+  UseLanguage(1033);
   EXPECT_EQ(ShowHtmlHelpTopic(u"C:\\Temp\\help.chm", kWindow, u"-1.html"), 0);
   EXPECT_EQ(ShowHtmlHelpTopic(u"C:\\Temp\\help.chm", kWindow, nullptr), 0);
   EXPECT_EQ(ShowHtmlHelpTopic(u"C:\\Temp\\help.chm", nullptr, u"a.html"), 0);
@@ -51,12 +59,12 @@ TEST(HtmlHelp, TopicsInitialiseOnceMirrorForRightToLeftAndClose) {
   EXPECT_EQ(viewer.calls[1].file, u"C:\\Temp\\help.chm::/-1.HTML");
   EXPECT_TRUE(viewer.styles.empty());
 
-  platform::SetUILanguage(1025);
+  UseLanguage(1025);
   EXPECT_EQ(ShowHtmlHelpTopic(u"C:\\Temp\\help.chm", kWindow, u"paper.html"), 1);
   ASSERT_EQ(viewer.calls.size(), 3u);  // initialised once
   ASSERT_EQ(viewer.styles.size(), 1u);
   EXPECT_EQ(viewer.styles[0], 0x00402000u);
-  platform::SetUILanguage(1033);
+  UseLanguage(1033);
 
   CloseHtmlHelp();
   ASSERT_EQ(viewer.calls.size(), 5u);
@@ -66,6 +74,25 @@ TEST(HtmlHelp, TopicsInitialiseOnceMirrorForRightToLeftAndClose) {
   CloseHtmlHelp();
   EXPECT_EQ(viewer.calls.size(), 5u);
   SetHtmlHelpViewer(nullptr);
+}
+
+// Help is mirrored for the language the strings are shown in: a Hebrew user
+// whose resource module has German strings only sees German, left to right.
+TEST(HtmlHelp, MirroringFollowsTheStringsFallbackLanguage) {
+  RecordingViewer viewer;
+  SetHtmlHelpViewer(&viewer);
+  UseLanguage(1037);
+  HMODULE module = LoadLibraryExW(u"restestde.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(module, nullptr);
+  char16_t buffer[kResourceStringChars] = {};
+  ASSERT_GT(LoadStringForUILanguage(module, 1, buffer, kResourceStringChars), 0);
+  EXPECT_EQ(std::u16string(buffer), u"Eins");
+  EXPECT_EQ(ShowHtmlHelpTopic(u"C:\\Temp\\help.chm", kWindow, u"paper.html"), 1);
+  EXPECT_TRUE(viewer.styles.empty());
+  FreeLibrary(module);
+  CloseHtmlHelp();
+  SetHtmlHelpViewer(nullptr);
+  UseLanguage(1033);
 }
 
 TEST(HtmlHelp, HelpFilePathsAndTempPaths) {

@@ -11,9 +11,6 @@
 // Two-letter help language code of a LANGID ("EN" for languages not listed).
 std::u16string HelpLanguageCode(LANGID language);
 
-// The UI language, read once per process.
-LANGID CachedUILanguage();
-
 // first "_" placeholder "_" last -> first + code + last (a fourth or later part
 // is ignored); a template without "_" is returned unchanged. A new[] string
 // (delete[] it), null for a null template.
