@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,19 @@ TEST(DefaultStoreManager, CredentialNamesWithAndWithoutDomain) {
   FixedIdentity nobody(u"", u"corp");
   std::u16string t, u;
   EXPECT_FALSE(BuildCredentialNames(nobody, t, u));
+}
+
+// The stored default belongs to the account: a network user name in the
+// environment does not choose whose credential is read.
+TEST(DefaultStoreManager, TheProcessIdentityIsTheAccount) {
+  tovtest::TempRoot root;
+  BecomeUser(u"ann", u"S-1-5-21-7-1001");
+  setenv("NWUSERNAME", "bob", 1);
+  std::u16string target, userName;
+  ASSERT_TRUE(BuildCredentialNames(ProcessSecretStoreIdentity(), target, userName));
+  unsetenv("NWUSERNAME");
+  EXPECT_EQ(target, u"CORP_ANN_JXSP");
+  EXPECT_EQ(userName, u"corp\\ann");
 }
 
 TEST(DefaultStoreManager, StoresReadsAndDeletesTheUsersDefaultPassword) {

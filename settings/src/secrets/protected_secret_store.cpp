@@ -1,6 +1,5 @@
 #include "settings/secrets/protected_secret_store.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -45,16 +44,10 @@ void Wipe(BYTE* p, DWORD n) {
 
 class ProcessIdentity : public ISecretStoreIdentity {
  public:
+  // The account's own name: a variable of the user's environment could name
+  // another user's stored secret.
   bool GetUserName(std::u16string& name) override {
-    name.clear();
-    if (const char* nw = getenv("NWUSERNAME"); nw && *nw) {
-      name = platform::FromUtf8(nw);
-      return true;
-    }
-    char16_t buffer[257] = {};
-    DWORD size = 257;
-    if (!GetUserNameW(buffer, &size)) return false;
-    name = buffer;
+    name = platform::CurrentUser().name;
     return !name.empty();
   }
   std::u16string GetUserDomainName() override { return platform::CurrentUser().domain; }

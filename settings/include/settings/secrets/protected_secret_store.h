@@ -66,9 +66,8 @@ class JXCryptDecrypt {
   DWORD outputSize_ = 0;
 };
 
-// Who the stored default belongs to. The default reads the process
-// environment: the user name ("NWUSERNAME" when set, else the logon name)
-// and the user's domain.
+// Who the stored default belongs to. The default is the process's account:
+// its user name and domain, never a variable of the environment.
 class ISecretStoreIdentity {
  public:
   virtual ~ISecretStoreIdentity() = default;
