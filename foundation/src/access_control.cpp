@@ -1,6 +1,7 @@
 #include "foundation/access_control.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,28 +37,16 @@ BYTE* NewSid(uint64_t authority, const std::vector<uint32_t>& subAuthorities) {
   return sid;
 }
 
-// "S-1-5-21-..." into the binary form; null when it does not parse.
+// "S-1-5-21-..." into the binary form (new[]), through the platform's
+// parser; null when it does not parse.
 BYTE* SidFromString(const u16string& text) {
-  std::string s = platform::ToUtf8(text);
-  if (s.rfind("S-1-", 0) != 0) return nullptr;
-  std::vector<uint64_t> parts;
-  size_t i = 4;
-  while (i <= s.size()) {
-    size_t end = s.find('-', i);
-    std::string piece = s.substr(i, end == std::string::npos ? std::string::npos : end - i);
-    if (piece.empty() || piece.find_first_not_of("0123456789") != std::string::npos || piece.size() > 15)
-      return nullptr;
-    parts.push_back(std::stoull(piece));
-    if (end == std::string::npos) break;
-    i = end + 1;
-  }
-  if (parts.empty() || parts[0] >= (1ull << 48)) return nullptr;
-  std::vector<uint32_t> sub;
-  for (size_t k = 1; k < parts.size(); ++k) {
-    if (parts[k] > 0xFFFFFFFFull) return nullptr;
-    sub.push_back(uint32_t(parts[k]));
-  }
-  return NewSid(parts[0], sub);
+  PSID parsed = nullptr;
+  if (!ConvertStringSidToSidW(text.c_str(), &parsed) || !parsed) return nullptr;
+  const DWORD size = GetLengthSid(parsed);
+  auto* sid = new (std::nothrow) BYTE[size ? size : 1]();
+  if (sid) std::memcpy(sid, parsed, size);
+  LocalFree(parsed);
+  return sid;
 }
 
 // The local account database of this machine: the process user is the one

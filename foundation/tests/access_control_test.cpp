@@ -9,6 +9,7 @@
 #include "foundation/user_printer_settings.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/spooler_admin.h"
 #include "test_root.h"
 #include "win32/files.h"
@@ -70,6 +71,15 @@ TEST(AccessControlList, CurrentUserAccountAndOwner) {
   ASSERT_TRUE(GetCurrentUserSidString(&text));
   EXPECT_EQ(std::u16string(text), u"S-1-5-21-1004336348-1177238915-682003330-1001");
   LocalFree(text);
+}
+
+// An account whose recorded SID does not parse gets no entry.
+TEST(AccessControlList, AccountWithAMalformedSidIsRefused) {
+  for (const char16_t* sid : {u"S-1-5-21-x-1001", u"S-1-", u"1-5-21", u"S-1-5-21-4294967296"}) {
+    SetUser(u"alice", sid);
+    CAccessControlList list;
+    EXPECT_FALSE(list.AddAccount(u"alice")) << platform::ToUtf8(sid);
+  }
 }
 
 class SharedFolderTest : public ::testing::Test {
