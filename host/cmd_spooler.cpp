@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_command.h"
+#include "platform/registry_admin.h"
 #include "platform/root.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
@@ -31,6 +32,9 @@ std::string Option(const Args& a, const std::string& name, const std::string& de
     if (a[i] == name) return a[i + 1];
   return def;
 }
+
+// Registry-editor text of the machine settings the package installs.
+const char* kMachineSettingsFile = "tov-machine.reg";
 
 const char* kFixtureGpd =
     "*GPDSpecVersion: \"1.0\"\n*GPDFileName: \"tov.gpd\"\n*ModelName: \"TOV Printer\"\n*MasterUnits: PAIR(1200, 1200)\n"
@@ -64,6 +68,16 @@ int Driver(const Args& a) {
   DWORD err = platform::InstallDriverPackage(pkg);
   if (!staging.empty()) std::filesystem::remove_all(staging, ec);
   if (err) return Fail("driver install", err);
+  // The package's machine settings: those of the folder installed from, else
+  // those of the package this host was built with.
+  std::string settings = from + "/" + kMachineSettingsFile;
+  if (!staging.empty() || !std::filesystem::exists(settings))
+    settings = std::string(TOV_PACKAGE_DIR) + "/" + kMachineSettingsFile;
+  std::ifstream in(settings, std::ios::binary);
+  if (!in) return Fail("driver install: the package's machine settings", ERROR_FILE_NOT_FOUND);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (LSTATUS rc = platform::ImportRegistryText(text))
+    return Fail("driver install: the package's machine settings", DWORD(rc));
   std::printf("installed driver \"%s\"\n", U(pkg.name.c_str()).c_str());
   return 0;
 }

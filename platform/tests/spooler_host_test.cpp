@@ -54,6 +54,10 @@ TEST(SpoolerHost, InstallsThePackageAndAddsQueues) {
   ClosePrinter(h);
   EXPECT_EQ(tovtest::RunShell("test -s '" + root.path() + "/drive_c/Windows/System32/spool/drivers/x64/3/tov.gpd'"),
             0);
+  // The package's machine settings came with it.
+  EXPECT_EQ(tovtest::RunShell(run + "reg query 'HKLM\\SOFTWARE\\Morvane-Tessaly\\JX Print Settings\\SecurePrint' "
+                                    "ProtectionEntropy | grep -q jxsp"),
+            0);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ class EncryptPrint : public JobHeaderStack {
  protected:
   void SetUp() override {
     JobHeaderStack::SetUp();
+    // The package's machine settings come with its installation.
+    ASSERT_TRUE(tovtest::InstallPackageMachineSettings());
     // Debug output on, so the log can be checked for the key.
     std::ofstream(root.path() + "/debug-output.on").put('1');
   }

@@ -61,6 +61,7 @@ void SetEntropySetting(const char16_t* value) {
 
 TEST(JXCrypt, MachineScopeBase64RoundTripsAcrossUsers) {
   tovtest::TempRoot root;
+  ASSERT_TRUE(tovtest::InstallPackageMachineSettings());
   BecomeUser(u"ann", u"S-1-5-21-7-1001");
   const std::u16string pin = u"482916";
   JXCryptEncrypt enc(1);
@@ -87,6 +88,7 @@ TEST(JXCrypt, MachineScopeBase64RoundTripsAcrossUsers) {
 
 TEST(JXCrypt, UserScopeOutputsCopyRulesAndFailuresKeepThePreviousOutput) {
   tovtest::TempRoot root;
+  ASSERT_TRUE(tovtest::InstallPackageMachineSettings());
   BecomeUser(u"ann", u"S-1-5-21-7-1001");
   const BYTE data[] = {1, 2, 3, 4, 5};
   JXCryptEncrypt enc(0);
@@ -116,16 +118,25 @@ TEST(JXCrypt, UserScopeOutputsCopyRulesAndFailuresKeepThePreviousOutput) {
   EXPECT_EQ(other.output(), nullptr);
 }
 
-TEST(JXCrypt, EntropyComesFromTheMachineSettingWhenItIsWellFormed) {
+TEST(JXCrypt, EntropyComesFromThePackagesMachineSetting) {
   tovtest::TempRoot root;
-  EXPECT_EQ(SecretProtectionEntropy(), "jxsp");
   const BYTE data[] = {9, 8, 7};
+  // A machine without the package's setting protects and opens nothing.
+  EXPECT_EQ(SecretProtectionEntropy(), "");
+  JXCryptEncrypt unset(1);
+  EXPECT_EQ(unset.Encrypt(data, sizeof data), 0);
+  EXPECT_EQ(unset.output(), nullptr);
+
+  ASSERT_TRUE(tovtest::InstallPackageMachineSettings());
+  EXPECT_EQ(SecretProtectionEntropy(), "jxsp") << "the value every module has used";
   JXCryptEncrypt before(1);
   ASSERT_EQ(before.Encrypt(data, sizeof data), 1);
 
-  for (const char16_t* ignored : {u"ABCD", u"abc", u"abcde", u"ab1d", u""}) {
-    SetEntropySetting(ignored);
-    EXPECT_EQ(SecretProtectionEntropy(), "jxsp") << platform::ToUtf8(ignored);
+  for (const char16_t* malformed : {u"ABCD", u"abc", u"abcde", u"ab1d", u""}) {
+    SetEntropySetting(malformed);
+    EXPECT_EQ(SecretProtectionEntropy(), "") << platform::ToUtf8(malformed);
+    JXCryptDecrypt dec;
+    EXPECT_EQ(dec.Decrypt(before.output(), before.output_size()), 0) << platform::ToUtf8(malformed);
   }
   SetEntropySetting(u"qrst");
   EXPECT_EQ(SecretProtectionEntropy(), "qrst");
@@ -171,6 +182,7 @@ TEST(DefaultStoreManager, TheProcessIdentityIsTheAccount) {
 
 TEST(DefaultStoreManager, StoresReadsAndDeletesTheUsersDefaultPassword) {
   tovtest::TempRoot root;
+  ASSERT_TRUE(tovtest::InstallPackageMachineSettings());
   BecomeUser(u"ann", u"S-1-5-21-7-1001");
   FixedIdentity ann(u"ann", u"corp");
   DefaultStoreManager store(ann);
@@ -207,6 +219,7 @@ TEST(DefaultStoreManager, StoresReadsAndDeletesTheUsersDefaultPassword) {
 
 TEST(DefaultStoreManager, CredentialOfAnotherUserNameIsNeitherReadNorDeleted) {
   tovtest::TempRoot root;
+  ASSERT_TRUE(tovtest::InstallPackageMachineSettings());
   BecomeUser(u"ann", u"S-1-5-21-7-1001");
   JXCryptEncrypt enc(0);
   std::u16string pw = u"someone-else";

@@ -116,6 +116,7 @@ TEST(JXSecureKeyProvider, ValidatesKeysByKindAndLimits) {
 
 TEST(JXSecureKeyProvider, StoredKeyIsLoadedOnlyWhenItPassesTheRules) {
   tovtest::TempRoot root;
+  ASSERT_TRUE(tovtest::InstallPackageMachineSettings());
   FixedIdentity ann;
   JXSecureKeyProvider pin(kSecureKeyPin, u"TOVUI.DLL", ann);
   ASSERT_TRUE(pin.ParseDescriptor(kPinProviderDescriptor));

@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include "platform/registry_admin.h"
 
 namespace tovtest {
 
@@ -24,6 +28,13 @@ TempRoot::~TempRoot() {
     unsetenv("TOV_SYSTEM_ROOT");
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+bool InstallPackageMachineSettings() {
+  std::ifstream in(std::string(TOV_PACKAGE_DIR) + "/tov-machine.reg", std::ios::binary);
+  if (!in) return false;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return platform::ImportRegistryText(text) == ERROR_SUCCESS;
 }
 
 int RunShell(const std::string& command) {

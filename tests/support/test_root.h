@@ -19,6 +19,11 @@ class TempRoot {
   bool hadPrevious_ = false;
 };
 
+// Applies the machine settings the package installs with its driver (the
+// package's registry text) to the current root, as an installation does.
+// False when they cannot be read or applied.
+bool InstallPackageMachineSettings();
+
 // Path of a fixture under the test folder's data/ directory. Inline, so it
 // takes the data folder of the test binary that includes it.
 inline std::string DataFile(const std::string& name) {

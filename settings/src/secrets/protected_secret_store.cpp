@@ -9,9 +9,6 @@
 
 namespace {
 
-// Built-in entropy, used unless the machine setting names another.
-constexpr char kDefaultEntropy[] = "jxsp";
-
 bool ValidEntropy(const std::u16string& v) {
   if (v.size() != 4) return false;
   for (char16_t c : v)
@@ -57,7 +54,7 @@ class ProcessIdentity : public ISecretStoreIdentity {
 
 std::string SecretProtectionEntropy() {
   HKEY key = nullptr;
-  std::string result = kDefaultEntropy;
+  std::string result;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSecretEntropyKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return result;
   char16_t value[16] = {};
   DWORD type = 0, size = sizeof(value) - sizeof(char16_t);
@@ -87,6 +84,12 @@ void JXCryptEncrypt::ReplaceOutput(BYTE* data, DWORD size) {
 
 int JXCryptEncrypt::Encrypt(const BYTE* data, DWORD size) {
   if (!data || size == 0) return 0;
+  // Without the package's entropy nothing is protected: a secret protected
+  // otherwise could not be opened by the modules that read it.
+  if (entropy_.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
   DATA_BLOB in{size, const_cast<BYTE*>(data)};
   DATA_BLOB entropy{static_cast<DWORD>(entropy_.size()), reinterpret_cast<BYTE*>(entropy_.data())};
   DATA_BLOB out{};
@@ -131,6 +134,10 @@ JXCryptDecrypt::~JXCryptDecrypt() {
 
 int JXCryptDecrypt::Decrypt(const BYTE* data, DWORD size) {
   if (!data || size == 0) return 0;
+  if (entropy_.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
   DATA_BLOB in{size, const_cast<BYTE*>(data)};
   DATA_BLOB entropy{static_cast<DWORD>(entropy_.size()), reinterpret_cast<BYTE*>(entropy_.data())};
   DATA_BLOB out{};

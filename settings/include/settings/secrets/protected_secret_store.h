@@ -9,9 +9,9 @@
 
 // The optional entropy shared by every module that protects or opens these
 // secrets: the machine setting HKLM\<kSecretEntropyKey> "ProtectionEntropy"
-// (REG_SZ, exactly 4 lower-case ASCII letters), else the built-in default.
-// A setting of any other form is ignored, so a typo cannot make every stored
-// secret unreadable.
+// (REG_SZ, exactly 4 lower-case ASCII letters), which the package installs.
+// Empty when the setting is missing or of another form: secrets are then
+// neither protected nor opened.
 inline constexpr const char16_t kSecretEntropyKey[] = u"SOFTWARE\\Morvane-Tessaly\\JX Print Settings\\SecurePrint";
 inline constexpr const char16_t kSecretEntropyValue[] = u"ProtectionEntropy";
 std::string SecretProtectionEntropy();
