@@ -127,4 +127,42 @@ TEST_F(DisplayNameTest, WholeListsThroughTheHelper) {
   EXPECT_EQ(helper->EnumOptionDisplayNames(FeatureIdArg(16), &names, &count, 0), kCoreNotFound);
 }
 
+// The accessory features list their options' fixed texts: the accessory's
+// name, its bin range or the output bins it provides, from the PostScript
+// variant of the tables on a PostScript queue.
+TEST(AccessoryDisplayNames, FixedTextsByFeatureAndPdl) {
+  tovtest::TempRoot root;
+  std::string error;
+  std::shared_ptr<const platform::GpdFile> gpd = platform::GpdFile::Load(tovtest::DataFile("accessories.gpd"), &error);
+  ASSERT_TRUE(gpd) << error;
+  IPrintCoreHelper* core = platform::CreateGpdCoreHelper(gpd);
+  std::vector<BYTE> image(sizeof(DEVMODEW) + kJXStoredSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(image.data());
+  dm->dmSize = sizeof(DEVMODEW);
+  dm->dmDriverExtra = kJXStoredSize;
+  OptionDisplayNameCatalog catalog(nullptr);
+  struct Case {
+    const char16_t* feature;
+    int pdl;
+    std::vector<std::u16string> names;  // u"-" for no name
+  } cases[] = {
+      {u"JXInstallableHCO", 2, {u"Not Installed", u"5-Bin Mailbox", u"8-Bin Mailbox", u"-"}},
+      {u"JXInstallableHCO", 3, {u"Not Installed", u"5-Bin Mailbox", u"-", u"-"}},
+      {u"JXMOutputBinHCOMap", 2, {u"Auto", u"StaplerStacker1-StaplerStacker2"}},
+      {u"JXOutputBinPMLRange", 3, {u"0-0", u"2-4"}},
+  };
+  for (const Case& c : cases) {
+    CoreGPDPPDHelper helper(core, dm, DWORD(image.size()), nullptr, u"Finisher", nullptr);
+    helper.SetPDLType(c.pdl);
+    char16_t** names = nullptr;
+    int32_t count = 0;
+    ASSERT_TRUE(catalog.GetDisplayNames(c.feature, &names, &count, &helper)) << platform::ToUtf8(c.feature);
+    ASSERT_EQ(count, int32_t(c.names.size()));
+    for (int32_t i = 0; i < count; ++i)
+      EXPECT_EQ(names[i] ? std::u16string(names[i]) : u"-", c.names[i]) << platform::ToUtf8(c.feature) << " " << i;
+    FreePointerArray(reinterpret_cast<void**>(names), count);
+  }
+  core->Release();
+}
+
 }  // namespace

@@ -250,7 +250,60 @@ const std::vector<OptionDisplayNameCatalog::Row>& MediaTable() {
   return rows;
 }
 
+// The package's finishing accessories, by their model identifiers: what each
+// is called, the range of device bins it occupies, and the output-bin
+// keywords it provides. The eight-bin mailbox is offered on PCL queues only.
+struct Accessory {
+  const char16_t* model;
+  const char16_t* name;
+  const char16_t* binRange;
+  const char16_t* outputBins;
+  bool postScript;
+};
+
+constexpr Accessory kAccessoryCatalog[] = {
+    {u"None", u"Not Installed", u"0-0", u"Auto", true},
+    {u"TOVSTK500", u"500-Sheet Stacker", u"2-2", u"Stacker1", true},
+    {u"TOVSTP1K", u"1000-Sheet Stapler/Stacker", u"3-4", u"StaplerStacker1-StaplerStacker2", true},
+    {u"TOVMBX5", u"5-Bin Mailbox", u"3-7", u"Mailbox1-Mailbox2-Mailbox3-Mailbox4-Mailbox5", true},
+    {u"TOVBKL2", u"Booklet Finisher", u"2-4", u"Finisher1-Finisher2-Booklet1", true},
+    {u"TOVMBX8", u"8-Bin Mailbox", u"3-10",
+     u"Mailbox1-Mailbox2-Mailbox3-Mailbox4-Mailbox5-Mailbox6-Mailbox7-Mailbox8", false},
+};
+
+enum class AccessoryColumn { kName, kBinRange, kOutputBins };
+
+// Fixed-text rows of one accessory column for one PDL variant.
+std::vector<OptionDisplayNameCatalog::Row> AccessoryTable(AccessoryColumn column, bool postScript) {
+  std::vector<OptionDisplayNameCatalog::Row> rows;
+  for (const Accessory& a : kAccessoryCatalog) {
+    if (postScript && !a.postScript) continue;
+    const char16_t* text = column == AccessoryColumn::kName       ? a.name
+                           : column == AccessoryColumn::kBinRange ? a.binRange
+                                                                  : a.outputBins;
+    rows.push_back({a.model, 0, OptionDisplayNameCatalog::kFixedText, text, 0});
+  }
+  return rows;
+}
+
 bool SameNoCase(const char16_t* a, const char16_t* b) { return a && b && _wcsicmp(a, b) == 0; }
+
+// The accessory table of a feature, or null for a feature without one.
+const std::vector<OptionDisplayNameCatalog::Row>* AccessoryRows(const char16_t* feature, bool postScript) {
+  static const std::vector<OptionDisplayNameCatalog::Row> names[2] = {
+      AccessoryTable(AccessoryColumn::kName, false), AccessoryTable(AccessoryColumn::kName, true)};
+  static const std::vector<OptionDisplayNameCatalog::Row> ranges[2] = {
+      AccessoryTable(AccessoryColumn::kBinRange, false), AccessoryTable(AccessoryColumn::kBinRange, true)};
+  static const std::vector<OptionDisplayNameCatalog::Row> bins[2] = {
+      AccessoryTable(AccessoryColumn::kOutputBins, false), AccessoryTable(AccessoryColumn::kOutputBins, true)};
+  const int v = postScript ? 1 : 0;
+  if (SameNoCase(feature, u"JXInstallableHCO")) return &names[v];
+  if (SameNoCase(feature, u"JXOutputBinPMLRange") || SameNoCase(feature, u"JXMOutputBinHCOPMLMap")) return &ranges[v];
+  if (SameNoCase(feature, u"JXMOutputBinHCOMap") || SameNoCase(feature, u"CNMOutputBinHCOMap") ||
+      SameNoCase(feature, u"SHMOutputBinHCOMap"))
+    return &bins[v];
+  return nullptr;
+}
 
 char16_t* NewCopy(const std::u16string& text) {
   BYTE* buffer = new (std::nothrow) BYTE[(text.size() + 1) * sizeof(char16_t)]();
@@ -429,6 +482,8 @@ bool OptionDisplayNameCatalog::GetDisplayNames(const char16_t* feature, char16_t
     const auto& rows = MediaTypeRows();
     return ListNames(feature, rows.data(), rows.size(), kMediaTypes, names, count, helper);
   }
+  if (const auto* rows = AccessoryRows(feature, PostScriptQueue(helper)))
+    return ListNames(feature, rows->data(), rows->size(), kAccessories, names, count, helper);
   return false;
 }
 
