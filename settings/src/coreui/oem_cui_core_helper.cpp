@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "foundation/byte_codec.h"
-#include "settings/coreui/core_gpd_helper.h"
 #include "platform/text.h"
+#include "settings/coreui/core_gpd_helper.h"
 #include "settings/devmode/private_devmode.h"
 #include "win32/strings.h"
 
