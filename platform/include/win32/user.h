@@ -1184,3 +1184,5 @@ typedef struct tagINITCOMMONCONTROLSEX {
 // The controls are always there; these only answer TRUE.
 WINBASEAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 WINBASEAPI void WINAPI InitCommonControls(void);
+
+#include "win32/user_desktop.h"

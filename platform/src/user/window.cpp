@@ -58,75 +58,10 @@ void Unlink(Window& w) {
   c.erase(std::remove(c.begin(), c.end(), w.hwnd), c.end());
 }
 
-// ---- Per-thread message queues ----
-struct Queue {
-  std::deque<MSG> messages;
-  bool quit = false;
-  int exitCode = 0;
-};
-
-struct Queues {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::map<DWORD, Queue> byThread;
-};
-
-Queues& Q() {
-  static Queues* q = new Queues;
-  return *q;
-}
-
 thread_local HWND t_focus = nullptr;
 thread_local HWND t_capture = nullptr;
 thread_local HWND t_active = nullptr;
 thread_local HCURSOR t_cursor = nullptr;
-
-bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
-  if (filter == (HWND)(LONG_PTR)-1) {
-    if (m.hwnd) return false;
-  } else if (filter) {
-    if (m.hwnd != filter && !IsChild(filter, m.hwnd)) return false;
-  }
-  if (lo == 0 && hi == 0) return true;
-  return m.message >= lo && m.message <= hi;
-}
-
-// Takes the first matching message; a pending quit comes when nothing else
-// matches.
-bool TakeLocked(Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
-  for (auto it = q.messages.begin(); it != q.messages.end(); ++it) {
-    if (!Matches(*it, filter, lo, hi)) continue;
-    *out = *it;
-    if (remove) q.messages.erase(it);
-    return true;
-  }
-  if (q.quit) {
-    MSG m{};
-    m.message = WM_QUIT;
-    m.wParam = (WPARAM)q.exitCode;
-    m.time = GetTickCount();
-    *out = m;
-    if (remove) q.quit = false;
-    return true;
-  }
-  return false;
-}
-
-bool PostTo(DWORD thread, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto& q = Q();
-  {
-    std::lock_guard<std::mutex> lock(q.mu);
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = msg;
-    m.wParam = wp;
-    m.lParam = lp;
-    m.time = GetTickCount();
-    q.byThread[thread].messages.push_back(m);
-  }
-  q.cv.notify_all();
-  return true;
-}
 
 void ScreenOrigin(HWND hwnd, LONG* x, LONG* y) {
   *x = 0;
@@ -481,16 +416,8 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
     Unlink(*w);
     T().windows.erase((uintptr_t)hwnd);
   }
-  {
-    // What was posted to the window goes with it.
-    auto& q = Q();
-    std::lock_guard<std::mutex> lock(q.mu);
-    auto it = q.byThread.find(w->thread);
-    if (it != q.byThread.end()) {
-      auto& m = it->second.messages;
-      m.erase(std::remove_if(m.begin(), m.end(), [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }), m.end());
-    }
-  }
+  // What was posted to the window, its timers and its properties go with it.
+  ForgetWindow(hwnd, w->thread);
   if (t_focus == hwnd) t_focus = nullptr;
   if (t_capture == hwnd) t_capture = nullptr;
   if (t_active == hwnd) t_active = nullptr;
@@ -546,72 +473,6 @@ WINBASEAPI LRESULT WINAPI CallWindowProcW(WNDPROC prev, HWND hwnd, UINT msg, WPA
   } catch (...) {
     return 0;
   }
-}
-
-// ---- Messages ----
-WINBASEAPI LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto w = FindOrFail(hwnd);
-  if (!w || !w->proc) return 0;
-  try {
-    return w->proc(hwnd, msg, wp, lp);
-  } catch (...) {
-    return 0;
-  }
-}
-
-WINBASEAPI BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (!hwnd) return PostTo(GetCurrentThreadId(), nullptr, msg, wp, lp);
-  auto w = FindOrFail(hwnd);
-  if (!w) return FALSE;
-  return PostTo(w->thread, hwnd, msg, wp, lp);
-}
-
-WINBASEAPI BOOL WINAPI PostThreadMessageW(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
-  if (thread == 0) {
-    SetLastError(ERROR_INVALID_THREAD_ID);
-    return FALSE;
-  }
-  return PostTo(thread, nullptr, msg, wp, lp);
-}
-
-WINBASEAPI void WINAPI PostQuitMessage(int exitCode) {
-  auto& q = Q();
-  {
-    std::lock_guard<std::mutex> lock(q.mu);
-    auto& mine = q.byThread[GetCurrentThreadId()];
-    mine.quit = true;
-    mine.exitCode = exitCode;
-  }
-  q.cv.notify_all();
-}
-
-WINBASEAPI BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
-  if (!msg) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  if (hwnd && hwnd != (HWND)(LONG_PTR)-1 && !FindOrFail(hwnd)) return -1;
-  auto& q = Q();
-  DWORD me = GetCurrentThreadId();
-  std::unique_lock<std::mutex> lock(q.mu);
-  for (;;) {
-    if (TakeLocked(q.byThread[me], msg, hwnd, lo, hi, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-    q.cv.wait(lock);
-  }
-}
-
-WINBASEAPI BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
-  if (!msg) return FALSE;
-  auto& q = Q();
-  std::lock_guard<std::mutex> lock(q.mu);
-  return TakeLocked(q.byThread[GetCurrentThreadId()], msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
-}
-
-WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && msg->message == WM_KEYDOWN ? TRUE : FALSE; }
-
-WINBASEAPI LRESULT WINAPI DispatchMessageW(const MSG* msg) {
-  if (!msg || !msg->hwnd) return 0;
-  return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 // ---- Window data ----

@@ -1,0 +1,32 @@
+// What the parts of the headless desktop (queue, timers, properties, hooks,
+// menus, the scripted user) share inside the USER layer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "win32/user.h"
+
+namespace platform::user {
+
+// Drops what belongs to a window that is being destroyed: its queued
+// messages, its timers, its properties.
+void ForgetWindow(HWND hwnd, DWORD thread);
+
+// Waits until the calling thread's queue has input (a posted or sent
+// message, a due timer, a quit) or ms pass on the platform clock; true when
+// input came. In virtual time a pending timer moves the clock to its due time.
+bool WaitForQueueInput(DWORD ms);
+// Milliseconds until the calling thread's next timer is due (0 when one is
+// due now), or -1 without timers.
+int64_t NextTimerDelay();
+// Runs the messages other threads have sent to the calling thread.
+void RunIncomingSends();
+
+}  // namespace platform::user
+
+namespace platform::user {
+// As WaitForQueueInput, but in real milliseconds whatever the clock: the
+// scripted user waiting for another thread's work.
+bool WaitForQueueInputReal(DWORD ms);
+}  // namespace platform::user
