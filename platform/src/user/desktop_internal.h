@@ -12,6 +12,7 @@ namespace platform::user {
 // Drops what belongs to a window that is being destroyed: its queued
 // messages, its timers, its properties.
 void ForgetWindow(HWND hwnd, DWORD thread);
+void ForgetProps(HWND hwnd);
 
 // Waits until the calling thread's queue has input (a posted or sent
 // message, a due timer, a quit) or ms pass on the platform clock; true when

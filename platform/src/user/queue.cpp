@@ -244,6 +244,7 @@ bool SendAcross(DWORD thread, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD b
 }  // namespace
 
 void ForgetWindow(HWND hwnd, DWORD thread) {
+  ForgetProps(hwnd);
   std::lock_guard<std::mutex> lock(WaitMutex());
   auto it = Queues().find(thread);
   if (it == Queues().end()) return;

@@ -380,7 +380,9 @@ WINBASEAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
-    return hwnd;
+    NotifyWinEvent(EVENT_OBJECT_CREATE, hwnd, OBJID_WINDOW, CHILDID_SELF);
+    if (IsWindow(hwnd) && (style & WS_VISIBLE)) NotifyWinEvent(EVENT_OBJECT_SHOW, hwnd, OBJID_WINDOW, CHILDID_SELF);
+    return IsWindow(hwnd) ? hwnd : nullptr;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -403,6 +405,7 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
   }
   for (HWND o : owned) DestroyWindow(o);
   w->style &= ~WS_VISIBLE;
+  NotifyWinEvent(EVENT_OBJECT_DESTROY, hwnd, OBJID_WINDOW, CHILDID_SELF);
   SendMessageW(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> children;
   {
@@ -824,6 +827,7 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     else
       w->style &= ~WS_VISIBLE;
     SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    NotifyWinEvent(show ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, hwnd, OBJID_WINDOW, CHILDID_SELF);
     if (!show && (t_focus == hwnd || IsChild(hwnd, t_focus))) SetFocus(nullptr);
   }
   return wasVisible ? TRUE : FALSE;
