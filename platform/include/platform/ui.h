@@ -14,6 +14,7 @@
 //          class="name" text~"part" (a box's text) times=N|* (default 1)
 //   ACTION click ID | rclick ID | dblclick ID | type ID "text" | key ID KEY
 //          | select ID N | select ID "text" | check ID 0|1|2 | scroll ID POS
+//          | clickitem ID N | drag ID FROM TO (list entries)
 //          | help ID (F1) | hover ID | wait MS | waitthread [MS] | end N
 //          | close | answer N (a box's button, a menu's command) | choose N
 //          | file "path" (picker) | cancel | dump
@@ -48,6 +49,7 @@ struct Action {
   std::string verb;         // "click", "type", ...
   int control = 0;          // the control id, where the verb takes one
   long long number = 0;     // index, state, position, milliseconds, answer
+  long long number2 = 0;    // a drag's last item
   bool hasNumber = false;
   std::u16string text;      // typed text, item text, path
   bool shift = false;       // key with shift

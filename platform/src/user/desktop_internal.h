@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "win32/user.h"
 
@@ -30,4 +31,14 @@ namespace platform::user {
 // As WaitForQueueInput, but in real milliseconds whatever the clock: the
 // scripted user waiting for another thread's work.
 bool WaitForQueueInputReal(DWORD ms);
+}  // namespace platform::user
+
+namespace platform::user {
+// The keyboard as the messages taken from the queue leave it.
+void NoteKeyMessage(UINT msg, WPARAM vk);
+void SetKeyDown(int vk, bool down);
+// The scripted pointer moved onto a window (for TrackMouseEvent).
+void PointerMovedTo(HWND hwnd);
+// The clipboard's text, for an edit's paste (empty when there is none).
+std::u16string ClipboardText();
 }  // namespace platform::user

@@ -602,9 +602,27 @@ WINBASEAPI BOOL WINAPI IsDialogMessageW(HWND dlg, LPMSG msg) {
     SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)ctl);
     return TRUE;
   }
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
-    HWND next = GetNextDlgTabItem(dlg, GetFocus(), FALSE);
-    if (next) SetFocus(next);
+  LRESULT code = msg->hwnd ? SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, (LPARAM)msg) : 0;
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+    HWND next = GetNextDlgTabItem(dlg, GetFocus(), GetKeyState(VK_SHIFT) < 0);
+    if (next) {
+      SetFocus(next);
+      // An edit field reached by Tab has its whole text selected.
+      if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+    }
+    return TRUE;
+  }
+  bool arrow = msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP || msg->wParam == VK_DOWN;
+  if (msg->message == WM_KEYDOWN && arrow && !(code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS))) {
+    // Arrows move within the group; a radio button reached so is checked.
+    HWND next = GetNextDlgGroupItem(dlg, GetFocus(), msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+    if (next && next != GetFocus()) {
+      SetFocus(next);
+      DWORD type = (DWORD)GetWindowLongW(next, GWL_STYLE) & BS_TYPEMASK;
+      char16_t cls[16] = {};
+      GetClassNameW(next, cls, 16);
+      if (platform::EqualsNoCase(cls, u"Button") && type == BS_AUTORADIOBUTTON) SendMessageW(next, BM_CLICK, 0, 0);
+    }
     return TRUE;
   }
   DispatchMessageW(msg);

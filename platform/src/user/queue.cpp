@@ -90,7 +90,10 @@ bool TakeLocked(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool re
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!Matches(*it, filter, lo, hi)) continue;
     *out = *it;
-    if (remove) q.posted.erase(it);
+    if (remove) {
+      q.posted.erase(it);
+      NoteKeyMessage(out->message, out->wParam);
+    }
     return true;
   }
   if (q.quit) {

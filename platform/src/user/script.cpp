@@ -193,6 +193,15 @@ bool ParseAction(const std::vector<std::string>& w, Action* a, std::string* erro
     a->hasNumber = true;
     return true;
   }
+  if (v == "clickitem" || v == "drag") {
+    if (!needs(v == "drag" ? 4 : 3) || !needId(1)) return false;
+    if (!ParseNumber(w[2], &a->number) || (v == "drag" && !ParseNumber(w[3], &a->number2))) {
+      *error = "'" + v + "' needs item numbers";
+      return false;
+    }
+    a->hasNumber = true;
+    return true;
+  }
   if (v == "select" || v == "check" || v == "scroll") {
     if (!needs(3) || !needId(1)) return false;
     if (ParseNumber(w[2], &a->number)) {
@@ -526,6 +535,21 @@ bool IsClass(HWND h, const char16_t* cls) {
   return platform::EqualsNoCase(buf, cls);
 }
 
+// Posted, so the dialog's loop sees the keys as a keyboard sends them (Tab,
+// Enter, Escape and the arrows go through the dialog manager), and the key
+// state follows them as they are taken from the queue.
+void PostKey(HWND target, const Action& a) {
+  if (a.shift) PostMessageW(target, WM_KEYDOWN, VK_SHIFT, 1);
+  PostMessageW(target, WM_KEYDOWN, (WPARAM)a.number, 1);
+  WPARAM ch = 0;
+  long long k = a.number;
+  if (k == VK_SPACE || (k >= '0' && k <= '9')) ch = (WPARAM)k;
+  if (k >= 'A' && k <= 'Z') ch = (WPARAM)(a.shift ? k : k + 32);
+  if (ch) PostMessageW(target, WM_CHAR, ch, 1);
+  PostMessageW(target, WM_KEYUP, (WPARAM)a.number, (LPARAM)0xC0000001);
+  if (a.shift) PostMessageW(target, WM_KEYUP, VK_SHIFT, (LPARAM)0xC0000001);
+}
+
 }  // namespace
 
 Step ModalSession::Next() {
@@ -572,6 +596,13 @@ Step ModalSession::Next() {
     return Step::Acted;
   }
   if (a.verb == "file") return Step::Acted;
+  if (a.verb == "key" && a.control == 0) {
+    // Key 0: to whatever has the focus, as a keyboard does.
+    HWND target = GetFocus();
+    if (!target || (target != dlg && !IsChild(dlg, target))) target = dlg;
+    PostKey(target, a);
+    return Step::Acted;
+  }
   HWND ctl = GetDlgItem(dlg, a.control);
   std::string what = a.verb + " " + std::to_string(a.control);
   if (!ctl) {
@@ -597,8 +628,11 @@ Step ModalSession::Next() {
     // losing it before the click's notification.
     if (a.verb != "rclick" && !IsClass(ctl, u"Static")) SetFocus(ctl);
   }
+  platform::user::PointerMovedTo(ctl);
   if (a.verb == "click") {
+    platform::user::SetKeyDown(VK_LBUTTON, true);
     SendMessageW(ctl, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    platform::user::SetKeyDown(VK_LBUTTON, false);
     SendMessageW(ctl, WM_LBUTTONUP, 0, at);
   } else if (a.verb == "dblclick") {
     SendMessageW(ctl, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -623,15 +657,27 @@ Step ModalSession::Next() {
     SendMessageW(ctl, WM_HELP, 0, (LPARAM)&hi);
   } else if (a.verb == "type") {
     SetFocus(ctl);
-    if (!platform::UserTypeText(ctl, a.text)) note("refused " + what + ": not an edit control");
+    // An edit takes the text at its caret; any other control hears the
+    // characters one by one, as a keyboard would send them.
+    if (!IsClass(ctl, u"Edit") || !platform::UserTypeText(ctl, a.text))
+      for (char16_t ch : a.text) SendMessageW(ctl, WM_CHAR, ch, 1);
+  } else if (a.verb == "clickitem" || a.verb == "drag") {
+    SetFocus(ctl);
+    auto itemPoint = [&](long long i) {
+      RECT r{};
+      SendMessageW(ctl, LB_GETITEMRECT, (WPARAM)i, (LPARAM)&r);
+      return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    long long from = a.verb == "drag" ? a.number : a.number, to = a.verb == "drag" ? a.number2 : a.number;
+    platform::user::SetKeyDown(VK_LBUTTON, true);
+    SendMessageW(ctl, WM_LBUTTONDOWN, MK_LBUTTON, itemPoint(from));
+    for (long long i = from; i != to; i += to > from ? 1 : -1)
+      SendMessageW(ctl, WM_MOUSEMOVE, MK_LBUTTON, itemPoint(i + (to > from ? 1 : -1)));
+    platform::user::SetKeyDown(VK_LBUTTON, false);
+    SendMessageW(ctl, WM_LBUTTONUP, 0, itemPoint(to));
   } else if (a.verb == "key") {
     SetFocus(ctl);
-    // Posted, so the dialog's loop sees them as a keyboard would send them
-    // (Tab, Enter and Escape go through the dialog manager).
-    if (a.shift) PostMessageW(ctl, WM_KEYDOWN, 0x10, 1);
-    PostMessageW(ctl, WM_KEYDOWN, (WPARAM)a.number, 1);
-    PostMessageW(ctl, WM_KEYUP, (WPARAM)a.number, (LPARAM)0xC0000001);
-    if (a.shift) PostMessageW(ctl, WM_KEYUP, 0x10, (LPARAM)0xC0000001);
+    PostKey(ctl, a);
   } else if (a.verb == "select") {
     SetFocus(ctl);
     long long index = a.number;
@@ -643,7 +689,20 @@ Step ModalSession::Next() {
         return Step::Acted;
       }
     }
-    bool ok = combo ? platform::UserPickComboItem(ctl, (int)index) : platform::UserPickListItem(ctl, (int)index);
+    bool ok;
+    if (combo && (GetWindowLongW(ctl, GWL_STYLE) & 3) != CBS_SIMPLE) {
+      // The drop-down sequence a person goes through: open the list, point
+      // at the entry, take it.
+      ok = index >= 0 && index < SendMessageW(ctl, CB_GETCOUNT, 0, 0);
+      if (ok) {
+        SendMessageW(ctl, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(ctl, WM_LBUTTONUP, 0, at);
+        SendMessageW(ctl, CB_SETCURSEL, (WPARAM)index, 0);
+        SendMessageW(ctl, WM_KEYDOWN, VK_RETURN, 1);
+      }
+    } else {
+      ok = combo ? platform::UserPickComboItem(ctl, (int)index) : platform::UserPickListItem(ctl, (int)index);
+    }
     if (!ok) note("refused " + what + ": not a list of that size");
   } else if (a.verb == "check") {
     SetFocus(ctl);

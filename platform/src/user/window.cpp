@@ -63,16 +63,36 @@ thread_local HWND t_capture = nullptr;
 thread_local HWND t_active = nullptr;
 thread_local HCURSOR t_cursor = nullptr;
 
-void ScreenOrigin(HWND hwnd, LONG* x, LONG* y) {
-  *x = 0;
-  *y = 0;
+// The window's rectangle on the screen. A child of a mirrored window
+// (WS_EX_LAYOUTRTL) is placed from its parent's right edge.
+RECT ScreenRect(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
   auto w = Find(hwnd);
-  while (w && w->hwnd != DesktopHandle()) {
-    *x += w->rect.left;
-    *y += w->rect.top;
-    w = Find(w->parent);
-  }
+  if (!w) return RECT{};
+  if (w->hwnd == DesktopHandle() || !(w->style & WS_CHILD)) return w->rect;
+  auto p = Find(w->parent);
+  if (!p) return w->rect;
+  RECT ps = ScreenRect(p->hwnd);
+  if (p->exStyle & WS_EX_LAYOUTRTL)
+    return RECT{ps.right - w->rect.right, ps.top + w->rect.top, ps.right - w->rect.left, ps.top + w->rect.bottom};
+  return RECT{ps.left + w->rect.left, ps.top + w->rect.top, ps.left + w->rect.right, ps.top + w->rect.bottom};
+}
+
+bool Mirrored(HWND hwnd) {
+  auto w = Find(hwnd);
+  return w && (w->exStyle & WS_EX_LAYOUTRTL);
+}
+
+// A client point of the window on the screen, and back: a mirrored
+// window's client x runs from its right edge leftwards.
+POINT ToScreen(HWND hwnd, POINT pt) {
+  RECT r = ScreenRect(hwnd);
+  return Mirrored(hwnd) ? POINT{r.right - pt.x, r.top + pt.y} : POINT{r.left + pt.x, r.top + pt.y};
+}
+
+POINT FromScreen(HWND hwnd, POINT pt) {
+  RECT r = ScreenRect(hwnd);
+  return Mirrored(hwnd) ? POINT{r.right - pt.x, pt.y - r.top} : POINT{pt.x - r.left, pt.y - r.top};
 }
 
 void CollectDescendants(HWND hwnd, std::vector<HWND>* out) {
@@ -321,6 +341,9 @@ WINBASEAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR
       SetLastError(ERROR_TLW_WITH_WSCHILD);
       return nullptr;
     }
+    // A child of a mirrored window is mirrored too, unless the parent says not.
+    if ((style & WS_CHILD) && (parent->exStyle & WS_EX_LAYOUTRTL) && !(parent->exStyle & WS_EX_NOINHERITLAYOUT))
+      exStyle |= WS_EX_LAYOUTRTL;
     auto w = std::make_shared<Window>();
     w->cls = cls;
     w->style = style;
@@ -667,13 +690,48 @@ WINBASEAPI HWND WINAPI GetForegroundWindow(void) {
   return nullptr;
 }
 
-WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hwnd) {
-  if (!FindOrFail(hwnd)) return FALSE;
-  t_active = hwnd;
-  return TRUE;
-}
+WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hwnd) { return FindOrFail(hwnd) && SetActiveWindow(hwnd) != (HWND)-1; }
 
 WINBASEAPI HWND WINAPI GetActiveWindow(void) { return GetForegroundWindow(); }
+
+// The active window is the top-level window above the one given; the one
+// that loses it hears WM_ACTIVATE (WA_INACTIVE) first, then the new one
+// WM_ACTIVATE (WA_ACTIVE); WM_ACTIVATEAPP tells the first window of the
+// application to become active.
+WINBASEAPI HWND WINAPI SetActiveWindow(HWND hwnd) {
+  if (hwnd) {
+    auto w = FindOrFail(hwnd);
+    if (!w) return nullptr;
+    while (w && (w->style & WS_CHILD)) w = Find(w->parent);
+    if (!w) return nullptr;
+    hwnd = w->hwnd;
+  }
+  HWND old = GetForegroundWindow();
+  if (old == hwnd) return old;
+  t_active = hwnd;
+  if (old && IsWindow(old)) SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), (LPARAM)hwnd);
+  if (!old && hwnd) SendMessageW(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+  if (hwnd && IsWindow(hwnd)) SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), (LPARAM)old);
+  if (!hwnd && old && IsWindow(old)) SendMessageW(old, WM_ACTIVATEAPP, FALSE, 0);
+  return old;
+}
+
+// The deepest visible, enabled window under a point of the screen.
+WINBASEAPI HWND WINAPI WindowFromPoint(POINT pt) {
+  HWND hit = nullptr;
+  for (HWND top = GetWindow(GetDesktopWindow(), GW_CHILD); top && !hit; top = GetWindow(top, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(top)) continue;
+    RECT r = ScreenRect(top);
+    if (PtInRect(&r, pt)) hit = top;
+  }
+  while (hit) {
+    POINT c = FromScreen(hit, pt);
+    HWND child = ChildWindowFromPointEx(hit, c, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+    if (!child || child == hit) break;
+    hit = child;
+  }
+  return hit;
+}
 
 WINBASEAPI HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {
   auto w = FindOrFail(parent);
@@ -691,7 +749,12 @@ WINBASEAPI HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags)
     if ((flags & CWP_SKIPINVISIBLE) && !(cw->style & WS_VISIBLE)) continue;
     if ((flags & CWP_SKIPDISABLED) && (cw->style & WS_DISABLED)) continue;
     if ((flags & CWP_SKIPTRANSPARENT) && (cw->exStyle & WS_EX_TRANSPARENT)) continue;
-    if (PtInRect(&cw->rect, pt)) return c;
+    RECT r = cw->rect;
+    if (w->exStyle & WS_EX_LAYOUTRTL) {
+      LONG width = w->rect.right - w->rect.left;
+      r = RECT{width - cw->rect.right, r.top, width - cw->rect.left, r.bottom};
+    }
+    if (PtInRect(&r, pt)) return c;
   }
   return parent;
 }
@@ -933,9 +996,7 @@ WINBASEAPI BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height
 WINBASEAPI BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
   auto w = FindOrFail(hwnd);
   if (!w || !rect) return FALSE;
-  LONG x, y;
-  ScreenOrigin(hwnd, &x, &y);
-  *rect = RECT{x, y, x + (w->rect.right - w->rect.left), y + (w->rect.bottom - w->rect.top)};
+  *rect = ScreenRect(hwnd);
   return TRUE;
 }
 
@@ -946,35 +1007,32 @@ WINBASEAPI BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
+// Between mirrored windows a pair of points is a rectangle: its left and
+// right swap so that it stays well-formed, as the desktop does.
 WINBASEAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
   if ((from && !FindOrFail(from)) || (to && !FindOrFail(to))) return 0;
-  LONG fx = 0, fy = 0, tx = 0, ty = 0;
-  if (from) ScreenOrigin(from, &fx, &fy);
-  if (to) ScreenOrigin(to, &tx, &ty);
-  LONG dx = fx - tx, dy = fy - ty;
-  for (UINT i = 0; points && i < count; ++i) {
-    points[i].x += dx;
-    points[i].y += dy;
-  }
+  auto map = [&](POINT p) {
+    if (from) p = ToScreen(from, p);
+    if (to) p = FromScreen(to, p);
+    return p;
+  };
+  for (UINT i = 0; points && i < count; ++i) points[i] = map(points[i]);
+  bool mirrored = (from && Mirrored(from)) || (to && Mirrored(to));
+  if (points && count == 2 && mirrored && points[0].x > points[1].x) std::swap(points[0].x, points[1].x);
+  POINT o = map(POINT{0, 0});
   SetLastError(0);
-  return MAKELONG((WORD)(SHORT)dx, (WORD)(SHORT)dy);
+  return MAKELONG((WORD)(SHORT)o.x, (WORD)(SHORT)o.y);
 }
 
 WINBASEAPI BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT pt) {
   if (!FindOrFail(hwnd) || !pt) return FALSE;
-  LONG x, y;
-  ScreenOrigin(hwnd, &x, &y);
-  pt->x -= x;
-  pt->y -= y;
+  *pt = FromScreen(hwnd, *pt);
   return TRUE;
 }
 
 WINBASEAPI BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT pt) {
   if (!FindOrFail(hwnd) || !pt) return FALSE;
-  LONG x, y;
-  ScreenOrigin(hwnd, &x, &y);
-  pt->x += x;
-  pt->y += y;
+  *pt = ToScreen(hwnd, *pt);
   return TRUE;
 }
 
