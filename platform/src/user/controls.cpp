@@ -288,7 +288,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_KILLFOCUS: NotifyParentCommand(h, EN_KILLFOCUS); return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
-             ((StyleOf(h) & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
+             ((StyleOf(h) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN) ? DLGC_WANTALLKEYS : 0);
     case WM_KEYDOWN: {
       size_t len = TextOf(h).size();
       bool shift = GetKeyState(VK_SHIFT) < 0;
@@ -595,7 +595,9 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (s->dropped) ComboCloseUp(h, *s, false);
       NotifyParentCommand(h, CBN_KILLFOCUS);
       return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE:
+      // An open list takes Return and Escape itself.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTMESSAGE : 0);
     case WM_LBUTTONDOWN:
       // A click on the field opens the list, a second one closes it.
       if (GetFocus() != h) SetFocus(h);

@@ -591,6 +591,13 @@ WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
 WINBASEAPI BOOL WINAPI IsDialogMessageW(HWND dlg, LPMSG msg) {
   if (!msg || !IsWindow(dlg)) return FALSE;
   if (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)) return FALSE;
+  LRESULT code = msg->hwnd ? SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, (LPARAM)msg) : 0;
+  // A control that wants the message (a dropped-down list, an edit taking
+  // Return) gets it before the dialog manager.
+  if (code & DLGC_WANTMESSAGE) {
+    DispatchMessageW(msg);
+    return TRUE;
+  }
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN)) {
     int id = IDCANCEL;
     if (msg->wParam == VK_RETURN) {
@@ -602,7 +609,6 @@ WINBASEAPI BOOL WINAPI IsDialogMessageW(HWND dlg, LPMSG msg) {
     SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)ctl);
     return TRUE;
   }
-  LRESULT code = msg->hwnd ? SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, (LPARAM)msg) : 0;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
     HWND next = GetNextDlgTabItem(dlg, GetFocus(), GetKeyState(VK_SHIFT) < 0);
     if (next) {

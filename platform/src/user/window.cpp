@@ -749,12 +749,9 @@ WINBASEAPI HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags)
     if ((flags & CWP_SKIPINVISIBLE) && !(cw->style & WS_VISIBLE)) continue;
     if ((flags & CWP_SKIPDISABLED) && (cw->style & WS_DISABLED)) continue;
     if ((flags & CWP_SKIPTRANSPARENT) && (cw->exStyle & WS_EX_TRANSPARENT)) continue;
-    RECT r = cw->rect;
-    if (w->exStyle & WS_EX_LAYOUTRTL) {
-      LONG width = w->rect.right - w->rect.left;
-      r = RECT{width - cw->rect.right, r.top, width - cw->rect.left, r.bottom};
-    }
-    if (PtInRect(&r, pt)) return c;
+    // A mirrored parent's client point and its children's rectangles both
+    // count from its right edge.
+    if (PtInRect(&cw->rect, pt)) return c;
   }
   return parent;
 }
