@@ -21,7 +21,7 @@ struct JournalState {
   std::vector<JournalEntry> entries;
   std::string file;
   std::string dumpDir;
-  std::map<HWND, DWORD> loops;  // running modal loops and their threads
+  std::map<int, DWORD> loops;  // running modal loops (by serial) and their threads
   int serial = 0;
   int spoolerHost = -1;  // -1: from the environment
   std::map<std::u16string, DumpContents> contents;
@@ -252,14 +252,15 @@ bool IsSpoolerHost() {
 int BeginLoop(HWND window) {
   auto& j = J();
   std::lock_guard<std::mutex> lock(j.mu);
-  j.loops[window] = GetCurrentThreadId();
-  return ++j.serial;
+  (void)window;
+  j.loops[++j.serial] = GetCurrentThreadId();
+  return j.serial;
 }
 
-void EndLoop(HWND window) {
+void EndLoop(int serial) {
   auto& j = J();
   std::lock_guard<std::mutex> lock(j.mu);
-  j.loops.erase(window);
+  j.loops.erase(serial);
 }
 
 void DumpModal(HWND window, int serial, Kind kind, long long id, const char* when) {

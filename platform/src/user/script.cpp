@@ -465,7 +465,7 @@ ModalSession::ModalSession(Kind kind, HWND window, JournalEntry entry) : impl_(n
 
 ModalSession::~ModalSession() {
   if (!impl_->finished) Finish(0, "policy");
-  EndLoop(impl_->window);
+  EndLoop(impl_->dumpSerial);
 }
 
 bool ModalSession::scripted() const { return impl_->rule.has_value(); }

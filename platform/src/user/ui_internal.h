@@ -11,7 +11,7 @@ namespace platform::ui {
 // A modal loop starts / ends on the calling thread; BeginLoop answers the
 // loop's serial number (for the dump files).
 int BeginLoop(HWND window);
-void EndLoop(HWND window);
+void EndLoop(int serial);
 // Writes the window's tree to the dump directory, when one is set.
 void DumpModal(HWND window, int serial, Kind kind, long long id, const char* when);
 // The watchdog's limits: messages dispatched by one modal loop and clock
