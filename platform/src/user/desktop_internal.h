@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/ui.h"
 #include "win32/user.h"
 
 namespace platform::user {
@@ -41,4 +42,12 @@ void SetKeyDown(int vk, bool down);
 void PointerMovedTo(HWND hwnd);
 // The clipboard's text, for an edit's paste (empty when there is none).
 std::u16string ClipboardText();
+}  // namespace platform::user
+
+namespace platform::user {
+// The modal loop of dialogs, message boxes and the pickers that are dialogs.
+// firstIdle runs when the loop is first idle; true when it acted for the
+// person.
+using FirstIdleFn = std::function<bool(HWND, platform::ui::ModalSession&)>;
+INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry entry, const FirstIdleFn& firstIdle);
 }  // namespace platform::user

@@ -265,8 +265,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const uint8_t* data, size_t size, HW
 // window: the Close box (WM_CLOSE) or, under the default policy, the default
 // push button, and failing that IDCANCEL. A posted WM_QUIT ends the loop and
 // is posted again for the loop outside.
-INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry entry,
-                 const std::function<bool(HWND)>& firstIdle = nullptr) {
+}  // namespace
+
+INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry entry, const FirstIdleFn& firstIdle) {
   namespace ui = platform::ui;
   auto w = Find(dlg);
   if (!w) return -1;
@@ -319,7 +320,7 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
     if (!idleSeen) {
       idleSeen = true;
       session.FirstIdle();
-      if (firstIdle && firstIdle(dlg)) {
+      if (firstIdle && firstIdle(dlg, session)) {
         hookRan = true;
         continue;
       }
@@ -358,6 +359,8 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
   if (IsWindow(dlg)) DestroyWindow(dlg);
   return result;
 }
+
+namespace {
 
 // The journal's entry for a template of a module.
 platform::ui::JournalEntry TemplateEntry(HINSTANCE instance, LPCWSTR name) {
@@ -486,7 +489,7 @@ WINBASEAPI INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMP
     HWND dlg = CreateFromTemplate(instance, reinterpret_cast<const uint8_t*>(tmpl), kUnboundedTemplate, parent, proc,
                                   init);
     if (!dlg) return -1;
-    return RunModal(dlg, platform::ui::Kind::Dialog, TemplateEntry(instance, nullptr));
+    return RunModal(dlg, platform::ui::Kind::Dialog, TemplateEntry(instance, nullptr), nullptr);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return -1;
@@ -502,7 +505,7 @@ WINBASEAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND
     if (RefusedHere(platform::ui::Kind::Dialog, TemplateEntry(instance, name))) return -1;
     HWND dlg = CreateFromTemplate(instance, data, size, parent, proc, init);
     if (!dlg) return -1;
-    return RunModal(dlg, platform::ui::Kind::Dialog, TemplateEntry(instance, name));
+    return RunModal(dlg, platform::ui::Kind::Dialog, TemplateEntry(instance, name), nullptr);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return -1;
@@ -766,9 +769,9 @@ WINBASEAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
     w->defaultId = buttons[def].id;
     if (!w->dialogEnded && IsWindow(box)) SendMessageW(box, WM_INITDIALOG, (WPARAM)first, 0);
     if (first && IsWindow(first)) SetFocus(first);
-    std::function<bool(HWND)> answer;
+    FirstIdleFn answer;
     if (responder)
-      answer = [responder, rec](HWND b) {
+      answer = [responder, rec](HWND b, platform::ui::ModalSession&) {
         EndDialog(b, responder(rec));
         return true;
       };
