@@ -177,6 +177,36 @@ TEST_F(UserDesktop, TheDefaultPolicyEndsADialogThroughItsDefaultButton) {
   EXPECT_EQ(platform::ui::Journal().at(0).by, "policy");
 }
 
+TEST_F(UserDesktop, AWatchdogEndsARunawayLoopAndIdleStepsRunWhenTheQueueIsDry) {
+  setenv("TOV_UI_WATCHDOG_MESSAGES", "50", 1);
+  static int posted;
+  posted = 0;
+  auto runaway = [](HWND dlg, UINT m, WPARAM, LPARAM) -> INT_PTR {
+    // Every message of its own makes the next one: the queue never runs dry.
+    if (m == WM_INITDIALOG || m == WM_APP) PostMessageW(dlg, WM_APP, 0, ++posted);
+    return FALSE;
+  };
+  std::vector<HWND> idle;
+  int token = platform::ui::AddIdleStep([&](HWND modal) { idle.push_back(modal); });
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_PLAIN), nullptr, runaway, 0), IDCANCEL);
+  unsetenv("TOV_UI_WATCHDOG_MESSAGES");
+  EXPECT_TRUE(idle.empty());  // never idle
+  EXPECT_LE(posted, 52);
+  auto journal = platform::ui::Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].by, "watchdog");
+  ASSERT_EQ(journal[0].notes.size(), 1u);
+  EXPECT_EQ(journal[0].notes[0].rfind("watchdog ended the loop after 51 messages", 0), 0u) << journal[0].notes[0];
+  EXPECT_EQ(platform::ui::ResetForTest().size(), 1u);  // a runaway loop fails its test
+
+  Script("dialog id=202 : wait 10; end 3");
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_PLAIN), nullptr, RecordingProc, 0), 3);
+  platform::ui::RemoveIdleStep(token);
+  ASSERT_GE(idle.size(), 2u);
+  EXPECT_NE(idle[0], nullptr);
+  EXPECT_EQ(idle[0], idle[1]);  // the modal window each time
+}
+
 TEST_F(UserDesktop, TheScriptsTextFormReportsTheLineOfAFault) {
   struct Bad {
     const char* text;
