@@ -140,6 +140,93 @@ TEST_F(UserPicker, TheFolderBrowserIsADialogWhoseCallbackHidesControl14150) {
   EXPECT_EQ(platform::ui::Journal().at(0).answer, IDCANCEL);
 }
 
+// Events that take only shared printers: a file-system item is turned down
+// with S_FALSE, which keeps the dialog open.
+class SharesOnly : public IFileDialogEvents {
+ public:
+  std::vector<std::string> calls;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IFileDialogEvents) {
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  HRESULT Check(IFileDialog* d, const char* what) {
+    calls.push_back(what);
+    IFileOpenDialog* open = nullptr;
+    if (FAILED(d->QueryInterface(IID_IFileOpenDialog, (void**)&open))) return E_FAIL;
+    IShellItemArray* items = nullptr;
+    open->GetSelectedItems(&items);
+    open->Release();
+    DWORD n = 0;
+    items->GetCount(&n);
+    HRESULT answer = S_OK;
+    for (DWORD i = 0; i < n; ++i) {
+      IShellItem* item = nullptr;
+      items->GetItemAt(i, &item);
+      SFGAOF attrs = 0;
+      item->GetAttributes(SFGAO_FILESYSTEM, &attrs);
+      if (attrs & SFGAO_FILESYSTEM) answer = S_FALSE;
+      item->Release();
+    }
+    items->Release();
+    return answer;
+  }
+  HRESULT STDMETHODCALLTYPE OnFileOk(IFileDialog* d) override { return Check(d, "ok"); }
+  HRESULT STDMETHODCALLTYPE OnFolderChanging(IFileDialog*, IShellItem*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnFolderChange(IFileDialog*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnSelectionChange(IFileDialog* d) override { return Check(d, "selection"); }
+  HRESULT STDMETHODCALLTYPE OnShareViolation(IFileDialog*, IShellItem*, FDE_SHAREVIOLATION_RESPONSE*) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override { return S_OK; }
+  ULONG refs = 1;
+};
+
+TEST_F(UserPicker, TheItemDialogCallsTheAdvisedEventsAndStaysOpenOnSFalse) {
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  IFileOpenDialog* dialog = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog, (void**)&dialog),
+            S_OK);
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog->GetOptions(&options);
+  dialog->SetOptions(options | FOS_PATHMUSTEXIST | FOS_ALLNONSTORAGEITEMS | FOS_NOCHANGEDIR);
+  SharesOnly events;
+  DWORD cookie = 0;
+  ASSERT_EQ(dialog->Advise(&events, &cookie), S_OK);
+  Script("picker class=\"IFileOpenDialog\" : file \"C:\\\\Pics\\\\logo.jpg\"; file \"\\\\\\\\srv\\\\Office\"");
+  EXPECT_EQ(dialog->Show(nullptr), S_OK);
+  EXPECT_EQ(events.calls, (std::vector<std::string>{"selection", "ok", "selection", "ok"}));
+  IShellItem* result = nullptr;
+  ASSERT_EQ(dialog->GetResult(&result), S_OK);
+  LPWSTR name = nullptr;
+  ASSERT_EQ(result->GetDisplayName(SIGDN_NORMALDISPLAY, &name), S_OK);
+  EXPECT_EQ(std::u16string(name), u"Office (srv)");
+  CoTaskMemFree(name);
+  result->Release();
+  auto journal = platform::ui::Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  ASSERT_EQ(journal[0].notes.size(), 1u);
+  EXPECT_EQ(journal[0].notes[0], "kept open: the events refused C:\\Pics\\logo.jpg");
+  EXPECT_EQ(journal[0].answerText, u"\\\\srv\\Office");
+
+  // Only refused choices, then nothing more: cancelled.
+  platform::ui::ClearJournal();
+  Script("picker : file \"C:\\\\Pics\\\\logo.jpg\"");
+  EXPECT_EQ(dialog->Show(nullptr), HRESULT_FROM_WIN32(ERROR_CANCELLED));
+  EXPECT_EQ(dialog->GetResult(&result), E_UNEXPECTED);
+  dialog->Unadvise(cookie);
+  dialog->Release();
+  EXPECT_EQ(events.refs, 1u);
+  CoUninitialize();
+}
+
 TEST_F(UserPicker, HelpShellAndConnectionCallsAreRecordedAndStartNothing) {
   DWORD_PTR cookie = 0;
   EXPECT_EQ(HtmlHelpW(nullptr, nullptr, HH_INITIALIZE, (DWORD_PTR)&cookie), nullptr);
