@@ -357,6 +357,28 @@ TEST_F(UserDesktop, TwoThreadsSendToEachOtherAndEachMessageRunsOnItsWindowsThrea
   DestroyWindow(a);
 }
 
+TEST_F(UserDesktop, ASendToAThreadThatDoesNotTakeItFailsWithinItsTimeOut) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> w{nullptr};
+  std::thread busy([&] {
+    w = MakeWindow(ThreadAProc, u"TovBusyWindow");
+    WaitForSingleObject(release, 5000);  // not pumping its queue
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    DestroyWindow(w);
+  });
+  while (!w) std::this_thread::yield();
+  DWORD_PTR result = 123;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessageTimeoutW(w, WM_APP + 2, 0, 0, SMTO_NORMAL, 50, &result), 0);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_TIMEOUT);
+  EXPECT_EQ(result, 123u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  SetEvent(release);
+  busy.join();
+  CloseHandle(release);
+}
+
 TEST_F(UserDesktop, MsgWaitForMultipleObjectsWakesOnQueueInput) {
   HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   DWORD me = GetCurrentThreadId();

@@ -9,6 +9,7 @@
 
 #include "../testmodules/restestuser/restestuser_ids.h"
 #include "platform/ui.h"
+#include "platform/user_test.h"
 #include "test_root.h"
 #include "ui_test.h"
 #include "win32/windows.h"
@@ -307,8 +308,34 @@ TEST_F(UserInput, ActivationHoverAndLeaveComeAsTheirMessages) {
                             WM_ACTIVATE | (WA_ACTIVE << 16)};
   EXPECT_EQ(msgs, want);
   SetActiveWindow(nullptr);
+
   DestroyWindow(a);
   DestroyWindow(b);
+}
+
+WNDPROC g_okProc = nullptr;
+std::vector<UINT> g_pointer;
+
+LRESULT CALLBACK PointerRecordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_MOUSEHOVER || m == WM_MOUSELEAVE) g_pointer.push_back(m);
+  return CallWindowProcW(g_okProc, h, m, wp, lp);
+}
+
+TEST_F(UserInput, ThePointerRestingOnATrackedControlHoversAndLeavesIt) {
+  g_pointer.clear();
+  platform::SetModalDialogHook([](HWND dlg) {
+    HWND ok = GetDlgItem(dlg, IDOK);
+    g_okProc = (WNDPROC)SetWindowLongPtrW(ok, GWLP_WNDPROC, (LONG_PTR)PointerRecordingProc);
+    TRACKMOUSEEVENT tme{sizeof tme, TME_HOVER | TME_LEAVE, ok, HOVER_DEFAULT};
+    TrackMouseEvent(&tme);
+    TRACKMOUSEEVENT query{sizeof query, TME_QUERY, nullptr, 0};
+    TrackMouseEvent(&query);
+    EXPECT_EQ(query.hwndTrack, ok);
+  });
+  Script("dialog id=201 : hover 1; hover 2; end 9");
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_CHOOSER), nullptr, ChooserRecordingProc, 0), 9);
+  platform::SetModalDialogHook(nullptr);
+  EXPECT_EQ(g_pointer, (std::vector<UINT>{WM_MOUSEHOVER, WM_MOUSELEAVE}));
 }
 
 }  // namespace
