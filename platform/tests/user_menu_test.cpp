@@ -36,6 +36,52 @@ class UserMenu : public tovtest::UiTest {
   HWND owner_ = nullptr;
 };
 
+// The resource bytes, worked out from the menu template formats.
+struct Bytes {
+  std::vector<uint8_t> b;
+  Bytes& W(uint16_t v) {
+    b.push_back((uint8_t)v);
+    b.push_back((uint8_t)(v >> 8));
+    return *this;
+  }
+  Bytes& D(uint32_t v) { return W((uint16_t)v).W((uint16_t)(v >> 16)); }
+  Bytes& T(const char* s) {
+    while (*s) W((uint16_t)*s++);
+    return W(0);
+  }
+  Bytes& Align() {
+    while (b.size() % 4) b.push_back(0);
+    return *this;
+  }
+};
+
+std::vector<uint8_t> MenuResource(HMODULE module, int id) {
+  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), RT_MENU);
+  if (!res) return {};
+  auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
+  return std::vector<uint8_t>(p, p + SizeofResource(module, res));
+}
+
+TEST_F(UserMenu, TheResourceCompilerWritesBothMenuTemplateFormats) {
+  Bytes classic;
+  classic.W(0).W(0);                                       // version 0, no extra header
+  classic.W(0x0090).T("Context");                          // MF_POPUP | MF_END
+  classic.W(0x0000).W(IDM_OPEN).T("&Open");
+  classic.W(0x0001).W(IDM_RENAME).T("RCLID_12");           // MF_GRAYED
+  classic.W(0x0000).W(0).T("");                            // separator
+  classic.W(0x0090).T("&Move to");                         // last pop-up
+  classic.W(0x0080).W(IDM_MOVE_A).T("Profile A");          // MF_END
+  EXPECT_EQ(MenuResource(module_, IDM_CONTEXT), classic.b);
+
+  Bytes ex;
+  ex.W(1).W(4).D(0);                                       // version 1, offset 4, help id
+  ex.D(0).D(0).D(0).W(0x81).T("Context").Align().D(77);    // last | pop-up, then its help id
+  ex.Align().D(0).D(0).D(IDM_OPEN).W(0).T("&Open");
+  ex.Align().D(MFT_SEPARATOR).D(0).D(0).W(0).T("");
+  ex.Align().D(0).D(MFS_GRAYED).D(IDM_RENAME).W(0x80).T("&Rename");
+  EXPECT_EQ(MenuResource(module_, IDM_CONTEXT_EX), ex.b);
+}
+
 TEST_F(UserMenu, ClassicAndExtendedTemplatesLoadWithTheirItemsAndStates) {
   HMENU menu = LoadMenuW(module_, MAKEINTRESOURCEW(IDM_CONTEXT));
   ASSERT_NE(menu, nullptr);
@@ -144,6 +190,18 @@ TEST_F(UserMenu, TheRightToLeftTwinIsTheTemplateMirrored) {
   EXPECT_TRUE(exStyle & WS_EX_LAYOUTRTL);
   EXPECT_TRUE(childEx & WS_EX_LAYOUTRTL);
   EXPECT_EQ(platform::ui::Journal().at(0).caption, u"Choose");
+
+  // Byte for byte the source template but for WS_EX_LAYOUTRTL in the
+  // extended template's extended style (the dword at offset 8).
+  auto bytes = [&](int id) {
+    HRSRC res = FindResourceW(module_, MAKEINTRESOURCEW(id), RT_DIALOG);
+    auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(module_, res)));
+    return std::vector<uint8_t>(p, p + SizeofResource(module_, res));
+  };
+  auto source = bytes(IDD_CHOOSER), twin = bytes(IDD_CHOOSER_RTL);
+  ASSERT_EQ(source.size(), twin.size());
+  source[10] |= 0x40;
+  EXPECT_EQ(source, twin);
 }
 
 }  // namespace
