@@ -594,7 +594,10 @@ WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
 WINBASEAPI BOOL WINAPI IsDialogMessageW(HWND dlg, LPMSG msg) {
   if (!msg || !IsWindow(dlg)) return FALSE;
   if (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)) return FALSE;
-  LRESULT code = msg->hwnd ? SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, (LPARAM)msg) : 0;
+  // Only keys are the dialog manager's business; it asks the control which
+  // of them it wants for itself.
+  bool key = msg->message == WM_KEYDOWN || msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+  LRESULT code = key && msg->hwnd ? SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, (LPARAM)msg) : 0;
   // A control that wants the message (a dropped-down list, an edit taking
   // Return) gets it before the dialog manager.
   if (code & DLGC_WANTMESSAGE) {

@@ -393,9 +393,10 @@ WINBASEAPI HWND WINAPI HtmlHelpW(HWND caller, LPCWSTR file, UINT command, DWORD_
         if (!IsWindow(window)) {
           // The viewer's window: hidden, since nothing is shown here, but a
           // window its caller can restyle (mirrored for right-to-left UIs).
-          window = CreateWindowExW(0, WC_DIALOG, u"Help", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 600, 400,
+          static std::once_flag once;
+          std::call_once(once, [] { RegisterSystemClass(u"HH Parent", DefWindowProcW, 0, 0); });
+          window = CreateWindowExW(0, u"HH Parent", u"HTML Help", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 600, 400,
                                    nullptr, nullptr, nullptr, nullptr);
-          if (window) SetWindowTextW(window, u"HTML Help");
           std::lock_guard<std::mutex> lock(h.mu);
           h.window = window;
         }
