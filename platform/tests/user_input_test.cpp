@@ -279,6 +279,18 @@ TEST_F(UserInput, AMirroredWindowMapsItsClientCoordinatesFromTheRightEdge) {
   EXPECT_EQ(rc.left, 10);
   EXPECT_EQ(rc.right, 110);
   EXPECT_EQ(rc.top, 20);
+  // The round trip a layout makes: the child's screen rectangle back into the
+  // parent's client coordinates, then moved there again.
+  RECT back;
+  GetWindowRect(child, &back);
+  MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&back), 2);
+  EXPECT_EQ(back.left, 10);
+  EXPECT_EQ(back.top, 20);
+  EXPECT_EQ(back.right, 110);
+  EXPECT_EQ(back.bottom, 60);
+  MoveWindow(child, back.left, back.top, back.right - back.left, back.bottom - back.top, TRUE);
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.left, 390);
   EXPECT_EQ(ChildWindowFromPoint(top, POINT{50, 30}), child);
   EXPECT_EQ(ChildWindowFromPoint(top, POINT{350, 30}), top);
   EXPECT_EQ(WindowFromPoint(POINT{480, 80}), child);
