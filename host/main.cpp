@@ -1,4 +1,5 @@
-// tovhost [--root DIR] COMMAND ARGS...
+// tovhost [--root DIR] COMMAND ARGS... [--ui-script FILE] [--ui-policy cancel|default]
+//         [--ui-journal FILE] [--ui-dump DIR]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "host_command.h"
 #include "platform/module_version.h"
+#include "platform/ui.h"
 
 TOV_MODULE_VERSION_EX(u"tovhost.exe", u"Driver host", 1, 0, 0, 1, 1, 0, 0, 1, u"Tov Printing Systems",
                       u"Tov Printer Driver", 1u);
@@ -30,8 +32,53 @@ CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandF
 
 }  // namespace tovhost
 
+// The scripted user's options, taken by every command wherever they stand:
+// nobody sits at this machine's screen, so each dialog, box, menu or picker
+// that comes up is answered by the script or the policy, and journaled.
+static bool TakeUiOptions(tovhost::Args& args, std::string* error) {
+  tovhost::Args rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool known = a == "--ui-script" || a == "--ui-policy" || a == "--ui-journal" || a == "--ui-dump";
+    if (!known) {
+      rest.push_back(a);
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      *error = a + " needs a value";
+      return false;
+    }
+    const std::string& v = args[++i];
+    if (a == "--ui-script") {
+      auto script = platform::ui::UserScript::Load(v, error);
+      if (!script) {
+        *error = "--ui-script " + v + ": " + *error;
+        return false;
+      }
+      platform::ui::SetScript(std::move(*script));
+    } else if (a == "--ui-policy") {
+      if (v != "cancel" && v != "default") {
+        *error = "--ui-policy takes cancel or default";
+        return false;
+      }
+      platform::ui::SetPolicy(v == "cancel" ? platform::ui::Policy::Cancel : platform::ui::Policy::Default);
+    } else if (a == "--ui-journal") {
+      if (!platform::ui::SetJournalFile(v)) {
+        *error = "--ui-journal: cannot write " + v;
+        return false;
+      }
+    } else {
+      platform::ui::SetDumpDirectory(v);
+    }
+  }
+  args = rest;
+  return true;
+}
+
 static void Usage() {
-  std::fprintf(stderr, "usage: tovhost [--root DIR] COMMAND ARGS...\ncommands:\n");
+  std::fprintf(stderr,
+               "usage: tovhost [--root DIR] COMMAND ARGS... [--ui-script FILE] [--ui-policy cancel|default]\n"
+               "               [--ui-journal FILE] [--ui-dump DIR]\ncommands:\n");
   for (auto& [name, entry] : tovhost::Commands()) std::fprintf(stderr, "  %s\n", entry.usage.c_str());
 }
 
@@ -65,6 +112,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   tovhost::Args args(argv + i + 1, argv + argc);
+  std::string uiError;
+  if (!TakeUiOptions(args, &uiError)) {
+    std::fprintf(stderr, "tovhost: %s\n", uiError.c_str());
+    return 2;
+  }
   try {
     return it->second.fn(args);
   } catch (const std::exception& e) {

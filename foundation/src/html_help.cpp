@@ -6,12 +6,25 @@
 #include "foundation/jx_common.h"
 #include "win32/files.h"
 #include "win32/system.h"
+#include "win32/user.h"
 
 using std::u16string;
 
 namespace {
 
-HtmlHelpViewer* g_viewer = nullptr;
+// The platform's viewer: its HtmlHelpW, and the help window's extended style.
+class PlatformViewer : public HtmlHelpViewer {
+ public:
+  HWND HtmlHelp(HWND caller, const char16_t* file, UINT command, DWORD_PTR data) override {
+    return HtmlHelpW(caller, file, command, data);
+  }
+  void AddExtendedStyle(HWND window, DWORD style) override {
+    SetWindowLongW(window, GWL_EXSTYLE, GetWindowLongW(window, GWL_EXSTYLE) | (LONG)style);
+  }
+};
+
+PlatformViewer g_platformViewer;
+HtmlHelpViewer* g_viewer = &g_platformViewer;
 bool g_helpInitialized = false;
 DWORD_PTR g_helpCookie = 0;
 
@@ -19,7 +32,7 @@ size_t Length(const char16_t* t) { return std::char_traits<char16_t>::length(t);
 
 }  // namespace
 
-void SetHtmlHelpViewer(HtmlHelpViewer* viewer) { g_viewer = viewer; }
+void SetHtmlHelpViewer(HtmlHelpViewer* viewer) { g_viewer = viewer ? viewer : &g_platformViewer; }
 
 int BuildTempFilePath(char16_t** out, const char16_t* name) {
   if (!out) return 0;

@@ -10,6 +10,8 @@
 #include "test_root.h"
 #include "win32/files.h"
 #include "win32/system.h"
+#include "win32/user.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -136,4 +138,26 @@ TEST(HtmlHelp, ContextHelpShowsTheNumberedTopicOfTheHelpFile) {
   EXPECT_EQ(ShowContextHelp(kWindow, -1, u"C:\\Temp\\TOVENB01.CHM"), 0);  // help id -1 has no page
   CloseHtmlHelp();
   SetHtmlHelpViewer(nullptr);
+}
+
+TEST(HtmlHelp, WithoutAViewerOfItsOwnTheTopicGoesToThePlatformsHelpWindow) {
+  tovtest::TempRoot root;
+  SetHtmlHelpViewer(nullptr);
+  platform::ui::ClearJournal();
+  HWND window = CreateWindowExW(0, u"#32770", u"Page", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  platform::SetUILanguage(1037);  // Hebrew: the help window is mirrored
+  EXPECT_EQ(ShowHtmlHelpTopic(u"C:\\Temp\\help.chm", window, u"paper.html"), 1);
+  platform::SetUILanguage(1033);
+  HWND help = HtmlHelpW(nullptr, u"C:\\Temp\\help.chm", HH_DISPLAY_TOPIC, 0);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ((DWORD)GetWindowLongW(help, GWL_EXSTYLE) & 0x00402000u, 0x00402000u);
+  CloseHtmlHelp();
+  EXPECT_FALSE(IsWindow(help));
+  std::string journal = platform::ui::JournalText();
+  EXPECT_NE(journal.find("help caption=\"HtmlHelp\" text=\"C:\\\\Temp\\\\help.chm::/paper.html\" answer=1"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find("flags=0x0000001D"), std::string::npos);  // uninitialised at the end
+  DestroyWindow(window);
+  platform::ui::ClearJournal();
 }

@@ -22,6 +22,16 @@ Script language (UTF-8 text, one statement per line, // and ; comments):
       RADIOBUTTON|AUTORADIOBUTTON|GROUPBOX "text", id, x, y, cx, cy[, style[, exstyle]]
       EDITTEXT|COMBOBOX|LISTBOX id, x, y, cx, cy[, style[, exstyle]]
     END
+  id MENU                     classic menu template
+  id MENUEX                   extended menu template
+    BEGIN
+      POPUP "text"[, options]                 (MENUEX: POPUP "text"[, id[, type[, state[, helpid]]]])
+      BEGIN ... END
+      MENUITEM "text", id[, options]          (MENUEX: MENUITEM "text"[, id[, type[, state]]])
+      MENUITEM SEPARATOR
+    END
+    options: GRAYED INACTIVE CHECKED MENUBREAK MENUBARBREAK HELP
+  id RTLTWIN source           the dialog template source again, mirrored (WS_EX_LAYOUTRTL)
 Texts: "..." with \\n \\t \\r \\\\ \\" \\xHH \\uHHHH escapes and "" for a quote.
 Paths are relative to the script's folder.
 
@@ -39,6 +49,7 @@ import struct
 import sys
 
 RT_BITMAP = 2
+RT_MENU = 4
 RT_DIALOG = 5
 RT_STRING = 6
 RT_RCDATA = 10
@@ -206,6 +217,7 @@ class Compiler:
         self.entries = []  # (type, name, lang, bytes)
         self.strings = {}  # lang -> {id: text}
         self.deps = []
+        self.twins = []  # (name, source, lang, where): mirrored copies of dialogs
 
     # ---- values ----
     def value(self, lx):
@@ -312,7 +324,7 @@ class Compiler:
                     lx.next()
                 self.stringtable(lx, lang)
                 continue
-            keys = ("DIALOG", "DIALOGEX", "BITMAP", "RCDATA")
+            keys = ("DIALOG", "DIALOGEX", "BITMAP", "RCDATA", "MENU", "MENUEX", "RTLTWIN")
             second = lx.tokens[lx.i + 1] if lx.i + 1 < len(lx.tokens) else ("eof", None, 0)
             if second[0] == "ident" and second[1] in keys:  # rc order: name, then kind
                 rname = self.name(lx)
@@ -326,6 +338,11 @@ class Compiler:
                 rtype = self.name(lx)
             if keyword in ("DIALOG", "DIALOGEX"):
                 self.dialog(lx, rname, lang, keyword == "DIALOGEX")
+            elif keyword in ("MENU", "MENUEX"):
+                self.menu(lx, rname, lang, keyword == "MENUEX")
+            elif keyword == "RTLTWIN":
+                source = self.name(lx)
+                self.twins.append((rname, source, lang, "%s:%d" % (path, line)))
             elif keyword is not None:
                 self.file_resource(lx, RT_BITMAP if keyword == "BITMAP" else RT_RCDATA, rname, lang, base)
             else:
@@ -386,6 +403,94 @@ class Compiler:
                 lx.error("%s is not a BMP file" % path)
             data = data[14:]
         self.entries.append((rtype, name, lang, data))
+
+    MENU_OPTIONS = {"GRAYED": 0x1, "INACTIVE": 0x2, "CHECKED": 0x8, "MENUBARBREAK": 0x20, "MENUBREAK": 0x40,
+                    "HELP": 0x4000}
+
+    def menu_items(self, lx, extended):
+        """The items of one BEGIN ... END level: (text, id, flags or (type, state), helpid, children)."""
+        self.expect_begin(lx)
+        items = []
+        while True:
+            lx.skip_eol()
+            if self.is_end(lx):
+                lx.next()
+                return items
+            kind, v, _ = lx.next()
+            if kind != "ident" or v not in ("POPUP", "MENUITEM"):
+                lx.error("POPUP or MENUITEM expected")
+            if v == "MENUITEM" and lx.peek()[:2] == ("ident", "SEPARATOR"):
+                lx.next()
+                items.append(("", 0, 0x800 if extended else 0, 0, 0, None))
+                continue
+            tkind, text, _ = lx.next()
+            if tkind != "string":
+                lx.error("item text expected")
+            cid, ftype, state, help_id, options = 0, 0, 0, 0, 0
+            if extended:
+                values = []
+                while self.has_more(lx):
+                    values.append(self.value(lx))
+                values += [0] * (4 - len(values))
+                cid, ftype, state, help_id = values[:4]
+            else:
+                if v == "MENUITEM":
+                    self.comma(lx)
+                    cid = self.value(lx)
+                while lx.peek()[0] == "punct" and lx.peek()[1] == ",":
+                    lx.next()
+                    okind, ov, _ = lx.next()
+                    if okind != "ident" or ov not in self.MENU_OPTIONS:
+                        lx.error("menu option expected")
+                    options |= self.MENU_OPTIONS[ov]
+            children = self.menu_items(lx, extended) if v == "POPUP" else None
+            items.append((text, cid, ftype if extended else options, state, help_id, children))
+
+    def menu(self, lx, name, lang, extended):
+        items = self.menu_items(lx, extended)
+        out = bytearray()
+
+        def classic(level):
+            for i, (text, cid, flags, _state, _help, children) in enumerate(level):
+                last = 0x80 if i == len(level) - 1 else 0
+                if children is not None:
+                    out.extend(struct.pack("<H", flags | 0x10 | last) + utf16(text) + b"\0\0")
+                    classic(children)
+                else:
+                    out.extend(struct.pack("<HH", flags | last, cid & 0xFFFF) + utf16(text) + b"\0\0")
+
+        def ex(level):
+            for i, (text, cid, ftype, state, help_id, children) in enumerate(level):
+                while len(out) % 4:
+                    out.append(0)
+                res = (0x80 if i == len(level) - 1 else 0) | (0x01 if children is not None else 0)
+                out.extend(struct.pack("<IIIH", ftype, state, cid, res) + utf16(text) + b"\0\0")
+                if children is not None:
+                    while len(out) % 4:
+                        out.append(0)
+                    out.extend(struct.pack("<I", help_id))
+                    ex(children)
+
+        if extended:
+            out += struct.pack("<HHI", 1, 4, 0)
+            ex(items)
+        else:
+            out += struct.pack("<HH", 0, 0)
+            classic(items)
+        self.entries.append((RT_MENU, name, lang, bytes(out)))
+
+    def resolve_twins(self):
+        for name, source, lang, where in self.twins:
+            found = [e for e in self.entries if e[0] == RT_DIALOG and e[1] == source and e[2] == lang]
+            if not found:
+                raise ScriptError("%s: RTLTWIN: no dialog %s" % (where, source))
+            data = bytearray(found[0][3])
+            extended = data[0:4] == b"\x01\x00\xff\xff"
+            at = 8 if extended else 4
+            ex_style = struct.unpack_from("<I", data, at)[0] | 0x00400000  # WS_EX_LAYOUTRTL
+            struct.pack_into("<I", data, at, ex_style)
+            self.entries.append((RT_DIALOG, name, lang, bytes(data)))
+        self.twins = []
 
     def dialog(self, lx, name, lang, extended):
         x = self.value(lx); self.comma(lx)
@@ -564,6 +669,7 @@ class Compiler:
                 self.entries.append((RT_STRING, block, lang, bytes(data)))
 
     def blob(self):
+        self.resolve_twins()
         self.string_blocks()
         seen = set()
         for t, n, l, _ in self.entries:

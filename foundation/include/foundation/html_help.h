@@ -3,17 +3,15 @@
 // (mirrored for right-to-left UI languages) and closing every help window.
 #pragma once
 #include "win32/base.h"
+#include "win32/shell.h"
 
-inline constexpr UINT HH_DISPLAY_TOPIC = 0x0000;
-inline constexpr UINT HH_CLOSE_ALL = 0x0012;
-inline constexpr UINT HH_INITIALIZE = 0x001C;
-inline constexpr UINT HH_UNINITIALIZE = 0x001D;
 inline constexpr DWORD kExStyleLayoutRtl = 0x00400000;   // WS_EX_LAYOUTRTL
 inline constexpr DWORD kExStyleRtlReading = 0x00002000;  // WS_EX_RTLREADING
 
 // The HTML Help viewer as the help functions reach it: HtmlHelpW, and adding
-// extended styles to the help window it returned. The platform has no viewer
-// of its own, so the host (or a test) installs one; without one no topic is shown.
+// extended styles to the help window it returned. Unless a test installs its
+// own, the platform's HtmlHelpW is the viewer (SetHtmlHelpViewer(nullptr)
+// returns to it).
 class HtmlHelpViewer {
  public:
   virtual ~HtmlHelpViewer() = default;

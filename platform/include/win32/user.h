@@ -1,9 +1,11 @@
 // Windows, dialogs, standard controls and messages. The layer is headless:
 // windows, controls and their messages exist and behave as on the desktop
 // (a click is the message a click sends), but nothing is drawn on a screen.
-// A window belongs to the thread that created it; messages sent to it are
-// handled at once on the sender's thread, posted ones wait in the queue of
-// its thread. A destroyed window's handle is never reused, so a message sent
+// A window belongs to the thread that created it; a message sent to it from
+// that thread runs at once, one sent from another thread runs on the
+// window's thread when that thread takes its messages (the sender waits,
+// running what is sent to it meanwhile, at most TOV_UI_SEND_TIMEOUT_MS for
+// the message to be taken); posted ones wait in the queue of its thread. A destroyed window's handle is never reused, so a message sent
 // to it fails (0, ERROR_INVALID_WINDOW_HANDLE).
 #pragma once
 
@@ -1130,9 +1132,12 @@ WINBASEAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE hInstance, LPCDLGTEM
                                                   DLGPROC lpDialogFunc, LPARAM dwInitParam);
 // Runs a modal loop on the thread's queue until EndDialog. Nobody sits at the
 // screen: once the dialog is up the modal hook of platform/user_test.h is
-// called; when the queue then runs dry with the dialog still open, the dialog
-// is closed as the Close box would (WM_CLOSE) and, failing that, ended with
-// IDCANCEL. -1 when the template or the window cannot be made.
+// called, and each time the queue runs dry the scripted user of
+// platform/ui.h acts; when nothing is left to do with the dialog still open,
+// the unscripted-UI policy closes it as the Close box would (WM_CLOSE) and,
+// failing that, ends it with IDCANCEL. A posted WM_QUIT ends the loop and is
+// posted again. -1 when the template or the window cannot be made, or in the
+// spooler's host.
 WINBASEAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
                                           DLGPROC lpDialogFunc, LPARAM dwInitParam);
 WINBASEAPI INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance, LPCDLGTEMPLATEW hDialogTemplate,
@@ -1144,7 +1149,8 @@ WINBASEAPI BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
 WINBASEAPI HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 
-// ---- Message boxes (answered by the responder of platform/user_test.h) ----
+// ---- Message boxes: "#32770" dialogs answered by the responder of
+// platform/user_test.h or the scripted user, else by their default button ----
 WINBASEAPI int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 WINBASEAPI int WINAPI MessageBoxExW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType, WORD wLanguageId);
 WINBASEAPI int WINAPI MessageBoxIndirectW(const MSGBOXPARAMSW* lpmbp);
@@ -1184,3 +1190,5 @@ typedef struct tagINITCOMMONCONTROLSEX {
 // The controls are always there; these only answer TRUE.
 WINBASEAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 WINBASEAPI void WINAPI InitCommonControls(void);
+
+#include "win32/user_desktop.h"

@@ -46,6 +46,12 @@
 #if __has_include("win32/user.h")
 #include "win32/user.h"
 #endif
+#if __has_include("win32/shell.h")
+#include "win32/shell.h"
+#endif
+#if __has_include("win32/shell_items.h")
+#include "win32/shell_items.h"
+#endif
 #if __has_include("win32/net.h")
 #include "win32/net.h"
 #endif

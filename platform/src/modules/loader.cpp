@@ -84,7 +84,8 @@ bool IsSystemModule(const std::u16string& stem) {
                                     u"winhttp",  u"wininet",    u"crypt32",  u"bcrypt",   u"secur32",
                                     u"rpcrt4",   u"setupapi",   u"userenv",  u"dbghelp",  u"psapi",
                                     u"iphlpapi", u"msxml6",     u"snmpapi",  u"mgmtapi",  u"mpr",
-                                    u"imm32",    u"uxtheme",    u"wtsapi32", u"netapi32", u"credui"};
+                                    u"imm32",    u"uxtheme",    u"wtsapi32", u"netapi32", u"credui",
+                                    u"printui",  u"hhctrl"};
   for (auto* n : names)
     if (stem == n) return true;
   return false;

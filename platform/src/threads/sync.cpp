@@ -490,7 +490,12 @@ std::shared_ptr<KernelObject> ResolveHandle(HANDLE handle) {
 }
 
 DWORD WaitObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds) {
-  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+  return WaitObjectsOr(count, handles, waitAll, milliseconds, nullptr);
+}
+
+DWORD WaitObjectsOr(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
+                    const std::function<bool()>& extra) {
+  if ((count == 0 && !extra) || count > MAXIMUM_WAIT_OBJECTS || (count && !handles)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
@@ -515,7 +520,7 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD millis
   for (DWORD i = 0; i < count; ++i) sync[i] = dynamic_cast<SyncObject*>(objects[i].get());
 
   DWORD result = WAIT_TIMEOUT;
-  auto attempt = [&]() -> bool {
+  auto attemptObjects = [&]() -> bool {
     if (!waitAll) {
       for (DWORD i = 0; i < count; ++i) {
         if (objects[i]->TryAcquire()) {
@@ -540,6 +545,16 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD millis
     }
     result = abandonedAt < count ? WAIT_ABANDONED_0 + abandonedAt : WAIT_OBJECT_0;
     return true;
+  };
+
+  // The objects come first, as on the desktop; then the extra condition.
+  auto attempt = [&]() -> bool {
+    if (count && attemptObjects()) return true;
+    if (extra && extra()) {
+      result = WAIT_OBJECT_0 + count;
+      return true;
+    }
+    return false;
   };
 
   std::unique_lock<std::mutex> lock(WaitMutex());
@@ -605,15 +620,6 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
 DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds,
                                       BOOL) {
   return WaitObjects(nCount, lpHandles, bWaitAll != FALSE, dwMilliseconds);
-}
-DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
-                                       DWORD) {
-  if (nCount == 0) {
-    // Only the message queue: nothing ever arrives in it here.
-    platform::clock::SleepMs(dwMilliseconds == INFINITE ? 0 : dwMilliseconds);
-    return WAIT_TIMEOUT;
-  }
-  return WaitObjects(nCount, pHandles, fWaitAll != FALSE, dwMilliseconds);
 }
 DWORD WINAPI SignalObjectAndWait(HANDLE hObjectToSignal, HANDLE hObjectToWaitOn, DWORD dwMilliseconds, BOOL) {
   if (!ResolveHandle(hObjectToWaitOn)) {

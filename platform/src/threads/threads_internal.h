@@ -1,5 +1,6 @@
 // Shared pieces of the thread, synchronisation and process calls.
 #pragma once
+#include <functional>
 #include <sys/types.h>
 
 #include <memory>
@@ -70,6 +71,10 @@ std::shared_ptr<KernelObject> ResolveHandle(HANDLE handle);
 // The wait every waiting call goes through. Returns WAIT_OBJECT_0 + n,
 // WAIT_ABANDONED_0 + n, WAIT_TIMEOUT or WAIT_FAILED (last error set).
 DWORD WaitObjects(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds);
+// As WaitObjects, also waking when extra() holds (called with WaitMutex()
+// held); then the answer is WAIT_OBJECT_0 + count. count may be 0.
+DWORD WaitObjectsOr(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
+                    const std::function<bool()>& extra);
 
 // Signals an object for SignalObjectAndWait (event set, mutex released,
 // semaphore released by one). False and the last error on failure.

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "platform/user_test.h"
 #include "user_internal.h"
+#include "win32/memory.h"
 
 namespace platform::user {
 namespace {
@@ -266,6 +267,16 @@ LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         EditReplace(h, s, u"", true);
         return 0;
       }
+      // The control characters of Ctrl+A, C, V, X.
+      if (c == 0x01) {
+        s->selStart = 0;
+        s->selEnd = TextOf(h).size();
+        return 0;
+      }
+      if (c == 0x03 || c == 0x16 || c == 0x18) {
+        SendMessageW(h, c == 0x03 ? WM_COPY : c == 0x16 ? WM_PASTE : WM_CUT, 0, 0);
+        return 0;
+      }
       if (c < 0x20 && !((style & ES_MULTILINE) && (c == u'\r' || c == u'\n' || c == u'\t'))) return 0;
       if ((style & ES_NUMBER) && (c < u'0' || c > u'9')) return 0;
       if (style & ES_UPPERCASE) c = ToUpperChar(c);
@@ -275,6 +286,66 @@ LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_SETFOCUS: NotifyParentCommand(h, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyParentCommand(h, EN_KILLFOCUS); return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+             ((StyleOf(h) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN) ? DLGC_WANTALLKEYS : 0);
+    case WM_KEYDOWN: {
+      size_t len = TextOf(h).size();
+      bool shift = GetKeyState(VK_SHIFT) < 0;
+      size_t caret = s->selEnd;
+      switch (wp) {
+        case VK_LEFT: caret = caret > 0 ? caret - 1 : 0; break;
+        case VK_RIGHT: caret = std::min(len, caret + 1); break;
+        case VK_HOME: caret = 0; break;
+        case VK_END: caret = len; break;
+        case VK_DELETE:
+          if (StyleOf(h) & ES_READONLY) return 0;
+          if (s->selStart == s->selEnd && s->selEnd < len) s->selEnd++;
+          EditReplace(h, s, u"", true);
+          return 0;
+        case VK_INSERT:
+          if (shift) SendMessageW(h, WM_PASTE, 0, 0);
+          return 0;
+        default: return 0;
+      }
+      s->selEnd = caret;
+      if (!shift) s->selStart = caret;
+      return 0;
+    }
+    case WM_PASTE: {
+      if (StyleOf(h) & ES_READONLY) return 0;
+      std::u16string text = ClipboardText();
+      // A single line takes the clipboard's text up to its first line break.
+      if (!(StyleOf(h) & ES_MULTILINE)) {
+        size_t br = text.find_first_of(u"\r\n");
+        if (br != std::u16string::npos) text.resize(br);
+      }
+      if (!text.empty()) EditReplace(h, s, text, true);
+      return 0;
+    }
+    case WM_COPY:
+    case WM_CUT: {
+      std::u16string text = TextOf(h);
+      size_t a = std::min({s->selStart, s->selEnd, text.size()}), b = std::min(std::max(s->selStart, s->selEnd), text.size());
+      if (a == b || (StyleOf(h) & ES_PASSWORD)) return 0;
+      std::u16string part = text.substr(a, b - a);
+      HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (part.size() + 1) * sizeof(char16_t));
+      if (mem && OpenClipboard(h)) {
+        auto* p = static_cast<char16_t*>(GlobalLock(mem));
+        std::memcpy(p, part.c_str(), (part.size() + 1) * sizeof(char16_t));
+        GlobalUnlock(mem);
+        EmptyClipboard();
+        SetClipboardData(CF_UNICODETEXT, mem);
+        CloseClipboard();
+      } else if (mem) {
+        GlobalFree(mem);
+      }
+      if (m == WM_CUT && !(StyleOf(h) & ES_READONLY)) EditReplace(h, s, u"", true);
+      return 0;
+    }
+    case WM_CLEAR:
+      if (!(StyleOf(h) & ES_READONLY)) EditReplace(h, s, u"", true);
+      return 0;
     default: return DefWindowProcW(h, m, wp, lp);
   }
 }
@@ -299,6 +370,8 @@ struct ListState : ControlState {
   int columnWidth = 0;
   int droppedWidth = 0;
   bool dropped = false;
+  int openedAt = -1;   // the selection when the drop-down list opened
+  bool tracking = false;  // the left button went down on an entry
   LCID locale = 0x0409;
   UINT textLimit = 0;
 };
@@ -389,6 +462,22 @@ void ComboSelect(HWND h, ListState& s, int index) {
   DefWindowProcW(h, WM_SETTEXT, 0, (LPARAM)text.c_str());
 }
 
+// Closing the drop-down list: a choice ends with CBN_SELENDOK, a cancel with
+// CBN_SELENDCANCEL, then CBN_CLOSEUP; a changed selection then sends
+// CBN_SELCHANGE, as the list does when it closes.
+void ComboCloseUp(HWND h, ListState& s, bool chosen) {
+  bool changed = s.current != s.openedAt;
+  if (!chosen && changed) {
+    ComboSelect(h, s, s.openedAt);
+    changed = false;
+  }
+  NotifyParentCommand(h, chosen ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  if (!IsWindow(h)) return;
+  s.dropped = false;
+  NotifyParentCommand(h, CBN_CLOSEUP);
+  if (changed && IsWindow(h)) NotifyParentCommand(h, CBN_SELCHANGE);
+}
+
 LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_NCCREATE) {
     AttachState(h, std::make_unique<ListState>());
@@ -462,6 +551,7 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case CB_SHOWDROPDOWN:
       if ((wp != 0) != s->dropped) {
         s->dropped = wp != 0;
+        s->openedAt = s->current;
         NotifyParentCommand(h, s->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
       }
       return TRUE;
@@ -501,7 +591,58 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       }
       return DefWindowProcW(h, m, wp, lp);
     case WM_SETFOCUS: NotifyParentCommand(h, CBN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: NotifyParentCommand(h, CBN_KILLFOCUS); return 0;
+    case WM_KILLFOCUS:
+      if (s->dropped) ComboCloseUp(h, *s, false);
+      NotifyParentCommand(h, CBN_KILLFOCUS);
+      return 0;
+    case WM_GETDLGCODE:
+      // An open list takes Return and Escape itself.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTMESSAGE : 0);
+    case WM_LBUTTONDOWN:
+      // A click on the field opens the list, a second one closes it.
+      if (GetFocus() != h) SetFocus(h);
+      if (s->dropped)
+        ComboCloseUp(h, *s, true);
+      else
+        SendMessageW(h, CB_SHOWDROPDOWN, TRUE, 0);
+      return 0;
+    case WM_KEYDOWN: {
+      bool alt = GetKeyState(VK_MENU) < 0;
+      if (wp == VK_F4 || (alt && (wp == VK_DOWN || wp == VK_UP))) {
+        if (s->dropped)
+          ComboCloseUp(h, *s, true);
+        else
+          SendMessageW(h, CB_SHOWDROPDOWN, TRUE, 0);
+        return 0;
+      }
+      if (s->dropped && (wp == VK_RETURN || wp == VK_ESCAPE)) {
+        ComboCloseUp(h, *s, wp == VK_RETURN);
+        return 0;
+      }
+      int to = s->current;
+      if (wp == VK_DOWN || wp == VK_RIGHT) to = std::min(n - 1, s->current + 1);
+      if (wp == VK_UP || wp == VK_LEFT) to = std::max(0, s->current - 1);
+      if (wp == VK_HOME) to = 0;
+      if (wp == VK_END) to = n - 1;
+      if (n > 0 && to >= 0 && to != s->current) {
+        ComboSelect(h, *s, to);
+        NotifyParentCommand(h, CBN_SELCHANGE);
+        if (!s->dropped && IsWindow(h)) NotifyParentCommand(h, CBN_SELENDOK);
+      }
+      return 0;
+    }
+    case WM_CHAR: {
+      if ((style & 3) != CBS_DROPDOWNLIST || n == 0) return 0;
+      // A typed letter picks the next entry that starts with it.
+      char16_t c[2] = {(char16_t)wp, 0};
+      int found = FindItem(*s, s->current, (LPARAM)c, false, strings);
+      if (found >= 0 && found != s->current) {
+        ComboSelect(h, *s, found);
+        NotifyParentCommand(h, CBN_SELCHANGE);
+        if (!s->dropped && IsWindow(h)) NotifyParentCommand(h, CBN_SELENDOK);
+      }
+      return 0;
+    }
     default: return DefWindowProcW(h, m, wp, lp);
   }
 }
@@ -512,6 +653,31 @@ bool MultiSelect(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDS
 int HeightOf(const ListState& s, int i) {
   int h = s.items[(size_t)i].height;
   return h ? h : s.itemHeight;
+}
+
+LONG ClientHeight(HWND h) {
+  RECT r{};
+  GetClientRect(h, &r);
+  return r.bottom - r.top;
+}
+
+// The keyboard or the mouse moved the list's selection (single selection)
+// or its caret (multiple selection) to an entry. The message goes through
+// the window's procedure, so a subclass sees it as the program's own.
+void ListMoveTo(HWND h, ListState& s, int to, DWORD style) {
+  if (to < 0 || to >= (int)s.items.size()) return;
+  if (style & LBS_MULTIPLESEL) {
+    s.caret = to;
+    return;
+  }
+  if (style & LBS_EXTENDEDSEL) {
+    for (size_t i = 0; i < s.items.size(); ++i) s.items[i].selected = (int)i == to;
+    s.caret = s.anchor = to;
+  } else {
+    if (s.current == to) return;
+    SendMessageW(h, LB_SETCURSEL, (WPARAM)to, 0);
+  }
+  if (style & LBS_NOTIFY) NotifyParentCommand(h, LBN_SELCHANGE);
 }
 
 LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -690,6 +856,74 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case LB_INITSTORAGE: return (LRESULT)(s->items.size() + wp);
     case LB_SETCOUNT: return LB_ERR;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_KEYDOWN: {
+      if (n == 0) return 0;
+      int from = multi ? s->caret : s->current;
+      int page = std::max(1, (int)(ClientHeight(h) / std::max(1, s->itemHeight)) - 1);
+      int to = from;
+      switch (wp) {
+        case VK_DOWN:
+        case VK_RIGHT: to = from < 0 ? 0 : std::min(n - 1, from + 1); break;
+        case VK_UP:
+        case VK_LEFT: to = from < 0 ? 0 : std::max(0, from - 1); break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = n - 1; break;
+        case VK_NEXT: to = std::min(n - 1, std::max(from, 0) + page); break;
+        case VK_PRIOR: to = std::max(0, from - page); break;
+        case VK_SPACE:
+          if ((style & LBS_MULTIPLESEL) && from >= 0) {
+            s->items[(size_t)from].selected = !s->items[(size_t)from].selected;
+            if (style & LBS_NOTIFY) NotifyParentCommand(h, LBN_SELCHANGE);
+          }
+          return 0;
+        default: return 0;
+      }
+      ListMoveTo(h, *s, to, style);
+      return 0;
+    }
+    case WM_CHAR: {
+      if (n == 0 || (char16_t)wp < 0x20) return 0;
+      // Typed letters pick the next entry that starts with the letter.
+      char16_t c[2] = {(char16_t)wp, 0};
+      int found = FindItem(*s, multi ? s->caret : s->current, (LPARAM)c, false, strings);
+      if (found >= 0) ListMoveTo(h, *s, found, style);
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (GetFocus() != h) SetFocus(h);
+      LRESULT hit = SendMessageW(h, LB_ITEMFROMPOINT, 0, lp);
+      if (HIWORD(hit) || n == 0) return 0;
+      int at = (int)LOWORD(hit);
+      if (m == WM_LBUTTONDBLCLK) {
+        if (style & LBS_NOTIFY) NotifyParentCommand(h, LBN_DBLCLK);
+        return 0;
+      }
+      SetCapture(h);
+      s->tracking = true;
+      if (style & LBS_MULTIPLESEL) {
+        s->items[(size_t)at].selected = !s->items[(size_t)at].selected;
+        s->caret = s->anchor = at;
+        if (style & LBS_NOTIFY) NotifyParentCommand(h, LBN_SELCHANGE);
+      } else {
+        ListMoveTo(h, *s, at, style);
+      }
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      // Dragging with the button down moves the selection along.
+      if (!s->tracking || !(wp & MK_LBUTTON) || (style & LBS_MULTIPLESEL)) return 0;
+      LRESULT hit = SendMessageW(h, LB_ITEMFROMPOINT, 0, lp);
+      if (!HIWORD(hit) && n > 0) ListMoveTo(h, *s, (int)LOWORD(hit), style);
+      return 0;
+    }
+    case WM_LBUTTONUP:
+      if (s->tracking) {
+        s->tracking = false;
+        ReleaseCapture();
+      }
+      return 0;
     case WM_SETFOCUS:
       if (style & LBS_NOTIFY) NotifyParentCommand(h, LBN_SETFOCUS);
       return 0;

@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/user_test.h"
+#include "win32/modules.h"
 #include "user_internal.h"
 
 namespace platform::user {
@@ -257,12 +259,25 @@ HWND CreateFromTemplate(HINSTANCE instance, const uint8_t* data, size_t size, HW
   return IsWindow(dlg) ? dlg : nullptr;
 }
 
-INT_PTR RunModal(HWND dlg) {
+// The modal loop of dialogs and message boxes. Each time the queue runs dry
+// the idle steps run (painting hooks in there), then the scripted user acts;
+// when the script has nothing more to do the unscripted-UI policy ends the
+// window: the Close box (WM_CLOSE) or, under the default policy, the default
+// push button, and failing that IDCANCEL. A posted WM_QUIT ends the loop and
+// is posted again for the loop outside.
+}  // namespace
+
+INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry entry, const FirstIdleFn& firstIdle) {
+  namespace ui = platform::ui;
   auto w = Find(dlg);
   if (!w) return -1;
   HWND owner = w->owner;
   bool disabledOwner = owner && IsWindowEnabled(owner);
   if (disabledOwner) EnableWindow(owner, FALSE);
+  entry.caption = w->text;
+  entry.className = w->cls->name;
+  ui::ModalSession session(kind, dlg, std::move(entry));
+  bool hookRan = false;
   if (!w->dialogEnded) {
     ShowWindow(dlg, SW_SHOWNORMAL);
     ModalDialogHook hook;
@@ -270,9 +285,13 @@ INT_PTR RunModal(HWND dlg) {
       std::lock_guard<std::mutex> lock(g_seamMutex);
       hook = g_modalHook;
     }
-    if (hook) hook(dlg);
+    if (hook && kind == ui::Kind::Dialog) {
+      hookRan = true;
+      hook(dlg);
+    }
   }
-  bool closeAsked = false;
+  std::string by;
+  bool closeAsked = false, idleSeen = false;
   while (IsWindow(dlg) && !w->dialogEnded) {
     MSG m;
     if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -281,6 +300,13 @@ INT_PTR RunModal(HWND dlg) {
         PostQuitMessage((int)m.wParam);
         w->dialogEnded = true;
         w->dialogResult = IDCANCEL;
+        by = "quit";
+        break;
+      }
+      if (!session.Dispatched()) {
+        w->dialogEnded = true;
+        w->dialogResult = IDCANCEL;
+        by = "watchdog";
         break;
       }
       if (!IsDialogMessageW(dlg, &m)) {
@@ -289,20 +315,75 @@ INT_PTR RunModal(HWND dlg) {
       }
       continue;
     }
-    // Nothing left to do and nobody to wait for: close the dialog as the
-    // Close box does, and failing that, end it with IDCANCEL.
+    ui::RunIdleSteps(dlg);
+    if (!IsWindow(dlg) || w->dialogEnded) break;
+    if (!idleSeen) {
+      idleSeen = true;
+      session.FirstIdle();
+      if (firstIdle && firstIdle(dlg, session)) {
+        hookRan = true;
+        continue;
+      }
+    }
+    ui::Step step = session.Next();
+    if (step == ui::Step::Acted) continue;
+    if (step == ui::Step::Waiting) {
+      WaitForQueueInput(session.WaitBudgetMs());
+      continue;
+    }
+    // Nothing left to do and nobody to wait for.
     if (!closeAsked) {
       closeAsked = true;
-      SendMessageW(dlg, WM_CLOSE, 0, 0);
+      by = session.scripted() ? "policy" : hookRan ? "hook" : "policy";
+      if (session.scripted()) session.entry().notes.push_back("the script's actions ran out");
+      if (kind == ui::Kind::MessageBox) {
+        EndDialog(dlg, platform::DefaultMessageBoxAnswer(w->mbType));
+        break;
+      }
+      LRESULT def = SendMessageW(dlg, DM_GETDEFID, 0, 0);
+      HWND defButton = HIWORD(def) == DC_HASDEFID ? GetDlgItem(dlg, LOWORD(def)) : nullptr;
+      if (!hookRan && !session.scripted() && ui::CurrentPolicy() == ui::Policy::Default && defButton &&
+          IsWindowEnabled(defButton))
+        SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(LOWORD(def), BN_CLICKED), (LPARAM)defButton);
+      else
+        SendMessageW(dlg, WM_CLOSE, 0, 0);
       continue;
     }
     w->dialogEnded = true;
     w->dialogResult = IDCANCEL;
   }
   INT_PTR result = w->dialogEnded ? w->dialogResult : IDCANCEL;
+  if (by.empty()) by = session.scripted() ? "script" : hookRan ? "hook" : "program";
+  session.Finish(result, by);
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(dlg)) DestroyWindow(dlg);
   return result;
+}
+
+namespace {
+
+// The journal's entry for a template of a module.
+platform::ui::JournalEntry TemplateEntry(HINSTANCE instance, LPCWSTR name) {
+  platform::ui::JournalEntry e;
+  if (instance) e.module = platform::ModuleWindowsPath(instance);
+  size_t slash = e.module.find_last_of(u"\\/");
+  if (slash != std::u16string::npos) e.module = e.module.substr(slash + 1);
+  if (name && IS_INTRESOURCE(name))
+    e.id = (long long)(uintptr_t)name;
+  else if (name)
+    e.text = name;
+  return e;
+}
+
+// A process playing the spooler's host shows no modal UI.
+bool RefusedHere(platform::ui::Kind kind, platform::ui::JournalEntry entry) {
+  if (!platform::ui::IsSpoolerHost()) return false;
+  entry.kind = kind;
+  entry.by = "refused";
+  entry.notes.push_back("modal UI in the spooler's host");
+  platform::ui::Record(entry);
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return true;
 }
 
 bool ResourceTemplate(HINSTANCE instance, LPCWSTR name, const uint8_t** data, size_t* size) {
@@ -404,10 +485,11 @@ WINBASEAPI INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMP
     return -1;
   }
   try {
+    if (RefusedHere(platform::ui::Kind::Dialog, TemplateEntry(instance, nullptr))) return -1;
     HWND dlg = CreateFromTemplate(instance, reinterpret_cast<const uint8_t*>(tmpl), kUnboundedTemplate, parent, proc,
                                   init);
     if (!dlg) return -1;
-    return RunModal(dlg);
+    return RunModal(dlg, platform::ui::Kind::Dialog, TemplateEntry(instance, nullptr), nullptr);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return -1;
@@ -420,9 +502,10 @@ WINBASEAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND
   size_t size;
   if (!ResourceTemplate(instance, name, &data, &size)) return -1;
   try {
+    if (RefusedHere(platform::ui::Kind::Dialog, TemplateEntry(instance, name))) return -1;
     HWND dlg = CreateFromTemplate(instance, data, size, parent, proc, init);
     if (!dlg) return -1;
-    return RunModal(dlg);
+    return RunModal(dlg, platform::ui::Kind::Dialog, TemplateEntry(instance, name), nullptr);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return -1;
@@ -511,6 +594,16 @@ WINBASEAPI HWND WINAPI GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
 WINBASEAPI BOOL WINAPI IsDialogMessageW(HWND dlg, LPMSG msg) {
   if (!msg || !IsWindow(dlg)) return FALSE;
   if (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)) return FALSE;
+  // Only keys are the dialog manager's business; it asks the control which
+  // of them it wants for itself.
+  bool key = msg->message == WM_KEYDOWN || msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+  LRESULT code = key && msg->hwnd ? SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, (LPARAM)msg) : 0;
+  // A control that wants the message (a dropped-down list, an edit taking
+  // Return) gets it before the dialog manager.
+  if (code & DLGC_WANTMESSAGE) {
+    DispatchMessageW(msg);
+    return TRUE;
+  }
   if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN)) {
     int id = IDCANCEL;
     if (msg->wParam == VK_RETURN) {
@@ -522,9 +615,26 @@ WINBASEAPI BOOL WINAPI IsDialogMessageW(HWND dlg, LPMSG msg) {
     SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)ctl);
     return TRUE;
   }
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
-    HWND next = GetNextDlgTabItem(dlg, GetFocus(), FALSE);
-    if (next) SetFocus(next);
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && !(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+    HWND next = GetNextDlgTabItem(dlg, GetFocus(), GetKeyState(VK_SHIFT) < 0);
+    if (next) {
+      SetFocus(next);
+      // An edit field reached by Tab has its whole text selected.
+      if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+    }
+    return TRUE;
+  }
+  bool arrow = msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT || msg->wParam == VK_UP || msg->wParam == VK_DOWN;
+  if (msg->message == WM_KEYDOWN && arrow && !(code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS))) {
+    // Arrows move within the group; a radio button reached so is checked.
+    HWND next = GetNextDlgGroupItem(dlg, GetFocus(), msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+    if (next && next != GetFocus()) {
+      SetFocus(next);
+      DWORD type = (DWORD)GetWindowLongW(next, GWL_STYLE) & BS_TYPEMASK;
+      char16_t cls[16] = {};
+      GetClassNameW(next, cls, 16);
+      if (platform::EqualsNoCase(cls, u"Button") && type == BS_AUTORADIOBUTTON) SendMessageW(next, BM_CLICK, 0, 0);
+    }
     return TRUE;
   }
   DispatchMessageW(msg);
@@ -573,6 +683,45 @@ void SetModalDialogHook(ModalDialogHook hook) {
 
 }  // namespace platform
 
+namespace {
+
+struct BoxButton {
+  int id;
+  const char16_t* text;
+};
+
+std::vector<BoxButton> BoxButtons(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
+    case MB_YESNO: return {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
+    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, u"Cancel"}, {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"}};
+    default: return {{IDOK, u"OK"}};
+  }
+}
+
+// A message box's procedure: a button ends the box with its id; Escape and
+// the Close box (IDCANCEL) do so only where the box can be cancelled (a
+// Cancel button, or a lone OK).
+INT_PTR CALLBACK MessageBoxProc(HWND box, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg != WM_COMMAND) return FALSE;
+  int id = LOWORD(wp);
+  if (GetDlgItem(box, id)) {
+    EndDialog(box, id);
+    return TRUE;
+  }
+  if (id == IDCANCEL) {
+    auto w = Find(box);
+    if (w && (w->mbType & MB_TYPEMASK) == MB_OK) EndDialog(box, IDOK);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 WINBASEAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   try {
     platform::MessageBoxRecord rec;
@@ -586,7 +735,50 @@ WINBASEAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
       g_boxes.push_back(rec);
       responder = g_responder;
     }
-    return responder ? responder(rec) : platform::DefaultMessageBoxAnswer(type);
+    platform::ui::JournalEntry entry;
+    entry.text = rec.text;
+    entry.flags = type;
+    if (RefusedHere(platform::ui::Kind::MessageBox, entry)) return 0;
+    // The box is a real dialog of the dialog class, so event hooks and
+    // enumerations see it as they would on the desktop.
+    if (owner && !IsWindow(owner)) owner = nullptr;
+    auto buttons = BoxButtons(type);
+    size_t def = (type & MB_DEFMASK) >> 8;
+    if (def >= buttons.size()) def = 0;
+    int width = std::max<int>(240, 90 * (int)buttons.size() + 20);
+    RECT work{0, 0, 1024, 768};
+    HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME | ((type & MB_RTLREADING) ? WS_EX_RTLREADING : 0) |
+                                   ((type & MB_TOPMOST) ? WS_EX_TOPMOST : 0),
+                               WC_DIALOG, rec.caption.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                               (work.right - width) / 2, 300, width, 120, owner, nullptr, nullptr, nullptr);
+    if (!box) return 0;
+    auto w = Find(box);
+    w->isDialog = true;
+    w->mbType = type;
+    SetWindowLongPtrW(box, DWLP_DLGPROC, (LONG_PTR)MessageBoxProc);
+    CreateWindowExW(0, u"Static", rec.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 10, 10, width - 20,
+                    50, box, (HMENU)(uintptr_t)0xFFFF, nullptr, nullptr);
+    HWND first = nullptr;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
+                    (i == 0 ? WS_GROUP : 0);
+      HWND b = CreateWindowExW(0, u"Button", buttons[i].text, style, 10 + 90 * (int)i, 80, 80, 24, box,
+                               (HMENU)(uintptr_t)buttons[i].id, nullptr, nullptr);
+      if (i == def) first = b;
+    }
+    if (type & MB_HELP)
+      CreateWindowExW(0, u"Button", u"Help", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10 + 90 * (int)buttons.size(), 80, 80,
+                      24, box, (HMENU)(uintptr_t)IDHELP, nullptr, nullptr);
+    w->defaultId = buttons[def].id;
+    if (!w->dialogEnded && IsWindow(box)) SendMessageW(box, WM_INITDIALOG, (WPARAM)first, 0);
+    if (first && IsWindow(first)) SetFocus(first);
+    FirstIdleFn answer;
+    if (responder)
+      answer = [responder, rec](HWND b, platform::ui::ModalSession&) {
+        EndDialog(b, responder(rec));
+        return true;
+      };
+    return (int)RunModal(box, platform::ui::Kind::MessageBox, entry, answer);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;

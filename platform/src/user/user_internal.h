@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "win32/user.h"
+#include "desktop_internal.h"
 
 namespace platform::user {
 
@@ -55,6 +56,7 @@ struct Window {
   bool dialogEnded = false;
   INT_PTR dialogResult = 0;
   int defaultId = 0;
+  UINT mbType = 0;  // a message box's MB_ type
 };
 
 // The table lock: guards the table and the relations between windows. It is

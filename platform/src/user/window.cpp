@@ -58,86 +58,41 @@ void Unlink(Window& w) {
   c.erase(std::remove(c.begin(), c.end(), w.hwnd), c.end());
 }
 
-// ---- Per-thread message queues ----
-struct Queue {
-  std::deque<MSG> messages;
-  bool quit = false;
-  int exitCode = 0;
-};
-
-struct Queues {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::map<DWORD, Queue> byThread;
-};
-
-Queues& Q() {
-  static Queues* q = new Queues;
-  return *q;
-}
-
 thread_local HWND t_focus = nullptr;
 thread_local HWND t_capture = nullptr;
 thread_local HWND t_active = nullptr;
 thread_local HCURSOR t_cursor = nullptr;
 
-bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
-  if (filter == (HWND)(LONG_PTR)-1) {
-    if (m.hwnd) return false;
-  } else if (filter) {
-    if (m.hwnd != filter && !IsChild(filter, m.hwnd)) return false;
-  }
-  if (lo == 0 && hi == 0) return true;
-  return m.message >= lo && m.message <= hi;
-}
-
-// Takes the first matching message; a pending quit comes when nothing else
-// matches.
-bool TakeLocked(Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
-  for (auto it = q.messages.begin(); it != q.messages.end(); ++it) {
-    if (!Matches(*it, filter, lo, hi)) continue;
-    *out = *it;
-    if (remove) q.messages.erase(it);
-    return true;
-  }
-  if (q.quit) {
-    MSG m{};
-    m.message = WM_QUIT;
-    m.wParam = (WPARAM)q.exitCode;
-    m.time = GetTickCount();
-    *out = m;
-    if (remove) q.quit = false;
-    return true;
-  }
-  return false;
-}
-
-bool PostTo(DWORD thread, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto& q = Q();
-  {
-    std::lock_guard<std::mutex> lock(q.mu);
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = msg;
-    m.wParam = wp;
-    m.lParam = lp;
-    m.time = GetTickCount();
-    q.byThread[thread].messages.push_back(m);
-  }
-  q.cv.notify_all();
-  return true;
-}
-
-void ScreenOrigin(HWND hwnd, LONG* x, LONG* y) {
-  *x = 0;
-  *y = 0;
+// The window's rectangle on the screen. A child of a mirrored window
+// (WS_EX_LAYOUTRTL) is placed from its parent's right edge.
+RECT ScreenRect(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> lock(TableMutex());
   auto w = Find(hwnd);
-  while (w && w->hwnd != DesktopHandle()) {
-    *x += w->rect.left;
-    *y += w->rect.top;
-    w = Find(w->parent);
-  }
+  if (!w) return RECT{};
+  if (w->hwnd == DesktopHandle() || !(w->style & WS_CHILD)) return w->rect;
+  auto p = Find(w->parent);
+  if (!p) return w->rect;
+  RECT ps = ScreenRect(p->hwnd);
+  if (p->exStyle & WS_EX_LAYOUTRTL)
+    return RECT{ps.right - w->rect.right, ps.top + w->rect.top, ps.right - w->rect.left, ps.top + w->rect.bottom};
+  return RECT{ps.left + w->rect.left, ps.top + w->rect.top, ps.left + w->rect.right, ps.top + w->rect.bottom};
+}
+
+bool Mirrored(HWND hwnd) {
+  auto w = Find(hwnd);
+  return w && (w->exStyle & WS_EX_LAYOUTRTL);
+}
+
+// A client point of the window on the screen, and back: a mirrored
+// window's client x runs from its right edge leftwards.
+POINT ToScreen(HWND hwnd, POINT pt) {
+  RECT r = ScreenRect(hwnd);
+  return Mirrored(hwnd) ? POINT{r.right - pt.x, r.top + pt.y} : POINT{r.left + pt.x, r.top + pt.y};
+}
+
+POINT FromScreen(HWND hwnd, POINT pt) {
+  RECT r = ScreenRect(hwnd);
+  return Mirrored(hwnd) ? POINT{r.right - pt.x, pt.y - r.top} : POINT{pt.x - r.left, pt.y - r.top};
 }
 
 void CollectDescendants(HWND hwnd, std::vector<HWND>* out) {
@@ -386,6 +341,9 @@ WINBASEAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR
       SetLastError(ERROR_TLW_WITH_WSCHILD);
       return nullptr;
     }
+    // A child of a mirrored window is mirrored too, unless the parent says not.
+    if ((style & WS_CHILD) && (parent->exStyle & WS_EX_LAYOUTRTL) && !(parent->exStyle & WS_EX_NOINHERITLAYOUT))
+      exStyle |= WS_EX_LAYOUTRTL;
     auto w = std::make_shared<Window>();
     w->cls = cls;
     w->style = style;
@@ -445,7 +403,9 @@ WINBASEAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
-    return hwnd;
+    NotifyWinEvent(EVENT_OBJECT_CREATE, hwnd, OBJID_WINDOW, CHILDID_SELF);
+    if (IsWindow(hwnd) && (style & WS_VISIBLE)) NotifyWinEvent(EVENT_OBJECT_SHOW, hwnd, OBJID_WINDOW, CHILDID_SELF);
+    return IsWindow(hwnd) ? hwnd : nullptr;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -468,6 +428,7 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
   }
   for (HWND o : owned) DestroyWindow(o);
   w->style &= ~WS_VISIBLE;
+  NotifyWinEvent(EVENT_OBJECT_DESTROY, hwnd, OBJID_WINDOW, CHILDID_SELF);
   SendMessageW(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> children;
   {
@@ -481,16 +442,8 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
     Unlink(*w);
     T().windows.erase((uintptr_t)hwnd);
   }
-  {
-    // What was posted to the window goes with it.
-    auto& q = Q();
-    std::lock_guard<std::mutex> lock(q.mu);
-    auto it = q.byThread.find(w->thread);
-    if (it != q.byThread.end()) {
-      auto& m = it->second.messages;
-      m.erase(std::remove_if(m.begin(), m.end(), [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }), m.end());
-    }
-  }
+  // What was posted to the window, its timers and its properties go with it.
+  ForgetWindow(hwnd, w->thread);
   if (t_focus == hwnd) t_focus = nullptr;
   if (t_capture == hwnd) t_capture = nullptr;
   if (t_active == hwnd) t_active = nullptr;
@@ -546,72 +499,6 @@ WINBASEAPI LRESULT WINAPI CallWindowProcW(WNDPROC prev, HWND hwnd, UINT msg, WPA
   } catch (...) {
     return 0;
   }
-}
-
-// ---- Messages ----
-WINBASEAPI LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto w = FindOrFail(hwnd);
-  if (!w || !w->proc) return 0;
-  try {
-    return w->proc(hwnd, msg, wp, lp);
-  } catch (...) {
-    return 0;
-  }
-}
-
-WINBASEAPI BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (!hwnd) return PostTo(GetCurrentThreadId(), nullptr, msg, wp, lp);
-  auto w = FindOrFail(hwnd);
-  if (!w) return FALSE;
-  return PostTo(w->thread, hwnd, msg, wp, lp);
-}
-
-WINBASEAPI BOOL WINAPI PostThreadMessageW(DWORD thread, UINT msg, WPARAM wp, LPARAM lp) {
-  if (thread == 0) {
-    SetLastError(ERROR_INVALID_THREAD_ID);
-    return FALSE;
-  }
-  return PostTo(thread, nullptr, msg, wp, lp);
-}
-
-WINBASEAPI void WINAPI PostQuitMessage(int exitCode) {
-  auto& q = Q();
-  {
-    std::lock_guard<std::mutex> lock(q.mu);
-    auto& mine = q.byThread[GetCurrentThreadId()];
-    mine.quit = true;
-    mine.exitCode = exitCode;
-  }
-  q.cv.notify_all();
-}
-
-WINBASEAPI BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
-  if (!msg) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  if (hwnd && hwnd != (HWND)(LONG_PTR)-1 && !FindOrFail(hwnd)) return -1;
-  auto& q = Q();
-  DWORD me = GetCurrentThreadId();
-  std::unique_lock<std::mutex> lock(q.mu);
-  for (;;) {
-    if (TakeLocked(q.byThread[me], msg, hwnd, lo, hi, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-    q.cv.wait(lock);
-  }
-}
-
-WINBASEAPI BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
-  if (!msg) return FALSE;
-  auto& q = Q();
-  std::lock_guard<std::mutex> lock(q.mu);
-  return TakeLocked(q.byThread[GetCurrentThreadId()], msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
-}
-
-WINBASEAPI BOOL WINAPI TranslateMessage(const MSG* msg) { return msg && msg->message == WM_KEYDOWN ? TRUE : FALSE; }
-
-WINBASEAPI LRESULT WINAPI DispatchMessageW(const MSG* msg) {
-  if (!msg || !msg->hwnd) return 0;
-  return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 // ---- Window data ----
@@ -803,13 +690,48 @@ WINBASEAPI HWND WINAPI GetForegroundWindow(void) {
   return nullptr;
 }
 
-WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hwnd) {
-  if (!FindOrFail(hwnd)) return FALSE;
-  t_active = hwnd;
-  return TRUE;
-}
+WINBASEAPI BOOL WINAPI SetForegroundWindow(HWND hwnd) { return FindOrFail(hwnd) && SetActiveWindow(hwnd) != (HWND)-1; }
 
 WINBASEAPI HWND WINAPI GetActiveWindow(void) { return GetForegroundWindow(); }
+
+// The active window is the top-level window above the one given; the one
+// that loses it hears WM_ACTIVATE (WA_INACTIVE) first, then the new one
+// WM_ACTIVATE (WA_ACTIVE); WM_ACTIVATEAPP tells the first window of the
+// application to become active.
+WINBASEAPI HWND WINAPI SetActiveWindow(HWND hwnd) {
+  if (hwnd) {
+    auto w = FindOrFail(hwnd);
+    if (!w) return nullptr;
+    while (w && (w->style & WS_CHILD)) w = Find(w->parent);
+    if (!w) return nullptr;
+    hwnd = w->hwnd;
+  }
+  HWND old = GetForegroundWindow();
+  if (old == hwnd) return old;
+  t_active = hwnd;
+  if (old && IsWindow(old)) SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), (LPARAM)hwnd);
+  if (!old && hwnd) SendMessageW(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+  if (hwnd && IsWindow(hwnd)) SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), (LPARAM)old);
+  if (!hwnd && old && IsWindow(old)) SendMessageW(old, WM_ACTIVATEAPP, FALSE, 0);
+  return old;
+}
+
+// The deepest visible, enabled window under a point of the screen.
+WINBASEAPI HWND WINAPI WindowFromPoint(POINT pt) {
+  HWND hit = nullptr;
+  for (HWND top = GetWindow(GetDesktopWindow(), GW_CHILD); top && !hit; top = GetWindow(top, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(top)) continue;
+    RECT r = ScreenRect(top);
+    if (PtInRect(&r, pt)) hit = top;
+  }
+  while (hit) {
+    POINT c = FromScreen(hit, pt);
+    HWND child = ChildWindowFromPointEx(hit, c, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+    if (!child || child == hit) break;
+    hit = child;
+  }
+  return hit;
+}
 
 WINBASEAPI HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {
   auto w = FindOrFail(parent);
@@ -827,6 +749,8 @@ WINBASEAPI HWND WINAPI ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags)
     if ((flags & CWP_SKIPINVISIBLE) && !(cw->style & WS_VISIBLE)) continue;
     if ((flags & CWP_SKIPDISABLED) && (cw->style & WS_DISABLED)) continue;
     if ((flags & CWP_SKIPTRANSPARENT) && (cw->exStyle & WS_EX_TRANSPARENT)) continue;
+    // A mirrored parent's client point and its children's rectangles both
+    // count from its right edge.
     if (PtInRect(&cw->rect, pt)) return c;
   }
   return parent;
@@ -963,6 +887,7 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     else
       w->style &= ~WS_VISIBLE;
     SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    NotifyWinEvent(show ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, hwnd, OBJID_WINDOW, CHILDID_SELF);
     if (!show && (t_focus == hwnd || IsChild(hwnd, t_focus))) SetFocus(nullptr);
   }
   return wasVisible ? TRUE : FALSE;
@@ -1068,9 +993,7 @@ WINBASEAPI BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height
 WINBASEAPI BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
   auto w = FindOrFail(hwnd);
   if (!w || !rect) return FALSE;
-  LONG x, y;
-  ScreenOrigin(hwnd, &x, &y);
-  *rect = RECT{x, y, x + (w->rect.right - w->rect.left), y + (w->rect.bottom - w->rect.top)};
+  *rect = ScreenRect(hwnd);
   return TRUE;
 }
 
@@ -1081,35 +1004,32 @@ WINBASEAPI BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
+// Between mirrored windows a pair of points is a rectangle: its left and
+// right swap so that it stays well-formed, as the desktop does.
 WINBASEAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
   if ((from && !FindOrFail(from)) || (to && !FindOrFail(to))) return 0;
-  LONG fx = 0, fy = 0, tx = 0, ty = 0;
-  if (from) ScreenOrigin(from, &fx, &fy);
-  if (to) ScreenOrigin(to, &tx, &ty);
-  LONG dx = fx - tx, dy = fy - ty;
-  for (UINT i = 0; points && i < count; ++i) {
-    points[i].x += dx;
-    points[i].y += dy;
-  }
+  auto map = [&](POINT p) {
+    if (from) p = ToScreen(from, p);
+    if (to) p = FromScreen(to, p);
+    return p;
+  };
+  for (UINT i = 0; points && i < count; ++i) points[i] = map(points[i]);
+  bool mirrored = (from && Mirrored(from)) || (to && Mirrored(to));
+  if (points && count == 2 && mirrored && points[0].x > points[1].x) std::swap(points[0].x, points[1].x);
+  POINT o = map(POINT{0, 0});
   SetLastError(0);
-  return MAKELONG((WORD)(SHORT)dx, (WORD)(SHORT)dy);
+  return MAKELONG((WORD)(SHORT)o.x, (WORD)(SHORT)o.y);
 }
 
 WINBASEAPI BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT pt) {
   if (!FindOrFail(hwnd) || !pt) return FALSE;
-  LONG x, y;
-  ScreenOrigin(hwnd, &x, &y);
-  pt->x -= x;
-  pt->y -= y;
+  *pt = FromScreen(hwnd, *pt);
   return TRUE;
 }
 
 WINBASEAPI BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT pt) {
   if (!FindOrFail(hwnd) || !pt) return FALSE;
-  LONG x, y;
-  ScreenOrigin(hwnd, &x, &y);
-  pt->x += x;
-  pt->y += y;
+  *pt = ToScreen(hwnd, *pt);
   return TRUE;
 }
 

@@ -7,3 +7,9 @@
 #define IDC_LABEL 1014
 #define IDOK 1
 #define IDCANCEL 2
+#define IDD_CHOOSER_RTL 203
+#define IDM_CONTEXT 300
+#define IDM_CONTEXT_EX 301
+#define IDM_OPEN 40001
+#define IDM_RENAME 40002
+#define IDM_MOVE_A 40003
