@@ -1184,3 +1184,6 @@ typedef struct tagINITCOMMONCONTROLSEX {
 // The controls are always there; these only answer TRUE.
 WINBASEAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 WINBASEAPI void WINAPI InitCommonControls(void);
+
+// Window DCs, painting and the drawing helpers.
+#include "win32/user_paint.h"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/text.h"
+#include "platform/ui_render.h"
 #include "platform/user_test.h"
 #include "user_internal.h"
 
@@ -273,6 +274,7 @@ INT_PTR RunModal(HWND dlg) {
     if (hook) hook(dlg);
   }
   bool closeAsked = false;
+  bool snapped = false;
   while (IsWindow(dlg) && !w->dialogEnded) {
     MSG m;
     if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -289,6 +291,12 @@ INT_PTR RunModal(HWND dlg) {
       }
       continue;
     }
+    // Idle: windows that wait for it are painted before anything else.
+    if (platform::ui::PaintWhenIdle()) continue;
+    if (!snapped) {
+      snapped = true;
+      platform::ui::ModalSnapshot(dlg, "idle");
+    }
     // Nothing left to do and nobody to wait for: close the dialog as the
     // Close box does, and failing that, end it with IDCANCEL.
     if (!closeAsked) {
@@ -300,6 +308,7 @@ INT_PTR RunModal(HWND dlg) {
     w->dialogResult = IDCANCEL;
   }
   INT_PTR result = w->dialogEnded ? w->dialogResult : IDCANCEL;
+  if (IsWindow(dlg)) platform::ui::ModalSnapshot(dlg, "end");
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(dlg)) DestroyWindow(dlg);
   return result;
