@@ -1,4 +1,4 @@
-// tovhost [--root DIR] COMMAND ARGS...
+// tovhost [--root DIR] [--ui-png DIR] COMMAND ARGS...
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "host_command.h"
 #include "platform/module_version.h"
+#include "platform/ui_render.h"
 
 TOV_MODULE_VERSION_EX(u"tovhost.exe", u"Driver host", 1, 0, 0, 1, 1, 0, 0, 1, u"Tov Printing Systems",
                       u"Tov Printer Driver", 1u);
@@ -31,7 +32,7 @@ CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandF
 }  // namespace tovhost
 
 static void Usage() {
-  std::fprintf(stderr, "usage: tovhost [--root DIR] COMMAND ARGS...\ncommands:\n");
+  std::fprintf(stderr, "usage: tovhost [--root DIR] [--ui-png DIR] COMMAND ARGS...\ncommands:\n");
   for (auto& [name, entry] : tovhost::Commands()) std::fprintf(stderr, "  %s\n", entry.usage.c_str());
 }
 
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
       root = argv[++i];
+    } else if (std::strcmp(argv[i], "--ui-png") == 0 && i + 1 < argc) {
+      // Each modal dialog is pictured when first idle and as it ends.
+      platform::ui::SetModalSnapshotDirectory(argv[++i]);
     } else {
       break;
     }

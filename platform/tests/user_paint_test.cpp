@@ -440,11 +440,13 @@ TEST_F(UserPaint, AWireframePngShowsEveryControlsTextAndState) {
   EXPECT_EQ(png.At(140 + 60, top + 140 + 8), RGB(0, 0, 0));
   EXPECT_NE(png.At(140 + 20, top + 140 + 8), RGB(0, 0, 0));
   // Texts: the edit's "Hi", the push button's "Push", the label and the
-  // tree's item have ink in them.
+  // tree's item have dark pixels of ink in them (however the font smooths).
   auto inked = [&](int x0, int y0, int x1, int y1) {
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x)
-        if (png.At(x, top + y) == ink) return true;
+      for (int x = x0; x < x1; ++x) {
+        const COLORREF p = png.At(x, top + y);
+        if (GetRValue(p) + GetGValue(p) + GetBValue(p) < 150) return true;
+      }
     return false;
   };
   EXPECT_TRUE(inked(12, 34, 128, 54));    // edit at 10,32 (120 x 24)

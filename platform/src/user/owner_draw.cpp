@@ -202,6 +202,8 @@ void WireButton(HWND h, HDC hdc, HBRUSH face) {
       break;
     }
     case BS_GROUPBOX: {
+      // The buttons it groups are drawn over it.
+      FillRect(hdc, &c, face);
       Frame(hdc, RECT{c.left, c.top + 7, c.right, c.bottom}, GetSysColor(COLOR_3DSHADOW));
       SIZE size{};
       GetTextExtentPoint32W(hdc, text.c_str(), static_cast<int>(text.size()), &size);
@@ -303,6 +305,9 @@ void WireCombo(HWND h, HDC hdc, HBRUSH face, bool owner) {
   const RECT c = Client(h);
   const LRESULT fieldHeight = SendMessageW(h, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
   RECT field{c.left, c.top, c.right, std::min<LONG>(c.bottom, c.top + static_cast<LONG>(std::max<LRESULT>(fieldHeight, 14)) + 6)};
+  // Below the field is where the list drops down; closed, it shows what
+  // is behind it.
+  Fill(hdc, RECT{c.left, field.bottom, c.right, c.bottom}, GetSysColor(COLOR_3DFACE));
   if (!owner) {
     FillRect(hdc, &field, face);
     const int current = static_cast<int>(SendMessageW(h, CB_GETCURSEL, 0, 0));
