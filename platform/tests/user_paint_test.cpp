@@ -481,4 +481,59 @@ TEST_F(UserPaint, ModalDialogsAreWrittenWhenFirstIdleAndAtTheirEnd) {
   EXPECT_TRUE(ReadPng((dir / names[1]).string(), &png));
 }
 
+
+TEST_F(UserPaint, IconsAndCursorsComeFromGroupResourcesAndDrawWithTheirMask) {
+  const COLORREF bg = RGB(10, 20, 30);
+  // LoadImageW picks the image of the size asked for; LoadIconW the one
+  // nearest 32 pixels.
+  HICON small = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IDI_MARK), IMAGE_ICON, 4, 4, 0));
+  ASSERT_NE(small, nullptr);
+  HICON large = LoadIconW(module_, MAKEINTRESOURCEW(IDI_MARK));
+  ASSERT_NE(large, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(large, &info));
+  BITMAP bm{};
+  GetObjectW(info.hbmColor, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 8);
+  EXPECT_TRUE(info.fIcon);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+
+  Canvas c(20, 20, bg);
+  ASSERT_TRUE(DrawIconEx(c.dc, 2, 2, small, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(c.dc, 2, 2), RGB(255, 0, 0));  // the marked corner
+  EXPECT_EQ(GetPixel(c.dc, 4, 4), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(c.dc, 5, 5), bg);  // the clear corner
+  EXPECT_EQ(GetPixel(c.dc, 6, 2), bg);
+  // A copy twice the size: each pixel doubled.
+  HICON doubled = static_cast<HICON>(CopyImage(small, IMAGE_ICON, 8, 8, 0));
+  ASSERT_NE(doubled, nullptr);
+  ASSERT_NE(doubled, small);
+  ASSERT_TRUE(DrawIconEx(c.dc, 10, 10, doubled, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(c.dc, 11, 11), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 12, 12), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(c.dc, 17, 17), bg);
+
+  HCURSOR cursor = LoadCursorW(module_, MAKEINTRESOURCEW(IDC_MARK));
+  ASSERT_NE(cursor, nullptr);
+  ASSERT_TRUE(GetIconInfo(cursor, &info));
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_EQ(info.xHotspot, 1u);
+  EXPECT_EQ(info.yHotspot, 2u);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+
+  // The system's icons have no pixels: accepted, drawn as nothing.
+  HICON warning = LoadIconW(nullptr, IDI_WARNING);
+  ASSERT_NE(warning, nullptr);
+  EXPECT_FALSE(GetIconInfo(warning, &info));
+  EXPECT_TRUE(DrawIconEx(c.dc, 0, 0, warning, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), bg);
+  EXPECT_EQ(LoadImageW(module_, MAKEINTRESOURCEW(9999), IMAGE_ICON, 0, 0, 0), nullptr);
+  EXPECT_TRUE(DestroyIcon(small));
+  EXPECT_TRUE(DestroyIcon(doubled));
+  EXPECT_TRUE(DestroyIcon(large));
+  EXPECT_TRUE(DestroyCursor(cursor));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "icons_internal.h"
 #include "win32/user.h"
 
 namespace {
@@ -297,8 +298,14 @@ WINBASEAPI BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int
     FillRect(hdc, &r, background);
   }
   HDC mem = CreateCompatibleDC(hdc);
-  // The mask keeps the background where its bits are set, then the colour
-  // image goes over it.
+  if ((flags & DI_NORMAL) == DI_NORMAL && info.hbmColor) {
+    // The colour image carries its alpha (premultiplied): blended over what
+    // is there, which the mask alone would only cut.
+    HGDIOBJ old = SelectObject(mem, info.hbmColor);
+    AlphaBlend(hdc, x, y, cx, cy, mem, 0, 0, w, h, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+    SelectObject(mem, old);
+    flags = 0;
+  }
   if ((flags & DI_MASK) && info.hbmMask) {
     HGDIOBJ old = SelectObject(mem, info.hbmMask);
     StretchBlt(hdc, x, y, cx, cy, mem, 0, 0, w, h, (flags & DI_IMAGE) ? SRCAND : SRCCOPY);
@@ -324,7 +331,15 @@ WINBASEAPI HANDLE WINAPI CopyImage(HANDLE h, UINT type, int cx, int cy, UINT) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (type != IMAGE_BITMAP) return h;  // icons and cursors are shared as they are
+  if (type == IMAGE_ICON || type == IMAGE_CURSOR) {
+    // Icons without pixels (the system's) are shared as they are.
+    HICON copy = platform::user::CopyIconObject(static_cast<HICON>(h), cx, cy);
+    return copy ? copy : h;
+  }
+  if (type != IMAGE_BITMAP) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   BITMAP bm{};
   if (!GetObjectW(h, sizeof bm, &bm)) {
     SetLastError(ERROR_INVALID_HANDLE);

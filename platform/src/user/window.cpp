@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "icons_internal.h"
 #include "paint_internal.h"
 #include "platform/text.h"
 #include "user_internal.h"
@@ -1205,6 +1206,7 @@ WINBASEAPI HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
+  if (HCURSOR c = LoadIconResource(instance, name, false, 0, 0)) return c;
   return (HCURSOR)Token(instance, name, 0x40000000);
 }
 
@@ -1236,11 +1238,18 @@ WINBASEAPI HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
+  if (HICON i = LoadIconResource(instance, name, true, 0, 0)) return i;
   return (HICON)Token(instance, name, 0x50000000);
 }
 
-WINBASEAPI BOOL WINAPI DestroyIcon(HICON) { return TRUE; }
-WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR) { return TRUE; }
+WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon) {
+  DestroyIconObject(icon);
+  return TRUE;
+}
+WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) {
+  DestroyIconObject(cursor);
+  return TRUE;
+}
 
 namespace {
 void FillFont(LOGFONTW* lf, LONG height, LONG weight) {

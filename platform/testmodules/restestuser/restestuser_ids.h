@@ -24,3 +24,5 @@
 #define IDC_ALL_SLIDER 1038
 #define IDC_ALL_TREE 1039
 #define IDC_ALL_PUSH 1040
+#define IDI_MARK 301
+#define IDC_MARK 302
