@@ -536,4 +536,31 @@ TEST_F(UserPaint, IconsAndCursorsComeFromGroupResourcesAndDrawWithTheirMask) {
   EXPECT_TRUE(DestroyCursor(cursor));
 }
 
+
+int g_selfPaints = 0;
+
+TEST_F(UserPaint, AWindowThatInvalidatesItselfWhilePaintingStillLetsTheLoopGoIdle) {
+  g_selfPaints = 0;
+  INT_PTR r = DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_PLAIN), nullptr,
+                              [](HWND d, UINT m, WPARAM wp, LPARAM) -> INT_PTR {
+                                if (m == WM_PAINT) {
+                                  PAINTSTRUCT ps;
+                                  BeginPaint(d, &ps);
+                                  EndPaint(d, &ps);
+                                  ++g_selfPaints;
+                                  InvalidateRect(d, nullptr, FALSE);  // asks for the next paint at once
+                                  return TRUE;
+                                }
+                                if (m == WM_COMMAND && LOWORD(wp) == IDCANCEL) {
+                                  EndDialog(d, IDCANCEL);
+                                  return TRUE;
+                                }
+                                return m == WM_INITDIALOG;
+                              },
+                              0);
+  EXPECT_EQ(r, IDCANCEL);  // closed as nobody answers, not spinning
+  EXPECT_GE(g_selfPaints, 2);
+  EXPECT_LE(g_selfPaints, 40);
+}
+
 }  // namespace

@@ -275,9 +275,14 @@ INT_PTR RunModal(HWND dlg) {
   }
   bool closeAsked = false;
   bool snapped = false;
+  // Paint passes since the last message: a window whose painting keeps
+  // invalidating windows does not keep the loop from ever being idle.
+  int paintPasses = 0;
+  constexpr int kMaxPaintPasses = 16;
   while (IsWindow(dlg) && !w->dialogEnded) {
     MSG m;
     if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      paintPasses = 0;
       if (m.message == WM_QUIT) {
         // The application is quitting: the dialog ends, the quit stays queued.
         PostQuitMessage((int)m.wParam);
@@ -292,7 +297,10 @@ INT_PTR RunModal(HWND dlg) {
       continue;
     }
     // Idle: windows that wait for it are painted before anything else.
-    if (platform::ui::PaintWhenIdle()) continue;
+    if (paintPasses < kMaxPaintPasses && platform::ui::PaintWhenIdle()) {
+      ++paintPasses;
+      continue;
+    }
     if (!snapped) {
       snapped = true;
       platform::ui::ModalSnapshot(dlg, "idle");

@@ -109,6 +109,14 @@ void DrawOwnerList(HWND h, HDC hdc) {
   const RECT client = Client(h);
   const int count = static_cast<int>(SendMessageW(h, LB_GETCOUNT, 0, 0));
   const int caret = static_cast<int>(SendMessageW(h, LB_GETCARETINDEX, 0, 0));
+  if (count <= 0) {
+    // An empty list with the focus draws only its focus frame: item -1.
+    if (GetFocus() == h) {
+      RECT first{0, 0, client.right, static_cast<LONG>(SendMessageW(h, LB_GETITEMHEIGHT, 0, 0))};
+      SendDrawItem(h, hdc, ODT_LISTBOX, static_cast<UINT>(-1), ODA_FOCUS, CommonState(h), first, 0);
+    }
+    return;
+  }
   for (int i = std::max(0, static_cast<int>(SendMessageW(h, LB_GETTOPINDEX, 0, 0))); i < count; ++i) {
     RECT r{};
     if (SendMessageW(h, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)) == LB_ERR || r.top >= client.bottom) break;

@@ -26,6 +26,7 @@ struct PaintState {
   RECT invalid{0, 0, 0, 0};  // client coordinates; empty when valid
   bool erase = false;
   bool painted = false;  // has had its first paint
+  unsigned validations = 0;  // BeginPaint and ValidateRect calls
 };
 
 std::mutex g_lock;
@@ -137,10 +138,17 @@ LRESULT EraseBackground(HWND hwnd, HDC hdc) {
 // procedure that neither paints nor validates would otherwise be asked
 // again and again.
 void PaintOne(HWND hwnd) {
+  unsigned before;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    before = g_states[hwnd].validations;
+  }
   SendMessageW(hwnd, WM_PAINT, 0, 0);
   std::lock_guard<std::mutex> lock(g_lock);
   auto it = g_states.find(hwnd);
-  if (it == g_states.end()) it = g_states.emplace(hwnd, PaintState{}).first;
+  if (it == g_states.end()) return;  // destroyed while painting
+  // What the window invalidated after it validated waits for the next pass.
+  if (it->second.validations != before) return;
   it->second.painted = true;
   it->second.invalid = RECT{0, 0, 0, 0};
   it->second.erase = false;
@@ -231,6 +239,7 @@ WINBASEAPI BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
   std::lock_guard<std::mutex> lock(platform::user::g_lock);
   PaintState& st = g_states[hwnd];
   st.painted = true;
+  ++st.validations;
   if (!rect) {
     st.invalid = RECT{0, 0, 0, 0};
     st.erase = false;
@@ -296,6 +305,7 @@ WINBASEAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     update = st.painted ? st.invalid : Client(hwnd);
     erase = !st.painted || st.erase;
     st.painted = true;
+    ++st.validations;
     st.invalid = RECT{0, 0, 0, 0};
     st.erase = false;
   }
