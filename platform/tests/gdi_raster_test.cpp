@@ -433,4 +433,37 @@ TEST(GdiRaster, TheScreenIsNinetySixDpiAndThirtyTwoBits) {
   DeleteDC(screen);
 }
 
+
+TEST(GdiRaster, OneBitBitmapsAndRegionsDescribeThemselves) {
+  HBITMAP mono = CreateBitmap(20, 3, 1, 1, nullptr);
+  BITMAP bm{};
+  ASSERT_EQ(GetObjectW(mono, sizeof bm, &bm), int(sizeof bm));
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  EXPECT_EQ(bm.bmWidthBytes, 4);  // 20 bits in whole 16-bit words
+  DeleteObject(mono);
+
+  HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 20, 20), out = CreateRectRgn(0, 0, 0, 0);
+  RECT box{};
+  EXPECT_EQ(CombineRgn(out, a, b, RGN_AND), SIMPLEREGION);
+  GetRgnBox(out, &box);
+  EXPECT_EQ(box.left, 5);
+  EXPECT_EQ(box.right, 10);
+  EXPECT_TRUE(PtInRegion(out, 7, 7));
+  EXPECT_FALSE(PtInRegion(out, 10, 7));
+  EXPECT_EQ(CombineRgn(out, a, a, RGN_DIFF), NULLREGION);
+  Surface s(20, 20, kWhite);
+  // Selecting a region clips to it.
+  SelectObject(s.dc, b);
+  s.Fill(RECT{0, 0, 20, 20}, kRed);
+  SelectClipRgn(s.dc, nullptr);
+  EXPECT_EQ(GetPixel(s.dc, 4, 4), kWhite);
+  EXPECT_EQ(GetPixel(s.dc, 5, 5), kRed);
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  EXPECT_TRUE(FillRgn(s.dc, a, blue));
+  EXPECT_EQ(GetPixel(s.dc, 9, 9), kBlue);
+  EXPECT_EQ(GetPixel(s.dc, 10, 10), kRed);
+  DeleteObject(blue);
+  for (HRGN r : {a, b, out}) EXPECT_TRUE(DeleteObject(r));
+}
+
 }  // namespace

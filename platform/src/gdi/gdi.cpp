@@ -845,6 +845,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     case OBJ_PEN: old = dc->st.pen; dc->st.pen = o; break;
     case OBJ_BRUSH: old = dc->st.brush; dc->st.brush = o; break;
     case OBJ_FONT: old = dc->st.font; dc->st.font = o; break;
+    case OBJ_REGION:
+      // Selecting a region clips to it, as SelectClipRgn does.
+      return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(hdc, reinterpret_cast<HRGN>(h))));
     case OBJ_BITMAP:
       if (dc->kind != DcKind::Memory) return nullptr;
       old = dc->bitmap;
@@ -894,6 +897,12 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
     if (c < static_cast<int>(sizeof(BITMAP))) return 0;
     const Bitmap& b = *o->bitmap;
     BITMAP bm{0, b.width, b.height, b.stride, 1, static_cast<WORD>(b.bpp), b.bits};
+    if (b.mono) {
+      // A one-bit bitmap describes itself as one: rows of whole words.
+      bm.bmBitsPixel = 1;
+      bm.bmWidthBytes = ((b.width + 15) / 16) * 2;
+      bm.bmBits = nullptr;
+    }
     std::memcpy(pv, &bm, sizeof bm);
     return sizeof(BITMAP);
   }
