@@ -251,6 +251,10 @@ TEST_F(UserPaint, UpdateAreasPaintOnceAndWindowDcsAreClippedToTheirWindow) {
   DeleteObject(green);
   EXPECT_EQ(GetPixel(cdc, 19, 19), RGB(0, 255, 0));
   EXPECT_EQ(GetPixel(cdc, 20, 5), CLR_INVALID);
+  EXPECT_EQ(GetDeviceCaps(cdc, LOGPIXELSX), 96);
+  HDC screenDc = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(cdc, HORZRES), GetDeviceCaps(screenDc, HORZRES));  // the screen's, not the child's
+  ReleaseDC(nullptr, screenDc);
   EXPECT_EQ(ReleaseDC(child, cdc), 1);
   HDC pdc = GetDC(top);
   EXPECT_EQ(GetPixel(pdc, 12, 12), RGB(0, 0, 255));  // the parent's own pixels are its own

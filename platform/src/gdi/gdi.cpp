@@ -663,8 +663,9 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   Bitmap* b = dc->bitmap ? dc->bitmap->bitmap.get() : nullptr;
   switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return b ? b->width : 0;
-    case VERTRES: return b ? b->height : 0;
+    // A window's DC is the screen's as far as its device goes.
+    case HORZRES: return dc->display ? kScreenWidth : b ? b->width : 0;
+    case VERTRES: return dc->display ? kScreenHeight : b ? b->height : 0;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case LOGPIXELSX:

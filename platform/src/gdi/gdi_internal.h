@@ -90,7 +90,7 @@ struct Dc {
   GdiObj* bitmap = nullptr;  // memory DC: the selected bitmap
   GdiObj* defaultBitmap = nullptr;  // memory DC: its own one-pixel bitmap
   LONG dpi = 96;
-  bool display = false;  // the screen's DC (GetDC(NULL), CreateDCW("DISPLAY"))
+  bool display = false;  // the screen's or a window's DC: the screen's resolution
 };
 
 GdiObj* Stock(int i);

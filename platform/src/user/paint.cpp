@@ -80,7 +80,7 @@ std::shared_ptr<gdi::Bitmap> SurfaceOf(HWND hwnd) {
 
 HDC WindowDC(HWND hwnd) {
   if (!FindOrFail(hwnd)) return nullptr;
-  return gdi::CreateSurfaceDC(SurfaceOf(hwnd), false);
+  return gdi::CreateSurfaceDC(SurfaceOf(hwnd), true);
 }
 
 void ForgetPaint(HWND hwnd) {
