@@ -1,6 +1,8 @@
-// tovhost ui dialog MODULE ID [--rtl] : opens a dialog template of a module
-// modally, for a person (or a script) to look at it: with --ui-dump each
-// window tree is written when the dialog is first idle and at its end. The
+// tovhost ui dialog MODULE ID [--rtl] [--png FILE] : opens a dialog template
+// of a module modally, for a person (or a script) to look at it: with
+// --ui-dump each window tree is written when the dialog is first idle and at
+// its end, with --png what it shows when it is up (standard controls as
+// wireframes). The
 // dialog's own procedure is not there: its buttons end it with their id.
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 
 #include "host_command.h"
 #include "platform/text.h"
+#include "platform/ui_render.h"
+#include "platform/user_test.h"
 #include "win32/windows.h"
 
 namespace {
@@ -29,16 +33,19 @@ INT_PTR CALLBACK InspectProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tovhost ui dialog MODULE ID [--rtl]\n");
+  std::fprintf(stderr, "usage: tovhost ui dialog MODULE ID [--rtl] [--png FILE]\n");
   return 2;
 }
 
 int Ui(const tovhost::Args& args) {
   if (args.size() < 3 || args[0] != "dialog") return Usage();
   bool rtl = false;
+  std::string png;
   for (size_t i = 3; i < args.size(); ++i) {
     if (args[i] == "--rtl")
       rtl = true;
+    else if (args[i] == "--png" && i + 1 < args.size())
+      png = args[++i];
     else
       return Usage();
   }
@@ -54,6 +61,9 @@ int Ui(const tovhost::Args& args) {
     std::fprintf(stderr, "tovhost: ui dialog: cannot load %s\n", args[1].c_str());
     return 1;
   }
+  bool written = png.empty();
+  if (!png.empty())
+    platform::SetModalDialogHook([&](HWND dlg) { written = platform::ui::RenderToPng(dlg, png); });
   INT_PTR result;
   if (!rtl) {
     result = DialogBoxParamW(module, MAKEINTRESOURCEW(id), nullptr, InspectProc, 0);
@@ -65,6 +75,7 @@ int Ui(const tovhost::Args& args) {
     DWORD size = res ? SizeofResource(module, res) : 0;
     if (!data || size < 12) {
       std::fprintf(stderr, "tovhost: ui dialog: %s has no dialog %ld\n", args[1].c_str(), id);
+      platform::SetModalDialogHook(nullptr);
       FreeLibrary(module);
       return 1;
     }
@@ -77,9 +88,14 @@ int Ui(const tovhost::Args& args) {
     std::memcpy(copy.data() + at, &ex, 4);
     result = DialogBoxIndirectParamW(module, reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()), nullptr, InspectProc, 0);
   }
+  platform::SetModalDialogHook(nullptr);
   FreeLibrary(module);
   if (result == -1) {
     std::fprintf(stderr, "tovhost: ui dialog: %s has no dialog %ld, or it cannot be built\n", args[1].c_str(), id);
+    return 1;
+  }
+  if (!written) {
+    std::fprintf(stderr, "tovhost: ui dialog: cannot write %s\n", png.c_str());
     return 1;
   }
   std::printf("%ld\n", (long)result);
@@ -88,4 +104,4 @@ int Ui(const tovhost::Args& args) {
 
 }  // namespace
 
-TOVHOST_COMMAND("ui", "ui dialog MODULE ID [--rtl]   open a module's dialog template (see --ui-script, --ui-dump)", Ui);
+TOVHOST_COMMAND("ui", "ui dialog MODULE ID [--rtl] [--png FILE]   open a module's dialog template (see --ui-script, --ui-dump)", Ui);

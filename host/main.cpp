@@ -1,5 +1,5 @@
 // tovhost [--root DIR] COMMAND ARGS... [--ui-script FILE] [--ui-policy cancel|default]
-//         [--ui-journal FILE] [--ui-dump DIR]
+//         [--ui-journal FILE] [--ui-dump DIR] [--ui-png DIR]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "host_command.h"
 #include "platform/module_version.h"
 #include "platform/ui.h"
+#include "platform/ui_render.h"
 
 TOV_MODULE_VERSION_EX(u"tovhost.exe", u"Driver host", 1, 0, 0, 1, 1, 0, 0, 1, u"Tov Printing Systems",
                       u"Tov Printer Driver", 1u);
@@ -39,7 +40,8 @@ static bool TakeUiOptions(tovhost::Args& args, std::string* error) {
   tovhost::Args rest;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    bool known = a == "--ui-script" || a == "--ui-policy" || a == "--ui-journal" || a == "--ui-dump";
+    bool known = a == "--ui-script" || a == "--ui-policy" || a == "--ui-journal" || a == "--ui-dump" ||
+                 a == "--ui-png";
     if (!known) {
       rest.push_back(a);
       continue;
@@ -67,6 +69,9 @@ static bool TakeUiOptions(tovhost::Args& args, std::string* error) {
         *error = "--ui-journal: cannot write " + v;
         return false;
       }
+    } else if (a == "--ui-png") {
+      // Each modal dialog is pictured when first idle and as it ends.
+      platform::ui::SetModalSnapshotDirectory(v);
     } else {
       platform::ui::SetDumpDirectory(v);
     }
@@ -78,7 +83,7 @@ static bool TakeUiOptions(tovhost::Args& args, std::string* error) {
 static void Usage() {
   std::fprintf(stderr,
                "usage: tovhost [--root DIR] COMMAND ARGS... [--ui-script FILE] [--ui-policy cancel|default]\n"
-               "               [--ui-journal FILE] [--ui-dump DIR]\ncommands:\n");
+               "               [--ui-journal FILE] [--ui-dump DIR] [--ui-png DIR]\ncommands:\n");
   for (auto& [name, entry] : tovhost::Commands()) std::fprintf(stderr, "  %s\n", entry.usage.c_str());
 }
 
@@ -88,6 +93,9 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
       root = argv[++i];
+    } else if (std::strcmp(argv[i], "--ui-png") == 0 && i + 1 < argc) {
+      // Each modal dialog is pictured when first idle and as it ends.
+      platform::ui::SetModalSnapshotDirectory(argv[++i]);
     } else {
       break;
     }

@@ -73,10 +73,13 @@ TEST(GdiBitmaps, SourceCombiningOperations) {
     EXPECT_EQ(GetPixel(dst.dc, 0, 0), c.expected);
     EXPECT_EQ(GetPixel(dst.dc, 1, 1), RGB(0x30, 0xF0, 0x30));
   }
-  Canvas dst(2, 2, 0), src(2, 2, 0);
-  EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 1, 1, SRCINVERT));  // combining does not stretch
-  EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 0x00990066));           // nor any other operation
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+  // Combining operations stretch too, and any ternary code is evaluated
+  // from its truth table: 0x99 is the inverse of source XOR destination.
+  Canvas dst(2, 2, RGB(0x0F, 0x00, 0xFF)), src(2, 2, RGB(0xFF, 0x00, 0x0F));
+  EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 1, 1, SRCINVERT));
+  EXPECT_EQ(GetPixel(dst.dc, 1, 1), RGB(0xF0, 0x00, 0xF0));
+  EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 0x00990066));
+  EXPECT_EQ(GetPixel(dst.dc, 0, 1), RGB(0xF0, 0xFF, 0x00));
 }
 
 TEST(GdiBitmaps, TransparentColourIsLeftOut) {

@@ -15,6 +15,8 @@
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 #include "win32/unidrv.h"
+#include "win32/gdiplus.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -258,6 +260,63 @@ TEST_F(GdiPrinter, ExtEscapeReachesThePluginsHandlerWithItsBytes) {
   EXPECT_NE(ReadAll(log_).find("DrvEscape 3883 102030\n"), std::string::npos);
 
   EXPECT_FALSE(CreateDCW(nullptr, u"No such queue", nullptr, nullptr));
+}
+
+
+TEST_F(GdiPrinter, GdiPlusImagesReachTheRecordingPluginAsAlphaBlendOrStretchBlt) {
+  // A 4 x 4 red PNG in the system root, written by libpng.
+  std::vector<BYTE> rgba(4 * 4 * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 255, rgba[i + 1] = 0, rgba[i + 2] = 0, rgba[i + 3] = 255;
+  auto file = platform::MapWindowsPath(u"C:\\red.png");
+  ASSERT_TRUE(file);
+  png_image out;
+  std::memset(&out, 0, sizeof out);
+  out.version = PNG_IMAGE_VERSION;
+  out.width = out.height = 4;
+  out.format = PNG_FORMAT_RGBA;
+  ASSERT_TRUE(png_image_write_to_file(&out, file->c_str(), 0, rgba.data(), 0, nullptr));
+
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+  HDC hdc = CreateDCW(nullptr, u"Recorder", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Watermark", nullptr, nullptr, 0};
+  int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  {
+    Gdiplus::Graphics g(hdc);
+    ASSERT_EQ(g.SetPageUnit(Gdiplus::UnitPixel), Gdiplus::Ok);
+    Gdiplus::Image image(u"C:\\red.png");
+    ASSERT_EQ(image.GetLastStatus(), Gdiplus::Ok);
+    EXPECT_EQ(g.DrawImage(&image, Gdiplus::Rect(10, 10, 40, 40), 0, 0, 4, 4, Gdiplus::UnitPixel, nullptr),
+              Gdiplus::Ok);
+    Gdiplus::ImageAttributes translucent;
+    Gdiplus::ColorMatrix m{};
+    for (int i = 0; i < 5; ++i) m.m[i][i] = 1;
+    m.m[3][3] = 0.45f;
+    translucent.SetColorMatrix(&m);
+    EXPECT_EQ(g.DrawImage(&image, Gdiplus::Rect(100, 100, 40, 40), 0, 0, 4, 4, Gdiplus::UnitPixel, &translucent),
+              Gdiplus::Ok);
+  }
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+  Gdiplus::GdiplusShutdown(token);
+
+  const std::string log = ReadAll(log_);
+  EXPECT_NE(log.find("DrvStretchBlt 10,10,50,50 from 0,0,4,4\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("DrvAlphaBlend 100,100,140,140 from 0,0,4,4 alpha=255 format=1\n"), std::string::npos) << log;
+  // The plug-in passes both on to the core, which draws them on the page.
+  Image page;
+  ASSERT_TRUE(FirstPage(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), &page));
+  EXPECT_EQ(page.At(20, 20), RGB(255, 0, 0));
+  const COLORREF blended = page.At(120, 120);
+  EXPECT_EQ(GetRValue(blended), 255);
+  EXPECT_NEAR(GetGValue(blended), 0.55 * 255, 1.0);
+  EXPECT_NEAR(GetBValue(blended), 0.55 * 255, 1.0);
+  EXPECT_EQ(page.At(141, 141), RGB(255, 255, 255));
 }
 
 }  // namespace

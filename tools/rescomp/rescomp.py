@@ -48,8 +48,12 @@ import re
 import struct
 import sys
 
+RT_CURSOR = 1
 RT_BITMAP = 2
+RT_ICON = 3
 RT_MENU = 4
+RT_GROUP_CURSOR = 12
+RT_GROUP_ICON = 14
 RT_DIALOG = 5
 RT_STRING = 6
 RT_RCDATA = 10
@@ -324,7 +328,7 @@ class Compiler:
                     lx.next()
                 self.stringtable(lx, lang)
                 continue
-            keys = ("DIALOG", "DIALOGEX", "BITMAP", "RCDATA", "MENU", "MENUEX", "RTLTWIN")
+            keys = ("DIALOG", "DIALOGEX", "BITMAP", "RCDATA", "MENU", "MENUEX", "RTLTWIN", "ICON", "CURSOR")
             second = lx.tokens[lx.i + 1] if lx.i + 1 < len(lx.tokens) else ("eof", None, 0)
             if second[0] == "ident" and second[1] in keys:  # rc order: name, then kind
                 rname = self.name(lx)
@@ -343,6 +347,8 @@ class Compiler:
             elif keyword == "RTLTWIN":
                 source = self.name(lx)
                 self.twins.append((rname, source, lang, "%s:%d" % (path, line)))
+            elif keyword in ("ICON", "CURSOR"):
+                self.icon_resource(lx, rname, lang, base, keyword == "CURSOR")
             elif keyword is not None:
                 self.file_resource(lx, RT_BITMAP if keyword == "BITMAP" else RT_RCDATA, rname, lang, base)
             else:
@@ -491,6 +497,41 @@ class Compiler:
             struct.pack_into("<I", data, at, ex_style)
             self.entries.append((RT_DIALOG, name, lang, bytes(data)))
         self.twins = []
+
+    def icon_resource(self, lx, name, lang, base, cursor):
+        # An .ico or .cur file becomes one RT_ICON (RT_CURSOR) entry per image
+        # and the group entry that lists them by id.
+        kind, path, _ = lx.next()
+        if kind != "string" and kind != "ident":
+            lx.error("file name expected")
+        full = os.path.join(base, path)
+        self.deps.append(os.path.abspath(full))
+        with open(full, "rb") as f:
+            data = f.read()
+        if len(data) < 6:
+            lx.error("%s is not an icon file" % path)
+        reserved, ftype, count = struct.unpack_from("<HHH", data, 0)
+        if reserved != 0 or ftype != (2 if cursor else 1) or count == 0 or len(data) < 6 + 16 * count:
+            lx.error("%s is not an %s file" % (path, "cursor" if cursor else "icon"))
+        group = struct.pack("<HHH", 0, ftype, count)
+        for i in range(count):
+            w, h, colours, _, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+            if offset + size > len(data) or size < 40:
+                lx.error("%s: image %d lies outside the file" % (path, i))
+            image = data[offset:offset + size]
+            self.next_image_id = getattr(self, "next_image_id", 0) + 1
+            image_id = self.next_image_id
+            if cursor:
+                # The hotspot leads a cursor's image; the group gives its
+                # size (the height of both masks) and the image's depth.
+                hot_x, hot_y = planes, bits
+                dib_planes, dib_bits = struct.unpack_from("<HH", image, 12) if image[:4] != b"\x89PNG" else (1, 32)
+                self.entries.append((RT_CURSOR, image_id, lang, struct.pack("<HH", hot_x, hot_y) + image))
+                group += struct.pack("<HHHHIH", w or 256, (h or 256) * 2, dib_planes, dib_bits, size + 4, image_id)
+            else:
+                self.entries.append((RT_ICON, image_id, lang, image))
+                group += struct.pack("<BBBBHHIH", w, h, colours, 0, planes, bits, size, image_id)
+        self.entries.append((RT_GROUP_CURSOR if cursor else RT_GROUP_ICON, name, lang, group))
 
     def dialog(self, lx, name, lang, extended):
         x = self.value(lx); self.comma(lx)

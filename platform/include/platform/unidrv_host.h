@@ -74,6 +74,8 @@ class PLATFORM_API UnidrvDevice {
   virtual BOOL Paint(const RECTL& rect, COLORREF color) = 0;
   virtual BOOL BitBlt(SURFOBJ* source, const RECTL& target, const POINTL& sourceOrigin, ROP4 rop) = 0;
   virtual BOOL StretchBlt(SURFOBJ* source, const RECTL& target, const RECTL& sourceRect) = 0;
+  virtual BOOL AlphaBlend(SURFOBJ* source, const RECTL& target, const RECTL& sourceRect, const RECTL& clip,
+                          const BLENDFUNCTION& blend) = 0;
   virtual BOOL LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) = 0;
   // Text already rendered to glyph coverage by GDI: the glyph bitmap lands
   // on the page when the plug-in does not take the text.

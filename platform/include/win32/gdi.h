@@ -374,3 +374,6 @@ WINBASEAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
 WINBASEAPI BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest,
                                       HDC hdcSrc, int xoriginSrc, int yoriginSrc, int wSrc, int hSrc,
                                       UINT crTransparent);
+
+// Raster operations, shapes, regions and text options.
+#include "win32/gdi_raster.h"

@@ -57,25 +57,7 @@ typedef struct _COLORADJUSTMENT {
   SHORT caRedGreenTint;
 } COLORADJUSTMENT, *PCOLORADJUSTMENT;
 
-typedef struct _BLENDFUNCTION {
-  BYTE BlendOp;
-  BYTE BlendFlags;
-  BYTE SourceConstantAlpha;
-  BYTE AlphaFormat;
-} BLENDFUNCTION;
-
-typedef struct _BLENDOBJ {
-  BLENDFUNCTION BlendFunction;
-} BLENDOBJ;
-
-typedef struct _TRIVERTEX {
-  LONG x;
-  LONG y;
-  USHORT Red;
-  USHORT Green;
-  USHORT Blue;
-  USHORT Alpha;
-} TRIVERTEX, *PTRIVERTEX;
+// BLENDFUNCTION, BLENDOBJ and TRIVERTEX come with the GDI (win32/gdi_raster.h).
 
 // ---- Engine objects ----
 // Bitmap formats
@@ -640,6 +622,11 @@ WINBASEAPI BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*
                                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                                      RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
 WINBASEAPI BOOL WINAPI EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+// The translucent copy of a source rectangle (stretched by nearest pixel):
+// a constant alpha, and with AC_SRC_ALPHA the source's own premultiplied
+// alpha in its fourth byte.
+WINBASEAPI BOOL WINAPI EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                                     RECTL* prclSrc, BLENDOBJ* pBlendObj);
 WINBASEAPI BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
                                  RECTL* prclBounds, MIX mix);
 WINBASEAPI ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);

@@ -1192,3 +1192,5 @@ WINBASEAPI BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 WINBASEAPI void WINAPI InitCommonControls(void);
 
 #include "win32/user_desktop.h"
+// Window DCs, painting and the drawing helpers.
+#include "win32/user_paint.h"

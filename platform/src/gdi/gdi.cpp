@@ -28,33 +28,9 @@
 #include "platform/unidrv_host.h"
 #include "win32/gdi.h"
 #include "win32/resources.h"
+#include "gdi_internal.h"
 
-namespace {
-
-// ---- Bitmaps ----
-struct Bitmap {
-  LONG width = 0, height = 0;
-  int bpp = 32;  // 24 or 32, blue-green-red(-unused)
-  LONG stride = 0;
-  bool topDown = true;
-  std::vector<BYTE> own;
-  BYTE* bits = nullptr;
-  BYTE* Row(LONG y) { return bits + static_cast<ptrdiff_t>(topDown ? y : height - 1 - y) * stride; }
-  BYTE* Pixel(LONG x, LONG y) { return Row(y) + x * (bpp / 8); }
-  // The bitmap as an engine surface (rows from the top).
-  SURFOBJ Surface() {
-    SURFOBJ so{};
-    so.sizlBitmap = SIZEL{width, height};
-    so.iBitmapFormat = bpp == 32 ? BMF_32BPP : BMF_24BPP;
-    so.pvBits = bits;
-    so.pvScan0 = Row(0);
-    so.lDelta = topDown ? stride : -stride;
-    so.cjBits = static_cast<ULONG>(stride * height);
-    so.iType = STYPE_BITMAP;
-    so.fjBitmap = BMF_TOPDOWN;
-    return so;
-  }
-};
+namespace platform::gdi {
 
 std::shared_ptr<Bitmap> NewBitmap(LONG w, LONG h, int bpp, bool topDown, BYTE fill) {
   auto b = std::make_shared<Bitmap>();
@@ -67,43 +43,6 @@ std::shared_ptr<Bitmap> NewBitmap(LONG w, LONG h, int bpp, bool topDown, BYTE fi
   b->bits = b->own.data();
   return b;
 }
-
-// ---- GDI objects ----
-struct GdiObj {
-  int type = 0;
-  bool stock = false;
-  COLORREF color = 0;
-  bool null = false;  // null pen or brush
-  int width = 1;
-  LOGFONTW font{};
-  std::shared_ptr<Bitmap> bitmap;
-};
-
-struct DcState {
-  GdiObj* pen = nullptr;
-  GdiObj* brush = nullptr;
-  GdiObj* font = nullptr;
-  COLORREF textColor = 0;
-  COLORREF bkColor = 0xFFFFFF;
-  int bkMode = OPAQUE;
-  int graphicsMode = GM_COMPATIBLE;
-  XFORM xf{1, 0, 0, 1, 0, 0};
-  std::optional<RECT> clip;  // device coordinates
-  POINT current{0, 0};
-};
-
-enum class DcKind { Printer, Info, Memory };
-
-struct Dc {
-  DcKind kind = DcKind::Memory;
-  DcState st;
-  std::vector<DcState> saved;
-  std::unique_ptr<platform::UnidrvDevice> device;
-  bool inDoc = false, inPage = false;
-  GdiObj* bitmap = nullptr;  // memory DC: the selected bitmap
-  GdiObj* defaultBitmap = nullptr;  // memory DC: its own one-pixel bitmap
-  LONG dpi = 96;
-};
 
 std::mutex g_lock;
 std::set<void*> g_dcs;
@@ -249,10 +188,6 @@ RECT Intersect(const RECT& a, const RECT& b) {
 }
 
 // ---- Fonts ----
-struct Metrics {
-  double em = 0, ascent = 0, descent = 0;
-};
-
 bool IsTestFont(const LOGFONTW& lf) { return std::u16string(lf.lfFaceName) == TOV_TEST_FONT_FACE; }
 
 double EmPixels(const LOGFONTW& lf, double scale) {
@@ -339,13 +274,6 @@ double TextWidth(const LOGFONTW& lf, double scale, cairo_font_face_t* face, cons
   return te.x_advance;
 }
 
-// Coverage (0..255) of the text in a box whose top-left is the text's
-// reference point.
-struct Coverage {
-  LONG width = 0, height = 0, stride = 0;
-  std::vector<BYTE> alpha;
-};
-
 Coverage RenderText(const LOGFONTW& lf, double scale, cairo_font_face_t* face, const std::u16string& text) {
   Metrics m = FontMetrics(lf, scale, face);
   Coverage c;
@@ -388,33 +316,6 @@ void Blend(BYTE* px, BYTE a, COLORREF color) {
 }
 
 // ---- The dispatch point ----
-enum class Op { Rectangle, FillRect, LineTo, TextOut, BitBlt, StretchBlt, StretchDIBits, PatBlt };
-
-struct GdiCall {
-  explicit GdiCall(Op o) : op(o) {}
-  Op op;
-  LONG x = 0, y = 0, cx = 0, cy = 0;        // target, logical
-  LONG sx = 0, sy = 0, scx = 0, scy = 0;    // source
-  DWORD rop = SRCCOPY;
-  COLORREF color = 0;
-  bool nullFill = false;
-  std::u16string text;
-  Dc* source = nullptr;
-  const void* dibBits = nullptr;
-  const BITMAPINFO* dib = nullptr;
-};
-
-// What a DC kind draws on: device coordinates, clipped by the caller.
-class Canvas {
- public:
-  virtual ~Canvas() = default;
-  virtual bool Fill(const RECT& r, COLORREF color) = 0;
-  virtual bool Line(POINT a, POINT b, COLORREF color) = 0;
-  virtual bool Text(const std::u16string& text, const RECT& bounds, COLORREF color, const Coverage& cov, POINT at,
-                    const std::optional<RECT>& clip) = 0;
-  virtual bool Blit(SURFOBJ* src, const RECT& target, const RECT& source) = 0;
-};
-
 void PaintCoverage(BYTE* scan0, LONG stride, int bytes, LONG w, LONG h, const Coverage& cov, POINT at, COLORREF color,
                    const std::optional<RECT>& clip) {
   RECT bounds{0, 0, w, h};
@@ -452,6 +353,12 @@ class PrinterCanvas final : public Canvas {
       return d_->BitBlt(src, RECTL{t.left, t.top, t.right, t.bottom}, POINTL{s.left, s.top}, 0xCCCC);
     return d_->StretchBlt(src, RECTL{t.left, t.top, t.right, t.bottom}, RECTL{s.left, s.top, s.right, s.bottom});
   }
+  bool AlphaBlend(SURFOBJ* src, const RECT& t, const RECT& s, const BLENDFUNCTION& blend,
+                  const std::optional<RECT>& clip) override {
+    RECT c = clip ? *clip : RECT{t.left, t.top, t.right, t.bottom};
+    return d_->AlphaBlend(src, RECTL{t.left, t.top, t.right, t.bottom}, RECTL{s.left, s.top, s.right, s.bottom},
+                          RECTL{c.left, c.top, c.right, c.bottom}, blend);
+  }
 
  private:
   platform::UnidrvDevice* d_;
@@ -482,6 +389,16 @@ class MemoryCanvas final : public Canvas {
     SURFOBJ so = b_->Surface();
     RECTL tl{t.left, t.top, t.right, t.bottom}, sl{s.left, s.top, s.right, s.bottom};
     return EngStretchBlt(&so, src, nullptr, nullptr, nullptr, nullptr, nullptr, &tl, &sl, nullptr, 3);
+  }
+  bool AlphaBlend(SURFOBJ* src, const RECT& t, const RECT& s, const BLENDFUNCTION& blend,
+                  const std::optional<RECT>& clip) override {
+    SURFOBJ so = b_->Surface();
+    RECTL tl{t.left, t.top, t.right, t.bottom}, sl{s.left, s.top, s.right, s.bottom};
+    CLIPOBJ co{};
+    co.iDComplexity = clip ? DC_RECT : DC_TRIVIAL;
+    if (clip) co.rclBounds = RECTL{clip->left, clip->top, clip->right, clip->bottom};
+    BLENDOBJ bo{blend};
+    return EngAlphaBlend(&so, src, &co, nullptr, &tl, &sl, &bo);
   }
 
  private:
@@ -534,6 +451,8 @@ bool Dispatch(Dc* dc, const GdiCall& call) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
+  bool drawn = false;
+  if (DispatchRaster(dc, *canvas, call, &drawn)) return drawn;
   const DcState& st = dc->st;
   auto clipped = [&](RECT r) { return st.clip ? Intersect(r, *st.clip) : r; };
   switch (call.op) {
@@ -623,14 +542,20 @@ bool Dispatch(Dc* dc, const GdiCall& call) {
       }
       return canvas->Blit(&src, t, s);
     }
+    default:
+      break;  // the newer operations are drawn by DispatchRaster or refused there
   }
+  SetLastError(ERROR_NOT_SUPPORTED);
   return false;
 }
 
-}  // namespace
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
 
 // ---- Device contexts ----
-HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
+HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
+  if (pwszDriver && platform::EqualsNoCase(pwszDriver, u"DISPLAY")) return CreateDisplayDC();
   if (!pwszDevice) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -738,8 +663,9 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   Bitmap* b = dc->bitmap ? dc->bitmap->bitmap.get() : nullptr;
   switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return b ? b->width : 0;
-    case VERTRES: return b ? b->height : 0;
+    // A window's DC is the screen's as far as its device goes.
+    case HORZRES: return dc->display ? kScreenWidth : b ? b->width : 0;
+    case VERTRES: return dc->display ? kScreenHeight : b ? b->height : 0;
     case BITSPIXEL: return 32;
     case PLANES: return 1;
     case LOGPIXELSX:
@@ -862,6 +788,7 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
   o->color = color & 0xFFFFFF;
   o->null = iStyle == PS_NULL;
   o->width = std::max(1, cWidth);
+  o->style = iStyle;
   return static_cast<HPEN>(AddObj(o));
 }
 
@@ -919,6 +846,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
     case OBJ_PEN: old = dc->st.pen; dc->st.pen = o; break;
     case OBJ_BRUSH: old = dc->st.brush; dc->st.brush = o; break;
     case OBJ_FONT: old = dc->st.font; dc->st.font = o; break;
+    case OBJ_REGION:
+      // Selecting a region clips to it, as SelectClipRgn does.
+      return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(hdc, reinterpret_cast<HRGN>(h))));
     case OBJ_BITMAP:
       if (dc->kind != DcKind::Memory) return nullptr;
       old = dc->bitmap;
@@ -938,7 +868,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     // An object still selected into a DC is not deleted, as with GDI.
     for (void* p : g_dcs) {
       Dc* dc = static_cast<Dc*>(p);
-      if (dc->st.pen == o || dc->st.brush == o || dc->st.font == o || dc->bitmap == o) return FALSE;
+      if (dc->st.pen == o || dc->st.brush == o || dc->st.font == o || dc->bitmap == o || dc->st.palette == o)
+        return FALSE;
       // A saved state that RestoreDC may bring back keeps its objects too.
       for (const DcState& saved : dc->saved)
         if (saved.pen == o || saved.brush == o || saved.font == o) return FALSE;
@@ -967,6 +898,12 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
     if (c < static_cast<int>(sizeof(BITMAP))) return 0;
     const Bitmap& b = *o->bitmap;
     BITMAP bm{0, b.width, b.height, b.stride, 1, static_cast<WORD>(b.bpp), b.bits};
+    if (b.mono) {
+      // A one-bit bitmap describes itself as one: rows of whole words.
+      bm.bmBitsPixel = 1;
+      bm.bmWidthBytes = ((b.width + 15) / 16) * 2;
+      bm.bmBits = nullptr;
+    }
     std::memcpy(pv, &bm, sizeof bm);
     return sizeof(BITMAP);
   }
@@ -1049,17 +986,10 @@ BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode) {
 int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Dc* dc = ToDc(hdc);
   if (!dc) return ERROR;
-  RECT r = ApplyRect(dc->st.xf, left, top, right, bottom);
+  RECT r = ApplyRect(DeviceXf(dc), left, top, right, bottom);
   dc->st.clip = dc->st.clip ? Intersect(*dc->st.clip, r) : r;
   const RECT& c = *dc->st.clip;
   return c.left >= c.right || c.top >= c.bottom ? NULLREGION : SIMPLEREGION;
-}
-
-int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
-  Dc* dc = ToDc(hdc);
-  if (!dc || hrgn) return ERROR;  // only the reset to no clipping is offered
-  dc->st.clip.reset();
-  return SIMPLEREGION;
 }
 
 // ---- Drawing ----
@@ -1117,10 +1047,11 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   call.y = y;
   call.cx = w;
   call.cy = h;
+  call.rop = rop;
   if (rop == BLACKNESS) call.color = 0;
   else if (rop == WHITENESS) call.color = 0xFFFFFF;
-  else if (rop == PATCOPY && !dc->st.brush->null) call.color = dc->st.brush->color;
-  else return FALSE;
+  else if (!dc->st.brush->null) call.color = dc->st.brush->color;
+  else if (rop != DSTINVERT) return FALSE;
   return Dispatch(dc, call);
 }
 
@@ -1179,45 +1110,6 @@ BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, in
   return StretchBlt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
 }
 
-BOOL WINAPI TransparentBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
-                           int wSrc, int hSrc, UINT transparent) {
-  Dc* dc = ToDc(hdcDest);
-  Dc* source = ToDc(hdcSrc);
-  if (!dc || !source) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (dc->kind != DcKind::Memory || !dc->bitmap || !dc->bitmap->bitmap || source->kind != DcKind::Memory ||
-      !source->bitmap || !source->bitmap->bitmap) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
-  Bitmap& d = *dc->bitmap->bitmap;
-  Bitmap& b = *source->bitmap->bitmap;
-  const RECT t = ApplyRect(dc->st.xf, xDest, yDest, xDest + wDest, yDest + hDest);
-  RECT area = Intersect(t, RECT{0, 0, d.width, d.height});
-  if (dc->st.clip) area = Intersect(area, *dc->st.clip);
-  const LONG tw = t.right - t.left, th = t.bottom - t.top;
-  const BYTE key[3] = {GetBValue(transparent), GetGValue(transparent), GetRValue(transparent)};
-  for (LONG y = area.top; y < area.bottom; ++y) {
-    const LONG sy = ySrc + static_cast<LONG>((static_cast<int64_t>(y - t.top) * hSrc) / th);
-    if (sy < 0 || sy >= b.height) continue;
-    for (LONG x = area.left; x < area.right; ++x) {
-      const LONG sx = xSrc + static_cast<LONG>((static_cast<int64_t>(x - t.left) * wSrc) / tw);
-      if (sx < 0 || sx >= b.width) continue;
-      const BYTE* sp = b.Pixel(sx, sy);
-      if (sp[0] == key[0] && sp[1] == key[1] && sp[2] == key[2]) continue;
-      BYTE* dp = d.Pixel(x, y);
-      dp[0] = sp[0], dp[1] = sp[1], dp[2] = sp[2];
-    }
-  }
-  return TRUE;
-}
-
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                        int wSrc, int hSrc, DWORD rop) {
   Dc* dc = ToDc(hdcDest);
@@ -1267,6 +1159,15 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   Dc* dc = ToDc(hdc);
   if (!dc) return CLR_INVALID;
+  if (dc->kind == DcKind::Memory) {
+    // Logical coordinates: the pixel whose area holds the point's centre.
+    const RECT r = ApplyRect(DeviceXf(dc), x, y, x + 1, y + 1);
+    x = r.left;
+    y = r.top;
+    if (dc->st.clip && (x < dc->st.clip->left || x >= dc->st.clip->right || y < dc->st.clip->top ||
+                        y >= dc->st.clip->bottom))
+      return CLR_INVALID;
+  }
   Bitmap* b = dc->kind == DcKind::Memory && dc->bitmap ? dc->bitmap->bitmap.get() : nullptr;
   if (dc->kind == DcKind::Printer && dc->device) {
     const platform::RasterPage& p = dc->device->Page();

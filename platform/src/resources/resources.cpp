@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../com/utf16.h"
+#include "../user/icons_internal.h"
 #include "platform/handles.h"
 #include "platform/paths.h"
 #include "win32/modules.h"
@@ -355,13 +356,24 @@ int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBu
   return static_cast<int>(n);
 }
 
-HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int, int, UINT fuLoad) {
+HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad) {
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (type == IMAGE_ICON || type == IMAGE_CURSOR) {
+    // Group resources of the module; icon files are not read.
+    if (fuLoad & LR_LOADFROMFILE) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return nullptr;
+    }
+    if (!hInst) return type == IMAGE_ICON ? (HANDLE)LoadIconW(nullptr, name) : (HANDLE)LoadCursorW(nullptr, name);
+    HICON icon = platform::user::LoadIconResource(hInst, name, type == IMAGE_ICON, cx, cy);
+    if (!icon) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return icon;
+  }
   if (type != IMAGE_BITMAP) {
-    SetLastError(ERROR_NOT_SUPPORTED);  // icons and cursors are not loaded here
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (fuLoad & LR_LOADFROMFILE) {

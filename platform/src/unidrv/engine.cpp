@@ -166,3 +166,39 @@ BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y
   }
   return TRUE;
 }
+
+BOOL WINAPI EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*, RECTL* prclDest, RECTL* prclSrc,
+                          BLENDOBJ* pBlendObj) {
+  if (!Drawable(psoDest) || !Drawable(psoSrc) || !prclDest || !pBlendObj) return FALSE;
+  const BLENDFUNCTION& bf = pBlendObj->BlendFunction;
+  if (bf.BlendOp != AC_SRC_OVER) return FALSE;
+  const bool perPixel = (bf.AlphaFormat & AC_SRC_ALPHA) != 0;
+  if (perPixel && psoSrc->iBitmapFormat != BMF_32BPP) return FALSE;
+  RECTL src = prclSrc ? *prclSrc : RECTL{0, 0, psoSrc->sizlBitmap.cx, psoSrc->sizlBitmap.cy};
+  LONG dw = prclDest->right - prclDest->left, dh = prclDest->bottom - prclDest->top;
+  LONG sw = src.right - src.left, sh = src.bottom - src.top;
+  if (dw == 0 || dh == 0 || sw <= 0 || sh <= 0) return TRUE;
+  const unsigned sca = bf.SourceConstantAlpha;
+  const int destBytes = PixelBytes(psoDest);
+  RECTL r = Clipped(psoDest, pco, *prclDest);
+  auto div255 = [](unsigned v) { return (v + 127) / 255; };
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    LONG sy = src.top + static_cast<LONG>((y + 0.5 - prclDest->top) / dh * sh);
+    if (sy < 0 || sy >= psoSrc->sizlBitmap.cy) continue;
+    for (LONG x = r.left; x < r.right; ++x) {
+      LONG sx = src.left + static_cast<LONG>((x + 0.5 - prclDest->left) / dw * sw);
+      if (sx < 0 || sx >= psoSrc->sizlBitmap.cx) continue;
+      const BYTE* s = PixelAt(psoSrc, sx, sy);
+      BYTE* d = PixelAt(psoDest, x, y);
+      if (perPixel) {
+        // Premultiplied source: Dst = Src' + (1 - Src'.alpha) Dst.
+        const unsigned alpha = div255(s[3] * sca);
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>(std::min(255u, div255(s[k] * sca) + div255(d[k] * (255 - alpha))));
+        if (destBytes == 4) d[3] = static_cast<BYTE>(std::min(255u, alpha + div255(d[3] * (255 - alpha))));
+      } else {
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>(div255(s[k] * sca + d[k] * (255 - sca)));
+      }
+    }
+  }
+  return TRUE;
+}

@@ -134,6 +134,8 @@ class Device final : public UnidrvDevice {
   BOOL Paint(const RECTL& rect, COLORREF color) override;
   BOOL BitBlt(SURFOBJ* source, const RECTL& target, const POINTL& sourceOrigin, ROP4 rop) override;
   BOOL StretchBlt(SURFOBJ* source, const RECTL& target, const RECTL& sourceRect) override;
+  BOOL AlphaBlend(SURFOBJ* source, const RECTL& target, const RECTL& sourceRect, const RECTL& clip,
+                  const BLENDFUNCTION& blend) override;
   BOOL LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) override;
   BOOL TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
                const std::function<void(RasterPage&)>& drawOnRaster) override;
@@ -374,6 +376,7 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
       {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&EngCopyBits)},
       {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&EngBitBlt)},
       {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&EngStretchBlt)},
+      {INDEX_DrvAlphaBlend, reinterpret_cast<PFN>(&EngAlphaBlend)},
       {INDEX_DrvTextOut, reinterpret_cast<PFN>(&CoreTextOut)},
       {INDEX_DrvStartPage, reinterpret_cast<PFN>(&CoreStartPage)},
       {INDEX_DrvSendPage, reinterpret_cast<PFN>(&CoreSendPage)},
@@ -919,6 +922,17 @@ BOOL Device::StretchBlt(SURFOBJ* source, const RECTL& target, const RECTL& sourc
   POINTL ht{0, 0};
   return Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt, &EngStretchBlt)(&surface_, source, nullptr, &clip, nullptr,
                                                                        nullptr, &ht, &t, &s, nullptr, 3);
+}
+
+BOOL Device::AlphaBlend(SURFOBJ* source, const RECTL& target, const RECTL& sourceRect, const RECTL& clipRect,
+                        const BLENDFUNCTION& blend) {
+  RECTL t = target, s = sourceRect;
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_RECT;
+  clip.rclBounds = clipRect;
+  BLENDOBJ bo{blend};
+  return Entry<PFN_DrvAlphaBlend>(INDEX_DrvAlphaBlend, &EngAlphaBlend)(&surface_, source, &clip, nullptr, &t, &s,
+                                                                       &bo);
 }
 
 BOOL Device::LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/text.h"
+#include "paint_internal.h"
 #include "platform/user_test.h"
 #include "user_internal.h"
 #include "win32/memory.h"
@@ -76,6 +77,7 @@ void ButtonClick(HWND h) {
       break;
     default: break;
   }
+  InvalidateRect(h, nullptr, TRUE);
   NotifyParentCommand(h, BN_CLICKED);
 }
 
@@ -93,6 +95,7 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (IsCheckType(type)) {
         bool three = type == BS_3STATE || type == BS_AUTO3STATE;
         s->check = wp == BST_INDETERMINATE && three ? BST_INDETERMINATE : (wp ? BST_CHECKED : BST_UNCHECKED);
+        InvalidateRect(h, nullptr, TRUE);
       }
       return 0;
     case BM_GETSTATE:
@@ -113,11 +116,13 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
       s->pushed = true;
       SetCapture(h);
+      RedrawOwnerButton(h, true);
       return 0;
     case WM_LBUTTONUP:
       ReleaseCapture();
       if (s->pushed) {
         s->pushed = false;
+        RedrawOwnerButton(h, false);
         ButtonClick(h);
       }
       return 0;
@@ -458,6 +463,7 @@ int CopyItemText(const ListState& s, int index, LPARAM buffer, bool strings) {
 // ---- ComboBox ----
 void ComboSelect(HWND h, ListState& s, int index) {
   s.current = index;
+  InvalidateRect(h, nullptr, TRUE);
   std::u16string text = index >= 0 ? s.items[(size_t)index].text : std::u16string();
   DefWindowProcW(h, WM_SETTEXT, 0, (LPARAM)text.c_str());
 }
@@ -696,12 +702,19 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case LB_ADDSTRING: {
       ListItem item = MakeItem(lp, strings);
       int at = (style & LBS_SORT) && strings ? SortedIndex(*s, item) : n;
-      return InsertAt(*s, at, std::move(item));
+      int added = InsertAt(*s, at, std::move(item));
+      MeasureOwnerItem(h, added);
+      InvalidateRect(h, nullptr, TRUE);
+      return added;
     }
-    case LB_INSERTSTRING:
+    case LB_INSERTSTRING: {
       if (index == -1) index = n;
       if (index < 0 || index > n) return LB_ERR;
-      return InsertAt(*s, index, MakeItem(lp, strings));
+      int added = InsertAt(*s, index, MakeItem(lp, strings));
+      MeasureOwnerItem(h, added);
+      InvalidateRect(h, nullptr, TRUE);
+      return added;
+    }
     case LB_DELETESTRING: return DeleteAt(*s, index) ? (LRESULT)s->items.size() : LB_ERR;
     case LB_RESETCONTENT:
       s->items.clear();
@@ -731,6 +744,7 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (multi) return n ? s->caret : LB_ERR;
       return s->current;
     case LB_SETCURSEL:
+      InvalidateRect(h, nullptr, TRUE);
       if (multi) return LB_ERR;
       if (index == -1) {
         s->current = -1;
@@ -740,6 +754,7 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       s->current = s->caret = index;
       return index;
     case LB_SETSEL: {
+      InvalidateRect(h, nullptr, TRUE);
       if (!multi) return LB_ERR;
       int which = (int)lp;
       if (which == -1) {

@@ -9,6 +9,7 @@
 
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "platform/ui_render.h"
 #include "platform/user_test.h"
 #include "win32/modules.h"
 #include "user_internal.h"
@@ -292,9 +293,15 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
   }
   std::string by;
   bool closeAsked = false, idleSeen = false;
+  bool snapped = false;
+  // Paint passes since the last message: a window whose painting keeps
+  // invalidating windows does not keep the loop from ever being idle.
+  int paintPasses = 0;
+  constexpr int kMaxPaintPasses = 16;
   while (IsWindow(dlg) && !w->dialogEnded) {
     MSG m;
     if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      paintPasses = 0;
       if (m.message == WM_QUIT) {
         // The application is quitting: the dialog ends, the quit stays queued.
         PostQuitMessage((int)m.wParam);
@@ -315,8 +322,17 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
       }
       continue;
     }
+    // Idle: windows that wait for it are painted before anything else.
+    if (paintPasses < kMaxPaintPasses && platform::ui::PaintWhenIdle()) {
+      ++paintPasses;
+      continue;
+    }
     ui::RunIdleSteps(dlg);
     if (!IsWindow(dlg) || w->dialogEnded) break;
+    if (!snapped) {
+      snapped = true;
+      platform::ui::ModalSnapshot(dlg, "idle");
+    }
     if (!idleSeen) {
       idleSeen = true;
       session.FirstIdle();
@@ -353,6 +369,7 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
     w->dialogResult = IDCANCEL;
   }
   INT_PTR result = w->dialogEnded ? w->dialogResult : IDCANCEL;
+  if (IsWindow(dlg)) platform::ui::ModalSnapshot(dlg, "end");
   if (by.empty()) by = session.scripted() ? "script" : hookRan ? "hook" : "program";
   session.Finish(result, by);
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);

@@ -8,6 +8,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "icons_internal.h"
+#include "paint_internal.h"
 #include "platform/text.h"
 #include "user_internal.h"
 #include "win32/system.h"
@@ -449,6 +451,7 @@ WINBASEAPI BOOL WINAPI DestroyWindow(HWND hwnd) {
   if (t_active == hwnd) t_active = nullptr;
   if (w->ownedFont) DeleteObject(w->ownedFont);
   w->control.reset();
+  ForgetPaint(hwnd);
   return TRUE;
 }
 
@@ -472,7 +475,9 @@ WINBASEAPI LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETFONT: w->font = (HFONT)wp; return 0;
     case WM_GETFONT: return (LRESULT)w->font;
-    case WM_ERASEBKGND: return 1;
+    case WM_CREATE: MeasureOwnerDrawn(hwnd); return 0;
+    case WM_PAINT: return DefPaint(hwnd);
+    case WM_ERASEBKGND: return EraseBackground(hwnd, reinterpret_cast<HDC>(wp));
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
       if (pos && !(pos->flags & SWP_NOSIZE))
@@ -1033,21 +1038,7 @@ WINBASEAPI BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT pt) {
   return TRUE;
 }
 
-WINBASEAPI BOOL WINAPI InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-  if (!hwnd) return TRUE;
-  return FindOrFail(hwnd) ? TRUE : FALSE;
-}
-
-WINBASEAPI BOOL WINAPI UpdateWindow(HWND hwnd) { return FindOrFail(hwnd) ? TRUE : FALSE; }
-
-WINBASEAPI HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
-  if (!FindOrFail(hwnd) || !ps) return nullptr;
-  *ps = PAINTSTRUCT{};
-  GetClientRect(hwnd, &ps->rcPaint);
-  return nullptr;
-}
-
-WINBASEAPI BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+// InvalidateRect, UpdateWindow, BeginPaint and EndPaint are in paint.cpp.
 
 // ---- Rectangles ----
 WINBASEAPI BOOL WINAPI PtInRect(const RECT* r, POINT pt) {
@@ -1135,6 +1126,7 @@ WINBASEAPI HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
+  if (HCURSOR c = LoadIconResource(instance, name, false, 0, 0)) return c;
   return (HCURSOR)Token(instance, name, 0x40000000);
 }
 
@@ -1166,11 +1158,18 @@ WINBASEAPI HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
+  if (HICON i = LoadIconResource(instance, name, true, 0, 0)) return i;
   return (HICON)Token(instance, name, 0x50000000);
 }
 
-WINBASEAPI BOOL WINAPI DestroyIcon(HICON) { return TRUE; }
-WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR) { return TRUE; }
+WINBASEAPI BOOL WINAPI DestroyIcon(HICON icon) {
+  DestroyIconObject(icon);
+  return TRUE;
+}
+WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) {
+  DestroyIconObject(cursor);
+  return TRUE;
+}
 
 namespace {
 void FillFont(LOGFONTW* lf, LONG height, LONG weight) {
@@ -1268,6 +1267,10 @@ WINBASEAPI DWORD WINAPI GetSysColor(int index) {
     case COLOR_GRAYTEXT: return RGB(109, 109, 109);
     case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
     case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_3DSHADOW: return RGB(160, 160, 160);
+    case COLOR_3DHILIGHT: return RGB(255, 255, 255);
+    case COLOR_3DDKSHADOW: return RGB(105, 105, 105);
+    case COLOR_3DLIGHT: return RGB(227, 227, 227);
     default: return 0;
   }
 }

@@ -108,6 +108,26 @@ BOOL HookBitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOB
                                                         pptlBrush, rop);
 }
 
+BOOL HookStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca,
+                    POINTL* org, RECTL* prclDst, RECTL* prclSrc, POINTL* pptlMask, ULONG mode) {
+  char line[128];
+  std::snprintf(line, sizeof(line), "DrvStretchBlt %d,%d,%d,%d from %d,%d,%d,%d", prclDst->left, prclDst->top,
+                prclDst->right, prclDst->bottom, prclSrc->left, prclSrc->top, prclSrc->right, prclSrc->bottom);
+  Log(line);
+  return CoreEntry<PFN_DrvStretchBlt>(dst, INDEX_DrvStretchBlt)(dst, src, mask, pco, pxlo, pca, org, prclDst, prclSrc,
+                                                                pptlMask, mode);
+}
+
+BOOL HookAlphaBlend(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst, RECTL* prclSrc,
+                    BLENDOBJ* blend) {
+  char line[128];
+  std::snprintf(line, sizeof(line), "DrvAlphaBlend %d,%d,%d,%d from %d,%d,%d,%d alpha=%d format=%d", prclDst->left,
+                prclDst->top, prclDst->right, prclDst->bottom, prclSrc->left, prclSrc->top, prclSrc->right,
+                prclSrc->bottom, blend->BlendFunction.SourceConstantAlpha, blend->BlendFunction.AlphaFormat);
+  Log(line);
+  return CoreEntry<PFN_DrvAlphaBlend>(dst, INDEX_DrvAlphaBlend)(dst, src, pco, pxlo, prclDst, prclSrc, blend);
+}
+
 BOOL HookTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
                  BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
   Log("DrvTextOut " + platform::ToUtf8(std::u16string(pstro->pwszOrg, pstro->cGlyphs)));
@@ -122,6 +142,8 @@ const DRVFN kHooks[] = {
     {INDEX_DrvEscape, reinterpret_cast<PFN>(&HookEscape)},
     {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&HookBitBlt)},
     {INDEX_DrvTextOut, reinterpret_cast<PFN>(&HookTextOut)},
+    {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&HookStretchBlt)},
+    {INDEX_DrvAlphaBlend, reinterpret_cast<PFN>(&HookAlphaBlend)},
 };
 
 class Recorder final : public IPrintOemUni3 {

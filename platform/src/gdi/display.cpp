@@ -1,0 +1,27 @@
+// DCs over surfaces the GDI does not own a bitmap object for: the screen
+// (one surface for the process, as there is one desktop) and the windows'
+// surfaces of the USER layer.
+#include "gdi_internal.h"
+
+namespace platform::gdi {
+
+HDC CreateSurfaceDC(const std::shared_ptr<Bitmap>& surface, bool display) {
+  if (!surface) return nullptr;
+  auto* dc = new Dc();
+  dc->kind = DcKind::Memory;
+  dc->display = display;
+  auto* bm = new GdiObj();
+  bm->type = OBJ_BITMAP;
+  bm->stock = true;  // owned by the DC
+  bm->bitmap = surface;
+  dc->bitmap = dc->defaultBitmap = bm;
+  AddObj(bm);
+  return AddDc(dc);
+}
+
+HDC CreateDisplayDC() {
+  static std::shared_ptr<Bitmap> screen = NewBitmap(kScreenWidth, kScreenHeight, 32, true, 0xFF);
+  return CreateSurfaceDC(screen, true);
+}
+
+}  // namespace platform::gdi

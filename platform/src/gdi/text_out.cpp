@@ -1,0 +1,245 @@
+// Text output of every DC: TextOutW and ExtTextOutW with the DC's
+// alignment, the options' opaque and clipping rectangles, explicit
+// advances, and the font's escapement (the line turned counter-clockwise
+// about the reference point). The glyph coverage is made by the font code
+// and reaches the DC's canvas, so a printer's plug-in still sees the text.
+// Also the enumeration of the faces a user can pick.
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "gdi_internal.h"
+#include "platform/text.h"
+
+namespace platform::gdi {
+
+namespace {
+
+// The coverage of a text with explicit advances: each character rendered
+// alone at the sum of the advances before it.
+Coverage SpacedText(const LOGFONTW& lf, double scale, cairo_font_face_t* face, const std::u16string& text,
+                    const std::vector<INT>& dx) {
+  LONG width = 0;
+  for (size_t i = 0; i < text.size() && i < dx.size(); ++i) width += static_cast<LONG>(std::lround(dx[i] * scale));
+  Metrics m = FontMetrics(lf, scale, face);
+  Coverage out;
+  out.width = std::max<LONG>(1, width);
+  out.height = std::max<LONG>(1, static_cast<LONG>(std::ceil(m.ascent + m.descent)));
+  out.stride = out.width;
+  out.alpha.assign(static_cast<size_t>(out.stride) * out.height, 0);
+  double at = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    Coverage one = RenderText(lf, scale, face, text.substr(i, 1));
+    const LONG left = static_cast<LONG>(std::lround(at));
+    for (LONG y = 0; y < one.height && y < out.height; ++y)
+      for (LONG x = 0; x < one.width && left + x < out.width; ++x) {
+        BYTE& d = out.alpha[static_cast<size_t>(y) * out.stride + left + x];
+        d = std::max(d, one.alpha[static_cast<size_t>(y) * one.stride + x]);
+      }
+    at += (i < dx.size() ? dx[i] : 0) * scale;
+  }
+  return out;
+}
+
+// The coverage turned counter-clockwise by the angle about the point (ax,
+// ay) of the unturned box; *origin receives where the turned box's top-left
+// lies relative to that point.
+Coverage Turn(const Coverage& c, double degrees, double ax, double ay, POINT* origin) {
+  const double rad = degrees * M_PI / 180.0;
+  const double cs = std::cos(rad), sn = std::sin(rad);
+  // Box corners relative to the reference point, turned (y grows downwards).
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (double px : {0.0, double(c.width)})
+    for (double py : {0.0, double(c.height)}) {
+      const double sx = px - ax, sy = py - ay;
+      const double dx = sx * cs + sy * sn, dy = -sx * sn + sy * cs;
+      minX = std::min(minX, dx), maxX = std::max(maxX, dx);
+      minY = std::min(minY, dy), maxY = std::max(maxY, dy);
+    }
+  Coverage out;
+  const LONG left = static_cast<LONG>(std::floor(minX)), top = static_cast<LONG>(std::floor(minY));
+  out.width = std::max<LONG>(1, static_cast<LONG>(std::ceil(maxX)) - left);
+  out.height = std::max<LONG>(1, static_cast<LONG>(std::ceil(maxY)) - top);
+  out.stride = out.width;
+  out.alpha.assign(static_cast<size_t>(out.stride) * out.height, 0);
+  for (LONG y = 0; y < out.height; ++y)
+    for (LONG x = 0; x < out.width; ++x) {
+      const double dx = left + x + 0.5, dy = top + y + 0.5;
+      const double sx = dx * cs - dy * sn + ax, sy = dx * sn + dy * cs + ay;
+      const LONG ix = static_cast<LONG>(std::floor(sx)), iy = static_cast<LONG>(std::floor(sy));
+      if (ix < 0 || iy < 0 || ix >= c.width || iy >= c.height) continue;
+      out.alpha[static_cast<size_t>(y) * out.stride + x] = c.alpha[static_cast<size_t>(iy) * c.stride + ix];
+    }
+  *origin = POINT{left, top};
+  return out;
+}
+
+}  // namespace
+
+bool DrawText(Dc* dc, Canvas& canvas, const GdiCall& call) {
+  DcState& st = dc->st;
+  const XFORM xf = DeviceXf(dc);
+  const LOGFONTW& lf = st.font->font;
+  const double scale = ScaleY(st.xf);
+  std::optional<RECT> clip = st.clip;
+  bool ok = true;
+  const bool ext = call.op == Op::ExtTextOut;
+  if (ext && call.rect) {
+    const RECT r = ApplyRect(xf, call.rect->left, call.rect->top, call.rect->right, call.rect->bottom);
+    if (call.options & ETO_OPAQUE) {
+      const RECT fill = clip ? Intersect(r, *clip) : r;
+      if (fill.left < fill.right && fill.top < fill.bottom) ok = canvas.Fill(fill, st.bkColor);
+    }
+    if (call.options & ETO_CLIPPED) clip = clip ? Intersect(*clip, r) : r;
+  }
+  if (call.text.empty()) return ok;
+  cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
+  Coverage cov = call.dx.empty() ? RenderText(lf, scale, face, call.text)
+                                 : SpacedText(lf, scale, face, call.text, call.dx);
+  const Metrics m = FontMetrics(lf, scale, face);
+  if (face) cairo_font_face_destroy(face);
+
+  // Where the reference point sits in the unturned box.
+  UINT horizontal = st.textAlign & TA_CENTER;
+  if ((st.layout & LAYOUT_RTL) && horizontal != TA_CENTER) horizontal = horizontal == TA_RIGHT ? TA_LEFT : TA_RIGHT;
+  const double ax = horizontal == TA_RIGHT ? cov.width : horizontal == TA_CENTER ? cov.width / 2.0 : 0.0;
+  const UINT vertical = st.textAlign & TA_BASELINE;
+  const double ay = vertical == TA_BASELINE ? m.ascent : vertical == TA_BOTTOM ? cov.height : 0.0;
+  const bool useCurrent = (st.textAlign & TA_UPDATECP) != 0;
+  const POINT logical = useCurrent ? st.current : POINT{call.x, call.y};
+  const POINT at = Apply(xf, logical.x, logical.y);
+
+  const double degrees = lf.lfEscapement / 10.0;
+  RECT bounds;
+  POINT topLeft;
+  if (std::fmod(std::abs(degrees), 360.0) == 0) {
+    topLeft = POINT{at.x - static_cast<LONG>(std::lround(ax)), at.y - static_cast<LONG>(std::lround(ay))};
+    bounds = RECT{topLeft.x, topLeft.y, topLeft.x + cov.width, topLeft.y + cov.height};
+    if (st.bkMode == OPAQUE && !(ext && (call.options & ETO_OPAQUE))) {
+      const RECT fill = clip ? Intersect(bounds, *clip) : bounds;
+      if (fill.left < fill.right && fill.top < fill.bottom) canvas.Fill(fill, st.bkColor);
+    }
+  } else {
+    POINT offset;
+    cov = Turn(cov, degrees, ax, ay, &offset);
+    topLeft = POINT{at.x + offset.x, at.y + offset.y};
+    bounds = RECT{topLeft.x, topLeft.y, topLeft.x + cov.width, topLeft.y + cov.height};
+  }
+  ok = canvas.Text(call.text, bounds, st.textColor, cov, topLeft, clip) && ok;
+  if (useCurrent) {
+    // The current position moves along the line by the text's advance.
+    const double rad = degrees * M_PI / 180.0;
+    LONG sum = 0;
+    for (size_t i = 0; i < call.text.size() && i < call.dx.size(); ++i) sum += call.dx[i];
+    if (call.dx.empty()) {
+      cairo_font_face_t* f = IsTestFont(lf) ? nullptr : FontFace(lf);
+      sum = static_cast<LONG>(std::lround(TextWidth(lf, 1.0, f, call.text)));
+      if (f) cairo_font_face_destroy(f);
+    }
+    st.current.x += static_cast<LONG>(std::lround(sum * std::cos(rad)));
+    st.current.y -= static_cast<LONG>(std::lround(sum * std::sin(rad)));
+  }
+  return ok;
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return GDI_ERROR;
+  UINT old = dc->st.textAlign;
+  dc->st.textAlign = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE | TA_RTLREADING);
+  return old;
+}
+
+UINT WINAPI GetTextAlign(HDC hdc) {
+  Dc* dc = ToDc(hdc);
+  return dc ? dc->st.textAlign : GDI_ERROR;
+}
+
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
+                        const INT* lpDx) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || (c && !lpString) || c > 8192) {
+    SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  GdiCall call(Op::ExtTextOut);
+  call.x = x;
+  call.y = y;
+  call.options = options;
+  if (lprect) call.rect = *lprect;
+  if (c) call.text.assign(lpString, c);
+  if (lpDx && c) call.dx.assign(lpDx, lpDx + c);
+  return Dispatch(dc, call);
+}
+
+namespace {
+
+bool StartsWithAt(const std::u16string& s) { return !s.empty() && s[0] == u'@'; }
+
+// The installed scalable faces (TrueType and OpenType), by family name.
+std::set<std::u16string> InstalledFaces() {
+  std::set<std::u16string> out;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* set = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_SCALABLE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, set);
+  if (fonts) {
+    for (int i = 0; i < fonts->nfont; ++i) {
+      FcChar8* family = nullptr;
+      FcChar8* format = nullptr;
+      FcBool scalable = FcFalse;
+      if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+      FcPatternGetBool(fonts->fonts[i], FC_SCALABLE, 0, &scalable);
+      if (FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch) {
+        const std::string f = reinterpret_cast<const char*>(format);
+        if (f != "TrueType" && f != "CFF") continue;
+      } else if (!scalable) {
+        continue;
+      }
+      std::u16string name = platform::FromUtf8(reinterpret_cast<const char*>(family));
+      if (name.empty() || StartsWithAt(name) || name.size() >= LF_FACESIZE) continue;
+      out.insert(name);
+    }
+    FcFontSetDestroy(fonts);
+  }
+  FcObjectSetDestroy(set);
+  FcPatternDestroy(pattern);
+  return out;
+}
+
+}  // namespace
+
+int WINAPI EnumFontsW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || !lpProc) {
+    SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  std::set<std::u16string> faces = InstalledFaces();
+  faces.insert(TOV_TEST_FONT_FACE);
+  const std::u16string wanted = lpLogfont ? lpLogfont : u"";
+  int last = 1;
+  for (const std::u16string& name : faces) {
+    if (!wanted.empty() && platform::CompareNoCase(name, wanted) != 0) continue;
+    LOGFONTW lf{};
+    lf.lfHeight = -16;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::copy(name.begin(), name.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(hdc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(hdc, &tm);
+    SelectObject(hdc, old);
+    DeleteObject(font);
+    last = lpProc(&lf, &tm, TRUETYPE_FONTTYPE, lParam);
+    if (!last) break;
+  }
+  return last;
+}
