@@ -44,6 +44,52 @@ class CJXUtility : public CJXCommon {
   OEMUIPSPARAM* pageParam() const { return pageParam_; }
   void SetPageParam(OEMUIPSPARAM* param) { pageParam_ = param; }
 
+  // ---- resource strings ----
+  // Loads the driver's string module (the INI's Component_R_B in the driver
+  // directory) when the object has none; true once the path was formed.
+  bool LoadResourceModule(const char16_t* printerName);
+  // The window's text: string `id` (at most 254 characters), else the
+  // fallback cut to 254 characters, else empty.
+  void SetResourceText(int id, HWND window, const char16_t* fallback);
+  void SetInfoText(HWND window);
+  // String `id` of `module` in the UI language equals `text` exactly.
+  bool IsResourceString(const char16_t* text, int id, HMODULE module);
+  // String `id` in each of the 26 UI languages (each buffer 255 characters,
+  // new[]; the caller frees the 26 buffers with delete[] and the array with
+  // delete[]). False when a language had no block even through the fallback
+  // (its entry stays empty) or when memory ran out (then *out is null). The
+  // cached UI language is the same afterwards.
+  static bool LoadStringAllLanguages(HMODULE module, int id, char16_t*** out);
+  static void FreeStringAllLanguages(char16_t** strings);
+
+  // ---- messages, help and windows ----
+  // MessageBoxW with the right-to-left flags for an Arabic or Hebrew UI.
+  static int ShowMessage(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
+  // "%d.html" of the first row (0..lastIndex) naming the control's id.
+  static bool GetControlHelpTopic(HWND control, const HelpTopicRow* table, int lastIndex, char16_t* out,
+                                  size_t outChars);
+  static void CenterOnForegroundWindow(HWND window, bool centre = true);
+  static void PlaceControl(HWND window, const RECT& rectangle, int width, int height, float y);
+  // Inserts an item at level 1 (root), 2 or deeper below the last item of
+  // the level above; returns the new item.
+  static HTREEITEM InsertTreeItem(HWND tree, const char16_t* text, int level);
+  // Forgets the anchors of InsertTreeItem (a new tree starts afresh).
+  static void ResetTreeInsertion();
+
+  // ---- small tests and formats ----
+  static bool DirectoryExists(const char16_t* path);
+  static bool IsAllDigits(const char16_t* text);
+  static bool IsDottedNumber(const char16_t* text);
+  // The value with two decimals in the UI language's form, trailing zeros and
+  // a trailing separator removed; a new[] string in *out.
+  static bool FormatLocaleDecimal(float value, char16_t** out);
+
+  // ---- bitmaps ----
+  // Bitmaps 105 (image) and 106 (mask) of `module` composed over the
+  // control's area of the dialog, drawn into `dc`.
+  static void DrawBannerBitmap(HWND dialog, HDC dc, int controlId, HMODULE module);
+  static void BlitBitmapToControl(HWND dialog, HDC dc, bool mirror, int bitmapId, int controlId, HMODULE module);
+
  protected:
   int32_t state_[4] = {};
   int32_t extra_[2] = {};
