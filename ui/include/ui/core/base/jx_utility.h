@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/jx_common.h"
+#include "ui/core/base/paper_helpers.h"
 #include "win32/base.h"
 #include "win32/unidrv_oemui.h"
 #include "win32/user.h"
@@ -90,7 +91,34 @@ class CJXUtility : public CJXCommon {
   static void DrawBannerBitmap(HWND dialog, HDC dc, int controlId, HMODULE module);
   static void BlitBitmapToControl(HWND dialog, HDC dc, bool mirror, int bitmapId, int controlId, HMODULE module);
 
+  // ---- paper, duplex and output accessories ----
+
+  // Whole degrees of the page diagonal; 52 when no size is found.
+  int GetPageDiagonalAngle(const PrinterQueueInfo* queue, const PaperLayoutFacts& facts);
+  // The printed-on and document-size lines; the window is left as it is when
+  // no size is found.
+  void UpdatePrintedOnText(const PaperLayoutFacts& facts, const PrinterQueueInfo* queue, HWND window,
+                           int withMargin);
+  void UpdateDocumentSizeText(const PaperLayoutFacts& facts, const PrinterQueueInfo* queue, HWND window);
+  void GetDuplexFlipText(bool flipUp, char16_t out[kTextChars]);
+
+  // The three tables in the queue's printer data; CombinedMediaFilteredState
+  // is 0 while one is rewritten and 1 afterwards.
+  static bool StoreTrayTable(const char16_t* printerName);
+  static bool StoreMediaTypeTable(const char16_t* printerName);
+  static bool StoreMediaSizeTable(const char16_t* printerName);
+
+  bool IsOutputTabNeeded(IJXCoreUIHelper* helper, int productClass);
+  static bool HasFamilyAccessoryOutputBins(IJXCoreUIHelper* helper, int productClass);
+  static bool HasPrintContractOutputUnits(IJXCoreUIHelper* helper);
+  bool HasStandardOutputAccessories(IJXCoreUIHelper* helper, int productClass);
+  static bool HasAccountingTabKeyword(IJXCoreUIHelper* helper);
+
  protected:
+  bool PaperSize(int16_t paperId, const PrinterQueueInfo* queue, int32_t* width, int32_t* height);
+  std::u16string Text(uint32_t id, const char16_t* builtIn);
+  std::u16string Side(int32_t tenthsOfMm, int32_t scale, bool metric);
+
   int32_t state_[4] = {};
   int32_t extra_[2] = {};
   char16_t text_[kTextChars] = {};
