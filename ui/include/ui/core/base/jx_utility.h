@@ -7,7 +7,9 @@
 #include <string>
 
 #include "foundation/jx_common.h"
+#include "foundation/watermark_tokens.h"
 #include "ui/core/base/paper_helpers.h"
+#include "ui/core/base/watermark_texts.h"
 #include "win32/base.h"
 #include "win32/unidrv_oemui.h"
 #include "win32/user.h"
@@ -114,7 +116,30 @@ class CJXUtility : public CJXCommon {
   bool HasStandardOutputAccessories(IJXCoreUIHelper* helper, int productClass);
   static bool HasAccountingTabKeyword(IJXCoreUIHelper* helper);
 
+  // ---- watermark texts ----
+  // The template's macros expanded into `out` (at most 254 characters);
+  // the settings' date and time kinds replace the arguments when given.
+  char16_t* ExpandWatermarkText(char16_t out[256], const char16_t* templateText, const WatermarkSettings* settings,
+                                int dateKind, int timeKind);
+  bool IsUserNameWatermark(const char16_t* text) const;
+  // The user's name, asked once per object.
+  void GetCurrentUserName(std::u16string& out);
+  void FormatCurrentDateTime(int dateKind, int timeKind, char16_t* out, int size) const;
+  void PrepareWatermarkForPreview(WatermarkPreviewForm* form, const PrinterQueueInfo* queue,
+                                  WatermarkSettings* settings, const PaperLayoutFacts& facts);
+  // The default face of new watermarks by the user's language.
+  void GetWatermarkFontName(char16_t out[kTextChars]);
+  // A stored " [none]" name of any UI language becomes this language's.
+  bool GetNoneTexts(JXBlock block);
+  bool IsReservedWatermarkName(const char16_t* name, HMODULE module);
+
  protected:
+  WatermarkTokens Tokens() const;
+  static std::u16string Cut254(const char16_t* text) {
+    std::u16string s(text ? text : u"");
+    if (s.size() > 254) s.resize(254);
+    return s;
+  }
   bool PaperSize(int16_t paperId, const PrinterQueueInfo* queue, int32_t* width, int32_t* height);
   std::u16string Text(uint32_t id, const char16_t* builtIn);
   std::u16string Side(int32_t tenthsOfMm, int32_t scale, bool metric);
