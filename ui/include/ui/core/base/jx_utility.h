@@ -11,6 +11,7 @@
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/base/watermark_texts.h"
 #include "win32/base.h"
+#include "win32/registry.h"
 #include "win32/unidrv_oemui.h"
 #include "win32/user.h"
 
@@ -132,6 +133,24 @@ class CJXUtility : public CJXCommon {
   // A stored " [none]" name of any UI language becomes this language's.
   bool GetNoneTexts(JXBlock block);
   bool IsReservedWatermarkName(const char16_t* name, HMODULE module);
+
+  // ---- per-user and restricted-user storage ----
+  // Creates the queue's identifier when it has none; true when one was written.
+  static bool EnsureRestrictedUserGuid(const char16_t* printerName);
+  // Printer data, or for a restricted user the user's own store of the queue.
+  static bool WritePrinterSetting(HANDLE printer, bool restricted, const char16_t* subKey, const char16_t* valueName,
+                                  const BYTE* data, DWORD size, DWORD type);
+  static bool DeleteRestrictedUserValue(HANDLE printer, const char16_t* subKey, const char16_t* valueName);
+  // The data is new[] (delete[]).
+  static bool ReadBidiCacheValue(HANDLE printer, const char16_t* valueName, BYTE** data, DWORD* size, DWORD* type);
+  static bool ReadRestrictedUserBidiValue(HANDLE printer, const char16_t* valueName, BYTE** data, DWORD* size);
+  static void DeleteRegistryTree(HKEY root, const char16_t* keyPath);
+  // Removes the per-user stores of every user listed for the queue.
+  static void CleanupUserSettings(const char16_t* identifier);
+  static bool WriteInstallDate(const char16_t* printerName);
+  static bool WriteConfigFileValue(const char16_t* subKey, const BYTE* data, DWORD size);
+  // "JX" and two base-32 hashes over the computer name and new GUIDs.
+  static int MakeUniqueFileName(char16_t out[277]);
 
  protected:
   WatermarkTokens Tokens() const;
