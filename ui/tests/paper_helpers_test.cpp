@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/spooler_admin.h"
+#include "fake_core_helper.h"
 #include "test_root.h"
 #include "ui/core/base/jx_utility.h"
 #include "win32/spooler.h"
@@ -277,54 +278,10 @@ TEST_F(Tables, MediaTablesDropTheHelpEntry) {
 
 // ---- Output-tab tests ----
 
-class Options : public IJXCoreUIHelper {
- public:
-  std::map<std::u16string, std::u16string> options;
-  std::map<std::u16string, int> features;
-  int usableBins = -1;
-  int GetOption(JXFeatureArg feature, char16_t** option, int32_t, uint32_t) override {
-    auto it = options.find(feature);
-    if (it == options.end()) return kCoreNotFound;
-    *option = new char16_t[it->second.size() + 1];
-    std::memcpy(*option, it->second.c_str(), (it->second.size() + 1) * 2);
-    return kCoreOk;
-  }
-  int HasFeature(JXFeatureArg feature, int32_t, uint32_t) override { return features.count(feature) ? 1 : 0; }
-  int GetAvailableOptionCount(JXFeatureArg, int32_t* count, uint32_t) override {
-    if (usableBins < 0) return kCoreNotFound;
-    *count = usableBins;
-    return kCoreOk;
-  }
-  HANDLE GetPrinterHandle() override { return nullptr; }
-  int GetOptionIndex(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItem(JXFeatureArg, _OPTITEM**, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItemContaining(const char16_t*, _OPTITEM**, uint32_t) override { return kCoreFailed; }
-  int GetOptionCount(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int EnumOptions(JXFeatureArg, char16_t***, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int EnumOptionDisplayNames(JXFeatureArg, char16_t***, int32_t*, uint32_t) override { return kCoreFailed; }
-  int EnumFeatureSelections(char16_t***, char16_t***, int32_t*) override { return kCoreFailed; }
-  int SetOption(JXFeatureArg, const char16_t*, uint32_t) override { return kCoreFailed; }
-  int SetOptionByIndex(JXFeatureArg, int32_t, int32_t, uint32_t) override { return kCoreFailed; }
-  int ApplyOptItemSelection(_OPTITEM*, int32_t, uint32_t) override { return kCoreFailed; }
-  int HideFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideFeaturesContaining(const char16_t*, uint32_t) override { return 0; }
-  int DisableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int EnableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideOption(JXFeatureArg, int32_t, int32_t, uint32_t) override { return 0; }
-  DEVMODEW* GetDevMode() override { return nullptr; }
-  const char16_t* GetPrinterName() override { return nullptr; }
-  JXPrivateDevMode* GetPrivateDevMode() override { return nullptr; }
-  _OEMCUIPPARAM* GetPropertySheetParam() override { return nullptr; }
-  int GetPDLType() override { return 2; }
-  void SetPDLType(int) override {}
-  JXFeatureCatalog* CreateFeatureCatalog(uint32_t) override { return nullptr; }
-  int EnumFeatures(char16_t***, int32_t*) override { return 0; }
-};
-
 TEST(OutputTab, OfferedWhenTheDeviceHasOutputAccessories) {
   tovtest::TempRoot root;
   CJXUtility page;
-  Options helper;
+  tovuitest::Options helper;
   EXPECT_FALSE(page.IsOutputTabNeeded(&helper, kProductVerod));
   helper.options[u"PCVFoldUnit"] = u"Installed";
   EXPECT_TRUE(page.IsOutputTabNeeded(&helper, kProductVerod));
@@ -334,7 +291,7 @@ TEST(OutputTab, OfferedWhenTheDeviceHasOutputAccessories) {
   EXPECT_TRUE(page.IsOutputTabNeeded(&helper, kProductDedev));
   EXPECT_FALSE(page.IsOutputTabNeeded(&helper, kProductZozuv));
   // Standard class: an accessory bin with a usable bin list, or several bins.
-  Options standard;
+  tovuitest::Options standard;
   EXPECT_FALSE(page.IsOutputTabNeeded(&standard, kProductStandard));
   standard.usableBins = 1;
   EXPECT_FALSE(page.IsOutputTabNeeded(&standard, kProductStandard));

@@ -3,6 +3,7 @@
 // printer event of a queue.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "settings/preconfig/dmc_store.h"
 #include "ui/core/about_tab.h"
@@ -54,6 +55,34 @@ enum PageIndex : int {
 // buffer, the added slots hold 0xFFFF. Counts are compared unsigned; a core
 // answer of -1 pads nothing.
 void ApplyCoreBinCount(WORD capability, PVOID output, DWORD coreResult, DWORD* result);
+
+// An empty job-storage job name of `block` becomes string 3058 of `module`
+// in the UI language, or "<Automatic>".
+void FillEmptyJobName(JXBlock block, HMODULE module);
+
+// Reads HKCU sub key\value (the key is created when missing) into a new[]
+// buffer handed to *out, or freed when out is null.
+bool ReadCurrentUserRegistryValue(const char16_t* subKey, const char16_t* valueName, BYTE** out,
+                                  DWORD* size = nullptr);
+
+// Starts a program: the command line's first token, a full path or a bare
+// name of the system folder, with the whole line. A line longer than 511
+// characters, or a program named by a relative path, is refused, and the
+// line is shown in a message box. The handles are closed at once.
+BOOL LaunchCommandLine(const char16_t* commandLine);
+
+// The queue's resolutions from "JXResolution" ("300,600,1200") for a
+// printer-selection queue: pairs (x = y) when `out` is given, the count in
+// *count; 0x4DC01 when any was found, else -1.
+DWORD GetResolutionList(HANDLE printer, LONG* out, DWORD* count);
+
+// "TrayFormTable": records of a tray name, a form name (both UTF-16, ending
+// in a zero character) and 4 bytes; one unit later on a PostScript queue.
+bool ReadTrayFormTable(HANDLE printer, std::vector<BYTE>* table);
+// The tray names of the records (at most `capacity` of them when copying,
+// each a new[] string in a new[] array); *count is the number of records.
+bool GetTrayNamesFromTrayFormTable(HANDLE printer, char16_t*** names, bool copy, DWORD capacity, DWORD pdlType,
+                                   DWORD* count);
 
 // The module's live-object and server-lock counts.
 LONG LiveUIObjectCount();
@@ -118,6 +147,8 @@ class CJXPrintUI : public IPrintOemUI2 {
   // suffix + ".xml" as a new[] string; 0 when no name can be built.
   int BuildHelperXmlFileName(char16_t** name, const char16_t* suffix);
   void LoadHelperXml();
+  // The working settings from the job settings block of the current call.
+  void LoadSettingsFromDevmode();
 
   CJXTreeView& treeView() { return treeView_; }
   PrinterQueueInfo& queueInfo() { return queueInfo_; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/core_ui_helper.h"
+#include "settings/devmode/private_devmode.h"
 #include "ui/core/base/jx_utility.h"
 #include "win32/unidrv_ui.h"
 
@@ -19,9 +20,12 @@ class CJXTreeView : public CJXUtility {
   void SetCommonUIParam(OEMCUIPPARAM* param) { commonUIParam_ = param; }
   int32_t dynamicRender() const { return dynamicRender_; }
   void SetDynamicRender(int32_t value) { dynamicRender_ = value; }
+  // The working settings the document tabs edit.
+  JXPrivateDevMode& workingSettings() { return working_; }
 
  protected:
   IJXCoreUIHelper* coreHelper_ = nullptr;  // not owned
   OEMCUIPPARAM* commonUIParam_ = nullptr;  // not owned
   int32_t dynamicRender_ = 0;
+  JXPrivateDevMode working_;
 };
