@@ -9,6 +9,7 @@
 #include "ui/core/base/jx_utility.h"
 #include "ui/core/ui_constants.h"
 #include "win32/files.h"
+#include "win32/gdi.h"
 #include "win32/modules.h"
 #include "win32/system.h"
 #include "win32/user.h"
@@ -241,6 +242,38 @@ TEST(UIConstants, ExactSpellingsAndTheirComparisons) {
   EXPECT_EQ(tovui::kColorThemesFeature, u"Color Themes");
   EXPECT_EQ(tovui::kFaceUpOutputBins[0], u"RearBin");
   EXPECT_EQ(tovui::kFaceUpOutputBins[11], u"StackerFaceUp");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BannerBitmap, ImageWhereTheMaskIsBlackPageElsewhere) {
+  HMODULE resources = LoadLibraryExW(u"tovuires.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(resources, nullptr);
+  HWND dialog = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 120, 40, nullptr, nullptr, nullptr, nullptr);
+  HWND control = CreateWindowExW(0, u"Static", u"", WS_CHILD, 10, 5, 64, 16, dialog,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(300)), nullptr, nullptr);
+  ASSERT_NE(control, nullptr);
+  HDC screen = CreateCompatibleDC(nullptr);
+  HBITMAP page = CreateCompatibleBitmap(screen, 120, 40);
+  ASSERT_NE(page, nullptr);
+  HGDIOBJ old = SelectObject(screen, page);
+  const RECT all{0, 0, 120, 40};
+  HBRUSH gray = CreateSolidBrush(RGB(0x40, 0x40, 0x40));
+  FillRect(screen, &all, gray);
+  DeleteObject(gray);
+  CJXUtility::DrawBannerBitmap(dialog, screen, 300, resources);
+  EXPECT_EQ(GetPixel(screen, 10, 5), RGB(0xF0, 0x80, 0x20)) << "banner";
+  EXPECT_EQ(GetPixel(screen, 41, 20), RGB(0xF0, 0x80, 0x20));
+  EXPECT_EQ(GetPixel(screen, 42, 5), RGB(0x40, 0x40, 0x40)) << "masked out";
+  EXPECT_EQ(GetPixel(screen, 9, 5), RGB(0x40, 0x40, 0x40)) << "outside the control";
+  EXPECT_EQ(GetPixel(screen, 20, 21), RGB(0x40, 0x40, 0x40));
+  SelectObject(screen, old);
+  DeleteObject(page);
+  DeleteDC(screen);
+  DestroyWindow(dialog);
+  FreeLibrary(resources);
 }
 
 }  // namespace

@@ -310,3 +310,43 @@ TEST(OutputTab, OfferedWhenTheDeviceHasOutputAccessories) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaperSizeDimensions, QueueTableWithoutTheHelpersForm) {
+  PrinterQueueInfo queue;
+  queue.paperCount = 1;
+  queue.paperNumbers = new WORD[1]{DMPAPER_A4};
+  queue.paperSizes = new POINT[1]{{2100, 2970}};
+  DEVMODEW dm{};
+  dm.dmPaperSize = DMPAPER_LETTER;
+  tovuitest::Options helper;
+  helper.devmode = &dm;
+  CJXUtility page;
+  int32_t w = 1, h = 1;
+  EXPECT_FALSE(page.GetPaperSizeDimensions(DMPAPER_A4, &w, &h, &queue, nullptr));
+  EXPECT_EQ(w, 0);
+  EXPECT_TRUE(page.GetPaperSizeDimensions(DMPAPER_A4, &w, &h, &queue, &helper));
+  EXPECT_EQ(w, 2100);
+  EXPECT_EQ(h, 2970);
+  EXPECT_FALSE(page.GetPaperSizeDimensions(DMPAPER_A4, &w, &h, nullptr, &helper));
+}
+
+TEST(InfoTextLines, TheHandCursorOverTheLines) {
+  HWND dialog = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 100, 40, nullptr, nullptr, nullptr, nullptr);
+  HWND line = CreateWindowExW(0, u"Static", u"before", WS_CHILD, 0, 0, 80, 10, dialog,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(889)), nullptr, nullptr);
+  ASSERT_NE(line, nullptr);
+  CJXUtility::SubclassPrintedOnText(dialog);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  SendMessageW(line, WM_MOUSEMOVE, 0, 0);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+  // Every message still reaches the control's own procedure.
+  SetWindowTextW(line, u"after");
+  char16_t text[16] = {};
+  GetWindowTextW(line, text, 16);
+  EXPECT_EQ(std::u16string(text), u"after");
+  DestroyWindow(dialog);
+}
+
+}  // namespace

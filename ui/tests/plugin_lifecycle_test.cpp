@@ -2,7 +2,12 @@
 // shut down with its token, the live-object count, and the tab objects.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "fake_core_helper.h"
+
 #include "ui/core/jx_print_ui.h"
+#include "win32/user.h"
 
 namespace {
 
@@ -55,6 +60,27 @@ TEST_F(GdiplusHooks, AFailedStartIsIgnoredAndNeverShutDown) {
     EXPECT_EQ(ui.GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES, &wanted, sizeof wanted, nullptr), S_OK);
   }
   EXPECT_TRUE(g_shutdowns.empty());
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(FontInstaller, OfferedOnlyWhenTheDescriptionSaysSo) {
+  CJXPrintUI ui;
+  EXPECT_EQ(ui.FontInstallerDlgProc(nullptr, 0, 0, 0), E_NOTIMPL) << "no core helper";
+  tovuitest::Options helper;
+  ui.treeView().SetCoreHelper(&helper);
+  EXPECT_EQ(ui.FontInstallerDlgProc(nullptr, 0, 0, 0), E_NOTIMPL);
+  EXPECT_EQ(ui.UpdateExternalFonts(nullptr, nullptr, nullptr), E_NOTIMPL);
+  helper.options[u"JXFontInstaller"] = u"FALSE";
+  EXPECT_EQ(ui.UpdateExternalFonts(nullptr, nullptr, nullptr), E_NOTIMPL);
+  helper.options[u"JXFontInstaller"] = u"True";
+  EXPECT_EQ(ui.UpdateExternalFonts(nullptr, nullptr, nullptr), S_OK);
+  OEMFONTINSTPARAM param{};
+  param.dwFlags = 0x81;  // not exactly FG_CANCHANGE: no dialog
+  EXPECT_EQ(ui.FontInstallerDlgProc(nullptr, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&param)), S_OK);
 }
 
 }  // namespace

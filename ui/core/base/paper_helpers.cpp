@@ -8,6 +8,8 @@
 
 #include "platform/text.h"
 #include "settings/coreui/capability_tables.h"
+#include "win32/unidrv_ui.h"
+#include "win32/user.h"
 #include "ui/core/base/jx_utility.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
@@ -290,4 +292,58 @@ bool CJXUtility::HasStandardOutputAccessories(IJXCoreUIHelper* helper, int produ
 
 bool CJXUtility::HasAccountingTabKeyword(IJXCoreUIHelper* helper) {
   return Option(helper, u"JXAccountingTabDisplay", nullptr);
+}
+
+bool CJXUtility::GetPaperSizeDimensions(int16_t paperId, int32_t* width, int32_t* height,
+                                        const PrinterQueueInfo* queue, IJXCoreUIHelper* helper) {
+  if (!width || !height) return false;
+  *width = *height = 0;
+  if (!helper) return false;
+  const DEVMODEW* dm = helper->GetDevMode();
+  if (dm && dm->dmPaperSize == paperId) {
+    _OPTITEM* item = nullptr;
+    if (helper->GetFeatureItem(FeatureIdArg(kFeatureIdFormName), &item, 0, 0) == kCoreOk && item &&
+        item->pOptType && item->Sel >= 0 && item->Sel < item->pOptType->Count && item->pOptType->pOptParam &&
+        item->pOptType->pOptParam[item->Sel].pData &&
+        GetFormDimensions(helper->GetPrinterHandle(), item->pOptType->pOptParam[item->Sel].pData, width, height) == 1)
+      return true;
+  }
+  if (!queue) return false;
+  if (LookupQueuePaperSize(paperId, width, height, queue)) return true;
+  if (!dm) return false;
+  const size_t n = BoundedLength(dm->dmFormName, CCHFORMNAME);
+  if (n > 31) return false;
+  const u16string form(dm->dmFormName, n);
+  int32_t size[2] = {};
+  if (!IsCustomPaperSizeSelected(helper, form.c_str(), size)) return false;
+  *width = size[0];
+  *height = size[1];
+  return *width != 0 && *height != 0;
+}
+
+namespace {
+// Both information lines are static texts of one window class, so one slot
+// keeps their replaced procedure.
+WNDPROC g_infoTextProc = nullptr;
+
+void SubclassInfoText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  if (!control) return;
+  const LONG_PTR previous =
+      SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CJXUtility::InfoTextWindowProc));
+  if (previous && reinterpret_cast<WNDPROC>(previous) != &CJXUtility::InfoTextWindowProc)
+    g_infoTextProc = reinterpret_cast<WNDPROC>(previous);
+}
+}  // namespace
+
+void CJXUtility::SubclassPrintedOnText(HWND dialog) { SubclassInfoText(dialog, 889); }
+void CJXUtility::SubclassDocumentSizeText(HWND dialog) { SubclassInfoText(dialog, 890); }
+
+LRESULT CALLBACK CJXUtility::InfoTextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN) {
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    InvalidateRect(window, nullptr, FALSE);
+  }
+  return g_infoTextProc ? CallWindowProcW(g_infoTextProc, window, message, wParam, lParam)
+                        : DefWindowProcW(window, message, wParam, lParam);
 }

@@ -96,6 +96,15 @@ class CJXUtility : public CJXCommon {
 
   // ---- paper, duplex and output accessories ----
 
+  // Width and height in tenths of a millimetre of a paper id: the helper's
+  // selected form when it is the DEVMODE's paper, else the queue's table,
+  // else a custom size the helper has selected.
+  bool GetPaperSizeDimensions(int16_t paperId, int32_t* width, int32_t* height, const PrinterQueueInfo* queue,
+                              IJXCoreUIHelper* helper);
+  // The printed-on (889) and document-size (890) lines show the hand cursor.
+  static void SubclassPrintedOnText(HWND dialog);
+  static void SubclassDocumentSizeText(HWND dialog);
+  static LRESULT CALLBACK InfoTextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // Whole degrees of the page diagonal; 52 when no size is found.
   int GetPageDiagonalAngle(const PrinterQueueInfo* queue, const PaperLayoutFacts& facts);
   // The printed-on and document-size lines; the window is left as it is when
