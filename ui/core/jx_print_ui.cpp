@@ -332,10 +332,16 @@ BOOL CJXPrintUI::OnCommonUIProp(DWORD, POEMCUIPPARAM) { return TRUE; }
 BOOL CJXPrintUI::OnDocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM) { return TRUE; }
 BOOL CJXPrintUI::OnDevicePropertySheets(PPROPSHEETUI_INFO, LPARAM) { return TRUE; }
 
-DWORD CJXPrintUI::OnDeviceCapabilities(POEMUIOBJ, HANDLE, PWSTR, WORD, PVOID, PDEVMODEW, PVOID, DWORD,
-                                       DWORD* result) {
-  // Nothing of the plug-in's own yet: the core driver's answer stands.
+DWORD CJXPrintUI::OnDeviceCapabilities(POEMUIOBJ, HANDLE printer, PWSTR, WORD capability, PVOID output,
+                                       PDEVMODEW, PVOID, DWORD, DWORD* result) {
   if (result) *result = 0;
+  // A printer-selection queue lists the resolutions of its device.
+  if (capability == DC_ENUMRESOLUTIONS && result) {
+    DWORD count = 0;
+    const DWORD answer = GetResolutionList(printer, static_cast<LONG*>(output), &count);
+    if (answer == 0x0004DC01) *result = count;
+    return answer;
+  }
   return 0;
 }
 
