@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/spooler_admin.h"
 #include "platform/user_test.h"
 #include "test_root.h"
 #include "ui/core/base/jx_utility.h"
@@ -274,6 +275,58 @@ TEST(BannerBitmap, ImageWhereTheMaskIsBlackPageElsewhere) {
   DeleteDC(screen);
   DestroyWindow(dialog);
   FreeLibrary(resources);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CenterOnForegroundWindow, CentredAndKeptOnTheDesktop) {
+  RECT desk{};
+  ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &desk));
+  HWND front = CreateWindowExW(0, u"Static", u"", WS_POPUP, 100, 100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(SetForegroundWindow(front));
+  HWND popup = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  CJXUtility::CenterOnForegroundWindow(popup, true);
+  RECT r{};
+  GetWindowRect(popup, &r);
+  EXPECT_EQ(r.left, 100 + 200 - 100);
+  EXPECT_EQ(r.top, 100 + 150 - 50);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  // A popup wider than the room right of the foreground window's centre
+  // stops at the desktop's right edge.
+  SetWindowPos(front, nullptr, desk.right - 100, 50, 100, 100, SWP_NOZORDER);
+  CJXUtility::CenterOnForegroundWindow(popup, true);
+  GetWindowRect(popup, &r);
+  EXPECT_EQ(r.right, desk.right);
+  EXPECT_EQ(r.left, desk.right - 200);
+  // Without centring the position stays.
+  CJXUtility::CenterOnForegroundWindow(popup, false);
+  RECT same{};
+  GetWindowRect(popup, &same);
+  EXPECT_EQ(same.left, r.left);
+  DestroyWindow(popup);
+  DestroyWindow(front);
+}
+
+TEST(ResourceModule, TheDriversStringModuleFromItsDirectory) {
+  tovtest::TempRoot root;
+  platform::DriverPackage package;
+  package.dependentFiles = {u"tovsib01.dll"};
+  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddQueue(u"Strings", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+  platform::SetUILanguage(0x0407);
+  ResetStringUILanguage();
+  CJXUtility page;
+  EXPECT_TRUE(page.LoadResourceModule(u"Strings"));
+  ASSERT_NE(page.resourceModule(), nullptr);
+  EXPECT_TRUE(page.ownsResourceModule());
+  char16_t text[255] = {};
+  EXPECT_TRUE(page.LoadResourceString(7528, text));
+  EXPECT_EQ(std::u16string(text), u"Datum und Uhrzeit");
+  EXPECT_FALSE(page.LoadResourceModule(u"No such queue"));
+  platform::SetUILanguage(1033);
+  ResetStringUILanguage();
 }
 
 }  // namespace
