@@ -184,15 +184,15 @@ DWORD Names(const std::vector<std::u16string>& names, size_t field, void* out) {
 DWORD Answer(HANDLE, const std::u16string&, WORD capability, void* out, const DEVMODEW*) {
   switch (capability) {
     case DC_BINS:
-      if (out) std::memcpy(out, g_answers.bins.data(), g_answers.bins.size() * 2);
+      if (out && !g_answers.bins.empty()) std::memcpy(out, g_answers.bins.data(), g_answers.bins.size() * 2);
       return DWORD(g_answers.bins.size());
     case DC_BINNAMES: return Names(g_answers.binNames, 24, out);
     case DC_MEDIATYPES:
-      if (out) std::memcpy(out, g_answers.mediaTypes.data(), g_answers.mediaTypes.size() * 4);
+      if (out && !g_answers.mediaTypes.empty()) std::memcpy(out, g_answers.mediaTypes.data(), g_answers.mediaTypes.size() * 4);
       return DWORD(g_answers.mediaTypes.size());
     case DC_MEDIATYPENAMES: return Names(g_answers.mediaNames, 64, out);
     case DC_PAPERS:
-      if (out) std::memcpy(out, g_answers.papers.data(), g_answers.papers.size() * 2);
+      if (out && !g_answers.papers.empty()) std::memcpy(out, g_answers.papers.data(), g_answers.papers.size() * 2);
       return DWORD(g_answers.papers.size());
     case DC_PAPERNAMES: return Names(g_answers.paperNames, 64, out);
   }

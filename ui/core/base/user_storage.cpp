@@ -107,10 +107,12 @@ bool CJXUtility::EnsureRestrictedUserGuid(const char16_t* printerName) {
       ERROR_SUCCESS) {
     GUID guid{};
     if (CoCreateGuid(&guid) != S_OK) guid = GUID{};
-    const u16string text = FormatRestrictedUserGuid(guid);
+    // Stored with one zero unit more than the terminator.
+    u16string text = FormatRestrictedUserGuid(guid);
+    const DWORD bytes = DWORD((text.size() + 2) * 2);
+    text.push_back(u'\0');
     written = SetPrinterDataExW(printer, kPresetRootKey, kRestrictedUserGuidValue, REG_SZ,
-                                reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())),
-                                DWORD((text.size() + 2) * 2)) == ERROR_SUCCESS;
+                                reinterpret_cast<LPBYTE>(text.data()), bytes) == ERROR_SUCCESS;
   }
   ClosePrinter(printer);
   return written;
