@@ -171,6 +171,33 @@ DWORD GetResolutionList(HANDLE printer, LONG* out, DWORD* count) {
   return 0x0004DC01;
 }
 
+namespace {
+
+// The names as a new[] array of new[] strings (at most `capacity`) when
+// copying; *count is the number of names either way.
+bool HandOutNames(const std::vector<std::u16string>& trays, char16_t*** names, bool copy, DWORD capacity,
+                  DWORD* count) {
+  if (copy) {
+    if (!names) return false;
+    auto* list = new (std::nothrow) char16_t*[capacity ? capacity : 1]();
+    if (!list) return false;
+    for (DWORD i = 0; i < trays.size() && i < capacity; ++i) {
+      list[i] = new (std::nothrow) char16_t[trays[i].size() + 1];
+      if (!list[i]) {
+        for (DWORD k = 0; k < i; ++k) delete[] list[k];
+        delete[] list;
+        return false;
+      }
+      trays[i].copy(list[i], trays[i].size());
+      list[i][trays[i].size()] = 0;
+    }
+    *names = list;
+  }
+  if (count) *count = DWORD(trays.size());
+  return true;
+}
+}  // namespace
+
 bool ReadTrayFormTable(HANDLE printer, std::vector<BYTE>* table) {
   if (!table) return false;
   DWORD type = 0, needed = 0;
@@ -209,22 +236,25 @@ bool GetTrayNamesFromTrayFormTable(HANDLE printer, char16_t*** names, bool copy,
     at += 4;
     trays.push_back(std::move(tray));
   }
-  if (copy) {
-    if (!names) return false;
-    auto* list = new (std::nothrow) char16_t*[capacity ? capacity : 1]();
-    if (!list) return false;
-    for (DWORD i = 0; i < trays.size() && i < capacity; ++i) {
-      list[i] = new (std::nothrow) char16_t[trays[i].size() + 1];
-      if (!list[i]) {
-        for (DWORD k = 0; k < i; ++k) delete[] list[k];
-        delete[] list;
-        return false;
-      }
-      trays[i].copy(list[i], trays[i].size());
-      list[i][trays[i].size()] = 0;
-    }
-    *names = list;
+  return HandOutNames(trays, names, copy, capacity, count);
+}
+
+bool CJXPrintUI::GetTrayNamesFromInputSlotMap(HANDLE printer, char16_t*** names, bool copy, DWORD capacity,
+                                              DWORD* count) {
+  if (count) *count = 0;
+  if (names) *names = nullptr;
+  DWORD type = 0, needed = 0;
+  GetPrinterDataW(printer, u"JXMInputSlotHCIMap", &type, nullptr, 0, &needed);
+  if (needed < 2) return false;
+  std::vector<char16_t> text(needed / 2 + 2, 0);
+  if (GetPrinterDataW(printer, u"JXMInputSlotHCIMap", &type, reinterpret_cast<LPBYTE>(text.data()), needed,
+                      &needed) != ERROR_SUCCESS)
+    return false;
+  std::vector<std::u16string> trays;
+  for (size_t at = 0; at < text.size() && text[at];) {
+    std::u16string name(text.data() + at);
+    at += name.size() + 1;
+    trays.push_back(std::move(name));
   }
-  if (count) *count = DWORD(trays.size());
-  return true;
+  return HandOutNames(trays, names, copy, capacity, count);
 }

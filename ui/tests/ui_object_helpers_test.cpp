@@ -109,7 +109,9 @@ TEST_F(OnQueue, HelperXmlNames) {
     if (c.option) helper.options[u"JXPDLType"] = c.option;
     name = nullptr;
     EXPECT_EQ(ui.BuildHelperXmlFileName(&name, c.suffix), c.expected ? 1 : 0) << c.pdl;
-    if (c.expected) EXPECT_EQ(std::u16string(name), c.expected);
+    if (c.expected) {
+      EXPECT_EQ(std::u16string(name), c.expected);
+    }
     delete[] name;
   }
   ui.SetPrintProcessorName(u"tov");
@@ -231,6 +233,27 @@ TEST(CurrentUserRegistry, ReadsIntoANewBuffer) {
   EXPECT_TRUE(ReadCurrentUserRegistryValue(u"Software\\Morvane-Tessaly\\Probe", u"Bytes", nullptr));
   EXPECT_FALSE(ReadCurrentUserRegistryValue(u"Software\\Morvane-Tessaly\\Probe", u"Missing", &out));
   EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnQueue, TrayNamesOfTheInputSlotMap) {
+  const std::u16string map = std::u16string(u"Tray 1") + u'\0' + u"Tray 2" + u'\0' + u"Envelope Feeder" + u'\0' + u'\0';
+  ASSERT_EQ(SetPrinterDataW(printer, u"JXMInputSlotHCIMap", REG_MULTI_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(map.data())), DWORD(map.size() * 2)),
+            DWORD(ERROR_SUCCESS));
+  CJXPrintUI ui;
+  DWORD count = 0;
+  char16_t** names = nullptr;
+  ASSERT_TRUE(ui.GetTrayNamesFromInputSlotMap(printer, &names, true, 3, &count));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(std::u16string(names[2]), u"Envelope Feeder");
+  for (int i = 0; i < 3; ++i) delete[] names[i];
+  delete[] names;
+  DeletePrinterDataW(printer, u"JXMInputSlotHCIMap");
+  EXPECT_FALSE(ui.GetTrayNamesFromInputSlotMap(printer, nullptr, false, 0, &count));
 }
 
 }  // namespace

@@ -166,7 +166,9 @@ TEST_F(StringModulePage, PreviewFormOfTheBuiltInMacroWatermarks) {
     WatermarkPreviewForm form;
     page.PrepareWatermarkForPreview(&form, &queue, &wm, PaperLayoutFacts{});
     EXPECT_EQ(form.dynamicKind, c.kind) << std::string(c.name, c.name + 4);
-    if (c.text) EXPECT_EQ(std::u16string(form.text), c.text);
+    if (c.text) {
+      EXPECT_EQ(std::u16string(form.text), c.text);
+    }
     EXPECT_EQ(form.textLength, int(std::u16string(form.text).size()));
     EXPECT_EQ(form.angle, 52) << "along the letter page's diagonal";
     EXPECT_EQ(form.fontSize, 48);

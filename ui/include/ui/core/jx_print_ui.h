@@ -149,6 +149,9 @@ class CJXPrintUI : public IPrintOemUI2 {
   void LoadHelperXml();
   // The working settings from the job settings block of the current call.
   void LoadSettingsFromDevmode();
+  // The tray names of the input-slot map ("JXMInputSlotHCIMap", one name per
+  // string), as GetTrayNamesFromTrayFormTable hands them out.
+  bool GetTrayNamesFromInputSlotMap(HANDLE printer, char16_t*** names, bool copy, DWORD capacity, DWORD* count);
 
   CJXTreeView& treeView() { return treeView_; }
   PrinterQueueInfo& queueInfo() { return queueInfo_; }
