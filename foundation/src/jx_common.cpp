@@ -109,16 +109,15 @@ bool IsRightToLeftUILanguage() {
   return primary == 0x01 || primary == 0x0D;
 }
 
-int LoadStringForUILanguage(HMODULE module, uint32_t id, char16_t* buffer, int size) {
-  if (!module || !buffer || size <= 0) return 0;
+namespace {
+
+// Entry id % 16 of a string block in one language: -1 when the block is
+// missing (the last error tells why), else the whole string's length, of
+// which at most size - 1 characters and a terminator are copied.
+int ReadStringBlockEntry(HMODULE module, uint32_t id, LANGID language, char16_t* buffer, int size) {
   const LPCWSTR block = MAKEINTRESOURCEW((id >> 4) + 1);
-  HRSRC found = FindResourceExW(module, RT_STRING, block, StringUILanguage());
-  if (!found) {
-    if (GetLastError() != ERROR_RESOURCE_LANG_NOT_FOUND) return 0;
-    if (!ChooseFallbackLanguage(module)) return 0;
-    found = FindResourceExW(module, RT_STRING, block, StringUILanguage());
-    if (!found) return 0;
-  }
+  HRSRC found = FindResourceExW(module, RT_STRING, block, language);
+  if (!found) return -1;
   HGLOBAL loaded = LoadResource(module, found);
   const auto* data = static_cast<const BYTE*>(LockResource(loaded));
   const DWORD bytes = SizeofResource(module, found);
@@ -137,6 +136,35 @@ int LoadStringForUILanguage(HMODULE module, uint32_t id, char16_t* buffer, int s
   for (int i = 0; i < copied; ++i) buffer[i] = char16_t(read16(offset + 2 + 2 * size_t(i)));
   buffer[copied] = 0;
   return length;
+}
+
+// The block of `language`; when the module has none in that language, the
+// fallback language becomes the cached UI language and its block is used.
+int ReadStringWithFallback(HMODULE module, uint32_t id, LANGID language, char16_t* buffer, int size) {
+  int length = ReadStringBlockEntry(module, id, language, buffer, size);
+  if (length >= 0) return length;
+  if (GetLastError() != ERROR_RESOURCE_LANG_NOT_FOUND) return -1;
+  if (!ChooseFallbackLanguage(module)) return -1;
+  return ReadStringBlockEntry(module, id, StringUILanguage(), buffer, size);
+}
+
+}  // namespace
+
+void SetStringUILanguage(LANGID language) {
+  g_uiLanguage = language;
+  g_uiLanguageSet = true;
+}
+
+int LoadStringForUILanguage(HMODULE module, uint32_t id, char16_t* buffer, int size) {
+  if (!module || !buffer || size <= 0) return 0;
+  const int length = ReadStringWithFallback(module, id, StringUILanguage(), buffer, size);
+  return length > 0 ? length : 0;
+}
+
+bool LoadStringInLanguage(HMODULE module, uint32_t id, LANGID language, char16_t* buffer, int size) {
+  if (!module || !buffer || size <= 0) return false;
+  buffer[0] = 0;
+  return ReadStringWithFallback(module, id, language, buffer, size) >= 0;
 }
 
 // ---- CJXCommon ----

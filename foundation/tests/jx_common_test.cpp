@@ -94,8 +94,13 @@ TEST_F(JXCommonStrings, LanguageFallbackAndRightToLeft) {
 TEST(JXCommon, LoadsTheDefaultResourceModuleAndOwnsIt) {
   tovtest::TempRoot root;
   CJXCommon common;
-  common.LoadResourceModule(nullptr);  // no queue: the default name, which is not installed here
-  EXPECT_EQ(common.resourceModule(), nullptr);
+  // No queue: the default name, found beside the build's modules.
+  common.LoadResourceModule(nullptr);
+  ASSERT_NE(common.resourceModule(), nullptr);
+  EXPECT_TRUE(common.ownsResourceModule());
+  HMODULE first = common.resourceModule();
+  common.LoadResourceModule(nullptr);  // an object keeps the module it has
+  EXPECT_EQ(common.resourceModule(), first);
   common.ResetPrintContractLevel();  // nothing to reset on a fresh object
   EXPECT_EQ(common.printContractLevelCell(), nullptr);
   CPaperUtility* paper = common.GetPaperUtility();

@@ -122,3 +122,11 @@ bool IsRightToLeftUILanguage();
 // replace it by a fallback). Reset forgets it so that it is read again.
 LANGID StringUILanguage();
 void ResetStringUILanguage();
+// Replaces the cached UI language (a caller that tries every language puts
+// the previous one back with it).
+void SetStringUILanguage(LANGID language);
+// String `id` in one language: true when the module has its block in that
+// language or, through the fallback above (which then becomes the cached UI
+// language), in the cached UI language; the buffer receives at most size - 1
+// characters and a terminator, empty when the block lacks the string.
+bool LoadStringInLanguage(HMODULE module, uint32_t id, LANGID language, char16_t* buffer, int size);

@@ -304,6 +304,25 @@ typedef DWORD LCTYPE;
 WINBASEAPI int WINAPI GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData);
 WINBASEAPI int WINAPI GetLocaleInfoEx(LPCWSTR lpLocaleName, LCTYPE LCType, LPWSTR lpLCData, int cchData);
 
+// ---- number formats ----
+#define LOCALE_NOUSEROVERRIDE 0x80000000
+typedef struct _numberfmtW {
+  UINT NumDigits;
+  UINT LeadingZero;
+  UINT Grouping;
+  LPWSTR lpDecimalSep;
+  LPWSTR lpThousandSep;
+  UINT NegativeOrder;
+} NUMBERFMTW, *LPNUMBERFMTW;
+// A number text ("-1234.5": an optional minus, digits, an optional point and
+// digits) in the locale's form: its decimal separator and digit grouping,
+// rounded or padded to the locale's two fraction digits (or lpFormat's
+// choices). With cchNumber 0 the size needed, terminator included. 0 with
+// ERROR_INVALID_PARAMETER for any other text or an unknown locale,
+// ERROR_INSUFFICIENT_BUFFER when the buffer is too small.
+WINBASEAPI int WINAPI GetNumberFormatW(LCID Locale, DWORD dwFlags, LPCWSTR lpValue, const NUMBERFMTW* lpFormat,
+                                       LPWSTR lpNumberStr, int cchNumber);
+
 // ---- security identifiers and accounts ----
 // A SID is its binary form: revision 1, the sub-authority count, the 48-bit
 // identifier authority (big-endian) and the 32-bit sub-authorities.

@@ -169,3 +169,4 @@ PLATFORM_API IPrintCoreHelper* CreateGpdCoreHelper(std::shared_ptr<const GpdFile
                                                    const GpdSelections& selections = {});
 
 }  // namespace platform
+#include "win32/unidrv_oemui.h"

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/byte_codec.h"
+#include "settings/coreui/capability_tables.h"
 #include "foundation/jx_common.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
@@ -351,26 +352,10 @@ void OptionDisplayNameCatalog::LoadMediaSizes(HANDLE printer) {
   std::vector<BYTE> data(needed + 1, 0);
   DWORD got = 0;
   if (GetPrinterDataW(printer, u"JXMEDIAINSIZEFOREGDATA", &type, data.data(), needed, &got) != ERROR_SUCCESS) return;
-  // Each record: the name's code units, three zero bytes, the id (u32).
-  size_t pos = 0;
+  std::vector<CapabilityTableRecord> records;
+  if (!DecodeCapabilityTable(kMediaSizeTableLayout, data.data(), got, count, &records)) return;
   std::vector<MediaSize> sizes;
-  for (DWORD i = 0; i < count; ++i) {
-    std::u16string name;
-    for (;;) {
-      if (pos + 2 > got) return;
-      char16_t c = static_cast<char16_t>(data[pos] | (data[pos + 1] << 8));
-      pos += 2;
-      if (!c) break;
-      name.push_back(c);
-    }
-    pos += 1;
-    if (pos + 4 > got) return;
-    DWORD id;
-    std::memcpy(&id, data.data() + pos, 4);
-    pos += 4;
-    if (name.size() > 63) name.resize(63);
-    sizes.push_back({name, id});
-  }
+  for (CapabilityTableRecord& r : records) sizes.push_back({std::move(r.name), r.id});
   mediaSizes_ = std::move(sizes);
 }
 

@@ -1,0 +1,225 @@
+// The UI plug-in object: the one object the generic driver's UI module
+// creates and calls for every sheet, document event, capability query and
+// printer event of a queue.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "settings/preconfig/dmc_store.h"
+#include "ui/core/about_tab.h"
+#include "ui/core/gdiplus_session.h"
+#include "ui/core/printer_queue_info.h"
+#include "ui/features/jx_tree_view.h"
+#include "ui/features/jx_xml_parser.h"
+#include "ui/jobstorage/destination_tab.h"
+#include "ui/preview/page_preview.h"
+#include "ui/shortcuts/shortcut_tabs.h"
+#include "ui/tabs/tab_page.h"
+#include "win32/unidrv.h"
+#include "win32/unidrv_ui.h"
+
+class CoreGPDPPDHelper;
+class CJXPrintUI;
+
+// What a property page knows of its sheet; the address of a record is the
+// page's lParam.
+struct PageContext {
+  void* tab = nullptr;
+  CJXTreeView* treeView = nullptr;
+  CJXPagePreview* preview = nullptr;
+  PrinterQueueInfo* queueInfo = nullptr;
+  CJXXmlParser* xmlParser = nullptr;
+  CJXPrintUI* ui = nullptr;
+};
+
+// The pages of a sheet, in the order of their context records.
+enum PageIndex : int {
+  kPageColor = 0,
+  kPageAbout,
+  kPageJobStorage,
+  kPagePaperQuality,
+  kPageOutput,
+  kPageFinishing,
+  kPageEffects,
+  kPageShortcuts,
+  kPageSimplifiedShortcuts,
+  kPageAccounting,
+  kPagePirra,
+  kPageEmbeddedAccounting,
+  kPagePrintProof,
+  kPageCount
+};
+
+// The bins answer of the core driver wins when it lists more bins than the
+// plug-in: the count is raised to the core's and, for DC_BINS with an output
+// buffer, the added slots hold 0xFFFF. Counts are compared unsigned; a core
+// answer of -1 pads nothing.
+void ApplyCoreBinCount(WORD capability, PVOID output, DWORD coreResult, DWORD* result);
+
+// An empty job-storage job name of `block` becomes string 3058 of `module`
+// in the UI language, or "<Automatic>".
+void FillEmptyJobName(JXBlock block, HMODULE module);
+
+// Reads HKCU sub key\value (the key is created when missing) into a new[]
+// buffer handed to *out, or freed when out is null.
+bool ReadCurrentUserRegistryValue(const char16_t* subKey, const char16_t* valueName, BYTE** out,
+                                  DWORD* size = nullptr);
+
+// Starts a program: the command line's first token, a full path or a bare
+// name of the system folder, with the whole line. A line longer than 511
+// characters, or a program named by a relative path, is refused, and the
+// line is shown in a message box. The handles are closed at once.
+BOOL LaunchCommandLine(const char16_t* commandLine);
+
+// The queue's resolutions from "JXResolution" ("300,600,1200") for a
+// printer-selection queue: pairs (x = y) when `out` is given, the count in
+// *count; 0x4DC01 when any was found, else -1.
+DWORD GetResolutionList(HANDLE printer, LONG* out, DWORD* count);
+
+// "TrayFormTable": records of a tray name, a form name (both UTF-16, ending
+// in a zero character) and 4 bytes; one unit later on a PostScript queue.
+bool ReadTrayFormTable(HANDLE printer, std::vector<BYTE>* table);
+// The tray names of the records (at most `capacity` of them when copying,
+// each a new[] string in a new[] array); *count is the number of records.
+bool GetTrayNamesFromTrayFormTable(HANDLE printer, char16_t*** names, bool copy, DWORD capacity, DWORD pdlType,
+                                   DWORD* count);
+
+// The module's live-object and server-lock counts.
+LONG LiveUIObjectCount();
+LONG volatile* UIServerLockCount();
+// The plug-in's own module, recorded at process attach.
+HINSTANCE UIModuleHandle();
+void SetUIModuleHandle(HINSTANCE module);
+// The activation contexts of the document and the device pages: -1 until
+// created, used only when neither 0 nor -1.
+HANDLE& DocumentActivationContext();
+HANDLE& DeviceActivationContext();
+// Releases each context that was created (ReleaseActCtx of Kernel32, when it
+// exists) and marks it not created again.
+void ReleaseActivationContexts();
+
+class CJXPrintUI : public IPrintOemUI2 {
+ public:
+  static constexpr int kMaxOwnedBuffers = 256;
+
+  CJXPrintUI();
+  virtual ~CJXPrintUI();
+  CJXPrintUI(const CJXPrintUI&) = delete;
+  CJXPrintUI& operator=(const CJXPrintUI&) = delete;
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // IPrintOemUI
+  HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override;
+  HRESULT STDMETHODCALLTYPE DevMode(DWORD mode, POEMDMPARAM param) override;
+  HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown* unknown) override;
+  HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD mode, POEMCUIPPARAM param) override;
+  HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) override;
+  HRESULT STDMETHODCALLTYPE DevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) override;
+  HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO, PDEVMODEW, PVOID) override;
+  HRESULT STDMETHODCALLTYPE DeviceCapabilities(POEMUIOBJ object, HANDLE printer, PWSTR device, WORD capability,
+                                               PVOID output, PDEVMODEW devmode, PVOID privateDevmode,
+                                               DWORD defaultResult, DWORD* result) override;
+  HRESULT STDMETHODCALLTYPE UpgradePrinter(DWORD level, PBYTE info) override;
+  HRESULT STDMETHODCALLTYPE PrinterEvent(PWSTR printerName, INT event, DWORD flags, LPARAM lParam) override;
+  HRESULT STDMETHODCALLTYPE DriverEvent(DWORD event, DWORD level, LPBYTE driverInfo, LPARAM lParam) override;
+  HRESULT STDMETHODCALLTYPE QueryColorProfile(HANDLE printer, POEMUIOBJ object, PDEVMODEW devmode,
+                                              PVOID privateDevmode, ULONG queryMode, VOID* profileData,
+                                              ULONG* profileSize, FLONG* profileFlags) override;
+  HRESULT STDMETHODCALLTYPE FontInstallerDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  HRESULT STDMETHODCALLTYPE UpdateExternalFonts(HANDLE printer, HANDLE heap, PWSTR cartridges) override;
+  // IPrintOemUI2
+  HRESULT STDMETHODCALLTYPE QueryJobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level,
+                                               LPBYTE attributes) override;
+  HRESULT STDMETHODCALLTYPE HideStandardUI(DWORD mode) override;
+  HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE printer, HDC hdc, INT escape, ULONG inSize, PVOID in,
+                                          ULONG outSize, PVOID out, INT* result) override;
+
+  // Helpers of the object.
+  CJXXmlParser* GetXmlParser();
+  void GetPageContext(PageContext* out) const;
+  void FillAutomaticJobName();
+  bool CreateTabs();
+  void DeleteTabs();
+  // "tovdsc" + the processor's last three characters + the PDL letter +
+  // suffix + ".xml" as a new[] string; 0 when no name can be built.
+  int BuildHelperXmlFileName(char16_t** name, const char16_t* suffix);
+  void LoadHelperXml();
+  // The working settings from the job settings block of the current call.
+  void LoadSettingsFromDevmode();
+  // The tray names of the input-slot map ("JXMInputSlotHCIMap", one name per
+  // string), as GetTrayNamesFromTrayFormTable hands them out.
+  bool GetTrayNamesFromInputSlotMap(HANDLE printer, char16_t*** names, bool copy, DWORD capacity, DWORD* count);
+
+  CJXTreeView& treeView() { return treeView_; }
+  PrinterQueueInfo& queueInfo() { return queueInfo_; }
+  CJXCommon* devmodeHandler() const { return devmodeHandler_; }
+  IPrintOemDriverUI* driverUI() const { return driverUI_; }
+  IPrintCoreHelper* printCoreHelper() const { return printCoreHelper_; }
+  ULONG_PTR gdiplusToken() const { return gdiplusToken_; }
+  // The base name of the queue's print processor (set at registration).
+  void SetPrintProcessorName(const char16_t* name);
+  void SetTemporaryCoreHelper(CoreGPDPPDHelper* helper);
+  CoreGPDPPDHelper* temporaryCoreHelper() const { return tempCoreHelper_; }
+  CJXTabPage* paperQualityTab() const { return paperTab_; }
+  CJXTabPage* shortcutsTab() const { return shortcutsTab_; }
+  CJXTabPage* simplifiedShortcutsTab() const { return simplifiedShortcutsTab_; }
+
+ private:
+  // The large bodies; each answers non-zero on success.
+  BOOL OnCommonUIProp(DWORD mode, POEMCUIPPARAM param);
+  BOOL OnDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
+  BOOL OnDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
+  DWORD OnDeviceCapabilities(POEMUIOBJ object, HANDLE printer, PWSTR device, WORD capability, PVOID output,
+                             PDEVMODEW devmode, PVOID privateDevmode, DWORD defaultResult, DWORD* result);
+  BOOL OnUpgradePrinter(DWORD level, PBYTE info);
+  BOOL OnPrinterEvent(PWSTR printerName, INT event, DWORD flags, LPARAM lParam);
+  BOOL OnDocumentEvent(HANDLE printer, HDC hdc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
+                       INT* result);
+  bool FontInstallerEnabled();
+
+  HMODULE stringModule_ = nullptr;      // Component_R_B, owned
+  HMODULE uiResourceModule_ = nullptr;  // Component_R_A, owned unless it is this module
+  OEMCUIPPARAM* commonUIParam_ = nullptr;
+  OEMUIPSPARAM* sheetParam_ = nullptr;
+  CJXDMCConfig dmcConfig_;
+  CJXEffectsTab effectsTab_;
+  CPreSets preSets_;
+  CWaterMarkDlg watermarkDlg_;
+  CJXTreeView treeView_;
+  DWORD devmodeConversion_ = 0;
+  IPrintOemDriverUI* driverUI_ = nullptr;
+  IUnknown* secondInterface_ = nullptr;
+  LONG volatile refs_ = 1;
+  CJXCommon* devmodeHandler_ = nullptr;
+  CJXPagePreview pagePreview_;
+  CJXFinishingTab finishingTab_;
+  PageContext pageContexts_[kPageCount] = {};
+  void* heapBlock_ = nullptr;
+  HANDLE heap_ = nullptr;
+  DWORD installationCompleteSeen_ = 0;
+  PrinterQueueInfo queueInfo_;
+  char16_t printProcessorName_[PrinterQueueInfo::kNameChars] = {};
+  void* ownedBuffers_[kMaxOwnedBuffers] = {};
+  int ownedBufferCount_ = 0;
+  IPrintCoreHelper* printCoreHelper_ = nullptr;
+  CJXColorTab* colorTab_ = nullptr;
+  CJXAboutTab* aboutTab_ = nullptr;
+  CJXDestinationTab* jobStorageTab_ = nullptr;
+  CJXPaperMediaTab* paperTab_ = nullptr;
+  CJXPagePreview* sheetPreview_ = nullptr;
+  CJXOutputTab* outputTab_ = nullptr;
+  CJXFinishingTab* finishingPage_ = nullptr;
+  CJXEffectsTab* effectsPage_ = nullptr;
+  CJXPirraTab* pirraTab_ = nullptr;
+  CJXEJATab* ejaTab_ = nullptr;
+  CJXDocUITab* shortcutsTab_ = nullptr;
+  CJXDocUISUITab* simplifiedShortcutsTab_ = nullptr;
+  CJXAccountingTab* accountingTab_ = nullptr;
+  CoreGPDPPDHelper* tempCoreHelper_ = nullptr;
+  CJXXmlParser* xmlParser_ = nullptr;
+  ULONG_PTR gdiplusToken_ = 0;
+  tovui::GdiplusStartupRecord gdiplusInput_;
+};

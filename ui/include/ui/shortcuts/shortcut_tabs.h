@@ -1,0 +1,16 @@
+// The quick sets of a UI object and the Printing Shortcuts tabs (standard and
+// simplified), as far as the UI object creates and holds them.
+#pragma once
+#include "ui/features/jx_tree_view.h"
+#include "ui/tabs/tab_page.h"
+
+class CPreSets : public CJXTreeView {};
+class CJXDocUITab : public CJXTabPage {};
+class CJXDocUISUITab : public CJXTabPage {
+ public:
+  explicit CJXDocUISUITab(HANDLE printer) : printer_(printer) {}
+  HANDLE printer() const { return printer_; }
+
+ private:
+  HANDLE printer_ = nullptr;
+};

@@ -1,0 +1,29 @@
+// What every document tab object offers the property-sheet builder: the
+// title buffer it fills and the page index it sets. The tabs' dialog
+// procedures and logic are their own.
+#pragma once
+#include <cstdint>
+
+#include "ui/core/base/jx_utility.h"
+#include "win32/unidrv_ui.h"
+
+class CJXTabPage : public CJXUtility {
+ public:
+  static constexpr int kTitleChars = 50;
+
+  CJXTabPage() = default;
+  ~CJXTabPage() override = default;
+
+  char16_t title[kTitleChars] = {};
+  int32_t pageIndex = 0;
+  IPrintCoreHelper* printCoreHelper = nullptr;  // not owned
+};
+
+class CJXColorTab : public CJXTabPage {};
+class CJXPaperMediaTab : public CJXTabPage {};
+class CJXOutputTab : public CJXTabPage {};
+class CJXFinishingTab : public CJXTabPage {};
+class CJXEffectsTab : public CJXTabPage {};
+class CJXPirraTab : public CJXTabPage {};
+class CJXEJATab : public CJXTabPage {};
+class CJXAccountingTab : public CJXTabPage {};
