@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_command.h"
+#include "platform/despooler.h"
 #include "platform/module_version.h"
 
 TOV_MODULE_VERSION_EX(u"tovhost.exe", u"Driver host", 1, 0, 0, 1, 1, 0, 0, 1, u"Tov Printing Systems",
@@ -65,10 +66,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   tovhost::Args args(argv + i + 1, argv + argc);
+  int rc;
   try {
-    return it->second.fn(args);
+    rc = it->second.fn(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tovhost: %s\n", e.what());
-    return 1;
+    rc = 1;
   }
+  // A job this command made ready is printed before the process goes.
+  platform::WaitDespoolerIdle();
+  return rc;
 }

@@ -678,6 +678,83 @@ WINBASEAPI BOOL WINAPI GetPrintProcessorDirectoryW(LPCWSTR pName, LPCWSTR pEnvir
                                                    LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded);
 WINBASEAPI BOOL WINAPI AddPrintProcessorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pPathName,
                                           LPCWSTR pPrintProcessorName);
+// Asks the processor module's own EnumPrintProcessorDatatypes export (level 1).
+WINBASEAPI BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR pName, LPWSTR pPrintProcessorName, DWORD Level,
+                                                    LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
+                                                    LPDWORD pcReturned);
+
+// What the spooler hands a print processor when it opens it for a job. The
+// parameters are the job's (those SetJobW set, else the queue's).
+typedef struct _PRINTPROCESSOROPENDATA {
+  PDEVMODEW pDevMode;
+  LPWSTR pDatatype;
+  LPWSTR pParameters;
+  LPWSTR pDocumentName;
+  DWORD JobId;
+  LPWSTR pOutputFile;
+  LPWSTR pPrinterName;
+} PRINTPROCESSOROPENDATA, *PPRINTPROCESSOROPENDATA, *LPPRINTPROCESSOROPENDATA;
+
+// GetPrintProcessorCapabilities level 1: 16 bytes, stored as the queue's
+// "PrintProcCaps_EMF" printer data.
+typedef struct _PRINTPROCESSOR_CAPS_1 {
+  DWORD dwLevel;
+  DWORD dwNupOptions;
+  DWORD dwPageOrderFlags;
+  DWORD dwNumberOfCopies;
+} PRINTPROCESSOR_CAPS_1, *PPRINTPROCESSOR_CAPS_1;
+static_assert(sizeof(PRINTPROCESSOR_CAPS_1) == 16, "PRINTPROCESSOR_CAPS_1 is 16 bytes");
+
+#define NORMAL_PRINT 0x00000000
+#define REVERSE_PRINT 0x00000001
+#define BOOKLET_PRINT 0x00000002
+#define NO_BORDER_PRINT 0x00000000
+#define BORDER_PRINT 0x00000001
+#define NO_COLOR_OPTIMIZATION 0x00000000
+#define COLOR_OPTIMIZATION 0x00000001
+
+typedef struct _ATTRIBUTE_INFO_1 {
+  DWORD dwJobNumberOfPagesPerSide;
+  DWORD dwDrvNumberOfPagesPerSide;
+  DWORD dwNupBorderFlags;
+  DWORD dwJobPageOrderFlags;
+  DWORD dwDrvPageOrderFlags;
+  DWORD dwJobNumberOfCopies;
+  DWORD dwDrvNumberOfCopies;
+} ATTRIBUTE_INFO_1, *PATTRIBUTE_INFO_1;
+
+typedef struct _ATTRIBUTE_INFO_3 {
+  DWORD dwJobNumberOfPagesPerSide;
+  DWORD dwDrvNumberOfPagesPerSide;
+  DWORD dwNupBorderFlags;
+  DWORD dwJobPageOrderFlags;
+  DWORD dwDrvPageOrderFlags;
+  DWORD dwJobNumberOfCopies;
+  DWORD dwDrvNumberOfCopies;
+  DWORD dwColorOptimization;
+  short dmPrintQuality;
+  short dmYResolution;
+} ATTRIBUTE_INFO_3, *PATTRIBUTE_INFO_3;
+
+// The print processor's view of a job's attributes: the queue's
+// configuration module answers through DrvQueryJobAttributes (level 3);
+// without one the devmode's copies and the defaults (1-up, normal order, no
+// border) are given.
+WINBASEAPI BOOL WINAPI GetJobAttributes(LPWSTR pPrinterName, LPDEVMODEW pDevmode, PATTRIBUTE_INFO_3 pAttributeInfo);
+
+// The exports a print-processor module offers, as the spooler calls them.
+typedef HANDLE(WINAPI* PFN_OpenPrintProcessor)(LPWSTR pPrinterName, PPRINTPROCESSOROPENDATA pPrintProcessorOpenData);
+typedef BOOL(WINAPI* PFN_PrintDocumentOnPrintProcessor)(HANDLE hPrintProcessor, LPWSTR pDocumentName);
+typedef BOOL(WINAPI* PFN_ClosePrintProcessor)(HANDLE hPrintProcessor);
+typedef BOOL(WINAPI* PFN_ControlPrintProcessor)(HANDLE hPrintProcessor, DWORD Command);
+typedef BOOL(WINAPI* PFN_EnumPrintProcessorDatatypesW)(LPWSTR pName, LPWSTR pPrintProcessorName, DWORD Level,
+                                                       LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
+                                                       LPDWORD pcReturned);
+typedef DWORD(WINAPI* PFN_GetPrintProcessorCapabilities)(LPWSTR pValueName, DWORD dwAttributes, LPBYTE pData,
+                                                         DWORD nSize, LPDWORD pcbNeeded);
+// The configuration module's answer to GetJobAttributes.
+typedef BOOL(WINAPI* PFN_DrvQueryJobAttributes)(HANDLE hPrinter, PDEVMODEW pDevMode, DWORD dwLevel,
+                                                LPBYTE lpAttributeInfo);
 
 // ---- Ports and monitors ----
 // Levels 1 and 2.
