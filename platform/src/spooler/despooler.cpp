@@ -538,7 +538,9 @@ bool RunDespooler(bool untilIdle) {
   if (platform::SystemRoot().empty()) return false;
   int fd = BindSocket();
   if (fd < 0) return false;
+  bool was = tDespoolerThread;
   Serve(fd, untilIdle, false);
+  tDespoolerThread = was;
   return true;
 }
 
