@@ -55,6 +55,17 @@ std::string Field(const std::string& line, const std::string& key, bool last = f
   return line.substr(p, e == std::string::npos ? std::string::npos : e - p);
 }
 
+// Kills a child on the way out, whatever the test did.
+struct Child {
+  pid_t pid = -1;
+  ~Child() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
 class Despool : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -275,17 +286,6 @@ TEST_F(Despool, FailingJobsStayInErrorWithAnEventLogEntry) {
   ClosePrinter(w);
 }
 
-// Kills a child on the way out, whatever the test did.
-struct Child {
-  pid_t pid = -1;
-  ~Child() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 TEST_F(Despool, AKilledDespoolerProcessLeavesItsJobInError) {
   setenv("TOV_SPOOLER", "manual", 1);
   HANDLE h = AddQueue(u"Desk", u"LPT1:", kRecorder, u"HOLD;");
@@ -317,6 +317,49 @@ TEST_F(Despool, AKilledDespoolerProcessLeavesItsJobInError) {
   ASSERT_TRUE(exists);
   EXPECT_TRUE(status & JOB_STATUS_ERROR) << status;
   EXPECT_FALSE(status & JOB_STATUS_PRINTING) << status;
+  ClosePrinter(h);
+}
+
+TEST_F(Despool, UiRequestsOfTheDespoolerReachTheSessionAgentOfAnotherProcess) {
+  HANDLE h = AddQueue(u"Desk", u"LPT1:", kRecorder, u"ASKUI;");
+  const std::string script = root_.path() + "/session.script", dump = root_.path() + "/session.dump";
+  std::ofstream(script) << "# the person at the screen\nmessagebox IDCANCEL\n";
+  Child session;
+  std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+  session.pid = fork();
+  ASSERT_GE(session.pid, 0);
+  if (session.pid == 0) {
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("TOV_USER_SID", "S-1-5-21-1-2-3-1001", 1);  // the user who prints
+    execl(host.c_str(), host.c_str(), "session", "--ui-script", script.c_str(), "--ui-dump", dump.c_str(),
+          "--requests", "2", nullptr);
+    _exit(127);
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadAll(dump).find("listening") == std::string::npos && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_NE(ReadAll(dump).find("listening"), std::string::npos);
+
+  Print(h, "asks");
+  platform::WaitDespoolerIdle();
+  std::vector<std::string> replies;
+  for (auto& l : Lines(log_))
+    if (l.rfind("reply ", 0) == 0) replies.push_back(l);
+  ASSERT_EQ(replies.size(), 2u);
+  // The message box became a real one there, answered by the script.
+  EXPECT_NE(replies[0].find("<messageBoxUI><buttonID>2</buttonID></messageBoxUI>"), std::string::npos) << replies[0];
+  // The custom data reached the named module's entry point.
+  EXPECT_NE(replies[1].find("<CustomData>OK custom bytes</CustomData>"), std::string::npos) << replies[1];
+  int status = 0;
+  ASSERT_EQ(waitpid(session.pid, &status, 0), session.pid);
+  session.pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string shown = ReadAll(dump);
+  EXPECT_NE(shown.find("request messagebox title=Paper body=Load <A4>"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("messagebox answer=2"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("request customdata dll=tovrecproc.dll entrypoint=RecprocAsyncEntry bytes=13"),
+            std::string::npos)
+      << shown;
   ClosePrinter(h);
 }
 

@@ -92,7 +92,7 @@ bool Send(const std::string& message) {
 
 struct ReadyJob {
   DWORD id = 0;
-  std::u16string printer, document, datatype, printProc, params, outputFile, machine, user;
+  std::u16string printer, document, datatype, printProc, params, outputFile, machine, user, sid;
   std::vector<BYTE> devmode;
   DWORD size = 0, totalPages = 0;
 };
@@ -245,6 +245,7 @@ void JobThread(std::shared_ptr<Running> r) {
   auto ctx = std::make_shared<DespoolContext>();
   ctx->job = r->job.id;
   ctx->printer = r->job.printer;
+  ctx->sid = r->job.sid;
   ctx->output = OutputPath(r->job.id);
   {
     std::error_code ec;
@@ -313,7 +314,7 @@ std::vector<ReadyJob> ReadyJobs() {
   std::vector<ReadyJob> out;
   Stmt s(Db(),
          "SELECT j.id,j.printer,j.document,j.datatype,j.printproc,j.params,j.outputfile,j.devmode,j.machine,j.user,"
-         "j.size,j.totalpages FROM spl_jobs j JOIN spl_printers p ON p.name=j.printer "
+         "j.size,j.totalpages,j.sid FROM spl_jobs j JOIN spl_printers p ON p.name=j.printer "
          "WHERE (j.status & ?1)=0 AND (p.status & ?2)=0 ORDER BY j.seq, j.id");
   s.Bind(1, kNotReady).Bind(2, PRINTER_STATUS_PAUSED);
   while (s.Step()) {
@@ -330,6 +331,7 @@ std::vector<ReadyJob> ReadyJobs() {
     j.user = s.Text(9);
     j.size = static_cast<DWORD>(s.Int(10));
     j.totalPages = static_cast<DWORD>(s.Int(11));
+    j.sid = s.Text(12);
     out.push_back(std::move(j));
   }
   return out;

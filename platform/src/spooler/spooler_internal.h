@@ -181,6 +181,7 @@ void DeleteJobsOf(const std::u16string& printer);
 struct DespoolContext {
   DWORD job = 0;
   std::u16string printer;
+  std::u16string sid;  // the job's owner
   std::string output;
   bool aborted = false;
 };
@@ -192,6 +193,22 @@ void KickDespooler();
 // Passes pause (1), resume (2) or cancel (3) to the processor printing the
 // job, in whatever process the despooler runs.
 void SendJobControl(DWORD jobId, DWORD command);
+// ---- The asynchronous UI channel across processes (async_remote.cpp) ----
+// A listener of this process becomes reachable from other processes of the
+// root (and stops being so).
+void PublishListener(uint32_t id, const std::u16string& printer, const GUID& type, const std::u16string& sid,
+                     bool allUsers);
+void WithdrawListener(uint32_t id);
+// A channel to a matching listener of another process; HRESULT_FROM_WIN32(
+// ERROR_NOT_FOUND) when none answers.
+HRESULT OpenRemoteChannel(const std::u16string& printer, const GUID& type, bool perUser, const std::u16string& sid,
+                          IPrintAsyncNotifyCallback* sender, IPrintAsyncNotifyChannel** out);
+// The callback of this process's listener `id`, with a reference; null when gone.
+IPrintAsyncNotifyCallback* ListenerCallback(uint32_t id);
+// The user a channel of this thread speaks for: the job's owner on a
+// despool thread, else the process's user.
+std::u16string ChannelUserSid();
+
 // Deletes a job's record and spool file.
 void RemoveJob(DWORD id);
 // Stores the queue's "PrintProcCaps_EMF" from its processor

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <vector>
 
 #include "win32/windows.h"
 
@@ -51,7 +53,108 @@ struct Job {
 
 constexpr const char16_t* kTypes[] = {u"RAW", u"TOV RECORD"};
 
+// ---- An asynchronous UI request to the user's session ----
+constexpr GUID kAsyncUiType = {0xF6853F92, 0xEB31, 0x4E23, {0xB6, 0xE7, 0xFD, 0x69, 0x05, 0x61, 0x53, 0xF0}};
+
+class Request : public IPrintAsyncNotifyDataObject {
+ public:
+  explicit Request(std::vector<BYTE> bytes) : bytes_(std::move(bytes)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG r = --refs_;
+    if (!r) delete this;
+    return r;
+  }
+  HRESULT STDMETHODCALLTYPE AcquireData(BYTE** data, ULONG* size, PrintAsyncNotificationType** type) override {
+    *data = bytes_.data();
+    *size = ULONG(bytes_.size());
+    *type = &type_;
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ReleaseData() override {
+    Release();
+    return S_OK;
+  }
+
+ private:
+  virtual ~Request() = default;
+  std::vector<BYTE> bytes_;
+  GUID type_ = kAsyncUiType;
+  std::atomic<ULONG> refs_{1};
+};
+
+class Replies : public IPrintAsyncNotifyCallback {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { return *out = nullptr, E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG r = --refs_;
+    if (!r) delete this;
+    return r;
+  }
+  HRESULT STDMETHODCALLTYPE OnEventNotify(IPrintAsyncNotifyChannel*, IPrintAsyncNotifyDataObject* d) override {
+    BYTE* data = nullptr;
+    ULONG size = 0;
+    PrintAsyncNotificationType* type = nullptr;
+    d->AcquireData(&data, &size, &type);
+    std::u16string text(reinterpret_cast<char16_t*>(data), size / 2);
+    while (!text.empty() && !text.back()) text.pop_back();
+    d->ReleaseData();
+    std::lock_guard<std::mutex> lock(m_);
+    reply_ = text;
+    cv_.notify_all();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ChannelClosed(IPrintAsyncNotifyChannel*, IPrintAsyncNotifyDataObject*) override {
+    return S_OK;
+  }
+  std::u16string Wait() {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait_for(lock, std::chrono::seconds(10), [&] { return !reply_.empty(); });
+    return reply_;
+  }
+
+ private:
+  virtual ~Replies() = default;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::u16string reply_;
+  std::atomic<ULONG> refs_{1};
+};
+
+std::string Ask(const std::u16string& printer, const std::u16string& xml, const std::string& custom) {
+  std::vector<BYTE> bytes(reinterpret_cast<const BYTE*>(xml.c_str()),
+                          reinterpret_cast<const BYTE*>(xml.c_str() + xml.size() + 1));
+  bytes.insert(bytes.end(), custom.begin(), custom.end());
+  GUID type = kAsyncUiType;
+  auto* replies = new Replies;
+  IPrintAsyncNotifyChannel* channel = nullptr;
+  HRESULT hr = CreatePrintAsyncNotifyChannel(printer.c_str(), &type, kPerUser, kBiDirectional, replies, &channel);
+  std::string out = "no channel " + std::to_string(uint32_t(hr));
+  if (SUCCEEDED(hr)) {
+    auto* r = new Request(bytes);
+    channel->SendNotification(r);
+    r->Release();
+    out = Narrow(replies->Wait().c_str());
+    channel->CloseChannel(nullptr);
+    channel->Release();
+  }
+  replies->Release();
+  return out;
+}
+
 }  // namespace
+
+// An entry point the session agent calls with the request's custom data.
+RECPROC_EXPORT LPWSTR WINAPI RecprocAsyncEntry(PVOID data) {
+  std::u16string reply = u"OK ";
+  for (const char* p = static_cast<const char*>(data); *p; ++p) reply.push_back(char16_t(*p));
+  auto* out = static_cast<LPWSTR>(LocalAlloc(LPTR, (reply.size() + 1) * 2));
+  std::memcpy(out, reply.c_str(), (reply.size() + 1) * 2);
+  return out;
+}
 
 RECPROC_EXPORT BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR, LPWSTR, DWORD, LPBYTE pDatatypes, DWORD cbBuf,
                                                          LPDWORD pcbNeeded, LPDWORD pcReturned) {
@@ -98,6 +201,20 @@ RECPROC_EXPORT BOOL WINAPI PrintDocumentOnPrintProcessor(HANDLE h, LPWSTR pDocum
   if (has(u"FAIL;")) {
     SetLastError(ERROR_INVALID_DATA);
     return FALSE;
+  }
+  if (has(u"ASKUI;")) {
+    Log("reply " + Ask(j->printer,
+                       u"<?xml version=\"1.0\" ?><asyncPrintUIRequest xmlns=\"urn:tov\"><v1><requestOpen><messageBoxUI>"
+                       u"<title>Paper</title><body>Load &lt;A4&gt;</body><buttons><button><buttonID>IDOK</buttonID>"
+                       u"</button><button><buttonID>IDCANCEL</buttonID></button></buttons></messageBoxUI>"
+                       u"</requestOpen></v1></asyncPrintUIRequest>",
+                       ""));
+    Log("reply " + Ask(j->printer,
+                       u"<?xml version=\"1.0\" ?><asyncPrintUIRequest xmlns=\"urn:tov\"><v1><requestOpen><customData "
+                       u"dll=\"tovrecproc.dll\" entrypoint=\"RecprocAsyncEntry\" bidi=\"true\"/></requestOpen></v1>"
+                       u"</asyncPrintUIRequest>",
+                       std::string("custom bytes", 13)));
+    return TRUE;
   }
   if (has(u"HOLD;")) {
     std::unique_lock<std::mutex> lock(j->m);
