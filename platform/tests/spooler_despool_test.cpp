@@ -212,8 +212,22 @@ TEST_F(Despool, APausedJobWaitsAndTwoJobsOnOnePortNeverInterleave) {
   // The paused job was never opened; resumed, it prints.
   EXPECT_TRUE(JobStatus(a, held) & JOB_STATUS_PAUSED);
   for (auto& l : Lines(log_)) EXPECT_EQ(l.find(" job=" + std::to_string(held) + " "), std::string::npos) << l;
+  // The processor opens with the parameters SetJobW gave the job.
+  DWORD need = 0;
+  GetJobW(a, held, 2, nullptr, 0, &need);
+  std::vector<BYTE> info(need);
+  ASSERT_TRUE(GetJobW(a, held, 2, info.data(), need, &need));
+  auto* j2 = reinterpret_cast<JOB_INFO_2W*>(info.data());
+  j2->pParameters = const_cast<LPWSTR>(u"SLOW;SET;");
+  j2->Position = JOB_POSITION_UNSPECIFIED;
+  j2->pDevMode = nullptr;
+  ASSERT_TRUE(SetJobW(a, held, 2, info.data(), 0)) << GetLastError();
   ASSERT_TRUE(SetJobW(a, held, 0, nullptr, JOB_CONTROL_RESUME));
   platform::WaitDespoolerIdle();
+  std::string opened;
+  for (auto& l : Lines(log_))
+    if (Field(l, "job") == std::to_string(held)) opened = l;
+  EXPECT_EQ(Field(opened, "params"), "SLOW;SET;") << opened;
   EXPECT_EQ(ReadAll(platform::CapturedPortOutput(u"LPT1:", held)),
             "[begin " + std::to_string(held) + "]held[end " + std::to_string(held) + "]");
   ClosePrinter(a);
@@ -430,6 +444,46 @@ TEST_F(Despool, ProcessorDatatypesCapabilitiesAndJobAttributes) {
   EXPECT_EQ(a.dmPrintQuality, 600);
   EXPECT_EQ(a.dmYResolution, 300);
   EXPECT_FALSE(GetJobAttributes(const_cast<LPWSTR>(u"Nowhere"), &dm, &a));
+  ClosePrinter(h);
+
+  // A configuration module with DrvQueryJobAttributes answers for its queues.
+  platform::DriverPackage pkg;
+  pkg.name = u"TOV Attribute Driver";
+  pkg.dataFile = u"tov.gpd";
+  pkg.configFile = u"tovrecproc.dll";
+  ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
+  ASSERT_EQ(platform::AddQueue(u"Attributes", pkg.name, u"LPT1:"), ERROR_SUCCESS);
+  ASSERT_TRUE(GetJobAttributes(const_cast<LPWSTR>(u"Attributes"), &dm, &a));
+  EXPECT_EQ(a.dwJobNumberOfPagesPerSide, 2u);
+  EXPECT_EQ(a.dwNupBorderFlags, DWORD(BORDER_PRINT));
+  EXPECT_EQ(a.dwJobPageOrderFlags, DWORD(REVERSE_PRINT));
+  EXPECT_EQ(a.dwJobNumberOfCopies, 3u);
+  EXPECT_EQ(a.dmPrintQuality, 0);
+}
+
+TEST_F(Despool, WithoutADespoolerOneIsStartedAndEndsWhenIdle) {
+  setenv("TOV_SPOOLER", "process", 1);
+  HANDLE h = AddQueue(u"Office", u"LPT2:", u"winprint");
+  DWORD job = Print(h, "through a despooler process");
+  std::string out = platform::CapturedPortOutput(u"LPT2:", job);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool exists = true;
+  while (std::chrono::steady_clock::now() < until) {
+    JobStatus(h, job, &exists);
+    if (!exists) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(exists);
+  EXPECT_EQ(ReadAll(out), "through a despooler process");
+  // Idle, it goes: the root has no despooler left once this one may start.
+  bool free = false;
+  setenv("TOV_SPOOLER", "manual", 1);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!free && std::chrono::steady_clock::now() < until) {
+    free = platform::RunDespooler(true);
+    if (!free) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(free);
   ClosePrinter(h);
 }
 

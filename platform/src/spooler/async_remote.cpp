@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -150,7 +151,9 @@ struct Link {
   }
 };
 
-// One end of a channel over a connection; its callback hears what the peer sends.
+// One end of a channel over a connection; its callback hears what the peer
+// sends. The callback may live in a module its owner unloads once it has
+// closed or let go of the channel, so from then on it is never called again.
 class SocketChannel : public IPrintAsyncNotifyChannel {
  public:
   SocketChannel(std::shared_ptr<Link> link, IPrintAsyncNotifyCallback* callback) : link_(std::move(link)),
@@ -170,41 +173,65 @@ class SocketChannel : public IPrintAsyncNotifyChannel {
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {
     ULONG r = --refs_;
-    // The sender let go while its reading thread still waits: end the
-    // connection so that the thread, holding the last reference, ends too.
-    if (r == 1 && readerHoldsRef_) shutdown(link_->fd, SHUT_RDWR);
+    if (r == 1 && readerHoldsRef_) {
+      // The sender let go while its reading thread still waits: no more
+      // calls into its callback, and the connection ends so that the
+      // thread, holding the last reference, ends too.
+      DetachCallback();
+      shutdown(link_->fd, SHUT_RDWR);
+    }
     if (!r) delete this;
     return r;
   }
   void ReaderHoldsReference() { readerHoldsRef_ = true; }
+  void SetReader() {
+    std::lock_guard<std::mutex> lock(cbMutex_);
+    reader_ = std::this_thread::get_id();
+  }
   HRESULT STDMETHODCALLTYPE SendNotification(IPrintAsyncNotifyDataObject* data) override {
     if (!data) return E_INVALIDARG;
-    return Send(kFrameNotify, data);
+    if (link_->closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    return Write(kFrameNotify, data);
   }
   HRESULT STDMETHODCALLTYPE CloseChannel(IPrintAsyncNotifyDataObject* data) override {
     if (link_->closed.exchange(true)) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     HRESULT hr = Write(kFrameClose, data);
     shutdown(link_->fd, SHUT_WR);
+    // Whoever closes hears nothing more of the channel.
+    DetachCallback();
     return hr;
   }
 
   // Reads the peer's frames until it closes, on the calling thread, and
-  // hands them to the callback; ChannelClosed comes once, at the end.
+  // hands them to the callback; ChannelClosed comes once, when the peer
+  // closed the channel.
   void Pump() {
+    SetReader();
     Frame f;
     IPrintAsyncNotifyDataObject* closing = nullptr;
+    bool peerClosed = false;
     while (ReadFrame(link_->fd, f)) {
       auto* d = new ReceivedData(f.type, std::move(f.data));
       if (f.kind == kFrameClose) {
         closing = d;
+        peerClosed = true;
         break;
       }
-      if (callback_) callback_->OnEventNotify(this, d);
+      if (auto* cb = EnterCallback()) {
+        cb->OnEventNotify(this, d);
+        LeaveCallback();
+      }
       d->Release();
       f = Frame{};
     }
+    if (!peerClosed && !link_->closed) peerClosed = true;  // the peer went away
     link_->closed = true;
-    if (callback_) callback_->ChannelClosed(this, closing);
+    if (peerClosed) {
+      if (auto* cb = EnterCallback()) {
+        cb->ChannelClosed(this, closing);
+        LeaveCallback();
+      }
+    }
     if (closing) closing->Release();
     shutdown(link_->fd, SHUT_RDWR);
   }
@@ -214,9 +241,28 @@ class SocketChannel : public IPrintAsyncNotifyChannel {
     shutdown(link_->fd, SHUT_RDWR);
     if (callback_) callback_->Release();
   }
-  HRESULT Send(uint32_t kind, IPrintAsyncNotifyDataObject* data) {
-    if (link_->closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-    return Write(kind, data);
+  IPrintAsyncNotifyCallback* EnterCallback() {
+    std::lock_guard<std::mutex> lock(cbMutex_);
+    if (!callback_) return nullptr;
+    ++inCallback_;
+    return callback_;
+  }
+  void LeaveCallback() {
+    std::lock_guard<std::mutex> lock(cbMutex_);
+    --inCallback_;
+    cbIdle_.notify_all();
+  }
+  // Waits for a delivery in progress (unless it is this thread's own) and
+  // drops the callback.
+  void DetachCallback() {
+    IPrintAsyncNotifyCallback* cb;
+    {
+      std::unique_lock<std::mutex> lock(cbMutex_);
+      if (std::this_thread::get_id() != reader_) cbIdle_.wait(lock, [&] { return inCallback_ == 0; });
+      cb = callback_;
+      callback_ = nullptr;
+    }
+    if (cb) cb->Release();
   }
   HRESULT Write(uint32_t kind, IPrintAsyncNotifyDataObject* data) {
     BYTE* bytes = nullptr;
@@ -243,6 +289,10 @@ class SocketChannel : public IPrintAsyncNotifyChannel {
   }
 
   std::shared_ptr<Link> link_;
+  std::mutex cbMutex_;
+  std::condition_variable cbIdle_;
+  int inCallback_ = 0;
+  std::thread::id reader_;
   IPrintAsyncNotifyCallback* callback_;
   std::atomic<ULONG> refs_{1};
   std::atomic<bool> readerHoldsRef_{false};

@@ -274,3 +274,17 @@ RECPROC_EXPORT DWORD WINAPI GetPrintProcessorCapabilities(LPWSTR pValueName, DWO
   std::memcpy(pData, caps, 16);
   return ERROR_SUCCESS;
 }
+
+// As a driver's configuration module: the job attributes the device asks for.
+RECPROC_EXPORT BOOL WINAPI DrvQueryJobAttributes(HANDLE, PDEVMODEW pDevMode, DWORD dwLevel, LPBYTE lpAttributeInfo) {
+  if (dwLevel != 3 || !lpAttributeInfo) return FALSE;
+  ATTRIBUTE_INFO_3 a{};
+  a.dwJobNumberOfPagesPerSide = 2;
+  a.dwDrvNumberOfPagesPerSide = 1;
+  a.dwNupBorderFlags = BORDER_PRINT;
+  a.dwJobPageOrderFlags = REVERSE_PRINT;
+  a.dwJobNumberOfCopies = pDevMode ? DWORD(pDevMode->dmCopies) : 1;
+  a.dwDrvNumberOfCopies = 1;
+  std::memcpy(lpAttributeInfo, &a, sizeof a);
+  return TRUE;
+}
