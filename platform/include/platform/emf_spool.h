@@ -200,4 +200,23 @@ inline BOOL PlayPage(HDC hdc, const SpoolFile& file, size_t page, const RECT* ta
   return page < file.PageCount() ? PlayMetafile(hdc, file.PageData(page), file.PageSize(page), target, clip) : FALSE;
 }
 
+// ---- The spool kind of a job ----
+// What decides whether a printer DC's job is journalled (EMF) or RAW.
+struct SpoolKindFacts {
+  DWORD graphicsCaps = 0;           // DEVINFO flGraphicsCaps of the device
+  DWORD queueAttributes = 0;        // PRINTER_INFO_2 Attributes
+  std::u16string datatype;          // DOCINFO lpszDatatype, empty when null
+  bool processorTakesEmf = false;   // the queue's print processor lists "NT EMF 1.008"
+  bool asked = false;               // the document or a setting asks for EMF
+};
+// "NT EMF 1.00x", in any case.
+PLATFORM_API bool IsEmfDatatype(const std::u16string& datatype);
+// EMF when asked, the device journals (no GCAPS_DONTJOURNAL), the queue is
+// neither RAW-only nor direct, the datatype is absent or an EMF one and the
+// processor takes "NT EMF 1.008"; RAW otherwise.
+PLATFORM_API bool ChooseEmfSpooling(const SpoolKindFacts& facts);
+// The machine-wide request: HKLM\SOFTWARE\TOV\Platform\EmfSpool, REG_DWORD
+// "SpoolAsEmf" 1 asks for EMF spooling of every job that may have it.
+PLATFORM_API bool EmfSpoolingRequested();
+
 }  // namespace platform::emf
