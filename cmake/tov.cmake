@@ -29,6 +29,9 @@ endfunction()
 
 # tov_test(name dir LIBS...) : one GoogleTest binary from dir/*.cpp, registered with CTest.
 function(tov_test name dir)
+  if(NOT TOV_BUILD_TESTS)
+    return()
+  endif()
   tov_sources(srcs ${dir})
   if(NOT srcs)
     return()

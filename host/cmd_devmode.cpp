@@ -11,9 +11,9 @@
 
 #include "host_command.h"
 #include "platform/identity.h"
-#include "settings/devmode_converters.h"
-#include "settings/devmode_zlib.h"
-#include "settings/private_devmode.h"
+#include "settings/devmode/devmode_converters.h"
+#include "settings/devmode/devmode_zlib.h"
+#include "settings/devmode/private_devmode.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "test_page_images.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
-#include "settings/devmode_zlib.h"
-#include "settings/private_devmode.h"
+#include "settings/devmode/devmode_zlib.h"
+#include "settings/devmode/private_devmode.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 

@@ -191,11 +191,11 @@ int PrinterData(const Args& a) {
 
 int Printer(const Args& a) {
   if (a.empty()) {
-    std::fprintf(stderr, "usage: printer add NAME --driver D --port P | list | show NAME | data ...\n");
+    std::fprintf(stderr, "usage: printer add NAME [--driver D] [--port P] | list | show NAME | data ...\n");
     return 2;
   }
   if (a[0] == "add" && a.size() >= 2) {
-    std::string driver = Option(a, "--driver", "TOV Universal Printing PCL 6");
+    std::string driver = Option(a, "--driver", platform::ToUtf8(platform::kDefaultDriverName));
     std::string port = Option(a, "--port", "FILE:");
     DWORD err = platform::AddQueue(W(a[1]), W(driver), W(port));
     if (err) return Fail("printer add", err);
@@ -307,7 +307,7 @@ int Job(const Args& a) {
 
 TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR]  install the driver package", Driver);
 TOVHOST_COMMAND("printer",
-                "printer add NAME --driver D --port P | list | show NAME | data get|set|enum|delete PRINTER KEY ...",
+                "printer add NAME [--driver D] [--port P] | list | show NAME | data get|set|enum|delete PRINTER KEY ...",
                 Printer);
 TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
 TOVHOST_COMMAND("job", "job list PRINTER | job pause|resume|cancel|delete PRINTER ID", Job);

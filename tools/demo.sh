@@ -5,13 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-bash tools/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash tools/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOV_BUILD_TESTS=OFF
 ROOT=${TOV_DEMO_ROOT:-$PWD/demo-root}
 rm -rf "$ROOT"
 HOST=${TOV_BUILD_DIR:-build}/bin/tovhost
 "$HOST" --root "$ROOT" driver install --from drivers
-DRIVER="TOV Universal Printing PCL 6"
-"$HOST" --root "$ROOT" printer add Demo --driver "$DRIVER" --port FILE:
+# The queue takes the family's driver, the one `driver install` registered.
+"$HOST" --root "$ROOT" printer add Demo --port FILE:
 "$HOST" --root "$ROOT" print Demo --test-page --watermark "${TOV_DEMO_WATERMARK:-Demo}"
 OUT=$(ls -t "$ROOT"/ports/FILE_/*.prn | head -n 1)
 echo "The job's PJL/PCL XL stream is in $OUT ($(stat -c %s "$OUT") bytes); its page carries the watermark"

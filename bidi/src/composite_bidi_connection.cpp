@@ -3,7 +3,7 @@
 #include <new>
 
 #include "bidi/oid_object.h"
-#include "settings/device_ticket.h"
+#include "settings/tickets/device_ticket.h"
 
 namespace QPrint {
 

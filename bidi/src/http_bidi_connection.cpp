@@ -5,7 +5,7 @@
 #include "bidi/oid_object.h"
 #include "bidi/xml_tree_provider.h"
 #include "foundation/printer_port.h"
-#include "settings/device_ticket.h"
+#include "settings/tickets/device_ticket.h"
 
 namespace QPrint {
 

@@ -8,7 +8,7 @@
 #include "bidi/oid_mapper.h"
 #include "bidi/plsxml_oid_map.h"
 #include "foundation/multi_type_string.h"
-#include "settings/device_ticket.h"
+#include "settings/tickets/device_ticket.h"
 
 namespace QPrint {
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char16_t* kDriver = u"TOV Universal Printing PCL 6";
+constexpr const char16_t* kDriver = platform::kDefaultDriverName;
 const std::u16string kGuid = u"{0F0E0D0C-0B0A-0908-0706-050403020100}";
 const std::u16string kUserKey = u"Software\\Morvane-Tessaly\\" + kGuid + u"\\JXBIDIInfo";
 

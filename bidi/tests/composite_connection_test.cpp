@@ -37,7 +37,7 @@ TEST(CompositeConnection, LedmDeviceAnswersEveryMediaType) {
     EXPECT_EQ(item.value.text, "media" + std::to_string(13 + i)) << oid;
   }
   BidiQueryItem model = Get(connection, "1.3.6.1.2.1.25.3.2.1.3.1");
-  EXPECT_EQ(model.value.text, "Model 4200dn");
+  EXPECT_EQ(model.value.text, "TOV Office 4500 Color");
   // The capacities come from the first-generation element name this channel
   // serves as well.
   EXPECT_EQ(Get(connection, "1.3.6.1.2.1.43.8.2.1.9.1.15").value.integer, 1400);
@@ -58,7 +58,7 @@ TEST(CompositeConnection, ProductInformationDeviceNeedsNoSwitch) {
   CompositeBidiConnection connection(device.address().c_str());
   ASSERT_TRUE(connection.Reopen());
   EXPECT_EQ(connection.GetChannelKind(), QPrint::kBidiChannelPlsXml);
-  EXPECT_EQ(Get(connection, "1.3.6.1.4.1.11.2.3.9.1.1.7.0").value.text, "Model 3100");
+  EXPECT_EQ(Get(connection, "1.3.6.1.4.1.11.2.3.9.1.1.7.0").value.text, "TOV Office 4000");
   BidiQueryItem tray = Get(connection, "1.3.6.1.2.1.43.8.2.1.13.1.1");
   EXPECT_EQ(tray.value.type, kBidiBinary);
   EXPECT_EQ(tray.value.text, "Tray 1");
@@ -74,7 +74,7 @@ TEST(CompositeConnection, EachDeviceGetsItsOwnType) {
   CompositeBidiConnection second(pls.address().c_str());
   ASSERT_TRUE(second.Reopen());
   EXPECT_EQ(second.GetChannelKind(), QPrint::kBidiChannelPlsXml);
-  EXPECT_EQ(Get(second, "1.3.6.1.2.1.25.3.2.1.3.1").value.text, "Model 3100");
+  EXPECT_EQ(Get(second, "1.3.6.1.2.1.25.3.2.1.3.1").value.text, "TOV Office 4000");
 }
 
 TEST(CompositeConnection, OpenFailsCleanly) {

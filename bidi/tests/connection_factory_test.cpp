@@ -114,7 +114,7 @@ TEST_F(Factory, DeviceWithLedmPagesGetsTheWebConnectionUnopened) {
   EXPECT_EQ(c->GetChannelKind(), QPrint::kBidiChannelLedm);
   BidiQueryItem item("1.3.6.1.2.1.25.3.2.1.3.1", u"MODEL_NAME");
   EXPECT_TRUE(c->GetValues(&item, 1));
-  EXPECT_EQ(item.value.text, "Model 4200dn");
+  EXPECT_EQ(item.value.text, "TOV Office 4500 Color");
 }
 
 TEST_F(Factory, PrintContractOrNoPagesGivesTheSnmpConnection) {
@@ -146,11 +146,11 @@ TEST_F(Factory, PrintContractOrNoPagesGivesTheSnmpConnection) {
 }
 
 TEST_F(Factory, KestrinDeviceOnTheNetworkGetsTheDataMapConnectionOpen) {
-  tovtest::IppPrinter printer(root.path() + "/ipp", "ATTR text printer-make-and-model \"Kestrin LX 9000\"\n");
+  tovtest::IppPrinter printer(root.path() + "/ipp", "ATTR text printer-make-and-model \"Kestrin Pro 9000\"\n");
   ASSERT_TRUE(printer.running()) << printer.Log();
   SetDword(kUdmLibrarySettingsKey, u"IppPort", DWORD(printer.port()));
   auto agent = StartAgent(std::string(kStatusUp) +
-                          "override 1.3.6.1.4.1.236.11.5.1.1.1.26.0 octet_str \"Kestrin LX 9000\"\n");
+                          "override 1.3.6.1.4.1.236.11.5.1.1.1.26.0 octet_str \"Kestrin Pro 9000\"\n");
   ASSERT_TRUE(agent->running()) << agent->Log();
   std::unique_ptr<BidiPrinterConnectionIntf> c(QPrint::CreateBidiConnectionForQueue(u"Office"));
   auto* udm = As<QPrint::SNMPConnection>(c);
@@ -161,7 +161,7 @@ TEST_F(Factory, KestrinDeviceOnTheNetworkGetsTheDataMapConnectionOpen) {
 }
 
 TEST_F(Factory, UsbPorts) {
-  for (const char16_t* queue : {u"Kestrin LX 9000", u"office kestrin", u"KeStRiN"}) {
+  for (const char16_t* queue : {u"Kestrin Pro 9000", u"office kestrin", u"KeStRiN"}) {
     EXPECT_EQ(QPrint::CreateBidiConnectionForPort(u"USB001", queue), nullptr);
   }
   // No IPP answer for the model name: the composite channel, not opened.

@@ -34,8 +34,8 @@ int TrayKey(int i) { return i <= 2 ? i + 1 : i + 2; }
 std::vector<Row> FirstGenerationRows() {
   std::vector<Row> rows;
   auto add = [&](const std::string& oid, Expect e, std::u16string name = u"") { rows.push_back({oid, e, name}); };
-  add("1.3.6.1.2.1.25.3.2.1.3.1", Text("Model 4200dn"));
-  add("1.3.6.1.4.1.11.2.3.9.1.1.7.0", Text("Model 4200dn"));
+  add("1.3.6.1.2.1.25.3.2.1.3.1", Text("TOV Office 4500 Color"));
+  add("1.3.6.1.4.1.11.2.3.9.1.1.7.0", Text("TOV Office 4500 Color"));
   add("1.3.6.1.2.1.43.13.4.1.9.1.1", Number(3));
   add("1.3.6.1.2.1.43.13.4.1.9.1.2", Number(3));
   add("1.3.6.1.2.1.43.12.1.1.2.1.1", Number(4));
@@ -122,7 +122,7 @@ TEST_F(LedmConnection, SecondGenerationPagesAnswerThroughTheAlternates) {
   device.Set("/DevMgmt/ProductConfigCap.xml", bidipages::Fixture("ledm/gen2/ProductConfigCap.xml"));
   ASSERT_TRUE(Open());
   const Row rows[] = {
-      {"1.3.6.1.2.1.25.3.2.1.3.1", Text("Model 5300x")},
+      {"1.3.6.1.2.1.25.3.2.1.3.1", Text("TOV Office 4600 Color")},
       {"1.3.6.1.4.1.11.2.3.9.4.2.1.1.3.3.0", Text("SN5300TEST")},
       {"1.3.6.1.2.1.25.2.2.0", Number(1048576)},
       {"1.3.6.1.2.1.43.13.4.1.9.1.1", Number(3)},  // DuplexSupport "enabled"

@@ -73,8 +73,8 @@ TEST_F(PlsConnection, EveryRowAnswersInTableOrder) {
   EXPECT_EQ(connection->GetChannelKind(), QPrint::kBidiChannelPlsXml);
   // Personalities PCL and PS; tray sizes 1, 2 and 4 (tray 3's text is empty).
   const Row rows[] = {
-      {"1.3.6.1.2.1.25.3.2.1.3.1", Text("Model 3100")},
-      {"1.3.6.1.4.1.11.2.3.9.1.1.7.0", Text("Model 3100")},
+      {"1.3.6.1.2.1.25.3.2.1.3.1", Text("TOV Office 4000")},
+      {"1.3.6.1.4.1.11.2.3.9.1.1.7.0", Text("TOV Office 4000")},
       {"1.3.6.1.2.1.43.13.4.1.9.1.1", Number(1)},
       {"1.3.6.1.2.1.43.13.4.1.9.1.2", Number(1)},
       {"1.3.6.1.4.1.11.2.3.9.4.2.1.4.1.1.4", Number(1)},

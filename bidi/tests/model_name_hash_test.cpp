@@ -22,8 +22,8 @@ TEST(HashModelName, MatchesTheMd5OfTheSaltedNameWithItsZeroByte) {
     std::u16string key;
     std::u16string upper;
   } cases[] = {
-      {u"tov LaserJet m600", u"1432ee14bd37014626e6bec376a2c8a8", u"TOV LASERJET M600"},
-      {u"TOV LASERJET M600", u"1432ee14bd37014626e6bec376a2c8a8", u"TOV LASERJET M600"},
+      {u"tov Office 4500 color", u"fd916266a1d2a721f601b9258b9e4f98", u"TOV OFFICE 4500 COLOR"},
+      {u"TOV Office 4500 Color", u"fd916266a1d2a721f601b9258b9e4f98", u"TOV OFFICE 4500 COLOR"},
       {u"Printer X", u"980b5298e681d8ee859c724bf33fc33b", u"PRINTER X"},
       {u"caf\u00e9 9", u"ffbaf81386d6b356fce18c2be0d3d69f", u"CAF\u00c9 9"},
   };

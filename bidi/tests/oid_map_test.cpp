@@ -12,7 +12,7 @@
 #include "bidi/oid_object.h"
 #include "bidi/plsxml_oid_map.h"
 #include "bidi/pml_tree.h"
-#include "settings/device_ticket.h"
+#include "settings/tickets/device_ticket.h"
 
 namespace {
 

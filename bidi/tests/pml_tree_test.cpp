@@ -11,7 +11,7 @@
 #include "bidi/winhttp_helper.h"
 #include "bidi/xml_tree_provider.h"
 #include "http_bidi_device.h"
-#include "settings/device_ticket.h"
+#include "settings/tickets/device_ticket.h"
 #include "test_root.h"
 
 namespace {

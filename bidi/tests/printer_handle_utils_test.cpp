@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char16_t* kDriver = u"TOV Universal Printing PCL 6";
+constexpr const char16_t* kDriver = platform::kDefaultDriverName;
 
 class PrinterHandleUtils : public ::testing::Test {
  protected:

@@ -197,7 +197,7 @@ TEST_F(UdmDevice, NetworkKindServesKestrinDevicesOnly) {
     std::string snmp;
     bool served;
   } cases[] = {
-      {"brand OID names Kestrin", "override 1.3.6.1.4.1.236.11.5.1.1.1.26.0 octet_str \"kestrin LX 9000\"\n", true},
+      {"brand OID names Kestrin", "override 1.3.6.1.4.1.236.11.5.1.1.1.26.0 octet_str \"kestrin Pro 9000\"\n", true},
       {"standard description names Kestrin",
        "override 1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"Office KESTRIN 40\"\n", true},
       {"another brand", "override 1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"Test Laser 500\"\n", false},
@@ -220,8 +220,8 @@ TEST_F(UdmDevice, NetworkKindServesKestrinDevicesOnly) {
 
 TEST_F(UdmDevice, KestrinOidDataMapRunsOverSnmp) {
   auto agent = StartAgent(
-      "override 1.3.6.1.4.1.236.11.5.1.1.1.26.0 octet_str \"Kestrin LX 9000\"\n"
-      "override 1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"Kestrin LX 9000 MFP\"\n"
+      "override 1.3.6.1.4.1.236.11.5.1.1.1.26.0 octet_str \"Kestrin Pro 9000\"\n"
+      "override 1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"Kestrin Pro 9000 MFP\"\n"
       "override 1.3.6.1.2.1.25.2.2.0 integer 524288\n"
       "override 1.3.6.1.2.1.43.10.2.1.4.1.1 counter 12345\n");
   ASSERT_TRUE(agent->running());
@@ -236,7 +236,7 @@ TEST_F(UdmDevice, KestrinOidDataMapRunsOverSnmp) {
   ASSERT_NE(client->DataMapPath(), nullptr);
   EXPECT_EQ(std::u16string(client->DataMapPath()), u"C:\\maps\\oid_kestrin.xml");
   EXPECT_EQ(Answer(client, u"Protocol"), u"OID");
-  EXPECT_EQ(Answer(client, u"MODEL_NAME"), u"Kestrin LX 9000 MFP");
+  EXPECT_EQ(Answer(client, u"MODEL_NAME"), u"Kestrin Pro 9000 MFP");
   EXPECT_EQ(Answer(client, u"hrMemorySize"), u"524288");
   EXPECT_EQ(Answer(client, u"prtMarkerLifeCount"), u"12345");
   EXPECT_EQ(Answer(client, u"NOT_THERE"), u"<none>");

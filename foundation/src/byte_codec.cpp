@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "settings/private_devmode.h"
 #include "win32/strings.h"
 
 namespace {
@@ -137,9 +136,3 @@ int ConvertMultiByteToWide(WCHAR** out, const char* text) {
   return 1;
 }
 
-int PagesPerSheetValueToIndex(const JXConstBlock& block) {
-  if (!block.Has(JXOffset::NUpChoice, 4)) return 0;
-  const BYTE* p = block.Data() + JXOffset::NUpChoice;
-  DWORD value = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24);
-  return value >= 2 && value <= 6 ? static_cast<int>(value) - 1 : 0;
-}

@@ -31,7 +31,7 @@ u16string TextOfBytes(const std::vector<BYTE>& bytes, DWORD size) {
 // the device and in upper case.
 const char16_t* const kCoBrandedModels[] = {
     u"Arvelle P5120", u"ARVELLE P5120", u"Arvelle P7340", u"ARVELLE P7340",
-    u"Sondrik MX 42", u"SONDRIK MX 42", u"Sondrik MX 58", u"SONDRIK MX 58",
+    u"Sondrik Vela 42", u"SONDRIK VELA 42", u"Sondrik Vela 58", u"SONDRIK VELA 58",
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "foundation/byte_codec.h"
-#include "settings/private_devmode.h"
 #include "win32/strings.h"
 
 TEST(ByteCodec, DwordIsLittleEndianAtAnyAddress) {
@@ -109,19 +108,3 @@ TEST(ByteCodec, CodePageConversionsIntoNewBuffers) {
   EXPECT_EQ(ConvertMultiByteToWide(nullptr, "x"), 0);
 }
 
-TEST(ByteCodec, PagesPerSheetIndexOfThePrivateBlock) {
-  std::vector<BYTE> block(kJXExpandedSize, 0);
-  struct Case {
-    DWORD value;
-    int index;
-  } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {0, 0}, {7, 0}, {0x00000102, 0}};
-  for (const auto& c : cases) {
-    block[2980] = static_cast<BYTE>(c.value);
-    block[2981] = static_cast<BYTE>(c.value >> 8);
-    EXPECT_EQ(PagesPerSheetValueToIndex(JXConstBlock(block.data(), block.size())), c.index) << c.value;
-  }
-  block[2980] = 4;
-  block[2981] = 0;
-  EXPECT_EQ(PagesPerSheetValueToIndex(JXConstBlock(block.data(), 2982)), 0);  // too short for the field
-  EXPECT_EQ(PagesPerSheetValueToIndex(JXConstBlock(block.data(), 2984)), 3);
-}

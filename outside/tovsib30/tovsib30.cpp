@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "settings/protected_secret_store.h"
+#include "settings/secrets/protected_secret_store.h"
 #include "win32/crypto.h"
 #include "win32/files.h"
 #include "win32/spooler.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "render/usage_report.h"
+#include "foundation/usage_report_server.h"
 #include "win32/registry.h"
 
 namespace {

@@ -105,7 +105,7 @@ BITMAPINFO StreamInfo(DWORD compression, DWORD size) {
 TEST(GdiImagePrinter, DevicesWithoutTheQueryTakeNoStreams) {
   tovtest::TempRoot root;
   platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-  const std::string data = (std::filesystem::path(__FILE__).parent_path() / "data").string();
+  const std::string data = std::string(TOV_TEST_DATA_DIR);
   platform::DriverPackage plain;
   plain.name = u"TOV Card Plain";
   plain.driverPath = u"unidrv.dll";

@@ -19,7 +19,7 @@
 namespace {
 
 std::string Fixture(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+  return (std::filesystem::path(TOV_TEST_DATA_DIR) / name).string();
 }
 
 std::string ReadAll(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "platform/text.h"
 #include "test_root.h"
 #include "win32/spooler.h"
 
@@ -17,15 +19,17 @@ TEST(SpoolerHost, InstallsThePackageAndAddsQueues) {
   platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
   const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
   const std::string run = "ASAN_OPTIONS=detect_leaks=0 '" + host + "' ";
-  const char* steps[] = {
+  const std::string driver = platform::ToUtf8(platform::kDefaultDriverName);
+  const std::string steps[] = {
       "driver install",
       "port add 'C:\\out\\office.prn'",
       "port add IP_127.0.0.1 --host 127.0.0.1 --port 9100",
-      "printer add Office --driver 'TOV Universal Printing PCL 6' --port 'C:\\out\\office.prn'",
-      "printer add Network --driver 'TOV Universal Printing PCL 6' --port IP_127.0.0.1",
+      // Without --driver the queue takes the family's driver.
+      "printer add Office --port 'C:\\out\\office.prn'",
+      "printer add Network --driver '" + driver + "' --port IP_127.0.0.1",
       "printer data set Office PrinterDriverData QuessaPrinter dword 1",
   };
-  for (const char* s : steps) ASSERT_EQ(tovtest::RunShell(run + s + " >/dev/null"), 0) << s;
+  for (const std::string& s : steps) ASSERT_EQ(tovtest::RunShell(run + s + " >/dev/null"), 0) << s;
   // Showing the queue's data through the host works too.
   EXPECT_EQ(tovtest::RunShell(run + "printer data get Office PrinterDriverData QuessaPrinter | grep -qx dword:1"), 0);
 
@@ -44,6 +48,7 @@ TEST(SpoolerHost, InstallsThePackageAndAddsQueues) {
   GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
   buf.assign(needed, 0);
   ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 3, buf.data(), needed, &needed));
+  EXPECT_EQ(std::u16string(reinterpret_cast<DRIVER_INFO_3W*>(buf.data())->pName), platform::kDefaultDriverName);
   EXPECT_EQ(std::u16string(reinterpret_cast<DRIVER_INFO_3W*>(buf.data())->pDataFile),
             u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\tov.gpd");
   ClosePrinter(h);

@@ -15,10 +15,10 @@ namespace {
 
 // Fixtures beside this file and the driver's own description files.
 std::string Fixture(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+  return (std::filesystem::path(TOV_TEST_DATA_DIR) / name).string();
 }
 std::string DriverFile(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "drivers" / name).string();
+  return (std::filesystem::path(TOV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "drivers" / name).string();
 }
 
 std::unique_ptr<GpdFile> LoadFamily(const std::string& name) {

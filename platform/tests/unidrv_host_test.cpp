@@ -24,7 +24,7 @@ constexpr const char16_t* kRecorderDriver = u"TOV Card Recorder";
 constexpr const char16_t* kPlainDriver = u"TOV Card Plain";
 
 std::string Fixture(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+  return (std::filesystem::path(TOV_TEST_DATA_DIR) / name).string();
 }
 
 std::string ReadAll(const std::string& path) {

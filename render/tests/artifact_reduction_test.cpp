@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/artifact_reduction.h"
+#include "render/image/artifact_reduction.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "blit_test_support.h"
-#include "render/jpeg_compress.h"
-#include "render/hooks.h"
-#include "render/render_plugin.h"
+#include "render/pclxl/jpeg_compress.h"
+#include "render/job/hooks.h"
+#include "render/job/render_plugin.h"
 
 using blittest::Device;
 using blittest::SurfacePtr;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "blit_test_support.h"
-#include "render/huelight.h"
-#include "render/jpeg_compress.h"
+#include "render/image/huelight.h"
+#include "render/pclxl/jpeg_compress.h"
 
 using blittest::Device;
 using blittest::SurfacePtr;

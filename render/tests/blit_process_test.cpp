@@ -10,9 +10,9 @@
 #include <png.h>
 
 #include "blit_test_support.h"
-#include "render/blit_image.h"
-#include "render/image_decode.h"
-#include "render/jpeg_compress.h"
+#include "render/image/blit_image.h"
+#include "render/image/image_decode.h"
+#include "render/pclxl/jpeg_compress.h"
 #include "test_root.h"
 
 using blittest::Device;

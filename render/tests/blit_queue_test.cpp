@@ -13,7 +13,7 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "render/jpeg_compress.h"
+#include "render/pclxl/jpeg_compress.h"
 #include "test_root.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "pclxl_test_support.h"
-#include "render/huelight.h"
-#include "render/render_pdev.h"
-#include "render/surface_manager.h"
+#include "render/image/huelight.h"
+#include "render/job/render_pdev.h"
+#include "render/image/surface_manager.h"
 #include "win32/unidrv.h"
 
 namespace blittest {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/image_classifier.h"
+#include "render/image/image_classifier.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/color_transform.h"
+#include "render/color/color_transform.h"
 
 namespace {
 

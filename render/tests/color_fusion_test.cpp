@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/color_interpolators.h"
+#include "render/color/color_interpolators.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/color_interpolators.h"
+#include "render/color/color_interpolators.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "render/command_callback.h"
-#include "render/render_pdev.h"
-#include "render/render_settings.h"
+#include "render/job/command_callback.h"
+#include "render/job/render_pdev.h"
+#include "render/common/render_settings.h"
 #include "win32/devmode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/delta_row.h"
+#include "render/pclxl/delta_row.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "pclxl_reader.h"
 #include "pclxl_test_support.h"
-#include "render/pclxl_writer.h"
+#include "render/pclxl/pclxl_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/enable_settings.h"
+#include "render/job/enable_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "render/job_cycle.h"
-#include "settings/secure_print_keys.h"
+#include "render/job/job_cycle.h"
+#include "settings/secrets/secure_print_keys.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "foundation/user_printer_settings.h"
-#include "render/manual_duplex.h"
+#include "render/job/manual_duplex.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
-#include "render/escapes.h"
-#include "render/render_pdev.h"
+#include "render/job/escapes.h"
+#include "render/job/render_pdev.h"
 #include "test_root.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"

@@ -9,8 +9,8 @@
 #include <png.h>
 
 #include "blit_test_support.h"
-#include "render/image_decode.h"
-#include "render/jpeg_compress.h"
+#include "render/image/image_decode.h"
+#include "render/pclxl/jpeg_compress.h"
 
 using blittest::SurfacePtr;
 

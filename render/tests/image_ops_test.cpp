@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "blit_test_support.h"
-#include "render/huelight_lib.h"
-#include "render/image_switches.h"
-#include "render/surface_manager.h"
+#include "render/color/huelight_lib.h"
+#include "render/image/image_switches.h"
+#include "render/image/surface_manager.h"
 
 using blittest::SurfacePtr;
 using pclxltest::ToHex;

@@ -11,8 +11,8 @@
 #include "blit_test_support.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "render/blit_image.h"
-#include "render/image_switches.h"
+#include "render/image/blit_image.h"
+#include "render/image/image_switches.h"
 #include "test_root.h"
 #include "win32/spooler.h"
 

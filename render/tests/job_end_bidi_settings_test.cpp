@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "../../bidi/tests/snmp_agent.cpp"  // the shared loopback agent of the bidi tests
-#include "../../bidi/tests/snmp_agent.h"
+#include "snmp_agent.h"
 #include "bidi/device_io.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "render/job_end_bidi_settings.h"
+#include "render/job/job_end_bidi_settings.h"
 #include "test_root.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"

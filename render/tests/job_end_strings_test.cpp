@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "render/job_end_strings.h"
+#include "render/job/job_end_strings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and leave the spooler's record; the job user name is panel-safe.
 #include "job_header_support.h"
 
-#include "render/render_pdev.h"
+#include "render/job/render_pdev.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/jpeg_compress.h"
+#include "render/pclxl/jpeg_compress.h"
 
 #include <gtest/gtest.h>
 

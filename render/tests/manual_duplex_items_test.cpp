@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "render/manual_duplex.h"
+#include "render/job/manual_duplex.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

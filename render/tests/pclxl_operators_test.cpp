@@ -4,7 +4,7 @@
 
 #include "pclxl_reader.h"
 #include "pclxl_test_support.h"
-#include "render/pclxl_writer.h"
+#include "render/pclxl/pclxl_writer.h"
 
 using namespace pclxltest;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/pclxl_writer.h"
+#include "render/pclxl/pclxl_writer.h"
 
 namespace pclxltest {
 

@@ -1,4 +1,4 @@
-#include "render/pclxl_writer.h"
+#include "render/pclxl/pclxl_writer.h"
 
 #include <gtest/gtest.h>
 

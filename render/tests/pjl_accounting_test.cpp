@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "render/pjl_header.h"
+#include "render/pjl/pjl_header.h"
 
 namespace {
 

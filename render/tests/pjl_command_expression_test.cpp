@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "render/pjl_job_header.h"
+#include "render/pjl/pjl_job_header.h"
 #include "test_root.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "render/pjl_finishing.h"
+#include "render/pjl/pjl_finishing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "render/pjl_include_file.h"
+#include "render/pjl/pjl_include_file.h"
 #include "test_root.h"
 #include "win32/registry.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "render/duplex_range.h"
-#include "render/job_description.h"
+#include "render/job/duplex_range.h"
+#include "render/job/job_description.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "render/pjl_header.h"
+#include "render/pjl/pjl_header.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
-#include "render/pjl_job_options.h"
+#include "render/pjl/pjl_job_options.h"
 #include "test_root.h"
 #include "win32/files.h"
 

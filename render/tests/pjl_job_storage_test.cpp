@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "render/pjl_header.h"
-#include "settings/private_devmode.h"
+#include "render/pjl/pjl_header.h"
+#include "settings/devmode/private_devmode.h"
 
 namespace {
 

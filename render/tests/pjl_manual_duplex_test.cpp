@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "render/manual_duplex.h"
+#include "render/job/manual_duplex.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/identity.h"
-#include "render/pjl_header.h"
+#include "render/pjl/pjl_header.h"
 #include "test_root.h"
 #include "win32/registry.h"
 

@@ -9,7 +9,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
-#include "render/render_pdev.h"
+#include "render/job/render_pdev.h"
 #include "test_root.h"
 #include "win32/spooler.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "render/render_pdev.h"
-#include "render/render_plugin.h"
-#include "settings/devmode_zlib.h"
-#include "settings/private_devmode.h"
+#include "render/job/render_pdev.h"
+#include "render/job/render_plugin.h"
+#include "settings/devmode/devmode_zlib.h"
+#include "settings/devmode/private_devmode.h"
 #include "test_root.h"
 #include "win32/com.h"
 #include "win32/files.h"

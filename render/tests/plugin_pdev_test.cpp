@@ -1,7 +1,7 @@
 // The render PDEV as the plug-in enables, resets and disables it: page
 // geometry, graphics capabilities, the spooling decision and the job state
 // that follows a ResetDC.
-#include "render/render_pdev.h"
+#include "render/job/render_pdev.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "render/render_pdev.h"
-#include "settings/devmode_zlib.h"
-#include "settings/private_devmode.h"
+#include "render/job/render_pdev.h"
+#include "settings/devmode/devmode_zlib.h"
+#include "settings/devmode/private_devmode.h"
 #include "test_root.h"
 #include "win32/com.h"
 #include "win32/modules.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "render/screen_font.h"
+#include "render/overlays/screen_font.h"
 #include "win32/windows.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pclxl_test_support.h"
-#include "render/pclxl_writer.h"
-#include "render/soft_font.h"
+#include "render/pclxl/pclxl_writer.h"
+#include "render/overlays/soft_font.h"
 
 namespace {
 

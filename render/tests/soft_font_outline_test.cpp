@@ -12,8 +12,8 @@
 
 #include "pclxl_reader.h"
 #include "pclxl_test_support.h"
-#include "render/pclxl_writer.h"
-#include "render/soft_font.h"
+#include "render/pclxl/pclxl_writer.h"
+#include "render/overlays/soft_font.h"
 #include "test_root.h"
 #include "win32/gdi.h"
 

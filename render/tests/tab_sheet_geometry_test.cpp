@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "render/tab_sheet.h"
+#include "render/overlays/tab_sheet.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "pclxl_reader.h"
 #include "pclxl_test_support.h"
-#include "render/pclxl_writer.h"
+#include "render/pclxl/pclxl_writer.h"
 #include "foundation/jx_common.h"
-#include "render/tab_sheet.h"
+#include "render/overlays/tab_sheet.h"
 #include "win32/windows.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "render/usage_report.h"
+#include "render/job/usage_report.h"
 #include "test_root.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "render/watermark_stamp.h"
+#include "render/overlays/watermark_stamp.h"
 
 namespace {
 

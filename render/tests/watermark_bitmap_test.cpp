@@ -7,8 +7,8 @@
 
 #include "pclxl_reader.h"
 #include "pclxl_test_support.h"
-#include "render/page_watermarks.h"
-#include "render/pclxl_writer.h"
+#include "render/overlays/page_watermarks.h"
+#include "render/pclxl/pclxl_writer.h"
 #include "win32/gdi.h"
 
 namespace {

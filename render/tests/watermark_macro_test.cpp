@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/watermark_tokens.h"
-#include "render/page_watermarks.h"
+#include "render/overlays/page_watermarks.h"
 
 namespace {
 

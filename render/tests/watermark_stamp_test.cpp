@@ -2,7 +2,7 @@
 // cell questions they depend on.
 #include <gtest/gtest.h>
 
-#include "render/watermark_stamp.h"
+#include "render/overlays/watermark_stamp.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pclxl_test_support.h"
-#include "render/page_watermarks.h"
-#include "render/pclxl_writer.h"
+#include "render/overlays/page_watermarks.h"
+#include "render/pclxl/pclxl_writer.h"
 
 namespace {
 

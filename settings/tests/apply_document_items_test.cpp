@@ -1,7 +1,7 @@
 // Pre-configured document items and option items applied through the core UI
 // helper of a real queue whose description file answers the device's
 // capability lists.
-#include "settings/apply_document_items.h"
+#include "settings/preconfig/apply_document_items.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "platform/text.h"
-#include "settings/core_gpd_helper.h"
-#include "settings/private_feature_keywords.h"
+#include "settings/coreui/core_gpd_helper.h"
+#include "settings/devmode/private_feature_keywords.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

@@ -1,6 +1,6 @@
 // Pre-configured installable options applied through the core UI helper of a
 // real queue and description file.
-#include "settings/apply_preconfiguration.h"
+#include "settings/preconfig/apply_preconfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "platform/text.h"
-#include "settings/core_gpd_helper.h"
+#include "settings/coreui/core_gpd_helper.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

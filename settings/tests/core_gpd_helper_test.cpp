@@ -1,6 +1,6 @@
 // The core UI helper outside a sheet, over the core driver's helper on a
 // description file and a real DEVMODE image with its private area.
-#include "settings/core_gpd_helper.h"
+#include "settings/coreui/core_gpd_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "foundation/byte_codec.h"
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
-#include "settings/devmode_merge.h"
+#include "settings/devmode/devmode_merge.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/user_printer_settings.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "settings/device_render_type.h"
+#include "settings/models/device_render_type.h"
 #include "test_root.h"
 #include "win32/windows.h"
 
@@ -51,7 +51,7 @@ TEST(DeviceRenderType, DecisionTable) {
       {-1, u"Office COLOR 9", 2, u"", 1},                 // only the model decides
       {-1, u"", 3, u"5.00E", 0},                          // PDL alone: the default, not its verdict
       {-1, u"", 2, u"", 0},                               // nothing decides: the default
-      {-1, u"LaserWriter 12", 2, u"", 0},                 // a monochrome model
+      {-1, u"TOV Office 4000", 2, u"", 0},                // a monochrome model
       {-1, u"Kestrin C 300", 1, u"", 1},
       {0, u"", 1, u"", 1},                                // PDL undecided counts as colour
       {0, u"Color", 3, u"5.00E", 0},
@@ -71,7 +71,8 @@ TEST(DeviceRenderType, ModelNamesAndCombination) {
   struct Name { const char16_t* name; bool color; };
   const Name names[] = {{u"Kestrin C 300", true}, {u"Tovelin Pro", true}, {u"Ravelin C 44", true},
                         {u"Ravelin 44", false},   {u"Corrano OfficeInk Mono 200", false},
-                        {u"Selbrook 2", true},    {u"", false}};
+                        {u"Selbrook 2", true},    {u"TOV Office 4550", true},
+                        {u"Arvelle C28 PCL", true}, {u"Sondrik C35", true}, {u"", false}};
   for (const Name& n : names)
     EXPECT_EQ(h.IsColorModelName(n.name), n.color) << std::string(n.name, n.name + std::char_traits<char16_t>::length(n.name));
   EXPECT_EQ(h.EvaluateModelName(u""), -1);

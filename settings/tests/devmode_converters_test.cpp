@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/devmode_converters.h"
-#include "settings/devmode_zlib.h"
+#include "settings/devmode/devmode_converters.h"
+#include "settings/devmode/devmode_zlib.h"
 #include <zlib.h>
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/private_devmode.h"
+#include "settings/devmode/private_devmode.h"
 #include "test_root.h"
 
 namespace {

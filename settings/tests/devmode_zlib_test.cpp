@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/devmode_zlib.h"
+#include "settings/devmode/devmode_zlib.h"
 #include "test_root.h"
 
 namespace {

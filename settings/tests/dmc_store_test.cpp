@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/spooler_admin.h"
-#include "settings/dmc_store.h"
-#include "settings/private_devmode.h"
+#include "settings/preconfig/dmc_store.h"
+#include "settings/devmode/private_devmode.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

@@ -1,4 +1,4 @@
-#include "settings/emf_despooling.h"
+#include "settings/models/emf_despooling.h"
 
 #include <gtest/gtest.h>
 

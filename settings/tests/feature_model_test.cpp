@@ -6,7 +6,7 @@
 
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
-#include "settings/feature_model.h"
+#include "settings/models/feature_model.h"
 #include "test_root.h"
 #include "ticket_test_util.h"
 #include "win32/spooler.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "settings/feature_model.h"
-#include "settings/jct_ticket.h"
+#include "settings/models/feature_model.h"
+#include "settings/tickets/jct_ticket.h"
 #include "test_root.h"
 #include "ticket_test_util.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/spooler_admin.h"
-#include "settings/finishing_accessories.h"
+#include "settings/preconfig/finishing_accessories.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

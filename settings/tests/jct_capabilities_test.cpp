@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/spooler_admin.h"
-#include "settings/jct_capabilities.h"
-#include "settings/jct_manager.h"
+#include "settings/tickets/jct_capabilities.h"
+#include "settings/tickets/jct_manager.h"
 #include "test_root.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"

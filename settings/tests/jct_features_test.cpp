@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "settings/jct_features.h"
-#include "settings/jct_ticket.h"
+#include "settings/tickets/jct_features.h"
+#include "settings/tickets/jct_ticket.h"
 #include "test_root.h"
 #include "ticket_test_util.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "settings/jct_manager.h"
+#include "settings/tickets/jct_manager.h"
 #include "test_root.h"
 #include "ticket_test_util.h"
 #include "win32/spooler.h"

@@ -11,7 +11,7 @@
 #include "foundation/vorla_app_flags.h"
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
-#include "settings/core_gpd_helper.h"
+#include "settings/coreui/core_gpd_helper.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

@@ -1,6 +1,6 @@
 // The sheet's core UI helper over a sheet of items whose option texts are
 // display names; the core driver's routines answer the selected keyword.
-#include "settings/oem_cui_core_helper.h"
+#include "settings/coreui/oem_cui_core_helper.h"
 
 #include <gtest/gtest.h>
 

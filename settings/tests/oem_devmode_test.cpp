@@ -1,6 +1,6 @@
 // The private-area entry points driven with real DEVMODE images: public part
 // followed by the 5096-byte private area, packed and read back through zlib.
-#include "settings/oem_devmode.h"
+#include "settings/devmode/oem_devmode.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include "foundation/vorla_app_flags.h"
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
-#include "settings/devmode_zlib.h"
-#include "settings/private_devmode.h"
+#include "settings/devmode/devmode_zlib.h"
+#include "settings/devmode/private_devmode.h"
 #include "test_root.h"
 #include "win32/registry.h"
 #include "win32/windows.h"

@@ -1,6 +1,6 @@
 // Display names of option keywords: fixed texts, the queue's media-size names
 // for standard paper sizes, and whole lists through the core UI helper.
-#include "settings/option_display_names.h"
+#include "settings/coreui/option_display_names.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "platform/store.h"
-#include "settings/core_gpd_helper.h"
+#include "settings/coreui/core_gpd_helper.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/option_name_tables.h"
+#include "settings/coreui/option_name_tables.h"
 
 namespace {
 std::u16string Buffer(const char16_t* text) {

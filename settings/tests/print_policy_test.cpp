@@ -5,8 +5,8 @@
 #include "foundation/user_printer_settings.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "settings/print_policy.h"
-#include "settings/private_devmode.h"
+#include "settings/preconfig/print_policy.h"
+#include "settings/devmode/private_devmode.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/private_devmode.h"
+#include "settings/devmode/private_devmode.h"
 
 namespace {
 
@@ -308,3 +308,20 @@ TEST(PredefinedWatermarks, ExactNamesOnly) {
 }
 
 }  // namespace
+
+TEST(PrivateDevModeBlock, PagesPerSheetIndexOfThePrivateBlock) {
+  std::vector<BYTE> block(kJXExpandedSize, 0);
+  struct Case {
+    DWORD value;
+    int index;
+  } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {0, 0}, {7, 0}, {0x00000102, 0}};
+  for (const auto& c : cases) {
+    block[2980] = static_cast<BYTE>(c.value);
+    block[2981] = static_cast<BYTE>(c.value >> 8);
+    EXPECT_EQ(PagesPerSheetValueToIndex(JXConstBlock(block.data(), block.size())), c.index) << c.value;
+  }
+  block[2980] = 4;
+  block[2981] = 0;
+  EXPECT_EQ(PagesPerSheetValueToIndex(JXConstBlock(block.data(), 2982)), 0);  // too short for the field
+  EXPECT_EQ(PagesPerSheetValueToIndex(JXConstBlock(block.data(), 2984)), 3);
+}

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "settings/private_devmode.h"
-#include "settings/private_feature_keywords.h"
+#include "settings/devmode/private_devmode.h"
+#include "settings/devmode/private_feature_keywords.h"
 #include "win32/devmode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/protected_secret_store.h"
+#include "settings/secrets/protected_secret_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/secure_print_keys.h"
+#include "settings/secrets/secure_print_keys.h"
 
 #include <gtest/gtest.h>
 

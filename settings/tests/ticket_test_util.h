@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "../../bidi/include/bidi/xml_tree_provider.h"
+#include "settings/tickets/xml_tree_provider.h"
 #include "platform/paths.h"
 #include "test_root.h"
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "settings/device_ticket.h"
-#include "settings/jct_ticket.h"
+#include "settings/tickets/device_ticket.h"
+#include "settings/tickets/jct_ticket.h"
 #include "test_root.h"
 #include "ticket_test_util.h"
 #include "win32/com.h"

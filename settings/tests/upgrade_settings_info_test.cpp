@@ -1,6 +1,6 @@
 // Tray and media selections carried across a driver upgrade, through the
 // queue's printer data of a real queue.
-#include "settings/upgrade_settings_info.h"
+#include "settings/devmode/upgrade_settings_info.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,9 +11,9 @@
 
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
-#include "settings/devmode_converters.h"
-#include "settings/devmode_zlib.h"
-#include "settings/private_devmode.h"
+#include "settings/devmode/devmode_converters.h"
+#include "settings/devmode/devmode_zlib.h"
+#include "settings/devmode/private_devmode.h"
 #include "test_root.h"
 #include "win32/windows.h"
 

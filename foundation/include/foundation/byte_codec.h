@@ -33,11 +33,6 @@ int ParseRangeStart(const char* text);
 // the array itself.
 void FreePointerArray(void** array, int count);
 
-class JXConstBlock;
-// The pages-per-sheet index (1 to 6) of an expanded private settings block,
-// minus one: 2..6 give 1..5; 1, any other value and a block too short give 0.
-int PagesPerSheetValueToIndex(const JXConstBlock& block);
-
 // Fixed index maps of the page-layout features.
 int PagesPerSheetIndexToOption(int index);
 int ComboIndexToPagesPerSheet(int index);

@@ -11,8 +11,12 @@
 
 namespace platform {
 
+// The family's driver name: what `driver install` registers and `printer add`
+// binds a queue to unless told otherwise.
+inline constexpr const char16_t kDefaultDriverName[] = u"TOV PCL XL Class Driver";
+
 struct DriverPackage {
-  std::u16string name = u"TOV Universal Printing PCL 6";
+  std::u16string name = kDefaultDriverName;
   std::u16string environment = u"Windows x64";
   std::u16string driverPath = u"tovrender.dll";  // module names as the driver lists them
   std::u16string configFile = u"tovcfg.dll";

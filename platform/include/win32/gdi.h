@@ -248,6 +248,8 @@ WINBASEAPI BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM lpxf);
 WINBASEAPI BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
 WINBASEAPI int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 WINBASEAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
+// The clip (or, without one, the drawing surface) in logical units.
+WINBASEAPI int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
 
 // ---- Drawing ----
 WINBASEAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);

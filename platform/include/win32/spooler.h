@@ -873,3 +873,63 @@ WINBASEAPI HRESULT WINAPI RegisterForPrintAsyncNotifications(PCWSTR pszName,
                                                              IPrintAsyncNotifyCallback* pCallback,
                                                              HANDLE* phNotify);
 WINBASEAPI HRESULT WINAPI UnRegisterForPrintAsyncNotifications(HANDLE hNotify);
+
+// ---- Document events and the spool kind ----
+// GDI raises each step of a printer DC's life into the queue's configuration
+// module (DrvDocumentEvent of the driver's configuration file) through
+// DocumentEvent. The records below stay inside the process.
+#define DOCUMENTEVENT_CREATEDCPRE 1
+#define DOCUMENTEVENT_CREATEDCPOST 2
+#define DOCUMENTEVENT_RESETDCPRE 3
+#define DOCUMENTEVENT_RESETDCPOST 4
+#define DOCUMENTEVENT_STARTDOC 5
+#define DOCUMENTEVENT_STARTDOCPRE 5
+#define DOCUMENTEVENT_STARTPAGE 6
+#define DOCUMENTEVENT_ENDPAGE 7
+#define DOCUMENTEVENT_ENDDOC 8
+#define DOCUMENTEVENT_ENDDOCPRE 8
+#define DOCUMENTEVENT_ABORTDOC 9
+#define DOCUMENTEVENT_DELETEDC 10
+#define DOCUMENTEVENT_ESCAPE 11
+#define DOCUMENTEVENT_ENDDOCPOST 12
+#define DOCUMENTEVENT_STARTDOCPOST 13
+#define DOCUMENTEVENT_QUERYFILTER 14
+#define DOCUMENTEVENT_SPOOLED 0x10000
+
+#define DOCUMENTEVENT_SUCCESS 1
+#define DOCUMENTEVENT_UNSUPPORTED 0
+#define DOCUMENTEVENT_FAILURE (-1)
+
+typedef struct _DOCEVENT_CREATEDCPRE {
+  PWSTR pszDriver;
+  PWSTR pszDevice;
+  PDEVMODEW pdm;
+  BOOL bIC;
+} DOCEVENT_CREATEDCPRE, *PDCEVENT_CREATEDCPRE;
+
+typedef struct _DOCEVENT_ESCAPE {
+  int iEscape;
+  int cjInput;
+  PVOID pvInData;
+} DOCEVENT_ESCAPE, *PDOCEVENT_ESCAPE;
+
+typedef struct _DOCEVENT_FILTER {
+  UINT cbSize;
+  UINT cElementsAllocated;
+  UINT cElementsNeeded;
+  UINT cElementsReturned;
+  DWORD aDocEventCall[1];
+} DOCEVENT_FILTER, *PDOCEVENT_FILTER;
+static_assert(sizeof(DOCEVENT_FILTER) == 20, "DOCEVENT_FILTER is 20 bytes");
+
+// The configuration module's answer (DOCUMENTEVENT_SUCCESS, _UNSUPPORTED when
+// the module has no DrvDocumentEvent or cannot be loaded, _FAILURE).
+WINBASEAPI int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                                    PVOID pvOut);
+// Replaces the handle's default DEVMODE (and datatype) for the jobs it starts.
+WINBASEAPI BOOL WINAPI ResetPrinterW(HANDLE hPrinter, LPPRINTER_DEFAULTSW pDefault);
+// The datatypes a print processor takes: winprint's own list, or the answer
+// of the processor module's own EnumPrintProcessorDatatypesW export.
+WINBASEAPI BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR pName, LPWSTR pPrintProcessorName, DWORD Level,
+                                                    LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
+                                                    LPDWORD pcReturned);

@@ -810,3 +810,21 @@ WINBASEAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter) {
     return FALSE;
   }
 }
+
+WINBASEAPI BOOL WINAPI ResetPrinterW(HANDLE hPrinter, LPPRINTER_DEFAULTSW pDefault) {
+  try {
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    if (h->kind != HandleKind::Printer) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (pDefault && pDefault->pDatatype) h->datatype = pDefault->pDatatype;
+    if (pDefault && pDefault->pDevMode) h->devmode = DevmodeCopy(pDefault->pDevMode);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}

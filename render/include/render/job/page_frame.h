@@ -1,0 +1,63 @@
+// The PCL XL frame of a job that the render plug-in writes itself: the
+// resolution lines and the switch into PCL XL with the stream header and
+// the session start, the page-start attributes (orientation, duplex mode,
+// media type), BeginPage, the page origin, the page's raster and the page
+// end with its copies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/job/render_pdev.h"
+#include "win32/unidrv.h"
+
+// The resolution and PJL lines of callback ids 34 to 38, 40 and 52 to 55,
+// ENTER LANGUAGE, the stream header, BeginSession and OpenDataSource.
+void WriteResolutionAndSessionStart(PDEVOBJ pdevobj, DWORD callbackId);
+// The PJL text of WriteResolutionAndSessionStart for an id (up to the
+// stream header), and the session's units.
+std::string BuildResolutionLines(PDEVOBJ pdevobj, DWORD callbackId, uint16_t* unitsX, uint16_t* unitsY);
+
+// Callback 71: CustomMediaSize, its units and BeginPage.
+void WritePageStart(PDEVOBJ pdevobj);
+// The vendor-unique operator of a one-sided page on a speed-mechanism model.
+BOOL WritePageVendorUnique(RenderPDEV* pdev, PDEVOBJ pdevobj);
+// SetPageOrigin at the PDEV's margins.
+void WritePageOrigin(PDEVOBJ pdevobj);
+// The job's copies through the core's standard variable.
+BOOL GetCopyCount(PDEVOBJ pdevobj, DWORD* copies, DWORD* needed);
+
+// Attributes of the page-start list (no operator).
+void WritePageOrientation(PDEVOBJ pdevobj);
+void WriteDuplexPageMode(PDEVOBJ pdevobj);
+void WriteMediaTypeByName(PDEVOBJ pdevobj);
+void WriteUnknownMediaType(PDEVOBJ pdevobj);
+// Callback 13 of standard products: the content orientation of a 2-up or
+// 6-up job (a PJL line), remembered for the duplex decision of every job.
+void WriteContentOrientation(PDEVOBJ pdevobj);
+// The page's paper against the first duplex page's: 2 when it is half the
+// remembered sheet on the same length, 1 when it is twice it turned, else 0.
+int CompareWithRememberedPaper(const DEVMODEW* dm, const RenderPDEV* pdev);
+
+// The duplex the administrator imposes on the queue: 1 one-sided, 2 long
+// edge, 3 short edge from the managed duplex policy, else from the locked
+// pre-configured duplex item (one-sided or long edge); 0 when nothing is
+// imposed.
+int GetManagedDuplex(HANDLE printer);
+// Stores the imposed duplex (when there is one) in the job's dmDuplex and
+// returns it (0 to 3).
+int ApplyManagedDuplex(HANDLE printer, DEVMODEW* dm);
+
+// The page raster (24 bits a pixel, blue-green-red, rows from the top) as
+// one RGB image at the page origin, its rows delta-row coded. `unitsPerInch`
+// is the session's measure, `dpi` the raster's resolution.
+bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t unitsPerInch);
+
+// The page end: PageCopies with `copies`, then EndPage.
+void WritePageEnd(PDEVOBJ pdevobj, uint16_t copies);
+
+// The physical paper of the page in tenths of a millimetre.
+void PhysicalPaperTenthsMm(PDEVOBJ pdevobj, LONG* width, LONG* length);
+// The job's bytes through the core's spool write; the bytes taken.
+DWORD WriteSpoolBytes(PDEVOBJ pdevobj, const void* data, DWORD size);

@@ -1,0 +1,305 @@
+// Tab sheets: geometry of a tab in its set and the text on it.
+#include "render/overlays/tab_sheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <new>
+
+#include "foundation/jx_common.h"
+#include "render/overlays/page_watermarks.h"
+#include "render/pclxl/pclxl_writer.h"
+#include "render/overlays/screen_font.h"
+#include "render/overlays/soft_font.h"
+#include "win32/gdi.h"
+#include "win32/strings.h"
+
+CTabSetData::CTabSetData(int32_t pdlType_, int32_t reversed_, int32_t orientation_, int16_t resolution_,
+                         const TabRecord& record)
+    : orientation(orientation_),
+      tabIndex(record.tabIndex),
+      tabText(record.tabText.substr(0, kMaxTabText)),
+      tabbedEdgeLength(record.tabbedEdgeLength),
+      otherEdgeLength(record.otherEdgeLength),
+      tabsPerSet(record.tabsPerSet),
+      textRotationKind(record.textRotationKind),
+      fontSize(record.fontSize),
+      fontFace(record.fontFace.substr(0, kMaxFontFace)),
+      reversed(reversed_),
+      resolution(resolution_),
+      pdlType(pdlType_),
+      carried(record) {
+  if (pdlType == kPdlPostScript) {
+    for (double& s : pdlShift) s = -1.0 / 6.0;
+  }
+}
+
+void CTabSetData::GetTabTextBox(double* box) {
+  if (!box) return;
+  // Edge lengths in inches, divided in single precision as the sheet
+  // layout does.
+  const double a = static_cast<double>(static_cast<float>(tabbedEdgeLength) / 254.0f);
+  const double b = static_cast<double>(static_cast<float>(otherEdgeLength) / 254.0f);
+  const double m = sideMargin, e = endMargin, d = tabDepth;
+  const double k = tabIndex;
+  // A set of no tabs would divide by zero; it is drawn as a set of one.
+  const int32_t n = tabsPerSet > 0 ? tabsPerSet : 1;
+  tabLength = (a - 2 * m) / n;
+  const double l = tabLength;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (orientation == kLandscape) {
+    if (!reversed) {
+      x1 = m + (k - 1) * l, y1 = 0, x2 = x1 + l, y2 = d;
+    } else {
+      x1 = a - m - k * l, y1 = b - d, x2 = x1 + l, y2 = b;
+    }
+  } else if (orientation == kPortrait) {
+    if (!reversed) {
+      x1 = b - d, y1 = e + (k - 1) * l, x2 = b, y2 = y1 + l;
+    } else {
+      x1 = 0, y1 = a - e - k * l, x2 = d, y2 = y1 + l;
+    }
+  }
+  double v[4] = {x1, y1, x2, y2};
+  if (pdlType == kPdlPostScript) {
+    for (int i = 0; i < 4; ++i) v[i] += pdlShift[i];
+  }
+  const bool landscape = orientation == kLandscape;
+  pageBox[0] = 0;
+  pageBox[1] = 0;
+  pageBox[2] = (landscape ? a : b) * resolution;
+  pageBox[3] = (landscape ? b : a) * resolution;
+  for (int i = 0; i < 4; ++i) box[i] = v[i] * resolution;
+}
+
+void CTabSetData::SetTabText(const char16_t* text) {
+  if (!text) return;
+  tabText = std::u16string(text).substr(0, kMaxTabText);
+}
+
+int CTabSetData::GetTextAngle(bool reduce) const {
+  int angle = 0;
+  if (textRotationKind == 0) angle = orientation == kLandscape ? 180 : orientation == kPortrait ? 90 : 0;
+  else if (textRotationKind == 1) angle = orientation == kPortrait ? 270 : 0;
+  if (reversed) angle += 180;
+  if (reduce && angle > 360) angle -= 360;
+  return angle;
+}
+
+void CTabSetData::GetTextPlacementDivisors(int* d1, int* d2) const {
+  if (!d1 || !d2) return;
+  if (GetTextAngle() == 0) {
+    *d1 = 1, *d2 = 2;
+  } else if (orientation == kPortrait) {
+    *d1 = 2, *d2 = 6;
+  } else if (orientation == kLandscape) {
+    *d1 = 6, *d2 = 2;
+  }
+}
+
+CTabSetData* CreateTabSetData(int32_t pdlType, int32_t reversed, int32_t orientation, int16_t resolution,
+                              const TabRecord& record) {
+  return new (std::nothrow) CTabSetData(pdlType, reversed, orientation, resolution, record);
+}
+
+// ---- tab text ----
+
+namespace {
+
+constexpr DWORD kMaxOutlineFontFile = 1000000;
+constexpr DWORD kMaxFontFileBytes = 0x7FFDEF00;
+constexpr size_t kMaxTabFaceName = 31;
+constexpr size_t kMaxBitmapTabText = 49;
+constexpr int32_t kMaxCoordinate = 0x7FFF;
+
+using TabGdi = render::ScreenFontDc;
+using render::ToAnsiText;
+
+bool InBox(int32_t x, int32_t y, const double* b) { return x >= b[0] && x <= b[2] && y >= b[1] && y <= b[3]; }
+
+}  // namespace
+
+int WriteTabText(PclXlWriter* w, CTabSetData* tab, const TabTextSettings& settings, uint32_t* glyphMap) {
+  if (!w || !tab || !glyphMap || tab->tabText.empty()) return 0;
+  bool bitmap = std::any_of(tab->tabText.begin(), tab->tabText.end(), [](char16_t c) { return c >= 0x80; });
+  const int angle = tab->GetTextAngle();
+  const std::u16string face = tab->fontFace.substr(0, kMaxTabFaceName);
+  const LOGFONTW lf =
+      render::OverlayFont(-((tab->fontSize * tab->resolution) / 72), angle, settings.textStyle, false, face);
+
+  TabGdi gdi;
+  if (!gdi.Open(lf)) return 0;
+  const DWORD size = GetFontData(gdi.dc, 0, 0, nullptr, 0);
+  if (size == GDI_ERROR || size == 0 || size > kMaxFontFileBytes) return 0;
+  if (size > kMaxOutlineFontFile) bitmap = true;
+
+  std::string faceAnsi, bytes;
+  if (!ToAnsiText(face, &faceAnsi)) return 0;
+  WatermarkFontRecord record;
+  record.fontName = faceAnsi + "JX_TabText";
+  double box[4] = {};
+  tab->GetTabTextBox(box);
+  const int32_t cx0 = static_cast<int32_t>(box[2] + (box[0] - box[2]) / 2);
+  const int32_t cy0 = static_cast<int32_t>(box[1] + (box[3] - box[1]) / 2);
+  const double t = angle * M_PI / 180.0;
+
+  // The characters drawn: the ANSI bytes of the text from the outline font,
+  // or up to 49 wide characters numbered by position from a bitmap font.
+  std::u16string text = tab->tabText;
+  std::vector<uint16_t> codes;
+  std::vector<int16_t> xsp, ysp;
+  std::vector<int32_t> hx, hy;
+  std::string fontName = record.fontName;
+  if (!bitmap) {
+    std::vector<uint8_t> file(size);
+    if (GetFontData(gdi.dc, 0, 0, file.data(), size) != size) return 0;
+    if (!ToAnsiText(tab->tabText, &bytes)) return 0;
+    const uint32_t glyphs = GetGlyphCount(file.data(), size);
+    record.glyphCount =
+        tab->tabText.size() > glyphs ? 256 : static_cast<int32_t>(std::min<uint32_t>(glyphs, 256));
+    // Every tab sheet sends its font again; it is removed after the text.
+    // Without the font on the device the glyph codes would print wrong.
+    if (!WriteTrueTypeFontHeader(w, file.data(), size, record, record.fontName)) return 0;
+    BuildGlyphMap(file.data(), size, &record);
+    DownloadTabTextGlyphs(w, file.data(), size, &record, face, tab->tabText);
+    std::memcpy(glyphMap, record.glyphMap, sizeof record.glyphMap);
+    for (char ch : bytes) {
+      const uint8_t b = static_cast<uint8_t>(ch);
+      INT width = 0;
+      if (!GetCharWidth32W(gdi.dc, b, b, &width)) return 0;
+      codes.push_back(static_cast<uint16_t>(glyphMap[b]));
+      xsp.push_back(static_cast<int16_t>(std::cos(t) * width));
+      ysp.push_back(static_cast<int16_t>(-static_cast<int16_t>(std::sin(t) * width)));
+      hx.push_back(0);
+      hy.push_back(0);
+    }
+  } else {
+    text = tab->tabText.substr(0, kMaxBitmapTabText);
+    // Right-to-left interfaces read the tab from its other end.
+    if (IsRightToLeftUILanguage()) {
+      std::reverse(text.begin(), text.end());
+      tab->SetTabText(text.c_str());
+    }
+    record.glyphCount = static_cast<int32_t>(text.size());
+    fontName = record.fontName + " 0";
+    WriteBitmapFontHeader(record, w, 0, static_cast<uint16_t>(tab->resolution));
+    for (size_t i = 0; i < text.size(); ++i) {
+      INT width = 0;
+      SIZE cell{};
+      if (!GetCharWidth32W(gdi.dc, text[i], text[i], &width) ||
+          !GetTextExtentPoint32W(gdi.dc, reinterpret_cast<LPCWSTR>(&text[i]), 1, &cell))
+        return 0;
+      codes.push_back(static_cast<uint16_t>(i));
+      xsp.push_back(static_cast<int16_t>(std::cos(t) * width));
+      ysp.push_back(static_cast<int16_t>(-static_cast<int32_t>(std::sin(t) * width)));
+      hx.push_back(static_cast<int32_t>(std::cos(t) * cell.cy));
+      hy.push_back(-static_cast<int32_t>(std::sin(t) * cell.cy));
+    }
+  }
+  auto visible = [&](int32_t x, int32_t y, size_t i) {
+    return InBox(x, y, box) || InBox(x + hx[i], y + hy[i], box) || InBox(x + hx[i] + xsp[i], y + hy[i] + ysp[i], box) ||
+           InBox(x + xsp[i], y + ysp[i], box);
+  };
+  SIZE extent{};
+  if (!GetTextExtentPoint32W(gdi.dc, reinterpret_cast<LPCWSTR>(text.data()), static_cast<int>(text.size()), &extent)) {
+    return 0;
+  }
+  const int32_t halfX = extent.cx / 2, halfY = extent.cy / 2;
+  const double r = std::hypot(halfX, halfY);
+  const double p = halfX == 0 ? 0.0 : std::atan(static_cast<double>(halfY) / halfX);
+  if (bitmap) {
+    // Only the characters that show inside the text box go into the font.
+    const uint8_t* name = reinterpret_cast<const uint8_t*>(fontName.data());
+    PclXlWriter::WriteBeginChar(w, name, static_cast<uint16_t>(std::min<size_t>(fontName.size(), 0xFFFF)));
+    int32_t x = cx0 - static_cast<int32_t>(std::cos(t + p / 2) * r);
+    int32_t y = cy0 + static_cast<int32_t>(std::sin(t + p / 2) * r);
+    const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (visible(x, y, i)) {
+        GLYPHMETRICS gm{};
+        const DWORD bytesNeeded = GetGlyphOutlineW(gdi.dc, text[i], GGO_BITMAP, &gm, 0, nullptr, &identity);
+        if (bytesNeeded == GDI_ERROR || bytesNeeded > kMaxFontFileBytes) break;
+        if (bytesNeeded != 0) {
+          std::vector<uint8_t> bits(bytesNeeded, 0);
+          if (GetGlyphOutlineW(gdi.dc, text[i], GGO_BITMAP, &gm, bytesNeeded, bits.data(), &identity) == GDI_ERROR)
+            break;
+          const int rowBytes = ((static_cast<int16_t>(gm.gmBlackBoxX) + 31) / 8) & ~3;
+          if (static_cast<uint64_t>(rowBytes) * gm.gmBlackBoxY > bytesNeeded) break;
+          if (!WriteBitmapChar(w, static_cast<int>(gm.gmBlackBoxX), static_cast<int>(gm.gmBlackBoxY),
+                               gm.gmptGlyphOrigin.x, gm.gmptGlyphOrigin.y, static_cast<uint16_t>(i), bits.data()))
+            break;
+        }
+      }
+      x += xsp[i];
+      y += ysp[i];
+    }
+    PclXlWriter::PutOperator(w, 0x54);  // EndChar
+  }
+  int d1 = 2, d2 = 2;
+  tab->GetTextPlacementDivisors(&d1, &d2);
+  int32_t x = cx0 - static_cast<int32_t>(std::cos(t + p / d1) * r);
+  int32_t y = cy0 + static_cast<int32_t>(std::sin(t + p / d2) * r);
+
+  static constexpr uint8_t kPushGS = 0x61, kPopGS = 0x60, kSetPageDefaultCTM = 0x74, kSetCharScale = 0x65;
+  static constexpr uint8_t kCharScale = 0xA4, kEndRastPattern = 0xB5;
+  PclXlWriter::PutOperator(w, kPushGS);
+  PclXlWriter::PutOperator(w, kSetPageDefaultCTM);
+  PclXlWriter::PutReal32XY(w, 1.0f, 1.0f);
+  PclXlWriter::PutAttribute(w, kCharScale);
+  PclXlWriter::PutOperator(w, kSetCharScale);
+  PclXlWriter::WriteSetCharBoldValue(w, 0.0f);
+  if (bitmap) {
+    // A bitmap font is already drawn at the angle.
+    PclXlWriter::WriteSetCharShear(w);
+    PclXlWriter::WriteSetCharAngle(w, 0.0f);
+  }
+  PclXlWriter::WriteSetClipRectangle(w, static_cast<int16_t>(box[0]), static_cast<int16_t>(box[1]),
+                                     static_cast<int16_t>(box[2]), static_cast<int16_t>(box[3]));
+  if (!bitmap) {
+    PclXlWriter::WriteSetCharShear(w);
+    PclXlWriter::WriteSetCharAngle(w, static_cast<float>(angle));
+  }
+  PclXlWriter::WriteSetPaintTxMode(w, 1);
+  PclXlWriter::WriteSetSourceTxMode(w, 1);
+  if (!settings.noPattern) {
+    const uint8_t gray[2] = {0x00, 0xFF};
+    PclXlWriter::WriteSetColorSpacePalette(w, 1, gray, 2);
+    PclXlWriter::WriteSetCursor(w, 0, 0);
+    PclXlWriter::WriteBeginRastPattern(w);
+    PclXlWriter::WriteReadRastPattern(w);
+    PclXlWriter::PutEmbeddedData(w, WatermarkShadingPattern(8), kWatermarkPatternBytes);
+    PclXlWriter::PutOperator(w, kEndRastPattern);
+    PclXlWriter::WriteSetBrushPattern(w);
+    PclXlWriter::WriteSetPaintTxMode(w, 1);
+    PclXlWriter::WriteSetSourceTxMode(w, 1);
+    PclXlWriter::WriteSetROP(w, 252);
+  }
+  const uint8_t* name = reinterpret_cast<const uint8_t*>(fontName.data());
+  const uint16_t nameLength = static_cast<uint16_t>(std::min<size_t>(fontName.size(), 0xFFFF));
+  PclXlWriter::WriteSetFont(w, name, nameLength,
+                            static_cast<float>(tab->resolution) * static_cast<float>(tab->fontSize) / 72.0f,
+                            bitmap ? 2 : 1);
+  const uint16_t n = static_cast<uint16_t>(std::min<size_t>(codes.size(), 256));
+  if (!bitmap && std::abs(x) <= kMaxCoordinate && std::abs(y) <= kMaxCoordinate) {
+    PclXlWriter::WriteSetCursor(w, static_cast<int16_t>(x), static_cast<int16_t>(y));
+    PclXlWriter::WriteText(w, codes.data(), n, xsp.data(), n, ysp.data(), n);
+  } else {
+    for (uint16_t i = 0; i < n; ++i) {
+      if (visible(x, y, i)) {
+        if (std::abs(x) <= kMaxCoordinate && std::abs(y) <= kMaxCoordinate) {
+          PclXlWriter::WriteSetCursor(w, static_cast<int16_t>(x), static_cast<int16_t>(y));
+        }
+        PclXlWriter::WriteTextChar(w, codes[i], xsp[i]);
+      }
+      x += xsp[i];
+      y += ysp[i];
+    }
+  }
+  PclXlWriter::WriteRemoveFont(w, name, nameLength);
+  PclXlWriter::WriteSetCharShear(w);
+  PclXlWriter::WriteSetCharAngle(w, 0.0f);
+  PclXlWriter::PutOperator(w, kPopGS);
+  return 1;
+}

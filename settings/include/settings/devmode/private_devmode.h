@@ -1,0 +1,253 @@
+// The driver's private settings block that travels at the end of every DEVMODE.
+//
+// Two forms exist. The stored form (`JXPackedDevMode`, 5096 bytes) sits inside the
+// DEVMODE: size, signature "JXUI", version, then a zlib stream of the expanded form
+// and zero fill. The expanded form (`JXPrivateDevMode`, 22700 bytes, version
+// 0x10030) is what the code works on. Both are plain little-endian bytes: every
+// access goes through the bounds-checked codec below, never a struct overlay, so a
+// block read from a document can never make a reader step outside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32/base.h"
+#include "win32/devmode.h"
+
+// Sizes, signatures and the current layout version.
+constexpr DWORD kJXStoredSize = 5096;         // the private area in the DEVMODE
+constexpr DWORD kJXExpandedSize = 22700;      // the expanded block of version 0x10030
+constexpr DWORD kJXStoredHeaderSize = 12;     // size, signature, version
+constexpr DWORD kJXStreamCapacity = kJXStoredSize - kJXStoredHeaderSize;  // 5084
+constexpr DWORD kJXPackedSignature = 0x4A585549;    // "JXUI" read as a 32-bit value
+constexpr DWORD kJXExpandedSignature = 0x4A584544;  // "JXED" read as a 32-bit value
+constexpr DWORD kJXPrivateDevModeVersion = 0x10030;
+
+// PDL type of the queue (offset 20).
+constexpr DWORD INVALID_PDL = 0;
+constexpr DWORD PDL_PCL5 = 1;
+constexpr DWORD PDL_PCL6 = 2;
+constexpr DWORD PDL_PS = 3;
+constexpr DWORD PDL_PCL3 = 4;
+constexpr DWORD PDL_JXGL2 = 5;
+
+// Offsets of the fields most callers need by name. Every named field, with its
+// width and kind, is in JXPrivateDevModeFields().
+namespace JXOffset {
+constexpr size_t Size = 0;
+constexpr size_t Signature = 4;
+constexpr size_t Version = 8;
+constexpr size_t PdlType = 20;
+constexpr size_t PrintProcessorKind = 24;
+constexpr size_t JobPath = 36;
+constexpr size_t FirstUseMarker = 44;
+constexpr size_t Orientation = 48;
+constexpr size_t Duplex = 50;
+constexpr size_t Copies = 54;
+constexpr size_t Collate = 56;
+constexpr size_t TTOption = 58;
+constexpr size_t ColorMode = 60;
+constexpr size_t FormName = 72;
+constexpr size_t PaperSize = 108;
+constexpr size_t PrintInGrayscale = 184;
+constexpr size_t WatermarkName = 248;
+constexpr size_t WatermarkText = 760;
+constexpr size_t WatermarkId = 1816;
+constexpr size_t ScaleFactor = 2924;
+constexpr size_t NUpChoice = 2980;
+constexpr size_t ManualDuplex = 2992;
+constexpr size_t JobStorage = 3020;
+constexpr size_t Pin = 3032;
+constexpr size_t JobStorageUserName = 3036;
+constexpr size_t JobName = 3550;
+constexpr size_t JobRetentionMode = 4064;
+constexpr size_t PaperSource = 4200;
+constexpr size_t MediaType = 4204;
+constexpr size_t A4PaperRegion = 5832;
+constexpr size_t SeparatorPageKind = 5844;
+constexpr size_t SeparatorPageFlags = 5848;
+constexpr size_t JobUserText = 5860;
+constexpr size_t FontDownloadMode = 8576;
+constexpr size_t SettingsNameId = 8580;
+constexpr size_t HostProcessName = 8584;
+constexpr size_t AppCompatFlags = 8760;
+constexpr size_t EmfCompatible = 8768;
+constexpr size_t HostApplicationPath = 8772;
+constexpr size_t JobUserName = 9294;
+constexpr size_t UserDomain = 9806;
+constexpr size_t TaggedRecord = 10848;
+constexpr size_t PageExceptions = 10964;
+constexpr size_t PageExceptionSize = 120;
+constexpr size_t PageExceptionCount = 30;
+constexpr size_t OriginSize = 14564;
+constexpr size_t OriginSignature = 14568;
+constexpr size_t OriginVersion = 14572;
+constexpr size_t XpsFeature = 15092;
+constexpr size_t HybridPath = 15096;
+constexpr size_t PolicyVersion = 15100;
+constexpr size_t TabSheets = 15176;
+constexpr size_t TabSheetSize = 140;
+constexpr size_t TabSheetCount = 50;
+}  // namespace JXOffset
+
+// Read access to a byte range. Every read is bounds-checked: a read outside the
+// range yields 0 / empty and Has() tells whether a range is inside.
+class JXConstBlock {
+ public:
+  JXConstBlock() = default;
+  JXConstBlock(const BYTE* data, size_t size) : data_(data), size_(data ? size : 0) {}
+
+  const BYTE* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  bool Has(size_t offset, size_t count) const { return data_ && offset <= size_ && count <= size_ - offset; }
+
+  DWORD U32(size_t offset) const;
+  LONG I32(size_t offset) const { return static_cast<LONG>(U32(offset)); }
+  WORD U16(size_t offset) const;
+  SHORT I16(size_t offset) const { return static_cast<SHORT>(U16(offset)); }
+  float F32(size_t offset) const;
+  // A UTF-16 text of a field `units` code units wide: stops at the first zero
+  // or at the field's end, whichever comes first.
+  std::u16string Text(size_t offset, size_t units) const;
+  // A narrow text of a field `bytes` wide, bounded the same way.
+  std::string AnsiText(size_t offset, size_t bytes) const;
+
+ private:
+  const BYTE* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Read and write access to a byte range. Writes outside the range do nothing and
+// answer false.
+class JXBlock : public JXConstBlock {
+ public:
+  JXBlock() = default;
+  JXBlock(BYTE* data, size_t size) : JXConstBlock(data, size), mutable_(data) {}
+
+  BYTE* MutableData() const { return mutable_; }
+
+  bool SetU32(size_t offset, DWORD value);
+  bool SetI32(size_t offset, LONG value) { return SetU32(offset, static_cast<DWORD>(value)); }
+  bool SetU16(size_t offset, WORD value);
+  bool SetI16(size_t offset, SHORT value) { return SetU16(offset, static_cast<WORD>(value)); }
+  bool SetF32(size_t offset, float value);
+  // Writes at most units - 1 code units, a terminating zero, and zeroes the
+  // rest of the field.
+  bool SetText(size_t offset, size_t units, std::u16string_view text);
+  bool SetAnsiText(size_t offset, size_t bytes, std::string_view text);
+  bool Fill(size_t offset, size_t count, BYTE value);
+  // Copies count bytes from source[sourceOffset]; false (nothing written) when
+  // either range is outside its block.
+  bool CopyFrom(size_t offset, const JXConstBlock& source, size_t sourceOffset, size_t count);
+  // Copies a text of at most maxUnits code units (stopping at a zero) into a
+  // field of `units` code units (maxUnits < units), terminated and zero filled.
+  // The source range of maxUnits units must be inside the source block.
+  bool CopyTextFrom(size_t offset, size_t units, const JXConstBlock& source, size_t sourceOffset,
+                    size_t maxUnits);
+  // The same for narrow texts, counted in bytes.
+  bool CopyAnsiTextFrom(size_t offset, size_t bytes, const JXConstBlock& source, size_t sourceOffset,
+                        size_t maxBytes);
+
+ private:
+  BYTE* mutable_ = nullptr;
+};
+
+// The public DEVMODE fields the private block takes its defaults from, read
+// from a DEVMODE image by offset. Fields that lie beyond the image (or beyond
+// its dmSize) read as 0.
+struct JXPublicDevMode {
+  SHORT orientation = 0;
+  SHORT paperSize = 0;
+  SHORT paperLength = 0;
+  SHORT paperWidth = 0;
+  SHORT copies = 0;
+  SHORT defaultSource = 0;
+  SHORT color = 0;
+  SHORT duplex = 0;
+  SHORT ttOption = 0;
+  SHORT collate = 0;
+  BYTE formName[32] = {};  // the first 32 bytes of dmFormName, raw
+  DWORD icmMethod = 0;
+  DWORD icmIntent = 0;
+  DWORD mediaType = 0;
+
+  static JXPublicDevMode FromImage(const BYTE* image, size_t size);
+  static JXPublicDevMode FromDevMode(const DEVMODEW& devmode);
+};
+
+// What the defaults take from the machine rather than the DEVMODE.
+struct JXDefaultsContext {
+  std::u16string userName;     // the current user; empty when there is none
+  bool a4PaperLocale = false;  // the user's region uses A4 paper
+};
+
+// The kinds of the named fields, for the field table and the dump.
+enum class JXFieldKind { U32, I32, I16, F32, WText, AText, Bytes, Guid };
+
+struct JXFieldInfo {
+  std::string name;
+  size_t offset;
+  size_t size;  // bytes; a numeric field wider than its element is an array
+  JXFieldKind kind;
+  bool secret = false;  // never shown: the block travels inside documents and jobs
+};
+
+// Every named field of the 0x10030 layout, in offset order.
+const std::vector<JXFieldInfo>& JXPrivateDevModeFields();
+const JXFieldInfo* FindJXPrivateDevModeField(std::string_view name);
+// One line per field ("name @offset = value"), texts as UTF-8. A secret field
+// shows only whether it is set.
+std::string FormatJXPrivateDevModeField(const JXConstBlock& block, const JXFieldInfo& field);
+
+// The predefined watermarks: name as stored at 248 and its string id (1816).
+// Returns 0 when the name (compared exactly) is none of them.
+DWORD PredefinedWatermarkId(std::u16string_view name);
+
+// The expanded block of version 0x10030, owned.
+class JXPrivateDevMode {
+ public:
+  JXPrivateDevMode() : bytes_(kJXExpandedSize, 0) {}
+  // Takes a copy of an expanded block; the copy is always 22700 bytes (a
+  // shorter source is zero extended, a longer one cut).
+  JXPrivateDevMode(const BYTE* data, size_t size);
+
+  BYTE* Data() { return bytes_.data(); }
+  const BYTE* Data() const { return bytes_.data(); }
+  static constexpr size_t Size() { return kJXExpandedSize; }
+  JXBlock View() { return JXBlock(bytes_.data(), bytes_.size()); }
+  JXConstBlock View() const { return JXConstBlock(bytes_.data(), bytes_.size()); }
+
+  // True when the header says: 5096, "JXED", version 0x10030.
+  bool IsValid() const;
+
+  // Writes the whole fresh block: zero, then every default of the layout, the
+  // DEVMODE-derived ones from `devmode` and the user name and paper region
+  // from `context`. `block` must hold 22700 bytes; false otherwise.
+  static bool FillDefaults(BYTE* block, size_t size, const JXPublicDevMode& devmode,
+                           const JXDefaultsContext& context);
+  bool FillDefaults(const JXPublicDevMode& devmode, const JXDefaultsContext& context) {
+    return FillDefaults(bytes_.data(), bytes_.size(), devmode, context);
+  }
+
+ private:
+  std::vector<BYTE> bytes_;
+};
+
+// Where the private area begins inside a complete DEVMODE image: the last 5096
+// bytes before dmSize + dmDriverExtra. Returns false when the image is too
+// short to hold the area it announces.
+bool LocatePrivateArea(const BYTE* devmode, size_t size, size_t* areaOffset);
+
+// Where the private area begins in a queue's stored default DEVMODE, found
+// through the core driver's own extra data: a 16-bit offset at dmSize + 8
+// (dmDriverExtra > 10) or, on a PostScript queue (PDL type 3), at dmSize + 114
+// (dmDriverExtra > 116); dmSize itself when the extra data is shorter. False
+// when the 5096-byte area would not lie inside the image.
+bool LocateQueuePrivateArea(const BYTE* devmode, size_t size, DWORD pdlType, size_t* areaOffset);
+
+// The pages-per-sheet index (1 to 6) of an expanded private settings block,
+// minus one: 2..6 give 1..5; 1, any other value and a block too short give 0.
+int PagesPerSheetValueToIndex(const JXConstBlock& block);

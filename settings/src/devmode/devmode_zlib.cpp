@@ -1,0 +1,144 @@
+// Packing and unpacking of the private settings block with zlib.
+#include "settings/devmode/devmode_zlib.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr DWORD kCompressScratch = 22800;
+
+DWORD ReadU32(const BYTE* p) {
+  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+         (static_cast<DWORD>(p[3]) << 24);
+}
+
+void WriteU32(BYTE* p, DWORD v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+}  // namespace
+
+int CompressDevModeBlock(BYTE* destination, DWORD* length, const BYTE* block) {
+  if (!length || !block) return 0;
+  if (destination && *length != 0) {
+    uLongf out = *length;
+    if (compress2(destination, &out, block, kJXExpandedSize, Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
+    *length = static_cast<DWORD>(out);
+    return 1;
+  }
+  // Measuring: the caller learns the stream's size, and whether there is one.
+  std::unique_ptr<BYTE[]> scratch(new (std::nothrow) BYTE[kCompressScratch]());
+  if (!scratch) return 0;
+  uLongf out = kCompressScratch;
+  int rc = compress2(scratch.get(), &out, block, kJXExpandedSize, Z_DEFAULT_COMPRESSION);
+  *length = static_cast<DWORD>(out);
+  return rc == Z_OK ? 1 : 0;
+}
+
+int UncompressDevModeBlock(BYTE* destination, DWORD* length, const BYTE* stream, size_t streamSize) {
+  if (!length || !stream || streamSize == 0) return 0;
+  uLong inLength = static_cast<uLong>(streamSize);
+  if (destination && *length != 0) {
+    uLongf out = *length;
+    if (uncompress2(destination, &out, stream, &inLength) != Z_OK) return 0;
+    *length = static_cast<DWORD>(out);
+    return 1;
+  }
+  std::unique_ptr<BYTE[]> scratch(new (std::nothrow) BYTE[kJXMaxExpandedSize]());
+  if (!scratch) return 0;
+  uLongf out = kJXMaxExpandedSize;
+  *length = kJXMaxExpandedSize;
+  if (uncompress2(scratch.get(), &out, stream, &inLength) != Z_OK) return 0;
+  *length = static_cast<DWORD>(out);
+  return 1;
+}
+
+DevModeZLIB::~DevModeZLIB() {
+  delete[] packed_;
+  delete[] expanded_;
+}
+
+BYTE* DevModeZLIB::PackPrivateDevMode(BYTE* block, size_t size) {
+  if (!block || size < kJXStoredHeaderSize) return nullptr;
+  DWORD signature = ReadU32(block + 4);
+  if (signature == kJXPackedSignature) return block;
+  if (signature != kJXExpandedSignature || size < kJXExpandedSize) return nullptr;
+
+  delete[] packed_;
+  packed_ = new (std::nothrow) BYTE[kJXStoredSize]();
+  if (!packed_) return nullptr;
+  DWORD streamLength = kJXStreamCapacity;
+  // compress2 refuses a stream that would not fit: the block is never cut.
+  if (!CompressDevModeBlock(packed_ + kJXStoredHeaderSize, &streamLength, block)) {
+    std::memset(packed_, 0, kJXStoredSize);
+    return nullptr;
+  }
+  WriteU32(packed_, kJXStoredSize);
+  WriteU32(packed_ + 4, kJXPackedSignature);
+  WriteU32(packed_ + 8, ReadU32(block + 8));
+  return packed_;
+}
+
+int DevModeZLIB::PackTo(BYTE* destination, BYTE* block, size_t size) {
+  if (!destination || !block) return 0;
+  BYTE* packed = PackPrivateDevMode(block, size);
+  if (!packed) return 0;
+  if (packed != destination) std::memmove(destination, packed, kJXStoredSize);
+  return 1;
+}
+
+BYTE* DevModeZLIB::UnpackPrivateDevMode(BYTE* block, int* success, DWORD* expandedSize, size_t size) {
+  if (success) *success = 0;
+  if (!block || size < kJXStoredHeaderSize) return nullptr;
+  DWORD signature = ReadU32(block + 4);
+  if (signature == kJXExpandedSignature) {
+    if (success) *success = 1;
+    return block;
+  }
+  if (signature != kJXPackedSignature) return nullptr;
+
+  delete[] expanded_;
+  expanded_ = nullptr;
+  expandedSize_ = 0;
+  // The stream runs at most to the end of the stored area (or of the bytes we
+  // were given, when that is shorter).
+  size_t streamSize = (size < kJXStoredSize ? size : kJXStoredSize) - kJXStoredHeaderSize;
+  const BYTE* stream = block + kJXStoredHeaderSize;
+  DWORD measured = 0;
+  if (!UncompressDevModeBlock(nullptr, &measured, stream, streamSize)) return nullptr;
+  // A block shorter than its own header cannot be a settings block.
+  if (measured < kJXStoredHeaderSize || measured > 0x7FFDEF00) return nullptr;
+  BYTE* buffer = new (std::nothrow) BYTE[measured]();
+  if (!buffer) return nullptr;
+  DWORD length = measured;
+  if (!UncompressDevModeBlock(buffer, &length, stream, streamSize) || length != measured) {
+    delete[] buffer;
+    return nullptr;
+  }
+  WriteU32(buffer + 4, kJXExpandedSignature);
+  expanded_ = buffer;
+  expandedSize_ = length;
+  if (expandedSize) *expandedSize = length;
+  if (success) *success = 1;
+  return buffer;
+}
+
+BYTE* DevModeZLIB::NewExpandedBlock() {
+  BYTE* block = new (std::nothrow) BYTE[kJXExpandedSize]();
+  if (!block) return nullptr;
+  delete[] expanded_;
+  expanded_ = block;
+  expandedSize_ = kJXExpandedSize;
+  return block;
+}
+
+int DevModeZLIB::ReleaseExpanded(BYTE* block) {
+  if (!block || block != expanded_) return 0;
+  expanded_ = nullptr;
+  expandedSize_ = 0;
+  return 1;
+}

@@ -1,0 +1,183 @@
+#include "settings/models/device_render_type.h"
+
+#include <vector>
+
+#include "foundation/user_printer_settings.h"
+#include "platform/text.h"
+#include "win32/memory.h"
+#include "win32/registry.h"
+#include "win32/spooler.h"
+
+namespace {
+
+// Lower-case keywords of colour model names, in the order they are tried.
+constexpr const char16_t* kColorKeywords[] = {
+    u"color",   u"corrano", u"4550",     u"inkjet",      u"tovelin",     u"ravelin c", u"adv c",
+    u"service", u"publish", u"selbrook", u"arvelle c28", u"sondrik c35", u"kestrin x", u"kestrin c"};
+// A monochrome model of the office ink-jet line whose name carries a keyword.
+constexpr const char16_t* kExcludedModel = u"officeink mono 200";
+
+constexpr const char16_t* kOverrideValue = u"QuesOverrideColor";
+
+bool ReadDword(HANDLE printer, const char16_t* name, DWORD* value) {
+  DWORD type = 0, needed = 0, data = 0;
+  if (GetPrinterDataW(printer, name, &type, reinterpret_cast<BYTE*>(&data), sizeof data, &needed) != ERROR_SUCCESS ||
+      needed != sizeof data)
+    return false;
+  *value = data;
+  return true;
+}
+
+// A second handle of the queue with full access, or null.
+HANDLE OpenAdministrable(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (!needed) return nullptr;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return nullptr;
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  HANDLE full = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!info->pPrinterName || !OpenPrinterW(info->pPrinterName, &full, &defaults)) return nullptr;
+  return full;
+}
+
+}  // namespace
+
+LONG CDeviceRenderTypeHandler::GetDefaultRenderType() { return kRenderMono; }
+
+int CDeviceRenderTypeHandler::SetRenderType(LONG renderType) {
+  renderType_ = renderType;
+  return 1;
+}
+
+LONG CDeviceRenderTypeHandler::ResolveRenderType(int mode, std::u16string modelName, int pdlKind,
+                                                 std::u16string pdlVersion) {
+  LONG result = GetDefaultRenderType();
+  LONG p = EvaluatePdl(pdlKind, std::move(pdlVersion));
+  LONG m = EvaluateModelName(std::move(modelName));
+  if (mode == -1) result = CombineRenderTypes(p, m);
+  else if (mode == 0) result = p != 0 ? kRenderColor : kRenderMono;
+  else if (mode == 1) result = kRenderMono;
+  SetRenderType(result);
+  return renderType_;
+}
+
+LONG CDeviceRenderTypeHandler::ResolveDynamicRenderType(bool* monochrome, std::u16string modelName, int pdlKind,
+                                                        int dynamicMode) {
+  LONG result = GetDefaultRenderType();
+  if (!monochrome) return renderType_;
+  LONG p = EvaluatePdl(pdlKind, std::u16string());
+  LONG m = EvaluateModelName(std::move(modelName));
+  if (dynamicMode == 1) result = kRenderColor;
+  else if (dynamicMode == 2 || dynamicMode == -1) result = CombineRenderTypes(p, m);
+  else result = kRenderMono;
+  SetRenderType(result);
+  *monochrome = result != kRenderColor;
+  return renderType_;
+}
+
+LONG CDeviceRenderTypeHandler::EvaluatePdl(int pdlKind, std::u16string pdlVersion) {
+  return pdlKind == 3 && IsPcl5eVersion(std::move(pdlVersion)) ? 0 : -1;
+}
+
+LONG CDeviceRenderTypeHandler::EvaluateModelName(std::u16string modelName) {
+  if (modelName.empty()) return -1;
+  return IsColorModelName(std::move(modelName)) ? 1 : 0;
+}
+
+bool CDeviceRenderTypeHandler::IsColorModelName(std::u16string modelName) {
+  std::u16string lower = platform::ToLower(modelName);
+  for (const char16_t* keyword : kColorKeywords)
+    if (lower.find(keyword) != std::u16string::npos) return lower.find(kExcludedModel) == std::u16string::npos;
+  return false;
+}
+
+LONG CDeviceRenderTypeHandler::CombineRenderTypes(LONG a, LONG b) {
+  if (a == b && a != -1) return a;
+  if (a == -1 && b == -1) return GetDefaultRenderType();
+  if (a == -1) return b;
+  if (b == -1) return GetDefaultRenderType();
+  return kRenderMono;
+}
+
+bool CDeviceRenderTypeHandler::IsPcl5eVersion(std::u16string pdlVersion) {
+  return pdlVersion.find(u"5.00E") != std::u16string::npos;
+}
+
+bool CDeviceRenderTypeHandlerCore::IsPcl5eVersion(std::u16string pdlVersion) {
+  if (pdlVersion.empty() && printer_) {
+    BYTE* data = nullptr;
+    if (GetPrinterDataGlobalAlloc(printer_, u"PDL-PCL5", &data) == ERROR_SUCCESS && data) {
+      pdlVersion = reinterpret_cast<const char16_t*>(data);
+    }
+    if (data) GlobalFree(data);
+  }
+  return CDeviceRenderTypeHandler::IsPcl5eVersion(std::move(pdlVersion));
+}
+
+LONG CDeviceRenderTypeHandlerCore::GetColorOverride() {
+  if (renderType_ != kRenderUndecided) return renderType_;
+  if (!printer_) return 0;
+  DWORD disposition = 0;
+  if (HKEY key = OpenUserPrinterKey(printer_, false, &disposition, nullptr)) {
+    DWORD type = 0, value = 0, size = sizeof value;
+    LONG rc = RegQueryValueExW(key, kOverrideValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    if (rc == ERROR_SUCCESS && size == sizeof value) return LONG(value);
+  }
+  DWORD value = 0;
+  if (ReadDword(printer_, kOverrideValue, &value)) return LONG(value);
+  if (ReadDword(printer_, u"QuesIsColorDevice", &value)) return LONG(value);
+  return 0;
+}
+
+int CDeviceRenderTypeHandlerCore::SetColorOverride(LONG value) {
+  if (!printer_) return 0;
+  DWORD data = DWORD(value);
+  if (HANDLE full = OpenAdministrable(printer_)) {
+    DWORD rc = SetPrinterDataW(full, kOverrideValue, REG_DWORD, reinterpret_cast<BYTE*>(&data), sizeof data);
+    ClosePrinter(full);
+    if (rc == ERROR_SUCCESS) return 1;
+  }
+  // Without the right to change the queue, the user's own key holds the choice.
+  DWORD disposition = 0;
+  HKEY key = OpenUserPrinterKey(printer_, true, &disposition, nullptr);
+  if (!key) return 0;
+  LONG rc = RegSetValueExW(key, kOverrideValue, 0, REG_DWORD, reinterpret_cast<BYTE*>(&data), sizeof data);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? 1 : 0;
+}
+
+int CDeviceRenderTypeHandlerCore::ClearColorOverride() {
+  if (!printer_) return 0;
+  if (HANDLE full = OpenAdministrable(printer_)) {
+    DWORD rc = DeletePrinterDataW(full, kOverrideValue);
+    ClosePrinter(full);
+    return rc == ERROR_SUCCESS ? 1 : 0;
+  }
+  DWORD disposition = 0;
+  HKEY key = OpenUserPrinterKey(printer_, true, &disposition, nullptr);
+  if (!key) return 0;
+  LONG rc = RegDeleteValueW(key, kOverrideValue);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? 1 : 0;
+}
+
+void CDeviceRenderTypeHandlerCore::ReadDynamicRenderType() {
+  DWORD value = 0;
+  if (printer_ && ReadDword(printer_, u"DynamicRenderType", &value)) dynamicRenderType_ = LONG(value);
+}
+
+DWORD GetPrinterDataGlobalAlloc(HANDLE printer, const char16_t* valueName, BYTE** out) {
+  if (out) *out = nullptr;
+  DWORD type = 0, needed = 0;
+  DWORD rc = GetPrinterDataW(printer, valueName, &type, nullptr, 0, &needed);
+  if (rc != ERROR_MORE_DATA || !out) return rc;
+  // Two spare zero bytes keep a text value terminated however it was stored.
+  auto* buffer = static_cast<BYTE*>(GlobalAlloc(GPTR, needed + 2));
+  if (!buffer) return ERROR_NOT_ENOUGH_MEMORY;
+  rc = GetPrinterDataW(printer, valueName, &type, buffer, needed, &needed);
+  *out = buffer;
+  return rc;
+}
