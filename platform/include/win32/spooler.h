@@ -928,8 +928,3 @@ WINBASEAPI int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cb
                                     PVOID pvOut);
 // Replaces the handle's default DEVMODE (and datatype) for the jobs it starts.
 WINBASEAPI BOOL WINAPI ResetPrinterW(HANDLE hPrinter, LPPRINTER_DEFAULTSW pDefault);
-// The datatypes a print processor takes: winprint's own list, or the answer
-// of the processor module's own EnumPrintProcessorDatatypesW export.
-WINBASEAPI BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR pName, LPWSTR pPrintProcessorName, DWORD Level,
-                                                    LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
-                                                    LPDWORD pcReturned);
