@@ -118,7 +118,7 @@ class GdiEmf : public ::testing::Test {
   }
   void TearDown() override {
     for (const char* v : {"TOV_RECPLUGIN_LOG", "TOV_CFGREC_LOG", "TOV_CFGREC_FILTER", "TOV_CFGREC_FAIL",
-                          "TOV_CFGREC_LANDSCAPE", "TOV_CFGREC_DRAW"})
+                          "TOV_CFGREC_LANDSCAPE", "TOV_CFGREC_DRAW", "TOV_SPOOLER"})
       unsetenv(v);
   }
 
@@ -662,6 +662,9 @@ TEST_F(GdiEmf, FilteredEventsAndFailuresAtTheStartOfTheDocument) {
 
 TEST_F(GdiEmf, PrivateEscapesReachThePluginOfTheInformationInstanceAndStayOutOfTheFile) {
   setenv("TOV_CFGREC_DRAW", "1", 1);
+  // Only the application's side: the job is not printed, so whatever starts
+  // a document in the plug-in's log is the application's DC.
+  setenv("TOV_SPOOLER", "manual", 1);
   HDC hdc = CreateDCW(nullptr, u"Recorder", nullptr, nullptr);
   ASSERT_TRUE(hdc);
   DOCINFOW doc{sizeof(DOCINFOW), u"Escapes", nullptr, kEmf.c_str(), 0};

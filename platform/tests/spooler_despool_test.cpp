@@ -267,7 +267,7 @@ TEST_F(Despool, FailingJobsStayInErrorWithAnEventLogEntry) {
   HANDLE h = AddQueue(u"Broken", u"LPT1:", kRecorder, u"FAIL;");
   DWORD failed = Print(h, "lost");
   HANDLE w = AddQueue(u"Plain", u"LPT1:", u"winprint");
-  DWORD wrongType = Print(w, "emf?", u"NT EMF 1.008");  // not a datatype of the processor
+  DWORD wrongType = Print(w, "text?", u"TEXT");  // not a datatype of the processor
   platform::WaitDespoolerIdle();
   for (auto [q, job] : {std::pair{h, failed}, std::pair{w, wrongType}}) {
     bool exists = false;
@@ -388,11 +388,12 @@ TEST_F(Despool, ProcessorDatatypesCapabilitiesAndJobAttributes) {
                                             &need, &count));
   ASSERT_TRUE(EnumPrintProcessorDatatypesW(nullptr, const_cast<LPWSTR>(u"winprint"), 1, buf.data(), need, &need,
                                            &count));
-  ASSERT_EQ(count, 3u);
+  ASSERT_EQ(count, 4u);
   auto* types = reinterpret_cast<DATATYPES_INFO_1W*>(buf.data());
   EXPECT_EQ(std::u16string(types[0].pName), u"RAW");
   EXPECT_EQ(std::u16string(types[1].pName), u"RAW [FF appended]");
   EXPECT_EQ(std::u16string(types[2].pName), u"RAW [FF auto]");
+  EXPECT_EQ(std::u16string(types[3].pName), u"NT EMF 1.008");
   EXPECT_FALSE(EnumPrintProcessorDatatypesW(nullptr, const_cast<LPWSTR>(u"nosuch"), 1, buf.data(), need, &need,
                                             &count));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PRINTPROCESSOR));
@@ -422,8 +423,15 @@ TEST_F(Despool, ProcessorDatatypesCapabilitiesAndJobAttributes) {
   ASSERT_TRUE(caps(h, c));
   EXPECT_EQ(c[1], 1u);
   EXPECT_EQ(c[3], 1u);
-  // winprint has no EMF datatype: no capabilities are left behind.
+  // winprint plays EMF one page a sheet, in order.
   p2->pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+  ASSERT_TRUE(SetPrinterW(h, 2, pi.data(), 0)) << GetLastError();
+  ASSERT_TRUE(caps(h, c));
+  EXPECT_EQ(c[1], 1u);
+  EXPECT_EQ(c[2], DWORD(NORMAL_PRINT));
+  // A processor without an EMF answer leaves no capabilities behind.
+  ASSERT_TRUE(AddPrintProcessorW(nullptr, nullptr, u"tovtestmod.dll", u"TOV Plain"));
+  p2->pPrintProcessor = const_cast<LPWSTR>(u"TOV Plain");
   ASSERT_TRUE(SetPrinterW(h, 2, pi.data(), 0)) << GetLastError();
   EXPECT_FALSE(caps(h, c));
 

@@ -1,7 +1,10 @@
 // winprint: the system's default print processor. RAW jobs are copied to
 // the port as they were spooled, once per copy ("COPIES=n;" in the job's
 // parameters), with a form feed after each copy for "RAW [FF appended]", and
-// for "RAW [FF auto]" when the copy does not already end in one.
+// for "RAW [FF auto]" when the copy does not already end in one. EMF jobs
+// ("NT EMF 1.008") are played one page a sheet, the devmode of each page in
+// force for it, as many times as the job has copies that the device does
+// not make itself.
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -20,7 +23,7 @@ constexpr DWORD kCancelled = 0x1;
 constexpr DWORD kPaused = 0x8;
 constexpr DWORD kBlock = 65536;
 
-enum class Kind { Raw, RawFfAppended, RawFfAuto, Unknown };
+enum class Kind { Raw, RawFfAppended, RawFfAuto, Emf, Unknown };
 
 struct Datatype {
   const char16_t* name;
@@ -30,6 +33,7 @@ constexpr Datatype kDatatypes[] = {
     {u"RAW", Kind::Raw},
     {u"RAW [FF appended]", Kind::RawFfAppended},
     {u"RAW [FF auto]", Kind::RawFfAuto},
+    {u"NT EMF 1.008", Kind::Emf},
 };
 
 bool SameNoCase(const std::u16string& a, const char16_t* b) {
@@ -58,6 +62,8 @@ struct Job {
   std::u16string printer, document, output, datatype;
   DWORD jobId = 0;
   DWORD copies = 1;
+  std::vector<BYTE> devmode;     // EMF: the job's
+  std::atomic<HDC> dc{nullptr};  // EMF: the playback DC, for a cancel
 };
 
 std::mutex gJobsMutex;
@@ -146,6 +152,83 @@ BOOL PrintRaw(Job& j, LPWSTR documentName) {
   return ok;
 }
 
+// The copies the processor makes itself: those the job asks for that the
+// device does not make.
+DWORD EmfCopies(Job& j, DEVMODEW* dm) {
+  ATTRIBUTE_INFO_3 a{};
+  if (!GetJobAttributes(j.printer.data(), dm, &a)) return 1;
+  if (a.dwJobNumberOfCopies <= 1 || a.dwDrvNumberOfCopies >= a.dwJobNumberOfCopies) return 1;
+  return a.dwJobNumberOfCopies;
+}
+
+bool SameDevmode(const DEVMODEW* a, const DEVMODEW* b) {
+  if (!a || !b) return a == b;
+  size_t n = size_t(a->dmSize) + a->dmDriverExtra;
+  return n == size_t(b->dmSize) + b->dmDriverExtra && std::memcmp(a, b, n) == 0;
+}
+
+BOOL PrintEmf(Job& j, LPWSTR documentName) {
+  std::vector<uint64_t> dmBuf((j.devmode.size() + 7) / 8, 0);
+  DEVMODEW* dm = nullptr;
+  if (!j.devmode.empty()) {
+    std::memcpy(dmBuf.data(), j.devmode.data(), j.devmode.size());
+    dm = reinterpret_cast<DEVMODEW*>(dmBuf.data());
+  }
+  DWORD copies = EmfCopies(j, dm);
+  // Copies made here reach the device one at a time.
+  if (copies > 1 && dm) dm->dmCopies = 1;
+  HANDLE spool = GdiGetSpoolFileHandle(j.printer.data(), dm, documentName);
+  if (!spool) return FALSE;
+  HDC hdc = GdiGetDC(spool);
+  if (!hdc) {
+    DWORD e = GetLastError();
+    GdiDeleteSpoolFileHandle(spool);
+    SetLastError(e);
+    return FALSE;
+  }
+  j.dc = hdc;
+  DWORD pages = GdiGetPageCount(spool);
+  DOCINFOW di{sizeof(DOCINFOW), j.document.c_str(), j.output.empty() ? nullptr : j.output.c_str(), nullptr, 0};
+  BOOL ok = GdiStartDocEMF(spool, &di);
+  // The devmode buffer of the file in force on the DC; null while it is
+  // still the one the DC was made with.
+  PDEVMODEW inForce = nullptr;
+  for (DWORD copy = 0; ok && copy < copies; ++copy) {
+    for (DWORD page = 1; ok && page <= pages; ++page) {
+      if (j.status & kPaused) WaitForSingleObject(j.pauseEvent, INFINITE);
+      if (j.status & kCancelled) break;
+      DWORD type = 0;
+      HANDLE h = GdiGetPageHandle(spool, page, &type);
+      PDEVMODEW current = nullptr, last = nullptr;
+      if (!h || !GdiGetDevmodeForPage(spool, page, &current, &last)) {
+        ok = FALSE;
+        break;
+      }
+      if (current && copies > 1) current->dmCopies = 1;
+      bool reset = current && (inForce ? current != inForce : !SameDevmode(current, dm));
+      if (reset && !GdiResetDCEMF(spool, current)) {
+        ok = FALSE;
+        break;
+      }
+      if (current) inForce = current;
+      SetGraphicsMode(hdc, GM_ADVANCED);
+      RECT sheet{0, 0, GetDeviceCaps(hdc, PHYSICALWIDTH), GetDeviceCaps(hdc, PHYSICALHEIGHT)};
+      ok = GdiStartPageEMF(spool) && GdiPlayPageEMF(spool, h, &sheet, nullptr, nullptr) && GdiEndPageEMF(spool, 0);
+    }
+    if (j.status & kCancelled) break;
+  }
+  DWORD e = GetLastError();
+  if (ok) ok = GdiEndDocEMF(spool);
+  else e = e ? e : ERROR_GEN_FAILURE;
+  if (ok) e = ERROR_SUCCESS;
+  j.dc = nullptr;
+  GdiDeleteSpoolFileHandle(spool);
+  // A cancelled job ends here; its deletion is the spooler's.
+  if (!ok && (j.status & kCancelled)) return TRUE;
+  SetLastError(e);
+  return ok;
+}
+
 }  // namespace
 
 WINPRINT_EXPORT BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR, LPWSTR, DWORD Level, LPBYTE pDatatypes, DWORD cbBuf,
@@ -198,6 +281,10 @@ WINPRINT_EXPORT HANDLE WINAPI OpenPrintProcessor(LPWSTR pPrinterName, PPRINTPROC
     j->datatype = pOpenData->pDatatype;
     j->jobId = pOpenData->JobId;
     j->copies = CopiesOf(Str(pOpenData->pParameters));
+    if (kind == Kind::Emf && pOpenData->pDevMode) {
+      const BYTE* p = reinterpret_cast<const BYTE*>(pOpenData->pDevMode);
+      j->devmode.assign(p, p + pOpenData->pDevMode->dmSize + pOpenData->pDevMode->dmDriverExtra);
+    }
     j->pauseEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     if (!j->pauseEvent) {
       delete j;
@@ -220,7 +307,7 @@ WINPRINT_EXPORT BOOL WINAPI PrintDocumentOnPrintProcessor(HANDLE hPrintProcessor
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    return PrintRaw(*j, pDocumentName);
+    return j->kind == Kind::Emf ? PrintEmf(*j, pDocumentName) : PrintRaw(*j, pDocumentName);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
@@ -243,6 +330,8 @@ WINPRINT_EXPORT BOOL WINAPI ControlPrintProcessor(HANDLE hPrintProcessor, DWORD 
       return TRUE;
     case JOB_CONTROL_CANCEL:
       j->status |= kCancelled;
+      // An EMF job's spool calls fail from now on.
+      if (HDC dc = j->dc) CancelDC(dc);
       // A paused job wakes up to see the cancel.
       j->status &= ~kPaused;
       SetEvent(j->pauseEvent);
@@ -270,6 +359,7 @@ WINPRINT_EXPORT DWORD WINAPI GetPrintProcessorCapabilities(LPWSTR pValueName, DW
   *pcbNeeded = sizeof(PRINTPROCESSOR_CAPS_1);
   if (nSize < sizeof(PRINTPROCESSOR_CAPS_1)) return ERROR_MORE_DATA;
   if (KindOf(pValueName) == Kind::Unknown) return ERROR_INVALID_DATATYPE;
+  // One page a sheet, in order, any number of copies.
   PRINTPROCESSOR_CAPS_1 caps{1, 1, 0, 0xFFFFFFFFu};
   std::memcpy(pData, &caps, sizeof caps);
   return ERROR_SUCCESS;

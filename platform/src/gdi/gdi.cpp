@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "emf_recorder.h"
+#include "platform/despooler.h"
 #include "platform/emf_spool.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
@@ -845,7 +846,8 @@ HDC OpenPrinterDc(LPCWSTR pwszDriver, LPCWSTR pwszDevice, const DEVMODEW* pdm, b
   // The configuration module hears of the DC before it exists: first which
   // events it wants, then the DEVMODE it may replace.
   auto events = std::make_unique<DocEvents>();
-  if (OpenPrinterW(pwszDevice, &events->printer, nullptr)) {
+  // The despooler's DC prints the job itself: no events, no new spool file.
+  if (platform::DespoolJobId() == 0 && OpenPrinterW(pwszDevice, &events->printer, nullptr)) {
     DWORD need = 0;
     GetPrinterDriverW(events->printer, nullptr, 2, nullptr, 0, &need);
     std::vector<BYTE> info(need ? need : 1);
@@ -1297,6 +1299,18 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
   return TRUE;
 }
 
+HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return nullptr;
+  switch (type) {
+    case OBJ_PEN: return dc->st.pen;
+    case OBJ_BRUSH: return dc->st.brush;
+    case OBJ_FONT: return dc->st.font;
+    case OBJ_BITMAP: return dc->bitmap;
+    default: return nullptr;
+  }
+}
+
 int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
   GdiObj* o = ToObj(h);
   if (!o) {
@@ -1310,6 +1324,13 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
     BITMAP bm{0, b.width, b.height, b.stride, 1, static_cast<WORD>(b.bpp), b.bits};
     std::memcpy(pv, &bm, sizeof bm);
     return sizeof(BITMAP);
+  }
+  if (o->type == OBJ_PEN) {
+    if (!pv) return sizeof(LOGPEN);
+    if (c < static_cast<int>(sizeof(LOGPEN))) return 0;
+    LOGPEN lp{o->null ? UINT(PS_NULL) : UINT(PS_SOLID), POINT{o->width, 0}, o->color};
+    std::memcpy(pv, &lp, sizeof lp);
+    return sizeof(LOGPEN);
   }
   if (o->type == OBJ_FONT) {
     if (!pv) return sizeof(LOGFONTW);
