@@ -26,7 +26,7 @@ namespace emf = platform::emf;
 namespace {
 
 std::string Fixture(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+  return std::string(TOV_TEST_DATA_DIR) + "/" + name;
 }
 
 std::vector<std::string> Lines(const std::string& path) {
@@ -746,7 +746,7 @@ TEST(SpoolKind, EmfOnlyWhenAskedAndEverythingAllowsIt) {
   EXPECT_FALSE(emf::IsEmfDatatype(u"RAW"));
 }
 
-TEST_F(GdiEmf, WinprintListsTheEmfDatatypeAndRawJobsStayRaw) {
+TEST_F(GdiEmf, WinprintListsTheEmfDatatypeAndJobsAreJournalledUnlessTheMachineSaysNo) {
   DWORD need = 0, count = 0;
   std::u16string winprint = u"winprint";
   EXPECT_FALSE(EnumPrintProcessorDatatypesW(nullptr, winprint.data(), 1, nullptr, 0, &need, &count));
@@ -756,10 +756,28 @@ TEST_F(GdiEmf, WinprintListsTheEmfDatatypeAndRawJobsStayRaw) {
   for (DWORD i = 0; i < count; ++i)
     emfListed |= std::u16string(reinterpret_cast<DATATYPES_INFO_1W*>(buf.data())[i].pName) == kEmf;
   EXPECT_TRUE(emfListed);
-  // Without a datatype and without the setting, the job is RAW.
+  // Without a datatype the job is journalled: EMF is the spool kind.
   HDC hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
   DOCINFOW doc{sizeof(DOCINFOW), u"Plain", nullptr, nullptr, 0};
-  const int job = StartDocW(hdc, &doc);
+  int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+  DWORD error = 0;
+  EXPECT_TRUE(emf::SpoolFile::Parse(SpoolBytes(u"Turner", job), &error)) << error;
+  // The machine may turn it off; a RAW job then carries the page raster.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOV\\Platform\\EmfSpool", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  DWORD off = 0;
+  ASSERT_EQ(RegSetValueExW(key, u"SpoolAsEmf", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
+  job = StartDocW(hdc, &doc);
   ASSERT_GT(job, 0);
   ASSERT_GT(StartPage(hdc), 0);
   ASSERT_GT(EndPage(hdc), 0);

@@ -39,7 +39,7 @@ namespace {
 constexpr const char16_t* kEmf = u"NT EMF 1.008";
 
 std::string Fixture(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+  return std::string(TOV_TEST_DATA_DIR) + "/" + name;
 }
 
 std::string ReadAll(const std::string& path) {

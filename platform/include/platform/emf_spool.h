@@ -216,7 +216,8 @@ PLATFORM_API bool IsEmfDatatype(const std::u16string& datatype);
 // processor takes "NT EMF 1.008"; RAW otherwise.
 PLATFORM_API bool ChooseEmfSpooling(const SpoolKindFacts& facts);
 // The machine-wide request: HKLM\SOFTWARE\TOV\Platform\EmfSpool, REG_DWORD
-// "SpoolAsEmf" 1 asks for EMF spooling of every job that may have it.
+// "SpoolAsEmf" 0 turns EMF spooling off for jobs that do not name an EMF
+// datatype; without it every job that may be journalled is.
 PLATFORM_API bool EmfSpoolingRequested();
 
 }  // namespace platform::emf

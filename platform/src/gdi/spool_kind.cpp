@@ -25,23 +25,24 @@ bool ChooseEmfSpooling(const SpoolKindFacts& f) {
 }
 
 bool EmfSpoolingRequested() {
+  // EMF unless the machine turns it off (SpoolAsEmf 0).
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOV\\Platform\\EmfSpool", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return false;
-  DWORD value = 0, type = 0, size = sizeof value;
-  bool on = RegQueryValueExW(key, u"SpoolAsEmf", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) ==
-                ERROR_SUCCESS &&
-            type == REG_DWORD && value == 1;
+    return true;
+  DWORD value = 1, type = 0, size = sizeof value;
+  bool off = RegQueryValueExW(key, u"SpoolAsEmf", nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) ==
+                 ERROR_SUCCESS &&
+             type == REG_DWORD && value == 0;
   RegCloseKey(key);
-  return on;
+  return !off;
 }
 
 SpoolKindFacts GatherSpoolKindFacts(HANDLE printer, DWORD graphicsCaps, const char16_t* datatype) {
   SpoolKindFacts f;
   f.graphicsCaps = graphicsCaps;
   f.datatype = datatype ? datatype : u"";
-  // Until the EMF despooler prints these jobs, EMF is used only when the
-  // document or the machine asks for it.
+  // The despooler plays EMF jobs, so they are the rule; a document that
+  // names an EMF datatype has it even where the machine turned it off.
   f.asked = IsEmfDatatype(f.datatype) || EmfSpoolingRequested();
   DWORD need = 0;
   GetPrinterW(printer, 2, nullptr, 0, &need);
