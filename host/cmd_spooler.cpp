@@ -282,7 +282,7 @@ int Port(const Args& a) {
 
 int Job(const Args& a) {
   if (a.size() < 2) {
-    std::fprintf(stderr, "usage: job list PRINTER | job pause|resume|delete PRINTER ID\n");
+    std::fprintf(stderr, "usage: job list PRINTER | job pause|resume|cancel|delete PRINTER ID\n");
     return 2;
   }
   HANDLE h = OpenQueue(a[1], a[0] == "list" ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS);
@@ -302,6 +302,7 @@ int Job(const Args& a) {
     }
   } else if (a.size() >= 3) {
     DWORD command = a[0] == "pause" ? JOB_CONTROL_PAUSE : a[0] == "resume" ? JOB_CONTROL_RESUME
+                                                      : a[0] == "cancel" ? JOB_CONTROL_CANCEL
                                                       : a[0] == "delete" ? JOB_CONTROL_DELETE
                                                                          : 0;
     DWORD id = static_cast<DWORD>(std::strtoul(a[2].c_str(), nullptr, 10));
@@ -323,4 +324,4 @@ TOVHOST_COMMAND("printer",
                 "printer add NAME [--driver D] [--port P] | list | show NAME | data get|set|enum|delete PRINTER KEY ...",
                 Printer);
 TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
-TOVHOST_COMMAND("job", "job list PRINTER | job pause|resume|delete PRINTER ID", Job);
+TOVHOST_COMMAND("job", "job list PRINTER | job pause|resume|cancel|delete PRINTER ID", Job);

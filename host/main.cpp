@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_command.h"
+#include "platform/despooler.h"
 #include "platform/module_version.h"
 #include "platform/ui.h"
 #include "platform/ui_render.h"
@@ -121,14 +122,21 @@ int main(int argc, char** argv) {
   }
   tovhost::Args args(argv + i + 1, argv + argc);
   std::string uiError;
-  if (!TakeUiOptions(args, &uiError)) {
+  // The session agent runs UI for other processes: it applies the script and
+  // the dump to what it is asked to show, so they stay its own options.
+  const bool ownUiOptions = std::strcmp(argv[i], "session") == 0;
+  if (!ownUiOptions && !TakeUiOptions(args, &uiError)) {
     std::fprintf(stderr, "tovhost: %s\n", uiError.c_str());
     return 2;
   }
+  int rc;
   try {
-    return it->second.fn(args);
+    rc = it->second.fn(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tovhost: %s\n", e.what());
-    return 1;
+    rc = 1;
   }
+  // A job this command made ready is printed before the process goes.
+  platform::WaitDespoolerIdle();
+  return rc;
 }

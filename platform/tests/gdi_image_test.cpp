@@ -117,7 +117,8 @@ TEST(GdiImagePrinter, DevicesWithoutTheQueryTakeNoStreams) {
 
   HDC hdc = CreateDCW(nullptr, u"Plain", nullptr, nullptr);
   ASSERT_TRUE(hdc);
-  DOCINFOW doc{sizeof(DOCINFOW), u"Streams", nullptr, nullptr, 0};
+  // A RAW job: the device itself is asked, not the journal of an EMF job.
+  DOCINFOW doc{sizeof(DOCINFOW), u"Streams", nullptr, u"RAW", 0};
   ASSERT_GT(StartDocW(hdc, &doc), 0);
   ASSERT_GT(StartPage(hdc), 0);
   DWORD answer = 7;

@@ -281,7 +281,8 @@ TEST_F(GdiPrinter, GdiPlusImagesReachTheRecordingPluginAsAlphaBlendOrStretchBlt)
   ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
   HDC hdc = CreateDCW(nullptr, u"Recorder", nullptr, nullptr);
   ASSERT_TRUE(hdc);
-  DOCINFOW doc{sizeof(DOCINFOW), u"Watermark", nullptr, nullptr, 0};
+  // A RAW job: the plug-in itself draws, not the journal of an EMF job.
+  DOCINFOW doc{sizeof(DOCINFOW), u"Watermark", nullptr, u"RAW", 0};
   int job = StartDocW(hdc, &doc);
   ASSERT_GT(job, 0);
   ASSERT_GT(StartPage(hdc), 0);

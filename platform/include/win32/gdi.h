@@ -248,6 +248,8 @@ WINBASEAPI BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM lpxf);
 WINBASEAPI BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
 WINBASEAPI int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 WINBASEAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
+// The clip (or, without one, the drawing surface) in logical units.
+WINBASEAPI int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
 
 // ---- Drawing ----
 WINBASEAPI BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
@@ -374,6 +376,48 @@ WINBASEAPI int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
 WINBASEAPI BOOL WINAPI TransparentBlt(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest,
                                       HDC hdcSrc, int xoriginSrc, int yoriginSrc, int wSrc, int hSrc,
                                       UINT crTransparent);
+
+// ---- pens and the DC's current objects ----
+typedef struct tagLOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;
+  COLORREF lopnColor;
+} LOGPEN, *PLOGPEN, *LPLOGPEN;
+
+// ---- The spool-file API of print processors ----
+// A print processor plays an EMF job through these: the spool file of the
+// job named "<queue>, Job <id>" is checked whole before anything of it is
+// used; the DC is the job's printer DC (on a despool thread it writes to
+// the job's port). Pages and the numbers of GdiGetPageHandle and
+// GdiGetDevmodeForPage are 1-based.
+#define EMF_PP_NORMAL 0x01
+#define EMF_PP_FORM 0x02
+WINBASEAPI HANDLE WINAPI GdiGetSpoolFileHandle(LPWSTR pwszPrinterName, LPDEVMODEW pDevmode, LPWSTR pwszDocName);
+WINBASEAPI BOOL WINAPI GdiDeleteSpoolFileHandle(HANDLE SpoolFileHandle);
+WINBASEAPI DWORD WINAPI GdiGetPageCount(HANDLE SpoolFileHandle);
+WINBASEAPI HDC WINAPI GdiGetDC(HANDLE SpoolFileHandle);
+// Past the last page: null with ERROR_NO_MORE_ITEMS.
+WINBASEAPI HANDLE WINAPI GdiGetPageHandle(HANDLE SpoolFileHandle, DWORD Page, LPDWORD pdwPageType);
+WINBASEAPI BOOL WINAPI GdiStartDocEMF(HANDLE SpoolFileHandle, DOCINFOW* pDocInfo);
+WINBASEAPI BOOL WINAPI GdiStartPageEMF(HANDLE SpoolFileHandle);
+// Queued, and played when the page ends, in call order: the page's reference
+// area (0, 0, its device size) onto prectDocument under the world transform
+// the DC has at the call; prectClip and prectBorder are sheet pixels, not
+// transformed; the clip narrows every clip the page sets; the border is a
+// one-pixel outline in the pen selected at the call, drawn after the page.
+WINBASEAPI BOOL WINAPI GdiPlayPageEMF(HANDLE SpoolFileHandle, HANDLE hemf, RECT* prectDocument, RECT* prectBorder,
+                                      RECT* prectClip);
+WINBASEAPI BOOL WINAPI GdiEndPageEMF(HANDLE SpoolFileHandle, DWORD dwOptimization);
+WINBASEAPI BOOL WINAPI GdiEndDocEMF(HANDLE SpoolFileHandle);
+// The devmode in force for the page and for the page before it (null for
+// the first): one writable buffer per devmode of the file, shared by its pages.
+WINBASEAPI BOOL WINAPI GdiGetDevmodeForPage(HANDLE SpoolFileHandle, DWORD dwPageNumber, PDEVMODEW* pCurrDM,
+                                            PDEVMODEW* pLastDM);
+// Between pages only; the DC comes back in the compatible graphics mode with
+// the identity transform.
+WINBASEAPI BOOL WINAPI GdiResetDCEMF(HANDLE SpoolFileHandle, PDEVMODEW pCurrDM);
+// Later calls of the DC's spool-file API fail with ERROR_PRINT_CANCELLED.
+WINBASEAPI BOOL WINAPI CancelDC(HDC hdc);
 
 // Raster operations, shapes, regions and text options.
 #include "win32/gdi_raster.h"

@@ -678,6 +678,83 @@ WINBASEAPI BOOL WINAPI GetPrintProcessorDirectoryW(LPCWSTR pName, LPCWSTR pEnvir
                                                    LPBYTE pPrintProcessorInfo, DWORD cbBuf, LPDWORD pcbNeeded);
 WINBASEAPI BOOL WINAPI AddPrintProcessorW(LPCWSTR pName, LPCWSTR pEnvironment, LPCWSTR pPathName,
                                           LPCWSTR pPrintProcessorName);
+// Asks the processor module's own EnumPrintProcessorDatatypes export (level 1).
+WINBASEAPI BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR pName, LPWSTR pPrintProcessorName, DWORD Level,
+                                                    LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
+                                                    LPDWORD pcReturned);
+
+// What the spooler hands a print processor when it opens it for a job. The
+// parameters are the job's (those SetJobW set, else the queue's).
+typedef struct _PRINTPROCESSOROPENDATA {
+  PDEVMODEW pDevMode;
+  LPWSTR pDatatype;
+  LPWSTR pParameters;
+  LPWSTR pDocumentName;
+  DWORD JobId;
+  LPWSTR pOutputFile;
+  LPWSTR pPrinterName;
+} PRINTPROCESSOROPENDATA, *PPRINTPROCESSOROPENDATA, *LPPRINTPROCESSOROPENDATA;
+
+// GetPrintProcessorCapabilities level 1: 16 bytes, stored as the queue's
+// "PrintProcCaps_EMF" printer data.
+typedef struct _PRINTPROCESSOR_CAPS_1 {
+  DWORD dwLevel;
+  DWORD dwNupOptions;
+  DWORD dwPageOrderFlags;
+  DWORD dwNumberOfCopies;
+} PRINTPROCESSOR_CAPS_1, *PPRINTPROCESSOR_CAPS_1;
+static_assert(sizeof(PRINTPROCESSOR_CAPS_1) == 16, "PRINTPROCESSOR_CAPS_1 is 16 bytes");
+
+#define NORMAL_PRINT 0x00000000
+#define REVERSE_PRINT 0x00000001
+#define BOOKLET_PRINT 0x00000002
+#define NO_BORDER_PRINT 0x00000000
+#define BORDER_PRINT 0x00000001
+#define NO_COLOR_OPTIMIZATION 0x00000000
+#define COLOR_OPTIMIZATION 0x00000001
+
+typedef struct _ATTRIBUTE_INFO_1 {
+  DWORD dwJobNumberOfPagesPerSide;
+  DWORD dwDrvNumberOfPagesPerSide;
+  DWORD dwNupBorderFlags;
+  DWORD dwJobPageOrderFlags;
+  DWORD dwDrvPageOrderFlags;
+  DWORD dwJobNumberOfCopies;
+  DWORD dwDrvNumberOfCopies;
+} ATTRIBUTE_INFO_1, *PATTRIBUTE_INFO_1;
+
+typedef struct _ATTRIBUTE_INFO_3 {
+  DWORD dwJobNumberOfPagesPerSide;
+  DWORD dwDrvNumberOfPagesPerSide;
+  DWORD dwNupBorderFlags;
+  DWORD dwJobPageOrderFlags;
+  DWORD dwDrvPageOrderFlags;
+  DWORD dwJobNumberOfCopies;
+  DWORD dwDrvNumberOfCopies;
+  DWORD dwColorOptimization;
+  short dmPrintQuality;
+  short dmYResolution;
+} ATTRIBUTE_INFO_3, *PATTRIBUTE_INFO_3;
+
+// The print processor's view of a job's attributes: the queue's
+// configuration module answers through DrvQueryJobAttributes (level 3);
+// without one the devmode's copies and the defaults (1-up, normal order, no
+// border) are given.
+WINBASEAPI BOOL WINAPI GetJobAttributes(LPWSTR pPrinterName, LPDEVMODEW pDevmode, PATTRIBUTE_INFO_3 pAttributeInfo);
+
+// The exports a print-processor module offers, as the spooler calls them.
+typedef HANDLE(WINAPI* PFN_OpenPrintProcessor)(LPWSTR pPrinterName, PPRINTPROCESSOROPENDATA pPrintProcessorOpenData);
+typedef BOOL(WINAPI* PFN_PrintDocumentOnPrintProcessor)(HANDLE hPrintProcessor, LPWSTR pDocumentName);
+typedef BOOL(WINAPI* PFN_ClosePrintProcessor)(HANDLE hPrintProcessor);
+typedef BOOL(WINAPI* PFN_ControlPrintProcessor)(HANDLE hPrintProcessor, DWORD Command);
+typedef BOOL(WINAPI* PFN_EnumPrintProcessorDatatypesW)(LPWSTR pName, LPWSTR pPrintProcessorName, DWORD Level,
+                                                       LPBYTE pDatatypes, DWORD cbBuf, LPDWORD pcbNeeded,
+                                                       LPDWORD pcReturned);
+typedef DWORD(WINAPI* PFN_GetPrintProcessorCapabilities)(LPWSTR pValueName, DWORD dwAttributes, LPBYTE pData,
+                                                         DWORD nSize, LPDWORD pcbNeeded);
+// The configuration module's answer to GetJobAttributes.
+typedef BOOL(WINAPI* PFN_DrvQueryJobAttributes)(HANDLE hPrinter, PDEVMODEW pDevMode, DWORD dwLevel,
+                                                LPBYTE lpAttributeInfo);
 
 // ---- Ports and monitors ----
 // Levels 1 and 2.
@@ -796,3 +873,58 @@ WINBASEAPI HRESULT WINAPI RegisterForPrintAsyncNotifications(PCWSTR pszName,
                                                              IPrintAsyncNotifyCallback* pCallback,
                                                              HANDLE* phNotify);
 WINBASEAPI HRESULT WINAPI UnRegisterForPrintAsyncNotifications(HANDLE hNotify);
+
+// ---- Document events and the spool kind ----
+// GDI raises each step of a printer DC's life into the queue's configuration
+// module (DrvDocumentEvent of the driver's configuration file) through
+// DocumentEvent. The records below stay inside the process.
+#define DOCUMENTEVENT_CREATEDCPRE 1
+#define DOCUMENTEVENT_CREATEDCPOST 2
+#define DOCUMENTEVENT_RESETDCPRE 3
+#define DOCUMENTEVENT_RESETDCPOST 4
+#define DOCUMENTEVENT_STARTDOC 5
+#define DOCUMENTEVENT_STARTDOCPRE 5
+#define DOCUMENTEVENT_STARTPAGE 6
+#define DOCUMENTEVENT_ENDPAGE 7
+#define DOCUMENTEVENT_ENDDOC 8
+#define DOCUMENTEVENT_ENDDOCPRE 8
+#define DOCUMENTEVENT_ABORTDOC 9
+#define DOCUMENTEVENT_DELETEDC 10
+#define DOCUMENTEVENT_ESCAPE 11
+#define DOCUMENTEVENT_ENDDOCPOST 12
+#define DOCUMENTEVENT_STARTDOCPOST 13
+#define DOCUMENTEVENT_QUERYFILTER 14
+#define DOCUMENTEVENT_SPOOLED 0x10000
+
+#define DOCUMENTEVENT_SUCCESS 1
+#define DOCUMENTEVENT_UNSUPPORTED 0
+#define DOCUMENTEVENT_FAILURE (-1)
+
+typedef struct _DOCEVENT_CREATEDCPRE {
+  PWSTR pszDriver;
+  PWSTR pszDevice;
+  PDEVMODEW pdm;
+  BOOL bIC;
+} DOCEVENT_CREATEDCPRE, *PDCEVENT_CREATEDCPRE;
+
+typedef struct _DOCEVENT_ESCAPE {
+  int iEscape;
+  int cjInput;
+  PVOID pvInData;
+} DOCEVENT_ESCAPE, *PDOCEVENT_ESCAPE;
+
+typedef struct _DOCEVENT_FILTER {
+  UINT cbSize;
+  UINT cElementsAllocated;
+  UINT cElementsNeeded;
+  UINT cElementsReturned;
+  DWORD aDocEventCall[1];
+} DOCEVENT_FILTER, *PDOCEVENT_FILTER;
+static_assert(sizeof(DOCEVENT_FILTER) == 20, "DOCEVENT_FILTER is 20 bytes");
+
+// The configuration module's answer (DOCUMENTEVENT_SUCCESS, _UNSUPPORTED when
+// the module has no DrvDocumentEvent or cannot be loaded, _FAILURE).
+WINBASEAPI int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                                    PVOID pvOut);
+// Replaces the handle's default DEVMODE (and datatype) for the jobs it starts.
+WINBASEAPI BOOL WINAPI ResetPrinterW(HANDLE hPrinter, LPPRINTER_DEFAULTSW pDefault);

@@ -14,6 +14,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <cmath>
 #include <cstring>
@@ -24,10 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "emf_recorder.h"
+#include "platform/despooler.h"
+#include "platform/emf_spool.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
 #include "win32/gdi.h"
+#include "win32/modules.h"
 #include "win32/resources.h"
+#include "win32/spooler.h"
 #include "gdi_internal.h"
 
 namespace platform::gdi {
@@ -444,8 +450,142 @@ bool DibSurface(const BITMAPINFO* bmi, const void* bits, SURFOBJ* so) {
   return true;
 }
 
+// ---- Recording (an EMF-mode printer DC) ----
+int StockIndex(const GdiObj* o) {
+  for (int i = 0; i < 18; ++i)
+    if (Stock(i) == o) return i;
+  return -1;
+}
+
+platform::emf::DcAttributes Attributes(const DcState& st) {
+  platform::emf::DcAttributes a;
+  a.pen = {StockIndex(st.pen), st.pen->null, st.pen->width, st.pen->color};
+  a.brush = {StockIndex(st.brush), st.brush->null, st.brush->color};
+  a.font = {StockIndex(st.font), st.font->font};
+  a.textColor = st.textColor;
+  a.bkColor = st.bkColor;
+  a.bkMode = st.bkMode;
+  a.graphicsMode = st.graphicsMode;
+  a.xf = st.xf;
+  a.clip = st.clip;
+  a.current = st.current;
+  return a;
+}
+
+RECT LogicalBox(const GdiCall& c) { return RECT{c.x, c.y, c.x + c.cx, c.y + c.cy}; }
+RECT DeviceBox(const Dc* dc, const GdiCall& c) { return ApplyRect(dc->st.xf, c.x, c.y, c.x + c.cx, c.y + c.cy); }
+
+bool RecordRectangle(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.Rectangle(LogicalBox(c), DeviceBox(dc, c));
+  return true;
+}
+
+bool RecordFill(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.FillRect(LogicalBox(c), c.color, DeviceBox(dc, c));
+  return true;
+}
+
+bool RecordPatBlt(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.PatBlt(LogicalBox(c), c.rop, DeviceBox(dc, c));
+  return true;
+}
+
+bool RecordLine(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  POINT a = Apply(dc->st.xf, c.sx, c.sy), b = Apply(dc->st.xf, c.x, c.y);
+  RECT device{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+  page.LineTo(POINT{c.sx, c.sy}, POINT{c.x, c.y}, device);
+  return true;
+}
+
+// Text with the advances of the recording device's font, and its box on the
+// device for the page's bounds.
+bool RecordText(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  const LOGFONTW& lf = dc->st.font->font;
+  cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
+  std::vector<INT> advances;
+  for (char16_t ch : c.text)
+    advances.push_back(static_cast<INT>(std::lround(TextWidth(lf, 1.0, face, std::u16string(1, ch)))));
+  const double scale = ScaleY(dc->st.xf);
+  Metrics m = FontMetrics(lf, scale, face);
+  const LONG width = std::max<LONG>(1, static_cast<LONG>(std::ceil(TextWidth(lf, scale, face, c.text))));
+  const LONG height = std::max<LONG>(1, static_cast<LONG>(std::ceil(m.ascent + m.descent)));
+  if (face) cairo_font_face_destroy(face);
+  POINT at = Apply(dc->st.xf, c.x, c.y);
+  page.ExtTextOutW(POINT{c.x, c.y}, c.text, advances, dc->st.graphicsMode,
+                   RECT{at.x, at.y, at.x + width, at.y + height});
+  return true;
+}
+
+bool RecordBlt(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  if (!c.source || c.source->kind != DcKind::Memory || !c.source->bitmap || !c.source->bitmap->bitmap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const Bitmap& b = *c.source->bitmap->bitmap;
+  // The source bitmap as it is in memory: its rows, its order, its depth.
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = b.width;
+  h.biHeight = b.topDown ? -b.height : b.height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(b.bpp);
+  h.biCompression = BI_RGB;
+  page.Blt(LogicalBox(c), RECT{c.sx, c.sy, c.sx + c.scx, c.sy + c.scy}, c.rop, h, b.bits,
+           static_cast<size_t>(b.stride) * b.height, DeviceBox(dc, c));
+  return true;
+}
+
+// StretchDIBits: the caller's header and bits as they are, compressed
+// images included.
+bool RecordDibits(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  const BITMAPINFOHEADER& h = c.dib->bmiHeader;
+  SURFOBJ probe{};
+  if (!DibSurface(c.dib, c.dibBits, &probe)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  size_t infoSize = h.biSize + (h.biCompression == BI_BITFIELDS && h.biSize == sizeof(BITMAPINFOHEADER) ? 12 : 0);
+  size_t bitsSize = h.biCompression == BI_JPEG || h.biCompression == BI_PNG
+                        ? h.biSizeImage
+                        : static_cast<size_t>((h.biWidth * h.biBitCount / 8 + 3) & ~3) * std::abs(h.biHeight);
+  // The source rectangle as the caller gave it: rows of a bottom-up image
+  // count from its bottom.
+  const LONG ySrc = h.biHeight > 0 ? h.biHeight - c.sy - c.scy : c.sy;
+  page.StretchDIBits(LogicalBox(c), RECT{c.sx, ySrc, c.sx + c.scx, ySrc + c.scy}, c.rop,
+                     reinterpret_cast<const BYTE*>(c.dib), infoSize, static_cast<const BYTE*>(c.dibBits), bitsSize,
+                     DeviceBox(dc, c));
+  return true;
+}
+
+// One entry per drawing call the recording DC takes; a call without one
+// fails with ERROR_NOT_SUPPORTED.
+struct RecordEntry {
+  Op op;
+  bool (*record)(Dc*, const GdiCall&, platform::emf::PageRecorder&);
+};
+const RecordEntry kRecorders[] = {
+    {Op::Rectangle, RecordRectangle}, {Op::FillRect, RecordFill},  {Op::PatBlt, RecordPatBlt},
+    {Op::LineTo, RecordLine},         {Op::TextOut, RecordText},   {Op::BitBlt, RecordBlt},
+    {Op::StretchBlt, RecordBlt},      {Op::StretchDIBits, RecordDibits},
+};
+
+bool Record(Dc* dc, const GdiCall& call) {
+  if (!dc->page) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  for (const RecordEntry& e : kRecorders) {
+    if (e.op != call.op) continue;
+    dc->page->Sync(Attributes(dc->st));
+    return e.record(dc, call, *dc->page);
+  }
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
 // The one entry of every drawing call of a DC.
 bool Dispatch(Dc* dc, const GdiCall& call) {
+  if (dc->emf) return Record(dc, call);
   std::unique_ptr<Canvas> canvas = CanvasOf(dc);
   if (!canvas) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -554,39 +694,119 @@ bool Dispatch(Dc* dc, const GdiCall& call) {
 using namespace platform::gdi;
 
 // ---- Device contexts ----
-HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
-  if (pwszDriver && platform::EqualsNoCase(pwszDriver, u"DISPLAY")) return CreateDisplayDC();
+namespace {
+
+// The first room offered for the module's list of events; a module that
+// wants more says how many, and is asked once more with that room.
+constexpr UINT kFilterFirstRoom = 4;
+constexpr UINT kFilterMostRoom = 256;
+
+std::optional<std::vector<DWORD>> QueryFilter(const DocEvents& events) {
+  UINT room = kFilterFirstRoom;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::vector<BYTE> buf(std::max<size_t>(sizeof(DOCEVENT_FILTER), offsetof(DOCEVENT_FILTER, aDocEventCall) + sizeof(DWORD) * room), 0);
+    auto* f = reinterpret_cast<DOCEVENT_FILTER*>(buf.data());
+    f->cbSize = static_cast<UINT>(buf.size());
+    f->cElementsAllocated = room;
+    f->cElementsNeeded = 0xFFFFFFFF;
+    f->cElementsReturned = 0xFFFFFFFF;
+    events.Raise(nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, static_cast<ULONG>(buf.size()), f);
+    if (f->cElementsReturned != 0xFFFFFFFF && f->cElementsReturned <= room)
+      return std::vector<DWORD>(f->aDocEventCall, f->aDocEventCall + f->cElementsReturned);
+    if (f->cElementsNeeded == 0xFFFFFFFF || f->cElementsNeeded <= room || f->cElementsNeeded > kFilterMostRoom)
+      break;
+    room = f->cElementsNeeded;
+  }
+  return std::nullopt;
+}
+
+// A copy of a DEVMODE (public part and private area), empty when it is none.
+std::vector<BYTE> DevmodeBytes(const DEVMODEW* dm) {
+  if (!dm || dm->dmSize < sizeof(DEVMODEW)) return {};
+  const BYTE* p = reinterpret_cast<const BYTE*>(dm);
+  return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
+}
+
+// The device's DEVMODE as the job carries it.
+std::vector<BYTE> DeviceDevmode(platform::UnidrvDevice& device) {
+  return DevmodeBytes(device.DevObj()->pPublicDM);
+}
+
+HDC OpenPrinterDc(LPCWSTR pwszDriver, LPCWSTR pwszDevice, const DEVMODEW* pdm, bool ic) {
   if (!pwszDevice) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (pdm && pdm->dmSize < sizeof(DEVMODEW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // The configuration module hears of the DC before it exists: first which
+  // events it wants, then the DEVMODE it may replace.
+  auto events = std::make_unique<DocEvents>();
+  // The despooler's DC prints the job itself: no events, no new spool file.
+  if (platform::DespoolJobId() == 0 && OpenPrinterW(pwszDevice, &events->printer, nullptr)) {
+    DWORD need = 0;
+    GetPrinterDriverW(events->printer, nullptr, 2, nullptr, 0, &need);
+    std::vector<BYTE> info(need ? need : 1);
+    if (need && GetPrinterDriverW(events->printer, nullptr, 2, info.data(), need, &need)) {
+      auto* di = reinterpret_cast<DRIVER_INFO_2W*>(info.data());
+      if (di->pConfigFile && *di->pConfigFile) events->module = LoadLibraryW(di->pConfigFile);
+    }
+    events->filter = QueryFilter(*events);
+  } else {
+    events->printer = nullptr;
+  }
+  std::u16string driver = pwszDriver ? pwszDriver : u"", device = pwszDevice;
+  std::vector<BYTE> callerDevmode = DevmodeBytes(pdm);
+  DOCEVENT_CREATEDCPRE pre{driver.data(), device.data(),
+                           callerDevmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(callerDevmode.data()),
+                           ic ? TRUE : FALSE};
+  PDEVMODEW returned = nullptr;
+  events->Raise(nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof returned, &returned);
+
   platform::UnidrvDeviceOptions options;
   options.printerName = pwszDevice;
-  if (pdm) {
-    if (pdm->dmSize < sizeof(DEVMODEW)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
-    const BYTE* p = reinterpret_cast<const BYTE*>(pdm);
-    options.devmode.assign(p, p + pdm->dmSize + pdm->dmDriverExtra);
-  }
+  // A DEVMODE the module returns replaces the caller's.
+  std::vector<BYTE> moduleDevmode = DevmodeBytes(returned);
+  options.devmode = !moduleDevmode.empty() ? moduleDevmode : callerDevmode;
   DWORD error = 0;
-  auto device = platform::UnidrvDevice::Open(options, &error);
-  if (!device) {
+  auto unidrv = platform::UnidrvDevice::Open(options, &error);
+  if (!unidrv) {
     SetLastError(error ? error : ERROR_INVALID_PRINTER_NAME);
     return nullptr;
   }
   auto* dc = new Dc();
-  dc->kind = DcKind::Printer;
-  dc->dpi = static_cast<LONG>(device->GdiInfo().ulLogPixelsX);
-  dc->device = std::move(device);
-  return AddDc(dc);
+  dc->kind = ic ? DcKind::Info : DcKind::Printer;
+  dc->dpi = static_cast<LONG>(unidrv->GdiInfo().ulLogPixelsX);
+  dc->device = std::move(unidrv);
+  dc->deviceName = device;
+  dc->events = std::move(events);
+  HDC hdc = AddDc(dc);
+  // The module frees what it returned.
+  dc->events->Raise(hdc, DOCUMENTEVENT_CREATEDCPOST, sizeof returned, &returned, 0, nullptr);
+  return hdc;
 }
 
-HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
-  HDC h = CreateDCW(pszDriver, pszDevice, pszPort, pdm);
-  if (Dc* dc = ToDc(h)) dc->kind = DcKind::Info;
-  return h;
+}  // namespace
+
+HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
+  if (pwszDriver && platform::EqualsNoCase(pwszDriver, u"DISPLAY")) return CreateDisplayDC();
+  try {
+    return OpenPrinterDc(pwszDriver, pwszDevice, pdm, false);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+HDC WINAPI CreateICW(LPCWSTR pszDriver, LPCWSTR pszDevice, LPCWSTR, const DEVMODEW* pdm) {
+  try {
+    return OpenPrinterDc(pszDriver, pszDevice, pdm, true);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
 }
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
@@ -614,7 +834,11 @@ BOOL WINAPI DeleteDC(HDC hdc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (dc->kind == DcKind::Printer && dc->inDoc) dc->device->EndDoc(true);
+  if (dc->events) dc->events->Raise(hdc, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
+  if (dc->kind == DcKind::Printer && dc->inDoc) {
+    if (dc->emf) dc->emf->Abort();
+    else dc->device->EndDoc(true);
+  }
   {
     std::lock_guard<std::mutex> lock(g_lock);
     g_dcs.erase(dc);
@@ -627,14 +851,28 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 
 HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
   Dc* dc = ToDc(hdc);
-  if (!dc || !dc->device || !lpdm || lpdm->dmSize < sizeof(DEVMODEW) || dc->inPage) {
-    SetLastError(dc && !dc->inPage ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+  if (!dc || !dc->device) {
+    SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  const BYTE* p = reinterpret_cast<const BYTE*>(lpdm);
-  if (!dc->device->Reset(std::vector<BYTE>(p, p + lpdm->dmSize + lpdm->dmDriverExtra))) return nullptr;
-  dc->dpi = static_cast<LONG>(dc->device->GdiInfo().ulLogPixelsX);
-  return hdc;
+  // A new DEVMODE takes effect between pages only.
+  if (!lpdm || lpdm->dmSize < sizeof(DEVMODEW) || dc->inPage) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::vector<BYTE> devmode = DevmodeBytes(lpdm);
+  PDEVMODEW asked = reinterpret_cast<PDEVMODEW>(devmode.data()), returned = nullptr;
+  if (dc->events) dc->events->Raise(hdc, DOCUMENTEVENT_RESETDCPRE, sizeof asked, &asked, sizeof returned, &returned);
+  std::vector<BYTE> moduleDevmode = DevmodeBytes(returned);
+  if (!moduleDevmode.empty()) devmode = moduleDevmode;
+  BOOL ok = dc->device->Reset(devmode);
+  if (ok) {
+    dc->dpi = static_cast<LONG>(dc->device->GdiInfo().ulLogPixelsX);
+    // The devmode of the pages that follow, in the spool file.
+    if (dc->emf && !dc->emf->Devmode(DeviceDevmode(*dc->device))) ok = FALSE;
+  }
+  if (dc->events) dc->events->Raise(hdc, DOCUMENTEVENT_RESETDCPOST, sizeof returned, &returned, 0, nullptr);
+  return ok ? hdc : nullptr;
 }
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
@@ -677,6 +915,7 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
 int WINAPI SaveDC(HDC hdc) {
   Dc* dc = ToDc(hdc);
   if (!dc) return 0;
+  if (dc->page) dc->page->SaveDC();
   dc->saved.push_back(dc->st);
   return static_cast<int>(dc->saved.size());
 }
@@ -687,6 +926,7 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
   int count = static_cast<int>(dc->saved.size());
   int target = nSavedDC < 0 ? count + nSavedDC + 1 : nSavedDC;
   if (target < 1 || target > count) return FALSE;
+  if (dc->page) dc->page->RestoreDC(target, dc->pageBase);
   dc->st = dc->saved[target - 1];
   dc->saved.resize(target - 1);
   return TRUE;
@@ -699,10 +939,46 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
     SetLastError(dc ? ERROR_INVALID_PRINTER_STATE : ERROR_INVALID_HANDLE);
     return SP_ERROR;
   }
-  std::u16string name = lpdi && lpdi->lpszDocName ? lpdi->lpszDocName : u"";
-  if (!dc->device->StartDoc(name)) return SP_ERROR;
-  dc->inDoc = true;
-  return static_cast<int>(dc->device->JobId());
+  try {
+    // The module may refuse the document before any job exists; its last
+    // error stays.
+    const DOCINFOW* info = lpdi;
+    if (dc->events &&
+        dc->events->Raise(hdc, DOCUMENTEVENT_STARTDOC, sizeof info, &info, 0, nullptr) == DOCUMENTEVENT_FAILURE)
+      return SP_ERROR;
+    std::u16string name = lpdi && lpdi->lpszDocName ? lpdi->lpszDocName : u"";
+    std::u16string output = lpdi && lpdi->lpszOutput ? lpdi->lpszOutput : u"";
+    const char16_t* datatype = lpdi ? lpdi->lpszDatatype : nullptr;
+    DWORD jobId = 0;
+    const platform::emf::SpoolKindFacts facts = platform::emf::GatherSpoolKindFacts(
+        dc->events ? dc->events->printer : nullptr, dc->device->DevInfo().flGraphicsCaps, datatype);
+    if (platform::emf::ChooseEmfSpooling(facts)) {
+      // The device stays the information instance; its PDEV never starts
+      // a document.
+      dc->emf = platform::emf::SpoolJob::Start(dc->deviceName, DeviceDevmode(*dc->device), name, output);
+      if (!dc->emf) return SP_ERROR;
+      jobId = dc->emf->JobId();
+    } else {
+      if (!dc->device->StartDoc(name)) return SP_ERROR;
+      jobId = dc->device->JobId();
+    }
+    dc->inDoc = true;
+    LONG id = static_cast<LONG>(jobId);
+    if (dc->events &&
+        dc->events->Raise(hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof id, &id, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
+      // The job the module refused goes away.
+      DWORD e = GetLastError();
+      if (dc->emf) dc->emf.reset();
+      else dc->device->EndDoc(true);
+      dc->inDoc = false;
+      SetLastError(e);
+      return SP_ERROR;
+    }
+    return static_cast<int>(jobId);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return SP_ERROR;
+  }
 }
 
 int WINAPI StartPage(HDC hdc) {
@@ -711,7 +987,20 @@ int WINAPI StartPage(HDC hdc) {
     SetLastError(ERROR_INVALID_PRINTER_STATE);
     return SP_ERROR;
   }
-  if (!dc->device->StartPage()) return SP_ERROR;
+  if (dc->events) dc->events->Raise(hdc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr);
+  if (dc->emf) {
+    if (!dc->emf->StartPage()) return SP_ERROR;
+    const GDIINFO& g = dc->device->GdiInfo();
+    dc->page = std::make_unique<platform::emf::PageRecorder>(
+        SIZEL{g.szlPhysSize.cx, g.szlPhysSize.cy},
+        SIZEL{static_cast<LONG>(g.ulHorzSize), static_cast<LONG>(g.ulVertSize)},
+        static_cast<LONG>(g.ulLogPixelsX), static_cast<LONG>(g.ulLogPixelsY));
+    dc->pageBase = static_cast<int>(dc->saved.size());
+    // Each page begins with the DC's state as it is.
+    dc->page->Sync(Attributes(dc->st));
+  } else if (!dc->device->StartPage()) {
+    return SP_ERROR;
+  }
   dc->inPage = true;
   return 1;
 }
@@ -722,7 +1011,13 @@ int WINAPI EndPage(HDC hdc) {
     SetLastError(ERROR_INVALID_PRINTER_STATE);
     return SP_ERROR;
   }
+  // Before the page closes, so what the module draws lands on it.
+  if (dc->events) dc->events->Raise(hdc, DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr);
   dc->inPage = false;
+  if (dc->emf) {
+    std::unique_ptr<platform::emf::PageRecorder> page = std::move(dc->page);
+    return page && dc->emf->EndPage(page->Finish()) ? 1 : SP_ERROR;
+  }
   return dc->device->SendPage() ? 1 : SP_ERROR;
 }
 
@@ -732,9 +1027,18 @@ int WINAPI EndDoc(HDC hdc) {
     SetLastError(ERROR_INVALID_PRINTER_STATE);
     return SP_ERROR;
   }
+  if (dc->events) dc->events->Raise(hdc, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr);
   if (dc->inPage) EndPage(hdc);
   dc->inDoc = false;
-  return dc->device->EndDoc(false) ? 1 : SP_ERROR;
+  bool ok;
+  if (dc->emf) {
+    ok = dc->emf->End();
+    dc->emf.reset();
+  } else {
+    ok = dc->device->EndDoc(false);
+  }
+  if (dc->events) dc->events->Raise(hdc, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr);
+  return ok ? 1 : SP_ERROR;
 }
 
 int WINAPI AbortDoc(HDC hdc) {
@@ -743,7 +1047,14 @@ int WINAPI AbortDoc(HDC hdc) {
     SetLastError(ERROR_INVALID_PRINTER_STATE);
     return SP_ERROR;
   }
+  if (dc->events) dc->events->Raise(hdc, DOCUMENTEVENT_ABORTDOC, 0, nullptr, 0, nullptr);
   dc->inDoc = dc->inPage = false;
+  if (dc->emf) {
+    dc->emf->Abort();
+    dc->emf.reset();
+    dc->page.reset();
+    return 1;
+  }
   return dc->device->EndDoc(true) ? 1 : SP_ERROR;
 }
 
@@ -752,6 +1063,12 @@ int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjO
   if (!dc || !dc->device || cjInput < 0 || cjOutput < 0 || (cjInput && !lpInData)) {
     SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return -1;
+  }
+  // The module hears of the escape first. Escapes reach the device at once,
+  // also on an EMF-mode DC: they are never part of the spool file.
+  if (dc->events) {
+    DOCEVENT_ESCAPE escape{iEscape, cjInput, const_cast<LPSTR>(lpInData)};
+    dc->events->Raise(hdc, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, static_cast<ULONG>(cjOutput), lpOutData);
   }
   return static_cast<int>(dc->device->Escape(static_cast<ULONG>(iEscape), lpInData, static_cast<ULONG>(cjInput),
                                              lpOutData, lpOutData ? static_cast<ULONG>(cjOutput) : 0));
@@ -906,6 +1223,13 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
     }
     std::memcpy(pv, &bm, sizeof bm);
     return sizeof(BITMAP);
+  }
+  if (o->type == OBJ_PEN) {
+    if (!pv) return sizeof(LOGPEN);
+    if (c < static_cast<int>(sizeof(LOGPEN))) return 0;
+    LOGPEN lp{o->null ? UINT(PS_NULL) : UINT(PS_SOLID), POINT{o->width, 0}, o->color};
+    std::memcpy(pv, &lp, sizeof lp);
+    return sizeof(LOGPEN);
   }
   if (o->type == OBJ_FONT) {
     if (!pv) return sizeof(LOGFONTW);

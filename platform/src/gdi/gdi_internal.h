@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,8 +13,12 @@
 #include <vector>
 
 #include "win32/gdi.h"
+#include "win32/modules.h"
+#include "win32/spooler.h"
 #include "platform/unidrv_host.h"
 #include "win32/unidrv.h"
+#include "platform/emf_spool.h"
+#include "emf_recorder.h"
 
 namespace platform::gdi {
 
@@ -81,6 +86,26 @@ struct DcState {
 
 enum class DcKind { Printer, Info, Memory };
 
+// The document events of a printer or information DC: the queue's handle,
+// its configuration module kept loaded for the DC's life, and the events the
+// module asked for (all of them when it gave no list).
+struct DocEvents {
+  HANDLE printer = nullptr;
+  HMODULE module = nullptr;
+  std::optional<std::vector<DWORD>> filter;
+  ~DocEvents() {
+    if (module) FreeLibrary(module);
+    if (printer) ClosePrinter(printer);
+  }
+  int Raise(HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) const {
+    if (!printer) return DOCUMENTEVENT_UNSUPPORTED;
+    if (filter && std::find(filter->begin(), filter->end(), static_cast<DWORD>(event)) == filter->end())
+      return DOCUMENTEVENT_UNSUPPORTED;
+    return DocumentEvent(printer, hdc, event, cbIn, pvIn, cbOut, pvOut);
+  }
+};
+
+
 struct Dc {
   DcKind kind = DcKind::Memory;
   DcState st;
@@ -91,6 +116,13 @@ struct Dc {
   GdiObj* defaultBitmap = nullptr;  // memory DC: its own one-pixel bitmap
   LONG dpi = 96;
   bool display = false;  // the screen's or a window's DC: the screen's resolution
+  std::u16string deviceName;
+  std::unique_ptr<DocEvents> events;
+  // An EMF-mode document: the device stays an information instance and the
+  // drawing calls become the page's records.
+  std::unique_ptr<platform::emf::SpoolJob> emf;
+  std::unique_ptr<platform::emf::PageRecorder> page;
+  int pageBase = 0;  // the DC's SaveDC level when the page began
 };
 
 GdiObj* Stock(int i);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../threads/utf.h"
+#include "platform/despooler.h"
 #include "platform/paths.h"
 #include "platform/root.h"
 #include "win32/modules.h"
@@ -277,6 +278,11 @@ void NotifyModulesOfThread(DWORD reason) {
     if (auto entry = EntryOf(m)) entries.emplace_back(base, entry);
   }
   for (auto& [base, entry] : entries) entry(reinterpret_cast<HINSTANCE>(base), reason, nullptr);
+}
+
+void SetMainImagePath(const std::u16string& windowsPath) {
+  std::lock_guard<std::recursive_mutex> lock(LoaderLock());
+  if (Module* m = Find(MainProgram())) m->windowsPath = windowsPath;
 }
 
 bool IsDataModule(HMODULE module) {

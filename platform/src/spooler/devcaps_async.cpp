@@ -276,6 +276,8 @@ WINBASEAPI HRESULT WINAPI RegisterForPrintAsyncNotifications(PCWSTR pszName,
       std::lock_guard<std::mutex> lock(gListenersMutex);
       gListeners.push_back(l);
     }
+    // Senders of other processes (the despooler) reach it too.
+    PublishListener(l.id, l.printer, l.type, l.sid, l.allUsers);
     *phNotify = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(l.id));
     return S_OK;
   } catch (...) {
@@ -297,9 +299,30 @@ WINBASEAPI HRESULT WINAPI UnRegisterForPrintAsyncNotifications(HANDLE hNotify) {
     }
   }
   if (!cb) return E_INVALIDARG;
+  WithdrawListener(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hNotify)));
   cb->Release();
   return S_OK;
 }
+
+namespace platform::spooler {
+
+IPrintAsyncNotifyCallback* ListenerCallback(uint32_t id) {
+  std::lock_guard<std::mutex> lock(gListenersMutex);
+  for (auto& l : gListeners) {
+    if (l.id == id) {
+      l.callback->AddRef();
+      return l.callback;
+    }
+  }
+  return nullptr;
+}
+
+std::u16string ChannelUserSid() {
+  auto ctx = CurrentDespoolContext();
+  return ctx && !ctx->sid.empty() ? ctx->sid : platform::CurrentUser().sid;
+}
+
+}  // namespace platform::spooler
 
 WINBASEAPI HRESULT WINAPI CreatePrintAsyncNotifyChannel(PCWSTR pszName, PrintAsyncNotificationType* pNotificationType,
                                                         PrintAsyncNotifyUserFilter eUserFilter,
@@ -311,7 +334,7 @@ WINBASEAPI HRESULT WINAPI CreatePrintAsyncNotifyChannel(PCWSTR pszName, PrintAsy
     *ppIAsynchNotification = nullptr;
     if (eConversationStyle == kBiDirectional && !pCallback) return E_INVALIDARG;
     std::u16string printer = Str(pszName);
-    std::u16string sid = platform::CurrentUser().sid;
+    std::u16string sid = ChannelUserSid();
     IPrintAsyncNotifyCallback* session = nullptr;
     {
       std::lock_guard<std::mutex> lock(gListenersMutex);
@@ -325,7 +348,11 @@ WINBASEAPI HRESULT WINAPI CreatePrintAsyncNotifyChannel(PCWSTR pszName, PrintAsy
         break;
       }
     }
-    if (!session) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    if (!session) {
+      IPrintAsyncNotifyCallback* replies = eConversationStyle == kBiDirectional ? pCallback : nullptr;
+      return OpenRemoteChannel(printer, *pNotificationType, eUserFilter == kPerUser, sid, replies,
+                               ppIAsynchNotification);
+    }
     auto state = std::make_shared<ChannelState>();
     state->session = session;
     if (pCallback && eConversationStyle == kBiDirectional) {

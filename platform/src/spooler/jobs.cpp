@@ -14,9 +14,6 @@ using namespace platform::spooler;
 
 namespace {
 
-constexpr DWORD kHeld = JOB_STATUS_PAUSED | JOB_STATUS_SPOOLING | JOB_STATUS_DELETING | JOB_STATUS_PRINTING |
-                        JOB_STATUS_PRINTED;
-
 struct JobRecord {
   DWORD id = 0;
   std::u16string printer, machine, user, sid, document, notify, datatype, printProc, params, driver, statusText;
@@ -74,13 +71,6 @@ std::optional<JobRecord> LoadJob(const std::u16string& printer, DWORD id) {
   for (auto& j : QueueJobs(printer))
     if (j.id == id) return j;
   return std::nullopt;
-}
-
-std::optional<JobRecord> LoadJobAnyQueue(DWORD id) {
-  Stmt s(Db(), "SELECT printer FROM spl_jobs WHERE id=?");
-  s.Bind(1, id);
-  if (!s.Step()) return std::nullopt;
-  return LoadJob(s.Text(0), id);
 }
 
 SYSTEMTIME ToSystemTime(int64_t ms) {
@@ -163,15 +153,6 @@ bool SetStatus(DWORD id, DWORD set, DWORD clear, const std::u16string* text = nu
   return s.Run();
 }
 
-void RemoveJob(DWORD id) {
-  Stmt s(Db(), "DELETE FROM spl_jobs WHERE id=?");
-  s.Bind(1, id);
-  s.Run();
-  std::error_code ec;
-  std::string path = SpoolFilePath(id);
-  if (!path.empty()) std::filesystem::remove(path, ec);
-}
-
 BOOL Fail(DWORD e) {
   SetLastError(e);
   return FALSE;
@@ -234,38 +215,19 @@ std::string SpoolFilePath(DWORD jobId) {
   return p ? *p : std::string();
 }
 
-void DeliverJob(DWORD jobId) {
-  auto j = LoadJobAnyQueue(jobId);
-  if (!j) return;
-  auto p = LoadPrinter(j->printer);
-  if (!p || (p->status & PRINTER_STATUS_PAUSED)) return;
-  sqlite3* db = Db();
-  {
-    // Claims the job so that two processes never send it twice.
-    platform::store::Transaction tx(db);
-    Stmt s(db, "UPDATE spl_jobs SET status=(status & ~?3) | ?2 WHERE id=?1 AND (status & ?4)=0");
-    s.Bind(1, jobId).Bind(2, JOB_STATUS_PRINTING).Bind(3, JOB_STATUS_ERROR | JOB_STATUS_RESTART).Bind(4, kHeld);
-    if (!tx.ok() || !s.Run() || sqlite3_changes(db) != 1 || !tx.Commit()) return;
-  }
-  DWORD err = SendToPort(p->port, j->outputFile, SpoolFilePath(jobId), jobId);
-  if (err != ERROR_SUCCESS) {
-    std::u16string text = u"Error";
-    SetStatus(jobId, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, &text);
-    return;
-  }
-  if (p->attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS) {
-    Stmt s(db, "UPDATE spl_jobs SET status=(status & ~?2) | ?1, pagesprinted=totalpages WHERE id=?3");
-    s.Bind(1, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE).Bind(2, JOB_STATUS_PRINTING).Bind(3, jobId);
-    s.Run();
-  } else {
-    RemoveJob(jobId);
-  }
+void RemoveJob(DWORD id) {
+  Stmt s(Db(), "DELETE FROM spl_jobs WHERE id=?");
+  s.Bind(1, id);
+  s.Run();
+  std::error_code ec;
+  std::string path = SpoolFilePath(id);
+  if (!path.empty()) std::filesystem::remove(path, ec);
 }
 
-void DeliverWaitingJobs(const std::u16string& printer) {
-  for (auto& j : QueueJobs(printer))
-    if (!(j.status & kHeld)) DeliverJob(j.id);
-}
+// Jobs are printed by the despooler; these only tell it that one is ready.
+void DeliverJob(DWORD) { KickDespooler(); }
+
+void DeliverWaitingJobs(const std::u16string&) { KickDespooler(); }
 
 void DeleteJobsOf(const std::u16string& printer) {
   for (auto& j : QueueJobs(printer)) RemoveJob(j.id);
@@ -281,6 +243,15 @@ WINBASEAPI DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pD
     if (Level != 1) return SetLastError(ERROR_INVALID_LEVEL), 0;
     if (!pDocInfo) return SetLastError(ERROR_INVALID_PARAMETER), 0;
     if (h->job) return SetLastError(ERROR_INVALID_PRINTER_STATE), 0;
+    if (auto ctx = CurrentDespoolContext()) {
+      // The print processor's document is the job being printed.
+      h->job = ctx->job;
+      h->despool = ctx;
+      h->addJob = false;
+      h->inPage = false;
+      SetLastError(ERROR_SUCCESS);
+      return ctx->job;
+    }
     auto* di = reinterpret_cast<DOC_INFO_1W*>(pDocInfo);
     auto p = LoadPrinter(h->printer);
     std::u16string datatype = di->pDatatype && *di->pDatatype ? std::u16string(di->pDatatype)
@@ -304,6 +275,11 @@ WINBASEAPI BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
     auto h = QueueHandle(hPrinter, 0);
     if (!h) return FALSE;
     if (!h->job || h->kind != HandleKind::Printer) return Fail(ERROR_SPL_NO_STARTDOC);
+    if (h->despool) {
+      h->inPage = true;
+      SetLastError(ERROR_SUCCESS);
+      return TRUE;
+    }
     Stmt s(Db(), "UPDATE spl_jobs SET totalpages=totalpages+1 WHERE id=?");
     s.Bind(1, h->job);
     s.Run();
@@ -332,6 +308,13 @@ WINBASEAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
     if (!h) return FALSE;
     if (!pcWritten || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
     if (!h->job || h->kind != HandleKind::Printer || h->addJob) return Fail(ERROR_SPL_NO_STARTDOC);
+    if (h->despool) {
+      std::ofstream f(h->despool->output, std::ios::binary | std::ios::app);
+      if (!f.write(static_cast<const char*>(pBuf), cbBuf) || !f.flush()) return Fail(ERROR_DISK_FULL);
+      *pcWritten = cbBuf;
+      SetLastError(ERROR_SUCCESS);
+      return TRUE;
+    }
     auto j = LoadJob(h->printer, h->job);
     if (!j || (j->status & JOB_STATUS_DELETING)) return Fail(ERROR_PRINT_CANCELLED);
     std::ofstream f(SpoolFilePath(h->job), std::ios::binary | std::ios::app);
@@ -353,6 +336,11 @@ WINBASEAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
     DWORD id = h->job;
     h->job = 0;
     h->inPage = false;
+    if (h->despool) {
+      h->despool.reset();
+      SetLastError(ERROR_SUCCESS);
+      return TRUE;
+    }
     if (!LoadJob(h->printer, id)) return Fail(ERROR_PRINT_CANCELLED);
     SetStatus(id, 0, JOB_STATUS_SPOOLING);
     DeliverJob(id);
@@ -366,7 +354,13 @@ WINBASEAPI BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
     auto h = QueueHandle(hPrinter, 0);
     if (!h) return FALSE;
     if (!h->job) return Fail(ERROR_SPL_NO_STARTDOC);
-    RemoveJob(h->job);
+    if (h->despool) {
+      // The processor gave up: nothing of the job reaches the port.
+      h->despool->aborted = true;
+      h->despool.reset();
+    } else {
+      RemoveJob(h->job);
+    }
     h->job = 0;
     h->inPage = false;
     SetLastError(ERROR_SUCCESS);
@@ -536,13 +530,25 @@ WINBASEAPI BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE
     }
     switch (Command) {
       case 0: break;
-      case JOB_CONTROL_PAUSE: SetStatus(JobId, JOB_STATUS_PAUSED, 0); break;
+      case JOB_CONTROL_PAUSE:
+        SetStatus(JobId, JOB_STATUS_PAUSED, 0);
+        if (j->status & JOB_STATUS_PRINTING) SendJobControl(JobId, JOB_CONTROL_PAUSE);
+        break;
       case JOB_CONTROL_RESUME:
         SetStatus(JobId, 0, JOB_STATUS_PAUSED);
+        if (j->status & JOB_STATUS_PRINTING) SendJobControl(JobId, JOB_CONTROL_RESUME);
         DeliverJob(JobId);
         break;
       case JOB_CONTROL_CANCEL:
-      case JOB_CONTROL_DELETE: RemoveJob(JobId); break;
+      case JOB_CONTROL_DELETE:
+        if (j->status & JOB_STATUS_PRINTING) {
+          // The despooler deletes the job when its processor has stopped.
+          SetStatus(JobId, JOB_STATUS_DELETING, 0);
+          SendJobControl(JobId, JOB_CONTROL_CANCEL);
+        } else {
+          RemoveJob(JobId);
+        }
+        break;
       case JOB_CONTROL_RESTART:
         SetStatus(JobId, JOB_STATUS_RESTART, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE | JOB_STATUS_ERROR);
         SetStatus(JobId, 0, JOB_STATUS_RESTART);

@@ -441,6 +441,7 @@ WINBASEAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter
         return nullptr;
       }
     }
+    StoreProcessorCaps(p.name);
     PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE h = nullptr;
     if (!OpenPrinterW(p.name.c_str(), &h, &d)) return nullptr;
@@ -695,6 +696,7 @@ WINBASEAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
       SetLastError(ERROR_CANTWRITE);
       return FALSE;
     }
+    if (Level == 2 || Level == 4 || Level == 5) StoreProcessorCaps(p.name);
     if (resumed) DeliverWaitingJobs(p.name);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
@@ -801,6 +803,24 @@ WINBASEAPI BOOL WINAPI SetDefaultPrinterW(LPCWSTR pszPrinter) {
       SetLastError(ERROR_CANTWRITE);
       return FALSE;
     }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+WINBASEAPI BOOL WINAPI ResetPrinterW(HANDLE hPrinter, LPPRINTER_DEFAULTSW pDefault) {
+  try {
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    if (h->kind != HandleKind::Printer) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (pDefault && pDefault->pDatatype) h->datatype = pDefault->pDatatype;
+    if (pDefault && pDefault->pDevMode) h->devmode = DevmodeCopy(pDefault->pDevMode);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   } catch (...) {

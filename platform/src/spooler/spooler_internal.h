@@ -110,6 +110,8 @@ class PrinterHandle : public platform::KernelObject {
   bool addJob = false;
   // Reading a job (handle "<printer>, Job <id>").
   uint64_t readPos = 0;
+  // A document of a despool thread: its bytes go to the job's port output.
+  std::shared_ptr<struct DespoolContext> despool;
 };
 std::shared_ptr<PrinterHandle> GetHandle(HANDLE h);
 // The handle of a queue, with the access its use needs; sets the last error
@@ -172,6 +174,51 @@ bool PortExists(const std::u16string& port);
 std::string CapturedOutput(const std::u16string& port, DWORD jobId);
 std::string SpoolFilePath(DWORD jobId);
 void DeleteJobsOf(const std::u16string& printer);
+
+// ---- Despooler (despooler.cpp) ----
+// What a job thread prints into: the job, and the file that collects the
+// port's bytes until the processor is done.
+struct DespoolContext {
+  DWORD job = 0;
+  std::u16string printer;
+  std::u16string sid;  // the job's owner
+  std::string output;
+  bool aborted = false;
+};
+// The despool context of the calling thread; null outside a job thread.
+std::shared_ptr<DespoolContext> CurrentDespoolContext();
+// A job became ready (ended, scheduled, resumed, restarted, its queue
+// resumed): wakes or starts the despooler, as TOV_SPOOLER says.
+void KickDespooler();
+// Passes pause (1), resume (2) or cancel (3) to the processor printing the
+// job, in whatever process the despooler runs.
+void SendJobControl(DWORD jobId, DWORD command);
+// ---- The asynchronous UI channel across processes (async_remote.cpp) ----
+// A listener of this process becomes reachable from other processes of the
+// root (and stops being so).
+void PublishListener(uint32_t id, const std::u16string& printer, const GUID& type, const std::u16string& sid,
+                     bool allUsers);
+void WithdrawListener(uint32_t id);
+// A channel to a matching listener of another process; HRESULT_FROM_WIN32(
+// ERROR_NOT_FOUND) when none answers.
+HRESULT OpenRemoteChannel(const std::u16string& printer, const GUID& type, bool perUser, const std::u16string& sid,
+                          IPrintAsyncNotifyCallback* sender, IPrintAsyncNotifyChannel** out);
+// The callback of this process's listener `id`, with a reference; null when gone.
+IPrintAsyncNotifyCallback* ListenerCallback(uint32_t id);
+// The user a channel of this thread speaks for: the job's owner on a
+// despool thread, else the process's user.
+std::u16string ChannelUserSid();
+
+// Deletes a job's record and spool file.
+void RemoveJob(DWORD id);
+// Stores the queue's "PrintProcCaps_EMF" from its processor
+// (print_processors.cpp); removes it when the processor has no EMF answer.
+void StoreProcessorCaps(const std::u16string& printer);
+// Loads a print processor module by its name (AddPrintProcessorW's, or the
+// built-in "winprint"); null with the Windows error in *error.
+HMODULE LoadPrintProcessor(const std::u16string& name, DWORD* error);
+// The datatypes a loaded processor module lists.
+std::vector<std::u16string> ProcessorDatatypes(HMODULE module, const std::u16string& name);
 
 // XcvData of the standard TCP/IP monitor and the package's port monitor.
 BOOL XcvStandardTcp(PrinterHandle& h, const std::u16string& command, PBYTE in, DWORD cbIn, PBYTE out, DWORD cbOut,

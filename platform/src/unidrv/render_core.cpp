@@ -773,6 +773,9 @@ BOOL Device::StartDoc(const std::u16string& docName) {
   std::u16string name = docName;
   std::u16string datatype = u"RAW";
   DOC_INFO_1W info{name.data(), nullptr, datatype.data()};
+  // The job carries the device's DEVMODE, as the DC has it now.
+  PRINTER_DEFAULTSW defaults{nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), 0};
+  ResetPrinterW(printer_, &defaults);
   jobId_ = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&info));
   if (!jobId_) return FALSE;
   docStarted_ = true;
@@ -888,9 +891,10 @@ ULONG Device::Escape(ULONG escape, const void* in, ULONG inSize, void* out, ULON
     if (out && outSize >= sizeof answer) std::memcpy(out, &answer, sizeof answer);
     return Hook(INDEX_DrvQueryDeviceSupport) ? 1 : 0;
   }
-  std::vector<BYTE> copy(static_cast<const BYTE*>(in), static_cast<const BYTE*>(in) + (in ? inSize : 0));
+  // The caller's input itself: some private escapes answer by filling the
+  // record they are given in place.
   return Entry<PFN_DrvEscape>(INDEX_DrvEscape, &CoreEscape)(&surface_, escape, inSize,
-                                                            copy.empty() ? nullptr : copy.data(), outSize, out);
+                                                            inSize ? const_cast<void*>(in) : nullptr, outSize, out);
 }
 
 BOOL Device::Paint(const RECTL& rect, COLORREF color) {

@@ -95,6 +95,18 @@ ULONG HookEscape(SURFOBJ* pso, ULONG esc, ULONG cjIn, PVOID pvIn, ULONG cjOut, P
       static_cast<BYTE*>(pvOut)[i] = static_cast<BYTE*>(pvIn)[cjIn - 1 - i];
     return cjIn;
   }
+  if (esc == 3907 && pvIn && cjIn >= 536) {
+    // The image-watermark record, filled in place: enabled.
+    const DWORD on = 1;
+    std::memcpy(static_cast<BYTE*>(pvIn) + 532, &on, sizeof on);
+    return 1;
+  }
+  if (esc == 3900 && pvOut && cjOut >= 4) {
+    // The job-storage block: a marker in its first field.
+    const DWORD marker = 0x3900;
+    std::memcpy(pvOut, &marker, sizeof marker);
+    return 1;
+  }
   return CoreEntry<PFN_DrvEscape>(pso, INDEX_DrvEscape)(pso, esc, cjIn, pvIn, cjOut, pvOut);
 }
 
