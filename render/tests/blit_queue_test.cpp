@@ -14,7 +14,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "render/pclxl/jpeg_compress.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
@@ -100,15 +100,15 @@ int Draw(HDC hdc, DWORD compression, const std::vector<uint8_t>& data, LONG w, L
 
 TEST(BlitQueue, ApplicationStreamsReachThePortAsTheDeviceTakesThem) {
   tovtest::TempRoot root;
-  platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
   platform::DriverPackage package;
   package.name = u"TOV Image Test Driver";
   package.dataFile = u"tov.gpd";
   package.dependentFiles = {u"tov.ini"};
   package.sourceFiles = {tovtest::DataFile("images/tov.gpd"), RepoFile("drivers/tovcommon.gpi"),
                          RepoFile("drivers/tov.ini")};
-  ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-  ASSERT_EQ(platform::AddQueue(u"Images", u"TOV Image Test Driver", u"LPT1:"), ERROR_SUCCESS);
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(
+      tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Images").Port(u"LPT1:").NotOpened()));
 
   HDC hdc = CreateDCW(nullptr, u"Images", nullptr, nullptr);
   ASSERT_TRUE(hdc);
@@ -137,8 +137,7 @@ TEST(BlitQueue, ApplicationStreamsReachThePortAsTheDeviceTakesThem) {
   ASSERT_GT(EndDoc(hdc), 0);
   EXPECT_TRUE(DeleteDC(hdc));
 
-  std::ifstream in(platform::CapturedPortOutput(u"LPT1:", DWORD(job)), std::ios::binary);
-  const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string out = queue.PortOutput(DWORD(job));
   ASSERT_FALSE(out.empty());
   // The JPEG is the application's own stream, byte for byte.
   EXPECT_EQ(Payload(out, 2), jpeg);

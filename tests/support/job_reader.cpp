@@ -39,7 +39,6 @@ std::vector<std::string> PjlLines(const std::string& text, const std::string& pr
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     while (line.compare(0, kUel.size(), kUel) == 0) line.erase(0, kUel.size());
     if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(std::move(line));
   }

@@ -32,8 +32,9 @@ std::optional<JobParts> SplitJob(const std::string& job, std::string* error = nu
 // job does not split or the stream is not well formed.
 std::optional<pclxltest::Stream> ParseJobPclxl(const std::string& job, std::string* error = nullptr);
 
-// The lines of `text` that start with `prefix` (without their line ends:
-// "\n", "\r\n"), a leading UEL removed from each line first.
+// The lines of `text` that start with `prefix`, each without its line feed
+// (a carriage return before it stays: some lines end so, and tests check
+// that) and without a UEL that opens the line.
 std::vector<std::string> PjlLines(const std::string& text, const std::string& prefix = "@PJL");
 
 }  // namespace tovtest

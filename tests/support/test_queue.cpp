@@ -5,15 +5,15 @@
 
 namespace tovtest {
 
-TestQueue::~TestQueue() {
+TestQueue::~TestQueue() { Close(); }
+
+void TestQueue::Close() {
   if (printer_) ClosePrinter(printer_);
+  printer_ = nullptr;
 }
 
 ::testing::AssertionResult TestQueue::Install(const QueueSetup& setup) {
-  if (printer_) {
-    ClosePrinter(printer_);
-    printer_ = nullptr;
-  }
+  Close();
   setup_ = setup;
   if (setup.user) platform::SetCurrentUser(*setup.user);
   if (setup.install) {

@@ -82,6 +82,9 @@ class TestQueue {
   const std::u16string& driver() const { return setup_.package.name; }
   const std::u16string& port() const { return setup_.port; }
 
+  // Closes the queue's handle now, for a test whose tear-down order matters.
+  void Close();
+
   // Another handle on the queue (the caller closes it); unset access: no
   // printer defaults. Null when the spooler refuses.
   HANDLE Open(std::optional<DWORD> access = PRINTER_ALL_ACCESS) const;
