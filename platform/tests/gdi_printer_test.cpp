@@ -11,6 +11,7 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
+#include "job_reader.h"
 #include "test_root.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
@@ -22,11 +23,6 @@ namespace {
 
 std::string Fixture(const std::string& name) {
   return (std::filesystem::path(TOV_TEST_DATA_DIR) / name).string();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 struct Image {
@@ -149,7 +145,7 @@ TEST_F(GdiPrinter, TestPageShapesAndTextLandAtTheirPixels) {
   EXPECT_TRUE(DeleteObject(font));
 
   Image page;
-  ASSERT_TRUE(FirstPage(ReadAll(platform::CapturedPortOutput(u"LPT2:", job)), &page));
+  ASSERT_TRUE(FirstPage(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job)), &page));
   ASSERT_EQ(page.width, 400);
   ASSERT_EQ(page.height, 300);
   const COLORREF white = RGB(255, 255, 255), black = 0, red_ = RGB(255, 0, 0), blue = RGB(0, 0, 255);
@@ -234,7 +230,7 @@ TEST_F(GdiPrinter, BitmapsReachThePageThroughBlitsAndDibs) {
   EXPECT_TRUE(DeleteDC(hdc));
 
   Image page;
-  ASSERT_TRUE(FirstPage(ReadAll(platform::CapturedPortOutput(u"LPT2:", job)), &page));
+  ASSERT_TRUE(FirstPage(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job)), &page));
   struct Probe {
     int x, y;
     COLORREF color;
@@ -257,7 +253,7 @@ TEST_F(GdiPrinter, ExtEscapeReachesThePluginsHandlerWithItsBytes) {
   EXPECT_EQ(std::string(out, 3), std::string("\x30\x20\x10", 3));
   EXPECT_EQ(ExtEscape(hdc, 3883, -1, in, 3, out), -1);
   EXPECT_TRUE(DeleteDC(hdc));
-  EXPECT_NE(ReadAll(log_).find("DrvEscape 3883 102030\n"), std::string::npos);
+  EXPECT_NE(tovtest::ReadFileBytes(log_).find("DrvEscape 3883 102030\n"), std::string::npos);
 
   EXPECT_FALSE(CreateDCW(nullptr, u"No such queue", nullptr, nullptr));
 }

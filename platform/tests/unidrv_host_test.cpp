@@ -15,6 +15,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
+#include "job_reader.h"
 #include "test_root.h"
 #include "win32/spooler.h"
 
@@ -25,11 +26,6 @@ constexpr const char16_t* kPlainDriver = u"TOV Card Plain";
 
 std::string Fixture(const std::string& name) {
   return (std::filesystem::path(TOV_TEST_DATA_DIR) / name).string();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -127,7 +123,7 @@ class UnidrvHost : public ::testing::Test {
 
   std::vector<std::string> CallsWithoutWrites() {
     std::vector<std::string> out;
-    for (const auto& line : Lines(ReadAll(log_)))
+    for (const auto& line : Lines(tovtest::ReadFileBytes(log_)))
       if (line != "WritePrinter") out.push_back(line);
     return out;
   }
@@ -196,7 +192,7 @@ TEST_F(UnidrvHost, RecordingPluginReceivesTheJobInTheGenericDriversOrder) {
 
   // Every byte reached the port through the plug-in's WritePrinter: the
   // callbacks' bytes, each page's image and the page-end command.
-  std::string output = ReadAll(platform::CapturedPortOutput(u"LPT1:", job));
+  std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", job));
   auto images = PngImages(output);
   ASSERT_EQ(images.size(), 2u);
   std::string skeleton = output;
@@ -252,7 +248,7 @@ TEST_F(UnidrvHost, EscapesReachThePluginsHandlerWithTheirBytes) {
   EXPECT_EQ(escapes, (std::vector<std::string>{"DrvEscape 3883 0102FE007F", "DrvEscape 8 13000000",
                                                "DrvEscape 8 92100000", "DrvEscape 19 0300414243",
                                                "DrvEscape 19 090058"}));
-  EXPECT_EQ(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), "ABCCB70;");
+  EXPECT_EQ(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", job)), "ABCCB70;");
 }
 
 TEST_F(UnidrvHost, WithoutPluginTheCoreWritesPlainRasterPages) {
@@ -270,7 +266,7 @@ TEST_F(UnidrvHost, WithoutPluginTheCoreWritesPlainRasterPages) {
   ASSERT_TRUE(device->EndDoc(false));
   device.reset();
 
-  std::string output = ReadAll(platform::CapturedPortOutput(u"LPT2:", job));
+  std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job));
   auto images = PngImages(output);
   ASSERT_EQ(images.size(), 1u);
   // No plug-in answers the callbacks; only the page and its end command.
@@ -322,7 +318,7 @@ TEST_F(UnidrvHost, PlainRasterPagesAreRepeatedForTheJobsCopies) {
   ASSERT_TRUE(device->SendPage());
   ASSERT_TRUE(device->EndDoc(false));
   device.reset();
-  std::string output = ReadAll(platform::CapturedPortOutput(u"LPT2:", job));
+  std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job));
   auto images = PngImages(output);
   ASSERT_EQ(images.size(), 3u);
   EXPECT_EQ(output, images[0] + images[0] + images[0] + "\x0C");
@@ -403,7 +399,7 @@ TEST_F(UnidrvHost, DeviceFontCommandsGoToThePluginOrStraightToTheJob) {
     }
     ASSERT_TRUE(device->EndDoc(false));
     device.reset();
-    std::string output = ReadAll(platform::CapturedPortOutput(platform::FromUtf8(c.port), job));
+    std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(platform::FromUtf8(c.port), job));
     for (const auto& image : PngImages(output)) output.erase(output.find(image), image.size());
     EXPECT_EQ(output, c.expected);
   }
