@@ -12,7 +12,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "job_reader.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 #include "win32/unidrv.h"
@@ -71,25 +71,25 @@ HFONT TestFont(LONG height) {
 class GdiPrinter : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
     platform::DriverPackage plain;
     plain.name = u"TOV Card Plain";
     plain.driverPath = u"unidrv.dll";
     plain.configFile = u"unidrvui.dll";
     plain.dataFile = u"recdevice.gpd";
     plain.sourceFiles = {Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(plain), ERROR_SUCCESS);
+    ASSERT_TRUE(plain_.Install(
+        tovtest::QueueSetup().User(tovtest::kAdminUser).Package(plain).Queue(u"Plain").Port(u"LPT2:").NotOpened()));
     platform::DriverPackage recorder = plain;
     recorder.name = u"TOV Card Recorder";
     recorder.dependentFiles = {u"unidrv_recdevice.ini", u"recplugin.dll"};
-    ASSERT_EQ(platform::InstallDriverPackage(recorder), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Plain", u"TOV Card Plain", u"LPT2:"), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Recorder", u"TOV Card Recorder", u"LPT1:"), ERROR_SUCCESS);
+    ASSERT_TRUE(
+        recorder_.Install(tovtest::QueueSetup().Package(recorder).Queue(u"Recorder").Port(u"LPT1:").NotOpened()));
     log_ = root_.path() + "/recplugin.log";
     setenv("TOV_RECPLUGIN_LOG", log_.c_str(), 1);
   }
   void TearDown() override { unsetenv("TOV_RECPLUGIN_LOG"); }
   tovtest::TempRoot root_;
+  tovtest::TestQueue plain_, recorder_;
   std::string log_;
 };
 

@@ -16,7 +16,7 @@
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
 #include "job_reader.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -101,7 +101,6 @@ std::vector<std::string> PngImages(const std::string& stream) {
 class UnidrvHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
     platform::DriverPackage recorder;
     recorder.name = kRecorderDriver;
     recorder.driverPath = u"unidrv.dll";
@@ -109,13 +108,16 @@ class UnidrvHost : public ::testing::Test {
     recorder.dataFile = u"recdevice.gpd";
     recorder.dependentFiles = {u"unidrv_recdevice.ini", u"recplugin.dll"};
     recorder.sourceFiles = {Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(recorder), ERROR_SUCCESS);
+    ASSERT_TRUE(recorder_.Install(tovtest::QueueSetup()
+                                      .User(tovtest::kAdminUser)
+                                      .Package(recorder)
+                                      .Queue(u"Recorder")
+                                      .Port(u"LPT1:")
+                                      .NotOpened()));
     platform::DriverPackage plain = recorder;
     plain.name = kPlainDriver;
     plain.dependentFiles = {};
-    ASSERT_EQ(platform::InstallDriverPackage(plain), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Recorder", kRecorderDriver, u"LPT1:"), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Plain", kPlainDriver, u"LPT2:"), ERROR_SUCCESS);
+    ASSERT_TRUE(plain_.Install(tovtest::QueueSetup().Package(plain).Queue(u"Plain").Port(u"LPT2:").NotOpened()));
     log_ = root_.path() + "/recplugin.log";
     setenv("TOV_RECPLUGIN_LOG", log_.c_str(), 1);
   }
@@ -129,6 +131,7 @@ class UnidrvHost : public ::testing::Test {
   }
 
   tovtest::TempRoot root_;
+  tovtest::TestQueue recorder_, plain_;
   std::string log_;
 };
 
