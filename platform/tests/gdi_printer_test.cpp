@@ -301,12 +301,12 @@ TEST_F(GdiPrinter, GdiPlusImagesReachTheRecordingPluginAsAlphaBlendOrStretchBlt)
   EXPECT_TRUE(DeleteDC(hdc));
   Gdiplus::GdiplusShutdown(token);
 
-  const std::string log = ReadAll(log_);
+  const std::string log = tovtest::ReadFileBytes(log_);
   EXPECT_NE(log.find("DrvStretchBlt 10,10,50,50 from 0,0,4,4\n"), std::string::npos) << log;
   EXPECT_NE(log.find("DrvAlphaBlend 100,100,140,140 from 0,0,4,4 alpha=255 format=1\n"), std::string::npos) << log;
   // The plug-in passes both on to the core, which draws them on the page.
   Image page;
-  ASSERT_TRUE(FirstPage(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), &page));
+  ASSERT_TRUE(FirstPage(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", job)), &page));
   EXPECT_EQ(page.At(20, 20), RGB(255, 0, 0));
   const COLORREF blended = page.At(120, 120);
   EXPECT_EQ(GetRValue(blended), 255);
