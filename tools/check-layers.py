@@ -45,6 +45,20 @@ for top in sorted(LAYER):
                     continue
                 if LAYER[lib] > LAYER[top] or (LAYER[lib] == LAYER[top] == 4):
                     problems.append(f'{rel}: "{target}" reaches {lib}/, which is not below {top}/')
+# The shared test support sits below the deliverables: the tests of every
+# layer link it, so it reaches the platform only.
+support = os.path.join(root, 'tests', 'support')
+for dirpath, _, files in os.walk(support):
+    for name in files:
+        if not name.endswith(('.h', '.cpp', '.c')):
+            continue
+        path = os.path.join(dirpath, name)
+        rel = os.path.relpath(path, root)
+        text = open(path, encoding='utf-8', errors='replace').read()
+        for target in INCLUDE.findall(text):
+            first = target.split('/', 1)[0]
+            if target.startswith('..') or ('/' in target and first in PREFIX and PREFIX[first] != 'platform'):
+                problems.append(f'{rel}: "{target}" reaches above the platform from the shared test support')
 for p in problems:
     print(p)
 sys.exit(1 if problems else 0)

@@ -7,13 +7,12 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
 namespace {
 
-constexpr const char16_t* kDriver = platform::kDefaultDriverName;
 const std::u16string kGuid = u"{0F0E0D0C-0B0A-0908-0706-050403020100}";
 const std::u16string kUserKey = u"Software\\Morvane-Tessaly\\" + kGuid + u"\\JXBIDIInfo";
 
@@ -28,19 +27,11 @@ std::u16string Read(BidiCache& cache, const char16_t* name, DWORD* typeOut = nul
   return text;
 }
 
-class BidiCacheTest : public ::testing::Test {
+class BidiCacheTest : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage pkg;
-    pkg.name = kDriver;
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Office", kDriver, u"FILE:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &d));
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Gpd(u"tov.gpd");
   }
-  void TearDown() override { ClosePrinter(printer_); }
   void Cache(const char16_t* name, const std::u16string& text) {
     ASSERT_EQ(SetPrinterDataExW(printer_, kBidiCacheKey, name, REG_SZ, (BYTE*)text.c_str(),
                                 (DWORD)((text.size() + 1) * 2)),
@@ -65,8 +56,6 @@ class BidiCacheTest : public ::testing::Test {
     }
     RegCloseKey(key);
   }
-  tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
 };
 
 }  // namespace

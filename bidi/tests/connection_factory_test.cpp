@@ -20,7 +20,7 @@
 #include "platform/spooler_admin.h"
 #include "snmp_agent.h"
 #include "udm_client_peers.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -48,12 +48,9 @@ class Factory : public ::testing::Test {
     SetDword(kDeviceIoServerKey, u"MaxTimeoutMs", 300);
     QPrint::WinHttphelperWrapper::SetDefaultPorts(WORD(web.port()), WORD(httptest::ClosedPort()));
 
-    platform::DriverPackage pkg;
-    pkg.name = u"TOV Test Driver";
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), DWORD(ERROR_SUCCESS));
     ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", u"TOV Test Driver", u"IP_127.0.0.1"), DWORD(ERROR_SUCCESS));
+    ASSERT_TRUE(queue_.Install(
+        tovtest::QueueSetup().Driver(u"TOV Test Driver").Gpd(u"tov.gpd").Port(u"IP_127.0.0.1").NotOpened()));
   }
   static void SetString(const std::u16string& path, const std::u16string& v) {
     HKEY k = nullptr;
@@ -85,6 +82,7 @@ class Factory : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
   Device web{bidipages::LedmPages()};
 };
 

@@ -15,7 +15,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "snmp_agent.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -78,13 +78,9 @@ class CorvexAgent : public ::testing::Test {
     RegCloseKey(k);
   }
   void InstallQueue(const char16_t* queue, const char16_t* port) {
-    platform::DriverPackage pkg;
-    pkg.name = u"TOV Test Driver";
-    pkg.driverPath = u"tovrender.dll";
-    pkg.configFile = u"tovcfg.dll";
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(queue, u"TOV Test Driver", port), ERROR_SUCCESS);
+    tovtest::TestQueue added;
+    ASSERT_TRUE(added.Install(
+        tovtest::QueueSetup().Driver(u"TOV Test Driver").Gpd(u"tov.gpd").Queue(queue).Port(port).NotOpened()));
   }
   std::string Folder(const char* name) { return root_.path() + "/" + name; }
   // The agent answers only the machine-wide community the connection publishes.

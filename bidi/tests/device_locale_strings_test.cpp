@@ -7,26 +7,16 @@
 #include "bidi/device_locale_strings.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 
 namespace {
 
-class LocaleStrings : public ::testing::Test {
+class LocaleStrings : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage pkg;
-    pkg.name = u"TOV Test Driver";
-    pkg.driverPath = u"tovrender.dll";
-    pkg.configFile = u"tovcfg.dll";
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Office", pkg.name, u"FILE:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &d));
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Driver(u"TOV Test Driver").Gpd(u"tov.gpd");
   }
-  void TearDown() override { ClosePrinter(printer_); }
   // The stored text, or "<none>"; every value is 256 bytes.
   std::u16string Read(const char16_t* name) {
     char16_t buffer[200] = {};
@@ -38,8 +28,6 @@ class LocaleStrings : public ::testing::Test {
     EXPECT_EQ(needed, 256u);
     return buffer;
   }
-  tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
 };
 
 const std::u16string kKey42 = u"jx-print-quality-supported.com.jx.display-string.42";

@@ -11,7 +11,7 @@
 #include "bidi/udm_client.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "udm_client_peers.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -25,21 +25,11 @@ const std::string kStrings =
     "\"jx-print-quality-supported.com.jx.display-string.44\" = \"" + std::string(200, 'L') + "\";\n"
     "\"jx-print-quality-supported.com.jx.display-string.44._tooltip\" = \"Long\";\n";
 
-class UdmLocaleStrings : public ::testing::Test {
+class UdmLocaleStrings : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage pkg;
-    pkg.name = u"TOV Test Driver";
-    pkg.driverPath = u"tovrender.dll";
-    pkg.configFile = u"tovcfg.dll";
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Office", pkg.name, u"FILE:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &d));
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Driver(u"TOV Test Driver").Gpd(u"tov.gpd");
   }
-  void TearDown() override { ClosePrinter(printer_); }
 
   // Where the device-I/O library finds the device's IPP printer.
   void PointAt(int port) {
@@ -63,9 +53,6 @@ class UdmLocaleStrings : public ::testing::Test {
     EXPECT_EQ(needed, device_locale::kValueBytes);
     return buffer;
   }
-
-  tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
 };
 
 TEST_F(UdmLocaleStrings, ModeStringsComeFromTheDevicesStringsFile) {

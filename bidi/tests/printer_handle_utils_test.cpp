@@ -8,7 +8,7 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/memory.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -17,20 +17,15 @@ namespace {
 
 constexpr const char16_t* kDriver = platform::kDefaultDriverName;
 
-class PrinterHandleUtils : public ::testing::Test {
+class PrinterHandleUtils : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage pkg;
-    pkg.name = kDriver;
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Office", kDriver, u"FILE:"), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Usb", kDriver, u"USB001"), ERROR_SUCCESS);
-    printer_ = Open(u"Office", PRINTER_ALL_ACCESS);
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Gpd(u"tov.gpd");
   }
-  void TearDown() override {
-    if (printer_ != nullptr) ClosePrinter(printer_);
+  void SetUp() override {
+    tovtest::QueueTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(platform::AddQueue(u"Usb", kDriver, u"USB001"), ERROR_SUCCESS);
   }
   HANDLE Open(const char16_t* name, ACCESS_MASK access) {
     PRINTER_DEFAULTSW d{nullptr, nullptr, access};
@@ -44,8 +39,6 @@ class PrinterHandleUtils : public ::testing::Test {
   void SetDword(HANDLE h, const char16_t* name, DWORD v) {
     ASSERT_EQ(SetPrinterDataW(h, name, REG_DWORD, (BYTE*)&v, 4), ERROR_SUCCESS);
   }
-  tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
 };
 
 std::u16string Take(char16_t* s) {

@@ -7,7 +7,7 @@
 #include "bidi/snmp_community_name.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -15,17 +15,15 @@ namespace {
 
 constexpr const char16_t* kQueue = u"Office";
 
-class CommunityNames : public ::testing::Test {
+class CommunityNames : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage pkg;
-    pkg.name = u"TOV Test Driver";
-    pkg.driverPath = u"tovrender.dll";
-    pkg.configFile = u"tovcfg.dll";
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(kQueue, u"TOV Test Driver", u"FILE:"), ERROR_SUCCESS);
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Driver(u"TOV Test Driver")
+        .Gpd(u"tov.gpd")
+        .Queue(kQueue)
+        .NotOpened();
   }
   static void SetReg(HKEY root, const char16_t* path, const char16_t* name, const std::u16string& v) {
     HKEY k = nullptr;
@@ -45,7 +43,6 @@ class CommunityNames : public ::testing::Test {
               ERROR_SUCCESS);
     ClosePrinter(h);
   }
-  tovtest::TempRoot root_;
 };
 
 struct Case {

@@ -6,24 +6,18 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/bidispl.h"
 #include "win32/com.h"
 #include "win32/registry.h"
 
 namespace {
 
-constexpr const char16_t* kDriver = platform::kDefaultDriverName;
 
-class SpoolerBidi : public ::testing::Test {
+class SpoolerBidi : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage pkg;
-    pkg.name = kDriver;
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Office", kDriver, u"USB001"), ERROR_SUCCESS);
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Gpd(u"tov.gpd").Port(u"USB001").NotOpened();
   }
   // What the monitor's bidi extension answers to a "Get" of the pen status.
   void Answer(const char16_t* schema, DWORD type, const void* data, DWORD size) {
@@ -35,7 +29,6 @@ class SpoolerBidi : public ::testing::Test {
     RegCloseKey(key);
   }
   void AnswerInt(const char16_t* schema, DWORD value) { Answer(schema, REG_DWORD, &value, 4); }
-  tovtest::TempRoot root_;
 };
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "snmp_agent.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "udm_client_peers.h"
 #include "win32/windows.h"
 
@@ -58,27 +58,23 @@ constexpr const char* kDataMap =
     "<DataItem Name=\"PrintQuality\" AttributeID=\"jx-print-quality-supported\" Command=\"Get-Printer-Attributes\"/>"
     "</IPPDataMap></DataMaps>\n";
 
-class UdmAnalyzerDevice : public ::testing::Test {
+class UdmAnalyzerDevice : public tovtest::QueueTest {
  protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Driver(u"TOV Test Driver").Gpd(u"tov.gpd").NotOpened();
+  }
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
     // No agent on the SNMP port: requests over SNMP fail fast.
     SetDword(u"SnmpPort", static_cast<DWORD>(tovtest::SnmpAgent::FreeUdpPort()));
     SetDword(u"MaxTimeoutMs", 400);
-    platform::DriverPackage pkg;
-    pkg.name = u"TOV Test Driver";
-    pkg.driverPath = u"tovrender.dll";
-    pkg.configFile = u"tovcfg.dll";
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Office", pkg.name, u"FILE:"), ERROR_SUCCESS);
+    tovtest::QueueTest::SetUp();
+    if (HasFatalFailure()) return;
     // The queue names its device's data map.
     CreateDirectoryW(u"C:\\maps", nullptr);
     std::u16string path = u"C:\\maps\\device.xml";
     std::ofstream(*platform::MapWindowsPath(path)) << kDataMap;
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE h = nullptr;
-    ASSERT_TRUE(OpenPrinterW(u"Office", &h, &d));
+    HANDLE h = queue_.Open();
+    ASSERT_TRUE(h);
     SetPrinterDataW(h, const_cast<char16_t*>(u"JXUDMDataMapFile"), REG_SZ, reinterpret_cast<LPBYTE>(path.data()),
                     DWORD((path.size() + 1) * 2));
     ClosePrinter(h);
@@ -91,7 +87,6 @@ class UdmAnalyzerDevice : public ::testing::Test {
     RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v));
     RegCloseKey(k);
   }
-  tovtest::TempRoot root_;
 };
 
 std::string Show(const BidiQueryItem& item) {

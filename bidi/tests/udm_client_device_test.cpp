@@ -18,7 +18,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "snmp_agent.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "udm_client_peers.h"
 #include "win32/windows.h"
 
@@ -73,13 +73,9 @@ class UdmDevice : public ::testing::Test {
     return agent;
   }
   void InstallQueue(const char16_t* queue) {
-    platform::DriverPackage pkg;
-    pkg.name = u"TOV Test Driver";
-    pkg.driverPath = u"tovrender.dll";
-    pkg.configFile = u"tovcfg.dll";
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(queue, u"TOV Test Driver", u"FILE:"), ERROR_SUCCESS);
+    tovtest::TestQueue added;
+    ASSERT_TRUE(
+        added.Install(tovtest::QueueSetup().Driver(u"TOV Test Driver").Gpd(u"tov.gpd").Queue(queue).NotOpened()));
   }
   // A fixture map copied into the machine and named in the queue's printer data.
   std::u16string SetQueueMap(const char16_t* queue, const char16_t* valueName, const std::string& fixture) {

@@ -6,7 +6,7 @@
 
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -116,11 +116,9 @@ TEST(CartridgeStatus, ReadsTheQueuesStoredIdentificationString) {
   tovtest::TempRoot root;
   platform::DriverPackage package;
   package.name = u"Ink Driver";
-  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-  ASSERT_EQ(platform::AddQueue(u"Ink", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Ink"), &printer, &defaults));
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().Package(package).Queue(u"Ink")));
+  HANDLE printer = queue.printer();
   CartridgeStatus s;
   EXPECT_EQ(s.GetInstalledCartridgeCombination(printer), -1);
   EXPECT_EQ(s.GetInstalledCartridgeCombination(nullptr), -1);
@@ -128,6 +126,6 @@ TEST(CartridgeStatus, ReadsTheQueuesStoredIdentificationString) {
   ASSERT_EQ(SetPrinterDataW(printer, u"JXSTSSTR", REG_BINARY, reinterpret_cast<LPBYTE>(id.data()), DWORD(id.size())),
             DWORD(ERROR_SUCCESS));
   EXPECT_EQ(s.GetInstalledCartridgeCombination(printer), 90);
-  ClosePrinter(printer);
+  queue.Close();
   platform::store::CloseThreadConnection();
 }

@@ -6,7 +6,7 @@
 
 #include "foundation/jx_common.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -24,9 +24,7 @@ Script* g_script = nullptr;
 class DeviceCapsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::DriverPackage package;
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup().NotOpened()));
     g_script = &script_;
     platform::SetDeviceCapabilitiesFallback([](HANDLE, const std::u16string&, WORD capability, void* output,
                                                const DEVMODEW* devmode) -> DWORD {
@@ -53,6 +51,7 @@ class DeviceCapsTest : public ::testing::Test {
     g_script = nullptr;
   }
   tovtest::TempRoot root_;
+  tovtest::TestQueue queue_;
   Script script_;
 };
 

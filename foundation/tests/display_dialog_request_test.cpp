@@ -11,7 +11,7 @@
 #include "platform/root.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/files.h"
 #include "win32/modules.h"
 #include "win32/spooler.h"
@@ -24,10 +24,8 @@ class DriverFilesTest : public ::testing::Test {
   void SetUp() override {
     platform::DriverPackage package;
     package.dependentFiles = {u"TOVSIB01.DLL", u"TOVUIRES.DLL", u"tovevent.dll"};
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup().Package(package)));
+    printer_ = queue_.printer();
     char16_t dir[MAX_PATH] = {};
     DWORD needed = 0;
     ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, const_cast<LPWSTR>(package.environment.c_str()), 1,
@@ -40,10 +38,11 @@ class DriverFilesTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetUILanguage(1033);
-    ClosePrinter(printer_);
+    queue_.Close();
   }
   tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer_ = nullptr;  // the queue's handle, owned by `queue_`
   std::u16string driverDir_, tempDir_;
 };
 

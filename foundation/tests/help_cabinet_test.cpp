@@ -14,7 +14,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "platform/text.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -27,7 +27,8 @@ std::string ReadAll(const std::string& path) {
 // A driver whose dependent files include a cabinet made by gcab from the given
 // help files, and an open queue using it.
 struct HelpQueue {
-  HANDLE printer = nullptr;
+  tovtest::TestQueue queue;
+  HANDLE printer = nullptr;  // the queue's handle, owned by `queue`
   std::string cabinet;  // the installed cabinet (Linux path)
 
   HelpQueue(const tovtest::TempRoot& root, const std::vector<std::pair<std::string, std::string>>& files,
@@ -45,13 +46,12 @@ struct HelpQueue {
     package.dependentFiles = {u"help.cab"};
     for (auto& d : extraDependents) package.dependentFiles.push_back(d);
     package.sourceFiles = {work + "/help.cab"};
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(u"Help", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Help"), &printer, nullptr));
+    EXPECT_TRUE(queue.Install(tovtest::QueueSetup().Package(package).Queue(u"Help").WithoutDefaults()));
+    printer = queue.printer();
     cabinet = *platform::MapWindowsPath(platform::DriverDirectory() + u"\\help.cab");
   }
   ~HelpQueue() {
-    if (printer) ClosePrinter(printer);
+    queue.Close();
     platform::store::CloseThreadConnection();
   }
 };

@@ -6,7 +6,7 @@
 
 #include "foundation/job_names.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 #include "win32/system.h"
 
@@ -113,15 +113,12 @@ class JobRecordTest : public ::testing::Test {
     const char* tz = std::getenv("TZ");
     hadTz_ = tz != nullptr;
     if (tz) oldTz_ = tz;
-    platform::DriverPackage package;
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    printer_ = queue_.printer();
   }
   void TearDown() override {
     if (job_) EndDocPrinter(printer_);
-    if (printer_) ClosePrinter(printer_);
+    queue_.Close();
     if (hadTz_)
       setenv("TZ", oldTz_.c_str(), 1);
     else
@@ -134,7 +131,8 @@ class JobRecordTest : public ::testing::Test {
     return job_;
   }
   tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer_ = nullptr;  // the queue's handle, owned by `queue_`
   DWORD job_ = 0;
   bool hadTz_ = false;
   std::string oldTz_;

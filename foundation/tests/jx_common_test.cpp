@@ -5,7 +5,7 @@
 #include "foundation/jx_common.h"
 #include "foundation/paper_utility.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 #include "win32/modules.h"
 #include "win32/system.h"
@@ -113,10 +113,9 @@ TEST(JXCommon, ResourceModuleNamedByTheDriverIniIsLoadedAndOwned) {
   platform::DriverPackage package;
   package.dependentFiles = {u"restestmix.dll", u"jx_common_drv.ini"};
   package.sourceFiles = {tovtest::DataFile("jx_common_drv.ini")};
-  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-  ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(u"Office", &printer, nullptr));
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().Package(package).WithoutDefaults()));
+  HANDLE printer = queue.printer();
   platform::SetUILanguage(1033);
   ResetStringUILanguage();
   {
@@ -131,5 +130,5 @@ TEST(JXCommon, ResourceModuleNamedByTheDriverIniIsLoadedAndOwned) {
     ASSERT_EQ(common.LoadResourceString(3, buffer), 1);
     EXPECT_EQ(std::u16string(buffer), u"Three");
   }
-  ClosePrinter(printer);
+  queue.Close();
 }

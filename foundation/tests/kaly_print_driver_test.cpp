@@ -6,7 +6,7 @@
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -17,8 +17,8 @@ void InstallQueue(const char16_t* queue, const std::vector<std::u16string>& depe
   platform::DriverPackage package;
   package.name = u"Kaly Test Driver";
   package.dependentFiles = dependentFiles;
-  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-  ASSERT_EQ(platform::AddQueue(queue, package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue added;
+  ASSERT_TRUE(added.Install(tovtest::QueueSetup().Package(package).Queue(queue).NotOpened()));
 }
 
 }  // namespace

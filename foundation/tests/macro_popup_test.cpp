@@ -16,7 +16,7 @@
 #include "platform/user_test.h"
 #include "win32/system.h"
 #include "win32/user.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -77,9 +77,8 @@ class MacroTest : public ::testing::Test {
     platform::DriverPackage package;
     package.dependentFiles = {u"tovuires.dll", u"tovevent.dll", u"macro_drv.ini"};
     package.sourceFiles = {tovtest::DataFile("helperxml/macro_drv.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer_, nullptr));
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup().Package(package).WithoutDefaults()));
+    printer_ = queue_.printer();
 
     std::string helper = platform::MapWindowsPath(u"C:\\Helper\\helper_macros.xml").value();
     std::filesystem::create_directories(std::filesystem::path(helper).parent_path());
@@ -89,7 +88,7 @@ class MacroTest : public ::testing::Test {
     setenv("TOVEVENT_RECORD_FILE", recordFile_.c_str(), 1);
   }
   void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
+    queue_.Close();
     SetAsyncUiSendFunction(nullptr);
     unsetenv("TOVEVENT_RECORD_FILE");
     unsetenv("TOVEVENT_ANSWER");
@@ -101,7 +100,8 @@ class MacroTest : public ::testing::Test {
     return s.str();
   }
   tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer_ = nullptr;  // the queue's handle, owned by `queue_`
   CJXXmlParserCommon parser_;
   std::string recordFile_;
 };

@@ -8,7 +8,7 @@
 #include "platform/store.h"
 #include "platform/text.h"
 #include <sqlite3.h>
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/memory.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -21,18 +21,12 @@ constexpr const char16_t* kFormsPath =
 class PaperUtilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::DriverPackage package;
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    printer_ = queue_.printer();
     std::u16string g = u"{0D1C2B3A-4F5E-4A6B-8C7D-9E0F1A2B3C4D}";
     ASSERT_EQ(SetPrinterDataExW(printer_, kPresetRootKey, kRestrictedUserGuidValue, REG_SZ,
                                 reinterpret_cast<BYTE*>(g.data()), DWORD((g.size() + 1) * 2)),
               DWORD(ERROR_SUCCESS));
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
   }
   void AddSpoolerForm(const char16_t* name, DWORD flags, LONG w, LONG h, const char* keyword = nullptr) {
     FORM_INFO_1W f{flags, const_cast<LPWSTR>(name), SIZEL{w, h}, RECTL{0, 0, w, h}};
@@ -64,7 +58,8 @@ class PaperUtilityTest : public ::testing::Test {
   }
 
   tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer_ = nullptr;  // the queue's handle, owned by `queue_`
   CPaperUtility paper_;
 };
 

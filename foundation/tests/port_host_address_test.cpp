@@ -5,7 +5,7 @@
 #include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -88,12 +88,10 @@ TEST(PortHostAddress, ClusterQueuesUseTheClusterRoute) {
   tovtest::TempRoot root;
   platform::DriverPackage package;
   package.name = u"Address Test Driver";
-  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
   ASSERT_EQ(platform::AddTcpPort(u"IP_10.3.3.3", u"10.3.3.3", 9100), DWORD(ERROR_SUCCESS));
-  ASSERT_EQ(platform::AddQueue(u"Clustered", package.name, u"IP_10.3.3.3"), DWORD(ERROR_SUCCESS));
-  HANDLE h = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Clustered"), &h, &all));
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().Package(package).Queue(u"Clustered").Port(u"IP_10.3.3.3")));
+  HANDLE h = queue.printer();
   char16_t out[260] = {};
   ASSERT_EQ(GetPortHostAddress(u"IP_10.3.3.3", out, nullptr, h), 1);  // local monitor route
   EXPECT_EQ(std::u16string(out), u"10.3.3.3");
@@ -102,5 +100,5 @@ TEST(PortHostAddress, ClusterQueuesUseTheClusterRoute) {
   EXPECT_EQ(GetPortHostAddress(u"IP_10.3.3.3", out, nullptr, h), 0);
   EXPECT_EQ(GetPortHostAddress(u"IP_10.3.3.3", out, u"Clustered", nullptr), 0);
   EXPECT_EQ(out[0], 0);
-  ClosePrinter(h);
+  queue.Close();
 }

@@ -9,7 +9,7 @@
 
 #include "foundation/port_monitor_client.h"
 #include "platform/clock.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -259,10 +259,8 @@ TEST(PrinterDataValues, SameNameKeepsOneEntryWithTheSecondDataAndFirstType) {
 // text lands in the queue's printer data; anything else is refused.
 TEST(PortMonitorClient, PackageMonitorStoresOnlyJobCapabilityTexts) {
   tovtest::TempRoot root;
-  platform::DriverPackage package;
-  ASSERT_EQ(platform::InstallDriverPackage(package), (DWORD)ERROR_SUCCESS);
-  ASSERT_EQ(platform::AddLocalPort(u"C:\\out.prn"), (DWORD)ERROR_SUCCESS);
-  ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"C:\\out.prn"), (DWORD)ERROR_SUCCESS);
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().Port(u"C:\\out.prn", u"Local Port").NotOpened()));
   platform::PackageMonitorServer monitor;
   ASSERT_TRUE(monitor.running());
 

@@ -5,22 +5,19 @@
 
 #include "foundation/print_contract_caps.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
 
 struct Device {
   tovtest::TempRoot root;
-  HANDLE printer = nullptr;
+  tovtest::TestQueue queue;
+  HANDLE printer = nullptr;  // the queue's handle, owned by `queue`
   Device() {
-    platform::DriverPackage package;
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(u"Office", &printer, &defaults));
+    EXPECT_TRUE(queue.Install(tovtest::QueueSetup()));
+    printer = queue.printer();
   }
-  ~Device() { ClosePrinter(printer); }
   void Answer(const std::u16string& key, DWORD word) {
     SetPrinterDataExW(printer, u"PrinterDriverData\\BidiCache", key.c_str(), REG_DWORD,
                       reinterpret_cast<BYTE*>(&word), 4);

@@ -6,7 +6,7 @@
 #include "foundation/feature_list.h"
 #include "foundation/jx_common.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -14,13 +14,9 @@ namespace {
 class PrintContractTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::DriverPackage package;
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &defaults));
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    printer_ = queue_.printer();
   }
-  void TearDown() override { ClosePrinter(printer_); }
   void Answer(const char16_t* name, DWORD value) {
     SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", name, REG_DWORD, reinterpret_cast<BYTE*>(&value),
                       4);
@@ -31,7 +27,8 @@ class PrintContractTest : public ::testing::Test {
   }
   void Eac(DWORD value) { SetPrinterDataW(printer_, u"EACStatus", REG_DWORD, reinterpret_cast<BYTE*>(&value), 4); }
   tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer_ = nullptr;  // the queue's handle, owned by `queue_`
 };
 
 // A core helper whose selected options come from a table.

@@ -5,7 +5,7 @@
 #include "foundation/printer_port.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -264,8 +264,8 @@ namespace {
 void InstallQueue(const char16_t* queue, const char16_t* port) {
   platform::DriverPackage package;
   package.name = u"Port Test Driver";
-  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-  ASSERT_EQ(platform::AddQueue(queue, package.name, port), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue added;
+  ASSERT_TRUE(added.Install(tovtest::QueueSetup().Package(package).Queue(queue).Port(port).NotOpened()));
 }
 
 void SetServerAnswer(const std::u16string& sub, const char16_t* name, const char16_t* value) {

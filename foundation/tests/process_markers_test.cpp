@@ -7,7 +7,7 @@
 #include "foundation/process_markers.h"
 #include "foundation/user_printer_settings.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -67,12 +67,9 @@ TEST(ProcessMarkers, KeysOfTheJobOrTheProcessAndExactTrue) {
 
 TEST(ProcessMarkers, QueueSwitches) {
   tovtest::TempRoot root;
-  platform::DriverPackage package;
-  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-  ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(u"Office", &printer, &defaults));
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup()));
+  HANDLE printer = queue.printer();
 
   DWORD type = 9;
   EXPECT_FALSE(GetPdlType(printer, nullptr, &type));
@@ -110,7 +107,7 @@ TEST(ProcessMarkers, QueueSwitches) {
   delete[] data;
 
   EXPECT_TRUE(WriteRestrictedUserValue(u"JXBIDIInfo", u"State", caps, 4));
-  ClosePrinter(printer);
+  queue.Close();
 }
 
 TEST(ProcessMarkers, JobStorageRule) {

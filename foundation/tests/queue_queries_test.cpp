@@ -6,24 +6,21 @@
 #include "foundation/queue_queries.h"
 #include "foundation/user_printer_settings.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
 
 struct Queue {
   tovtest::TempRoot root;
-  HANDLE printer = nullptr;
+  tovtest::TestQueue queue;
+  HANDLE printer = nullptr;  // the queue's handle, owned by `queue`
   std::u16string driver;
   Queue() {
-    platform::DriverPackage package;
-    driver = package.name;
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(u"Office", &printer, &defaults));
+    EXPECT_TRUE(queue.Install(tovtest::QueueSetup()));
+    printer = queue.printer();
+    driver = queue.driver();
   }
-  ~Queue() { ClosePrinter(printer); }
   void Text(const char16_t* key, const char16_t* name, std::u16string value) {
     SetPrinterDataExW(printer, key, name, REG_SZ, reinterpret_cast<BYTE*>(value.data()), DWORD((value.size() + 1) * 2));
   }

@@ -6,7 +6,7 @@
 
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -14,12 +14,11 @@ namespace {
 void InstallQueue(const std::u16string* guid) {
   platform::DriverPackage package;
   package.name = u"Bcm Driver";
-  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-  ASSERT_EQ(platform::AddQueue(u"Colour", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().Package(package).Queue(u"Colour").NotOpened()));
   if (!guid) return;
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Colour"), &printer, &defaults));
+  HANDLE printer = queue.Open();
+  ASSERT_TRUE(printer);
   ASSERT_EQ(SetPrinterDataExW(printer, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
                               reinterpret_cast<LPBYTE>(const_cast<char16_t*>(guid->c_str())),
                               DWORD((guid->size() + 1) * 2)),

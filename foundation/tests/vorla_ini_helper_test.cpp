@@ -7,7 +7,7 @@
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -21,8 +21,8 @@ void InstallQueue(const char16_t* queue, const char16_t* driver, const std::vect
   package.name = driver;
   package.dependentFiles = dependentFiles;
   package.sourceFiles = {Data("vorla_ini_helper_drv.ini"), Data("vorla_ini_helper_other.ini")};
-  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-  ASSERT_EQ(platform::AddQueue(queue, package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue added;
+  ASSERT_TRUE(added.Install(tovtest::QueueSetup().Package(package).Queue(queue).NotOpened()));
 }
 
 struct Opened {

@@ -8,7 +8,7 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 #include "win32/unidrv.h"
@@ -104,7 +104,6 @@ BITMAPINFO StreamInfo(DWORD compression, DWORD size) {
 
 TEST(GdiImagePrinter, DevicesWithoutTheQueryTakeNoStreams) {
   tovtest::TempRoot root;
-  platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
   const std::string data = std::string(TOV_TEST_DATA_DIR);
   platform::DriverPackage plain;
   plain.name = u"TOV Card Plain";
@@ -112,8 +111,9 @@ TEST(GdiImagePrinter, DevicesWithoutTheQueryTakeNoStreams) {
   plain.configFile = u"unidrvui.dll";
   plain.dataFile = u"recdevice.gpd";
   plain.sourceFiles = {data + "/gpd/recdevice.gpd", data + "/unidrv_recdevice.ini"};
-  ASSERT_EQ(platform::InstallDriverPackage(plain), ERROR_SUCCESS);
-  ASSERT_EQ(platform::AddQueue(u"Plain", u"TOV Card Plain", u"LPT2:"), ERROR_SUCCESS);
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(
+      tovtest::QueueSetup().User(tovtest::kAdminUser).Package(plain).Queue(u"Plain").Port(u"LPT2:").NotOpened()));
 
   HDC hdc = CreateDCW(nullptr, u"Plain", nullptr, nullptr);
   ASSERT_TRUE(hdc);

@@ -11,7 +11,8 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "job_reader.h"
+#include "test_queue.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 #include "win32/unidrv.h"
@@ -22,11 +23,6 @@ namespace {
 
 std::string Fixture(const std::string& name) {
   return (std::filesystem::path(TOV_TEST_DATA_DIR) / name).string();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 struct Image {
@@ -75,25 +71,25 @@ HFONT TestFont(LONG height) {
 class GdiPrinter : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
     platform::DriverPackage plain;
     plain.name = u"TOV Card Plain";
     plain.driverPath = u"unidrv.dll";
     plain.configFile = u"unidrvui.dll";
     plain.dataFile = u"recdevice.gpd";
     plain.sourceFiles = {Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(plain), ERROR_SUCCESS);
+    ASSERT_TRUE(plain_.Install(
+        tovtest::QueueSetup().User(tovtest::kAdminUser).Package(plain).Queue(u"Plain").Port(u"LPT2:").NotOpened()));
     platform::DriverPackage recorder = plain;
     recorder.name = u"TOV Card Recorder";
     recorder.dependentFiles = {u"unidrv_recdevice.ini", u"recplugin.dll"};
-    ASSERT_EQ(platform::InstallDriverPackage(recorder), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Plain", u"TOV Card Plain", u"LPT2:"), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Recorder", u"TOV Card Recorder", u"LPT1:"), ERROR_SUCCESS);
+    ASSERT_TRUE(
+        recorder_.Install(tovtest::QueueSetup().Package(recorder).Queue(u"Recorder").Port(u"LPT1:").NotOpened()));
     log_ = root_.path() + "/recplugin.log";
     setenv("TOV_RECPLUGIN_LOG", log_.c_str(), 1);
   }
   void TearDown() override { unsetenv("TOV_RECPLUGIN_LOG"); }
   tovtest::TempRoot root_;
+  tovtest::TestQueue plain_, recorder_;
   std::string log_;
 };
 
@@ -149,7 +145,7 @@ TEST_F(GdiPrinter, TestPageShapesAndTextLandAtTheirPixels) {
   EXPECT_TRUE(DeleteObject(font));
 
   Image page;
-  ASSERT_TRUE(FirstPage(ReadAll(platform::CapturedPortOutput(u"LPT2:", job)), &page));
+  ASSERT_TRUE(FirstPage(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job)), &page));
   ASSERT_EQ(page.width, 400);
   ASSERT_EQ(page.height, 300);
   const COLORREF white = RGB(255, 255, 255), black = 0, red_ = RGB(255, 0, 0), blue = RGB(0, 0, 255);
@@ -234,7 +230,7 @@ TEST_F(GdiPrinter, BitmapsReachThePageThroughBlitsAndDibs) {
   EXPECT_TRUE(DeleteDC(hdc));
 
   Image page;
-  ASSERT_TRUE(FirstPage(ReadAll(platform::CapturedPortOutput(u"LPT2:", job)), &page));
+  ASSERT_TRUE(FirstPage(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job)), &page));
   struct Probe {
     int x, y;
     COLORREF color;
@@ -257,7 +253,7 @@ TEST_F(GdiPrinter, ExtEscapeReachesThePluginsHandlerWithItsBytes) {
   EXPECT_EQ(std::string(out, 3), std::string("\x30\x20\x10", 3));
   EXPECT_EQ(ExtEscape(hdc, 3883, -1, in, 3, out), -1);
   EXPECT_TRUE(DeleteDC(hdc));
-  EXPECT_NE(ReadAll(log_).find("DrvEscape 3883 102030\n"), std::string::npos);
+  EXPECT_NE(tovtest::ReadFileBytes(log_).find("DrvEscape 3883 102030\n"), std::string::npos);
 
   EXPECT_FALSE(CreateDCW(nullptr, u"No such queue", nullptr, nullptr));
 }
@@ -306,12 +302,12 @@ TEST_F(GdiPrinter, GdiPlusImagesReachTheRecordingPluginAsAlphaBlendOrStretchBlt)
   EXPECT_TRUE(DeleteDC(hdc));
   Gdiplus::GdiplusShutdown(token);
 
-  const std::string log = ReadAll(log_);
+  const std::string log = tovtest::ReadFileBytes(log_);
   EXPECT_NE(log.find("DrvStretchBlt 10,10,50,50 from 0,0,4,4\n"), std::string::npos) << log;
   EXPECT_NE(log.find("DrvAlphaBlend 100,100,140,140 from 0,0,4,4 alpha=255 format=1\n"), std::string::npos) << log;
   // The plug-in passes both on to the core, which draws them on the page.
   Image page;
-  ASSERT_TRUE(FirstPage(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), &page));
+  ASSERT_TRUE(FirstPage(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", job)), &page));
   EXPECT_EQ(page.At(20, 20), RGB(255, 0, 0));
   const COLORREF blended = page.At(120, 120);
   EXPECT_EQ(GetRValue(blended), 255);

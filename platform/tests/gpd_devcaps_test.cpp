@@ -4,26 +4,24 @@
 #include <vector>
 
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
 
 // A queue of the colour model, whose driver has no configuration module of
 // its own, so the description file answers.
-class GpdDeviceCapabilities : public ::testing::Test {
+class GpdDeviceCapabilities : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
+  tovtest::QueueSetup Setup() const override {
     std::string drivers = std::string(TOV_TEST_DATA_DIR) + "/../../../drivers/";
     platform::DriverPackage package;
     package.name = u"TOV Office 4500 Color";
     package.configFile = u"nocfg.dll";
     package.dataFile = u"tov.gpd";
     package.sourceFiles = {drivers + "tov.gpd", drivers + "tovcommon.gpi"};
-    ASSERT_EQ(platform::InstallDriverPackage(package), (DWORD)ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Color", package.name, u"FILE:"), (DWORD)ERROR_SUCCESS);
+    return tovtest::QueueSetup().Package(package).Queue(u"Color").NotOpened();
   }
-  tovtest::TempRoot root_;
 };
 
 }  // namespace

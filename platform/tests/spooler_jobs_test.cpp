@@ -20,7 +20,8 @@
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
-#include "test_root.h"
+#include "job_reader.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -29,18 +30,11 @@ namespace {
 constexpr const char16_t* kDriver = u"TOV Test Driver";
 constexpr DWORD kPrintCancelled = 63;  // ERROR_PRINT_CANCELLED
 
-class SpoolerJobs : public ::testing::Test {
+// The driver installed; each test adds the queues it prints to.
+class SpoolerJobs : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage pkg;
-    pkg.name = kDriver;
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Driver(kDriver).Gpd(u"tov.gpd").NoQueue();
   }
   static DWORD Print(HANDLE h, const std::string& bytes, bool pauseFirst = false) {
     DOC_INFO_1W di{const_cast<LPWSTR>(u"Report"), nullptr, const_cast<LPWSTR>(u"RAW")};
@@ -57,7 +51,6 @@ class SpoolerJobs : public ::testing::Test {
     EXPECT_TRUE(EndDocPrinter(h));
     return job;
   }
-  tovtest::TempRoot root_;
 };
 
 HANDLE OpenAll(const char16_t* name) {
@@ -100,7 +93,7 @@ TEST_F(SpoolerJobs, PausedJobWaitsThenResumeDeliversToTheFilePort) {
   EXPECT_GE(j2->Submitted.wYear, 2024);
 
   ASSERT_TRUE(SetJobW(h, job, 0, nullptr, JOB_CONTROL_RESUME));
-  EXPECT_EQ(ReadAll(out), bytes);
+  EXPECT_EQ(tovtest::ReadFileBytes(out), bytes);
   // Delivered jobs leave the queue.
   EXPECT_FALSE(GetJobW(h, job, 1, buf.data(), (DWORD)buf.size(), &needed));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
@@ -115,7 +108,7 @@ TEST_F(SpoolerJobs, PausedQueueHoldsJobsUntilResumedAndDeletedJobsAreCancelled) 
   std::string captured = platform::CapturedPortOutput(u"LPT1:", job);
   EXPECT_FALSE(std::ifstream(captured).good());
   ASSERT_TRUE(SetPrinterW(h, 0, nullptr, PRINTER_CONTROL_RESUME));
-  EXPECT_EQ(ReadAll(captured), "page one");
+  EXPECT_EQ(tovtest::ReadFileBytes(captured), "page one");
 
   // A job deleted while it is written fails the writer instead of printing half of it.
   DOC_INFO_1W di{const_cast<LPWSTR>(u"Gone"), nullptr, nullptr};
@@ -418,7 +411,7 @@ TEST_F(SpoolerJobs, KeptJobsCanBeReadBackAndRestarted) {
   std::ofstream(spool, std::ios::binary) << "spooled by the caller";
   ASSERT_TRUE(ScheduleJob(h, job));
   std::string captured = platform::CapturedPortOutput(u"USB001", job);
-  EXPECT_EQ(ReadAll(captured), "spooled by the caller");
+  EXPECT_EQ(tovtest::ReadFileBytes(captured), "spooled by the caller");
 
   GetJobW(h, job, 1, nullptr, 0, &needed);
   buf.assign(needed, 0);
@@ -437,7 +430,7 @@ TEST_F(SpoolerJobs, KeptJobsCanBeReadBackAndRestarted) {
 
   std::remove(captured.c_str());
   ASSERT_TRUE(SetJobW(h, job, 0, nullptr, JOB_CONTROL_RESTART));
-  EXPECT_EQ(ReadAll(captured), "spooled by the caller");
+  EXPECT_EQ(tovtest::ReadFileBytes(captured), "spooled by the caller");
   ClosePrinter(h);
 }
 

@@ -10,7 +10,7 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/files.h"
 #include "win32/spooler.h"
 
@@ -70,18 +70,17 @@ std::vector<BYTE> SetMessage(uint32_t handle, const std::u16string& printer, con
   return m;
 }
 
-class PackageMonitor : public ::testing::Test {
+class PackageMonitor : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage pkg;
-    pkg.name = u"TOV Test Driver";
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Office1234", u"TOV Test Driver", u"FILE:"), ERROR_SUCCESS);
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Driver(u"TOV Test Driver")
+        .Gpd(u"tov.gpd")
+        .Queue(u"Office1234")
+        .NotOpened();
   }
   uint32_t me_ = (uint32_t)getpid(), uid_ = (uint32_t)getuid();
-  tovtest::TempRoot root_;
 };
 
 TEST_F(PackageMonitor, RefusesValuesOutsideTheAllowList) {

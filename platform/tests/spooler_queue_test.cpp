@@ -12,7 +12,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -20,19 +20,14 @@ namespace {
 
 constexpr const char16_t* kDriver = u"TOV Test Driver";
 
-class SpoolerQueue : public ::testing::Test {
+class SpoolerQueue : public tovtest::QueueTest {
  protected:
-  void SetUp() override {
-    platform::UserIdentity admin{u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true};
-    platform::SetCurrentUser(admin);
+  tovtest::QueueSetup Setup() const override {
     platform::DriverPackage pkg;
     pkg.name = kDriver;
-    pkg.driverPath = u"tovrender.dll";
-    pkg.configFile = u"tovcfg.dll";
     pkg.dataFile = u"tov.gpd";
     pkg.dependentFiles = {u"tov.ini", u"tovsib01.dll", u"tovhelp.cab"};
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Office", kDriver, u"FILE:"), ERROR_SUCCESS);
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(pkg).NotOpened();
   }
   HANDLE Open(ACCESS_MASK access, const char16_t* name = u"Office") {
     PRINTER_DEFAULTSW d{nullptr, nullptr, access};
@@ -41,9 +36,8 @@ class SpoolerQueue : public ::testing::Test {
     return h;
   }
   void BecomeRestricted() {
-    platform::SetCurrentUser({u"guest", u"TOVPC", u"S-1-5-21-1-2-3-1002", false});
+    platform::SetCurrentUser(tovtest::kGuestUser);
   }
-  tovtest::TempRoot root_;
 };
 
 std::vector<BYTE> U16Bytes(const std::u16string& s) {

@@ -15,7 +15,8 @@
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
-#include "test_root.h"
+#include "job_reader.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -25,11 +26,6 @@ constexpr const char16_t* kPlainDriver = u"TOV Card Plain";
 
 std::string Fixture(const std::string& name) {
   return (std::filesystem::path(TOV_TEST_DATA_DIR) / name).string();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -105,7 +101,6 @@ std::vector<std::string> PngImages(const std::string& stream) {
 class UnidrvHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
     platform::DriverPackage recorder;
     recorder.name = kRecorderDriver;
     recorder.driverPath = u"unidrv.dll";
@@ -113,13 +108,16 @@ class UnidrvHost : public ::testing::Test {
     recorder.dataFile = u"recdevice.gpd";
     recorder.dependentFiles = {u"unidrv_recdevice.ini", u"recplugin.dll"};
     recorder.sourceFiles = {Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(recorder), ERROR_SUCCESS);
+    ASSERT_TRUE(recorder_.Install(tovtest::QueueSetup()
+                                      .User(tovtest::kAdminUser)
+                                      .Package(recorder)
+                                      .Queue(u"Recorder")
+                                      .Port(u"LPT1:")
+                                      .NotOpened()));
     platform::DriverPackage plain = recorder;
     plain.name = kPlainDriver;
     plain.dependentFiles = {};
-    ASSERT_EQ(platform::InstallDriverPackage(plain), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Recorder", kRecorderDriver, u"LPT1:"), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Plain", kPlainDriver, u"LPT2:"), ERROR_SUCCESS);
+    ASSERT_TRUE(plain_.Install(tovtest::QueueSetup().Package(plain).Queue(u"Plain").Port(u"LPT2:").NotOpened()));
     log_ = root_.path() + "/recplugin.log";
     setenv("TOV_RECPLUGIN_LOG", log_.c_str(), 1);
   }
@@ -127,12 +125,13 @@ class UnidrvHost : public ::testing::Test {
 
   std::vector<std::string> CallsWithoutWrites() {
     std::vector<std::string> out;
-    for (const auto& line : Lines(ReadAll(log_)))
+    for (const auto& line : Lines(tovtest::ReadFileBytes(log_)))
       if (line != "WritePrinter") out.push_back(line);
     return out;
   }
 
   tovtest::TempRoot root_;
+  tovtest::TestQueue recorder_, plain_;
   std::string log_;
 };
 
@@ -196,7 +195,7 @@ TEST_F(UnidrvHost, RecordingPluginReceivesTheJobInTheGenericDriversOrder) {
 
   // Every byte reached the port through the plug-in's WritePrinter: the
   // callbacks' bytes, each page's image and the page-end command.
-  std::string output = ReadAll(platform::CapturedPortOutput(u"LPT1:", job));
+  std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", job));
   auto images = PngImages(output);
   ASSERT_EQ(images.size(), 2u);
   std::string skeleton = output;
@@ -252,7 +251,7 @@ TEST_F(UnidrvHost, EscapesReachThePluginsHandlerWithTheirBytes) {
   EXPECT_EQ(escapes, (std::vector<std::string>{"DrvEscape 3883 0102FE007F", "DrvEscape 8 13000000",
                                                "DrvEscape 8 92100000", "DrvEscape 19 0300414243",
                                                "DrvEscape 19 090058"}));
-  EXPECT_EQ(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), "ABCCB70;");
+  EXPECT_EQ(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", job)), "ABCCB70;");
 }
 
 TEST_F(UnidrvHost, WithoutPluginTheCoreWritesPlainRasterPages) {
@@ -270,7 +269,7 @@ TEST_F(UnidrvHost, WithoutPluginTheCoreWritesPlainRasterPages) {
   ASSERT_TRUE(device->EndDoc(false));
   device.reset();
 
-  std::string output = ReadAll(platform::CapturedPortOutput(u"LPT2:", job));
+  std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job));
   auto images = PngImages(output);
   ASSERT_EQ(images.size(), 1u);
   // No plug-in answers the callbacks; only the page and its end command.
@@ -322,7 +321,7 @@ TEST_F(UnidrvHost, PlainRasterPagesAreRepeatedForTheJobsCopies) {
   ASSERT_TRUE(device->SendPage());
   ASSERT_TRUE(device->EndDoc(false));
   device.reset();
-  std::string output = ReadAll(platform::CapturedPortOutput(u"LPT2:", job));
+  std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job));
   auto images = PngImages(output);
   ASSERT_EQ(images.size(), 3u);
   EXPECT_EQ(output, images[0] + images[0] + images[0] + "\x0C");
@@ -403,7 +402,7 @@ TEST_F(UnidrvHost, DeviceFontCommandsGoToThePluginOrStraightToTheJob) {
     }
     ASSERT_TRUE(device->EndDoc(false));
     device.reset();
-    std::string output = ReadAll(platform::CapturedPortOutput(platform::FromUtf8(c.port), job));
+    std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(platform::FromUtf8(c.port), job));
     for (const auto& image : PngImages(output)) output.erase(output.find(image), image.size());
     EXPECT_EQ(output, c.expected);
   }

@@ -14,7 +14,7 @@
 #include "platform/spooler_admin.h"
 #include "render/image/blit_image.h"
 #include "render/image/image_switches.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 
 using blittest::Device;
@@ -121,17 +121,13 @@ TEST(BlitPipeline, ImageRecordCarriesThePassthroughBits) {
 class BlitOnQueue : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = u"TOV Test Driver";
-    package.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Blit Queue", u"TOV Test Driver", u"LPT1:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Blit Queue", &printer, &all)) << GetLastError();
-  }
-  void TearDown() override {
-    if (printer) ClosePrinter(printer);
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()
+                                   .User(tovtest::kAdminUser)
+                                   .Driver(u"TOV Test Driver")
+                                   .Gpd(u"tov.gpd")
+                                   .Queue(u"Blit Queue")
+                                   .Port(u"LPT1:")));
+    printer = queue_.printer();
   }
   void SetDword(const char16_t* name, DWORD value) {
     ASSERT_EQ(SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value),
@@ -144,7 +140,8 @@ class BlitOnQueue : public ::testing::Test {
               ERROR_SUCCESS);
   }
   tovtest::TempRoot root;
-  HANDLE printer = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer = nullptr;  // the queue's handle, owned by `queue_`
 };
 
 TEST_F(BlitOnQueue, PrinterSelectionQueueResolvedToMonoPrintsGray) {

@@ -14,7 +14,8 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "render/pclxl/jpeg_compress.h"
-#include "test_root.h"
+#include "job_reader.h"
+#include "test_queue.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
@@ -70,21 +71,18 @@ std::vector<uint8_t> RgbaPng() {
   return out;
 }
 
+// The data of the job's first ReadImage of the given compression.
 std::vector<uint8_t> Payload(const std::string& job, int compression) {
-  const char marker[] = {'\xC0', static_cast<char>(compression), '\xF8', '\x65', '\xB1'};
-  const size_t at = job.find(std::string(marker, 5));
-  if (at == std::string::npos) return {};
-  size_t offset = at + 5;
-  uint32_t length = 0;
-  if (static_cast<uint8_t>(job[offset]) == 0xFB) {
-    length = static_cast<uint8_t>(job[offset + 1]);
-    offset += 2;
-  } else {
-    std::memcpy(&length, job.data() + offset + 1, 4);
-    offset += 5;
+  std::string error;
+  auto stream = tovtest::ParseJobPclxl(job, &error);
+  EXPECT_TRUE(stream) << error;
+  if (!stream) return {};
+  for (const pclxltest::Operator& op : stream->operators) {
+    if (op.id != 0xB1 || !op.hasData) continue;  // ReadImage with its data
+    const pclxltest::Attribute* c = op.Find(0x65);  // Compression
+    if (c && c->value.ints.size() == 1 && c->value.ints[0] == compression) return op.data;
   }
-  if (offset + length > job.size()) return {};
-  return std::vector<uint8_t>(job.begin() + offset, job.begin() + offset + length);
+  return {};
 }
 
 int Draw(HDC hdc, DWORD compression, const std::vector<uint8_t>& data, LONG w, LONG h, int x, int y) {
@@ -100,15 +98,15 @@ int Draw(HDC hdc, DWORD compression, const std::vector<uint8_t>& data, LONG w, L
 
 TEST(BlitQueue, ApplicationStreamsReachThePortAsTheDeviceTakesThem) {
   tovtest::TempRoot root;
-  platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
   platform::DriverPackage package;
   package.name = u"TOV Image Test Driver";
   package.dataFile = u"tov.gpd";
   package.dependentFiles = {u"tov.ini"};
   package.sourceFiles = {tovtest::DataFile("images/tov.gpd"), RepoFile("drivers/tovcommon.gpi"),
                          RepoFile("drivers/tov.ini")};
-  ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-  ASSERT_EQ(platform::AddQueue(u"Images", u"TOV Image Test Driver", u"LPT1:"), ERROR_SUCCESS);
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(
+      tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Images").Port(u"LPT1:").NotOpened()));
 
   HDC hdc = CreateDCW(nullptr, u"Images", nullptr, nullptr);
   ASSERT_TRUE(hdc);
@@ -137,8 +135,7 @@ TEST(BlitQueue, ApplicationStreamsReachThePortAsTheDeviceTakesThem) {
   ASSERT_GT(EndDoc(hdc), 0);
   EXPECT_TRUE(DeleteDC(hdc));
 
-  std::ifstream in(platform::CapturedPortOutput(u"LPT1:", DWORD(job)), std::ios::binary);
-  const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string out = queue.PortOutput(DWORD(job));
   ASSERT_FALSE(out.empty());
   // The JPEG is the application's own stream, byte for byte.
   EXPECT_EQ(Payload(out, 2), jpeg);

@@ -19,7 +19,8 @@
 #include "platform/unidrv_host.h"
 #include "render/job/escapes.h"
 #include "render/job/render_pdev.h"
-#include "test_root.h"
+#include "card_cycle_package.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -52,21 +53,16 @@ std::vector<BYTE> Field(const char* text, size_t bytes) {
 class PrivateEscapes : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = u"TOV Card Cycle";
-    package.driverPath = u"unidrv.dll";
-    package.configFile = u"unidrvui.dll";
-    package.dataFile = u"job_cycle.gpd";
-    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll", u"tovevent.dll"};
-    package.sourceFiles = {tovtest::DataFile("job_cycle.gpd"), tovtest::DataFile("job_cycle.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Cards", package.name, u"LPT1:"), ERROR_SUCCESS);
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()
+                                   .User(tovtest::kAdminUser)
+                                   .Package(rendertest::CardCyclePackage(u"TOV Card Cycle", {u"tovevent.dll"}))
+                                   .Queue(u"Cards")
+                                   .Port(u"LPT1:")
+                                   .NotOpened()));
     {
       // The queue's per-user settings live under its own GUID.
-      PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-      HANDLE admin = nullptr;
-      ASSERT_TRUE(OpenPrinterW(u"Cards", &admin, &defaults));
+      HANDLE admin = queue_.Open(PRINTER_ALL_ACCESS);
+      ASSERT_TRUE(admin);
       const std::u16string guid = u"{6C2D3B1A-0F4E-4D7A-9B21-5E8F00A1C3D4}";
       ASSERT_EQ(SetPrinterDataExW(admin, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
                                   reinterpret_cast<BYTE*>(const_cast<char16_t*>(guid.c_str())),
@@ -140,6 +136,7 @@ class PrivateEscapes : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
   std::unique_ptr<platform::UnidrvDevice> device;
   RenderPDEV* pdev = nullptr;
   std::filesystem::path recordFile;

@@ -13,7 +13,8 @@
 #include "platform/unidrv_host.h"
 #include "render/job/escapes.h"
 #include "render/job/render_pdev.h"
-#include "test_root.h"
+#include "card_cycle_package.h"
+#include "test_queue.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
@@ -30,16 +31,12 @@ DWORD Get32(const std::vector<BYTE>& b, size_t at) {
 class Escapes : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = u"TOV Card Cycle";
-    package.driverPath = u"unidrv.dll";
-    package.configFile = u"unidrvui.dll";
-    package.dataFile = u"job_cycle.gpd";
-    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll"};
-    package.sourceFiles = {tovtest::DataFile("job_cycle.gpd"), tovtest::DataFile("job_cycle.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Cards", package.name, u"LPT1:"), ERROR_SUCCESS);
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()
+                                   .User(tovtest::kAdminUser)
+                                   .Package(rendertest::CardCyclePackage(u"TOV Card Cycle"))
+                                   .Queue(u"Cards")
+                                   .Port(u"LPT1:")
+                                   .NotOpened()));
     platform::UnidrvDeviceOptions options;
     options.printerName = u"Cards";
     DWORD error = 0;
@@ -60,6 +57,7 @@ class Escapes : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
   std::unique_ptr<platform::UnidrvDevice> device;
   RenderPDEV* pdev = nullptr;
 };
@@ -88,8 +86,7 @@ TEST_F(Escapes, StandardEscapesWithoutPassThrough) {
   ASSERT_TRUE(device->SendPage());
   ASSERT_TRUE(device->EndDoc(false));
   device.reset();
-  std::ifstream f(platform::CapturedPortOutput(u"LPT1:", job), std::ios::binary);
-  const std::string output((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string output = queue_.PortOutput(job);
   EXPECT_FALSE(output.empty());
   EXPECT_EQ(output.find("ABC"), std::string::npos);
 }

@@ -13,7 +13,7 @@
 #include "platform/spooler_admin.h"
 #include "render/image/blit_image.h"
 #include "render/image/image_switches.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 
 using blittest::Device;
@@ -58,20 +58,15 @@ TEST(ImageSwitchesRecord, PhotoRecordFromTheAdjustmentsText) {
 class SwitchesOnQueue : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
     platform::DriverPackage package;
     package.name = u"TOV Test Driver";
     package.dataFile = u"tov.gpd";
     package.dependentFiles = {u"tovdibproc.dll"};  // the photo-enhancement module
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Switch Queue", u"TOV Test Driver", u"LPT1:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Switch Queue", &printer, &all)) << GetLastError();
+    ASSERT_TRUE(queue_.Install(
+        tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Switch Queue").Port(u"LPT1:")));
+    printer = queue_.printer();
     // The device's model text, kept under the port's name.
     SetText(nullptr, u"LPT1:", u"Office Laser 400");
-  }
-  void TearDown() override {
-    if (printer) ClosePrinter(printer);
   }
   void SetText(const char16_t* key, const char16_t* name, const std::u16string& value) {
     auto* bytes = reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str()));
@@ -90,7 +85,8 @@ class SwitchesOnQueue : public ::testing::Test {
     return HuelightImageOf(d.pdev.get());
   }
   tovtest::TempRoot root;
-  HANDLE printer = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer = nullptr;  // the queue's handle, owned by `queue_`
 };
 
 TEST_F(SwitchesOnQueue, DeviceDataSwitchesOnThePhotoAdjustments) {

@@ -5,19 +5,18 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "pclxl_reader.h"
+#include "card_cycle_package.h"
+#include "job_reader.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
 #include "render/job/job_cycle.h"
 #include "render/job/render_pdev.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/devmode.h"
 #include "win32/files.h"
 #include "win32/spooler.h"
@@ -25,7 +24,7 @@
 namespace {
 
 constexpr const char16_t* kDriver = u"TOV Card Cycle";
-const std::string kUel = "\x1b%-12345X";
+using tovtest::kUel;
 
 // What the job leaves at the port, cut into its three parts.
 struct JobBytes {
@@ -41,16 +40,12 @@ struct Page {
 class JobCycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = kDriver;
-    package.driverPath = u"unidrv.dll";
-    package.configFile = u"unidrvui.dll";
-    package.dataFile = u"job_cycle.gpd";
-    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll"};
-    package.sourceFiles = {tovtest::DataFile("job_cycle.gpd"), tovtest::DataFile("job_cycle.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Cards", kDriver, u"LPT1:"), ERROR_SUCCESS);
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()
+                                   .User(tovtest::kAdminUser)
+                                   .Package(rendertest::CardCyclePackage(kDriver))
+                                   .Queue(u"Cards")
+                                   .Port(u"LPT1:")
+                                   .NotOpened()));
   }
 
   static std::vector<BYTE> PublicDevmode(SHORT orientation, SHORT duplex, SHORT copies, SHORT collate) {
@@ -99,23 +94,15 @@ class JobCycle : public ::testing::Test {
     }
     EXPECT_TRUE(device->EndDoc(false));
     device.reset();
-    std::ifstream f(platform::CapturedPortOutput(u"LPT1:", job), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return queue_.PortOutput(job);
   }
 
   static JobBytes Split(const std::string& out) {
-    JobBytes parts;
-    const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\n";
-    size_t at = out.find(enter);
-    EXPECT_NE(at, std::string::npos);
-    if (at == std::string::npos) return parts;
-    parts.pjlHeader = out.substr(0, at + enter.size());
-    size_t footer = out.rfind(kUel + "@PJL EOJ");
-    EXPECT_NE(footer, std::string::npos);
-    if (footer == std::string::npos) return parts;
-    parts.pclxl.assign(out.begin() + static_cast<long>(at + enter.size()), out.begin() + static_cast<long>(footer));
-    parts.footer = out.substr(footer);
-    return parts;
+    std::string error;
+    auto split = tovtest::SplitJob(out, &error);
+    EXPECT_TRUE(split) << error;
+    if (!split) return {};
+    return JobBytes{split->header, std::vector<uint8_t>(split->pdl.begin(), split->pdl.end()), split->footer};
   }
 
   // Decodes the delta-row rows of an image's ReadImage blocks (each row: a
@@ -162,6 +149,7 @@ class JobCycle : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
 };
 
 const pclxltest::Attribute* Attr(const pclxltest::Operator& op, uint8_t id) { return op.Find(id); }
@@ -375,8 +363,7 @@ TEST_F(JobCycle, ReplayingACapturedJobSendsItFromItsLanguageSwitchOn) {
     EndDocPrinter(printer);
     ClosePrinter(printer);
 
-    std::ifstream in(platform::CapturedPortOutput(u"LPT1:", jobId), std::ios::binary);
-    const std::string sent((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string sent = queue_.PortOutput(jobId);
     EXPECT_EQ(sent, c.markerAt == std::string::npos ? std::string() : kUel + marker + pdl);
     EXPECT_FALSE(pdev->captureEnabled);
     EXPECT_EQ(pdev->capturePath[0], '\0');
@@ -407,8 +394,7 @@ TEST_F(JobCycle, ANewDevmodeBetweenPagesKeepsTheSessionsUnits) {
   ASSERT_TRUE(device->SendPage());
   ASSERT_TRUE(device->EndDoc(false));
   device.reset();
-  std::ifstream f(platform::CapturedPortOutput(u"LPT1:", job), std::ios::binary);
-  const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string out = queue_.PortOutput(job);
   auto parsed = pclxltest::Parse(Split(out).pclxl);
   ASSERT_TRUE(parsed);
   std::vector<int64_t> widths, copies;

@@ -15,7 +15,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "render/job/job_end_bidi_settings.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -33,9 +33,6 @@ class JobEndHelper : public ::testing::Test {
       SetString(std::u16string(u"Software\\Classes\\CLSID\\") + clsid + u"\\InprocServer32", u"tovsib14.dll");
     SetDword(kDeviceIoServerKey, u"MaxTimeoutMs", 300);
     ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100), DWORD(ERROR_SUCCESS));
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
   }
   static void SetString(const std::u16string& path, const std::u16string& v) {
     HKEY k = nullptr;
@@ -67,12 +64,9 @@ class JobEndHelper : public ::testing::Test {
     pkg.configFile = u"tovcfg.dll";
     pkg.dataFile = u"tov.gpd";
     for (const auto& f : files) pkg.dependentFiles.push_back(f);
-    EXPECT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    EXPECT_EQ(platform::AddQueue(name, pkg.name, u"IP_127.0.0.1"), ERROR_SUCCESS);
-    if (printer_) ClosePrinter(printer_);
-    printer_ = nullptr;
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ACCESS_USE};
-    EXPECT_TRUE(OpenPrinterW(name.c_str(), &printer_, &d));
+    EXPECT_TRUE(queue_.Install(
+        tovtest::QueueSetup().Package(pkg).Queue(name).Port(u"IP_127.0.0.1").Access(PRINTER_ACCESS_USE)));
+    printer_ = queue_.printer();
     return printer_;
   }
   static CVorlaString DriverDirectory() {
@@ -109,7 +103,8 @@ class JobEndHelper : public ::testing::Test {
     return nullptr;
   }
   tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer_ = nullptr;  // the current queue's handle, owned by `queue_`
 };
 
 TEST_F(JobEndHelper, StatusComponentRules) {

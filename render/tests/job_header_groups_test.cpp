@@ -3,7 +3,6 @@
 // settings name for a job from another machine.
 #include "job_header_support.h"
 
-#include <sstream>
 
 namespace {
 
@@ -11,10 +10,8 @@ using namespace jobheadertest;
 using JobHeaderGroups = JobHeaderStack;
 
 std::string GroupLines(const std::string& header) {
-  std::istringstream in(header);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.rfind("@PJL SET GROUP", 0) == 0) out += line + "\n";
+  std::string out;
+  for (const std::string& line : tovtest::PjlLines(header, "@PJL SET GROUP")) out += line + "\n";
   return out;
 }
 

@@ -3,7 +3,7 @@
 // job decides (the reverse-stapling latch) never carries into the next.
 #include "job_header_support.h"
 
-#include "pclxl_reader.h"
+#include "job_reader.h"
 
 namespace {
 
@@ -24,13 +24,7 @@ std::ostream& operator<<(std::ostream& os, const Attributes& a) {
 
 // The attributes of every BeginPage of the job.
 std::vector<Attributes> PagesOf(const std::string& out) {
-  const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\n";
-  const size_t at = out.find(enter);
-  const size_t footer = out.rfind(kUel + "@PJL");
-  if (at == std::string::npos || footer == std::string::npos) return {};
-  std::vector<uint8_t> stream(out.begin() + static_cast<long>(at + enter.size()),
-                              out.begin() + static_cast<long>(footer));
-  auto parsed = pclxltest::Parse(stream);
+  auto parsed = tovtest::ParseJobPclxl(out);
   if (!parsed) return {};
   std::vector<Attributes> pages;
   for (const auto& op : parsed->operators) {

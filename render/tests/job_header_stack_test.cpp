@@ -211,13 +211,11 @@ TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
     if (c.printSettings) SetDword(u"AddPJLPrintSettings", 1);
     else DeletePrinterDataW(printer, const_cast<LPWSTR>(u"AddPJLPrintSettings"));
     const std::string out = Print(c.job, c.selections);
-    const size_t enter = out.find("@PJL ENTER LANGUAGE=PCLXL\n");
-    ASSERT_NE(enter, std::string::npos);
-    const std::string header = out.substr(0, enter + std::strlen("@PJL ENTER LANGUAGE=PCLXL\n"));
-    EXPECT_TRUE(std::regex_match(header, std::regex(c.header))) << header;
-    const size_t footer = out.rfind(kUel + "@PJL");
-    ASSERT_NE(footer, std::string::npos);
-    EXPECT_EQ(out.substr(footer), c.footer);
+    std::string error;
+    const auto parts = tovtest::SplitJob(out, &error);
+    ASSERT_TRUE(parts) << error;
+    EXPECT_TRUE(std::regex_match(parts->header, std::regex(c.header))) << parts->header;
+    EXPECT_EQ(parts->footer, c.footer);
   }
 }
 

@@ -20,7 +20,8 @@
 #include "platform/unidrv_host.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
-#include "test_root.h"
+#include "job_reader.h"
+#include "test_queue.h"
 #include "win32/devmode.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -29,7 +30,7 @@ namespace jobheadertest {
 
 constexpr const char16_t* kDriver = u"TOV Card Header";
 constexpr const char16_t* kQueue = u"Header";
-const std::string kUel = "\x1b%-12345X";
+using tovtest::kUel;
 const std::string kSession = "@PJL SET RESOLUTION=600\n@PJL SET BITSPERPIXEL=8\n@PJL ENTER LANGUAGE=PCLXL\n";
 const std::string kNoShift =
     "@PJL SET IMAGESHIFTFRONT = OFF\n@PJL SET IMAGESHIFTBACK = OFF\n@PJL SET IMAGESHIFTREDUCETOFIT=OFF\n";
@@ -58,22 +59,14 @@ struct JobSettings {
 class JobHeaderStack : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = kDriver;
+    platform::DriverPackage package =
+        tovtest::DataPackage(kDriver, "job_header.gpd", {"job_cycle.ini", "job_header.xml", "job_header_include.pjl"});
     package.driverPath = u"unidrv.dll";
     package.configFile = u"unidrvui.dll";
-    package.dataFile = u"job_header.gpd";
     package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll", u"job_header.xml", u"job_header_include.pjl"};
-    package.sourceFiles = {tovtest::DataFile("job_header.gpd"), tovtest::DataFile("job_cycle.ini"),
-                           tovtest::DataFile("job_header.xml"), tovtest::DataFile("job_header_include.pjl")};
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(kQueue, kDriver, u"LPT1:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kQueue), &printer, &all));
-  }
-  void TearDown() override {
-    if (printer) ClosePrinter(printer);
+    ASSERT_TRUE(queue_.Install(
+        tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(kQueue).Port(u"LPT1:")));
+    printer = queue_.printer();
   }
 
   void SetDword(const char16_t* name, DWORD value) {
@@ -153,8 +146,7 @@ class JobHeaderStack : public ::testing::Test {
     }
     EXPECT_TRUE(device->EndDoc(false));
     device.reset();
-    std::ifstream f(platform::CapturedPortOutput(u"LPT1:", id), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return queue_.PortOutput(id);
   }
 
   // The job's parameters as the spooler keeps them; nullopt: none.
@@ -177,12 +169,13 @@ class JobHeaderStack : public ::testing::Test {
   }
 
   static std::string Header(const std::string& out) {
-    const size_t enter = out.find("@PJL ENTER LANGUAGE=PCLXL\n");
+    const size_t enter = out.find(tovtest::kEnterPclxl);
     return enter == std::string::npos ? std::string() : out.substr(0, enter);
   }
 
   tovtest::TempRoot root;
-  HANDLE printer = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer = nullptr;  // the queue's handle, owned by `queue_`
 };
 
 }  // namespace jobheadertest

@@ -3,7 +3,7 @@
 // drawn from the watermark's TrueType font downloaded once for the job.
 #include "job_header_support.h"
 
-#include "pclxl_reader.h"
+#include "job_reader.h"
 
 namespace {
 
@@ -21,13 +21,8 @@ struct PageMarks {
 };
 
 std::vector<PageMarks> MarksOf(const std::string& out, int* fontHeaders) {
-  const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\n";
-  const size_t at = out.find(enter);
-  const size_t footer = out.rfind(kUel + "@PJL");
-  if (at == std::string::npos || footer == std::string::npos) return {};
-  std::vector<uint8_t> bytes(out.begin() + static_cast<long>(at + enter.size()), out.begin() + static_cast<long>(footer));
   std::string error;
-  auto parsed = pclxltest::Parse(bytes, &error);
+  auto parsed = tovtest::ParseJobPclxl(out, &error);
   EXPECT_TRUE(parsed) << error;
   if (!parsed) return {};
   std::vector<PageMarks> pages;

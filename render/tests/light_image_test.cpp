@@ -14,7 +14,8 @@
 #include "platform/unidrv_host.h"
 #include "render/image/light_image.h"
 #include "render/job/render_pdev.h"
-#include "test_root.h"
+#include "card_cycle_package.h"
+#include "test_queue.h"
 #include "win32/devmode.h"
 #include "win32/spooler.h"
 
@@ -177,22 +178,12 @@ constexpr const char16_t* kOptItems = u"DMCDriverData\\Printing\\OptItems";
 class LightImageSetting : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = kDriver;
-    package.driverPath = u"unidrv.dll";
-    package.configFile = u"unidrvui.dll";
-    package.dataFile = u"job_cycle.gpd";
-    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll"};
-    package.sourceFiles = {tovtest::DataFile("job_cycle.gpd"), tovtest::DataFile("job_cycle.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(kQueue, kDriver, u"LPT1:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    std::u16string name = kQueue;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &all)) << GetLastError();
-  }
-  void TearDown() override {
-    if (printer) ClosePrinter(printer);
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()
+                                   .User(tovtest::kAdminUser)
+                                   .Package(rendertest::CardCyclePackage(kDriver))
+                                   .Queue(kQueue)
+                                   .Port(u"LPT1:")));
+    printer = queue_.printer();
   }
 
   void SetItem(const char16_t* name, const char16_t* text) {
@@ -208,7 +199,8 @@ class LightImageSetting : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
-  HANDLE printer = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer = nullptr;  // the queue's handle, owned by `queue_`
 };
 
 TEST_F(LightImageSetting, TheQueuesItemsTurnItOnWithTheirLevel) {

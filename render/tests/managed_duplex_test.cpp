@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pclxl_reader.h"
+#include "card_cycle_package.h"
+#include "job_reader.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
@@ -18,7 +19,7 @@
 #include "render/job/render_pdev.h"
 #include "foundation/user_printer_settings.h"
 #include "settings/preconfig/print_policy.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/devmode.h"
 #include "win32/spooler.h"
 
@@ -39,27 +40,17 @@ struct Imposed {
 class ImposedDuplex : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = kDriver;
-    package.driverPath = u"unidrv.dll";
-    package.configFile = u"unidrvui.dll";
-    package.dataFile = u"job_cycle.gpd";
-    package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll"};
-    package.sourceFiles = {tovtest::DataFile("job_cycle.gpd"), tovtest::DataFile("job_cycle.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(kQueue, kDriver, u"LPT1:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    std::u16string name = kQueue;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &all)) << GetLastError();
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()
+                                   .User(tovtest::kAdminUser)
+                                   .Package(rendertest::CardCyclePackage(kDriver))
+                                   .Queue(kQueue)
+                                   .Port(u"LPT1:")));
+    printer = queue_.printer();
     // The user's policy store exists for queues with a restricted-user GUID.
     std::u16string guid = kGuid;
     ASSERT_EQ(SetPrinterDataExW(printer, kPresetRootKey, kRestrictedUserGuidValue, REG_SZ,
                                 reinterpret_cast<LPBYTE>(guid.data()), DWORD((guid.size() + 1) * 2)),
               ERROR_SUCCESS);
-  }
-  void TearDown() override {
-    if (printer) ClosePrinter(printer);
   }
 
   void SetText(const char16_t* key, const char16_t* name, const char16_t* text) {
@@ -133,18 +124,9 @@ class ImposedDuplex : public ::testing::Test {
     }
     EXPECT_TRUE(device->EndDoc(false));
     device.reset();
-    std::ifstream f(platform::CapturedPortOutput(u"LPT1:", job), std::ios::binary);
-    const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    const std::string enter = "@PJL ENTER LANGUAGE=PCLXL\n";
-    const size_t at = out.find(enter);
-    const size_t footer = out.rfind("\x1b%-12345X@PJL EOJ");
-    EXPECT_NE(at, std::string::npos);
-    EXPECT_NE(footer, std::string::npos);
-    if (at == std::string::npos || footer == std::string::npos || footer < at) return {};
+    const std::string out = queue_.PortOutput(job);
     std::string parseError;
-    auto parsed = pclxltest::Parse(std::vector<uint8_t>(out.begin() + static_cast<long>(at + enter.size()),
-                                                        out.begin() + static_cast<long>(footer)),
-                                   &parseError);
+    auto parsed = tovtest::ParseJobPclxl(out, &parseError);
     EXPECT_TRUE(parsed) << parseError;
     if (!parsed) return {};
     std::vector<PageModes> pages;
@@ -159,7 +141,8 @@ class ImposedDuplex : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
-  HANDLE printer = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer = nullptr;  // the queue's handle, owned by `queue_`
 };
 
 TEST_F(ImposedDuplex, ThePolicyComesFirstThenTheLockedItem) {

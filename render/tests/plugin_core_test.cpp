@@ -10,7 +10,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
 #include "render/job/render_pdev.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -20,24 +20,16 @@ constexpr const char16_t* kDriver = u"TOV Card Render";
 class PluginUnderCore : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = kDriver;
+    platform::DriverPackage package = tovtest::DataPackage(kDriver, "plugin_card.gpd", {"plugin_card.ini"});
     package.driverPath = u"unidrv.dll";
     package.configFile = u"unidrvui.dll";
-    package.dataFile = u"plugin_card.gpd";
     package.dependentFiles = {u"plugin_card.ini", u"tovrender.dll"};
-    package.sourceFiles = {tovtest::DataFile("plugin_card.gpd"), tovtest::DataFile("plugin_card.ini")};
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Card", kDriver, u"LPT1:"), ERROR_SUCCESS);
-  }
-
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(queue_.Install(
+        tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Card").Port(u"LPT1:").NotOpened()));
   }
 
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
 };
 
 TEST_F(PluginUnderCore, AJobRunsThroughThePlugInsHooks) {
@@ -71,7 +63,7 @@ TEST_F(PluginUnderCore, AJobRunsThroughThePlugInsHooks) {
 
   // The page left through the plug-in's WritePrinter as its own PCL XL
   // raster (BeginImage ... EndImage, then EndPage), not as the core's PNG.
-  const std::string output = ReadAll(platform::CapturedPortOutput(u"LPT1:", job));
+  const std::string output = queue_.PortOutput(job);
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.find("\x89PNG\r\n\x1a\n"), std::string::npos);
   EXPECT_NE(output.find('\xB0'), std::string::npos);

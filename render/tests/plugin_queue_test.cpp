@@ -14,7 +14,7 @@
 #include "render/job/render_pdev.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/com.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
@@ -80,14 +80,9 @@ void SetDword(HANDLE printer, const char16_t* name, DWORD value) {
 class PluginOnQueue : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage package;
-    package.name = kDriver;
-    package.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(package), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(kQueue, kDriver, u"LPT1:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(kQueue, &printer, &all)) << GetLastError();
+    ASSERT_TRUE(queue_.Install(
+        tovtest::QueueSetup().User(tovtest::kAdminUser).Driver(kDriver).Gpd(u"tov.gpd").Queue(kQueue).Port(u"LPT1:")));
+    printer = queue_.printer();
 
     module = LoadLibraryW(u"tovrender.dll");
     ASSERT_NE(module, nullptr) << GetLastError();
@@ -133,7 +128,7 @@ class PluginOnQueue : public ::testing::Test {
       plugin->DisablePDEV(&devobj);
       plugin->Release();
     }
-    if (printer) ClosePrinter(printer);
+    queue_.Close();
     if (module) FreeLibrary(module);
   }
 
@@ -145,13 +140,9 @@ class PluginOnQueue : public ::testing::Test {
     return static_cast<RenderPDEV*>(out);
   }
 
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  }
-
   tovtest::TempRoot root;
-  HANDLE printer = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer = nullptr;  // the queue's handle, owned by `queue_`
   HMODULE module = nullptr;
   IPrintOemUni3* plugin = nullptr;
   CoreServices core;
@@ -248,7 +239,7 @@ TEST_F(PluginOnQueue, JobBytesReachThePortUnlessTheJobIsHeldBack) {
   ASSERT_EQ(plugin->WritePrinter(&devobj, secret.data(), static_cast<DWORD>(secret.size()), &written), S_OK);
   EXPECT_EQ(written, 0u);
   ASSERT_TRUE(EndDocPrinter(printer));
-  EXPECT_EQ(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), first);
+  EXPECT_EQ(queue_.PortOutput(job), first);
 }
 
 TEST_F(PluginOnQueue, AnEncryptedJobOnAPinQueueIsHeldBack) {
@@ -272,7 +263,7 @@ TEST_F(PluginOnQueue, AnEncryptedJobOnAPinQueueIsHeldBack) {
   ASSERT_EQ(plugin->WritePrinter(&devobj, held.data(), static_cast<DWORD>(held.size()), &written), S_OK);
   EXPECT_EQ(written, 0u);
   ASSERT_TRUE(EndDocPrinter(printer));
-  EXPECT_EQ(ReadAll(platform::CapturedPortOutput(u"LPT1:", job)), open);
+  EXPECT_EQ(queue_.PortOutput(job), open);
 }
 
 TEST_F(PluginOnQueue, AQueueWithoutAnnouncementHasNoKeyProvider) {

@@ -7,7 +7,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "render/job/usage_report.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -16,19 +16,9 @@ namespace {
 class UsageReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
-    platform::DriverPackage pkg;
-    pkg.name = u"TOV Test Driver";
-    pkg.driverPath = u"tovrender.dll";
-    pkg.configFile = u"tovcfg.dll";
-    pkg.dataFile = u"tov.gpd";
-    ASSERT_EQ(platform::InstallDriverPackage(pkg), ERROR_SUCCESS);
-    ASSERT_EQ(platform::AddQueue(u"Office", pkg.name, u"FILE:"), ERROR_SUCCESS);
-    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &printer_, &d));
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
+    ASSERT_TRUE(queue_.Install(
+        tovtest::QueueSetup().User(tovtest::kAdminUser).Driver(u"TOV Test Driver").Gpd(u"tov.gpd")));
+    printer_ = queue_.printer();
   }
   static void Register() {
     HKEY k = nullptr;
@@ -52,7 +42,8 @@ class UsageReportTest : public ::testing::Test {
   }
   static void ClearCalls() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\UsageReport"); }
   tovtest::TempRoot root_;
-  HANDLE printer_ = nullptr;
+  tovtest::TestQueue queue_;
+  HANDLE printer_ = nullptr;  // the queue's handle, owned by `queue_`
 };
 
 TEST_F(UsageReportTest, NoServerNothingSent) {

@@ -15,7 +15,7 @@
 #include "platform/text.h"
 #include "settings/coreui/core_gpd_helper.h"
 #include "settings/devmode/private_feature_keywords.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -26,10 +26,8 @@ class DocumentItemsTest : public ::testing::Test {
     platform::DriverPackage package;
     package.dataFile = u"document_items.gpd";
     package.sourceFiles = {tovtest::DataFile("document_items.gpd")};
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
+    EXPECT_TRUE(queue_.Install(tovtest::QueueSetup().Package(package)));
+    printer = queue_.printer();
     std::string error;
     gpd = platform::GpdFile::Load(tovtest::DataFile("document_items.gpd"), &error);
     EXPECT_TRUE(gpd) << error;
@@ -46,7 +44,7 @@ class DocumentItemsTest : public ::testing::Test {
   ~DocumentItemsTest() override {
     helper.reset();
     if (core) core->Release();
-    if (printer) ClosePrinter(printer);
+    queue_.Close();
     platform::store::CloseThreadConnection();
   }
   std::u16string Selected(const char16_t* feature) {
@@ -80,6 +78,7 @@ class DocumentItemsTest : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
   HANDLE printer = nullptr;
   std::shared_ptr<const platform::GpdFile> gpd;
   IPrintCoreHelper* core = nullptr;

@@ -11,7 +11,7 @@
 #include "platform/store.h"
 #include "platform/text.h"
 #include "settings/coreui/core_gpd_helper.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -19,11 +19,8 @@ namespace {
 class PreconfigTest : public ::testing::Test {
  protected:
   PreconfigTest() {
-    platform::DriverPackage package;
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
+    EXPECT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    printer = queue_.printer();
     std::string error;
     std::shared_ptr<const platform::GpdFile> gpd = platform::GpdFile::Load(tovtest::DataFile("preconfig.gpd"), &error);
     EXPECT_TRUE(gpd) << error;
@@ -37,7 +34,7 @@ class PreconfigTest : public ::testing::Test {
   ~PreconfigTest() override {
     helper.reset();
     if (core) core->Release();
-    if (printer) ClosePrinter(printer);
+    queue_.Close();
     platform::store::CloseThreadConnection();
   }
   std::u16string Selected(const char16_t* feature) {
@@ -62,6 +59,7 @@ class PreconfigTest : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
   HANDLE printer = nullptr;
   IPrintCoreHelper* core = nullptr;
   std::vector<BYTE> image;

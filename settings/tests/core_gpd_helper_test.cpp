@@ -12,7 +12,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "settings/devmode/devmode_merge.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -195,12 +195,9 @@ TEST_F(CoreHelperTest, UnpackedAreaIsTakenOnlyWhenTheExtraDataHoldsIt) {
 
 TEST_F(CoreHelperTest, CollationFollowsTheReplexAnswer) {
   tovtest::TempRoot root;
-  platform::DriverPackage package;
-  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-  ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup()));
+  HANDLE printer = queue.printer();
   struct Case {
     const char* answer;
     const char* collate;
@@ -219,7 +216,7 @@ TEST_F(CoreHelperTest, CollationFollowsTheReplexAnswer) {
               DWORD(ERROR_SUCCESS));
     EXPECT_EQ(value, c.flag);
   }
-  ClosePrinter(printer);
+  queue.Close();
   platform::store::CloseThreadConnection();
 }
 

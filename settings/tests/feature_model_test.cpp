@@ -7,7 +7,7 @@
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "settings/models/feature_model.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "ticket_test_util.h"
 #include "win32/spooler.h"
 
@@ -16,14 +16,9 @@ namespace {
 class FeatureModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::DriverPackage package;
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Studio", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW all{};
-    all.DesiredAccess = PRINTER_ALL_ACCESS;
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Studio"), &printer_, &all));
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup().Queue(u"Studio")));
+    printer_ = queue_.printer();
   }
-  void TearDown() override { ClosePrinter(printer_); }
   void Set(const char16_t* key, const char16_t* name, const std::u16string& text) {
     ASSERT_EQ(SetPrinterDataExW(printer_, key, name, REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())),
                                 static_cast<DWORD>((text.size() + 1) * 2)),
@@ -38,6 +33,7 @@ class FeatureModelTest : public ::testing::Test {
   static std::u16string Text(MultiTypeString s) { return s.GetWide(); }
 
   tovtest::TempRoot root_;
+  tovtest::TestQueue queue_;
   HANDLE printer_ = nullptr;
 };
 

@@ -7,7 +7,7 @@
 
 #include "platform/spooler_admin.h"
 #include "settings/preconfig/finishing_accessories.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -56,16 +56,11 @@ class SelectionsCore : public IJXCoreUIHelper {
 
 struct DeviceFixture : ::testing::Test {
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
   SelectionsCore core;
   void SetUp() override {
-    platform::DriverPackage package;
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(u"Office", &core.printer, &defaults));
-  }
-  void TearDown() override {
-    if (core.printer) ClosePrinter(core.printer);
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    core.printer = queue_.printer();
   }
   // A device answer as the bidi cache keeps it.
   void Answer(const char16_t* key, DWORD word) {
@@ -156,7 +151,7 @@ TEST_F(DeviceFixture, PunchUnitByRegion) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     // Each case on a queue of its own.
-    ClosePrinter(core.printer);
+    queue_.Close();
     core.printer = nullptr;
     core.set.clear();
     tovtest::TempRoot fresh;
@@ -170,7 +165,7 @@ TEST_F(DeviceFixture, PunchUnitByRegion) {
     EXPECT_EQ(unsupported, expected) << "case " << i;
     handler.UpdatePunchUnits();
     EXPECT_EQ(core.Selected(u"JXPunchUnitType"), c.unit) << "case " << i;
-    ClosePrinter(core.printer);
+    queue_.Close();
     core.printer = nullptr;
   }
 }

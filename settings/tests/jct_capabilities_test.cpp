@@ -7,7 +7,7 @@
 #include "platform/spooler_admin.h"
 #include "settings/tickets/jct_capabilities.h"
 #include "settings/tickets/jct_manager.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
 
@@ -16,14 +16,9 @@ namespace {
 class JctCapabilitiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::DriverPackage package;
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW all{};
-    all.DesiredAccess = PRINTER_ALL_ACCESS;
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer_, &all));
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    printer_ = queue_.printer();
   }
-  void TearDown() override { ClosePrinter(printer_); }
   void SetText(const char16_t* name, const std::u16string& text) {
     ASSERT_EQ(SetPrinterDataExW(printer_, kJctDataKey, name, REG_SZ,
                                 reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())),
@@ -36,6 +31,7 @@ class JctCapabilitiesTest : public ::testing::Test {
               DWORD(ERROR_SUCCESS));
   }
   tovtest::TempRoot root_;
+  tovtest::TestQueue queue_;
   HANDLE printer_ = nullptr;
 };
 

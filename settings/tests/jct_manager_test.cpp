@@ -10,7 +10,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "settings/tickets/jct_manager.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "ticket_test_util.h"
 #include "win32/spooler.h"
 
@@ -19,15 +19,8 @@ namespace {
 class JctStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::DriverPackage package;
-    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW all{};
-    all.DesiredAccess = PRINTER_ALL_ACCESS;
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer_, &all));
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    printer_ = queue_.printer();
   }
   void SetText(const char16_t* key, const char16_t* name, const std::u16string& text) {
     ASSERT_EQ(SetPrinterDataExW(printer_, key, name, REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())),
@@ -45,6 +38,7 @@ class JctStoreTest : public ::testing::Test {
     return out.GetWide();
   }
   tovtest::TempRoot root_;
+  tovtest::TestQueue queue_;
   HANDLE printer_ = nullptr;
 };
 

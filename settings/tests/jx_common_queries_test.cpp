@@ -12,7 +12,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "settings/coreui/core_gpd_helper.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -20,14 +20,11 @@ namespace {
 class QueueQueriesTest : public ::testing::Test {
  protected:
   QueueQueriesTest() {
-    platform::DriverPackage package;
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
+    EXPECT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    printer = queue_.printer();
   }
   ~QueueQueriesTest() override {
-    if (printer) ClosePrinter(printer);
+    queue_.Close();
     platform::store::CloseThreadConnection();
   }
   // A core helper whose paper size is `paper`.
@@ -45,6 +42,7 @@ class QueueQueriesTest : public ::testing::Test {
     return helper;
   }
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
   HANDLE printer = nullptr;
   std::shared_ptr<const platform::GpdFile> gpd;
   std::vector<BYTE> image;

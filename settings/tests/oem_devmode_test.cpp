@@ -17,7 +17,7 @@
 #include "platform/store.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/windows.h"
 
@@ -109,15 +109,13 @@ void PutU16(std::vector<BYTE>& b, size_t off, WORD v) { std::memcpy(b.data() + o
 
 struct Queue {
   HANDLE handle = nullptr;
+  tovtest::TestQueue queue_;
   Queue() {
-    platform::DriverPackage package;
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &handle, &defaults));
+    EXPECT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    handle = queue_.printer();
   }
   ~Queue() {
-    if (handle) ClosePrinter(handle);
+    queue_.Close();
     platform::store::CloseThreadConnection();
   }
   void SetDword(const char16_t* name, DWORD v) {

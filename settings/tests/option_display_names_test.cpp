@@ -12,7 +12,7 @@
 #include "platform/text.h"
 #include "platform/store.h"
 #include "settings/coreui/core_gpd_helper.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -30,11 +30,8 @@ void AddRecord(std::vector<BYTE>& data, const std::string& name, DWORD id) {
 class DisplayNameTest : public ::testing::Test {
  protected:
   DisplayNameTest() {
-    platform::DriverPackage package;
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
+    EXPECT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    printer = queue_.printer();
     DWORD count = 3;
     EXPECT_EQ(SetPrinterDataW(printer, u"JXMediaSizeCount", REG_DWORD, reinterpret_cast<BYTE*>(&count), 4),
               DWORD(ERROR_SUCCESS));
@@ -57,7 +54,7 @@ class DisplayNameTest : public ::testing::Test {
   ~DisplayNameTest() override {
     helper.reset();
     if (core) core->Release();
-    if (printer) ClosePrinter(printer);
+    queue_.Close();
     platform::store::CloseThreadConnection();
   }
   std::u16string Name(OptionDisplayNameCatalog& catalog, const char16_t* feature, const char16_t* option) {
@@ -69,6 +66,7 @@ class DisplayNameTest : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
   HANDLE printer = nullptr;
   std::shared_ptr<const platform::GpdFile> gpd;
   IPrintCoreHelper* core = nullptr;

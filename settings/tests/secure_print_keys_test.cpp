@@ -8,7 +8,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "platform/text.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -24,16 +24,15 @@ class FixedIdentity : public ISecretStoreIdentity {
 
 struct Queue {
   HANDLE handle = nullptr;
+  tovtest::TestQueue queue_;
   explicit Queue(const char16_t* name) {
     platform::DriverPackage package;
     package.name = u"Key Test Driver";
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(name, package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &handle, &defaults));
+    EXPECT_TRUE(queue_.Install(tovtest::QueueSetup().Package(package).Queue(name)));
+    handle = queue_.printer();
   }
   ~Queue() {
-    if (handle) ClosePrinter(handle);
+    queue_.Close();
     platform::store::CloseThreadConnection();
   }
   void SetText(const char16_t* key, const char16_t* name, const std::u16string& v) {

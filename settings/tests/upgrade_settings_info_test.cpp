@@ -14,7 +14,7 @@
 #include "settings/devmode/devmode_converters.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
-#include "test_root.h"
+#include "test_queue.h"
 #include "win32/windows.h"
 
 namespace {
@@ -69,14 +69,11 @@ void PutHeader(std::vector<BYTE>& block, DWORD version) {
 class UpgradeSettingsTest : public ::testing::Test {
  protected:
   UpgradeSettingsTest() {
-    platform::DriverPackage package;
-    EXPECT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
+    EXPECT_TRUE(queue_.Install(tovtest::QueueSetup()));
+    printer = queue_.printer();
   }
   ~UpgradeSettingsTest() override {
-    if (printer) ClosePrinter(printer);
+    queue_.Close();
     platform::store::CloseThreadConnection();
   }
   void Set(const char16_t* key, const char16_t* name, DWORD type, const std::vector<BYTE>& data) {
@@ -110,6 +107,7 @@ class UpgradeSettingsTest : public ::testing::Test {
   }
 
   tovtest::TempRoot root;
+  tovtest::TestQueue queue_;
   HANDLE printer = nullptr;
   SpoolerSide spooler;
 };
