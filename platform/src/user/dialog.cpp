@@ -403,6 +403,21 @@ LRESULT CALLBACK DialogClassProc(HWND h, UINT m, WPARAM w, LPARAM l) { return De
 
 }  // namespace
 
+INT_PTR RunModalDialog(HWND dlg) { return RunModal(dlg); }
+
+bool ReadTemplateHeader(HINSTANCE instance, LPCWSTR name, const void* indirect, TemplateHeader* out) {
+  const uint8_t* data = static_cast<const uint8_t*>(indirect);
+  size_t size = kUnboundedTemplate;
+  if (!data && !ResourceTemplate(instance, name, &data, &size)) return false;
+  auto t = ParseTemplate(data, size);
+  if (!t) return false;
+  out->style = t->style;
+  out->caption = t->caption;
+  out->cx = DluToPixelX(t->cx);
+  out->cy = DluToPixelY(t->cy);
+  return true;
+}
+
 void RegisterDialogClass() { RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, 0x8002); }
 
 }  // namespace platform::user

@@ -1,0 +1,8 @@
+// Registration of the common controls that live beside the standard ones.
+#include "user_internal.h"
+
+namespace platform::user {
+
+void RegisterCommonControls() { RegisterTabControl(); }
+
+}  // namespace platform::user
