@@ -3,6 +3,11 @@
 
 namespace platform::user {
 
-void RegisterCommonControls() { RegisterTabControl(); }
+void RegisterCommonControls() {
+  RegisterTabControl();
+  RegisterTooltips();
+  RegisterUpDownAndProgress();
+  WrapTreeView();
+}
 
 }  // namespace platform::user

@@ -97,6 +97,12 @@ void RegisterDialogClass();
 // called by RegisterStandardControls.
 void RegisterCommonControls();
 void RegisterTabControl();
+void RegisterTooltips();
+void RegisterUpDownAndProgress();
+void WrapTreeView();
+// Gives a registered system class a new procedure (for windows made from
+// now on) and returns the one it had, for the new one to call.
+WNDPROC ReplaceSystemClassProc(const char16_t* name, WNDPROC proc);
 
 // Runs the modal loop of a dialog window made by the caller (the modal hook,
 // the unscripted close, WM_QUIT), then destroys it; the EndDialog result.
