@@ -17,9 +17,6 @@
 #include "platform/user_test.h"
 #include "win32/commctrl.h"
 
-#define TVIS_OVERLAYMASK 0x0F00
-#define INDEXTOOVERLAYMASK(i) ((i) << 8)
-
 namespace platform::compstui {
 
 struct TreePage {
