@@ -8,6 +8,8 @@ void RegisterCommonControls() {
   RegisterTooltips();
   RegisterUpDownAndProgress();
   WrapTreeView();
+  RegisterListView();
+  RegisterComboBoxEx();
 }
 
 }  // namespace platform::user

@@ -100,6 +100,8 @@ void RegisterTabControl();
 void RegisterTooltips();
 void RegisterUpDownAndProgress();
 void WrapTreeView();
+void RegisterListView();
+void RegisterComboBoxEx();
 // Gives a registered system class a new procedure (for windows made from
 // now on) and returns the one it had, for the new one to call.
 WNDPROC ReplaceSystemClassProc(const char16_t* name, WNDPROC proc);
