@@ -272,7 +272,7 @@ TEST_F(CommonSheet, NestedGroupsMakeOneSheetAndHearOfItInOrder) {
                        "cb KILLACTIVE",
                        "cb APPLYNOW old=-1",
                        "child SET_RESULT items 1",
-                       "root SET_RESULT child 1",
+                       "root SET_RESULT items 1",
                        "grand DESTROY 1",
                        "child DESTROY 1",
                        "root DESTROY 1"}));
@@ -290,10 +290,14 @@ LONG CALLBACK StartByHandle(PPROPSHEETUI_INFO info, LPARAM lp) {
   PROPSHEETPAGEW general = ModulePage(IDD_PAGE_GENERAL), layout = ModulePage(IDD_PAGE_LAYOUT);
   fn(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, (LPARAM)&general, 0);
   LONG_PTR second = fn(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, (LPARAM)&layout, 0);
+  g_h.layout = (HANDLE)second;
   EXPECT_EQ(fn(info->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, second, 0), 1);
   // No tree-view page in this sheet.
   EXPECT_EQ(fn(info->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, 0, SSP_TVPAGE), 0);
   EXPECT_EQ(fn((HANDLE)0x1234, CPSFUNC_GET_PAGECOUNT, 0, 0), 0);
+  // A result for a handle nobody knows is refused; one for a page reaches its owner.
+  EXPECT_EQ(fn(info->hComPropSheet, CPSFUNC_SET_RESULT, 0x4321, CPSUI_OK), -1);
+  EXPECT_EQ(fn(info->hComPropSheet, CPSFUNC_SET_RESULT, second, CPSUI_OK), 1);
   return 1;
 }
 
@@ -306,8 +310,9 @@ TEST_F(CommonSheet, AStartPageByHandleAndASheetNobodyAnswersIsCancelled) {
   DWORD result = 5;
   EXPECT_EQ(CommonPropertySheetUIW(nullptr, StartByHandle, 0, &result), CPSUI_CANCEL);
   EXPECT_EQ(current, u"Layout");
-  EXPECT_EQ(result, 0u);
-  EXPECT_EQ(log_, (Log{"root GET_INFO_HEADER", "root DESTROY 0"}));
+  // The result set while the sheet was built stays the root's.
+  EXPECT_EQ(result, 1u);
+  EXPECT_EQ(log_, (Log{"root SET_RESULT layout 1", "root GET_INFO_HEADER", "root DESTROY 0"}));
 }
 
 LONG CALLBACK Failing(PPROPSHEETUI_INFO info, LPARAM) {

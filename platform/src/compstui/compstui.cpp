@@ -316,7 +316,7 @@ LONG_PTR Dispatch(Node* group, UINT function, LPARAM l1, LPARAM l2) {
     }
     case CPSFUNC_SET_RESULT: {
       Node* target = l1 ? Lookup((HANDLE)l1) : group;
-      if (!target || target->session != s) return 0;
+      if (!target || target->session != s) return -1;
       return DeliverResult(target, (LRESULT)l2);
     }
     case CPSFUNC_DELETE_HCOMPROPSHEET: {
@@ -373,17 +373,26 @@ Node* OwnerGroup(Node* node) {
 }
 
 LONG_PTR DeliverResult(Node* node, LRESULT result) {
-  Node* owner = OwnerGroup(node);
-  if (!owner || !owner->pfn) return 0;
+  // One record travels from the owner of the node up the chain; each group
+  // may change its Result for the groups above, and one that answers below 1
+  // ends the journey. The answer is the number of groups called.
   SETRESULT_INFO sr{};
   sr.cbSize = sizeof sr;
   sr.hSetResult = node->handle;
   sr.Result = result;
-  owner->info.Reason = PROPSHEETUI_REASON_SET_RESULT;
-  LONG r = owner->pfn(&owner->info, (LPARAM)&sr);
-  // The owner's own result goes on to the group above it.
-  if (r > 0 && OwnerGroup(owner)) DeliverResult(owner, (LRESULT)owner->info.Result);
-  return r;
+  LONG_PTR called = 0;
+  for (Node* owner = OwnerGroup(node); owner; owner = OwnerGroup(owner)) {
+    if (!owner->pfn) continue;
+    owner->info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+    ++called;
+    LONG r = -1;
+    try {
+      r = owner->pfn(&owner->info, (LPARAM)&sr);
+    } catch (...) {
+    }
+    if (r < 1) break;
+  }
+  return called;
 }
 
 std::u16string TextOrResource(HINSTANCE instance, LPCWSTR text) {

@@ -48,7 +48,8 @@ struct Session {
 
 // The callback group that owns the node (its nearest callback ancestor).
 Node* OwnerGroup(Node* node);
-// Delivers a result to the owner of `node` (SET_RESULT) and on up the chain.
+// Delivers a result to the owner of `node` (SET_RESULT) and on up the chain;
+// the number of groups called.
 LONG_PTR DeliverResult(Node* node, LRESULT result);
 
 // Makes the tree-view page of an item-tree group; null on failure.
