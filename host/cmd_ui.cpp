@@ -29,11 +29,12 @@ INT_PTR CALLBACK InspectProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tovhost ui dialog MODULE ID [--rtl]\n");
+  std::fprintf(stderr, "usage: tovhost ui dialog MODULE ID [--rtl] | ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply]\n");
   return 2;
 }
 
 int Ui(const tovhost::Args& args) {
+  if (!args.empty() && args[0] == "sheet") return tovhost::UiSheet(args);
   if (args.size() < 3 || args[0] != "dialog") return Usage();
   bool rtl = false;
   for (size_t i = 3; i < args.size(); ++i) {
@@ -88,4 +89,7 @@ int Ui(const tovhost::Args& args) {
 
 }  // namespace
 
-TOVHOST_COMMAND("ui", "ui dialog MODULE ID [--rtl]   open a module's dialog template (see --ui-script, --ui-dump)", Ui);
+TOVHOST_COMMAND("ui",
+                "ui dialog MODULE ID [--rtl] | ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply]  open "
+                "a module's dialog template, or a property sheet of several (see --ui-script, --ui-dump)",
+                Ui);

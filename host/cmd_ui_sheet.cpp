@@ -35,7 +35,9 @@ void ListControls(HWND page) {
   }
 }
 
-int Sheet(const tovhost::Args& args) {
+}  // namespace
+
+int tovhost::UiSheet(const tovhost::Args& args) {
   if (args.size() < 3 || args[0] != "sheet") {
     std::fprintf(stderr, "usage: tovhost ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply]\n");
     return 2;
@@ -124,7 +126,3 @@ int Sheet(const tovhost::Args& args) {
   return pressed ? 0 : 1;
 }
 
-}  // namespace
-
-TOVHOST_COMMAND("ui", "ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply]  show a sheet of templates",
-                Sheet);
