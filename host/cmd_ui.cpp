@@ -33,11 +33,12 @@ INT_PTR CALLBACK InspectProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tovhost ui dialog MODULE ID [--rtl] [--png FILE]\n");
+  std::fprintf(stderr, "usage: tovhost ui dialog MODULE ID [--rtl] [--png FILE] | ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply]\n");
   return 2;
 }
 
 int Ui(const tovhost::Args& args) {
+  if (!args.empty() && args[0] == "sheet") return tovhost::UiSheet(args);
   if (args.size() < 3 || args[0] != "dialog") return Usage();
   bool rtl = false;
   std::string png;
@@ -104,4 +105,7 @@ int Ui(const tovhost::Args& args) {
 
 }  // namespace
 
-TOVHOST_COMMAND("ui", "ui dialog MODULE ID [--rtl] [--png FILE]   open a module's dialog template (see --ui-script, --ui-dump)", Ui);
+TOVHOST_COMMAND("ui",
+                "ui dialog MODULE ID [--rtl] [--png FILE] | ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply]  "
+                "open a module's dialog template, or a property sheet of several (see --ui-script, --ui-dump)",
+                Ui);

@@ -9,6 +9,9 @@ using Args = std::vector<std::string>;
 // Returns the process exit code. args excludes the command's own name.
 using CommandFn = int (*)(const Args& args);
 
+// tovhost ui sheet (the ui command's second verb).
+int UiSheet(const Args& args);
+
 struct CommandRegistrar {
   CommandRegistrar(const char* name, const char* usage, CommandFn fn);
 };

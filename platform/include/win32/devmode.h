@@ -56,6 +56,10 @@
 #define DM_IN_PROMPT DM_PROMPT
 #define DM_OUT_BUFFER DM_COPY
 #define DM_OUT_DEFAULT DM_UPDATE
+// Modes the configuration module's DrvDocumentPropertySheets also sees.
+#define DM_ADVANCED 0x10
+#define DM_NOPERMISSION 0x20
+#define DM_USER_DEFAULT 0x40
 
 // dmOrientation.
 #define DMORIENT_PORTRAIT 1

@@ -815,8 +815,18 @@ WINBASEAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD f
 // the current user's (else the queue's default) into pDevModeOutput, after
 // merging the fields pDevModeInput names when DM_IN_BUFFER is set. IDOK (1)
 // on success, a negative value on failure.
+// When the queue's configuration module exports DrvDocumentPropertySheets,
+// the call goes to it: with DM_IN_PROMPT as a property sheet of the common
+// property-sheet library (IDOK when the sheet closes with OK, IDCANCEL when
+// it is cancelled), without it as the module's call without a sheet.
 WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPCWSTR pDeviceName,
                                            PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput, DWORD fMode);
+// The document sheet's advanced part (fMode gains DM_ADVANCED); as DocumentPropertiesW.
+WINBASEAPI LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName,
+                                                   PDEVMODEW pDevModeOutput, PDEVMODEW pDevModeInput);
+// The printer sheet from the module's DrvDevicePropertySheets; FALSE when the
+// module has none or the sheet could not be made.
+WINBASEAPI BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter);
 
 // ---- Asynchronous UI notification channel ----
 typedef GUID PrintAsyncNotificationType;

@@ -52,6 +52,12 @@
 #if __has_include("win32/shell_items.h")
 #include "win32/shell_items.h"
 #endif
+#if __has_include("win32/commctrl.h")
+#include "win32/commctrl.h"
+#endif
+#if __has_include("win32/prsht.h")
+#include "win32/prsht.h"
+#endif
 #if __has_include("win32/net.h")
 #include "win32/net.h"
 #endif

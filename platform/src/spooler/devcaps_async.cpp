@@ -88,7 +88,7 @@ WINBASEAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapab
   }
 }
 
-WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPCWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPCWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                            PDEVMODEW pDevModeInput, DWORD fMode) {
   try {
     HANDLE own = nullptr;
@@ -99,6 +99,11 @@ WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND, HANDLE hPrinter, LPCWSTR pDevic
     auto close = [&] {
       if (own) ClosePrinter(own);
     };
+    LONG answer = 0;
+    if (DocumentPropertiesByModule(hWnd, hPrinter, pDevModeOutput, pDevModeInput, fMode, &answer)) {
+      close();
+      return answer;
+    }
     DWORD need = 0;
     GetPrinterW(hPrinter, 2, nullptr, 0, &need);
     if (!need) return close(), -1;

@@ -119,6 +119,12 @@ std::shared_ptr<PrinterHandle> GetHandle(HANDLE h);
 std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error = nullptr);
 bool CallerIsAdmin();
 
+// DocumentPropertiesW through the queue's configuration module: false when
+// the module has no DrvDocumentPropertySheets and nothing was asked of it
+// (a prompt without one fails); otherwise *answer is the call's answer.
+bool DocumentPropertiesByModule(HWND window, HANDLE printer, PDEVMODEW out, PDEVMODEW in, DWORD mode,
+                                LONG* answer);
+
 // ---- Buffer packing ----
 // Fixed records from the start of the buffer, the strings and blobs they point
 // at after all of them. Run once to measure, then again to write.

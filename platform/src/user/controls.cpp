@@ -1395,6 +1395,7 @@ void RegisterStandardControls() {
   RegisterSystemClass(TRACKBAR_CLASSW, TrackbarProc, 0, CS_DBLCLKS);
   RegisterSystemClass(WC_TREEVIEWW, TreeProc, 0, CS_DBLCLKS);
   RegisterDialogClass();
+  RegisterCommonControls();
 }
 
 }  // namespace platform::user

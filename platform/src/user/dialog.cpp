@@ -286,7 +286,7 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
       std::lock_guard<std::mutex> lock(g_seamMutex);
       hook = g_modalHook;
     }
-    if (hook && kind == ui::Kind::Dialog) {
+    if (hook && (kind == ui::Kind::Dialog || kind == ui::Kind::Sheet)) {
       hookRan = true;
       hook(dlg);
     }
@@ -419,6 +419,29 @@ constexpr size_t kUnboundedTemplate = 1u << 20;
 LRESULT CALLBACK DialogClassProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefDlgProcW(h, m, w, l); }
 
 }  // namespace
+
+INT_PTR RunModalDialog(HWND dlg) {
+  // Property sheets go through the same loop; the scripted user knows them as sheets.
+  platform::ui::JournalEntry entry;
+  entry.kind = platform::ui::Kind::Sheet;
+  char16_t caption[256] = {};
+  GetWindowTextW(dlg, caption, 256);
+  entry.caption = caption;
+  return RunModal(dlg, platform::ui::Kind::Sheet, entry, nullptr);
+}
+
+bool ReadTemplateHeader(HINSTANCE instance, LPCWSTR name, const void* indirect, TemplateHeader* out) {
+  const uint8_t* data = static_cast<const uint8_t*>(indirect);
+  size_t size = kUnboundedTemplate;
+  if (!data && !ResourceTemplate(instance, name, &data, &size)) return false;
+  auto t = ParseTemplate(data, size);
+  if (!t) return false;
+  out->style = t->style;
+  out->caption = t->caption;
+  out->cx = DluToPixelX(t->cx);
+  out->cy = DluToPixelY(t->cy);
+  return true;
+}
 
 void RegisterDialogClass() { RegisterSystemClass(u"#32770", DialogClassProc, DLGWINDOWEXTRA, CS_DBLCLKS | CS_SAVEBITS, 0x8002); }
 

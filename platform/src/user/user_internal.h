@@ -93,6 +93,33 @@ void RegisterStandardControls();
 void RegisterSystemClass(const char16_t* name, WNDPROC proc, int wndExtra, UINT style, ATOM atom = 0);
 // Registers the dialog class (called by RegisterStandardControls).
 void RegisterDialogClass();
+// Registers the common controls beyond the standard ones (tab control...),
+// called by RegisterStandardControls.
+void RegisterCommonControls();
+void RegisterTabControl();
+void RegisterTooltips();
+void RegisterUpDownAndProgress();
+void WrapTreeView();
+void RegisterListView();
+void RegisterComboBoxEx();
+// Gives a registered system class a new procedure (for windows made from
+// now on) and returns the one it had, for the new one to call.
+WNDPROC ReplaceSystemClassProc(const char16_t* name, WNDPROC proc);
+
+// Runs the modal loop of a dialog window made by the caller (the modal hook,
+// the unscripted close, WM_QUIT), then destroys it; the EndDialog result.
+INT_PTR RunModalDialog(HWND dlg);
+
+// What a dialog template says of the dialog as a whole (sizes in pixels).
+struct TemplateHeader {
+  DWORD style = 0;
+  std::u16string caption;
+  int cx = 0;
+  int cy = 0;
+};
+// From the RT_DIALOG resource `name` of the module, or from the template in
+// memory when `indirect` is given.
+bool ReadTemplateHeader(HINSTANCE instance, LPCWSTR name, const void* indirect, TemplateHeader* out);
 
 // Dialog units -> pixels (fixed base units).
 inline int DluToPixelX(int x) { return x * 2; }

@@ -182,6 +182,19 @@ std::u16string FromPtr(LPCWSTR text) {
   return std::u16string(text);
 }
 
+WNDPROC ReplaceSystemClassProc(const char16_t* name, WNDPROC proc) {
+  auto& t = T();
+  std::lock_guard<std::recursive_mutex> lock(t.mu);
+  for (auto& c : t.classes) {
+    if (c->system && EqualsNoCase(c->name, std::u16string_view(name))) {
+      WNDPROC old = c->proc;
+      c->proc = proc;
+      return old;
+    }
+  }
+  return nullptr;
+}
+
 void RegisterSystemClass(const char16_t* name, WNDPROC proc, int wndExtra, UINT style, ATOM atom) {
   auto& t = T();
   std::lock_guard<std::recursive_mutex> lock(t.mu);
