@@ -3,6 +3,7 @@
 #include "platform/sheet_test.h"
 #include "platform/text.h"
 #include "platform/user_test.h"
+#include "paint_internal.h"
 #include "user_internal.h"
 
 namespace platform {
@@ -288,6 +289,9 @@ void Paint(HWND h) {
   cd.nmcd.hdc = dc;
   GetClientRect(h, &cd.nmcd.rc);
   LRESULT pre = Notify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+  // The control's own drawing (a wireframe when windows are rendered for a
+  // person) unless the parent draws everything itself.
+  if (!(pre & CDRF_SKIPDEFAULT)) platform::user::PaintStandardControl(h, dc);
   if (!(pre & CDRF_SKIPDEFAULT) && (pre & CDRF_NOTIFYITEMDRAW)) {
     HTREEITEM focus = (HTREEITEM)Base(h, TVM_GETNEXTITEM, TVGN_CARET, 0);
     for (HTREEITEM it = (HTREEITEM)Base(h, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0); it && IsWindow(h);
