@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/root.h"
+#include "async_data.h"
 #include "spooler_internal.h"
 
 using namespace platform::spooler;
@@ -101,46 +102,6 @@ bool ReadFrame(int fd, Frame& f) {
   return head[1] == 0 || ReadAll(fd, f.data.data(), head[1]);
 }
 
-// A data object over bytes that came from the peer.
-class ReceivedData : public IPrintAsyncNotifyDataObject {
- public:
-  ReceivedData(GUID type, std::vector<BYTE> data) : type_(type), data_(std::move(data)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPrintAsyncNotifyDataObject) {
-      AddRef();
-      *out = static_cast<IPrintAsyncNotifyDataObject*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG r = --refs_;
-    if (!r) delete this;
-    return r;
-  }
-  HRESULT STDMETHODCALLTYPE AcquireData(BYTE** data, ULONG* size, PrintAsyncNotificationType** type) override {
-    if (!data || !size || !type) return E_INVALIDARG;
-    *data = data_.empty() ? nullptr : data_.data();
-    *size = static_cast<ULONG>(data_.size());
-    *type = &type_;
-    AddRef();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE ReleaseData() override {
-    Release();
-    return S_OK;
-  }
-
- private:
-  virtual ~ReceivedData() = default;
-  GUID type_;
-  std::vector<BYTE> data_;
-  std::atomic<ULONG> refs_{1};
-};
-
 // What the channel object and its reading thread share.
 struct Link {
   int fd = -1;
@@ -211,7 +172,7 @@ class SocketChannel : public IPrintAsyncNotifyChannel {
     IPrintAsyncNotifyDataObject* closing = nullptr;
     bool peerClosed = false;
     while (ReadFrame(link_->fd, f)) {
-      auto* d = new ReceivedData(f.type, std::move(f.data));
+      auto* d = new platform::spooler::BytesDataObject(f.type, std::move(f.data));
       if (f.kind == kFrameClose) {
         closing = d;
         peerClosed = true;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/text.h"
+#include "async_data.h"
 #include "spooler_internal.h"
 #include "win32/memory.h"
 #include "win32/modules.h"
@@ -73,45 +74,6 @@ bool PlainModuleName(const std::u16string& name) {
   if (name.find_first_of(u"\\/:") != std::u16string::npos) return false;
   return name.find(u"..") == std::u16string::npos;
 }
-
-class ReplyData : public IPrintAsyncNotifyDataObject {
- public:
-  explicit ReplyData(std::u16string text) : text_(std::move(text)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPrintAsyncNotifyDataObject) {
-      AddRef();
-      *out = static_cast<IPrintAsyncNotifyDataObject*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG r = --refs_;
-    if (!r) delete this;
-    return r;
-  }
-  HRESULT STDMETHODCALLTYPE AcquireData(BYTE** data, ULONG* size, PrintAsyncNotificationType** type) override {
-    if (!data || !size || !type) return E_INVALIDARG;
-    *data = reinterpret_cast<BYTE*>(text_.data());
-    *size = static_cast<ULONG>((text_.size() + 1) * sizeof(char16_t));
-    *type = &type_;
-    AddRef();
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE ReleaseData() override {
-    Release();
-    return S_OK;
-  }
-
- private:
-  virtual ~ReplyData() = default;
-  std::u16string text_;
-  GUID type_ = platform::kAsyncUiChannelType;
-  std::atomic<ULONG> refs_{1};
-};
 
 }  // namespace
 
@@ -213,7 +175,9 @@ struct SessionAgent::Impl : public IPrintAsyncNotifyCallback {
     }
     d->ReleaseData();
     Log("reply " + ToUtf8(reply));
-    auto* r = new ReplyData(reply);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(reply.c_str());
+    auto* r = new platform::spooler::BytesDataObject(
+        platform::kAsyncUiChannelType, std::vector<BYTE>(bytes, bytes + (reply.size() + 1) * sizeof(char16_t)));
     hr = channel->SendNotification(r);
     r->Release();
     {
