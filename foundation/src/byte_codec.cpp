@@ -63,6 +63,31 @@ void ReadWideStringFromBuffer(BYTE** cursor, WCHAR* destination) {
   *cursor += 2 * n + 3;
 }
 
+bool ReadDwordFromBufferBounded(const BYTE** cursor, const BYTE* end, DWORD* value) {
+  if (!cursor || !*cursor || !end || end < *cursor || end - *cursor < 4) return false;
+  if (value) *value = DwordAt(*cursor);
+  *cursor += 4;
+  return true;
+}
+
+bool ReadWideStringFromBufferBounded(const BYTE** cursor, const BYTE* end, WCHAR* destination) {
+  if (!cursor || !*cursor || !end || end < *cursor || !destination) return false;
+  const BYTE* p = *cursor;
+  const size_t available = size_t(end - p);
+  size_t n = 0;
+  for (;; ++n) {
+    if (2 * n + 2 > available) return false;
+    if ((p[2 * n] | (p[2 * n + 1] << 8)) == 0) break;
+    if (n == size_t(kMaxCodecUnits)) return false;
+  }
+  // The zero unit and the one byte after it close the field.
+  if (2 * n + 3 > available) return false;
+  for (size_t i = 0; i < n; ++i) destination[i] = WCHAR(p[2 * i] | (p[2 * i + 1] << 8));
+  destination[n] = 0;
+  *cursor = p + 2 * n + 3;
+  return true;
+}
+
 int ParseNumericRange(const char* text, int* first, int* last) {
   if (!text) {
     *first = *last = 0;

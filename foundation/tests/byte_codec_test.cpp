@@ -71,6 +71,51 @@ TEST(ByteCodec, OverlongTextStaysInsideItsBuffers) {
   EXPECT_EQ(r, w);
 }
 
+TEST(ByteCodec, BoundedReadersStopAtTheValuesEnd) {
+  // "A" then U+4E00: the bytes 41 00 00 4E hold a zero byte pair across two
+  // units, which must not end the text.
+  const std::vector<BYTE> good = {0x41, 0, 0x00, 0x4E, 0, 0, 0, 0x78, 0x56, 0x34, 0x12};
+  const BYTE* r = good.data();
+  WCHAR out[256] = {u'?', 0};
+  ASSERT_TRUE(ReadWideStringFromBufferBounded(&r, good.data() + good.size(), out));
+  EXPECT_EQ(std::u16string(out), u"A\u4E00");
+  DWORD value = 0;
+  ASSERT_TRUE(ReadDwordFromBufferBounded(&r, good.data() + good.size(), &value));
+  EXPECT_EQ(value, 0x12345678u);
+  EXPECT_EQ(r, good.data() + good.size());
+  EXPECT_FALSE(ReadDwordFromBufferBounded(&r, good.data() + good.size(), &value)) << "nothing left";
+
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {"no zero unit before the end", {0x41, 0, 0x42, 0}},
+      {"zero unit but not the third byte", {0x41, 0, 0, 0}},
+      {"odd last byte", {0x41}},
+      {"empty value", {}},
+  };
+  for (const auto& c : cases) {
+    // Each case sits in a buffer of exactly its own size, so an over-read
+    // shows under the address sanitizer.
+    std::vector<BYTE> exact(c.bytes);
+    const BYTE* begin = exact.empty() ? reinterpret_cast<const BYTE*>(&exact) : exact.data();
+    const BYTE* cursor = begin;
+    WCHAR text[256] = {u'?', 0};
+    EXPECT_FALSE(ReadWideStringFromBufferBounded(&cursor, begin + exact.size(), text)) << c.what;
+    EXPECT_EQ(cursor, begin) << c.what;
+    EXPECT_EQ(text[0], u'?') << c.what;
+  }
+  // 256 units without a zero: longer than any stored text may be.
+  std::vector<BYTE> tooLong(2 * 256 + 3, 0);
+  for (size_t i = 0; i < 256; ++i) tooLong[2 * i] = 'x';
+  const BYTE* cursor = tooLong.data();
+  EXPECT_FALSE(ReadWideStringFromBufferBounded(&cursor, tooLong.data() + tooLong.size(), out));
+  // 255 units is the most a writer stores, and reads back whole.
+  tooLong[2 * 255] = 0;
+  ASSERT_TRUE(ReadWideStringFromBufferBounded(&cursor, tooLong.data() + tooLong.size(), out));
+  EXPECT_EQ(std::u16string(out), std::u16string(255, u'x'));
+}
+
 TEST(ParseNumericRange, FormsOfPageRanges) {
   struct Case {
     const char* text;

@@ -22,6 +22,14 @@ void WriteWideStringToBuffer(BYTE** cursor, const WCHAR* text);
 // exactly behind the encoded text.
 void ReadWideStringFromBuffer(BYTE** cursor, WCHAR* destination);
 
+// The same two reads for stored values that come from outside, bounded by the
+// value's end: false, with the cursor and destination unchanged, when the
+// field does not end within [*cursor, end) or a text holds more than 255
+// units. A text is read code unit by code unit, so a zero byte inside a unit
+// never ends it.
+bool ReadDwordFromBufferBounded(const BYTE** cursor, const BYTE* end, DWORD* value);
+bool ReadWideStringFromBufferBounded(const BYTE** cursor, const BYTE* end, WCHAR* destination);
+
 // The text converted into a new buffer (release it with delete[]): 1 on
 // success; 0 for a null text or any failure, *out then null.
 int ConvertWideToMultiByte(const WCHAR* text, char** out, UINT codePage);
