@@ -2,9 +2,9 @@
 // simplified), as far as the UI object creates and holds them.
 #pragma once
 #include "ui/features/jx_tree_view.h"
+#include "ui/shortcuts/pre_sets.h"
 #include "ui/tabs/tab_page.h"
 
-class CPreSets : public CJXTreeView {};
 class CJXDocUITab : public CJXTabPage {};
 class CJXDocUISUITab : public CJXTabPage {
  public:

@@ -1,0 +1,216 @@
+// tovhost quickset|shortcut : the queue's stored quick sets and printing
+// shortcuts, as the UI plug-in reads them.
+//   quickset list QUEUE          name, pool, index, flags and size of each
+//   quickset show QUEUE NAME     one quick set field by field
+//   shortcut list QUEUE          each shortcut of the custom and admin pools
+//   shortcut show QUEUE NAME     one shortcut field by field
+// --user NAME [--restricted] reads as that user (a restricted user may not
+// write the printer's data and keeps quick sets of its own).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_command.h"
+#include "platform/identity.h"
+#include "platform/text.h"
+#include "settings/devmode/private_devmode.h"
+#include "ui/shortcuts/pre_sets.h"
+#include "ui/shortcuts/preset_record.h"
+#include "ui/shortcuts/shortcut_blob.h"
+#include "win32/spooler.h"
+
+namespace {
+
+using std::u16string;
+
+struct Options {
+  tovhost::Args positional;
+  std::string user;
+  bool restricted = false;
+};
+
+bool TakeOptions(const tovhost::Args& args, Options* out, const char* command) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--user") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        std::fprintf(stderr, "tovhost %s: --user needs a name\n", command);
+        return false;
+      }
+      out->user = args[++i];
+    } else if (args[i] == "--restricted") {
+      out->restricted = true;
+    } else if (args[i].rfind("--", 0) == 0) {
+      std::fprintf(stderr, "tovhost %s: unknown option '%s'\n", command, args[i].c_str());
+      return false;
+    } else {
+      out->positional.push_back(args[i]);
+    }
+  }
+  if (out->restricted && out->user.empty()) {
+    std::fprintf(stderr, "tovhost %s: --restricted goes with --user NAME\n", command);
+    return false;
+  }
+  return true;
+}
+
+void BecomeUser(const Options& options) {
+  if (options.user.empty()) return;
+  platform::UserIdentity who = platform::CurrentUser();
+  if (platform::FromUtf8(options.user) != who.name) {
+    who.name = platform::FromUtf8(options.user);
+    // A user of this machine: the account's own SID when the environment
+    // gives one, else one derived from the name, so each name keeps its key.
+    if (!std::getenv("TOV_USER_SID")) {
+      unsigned hash = 2166136261u;
+      for (char c : options.user) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+      who.sid = u"S-1-5-21-3623811015-3361044348-30300820-" + platform::FromUtf8(std::to_string(2000 + hash % 7000));
+    }
+  }
+  who.administrator = !options.restricted;
+  platform::SetCurrentUser(who);
+}
+
+std::string Utf8(const u16string& text) { return platform::ToUtf8(text); }
+
+HANDLE OpenQueue(const std::string& name, const Options& options, const char* command) {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, options.restricted ? DWORD(PRINTER_ACCESS_USE) : DWORD(PRINTER_ALL_ACCESS)};
+  u16string queue = platform::FromUtf8(name);
+  if (!OpenPrinterW(queue.data(), &printer, &defaults)) {
+    defaults.DesiredAccess = PRINTER_ACCESS_USE;
+    if (!OpenPrinterW(queue.data(), &printer, &defaults)) {
+      std::fprintf(stderr, "tovhost %s: no printer '%s'\n", command, name.c_str());
+      return nullptr;
+    }
+  }
+  return printer;
+}
+
+const char* PoolName(const PresetNode& node) { return (node.flags & CPreSets::kFromUserPool) ? "user" : "shared"; }
+
+void ListQuickSets(const CPreSets& engine) {
+  for (const PresetNode* node = engine.quickSets.head; node; node = node->next)
+    std::printf("quickset %s\t%s\tindex %d\tflags 0x%05X\tsize %u\n", Utf8(node->Name()).c_str(), PoolName(*node),
+                node->poolIndex, unsigned(node->flags & 0xFFFF0000u), node->RecordSize());
+}
+
+void ShowQuickSet(const PresetNode& node) {
+  std::printf("name %s\npool %s\nindex %d\nflags 0x%05X\nsize %u\nfeatures %u\n", Utf8(node.Name()).c_str(),
+              PoolName(node), node.poolIndex, unsigned(node.flags & 0xFFFF0000u), node.RecordSize(),
+              node.FeatureCount());
+  for (const PresetFeature* f = node.features; f; f = f->next)
+    std::printf("feature %s = %s\n", Utf8(f->feature).c_str(), Utf8(f->option).c_str());
+  // The settings part by the names of the settings block it mirrors.
+  std::vector<BYTE> block(kJXExpandedSize, 0);
+  JXBlock view(block.data(), block.size());
+  const JXConstBlock record(node.record, sizeof node.record);
+  for (const PresetSettingsRow& row : PresetSettingsMap())
+    view.CopyFrom(row.blockOffset, record, row.recordOffset, row.width);
+  for (const JXFieldInfo& field : JXPrivateDevModeFields()) {
+    bool mapped = false;
+    for (const PresetSettingsRow& row : PresetSettingsMap())
+      if (field.offset < row.blockOffset + row.width && row.blockOffset < field.offset + field.size) mapped = true;
+    if (mapped) std::printf("%s\n", FormatJXPrivateDevModeField(view, field).c_str());
+  }
+}
+
+void PrintShortcut(const ShortcutRecord& record, const char* pool, bool whole) {
+  if (!whole) {
+    std::printf("shortcut %s\t%s\tbase %s\tfeatures %d\tbitmap %u\n", Utf8(record.name).c_str(), pool,
+                Utf8(record.baseName).c_str(), record.featureCount, record.bitmapId);
+    return;
+  }
+  std::printf("name %s\npool %s\nbase %s\nfeatures %d\nreserved %u\nbitmap %u\n", Utf8(record.name).c_str(), pool,
+              Utf8(record.baseName).c_str(), record.featureCount, record.reserved, record.bitmapId);
+  for (int f = 0; f < record.featureCount; ++f) {
+    const ShortcutFeatureRecord* feature = record.features[f];
+    std::printf("feature %s kind %d options %d\n", Utf8(feature->name).c_str(), feature->controlKind,
+                feature->optionCount);
+    for (int o = 0; o < feature->optionCount; ++o)
+      std::printf("  option %s = %s\n", Utf8(feature->optionKeywords[o]).c_str(),
+                  Utf8(feature->optionTexts[o]).c_str());
+  }
+}
+
+int QuickSet(const tovhost::Args& args) {
+  Options options;
+  if (!TakeOptions(args, &options, "quickset")) return 2;
+  const auto& a = options.positional;
+  const bool list = a.size() == 2 && a[0] == "list";
+  const bool show = a.size() == 3 && a[0] == "show";
+  if (!list && !show) {
+    std::fprintf(stderr, "usage: tovhost quickset list QUEUE | show QUEUE NAME [--user NAME [--restricted]]\n");
+    return 2;
+  }
+  BecomeUser(options);
+  HANDLE printer = OpenQueue(a[1], options, "quickset");
+  if (!printer) return 1;
+  int rc = 0;
+  {
+    CPreSets engine;
+    engine.LoadResourceModule(platform::FromUtf8(a[1]).c_str());
+    engine.AttachPrinter(printer);
+    engine.ReadPresetIndexCounters();
+    engine.LoadPresetPool();
+    if (list) {
+      ListQuickSets(engine);
+    } else if (const PresetNode* node = engine.FindQuickSet(platform::FromUtf8(a[2]).c_str())) {
+      ShowQuickSet(*node);
+    } else {
+      std::fprintf(stderr, "tovhost quickset: no quick set '%s' on '%s'\n", a[2].c_str(), a[1].c_str());
+      rc = 1;
+    }
+  }
+  ClosePrinter(printer);
+  return rc;
+}
+
+int Shortcut(const tovhost::Args& args) {
+  Options options;
+  if (!TakeOptions(args, &options, "shortcut")) return 2;
+  const auto& a = options.positional;
+  const bool list = a.size() == 2 && a[0] == "list";
+  const bool show = a.size() == 3 && a[0] == "show";
+  if (!list && !show) {
+    std::fprintf(stderr, "usage: tovhost shortcut list QUEUE | show QUEUE NAME [--user NAME [--restricted]]\n");
+    return 2;
+  }
+  BecomeUser(options);
+  HANDLE printer = OpenQueue(a[1], options, "shortcut");
+  if (!printer) return 1;
+  int rc = 0;
+  {
+    CPreSets engine;
+    engine.AttachPrinter(printer);
+    const std::pair<const char*, std::vector<StoredPoolValue>> pools[] = {
+        {"custom", engine.EnumCustomShortcutPool()}, {"admin", engine.EnumAdminShortcutPool()}};
+    const u16string wanted = show ? platform::FromUtf8(a[2]) : u16string();
+    bool found = false;
+    for (const auto& [pool, values] : pools)
+      for (const StoredPoolValue& value : values) {
+        if (show && (found || !platform::EqualsNoCase(value.name, wanted))) continue;
+        ShortcutRecord record{};
+        if (!ParseShortcut(value.data.data(), DWORD(value.data.size()), &record)) {
+          std::fprintf(stderr, "tovhost shortcut: '%s' in the %s pool is damaged\n", Utf8(value.name).c_str(), pool);
+          continue;
+        }
+        PrintShortcut(record, value.perUser ? (std::strcmp(pool, "custom") == 0 ? "user" : "user-admin") : pool, show);
+        FreeShortcutFeatures(&record);
+        found = true;
+      }
+    if (show && !found) {
+      std::fprintf(stderr, "tovhost shortcut: no shortcut '%s' on '%s'\n", a[2].c_str(), a[1].c_str());
+      rc = 1;
+    }
+  }
+  ClosePrinter(printer);
+  return rc;
+}
+
+}  // namespace
+
+TOVHOST_COMMAND("quickset", "quickset list QUEUE | show QUEUE NAME [--user NAME [--restricted]]  stored quick sets",
+                QuickSet);
+TOVHOST_COMMAND("shortcut", "shortcut list QUEUE | show QUEUE NAME [--user NAME [--restricted]]  stored shortcuts",
+                Shortcut);
