@@ -254,6 +254,10 @@ int CJXTreeView::DrawFeatureComboItem(const char16_t* keyword, uint32_t id, cons
     item = media;
   }
   if ((item->pOptType->pOptParam[option].Flags & OPTPF_OVERLAY_WARNING_ICON) && driverIcon_)
-    DrawIconEx(dc, rect.left, rect.top, driverIcon_, 32, 32, 0, nullptr, DI_NORMAL);
+    DrawConstraintIcon(dc, rect.left, rect.top);
   return 1;
+}
+
+void CJXTreeView::DrawConstraintIcon(HDC dc, int x, int y) {
+  DrawIconEx(dc, x, y, driverIcon_, 32, 32, 0, nullptr, DI_NORMAL);
 }

@@ -145,6 +145,8 @@ class CJXTreeView : public CJXUtility {
   void GetOutputBinFaceOrientation();
   int32_t UpdateOutputBinOrientationSupport();
   int DrawFeatureComboItem(const char16_t* keyword, uint32_t id, const tagDRAWITEMSTRUCT* draw, HWND combo);
+  // The driver icon, 32 x 32, at the item's top-left corner.
+  virtual void DrawConstraintIcon(HDC dc, int x, int y);
   int32_t FindMediaTypeOptionByText(const char16_t* text);
   int32_t FindOptionIndexByControlText(HWND window, uint32_t id);
 

@@ -1,0 +1,195 @@
+// The GPD predicates, poster and stapling answers, output-bin face
+// orientation, added-paper categories and the owner-drawn feature combo
+// items (the warning icon only for a constrained option, never on the
+// paper source, and no item one past the last option).
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace {
+
+using enginetest::EngineTest;
+using enginetest::Page;
+
+TEST_F(EngineTest, OnOffPredicatesReadTheirSwitches) {
+  EXPECT_EQ(engine_->IsBookletSupported(), 1) << "FALSE";
+  sheet_->Select("JXNBooklet", "TRUE");
+  EXPECT_EQ(engine_->IsBookletSupported(), 0);
+  EXPECT_EQ(engine_->IsWatermarkSupported(), 1) << "missing";
+  EXPECT_EQ(engine_->IsDifferentFirstPageSupported(), 1) << "missing";
+  EXPECT_EQ(engine_->IsMediaTypeTreeviewPopupEnabled(), 1);
+  sheet_->Select("JXMediaTypeTreeviewPopup", "FALSE");
+  EXPECT_EQ(engine_->IsMediaTypeTreeviewPopupEnabled(), 0);
+  EXPECT_EQ(engine_->HasRotate180Feature(), 0);
+  EXPECT_EQ(engine_->HasTintoraFeature(), 0);
+  EXPECT_EQ(engine_->GetEconomodeState(), 2);
+  sheet_->Select("Economode", "On");
+  EXPECT_EQ(engine_->GetEconomodeState(), 3);
+  sheet_->Remove("Economode");
+  EXPECT_EQ(engine_->GetEconomodeState(), 1);
+}
+
+TEST_F(EngineTest, PosterPrintingNeedsTheDriversOwnEmfPath) {
+  EXPECT_EQ(engine_->IsPosterPrintingAvailable(), 0) << "spool path not yet EMF through the driver";
+  engine_->workingSettings().View().SetU32(36, 3);
+  EXPECT_EQ(engine_->IsPosterPrintingAvailable(), 1);
+  int32_t code = -1;
+  EXPECT_EQ(engine_->GetPosterPrintingSelection(&code), 0) << "poster printing off";
+  sheet_->Select("JXPosterPrinting", "TRUE");
+  sheet_->Select("JXPosterPrintingOption", "P4");
+  ASSERT_EQ(engine_->GetPosterPrintingSelection(&code), 1);
+  EXPECT_EQ(code, 2);
+  sheet_->Select("JXPosterPrintingOption", "P6");
+  ASSERT_EQ(engine_->GetPosterPrintingSelection(&code), 1);
+  EXPECT_EQ(code, 0) << "indexes above 3 give 0";
+}
+
+// An engine whose finishing answers the test decides.
+class AccessoryEngine : public CJXTreeView {
+ public:
+  int32_t GetOutputAccessoryType() override { return code; }
+  bool HasStandardStaplingAccessory() override { return standard; }
+  bool HasVerodStaplingAccessory() override { return verod; }
+  int32_t code = -1;
+  bool standard = false, verod = false;
+};
+
+TEST_F(EngineTest, StaplingSupportByClassAndAccessory) {
+  AccessoryEngine engine;
+  engine.SetCoreHelper(helper_.get());
+  struct {
+    const char* cls;
+    int32_t code;
+    bool standard, verod;
+    int32_t supported;
+  } cases[] = {
+      {"Standard", 13, false, false, 1}, {"Standard", 4, false, false, 0}, {"Standard", 4, true, false, 1},
+      {"VEROD", 13, false, false, 0},    {"VEROD", -1, false, true, 1},    {"DEDEV", -1, true, true, 0},
+      {"ZozuvIZU", 0, false, false, 1},
+  };
+  for (const auto& c : cases) {
+    sheet_->Select("ProductClass", c.cls);
+    engine.ReleaseProductClass();
+    engine.code = c.code;
+    engine.standard = c.standard;
+    engine.verod = c.verod;
+    EXPECT_EQ(engine.IsStaplingSupported(), c.supported) << c.cls << " " << c.code;
+  }
+}
+
+TEST_F(EngineTest, FaceOrientationOfTheSelectedBin) {
+  sheet_->Select("OutputBin", "Lower");
+  engine_->GetOutputBinFaceOrientation();
+  EXPECT_EQ(engine_->outputBinFaceUp(), 0) << "without the per-bin flag the first entry decides";
+  engine_->SetPerBinOrientation(true);
+  engine_->GetOutputBinFaceOrientation();
+  EXPECT_EQ(engine_->outputBinFaceUp(), 1);
+  EXPECT_EQ(engine_->workingSettings().View().U32(3008), 1u);
+  sheet_->Select("OutputBin", "Upper");
+  engine_->GetOutputBinFaceOrientation();
+  EXPECT_EQ(engine_->outputBinFaceUp(), 0);
+  // Without a print contract the device is not asked, and the flag is cleared.
+  engine_->workingSettings().View().SetU32(3008, 1);
+  EXPECT_EQ(engine_->UpdateOutputBinOrientationSupport(), 0);
+  EXPECT_EQ(engine_->workingSettings().View().U32(3008), 0u);
+}
+
+void AddPaper(const char16_t* sub, const char16_t* name, const char16_t* category) {
+  HKEY key = nullptr;
+  std::u16string path = std::u16string(u"Software\\MorvaneTessaly\\AddNewPaper\\MediaList\\") + sub;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (auto [value, text] : {std::pair{u"Name", name}, {u"Category", category}})
+    RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * 2));
+  RegCloseKey(key);
+}
+
+TEST_F(EngineTest, AddedPaperCategoriesComeFromTheUsersMediaList) {
+  EXPECT_EQ(LookupAddedPaperCategory(u"My Gloss"), -1) << "no list";
+  AddPaper(u"1", u"Odd", u"Not a category");
+  AddPaper(u"2", u"My Gloss", u"Photo");
+  AddPaper(u"3", u"Thick", u"Plain paper");
+  EXPECT_EQ(LookupAddedPaperCategory(u"My Gloss"), 0);
+  EXPECT_EQ(LookupAddedPaperCategory(u"Thick"), 9);
+  EXPECT_EQ(LookupAddedPaperCategory(u"Odd"), -1);
+  EXPECT_EQ(engine_->FindMediaTypeOptionByText(u"0"), 2);
+  EXPECT_EQ(engine_->FindMediaTypeOptionByText(u"glossy"), -1) << "exact text only";
+}
+
+// An engine that records where it draws the warning icon.
+class IconEngine : public CJXTreeView {
+ public:
+  void DrawConstraintIcon(HDC, int x, int y) override { icons.push_back({x, y}); }
+  std::vector<POINT> icons;
+};
+
+class ComboItemTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine.SetCoreHelper(helper_.get());
+    engine.SetDriverIcon(LoadIconW(nullptr, IDI_WARNING));
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateCompatibleBitmap(dc, 200, 40);
+    old = SelectObject(dc, bitmap);
+  }
+  void TearDown() override {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    EngineTest::TearDown();
+  }
+  int Draw(const char16_t* keyword, uint32_t id, HWND combo, int entry) {
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_COMBOBOX;
+    d.itemID = static_cast<UINT>(entry);
+    d.itemState = ODS_SELECTED | ODS_FOCUS;
+    d.hDC = dc;
+    d.rcItem = {4, 6, 200, 38};
+    return engine.DrawFeatureComboItem(keyword, id, &d, combo);
+  }
+  IconEngine engine;
+  Page page;
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+TEST_F(ComboItemTest, OnlyAConstrainedOptionGetsTheWarningIcon) {
+  HWND media = page.Combo({u"Plain Paper", u"Glossy"});
+  sheet_->Option("MediaType", 1).Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  EXPECT_EQ(Draw(nullptr, 12, media, 0), 1);
+  EXPECT_TRUE(engine.icons.empty());
+  EXPECT_EQ(Draw(nullptr, 12, media, 1), 1);
+  ASSERT_EQ(engine.icons.size(), 1u);
+  EXPECT_EQ(engine.icons[0].x, 4);
+  EXPECT_EQ(engine.icons[0].y, 6);
+  // The highlight was painted behind the text.
+  EXPECT_EQ(GetPixel(dc, 150, 20), GetSysColor(COLOR_HIGHLIGHT));
+}
+
+TEST_F(ComboItemTest, ThePaperSourceIsDrawnWithoutTheIcon) {
+  HWND source = page.Combo({u"Automatic", u"Tray 1"});
+  sheet_->Option("InputBin", 1).Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  EXPECT_EQ(Draw(nullptr, 4, source, 1), 0);
+  EXPECT_TRUE(engine.icons.empty());
+}
+
+TEST_F(ComboItemTest, AnAddedPaperIsFoundThroughItsCategory) {
+  AddPaper(u"1", u"My Gloss", u"Photo");
+  HWND media = page.Combo({u"Plain Paper", u"My Gloss"});
+  sheet_->Option("MediaType", 2).Flags |= OPTPF_OVERLAY_WARNING_ICON;  // the option "0"
+  EXPECT_EQ(Draw(nullptr, 12, media, 1), 1);
+  EXPECT_EQ(engine.icons.size(), 1u);
+}
+
+TEST_F(ComboItemTest, AnEntryAtOrPastTheOptionCountIsRefused) {
+  HWND media = page.Combo({u"Plain Paper", u"Glossy", u"0", u"Extra"});
+  EXPECT_EQ(Draw(nullptr, 12, media, 3), 0) << "one past the last option";
+  EXPECT_EQ(Draw(nullptr, 12, media, -1), 0);
+  EXPECT_EQ(Draw(u"NoSuchFeature", 0, media, 0), 0);
+  EXPECT_EQ(Draw(u"MediaType", 0, media, 2), 1) << "by keyword";
+}
+
+}  // namespace
