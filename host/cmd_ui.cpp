@@ -33,12 +33,13 @@ INT_PTR CALLBACK InspectProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tovhost ui dialog MODULE ID [--rtl] [--png FILE] | ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply]\n");
+  std::fprintf(stderr, "usage: tovhost ui dialog MODULE ID [--rtl] [--png FILE] | ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply] | ui query PRINTER model-setting NAME|product-class|color-device\n");
   return 2;
 }
 
 int Ui(const tovhost::Args& args) {
   if (!args.empty() && args[0] == "sheet") return tovhost::UiSheet(args);
+  if (!args.empty() && args[0] == "query") return tovhost::UiQuery(args);
   if (args.size() < 3 || args[0] != "dialog") return Usage();
   bool rtl = false;
   std::string png;
@@ -106,6 +107,8 @@ int Ui(const tovhost::Args& args) {
 }  // namespace
 
 TOVHOST_COMMAND("ui",
-                "ui dialog MODULE ID [--rtl] [--png FILE] | ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply]  "
-                "open a module's dialog template, or a property sheet of several (see --ui-script, --ui-dump)",
+                "ui dialog MODULE ID [--rtl] [--png FILE] | ui sheet MODULE ID[,ID...] [--start TITLE] [--press ok|cancel|apply] | "
+                "ui query PRINTER model-setting NAME|product-class|color-device  "
+                "open a module's dialog template, or a property sheet of several (see --ui-script, --ui-dump), or "
+                "print what the feature engine answers for a queue",
                 Ui);

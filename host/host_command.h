@@ -11,6 +11,8 @@ using CommandFn = int (*)(const Args& args);
 
 // tovhost ui sheet (the ui command's second verb).
 int UiSheet(const Args& args);
+// tovhost ui query (the feature engine's answers for a queue).
+int UiQuery(const Args& args);
 
 struct CommandRegistrar {
   CommandRegistrar(const char* name, const char* usage, CommandFn fn);
