@@ -153,9 +153,12 @@ void CJXTreeView::HideAccessoryItems() {
   switch (GetProductClass()) {
     case kProductDedev: {
       for (const char16_t* f : kShItems) Hide(f, kDocument);
-      Environment* env = GetEnvironment();
-      const int kind = env ? env->GetOsKind() : Environment::kOsUnknown;
-      if (kind >= Environment::kOsFiveLater && kind <= Environment::kOsSix) Hide(u"JXJobSeparatorPage", kDocument);
+      // Those systems have no separator page of their own for these devices.
+      if (Environment* env = GetEnvironment()) {
+        const OSVERSIONINFOEXW& os = env->GetOsVersionInfo();
+        if (os.dwMajorVersion == 5 || (os.dwMajorVersion == 6 && os.dwMinorVersion == 0))
+          Hide(u"JXJobSeparatorPage", kDocument);
+      }
       break;
     }
     case kProductZozuv:

@@ -120,6 +120,11 @@ TEST(FeatureDispatch, ACancelledHandlerStopsTheObservers) {
   subject.handlerAnswer = E_FAIL;
   EXPECT_EQ(subject.HandleNotification(&n), 0) << "a failed handler still lets the observers answer";
   EXPECT_EQ(log.size(), 1u);
+  // A page notification that is no handler's still reaches the observers.
+  n.message = 78;
+  n.wParam = -201;
+  EXPECT_EQ(subject.HandleNotification(&n), 0);
+  EXPECT_EQ(log.size(), 2u);
 }
 
 TEST(FeatureDispatch, AttachingPartsAndTheirDiagnostics) {

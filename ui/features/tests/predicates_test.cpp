@@ -193,3 +193,22 @@ TEST_F(ComboItemTest, AnEntryAtOrPastTheOptionCountIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, AControlsTextFindsTheFirstOptionItBegins) {
+  Page page;
+  HWND label = CreateWindowExW(0, u"Static", u"Gloss", WS_CHILD, 0, 0, 50, 20, page.hwnd(), nullptr, nullptr,
+                               nullptr);
+  EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), 1);
+  SetWindowTextW(label, u"Plain");
+  EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), 0);
+  SetWindowTextW(label, u"Card");
+  EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), -1);
+  // An option without a text ends the search.
+  sheet_->Option("MediaType", 0).pData = nullptr;
+  SetWindowTextW(label, u"Gloss");
+  EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), -1);
+}
+
+}  // namespace

@@ -85,6 +85,29 @@ TEST_F(EngineTest, EachFamilyHidesTheOtherFamiliesAccessories) {
   }
 }
 
+TEST_F(EngineTest, AQueueWithoutADeviceHidesItsFamilysAccessories) {
+  struct Case {
+    const char* cls;
+    std::vector<std::string> hidden, shown;
+  } cases[] = {
+      {"Standard", {"AccessoryOutputBins", "JXPunchUnitType", "PCOptionalOutputBin", "BookletMakerUnit_PC"},
+       {"SHPuncherUnit", "CNPuncherUnit"}},
+      {"DEDEV", {"SHAccessoryOutputBins", "SHByPassTray"}, {"AccessoryOutputBins", "CNPuncherUnit"}},
+      {"ZozuvIZU", {"CNPuncherUnit", "CNDocInsertionUnit"}, {"AccessoryOutputBins", "SHPuncherUnit"}},
+  };
+  for (const Case& c : cases) {
+    enginetest::GpdSheet sheet(tovtest::DataFile("engine.gpd"));
+    sheet.param.hPrinter = printer_;
+    JXOemCUICoreHelper helper(&sheet.param, nullptr);
+    CJXTreeView engine;
+    engine.SetCoreHelper(&helper);
+    sheet.Select("ProductClass", c.cls);
+    engine.HideAccessoryItems();
+    for (const auto& k : c.hidden) EXPECT_TRUE(sheet.Item(k)->Flags & OPTIF_HIDE) << c.cls << " hides " << k;
+    for (const auto& k : c.shown) EXPECT_FALSE(sheet.Item(k)->Flags & OPTIF_HIDE) << c.cls << " shows " << k;
+  }
+}
+
 TEST_F(EngineTest, TheProductClassItemIsLockedOnlyInAutomaticConfigurationStateThree) {
   engine_->UpdateProductClassItem();
   EXPECT_FALSE(sheet_->Item("ProductClass")->Flags & OPTIF_DISABLED) << "EACStatus absent counts as 1";
