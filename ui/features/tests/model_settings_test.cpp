@@ -183,3 +183,19 @@ TEST_F(EngineTest, ColourQualityLabelReadsTheEnginesHelperXml) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, MirroredOutputIsReadFromThePostScriptItemAtItsPosition) {
+  MirrorPortRecord port;
+  EXPECT_FALSE(engine_->IsMirroredOutputOff(port)) << "a PCL 6 queue has no mirrored output";
+  SetData(u"PrinterDriverData", u"JXPDLType", 3);
+  CJXTreeView ps;
+  ps.SetCoreHelper(helper_.get());
+  // The sixth item without a public id (position 5) is the mirror item.
+  EXPECT_TRUE(ps.IsMirroredOutputOff(port));
+  sheet_->Select("PrintQualityGroup", "PQGroup_BEST_PC");
+  EXPECT_FALSE(ps.IsMirroredOutputOff(port));
+}
+
+}  // namespace
