@@ -100,7 +100,7 @@ TEST_F(EngineTest, PrintContractDevicesAnswerFromTheDevice) {
 }
 
 TEST_F(EngineTest, TheModelKeyIsTheSaltedMd5AndSelectsTheGroupXmllintFinds) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = root_.path();
   const std::string digest = dir + "/model_key.txt";
   ASSERT_EQ(tovtest::RunShell("printf 'qzt%stzq\\0' \"$(printf 'TOV Keyed 9' | tr a-z A-Z)\" | md5sum | cut -c1-32 > " +
                               digest),
