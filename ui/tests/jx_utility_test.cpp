@@ -330,3 +330,103 @@ TEST(ResourceModule, TheDriversStringModuleFromItsDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 4 x 2 bitmap whose top-left colour (magenta) is the transparent one.
+HBITMAP KeyedBitmap(HDC dc) {
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 2);
+  HDC paint = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(paint, bitmap);
+  const COLORREF magenta = RGB(255, 0, 255), blue = RGB(0, 0, 200);
+  const COLORREF pixels[2][4] = {{magenta, blue, magenta, blue}, {blue, blue, magenta, magenta}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const RECT dot{x, y, x + 1, y + 1};
+      HBRUSH brush = CreateSolidBrush(pixels[y][x]);
+      FillRect(paint, &dot, brush);
+      DeleteObject(brush);
+    }
+  SelectObject(paint, old);
+  DeleteDC(paint);
+  return bitmap;
+}
+
+TEST(TransparentBitmap, TheTopLeftColourLeavesTheBackgroundVisible) {
+  HDC screen = CreateCompatibleDC(nullptr);
+  HBITMAP page = CreateCompatibleBitmap(screen, 12, 8);
+  HGDIOBJ oldPage = SelectObject(screen, page);
+  const RECT all{0, 0, 12, 8};
+  HBRUSH gray = CreateSolidBrush(RGB(0x40, 0x40, 0x40));
+  FillRect(screen, &all, gray);
+  DeleteObject(gray);
+  HBITMAP bitmap = KeyedBitmap(screen);
+
+  HBITMAP mask = CJXUtility::CreateMaskBitmap(screen, bitmap);
+  ASSERT_NE(mask, nullptr);
+  BITMAP info{};
+  ASSERT_TRUE(GetObjectW(mask, sizeof info, &info));
+  EXPECT_EQ(info.bmBitsPixel, 1);
+  EXPECT_EQ(info.bmWidth, 4);
+  EXPECT_EQ(info.bmHeight, 2);
+  HDC maskDc = CreateCompatibleDC(screen);
+  HGDIOBJ oldMask = SelectObject(maskDc, mask);
+  const bool transparent[2][4] = {{true, false, true, false}, {false, false, true, true}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(GetPixel(maskDc, x, y), transparent[y][x] ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+  SelectObject(maskDc, oldMask);
+  DeleteDC(maskDc);
+  DeleteObject(mask);
+
+  CJXUtility::DrawTransparentBitmap(screen, bitmap, 5, 3);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(GetPixel(screen, 5 + x, 3 + y), transparent[y][x] ? RGB(0x40, 0x40, 0x40) : RGB(0, 0, 200))
+          << x << "," << y;
+  EXPECT_EQ(GetPixel(screen, 4, 3), RGB(0x40, 0x40, 0x40)) << "outside the bitmap";
+  EXPECT_EQ(GetPixel(screen, 9, 4), RGB(0x40, 0x40, 0x40));
+
+  EXPECT_EQ(CJXUtility::CreateMaskBitmap(screen, nullptr), nullptr);
+  CJXUtility::DrawTransparentBitmap(screen, nullptr, 0, 0);  // draws nothing
+  EXPECT_EQ(GetPixel(screen, 0, 0), RGB(0x40, 0x40, 0x40));
+
+  DeleteObject(bitmap);
+  SelectObject(screen, oldPage);
+  DeleteObject(page);
+  DeleteDC(screen);
+}
+
+TEST(FitComboDropWidth, WidestItemWithinTheMeasuringBuffer) {
+  // No width of its own, so the dropped width read back is the one set.
+  HWND combo = CreateWindowExW(0, WC_COMBOBOXW, u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 0, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  HDC dc = GetDC(combo);
+  ASSERT_NE(dc, nullptr);
+  auto width = [&](const std::u16string& text) {
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+    return LRESULT(extent.cx);
+  };
+  SendMessageW(combo, CB_SETDROPPEDWIDTH, 99, 0);
+  CJXUtility::FitComboDropWidth(combo);
+  EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0), 0) << "an empty combo box";
+
+  const std::u16string shortItem = u"A4", longItem = u"Letter (8.5 x 11 in)";
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shortItem.c_str()));
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(longItem.c_str()));
+  CJXUtility::FitComboDropWidth(combo);
+  EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0), width(longItem));
+
+  // An item beyond the buffer's 257 characters counts only as far as those.
+  const std::u16string huge(400, u'W');
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(huge.c_str()));
+  CJXUtility::FitComboDropWidth(combo);
+  EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDWIDTH, 0, 0), width(huge.substr(0, 257)));
+  EXPECT_LT(width(huge.substr(0, 257)), width(huge));
+  ReleaseDC(combo, dc);
+  DestroyWindow(combo);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "fake_core_helper.h"
 
 #include "ui/core/jx_print_ui.h"
+#include "win32/gdiplus.h"
 #include "win32/user.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct GdiplusHooks : ::testing::Test {
     g_shutdowns.clear();
     tovui::SetGdiplusEntryPoints({Startup, Shutdown});
   }
-  void TearDown() override { tovui::SetGdiplusEntryPoints({}); }
+  void TearDown() override { tovui::SetGdiplusEntryPoints(tovui::PlatformGdiplusEntryPoints()); }
 };
 
 TEST_F(GdiplusHooks, StartedOnceAndShutDownWithItsToken) {
@@ -60,6 +61,28 @@ TEST_F(GdiplusHooks, AFailedStartIsIgnoredAndNeverShutDown) {
     EXPECT_EQ(ui.GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES, &wanted, sizeof wanted, nullptr), S_OK);
   }
   EXPECT_TRUE(g_shutdowns.empty());
+}
+
+// Without replaced entry points the object starts the platform's GDI+: its
+// flat calls work while the object lives and its token is given back.
+TEST(Gdiplus, TheObjectStartsAndStopsThePlatformsLibrary) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  Gdiplus::GpGraphics* graphics = nullptr;
+  const bool startedElsewhere = GdipCreateFromHDC(dc, &graphics) == Gdiplus::Ok;
+  if (graphics) GdipDeleteGraphics(graphics);
+  {
+    CJXPrintUI ui;
+    EXPECT_NE(ui.gdiplusToken(), ULONG_PTR(0));
+    graphics = nullptr;
+    EXPECT_EQ(GdipCreateFromHDC(dc, &graphics), Gdiplus::Ok);
+    if (graphics) GdipDeleteGraphics(graphics);
+  }
+  if (!startedElsewhere) {
+    graphics = nullptr;
+    EXPECT_EQ(GdipCreateFromHDC(dc, &graphics), Gdiplus::GdiplusNotInitialized);
+  }
+  DeleteDC(dc);
 }
 
 }  // namespace

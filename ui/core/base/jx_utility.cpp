@@ -2,6 +2,7 @@
 // helpers and the banner bitmaps.
 #include "ui/core/base/jx_utility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -217,6 +218,28 @@ void CJXUtility::CenterOnForegroundWindow(HWND window, bool centre) {
   SetWindowPos(window, HWND_TOPMOST, x, y, 0, 0, flags);
 }
 
+void CJXUtility::FitComboDropWidth(HWND combo) {
+  HDC dc = GetDC(combo);
+  if (!dc) return;
+  constexpr int kItemChars = 258;
+  const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  LONG widest = 0;
+  std::vector<char16_t> item;
+  for (LRESULT i = 0; i < count; ++i) {
+    // An item longer than the measuring buffer is fetched whole and measured
+    // only as far as the buffer would have held it.
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0);
+    if (length < 0) continue;
+    item.assign(size_t(std::max<LRESULT>(length, kItemChars - 1)) + 1, 0);
+    if (SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(item.data())) < 0) continue;
+    const int measured = int(std::min<LRESULT>(length, kItemChars - 1));
+    SIZE extent{};
+    if (GetTextExtentPoint32W(dc, item.data(), measured, &extent) && extent.cx > widest) widest = extent.cx;
+  }
+  SendMessageW(combo, CB_SETDROPPEDWIDTH, WPARAM(widest), 0);
+  ReleaseDC(combo, dc);
+}
+
 void CJXUtility::PlaceControl(HWND window, const RECT& rectangle, int width, int height, float y) {
   SetWindowPos(window, nullptr, rectangle.left, int(std::trunc(y)), width, height, SWP_NOZORDER | SWP_NOCOPYBITS);
 }
@@ -359,4 +382,71 @@ void CJXUtility::BlitBitmapToControl(HWND dialog, HDC dc, bool mirror, int bitma
   }
   if (source) DeleteDC(source);
   if (bitmap) DeleteObject(bitmap);
+}
+
+void CJXUtility::DrawControlBitmap(HWND dialog, HMODULE module, int bitmapId, int controlId) {
+  HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(bitmapId));
+  if (!bitmap) return;
+  HWND control = GetDlgItem(dialog, controlId);
+  if (HDC dc = control ? GetDC(control) : nullptr) {
+    DrawTransparentBitmap(dc, bitmap, 0, 0);
+    ReleaseDC(control, dc);
+  }
+  DeleteObject(bitmap);
+}
+
+HBITMAP CJXUtility::CreateMaskBitmap(HDC dc, HBITMAP bitmap) {
+  BITMAP info{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return nullptr;
+  HDC source = CreateCompatibleDC(dc);
+  HDC maskDc = CreateCompatibleDC(dc);
+  HBITMAP mask = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
+  if (source && maskDc && mask) {
+    HGDIOBJ oldSource = SelectObject(source, bitmap);
+    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    // A colour-to-monochrome copy turns the source's background colour white.
+    SetBkColor(source, GetPixel(source, 0, 0));
+    BitBlt(maskDc, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(maskDc, oldMask);
+    SelectObject(source, oldSource);
+  } else if (mask) {
+    DeleteObject(mask);
+    mask = nullptr;
+  }
+  if (maskDc) DeleteDC(maskDc);
+  if (source) DeleteDC(source);
+  return mask;
+}
+
+void CJXUtility::DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y) {
+  HBITMAP mask = CreateMaskBitmap(dc, bitmap);
+  if (!mask) return;
+  BITMAP info{};
+  GetObjectW(bitmap, sizeof info, &info);
+  const int w = info.bmWidth, h = info.bmHeight;
+  HDC imageDc = CreateCompatibleDC(dc);
+  HDC maskDc = CreateCompatibleDC(dc);
+  HDC workDc = CreateCompatibleDC(dc);
+  HBITMAP work = CreateBitmap(w, h, UINT(GetDeviceCaps(dc, PLANES)), UINT(GetDeviceCaps(dc, BITSPIXEL)), nullptr);
+  if (imageDc && maskDc && workDc && work) {
+    HGDIOBJ oldImage = SelectObject(imageDc, bitmap);
+    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    HGDIOBJ oldWork = SelectObject(workDc, work);
+    BitBlt(workDc, 0, 0, w, h, dc, x, y, SRCCOPY);
+    // The mask's white keeps the background, its black takes the bitmap.
+    SetBkColor(workDc, RGB(255, 255, 255));
+    SetTextColor(workDc, RGB(0, 0, 0));
+    BitBlt(workDc, 0, 0, w, h, imageDc, 0, 0, SRCINVERT);
+    BitBlt(workDc, 0, 0, w, h, maskDc, 0, 0, SRCAND);
+    BitBlt(workDc, 0, 0, w, h, imageDc, 0, 0, SRCINVERT);
+    BitBlt(dc, x, y, w, h, workDc, 0, 0, SRCCOPY);
+    SelectObject(workDc, oldWork);
+    SelectObject(maskDc, oldMask);
+    SelectObject(imageDc, oldImage);
+  }
+  if (work) DeleteObject(work);
+  if (workDc) DeleteDC(workDc);
+  if (maskDc) DeleteDC(maskDc);
+  if (imageDc) DeleteDC(imageDc);
+  DeleteObject(mask);
 }

@@ -24,6 +24,8 @@ struct GdiplusEntryPoints {
   GdiplusShutdownFn shutdown = nullptr;
 };
 
+// The platform's GDI+ library: the entry points in use until replaced.
+GdiplusEntryPoints PlatformGdiplusEntryPoints();
 // The entry points in use; without any, start-up fails and the token stays 0.
 GdiplusEntryPoints CurrentGdiplusEntryPoints();
 // Replaces them for the process (null members: no GDI+).

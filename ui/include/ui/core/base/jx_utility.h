@@ -73,6 +73,9 @@ class CJXUtility : public CJXCommon {
   static bool GetControlHelpTopic(HWND control, const HelpTopicRow* table, int lastIndex, char16_t* out,
                                   size_t outChars);
   static void CenterOnForegroundWindow(HWND window, bool centre = true);
+  // The combo box's dropped width becomes its widest item text (0 when it
+  // has none); nothing changes without a device context.
+  static void FitComboDropWidth(HWND combo);
   static void PlaceControl(HWND window, const RECT& rectangle, int width, int height, float y);
   // Inserts an item at level 1 (root), 2 or deeper below the last item of
   // the level above; returns the new item.
@@ -93,6 +96,15 @@ class CJXUtility : public CJXCommon {
   // control's area of the dialog, drawn into `dc`.
   static void DrawBannerBitmap(HWND dialog, HDC dc, int controlId, HMODULE module);
   static void BlitBitmapToControl(HWND dialog, HDC dc, bool mirror, int bitmapId, int controlId, HMODULE module);
+  // Bitmap `bitmapId` of `module` drawn transparently at the top-left corner
+  // of the control's own device context.
+  static void DrawControlBitmap(HWND dialog, HMODULE module, int bitmapId, int controlId);
+  // A monochrome bitmap of the bitmap's size, white where the bitmap has the
+  // colour of its top-left pixel and black elsewhere; null on failure.
+  static HBITMAP CreateMaskBitmap(HDC dc, HBITMAP bitmap);
+  // The bitmap drawn at (x, y) with its top-left pixel's colour left
+  // transparent.
+  static void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y);
 
   // ---- paper, duplex and output accessories ----
 
