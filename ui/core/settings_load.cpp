@@ -9,6 +9,7 @@
 #include "foundation/process_markers.h"
 #include "foundation/queue_queries.h"
 #include "settings/coreui/core_gpd_helper.h"
+#include "settings/devmode/devmode_sections.h"
 #include "ui/core/jx_print_ui.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -20,6 +21,17 @@ namespace {
 constexpr size_t kJobNameChars = 257;
 // The header of a settings block: its first eleven 32-bit values.
 constexpr size_t kHeaderBytes = 44;
+// The three override values, and the final value with its text.
+constexpr size_t kOverridesOffset = 116;
+constexpr size_t kOverridesBytes = 12;
+constexpr size_t kFinalValueOffset = 14576;
+constexpr size_t kFinalTextOffset = 14580;
+
+size_t TextFieldUnits(size_t offset) {
+  for (const JXFieldInfo& f : JXPrivateDevModeFields())
+    if (f.offset == offset && f.kind == JXFieldKind::WText) return f.size / 2;
+  return 0;
+}
 
 bool ReadDword(HANDLE printer, const char16_t* name, DWORD* value) {
   DWORD type = 0, needed = 0;
@@ -68,22 +80,61 @@ void CJXPrintUI::FillAutomaticJobName() {
   if (block) FillEmptyJobName(block->View(), treeView_.resourceModule());
 }
 
+void CJXPrintUI::DetermineSpoolKind() {
+  IJXCoreUIHelper* helper = treeView_.coreHelper();
+  if (!devmodeHandler_ || !helper) return;
+  JXPrivateDevMode* job = helper->GetPrivateDevMode();
+  if (!job) return;
+  JXBlock j = job->View();
+  j.SetU32(JXOffset::XpsFeature, DWORD(HasXpsFeature(helper)));
+  const QueueRecord queue{queueInfo_.portName, queueInfo_.printProcessorFile, queueInfo_.attributes};
+  ClassifyJobPrintProcessor(helper->GetPrinterHandle(), queue, j.MutableData(), j.Size());
+}
+
 void CJXPrintUI::LoadSettingsFromDevmode() {
   IJXCoreUIHelper* helper = treeView_.coreHelper();
   if (!helper) return;
   JXPrivateDevMode* job = helper->GetPrivateDevMode();
   if (!job) return;
   HANDLE printer = helper->GetPrinterHandle();
+  const DEVMODEW* pub = helper->GetDevMode();
+  DetermineSpoolKind();
   JXBlock j = job->View();
   JXBlock w = treeView_.workingSettings().View();
-  j.SetU32(JXOffset::XpsFeature, DWORD(HasXpsFeature(helper)));
   std::memcpy(w.MutableData(), j.Data(), kHeaderBytes);
   const int grayState = printer ? GetPrintColorAsGrayState(printer) : 0;
   DWORD renderType = 0;
   if (ReadDword(printer, u"DynamicRenderType", &renderType) && renderType == 2 && grayState == 0)
     treeView_.SetDynamicRender(1);
+
+  BYTE* target = w.MutableData();
+  const BYTE* source = j.Data();
+  // The colour section's grey-scale flag follows the queue's monochrome
+  // rendering, as in the core driver's merge.
+  const JXSectionCopyContext context{treeView_.dynamicRender() == 1, nullptr, nullptr};
+  auto copy = [&](JXSectionCopy section) { section(target, pub, source, context); };
+  copy(RestoreDevModeMirrorSection);
+  copy(RestoreColorSection);
+  copy(RestoreEffectsSection);
+  copy(RestorePrivateSection04);
+  copy(RestorePrivateSection11);
+  copy(RestorePagesPerSheetSection);
+  copy(RestorePrivateSection14);
+  copy(RestorePrivateSection17);
   FillEmptyJobName(j, treeView_.resourceModule());
-  if (!helper->GetDevMode()) SetLastError(ERROR_INVALID_DATA);
+  copy(RestoreJobStorageSection);
+  copy(RestorePrivateSection07);
+  copy(RestorePaperSourceSection);
+  copy(RestorePrivateSection18);
+  copy(RestorePrivateSection10);
+  copy(RestorePageExceptionsSection);
+  copy(RestoreTabSheetsSection);
+  copy(RestorePrivateSection08);
+  w.CopyFrom(kOverridesOffset, j, kOverridesOffset, kOverridesBytes);
+  copy(RestorePrivateSection12);
+  w.CopyFrom(kFinalValueOffset, j, kFinalValueOffset, 4);
+  const size_t units = TextFieldUnits(kFinalTextOffset);
+  if (units) w.CopyTextFrom(kFinalTextOffset, units, j, kFinalTextOffset, units - 1);
 }
 
 int CJXPrintUI::BuildHelperXmlFileName(char16_t** name, const char16_t* suffix) {

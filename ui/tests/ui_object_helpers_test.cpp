@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_core_helper.h"
 #include "platform/spooler_admin.h"
+#include "settings/devmode/devmode_merge.h"
 #include "platform/user_test.h"
 #include "test_root.h"
 #include "ui/core/jx_print_ui.h"
@@ -84,6 +86,75 @@ TEST_F(OnQueue, SettingsLoadTakesTheHeaderJobNameAndRenderMode) {
   SetDword(u"DynamicRenderType", 1);
   other.LoadSettingsFromDevmode();
   EXPECT_EQ(other.treeView().dynamicRender(), 0);
+}
+
+// Every section the working settings take from the job block, one marked
+// field each; the fields no section carries, and section 13, stay behind.
+TEST_F(OnQueue, SettingsLoadCopiesTheSectionsOfTheJobBlock) {
+  DEVMODEW pub{};
+  pub.dmSize = sizeof pub;
+  pub.dmOrientation = DMORIENT_LANDSCAPE;
+  pub.dmCopies = 3;
+  JXPrivateDevMode job;
+  ASSERT_TRUE(InitPrivateDevModeDefaults(&pub, job.View().MutableData()));
+  JXBlock j = job.View();
+  struct Field {
+    size_t offset;
+    DWORD value;
+    bool copied;      // with the public DEVMODE
+    bool needsPublic;
+  };
+  const Field fields[] = {
+      {2860, 0x0301, true, false},   // effects
+      {10320, 0x0401, true, false},  // resolution
+      {2956, 0x0501, true, true},    // layout
+      {3020, 0x0601, true, true},    // job storage
+      {15108, 0x0701, true, true},   // section 7
+      {5844, 0x0801, true, true},    // separator page
+      {4200, 0x0901, true, false},   // paper source
+      {6724, 0x0A01, true, true},    // printing shortcut
+      {10848, 0x0C01, true, true},   // section 12
+      {10928, 0x0E01, true, true},   // section 14
+      {15136, 0x1001, true, true},   // tab sheets
+      {14564, 0x1101, true, true},   // section 17
+      {8480, 0x1201, true, false},   // section 18
+      {116, 0x7701, true, false},    // an override value
+      {14576, 0x7801, true, false},  // the final value
+      {10912, 0x0D01, false, false}, // section 13 is not loaded
+      {196, 0x00C4, false, false},   // carried by no section
+      {4092, 0x0FFC, false, false},
+  };
+  for (const Field& f : fields) j.SetU32(f.offset, f.value);
+  j.SetText(7292, 32, u"host");                      // section 11
+  j.SetText(JXOffset::PageExceptions, 50, u"1-3");   // page exceptions
+  j.SetText(14580, 256, u"final text");
+  helper.job = &job;
+  helper.devmode = &pub;
+  CJXPrintUI ui;
+  ui.treeView().SetCoreHelper(&helper);
+  ui.LoadSettingsFromDevmode();
+  JXConstBlock w = std::as_const(ui.treeView().workingSettings()).View();
+  for (const Field& f : fields) EXPECT_EQ(w.U32(f.offset), f.copied ? f.value : 0u) << f.offset;
+  EXPECT_EQ(w.I16(JXOffset::Orientation), DMORIENT_LANDSCAPE);
+  EXPECT_EQ(w.I16(JXOffset::Copies), 3);
+  EXPECT_EQ(w.Text(7292, 32), u"host");
+  EXPECT_EQ(w.Text(JXOffset::PageExceptions, 50), u"1-3");
+  EXPECT_EQ(w.Text(14580, 256), u"final text");
+  EXPECT_EQ(w.Text(JXOffset::JobName, 257), u"<Automatic>") << "the filled job name is loaded";
+  // The queue prints to a file: the job goes the direct way.
+  EXPECT_EQ(j.U32(JXOffset::JobPath), 1u);
+  EXPECT_EQ(w.U32(JXOffset::JobPath), 1u);
+
+  // Without the public DEVMODE only the sections that need none arrive.
+  helper.devmode = nullptr;
+  CJXPrintUI bare;
+  bare.treeView().SetCoreHelper(&helper);
+  SetLastError(0);
+  bare.LoadSettingsFromDevmode();
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+  JXConstBlock b = std::as_const(bare.treeView().workingSettings()).View();
+  for (const Field& f : fields) EXPECT_EQ(b.U32(f.offset), f.copied && !f.needsPublic ? f.value : 0u) << f.offset;
+  EXPECT_EQ(b.Text(JXOffset::PageExceptions, 50), u"");
 }
 
 TEST_F(OnQueue, HelperXmlNames) {

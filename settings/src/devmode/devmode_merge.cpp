@@ -6,50 +6,17 @@
 #include <vector>
 
 #include "foundation/environment.h"
+#include "devmode/section_copy.h"
 #include "settings/devmode/devmode_converters.h"
+#include "settings/devmode/devmode_sections.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/upgrade_settings_info.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
 
+using namespace jxsection;
+
 namespace {
-
-struct Range {
-  size_t begin;
-  size_t end;  // exclusive
-};
-
-struct TextCopy {
-  size_t offset;
-  size_t maxUnits;
-};
-
-// Width in code units of the text field at `offset`, from the layout's field
-// table; 0 when no text field starts there.
-size_t TextUnits(size_t offset) {
-  for (const JXFieldInfo& f : JXPrivateDevModeFields()) {
-    if (f.offset == offset && f.kind == JXFieldKind::WText) return f.size / 2;
-  }
-  return 0;
-}
-
-void CopyRanges(JXBlock& out, const JXConstBlock& src, std::initializer_list<Range> ranges) {
-  for (const Range& r : ranges) out.CopyFrom(r.begin, src, r.begin, r.end - r.begin);
-}
-
-void CopyTexts(JXBlock& out, const JXConstBlock& src, std::initializer_list<TextCopy> texts) {
-  for (const TextCopy& t : texts) {
-    size_t units = TextUnits(t.offset);
-    if (units > t.maxUnits) out.CopyTextFrom(t.offset, units, src, t.offset, t.maxUnits);
-  }
-}
-
-SHORT PublicShort(const DEVMODEW* dm, size_t offset) {
-  if (!dm || offset + 2 > dm->dmSize) return 0;
-  SHORT v;
-  std::memcpy(&v, reinterpret_cast<const BYTE*>(dm) + offset, 2);
-  return v;
-}
 
 DWORD PrinterDword(HANDLE printer, const char16_t* name, bool* found) {
   DWORD type = 0, value = 0, needed = 0;
@@ -99,88 +66,17 @@ void RestoreHeader(JXBlock& out, const JXConstBlock& s) {
   out.CopyAnsiTextFrom(8584, 15, s, 8584, 14);
 }
 
-void RestoreSections(JXBlock& out, const JXConstBlock& s, const DEVMODEW* pubIn, const JXConstBlock& defaults,
-                     bool monochromeDevice) {
-  const bool havePublic = pubIn != nullptr;
-  // 1: the public mirror. The orientation follows the incoming DEVMODE; the
-  // mirrored public fields are refreshed from it.
-  CopyRanges(out, s, {{50, 54}, {104, 108}, {108, 114}});
-  if (havePublic) {
-    out.SetI16(JXOffset::Orientation, PublicShort(pubIn, 76));
-    out.CopyFrom(54, defaults, 54, 104 - 54);
-  }
-  // 2: colour. The grey-scale flag is recomputed from the mirrored colour.
-  CopyRanges(out, s, {{128, 184}, {188, 196}, {200, 244}});
-  out.SetU32(JXOffset::PrintInGrayscale, (s.I16(JXOffset::ColorMode) == DMCOLOR_MONOCHROME && !monochromeDevice) ? 1 : 0);
-  // 3: effects.
-  CopyTexts(out, s, {{248, 255}, {760, 255}, {1272, 254}, {2348, 255}});
-  CopyRanges(out, s, {{1784, 1812}, {1812, 1816}, {1816, 1828}, {2344, 2348}, {2860, 2884}, {2888, 2912}, {2920, 2956}});
-  if (s.U32(2340) != 0) {
-    CopyTexts(out, s, {{1828, 255}});
-    out.CopyFrom(2340, s, 2340, 4);
-  }
-  // 4: resolution.
-  CopyRanges(out, s, {{8764, 8768}, {10320, 10324}, {10326, 10328}});
-  if (havePublic) {
-    // 5: layout. Without manual duplex the flip follows the duplex direction
-    // and the orientation.
-    CopyRanges(out, s, {{2956, 2988}, {2992, 3020}, {8600, 8700}});
-    if (s.U32(JXOffset::ManualDuplex) == 1) {
-      out.CopyFrom(2988, s, 2988, 4);
-    } else {
-      const DWORD nup = s.U32(JXOffset::NUpChoice);
-      const bool twoOrFour = nup == 2 || nup == 4;
-      const bool portrait = out.I16(JXOffset::Orientation) != 2;
-      const SHORT duplex = out.I16(JXOffset::Duplex);
-      const SHORT wanted = (portrait == twoOrFour) ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
-      out.SetU32(2988, duplex == wanted ? 1 : 0);
-    }
-    // 6: job storage.
-    CopyRanges(out, s, {{3020, 3036}, {4064, 4092}, {4096, 4116}, {4120, 4200}});
-    CopyTexts(out, s, {{3036, 256}, {3550, 256}});
-    // 7.
-    CopyRanges(out, s, {{15108, 15116}});
-    CopyTexts(out, s, {{15116, 8}});
-    // 8: separator page.
-    CopyRanges(out, s, {{5844, 5860}});
-    CopyTexts(out, s, {{5860, 254}});
-    for (size_t i = 0; i < 5; ++i) CopyTexts(out, s, {{6372 + 70 * i, 34}});
-  } else {
-    SetLastError(ERROR_INVALID_DATA);
-  }
-  // 9: paper source, with the duplex once more.
-  CopyRanges(out, s, {{4200, 4284}, {4800, 4808}, {5832, 5844}, {8700, 8752}, {50, 52}});
-  CopyTexts(out, s, {{4284, 254}, {10336, 254}});
-  for (size_t i = 0; i < 8; ++i) CopyTexts(out, s, {{4808 + 128 * i, 63}});
-  // 18.
-  CopyRanges(out, s, {{8480, 8576}});
-  // 10.
-  if (havePublic) {
-    CopyRanges(out, s, {{6724, 6728}, {7240, 7292}});
-    CopyTexts(out, s, {{6728, 254}});
-  }
-  // 11: host and user.
-  CopyTexts(out, s, {{7292, 31}, {7356, 31}, {7420, 31}, {7484, 79}, {7644, 79}, {9294, 255}, {9806, 255}});
-  if (!havePublic) return;
-  // 12, 13, 14.
-  CopyRanges(out, s, {{10848, 10912}, {10912, 10928}, {10928, 10964}});
-  // 15: page exceptions.
-  for (size_t i = 0; i < JXOffset::PageExceptionCount; ++i) {
-    const size_t base = JXOffset::PageExceptions + JXOffset::PageExceptionSize * i;
-    out.CopyTextFrom(base, 50, s, base, 49);
-    out.CopyFrom(base + 100, s, base + 100, 20);
-  }
-  // 16: tab sheets.
-  CopyRanges(out, s, {{15136, 15160}, {15168, 15176}, {22176, 22184}, {22696, 22700}});
-  out.CopyTextFrom(22184, 256, s, 22184, 49);
-  for (size_t i = 0; i < JXOffset::TabSheetCount; ++i) {
-    const size_t base = JXOffset::TabSheets + JXOffset::TabSheetSize * i;
-    out.CopyFrom(base, s, base, 8);
-    out.CopyTextFrom(base + 8, 64, s, base + 8, 49);
-    out.CopyFrom(base + 136, s, base + 136, 4);
-  }
-  // 17.
-  CopyRanges(out, s, {{14564, 14576}, {15104, 15108}});
+// Every section, in the merge's order.
+void RestoreSections(BYTE* out, const BYTE* source, const DEVMODEW* pubIn, const BYTE* defaults,
+                     JXDevModeSettings* settings) {
+  const JXSectionCopyContext context{settings->monochromeDevice, defaults, settings};
+  for (JXSectionCopy copy :
+       {RestoreDevModeMirrorSection, RestoreColorSection, RestoreEffectsSection, RestorePrivateSection04,
+        RestorePagesPerSheetSection, RestoreJobStorageSection, RestorePrivateSection07, RestorePrivateSection08,
+        RestorePaperSourceSection, RestorePrivateSection18, RestorePrivateSection10, RestorePrivateSection11,
+        RestorePrivateSection12, RestorePrivateSection13, RestorePrivateSection14, RestorePageExceptionsSection,
+        RestoreTabSheetsSection, RestorePrivateSection17})
+    copy(out, pubIn, source, context);
 }
 
 }  // namespace
@@ -299,7 +195,7 @@ BOOL ConvertOemPrivateDevMode(const OEMDMPARAM* param, BYTE* output, DWORD mode,
 
   std::vector<BYTE> mirror(kJXExpandedSize, 0);
   if (pubIn) InitPrivateDevModeDefaults(pubIn, mirror.data(), settings);
-  RestoreSections(out, s, pubIn, JXConstBlock(mirror.data(), mirror.size()), settings->monochromeDevice);
+  RestoreSections(output, source.data(), pubIn, mirror.data(), settings);
   // Selections made under the replaced driver follow their names.
   if (upgrade) upgrade->RemapDevMode(printer, pubOut, output);
   return TRUE;

@@ -149,6 +149,9 @@ class CJXPrintUI : public IPrintOemUI2 {
   void LoadHelperXml();
   // The working settings from the job settings block of the current call.
   void LoadSettingsFromDevmode();
+  // The job settings block's XPS flag, print-processor kind and spool mode
+  // from the core UI helper and the queue.
+  void DetermineSpoolKind();
   // The tray names of the input-slot map ("JXMInputSlotHCIMap", one name per
   // string), as GetTrayNamesFromTrayFormTable hands them out.
   bool GetTrayNamesFromInputSlotMap(HANDLE printer, char16_t*** names, bool copy, DWORD capacity, DWORD* count);
