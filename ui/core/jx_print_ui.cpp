@@ -7,6 +7,7 @@
 
 #include "foundation/driver_files.h"
 #include "settings/coreui/core_gpd_helper.h"
+#include "ui/core/fonts/font_installer.h"
 #include "settings/devmode/oem_devmode.h"
 #include "settings/devmode/private_devmode.h"
 #include "win32/memory.h"
@@ -279,11 +280,22 @@ bool CJXPrintUI::FontInstallerEnabled() {
   return ReadOption(treeView_.coreHelper(), u"JXFontInstaller", &option) && EqualsNoCase(option.c_str(), u"TRUE");
 }
 
-HRESULT CJXPrintUI::FontInstallerDlgProc(HWND, UINT, WPARAM, LPARAM) {
+HRESULT CJXPrintUI::FontInstallerDlgProc(HWND window, UINT, WPARAM, LPARAM lParam) {
   try {
     if (!treeView_.coreHelper()) return E_NOTIMPL;
     if (!FontInstallerEnabled()) return E_NOTIMPL;
-    // The installer dialog itself is shown by the font-installer pages.
+    CJXFontInstaller installer;
+    installer.SetResourceModule(treeView_.resourceModule());
+    installer.SetPdlType(DWORD(treeView_.coreHelper()->GetPDLType()));
+    auto* parameters = reinterpret_cast<OEMFONTINSTPARAM*>(lParam);
+    if (parameters && parameters->dwFlags == FG_CANCHANGE && window) {
+      FontInstallerContext context;
+      context.parameters = parameters;
+      context.installer = &installer;
+      context.queueInfo = &queueInfo_;
+      installer.Run(UIModuleHandle(), window, &context);
+      FreeFontInstallerContext(&context);
+    }
     return S_OK;
   } catch (...) {
     return E_FAIL;
