@@ -295,3 +295,24 @@ TEST_F(Installer, EnterInTheFolderBoxAndAFailedRewrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Installer, ABareStoredFileNameBecomesTheFullPath) {
+  const std::u16string bare = u"kept.UFF";
+  ASSERT_EQ(SetPrinterDataW(printer, u"ExternalFontFile", REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(bare.c_str())),
+                            DWORD((bare.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  Run([](HWND dialog) { Click(dialog, IDCANCEL); });
+  const std::u16string path = FontFilePath();
+  EXPECT_EQ(path.substr(path.size() - 17), u"\\unifont\\kept.UFF");
+  EXPECT_NE(path.find(u"drivers\\unifont"), std::u16string::npos);
+  EXPECT_EQ(path, [&] {
+    std::u16string lower;
+    for (char16_t c : path) lower += char16_t(towlower(c));
+    return lower.substr(0, lower.size() - 8) + u"kept.UFF";
+  }()) << "the folder part in lower case";
+}
+
+}  // namespace
