@@ -316,3 +316,47 @@ TEST_F(Installer, ABareStoredFileNameBecomesTheFullPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontFileServer, TheDriverShareRootOfAServer) {
+  tovtest::TempRoot root;
+  char16_t* share = nullptr;
+  ASSERT_TRUE(GetServerDriverRoot(u"\\\\PRINTSRV", &share));
+  EXPECT_EQ(std::u16string(share), u"\\\\printsrv\\print$\\");
+  delete[] share;
+  share = nullptr;
+  ASSERT_TRUE(GetServerDriverRoot(nullptr, &share));
+  const std::u16string local(share);
+  delete[] share;
+  EXPECT_EQ(local.substr(local.size() - 8), u"drivers\\");
+}
+
+// A queue of another server: the font file is still written here, and the
+// copies to and from the server, which cannot be reached, stop nothing.
+TEST_F(Installer, AQueueOfAnotherServerStillGetsItsFontFile) {
+  ASSERT_EQ(platform::AddConnection(u"\\\\PRINTSRV", u"Remote", platform::kDefaultDriverName, u"FILE:"),
+            DWORD(ERROR_SUCCESS));
+  HANDLE remote = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(u"\\\\PRINTSRV\\Remote", &remote, &all));
+  params.hPrinter = remote;
+  helper.printer = remote;
+  Run([](HWND dialog) {
+    Click(dialog, IDC_FONT_BROWSE);
+    SendMessageW(GetDlgItem(dialog, IDC_FONTS_OFFERED), LB_SETSEL, TRUE, -1);
+    Click(dialog, IDC_FONT_ADD);
+    SetFocus(GetDlgItem(dialog, IDOK));
+    Click(dialog, IDOK);
+  });
+  char16_t value[300] = {};
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(remote, u"ExternalFontFile", &type, reinterpret_cast<LPBYTE>(value), sizeof value - 2,
+                            &needed),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(InstalledNames(value), (std::vector<std::u16string>{u"Alpha", u"Beta"}));
+  EXPECT_TRUE(platform::MessageBoxes().empty());
+  ClosePrinter(remote);
+}
+
+}  // namespace

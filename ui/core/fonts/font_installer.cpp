@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bidi/printer_handle_utils.h"
 #include "foundation/html_help.h"
 #include "platform/text.h"
 #include "ui/core/fonts/soft_font_file.h"
@@ -83,15 +84,11 @@ HANDLE PrinterOf(const FontInstallerContext* context) {
   return context && context->parameters ? context->parameters->hPrinter : nullptr;
 }
 
-bool QueueOnServer(HANDLE printer) {
-  DWORD needed = 0;
-  if (!printer) return false;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (!needed) return false;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return false;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-  return info->pServerName && info->pServerName[0];
+// The part of a local font-file path from "unifont" on; empty without one.
+u16string FromUnifont(const char16_t* path) {
+  const u16string p(path ? path : u"");
+  const size_t at = platform::ToLower(p).find(u"unifont");
+  return at == u16string::npos ? u16string() : p.substr(at);
 }
 
 }  // namespace
@@ -234,6 +231,58 @@ BOOL CreateFontFilePath(FontInstallerContext* context) {
   return context->fontFilePath && StoreFontFilePath(printer, path);
 }
 
+BOOL GetServerDriverRoot(const char16_t* server, char16_t** root) {
+  if (!root) return FALSE;
+  *root = nullptr;
+  DWORD needed = 0;
+  GetPrinterDriverDirectoryW(const_cast<LPWSTR>(server), nullptr, 1, nullptr, 0, &needed);
+  if (!needed) return FALSE;
+  std::vector<BYTE> buffer(needed + 20, 0);
+  if (!GetPrinterDriverDirectoryW(const_cast<LPWSTR>(server), nullptr, 1, buffer.data(), DWORD(buffer.size()), &needed))
+    return FALSE;
+  const u16string lower = platform::ToLower(reinterpret_cast<const char16_t*>(buffer.data()));
+  size_t at = lower.find(u"drivers");
+  if (at == u16string::npos) at = lower.find(u"print$");
+  if (at == u16string::npos) return FALSE;
+  const size_t slash = lower.find(u'\\', at);
+  const u16string cut = slash == u16string::npos ? lower + u"\\" : lower.substr(0, slash + 1);
+  *root = Copy(cut.c_str());
+  return *root != nullptr;
+}
+
+BOOL CopyFontFileFromServer(FontInstallerContext* context) {
+  if (!context || !context->remote) return TRUE;
+  if (!context->fontFilePath) return FALSE;
+  char16_t* server = GetServerNameFromHandle(PrinterOf(context));
+  char16_t* root = nullptr;
+  const bool haveRoot = server && GetServerDriverRoot(server, &root);
+  delete[] server;
+  if (!haveRoot) return FALSE;
+  const u16string source = u16string(root) + FromUnifont(context->fontFilePath);
+  delete[] root;
+  const u16string local(context->fontFilePath);
+  const u16string folder = local.substr(0, local.find_last_of(u'\\'));
+  if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(folder.c_str(), nullptr))
+    return FALSE;
+  CopyFileW(source.c_str(), local.c_str(), FALSE);
+  return TRUE;
+}
+
+void CopyFontFileToServer(FontInstallerContext* context) {
+  if (!context || !context->remote || !context->fontFilePath) return;
+  char16_t* server = GetServerNameFromHandle(PrinterOf(context));
+  char16_t* root = nullptr;
+  const bool haveRoot = server && GetServerDriverRoot(server, &root);
+  delete[] server;
+  if (!haveRoot) return;
+  const u16string base(root);
+  delete[] root;
+  const u16string folder = base + u"unifont";
+  if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) CreateDirectoryW(folder.c_str(), nullptr);
+  if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+    CopyFileW(context->fontFilePath, (base + FromUnifont(context->fontFilePath)).c_str(), FALSE);
+}
+
 BOOL LoadInstalledFonts(FontInstallerContext* context) {
   HANDLE printer = PrinterOf(context);
   if (!printer) return FALSE;
@@ -247,6 +296,7 @@ BOOL LoadInstalledFonts(FontInstallerContext* context) {
   delete[] context->fontFilePath;
   context->fontFilePath = Copy(value);
   if (!NormaliseFontFilePath(printer, value, &context->fontFilePath)) return FALSE;
+  if (!CopyFontFileFromServer(context)) return FALSE;
   std::vector<BYTE> file;
   if (!ReadWholeFile(context->fontFilePath, &file, true) || file.empty()) return FALSE;
   std::vector<tovfonts::InstalledFont> fonts;
@@ -439,6 +489,7 @@ BOOL CJXFontInstaller::ApplyFontChanges(FontInstallerContext* context) {
     ShowError(3149);
     return FALSE;
   }
+  CopyFontFileToServer(context);
   return TRUE;
 }
 
@@ -505,7 +556,7 @@ INT_PTR CALLBACK FontInstallerDialogProc(HWND window, UINT message, WPARAM wPara
       self->AttachWindows(window);
       FreeFontInstallerContext(context);
       SendMessageW(self->folder_, EM_LIMITTEXT, kFolderChars, 0);
-      context->remote = QueueOnServer(PrinterOf(context)) ? TRUE : FALSE;
+      context->remote = IsRemotePrinterConnection(PrinterOf(context)) ? TRUE : FALSE;
       if (LoadInstalledFonts(context)) self->RefreshFontLists(context);
       EnableWindow(self->add_, FALSE);
       EnableWindow(self->remove_, FALSE);

@@ -69,6 +69,15 @@ BOOL CreateFontFilePath(FontInstallerContext* context);
 // A stored bare file name becomes the full path under "unifont".
 BOOL NormaliseFontFilePath(HANDLE printer, const char16_t* value, char16_t** path);
 
+// The font-file share of a print server: its driver directory cut after
+// "drivers\" (or after "print$\"), lower-cased; a new[] string.
+BOOL GetServerDriverRoot(const char16_t* server, char16_t** root);
+// The copies of the font file between a queue's server and this machine;
+// both do nothing for a queue of this machine. A failed copy never stops
+// the work: the local file stays as it is.
+BOOL CopyFontFileFromServer(FontInstallerContext* context);
+void CopyFontFileToServer(FontInstallerContext* context);
+
 INT_PTR CALLBACK FontInstallerDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CJXFontInstaller : public CJXTreeView {
