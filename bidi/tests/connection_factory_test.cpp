@@ -19,7 +19,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "snmp_agent.h"
-#include "udm_client_peers.h"
+#include "ipp_printer.h"
 #include "test_queue.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"

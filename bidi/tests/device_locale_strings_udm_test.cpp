@@ -12,7 +12,7 @@
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "test_queue.h"
-#include "udm_client_peers.h"
+#include "ipp_printer.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 

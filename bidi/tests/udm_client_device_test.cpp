@@ -19,7 +19,7 @@
 #include "platform/text.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
-#include "udm_client_peers.h"
+#include "ipp_printer.h"
 #include "win32/windows.h"
 
 using QPrint::SNMPConnection;

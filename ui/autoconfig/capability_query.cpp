@@ -436,6 +436,18 @@ int CBIDI::CheckPortConnection() {
   std::vector<BYTE> info(needed ? needed : 1);
   if (needed && GetPrinterW(printer_, 2, info.data(), needed, &needed)) {
     const auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    // The run initialises COM for its thread; a check made on its own does
+    // the same for the time of the call.
+    COMWrapper* com = GetThreadComWrapper(GetCurrentThreadId());
+    const HRESULT init = com ? com->Initialize(COINIT_APARTMENTTHREADED) : CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    struct Balance {
+      COMWrapper* com;
+      HRESULT init;
+      ~Balance() {
+        if (com) com->Uninitialize();
+        else if (SUCCEEDED(init)) CoUninitialize();
+      }
+    } balance{com, init};
     IDeviceIoPortResolver* resolver = nullptr;
     if (SUCCEEDED(CoCreateInstance(CLSID_DeviceIoPortResolver, nullptr,
                                    CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER |

@@ -17,6 +17,7 @@
 #include "bidi/udm_client.h"
 #include "bidi/winhttp_helper.h"
 #include "http_test_server.h"
+#include "ipp_printer.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "snmp_agent.h"
@@ -246,6 +247,49 @@ TEST_F(CapabilityQuery, ACallersListIsAskedAsItStandsAndStaysTheCallers) {
   CBIDI again(u"Office", printer_);
   EXPECT_EQ(again.QueryCapabilities(nullptr), 0);
   EXPECT_EQ(Text(u"SERIAL_NUMBER"), u"before");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CapabilityQuery, ThePortConnectionServiceDecidesWhetherToAsk) {
+  CBIDI network(u"Office", printer_);
+  EXPECT_EQ(network.CheckPortConnection(), 2) << "a TCP/IP port leads to a device";
+  tovtest::TestQueue local;
+  ASSERT_TRUE(local.Install(tovtest::QueueSetup().AlreadyInstalled().Driver(u"TOV Test Driver").Queue(u"Local")
+                                .Port(u"LPT1:")));
+  CBIDI parallel(u"Local", local.printer());
+  EXPECT_EQ(parallel.CheckPortConnection(), 1);
+  // Without the service nobody can tell.
+  HKEY classes = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\CLSID", 0, KEY_ALL_ACCESS, &classes), ERROR_SUCCESS);
+  RegDeleteTreeW(classes, u"{5A5AA0AA-1DEB-4683-96B0-B43301E83971}");
+  RegCloseKey(classes);
+  CBIDI unknown(u"Office", printer_);
+  EXPECT_EQ(unknown.CheckPortConnection(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CapabilityQuery, ADataMapDeviceIsAskedByTheNamesOfItsMap) {
+  // The device answers its model over IPP: the queue gets the data-map
+  // connection, which asks by the names of the queue's data-map file.
+  tovtest::IppPrinter ipp(root_.path() + "/ipp", "ATTR text printer-make-and-model \"Kestrin Pro 9000\"\n");
+  ASSERT_TRUE(ipp.running()) << ipp.Log();
+  SetDword(kUdmLibrarySettingsKey, u"IppPort", DWORD(ipp.port()));
+  auto agent = StartDevice("Kestrin Pro 9000", Override("1.3.6.1.4.1.236.11.5.1.1.1.26.0", "octet_str",
+                                                        "\"Kestrin Pro 9000\""));
+  ASSERT_TRUE(agent->running()) << agent->Log();
+  PutText(u"SERIAL_NUMBER", u" ");
+  CBIDI bidi(u"Office", printer_);
+  // Without a data-map file nothing is asked, whatever the cache holds.
+  EXPECT_EQ(bidi.QueryCapabilities(nullptr), 0);
+  EXPECT_EQ(Dword(u"SupportsJCT", u"PrinterDriverData\\JCTData"), 2u);
+  EXPECT_EQ(Text(u"SERIAL_NUMBER"), u" ");
+  EXPECT_EQ(Text(u"MediaSize"), u"(missing)") << "no print-contract clearing on this path";
 }
 
 }  // namespace

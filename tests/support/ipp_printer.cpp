@@ -1,4 +1,4 @@
-#include "udm_client_peers.h"
+#include "ipp_printer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
