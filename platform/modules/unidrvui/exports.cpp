@@ -44,7 +44,7 @@ UNIDRVUI_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInf
     }
     auto core = UiCore::Open(header->hPrinter, header->pszPrinterName);
     if (!core) return -1;
-    if (!header->fMode || !header->pdmOut) return static_cast<LONG>(core->DefaultDevmode().size());
+    if (!header->fMode || !header->pdmOut) return static_cast<LONG>(core->DevmodeTotalSize());
     std::vector<BYTE> dm =
         (header->fMode & DM_IN_BUFFER) && header->pdmIn ? core->MergedDevmode(header->pdmIn) : core->DefaultDevmode();
     if (header->cbOut && header->cbOut < dm.size()) {

@@ -353,7 +353,7 @@ LONG InitSheet(PPROPSHEETUI_INFO info, bool device) {
   s.cps.cOptItem = WORD(s.tree.items.size());
   s.cps.pDlgPage = device ? CPSUI_PDLGPAGE_PRINTERPROP : CPSUI_PDLGPAGE_ADVDOCPROP;
 
-  s.pages.param.cbSize = sizeof(OEMUIPSPARAM);
+  s.pages.param.cbSize = OEMUIPSPARAM_CBSIZE;
   s.pages.param.poemuiobj = core.uiobj();
   s.pages.param.hPrinter = core.printer();
   s.pages.param.pPrinterName = const_cast<PWSTR>(core.name().c_str());

@@ -326,6 +326,10 @@ DWORD UiCore::DevmodeSize() {
   return pluginSize_;
 }
 
+DWORD UiCore::DevmodeTotalSize() {
+  return DWORD(sizeof(DEVMODEW)) + platform::CorePrivateSize(*gpd_, personality_) + DevmodeSize();
+}
+
 void* UiCore::PluginArea(std::vector<BYTE>& devmode) {
   platform::UnidrvDevmodeParts parts;
   platform::SplitUnidrvDevmode(devmode.data(), devmode.size(), personality_, &parts);
@@ -445,7 +449,7 @@ void UiCore::UpdateOverlays() {
   if (!tree) return;
   // The constraints as the core helper sees them: the sheet's DEVMODE (the
   // driver's default on the device sheet) with the printer's options.
-  std::vector<BYTE> devmode = working && !deviceTree ? *working : DefaultDevmode();
+  std::vector<BYTE> devmode = working ? *working : DefaultDevmode();
   IPrintCoreHelper* helper =
       platform::CreateGpdCoreHelper(gpd_, {}, personality_, deviceSelections ? *deviceSelections : printerSelections_);
   if (!helper) return;

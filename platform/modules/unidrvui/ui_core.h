@@ -83,7 +83,8 @@ class UiCore {
   // over it (public fields, the core's area, the plug-in's area).
   std::vector<BYTE> DefaultDevmode();
   std::vector<BYTE> MergedDevmode(const DEVMODEW* in);
-  DWORD DevmodeSize();
+  DWORD DevmodeSize();       // the plug-in's area
+  DWORD DevmodeTotalSize();  // the whole record
   void* PluginArea(std::vector<BYTE>& devmode);
   platform::GpdSelections Selections(const std::vector<BYTE>& devmode) const;
 
