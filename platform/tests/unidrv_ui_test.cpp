@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -289,6 +290,56 @@ TEST_F(UnidrvUi, EventsAndQueriesGoToThePlugin) {
   log = TakeLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "PrinterEvent 4 Office flags=1"), log.end())
       << ::testing::PrintToString(log);
+}
+
+}  // namespace
+
+namespace {
+
+// The person's way in: tovhost opens the sheets under a script and prints
+// what came out.
+TEST_F(UnidrvUi, HostPropertiesPrintsTheDevmodeAndThePrinterDataTheSheetsChanged) {
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
+  const std::string script = root_.path() + "/ok.script", in = root_.path() + "/in.dm", out = root_.path() + "/out.dm",
+                    text = root_.path() + "/out.txt";
+  {
+    std::ofstream s(script);
+    s << "sheet : click IDOK\n";
+  }
+  // The DEVMODE going in asks for long-edge printing, as the sheet writes
+  // it: the public field and the core's area.
+  std::vector<BYTE> dm = QueueDevmode();
+  dm[220 + 10 + 2 * 2] = 1;
+  reinterpret_cast<DEVMODEW*>(dm.data())->dmDuplex = DMDUP_VERTICAL;
+  {
+    std::ofstream f(in, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(dm.data()), std::streamsize(dm.size()));
+  }
+  ASSERT_EQ(tovtest::RunShell(host + "properties Office --devmode-in '" + in + "' --devmode-out '" + out +
+                              "' --ui-script '" + script + "' > '" + text + "'"),
+            0);
+  std::string printed = tovtest::ReadFileBytes(text);
+  for (const char* line : {"result ok", "option Duplex=VERTICAL", "option PaperSize=A4", "plug-in area: 16 bytes"})
+    EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+  EXPECT_NE(printed.find("duplex 2"), std::string::npos) << printed;
+  std::string written = tovtest::ReadFileBytes(out);
+  ASSERT_EQ(written.size(), dm.size());
+  EXPECT_EQ(BYTE(written[220 + 10 + 2 * 2]), 1);
+
+  // The printer properties: the table and the printer's options are written.
+  ASSERT_EQ(tovtest::RunShell(host + "properties Office --device --ui-script '" + script + "' > '" + text + "'"), 0);
+  printed = tovtest::ReadFileBytes(text);
+  EXPECT_NE(printed.find("printer data TrayFormTable = \"Tray 1|A4|1|Tray 2|A4|1||\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("printer data FeatureKeyword = "), std::string::npos) << printed;
+
+  // A printer event by hand; an unknown one is refused with the usage.
+  TakeLog();
+  EXPECT_EQ(tovtest::RunShell(host + "printer event Office refresh >/dev/null"), 0);
+  auto log = TakeLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "PrinterEvent 5 Office flags=1"), log.end())
+      << ::testing::PrintToString(log);
+  EXPECT_NE(tovtest::RunShell(host + "printer event Office reboot 2>/dev/null"), 0);
+  EXPECT_NE(tovtest::RunShell(host + "properties Nowhere 2>/dev/null"), 0);
 }
 
 }  // namespace

@@ -217,10 +217,7 @@ LONG CALLBACK TreeCallback(PCPSUICBPARAM p) {
       LONG answer = plugin(p, &s->cuip);
       if (answer != CPSUICB_ACTION_NONE) action = answer;
     }
-    if (p->Reason == CPSUICB_REASON_APPLYNOW && action != CPSUICB_ACTION_NO_APPLY_EXIT) {
-      Commit(*s);
-      if (action == CPSUICB_ACTION_NONE) action = CPSUICB_ACTION_ITEMS_APPLIED;
-    }
+    if (p->Reason == CPSUICB_REASON_APPLYNOW && action == CPSUICB_ACTION_NONE) action = CPSUICB_ACTION_ITEMS_APPLIED;
   } catch (...) {
   }
   return action;
@@ -397,8 +394,12 @@ LONG SheetCall(PPROPSHEETUI_INFO info, LPARAM lParam, bool device) {
       return 1;
     }
     case PROPSHEETUI_REASON_DESTROY: {
-      // The plug-in's object goes with the sheet.
-      delete reinterpret_cast<Sheet*>(info->UserData);
+      // What the sheet holds is kept when the person closed it with OK
+      // (whether or not the tree page was ever shown); the plug-in's
+      // object goes with the sheet.
+      auto* s = reinterpret_cast<Sheet*>(info->UserData);
+      if (s && lParam) Commit(*s);
+      delete s;
       info->UserData = 0;
       return 1;
     }

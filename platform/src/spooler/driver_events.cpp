@@ -64,18 +64,20 @@ class Module {
 
 }  // namespace
 
-void RaisePrinterEvent(const std::u16string& printer, int event) {
+DWORD RaisePrinterEvent(const std::u16string& printer, int event) {
   HANDLE h = nullptr;
-  if (!OpenPrinterW(printer.c_str(), &h, nullptr)) return;
+  if (!OpenPrinterW(printer.c_str(), &h, nullptr)) return ERROR_INVALID_PRINTER_NAME;
   Module module(DriverInfoOf(h));
   ClosePrinter(h);
-  if (auto fn = module.Get<DrvPrinterEventFn>("DrvPrinterEvent")) {
-    std::u16string name = printer;
-    DWORD error = GetLastError();
-    // The spooler has no one to show UI to.
-    fn(name.data(), event, PRINTER_EVENT_FLAG_NO_UI, 0);
-    SetLastError(error);
-  }
+  auto fn = module.Get<DrvPrinterEventFn>("DrvPrinterEvent");
+  if (!fn) return ERROR_NOT_SUPPORTED;
+  std::u16string name = printer;
+  DWORD error = GetLastError();
+  // The spooler has no one to show UI to.
+  BOOL ok = fn(name.data(), event, PRINTER_EVENT_FLAG_NO_UI, 0);
+  DWORD answer = ok ? ERROR_SUCCESS : (GetLastError() ? GetLastError() : ERROR_GEN_FAILURE);
+  SetLastError(error);
+  return answer;
 }
 
 std::vector<BYTE> DriverDefaultDevmode(HANDLE printer) {
@@ -129,3 +131,13 @@ void RaiseDriverInstalled(const std::u16string& driver, const std::u16string& en
 }
 
 }  // namespace platform::spooler
+
+namespace platform {
+DWORD SendPrinterEvent(const std::u16string& queue, int event) {
+  try {
+    return spooler::RaisePrinterEvent(queue, event);
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+}  // namespace platform

@@ -126,7 +126,7 @@ bool CallerIsAdmin();
 // driver's default DEVMODE for a queue (empty when the module has none);
 // the driver's install event, and the upgrade of each of its queues when it
 // was installed before.
-void RaisePrinterEvent(const std::u16string& printer, int event);
+DWORD RaisePrinterEvent(const std::u16string& printer, int event);
 std::vector<BYTE> DriverDefaultDevmode(HANDLE printer);
 void RaiseDriverInstalled(const std::u16string& driver, const std::u16string& env, bool reinstalled);
 
