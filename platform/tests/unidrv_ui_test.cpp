@@ -190,15 +190,21 @@ TEST_F(UnidrvUi, DocumentSheetKeepsItsResultOnlyOnOk) {
       if (l.rfind("GetInfo", 0) && l.rfind("Publish", 0) && l != "DllGetClassObject") calls.push_back(l);
     std::vector<std::string> expected = {"DevMode SIZE", "DevMode DEFAULT", "DevMode MERGE in=7",
                                          "CommonUIProp 1 count drv=4", "CommonUIProp 1 fill 2",
-                                         "driver item Duplex dmpub=7", "DocumentPropertySheets reason=0",
+                                         "driver item Duplex dmpub=7",
+                                         "DrvGetDriverSetting size failed need=5 error=122",
+                                         "DrvGetDriverSetting Duplex=NONE", "DocumentPropertySheets reason=0",
                                          "DocumentPropertySheets param size=44 oemdm=7",
                                          "OEMCUIPCallback reason=0 item=Duplex old=0 sel=1",
-                                         "OEMCUIPCallback reason=0 item=Rec Toner old=0 sel=1"};
+                                         "OEMCUIPCallback reason=0 item=Rec Toner old=0 sel=1",
+                                         "DrvUpdateUISetting PaperSize ok paper=1"};
     if (ok) expected.push_back("OEMCUIPCallback reason=6 item=Document Options old=-1 sel=0 duplex=2");
     EXPECT_TRUE(InOrder(calls, expected)) << ::testing::PrintToString(calls);
     if (ok) {
       auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
       EXPECT_EQ(dm->dmDuplex, DMDUP_VERTICAL);
+      // The plug-in's change of a driver item moved the public field too.
+      EXPECT_EQ(dm->dmPaperSize, DMPAPER_LETTER);
+      EXPECT_EQ(out[220 + 10], 1);
       EXPECT_EQ(out[220 + 10 + 2 * 2], 1);  // Duplex (the third feature): VERTICAL in the core's area
       EXPECT_EQ(out[out.size() - 4], 42);
 
@@ -246,6 +252,64 @@ TEST_F(UnidrvUi, DeviceSheetWritesInstalledOptionsAndTheTrayFormTable) {
   for (const char* e : {"CommonUIProp 2 count drv=5", "CommonUIProp 2 fill 1", "DevicePropertySheets reason=0",
                         "OEMCUIPCallback reason=0 item=DuplexUnit old=0 sel=1"})
     EXPECT_NE(std::find(log.begin(), log.end(), e), log.end()) << e << "\n" << ::testing::PrintToString(log);
+}
+
+TEST_F(UnidrvUi, WarningsFollowThePrintersInstalledOptions) {
+  auto duplexWarning = [&](LONG* sel) {
+    BYTE overlay = 0xFF;
+    platform::SetModalDialogHook([&](HWND sheet) {
+      ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+      POPTITEM duplex = platform::TreePageItem(platform::SheetPageByTitle(sheet, u"Advanced"), u"Duplex");
+      ASSERT_NE(duplex, nullptr);
+      overlay = duplex->pOptType->pOptParam[1].Flags & OPTPF_OVERLAY_WARNING_ICON;
+      *sel = duplex->Sel;
+      platform::UserPressSheetButton(sheet, IDCANCEL);
+    });
+    std::vector<BYTE> out(QueueDevmode().size());
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                  DM_OUT_BUFFER | DM_IN_PROMPT),
+              IDCANCEL);
+    return overlay;
+  };
+  LONG sel = -1;
+  EXPECT_EQ(duplexWarning(&sel), OPTPF_OVERLAY_WARNING_ICON);
+  EXPECT_EQ(sel, 0);
+  // The plug-in's object went with the sheet, and its module with it.
+  EXPECT_EQ(GetModuleHandleW(u"uirec.dll"), nullptr);
+
+  // With the duplex unit installed, long-edge printing breaks no rule.
+  platform::SetModalDialogHook([&](HWND sheet) {
+    ASSERT_TRUE(platform::UserChooseTreeOption(platform::SheetPageByTitle(sheet, u"Device Settings"), u"DuplexUnit", 1));
+    platform::UserPressSheetButton(sheet, IDOK);
+  });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  EXPECT_EQ(duplexWarning(&sel), 0);
+}
+
+TEST_F(UnidrvUi, ConvertDevModeGivesTheDefaultOrTheMergeAndSaysTheSize) {
+  using ConvertFn = BOOL (*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+  HMODULE ui = LoadLibraryW(u"unidrvui.dll");
+  ASSERT_NE(ui, nullptr);
+  auto convert = reinterpret_cast<ConvertFn>(reinterpret_cast<void*>(GetProcAddress(ui, "DrvConvertDevMode")));
+  ASSERT_NE(convert, nullptr);
+  std::u16string name = u"Office";
+  std::vector<BYTE> queue = QueueDevmode();
+  LONG size = 10;
+  std::vector<BYTE> out(queue.size());
+  EXPECT_FALSE(convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, 4 /* CDM_DRIVER_DEFAULT */));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(size, LONG(queue.size()));
+  ASSERT_TRUE(convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, 4));
+  EXPECT_EQ(out, queue);
+  // A DEVMODE of the public part alone takes the driver's areas.
+  DEVMODEW pub{};
+  pub.dmSize = sizeof pub;
+  pub.dmFields = DM_PAPERSIZE;
+  pub.dmPaperSize = DMPAPER_LETTER;
+  ASSERT_TRUE(convert(name.data(), &pub, reinterpret_cast<DEVMODEW*>(out.data()), &size, 1 /* CDM_CONVERT */));
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmPaperSize, DMPAPER_LETTER);
+  EXPECT_EQ(out[220 + 10], 1);  // PaperSize: LETTER in the core's area
+  FreeLibrary(ui);
 }
 
 TEST_F(UnidrvUi, EventsAndQueriesGoToThePlugin) {

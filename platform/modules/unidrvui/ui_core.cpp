@@ -277,10 +277,13 @@ bool UiCore::Bind(const std::u16string& ini) {
 }
 
 UiCore::~UiCore() {
+  // The caller sees the error of the call, not of the clean-up.
+  DWORD error = GetLastError();
   if (ui_) ui_->Release();
   if (helper_) helper_->Release();
   if (module_) ReleaseModule(module_);
   if (ownHandle_ && printer_) ClosePrinter(printer_);
+  SetLastError(error);
 }
 
 bool UiCore::IsPrinterFeature(const platform::GpdFeature& f) const {

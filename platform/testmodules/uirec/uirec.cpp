@@ -69,13 +69,26 @@ LONG APIENTRY Callback(PCPSUICBPARAM p, POEMCUIPPARAM param) {
     line += " duplex=" + std::to_string(dm ? dm->dmDuplex : 0);
   }
   Log(line);
-  // Toner saving on hides the darkness item.
+  // Toner saving on hides the darkness item and turns to Letter paper
+  // through the driver's own item.
   if (p->Reason == CPSUICB_REASON_SEL_CHANGED && param && param->cOEMOptItems == 2 &&
       p->pCurItem == &param->pOEMOptItems[0]) {
     if (p->pCurItem->Sel == 1)
       param->pOEMOptItems[1].Flags |= OPTIF_HIDE;
     else
       param->pOEMOptItems[1].Flags &= ~DWORD(OPTIF_HIDE);
+    for (DWORD i = 0; p->pCurItem->Sel == 1 && i < param->cDrvOptItems; ++i) {
+      OPTITEM& item = param->pDrvOptItems[i];
+      auto* data = reinterpret_cast<USERDATA*>(item.UserData);
+      if (!data || !data->pKeyWordName || std::strcmp(data->pKeyWordName, "PaperSize") != 0) continue;
+      LONG previous = item.Sel;
+      item.Sel = 1;
+      item.Flags |= OPTIF_CHANGED;
+      BOOL ok = param->poemuiobj->pOemUIProcs->DrvUpdateUISetting(param->poemuiobj, &item, DWORD(previous),
+                                                                  OEMCUIP_DOCPROP);
+      Log(std::string("DrvUpdateUISetting PaperSize ") + (ok ? "ok" : "failed") +
+          " paper=" + std::to_string(param->pPublicDM->dmPaperSize));
+    }
     return CPSUICB_ACTION_OPTIF_CHANGED;
   }
   return CPSUICB_ACTION_NONE;
@@ -178,6 +191,16 @@ class Recorder final : public IPrintOemUI2 {
       auto* data = reinterpret_cast<USERDATA*>(p->pDrvOptItems[i].UserData);
       if (data && data->pKeyWordName && std::strcmp(data->pKeyWordName, "Duplex") == 0)
         Log("driver item Duplex dmpub=" + std::to_string(p->pDrvOptItems[i].DMPubID));
+    }
+    if (doc && driver_) {
+      // A size query first, then the value.
+      DWORD need = 0, count = 0;
+      HRESULT hr = driver_->DrvGetDriverSetting(p->poemuiobj, "Duplex", nullptr, 0, &need, &count);
+      Log("DrvGetDriverSetting size " + std::string(FAILED(hr) ? "failed" : "ok") + " need=" +
+          std::to_string(need) + " error=" + std::to_string(GetLastError()));
+      char value[16] = {};
+      hr = driver_->DrvGetDriverSetting(p->poemuiobj, "Duplex", value, sizeof value, &need, &count);
+      Log(std::string("DrvGetDriverSetting Duplex=") + (SUCCEEDED(hr) ? value : "?"));
     }
     items_ = Items{};
     items_.states[0] = OPTPARAM{OPTPARAM_CBSIZE, 0, 0, const_cast<LPWSTR>(u"Off"), 0, 0, {}};
