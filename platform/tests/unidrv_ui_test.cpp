@@ -312,6 +312,46 @@ TEST_F(UnidrvUi, ConvertDevModeGivesTheDefaultOrTheMergeAndSaysTheSize) {
   FreeLibrary(ui);
 }
 
+// The PostScript personality: its offset word sits at dmSize + 114.
+class UnidrvUiPostScript : public UnidrvUi {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Package(tovtest::UiCorePackage(u"TOV Post Tester", "gpd/uipost.ppd", "unidrv_uidevice.ini"));
+  }
+};
+
+TEST_F(UnidrvUiPostScript, TheQueuesDevmodeNamesThePluginAreaAtItsOwnPlace) {
+  std::vector<BYTE> dm = QueueDevmode();
+  auto* pub = reinterpret_cast<const DEVMODEW*>(dm.data());
+  ASSERT_EQ(pub->dmDriverExtra, 124 + 16);
+  EXPECT_GT(pub->dmDriverExtra, 116);
+  size_t viaOffset = 220 + (dm[220 + 114] | (dm[220 + 115] << 8));
+  EXPECT_EQ(viaOffset, dm.size() - 16);
+  EXPECT_EQ(dm[viaOffset + 12], 7);  // the plug-in's default
+  // PostScript names of the public fields: Letter, portrait.
+  EXPECT_EQ(pub->dmPaperSize, DMPAPER_LETTER);
+  EXPECT_EQ(pub->dmOrientation, DMORIENT_PORTRAIT);
+  // The sheet's items carry the PostScript keywords.
+  std::vector<std::u16string> titles;
+  bool orientation = false;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+    HWND page = platform::SheetPageByTitle(sheet, u"Advanced");
+    ASSERT_TRUE(platform::UserChooseTreeOption(page, u"%Orientation", 1));
+    POPTITEM item = platform::TreePageItem(page, u"%Orientation");
+    orientation = item && item->DMPubID == DMPUB_ORIENTATION;
+    platform::UserPressSheetButton(sheet, IDOK);
+  });
+  std::vector<BYTE> out(dm.size());
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                reinterpret_cast<DEVMODEW*>(dm.data()), DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT),
+            IDOK);
+  EXPECT_TRUE(orientation);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmOrientation, DMORIENT_LANDSCAPE);
+}
+
 TEST_F(UnidrvUi, EventsAndQueriesGoToThePlugin) {
   TakeLog();
   // Its own list of document events.
