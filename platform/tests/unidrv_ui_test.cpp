@@ -230,8 +230,12 @@ TEST_F(UnidrvUi, DeviceSheetWritesInstalledOptionsAndTheTrayFormTable) {
   TakeLog();
   std::vector<std::u16string> titles;
   platform::SetModalDialogHook([&](HWND sheet) {
+    if (!PropSheet_GetTabControl(sheet)) return;  // the font installer's own dialog
     titles = platform::SheetPageTitles(sheet);
     HWND page = platform::SheetPageByTitle(sheet, u"Device Settings");
+    // The font installer is the plug-in's, with the right to change fonts.
+    ASSERT_TRUE(platform::UserPickTreeItemByName(GetDlgItem(page, platform::kTreePageTree), u"Font Installer"));
+    SendMessageW(GetDlgItem(page, platform::kTreePagePush), BM_CLICK, 0, 0);
     ASSERT_TRUE(platform::UserChooseTreeOption(page, u"DuplexUnit", 1));
     ASSERT_TRUE(platform::UserChooseTreeOption(page, u"Tray 2", 1));
     platform::UserPressSheetButton(sheet, IDOK);
@@ -249,7 +253,8 @@ TEST_F(UnidrvUi, DeviceSheetWritesInstalledOptionsAndTheTrayFormTable) {
   std::u16string table(reinterpret_cast<char16_t*>(data), need / 2);
   EXPECT_EQ(table, std::u16string(u"Tray 1\0A4\0" u"1\0" u"Tray 2\0Letter\0" u"1\0" u"\0", 29));
   auto log = TakeLog();
-  for (const char* e : {"CommonUIProp 2 count drv=5", "CommonUIProp 2 fill 1", "DevicePropertySheets reason=0",
+  for (const char* e : {"CommonUIProp 2 count drv=6", "CommonUIProp 2 fill 1", "DevicePropertySheets reason=0",
+                        "FontInstallerDlgProc INITDIALOG flags=128",
                         "OEMCUIPCallback reason=0 item=DuplexUnit old=0 sel=1"})
     EXPECT_NE(std::find(log.begin(), log.end(), e), log.end()) << e << "\n" << ::testing::PrintToString(log);
 }

@@ -14,9 +14,12 @@ namespace tovtest {
 
 // The package of a test driver whose configuration module is the generic
 // driver's UI module; `ini` names the UI plug-in (OEMConfigFile1). The
-// files come from the calling test folder's data/.
+// files come from the calling test folder's data/; `modules` ("tovui.dll",
+// "tovuires.dll", ...) are listed as dependent files, so they are copied
+// from the build into the driver directory.
 inline platform::DriverPackage UiCorePackage(const std::u16string& driver, const std::string& gpd,
-                                             const std::string& ini, const std::vector<std::string>& others = {}) {
+                                             const std::string& ini, const std::vector<std::u16string>& modules = {},
+                                             const std::vector<std::string>& others = {}) {
   auto base = [](const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
     return std::u16string(name.begin(), name.end());
@@ -27,6 +30,7 @@ inline platform::DriverPackage UiCorePackage(const std::u16string& driver, const
   package.configFile = u"unidrvui.dll";
   package.dataFile = base(gpd);
   package.dependentFiles = {base(ini)};
+  package.dependentFiles.insert(package.dependentFiles.end(), modules.begin(), modules.end());
   package.sourceFiles = {DataFile(gpd), DataFile(ini)};
   for (const std::string& f : others) package.sourceFiles.push_back(DataFile(f));
   return package;

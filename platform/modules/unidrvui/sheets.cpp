@@ -160,13 +160,56 @@ LONG CALLBACK PluginSheetThunk(PPROPSHEETUI_INFO info, LPARAM lParam) {
   }
 }
 
+// The font installer: a dialog of the core whose messages the plug-in's
+// FontInstallerDlgProc answers; it learns at WM_INITDIALOG whether it may
+// change the printer's fonts.
+constexpr WORD kFontInstallerItem = 2;
+
+struct alignas(4) DialogTemplate {
+  DLGTEMPLATE header;
+  WORD menu, cls, title;
+};
+const DialogTemplate kFontDialog = {{WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 0, 240, 160}, 0, 0, 0};
+
+struct FontInstaller {
+  Sheet* sheet;
+  OEMFONTINSTPARAM param;
+};
+
+INT_PTR CALLBACK FontInstallerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  try {
+    if (msg == WM_INITDIALOG) {
+      SetWindowLongPtrW(dlg, DWLP_USER, lp);
+      auto* f = reinterpret_cast<FontInstaller*>(lp);
+      HRESULT hr = f->sheet->core->ui()->FontInstallerDlgProc(dlg, msg, wp, reinterpret_cast<LPARAM>(&f->param));
+      if (hr == E_NOTIMPL) EndDialog(dlg, IDCANCEL);  // the plug-in installs no fonts
+      return SUCCEEDED(hr);
+    }
+    auto* f = reinterpret_cast<FontInstaller*>(GetWindowLongPtrW(dlg, DWLP_USER));
+    if (!f) return FALSE;
+    return f->sheet->core->ui()->FontInstallerDlgProc(dlg, msg, wp, lp) == S_OK;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+void RunFontInstaller(Sheet& s, HWND owner) {
+  FontInstaller f{&s, {}};
+  f.param.cbSize = sizeof f.param;
+  f.param.hPrinter = s.core->printer();
+  f.param.hModule = s.core->pluginModule();
+  f.param.hHeap = s.heap;
+  f.param.dwFlags = s.dev && (s.dev->Flags & DPS_NOPERMISSION) ? 0 : FG_CANCHANGE;
+  DialogBoxIndirectParamW(nullptr, &kFontDialog.header, owner, FontInstallerProc, reinterpret_cast<LPARAM>(&f));
+}
+
 // Moves what the tree shows into the sheet's state: the document's
 // DEVMODE, or the printer's options and tray forms.
 void TakeAll(Sheet& s) {
   for (DWORD i = 0; i < s.tree.driverCount; ++i) {
     OPTITEM& item = s.tree.items[i];
     auto* data = reinterpret_cast<USERDATA*>(item.UserData);
-    if (!data || !data->pKeyWordName) continue;
+    if (!data || !data->pKeyWordName || data->wItemIdentifier == kFontInstallerItem) continue;
     if (s.device && data->wItemIdentifier == 1) {
       const platform::GpdFeature* forms = Forms(*s.core);
       size_t tray = data->dwItemID;
@@ -210,6 +253,11 @@ LONG CALLBACK TreeCallback(PCPSUICBPARAM p) {
       action = CPSUICB_ACTION_OPTIF_CHANGED;
     }
     if (p->Reason == CPSUICB_REASON_APPLYNOW) TakeAll(*s);
+    if (p->Reason == CPSUICB_REASON_PUSHBUTTON && p->pCurItem && s->core->FeatureOf(*p->pCurItem) &&
+        reinterpret_cast<USERDATA*>(p->pCurItem->UserData)->wItemIdentifier == kFontInstallerItem) {
+      RunFontInstaller(*s, p->hDlg);
+      return CPSUICB_ACTION_NONE;
+    }
     auto plugin = reinterpret_cast<OEMCUIPCALLBACK>(s->cuip.OEMCUIPCallback);
     if (plugin) {
       s->cuip.pPublicDM = reinterpret_cast<PDEVMODEW>(s->working.data());
@@ -264,6 +312,15 @@ void BuildDeviceItems(Sheet& s) {
       reinterpret_cast<USERDATA*>(item.UserData)->dwItemID = i;
       s.tree.items.push_back(item);
     }
+  }
+  if (core.ui()) {
+    // The plug-in's font installer, behind a push button.
+    OPTITEM fonts = ListItem(s.tree, u"Font Installer", {u"Install Fonts..."}, 0, "FontInstaller",
+                             kFontInstallerItem, DMPUB_NONE);
+    fonts.Level = 1;
+    fonts.pOptType->Type = TVOT_PUSHBUTTON;
+    fonts.pOptType->Style = PUSHBUTTON_TYPE_CALLBACK;
+    s.tree.items.push_back(fonts);
   }
   s.tree.items.push_back(Header(s.tree, u"Installable Options"));
   for (const platform::GpdFeature& f : core.gpd().Features()) {

@@ -23,6 +23,7 @@
 #include "win32/spooler.h"
 #include "win32/unidrv.h"
 #include "win32/unidrv_oemui.h"
+#include "win32/user.h"
 
 namespace {
 
@@ -285,7 +286,13 @@ class Recorder final : public IPrintOemUI2 {
                                               FLONG*) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE FontInstallerDlgProc(HWND, UINT, WPARAM, LPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FontInstallerDlgProc(HWND dlg, UINT msg, WPARAM, LPARAM lp) override {
+    if (msg != WM_INITDIALOG) return S_FALSE;
+    auto* p = reinterpret_cast<OEMFONTINSTPARAM*>(lp);
+    Log("FontInstallerDlgProc INITDIALOG flags=" + std::to_string(p ? p->dwFlags : 0));
+    EndDialog(dlg, IDOK);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE UpdateExternalFonts(HANDLE, HANDLE, PWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE QueryJobAttributes(HANDLE, PDEVMODEW, DWORD, LPBYTE) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE HideStandardUI(DWORD) override { return E_NOTIMPL; }
