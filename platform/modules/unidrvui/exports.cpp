@@ -47,7 +47,8 @@ UNIDRVUI_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInf
     if (!header->fMode || !header->pdmOut) return static_cast<LONG>(core->DevmodeTotalSize());
     std::vector<BYTE> dm =
         (header->fMode & DM_IN_BUFFER) && header->pdmIn ? core->MergedDevmode(header->pdmIn) : core->DefaultDevmode();
-    if (header->cbOut && header->cbOut < dm.size()) {
+    // The caller's buffer holds cbOut bytes; nothing is written past them.
+    if (header->cbOut < dm.size()) {
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
       return -1;
     }

@@ -224,7 +224,7 @@ void TakeAll(Sheet& s) {
 bool Commit(Sheet& s) {
   if (!s.device) {
     // The caller's DEVMODE takes the result only now, when the person said OK.
-    if (s.doc && s.doc->pdmOut && (!s.doc->cbOut || s.doc->cbOut >= s.working.size()))
+    if (s.doc && s.doc->pdmOut && s.doc->cbOut >= s.working.size())
       std::memcpy(s.doc->pdmOut, s.working.data(), s.working.size());
     return true;
   }
