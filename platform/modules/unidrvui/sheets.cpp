@@ -9,14 +9,13 @@
 namespace unidrvui {
 namespace {
 
-BYTE DmPubOf(const platform::GpdFile& gpd, platform::UnidrvPersonality p, const std::string& keyword) {
+BYTE DmPubOf(platform::UnidrvPersonality p, const std::string& keyword) {
   using F = platform::GpdStandardFeature;
   const std::pair<F, BYTE> ids[] = {{F::PaperSize, DMPUB_FORMNAME},     {F::InputSlot, DMPUB_DEFSOURCE},
                                     {F::Duplex, DMPUB_DUPLEX},          {F::Orientation, DMPUB_ORIENTATION},
                                     {F::Resolution, DMPUB_PRINTQUALITY}, {F::ColorMode, DMPUB_COLOR},
                                     {F::MediaType, DMPUB_MEDIATYPE},    {F::OutputBin, DMPUB_OUTPUTBIN},
                                     {F::Collate, DMPUB_COPIES_COLLATE}};
-  (void)gpd;
   for (auto& [f, id] : ids)
     if (keyword == platform::StandardFeatureKeyword(p, f)) return id;
   return DMPUB_NONE;
@@ -281,7 +280,7 @@ void BuildDocumentItems(Sheet& s) {
     std::vector<std::u16string> choices;
     for (const auto& o : f.options) choices.push_back(Display(o.displayName, o.keyword));
     s.tree.items.push_back(ListItem(s.tree, Display(f.displayName, f.keyword), choices, IndexOf(f, current[f.keyword]),
-                                    f.keyword, 0, DmPubOf(core.gpd(), core.personality(), f.keyword)));
+                                    f.keyword, 0, DmPubOf(core.personality(), f.keyword)));
   }
 }
 
@@ -290,7 +289,6 @@ void BuildDeviceItems(Sheet& s) {
   const platform::GpdFeature* trays = Trays(core);
   const platform::GpdFeature* forms = Forms(core);
   s.tree.keywords.reserve(core.gpd().Features().size() + (trays ? trays->options.size() : 0) + 2);
-  std::vector<BYTE> data;
   DWORD type = 0, need = 0;
   GetPrinterDataW(core.printer(), kTrayFormValue, &type, nullptr, 0, &need);
   std::vector<char16_t> table(need / sizeof(char16_t));

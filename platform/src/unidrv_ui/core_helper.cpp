@@ -2,6 +2,7 @@
 // lists them. A DEVMODE that carries the core's own area holds the
 // selections; for one without it the helper keeps them itself.
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,8 +27,15 @@ class GpdCoreHelper final : public IPrintCoreHelper {
     }
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
+    // A plug-in that is handed the helper asks for it by its interface.
+    if (std::memcmp(&riid, &IID_IUnknown, sizeof(GUID)) == 0 ||
+        std::memcmp(&riid, &IID_IPrintCoreHelper, sizeof(GUID)) == 0) {
+      *ppv = static_cast<IPrintCoreHelper*>(this);
+      AddRef();
+      return S_OK;
+    }
     *ppv = nullptr;
     return E_NOINTERFACE;
   }

@@ -167,10 +167,8 @@ class Recorder final : public IPrintOemUI2 {
       Log("PublishDriverInterface IPrintOemDriverUI");
       return S_OK;
     }
-    // The core helper answers no QueryInterface of its own: it is taken as it comes.
-    if (!core_ && unknown != driver_) {
-      unknown->AddRef();
-      core_ = static_cast<IPrintCoreHelper*>(unknown);
+    if (!core_ && SUCCEEDED(unknown->QueryInterface(IID_IPrintCoreHelper, &p)) && p) {
+      core_ = static_cast<IPrintCoreHelper*>(p);
       Log("PublishDriverInterface IPrintCoreHelper");
       return S_OK;
     }
