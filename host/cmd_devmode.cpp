@@ -98,7 +98,9 @@ DEVMODEW PlainPublicDevMode() {
   return dm;
 }
 
-int Dump(std::vector<BYTE>& bytes) {
+}  // namespace
+
+int tovhost::DumpSettingsBlock(std::vector<BYTE>& bytes) {
   DevModeZLIB zlib;
   if (HeaderU32(bytes, 4) == kJXPackedSignature && bytes.size() >= kJXStoredHeaderSize) {
     std::printf("stored area: %zu bytes, version 0x%X\n", bytes.size(), HeaderU32(bytes, 8));
@@ -116,6 +118,8 @@ int Dump(std::vector<BYTE>& bytes) {
     std::printf("%s\n", FormatJXPrivateDevModeField(view, field).c_str());
   return 0;
 }
+
+namespace {
 
 int Pack(std::vector<BYTE>& bytes, const std::string& out) {
   if (HeaderU32(bytes, 4) != kJXExpandedSignature || bytes.size() < kJXExpandedSize) {
@@ -170,7 +174,7 @@ int DevModeCommand(const tovhost::Args& args) {
   }
   std::vector<BYTE> bytes;
   if (!ReadAll(args[1], &bytes)) return 1;
-  if (args[0] == "dump") return Dump(bytes);
+  if (args[0] == "dump") return tovhost::DumpSettingsBlock(bytes);
   if (args[0] == "pack") return Pack(bytes, OutPath(args, ".packed"));
   if (args[0] == "unpack") return Unpack(bytes, OutPath(args, ".expanded"));
   if (args[0] == "upgrade") return Upgrade(bytes, OutPath(args, ".upgraded"));

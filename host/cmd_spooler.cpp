@@ -205,7 +205,8 @@ int PrinterData(const Args& a) {
 
 int Printer(const Args& a) {
   if (a.empty()) {
-    std::fprintf(stderr, "usage: printer add NAME [--driver D] [--port P] | list | show NAME | data ...\n");
+    std::fprintf(stderr,
+                 "usage: printer add NAME [--driver D] [--port P] | list | show NAME | data ... | event PRINTER EVENT\n");
     return 2;
   }
   if (a[0] == "add" && a.size() >= 2) {
@@ -248,6 +249,20 @@ int Printer(const Args& a) {
     return 0;
   }
   if (a[0] == "data") return PrinterData(a);
+  if (a[0] == "event") {
+    int event = a.size() == 3 && a[2] == "initialize" ? PRINTER_EVENT_INITIALIZE
+                : a.size() == 3 && a[2] == "refresh"  ? PRINTER_EVENT_CACHE_REFRESH
+                : a.size() == 3 && a[2] == "delete"   ? PRINTER_EVENT_DELETE
+                                                      : -1;
+    if (event < 0) {
+      std::fprintf(stderr, "usage: printer event PRINTER initialize|refresh|delete\n");
+      return 2;
+    }
+    DWORD err = platform::SendPrinterEvent(W(a[1]), event);
+    if (err) return Fail("printer event", err);
+    std::printf("printer event %s sent to \"%s\"\n", a[2].c_str(), a[1].c_str());
+    return 0;
+  }
   std::fprintf(stderr, "unknown printer command\n");
   return 2;
 }
@@ -321,7 +336,8 @@ int Job(const Args& a) {
 
 TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR]  install the driver package", Driver);
 TOVHOST_COMMAND("printer",
-                "printer add NAME [--driver D] [--port P] | list | show NAME | data get|set|enum|delete PRINTER KEY ...",
+                "printer add NAME [--driver D] [--port P] | list | show NAME | data get|set|enum|delete PRINTER KEY ... | "
+                "event PRINTER initialize|refresh|delete",
                 Printer);
 TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
 TOVHOST_COMMAND("job", "job list PRINTER | job pause|resume|cancel|delete PRINTER ID", Job);

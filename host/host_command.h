@@ -9,6 +9,11 @@ using Args = std::vector<std::string>;
 // Returns the process exit code. args excludes the command's own name.
 using CommandFn = int (*)(const Args& args);
 
+// Prints every field of the driver's private settings block, as
+// `devmode dump` does (a stored area is unpacked first). 0, or 1 with a
+// message when the bytes are no settings block.
+int DumpSettingsBlock(std::vector<unsigned char>& bytes);
+
 // tovhost ui sheet (the ui command's second verb).
 int UiSheet(const Args& args);
 // tovhost ui query (the feature engine's answers for a queue).

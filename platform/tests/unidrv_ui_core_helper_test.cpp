@@ -4,6 +4,7 @@
 #include <string>
 
 #include "test_root.h"
+#include "win32/unidrv_oemui.h"
 #include "win32/unidrv_ui.h"
 
 namespace {
@@ -46,6 +47,14 @@ TEST(UnidrvCoreHelper, ListsFeaturesAndKeepsSelections) {
   EXPECT_EQ(written, 1u);
   ASSERT_EQ(core->GetOption(&dm, sizeof dm, "Duplex", &option), S_OK);
   EXPECT_STREQ(option, "NONE");
+
+  // The helper answers for its own interface only.
+  void* same = nullptr;
+  ASSERT_EQ(core->QueryInterface(IID_IPrintCoreHelper, &same), S_OK);
+  EXPECT_EQ(same, static_cast<void*>(core));
+  EXPECT_EQ(core->Release(), 1u);
+  EXPECT_EQ(core->QueryInterface(IID_IPrintOemDriverUI, &same), E_NOINTERFACE);
+  EXPECT_EQ(same, nullptr);
 
   EXPECT_EQ(core->AddRef(), 2u);
   EXPECT_EQ(core->Release(), 1u);

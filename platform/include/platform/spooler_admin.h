@@ -37,6 +37,12 @@ struct DriverPackage {
 // Returns the Windows error code.
 PLATFORM_API DWORD InstallDriverPackage(const DriverPackage& package);
 
+// Raises a printer event (PRINTER_EVENT_INITIALIZE, _CACHE_REFRESH,
+// _DELETE, ...) in the queue's configuration module, as the spooler does.
+// ERROR_NOT_SUPPORTED when the module has no DrvPrinterEvent; the module's
+// error when it answers FALSE.
+PLATFORM_API DWORD SendPrinterEvent(const std::u16string& queue, int event);
+
 // Adds a queue (AddPrinterW level 2). Returns the Windows error code.
 PLATFORM_API DWORD AddQueue(const std::u16string& name, const std::u16string& driver, const std::u16string& port,
                             DWORD attributes = 0);

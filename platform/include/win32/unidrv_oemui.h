@@ -101,6 +101,21 @@ class IPrintOemUI2 : public IPrintOemUI {
                                                   ULONG cbOut, PVOID pvOut, INT* piResult) = 0;
 };
 
+// CommonUIProp's modes: the document sheet's tree or the printer's.
+#define OEMCUIP_DOCPROP 1
+#define OEMCUIP_PRNPROP 2
+
+// What GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES) answers.
+#define OEMPUBLISH_DEFAULT 0x00000000
+#define OEMPUBLISH_IPRINTCOREHELPER 0x00000001
+
+// The header a plug-in's private DEVMODE area starts with.
+typedef struct _OEM_DMEXTRAHEADER {
+  DWORD dwSize;
+  DWORD dwSignature;
+  DWORD dwVersion;
+} OEM_DMEXTRAHEADER, *POEM_DMEXTRAHEADER;
+
 // Driver events of DriverEvent.
 #define DRIVER_EVENT_INITIALIZE 0x00000001
 #define DRIVER_EVENT_DELETE 0x00000002

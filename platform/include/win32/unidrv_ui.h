@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gpd.h"
+#include "platform/unidrv_devmode.h"
 #include "win32/base.h"
 #include "win32/com.h"
 #include "win32/devmode.h"
@@ -161,12 +162,17 @@ typedef struct _OEMCUIPPARAM {
 
 namespace platform {
 
-// The core driver's helper over a description file. The option selections
-// start at the file's defaults overlaid with `selections`; SetOptions accepts
-// only keywords the file defines (spelled exactly). Returned with one
-// reference.
+// The core driver's helper over a description file. A DEVMODE with the
+// core's own area holds its selections (SetOptions writes them there and
+// moves the public fields); for one without, the selections start at the
+// file's defaults overlaid with `selections` and the helper keeps them.
+// SetOptions accepts only keywords the file defines (spelled exactly);
+// `printerSelections` (the printer's installed options) take part in every
+// constraint. Returned with one reference.
 PLATFORM_API IPrintCoreHelper* CreateGpdCoreHelper(std::shared_ptr<const GpdFile> gpd,
-                                                   const GpdSelections& selections = {});
+                                                   const GpdSelections& selections = {},
+                                                   UnidrvPersonality personality = UnidrvPersonality::Gpd,
+                                                   const GpdSelections& printerSelections = {});
 
 }  // namespace platform
 #include "win32/unidrv_oemui.h"

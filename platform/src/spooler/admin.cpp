@@ -135,6 +135,7 @@ DWORD AddConnection(const std::u16string& server, const std::u16string& queue, c
            "VALUES(?,?,?,?,'winprint','RAW',?)");
     s.Bind(1, full).Bind(2, u"\\\\" + srv).Bind(3, port).Bind(4, driver).Bind(5, PRINTER_ATTRIBUTE_NETWORK);
     if (!s.Run()) return ERROR_PRINTER_ALREADY_EXISTS;
+    RaisePrinterEvent(full, PRINTER_EVENT_ADD_CONNECTION);
     return ERROR_SUCCESS;
   } catch (...) {
     return ERROR_NOT_ENOUGH_MEMORY;

@@ -260,6 +260,7 @@ BOOL AddDriver(LPCWSTR pName, DWORD Level, LPBYTE info) {
     if (i8->pszzCoreDriverDependencies) d.coreDeps = MultiSz(i8->pszzCoreDriverDependencies);
   }
   auto blob = [](const std::u16string& s) { return std::make_pair(s.data(), s.size() * 2); };
+  bool reinstalled = LoadDriver(d.name, d.env).has_value();
   platform::store::Transaction tx(db);
   Stmt s(db, "INSERT OR REPLACE INTO spl_drivers VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   s.Bind(1, d.name).Bind(2, d.env).Bind(3, d.version).Bind(4, d.driverPath).Bind(5, d.dataFile);
@@ -279,6 +280,7 @@ BOOL AddDriver(LPCWSTR pName, DWORD Level, LPBYTE info) {
   }
   WriteDriverKey(d);
   platform::EnsureWindowsDirectory(platform::DriverDirectory(d.env));
+  RaiseDriverInstalled(d.name, d.env, reinstalled);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

@@ -445,7 +445,14 @@ WINBASEAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter
     PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE h = nullptr;
     if (!OpenPrinterW(p.name.c_str(), &h, &d)) return nullptr;
-    if (!in->pDevMode && DeviceCapabilitiesW(p.name.c_str(), p.port.c_str(), DC_COLORDEVICE, nullptr, nullptr) == 1) {
+    std::vector<BYTE> own = in->pDevMode ? std::vector<BYTE>() : DriverDefaultDevmode(h);
+    if (!own.empty()) {
+      // The queue's default is the driver's own DEVMODE.
+      p.devmode = std::move(own);
+      Stmt u(db, "UPDATE spl_printers SET devmode=? WHERE name=?");
+      u.BindBlob(1, p.devmode.data(), p.devmode.size()).Bind(2, p.name);
+      u.Run();
+    } else if (!in->pDevMode && DeviceCapabilitiesW(p.name.c_str(), p.port.c_str(), DC_COLORDEVICE, nullptr, nullptr) == 1) {
       // The driver's own default for a colour device prints in colour.
       auto* dm = reinterpret_cast<DEVMODEW*>(p.devmode.data());
       dm->dmColor = DMCOLOR_COLOR;
@@ -453,6 +460,8 @@ WINBASEAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter
       u.BindBlob(1, p.devmode.data(), p.devmode.size()).Bind(2, p.name);
       u.Run();
     }
+    RaisePrinterEvent(p.name, PRINTER_EVENT_INITIALIZE);
+    SetLastError(ERROR_SUCCESS);
     return h;
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -464,6 +473,8 @@ WINBASEAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   try {
     auto h = QueueHandle(hPrinter, 0x00010000 /* DELETE */);
     if (!h) return FALSE;
+    // The driver tears its state down while the queue still exists.
+    RaisePrinterEvent(h->printer, PRINTER_EVENT_DELETE);
     sqlite3* db = Db();
     DeleteJobsOf(h->printer);
     platform::store::Transaction tx(db);

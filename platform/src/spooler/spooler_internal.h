@@ -122,6 +122,14 @@ bool CallerIsAdmin();
 // DocumentPropertiesW through the queue's configuration module: false when
 // the module has no DrvDocumentPropertySheets and nothing was asked of it
 // (a prompt without one fails); otherwise *answer is the call's answer.
+// The configuration module's events: a printer event of a queue; the
+// driver's default DEVMODE for a queue (empty when the module has none);
+// the driver's install event, and the upgrade of each of its queues when it
+// was installed before.
+DWORD RaisePrinterEvent(const std::u16string& printer, int event);
+std::vector<BYTE> DriverDefaultDevmode(HANDLE printer);
+void RaiseDriverInstalled(const std::u16string& driver, const std::u16string& env, bool reinstalled);
+
 bool DocumentPropertiesByModule(HWND window, HANDLE printer, PDEVMODEW out, PDEVMODEW in, DWORD mode,
                                 LONG* answer);
 

@@ -15,6 +15,8 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/unidrv_devmode.h"
+#include "platform/unidrv_driver.h"
 #include "platform/unidrv_host.h"
 #include "win32/files.h"
 #include "win32/modules.h"
@@ -227,6 +229,7 @@ class Device final : public UnidrvDevice {
   std::unique_ptr<GpdFile> gpd_;
   GpdSelections selections_;
   GpdSelections requested_;  // the caller's selections over the defaults
+  UnidrvPersonality personality_ = UnidrvPersonality::Gpd;
   std::u16string printerName_;
   HANDLE printer_ = nullptr;
   HMODULE module_ = nullptr;
@@ -307,30 +310,11 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
   // dependent files.
   std::filesystem::path gpdPath = options.gpdFile;
   std::u16string iniWindows = options.iniFile.empty() ? u"" : ToWindowsPath(options.iniFile.string());
-  DWORD needed = 0;
-  GetPrinterDriverW(printer_, nullptr, 3, nullptr, 0, &needed);
-  if (needed) {
-    std::vector<BYTE> buf(needed);
-    if (GetPrinterDriverW(printer_, nullptr, 3, buf.data(), needed, &needed)) {
-      auto* info = reinterpret_cast<DRIVER_INFO_3W*>(buf.data());
-      if (gpdPath.empty() && info->pDataFile) {
-        auto mapped = MapWindowsPath(info->pDataFile);
-        if (mapped) gpdPath = *mapped;
-      }
-      if (iniWindows.empty() && info->pDependentFiles) {
-        for (const char16_t* p = info->pDependentFiles; *p; p += std::char_traits<char16_t>::length(p) + 1) {
-          std::u16string file = ToLower(p);
-          if (file.size() > 4 && file.compare(file.size() - 4, 4, u".ini") == 0) {
-            std::u16string dir = info->pDataFile ? std::u16string(info->pDataFile) : u"";
-            size_t slash = dir.find_last_of(u'\\');
-            iniWindows = std::u16string(p).find(u'\\') != std::u16string::npos || slash == std::u16string::npos
-                             ? std::u16string(p)
-                             : dir.substr(0, slash + 1) + p;
-            break;
-          }
-        }
-      }
-    }
+  UnidrvDriverFiles files;
+  if (ReadUnidrvDriverFiles(printer_, &files)) {
+    if (gpdPath.empty()) gpdPath = files.gpd;
+    if (iniWindows.empty()) iniWindows = files.ini;
+    personality_ = PersonalityOfDataFile(options.gpdFile.empty() ? files.dataFile : options.gpdFile.u16string());
   }
   if (gpdPath.empty()) return ERROR_UNKNOWN_PRINTER_DRIVER;
   std::string error;
@@ -356,12 +340,7 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
   procs_.DrvWriteAbortBuf = ProcWriteAbortBuf;
   devobj_.pDrvProcs = &procs_;
 
-  std::u16string module;
-  if (!iniWindows.empty()) {
-    char16_t value[MAX_PATH] = {};
-    GetPrivateProfileStringW(u"OEMFiles", u"OEMDriverFile1", u"", value, MAX_PATH, iniWindows.c_str());
-    module = value;
-  }
+  std::u16string module = UnidrvPluginModule(iniWindows, u"OEMDriverFile1");
   if (!module.empty()) {
     DWORD e = LoadPlugin(module);
     if (e != ERROR_SUCCESS) return e;
@@ -462,17 +441,11 @@ BOOL Device::Reset(const std::vector<BYTE>& devmode) {
 DWORD Device::LoadPlugin(const std::u16string& module) {
   module_ = LoadLibraryW(module.c_str());
   if (!module_) return ERROR_MOD_NOT_FOUND;
-  auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module_, "DllGetClassObject"));
-  if (!getClassObject) return ERROR_PROC_NOT_FOUND;
-  IClassFactory* factory = nullptr;
-  if (FAILED(getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory)
-    return ERROR_INVALID_DATA;
   // The newest interface the plug-in has: 3, then 2, then 1.
   void* object = nullptr;
-  HRESULT hr = factory->CreateInstance(nullptr, IID_IPrintOemUni3, &object);
-  if (FAILED(hr)) hr = factory->CreateInstance(nullptr, IID_IPrintOemUni2, &object);
-  if (FAILED(hr)) hr = factory->CreateInstance(nullptr, IID_IPrintOemUni, &object);
-  factory->Release();
+  HRESULT hr = CreateUnidrvPluginObject(module_, CLSID_OEMRENDER, {&IID_IPrintOemUni3, &IID_IPrintOemUni2, &IID_IPrintOemUni},
+                                        &object, nullptr);
+  if (hr == E_NOINTERFACE && !GetProcAddress(module_, "DllGetClassObject")) return ERROR_PROC_NOT_FOUND;
   if (FAILED(hr) || !object) return ERROR_INVALID_DATA;
   plugin_ = static_cast<IPrintOemUni*>(object);
   void* second = nullptr;
@@ -509,11 +482,15 @@ void Device::BuildDevMode(const std::vector<BYTE>& input) {
   size_t name = std::min<size_t>(printerName_.size(), CCHDEVICENAME - 1);
   std::copy_n(printerName_.begin(), name, dm.dmDeviceName);
   const DEVMODEW* in = nullptr;
+  UnidrvDevmodeParts parts;
   if (input.size() >= sizeof(DEVMODEW)) {
     in = reinterpret_cast<const DEVMODEW*>(input.data());
     if (in->dmSize >= sizeof(DEVMODEW) && input.size() >= static_cast<size_t>(in->dmSize) + in->dmDriverExtra) {
       std::memcpy(&dm, in, sizeof(DEVMODEW));
       dm.dmSize = sizeof(DEVMODEW);
+      // The options the UI chose travel in the core's own area.
+      SplitUnidrvDevmode(input.data(), input.size(), personality_, &parts);
+      ReadCoreSelections(input.data(), input.size(), *gpd_, personality_, &selections_);
     } else {
       in = nullptr;
     }
@@ -527,11 +504,11 @@ void Device::BuildDevMode(const std::vector<BYTE>& input) {
     param.hModule = module_;
     if (SUCCEEDED(plugin_->DevMode(OEMDM_SIZE, &param))) privateSize = param.cbBufSize;
   }
-  devmode_.assign(sizeof(DEVMODEW) + privateSize, 0);
-  dm.dmDriverExtra = static_cast<WORD>(privateSize);
-  std::memcpy(devmode_.data(), &dm, sizeof(DEVMODEW));
+  devmode_ = BuildUnidrvDevmode(dm, *gpd_, personality_, selections_, privateSize);
+  UnidrvDevmodeParts own;
+  SplitUnidrvDevmode(devmode_.data(), devmode_.size(), personality_, &own);
   devobj_.pPublicDM = reinterpret_cast<PDEVMODEW>(devmode_.data());
-  devobj_.pOEMDM = privateSize ? devmode_.data() + sizeof(DEVMODEW) : nullptr;
+  devobj_.pOEMDM = privateSize ? devmode_.data() + own.pluginOffset : nullptr;
   if (plugin_ && privateSize) {
     OEMDMPARAM param{};
     param.cbSize = sizeof(OEMDMPARAM);
@@ -542,9 +519,10 @@ void Device::BuildDevMode(const std::vector<BYTE>& input) {
     param.pOEMDMOut = devobj_.pOEMDM;
     param.cbBufSize = privateSize;
     plugin_->DevMode(OEMDM_DEFAULT, &param);
-    if (in && in->dmDriverExtra) {
-      // The job's private area merged over the default.
-      std::vector<BYTE> jobPrivate(input.begin() + in->dmSize, input.begin() + in->dmSize + in->dmDriverExtra);
+    if (in && parts.pluginSize) {
+      // The job's plug-in area merged over the default.
+      std::vector<BYTE> jobPrivate(input.begin() + parts.pluginOffset,
+                                   input.begin() + parts.pluginOffset + parts.pluginSize);
       param.pPublicDMIn = const_cast<PDEVMODEW>(in);
       param.pOEMDMIn = jobPrivate.data();
       plugin_->DevMode(OEMDM_MERGE, &param);
@@ -553,28 +531,10 @@ void Device::BuildDevMode(const std::vector<BYTE>& input) {
 }
 
 void Device::ApplyDevModeSelections() {
-  const DEVMODEW* dm = devobj_.pPublicDM;
-  auto select = [&](const char* feature, const char* option) {
-    const GpdFeature* f = gpd_->FindFeature(feature);
-    if (f && f->FindOption(option)) selections_[feature] = option;
-  };
-  if (dm->dmFields & DM_ORIENTATION) select("Orientation", dm->dmOrientation == DMORIENT_LANDSCAPE ? "LANDSCAPE_CC270" : "PORTRAIT");
-  if (dm->dmFields & DM_DUPLEX)
-    select("Duplex", dm->dmDuplex == DMDUP_VERTICAL ? "VERTICAL" : dm->dmDuplex == DMDUP_HORIZONTAL ? "HORIZONTAL" : "NONE");
-  if (dm->dmFields & DM_PAPERSIZE) {
-    if (dm->dmPaperSize == DMPAPER_A4) select("PaperSize", "A4");
-    if (dm->dmPaperSize == DMPAPER_LETTER) select("PaperSize", "LETTER");
-  }
-  if ((dm->dmFields & DM_PRINTQUALITY) && dm->dmPrintQuality > 0) {
-    if (const GpdFeature* f = gpd_->FindFeature("Resolution")) {
-      for (const GpdOption& o : f->options) {
-        auto it = o.attributes.find("DPI");
-        LONG x = 0, y = 0;
-        if (it != o.attributes.end() && ParsePair(it->second, &x, &y) && x == dm->dmPrintQuality)
-          selections_["Resolution"] = o.keyword;
-      }
-    }
-  }
+  // The public fields win over the core's area, as an application that set
+  // them expects; the area then says what the job prints with.
+  SelectionsFromPublicFields(*gpd_, personality_, *devobj_.pPublicDM, &selections_);
+  WriteCoreSelections(devmode_.data(), devmode_.size(), *gpd_, personality_, selections_);
 }
 
 void Device::FillDeviceInfo() {
