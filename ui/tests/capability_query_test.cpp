@@ -19,10 +19,12 @@
 #include "http_test_server.h"
 #include "ipp_printer.h"
 #include "platform/identity.h"
+#include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
 #include "ui/autoconfig/cbidi.h"
+#include "win32/files.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -290,6 +292,49 @@ TEST_F(CapabilityQuery, ADataMapDeviceIsAskedByTheNamesOfItsMap) {
   EXPECT_EQ(Dword(u"SupportsJCT", u"PrinterDriverData\\JCTData"), 2u);
   EXPECT_EQ(Text(u"SERIAL_NUMBER"), u" ");
   EXPECT_EQ(Text(u"MediaSize"), u"(missing)") << "no print-contract clearing on this path";
+
+  // With its data map the device is asked by the names of the map's items.
+  CreateDirectoryW(u"C:\\maps", nullptr);
+  const std::u16string map = u"C:\\maps\\kestrin.xml";
+  std::ofstream(*platform::MapWindowsPath(map))
+      << "<?xml version=\"1.0\"?>\n<DataMaps><OIDDataMap>"
+         "<StaticDataItem Name=\"Protocol\">OID</StaticDataItem>"
+         "<DataItem Prefix=\"cfg\" Name=\"MODEL_NAME\" OID=\"1.3.6.1.2.1.25.3.2.1.3.1\"/>"
+         "<DataItem Prefix=\"cfg\" Name=\"prtInputName2\" OID=\"1.3.6.1.2.1.43.8.2.1.13.1.2\"/>"
+         "</OIDDataMap></DataMaps>\n";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<char16_t*>(u"JXKestrinDataMapFile"), REG_SZ,
+                            reinterpret_cast<BYTE*>(const_cast<char16_t*>(map.c_str())), DWORD((map.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  CBIDI mapped(u"Office", printer_);
+  EXPECT_EQ(mapped.QueryCapabilities(nullptr), 1);
+  EXPECT_EQ(Text(u"MODEL_NAME"), u"Kestrin Pro 9000");
+  EXPECT_EQ(Text(u"SERIAL_NUMBER"), u" ") << "not in the map: not asked";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CapabilityQuery, ACustomQualityModeIsNamedInTheUsersLanguage) {
+  // A contract-7 device names its custom mode 2 by string 42; its IPP side
+  // serves the strings of that mode.
+  const std::string strings = root_.path() + "/en.strings";
+  std::ofstream(strings) << "\"jx-print-quality-supported.com.jx.display-string.42\" = \"Fine Art\";\n"
+                            "\"jx-print-quality-supported.com.jx.display-string.42._tooltip\" = \"Pigment ink\";\n";
+  tovtest::IppPrinter ipp(root_.path() + "/ipp", "", {"-S", strings});
+  ASSERT_TRUE(ipp.running()) << ipp.Log();
+  SetDword(kUdmLibrarySettingsKey, u"IppPort", DWORD(ipp.port()));
+  const std::string major = kE + ".4.1.1.41.0", minor = kE + ".4.1.1.42.0";
+  auto agent = StartDevice("TOV Office 9000", Override(major, "integer", "0") + Override(minor, "integer", "7") +
+                                                  Override(kE + ".3.3.1.46.7.3.0", "integer", "42"));
+  ASSERT_TRUE(agent->running()) << agent->Log();
+  CBIDI bidi(u"Office", printer_);
+  ASSERT_EQ(bidi.QueryCapabilities(nullptr), 1);
+  EXPECT_EQ(Dword(u"PQ_CUSTOM2_DISPLAY_TAG"), 42u);
+  EXPECT_EQ(Text(u"PQ_CUSTOM_IPP_STRINGS_REQ_LOCALE"), u"en");
+  EXPECT_EQ(Text(u"PQ_CUSTOM2_DISPLAY_TAG_STR"), u"Fine Art");
+  EXPECT_EQ(Text(u"PQ_CUSTOM2_IMAGING_TECH_STR"), u"Pigment ink");
+  EXPECT_EQ(Text(u"PQ_CUSTOM1_DISPLAY_TAG_STR"), u"(missing)") << "mode 1 names no string";
 }
 
 }  // namespace
