@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/class_factory.h"
 #include "bidi/printer_handle_utils.h"
 #include "render/job/command_callback.h"
 #include "render/job/hooks.h"
@@ -344,45 +345,9 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
   IPrintOemDriverUni* driver_ = nullptr;
 };
 
-class IJXQZV5RenderCF : public IClassFactory {
+class IJXQZV5RenderCF : public SingleObjectClassFactory<IJXQZV5RenderCB> {
  public:
-  virtual ~IJXQZV5RenderCF() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    if (ppv) *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    auto* object = new (std::nothrow) IJXQZV5RenderCB;
-    if (!object) return E_OUTOFMEMORY;
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock)
-      InterlockedIncrement(&g_serverLocks);
-    else
-      InterlockedDecrement(&g_serverLocks);
-    return S_OK;
-  }
-
- private:
-  LONG volatile refs_ = 1;
+  IJXQZV5RenderCF() : SingleObjectClassFactory(&g_serverLocks) {}
 };
 
 }  // namespace
@@ -397,11 +362,7 @@ RENDER_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, voi
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (rclsid != CLSID_OEMRENDER) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) IJXQZV5RenderCF;
-    if (!factory) return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return HandOutClassFactory<IJXQZV5RenderCF>(riid, ppv);
   } catch (...) {
     return E_FAIL;
   }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/class_factory.h"
 #include "platform/module_version.h"
 #include "ui/core/jx_print_ui.h"
 #include "win32/modules.h"
@@ -19,50 +20,9 @@ DEFINE_GUID(CLSID_JXUIAlternate, 0x91723892, 0x45D2, 0x48E2, 0x9E, 0xC9, 0x56, 0
 
 bool SameBytes(REFCLSID a, REFCLSID b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
-class CJXPrintUICF : public IClassFactory {
+class CJXPrintUICF : public SingleObjectClassFactory<CJXPrintUI> {
  public:
-  virtual ~CJXPrintUICF() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    try {
-      if (outer) return CLASS_E_NOAGGREGATION;
-      auto* object = new (std::nothrow) CJXPrintUI;
-      if (!object) return E_OUTOFMEMORY;
-      const HRESULT hr = object->QueryInterface(riid, ppv);
-      object->Release();
-      return hr;
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_FAIL;
-    }
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock)
-      InterlockedIncrement(UIServerLockCount());
-    else
-      InterlockedDecrement(UIServerLockCount());
-    return S_OK;
-  }
-
- private:
-  LONG volatile refs_ = 1;
+  CJXPrintUICF() : SingleObjectClassFactory(UIServerLockCount()) {}
 };
 
 }  // namespace
@@ -83,11 +43,7 @@ UI_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 UI_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
   try {
     if (!SameBytes(rclsid, CLSID_OEMUI) && !SameBytes(rclsid, CLSID_JXUIAlternate)) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) CJXPrintUICF;
-    if (!factory) return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return HandOutClassFactory<CJXPrintUICF>(riid, ppv);
   } catch (...) {
     return E_FAIL;
   }
