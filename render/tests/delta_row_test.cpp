@@ -11,6 +11,8 @@
 #include "pclxl_reader.h"
 #include "pclxl_test_support.h"
 #include "render/pclxl/pclxl_writer.h"
+#include "render/image/huelight.h"
+#include "render/job/page_frame.h"
 
 namespace {
 
@@ -307,6 +309,140 @@ TEST(RasterScanLine, OwnsCopiesAndOnlyPointsAtAttachedBuffers) {
   copy.Release();
   EXPECT_FALSE(copy.IsValid());
   EXPECT_EQ(copy.GetByte(0), 0);
+}
+
+
+// ---- rows longer than a length field can frame ----
+
+// Rows of noise with no zero byte, so every byte differs from the zero seed:
+// each codes into about nine eighths of itself.
+Row NoiseRow(size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  Row row(bytes);
+  for (uint8_t& b : row) b = static_cast<uint8_t>(1 + random() % 255);
+  return row;
+}
+
+// The rows of a coded image, each behind its two-byte length.
+std::optional<std::vector<Row>> DecodeFramedRows(const uint8_t* data, size_t size, size_t rowBytes, size_t rows) {
+  std::vector<Row> out;
+  Row seed(rowBytes, 0);
+  size_t i = 0;
+  for (size_t r = 0; r < rows; ++r) {
+    if (i + 2 > size) return std::nullopt;
+    const size_t length = data[i] | (data[i + 1] << 8);
+    i += 2;
+    if (i + length > size) return std::nullopt;
+    auto row = DecodeDeltaRow(seed, data + i, length);
+    if (!row) return std::nullopt;
+    i += length;
+    seed = *row;
+    out.push_back(seed);
+  }
+  if (i != size) return std::nullopt;
+  return out;
+}
+
+TEST(DeltaRowImage, ARowThatCannotBeFramedGivesUpTheCodedImage) {
+  struct Case {
+    size_t rowBytes;
+    bool coded;  // the coded first row fits a 16-bit length
+  } cases[] = {{57000, true}, {58200, true}, {58300, false}, {70000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rowBytes);
+    // Three rows: noise, the same again (no bytes), and one byte changed.
+    const size_t stride = (c.rowBytes + 3) / 4 * 4;
+    const Row noise = NoiseRow(c.rowBytes, 7);
+    std::vector<uint8_t> bits(stride * 3, 0);
+    for (int r = 0; r < 3; ++r) std::copy(noise.begin(), noise.end(), bits.begin() + r * stride);
+    bits[2 * stride + 10] ^= 0xFF;
+    const uint32_t capacity = static_cast<uint32_t>(bits.size() + bits.size() / 2);
+    std::vector<uint8_t> out(capacity);
+    const uint32_t length = CompressImageDeltaRow(bits.data(), out.data(), capacity,
+                                                  static_cast<uint32_t>(c.rowBytes), 3, true, kDeltaRowByteMode);
+    if (!c.coded) {
+      EXPECT_EQ(length, 0u);
+      continue;
+    }
+    ASSERT_GT(length, 0u);
+    EXPECT_LT(length, bits.size()) << "the repeated rows make the coded form shorter than the raw one";
+    auto rows = DecodeFramedRows(out.data(), length, c.rowBytes, 3);
+    ASSERT_TRUE(rows);
+    for (int r = 0; r < 3; ++r)
+      EXPECT_TRUE(std::equal((*rows)[r].begin(), (*rows)[r].end(), bits.begin() + r * stride)) << r;
+  }
+}
+
+// The page raster of a surface of noise; returns the ReadImage operators.
+struct PageRasterJob {
+  static pclxltest::Spool* spool;
+  static DWORD Write(PDEVOBJ, PVOID data, DWORD size) {
+    spool->writes.emplace_back(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    return size;
+  }
+};
+pclxltest::Spool* PageRasterJob::spool = nullptr;
+
+TEST(DeltaRowImage, ThePageRasterSendsRowsTooLongToFrameUncompressed) {
+  struct Case {
+    LONG width;
+    uint8_t compression;  // of the blocks
+  } cases[] = {{19000, 3}, {19500, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const LONG height = 3;
+    const LONG stride = c.width * 3;
+    const Row noise = NoiseRow(static_cast<size_t>(stride), 11);
+    std::vector<uint8_t> bits(static_cast<size_t>(stride) * height);
+    for (LONG y = 0; y < height; ++y) std::copy(noise.begin(), noise.end(), bits.begin() + y * stride);
+    bits[static_cast<size_t>(stride) + 5] ^= 0x55;
+    SURFOBJ surface{};
+    surface.sizlBitmap = {c.width, height};
+    surface.pvScan0 = bits.data();
+    surface.pvBits = bits.data();
+    surface.lDelta = stride;
+    surface.iBitmapFormat = BMF_24BPP;
+    pclxltest::Spool spool;
+    PageRasterJob::spool = &spool;
+    DRVPROCS procs{};
+    procs.DrvWriteSpoolBuf = &PageRasterJob::Write;
+    DEVOBJ devobj{};
+    devobj.dwSize = sizeof devobj;
+    devobj.pDrvProcs = &procs;
+    ASSERT_TRUE(WritePageRaster(&devobj, &surface, 600, 600));
+    std::string error;
+    auto stream = pclxltest::Parse(spool.All(), &error);
+    ASSERT_TRUE(stream) << error;
+    const size_t rowBytes = static_cast<size_t>((c.width * 3 + 3) & ~3);
+    std::vector<Row> rows;
+    for (const pclxltest::Operator& op : stream->operators) {
+      if (op.id != 0xB1) continue;
+      const pclxltest::Attribute* mode = op.Find(0x65);
+      const pclxltest::Attribute* blockHeight = op.Find(0x63);
+      ASSERT_TRUE(mode && blockHeight);
+      EXPECT_EQ(mode->value.ints[0], c.compression);
+      const size_t n = static_cast<size_t>(blockHeight->value.ints[0]);
+      if (c.compression == 3) {
+        auto decoded = DecodeFramedRows(op.data.data(), op.data.size(), rowBytes, n);
+        ASSERT_TRUE(decoded);
+        rows.insert(rows.end(), decoded->begin(), decoded->end());
+      } else {
+        ASSERT_EQ(op.data.size(), rowBytes * n);
+        for (size_t r = 0; r < n; ++r) rows.emplace_back(op.data.begin() + r * rowBytes, op.data.begin() + (r + 1) * rowBytes);
+      }
+    }
+    ASSERT_EQ(rows.size(), static_cast<size_t>(height));
+    // The rows go out as red, green, blue; the surface holds blue, green, red.
+    for (LONG y = 0; y < height; ++y)
+      for (LONG x = 0; x < c.width; x += 997) {
+        const uint8_t* px = bits.data() + y * stride + x * 3;
+        ASSERT_EQ(rows[y][x * 3], px[2]) << y << "," << x;
+        ASSERT_EQ(rows[y][x * 3 + 1], px[1]);
+        ASSERT_EQ(rows[y][x * 3 + 2], px[0]);
+      }
+    // The changed byte is the red of the second pixel of row 1.
+    EXPECT_EQ(rows[1][3], bits[static_cast<size_t>(stride) + 5]) << "the changed pixel arrives";
+  }
 }
 
 }  // namespace

@@ -205,11 +205,16 @@ uint32_t CompressImageDeltaRow(const uint8_t* bits, uint8_t* output, uint32_t ca
     if (w + 2 > capacity) return 0;
     RasterScanLine current, out;
     if (!current.Attach(row.data(), rowBytes)) return 0;
-    const uint32_t room = static_cast<uint32_t>(capacity - w - 2);
+    // Each row codes into one and a half times its own size at most.
+    const uint64_t rowRoom = uint64_t(rowBytes) + rowBytes / 2;
+    const uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(capacity - w - 2, rowRoom));
     if (room == 0 || !out.Attach(output + w + 2, room)) return 0;
     const HRESULT hr = method->Compress(current, out);
     if (FAILED(hr)) return 0;
     const uint32_t length = hr == S_OK ? out.GetLength() : 0;
+    // A row's length field holds 16 bits: a longer coded row cannot be
+    // framed, so the delta-row form of this image is given up.
+    if (length > 0xFFFF) return 0;
     output[w] = static_cast<uint8_t>(length);
     output[w + 1] = static_cast<uint8_t>(length >> 8);
     w += 2 + length;

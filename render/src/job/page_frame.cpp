@@ -34,6 +34,7 @@ constexpr uint8_t kColorSpaceRgb = 2;
 constexpr uint8_t kDirectPixel = 0;
 constexpr uint8_t kEightBit = 2;
 constexpr uint8_t kDeltaRow = 3;
+constexpr uint8_t kNoCompression = 0;
 constexpr uint8_t kRopSourceCopy = 204;
 constexpr uint8_t kTransparent = 1;
 
@@ -582,16 +583,23 @@ bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t
   bool ok = coder.ResetSeedRow(rowBytes);
   std::vector<uint8_t> row(rowBytes, 0), coded(rowBytes + rowBytes / 8 + 16), block;
   const auto* scan0 = static_cast<const uint8_t*>(surface->pvScan0);
+  // Once a coded row would not fit its 16-bit length, the rest of the image
+  // goes out uncompressed, so no later block depends on a seed row the
+  // device never saw.
+  bool raw = false;
+  const auto readRow = [&](LONG y) {
+    const uint8_t* src = scan0 + static_cast<ptrdiff_t>(y) * delta;
+    for (LONG x = 0; x < width; ++x) {
+      row[static_cast<size_t>(x) * 3] = src[x * 3 + 2];
+      row[static_cast<size_t>(x) * 3 + 1] = src[x * 3 + 1];
+      row[static_cast<size_t>(x) * 3 + 2] = src[x * 3];
+    }
+  };
   for (LONG top = 0; ok && top < height; top += kBlockRows) {
     const LONG rows = std::min(kBlockRows, height - top);
     block.clear();
-    for (LONG y = top; y < top + rows; ++y) {
-      const uint8_t* src = scan0 + static_cast<ptrdiff_t>(y) * delta;
-      for (LONG x = 0; x < width; ++x) {
-        row[static_cast<size_t>(x) * 3] = src[x * 3 + 2];
-        row[static_cast<size_t>(x) * 3 + 1] = src[x * 3 + 1];
-        row[static_cast<size_t>(x) * 3 + 2] = src[x * 3];
-      }
+    for (LONG y = top; !raw && y < top + rows; ++y) {
+      readRow(y);
       RasterScanLine current, output;
       current.Attach(row.data(), rowBytes);
       output.Attach(coded.data(), static_cast<uint32_t>(coded.size()));
@@ -601,17 +609,28 @@ bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t
         break;
       }
       const uint32_t n = hr == S_OK ? output.GetLength() : 0;
+      if (n > 0xFFFF) {
+        raw = true;
+        break;
+      }
       // Each coded row is preceded by its byte count.
       block.push_back(static_cast<uint8_t>(n & 0xFF));
       block.push_back(static_cast<uint8_t>(n >> 8));
       block.insert(block.end(), coded.begin(), coded.begin() + n);
     }
     if (!ok) break;
+    if (raw) {
+      block.clear();
+      for (LONG y = top; y < top + rows; ++y) {
+        readRow(y);
+        block.insert(block.end(), row.begin(), row.end());
+      }
+    }
     PclXlWriter::PutUInt16(w, static_cast<uint16_t>(top));
     PclXlWriter::PutAttribute(w, kAttrStartLine);
     PclXlWriter::PutUInt16(w, static_cast<uint16_t>(rows));
     PclXlWriter::PutAttribute(w, kAttrBlockHeight);
-    PclXlWriter::PutUByte(w, kDeltaRow);
+    PclXlWriter::PutUByte(w, raw ? kNoCompression : kDeltaRow);
     PclXlWriter::PutAttribute(w, kAttrCompressMode);
     PclXlWriter::PutOperator(w, PclXlOp::ReadImage);
     PclXlWriter::PutDataLength(w, static_cast<uint32_t>(block.size()));
