@@ -519,10 +519,12 @@ void Device::BuildDevMode(const std::vector<BYTE>& input) {
     param.pOEMDMOut = devobj_.pOEMDM;
     param.cbBufSize = privateSize;
     plugin_->DevMode(OEMDM_DEFAULT, &param);
-    if (in && parts.pluginSize) {
-      // The job's plug-in area merged over the default.
+    // The job's plug-in area is merged over the default only when it covers
+    // the size the plug-in asked for: the plug-in reads that many bytes, and a
+    // shorter area (an application's own, or a cut one) keeps the defaults.
+    if (in && parts.pluginSize >= privateSize) {
       std::vector<BYTE> jobPrivate(input.begin() + parts.pluginOffset,
-                                   input.begin() + parts.pluginOffset + parts.pluginSize);
+                                   input.begin() + parts.pluginOffset + privateSize);
       param.pPublicDMIn = const_cast<PDEVMODEW>(in);
       param.pOEMDMIn = jobPrivate.data();
       plugin_->DevMode(OEMDM_MERGE, &param);
