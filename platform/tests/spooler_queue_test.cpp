@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -194,6 +195,60 @@ TEST_F(SpoolerQueue, PerUserAndQueueDeviceModes) {
   EXPECT_EQ(reinterpret_cast<PRINTER_INFO_8W*>(buf.data())->pDevMode->dmCopies, 1);
   ClosePrinter(u);
   ClosePrinter(h);
+}
+
+// A restricted user may store a per-user DEVMODE of an older, shorter layout.
+// The spooler keeps it at the full public size, and DocumentProperties copies
+// an input's field only where the input holds it.
+TEST_F(SpoolerQueue, AShortDeviceModeIsWidenedAndNeverOverrun) {
+  BecomeRestricted();
+  HANDLE u = Open(0);
+  // Exactly 76 bytes: up to and with dmFields, which names fields it lacks.
+  auto shortMode = [] {
+    auto* dm = static_cast<DEVMODEW*>(std::calloc(1, 76));
+    dm->dmSpecVersion = DM_SPECVERSION;
+    dm->dmSize = 76;
+    dm->dmFields = DM_ORIENTATION | DM_COPIES | DM_COLOR | DM_DUPLEX;
+    return dm;
+  };
+  DEVMODEW* stored = shortMode();
+  PRINTER_INFO_9W nine{stored};
+  ASSERT_TRUE(SetPrinterW(u, 9, (LPBYTE)&nine, 0)) << GetLastError();
+  std::free(stored);
+  DWORD needed = 0;
+  GetPrinterW(u, 9, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterW(u, 9, buf.data(), needed, &needed));
+  ASSERT_NE(reinterpret_cast<PRINTER_INFO_9W*>(buf.data())->pDevMode, nullptr);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_9W*>(buf.data())->pDevMode->dmSize, sizeof(DEVMODEW));
+
+  ASSERT_EQ(DocumentPropertiesW(nullptr, u, u"Office", nullptr, nullptr, 0), LONG(sizeof(DEVMODEW)));
+  DEVMODEW out{};
+  DEVMODEW* in = shortMode();
+  ASSERT_EQ(DocumentPropertiesW(nullptr, u, u"Office", &out, in, DM_IN_BUFFER | DM_OUT_BUFFER), 1);  // IDOK
+  std::free(in);
+  EXPECT_EQ(out.dmSize, sizeof(DEVMODEW));
+  EXPECT_EQ(out.dmColor, 0);  // the short input held no colour to copy
+
+  DEVMODEW full{};
+  full.dmSpecVersion = DM_SPECVERSION;
+  full.dmSize = sizeof full;
+  full.dmFields = DM_ORIENTATION | DM_COLOR | DM_DUPLEX;
+  full.dmOrientation = DMORIENT_LANDSCAPE;
+  full.dmColor = DMCOLOR_COLOR;
+  full.dmDuplex = DMDUP_VERTICAL;
+  ASSERT_EQ(DocumentPropertiesW(nullptr, u, u"Office", &out, &full, DM_IN_BUFFER | DM_OUT_BUFFER), 1);  // IDOK
+  EXPECT_EQ(out.dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(out.dmColor, DMCOLOR_COLOR);
+  EXPECT_EQ(out.dmDuplex, DMDUP_VERTICAL);
+
+  // Shorter than dmFields is no DEVMODE at all.
+  DEVMODEW tiny{};
+  tiny.dmSize = 40;
+  nine.pDevMode = &tiny;
+  EXPECT_FALSE(SetPrinterW(u, 9, (LPBYTE)&nine, 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ClosePrinter(u);
 }
 
 TEST_F(SpoolerQueue, RestrictedUserGetsUseRightsOnly) {

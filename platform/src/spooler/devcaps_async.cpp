@@ -1,6 +1,9 @@
 // Device capabilities and device modes of a queue, the asynchronous UI
 // notification channel, and the package monitor's transfer commands.
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -118,25 +121,30 @@ WINBASEAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPCWSTR p
       std::vector<BYTE> out(reinterpret_cast<BYTE*>(pi->pDevMode), reinterpret_cast<BYTE*>(pi->pDevMode) + size);
       auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
       if ((fMode & DM_IN_BUFFER) && pDevModeInput && pDevModeInput->dmSize >= 76) {
-        // The public fields the input names replace the queue's.
+        // The public fields the input names replace the queue's, each only
+        // where both DEVMODEs are long enough to hold it: either may be an
+        // older, shorter one.
         const DEVMODEW& in = *pDevModeInput;
-        DWORD f = in.dmFields;
-        if (f & DM_ORIENTATION) dm->dmOrientation = in.dmOrientation;
-        if (f & DM_PAPERSIZE) dm->dmPaperSize = in.dmPaperSize;
-        if (f & DM_PAPERLENGTH) dm->dmPaperLength = in.dmPaperLength;
-        if (f & DM_PAPERWIDTH) dm->dmPaperWidth = in.dmPaperWidth;
-        if (f & DM_SCALE) dm->dmScale = in.dmScale;
-        if (f & DM_COPIES) dm->dmCopies = in.dmCopies;
-        if (f & DM_DEFAULTSOURCE) dm->dmDefaultSource = in.dmDefaultSource;
-        if (f & DM_PRINTQUALITY) dm->dmPrintQuality = in.dmPrintQuality;
-        if (in.dmSize >= 220) {
-          if (f & DM_COLOR) dm->dmColor = in.dmColor;
-          if (f & DM_DUPLEX) dm->dmDuplex = in.dmDuplex;
-          if (f & DM_YRESOLUTION) dm->dmYResolution = in.dmYResolution;
-          if (f & DM_COLLATE) dm->dmCollate = in.dmCollate;
-          if (f & DM_FORMNAME) std::copy_n(in.dmFormName, CCHFORMNAME, dm->dmFormName);
-          if (f & DM_MEDIATYPE) dm->dmMediaType = in.dmMediaType;
-        }
+        const DWORD f = in.dmFields;
+        const size_t common = std::min<size_t>(in.dmSize, dm->dmSize);
+#define TOV_COPY_FIELD(bit, field)                                                    \
+  if ((f & (bit)) && offsetof(DEVMODEW, field) + sizeof(dm->field) <= common)        \
+    std::memcpy(&dm->field, &in.field, sizeof(dm->field));
+        TOV_COPY_FIELD(DM_ORIENTATION, dmOrientation)
+        TOV_COPY_FIELD(DM_PAPERSIZE, dmPaperSize)
+        TOV_COPY_FIELD(DM_PAPERLENGTH, dmPaperLength)
+        TOV_COPY_FIELD(DM_PAPERWIDTH, dmPaperWidth)
+        TOV_COPY_FIELD(DM_SCALE, dmScale)
+        TOV_COPY_FIELD(DM_COPIES, dmCopies)
+        TOV_COPY_FIELD(DM_DEFAULTSOURCE, dmDefaultSource)
+        TOV_COPY_FIELD(DM_PRINTQUALITY, dmPrintQuality)
+        TOV_COPY_FIELD(DM_COLOR, dmColor)
+        TOV_COPY_FIELD(DM_DUPLEX, dmDuplex)
+        TOV_COPY_FIELD(DM_YRESOLUTION, dmYResolution)
+        TOV_COPY_FIELD(DM_COLLATE, dmCollate)
+        TOV_COPY_FIELD(DM_FORMNAME, dmFormName)
+        TOV_COPY_FIELD(DM_MEDIATYPE, dmMediaType)
+#undef TOV_COPY_FIELD
       }
       std::memcpy(pDevModeOutput, out.data(), out.size());
     }

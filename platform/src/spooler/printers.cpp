@@ -17,11 +17,19 @@ size_t DevmodeBytes(const DEVMODEW* dm) {
   return size_t(dm->dmSize) + dm->dmDriverExtra;
 }
 
+// The device mode as the spooler keeps it: an older, shorter public part is
+// widened to the full public size (the fields it lacks are zero), so whoever
+// reads the stored copy later may rely on every public field being there.
 std::vector<BYTE> DevmodeCopy(const DEVMODEW* dm) {
   size_t n = DevmodeBytes(dm);
   if (!n) return {};
   const BYTE* p = reinterpret_cast<const BYTE*>(dm);
-  return std::vector<BYTE>(p, p + n);
+  if (dm->dmSize >= sizeof(DEVMODEW)) return std::vector<BYTE>(p, p + n);
+  std::vector<BYTE> out(sizeof(DEVMODEW) + dm->dmDriverExtra, 0);
+  std::copy_n(p, dm->dmSize, out.begin());
+  std::copy_n(p + dm->dmSize, dm->dmDriverExtra, out.begin() + sizeof(DEVMODEW));
+  reinterpret_cast<DEVMODEW*>(out.data())->dmSize = sizeof(DEVMODEW);
+  return out;
 }
 
 std::vector<BYTE> BasicDevmode(const std::u16string& printer) {
