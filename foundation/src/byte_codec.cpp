@@ -17,6 +17,17 @@ DWORD DwordAt(const BYTE* at) {
 
 WORD WordAt(const BYTE* at) { return WORD(at[0] | (at[1] << 8)); }
 
+std::u16string WideTextOfBytes(const BYTE* bytes, size_t size) {
+  std::u16string text;
+  if (!bytes) return text;
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    const char16_t c = static_cast<char16_t>(WordAt(bytes + i));
+    if (!c) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
 DWORD ReadDwordFromBuffer(BYTE** cursor) {
   DWORD value = DwordAt(*cursor);
   *cursor += 4;

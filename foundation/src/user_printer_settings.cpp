@@ -1,9 +1,11 @@
 #include "foundation/user_printer_settings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
 #include "platform/text.h"
@@ -20,11 +22,7 @@ constexpr size_t kMaxUserKeyPath = 520;
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 u16string TextOfBytes(const std::vector<BYTE>& bytes, DWORD size) {
-  u16string text(size / 2, u'\0');
-  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
-  size_t end = text.find(u'\0');
-  if (end != u16string::npos) text.resize(end);
-  return text;
+  return WideTextOfBytes(bytes.data(), std::min<size_t>(size, bytes.size()));
 }
 
 // Co-branded models sold under partner names; each is listed as printed on

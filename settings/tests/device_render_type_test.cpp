@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/user_printer_settings.h"
 #include "platform/identity.h"
@@ -106,6 +108,11 @@ TEST(DeviceRenderType, PclVersionAndDynamicTypeFromThePrinterData) {
             DWORD(ERROR_SUCCESS));
   EXPECT_TRUE(core.IsPcl5eVersion(u""));
   EXPECT_FALSE(core.IsPcl5eVersion(u"5.00e"));  // case matters
+  // Without its NUL and with an odd byte after the text: the whole characters.
+  std::vector<BYTE> odd(version.size() * 2 + 1, 'X');
+  std::memcpy(odd.data(), version.data(), version.size() * 2);
+  ASSERT_EQ(SetPrinterDataW(printer, u"PDL-PCL5", REG_SZ, odd.data(), DWORD(odd.size())), DWORD(ERROR_SUCCESS));
+  EXPECT_TRUE(CDeviceRenderTypeHandlerCore(-1, printer).IsPcl5eVersion(u""));
   bool mono = false;
   EXPECT_EQ(core.ResolveDynamicRenderType(&mono, u"Kestrin C", 3, 2), 0);  // PDL mono against a colour model
   EXPECT_TRUE(mono);

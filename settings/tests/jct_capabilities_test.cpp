@@ -1,8 +1,10 @@
 // The device's capabilities in the UI's keywords.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/spooler_admin.h"
 #include "settings/tickets/jct_capabilities.h"
@@ -84,6 +86,30 @@ TEST_F(JctCapabilitiesTest, DisplayNamesDecideWhatTheUiOffers) {
     bool supported;
   } cases[] = {{u"Plain | everyday", true}, {u"Labels", true}, {u"Heavy", false}, {u"Auto", false}, {nullptr, false}};
   for (auto& c : cases) EXPECT_EQ(caps.IsMediaTypeSupported(c.name), c.supported);
+}
+
+// Values written by hand or by another tool may lack their NUL and end on an
+// odd byte: the text is what the whole characters hold, nothing after them.
+TEST_F(JctCapabilitiesTest, OddLengthTextsEndAtTheirLastWholeCharacter) {
+  auto setOdd = [&](const char16_t* name, const std::u16string& text) {
+    std::vector<BYTE> bytes(text.size() * 2 + 1, 'X');
+    std::memcpy(bytes.data(), text.data(), text.size() * 2);
+    ASSERT_EQ(SetPrinterDataExW(printer_, kJctDataKey, name, REG_SZ, bytes.data(), DWORD(bytes.size())),
+              DWORD(ERROR_SUCCESS));
+  };
+  setOdd(u"MediaSize", u"na_letter_8.5x11in;iso_a4_210x297mm");
+  setOdd(u"MediaType", u"plain");
+  setOdd(u"PaperSizeDevCaps", u"A4|A4 sheet");
+  setOdd(u"MediaTypesDevCaps", u"PLAIN|Plain");
+  CJCTDevCap caps(u"Office");
+  EXPECT_EQ(caps.tables().paperSizes(),
+            (JCTCapabilityTables::Map{{u"LETTER", u"na_letter_8.5x11in"}, {u"A4", u"iso_a4_210x297mm"}}));
+  EXPECT_EQ(caps.tables().paperDisplayNames(), (JCTCapabilityTables::Map{{u"A4 sheet", u"A4"}}));
+  EXPECT_EQ(caps.tables().mediaDisplayNames(), (JCTCapabilityTables::Map{{u"Plain", u"PLAIN"}}));
+  // One byte: no whole character at all.
+  setOdd(u"PaperSizeDevCaps", u"");
+  CJCTDevCap empty(u"Office");
+  EXPECT_TRUE(empty.tables().paperDisplayNames().empty());
 }
 
 TEST_F(JctCapabilitiesTest, AQueueWithoutCapabilityDataHasEmptyTables) {

@@ -1,12 +1,19 @@
 // Byte-stream codec of stored settings records (shortcut pools, upgrade
 // records) and a few small conversions shared by the whole library.
 #pragma once
+#include <cstddef>
+#include <string>
+
 #include "win32/base.h"
 
 // The little-endian 32-bit and 16-bit values at `at`, from any byte address:
 // the one reader of the fixed-width fields of stored records and blocks.
 DWORD DwordAt(const BYTE* at);
 WORD WordAt(const BYTE* at);
+// The UTF-16LE text held in `size` bytes (a registry or printer-data value as
+// read): up to the first NUL, a trailing odd byte left out. Reads no byte
+// beyond `size`, whatever the value holds.
+std::u16string WideTextOfBytes(const BYTE* bytes, size_t size);
 // Reads a little-endian 32-bit value at *cursor from any byte address and
 // moves the cursor by 4.
 DWORD ReadDwordFromBuffer(BYTE** cursor);

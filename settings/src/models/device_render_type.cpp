@@ -1,7 +1,9 @@
 #include "settings/models/device_render_type.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "win32/memory.h"
@@ -108,9 +110,9 @@ bool CDeviceRenderTypeHandler::IsPcl5eVersion(std::u16string pdlVersion) {
 bool CDeviceRenderTypeHandlerCore::IsPcl5eVersion(std::u16string pdlVersion) {
   if (pdlVersion.empty() && printer_) {
     BYTE* data = nullptr;
-    if (GetPrinterDataGlobalAlloc(printer_, u"PDL-PCL5", &data) == ERROR_SUCCESS && data) {
-      pdlVersion = reinterpret_cast<const char16_t*>(data);
-    }
+    DWORD size = 0;
+    if (GetPrinterDataGlobalAlloc(printer_, u"PDL-PCL5", &data, &size) == ERROR_SUCCESS && data)
+      pdlVersion = WideTextOfBytes(data, size);
     if (data) GlobalFree(data);
   }
   return CDeviceRenderTypeHandler::IsPcl5eVersion(std::move(pdlVersion));
@@ -169,15 +171,18 @@ void CDeviceRenderTypeHandlerCore::ReadDynamicRenderType() {
   if (printer_ && ReadDword(printer_, u"DynamicRenderType", &value)) dynamicRenderType_ = LONG(value);
 }
 
-DWORD GetPrinterDataGlobalAlloc(HANDLE printer, const char16_t* valueName, BYTE** out) {
+DWORD GetPrinterDataGlobalAlloc(HANDLE printer, const char16_t* valueName, BYTE** out, DWORD* size) {
   if (out) *out = nullptr;
+  if (size) *size = 0;
   DWORD type = 0, needed = 0;
   DWORD rc = GetPrinterDataW(printer, valueName, &type, nullptr, 0, &needed);
   if (rc != ERROR_MORE_DATA || !out) return rc;
   // Two spare zero bytes keep a text value terminated however it was stored.
   auto* buffer = static_cast<BYTE*>(GlobalAlloc(GPTR, needed + 2));
   if (!buffer) return ERROR_NOT_ENOUGH_MEMORY;
-  rc = GetPrinterDataW(printer, valueName, &type, buffer, needed, &needed);
+  DWORD read = 0;
+  rc = GetPrinterDataW(printer, valueName, &type, buffer, needed, &read);
   *out = buffer;
+  if (size && rc == ERROR_SUCCESS) *size = std::min(read, needed);
   return rc;
 }

@@ -1,7 +1,9 @@
 #include "settings/tickets/jct_capabilities.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "foundation/byte_codec.h"
 #include "settings/tickets/jct_manager.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
@@ -216,11 +218,11 @@ std::vector<std::u16string> Split(const std::u16string& text, char16_t at) {
 bool ReadDevCaps(HANDLE printer, const char16_t* name, std::u16string& text) {
   DWORD type = 0, needed = 0;
   if (GetPrinterDataExW(printer, kJctDataKey, name, &type, nullptr, 0, &needed) != ERROR_MORE_DATA) return false;
-  std::vector<BYTE> buffer(static_cast<size_t>(needed) + 2, 0);
+  std::vector<BYTE> buffer(needed, 0);
   DWORD read = 0;
-  if (GetPrinterDataExW(printer, kJctDataKey, name, &type, buffer.data(), needed + 2, &read) != ERROR_SUCCESS)
+  if (GetPrinterDataExW(printer, kJctDataKey, name, &type, buffer.data(), needed, &read) != ERROR_SUCCESS)
     return false;
-  text.assign(reinterpret_cast<const char16_t*>(buffer.data()));
+  text = WideTextOfBytes(buffer.data(), std::min<size_t>(read, buffer.size()));
   return true;
 }
 

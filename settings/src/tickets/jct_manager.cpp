@@ -1,5 +1,6 @@
 #include "settings/tickets/jct_manager.h"
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "foundation/jx_common.h"
 #include "foundation/port_monitor_client.h"
 #include "foundation/user_printer_settings.h"
@@ -84,10 +86,7 @@ DWORD ReadPrinterDataString(HANDLE printer, const char16_t* valueName, MultiType
   DWORD read = 0;
   status = GetPrinterDataExW(printer, key, valueName, &type, buffer.data(), needed + 2, &read);
   if (status == ERROR_SUCCESS) {
-    std::u16string text(reinterpret_cast<const char16_t*>(buffer.data()), read / 2);
-    size_t end = text.find(u'\0');
-    if (end != std::u16string::npos) text.resize(end);
-    out = text;
+    out = WideTextOfBytes(buffer.data(), std::min<size_t>(read, buffer.size()));
   }
   return status;
 }

@@ -59,5 +59,6 @@ class CDeviceRenderTypeHandlerCore : public CDeviceRenderTypeHandler {
 };
 
 // GetPrinterDataW's result; `out` receives a zeroed GlobalAlloc buffer of the
-// needed size when the first call reported ERROR_MORE_DATA (free with GlobalFree).
-DWORD GetPrinterDataGlobalAlloc(HANDLE printer, const char16_t* valueName, BYTE** out);
+// needed size when the first call reported ERROR_MORE_DATA (free with GlobalFree),
+// and `size` (when given) the number of bytes read into it.
+DWORD GetPrinterDataGlobalAlloc(HANDLE printer, const char16_t* valueName, BYTE** out, DWORD* size = nullptr);
