@@ -63,8 +63,13 @@ bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
   if (dm->dmDriverExtra >= kJXStoredSize) {
     int ok = 0;
     DWORD expandedSize = 0;
-    BYTE* expanded = zlib.UnpackPrivateDevMode(devmode.data() + dm->dmSize, &ok, &expandedSize);
+    BYTE* area = devmode.data() + dm->dmSize;
+    BYTE* expanded = zlib.UnpackPrivateDevMode(area, &ok, &expandedSize, dm->dmDriverExtra);
     if (!expanded || !ok) return false;
+    // Whatever the area unpacks to must hold a whole settings block; an area
+    // that is already expanded has the DEVMODE's own size.
+    if (expanded == area) expandedSize = dm->dmDriverExtra;
+    if (expandedSize < kJXExpandedSize) return false;
     std::copy(expanded, expanded + kJXExpandedSize, block.begin());
   } else {
     // A DEVMODE of public settings only: the driver's defaults for them.
