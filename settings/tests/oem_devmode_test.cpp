@@ -405,6 +405,37 @@ TEST_F(PrivateDevModeTest, LargePageHalvesTheResolution) {
   EXPECT_EQ(U32(merged, 8764), 1u);
 }
 
+// A user form as large as a LONG holds: the page size and the dots it needs
+// are computed without overflow, and the resolution drops to its floor.
+TEST_F(PrivateDevModeTest, AHugeUserFormHalvesTheResolutionToItsFloor) {
+  FORM_INFO_1W form{};
+  form.Flags = FORM_USER;
+  form.pName = const_cast<LPWSTR>(u"Banner without end");
+  form.Size = {INT32_MAX - 1, INT32_MAX};
+  form.ImageableArea = {0, 0, INT32_MAX - 1, INT32_MAX};
+  ASSERT_TRUE(AddFormW(queue.handle, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+  DWORD needed = 0, count = 0;
+  EnumFormsW(queue.handle, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> forms(needed);
+  ASSERT_TRUE(EnumFormsW(queue.handle, 1, forms.data(), needed, &needed, &count));
+  SHORT index = 0;
+  for (DWORD i = 0; i < count; ++i)
+    if (std::u16string(reinterpret_cast<FORM_INFO_1W*>(forms.data())[i].pName) == form.pName) index = SHORT(i + 1);
+  ASSERT_GT(index, 0);
+  ASSERT_LT(index, 256);
+
+  DevModeImage in, out;
+  in.dm()->dmPaperSize = index;
+  in.dm()->dmPrintQuality = 1200;
+  std::vector<BYTE> source = DefaultBlock(in);
+  PutU32(source, 8764, 1);
+  PackWithPython(source, source.size(), 0x10030, in.area());
+  OEMDMPARAM p = Param(in, out);
+  ASSERT_TRUE(HandleOemDevMode(OEMDM_MERGE, &p, FALSE));
+  EXPECT_EQ(out.dm()->dmPrintQuality, 150);
+  EXPECT_EQ(out.dm()->dmYResolution, 150);
+}
+
 class HostSettings : public JXDevModeSettings {
  public:
   HostSettings(const std::u16string& path, bool service) : flags_(path), service_(service) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +51,12 @@ bool PageSize(HANDLE printer, const DEVMODEW& pub, const JXConstBlock& input, LO
       forms[blockPaper - 1].Flags == FORM_USER)
     form = &forms[blockPaper - 1];
   if (form) {
-    *width = (form->Size.cx + 99) / 100;
-    *length = (form->Size.cy + 99) / 100;
+    // A user form may be as large as a LONG holds: round up without overflow.
+    auto tenths = [](LONG thousandths) {
+      return static_cast<LONG>(std::min<int64_t>((int64_t{thousandths} + 99) / 100, INT32_MAX));
+    };
+    *width = tenths(form->Size.cx);
+    *length = tenths(form->Size.cy);
   } else {
     *width = pub.dmPaperWidth;
     *length = pub.dmPaperLength;
@@ -70,7 +75,7 @@ void ReducePrintResolution(const OEMDMPARAM* param, const JXConstBlock& input) {
   if (!PageSize(param->hPrinter, *in, input, &width, &length)) return;
   LONG r = in->dmPrintQuality;
   for (;;) {
-    const LONG p = std::max(r * width / 254, r * length / 254);
+    const int64_t p = std::max(int64_t{r} * width / 254, int64_t{r} * length / 254);
     if (p > 32767) r /= 2;
     if (r <= 150 || p <= 32767) break;
   }
