@@ -127,29 +127,42 @@ void UDMResultAnalyzer::ResetQueryItems(BidiQueryItem* items, int count) {
   for (int i = 0; i < count; ++i) items[i].value.Reset();
 }
 
+namespace {
+
+// The pieces of `text` before each `separator` (not empty), in order; the
+// text after the last separator goes to *rest. One pass over the text: an
+// answer of many items costs no more than its length.
+std::vector<std::u16string> PiecesBefore(const std::u16string& text, const std::u16string& separator,
+                                         std::u16string* rest) {
+  std::vector<std::u16string> pieces;
+  size_t start = 0;
+  for (size_t at = text.find(separator); at != std::u16string::npos; at = text.find(separator, start)) {
+    pieces.push_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+  *rest = text.substr(start);
+  return pieces;
+}
+
+}  // namespace
+
 std::vector<std::u16string> UDMResultAnalyzer::SplitAnswer(std::u16string text, const std::u16string& separator) {
   std::vector<std::u16string> pieces;
   if (separator.empty()) {
     if (!text.empty()) pieces.push_back(std::move(text));
     return pieces;
   }
-  for (size_t at = text.find(separator); at != std::u16string::npos; at = text.find(separator)) {
-    pieces.push_back(text.substr(0, at));
-    text.erase(0, at + separator.size());
-  }
-  if (!text.empty()) pieces.push_back(std::move(text));
+  std::u16string rest;
+  pieces = PiecesBefore(text, separator, &rest);
+  if (!rest.empty()) pieces.push_back(std::move(rest));
   return pieces;
 }
 
 std::vector<std::u16string> UDMResultAnalyzer::SplitList(std::u16string text, const std::u16string& separator) {
-  std::vector<std::u16string> pieces;
-  if (!separator.empty()) {
-    for (size_t at = text.find(separator); at != std::u16string::npos; at = text.find(separator)) {
-      pieces.push_back(text.substr(0, at));
-      text.erase(0, at + separator.size());
-    }
-  }
-  pieces.push_back(std::move(text));
+  if (separator.empty()) return {std::move(text)};
+  std::u16string rest;
+  std::vector<std::u16string> pieces = PiecesBefore(text, separator, &rest);
+  pieces.push_back(std::move(rest));
   return pieces;
 }
 
@@ -183,12 +196,8 @@ void UDMResultAnalyzer::TakeValueAfterName(int& position, const std::u16string& 
 std::vector<IppMemberMap> UDMResultAnalyzer::ParseIppCollection(const std::u16string& text,
                                                                 const std::vector<std::u16string>& memberNames) {
   static const std::u16string kSetSeparator = u",IPP_Set_Start,";
-  std::vector<std::u16string> sets;
-  std::u16string rest = text;
-  for (size_t at = rest.find(kSetSeparator); at != std::u16string::npos; at = rest.find(kSetSeparator)) {
-    sets.push_back(rest.substr(0, at));
-    rest.erase(0, at + kSetSeparator.size());
-  }
+  std::u16string rest;
+  std::vector<std::u16string> sets = PiecesBefore(text, kSetSeparator, &rest);
   if (!rest.empty() && rest != u"IPP_Set_End") sets.push_back(rest);
 
   std::vector<IppMemberMap> maps;

@@ -1,6 +1,7 @@
 // The result analyzer's list splitting, collection parsing and item writers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,32 @@ TEST(UdmAnalyzerText, SplittingKeepsOrDropsEmptyPiecesAsEachSplitterDoes) {
   }
   // A separator of several characters.
   EXPECT_EQ(UDMResultAnalyzer::SplitAnswer(u"a::b::", u"::"), (Pieces{u"a", u"b"}));
+}
+
+// A device may answer with a very long list: splitting it costs its length,
+// not its length times its items.
+TEST(UdmAnalyzerText, AnAnswerOfManyItemsSplitsInOnePass) {
+  constexpr size_t kItems = 200000;
+  std::u16string list, sets;
+  for (size_t i = 0; i < kItems; ++i) {
+    list += u"tray" + platform::FromUtf8(std::to_string(i % 10)) + u",";
+    sets += u"media-size,4,IPP_Set_Start,";
+  }
+  // Each splitter within a second, even under the sanitizers.
+  auto timed = [](auto split) {
+    const auto start = std::chrono::steady_clock::now();
+    auto result = split();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    return result;
+  };
+  const Pieces answer = timed([&] { return UDMResultAnalyzer::SplitAnswer(list, u","); });
+  EXPECT_EQ(answer.size(), kItems);
+  EXPECT_EQ(answer.back(), u"tray9");
+  EXPECT_EQ(timed([&] { return UDMResultAnalyzer::SplitList(list, u","); }).size(), kItems + 1);
+  const std::vector<IppMemberMap> collection =
+      timed([&] { return UDMResultAnalyzer::ParseIppCollection(sets, {u"media-size"}); });
+  ASSERT_EQ(collection.size(), kItems);
+  EXPECT_EQ(collection.back().at(u"media-size"), u"4");
 }
 
 TEST(UdmAnalyzerText, CollectionSetsAreReadByExactMemberNames) {
