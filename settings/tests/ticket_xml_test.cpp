@@ -257,6 +257,22 @@ TEST_F(DeviceTicketTest, FetchesATreeOnceAnswersFromCacheAndRefetchesOnRequest) 
   EXPECT_EQ(provider_.releases, 3);
 }
 
+// A device that answers a tree with a page of another root element: the page
+// is fetched once for any number of cached queries and kept once.
+TEST_F(DeviceTicketTest, APageUnderAnotherRootIsFetchedOnceAndKeptOnce) {
+  Make(1);
+  provider_.trees[u"ProductStatus"] = "<ProductStatusDyn><Status><State>ready</State></Status></ProductStatusDyn>";
+  std::u16string text;
+  for (int i = 0; i < 2000; ++i) EXPECT_FALSE(ticket_->GetValue(u"/ProductStatus/Status/State", &text, true));
+  EXPECT_EQ(provider_.asks[u"ProductStatus"], 1);
+  // A fresh query replaces the copy instead of adding one.
+  EXPECT_FALSE(ticket_->GetValue(u"/ProductStatus/Status/State", &text, false));
+  EXPECT_EQ(provider_.asks[u"ProductStatus"], 2);
+  std::u16string xml;
+  EXPECT_TRUE(ticket_->GetNodeXml(u"/ZORXMLTree", &xml));
+  EXPECT_EQ(xml, u"<ZORXMLTree><ProductStatusDyn><Status><State>ready</State></Status></ProductStatusDyn></ZORXMLTree>");
+}
+
 TEST_F(DeviceTicketTest, TreeNamesComeFromThePathOrTheVariantsTable) {
   Make(2);
   EXPECT_EQ(ticket_->GetDeviceType(), 2);

@@ -84,17 +84,39 @@ bool DeviceTicket::GetValue(const std::u16string& path, std::u16string* text, bo
   if (path.empty() || !text) return false;
   std::u16string tree;
   if (!GetTreeName(path, &tree) || tree.empty()) return false;
-  if (FindNode(tree)) {
+  // A device may answer a tree with a page of another root element: that
+  // copy stands for the tree, so it is neither fetched again on every query
+  // nor kept twice.
+  auto arrived = arrivedAs_.find(tree);
+  const std::u16string held = arrived == arrivedAs_.end() ? tree : arrived->second;
+  if (FindNode(held)) {
     if (useCached) return GetNodeText(path, text);
-    if (!RemoveTopLevelNode(tree)) return false;
+    if (!RemoveTopLevelNode(held)) return false;
   }
+  arrivedAs_.erase(tree);
   if (!provider_) return false;
   char* xml = nullptr;
   DWORD size = 0;
   bool appended = false;
   if (provider_->GetXMLTree(address_.c_str(), tree, &xml, &size, 1) && xml) appended = AppendValue(xml, true);
   provider_->ReleaseTree(xml);
+  if (appended) {
+    const std::u16string name = LastTreeName();
+    if (!name.empty() && name != tree) arrivedAs_[tree] = name;
+  }
   return appended && GetNodeText(path, text);
+}
+
+std::u16string DeviceTicket::LastTreeName() const {
+  std::u16string name;
+  IXMLDOMNode* last = nullptr;
+  if (root_ && root_->get_lastChild(&last) == S_OK && last) {
+    BSTR text = nullptr;
+    if (SUCCEEDED(last->get_nodeName(&text)) && text) name = text;
+    SysFreeString(text);
+    last->Release();
+  }
+  return name;
 }
 
 bool DeviceTicket::GetValues(const std::vector<std::u16string>& paths, std::u16string* text, bool useCached) {

@@ -11,6 +11,7 @@
 //   if (t && t->Initialize(address, provider)) t->GetValue(path, &text, true);
 // The connection owns the ticket and deletes it through the virtual destructor.
 #pragma once
+#include <map>
 #include <string>
 
 #include "settings/tickets/jct_ticket.h"
@@ -65,9 +66,13 @@ class DeviceTicket : public XMLTicket {
 
  protected:
   std::u16string Prefixed(const std::u16string& path) const;
+  // The element name of the tree appended last (empty without one).
+  std::u16string LastTreeName() const;
 
   std::u16string address_;
   XmlTreeProvider* provider_ = nullptr;
+  // Trees whose page arrived under another root element: tree -> that name.
+  std::map<std::u16string, std::u16string> arrivedAs_;
 };
 
 // LEDM devices (type 1): MediaHandling, ConsumableConfig, ProductConfig,
