@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,40 @@ TEST_F(RegistryText, ImportDeletesContinuesLinesAndIsAllOrNothing) {
   for (const char* wrong : {"\"v\"=\"x\"\n", "[HKEY_NOWHERE\\X]\n", "[HKLM\\Software\\X]\nnoquote=1\n",
                             "[HKLM\\Software\\X]\n\"v\"=hex:1,zz\n"})
     EXPECT_EQ(platform::ImportRegistryText(wrong), ERROR_INVALID_DATA) << wrong;
+  RegCloseKey(h);
+}
+
+// Enumerating a large key by index reads it once, not once per index; a
+// change between two indices is still seen by the next one.
+TEST_F(RegistryText, AKeyOfThousandsOfValuesExportsWithinASecond) {
+  constexpr int kValues = 3000;
+  std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Tov\\Big]\n";
+  for (int i = 0; i < kValues; ++i) text += "\"V" + std::to_string(i) + "\"=dword:0000002a\n";
+  ASSERT_EQ(platform::ImportRegistryText(text), ERROR_SUCCESS);
+  const auto start = std::chrono::steady_clock::now();
+  std::string out;
+  ASSERT_EQ(platform::ExportRegistryKey(HKEY_LOCAL_MACHINE, u"Software\\Tov\\Big", &out), ERROR_SUCCESS);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(out.find(text.substr(text.find('['))), out.find('['));
+  EXPECT_NE(out.find("\"V2999\"=dword:0000002a\n"), std::string::npos);
+
+  HKEY h = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tov\\Big", 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);
+  auto nameAt = [&](DWORD index, DWORD* data) {
+    char16_t name[32];
+    DWORD cch = 32, type = 0, cb = sizeof *data;
+    LSTATUS rc = RegEnumValueW(h, index, name, &cch, nullptr, &type, reinterpret_cast<BYTE*>(data), &cb);
+    return rc == ERROR_SUCCESS ? std::u16string(name, cch) : u"<none>";
+  };
+  DWORD data = 0;
+  EXPECT_EQ(nameAt(0, &data), u"V0");
+  Set(h, u"V1", REG_DWORD, {7, 0, 0, 0});
+  Set(h, u"Last", REG_DWORD, {1, 0, 0, 0});
+  EXPECT_EQ(nameAt(1, &data), u"V1");
+  EXPECT_EQ(data, 7u);
+  EXPECT_EQ(nameAt(kValues, &data), u"Last");
+  ASSERT_EQ(RegDeleteValueW(h, u"V0"), ERROR_SUCCESS);
+  EXPECT_EQ(nameAt(0, &data), u"V1");
   RegCloseKey(h);
 }
 

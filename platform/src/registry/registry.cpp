@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "platform/handles.h"
 #include "platform/identity.h"
@@ -172,10 +175,27 @@ struct KeyRef {
 int64_t WriteTarget(const KeyRef& r) { return r.classes ? (r.user ? r.user : r.main) : r.main; }
 bool WritesMachine(const KeyRef& r) { return r.classes ? r.user == 0 : r.machine; }
 
+// The state of the store an enumeration list was read in: the connection,
+// its own changes, other connections' commits, and the key itself.
+struct EnumStamp {
+  sqlite3* db = nullptr;
+  int64_t own = -1;
+  int64_t others = -1;
+  int64_t main = 0;
+  int64_t user = 0;
+  bool operator==(const EnumStamp&) const = default;
+};
+
 class RegKeyObject : public KernelObject {
  public:
   KeyRef ref;
   REGSAM access = 0;
+  // The lists the last enumeration by index walked, kept while the store is
+  // unchanged: walking n entries by index reads the key once, not n times.
+  std::mutex enumMutex;
+  EnumStamp valuesStamp, keysStamp;
+  std::shared_ptr<const std::vector<ValueInfo>> values;
+  std::shared_ptr<const std::vector<SubKeyInfo>> keys;
 };
 
 constexpr REGSAM kWriteRights =
@@ -347,6 +367,9 @@ std::optional<ValueInfo> LookupValue(sqlite3* db, const KeyRef& ref, const std::
 
 void ListValuesOf(sqlite3* db, int64_t key, std::vector<ValueInfo>* out) {
   if (!key) return;
+  // A value of the user's classes shadows the machine's of the same name.
+  std::unordered_set<std::u16string> seen;
+  for (const ValueInfo& e : *out) seen.insert(e.fold);
   Stmt st(db, "SELECT name, fold, type, data FROM reg_value WHERE key = ?1 ORDER BY id");
   st.Bind(1, key);
   while (st.Step() == SQLITE_ROW) {
@@ -355,10 +378,7 @@ void ListValuesOf(sqlite3* db, int64_t key, std::vector<ValueInfo>* out) {
     v.fold = st.Text(1);
     v.type = static_cast<DWORD>(st.Int(2));
     v.data = st.Blob(3);
-    bool shadowed = false;
-    for (auto& e : *out)
-      if (e.fold == v.fold) shadowed = true;
-    if (!shadowed) out->push_back(std::move(v));
+    if (seen.insert(v.fold).second) out->push_back(std::move(v));
   }
 }
 
@@ -371,6 +391,8 @@ std::vector<ValueInfo> ListValues(sqlite3* db, const KeyRef& ref) {
 
 void ListKeysOf(sqlite3* db, int64_t key, std::vector<SubKeyInfo>* out) {
   if (!key) return;
+  std::unordered_set<std::u16string> seen;
+  for (const SubKeyInfo& e : *out) seen.insert(e.fold);
   Stmt st(db, "SELECT name, fold, class, written FROM reg_key WHERE parent = ?1 ORDER BY fold");
   st.Bind(1, key);
   while (st.Step() == SQLITE_ROW) {
@@ -379,10 +401,7 @@ void ListKeysOf(sqlite3* db, int64_t key, std::vector<SubKeyInfo>* out) {
     k.fold = st.Text(1);
     k.cls = st.Text(2);
     k.written = st.Int(3);
-    bool seen = false;
-    for (auto& e : *out)
-      if (e.fold == k.fold) seen = true;
-    if (!seen) out->push_back(std::move(k));
+    if (seen.insert(k.fold).second) out->push_back(std::move(k));
   }
 }
 
@@ -396,6 +415,34 @@ std::vector<SubKeyInfo> ListKeys(sqlite3* db, const KeyRef& ref) {
     });
   }
   return out;
+}
+
+EnumStamp StampOf(sqlite3* db, const KeyRef& ref) {
+  EnumStamp stamp;
+  stamp.db = db;
+  stamp.own = sqlite3_total_changes64(db);
+  Stmt st(db, "PRAGMA data_version");
+  if (st.Step() == SQLITE_ROW) stamp.others = st.Int(0);
+  stamp.main = ref.main;
+  stamp.user = ref.user;
+  return stamp;
+}
+
+// The list an enumeration by index reads: the handle's kept copy while the
+// store is unchanged, else a fresh one (kept on the handle for the next index).
+template <class Info, class List>
+std::shared_ptr<const std::vector<Info>> EnumList(sqlite3* db, HKEY h, const KeyRef& ref, List list,
+                                                  EnumStamp RegKeyObject::*stampOf,
+                                                  std::shared_ptr<const std::vector<Info>> RegKeyObject::*keptOf) {
+  auto obj = PredefinedId(h) ? nullptr : platform::LookupHandleAs<RegKeyObject>(reinterpret_cast<HANDLE>(h));
+  if (!obj) return std::make_shared<const std::vector<Info>>(list(db, ref));
+  const EnumStamp stamp = StampOf(db, ref);
+  std::lock_guard<std::mutex> lock(obj->enumMutex);
+  if (!((*obj).*keptOf) || !((*obj).*stampOf == stamp)) {
+    (*obj).*keptOf = std::make_shared<const std::vector<Info>>(list(db, ref));
+    (*obj).*stampOf = stamp;
+  }
+  return (*obj).*keptOf;
 }
 
 int64_t KeyWritten(sqlite3* db, int64_t id) {
@@ -862,9 +909,9 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
     LSTATUS rc = Resolve(db, hKey, &ref, &access);
     if (rc != ERROR_SUCCESS) return rc;
     if (!(access & KEY_ENUMERATE_SUB_KEYS)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-    auto keys = ListKeys(db, ref);
-    if (dwIndex >= keys.size()) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
-    const SubKeyInfo& k = keys[dwIndex];
+    auto keys = EnumList<SubKeyInfo>(db, hKey, ref, ListKeys, &RegKeyObject::keysStamp, &RegKeyObject::keys);
+    if (dwIndex >= keys->size()) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
+    const SubKeyInfo& k = (*keys)[dwIndex];
     if (*lpcchName <= k.name.size()) return static_cast<LSTATUS>(ERROR_MORE_DATA);
     if (lpClass && *lpcchClass <= k.cls.size()) return static_cast<LSTATUS>(ERROR_MORE_DATA);
     std::memcpy(lpName, k.name.c_str(), (k.name.size() + 1) * sizeof(char16_t));
@@ -890,9 +937,10 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
     LSTATUS rc = Resolve(db, hKey, &ref, &access);
     if (rc != ERROR_SUCCESS) return rc;
     if (!(access & KEY_QUERY_VALUE)) return static_cast<LSTATUS>(ERROR_ACCESS_DENIED);
-    auto values = ListValues(db, ref);
-    if (dwIndex >= values.size()) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
-    const ValueInfo& v = values[dwIndex];
+    auto values =
+        EnumList<ValueInfo>(db, hKey, ref, ListValues, &RegKeyObject::valuesStamp, &RegKeyObject::values);
+    if (dwIndex >= values->size()) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
+    const ValueInfo& v = (*values)[dwIndex];
     if (*lpcchValueName <= v.name.size()) return static_cast<LSTATUS>(ERROR_MORE_DATA);
     std::memcpy(lpValueName, v.name.c_str(), (v.name.size() + 1) * sizeof(char16_t));
     *lpcchValueName = static_cast<DWORD>(v.name.size());
