@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -18,6 +20,7 @@
 
 #include "platform/identity.h"
 #include "platform/paths.h"
+#include "platform/root.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "job_reader.h"
@@ -97,6 +100,36 @@ TEST_F(SpoolerJobs, PausedJobWaitsThenResumeDeliversToTheFilePort) {
   // Delivered jobs leave the queue.
   EXPECT_FALSE(GetJobW(h, job, 1, buf.data(), (DWORD)buf.size(), &needed));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  ClosePrinter(h);
+}
+
+// A held private job carries its PIN in its spool file, and the device's
+// bytes carry it to the port's capture: every file and folder of the root
+// that holds them is the owner's alone.
+TEST_F(SpoolerJobs, AHeldJobsFilesAreTheOwnersAlone) {
+  ASSERT_EQ(platform::AddQueue(u"Held", kDriver, u"LPT1:"), ERROR_SUCCESS);
+  HANDLE h = OpenAll(u"Held");
+  const DWORD job = Print(h, "@PJL SET HOLDKEY=\"0042\"\n", /*pauseFirst=*/true);
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+  const std::string root = platform::SystemRoot();
+  char spool[32];
+  std::snprintf(spool, sizeof spool, "/%05u.SPL", job);
+  const std::string printers = *platform::MapWindowsPath(platform::SpoolPrintersDir());
+  EXPECT_EQ(mode(printers + spool), 0600u);
+  EXPECT_EQ(mode(printers), 0700u);
+  EXPECT_EQ(mode(root), 0700u);
+  EXPECT_EQ(mode(root + "/system.db"), 0600u);
+  EXPECT_EQ(mode(root + "/system.db-wal"), 0600u);
+
+  ASSERT_TRUE(SetJobW(h, job, 0, nullptr, JOB_CONTROL_RESUME));
+  const std::string capture = root + "/ports/LPT1_/" + std::to_string(job) + ".prn";
+  EXPECT_EQ(tovtest::ReadFileBytes(capture), "@PJL SET HOLDKEY=\"0042\"\n");
+  EXPECT_EQ(mode(capture), 0600u);
+  EXPECT_EQ(mode(root + "/ports"), 0700u);
   ClosePrinter(h);
 }
 

@@ -70,6 +70,15 @@ PLATFORM_API std::u16string ProgramFilesDir();     // C:\Program Files
 // Windows error code (ERROR_SUCCESS when it exists afterwards).
 PLATFORM_API DWORD EnsureWindowsDirectory(std::u16string_view path);
 
+// The system root holds users' jobs, settings and device output, which may
+// carry secrets (a private job's PIN): the folders that hold them are the
+// owner's alone (0700) and so are their files (0600). MakeOwnerOnlyDirs
+// creates the Linux folder and its missing parents and makes the folder
+// itself owner-only; OpenOwnerOnlyFile opens the file for writing (created
+// owner-only, appended to or emptied) and returns its descriptor, or -1.
+PLATFORM_API void MakeOwnerOnlyDirs(const std::string& linuxPath);
+PLATFORM_API int OpenOwnerOnlyFile(const std::string& linuxPath, bool append);
+
 // Carries out the moves and deletions recorded by
 // MoveFileExW(MOVEFILE_DELAY_UNTIL_REBOOT), as the next boot of the root does.
 PLATFORM_API void PerformPendingFileMoves();

@@ -2,6 +2,7 @@
 // well-known folders of the stand-in machine.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,13 +256,14 @@ void EnsureMachineFolders(const std::string& root) {
   std::string key = root + "\n" + UserFolderName();
   std::lock_guard<std::mutex> lock(*m);
   if (done->count(key)) return;
-  MakeDirs(root);
+  MakeOwnerOnlyDirs(root);
   const std::string c = root + "/drive_c";
   const std::string user = c + "/Users/" + UserFolderName();
   for (const char* dir : {"/Windows/System32/spool/PRINTERS", "/Windows/System32/spool/drivers/x64/3",
                           "/Windows/System32/spool/drivers/W32X86/3", "/Windows/Temp", "/ProgramData",
                           "/Users/Public/Documents", "/Program Files"})
     MakeDirs(c + dir);
+  MakeOwnerOnlyDirs(c + "/Windows/System32/spool/PRINTERS");
   for (const char* dir : {"/AppData/Local/Temp", "/AppData/Roaming", "/Documents"}) MakeDirs(user + dir);
   done->insert(key);
 }
@@ -423,6 +425,21 @@ std::u16string UserDocumentsDir() { return UserProfileDir() + u"\\Documents"; }
 std::u16string ProgramDataDir() { return u"C:\\ProgramData"; }
 std::u16string CommonDocumentsDir() { return u"C:\\Users\\Public\\Documents"; }
 std::u16string ProgramFilesDir() { return u"C:\\Program Files"; }
+
+void MakeOwnerOnlyDirs(const std::string& linuxPath) {
+  if (linuxPath.empty()) return;
+  MakeDirs(linuxPath);
+  chmod(linuxPath.c_str(), S_IRWXU);
+}
+
+int OpenOwnerOnlyFile(const std::string& linuxPath, bool append) {
+  if (linuxPath.empty()) return -1;
+  const int fd = open(linuxPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
+                      S_IRUSR | S_IWUSR);
+  // A file made before (or by another tool) is narrowed too.
+  if (fd >= 0) fchmod(fd, S_IRUSR | S_IWUSR);
+  return fd;
+}
 
 DWORD EnsureWindowsDirectory(std::u16string_view path) {
   std::string lp;

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "platform/despooler.h"
+#include "platform/paths.h"
 #include "platform/root.h"
 #include "platform/store.h"
 #include "spooler_internal.h"
@@ -236,7 +237,10 @@ DWORD PrintThroughProcessor(Running& r, const std::shared_ptr<DespoolContext>& c
   bool exists = false;
   if (Status(j.id, &exists) & JOB_STATUS_DELETING || !exists) return ERROR_PRINT_CANCELLED;
   std::error_code ec;
-  if (!std::filesystem::exists(ctx->output, ec)) std::ofstream(ctx->output, std::ios::binary);
+  if (!std::filesystem::exists(ctx->output, ec)) {
+    const int fd = platform::OpenOwnerOnlyFile(ctx->output, true);
+    if (fd >= 0) close(fd);
+  }
   return SendToPort(r.port, j.outputFile, ctx->output, j.id);
 }
 

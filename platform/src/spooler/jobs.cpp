@@ -1,5 +1,8 @@
 // Jobs: documents spooled to the spool folder and delivered to the queue's
 // port when they end (or are resumed), their records, control and order.
+#include <errno.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +16,22 @@
 using namespace platform::spooler;
 
 namespace {
+
+// Appends the bytes to a job's file (made owner-only when it is new); false
+// when not all of them could be written.
+bool AppendOwnerOnly(const std::string& path, const void* data, size_t size) {
+  const int fd = platform::OpenOwnerOnlyFile(path, true);
+  if (fd < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return close(fd) == 0 && size == 0;
+}
 
 struct JobRecord {
   DWORD id = 0;
@@ -192,11 +211,13 @@ DWORD CreateJob(PrinterHandle& h, const std::u16string& document, const std::u16
   if (!tx.Commit()) return 0;
   platform::EnsureWindowsDirectory(platform::SpoolPrintersDir());
   std::string path = SpoolFilePath(id);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) {
+  // A held job's spool file may carry its PIN: the owner's alone.
+  const int fd = platform::OpenOwnerOnlyFile(path, false);
+  if (fd < 0) {
     RemoveJob(id);
     return 0;
   }
+  close(fd);
   return id;
 }
 
@@ -309,16 +330,14 @@ WINBASEAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
     if (!pcWritten || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
     if (!h->job || h->kind != HandleKind::Printer || h->addJob) return Fail(ERROR_SPL_NO_STARTDOC);
     if (h->despool) {
-      std::ofstream f(h->despool->output, std::ios::binary | std::ios::app);
-      if (!f.write(static_cast<const char*>(pBuf), cbBuf) || !f.flush()) return Fail(ERROR_DISK_FULL);
+      if (!AppendOwnerOnly(h->despool->output, pBuf, cbBuf)) return Fail(ERROR_DISK_FULL);
       *pcWritten = cbBuf;
       SetLastError(ERROR_SUCCESS);
       return TRUE;
     }
     auto j = LoadJob(h->printer, h->job);
     if (!j || (j->status & JOB_STATUS_DELETING)) return Fail(ERROR_PRINT_CANCELLED);
-    std::ofstream f(SpoolFilePath(h->job), std::ios::binary | std::ios::app);
-    if (!f.write(static_cast<const char*>(pBuf), cbBuf) || !f.flush()) return Fail(ERROR_DISK_FULL);
+    if (!AppendOwnerOnly(SpoolFilePath(h->job), pBuf, cbBuf)) return Fail(ERROR_DISK_FULL);
     Stmt s(Db(), "UPDATE spl_jobs SET size=size+? WHERE id=?");
     s.Bind(1, cbBuf).Bind(2, h->job);
     s.Run();

@@ -262,10 +262,13 @@ DWORD SendRawTcp(const std::u16string& host, DWORD port, const std::string& file
   return err;
 }
 
+// The device's bytes may carry a private job's PIN: the copy is the owner's
+// alone, as the job's own files are (whose mode a new copy takes).
 DWORD CopyFileTo(const std::string& from, const std::string& to) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
   return ec ? ERROR_CANTWRITE : ERROR_SUCCESS;
 }
 
@@ -273,7 +276,9 @@ DWORD CopyFileTo(const std::string& from, const std::string& to) {
 std::string CapturePath(const std::u16string& port, DWORD jobId) {
   std::string safe;
   for (char c : platform::ToUtf8(port)) safe.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-  return platform::SystemRoot() + "/ports/" + safe + "/" + std::to_string(jobId) + ".prn";
+  const std::string folder = platform::SystemRoot() + "/ports";
+  platform::MakeOwnerOnlyDirs(folder);
+  return folder + "/" + safe + "/" + std::to_string(jobId) + ".prn";
 }
 
 bool LooksLikeFilePort(const std::u16string& name) {

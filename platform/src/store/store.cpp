@@ -1,8 +1,13 @@
 #include "platform/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 
+#include "platform/paths.h"
 #include "platform/root.h"
 
 namespace platform::store {
@@ -30,9 +35,15 @@ sqlite3* Db() {
   if (root.empty()) return nullptr;
   if (t_conn.db && t_conn.root == root) return t_conn.db;
   t_conn.Close();
-  std::error_code ec;
-  std::filesystem::create_directories(root, ec);
+  // The store holds users' settings and jobs: the root and the store's files
+  // are the owner's alone, made so before the first byte is written. The file
+  // is made here only when it is new (O_EXCL): opening and closing a store
+  // file that another connection of this process holds would drop its locks.
+  MakeOwnerOnlyDirs(root);
   std::string path = root + "/system.db";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd >= 0) close(fd);
+  for (const char* suffix : {"", "-wal", "-shm"}) chmod((path + suffix).c_str(), S_IRUSR | S_IWUSR);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
