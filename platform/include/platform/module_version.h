@@ -193,9 +193,14 @@ constexpr std::array<uint8_t, N> MakeVersionBlock(const VersionInfoText& t) {
   constexpr ::platform::VersionInfoText tovModuleVersionText{                                                 \
       originalFilename, description, {f1, f2, f3, f4}, {p1, p2, p3, p4}, company, product, fileType};         \
   }                                                                                                           \
-  extern "C" __attribute__((visibility("default"), used, section(".tov_version"), aligned(4)))               \
-  const std::array<uint8_t, ::platform::VersionBlockSize(tovModuleVersionText)> TovModuleVersionInfo =        \
-      ::platform::MakeVersionBlock<::platform::VersionBlockSize(tovModuleVersionText)>(tovModuleVersionText)
+  /* Found through its section, never by name: each module's block is its   */                                \
+  /* own (internal linkage), so an executable and the libraries it loads    */                                \
+  /* never define one symbol twice.                                         */                                \
+  [[maybe_unused]] __attribute__((used, section(".tov_version"), aligned(4))) static const                   \
+      std::array<uint8_t, ::platform::VersionBlockSize(tovModuleVersionText)>                                 \
+          TovModuleVersionInfo =                                                                              \
+              ::platform::MakeVersionBlock<::platform::VersionBlockSize(tovModuleVersionText)>(               \
+                  tovModuleVersionText)
 
 // A module (VFT_DLL) whose product version is its file version.
 #define TOV_MODULE_VERSION(originalFilename, description, v1, v2, v3, v4)                                    \
