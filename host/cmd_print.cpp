@@ -11,6 +11,7 @@
 
 #include "host_command.h"
 #include "test_page_images.h"
+#include "platform/despooler.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
 #include "settings/devmode/devmode_zlib.h"
@@ -95,6 +96,19 @@ bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
   s.SetU32(2340, 0);                        // not a positioned stamp
   DevModeZLIB packer;
   return packer.PackTo(area, block.data()) == 1;
+}
+
+// Whether the spooler still holds the job with its error status.
+bool DeliveryFailed(const std::u16string& queue, DWORD job) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(queue.c_str(), &printer, nullptr)) return false;
+  DWORD needed = 0;
+  GetJobW(printer, job, 1, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  const bool failed = needed && GetJobW(printer, job, 1, buffer.data(), needed, &needed) &&
+                      (reinterpret_cast<const JOB_INFO_1W*>(buffer.data())->Status & JOB_STATUS_ERROR);
+  ClosePrinter(printer);
+  return failed;
 }
 
 HFONT Font(LONG height, const char16_t* face, LONG weight) {
@@ -290,6 +304,13 @@ int Print(const Args& args) {
   DeleteDC(hdc);
   if (!ok) {
     std::fprintf(stderr, "print: the job failed (error %u)\n", error);
+    return 1;
+  }
+  // The job is printed before this process ends; one whose bytes did not
+  // reach the port is a failed job, not a printed one.
+  platform::WaitDespoolerIdle();
+  if (DeliveryFailed(queue, static_cast<DWORD>(job))) {
+    std::fprintf(stderr, "print: job %d did not reach the port of %s\n", job, args[0].c_str());
     return 1;
   }
   std::printf("printed job %d on %s\n", job, args[0].c_str());

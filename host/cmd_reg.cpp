@@ -14,7 +14,35 @@
 #include "platform/text.h"
 #include "win32/registry.h"
 
+namespace tovhost {
+
+bool ParseNumber(const std::string& s, uint64_t max, uint64_t* out) {
+  if (s.empty()) return false;
+  int base = 10;
+  size_t i = 0;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    i = 2;
+  }
+  uint64_t v = 0;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    int d = (c >= '0' && c <= '9') ? c - '0' : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (base == 16 && c >= 'A' && c <= 'F')                               ? c - 'A' + 10
+                                                                                  : -1;
+    if (d < 0) return false;
+    if (v > (max - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return false;
+    v = v * base + static_cast<uint64_t>(d);
+  }
+  *out = v;
+  return true;
+}
+
+}  // namespace tovhost
+
 namespace {
+
+using tovhost::ParseNumber;
 
 // Command-line text is UTF-8.
 std::u16string Utf16(const std::string& s) {
@@ -130,28 +158,6 @@ bool ParseKey(const std::string& text, HKEY* root, std::u16string* sub) {
   return false;
 }
 
-// Number in decimal or 0x hex; false when it is not one or does not fit.
-bool ParseNumber(const std::string& s, uint64_t max, uint64_t* out) {
-  if (s.empty()) return false;
-  int base = 10;
-  size_t i = 0;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    i = 2;
-  }
-  uint64_t v = 0;
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    int d = (c >= '0' && c <= '9') ? c - '0' : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
-            : (base == 16 && c >= 'A' && c <= 'F')                               ? c - 'A' + 10
-                                                                                  : -1;
-    if (d < 0) return false;
-    if (v > (max - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return false;
-    v = v * base + static_cast<uint64_t>(d);
-  }
-  *out = v;
-  return true;
-}
 
 bool ParseData(DWORD type, const std::string& text, std::vector<BYTE>* data) {
   data->clear();

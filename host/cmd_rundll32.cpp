@@ -83,6 +83,12 @@ int RunDll(const tovhost::Args& args) {
   if (module.size() >= 2 && module.front() == u'"' && module.back() == u'"')
     module = module.substr(1, module.size() - 2);
 
+  // Modules come from the system root (a Windows name or path), never from
+  // an arbitrary path of the host machine.
+  if (!module.empty() && module.front() == u'/') {
+    std::fprintf(stderr, "tovhost rundll32: '%s' is not a module of the system root\n", Narrow(module).c_str());
+    return 2;
+  }
   HMODULE handle = LoadLibraryW(module.c_str());
   if (!handle) {
     std::fprintf(stderr, "tovhost rundll32: cannot load module '%s' (error %u)\n", Narrow(module).c_str(),

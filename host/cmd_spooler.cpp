@@ -33,6 +33,13 @@ std::string Option(const Args& a, const std::string& name, const std::string& de
   return def;
 }
 
+// Whether "--name" stands in args (with or without its value).
+bool HasOption(const Args& a, const std::string& name) {
+  for (const std::string& arg : a)
+    if (arg == name) return true;
+  return false;
+}
+
 // Registry-editor text of the machine settings the package installs.
 const char* kMachineSettingsFile = "tov-machine.reg";
 
@@ -52,9 +59,20 @@ int Driver(const Args& a) {
   pkg.dataFile = u"tov.gpd";
   pkg.helpFile = u"";
   pkg.dependentFiles = {u"tov.ini", u"tovhub.dll", u"tovui.dll", u"tovproc.dll"};
+  const bool fromGiven = HasOption(a, "--from");
   std::string from = Option(a, "--from");
   std::string staging;
-  if (from.empty()) {
+  if (fromGiven) {
+    std::error_code ec;
+    if (from.empty()) {
+      std::fprintf(stderr, "driver install: --from needs a folder\n");
+      return 2;
+    }
+    if (!std::filesystem::is_directory(from, ec)) {
+      std::fprintf(stderr, "driver install: no package folder '%s'\n", from.c_str());
+      return 1;
+    }
+  } else {
     // Small description files of our own until the real ones are part of the package.
     staging = platform::SystemRoot() + "/install-staging";
     std::filesystem::create_directories(staging);
@@ -174,9 +192,20 @@ int PrinterData(const Args& a) {
       std::u16string name = W(a[4]);
       std::vector<BYTE> data;
       DWORD type = REG_SZ;
+      uint64_t number = 0;
+      if (a[5] != "sz" && a[5] != "dword" && a[5] != "multi") {
+        std::fprintf(stderr, "printer data: unknown type '%s' (sz, dword or multi)\n", a[5].c_str());
+        ClosePrinter(h);
+        return 2;
+      }
       if (a[5] == "dword") {
+        if (!tovhost::ParseNumber(a[6], 0xFFFFFFFFu, &number)) {
+          std::fprintf(stderr, "printer data: data '%s' does not fit dword\n", a[6].c_str());
+          ClosePrinter(h);
+          return 2;
+        }
         type = REG_DWORD;
-        DWORD v = static_cast<DWORD>(std::strtoul(a[6].c_str(), nullptr, 0));
+        const DWORD v = static_cast<DWORD>(number);
         data.resize(4);
         std::memcpy(data.data(), &v, 4);
       } else {
@@ -271,9 +300,18 @@ int Port(const Args& a) {
   if (!a.empty() && a[0] == "add" && a.size() >= 2) {
     std::string host = Option(a, "--host");
     DWORD err;
-    if (!host.empty()) {
-      DWORD number = static_cast<DWORD>(std::strtoul(Option(a, "--port", "9100").c_str(), nullptr, 10));
-      err = platform::AddTcpPort(W(a[1]), W(host), number);
+    if (HasOption(a, "--host") || HasOption(a, "--port")) {
+      if (host.empty()) {
+        std::fprintf(stderr, "port add: --host needs a host name\n");
+        return 2;
+      }
+      const std::string text = Option(a, "--port", "9100");
+      uint64_t number = 0;
+      if (!tovhost::ParseNumber(text, 65535, &number) || number == 0) {
+        std::fprintf(stderr, "port add: --port '%s' is not a port number (1 to 65535)\n", text.c_str());
+        return 2;
+      }
+      err = platform::AddTcpPort(W(a[1]), W(host), static_cast<DWORD>(number));
     } else {
       err = platform::AddLocalPort(W(a[1]), W(Option(a, "--monitor", "Local Port")));
     }

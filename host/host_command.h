@@ -1,5 +1,6 @@
 // Sub-commands of tovhost register themselves here, one file per group.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ using CommandFn = int (*)(const Args& args);
 // `devmode dump` does (a stored area is unpacked first). 0, or 1 with a
 // message when the bytes are no settings block.
 int DumpSettingsBlock(std::vector<unsigned char>& bytes);
+
+// A number in decimal or 0x hex, as every command takes one; false when the
+// text is not one or the number is above `max`.
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out);
 
 // tovhost ui sheet (the ui command's second verb).
 int UiSheet(const Args& args);

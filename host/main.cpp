@@ -1,5 +1,9 @@
 // tovhost [--root DIR] COMMAND ARGS... [--ui-script FILE] [--ui-policy cancel|default]
 //         [--ui-journal FILE] [--ui-dump DIR] [--ui-png DIR]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +85,26 @@ static bool TakeUiOptions(tovhost::Args& args, std::string* error) {
   return true;
 }
 
+// The system root must be a folder this process may change: every command
+// keeps its state there. A one-line reason otherwise.
+static bool CheckRoot(const std::string& root) {
+  struct stat st {};
+  if (stat(root.c_str(), &st) != 0) {
+    std::fprintf(stderr, "tovhost: cannot make the system root %s (%s)\n", root.c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "tovhost: the system root %s is not a folder\n", root.c_str());
+    return false;
+  }
+  // Read-only as its owner marked it, or as the file system has it.
+  if (!(st.st_mode & S_IWUSR) || access(root.c_str(), W_OK | X_OK) != 0) {
+    std::fprintf(stderr, "tovhost: the system root %s is read-only\n", root.c_str());
+    return false;
+  }
+  return true;
+}
+
 static void Usage() {
   std::fprintf(stderr,
                "usage: tovhost [--root DIR] COMMAND ARGS... [--ui-script FILE] [--ui-policy cancel|default]\n"
@@ -92,7 +116,11 @@ int main(int argc, char** argv) {
   std::string root;
   int i = 1;
   for (; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--root") == 0) {
+      if (i + 1 >= argc || !*argv[i + 1]) {
+        std::fprintf(stderr, "tovhost: --root needs a folder\n");
+        return 2;
+      }
       root = argv[++i];
     } else if (std::strcmp(argv[i], "--ui-png") == 0 && i + 1 < argc) {
       // Each modal dialog is pictured when first idle and as it ends.
@@ -107,7 +135,8 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::create_directories(root, ec);
-  root = std::filesystem::absolute(root).string();
+  root = std::filesystem::absolute(root, ec).string();
+  if (!CheckRoot(root)) return 1;
   setenv("TOV_SYSTEM_ROOT", root.c_str(), 1);
 
   if (i >= argc) {

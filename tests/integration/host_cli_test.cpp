@@ -1,0 +1,102 @@
+// tovhost as a person or a script meets it: each malformed or failing command
+// line ends with its own exit code and a one-line reason on stderr, and a
+// command that did its work says so.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "test_root.h"
+
+namespace {
+
+// A loopback TCP port nobody listens on: bound once, then closed.
+int ClosedLoopbackPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (s >= 0) close(s);
+    return 0;
+  }
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
+  tovtest::TempRoot root;
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+  const std::string file = root.path() + "/a-file";
+  const std::string readOnly = root.path() + "/read-only";
+  std::ofstream(file) << "not a folder";
+  ASSERT_EQ(mkdir(readOnly.c_str(), 0555), 0);
+  const int closed = ClosedLoopbackPort();
+  ASSERT_NE(closed, 0);
+
+  struct Case {
+    std::string args;    // after tovhost, as a shell would take them
+    int exitCode;
+    std::string stderrText;  // the whole of it; empty: nothing
+  } cases[] = {
+      // Set-up steps that work.
+      {"driver install", 0, ""},
+      {"port add 'C:\\out\\office.prn'", 0, ""},
+      {"printer add Office --port 'C:\\out\\office.prn'", 0, ""},
+      // The package folder.
+      {"driver install --from " + root.path() + "/missing", 1,
+       "driver install: no package folder '" + root.path() + "/missing'\n"},
+      {"driver install --from", 2, "driver install: --from needs a folder\n"},
+      // Printer data as reg set takes it.
+      {"printer data set Office PrinterDriverData V dword 12abc", 2, "printer data: data '12abc' does not fit dword\n"},
+      {"printer data set Office PrinterDriverData V dword 4294967296", 2,
+       "printer data: data '4294967296' does not fit dword\n"},
+      {"printer data set Office PrinterDriverData V qword 1", 2,
+       "printer data: unknown type 'qword' (sz, dword or multi)\n"},
+      {"printer data set Office PrinterDriverData V dword 0xffffffff", 0, ""},
+      {"reg set 'HKLM\\Software\\Tov' V REG_DWORD 12abc", 2, "tovhost reg: data '12abc' does not fit REG_DWORD\n"},
+      // TCP ports.
+      {"port add IP_a --host 127.0.0.1 --port 0", 2, "port add: --port '0' is not a port number (1 to 65535)\n"},
+      {"port add IP_a --host 127.0.0.1 --port 65536", 2,
+       "port add: --port '65536' is not a port number (1 to 65535)\n"},
+      {"port add IP_a --host 127.0.0.1 --port 9x", 2, "port add: --port '9x' is not a port number (1 to 65535)\n"},
+      {"port add IP_a --host '' --port 9100", 2, "port add: --host needs a host name\n"},
+      {"port add IP_a --port 9100", 2, "port add: --host needs a host name\n"},
+      // The system root.
+      {"--root", 2, "tovhost: --root needs a folder\n"},
+      {"--root " + file + " printer list", 1, "tovhost: the system root " + file + " is not a folder\n"},
+      {"--root " + readOnly + " printer list", 1, "tovhost: the system root " + readOnly + " is read-only\n"},
+      // Modules come from the system root only.
+      {"rundll32 /usr/lib/x86_64-linux-gnu/libc.so.6,puts hello", 2,
+       "tovhost rundll32: '/usr/lib/x86_64-linux-gnu/libc.so.6' is not a module of the system root\n"},
+      // A job that never reaches its port failed.
+      {"port add IP_closed --host 127.0.0.1 --port " + std::to_string(closed), 0, ""},
+      {"printer add Dead --port IP_closed", 0, ""},
+      {"print Dead --test-page", 1, "print: job 1 did not reach the port of Dead\n"},
+      {"print Office --test-page", 0, ""},
+  };
+  const std::string err = root.path() + "/stderr.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const int status = tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + host + "' " + c.args + " >/dev/null 2>'" +
+                                         err + "'");
+    EXPECT_EQ(status, c.exitCode);
+    EXPECT_EQ(ReadText(err), c.stderrText);
+  }
+}
+
+}  // namespace
