@@ -38,11 +38,12 @@ TEST(UdmAnalyzerText, SplittingKeepsOrDropsEmptyPiecesAsEachSplitterDoes) {
 // not its length times its items.
 TEST(UdmAnalyzerText, AnAnswerOfManyItemsSplitsInOnePass) {
   constexpr size_t kItems = 200000;
+  // Each set becomes a map of its own, which costs more than a piece: fewer
+  // sets, still far too many for a splitter that erases from the front.
+  constexpr size_t kSets = 20000;
   std::u16string list, sets;
-  for (size_t i = 0; i < kItems; ++i) {
-    list += u"tray" + platform::FromUtf8(std::to_string(i % 10)) + u",";
-    sets += u"media-size,4,IPP_Set_Start,";
-  }
+  for (size_t i = 0; i < kItems; ++i) list += u"tray" + platform::FromUtf8(std::to_string(i % 10)) + u",";
+  for (size_t i = 0; i < kSets; ++i) sets += u"media-size,4,IPP_Set_Start,";
   // Each splitter within a second, even under the sanitizers.
   auto timed = [](auto split) {
     const auto start = std::chrono::steady_clock::now();
@@ -56,7 +57,7 @@ TEST(UdmAnalyzerText, AnAnswerOfManyItemsSplitsInOnePass) {
   EXPECT_EQ(timed([&] { return UDMResultAnalyzer::SplitList(list, u","); }).size(), kItems + 1);
   const std::vector<IppMemberMap> collection =
       timed([&] { return UDMResultAnalyzer::ParseIppCollection(sets, {u"media-size"}); });
-  ASSERT_EQ(collection.size(), kItems);
+  ASSERT_EQ(collection.size(), kSets);
   EXPECT_EQ(collection.back().at(u"media-size"), u"4");
 }
 
