@@ -47,6 +47,19 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
   ASSERT_EQ(mkdir(readOnly.c_str(), 0555), 0);
   const int closed = ClosedLoopbackPort();
   ASSERT_NE(closed, 0);
+  // A DEVMODE whose 5096-byte private area claims to be an expanded settings
+  // block (which is 22700 bytes long).
+  const std::string devmode = root.path() + "/expanded.dm";
+  {
+    std::string bytes(220 + 5096, '\0');
+    auto put16 = [&](size_t at, unsigned v) { bytes[at] = char(v & 0xFF), bytes[at + 1] = char(v >> 8); };
+    put16(64, 0x0401);  // dmSpecVersion
+    put16(68, 220);     // dmSize
+    put16(70, 5096);    // dmDriverExtra
+    const unsigned char header[] = {0xE8, 0x13, 0, 0, 'D', 'E', 'X', 'J', 0x30, 0, 1, 0};
+    bytes.replace(220, sizeof header, reinterpret_cast<const char*>(header), sizeof header);
+    std::ofstream(devmode, std::ios::binary) << bytes;
+  }
 
   struct Case {
     std::string args;    // after tovhost, as a shell would take them
@@ -88,6 +101,8 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
       {"printer add Dead --port IP_closed", 0, ""},
       {"print Dead --test-page", 1, "print: job 1 did not reach the port of Dead\n"},
       {"print Office --test-page", 0, ""},
+      {"print Office --test-page --devmode " + devmode + " --watermark Draft", 1,
+       "print: the queue's settings take no watermark\n"},
   };
   const std::string err = root.path() + "/stderr.txt";
   for (const Case& c : cases) {
