@@ -83,6 +83,35 @@ Dib ReadDib(const BYTE* rec, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits) 
   return d;
 }
 
+// The bits of a record selected into a memory DC, for the calls that take
+// a source DC. Uncompressed 24- and 32-bit images only.
+struct MemorySource {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  MemorySource(HDC target, const Dib& dib) {
+    const BITMAPINFOHEADER& h = dib.Header();
+    if (h.biCompression != BI_RGB || (h.biBitCount != 24 && h.biBitCount != 32)) return;
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(target, dib.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) return;
+    // The checked record holds at least this many bytes of bits.
+    const size_t stride = ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+    std::memcpy(bits, dib.bits, stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.biHeight))));
+    dc = CreateCompatibleDC(target);
+    if (dc) old = SelectObject(dc, bitmap);
+  }
+  ~MemorySource() {
+    if (dc) {
+      SelectObject(dc, old);
+      DeleteDC(dc);
+    }
+    if (bitmap) DeleteObject(bitmap);
+  }
+  MemorySource(const MemorySource&) = delete;
+  MemorySource& operator=(const MemorySource&) = delete;
+};
+
 class Player {
  public:
   Player(HDC hdc, const MetafileHeaderInfo& header, const RECT* target) : hdc_(hdc) {
@@ -157,6 +186,8 @@ class Player {
   }
   void Blit(const BYTE* r, size_t n, int32_t xd, int32_t yd, int32_t cxd, int32_t cyd, int32_t xs, int32_t ys,
             int32_t cxs, int32_t cys, DWORD rop, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits);
+  void Blend(const BYTE* r);
+  bool Points(const BYTE* r, std::vector<POINT>* out) const;
 
   HDC hdc_;
   int saved_ = 0;
@@ -188,18 +219,36 @@ void Player::Blit(const BYTE* r, size_t, int32_t xd, int32_t yd, int32_t cxd, in
     return;
   }
   // Raster operations that combine with the target go through a bitmap.
-  if (h.biCompression != BI_RGB || (h.biBitCount != 24 && h.biBitCount != 32)) return;
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(hdc_, dib.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bm) return;
-  const size_t stride = ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
-  std::memcpy(bits, dib.bits, stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.biHeight))));
-  HDC mem = CreateCompatibleDC(hdc_);
-  HGDIOBJ old = SelectObject(mem, bm);
-  StretchBlt(hdc_, xd, yd, cxd, cyd, mem, xs, ys, cxs, cys, rop);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(bm);
+  MemorySource src(hdc_, dib);
+  if (src.dc) StretchBlt(hdc_, xd, yd, cxd, cyd, src.dc, xs, ys, cxs, cys, rop);
+}
+
+void Player::Blend(const BYTE* r) {
+  auto i32 = [&](size_t at) { return GetI32(r + at); };
+  const int32_t xd = i32(24), yd = i32(28), cxd = i32(32), cyd = i32(36);
+  if (!Sane(total_, {{xd, yd}, {xd + cxd, yd + cyd}})) return;
+  const DWORD f = Get32(r + 40);
+  const BLENDFUNCTION blend{static_cast<BYTE>(f), static_cast<BYTE>(f >> 8), static_cast<BYTE>(f >> 16),
+                            static_cast<BYTE>(f >> 24)};
+  Dib dib = ReadDib(r, Get32(r + 84), Get32(r + 88), Get32(r + 92));
+  MemorySource src(hdc_, dib);
+  if (src.dc) ::AlphaBlend(hdc_, xd, yd, cxd, cyd, src.dc, i32(44), i32(48), i32(100), i32(104), blend);
+}
+
+// A figure's points, with the device box they reach checked first.
+bool Player::Points(const BYTE* r, std::vector<POINT>* out) const {
+  const uint32_t count = Get32(r + 24);
+  if (count < 2) return false;
+  out->resize(count);
+  int32_t l = GetI32(r + 28), t = GetI32(r + 32), rr = l, b = t;
+  for (uint32_t k = 0; k < count; ++k) {
+    POINT& p = (*out)[k];
+    p.x = GetI32(r + 28 + 8 * size_t{k});
+    p.y = GetI32(r + 32 + 8 * size_t{k});
+    l = std::min<int32_t>(l, p.x), t = std::min<int32_t>(t, p.y), rr = std::max<int32_t>(rr, p.x),
+    b = std::max<int32_t>(b, p.y);
+  }
+  return Sane(total_, {{l, t}, {rr, b}, {l, b}, {rr, t}});
 }
 
 void Player::Play(DWORD type, const BYTE* r, size_t n) {
@@ -209,6 +258,8 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
     case EMR_SETBKMODE: SetBkMode(hdc_, static_cast<int>(u32(8))); break;
     case EMR_SETTEXTCOLOR: SetTextColor(hdc_, u32(8)); break;
     case EMR_SETBKCOLOR: SetBkColor(hdc_, u32(8)); break;
+    case EMR_SETPOLYFILLMODE: SetPolyFillMode(hdc_, static_cast<int>(u32(8))); break;
+    case EMR_SETROP2: SetROP2(hdc_, static_cast<int>(u32(8))); break;
     case EMR_MOVETOEX: MoveToEx(hdc_, i32(8), i32(12), nullptr); break;
     case EMR_LINETO: {
       POINT from{};
@@ -221,6 +272,17 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
     case EMR_RECTANGLE:
       if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}})) ::Rectangle(hdc_, i32(8), i32(12), i32(16), i32(20));
       break;
+    case EMR_ELLIPSE:
+      if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}})) ::Ellipse(hdc_, i32(8), i32(12), i32(16), i32(20));
+      break;
+    case EMR_POLYGON:
+    case EMR_POLYLINE: {
+      std::vector<POINT> points;
+      if (!Points(r, &points)) break;
+      if (type == EMR_POLYGON) ::Polygon(hdc_, points.data(), static_cast<int>(points.size()));
+      else ::Polyline(hdc_, points.data(), static_cast<int>(points.size()));
+      break;
+    }
     case EMR_INTERSECTCLIPRECT:
       ClipTo(MapRect(total_, i32(8), i32(12), i32(16), i32(20)), false);
       break;
@@ -321,6 +383,9 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       Blit(r, n, i32(24), i32(28), i32(32), i32(36), i32(44), i32(48), i32(100), i32(104), u32(40), u32(84),
            u32(88), u32(92));
       break;
+    case EMR_ALPHABLEND:
+      Blend(r);
+      break;
     case EMR_STRETCHDIBITS: {
       if (!Sane(total_, {{i32(24), i32(28)}, {i32(24) + i32(72), i32(28) + i32(76)}})) break;
       Dib dib = ReadDib(r, u32(48), u32(52), u32(56));
@@ -341,8 +406,8 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       break;
     }
     default:
-      // Records without a call of this GDI (palettes, paths, ellipses and
-      // polygons until their calls exist, alpha blends) are passed over.
+      // Records without a call of this GDI (palettes, paths, arcs,
+      // gradients) are passed over.
       break;
   }
 }

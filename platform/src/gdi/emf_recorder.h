@@ -47,6 +47,8 @@ struct DcAttributes {
   COLORREF bkColor = 0xFFFFFF;
   int bkMode = OPAQUE;
   int graphicsMode = GM_COMPATIBLE;
+  int rop2 = R2_COPYPEN;
+  int polyFillMode = ALTERNATE;
   XFORM xf{1, 0, 0, 1, 0, 0};
   std::optional<RECT> clip;  // device units
   POINT current{0, 0};
@@ -71,6 +73,7 @@ class PageRecorder {
   void Rectangle(const RECT& box, const RECT& device);
   void Ellipse(const RECT& box, const RECT& device);
   void Polygon(const std::vector<POINT>& points, const RECT& device);
+  void Polyline(const std::vector<POINT>& points, const RECT& device);
   // A pattern or constant fill: PATCOPY with the current brush, BLACKNESS,
   // WHITENESS. A fill in a brush of its own (FillRect) selects that brush
   // for the one record.
@@ -94,6 +97,7 @@ class PageRecorder {
     DWORD pen, brush, font;
     COLORREF textColor, bkColor;
     int bkMode;
+    DWORD rop2, polyFillMode;
     XFORM xf;
     std::optional<RECT> clip;
     POINT current;
@@ -106,6 +110,7 @@ class PageRecorder {
   DWORD BrushObject(const BrushState& brush);
   DWORD FontObject(const FontState& font);
   void Select(DWORD* current, DWORD object);
+  void PolyRecord(DWORD type, const std::vector<POINT>& points, const RECT& device);
   void BltRecord(DWORD type, const RECT& dest, const RECT& source, DWORD rop, const BITMAPINFOHEADER* header,
                  const BYTE* bits, size_t bitsSize, const RECT& device);
 

@@ -466,6 +466,8 @@ platform::emf::DcAttributes Attributes(const DcState& st) {
   a.bkColor = st.bkColor;
   a.bkMode = st.bkMode;
   a.graphicsMode = st.graphicsMode;
+  a.rop2 = st.rop2;
+  a.polyFillMode = st.polyFillMode;
   a.xf = st.xf;
   a.clip = st.clip;
   a.current = st.current;
@@ -516,22 +518,73 @@ bool RecordText(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
   return true;
 }
 
-bool RecordBlt(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+bool RecordEllipse(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.Ellipse(LogicalBox(c), DeviceBox(dc, c));
+  return true;
+}
+
+// The device box of a figure's points, for the page's bounds.
+RECT DevicePointsBox(const Dc* dc, const std::vector<POINT>& points) {
+  RECT box{0, 0, 0, 0};
+  bool first = true;
+  for (const POINT& p : points) {
+    POINT d = Apply(dc->st.xf, p.x, p.y);
+    if (first) box = RECT{d.x, d.y, d.x + 1, d.y + 1};
+    box = RECT{std::min(box.left, d.x), std::min(box.top, d.y), std::max(box.right, d.x + 1),
+               std::max(box.bottom, d.y + 1)};
+    first = false;
+  }
+  return box;
+}
+
+bool RecordPolygon(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.Polygon(c.points, DevicePointsBox(dc, c.points));
+  return true;
+}
+
+bool RecordPolyline(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.Polyline(c.points, DevicePointsBox(dc, c.points));
+  return true;
+}
+
+// The source of a blit as it is in memory: its rows, its order, its depth.
+bool SourceBitmap(const GdiCall& c, BITMAPINFOHEADER* h, const BYTE** bits, size_t* size) {
   if (!c.source || c.source->kind != DcKind::Memory || !c.source->bitmap || !c.source->bitmap->bitmap) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
   const Bitmap& b = *c.source->bitmap->bitmap;
-  // The source bitmap as it is in memory: its rows, its order, its depth.
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof(BITMAPINFOHEADER);
-  h.biWidth = b.width;
-  h.biHeight = b.topDown ? -b.height : b.height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(b.bpp);
-  h.biCompression = BI_RGB;
-  page.Blt(LogicalBox(c), RECT{c.sx, c.sy, c.sx + c.scx, c.sy + c.scy}, c.rop, h, b.bits,
-           static_cast<size_t>(b.stride) * b.height, DeviceBox(dc, c));
+  *h = BITMAPINFOHEADER{};
+  h->biSize = sizeof(BITMAPINFOHEADER);
+  h->biWidth = b.width;
+  h->biHeight = b.topDown ? -b.height : b.height;
+  h->biPlanes = 1;
+  h->biBitCount = static_cast<WORD>(b.bpp);
+  h->biCompression = BI_RGB;
+  *bits = b.bits;
+  *size = static_cast<size_t>(b.stride) * b.height;
+  return true;
+}
+
+bool RecordBlt(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  BITMAPINFOHEADER h;
+  const BYTE* bits = nullptr;
+  size_t size = 0;
+  if (!SourceBitmap(c, &h, &bits, &size)) return false;
+  page.Blt(LogicalBox(c), RECT{c.sx, c.sy, c.sx + c.scx, c.sy + c.scy}, c.rop, h, bits, size, DeviceBox(dc, c));
+  return true;
+}
+
+// The blend function travels as its four bytes in their order.
+bool RecordAlphaBlend(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  BITMAPINFOHEADER h;
+  const BYTE* bits = nullptr;
+  size_t size = 0;
+  if (!SourceBitmap(c, &h, &bits, &size)) return false;
+  const DWORD blend = DWORD{c.blend.BlendOp} | (DWORD{c.blend.BlendFlags} << 8) |
+                      (DWORD{c.blend.SourceConstantAlpha} << 16) | (DWORD{c.blend.AlphaFormat} << 24);
+  page.AlphaBlend(LogicalBox(c), RECT{c.sx, c.sy, c.sx + c.scx, c.sy + c.scy}, blend, h, bits, size,
+                  DeviceBox(dc, c));
   return true;
 }
 
@@ -567,6 +620,8 @@ const RecordEntry kRecorders[] = {
     {Op::Rectangle, RecordRectangle}, {Op::FillRect, RecordFill},  {Op::PatBlt, RecordPatBlt},
     {Op::LineTo, RecordLine},         {Op::TextOut, RecordText},   {Op::BitBlt, RecordBlt},
     {Op::StretchBlt, RecordBlt},      {Op::StretchDIBits, RecordDibits},
+    {Op::Ellipse, RecordEllipse},     {Op::Polygon, RecordPolygon}, {Op::Polyline, RecordPolyline},
+    {Op::AlphaBlend, RecordAlphaBlend},
 };
 
 bool Record(Dc* dc, const GdiCall& call) {
