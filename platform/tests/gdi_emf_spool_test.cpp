@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,62 @@ TEST_F(GdiEmf, ShapesAndAlphaBlendsAreRecordedAsTheirRecords) {
   const std::vector<BYTE> got(file->PageData(0), file->PageData(0) + file->PageSize(0));
   ASSERT_EQ(got.size(), page.b.size());
   for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], page.b[i]) << "byte " << i;
+}
+
+// Another reader of the format: Debian's converter of EMF to SVG takes each
+// page of the spool file as an enhanced metafile, and its SVG holds the
+// page's text.
+TEST_F(GdiEmf, EachPageConvertsToSvgWithAnotherReader) {
+  const char* converter = "/usr/bin/emf2svg-conv";
+  ASSERT_EQ(access(converter, X_OK), 0) << "the emf2svg package is not installed";
+  const DEVMODEW landscape = CardDevmode(u"Turner", DMORIENT_LANDSCAPE);
+  HDC hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Converted", nullptr, kEmf.c_str(), 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  const LOGFONTW lf = TestLogFont(-20);
+  HFONT font = CreateFontIndirectW(&lf);
+  const std::u16string texts[2] = {u"Front of the card", u"Back of the card"};
+  for (int p = 0; p < 2; ++p) {
+    if (p == 1) {
+      ASSERT_TRUE(ResetDCW(hdc, &landscape));
+    }
+    ASSERT_GT(StartPage(hdc), 0);
+    SelectObject(hdc, font);
+    HBRUSH b = CreateSolidBrush(RGB(200, 30, 30));
+    SelectObject(hdc, b);
+    Ellipse(hdc, 10, 10, 120, 80);
+    SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(b);
+    ASSERT_TRUE(TextOutW(hdc, 20, 120, texts[p].c_str(), static_cast<int>(texts[p].size())));
+    ASSERT_GT(EndPage(hdc), 0);
+  }
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+  DeleteObject(font);
+
+  DWORD error = 0;
+  auto file = emf::SpoolFile::Parse(SpoolBytes(u"Turner", job), &error);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->PageCount(), 2u);
+  for (size_t p = 0; p < 2; ++p) {
+    const std::string emfPath = root_.path() + "/page" + std::to_string(p) + ".emf";
+    const std::string svgPath = root_.path() + "/page" + std::to_string(p) + ".svg";
+    std::ofstream(emfPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file->PageData(p)), static_cast<std::streamsize>(file->PageSize(p)));
+    char* argv[] = {const_cast<char*>("emf2svg-conv"), const_cast<char*>("-i"), const_cast<char*>(emfPath.c_str()),
+                    const_cast<char*>("-o"), const_cast<char*>(svgPath.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, converter, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "page " << p;
+    std::ifstream in(svgPath);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << "page " << p;
+    EXPECT_NE(svg.find(platform::ToUtf8(texts[p])), std::string::npos) << "page " << p << ": " << svg;
+  }
 }
 
 // ---- Refusals ----
