@@ -21,6 +21,9 @@ namespace {
 constexpr double kDeviceLimit = double(1 << 22);
 // Text whose rendered box would exceed this many pixels is passed over.
 constexpr double kTextPixelLimit = double(1 << 26);
+// Lines are stroked pen-square by pen-square: a line whose length times the
+// square of its pen (in device pixels) exceeds this is passed over.
+constexpr double kStrokePixelLimit = double(1 << 28);
 
 XFORM Mul(const XFORM& a, const XFORM& b) {  // a, then b
   return XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21, a.eM11 * b.eM12 + a.eM12 * b.eM22,
@@ -145,6 +148,7 @@ class Player {
     SetBkMode(hdc_, OPAQUE);
     MoveToEx(hdc_, 0, 0, nullptr);
     objects_.assign(handles, nullptr);
+    penWidths_.assign(handles, -1);
     ApplyClip();
     return true;
   }
@@ -187,6 +191,7 @@ class Player {
   void Blit(const BYTE* r, size_t n, int32_t xd, int32_t yd, int32_t cxd, int32_t cyd, int32_t xs, int32_t ys,
             int32_t cxs, int32_t cys, DWORD rop, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits);
   void Blend(const BYTE* r);
+  bool Strokable(const std::vector<POINT>& points, bool closed) const;
   bool Points(const BYTE* r, std::vector<POINT>* out) const;
 
   HDC hdc_;
@@ -194,10 +199,13 @@ class Player {
   XFORM base_{1, 0, 0, 1, 0, 0}, entry_{1, 0, 0, 1, 0, 0}, world_{1, 0, 0, 1, 0, 0}, total_{1, 0, 0, 1, 0, 0};
   std::optional<RECT> outer_, clip_;
   std::vector<HGDIOBJ> objects_, pending_;
+  std::vector<LONG> penWidths_;  // by handle index: a pen's width, -1 for other objects
+  LONG pen_ = 1;                 // the selected pen's width
   struct Saved {
     XFORM world;
     std::optional<RECT> clip;
     LONG fontHeight;
+    LONG pen;
   };
   std::vector<Saved> stack_;
   LONG fontHeight_ = 13;
@@ -235,6 +243,21 @@ void Player::Blend(const BYTE* r) {
   if (src.dc) ::AlphaBlend(hdc_, xd, yd, cxd, cyd, src.dc, i32(44), i32(48), i32(100), i32(104), blend);
 }
 
+// Whether stroking the figure with the current pen stays within the budget.
+bool Player::Strokable(const std::vector<POINT>& points, bool closed) const {
+  if (points.size() < 2 || pen_ == 0) return true;
+  double length = 0;
+  for (size_t k = 0; k + 1 < points.size() + (closed ? 1 : 0); ++k) {
+    const POINT& a = points[k];
+    const POINT& b = points[(k + 1) % points.size()];
+    const DevicePoint p = Map(total_, a.x, a.y), q = Map(total_, b.x, b.y);
+    length += std::fabs(q.x - p.x) + std::fabs(q.y - p.y) + 1;
+  }
+  const double scale = std::sqrt(double(total_.eM21) * total_.eM21 + double(total_.eM22) * total_.eM22);
+  const double width = std::max(1.0, pen_ * scale);
+  return length * width * width <= kStrokePixelLimit;
+}
+
 // A figure's points, with the device box they reach checked first.
 bool Player::Points(const BYTE* r, std::vector<POINT>* out) const {
   const uint32_t count = Get32(r + 24);
@@ -265,12 +288,15 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       POINT from{};
       MoveToEx(hdc_, 0, 0, &from);
       MoveToEx(hdc_, from.x, from.y, nullptr);
-      if (Sane(total_, {{from.x, from.y}, {i32(8), i32(12)}})) LineTo(hdc_, i32(8), i32(12));
+      if (Sane(total_, {{from.x, from.y}, {i32(8), i32(12)}}) && Strokable({from, POINT{i32(8), i32(12)}}, false))
+        LineTo(hdc_, i32(8), i32(12));
       else MoveToEx(hdc_, i32(8), i32(12), nullptr);
       break;
     }
     case EMR_RECTANGLE:
-      if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}})) ::Rectangle(hdc_, i32(8), i32(12), i32(16), i32(20));
+      if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}}) &&
+          Strokable({{i32(8), i32(12)}, {i32(16), i32(12)}, {i32(16), i32(20)}, {i32(8), i32(20)}}, true))
+        ::Rectangle(hdc_, i32(8), i32(12), i32(16), i32(20));
       break;
     case EMR_ELLIPSE:
       if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}})) ::Ellipse(hdc_, i32(8), i32(12), i32(16), i32(20));
@@ -278,7 +304,7 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
     case EMR_POLYGON:
     case EMR_POLYLINE: {
       std::vector<POINT> points;
-      if (!Points(r, &points)) break;
+      if (!Points(r, &points) || !Strokable(points, type == EMR_POLYGON)) break;
       if (type == EMR_POLYGON) ::Polygon(hdc_, points.data(), static_cast<int>(points.size()));
       else ::Polyline(hdc_, points.data(), static_cast<int>(points.size()));
       break;
@@ -310,7 +336,7 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       break;
     }
     case EMR_SAVEDC:
-      if (SaveDC(hdc_)) stack_.push_back(Saved{world_, clip_, fontHeight_});
+      if (SaveDC(hdc_)) stack_.push_back(Saved{world_, clip_, fontHeight_, pen_});
       break;
     case EMR_RESTOREDC: {
       const size_t pops = static_cast<size_t>(-static_cast<int64_t>(i32(8)));
@@ -318,7 +344,7 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       if (!RestoreDC(hdc_, -static_cast<int>(pops))) break;
       const Saved s = stack_[stack_.size() - pops];
       stack_.resize(stack_.size() - pops);
-      world_ = s.world, clip_ = s.clip, fontHeight_ = s.fontHeight;
+      world_ = s.world, clip_ = s.clip, fontHeight_ = s.fontHeight, pen_ = s.pen;
       total_ = Total();
       break;
     }
@@ -341,6 +367,7 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
     }
     case EMR_CREATEPEN:
       Store(u32(8), CreatePen(static_cast<int>(u32(12)), i32(16), u32(24)));
+      if (u32(8) < penWidths_.size()) penWidths_[u32(8)] = u32(12) == PS_NULL ? 0 : std::abs(i32(16));
       break;
     case EMR_CREATEBRUSHINDIRECT:
       // Solid and hatched brushes fill in their colour; a null brush is the
@@ -365,6 +392,12 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       if (!o && ih < objects_.size()) o = objects_[ih];
       if (!o) break;
       if (SelectObject(hdc_, o)) {
+        if (ih & kStockObjectFlag) {
+          const DWORD stock = ih & ~kStockObjectFlag;
+          if (stock == WHITE_PEN || stock == BLACK_PEN || stock == NULL_PEN) pen_ = stock == NULL_PEN ? 0 : 1;
+        } else if (penWidths_[ih] >= 0) {
+          pen_ = penWidths_[ih];
+        }
         LOGFONTW lf{};
         if (GetObjectW(o, sizeof lf, &lf) == sizeof lf) fontHeight_ = lf.lfHeight ? std::abs(lf.lfHeight) : 16;
       }
