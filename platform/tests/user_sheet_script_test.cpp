@@ -13,6 +13,7 @@
 #include "../testmodules/restestsheet/restestsheet_ids.h"
 #include "platform/sheet_test.h"
 #include "platform/user_test.h"
+#include "png_reader.h"
 #include "platform/ui.h"
 #include "platform/ui_render.h"
 #include "test_root.h"
@@ -178,6 +179,8 @@ class SheetScript : public tovtest::UiTest {
     module_ = LoadLibraryW(u"restestsheet.dll");
     ASSERT_NE(module_, nullptr);
     g_applied = &applied_;
+    // The journal of this test alone, whatever ran before it in the process.
+    platform::ui::ClearJournal();
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
@@ -280,6 +283,66 @@ TEST(SheetScriptParse, TheNewActionsTakeTheirArguments) {
       EXPECT_EQ(error, c.error) << c.line;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SheetScript, TheDumpAndThePictureShowTheCommonControls) {
+  std::string dump;
+  const std::filesystem::path png = root_.path() + "/sheet.png";
+  bool rendered = false;
+  RECT progress{}, list{};
+  HWND sheetSeen = nullptr;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    sheetSeen = sheet;
+    ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Controls"));
+    HWND page = platform::SheetPageByTitle(sheet, u"Controls");
+    SendMessageW(GetDlgItem(page, IDC_CTL_LIST), LVM_SETITEMSTATE, 1, 0);
+    LVITEMW sel{};
+    sel.stateMask = sel.state = LVIS_SELECTED;
+    SendMessageW(GetDlgItem(page, IDC_CTL_LIST), LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&sel));
+    dump = platform::ui::DumpWindowTree(sheet);
+    rendered = platform::ui::RenderToPng(sheet, png);
+    for (auto [id, rect] : {std::pair{IDC_CTL_PROGRESS, &progress}, std::pair{IDC_CTL_LIST, &list}}) {
+      GetWindowRect(GetDlgItem(page, id), rect);
+      MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(rect), 2);
+    }
+    platform::UserPressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(Run(), 0);
+  // Each control's line carries what a person reads off it.
+  for (const char* line : {
+           "SysTabControl32 id=12320 \"\" ", "tabs=[\"Layout\",\"Controls\"*] sel=1",
+           "columns=[\"Name\":90,\"Size\":90] rows=[[ ](\"Alpha\"|\"A4\"),[ ](\"Beta\"|\"A5\")*,"
+           "[ ](\"Gamma\"|\"Letter\")] count=3",
+           "SysHeader32 id=0",
+           "items=[[ ]\"Paper\"+,>[ ]\"A4\",>[ ]\"Letter\",[ ]\"Duplex\"] count=4",
+           "msctls_updown32 id=1204 \"\" style=0x50000006 ", "pos=3 range=0..10 buddy=1203",
+           "msctls_progress32 id=1205", "pos=40 range=0..100",
+           "tabs=[\"First\"*,\"Second\"] sel=0",
+           "ComboBoxEx32 id=1207", "images=[4,5]",
+           "items=[\"Tray 1\",\"Tray 2\"] sel=0",
+           "  tooltips_class32 \"\"", "tools=[1201:\"Pick the media\"]"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+
+  // The picture: under the 20-pixel caption band, the progress bar filled
+  // to 40 %, the selected row in the highlight colour, check boxes drawn.
+  ASSERT_TRUE(rendered);
+  tovtest::Png picture;
+  ASSERT_TRUE(tovtest::ReadPng(png.string(), &picture));
+  const int top = 20;
+  const int midY = (progress.top + progress.bottom) / 2 + top;
+  const int width = progress.right - progress.left;
+  EXPECT_EQ(picture.At(progress.left + width / 5, midY), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(picture.At(progress.left + width * 4 / 5, midY), GetSysColor(COLOR_3DFACE));
+  // Rows start below the header; the second row is selected.
+  bool highlighted = false;
+  for (int y = list.top + top; y < list.bottom + top; ++y)
+    highlighted = highlighted || picture.At(list.left + 60, y) == GetSysColor(COLOR_HIGHLIGHT);
+  EXPECT_TRUE(highlighted);
+  EXPECT_EQ(picture.At(list.left + 60, list.bottom + top - 4), GetSysColor(COLOR_WINDOW));
 }
 
 }  // namespace
