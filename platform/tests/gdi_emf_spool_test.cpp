@@ -612,6 +612,12 @@ TEST_F(GdiEmf, DrawingsPlayedFromTheSpoolFileGiveThePixelsOfDirectDrawing) {
          SetROP2(dc, R2_NOTCOPYPEN);
          const POINT zigzag[4] = {{20, 200}, {60, 260}, {100, 200}, {140, 260}};
          Polyline(dc, zigzag, 4);
+         HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+         SelectObject(dc, dashed);
+         const POINT dashes[3] = {{200, 200}, {380, 210}, {390, 290}};
+         Polyline(dc, dashes, 3);
+         SelectObject(dc, p);
+         DeleteObject(dashed);
          SelectObject(dc, ob), SelectObject(dc, op);
          DeleteObject(b), DeleteObject(p);
        }},

@@ -107,7 +107,7 @@ DWORD PageRecorder::Object(const std::vector<BYTE>& key, DWORD type, const std::
 DWORD PageRecorder::PenObject(const PenState& pen) {
   if (pen.stock >= 0) return kStockObjectFlag | static_cast<DWORD>(pen.stock);
   Bytes body;
-  body.U32(pen.null ? PS_NULL : PS_SOLID).I32(pen.width).I32(0).U32(pen.color & 0xFFFFFF);
+  body.U32(pen.null ? PS_NULL : static_cast<uint32_t>(pen.style)).I32(pen.width).I32(0).U32(pen.color & 0xFFFFFF);
   std::vector<BYTE> key{'P'};
   key.insert(key.end(), body.data().begin(), body.data().end());
   return Object(key, EMR_CREATEPEN, body.data());

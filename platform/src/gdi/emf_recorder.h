@@ -25,6 +25,7 @@ struct PenState {
   bool null = false;
   LONG width = 1;
   COLORREF color = 0;
+  int style = PS_SOLID;
 };
 
 struct BrushState {

@@ -459,7 +459,7 @@ int StockIndex(const GdiObj* o) {
 
 platform::emf::DcAttributes Attributes(const DcState& st) {
   platform::emf::DcAttributes a;
-  a.pen = {StockIndex(st.pen), st.pen->null, st.pen->width, st.pen->color};
+  a.pen = {StockIndex(st.pen), st.pen->null, st.pen->width, st.pen->color, st.pen->style};
   a.brush = {StockIndex(st.brush), st.brush->null, st.brush->color};
   a.font = {StockIndex(st.font), st.font->font};
   a.textColor = st.textColor;
