@@ -240,3 +240,43 @@ TEST(SpoolFuzz, AHugePenOnALongLineIsPassedOverAndTheRestPlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Also found: advances that go backwards, or add up past any surface, placed
+// characters outside the text's box. Such characters are left out; the
+// ones inside draw.
+TEST(SpoolFuzz, AdvancesThatGoBackwardsOrFarAwayStayInsideTheTextsBox) {
+  tovtest::TempRoot root;
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{40, 120, -40, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  SelectObject(dc, bm);
+  PatBlt(dc, 0, 0, 120, 40, WHITENESS);
+  LOGFONTW lf{};
+  lf.lfHeight = -20;
+  std::u16string face = TOV_TEST_FONT_FACE;
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  HFONT font = CreateFontIndirectW(&lf);
+  SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  const struct {
+    const char* name;
+    std::vector<INT> dx;
+  } cases[] = {{"backwards", {-500, 20, 20}}, {"far away", {20, 0x7FFFFFF0, 0x7FFFFFF0}}, {"both", {-0x7FFFFFF0, 20, 1 << 30}}};
+  for (const auto& c : cases)
+    EXPECT_TRUE(ExtTextOutW(dc, 10, 10, 0, nullptr, u"MMM", 3, c.dx.data())) << c.name;
+  // The first character of "far away" sits at the reference point.
+  bool inked = false;
+  const BYTE* px = static_cast<const BYTE*>(bits);
+  for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 30; ++x) inked = inked || px[(y * 120 + x) * 4] == 0;
+  EXPECT_TRUE(inked);
+  DeleteDC(dc);
+  DeleteObject(bm);
+  DeleteObject(font);
+}
+
+}  // namespace

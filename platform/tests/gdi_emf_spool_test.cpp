@@ -415,6 +415,56 @@ TEST_F(GdiEmf, EachPageConvertsToSvgWithAnotherReader) {
   }
 }
 
+// ExtTextOutW as its own record: the options, the opaquing rectangle and
+// the caller's advances as given; the text alignment set before it.
+TEST_F(GdiEmf, ExtendedTextIsRecordedWithItsOptionsRectangleAndAdvances) {
+  HDC hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Text", nullptr, kEmf.c_str(), 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  const LOGFONTW lf = TestLogFont(-20);
+  HFONT font = CreateFontIndirectW(&lf);
+  SelectObject(hdc, font);
+  SetTextAlign(hdc, TA_BASELINE);
+  const RECT box{15, 130, 60, 160};
+  const INT dx[3] = {12, 9, 30};
+  ASSERT_TRUE(ExtTextOutW(hdc, 20, 150, ETO_OPAQUE | ETO_CLIPPED, &box, u"Abc", 3, dx));
+  // What the page could not follow fails: the current position moved by
+  // text, options of glyph indexes.
+  SetTextAlign(hdc, TA_UPDATECP);
+  SetLastError(0);
+  EXPECT_FALSE(TextOutW(hdc, 0, 0, u"x", 1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  SetTextAlign(hdc, TA_TOP);
+  SetLastError(0);
+  EXPECT_FALSE(ExtTextOutW(hdc, 0, 0, ETO_GLYPH_INDEX, nullptr, u"x", 1, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+  DeleteObject(font);
+
+  Out align, text;
+  align.u32(22).u32(12).u32(TA_BASELINE);                                   // EMR_SETTEXTALIGN
+  // The device box: the text's (51 x 20 at the reference point) with the
+  // rectangle, inclusive.
+  text.u32(84).u32(96).i32(15).i32(130).i32(70).i32(169);
+  text.i32(GM_COMPATIBLE).f32(0).f32(0).i32(20).i32(150).u32(3).u32(76);   // reference, chars, string offset
+  text.u32(ETO_OPAQUE | ETO_CLIPPED).i32(15).i32(130).i32(60).i32(160);   // options, rectangle
+  text.u32(84).u16('A').u16('b').u16('c').u16(0).i32(12).i32(9).i32(30);  // advances offset, text, advances
+  DWORD error = 0;
+  auto file = emf::SpoolFile::Parse(SpoolBytes(u"Turner", job), &error);
+  ASSERT_TRUE(file);
+  const BYTE* page = file->PageData(0);
+  std::vector<std::vector<BYTE>> found;
+  for (const emf::MetafileRecord& r : emf::MetafileRecords(page, file->PageSize(0)))
+    if (r.type == emf::EMR_SETTEXTALIGN || r.type == emf::EMR_EXTTEXTOUTW)
+      found.emplace_back(page + r.offset, page + r.offset + r.size);
+  EXPECT_EQ(found, (std::vector<std::vector<BYTE>>{align.b, text.b}));
+}
+
 // ---- Refusals ----
 TEST_F(GdiEmf, MalformedSpoolFilesAreRefusedAsInvalidData) {
   // A one-page file worked out from the formats: header, a page holding
@@ -636,6 +686,20 @@ TEST_F(GdiEmf, DrawingsPlayedFromTheSpoolFileGiveThePixelsOfDirectDrawing) {
          DeleteObject(b);
          AlphaBlend(dc, 50, 50, 90, 60, glass.dc, 0, 0, 3, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
          AlphaBlend(dc, 150, 50, 30, 20, glass.dc, 1, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 100, 0});
+       }},
+      {"extended text, alignment and advances",
+       [&](HDC dc) {
+         HFONT f = CreateFontIndirectW(&lf);
+         HGDIOBJ of = SelectObject(dc, f);
+         SetBkColor(dc, RGB(200, 255, 200));
+         const RECT box{30, 200, 180, 240};
+         const INT dx[4] = {14, 20, 8, 16};
+         ExtTextOutW(dc, 40, 210, ETO_OPAQUE | ETO_CLIPPED, &box, u"Wide", 4, dx);
+         SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+         TextOutW(dc, 300, 280, u"Base", 4);
+         SetTextAlign(dc, TA_TOP | TA_LEFT);
+         SelectObject(dc, of);
+         DeleteObject(f);
        }},
       {"device-independent bits",
        [&](HDC dc) {

@@ -54,6 +54,7 @@ inline constexpr DWORD EMR_EOF = 14;
 inline constexpr DWORD EMR_SETBKMODE = 18;
 inline constexpr DWORD EMR_SETPOLYFILLMODE = 19;
 inline constexpr DWORD EMR_SETROP2 = 20;
+inline constexpr DWORD EMR_SETTEXTALIGN = 22;
 inline constexpr DWORD EMR_SETTEXTCOLOR = 24;
 inline constexpr DWORD EMR_SETBKCOLOR = 25;
 inline constexpr DWORD EMR_MOVETOEX = 27;

@@ -427,17 +427,27 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       break;
     }
     case EMR_EXTTEXTOUTW: {
-      const uint32_t chars = u32(44);
-      if (!chars || !Sane(total_, {{i32(36), i32(40)}})) break;
+      const uint32_t chars = u32(44), options = u32(52) & (ETO_OPAQUE | ETO_CLIPPED);
+      const RECT box{i32(56), i32(60), i32(64), i32(68)};
+      if (!Sane(total_, {{i32(36), i32(40)}})) break;
+      if (options && !Sane(total_, {{box.left, box.top}, {box.right, box.bottom}})) break;
+      if (!chars && !options) break;
       // The rendered box grows with the square of the em.
       const double scale = std::sqrt(double(total_.eM21) * total_.eM21 + double(total_.eM22) * total_.eM22);
       const double em = fontHeight_ * scale;
       if (em * em * chars > kTextPixelLimit) break;
       std::u16string text(chars, u'\0');
       for (uint32_t k = 0; k < chars; ++k) text[k] = static_cast<char16_t>(Get16(r + u32(48) + 2 * size_t{k}));
-      TextOutW(hdc_, i32(36), i32(40), text.c_str(), static_cast<int>(chars));
+      // The advances the page carries place the characters, as on the
+      // device the page was recorded for.
+      std::vector<INT> dx;
+      if (chars && u32(72) && !(u32(52) & 0x2000 /* ETO_PDY */))
+        for (uint32_t k = 0; k < chars; ++k) dx.push_back(GetI32(r + u32(72) + 4 * size_t{k}));
+      ExtTextOutW(hdc_, i32(36), i32(40), options, options ? &box : nullptr, text.c_str(), chars,
+                  dx.empty() ? nullptr : dx.data());
       break;
     }
+    case EMR_SETTEXTALIGN: SetTextAlign(hdc_, u32(8)); break;
     default:
       // Records without a call of this GDI (palettes, paths, arcs,
       // gradients) are passed over.

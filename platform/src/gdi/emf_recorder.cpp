@@ -46,7 +46,7 @@ void PutLogFont(Bytes& b, const LOGFONTW& lf) {
 
 PageRecorder::PageRecorder(SIZEL pixels, SIZEL millimeters, LONG dpiX, LONG dpiY)
     : pixels_(pixels), millimeters_(millimeters), dpiX_(dpiX > 0 ? dpiX : 96), dpiY_(dpiY > 0 ? dpiY : 96) {
-  st_ = PageState{kStockPen,      kStockBrush, kStockFont, 0, 0xFFFFFF, OPAQUE, R2_COPYPEN, ALTERNATE,
+  st_ = PageState{kStockPen,      kStockBrush, kStockFont, 0, 0xFFFFFF, OPAQUE, R2_COPYPEN, ALTERNATE, 0,
                   XFORM{1, 0, 0, 1, 0, 0}, std::nullopt, POINT{0, 0}};
 }
 
@@ -160,6 +160,7 @@ void PageRecorder::Sync(const DcAttributes& dc) {
   st_.bkMode = static_cast<int>(mode);
   dword(EMR_SETROP2, &st_.rop2, static_cast<DWORD>(dc.rop2));
   dword(EMR_SETPOLYFILLMODE, &st_.polyFillMode, static_cast<DWORD>(dc.polyFillMode));
+  dword(EMR_SETTEXTALIGN, &st_.textAlign, dc.textAlign);
   if (!SameXform(st_.xf, dc.xf)) {
     size_t at = records_.size();
     PutXform(Begin(EMR_SETWORLDTRANSFORM), dc.xf);
@@ -327,15 +328,16 @@ void PageRecorder::StretchDIBits(const RECT& dest, const RECT& source, DWORD rop
 }
 
 void PageRecorder::ExtTextOutW(POINT reference, const std::u16string& text, const std::vector<INT>& advances,
-                               int graphicsMode, const RECT& device) {
+                               int graphicsMode, const RECT& device, UINT options, const RECT* rect) {
   size_t at = records_.size();
   Bytes& b = Begin(EMR_EXTTEXTOUTW);
   PutRectInclusive(b, device);
   b.I32(graphicsMode).F32(0).F32(0);
   const uint32_t chars = static_cast<uint32_t>(text.size());
   const uint32_t dxAt = 76 + ((chars * 2 + 3) & ~3u);
-  b.I32(reference.x).I32(reference.y).U32(chars).U32(76).U32(0 /* options */);
-  b.I32(0).I32(0).I32(-1).I32(-1);  // no opaquing or clipping rectangle
+  b.I32(reference.x).I32(reference.y).U32(chars).U32(76).U32(options);
+  if (rect) b.I32(rect->left).I32(rect->top).I32(rect->right).I32(rect->bottom);
+  else b.I32(0).I32(0).I32(-1).I32(-1);  // no opaquing or clipping rectangle
   b.U32(dxAt);
   b.Text(text).Pad4();
   for (size_t i = 0; i < text.size(); ++i) b.I32(i < advances.size() ? advances[i] : 0);

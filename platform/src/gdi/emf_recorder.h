@@ -50,6 +50,7 @@ struct DcAttributes {
   int graphicsMode = GM_COMPATIBLE;
   int rop2 = R2_COPYPEN;
   int polyFillMode = ALTERNATE;
+  UINT textAlign = 0;
   XFORM xf{1, 0, 0, 1, 0, 0};
   std::optional<RECT> clip;  // device units
   POINT current{0, 0};
@@ -87,8 +88,10 @@ class PageRecorder {
                      const BYTE* bits, size_t bitsSize, const RECT& device);
   void AlphaBlend(const RECT& dest, const RECT& source, DWORD blend, const BITMAPINFOHEADER& header,
                   const BYTE* bits, size_t bitsSize, const RECT& device);
+  // Text at its reference point with the advances of its characters;
+  // options ETO_OPAQUE / ETO_CLIPPED with their rectangle (logical).
   void ExtTextOutW(POINT reference, const std::u16string& text, const std::vector<INT>& advances,
-                   int graphicsMode, const RECT& device);
+                   int graphicsMode, const RECT& device, UINT options = 0, const RECT* rect = nullptr);
 
   // The page's metafile: header, records, EOF.
   std::vector<BYTE> Finish();
@@ -98,7 +101,7 @@ class PageRecorder {
     DWORD pen, brush, font;
     COLORREF textColor, bkColor;
     int bkMode;
-    DWORD rop2, polyFillMode;
+    DWORD rop2, polyFillMode, textAlign;
     XFORM xf;
     std::optional<RECT> clip;
     POINT current;

@@ -468,6 +468,7 @@ platform::emf::DcAttributes Attributes(const DcState& st) {
   a.graphicsMode = st.graphicsMode;
   a.rop2 = st.rop2;
   a.polyFillMode = st.polyFillMode;
+  a.textAlign = st.textAlign;
   a.xf = st.xf;
   a.clip = st.clip;
   a.current = st.current;
@@ -499,22 +500,35 @@ bool RecordLine(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
   return true;
 }
 
-// Text with the advances of the recording device's font, and its box on the
-// device for the page's bounds.
+// Text with the advances of the recording device's font (or the caller's),
+// and its box on the device for the page's bounds.
 bool RecordText(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  const bool ext = c.op == Op::ExtTextOut;
   const LOGFONTW& lf = dc->st.font->font;
   cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
-  std::vector<INT> advances;
-  for (char16_t ch : c.text)
-    advances.push_back(static_cast<INT>(std::lround(TextWidth(lf, 1.0, face, std::u16string(1, ch)))));
+  std::vector<INT> advances = ext ? c.dx : std::vector<INT>{};
+  if (advances.empty())
+    for (char16_t ch : c.text)
+      advances.push_back(static_cast<INT>(std::lround(TextWidth(lf, 1.0, face, std::u16string(1, ch)))));
   const double scale = ScaleY(dc->st.xf);
   Metrics m = FontMetrics(lf, scale, face);
-  const LONG width = std::max<LONG>(1, static_cast<LONG>(std::ceil(TextWidth(lf, scale, face, c.text))));
+  LONG width = 0;
+  for (INT a : advances) width += a;
+  width = std::max<LONG>(1, static_cast<LONG>(std::ceil(width * scale)));
   const LONG height = std::max<LONG>(1, static_cast<LONG>(std::ceil(m.ascent + m.descent)));
   if (face) cairo_font_face_destroy(face);
   POINT at = Apply(dc->st.xf, c.x, c.y);
-  page.ExtTextOutW(POINT{c.x, c.y}, c.text, advances, dc->st.graphicsMode,
-                   RECT{at.x, at.y, at.x + width, at.y + height});
+  RECT device = c.text.empty() ? RECT{0, 0, 0, 0} : RECT{at.x, at.y, at.x + width, at.y + height};
+  const UINT options = ext && c.rect ? c.options : 0;
+  if (options) {
+    // The opaquing or clipping rectangle is part of what the page covers.
+    const RECT r = ApplyRect(dc->st.xf, c.rect->left, c.rect->top, c.rect->right, c.rect->bottom);
+    device = c.text.empty() ? r
+                            : RECT{std::min(device.left, r.left), std::min(device.top, r.top),
+                                   std::max(device.right, r.right), std::max(device.bottom, r.bottom)};
+  }
+  page.ExtTextOutW(POINT{c.x, c.y}, c.text, advances, dc->st.graphicsMode, device, options,
+                   options ? &*c.rect : nullptr);
   return true;
 }
 
@@ -621,12 +635,20 @@ const RecordEntry kRecorders[] = {
     {Op::LineTo, RecordLine},         {Op::TextOut, RecordText},   {Op::BitBlt, RecordBlt},
     {Op::StretchBlt, RecordBlt},      {Op::StretchDIBits, RecordDibits},
     {Op::Ellipse, RecordEllipse},     {Op::Polygon, RecordPolygon}, {Op::Polyline, RecordPolyline},
-    {Op::AlphaBlend, RecordAlphaBlend},
+    {Op::AlphaBlend, RecordAlphaBlend}, {Op::ExtTextOut, RecordText},
 };
 
 bool Record(Dc* dc, const GdiCall& call) {
   if (!dc->page) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  // Text that moves the current position, and glyph indexes, are not
+  // recorded: the page could not follow them. Nothing reaches the page.
+  const bool text = call.op == Op::TextOut || call.op == Op::ExtTextOut;
+  if (text && ((dc->st.textAlign & TA_UPDATECP) ||
+               (call.op == Op::ExtTextOut && (call.options & ~static_cast<UINT>(ETO_OPAQUE | ETO_CLIPPED))))) {
+    SetLastError(ERROR_NOT_SUPPORTED);
     return false;
   }
   for (const RecordEntry& e : kRecorders) {
