@@ -205,10 +205,12 @@ class Player {
     XFORM world;
     std::optional<RECT> clip;
     LONG fontHeight;
+    bool fontTurned;
     LONG pen;
   };
   std::vector<Saved> stack_;
   LONG fontHeight_ = 13;
+  bool fontTurned_ = false;  // the selected font's escapement turns its lines
 };
 
 void Player::Blit(const BYTE* r, size_t, int32_t xd, int32_t yd, int32_t cxd, int32_t cyd, int32_t xs, int32_t ys,
@@ -336,7 +338,7 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       break;
     }
     case EMR_SAVEDC:
-      if (SaveDC(hdc_)) stack_.push_back(Saved{world_, clip_, fontHeight_, pen_});
+      if (SaveDC(hdc_)) stack_.push_back(Saved{world_, clip_, fontHeight_, fontTurned_, pen_});
       break;
     case EMR_RESTOREDC: {
       const size_t pops = static_cast<size_t>(-static_cast<int64_t>(i32(8)));
@@ -344,7 +346,7 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       if (!RestoreDC(hdc_, -static_cast<int>(pops))) break;
       const Saved s = stack_[stack_.size() - pops];
       stack_.resize(stack_.size() - pops);
-      world_ = s.world, clip_ = s.clip, fontHeight_ = s.fontHeight, pen_ = s.pen;
+      world_ = s.world, clip_ = s.clip, fontHeight_ = s.fontHeight, fontTurned_ = s.fontTurned, pen_ = s.pen;
       total_ = Total();
       break;
     }
@@ -399,7 +401,10 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
           pen_ = penWidths_[ih];
         }
         LOGFONTW lf{};
-        if (GetObjectW(o, sizeof lf, &lf) == sizeof lf) fontHeight_ = lf.lfHeight ? std::abs(lf.lfHeight) : 16;
+        if (GetObjectW(o, sizeof lf, &lf) == sizeof lf) {
+          fontHeight_ = lf.lfHeight ? std::abs(lf.lfHeight) : 16;
+          fontTurned_ = lf.lfEscapement % 3600 != 0;
+        }
       }
       break;
     }
@@ -432,17 +437,24 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       if (!Sane(total_, {{i32(36), i32(40)}})) break;
       if (options && !Sane(total_, {{box.left, box.top}, {box.right, box.bottom}})) break;
       if (!chars && !options) break;
-      // The rendered box grows with the square of the em.
-      const double scale = std::sqrt(double(total_.eM21) * total_.eM21 + double(total_.eM22) * total_.eM22);
-      const double em = fontHeight_ * scale;
-      if (em * em * chars > kTextPixelLimit) break;
       std::u16string text(chars, u'\0');
       for (uint32_t k = 0; k < chars; ++k) text[k] = static_cast<char16_t>(Get16(r + u32(48) + 2 * size_t{k}));
       // The advances the page carries place the characters, as on the
       // device the page was recorded for.
       std::vector<INT> dx;
+      double advance = 0;
       if (chars && u32(72) && !(u32(52) & 0x2000 /* ETO_PDY */))
-        for (uint32_t k = 0; k < chars; ++k) dx.push_back(GetI32(r + u32(72) + 4 * size_t{k}));
+        for (uint32_t k = 0; k < chars; ++k) {
+          dx.push_back(GetI32(r + u32(72) + 4 * size_t{k}));
+          advance += std::fabs(double(dx.back()));
+        }
+      // The rendered box: each character's em square, the line as long as
+      // its advances, and a turned line's box the square of both.
+      const double scale = std::sqrt(double(total_.eM21) * total_.eM21 + double(total_.eM22) * total_.eM22);
+      const double em = fontHeight_ * scale, line = advance * scale;
+      if (em * em * chars > kTextPixelLimit || line * em > kTextPixelLimit ||
+          (fontTurned_ && (line + em) * (line + em) > kTextPixelLimit))
+        break;
       ExtTextOutW(hdc_, i32(36), i32(40), options, options ? &box : nullptr, text.c_str(), chars,
                   dx.empty() ? nullptr : dx.data());
       break;
