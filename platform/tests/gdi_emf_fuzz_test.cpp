@@ -200,43 +200,67 @@ TEST(SpoolFuzz, MutatedSpoolFilesAreRefusedOrPlayedWithoutAFinding) {
 namespace {
 
 // What the mutations found: a pen a billion units wide on a long line was
-// stroked square by square for hours. The line is passed over, the page
-// plays, and narrow lines still draw.
+// stroked square by square for hours, also when a transform the DC refused
+// made the pen look narrow. The line is passed over, the page plays, and
+// narrow lines still draw.
 TEST(SpoolFuzz, AHugePenOnALongLineIsPassedOverAndTheRestPlays) {
   tovtest::TempRoot root;
   auto u32 = [](std::vector<BYTE>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
   };
-  std::vector<BYTE> rec;
-  for (uint32_t v : {38u, 28u, 1u, 0u, 0x40000000u, 0u, 0u}) u32(rec, v);       // EMR_CREATEPEN 1, huge width
-  for (uint32_t v : {37u, 12u, 1u}) u32(rec, v);                                // EMR_SELECTOBJECT 1
-  for (uint32_t v : {27u, 16u, 0u, 0u, 54u, 16u, 4000000u, 3000000u}) u32(rec, v);  // MOVETO, LINETO
-  for (uint32_t v : {37u, 12u, 0x80000000u | BLACK_PEN}) u32(rec, v);
-  for (uint32_t v : {27u, 16u, 0u, 5u, 54u, 16u, 40u, 5u}) u32(rec, v);           // a narrow line still draws
-  std::vector<BYTE> page;
-  const uint32_t size = 108 + static_cast<uint32_t>(rec.size()) + 20;
-  for (uint32_t v : {1u, 108u, 0u, 0u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0u, 0u, 100u, 100u, 0x464D4520u, 0x00010000u, size, 9u})
-    u32(page, v);
-  u32(page, 2);  // two handles, no reserved bits
-  for (uint32_t v : {0u, 0u, 0u, 64u, 48u, 17u, 13u, 0u, 0u, 0u, 17000u, 13000u}) u32(page, v);
-  page.insert(page.end(), rec.begin(), rec.end());
-  for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) u32(page, v);
-  std::string why;
-  ASSERT_TRUE(platform::emf::ValidateMetafile(page.data(), page.size(), platform::emf::SpoolLimits{}, &why)) << why;
+  auto f32 = [&](std::vector<BYTE>& b, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    u32(b, v);
+  };
+  auto xform = [&](std::vector<BYTE>& b, float scale) {
+    u32(b, 35), u32(b, 32);  // EMR_SETWORLDTRANSFORM
+    for (float f : {scale, 0.0f, 0.0f, scale, 0.0f, 0.0f}) f32(b, f);
+  };
+  struct Case {
+    const char* name;
+    std::vector<BYTE> before;  // records ahead of the huge pen
+    uint32_t width;
+    uint32_t records;
+  } cases[] = {{"huge pen", {}, 0x40000000u, 0},
+               {"after a refused transform", {}, 200000u, 3}};
+  xform(cases[1].before, 100.0f);
+  xform(cases[1].before, 0.0f);  // degenerate: the DC keeps the one before
+  for (const Case& c : cases) {
+    std::vector<BYTE> rec = c.before;
+    for (uint32_t v : {38u, 28u, 1u, 0u, c.width, 0u, 0u}) u32(rec, v);            // EMR_CREATEPEN 1
+    for (uint32_t v : {37u, 12u, 1u}) u32(rec, v);                                 // EMR_SELECTOBJECT 1
+    for (uint32_t v : {27u, 16u, 0u, 0u, 54u, 16u, 40000u, 30000u}) u32(rec, v);  // MOVETO, LINETO
+    if (c.records) xform(rec, 1.0f);
+    for (uint32_t v : {37u, 12u, 0x80000000u | BLACK_PEN}) u32(rec, v);
+    for (uint32_t v : {27u, 16u, 0u, 5u, 54u, 16u, 40u, 5u}) u32(rec, v);  // a narrow line still draws
+    std::vector<BYTE> page;
+    const uint32_t size = 108 + static_cast<uint32_t>(rec.size()) + 20;
+    for (uint32_t v : {1u, 108u, 0u, 0u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0u, 0u, 100u, 100u, 0x464D4520u, 0x00010000u, size,
+                       9u + c.records})
+      u32(page, v);
+    u32(page, 2);  // two handles, no reserved bits
+    for (uint32_t v : {0u, 0u, 0u, 64u, 48u, 17u, 13u, 0u, 0u, 0u, 17000u, 13000u}) u32(page, v);
+    page.insert(page.end(), rec.begin(), rec.end());
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) u32(page, v);
+    std::string why;
+    ASSERT_TRUE(platform::emf::ValidateMetafile(page.data(), page.size(), platform::emf::SpoolLimits{}, &why))
+        << c.name << ": " << why;
 
-  BITMAPINFO bi{};
-  bi.bmiHeader = BITMAPINFOHEADER{40, 64, -48, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  SelectObject(dc, bm);
-  PatBlt(dc, 0, 0, 64, 48, WHITENESS);
-  EXPECT_TRUE(platform::emf::PlayMetafile(dc, page.data(), page.size(), nullptr));
-  const BYTE* px = static_cast<const BYTE*>(bits);
-  EXPECT_EQ(px[(5 * 64 + 20) * 4], 0) << "the narrow line";
-  EXPECT_EQ(px[(30 * 64 + 30) * 4], 255) << "nothing of the huge pen";
-  DeleteDC(dc);
-  DeleteObject(bm);
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{40, 64, -48, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    SelectObject(dc, bm);
+    PatBlt(dc, 0, 0, 64, 48, WHITENESS);
+    EXPECT_TRUE(platform::emf::PlayMetafile(dc, page.data(), page.size(), nullptr)) << c.name;
+    const BYTE* px = static_cast<const BYTE*>(bits);
+    EXPECT_EQ(px[(5 * 64 + 20) * 4], 0) << c.name << ": the narrow line";
+    EXPECT_EQ(px[(30 * 64 + 30) * 4], 255) << c.name << ": nothing of the huge pen";
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
 }
 
 }  // namespace

@@ -164,13 +164,20 @@ class Player {
 
  private:
   XFORM Total() const { return Mul(Mul(world_, base_), entry_); }
+  // The DC takes the page's transform; what it holds afterwards (it keeps
+  // the one before when it refuses a degenerate one) is what the checks of
+  // coordinates, pens and text sizes go by.
+  void SetTotal() {
+    const XFORM want = Total();
+    SetWorldTransform(hdc_, &want);
+    if (!GetWorldTransform(hdc_, &total_)) total_ = want;
+  }
   void ApplyClip() {
     ModifyWorldTransform(hdc_, nullptr, MWT_IDENTITY);
     SelectClipRgn(hdc_, nullptr);
     if (outer_) IntersectClipRect(hdc_, outer_->left, outer_->top, outer_->right, outer_->bottom);
     if (clip_) IntersectClipRect(hdc_, clip_->left, clip_->top, clip_->right, clip_->bottom);
-    total_ = Total();
-    SetWorldTransform(hdc_, &total_);
+    SetTotal();
   }
   void ClipTo(const std::optional<RECT>& r, bool replace) {
     if (!r) return;
@@ -347,13 +354,12 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       const Saved s = stack_[stack_.size() - pops];
       stack_.resize(stack_.size() - pops);
       world_ = s.world, clip_ = s.clip, fontHeight_ = s.fontHeight, fontTurned_ = s.fontTurned, pen_ = s.pen;
-      total_ = Total();
+      GetWorldTransform(hdc_, &total_);
       break;
     }
     case EMR_SETWORLDTRANSFORM:
       world_ = ReadXform(r + 8);
-      total_ = Total();
-      SetWorldTransform(hdc_, &total_);
+      SetTotal();
       break;
     case EMR_MODIFYWORLDTRANSFORM: {
       const XFORM x = ReadXform(r + 8);
@@ -363,8 +369,7 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
         case MWT_RIGHTMULTIPLY: world_ = Mul(world_, x); break;
         default: world_ = x; break;
       }
-      total_ = Total();
-      SetWorldTransform(hdc_, &total_);
+      SetTotal();
       break;
     }
     case EMR_CREATEPEN:
