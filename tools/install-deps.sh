@@ -6,7 +6,7 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libsqlite3-dev libxml2-dev libxml2-utils
   libssl-dev libcurl4-openssl-dev libsnmp-dev snmpd snmp libcups2-dev cups-ipp-utils
   libcairo2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
-  gcab libgcab-dev libmspack-dev python3 python3-fonttools
+  gcab libgcab-dev libmspack-dev python3 python3-fonttools emf2svg
   dbus-daemon
 )
 missing=()

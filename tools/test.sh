@@ -21,3 +21,11 @@ fi
 cmake -S . -B "$REL_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOV_SANITIZE=OFF "${LAUNCHER[@]}" >/dev/null
 cmake --build "$REL_DIR" --parallel "$(nproc)" --target foundation_tests
 ctest --test-dir "$REL_DIR" -L '^foundation_tests$' --output-on-failure -j "$(nproc)" --timeout 600
+# Where clang is installed, its coverage-guided fuzzer of the EMF spool
+# reader and player runs for a fixed time in that same build (it carries its
+# own address and undefined-behaviour checks; the mutation driver among the
+# platform tests covers the sanitizer build).
+if command -v clang++ >/dev/null; then
+  cmake --build "$REL_DIR" --parallel "$(nproc)" --target spool_fuzzer
+  ctest --test-dir "$REL_DIR" -L '^spool_fuzzer$' --output-on-failure --timeout 600
+fi

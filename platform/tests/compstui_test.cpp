@@ -11,6 +11,7 @@
 #include "platform/compstui_test.h"
 #include "platform/sheet_test.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/user_test.h"
 #include "test_root.h"
 #include "win32/compstui.h"
@@ -282,6 +283,32 @@ TEST_F(CommonSheet, NestedGroupsMakeOneSheetAndHearOfItInOrder) {
   // The changed answer made the page re-read the items and clear their marks.
   EXPECT_FALSE(g_items[2].Flags & OPTIF_CHANGED);
   EXPECT_EQ(result, 1u);
+}
+
+// The same choices made by the scripted user: the sheet rule names the tree
+// page's items and their options, as a person reads them.
+TEST_F(CommonSheet, AScriptChoosesOptionsOnTheTreePage) {
+  std::string error;
+  auto script = platform::ui::UserScript::Parse(
+      "sheet caption=\"Queue Preferences\" : option \"Resolution\" 2; option \"Toner Save\" 1; "
+      "option \"Darkness\" 4; extended \"Resolution\"; click IDOK\n",
+      &error);
+  ASSERT_TRUE(script) << error;
+  platform::ui::ClearJournal();
+  platform::ui::SetScript(std::move(*script));
+  DWORD result = 0;
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, Root, 11, &result), CPSUI_OK);
+  EXPECT_EQ(g_items[1].Sel, 2);
+  EXPECT_EQ(g_items[2].Sel, 1);
+  EXPECT_EQ(g_items[3].Sel, 3) << "a hidden item takes no choice";
+  EXPECT_TRUE(g_items[1].Flags & OPTIF_ECB_CHECKED);
+  EXPECT_EQ(result, 1u);
+  const auto journal = platform::ui::Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].by, "script");
+  EXPECT_EQ(journal[0].notes,
+            (std::vector<std::string>{"refused option \"Darkness\": no such item, or it takes no such choice"}));
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
 }
 
 LONG CALLBACK StartByHandle(PPROPSHEETUI_INFO info, LPARAM lp) {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,10 @@ struct Out {
     b.insert(b.end(), v.begin(), v.end());
     return *this;
   }
+  Out& u8s(std::initializer_list<BYTE> v) {
+    b.insert(b.end(), v);
+    return *this;
+  }
   Out& zeros(size_t n) {
     b.insert(b.end(), n, 0);
     return *this;
@@ -100,6 +106,41 @@ std::vector<BYTE> DeviceDevmodeBytes(DEVMODEW dm, BYTE orientationIndex) {
   out.insert(out.end(), area, area + 16);
   return out;
 }
+
+// A page's EMR_HEADER on the card device (100 dpi), and its EMR_EOF.
+void PageHeader(Out& o, RECTL bounds, int32_t w, int32_t h, int32_t mmw, int32_t mmh, uint32_t bytes,
+                uint32_t records, uint16_t handles) {
+  o.u32(1).u32(108).i32(bounds.left).i32(bounds.top).i32(bounds.right).i32(bounds.bottom);
+  o.i32(0).i32(0).i32(w * 2540 / 100).i32(h * 2540 / 100);  // frame, 0.01 mm at 100 dpi
+  o.u32(0x464D4520).u32(0x00010000).u32(bytes).u32(records).u16(handles).u16(0);
+  o.u32(0).u32(0).u32(0).i32(w).i32(h).i32(mmw).i32(mmh).u32(0).u32(0).u32(0).i32(mmw * 1000).i32(mmh * 1000);
+}
+void PageEof(Out& o) { o.u32(14).u32(20).u32(0).u32(16).u32(20); }
+
+// A memory DC over a top-down 32-bit DIB section.
+struct Raster {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  BYTE* bits = nullptr;
+  Raster(int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* p = nullptr;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<BYTE*>(p);
+    SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, w, h, WHITENESS);
+  }
+  ~Raster() {
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+};
 
 class GdiEmf : public ::testing::Test {
  protected:
@@ -195,14 +236,8 @@ TEST_F(GdiEmf, TwoPageJobWithResetToLandscapeHasTheLayoutWorkedOutByHand) {
     for (int i = 0; i < 4; ++i) r[8 + i] = static_cast<BYTE>(index >> (8 * i));
     return r;
   };
-  auto header = [](Out& o, RECTL bounds, int32_t w, int32_t h, int32_t mmw, int32_t mmh, uint32_t bytes,
-                   uint32_t records, uint16_t handles) {
-    o.u32(1).u32(108).i32(bounds.left).i32(bounds.top).i32(bounds.right).i32(bounds.bottom);
-    o.i32(0).i32(0).i32(w * 2540 / 100).i32(h * 2540 / 100);  // frame, 0.01 mm at 100 dpi
-    o.u32(0x464D4520).u32(0x00010000).u32(bytes).u32(records).u16(handles).u16(0);
-    o.u32(0).u32(0).u32(0).i32(w).i32(h).i32(mmw).i32(mmh).u32(0).u32(0).u32(0).i32(mmw * 1000).i32(mmh * 1000);
-  };
-  auto eof = [](Out& o) { o.u32(14).u32(20).u32(0).u32(16).u32(20); };
+  auto header = PageHeader;
+  auto eof = PageEof;
 
   // Page 1: the red fill (its brush selected for the one record), then the
   // font, colour and mode the text needs, then the text with its advances.
@@ -273,6 +308,163 @@ TEST_F(GdiEmf, TwoPageJobWithResetToLandscapeHasTheLayoutWorkedOutByHand) {
   EXPECT_EQ(*parsed->DevmodeForPage(1), DeviceDevmodeBytes(landscape, 1));
 }
 
+// Ellipses, polygons, polylines and alpha blends as their records: the
+// 32-bit point forms with their bounding boxes, the fill mode set before the
+// figure it changes, and the blend's four bytes with the source bitmap.
+TEST_F(GdiEmf, ShapesAndAlphaBlendsAreRecordedAsTheirRecords) {
+  Raster source(2, 2);
+  const BYTE pixels[16] = {0x10, 0x20, 0x30, 0x80, 0x00, 0x00, 0x40, 0x40, 0x7F, 0x7F, 0x7F, 0xFF, 0, 0, 0, 0};
+  std::memcpy(source.bits, pixels, sizeof pixels);
+  HDC hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Shapes", nullptr, kEmf.c_str(), 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  ASSERT_TRUE(Ellipse(hdc, 50, 60, 10, 20));  // corners in either order
+  SetPolyFillMode(hdc, WINDING);
+  const POINT triangle[3] = {{60, 10}, {90, 10}, {75, 40}};
+  ASSERT_TRUE(Polygon(hdc, triangle, 3));
+  const POINT line[2] = {{5, 80}, {40, 95}};
+  ASSERT_TRUE(Polyline(hdc, line, 2));
+  ASSERT_TRUE(AlphaBlend(hdc, 100, 100, 4, 4, source.dc, 0, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 128, AC_SRC_ALPHA}));
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+
+  Out page;
+  PageHeader(page, RECTL{5, 10, 103, 103}, 400, 300, 101, 76, 108 + 24 + 12 + 52 + 44 + 164 + 20, 7, 1);
+  page.u32(42).u32(24).i32(10).i32(20).i32(50).i32(60);                      // EMR_ELLIPSE, the box
+  page.u32(19).u32(12).u32(WINDING);                                         // EMR_SETPOLYFILLMODE
+  page.u32(3).u32(52).i32(60).i32(10).i32(90).i32(40).u32(3);                // EMR_POLYGON, bounds, count
+  page.i32(60).i32(10).i32(90).i32(10).i32(75).i32(40);
+  page.u32(4).u32(44).i32(5).i32(80).i32(40).i32(95).u32(2);                 // EMR_POLYLINE
+  page.i32(5).i32(80).i32(40).i32(95);
+  page.u32(114).u32(164).i32(100).i32(100).i32(103).i32(103);                // EMR_ALPHABLEND, device bounds
+  page.i32(100).i32(100).i32(4).i32(4);                                      // destination
+  page.u8s({AC_SRC_OVER, 0, 128, AC_SRC_ALPHA}).i32(0).i32(0);               // blend, source origin
+  page.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).u32(0).u32(DIB_RGB_COLORS);  // source transform, colour, usage
+  page.u32(108).u32(40).u32(148).u32(16).i32(2).i32(2);                      // bitmap header and bits, source size
+  page.u32(40).i32(2).i32(-2).u16(1).u16(32).u32(BI_RGB).u32(0).i32(0).i32(0).u32(0).u32(0);
+  page.raw(std::vector<BYTE>(pixels, pixels + 16));
+  PageEof(page);
+
+  DWORD error = 0;
+  std::string why;
+  auto file = emf::SpoolFile::Parse(SpoolBytes(u"Turner", job), &error, &why);
+  ASSERT_TRUE(file) << why;
+  ASSERT_EQ(file->PageCount(), 1u);
+  const std::vector<BYTE> got(file->PageData(0), file->PageData(0) + file->PageSize(0));
+  ASSERT_EQ(got.size(), page.b.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], page.b[i]) << "byte " << i;
+}
+
+// Another reader of the format: Debian's converter of EMF to SVG takes each
+// page of the spool file as an enhanced metafile, and its SVG holds the
+// page's text.
+TEST_F(GdiEmf, EachPageConvertsToSvgWithAnotherReader) {
+  const char* converter = "/usr/bin/emf2svg-conv";
+  ASSERT_EQ(access(converter, X_OK), 0) << "the emf2svg package is not installed";
+  const DEVMODEW landscape = CardDevmode(u"Turner", DMORIENT_LANDSCAPE);
+  HDC hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Converted", nullptr, kEmf.c_str(), 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  const LOGFONTW lf = TestLogFont(-20);
+  HFONT font = CreateFontIndirectW(&lf);
+  const std::u16string texts[2] = {u"Front of the card", u"Back of the card"};
+  for (int p = 0; p < 2; ++p) {
+    if (p == 1) {
+      ASSERT_TRUE(ResetDCW(hdc, &landscape));
+    }
+    ASSERT_GT(StartPage(hdc), 0);
+    SelectObject(hdc, font);
+    HBRUSH b = CreateSolidBrush(RGB(200, 30, 30));
+    SelectObject(hdc, b);
+    Ellipse(hdc, 10, 10, 120, 80);
+    SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(b);
+    ASSERT_TRUE(TextOutW(hdc, 20, 120, texts[p].c_str(), static_cast<int>(texts[p].size())));
+    ASSERT_GT(EndPage(hdc), 0);
+  }
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+  DeleteObject(font);
+
+  DWORD error = 0;
+  auto file = emf::SpoolFile::Parse(SpoolBytes(u"Turner", job), &error);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->PageCount(), 2u);
+  for (size_t p = 0; p < 2; ++p) {
+    const std::string emfPath = root_.path() + "/page" + std::to_string(p) + ".emf";
+    const std::string svgPath = root_.path() + "/page" + std::to_string(p) + ".svg";
+    std::ofstream(emfPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file->PageData(p)), static_cast<std::streamsize>(file->PageSize(p)));
+    char* argv[] = {const_cast<char*>("emf2svg-conv"), const_cast<char*>("-i"), const_cast<char*>(emfPath.c_str()),
+                    const_cast<char*>("-o"), const_cast<char*>(svgPath.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, converter, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "page " << p;
+    std::ifstream in(svgPath);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << "page " << p;
+    EXPECT_NE(svg.find(platform::ToUtf8(texts[p])), std::string::npos) << "page " << p << ": " << svg;
+  }
+}
+
+// ExtTextOutW as its own record: the options, the opaquing rectangle and
+// the caller's advances as given; the text alignment set before it.
+TEST_F(GdiEmf, ExtendedTextIsRecordedWithItsOptionsRectangleAndAdvances) {
+  HDC hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Text", nullptr, kEmf.c_str(), 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  const LOGFONTW lf = TestLogFont(-20);
+  HFONT font = CreateFontIndirectW(&lf);
+  SelectObject(hdc, font);
+  SetTextAlign(hdc, TA_BASELINE);
+  const RECT box{15, 130, 60, 160};
+  const INT dx[3] = {12, 9, 30};
+  ASSERT_TRUE(ExtTextOutW(hdc, 20, 150, ETO_OPAQUE | ETO_CLIPPED, &box, u"Abc", 3, dx));
+  // What the page could not follow fails: the current position moved by
+  // text, options of glyph indexes.
+  SetTextAlign(hdc, TA_UPDATECP);
+  SetLastError(0);
+  EXPECT_FALSE(TextOutW(hdc, 0, 0, u"x", 1));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  SetTextAlign(hdc, TA_TOP);
+  SetLastError(0);
+  EXPECT_FALSE(ExtTextOutW(hdc, 0, 0, ETO_GLYPH_INDEX, nullptr, u"x", 1, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+  DeleteObject(font);
+
+  Out align, text;
+  align.u32(22).u32(12).u32(TA_BASELINE);                                   // EMR_SETTEXTALIGN
+  // The device box: the text's (51 x 20 at the reference point) with the
+  // rectangle, inclusive.
+  text.u32(84).u32(96).i32(15).i32(130).i32(70).i32(169);
+  text.i32(GM_COMPATIBLE).f32(0).f32(0).i32(20).i32(150).u32(3).u32(76);   // reference, chars, string offset
+  text.u32(ETO_OPAQUE | ETO_CLIPPED).i32(15).i32(130).i32(60).i32(160);   // options, rectangle
+  text.u32(84).u16('A').u16('b').u16('c').u16(0).i32(12).i32(9).i32(30);  // advances offset, text, advances
+  DWORD error = 0;
+  auto file = emf::SpoolFile::Parse(SpoolBytes(u"Turner", job), &error);
+  ASSERT_TRUE(file);
+  const BYTE* page = file->PageData(0);
+  std::vector<std::vector<BYTE>> found;
+  for (const emf::MetafileRecord& r : emf::MetafileRecords(page, file->PageSize(0)))
+    if (r.type == emf::EMR_SETTEXTALIGN || r.type == emf::EMR_EXTTEXTOUTW)
+      found.emplace_back(page + r.offset, page + r.offset + r.size);
+  EXPECT_EQ(found, (std::vector<std::vector<BYTE>>{align.b, text.b}));
+}
+
 // ---- Refusals ----
 TEST_F(GdiEmf, MalformedSpoolFilesAreRefusedAsInvalidData) {
   // A one-page file worked out from the formats: header, a page holding
@@ -334,6 +526,10 @@ TEST_F(GdiEmf, MetafileRecordsAreCheckedAgainstTheirLayout) {
     return p.b;
   };
   Out selectUnknown, restoreTooFar, textOutside, bitmapTooSmall, createOutside, hugeTransform, okSelect;
+  Out polygonShort, blendWithoutBitmap, unknownMix;
+  polygonShort.u32(3).u32(44).i32(0).i32(0).i32(9).i32(9).u32(3).i32(0).i32(0).i32(9).i32(9);  // 3 points, room for 2
+  blendWithoutBitmap.u32(114).u32(108).zeros(100);
+  unknownMix.u32(20).u32(12).u32(17);
   selectUnknown.u32(37).u32(12).u32(1);
   restoreTooFar.u32(34).u32(12).i32(-1);
   textOutside.u32(84).u32(76).zeros(28).i32(0).i32(0).u32(4).u32(76).u32(0).zeros(16).u32(0);
@@ -357,6 +553,9 @@ TEST_F(GdiEmf, MetafileRecordsAreCheckedAgainstTheirLayout) {
       {"bits smaller than the bitmap", pageWith(bitmapTooSmall, 1), false},
       {"index past the handle table", pageWith(createOutside, 2), false},
       {"transform out of range", pageWith(hugeTransform, 1), false},
+      {"polygon with more points than its record", pageWith(polygonShort, 1), false},
+      {"alpha blend without a source bitmap", pageWith(blendWithoutBitmap, 1), false},
+      {"mix outside the sixteen", pageWith(unknownMix, 1), false},
   };
   for (const Case& c : cases) {
     std::string why;
@@ -365,29 +564,6 @@ TEST_F(GdiEmf, MetafileRecordsAreCheckedAgainstTheirLayout) {
 }
 
 // ---- Round trip ----
-struct Raster {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  BYTE* bits = nullptr;
-  Raster(int w, int h) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<BYTE*>(p);
-    SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, w, h, WHITENESS);
-  }
-  ~Raster() {
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-};
 
 TEST_F(GdiEmf, DrawingsPlayedFromTheSpoolFileGiveThePixelsOfDirectDrawing) {
   // A source bitmap for the blits: a 6x4 pattern.
@@ -471,6 +647,59 @@ TEST_F(GdiEmf, DrawingsPlayedFromTheSpoolFileGiveThePixelsOfDirectDrawing) {
          BitBlt(dc, 300, 20, 6, 4, source.dc, 0, 0, SRCCOPY);
          StretchBlt(dc, 300, 40, 24, 16, source.dc, 1, 1, 4, 3, SRCCOPY);
          PatBlt(dc, 300, 70, 10, 10, BLACKNESS);
+       }},
+      {"ellipse, polygons and a polyline",
+       [](HDC dc) {
+         HBRUSH b = CreateSolidBrush(RGB(0, 160, 60));
+         HPEN p = CreatePen(PS_SOLID, 2, RGB(120, 0, 0));
+         HGDIOBJ ob = SelectObject(dc, b), op = SelectObject(dc, p);
+         Ellipse(dc, 20, 20, 140, 90);
+         const POINT star[5] = {{200, 20}, {230, 110}, {160, 55}, {240, 55}, {170, 110}};
+         Polygon(dc, star, 5);
+         SetPolyFillMode(dc, WINDING);
+         const POINT wound[5] = {{300, 20}, {330, 110}, {260, 55}, {340, 55}, {270, 110}};
+         Polygon(dc, wound, 5);
+         SetROP2(dc, R2_NOTCOPYPEN);
+         const POINT zigzag[4] = {{20, 200}, {60, 260}, {100, 200}, {140, 260}};
+         Polyline(dc, zigzag, 4);
+         HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+         SelectObject(dc, dashed);
+         const POINT dashes[3] = {{200, 200}, {380, 210}, {390, 290}};
+         Polyline(dc, dashes, 3);
+         SelectObject(dc, p);
+         DeleteObject(dashed);
+         SelectObject(dc, ob), SelectObject(dc, op);
+         DeleteObject(b), DeleteObject(p);
+       }},
+      {"alpha blends",
+       [&](HDC dc) {
+         Raster glass(3, 2);
+         for (int i = 0; i < 6; ++i) {
+           // Premultiplied: colour channels never above alpha.
+           BYTE a = static_cast<BYTE>(40 * (i + 1));
+           BYTE* px = glass.bits + 4 * i;
+           px[0] = a / 2, px[1] = a / 3, px[2] = a, px[3] = a;
+         }
+         HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+         RECT under{40, 40, 200, 120};
+         FillRect(dc, &under, b);
+         DeleteObject(b);
+         AlphaBlend(dc, 50, 50, 90, 60, glass.dc, 0, 0, 3, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+         AlphaBlend(dc, 150, 50, 30, 20, glass.dc, 1, 0, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 100, 0});
+       }},
+      {"extended text, alignment and advances",
+       [&](HDC dc) {
+         HFONT f = CreateFontIndirectW(&lf);
+         HGDIOBJ of = SelectObject(dc, f);
+         SetBkColor(dc, RGB(200, 255, 200));
+         const RECT box{30, 200, 180, 240};
+         const INT dx[4] = {14, 20, 8, 16};
+         ExtTextOutW(dc, 40, 210, ETO_OPAQUE | ETO_CLIPPED, &box, u"Wide", 4, dx);
+         SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+         TextOutW(dc, 300, 280, u"Base", 4);
+         SetTextAlign(dc, TA_TOP | TA_LEFT);
+         SelectObject(dc, of);
+         DeleteObject(f);
        }},
       {"device-independent bits",
        [&](HDC dc) {

@@ -69,4 +69,28 @@ TEST_F(UserHostOptions, UnscriptedTheDialogIsCancelledAndBadOptionsFailWithAReas
   EXPECT_EQ(tovtest::RunShell(host_ + "ui dialog restestuser 999 2>/dev/null"), 1);
 }
 
+// A sheet of a module's templates driven by the script: pages by title, a
+// page rule for the page that comes up, the controls of the current page.
+TEST_F(UserHostOptions, AScriptDrivesASheetOfAModulesTemplates) {
+  WriteText(dir_ + "/s.txt",
+            "sheet caption=\"restestsheet\" : page \"General\"; type 1101 \"two-up\"; page \"Layout\"; click IDOK\n"
+            "page caption=\"Layout\" : check 1102 1\n");
+  ASSERT_EQ(tovtest::RunShell(host_ + "ui sheet restestsheet 301,302 --ui-script " + dir_ + "/s.txt --ui-journal " +
+                              dir_ + "/j.txt --ui-dump " + dir_ + "/dump > " + dir_ + "/out.txt"),
+            0);
+  const std::string out = ReadText(dir_ + "/out.txt");
+  EXPECT_NE(out.find("result ok"), std::string::npos) << out;
+  const std::string journal = ReadText(dir_ + "/j.txt");
+  EXPECT_NE(journal.find("page caption=\"Layout\" class=\"#32770\" answer=0 by=script"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("sheet caption=\"restestsheet\" class=\"#32770\" answer=1 by=script"), std::string::npos)
+      << journal;
+  std::string last;
+  for (const auto& e : fs::directory_iterator(dir_ + "/dump"))
+    if (e.path().filename().string().find("-end.txt") != std::string::npos) last = ReadText(e.path().string());
+  EXPECT_NE(last.find("Edit id=1101 \"two-up\""), std::string::npos) << last;
+  EXPECT_NE(last.find("Button id=1102 \"Two-sided\""), std::string::npos) << last;
+  EXPECT_NE(last.find(" check=1"), std::string::npos) << last;
+  EXPECT_NE(last.find("tabs=[\"General\",\"Layout\"*] sel=1"), std::string::npos) << last;
+}
+
 }  // namespace

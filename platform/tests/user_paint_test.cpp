@@ -2,7 +2,6 @@
 // update area and WM_PAINT at idle, owner-drawn controls in Windows order,
 // USER's drawing helpers, and windows rendered to PNG for a person.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "../testmodules/restestuser/restestuser_ids.h"
 #include "platform/ui_render.h"
+#include "png_reader.h"
 #include "platform/user_test.h"
 #include "test_root.h"
 #include "win32/windows.h"
@@ -364,29 +364,6 @@ TEST(UserDrawHelpers, FocusFramesTextFramesAndEdges) {
 }
 
 // ---- Rendering for a person ----
-struct Png {
-  int width = 0, height = 0;
-  std::vector<BYTE> rgb;
-  COLORREF At(int x, int y) const {
-    const BYTE* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return RGB(p[0], p[1], p[2]);
-  }
-};
-
-bool ReadPng(const std::string& path, Png* out) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = static_cast<int>(image.width);
-  out->height = static_cast<int>(image.height);
-  out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
-  const bool ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
-
 INT_PTR CALLBACK AllControlsProc(HWND dlg, UINT m, WPARAM, LPARAM) {
   if (m != WM_INITDIALOG) return FALSE;
   SetDlgItemTextW(dlg, IDC_ALL_EDIT, u"Hi");
@@ -422,8 +399,8 @@ TEST_F(UserPaint, AWireframePngShowsEveryControlsTextAndState) {
   DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_ALLCONTROLS), nullptr, AllControlsProc, 0);
   EXPECT_FALSE(platform::ui::ControlRendering());  // only while rendering
   ASSERT_TRUE(rendered);
-  Png png;
-  ASSERT_TRUE(ReadPng(file, &png));
+  tovtest::Png png;
+  ASSERT_TRUE(tovtest::ReadPng(file, &png));
   // 200 x 150 dialog units, two pixels each, under a 20-pixel caption.
   ASSERT_EQ(png.width, 400);
   ASSERT_EQ(png.height, 320);
@@ -481,8 +458,8 @@ TEST_F(UserPaint, ModalDialogsAreWrittenWhenFirstIdleAndAtTheirEnd) {
   EXPECT_NE(names[0].find("-Every_control-end.png"), std::string::npos) << names[0];
   EXPECT_NE(names[1].find("-Every_control-idle.png"), std::string::npos) << names[1];
   EXPECT_EQ(names[0].substr(0, 3), names[1].substr(0, 3));  // one number for one dialog
-  Png png;
-  EXPECT_TRUE(ReadPng((dir / names[1]).string(), &png));
+  tovtest::Png png;
+  EXPECT_TRUE(tovtest::ReadPng((dir / names[1]).string(), &png));
 }
 
 

@@ -18,9 +18,22 @@
 //          | help ID (F1) | hover ID | wait MS | waitthread [MS] | end N
 //          | close | answer N (a box's button, a menu's command) | choose N
 //          | file "path" (picker) | cancel | dump
-//   ID     a control id: a number or IDOK, IDCANCEL, IDYES, IDNO, ...
+//          | page "title" (a sheet's page by its tab's title)
+//          | tab ID N|"text" | treeitem ID "name" or "Parent/Child"
+//          | listitem ID N|"text" (a list view's row, by index or first column)
+//          | checkitem ID N|"text" 0|1 (a list row's or tree item's check box)
+//          | updown ID up|down | option "item" N | extended "item" (the
+//          common property sheets' tree page: an item's option, its
+//          extended push button or check box)
+//   ID     a control id: a number or IDOK, IDCANCEL, IDYES, IDNO, ...;
+//          in a sheet, the sheet's own buttons and then the controls of
+//          the page it shows
 //   KEY    RETURN ESCAPE TAB SPACE UP DOWN LEFT RIGHT HOME END PRIOR NEXT
 //          DELETE BACK F1, a letter or digit, or a number; "shift+TAB".
+//
+// A "page caption=..." rule plays when a sheet's current page becomes the
+// page of that title, before the sheet rule's next action; the sheet rule
+// still decides how the sheet ends. A hover notes the tip it reads.
 //
 // Directives: "policy cancel" / "policy default"; "allow unscripted".
 #pragma once

@@ -21,6 +21,9 @@ namespace {
 constexpr double kDeviceLimit = double(1 << 22);
 // Text whose rendered box would exceed this many pixels is passed over.
 constexpr double kTextPixelLimit = double(1 << 26);
+// Lines are stroked pen-square by pen-square: a line whose length times the
+// square of its pen (in device pixels) exceeds this is passed over.
+constexpr double kStrokePixelLimit = double(1 << 28);
 
 XFORM Mul(const XFORM& a, const XFORM& b) {  // a, then b
   return XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21, a.eM11 * b.eM12 + a.eM12 * b.eM22,
@@ -83,6 +86,35 @@ Dib ReadDib(const BYTE* rec, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits) 
   return d;
 }
 
+// The bits of a record selected into a memory DC, for the calls that take
+// a source DC. Uncompressed 24- and 32-bit images only.
+struct MemorySource {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  MemorySource(HDC target, const Dib& dib) {
+    const BITMAPINFOHEADER& h = dib.Header();
+    if (h.biCompression != BI_RGB || (h.biBitCount != 24 && h.biBitCount != 32)) return;
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(target, dib.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) return;
+    // The checked record holds at least this many bytes of bits.
+    const size_t stride = ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+    std::memcpy(bits, dib.bits, stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.biHeight))));
+    dc = CreateCompatibleDC(target);
+    if (dc) old = SelectObject(dc, bitmap);
+  }
+  ~MemorySource() {
+    if (dc) {
+      SelectObject(dc, old);
+      DeleteDC(dc);
+    }
+    if (bitmap) DeleteObject(bitmap);
+  }
+  MemorySource(const MemorySource&) = delete;
+  MemorySource& operator=(const MemorySource&) = delete;
+};
+
 class Player {
  public:
   Player(HDC hdc, const MetafileHeaderInfo& header, const RECT* target) : hdc_(hdc) {
@@ -116,6 +148,7 @@ class Player {
     SetBkMode(hdc_, OPAQUE);
     MoveToEx(hdc_, 0, 0, nullptr);
     objects_.assign(handles, nullptr);
+    penWidths_.assign(handles, -1);
     ApplyClip();
     return true;
   }
@@ -131,13 +164,20 @@ class Player {
 
  private:
   XFORM Total() const { return Mul(Mul(world_, base_), entry_); }
+  // The DC takes the page's transform; what it holds afterwards (it keeps
+  // the one before when it refuses a degenerate one) is what the checks of
+  // coordinates, pens and text sizes go by.
+  void SetTotal() {
+    const XFORM want = Total();
+    SetWorldTransform(hdc_, &want);
+    if (!GetWorldTransform(hdc_, &total_)) total_ = want;
+  }
   void ApplyClip() {
     ModifyWorldTransform(hdc_, nullptr, MWT_IDENTITY);
     SelectClipRgn(hdc_, nullptr);
     if (outer_) IntersectClipRect(hdc_, outer_->left, outer_->top, outer_->right, outer_->bottom);
     if (clip_) IntersectClipRect(hdc_, clip_->left, clip_->top, clip_->right, clip_->bottom);
-    total_ = Total();
-    SetWorldTransform(hdc_, &total_);
+    SetTotal();
   }
   void ClipTo(const std::optional<RECT>& r, bool replace) {
     if (!r) return;
@@ -157,19 +197,27 @@ class Player {
   }
   void Blit(const BYTE* r, size_t n, int32_t xd, int32_t yd, int32_t cxd, int32_t cyd, int32_t xs, int32_t ys,
             int32_t cxs, int32_t cys, DWORD rop, uint32_t offBmi, uint32_t cbBmi, uint32_t offBits);
+  void Blend(const BYTE* r);
+  bool Strokable(const std::vector<POINT>& points, bool closed) const;
+  bool Points(const BYTE* r, std::vector<POINT>* out) const;
 
   HDC hdc_;
   int saved_ = 0;
   XFORM base_{1, 0, 0, 1, 0, 0}, entry_{1, 0, 0, 1, 0, 0}, world_{1, 0, 0, 1, 0, 0}, total_{1, 0, 0, 1, 0, 0};
   std::optional<RECT> outer_, clip_;
   std::vector<HGDIOBJ> objects_, pending_;
+  std::vector<LONG> penWidths_;  // by handle index: a pen's width, -1 for other objects
+  LONG pen_ = 1;                 // the selected pen's width
   struct Saved {
     XFORM world;
     std::optional<RECT> clip;
     LONG fontHeight;
+    bool fontTurned;
+    LONG pen;
   };
   std::vector<Saved> stack_;
   LONG fontHeight_ = 13;
+  bool fontTurned_ = false;  // the selected font's escapement turns its lines
 };
 
 void Player::Blit(const BYTE* r, size_t, int32_t xd, int32_t yd, int32_t cxd, int32_t cyd, int32_t xs, int32_t ys,
@@ -188,18 +236,51 @@ void Player::Blit(const BYTE* r, size_t, int32_t xd, int32_t yd, int32_t cxd, in
     return;
   }
   // Raster operations that combine with the target go through a bitmap.
-  if (h.biCompression != BI_RGB || (h.biBitCount != 24 && h.biBitCount != 32)) return;
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(hdc_, dib.Info(), DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bm) return;
-  const size_t stride = ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
-  std::memcpy(bits, dib.bits, stride * static_cast<size_t>(std::abs(static_cast<int64_t>(h.biHeight))));
-  HDC mem = CreateCompatibleDC(hdc_);
-  HGDIOBJ old = SelectObject(mem, bm);
-  StretchBlt(hdc_, xd, yd, cxd, cyd, mem, xs, ys, cxs, cys, rop);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(bm);
+  MemorySource src(hdc_, dib);
+  if (src.dc) StretchBlt(hdc_, xd, yd, cxd, cyd, src.dc, xs, ys, cxs, cys, rop);
+}
+
+void Player::Blend(const BYTE* r) {
+  auto i32 = [&](size_t at) { return GetI32(r + at); };
+  const int32_t xd = i32(24), yd = i32(28), cxd = i32(32), cyd = i32(36);
+  if (!Sane(total_, {{xd, yd}, {xd + cxd, yd + cyd}})) return;
+  const DWORD f = Get32(r + 40);
+  const BLENDFUNCTION blend{static_cast<BYTE>(f), static_cast<BYTE>(f >> 8), static_cast<BYTE>(f >> 16),
+                            static_cast<BYTE>(f >> 24)};
+  Dib dib = ReadDib(r, Get32(r + 84), Get32(r + 88), Get32(r + 92));
+  MemorySource src(hdc_, dib);
+  if (src.dc) ::AlphaBlend(hdc_, xd, yd, cxd, cyd, src.dc, i32(44), i32(48), i32(100), i32(104), blend);
+}
+
+// Whether stroking the figure with the current pen stays within the budget.
+bool Player::Strokable(const std::vector<POINT>& points, bool closed) const {
+  if (points.size() < 2 || pen_ == 0) return true;
+  double length = 0;
+  for (size_t k = 0; k + 1 < points.size() + (closed ? 1 : 0); ++k) {
+    const POINT& a = points[k];
+    const POINT& b = points[(k + 1) % points.size()];
+    const DevicePoint p = Map(total_, a.x, a.y), q = Map(total_, b.x, b.y);
+    length += std::fabs(q.x - p.x) + std::fabs(q.y - p.y) + 1;
+  }
+  const double scale = std::sqrt(double(total_.eM21) * total_.eM21 + double(total_.eM22) * total_.eM22);
+  const double width = std::max(1.0, pen_ * scale);
+  return length * width * width <= kStrokePixelLimit;
+}
+
+// A figure's points, with the device box they reach checked first.
+bool Player::Points(const BYTE* r, std::vector<POINT>* out) const {
+  const uint32_t count = Get32(r + 24);
+  if (count < 2) return false;
+  out->resize(count);
+  int32_t l = GetI32(r + 28), t = GetI32(r + 32), rr = l, b = t;
+  for (uint32_t k = 0; k < count; ++k) {
+    POINT& p = (*out)[k];
+    p.x = GetI32(r + 28 + 8 * size_t{k});
+    p.y = GetI32(r + 32 + 8 * size_t{k});
+    l = std::min<int32_t>(l, p.x), t = std::min<int32_t>(t, p.y), rr = std::max<int32_t>(rr, p.x),
+    b = std::max<int32_t>(b, p.y);
+  }
+  return Sane(total_, {{l, t}, {rr, b}, {l, b}, {rr, t}});
 }
 
 void Player::Play(DWORD type, const BYTE* r, size_t n) {
@@ -209,18 +290,34 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
     case EMR_SETBKMODE: SetBkMode(hdc_, static_cast<int>(u32(8))); break;
     case EMR_SETTEXTCOLOR: SetTextColor(hdc_, u32(8)); break;
     case EMR_SETBKCOLOR: SetBkColor(hdc_, u32(8)); break;
+    case EMR_SETPOLYFILLMODE: SetPolyFillMode(hdc_, static_cast<int>(u32(8))); break;
+    case EMR_SETROP2: SetROP2(hdc_, static_cast<int>(u32(8))); break;
     case EMR_MOVETOEX: MoveToEx(hdc_, i32(8), i32(12), nullptr); break;
     case EMR_LINETO: {
       POINT from{};
       MoveToEx(hdc_, 0, 0, &from);
       MoveToEx(hdc_, from.x, from.y, nullptr);
-      if (Sane(total_, {{from.x, from.y}, {i32(8), i32(12)}})) LineTo(hdc_, i32(8), i32(12));
+      if (Sane(total_, {{from.x, from.y}, {i32(8), i32(12)}}) && Strokable({from, POINT{i32(8), i32(12)}}, false))
+        LineTo(hdc_, i32(8), i32(12));
       else MoveToEx(hdc_, i32(8), i32(12), nullptr);
       break;
     }
     case EMR_RECTANGLE:
-      if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}})) ::Rectangle(hdc_, i32(8), i32(12), i32(16), i32(20));
+      if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}}) &&
+          Strokable({{i32(8), i32(12)}, {i32(16), i32(12)}, {i32(16), i32(20)}, {i32(8), i32(20)}}, true))
+        ::Rectangle(hdc_, i32(8), i32(12), i32(16), i32(20));
       break;
+    case EMR_ELLIPSE:
+      if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}})) ::Ellipse(hdc_, i32(8), i32(12), i32(16), i32(20));
+      break;
+    case EMR_POLYGON:
+    case EMR_POLYLINE: {
+      std::vector<POINT> points;
+      if (!Points(r, &points) || !Strokable(points, type == EMR_POLYGON)) break;
+      if (type == EMR_POLYGON) ::Polygon(hdc_, points.data(), static_cast<int>(points.size()));
+      else ::Polyline(hdc_, points.data(), static_cast<int>(points.size()));
+      break;
+    }
     case EMR_INTERSECTCLIPRECT:
       ClipTo(MapRect(total_, i32(8), i32(12), i32(16), i32(20)), false);
       break;
@@ -248,7 +345,7 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       break;
     }
     case EMR_SAVEDC:
-      if (SaveDC(hdc_)) stack_.push_back(Saved{world_, clip_, fontHeight_});
+      if (SaveDC(hdc_)) stack_.push_back(Saved{world_, clip_, fontHeight_, fontTurned_, pen_});
       break;
     case EMR_RESTOREDC: {
       const size_t pops = static_cast<size_t>(-static_cast<int64_t>(i32(8)));
@@ -256,14 +353,13 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       if (!RestoreDC(hdc_, -static_cast<int>(pops))) break;
       const Saved s = stack_[stack_.size() - pops];
       stack_.resize(stack_.size() - pops);
-      world_ = s.world, clip_ = s.clip, fontHeight_ = s.fontHeight;
-      total_ = Total();
+      world_ = s.world, clip_ = s.clip, fontHeight_ = s.fontHeight, fontTurned_ = s.fontTurned, pen_ = s.pen;
+      GetWorldTransform(hdc_, &total_);
       break;
     }
     case EMR_SETWORLDTRANSFORM:
       world_ = ReadXform(r + 8);
-      total_ = Total();
-      SetWorldTransform(hdc_, &total_);
+      SetTotal();
       break;
     case EMR_MODIFYWORLDTRANSFORM: {
       const XFORM x = ReadXform(r + 8);
@@ -273,12 +369,12 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
         case MWT_RIGHTMULTIPLY: world_ = Mul(world_, x); break;
         default: world_ = x; break;
       }
-      total_ = Total();
-      SetWorldTransform(hdc_, &total_);
+      SetTotal();
       break;
     }
     case EMR_CREATEPEN:
       Store(u32(8), CreatePen(static_cast<int>(u32(12)), i32(16), u32(24)));
+      if (u32(8) < penWidths_.size()) penWidths_[u32(8)] = u32(12) == PS_NULL ? 0 : std::abs(i32(16));
       break;
     case EMR_CREATEBRUSHINDIRECT:
       // Solid and hatched brushes fill in their colour; a null brush is the
@@ -303,8 +399,17 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       if (!o && ih < objects_.size()) o = objects_[ih];
       if (!o) break;
       if (SelectObject(hdc_, o)) {
+        if (ih & kStockObjectFlag) {
+          const DWORD stock = ih & ~kStockObjectFlag;
+          if (stock == WHITE_PEN || stock == BLACK_PEN || stock == NULL_PEN) pen_ = stock == NULL_PEN ? 0 : 1;
+        } else if (penWidths_[ih] >= 0) {
+          pen_ = penWidths_[ih];
+        }
         LOGFONTW lf{};
-        if (GetObjectW(o, sizeof lf, &lf) == sizeof lf) fontHeight_ = lf.lfHeight ? std::abs(lf.lfHeight) : 16;
+        if (GetObjectW(o, sizeof lf, &lf) == sizeof lf) {
+          fontHeight_ = lf.lfHeight ? std::abs(lf.lfHeight) : 16;
+          fontTurned_ = lf.lfEscapement % 3600 != 0;
+        }
       }
       break;
     }
@@ -321,6 +426,9 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       Blit(r, n, i32(24), i32(28), i32(32), i32(36), i32(44), i32(48), i32(100), i32(104), u32(40), u32(84),
            u32(88), u32(92));
       break;
+    case EMR_ALPHABLEND:
+      Blend(r);
+      break;
     case EMR_STRETCHDIBITS: {
       if (!Sane(total_, {{i32(24), i32(28)}, {i32(24) + i32(72), i32(28) + i32(76)}})) break;
       Dib dib = ReadDib(r, u32(48), u32(52), u32(56));
@@ -329,20 +437,37 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
       break;
     }
     case EMR_EXTTEXTOUTW: {
-      const uint32_t chars = u32(44);
-      if (!chars || !Sane(total_, {{i32(36), i32(40)}})) break;
-      // The rendered box grows with the square of the em.
-      const double scale = std::sqrt(double(total_.eM21) * total_.eM21 + double(total_.eM22) * total_.eM22);
-      const double em = fontHeight_ * scale;
-      if (em * em * chars > kTextPixelLimit) break;
+      const uint32_t chars = u32(44), options = u32(52) & (ETO_OPAQUE | ETO_CLIPPED);
+      const RECT box{i32(56), i32(60), i32(64), i32(68)};
+      if (!Sane(total_, {{i32(36), i32(40)}})) break;
+      if (options && !Sane(total_, {{box.left, box.top}, {box.right, box.bottom}})) break;
+      if (!chars && !options) break;
       std::u16string text(chars, u'\0');
       for (uint32_t k = 0; k < chars; ++k) text[k] = static_cast<char16_t>(Get16(r + u32(48) + 2 * size_t{k}));
-      TextOutW(hdc_, i32(36), i32(40), text.c_str(), static_cast<int>(chars));
+      // The advances the page carries place the characters, as on the
+      // device the page was recorded for.
+      std::vector<INT> dx;
+      double advance = 0;
+      if (chars && u32(72) && !(u32(52) & 0x2000 /* ETO_PDY */))
+        for (uint32_t k = 0; k < chars; ++k) {
+          dx.push_back(GetI32(r + u32(72) + 4 * size_t{k}));
+          advance += std::fabs(double(dx.back()));
+        }
+      // The rendered box: each character's em square, the line as long as
+      // its advances, and a turned line's box the square of both.
+      const double scale = std::sqrt(double(total_.eM21) * total_.eM21 + double(total_.eM22) * total_.eM22);
+      const double em = fontHeight_ * scale, line = advance * scale;
+      if (em * em * chars > kTextPixelLimit || line * em > kTextPixelLimit ||
+          (fontTurned_ && (line + em) * (line + em) > kTextPixelLimit))
+        break;
+      ExtTextOutW(hdc_, i32(36), i32(40), options, options ? &box : nullptr, text.c_str(), chars,
+                  dx.empty() ? nullptr : dx.data());
       break;
     }
+    case EMR_SETTEXTALIGN: SetTextAlign(hdc_, u32(8)); break;
     default:
-      // Records without a call of this GDI (palettes, paths, ellipses and
-      // polygons until their calls exist, alpha blends) are passed over.
+      // Records without a call of this GDI (palettes, paths, arcs,
+      // gradients) are passed over.
       break;
   }
 }

@@ -46,8 +46,8 @@ void PutLogFont(Bytes& b, const LOGFONTW& lf) {
 
 PageRecorder::PageRecorder(SIZEL pixels, SIZEL millimeters, LONG dpiX, LONG dpiY)
     : pixels_(pixels), millimeters_(millimeters), dpiX_(dpiX > 0 ? dpiX : 96), dpiY_(dpiY > 0 ? dpiY : 96) {
-  st_ = PageState{kStockPen, kStockBrush, kStockFont, 0, 0xFFFFFF, OPAQUE, XFORM{1, 0, 0, 1, 0, 0}, std::nullopt,
-                  POINT{0, 0}};
+  st_ = PageState{kStockPen,      kStockBrush, kStockFont, 0, 0xFFFFFF, OPAQUE, R2_COPYPEN, ALTERNATE, 0,
+                  XFORM{1, 0, 0, 1, 0, 0}, std::nullopt, POINT{0, 0}};
 }
 
 Bytes& PageRecorder::Begin(DWORD type) {
@@ -107,7 +107,7 @@ DWORD PageRecorder::Object(const std::vector<BYTE>& key, DWORD type, const std::
 DWORD PageRecorder::PenObject(const PenState& pen) {
   if (pen.stock >= 0) return kStockObjectFlag | static_cast<DWORD>(pen.stock);
   Bytes body;
-  body.U32(pen.null ? PS_NULL : PS_SOLID).I32(pen.width).I32(0).U32(pen.color & 0xFFFFFF);
+  body.U32(pen.null ? PS_NULL : static_cast<uint32_t>(pen.style)).I32(pen.width).I32(0).U32(pen.color & 0xFFFFFF);
   std::vector<BYTE> key{'P'};
   key.insert(key.end(), body.data().begin(), body.data().end());
   return Object(key, EMR_CREATEPEN, body.data());
@@ -158,6 +158,9 @@ void PageRecorder::Sync(const DcAttributes& dc) {
   DWORD mode = static_cast<DWORD>(st_.bkMode);
   dword(EMR_SETBKMODE, &mode, static_cast<DWORD>(dc.bkMode));
   st_.bkMode = static_cast<int>(mode);
+  dword(EMR_SETROP2, &st_.rop2, static_cast<DWORD>(dc.rop2));
+  dword(EMR_SETPOLYFILLMODE, &st_.polyFillMode, static_cast<DWORD>(dc.polyFillMode));
+  dword(EMR_SETTEXTALIGN, &st_.textAlign, dc.textAlign);
   if (!SameXform(st_.xf, dc.xf)) {
     size_t at = records_.size();
     PutXform(Begin(EMR_SETWORLDTRANSFORM), dc.xf);
@@ -228,7 +231,9 @@ void PageRecorder::Ellipse(const RECT& r, const RECT& device) {
   Bounds(device);
 }
 
-void PageRecorder::Polygon(const std::vector<POINT>& points, const RECT& device) {
+// The 32-bit point forms: the points' bounding box (logical, inclusive),
+// the count, the points.
+void PageRecorder::PolyRecord(DWORD type, const std::vector<POINT>& points, const RECT& device) {
   RECT box{0, 0, 0, 0};
   if (!points.empty()) box = RECT{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
   for (const POINT& p : points) {
@@ -238,12 +243,22 @@ void PageRecorder::Polygon(const std::vector<POINT>& points, const RECT& device)
     box.bottom = std::max(box.bottom, p.y + 1);
   }
   size_t at = records_.size();
-  Bytes& b = Begin(EMR_POLYGON);
+  Bytes& b = Begin(type);
   PutRectInclusive(b, box);
   b.U32(static_cast<uint32_t>(points.size()));
   for (const POINT& p : points) b.I32(p.x).I32(p.y);
   End(at);
   Bounds(device);
+}
+
+void PageRecorder::Polygon(const std::vector<POINT>& points, const RECT& device) {
+  PolyRecord(EMR_POLYGON, points, device);
+}
+
+// Polyline neither uses nor moves the current position, so the page's
+// position stays as it was.
+void PageRecorder::Polyline(const std::vector<POINT>& points, const RECT& device) {
+  PolyRecord(EMR_POLYLINE, points, device);
 }
 
 void PageRecorder::BltRecord(DWORD type, const RECT& dest, const RECT& source, DWORD rop,
@@ -313,15 +328,16 @@ void PageRecorder::StretchDIBits(const RECT& dest, const RECT& source, DWORD rop
 }
 
 void PageRecorder::ExtTextOutW(POINT reference, const std::u16string& text, const std::vector<INT>& advances,
-                               int graphicsMode, const RECT& device) {
+                               int graphicsMode, const RECT& device, UINT options, const RECT* rect) {
   size_t at = records_.size();
   Bytes& b = Begin(EMR_EXTTEXTOUTW);
   PutRectInclusive(b, device);
   b.I32(graphicsMode).F32(0).F32(0);
   const uint32_t chars = static_cast<uint32_t>(text.size());
   const uint32_t dxAt = 76 + ((chars * 2 + 3) & ~3u);
-  b.I32(reference.x).I32(reference.y).U32(chars).U32(76).U32(0 /* options */);
-  b.I32(0).I32(0).I32(-1).I32(-1);  // no opaquing or clipping rectangle
+  b.I32(reference.x).I32(reference.y).U32(chars).U32(76).U32(options);
+  if (rect) b.I32(rect->left).I32(rect->top).I32(rect->right).I32(rect->bottom);
+  else b.I32(0).I32(0).I32(-1).I32(-1);  // no opaquing or clipping rectangle
   b.U32(dxAt);
   b.Text(text).Pad4();
   for (size_t i = 0; i < text.size(); ++i) b.I32(i < advances.size() ? advances[i] : 0);

@@ -25,6 +25,7 @@ struct PenState {
   bool null = false;
   LONG width = 1;
   COLORREF color = 0;
+  int style = PS_SOLID;
 };
 
 struct BrushState {
@@ -47,6 +48,9 @@ struct DcAttributes {
   COLORREF bkColor = 0xFFFFFF;
   int bkMode = OPAQUE;
   int graphicsMode = GM_COMPATIBLE;
+  int rop2 = R2_COPYPEN;
+  int polyFillMode = ALTERNATE;
+  UINT textAlign = 0;
   XFORM xf{1, 0, 0, 1, 0, 0};
   std::optional<RECT> clip;  // device units
   POINT current{0, 0};
@@ -71,6 +75,7 @@ class PageRecorder {
   void Rectangle(const RECT& box, const RECT& device);
   void Ellipse(const RECT& box, const RECT& device);
   void Polygon(const std::vector<POINT>& points, const RECT& device);
+  void Polyline(const std::vector<POINT>& points, const RECT& device);
   // A pattern or constant fill: PATCOPY with the current brush, BLACKNESS,
   // WHITENESS. A fill in a brush of its own (FillRect) selects that brush
   // for the one record.
@@ -83,8 +88,10 @@ class PageRecorder {
                      const BYTE* bits, size_t bitsSize, const RECT& device);
   void AlphaBlend(const RECT& dest, const RECT& source, DWORD blend, const BITMAPINFOHEADER& header,
                   const BYTE* bits, size_t bitsSize, const RECT& device);
+  // Text at its reference point with the advances of its characters;
+  // options ETO_OPAQUE / ETO_CLIPPED with their rectangle (logical).
   void ExtTextOutW(POINT reference, const std::u16string& text, const std::vector<INT>& advances,
-                   int graphicsMode, const RECT& device);
+                   int graphicsMode, const RECT& device, UINT options = 0, const RECT* rect = nullptr);
 
   // The page's metafile: header, records, EOF.
   std::vector<BYTE> Finish();
@@ -94,6 +101,7 @@ class PageRecorder {
     DWORD pen, brush, font;
     COLORREF textColor, bkColor;
     int bkMode;
+    DWORD rop2, polyFillMode, textAlign;
     XFORM xf;
     std::optional<RECT> clip;
     POINT current;
@@ -106,6 +114,7 @@ class PageRecorder {
   DWORD BrushObject(const BrushState& brush);
   DWORD FontObject(const FontState& font);
   void Select(DWORD* current, DWORD object);
+  void PolyRecord(DWORD type, const std::vector<POINT>& points, const RECT& device);
   void BltRecord(DWORD type, const RECT& dest, const RECT& source, DWORD rop, const BITMAPINFOHEADER* header,
                  const BYTE* bits, size_t bitsSize, const RECT& device);
 

@@ -106,6 +106,14 @@ struct Checker {
       case EMR_SETTEXTCOLOR:
       case EMR_SETBKCOLOR:
         return n == 12 || bad("size");
+      case EMR_SETPOLYFILLMODE:
+        if (n != 12) return bad("size");
+        return (Get32(r + 8) == ALTERNATE || Get32(r + 8) == WINDING) || bad("mode");
+      case EMR_SETTEXTALIGN:
+        return n == 12 || bad("size");
+      case EMR_SETROP2:
+        if (n != 12) return bad("size");
+        return (Get32(r + 8) >= R2_BLACK && Get32(r + 8) <= R2_WHITE) || bad("mix");
       case EMR_MOVETOEX:
       case EMR_LINETO:
         if (n != 16) return bad("size");
@@ -225,6 +233,9 @@ std::string EmfRecordName(DWORD type) {
       {EMR_POLYLINE, "EMR_POLYLINE"},
       {EMR_EOF, "EMR_EOF"},
       {EMR_SETBKMODE, "EMR_SETBKMODE"},
+      {EMR_SETPOLYFILLMODE, "EMR_SETPOLYFILLMODE"},
+      {EMR_SETROP2, "EMR_SETROP2"},
+      {EMR_SETTEXTALIGN, "EMR_SETTEXTALIGN"},
       {EMR_SETTEXTCOLOR, "EMR_SETTEXTCOLOR"},
       {EMR_SETBKCOLOR, "EMR_SETBKCOLOR"},
       {EMR_MOVETOEX, "EMR_MOVETOEX"},

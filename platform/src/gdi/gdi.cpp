@@ -459,13 +459,16 @@ int StockIndex(const GdiObj* o) {
 
 platform::emf::DcAttributes Attributes(const DcState& st) {
   platform::emf::DcAttributes a;
-  a.pen = {StockIndex(st.pen), st.pen->null, st.pen->width, st.pen->color};
+  a.pen = {StockIndex(st.pen), st.pen->null, st.pen->width, st.pen->color, st.pen->style};
   a.brush = {StockIndex(st.brush), st.brush->null, st.brush->color};
   a.font = {StockIndex(st.font), st.font->font};
   a.textColor = st.textColor;
   a.bkColor = st.bkColor;
   a.bkMode = st.bkMode;
   a.graphicsMode = st.graphicsMode;
+  a.rop2 = st.rop2;
+  a.polyFillMode = st.polyFillMode;
+  a.textAlign = st.textAlign;
   a.xf = st.xf;
   a.clip = st.clip;
   a.current = st.current;
@@ -497,41 +500,105 @@ bool RecordLine(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
   return true;
 }
 
-// Text with the advances of the recording device's font, and its box on the
-// device for the page's bounds.
+// Text with the advances of the recording device's font (or the caller's),
+// and its box on the device for the page's bounds.
 bool RecordText(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  const bool ext = c.op == Op::ExtTextOut;
   const LOGFONTW& lf = dc->st.font->font;
   cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
-  std::vector<INT> advances;
-  for (char16_t ch : c.text)
-    advances.push_back(static_cast<INT>(std::lround(TextWidth(lf, 1.0, face, std::u16string(1, ch)))));
+  std::vector<INT> advances = ext ? c.dx : std::vector<INT>{};
+  if (advances.empty())
+    for (char16_t ch : c.text)
+      advances.push_back(static_cast<INT>(std::lround(TextWidth(lf, 1.0, face, std::u16string(1, ch)))));
   const double scale = ScaleY(dc->st.xf);
   Metrics m = FontMetrics(lf, scale, face);
-  const LONG width = std::max<LONG>(1, static_cast<LONG>(std::ceil(TextWidth(lf, scale, face, c.text))));
+  LONG width = 0;
+  for (INT a : advances) width += a;
+  width = std::max<LONG>(1, static_cast<LONG>(std::ceil(width * scale)));
   const LONG height = std::max<LONG>(1, static_cast<LONG>(std::ceil(m.ascent + m.descent)));
   if (face) cairo_font_face_destroy(face);
   POINT at = Apply(dc->st.xf, c.x, c.y);
-  page.ExtTextOutW(POINT{c.x, c.y}, c.text, advances, dc->st.graphicsMode,
-                   RECT{at.x, at.y, at.x + width, at.y + height});
+  RECT device = c.text.empty() ? RECT{0, 0, 0, 0} : RECT{at.x, at.y, at.x + width, at.y + height};
+  const UINT options = ext && c.rect ? c.options : 0;
+  if (options) {
+    // The opaquing or clipping rectangle is part of what the page covers.
+    const RECT r = ApplyRect(dc->st.xf, c.rect->left, c.rect->top, c.rect->right, c.rect->bottom);
+    device = c.text.empty() ? r
+                            : RECT{std::min(device.left, r.left), std::min(device.top, r.top),
+                                   std::max(device.right, r.right), std::max(device.bottom, r.bottom)};
+  }
+  page.ExtTextOutW(POINT{c.x, c.y}, c.text, advances, dc->st.graphicsMode, device, options,
+                   options ? &*c.rect : nullptr);
   return true;
 }
 
-bool RecordBlt(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+bool RecordEllipse(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.Ellipse(LogicalBox(c), DeviceBox(dc, c));
+  return true;
+}
+
+// The device box of a figure's points, for the page's bounds.
+RECT DevicePointsBox(const Dc* dc, const std::vector<POINT>& points) {
+  RECT box{0, 0, 0, 0};
+  bool first = true;
+  for (const POINT& p : points) {
+    POINT d = Apply(dc->st.xf, p.x, p.y);
+    if (first) box = RECT{d.x, d.y, d.x + 1, d.y + 1};
+    box = RECT{std::min(box.left, d.x), std::min(box.top, d.y), std::max(box.right, d.x + 1),
+               std::max(box.bottom, d.y + 1)};
+    first = false;
+  }
+  return box;
+}
+
+bool RecordPolygon(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.Polygon(c.points, DevicePointsBox(dc, c.points));
+  return true;
+}
+
+bool RecordPolyline(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.Polyline(c.points, DevicePointsBox(dc, c.points));
+  return true;
+}
+
+// The source of a blit as it is in memory: its rows, its order, its depth.
+bool SourceBitmap(const GdiCall& c, BITMAPINFOHEADER* h, const BYTE** bits, size_t* size) {
   if (!c.source || c.source->kind != DcKind::Memory || !c.source->bitmap || !c.source->bitmap->bitmap) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
   const Bitmap& b = *c.source->bitmap->bitmap;
-  // The source bitmap as it is in memory: its rows, its order, its depth.
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof(BITMAPINFOHEADER);
-  h.biWidth = b.width;
-  h.biHeight = b.topDown ? -b.height : b.height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<WORD>(b.bpp);
-  h.biCompression = BI_RGB;
-  page.Blt(LogicalBox(c), RECT{c.sx, c.sy, c.sx + c.scx, c.sy + c.scy}, c.rop, h, b.bits,
-           static_cast<size_t>(b.stride) * b.height, DeviceBox(dc, c));
+  *h = BITMAPINFOHEADER{};
+  h->biSize = sizeof(BITMAPINFOHEADER);
+  h->biWidth = b.width;
+  h->biHeight = b.topDown ? -b.height : b.height;
+  h->biPlanes = 1;
+  h->biBitCount = static_cast<WORD>(b.bpp);
+  h->biCompression = BI_RGB;
+  *bits = b.bits;
+  *size = static_cast<size_t>(b.stride) * b.height;
+  return true;
+}
+
+bool RecordBlt(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  BITMAPINFOHEADER h;
+  const BYTE* bits = nullptr;
+  size_t size = 0;
+  if (!SourceBitmap(c, &h, &bits, &size)) return false;
+  page.Blt(LogicalBox(c), RECT{c.sx, c.sy, c.sx + c.scx, c.sy + c.scy}, c.rop, h, bits, size, DeviceBox(dc, c));
+  return true;
+}
+
+// The blend function travels as its four bytes in their order.
+bool RecordAlphaBlend(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  BITMAPINFOHEADER h;
+  const BYTE* bits = nullptr;
+  size_t size = 0;
+  if (!SourceBitmap(c, &h, &bits, &size)) return false;
+  const DWORD blend = DWORD{c.blend.BlendOp} | (DWORD{c.blend.BlendFlags} << 8) |
+                      (DWORD{c.blend.SourceConstantAlpha} << 16) | (DWORD{c.blend.AlphaFormat} << 24);
+  page.AlphaBlend(LogicalBox(c), RECT{c.sx, c.sy, c.sx + c.scx, c.sy + c.scy}, blend, h, bits, size,
+                  DeviceBox(dc, c));
   return true;
 }
 
@@ -567,11 +634,21 @@ const RecordEntry kRecorders[] = {
     {Op::Rectangle, RecordRectangle}, {Op::FillRect, RecordFill},  {Op::PatBlt, RecordPatBlt},
     {Op::LineTo, RecordLine},         {Op::TextOut, RecordText},   {Op::BitBlt, RecordBlt},
     {Op::StretchBlt, RecordBlt},      {Op::StretchDIBits, RecordDibits},
+    {Op::Ellipse, RecordEllipse},     {Op::Polygon, RecordPolygon}, {Op::Polyline, RecordPolyline},
+    {Op::AlphaBlend, RecordAlphaBlend}, {Op::ExtTextOut, RecordText},
 };
 
 bool Record(Dc* dc, const GdiCall& call) {
   if (!dc->page) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  // Text that moves the current position, and glyph indexes, are not
+  // recorded: the page could not follow them. Nothing reaches the page.
+  const bool text = call.op == Op::TextOut || call.op == Op::ExtTextOut;
+  if (text && ((dc->st.textAlign & TA_UPDATECP) ||
+               (call.op == Op::ExtTextOut && (call.options & ~static_cast<UINT>(ETO_OPAQUE | ETO_CLIPPED))))) {
+    SetLastError(ERROR_NOT_SUPPORTED);
     return false;
   }
   for (const RecordEntry& e : kRecorders) {

@@ -31,6 +31,7 @@ class Painter {
   }
   bool ok() const { return ok_; }
   Dc* dc() const { return dc_; }
+  const RECT& bounds() const { return bounds_; }
 
  private:
   Dc* dc_;
@@ -60,7 +61,8 @@ class Stroker {
     const DcState& st = p.dc()->st;
     pen_ = st.pen;
     rop2_ = st.rop2;
-    width_ = std::max<LONG>(1, static_cast<LONG>(std::lround(pen_->width * ScaleY(st.xf))));
+    // Kept to a width any surface can have, so the arithmetic below stays in range.
+    width_ = static_cast<LONG>(std::lround(std::clamp(pen_->width * ScaleY(st.xf), 1.0, double(1 << 24))));
     for (int d : DashesOf(pen_->style)) dashes_.push_back(d * width_);
   }
   void Line(POINT a, POINT b) {
@@ -88,9 +90,14 @@ class Stroker {
     }
     return true;
   }
+  // The pen's square at the point, only the rows of it on the surface.
   void Dot(LONG x, LONG y) {
     const LONG half = (width_ - 1) / 2;
-    for (LONG k = 0; k < width_; ++k) p_.Span(y - half + k, x - half, x - half + width_, pen_->color, rop2_);
+    const LONG left = x - half, top = y - half;
+    const RECT& b = p_.bounds();
+    if (left >= b.right || left + width_ <= b.left) return;
+    const LONG last = std::min(top + width_, b.bottom);
+    for (LONG row = std::max(top, b.top); row < last; ++row) p_.Span(row, left, left + width_, pen_->color, rop2_);
   }
   Painter& p_;
   GdiObj* pen_;

@@ -19,27 +19,35 @@ namespace platform::gdi {
 namespace {
 
 // The coverage of a text with explicit advances: each character rendered
-// alone at the sum of the advances before it.
+// alone at the sum of the advances before it. The advances come from the
+// caller (or a spool file): a character placed before the reference point
+// or past the widest box kept is left out, and the arithmetic stays in
+// doubles until it is known to fit.
+constexpr double kMaxSpacedWidth = double(1 << 20);
+
 Coverage SpacedText(const LOGFONTW& lf, double scale, cairo_font_face_t* face, const std::u16string& text,
                     const std::vector<INT>& dx) {
-  LONG width = 0;
-  for (size_t i = 0; i < text.size() && i < dx.size(); ++i) width += static_cast<LONG>(std::lround(dx[i] * scale));
+  // The box is as wide as the advances add up to.
+  double width = 0;
+  for (size_t i = 0; i < text.size() && i < dx.size(); ++i) width += std::round(dx[i] * double(scale));
   Metrics m = FontMetrics(lf, scale, face);
   Coverage out;
-  out.width = std::max<LONG>(1, width);
+  out.width = static_cast<LONG>(std::clamp(width, 1.0, kMaxSpacedWidth));
   out.height = std::max<LONG>(1, static_cast<LONG>(std::ceil(m.ascent + m.descent)));
   out.stride = out.width;
   out.alpha.assign(static_cast<size_t>(out.stride) * out.height, 0);
   double at = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    const double place = std::round(at);
+    at += (i < dx.size() ? dx[i] : 0) * scale;
+    if (place < 0 || place >= out.width) continue;
     Coverage one = RenderText(lf, scale, face, text.substr(i, 1));
-    const LONG left = static_cast<LONG>(std::lround(at));
+    const LONG left = static_cast<LONG>(place);
     for (LONG y = 0; y < one.height && y < out.height; ++y)
       for (LONG x = 0; x < one.width && left + x < out.width; ++x) {
         BYTE& d = out.alpha[static_cast<size_t>(y) * out.stride + left + x];
         d = std::max(d, one.alpha[static_cast<size_t>(y) * one.stride + x]);
       }
-    at += (i < dx.size() ? dx[i] : 0) * scale;
   }
   return out;
 }

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "ui_internal.h"
 #include "user_internal.h"
+#include "win32/commctrl.h"
 #include "win32/system.h"
 
 namespace platform::ui {
@@ -101,7 +102,7 @@ std::string BuiltinContents(HWND h, const std::u16string& cls, DWORD style) {
     return " pos=" + std::to_string((long long)SendMessageW(h, TBM_GETPOS, 0, 0)) + " range=" +
            std::to_string((long long)SendMessageW(h, TBM_GETRANGEMIN, 0, 0)) + ".." +
            std::to_string((long long)SendMessageW(h, TBM_GETRANGEMAX, 0, 0));
-  return {};
+  return CommonControlContents(h, cls);
 }
 
 void DumpOne(HWND h, int depth, std::string* out) {
@@ -223,7 +224,15 @@ void SetDumpDirectory(const std::string& dir) {
 
 std::string DumpWindowTree(HWND hwnd) {
   std::string out;
-  if (IsWindow(hwnd)) DumpOne(hwnd, 0, &out);
+  if (!IsWindow(hwnd)) return out;
+  DumpOne(hwnd, 0, &out);
+  // Tooltips are windows of their own, owned by the window they serve (or
+  // one of its children): they belong to what a person can read there.
+  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (platform::EqualsNoCase(ClassOf(w), TOOLTIPS_CLASSW)) {
+      HWND owner = GetWindow(w, GW_OWNER);
+      if (owner && (owner == hwnd || IsChild(hwnd, owner))) DumpOne(w, 1, &out);
+    }
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/text.h"
+#include "paint_internal.h"
 #include "user_internal.h"
 #include "win32/commctrl.h"
 #include "win32/system.h"
@@ -334,6 +335,9 @@ void Paint(HWND h) {
   cd.nmcd.hdc = dc;
   GetClientRect(h, &cd.nmcd.rc);
   LRESULT pre = Notify(h, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+  // The control's own drawing (a wireframe when windows are rendered for a
+  // person), then what the parent asked to draw over it.
+  if (!(pre & CDRF_SKIPDEFAULT) && IsWindow(h)) platform::user::PaintStandardControl(h, dc);
   if (!(pre & CDRF_SKIPDEFAULT) && (pre & CDRF_NOTIFYITEMDRAW)) {
     for (int i = 0;; ++i) {
       auto* s = StateOf<ListViewState>(h);

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/ui_render.h"
 #include "user_internal.h"
+#include "win32/commctrl.h"
 
 namespace platform::user {
 
@@ -23,7 +24,7 @@ namespace {
 
 std::atomic<int> g_render{-1};  // -1: not yet read from the setting
 
-enum class Kind { Button, Static, Edit, ListBox, ComboBox, Trackbar, Tree, Other };
+enum class Kind { Button, Static, Edit, ListBox, ComboBox, Trackbar, Tree, ListView, Header, Tab, UpDown, Progress, Other };
 
 Kind KindOf(HWND h) {
   char16_t name[64] = {};
@@ -36,6 +37,11 @@ Kind KindOf(HWND h) {
   if (EqualsNoCase(n, u"ComboBox")) return Kind::ComboBox;
   if (EqualsNoCase(n, TRACKBAR_CLASSW)) return Kind::Trackbar;
   if (EqualsNoCase(n, WC_TREEVIEWW)) return Kind::Tree;
+  if (EqualsNoCase(n, WC_LISTVIEWW)) return Kind::ListView;
+  if (EqualsNoCase(n, WC_HEADERW)) return Kind::Header;
+  if (EqualsNoCase(n, WC_TABCONTROLW)) return Kind::Tab;
+  if (EqualsNoCase(n, UPDOWN_CLASSW)) return Kind::UpDown;
+  if (EqualsNoCase(n, PROGRESS_CLASSW)) return Kind::Progress;
   return Kind::Other;
 }
 
@@ -375,6 +381,7 @@ void WireTree(HWND h, HDC hdc) {
     char16_t text[260] = {};
     TVITEMW tv{};
     tv.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_STATE;
+    tv.stateMask = TVIS_STATEIMAGEMASK;
     tv.hItem = item;
     tv.pszText = text;
     tv.cchTextMax = 260;
@@ -393,6 +400,145 @@ void WireTree(HWND h, HDC hdc) {
     y += static_cast<LONG>(height);
     item = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item)));
   }
+}
+
+// A report view: the rows under the header (the header draws itself), each
+// cell's text in its column, check boxes and the selection.
+void WireListView(HWND h, HDC hdc) {
+  const RECT c = Client(h);
+  Fill(hdc, c, GetSysColor(COLOR_WINDOW));
+  HWND header = reinterpret_cast<HWND>(SendMessageW(h, LVM_GETHEADER, 0, 0));
+  const int columns = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  const int count = static_cast<int>(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0));
+  const bool checks = (SendMessageW(h, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES) != 0;
+  for (int i = std::max(0, static_cast<int>(SendMessageW(h, LVM_GETTOPINDEX, 0, 0))); i < count; ++i) {
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    if (!SendMessageW(h, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&row))) break;
+    if (row.top >= c.bottom) break;
+    const UINT state = static_cast<UINT>(
+        SendMessageW(h, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED | LVIS_STATEIMAGEMASK));
+    const bool selected = (state & LVIS_SELECTED) != 0;
+    if (selected) Fill(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
+    const COLORREF ink = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT);
+    for (int col = 0; col < std::max(columns, 1); ++col) {
+      RECT cell{};
+      if (col == 0) {
+        cell.left = LVIR_LABEL;
+        SendMessageW(h, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&cell));
+      } else {
+        cell.top = col;
+        cell.left = LVIR_BOUNDS;
+        SendMessageW(h, LVM_GETSUBITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&cell));
+      }
+      char16_t text[260] = {};
+      LVITEMW it{};
+      it.iSubItem = col;
+      it.pszText = text;
+      it.cchTextMax = 260;
+      SendMessageW(h, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+      Text(hdc, text, RECT{cell.left + 2, cell.top, cell.right - 2, cell.bottom},
+           DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, ink);
+    }
+    if (checks) {
+      RECT box{row.left + 1, row.top + (row.bottom - row.top - 12) / 2, row.left + 13, 0};
+      box.bottom = box.top + 12;
+      DrawFrameControl(hdc, &box, DFC_BUTTON,
+                       DFCS_BUTTONCHECK | (((state & LVIS_STATEIMAGEMASK) >> 12) == 2 ? DFCS_CHECKED : 0));
+    }
+  }
+  Frame(hdc, c, GetSysColor(COLOR_3DSHADOW));
+}
+
+void WireHeader(HWND h, HDC hdc) {
+  const RECT c = Client(h);
+  Fill(hdc, c, GetSysColor(COLOR_3DFACE));
+  const int count = static_cast<int>(SendMessageW(h, HDM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    RECT r{};
+    if (!SendMessageW(h, HDM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r))) continue;
+    char16_t text[260] = {};
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 260;
+    SendMessageW(h, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    Frame(hdc, r, GetSysColor(COLOR_3DSHADOW));
+    Text(hdc, text, RECT{r.left + 3, r.top, r.right - 3, r.bottom},
+         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, GetSysColor(COLOR_BTNTEXT));
+  }
+}
+
+// The tabs along the top, the current one raised and joined to the page
+// area, which is framed below them.
+void WireTab(HWND h, HDC hdc, HBRUSH face) {
+  const RECT c = Client(h);
+  FillRect(hdc, &c, face);
+  RECT area = c;
+  SendMessageW(h, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  Frame(hdc, RECT{c.left, std::max(c.top, area.top - 2), c.right, c.bottom}, GetSysColor(COLOR_3DSHADOW));
+  const int count = static_cast<int>(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0));
+  const int current = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    RECT r{};
+    if (!SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r))) continue;
+    char16_t text[260] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 260;
+    SendMessageW(h, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    if (i == current) {
+      r.top = std::max(c.top, r.top - 2);
+      Fill(hdc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom + 1}, GetSysColor(COLOR_3DFACE));
+    }
+    Frame(hdc, RECT{r.left, r.top, r.right, i == current ? r.bottom + 1 : r.bottom}, GetSysColor(COLOR_3DSHADOW));
+    Text(hdc, text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
+         IsWindowEnabled(h) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+  }
+}
+
+// Two arrow buttons, side by side for a horizontal control.
+void WireUpDown(HWND h, HDC hdc) {
+  const RECT c = Client(h);
+  const bool horizontal = (Style(h) & UDS_HORZ) != 0;
+  RECT first = c, second = c;
+  if (horizontal) first.right = second.left = (c.left + c.right) / 2;
+  else first.bottom = second.top = (c.top + c.bottom) / 2;
+  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(IsWindowEnabled(h) ? BLACK_BRUSH : GRAY_BRUSH));
+  HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+  for (int i = 0; i < 2; ++i) {
+    const RECT& b = i ? second : first;
+    Fill(hdc, b, GetSysColor(COLOR_3DFACE));
+    Frame(hdc, b, GetSysColor(COLOR_3DSHADOW));
+    const LONG mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2;
+    // Up / left for the first button, down / right for the second.
+    POINT arrow[3];
+    if (horizontal) {
+      const LONG d = i ? 2 : -2;
+      arrow[0] = {mx - d, my - 3}, arrow[1] = {mx - d, my + 3}, arrow[2] = {mx + d, my};
+    } else {
+      const LONG d = i ? 2 : -2;
+      arrow[0] = {mx - 3, my - d}, arrow[1] = {mx + 3, my - d}, arrow[2] = {mx, my + d};
+    }
+    Polygon(hdc, arrow, 3);
+  }
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+}
+
+void WireProgress(HWND h, HDC hdc) {
+  const RECT c = Client(h);
+  Fill(hdc, c, GetSysColor(COLOR_3DFACE));
+  PBRANGE range{};
+  SendMessageW(h, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  const LRESULT pos = SendMessageW(h, PBM_GETPOS, 0, 0);
+  const double f = range.iHigh > range.iLow ? double(pos - range.iLow) / double(range.iHigh - range.iLow) : 0.0;
+  RECT bar = c;
+  if (Style(h) & PBS_VERTICAL) bar.top = c.bottom - static_cast<LONG>((c.bottom - c.top) * std::clamp(f, 0.0, 1.0));
+  else bar.right = c.left + static_cast<LONG>((c.right - c.left) * std::clamp(f, 0.0, 1.0));
+  Fill(hdc, bar, GetSysColor(COLOR_HIGHLIGHT));
+  Frame(hdc, c, GetSysColor(COLOR_3DSHADOW));
 }
 
 void WireOther(HWND h, HDC hdc) {
@@ -448,6 +594,8 @@ void RedrawOwnerButton(HWND button, bool pushed) {
 void PaintStandardControl(HWND h, HDC hdc) {
   const Kind kind = KindOf(h);
   if (!GetParent(h) || !(Style(h) & WS_CHILD)) return;
+  // A child dialog (a sheet's page) is a background for its own controls.
+  if (platform::user::Find(h) && platform::user::Find(h)->isDialog) return;
   // The parent picks the colours first, as it does for every control drawn.
   HBRUSH face = ControlColour(h, hdc, kind);
   const bool render = platform::ui::ControlRendering();
@@ -485,6 +633,21 @@ void PaintStandardControl(HWND h, HDC hdc) {
       break;
     case Kind::Tree:
       if (render) WireTree(h, hdc);
+      break;
+    case Kind::ListView:
+      if (render) WireListView(h, hdc);
+      break;
+    case Kind::Header:
+      if (render) WireHeader(h, hdc);
+      break;
+    case Kind::Tab:
+      if (render) WireTab(h, hdc, face);
+      break;
+    case Kind::UpDown:
+      if (render) WireUpDown(h, hdc);
+      break;
+    case Kind::Progress:
+      if (render) WireProgress(h, hdc);
       break;
     case Kind::Other:
       if (render) WireOther(h, hdc);

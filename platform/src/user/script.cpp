@@ -3,6 +3,7 @@
 // as the messages a person causes.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -11,11 +12,16 @@
 #include <sstream>
 
 #include "platform/clock.h"
+#include "platform/commctl_test.h"
+#include "platform/compstui_test.h"
+#include "platform/sheet_test.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/user_test.h"
 #include "ui_internal.h"
 #include "user_internal.h"
+#include "win32/commctrl.h"
+#include "win32/prsht.h"
 
 namespace platform::ui {
 namespace {
@@ -234,9 +240,50 @@ bool ParseAction(const std::vector<std::string>& w, Action* a, std::string* erro
     }
     return true;
   }
-  if (v == "file") {
+  if (v == "file" || v == "page" || v == "extended") {
     if (!needs(2)) return false;
     a->text = U16(w[1]);
+    return true;
+  }
+  if (v == "treeitem") {
+    if (!needs(3) || !needId(1)) return false;
+    a->text = U16(w[2]);
+    return true;
+  }
+  if (v == "tab" || v == "listitem") {
+    if (!needs(3) || !needId(1)) return false;
+    if (ParseNumber(w[2], &a->number)) a->hasNumber = true;
+    else a->text = U16(w[2]);
+    return true;
+  }
+  if (v == "checkitem") {
+    if (!needs(4) || !needId(1)) return false;
+    if (ParseNumber(w[2], &a->number)) a->hasNumber = true;
+    else a->text = U16(w[2]);
+    if (!ParseNumber(w[3], &a->number2) || (a->number2 != 0 && a->number2 != 1)) {
+      *error = "'checkitem' needs 0 or 1";
+      return false;
+    }
+    return true;
+  }
+  if (v == "updown") {
+    if (!needs(3) || !needId(1)) return false;
+    if (w[2] != "up" && w[2] != "down") {
+      *error = "'updown' takes up or down";
+      return false;
+    }
+    a->number = w[2] == "up" ? 1 : 0;
+    a->hasNumber = true;
+    return true;
+  }
+  if (v == "option") {
+    if (!needs(3)) return false;
+    a->text = U16(w[1]);
+    if (!ParseNumber(w[2], &a->number)) {
+      *error = "'option' needs the option's number";
+      return false;
+    }
+    a->hasNumber = true;
     return true;
   }
   if (v == "close" || v == "cancel" || v == "dump") return needs(1);
@@ -440,6 +487,11 @@ struct ModalSession::Impl {
   uint64_t startMs = 0;
   bool finished = false;
   int dumpSerial = 0;
+  // A sheet's page rules: the page last seen current, the rule playing for
+  // it and its next action.
+  HWND pageSeen = nullptr;
+  std::optional<Rule> pageRule;
+  size_t pageNext = 0;
 };
 
 ModalSession::ModalSession(Kind kind, HWND window, JournalEntry entry) : impl_(new Impl) {
@@ -550,12 +602,104 @@ void PostKey(HWND target, const Action& a) {
   if (a.shift) PostMessageW(target, WM_KEYUP, VK_SHIFT, (LPARAM)0xC0000001);
 }
 
+// The page a sheet shows now: its visible child dialog.
+HWND CurrentPage(HWND sheet) {
+  for (HWND c = GetWindow(sheet, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsClass(c, u"#32770") && IsWindowVisible(c)) return c;
+  return nullptr;
+}
+
+std::u16string PageTitleOf(HWND sheet, HWND page) {
+  for (const std::u16string& t : platform::SheetPageTitles(sheet))
+    if (platform::SheetPageByTitle(sheet, t) == page) return t;
+  return {};
+}
+
+// A control of the window, or of the page a sheet shows now: the person
+// sees the page's controls inside the sheet.
+HWND FindControl(HWND dlg, int id) {
+  if (HWND c = GetDlgItem(dlg, id)) return c;
+  if (HWND page = CurrentPage(dlg)) return GetDlgItem(page, id);
+  return nullptr;
+}
+
+void ClickAt(HWND ctl, POINT p) {
+  const LPARAM at = MAKELPARAM(p.x, p.y);
+  SetFocus(ctl);
+  platform::user::SetKeyDown(VK_LBUTTON, true);
+  SendMessageW(ctl, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  platform::user::SetKeyDown(VK_LBUTTON, false);
+  SendMessageW(ctl, WM_LBUTTONUP, 0, at);
+}
+
+// A list view's row by its index or the text of its first column; -1 when
+// there is none.
+int ListRow(HWND list, const Action& a) {
+  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  if (a.hasNumber) return a.number >= 0 && a.number < count ? static_cast<int>(a.number) : -1;
+  for (int i = 0; i < count; ++i) {
+    char16_t text[260] = {};
+    LVITEMW it{};
+    it.pszText = text;
+    it.cchTextMax = 260;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+    if (platform::EqualsNoCase(text, a.text)) return i;
+  }
+  return -1;
+}
+
+RECT ListRowRect(HWND list, int row, int code) {
+  RECT r{};
+  r.left = code;
+  SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+  return r;
+}
+
+int CheckState(HWND ctl, int row, HTREEITEM item) {
+  const LRESULT st = item ? SendMessageW(ctl, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK)
+                          : SendMessageW(ctl, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
+  return static_cast<int>((st & 0xF000) >> 12) == 2 ? 1 : 0;
+}
+
 }  // namespace
 
 Step ModalSession::Next() {
   auto& im = *impl_;
-  if (!im.rule || im.next >= im.rule->actions.size()) return Step::Done;
-  const Action& a = im.rule->actions[im.next];
+  // A sheet whose current page changed looks for a page rule of that page's
+  // title; its actions play before the sheet's own next action.
+  if (im.kind == Kind::Sheet && !im.pageRule) {
+    HWND page = CurrentPage(im.window);
+    if (page && page != im.pageSeen) {
+      im.pageSeen = page;
+      JournalEntry e;
+      e.kind = Kind::Page;
+      e.caption = PageTitleOf(im.window, page);
+      e.className = u"#32770";
+      {
+        auto& s = S();
+        std::lock_guard<std::mutex> lock(s.mu);
+        for (size_t i = 0; i < s.script.rules.size() && !im.pageRule; ++i) {
+          const Rule& r = s.script.rules[i];
+          if ((r.times >= 0 && s.used[i] >= r.times) || !Matches(r, Kind::Page, e)) continue;
+          ++s.used[i];
+          im.pageRule = r;
+          im.pageNext = 0;
+        }
+      }
+      if (im.pageRule) {
+        e.by = "script";
+        Record(e);
+      }
+    }
+  }
+  const bool onPage = im.pageRule && im.pageNext < im.pageRule->actions.size();
+  if (!onPage) {
+    im.pageRule.reset();
+    if (!im.rule || im.next >= im.rule->actions.size()) return Step::Done;
+  }
+  const Rule& rule = onPage ? *im.pageRule : *im.rule;
+  size_t& next = onPage ? im.pageNext : im.next;
+  const Action& a = rule.actions[next];
   HWND dlg = im.window;
   auto note = [&](const std::string& s) { im.entry.notes.push_back(s); };
   if (a.verb == "wait") {
@@ -565,10 +709,10 @@ Step ModalSession::Next() {
     }
     if (platform::clock::NowMs() < im.waitEnd) return Step::Waiting;
     im.waiting = false;
-    ++im.next;
+    ++next;
     return Step::Acted;
   }
-  ++im.next;
+  ++next;
   if (a.verb == "waitthread") {
     DWORD ms = a.hasNumber ? (DWORD)a.number : 10000;
     if (!platform::user::WaitForQueueInputReal(ms)) note("waitthread: nothing came in " + std::to_string(ms) + " ms");
@@ -596,6 +740,19 @@ Step ModalSession::Next() {
     return Step::Acted;
   }
   if (a.verb == "file") return Step::Acted;
+  if (a.verb == "page") {
+    if (!platform::UserChooseSheetPage(dlg, a.text)) note("refused page \"" + platform::ToUtf8(a.text) + "\": no such page, or it would not go");
+    return Step::Acted;
+  }
+  if (a.verb == "option" || a.verb == "extended") {
+    // The common property sheets' tree page: the sheet's current page, or
+    // the window itself.
+    HWND page = im.kind == Kind::Sheet ? CurrentPage(dlg) : dlg;
+    const bool ok = page && (a.verb == "option" ? platform::UserChooseTreeOption(page, a.text, static_cast<LONG>(a.number))
+                                                : platform::UserPressTreeExtended(page, a.text));
+    if (!ok) note("refused " + a.verb + " \"" + platform::ToUtf8(a.text) + "\": no such item, or it takes no such choice");
+    return Step::Acted;
+  }
   if (a.verb == "key" && a.control == 0) {
     // Key 0: to whatever has the focus, as a keyboard does.
     HWND target = GetFocus();
@@ -603,7 +760,7 @@ Step ModalSession::Next() {
     PostKey(target, a);
     return Step::Acted;
   }
-  HWND ctl = GetDlgItem(dlg, a.control);
+  HWND ctl = FindControl(dlg, a.control);
   std::string what = a.verb + " " + std::to_string(a.control);
   if (!ctl) {
     note("refused " + what + ": no such control");
@@ -645,6 +802,9 @@ Step ModalSession::Next() {
     SendMessageW(ctl, WM_CONTEXTMENU, (WPARAM)ctl, MAKELPARAM(screen.x, screen.y));
   } else if (a.verb == "hover") {
     SendMessageW(ctl, WM_MOUSEMOVE, 0, at);
+    // What the person reads off the tip that comes up.
+    const std::u16string tip = platform::UserHover(ctl, c);
+    if (!tip.empty()) note(what + " reads \"" + platform::ToUtf8(tip) + "\"");
   } else if (a.verb == "help") {
     HELPINFO hi{};
     hi.cbSize = sizeof hi;
@@ -681,6 +841,12 @@ Step ModalSession::Next() {
   } else if (a.verb == "select") {
     SetFocus(ctl);
     long long index = a.number;
+    // A ComboBoxEx is chosen in through the combo box inside it.
+    if (IsClass(ctl, WC_COMBOBOXEXW)) {
+      if (HWND inner = reinterpret_cast<HWND>(SendMessageW(ctl, CBEM_GETCOMBOCONTROL, 0, 0))) ctl = inner;
+      c = Center(ctl);
+      at = MAKELPARAM(c.x, c.y);
+    }
     bool combo = IsClass(ctl, u"ComboBox");
     if (!a.hasNumber) {
       index = SendMessageW(ctl, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)a.text.c_str());
@@ -712,6 +878,54 @@ Step ModalSession::Next() {
       SendMessageW(ctl, WM_LBUTTONUP, 0, at);
     }
     if (SendMessageW(ctl, BM_GETCHECK, 0, 0) != a.number) note("refused " + what + ": the state cannot be reached");
+  } else if (a.verb == "tab") {
+    // A tab control by index or by the tab's text.
+    int index = a.hasNumber ? static_cast<int>(a.number) : -1;
+    const int count = static_cast<int>(SendMessageW(ctl, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; !a.hasNumber && i < count; ++i) {
+      char16_t text[260] = {};
+      TCITEMW it{};
+      it.mask = TCIF_TEXT;
+      it.pszText = text;
+      it.cchTextMax = 260;
+      SendMessageW(ctl, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+      if (platform::EqualsNoCase(text, a.text)) index = i;
+    }
+    SetFocus(ctl);
+    if (!platform::UserPickTab(ctl, index)) note("refused " + what + ": no such tab, or the change was refused");
+  } else if (a.verb == "treeitem") {
+    if (!platform::UserPickTreeItemByName(ctl, a.text)) note("refused " + what + ": no item \"" + platform::ToUtf8(a.text) + "\"");
+  } else if (a.verb == "listitem") {
+    const int row = ListRow(ctl, a);
+    if (row < 0) {
+      note("refused " + what + ": no such row");
+      return Step::Acted;
+    }
+    const RECT r = ListRowRect(ctl, row, LVIR_LABEL);
+    ClickAt(ctl, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  } else if (a.verb == "checkitem") {
+    // The item's check box clicked until it reads the state asked for.
+    const bool tree = IsClass(ctl, WC_TREEVIEWW);
+    HTREEITEM item = tree ? platform::FindTreeItemByName(ctl, a.text) : nullptr;
+    const int row = tree ? -1 : ListRow(ctl, a);
+    if (tree ? !item : row < 0) {
+      note("refused " + what + ": no such item");
+      return Step::Acted;
+    }
+    POINT box{};
+    if (tree) {
+      RECT r{};
+      std::memcpy(&r, &item, sizeof item);
+      SendMessageW(ctl, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+      box = POINT{r.left - 8, (r.top + r.bottom) / 2};
+    } else {
+      const RECT r = ListRowRect(ctl, row, LVIR_BOUNDS);
+      box = POINT{r.left + 5, (r.top + r.bottom) / 2};
+    }
+    for (int i = 0; i < 2 && CheckState(ctl, row, item) != a.number2; ++i) ClickAt(ctl, box);
+    if (CheckState(ctl, row, item) != a.number2) note("refused " + what + ": the check box did not turn");
+  } else if (a.verb == "updown") {
+    if (!platform::UserClickUpDown(ctl, a.number == 1)) note("refused " + what + ": not an up-down control");
   } else if (a.verb == "scroll") {
     SetFocus(ctl);
     if (!platform::UserDragTrackbar(ctl, (int)a.number)) note("refused " + what + ": not a slider");

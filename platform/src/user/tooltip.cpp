@@ -141,6 +141,21 @@ LRESULT CALLBACK TipProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (t->callback) info->lpszText = LPSTR_TEXTCALLBACKW;
       return TRUE;
     }
+    case TTM_ENUMTOOLSW: {
+      // The tool at the index; its text copied when it is not a callback
+      // and the caller gave room (80 characters, as the message promises).
+      if (!info || wp >= s->tools.size()) return FALSE;
+      const Tool& t = s->tools[wp];
+      info->uFlags = t.flags;
+      info->hwnd = t.hwnd;
+      info->uId = t.id;
+      info->rect = t.rect;
+      info->hinst = t.instance;
+      info->lParam = t.lParam;
+      if (t.callback) info->lpszText = LPSTR_TEXTCALLBACKW;
+      else if (info->lpszText) CopyOut(ToolText(h, t), info->lpszText, 80);
+      return TRUE;
+    }
     case TTM_GETTEXTW: {
       Tool* t = FindTool(*s, info);
       if (!t || !info->lpszText) return 0;

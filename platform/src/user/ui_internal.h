@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ui.h"
 
@@ -19,6 +20,9 @@ void DumpModal(HWND window, int serial, Kind kind, long long id, const char* whe
 long WatchdogMessages();
 uint64_t WatchdogMs();
 bool UnscriptedAllowed();
+// What a common control (tree and list views, tabs, up-down, progress,
+// ComboBoxEx, tooltips) adds to its line of the window-tree dump.
+std::string CommonControlContents(HWND h, const std::u16string& cls);
 void ResetScriptForTest();
 
 }  // namespace platform::ui
