@@ -246,7 +246,9 @@ TEST_F(PdevTest, PreAnalysisMarksTheJobJournalledOnlyOnTheDriversOwnProcessor) {
   source.options["JXPreAnalysis"] = "On";
   ASSERT_NE(Enable(&dm), nullptr);
   EXPECT_TRUE(pdev->preAnalysis);
-  EXPECT_TRUE(pdev->suppressOutput);
+  // The print processor plays each page once: no pass may be suppressed.
+  EXPECT_FALSE(pdev->suppressOutput);
+  EXPECT_EQ(pdev->commandStore, nullptr);
   EXPECT_EQ(pdev->jobDataType, 0u);
   RenderDisablePDEV(pdev);
 

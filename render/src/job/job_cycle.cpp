@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -10,6 +11,10 @@
 #include <string>
 #include <mutex>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "render/common/render_settings.h"
 #include "render/job/hooks.h"
@@ -34,12 +39,6 @@
 
 namespace {
 
-std::mutex gUnitsLock;
-std::map<const RenderPDEV*, uint16_t>& UnitsTable() {
-  static std::map<const RenderPDEV*, uint16_t> table;
-  return table;
-}
-
 template <typename Fn>
 Fn CoreEntry(RenderPDEV* pdev, int index) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(pdev->unidrvEntry[index]));
@@ -58,17 +57,7 @@ DWORD ReadJobDataType(HANDLE printer, DWORD jobId) {
   return info->pDatatype && lstrcmpiW(info->pDatatype, u"RAW") == 0 ? 2 : 1;
 }
 
-std::mutex gDropLock;
-std::map<const RenderPDEV*, bool>& DropTable() {
-  static std::map<const RenderPDEV*, bool> table;
-  return table;
-}
-
-void SetDropCorePageImage(const RenderPDEV* pdev, bool on) {
-  std::lock_guard<std::mutex> lock(gDropLock);
-  if (on) DropTable()[pdev] = true;
-  else DropTable().erase(pdev);
-}
+void SetDropCorePageImage(RenderPDEV* pdev, bool on) { pdev->dropCorePageImage = on ? TRUE : FALSE; }
 
 DWORD Settings32(const BYTE* s, size_t off) {
   return static_cast<DWORD>(s[off]) | (static_cast<DWORD>(s[off + 1]) << 8) | (static_cast<DWORD>(s[off + 2]) << 16) |
@@ -355,32 +344,38 @@ void CreateCaptureFile(RenderPDEV* pdev) {
   WCHAR dir[MAX_PATH] = {};
   const DWORD length = GetTempPathW(MAX_PATH, dir);
   if (length == 0 || length >= MAX_PATH) return;
-  WCHAR name[MAX_PATH] = {};
-  if (GetTempFileNameW(dir, u"JX_", 0, name) == 0) return;
-  char narrow[sizeof pdev->capturePath] = {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, static_cast<int>(sizeof narrow) - 1, nullptr,
-                                    nullptr);
-  if (n <= 0) {
-    DeleteFileW(name);
+  // The capture holds the whole job, encrypted jobs too: the file is made
+  // here, owner-only from its first byte and never one that existed before
+  // (no link followed), and the one handle opened serves every write.
+  std::random_device random;
+  for (int tries = 0; tries < 64; ++tries) {
+    const UINT unique = (random() & 0xFFFF) | 1;
+    WCHAR name[MAX_PATH] = {};
+    if (GetTempFileNameW(dir, u"JX_", unique, name) == 0) return;
+    const auto local = platform::MapWindowsPath(name);
+    if (!local) return;
+    const int fd = ::open(local->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return;
+    }
+    FILE* file = ::fdopen(fd, "r+b");
+    char narrow[sizeof pdev->capturePath] = {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, static_cast<int>(sizeof narrow) - 1, nullptr,
+                                      nullptr);
+    if (!file || n <= 0) {
+      if (file) std::fclose(file);
+      else ::close(fd);
+      ::unlink(local->c_str());
+      return;
+    }
+    CloseCapture(pdev);
+    pdev->captureFile = file;
+    std::memcpy(pdev->capturePath, narrow, sizeof narrow);
+    pdev->capturePath[sizeof pdev->capturePath - 1] = '\0';
+    pdev->captureEnabled = TRUE;
     return;
   }
-  // The capture holds the whole job, encrypted jobs too: only its owner may
-  // read it, and the one handle opened here serves every write.
-  if (auto local = platform::MapWindowsPath(name)) {
-    std::error_code ignored;
-    std::filesystem::permissions(*local, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ignored);
-  }
-  FILE* file = _wfopen(name, u"r+b");
-  if (!file) {
-    DeleteFileW(name);
-    return;
-  }
-  CloseCapture(pdev);
-  pdev->captureFile = file;
-  std::memcpy(pdev->capturePath, narrow, sizeof narrow);
-  pdev->capturePath[sizeof pdev->capturePath - 1] = '\0';
-  pdev->captureEnabled = TRUE;
 }
 
 void ReplayCapturedJob(HANDLE printer, RenderPDEV* pdev) {
@@ -424,31 +419,22 @@ void ReplayCapturedJob(HANDLE printer, RenderPDEV* pdev) {
   EndCapture(pdev);
 }
 
-bool TakeCorePageImage(const RenderPDEV* pdev, const void* data, DWORD size) {
+bool TakeCorePageImage(RenderPDEV* pdev, const void* data, DWORD size) {
   static const BYTE kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::lock_guard<std::mutex> lock(gDropLock);
-  auto it = DropTable().find(pdev);
-  if (it == DropTable().end() || !it->second || !data || size < sizeof kPng ||
-      std::memcmp(data, kPng, sizeof kPng) != 0)
+  if (!pdev || !pdev->dropCorePageImage || !data || size < sizeof kPng || std::memcmp(data, kPng, sizeof kPng) != 0)
     return false;
-  it->second = false;  // one picture a page
+  pdev->dropCorePageImage = FALSE;  // one picture a page
   return true;
 }
 
-void RememberSessionUnits(const RenderPDEV* pdev, uint16_t units) {
-  std::lock_guard<std::mutex> lock(gUnitsLock);
-  UnitsTable()[pdev] = units;
+void RememberSessionUnits(RenderPDEV* pdev, uint16_t units) {
+  if (pdev) pdev->sessionUnits = units;
 }
 
-uint16_t SessionUnits(const RenderPDEV* pdev) {
-  std::lock_guard<std::mutex> lock(gUnitsLock);
-  auto it = UnitsTable().find(pdev);
-  return it == UnitsTable().end() ? 600 : it->second;
-}
+uint16_t SessionUnits(const RenderPDEV* pdev) { return pdev ? pdev->sessionUnits : 600; }
 
-void ForgetSessionUnits(const RenderPDEV* pdev) {
-  std::lock_guard<std::mutex> lock(gUnitsLock);
-  UnitsTable().erase(pdev);
+void ForgetSessionUnits(RenderPDEV* pdev) {
+  if (pdev) pdev->sessionUnits = 600;
 }
 
 namespace {
@@ -615,7 +601,10 @@ BOOL RenderStartPage(SURFOBJ* surface) {
   }
   if (static_cast<LONG>(Settings32(s, kPin)) < 0 && Settings32(s, kPinRequired) == 1)
     Put32(s, kPin, static_cast<DWORD>(printer ? GetJobParameterPin(printer, pdev->jobId) : -1));
-  if (pdev->suppressOutput || !pdev->preAnalysis) ++pdev->pageCount;
+  // With a command store the pages come twice and only the suppressed
+  // passes count; otherwise every page counts once.
+  if (pdev->suppressOutput || !pdev->preAnalysis || !pdev->commandStore) ++pdev->pageCount;
+  if (pdev->suppressOutput && pdev->commandStore) return TRUE;
   if (pdev->suppressOutput) return FALSE;
   // The core sends the page set-up commands, BeginPage among them.
   BOOL ok = forward ? forward(surface) : FALSE;

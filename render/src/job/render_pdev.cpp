@@ -362,11 +362,17 @@ RenderPDEV* RenderEnablePDEV(RenderPDEV* pdev, RenderSettingsSource* source, Ren
   }
 
   pdev->speedMech = gpd.Has(u"JXSpeedMech");
+  // Pre-analysis draws every page twice, the first pass suppressed. The
+  // driver's print processor plays each page once, so a suppressed first
+  // pass would drop every page: the mode is recorded for the print
+  // processor, but the pages print in one pass (no command store, no
+  // suppression).
+  pdev->suppressOutput = FALSE;
   if (gpd.Is(u"JXPreAnalysis", u"On")) {
-    pdev->preAnalysis = pdev->suppressOutput = TRUE;
+    pdev->preAnalysis = TRUE;
     if (route == kPrintPathOwnProcessor) pdev->jobDataType = 1;
   } else {
-    pdev->preAnalysis = pdev->suppressOutput = FALSE;
+    pdev->preAnalysis = FALSE;
   }
   delete pdev->commandStore;
   pdev->commandStore = nullptr;

@@ -30,13 +30,13 @@ uint16_t RenderPageCopies(PDEVOBJ pdevobj, RenderPDEV* pdev);
 // core's own page image (a PNG picture of the raster) is not part of the
 // job: true when `data` is that image and is to be dropped. The core's
 // page-finish commands still pass.
-bool TakeCorePageImage(const RenderPDEV* pdev, const void* data, DWORD size);
+bool TakeCorePageImage(RenderPDEV* pdev, const void* data, DWORD size);
 
-// The units per inch of the job's PCL XL session, kept for its PDEV from the
-// session start to the end of the document.
-void RememberSessionUnits(const RenderPDEV* pdev, uint16_t units);
+// The units per inch of the job's PCL XL session, kept in its PDEV from the
+// session start to the end of the document (600 when none was started).
+void RememberSessionUnits(RenderPDEV* pdev, uint16_t units);
 uint16_t SessionUnits(const RenderPDEV* pdev);
-void ForgetSessionUnits(const RenderPDEV* pdev);
+void ForgetSessionUnits(RenderPDEV* pdev);
 
 // ---- document and page start steps ----
 
