@@ -11,6 +11,7 @@
 
 #include "card_cycle_package.h"
 #include "job_reader.h"
+#include "page_raster_support.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
@@ -105,49 +106,6 @@ class JobCycle : public ::testing::Test {
     return JobBytes{split->header, std::vector<uint8_t>(split->pdl.begin(), split->pdl.end()), split->footer};
   }
 
-  // Decodes the delta-row rows of an image's ReadImage blocks (each row: a
-  // 16-bit byte count, then replacement commands against the previous row).
-  static std::vector<BYTE> DecodeImage(const std::vector<const pclxltest::Operator*>& blocks, size_t rowBytes,
-                                       size_t rows) {
-    std::vector<BYTE> image;
-    std::vector<BYTE> seed(rowBytes, 0);
-    for (const auto* block : blocks) {
-      const std::vector<uint8_t>& d = block->data;
-      size_t p = 0;
-      const auto* height = block->Find(0x63);
-      const size_t blockRows = height ? static_cast<size_t>(height->value.ints[0]) : 0;
-      for (size_t r = 0; r < blockRows; ++r) {
-        if (p + 2 > d.size()) return {};
-        const size_t count = d[p] | (d[p + 1] << 8);
-        p += 2;
-        const size_t end = p + count;
-        if (end > d.size()) return {};
-        size_t x = 0;
-        while (p < end) {
-          const uint8_t cmd = d[p++];
-          size_t n = (cmd >> 5) + 1;
-          size_t offset = cmd & 0x1F;
-          if (offset == 31) {
-            uint8_t more = 0;
-            do {
-              if (p >= end) return {};
-              more = d[p++];
-              offset += more;
-            } while (more == 255);
-          }
-          x += offset;
-          if (x + n > rowBytes || p + n > end) return {};
-          std::memcpy(seed.data() + x, d.data() + p, n);
-          p += n;
-          x += n;
-        }
-        image.insert(image.end(), seed.begin(), seed.end());
-      }
-      if (p != d.size()) return {};
-    }
-    return image.size() == rowBytes * rows ? image : std::vector<BYTE>{};
-  }
-
   tovtest::TempRoot root;
   tovtest::TestQueue queue_;
 };
@@ -235,7 +193,7 @@ TEST_F(JobCycle, ATwoPageJobIsFramedAndItsRasterDecodesBack) {
     EXPECT_EQ(ops[k + 1].id, 0x44);  // EndPage
     EXPECT_EQ(IntOf(ops[k + 1], 0x31), 1);
     ASSERT_LT(pages, drawn.size());
-    EXPECT_EQ(DecodeImage(blocks, 400 * 3, 300), drawn[pages].rgb) << "page " << pages;
+    EXPECT_EQ(rendertest::DecodeDeltaRowImage(blocks, 400 * 3, 300), drawn[pages].rgb) << "page " << pages;
     ++pages;
   }
   EXPECT_EQ(pages, 2u);

@@ -79,8 +79,16 @@ class PLATFORM_API UnidrvDevice {
   virtual BOOL LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) = 0;
   // Text already rendered to glyph coverage by GDI: the glyph bitmap lands
   // on the page when the plug-in does not take the text.
+  // Without drawOnRaster the core draws each glyph as a solid box in its
+  // share of `bounds`, in the colour of the foreground brush it is handed;
+  // an opaque rectangle is filled with `background` first.
   virtual BOOL TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
-                       const std::function<void(RasterPage&)>& drawOnRaster) = 0;
+                       const std::function<void(RasterPage&)>& drawOnRaster, const RECTL* opaque = nullptr,
+                       COLORREF background = 0) = 0;
+  // A one-segment path stroked with a pen of `lineFlags` (LA_*) and `width`
+  // pixels. The core's own stroke is one pixel wide; a stroke the driver
+  // declines is widened by GDI to the pen's width (geometric pens) and drawn.
+  virtual BOOL StrokeLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color, ULONG lineFlags, LONG width) = 0;
 
   // Selects a device font: the font's selection command goes to the
   // plug-in's SendFontCmd (which may ask the font's standard variables,

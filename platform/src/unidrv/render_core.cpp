@@ -140,7 +140,9 @@ class Device final : public UnidrvDevice {
                   const BLENDFUNCTION& blend) override;
   BOOL LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) override;
   BOOL TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
-               const std::function<void(RasterPage&)>& drawOnRaster) override;
+               const std::function<void(RasterPage&)>& drawOnRaster, const RECTL* opaque,
+               COLORREF background) override;
+  BOOL StrokeLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color, ULONG lineFlags, LONG width) override;
   DWORD WriteSpoolBuf(const void* data, DWORD size) override;
   BOOL SendFontCommand(const std::string& invocation, LONG heightMasterUnits) override;
 
@@ -175,19 +177,37 @@ class Device final : public UnidrvDevice {
     if (pptl) *pptl = POINTL{-1, -1};
     return TRUE;
   }
-  static BOOL CoreTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
-                          MIX) {
+  static BOOL CoreTextOut(SURFOBJ* pso, STROBJ* str, FONTOBJ*, CLIPOBJ* clip, RECTL*, RECTL* opaque, BRUSHOBJ* fore,
+                          BRUSHOBJ* back, POINTL*, MIX) {
     Device* d = FromSurface(pso);
     if (!d) return FALSE;
-    if (d->pendingText_) (*d->pendingText_)(d->page_);
+    if (opaque && back) EngBitBlt(pso, nullptr, nullptr, clip, nullptr, opaque, nullptr, nullptr, back, nullptr, 0xF0F0);
+    if (d->pendingText_ && *d->pendingText_) {
+      (*d->pendingText_)(d->page_);
+    } else if (str && str->cGlyphs && fore) {
+      // Each glyph a box of its share of the text's extent, a pixel apart.
+      const RECTL& b = str->rclBkGround;
+      const LONG n = static_cast<LONG>(str->cGlyphs), w = b.right - b.left;
+      for (LONG i = 0; i < n; ++i) {
+        RECTL glyph{b.left + w * i / n, b.top, b.left + w * (i + 1) / n - 1, b.bottom};
+        if (glyph.right > glyph.left)
+          EngBitBlt(pso, nullptr, nullptr, clip, nullptr, &glyph, nullptr, nullptr, fore, nullptr, 0xF0F0);
+      }
+    }
     return TRUE;
   }
   static BOOL CoreQueryDeviceSupport(SURFOBJ*, XLATEOBJ*, XFORMOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
     return FALSE;
   }
   static BOOL CoreRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return FALSE; }
-  static BOOL CoreStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-    return FALSE;  // paths are flattened by GDI before they reach the core
+  static BOOL CoreStrokePath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ* brush, POINTL*,
+                             LINEATTRS*, MIX mix) {
+    // The core strokes the segments it was handed, one pixel wide; other
+    // paths are flattened by GDI before they reach it.
+    Device* d = FromSurface(pso);
+    if (!d || !d->pendingStroke_ || path != &d->pendingStroke_->path) return FALSE;
+    const RECTL& l = d->pendingStroke_->line;
+    return EngLineTo(pso, clip, brush, l.left, l.top, l.right, l.bottom, nullptr, mix);
   }
   static BOOL CoreFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, ULONG) { return FALSE; }
   static BOOL CoreStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
@@ -250,6 +270,11 @@ class Device final : public UnidrvDevice {
   bool inPage_ = false;
   DWORD pageNumber_ = 0;
   const std::function<void(RasterPage&)>* pendingText_ = nullptr;
+  struct Stroke {
+    PATHOBJ path{};
+    RECTL line{};  // the segment's two end points
+  };
+  const Stroke* pendingStroke_ = nullptr;
 };
 
 Device* FromDevObj(PDEVOBJ pdevobj) {
@@ -910,8 +935,38 @@ BOOL Device::LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) {
                                                            0x0D0D);
 }
 
+BOOL Device::StrokeLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color, ULONG lineFlags, LONG width) {
+  Stroke stroke;
+  stroke.path.cCurves = 2;
+  stroke.line = RECTL{x1, y1, x2, y2};
+  LINEATTRS line{};
+  line.fl = lineFlags;
+  line.elWidth.l = width;
+  BRUSHOBJ brush{color & 0xFFFFFF, nullptr, 0};
+  CLIPOBJ clip{};
+  clip.iDComplexity = DC_TRIVIAL;
+  POINTL origin{0, 0};
+  pendingStroke_ = &stroke;
+  const BOOL ok = Entry<PFN_DrvStrokePath>(INDEX_DrvStrokePath, &CoreStrokePath)(&surface_, &stroke.path, &clip,
+                                                                                 nullptr, &brush, &origin, &line,
+                                                                                 0x0D0D);
+  pendingStroke_ = nullptr;
+  if (ok) return TRUE;
+  // Declined: GDI widens the stroke into the pen's outline and fills it on
+  // the surface itself, one pixel line for each pixel of the pen's width
+  // across the segment.
+  const LONG w = (lineFlags & LA_GEOMETRIC) ? std::max<LONG>(1, width) : 1;
+  const bool flat = std::abs(x2 - x1) >= std::abs(y2 - y1);
+  for (LONG k = -(w / 2); k < w - w / 2; ++k) {
+    const LONG dx = flat ? 0 : k, dy = flat ? k : 0;
+    if (!EngLineTo(&surface_, &clip, &brush, x1 + dx, y1 + dy, x2 + dx, y2 + dy, nullptr, 0x0D0D)) return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL Device::TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
-                     const std::function<void(RasterPage&)>& drawOnRaster) {
+                     const std::function<void(RasterPage&)>& drawOnRaster, const RECTL* opaque,
+                     COLORREF background) {
   std::u16string copy = text;
   STROBJ str{};
   str.cGlyphs = static_cast<ULONG>(copy.size());
@@ -923,10 +978,13 @@ BOOL Device::TextOut(const std::u16string& text, const RECTL& bounds, COLORREF c
   CLIPOBJ clip{};
   clip.iDComplexity = DC_TRIVIAL;
   BRUSHOBJ fore{color & 0xFFFFFF, nullptr, 0};
+  BRUSHOBJ back{background & 0xFFFFFF, nullptr, 0};
+  RECTL opaqueRect = opaque ? *opaque : RECTL{};
   POINTL origin{0, 0};
   pendingText_ = &drawOnRaster;
-  BOOL ok = Entry<PFN_DrvTextOut>(INDEX_DrvTextOut, &CoreTextOut)(&surface_, &str, &font, &clip, nullptr, nullptr,
-                                                                  &fore, nullptr, &origin, 0x0D0D);
+  BOOL ok = Entry<PFN_DrvTextOut>(INDEX_DrvTextOut, &CoreTextOut)(&surface_, &str, &font, &clip, nullptr,
+                                                                  opaque ? &opaqueRect : nullptr, &fore,
+                                                                  opaque ? &back : nullptr, &origin, 0x0D0D);
   pendingText_ = nullptr;
   return ok;
 }

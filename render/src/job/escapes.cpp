@@ -514,7 +514,8 @@ ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULON
       return 1;
     }
     case JX_ESC_MANUAL_DUPLEX:
-      if (inSize < 60) return 0;
+      // The print processor sends the whole block; anything else is not it.
+      if (!in || inSize != kManualDuplexBlockSize) return 0;
       pdev->suppressOutput = Get32(in) != 0;
       Put32(s + 2992, Get32(in + 28));
       pdev->multiPage = Get32(in + 52);
