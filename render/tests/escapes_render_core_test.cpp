@@ -14,6 +14,8 @@
 #include "render/job/escapes.h"
 #include "render/job/render_pdev.h"
 #include "card_cycle_package.h"
+#include "job_reader.h"
+#include "render/overlays/tab_sheet.h"
 #include "test_queue.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
@@ -126,8 +128,8 @@ TEST_F(Escapes, PageRecordsAreCheckedForSizeAndReachThePdev) {
   Put32(tab, 0, 9);
   Put32(tab, 156, 1);
   EXPECT_EQ(Send(JX_ESC_SET_TAB_TEXT, &tab, nullptr), 1u);
-  EXPECT_EQ(pdev->tabTextRecord[0], 9u);
-  EXPECT_EQ(pdev->tabTextRecord[4], 1u);
+  EXPECT_EQ(pdev->tabTextRecord.tabIndex, 9u);
+  EXPECT_EQ(pdev->tabTextRecord.printSwitch, 1u);
 }
 
 TEST_F(Escapes, TheWatermarkStateRoundTripsAndWrongSizesAreIgnored) {
@@ -170,6 +172,75 @@ TEST_F(Escapes, ProcessorCopiesLeaveOneCopyToTheDevice) {
   EXPECT_NE(flags & 0x20, 0u);
   EXPECT_EQ(pdev->settings[54] | (pdev->settings[55] << 8), 1);
   EXPECT_EQ(device->DevObj()->pPublicDM->dmCopies, 1);
+}
+
+TEST_F(Escapes, ATabRecordPrintsItsTextAtThePageEndAndFourUpFillsTheWatermarkBlock) {
+  // The job's tab settings: a landscape tab set of 12-point text read along
+  // the tab, four pages a sheet.
+  JXBlock settings(pdev->settings, kExpandedSettingsSize);
+  settings.SetU16(TabSettingsOffset::Orientation, 2);
+  settings.SetU32(TabSettingsOffset::TextRotation, 1);
+  settings.SetU32(TabSettingsOffset::FontSize, 12);
+  settings.SetText(TabSettingsOffset::FontName, 256, u"DejaVu Sans");
+  settings.SetU32(2980, 3);  // four pages a sheet
+  const DWORD job = device->JobId();
+
+  ASSERT_TRUE(device->StartPage());
+  std::vector<BYTE> tab(kTabTextRecordSize, 0);
+  Put32(tab, 0, 2);
+  const std::u16string text = u"Tab";
+  for (size_t i = 0; i < text.size(); ++i) tab[4 + 2 * i] = static_cast<BYTE>(text[i]);
+  tab[144] = 1016 & 0xFF, tab[145] = 1016 >> 8;  // the card's 4 inches carry the tabs
+  tab[146] = 762 & 0xFF, tab[147] = 762 >> 8;
+  Put32(tab, 148, 4);
+  Put32(tab, 156, 1);
+  ASSERT_EQ(Send(JX_ESC_SET_TAB_TEXT, &tab, nullptr), 1u);
+  EXPECT_EQ(std::u16string(pdev->tabTextRecord.text), u"Tab");
+
+  // Four sub-page records come back, one for each page of the sheet.
+  std::vector<BYTE> block(kImageWatermarkBlockSize, 0xEE);
+  ASSERT_EQ(RenderEscape(device->Surface(), JX_ESC_GET_IMAGE_WATERMARK, kImageWatermarkBlockSize, block.data(), 0,
+                         nullptr),
+            1u);
+  EXPECT_EQ(Get32(block, 528), 4u);
+  EXPECT_EQ(Get32(block, 604 + 28 * 3), 0u);          // the fourth record is written
+  EXPECT_EQ(Get32(block, 604 + 28 * 4), 0xEEEEEEEEu);  // a fifth is not
+  ASSERT_TRUE(device->SendPage());
+  // The text went with its page: the next page has no tab.
+  EXPECT_EQ(pdev->tabTextRecord.printSwitch, 0u);
+  EXPECT_EQ(pdev->tabTextRecord.text[0], 0);
+  ASSERT_TRUE(device->StartPage());
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+
+  std::string error;
+  auto stream = tovtest::ParseJobPclxl(queue_.PortOutput(job), &error);
+  ASSERT_TRUE(stream) << error;
+  const auto& ops = stream->operators;
+  auto name = [](const pclxltest::Operator& op) {
+    std::string n;
+    if (const auto* a = op.Find(0xA8))
+      for (int64_t c : a->value.ints) n += static_cast<char>(c);
+    return n;
+  };
+  int headers = 0, texts = 0, removes = 0, pageOfText = -1, page = 0;
+  std::vector<int64_t> codes;
+  for (const auto& op : ops) {
+    if (op.id == 0x44) ++page;  // EndPage
+    if (op.id == 0x4F && name(op) == "DejaVu SansJX_TabText") ++headers;  // BeginFontHeader
+    if (op.id == 0x55 && name(op) == "DejaVu SansJX_TabText") ++removes;  // RemoveFont
+    if (op.id == 0xA8 && op.Find(0xAB)) {                               // Text
+      ++texts;
+      codes = op.Find(0xAB)->value.ints;
+      pageOfText = page;
+    }
+  }
+  EXPECT_EQ(headers, 1);
+  EXPECT_EQ(removes, 1);
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(pageOfText, 0);
+  EXPECT_EQ(codes.size(), 3u);  // 'T', 'a', 'b' in the font's glyph numbers
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "render/pjl/pjl_job_options.h"
 #include "render/pclxl/pclxl_writer.h"
 #include "render/job/page_frame.h"
+#include "render/overlays/page_watermarks.h"
 #include "win32/gdi.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
@@ -79,7 +80,7 @@ void FillWatermarkBlock(RenderPDEV* pdev, BYTE* b) {
   Put32(b + 516, Get32(s + 2872));
   Put32(b + 520, Get32(s + 2880));
   Put32(b + 524, Get32(s + 2876));
-  const DWORD pagesPerSheet = 1;
+  const DWORD pagesPerSheet = static_cast<DWORD>(GetPagesPerSheet(static_cast<int32_t>(Get32(s + HeaderSettingsOffset::NUp))));
   Put32(b + 528, pagesPerSheet);
   Put32(b + 532, Get32(s + 2344));
   Put32(b + 536, Get32(s + 2920));
@@ -549,13 +550,23 @@ ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULON
       if (inSize >= 24) pdev->copyCount = Get32(in + 20);
       return 1;
     case JX_ESC_SET_TAB_TEXT:
-      if (inSize == kTabTextRecordSize) {
-        pdev->tabTextRecord[0] = Get32(in);
-        pdev->tabTextRecord[1] = static_cast<DWORD>(Get16(in + 144)) | (static_cast<DWORD>(Get16(in + 146)) << 16);
-        pdev->tabTextRecord[2] = Get32(in + 148);
-        pdev->tabTextRecord[3] = Get32(in + 152);
-        pdev->tabTextRecord[4] = Get32(in + 156);  // the print switch
-        pdev->tabTextRecord[5] = Get32(in + 160);
+      if (in && inSize == kTabTextRecordSize) {
+        PendingTab& tab = pdev->tabTextRecord;
+        tab.tabIndex = Get32(in);
+        // The text fills at most its 140 bytes; it is ended here whatever
+        // the sender left in them.
+        std::memset(tab.text, 0, sizeof tab.text);
+        for (size_t i = 0; i < 69; ++i) {
+          const char16_t c = static_cast<char16_t>(Get16(in + 4 + 2 * i));
+          if (!c) break;
+          tab.text[i] = c;
+        }
+        tab.tabbedEdgeLength = Get16(in + 144);
+        tab.otherEdgeLength = Get16(in + 146);
+        tab.tabsPerSet = Get32(in + 148);
+        tab.carried1 = Get32(in + 152);
+        tab.printSwitch = Get32(in + 156);
+        tab.carried2 = Get32(in + 160);
       }
       return 1;
     case JX_ESC_SET_PAGE_VALUE:

@@ -685,6 +685,17 @@ void WriteSheetWatermarks(PDEVOBJ devobj, RenderPDEV* pdev) {
   for (RenderSubPage& sub : pdev->subPages) sub = RenderSubPage{};
 }
 
+// The tab text of a tab sheet, over the sheet's content and its watermarks.
+// It is placed in the session's units, the coordinates of the page.
+void WriteSheetTabText(PDEVOBJ devobj, RenderPDEV* pdev) {
+  if (pdev->tabTextRecord.printSwitch != 1) return;
+  PclXlWriter* writer = PclXlWriter::Create(PclXlWriter::kDefaultCapacity);
+  if (writer) PclXlWriter::SetDeviceContext(writer, devobj, &SheetSpoolWrite);
+  DrawTabSheetText(writer, &pdev->tabTextRecord, pdev->settings, kExpandedSettingsSize,
+                   static_cast<int16_t>(SessionUnits(pdev)), pdev->tabGlyphMap);
+  if (writer) PclXlWriter::Close(writer);
+}
+
 }  // namespace
 
 BOOL RenderSendPage(SURFOBJ* surface) {
@@ -716,6 +727,7 @@ BOOL RenderSendPage(SURFOBJ* surface) {
     SetDropCorePageImage(pdev, false);
   }
   WriteSheetWatermarks(devobj, pdev);
+  WriteSheetTabText(devobj, pdev);
   WritePageEnd(devobj, copies);
   if (pdev->preAnalysis && pdev->commandStore) pdev->suppressOutput = TRUE;
   return ok ? TRUE : FALSE;

@@ -548,7 +548,7 @@ void RenderResetPDEV(RenderPDEV* o, RenderPDEV* n) {
   n->lightImageEnhance = o->lightImageEnhance;
   n->darknessLevel = o->darknessLevel;
   std::memcpy(n->pageAttributes, o->pageAttributes, sizeof n->pageAttributes);
-  std::memcpy(n->tabTextRecord, o->tabTextRecord, sizeof n->tabTextRecord);
+  n->tabTextRecord = o->tabTextRecord;
   n->pageValue = o->pageValue;
   std::memcpy(n->jobUserName, o->jobUserName, sizeof n->jobUserName);
   std::memcpy(n->shortJobName, o->shortJobName, sizeof n->shortJobName);

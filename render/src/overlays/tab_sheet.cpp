@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include <new>
 
 #include "foundation/jx_common.h"
+#include "settings/devmode/private_devmode.h"
 #include "render/overlays/page_watermarks.h"
 #include "render/pclxl/pclxl_writer.h"
 #include "render/overlays/screen_font.h"
@@ -302,4 +304,40 @@ int WriteTabText(PclXlWriter* w, CTabSetData* tab, const TabTextSettings& settin
   PclXlWriter::WriteSetCharAngle(w, 0.0f);
   PclXlWriter::PutOperator(w, kPopGS);
   return 1;
+}
+
+int DrawTabSheetText(PclXlWriter* writer, PendingTab* tab, const uint8_t* settings, size_t settingsSize,
+                     int16_t resolution, uint32_t* glyphMap) {
+  if (!tab || tab->printSwitch != 1) return 0;
+  int written = 0;
+  if (writer && settings && glyphMap) {
+    namespace O = TabSettingsOffset;
+    const JXConstBlock s(settings, settingsSize);
+    TabRecord record;
+    record.tabIndex = static_cast<int32_t>(tab->tabIndex);
+    size_t n = 0;
+    while (n < 69 && tab->text[n]) ++n;
+    record.tabText.assign(tab->text, n);
+    record.tabbedEdgeLength = static_cast<int16_t>(tab->tabbedEdgeLength);
+    record.otherEdgeLength = static_cast<int16_t>(tab->otherEdgeLength);
+    record.tabsPerSet = static_cast<int32_t>(tab->tabsPerSet);
+    record.carried1 = static_cast<int32_t>(tab->carried1);
+    record.carried2 = static_cast<int32_t>(tab->carried2);
+    record.textRotationKind = s.I32(O::TextRotation);
+    record.fontSize = s.I32(O::FontSize);
+    record.fontFace = s.Text(O::FontName, 256).substr(0, CTabSetData::kMaxFontFace);
+    TabTextSettings text;
+    text.textStyle = s.I32(O::TextStyle);
+    text.noPattern = s.U32(O::NoPattern) != 0;
+    // Tabs per set of 0 would leave no slot to draw in.
+    if (record.tabsPerSet > 0) {
+      std::unique_ptr<CTabSetData> set(CreateTabSetData(s.I32(O::PdlType), s.I32(O::Reversed),
+                                                        static_cast<int16_t>(s.U16(O::Orientation)), resolution,
+                                                        record));
+      if (set) written = WriteTabText(writer, set.get(), text, glyphMap);
+    }
+  }
+  std::memset(tab->text, 0, sizeof tab->text);
+  tab->printSwitch = 0;
+  return written;
 }

@@ -13,6 +13,7 @@
 #include "render/job/enable_settings.h"
 #include "render/job/job_description.h"
 #include "render/overlays/page_watermarks.h"
+#include "render/overlays/tab_sheet.h"
 #include "render/job/render_plugin.h"
 #include "render/common/render_settings.h"
 #include "win32/unidrv.h"
@@ -132,7 +133,8 @@ struct RenderPDEV {
   BYTE darknessLevel = 0;
   DWORD copyCount = 0;
   DWORD pageAttributes[2] = {};  // the page values the orientation attributes keep
-  DWORD tabTextRecord[8] = {};
+  PendingTab tabTextRecord;          // the page's tab text (escape 3905)
+  uint32_t tabGlyphMap[256] = {};    // the tab text's own code-to-glyph map
   LONG formWidth = 0;
   LONG formLength = 0;
   DWORD pageValue = 0;
