@@ -39,28 +39,6 @@ bool IsSelectionQueue(HANDLE printer) {
   return type == REG_DWORD && value != 0;
 }
 
-// The queue's colour-device flag: the user's own override, the queue's
-// override, else whether the device is a colour device.
-int ColorOverride(HANDLE printer) {
-  DWORD disposition = 0;
-  if (HKEY user = bidi_queue::OpenUserPrinterKey(printer, false, &disposition, nullptr)) {
-    DWORD type = 0, value = 0, size = sizeof value;
-    const bool found = RegQueryValueExW(user, u"QuesOverrideColor", nullptr, &type, reinterpret_cast<LPBYTE>(&value),
-                                        &size) == ERROR_SUCCESS &&
-                       type == REG_DWORD;
-    RegCloseKey(user);
-    if (found) return value == 1 ? 1 : 0;
-  }
-  for (const char16_t* name : {u"QuesOverrideColor", u"QuesIsColorDevice"}) {
-    DWORD type = 0, needed = 0, value = 0;
-    if (GetPrinterDataW(printer, name, &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed) ==
-            ERROR_SUCCESS &&
-        type == REG_DWORD)
-      return value == 1 ? 1 : 0;
-  }
-  return 0;
-}
-
 // Paper size in tenths of a millimetre: the spooler's form the DEVMODE
 // names, else the DEVMODE's own size, else the standard sizes.
 bool PaperDimensions(HANDLE printer, const DEVMODEW* dm, LONG* width, LONG* length) {
@@ -155,7 +133,7 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
       if (!HandleOemDevMode(mode, &call, FALSE)) return E_FAIL;
       param->cbBufSize = call.cbBufSize;
       if ((mode == OEMDM_CONVERT || mode == OEMDM_MERGE) && param->pPublicDMOut && IsSelectionQueue(param->hPrinter))
-        param->pPublicDMOut->dmColor = ColorOverride(param->hPrinter) == 1 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+        param->pPublicDMOut->dmColor = IsColorQueue(param->hPrinter) ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
       return S_OK;
     } catch (...) {
       return E_FAIL;

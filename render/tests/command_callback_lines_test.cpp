@@ -78,7 +78,8 @@ class CommandLines : public ::testing::Test {
 };
 
 TEST_F(CommandLines, LinesFollowTheOptionsAndTheSettings) {
-  // A queue with no printer handle: print-contract level 0, a colour device.
+  // A queue with no printer handle: print-contract level 0, and with nothing
+  // stored about its colour, a monochrome device.
   struct Case {
     DWORD id;
     std::map<std::string, std::string> options;
@@ -89,9 +90,9 @@ TEST_F(CommandLines, LinesFollowTheOptionsAndTheSettings) {
   const Case cases[] = {
       {12, {}, 1, 1, "@PJL SET PLANESINUSE=1\n@PJL SET GRAYSCALE=BLACKONLY\n"},
       {12, {{"ProductClass", "dedev"}}, 1, 1, "@PJL SET COLORMODE=BW\n@PJL SET RENDERMODEL=RGB8I\n"},
-      {12, {{"ProductClass", "VEROD"}}, 0, 1, "@PJL SET COLORMODE=COLOR\n@PJL SET BLACKOPTIMIZATION=OFF\n"},
+      {12, {{"ProductClass", "VEROD"}}, 0, 1, "@PJL SET COLORMODE=MONO\n@PJL SET BLACKOPTIMIZATION=OFF\n"},
       {12, {{"ProductClass", "ZozuvIZU"}}, 1, 1, "@PJL SET PLANESINUSE=1\n@PJL SET GRAYSCALE=COMPOSITE\n"},
-      {12, {}, 0, 1, ""},
+      {12, {}, 0, 1, "@PJL SET PLANESINUSE=1\n@PJL SET GRAYSCALE=BLACKONLY\n"},
       {59, {{"JXInkPdlGrayScale", "BlackInkOnly"}}, 1, 1, "@PJL SET GRAYSCALE=BLACKONLY\n"},
       {59, {{"JXInkPdlGrayScale", "Composite"}}, 1, 1, "@PJL SET GRAYSCALE=COMPOSITE\n"},
       {59, {{"JXInkPdlGrayScale", "NoCmd"}}, 1, 1, ""},

@@ -3,6 +3,8 @@
 // stored commands and expressions over the render core's variables.
 #include "job_header_support.h"
 
+#include "bidi/printer_handle_utils.h"
+
 namespace {
 
 using namespace jobheadertest;
@@ -33,6 +35,51 @@ TEST_F(JobHeaderCommand, CallbackIdsWithoutAWriterSendTheHelperFilesCommand) {
     const std::string header = Header(Print({}, {{"JXTrayLock", c.option}, {"JXXMLFileUsed", "job_header.xml"}}));
     EXPECT_EQ(header, kUel + "@PJL \n" + kNoShift + kNoFoldAdjustment + c.bytes +
                           "@PJL SET RESOLUTION=600\n@PJL SET BITSPERPIXEL=8\n");
+  }
+}
+
+TEST_F(JobHeaderCommand, TheColourLinesFollowTheUsersOverrideThenTheQueue) {
+  // Callback 12 writes the monochrome lines for a job on a monochrome device.
+  const std::string mono = "@PJL SET PLANESINUSE=1\n@PJL SET GRAYSCALE=BLACKONLY\n";
+  struct Case {
+    const char* what;
+    std::optional<DWORD> user, queueOverride, device;
+    bool monoLines;
+  };
+  const Case cases[] = {
+      {"a colour device", std::nullopt, std::nullopt, 1, false},
+      // A user who may not change the queue keeps the choice in the user's
+      // own key: it wins over the queue.
+      {"the user's monochrome override", 0, std::nullopt, 1, true},
+      {"the user's colour override on a queue set to mono", 1, 0, 1, false},
+      {"the queue's monochrome override", std::nullopt, 0, 1, true},
+      {"a queue that stores nothing", std::nullopt, std::nullopt, std::nullopt, true},
+  };
+  // The queue's key below the users' own keys.
+  const std::u16string guid = u"c0c0-0001-0002-0003-000000000004";
+  ASSERT_EQ(SetPrinterDataExW(printer, kPresetRootKey, kRestrictedUserGuidValue, REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(guid.c_str())),
+                              static_cast<DWORD>((guid.size() + 1) * 2)),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DWORD disposition = 0;
+    HKEY user = bidi_queue::OpenUserPrinterKey(printer, true, &disposition, nullptr);
+    ASSERT_NE(user, nullptr);
+    if (c.user) {
+      const DWORD v = *c.user;
+      ASSERT_EQ(RegSetValueExW(user, u"QuesOverrideColor", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v),
+                ERROR_SUCCESS);
+    } else {
+      RegDeleteValueW(user, u"QuesOverrideColor");
+    }
+    RegCloseKey(user);
+    if (c.queueOverride) SetDword(u"QuesOverrideColor", *c.queueOverride);
+    else DeletePrinterDataW(printer, const_cast<LPWSTR>(u"QuesOverrideColor"));
+    if (c.device) SetDword(u"QuesIsColorDevice", *c.device);
+    else DeletePrinterDataW(printer, const_cast<LPWSTR>(u"QuesIsColorDevice"));
+    const std::string header = Header(Print({}, {}));
+    EXPECT_EQ(header.find(mono) != std::string::npos, c.monoLines) << header;
   }
 }
 

@@ -67,6 +67,8 @@ class JobHeaderStack : public ::testing::Test {
     ASSERT_TRUE(queue_.Install(
         tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(kQueue).Port(u"LPT1:")));
     printer = queue_.printer();
+    // The test printer reported itself a colour device.
+    SetDword(u"QuesIsColorDevice", 1);
   }
 
   void SetDword(const char16_t* name, DWORD value) {

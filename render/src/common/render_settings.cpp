@@ -1,6 +1,8 @@
 // GPD option lookup and the helper XML's command expressions.
 #include "render/common/render_settings.h"
 
+#include "settings/models/device_render_type.h"
+
 #include <cstring>
 
 #include "win32/strings.h"
@@ -346,4 +348,8 @@ bool ReadDriverOption(PDEVOBJ pdevobj, const char* feature, std::string* value) 
   text[sizeof text - 1] = '\0';
   *value = text;
   return true;
+}
+
+LONG QueueColorOverride(HANDLE printer) {
+  return CDeviceRenderTypeHandlerCore(kRenderUndecided, printer).GetColorOverride();
 }

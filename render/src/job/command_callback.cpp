@@ -42,26 +42,6 @@ int ProductClassOf(PDEVOBJ pdevobj, RenderPDEV* pdev) {
   return GetProductClass(std::u16string(option.begin(), option.end()));
 }
 
-// A 32-bit printer-data value of the queue.
-std::optional<DWORD> QueueDword(HANDLE printer, const char16_t* name) {
-  if (!printer) return std::nullopt;
-  DWORD type = 0, value = 0, needed = 0;
-  std::u16string n = name;
-  if (GetPrinterDataW(printer, n.data(), &type, reinterpret_cast<BYTE*>(&value), sizeof value, &needed) !=
-          ERROR_SUCCESS ||
-      needed < sizeof value)
-    return std::nullopt;
-  return value;
-}
-
-// Whether the queue prints colour: the override first, else what the device
-// reported.
-bool IsColorDevice(HANDLE printer) {
-  if (auto v = QueueDword(printer, u"QuesOverrideColor")) return *v != 0;
-  if (auto v = QueueDword(printer, u"QuesIsColorDevice")) return *v != 0;
-  return true;
-}
-
 bool IsInkSettingsEnabled(HANDLE printer) {
   if (!printer) return false;
   BidiCache cache(printer);
@@ -76,7 +56,7 @@ bool IsInkSettingsEnabled(HANDLE printer) {
 
 void WriteColorMode(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass) {
   if (!pdev->renderCommon || !pdev->settings) return;
-  const bool mono = Get32(pdev->settings, EnableSettingsOffset::Grayscale) == 1 || !IsColorDevice(pdevobj->hPrinter);
+  const bool mono = Get32(pdev->settings, EnableSettingsOffset::Grayscale) == 1 || !IsColorQueue(pdevobj->hPrinter);
   std::string text;
   if (!mono) {
     if (RenderPrintContractLevel(pdevobj->hPrinter) == 2) text += "@PJL SET GRAYSCALE=OFF\n@PJL SET PLANESINUSE=3\n";

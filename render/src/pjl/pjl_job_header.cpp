@@ -77,12 +77,6 @@ std::optional<std::u16string> Text(const char16_t* p) {
   return std::u16string(p);
 }
 
-bool IsColorQueue(HANDLE printer) {
-  if (auto v = PrinterDword(printer, u"QuesOverrideColor")) return *v != 0;
-  if (auto v = PrinterDword(printer, u"QuesIsColorDevice")) return *v != 0;
-  return true;
-}
-
 std::optional<std::u16string> CustomJobNameOf(PDEVOBJ pdevobj, const RenderPDEV* pdev) {
   const JXConstBlock s = SettingsOf(pdev);
   std::optional<std::u16string> admin;

@@ -115,5 +115,11 @@ class CJXRenderCommon {
   int depth_ = 0;
 };
 
+// The queue's colour-device flag as the settings library keeps it (the
+// user's own override, the queue's override, else what the device
+// reported; 0 when nothing is stored): 1 is a colour device.
+LONG QueueColorOverride(HANDLE printer);
+inline bool IsColorQueue(HANDLE printer) { return QueueColorOverride(printer) == 1; }
+
 // Reads a GPD option of the job through the core; empty when unreadable.
 bool ReadDriverOption(PDEVOBJ pdevobj, const char* feature, std::string* value);
