@@ -219,4 +219,14 @@ TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
   }
 }
 
+TEST_F(JobHeaderStack, ADocumentNameOutsideThePanelsRepertoireShowsTildes) {
+  // Hebrew, Arabic, Thai and a zero-width space are not on the panel: each
+  // becomes a "~"; what the panel shows stays.
+  documentName = u"Plan \u05E9\u0645\u0E01\u200B!";
+  const std::string out = Print(JobSettings{}, {{"JXJobAccounting", "JXJOBACCT_TIMESTAMP"}});
+  const auto lines = tovtest::PjlLines(out, "@PJL JOB NAME=");
+  ASSERT_FALSE(lines.empty()) << out;
+  for (const std::string& line : lines) EXPECT_EQ(line, "@PJL JOB NAME=\"Plan ~~~~!\"");
+}
+
 }  // namespace

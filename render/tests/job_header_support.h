@@ -125,6 +125,8 @@ class JobHeaderStack : public ::testing::Test {
     return bytes;
   }
 
+  std::u16string documentName = u"Report";  // the application's name of the document
+
   // Prints a two-page job and returns what reached the port.
   std::string Print(const JobSettings& job, platform::GpdSelections selections,
                     const std::function<void(DWORD jobId)>& afterStartDoc = nullptr,
@@ -137,7 +139,7 @@ class JobHeaderStack : public ::testing::Test {
     auto device = platform::UnidrvDevice::Open(options, &error);
     EXPECT_TRUE(device) << error;
     if (!device) return {};
-    EXPECT_TRUE(device->StartDoc(u"Report"));
+    EXPECT_TRUE(device->StartDoc(documentName));
     const DWORD id = device->JobId();
     if (afterStartDoc) afterStartDoc(id);
     for (int i = 0; i < 2; ++i) {

@@ -51,7 +51,7 @@ TEST(PjlJobIdentity, JobNameLines) {
   }
 }
 
-TEST(PjlJobIdentity, JobNameUsesCustomNameAndDropsUnconvertible) {
+TEST(PjlJobIdentity, JobNameUsesCustomNameAndMarksWhatThePanelCannotShow) {
   PjlJobIdentity id;
   id.documentName = u"doc";
   id.customJobName = u"Mine";
@@ -59,11 +59,12 @@ TEST(PjlJobIdentity, JobNameUsesCustomNameAndDropsUnconvertible) {
   ASSERT_TRUE(BuildJobNameLine(id, out));
   EXPECT_EQ(out, "@PJL JOB NAME=\"Mine\"\n");
 
+  // Half a surrogate pair is not on the panel: it shows as "~".
   PjlJobIdentity broken;
   broken.documentName = std::u16string(u"x") + char16_t(0xD800);
-  std::string none;
-  EXPECT_FALSE(BuildJobNameLine(broken, none));
-  EXPECT_EQ(none, "");
+  std::string tilde;
+  EXPECT_TRUE(BuildJobNameLine(broken, tilde));
+  EXPECT_EQ(tilde, "@PJL JOB NAME=\"x~\"\n");
 }
 
 TEST(PjlJobIdentity, UserNameAndJobNameSetting) {

@@ -1,8 +1,11 @@
 // Shared text rules of the PJL header and the job-identity lines.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "render/pjl/pjl_header.h"
+
+#include "foundation/job_names.h"
 #include "platform/text.h"
 
 void AppendBounded(std::string& buffer, std::string_view text, size_t capacity) {
@@ -23,23 +26,14 @@ const char* PjlEncodingName(DWORD code) {
 }
 
 bool ReplaceUndisplayableChars(std::u16string& text, std::string_view encodingName) {
-  bool replaced = false;
-  for (char16_t& c : text) {
-    bool bad;
-    if (encodingName == "UTF8") {
-      bad = c < 32 || c == u'"' || (c >= 127 && c <= 159) || c == 0xFFFE || c == 0xFFFF;
-    } else if (encodingName == "8bitEncoding") {
-      bad = c < 32 || c == u'"' || c > 255;
-    } else {
-      bad = c < 32 || c == u'"' || c > 126;
-    }
-    if (bad) {
-      c = u'~';
-      replaced = true;
-    }
-  }
-  if (replaced && text.find_first_not_of(u'~') == std::u16string::npos) text.clear();
-  return replaced;
+  // The panel's repertoire is the foundation's rule; this form only adapts
+  // the text types.
+  const std::u16string encoding(encodingName.begin(), encodingName.end());
+  std::vector<char16_t> buffer(text.begin(), text.end());
+  buffer.push_back(0);
+  const int replaced = ::ReplaceUndisplayableChars(buffer.data(), encoding.c_str());
+  text.assign(buffer.data());
+  return replaced != 0;
 }
 
 std::optional<std::string> WideToUtf8(std::u16string_view text) {
