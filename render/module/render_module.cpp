@@ -251,11 +251,9 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
         return S_FALSE;
       if (RenderPrintContractLevel(pdevobj->hPrinter) != 2) return S_FALSE;
       auto setting = [&](const char* feature) {
-        char text[kSettingNarrowBytes] = {};
-        DWORD needed = 0, options = 0;
-        pdevobj->pDrvProcs->DrvGetDriverSetting(pdevobj, feature, text, sizeof text, &needed, &options);
-        text[sizeof text - 1] = '\0';
-        return std::string(text);
+        std::string text;
+        ReadDriverOption(pdevobj, feature, &text);
+        return text;
       };
       if (lstrcmpiA(setting("EdgeToEdgeSupport_PC").c_str(), "TRUE") != 0 ||
           lstrcmpiA(setting("EdgeToEdge_PC").c_str(), "Disabled") == 0)

@@ -339,14 +339,38 @@ void CJXRenderCommon::EvaluateExpression(RenderSettingsSource* source, const std
   if (type == 'l' && value < 256) AppendBounded(output, capacity, "$", 1);
 }
 
+namespace {
+
+// The core's own setting query of a pdevobj, for callers that hold no
+// driver interface.
+class DevObjSettingsSource : public RenderSettingsSource {
+ public:
+  explicit DevObjSettingsSource(PDEVOBJ pdevobj) : pdevobj_(pdevobj) {}
+  HRESULT DrvGetDriverSetting(const char* feature, char* output, DWORD size, DWORD* needed, DWORD* options) override {
+    return pdevobj_->pDrvProcs->DrvGetDriverSetting(pdevobj_, feature, output, size, needed, options) ? S_OK
+                                                                                                     : E_FAIL;
+  }
+  HRESULT DrvGetStandardVariable(DWORD id, void* value, DWORD size, DWORD* needed) override {
+    if (!pdevobj_->pDrvProcs->DrvGetStandardVariable) return E_FAIL;
+    return pdevobj_->pDrvProcs->DrvGetStandardVariable(pdevobj_, id, value, size, needed) ? S_OK : E_FAIL;
+  }
+
+ private:
+  PDEVOBJ pdevobj_;
+};
+
+}  // namespace
+
 bool ReadDriverOption(PDEVOBJ pdevobj, const char* feature, std::string* value) {
   value->clear();
-  if (!pdevobj || !pdevobj->pDrvProcs || !pdevobj->pDrvProcs->DrvGetDriverSetting) return false;
-  char text[256] = {};
-  DWORD needed = 0, options = 0;
-  if (!pdevobj->pDrvProcs->DrvGetDriverSetting(pdevobj, feature, text, sizeof text, &needed, &options)) return false;
-  text[sizeof text - 1] = '\0';
-  *value = text;
+  if (!pdevobj || !pdevobj->pDrvProcs || !pdevobj->pDrvProcs->DrvGetDriverSetting || !feature) return false;
+  // The one look-up of the plug-in, with its buffer and its rules.
+  DevObjSettingsSource source(pdevobj);
+  char16_t option[kSettingOptionChars] = {};
+  char narrow[kSettingNarrowBytes] = {};
+  const std::u16string wide = FromAnsi(feature);
+  if (GetDriverSettingOption(&source, wide.c_str(), option, narrow) != 1) return false;
+  *value = narrow;
   return true;
 }
 
