@@ -22,6 +22,10 @@ bool XMLBidiConnectionBase::Reopen() {
   return Open(nullptr, port.portName().c_str(), 0, 0);
 }
 
+void XMLBidiConnectionBase::SetTreeProvider(std::unique_ptr<XmlTreeProvider> provider) {
+  treeProvider_ = std::move(provider);
+}
+
 bool XMLBidiConnectionBase::Close() {
   delete oidObject_;
   oidObject_ = nullptr;

@@ -82,8 +82,8 @@ bool CompositeChannelXmlTreeProvider::ReleaseTree(char* text) {
 bool CompositeChannelXmlTreeProvider::Initialize(const char16_t* address) {
   CompositeLibrary& lib = Library();
   if (!lib.initialize || !lib.initialize(address)) return false;
-  // The provider is shared by every USB device of the process: a type
-  // learnt for one device is not applied to the next.
+  // A connection may be opened again on another device: a type learnt for
+  // one device is not applied to the next.
   std::u16string wanted = address ? address : u"";
   if (wanted != address_) {
     address_ = wanted;
@@ -99,15 +99,19 @@ int32_t CompositeChannelXmlTreeProvider::GetDeviceType() {
 }
 
 XmlTreeProvider* GetXmlTreeProviderForConnection(BidiPrinterConnectionIntf* connection) {
-  if (!connection) return nullptr;
+  auto* xml = dynamic_cast<XMLBidiConnectionBase*>(connection);
+  if (!xml) return nullptr;
+  // Each connection has a provider of its own: a provider keeps the device
+  // it serves (its address, its type, its session), and connections of
+  // other devices run on other threads.
   if (dynamic_cast<CompositeBidiConnection*>(connection)) {
     if (!LoadCompositeChannelLibrary()) return nullptr;
-    static CompositeChannelXmlTreeProvider composite;
-    return &composite;
+    if (!xml->treeProvider()) xml->SetTreeProvider(std::make_unique<CompositeChannelXmlTreeProvider>());
+    return xml->treeProvider();
   }
   if (dynamic_cast<HttpBidiConnection*>(connection)) {
-    static WinHttphelperWrapper web(nullptr);
-    return &web;
+    if (!xml->treeProvider()) xml->SetTreeProvider(std::make_unique<WinHttphelperWrapper>(nullptr));
+    return xml->treeProvider();
   }
   return nullptr;
 }

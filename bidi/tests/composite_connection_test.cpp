@@ -103,6 +103,11 @@ TEST(CompositeConnection, ProvidersByConnectionKind) {
   EXPECT_NE(a, b);
   EXPECT_EQ(QPrint::GetXmlTreeProviderForConnection(&composite), a);
   EXPECT_EQ(QPrint::GetXmlTreeProviderForConnection(nullptr), nullptr);
+  // Connections of other devices, on other threads, never share one.
+  CompositeBidiConnection secondComposite(u"y");
+  QPrint::HttpBidiConnection secondWeb(u"y");
+  EXPECT_NE(QPrint::GetXmlTreeProviderForConnection(&secondComposite), a);
+  EXPECT_NE(QPrint::GetXmlTreeProviderForConnection(&secondWeb), b);
   EXPECT_TRUE(QPrint::LoadCompositeChannelLibrary());
 }
 

@@ -315,7 +315,11 @@ TEST(HttpBidiConnection, EmptyAddressAndUnknownDevicesDoNotOpen) {
   EXPECT_FALSE(empty.Reopen());
   EXPECT_FALSE(empty.Open(nullptr, nullptr, 0, 0));
   EXPECT_EQ(device.count(), 0u);
+  // Each connection has its own provider, with its own ports.
   HttpBidiConnection unknown(u"127.0.0.1");
+  auto* own = static_cast<QPrint::WinHttphelperWrapper*>(QPrint::GetXmlTreeProviderForConnection(&unknown));
+  ASSERT_NE(own, web);
+  own->SetPorts(static_cast<WORD>(device.port()), static_cast<WORD>(httptest::ClosedPort()));
   EXPECT_FALSE(unknown.Reopen());
   EXPECT_EQ(unknown.ticket(), nullptr);
   EXPECT_GT(device.count(), 0u);

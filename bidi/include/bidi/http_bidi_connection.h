@@ -3,6 +3,7 @@
 // them that fetches the pages from the device's web server.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bidi/bidi_log.h"
@@ -12,6 +13,7 @@ namespace QPrint {
 
 class DeviceTicket;
 class OIDObject;
+class XmlTreeProvider;
 
 class XMLBidiConnectionBase : public BidiPrinterConnectionIntf {
  public:
@@ -37,6 +39,11 @@ class XMLBidiConnectionBase : public BidiPrinterConnectionIntf {
   DeviceTicket* ticket() const { return ticket_; }
   OIDObject* oidObject() const { return oidObject_; }
 
+  // The connection's own source of device pages (GetXmlTreeProviderForConnection
+  // makes it): connections on other threads never share one.
+  XmlTreeProvider* treeProvider() const { return treeProvider_.get(); }
+  void SetTreeProvider(std::unique_ptr<XmlTreeProvider> provider);
+
  protected:
   bool Query(BidiQueryItem* items, int count, bool next);
   // Builds the ticket for the address through this connection's provider;
@@ -50,6 +57,7 @@ class XMLBidiConnectionBase : public BidiPrinterConnectionIntf {
   std::u16string address_;
   DeviceTicket* ticket_ = nullptr;
   OIDObject* oidObject_ = nullptr;
+  std::unique_ptr<XmlTreeProvider> treeProvider_;
 };
 
 class HttpBidiConnection : public XMLBidiConnectionBase {

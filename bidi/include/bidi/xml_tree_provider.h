@@ -48,9 +48,10 @@ class CompositeChannelXmlTreeProvider : public XmlTreeProvider {
 // The library then stays loaded for the life of the process.
 bool LoadCompositeChannelLibrary();
 
-// The process-wide provider of a connection: the composite-channel provider
-// for a CompositeBidiConnection (null when its library cannot be loaded), the
-// web-server provider for an HttpBidiConnection, null for any other.
+// The connection's own provider, made on first use and owned by the
+// connection: the composite-channel provider for a CompositeBidiConnection
+// (null when its library cannot be loaded), the web-server provider for an
+// HttpBidiConnection, null for any other.
 XmlTreeProvider* GetXmlTreeProviderForConnection(BidiPrinterConnectionIntf* connection);
 
 }  // namespace QPrint
