@@ -1,5 +1,8 @@
 #include "foundation/print_quality_modes.h"
 
+#include <cstdio>
+#include <string_view>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -234,6 +237,30 @@ int32_t GetPrintQualityModeResolution(HANDLE printer, const char16_t* keyword, c
     DWORD code = 0;
     if (!ReadCachedBidiDword(printer, attribute, &code)) return 0;
     return PrintQualityResolutionDpi(code);
+  }
+  return 0;
+}
+
+int GetPrintQualityValue(const char16_t* keyword, char* out) {
+  if (!keyword) return 0;
+  static const struct {
+    const char16_t* keyword;
+    const char* value;
+  } kValues[] = {
+      {u"PQGroup_DRAFT_PC", "DRAFT"},        {u"PQGroup_QUICKDRAFT_PC", "DRAFT"},
+      {u"PQGroup_GENOFF_PC", "DRAFT"},       {u"PQGroup_JXSTANDARD_PC", "NORMAL"},
+      {u"PQGroup_STANDARD_PC", "NORMAL"},    {u"PQGroup_PROFESSIONAL_PC", "NORMAL"},
+      {u"PQGroup_PREMIUM_PC", "BEST"},       {u"PQGroup_BEST_PC", "BEST"},
+      {u"PQGroup_PRESENTATION_PC", "BEST"},  {u"PQGroup_DETAILED_PC", "MAX"},
+      {u"PQGroup_MAX_PC", "MAX"},            {u"PQGroup_MAXDPI_PC", "MAX"},
+      {u"PQGroup_ECONOMODE_PC", "ECONOMODE"}, {u"PQGroup_JXHIGHSPEED_PC", "HIGHSPEED"},
+      {u"PQGroup_JXTONERSAVE_PC", "DEPLETED"}, {u"PQGroup_JXCOLORSAVE_PC", "DEPLETED"},
+  };
+  const std::u16string_view wanted(keyword);
+  for (const auto& entry : kValues) {
+    if (wanted != entry.keyword) continue;
+    if (out) std::snprintf(out, 260, "%s", entry.value);
+    return 1;
   }
   return 0;
 }

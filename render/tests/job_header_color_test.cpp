@@ -47,6 +47,12 @@ TEST_F(ColorTreatment, ListedModelsGetTheOperatorsOfTheirChoices) {
     platform::GpdSelections selections = c.selections;
     selections["JXXMLFileUsed"] = "job_header.xml";
     const std::string out = Print(JobSettings{}, selections);
+    // A model the file lists takes the stream class of the colour
+    // operators, whatever version the device reported.
+    const size_t enter = out.find(tovtest::kEnterPclxl);
+    ASSERT_NE(enter, std::string::npos);
+    const std::string streamHeader = out.substr(enter + tovtest::kEnterPclxl.size(), 40);
+    EXPECT_NE(streamHeader.find(c.model == u"TOV Colour Card" ? ";3;0;" : ";2;1;"), std::string::npos) << streamHeader;
     const size_t at = out.find(kSessionStart);
     ASSERT_NE(at, std::string::npos);
     const std::string after = out.substr(at + kSessionStart.size(), c.bytes.size());

@@ -45,6 +45,7 @@ TEST_F(JobHeaderCommand, TheColourLinesFollowTheUsersOverrideThenTheQueue) {
     const char* what;
     std::optional<DWORD> user, queueOverride, device;
     bool monoLines;
+    std::optional<DWORD> managedGray = std::nullopt;  // the administrator's grey policy
   };
   const Case cases[] = {
       {"a colour device", std::nullopt, std::nullopt, 1, false},
@@ -54,6 +55,10 @@ TEST_F(JobHeaderCommand, TheColourLinesFollowTheUsersOverrideThenTheQueue) {
       {"the user's colour override on a queue set to mono", 1, 0, 1, false},
       {"the queue's monochrome override", std::nullopt, 0, 1, true},
       {"a queue that stores nothing", std::nullopt, std::nullopt, std::nullopt, true},
+      // Grey forced and locked by the administrator wins over a colour
+      // device; grey asked for but not locked leaves the job's choice.
+      {"grey forced and locked", std::nullopt, std::nullopt, 1, true, 101},
+      {"grey asked for, not locked", std::nullopt, std::nullopt, 1, false, 1},
   };
   // The queue's key below the users' own keys.
   const std::u16string guid = u"c0c0-0001-0002-0003-000000000004";
@@ -76,6 +81,8 @@ TEST_F(JobHeaderCommand, TheColourLinesFollowTheUsersOverrideThenTheQueue) {
     RegCloseKey(user);
     if (c.queueOverride) SetDword(u"QuesOverrideColor", *c.queueOverride);
     else DeletePrinterDataW(printer, const_cast<LPWSTR>(u"QuesOverrideColor"));
+    if (c.managedGray) SetDword(u"ManagedGrayscale", *c.managedGray);
+    else DeletePrinterDataW(printer, const_cast<LPWSTR>(u"ManagedGrayscale"));
     if (c.device) SetDword(u"QuesIsColorDevice", *c.device);
     else DeletePrinterDataW(printer, const_cast<LPWSTR>(u"QuesIsColorDevice"));
     const std::string header = Header(Print({}, {}));

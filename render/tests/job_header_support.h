@@ -60,7 +60,7 @@ class JobHeaderStack : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::DriverPackage package =
-        tovtest::DataPackage(kDriver, "job_header.gpd", {"job_cycle.ini", "job_header.xml", "job_header_include.pjl"});
+        tovtest::DataPackage(kDriver, gpdFile_, {"job_cycle.ini", "job_header.xml", "job_header_include.pjl"});
     package.driverPath = u"unidrv.dll";
     package.configFile = u"unidrvui.dll";
     package.dependentFiles = {u"job_cycle.ini", u"tovrender.dll", u"job_header.xml", u"job_header_include.pjl"};
@@ -126,6 +126,7 @@ class JobHeaderStack : public ::testing::Test {
   }
 
   std::u16string documentName = u"Report";  // the application's name of the document
+  std::string gpdFile_ = "job_header.gpd";   // set before SetUp by a fixture of another card
 
   // Prints a two-page job and returns what reached the port.
   std::string Print(const JobSettings& job, platform::GpdSelections selections,

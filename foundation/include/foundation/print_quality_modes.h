@@ -30,3 +30,8 @@ int FindCustomPQModeIndex(HANDLE printer, DWORD modeNumber, int* index);
 int32_t PrintQualityResolutionDpi(DWORD code);
 // A cached bidi answer of the queue as a 32-bit number.
 bool ReadCachedBidiDword(HANDLE printer, const char16_t* name, DWORD* value);
+
+// The PJL print-quality value of a print-quality group keyword (exact,
+// case-sensitive): 1 with the value copied into `out` (260 bytes, may be
+// null), 0 when the keyword is not one the device's print contract names.
+int GetPrintQualityValue(const char16_t* keyword, char* out);

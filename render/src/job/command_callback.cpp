@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "render/common/render_settings.h"
+#include "settings/devmode/private_devmode.h"
+#include "foundation/queue_queries.h"
 #include "bidi/bidi_cache.h"
 #include "bidi/printer_handle_utils.h"
 #include "render/job/enable_settings.h"
@@ -54,9 +56,19 @@ bool IsInkSettingsEnabled(HANDLE printer) {
   return RenderPrintContractLevel(printer) == 2 ? first == 2 : first == 1;
 }
 
+// Excel's own grayscale choice stands for the job's.
+void ApplyExcelGrayscale(PDEVOBJ pdevobj, RenderPDEV* pdev) {
+  if (IsExcelHost(pdev))
+    JXBlock(pdev->settings, kExpandedSettingsSize).SetU32(EnableSettingsOffset::Grayscale, GetExcelGrayscaleFlag(pdevobj));
+}
+
 void WriteColorMode(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass) {
   if (!pdev->renderCommon || !pdev->settings) return;
-  const bool mono = Get32(pdev->settings, EnableSettingsOffset::Grayscale) == 1 || !IsColorQueue(pdevobj->hPrinter);
+  ApplyExcelGrayscale(pdevobj, pdev);
+  // An administrator who forces and locks grey printing overrides the job.
+  const bool forcedGray = pdevobj->hPrinter && GetPrintColorAsGrayState(pdevobj->hPrinter) == 2;
+  const bool mono = Get32(pdev->settings, EnableSettingsOffset::Grayscale) == 1 || !IsColorQueue(pdevobj->hPrinter) ||
+                    forcedGray;
   std::string text;
   if (!mono) {
     if (RenderPrintContractLevel(pdevobj->hPrinter) == 2) text += "@PJL SET GRAYSCALE=OFF\n@PJL SET PLANESINUSE=3\n";
@@ -79,6 +91,7 @@ void WriteColorMode(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass) {
 void WriteGrayscale(PDEVOBJ pdevobj, RenderPDEV* pdev, bool on) {
   std::string option;
   if (!pdev->renderCommon || !pdev->settings || !ReadDriverOption(pdevobj, "JXInkPdlGrayScale", &option)) return;
+  if (on) ApplyExcelGrayscale(pdevobj, pdev);
   const DWORD gray = Get32(pdev->settings, EnableSettingsOffset::Grayscale);
   if (on) {
     if (gray == 1 && option != "NoCmd")

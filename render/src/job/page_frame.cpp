@@ -13,7 +13,15 @@
 #include "render/job/job_cycle.h"
 #include "render/pclxl/pclxl_writer.h"
 #include "render/pjl/pjl_job_header.h"
+#include "foundation/jx_common.h"
+#include "foundation/kaly_print_driver.h"
+#include "foundation/print_quality_modes.h"
+#include "foundation/process_markers.h"
 #include "foundation/queue_queries.h"
+#include "foundation/user_printer_settings.h"
+#include "platform/text.h"
+#include "settings/devmode/private_devmode.h"
+#include "win32/registry.h"
 #include "settings/preconfig/print_policy.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
@@ -146,6 +154,86 @@ DWORD WriteSpoolBytes(PDEVOBJ pdevobj, const void* data, DWORD size) {
   return pdevobj->pDrvProcs->DrvWriteSpoolBuf(pdevobj, const_cast<void*>(data), size);
 }
 
+bool IsExcelHost(const RenderPDEV* pdev) {
+  if (!pdev || !pdev->settings) return false;
+  return JXConstBlock(pdev->settings, kExpandedSettingsSize).AnsiText(JXOffset::HostProcessName, 15) == "excel.exe";
+}
+
+std::u16string GetExcelPrintQualityOverride(PDEVOBJ pdevobj) {
+  if (!pdevobj || !pdevobj->hPrinter || IsSpoolerHostProcess()) return {};
+  // The UI plug-in keeps Excel's print quality in the user's own key of the
+  // queue.
+  DWORD disposition = 0;
+  HKEY key = OpenUserPrinterKey(pdevobj->hPrinter, false, &disposition, nullptr);
+  if (!key) return {};
+  char16_t buffer[260] = {};
+  DWORD type = 0, size = sizeof buffer - sizeof(char16_t);
+  const bool read = RegQueryValueExW(key, u"xlpq", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
+                        ERROR_SUCCESS &&
+                    type == REG_SZ;
+  RegCloseKey(key);
+  return read ? std::u16string(buffer) : std::u16string();
+}
+
+DWORD GetExcelGrayscaleFlag(PDEVOBJ pdevobj) {
+  if (!pdevobj || !pdevobj->hPrinter) return 0;
+  BYTE* blob = nullptr;
+  DWORD size = 0;
+  DWORD flag = 0;
+  if (ReadUserPrinterBinary(pdevobj->hPrinter, u"xl", &blob, &size) && blob && size > 0 && blob[0] != 0)
+    flag = JXConstBlock(blob, size).U32(JXOffset::PrintInGrayscale);
+  delete[] blob;
+  return flag;
+}
+
+BOOL BuildPrintQualityCommands(PDEVOBJ pdevobj, uint16_t* units, std::string* value, std::string* text) {
+  if (!pdevobj || !units || !value || !text) return FALSE;
+  value->clear();
+  std::string keyword;
+  const bool readable = ReadDriverOption(pdevobj, "PrintQualityGroup", &keyword);
+  if (IsExcelHost(PdevOf(pdevobj))) keyword = platform::ToAnsi(GetExcelPrintQualityOverride(pdevobj));
+  if (readable) {
+    CJXCommon common;
+    if (common.GetPrintContractVersion(pdevobj->hPrinter) >= 7) {
+      static const char* const kNamed[] = {
+          "PQGroup_DRAFT_PC",    "PQGroup_QUICKDRAFT_PC",  "PQGroup_STANDARD_PC",     "PQGroup_JXSTANDARD_PC",
+          "PQGroup_PREMIUM_PC",  "PQGroup_DETAILED_PC",    "PQGroup_ECONOMODE_PC",    "PQGroup_NORMAL_PC",
+          "PQGroup_BEST_PC",     "PQGroup_MAX_PC",         "PQGroup_JXHIGHSPEED_PC",  "PQGroup_JXTONERSAVE_PC",
+          "PQGroup_JXCOLORSAVE_PC", "PQGroup_GENOFF_PC",   "PQGroup_PROFESSIONAL_PC", "PQGroup_PRESENTATION_PC",
+          "PQGroup_MAXDPI_PC"};
+      *text += "@PJL SET PRINTQUALITY=";
+      const bool named = std::any_of(std::begin(kNamed), std::end(kNamed),
+                                     [&](const char* k) { return lstrcmpiA(keyword.c_str(), k) == 0; });
+      if (named) {
+        char quality[260] = {};
+        if (!GetPrintQualityValue(platform::FromAnsi(keyword).c_str(), quality)) return FALSE;
+        *value = quality;
+      } else {
+        // A group the print contract does not name would leave the line
+        // without a value, which the device refuses.
+        *value = "NORMAL";
+      }
+    } else if (lstrcmpiA(keyword.c_str(), "PQGroup_ECONOMODE_PC") == 0) {
+      *text += "@PJL SET ECONOMODE=ON";
+    } else {
+      *text += "@PJL SET PRINTQUALITY=";
+      *value = "NORMAL";
+      for (const char* k : {"PQGroup_DRAFT_PC", "PQGroup_QUICKDRAFT_PC", "PQGroup_GENOFF_PC"})
+        if (lstrcmpiA(keyword.c_str(), k) == 0) *value = "DRAFT";
+      for (const char* k : {"PQGroup_PREMIUM_PC", "PQGroup_BEST_PC", "PQGroup_PRESENTATION_PC"})
+        if (lstrcmpiA(keyword.c_str(), k) == 0) *value = "BEST";
+      for (const char* k : {"PQGroup_DETAILED_PC", "PQGroup_MAX_PC", "PQGroup_MAXDPI_PC"})
+        if (lstrcmpiA(keyword.c_str(), k) == 0) *value = "MAX";
+    }
+    *text += *value;
+    if (*value == "ECONOMODE") *text += "\n@PJL SET ECONOMODE=ON";
+  }
+  std::string resolution;
+  if (!ReadDriverOption(pdevobj, "Resolution", &resolution)) return FALSE;
+  *units = lstrcmpiA(resolution.c_str(), "300dpi") == 0 ? 300 : lstrcmpiA(resolution.c_str(), "1200dpi") == 0 ? 1200 : 600;
+  return readable ? TRUE : FALSE;
+}
+
 std::string BuildResolutionLines(PDEVOBJ pdevobj, DWORD id, uint16_t* unitsX, uint16_t* unitsY) {
   uint16_t units = 600;
   std::string text;
@@ -161,29 +249,15 @@ std::string BuildResolutionLines(PDEVOBJ pdevobj, DWORD id, uint16_t* unitsX, ui
     case 37: Append(text, "@PJL SET RESOLUTION=600"); Append(text, "@PJL SET BITSPERPIXEL=2"); break;
     case 38: Append(text, "@PJL SET RESOLUTION=600"); Append(text, darkLine()); break;
     case 40: {
-      // The print-quality lines need the device's print contract; without
-      // them the device prints at its normal quality.
-      std::string pq, res;
-      if (ReadDriverOption(pdevobj, "PrintQualityGroup", &pq) && ReadDriverOption(pdevobj, "Resolution", &res)) {
-        const char* value = "NORMAL";
-        if (lstrcmpiA(pq.c_str(), "PQGroup_ECONOMODE_PC") == 0) {
-          value = nullptr;
-          text += "@PJL SET ECONOMODE=ON";
-        } else {
-          for (const char* k : {"PQGroup_DRAFT_PC", "PQGroup_QUICKDRAFT_PC", "PQGroup_GENOFF_PC"})
-            if (lstrcmpiA(pq.c_str(), k) == 0) value = "DRAFT";
-          for (const char* k : {"PQGroup_PREMIUM_PC", "PQGroup_BEST_PC", "PQGroup_PRESENTATION_PC"})
-            if (lstrcmpiA(pq.c_str(), k) == 0) value = "BEST";
-          for (const char* k : {"PQGroup_DETAILED_PC", "PQGroup_MAX_PC", "PQGroup_MAXDPI_PC"})
-            if (lstrcmpiA(pq.c_str(), k) == 0) value = "MAX";
-          text += "@PJL SET PRINTQUALITY=";
-          text += value;
-        }
-        if (lstrcmpiA(res.c_str(), "300dpi") == 0) units = 300;
-        else if (lstrcmpiA(res.c_str(), "1200dpi") == 0) units = 1200;
-      } else {
+      // The print-quality lines; without a quality the device prints at its
+      // normal quality, 600 dots per inch.
+      std::string value;
+      if (!BuildPrintQualityCommands(pdevobj, &units, &value, &text)) {
         text = "@PJL SET PRINTQUALITY=NORMAL";
+        units = 600;
       }
+      RenderPDEV* pdev = PdevOf(pdevobj);
+      if (value.empty() && pdev && IsExcelHost(pdev)) text = "@PJL SET PRINTQUALITY=NORMAL";
       text += '\n';
       break;
     }
@@ -205,7 +279,14 @@ void WriteResolutionAndSessionStart(PDEVOBJ pdevobj, DWORD id) {
   uint16_t x = 600, y = 600;
   std::string text = BuildResolutionLines(pdevobj, id, &x, &y);
   int cls = 2, rev = 1;
-  ReadProtocolClass(pdevobj->hPrinter, &cls, &rev);
+  // A model whose helper XML lists colour options takes the class of the
+  // colour-treatment operators.
+  if (HasModelColorOptions(pdevobj, PdevOf(pdevobj))) {
+    cls = 3;
+    rev = 0;
+  } else {
+    ReadProtocolClass(pdevobj->hPrinter, &cls, &rev);
+  }
   text += BuildPclXlStreamHeader(cls, rev);
   if (text.size() > 999) text.resize(999);
   WriteSpoolBytes(pdevobj, text.data(), static_cast<DWORD>(text.size()));

@@ -19,6 +19,20 @@ void WriteResolutionAndSessionStart(PDEVOBJ pdevobj, DWORD callbackId);
 // stream header), and the session's units.
 std::string BuildResolutionLines(PDEVOBJ pdevobj, DWORD callbackId, uint16_t* unitsX, uint16_t* unitsY);
 
+// The print-quality lines of callback 40 appended to `text`, the quality
+// value in `value` and the session's units from the model's resolution.
+// FALSE when the print-quality group or the resolution cannot be read, or
+// the device's print contract does not know the group.
+BOOL BuildPrintQualityCommands(PDEVOBJ pdevobj, uint16_t* units, std::string* value, std::string* text);
+// The job comes from Excel (the settings' host process, exact name).
+bool IsExcelHost(const RenderPDEV* pdev);
+// The print-quality group the user chose for Excel (the user's key of the
+// queue); empty in the spooler, or when none is stored.
+std::u16string GetExcelPrintQualityOverride(PDEVOBJ pdevobj);
+// The grayscale flag the user chose for Excel (the user's "xl" settings of
+// the queue); 0 when none is stored.
+DWORD GetExcelGrayscaleFlag(PDEVOBJ pdevobj);
+
 // Callback 71: CustomMediaSize, its units and BeginPage.
 void WritePageStart(PDEVOBJ pdevobj);
 // The vendor-unique operator of a one-sided page on a speed-mechanism model.
