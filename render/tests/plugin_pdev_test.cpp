@@ -4,6 +4,10 @@
 #include "render/job/render_pdev.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include "platform/paths.h"
+#include "test_queue.h"
+#include "platform/text.h"
 
 #include <cstring>
 #include <map>
@@ -59,6 +63,13 @@ class FakeEnvironment : public RenderPdevEnvironment {
   bool IsBorderlessForm(const std::u16string& name) override { return !borderless.empty() && name == borderless; }
   int32_t KeyProviderKind() override { return keyKind; }
   bool IsPcl6VersionAbove2() override { return pcl21; }
+  std::map<std::u16string, std::u16string> driverFiles;  // name: full path
+  bool FindDriverFile(const std::u16string& name, std::u16string* path) override {
+    auto it = driverFiles.find(name);
+    if (it == driverFiles.end()) return false;
+    *path = it->second;
+    return true;
+  }
 };
 
 DWORD Get32(const BYTE* s, size_t off) {
@@ -178,6 +189,47 @@ TEST_F(PdevTest, EmulatedMarginsPrintFromThePaperEdge) {
   EXPECT_EQ(pdev->marginX, 200);
   EXPECT_EQ(pdev->printableWidth, 4700);
   EXPECT_TRUE(pdev->singleSided);
+}
+
+TEST_F(PdevTest, EmulatedMarginsComeFromTheHelperFileForThePaper) {
+  // The model's helper file names margins per paper size in 1/1200 inch:
+  // letter has 300 x 150 portrait and 240 x 120 landscape.
+  const std::u16string windows = u"C:\\Helper\\margins.xml";
+  const std::string local = platform::MapWindowsPath(windows).value();
+  std::filesystem::create_directories(std::filesystem::path(local).parent_path());
+  std::filesystem::copy_file(tovtest::DataFile("margins.xml"), local, std::filesystem::copy_options::overwrite_existing);
+  env.driverFiles[u"margins.xml"] = windows;
+  struct Case {
+    const char* what;
+    SHORT width, length, orientation;
+    const char* file;
+    LONG x, y;
+  };
+  const Case cases[] = {
+      {"letter portrait", 2159, 2794, DMORIENT_PORTRAIT, "margins.xml", 150, 75},
+      {"letter landscape", 2159, 2794, DMORIENT_LANDSCAPE, "margins.xml", 120, 60},
+      {"A4, named as the file names it", 2100, 2970, DMORIENT_PORTRAIT, "margins.xml", 50, 50},
+      {"a paper the file does not list", 2000, 3000, DMORIENT_PORTRAIT, "margins.xml", 0, 0},
+      {"a file that is not XML", 2159, 2794, DMORIENT_PORTRAIT, "margins.txt", 0, 0},
+      {"no file", 2159, 2794, DMORIENT_PORTRAIT, nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    source.options.clear();
+    source.options["JXEmulateRavelinMargins"] = "TRUE";
+    if (c.file) source.options["JXXMLFileUsed"] = c.file;
+    dm.dmPaperWidth = c.width;
+    dm.dmPaperLength = c.length;
+    dm.dmOrientation = c.orientation;
+    ASSERT_NE(Enable(&dm), nullptr);
+    EXPECT_EQ(gdi.ptlPhysOffset.x, c.x);
+    EXPECT_EQ(gdi.ptlPhysOffset.y, c.y);
+    EXPECT_EQ(gdi.ulHorzRes, static_cast<ULONG>(5100 - 2 * c.x));
+    EXPECT_EQ(gdi.ulVertRes, static_cast<ULONG>(6600 - 2 * c.y));
+    RenderDisablePDEV(pdev);
+    pdev = nullptr;
+  }
 }
 
 TEST_F(PdevTest, BorderlessPhotoFormUsesTheWholePage) {

@@ -1,5 +1,10 @@
 // The render PDEV: enable, disable and reset.
 #include "render/job/render_pdev.h"
+#include <cstdio>
+#include "win32/oleauto.h"
+#include "platform/text.h"
+#include "foundation/driver_files.h"
+#include "foundation/xml_parser_common.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,10 +264,13 @@ RenderPDEV* RenderEnablePDEV(RenderPDEV* pdev, RenderSettingsSource* source, Ren
       pdev->marginX = std::max(offX, physW - static_cast<LONG>(gdi->ulHorzRes) - offX);
       pdev->marginY = std::max(offY, physH - static_cast<LONG>(gdi->ulVertRes) - offY);
       if (pdev->emulateMargins) {
-        // The helper file's margins are not read here, so the emulated
-        // device prints from the paper's edge.
-        gdi->ptlPhysOffset.x = 0;
-        gdi->ptlPhysOffset.y = 0;
+        // The emulated device's margins come from the model's helper file;
+        // without them it prints from the paper's edge.
+        std::u16string file;
+        if (!gpd.Read(u"JXXMLFileUsed", &file) || !ApplyPaperMarginsFromXml(env, dm, gdi, file)) {
+          gdi->ptlPhysOffset.x = 0;
+          gdi->ptlPhysOffset.y = 0;
+        }
       }
       const LONG x = gdi->ptlPhysOffset.x, y = gdi->ptlPhysOffset.y;
       LONG mx = x > pdev->physOffsetX ? 2 * x - pdev->physOffsetX : pdev->marginX;
@@ -727,3 +735,60 @@ int RenderPrintContractLevel(HANDLE printer) {
 }
 
 bool SpoolerPdevEnvironment::IsPcl6VersionAbove2() { return printer_ && ::IsPcl6VersionAbove2(printer_); }
+
+bool SpoolerPdevEnvironment::FindDriverFile(const std::u16string& name, std::u16string* path) {
+  char16_t* found = nullptr;
+  if (!printer_ || !GetDriverFilePath(printer_, &found, name.c_str()) || !found) return false;
+  *path = found;
+  delete[] found;
+  return true;
+}
+
+BOOL ApplyPaperMarginsFromXml(RenderPdevEnvironment* env, const DEVMODEW* dm, GDIINFO* gdi,
+                              const std::u16string& fileName) {
+  if (!env || !dm || !gdi || fileName.size() < 4) return FALSE;
+  std::u16string upper = fileName.substr(fileName.size() - 4);
+  for (char16_t& c : upper) c = static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - 32 : c);
+  if (upper != u".XML") return FALSE;
+  std::u16string path;
+  if (!env->FindDriverFile(fileName, &path)) return FALSE;
+  // The paper's size in inches with two decimals, as the file names it
+  // ("8.27x11.69" for A4).
+  char width[32], length[32];
+  std::snprintf(width, sizeof width, "%1.2f", dm->dmPaperWidth / 254.0);
+  std::snprintf(length, sizeof length, "%1.2f", dm->dmPaperLength / 254.0);
+  const std::u16string key = platform::FromAnsi(std::string(width) + "x" + length);
+  CJXXmlParserCommon xml;
+  if (!xml.Load(path.c_str())) return FALSE;
+  IXMLDOMNode* entry = nullptr;
+  if (!xml.FindNodeByName(xml.section(kXmlMargins), key.c_str(), &entry) || !entry) return FALSE;
+  std::u16string text;
+  IXMLDOMNode* value = nullptr;
+  BSTR query = SysAllocString(u"value");
+  if (query && entry->selectSingleNode(query, &value) == S_OK && value) {
+    BSTR content = nullptr;
+    if (value->get_text(&content) == S_OK && content) text = content;
+    SysFreeString(content);
+    value->Release();
+  }
+  SysFreeString(query);
+  entry->Release();
+  // Four numbers in 1/1200 inch: the portrait offsets, then the landscape ones.
+  LONG v[4] = {};
+  size_t at = 0;
+  for (LONG& n : v) {
+    while (at < text.size() && (text[at] == u'_' || text[at] == u' ')) ++at;
+    if (at >= text.size() || text[at] < u'0' || text[at] > u'9') return FALSE;
+    n = 0;
+    while (at < text.size() && text[at] >= u'0' && text[at] <= u'9' && n < 1000000) n = n * 10 + (text[at++] - u'0');
+  }
+  const LONG px = static_cast<LONG>(gdi->ulLogPixelsX), py = static_cast<LONG>(gdi->ulLogPixelsY);
+  if (dm->dmOrientation == DMORIENT_PORTRAIT) {
+    gdi->ptlPhysOffset.x = px * v[0] / 1200;
+    gdi->ptlPhysOffset.y = v[1] * py / 1200;
+  } else {
+    gdi->ptlPhysOffset.x = py * v[2] / 1200;
+    gdi->ptlPhysOffset.y = v[3] * px / 1200;
+  }
+  return TRUE;
+}

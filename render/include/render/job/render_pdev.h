@@ -174,6 +174,8 @@ class RenderPdevEnvironment : public RenderQueueEnvironment {
   virtual int32_t KeyProviderKind() = 0;
   // The device's PCL XL version is above 2.0.
   virtual bool IsPcl6VersionAbove2() = 0;
+  // The full path of a file of the queue's driver; false when there is none.
+  virtual bool FindDriverFile(const std::u16string&, std::u16string*) { return false; }
 };
 
 // The environment of a real queue, read through the spooler and its printer
@@ -192,6 +194,7 @@ class SpoolerPdevEnvironment : public RenderPdevEnvironment {
   bool IsBorderlessForm(const std::u16string& formName) override;
   int32_t KeyProviderKind() override;
   bool IsPcl6VersionAbove2() override;
+  bool FindDriverFile(const std::u16string& name, std::u16string* path) override;
 
  private:
   bool ReadDword(const char16_t* name, DWORD* value);
@@ -214,6 +217,12 @@ class PdevSettingsSource : public RenderSettingsSource {
 // 2 when the queue's bidi cache holds the device's print-contract version
 // (the device speaks the print contract), else 0.
 int RenderPrintContractLevel(HANDLE printer);
+
+// The page offsets of the helper XML `fileName` (a ".xml" file of the
+// driver) for the DEVMODE's paper size and orientation, set in the GDIINFO:
+// TRUE when the file holds margins for the paper.
+BOOL ApplyPaperMarginsFromXml(RenderPdevEnvironment* env, const DEVMODEW* dm, GDIINFO* gdi,
+                              const std::u16string& fileName);
 
 // Custom-form geometry of a GDIINFO for a form of w x h micrometres.
 void ApplyCustomFormGeometry(GDIINFO* gdi, LONG w, LONG h);
