@@ -9,6 +9,7 @@
 
 #include "render/common/render_settings.h"
 #include "render/job/duplex_range.h"
+#include "foundation/byte_codec.h"
 #include "foundation/jx_common.h"
 #include "bidi/printer_handle_utils.h"
 #include "foundation/display_dialog_request.h"
@@ -35,18 +36,11 @@
 
 namespace {
 
-DWORD Get32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-         (static_cast<DWORD>(p[3]) << 24);
-}
-WORD Get16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-void Put32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-void Put16(BYTE* p, WORD v) {
-  p[0] = static_cast<BYTE>(v);
-  p[1] = static_cast<BYTE>(v >> 8);
-}
+// The records' little-endian fields, through the one set of accessors.
+DWORD Get32(const BYTE* p) { return DwordAt(p); }
+WORD Get16(const BYTE* p) { return WordAt(p); }
+void Put32(BYTE* p, DWORD v) { JXBlock(p, 4).SetU32(0, v); }
+void Put16(BYTE* p, WORD v) { JXBlock(p, 2).SetU16(0, v); }
 
 ULONG Forward(RenderPDEV* pdev, SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   auto fn = reinterpret_cast<PFN_DrvEscape>(reinterpret_cast<void (*)()>(pdev->unidrvEntry[kHookEscape]));
@@ -72,24 +66,25 @@ ULONG PassThrough(PDEVOBJ devobj, ULONG inSize, const BYTE* in) {
 }
 
 void FillWatermarkBlock(RenderPDEV* pdev, BYTE* b) {
-  const BYTE* s = pdev->settings;
+  namespace W = WatermarkSettingsOffset;
+  const JXConstBlock s(pdev->settings, kExpandedSettingsSize);
   // The image path, always ended within its 256 characters.
-  std::memcpy(b, s + 2348, 510);
+  std::memcpy(b, pdev->settings + W::ImagePath, 510);
   b[510] = b[511] = 0;
-  Put32(b + 512, Get32(s + 2868));
-  Put32(b + 516, Get32(s + 2872));
-  Put32(b + 520, Get32(s + 2880));
-  Put32(b + 524, Get32(s + 2876));
-  const DWORD pagesPerSheet = static_cast<DWORD>(GetPagesPerSheet(static_cast<int32_t>(Get32(s + HeaderSettingsOffset::NUp))));
+  Put32(b + 512, s.U32(W::ImageValueA));
+  Put32(b + 516, s.U32(W::ImageValueB));
+  Put32(b + 520, s.U32(W::ImageValueC));
+  Put32(b + 524, s.U32(W::ImageLayering));
+  const DWORD pagesPerSheet = static_cast<DWORD>(GetPagesPerSheet(s.I32(W::NUp)));
   Put32(b + 528, pagesPerSheet);
-  Put32(b + 532, Get32(s + 2344));
-  Put32(b + 536, Get32(s + 2920));
-  Put32(b + 540, Get32(s + 16) == 1 || Get32(s + 184) == 1 ? 1 : 0);
+  Put32(b + 532, s.U32(W::Image));
+  Put32(b + 536, s.U32(W::FirstPageOnly));
+  Put32(b + 540, s.U32(W::ColorMode) == 1 || s.U32(W::Grayscale) == 1 ? 1 : 0);
   for (int i = 0; i < 4; ++i) Put32(b + 544 + 4 * i, pdev->wmSheetState[i]);
   Put32(b + 564, pdev->wmSheetState[5]);
-  Put32(b + 576, Get32(s + 2924));
-  Put32(b + 580, Get32(s + 2904));
-  Put32(b + 584, Get32(s + 2896));
+  Put32(b + 576, s.U32(W::FitToPaperScale));
+  Put32(b + 580, s.U32(W::FitToPaperScaling));
+  Put32(b + 584, s.U32(W::FitToPaper));
   Put32(b + 588, pdev->wmSheetState[11]);
   Put32(b + 596, pdev->wmFlag);
   for (DWORD i = 0; i < pagesPerSheet && i < 16; ++i) {
@@ -398,6 +393,10 @@ void ShowManualDuplexDialog(RenderPDEV* pdev, const BYTE* s, HANDLE printer, ULO
 
 }  // namespace
 
+// The job's media types that may ask for manual duplex: the main paper's,
+// the cover's and the per-page papers'.
+constexpr size_t kJobMediaTypes[] = {4216, 4240, 8704, 8712, 8720};
+
 void ApplyDuplexConstraints(PDEVOBJ devobj, RenderPDEV* pdev, BYTE* s) {
   HANDLE printer = devobj ? devobj->hPrinter : nullptr;
   DEVMODEW* dm = devobj ? devobj->pPublicDM : nullptr;
@@ -405,27 +404,28 @@ void ApplyDuplexConstraints(PDEVOBJ devobj, RenderPDEV* pdev, BYTE* s) {
   const std::vector<DWORD> papers = ReadDwordList(printer, u"JXConstraintFormCount", u"JXCONSTRAINTFORMINFOREGDATA");
   if (!papers.empty() && !IsDuplexUnitUsableForPaper(dm->dmPaperSize, papers)) pdev->duplexUnitUsable = FALSE;
 
+  const JXConstBlock settings(s, kExpandedSettingsSize);
   auto selectManual = [&] {
-    Put32(s + 2992, 1);
+    JXBlock(s, kExpandedSettingsSize).SetU32(EnableSettingsOffset::ManualDuplexOn, 1);
     pdev->manualDuplex = 1;
   };
   const std::vector<DWORD> media = ReadDwordList(printer, u"JXMediaTypeCountRegKey", u"JXMediaTypeInfoRegKey");
   if (!media.empty()) {
     MediaDuplexInput m;
-    m.autoSwitchAllowed = Get32(s + 3012) == 1;
-    m.manualDuplexSelected = Get32(s + 2992) != 0;
-    m.simplex = Get16(s + 50) == 1;
+    m.autoSwitchAllowed = settings.U32(EnableSettingsOffset::ManualDuplexMode) == 1;
+    m.manualDuplexSelected = settings.U32(EnableSettingsOffset::ManualDuplexOn) != 0;
+    m.simplex = settings.U16(JXOffset::Duplex) == 1;
     m.devModeMediaType = dm->dmMediaType;
-    m.settingsMediaTypes = {Get32(s + 4216), Get32(s + 4240), Get32(s + 8704), Get32(s + 8712), Get32(s + 8720)};
+    for (size_t at : kJobMediaTypes) m.settingsMediaTypes.push_back(settings.U32(at));
     if (MediaTypeNeedsManualDuplex(m, media)) selectManual();
   }
 
   PaperSizeDuplexInput p;
   p.selectionQueue = bidi_queue::IsQuessaPrinter(printer);
-  p.autoSwitchAllowed = Get32(s + 3012) == 1;
-  p.manualDuplexSelected = Get32(s + 2992) != 0;
-  p.simplex = Get16(s + 50) == 1;
-  p.scaleToFitTarget = Get32(s + 2896) != 0;
+  p.autoSwitchAllowed = settings.U32(EnableSettingsOffset::ManualDuplexMode) == 1;
+  p.manualDuplexSelected = settings.U32(EnableSettingsOffset::ManualDuplexOn) != 0;
+  p.simplex = settings.U16(JXOffset::Duplex) == 1;
+  p.scaleToFitTarget = settings.U32(WatermarkSettingsOffset::FitToPaper) != 0;
   if (p.selectionQueue || !p.autoSwitchAllowed || p.manualDuplexSelected || p.simplex || p.scaleToFitTarget) return;
   p.paperSize = dm->dmPaperSize;
   p.paperWidth = dm->dmPaperWidth;
@@ -518,7 +518,7 @@ ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULON
       // The print processor sends the whole block; anything else is not it.
       if (!in || inSize != kManualDuplexBlockSize) return 0;
       pdev->suppressOutput = Get32(in) != 0;
-      Put32(s + 2992, Get32(in + 28));
+      JXBlock(s, kExpandedSettingsSize).SetU32(EnableSettingsOffset::ManualDuplexOn, Get32(in + 28));
       pdev->multiPage = Get32(in + 52);
       pdev->singleSided = static_cast<BOOL>(Get32(in + 56));
       // The pages of the second pass take their orientation from the first.
@@ -540,12 +540,14 @@ ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULON
     case JX_ESC_GET_IMAGE_WATERMARK:
       if (inSize == kImageWatermarkBlockSize) FillWatermarkBlock(pdev, in);
       return 1;
-    case JX_ESC_PROCESSOR_COPIES:
-      Put32(s + 5848, Get32(s + 5848) | 0x20);
-      Put16(s + 54, 1);
-      Put16(s + 50, 1);
+    case JX_ESC_PROCESSOR_COPIES: {
+      JXBlock b(s, kExpandedSettingsSize);
+      b.SetU32(EnableSettingsOffset::OutputFlags, b.U32(EnableSettingsOffset::OutputFlags) | kOutputFlagProcessorCopies);
+      b.SetU16(JXOffset::Copies, 1);
+      b.SetU16(JXOffset::Duplex, 1);
       if (devobj->pPublicDM) devobj->pPublicDM->dmCopies = 1;
       return 1;
+    }
     case JX_ESC_SET_COPY_COUNT:
       if (inSize >= 24) pdev->copyCount = Get32(in + 20);
       return 1;

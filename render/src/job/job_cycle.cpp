@@ -7,9 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <map>
 #include <string>
-#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -25,6 +23,7 @@
 #include "render/pjl/pjl_header.h"
 #include "render/pjl/pjl_job_options.h"
 #include "bidi/bidi_cache.h"
+#include "foundation/byte_codec.h"
 #include "foundation/job_names.h"
 #include "settings/devmode/private_devmode.h"
 #include "platform/paths.h"
@@ -59,16 +58,14 @@ DWORD ReadJobDataType(HANDLE printer, DWORD jobId) {
 
 void SetDropCorePageImage(RenderPDEV* pdev, bool on) { pdev->dropCorePageImage = on ? TRUE : FALSE; }
 
-DWORD Settings32(const BYTE* s, size_t off) {
-  return static_cast<DWORD>(s[off]) | (static_cast<DWORD>(s[off + 1]) << 8) | (static_cast<DWORD>(s[off + 2]) << 16) |
-         (static_cast<DWORD>(s[off + 3]) << 24);
-}
+// A 32-bit field of the job's expanded settings block.
+DWORD Settings32(const BYTE* s, size_t off) { return JXConstBlock(s, kExpandedSettingsSize).U32(off); }
 
-constexpr size_t kJobStorageMode = 4064;
+constexpr size_t kJobStorageMode = EnableSettingsOffset::JobStorageMode;
 constexpr size_t kEncryptAndPrintMode = 4188;
-constexpr size_t kOutputFlags = 5848;
-constexpr DWORD kOutputCapture = 0x10;
-constexpr DWORD kOutputProcessorCopies = 0x20;
+constexpr size_t kOutputFlags = EnableSettingsOffset::OutputFlags;
+constexpr DWORD kOutputCapture = kOutputFlagCapture;
+constexpr DWORD kOutputProcessorCopies = kOutputFlagProcessorCopies;
 
 std::u16string CapturePathWide(const RenderPDEV* pdev) {
   std::u16string path;
@@ -107,8 +104,8 @@ bool ResendCapture(HANDLE printer, RenderPDEV* pdev, int times) {
   return true;
 }
 
-constexpr size_t kWatermarkOn = 2892;
-constexpr size_t kWatermarkFirstPageOnly = 2920;
+constexpr size_t kWatermarkOn = WatermarkSettingsOffset::On;
+constexpr size_t kWatermarkFirstPageOnly = WatermarkSettingsOffset::FirstPageOnly;
 constexpr size_t kPinRequired = 3028;
 constexpr size_t kPin = 3032;
 constexpr size_t kSecurePrintValue = 4180;
@@ -119,9 +116,7 @@ constexpr size_t kAccessCodeAsked = 15108;
 constexpr size_t kEmbeddedAccounting = 15112;
 constexpr size_t kAccessCode = 15116;
 
-void Put32(BYTE* s, size_t off, DWORD v) {
-  for (int i = 0; i < 4; ++i) s[off + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
-}
+void Put32(BYTE* s, size_t off, DWORD v) { JXBlock(s, kExpandedSettingsSize).SetU32(off, v); }
 
 bool ProductClassIsStandard(PDEVOBJ devobj) {
   std::string option;
@@ -547,7 +542,7 @@ BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
     BYTE* data = nullptr;
     DWORD size = 0, type = 0;
     if (cache.GetValue(0, u"PC_MixedOrientationSupport", &data, &size, &type) && data && size >= 4)
-      mixed = Settings32(data, 0);
+      mixed = DwordAt(data);
     delete[] data;
   }
   pdev->mixedOrientation = ReadMixedOrientationSupport(mixed, 0);

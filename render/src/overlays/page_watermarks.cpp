@@ -498,14 +498,7 @@ int WriteBitmapWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, int
 
 namespace {
 
-// Settings of the text watermark.
-namespace Wm {
-constexpr size_t Name = 248, Text = 760, Font = 1272;  // 256 wide characters each
-constexpr size_t Angle = 1784, FontSize = 1788, AngleMode = 1792, Shading = 1796, Style = 1800, Color = 1808;
-constexpr size_t DateOrder = 1820, TimeFormat = 1824, DynamicText = 1828, Position = 2340, Image = 2344;
-constexpr size_t On = 2892, FitToPaper = 2896, FitToPaperScaling = 2904, Scale = 2908, FitToPaperScale = 2924;
-constexpr size_t Orientation = 48, ColorMode = 16, Grayscale = 184, Booklet = 2976, NUp = 2980, ManualDuplex = 2992;
-}  // namespace Wm
+namespace Wm = WatermarkSettingsOffset;
 
 }  // namespace
 

@@ -73,6 +73,7 @@ inline constexpr size_t TrueTypeMode = 8576;
 
 inline constexpr size_t kExpandedSettingsSize = 22700;
 inline constexpr DWORD kOutputFlagCapture = 0x10;
+inline constexpr DWORD kOutputFlagProcessorCopies = 0x20;  // the print processor makes the copies
 
 // Reads the feature's option and gives its position in `names` (exact,
 // case-sensitive). False with index 0 when the feature name has 255 or more

@@ -53,6 +53,18 @@ const uint8_t* WatermarkShadingPattern(int32_t shading);
 uint8_t WatermarkPalette(int32_t color, bool grayscale, std::vector<uint8_t>* palette);
 
 // Pages per sheet of the n-up code.
+// Where the watermark's settings sit in the private settings block.
+namespace WatermarkSettingsOffset {
+inline constexpr size_t Name = 248, Text = 760, Font = 1272;  // 256 wide characters each
+inline constexpr size_t Angle = 1784, FontSize = 1788, AngleMode = 1792, Shading = 1796, Style = 1800, Color = 1808;
+inline constexpr size_t DateOrder = 1820, TimeFormat = 1824, DynamicText = 1828, Position = 2340, Image = 2344;
+inline constexpr size_t ImagePath = 2348;  // 255 wide characters and a terminator
+inline constexpr size_t ImageValueA = 2868, ImageValueB = 2872, ImageLayering = 2876, ImageValueC = 2880;
+inline constexpr size_t On = 2892, FitToPaper = 2896, FitToPaperScaling = 2904, Scale = 2908, FirstPageOnly = 2920,
+                        FitToPaperScale = 2924;
+inline constexpr size_t Orientation = 48, ColorMode = 16, Grayscale = 184, Booklet = 2976, NUp = 2980, ManualDuplex = 2992;
+}  // namespace WatermarkSettingsOffset
+
 int32_t GetPagesPerSheet(int32_t nupCode);
 
 // Pages per sheet of a watermark: the n-up code's, but 1 for a booklet on a
