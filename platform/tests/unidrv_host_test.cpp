@@ -281,6 +281,35 @@ TEST_F(UnidrvHost, WithoutPluginTheCoreWritesPlainRasterPages) {
   EXPECT_EQ(page.At(0, 10, 0), 255);
 }
 
+TEST_F(UnidrvHost, TheCoreDrawsTextInItsBrushAndStrokesOnePixelWide) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Plain";
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->StartDoc(u"Text and lines"));
+  ASSERT_TRUE(device->StartPage());
+  // Two glyph boxes in the brush's red on a blue opaque box.
+  const RECTL box{10, 10, 60, 40};
+  EXPECT_TRUE(device->TextOut(u"Hi", RECTL{20, 20, 40, 30}, RGB(255, 0, 0), {}, &box, RGB(0, 0, 255)));
+  // The core's own stroke is one pixel wide, whatever the pen's width.
+  EXPECT_TRUE(device->StrokeLine(0, 100, 399, 100, RGB(0, 0, 0), LA_GEOMETRIC, 7));
+  const platform::RasterPage& page = device->Page();
+  auto pixel = [&](LONG x, LONG y) {
+    const BYTE* p = page.bits.data() + y * page.stride + x * 3;
+    return (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[1]) << 8) | p[0];
+  };
+  EXPECT_EQ(pixel(12, 12), 0x0000FFu);  // the opaque box
+  EXPECT_EQ(pixel(21, 25), 0xFF0000u);  // the first glyph
+  EXPECT_EQ(pixel(29, 25), 0x0000FFu);  // the gap between the glyphs
+  EXPECT_EQ(pixel(31, 25), 0xFF0000u);  // the second glyph
+  EXPECT_EQ(pixel(200, 100), 0u);
+  EXPECT_EQ(pixel(200, 99), 0xFFFFFFu);
+  EXPECT_EQ(pixel(200, 101), 0xFFFFFFu);
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+}
+
 TEST_F(UnidrvHost, OpenRefusesUnknownQueuesAndOptions) {
   DWORD error = 0;
   platform::UnidrvDeviceOptions missing;
