@@ -9,6 +9,8 @@
 #include "render/pclxl/jpeg_compress.h"
 #include "render/job/hooks.h"
 #include "render/job/render_plugin.h"
+#include "test_root.h"
+#include "win32/registry.h"
 
 using blittest::Device;
 using blittest::SurfacePtr;
@@ -151,6 +153,85 @@ TEST(BlitHooks, LowerHalfOfAStreamCopiedInTwoEndsAtTheImagesLastRow) {
   EXPECT_NE(hex.find("C1 10 00 F8 6C C1 08 00 F8 6B D1 10 00 08 00 F8 67 B0"), std::string::npos);
   EXPECT_NE(hex.find("C0 02 F8 65 B1"), std::string::npos);
   EXPECT_EQ(t.top, 600);  // the caller's target is left alone
+}
+
+// The core's brush and blend entries record that they ran.
+int g_coreBrushes = 0, g_coreBlends = 0, g_coreQueries = 0;
+BOOL CoreRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+  ++g_coreBrushes;
+  return TRUE;
+}
+BOOL CoreGradientFill(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG, RECTL*, POINTL*, ULONG) {
+  ++g_coreBlends;
+  return TRUE;
+}
+BOOL CoreQuery(SURFOBJ*, XLATEOBJ*, XFORMOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  ++g_coreQueries;
+  return TRUE;
+}
+
+TEST(BlitHooks, SuppressedPassesBlendsWithoutADeviceAndOtherQuestions) {
+  Page page;
+  page.device.pdev->unidrvEntry[kHookRealizeBrush] = reinterpret_cast<PFN>(&CoreRealizeBrush);
+  page.device.pdev->unidrvEntry[kHookGradientFill] = reinterpret_cast<PFN>(&CoreGradientFill);
+  page.device.pdev->unidrvEntry[kHookQueryDeviceSupport] = reinterpret_cast<PFN>(&CoreQuery);
+  g_coreBrushes = g_coreBlends = g_coreQueries = 0;
+  auto realize = Hook<PFN_DrvRealizeBrush>(kHookRealizeBrush);
+  auto gradient = Hook<PFN_DrvGradientFill>(kHookGradientFill);
+  auto blend = Hook<PFN_DrvAlphaBlend>(kHookAlphaBlend);
+  BRUSHOBJ brush{0x123456, nullptr, 0};
+
+  // A suppressed pass realizes no brush but still fills gradients.
+  page.device.pdev->suppressOutput = TRUE;
+  EXPECT_TRUE(realize(&brush, &page.surface, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(g_coreBrushes, 0);
+  EXPECT_TRUE(gradient(&page.surface, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(g_coreBlends, 1);
+  page.device.pdev->suppressOutput = FALSE;
+
+  // Without a device object a blend or gradient is a wrong call.
+  SURFOBJ bare{};
+  SetLastError(0);
+  EXPECT_FALSE(gradient(&bare, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  SetLastError(0);
+  EXPECT_FALSE(blend(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+
+  // Questions other than the two image checks are answered no, without the core.
+  EXPECT_FALSE(Hook<PFN_DrvQueryDeviceSupport>(kHookQueryDeviceSupport)(&page.surface, nullptr, nullptr, 2, 0, nullptr,
+                                                                         0, nullptr));
+  EXPECT_EQ(g_coreQueries, 0);
+}
+
+// The switch is read once for the process, at its first realized brush:
+// this is the binary's only test that realizes one outside a suppressed pass.
+TEST(BlitHooks, TheAdministratorsSwitchLeavesPatternBrushesAsTheyAre) {
+  tovtest::TempRoot root;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\JX Print Settings", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD on = 1;
+  ASSERT_EQ(RegSetValueExW(key, u"SkipRealizeBrushProcess", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  Page page;
+  page.device.pdev->unidrvEntry[kHookRealizeBrush] = reinterpret_cast<PFN>(&CoreRealizeBrush);
+  g_coreBrushes = 0;
+  // An even 50 % pattern of vertical lines, which re-dithering would change.
+  std::vector<uint8_t> bits(16 * 4, 0);
+  for (size_t row = 0; row < 16; ++row) bits[row * 4] = bits[row * 4 + 1] = 0xAA;
+  SurfacePtr pattern(blittest::Surface(BMF_1BPP, 16, 16, bits));
+  ASSERT_TRUE(pattern);
+  std::vector<uint8_t> before(static_cast<const uint8_t*>(pattern->pvBits),
+                              static_cast<const uint8_t*>(pattern->pvBits) + pattern->cjBits);
+  BRUSHOBJ brush{0xFFFFFFFF, nullptr, 0};
+  EXPECT_TRUE(Hook<PFN_DrvRealizeBrush>(kHookRealizeBrush)(&brush, &page.surface, pattern.get(), nullptr, nullptr, 0));
+  EXPECT_EQ(g_coreBrushes, 1);
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(pattern->pvBits),
+                                 static_cast<const uint8_t*>(pattern->pvBits) + pattern->cjBits),
+            before);
 }
 
 }  // namespace
