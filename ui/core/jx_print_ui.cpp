@@ -103,6 +103,9 @@ CJXPrintUI::CJXPrintUI() {
 }
 
 CJXPrintUI::~CJXPrintUI() {
+  ReleaseKeptHelperModules();
+  delete[] eventTable_;
+  eventTable_ = nullptr;
   if (driverUI_) driverUI_->Release();
   if (secondInterface_) secondInterface_->Release();
   driverUI_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "settings/preconfig/dmc_store.h"
 #include "ui/core/about_tab.h"
+#include "ui/core/event_mapping.h"
 #include "ui/core/gdiplus_session.h"
 #include "ui/core/printer_queue_info.h"
 #include "ui/features/jx_tree_view.h"
@@ -170,6 +171,30 @@ class CJXPrintUI : public IPrintOemUI2 {
   CJXTabPage* shortcutsTab() const { return shortcutsTab_; }
   CJXTabPage* simplifiedShortcutsTab() const { return simplifiedShortcutsTab_; }
 
+  // ---- helper events of the event-mapping file ----
+  // True when the object holds an event table afterwards; a missing file
+  // leaves none, so a later event tries again.
+  bool LoadEventMapping(KalyPrintDriver& driver);
+  // Each answers the last handler's result, or its value when none ran (0
+  // for printer, driver and CommonUIProp events, 1 for document and sheet
+  // events). A result of 2 stops the printer, document and sheet runs.
+  int RunPrinterHelperEvent(const char16_t* printerName, INT event, DWORD flags, LPARAM lParam, int32_t number);
+  int RunDocumentHelperEvent(HANDLE printer, HDC hdc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
+                             INT* result, int32_t number);
+  // Modules of the Init events stay loaded until the next other sheet event.
+  int RunPropertySheetHelperEvent(PPROPSHEETUI_INFO info, LPARAM lParam, int32_t number);
+  int RunDriverHelperEvent(DWORD event, DWORD level, LPBYTE driverInfo, LPARAM lParam, int32_t number);
+  int RunCommonUIPropHelperEvent(DWORD mode, IJXCoreUIHelper* helper);
+  // A sheet's helper event as the sheet handlers raise it: only when the
+  // job's process key does not switch the extension off. -1 when not raised.
+  int RaiseSheetHelperEvent(PPROPSHEETUI_INFO info, LPARAM lParam, int32_t number, const BYTE* privateBlock,
+                            size_t blockSize);
+  void ReleaseKeptHelperModules();
+  // Hides the native items of the document sheet for a helper that took it over.
+  void HideNativeUI();
+  const CEventLinkedList* eventTable() const { return eventTable_; }
+  size_t keptHelperModuleCount() const { return keptHelperModules_.size(); }
+
  private:
   // The large bodies; each answers non-zero on success.
   BOOL OnCommonUIProp(DWORD mode, POEMCUIPPARAM param);
@@ -225,4 +250,11 @@ class CJXPrintUI : public IPrintOemUI2 {
   CJXXmlParser* xmlParser_ = nullptr;
   ULONG_PTR gdiplusToken_ = 0;
   tovui::GdiplusStartupRecord gdiplusInput_;
+  CEventLinkedList* eventTable_ = nullptr;  // kHelperEventCount heads, new[]
+  std::vector<HMODULE> keptHelperModules_;
 };
+
+// The job's settings say a helper should take the native items away:
+// "HideNativeUI" = 1 under the driver's key, except while Velmar settings are
+// applied.
+bool IsNativeUIHidden(HANDLE printer, const BYTE* privateBlock, size_t blockSize);
