@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "fake_core_helper.h"
 #include "platform/text.h"
+#include "settings/devmode/private_devmode.h"
+#include "ui/core/jx_print_ui.h"
 #include "test_root.h"
 #include "ui/core/process_keys.h"
 #include "win32/modules.h"
@@ -132,6 +135,32 @@ TEST_F(TicketManager, OnlyTypeTwoAndOnlyAbsolutePaths) {
   }
   EXPECT_EQ(TicketCalls(), "");
   EXPECT_TRUE(IsAcceptedTicketManagerPath(u"\\\\server\\share\\tickets.dll"));
+}
+
+TEST_F(TicketManager, EveryVelmarSettingAppliedIsAnnotated) {
+  SetText(key_ + u"\\VelmarDriverData\\Printing\\DevModeItems", u"NoSuchSetting", u"On");
+  SetText(key_ + u"\\VelmarDriverData\\Printing\\OptItems", u"ColorMode", u"Color");
+  JXPrivateDevMode job;
+  job.View().SetU32(JXOffset::Size, 5096);
+  DEVMODEW devmode{};
+  devmode.dmSize = sizeof devmode;
+  tovuitest::Options helper;
+  helper.job = &job;
+  helper.devmode = &devmode;
+  CJXPrintUI ui;
+  ui.treeView().SetCoreHelper(&helper);
+  EXPECT_EQ(ui.ApplyVelmarItems(job.Data(), job.Size()), 1);
+  const std::string calls = TicketCalls();
+  EXPECT_NE(calls.find("Annotate(NoSuchSetting=On,-1)"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("Annotate(ColorMode=Color,"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("EndAnnotation"), std::string::npos);
+
+  // Without type "2" nothing is annotated, and the settings still apply.
+  unsetenv("TOV_TICKET_CALLS");
+  SetText(key_, u"TicketType", u"1");
+  EXPECT_EQ(ui.ApplyVelmarItems(job.Data(), job.Size()), 1);
+  EXPECT_EQ(TicketCalls(), "");
+  ui.treeView().SetCoreHelper(nullptr);
 }
 
 }  // namespace

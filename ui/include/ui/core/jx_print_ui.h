@@ -192,6 +192,10 @@ class CJXPrintUI : public IPrintOemUI2 {
   void ReleaseKeptHelperModules();
   // Hides the native items of the document sheet for a helper that took it over.
   void HideNativeUI();
+  // The configuring program's Velmar settings applied to the document tree,
+  // each annotated to its ticket manager when it asks for annotations.
+  // Always 1.
+  int ApplyVelmarItems(const BYTE* privateBlock, size_t blockSize);
   const CEventLinkedList* eventTable() const { return eventTable_; }
   size_t keptHelperModuleCount() const { return keptHelperModules_.size(); }
 
