@@ -351,6 +351,19 @@ BOOL CopyFileImpl(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   if (S_ISDIR(sst.st_mode)) return Failed(ERROR_ACCESS_DENIED, FALSE);
   if (OpenRefuses(sst, FILE_SHARE_READ) || OpenRefusesWriters(sst)) return Failed(ERROR_SHARING_VIOLATION, FALSE);
   bool dstExists = stat(dst.c_str(), &dstst) == 0;
+  // A module copied under its Windows name is kept as its lib*.so, so the
+  // loader and later file calls find the copy where they find the original.
+  const size_t srcSlash = src.rfind('/');
+  const std::string srcFile = src.substr(srcSlash + 1);
+  if (!dstExists && srcFile.size() > 6 && srcFile.compare(0, 3, "lib") == 0 &&
+      srcFile.compare(srcFile.size() - 3, 3, ".so") == 0) {
+    const size_t dstSlash = dst.rfind('/');
+    const std::string moduleFile = ModuleFileName(FromUtf8(dst.substr(dstSlash + 1)));
+    if (!moduleFile.empty()) {
+      dst = dst.substr(0, dstSlash + 1) + moduleFile;
+      dstExists = stat(dst.c_str(), &dstst) == 0;
+    }
+  }
   if (dstExists) {
     if (dstst.st_dev == sst.st_dev && dstst.st_ino == sst.st_ino) return Failed(ERROR_SHARING_VIOLATION, FALSE);
     if (failIfExists) return Failed(ERROR_FILE_EXISTS, FALSE);

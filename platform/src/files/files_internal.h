@@ -27,6 +27,12 @@ DWORD ErrorFromErrno(int err);
 DWORD CopyOut(std::u16string_view text, WCHAR* buffer, DWORD size);
 DWORD CopyOutA(std::string_view text, CHAR* buffer, DWORD size);
 
+// A module's Windows name "<name>.dll" is kept in a folder as lib<name>.so
+// (lower case): that file name when it is there, else empty.
+std::string ModuleFileOf(const std::string& dir, std::u16string_view windowsName);
+// The file a module copied under its Windows name is kept as.
+std::string ModuleFileName(std::u16string_view windowsName);
+
 // Resolves and reports: the Linux path, or sets the last error and fails.
 bool MapOrFail(const WCHAR* path, std::string& linuxPath);
 

@@ -284,6 +284,21 @@ std::string ScanNoCase(const std::string& dir, std::u16string_view name) {
 
 }  // namespace
 
+std::string files::ModuleFileOf(const std::string& dir, std::u16string_view windowsName) {
+  const std::string so = ModuleFileName(windowsName);
+  if (so.empty()) return std::string();
+  struct stat st;
+  return stat((dir + "/" + so).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? so : std::string();
+}
+
+std::string files::ModuleFileName(std::u16string_view windowsName) {
+  if (windowsName.size() <= 4 || !EqualsNoCase(windowsName.substr(windowsName.size() - 4), u".dll")) return std::string();
+  std::u16string stem(windowsName.substr(0, windowsName.size() - 4));
+  for (char16_t& c : stem)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return "lib" + ToUtf8(stem) + ".so";
+}
+
 DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
   linuxPath.clear();
   std::string root = SystemRoot();
@@ -317,6 +332,12 @@ DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
       existing = false;
     }
     cur = candidate;
+  }
+  // A module is kept as lib<name>.so, and the loader finds "<name>.dll" as
+  // that file: file calls on the Windows name find it the same way.
+  if (!existing && !parsed.parts.empty() && deepestExisting.size() + 1 + ToUtf8(parsed.parts.back()).size() == cur.size()) {
+    const std::string module = ModuleFileOf(deepestExisting, parsed.parts.back());
+    if (!module.empty()) cur = deepestExisting + "/" + module;
   }
   // Symbolic links may not lead out of the root, nor dangle (a dangling link
   // would let a create write wherever it points).
