@@ -11,6 +11,7 @@
 #include "foundation/kaly_print_driver.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/text.h"
+#include "ui/core/jx_print_ui.h"
 #include "win32/files.h"
 #include "win32/memory.h"
 #include "win32/modules.h"
@@ -205,4 +206,33 @@ bool GetSharedDataFolder(std::u16string& path) {
   if (result.size() > 255) return false;
   path = result;
   return true;
+}
+
+// ---- the UI object's resource modules ----
+
+namespace {
+
+// A component module of the queue's driver, mapped for its resources only.
+HMODULE LoadComponentData(HANDLE printer, const char16_t* key, const char16_t* defaultName) {
+  const std::u16string name = ComponentName(printer, key, defaultName);
+  KalyPrintDriver driver(printer);
+  std::u16string path;
+  if (!driver.FindDependentFile(name.c_str(), path) || path.empty()) return nullptr;
+  return LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+}
+
+}  // namespace
+
+void CJXPrintUI::LoadComponentModules(HANDLE printer) {
+  if (!stringModule_) {
+    stringModule_ = LoadComponentData(printer, u"Component_R_B", u"TOVSIB01.DLL");
+    // The tree shows strings of the module the object owns: its own copy,
+    // if it had loaded one, is freed by the hand-over.
+    treeView_.SetResourceModule(stringModule_);
+    if (IJXCoreUIHelper* helper = treeView_.coreHelper()) helper->SetResourceModule(stringModule_);
+  }
+  if (!uiResourceModule_) {
+    uiResourceModule_ = LoadComponentData(printer, u"Component_R_A", u"TOVUIRES.DLL");
+    if (!uiResourceModule_) uiResourceModule_ = UIModuleHandle();
+  }
 }

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "test_queue.h"
 #include "test_root.h"
+#include "ui/core/jx_print_ui.h"
 #include "ui/core/sibling_components.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -133,6 +134,38 @@ class SiblingsUpperCaseIni : public Siblings {
     return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package);
   }
 };
+
+TEST_F(SiblingsUpperCaseIni, WithoutResourceModulesThePlugInServes) {
+  CJXPrintUI ui;
+  ui.LoadComponentModules(printer_);
+  EXPECT_EQ(ui.stringModule(), nullptr);
+  EXPECT_EQ(ui.uiResourceModule(), UIModuleHandle());
+}
+
+// A driver that ships both resource modules.
+class SiblingsWithResources : public Siblings {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package = tovtest::DataPackage(u"Tessly Resource Driver", "sibling_upper.ini");
+    package.dataFile.clear();
+    package.dependentFiles = {u"sibling_upper.ini", u"tovsib01.dll", u"tovuires.dll"};
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package);
+  }
+};
+
+TEST_F(SiblingsWithResources, BothResourceModulesAreLoadedOnce) {
+  CJXPrintUI ui;
+  ui.LoadComponentModules(printer_);
+  const HMODULE strings = ui.stringModule();
+  const HMODULE resources = ui.uiResourceModule();
+  ASSERT_NE(strings, nullptr);
+  ASSERT_NE(resources, nullptr);
+  EXPECT_NE(resources, UIModuleHandle());
+  EXPECT_EQ(ui.treeView().resourceModule(), strings);
+  ui.LoadComponentModules(printer_);
+  EXPECT_EQ(ui.stringModule(), strings);
+  EXPECT_EQ(ui.uiResourceModule(), resources);
+}
 
 TEST_F(SiblingsUpperCaseIni, TheHybridModuleNamedInCapitalsIsNoMark) {
   EXPECT_EQ(MarkHybridPathSupport(queue_.name().c_str()), 0);

@@ -171,6 +171,12 @@ class CJXPrintUI : public IPrintOemUI2 {
   CJXTabPage* shortcutsTab() const { return shortcutsTab_; }
   CJXTabPage* simplifiedShortcutsTab() const { return simplifiedShortcutsTab_; }
 
+  // The queue's two resource modules (Component_R_B, Component_R_A), each
+  // loaded once; without the UI resource module this module serves.
+  void LoadComponentModules(HANDLE printer);
+  HMODULE stringModule() const { return stringModule_; }
+  HMODULE uiResourceModule() const { return uiResourceModule_; }
+
   // ---- helper events of the event-mapping file ----
   // True when the object holds an event table afterwards; a missing file
   // leaves none, so a later event tries again.
