@@ -18,6 +18,8 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
+#include "win32/security.h"
+#include "win32/system.h"
 
 namespace {
 
@@ -235,4 +237,26 @@ void CJXPrintUI::LoadComponentModules(HANDLE printer) {
     uiResourceModule_ = LoadComponentData(printer, u"Component_R_A", u"TOVUIRES.DLL");
     if (!uiResourceModule_) uiResourceModule_ = UIModuleHandle();
   }
+}
+
+const char16_t kSharedFolderSddl[] =
+    u"D:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIIOID;GA;;;CO)(A;OICI;GA;;;BA)(A;OICIID;0x1200a9;;;BU)(A;CIID;"
+    u"DCLCRPCR;;;BU)";
+
+bool SetSharedFolderSecurity(const std::u16string& path) {
+  return SetFileAccessList(path, kSharedFolderSddl);
+}
+
+bool SetFileAccessList(const std::u16string& path, const char16_t* sddl) {
+  PVOID descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr) ||
+      !descriptor)
+    return false;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  bool ok = GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present &&
+            SetNamedSecurityInfoW(const_cast<char16_t*>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+  LocalFree(descriptor);
+  return ok;
 }

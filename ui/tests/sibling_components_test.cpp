@@ -4,6 +4,8 @@
 // switch.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/security.h"
 #include "platform/text.h"
 #include "test_queue.h"
 #include "test_root.h"
@@ -198,6 +201,20 @@ TEST_F(Siblings, OnlyTheDriversOwnConfigurationFileIsDeleted) {
   SetConfigFile(ansiFolder + "\\JXQUEUE.cfg");
   EXPECT_TRUE(DeleteQueueConfigFile(printer_));
   EXPECT_FALSE(fs::exists(linuxFolder + "/JXQUEUE.cfg"));
+}
+
+TEST(SharedFolder, ItsAccessListIsSet) {
+  tovtest::TempRoot root;
+  std::u16string folder;
+  ASSERT_TRUE(GetSharedDataFolder(folder));
+  EXPECT_EQ(folder.substr(folder.size() - 16), u"\\Morvane-Tessaly");
+  EXPECT_FALSE(SetSharedFolderSecurity(folder));  // not there yet
+  fs::create_directories(platform::MapWindowsPath(folder).value());
+  ASSERT_TRUE(SetSharedFolderSecurity(folder));
+  EXPECT_EQ(platform::RecordedFileDacl(folder), kSharedFolderSddl);
+  struct stat st;
+  ASSERT_EQ(stat(platform::MapWindowsPath(folder).value().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);  // users add, only owners remove
 }
 
 TEST_F(Siblings, InstallationUnderWay) {

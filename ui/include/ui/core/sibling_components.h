@@ -41,3 +41,9 @@ bool IsNotInstallingNow(HANDLE printer);
 
 // "<common application data>\Morvane-Tessaly" (at most 255 characters).
 bool GetSharedDataFolder(std::u16string& path);
+// The shared folder's access list: the system and administrators have full
+// control, users read and add entries, creators own what they add.
+extern const char16_t kSharedFolderSddl[];
+bool SetSharedFolderSecurity(const std::u16string& path);
+// Sets an SDDL access list on a file or folder.
+bool SetFileAccessList(const std::u16string& path, const char16_t* sddl);
