@@ -4,6 +4,7 @@
 // The configuration is the first ".cfg" file among the queue's driver files, a
 // UTF-8 text of lines "path=value" ('#' starts a comment line), for example
 //   current/printing/Watermarks[Confidential]/Text=CONFIDENTIAL
+// An attribute of an item is written "path@Name" ("Printing/Duplex@Lock=True").
 // A path names a group ("Watermarks"), a feature of a group ("Watermarks[X]"),
 // a setting of a feature ("Watermarks[X]/Text") or the settings that belong to
 // one value of a setting ("Watermarks[X]/Font[Arial]/Size"). Queries are
@@ -59,6 +60,9 @@ int Put(char16_t* out, const std::u16string& text) {
 
 std::u16string Full(const State& s, const char16_t* path) {
   std::u16string p = path ? path : u"";
+  // A caller may pass an unwritten output buffer (U+0001 up to its end) for
+  // "the current context itself".
+  if (!p.empty() && p.find_first_not_of(u'\x01') == std::u16string::npos) p.clear();
   if (s.context.empty()) return p;
   return p.empty() ? s.context : s.context + u"/" + p;
 }
@@ -198,7 +202,7 @@ TOVSIB02_EXPORT int DMCEnumFeatures(const char16_t* path, char16_t* list) {
       if (close >= key.size()) continue;
       token = key.substr(base.size() + 1, close - base.size() - 1);
     } else if (mark == u'/') {
-      size_t end = key.find_first_of(u"/[", base.size() + 1);
+      size_t end = key.find_first_of(u"/[@", base.size() + 1);
       token = key.substr(base.size() + 1, end == std::u16string::npos ? std::u16string::npos : end - base.size() - 1);
     } else {
       continue;
@@ -240,7 +244,7 @@ TOVSIB02_EXPORT int DMCGet(const char16_t* path, char16_t* out) {
 
 TOVSIB02_EXPORT int DMCGetNamedFeatureAttribute(const char16_t* path, const char16_t* attribute, char16_t* out) {
   if (!path || !attribute) return 0;
-  return DMCGet((std::u16string(path) + u"/" + attribute).c_str(), out);
+  return DMCGet((std::u16string(path) + u"@" + attribute).c_str(), out);
 }
 
 TOVSIB02_EXPORT int DMCSet(const char16_t* path, const char16_t* value) {

@@ -177,6 +177,11 @@ class CJXPrintUI : public IPrintOemUI2 {
   HMODULE stringModule() const { return stringModule_; }
   HMODULE uiResourceModule() const { return uiResourceModule_; }
 
+  // Imports the administrator configuration among the driver's files into
+  // the queue's printer data (DMCDriverData, DMCLockData, DMCStatus, Stale,
+  // DMCExist). 0 when no configuration or module could be used, else 1.
+  int ImportDMCConfiguration(const char16_t* printerName, int mode);
+
   // ---- helper events of the event-mapping file ----
   // True when the object holds an event table afterwards; a missing file
   // leaves none, so a later event tries again.
@@ -263,6 +268,13 @@ class CJXPrintUI : public IPrintOemUI2 {
   CEventLinkedList* eventTable_ = nullptr;  // kHelperEventCount heads, new[]
   std::vector<HMODULE> keptHelperModules_;
 };
+
+// One imported item under its context's key ("Physical", or "Printing" split
+// into the 42 DevModeItems and the OptItems), and one lock.
+bool IsDMCDevModeItem(const char16_t* item);
+bool StoreDMCItem(const char16_t* context, const char16_t* item, const char16_t* value, HANDLE printer);
+bool StoreDMCLock(const char16_t* context, const char16_t* item, HANDLE printer);
+bool SetPrinterDataDword(const char16_t* valueName, DWORD value, HANDLE printer);
 
 // The job's settings say a helper should take the native items away:
 // "HideNativeUI" = 1 under the driver's key, except while Velmar settings are
