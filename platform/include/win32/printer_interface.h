@@ -14,49 +14,8 @@
 #define DRIVER_EVENT_DELETE 0x00000002
 #endif
 
-// ---- DrvPrinterEvent ----
-#define PRINTER_EVENT_CONFIGURATION_CHANGE 0
-#define PRINTER_EVENT_ADD_CONNECTION 1
-#define PRINTER_EVENT_DELETE_CONNECTION 2
-#define PRINTER_EVENT_INITIALIZE 3
-#define PRINTER_EVENT_DELETE 4
-#define PRINTER_EVENT_CACHE_REFRESH 5
-#define PRINTER_EVENT_CACHE_DELETE 6
-#define PRINTER_EVENT_ATTRIBUTES_CHANGED 7
-#define PRINTER_EVENT_FLAG_NO_UI 0x00000001
-
-// ---- DrvUpgradePrinter ----
-typedef struct _DRIVER_UPGRADE_INFO_1 {
-  LPWSTR pPrinterName;
-  LPWSTR pOldDriverDirectory;
-} DRIVER_UPGRADE_INFO_1, *PDRIVER_UPGRADE_INFO_1;
-
-typedef struct _DRIVER_UPGRADE_INFO_2 {
-  LPWSTR pPrinterName;
-  LPWSTR pOldDriverDirectory;
-  DWORD cVersion;
-  LPWSTR pName;
-  LPWSTR pEnvironment;
-  LPWSTR pDriverPath;
-  LPWSTR pDataFile;
-  LPWSTR pConfigFile;
-  LPWSTR pHelpFile;
-  LPWSTR pDependentFiles;
-  LPWSTR pMonitorName;
-  LPWSTR pDefaultDataType;
-  LPWSTR pszzPreviousNames;
-} DRIVER_UPGRADE_INFO_2, *PDRIVER_UPGRADE_INFO_2;
-
-// ---- DevQueryPrintEx ----
-typedef struct _DEVQUERYPRINT_INFO {
-  WORD cbSize;
-  WORD Level;
-  HANDLE hPrinter;
-  DEVMODEW* pDevMode;
-  LPWSTR pszErrorStr;
-  DWORD cchErrorStr;
-  DWORD cchNeeded;
-} DEVQUERYPRINT_INFO, *PDEVQUERYPRINT_INFO;
+// DrvPrinterEvent's events, DrvUpgradePrinter's and DevQueryPrintEx's
+// records come with the spooler's header.
 
 // ---- DrvQueryColorProfile ----
 #define QCP_DEVICEPROFILE 0x0000
