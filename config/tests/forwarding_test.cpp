@@ -178,7 +178,7 @@ TEST_F(ConfigTest, ARealModuleWithoutTheExportAnswersTheFailureValue) {
     Call call = c.call(*this, module_, bare, queue);
     EXPECT_EQ(call.result, c.failure);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
-    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(Log().empty());  // no hook of the listed extension ran either
   }
 }
 
@@ -202,6 +202,12 @@ TEST_F(ConfigTest, AQueueWithoutRecordAnswersTheFailureValue) {
   EXPECT_FALSE(convert(unknown.data(), nullptr, nullptr, &needed, 0));
   auto printerEvent = Export<PFN_DrvPrinterEvent>("DrvPrinterEvent");
   EXPECT_TRUE(printerEvent(unknown.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  // Upgrade levels other than 1 and 2 are not forwarded.
+  auto upgrade = Export<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+  DRIVER_UPGRADE_INFO_2 info{};
+  std::u16string office = queue_.name();
+  info.pPrinterName = office.data();
+  EXPECT_FALSE(upgrade(3, reinterpret_cast<LPBYTE>(&info)));
   // A call that names no queue, driver or printer finds no modules to load.
   auto populate = Export<PFN_DrvPopulateFilterServices>("DrvPopulateFilterServices");
   EXPECT_EQ(populate(kOpaque), E_FAIL);

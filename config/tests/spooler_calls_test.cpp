@@ -124,3 +124,17 @@ TEST_F(GdiCallsTest, ACancellingHookFailsTheDocumentsStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpoolerCalls, DriverInstallSeedsTheDriverKeyFromThePackagesJxx) {
+  tovtest::TempRoot root;
+  const std::string run = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
+  ASSERT_EQ(tovtest::RunShell(run + "driver install --from '" + TOV_DRIVERS_DIR + "' >/dev/null"), 0);
+  const std::string key = "'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\"
+                          "Version-3\\" + platform::ToUtf8(platform::kDefaultDriverName) + "'";
+  EXPECT_EQ(tovtest::RunShell(run + "reg query " + key + " RealCfgDll | grep -q 'REG_SZ *unidrvui.dll'"), 0);
+  EXPECT_EQ(tovtest::RunShell(run + "reg query " + key + " UIExtensionDll | grep -q 'REG_SZ *tovui.dll'"), 0);
+}
+
+}  // namespace
