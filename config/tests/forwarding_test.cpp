@@ -225,3 +225,28 @@ TEST_F(ConfigTest, TheModuleExportsTheComEntriesAndServesNoClassYet) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a driver update a printer-selection queue without job capabilities
+// gets them before the call goes on; other queues are left as they are.
+TEST_F(ConfigTest, AnUpgradedSelectionQueueGetsItsJobCapabilities) {
+  auto upgrade = Export<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+  auto mediaSize = [&] {
+    DWORD type = 0, needed = 0;
+    return GetPrinterDataExW(printer_, u"PrinterDriverData\\JCTData", u"MediaSize", &type, nullptr, 0, &needed);
+  };
+  std::u16string name = queue_.name();
+  DRIVER_UPGRADE_INFO_1 info{name.data(), nullptr};
+  EXPECT_TRUE(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
+  EXPECT_NE(mediaSize(), DWORD(ERROR_MORE_DATA));
+  DWORD one = 1;
+  ASSERT_EQ(SetPrinterDataW(printer_, u"QuessaPrinter", REG_DWORD, reinterpret_cast<BYTE*>(&one), 4),
+            DWORD(ERROR_SUCCESS));
+  ClearLog();
+  EXPECT_TRUE(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
+  EXPECT_EQ(mediaSize(), DWORD(ERROR_MORE_DATA));
+  EXPECT_EQ(LogOf("real DrvUpgradePrinter").size(), 1u);
+}
+
+}  // namespace

@@ -9,14 +9,15 @@ namespace {
 
 using cfgtest::ConfigTest;
 
+// "real <export> <arguments>" -> "<export> <event or level>"
 std::vector<std::string> Calls(const std::vector<std::string>& lines) {
-  // "real <export> <a> <b> ..." -> "<export> <b>" (the event or level)
   std::vector<std::string> out;
   for (auto& l : lines) {
     std::istringstream in(l);
-    std::string who, name, a, b;
-    in >> who >> name >> a >> b;
-    out.push_back(name + " " + (name == "DrvPrinterEvent" || name == "DrvDriverEvent" ? (name == "DrvDriverEvent" ? a : b) : a));
+    std::string who, name, first, second;
+    in >> who >> name >> first >> second;
+    // DrvPrinterEvent's event follows the printer's name.
+    out.push_back(name + " " + (name == "DrvPrinterEvent" ? second : first));
   }
   return out;
 }
