@@ -31,9 +31,9 @@ TEST(SpoolerCalls, DriverAndQueueEventsReachTheRealModule) {
     std::vector<std::string> lines;
     std::ifstream in(root.path() + "/cfg.log");
     for (std::string line; std::getline(in, line);)
-      // (AddPrinterW also asks the device's capabilities for its default.)
-      if (line.rfind("real ", 0) == 0 && line.find("DrvDeviceCapabilities") == std::string::npos)
-        lines.push_back(line);
+      // The events only (AddPrinterW also asks for the queue's default DEVMODE).
+      for (const char* event : {"real DrvPrinterEvent ", "real DrvDriverEvent ", "real DrvUpgradePrinter "})
+        if (line.rfind(event, 0) == 0) lines.push_back(line);
     std::ofstream(root.path() + "/cfg.log", std::ios::trunc);
     return Calls(lines);
   };
