@@ -139,3 +139,19 @@ TEST(SpoolerCalls, DriverInstallSeedsTheDriverKeyFromThePackagesJxx) {
 }
 
 }  // namespace
+
+namespace {
+
+// The package's demo job: the queue's settings now come from the UI core
+// through tovcfg, and the watermark still finds the UI plug-in's area.
+TEST(SpoolerCalls, TheDemoJobPrintsThroughTovcfgAndTheUiCore) {
+  tovtest::TempRoot root;
+  const std::string run = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
+  for (const std::string step : {"driver install --from '" + std::string(TOV_DRIVERS_DIR) + "'",
+                                 std::string("printer add Demo --port FILE:"),
+                                 std::string("print Demo --test-page --watermark Demo")})
+    ASSERT_EQ(tovtest::RunShell(run + step + " >/dev/null"), 0) << step;
+  EXPECT_EQ(tovtest::RunShell("head -c 9 '" + root.path() + "/ports/FILE_/1.prn' | grep -q '%-12345X'"), 0);
+}
+
+}  // namespace
