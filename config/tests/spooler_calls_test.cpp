@@ -147,7 +147,7 @@ namespace {
 TEST(SpoolerCalls, TheDemoJobPrintsThroughTovcfgAndTheUiCore) {
   tovtest::TempRoot root;
   const std::string run = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
-  for (const std::string step : {"driver install --from '" + std::string(TOV_DRIVERS_DIR) + "'",
+  for (const std::string& step : {"driver install --from '" + std::string(TOV_DRIVERS_DIR) + "'",
                                  std::string("printer add Demo --port FILE:"),
                                  std::string("print Demo --test-page --watermark Demo")})
     ASSERT_EQ(tovtest::RunShell(run + step + " >/dev/null"), 0) << step;
