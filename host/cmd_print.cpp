@@ -13,6 +13,7 @@
 #include "test_page_images.h"
 #include "platform/despooler.h"
 #include "platform/text.h"
+#include "platform/unidrv_devmode.h"
 #include "platform/unidrv_host.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
@@ -61,28 +62,44 @@ bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
     return false;
   std::vector<BYTE> block(kJXExpandedSize, 0);
   DevModeZLIB zlib;
-  if (dm->dmDriverExtra >= kJXStoredSize) {
+  // The driver's settings are the UI plug-in's area, behind the generic
+  // driver's own area when the DEVMODE has one.
+  size_t areaOffset = dm->dmSize, areaSize = dm->dmDriverExtra;
+  platform::UnidrvDevmodeParts parts;
+  if (platform::SplitUnidrvDevmode(devmode.data(), devmode.size(), platform::UnidrvPersonality::Gpd, &parts) &&
+      parts.hasCore) {
+    areaOffset = parts.pluginOffset;
+    areaSize = parts.pluginSize;
+  }
+  BYTE* stored = devmode.data() + areaOffset;
+  // An area that holds nothing yet (all zero) takes the driver's defaults.
+  const bool empty = std::all_of(stored, stored + areaSize, [](BYTE b) { return b == 0; });
+  if (areaSize >= kJXStoredSize && !empty) {
     int ok = 0;
     DWORD expandedSize = 0;
-    BYTE* area = devmode.data() + dm->dmSize;
-    BYTE* expanded = zlib.UnpackPrivateDevMode(area, &ok, &expandedSize, dm->dmDriverExtra);
+    BYTE* expanded = zlib.UnpackPrivateDevMode(stored, &ok, &expandedSize, static_cast<DWORD>(areaSize));
     if (!expanded || !ok) return false;
     // Whatever the area unpacks to must hold a whole settings block; an area
     // that is already expanded has the DEVMODE's own size.
-    if (expanded == area) expandedSize = dm->dmDriverExtra;
+    if (expanded == stored) expandedSize = static_cast<DWORD>(areaSize);
     if (expandedSize < kJXExpandedSize) return false;
     std::copy(expanded, expanded + kJXExpandedSize, block.begin());
+  } else if (parts.hasCore && areaSize < kJXStoredSize) {
+    return false;  // the generic driver's DEVMODE without room for the plug-in's area
   } else {
-    // A DEVMODE of public settings only: the driver's defaults for them.
+    // Public settings only: the driver's defaults for them.
     JXPrivateDevMode defaults;
     if (!defaults.FillDefaults(JXPublicDevMode::FromDevMode(*dm), JXDefaultsContext{})) return false;
     std::copy(defaults.Data(), defaults.Data() + kJXExpandedSize, block.begin());
-    devmode.resize(dm->dmSize);
-    devmode.resize(devmode.size() + kJXStoredSize, 0);
-    dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-    dm->dmDriverExtra = static_cast<WORD>(kJXStoredSize);
+    if (areaSize < kJXStoredSize) {
+      devmode.resize(dm->dmSize);
+      devmode.resize(devmode.size() + kJXStoredSize, 0);
+      dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+      dm->dmDriverExtra = static_cast<WORD>(kJXStoredSize);
+      areaOffset = dm->dmSize;
+    }
   }
-  BYTE* area = devmode.data() + dm->dmSize;
+  BYTE* area = devmode.data() + areaOffset;
   JXBlock s(block.data(), block.size());
   s.SetU32(2892, 1);                        // watermark on
   s.SetU32(2344, 0);                        // a text, not an image

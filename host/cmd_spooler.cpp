@@ -48,6 +48,7 @@ const char* kFixtureGpd =
     "*Feature: PaperSize\n{\n    *DefaultOption: LETTER\n    *Option: LETTER\n    {\n    }\n    *Option: A4\n    {\n"
     "    }\n}\n";
 const char* kFixtureIni = "[Driver]\nModel=TOV Printer\n";
+const char* kFixtureJxx = "[RegEntries]\nRealCfgDll=unidrvui.dll\nUIExtensionDll=tovui.dll\n";
 
 int Driver(const Args& a) {
   if (a.empty() || a[0] != "install") {
@@ -58,7 +59,7 @@ int Driver(const Args& a) {
   pkg.name = W(Option(a, "--name", platform::ToUtf8(pkg.name)));
   pkg.dataFile = u"tov.gpd";
   pkg.helpFile = u"";
-  pkg.dependentFiles = {u"tov.ini", u"tovhub.dll", u"tovui.dll", u"tovproc.dll"};
+  pkg.dependentFiles = {u"tov.ini", u"tov.jxx", u"unidrvui.dll", u"tovhub.dll", u"tovui.dll", u"tovproc.dll"};
   const bool fromGiven = HasOption(a, "--from");
   std::string from = Option(a, "--from");
   std::string staging;
@@ -78,6 +79,7 @@ int Driver(const Args& a) {
     std::filesystem::create_directories(staging);
     std::ofstream(staging + "/tov.gpd") << kFixtureGpd;
     std::ofstream(staging + "/tov.ini") << kFixtureIni;
+    std::ofstream(staging + "/tov.jxx") << kFixtureJxx;
     from = staging;
   }
   std::error_code ec;

@@ -40,7 +40,8 @@ PLATFORM_API void WaitDespoolerIdle();
 PLATFORM_API DWORD DespoolJobId();
 
 // The name the main program shows (GetModuleFileNameW(NULL)); the despooler
-// process shows the spooler's.
+// process shows the spooler's. The setting TOV_PROCESS_IMAGE (a Windows path)
+// gives the name from the start, for a host that plays another program.
 PLATFORM_API void SetMainImagePath(const std::u16string& windowsPath);
 inline constexpr const char16_t* kSpoolerImagePath = u"C:\\Windows\\System32\\spoolsv.exe";
 

@@ -209,6 +209,11 @@ HMODULE Adopt(const void* address) {
   m.pinned = true;
   m.attached = true;
   m.windowsPath = WindowsPathOf(path, u"");
+  // TOV_PROCESS_IMAGE names the program this process passes for (a Windows
+  // path), so a host can play the spooler's process for the modules it loads.
+  if (dl == self) {
+    if (const char* image = std::getenv("TOV_PROCESS_IMAGE"); image && *image) m.windowsPath = FromUtf8(image);
+  }
   modules[base] = std::move(m);
   return reinterpret_cast<HMODULE>(base);
 }

@@ -45,8 +45,11 @@ DWORD InstallDriverPackage(const DriverPackage& pkg) {
     for (auto& m : modules) {
       std::string so = BuiltModule(m);
       if (so.empty()) continue;
-      std::filesystem::copy_file(so, dir + "/" + std::filesystem::path(so).filename().string(),
-                                 std::filesystem::copy_options::overwrite_existing, ec);
+      // A module of the driver may be loaded in this process: the new file
+      // replaces it by name and never rewrites the file that is mapped.
+      std::string target = dir + "/" + std::filesystem::path(so).filename().string();
+      std::filesystem::copy_file(so, target + ".new", std::filesystem::copy_options::overwrite_existing, ec);
+      if (!ec) std::filesystem::rename(target + ".new", target, ec);
       if (ec) return ERROR_CANTWRITE;
     }
     std::u16string deps;

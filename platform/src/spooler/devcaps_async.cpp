@@ -44,13 +44,14 @@ WINBASEAPI int WINAPI DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapab
     std::vector<BYTE> buf(need ? need : 1);
     if (need && GetPrinterDriverW(h, nullptr, 3, buf.data(), need, &need)) {
       auto* di = reinterpret_cast<DRIVER_INFO_3W*>(buf.data());
-      HMODULE m = di->pConfigFile && *di->pConfigFile ? LoadLibraryW(di->pConfigFile) : nullptr;
+      HMODULE m = LoadConfigModule(di->pConfigFile);
       if (m) {
         auto fn = reinterpret_cast<DrvDeviceCapabilitiesFn>(reinterpret_cast<void*>(GetProcAddress(m, "DrvDeviceCapabilities")));
         if (fn) {
           std::u16string name = pDevice;
+          SetLastError(ERROR_SUCCESS);
           answer = fn(h, name.data(), fwCapability, pOutput, const_cast<PDEVMODEW>(pDevMode));
-          answered = true;
+          answered = answer != 0 || !ConfigModuleCannotAnswer();
         }
         FreeLibrary(m);
       }

@@ -24,13 +24,16 @@ WINBASEAPI int WINAPI DocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cb
     if (!GetPrinterDriverW(hPrinter, nullptr, 2, buf.data(), need, &need)) return DOCUMENTEVENT_UNSUPPORTED;
     auto* info = reinterpret_cast<DRIVER_INFO_2W*>(buf.data());
     if (!info->pConfigFile || !*info->pConfigFile) return DOCUMENTEVENT_UNSUPPORTED;
-    HMODULE module = LoadLibraryW(info->pConfigFile);
+    HMODULE module = LoadConfigModule(info->pConfigFile);
     if (!module) return DOCUMENTEVENT_UNSUPPORTED;
     auto fn = reinterpret_cast<DrvDocumentEventFn>(reinterpret_cast<void*>(GetProcAddress(module, "DrvDocumentEvent")));
     int result = DOCUMENTEVENT_UNSUPPORTED;
     if (fn) {
       SetLastError(ERROR_SUCCESS);
       result = fn(hPrinter, hdc, iEsc, cbIn, pvIn, cbOut, pvOut);
+      // A module that cannot answer at all (its real module is missing)
+      // takes no part in the DC's life.
+      if (result == DOCUMENTEVENT_FAILURE && ConfigModuleCannotAnswer()) result = DOCUMENTEVENT_UNSUPPORTED;
     }
     // The handler's last error is what the caller sees.
     DWORD error = GetLastError();

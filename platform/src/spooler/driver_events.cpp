@@ -40,13 +40,14 @@ std::vector<BYTE> DriverInfoNamed(const std::u16string& driver, const std::u16st
   return {};
 }
 
-// The configuration module of a driver record, loaded for one call.
+// The configuration module of a driver record, for one call (the process
+// keeps it loaded).
 class Module {
  public:
   explicit Module(const std::vector<BYTE>& info) {
     if (info.empty()) return;
     auto* di = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
-    if (di->pConfigFile && *di->pConfigFile) module_ = LoadLibraryW(di->pConfigFile);
+    module_ = LoadConfigModule(di->pConfigFile);
   }
   ~Module() {
     if (module_) FreeLibrary(module_);

@@ -20,7 +20,7 @@ class ConfigModule {
     if (!GetPrinterDriverW(printer, nullptr, 3, buf.data(), need, &need)) return;
     auto* di = reinterpret_cast<DRIVER_INFO_3W*>(buf.data());
     if (!di->pConfigFile || !*di->pConfigFile) return;
-    module_ = LoadLibraryW(di->pConfigFile);
+    module_ = LoadConfigModule(di->pConfigFile);
     if (module_) fn_ = reinterpret_cast<PFNPROPSHEETUI>(reinterpret_cast<void*>(GetProcAddress(module_, exportName)));
   }
   ~ConfigModule() {
@@ -50,15 +50,17 @@ LONG Answer(LONG cpsui) {
 bool DocumentPropertiesByModule(HWND window, HANDLE printer, PDEVMODEW out, PDEVMODEW in, DWORD mode,
                                 LONG* answer) {
   ConfigModule module(printer, "DrvDocumentPropertySheets");
-  if (!module.fn()) {
-    // A prompt needs the module's sheet; without it there is nothing to show.
+  // Without the module's answer (no export, or a module that cannot answer
+  // at all) the spooler answers itself; a prompt then has nothing to show.
+  auto withoutModule = [&] {
     if (mode & DM_IN_PROMPT) {
       SetLastError(ERROR_NOT_SUPPORTED);
       *answer = -1;
       return true;
     }
     return false;
-  }
+  };
+  if (!module.fn()) return withoutModule();
   std::u16string name = QueueName(printer);
   DOCUMENTPROPERTYHEADER dph{};
   dph.cbSize = sizeof dph;
@@ -72,14 +74,18 @@ bool DocumentPropertiesByModule(HWND window, HANDLE printer, PDEVMODEW out, PDEV
     DOCUMENTPROPERTYHEADER size = dph;
     size.pdmIn = size.pdmOut = nullptr;
     size.fMode = 0;
+    SetLastError(ERROR_SUCCESS);
     LONG n = module.fn()(nullptr, (LPARAM)&size);
+    if (n <= 0 && ConfigModuleCannotAnswer()) return withoutModule();
     dph.cbOut = n > 0 ? (DWORD)n : 0;
   }
   if (mode & DM_IN_PROMPT) {
     DWORD result = 0;
     *answer = Answer(CommonPropertySheetUIW(window, module.fn(), (LPARAM)&dph, &result));
   } else {
+    SetLastError(ERROR_SUCCESS);
     *answer = module.fn()(nullptr, (LPARAM)&dph);
+    if (*answer <= 0 && ConfigModuleCannotAnswer()) return withoutModule();
   }
   return true;
 }

@@ -246,3 +246,16 @@ DWORD WriteData(const std::u16string& printer, const std::u16string& key, const 
 void DeleteAllData(const std::u16string& printer);
 
 }  // namespace platform::spooler
+
+namespace platform::spooler {
+
+// ---- The driver's configuration module ----
+// Loads the module (a reference the caller frees); the first load in the
+// process also pins it, so its state lives across calls.
+HMODULE LoadConfigModule(LPCWSTR configFile);
+// After a configuration-module call that failed: the module could not
+// answer at all (its real module or the export is missing), so the
+// spooler's own answer applies.
+bool ConfigModuleCannotAnswer();
+
+}  // namespace platform::spooler
