@@ -264,9 +264,17 @@ int Printer(const Args& a) {
   if (a[0] == "add" && a.size() >= 2) {
     std::string driver = Option(a, "--driver", platform::ToUtf8(platform::kDefaultDriverName));
     std::string port = Option(a, "--port", "FILE:");
+    std::string processor = Option(a, "--print-processor");
+    if (!processor.empty()) {
+      // A processor the spooler cannot load is refused before the queue exists.
+      std::u16string name = W(processor);
+      DWORD needed = 0, count = 0;
+      if (!EnumPrintProcessorDatatypesW(nullptr, name.data(), 1, nullptr, 0, &needed, &count) &&
+          GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return Fail("printer add: the print processor", GetLastError());
+    }
     DWORD err = platform::AddQueue(W(a[1]), W(driver), W(port));
     if (err) return Fail("printer add", err);
-    std::string processor = Option(a, "--print-processor");
     if (!processor.empty()) {
       HANDLE h = OpenQueue(a[1], PRINTER_ALL_ACCESS);
       if (!h) return Fail("printer add: open the queue", GetLastError());
