@@ -13,36 +13,13 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "printproc/print_processor.h"
 #include "proc_fixture.h"
-#include "win32/modules.h"
+#include "win32/gdi.h"
 
 namespace {
 
 using proctest::ProcTest;
 
-struct Exports {
-  HMODULE module = nullptr;
-  PFN_EnumPrintProcessorDatatypesW enumTypes = nullptr;
-  PFN_OpenPrintProcessor open = nullptr;
-  PFN_PrintDocumentOnPrintProcessor print = nullptr;
-  PFN_ClosePrintProcessor close = nullptr;
-  PFN_ControlPrintProcessor control = nullptr;
-  PFN_GetPrintProcessorCapabilities caps = nullptr;
-  Exports() {
-    module = LoadLibraryW(u"tovproc.dll");
-    if (!module) return;
-    auto sym = [&](const char* n) { return reinterpret_cast<void*>(GetProcAddress(module, n)); };
-    enumTypes = reinterpret_cast<PFN_EnumPrintProcessorDatatypesW>(sym("EnumPrintProcessorDatatypesW"));
-    open = reinterpret_cast<PFN_OpenPrintProcessor>(sym("OpenPrintProcessor"));
-    print = reinterpret_cast<PFN_PrintDocumentOnPrintProcessor>(sym("PrintDocumentOnPrintProcessor"));
-    close = reinterpret_cast<PFN_ClosePrintProcessor>(sym("ClosePrintProcessor"));
-    control = reinterpret_cast<PFN_ControlPrintProcessor>(sym("ControlPrintProcessor"));
-    caps = reinterpret_cast<PFN_GetPrintProcessorCapabilities>(sym("GetPrintProcessorCapabilities"));
-  }
-  ~Exports() {
-    if (module) FreeLibrary(module);
-  }
-  bool complete() const { return enumTypes && open && print && close && control && caps && GetProcAddress(module, "DllMain"); }
-};
+using proctest::Exports;
 
 class ProcExports : public ProcTest {
  protected:
@@ -192,6 +169,17 @@ TEST_F(ProcExports, FailedOpensSayWhyAndKeepNothing) {
     SetLastError(0);
     EXPECT_EQ(x_.open(desk.data(), nullptr), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    // A devmode shorter than 98 bytes is none, where one is taken.
+    DEVMODEW shortDevmode{};
+    shortDevmode.dmSize = 97;
+    for (const char16_t* t : {u"NT EMF 1.008", u"TEXT"}) {
+      std::u16string type = t;
+      PRINTPROCESSOROPENDATA od = OpenData(type, params, desk);
+      od.pDevMode = &shortDevmode;
+      SetLastError(0);
+      EXPECT_EQ(x_.open(desk.data(), &od), nullptr) << platform::ToUtf8(type);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    }
   };
   openAll();  // warms up what the spooler keeps
 #if defined(__SANITIZE_ADDRESS__)
@@ -326,6 +314,49 @@ TEST_F(ProcExports, PauseHoldsTheCopyAtTheNextBlockAndCancelWakesIt) {
     EXPECT_EQ(spooledSize(out), cancel ? 0u : DWORD(data.size()));
     EXPECT_TRUE(x_.close(h));
   }
+}
+
+// An EMF job keeps its playback DC in its record while it plays; a cancel
+// from the control thread reaches that DC, so the job's next spool call
+// fails instead of the job playing to its end.
+class EmfCancel : public ProcExports {
+ protected:
+  platform::DriverPackage Package() const override { return proctest::CardPackage(); }
+};
+
+TEST_F(EmfCancel, ACancelReachesThePlaybackDc) {
+  setenv("TOV_SPOOLER", "manual", 1);
+  AddQueue(u"Card", u"LPT1:");
+  // An application's EMF job.
+  HDC app = CreateDCW(nullptr, u"Card", nullptr, nullptr);
+  ASSERT_TRUE(app);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Cards", nullptr, u"NT EMF 1.008", 0};
+  const int job = StartDocW(app, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(app), 0);
+  Rectangle(app, 10, 10, 100, 100);
+  ASSERT_GT(EndPage(app), 0);
+  ASSERT_GT(EndDoc(app), 0);
+  DeleteDC(app);
+
+  std::u16string card = u"Card", document = u"Card, Job " + platform::FromUtf8(std::to_string(job));
+  HANDLE spool = GdiGetSpoolFileHandle(card.data(), nullptr, document.data());
+  ASSERT_TRUE(spool);
+  HDC playback = GdiGetDC(spool);
+  DOCINFOW played{sizeof(DOCINFOW), u"Cards", nullptr, nullptr, 0};
+  ASSERT_TRUE(GdiStartDocEMF(spool, &played));
+
+  std::u16string type = u"NT EMF 1.008", params = u"";
+  PRINTPROCESSOROPENDATA od = OpenData(type, params, card);
+  HANDLE h = x_.open(card.data(), &od);
+  ASSERT_NE(h, nullptr) << GetLastError();
+  tovproc::SetPlaybackDc(*static_cast<tovproc::PrintProcessorHandle*>(h), playback);
+  ASSERT_TRUE(x_.control(h, JOB_CONTROL_CANCEL));
+  EXPECT_FALSE(GdiStartPageEMF(spool));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINT_CANCELLED));
+  tovproc::SetPlaybackDc(*static_cast<tovproc::PrintProcessorHandle*>(h), nullptr);
+  EXPECT_TRUE(x_.close(h));
+  EXPECT_TRUE(GdiDeleteSpoolFileHandle(spool));
 }
 
 }  // namespace

@@ -15,11 +15,50 @@
 #include "platform/store.h"
 #include "platform/text.h"
 #include "test_queue.h"
+#include "win32/modules.h"
 #include "win32/spooler.h"
 
 namespace proctest {
 
 inline constexpr const char16_t* kProcessor = u"tovproc";
+
+// A 4 x 3 inch card at 100 dpi on the generic driver alone: a page of
+// 400 x 300 pixels.
+inline platform::DriverPackage CardPackage() {
+  platform::DriverPackage p;
+  p.name = u"TOV Text Card";
+  p.driverPath = u"unidrv.dll";
+  p.configFile = u"unidrvui.dll";
+  p.dataFile = u"textcard.gpd";
+  p.sourceFiles = {tovtest::DataFile("textcard.gpd")};
+  return p;
+}
+
+// The processor's exports, as the spooler finds them in its module.
+struct Exports {
+  HMODULE module = nullptr;
+  PFN_EnumPrintProcessorDatatypesW enumTypes = nullptr;
+  PFN_OpenPrintProcessor open = nullptr;
+  PFN_PrintDocumentOnPrintProcessor print = nullptr;
+  PFN_ClosePrintProcessor close = nullptr;
+  PFN_ControlPrintProcessor control = nullptr;
+  PFN_GetPrintProcessorCapabilities caps = nullptr;
+  Exports() {
+    module = LoadLibraryW(u"tovproc.dll");
+    if (!module) return;
+    auto sym = [&](const char* n) { return reinterpret_cast<void*>(GetProcAddress(module, n)); };
+    enumTypes = reinterpret_cast<PFN_EnumPrintProcessorDatatypesW>(sym("EnumPrintProcessorDatatypesW"));
+    open = reinterpret_cast<PFN_OpenPrintProcessor>(sym("OpenPrintProcessor"));
+    print = reinterpret_cast<PFN_PrintDocumentOnPrintProcessor>(sym("PrintDocumentOnPrintProcessor"));
+    close = reinterpret_cast<PFN_ClosePrintProcessor>(sym("ClosePrintProcessor"));
+    control = reinterpret_cast<PFN_ControlPrintProcessor>(sym("ControlPrintProcessor"));
+    caps = reinterpret_cast<PFN_GetPrintProcessorCapabilities>(sym("GetPrintProcessorCapabilities"));
+  }
+  ~Exports() {
+    if (module) FreeLibrary(module);
+  }
+  bool complete() const { return enumTypes && open && print && close && control && caps && GetProcAddress(module, "DllMain"); }
+};
 
 class ProcTest : public ::testing::Test {
  protected:

@@ -31,15 +31,7 @@ class TextJob : public ProcTest {
  protected:
   static constexpr int kCell = 8, kLine = 16;  // the test font at its default height
 
-  platform::DriverPackage Package() const override {
-    platform::DriverPackage p;
-    p.name = u"TOV Text Card";
-    p.driverPath = u"unidrv.dll";
-    p.configFile = u"unidrvui.dll";
-    p.dataFile = u"textcard.gpd";
-    p.sourceFiles = {tovtest::DataFile("textcard.gpd")};
-    return p;
-  }
+  platform::DriverPackage Package() const override { return proctest::CardPackage(); }
   void SetUp() override {
     ProcTest::SetUp();
     // The fixed-pitch font the processor asks for is the test font here.
