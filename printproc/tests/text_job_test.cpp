@@ -193,7 +193,7 @@ TEST_F(TextJob, PauseResumeAndCancelFromAnotherProcess) {
     EXPECT_EQ(Lines(), held);
     EXPECT_LE(held, 3u);
     EXPECT_TRUE(JobStatus(h, job) & JOB_STATUS_PAUSED);
-    EXPECT_EQ(tovtest::RunShell(Host(std::string(cancel ? "job cancel " : "job resume ") + queue + " " +
+    EXPECT_EQ(tovtest::RunShell(Host(std::string(cancel ? "job delete " : "job resume ") + queue + " " +
                                      std::to_string(job))),
               0);
     end.join();
