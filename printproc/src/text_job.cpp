@@ -86,14 +86,14 @@ const BYTE* FormatTextLine(const BYTE* data, const BYTE* end, char* line, DWORD 
         return p;
       }
       // A character is never split across lines; a line too narrow for one
-      // still takes it, so the text moves on.
-      if (*count + 2 > room && *count) return full(p);
+      // from its first column still takes it, so the text moves on.
+      if (*count + 2 > room && (*count || startColumn)) return full(p);
       line[(*count)++] = static_cast<char>(b);
       line[(*count)++] = static_cast<char>(p[1]);
       ++p;
       continue;
     }
-    if (*count >= room && *count) return full(p);
+    if (*count >= room) return full(p);
     line[(*count)++] = static_cast<char>(b);
   }
   return nullptr;

@@ -250,3 +250,41 @@ TEST_F(TextOnTheFamilyDriver, PagesReachThePortAsPclXl) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line formatter alone, at the edges a job reaches only across reads.
+TEST(FormatTextLine, LinesEndAtTheMarginWhereverTheLineBegan) {
+  struct Case {
+    const char* what;
+    std::string data;
+    DWORD room, startColumn, owedIn, flagsIn;
+    std::string line;
+    size_t consumed;  // bytes used; npos: all of them (the data ran out)
+    DWORD owedOut, flagsOut;
+  } cases[] = {
+      {"a full line takes no more", "Z", 0, 10, 0, 0, "", 0, 0, 0x60},
+      {"the last place", "YZ", 1, 9, 0, 0, "Y", 1, 0, 0x60},
+      {"a double-byte character wraps before the margin", "\x82\xa0", 1, 9, 0, 0, "", 0, 0, 0x60},
+      {"a one-column line still takes it", "\x82\xa0", 1, 0, 0, 0, "\x82\xa0", std::string::npos, 0, 0},
+      {"a lead byte at the end waits", "a\x82", 10, 0, 0, 0, "a", 1, 0, 0x8},
+      {"owed tab spaces first", "x", 10, 0, 3, 0x2, "   x", std::string::npos, 0, 0},
+      {"owed tab spaces beyond the line", "x", 2, 0, 3, 0x2, "  ", 0, 1, 0x62},
+      {"CR LF: one new line", "\r\nx", 10, 0, 0, 0x180, "", 1, 0, 0x1e1},
+      {"the LF after a CR is swallowed", "\nx", 10, 0, 0, 0x181, "x", std::string::npos, 0, 0x180},
+      {"owed spaces, then a form feed", "\x0c", 10, 0, 3, 0x2, "   ", 1, 0, 0x10},
+  };
+  for (const Case& c : cases) {
+    char line[32] = {};
+    DWORD count = 0, owed = c.owedIn, flags = c.flagsIn;
+    const BYTE* data = reinterpret_cast<const BYTE*>(c.data.data());
+    const BYTE* next = tovproc::FormatTextLine(data, data + c.data.size(), line, c.room, c.startColumn, 8, 932,
+                                               &count, &owed, &flags);
+    EXPECT_EQ(std::string(line, count), c.line) << c.what;
+    EXPECT_EQ(next ? size_t(next - data) : std::string::npos, c.consumed) << c.what;
+    EXPECT_EQ(owed, c.owedOut) << c.what;
+    EXPECT_EQ(flags, c.flagsOut) << c.what << " " << std::hex << flags;
+  }
+}
+
+}  // namespace
