@@ -1,4 +1,5 @@
 // tovhost print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT]
+//         print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]
 // Plays the application: opens a printer DC on the queue, draws a test page
 // or an image fitted to the page, and ends the job; the spooler delivers it
 // to the queue's port.
@@ -33,8 +34,62 @@ bool ReadFile(const std::string& path, std::vector<BYTE>* out) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT]\n");
+               "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT]\n"
+               "       print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]\n");
   return 2;
+}
+
+// A job of the file's bytes as they are, in the datatype given; the copies
+// are the job's ("COPIES=n;"), made by the queue's print processor.
+int SpoolFile(const std::u16string& queue, const std::string& queueName, const std::string& path,
+              const std::u16string& datatype, int copies) {
+  std::vector<BYTE> bytes;
+  if (!ReadFile(path, &bytes)) {
+    std::fprintf(stderr, "print: cannot read %s\n", path.c_str());
+    return 1;
+  }
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(queue.c_str(), &printer, &defaults)) {
+    std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", queueName.c_str(), GetLastError());
+    return 1;
+  }
+  std::u16string document = platform::FromUtf8(path), type = datatype;
+  DOC_INFO_1W info{document.data(), nullptr, type.data()};
+  DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info));
+  bool ok = job != 0;
+  if (ok && copies) {
+    DWORD needed = 0;
+    GetJobW(printer, job, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed ? needed : 1);
+    ok = needed && GetJobW(printer, job, 2, buf.data(), needed, &needed);
+    if (ok) {
+      auto* j = reinterpret_cast<JOB_INFO_2W*>(buf.data());
+      std::u16string params = u"COPIES=" + platform::FromUtf8(std::to_string(copies)) + u";";
+      j->pParameters = params.data();
+      j->Position = JOB_POSITION_UNSPECIFIED;
+      j->pDevMode = nullptr;
+      j->pSecurityDescriptor = nullptr;
+      ok = SetJobW(printer, job, 2, buf.data(), 0);
+    }
+  }
+  DWORD written = 0;
+  if (ok && !bytes.empty())
+    ok = WritePrinter(printer, bytes.data(), static_cast<DWORD>(bytes.size()), &written) && written == bytes.size();
+  DWORD error = GetLastError();
+  if (ok) {
+    ok = EndDocPrinter(printer);
+    error = GetLastError();
+  } else if (job) {
+    AbortPrinter(printer);
+  }
+  ClosePrinter(printer);
+  if (!ok) {
+    std::fprintf(stderr, "print: the job failed (error %u)\n", error);
+    return 1;
+  }
+  std::printf("printed job %u on %s\n", job, queueName.c_str());
+  return 0;
 }
 
 // The queue's default DEVMODE (public part and private settings), or empty.
@@ -222,7 +277,7 @@ int Print(const Args& args) {
   if (args.empty()) return Usage();
   std::u16string queue = platform::FromUtf8(args[0]);
   bool testPage = false;
-  std::string imagePath, devmodePath, watermark;
+  std::string imagePath, devmodePath, watermark, rawPath, textPath, datatype;
   int copies = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--test-page") {
@@ -235,6 +290,12 @@ int Print(const Args& args) {
         std::fprintf(stderr, "print: a watermark is 1 to 255 characters\n");
         return 2;
       }
+    } else if (args[i] == "--raw" && i + 1 < args.size()) {
+      rawPath = args[++i];
+    } else if (args[i] == "--text" && i + 1 < args.size()) {
+      textPath = args[++i];
+    } else if (args[i] == "--datatype" && i + 1 < args.size()) {
+      datatype = args[++i];
     } else if (args[i] == "--devmode" && i + 1 < args.size()) {
       devmodePath = args[++i];
     } else if (args[i] == "--copies" && i + 1 < args.size()) {
@@ -251,7 +312,14 @@ int Print(const Args& args) {
       return Usage();
     }
   }
-  if (testPage == !imagePath.empty()) return Usage();
+  const int kinds = int(testPage) + int(!imagePath.empty()) + int(!rawPath.empty()) + int(!textPath.empty());
+  if (kinds != 1) return Usage();
+  if (!datatype.empty() && rawPath.empty()) return Usage();
+  if (!rawPath.empty() || !textPath.empty()) {
+    if (!devmodePath.empty() || !watermark.empty()) return Usage();
+    return SpoolFile(queue, args[0], rawPath.empty() ? textPath : rawPath,
+                     !textPath.empty() ? u"TEXT" : datatype.empty() ? u"RAW" : platform::FromUtf8(datatype), copies);
+  }
 
   std::vector<BYTE> devmode;
   if (!devmodePath.empty()) {
@@ -337,5 +405,6 @@ int Print(const Args& args) {
 }  // namespace
 
 TOVHOST_COMMAND("print",
-                "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT]  print a job",
+                "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] | --raw FILE "
+                "[--datatype NAME] [--copies N] | --text FILE [--copies N]  print a job",
                 Print);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_command.h"
+#include "platform/paths.h"
 #include "platform/registry_admin.h"
 #include "platform/root.h"
 #include "platform/spooler_admin.h"
@@ -50,6 +51,26 @@ const char* kFixtureGpd =
 const char* kFixtureIni = "[Driver]\nModel=TOV Printer\n";
 const char* kFixtureJxx = "[RegEntries]\nRealCfgDll=unidrvui.dll\nUIExtensionDll=tovui.dll\n";
 
+// The package's print processor: its module in the print-processor folder,
+// registered under its name, so that a queue can be bound to it.
+DWORD InstallPrintProcessor() {
+  std::string module = platform::BuildOutputDir() + "/libtovproc.so";
+  if (!std::filesystem::exists(module)) return ERROR_FILE_NOT_FOUND;
+  DWORD need = 0;
+  GetPrintProcessorDirectoryW(nullptr, nullptr, 1, nullptr, 0, &need);
+  std::vector<BYTE> buf(need ? need : 2);
+  if (!need || !GetPrintProcessorDirectoryW(nullptr, nullptr, 1, buf.data(), need, &need)) return GetLastError();
+  auto folder = platform::MapWindowsPath(reinterpret_cast<const char16_t*>(buf.data()));
+  if (!folder) return ERROR_PATH_NOT_FOUND;
+  std::error_code ec;
+  std::filesystem::create_directories(*folder, ec);
+  std::filesystem::copy_file(module, *folder + "/libtovproc.so", std::filesystem::copy_options::overwrite_existing,
+                             ec);
+  if (ec) return ERROR_CANTWRITE;
+  if (!AddPrintProcessorW(nullptr, nullptr, u"tovproc.dll", u"tovproc")) return GetLastError();
+  return ERROR_SUCCESS;
+}
+
 int Driver(const Args& a) {
   if (a.empty() || a[0] != "install") {
     std::fprintf(stderr, "usage: driver install [--name NAME] [--from DIR]\n");
@@ -88,6 +109,7 @@ int Driver(const Args& a) {
   DWORD err = platform::InstallDriverPackage(pkg);
   if (!staging.empty()) std::filesystem::remove_all(staging, ec);
   if (err) return Fail("driver install", err);
+  if (DWORD e = InstallPrintProcessor()) return Fail("driver install: the print processor", e);
   // The package's machine settings: those of the folder installed from, else
   // those of the package this host was built with.
   std::string settings = from + "/" + kMachineSettingsFile;
@@ -237,14 +259,42 @@ int PrinterData(const Args& a) {
 int Printer(const Args& a) {
   if (a.empty()) {
     std::fprintf(stderr,
-                 "usage: printer add NAME [--driver D] [--port P] | list | show NAME | data ... | event PRINTER EVENT\n");
+                 "usage: printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data ... | "
+                 "event PRINTER EVENT\n");
     return 2;
   }
   if (a[0] == "add" && a.size() >= 2) {
     std::string driver = Option(a, "--driver", platform::ToUtf8(platform::kDefaultDriverName));
     std::string port = Option(a, "--port", "FILE:");
+    std::string processor = Option(a, "--print-processor");
+    if (!processor.empty()) {
+      // A processor the spooler cannot load is refused before the queue exists.
+      std::u16string name = W(processor);
+      DWORD needed = 0, count = 0;
+      if (!EnumPrintProcessorDatatypesW(nullptr, name.data(), 1, nullptr, 0, &needed, &count) &&
+          GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return Fail("printer add: the print processor", GetLastError());
+    }
     DWORD err = platform::AddQueue(W(a[1]), W(driver), W(port));
     if (err) return Fail("printer add", err);
+    if (!processor.empty()) {
+      HANDLE h = OpenQueue(a[1], PRINTER_ALL_ACCESS);
+      if (!h) return Fail("printer add: open the queue", GetLastError());
+      DWORD needed = 0;
+      GetPrinterW(h, 2, nullptr, 0, &needed);
+      std::vector<BYTE> info(needed ? needed : 1);
+      std::u16string name = W(processor);
+      BOOL ok = needed && GetPrinterW(h, 2, info.data(), needed, &needed);
+      if (ok) {
+        auto* p = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+        p->pPrintProcessor = name.data();
+        p->pSecurityDescriptor = nullptr;
+        ok = SetPrinterW(h, 2, info.data(), 0);
+      }
+      DWORD e = GetLastError();
+      ClosePrinter(h);
+      if (!ok) return Fail("printer add: the print processor", e);
+    }
     std::printf("added printer \"%s\" on %s\n", a[1].c_str(), port.c_str());
     return 0;
   }
@@ -376,8 +426,8 @@ int Job(const Args& a) {
 
 TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR]  install the driver package", Driver);
 TOVHOST_COMMAND("printer",
-                "printer add NAME [--driver D] [--port P] | list | show NAME | data get|set|enum|delete PRINTER KEY ... | "
-                "event PRINTER initialize|refresh|delete",
+                "printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data "
+                "get|set|enum|delete PRINTER KEY ... | event PRINTER initialize|refresh|delete",
                 Printer);
 TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
 TOVHOST_COMMAND("job", "job list PRINTER | job pause|resume|cancel|delete PRINTER ID", Job);

@@ -28,10 +28,13 @@
 #include "emf_recorder.h"
 #include "platform/despooler.h"
 #include "platform/emf_spool.h"
+#include "platform/gdi_trace.h"
 #include "platform/text.h"
 #include "platform/unidrv_host.h"
 #include "win32/gdi.h"
 #include "win32/modules.h"
+#include "win32/registry.h"
+#include "win32/strings.h"
 #include "win32/resources.h"
 #include "win32/spooler.h"
 #include "gdi_internal.h"
@@ -660,8 +663,37 @@ bool Record(Dc* dc, const GdiCall& call) {
   return false;
 }
 
+std::mutex& TraceLock() {
+  static std::mutex m;
+  return m;
+}
+std::function<void(const platform::GdiTraceEntry&)>& TraceFn() {
+  static std::function<void(const platform::GdiTraceEntry&)> fn;
+  return fn;
+}
+
+void Trace(Dc* dc, platform::GdiTraceEntry::Kind kind, const GdiCall* call) {
+  if (dc->kind != DcKind::Printer) return;
+  std::function<void(const platform::GdiTraceEntry&)> fn;
+  {
+    std::lock_guard<std::mutex> lock(TraceLock());
+    fn = TraceFn();
+  }
+  if (!fn) return;
+  platform::GdiTraceEntry e;
+  e.kind = kind;
+  e.dc = reinterpret_cast<HDC>(dc);
+  if (call) {
+    e.x = call->x;
+    e.y = call->y;
+    e.text = call->text;
+  }
+  fn(e);
+}
+
 // The one entry of every drawing call of a DC.
 bool Dispatch(Dc* dc, const GdiCall& call) {
+  if (call.op == Op::TextOut || call.op == Op::ExtTextOut) Trace(dc, platform::GdiTraceEntry::Text, &call);
   if (dc->emf) return Record(dc, call);
   std::unique_ptr<Canvas> canvas = CanvasOf(dc);
   if (!canvas) {
@@ -972,6 +1004,9 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
       case PHYSICALHEIGHT: return g.szlPhysSize.cy;
       case PHYSICALOFFSETX: return g.ptlPhysOffset.x;
       case PHYSICALOFFSETY: return g.ptlPhysOffset.y;
+      // A printer's desktop is its printable area.
+      case DESKTOPHORZRES: return static_cast<int>(g.ulHorzRes);
+      case DESKTOPVERTRES: return static_cast<int>(g.ulVertRes);
       default: return 0;
     }
   }
@@ -1079,6 +1114,7 @@ int WINAPI StartPage(HDC hdc) {
     return SP_ERROR;
   }
   dc->inPage = true;
+  Trace(dc, platform::GdiTraceEntry::StartPage, nullptr);
   return 1;
 }
 
@@ -1091,6 +1127,7 @@ int WINAPI EndPage(HDC hdc) {
   // Before the page closes, so what the module draws lands on it.
   if (dc->events) dc->events->Raise(hdc, DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr);
   dc->inPage = false;
+  Trace(dc, platform::GdiTraceEntry::EndPage, nullptr);
   if (dc->emf) {
     std::unique_ptr<platform::emf::PageRecorder> page = std::move(dc->page);
     return page && dc->emf->EndPage(page->Finish()) ? 1 : SP_ERROR;
@@ -1186,6 +1223,26 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
   return static_cast<HPEN>(AddObj(o));
 }
 
+namespace {
+
+// HKLM "SOFTWARE\TOV\Platform\Fonts" value "FixedPitchFace", else the
+// font configuration's monospace family.
+std::u16string FixedPitchFace() {
+  HKEY key = nullptr;
+  std::u16string face = u"monospace";
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TOV\\Platform\\Fonts", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return face;
+  char16_t buf[LF_FACESIZE] = {};
+  DWORD type = 0, size = sizeof buf - sizeof(char16_t);
+  if (RegQueryValueExW(key, u"FixedPitchFace", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+      type == REG_SZ && buf[0])
+    face = buf;
+  RegCloseKey(key);
+  return face;
+}
+
+}  // namespace
+
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
   if (!lplf) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -1195,6 +1252,12 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
   o->type = OBJ_FONT;
   o->font = *lplf;
   o->font.lfFaceName[LF_FACESIZE - 1] = 0;
+  // A fixed-pitch font asked for without a face gets the machine's
+  // fixed-pitch face.
+  if (!o->font.lfFaceName[0] && (o->font.lfPitchAndFamily & 3) == FIXED_PITCH) {
+    std::u16string face = FixedPitchFace();
+    std::copy(face.begin(), face.begin() + std::min<size_t>(face.size(), LF_FACESIZE - 1), o->font.lfFaceName);
+  }
   return static_cast<HFONT>(AddObj(o));
 }
 
@@ -1465,6 +1528,17 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
   call.y = y;
   call.text.assign(lpString, static_cast<size_t>(c));
   return Dispatch(dc, call);
+}
+
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || c < 0 || (c && !lpString)) return FALSE;
+  if (c == 0) return TRUE;
+  int n = MultiByteToWideChar(CP_ACP, 0, lpString, c, nullptr, 0);
+  if (n <= 0) return FALSE;
+  std::u16string wide(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, lpString, c, wide.data(), n);
+  return TextOutW(hdc, x, y, wide.c_str(), n);
 }
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
@@ -1775,3 +1849,12 @@ UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cjCopy, LPOUTLINETEXTMETRICW po
   std::memcpy(potm, out.data(), std::min<size_t>(cjCopy, out.size()));
   return std::min<UINT>(cjCopy, total);
 }
+
+namespace platform {
+
+void SetGdiTrace(std::function<void(const GdiTraceEntry&)> trace) {
+  std::lock_guard<std::mutex> lock(platform::gdi::TraceLock());
+  platform::gdi::TraceFn() = std::move(trace);
+}
+
+}  // namespace platform

@@ -251,3 +251,54 @@ int WINAPI EnumFontsW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM l
   }
   return last;
 }
+
+namespace {
+
+// Character sets with their code pages and code-page bits of a font
+// signature.
+struct CharsetRow {
+  UINT charset, codePage;
+  int csbBit;
+};
+constexpr CharsetRow kCharsets[] = {
+    {ANSI_CHARSET, 1252, 0},         {EASTEUROPE_CHARSET, 1250, 1}, {RUSSIAN_CHARSET, 1251, 2},
+    {GREEK_CHARSET, 1253, 3},        {TURKISH_CHARSET, 1254, 4},    {HEBREW_CHARSET, 1255, 5},
+    {ARABIC_CHARSET, 1256, 6},       {BALTIC_CHARSET, 1257, 7},     {VIETNAMESE_CHARSET, 1258, 8},
+    {THAI_CHARSET, 874, 16},         {SHIFTJIS_CHARSET, 932, 17},   {GB2312_CHARSET, 936, 18},
+    {HANGUL_CHARSET, 949, 19},       {CHINESEBIG5_CHARSET, 950, 20},
+};
+
+}  // namespace
+
+BOOL WINAPI TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD dwFlags) {
+  if (!lpCs || (dwFlags == TCI_SRCFONTSIG && !lpSrc)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const UINT value = static_cast<UINT>(reinterpret_cast<uintptr_t>(lpSrc));
+  for (const CharsetRow& r : kCharsets) {
+    bool match = false;
+    switch (dwFlags) {
+      case TCI_SRCCHARSET: match = value == r.charset; break;
+      case TCI_SRCCODEPAGE: match = value == r.codePage; break;
+      case TCI_SRCFONTSIG: {
+        const auto* sig = reinterpret_cast<const FONTSIGNATURE*>(lpSrc);
+        // The first code page the signature names.
+        match = (sig->fsCsb[0] & (1u << r.csbBit)) != 0;
+        if (match) {
+          for (const CharsetRow& earlier : kCharsets)
+            if (earlier.csbBit < r.csbBit && (sig->fsCsb[0] & (1u << earlier.csbBit))) match = false;
+        }
+        break;
+      }
+      default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    }
+    if (!match) continue;
+    std::memset(lpCs, 0, sizeof *lpCs);
+    lpCs->ciCharset = r.charset;
+    lpCs->ciACP = r.codePage;
+    lpCs->fs.fsCsb[0] = 1u << r.csbBit;
+    return TRUE;
+  }
+  return FALSE;
+}

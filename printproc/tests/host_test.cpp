@@ -1,0 +1,78 @@
+// The person's way in: `tovhost driver install` places and registers the
+// print processor, `printer add --print-processor` binds a queue to it, the
+// stored EMF capabilities show with `printer data get`, and `print --raw` /
+// `print --text` spool jobs that the processor prints.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "job_reader.h"
+#include "platform/despooler.h"
+#include "platform/spooler_admin.h"
+#include "platform/store.h"
+#include "test_root.h"
+
+namespace {
+
+class HostPrintProcessor : public ::testing::Test {
+ protected:
+  // Runs tovhost; its exit status, its output in *out.
+  int Host(const std::string& args, std::string* out = nullptr) {
+    const std::string file = root_.path() + "/host.out";
+    int rc = tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' " + args +
+                               " >'" + file + "' 2>&1");
+    if (out) *out = tovtest::ReadFileBytes(file);
+    return rc;
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = root_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static DWORD JobOf(const std::string& out) {
+    size_t p = out.find("printed job ");
+    return p == std::string::npos ? 0 : static_cast<DWORD>(std::stoul(out.substr(p + 12)));
+  }
+  void TearDown() override { platform::store::CloseThreadConnection(); }
+
+  tovtest::TempRoot root_;
+};
+
+TEST_F(HostPrintProcessor, QueuesBoundToTheProcessorPrintRawAndTextFiles) {
+  std::string out;
+  ASSERT_EQ(Host("driver install", &out), 0) << out;
+  ASSERT_EQ(Host("printer add Desk --port LPT1: --print-processor tovproc", &out), 0) << out;
+  ASSERT_EQ(Host("printer show Desk", &out), 0) << out;
+  EXPECT_NE(out.find("print processor: tovproc\n"), std::string::npos) << out;
+  // Level 1; 1, 2, 4, 6, 9 and 16 pages a sheet; reverse and booklet; any copies.
+  ASSERT_EQ(Host("printer data get Desk PrinterDriverData PrintProcCaps_EMF", &out), 0) << out;
+  EXPECT_EQ(out, "hex:010000002b81000003000000ffffffff\n");
+
+  const std::string raw = Write("page.txt", "text");
+  ASSERT_EQ(Host("print Desk --raw '" + raw + "' --datatype 'RAW [FF auto]' --copies 2", &out), 0) << out;
+  EXPECT_EQ(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", JobOf(out))), "text\x0ctext\x0c");
+
+  // The driver `driver install` sets up without a description file sends
+  // its pages as PNG images.
+  ASSERT_EQ(Host("print Desk --text '" + raw + "'", &out), 0) << out;
+  const std::string page = tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", JobOf(out)));
+  EXPECT_EQ(page.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+  EXPECT_EQ(page.find("\x89PNG", 1), std::string::npos);  // one page
+}
+
+TEST_F(HostPrintProcessor, WrongUsesFailWithAReason) {
+  std::string out;
+  ASSERT_EQ(Host("driver install", &out), 0) << out;
+  ASSERT_EQ(Host("printer add Desk --port LPT1: --print-processor tovproc", &out), 0) << out;
+  const std::string file = Write("page.txt", "text");
+  EXPECT_EQ(Host("print Desk --text '" + file + "' --datatype RAW", &out), 2);
+  EXPECT_EQ(Host("print Desk --raw '" + file + "' --text '" + file + "'", &out), 2);
+  EXPECT_EQ(Host("print Desk --raw '" + root_.path() + "/missing'", &out), 1);
+  EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+  EXPECT_EQ(Host("printer add Other --port LPT2: --print-processor nosuch", &out), 1);
+  EXPECT_NE(out.find("print processor"), std::string::npos) << out;
+  EXPECT_NE(Host("printer show Other", &out), 0);  // no queue half made
+}
+
+}  // namespace
