@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/byte_codec.h"
+#include "foundation/driver_files.h"
 #include "platform/gpd.h"
 #include "platform/identity.h"
 #include "platform/text.h"
@@ -173,10 +174,9 @@ inline const char16_t kDriver[] = u"TOV Quickset Driver";
 class QuickSets : public tovtest::QueueTest {
  public:
   tovtest::QueueSetup Setup() const override {
-    return tovtest::QueueSetup()
-        .User(tovtest::kAdminUser)
-        .Package(tovtest::DataPackage(kDriver, "quickset.gpd"))
-        .Queue(u"Quick");
+    platform::DriverPackage package = tovtest::DataPackage(kDriver, "quickset.gpd", {"quickset.xml"});
+    package.dependentFiles.push_back(u"quickset.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Quick");
   }
   void SetUp() override {
     tovtest::QueueTest::SetUp();
@@ -645,6 +645,173 @@ TEST_F(QuickSets, PredefinedCountKeepsSixteenBits) {
             DWORD(ERROR_SUCCESS));
   EXPECT_EQ(type, DWORD(REG_DWORD));
   EXPECT_EQ(value, 7u);
+}
+
+
+// ---- quick sets of the helper XML ----
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(QuickSets, ShortcutsBuiltFromTheHelperXmlPresets) {
+  CJXXmlParser parser;
+  char16_t* path = nullptr;
+  ASSERT_TRUE(GetDriverFilePath(printer_, &path, u"quickset.xml"));
+  const bool loaded = parser.Load(path);
+  delete[] path;
+  ASSERT_TRUE(loaded);
+  parser.loaded = 1;
+  PresetNode* node = QuickSet(u"Everyday");
+  ShortcutRecord record{};
+  ASSERT_TRUE(engine_->BuildShortcutFromPreset(&parser, node, &record, u"general everyday printing"));
+  EXPECT_EQ(u16string(record.name), u"Everyday");
+  EXPECT_EQ(u16string(record.baseName), u"general everyday printing");
+  EXPECT_EQ(record.bitmapId, 345u) << "custbitmap_id, truncated";
+  ASSERT_EQ(record.featureCount, 3);
+  EXPECT_EQ(record.features[0]->controlKind, 8) << "hidden with one option";
+  EXPECT_EQ(record.features[1]->controlKind, 0) << "hidden with two options";
+  EXPECT_EQ(record.features[2]->controlKind, 0);
+  EXPECT_EQ(record.features[1]->optionCount, 0);
+
+  // The pool's writer gives the store's bytes, and the independent decoder
+  // reads them.
+  BYTE* pool = nullptr;
+  BYTE* store = nullptr;
+  const DWORD size = SerializeShortcutForPool(&pool, record);
+  ASSERT_EQ(size, SerializeShortcut(&store, record));
+  ASSERT_EQ(size, 1036u + 3 * 520u);
+  EXPECT_EQ(std::memcmp(pool, store, size), 0);
+  const std::string blob = root_.path() + "/everyday.bin";
+  std::ofstream(blob, std::ios::binary).write(reinterpret_cast<const char*>(pool), size);
+  delete[] pool;
+  delete[] store;
+  const std::string decoded = root_.path() + "/everyday.txt";
+  ASSERT_EQ(tovtest::RunShell("python3 " + tovtest::DataFile("shortcuts/codec.py") + " shortcut " + blob + " > " +
+                              decoded),
+            0);
+  EXPECT_EQ(Read(decoded),
+            "name Everyday\nbase general everyday printing\nfeatures 3\nreserved 0\nbitmap 345\n"
+            "feature Duplex kind 8 options 0\nfeature MediaType kind 0 options 0\nfeature Copies kind 0 options 0\n");
+  FreeShortcutFeatures(&record);
+
+  ShortcutRecord eleven{};
+  EXPECT_FALSE(engine_->BuildShortcutFromPreset(&parser, node, &eleven, u"Eleven"));
+  EXPECT_EQ(eleven.featureCount, 0);
+  ShortcutRecord none{};
+  EXPECT_FALSE(engine_->BuildShortcutFromPreset(&parser, node, &none, u"Nowhere"));
+  // Without a base the defaults name is the base.
+  std::memcpy(engine_->defaultsName, u"General Everyday Printing", 52);
+  ShortcutRecord byDefault{};
+  EXPECT_TRUE(engine_->BuildShortcutFromPreset(&parser, node, &byDefault, nullptr));
+  FreeShortcutFeatures(&byDefault);
+}
+
+TEST_F(QuickSets, ARestrictedUsersShortcutsStayInItsOwnKey) {
+  ShortcutRecord record{};
+  std::memcpy(record.name, u"Mine", 10);
+  ASSERT_TRUE(AppendShortcutFeature(&record, NewShortcutFeature(u"Duplex", 8, 0)));
+  engine_->WriteShortcutToPool(printer_, record, nullptr);
+  EXPECT_FALSE(engine_->restricted);
+  EXPECT_EQ(CountShortcutPool(printer_, kCustomShortcutPoolKey), 1);
+
+  ASSERT_TRUE(CJXUtility::EnsureRestrictedUserGuid(u"Quick"));
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  HANDLE guest = queue_.Open(PRINTER_ACCESS_USE);
+  ASSERT_NE(guest, nullptr);
+  CPreSets engine;
+  engine.AttachPrinter(guest);
+  std::memcpy(record.name, u"Ours", 10);
+  engine.WriteShortcutToPool(guest, record, kAdminShortcutPoolKey);
+  EXPECT_TRUE(engine.restricted);
+  EXPECT_EQ(CountShortcutPool(guest, kAdminShortcutPoolKey), 0) << "the printer's pools are untouched";
+  EXPECT_EQ(CountShortcutPool(guest, kCustomShortcutPoolKey), 1);
+  EXPECT_EQ(EnumUserPool(guest, kAdminShortcutPoolKey).size(), 1u);
+  ClosePrinter(guest);
+  FreeShortcutFeatures(&record);
+}
+
+TEST_F(QuickSets, XmlQuickSetsAreFittedToTheQueue) {
+  HMODULE module = LoadLibraryExW(u"tovsib01.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(module, nullptr);
+  engine_->SetResourceModule(module);
+  char16_t none[256] = {};
+  ASSERT_GT(LoadStringForUILanguage(module, 874, none, 256), 0);
+  struct Case {
+    u16string stored, expected;
+  };
+  for (const Case& c : std::vector<Case>{{u"[none]", none}, {u"", none}, {u"Confidential", u"Confidential"}}) {
+    PresetNode* node = QuickSet(u"X", {}, {{u"MediaType", u"Unknown"}});
+    JXBlock record(node->record, kPresetFixedSize);
+    record.SetText(1148, 256, c.stored);
+    record.SetU32(196, 9);
+    engine_->NormalizeXmlPreset(node);
+    EXPECT_EQ(record.Text(1148, 256), c.expected) << platform::ToUtf8(c.stored);
+    EXPECT_EQ(u16string(node->features->option), u"Plain") << "a media type the queue lacks becomes the sheet's";
+    EXPECT_EQ(record.U32(196), 0u);
+  }
+  engine_->SetResourceModule(nullptr);
+  FreeLibrary(module);
+}
+
+TEST_F(QuickSets, TheNameBoxChoosesTheQuickSet) {
+  QuickSet(u"One", {{0xB4, 2}});
+  QuickSet(u"Two", {{0xB4, 3}});
+  HWND page = CreateWindowExW(0, u"Static", u"Page", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 10, 10, page, nullptr,
+                               nullptr, nullptr);
+  HWND save = CreateWindowExW(0, u"Button", u"Save", WS_CHILD, 0, 0, 10, 10, page, nullptr, nullptr, nullptr);
+  HWND remove = CreateWindowExW(0, u"Button", u"Delete", WS_CHILD, 0, 0, 10, 10, page, nullptr, nullptr, nullptr);
+  for (const char16_t* name : {u"One", u"Two"}) SendMessageW(combo, CB_ADDSTRING, 0, LPARAM(name));
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  engine_->ApplySelectedQuickSet(combo, save, remove, &target_);
+  EXPECT_EQ(u16string(engine_->currentName), u"Two");
+  EXPECT_EQ(block_.View().U16(JXOffset::Duplex), 3);
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+
+  HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD, 0, 0, 10, 10, page, nullptr, nullptr, nullptr);
+  for (const char16_t* name : {u"One", u"Two"}) SendMessageW(list, LB_ADDSTRING, 0, LPARAM(name));
+  SendMessageW(list, LB_SETCURSEL, 0, 0);
+  engine_->ApplySelectedQuickSet(list, nullptr, nullptr, &target_);
+  EXPECT_EQ(u16string(engine_->currentName), u"One") << "without both buttons the box is a list box";
+  EXPECT_EQ(block_.View().U16(JXOffset::Duplex), 2);
+
+  std::memcpy(engine_->defaultsName, u"Two", 8);
+  engine_->ApplySelectedQuickSet(nullptr, nullptr, nullptr, &target_);
+  EXPECT_EQ(u16string(engine_->currentName), u"Two") << "without a name box the defaults name";
+  DestroyWindow(page);
+}
+
+TEST_F(QuickSets, HuelightAndTheColourOptionList) {
+  block_.View().SetU32(JXOffset::PdlType, PDL_PCL6);
+  QuickSet(u"Hue", {{0x1C18, 1}}, {{u"JXHuelight", u"on"}});
+  target_.huelightChecked = 0;
+  engine_->ApplyQuickSetByName(u"Hue", &target_);
+  EXPECT_EQ(target_.huelightChecked, 1);
+  QuickSet(u"Unset", {{0x1C18, DWORD(-1)}}, {{u"JXHuelight", u"OFF"}});
+  engine_->ApplyQuickSetByName(u"Unset", &target_);
+  EXPECT_EQ(target_.huelightChecked, 1) << "an unset state leaves the box";
+  QuickSet(u"Off", {{0x1C18, 0}}, {{u"JXHuelight", u"OFF"}});
+  engine_->ApplyQuickSetByName(u"Off", &target_);
+  EXPECT_EQ(target_.huelightChecked, 0);
+}
+
+TEST_F(QuickSets, TheBaselineIsTheDefaultsQuickSet) {
+  PresetNode* node = QuickSet(u"Office", {{0xB4, 2}}, {{u"MediaType", u"Glossy"}});
+  node->poolIndex = 4;
+  std::memcpy(engine_->defaultsName, u"office", 14);
+  engine_->LoadActivePresetByName();
+  EXPECT_EQ(engine_->baseline.Name(), u"Office");
+  EXPECT_EQ(engine_->baseline.poolIndex, 4);
+  EXPECT_EQ(JXConstBlock(engine_->baseline.record, kPresetFixedSize).U16(0xB4), 2);
+  ASSERT_NE(engine_->baseline.features, nullptr);
+  EXPECT_EQ(u16string(engine_->baseline.features->option), u"Glossy");
+  EXPECT_EQ(engine_->baseline.next, nullptr);
+  std::memcpy(engine_->defaultsName, u"Nobody", 14);
+  engine_->LoadActivePresetByName();
+  EXPECT_EQ(engine_->baseline.Name(), u"") << "no quick set of that name leaves the baseline empty";
+  EXPECT_EQ(engine_->baseline.features, nullptr);
 }
 
 }  // namespace
