@@ -196,7 +196,11 @@ void CPreSets::CopyWatermarkToSettings(const QuickSetTarget& target, JXPrivateDe
   const WatermarkRecord* none = target.noneWatermark;
   if (!found) found = none;
   if (!found) {
-    block.SetText(0x0F8, 256, u"");
+    // No pool to resolve against: the settings say "no watermark".
+    char16_t text[256] = {};
+    if (!resourceModule() || LoadStringForUILanguage(resourceModule(), 874, text, 256) <= 0 || !text[0])
+      std::memcpy(text, u" [none]", sizeof u" [none]");
+    block.SetText(0x0F8, 256, text);
     block.SetU32(0xB4C, 0);
     return;
   }

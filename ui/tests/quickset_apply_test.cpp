@@ -345,6 +345,17 @@ TEST_F(QuickSets, ApplyEdgeCases) {
          EXPECT_EQ(t.At(0xB4C), 0u);
          EXPECT_EQ(t.At(0xB68), 0u);
        }},
+      {"without a pool the settings say no watermark",
+       {},
+       {},
+       [](QuickSets& t) {
+         t.target_.watermarks = nullptr;
+         t.block_.View().SetU32(0xB4C, 1);
+       },
+       [](QuickSets& t) {
+         EXPECT_EQ(t.block_.View().Text(0xF8, 256), u" [none]");
+         EXPECT_EQ(t.At(0xB4C), 0u);
+       }},
       {"a watermark of the pool is copied",
        {},
        {},
@@ -694,6 +705,27 @@ TEST_F(QuickSets, ShortcutsBuiltFromTheHelperXmlPresets) {
   EXPECT_EQ(Read(decoded),
             "name Everyday\nbase general everyday printing\nfeatures 3\nreserved 0\nbitmap 345\n"
             "feature Duplex kind 8 options 0\nfeature MediaType kind 0 options 0\nfeature Copies kind 0 options 0\n");
+
+  // An option without texts still takes its two (empty) fields, so the
+  // decoder finds every later feature where it is.
+  ShortcutFeatureRecord* blank = NewShortcutFeature(u"Blank", 0, 1);
+  ASSERT_NE(blank, nullptr);
+  delete[] blank->optionKeywords[0];
+  blank->optionKeywords[0] = nullptr;
+  delete[] blank->optionTexts[0];
+  blank->optionTexts[0] = nullptr;
+  ASSERT_TRUE(AppendShortcutFeature(&record, blank));
+  ASSERT_TRUE(AppendShortcutFeature(&record, NewShortcutFeature(u"After", 2, 0)));
+  const DWORD withBlank = SerializeShortcutForPool(&pool, record);
+  ASSERT_EQ(withBlank, 1036u + 5 * 520u + 1024u);
+  std::ofstream(blob, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(pool), withBlank);
+  delete[] pool;
+  ASSERT_EQ(tovtest::RunShell("python3 " + tovtest::DataFile("shortcuts/codec.py") + " shortcut " + blob + " > " +
+                              decoded),
+            0);
+  EXPECT_NE(Read(decoded).find("feature Blank kind 0 options 1\n  option  = \nfeature After kind 2 options 0\n"),
+            std::string::npos)
+      << Read(decoded);
   FreeShortcutFeatures(&record);
 
   ShortcutRecord eleven{};
