@@ -827,6 +827,13 @@ TEST_F(QuickSets, HuelightAndTheColourOptionList) {
   QuickSet(u"Off", {{0x1C18, 0}}, {{u"JXHuelight", u"OFF"}});
   engine_->ApplyQuickSetByName(u"Off", &target_);
   EXPECT_EQ(target_.huelightChecked, 0);
+
+  // The colour options take their values from the sheet's items.
+  std::vector<TintoraEntry> options = {{1, u"Vivid", 0}, {2, u"Red", 0}, {2, u"Blue", 7}};
+  target_.colorOptions = &options;
+  engine_->ApplyQuickSetByName(u"Off", &target_);
+  EXPECT_EQ(options[1].value, 1) << "the fifth option stands for +1";
+  EXPECT_EQ(options[2].value, 7) << "no item: the value stays";
 }
 
 TEST_F(QuickSets, TheBaselineIsTheDefaultsQuickSet) {
