@@ -9,7 +9,6 @@
 #include "bidi/printer_handle_utils.h"
 #include "foundation/core_ui_helper.h"
 #include "platform/text.h"
-#include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/preconfig/apply_document_items.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/pre_sets.h"
@@ -105,9 +104,8 @@ void CPreSets::ApplyStandardSetting(int id, const char16_t* value) {
   if (!core || !core->GetPrivateDevMode()) return;
   if (id == 7) return;  // the settings copy decides duplex
   if (id == 103 || id == 104) {
-    auto* helper = dynamic_cast<JXOemCUICoreHelper*>(core);
-    OPTITEM* item = nullptr;
-    if (!helper || helper->FindOemItemByDMPubID(DWORD(id), &item) != kCoreOk || !item || !value) return;
+    OPTITEM* item = FindOemItem(DWORD(id));
+    if (!item || !value) return;
     LONG index = 0;
     if (id == 103) {
       index = (Same(value, u"PORTRAIT") || (PdlType() == PDL_PS && Same(value, u"JXOrientationPortrait"))) ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "foundation/print_contract_caps.h"
 #include "foundation/print_quality_modes.h"
 #include "platform/text.h"
+#include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/preconfig/print_policy.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "win32/spooler.h"
@@ -69,13 +70,6 @@ bool IsEarlyRow(uint32_t r) {
 }
 bool IsManagedDuplexRow(uint32_t r) { return r == 0x100 || r == 0x104; }
 
-OPTITEM* FindOemItem(OEMCUIPPARAM* param, BYTE dmPubId) {
-  if (!param || !param->pOEMOptItems) return nullptr;
-  for (DWORD i = 0; i < param->cOEMOptItems; ++i)
-    if (param->pOEMOptItems[i].DMPubID == dmPubId) return &param->pOEMOptItems[i];
-  return nullptr;
-}
-
 const char16_t* OptionText(const OPTITEM* item, LONG index) {
   if (!item || !item->pOptType || index < 0 || index >= item->pOptType->Count) return nullptr;
   const char16_t* text = item->pOptType->pOptParam[index].pData;
@@ -130,10 +124,9 @@ void CPreSets::CopyPresetSettings(JXPrivateDevMode* settingsBlock, BYTE* presetS
   } else {
     for (const PresetSettingsRow& row : rows)
       if (IsEarlyRow(row.recordOffset)) CopyRow(row, block, settings, kApply);
-    OEMCUIPPARAM* param = commonUIParam();
     if (!rebuilding) {
       const WORD orientation = block.U16(JXOffset::Orientation);
-      if (OPTITEM* item = FindOemItem(param, 103)) {
+      if (OPTITEM* item = FindOemItem(103)) {
         item->Sel = LONG(orientation) - 1;
         item->Flags |= OPTIF_CHANGED;
       }
@@ -462,6 +455,12 @@ void CPreSets::ApplyDefaultQuickSet(HWND nameBox, HWND saveButton, HWND deleteBu
 }
 
 // ---- engine answers ----
+
+OPTITEM* CPreSets::FindOemItem(DWORD dmPubId) {
+  auto* helper = dynamic_cast<JXOemCUICoreHelper*>(coreHelper());
+  OPTITEM* item = nullptr;
+  return helper && helper->FindOemItemByDMPubID(dmPubId, &item) == kCoreOk ? item : nullptr;
+}
 
 bool CPreSets::FeatureReads(const char16_t* feature, const char16_t* a, const char16_t* b) {
   std::u16string value;

@@ -281,14 +281,10 @@ int CPreSets::FeatureOptionsDiffer(const PresetNode* node) {
     }
   }
 
-  OEMCUIPPARAM* param = coreHelper()->GetPropertySheetParam();
-  if (param && param->pDrvOptItems && param->pOEMOptItems) {
-    for (DWORD i = 0; i < param->cOEMOptItems; ++i)
-      if (param->pOEMOptItems[i].DMPubID == 103) {
-        const JXConstBlock record(node->record, sizeof node->record);
-        if (param->pOEMOptItems[i].Sel + 1 != LONG(record.U16(182))) differs = true;
-        break;
-      }
+  // The plug-in's orientation item can only add a difference.
+  if (const OPTITEM* orientation = FindOemItem(103)) {
+    const JXConstBlock record(node->record, sizeof node->record);
+    if (orientation->Sel + 1 != LONG(record.U16(182))) differs = true;
   }
 
   FreeTexts(features, currentCount);

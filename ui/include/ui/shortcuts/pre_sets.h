@@ -234,6 +234,9 @@ class CPreSets : public CJXTreeView {
   void SwitchEconomodeOn(int32_t contractLevel);
   bool FeatureReads(const char16_t* feature, const char16_t* a, const char16_t* b = nullptr);
   void Detach();
+  // The plug-in's own sheet item of that devmode id (orientation 103, page
+  // order 104), through the sheet's core UI helper; null without one.
+  OPTITEM* FindOemItem(DWORD dmPubId);
   bool MatchesStringInAnyLanguage(const char16_t* name, int id, const char16_t* fallback) const;
   void LoadDefaultTexts();
 };
