@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/features/jx_tree_view.h"
 #include "ui/preview/watermark_record.h"
@@ -13,6 +14,55 @@
 #include "ui/shortcuts/shortcut_model.h"
 
 class CJXXmlParser;
+struct PresetDefinition;
+
+// What applying a quick set touches of the UI object: its expanded settings
+// block, the Effects tab's watermark pool, its colour-option list, its
+// Huelight check-box state and its media-type popup memory. The UI object
+// fills one in and passes it to the apply operations.
+struct TintoraEntry {
+  int level = 1;          // 1 a group, 2 an option of the group before it
+  std::u16string name;
+  int32_t value = 0;
+};
+struct QuickSetTarget {
+  static constexpr int kRecentMediaCount = 3;
+  static constexpr int kRecentMediaChars = 64;
+  JXPrivateDevMode* settings = nullptr;
+  // The watermark pool and its "none" entry (null when it has none).
+  const std::vector<WatermarkRecord>* watermarks = nullptr;
+  const WatermarkRecord* noneWatermark = nullptr;
+  std::vector<TintoraEntry>* colorOptions = nullptr;
+  int32_t huelightChecked = 0;
+  // The device's media-type ids, one per option of the media-type item.
+  std::vector<DWORD> mediaTypeIds;
+  DWORD currentMediaType = 0;
+  char16_t recentMedia[kRecentMediaCount][kRecentMediaChars] = {};
+};
+// The UI object whose quick set was applied last (read by the tabs).
+extern QuickSetTarget* g_currentQuickSetTarget;
+
+// The watermark of the pool with exactly that name, or null.
+const WatermarkRecord* FindWatermark(const std::vector<WatermarkRecord>* pool, const char16_t* name);
+
+// Copy of a text without menu mnemonic marks (new[]); false, nothing
+// allocated, for an empty text or when memory runs out.
+bool StripMnemonicMarks(const char16_t* text, char16_t** copy);
+
+// The item a standard setting of a quick set's feature list addresses: 3
+// copies and collate, 7 duplex, 103 orientation, 104 page order; 0 for other
+// features.
+int StandardSettingItemId(const char16_t* feature);
+
+// Encodes exactly the shortcut blob of the record (the store's writer, so
+// both give the same bytes); the caller frees the buffer (delete[]). 0 and a
+// null buffer when memory runs out.
+DWORD SerializeShortcutForPool(BYTE** out, const ShortcutRecord& record);
+
+// Where a quick set's print-in-grayscale value and Huelight state sit in the
+// record.
+inline constexpr size_t kPresetGrayscaleOffset = 0xAC0;
+inline constexpr size_t kPresetHuelightOffset = 0x1C18;
 
 struct PresetList {
   PresetNode* head = nullptr;
@@ -72,6 +122,74 @@ class CPreSets : public CJXTreeView {
   std::vector<StoredPoolValue> EnumCustomShortcutPool() const;
   std::vector<StoredPoolValue> EnumAdminShortcutPool() const;
 
+  // ---- applying a quick set ----
+  // Direction 0 captures the settings block into the quick set, 1 applies
+  // the quick set to the block. `settings` is the record's settings part
+  // (or a whole node's record + 180).
+  static constexpr int kCapture = 0;
+  static constexpr int kApply = 1;
+  void CopyPresetSettings(JXPrivateDevMode* block, BYTE* settings, int direction);
+  void CopyWatermarkToSettings(const QuickSetTarget& target, JXPrivateDevMode* block);
+  void ApplyPresetFeatures(char16_t** features, char16_t** options, int count, int32_t grayscale,
+                           QuickSetTarget* target);
+  void RefreshTintoraSelections(std::vector<TintoraEntry>* list);
+  void SelectPresetMediaType(QuickSetTarget* target, JXPrivateDevMode* block);
+  // Name box with both buttons: a combo box; without both: a list box;
+  // without a name box: the defaults name. Save and Delete follow the name
+  // box once its operations exist; here the entry is only selected.
+  void ApplySelectedQuickSet(HWND nameBox, HWND saveButton, HWND deleteButton, QuickSetTarget* target);
+  void ApplyQuickSetByName(const char16_t* name, QuickSetTarget* target);
+  void ApplyDefaultQuickSet(HWND nameBox, HWND saveButton, HWND deleteButton, QuickSetTarget* target);
+  // Sets the sheet item of one standard setting of a quick set.
+  void ApplyStandardSetting(int id, const char16_t* value);
+  void SyncMirrorItemAfterApply(QuickSetTarget* target);
+
+  // ---- comparing the settings with a quick set ----
+  // Each group answers nonzero when the settings differ from the node.
+  int PaperSettingsDiffer(JXPrivateDevMode* block, const PresetNode* node);
+  int FinishingSettingsDiffer(JXPrivateDevMode* block, const PresetNode* node);
+  int ImageShiftDiffers(JXPrivateDevMode* block, const PresetNode* node);
+  int EffectsSettingsDiffer(JXPrivateDevMode* block, const PresetNode* node);
+  int ColorSettingsDiffer(JXPrivateDevMode* block, const PresetNode* node);
+  // Fills an empty job name in the block first (the tabs show it).
+  int OutputSettingsDiffer(JXPrivateDevMode* block, const PresetNode* node);
+  int JobAccountingDiffers(JXPrivateDevMode* block, const PresetNode* node);
+  int AccountIdDiffers(JXPrivateDevMode* block, const PresetNode* node);
+  int SeparatorPageDiffers(JXPrivateDevMode* block, const PresetNode* node);
+  int DuplexOrientationDiffer(JXPrivateDevMode* block, const PresetNode* node);
+  int FeatureOptionsDiffer(const PresetNode* node);
+  int SettingsDifferFromActivePreset(JXPrivateDevMode* block);
+  int SettingsMatchPreset(JXPrivateDevMode* block, const PresetNode* node);
+  void LoadActivePresetByName();
+  void CaptureSettingsAsActivePreset(JXPrivateDevMode* block);
+  void DetachIfFeaturesChanged();
+  void DetachIfOptionsChanged();
+  int MarkSheetChanged(HWND page);
+  bool IsCustomPaperSize(const char16_t* paperName);
+
+  // ---- predefined quick sets and Factory Defaults ----
+  void NormalizeXmlPreset(PresetNode* node);
+  bool BuildShortcutFromPreset(const CJXXmlParser* parser, const PresetNode* node, ShortcutRecord* record,
+                               const char16_t* baseName);
+  // Stores the record under the pool key (null: the custom pool) of the
+  // printer, or the restricted user's own copy.
+  void WriteShortcutToPool(HANDLE queue, const ShortcutRecord& record, const char16_t* poolKey);
+  void WritePredefinedQuickSetCount();
+  PresetNode* FindFactoryDefaultsPreset() const;
+  void ApplyFactoryDefaults(JXPrivateDevMode* block);
+
+  // ---- answers of the feature engine the quick sets need ----
+  virtual bool IsDuplexUnitAvailable();
+  virtual bool IsManualDuplexSupported();
+  virtual void SetDuplex(int duplex);
+  virtual void RefreshFinishingAvailability() {}
+  virtual void ApplyResolutionForQuality(const char16_t*) {}
+  virtual bool UpdateEconomodeAvailability();
+  virtual bool IsEmbeddedJobAccountingInstalled();
+  virtual bool HasMirrorPrintFeature();
+  // Runs the helper XML's macros of the feature (none without a parser).
+  virtual void RunFeatureMacros(const char16_t*) {}
+
   // ---- state (read and written by the tabs and the apply path) ----
   bool rebuilding = false;
   PresetList quickSets;
@@ -94,6 +212,8 @@ class CPreSets : public CJXTreeView {
   bool active = false;
   bool fallback = false;
   int32_t firstPageValue = 0;
+  // Tiles per side of a poster; set by the shortcut tabs.
+  int32_t posterGridSize = 0;
   int32_t sheetChanged = 0;
   int32_t finishingValue = 0;
   int32_t cartridgeValue = 0;
@@ -109,6 +229,14 @@ class CPreSets : public CJXTreeView {
  private:
   // Printer data "InstallationComplete", -1 when it cannot be read.
   long InstallationComplete() const;
+  void ApplyQuickSet(PresetNode* node, QuickSetTarget* target, bool byName, HWND nameBox, bool comboWithButtons);
+  void ApplyPrintQuality(const char16_t* option, int32_t contractLevel, bool* economodeOn);
+  void SwitchEconomodeOn(int32_t contractLevel);
+  bool FeatureReads(const char16_t* feature, const char16_t* a, const char16_t* b = nullptr);
+  void Detach();
+  // The plug-in's own sheet item of that devmode id (orientation 103, page
+  // order 104), through the sheet's core UI helper; null without one.
+  OPTITEM* FindOemItem(DWORD dmPubId);
   bool MatchesStringInAnyLanguage(const char16_t* name, int id, const char16_t* fallback) const;
   void LoadDefaultTexts();
 };
