@@ -28,7 +28,7 @@ def stored_area():
 
 def devmode(extra):
     dm = bytearray(220)
-    struct.pack_into('<HHHH', dm, 64, 0x0401, 0, 220, len(extra))  # spec version, driver version, size, extra
+    struct.pack_into('<HHHH', dm, 64, 0x0401, 0, 220, len(extra))  # dmSpecVersion, dmDriverVersion, dmSize, dmDriverExtra
     struct.pack_into('<I', dm, 72, 0x1 | 0x2 | 0x100)  # orientation, paper size, copies
     struct.pack_into('<hhhhhhhh', dm, 76, 1, 9, 0, 0, 100, 1, 15, 600)
     return bytes(dm) + extra

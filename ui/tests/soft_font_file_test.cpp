@@ -15,7 +15,7 @@ using namespace tovfonts;
 namespace {
 
 // A metrics file as a font vendor ships it.
-struct PfmSpec {
+struct PfmFields {
   std::string face = "Fixed";
   std::string selection = "\x1B(s0p10h12v0s3b3T";
   bool driverInfo = true;
@@ -58,7 +58,7 @@ std::u16string WideAt(const std::vector<BYTE>& b, size_t at) {
   return s;
 }
 
-std::vector<BYTE> BuildPfm(const PfmSpec& s) {
+std::vector<BYTE> BuildPfm(const PfmFields& s) {
   std::vector<BYTE> b(117, 0);
   Put16(b, 0, 0x0100);
   Put16(b, 70, s.vertRes);
@@ -137,34 +137,34 @@ TEST(SoftFonts, DisplayNamesAndAcceptancePerPdl) {
       {"neither part", "Odd", "plain", kPdlPcl5, u""},
   };
   for (const Case& c : cases) {
-    PfmSpec spec;
-    spec.face = c.face;
-    spec.selection = c.selection;
-    EXPECT_EQ(PfmDisplayName(Parse(BuildPfm(spec)), c.pdl), c.name) << c.what;
+    PfmFields fields;
+    fields.face = c.face;
+    fields.selection = c.selection;
+    EXPECT_EQ(PfmDisplayName(Parse(BuildPfm(fields)), c.pdl), c.name) << c.what;
   }
-  PfmSpec none;
+  PfmFields none;
   none.driverInfo = false;
   EXPECT_EQ(PfmDisplayName(Parse(BuildPfm(none)), kPdlPcl5), u"") << "no driver information";
   EXPECT_EQ(AppendPointSizeAndWeight(std::string(79, 'x'), "\x1B(s10v3B"), std::string(79, 'x')) << "kept at 79";
 }
 
 TEST(SoftFonts, StoredSelectionPerPdl) {
-  PfmSpec spec;
-  spec.selection = "\x1B(s10v3B~XL~!a!b!c";
-  const Pfm pfm = Parse(BuildPfm(spec));
+  PfmFields fields;
+  fields.selection = "\x1B(s10v3B~XL~!a!b!c";
+  const Pfm pfm = Parse(BuildPfm(fields));
   EXPECT_EQ(StoredSelection(pfm, kPdlPcl5), "\x1B(s10v3B");
   EXPECT_EQ(StoredSelection(pfm, kPdlPcl6), "b");
-  spec.selection = "!x!y!z~XL~\x1B(s8v";
-  const Pfm xlFirst = Parse(BuildPfm(spec));
+  fields.selection = "!x!y!z~XL~\x1B(s8v";
+  const Pfm xlFirst = Parse(BuildPfm(fields));
   EXPECT_EQ(StoredSelection(xlFirst, kPdlPcl5), "\x1B(s8v");
   EXPECT_EQ(StoredSelection(xlFirst, kPdlPcl6), "y");
-  spec.selection = "\x1B(s#HEIGHTv";
-  EXPECT_EQ(StoredSelection(Parse(BuildPfm(spec)), kPdlPcl5), "\x1B(s#HEIGHTv") << "copied unchanged";
+  fields.selection = "\x1B(s#HEIGHTv";
+  EXPECT_EQ(StoredSelection(Parse(BuildPfm(fields)), kPdlPcl5), "\x1B(s#HEIGHTv") << "copied unchanged";
 }
 
 // Offsets and sizes that point off the file count as absent.
 TEST(SoftFonts, HostileOffsetsStayInsideTheFile) {
-  const std::vector<BYTE> good = BuildPfm(PfmSpec{});
+  const std::vector<BYTE> good = BuildPfm(PfmFields{});
   EXPECT_FALSE(ParsePfm(good.data(), 100, nullptr));
   Pfm p;
   EXPECT_FALSE(ParsePfm(good.data(), 116, &p)) << "a cut header";
@@ -188,7 +188,7 @@ TEST(SoftFonts, HostileOffsetsStayInsideTheFile) {
   Put32(small, 2, DWORD(info));  // the driver information lies beyond dfSize
   EXPECT_FALSE(Parse(small).hasDriverInfo);
 
-  PfmSpec wide;
+  PfmFields wide;
   wide.pitchAndFamily = 0x31;
   wide.first = 0;
   wide.last = 255;
@@ -218,7 +218,7 @@ TEST(SoftFonts, HostileOffsetsStayInsideTheFile) {
 
 // The metrics block of the fixed-pitch fixture, worked out field by field.
 TEST(SoftFonts, MetricsBlockOfAFixedPitchFont) {
-  const Pfm pfm = Parse(BuildPfm(PfmSpec{}));
+  const Pfm pfm = Parse(BuildPfm(PfmFields{}));
   const std::u16string name = PfmDisplayName(pfm, kPdlPcl5);
   ASSERT_EQ(name, u"Fixed 12pt-Bd");
   const std::vector<BYTE> m = BuildFontMetrics(pfm, name, kPdlPcl5);
@@ -279,24 +279,24 @@ TEST(SoftFonts, MetricsBlockOfAFixedPitchFont) {
 }
 
 TEST(SoftFonts, VariablePitchExtendedMetricsAndSortedKerning) {
-  PfmSpec spec;
-  spec.face = "Prop";
-  spec.selection = "\x1B(s1p#HEIGHTv0s0b4101T";
-  spec.pixWidth = 0;
-  spec.pitchAndFamily = 0x21;
-  spec.first = 32;
-  spec.last = 255;
-  for (int i = 0; i < 225; ++i) spec.widths.push_back(WORD(100 + i));
-  spec.ext = true;
-  spec.etm[4] = 4;     // etmMinScale
-  spec.etm[5] = 999;   // etmMaxScale
-  spec.etm[6] = 1000;  // etmMasterUnits
-  spec.etm[7] = 700;   // etmCapHeight
-  spec.etm[11] = 12;   // etmSlant
-  spec.etm[16] = 80;   // etmUnderlineOffset
-  spec.etm[24] = 3;    // etmKernPairs
-  spec.kerning = {{'A', 'V', -80}, {'T', 'o', -40}, {'A', 'T', -60}};
-  const std::vector<BYTE> bytes = BuildPfm(spec);
+  PfmFields fields;
+  fields.face = "Prop";
+  fields.selection = "\x1B(s1p#HEIGHTv0s0b4101T";
+  fields.pixWidth = 0;
+  fields.pitchAndFamily = 0x21;
+  fields.first = 32;
+  fields.last = 255;
+  for (int i = 0; i < 225; ++i) fields.widths.push_back(WORD(100 + i));
+  fields.ext = true;
+  fields.etm[4] = 4;     // etmMinScale
+  fields.etm[5] = 999;   // etmMaxScale
+  fields.etm[6] = 1000;  // etmMasterUnits
+  fields.etm[7] = 700;   // etmCapHeight
+  fields.etm[11] = 12;   // etmSlant
+  fields.etm[16] = 80;   // etmUnderlineOffset
+  fields.etm[24] = 3;    // etmKernPairs
+  fields.kerning = {{'A', 'V', -80}, {'T', 'o', -40}, {'A', 'T', -60}};
+  const std::vector<BYTE> bytes = BuildPfm(fields);
   EXPECT_EQ(Get16(bytes, 567), 30u) << "the extension behind 225 widths";
   const Pfm pfm = Parse(bytes);
   ASSERT_TRUE(pfm.hasWidthTable);
@@ -346,11 +346,11 @@ TEST(SoftFonts, IfiMetricsRules) {
     uint8_t expectPanose, expectCharSet;
   } cases[] = {{0, 0, 10, 400, 5, 0}, {1200, 1, 10, 400, 5, 1}, {700, 2, 0, 700, 8, 0}};
   for (const Case& c : cases) {
-    PfmSpec spec;
-    spec.weight = c.weight;
-    spec.charSet = c.charSet;
-    spec.avgWidth = c.avg;
-    const Pfm pfm = Parse(BuildPfm(spec));
+    PfmFields fields;
+    fields.weight = c.weight;
+    fields.charSet = c.charSet;
+    fields.avgWidth = c.avg;
+    const Pfm pfm = Parse(BuildPfm(fields));
     const std::vector<BYTE> m = BuildFontMetrics(pfm, PfmDisplayName(pfm, kPdlPcl5), kPdlPcl5);
     EXPECT_EQ(Get16(m, 120 + 46), c.expectWeight);
     EXPECT_EQ(m[120 + 174], c.expectPanose);
@@ -365,7 +365,7 @@ TEST(SoftFonts, IfiMetricsRules) {
 // One fixed-pitch font in a new file: header, directory, the aligned name,
 // the data header and the metrics block.
 TEST(SoftFonts, NewRebuiltAndEmptiedFiles) {
-  NewFont fixed{BuildPfm(PfmSpec{}), false, u"Fixed 12pt-Bd", {}};
+  NewFont fixed{BuildPfm(PfmFields{}), false, u"Fixed 12pt-Bd", {}};
   const std::vector<BYTE> one = ComposeFontFile(nullptr, {}, {fixed}, kPdlPcl5);
   ASSERT_EQ(one.size(), 580u);
   EXPECT_EQ(std::memcmp(one.data(), "UFF1", 4), 0);
@@ -391,7 +391,7 @@ TEST(SoftFonts, NewRebuiltAndEmptiedFiles) {
 
   // A second font on top: the first stays with its bytes, its name no longer
   // aligned; the new one is aligned after it.
-  PfmSpec second;
+  PfmFields second;
   second.face = "Other";
   NewFont other{BuildPfm(second), false, u"Other 12pt-Bd", {}};
   const std::vector<BYTE> two = ComposeFontFile(&one, {u"Fixed 12pt-Bd"}, {other}, kPdlPcl5);
@@ -435,7 +435,7 @@ TEST(SoftFonts, NewRebuiltAndEmptiedFiles) {
 }
 
 TEST(SoftFonts, FontsOfAContainerAreFoundByTheirName) {
-  PfmSpec a, b;
+  PfmFields a, b;
   a.face = "Alpha";
   b.face = "Beta";
   b.selection = "\x1B(s14v0B";
