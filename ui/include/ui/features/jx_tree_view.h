@@ -17,6 +17,8 @@
 #include "foundation/print_quality_modes.h"
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/base/jx_utility.h"
+#include "win32/compstui.h"
+#include "win32/unidrv_oemui.h"
 #include "win32/unidrv_ui.h"
 
 class Feature;
@@ -45,6 +47,14 @@ class CJXTreeView : public CJXUtility {
  public:
   CJXTreeView();
   ~CJXTreeView() override;
+
+  // ---- the two option-tree callbacks the UI plug-in installs ----
+  // Each builds a temporary engine over the sheet and returns a CompStui
+  // action (0 nothing, 1 items changed, 3 leave without applying). The OEM
+  // user data is a SheetUserData (document tree) or a DeviceSheetUserData
+  // (device tree).
+  static LONG APIENTRY DocumentPropertyCallback(PCPSUICBPARAM param, POEMCUIPPARAM sheet);
+  static LONG APIENTRY DevicePropertyCallback(PCPSUICBPARAM param, POEMCUIPPARAM sheet);
 
   // ---- binding (set by the owner) ----
   IJXCoreUIHelper* coreHelper() const { return coreHelper_; }
