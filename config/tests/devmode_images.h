@@ -45,6 +45,9 @@ class DevModeImage {
     context.userName = u"tovuser";
     block.FillDefaults(JXPublicDevMode::FromDevMode(*dm), context);
     JXBlock view = block.View();
+    // Paper ids met so far: above every one the tests use, so a call that
+    // meets a paper leaves the block as it was.
+    view.SetI16(10326, 1000);
     if (edit) edit(view);
     DevModeZLIB zlib;
     EXPECT_EQ(zlib.PackTo(area(), block.Data()), 1);
