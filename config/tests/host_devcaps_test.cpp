@@ -31,6 +31,15 @@ TEST(HostDevCaps, TheIdentityBlockIsShownInHex) {
   std::string line;
   std::getline(reason, line);
   EXPECT_EQ(line.rfind("devcaps: cannot open queue Nowhere", 0), 0u) << line;
+
+  // A devmode file shorter than the devmode it announces is refused before
+  // the driver sees it.
+  const std::string cut = root.path() + "/cut.devmode";
+  std::ofstream(cut, std::ios::binary) << std::string(100, '\0');
+  EXPECT_EQ(tovtest::RunShell(run + "devcaps Demo DC_PAPERS --devmode '" + cut + "' 2> '" + err + "' >/dev/null"), 1);
+  std::ifstream refused(err);
+  std::getline(refused, line);
+  EXPECT_EQ(line, "devcaps: " + cut + " is no complete devmode");
 }
 
 }  // namespace
