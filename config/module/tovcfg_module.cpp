@@ -7,7 +7,9 @@
 #include "extension_hooks.h"
 #include "jxx_data_file.h"
 #include "module_table.h"
+#include "own_answers.h"
 #include "upgrade.h"
+#include "user_devmode.h"
 #include "win32/compstui.h"
 #include "win32/modules.h"
 #include "win32/printer_interface.h"
@@ -84,7 +86,11 @@ TOVCFG_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceN
                                                  PDEVMODEW pDevMode) {
   try {
     auto fn = EntryOf<PFN_DrvDeviceCapabilities>(Acquire(hPrinter, pDeviceName), kDrvDeviceCapabilities);
-    return fn ? fn(hPrinter, pDeviceName, iDevCap, pvOutput, pDevMode) : 0;
+    if (!fn) return 0;
+    DWORD own = 0;
+    if (cfg::AnswerDriverIdentityCapability(hPrinter, iDevCap, pvOutput, &own) == 0) return own;
+    if (cfg::AnswerSelectionQueuePapers(hPrinter, pDeviceName, iDevCap, pvOutput, &own)) return own;
+    return fn(hPrinter, pDeviceName, iDevCap, pvOutput, pDevMode);
   } catch (...) {
     return 0;
   }
@@ -138,7 +144,11 @@ TOVCFG_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo,
     if (!fn) return 0;
     if (prompting && header)
       cfg::RunDocumentSheetHooks(*record, pPSUIInfo, lParam, header->hPrinter, header->pszPrinterName);
+    cfg::RefreshUserDevMode(header);
+    if (!pPSUIInfo && cfg::AnswerPrivateFMode(header, &result) == 0) return result;
+    if (prompting) cfg::ApplyProxyGetDevMode(header);
     result = fn(pPSUIInfo, lParam);
+    if (!pPSUIInfo) cfg::FixPaperFields(header);
     return result;
   } catch (...) {
     return result;

@@ -196,6 +196,7 @@ void CPaperUtility::LoadForms(HANDLE printer) {
         form = new CJXForm(name, CJXForm::KindFromFlags(f.Flags), size.cx, size.cy, area.left, area.top,
                            area.right, area.bottom, id);
         form->keyword = KeywordOf(f);
+        if (f.pDisplayName) form->displayName = f.pDisplayName;
       } else {
         auto slot = slotNames_.find(name);
         if (slot == slotNames_.end()) continue;

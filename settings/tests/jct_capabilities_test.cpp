@@ -124,6 +124,23 @@ TEST_F(JctCapabilitiesTest, AQueueWithoutCapabilityDataHasEmptyTables) {
   EXPECT_EQ(none.tables().hasJct(), 0);
 }
 
+// The caller made room for the count it was told: a fill never writes more
+// entries than that, whatever the forms are meanwhile.
+TEST_F(JctCapabilitiesTest, APaperListIsFilledNoFurtherThanItsRoom) {
+  SetText(u"MediaSize", u"na_letter_8.5x11in;iso_a4_210x297mm");
+  SetText(u"PaperSizeDevCaps", u"LETTER|Letter;A4|A4;");
+  CJCTDevCap caps(u"Office");
+  DWORD count = 0;
+  EXPECT_EQ(caps.FillPaperCapability(printer_, CJCTDevCap::kCountPapers, &count), 2u);
+  EXPECT_EQ(count, 2u);
+  std::vector<WORD> ids(3, 0xFFFF);
+  EXPECT_EQ(caps.FillPaperCapability(printer_, DC_PAPERS, ids.data(), 1), 1u);
+  EXPECT_EQ(ids, (std::vector<WORD>{1, 0xFFFF, 0xFFFF}));
+  // Modes that are no paper list write nothing.
+  EXPECT_EQ(caps.FillPaperCapability(printer_, DC_BINS, ids.data(), 3), 0u);
+  EXPECT_EQ(ids[1], 0xFFFF);
+}
+
 TEST(JctCapabilityTables, TablesHoldTheirRowsAndEveryBuiltInMediaName) {
   std::set<std::u16string> papers, types;
   for (int i = 0; i < kPaperSizeRows; ++i) papers.insert(PaperSizeTable()[i].jctName);

@@ -52,6 +52,8 @@ class CJXForm {
   const FORM_INFO_1W& SpoolerRecord();
 
   std::u16string name;
+  // The name the spooler shows for the form; may be empty.
+  std::u16string displayName;
   std::u16string keyword;
   uint32_t kind = kNone;
   int32_t width = 0, height = 0;

@@ -1,6 +1,7 @@
 #include "settings/tickets/jct_capabilities.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "foundation/byte_codec.h"
@@ -226,6 +227,10 @@ bool ReadDevCaps(HANDLE printer, const char16_t* name, std::u16string& text) {
   return true;
 }
 
+void PutLe(BYTE* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<BYTE>(value >> (8 * i));
+}
+
 }  // namespace
 
 const JCTCapabilityTables::Row* PaperSizeTable() { return kPaperSizes; }
@@ -315,7 +320,54 @@ CJCTDevCap::CJCTDevCap(const char16_t* printerName) : tables_(printerName) {
   mediaTypeCount_ = static_cast<int32_t>(tables_.mediaTypes().size());
 }
 
-CJCTDevCap::~CJCTDevCap() = default;
+CJCTDevCap::~CJCTDevCap() { delete paperUtility_; }
+
+CPaperUtility& CJCTDevCap::EnsurePaperUtility(HANDLE printer) {
+  if (!paperUtility_) {
+    paperUtility_ = new CPaperUtility;
+    paperUtility_->SetPrinter(printer);
+    paperUtility_->LoadForms(printer);
+  }
+  return *paperUtility_;
+}
+
+bool CJCTDevCap::IsPaperSupported(const CJXForm& form) const {
+  if (form.kind == CJXForm::kUser) return true;
+  const std::u16string& shown = form.displayName.empty() ? form.name : form.displayName;
+  auto it = tables_.paperDisplayNames().find(shown);
+  return it != tables_.paperDisplayNames().end() && tables_.paperSizes().count(it->second) != 0;
+}
+
+DWORD CJCTDevCap::FillPaperCapability(HANDLE printer, WORD mode, void* output, DWORD capacity) {
+  if (!output || (mode != DC_PAPERS && mode != DC_PAPERSIZE && mode != DC_PAPERNAMES && mode != kCountPapers))
+    return 0;
+  CPaperUtility& forms = EnsurePaperUtility(printer);
+  auto* out = static_cast<BYTE*>(output);
+  DWORD handled = 0;
+  forms.ResetCursor();
+  for (CJXForm* form = forms.NextForm(); form; form = forms.NextForm()) {
+    if (!IsPaperSupported(*form)) continue;
+    if (mode == kCountPapers) {
+      PutLe(out, DwordAt(out) + 1, 4);
+      ++handled;
+      continue;
+    }
+    if (handled >= capacity) break;
+    if (mode == DC_PAPERS) {
+      PutLe(out + 2 * size_t(handled), static_cast<uint16_t>(form->id), 2);
+    } else if (mode == DC_PAPERSIZE) {
+      PutLe(out + 8 * size_t(handled), static_cast<uint32_t>(form->width / 100), 4);
+      PutLe(out + 8 * size_t(handled) + 4, static_cast<uint32_t>(form->height / 100), 4);
+    } else {
+      BYTE* field = out + kPaperNameUnits * 2 * size_t(handled);
+      std::memset(field, 0, kPaperNameUnits * 2);
+      const size_t units = std::min(form->name.size(), kPaperNameUnits - 1);
+      for (size_t i = 0; i < units; ++i) PutLe(field + 2 * i, form->name[i], 2);
+    }
+    ++handled;
+  }
+  return handled;
+}
 
 bool CJCTDevCap::IsMediaTypeSupported(const char16_t* displayName) {
   if (!displayName) return false;

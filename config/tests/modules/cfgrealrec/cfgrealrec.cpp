@@ -3,7 +3,11 @@
 // CFGTEST_LOG names: "real <export> <arguments>", pointers in hexadecimal.
 // CFGTEST_REAL_<export> switches the answer: a number, or "throw". At
 // DOCUMENTEVENT_QUERYFILTER, CFGTEST_FILTER ("5,8") is the list it asks for;
-// without room it sets the count it needs.
+// without room it sets the count it needs. CFGTEST_PAPERS ("1:2159x2794,
+// 5:9144x12192", sizes in tenths of a millimetre) are its DC_PAPERS and
+// DC_PAPERSIZE lists; CFGTEST_PAPERSIZE_COUNT cuts the size list short;
+// CFGTEST_LIST_FAILS makes that many list queries answer -1 first.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +60,49 @@ void Filter(ULONG cbOut, PVOID pvOut) {
   f->cElementsReturned = static_cast<UINT>(events.size());
 }
 
+struct Paper {
+  unsigned id;
+  long width, length;
+};
+
+std::vector<Paper> Papers(const char* text) {
+  std::vector<Paper> papers;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    Paper p{};
+    if (std::sscanf(item.c_str(), "%u:%ldx%ld", &p.id, &p.width, &p.length) == 3) papers.push_back(p);
+  }
+  return papers;
+}
+
+// The paper lists, or false when the queue has none set.
+bool PaperList(WORD cap, VOID* out, DWORD* answer) {
+  const char* text = std::getenv("CFGTEST_PAPERS");
+  if (!text || (cap != DC_PAPERS && cap != DC_PAPERSIZE)) return false;
+  if (const char* fails = std::getenv("CFGTEST_LIST_FAILS"); fails && std::atoi(fails) > 0) {
+    setenv("CFGTEST_LIST_FAILS", std::to_string(std::atoi(fails) - 1).c_str(), 1);
+    *answer = 0xFFFFFFFFu;
+    return true;
+  }
+  std::vector<Paper> papers = Papers(text);
+  size_t n = papers.size();
+  if (const char* cut = std::getenv("CFGTEST_PAPERSIZE_COUNT"); cut && cap == DC_PAPERSIZE)
+    n = std::min<size_t>(n, std::strtoul(cut, nullptr, 10));
+  if (out) {
+    for (size_t i = 0; i < n; ++i) {
+      if (cap == DC_PAPERS) {
+        static_cast<WORD*>(out)[i] = static_cast<WORD>(papers[i].id);
+      } else {
+        static_cast<LONG*>(out)[2 * i] = static_cast<LONG>(papers[i].width);
+        static_cast<LONG*>(out)[2 * i + 1] = static_cast<LONG>(papers[i].length);
+      }
+    }
+  }
+  *answer = static_cast<DWORD>(n);
+  return true;
+}
+
 }  // namespace
 
 REAL_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
@@ -67,8 +114,11 @@ REAL_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR name, PDEVMODEW in, PDEVMODEW o
 }
 
 REAL_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE h, PWSTR device, WORD cap, VOID* out, PDEVMODEW dm) {
-  return Answer<DWORD>("DrvDeviceCapabilities", 7,
-                       P(h) + " " + P(device) + " " + N(cap) + " " + P(out) + " " + P(dm));
+  DWORD normal = 7;
+  bool listed = PaperList(cap, out, &normal);
+  DWORD answer = Answer<DWORD>("DrvDeviceCapabilities", normal,
+                               P(h) + " " + P(device) + " " + N(cap) + " " + P(out) + " " + P(dm));
+  return listed ? normal : answer;
 }
 
 REAL_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {

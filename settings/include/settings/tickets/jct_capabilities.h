@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/multi_type_string.h"
+#include "foundation/paper_utility.h"
 #include "win32/base.h"
 
 class JCTCapabilityTables {
@@ -70,10 +71,30 @@ class JCTUIHandler {
 
 class CJCTDevCap : public JCTUIHandler {
  public:
+  // The mode of FillPaperCapability that only counts the listed forms.
+  static constexpr WORD kCountPapers = 2000;
+  // Width of one name of the DC_PAPERNAMES list, in UTF-16 units.
+  static constexpr size_t kPaperNameUnits = 64;
+
   explicit CJCTDevCap(const char16_t* printerName);
   ~CJCTDevCap() override;
+  CJCTDevCap(const CJCTDevCap&) = delete;
+  CJCTDevCap& operator=(const CJCTDevCap&) = delete;
   // The device takes the medium the UI lists under this display name.
   bool IsMediaTypeSupported(const char16_t* displayName);
+
+  // The printer's forms the device takes, in the forms' stored order, as a
+  // device-capabilities list: DC_PAPERS (16-bit ids), DC_PAPERSIZE (pairs of
+  // 32-bit width and length in tenths of a millimetre), DC_PAPERNAMES
+  // (64-unit UTF-16 fields), or kCountPapers (the DWORD at `output` is
+  // raised by one per form). At most `capacity` entries are written; the
+  // answer is the number of entries handled. Other modes handle nothing.
+  DWORD FillPaperCapability(HANDLE printer, WORD mode, void* output, DWORD capacity = 0xFFFFFFFFu);
+  // The printer's forms, loaded on the first call and kept with this object.
+  CPaperUtility& EnsurePaperUtility(HANDLE printer);
+  // A user-defined form always; any other form when the device's paper
+  // list holds the paper its display name (else its name) stands for.
+  bool IsPaperSupported(const CJXForm& form) const;
 
   JCTCapabilityTables& tables() { return tables_; }
   // Paper sizes without the custom size, and media types.
@@ -84,4 +105,5 @@ class CJCTDevCap : public JCTUIHandler {
   JCTCapabilityTables tables_;
   int32_t paperCount_ = 0;
   int32_t mediaTypeCount_ = 0;
+  CPaperUtility* paperUtility_ = nullptr;
 };
