@@ -6,6 +6,9 @@
 #pragma once
 
 #include "win32/base.h"
+// kImageWatermarkBlockSize: the block's layout belongs to the watermark
+// drawing of the common library.
+#include "foundation/watermark_tokens.h"
 
 // ---- Codes ----
 inline constexpr ULONG JX_ESC_GET_JOB_INFO = 3880;
@@ -33,7 +36,6 @@ inline constexpr ULONG kJXEscapeBase = JX_ESC_GET_JOB_INFO;
 inline constexpr DWORD kJobDescriptionSize = 20296;
 inline constexpr ULONG kPageGeometrySize = 48;
 inline constexpr ULONG kManualDuplexBlockSize = 64;
-inline constexpr ULONG kImageWatermarkBlockSize = 1052;
 inline constexpr ULONG kRenderSettingsAnswerSize = 100;
 inline constexpr ULONG kCopyCountBlockSize = 64;
 inline constexpr ULONG kTabTextRecordSize = 696;
