@@ -1,0 +1,120 @@
+// EMF jobs of an application on a queue printed by the print processor: the
+// spool file the recording printer DC writes, the escapes the playback DC
+// routes to the device (recorded as the platform routes them) and the event
+// log the job control reports to.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/despooler.h"
+#include "platform/gdi_trace.h"
+#include "platform/text.h"
+#include "proc_fixture.h"
+#include "win32/gdi.h"
+
+namespace proctest {
+
+// A 4 x 3 inch card printer whose escapes the family's render plug-in answers.
+inline platform::DriverPackage EmfCardPackage() {
+  platform::DriverPackage p = tovtest::DataPackage(u"TOV EMF Card", "emf_card.gpd", {"emf_card.ini"});
+  p.driverPath = u"unidrv.dll";
+  p.configFile = u"unidrvui.dll";
+  p.dependentFiles = {u"emf_card.ini", u"tovrender.dll"};
+  return p;
+}
+
+struct RecordedEscape {
+  int code = 0;
+  std::vector<BYTE> input, output;
+  int result = 0;
+};
+
+// The escapes of every printer DC of this process while it lives.
+class EscapeRecorder {
+ public:
+  EscapeRecorder() {
+    platform::SetGdiTrace([this](const platform::GdiTraceEntry& e) {
+      if (e.kind != platform::GdiTraceEntry::Escape) return;
+      std::lock_guard<std::mutex> lock(m_);
+      escapes_.push_back({e.escape, e.input, e.output, e.result});
+    });
+  }
+  ~EscapeRecorder() { platform::SetGdiTrace(nullptr); }
+  std::vector<RecordedEscape> All() {
+    std::lock_guard<std::mutex> lock(m_);
+    return escapes_;
+  }
+  std::vector<RecordedEscape> Of(int code) {
+    std::vector<RecordedEscape> out;
+    for (auto& e : All())
+      if (e.code == code) out.push_back(e);
+    return out;
+  }
+  std::vector<int> Codes() {
+    std::vector<int> out;
+    for (auto& e : All())
+      if (e.code >= 3880 && e.code <= 3910) out.push_back(e.code);
+    return out;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<RecordedEscape> escapes_;
+};
+
+// The application's side: a document of `pages` pages drawn on a printer DC
+// of the queue with the devmode given (or the queue's own).
+inline int PrintEmfDocument(const std::u16string& queue, int pages, const DEVMODEW* devmode = nullptr,
+                            const std::vector<SHORT>& orientations = {}) {
+  HDC app = CreateDCW(nullptr, queue.c_str(), nullptr, devmode);
+  if (!app) return 0;
+  DOCINFOW doc{sizeof(DOCINFOW), u"Cards", nullptr, u"NT EMF 1.008", 0};
+  const int job = StartDocW(app, &doc);
+  std::vector<BYTE> dm;
+  for (int p = 0; job > 0 && p < pages; ++p) {
+    if (p < static_cast<int>(orientations.size()) && devmode) {
+      dm.assign(reinterpret_cast<const BYTE*>(devmode),
+                reinterpret_cast<const BYTE*>(devmode) + devmode->dmSize + devmode->dmDriverExtra);
+      reinterpret_cast<DEVMODEW*>(dm.data())->dmOrientation = orientations[p];
+      ResetDCW(app, reinterpret_cast<DEVMODEW*>(dm.data()));
+    }
+    StartPage(app);
+    Rectangle(app, 10 + p, 10, 100, 100);
+    EndPage(app);
+  }
+  if (job > 0) EndDoc(app);
+  DeleteDC(app);
+  return job;
+}
+
+// The queue's default devmode (public part and private area).
+inline std::vector<BYTE> QueueDevmode(const std::u16string& queue) {
+  HANDLE h = nullptr;
+  std::vector<BYTE> out;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &h, nullptr)) return out;
+  LONG size = DocumentPropertiesW(nullptr, h, queue.c_str(), nullptr, nullptr, 0);
+  if (size > 0) {
+    out.assign(static_cast<size_t>(size), 0);
+    if (DocumentPropertiesW(nullptr, h, queue.c_str(), reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                            DM_OUT_BUFFER) < 0)
+      out.clear();
+  }
+  ClosePrinter(h);
+  return out;
+}
+
+inline std::vector<platform::EventLogEntry> PrintErrors() {
+  std::vector<platform::EventLogEntry> out;
+  for (auto& e : platform::ReadEventLog())
+    if (e.source == u"Print" && e.eventId == 9191) out.push_back(e);
+  return out;
+}
+
+inline DWORD U32(const std::vector<BYTE>& b, size_t at) {
+  return at + 4 <= b.size() ? DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24
+                            : 0xFFFFFFFF;
+}
+
+}  // namespace proctest
