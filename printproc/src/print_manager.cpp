@@ -1,5 +1,6 @@
 #include "printproc/print_manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -76,7 +77,9 @@ void CPrintManager::Report(const std::u16string& reason) {
 BOOL CPrintManager::CopyDevmode() {
   if (handle_->devmode) {
     const size_t size = size_t(handle_->devmode->dmSize) + handle_->devmode->dmDriverExtra;
-    devmode_ = static_cast<PDEVMODEW>(AllocZeroedGlobal(size));
+    // Never smaller than the structure the job reads: a short devmode's
+    // missing fields read as zero, not as the heap beyond it.
+    devmode_ = static_cast<PDEVMODEW>(AllocZeroedGlobal(std::max(size, sizeof(DEVMODEW))));
     if (!devmode_) return FALSE;
     std::memcpy(devmode_, handle_->devmode, size);
     return TRUE;
@@ -94,7 +97,7 @@ BOOL CPrintManager::CopyDevmode() {
   if (open && close && properties && open(handle_->printerName, &printer, nullptr)) {
     const LONG size = properties(nullptr, printer, handle_->printerName, nullptr, nullptr, 0);
     if (size > 0) {
-      devmode_ = static_cast<PDEVMODEW>(AllocZeroedGlobal(static_cast<size_t>(size)));
+      devmode_ = static_cast<PDEVMODEW>(AllocZeroedGlobal(std::max(static_cast<size_t>(size), sizeof(DEVMODEW))));
       if (devmode_) {
         if (properties(nullptr, printer, handle_->printerName, devmode_, nullptr, DM_OUT_BUFFER) < 0) {
           GlobalFree(devmode_);
@@ -231,6 +234,7 @@ BOOL CPrintManager::PrintEMFJob(LPWSTR documentName) {
     return TRUE;
   } catch (...) {
     Report(u"Got Exception printing EMF Single copy ");
+    if (GetLastError() == 0) SetLastError(ERROR_GEN_FAILURE);  // a failed job always says why
     EndJob(true, true, false);
     return FALSE;
   }

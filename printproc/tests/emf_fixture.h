@@ -4,6 +4,7 @@
 // log the job control reports to.
 #pragma once
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/gdi_trace.h"
 #include "platform/text.h"
 #include "proc_fixture.h"
+#include "printproc/print_processor.h"
 #include "win32/gdi.h"
 
 namespace proctest {
@@ -115,6 +117,46 @@ inline std::vector<platform::EventLogEntry> PrintErrors() {
 inline DWORD U32(const std::vector<BYTE>& b, size_t at) {
   return at + 4 <= b.size() ? DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24
                             : 0xFFFFFFFF;
+}
+
+}  // namespace proctest
+
+namespace proctest {
+
+// A job record as OpenPrintProcessor leaves it for an EMF job, for tests
+// that drive the job control directly.
+class JobHandle {
+ public:
+  JobHandle(const std::u16string& printer, DWORD jobId, const std::vector<BYTE>& devmode) {
+    h_ = static_cast<tovproc::PrintProcessorHandle*>(tovproc::AllocZeroedGlobal(sizeof(tovproc::PrintProcessorHandle)));
+    h_->signature = tovproc::kHandleSignature;
+    h_->datatype = tovproc::kEmf1008;
+    h_->jobId = jobId;
+    h_->copies = 1;
+    h_->pauseEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    h_->printerName = tovproc::DuplicateStringGlobal(printer.c_str());
+    h_->queueName = tovproc::DuplicateStringGlobal(printer.c_str());
+    h_->documentName = tovproc::DuplicateStringGlobal(u"Cards");
+    if (!devmode.empty()) {
+      h_->devmode = static_cast<PDEVMODEW>(tovproc::AllocZeroedGlobal(devmode.size()));
+      std::memcpy(h_->devmode, devmode.data(), devmode.size());
+    }
+  }
+  ~JobHandle() { tovproc::FreePrintProcessorHandle(h_); }
+  tovproc::PrintProcessorHandle* get() const { return h_; }
+  tovproc::PrintProcessorHandle* operator->() const { return h_; }
+  // The name the spooler gives the job's spool file.
+  std::u16string SpoolName() const {
+    return std::u16string(h_->printerName) + u", Job " + platform::FromUtf8(std::to_string(h_->jobId));
+  }
+
+ private:
+  tovproc::PrintProcessorHandle* h_;
+};
+
+inline std::u16string ErrorText(const std::u16string& reason, const std::u16string& device, DWORD job) {
+  return u"\n\nERROR: " + reason + u"\nJOB INFO:\nDoc - Cards\nPrinter - " + device + u"\nJobID - " +
+         platform::FromUtf8(std::to_string(job)) + u"\n";
 }
 
 }  // namespace proctest
