@@ -453,17 +453,8 @@ BOOL CData::PreparePass(HANDLE spoolFile, HDC playback) {
                                                     : handleCopies;
   jobDevmode->dmCopies = static_cast<SHORT>(std::min<DWORD>(totalCopies, 0x7FFF));
   jobDevmode->dmFields |= DM_COPIES;
-  // 5. Collation.
-  auto uncollate = [&] {
-    jobDevmode->dmCollate = DMCOLLATE_FALSE;
-    page1->dmCollate = DMCOLLATE_FALSE;
-  };
-  if (collate && totalCopies > 1) {
-    if (CountPages() == 0) return FALSE;
-    if (attributes.dwDrvNumberOfPagesPerSide >= pageCount) uncollate();
-  } else if (totalCopies <= 1 && (attributes.dwDrvNumberOfPagesPerSide >= 2 || rememberedCollate != DMCOLLATE_TRUE)) {
-    uncollate();
-  }
+  // 5.
+  if (!ApplyCollation(page1, rememberedCollate)) return FALSE;
   // 6.
   const SHORT collateNow = (jobDevmode->dmFields & DM_COLLATE) ? jobDevmode->dmCollate : 0;
   if (devmodeChanged || jobDevmode->dmCopies != rememberedCopies || collateNow != rememberedCollate)
@@ -581,6 +572,21 @@ BOOL CData::PreparePass(HANDLE spoolFile, HDC playback) {
   // 22.
   ChooseDuplexMode(currentDevmode);
   SendRenderEscape(static_cast<int>(JX_ESC_SET_COPY_COUNT - kJXEscapeBase));
+  return TRUE;
+}
+
+BOOL CData::ApplyCollation(PDEVMODEW page1, SHORT rememberedCollate) {
+  auto uncollate = [&] {
+    jobDevmode->dmCollate = DMCOLLATE_FALSE;
+    if (page1) page1->dmCollate = DMCOLLATE_FALSE;
+  };
+  if (collate && totalCopies > 1) {
+    if (CountPages() == 0) return FALSE;
+    // Every page fits on the device's own n-up sheet: one sheet a copy.
+    if (attributes.dwDrvNumberOfPagesPerSide >= pageCount) uncollate();
+  } else if (totalCopies <= 1 && (attributes.dwDrvNumberOfPagesPerSide >= 2 || rememberedCollate != DMCOLLATE_TRUE)) {
+    uncollate();
+  }
   return TRUE;
 }
 

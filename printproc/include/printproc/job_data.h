@@ -79,6 +79,9 @@ class CData {
   void BeginPass(HANDLE spool, HDC dc);
   BOOL PreparePass(HANDLE spool, HDC dc);
   DWORD GetPageCount();
+  // Collation of the pass: off when it cannot matter (one copy, or every
+  // page on the device's own n-up sheet). FALSE when the pages cannot be counted.
+  BOOL ApplyCollation(PDEVMODEW page1, SHORT rememberedCollate);
   BOOL ComputeLayout();
   void RecomputeNup();
   void ChooseDuplexMode(PDEVMODEW dm);

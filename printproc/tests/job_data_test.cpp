@@ -1,0 +1,193 @@
+// The job data of EMF jobs over spool files the recording DC wrote: the
+// layout the job's attributes and description give, collation, the duplex
+// choice, the paper an oversize page is reduced to, the model flags and the
+// records of the escape exchange.
+#include "emf_fixture.h"
+#include "printproc/job_data.h"
+
+namespace {
+
+using proctest::JobHandle;
+using tovproc::CData;
+
+class JobData : public proctest::ProcTest {
+ protected:
+  platform::DriverPackage Package() const override { return proctest::CardPackage(); }
+  void SetUp() override {
+    ProcTest::SetUp();
+    setenv("TOV_SPOOLER", "manual", 1);
+    queue_ = AddQueue(u"Card", u"LPT1:");
+    devmode_ = proctest::QueueDevmode(u"Card");
+    ASSERT_FALSE(devmode_.empty());
+  }
+  void TearDown() override {
+    data_.reset();
+    handle_.reset();
+    if (spool_) GdiDeleteSpoolFileHandle(spool_);
+    ProcTest::TearDown();
+  }
+  DEVMODEW* Devmode() { return reinterpret_cast<DEVMODEW*>(devmode_.data()); }
+  // A job of `pages` pages spooled with the devmode, and the job data over it.
+  CData& Job(int pages) {
+    const int job = proctest::PrintEmfDocument(u"Card", pages, Devmode());
+    EXPECT_GT(job, 0);
+    handle_ = std::make_unique<JobHandle>(u"Card", DWORD(job), devmode_);
+    std::u16string name = handle_->SpoolName();
+    spool_ = GdiGetSpoolFileHandle((*handle_)->printerName, (*handle_)->devmode, name.data());
+    EXPECT_TRUE(spool_);
+    data_ = std::make_unique<CData>(handle_->get(), (*handle_)->devmode);
+    data_->spool = spool_;
+    data_->dc = GdiGetDC(spool_);
+    data_->attributes = ATTRIBUTE_INFO_3{1, 1, 0, 0, 0, 1, 1, 0, 600, 600};
+    data_->SetDefaultJobInfo();
+    return *data_;
+  }
+
+  HANDLE queue_ = nullptr;
+  std::vector<BYTE> devmode_;
+  std::unique_ptr<JobHandle> handle_;
+  HANDLE spool_ = nullptr;
+  std::unique_ptr<CData> data_;
+};
+
+TEST_F(JobData, OnlyOneTwoFourSixNineAndSixteenPagesASideAreLaidOut) {
+  CData& d = Job(2);
+  for (DWORD n : {1u, 2u, 3u, 4u, 5u, 6u, 8u, 9u, 16u, 25u}) {
+    d.attributes.dwJobNumberOfPagesPerSide = n;
+    const bool taken = n == 1 || n == 2 || n == 4 || n == 6 || n == 9 || n == 16;
+    EXPECT_EQ(d.ComputeLayout(), taken ? TRUE : FALSE) << n;
+    if (taken) EXPECT_EQ(d.processorPagesPerSheet, int(n));
+  }
+  // An n-up page order outside 0-3, and no copy at all, are no layout.
+  d.attributes.dwJobNumberOfPagesPerSide = 4;
+  d.SetInfo(JobInfo::NupOrder, 4);
+  EXPECT_FALSE(d.ComputeLayout());
+  d.SetInfo(JobInfo::NupOrder, 3);
+  EXPECT_TRUE(d.ComputeLayout());
+  d.attributes.dwJobNumberOfCopies = 0;
+  EXPECT_FALSE(d.ComputeLayout());
+}
+
+TEST_F(JobData, ABookletOfASimplexJobIsSwitchedOffAndPrintsOneUp) {
+  struct Case {
+    SHORT duplex;
+    DWORD manual;
+    DWORD booklet;
+    int perSide;
+  } cases[] = {{DMDUP_SIMPLEX, 0, 0, 1}, {DMDUP_SIMPLEX, 1, 1, 2}, {DMDUP_VERTICAL, 0, 1, 2}};
+  for (const Case& c : cases) {
+    Devmode()->dmFields |= DM_DUPLEX;
+    Devmode()->dmDuplex = c.duplex;
+    CData& d = Job(4);
+    d.SetInfo(JobInfo::Booklet, 1);
+    d.SetInfo(JobInfo::ManualDuplex, c.manual);
+    ASSERT_TRUE(d.ComputeLayout());
+    EXPECT_EQ(d.booklet, c.booklet) << c.duplex << c.manual;
+    EXPECT_EQ(d.Info(JobInfo::Booklet), c.booklet);
+    EXPECT_EQ(d.pagesPerSide, c.perSide);
+    EXPECT_EQ(d.driverPagesPerSide, 1);
+    data_.reset();
+    GdiDeleteSpoolFileHandle(spool_);
+    spool_ = nullptr;
+  }
+}
+
+TEST_F(JobData, CollatedCopiesWhosePagesFitTheDeviceSheetPrintUncollated) {
+  Devmode()->dmFields |= DM_COLLATE | DM_COPIES;
+  Devmode()->dmCollate = DMCOLLATE_TRUE;
+  Devmode()->dmCopies = 3;
+  struct Case {
+    DWORD devicePerSide;
+    int pages;
+    SHORT collate;
+  } cases[] = {{4, 3, DMCOLLATE_FALSE}, {4, 4, DMCOLLATE_FALSE}, {2, 3, DMCOLLATE_TRUE}, {1, 2, DMCOLLATE_TRUE}};
+  for (const Case& c : cases) {
+    CData& d = Job(c.pages);
+    d.collate = 1;
+    d.totalCopies = 3;
+    d.attributes.dwDrvNumberOfPagesPerSide = c.devicePerSide;
+    ASSERT_TRUE(d.ApplyCollation(nullptr, DMCOLLATE_TRUE));
+    EXPECT_EQ(d.jobDevmode->dmCollate, c.collate) << c.devicePerSide << " " << c.pages;
+    data_.reset();
+    GdiDeleteSpoolFileHandle(spool_);
+    spool_ = nullptr;
+  }
+}
+
+TEST_F(JobData, TheModelFlagsComeFromTheQueuesModelNameInAnyCase) {
+  struct Case {
+    const char16_t* model;
+    DWORD mfp, kestrin;
+  } cases[] = {{u"jx color mfp s700", 1, 0},
+               {u"JX MFP S300", 1, 0},
+               {u"Kestrin 9 jx mfp s2", 1, 1},
+               {u"JX MFP T300", 0, 0},
+               {nullptr, 0, 0}};
+  for (const Case& c : cases) {
+    if (c.model)
+      ASSERT_EQ(SetPrinterDataExW(queue_, u"PrinterDriverData\\BidiCache", u"MODEL_NAME", REG_SZ,
+                                  reinterpret_cast<BYTE*>(const_cast<char16_t*>(c.model)),
+                                  DWORD((std::char_traits<char16_t>::length(c.model) + 1) * 2)),
+                DWORD(ERROR_SUCCESS));
+    else
+      DeletePrinterDataExW(queue_, u"PrinterDriverData\\BidiCache", u"MODEL_NAME");
+    JobHandle h(u"Card", 1, devmode_);
+    CData d(h.get(), h->devmode);
+    EXPECT_EQ(d.mfpSeries, c.mfp) << (c.model ? platform::ToUtf8(c.model) : "none");
+    EXPECT_EQ(d.kestrinModel, c.kestrin);
+  }
+}
+
+TEST(JobDataPaper, AnOversizePageIsReducedToItsSmallerSister) {
+  const std::vector<std::u16string> forms = {u"Letter", u"8K 270x390 mm", u"Legal", u"16K 195x270 mm", u"8k",
+                                             u"16K", u"8K 273x394 mm"};
+  struct Case {
+    DWORD paper;
+    DWORD want;
+  } cases[] = {
+      {DMPAPER_A3, DMPAPER_A4}, {12, DMPAPER_A4}, {3, DMPAPER_LETTER}, {17, DMPAPER_LETTER}, {24, 17}, {66, DMPAPER_A3},
+      {2, 4},   // "8K 270x390 mm" -> "16K 195x270 mm"
+      {5, 6},   // "8k" -> "16K", letter case aside
+      {7, 1},   // no "16K 197x273 mm" in the list: Letter
+      {1, 1},  {40, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tovproc::FitPaperFor(c.paper, forms), c.want) << c.paper;
+}
+
+TEST(JobDataDuplex, TheDuplexEdgeFollowsOrientationCellsAndBinding) {
+  using tovproc::DuplexFacts;
+  constexpr SHORT P = DMORIENT_PORTRAIT, L = DMORIENT_LANDSCAPE, LONG_ = DMDUP_VERTICAL, SHORT_ = DMDUP_HORIZONTAL;
+  struct Case {
+    DWORD pdl;
+    int perSide;
+    DWORD binding;
+    DWORD mixed;
+    SHORT orientation;
+    bool rotated;
+    SHORT want;
+  } cases[] = {
+      {1, 1, 0, 0, P, false, LONG_},  {1, 1, 0, 0, L, false, SHORT_}, {1, 2, 0, 0, P, false, LONG_},
+      {1, 2, 0, 0, P, true, SHORT_},  {1, 2, 0, 0, L, true, LONG_},   {1, 1, 1, 0, L, false, LONG_},
+      {1, 6, 1, 0, P, true, LONG_},   {1, 1, 2, 0, P, false, SHORT_}, {3, 2, 0, 0, L, false, LONG_},
+      {3, 2, 0, 0, P, true, SHORT_},  {3, 1, 1, 0, P, false, SHORT_},
+      // The device mixes orientations itself: a 1-up page keeps its own.
+      {4, 1, 0, 2, L, false, DMDUP_VERTICAL}, {4, 2, 0, 2, P, true, SHORT_},
+  };
+  for (const Case& c : cases) {
+    DuplexFacts f;
+    f.duplex = true;
+    f.pdlType = c.pdl;
+    f.pagesPerSide = c.perSide;
+    f.bindingEdge = c.binding;
+    f.mixedOrientationSupport = c.mixed;
+    EXPECT_EQ(tovproc::DuplexForOrientation(f, c.orientation, DMDUP_VERTICAL, c.rotated), c.want)
+        << c.pdl << " " << c.perSide << " " << c.binding << " " << c.orientation << c.rotated;
+  }
+  DuplexFacts simplex;
+  EXPECT_EQ(tovproc::DuplexForOrientation(simplex, P, LONG_, false), DMDUP_SIMPLEX);
+  DuplexFacts booklet;
+  booklet.duplex = booklet.booklet = true;
+  EXPECT_EQ(tovproc::DuplexForOrientation(booklet, P, LONG_, false), SHORT_);
+}
+
+}  // namespace
