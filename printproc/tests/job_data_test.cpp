@@ -191,3 +191,96 @@ TEST(JobDataDuplex, TheDuplexEdgeFollowsOrientationCellsAndBinding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobData, APageLargerThanTheDeviceTakesIsReduced) {
+  // The card is 4 x 3 inches: 101.6 x 76.2 mm.
+  struct Case {
+    DWORD width, height;  // micrometres
+    int perSide;
+    DWORD reduce;
+  } cases[] = {{50000, 50000, 1, 1}, {200000, 200000, 1, 0}, {110000, 70000, 1, 1}, {50000, 50000, 2, 0},
+               {0, 50000, 1, 0}};
+  for (const Case& c : cases) {
+    CData& d = Job(1);
+    d.SetInfo(JobInfo::LargestWidth, c.width);
+    d.SetInfo(JobInfo::LargestHeight, c.height);
+    d.pagesPerSide = c.perSide;
+    d.ChooseFitPaper();
+    EXPECT_EQ(d.Info(JobInfo::Reduce), c.reduce) << c.width << "x" << c.height << " " << c.perSide;
+    EXPECT_EQ(d.Info(JobInfo::ReduceRequested), c.reduce);
+    data_.reset();
+    GdiDeleteSpoolFileHandle(spool_);
+    spool_ = nullptr;
+  }
+}
+
+// A render plug-in that answers nothing: the job description's defaults,
+// one plain pass.
+TEST_F(JobData, AnUnansweredJobQueryGivesThePlainJobsDefaults) {
+  Devmode()->dmDefaultSource = 7;
+  Devmode()->dmMediaType = 260;
+  CData& d = Job(1);
+  proctest::EscapeRecorder escapes;
+  std::fill(d.jobInfo.begin(), d.jobInfo.end(), BYTE(0xAB));
+  d.attributes.dwJobPageOrderFlags = BOOKLET_PRINT;
+  ASSERT_TRUE(d.SendRenderEscape(0));
+  ASSERT_EQ(escapes.Codes(), std::vector<int>{3880});
+  EXPECT_LE(escapes.All()[0].result, 0);
+  struct Field {
+    size_t offset;
+    DWORD value;
+  } fields[] = {{JobInfo::PdlType, 1},       {JobInfo::NupBorders, 0},      {JobInfo::Booklet, 1},
+                {JobInfo::Scaling, 100},     {JobInfo::Preview, 0},         {JobInfo::ManualDuplex, 0},
+                {JobInfo::GeometryKind, 1},  {JobInfo::SideOrderSwitch, 1}, {JobInfo::TileMode, 0},
+                {JobInfo::FirstPageTray, 7}, {JobInfo::FirstPageMedia, 260}, {JobInfo::LastPageTray, 7},
+                {JobInfo::FrontCoverMedia, 260}, {JobInfo::TileTable, 1},  {JobInfo::TileTable + 96, 1},
+                {JobInfo::JobInfoPage, 0},   {JobInfo::MfpSingleSide, 0},   {JobInfo::SheetRepeat, 0},
+                // Unlisted fields keep what the buffer held.
+                {JobInfo::PreviewResolution, 0xABABABAB}, {JobInfo::PageExceptions + 108, 0xABABABAB}};
+  for (const Field& f : fields) EXPECT_EQ(d.Info(f.offset), f.value) << f.offset;
+  EXPECT_EQ(d.repeat, 0u);
+}
+
+// The render-settings query of PCL3 jobs is never answered; the description
+// the pass was prepared with stands.
+TEST_F(JobData, AnUnansweredRenderSettingsQueryLeavesTheDescription) {
+  CData& d = Job(1);
+  d.SetInfo(JobInfo::PdlType, 4);
+  d.SetInfo(JobInfo::Booklet, 1);
+  d.SetInfo(JobInfo::Preview, 1);
+  d.SetInfo(JobInfo::ManualDuplex, 1);
+  d.SetInfo(JobInfo::SheetRepeatCount, 5);
+  const std::vector<BYTE> before = d.jobInfo;
+  proctest::EscapeRecorder escapes;
+  EXPECT_TRUE(d.SendRenderEscape(7));
+  EXPECT_EQ(escapes.Codes(), std::vector<int>{3887});
+  EXPECT_EQ(escapes.All()[0].output.size(), 100u);
+  EXPECT_TRUE(d.jobInfo == before);
+}
+
+TEST_F(JobData, IndexesWithoutAnEscapeSendNothing) {
+  CData& d = Job(1);
+  proctest::EscapeRecorder escapes;
+  for (int index : {6, 8, 20, 22, 27, -1}) EXPECT_FALSE(d.SendRenderEscape(index)) << index;
+  EXPECT_TRUE(escapes.All().empty());
+  // The stamp notices and the copies notice are sent; their answer is not a result.
+  for (int index : {4, 5, 23}) EXPECT_FALSE(d.SendRenderEscape(index));
+  EXPECT_EQ(escapes.Codes(), (std::vector<int>{3884, 3885, 3903}));
+}
+
+TEST_F(JobData, ThePageValueGoesOutOnlyForTheDuplexForcingMedia) {
+  Devmode()->dmMediaType = 260;
+  CData& d = Job(1);
+  proctest::EscapeRecorder escapes;
+  EXPECT_EQ(d.SetPageValueBit(0x2, 260), 0);
+  EXPECT_EQ(d.SetPageValueBit(0x4, 285), 1);
+  EXPECT_EQ(d.SetPageValueBit(0x10, 285), 1);
+  auto sent = escapes.Of(3906);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].input, (std::vector<BYTE>{0x04, 0, 0, 0}));
+  EXPECT_EQ(sent[1].input, (std::vector<BYTE>{0x14, 0, 0, 0}));
+}
+
+}  // namespace
