@@ -160,3 +160,54 @@ inline std::u16string ErrorText(const std::u16string& reason, const std::u16stri
 }
 
 }  // namespace proctest
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/unidrv_devmode.h"
+#include "settings/devmode/devmode_zlib.h"
+#include "settings/devmode/private_devmode.h"
+
+namespace proctest {
+
+// The devmode with the render plug-in's settings block edited: the block it
+// holds (or the driver's defaults for its public part) with `edit` applied,
+// stored back in the plug-in's area.
+inline bool EditSettings(std::vector<BYTE>& devmode, const std::function<void(JXBlock&)>& edit) {
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  std::vector<BYTE> block(kJXExpandedSize, 0);
+  DevModeZLIB zlib;
+  size_t area = 0;
+  platform::UnidrvDevmodeParts parts;
+  if (dm->dmDriverExtra == 0) {
+    // Public settings only: the driver's defaults for them, in an area of
+    // the plug-in's own right behind them.
+    JXPrivateDevMode defaults;
+    if (!defaults.FillDefaults(JXPublicDevMode::FromDevMode(*dm), JXDefaultsContext{})) return false;
+    std::copy(defaults.Data(), defaults.Data() + kJXExpandedSize, block.begin());
+    devmode.resize(dm->dmSize);
+    devmode.resize(devmode.size() + kJXStoredSize, 0);
+    dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmDriverExtra = static_cast<WORD>(kJXStoredSize);
+    area = dm->dmSize;
+  } else {
+    area = dm->dmSize;
+    size_t size = dm->dmDriverExtra;
+    if (platform::SplitUnidrvDevmode(devmode.data(), devmode.size(), platform::UnidrvPersonality::Gpd, &parts) &&
+        parts.hasCore) {
+      area = parts.pluginOffset;
+      size = parts.pluginSize;
+    }
+    if (size < kJXStoredSize) return false;
+    int ok = 0;
+    DWORD expandedSize = 0;
+    BYTE* expanded = zlib.UnpackPrivateDevMode(devmode.data() + area, &ok, &expandedSize, static_cast<DWORD>(size));
+    if (!expanded || !ok) return false;
+    std::copy(expanded, expanded + kJXExpandedSize, block.begin());
+  }
+  JXBlock b(block.data(), block.size());
+  edit(b);
+  return zlib.PackTo(devmode.data() + area, block.data()) == 1;
+}
+
+}  // namespace proctest

@@ -691,6 +691,11 @@ void Trace(Dc* dc, platform::GdiTraceEntry::Kind kind, const GdiCall* call) {
   fn(e);
 }
 
+bool Tracing() {
+  std::lock_guard<std::mutex> lock(TraceLock());
+  return static_cast<bool>(TraceFn());
+}
+
 // Escapes reach the trace after the device answered them.
 void TraceEscape(Dc* dc, int code, int inSize, const char* in, int outSize, const char* out, int result) {
   if (dc->kind != DcKind::Printer) return;
@@ -1203,10 +1208,13 @@ int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjO
     DOCEVENT_ESCAPE escape{iEscape, cjInput, const_cast<LPSTR>(lpInData)};
     dc->events->Raise(hdc, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, static_cast<ULONG>(cjOutput), lpOutData);
   }
+  // The trace sees the input as the caller sent it: a device may answer in it.
+  std::vector<char> sent;
+  if (lpInData && cjInput > 0 && Tracing()) sent.assign(lpInData, lpInData + cjInput);
   const int result = static_cast<int>(dc->device->Escape(static_cast<ULONG>(iEscape), lpInData,
                                                          static_cast<ULONG>(cjInput), lpOutData,
                                                          lpOutData ? static_cast<ULONG>(cjOutput) : 0));
-  TraceEscape(dc, iEscape, cjInput, lpInData, lpOutData ? cjOutput : 0, lpOutData, result);
+  TraceEscape(dc, iEscape, static_cast<int>(sent.size()), sent.data(), lpOutData ? cjOutput : 0, lpOutData, result);
   return result;
 }
 
