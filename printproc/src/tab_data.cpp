@@ -66,7 +66,9 @@ int CTabDataPP::GetTabRecord(DWORD page, BYTE* geometry, BYTE* tabText) const {
     namespace T = TabTextRecord;
     JXBlock r(tabText, kTabTextRecordSize);
     r.SetU32(T::TabNumber, tab.tabNumber);
-    r.SetText(T::Label, T::LabelChars, tab.label);
+    // A label of the full 64 characters keeps its terminator in the two
+    // units before setting A.
+    r.SetText(T::Label, (T::SettingA - T::Label) / 2, tab.label);
     r.SetU32(T::SettingA, settingA_);
     r.SetU32(T::SettingB, settingB_);
     r.SetU16(T::PageWidth, pageWidth_);
