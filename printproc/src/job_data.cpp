@@ -274,6 +274,9 @@ BOOL CData::SendRenderEscape(int index) {
 
 BOOL CData::QueryJobInfo() {
   if (SendEscape(JX_ESC_GET_JOB_INFO, 0, nullptr, kJobDescriptionSize, jobInfo.data()) <= 0) SetDefaultJobInfo();
+  // The preview resolution is this module's own field: an answer asked again
+  // after it was worked out does not take it away.
+  if (previewResolution) SetInfo(JobInfo::PreviewResolution, previewResolution);
   repeat = Info(JobInfo::SheetRepeat);
   return TRUE;
 }
@@ -391,7 +394,9 @@ void CData::BeginPass(HANDLE spoolFile, HDC playback) {
   if (Info(JobInfo::Preview) == 0) SendRenderEscape(0);
   if (PreviewPass()) {
     double largest = 0;
-    const DWORD q = static_cast<DWORD>(std::max<SHORT>(jobDevmode->dmPrintQuality, 1));
+    // A quality code (zero or negative) is no resolution: the device's own then.
+    const DWORD q = static_cast<DWORD>(jobDevmode->dmPrintQuality > 0 ? jobDevmode->dmPrintQuality
+                                                                       : std::max(GetDeviceCaps(dc, LOGPIXELSX), 1));
     if (!Info(JobInfo::Reduce)) {
       RecomputeNup();
       const DWORD pages = pageCount ? pageCount : CountPages();
@@ -418,6 +423,7 @@ void CData::BeginPass(HANDLE spoolFile, HDC playback) {
     if (largest > 0) resolution = static_cast<DWORD>(std::floor(std::sqrt(budget * 1048576.0 / largest))) / 10 * 10;
     if (largest <= 0 || resolution == 0 || resolution >= q) resolution = q;
     SetInfo(JobInfo::PreviewResolution, resolution);
+    previewResolution = resolution;
   } else {
     JXBlock(manualDuplexBlock.data(), manualDuplexBlock.size()).SetU32(ManualDuplexBlock::PrintingPass, 1);
   }

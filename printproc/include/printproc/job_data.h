@@ -179,6 +179,7 @@ class CData {
   CTabDataPP tabs;
   std::array<BYTE, kTabTextRecordSize> tabText{};
   DWORD pageValue = 0;
+  DWORD previewResolution = 0;  // worked out at the preview pass, 0 before
   // The number of the pass being played, from 1.
   int pass = 0;
 

@@ -1,0 +1,218 @@
+// The print preview: the request buffer's layout (decoded by an independent
+// reader, its text checked by xmllint), the sheet bitmaps' sizes, and a
+// previewed job through the whole stack, where the user's session answers
+// print or cancel.
+#include <fstream>
+
+#include "emf_fixture.h"
+#include "platform/paths.h"
+#include "platform/session_agent.h"
+#include "printproc/preview.h"
+#include "win32/registry.h"
+
+namespace {
+
+using proctest::EscapeRecorder;
+using tovproc::CPageInfoLinkList;
+
+std::string RunPython(const std::string& root, const std::string& args) {
+  const std::string out = root + "/python.txt";
+  const int rc = tovtest::RunShell("python3 '" + tovtest::DataFile("preview_buffer.py") + "' " + args + " >'" + out +
+                                   "' 2>&1");
+  return (rc ? "exit " + std::to_string(rc) + ": " : "") + tovtest::ReadFileBytes(out);
+}
+
+TEST(PreviewRequest, TheBufferHoldsTheTextTheRecordAtItsOffsetAndAtMost8000Sheets) {
+  tovtest::TempRoot root;
+  for (DWORD sheets : {3u, 8001u}) {
+    BYTE record[tovproc::kPreviewJobRecordSize] = {};
+    JXBlock r(record, sizeof record);
+    r.SetU32(tovproc::PreviewJob::JobId, 42);
+    r.SetU32(tovproc::PreviewJob::Sheets, sheets);
+    r.SetU32(tovproc::PreviewJob::Hundred, 100);
+    CPageInfoLinkList list;
+    for (DWORD i = 0; i < sheets; ++i) {
+      BYTE page[56] = {};
+      JXBlock p(page, sizeof page);
+      p.SetU32(tovproc::PreviewPage::PaperSize, 9);
+      p.SetF32(tovproc::PreviewPage::PaperWidth, 400.5f);
+      p.SetF32(tovproc::PreviewPage::PaperHeight, 300.25f);
+      p.SetU32(tovproc::PreviewPage::Orientation, 1);
+      p.SetU32(tovproc::PreviewPage::Link, tovproc::kPreviewLinkMarker);
+      ASSERT_TRUE(list.Append(page));
+    }
+    std::vector<BYTE> buffer = tovproc::BuildPreviewRequest(record, list.Head());
+    tovproc::FreePreviewPages(list.Head());
+    const DWORD kept = std::min(sheets, tovproc::kPreviewMaxSheets);
+    EXPECT_EQ(buffer.size(), 2032u + 56u * kept);
+    const std::string file = root.path() + "/request.bin", xml = root.path() + "/request.xml";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(buffer.data()), std::streamsize(buffer.size()));
+    const std::string links = sheets == 3 ? "110" : "111...0";
+    EXPECT_EQ(RunPython(root.path(), "'" + file + "' --xml '" + xml + "'"),
+              "xml chars=273\njob id=42 sheets=" + std::to_string(kept) +
+                  " copies=0 duplex=0 perSheet=0 resolution=0 grid=0 cells=0 first=0 hundred=100\n"
+                  "sheet 1 paper=9 size=400.5x300.25 bitmap=0x0 margins=0,0,0,0 orientation=1\n"
+                  "sheet 2 paper=9 size=400.5x300.25 bitmap=0x0 margins=0,0,0,0 orientation=1\n"
+                  "links=" + links + "\n");
+    EXPECT_EQ(tovtest::RunShell("xmllint --noout '" + xml + "'"), 0);
+    const std::string text = tovtest::ReadFileBytes(xml);
+    for (const char* part : {"<asyncPrintUIRequest xmlns=\"http://schemas.microsoft.com/windows/2005/03/printing/asyncui\">",
+                             "<customData dll=\"tovsib20.dll\" entrypoint=\"EvtDlgAsyncUIEntryPointPrintPreview\" bidi=\"true\" />",
+                             "<v1>", "<requestOpen>"})
+      EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+}
+
+// The sheet bitmaps the preview pass leaves in the user's temporary folder:
+// only sizes a sheet can have are taken.
+TEST(PreviewRequest, BitmapSizesAreReadFromTheirHeadersWithinBounds) {
+  tovtest::TempRoot root;
+  char16_t temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  struct Case {
+    DWORD sheet;
+    std::string magic;
+    DWORD headerSize;
+    LONG width, height;
+    float wantW, wantH;
+  } cases[] = {
+      {1, "BM", 40, 640, -480, 640, 480}, {2, "BM", 40, 320, 200, 320, 200}, {3, "MB", 40, 640, 480, -1, -1},
+      {4, "BM", 12, 640, 480, -1, -1},    {5, "BM", 40, -5, 480, -1, -1},    {6, "BM", 40, 1 << 20, 10, -1, -1},
+      {7, "BM", 40, 10, INT32_MIN, -1, -1},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> bmp(54, 0);
+    bmp[0] = BYTE(c.magic[0]);
+    bmp[1] = BYTE(c.magic[1]);
+    auto put = [&](size_t at, DWORD v) {
+      for (int i = 0; i < 4; ++i) bmp[at + i] = BYTE(v >> (8 * i));
+    };
+    put(14, c.headerSize);
+    put(18, DWORD(c.width));
+    put(22, DWORD(c.height));
+    char16_t name[64];
+    swprintf_s(name, 64, u"[j%04d]-[p%02d].bmp", 77, int(c.sheet));
+    const std::u16string path = std::u16string(temp) + name;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(f, bmp.data(), DWORD(bmp.size()), &written, nullptr);
+    CloseHandle(f);
+    float w = -1, h = -1;
+    tovproc::ReadPreviewBitmapSize(77, c.sheet, &w, &h);
+    EXPECT_EQ(w, c.wantW) << c.sheet;
+    EXPECT_EQ(h, c.wantH) << c.sheet;
+  }
+  float w = -1, h = -1;
+  tovproc::ReadPreviewBitmapSize(77, 99, &w, &h);  // no such file
+  EXPECT_EQ(w, -1);
+}
+
+// A device whose render plug-in asks for a preview: the job description comes
+// from a file the test writes.
+class PreviewJob : public proctest::ProcTest {
+ protected:
+  platform::DriverPackage Package() const override {
+    platform::DriverPackage p = tovtest::DataPackage(u"TOV Preview Card", "emf_card.gpd", {"emf_recplugin.ini"});
+    p.driverPath = u"unidrv.dll";
+    p.configFile = u"unidrvui.dll";
+    p.dependentFiles = {u"emf_recplugin.ini", u"recplugin.dll", u"tovsib24.dll"};
+    return p;
+  }
+  void SetUp() override {
+    ProcTest::SetUp();
+    AddQueue(u"Preview", u"LPT1:");
+    std::vector<BYTE> info(kJobDescriptionSize, 0);
+    JXBlock j(info.data(), info.size());
+    j.SetU32(JobInfo::PdlType, 1);
+    j.SetU32(JobInfo::Scaling, 100);
+    j.SetU32(JobInfo::SideOrderSwitch, 1);
+    j.SetU32(JobInfo::Preview, 1);
+    j.SetText(JobInfo::PreviewText, 100, u"Draft");
+    for (int i = 0; i < 25; ++i) j.SetU32(JobInfo::TileTable + 4 * i, 1);
+    jobInfo_ = root_.path() + "/jobinfo.bin";
+    std::ofstream(jobInfo_, std::ios::binary).write(reinterpret_cast<const char*>(info.data()), std::streamsize(info.size()));
+    setenv("TOV_RECPLUGIN_JOB_INFO", jobInfo_.c_str(), 1);
+    record_ = platform::MapWindowsPath(u"C:\\preview.bin").value_or("");
+  }
+  void TearDown() override {
+    unsetenv("TOV_RECPLUGIN_JOB_INFO");
+    ProcTest::TearDown();
+  }
+  void Answer(const char* module, const char16_t* answer) {
+    HKEY key = nullptr;
+    const std::u16string path = u"SOFTWARE\\Morvane-Tessaly\\" + platform::FromUtf8(module);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string file = u"C:\\preview.bin";
+    RegSetValueExW(key, u"Answer", 0, REG_SZ, reinterpret_cast<const BYTE*>(answer),
+                   DWORD((std::char_traits<char16_t>::length(answer) + 1) * 2));
+    RegSetValueExW(key, u"RecordFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                   DWORD((file.size() + 1) * 2));
+    RegCloseKey(key);
+  }
+  // The passes the render plug-in was told of: printing (1) or preview (0).
+  static std::vector<DWORD> Passes(EscapeRecorder& escapes) {
+    std::vector<DWORD> out;
+    for (auto& e : escapes.Of(3882)) out.push_back(proctest::U32(e.input, 8));
+    return out;
+  }
+  std::string jobInfo_, record_;
+};
+
+TEST_F(PreviewJob, PrintPlaysTheSecondPassAndCancelEndsTheJobAfterThePreview) {
+  struct Case {
+    const char16_t* answer;
+    std::vector<DWORD> passes;
+  } cases[] = {{u"Print", {0, 0, 1, 1}}, {u"Cancel", {0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.answer));
+    Answer("tovsib20", c.answer);
+    std::vector<std::string> trace;
+    std::mutex m;
+    platform::SessionAgent agent([&](const std::string& line) {
+      std::lock_guard<std::mutex> lock(m);
+      trace.push_back(line);
+    });
+    ASSERT_TRUE(agent.listening());
+    EscapeRecorder escapes;
+    const int job = proctest::PrintEmfDocument(u"Preview", 3);
+    ASSERT_GT(job, 0);
+    platform::WaitDespoolerIdle();
+    // Pass 1 (before and after its preparation), then pass 2 only when printed.
+    EXPECT_EQ(Passes(escapes), c.passes);
+    EXPECT_EQ(agent.answered(), 1u);
+    EXPECT_TRUE(proctest::PrintErrors().empty());  // a cancel is the user's, not a failure
+    {
+      std::lock_guard<std::mutex> lock(m);
+      ASSERT_FALSE(trace.empty());
+      EXPECT_NE(trace[0].find("dll=tovsib20.dll entrypoint=EvtDlgAsyncUIEntryPointPrintPreview bytes=" +
+                              std::to_string(1464 + 3 * 56 + 20)),
+                std::string::npos)
+          << trace[0];
+    }
+    // The card is 4 x 3 inches, previewed at the device's 100 dots an inch.
+    EXPECT_EQ(RunPython(root_.path(), "--custom '" + record_ + "'"),
+              "job id=" + std::to_string(job) +
+                  " sheets=3 copies=1 duplex=1 perSheet=1 resolution=100 grid=2 cells=4 first=1 hundred=100\n"
+                  "sheet 1 paper=9 size=400x300 bitmap=0x0 margins=0,0,0,0 orientation=1\n"
+                  "sheet 2 paper=9 size=400x300 bitmap=0x0 margins=0,0,0,0 orientation=1\n"
+                  "links=110\n");
+  }
+}
+
+// Nobody in the session listens: the request cannot be sent, the job is not
+// printed without a yes, and the reason is in the event log.
+TEST_F(PreviewJob, ARequestThatCannotBeSentEndsTheJobWithAReason) {
+  EscapeRecorder escapes;
+  const int job = proctest::PrintEmfDocument(u"Preview", 2);
+  ASSERT_GT(job, 0);
+  platform::WaitDespoolerIdle();
+  EXPECT_EQ(Passes(escapes), (std::vector<DWORD>{0, 0}));
+  auto errors = proctest::PrintErrors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(platform::ToUtf8(errors[0].strings[0]).find("ERROR: Print preview request could not be sent \nJOB INFO:"),
+            std::string::npos);
+}
+
+}  // namespace
