@@ -116,7 +116,7 @@ class PreviewJob : public proctest::ProcTest {
     platform::DriverPackage p = tovtest::DataPackage(u"TOV Preview Card", "emf_card.gpd", {"emf_recplugin.ini"});
     p.driverPath = u"unidrv.dll";
     p.configFile = u"unidrvui.dll";
-    p.dependentFiles = {u"emf_recplugin.ini", u"recplugin.dll", u"tovsib24.dll"};
+    p.dependentFiles = {u"emf_recplugin.ini", u"recplugin.dll", u"tovsib01.dll", u"tovsib24.dll"};
     return p;
   }
   void SetUp() override {
@@ -213,6 +213,66 @@ TEST_F(PreviewJob, ARequestThatCannotBeSentEndsTheJobWithAReason) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(platform::ToUtf8(errors[0].strings[0]).find("ERROR: Print preview request could not be sent \nJOB INFO:"),
             std::string::npos);
+}
+
+// The system's version for one test.
+class OlderSystem {
+ public:
+  OlderSystem() {
+    saved_.dwOSVersionInfoSize = sizeof saved_;
+    GetVersionExW(&saved_);
+    OlderSystem older;
+  }
+  ~OlderSystem() { platform::SetWindowsVersion(saved_.dwMajorVersion, saved_.dwMinorVersion, saved_.dwBuildNumber); }
+
+ private:
+  OSVERSIONINFOW saved_{};
+};
+
+// Before version 6 of the system the preview component of the queue's own
+// driver runs in the spooler's process.
+TEST_F(PreviewJob, TheInProcessComponentOfTheQueuesDriverAnswers) {
+  OlderSystem older;
+  struct Case {
+    const char16_t* answer;
+    std::vector<DWORD> passes;
+  } cases[] = {{u"Print", {0, 0, 1, 1}}, {u"Cancel", {0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.answer));
+    Answer("tovsib24", c.answer);
+    EscapeRecorder escapes;
+    const int job = proctest::PrintEmfDocument(u"Preview", 3);
+    ASSERT_GT(job, 0);
+    platform::WaitDespoolerIdle();
+    EXPECT_EQ(Passes(escapes), c.passes);
+    EXPECT_TRUE(proctest::PrintErrors().empty());
+    EXPECT_EQ(RunPython(root_.path(), "--record '" + record_ + "'"),
+              "job id=" + std::to_string(job) +
+                  " sheets=3 copies=1 duplex=1 perSheet=1 resolution=100 grid=2 cells=4 first=1 hundred=100\n"
+                  "component=tovsib01.dll\n");
+  }
+}
+
+// A driver that does not name the component among its files gets no
+// component from elsewhere: the job is not printed.
+class PreviewJobWithoutComponent : public PreviewJob {
+ protected:
+  platform::DriverPackage Package() const override {
+    platform::DriverPackage p = PreviewJob::Package();
+    p.dependentFiles = {u"emf_recplugin.ini", u"recplugin.dll", u"tovsib01.dll"};
+    return p;
+  }
+};
+
+TEST_F(PreviewJobWithoutComponent, TheModuleIsLookedForAmongTheDriversFilesOnly) {
+  OlderSystem older;
+  Answer("tovsib24", u"Print");
+  EscapeRecorder escapes;
+  ASSERT_GT(proctest::PrintEmfDocument(u"Preview", 1), 0);
+  platform::WaitDespoolerIdle();
+  EXPECT_EQ(Passes(escapes), (std::vector<DWORD>{0, 0}));
+  std::ifstream recorded(record_);
+  EXPECT_FALSE(recorded.good());
 }
 
 }  // namespace

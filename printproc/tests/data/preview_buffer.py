@@ -8,7 +8,8 @@ import struct
 import sys
 
 args = sys.argv[1:]
-custom = "--custom" in args
+custom = "--custom" in args or "--record" in args
+record_only = "--record" in args
 xml_out = args[args.index("--xml") + 1] if "--xml" in args else None
 path = [a for a in args if not a.startswith("--") and a != xml_out][0]
 data = open(path, "rb").read()
@@ -25,6 +26,10 @@ u = lambda o: struct.unpack_from("<I", rec, o)[0]
 sheets = u(1240)
 print("job id=%d sheets=%d copies=%d duplex=%d perSheet=%d resolution=%d grid=%d cells=%d first=%d hundred=%d"
       % (u(1024), sheets, u(1264), u(1272), u(1284), u(1340), u(1344), u(1320), u(1360), u(1296)))
+if record_only:
+    assert len(data) == 1464, len(data)
+    print("component=%s" % rec[:512].decode("utf-16-le").split("\0")[0].rsplit("\\", 1)[-1])
+    sys.exit(0)
 pages = base + 1464
 need = pages + 56 * sheets + 20
 assert len(data) == need, (len(data), need)
