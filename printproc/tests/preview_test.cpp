@@ -221,7 +221,7 @@ class OlderSystem {
   OlderSystem() {
     saved_.dwOSVersionInfoSize = sizeof saved_;
     GetVersionExW(&saved_);
-    OlderSystem older;
+    platform::SetWindowsVersion(5, 1, 2600);
   }
   ~OlderSystem() { platform::SetWindowsVersion(saved_.dwMajorVersion, saved_.dwMinorVersion, saved_.dwBuildNumber); }
 
