@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "render/job/escape_records.h"
+#include "foundation/escape_records.h"
 #include "settings/devmode/private_devmode.h"
 
 namespace tovproc {

@@ -1,6 +1,6 @@
 #include "printproc/tab_data.h"
 
-#include "render/job/escape_records.h"
+#include "foundation/escape_records.h"
 #include "settings/devmode/private_devmode.h"
 
 namespace tovproc {

@@ -190,11 +190,21 @@ inline bool EditSettings(std::vector<BYTE>& devmode, const std::function<void(JX
     dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     dm->dmDriverExtra = static_cast<WORD>(kJXStoredSize);
     area = dm->dmSize;
+  } else if (platform::SplitUnidrvDevmode(devmode.data(), devmode.size(), platform::UnidrvPersonality::Gpd, &parts) &&
+             parts.hasCore && parts.pluginSize == 0) {
+    // The generic driver's area alone: the plug-in's follows it.
+    JXPrivateDevMode defaults;
+    if (!defaults.FillDefaults(JXPublicDevMode::FromDevMode(*dm), JXDefaultsContext{})) return false;
+    std::copy(defaults.Data(), defaults.Data() + kJXExpandedSize, block.begin());
+    area = parts.coreOffset + parts.coreSize;
+    devmode.resize(area);
+    devmode.resize(area + kJXStoredSize, 0);
+    dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmDriverExtra = static_cast<WORD>(parts.coreSize + kJXStoredSize);
   } else {
     area = dm->dmSize;
     size_t size = dm->dmDriverExtra;
-    if (platform::SplitUnidrvDevmode(devmode.data(), devmode.size(), platform::UnidrvPersonality::Gpd, &parts) &&
-        parts.hasCore) {
+    if (parts.hasCore) {
       area = parts.pluginOffset;
       size = parts.pluginSize;
     }

@@ -56,7 +56,9 @@ TEST_F(JobData, OnlyOneTwoFourSixNineAndSixteenPagesASideAreLaidOut) {
     d.attributes.dwJobNumberOfPagesPerSide = n;
     const bool taken = n == 1 || n == 2 || n == 4 || n == 6 || n == 9 || n == 16;
     EXPECT_EQ(d.ComputeLayout(), taken ? TRUE : FALSE) << n;
-    if (taken) EXPECT_EQ(d.processorPagesPerSheet, int(n));
+    if (taken) {
+      EXPECT_EQ(d.processorPagesPerSheet, int(n));
+    }
   }
   // An n-up page order outside 0-3, and no copy at all, are no layout.
   d.attributes.dwJobNumberOfPagesPerSide = 4;

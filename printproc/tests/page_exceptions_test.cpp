@@ -9,7 +9,7 @@
 
 #include "printproc/insertion_data.h"
 #include "printproc/tab_data.h"
-#include "render/job/escape_records.h"
+#include "foundation/escape_records.h"
 
 namespace {
 
@@ -93,7 +93,9 @@ TEST(PageExceptions, FirstAndLastPagesAndCovers) {
     d.Load(Table(c.records).data());
     MediaChoice m;
     EXPECT_EQ(d.GetFirstPageMedia(&m) != 0, c.first);
-    if (c.first) EXPECT_EQ(m.media, c.firstMedia);
+    if (c.first) {
+      EXPECT_EQ(m.media, c.firstMedia);
+    }
     EXPECT_EQ(d.GetLastPageMedia(&m) != 0, c.last);
     EXPECT_EQ(d.HasFrontCover(), c.front);
     EXPECT_EQ(d.HasBackCover(), c.back);

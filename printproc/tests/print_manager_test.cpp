@@ -52,8 +52,11 @@ TEST_F(PrintManager, ADevmodeBelow98BytesIsCorrupted) {
     EXPECT_EQ(errors.back().type, EVENTLOG_ERROR_TYPE);
     ASSERT_EQ(errors.back().strings.size(), 1u);
     const std::string corrupted = platform::ToUtf8(ErrorText(u"Corrupted Devmode", Device(), job));
-    if (size == 97) EXPECT_EQ(platform::ToUtf8(errors.back().strings[0]), corrupted);
-    else EXPECT_NE(platform::ToUtf8(errors.back().strings[0]), corrupted);
+    if (size == 97) {
+      EXPECT_EQ(platform::ToUtf8(errors.back().strings[0]), corrupted);
+    } else {
+      EXPECT_NE(platform::ToUtf8(errors.back().strings[0]), corrupted);
+    }
   }
 }
 

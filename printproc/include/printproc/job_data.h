@@ -11,7 +11,7 @@
 #include "printproc/insertion_data.h"
 #include "printproc/print_processor.h"
 #include "printproc/tab_data.h"
-#include "render/job/escape_records.h"
+#include "foundation/escape_records.h"
 #include "win32/windows.h"
 
 namespace tovproc {

@@ -7,7 +7,7 @@
 #include "win32/unidrv.h"
 
 // The codes and record sizes are shared with the print processor.
-#include "render/job/escape_records.h"
+#include "foundation/escape_records.h"
 
 // DrvEscape of the plug-in: 1 success, 0 failure, or the core's answer for
 // codes passed on. A record shorter than its fields is not read.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "settings/devmode/private_devmode.h"
-#include "render/job/escape_records.h"
+#include "foundation/escape_records.h"
 #include "win32/base.h"
 
 inline constexpr DWORD kJobStorageEscapeSize = 1680;

@@ -1,13 +1,14 @@
 // The private escapes between the print processor and the render plug-in:
 // their codes, the sizes of the records they carry and the byte offsets of
-// the fields each side reads. Both modules take them from here, so the two
-// ends of the exchange cannot drift apart. Only fixed-width numbers: the
+// the fields each side reads. Both modules take them from here (the render
+// plug-in through its escape headers), so the two ends of the exchange
+// cannot drift apart. Only fixed-width numbers: the
 // records are bytes on the wire, read and written by offset.
 #pragma once
 
 #include "win32/base.h"
 // kImageWatermarkBlockSize: the block's layout belongs to the watermark
-// drawing of the common library.
+// drawing of this library.
 #include "foundation/watermark_tokens.h"
 
 // ---- Codes ----
