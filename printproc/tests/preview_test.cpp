@@ -108,8 +108,8 @@ TEST(PreviewRequest, BitmapSizesAreReadFromTheirHeadersWithinBounds) {
   EXPECT_EQ(w, -1);
 }
 
-// A device whose render plug-in asks for a preview: the job description comes
-// from a file the test writes.
+// A device whose render plug-in answers with the job description the test
+// writes (asking for a preview unless the test says otherwise).
 class PreviewJob : public proctest::ProcTest {
  protected:
   platform::DriverPackage Package() const override {
@@ -131,9 +131,18 @@ class PreviewJob : public proctest::ProcTest {
     j.SetText(JobInfo::PreviewText, 100, u"Draft");
     for (int i = 0; i < 25; ++i) j.SetU32(JobInfo::TileTable + 4 * i, 1);
     jobInfo_ = root_.path() + "/jobinfo.bin";
-    std::ofstream(jobInfo_, std::ios::binary).write(reinterpret_cast<const char*>(info.data()), std::streamsize(info.size()));
+    info_ = info;
+    WriteJobInfo();
     setenv("TOV_RECPLUGIN_JOB_INFO", jobInfo_.c_str(), 1);
     record_ = platform::MapWindowsPath(u"C:\\preview.bin").value_or("");
+  }
+  // The job description the plug-in answers, as edited.
+  void WriteJobInfo() {
+    std::ofstream(jobInfo_, std::ios::binary).write(reinterpret_cast<const char*>(info_.data()), std::streamsize(info_.size()));
+  }
+  void SetInfo(size_t offset, DWORD value) {
+    JXBlock(info_.data(), info_.size()).SetU32(offset, value);
+    WriteJobInfo();
   }
   void TearDown() override {
     unsetenv("TOV_RECPLUGIN_JOB_INFO");
@@ -158,6 +167,7 @@ class PreviewJob : public proctest::ProcTest {
     return out;
   }
   std::string jobInfo_, record_;
+  std::vector<BYTE> info_;
 };
 
 TEST_F(PreviewJob, PrintPlaysTheSecondPassAndCancelEndsTheJobAfterThePreview) {
@@ -199,6 +209,32 @@ TEST_F(PreviewJob, PrintPlaysTheSecondPassAndCancelEndsTheJobAfterThePreview) {
                   "sheet 2 paper=9 size=400x300 bitmap=0x0 margins=0,0,0,0 orientation=1\n"
                   "links=110\n");
   }
+}
+
+// Poster tiles: the record announces no more sheets than sheet records follow.
+TEST_F(PreviewJob, InTileModeTheSheetCountIsTheRecordsWritten) {
+  SetInfo(JobInfo::TileMode, 1);
+  SetInfo(JobInfo::TileGrid, 0);  // 2 x 2 tiles a page
+  Answer("tovsib20", u"Cancel");
+  platform::SessionAgent agent;
+  ASSERT_TRUE(agent.listening());
+  ASSERT_GT(proctest::PrintEmfDocument(u"Preview", 2), 0);
+  platform::WaitDespoolerIdle();
+  const std::string decoded = RunPython(root_.path(), "--custom '" + record_ + "'");
+  EXPECT_NE(decoded.find(" sheets=2 "), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("links=10\n"), std::string::npos) << decoded;
+}
+
+// The job-information page is a document of its own ahead of the job; the
+// render plug-in hears that the processor makes the copies first.
+TEST_F(PreviewJob, TheJobInformationPageIsADocumentAheadOfTheJob) {
+  SetInfo(JobInfo::Preview, 0);
+  SetInfo(JobInfo::JobInfoPage, 0x10 | 0x1);
+  EscapeRecorder escapes;
+  ASSERT_GT(proctest::PrintEmfDocument(u"Preview", 1), 0);
+  platform::WaitDespoolerIdle();
+  EXPECT_TRUE(proctest::PrintErrors().empty());
+  EXPECT_EQ(escapes.Codes(), (std::vector<int>{3880, 3903, 3880, 3882, 3880, 3904}));
 }
 
 // Nobody in the session listens: the request cannot be sent, the job is not
