@@ -286,3 +286,64 @@ TEST_F(JobData, ThePageValueGoesOutOnlyForTheDuplexForcingMedia) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two side flags of manual duplex from the first-side switch, the side
+// order and the job's order.
+TEST(JobDataManualDuplex, SideFlagsFollowTheSwitchesAndTheOrder) {
+  struct Case {
+    DWORD sideOrderSwitch, duplexReverseInversion, firstSideSwitch, reverseJob, driverReverse;
+    DWORD first, second, reverseAfter;
+  } cases[] = {
+      // 2760 set: the job's order as it is.
+      {1, 0, 0, 0, 0, 3, 0, 0},
+      {1, 0, 1, 0, 0, 2, 0, 0},
+      {1, 0, 0, 1, 0, 2, 1, 1},
+      {1, 0, 0, 0, 1, 3, 1, 0},
+      // 2760 clear: the order turns round unless 2780 is set.
+      {0, 0, 0, 0, 0, 1, 2, 1},
+      {0, 1, 0, 0, 0, 0, 3, 0},
+      {0, 0, 1, 1, 1, 1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    tovproc::CData d(nullptr, nullptr);
+    d.SetInfo(JobInfo::ManualDuplex, 1);
+    d.SetInfo(JobInfo::SideOrderSwitch, c.sideOrderSwitch);
+    d.SetInfo(JobInfo::DuplexReverseInversion, c.duplexReverseInversion);
+    d.SetInfo(JobInfo::FirstSideSwitch, c.firstSideSwitch);
+    d.attributes.dwJobPageOrderFlags = c.reverseJob;
+    d.attributes.dwDrvPageOrderFlags = c.driverReverse;
+    d.SetupManualDuplexOrder();
+    EXPECT_EQ(d.firstSideFlags, c.first) << &c - cases;
+    EXPECT_EQ(d.secondSideFlags, c.second) << &c - cases;
+    EXPECT_EQ(d.reverseOrder, c.reverseAfter) << &c - cases;
+  }
+}
+
+// One 52-byte record a spooled page, from the DC reset to that page.
+TEST_F(JobData, ThePageGeometryTableHasARecordForEveryPage) {
+  CData& d = Job(2);
+  ASSERT_TRUE(d.BuildPageGeometryTable());
+  ASSERT_EQ(d.pageGeometry.size(), 2u * 52);
+  // The card at 100 dpi both ways (so X = Y = 1): 400 x 300 pixels.
+  const LONG h = GetDeviceCaps(d.dc, DESKTOPHORZRES) - 1, v = GetDeviceCaps(d.dc, DESKTOPVERTRES) - 1;
+  ASSERT_EQ(GetDeviceCaps(d.dc, LOGPIXELSX), GetDeviceCaps(d.dc, LOGPIXELSY));
+  for (size_t page = 0; page < 2; ++page) {
+    const std::vector<BYTE> rec(d.pageGeometry.begin() + long(page * 52), d.pageGeometry.begin() + long(page * 52 + 52));
+    for (size_t at : {0, 8, 32, 40}) EXPECT_EQ(proctest::U32(rec, at), DWORD(h)) << at;
+    for (size_t at : {4, 12, 28, 36}) EXPECT_EQ(proctest::U32(rec, at), DWORD(v)) << at;
+    float f = 0;
+    for (size_t at : {16, 48}) {
+      std::memcpy(&f, rec.data() + at, 4);
+      EXPECT_EQ(f, 400.0f) << at;
+    }
+    for (size_t at : {20, 44}) {
+      std::memcpy(&f, rec.data() + at, 4);
+      EXPECT_EQ(f, 300.0f) << at;
+    }
+    EXPECT_EQ(proctest::U32(rec, 24), DWORD(Devmode()->dmPaperSize));
+  }
+}
+
+}  // namespace
