@@ -13,6 +13,7 @@
 namespace {
 
 using proctest::EscapeRecorder;
+using proctest::JobHandle;
 using tovproc::CPageInfoLinkList;
 
 std::string RunPython(const std::string& root, const std::string& args) {
@@ -235,6 +236,57 @@ TEST_F(PreviewJob, TheJobInformationPageIsADocumentAheadOfTheJob) {
   platform::WaitDespoolerIdle();
   EXPECT_TRUE(proctest::PrintErrors().empty());
   EXPECT_EQ(escapes.Codes(), (std::vector<int>{3880, 3903, 3880, 3882, 3880, 3904}));
+}
+
+// The pass preparation takes the page exceptions and the tabs from the
+// description the render plug-in answers for the spooled job.
+TEST_F(PreviewJob, ThePassTakesPageExceptionsAndTabsFromTheDescription) {
+  setenv("TOV_SPOOLER", "manual", 1);  // the job stays spooled for the test to play
+  SetInfo(JobInfo::Preview, 0);
+  JXBlock j(info_.data(), info_.size());
+  const size_t r0 = JobInfo::PageExceptions, r1 = r0 + 120, r2 = r1 + 120;
+  j.SetText(r0, 50, u"2-3");
+  j.SetU32(r0 + 100, 300), j.SetU32(r0 + 104, 2), j.SetU32(r0 + 108, 4);
+  j.SetU32(r1 + 100, 301), j.SetU32(r1 + 104, 4), j.SetU32(r1 + 108, 8), j.SetU32(r1 + 112, 1);
+  j.SetText(r2, 50, u"Last");
+  j.SetU32(r2 + 100, 302), j.SetU32(r2 + 104, 5), j.SetU32(r2 + 108, 4);
+  const size_t t = JobInfo::TabBlock;
+  j.SetU32(t + 8, 2);
+  j.SetU32(t + 40, 1), j.SetU32(t + 44, 2), j.SetText(t + 48, 64, u"Intro");
+  j.SetU32(t + 180, 2), j.SetU32(t + 184, 12), j.SetText(t + 188, 64, u"Late");
+  info_[t + 7564] = 1;
+  WriteJobInfo();
+  const int job = proctest::PrintEmfDocument(u"Preview", 3);
+  ASSERT_GT(job, 0);
+  JobHandle h(u"Preview", DWORD(job), proctest::QueueDevmode(u"Preview"));
+  std::u16string name = h.SpoolName();
+  HANDLE spool = GdiGetSpoolFileHandle(h->printerName, h->devmode, name.data());
+  ASSERT_TRUE(spool);
+  {
+    tovproc::CData d(h.get(), h->devmode);
+    ASSERT_TRUE(d.RefreshJobAttributes());
+    HDC dc = GdiGetDC(spool);
+    d.BeginPass(spool, dc);
+    ASSERT_TRUE(d.PreparePass(spool, dc));
+    EXPECT_EQ(d.pageCount, 3u);
+    ASSERT_TRUE(d.insertion.Entry(2));
+    EXPECT_EQ(d.insertion.Entry(2)->flags, 4u);
+    EXPECT_EQ(d.insertion.Entry(1)->flags, 0u);
+    // The cover and the last page switch the per-sheet media on.
+    EXPECT_EQ(d.Info(JobInfo::PerSheetMedia), 1u);
+    EXPECT_EQ(d.Info(JobInfo::FrontCover), 1u);
+    EXPECT_EQ(d.Info(JobInfo::FrontCoverMedia), 301u);
+    EXPECT_EQ(d.Info(JobInfo::FrontCoverTray), 4u);
+    EXPECT_EQ(d.Info(JobInfo::LastPageMedia), 302u);
+    EXPECT_EQ(d.Info(JobInfo::LastPageMediaFlag), 1u);
+    EXPECT_TRUE(d.tabs.HasTab(2));
+    EXPECT_FALSE(d.tabs.HasTab(12));
+    BYTE geometry[26] = {}, text[696] = {};
+    ASSERT_EQ(d.tabs.GetTabRecord(2, geometry, text), 1);
+    EXPECT_EQ(geometry[20], 9);  // page 2's paper
+    EXPECT_EQ(text[4], 'I');
+  }
+  GdiDeleteSpoolFileHandle(spool);
 }
 
 // Nobody in the session listens: the request cannot be sent, the job is not
