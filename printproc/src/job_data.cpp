@@ -358,9 +358,11 @@ void CData::SetDefaultJobInfo() {
   b.SetText(J::Watermark + 0, 256, u" [none]");
   b.SetText(J::Watermark + 512, 256, u" [none]");
   b.SetText(J::Watermark + 1024, 256, u"Courier");
-  b.SetU32(J::Watermark + 1540, 52);
-  b.SetU32(J::Watermark + 1544, 150);
-  b.SetU32(J::Watermark + 1548, 0xC0C0C0);
+  // The record's layout fields as the render plug-in copies them from the
+  // settings: the two sizes first, the colour five words on.
+  b.SetU32(J::Watermark + 1536, 52);
+  b.SetU32(J::Watermark + 1540, 150);
+  b.SetU32(J::Watermark + 1556, 0xC0C0C0);
   const DWORD tray = jobDevmode ? static_cast<WORD>(jobDevmode->dmDefaultSource) : 0;
   const DWORD media = jobDevmode ? jobDevmode->dmMediaType : 0;
   for (size_t o : {J::FirstPageTray, J::BackCoverTray, J::OtherPagesTray, J::LastPageTray, J::FrontCoverTray})
