@@ -91,6 +91,25 @@ inline int PrintEmfDocument(const std::u16string& queue, int pages, const DEVMOD
   return job;
 }
 
+// A document whose pages each have a devmode of their own (a ResetDC
+// before every page).
+inline int PrintEmfPages(const std::u16string& queue, const std::vector<std::vector<BYTE>>& devmodes) {
+  if (devmodes.empty()) return 0;
+  HDC app = CreateDCW(nullptr, queue.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmodes[0].data()));
+  if (!app) return 0;
+  DOCINFOW doc{sizeof(DOCINFOW), u"Cards", nullptr, u"NT EMF 1.008", 0};
+  const int job = StartDocW(app, &doc);
+  for (size_t p = 0; job > 0 && p < devmodes.size(); ++p) {
+    ResetDCW(app, reinterpret_cast<const DEVMODEW*>(devmodes[p].data()));
+    StartPage(app);
+    Rectangle(app, 10, 10, 100, 100);
+    EndPage(app);
+  }
+  if (job > 0) EndDoc(app);
+  DeleteDC(app);
+  return job;
+}
+
 // The queue's default devmode (public part and private area).
 inline std::vector<BYTE> QueueDevmode(const std::u16string& queue) {
   HANDLE h = nullptr;

@@ -347,3 +347,58 @@ TEST_F(JobData, ThePageGeometryTableHasARecordForEveryPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Trays and media of the first two pages: a source from 1000 up is a media
+// type; a reversed duplex job whose two pages differ gets per-sheet media.
+TEST_F(JobData, TheFirstTwoPagesGiveTheFirstAndOtherPagesTrays) {
+  struct Case {
+    SHORT source1, source2;
+    DWORD perSheet;
+    bool duplexReverse;
+    DWORD wantPerSheet, firstTray, firstMedia, otherTray, otherMedia, returned;
+  } cases[] = {
+      // Per-sheet media already on: page 1's tray, page 2's media.
+      {7, 1003, 1, false, 1, 7, 260, 7, 3, 1003},
+      // Off, and a reversed duplex job: switched on.
+      {1002, 4, 0, true, 1, 1002, 2, 4, 260, 4},  // the first tray: the other pages' so far
+      // Off, and not reversed: only the other pages' tray.
+      {7, 4, 0, false, 0, 7, 260, 4, 260, 4},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> a = devmode_, b = devmode_;
+    auto* da = reinterpret_cast<DEVMODEW*>(a.data());
+    auto* db = reinterpret_cast<DEVMODEW*>(b.data());
+    da->dmFields |= DM_DEFAULTSOURCE | DM_MEDIATYPE;
+    db->dmFields |= DM_DEFAULTSOURCE | DM_MEDIATYPE;
+    da->dmDefaultSource = c.source1;
+    db->dmDefaultSource = c.source2;
+    da->dmMediaType = db->dmMediaType = 260;
+    const int job = proctest::PrintEmfPages(u"Card", {a, b});
+    ASSERT_GT(job, 0);
+    JobHandle h(u"Card", DWORD(job), a);
+    std::u16string name = h.SpoolName();
+    HANDLE spool = GdiGetSpoolFileHandle(h->printerName, h->devmode, name.data());
+    ASSERT_TRUE(spool);
+    {
+      CData d(h.get(), h->devmode);
+      d.spool = spool;
+      d.dc = GdiGetDC(spool);
+      d.attributes = ATTRIBUTE_INFO_3{1, 1, 0, 0, 0, 1, 1, 0, 600, 600};
+      d.SetDefaultJobInfo();
+      d.SetInfo(JobInfo::PerSheetMedia, c.perSheet);
+      d.duplex = c.duplexReverse;
+      d.reverseOrder = c.duplexReverse;
+      EXPECT_EQ(d.ReadPerPageTrays(), c.returned) << c.source1;
+      EXPECT_EQ(d.Info(JobInfo::PerSheetMedia), c.wantPerSheet) << c.source1;
+      EXPECT_EQ(d.Info(JobInfo::FirstPageTray), c.firstTray) << c.source1;
+      EXPECT_EQ(d.Info(JobInfo::FirstPageMedia), c.firstMedia) << c.source1;
+      EXPECT_EQ(d.Info(JobInfo::OtherPagesTray), c.otherTray) << c.source1;
+      EXPECT_EQ(d.Info(JobInfo::OtherPagesMedia), c.otherMedia) << c.source1;
+    }
+    GdiDeleteSpoolFileHandle(spool);
+  }
+}
+
+}  // namespace
