@@ -1,8 +1,9 @@
-// tovhost print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT]
+// tovhost print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]
 //         print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]
 // Plays the application: opens a printer DC on the queue, draws a test page
 // or an image fitted to the page, and ends the job; the spooler delivers it
-// to the queue's port.
+// to the queue's port. With --emf the document asks to be spooled as EMF, so
+// the queue's print processor plays it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,7 @@ bool ReadFile(const std::string& path, std::vector<BYTE>* out) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT]\n"
+               "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]\n"
                "       print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]\n");
   return 2;
 }
@@ -276,12 +277,14 @@ bool DrawImage(HDC hdc, const platform::RasterPage& image) {
 int Print(const Args& args) {
   if (args.empty()) return Usage();
   std::u16string queue = platform::FromUtf8(args[0]);
-  bool testPage = false;
+  bool testPage = false, emf = false;
   std::string imagePath, devmodePath, watermark, rawPath, textPath, datatype;
   int copies = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--test-page") {
       testPage = true;
+    } else if (args[i] == "--emf") {
+      emf = true;
     } else if (args[i] == "--image" && i + 1 < args.size()) {
       imagePath = args[++i];
     } else if (args[i] == "--watermark" && i + 1 < args.size()) {
@@ -316,7 +319,7 @@ int Print(const Args& args) {
   if (kinds != 1) return Usage();
   if (!datatype.empty() && rawPath.empty()) return Usage();
   if (!rawPath.empty() || !textPath.empty()) {
-    if (!devmodePath.empty() || !watermark.empty()) return Usage();
+    if (!devmodePath.empty() || !watermark.empty() || emf) return Usage();
     return SpoolFile(queue, args[0], rawPath.empty() ? textPath : rawPath,
                      !textPath.empty() ? u"TEXT" : datatype.empty() ? u"RAW" : platform::FromUtf8(datatype), copies);
   }
@@ -372,7 +375,7 @@ int Print(const Args& args) {
     return 1;
   }
   std::u16string docName = testPage ? u"Test page" : platform::FromUtf8(imagePath);
-  DOCINFOW doc{sizeof(DOCINFOW), docName.c_str(), nullptr, nullptr, 0};
+  DOCINFOW doc{sizeof(DOCINFOW), docName.c_str(), nullptr, emf ? u"NT EMF 1.008" : nullptr, 0};
   int job = StartDocW(hdc, &doc);
   bool ok = job > 0 && StartPage(hdc) > 0;
   if (ok) {
@@ -405,6 +408,6 @@ int Print(const Args& args) {
 }  // namespace
 
 TOVHOST_COMMAND("print",
-                "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] | --raw FILE "
+                "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf] | --raw FILE "
                 "[--datatype NAME] [--copies N] | --text FILE [--copies N]  print a job",
                 Print);

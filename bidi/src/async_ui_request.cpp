@@ -184,7 +184,8 @@ HRESULT STDMETHODCALLTYPE CPrintOEMAsyncNotifyDataObject::ReleaseData() {
 // ---- Senders ----
 
 int SendAsyncPrintUiRequest(const char16_t* printerName, const BYTE* request, DWORD size, HANDLE event,
-                            DWORD timeoutMs) {
+                            DWORD timeoutMs, AsyncUIOutcome* outcome) {
+  if (outcome) *outcome = AsyncUIOutcome::NotSent;
   auto* callback = new (std::nothrow) CPrintOEMAsyncNotifyCallback(event);
   if (callback == nullptr) {
     if (event != nullptr) CloseHandle(event);
@@ -208,8 +209,12 @@ int SendAsyncPrintUiRequest(const char16_t* printerName, const BYTE* request, DW
         data->Release();
       }
       // Only a reply that arrived within the wait counts.
-      confirmed = sent && WaitForSingleObject(event, timeoutMs) == WAIT_OBJECT_0 &&
-                  callback->ReplyResult() == kAsyncReplyConfirmed;
+      const bool replied = sent && WaitForSingleObject(event, timeoutMs) == WAIT_OBJECT_0;
+      confirmed = replied && callback->ReplyResult() == kAsyncReplyConfirmed;
+      if (outcome && sent)
+        *outcome = confirmed                                         ? AsyncUIOutcome::Confirmed
+                   : replied && callback->ReplyResult() == kAsyncReplyOther ? AsyncUIOutcome::Refused
+                                                                            : AsyncUIOutcome::NoReply;
       channel->Release();
     }
   }
@@ -220,10 +225,12 @@ int SendAsyncPrintUiRequest(const char16_t* printerName, const BYTE* request, DW
   return confirmed ? 1 : 0;
 }
 
-int SendAsyncPrintUIRequest(const char16_t* printerName, const BYTE* request, DWORD size, DWORD timeoutMs) {
+int SendAsyncPrintUIRequest(const char16_t* printerName, const BYTE* request, DWORD size, DWORD timeoutMs,
+                            AsyncUIOutcome* outcome) {
+  if (outcome) *outcome = AsyncUIOutcome::NotSent;
   // Nothing sent is nothing confirmed.
   if (printerName == nullptr || request == nullptr) return 0;
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (event == nullptr) return 0;
-  return SendAsyncPrintUiRequest(printerName, request, size, event, timeoutMs);
+  return SendAsyncPrintUiRequest(printerName, request, size, event, timeoutMs, outcome);
 }

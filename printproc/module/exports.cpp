@@ -2,6 +2,7 @@
 // print processor this is.
 #include <cstring>
 
+#include "printproc/print_manager.h"
 #include "printproc/print_processor.h"
 #include "printproc/raw_job.h"
 #include "printproc/text_job.h"
@@ -173,10 +174,8 @@ TOVPROC_EXPORT BOOL WINAPI PrintDocumentOnPrintProcessor(HANDLE hPrintProcessor,
         }
         if (IsRawIndex(h->datatype)) return PrintRawJob(*h, pDocumentName, h->datatype);
         if (h->datatype == kText) return PrintTextJob(*h, pDocumentName);
-        // EMF jobs are played by the EMF job control, which this module
-        // does not hold yet.
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
+        CPrintManager manager(h);
+        return manager.PrintEMFJob(pDocumentName);
       },
       FALSE);
 }

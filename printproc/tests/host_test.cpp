@@ -61,6 +61,19 @@ TEST_F(HostPrintProcessor, QueuesBoundToTheProcessorPrintRawAndTextFiles) {
   EXPECT_EQ(page.find("\x89PNG", 1), std::string::npos);  // one page
 }
 
+// A test page spooled as EMF is played by the processor; the job leaves no
+// failure in the event log.
+TEST_F(HostPrintProcessor, AnEmfTestPageIsPlayedByTheProcessor) {
+  std::string out;
+  ASSERT_EQ(Host("driver install", &out), 0) << out;
+  ASSERT_EQ(Host("printer add Desk --port LPT1: --print-processor tovproc", &out), 0) << out;
+  ASSERT_EQ(Host("print Desk --test-page --emf", &out), 0) << out;
+  EXPECT_NE(JobOf(out), 0u) << out;
+  ASSERT_EQ(Host("eventlog --source Print", &out), 0) << out;
+  EXPECT_EQ(out.find("ERROR:"), std::string::npos) << out;
+  EXPECT_EQ(Host("print Desk --raw '" + Write("p.txt", "x") + "' --emf", &out), 2);
+}
+
 TEST_F(HostPrintProcessor, WrongUsesFailWithAReason) {
   std::string out;
   ASSERT_EQ(Host("driver install", &out), 0) << out;

@@ -66,13 +66,17 @@ class CPrintOEMAsyncNotifyDataObject : public IPrintAsyncNotifyDataObject {
   volatile LONG refCount_ = 1;
 };
 
+// What became of a request, for senders that must tell a refusal from a
+// request nobody saw.
+enum class AsyncUIOutcome { NotSent, Confirmed, Refused, NoReply };
+
 // Sends the request (UTF-16 XML with its NUL, then any custom data) and waits
 // until the session replies, the channel closes or the time-out passes.
 // 1 when the reply confirms, 0 otherwise, also when nothing could be sent.
 // Closes `event`.
 int SendAsyncPrintUiRequest(const char16_t* printerName, const BYTE* request, DWORD size, HANDLE event,
-                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs);
+                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs, AsyncUIOutcome* outcome = nullptr);
 // Creates the wait event and sends; 0 for a missing printer name or request
 // or when no event can be made.
 int SendAsyncPrintUIRequest(const char16_t* printerName, const BYTE* request, DWORD size,
-                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs);
+                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs, AsyncUIOutcome* outcome = nullptr);

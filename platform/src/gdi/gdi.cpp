@@ -691,6 +691,30 @@ void Trace(Dc* dc, platform::GdiTraceEntry::Kind kind, const GdiCall* call) {
   fn(e);
 }
 
+bool Tracing() {
+  std::lock_guard<std::mutex> lock(TraceLock());
+  return static_cast<bool>(TraceFn());
+}
+
+// Escapes reach the trace after the device answered them.
+void TraceEscape(Dc* dc, int code, int inSize, const char* in, int outSize, const char* out, int result) {
+  if (dc->kind != DcKind::Printer) return;
+  std::function<void(const platform::GdiTraceEntry&)> fn;
+  {
+    std::lock_guard<std::mutex> lock(TraceLock());
+    fn = TraceFn();
+  }
+  if (!fn) return;
+  platform::GdiTraceEntry e;
+  e.kind = platform::GdiTraceEntry::Escape;
+  e.dc = reinterpret_cast<HDC>(dc);
+  e.escape = code;
+  if (in && inSize > 0) e.input.assign(in, in + inSize);
+  if (out && outSize > 0) e.output.assign(out, out + outSize);
+  e.result = result;
+  fn(e);
+}
+
 // The one entry of every drawing call of a DC.
 bool Dispatch(Dc* dc, const GdiCall& call) {
   if (call.op == Op::TextOut || call.op == Op::ExtTextOut) Trace(dc, platform::GdiTraceEntry::Text, &call);
@@ -1184,8 +1208,14 @@ int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjO
     DOCEVENT_ESCAPE escape{iEscape, cjInput, const_cast<LPSTR>(lpInData)};
     dc->events->Raise(hdc, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, static_cast<ULONG>(cjOutput), lpOutData);
   }
-  return static_cast<int>(dc->device->Escape(static_cast<ULONG>(iEscape), lpInData, static_cast<ULONG>(cjInput),
-                                             lpOutData, lpOutData ? static_cast<ULONG>(cjOutput) : 0));
+  // The trace sees the input as the caller sent it: a device may answer in it.
+  std::vector<char> sent;
+  if (lpInData && cjInput > 0 && Tracing()) sent.assign(lpInData, lpInData + cjInput);
+  const int result = static_cast<int>(dc->device->Escape(static_cast<ULONG>(iEscape), lpInData,
+                                                         static_cast<ULONG>(cjInput), lpOutData,
+                                                         lpOutData ? static_cast<ULONG>(cjOutput) : 0));
+  TraceEscape(dc, iEscape, static_cast<int>(sent.size()), sent.data(), lpOutData ? cjOutput : 0, lpOutData, result);
+  return result;
 }
 
 int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut) {

@@ -95,6 +95,16 @@ ULONG HookEscape(SURFOBJ* pso, ULONG esc, ULONG cjIn, PVOID pvIn, ULONG cjOut, P
       static_cast<BYTE*>(pvOut)[i] = static_cast<BYTE*>(pvIn)[cjIn - 1 - i];
     return cjIn;
   }
+  if (esc == 3880 && pvOut && cjOut > 0) {
+    // The job description a test wrote to the file TOV_RECPLUGIN_JOB_INFO
+    // names; unanswered without one.
+    const char* path = std::getenv("TOV_RECPLUGIN_JOB_INFO");
+    std::ifstream in(path ? path : "", std::ios::binary);
+    if (in) {
+      in.read(static_cast<char*>(pvOut), static_cast<std::streamsize>(cjOut));
+      return 1;
+    }
+  }
   if (esc == 3907 && pvIn && cjIn >= 536) {
     // The image-watermark record, filled in place: enabled.
     const DWORD on = 1;

@@ -6,24 +6,8 @@
 #include "render/job/render_pdev.h"
 #include "win32/unidrv.h"
 
-// Private escape codes.
-inline constexpr ULONG JX_ESC_GET_JOB_INFO = 3880;
-inline constexpr ULONG JX_ESC_GET_PAGE_GEOMETRY = 3881;
-inline constexpr ULONG JX_ESC_MANUAL_DUPLEX = 3882;
-inline constexpr ULONG JX_ESC_SET_IMAGE_WATERMARK = 3883;
-inline constexpr ULONG JX_ESC_GET_JOB_STORAGE_INFO = 3900;
-inline constexpr ULONG JX_ESC_PROCESSOR_COPIES = 3903;
-inline constexpr ULONG JX_ESC_SET_COPY_COUNT = 3904;
-inline constexpr ULONG JX_ESC_SET_TAB_TEXT = 3905;
-inline constexpr ULONG JX_ESC_SET_PAGE_VALUE = 3906;
-inline constexpr ULONG JX_ESC_GET_IMAGE_WATERMARK = 3907;
-
-// Record sizes.
-inline constexpr ULONG kPageGeometrySize = 48;
-inline constexpr ULONG kManualDuplexBlockSize = 64;
-inline constexpr ULONG kImageWatermarkBlockSize = 1052;
-inline constexpr ULONG kCopyCountBlockSize = 64;
-inline constexpr ULONG kTabTextRecordSize = 696;
+// The codes and record sizes are shared with the print processor.
+#include "foundation/escape_records.h"
 
 // DrvEscape of the plug-in: 1 success, 0 failure, or the core's answer for
 // codes passed on. A record shorter than its fields is not read.

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "settings/devmode/private_devmode.h"
+#include "foundation/escape_records.h"
 #include "win32/base.h"
 
-inline constexpr DWORD kJobDescriptionSize = 20296;
 inline constexpr DWORD kJobStorageEscapeSize = 1680;
 inline constexpr DWORD kManualDuplexRequestSize = 1580;
 inline constexpr DWORD kManualDuplexRequestTail = 1536;
