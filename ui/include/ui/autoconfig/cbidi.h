@@ -302,3 +302,20 @@ class CBIDI : public CJXTreeView {
   DWORD trayCapacities_[16] = {};
   std::vector<InstallableTrayRecord> trayRecords_;
 };
+
+// The update now of the Device Settings tree: the tree's binding (core UI
+// helper over the printer-properties items, helper XML, PDL type) goes to a
+// CBIDI made for the run, the device is asked, fresh answers are applied and
+// the status is written. `requested`: an update the printer selection asked
+// for (QuesUpdateNow) rather than the person's choice. `sheet` may carry the
+// window property "QuesInUpdateNow". Returns the status reported.
+struct UpdateNowOutcome {
+  DWORD status = 0;      // the status written to EACStatus
+  int ran = 0;           // AutoConfigure ran (the port allows a run)
+  int result = 0;        // what AutoConfigure returned
+  int applied = 0;       // the answers reached the installable options
+  int errorShown = 0;    // the communication error was shown
+};
+UpdateNowOutcome RunDeviceSettingsUpdateNow(CJXTreeView& tree, HANDLE printer, const char16_t* printerName,
+                                            bool requested, HWND sheet);
+
