@@ -176,6 +176,9 @@ void CBIDI::UpdateHardDisk(int apply) {
     if (found) break;
     std::vector<BYTE> data;
     if (!ReadBidi(name, &data) || data.empty()) continue;
+    // The unknown value a run stores for a silent device is no answer: such
+    // a device keeps job retention available.
+    if (!IsUsableBidiAnswer(data.data(), DWORD(data.size()))) continue;
     answered = true;
     DWORD kind = 0;
     std::memcpy(&kind, data.data(), std::min<size_t>(4, data.size()));

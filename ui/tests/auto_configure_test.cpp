@@ -525,6 +525,8 @@ TEST_F(AutoConfig, TheHardDiskDecidesJobRetentionUnlessTheAdministratorLocksIt) 
   } cases[] = {
       {"a hard disk", {3}, 0, false, nullptr, "INSTALLED", "INSTALLED", "(missing)"},
       {"no answer at all keeps retention", {}, 0, false, nullptr, "NOTINSTALLED", "INSTALLED", "(missing)"},
+      {"the unknown values are no answer", {6400, 6400, 6400}, 0, false, nullptr, "NOTINSTALLED", "INSTALLED",
+       "(missing)"},
       {"a RAM disk elsewhere", {8}, 65536, false, nullptr, "NOTINSTALLED", "NOTINSTALLED", "(missing)"},
       {"64 MB RAM disk, selectable queue", {8}, 65536, true, nullptr, "INSTALLED", "INSTALLED", "dword:0"},
       {"60 MB RAM disk, selectable queue", {8}, 61440, true, nullptr, "NOTINSTALLED", "NOTINSTALLED", "dword:1"},
