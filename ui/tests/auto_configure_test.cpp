@@ -782,6 +782,117 @@ TEST_F(AutoConfig, ListedAnswersPassOnlyWithAnAnswer) {
   FreeBidiRequestList(&list);
 }
 
+// A device-I/O target that notes how it was pointed at the device.
+class RecordingTarget final : public IDeviceIoSnmpSession {
+ public:
+  std::string calls;
+  HRESULT renewAnswer = S_OK;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Renew(LPCWSTR queue) override {
+    calls += "renew " + platform::ToUtf8(queue) + ";";
+    return renewAnswer;
+  }
+  HRESULT STDMETHODCALLTYPE Open(LPCWSTR deviceId, DWORD transport, LPCWSTR address, DWORD parameter) override {
+    calls += "open " + std::string(deviceId ? "id" : "0") + " " + std::to_string(transport) + " " +
+             platform::ToUtf8(address) + " " + std::to_string(parameter) + ";";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Get(IDeviceIoVariableList*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetNext(IDeviceIoVariableList*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Set(IDeviceIoVariableList*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Configure(LPCWSTR, LONG, LONG, DWORD, DWORD, DWORD, DWORD) override { return S_OK; }
+};
+
+TEST_F(AutoConfig, TheDeviceIoTargetFollowsTheOverrideThePortAndTheQueue) {
+  const std::u16string port = u"IP_127.0.0.1";
+  struct Case {
+    const char* what;
+    DWORD override;
+    const char16_t* overridePort;
+    HRESULT renew;
+    const char* calls;
+  } cases[] = {
+      {"no override: by the queue's name", 0, nullptr, S_OK, "renew Office;"},
+      {"an override for this port", 1, u"IP_127.0.0.1", S_OK, "open 0 7 10.1.2.3 9101;"},
+      {"an override made for another port is ignored", 1, u"IP_other", S_OK, "renew Office;"},
+      {"the name fails: by the port's address", 0, nullptr, E_FAIL, "renew Office;open 0 2 127.0.0.1 9100;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutTop(u"BIDIDeviceAddressOverride", c.override);
+    if (c.overridePort) {
+      const std::u16string text = c.overridePort;
+      ASSERT_EQ(SetPrinterDataW(printer_, u"BIDICurrentPort", REG_SZ, reinterpret_cast<BYTE*>(const_cast<char16_t*>(text.c_str())),
+                                DWORD((text.size() + 1) * 2)),
+                DWORD(ERROR_SUCCESS));
+      const std::u16string address = u"10.1.2.3";
+      ASSERT_EQ(SetPrinterDataW(printer_, u"BIDIDeviceAddress", REG_SZ,
+                                reinterpret_cast<BYTE*>(const_cast<char16_t*>(address.c_str())),
+                                DWORD((address.size() + 1) * 2)),
+                DWORD(ERROR_SUCCESS));
+      PutTop(u"BIDIPortNumber", 9101);
+      PutTop(u"BIDIPortType", 7);
+    }
+    RecordingTarget target;
+    target.renewAnswer = c.renew;
+    EXPECT_TRUE(Bidi()->SetDeviceComponentTarget(&target));
+    EXPECT_EQ(target.calls, c.calls);
+  }
+  // A USB queue needs no target at all.
+  platform::AddLocalPort(u"USB001");  // a port of every machine
+  ASSERT_EQ(platform::AddQueue(u"Usb", u"TOV Test Driver", u"USB001"), DWORD(ERROR_SUCCESS));
+  HANDLE usb = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Usb"), &usb, &all));
+  RecordingTarget target;
+  EXPECT_TRUE(Bidi(usb)->SetDeviceComponentTarget(&target));
+  EXPECT_EQ(target.calls, "");
+  ClosePrinter(usb);
+}
+
+TEST_F(AutoConfig, RevalidationKeepsTheChoiceThatIsStillAllowed) {
+  sheet_->Select("JobRetention", "NOTINSTALLED");
+  Bidi()->RevalidateJobRetentionItems();
+  EXPECT_EQ(Option(u"JobRetention"), "NOTINSTALLED") << "the person's choice comes back";
+  sheet_->Option("JobRetention", 0).Flags = OPTPF_OVERLAY_WARNING_ICON;
+  Bidi()->RevalidateJobRetentionItems();
+  EXPECT_EQ(Option(u"JobRetention"), "INSTALLED") << "a forbidden choice gives way to the last allowed one";
+  sheet_->Option("JobRetention", 0).Flags = 0;
+  sheet_->Select("JobRetention", "NOTINSTALLED");
+  PutText(u"JobRetention", u"Disabled", kDMCPhysicalKey);
+  sheet_->Option("JobRetention", 0).Flags = OPTPF_OVERLAY_WARNING_ICON;
+  Bidi()->RevalidateJobRetentionItems();
+  EXPECT_EQ(Option(u"JobRetention"), "NOTINSTALLED") << "locked by the administrator: left alone";
+}
+
+TEST_F(AutoConfig, ARestrictedUsersCopyGoesBackOnlyAsKnownValues) {
+  const std::u16string guid = u"{0B7D1C3E-1111-4222-8333-944455556666}";
+  PutText(u"JXRestrictedUserGuid", guid, u"JXPresetRoot");
+  PutTop(u"BidiCache", 1);
+  HKEY key = nullptr;
+  const std::u16string userKey = u"Software\\Morvane-Tessaly\\" + guid + u"\\JXBIDIInfo";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string model = u"TOV Office 4500";
+  RegSetValueExW(key, u"MODEL_NAME", 0, REG_SZ, reinterpret_cast<const BYTE*>(model.c_str()),
+                 DWORD((model.size() + 1) * 2));
+  RegSetValueExW(key, u"SomethingElse", 0, REG_SZ, reinterpret_cast<const BYTE*>(model.c_str()),
+                 DWORD((model.size() + 1) * 2));
+  const BYTE shortNumber[2] = {1, 0};
+  RegSetValueExW(key, u"hrMemorySize", 0, REG_DWORD, shortNumber, 2);
+  RegCloseKey(key);
+  EXPECT_EQ(Bidi()->RefreshCacheFromPrinterData(1), 1);
+  EXPECT_EQ(Value(u"MODEL_NAME"), "text:TOV Office 4500");
+  EXPECT_EQ(Value(u"SomethingElse"), "(missing)") << "not a value of a run";
+  EXPECT_EQ(Value(u"hrMemorySize"), "(missing)") << "a DWORD of two bytes";
+}
+
 TEST_F(AutoConfig, TheStatusIsWrittenToPrinterDataAndTheCache) {
   EXPECT_TRUE(SetEACStatus(2, printer_));
   EXPECT_EQ(Top(u"EACStatus"), "dword:2");
