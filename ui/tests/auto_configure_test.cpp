@@ -17,6 +17,7 @@
 #include "bidi/winhttp_helper.h"
 #include "http_test_server.h"
 #include "platform/identity.h"
+#include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui.h"
 #include "settings/coreui/oem_cui_core_helper.h"
@@ -399,6 +400,45 @@ TEST_F(AutoConfig, ADriverWithoutTheInstallerEndsWithStatusZero) {
   EXPECT_EQ(std::u16string(path), u"C:\\Windows\\System32\\tovsib13.dll");
   EXPECT_FALSE(listed->LocateComponentFile(u"..\\tovsib13.dll", path));
   EXPECT_FALSE(listed->LocateComponentFile(u"cmd.exe", path));
+}
+
+TEST_F(AutoConfig, AProgramTheDriverShipsRegistersItsGroup) {
+  // The driver lists the port-connection program: it is run from the system
+  // folder with -RegServer instead of its library being registered.
+  platform::DriverPackage package;
+  package.name = u"TOV Program Driver";
+  package.dataFile = u"tov.gpd";
+  package.sourceFiles = {kDrivers + "/tov.gpd", kDrivers + "/tovcommon.gpi"};
+  package.dependentFiles = {u"tovsib41.dll", u"tovsib12.exe"};
+  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddQueue(u"Program", u"TOV Program Driver", u"IP_127.0.0.1"), DWORD(ERROR_SUCCESS));
+  const auto system = platform::MapWindowsPath(u"C:\\Windows\\System32");
+  ASSERT_TRUE(system);
+  std::filesystem::create_directories(*system);
+  std::filesystem::copy_file(std::string(TOV_OUTPUT_DIR) + "/tovsib12", *system + "/tovsib12");
+  HANDLE queue = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Program"), &queue, &all));
+  auto bidi = Bidi(queue);
+  DWORD flags = 0;
+  ASSERT_TRUE(bidi->RegisterBidiComponents(&flags));
+  EXPECT_EQ(flags, DWORD(kBidiPortConnectionGroup | kBidiDeviceIoGroup | kBidiDeviceIdentityGroup));
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Interface\\{454CB2AB-0024-4434-A5C0-0DF0FB3C3E74}", 0, KEY_READ, &key),
+            ERROR_SUCCESS)
+      << "the program registered the interface";
+  if (key) RegCloseKey(key);
+  // Registered classes are not registered again.
+  DWORD again = 0;
+  ASSERT_TRUE(bidi->RegisterBidiComponents(&again));
+  EXPECT_EQ(again, 0u);
+  // Unregistering by the flags takes away what was registered.
+  EXPECT_TRUE(bidi->UnregisterBidiComponents(flags));
+  EXPECT_EQ(ClassServer(kComponentClasses[0]), u"(none)");
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"Interface\\{454CB2AB-0024-4434-A5C0-0DF0FB3C3E74}", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  bidi.reset();
+  ClosePrinter(queue);
 }
 
 TEST_F(AutoConfig, TheSessionOpensItsOwnHandleAndGivesItBack) {
