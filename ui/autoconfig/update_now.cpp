@@ -82,7 +82,10 @@ UpdateNowOutcome RunDeviceSettingsUpdateNow(CJXTreeView& tree, HANDLE printer, c
     if (status != kBidiNoPort && status != kBidiNoAnswer && !justInstalled) {
       tree.ClearModelName();
       bidi->ApplyInstallableOptions();
+      tree.ApplyDMCSecurePrinting();
+      tree.ReleaseProductClass();
       bidi->RevalidateJobRetentionItems();
+      tree.UpdateDeviceIsReplex(tree.cachedPdlType(), 0);
       outcome.applied = 1;
       int newMediaCount = 0, newBinCount = 0;
       const std::u16string newMedia = ReadNameList(printer, u"UserDefinedMedia", &newMediaCount);

@@ -7,3 +7,5 @@ void CJXTreeView::BuildTrayNameMap(const char16_t*, int, int) {}
 void CJXTreeView::UpdateInstallableTrays() {}
 void CJXTreeView::WriteInputSlotHCIMap() {}
 int32_t CJXTreeView::GetDocInsertionUnitCode() { return -1; }
+bool CJXTreeView::ApplyDMCSecurePrinting() { return false; }
+int32_t CJXTreeView::UpdateDeviceIsReplex(int32_t, int32_t) { return 0; }

@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/ui.h"
+#include "platform/user_test.h"
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/preconfig/dmc_store.h"
 #include "snmp_agent.h"
@@ -931,6 +932,24 @@ TEST_F(AutoConfig, ARestrictedUsersCopyGoesBackOnlyAsKnownValues) {
   EXPECT_EQ(Value(u"MODEL_NAME"), "text:TOV Office 4500");
   EXPECT_EQ(Value(u"SomethingElse"), "(missing)") << "not a value of a run";
   EXPECT_EQ(Value(u"hrMemorySize"), "(missing)") << "a DWORD of two bytes";
+}
+
+TEST_F(AutoConfig, TheCommunicationErrorReadsRightToLeftForArabicAndHebrew) {
+  struct Case {
+    LANGID ui;
+    bool rtl;
+  } cases[] = {{0x0409, false}, {0x0401, true}, {0x040D, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ui);
+    platform::SetUILanguage(c.ui);
+    platform::ClearMessageBoxes();
+    EXPECT_EQ(Bidi()->ShowCommunicationError(), 1);
+    const auto boxes = platform::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].type, UINT(MB_ICONERROR) | (c.rtl ? 0x00180000u : 0u));
+    EXPECT_EQ(boxes[0].owner, nullptr);
+  }
+  platform::SetUILanguage(1033);
 }
 
 TEST_F(AutoConfig, TheStatusIsWrittenToPrinterDataAndTheCache) {

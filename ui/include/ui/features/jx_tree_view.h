@@ -137,6 +137,10 @@ class CJXTreeView : public CJXUtility {
   void WriteInputSlotHCIMap();
   // The installed document-insertion unit (1 or 2), or -1.
   int32_t GetDocInsertionUnitCode();
+  // The administrator's secure-printing choice on the printer's item.
+  bool ApplyDMCSecurePrinting();
+  // 1 when the multiple-originals item was changed.
+  int32_t UpdateDeviceIsReplex(int32_t pdlType, int32_t pass);
 
   // Names other parts of the plug-in use for the same operations.
   bool StoreBidiMultiString(const char16_t* text, const char16_t* valueName, size_t size) {
