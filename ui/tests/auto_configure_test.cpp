@@ -885,6 +885,18 @@ TEST_F(AutoConfig, TheDeviceIoTargetFollowsTheOverrideThePortAndTheQueue) {
     EXPECT_TRUE(Bidi()->SetDeviceComponentTarget(&target));
     EXPECT_EQ(target.calls, c.calls);
   }
+  // An IPP queue is always reached by its device's address.
+  ASSERT_EQ(platform::AddLocalPort(u"ipp://127.0.0.1:8631/ipp/print"), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddQueue(u"Ipp", u"TOV Test Driver", u"ipp://127.0.0.1:8631/ipp/print"), DWORD(ERROR_SUCCESS));
+  HANDLE ipp = nullptr;
+  PRINTER_DEFAULTSW full{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Ipp"), &ipp, &full));
+  {
+    RecordingTarget target;
+    EXPECT_TRUE(Bidi(ipp)->SetDeviceComponentTarget(&target));
+    EXPECT_EQ(target.calls, "open 0 4 ipp://127.0.0.1:8631/ipp/print 0;") << "never by the name; the URL as a host";
+  }
+  ClosePrinter(ipp);
   // A USB queue needs no target at all.
   platform::AddLocalPort(u"USB001");  // a port of every machine
   ASSERT_EQ(platform::AddQueue(u"Usb", u"TOV Test Driver", u"USB001"), DWORD(ERROR_SUCCESS));
