@@ -234,12 +234,18 @@ namespace tovhost {
 
 int PrinterAutoconfig(const Args& a) {
   // a[0] is "autoconfig".
+  static const char kUsage[] =
+      "usage: printer autoconfig QUEUE [--no-apply]\n"
+      "  asks the device of the queue's port for its installable options, keeps the answers in\n"
+      "  the queue's bidi cache and sets the printer's options from them (not with --no-apply)\n";
   std::string queue;
   bool apply = true;
   for (size_t i = 1; i < a.size(); ++i) {
     if (a[i] == "--no-apply") apply = false;
-    else if (a[i] == "--help") queue.clear(), i = a.size();
-    else if (!a[i].empty() && a[i][0] == '-') {
+    else if (a[i] == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!a[i].empty() && a[i][0] == '-') {
       std::fprintf(stderr, "printer autoconfig: unknown option '%s'\n", a[i].c_str());
       return 2;
     } else if (queue.empty()) queue = a[i];
@@ -249,10 +255,7 @@ int PrinterAutoconfig(const Args& a) {
     }
   }
   if (queue.empty()) {
-    std::fprintf(stderr,
-                 "usage: printer autoconfig QUEUE [--no-apply]\n"
-                 "  asks the device of the queue's port for its installable options, keeps the answers in\n"
-                 "  the queue's bidi cache and sets the printer's options from them (not with --no-apply)\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::u16string name = platform::FromUtf8(queue);
