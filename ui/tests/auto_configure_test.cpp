@@ -716,6 +716,35 @@ TEST_F(AutoConfig, ASelectableQueuesSlotListComesFromTheDevicesTrays) {
   }
 }
 
+TEST_F(AutoConfig, TheOtherSlotBuildersOfASelectableQueue) {
+  PutTop(u"QuessaPrinter", 1);
+  for (int n = 1; n <= 16; ++n) {
+    const std::u16string i = platform::FromUtf8(std::to_string(n));
+    PutText((u"prtInputName" + i).c_str(), u" ");
+    PutText((u"prtInputDescription" + i).c_str(), u" ");
+  }
+  // Accessory-unit devices: every named tray but the multi-purpose one.
+  PutText(u"prtInputName1", u"MP Tray");
+  PutText(u"prtInputName2", u"Upper");
+  PutText(u"prtInputDescription3", u"Lower");
+  Bidi()->BuildPcInputSlots();
+  EXPECT_EQ(Top(u"InputSlot"), "multi:Auto|ManualFeed|Tray1|Tray2|");
+
+  // The MFP family: device tray names stand for the installable-tray features.
+  PutTop(u"LastInternalTray", 2);
+  PutTop(u"NumExternalTray", 1);
+  PutText(u"prtInputName1", u"Bypass Tray");
+  PutText(u"prtInputName2", u"Tray 3");
+  PutText(u"prtInputDescription3", u" ");
+  sheet_->Select("Tray4_install", "INSTALLED");
+  Bidi()->BuildMfpInputSlots();
+  EXPECT_EQ(Option(u"Tray3_install"), "INSTALLED");
+  EXPECT_EQ(Option(u"Tray4_install"), "NOTINSTALLED") << "the device has no such tray";
+  EXPECT_EQ(Top(u"InputSlot"), "multi:Tray3|");
+  EXPECT_EQ(Top(u"LastInternalTray"), "(missing)");
+  EXPECT_EQ(Top(u"NumExternalTray"), "(missing)");
+}
+
 TEST_F(AutoConfig, UserMediaComeFromTheMaskInTheRange) {
   struct Case {
     const char* what;
