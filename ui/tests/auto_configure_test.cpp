@@ -730,6 +730,16 @@ TEST_F(AutoConfig, TheOtherSlotBuildersOfASelectableQueue) {
   Bidi()->BuildPcInputSlots();
   EXPECT_EQ(Top(u"InputSlot"), "multi:Auto|ManualFeed|Tray1|Tray2|");
 
+  // The family with its own tray names: the number after a name's last blank.
+  PutDword(u"prtInputType1", 5);
+  PutText(u"prtInputName1", u"MP Tray");
+  PutDword(u"prtInputType2", 3);
+  PutText(u"prtInputName2", u"Cassette 1");
+  PutDword(u"prtInputType3", 4);
+  PutText(u"prtInputDescription3", u" ");
+  Bidi()->BuildCanonInputSlots();
+  EXPECT_EQ(Top(u"InputSlot"), "multi:Auto|ManualFeed|Tray1|Tray3|");
+
   // The MFP family: device tray names stand for the installable-tray features.
   PutTop(u"LastInternalTray", 2);
   PutTop(u"NumExternalTray", 1);
