@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "bidi/device_io.h"
 #include "bidi/udm_client.h"
 #include "bidi/winhttp_helper.h"
+#include "foundation/xml_parser_base.h"
 #include "http_test_server.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
@@ -278,6 +280,63 @@ TEST_F(AutoConfig, WithTheAgentStoppedTheRunEndsWithStatusTwoAndTheErrorBox) {
             u"This command could not be completed because a printer communication error occurred.");
   EXPECT_EQ(journal.back().caption, u"For Your Information");
   EXPECT_EQ(journal.back().flags & MB_ICONERROR, DWORD(MB_ICONERROR));
+}
+
+TEST_F(AutoConfig, AHelperPmlListLimitsTheResetAndTheCheck) {
+  RegisterComponentsByHand();
+  const std::u16string path = u"C:\\helper\\pml.xml";
+  const auto file = platform::MapWindowsPath(path);
+  ASSERT_TRUE(file);
+  std::filesystem::create_directories(std::filesystem::path(*file).parent_path());
+  auto write = [&](const std::string& names) {
+    std::ofstream(*file) << "<?xml version=\"1.0\"?>\n<device><software><component><name>Vorla</name><helper>"
+                            "<features><feature><name>x</name></feature></features>"
+                            "<macros><macro><name>m</name></macro></macros><PmlOIDs>" +
+                                names + "</PmlOIDs></helper></component></software></device>\n";
+  };
+  auto pml = [](const std::string& name, const std::string& oid) {
+    return "<pmldata><pmlname>" + name + "</pmlname><oidvalue>" + oid + "</oidvalue></pmldata>";
+  };
+  PutText(u"prtInputName2", u"untouched");
+
+  // A list without the model name, the device not asked: the reset values
+  // alone are no answers.
+  write(pml("SERIAL_NUMBER", "1.3.6.1.4.1.11.2.3.9.4.2.1.1.3.3.0") + pml("hrMemorySize", OidOf(u"hrMemorySize")));
+  {
+    XMLParserBase parser;
+    parser.Reset();
+    ASSERT_TRUE(parser.Load(path.c_str()));
+    auto bidi = Bidi();
+    bidi->SetXmlParser(&parser);
+    BidiRequestNode* list = nullptr;
+    ASSERT_TRUE(bidi->ReadHelperPmlDataList(&list));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::u16string(list->name), u"SERIAL_NUMBER");
+    EXPECT_EQ(std::u16string(list->next->name), u"hrMemorySize");
+    EXPECT_EQ(list->next->next, nullptr);
+    FreeBidiRequestList(&list);
+    EXPECT_EQ(bidi->AutoConfigure(1, 0), 0);
+    EXPECT_EQ(bidi->status(), 2);
+    EXPECT_EQ(Value(u"hrMemorySize"), "text: ") << "only the listed names are reset";
+    EXPECT_EQ(Value(u"prtInputName2"), "text:untouched");
+    EXPECT_EQ(Value(u"DevSetUpdate"), "dword:0");
+  }
+
+  // The listed model name answered by the device passes at once.
+  auto agent = StartDevice("TOV Office 4500", "");
+  ASSERT_TRUE(agent->running()) << agent->Log();
+  write(pml("MODEL_NAME", "1.3.6.1.2.1.25.3.2.1.3.1") + pml("SERIAL_NUMBER", "1.3.6.1.4.1.11.2.3.9.4.2.1.1.3.3.0"));
+  XMLParserBase parser;
+  parser.Reset();
+  ASSERT_TRUE(parser.Load(path.c_str()));
+  auto bidi = Bidi();
+  bidi->SetXmlParser(&parser);
+  EXPECT_EQ(bidi->AutoConfigure(1, 1), 1);
+  EXPECT_EQ(bidi->status(), 3);
+  EXPECT_EQ(Value(u"MODEL_NAME"), "text:TOV Office 4500");
+  EXPECT_EQ(Value(u"SERIAL_NUMBER"), "text: ") << "not answered, still checked as passed";
+  EXPECT_EQ(Value(u"prtInputName2"), "text:untouched");
+  EXPECT_EQ(Value(u"DevSetUpdate"), "dword:1");
 }
 
 TEST_F(AutoConfig, TheWarmUpProbeAsksTheDeviceThroughTheDeviceIoServer) {
