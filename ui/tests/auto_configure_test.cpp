@@ -865,6 +865,27 @@ TEST_F(AutoConfig, UserMediaComeFromTheMaskInTheRange) {
   EXPECT_EQ(Value(u"MEDIA-NAMES-ENABLED"), "binary:0");
 }
 
+TEST_F(AutoConfig, ASelectableQueueTakesTheMediaRangeFromTheHelperXml) {
+  const std::u16string path = u"C:\\helper\\media.xml";
+  const auto file = platform::MapWindowsPath(path);
+  ASSERT_TRUE(file);
+  std::filesystem::create_directories(std::filesystem::path(*file).parent_path());
+  std::ofstream(*file) << "<?xml version=\"1.0\"?>\n<device><software><component><name>Vorla</name><helper>"
+                          "<features><feature><name>UserMediaTypes</name><prn_grp models=\"TOV OFFICE 4500\">"
+                          "<fname name=\"PMLRange\" default=\"13-20\"/></prn_grp></feature></features>"
+                          "<macros><macro><name>m</name></macro></macros></helper></component></software></device>\n";
+  XMLParserBase parser;
+  parser.Reset();
+  ASSERT_TRUE(parser.Load(path.c_str()));
+  CUserMediaTypeHelper media;
+  media.InitFromXml(printer_, &parser);
+  EXPECT_EQ(media.firstIndex(), 0) << "no model name: the range stays unset";
+  PutText(u"MODEL_NAME", u"TOV Office 4500");
+  media.InitFromXml(printer_, &parser);
+  EXPECT_EQ(media.firstIndex(), 13);
+  EXPECT_EQ(media.lastIndex(), 20);
+}
+
 TEST_F(AutoConfig, TheNotifyDateIsStampedWhenTheNamesChange) {
   struct Case {
     const char* what;
