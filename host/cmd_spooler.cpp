@@ -80,7 +80,8 @@ int Driver(const Args& a) {
   pkg.name = W(Option(a, "--name", platform::ToUtf8(pkg.name)));
   pkg.dataFile = u"tov.gpd";
   pkg.helpFile = u"";
-  pkg.dependentFiles = {u"tov.ini", u"tov.jxx", u"unidrvui.dll", u"tovhub.dll", u"tovui.dll", u"tovproc.dll"};
+  pkg.dependentFiles = {u"tov.ini",   u"tov.jxx",     u"unidrvui.dll", u"tovhub.dll",
+                        u"tovui.dll", u"tovproc.dll", u"tovsib41.dll"};
   const bool fromGiven = HasOption(a, "--from");
   std::string from = Option(a, "--from");
   std::string staging;
@@ -260,7 +261,7 @@ int Printer(const Args& a) {
   if (a.empty()) {
     std::fprintf(stderr,
                  "usage: printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data ... | "
-                 "event PRINTER EVENT\n");
+                 "event PRINTER EVENT | autoconfig PRINTER [--no-apply]\n");
     return 2;
   }
   if (a[0] == "add" && a.size() >= 2) {
@@ -330,6 +331,7 @@ int Printer(const Args& a) {
     return 0;
   }
   if (a[0] == "data") return PrinterData(a);
+  if (a[0] == "autoconfig") return tovhost::PrinterAutoconfig(a);
   if (a[0] == "event") {
     int event = a.size() == 3 && a[2] == "initialize" ? PRINTER_EVENT_INITIALIZE
                 : a.size() == 3 && a[2] == "refresh"  ? PRINTER_EVENT_CACHE_REFRESH
@@ -427,7 +429,8 @@ int Job(const Args& a) {
 TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR]  install the driver package", Driver);
 TOVHOST_COMMAND("printer",
                 "printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data "
-                "get|set|enum|delete PRINTER KEY ... | event PRINTER initialize|refresh|delete",
+                "get|set|enum|delete PRINTER KEY ... | event PRINTER initialize|refresh|delete | autoconfig PRINTER "
+                "[--no-apply]",
                 Printer);
 TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
 TOVHOST_COMMAND("job", "job list PRINTER | job pause|resume|cancel|delete PRINTER ID", Job);

@@ -23,6 +23,8 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out);
 int UiSheet(const Args& args);
 // tovhost ui query (the feature engine's answers for a queue).
 int UiQuery(const Args& args);
+// tovhost printer autoconfig (args start with "autoconfig").
+int PrinterAutoconfig(const Args& args);
 
 struct CommandRegistrar {
   CommandRegistrar(const char* name, const char* usage, CommandFn fn);

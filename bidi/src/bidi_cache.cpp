@@ -141,21 +141,22 @@ void BidiCache::CopyUserValuesToPrinter() {
   if (guid.empty()) return;
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, UserKeyPath(guid).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-  HANDLE full = ReopenPrinterWithAccess(printer_, PRINTER_ALL_ACCESS);
-  if (full != nullptr) {
-    BYTE* data = nullptr;
-    DWORD size = 0, type = 0;
-    if (ReadRegistryValue(key, u"CAC-GROUP-NAME-SUPPORT", &data, &size, &type)) {
-      SetPrinterDataExW(full, kBidiCacheKey, u"CAC-GROUP-NAME-SUPPORT", type, data, size);
-      delete[] data;
-    }
-    DWORD command = 0, commandSize = sizeof(command);
-    if (RegQueryValueExW(key, u"JXEarlyWarmUpCommand", nullptr, &type, reinterpret_cast<BYTE*>(&command),
-                         &commandSize) == ERROR_SUCCESS)
-      SetPrinterDataExW(full, kBidiCacheKey, u"JXEarlyWarmUpCommand", type, reinterpret_cast<BYTE*>(&command),
-                        commandSize);
-    ClosePrinter(full);
+  // Shared per-queue values decided by one user: only the two known values,
+  // only in their own forms, and only as far as the caller's own handle may
+  // write (never through a handle reopened with more rights).
+  BYTE* data = nullptr;
+  DWORD size = 0, type = 0;
+  if (ReadRegistryValue(key, u"CAC-GROUP-NAME-SUPPORT", &data, &size, &type)) {
+    const bool fits = (type == REG_DWORD && size == 4) || (type == REG_SZ && size <= 512);
+    if (fits) SetPrinterDataExW(printer_, kBidiCacheKey, u"CAC-GROUP-NAME-SUPPORT", type, data, size);
+    delete[] data;
   }
+  DWORD command = 0, commandSize = sizeof(command);
+  if (RegQueryValueExW(key, u"JXEarlyWarmUpCommand", nullptr, &type, reinterpret_cast<BYTE*>(&command),
+                       &commandSize) == ERROR_SUCCESS &&
+      type == REG_DWORD && commandSize == 4)
+    SetPrinterDataExW(printer_, kBidiCacheKey, u"JXEarlyWarmUpCommand", REG_DWORD, reinterpret_cast<BYTE*>(&command),
+                      commandSize);
   RegCloseKey(key);
 }
 

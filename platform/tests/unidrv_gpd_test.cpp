@@ -38,7 +38,11 @@ TEST(UnidrvGpd, ColourModelReadsFeaturesOptionsAndDefaultsThroughItsInclude) {
   std::vector<std::string> features;
   for (const auto& f : gpd->Features()) features.push_back(f.keyword);
   EXPECT_EQ(features, (std::vector<std::string>{"Orientation", "PaperSize", "InputBin", "Duplex", "Resolution",
-                                                "MediaType", "ColorMode", "OutputBin", "EdgeToEdgeSupport_PC"}));
+                                                "MediaType", "ColorMode", "OutputBin", "EdgeToEdgeSupport_PC",
+                                                // the installable options the auto-configuration sets
+                                                "AutoConfiguration", "Memory", "DuplexUnit", "PrinterHardDisk",
+                                                "JobRetention", "SecurePrinting", "JXInstallableTrayFeatureName",
+                                                "JXInstallableTraySize", "Tray3_install", "Tray4_install"}));
 
   const auto* duplex = gpd->FindStandardFeature(GpdStandardFeature::Duplex);
   ASSERT_TRUE(duplex);

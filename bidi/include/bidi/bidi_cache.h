@@ -25,8 +25,9 @@ class BidiCache {
   // Writes printer data, or the restricted user's "JXBIDIInfo" key when it
   // exists or the printer-data write fails.
   bool SetValue(const char16_t* name, const BYTE* data, DWORD size, DWORD type);
-  // Copies "CAC-GROUP-NAME-SUPPORT" and "JXEarlyWarmUpCommand" from the
-  // user's copy into printer data through a full-access handle.
+  // Copies "CAC-GROUP-NAME-SUPPORT" (a DWORD or a short text) and
+  // "JXEarlyWarmUpCommand" (a DWORD) from the user's copy into printer data,
+  // with the rights of the cache's own handle.
   void CopyUserValuesToPrinter();
 
  private:

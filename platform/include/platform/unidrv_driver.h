@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/gpd.h"
 #include "win32/base.h"
 #include "win32/com.h"
 
@@ -33,5 +34,13 @@ PLATFORM_API std::u16string UnidrvPluginModule(const std::u16string& ini, const 
 // the interface the object answered. An HRESULT.
 PLATFORM_API HRESULT CreateUnidrvPluginObject(HMODULE module, REFCLSID clsid, std::initializer_list<const IID*> iids,
                                               void** object, const IID** got);
+
+// The printer's own options (installable and sticky features) of a queue:
+// the description file's defaults of those features, overlaid with what the
+// queue's printer data keeps. False when the description file cannot be read.
+PLATFORM_API bool IsPrinterFeature(const GpdFeature& feature);
+PLATFORM_API GpdSelections ReadPrinterSelections(HANDLE printer, const GpdFile& gpd);
+// Stores the printer features among the selections; the Windows error code.
+PLATFORM_API DWORD WritePrinterSelections(HANDLE printer, const GpdFile& gpd, const GpdSelections& selections);
 
 }  // namespace platform

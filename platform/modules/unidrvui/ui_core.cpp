@@ -14,10 +14,6 @@
 namespace unidrvui {
 namespace {
 
-// The printer's installed and sticky options, as "Feature\0Option\0...\0"
-// narrow keywords.
-constexpr const char16_t* kPrinterFeaturesValue = u"FeatureKeyword";
-
 // Plug-in modules stay loaded while one of their objects lives; once the
 // last is released a module goes when its DllCanUnloadNow agrees.
 std::mutex g_modulesLock;
@@ -177,30 +173,7 @@ std::unique_ptr<UiCore> UiCore::Open(HANDLE printer, const char16_t* name) {
   }
   core->personality_ = platform::PersonalityOfDataFile(core->files_.dataFile);
   // The printer's own options over the file's defaults of those features.
-  for (const platform::GpdFeature& f : core->gpd_->Features())
-    if (core->IsPrinterFeature(f)) core->printerSelections_[f.keyword] = f.defaultOption;
-  DWORD type = 0, need = 0;
-  GetPrinterDataW(printer, kPrinterFeaturesValue, &type, nullptr, 0, &need);
-  if (need) {
-    std::vector<BYTE> data(need);
-    if (GetPrinterDataW(printer, kPrinterFeaturesValue, &type, data.data(), need, &need) == ERROR_SUCCESS) {
-      std::vector<std::string> parts;
-      std::string cur;
-      for (BYTE b : data) {
-        if (b) {
-          cur += static_cast<char>(b);
-        } else {
-          if (cur.empty()) break;
-          parts.push_back(cur);
-          cur.clear();
-        }
-      }
-      for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        const platform::GpdFeature* f = core->gpd_->FindFeature(parts[i]);
-        if (f && f->FindOption(parts[i + 1])) core->printerSelections_[f->keyword] = parts[i + 1];
-      }
-    }
-  }
+  core->printerSelections_ = platform::ReadPrinterSelections(printer, *core->gpd_);
   if (!core->Bind(core->files_.ini)) return nullptr;
   return core;
 }
@@ -286,28 +259,10 @@ UiCore::~UiCore() {
   SetLastError(error);
 }
 
-bool UiCore::IsPrinterFeature(const platform::GpdFeature& f) const {
-  auto is = [&](const char* key, const char* value) {
-    auto it = f.attributes.find(key);
-    return it != f.attributes.end() && platform::ToLower(platform::FromUtf8(it->second)) ==
-                                           platform::ToLower(platform::FromUtf8(value));
-  };
-  return is("Installable?", "TRUE") || is("FeatureType", "PRINTER_PROPERTY");
-}
+bool UiCore::IsPrinterFeature(const platform::GpdFeature& f) const { return platform::IsPrinterFeature(f); }
 
 bool UiCore::WritePrinterSelections(const platform::GpdSelections& selections) {
-  std::string data;
-  for (const platform::GpdFeature& f : gpd_->Features()) {
-    auto it = selections.find(f.keyword);
-    if (it == selections.end() || !IsPrinterFeature(f)) continue;
-    data += f.keyword;
-    data += '\0';
-    data += it->second;
-    data += '\0';
-  }
-  data += '\0';
-  DWORD e = SetPrinterDataW(printer_, kPrinterFeaturesValue, REG_BINARY,
-                            reinterpret_cast<LPBYTE>(data.data()), static_cast<DWORD>(data.size()));
+  DWORD e = platform::WritePrinterSelections(printer_, *gpd_, selections);
   if (e != ERROR_SUCCESS) {
     SetLastError(e);
     return false;

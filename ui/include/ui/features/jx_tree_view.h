@@ -127,6 +127,21 @@ class CJXTreeView : public CJXUtility {
   int32_t GetPCFoldCode();
   int32_t GetTabPrintingMode();
 
+  // ---- input trays (the slot lists are multi-strings) ----
+  // The installable-tray features become "INSTALLED" when listed, else "NOTINSTALLED".
+  void SetInstalledTrays(const char16_t* slots);
+  // The tray names and the input-slot map "JXMInputSlotHCIMap".
+  void BuildTrayNameMap(const char16_t* slots, int manualFeed, int envelopeFeeder);
+  // "InputSlot" and its names and indices from the installed tray features.
+  void UpdateInstallableTrays();
+  void WriteInputSlotHCIMap();
+  // The installed document-insertion unit (1 or 2), or -1.
+  int32_t GetDocInsertionUnitCode();
+  // The administrator's secure-printing choice on the printer's item.
+  bool ApplyDMCSecurePrinting();
+  // 1 when the multiple-originals item was changed.
+  int32_t UpdateDeviceIsReplex(int32_t pdlType, int32_t pass);
+
   // Names other parts of the plug-in use for the same operations.
   bool StoreBidiMultiString(const char16_t* text, const char16_t* valueName, size_t size) {
     return WriteBidiCacheMultiString(text, valueName, size);

@@ -1,0 +1,102 @@
+// `tovhost printer autoconfig` as a person runs it: the driver package
+// installed, a TCP/IP port to a device on 127.0.0.1 (Debian's snmpd), a
+// queue on it, and the update now that asks the device and sets the
+// printer's options.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "snmp_agent.h"
+#include "test_root.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Override(const std::string& oid, const std::string& type, const std::string& value) {
+  return "override " + oid + " " + type + " " + value + "\n";
+}
+
+class HostAutoconfig : public ::testing::Test {
+ protected:
+  int Host(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
+    const std::string outFile = root_.path() + "/out.txt", errFile = root_.path() + "/err.txt";
+    const int status = tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + host_ + "' " + args + " >'" + outFile +
+                                         "' 2>'" + errFile + "'");
+    if (out) *out = ReadText(outFile);
+    if (err) *err = ReadText(errFile);
+    return status;
+  }
+  void SetUp() override {
+    ASSERT_EQ(Host("driver install --from " + std::string(TOV_PACKAGE_DIR)), 0);
+    ASSERT_EQ(Host("port add IP_127.0.0.1 --host 127.0.0.1"), 0);
+    ASSERT_EQ(Host("printer add Office --port IP_127.0.0.1"), 0);
+    // No IPP printer on this machine: its port is closed; no wait is long.
+    ASSERT_EQ(Host("reg set '" + kUdm + "' IppPort REG_DWORD " + std::to_string(tovtest::SnmpAgent::FreeUdpPort())), 0);
+    ASSERT_EQ(Host("reg set '" + kUdm + "' MaxTimeoutMs REG_DWORD 300"), 0);
+    ASSERT_EQ(Host("reg set '" + kDeviceIo + "' MaxTimeoutMs REG_DWORD 300"), 0);
+  }
+  void PointAt(int snmpPort) {
+    ASSERT_EQ(Host("reg set '" + kDeviceIo + "' RemotePort REG_DWORD " + std::to_string(snmpPort)), 0);
+    ASSERT_EQ(Host("reg set '" + kUdm + "' SnmpPort REG_DWORD " + std::to_string(snmpPort)), 0);
+  }
+
+  const std::string kProtocols = "HKLM\\Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\";
+  const std::string kUdm = kProtocols + "UDM";
+  const std::string kDeviceIo = kProtocols + "tovsib14.exe";
+  tovtest::TempRoot root_;
+  const std::string host_ = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+};
+
+TEST_F(HostAutoconfig, TheDevicesAnswersBecomeThePrintersOptions) {
+  const std::string folder = root_.path() + "/agent";
+  std::filesystem::create_directories(folder);
+  const std::string config = "rocommunity public 127.0.0.1\n" +
+                             Override("1.3.6.1.2.1.25.3.5.1.1.1", "integer", "2") +
+                             Override("1.3.6.1.2.1.25.3.2.1.3.1", "octet_str", "\"TOV Office 4500\"") +
+                             Override("1.3.6.1.2.1.25.2.2.0", "integer", "262144");
+  tovtest::SnmpAgent agent(folder, config);
+  ASSERT_TRUE(agent.running()) << agent.Log();
+  PointAt(agent.port());
+  std::string out, err;
+  ASSERT_EQ(Host("printer autoconfig Office", &out, &err), 0) << out << err;
+  EXPECT_EQ(err, "");
+  EXPECT_NE(out.find("status: 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("BidiState: 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("EACStatus: 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("DevSetUpdate: 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("cache MODEL_NAME REG_SZ \"TOV Office 4500\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("cache hrMemorySize REG_DWORD 262144\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("cache EACStatus REG_DWORD 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("option Memory 64MB -> 256MB\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("option JobRetention"), std::string::npos) << "a device silent on storage keeps it" << out;
+  EXPECT_NE(out.find("cache hrDiskStorageMedia2 REG_DWORD 6400\n"), std::string::npos) << out;
+
+  // The printer keeps its options: a second run changes none.
+  ASSERT_EQ(Host("printer autoconfig Office", &out, &err), 0) << out << err;
+  EXPECT_EQ(out.find("option Memory"), std::string::npos) << out;
+}
+
+TEST_F(HostAutoconfig, ASilentDeviceEndsWithStatusTwoAndAReason) {
+  PointAt(tovtest::SnmpAgent::FreeUdpPort());
+  std::string out, err;
+  EXPECT_EQ(Host("printer autoconfig Office --no-apply", &out, &err), 1);
+  EXPECT_EQ(err, "printer autoconfig: the device did not answer (status 2)\n");
+  EXPECT_NE(out.find("status: 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("cache MODEL_NAME REG_SZ \" \"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("cache hrMemorySize REG_DWORD 6400\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("option "), std::string::npos) << out;
+  EXPECT_EQ(Host("printer autoconfig", &out, &err), 2);
+  EXPECT_NE(err.find("usage: printer autoconfig QUEUE [--no-apply]"), std::string::npos) << err;
+  EXPECT_EQ(Host("printer autoconfig Nobody", &out, &err), 1);
+  EXPECT_EQ(err.rfind("printer autoconfig: no queue \"Nobody\"", 0), 0u) << err;
+}
+
+}  // namespace
