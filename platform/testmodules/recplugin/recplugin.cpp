@@ -43,7 +43,13 @@ struct RecPdev {
   int pages = 0;
 };
 
-IPrintOemDriverUni* g_driver = nullptr;
+// The core's interface of the plug-in object that enabled a PDEV; each PDEV
+// keeps its own, so a second job's plug-in object going away in another DC
+// (a preview pass, an information DC) never takes it from a live one.
+IPrintOemDriverUni* DriverOf(PDEVOBJ devobj) {
+  auto* pdev = devobj ? static_cast<RecPdev*>(devobj->pdevOEM) : nullptr;
+  return pdev ? pdev->driver : nullptr;
+}
 
 RecPdev* PdevOf(SURFOBJ* pso) {
   auto* devobj = reinterpret_cast<PDEVOBJ>(pso->dhpdev);
@@ -57,7 +63,9 @@ F CoreEntry(SURFOBJ* pso, ULONG index) {
 
 void Write(PDEVOBJ pdevobj, const std::string& bytes) {
   DWORD written = 0;
-  g_driver->DrvWriteSpoolBuf(pdevobj, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written);
+  IPrintOemDriverUni* driver = DriverOf(pdevobj);
+  if (!driver) return;
+  driver->DrvWriteSpoolBuf(pdevobj, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written);
 }
 
 BOOL HookStartDoc(SURFOBJ* pso, LPWSTR doc, DWORD job) {
@@ -77,7 +85,8 @@ BOOL HookSendPage(SURFOBJ* pso) {
   auto* devobj = reinterpret_cast<PDEVOBJ>(pso->dhpdev);
   LONG copies = 0;
   DWORD needed = 0;
-  g_driver->DrvGetStandardVariable(devobj, SVI_COPIES, &copies, sizeof(copies), &needed);
+  if (IPrintOemDriverUni* driver = DriverOf(devobj))
+    driver->DrvGetStandardVariable(devobj, SVI_COPIES, &copies, sizeof(copies), &needed);
   Log("DrvSendPage " + std::to_string(PdevOf(pso)->pages) + " copies=" + std::to_string(copies));
   return CoreEntry<PFN_DrvSendPage>(pso, INDEX_DrvSendPage)(pso);
 }
@@ -196,7 +205,6 @@ class Recorder final : public IPrintOemUni3 {
     void* driver = nullptr;
     if (driver_ || FAILED(unknown->QueryInterface(IID_IPrintOemDriverUni, &driver))) return E_FAIL;
     driver_ = static_cast<IPrintOemDriverUni*>(driver);
-    g_driver = driver_;
     Log("PublishDriverInterface");
     return S_OK;
   }
@@ -232,7 +240,6 @@ class Recorder final : public IPrintOemUni3 {
     Log("DisableDriver");
     if (driver_) driver_->Release();
     driver_ = nullptr;
-    g_driver = nullptr;
     return S_OK;
   }
   HRESULT EnablePDEV(PDEVOBJ pdevobj, PWSTR printer, ULONG, HSURF*, ULONG cjGdi, GDIINFO* gdi, ULONG cjDev,
@@ -241,6 +248,7 @@ class Recorder final : public IPrintOemUni3 {
     DWORD needed = 0, options = 0;
     driver_->DrvGetDriverSetting(pdevobj, "Duplex", duplex, sizeof(duplex), &needed, &options);
     auto* pdev = new RecPdev();
+    pdev->driver = driver_;
     for (ULONG i = 0; i < pded->c; ++i)
       if (pded->pdrvfn[i].iFunc <= INDEX_LAST) pdev->core[pded->pdrvfn[i].iFunc] = pded->pdrvfn[i].pfn;
     Log("EnablePDEV " + platform::ToUtf8(printer) + " gdi=" + std::to_string(cjGdi == sizeof(GDIINFO)) +
