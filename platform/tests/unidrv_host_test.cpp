@@ -281,6 +281,71 @@ TEST_F(UnidrvHost, WithoutPluginTheCoreWritesPlainRasterPages) {
   EXPECT_EQ(page.At(0, 10, 0), 255);
 }
 
+// The core's picture of each page goes out unless the description says that
+// the plug-in sends the raster itself; a monochrome job's picture is grey.
+TEST_F(UnidrvHost, TheCoresPagePictureGoesOutOnlyWhenNoPluginSendsTheRaster) {
+  struct Case {
+    const char* gpd;
+    bool plugin;
+    const char* colorMode;
+    size_t pictures;
+    int pngColorType;  // of the picture: 0 grey, 2 red-green-blue
+    std::string skeleton;
+  } cases[] = {
+      {"recraster.gpd", true, "Color", 0, -1, "CB1;CB71;\x0C" "CB70;"},
+      {"recraster.gpd", true, "Mono", 0, -1, "CB1;CB71;\x0C" "CB70;"},
+      {"recraster.gpd", false, "Color", 1, 2, "[PAGE]\x0C"},
+      {"recgrey.gpd", true, "Mono", 1, 0, "CB1;CB71;[PAGE]\x0C" "CB70;"},
+      {"recgrey.gpd", false, "Color", 1, 2, "[PAGE]\x0C"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gpd << (c.plugin ? " with" : " without") << " the plug-in, " << c.colorMode);
+    const std::u16string queue = u"Case" + std::u16string(1, static_cast<char16_t>(u'A' + n));
+    const std::u16string port = u"LPT1:";
+    ++n;
+    platform::DriverPackage package;
+    package.name = u"TOV Card Case " + queue;
+    package.driverPath = u"unidrv.dll";
+    package.configFile = u"unidrvui.dll";
+    package.dataFile = platform::FromUtf8(c.gpd);
+    package.dependentFiles = {u"recdevice.gpd"};
+    if (c.plugin) package.dependentFiles.insert(package.dependentFiles.end(), {u"unidrv_recdevice.ini", u"recplugin.dll"});
+    package.sourceFiles = {Fixture(std::string("gpd/") + c.gpd), Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
+    tovtest::TestQueue installed;
+    ASSERT_TRUE(installed.Install(tovtest::QueueSetup().Package(package).Queue(queue).Port(port).NotOpened()));
+    platform::UnidrvDeviceOptions options;
+    options.printerName = queue;
+    options.selections = {{"ColorMode", c.colorMode}};
+    DWORD error = 0;
+    auto device = platform::UnidrvDevice::Open(options, &error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_EQ(device->HasPlugin(), c.plugin);
+    ASSERT_TRUE(device->StartDoc(u"Pictures"));
+    const DWORD job = device->JobId();
+    ASSERT_TRUE(device->StartPage());
+    EXPECT_TRUE(device->Paint(RECTL{0, 0, 400, 10}, RGB(0, 0, 255)));
+    ASSERT_TRUE(device->SendPage());
+    ASSERT_TRUE(device->EndDoc(false));
+    device.reset();
+    std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(port, job));
+    auto images = PngImages(output);
+    ASSERT_EQ(images.size(), c.pictures);
+    std::string skeleton = output;
+    for (const auto& image : images) skeleton.replace(skeleton.find(image), image.size(), "[PAGE]");
+    EXPECT_EQ(skeleton, c.skeleton);
+    if (images.empty()) continue;
+    ASSERT_GT(images[0].size(), 25u);
+    EXPECT_EQ(static_cast<int>(static_cast<BYTE>(images[0][25])), c.pngColorType);
+    Decoded page;
+    ASSERT_TRUE(DecodePng(images[0], &page));
+    // Blue as itself, or as its grey level on a grey page.
+    const BYTE blue = c.pngColorType == 0 ? platform::GreyLevel(0, 0, 255) : 255;
+    EXPECT_EQ(page.At(399, 9, 2), blue);
+    EXPECT_EQ(page.At(0, 10, 0), 255);
+  }
+}
+
 TEST_F(UnidrvHost, TheCoreDrawsTextInItsBrushAndStrokesOnePixelWide) {
   platform::UnidrvDeviceOptions options;
   options.printerName = u"Plain";

@@ -16,14 +16,22 @@
 
 namespace platform {
 
-// The page raster the core draws on: 24 bits a pixel, blue-green-red, rows
-// from the top padded to four bytes.
+// The page raster the core draws on: 24 bits a pixel, blue-green-red (or,
+// for a monochrome job, 8 bits of grey a pixel), rows from the top padded to
+// four bytes.
 struct RasterPage {
   LONG width = 0;
   LONG height = 0;
   LONG stride = 0;
+  LONG bytesPerPixel = 3;  // 3: blue-green-red; 1: grey
   std::vector<BYTE> bits;
 };
+
+// The grey level a colour prints as on a grey page (the luma weights of
+// broadcast video, in 8-bit fixed point).
+inline BYTE GreyLevel(BYTE red, BYTE green, BYTE blue) {
+  return static_cast<BYTE>((77u * red + 150u * green + 29u * blue + 128u) >> 8);
+}
 
 // The core's own page output when no render plug-in sends the page: each
 // page as a PNG file's bytes.

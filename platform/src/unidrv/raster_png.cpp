@@ -1,5 +1,6 @@
 // The core's plain page output: the page raster as a PNG image (8-bit RGB,
-// the resolution recorded in pixels per metre).
+// or 8-bit grey for a grey page, the resolution recorded in pixels per
+// metre).
 #include <png.h>
 
 #include <cmath>
@@ -22,7 +23,8 @@ void NoFlush(png_structp) {}
 
 std::vector<BYTE> EncodeRasterPng(const RasterPage& page, LONG dpi) {
   std::vector<BYTE> out;
-  if (page.width <= 0 || page.height <= 0 || page.stride < page.width * 3 ||
+  const bool grey = page.bytesPerPixel == 1;
+  if (page.width <= 0 || page.height <= 0 || page.stride < page.width * (grey ? 1 : 3) ||
       page.bits.size() < static_cast<size_t>(page.stride) * page.height)
     return out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -34,14 +36,14 @@ std::vector<BYTE> EncodeRasterPng(const RasterPage& page, LONG dpi) {
   }
   png_set_write_fn(png, &out, AppendBytes, NoFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(page.width), static_cast<png_uint_32>(page.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (dpi > 0) {
     auto ppm = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   }
   png_set_compression_level(png, 3);
   png_write_info(png, info);
-  png_set_bgr(png);  // the raster is blue-green-red
+  if (!grey) png_set_bgr(png);  // the raster is blue-green-red
   for (LONG y = 0; y < page.height; ++y)
     png_write_row(png, const_cast<png_bytep>(page.bits.data() + static_cast<size_t>(y) * page.stride));
   png_write_end(png, info);
