@@ -317,3 +317,69 @@ TEST_F(GdiPrinter, GdiPlusImagesReachTheRecordingPluginAsAlphaBlendOrStretchBlt)
 }
 
 }  // namespace
+
+namespace {
+
+// One page with a rectangle on a printer DC; the job's id.
+int PrintRectanglePage(HDC hdc) {
+  DOCINFOW doc{sizeof(DOCINFOW), u"Default", nullptr, nullptr, 0};
+  const int job = StartDocW(hdc, &doc);
+  EXPECT_GT(job, 0);
+  EXPECT_GT(StartPage(hdc), 0);
+  EXPECT_TRUE(Rectangle(hdc, 10, 10, 110, 60));
+  EXPECT_GT(EndPage(hdc), 0);
+  EXPECT_GT(EndDoc(hdc), 0);
+  return job;
+}
+
+std::string EnablePdevLine(const std::string& log) {
+  const size_t at = log.find("EnablePDEV ");
+  return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+}
+
+}  // namespace
+
+TEST_F(GdiPrinter, ADcWithoutDevmodePrintsAsWithTheQueuesDefault) {
+  // A colour card device: its default DEVMODE prints in colour.
+  platform::DriverPackage colour;
+  colour.name = u"TOV Card Colour";
+  colour.driverPath = u"unidrv.dll";
+  colour.configFile = u"unidrvui.dll";
+  colour.dataFile = u"reccolour.gpd";
+  colour.dependentFiles = {u"recdevice.gpd", u"unidrv_recdevice.ini", u"recplugin.dll"};
+  colour.sourceFiles = {Fixture("gpd/reccolour.gpd"), Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().Package(colour).Queue(u"Colour").Port(u"LPT1:").NotOpened()));
+
+  // Once without a DEVMODE, once with the one the queue gives.
+  HDC without = CreateDCW(nullptr, u"Colour", nullptr, nullptr);
+  ASSERT_TRUE(without);
+  const int first = PrintRectanglePage(without);
+  DeleteDC(without);
+  const std::string firstLog = tovtest::ReadFileBytes(log_);
+  std::filesystem::remove(log_);
+
+  const LONG size = DocumentPropertiesW(nullptr, nullptr, u"Colour", nullptr, nullptr, 0);
+  ASSERT_GE(size, static_cast<LONG>(sizeof(DEVMODEW)));
+  std::vector<BYTE> queueDefault(static_cast<size_t>(size));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, nullptr, u"Colour", reinterpret_cast<DEVMODEW*>(queueDefault.data()),
+                                nullptr, DM_OUT_BUFFER),  // IDOK
+            1);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(queueDefault.data())->dmColor, DMCOLOR_COLOR);
+  HDC with = CreateDCW(nullptr, u"Colour", nullptr, reinterpret_cast<DEVMODEW*>(queueDefault.data()));
+  ASSERT_TRUE(with);
+  const int second = PrintRectanglePage(with);
+  DeleteDC(with);
+  const std::string secondLog = tovtest::ReadFileBytes(log_);
+
+  // The plug-in sees the same device, and the same bytes reach the port: a
+  // colour page (PNG colour type 2).
+  EXPECT_FALSE(EnablePdevLine(firstLog).empty());
+  EXPECT_EQ(EnablePdevLine(firstLog), EnablePdevLine(secondLog));
+  const std::string firstJob = tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", static_cast<DWORD>(first)));
+  const size_t png = firstJob.find("\x89PNG");
+  ASSERT_NE(png, std::string::npos);
+  ASSERT_GT(firstJob.size(), png + 25);
+  EXPECT_EQ(firstJob[png + 25], 2);
+  EXPECT_EQ(firstJob, tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", static_cast<DWORD>(second))));
+}
