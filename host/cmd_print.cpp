@@ -258,20 +258,40 @@ void DrawTestPage(HDC hdc, const std::u16string& queue) {
   DeleteObject(pen);
 }
 
-bool DrawImage(HDC hdc, const platform::RasterPage& image) {
-  int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
-  // Fitted to the page, keeping the image's proportions, centred.
-  double scale = std::min(double(width) / image.width, double(height) / image.height);
-  int w = std::max(1, static_cast<int>(image.width * scale)), h = std::max(1, static_cast<int>(image.height * scale));
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = image.width;
-  bmi.bmiHeader.biHeight = -image.height;  // rows from the top
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  return StretchDIBits(hdc, (width - w) / 2, (height - h) / 2, w, h, 0, 0, image.width, image.height,
-                       image.bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY) > 0;
+// Rows of picture read and drawn at a time: about 4 MiB of pixels, so a
+// page-sized picture at any resolution never lies decoded whole in memory.
+constexpr size_t kPictureBandBytes = size_t{4} << 20;
+
+bool DrawImage(HDC hdc, const std::vector<BYTE>& png) {
+  const int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
+  bool drawn = true;
+  // The band's height follows from the picture's width, in its header.
+  uint64_t pictureWidth = 1;
+  if (png.size() >= 24)
+    pictureWidth = (uint64_t{png[16]} << 24) | (uint64_t{png[17]} << 16) | (uint64_t{png[18]} << 8) | png[19];
+  const LONG rows = static_cast<LONG>(std::max<uint64_t>(1, kPictureBandBytes / (std::max<uint64_t>(1, pictureWidth) * 3)));
+  const bool read = platform::ReadRasterPngBands(png, rows, [&](const platform::RasterPage& band, LONG top, LONG imageHeight) {
+    // Fitted to the page, keeping the picture's proportions, centred; each
+    // band lands on its own slice of the picture's place.
+    const double scale = std::min(double(width) / band.width, double(height) / imageHeight);
+    const int w = std::max(1, static_cast<int>(band.width * scale));
+    const int h = std::max(1, static_cast<int>(imageHeight * scale));
+    const int left = (width - w) / 2, first = (height - h) / 2;
+    const int y0 = first + static_cast<int>(int64_t{top} * h / imageHeight);
+    const int y1 = first + static_cast<int>(int64_t{top + band.height} * h / imageHeight);
+    if (y1 <= y0) return true;
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = band.width;
+    bmi.bmiHeader.biHeight = -band.height;  // rows from the top
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 24;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    drawn = StretchDIBits(hdc, left, y0, w, y1 - y0, 0, 0, band.width, band.height, band.bits.data(), &bmi,
+                          DIB_RGB_COLORS, SRCCOPY) > 0;
+    return drawn;
+  });
+  return read && drawn;
 }
 
 int Print(const Args& args) {
@@ -359,10 +379,12 @@ int Print(const Args& args) {
     dm->dmFields |= DM_COPIES;
   }
 
-  platform::RasterPage image;
+  // The picture is read in bands as it is drawn; only its header is looked
+  // at before the job starts.
+  std::vector<BYTE> picture;
   if (!imagePath.empty()) {
-    std::vector<BYTE> bytes;
-    if (!ReadFile(imagePath, &bytes) || !platform::DecodeRasterPng(bytes, &image)) {
+    static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!ReadFile(imagePath, &picture) || picture.size() < 24 || std::memcmp(picture.data(), kSignature, 8) != 0) {
       std::fprintf(stderr, "print: %s is not a readable PNG image\n", imagePath.c_str());
       return 1;
     }
@@ -380,7 +402,7 @@ int Print(const Args& args) {
   bool ok = job > 0 && StartPage(hdc) > 0;
   if (ok) {
     if (testPage) DrawTestPage(hdc, queue);
-    else ok = DrawImage(hdc, image);
+    else ok = DrawImage(hdc, picture);
   }
   ok = ok && EndPage(hdc) > 0;
   if (ok) {

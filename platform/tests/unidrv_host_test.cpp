@@ -561,3 +561,66 @@ TEST_F(UnidrvHost, DriverServicesAnswerSettingsAndStandardVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page raster of a gradient, colour or grey.
+platform::RasterPage Gradient(LONG width, LONG height, LONG bytesPerPixel) {
+  platform::RasterPage page;
+  page.width = width;
+  page.height = height;
+  page.bytesPerPixel = bytesPerPixel;
+  page.stride = (width * bytesPerPixel + 3) & ~3;
+  page.bits.assign(static_cast<size_t>(page.stride) * height, 0);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width * bytesPerPixel; ++x)
+      page.bits[static_cast<size_t>(y) * page.stride + x] = static_cast<BYTE>((x * 7 + y * 3) & 0xFF);
+  return page;
+}
+
+TEST(RasterPngBands, APictureIsReadInBoundedBandsThatMakeUpTheWholeDecode) {
+  struct Case {
+    LONG width, height, bytesPerPixel, bandRows;
+  } cases[] = {{301, 1000, 3, 64}, {301, 1000, 1, 64}, {50, 10, 3, 64}, {7, 129, 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bytesPerPixel << " bands of "
+                                    << c.bandRows);
+    const std::vector<BYTE> png = platform::EncodeRasterPng(Gradient(c.width, c.height, c.bytesPerPixel), 600);
+    platform::RasterPage whole;
+    ASSERT_TRUE(platform::DecodeRasterPng(png, &whole));
+    std::vector<BYTE> rows;
+    LONG next = 0;
+    size_t largest = 0;
+    ASSERT_TRUE(platform::ReadRasterPngBands(png, c.bandRows, [&](const platform::RasterPage& band, LONG top,
+                                                                   LONG imageHeight) {
+      EXPECT_EQ(top, next);
+      EXPECT_EQ(imageHeight, c.height);
+      EXPECT_EQ(band.width, c.width);
+      EXPECT_LE(band.height, c.bandRows);
+      largest = std::max(largest, band.bits.size());
+      for (LONG y = 0; y < band.height; ++y)
+        rows.insert(rows.end(), band.bits.begin() + y * band.stride, band.bits.begin() + y * band.stride + c.width * 3);
+      next = top + band.height;
+      return true;
+    }));
+    EXPECT_EQ(next, c.height);
+    // Never more than one band of pixels held at a time.
+    EXPECT_LE(largest, static_cast<size_t>(whole.stride) * static_cast<size_t>(std::min(c.bandRows, c.height)));
+    std::vector<BYTE> expected;
+    for (LONG y = 0; y < whole.height; ++y)
+      expected.insert(expected.end(), whole.bits.begin() + y * whole.stride, whole.bits.begin() + y * whole.stride + c.width * 3);
+    EXPECT_EQ(rows, expected);
+  }
+}
+
+TEST(RasterPngBands, ABrokenOffPictureOrAStoppedReadingFails) {
+  std::vector<BYTE> png = platform::EncodeRasterPng(Gradient(100, 300, 3), 600);
+  int bands = 0;
+  EXPECT_FALSE(platform::ReadRasterPngBands(png, 10, [&](const platform::RasterPage&, LONG, LONG) { return ++bands < 3; }));
+  EXPECT_EQ(bands, 3);
+  png.resize(png.size() / 2);
+  EXPECT_FALSE(platform::ReadRasterPngBands(png, 10, [](const platform::RasterPage&, LONG, LONG) { return true; }));
+  EXPECT_FALSE(platform::ReadRasterPngBands({1, 2, 3}, 10, [](const platform::RasterPage&, LONG, LONG) { return true; }));
+}
+
+}  // namespace

@@ -117,4 +117,15 @@ namespace platform {
 // composed over white). False when the bytes are not a PNG image.
 PLATFORM_API bool DecodeRasterPng(const std::vector<BYTE>& png, RasterPage* page);
 
+// A PNG file's pixels in bands of at most `bandRows` rows from the top, as
+// DecodeRasterPng gives them, so that a large picture never lies decoded
+// whole in memory (an interlaced one, only whole after its last pass, comes
+// as one band). Each band is handed to `onBand` with its first row and the
+// picture's height; the band's buffer is reused, and false from `onBand`
+// stops the reading. False when the bytes are not a PNG image, when they
+// break off, or when `onBand` stopped.
+PLATFORM_API bool ReadRasterPngBands(
+    const std::vector<BYTE>& png, LONG bandRows,
+    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
+
 }  // namespace platform

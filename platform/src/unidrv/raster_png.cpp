@@ -3,8 +3,10 @@
 // metre).
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/unidrv_host.h"
 
@@ -73,6 +75,82 @@ bool DecodeRasterPng(const std::vector<BYTE>& png, RasterPage* page) {
   png_color white{255, 255, 255};
   bool ok = png_image_finish_read(&image, &white, page->bits.data(), page->stride, nullptr) != 0;
   png_image_free(&image);
+  return ok;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+struct MemoryReader {
+  const BYTE* data;
+  size_t size;
+  size_t at;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (length > r->size - r->at) png_error(png, "truncated");
+  std::memcpy(out, r->data + r->at, length);
+  r->at += length;
+}
+
+void NoWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool ReadRasterPngBands(const std::vector<BYTE>& png, LONG bandRows,
+                        const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand) {
+  if (png.size() < 8 || bandRows <= 0 || png_sig_cmp(png.data(), 0, 8) != 0) return false;
+  png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, NoWarning);
+  if (!reader) return false;
+  png_infop info = png_create_info_struct(reader);
+  MemoryReader source{png.data(), png.size(), 0};
+  RasterPage band;  // before the jump point: nothing made after it needs unwinding
+  bool ok = false;
+  if (!info || setjmp(png_jmpbuf(reader))) {
+    png_destroy_read_struct(&reader, info ? &info : nullptr, nullptr);
+    return false;
+  }
+  png_set_read_fn(reader, &source, ReadFromMemory);
+  png_read_info(reader, info);
+  const png_uint_32 width = png_get_image_width(reader, info), height = png_get_image_height(reader, info);
+  const int type = png_get_color_type(reader, info);
+  // A row is held whole: at most 2^24 pixels of it.
+  if (width == 0 || height == 0 || width > (1u << 24) || height > 0x7FFFFFF ||
+      png_get_interlace_type(reader, info) != PNG_INTERLACE_NONE) {
+    // An interlaced picture is only whole after its last pass.
+    png_destroy_read_struct(&reader, &info, nullptr);
+    if (width == 0 || height == 0) return false;
+    RasterPage whole;
+    if (!DecodeRasterPng(png, &whole)) return false;
+    return onBand(whole, 0, whole.height);
+  }
+  // Any colour type as 8-bit blue-green-red, alpha composed over white.
+  png_set_expand(reader);
+  png_set_strip_16(reader);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(reader);
+  png_color_16 white{0, 255, 255, 255, 255};
+  png_set_background(reader, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+  png_set_bgr(reader);
+  png_read_update_info(reader, info);
+  if (png_get_rowbytes(reader, info) != static_cast<png_size_t>(width) * 3) png_error(reader, "layout");
+  band.width = static_cast<LONG>(width);
+  band.stride = (band.width * 3 + 3) & ~3;
+  // The band's buffer is made once, at its largest.
+  const LONG rowsPerBand = std::min<LONG>(bandRows, static_cast<LONG>(height));
+  band.bits.assign(static_cast<size_t>(band.stride) * static_cast<size_t>(rowsPerBand), 0xFF);
+  ok = true;
+  for (LONG top = 0; ok && top < static_cast<LONG>(height); top += rowsPerBand) {
+    band.height = std::min<LONG>(rowsPerBand, static_cast<LONG>(height) - top);
+    for (LONG y = 0; y < band.height; ++y)
+      png_read_row(reader, band.bits.data() + static_cast<size_t>(y) * band.stride, nullptr);
+    ok = onBand(band, top, static_cast<LONG>(height));
+  }
+  if (ok) png_read_end(reader, nullptr);
+  png_destroy_read_struct(&reader, &info, nullptr);
   return ok;
 }
 
