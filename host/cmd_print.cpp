@@ -265,6 +265,7 @@ constexpr size_t kPictureBandBytes = size_t{4} << 20;
 bool DrawImage(HDC hdc, const std::vector<BYTE>& png) {
   const int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
   bool drawn = true;
+  std::vector<BYTE> reduced;  // a band at the device's pixels
   // The band's height follows from the picture's width, in its header.
   uint64_t pictureWidth = 1;
   if (png.size() >= 24)
@@ -282,13 +283,41 @@ bool DrawImage(HDC hdc, const std::vector<BYTE>& png) {
     if (y1 <= y0) return true;
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = band.width;
-    bmi.bmiHeader.biHeight = -band.height;  // rows from the top
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 24;
     bmi.bmiHeader.biCompression = BI_RGB;
-    drawn = StretchDIBits(hdc, left, y0, w, y1 - y0, 0, 0, band.width, band.height, band.bits.data(), &bmi,
-                          DIB_RGB_COLORS, SRCCOPY) > 0;
+    const int rows = y1 - y0;
+    if (band.width <= w && band.height <= rows) {
+      bmi.bmiHeader.biWidth = band.width;
+      bmi.bmiHeader.biHeight = -band.height;  // rows from the top
+      drawn = StretchDIBits(hdc, left, y0, w, rows, 0, 0, band.width, band.height, band.bits.data(), &bmi,
+                            DIB_RGB_COLORS, SRCCOPY) > 0;
+      return drawn;
+    }
+    // A picture finer than the device goes at the device's pixels: each
+    // one the average of the picture's pixels it covers.
+    const LONG stride = (w * 3 + 3) & ~3;
+    reduced.assign(static_cast<size_t>(stride) * rows, 0);
+    for (int dy = 0; dy < rows; ++dy) {
+      const LONG sy0 = static_cast<LONG>(int64_t{dy} * band.height / rows);
+      const LONG sy1 = std::max<LONG>(sy0 + 1, static_cast<LONG>(int64_t{dy + 1} * band.height / rows));
+      for (int dx = 0; dx < w; ++dx) {
+        const LONG sx0 = static_cast<LONG>(int64_t{dx} * band.width / w);
+        const LONG sx1 = std::max<LONG>(sx0 + 1, static_cast<LONG>(int64_t{dx + 1} * band.width / w));
+        unsigned sum[3] = {0, 0, 0};
+        for (LONG sy = sy0; sy < sy1; ++sy) {
+          const BYTE* p = band.bits.data() + static_cast<size_t>(sy) * band.stride + sx0 * 3;
+          for (LONG sx = sx0; sx < sx1; ++sx, p += 3)
+            for (int k = 0; k < 3; ++k) sum[k] += p[k];
+        }
+        const unsigned n = static_cast<unsigned>((sy1 - sy0) * (sx1 - sx0));
+        BYTE* d = reduced.data() + static_cast<size_t>(dy) * stride + dx * 3;
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>((sum[k] + n / 2) / n);
+      }
+    }
+    bmi.bmiHeader.biWidth = w;
+    bmi.bmiHeader.biHeight = -rows;
+    drawn = StretchDIBits(hdc, left, y0, w, rows, 0, 0, w, rows, reduced.data(), &bmi, DIB_RGB_COLORS, SRCCOPY) > 0;
     return drawn;
   });
   return read && drawn;
