@@ -238,7 +238,7 @@ class Device final : public UnidrvDevice {
   BOOL CoreSendPageImpl();
   BOOL CoreEndDocImpl(ULONG fl);
   ULONG CoreEscapeImpl(ULONG iEsc, ULONG cjIn, PVOID pvIn);
-  void ClearPage();
+  void ClearPage(bool allocate);
 
   DriverUni driverUni_;
   DEVOBJ devobj_;
@@ -405,7 +405,7 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
   coreDed_.pdrvfn = coreFns_.data();
 
   if (plugin_ && !EnablePdev()) return ERROR_INVALID_DATA;
-  ClearPage();
+  ClearPage(false);
   return ERROR_SUCCESS;
 }
 
@@ -462,7 +462,7 @@ BOOL Device::Reset(const std::vector<BYTE>& devmode) {
     plugin_->ResetPDEV(&old, &devobj_);
     plugin_->DisablePDEV(&old);
   }
-  ClearPage();
+  ClearPage(false);
   return TRUE;
 }
 
@@ -634,18 +634,27 @@ std::string Device::ColorModeAttribute(const char* key) const {
   return gpd_->Keyword(key).value_or("");
 }
 
-void Device::ClearPage() {
-  page_.width = gdiInfo_.szlPhysSize.cx;
-  page_.height = gdiInfo_.szlPhysSize.cy;
-  page_.bytesPerPixel = greyPage_ ? 1 : 3;
-  page_.stride = (page_.width * page_.bytesPerPixel + 3) & ~3;
-  page_.bits.assign(static_cast<size_t>(page_.stride) * page_.height, 0xFF);
+void Device::ClearPage(bool allocate) {
+  // The page's pixels exist from a page's start on: a DC that only records
+  // its pages (or has none yet) holds no page-sized raster.
+  const LONG width = gdiInfo_.szlPhysSize.cx, height = gdiInfo_.szlPhysSize.cy;
+  const LONG bytes = greyPage_ ? 1 : 3;
+  const LONG stride = (width * bytes + 3) & ~3;
+  if (allocate) {
+    page_.width = width;
+    page_.height = height;
+    page_.bytesPerPixel = bytes;
+    page_.stride = stride;
+    page_.bits.assign(static_cast<size_t>(stride) * height, 0xFF);
+  } else {
+    page_ = RasterPage{};
+  }
   surface_.dhpdev = reinterpret_cast<DHPDEV>(&devobj_);
-  surface_.sizlBitmap = SIZEL{page_.width, page_.height};
+  surface_.sizlBitmap = SIZEL{width, height};
   surface_.cjBits = static_cast<ULONG>(page_.bits.size());
-  surface_.pvBits = page_.bits.data();
-  surface_.pvScan0 = page_.bits.data();
-  surface_.lDelta = page_.stride;
+  surface_.pvBits = page_.bits.empty() ? nullptr : page_.bits.data();
+  surface_.pvScan0 = surface_.pvBits;
+  surface_.lDelta = stride;
   surface_.iBitmapFormat = greyPage_ ? BMF_8BPP : BMF_24BPP;
   surface_.iType = STYPE_BITMAP;
   surface_.fjBitmap = BMF_TOPDOWN;
@@ -818,7 +827,7 @@ BOOL Device::StartPage() {
     return FALSE;
   }
   ++pageNumber_;
-  ClearPage();
+  ClearPage(true);
   StartPagePrinter(printer_);
   inPage_ = true;
   return Entry<PFN_DrvStartPage>(INDEX_DrvStartPage, &CoreStartPage)(&surface_);
