@@ -346,6 +346,28 @@ TEST_F(UnidrvHost, TheCoresPagePictureGoesOutOnlyWhenNoPluginSendsTheRaster) {
   }
 }
 
+TEST_F(UnidrvHost, ThePageRasterExistsFromAPagesStartOn) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Plain";
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  // A device that records its pages, or has not started one, holds no
+  // page-sized raster, and drawing has nowhere to land.
+  EXPECT_TRUE(device->Page().bits.empty());
+  EXPECT_EQ(device->Surface()->pvScan0, nullptr);
+  EXPECT_EQ(device->Surface()->sizlBitmap.cx, 400);
+  EXPECT_FALSE(device->Paint(RECTL{0, 0, 10, 10}, RGB(0, 0, 0)));
+  ASSERT_TRUE(device->StartDoc(u"Raster"));
+  EXPECT_TRUE(device->Page().bits.empty());
+  ASSERT_TRUE(device->StartPage());
+  EXPECT_EQ(device->Page().bits.size(), static_cast<size_t>(1200) * 300);
+  EXPECT_NE(device->Surface()->pvScan0, nullptr);
+  EXPECT_TRUE(device->Paint(RECTL{0, 0, 10, 10}, RGB(0, 0, 0)));
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+}
+
 TEST_F(UnidrvHost, TheCoreDrawsTextInItsBrushAndStrokesOnePixelWide) {
   platform::UnidrvDeviceOptions options;
   options.printerName = u"Plain";
