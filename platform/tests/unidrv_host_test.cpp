@@ -288,15 +288,19 @@ TEST_F(UnidrvHost, TheCoresPagePictureGoesOutOnlyWhenNoPluginSendsTheRaster) {
     const char* gpd;
     bool plugin;
     const char* colorMode;
+    const char* pluginBits;  // what the plug-in asks of the page, or null
     size_t pictures;
     int pngColorType;  // of the picture: 0 grey, 2 red-green-blue
     std::string skeleton;
   } cases[] = {
-      {"recraster.gpd", true, "Color", 0, -1, "CB1;CB71;\x0C" "CB70;"},
-      {"recraster.gpd", true, "Mono", 0, -1, "CB1;CB71;\x0C" "CB70;"},
-      {"recraster.gpd", false, "Color", 1, 2, "[PAGE]\x0C"},
-      {"recgrey.gpd", true, "Mono", 1, 0, "CB1;CB71;[PAGE]\x0C" "CB70;"},
-      {"recgrey.gpd", false, "Color", 1, 2, "[PAGE]\x0C"},
+      {"recraster.gpd", true, "Color", nullptr, 0, -1, "CB1;CB71;\x0C" "CB70;"},
+      {"recraster.gpd", true, "Mono", nullptr, 0, -1, "CB1;CB71;\x0C" "CB70;"},
+      {"recraster.gpd", false, "Color", nullptr, 1, 2, "[PAGE]\x0C"},
+      {"recgrey.gpd", true, "Mono", nullptr, 1, 0, "CB1;CB71;[PAGE]\x0C" "CB70;"},
+      {"recgrey.gpd", false, "Color", nullptr, 1, 2, "[PAGE]\x0C"},
+      // A plug-in that asks for eight bits a pixel gets a grey page.
+      {"recgrey.gpd", true, "Color", "8", 1, 0, "CB1;CB71;[PAGE]\x0C" "CB70;"},
+      {"recgrey.gpd", true, "Color", "24", 1, 2, "CB1;CB71;[PAGE]\x0C" "CB70;"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -317,8 +321,10 @@ TEST_F(UnidrvHost, TheCoresPagePictureGoesOutOnlyWhenNoPluginSendsTheRaster) {
     platform::UnidrvDeviceOptions options;
     options.printerName = queue;
     options.selections = {{"ColorMode", c.colorMode}};
+    if (c.pluginBits) setenv("TOV_RECPLUGIN_BITS", c.pluginBits, 1);
     DWORD error = 0;
     auto device = platform::UnidrvDevice::Open(options, &error);
+    unsetenv("TOV_RECPLUGIN_BITS");
     ASSERT_TRUE(device) << error;
     EXPECT_EQ(device->HasPlugin(), c.plugin);
     ASSERT_TRUE(device->StartDoc(u"Pictures"));

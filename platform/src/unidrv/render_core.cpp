@@ -417,6 +417,11 @@ bool Device::EnablePdev() {
   if (FAILED(hr) || !pdevOem) return false;
   devobj_.pdevOEM = pdevOem;
   pdevEnabled_ = true;
+  // A plug-in that asks for eight bits a pixel has the page drawn in grey.
+  if (gdiInfo_.cBitsPixel == 8) {
+    greyPage_ = true;
+    devInfo_.iDitherFormat = BMF_8BPP;
+  }
   if (plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("GetPDEVAdjustment")) == S_OK) {
     LONG margins[4] = {};
     BOOL done = FALSE;
