@@ -7,7 +7,7 @@
 #
 #   tools/bench.sh                   builds build/ (RelWithDebInfo, no tests) first
 #   TOV_BENCH_NO_BUILD=1 TOV_BUILD_DIR=other tools/bench.sh   uses another build as it is
-#   TOV_BENCH_CASES="test-page 600"  runs only these cases (test-page, 300, 600, 1200)
+#   TOV_BENCH_CASES="test-page 600"  runs only these cases (test-page, mono-page, 300, 600, 1200)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TOV_BUILD_DIR:-build}
@@ -22,7 +22,7 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovbench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page 300 600 1200}" <<'EOF'
+python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200}" <<'EOF'
 import os, struct, subprocess, sys, time, zlib
 
 host, work, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
@@ -64,6 +64,16 @@ print("%-26s %9s %10s %12s" % ("job", "time s", "peak MiB", "job bytes"))
 for case in cases:
     if case == "test-page":
         label, args = "test page", ["--test-page"]
+    elif case == "mono-page":
+        # The same page in a monochrome job: a public DEVMODE that asks for
+        # monochrome and nothing else.
+        mono = bytearray(220)
+        struct.pack_into("<HHHHI", mono, 64, 0x401, 0, 220, 0, 0x800)  # DM_COLOR
+        struct.pack_into("<h", mono, 92, 1)  # DMCOLOR_MONOCHROME
+        path = os.path.join(work, "mono.devmode")
+        with open(path, "wb") as f:
+            f.write(mono)
+        label, args = "test page, monochrome", ["--test-page", "--devmode", path]
     else:
         dpi = int(case)
         path = os.path.join(work, "picture%d.png" % dpi)
