@@ -262,16 +262,17 @@ void DrawTestPage(HDC hdc, const std::u16string& queue) {
 // page-sized picture at any resolution never lies decoded whole in memory.
 constexpr size_t kPictureBandBytes = size_t{4} << 20;
 
-bool DrawImage(HDC hdc, const std::vector<BYTE>& png) {
+bool DrawImage(HDC hdc, const std::string& path, const std::vector<BYTE>& header) {
   const int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
   bool drawn = true;
   std::vector<BYTE> reduced;  // a band at the device's pixels
   // The band's height follows from the picture's width, in its header.
   uint64_t pictureWidth = 1;
-  if (png.size() >= 24)
-    pictureWidth = (uint64_t{png[16]} << 24) | (uint64_t{png[17]} << 16) | (uint64_t{png[18]} << 8) | png[19];
+  if (header.size() >= 24)
+    pictureWidth =
+        (uint64_t{header[16]} << 24) | (uint64_t{header[17]} << 16) | (uint64_t{header[18]} << 8) | header[19];
   const LONG rows = static_cast<LONG>(std::max<uint64_t>(1, kPictureBandBytes / (std::max<uint64_t>(1, pictureWidth) * 3)));
-  const bool read = platform::ReadRasterPngBands(png, rows, [&](const platform::RasterPage& band, LONG top, LONG imageHeight) {
+  const bool read = platform::ReadRasterPngFileBands(path, rows, [&](const platform::RasterPage& band, LONG top, LONG imageHeight) {
     // Fitted to the page, keeping the picture's proportions, centred; each
     // band lands on its own slice of the picture's place.
     const double scale = std::min(double(width) / band.width, double(height) / imageHeight);
@@ -408,12 +409,13 @@ int Print(const Args& args) {
     dm->dmFields |= DM_COPIES;
   }
 
-  // The picture is read in bands as it is drawn; only its header is looked
-  // at before the job starts.
-  std::vector<BYTE> picture;
+  // The picture is read from its file in bands as it is drawn; only its
+  // header is looked at before the job starts.
+  std::vector<BYTE> picture(24, 0);
   if (!imagePath.empty()) {
     static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!ReadFile(imagePath, &picture) || picture.size() < 24 || std::memcmp(picture.data(), kSignature, 8) != 0) {
+    std::ifstream in(imagePath, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(picture.data()), 24) || std::memcmp(picture.data(), kSignature, 8) != 0) {
       std::fprintf(stderr, "print: %s is not a readable PNG image\n", imagePath.c_str());
       return 1;
     }
@@ -431,7 +433,7 @@ int Print(const Args& args) {
   bool ok = job > 0 && StartPage(hdc) > 0;
   if (ok) {
     if (testPage) DrawTestPage(hdc, queue);
-    else ok = DrawImage(hdc, picture);
+    else ok = DrawImage(hdc, imagePath, picture);
   }
   ok = ok && EndPage(hdc) > 0;
   if (ok) {

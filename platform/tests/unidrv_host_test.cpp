@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -638,6 +639,19 @@ TEST(RasterPngBands, APictureIsReadInBoundedBandsThatMakeUpTheWholeDecode) {
     for (LONG y = 0; y < whole.height; ++y)
       expected.insert(expected.end(), whole.bits.begin() + y * whole.stride, whole.bits.begin() + y * whole.stride + c.width * 3);
     EXPECT_EQ(rows, expected);
+
+    // The same bands straight from the file.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("tov_raster_bands_" + std::to_string(::getpid()) + ".png");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::vector<BYTE> fromFile;
+    ASSERT_TRUE(platform::ReadRasterPngFileBands(file, c.bandRows, [&](const platform::RasterPage& band, LONG, LONG) {
+      EXPECT_LE(band.height, c.bandRows);
+      for (LONG y = 0; y < band.height; ++y)
+        fromFile.insert(fromFile.end(), band.bits.begin() + y * band.stride, band.bits.begin() + y * band.stride + c.width * 3);
+      return true;
+    }));
+    std::filesystem::remove(file);
+    EXPECT_EQ(fromFile, expected);
   }
 }
 

@@ -127,5 +127,9 @@ PLATFORM_API bool DecodeRasterPng(const std::vector<BYTE>& png, RasterPage* page
 PLATFORM_API bool ReadRasterPngBands(
     const std::vector<BYTE>& png, LONG bandRows,
     const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
+// The same for a PNG file, read from the file as the bands need it.
+PLATFORM_API bool ReadRasterPngFileBands(
+    const std::filesystem::path& path, LONG bandRows,
+    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
 
 }  // namespace platform

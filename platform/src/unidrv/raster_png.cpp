@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "platform/unidrv_host.h"
 
@@ -84,14 +87,20 @@ namespace platform {
 
 namespace {
 
-struct MemoryReader {
-  const BYTE* data;
-  size_t size;
-  size_t at;
+// Where the picture's bytes come from: a buffer, or a file read as it goes.
+struct PngSource {
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  size_t at = 0;
+  std::FILE* file = nullptr;
 };
 
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
-  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+void ReadFromSource(png_structp png, png_bytep out, png_size_t length) {
+  auto* r = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (r->file) {
+    if (std::fread(out, 1, length, r->file) != length) png_error(png, "truncated");
+    return;
+  }
   if (length > r->size - r->at) png_error(png, "truncated");
   std::memcpy(out, r->data + r->at, length);
   r->at += length;
@@ -99,34 +108,32 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 
 void NoWarning(png_structp, png_const_charp) {}
 
-}  // namespace
+using BandSink = std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>;
 
-bool ReadRasterPngBands(const std::vector<BYTE>& png, LONG bandRows,
-                        const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand) {
-  if (png.size() < 8 || bandRows <= 0 || png_sig_cmp(png.data(), 0, 8) != 0) return false;
+bool ReadBands(PngSource& source, LONG bandRows, const BandSink& onBand, bool* interlaced) {
   png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, NoWarning);
   if (!reader) return false;
   png_infop info = png_create_info_struct(reader);
-  MemoryReader source{png.data(), png.size(), 0};
   RasterPage band;  // before the jump point: nothing made after it needs unwinding
   bool ok = false;
   if (!info || setjmp(png_jmpbuf(reader))) {
     png_destroy_read_struct(&reader, info ? &info : nullptr, nullptr);
     return false;
   }
-  png_set_read_fn(reader, &source, ReadFromMemory);
+  png_set_read_fn(reader, &source, ReadFromSource);
   png_read_info(reader, info);
   const png_uint_32 width = png_get_image_width(reader, info), height = png_get_image_height(reader, info);
   const int type = png_get_color_type(reader, info);
   // A row is held whole: at most 2^24 pixels of it.
-  if (width == 0 || height == 0 || width > (1u << 24) || height > 0x7FFFFFF ||
-      png_get_interlace_type(reader, info) != PNG_INTERLACE_NONE) {
+  if (width == 0 || height == 0 || width > (1u << 24) || height > 0x7FFFFFF) {
+    png_destroy_read_struct(&reader, &info, nullptr);
+    return false;
+  }
+  if (png_get_interlace_type(reader, info) != PNG_INTERLACE_NONE) {
     // An interlaced picture is only whole after its last pass.
     png_destroy_read_struct(&reader, &info, nullptr);
-    if (width == 0 || height == 0) return false;
-    RasterPage whole;
-    if (!DecodeRasterPng(png, &whole)) return false;
-    return onBand(whole, 0, whole.height);
+    *interlaced = true;
+    return false;
   }
   // Any colour type as 8-bit blue-green-red, alpha composed over white.
   png_set_expand(reader);
@@ -152,6 +159,41 @@ bool ReadRasterPngBands(const std::vector<BYTE>& png, LONG bandRows,
   if (ok) png_read_end(reader, nullptr);
   png_destroy_read_struct(&reader, &info, nullptr);
   return ok;
+}
+
+}  // namespace
+
+bool ReadRasterPngBands(const std::vector<BYTE>& png, LONG bandRows, const BandSink& onBand) {
+  if (png.size() < 8 || bandRows <= 0 || png_sig_cmp(png.data(), 0, 8) != 0) return false;
+  PngSource source;
+  source.data = png.data();
+  source.size = png.size();
+  bool interlaced = false;
+  if (ReadBands(source, bandRows, onBand, &interlaced)) return true;
+  if (!interlaced) return false;
+  RasterPage whole;
+  return DecodeRasterPng(png, &whole) && onBand(whole, 0, whole.height);
+}
+
+bool ReadRasterPngFileBands(const std::filesystem::path& path, LONG bandRows, const BandSink& onBand) {
+  if (bandRows <= 0) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  BYTE signature[8] = {};
+  bool ok = std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+  bool interlaced = false;
+  if (ok) {
+    std::rewind(file);
+    PngSource source;
+    source.file = file;
+    ok = ReadBands(source, bandRows, onBand, &interlaced);
+  }
+  std::fclose(file);
+  if (ok || !interlaced) return ok;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  RasterPage whole;
+  return DecodeRasterPng(bytes, &whole) && onBand(whole, 0, whole.height);
 }
 
 }  // namespace platform
