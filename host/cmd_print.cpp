@@ -258,20 +258,70 @@ void DrawTestPage(HDC hdc, const std::u16string& queue) {
   DeleteObject(pen);
 }
 
-bool DrawImage(HDC hdc, const platform::RasterPage& image) {
-  int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
-  // Fitted to the page, keeping the image's proportions, centred.
-  double scale = std::min(double(width) / image.width, double(height) / image.height);
-  int w = std::max(1, static_cast<int>(image.width * scale)), h = std::max(1, static_cast<int>(image.height * scale));
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = image.width;
-  bmi.bmiHeader.biHeight = -image.height;  // rows from the top
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  return StretchDIBits(hdc, (width - w) / 2, (height - h) / 2, w, h, 0, 0, image.width, image.height,
-                       image.bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY) > 0;
+// Rows of picture read and drawn at a time: about 4 MiB of pixels, so a
+// page-sized picture at any resolution never lies decoded whole in memory.
+constexpr size_t kPictureBandBytes = size_t{4} << 20;
+
+bool DrawImage(HDC hdc, const std::string& path, const std::vector<BYTE>& header) {
+  const int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
+  bool drawn = true;
+  std::vector<BYTE> reduced;  // a band at the device's pixels
+  // The band's height follows from the picture's width, in its header.
+  uint64_t pictureWidth = 1;
+  if (header.size() >= 24)
+    pictureWidth =
+        (uint64_t{header[16]} << 24) | (uint64_t{header[17]} << 16) | (uint64_t{header[18]} << 8) | header[19];
+  const LONG rows = static_cast<LONG>(std::max<uint64_t>(1, kPictureBandBytes / (std::max<uint64_t>(1, pictureWidth) * 3)));
+  const bool read = platform::ReadRasterPngFileBands(path, rows, [&](const platform::RasterPage& band, LONG top, LONG imageHeight) {
+    // Fitted to the page, keeping the picture's proportions, centred; each
+    // band lands on its own slice of the picture's place.
+    const double scale = std::min(double(width) / band.width, double(height) / imageHeight);
+    const int w = std::max(1, static_cast<int>(band.width * scale));
+    const int h = std::max(1, static_cast<int>(imageHeight * scale));
+    const int left = (width - w) / 2, first = (height - h) / 2;
+    const int y0 = first + static_cast<int>(int64_t{top} * h / imageHeight);
+    const int y1 = first + static_cast<int>(int64_t{top + band.height} * h / imageHeight);
+    if (y1 <= y0) return true;
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 24;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    const int rows = y1 - y0;
+    if (band.width <= w && band.height <= rows) {
+      bmi.bmiHeader.biWidth = band.width;
+      bmi.bmiHeader.biHeight = -band.height;  // rows from the top
+      drawn = StretchDIBits(hdc, left, y0, w, rows, 0, 0, band.width, band.height, band.bits.data(), &bmi,
+                            DIB_RGB_COLORS, SRCCOPY) > 0;
+      return drawn;
+    }
+    // A picture finer than the device goes at the device's pixels: each
+    // one the average of the picture's pixels it covers.
+    const LONG stride = (w * 3 + 3) & ~3;
+    reduced.assign(static_cast<size_t>(stride) * rows, 0);
+    for (int dy = 0; dy < rows; ++dy) {
+      const LONG sy0 = static_cast<LONG>(int64_t{dy} * band.height / rows);
+      const LONG sy1 = std::max<LONG>(sy0 + 1, static_cast<LONG>(int64_t{dy + 1} * band.height / rows));
+      for (int dx = 0; dx < w; ++dx) {
+        const LONG sx0 = static_cast<LONG>(int64_t{dx} * band.width / w);
+        const LONG sx1 = std::max<LONG>(sx0 + 1, static_cast<LONG>(int64_t{dx + 1} * band.width / w));
+        unsigned sum[3] = {0, 0, 0};
+        for (LONG sy = sy0; sy < sy1; ++sy) {
+          const BYTE* p = band.bits.data() + static_cast<size_t>(sy) * band.stride + sx0 * 3;
+          for (LONG sx = sx0; sx < sx1; ++sx, p += 3)
+            for (int k = 0; k < 3; ++k) sum[k] += p[k];
+        }
+        const unsigned n = static_cast<unsigned>((sy1 - sy0) * (sx1 - sx0));
+        BYTE* d = reduced.data() + static_cast<size_t>(dy) * stride + dx * 3;
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>((sum[k] + n / 2) / n);
+      }
+    }
+    bmi.bmiHeader.biWidth = w;
+    bmi.bmiHeader.biHeight = -rows;
+    drawn = StretchDIBits(hdc, left, y0, w, rows, 0, 0, w, rows, reduced.data(), &bmi, DIB_RGB_COLORS, SRCCOPY) > 0;
+    return drawn;
+  });
+  return read && drawn;
 }
 
 int Print(const Args& args) {
@@ -359,10 +409,13 @@ int Print(const Args& args) {
     dm->dmFields |= DM_COPIES;
   }
 
-  platform::RasterPage image;
+  // The picture is read from its file in bands as it is drawn; only its
+  // header is looked at before the job starts.
+  std::vector<BYTE> picture(24, 0);
   if (!imagePath.empty()) {
-    std::vector<BYTE> bytes;
-    if (!ReadFile(imagePath, &bytes) || !platform::DecodeRasterPng(bytes, &image)) {
+    static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::ifstream in(imagePath, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(picture.data()), 24) || std::memcmp(picture.data(), kSignature, 8) != 0) {
       std::fprintf(stderr, "print: %s is not a readable PNG image\n", imagePath.c_str());
       return 1;
     }
@@ -380,7 +433,7 @@ int Print(const Args& args) {
   bool ok = job > 0 && StartPage(hdc) > 0;
   if (ok) {
     if (testPage) DrawTestPage(hdc, queue);
-    else ok = DrawImage(hdc, image);
+    else ok = DrawImage(hdc, imagePath, picture);
   }
   ok = ok && EndPage(hdc) > 0;
   if (ok) {

@@ -317,3 +317,119 @@ TEST_F(GdiPrinter, GdiPlusImagesReachTheRecordingPluginAsAlphaBlendOrStretchBlt)
 }
 
 }  // namespace
+
+namespace {
+
+// One page with a rectangle on a printer DC; the job's id.
+int PrintRectanglePage(HDC hdc) {
+  DOCINFOW doc{sizeof(DOCINFOW), u"Default", nullptr, nullptr, 0};
+  const int job = StartDocW(hdc, &doc);
+  EXPECT_GT(job, 0);
+  EXPECT_GT(StartPage(hdc), 0);
+  EXPECT_TRUE(Rectangle(hdc, 10, 10, 110, 60));
+  EXPECT_GT(EndPage(hdc), 0);
+  EXPECT_GT(EndDoc(hdc), 0);
+  return job;
+}
+
+std::string EnablePdevLine(const std::string& log) {
+  const size_t at = log.find("EnablePDEV ");
+  return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+}
+
+}  // namespace
+
+TEST_F(GdiPrinter, ADcWithoutDevmodePrintsAsWithTheQueuesDefault) {
+  // A colour card device: its default DEVMODE prints in colour.
+  platform::DriverPackage colour;
+  colour.name = u"TOV Card Colour";
+  colour.driverPath = u"unidrv.dll";
+  colour.configFile = u"unidrvui.dll";
+  colour.dataFile = u"reccolour.gpd";
+  colour.dependentFiles = {u"recdevice.gpd", u"unidrv_recdevice.ini", u"recplugin.dll"};
+  colour.sourceFiles = {Fixture("gpd/reccolour.gpd"), Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().Package(colour).Queue(u"Colour").Port(u"LPT1:").NotOpened()));
+
+  // Once without a DEVMODE, once with the one the queue gives.
+  HDC without = CreateDCW(nullptr, u"Colour", nullptr, nullptr);
+  ASSERT_TRUE(without);
+  const int first = PrintRectanglePage(without);
+  DeleteDC(without);
+  const std::string firstLog = tovtest::ReadFileBytes(log_);
+  std::filesystem::remove(log_);
+
+  const LONG size = DocumentPropertiesW(nullptr, nullptr, u"Colour", nullptr, nullptr, 0);
+  ASSERT_GE(size, static_cast<LONG>(sizeof(DEVMODEW)));
+  std::vector<BYTE> queueDefault(static_cast<size_t>(size));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, nullptr, u"Colour", reinterpret_cast<DEVMODEW*>(queueDefault.data()),
+                                nullptr, DM_OUT_BUFFER),  // IDOK
+            1);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(queueDefault.data())->dmColor, DMCOLOR_COLOR);
+  HDC with = CreateDCW(nullptr, u"Colour", nullptr, reinterpret_cast<DEVMODEW*>(queueDefault.data()));
+  ASSERT_TRUE(with);
+  const int second = PrintRectanglePage(with);
+  DeleteDC(with);
+  const std::string secondLog = tovtest::ReadFileBytes(log_);
+
+  // The plug-in sees the same device, and the same bytes reach the port: a
+  // colour page (PNG colour type 2).
+  EXPECT_FALSE(EnablePdevLine(firstLog).empty());
+  EXPECT_EQ(EnablePdevLine(firstLog), EnablePdevLine(secondLog));
+  const std::string firstJob = tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", static_cast<DWORD>(first)));
+  const size_t png = firstJob.find("\x89PNG");
+  ASSERT_NE(png, std::string::npos);
+  ASSERT_GT(firstJob.size(), png + 25);
+  EXPECT_EQ(firstJob[png + 25], 2);
+  EXPECT_EQ(firstJob, tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT1:", static_cast<DWORD>(second))));
+}
+
+TEST_F(GdiPrinter, LinesOfAWidePenAreAsWideAsItsRectangleEdges) {
+  HDC hdc = CreateDCW(nullptr, u"Plain", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Wide lines", nullptr, nullptr, 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  HPEN wide = CreatePen(PS_SOLID, 5, RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(hdc, wide);
+  SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  EXPECT_TRUE(Rectangle(hdc, 250, 150, 350, 250));  // edges 5 pixels wide
+  EXPECT_TRUE(MoveToEx(hdc, 20, 100, nullptr));
+  EXPECT_TRUE(LineTo(hdc, 200, 100));  // level
+  EXPECT_TRUE(MoveToEx(hdc, 100, 150, nullptr));
+  EXPECT_TRUE(LineTo(hdc, 100, 250));  // upright
+  EXPECT_TRUE(MoveToEx(hdc, 150, 150, nullptr));
+  EXPECT_TRUE(LineTo(hdc, 200, 200));  // slanted
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  SelectObject(hdc, oldPen);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_TRUE(DeleteObject(wide));
+
+  Image page;
+  ASSERT_TRUE(FirstPage(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job)), &page));
+  const COLORREF white = RGB(255, 255, 255), black = 0;
+  auto column = [&](int x, int from, int to) {
+    int n = 0;
+    for (int y = from; y < to; ++y) n += page.At(x, y) == black;
+    return n;
+  };
+  auto row = [&](int y, int from, int to) {
+    int n = 0;
+    for (int x = from; x < to; ++x) n += page.At(x, y) == black;
+    return n;
+  };
+  EXPECT_EQ(column(300, 140, 170), 5) << "the rectangle's top edge";
+  EXPECT_EQ(column(100, 90, 110), 5) << "the level line";
+  EXPECT_EQ(page.At(100, 98), black);
+  EXPECT_EQ(page.At(100, 102), black);
+  EXPECT_EQ(page.At(100, 103), white);
+  EXPECT_EQ(row(200, 90, 110), 5) << "the upright line";
+  // The pen's square swept along a slant covers more than its width.
+  EXPECT_GE(row(175, 165, 190), 5) << "the slanted line across a row";
+  // A line leaves out its last point: the level one ends before x = 200
+  // (the pen's square reaches two pixels beyond its last drawn point).
+  EXPECT_EQ(page.At(201, 100), black);
+  EXPECT_EQ(page.At(202, 100), white);
+}

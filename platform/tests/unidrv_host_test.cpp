@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -281,6 +282,99 @@ TEST_F(UnidrvHost, WithoutPluginTheCoreWritesPlainRasterPages) {
   EXPECT_EQ(page.At(0, 10, 0), 255);
 }
 
+// The core's picture of each page goes out unless the description says that
+// the plug-in sends the raster itself; a monochrome job's picture is grey.
+TEST_F(UnidrvHost, TheCoresPagePictureGoesOutOnlyWhenNoPluginSendsTheRaster) {
+  struct Case {
+    const char* gpd;
+    bool plugin;
+    const char* colorMode;
+    const char* pluginBits;  // what the plug-in asks of the page, or null
+    size_t pictures;
+    int pngColorType;  // of the picture: 0 grey, 2 red-green-blue
+    std::string skeleton;
+  } cases[] = {
+      {"recraster.gpd", true, "Color", nullptr, 0, -1, "CB1;CB71;\x0C" "CB70;"},
+      {"recraster.gpd", true, "Mono", nullptr, 0, -1, "CB1;CB71;\x0C" "CB70;"},
+      {"recraster.gpd", false, "Color", nullptr, 1, 2, "[PAGE]\x0C"},
+      {"recgrey.gpd", true, "Mono", nullptr, 1, 0, "CB1;CB71;[PAGE]\x0C" "CB70;"},
+      {"recgrey.gpd", false, "Color", nullptr, 1, 2, "[PAGE]\x0C"},
+      // A plug-in that asks for eight bits a pixel gets a grey page.
+      {"recgrey.gpd", true, "Color", "8", 1, 0, "CB1;CB71;[PAGE]\x0C" "CB70;"},
+      {"recgrey.gpd", true, "Color", "24", 1, 2, "CB1;CB71;[PAGE]\x0C" "CB70;"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gpd << (c.plugin ? " with" : " without") << " the plug-in, " << c.colorMode);
+    const std::u16string queue = u"Case" + std::u16string(1, static_cast<char16_t>(u'A' + n));
+    const std::u16string port = u"LPT1:";
+    ++n;
+    platform::DriverPackage package;
+    package.name = u"TOV Card Case " + queue;
+    package.driverPath = u"unidrv.dll";
+    package.configFile = u"unidrvui.dll";
+    package.dataFile = platform::FromUtf8(c.gpd);
+    package.dependentFiles = {u"recdevice.gpd"};
+    if (c.plugin) package.dependentFiles.insert(package.dependentFiles.end(), {u"unidrv_recdevice.ini", u"recplugin.dll"});
+    package.sourceFiles = {Fixture(std::string("gpd/") + c.gpd), Fixture("gpd/recdevice.gpd"), Fixture("unidrv_recdevice.ini")};
+    tovtest::TestQueue installed;
+    ASSERT_TRUE(installed.Install(tovtest::QueueSetup().Package(package).Queue(queue).Port(port).NotOpened()));
+    platform::UnidrvDeviceOptions options;
+    options.printerName = queue;
+    options.selections = {{"ColorMode", c.colorMode}};
+    if (c.pluginBits) setenv("TOV_RECPLUGIN_BITS", c.pluginBits, 1);
+    DWORD error = 0;
+    auto device = platform::UnidrvDevice::Open(options, &error);
+    unsetenv("TOV_RECPLUGIN_BITS");
+    ASSERT_TRUE(device) << error;
+    EXPECT_EQ(device->HasPlugin(), c.plugin);
+    ASSERT_TRUE(device->StartDoc(u"Pictures"));
+    const DWORD job = device->JobId();
+    ASSERT_TRUE(device->StartPage());
+    EXPECT_TRUE(device->Paint(RECTL{0, 0, 400, 10}, RGB(0, 0, 255)));
+    ASSERT_TRUE(device->SendPage());
+    ASSERT_TRUE(device->EndDoc(false));
+    device.reset();
+    std::string output = tovtest::ReadFileBytes(platform::CapturedPortOutput(port, job));
+    auto images = PngImages(output);
+    ASSERT_EQ(images.size(), c.pictures);
+    std::string skeleton = output;
+    for (const auto& image : images) skeleton.replace(skeleton.find(image), image.size(), "[PAGE]");
+    EXPECT_EQ(skeleton, c.skeleton);
+    if (images.empty()) continue;
+    ASSERT_GT(images[0].size(), 25u);
+    EXPECT_EQ(static_cast<int>(static_cast<BYTE>(images[0][25])), c.pngColorType);
+    Decoded page;
+    ASSERT_TRUE(DecodePng(images[0], &page));
+    // Blue as itself, or as its grey level on a grey page.
+    const BYTE blue = c.pngColorType == 0 ? platform::GreyLevel(0, 0, 255) : 255;
+    EXPECT_EQ(page.At(399, 9, 2), blue);
+    EXPECT_EQ(page.At(0, 10, 0), 255);
+  }
+}
+
+TEST_F(UnidrvHost, ThePageRasterExistsFromAPagesStartOn) {
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Plain";
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  // A device that records its pages, or has not started one, holds no
+  // page-sized raster, and drawing has nowhere to land.
+  EXPECT_TRUE(device->Page().bits.empty());
+  EXPECT_EQ(device->Surface()->pvScan0, nullptr);
+  EXPECT_EQ(device->Surface()->sizlBitmap.cx, 400);
+  EXPECT_FALSE(device->Paint(RECTL{0, 0, 10, 10}, RGB(0, 0, 0)));
+  ASSERT_TRUE(device->StartDoc(u"Raster"));
+  EXPECT_TRUE(device->Page().bits.empty());
+  ASSERT_TRUE(device->StartPage());
+  EXPECT_EQ(device->Page().bits.size(), static_cast<size_t>(1200) * 300);
+  EXPECT_NE(device->Surface()->pvScan0, nullptr);
+  EXPECT_TRUE(device->Paint(RECTL{0, 0, 10, 10}, RGB(0, 0, 0)));
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+}
+
 TEST_F(UnidrvHost, TheCoreDrawsTextInItsBrushAndStrokesOnePixelWide) {
   platform::UnidrvDeviceOptions options;
   options.printerName = u"Plain";
@@ -493,6 +587,82 @@ TEST_F(UnidrvHost, DriverServicesAnswerSettingsAndStandardVariables) {
 
   // Nothing is written before the job exists.
   EXPECT_EQ(procs->DrvWriteSpoolBuf(devobj, const_cast<char*>("x"), 1), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A page raster of a gradient, colour or grey.
+platform::RasterPage Gradient(LONG width, LONG height, LONG bytesPerPixel) {
+  platform::RasterPage page;
+  page.width = width;
+  page.height = height;
+  page.bytesPerPixel = bytesPerPixel;
+  page.stride = (width * bytesPerPixel + 3) & ~3;
+  page.bits.assign(static_cast<size_t>(page.stride) * height, 0);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width * bytesPerPixel; ++x)
+      page.bits[static_cast<size_t>(y) * page.stride + x] = static_cast<BYTE>((x * 7 + y * 3) & 0xFF);
+  return page;
+}
+
+TEST(RasterPngBands, APictureIsReadInBoundedBandsThatMakeUpTheWholeDecode) {
+  struct Case {
+    LONG width, height, bytesPerPixel, bandRows;
+  } cases[] = {{301, 1000, 3, 64}, {301, 1000, 1, 64}, {50, 10, 3, 64}, {7, 129, 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bytesPerPixel << " bands of "
+                                    << c.bandRows);
+    const std::vector<BYTE> png = platform::EncodeRasterPng(Gradient(c.width, c.height, c.bytesPerPixel), 600);
+    platform::RasterPage whole;
+    ASSERT_TRUE(platform::DecodeRasterPng(png, &whole));
+    std::vector<BYTE> rows;
+    LONG next = 0;
+    size_t largest = 0;
+    ASSERT_TRUE(platform::ReadRasterPngBands(png, c.bandRows, [&](const platform::RasterPage& band, LONG top,
+                                                                   LONG imageHeight) {
+      EXPECT_EQ(top, next);
+      EXPECT_EQ(imageHeight, c.height);
+      EXPECT_EQ(band.width, c.width);
+      EXPECT_LE(band.height, c.bandRows);
+      largest = std::max(largest, band.bits.size());
+      for (LONG y = 0; y < band.height; ++y)
+        rows.insert(rows.end(), band.bits.begin() + y * band.stride, band.bits.begin() + y * band.stride + c.width * 3);
+      next = top + band.height;
+      return true;
+    }));
+    EXPECT_EQ(next, c.height);
+    // Never more than one band of pixels held at a time.
+    EXPECT_LE(largest, static_cast<size_t>(whole.stride) * static_cast<size_t>(std::min(c.bandRows, c.height)));
+    std::vector<BYTE> expected;
+    for (LONG y = 0; y < whole.height; ++y)
+      expected.insert(expected.end(), whole.bits.begin() + y * whole.stride, whole.bits.begin() + y * whole.stride + c.width * 3);
+    EXPECT_EQ(rows, expected);
+
+    // The same bands straight from the file.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("tov_raster_bands_" + std::to_string(::getpid()) + ".png");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::vector<BYTE> fromFile;
+    ASSERT_TRUE(platform::ReadRasterPngFileBands(file, c.bandRows, [&](const platform::RasterPage& band, LONG, LONG) {
+      EXPECT_LE(band.height, c.bandRows);
+      for (LONG y = 0; y < band.height; ++y)
+        fromFile.insert(fromFile.end(), band.bits.begin() + y * band.stride, band.bits.begin() + y * band.stride + c.width * 3);
+      return true;
+    }));
+    std::filesystem::remove(file);
+    EXPECT_EQ(fromFile, expected);
+  }
+}
+
+TEST(RasterPngBands, ABrokenOffPictureOrAStoppedReadingFails) {
+  std::vector<BYTE> png = platform::EncodeRasterPng(Gradient(100, 300, 3), 600);
+  int bands = 0;
+  EXPECT_FALSE(platform::ReadRasterPngBands(png, 10, [&](const platform::RasterPage&, LONG, LONG) { return ++bands < 3; }));
+  EXPECT_EQ(bands, 3);
+  png.resize(png.size() / 2);
+  EXPECT_FALSE(platform::ReadRasterPngBands(png, 10, [](const platform::RasterPage&, LONG, LONG) { return true; }));
+  EXPECT_FALSE(platform::ReadRasterPngBands({1, 2, 3}, 10, [](const platform::RasterPage&, LONG, LONG) { return true; }));
 }
 
 }  // namespace

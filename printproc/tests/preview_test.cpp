@@ -202,12 +202,14 @@ TEST_F(PreviewJob, PrintPlaysTheSecondPassAndCancelEndsTheJobAfterThePreview) {
                 std::string::npos)
           << trace[0];
     }
-    // The card is 4 x 3 inches, previewed at the device's 100 dots an inch.
+    // The card is 4 x 3 inches, previewed at the device's 100 dots an inch;
+    // the job prints on the queue's default paper, the card (the first of
+    // the description's own sizes).
     EXPECT_EQ(RunPython(root_.path(), "--custom '" + record_ + "'"),
               "job id=" + std::to_string(job) +
                   " sheets=3 copies=1 duplex=1 perSheet=1 resolution=100 grid=2 cells=4 first=1 hundred=100\n"
-                  "sheet 1 paper=9 size=400x300 bitmap=0x0 margins=0,0,0,0 orientation=1\n"
-                  "sheet 2 paper=9 size=400x300 bitmap=0x0 margins=0,0,0,0 orientation=1\n"
+                  "sheet 1 paper=257 size=400x300 bitmap=0x0 margins=0,0,0,0 orientation=1\n"
+                  "sheet 2 paper=257 size=400x300 bitmap=0x0 margins=0,0,0,0 orientation=1\n"
                   "links=110\n");
   }
 }
@@ -283,7 +285,7 @@ TEST_F(PreviewJob, ThePassTakesPageExceptionsAndTabsFromTheDescription) {
     EXPECT_FALSE(d.tabs.HasTab(12));
     BYTE geometry[26] = {}, text[696] = {};
     ASSERT_EQ(d.tabs.GetTabRecord(2, geometry, text), 1);
-    EXPECT_EQ(geometry[20], 9);  // page 2's paper
+    EXPECT_EQ(geometry[20] | (geometry[21] << 8), 257);  // page 2's paper: the card of the queue's default
     EXPECT_EQ(text[4], 'I');
   }
   GdiDeleteSpoolFileHandle(spool);

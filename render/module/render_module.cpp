@@ -298,10 +298,6 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
         if (written) *written = 0;
         return E_FAIL;
       }
-      if (TakeCorePageImage(pdev, buffer, size)) {
-        if (written) *written = size;
-        return S_OK;
-      }
       DWORD sent = 0;
       if (!RenderOutputIsCaptureOnly(pdev->keyProviderKind, pdev->settings))
         ::WritePrinter(pdevobj->hPrinter, buffer, size, &sent);

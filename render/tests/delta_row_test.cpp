@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pclxl_reader.h"
+#include "page_raster_support.h"
 #include "pclxl_test_support.h"
 #include "render/pclxl/pclxl_writer.h"
 #include "render/image/huelight.h"
@@ -443,6 +444,120 @@ TEST(DeltaRowImage, ThePageRasterSendsRowsTooLongToFrameUncompressed) {
     // The changed byte is the red of the second pixel of row 1.
     EXPECT_EQ(rows[1][3], bits[static_cast<size_t>(stride) + 5]) << "the changed pixel arrives";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The page raster of a surface, as the device receives it.
+std::vector<uint8_t> PageRasterBytes(std::vector<uint8_t>& bits, LONG width, LONG height, LONG stride, ULONG format) {
+  SURFOBJ surface{};
+  surface.sizlBitmap = {width, height};
+  surface.pvScan0 = bits.data();
+  surface.pvBits = bits.data();
+  surface.lDelta = stride;
+  surface.iBitmapFormat = format;
+  pclxltest::Spool spool;
+  PageRasterJob::spool = &spool;
+  DRVPROCS procs{};
+  procs.DrvWriteSpoolBuf = &PageRasterJob::Write;
+  DEVOBJ devobj{};
+  devobj.dwSize = sizeof devobj;
+  devobj.pDrvProcs = &procs;
+  EXPECT_TRUE(WritePageRaster(&devobj, &surface, 600, 600));
+  return spool.All();
+}
+
+std::vector<const pclxltest::Operator*> ReadImages(const pclxltest::Stream& stream) {
+  std::vector<const pclxltest::Operator*> blocks;
+  for (const pclxltest::Operator& op : stream.operators)
+    if (op.id == 0xB1) blocks.push_back(&op);
+  return blocks;
+}
+
+bool Contains(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part) {
+  return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+TEST(PageRaster, AGreySurfaceGoesOutInTheGreyColourSpaceOneByteAPixel) {
+  // Five grey pixels a row, rows padded to eight bytes on the surface.
+  std::vector<uint8_t> bits = {0xFF, 0xFF, 0x80, 0xFF, 0xFF, 0xAA, 0xAA, 0xAA,
+                               0xFF, 0xFF, 0x80, 0xFF, 0x00, 0xAA, 0xAA, 0xAA};
+  const std::vector<uint8_t> out = PageRasterBytes(bits, 5, 2, 8, BMF_8BPP);
+  // SetColorSpace with the grey colour space.
+  EXPECT_TRUE(Contains(out, {0xC0, 0x01, 0xF8, 0x03, 0x6A}));
+  // BeginImage: direct pixels of eight bits, 5 by 2.
+  EXPECT_TRUE(Contains(out, {0xC0, 0x00, 0xF8, 0x64, 0xC0, 0x02, 0xF8, 0x62, 0xC1, 0x05, 0x00, 0xF8, 0x6C, 0xC1,
+                             0x02, 0x00, 0xF8, 0x6B}));
+  // One delta-row block: the first row replaces its five bytes (count 5 at
+  // offset 0), the second only its last byte (count 1 at offset 4).
+  EXPECT_TRUE(Contains(out, {0xC1, 0x00, 0x00, 0xF8, 0x6D, 0xC1, 0x02, 0x00, 0xF8, 0x63, 0xC0, 0x03, 0xF8, 0x65,
+                             0xB1, 0xFB, 0x0C, 0x06, 0x00, 0x80, 0xFF, 0xFF, 0x80, 0xFF, 0xFF, 0x02, 0x00, 0x04,
+                             0x00, 0xB2}));
+  std::string error;
+  auto stream = pclxltest::Parse(out, &error);
+  ASSERT_TRUE(stream) << error;
+  const auto images = rendertest::PageImages(*stream);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].components, 1);
+  const std::vector<uint8_t> pixels = {0xFF, 0xFF, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0x00};
+  EXPECT_EQ(images[0].rgb, pixels);
+}
+
+TEST(PageRaster, ABlockThatCodesLargerThanItsPixelsGoesOutUncompressed) {
+  // Noise beside flat rows, 24 bits a pixel, 333 pixels a row (999 bytes,
+  // 1000 uncompressed): the noise blocks would grow by an eighth coded.
+  const LONG width = 333, height = 200, stride = (width * 3 + 3) & ~3;
+  std::mt19937 random(5);
+  std::vector<uint8_t> bits(static_cast<size_t>(stride) * height, 0xFF);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width * 3; ++x)
+      if (y < 64 || (y >= 128 && y < 186)) bits[static_cast<size_t>(y * stride + x)] = static_cast<uint8_t>(1 + random() % 255);
+  std::string error;
+  auto stream = pclxltest::Parse(PageRasterBytes(bits, width, height, stride, BMF_24BPP), &error);
+  ASSERT_TRUE(stream) << error;
+  const auto blocks = ReadImages(*stream);
+  ASSERT_EQ(blocks.size(), 4u);
+  const int64_t expected[] = {0, 3, 0, 3};  // noise, flat, noise then flat, flat
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int64_t rows = blocks[i]->Find(0x63)->value.ints[0];
+    EXPECT_EQ(blocks[i]->Find(0x65)->value.ints[0], expected[i]);
+    EXPECT_LE(blocks[i]->data.size(), static_cast<size_t>(rows) * 1000) << "never above the block's pixels";
+  }
+  const auto images = rendertest::PageImages(*stream);
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_FALSE(images[0].rgb.empty()) << "the same pixels whatever the reader keeps as the seed row";
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) {
+      const uint8_t* px = bits.data() + y * stride + x * 3;
+      ASSERT_EQ(images[0].At(x, y), (int64_t{px[2]} << 16) | (int64_t{px[1]} << 8) | px[0]) << x << "," << y;
+    }
+}
+
+TEST(PageRaster, TheFirstCodedRowAfterAnUncompressedBlockReplacesEveryByte) {
+  // Eight grey pixels a row: 64 rows of noise (sent uncompressed), then 64
+  // rows of 1..8.
+  const LONG width = 8, height = 128;
+  std::mt19937 random(9);
+  std::vector<uint8_t> bits(static_cast<size_t>(width) * height);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x)
+      bits[static_cast<size_t>(y * width + x)] = y < 64 ? static_cast<uint8_t>(1 + random() % 255) : static_cast<uint8_t>(x + 1);
+  std::string error;
+  auto stream = pclxltest::Parse(PageRasterBytes(bits, width, height, width, BMF_8BPP), &error);
+  ASSERT_TRUE(stream) << error;
+  const auto blocks = ReadImages(*stream);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0]->Find(0x65)->value.ints[0], 0);
+  EXPECT_EQ(blocks[0]->data, std::vector<uint8_t>(bits.begin(), bits.begin() + 64 * 8));
+  EXPECT_EQ(blocks[1]->Find(0x65)->value.ints[0], 3);
+  // Nine bytes for the first row: one command of eight at offset 0 and the
+  // row, whatever seed row the device kept; then 63 repeated rows.
+  std::vector<uint8_t> coded = {0x09, 0x00, 0xE0, 1, 2, 3, 4, 5, 6, 7, 8};
+  for (int i = 0; i < 63; ++i) coded.insert(coded.end(), {0x00, 0x00});
+  EXPECT_EQ(blocks[1]->data, coded);
 }
 
 }  // namespace

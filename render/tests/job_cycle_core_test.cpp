@@ -366,4 +366,51 @@ TEST_F(JobCycle, ANewDevmodeBetweenPagesKeepsTheSessionsUnits) {
   EXPECT_EQ(copies, (std::vector<int64_t>{1, 2}));
 }
 
+// A monochrome job: the core draws it on a grey page, and the page goes out
+// in the grey colour space, one byte a pixel, as it was drawn.
+TEST(MonochromeJob, ThePageGoesOutInGreyAsTheCoreDrewIt) {
+  tovtest::TempRoot root;
+  tovtest::TestQueue queue;
+  platform::DriverPackage package = rendertest::CardCyclePackage(u"TOV Mono Card");
+  package.dataFile = u"mono_card.gpd";
+  package.sourceFiles = {tovtest::DataFile("mono_card.gpd"), tovtest::DataFile("job_cycle.gpd"),
+                         tovtest::DataFile("job_cycle.ini")};
+  ASSERT_TRUE(queue.Install(
+      tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Mono").Port(u"LPT1:").NotOpened()));
+  platform::UnidrvDeviceOptions options;
+  options.printerName = u"Mono";
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->StartDoc(u"Grey"));
+  const DWORD job = device->JobId();
+  ASSERT_TRUE(device->StartPage());
+  EXPECT_EQ(device->Surface()->iBitmapFormat, static_cast<ULONG>(BMF_8BPP));
+  EXPECT_TRUE(device->Paint(RECTL{10, 20, 90, 70}, RGB(200, 30, 60)));
+  EXPECT_TRUE(device->LineTo(0, 299, 399, 0, RGB(0, 0, 0)));
+  const platform::RasterPage& raster = device->Page();
+  ASSERT_EQ(raster.bytesPerPixel, 1);
+  std::vector<uint8_t> drawn;
+  for (LONG y = 0; y < raster.height; ++y)
+    drawn.insert(drawn.end(), raster.bits.begin() + y * raster.stride, raster.bits.begin() + y * raster.stride + raster.width);
+  // The colour lands as its grey level; the page is otherwise white.
+  EXPECT_EQ(drawn[static_cast<size_t>(30 * 400 + 50)], platform::GreyLevel(200, 30, 60));
+  EXPECT_EQ(drawn[static_cast<size_t>(30 * 400 + 5)], 0xFF);
+  ASSERT_TRUE(device->SendPage());
+  ASSERT_TRUE(device->EndDoc(false));
+  device.reset();
+
+  std::string splitError;
+  auto split = tovtest::SplitJob(queue.PortOutput(job), &splitError);
+  ASSERT_TRUE(split) << splitError;
+  std::string parseError;
+  auto parsed = pclxltest::Parse(std::vector<uint8_t>(split->pdl.begin(), split->pdl.end()), &parseError);
+  ASSERT_TRUE(parsed) << parseError;
+  const auto images = rendertest::PageImages(*parsed);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].components, 1);
+  EXPECT_EQ(images[0].width, 400);
+  EXPECT_EQ(images[0].rgb, drawn);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // The page rasters a job sent: each page's image (BeginImage, its ReadImage
-// blocks of delta-row rows, EndImage) decoded back into red-green-blue rows,
+// blocks of delta-row or uncompressed rows, EndImage) decoded back into rows,
 // so that a whole-job test can look at the pixels the device would print.
 #pragma once
 
@@ -11,18 +11,39 @@
 
 namespace rendertest {
 
-// Decodes the delta-row rows of an image's ReadImage blocks (each row: a
-// 16-bit byte count, then replacement commands against the previous row).
-// Empty when the blocks are not well formed or hold another row count.
-inline std::vector<uint8_t> DecodeDeltaRowImage(const std::vector<const pclxltest::Operator*>& blocks,
-                                                size_t rowBytes, size_t rows) {
+// What an uncompressed block leaves as the seed row of the delta-row rows
+// after it. Readers of the format differ here, so a stream that prints the
+// same must decode the same under both.
+enum class RawBlockSeed {
+  KeepsLastCodedRow,  // the seed row is only ever a delta-row row
+  TakesLastRawRow,    // every row sent becomes the seed row
+};
+
+// Decodes an image's ReadImage blocks: delta-row blocks (each row a 16-bit
+// byte count, then replacement commands against the seed row) and
+// uncompressed blocks (rows padded to four bytes). Empty when the blocks are
+// not well formed, use another compression or hold another row count.
+inline std::vector<uint8_t> DecodeImageBlocks(const std::vector<const pclxltest::Operator*>& blocks, size_t rowBytes,
+                                              size_t rows, RawBlockSeed rule = RawBlockSeed::KeepsLastCodedRow) {
   std::vector<uint8_t> image;
   std::vector<uint8_t> seed(rowBytes, 0);
+  const size_t paddedRow = (rowBytes + 3) & ~size_t{3};
   for (const auto* block : blocks) {
     const std::vector<uint8_t>& d = block->data;
     size_t p = 0;
     const auto* height = block->Find(0x63);
+    const auto* mode = block->Find(0x65);
     const size_t blockRows = height ? static_cast<size_t>(height->value.ints[0]) : 0;
+    const int64_t compression = mode ? mode->value.ints[0] : -1;
+    if (compression == 0) {
+      if (d.size() != paddedRow * blockRows) return {};
+      for (size_t r = 0; r < blockRows; ++r)
+        image.insert(image.end(), d.begin() + static_cast<long>(r * paddedRow),
+                     d.begin() + static_cast<long>(r * paddedRow + rowBytes));
+      if (blockRows && rule == RawBlockSeed::TakesLastRawRow) seed.assign(image.end() - static_cast<long>(rowBytes), image.end());
+      continue;
+    }
+    if (compression != 3) return {};
     for (size_t r = 0; r < blockRows; ++r) {
       if (p + 2 > d.size()) return {};
       const size_t count = d[p] | (d[p + 1] << 8);
@@ -55,22 +76,39 @@ inline std::vector<uint8_t> DecodeDeltaRowImage(const std::vector<const pclxltes
   return image.size() == rowBytes * rows ? image : std::vector<uint8_t>{};
 }
 
+// The delta-row image of a page raster (uncompressed blocks among them).
+inline std::vector<uint8_t> DecodeDeltaRowImage(const std::vector<const pclxltest::Operator*>& blocks,
+                                                size_t rowBytes, size_t rows) {
+  return DecodeImageBlocks(blocks, rowBytes, rows);
+}
+
 struct PageImage {
   int64_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;  // rows of width * 3 bytes from the top; empty when it did not decode
-  // The pixel at (x, y) as 0xRRGGBB; -1 outside the image.
+  int components = 3;        // 3 in the RGB colour space, 1 in the grey one
+  std::vector<uint8_t> rgb;  // rows of width * components bytes from the top; empty when it did not decode
+  // The pixel at (x, y) as 0xRRGGBB (a grey pixel in all three); -1 outside
+  // the image.
   int64_t At(int64_t x, int64_t y) const {
     if (x < 0 || y < 0 || x >= width || y >= height || rgb.empty()) return -1;
-    const uint8_t* p = rgb.data() + (y * width + x) * 3;
+    const uint8_t* p = rgb.data() + (y * width + x) * components;
+    if (components == 1) return (int64_t{p[0]} << 16) | (int64_t{p[0]} << 8) | p[0];
     return (int64_t{p[0]} << 16) | (int64_t{p[1]} << 8) | p[2];
   }
 };
 
-// Every red-green-blue image of the stream, in stream order.
+// Every direct-pixel image of the stream, in stream order, in the colour
+// space the stream set before it. An image whose pixels depend on what a
+// reader makes of uncompressed blocks does not decode.
 inline std::vector<PageImage> PageImages(const pclxltest::Stream& stream) {
   std::vector<PageImage> images;
   const auto& ops = stream.operators;
+  int components = 3;
   for (size_t k = 0; k < ops.size(); ++k) {
+    if (ops[k].id == 0x6A) {  // SetColorSpace
+      const auto* space = ops[k].Find(0x03);
+      components = space && !space->value.ints.empty() && space->value.ints[0] == 1 ? 1 : 3;
+      continue;
+    }
     if (ops[k].id != 0xB0) continue;  // BeginImage
     PageImage image;
     const auto* w = ops[k].Find(0x6C);
@@ -79,7 +117,11 @@ inline std::vector<PageImage> PageImages(const pclxltest::Stream& stream) {
     image.height = h && !h->value.ints.empty() ? h->value.ints[0] : 0;
     std::vector<const pclxltest::Operator*> blocks;
     for (++k; k < ops.size() && ops[k].id == 0xB1; ++k) blocks.push_back(&ops[k]);
-    image.rgb = DecodeDeltaRowImage(blocks, static_cast<size_t>(image.width) * 3, static_cast<size_t>(image.height));
+    image.components = components;
+    const size_t rowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(components);
+    image.rgb = DecodeImageBlocks(blocks, rowBytes, static_cast<size_t>(image.height), RawBlockSeed::KeepsLastCodedRow);
+    if (image.rgb != DecodeImageBlocks(blocks, rowBytes, static_cast<size_t>(image.height), RawBlockSeed::TakesLastRawRow))
+      image.rgb.clear();
     images.push_back(std::move(image));
   }
   return images;

@@ -24,6 +24,10 @@ namespace platform {
 enum class UnidrvPersonality { Gpd, PostScript };
 PLATFORM_API UnidrvPersonality PersonalityOfDataFile(const std::u16string& dataFile);
 
+// Whether a colour-mode option prints in grey (its keyword names mono,
+// grey or gray).
+PLATFORM_API bool IsMonochromeColorMode(const std::string& keyword);
+
 // Where the offset word sits in the core's area (8 for the GPD personality,
 // 114 for the PostScript one) and the core's signature at offset 0.
 PLATFORM_API size_t CoreOffsetWordPosition(UnidrvPersonality personality);

@@ -16,14 +16,22 @@
 
 namespace platform {
 
-// The page raster the core draws on: 24 bits a pixel, blue-green-red, rows
-// from the top padded to four bytes.
+// The page raster the core draws on: 24 bits a pixel, blue-green-red (or,
+// for a monochrome job, 8 bits of grey a pixel), rows from the top padded to
+// four bytes.
 struct RasterPage {
   LONG width = 0;
   LONG height = 0;
   LONG stride = 0;
+  LONG bytesPerPixel = 3;  // 3: blue-green-red; 1: grey
   std::vector<BYTE> bits;
 };
+
+// The grey level a colour prints as on a grey page (the luma weights of
+// broadcast video, in 8-bit fixed point).
+inline BYTE GreyLevel(BYTE red, BYTE green, BYTE blue) {
+  return static_cast<BYTE>((77u * red + 150u * green + 29u * blue + 128u) >> 8);
+}
 
 // The core's own page output when no render plug-in sends the page: each
 // page as a PNG file's bytes.
@@ -108,5 +116,20 @@ namespace platform {
 // A PNG file's bytes as a page raster (any PNG colour type; alpha is
 // composed over white). False when the bytes are not a PNG image.
 PLATFORM_API bool DecodeRasterPng(const std::vector<BYTE>& png, RasterPage* page);
+
+// A PNG file's pixels in bands of at most `bandRows` rows from the top, as
+// DecodeRasterPng gives them, so that a large picture never lies decoded
+// whole in memory (an interlaced one, only whole after its last pass, comes
+// as one band). Each band is handed to `onBand` with its first row and the
+// picture's height; the band's buffer is reused, and false from `onBand`
+// stops the reading. False when the bytes are not a PNG image, when they
+// break off, or when `onBand` stopped.
+PLATFORM_API bool ReadRasterPngBands(
+    const std::vector<BYTE>& png, LONG bandRows,
+    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
+// The same for a PNG file, read from the file as the bands need it.
+PLATFORM_API bool ReadRasterPngFileBands(
+    const std::filesystem::path& path, LONG bandRows,
+    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
 
 }  // namespace platform

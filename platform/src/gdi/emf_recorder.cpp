@@ -348,6 +348,9 @@ void PageRecorder::ExtTextOutW(POINT reference, const std::u16string& text, cons
 std::vector<BYTE> PageRecorder::Finish() {
   Bytes h;
   const uint32_t headerSize = 108, eofSize = 20;
+  // The page's metafile is made at its size, and the records go as they are
+  // copied: a page of pictures is never held more than twice.
+  h.data().reserve(headerSize + records_.size() + eofSize);
   h.U32(EMR_HEADER).U32(headerSize);
   if (bounds_) PutRectInclusive(h, *bounds_);
   else h.I32(0).I32(0).I32(-1).I32(-1);
@@ -362,6 +365,7 @@ std::vector<BYTE> PageRecorder::Finish() {
   h.U32(0).U32(0).U32(0);  // no pixel format, no OpenGL
   h.I32(millimeters_.cx * 1000).I32(millimeters_.cy * 1000);
   h.Raw(records_.data().data(), records_.size());
+  std::vector<BYTE>().swap(records_.data());
   h.U32(EMR_EOF).U32(eofSize).U32(0).U32(16).U32(eofSize);
   return std::move(h.data());
 }
@@ -402,7 +406,14 @@ bool SpoolJob::Write(const std::vector<BYTE>& bytes) {
 bool SpoolJob::StartPage() { return open_ && StartPagePrinter(printer_); }
 
 bool SpoolJob::EndPage(const std::vector<BYTE>& metafile) {
-  if (!open_ || !Write(SpoolPageRecords(metafile))) return false;
+  if (!open_) return false;
+  // The bytes of SpoolPageRecords, written piece by piece so that the page
+  // is not copied once more around its frame.
+  const size_t pad = (4 - metafile.size() % 4) % 4;
+  Bytes head, tail;
+  head.U32(EMRI_METAFILE_DATA).U32(static_cast<uint32_t>(metafile.size() + pad));
+  tail.Zero(pad).U32(EMRI_METAFILE_EXT).U32(8).U64(8 + metafile.size() + pad);
+  if (!Write(head.data()) || (!metafile.empty() && !Write(metafile)) || !Write(tail.data())) return false;
   return EndPagePrinter(printer_);
 }
 

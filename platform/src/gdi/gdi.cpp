@@ -336,7 +336,13 @@ void PaintCoverage(BYTE* scan0, LONG stride, int bytes, LONG w, LONG h, const Co
       LONG dx = at.x + x;
       BYTE a = cov.alpha[static_cast<size_t>(y) * cov.stride + x];
       if (!a || dx < bounds.left || dx >= bounds.right) continue;
-      Blend(scan0 + static_cast<ptrdiff_t>(dy) * stride + dx * bytes, a, color);
+      BYTE* px = scan0 + static_cast<ptrdiff_t>(dy) * stride + dx * bytes;
+      if (bytes == 1) {
+        const BYTE grey = platform::GreyLevel(GetRValue(color), GetGValue(color), GetBValue(color));
+        *px = static_cast<BYTE>((*px * (255 - a) + grey * a) / 255);
+      } else {
+        Blend(px, a, color);
+      }
     }
   }
 }
@@ -352,7 +358,7 @@ class PrinterCanvas final : public Canvas {
             const std::optional<RECT>& clip) override {
     return d_->TextOut(text, RECTL{bounds.left, bounds.top, bounds.right, bounds.bottom}, color,
                        [&](platform::RasterPage& page) {
-                         PaintCoverage(page.bits.data(), page.stride, 3, page.width, page.height, cov, at, color,
+                         PaintCoverage(page.bits.data(), page.stride, page.bytesPerPixel, page.width, page.height, cov, at, color,
                                        clip);
                        });
   }
@@ -865,6 +871,18 @@ std::vector<BYTE> DeviceDevmode(platform::UnidrvDevice& device) {
   return DevmodeBytes(device.DevObj()->pPublicDM);
 }
 
+// The queue's default DEVMODE as its driver gives it; empty when there is
+// none.
+std::vector<BYTE> QueueDefaultDevmode(LPCWSTR device) {
+  const LONG size = DocumentPropertiesW(nullptr, nullptr, device, nullptr, nullptr, 0);
+  if (size < static_cast<LONG>(sizeof(DEVMODEW))) return {};
+  std::vector<BYTE> out(static_cast<size_t>(size));
+  if (DocumentPropertiesW(nullptr, nullptr, device, reinterpret_cast<PDEVMODEW>(out.data()), nullptr, DM_OUT_BUFFER) !=
+      1)  // IDOK
+    return {};
+  return out;
+}
+
 HDC OpenPrinterDc(LPCWSTR pwszDriver, LPCWSTR pwszDevice, const DEVMODEW* pdm, bool ic) {
   if (!pwszDevice) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -900,9 +918,12 @@ HDC OpenPrinterDc(LPCWSTR pwszDriver, LPCWSTR pwszDevice, const DEVMODEW* pdm, b
 
   platform::UnidrvDeviceOptions options;
   options.printerName = pwszDevice;
-  // A DEVMODE the module returns replaces the caller's.
+  // A DEVMODE the module returns replaces the caller's; without either the
+  // job prints with the queue's default, as it would when the caller passed
+  // that.
   std::vector<BYTE> moduleDevmode = DevmodeBytes(returned);
   options.devmode = !moduleDevmode.empty() ? moduleDevmode : callerDevmode;
+  if (options.devmode.empty()) options.devmode = QueueDefaultDevmode(pwszDevice);
   DWORD error = 0;
   auto unidrv = platform::UnidrvDevice::Open(options, &error);
   if (!unidrv) {
@@ -1677,7 +1698,8 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   if (dc->kind == DcKind::Printer && dc->device) {
     const platform::RasterPage& p = dc->device->Page();
     if (x < 0 || y < 0 || x >= p.width || y >= p.height) return CLR_INVALID;
-    const BYTE* px = p.bits.data() + static_cast<size_t>(y) * p.stride + x * 3;
+    const BYTE* px = p.bits.data() + static_cast<size_t>(y) * p.stride + x * p.bytesPerPixel;
+    if (p.bytesPerPixel == 1) return RGB(px[0], px[0], px[0]);
     return RGB(px[2], px[1], px[0]);
   }
   if (!b || x < 0 || y < 0 || x >= b->width || y >= b->height) return CLR_INVALID;

@@ -215,6 +215,8 @@ bool DibSurface(const BITMAPINFO* bmi, const void* bits, SURFOBJ* so);
 // point draw it the way it always has.
 bool DispatchRaster(Dc* dc, Canvas& canvas, const GdiCall& call, bool* ok);
 bool DrawShape(Dc* dc, Canvas& canvas, const GdiCall& call);
+// The DC's pen width in device pixels; 0 for the null pen.
+LONG PenWidth(const DcState& st);
 bool DrawText(Dc* dc, Canvas& canvas, const GdiCall& call);
 // Pixel work of the raster DCs: ROP2 on a span of one row, device
 // coordinates (already clipped).

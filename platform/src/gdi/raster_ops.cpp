@@ -348,7 +348,12 @@ bool DispatchRaster(Dc* dc, Canvas& canvas, const GdiCall& call, bool* ok) {
     case Op::Rectangle:
     case Op::LineTo:
     case Op::FillRect:
-      if (!target && dc->st.rop2 == R2_COPYPEN && (dc->st.pen->style & PS_STYLE_MASK) == PS_SOLID) return false;
+      // A printer takes plain solid shapes as its own lines and fills; a
+      // line of a wide pen is drawn as the pen's fills, as a rectangle's
+      // edges are.
+      if (!target && dc->st.rop2 == R2_COPYPEN && (dc->st.pen->style & PS_STYLE_MASK) == PS_SOLID &&
+          !(call.op == Op::LineTo && PenWidth(dc->st) > 1))
+        return false;
       *ok = DrawShape(dc, canvas, call);
       return true;
     case Op::FillRgn: {

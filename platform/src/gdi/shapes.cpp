@@ -67,6 +67,17 @@ class Stroker {
   }
   void Line(POINT a, POINT b) {
     if (pen_->null) return;
+    if (dashes_.empty() && rop2_ == R2_COPYPEN && (a.x == b.x || a.y == b.y) && (a.x != b.x || a.y != b.y)) {
+      // A solid level or upright line: the pen's square swept from the
+      // first point up to the last one, as one box.
+      const LONG half = (width_ - 1) / 2;
+      const LONG x0 = a.x < b.x ? a.x : a.x > b.x ? b.x + 1 : a.x;
+      const LONG x1 = a.x < b.x ? b.x - 1 : a.x;
+      const LONG y0 = a.y < b.y ? a.y : a.y > b.y ? b.y + 1 : a.y;
+      const LONG y1 = a.y < b.y ? b.y - 1 : a.y;
+      p_.Box(RECT{x0 - half, y0 - half, x1 - half + width_, y1 - half + width_}, pen_->color, rop2_);
+      return;
+    }
     LONG dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
     LONG sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1, err = dx + dy;
     LONG x = a.x, y = a.y;
@@ -106,11 +117,6 @@ class Stroker {
   std::vector<LONG> dashes_;
   LONG phase_ = 0;
 };
-
-LONG PenWidth(const DcState& st) {
-  if (st.pen->null) return 0;
-  return std::max<LONG>(1, static_cast<LONG>(std::lround(st.pen->width * ScaleY(st.xf))));
-}
 
 bool Solid(const GdiObj* pen) { return (pen->style & PS_STYLE_MASK) == PS_SOLID || pen->style == PS_INSIDEFRAME; }
 
@@ -196,6 +202,11 @@ void FillPolygon(Painter& p, const std::vector<POINT>& pts, COLORREF color, int 
 }
 
 }  // namespace
+
+LONG PenWidth(const DcState& st) {
+  if (st.pen->null) return 0;
+  return std::max<LONG>(1, static_cast<LONG>(std::lround(st.pen->width * ScaleY(st.xf))));
+}
 
 bool DrawShape(Dc* dc, Canvas& canvas, const GdiCall& call) {
   Painter p(dc, canvas);

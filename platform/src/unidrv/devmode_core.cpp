@@ -85,13 +85,13 @@ std::vector<DWORD> OptionIds(const GpdFile& gpd, UnidrvPersonality p, GpdStandar
   return ids;
 }
 
-bool IsMono(const std::string& keyword) {
+}  // namespace
+
+bool IsMonochromeColorMode(const std::string& keyword) {
   std::string k = Upper(keyword);
   return k.find("MONO") != std::string::npos || k.find("GRAY") != std::string::npos ||
          k.find("GREY") != std::string::npos;
 }
-
-}  // namespace
 
 UnidrvPersonality PersonalityOfDataFile(const std::u16string& dataFile) {
   std::u16string lower = ToLower(dataFile);
@@ -239,7 +239,7 @@ void SelectionsFromPublicFields(const GpdFile& gpd, UnidrvPersonality p, const D
   }
   if (dm.dmFields & DM_COLOR) {
     bool mono = dm.dmColor == DMCOLOR_MONOCHROME;
-    select(GpdStandardFeature::ColorMode, [&](const GpdOption& o, size_t) { return IsMono(o.keyword) == mono; });
+    select(GpdStandardFeature::ColorMode, [&](const GpdOption& o, size_t) { return IsMonochromeColorMode(o.keyword) == mono; });
   }
 }
 
@@ -297,7 +297,7 @@ void PublicFieldsFromSelections(const GpdFile& gpd, UnidrvPersonality p, const G
     }
   }
   if (const GpdOption* o = selected(GpdStandardFeature::ColorMode, nullptr)) {
-    dm->dmColor = IsMono(o->keyword) ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+    dm->dmColor = IsMonochromeColorMode(o->keyword) ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
     dm->dmFields |= DM_COLOR;
   }
 }

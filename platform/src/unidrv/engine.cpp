@@ -1,11 +1,14 @@
 // Engine calls that draw on the core's raster surfaces: 24 bits a pixel,
-// blue-green-red, rows from the top. Sources may also be 32 bits a pixel.
+// blue-green-red, or 8 bits of grey for a monochrome page, rows from the
+// top. Sources may also be 32 bits a pixel; colour drawn on a grey surface
+// lands as its grey level.
 // Only the raster operations a printer path needs are done (source copy,
 // pattern copy, blackness and whiteness); others fail so that no page is
 // silently drawn wrong.
 #include <algorithm>
 #include <cstring>
 
+#include "platform/unidrv_host.h"
 #include "win32/unidrv.h"
 
 namespace {
@@ -19,16 +22,19 @@ bool Drawable(const SURFOBJ* pso) {
   return pso && pso->pvScan0 && (pso->iBitmapFormat == BMF_24BPP || pso->iBitmapFormat == BMF_32BPP);
 }
 
+// A target: a colour surface or a grey page.
+bool Target(const SURFOBJ* pso) { return Drawable(pso) || (pso && pso->pvScan0 && pso->iBitmapFormat == BMF_8BPP); }
+
 int PixelBytes(const SURFOBJ* pso) {
   return pso->iBitmapFormat == BMF_32BPP ? 4 : pso->iBitmapFormat == BMF_8BPP ? 1 : 3;
 }
 
-// A stretch also resamples 8-bit planes into 8-bit planes.
+// A stretch also resamples 8-bit planes into 8-bit planes, and colour onto
+// a grey page.
 bool Stretchable(const SURFOBJ* dst, const SURFOBJ* src) {
   if (!dst || !src || !dst->pvScan0 || !src->pvScan0) return false;
-  if (dst->iBitmapFormat == BMF_8BPP || src->iBitmapFormat == BMF_8BPP)
-    return dst->iBitmapFormat == BMF_8BPP && src->iBitmapFormat == BMF_8BPP;
-  return Drawable(dst) && Drawable(src);
+  if (src->iBitmapFormat == BMF_8BPP) return dst->iBitmapFormat == BMF_8BPP;
+  return Target(dst) && Drawable(src);
 }
 
 BYTE* PixelAt(SURFOBJ* pso, LONG x, LONG y) {
@@ -55,9 +61,21 @@ RECTL Clipped(const SURFOBJ* pso, const CLIPOBJ* pco, RECTL r) {
 // A colour as 0x00RRGGBB-in-COLORREF order (red in the low byte).
 void PutColor(SURFOBJ* pso, LONG x, LONG y, ULONG color) {
   BYTE* p = PixelAt(pso, x, y);
+  if (pso->iBitmapFormat == BMF_8BPP) {
+    *p = platform::GreyLevel(static_cast<BYTE>(color), static_cast<BYTE>(color >> 8), static_cast<BYTE>(color >> 16));
+    return;
+  }
   p[0] = static_cast<BYTE>(color >> 16);  // blue
   p[1] = static_cast<BYTE>(color >> 8);   // green
   p[2] = static_cast<BYTE>(color);        // red
+}
+
+// A source pixel (blue-green-red first) onto a target pixel.
+void CopyPixel(SURFOBJ* dst, BYTE* d, SURFOBJ* src, const BYTE* s, int bytes) {
+  if (dst->iBitmapFormat == BMF_8BPP && src->iBitmapFormat != BMF_8BPP)
+    *d = platform::GreyLevel(s[2], s[1], s[0]);
+  else
+    std::memcpy(d, s, static_cast<size_t>(bytes));
 }
 
 
@@ -79,14 +97,14 @@ ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
 ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) { return pbo ? pbo->iSolidColor : 0xFFFFFFFF; }
 
 BOOL WINAPI EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL*, MIX) {
-  if (!Drawable(pso) || !pbo || pbo->iSolidColor == 0xFFFFFFFF) return FALSE;
+  if (!Target(pso) || !pbo || pbo->iSolidColor == 0xFFFFFFFF) return FALSE;
   RECTL all{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
   return FillRect(pso, pco, pco ? pco->rclBounds : all, pbo->iSolidColor);
 }
 
 BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
                       POINTL* pptlSrc, POINTL*, BRUSHOBJ* pbo, POINTL*, ROP4 rop4) {
-  if (!Drawable(psoTrg) || !prclTrg) return FALSE;
+  if (!Target(psoTrg) || !prclTrg) return FALSE;
   switch (rop4 & 0xFFFF) {
     case kRopBlackness: return FillRect(psoTrg, pco, *prclTrg, 0x000000);
     case kRopWhiteness: return FillRect(psoTrg, pco, *prclTrg, 0xFFFFFF);
@@ -102,7 +120,7 @@ BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, 
 
 BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*, RECTL* prclDest,
                         POINTL* pptlSrc) {
-  if (!Drawable(psoDest) || !Drawable(psoSrc) || !prclDest) return FALSE;
+  if (!Target(psoDest) || !Drawable(psoSrc) || !prclDest) return FALSE;
   POINTL origin = pptlSrc ? *pptlSrc : POINTL{0, 0};
   RECTL r = Clipped(psoDest, pco, *prclDest);
   LONG left = std::min(prclDest->left, prclDest->right), top = std::min(prclDest->top, prclDest->bottom);
@@ -112,7 +130,7 @@ BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOB
     for (LONG x = r.left; x < r.right; ++x) {
       LONG sx = origin.x + (x - left);
       if (sx < 0 || sx >= psoSrc->sizlBitmap.cx) continue;
-      std::memcpy(PixelAt(psoDest, x, y), PixelAt(psoSrc, sx, sy), 3);
+      CopyPixel(psoDest, PixelAt(psoDest, x, y), psoSrc, PixelAt(psoSrc, sx, sy), 3);
     }
   }
   return TRUE;
@@ -138,14 +156,14 @@ BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* 
       double fx = (x + 0.5 - prclDest->left) / dw;
       LONG sx = src.left + static_cast<LONG>(fx * sw);
       if (sx < 0 || sx >= psoSrc->sizlBitmap.cx) continue;
-      std::memcpy(PixelAt(psoDest, x, y), PixelAt(psoSrc, sx, sy), bytes);
+      CopyPixel(psoDest, PixelAt(psoDest, x, y), psoSrc, PixelAt(psoSrc, sx, sy), bytes);
     }
   }
   return TRUE;
 }
 
 BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL*, MIX) {
-  if (!Drawable(pso) || !pbo || pbo->iSolidColor == 0xFFFFFFFF) return FALSE;
+  if (!Target(pso) || !pbo || pbo->iSolidColor == 0xFFFFFFFF) return FALSE;
   RECTL bounds = Clipped(pso, pco, RECTL{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy});
   // Bresenham; the last point is not drawn, as with every line of GDI.
   LONG dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
@@ -169,7 +187,7 @@ BOOL WINAPI EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y
 
 BOOL WINAPI EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*, RECTL* prclDest, RECTL* prclSrc,
                           BLENDOBJ* pBlendObj) {
-  if (!Drawable(psoDest) || !Drawable(psoSrc) || !prclDest || !pBlendObj) return FALSE;
+  if (!Target(psoDest) || !Drawable(psoSrc) || !prclDest || !pBlendObj) return FALSE;
   const BLENDFUNCTION& bf = pBlendObj->BlendFunction;
   if (bf.BlendOp != AC_SRC_OVER) return FALSE;
   const bool perPixel = (bf.AlphaFormat & AC_SRC_ALPHA) != 0;
@@ -190,6 +208,14 @@ BOOL WINAPI EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATE
       if (sx < 0 || sx >= psoSrc->sizlBitmap.cx) continue;
       const BYTE* s = PixelAt(psoSrc, sx, sy);
       BYTE* d = PixelAt(psoDest, x, y);
+      if (destBytes == 1) {
+        // A grey page takes the source's grey level, premultiplied with it.
+        const unsigned alpha = perPixel ? div255(s[3] * sca) : sca;
+        const unsigned grey = platform::GreyLevel(s[2], s[1], s[0]);
+        *d = static_cast<BYTE>(perPixel ? std::min(255u, div255(grey * sca) + div255(*d * (255 - alpha)))
+                                        : div255(grey * sca + *d * (255 - sca)));
+        continue;
+      }
       if (perPixel) {
         // Premultiplied source: Dst = Src' + (1 - Src'.alpha) Dst.
         const unsigned alpha = div255(s[3] * sca);

@@ -1,9 +1,15 @@
 // The core's plain page output: the page raster as a PNG image (8-bit RGB,
-// the resolution recorded in pixels per metre).
+// or 8-bit grey for a grey page, the resolution recorded in pixels per
+// metre).
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "platform/unidrv_host.h"
 
@@ -22,7 +28,8 @@ void NoFlush(png_structp) {}
 
 std::vector<BYTE> EncodeRasterPng(const RasterPage& page, LONG dpi) {
   std::vector<BYTE> out;
-  if (page.width <= 0 || page.height <= 0 || page.stride < page.width * 3 ||
+  const bool grey = page.bytesPerPixel == 1;
+  if (page.width <= 0 || page.height <= 0 || page.stride < page.width * (grey ? 1 : 3) ||
       page.bits.size() < static_cast<size_t>(page.stride) * page.height)
     return out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -34,14 +41,14 @@ std::vector<BYTE> EncodeRasterPng(const RasterPage& page, LONG dpi) {
   }
   png_set_write_fn(png, &out, AppendBytes, NoFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(page.width), static_cast<png_uint_32>(page.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (dpi > 0) {
     auto ppm = static_cast<png_uint_32>(std::lround(dpi / 0.0254));
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   }
   png_set_compression_level(png, 3);
   png_write_info(png, info);
-  png_set_bgr(png);  // the raster is blue-green-red
+  if (!grey) png_set_bgr(png);  // the raster is blue-green-red
   for (LONG y = 0; y < page.height; ++y)
     png_write_row(png, const_cast<png_bytep>(page.bits.data() + static_cast<size_t>(y) * page.stride));
   png_write_end(png, info);
@@ -72,6 +79,121 @@ bool DecodeRasterPng(const std::vector<BYTE>& png, RasterPage* page) {
   bool ok = png_image_finish_read(&image, &white, page->bits.data(), page->stride, nullptr) != 0;
   png_image_free(&image);
   return ok;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+// Where the picture's bytes come from: a buffer, or a file read as it goes.
+struct PngSource {
+  const BYTE* data = nullptr;
+  size_t size = 0;
+  size_t at = 0;
+  std::FILE* file = nullptr;
+};
+
+void ReadFromSource(png_structp png, png_bytep out, png_size_t length) {
+  auto* r = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (r->file) {
+    if (std::fread(out, 1, length, r->file) != length) png_error(png, "truncated");
+    return;
+  }
+  if (length > r->size - r->at) png_error(png, "truncated");
+  std::memcpy(out, r->data + r->at, length);
+  r->at += length;
+}
+
+void NoWarning(png_structp, png_const_charp) {}
+
+using BandSink = std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>;
+
+bool ReadBands(PngSource& source, LONG bandRows, const BandSink& onBand, bool* interlaced) {
+  png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, NoWarning);
+  if (!reader) return false;
+  png_infop info = png_create_info_struct(reader);
+  RasterPage band;  // before the jump point: nothing made after it needs unwinding
+  bool ok = false;
+  if (!info || setjmp(png_jmpbuf(reader))) {
+    png_destroy_read_struct(&reader, info ? &info : nullptr, nullptr);
+    return false;
+  }
+  png_set_read_fn(reader, &source, ReadFromSource);
+  png_read_info(reader, info);
+  const png_uint_32 width = png_get_image_width(reader, info), height = png_get_image_height(reader, info);
+  const int type = png_get_color_type(reader, info);
+  // A row is held whole: at most 2^24 pixels of it.
+  if (width == 0 || height == 0 || width > (1u << 24) || height > 0x7FFFFFF) {
+    png_destroy_read_struct(&reader, &info, nullptr);
+    return false;
+  }
+  if (png_get_interlace_type(reader, info) != PNG_INTERLACE_NONE) {
+    // An interlaced picture is only whole after its last pass.
+    png_destroy_read_struct(&reader, &info, nullptr);
+    *interlaced = true;
+    return false;
+  }
+  // Any colour type as 8-bit blue-green-red, alpha composed over white.
+  png_set_expand(reader);
+  png_set_strip_16(reader);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(reader);
+  png_color_16 white{0, 255, 255, 255, 255};
+  png_set_background(reader, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+  png_set_bgr(reader);
+  png_read_update_info(reader, info);
+  if (png_get_rowbytes(reader, info) != static_cast<png_size_t>(width) * 3) png_error(reader, "layout");
+  band.width = static_cast<LONG>(width);
+  band.stride = (band.width * 3 + 3) & ~3;
+  // The band's buffer is made once, at its largest.
+  const LONG rowsPerBand = std::min<LONG>(bandRows, static_cast<LONG>(height));
+  band.bits.assign(static_cast<size_t>(band.stride) * static_cast<size_t>(rowsPerBand), 0xFF);
+  ok = true;
+  for (LONG top = 0; ok && top < static_cast<LONG>(height); top += rowsPerBand) {
+    band.height = std::min<LONG>(rowsPerBand, static_cast<LONG>(height) - top);
+    for (LONG y = 0; y < band.height; ++y)
+      png_read_row(reader, band.bits.data() + static_cast<size_t>(y) * band.stride, nullptr);
+    ok = onBand(band, top, static_cast<LONG>(height));
+  }
+  if (ok) png_read_end(reader, nullptr);
+  png_destroy_read_struct(&reader, &info, nullptr);
+  return ok;
+}
+
+}  // namespace
+
+bool ReadRasterPngBands(const std::vector<BYTE>& png, LONG bandRows, const BandSink& onBand) {
+  if (png.size() < 8 || bandRows <= 0 || png_sig_cmp(png.data(), 0, 8) != 0) return false;
+  PngSource source;
+  source.data = png.data();
+  source.size = png.size();
+  bool interlaced = false;
+  if (ReadBands(source, bandRows, onBand, &interlaced)) return true;
+  if (!interlaced) return false;
+  RasterPage whole;
+  return DecodeRasterPng(png, &whole) && onBand(whole, 0, whole.height);
+}
+
+bool ReadRasterPngFileBands(const std::filesystem::path& path, LONG bandRows, const BandSink& onBand) {
+  if (bandRows <= 0) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  BYTE signature[8] = {};
+  bool ok = std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+  bool interlaced = false;
+  if (ok) {
+    std::rewind(file);
+    PngSource source;
+    source.file = file;
+    ok = ReadBands(source, bandRows, onBand, &interlaced);
+  }
+  std::fclose(file);
+  if (ok || !interlaced) return ok;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  RasterPage whole;
+  return DecodeRasterPng(bytes, &whole) && onBand(whole, 0, whole.height);
 }
 
 }  // namespace platform

@@ -231,13 +231,14 @@ class Device final : public UnidrvDevice {
   void BuildDevMode(const std::vector<BYTE>& input);
   void ApplyDevModeSelections();
   void FillDeviceInfo();
+  std::string ColorModeAttribute(const char* key) const;
   void SendCommands(int sectionRank);
   void Close();
   BOOL CoreStartPageImpl();
   BOOL CoreSendPageImpl();
   BOOL CoreEndDocImpl(ULONG fl);
   ULONG CoreEscapeImpl(ULONG iEsc, ULONG cjIn, PVOID pvIn);
-  void ClearPage();
+  void ClearPage(bool allocate);
 
   DriverUni driverUni_;
   DEVOBJ devobj_;
@@ -264,6 +265,8 @@ class Device final : public UnidrvDevice {
   std::vector<BYTE> devmode_;
   LONG dpiX_ = 300, dpiY_ = 300;
   LONG paperW_ = 0, paperH_ = 0;  // master units
+  bool greyPage_ = false;           // a monochrome job: 8 bits of grey a pixel
+  bool pluginSendsRaster_ = false;  // the plug-in writes the page raster itself
   DWORD jobId_ = 0;
   bool docStarted_ = false;
   bool jobSetupSent_ = false;
@@ -402,7 +405,7 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
   coreDed_.pdrvfn = coreFns_.data();
 
   if (plugin_ && !EnablePdev()) return ERROR_INVALID_DATA;
-  ClearPage();
+  ClearPage(false);
   return ERROR_SUCCESS;
 }
 
@@ -414,6 +417,11 @@ bool Device::EnablePdev() {
   if (FAILED(hr) || !pdevOem) return false;
   devobj_.pdevOEM = pdevOem;
   pdevEnabled_ = true;
+  // A plug-in that asks for eight bits a pixel has the page drawn in grey.
+  if (gdiInfo_.cBitsPixel == 8) {
+    greyPage_ = true;
+    devInfo_.iDitherFormat = BMF_8BPP;
+  }
   if (plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("GetPDEVAdjustment")) == S_OK) {
     LONG margins[4] = {};
     BOOL done = FALSE;
@@ -459,7 +467,7 @@ BOOL Device::Reset(const std::vector<BYTE>& devmode) {
     plugin_->ResetPDEV(&old, &devobj_);
     plugin_->DisablePDEV(&old);
   }
-  ClearPage();
+  ClearPage(false);
   return TRUE;
 }
 
@@ -506,6 +514,9 @@ void Device::BuildDevMode(const std::vector<BYTE>& input) {
   dm.dmDuplex = 1;
   size_t name = std::min<size_t>(printerName_.size(), CCHDEVICENAME - 1);
   std::copy_n(printerName_.begin(), name, dm.dmDeviceName);
+  // Without a DEVMODE of the job's, the public fields say what the
+  // description file's selections say (paper, colour, duplex ...).
+  PublicFieldsFromSelections(*gpd_, personality_, selections_, &dm);
   const DEVMODEW* in = nullptr;
   UnidrvDevmodeParts parts;
   if (input.size() >= sizeof(DEVMODEW)) {
@@ -594,7 +605,13 @@ void Device::FillDeviceInfo() {
   gdiInfo_.ulVertSize = static_cast<ULONG>(paperH_ * 254 / (kMasterUnits * 10));
   gdiInfo_.ulHorzRes = static_cast<ULONG>(pixelsX);
   gdiInfo_.ulVertRes = static_cast<ULONG>(pixelsY);
-  gdiInfo_.cBitsPixel = 24;
+  // A monochrome job draws on a grey page. A colour mode whose planes and
+  // bits a pixel are both 0 says that the plug-in sends the raster itself,
+  // so the core leaves its own picture of the page out.
+  const GpdFeature* colorMode = gpd_->FindFeature(GpdStandardFeatureKeyword(GpdStandardFeature::ColorMode));
+  greyPage_ = colorMode && IsMonochromeColorMode(selections_[colorMode->keyword]);
+  pluginSendsRaster_ = plugin_ && ColorModeAttribute("DevNumOfPlanes") == "0" && ColorModeAttribute("DevBPP") == "0";
+  gdiInfo_.cBitsPixel = greyPage_ ? 8 : 24;
   gdiInfo_.cPlanes = 1;
   gdiInfo_.ulNumColors = static_cast<ULONG>(-1);
   gdiInfo_.ulLogPixelsX = static_cast<ULONG>(dpiX_);
@@ -606,21 +623,44 @@ void Device::FillDeviceInfo() {
   gdiInfo_.szlPhysSize = SIZEL{pixelsX, pixelsY};
   gdiInfo_.ulDevicePelsDPI = static_cast<ULONG>(dpiX_);
   devInfo_.flGraphicsCaps = GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_OPAQUERECT;
-  devInfo_.iDitherFormat = BMF_24BPP;
+  devInfo_.iDitherFormat = greyPage_ ? BMF_8BPP : BMF_24BPP;
 }
 
-void Device::ClearPage() {
-  page_.width = gdiInfo_.szlPhysSize.cx;
-  page_.height = gdiInfo_.szlPhysSize.cy;
-  page_.stride = (page_.width * 3 + 3) & ~3;
-  page_.bits.assign(static_cast<size_t>(page_.stride) * page_.height, 0xFF);
+std::string Device::ColorModeAttribute(const char* key) const {
+  // The selected colour mode's value, else the file's own where it
+  // describes a single colour mode without the feature.
+  if (const GpdFeature* f = gpd_->FindFeature(GpdStandardFeatureKeyword(GpdStandardFeature::ColorMode))) {
+    auto selected = selections_.find(f->keyword);
+    const GpdOption* o = selected == selections_.end() ? nullptr : f->FindOption(selected->second);
+    if (!o) return "";
+    auto it = o->attributes.find(key);
+    return it == o->attributes.end() ? "" : it->second;
+  }
+  return gpd_->Keyword(key).value_or("");
+}
+
+void Device::ClearPage(bool allocate) {
+  // The page's pixels exist from a page's start on: a DC that only records
+  // its pages (or has none yet) holds no page-sized raster.
+  const LONG width = gdiInfo_.szlPhysSize.cx, height = gdiInfo_.szlPhysSize.cy;
+  const LONG bytes = greyPage_ ? 1 : 3;
+  const LONG stride = (width * bytes + 3) & ~3;
+  if (allocate) {
+    page_.width = width;
+    page_.height = height;
+    page_.bytesPerPixel = bytes;
+    page_.stride = stride;
+    page_.bits.assign(static_cast<size_t>(stride) * height, 0xFF);
+  } else {
+    page_ = RasterPage{};
+  }
   surface_.dhpdev = reinterpret_cast<DHPDEV>(&devobj_);
-  surface_.sizlBitmap = SIZEL{page_.width, page_.height};
+  surface_.sizlBitmap = SIZEL{width, height};
   surface_.cjBits = static_cast<ULONG>(page_.bits.size());
-  surface_.pvBits = page_.bits.data();
-  surface_.pvScan0 = page_.bits.data();
-  surface_.lDelta = page_.stride;
-  surface_.iBitmapFormat = BMF_24BPP;
+  surface_.pvBits = page_.bits.empty() ? nullptr : page_.bits.data();
+  surface_.pvScan0 = surface_.pvBits;
+  surface_.lDelta = stride;
+  surface_.iBitmapFormat = greyPage_ ? BMF_8BPP : BMF_24BPP;
   surface_.iType = STYPE_BITMAP;
   surface_.fjBitmap = BMF_TOPDOWN;
 }
@@ -792,7 +832,7 @@ BOOL Device::StartPage() {
     return FALSE;
   }
   ++pageNumber_;
-  ClearPage();
+  ClearPage(true);
   StartPagePrinter(printer_);
   inPage_ = true;
   return Entry<PFN_DrvStartPage>(INDEX_DrvStartPage, &CoreStartPage)(&surface_);
@@ -800,14 +840,16 @@ BOOL Device::StartPage() {
 
 BOOL Device::CoreSendPageImpl() {
   // Without a plug-in that sends the page, the core's page is the raster
-  // itself, as a PNG image.
+  // itself, as a PNG image; a plug-in that sends it has done so already.
   // Nothing on the device makes the copies of a plain page, so each page
   // is sent as often as the job asks.
-  std::vector<BYTE> png = EncodeRasterPng(page_, dpiX_);
-  const DEVMODEW* dm = devobj_.pPublicDM;
-  int copies = !plugin_ && dm && (dm->dmFields & DM_COPIES) && dm->dmCopies > 1 ? dm->dmCopies : 1;
-  for (int i = 0; i < copies; ++i)
-    if (png.empty() || WriteSpoolBuf(png.data(), static_cast<DWORD>(png.size())) != png.size()) return FALSE;
+  if (!pluginSendsRaster_) {
+    std::vector<BYTE> png = EncodeRasterPng(page_, dpiX_);
+    const DEVMODEW* dm = devobj_.pPublicDM;
+    int copies = !plugin_ && dm && (dm->dmFields & DM_COPIES) && dm->dmCopies > 1 ? dm->dmCopies : 1;
+    for (int i = 0; i < copies; ++i)
+      if (png.empty() || WriteSpoolBuf(png.data(), static_cast<DWORD>(png.size())) != png.size()) return FALSE;
+  }
   SendCommands(3);  // PAGE_FINISH
   return TRUE;
 }

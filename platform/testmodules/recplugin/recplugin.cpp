@@ -255,6 +255,8 @@ class Recorder final : public IPrintOemUni3 {
         " dev=" + std::to_string(cjDev == sizeof(DEVINFO)) + " dpi=" + std::to_string(gdi->ulLogPixelsX) +
         " duplex=" + duplex + " copies=" + std::to_string(pdevobj->pPublicDM->dmCopies) +
         " private=" + std::string(static_cast<char*>(pdevobj->pOEMDM), kPrivateSize));
+    // A test may have the plug-in ask for a page of eight bits a pixel.
+    if (const char* bits = std::getenv("TOV_RECPLUGIN_BITS")) gdi->cBitsPixel = static_cast<ULONG>(std::atoi(bits));
     *out = pdev;
     return S_OK;
   }

@@ -56,8 +56,6 @@ DWORD ReadJobDataType(HANDLE printer, DWORD jobId) {
   return info->pDatatype && lstrcmpiW(info->pDatatype, u"RAW") == 0 ? 2 : 1;
 }
 
-void SetDropCorePageImage(RenderPDEV* pdev, bool on) { pdev->dropCorePageImage = on ? TRUE : FALSE; }
-
 // A 32-bit field of the job's expanded settings block.
 DWORD Settings32(const BYTE* s, size_t off) { return JXConstBlock(s, kExpandedSettingsSize).U32(off); }
 
@@ -414,14 +412,6 @@ void ReplayCapturedJob(HANDLE printer, RenderPDEV* pdev) {
   EndCapture(pdev);
 }
 
-bool TakeCorePageImage(RenderPDEV* pdev, const void* data, DWORD size) {
-  static const BYTE kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (!pdev || !pdev->dropCorePageImage || !data || size < sizeof kPng || std::memcmp(data, kPng, sizeof kPng) != 0)
-    return false;
-  pdev->dropCorePageImage = FALSE;  // one picture a page
-  return true;
-}
-
 void RememberSessionUnits(RenderPDEV* pdev, uint16_t units) {
   if (pdev) pdev->sessionUnits = units;
 }
@@ -714,13 +704,10 @@ BOOL RenderSendPage(SURFOBJ* surface) {
       !devobj->pDrvProcs->DrvGetStandardVariable(devobj, SVI_GRAPHICSXRES, &dpi, sizeof dpi, &needed) || dpi <= 0)
     dpi = 600;
   bool ok = WritePageRaster(devobj, surface, dpi, SessionUnits(pdev));
-  // The core ends the page (its page-finish commands); its picture of the
-  // raster is left out, since the raster has gone out as the page's image.
-  if (forward) {
-    SetDropCorePageImage(pdev, true);
-    if (!forward(surface)) ok = false;
-    SetDropCorePageImage(pdev, false);
-  }
+  // The core ends the page (its page-finish commands); the description
+  // file tells it that the raster has gone out here, so it sends no picture
+  // of its own.
+  if (forward && !forward(surface)) ok = false;
   WriteSheetWatermarks(devobj, pdev);
   WriteSheetTabText(devobj, pdev);
   WritePageEnd(devobj, copies);

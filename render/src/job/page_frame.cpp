@@ -38,6 +38,7 @@ constexpr uint8_t kAttrCompressMode = 0x65;
 constexpr uint8_t kAttrStartLine = 0x6D;
 constexpr uint8_t kAttrVendorCode = 0x91;
 constexpr uint8_t kAttrVendorValue = 0x93;
+constexpr uint8_t kColorSpaceGray = 1;
 constexpr uint8_t kColorSpaceRgb = 2;
 constexpr uint8_t kDirectPixel = 0;
 constexpr uint8_t kEightBit = 2;
@@ -641,15 +642,21 @@ void WriteUnknownMediaType(PDEVOBJ pdevobj) {
 
 bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t unitsPerInch) {
   if (!pdevobj || !surface || !surface->pvScan0 || dpi <= 0) return false;
+  if (surface->iBitmapFormat != BMF_24BPP && surface->iBitmapFormat != BMF_8BPP) return false;
+  // A monochrome job's page is one byte of grey a pixel and goes out so.
+  const bool grey = surface->iBitmapFormat == BMF_8BPP;
+  const LONG pixelBytes = grey ? 1 : 3;
   const LONG width = surface->sizlBitmap.cx, height = surface->sizlBitmap.cy;
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
   const LONG delta = surface->lDelta;
-  if (delta < width * 3 && -delta < width * 3) return false;
-  // Image rows are padded to four bytes.
-  const uint32_t rowBytes = static_cast<uint32_t>((width * 3 + 3) & ~3);
+  if (delta < width * pixelBytes && -delta < width * pixelBytes) return false;
+  // A delta-row row is the pixels' own bytes; an uncompressed row is padded
+  // to four bytes.
+  const uint32_t rowBytes = static_cast<uint32_t>(width * pixelBytes);
+  const uint32_t rawRowBytes = (rowBytes + 3) & ~3u;
   PclXlWriter* w = OpenWriter(pdevobj);
   if (!w) return false;
-  PclXlWriter::WriteSetColorSpace(w, kColorSpaceRgb);
+  PclXlWriter::WriteSetColorSpace(w, grey ? kColorSpaceGray : kColorSpaceRgb);
   // The raster goes out after the pictures the plug-in wrote itself; where
   // the core left the page white those pictures must show through.
   PclXlWriter::WriteSetROP(w, kRopSourceCopy);
@@ -662,46 +669,64 @@ bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t
                                static_cast<uint16_t>(height), dest(width), dest(height));
   CompressionMethodDeltaRow coder;
   bool ok = coder.ResetSeedRow(rowBytes);
-  std::vector<uint8_t> row(rowBytes, 0), coded(rowBytes + rowBytes / 8 + 16), block;
+  std::vector<uint8_t> row(rawRowBytes, 0), flipped(rowBytes), scratch(rowBytes + rowBytes / 8 + 16), block;
   const auto* scan0 = static_cast<const uint8_t*>(surface->pvScan0);
-  // Once a coded row would not fit its 16-bit length, the rest of the image
-  // goes out uncompressed, so no later block depends on a seed row the
-  // device never saw.
-  bool raw = false;
   const auto readRow = [&](LONG y) {
     const uint8_t* src = scan0 + static_cast<ptrdiff_t>(y) * delta;
+    if (grey) {
+      std::memcpy(row.data(), src, rowBytes);
+      return;
+    }
     for (LONG x = 0; x < width; ++x) {
       row[static_cast<size_t>(x) * 3] = src[x * 3 + 2];
       row[static_cast<size_t>(x) * 3 + 1] = src[x * 3 + 1];
       row[static_cast<size_t>(x) * 3 + 2] = src[x * 3];
     }
   };
+  // Whether the device's seed row is the coder's. Readers differ on what an
+  // uncompressed block does to the seed row (kept as the last delta-row row,
+  // or replaced by the block's last row), so after such a block the first
+  // delta-row row replaces every byte and holds whatever the device kept.
+  bool seedShared = true;
   for (LONG top = 0; ok && top < height; top += kBlockRows) {
     const LONG rows = std::min(kBlockRows, height - top);
+    const size_t rawSize = static_cast<size_t>(rawRowBytes) * static_cast<size_t>(rows);
     block.clear();
-    for (LONG y = top; !raw && y < top + rows; ++y) {
+    bool coded = true;
+    for (LONG y = top; coded && y < top + rows; ++y) {
       readRow(y);
       RasterScanLine current, output;
-      current.Attach(row.data(), rowBytes);
-      output.Attach(coded.data(), static_cast<uint32_t>(coded.size()));
-      HRESULT hr = coder.Compress(current, output);
-      if (FAILED(hr)) {
-        ok = false;
-        break;
+      if (!seedShared && y == top) {
+        // A seed that differs from the row in every byte.
+        for (uint32_t i = 0; i < rowBytes; ++i) flipped[i] = static_cast<uint8_t>(~row[i]);
+        current.Attach(flipped.data(), rowBytes);
+        output.Attach(scratch.data(), static_cast<uint32_t>(scratch.size()));
+        if (FAILED(coder.Compress(current, output))) {
+          coded = false;
+          break;
+        }
       }
+      current.Attach(row.data(), rowBytes);
+      output.Attach(scratch.data(), static_cast<uint32_t>(scratch.size()));
+      const HRESULT hr = coder.Compress(current, output);
       const uint32_t n = hr == S_OK ? output.GetLength() : 0;
-      if (n > 0xFFFF) {
-        raw = true;
+      // A row too long for its 16-bit length, or a block no smaller than
+      // its pixels, goes out uncompressed.
+      if (FAILED(hr) || n > 0xFFFF || block.size() + 2 + n >= rawSize) {
+        coded = false;
         break;
       }
       // Each coded row is preceded by its byte count.
       block.push_back(static_cast<uint8_t>(n & 0xFF));
       block.push_back(static_cast<uint8_t>(n >> 8));
-      block.insert(block.end(), coded.begin(), coded.begin() + n);
+      block.insert(block.end(), scratch.begin(), scratch.begin() + n);
     }
-    if (!ok) break;
-    if (raw) {
+    if (coded) {
+      seedShared = true;
+    } else {
+      seedShared = false;
       block.clear();
+      block.reserve(rawSize);
       for (LONG y = top; y < top + rows; ++y) {
         readRow(y);
         block.insert(block.end(), row.begin(), row.end());
@@ -711,7 +736,7 @@ bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t
     PclXlWriter::PutAttribute(w, kAttrStartLine);
     PclXlWriter::PutUInt16(w, static_cast<uint16_t>(rows));
     PclXlWriter::PutAttribute(w, kAttrBlockHeight);
-    PclXlWriter::PutUByte(w, raw ? kNoCompression : kDeltaRow);
+    PclXlWriter::PutUByte(w, coded ? kDeltaRow : kNoCompression);
     PclXlWriter::PutAttribute(w, kAttrCompressMode);
     PclXlWriter::PutOperator(w, PclXlOp::ReadImage);
     PclXlWriter::PutDataLength(w, static_cast<uint32_t>(block.size()));

@@ -105,17 +105,17 @@ BYTE* DevModeZLIB::UnpackPrivateDevMode(BYTE* block, int* success, DWORD* expand
   // were given, when that is shorter).
   size_t streamSize = (size < kJXStoredSize ? size : kJXStoredSize) - kJXStoredHeaderSize;
   const BYTE* stream = block + kJXStoredHeaderSize;
-  DWORD measured = 0;
-  if (!UncompressDevModeBlock(nullptr, &measured, stream, streamSize)) return nullptr;
+  // One inflate into the bounded scratch; the block is then copied at its
+  // own size.
+  std::unique_ptr<BYTE[]> scratch(new (std::nothrow) BYTE[kJXMaxExpandedSize]);
+  if (!scratch) return nullptr;
+  DWORD length = kJXMaxExpandedSize;
+  if (!UncompressDevModeBlock(scratch.get(), &length, stream, streamSize)) return nullptr;
   // A block shorter than its own header cannot be a settings block.
-  if (measured < kJXStoredHeaderSize || measured > 0x7FFDEF00) return nullptr;
-  BYTE* buffer = new (std::nothrow) BYTE[measured]();
+  if (length < kJXStoredHeaderSize || length > 0x7FFDEF00) return nullptr;
+  BYTE* buffer = new (std::nothrow) BYTE[length];
   if (!buffer) return nullptr;
-  DWORD length = measured;
-  if (!UncompressDevModeBlock(buffer, &length, stream, streamSize) || length != measured) {
-    delete[] buffer;
-    return nullptr;
-  }
+  std::memcpy(buffer, scratch.get(), length);
   WriteU32(buffer + 4, kJXExpandedSignature);
   expanded_ = buffer;
   expandedSize_ = length;

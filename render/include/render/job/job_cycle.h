@@ -26,12 +26,6 @@ void ReplayCapturedJob(HANDLE printer, RenderPDEV* pdev);
 // The page copies the device makes for each page.
 uint16_t RenderPageCopies(PDEVOBJ pdevobj, RenderPDEV* pdev);
 
-// While the core ends a page whose raster the plug-in has already sent, the
-// core's own page image (a PNG picture of the raster) is not part of the
-// job: true when `data` is that image and is to be dropped. The core's
-// page-finish commands still pass.
-bool TakeCorePageImage(RenderPDEV* pdev, const void* data, DWORD size);
-
 // The units per inch of the job's PCL XL session, kept in its PDEV from the
 // session start to the end of the document (600 when none was started).
 void RememberSessionUnits(RenderPDEV* pdev, uint16_t units);

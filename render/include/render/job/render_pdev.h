@@ -156,7 +156,6 @@ struct RenderPDEV {
   WatermarkFontState wmFontState;     // the job's outline watermark font on the device
   WatermarkBitmapCache wmBitmapCache;  // the job's bitmap watermark fonts
   uint16_t sessionUnits = 600;         // units per inch of the job's PCL XL session
-  BOOL dropCorePageImage = FALSE;      // the core's picture of this page's raster is left out
 };
 
 // What enabling a PDEV asks of the queue beyond the GPD: printer data, the
