@@ -204,7 +204,9 @@ int CJXPrintUI::AddLayoutOptionItems() {
       OPTITEM& orientation = items[1];
       orientation.cbSize = OPTITEM_CBSIZE;
       orientation.Level = 2;
-      orientation.Flags = core->Flags | OPTIF_HAS_POIEXT;
+      // The core's item is hidden by now (this item replaces it): its hide
+      // flag is not taken over.
+      orientation.Flags = (core->Flags & ~OPTIF_HIDE) | OPTIF_HAS_POIEXT;
       orientation.DMPubID = 103;
       orientation.HelpIndex = 15200;
       orientation.pOIExt = &optionHelp_;

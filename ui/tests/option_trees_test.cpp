@@ -1,0 +1,389 @@
+// The UI plug-in's option trees and sheets as the generic driver's UI module
+// builds them: the plug-in's items of the document tree and its callback,
+// the device tree after an installation, the page list of the printing
+// preferences, the commit at OK and the private area packed back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/compstui_test.h"
+#include "platform/sheet_test.h"
+#include "platform/user_test.h"
+#include "settings/devmode/private_devmode.h"
+#include "ui/core/sheet_user_data.h"
+#include "ui_queue.h"
+#include "win32/windows.h"
+
+namespace {
+
+constexpr const char16_t* kDriver = u"Tessly Tree Tester";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The expanded block inside a packed private area, inflated by Python's zlib:
+// the bytes after the 12-byte header are a zlib stream of the block.
+std::vector<BYTE> InflateWithPython(const std::string& folder, const BYTE* area) {
+  const std::string in = folder + "/area.bin", out = folder + "/block.bin";
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(area), kJXStoredSize);
+  const std::string script = "import zlib,sys; d=open(sys.argv[1],'rb').read(); "
+                             "o=zlib.decompressobj(); b=o.decompress(d[12:]); "
+                             "assert o.eof; open(sys.argv[2],'wb').write(b)";
+  if (tovtest::RunShell("python3 -c \"" + script + "\" " + in + " " + out) != 0) return {};
+  const std::string bytes = ReadAll(out);
+  return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
+
+DWORD DwordAt(const std::vector<BYTE>& b, size_t at) {
+  return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
+}
+
+std::u16string TextAt(const std::vector<BYTE>& b, size_t at, size_t units) {
+  std::u16string s;
+  for (size_t i = 0; i < units; ++i) {
+    char16_t c = char16_t(b[at + 2 * i] | b[at + 2 * i + 1] << 8);
+    if (!c) break;
+    s += c;
+  }
+  return s;
+}
+
+class TreesQueue : public tovtest::UiQueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Port(port_)
+        .Package(tovtest::UiCorePackage(kDriver, gpd_, "trees.ini",
+                                        {u"tovui.dll", u"tovsib01.dll", u"tovsib41.dll"}));
+  }
+  void SetUp() override {
+    record_ = root_.path() + "/tovsib41_calls.txt";
+    setenv("TOVSIB41_RECORD_FILE", record_.c_str(), 1);
+    tovtest::UiQueueTest::SetUp();
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook(nullptr);
+    platform::SetUILanguage(1033);
+    tovtest::UiQueueTest::TearDown();
+    unsetenv("TOVSIB41_RECORD_FILE");
+  }
+  void SetDword(const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value),
+                              sizeof value),
+              DWORD(ERROR_SUCCESS));
+  }
+  bool ReadDword(const char16_t* name, DWORD* value) {
+    DWORD type = 0, need = 0;
+    return GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(value), sizeof *value,
+                           &need) == ERROR_SUCCESS;
+  }
+  std::vector<BYTE> QueueDevmode() {
+    DWORD need = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &need);
+    std::vector<BYTE> buf(need);
+    EXPECT_TRUE(GetPrinterW(printer_, 2, buf.data(), need, &need));
+    auto* dm = reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode;
+    if (!dm) return {};
+    auto* p = reinterpret_cast<BYTE*>(dm);
+    return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
+  }
+  // Opens the printing preferences; `look` sees the sheet, then OK or Cancel.
+  LONG Preferences(const std::function<void(HWND)>& look, bool ok, std::vector<BYTE>* out = nullptr) {
+    platform::SetModalDialogHook([&](HWND sheet) {
+      if (!PropSheet_GetTabControl(sheet)) return;
+      look(sheet);
+      platform::UserPressSheetButton(sheet, ok ? IDOK : IDCANCEL);
+    });
+    std::vector<BYTE> buffer(QueueDevmode().size());
+    LONG r = DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                                 DM_OUT_BUFFER | DM_IN_PROMPT);
+    if (out) *out = buffer;
+    return r;
+  }
+
+  std::u16string port_ = u"FILE:";
+  std::string gpd_ = "trees.gpd";
+  std::string record_;
+};
+
+TEST_F(TreesQueue, DocumentTreeGetsTheLayoutItemsInPlaceOfTheStandardOnes) {
+  // First a print processor that prints in reverse order (its EMF
+  // capabilities' page-order flags at byte 8), then one that cannot.
+  for (BYTE reverse : {1, 0}) {
+    SCOPED_TRACE(reverse);
+    BYTE caps[16] = {};
+    caps[8] = reverse;
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"PrintProcCaps_EMF"), REG_BINARY, caps, sizeof caps),
+              DWORD(ERROR_SUCCESS));
+    bool coreShown = true;
+    POPTITEM group = nullptr, orientation = nullptr;
+    OPTITEM groupCopy{}, orientationCopy{};
+    std::u16string portrait, landscape;
+    ASSERT_EQ(Preferences(
+                  [&](HWND sheet) {
+                    ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+                    HWND page = platform::SheetPageByTitle(sheet, u"Advanced");
+                    group = platform::TreePageItem(page, u"Layout Options");
+                    coreShown = platform::TreePageItem(page, u"Page Orientation") != nullptr;
+                    orientation = platform::TreePageItem(page, u"Orientation");
+                    if (group) groupCopy = *group;
+                    if (orientation) {
+                      orientationCopy = *orientation;
+                      portrait = orientation->pOptType->pOptParam[0].pData;
+                      landscape = orientation->pOptType->pOptParam[1].pData;
+                    }
+                  },
+                  false),
+              IDCANCEL);
+    // The core's own orientation item is hidden; the plug-in's takes its place.
+    EXPECT_FALSE(coreShown);
+    if (!reverse) {
+      // The group is hidden, and the tree shows nothing below it.
+      EXPECT_EQ(group, nullptr);
+      EXPECT_EQ(orientation, nullptr);
+      continue;
+    }
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(groupCopy.Level, 1);
+    EXPECT_EQ(groupCopy.DMPubID, 0);
+    EXPECT_EQ(groupCopy.HelpIndex, 15251u);
+    EXPECT_NE(groupCopy.Flags & OPTIF_HAS_POIEXT, 0u);
+    ASSERT_NE(orientation, nullptr);
+    EXPECT_EQ(orientationCopy.Level, 2);
+    EXPECT_EQ(orientationCopy.DMPubID, 103);
+    EXPECT_EQ(orientationCopy.HelpIndex, 15200u);
+    EXPECT_NE(orientationCopy.Flags & OPTIF_HAS_POIEXT, 0u);
+    EXPECT_EQ(orientationCopy.Sel, 0) << "a portrait job";
+    EXPECT_EQ(portrait, u"Portrait");
+    EXPECT_EQ(landscape, u"Landscape");
+  }
+}
+
+// The object as the UI module calls it, with a record the test builds: the
+// first call only counts, the second fills the items and hands the core the
+// callback and its context, and the private area comes back packed.
+TEST_F(TreesQueue, CommonUIPropCountsThenFillsAndPacksThePrivateArea) {
+  using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+  HMODULE module = LoadLibraryW(u"tovui.dll");
+  ASSERT_NE(module, nullptr);
+  auto getClass = reinterpret_cast<GetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClass(CLSID_OEMUI, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  IPrintOemUI2* ui = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, reinterpret_cast<void**>(&ui)), S_OK);
+  factory->Release();
+
+  DEVMODEW pub{};
+  pub.dmSize = sizeof pub;
+  pub.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  pub.dmPaperSize = DMPAPER_LETTER;
+  pub.dmPaperLength = 2794;
+  pub.dmPaperWidth = 2159;
+  pub.dmOrientation = DMORIENT_LANDSCAPE;
+  std::vector<BYTE> area(kJXStoredSize, 0);
+  OEMDMPARAM dm{};
+  dm.cbSize = sizeof dm;
+  dm.hPrinter = printer_;
+  dm.hModule = module;
+  dm.pPublicDMIn = &pub;
+  dm.pPublicDMOut = &pub;
+  ASSERT_EQ(ui->DevMode(OEMDM_SIZE, &dm), S_OK);
+  dm.pOEMDMOut = area.data();
+  ASSERT_EQ(ui->DevMode(OEMDM_DEFAULT, &dm), S_OK);
+
+  HANDLE heap = HeapCreate(0, 0, 0);
+  OEMCUIPPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer_;
+  param.pPrinterName = const_cast<PWSTR>(u"Office");
+  param.hModule = module;
+  param.hOEMHeap = heap;
+  param.pPublicDM = &pub;
+  param.pOEMDM = area.data();
+  ASSERT_EQ(ui->CommonUIProp(OEMCUIP_DOCPROP, &param), S_OK);
+  EXPECT_EQ(param.cOEMOptItems, 3u);
+  EXPECT_EQ(param.OEMCUIPCallback, nullptr) << "the first call only counts";
+  EXPECT_EQ(param.pOEMUserData, nullptr);
+
+  std::vector<OPTITEM> items(3);
+  param.pOEMOptItems = items.data();
+  ASSERT_EQ(ui->CommonUIProp(OEMCUIP_DOCPROP, &param), S_OK);
+  EXPECT_NE(param.OEMCUIPCallback, nullptr);
+  auto* context = static_cast<SheetUserData*>(param.pOEMUserData);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(static_cast<void*>(context->ui), static_cast<void*>(ui));
+  EXPECT_NE(context->engine, nullptr);
+  EXPECT_NE(context->queueInfo, nullptr);
+  EXPECT_NE(context->xmlParser, nullptr);
+  EXPECT_NE(context->settings, nullptr);
+  EXPECT_EQ(items[0].Level, 1);
+  EXPECT_EQ(items[0].HelpIndex, 15251u);
+  // Without the core's items (no UI module behind this record) the two
+  // children stay empty.
+  EXPECT_EQ(items[1].cbSize, 0);
+  EXPECT_EQ(items[2].cbSize, 0);
+
+  // The private area: 5096, "JXUI", the layout version, then the block as a
+  // zlib stream with the public paper copied into it.
+  EXPECT_EQ(std::vector<BYTE>(area.begin(), area.begin() + 12),
+            (std::vector<BYTE>{0xE8, 0x13, 0, 0, 0x49, 0x55, 0x58, 0x4A, 0x30, 0x00, 0x01, 0x00}));
+  std::vector<BYTE> block = InflateWithPython(root_.path(), area.data());
+  ASSERT_EQ(block.size(), size_t(kJXExpandedSize));
+  EXPECT_EQ(DwordAt(block, 0), 5096u);
+  EXPECT_EQ(DwordAt(block, 4), 0x4A584544u);  // "JXED"
+  EXPECT_EQ(DwordAt(block, 8), 0x10030u);
+  EXPECT_EQ(block[108] | block[109] << 8, DMPAPER_LETTER);
+  EXPECT_EQ(block[110] | block[111] << 8, 2794);
+  EXPECT_EQ(block[112] | block[113] << 8, 2159);
+
+  ui->Release();
+  HeapDestroy(heap);
+  FreeLibrary(module);
+}
+
+class LptQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    port_ = u"LPT1:";
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_F(LptQueue, DeviceTreeRightAfterInstallationResetsTheOptions) {
+  SetDword(u"InstallationComplete", 1);
+  std::vector<std::u16string> titles;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    titles = platform::SheetPageTitles(sheet);
+    platform::UserPressSheetButton(sheet, IDCANCEL);
+  });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Device Settings", u"About"}));
+  // The components were registered once; a parallel port cannot answer, so
+  // the installable options go back to their defaults with status 1.
+  EXPECT_EQ(ReadAll(record_), "5 Office 0 0\n");
+  DWORD status = 0;
+  ASSERT_TRUE(ReadDword(u"EACStatus", &status));
+  EXPECT_EQ(status, 1u);
+  DWORD state = 0;
+  EXPECT_FALSE(ReadDword(u"BidiState", &state)) << "no auto-configuration run";
+}
+
+TEST_F(TreesQueue, DeviceTreeOfAnInstalledQueueLeavesTheStatusAlone) {
+  SetDword(u"InstallationComplete", 0);
+  platform::SetModalDialogHook([&](HWND sheet) { platform::UserPressSheetButton(sheet, IDCANCEL); });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  DWORD status = 0;
+  EXPECT_FALSE(ReadDword(u"EACStatus", &status));
+  EXPECT_EQ(ReadAll(record_), "");
+}
+
+// ---- the pages of the printing preferences ----
+
+struct SheetCase {
+  const char* name;
+  std::string gpd;
+  DWORD printProof;     // printer data JXPrintProof (0: none)
+  bool hideNativeUI;    // the driver key's HideNativeUI = 1
+  LANGID language;
+  std::vector<std::u16string> titles;
+  std::u16string start;  // the page the sheet opens on
+  bool mirrored;         // the open page reads right to left
+};
+
+class SheetCases : public TreesQueue, public ::testing::WithParamInterface<SheetCase> {
+ protected:
+  void SetUp() override {
+    gpd_ = GetParam().gpd;
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_P(SheetCases, PagesAndStartPage) {
+  const SheetCase& c = GetParam();
+  SetDword(u"InstallationComplete", 0);
+  if (c.printProof) SetDword(u"JXPrintProof", c.printProof);
+  if (c.hideNativeUI) {
+    DWORD need = 0;
+    GetPrinterDriverW(printer_, nullptr, 2, nullptr, 0, &need);
+    std::vector<BYTE> info(need);
+    ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 2, info.data(), need, &need));
+    const auto* d = reinterpret_cast<DRIVER_INFO_2W*>(info.data());
+    const std::u16string key = std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\") +
+                               d->pEnvironment + u"\\Drivers\\Version-3\\" + d->pName;
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    DWORD one = 1;
+    RegSetValueExW(k, u"HideNativeUI", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(k);
+  }
+  platform::SetUILanguage(c.language);
+  std::vector<std::u16string> titles;
+  std::u16string start;
+  bool mirrored = false;
+  Preferences(
+      [&](HWND sheet) {
+        titles = platform::SheetPageTitles(sheet);
+        HWND current = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        for (const auto& t : titles)
+          if (platform::SheetPageByTitle(sheet, t) == current) start = t;
+        mirrored = current && (GetWindowLongW(current, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+      },
+      false);
+  EXPECT_EQ(titles, c.titles);
+  EXPECT_EQ(start, c.start);
+  EXPECT_EQ(mirrored, c.mirrored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, SheetCases,
+    ::testing::Values(
+        SheetCase{"FirstOpenStartsOnPaperQuality", "trees.gpd", 0, false, 1033,
+                  {u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}, u"Paper/Quality", false},
+        // The string module has no Arabic page titles before the colour
+        // page's, so the loader settles on English for them all.
+        SheetCase{"ArabicUsesTheRightToLeftTemplates", "trees.gpd", 0, false, 0x0401,
+                  {u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}, u"Paper/Quality", true},
+        SheetCase{"SimplifiedKeepsOnlyColor", "trees_simplified.gpd", 0, false, 1033, {u"Color", u"Advanced"},
+                  u"Advanced", false},
+        SheetCase{"PrintProofShowsItsOnePage", "trees.gpd", 1, false, 1033, {u"Settings Information", u"Advanced"},
+                  u"Settings Information", false},
+        SheetCase{"HideNativeUIAddsNoPage", "trees.gpd", 0, true, 1033, {u"Advanced"}, u"Advanced", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// OK commits the working settings once every page has applied: the
+// separator page, switched on in the tree, carries its labels in the
+// DEVMODE the application gets.
+TEST_F(TreesQueue, OkCommitsTheSeparatorPageLabels) {
+  SetDword(u"InstallationComplete", 0);
+  std::vector<BYTE> out;
+  ASSERT_EQ(Preferences(
+                [&](HWND sheet) {
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+                  ASSERT_TRUE(platform::UserChooseTreeOption(platform::SheetPageByTitle(sheet, u"Advanced"),
+                                                             u"Separator Page", 1));
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Paper/Quality"));
+                },
+                true, &out),
+            IDOK);
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+  const BYTE* area = out.data() + dm->dmSize + dm->dmDriverExtra - kJXStoredSize;
+  std::vector<BYTE> block = InflateWithPython(root_.path(), area);
+  ASSERT_EQ(block.size(), size_t(kJXExpandedSize));
+  // Five labels of 35 characters from 6372, each with its trailing blank.
+  const char16_t* labels[] = {u"User Name: ", u"File Name: ", u"Application Name: ", u"Time: ", u"Date: "};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(TextAt(block, 6372 + 70 * i, 35), labels[i]) << i;
+  EXPECT_EQ(TextAt(block, 5860, 256), u"tovuser");
+}
+
+}  // namespace
