@@ -492,11 +492,6 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
   return count;
 }
 
-BOOL CJXPrintUI::AddColorPage(PROPSHEETPAGEW* pages, int index, OEMUIPSPARAM* copy, int, int) {
-  // The colour page is one row of the page table; nothing else to add here.
-  return pages && copy && index >= 0;
-}
-
 BOOL CJXPrintUI::DecideServicesPage(OEMUIPSPARAM* copy, char* setting, DWORD settingSize) {
   if (!copy || !setting || !driverUI_) return FALSE;
   HANDLE printer = copy->hPrinter;

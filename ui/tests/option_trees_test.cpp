@@ -14,7 +14,10 @@
 #include "platform/compstui_test.h"
 #include "platform/sheet_test.h"
 #include "platform/user_test.h"
+#include "platform/despooler.h"
+#include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
+#include "ui/core/jx_print_ui.h"
 #include "ui/core/sheet_user_data.h"
 #include "ui_queue.h"
 #include "win32/windows.h"
@@ -64,9 +67,11 @@ class TreesQueue : public tovtest::UiQueueTest {
         .User(tovtest::kAdminUser)
         .Port(port_)
         .Package(tovtest::UiCorePackage(kDriver, gpd_, "trees.ini",
-                                        {u"tovui.dll", u"tovsib01.dll", u"tovsib41.dll"}));
+                                        {u"tovui.dll", u"tovtreestr.dll", u"tovsib41.dll"}));
   }
   void SetUp() override {
+    // What earlier tests of this binary left unscripted is theirs.
+    platform::ui::ResetForTest();
     record_ = root_.path() + "/tovsib41_calls.txt";
     setenv("TOVSIB41_RECORD_FILE", record_.c_str(), 1);
     tovtest::UiQueueTest::SetUp();
@@ -350,8 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SheetCase{"FirstOpenStartsOnPaperQuality", "trees.gpd", 0, false, 1033,
                   {u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}, u"Paper/Quality", false},
-        // The string module has no Arabic page titles before the colour
-        // page's, so the loader settles on English for them all.
+        // The string module has English titles only.
         SheetCase{"ArabicUsesTheRightToLeftTemplates", "trees.gpd", 0, false, 0x0401,
                   {u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}, u"Paper/Quality", true},
         SheetCase{"SimplifiedKeepsOnlyColor", "trees_simplified.gpd", 0, false, 1033, {u"Color", u"Advanced"},
@@ -384,6 +388,134 @@ TEST_F(TreesQueue, OkCommitsTheSeparatorPageLabels) {
   const char16_t* labels[] = {u"User Name: ", u"File Name: ", u"Application Name: ", u"Time: ", u"Date: "};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(TextAt(block, 6372 + 70 * i, 35), labels[i]) << i;
   EXPECT_EQ(TextAt(block, 5860, 256), u"tovuser");
+}
+
+
+
+// ---- document events ----
+
+// The secure-print normalisation: {on, mode, job-storage mode, key kind}
+// before and after, with what the queue says.
+struct SecureCase {
+  int32_t before[4];
+  bool providerKnown;
+  int32_t providerKind;
+  bool emfAllowed;
+  int32_t after[4];
+};
+
+TEST(SecurePrintState, IsMadeConsistentWithTheQueue) {
+  const SecureCase cases[] = {
+      {{1, 3, 0, -1}, true, 1, false, {1, 4, 0, 1}},   // no EMF despooling: 3 becomes 4
+      {{1, 1, 0, -1}, true, 0, false, {1, 2, 0, 0}},   // ... anything else 2
+      {{1, 4, 0, 0}, true, 1, false, {1, 4, 0, 0}},    // a key kind already set stays
+      {{1, 4, 0, -1}, true, -1, true, {1, 3, 0, -1}},  // EMF allowed: 4 becomes 3
+      {{1, 2, 4, -1}, true, 0, true, {1, 0, 4, 0}},    // other modes: 0 with job storage 4 or 5
+      {{1, 2, 1, -1}, true, 0, true, {1, 1, 1, 0}},    // ... else 1
+      {{1, 3, 2, 1}, false, 0, true, {0, 0, 0, -1}},   // no key provider: all off
+      {{0, 2, 5, 1}, true, 0, true, {0, 0, 5, -1}},    // job storage 5 stays with EMF
+      {{0, 2, 3, 1}, true, 0, true, {0, 0, 1, -1}},
+      {{0, 2, 3, 1}, true, 0, false, {0, 0, 2, -1}},
+      {{0, 3, 0, 1}, true, 0, true, {0, 0, 0, -1}},
+  };
+  for (const SecureCase& c : cases) {
+    int32_t state[4] = {c.before[0], c.before[1], c.before[2], c.before[3]};
+    NormalizeSecurePrintState(state, c.providerKnown, c.providerKind, c.emfAllowed);
+    EXPECT_EQ(std::vector<int32_t>(state, state + 4), std::vector<int32_t>(c.after, c.after + 4))
+        << c.before[0] << c.before[1] << c.before[2] << c.before[3];
+  }
+}
+
+TEST(StampingHosts, OnlyTheExactNamesAreLeftAlone) {
+  for (const char* host : {"", "spoolsv.exe", "Explorer.EXE", "PrintIsolationHost.exe", "devmodecorruptw.exe",
+                           "DEVMODECORRUPTW.EXE"})
+    EXPECT_TRUE(IsStampingExcludedHost(host)) << host;
+  for (const char* host : {"explorer.exe", "SPOOLSV.EXE", "printisolationhost.exe", "Revu.exe", "winword.exe"})
+    EXPECT_FALSE(IsStampingExcludedHost(host)) << host;
+}
+
+class EventsQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    TreesQueue::SetUp();
+    SetDword(u"InstallationComplete", 0);
+  }
+  void TearDown() override {
+    platform::SetMainImagePath(u"");
+    TreesQueue::TearDown();
+  }
+};
+
+TEST_F(EventsQueue, QueryFilterNamesTheFiveEventsWhenThereIsRoom) {
+  std::vector<BYTE> buffer(sizeof(DOCEVENT_FILTER) + 4 * sizeof(DWORD), 0xAA);
+  auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(buffer.data());
+  filter->cbSize = UINT(buffer.size());
+  filter->cElementsAllocated = 4;
+  filter->cElementsNeeded = filter->cElementsReturned = 0;
+  EXPECT_EQ(DocumentEvent(printer_, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, ULONG(buffer.size()), filter),
+            DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(filter->cElementsNeeded, 5u);
+  EXPECT_EQ(filter->cElementsReturned, 0u);
+  EXPECT_EQ(filter->aDocEventCall[0], 0xAAAAAAAAu) << "the list is left alone";
+  filter->cElementsAllocated = 5;
+  filter->cElementsNeeded = 0;
+  EXPECT_EQ(DocumentEvent(printer_, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, ULONG(buffer.size()), filter),
+            DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(filter->cElementsReturned, 5u);
+  const DWORD* list = filter->aDocEventCall;
+  EXPECT_EQ(std::vector<DWORD>(list, list + 5), (std::vector<DWORD>{13, 5, 1, 3, 7}));
+}
+
+TEST_F(EventsQueue, CreateDCStampsTheHostTheUserAndTheSecurePrintState) {
+  // A job-storage job of mode 5 without secure printing, from a host with a
+  // long name.
+  std::vector<BYTE> devmode = QueueDevmode();
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  BYTE* area = devmode.data() + dm->dmSize + dm->dmDriverExtra - kJXStoredSize;
+  {
+    DevModeZLIB zlib;
+    int ok = 0;
+    DWORD size = 0;
+    BYTE* block = zlib.UnpackPrivateDevMode(area, &ok, &size);
+    ASSERT_TRUE(ok && block);
+    JXBlock b(block, kJXExpandedSize);
+    b.SetI32(4180, 0);
+    b.SetI32(4184, 2);
+    b.SetI32(4188, 5);
+    b.SetI32(4192, 1);
+    ASSERT_EQ(zlib.PackTo(area, block), 1);
+  }
+  platform::SetMainImagePath(u"C:\\Program Files\\Tessly\\ReportComposerStudio.exe");
+  DOCEVENT_CREATEDCPRE create{};
+  create.pdm = dm;
+  DEVMODEW* adjusted = reinterpret_cast<DEVMODEW*>(0x1);
+  EXPECT_EQ(DocumentEvent(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof create, &create, sizeof adjusted,
+                          &adjusted),
+            DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(adjusted, nullptr) << "no managed policy applies";
+  std::vector<BYTE> block = InflateWithPython(root_.path(), area);
+  ASSERT_EQ(block.size(), size_t(kJXExpandedSize));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[8584])), "ReportComposer");
+  EXPECT_EQ(TextAt(block, 3036, 257), u"TOVUSER");
+  EXPECT_EQ(TextAt(block, 9294, 256), u"tovuser");
+  // Mode 5 stays with EMF despooling allowed, the key kind goes.
+  EXPECT_EQ(std::vector<DWORD>({DwordAt(block, 4180), DwordAt(block, 4184), DwordAt(block, 4188),
+                                DwordAt(block, 4192)}),
+            (std::vector<DWORD>{0, 0, 5, 0xFFFFFFFF}));
+}
+
+TEST_F(EventsQueue, CreateDCFromTheShellLeavesTheDevmodeAlone) {
+  std::vector<BYTE> devmode = QueueDevmode();
+  const std::vector<BYTE> before = devmode;
+  platform::SetMainImagePath(u"C:\\Windows\\Explorer.EXE");
+  DOCEVENT_CREATEDCPRE create{};
+  create.pdm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  DEVMODEW* adjusted = reinterpret_cast<DEVMODEW*>(0x1);
+  EXPECT_EQ(DocumentEvent(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof create, &create, sizeof adjusted,
+                          &adjusted),
+            DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(devmode, before);
+  EXPECT_EQ(adjusted, reinterpret_cast<DEVMODEW*>(0x1)) << "nothing is written";
 }
 
 }  // namespace

@@ -309,8 +309,7 @@ LONG_PTR Dispatch(Node* group, UINT function, LPARAM l1, LPARAM l2) {
       // group means the sheet's own tree-view page, which may join the
       // sheet only after the plug-in's pages.
       if (!page && !l1 && l2 == SSP_TVPAGE) page = ResolveStart(s->root.get(), l2);
-      if (!page && !l1 && l2 == SSP_TVPAGE && building) {
-        s->startPage = nullptr;
+      if (!page && !l1 && l2 == SSP_TVPAGE && building && group != s->root.get()) {
         s->startTreePage = true;
         return 1;
       }
@@ -475,7 +474,8 @@ WINBASEAPI LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI pfn, LP
     }
     std::vector<HPROPSHEETPAGE> handles;
     UINT start = 0;
-    if (s.startTreePage && !s.startPage) s.startPage = ResolveStart(root, SSP_TVPAGE);
+    if (s.startTreePage)
+      if (Node* tree = ResolveStart(root, SSP_TVPAGE)) s.startPage = tree;
     for (Node* p : pages) {
       if (p == s.startPage) start = (UINT)handles.size();
       handles.push_back(p->page);

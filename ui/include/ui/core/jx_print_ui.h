@@ -286,7 +286,6 @@ class CJXPrintUI : public IPrintOemUI2 {
   // The pieces of the sheets.
   LONG InitializePropertySheet(PPROPSHEETUI_INFO info, OEMUIPSPARAM* param, int kind);
   int BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, int kind);
-  BOOL AddColorPage(PROPSHEETPAGEW* pages, int index, OEMUIPSPARAM* copy, int simplified, int context);
   BOOL DecideServicesPage(OEMUIPSPARAM* copy, char* setting, DWORD settingSize);
   BOOL BindServicesPage(PROPSHEETPAGEW* page, const char* setting, OEMUIPSPARAM* copy);
   void ReleasePropertySheet(int kind);
