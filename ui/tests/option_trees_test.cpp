@@ -66,8 +66,9 @@ class TreesQueue : public tovtest::UiQueueTest {
     return tovtest::QueueSetup()
         .User(tovtest::kAdminUser)
         .Port(port_)
-        .Package(tovtest::UiCorePackage(kDriver, gpd_, "trees.ini",
-                                        {u"tovui.dll", u"tovtreestr.dll", u"tovsib41.dll"}));
+        .Package(tovtest::UiCorePackage(kDriver, gpd_, ini_,
+                                        {u"tovui.dll", u"tovtreestr.dll", u"tovsib41.dll",
+                                         u"tovservicespage.dll"}));
   }
   void SetUp() override {
     // What earlier tests of this binary left unscripted is theirs.
@@ -118,6 +119,7 @@ class TreesQueue : public tovtest::UiQueueTest {
 
   std::u16string port_ = u"FILE:";
   std::string gpd_ = "trees.gpd";
+  std::string ini_ = "trees.ini";
   std::string record_;
 };
 
@@ -364,6 +366,53 @@ INSTANTIATE_TEST_SUITE_P(
                   u"Settings Information", false},
         SheetCase{"HideNativeUIAddsNoPage", "trees.gpd", 0, true, 1033, {u"Advanced"}, u"Advanced", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The services page comes from its own module, bound while the sheet lives.
+class ServicesQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    gpd_ = "trees_services.gpd";
+    ini_ = "trees_services.ini";
+    services_ = root_.path() + "/services_calls.txt";
+    setenv("TOVSVC_RECORD_FILE", services_.c_str(), 1);
+    unsetenv("TOVSVC_NO_PROCEDURE");
+    TreesQueue::SetUp();
+    SetDword(u"InstallationComplete", 0);
+  }
+  void TearDown() override {
+    TreesQueue::TearDown();
+    unsetenv("TOVSVC_RECORD_FILE");
+    unsetenv("TOVSVC_NO_PROCEDURE");
+  }
+  std::vector<std::u16string> Titles() {
+    std::vector<std::u16string> titles;
+    Preferences([&](HWND sheet) { titles = platform::SheetPageTitles(sheet); }, false);
+    return titles;
+  }
+  std::string services_;
+};
+
+TEST_F(ServicesQueue, ThePageOfTheModuleJoinsAndIsReleasedWithTheSheet) {
+  // The module's name takes 16 bytes: the whole buffer is offered for it.
+  EXPECT_EQ(Titles(),
+            (std::vector<std::u16string>{u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Services", u"Advanced"}));
+  EXPECT_EQ(ReadAll(services_), "init\ndeinit\n");
+}
+
+TEST_F(ServicesQueue, APageWithoutProcedureIsLeftOut) {
+  setenv("TOVSVC_NO_PROCEDURE", "1", 1);
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}));
+  EXPECT_EQ(ReadAll(services_), "init\ndeinit\n");
+}
+
+TEST_F(ServicesQueue, TheAdministratorCanSwitchThePageOff) {
+  char16_t off[] = u"false";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCDriverData\\Printing\\OptItems", u"ServicesTab", REG_SZ,
+                              reinterpret_cast<LPBYTE>(off), sizeof off),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}));
+  EXPECT_EQ(ReadAll(services_), "");
+}
 
 // OK commits the working settings once every page has applied: the
 // separator page, switched on in the tree, carries its labels in the
