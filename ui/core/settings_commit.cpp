@@ -48,16 +48,20 @@ bool ReadDword(HANDLE printer, const char16_t* key, const char16_t* name, DWORD*
   return true;
 }
 
-// The restricted user's key below HKCU, when the queue has one.
-bool RestrictedUserKey(HANDLE printer, std::u16string* key) {
-  char16_t guid[39] = {};
+// The restricted user's GUID text, when the queue has one; the user's key is
+// the vendor's key below HKCU with that name.
+bool RestrictedUserGuid(HANDLE printer, std::u16string* key) {
+  // A braced GUID text is 38 characters; with its terminator it needs 78
+  // bytes, so the buffer leaves room for both.
+  char16_t guid[40] = {};
   DWORD type = 0, needed = 0;
   if (!printer || GetPrinterDataExW(printer, u"JXPresetRoot", u"JXRestrictedUserGuid", &type,
-                                    reinterpret_cast<LPBYTE>(guid), 76, &needed) != ERROR_SUCCESS ||
+                                    reinterpret_cast<LPBYTE>(guid), sizeof guid - sizeof(char16_t), &needed) !=
+                      ERROR_SUCCESS ||
       !guid[0])
     return false;
   guid[38] = 0;
-  *key = std::u16string(kUserRoot) + guid;
+  *key = guid;
   return true;
 }
 
@@ -147,7 +151,7 @@ void CJXPrintUI::CommitJobStorageSettings() {
   if (!p) SetLastError(ERROR_INVALID_DATA);
   else RestoreJobStorageSection(j, p, w.Data());
   std::u16string key;
-  if (!InSpoolerProcess() && RestrictedUserKey(helper->GetPrinterHandle(), &key)) {
+  if (!InSpoolerProcess() && RestrictedUserGuid(helper->GetPrinterHandle(), &key)) {
     const DWORD show = w.U32(kJobStoragePrompt) ? 1 : 0;
     WriteRestrictedUserValue(key.c_str(), u"ShowJobStorageDlg", reinterpret_cast<const BYTE*>(&show), sizeof show);
   }
@@ -188,7 +192,7 @@ void CJXPrintUI::CommitShortcutSettings() {
 void CJXPrintUI::StoreRestrictedUserSettingsCopy(const JXPrivateDevMode& settings) {
   IJXCoreUIHelper* helper = treeView_.coreHelper();
   std::u16string key;
-  if (!helper || InSpoolerProcess() || !RestrictedUserKey(helper->GetPrinterHandle(), &key)) return;
+  if (!helper || InSpoolerProcess() || !RestrictedUserGuid(helper->GetPrinterHandle(), &key)) return;
   // The copy lives in the user's registry: no secret of the job goes there.
   JXPrivateDevMode copy(settings.Data(), JXPrivateDevMode::Size());
   JXBlock view = copy.View();
@@ -200,9 +204,10 @@ void CJXPrintUI::StoreRestrictedUserSettingsCopy(const JXPrivateDevMode& setting
 void CJXPrintUI::StoreRestrictedUserPrintQualityGroup(const char16_t* option) {
   IJXCoreUIHelper* helper = treeView_.coreHelper();
   std::u16string key;
-  if (!helper || !option || InSpoolerProcess() || !RestrictedUserKey(helper->GetPrinterHandle(), &key)) return;
+  if (!helper || !option || InSpoolerProcess() || !RestrictedUserGuid(helper->GetPrinterHandle(), &key)) return;
   HKEY handle = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) !=
+  const std::u16string path = std::u16string(kUserRoot) + key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr) !=
       ERROR_SUCCESS)
     return;
   const std::u16string text(option);

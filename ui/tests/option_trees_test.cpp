@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,8 +14,10 @@
 
 #include "platform/compstui_test.h"
 #include "platform/sheet_test.h"
+#include "platform/text.h"
 #include "platform/user_test.h"
 #include "platform/despooler.h"
+#include "platform/paths.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/jx_print_ui.h"
@@ -440,6 +443,101 @@ TEST_F(TreesQueue, OkCommitsTheSeparatorPageLabels) {
 }
 
 
+
+// A restricted user's settings copy for one host application leaves the
+// job's secrets out.
+TEST_F(TreesQueue, TheRestrictedUsersCopyHoldsNoSecret) {
+  SetDword(u"InstallationComplete", 0);
+  char16_t guid[] = u"{0A1B2C3D-0000-4000-8000-00000000ABCD}";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
+                              reinterpret_cast<LPBYTE>(guid), sizeof guid),
+            DWORD(ERROR_SUCCESS));
+  const std::u16string key = std::u16string(u"Software\\Morvane-Tessaly\\") + guid;
+  // A DEVMODE the sheets merge carries the host's name in lower case; only
+  // that host gets the copy.
+  for (const char16_t* host : {u"C:\\Office\\winword.exe", u"C:\\Office\\Excel.EXE"}) {
+    SCOPED_TRACE(platform::ToUtf8(host));
+    platform::SetMainImagePath(host);
+    std::vector<BYTE> in = QueueDevmode();
+    auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+    BYTE* area = in.data() + dm->dmSize + dm->dmDriverExtra - kJXStoredSize;
+    {
+      DevModeZLIB zlib;
+      int ok = 0;
+      DWORD size = 0;
+      BYTE* block = zlib.UnpackPrivateDevMode(area, &ok, &size);
+      ASSERT_TRUE(ok && block);
+      JXBlock b(block, kJXExpandedSize);
+      b.SetI32(JXOffset::Pin, 4711);
+      const std::u16string path(host);
+      std::string name;
+      for (size_t i = path.rfind(u'\\') + 1; i < path.size(); ++i) name += char(path[i]);
+      b.SetAnsiText(JXOffset::HostProcessName, 15, name);
+      ASSERT_EQ(zlib.PackTo(area, block), 1);
+    }
+    platform::SetModalDialogHook([&](HWND sheet) {
+      if (!PropSheet_GetTabControl(sheet)) return;
+      platform::UserPressSheetButton(sheet, IDOK);
+    });
+    std::vector<BYTE> out(in.size());
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                  reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT),
+              IDOK);
+    HKEY k = nullptr;
+    std::vector<BYTE> copy(kJXExpandedSize + 16);
+    DWORD size = DWORD(copy.size()), type = 0;
+    const bool written = RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS &&
+                         RegQueryValueExW(k, u"xl", nullptr, &type, copy.data(), &size) == ERROR_SUCCESS;
+    if (k) RegCloseKey(k);
+    if (host[10] == u'w') {
+      EXPECT_FALSE(written);
+      continue;
+    }
+    ASSERT_TRUE(written);
+    ASSERT_EQ(size, kJXExpandedSize);
+    copy.resize(size);
+    // The working settings, as the sheet left them, without the PIN.
+    EXPECT_EQ(DwordAt(copy, 4), 0x4A584544u);
+    EXPECT_EQ(DwordAt(copy, 8), 0x10030u);
+    EXPECT_EQ(DwordAt(copy, JXOffset::Pin), 0u) << "the PIN stays out of the registry";
+  }
+  platform::SetMainImagePath(u"");
+}
+
+// Self-test mode dumps the two helpers' feature catalogues and their
+// comparison into the folder the switch names, readable by the user only;
+// without the switch nothing is written.
+TEST_F(TreesQueue, SelfTestDumpsOnlyWhenSwitchedOn) {
+  const char16_t* key = u"SOFTWARE\\Morvane-Tessaly\\JXSelfTestMode";
+  const auto folder = platform::MapWindowsPath(u"C:\\selftest");
+  const auto temp = platform::MapWindowsPath(u"C:\\temp");
+  ASSERT_TRUE(folder && temp);
+  Preferences([](HWND) {}, false);
+  EXPECT_FALSE(std::filesystem::exists(*folder));
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+  DWORD on = 1;
+  RegSetValueExW(k, u"SelfTestMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+  const char16_t where[] = u"C:\\selftest";
+  RegSetValueExW(k, u"SelfTestFolder", 0, REG_SZ, reinterpret_cast<const BYTE*>(where), sizeof where);
+  Preferences([](HWND) {}, false);
+  for (const char* file : {"feature_DocProp_oemCUICoreHelper.xml", "feature_GPDPPDHelper.xml", "logFile_DocProp.log"})
+    EXPECT_TRUE(std::filesystem::exists(*folder + "/" + file)) << file;
+  EXPECT_NE(ReadAll(*folder + "/feature_DocProp_oemCUICoreHelper.xml").find("<Feature keyword=\"PaperSize\""),
+            std::string::npos);
+  char16_t name[300] = {};
+  DWORD size = sizeof name - sizeof(char16_t), type = 0;
+  ASSERT_EQ(RegQueryValueExW(k, u"DocumentPropLogFile", nullptr, &type, reinterpret_cast<LPBYTE>(name), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"C:\\selftest\\logFile_DocProp.log");
+  RegCloseKey(k);
+  EXPECT_FALSE(std::filesystem::exists(*temp + "/feature_GPDPPDHelper.xml"));
+  // Nobody but the user reads or replaces the dumps.
+  const auto perms = std::filesystem::status(*folder).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+  RegDeleteTreeW(HKEY_CURRENT_USER, key);
+}
 
 // ---- document events ----
 
