@@ -190,8 +190,13 @@ bool CJXPrintUI::CommonUIPrologue(DWORD mode, POEMCUIPPARAM param) {
   commonUIParam_ = copy;
   delete commonUIExpanded_;
   commonUIExpanded_ = expanded;
+  treeView_.SetCommonUIParam(copy);
+  preSets_.SetCommonUIParam(copy);
 
   auto* helper = new (std::nothrow) JXOemCUICoreHelper(copy, printCoreHelper_);
+  // Nothing may keep the previous helper once it is gone.
+  treeView_.SetCoreHelper(helper);
+  preSets_.SetCoreHelper(helper);
   delete coreUIHelper_;
   coreUIHelper_ = helper;
   HANDLE printer = copy->hPrinter;
@@ -313,11 +318,41 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     view.SetI16(JXOffset::PaperSize + 2, copy->pPublicDM->dmPaperLength);
     view.SetI16(JXOffset::PaperSize + 4, copy->pPublicDM->dmPaperWidth);
   }
+  // A hybrid-path queue printing monochrome says so to the directory.
+  std::u16string colorMode;
+  if (IsHybridPathSupported(printer) && Option(helper, u"JXColorMode", &colorMode) &&
+      colorMode == u"MONOCHROME_MODE") {
+    BYTE none = 0;
+    SetPrinterDataExW(printer, u"DsDriver", u"printColor", REG_BINARY, &none, 1);
+  }
   AddLayoutOptionItems();
   treeView_.HideInternalFeatures(&queueInfo_);
   treeView_.AttachHelpToTreeItems(&optionHelp_, 1);
+  std::u16string unused;
+  if (Option(helper, u"JXHideManualFeed", &unused)) {
+    std::vector<std::u16string> bins;
+    if (Keywords(helper, u"InputBin", &bins))
+      for (size_t i = 0; i < bins.size(); ++i)
+        if (bins[i] == u"ManualFeed") helper->HideOption(u"InputBin", int32_t(i), 0, 0);
+  }
   preSets_.AttachPrinter(printer);
   preSets_.LoadPresetPool();
+  if (quesUpdateNow_) {
+    // A device with a multiple-original unit collates itself.
+    std::u16string replex;
+    if (Option(helper, u"DeviceIsReplex", &replex)) {
+      const bool installed = !EqualNoCase(replex, u"NOTINSTALLED");
+      WriteDword(printer, u"IsReplexInstalled", installed ? 1 : 0);
+      if (block) view.SetI16(JXOffset::Collate, installed ? 1 : 0);
+      OPTITEM* collate = nullptr;
+      if (helper->GetFeatureItem(FeatureIdArg(kFeatureIdCopiesCollate), &collate, 0, 0) == kCoreOk && collate) {
+        if (installed) collate->Flags &= ~OPTIF_DISABLED;
+        else collate->Flags |= OPTIF_DISABLED;
+        collate->Flags |= OPTIF_CHANGED;
+        helper->ApplyOptItemSelection(collate, collate->Sel, 1);
+      }
+    }
+  }
 
   const bool velmar = block && IsVelmarProcessing(block, kJXExpandedSize);
   std::u16string dmcExist;
@@ -350,6 +385,11 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     if (w.U32(4144) == 0) w.SetText(JXOffset::JobStorageUserName, 257, Upper(Cut(user.c_str(), 255)));
   }
   if (!velmar) preSets_.Initialize(GetXmlParser(), &dmcConfig_, &treeView_.workingSettings(), &treeView_);
+  OPTITEM* raw = nullptr;
+  std::u16string rawOption;
+  if (helper && helper->GetFeatureItem(u"JXEnableRAWSpooling", &raw, 0, 0) == kCoreOk && raw &&
+      Option(helper, u"JXEnableRAWSpooling", &rawOption) && EqualNoCase(rawOption, u"FALSE"))
+    helper->SetOptionByIndex(u"JXEnableRAWSpooling", raw->Sel ? 0 : 1, 0, 0);
   if (!devmodeHandler_->knownPdlType()) {
     DWORD pdl = 0;
     if (GetPdlType(printer, helper, &pdl)) devmodeHandler_->SetKnownPdlType(int32_t(pdl));

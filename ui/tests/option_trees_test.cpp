@@ -370,6 +370,22 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"HideNativeUIAddsNoPage", "trees.gpd", 0, true, 1033, {u"Advanced"}, u"Advanced", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Without its string module a queue's sheets still open, with the English
+// titles; the module is looked for again at each call.
+class NoStringsQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    ini_ = "trees_nostrings.ini";
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_F(NoStringsQueue, TheSheetOpensWithTheBuiltInTitles) {
+  std::vector<std::u16string> titles;
+  EXPECT_EQ(Preferences([&](HWND sheet) { titles = platform::SheetPageTitles(sheet); }, true), IDOK);
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}));
+}
+
 // The services page comes from its own module, bound while the sheet lives.
 class ServicesQueue : public TreesQueue {
  protected:
