@@ -8,6 +8,7 @@
 
 #include "bidi/printer_handle_utils.h"
 #include "foundation/environment.h"
+#include "foundation/escape_records.h"
 #include "foundation/jx_common.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/process_markers.h"
@@ -25,9 +26,8 @@
 
 namespace {
 
-// The render plug-in's answer with the image watermark of the page.
-constexpr int kGetImageWatermarkEscape = 3907;
-constexpr ULONG kImageWatermarkRecordSize = 1052;
+// The two fields of the render plug-in's image-watermark answer that decide
+// whether the page gets the image here.
 constexpr size_t kImageWatermarkLayer = 524;
 constexpr size_t kImageWatermarkEnabled = 532;
 
@@ -265,8 +265,9 @@ BOOL CJXPrintUI::OnDocumentEvent(HANDLE printer, HDC hdc, INT escape, ULONG inSi
     }
     case DOCUMENTEVENT_ENDPAGE: {
       if (hdc == reinterpret_cast<HDC>(intptr_t(-1)) || !hdc) return TRUE;
-      BYTE record[kImageWatermarkRecordSize] = {};
-      ExtEscape(hdc, kGetImageWatermarkEscape, int(sizeof record), reinterpret_cast<LPCSTR>(record), 0, nullptr);
+      BYTE record[kImageWatermarkBlockSize] = {};
+      ExtEscape(hdc, int(JX_ESC_GET_IMAGE_WATERMARK), int(sizeof record), reinterpret_cast<LPCSTR>(record), 0,
+                nullptr);
       const JXConstBlock view(record, sizeof record);
       const DWORD layer = view.U32(kImageWatermarkLayer);
       if (view.U32(kImageWatermarkEnabled) == 1 && (layer == 0 || layer == 2)) DrawWatermarkImage(hdc, record);
