@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
+#include "settings/preconfig/print_policy.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/sheet_user_data.h"
 #include "ui_queue.h"
@@ -679,6 +680,33 @@ TEST_F(EventsQueue, CreateDCFromTheShellLeavesTheDevmodeAlone) {
             DOCUMENTEVENT_SUCCESS);
   EXPECT_EQ(devmode, before);
   EXPECT_EQ(adjusted, reinterpret_cast<DEVMODEW*>(0x1)) << "nothing is written";
+}
+
+// A new managed policy version gives the application a DEVMODE with the
+// policies applied; without one it keeps its own.
+TEST_F(EventsQueue, ResetDCHandsBackThePolicyDevmodeWhenThePoliciesChanged) {
+  std::vector<BYTE> devmode = QueueDevmode();
+  DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  DEVMODEW* adjusted = reinterpret_cast<DEVMODEW*>(0x1);
+  EXPECT_EQ(DocumentEvent(printer_, nullptr, DOCUMENTEVENT_RESETDCPRE, sizeof dm, &dm, sizeof adjusted, &adjusted),
+            DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(adjusted, nullptr);
+  // The user's policy store of the queue, and a policy version the
+  // application's settings do not have yet.
+  char16_t guid[] = u"{0A1B2C3D-0000-4000-8000-00000000ABCD}";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
+                              reinterpret_cast<LPBYTE>(guid), sizeof guid),
+            DWORD(ERROR_SUCCESS));
+  SetDword(ManagedPolicyName(ManagedPolicyVersion), 7);
+  adjusted = nullptr;
+  EXPECT_EQ(DocumentEvent(printer_, nullptr, DOCUMENTEVENT_RESETDCPRE, sizeof dm, &dm, sizeof adjusted, &adjusted),
+            DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(adjusted, dm) << "the policies were committed into the application's DEVMODE";
+  // The update switch this call raised for itself is down again.
+  PrintPolicyHelper policies(printer_);
+  DWORD update = 5;
+  ASSERT_TRUE(policies.GetPolicyDwordById(QuesUpdatePolicy, &update));
+  EXPECT_EQ(update, 0u);
 }
 
 }  // namespace
