@@ -17,12 +17,15 @@
 #include "platform/text.h"
 #include "platform/user_test.h"
 #include "platform/despooler.h"
+#include "platform/gdi_trace.h"
+#include "platform/spooler_admin.h"
 #include "platform/paths.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
 #include "settings/preconfig/print_policy.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/sheet_user_data.h"
+#include "test_queue.h"
 #include "ui_queue.h"
 #include "win32/windows.h"
 
@@ -707,6 +710,93 @@ TEST_F(EventsQueue, ResetDCHandsBackThePolicyDevmodeWhenThePoliciesChanged) {
   DWORD update = 5;
   ASSERT_TRUE(policies.GetPolicyDwordById(QuesUpdatePolicy, &update));
   EXPECT_EQ(update, 0u);
+}
+
+// At the end of each page the UI plug-in asks the render plug-in for the
+// page's image watermark: one zeroed 1052-byte record, answered, while the
+// page is still open.
+TEST(ImageWatermarkJob, EachPageAsksTheRenderPluginForTheImage) {
+  tovtest::TempRoot root;
+  platform::ui::ResetForTest();
+  platform::DriverPackage package;
+  package.name = u"Tessly Watermark Tester";
+  package.driverPath = u"tovrender.dll";
+  package.configFile = u"unidrvui.dll";
+  package.dataFile = u"tov.gpd";
+  package.dependentFiles = {u"trees_render.ini", u"tovui.dll", u"tovtreestr.dll"};
+  package.sourceFiles = {tovtest::DataFile("../../../drivers/tov.gpd"), tovtest::DataFile("../../../drivers/tovcommon.gpi"),
+                         tovtest::DataFile("trees_render.ini")};
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Marks").Port(u"LPT1:")));
+  DWORD zero = 0;
+  ASSERT_EQ(SetPrinterDataW(queue.printer(), const_cast<LPWSTR>(u"InstallationComplete"), REG_DWORD,
+                            reinterpret_cast<LPBYTE>(&zero), sizeof zero),
+            DWORD(ERROR_SUCCESS));
+  // A 4 x 4 black PNG, written by Python's zlib.
+  const auto image = platform::MapWindowsPath(u"C:\\mark.png");
+  ASSERT_TRUE(image);
+  ASSERT_EQ(tovtest::RunShell("python3 -c \"import zlib,struct,sys\n"
+                              "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
+                              "raw=b''.join(b'\\\\x00'+b'\\\\x00\\\\x00\\\\x00'*4 for _ in range(4))\n"
+                              "open(sys.argv[1],'wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',struct.pack('>IIBBBBB',4,4,8,2,0,0,0))"
+                              "+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\" " + *image),
+            0);
+  DWORD need = 0;
+  GetPrinterW(queue.printer(), 2, nullptr, 0, &need);
+  std::vector<BYTE> info(need);
+  ASSERT_TRUE(GetPrinterW(queue.printer(), 2, info.data(), need, &need));
+  const auto* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  auto page = [&](bool mark) -> std::string {
+    std::vector<BYTE> devmode(reinterpret_cast<const BYTE*>(dm),
+                              reinterpret_cast<const BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra);
+    auto* d = reinterpret_cast<DEVMODEW*>(devmode.data());
+    BYTE* area = devmode.data() + d->dmSize + d->dmDriverExtra - kJXStoredSize;
+    if (mark) {
+      DevModeZLIB zlib;
+      int ok = 0;
+      DWORD size = 0;
+      BYTE* block = zlib.UnpackPrivateDevMode(area, &ok, &size);
+      if (!ok || !block) return std::string();
+      JXBlock b(block, kJXExpandedSize);
+      b.SetU32(2344, 1);                       // the image is on
+      b.SetText(2348, 256, u"C:\\mark.png");
+      b.SetU32(2868, 100);                     // scale
+      b.SetU32(2872, 100);                     // lightness
+      b.SetU32(2876, 2);                       // opaque on each sub-page
+      b.SetU32(2880, 4);                       // centred
+      zlib.PackTo(area, block);
+    }
+    HDC hdc = CreateDCW(nullptr, u"Marks", nullptr, d);
+    if (!hdc) return std::string();
+    DOCINFOW doc{sizeof(DOCINFOW), u"Marks", nullptr, nullptr, 0};
+    const int job = StartDocW(hdc, &doc);
+    StartPage(hdc);
+    EndPage(hdc);
+    EndDoc(hdc);
+    DeleteDC(hdc);
+    return job > 0 ? queue.PortOutput(DWORD(job)) : std::string();
+  };
+  std::vector<platform::GdiTraceEntry> trace;
+  platform::SetGdiTrace([&](const platform::GdiTraceEntry& e) {
+    if (e.kind != platform::GdiTraceEntry::Text) trace.push_back(e);
+  });
+  const std::string marked = page(true);
+  platform::SetGdiTrace({});
+  ASSERT_FALSE(marked.empty());
+  std::vector<std::string> order;
+  for (const auto& e : trace) {
+    if (e.kind == platform::GdiTraceEntry::StartPage) order.push_back("start");
+    if (e.kind == platform::GdiTraceEntry::EndPage) order.push_back("end");
+    if (e.kind == platform::GdiTraceEntry::Escape && e.escape == 3907) {
+      order.push_back("3907");
+      EXPECT_EQ(e.input, std::vector<BYTE>(1052, 0));
+      EXPECT_EQ(e.result, 1);
+    }
+  }
+  // The application's page, then the same page played from the spool file
+  // (that playback raises no document events).
+  EXPECT_EQ(order, (std::vector<std::string>{"start", "3907", "end", "start", "end"}));
 }
 
 }  // namespace
