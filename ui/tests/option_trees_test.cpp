@@ -292,6 +292,45 @@ TEST_F(LptQueue, DeviceTreeRightAfterInstallationResetsTheOptions) {
   EXPECT_FALSE(ReadDword(u"BidiState", &state)) << "no auto-configuration run";
 }
 
+// With auto-configuration disabled by the administrator, an installation
+// only refreshes the trays and reports status 1; no component is installed.
+TEST_F(TreesQueue, DeviceTreeWithAutoConfigurationDisabledOnlyReportsTheStatus) {
+  SetDword(u"InstallationComplete", 1);
+  char16_t disabled[] = u"Disabled";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCDriverData\\Physical", u"PRINT_AUTO_CONFIG", REG_SZ,
+                              reinterpret_cast<LPBYTE>(disabled), sizeof disabled),
+            DWORD(ERROR_SUCCESS));
+  platform::SetModalDialogHook([&](HWND sheet) { platform::UserPressSheetButton(sheet, IDCANCEL); });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  DWORD status = 0;
+  ASSERT_TRUE(ReadDword(u"EACStatus", &status));
+  EXPECT_EQ(status, 1u);
+  EXPECT_EQ(ReadAll(record_), "");
+}
+
+class PenQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    gpd_ = "trees_pen.gpd";
+    TreesQueue::SetUp();
+  }
+};
+
+// After installation the sheet records what the GPD says of the device's
+// regional pen queries: the switch, the digits after the underscore and the
+// queue's printing language.
+TEST_F(PenQueue, TheRegionalPenDigitsAreRecordedAfterInstallation) {
+  SetDword(u"InstallationComplete", 1);
+  Preferences([](HWND) {}, false);
+  DWORD value = 0;
+  ASSERT_TRUE(ReadDword(u"JXSupportRegionalPenQuery", &value));
+  EXPECT_EQ(value, 1u);
+  ASSERT_TRUE(ReadDword(u"JXDynCtrDigits", &value));
+  EXPECT_EQ(value, 3u);
+  EXPECT_TRUE(ReadDword(u"JXPrintingLanguage", &value));
+  EXPECT_FALSE(ReadDword(u"JXRegionalPenErrorRecovery", &value));
+}
+
 TEST_F(TreesQueue, DeviceTreeOfAnInstalledQueueLeavesTheStatusAlone) {
   SetDword(u"InstallationComplete", 0);
   platform::SetModalDialogHook([&](HWND sheet) { platform::UserPressSheetButton(sheet, IDCANCEL); });
