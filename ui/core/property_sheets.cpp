@@ -128,18 +128,13 @@ uint32_t ShortcutsTitleId() {
 
 // The pages of tabs whose own dialog procedures are not part of the plug-in
 // yet: they show their template and take part in the commit.
-struct StandInPageState {
-  int created = 0;
-  int applied = 0;
-};
-StandInPageState g_standInPages;
-
 INT_PTR CALLBACK StandInPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
   try {
     if (message == WM_INITDIALOG) {
       const auto* sheet = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
       SetWindowLongPtrW(page, DWLP_USER, sheet ? sheet->lParam : 0);
-      ++g_standInPages.created;
+      auto* context = sheet ? reinterpret_cast<PageContext*>(sheet->lParam) : nullptr;
+      if (context && context->ui) context->ui->NotePageCreated();
       return TRUE;
     }
     if (message == WM_NOTIFY) {
@@ -147,10 +142,7 @@ INT_PTR CALLBACK StandInPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
       auto* context = reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
       if (header && header->code == UINT(PSN_APPLY) && context && context->ui) {
         // The last page to apply commits what every page changed.
-        if (++g_standInPages.applied >= g_standInPages.created) {
-          context->ui->ApplySettingsToDevmode();
-          g_standInPages.applied = 0;
-        }
+        if (context->ui->NotePageApplied()) context->ui->ApplySettingsToDevmode();
         SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
       }
@@ -161,6 +153,14 @@ INT_PTR CALLBACK StandInPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 }
 
 }  // namespace
+
+void CJXPrintUI::NotePageCreated() { ++pagesCreated_; }
+
+bool CJXPrintUI::NotePageApplied() {
+  if (++pagesApplied_ < pagesCreated_) return false;
+  pagesApplied_ = 0;
+  return true;
+}
 
 BOOL IsPrintProofQueue(HANDLE printer) {
   DWORD value = 0;
@@ -265,7 +265,6 @@ LONG CJXPrintUI::InitializePropertySheet(PPROPSHEETUI_INFO info, OEMUIPSPARAM* p
   sheetParam_ = copy;
   delete sheetExpanded_;
   sheetExpanded_ = expanded;
-  sheetHeap_ = copy->hOEMHeap;
   BYTE* block = SheetBlock();
   const bool velmar = block && IsVelmarProcessing(block, kJXExpandedSize);
   if (!velmar) {
@@ -294,7 +293,7 @@ LONG CJXPrintUI::InitializePropertySheet(PPROPSHEETUI_INFO info, OEMUIPSPARAM* p
   handles->kind = DWORD(kind);
   JXBlock view(block, block ? kJXExpandedSize : 0);
   if (kind == 1 && block) view.SetText(kHelpPathOffset, 256, std::u16string(queueInfo_.helpFile).substr(0, 255));
-  g_standInPages = {};
+  pagesCreated_ = pagesApplied_ = 0;
   for (int i = 0; i < count && i < 11; ++i)
     handles->pages[i] = reinterpret_cast<HANDLE>(
         info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&pages[i]), 0));

@@ -242,6 +242,10 @@ class CJXPrintUI : public IPrintOemUI2 {
   LONG OnPropertySheetReason(PPROPSHEETUI_INFO info, LPARAM lParam, int kind);
   // The start page the document sheet chose (-1 the Advanced page).
   int32_t startPageIndex() const { return startPageIndex_; }
+  // The document pages count themselves in when created and when applied:
+  // the last to apply (true) runs the commit.
+  void NotePageCreated();
+  bool NotePageApplied();
 
   // ---- document events ----
   // A devmode adjusted to the managed policies into *out (null when none
@@ -351,7 +355,8 @@ class CJXPrintUI : public IPrintOemUI2 {
   int32_t startPageIndex_ = -1;
   bool nativePagesHidden_ = false;
   struct ServicesBinding* services_ = nullptr;
-  HANDLE sheetHeap_ = nullptr;  // the heap of the sheet being built
+  int pagesCreated_ = 0;
+  int pagesApplied_ = 0;
   JXOemCUICoreHelper* coreUIHelper_ = nullptr;  // the tree's core UI helper, owned, renewed every call
   bool shortcutsPageShown_ = false;
 };
