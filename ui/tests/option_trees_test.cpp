@@ -260,6 +260,28 @@ TEST_F(TreesQueue, CommonUIPropCountsThenFillsAndPacksThePrivateArea) {
   EXPECT_EQ(block[110] | block[111] << 8, 2794);
   EXPECT_EQ(block[112] | block[113] << 8, 2159);
 
+  // The device tree: no items of its own, then its callback and the record
+  // the callback reads.
+  OEMCUIPPARAM device = param;
+  device.pOEMOptItems = nullptr;
+  device.cOEMOptItems = 7;
+  device.pOEMUserData = nullptr;
+  device.OEMCUIPCallback = nullptr;
+  ASSERT_EQ(ui->CommonUIProp(OEMCUIP_PRNPROP, &device), S_OK);
+  EXPECT_EQ(device.cOEMOptItems, 0u);
+  EXPECT_EQ(device.OEMCUIPCallback, nullptr);
+  OPTITEM none{};
+  device.pOEMOptItems = &none;
+  ASSERT_EQ(ui->CommonUIProp(OEMCUIP_PRNPROP, &device), S_OK);
+  EXPECT_NE(device.OEMCUIPCallback, nullptr);
+  EXPECT_NE(device.OEMCUIPCallback, param.OEMCUIPCallback) << "each tree has its own callback";
+  auto* record = static_cast<DeviceSheetUserData*>(device.pOEMUserData);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(static_cast<void*>(record->ui), static_cast<void*>(ui));
+  EXPECT_EQ(record->engine, context->engine) << "the same engine as the document tree's";
+  EXPECT_EQ(record->text[255], 0);
+  EXPECT_NE(record->resourceModule, nullptr) << "the string module";
+
   ui->Release();
   HeapDestroy(heap);
   FreeLibrary(module);
