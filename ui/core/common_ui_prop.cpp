@@ -328,6 +328,23 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   AddLayoutOptionItems();
   treeView_.HideInternalFeatures(&queueInfo_);
   treeView_.AttachHelpToTreeItems(&optionHelp_, 1);
+  // The ink items open their own dialogs through a push button.
+  auto addPush = [&](const char16_t* feature, uint32_t titleId) {
+    OPTITEM* item = nullptr;
+    if (!helper || helper->GetFeatureItem(feature, &item, 0, 0) != kCoreOk || !item) return;
+    auto* push = static_cast<EXTPUSH*>(treeView_.heapManager().Allocate(copy->hOEMHeap, sizeof(EXTPUSH)));
+    auto* title = static_cast<char16_t*>(treeView_.heapManager().Allocate(copy->hOEMHeap, 256 * sizeof(char16_t)));
+    if (!push || !title) return;
+    if (LoadStringForUILanguage(stringModule_, titleId, title, 256) <= 0 || !title[0])
+      std::memcpy(title, u"Change", sizeof(u"Change"));
+    push->cbSize = WORD(sizeof(EXTPUSH));
+    push->pTitle = title;
+    item->pExtPush = push;
+    item->Flags |= OPTIF_EXT_IS_EXTPUSH;
+  };
+  for (const char16_t* feature : {u"JXDryTimeOption", u"JXInkVolumeOption", u"JXOverSprayOption"})
+    addPush(feature, 4637);
+  addPush(u"JXPosterPrintingOptionSUI", 3324);
   std::u16string unused;
   if (Option(helper, u"JXHideManualFeed", &unused)) {
     std::vector<std::u16string> bins;

@@ -341,6 +341,22 @@ class PenQueue : public TreesQueue {
 // After installation the sheet records what the GPD says of the device's
 // regional pen queries: the switch, the digits after the underscore and the
 // queue's printing language.
+TEST_F(PenQueue, TheInkItemGetsItsPushButton) {
+  std::u16string title;
+  DWORD flags = 0;
+  Preferences(
+      [&](HWND sheet) {
+        ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+        POPTITEM item = platform::TreePageItem(platform::SheetPageByTitle(sheet, u"Advanced"), u"Dry Time");
+        ASSERT_NE(item, nullptr);
+        flags = item->Flags;
+        if (item->pExtPush && item->pExtPush->pTitle) title = item->pExtPush->pTitle;
+      },
+      false);
+  EXPECT_NE(flags & OPTIF_EXT_IS_EXTPUSH, 0u);
+  EXPECT_EQ(title, u"Change") << "the string module has no title of its own";
+}
+
 TEST_F(PenQueue, TheRegionalPenDigitsAreRecordedAfterInstallation) {
   SetDword(u"InstallationComplete", 1);
   Preferences([](HWND) {}, false);
