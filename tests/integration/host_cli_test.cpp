@@ -114,4 +114,28 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
   }
 }
 
+// The printing preferences of a queue of the package, as the README's
+// example script drives them: the driver's own pages are listed, and the
+// tree's change reaches the DEVMODE that is printed.
+TEST(HostCommandLine, PropertiesShowsTheDriversPagesAndKeepsTheChange) {
+  tovtest::TempRoot root;
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
+  const std::string package = TOV_PACKAGE_DIR;
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + package + "' >/dev/null"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Office --port FILE: >/dev/null"), 0);
+  const std::string script = root.path() + "/prefs.ui", dump = root.path() + "/sheets", out = root.path() + "/out.txt";
+  std::ofstream(script) << "sheet : page \"Paper/Quality\"; page \"Advanced\"; option \"Paper source\" 1; click IDOK\n";
+  ASSERT_EQ(tovtest::RunShell(host + "properties Office --ui-script '" + script + "' --ui-dump '" + dump + "' >'" +
+                              out + "'"),
+            0);
+  const std::string printed = ReadText(out);
+  EXPECT_NE(printed.find("result ok\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("option InputBin=TRAY1\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Signature @4 = 0x4A584544"), std::string::npos) << "the settings block is printed";
+  const std::string first = ReadText(dump + "/001-sheet-0-first.txt");
+  EXPECT_NE(first.find("tabs=[\"Paper/Quality\",\"Effects\",\"Finishing\",\"Output\",\"Color\",\"Advanced\""),
+            std::string::npos)
+      << first;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "foundation/driver_files.h"
 #include "settings/coreui/core_gpd_helper.h"
+#include "settings/coreui/oem_cui_core_helper.h"
 #include "ui/core/fonts/font_installer.h"
 #include "settings/devmode/oem_devmode.h"
 #include "settings/devmode/private_devmode.h"
@@ -120,10 +121,16 @@ CJXPrintUI::~CJXPrintUI() {
   devmodeHandler_ = nullptr;
   delete commonUIParam_;
   delete sheetParam_;
+  delete commonUIExpanded_;
+  delete sheetExpanded_;
   if (heapBlock_ && heap_) HeapFree(heap_, 0, heapBlock_);
   if (printCoreHelper_) printCoreHelper_->Release();
   printCoreHelper_ = nullptr;
   delete tempCoreHelper_;
+  ReleaseServicesBinding();
+  treeView_.SetCoreHelper(nullptr);
+  preSets_.SetCoreHelper(nullptr);
+  delete coreUIHelper_;
   delete xmlParser_;
   const tovui::GdiplusEntryPoints gdiplus = tovui::CurrentGdiplusEntryPoints();
   if (gdiplusToken_ && gdiplus.shutdown) gdiplus.shutdown(gdiplusToken_);
@@ -343,9 +350,6 @@ HRESULT CJXPrintUI::DocumentEvent(HANDLE printer, HDC hdc, INT escape, ULONG inS
 
 // ---- the bodies that other pages of the object fill ----
 
-BOOL CJXPrintUI::OnCommonUIProp(DWORD, POEMCUIPPARAM) { return TRUE; }
-BOOL CJXPrintUI::OnDocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM) { return TRUE; }
-BOOL CJXPrintUI::OnDevicePropertySheets(PPROPSHEETUI_INFO, LPARAM) { return TRUE; }
 
 DWORD CJXPrintUI::OnDeviceCapabilities(POEMUIOBJ, HANDLE printer, PWSTR, WORD capability, PVOID output,
                                        PDEVMODEW, PVOID, DWORD, DWORD* result) {
@@ -362,7 +366,6 @@ DWORD CJXPrintUI::OnDeviceCapabilities(POEMUIOBJ, HANDLE printer, PWSTR, WORD ca
 
 BOOL CJXPrintUI::OnUpgradePrinter(DWORD, PBYTE) { return TRUE; }
 BOOL CJXPrintUI::OnPrinterEvent(PWSTR, INT, DWORD, LPARAM) { return TRUE; }
-BOOL CJXPrintUI::OnDocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID, INT*) { return TRUE; }
 
 // ---- helpers ----
 

@@ -84,6 +84,9 @@ class CJXCommon {
   CJXFeatureList& featureList() { return featureList_; }
   int32_t* printContractLevelCell() const { return printContractLevel_; }
   int32_t* printContractVersionCell() const { return printContractVersion_; }
+  // The queue's PDL type as this object last learnt it (0 until known).
+  int32_t knownPdlType() const { return pdlType_; }
+  void SetKnownPdlType(int32_t type) { pdlType_ = type; }
 
  protected:
   int32_t state_[3] = {};

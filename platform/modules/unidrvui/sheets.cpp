@@ -378,11 +378,14 @@ LONG InitSheet(PPROPSHEETUI_INFO info, bool device) {
     s.cuip.pDrvOptItems = s.tree.items.data();
     s.cuip.cDrvOptItems = s.tree.driverCount;
     HRESULT hr = core.ui()->CommonUIProp(mode, &s.cuip);
-    if (SUCCEEDED(hr) && s.cuip.cOEMOptItems) {
+    if (SUCCEEDED(hr)) {
+      // The second call comes also when the plug-in adds no item: it is the
+      // plug-in's chance to prepare the tree it was told about.
       DWORD count = s.cuip.cOEMOptItems;
       OPTITEM blank{};
       blank.cbSize = OPTITEM_CBSIZE;
       s.tree.items.resize(s.tree.driverCount + count, blank);
+      s.tree.items.reserve(s.tree.items.size() + 1);
       s.cuip.pDrvOptItems = s.tree.items.data();
       s.cuip.pOEMOptItems = s.tree.items.data() + s.tree.driverCount;
       hr = core.ui()->CommonUIProp(mode, &s.cuip);

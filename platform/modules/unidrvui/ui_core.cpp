@@ -320,6 +320,8 @@ std::vector<BYTE> UiCore::DefaultDevmode() {
     param.pdriverobj = uiobj();
     param.hPrinter = printer_;
     param.hModule = module_;
+    // The default public part is the plug-in's input as well.
+    param.pPublicDMIn = reinterpret_cast<PDEVMODEW>(out.data());
     param.pPublicDMOut = reinterpret_cast<PDEVMODEW>(out.data());
     param.pOEMDMOut = PluginArea(out);
     param.cbBufSize = pluginSize_;

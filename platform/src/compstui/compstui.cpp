@@ -305,7 +305,16 @@ LONG_PTR Dispatch(Node* group, UINT function, LPARAM l1, LPARAM l2) {
       Node* target = l1 ? Lookup((HANDLE)l1) : group;
       if (target && target->session != s) target = nullptr;
       Node* page = ResolveStart(target, l2);
+      // A plug-in's group asking for the tree-view page without naming a
+      // group means the sheet's own tree-view page, which may join the
+      // sheet only after the plug-in's pages.
+      if (!page && !l1 && l2 == SSP_TVPAGE) page = ResolveStart(s->root.get(), l2);
+      if (!page && !l1 && l2 == SSP_TVPAGE && building && group != s->root.get()) {
+        s->startTreePage = true;
+        return 1;
+      }
       if (!page) return 0;
+      s->startTreePage = false;
       s->startPage = page;
       return 1;
     }
@@ -465,6 +474,8 @@ WINBASEAPI LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI pfn, LP
     }
     std::vector<HPROPSHEETPAGE> handles;
     UINT start = 0;
+    if (s.startTreePage)
+      if (Node* tree = ResolveStart(root, SSP_TVPAGE)) s.startPage = tree;
     for (Node* p : pages) {
       if (p == s.startPage) start = (UINT)handles.size();
       handles.push_back(p->page);

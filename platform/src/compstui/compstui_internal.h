@@ -42,6 +42,7 @@ struct Session {
   HWND owner = nullptr;
   std::unique_ptr<Node> root;
   Node* startPage = nullptr;
+  bool startTreePage = false;  // the tree-view page, once the sheet has it
   HWND sheet = nullptr;
   bool sheetUp = false;
 };

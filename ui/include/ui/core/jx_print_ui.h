@@ -3,13 +3,16 @@
 // printer event of a queue.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "settings/devmode/devmode_zlib.h"
 #include "settings/preconfig/dmc_store.h"
 #include "ui/core/about_tab.h"
 #include "ui/core/event_mapping.h"
 #include "ui/core/gdiplus_session.h"
 #include "ui/core/printer_queue_info.h"
+#include "ui/core/sheet_user_data.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/jobstorage/destination_tab.h"
@@ -17,8 +20,11 @@
 #include "ui/shortcuts/shortcut_tabs.h"
 #include "ui/tabs/tab_page.h"
 #include "win32/unidrv.h"
+#include "win32/compstui.h"
 #include "win32/unidrv_ui.h"
 
+class CBIDI;
+class JXOemCUICoreHelper;
 class CoreGPDPPDHelper;
 class CJXPrintUI;
 
@@ -210,6 +216,49 @@ class CJXPrintUI : public IPrintOemUI2 {
   const CEventLinkedList* eventTable() const { return eventTable_; }
   size_t keptHelperModuleCount() const { return keptHelperModules_.size(); }
 
+  // ---- option trees ----
+  // The three items of the document tree (the group, orientation 103 and
+  // page order 104) and the document-tree callback with its context.
+  // Always 1.
+  int AddLayoutOptionItems();
+  // The feature catalogues of the sheet's helpers and their comparison, only
+  // in self-test mode (mode 1 document sheet, else device sheet).
+  void DumpSelfTestFeatures(DWORD mode, OEMCUIPPARAM* param);
+  // Port, print processor, attributes, server, help file and the string
+  // module's version of the queue.
+  void ReadPrinterQueueInfo(HANDLE printer);
+  const OIEXT& optionHelp() const { return optionHelp_; }
+  OEMCUIPPARAM* commonUIParam() const { return commonUIParam_; }
+  OEMUIPSPARAM* sheetParam() const { return sheetParam_; }
+
+  // ---- the settings commit of the document sheet ----
+  // The working settings back into the job settings block and the sheet's
+  // DEVMODE; run once after every page has applied its changes.
+  void ApplySettingsToDevmode();
+
+  // ---- property sheets ----
+  // Answers through info->Result and returns the same (kind 1 document, 2
+  // device sheet); -1 for a null info.
+  LONG OnPropertySheetReason(PPROPSHEETUI_INFO info, LPARAM lParam, int kind);
+  // The start page the document sheet chose (-1 the Advanced page).
+  int32_t startPageIndex() const { return startPageIndex_; }
+  // The document pages count themselves in when created and when applied:
+  // the last to apply (true) runs the commit.
+  void NotePageCreated();
+  bool NotePageApplied();
+
+  // ---- document events ----
+  // A devmode adjusted to the managed policies into *out (null when none
+  // applied); TRUE when one was produced.
+  BOOL OnResetDCPre(HANDLE printer, DEVMODEW* devmode, DEVMODEW** out, DWORD policyVersion);
+
+  // ---- queue initialisation steps the trees run ----
+  void RecordHelperXmlFile(HANDLE printer);
+  int ApplyDMCSettingsToSheet(int kind);
+  void ApplyDMCTrayInstallation(HANDLE printer, DWORD enabled);
+  void ApplyUserCustomForm(DEVMODEW* devmode, HANDLE printer);
+  void DetectEarlyWarmUpSupport(IJXCoreUIHelper* helper, CBIDI* bidi);
+
  private:
   // The large bodies; each answers non-zero on success.
   BOOL OnCommonUIProp(DWORD mode, POEMCUIPPARAM param);
@@ -222,6 +271,35 @@ class CJXPrintUI : public IPrintOemUI2 {
   BOOL OnDocumentEvent(HANDLE printer, HDC hdc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                        INT* result);
   bool FontInstallerEnabled();
+
+  // The steps of the settings commit.
+  void CommitPaperSourceSettings();
+  void CommitLayoutSettings();
+  void CommitEffectsSettings();
+  void CommitJobStorageSettings();
+  void CommitColorSettings();
+  void CommitShortcutSettings();
+  void StoreRestrictedUserSettingsCopy(const JXPrivateDevMode& settings);
+  void StoreRestrictedUserPrintQualityGroup(const char16_t* option);
+  void KeepJobStorageUserName();
+  // The pieces of the common UI set-up.
+  bool CommonUIPrologue(DWORD mode, POEMCUIPPARAM param);
+  BOOL DocumentTreeSetUp(POEMCUIPPARAM param);
+  BOOL DeviceTreeSetUp(POEMCUIPPARAM param);
+  void CommonUIEpilogue(POEMCUIPPARAM param);
+  // The pieces of the sheets.
+  LONG InitializePropertySheet(PPROPSHEETUI_INFO info, OEMUIPSPARAM* param, int kind);
+  int BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, int kind);
+  BOOL DecideServicesPage(OEMUIPSPARAM* copy, char* setting, DWORD settingSize);
+  BOOL BindServicesPage(PROPSHEETPAGEW* page, const char* setting, OEMUIPSPARAM* copy);
+  void ReleasePropertySheet(int kind);
+  void ReleaseServicesBinding();
+  // The expanded block of a kept copy (null without one).
+  BYTE* CommonUIBlock() const;
+  BYTE* SheetBlock() const;
+  // A new expanded block from a DEVMODE's stored private area (null when
+  // the area is neither a stored nor an expanded block of this layout).
+  static JXPrivateDevMode* ExpandPrivateArea(const void* area);
 
   HMODULE stringModule_ = nullptr;      // Component_R_B, owned
   HMODULE uiResourceModule_ = nullptr;  // Component_R_A, owned unless it is this module
@@ -267,6 +345,20 @@ class CJXPrintUI : public IPrintOemUI2 {
   tovui::GdiplusStartupRecord gdiplusInput_;
   CEventLinkedList* eventTable_ = nullptr;  // kHelperEventCount heads, new[]
   std::vector<HMODULE> keptHelperModules_;
+  // The expanded blocks the two kept copies point at (owned).
+  JXPrivateDevMode* commonUIExpanded_ = nullptr;
+  JXPrivateDevMode* sheetExpanded_ = nullptr;
+  OIEXT optionHelp_ = {};
+  DWORD quesUpdateNow_ = 0;
+  bool commonUIHelperEvents_ = false;
+  bool restrictedUser_ = false;
+  int32_t startPageIndex_ = -1;
+  bool nativePagesHidden_ = false;
+  struct ServicesBinding* services_ = nullptr;
+  int pagesCreated_ = 0;
+  int pagesApplied_ = 0;
+  JXOemCUICoreHelper* coreUIHelper_ = nullptr;  // the tree's core UI helper, owned, renewed every call
+  bool shortcutsPageShown_ = false;
 };
 
 // One imported item under its context's key ("Physical", or "Printing" split
@@ -280,3 +372,30 @@ bool SetPrinterDataDword(const char16_t* valueName, DWORD value, HANDLE printer)
 // "HideNativeUI" = 1 under the driver's key, except while Velmar settings are
 // applied.
 bool IsNativeUIHidden(HANDLE printer, const BYTE* privateBlock, size_t blockSize);
+
+// Printer data "JXPrintProof" reads as 1.
+BOOL IsPrintProofQueue(HANDLE printer);
+// An EnumChildWindows callback over a DisabledChildSearch: the first
+// disabled, visible child under the point other than the excluded one.
+struct DisabledChildSearch {
+  HWND found;
+  HWND excluded;
+  POINT point;  // screen coordinates
+};
+BOOL CALLBACK FindDisabledChildAtPoint(HWND child, LPARAM search);
+// Where the self-test dumps go: the folder the switch names, else the
+// platform's temporary folder; null when the switch is off.
+bool IsSelfTestMode();
+bool GetSelfTestFolder(std::u16string* folder);
+void WriteSelfTestNames(const char16_t* featureDump, const char16_t* helperDump, const char16_t* logFile,
+                        int sheetKind);
+// Applications whose DEVMODE is not stamped at DC creation: none, the
+// spooler, the shell and the isolation host (exact names), and the DEVMODE
+// repair tool (any letter case).
+bool IsStampingExcludedHost(const std::string& name);
+// The secure-print state {on, mode, job-storage mode, key kind} of a job made
+// consistent with the queue: whether the key provider kind is known (and
+// which), and whether the queue may despool EMF.
+void NormalizeSecurePrintState(int32_t state[4], bool providerKnown, int32_t providerKind, bool emfAllowed);
+// The early warm-up request of a starting document; E_FAIL when refused.
+HRESULT SendEarlyWarmUp(HANDLE printer, const void* startDocInput, int portKind);

@@ -17,6 +17,7 @@
 #include "foundation/print_quality_modes.h"
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/base/jx_utility.h"
+#include "ui/core/printer_queue_info.h"
 #include "win32/compstui.h"
 #include "win32/unidrv_oemui.h"
 #include "win32/unidrv_ui.h"
@@ -194,6 +195,38 @@ class CJXTreeView : public CJXUtility {
   virtual int QueryPrintContractOutputBin(const char16_t* bin, int32_t* faceUp);
   // The device's own "Color Themes" list of a print-contract device.
   virtual bool BuildDeviceColorThemes(FeatureInfo*** list, int32_t* count);
+
+  // ---- steps the UI plug-in object runs while it sets the two trees and
+  // the sheets up; each leaves the tree as it is until the engine fills it ----
+  void LoadDocumentTreeFeatures();
+  void LoadDeviceTreeFeatures();
+  // Still-unset private settings of the working block from the GPD.
+  void InitializePrivateDevmodeDefaults();
+  // Hides the GPD features the plug-in shows on its own pages.
+  void HideInternalFeatures(PrinterQueueInfo* queue);
+  // Gives every tree item the help record (mode 1 document, 2 device tree).
+  void AttachHelpToTreeItems(OIEXT* help, int mode);
+  void PrepareDeviceSettingsTree();
+  // 1 document tree, 2 device tree: the driver items' selections before the
+  // sheet changes them.
+  void SnapshotDriverItemSelections(int mode);
+  void SnapshotDeviceSelectionsAfterInstall();
+  // The position of a document page by its type (1 Color, 3 Job Storage, 4
+  // Output, 5 Finishing, 6 Effects, 7 Paper/Quality, 9 Printing Shortcuts, 10
+  // Services, 14 embedded job accounting), or with type 15 the page count.
+  int32_t GetPropertyPageIndex(int32_t type);
+  bool IsEmbeddedJobAccountingInstalled();
+  // The tree's current selections into the working settings.
+  void CaptureTreeSelections();
+  void UpdateSpoolingMode(XMLParserBase* parser);
+  void LoadManualFeedOrientation();
+  void LoadManualFeedOrientationFromModel();
+  void BroadcastReinitialize();
+  // The managed duplex, economode, grayscale, quality and retention policies
+  // applied to the tree's current settings.
+  void ApplyManagedPolicies();
+  // The working settings of the engine that drives the Advanced tree.
+  JXPrivateDevMode* AdvancedTreeSettings() { return &workingSettings(); }
 
  protected:
   bool Bound() const { return coreHelper_ != nullptr; }

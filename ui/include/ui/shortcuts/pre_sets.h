@@ -14,6 +14,7 @@
 #include "ui/shortcuts/shortcut_model.h"
 
 class CJXXmlParser;
+class CJXDMCConfig;
 struct PresetDefinition;
 
 // What applying a quick set touches of the UI object: its expanded settings
@@ -102,6 +103,11 @@ class CPreSets : public CJXTreeView {
   // ---- the stored pools ----
   // Builds the quick-set list from the stored pools (at most 50 nodes).
   void LoadPresetPool();
+  // Quick-set start-up of a document sheet: printer, localized names, pools.
+  void Initialize(CJXXmlParser* parser, CJXDMCConfig* dmc, JXPrivateDevMode* settings, CJXTreeView* tree);
+  // Copies the active quick-set name (82 characters) into the block when it
+  // still matches the block's settings.
+  void StoreQuickSetName(JXPrivateDevMode* block);
   bool ParsePreset(const BYTE* data, DWORD size, PresetNode* node);
   // Stores the node under its own index (keepIndex) or the current counter,
   // which it does not advance. Nothing is written without a writable handle.
