@@ -3,6 +3,7 @@
 // provider as the platform's print-ticket services ask it.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,13 +89,16 @@ IXMLDOMDocument2* LoadTicket(const std::string& file, const char* verb, std::str
     *reason = std::string(verb) + ": no XML document";
     return nullptr;
   }
-  std::u16string path = platform::FromUtf8(file);
-  VARIANT source{};
-  source.vt = VT_BSTR;
-  source.bstrVal = SysAllocString(path.c_str());
+  // A file of this machine, read here: the document's own loader reads paths
+  // of the driver's system root only.
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) bytes.clear();
+  std::u16string text = platform::FromUtf8(bytes);
+  BSTR xml = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   VARIANT_BOOL ok = VARIANT_FALSE;
-  HRESULT hr = doc->load(source, &ok);
-  SysFreeString(source.bstrVal);
+  HRESULT hr = xml && !bytes.empty() ? doc->loadXML(xml, &ok) : E_FAIL;
+  SysFreeString(xml);
   if (hr != S_OK || !ok) {
     doc->Release();
     *reason = std::string(verb) + ": " + file + " is no readable ticket";
@@ -105,7 +109,7 @@ IXMLDOMDocument2* LoadTicket(const std::string& file, const char* verb, std::str
 
 void PrintXml(IXMLDOMDocument2* doc) {
   BSTR xml = nullptr;
-  if (SUCCEEDED(doc->get_xml(&xml)) && xml) std::fputs(platform::ToUtf8(xml).c_str(), stdout);
+  if (SUCCEEDED(doc->get_xml(&xml)) && xml) std::printf("%s\n", platform::ToUtf8(xml).c_str());
   SysFreeString(xml);
 }
 

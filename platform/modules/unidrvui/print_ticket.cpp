@@ -51,7 +51,7 @@ constexpr NamePair kOptions[] = {
     {"ENV_DL", "psk:ISODLEnvelope"},        {"ENV_C5", "psk:ISOC5Envelope"},
     {"ENV_MONARCH", "psk:NorthAmericaMonarchEnvelope"},
     {"PORTRAIT", "psk:Portrait"},           {"LANDSCAPE_CC90", "psk:Landscape"},
-    {"LANDSCAPE_CC270", "psk:ReverseLandscape"},
+    {"LANDSCAPE_CC270", "psk:Landscape"},
     {"NONE", "psk:OneSided"},               {"VERTICAL", "psk:TwoSidedLongEdge"},
     {"HORIZONTAL", "psk:TwoSidedShortEdge"},
     {"AUTO", "psk:AutoSelect"},             {"Mono", "psk:Monochrome"},
