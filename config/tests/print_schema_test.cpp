@@ -478,3 +478,36 @@ TEST_F(PrintSchemaTest, APrivateAreaOutsideTheDevmodeIsNeverTouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// Run once more in a process that passes for the job submitter (see the
+// CMake list); skipped elsewhere.
+class JobSubmitterTest : public PrintSchemaTest {};
+
+TEST_F(JobSubmitterTest, TheGroupFollowsTheTicketsResolutionNotItsQuality) {
+  if (!cfg::TicketEditor::IsJobSubmitterHost()) GTEST_SKIP() << "not the job submitter's process";
+  PrintContract();
+  Dword(u"QuessaPrinter", 1);
+  Dword(u"JXPDLType", 3);
+  PrintSchemaEditor editor(u"Office", printer_);
+  cfg::TicketEditor* ticket = editor.ticketEditor();
+  std::string text = ReadFile(tovtest::DataFile("pt_ticket.xml"));
+  Replace(text, "ns0000:GROUP", "ns0000:PQGroup_MAXDPI_PC");
+  Replace(text, "ns0000:_300dpi", "ns0000:_600dpi");
+  IXMLDOMDocument2* doc = Document(text);
+  ticket->SetValidating(true);
+  EXPECT_EQ(ticket->EditTicket(doc), S_OK);
+  ticket->SetValidating(false);
+  std::set<std::string> options = Options(doc);
+  // The device's first group printing at 600 dpi gives the values; the
+  // resolution option is never rewritten for this host, and the ticket's
+  // own group is ignored.
+  EXPECT_TRUE(options.count("psk:PageResolution|ns0000:_600dpi|-|300,300"));
+  EXPECT_TRUE(options.count("ns0000:JobQuickel|ns0000:None|-|"));
+  EXPECT_TRUE(options.count("ns0000:JobJXLpiSelection|ns0000:None|-|"));
+  EXPECT_TRUE(options.count("ns0000:JobJCLPrintQuality|ns0000:Normal|-|"));
+  EXPECT_FALSE(editor.context()->resolutionValue());
+}
+
+}  // namespace
