@@ -9,6 +9,8 @@
 
 #include "config_test_support.h"
 #include "devmode_images.h"
+#include "foundation/paper_utility.h"
+#include "foundation/user_printer_settings.h"
 #include "print_schema.h"
 #include "win32/windows.h"
 
@@ -389,6 +391,35 @@ TEST_F(PrintSchemaTest, LargeCapacityTraysOfFamilyOneAreNamedFromTheDevicesTrayN
   EXPECT_TRUE(options.count("psk:JobInputBin|ns0000:ManualFeed|psk:None|Bypass tray"));
   EXPECT_TRUE(options.count("psk:JobInputBin|ns0000:Tray5|psk:None|Large capacity tray"));  // the later cassette wins
   EXPECT_TRUE(options.count("psk:JobInputBin|ns0000:Tray6|psk:None|Tray9"));  // no lower tray among 1 to 16
+}
+
+TEST_F(PrintSchemaTest, ACustomFormSlotGetsTheSizeAndNameOfItsForm) {
+  Dword(u"QuessaPrinter", 1);
+  {
+    // The user's forms key of the queue, as the paper page leaves it.
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    const std::u16string guid = u"{0D7A2C4E-5B61-4F0A-9C3E-1A2B3C4D5E6F}";
+    ASSERT_EQ(SetPrinterDataExW(printer_, kPresetRootKey, kRestrictedUserGuidValue, REG_SZ, (BYTE*)guid.c_str(),
+                                DWORD((guid.size() + 1) * 2)),
+              DWORD(ERROR_SUCCESS));
+    DWORD disposition = 0;
+    HKEY key = OpenUserPrinterKey(printer_, true, &disposition, kUserFormsKey);
+    ASSERT_NE(key, nullptr);
+    RegCloseKey(key);
+    CPaperUtility forms;
+    forms.SetPrinter(printer_);
+    forms.LoadForms(printer_);
+    ASSERT_EQ(forms.SaveUserForm(CJXForm(u"Club Card", CJXForm::kUser, 100000, 150000, 0, 0, 100000, 150000)), 2);
+  }
+  PrintSchemaEditor editor(u"Office", printer_);
+  std::string text = ReadFile(tovtest::DataFile("pt_capabilities.xml"));
+  Replace(text, "JX_USERCUSTOMFORM1", "JX_USERCUSTOMFORM1_DONT_DELETE");
+  IXMLDOMDocument2* doc = Document(text);
+  editor.capabilitiesEditor()->EditCapabilities(doc);
+  std::set<std::string> options = Options(doc);
+  EXPECT_TRUE(options.count("psk:PageMediaSize|ns0000:JX_USERCUSTOMFORM1_DONT_DELETE|psk:None|Club Card,100000,150000"));
+  // The second slot has no form: constrained, its placeholders kept.
+  EXPECT_TRUE(options.count("psk:PageMediaSize|ns0000:JX_USERCUSTOMFORM2|psk:DeviceSettings|JX_USERCUSTOMFORM2,254000,508000"));
 }
 
 // ---- The ticket edit ----
