@@ -197,6 +197,18 @@ int Ticket(const Args& a) {
 
 }  // namespace
 
-int PrinterTicket(const Args& a) { return a[0] == "capabilities" ? Capabilities(a) : Ticket(a); }
+int PrinterTicket(const Args& a) {
+  static const char kUsage[] =
+      "usage: printer capabilities QUEUE [--ticket FILE]\n"
+      "         the queue's print capabilities for the ticket FILE (else for the queue's devmode)\n"
+      "       printer ticket QUEUE validate|devmode FILE [OUT | --devmode-out OUT]\n"
+      "         the ticket FILE validated, or the devmode converted from it written to OUT\n";
+  for (const std::string& arg : a)
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  return a[0] == "capabilities" ? Capabilities(a) : Ticket(a);
+}
 
 }  // namespace tovhost

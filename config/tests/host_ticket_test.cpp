@@ -93,6 +93,8 @@ TEST_F(HostTicket, TicketsConvertAndValidateThroughTheProvider) {
   EXPECT_EQ(Text(err), "ticket: " + Path("broken.xml") + " is no readable ticket");
   EXPECT_EQ(Run("printer ticket Demo devmode '" + Ticket("1") + "' 2> '" + err + "' >/dev/null"), 1);
   EXPECT_EQ(Text(err), "ticket: devmode needs an output file");
+  EXPECT_EQ(Run("printer ticket --help > '" + err + "'"), 0);
+  EXPECT_EQ(tovtest::RunShell("grep -q 'printer ticket QUEUE validate|devmode' '" + err + "'"), 0);
 }
 
 }  // namespace
