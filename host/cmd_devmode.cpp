@@ -4,6 +4,7 @@
 //   unpack FILE [OUT]    stored area -> expanded block
 //   upgrade FILE [OUT]   block of an older layout -> current layout
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -174,7 +175,17 @@ int DevModeCommand(const tovhost::Args& args) {
   }
   std::vector<BYTE> bytes;
   if (!ReadAll(args[1], &bytes)) return 1;
-  if (args[0] == "dump") return tovhost::DumpSettingsBlock(bytes);
+  if (args[0] == "dump") {
+    // A whole DEVMODE (as `printer ticket ... devmode` writes one): the
+    // private area at the end of its driver extra.
+    if (bytes.size() >= 72) {
+      size_t size = bytes[68] | bytes[69] << 8, extra = bytes[70] | bytes[71] << 8;
+      if (size >= 72 && extra >= kJXStoredSize && size + extra <= bytes.size() &&
+          std::memcmp(bytes.data() + size + extra - kJXStoredSize + 4, "IUXJ", 4) == 0)
+        bytes = std::vector<BYTE>(bytes.begin() + (size + extra - kJXStoredSize), bytes.begin() + (size + extra));
+    }
+    return tovhost::DumpSettingsBlock(bytes);
+  }
   if (args[0] == "pack") return Pack(bytes, OutPath(args, ".packed"));
   if (args[0] == "unpack") return Unpack(bytes, OutPath(args, ".expanded"));
   if (args[0] == "upgrade") return Upgrade(bytes, OutPath(args, ".upgraded"));

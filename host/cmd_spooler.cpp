@@ -332,6 +332,7 @@ int Printer(const Args& a) {
   }
   if (a[0] == "data") return PrinterData(a);
   if (a[0] == "autoconfig") return tovhost::PrinterAutoconfig(a);
+  if (a[0] == "capabilities" || a[0] == "ticket") return tovhost::PrinterTicket(a);
   if (a[0] == "event") {
     int event = a.size() == 3 && a[2] == "initialize" ? PRINTER_EVENT_INITIALIZE
                 : a.size() == 3 && a[2] == "refresh"  ? PRINTER_EVENT_CACHE_REFRESH
@@ -430,7 +431,7 @@ TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR]  install the d
 TOVHOST_COMMAND("printer",
                 "printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data "
                 "get|set|enum|delete PRINTER KEY ... | event PRINTER initialize|refresh|delete | autoconfig PRINTER "
-                "[--no-apply]",
+                "[--no-apply] | capabilities QUEUE [--ticket FILE] | ticket QUEUE validate|devmode FILE [OUT]",
                 Printer);
 TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
 TOVHOST_COMMAND("job", "job list PRINTER | job pause|resume|cancel|delete PRINTER ID", Job);

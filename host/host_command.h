@@ -21,6 +21,8 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out);
 
 // tovhost ui sheet (the ui command's second verb).
 int UiSheet(const Args& args);
+// tovhost printer capabilities|ticket (the queue's print-ticket provider).
+int PrinterTicket(const Args& args);
 // tovhost ui query (the feature engine's answers for a queue).
 int UiQuery(const Args& args);
 // tovhost printer autoconfig (args start with "autoconfig").

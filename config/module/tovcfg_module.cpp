@@ -8,6 +8,7 @@
 #include "jxx_data_file.h"
 #include "module_table.h"
 #include "own_answers.h"
+#include "print_ticket_provider.h"
 #include "upgrade.h"
 #include "user_devmode.h"
 #include "win32/compstui.h"
@@ -55,12 +56,22 @@ TOVCFG_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-TOVCFG_EXPORT HRESULT WINAPI DllCanUnloadNow() { return S_FALSE; }
+TOVCFG_EXPORT HRESULT WINAPI DllCanUnloadNow() {
+  try {
+    return cfg::CanUnloadNow();
+  } catch (...) {
+    return S_FALSE;
+  }
+}
 
-// The print-ticket provider's class is not served by this module yet.
-TOVCFG_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID, REFIID, void** ppv) {
-  if (ppv) *ppv = nullptr;
-  return CLASS_E_CLASSNOTAVAILABLE;
+// The print-ticket provider, the one class this module serves.
+TOVCFG_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+  try {
+    return cfg::GetProviderClassObject(rclsid, riid, ppv);
+  } catch (...) {
+    if (ppv) *ppv = nullptr;
+    return E_FAIL;
+  }
 }
 
 TOVCFG_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo) {

@@ -37,6 +37,9 @@
 #if __has_include("win32/xml.h")
 #include "win32/xml.h"
 #endif
+#if __has_include("win32/print_ticket.h")
+#include "win32/print_ticket.h"
+#endif
 #if __has_include("win32/resources.h")
 #include "win32/resources.h"
 #endif

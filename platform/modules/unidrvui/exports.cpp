@@ -261,4 +261,5 @@ UNIDRVUI_EXPORT BOOL WINAPI MxdcGetPDEVAdjustment(HANDLE, PVOID, PVOID) {
 }
 
 // The module may go once no object of the plug-ins it hosts is held here.
-UNIDRVUI_EXPORT HRESULT WINAPI DllCanUnloadNow() { return S_OK; }
+// Held while a print-ticket provider or a lock on its factory is alive.
+UNIDRVUI_EXPORT HRESULT WINAPI DllCanUnloadNow() { return unidrvui::PrintTicketObjects() ? S_FALSE : S_OK; }

@@ -323,6 +323,8 @@ std::vector<BYTE> UiCore::DefaultDevmode() {
     // The default public part is the plug-in's input as well.
     param.pPublicDMIn = reinterpret_cast<PDEVMODEW>(out.data());
     param.pPublicDMOut = reinterpret_cast<PDEVMODEW>(out.data());
+    // The plug-in builds its defaults from the public part made above.
+    param.pPublicDMIn = param.pPublicDMOut;
     param.pOEMDMOut = PluginArea(out);
     param.cbBufSize = pluginSize_;
     ui_->DevMode(OEMDM_DEFAULT, &param);

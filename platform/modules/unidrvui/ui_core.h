@@ -128,4 +128,7 @@ class UiCore {
 LONG DocumentSheets(PPROPSHEETUI_INFO info, LPARAM lParam);
 LONG DeviceSheets(PPROPSHEETUI_INFO info, LPARAM lParam);
 
+// Live print-ticket providers and locks on their factory (print_ticket.cpp).
+LONG PrintTicketObjects();
+
 }  // namespace unidrvui
