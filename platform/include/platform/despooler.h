@@ -31,6 +31,12 @@ PLATFORM_API DespoolMode CurrentDespoolMode();
 // ends. False (at once) when another despooler serves the root.
 PLATFORM_API bool RunDespooler(bool untilIdle);
 
+// Waits (up to a few seconds of real time) until every asynchronous
+// notification this process is delivering has returned: the callbacks run
+// on threads of their own and may still be inside a module that is about to
+// be unloaded. A delivery thread itself never waits.
+PLATFORM_API void WaitForAsyncDeliveries();
+
 // Waits until this process's despooler thread (inproc) has ended.
 PLATFORM_API void WaitDespoolerIdle();
 

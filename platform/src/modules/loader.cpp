@@ -488,6 +488,16 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 }
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+  bool lastReference = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(LoaderLock());
+    Module* m = Find(hLibModule);
+    lastReference = m && m->refs <= 1 && !m->pinned;
+  }
+  // A notification callback of the module may still run on a delivery
+  // thread; it finishes before the code goes away. Waited for outside the
+  // loader lock, which the callback may need.
+  if (lastReference) platform::WaitForAsyncDeliveries();
   std::lock_guard<std::recursive_mutex> lock(LoaderLock());
   Module* m = Find(hLibModule);
   if (!m) {

@@ -2,11 +2,14 @@
 // notification channel, and the package monitor's transfer commands.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "platform/despooler.h"
 #include "platform/gpd_devcaps.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
@@ -23,7 +26,22 @@ platform::DeviceCapabilitiesFallback gFallback;
 
 typedef DWORD (*DrvDeviceCapabilitiesFn)(HANDLE, PWSTR, WORD, VOID*, PDEVMODEW);
 
+// Deliveries on their way: a module is not unloaded under a callback that is
+// still running.
+std::mutex gDeliveryMutex;
+std::condition_variable gDeliveryDone;
+int gDeliveries = 0;
+thread_local bool tDelivering = false;
+
 }  // namespace
+
+namespace platform {
+void WaitForAsyncDeliveries() {
+  if (tDelivering) return;
+  std::unique_lock<std::mutex> lock(gDeliveryMutex);
+  gDeliveryDone.wait_for(lock, std::chrono::seconds(5), [] { return gDeliveries == 0; });
+}
+}  // namespace platform
 
 namespace platform {
 void SetDeviceCapabilitiesFallback(DeviceCapabilitiesFallback fallback) {
@@ -256,7 +274,12 @@ class ChannelEnd : public IPrintAsyncNotifyChannel {
       if (data) data->AddRef();
       target->AddRef();
     }
+    {
+      std::lock_guard<std::mutex> lock(gDeliveryMutex);
+      ++gDeliveries;
+    }
     std::thread([target, targetEnd, data, close] {
+      tDelivering = true;
       if (close)
         target->ChannelClosed(targetEnd, data);
       else
@@ -264,6 +287,8 @@ class ChannelEnd : public IPrintAsyncNotifyChannel {
       if (data) data->Release();
       targetEnd->Release();
       target->Release();
+      std::lock_guard<std::mutex> lock(gDeliveryMutex);
+      if (--gDeliveries == 0) gDeliveryDone.notify_all();
     }).detach();
     return S_OK;
   }
