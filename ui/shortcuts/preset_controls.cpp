@@ -244,7 +244,13 @@ void CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND re
   if (replacing) {
     WritePreset(node, true);
   } else {
-    node->poolIndex = restricted ? userCounter : sharedCounter;
+    // A new quick set never takes the index of one already stored in the
+    // same pool, even when the stored counter lags behind.
+    int32_t& counter = restricted ? userCounter : sharedCounter;
+    for (const PresetNode* n = quickSets.head; n; n = n->next)
+      if (n != node && ((n->flags & kFromUserPool) != 0) == restricted && n->poolIndex >= counter)
+        counter = n->poolIndex + 1;
+    node->poolIndex = counter;
     WritePreset(node, true);
     ++quickSetCount;
     TakeNextPoolIndex();

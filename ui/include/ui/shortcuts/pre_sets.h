@@ -106,7 +106,7 @@ class CPreSets : public CJXTreeView {
   bool ParsePreset(const BYTE* data, DWORD size, PresetNode* node);
   // Stores the node under its own index (keepIndex) or the current counter,
   // which it does not advance. Nothing is written without a writable handle.
-  bool WritePreset(PresetNode* node, bool keepIndex);
+  virtual bool WritePreset(PresetNode* node, bool keepIndex);
   // Deletes the node's value from the pool it was loaded from. Locked
   // quick sets are not deleted.
   bool DeletePresetValue(const PresetNode* node);
