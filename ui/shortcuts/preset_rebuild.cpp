@@ -263,8 +263,11 @@ void CPreSets::AppendCurrentSelections(PresetNode* node, bool withStandard) {
 // ---- start-up ----
 
 void CPreSets::Initialize(CJXXmlParser* parser, CJXDMCConfig* config, JXPrivateDevMode* settings,
-                          OEMCUIPPARAM* param) {
-  if (param) SetCommonUIParam(param);
+                          CJXTreeView* tree) {
+  if (tree && tree != this) {
+    if (tree->commonUIParam()) SetCommonUIParam(tree->commonUIParam());
+    if (!coreHelper() && tree->coreHelper()) SetCoreHelper(tree->coreHelper());
+  }
   if (!coreHelper()) return;
   JXPrivateDevMode* block = settings ? settings : coreHelper()->GetPrivateDevMode();
   if (!block || !coreHelper()->GetPrinterHandle()) return;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <tuple>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,7 +115,7 @@ class Engine : public tovtest::QueueTest {
   }
   void Start(bool withConfig = true, bool withXml = true) {
     CJXDMCConfig config;
-    engine_->Initialize(withXml ? &parser_ : nullptr, withConfig ? &config : nullptr, &block_, &sheet_->param);
+    engine_->Initialize(withXml ? &parser_ : nullptr, withConfig ? &config : nullptr, &block_, engine_.get());
   }
   std::string Decoded(const char16_t* queue = u"Quick") {
     const std::string out = root_.path() + "/rebuilt.txt";
@@ -227,7 +229,7 @@ TEST_F(Engine, ARebuildStoppedHalfWayLosesNothing) {
   failing->SetCoreHelper(helper_.get());
   failing->SetCommonUIParam(&sheet_->param);
   CJXDMCConfig config;
-  EXPECT_THROW(failing->Initialize(&parser_, nullptr, &block_, &sheet_->param), std::runtime_error);
+  EXPECT_THROW(failing->Initialize(&parser_, nullptr, &block_, nullptr), std::runtime_error);
   failing.reset();
   // Every quick set and shortcut that was stored is still there and loads.
   SetDword(printer_, u"InstallationComplete", 0);
@@ -685,6 +687,183 @@ TEST_F(Engine, ManagedPoliciesReachEligibleQuickSets) {
       << "the PIN is never written into a quick set";
   PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedDuplex", 0);
   PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedPrivatePrint", 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A helper XML of the test's own, written into the test's root.
+bool LoadXml(const tovtest::TempRoot& root, const std::string& helper, CJXXmlParser* parser) {
+  (void)root;
+  std::ostringstream text;
+  text << "<?xml version=\"1.0\"?><device><software><component><name>Vorla</name><helper>"
+                         "<features><feature><name>P</name></feature></features>"
+                         "<macros><macro><name>P</name></macro></macros>"
+       << helper << "</helper></component></software></device>";
+  const std::string bytes = text.str();
+  HANDLE file = CreateFileW(u"C:\\variant.xml", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  if (!parser->Load(u"C:\\variant.xml")) return false;
+  parser->loaded = 1;
+  return true;
+}
+
+TEST_F(Engine, BuildingAndMergingEdgeCases) {
+  struct Case {
+    const char* what;
+    std::string helper;  // empty: the queue's own helper XML
+    std::function<void(Engine&)> before;
+    std::function<void(Engine&, int built)> check;
+  };
+  const std::vector<Case> cases = {
+      {"a second list defining Factory Defaults gives no other Factory Defaults",
+       "<presets><presetenglish name=\"Photo\"><setting>MediaType.Glossy</setting></presetenglish></presets>"
+       "<DocUISettings><DocSetting><name>Factory Defaults</name><DocFeature name=\"MediaType\" select_option=\"Bond\"/>"
+       "</DocSetting></DocUISettings>",
+       nullptr,
+       [](Engine& t, int built) {
+         EXPECT_EQ(built, 1);
+         int factory = 0;
+         for (PresetNode* n = t.engine_->quickSets.head; n; n = n->next) factory += n->Name() == u"Factory Defaults";
+         EXPECT_EQ(factory, 1);
+         EXPECT_EQ(t.engine_->FindQuickSet(u"Photo"), nullptr) << "the first list is not built then";
+         EXPECT_EQ(t.engine_->referenceNode, t.engine_->FindQuickSet(u"Factory Defaults"));
+         EXPECT_TRUE(t.engine_->FindQuickSet(u"Factory Defaults")->flags & PRESET_LOCKED);
+       }},
+      {"a stored pool of record version 20 is not merged", "",
+       [](Engine& t) {
+         std::vector<BYTE> old = Record(u"Ancient");
+         JXBlock(old.data(), old.size()).SetU32(4, 20);
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(0), old);
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(1), Record(u"Newer"));
+       },
+       [](Engine& t, int) {
+         EXPECT_EQ(t.engine_->FindQuickSet(u"Ancient"), nullptr);
+         EXPECT_EQ(t.engine_->FindQuickSet(u"Newer"), nullptr) << "the first record decides for the pool";
+       }},
+      {"a stored quick set named like a helper-XML preset is not merged", "",
+       [](Engine& t) {
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(0), Record(u"Everyday", 3));
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(1), Record(u"Own", 3));
+       },
+       [](Engine& t, int built) {
+         int everyday = 0;
+         for (PresetNode* n = t.engine_->quickSets.head; n; n = n->next) everyday += n->Name() == u"Everyday";
+         EXPECT_EQ(everyday, 1);
+         EXPECT_EQ(JXConstBlock(t.engine_->FindQuickSet(u"Everyday")->record, kPresetFixedSize).U16(0xB4), 2)
+             << "the helper XML's own";
+         ASSERT_NE(t.engine_->FindQuickSet(u"Own"), nullptr);
+         EXPECT_EQ(t.engine_->FindQuickSet(u"Own")->flags & PRESET_USER, PRESET_USER);
+         EXPECT_EQ(built, 4);
+       }},
+      {"booklet binding: two pages a sheet, short edge, pages in reverse", "", nullptr,
+       [](Engine& t, int) {
+         const PresetNode* n = t.engine_->FindQuickSet(u"Two-Sided Booklet");
+         ASSERT_NE(n, nullptr);
+         const JXConstBlock r(n->record, kPresetFixedSize);
+         EXPECT_EQ(r.U32(0xF4), 1u);
+         EXPECT_EQ(r.U32(0xF8), 2u);
+         EXPECT_EQ(r.U16(0xB4), 3);
+         EXPECT_EQ(u16string(FindPresetFeatureOption(n->features, u"PageOrder")), u"1");
+         EXPECT_EQ(u16string(FindPresetFeatureOption(n->features, u"MediaType")), u"Bond");
+       }},
+      {"print quality: best is the highest group, draft the lowest",
+       "<DocUISettings><DocSetting><name>Best</name><DocFeature name=\"PrintQuality\" select_option=\"Best\"/>"
+       "</DocSetting><DocSetting><name>Draft</name><DocFeature name=\"PrintQuality\" select_option=\"FastDraft\"/>"
+       "</DocSetting></DocUISettings><presets><presetenglish name=\"X\"/></presets>",
+       [](Engine& t) {
+         // The queue's current selections carry the quality features.
+         (void)t;
+       },
+       [](Engine& t, int) {
+         for (const auto& [name, group, resolution] :
+              std::vector<std::tuple<u16string, u16string, u16string>>{{u"Best", u"PQGroup_3", u"600dpi"},
+                                                                       {u"Draft", u"PQGroup_1", u"300dpi"}}) {
+           PresetNode* n = t.engine_->FindQuickSet(name.c_str());
+           ASSERT_NE(n, nullptr);
+           const char16_t* g = FindPresetFeatureOption(n->features, u"PrintQualityGroup");
+           ASSERT_NE(g, nullptr);
+           EXPECT_EQ(u16string(g), group) << platform::ToUtf8(name);
+           (void)resolution;
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeletePrinterKeyW(printer_, u"JXPresetRoot");
+    Fresh(printer_, u"Quick");
+    engine_->AttachPrinter(printer_);
+    if (c.before) c.before(*this);
+    CJXXmlParser variant;
+    CJXXmlParser* parser = &parser_;
+    if (!c.helper.empty()) {
+      ASSERT_TRUE(LoadXml(root_, c.helper, &variant));
+      parser = &variant;
+    }
+    engine_->rebuilding = true;
+    int built = engine_->BuildXmlPresets(parser);
+    std::vector<u16string> bases;
+    built += engine_->BuildPresetsAndMergePool(parser, &bases);
+    engine_->rebuilding = false;
+    c.check(*this, built);
+  }
+}
+
+TEST_F(Engine, EveryPredefinedQuickSetAppliesAndComparesEqual) {
+  // The sheet's settings as a queue's defaults have them: no watermark, the
+  // automatic job name.
+  auto defaults = [&] {
+    block_.View().SetText(JXOffset::JobName, 257, u"<Automatic>");
+    block_.View().SetText(JXOffset::WatermarkName, 256, u" [none]");
+  };
+  defaults();
+  SetDword(printer_, u"InstallationComplete", 1);
+  Start(false, true);
+  SetDword(printer_, u"InstallationComplete", 0);
+  Fresh(printer_, u"Quick");
+  defaults();
+  Start(false, true);
+  std::vector<u16string> names;
+  for (PresetNode* n = engine_->quickSets.head; n; n = n->next) names.push_back(n->Name());
+  ASSERT_EQ(names.size(), 3u);
+  for (const u16string& name : names) {
+    SCOPED_TRACE(platform::ToUtf8(name));
+    QuickSetTarget target;
+    target.settings = &block_;
+    engine_->ApplyQuickSetByName(name.c_str(), &target);
+    ASSERT_TRUE(engine_->active);
+    EXPECT_EQ(engine_->CheckSettingsAgainstQuickSet(&block_, name.c_str()), 0);
+    engine_->StoreQuickSetName(&block_);
+    EXPECT_EQ(block_.View().Text(0x207C, 82), name);
+  }
+}
+
+TEST_F(Engine, QuickSetsFollowTheSheetAndTheAdministrator) {
+  DeletePrinterKeyW(printer_, u"JXPresetRoot");
+  Store(printer_, kPresetPoolKey, PresetPoolValueName(0),
+        Record(u"Everyday", 1, {{u"PrintQualityGroup", u"PQGroup_ECONOMODE_PC"}, {u"Collate", u"FALSE"}}));
+  Store(printer_, kPresetPoolKey, PresetPoolValueName(1),
+        Record(u"Mine", 1, {{u"PrintQualityGroup", u"PQGroup_ECONOMODE_PC"}}));
+  engine_->AttachPrinter(printer_);
+  engine_->LoadPresetPool();
+  engine_->RefreshQualityFeaturesInPresets(&parser_);
+  engine_->SetPresetFieldForAll(u"targetsizechoice", 9, &parser_);
+  engine_->SetPresetFieldForAll(u"Unknown", 7, &parser_);
+  Fresh(printer_, u"Quick");
+  engine_->AttachPrinter(printer_);
+  engine_->LoadPresetPool();
+  const PresetNode* everyday = engine_->FindQuickSet(u"Everyday");
+  const PresetNode* mine = engine_->FindQuickSet(u"Mine");
+  EXPECT_EQ(u16string(FindPresetFeatureOption(everyday->features, u"PrintQualityGroup")), u"PQGroup_NORMAL_PC")
+      << "the helper-XML quick set follows the sheet";
+  EXPECT_EQ(u16string(FindPresetFeatureOption(mine->features, u"PrintQualityGroup")), u"PQGroup_ECONOMODE_PC");
+  EXPECT_EQ(JXConstBlock(everyday->record, kPresetFixedSize).U32(1664), 9u);
+  EXPECT_EQ(JXConstBlock(mine->record, kPresetFixedSize).U32(1664), 0u);
+  EXPECT_EQ(everyday->FeatureCount(), 2u) << "nothing is added";
 }
 
 }  // namespace

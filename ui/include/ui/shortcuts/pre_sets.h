@@ -182,8 +182,10 @@ class CPreSets : public CJXTreeView {
   // ---- start-up and rebuilding the pools ----
   // Start-up of the sheet: the quick sets of the queue, the current name,
   // the active flag and the baseline; rebuilds the pools instead after an
-  // installation (local queue or cluster node).
-  void Initialize(CJXXmlParser* parser, CJXDMCConfig* config, JXPrivateDevMode* settings, OEMCUIPPARAM* param);
+  // installation (local queue or cluster node). The sheet's tree view gives
+  // the property-sheet parameters and the core UI helper when the engine
+  // has none of its own yet.
+  void Initialize(CJXXmlParser* parser, CJXDMCConfig* dmc, JXPrivateDevMode* settings, CJXTreeView* tree);
   // Rewrites the quick-set pool and both shortcut pools from the helper XML,
   // the administrator's shortcuts and the stored quick sets. New values are
   // written before anything is deleted, and only what was replaced goes.
