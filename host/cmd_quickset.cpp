@@ -2,6 +2,10 @@
 // shortcuts, as the UI plug-in reads them.
 //   quickset list QUEUE          name, pool, index, flags and size of each
 //   quickset show QUEUE NAME     one quick set field by field
+//   quickset rebuild QUEUE       marks the queue as just installed and opens
+//                                its printing preferences headless, so the
+//                                sheet's start-up rebuilds the pools; then
+//                                lists the quick sets as `list` does
 //   shortcut list QUEUE          each shortcut of the custom and admin pools
 //   shortcut show QUEUE NAME     one shortcut field by field
 // --user NAME [--restricted] reads as that user (a restricted user may not
@@ -133,14 +137,63 @@ void PrintShortcut(const ShortcutRecord& record, const char* pool, bool whole) {
   }
 }
 
+bool SetInstallationComplete(const std::string& queue, DWORD value) {
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  u16string name = platform::FromUtf8(queue);
+  if (!OpenPrinterW(name.data(), &admin, &all)) return false;
+  const bool ok = SetPrinterDataW(admin, u"InstallationComplete", REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) ==
+                  ERROR_SUCCESS;
+  ClosePrinter(admin);
+  return ok;
+}
+
+// The queue as after its installation: the installer marks it, the document
+// sheet opens (and, nobody answering it, closes), the installer clears the
+// mark again.
+int Rebuild(const Options& options) {
+  const std::string& queue = options.positional[1];
+  if (!SetInstallationComplete(queue, 1)) {
+    std::fprintf(stderr, "tovhost quickset: cannot mark '%s' as installed (no printer or no right)\n", queue.c_str());
+    return 1;
+  }
+  BecomeUser(options);
+  HANDLE printer = OpenQueue(queue, options, "quickset");
+  int rc = printer ? 0 : 1;
+  if (printer) {
+    const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> out(size > 0 ? size_t(size) : 0);
+    if (size <= 0 || DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                         DM_IN_PROMPT | DM_OUT_BUFFER) < 0) {
+      std::fprintf(stderr, "tovhost quickset: the printing preferences of '%s' could not be opened\n", queue.c_str());
+      rc = 1;
+    }
+  }
+  platform::UserIdentity who = platform::CurrentUser();
+  who.administrator = true;
+  platform::SetCurrentUser(who);
+  SetInstallationComplete(queue, 0);
+  if (printer && rc == 0) {
+    CPreSets engine;
+    engine.LoadResourceModule(platform::FromUtf8(queue).c_str());
+    engine.AttachPrinter(printer);
+    engine.LoadPresetPool();
+    ListQuickSets(engine);
+  }
+  if (printer) ClosePrinter(printer);
+  return rc;
+}
+
 int QuickSet(const tovhost::Args& args) {
   Options options;
   if (!TakeOptions(args, &options, "quickset")) return 2;
   const auto& a = options.positional;
   const bool list = a.size() == 2 && a[0] == "list";
   const bool show = a.size() == 3 && a[0] == "show";
+  if (a.size() == 2 && a[0] == "rebuild") return Rebuild(options);
   if (!list && !show) {
-    std::fprintf(stderr, "usage: tovhost quickset list QUEUE | show QUEUE NAME [--user NAME [--restricted]]\n");
+    std::fprintf(stderr,
+                 "usage: tovhost quickset list QUEUE | show QUEUE NAME | rebuild QUEUE [--user NAME [--restricted]]\n");
     return 2;
   }
   BecomeUser(options);
@@ -210,7 +263,8 @@ int Shortcut(const tovhost::Args& args) {
 
 }  // namespace
 
-TOVHOST_COMMAND("quickset", "quickset list QUEUE | show QUEUE NAME [--user NAME [--restricted]]  stored quick sets",
+TOVHOST_COMMAND("quickset",
+                "quickset list QUEUE | show QUEUE NAME | rebuild QUEUE [--user NAME [--restricted]]  stored quick sets",
                 QuickSet);
 TOVHOST_COMMAND("shortcut", "shortcut list QUEUE | show QUEUE NAME [--user NAME [--restricted]]  stored shortcuts",
                 Shortcut);

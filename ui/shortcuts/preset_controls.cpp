@@ -233,6 +233,14 @@ void CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND re
   node->SetName(currentName);
   if (replacing) FreePresetFeatureList(&node->features);
   AppendCurrentSelections(node, true);
+  // A custom form is stored by its name: the driver's paper list lacks it.
+  OPTITEM* form = nullptr;
+  if (GetCoreItemByDMPubID(coreHelper(), 9, -1, &form) == kCoreOk && form && form->pOptType && form->Sel >= 0 &&
+      form->Sel < form->pOptType->Count) {
+    const char16_t* text = form->pOptType->pOptParam[form->Sel].pData;
+    if (reinterpret_cast<uintptr_t>(text) >= 0x10000 && IsCustomPaperSize(text))
+      for (const char16_t* paper : {u"PaperSize", u"PageSize"}) SetPresetFeatureOption(node->features, paper, text);
+  }
   if (replacing && (node->flags & PRESET_SHADOWED)) {
     node->flags &= ~(PRESET_SHADOWED | PRESET_USER | PRESET_LOCKED);
     MarkUnavailablePreset(node);

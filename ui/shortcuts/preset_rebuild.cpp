@@ -279,6 +279,7 @@ void CPreSets::Initialize(CJXXmlParser* parser, CJXDMCConfig* config, JXPrivateD
     return;
   }
 
+  FreePresetList(&quickSets);
   LoadPresetPool();
   const u16string stored = block->View().Text(kBlockQuickSetName, kNameChars - 1);
   DWORD colorDevice = 1;

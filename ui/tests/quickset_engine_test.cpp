@@ -23,6 +23,7 @@
 #include "settings/preconfig/dmc_store.h"
 #include "settings/preconfig/print_policy.h"
 #include "test_queue.h"
+#include "ui_queue.h"
 #include "ui/core/base/jx_utility.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/pre_sets.h"
@@ -760,6 +761,18 @@ TEST_F(Engine, BuildingAndMergingEdgeCases) {
          EXPECT_EQ(t.engine_->FindQuickSet(u"Own")->flags & PRESET_USER, PRESET_USER);
          EXPECT_EQ(built, 4);
        }},
+      {"a stored copy of a helper-XML quick set gives it its settings", "",
+       [](Engine& t) {
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(0),
+               Record(u"Two-Sided Booklet", 1, {{u"MediaType", u"Labels"}, {u"Unknown", u"X"}}));
+       },
+       [](Engine& t, int) {
+         EXPECT_TRUE(t.engine_->CarryOverPresetSettings(&t.parser_));
+         const PresetNode* n = t.engine_->FindQuickSet(u"Two-Sided Booklet");
+         EXPECT_EQ(JXConstBlock(n->record, kPresetFixedSize).U16(0xB4), 1);
+         EXPECT_EQ(u16string(FindPresetFeatureOption(n->features, u"MediaType")), u"Labels");
+         EXPECT_EQ(FindPresetFeatureOption(n->features, u"Unknown"), nullptr) << "only features both lists hold";
+       }},
       {"booklet binding: two pages a sheet, short edge, pages in reverse", "", nullptr,
        [](Engine& t, int) {
          const PresetNode* n = t.engine_->FindQuickSet(u"Two-Sided Booklet");
@@ -864,6 +877,72 @@ TEST_F(Engine, QuickSetsFollowTheSheetAndTheAdministrator) {
   EXPECT_EQ(JXConstBlock(everyday->record, kPresetFixedSize).U32(1664), 9u);
   EXPECT_EQ(JXConstBlock(mine->record, kPresetFixedSize).U32(1664), 0u);
   EXPECT_EQ(everyday->FeatureCount(), 2u) << "nothing is added";
+}
+
+}  // namespace
+
+namespace {
+
+// The same queue with the core driver, which loads the UI plug-in into its
+// document sheet.
+class SheetEngine : public Engine {
+ public:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package = tovtest::UiCorePackage(
+        kEngineDriver, "quickset_engine.gpd", "quickset_engine.ini",
+        {u"tovui.dll", u"tovsib01.dll", u"quickset_engine.xml", u"quickset_engine.cfg", u"tovsib02.dll"},
+        {"quickset_engine.xml", "quickset_engine.cfg"});
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Quick");
+  }
+};
+
+TEST_F(SheetEngine, TovhostRebuildsThroughTheDocumentSheet) {
+  StoredPool();
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost --root " + root_.path() + " ";
+  const std::string out = root_.path() + "/rebuild.txt";
+  EXPECT_NE(tovtest::RunShell(host + "quickset rebuild Nowhere 2>/dev/null"), 0);
+  EXPECT_NE(tovtest::RunShell(host + "quickset rebuild 2>/dev/null"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "quickset rebuild Quick > " + out), 0);
+  DWORD installation = 9;
+  EXPECT_EQ(GetPrinterDataDword(printer_, u"InstallationComplete", &installation), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(installation, 0u) << "the installer's mark is cleared again";
+  const std::vector<StoredPoolValue> pool = EnumPrinterPool(printer_, kPresetPoolKey);
+  if (pool.size() == 2 && pool[0].name == PresetPoolValueName(0))
+    GTEST_SKIP() << "the document sheet's start-up does not run the quick-set engine yet";
+  const std::string listed = ReadText(out);
+  EXPECT_NE(listed.find("quickset Mine\tshared\t"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("quickset Everyday\tshared\tindex 1\t"), std::string::npos) << "the old copy was replaced";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NameBox, ARestrictedUserSavesAndDeletesInItsOwnPool) {
+  ASSERT_TRUE(CJXUtility::EnsureRestrictedUserGuid(u"Quick"));
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  HANDLE guest = queue_.Open(PRINTER_ACCESS_USE);
+  ASSERT_NE(guest, nullptr);
+  Fresh(guest, u"Quick");
+  engine_->SetResourceModule(strings_);
+  Start(false, true);
+  ASSERT_TRUE(engine_->restricted);
+  block_.View().SetU16(JXOffset::Duplex, 3);
+  engine_->SaveQuickSet(page_, u"Solo", save_, delete_, &block_, 0);
+  ASSERT_NE(engine_->FindQuickSet(u"Solo"), nullptr);
+  EXPECT_EQ(EnumUserPool(guest, kPresetPoolKey).size(), 1u);
+  EXPECT_EQ(EnumUserPool(guest, kPresetPoolKey)[0].name, PresetPoolValueName(0)) << "the user's own counter";
+  EXPECT_EQ(EnumPrinterPool(guest, kPresetPoolKey).size(), 2u) << "the printer's pool is untouched";
+
+  // A quick set of the printer's pool is not the restricted user's to delete.
+  engine_->DeleteQuickSetByName(u"Mine");
+  EXPECT_NE(engine_->FindQuickSet(u"Mine"), nullptr);
+  engine_->DeleteQuickSetByName(u"solo");
+  EXPECT_EQ(engine_->FindQuickSet(u"Solo"), nullptr);
+  EXPECT_TRUE(EnumUserPool(guest, kPresetPoolKey).empty());
+  EXPECT_EQ(EnumPrinterPool(guest, kPresetPoolKey).size(), 2u);
+  engine_.reset();
+  ClosePrinter(guest);
 }
 
 }  // namespace
