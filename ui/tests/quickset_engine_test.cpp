@@ -385,6 +385,34 @@ TEST_F(Engine, StartUpEdgeCases) {
              << "Factory Defaults is never hidden by the device";
          PrintPolicyHelper(t.queue()).SetPolicyDword(u"ManagedDuplex", 0);
        }},
+      {"with Duplex locked, a quick set whose duplex differs from Factory Defaults is hidden",
+       [](Engine& t) {
+         const u16string lock = u"Lock";
+         ASSERT_EQ(SetPrinterDataExW(t.queue(), u"DMCLockData\\Printing", u"Duplex", REG_SZ,
+                                     reinterpret_cast<BYTE*>(const_cast<char16_t*>(lock.c_str())), 10),
+                   DWORD(ERROR_SUCCESS));
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(0), Record(u"Factory Defaults", 1, {{u"Duplex", u"NONE"}}));
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(1), Record(u"Mine", 1, {{u"Duplex", u"NONE"}}));
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(2), Record(u"Both", 2, {{u"Duplex", u"VERTICAL"}}));
+       },
+       [](Engine& t) {
+         EXPECT_TRUE(t.engine_->FindQuickSet(u"Both")->flags & PRESET_SHADOWED);
+         EXPECT_FALSE(t.engine_->FindQuickSet(u"Mine")->flags & PRESET_SHADOWED);
+         DeletePrinterKeyW(t.queue(), u"DMCLockData");
+       }},
+      {"a constrained input bin hides a quick set, a constrained photo tray does not",
+       [](Engine& t) {
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(1), Record(u"Mine", 1, {{u"InputBin", u"Tray1"}}));
+         Store(t.queue(), kPresetPoolKey, PresetPoolValueName(2), Record(u"Both", 1, {{u"InputBin", u"PhotoTray"}}));
+         OPTITEM* bin = t.sheet_->Item("InputBin");
+         bin->pOptType->pOptParam[1].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+         bin->pOptType->pOptParam[2].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+       },
+       [](Engine& t) {
+         EXPECT_TRUE(t.engine_->FindQuickSet(u"Mine")->flags & PRESET_SHADOWED);
+         EXPECT_FALSE(t.engine_->FindQuickSet(u"Both")->flags & PRESET_SHADOWED);
+         EXPECT_EQ(t.sheet_->Selected("InputBin"), "FORMSOURCE") << "the sheet's selection is left as it was";
+       }},
       {"stored jobs without a hard disk",
        [](Engine& t) {
          Store(t.queue(), kPresetPoolKey, PresetPoolValueName(5), [] {
@@ -646,6 +674,21 @@ TEST_F(NameBox, DeletingAsksAndCancelKeepsTheQuickSet) {
   engine_->DeleteQuickSetByName(u"Factory Defaults");
   EXPECT_NE(engine_->FindQuickSet(u"Factory Defaults"), nullptr);
   EXPECT_EQ(EnumPrinterPool(printer_, kPresetPoolKey).size(), 1u);
+}
+
+TEST_F(NameBox, ChangedSettingsShowThePrompt) {
+  block_.View().SetText(JXOffset::JobName, 257, u"<Automatic>");
+  block_.View().SetText(JXOffset::WatermarkName, 256, u" [none]");
+  engine_->SaveQuickSet(page_, u"Captured", save_, delete_, &block_, 0);
+  engine_->SelectCurrentQuickSet(box_, save_, delete_);
+  engine_->CheckQuickSetModified(&block_, box_, save_, delete_);
+  EXPECT_TRUE(engine_->active) << "nothing changed";
+  block_.View().SetU16(JXOffset::Orientation, 2);
+  engine_->CheckQuickSetModified(&block_, box_, save_, delete_);
+  EXPECT_FALSE(engine_->active);
+  EXPECT_EQ(u16string(engine_->currentName), u16string(engine_->promptText));
+  EXPECT_TRUE(IsWindowEnabled(save_));
+  EXPECT_FALSE(IsWindowEnabled(delete_));
 }
 
 TEST_F(NameBox, TheNameIsStoredInTheSettings) {
