@@ -1034,6 +1034,8 @@ void CPreSets::RebuildPresetPools(CJXXmlParser* parser, CJXDMCConfig* config) {
   // rebuild leaves every old quick set in place.
   counter = std::max(counter, nextIndex);
 
+  rewritten_.clear();
+  writeFailed_ = false;
   quickSetCount = BuildXmlPresets(parser);
   ImportDmcPrintingShortcuts(config);
   std::vector<u16string> bases;
@@ -1048,8 +1050,10 @@ void CPreSets::RebuildPresetPools(CJXXmlParser* parser, CJXDMCConfig* config) {
   referenceNode = nullptr;
   rebuilding = false;
   dmcConfig_ = nullptr;
-  // Deleting last: the names of the new values were recorded while storing.
+  // Deleting last, and only after every new value was written: a failed
+  // write keeps the old pools as they were.
   for (PoolSnapshot& pool : before) {
+    if (writeFailed_) break;
     for (const u16string& name : pool.names) {
       bool replaced = false;
       for (const auto& [key, value] : rewritten_)
@@ -1066,6 +1070,7 @@ void CPreSets::RebuildPresetPools(CJXXmlParser* parser, CJXDMCConfig* config) {
     }
   }
   rewritten_.clear();
+  writeFailed_ = false;
 }
 
 void CPreSets::StorePresetsAndShortcuts(CJXXmlParser* parser, CJXDMCConfig* config,
@@ -1085,6 +1090,7 @@ void CPreSets::StorePresetsAndShortcuts(CJXXmlParser* parser, CJXDMCConfig* conf
     int32_t& counter = restricted ? userCounter : sharedCounter;
     node->poolIndex = counter;
     if (WritePreset(node, true)) rewritten_.push_back({kPresetPoolKey, PresetPoolValueName(node->poolIndex)});
+    else writeFailed_ = true;
     ++counter;
   };
   auto storeShortcut = [&](const ShortcutRecord& record, const char16_t* key) {
@@ -1094,6 +1100,8 @@ void CPreSets::StorePresetsAndShortcuts(CJXXmlParser* parser, CJXDMCConfig* conf
     if (data && size && handle &&
         CJXUtility::WritePrinterSetting(handle, restricted, key, record.name, data, size, REG_BINARY))
       rewritten_.push_back({key, record.name});
+    else
+      writeFailed_ = true;
     delete[] data;
   };
   for (PresetNode* node = quickSets.head; node; node = node->next) {

@@ -216,6 +216,25 @@ TEST_F(Engine, RebuildsLeaveThePoolsTheDecoderExpects) {
   }
 }
 
+TEST_F(Engine, AWriteThatFailsKeepsTheOldPools) {
+  struct Refusing : CPreSets {
+    bool WritePreset(PresetNode* node, bool keepIndex) override {
+      return node->Name() == u"Mine" ? false : CPreSets::WritePreset(node, keepIndex);
+    }
+  };
+  StoredPool();
+  SetDword(printer_, u"InstallationComplete", 1);
+  Refusing refusing;
+  refusing.SetCoreHelper(helper_.get());
+  refusing.SetCommonUIParam(&sheet_->param);
+  refusing.Initialize(&parser_, nullptr, &block_, nullptr);
+  const std::vector<StoredPoolValue> pool = EnumPrinterPool(printer_, kPresetPoolKey);
+  bool oldMine = false;
+  for (const StoredPoolValue& v : pool) oldMine = oldMine || v.name == PresetPoolValueName(0);
+  EXPECT_TRUE(oldMine) << "the quick set that could not be rewritten is still stored";
+  EXPECT_EQ(CountShortcutPool(printer_, kAdminShortcutPoolKey), 1) << "nothing was deleted";
+}
+
 TEST_F(Engine, ARebuildStoppedHalfWayLosesNothing) {
   struct Failing : CPreSets {
     int left = 1;

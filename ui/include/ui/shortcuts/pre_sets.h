@@ -319,4 +319,5 @@ class CPreSets : public CJXTreeView {
   CJXDMCConfig* dmcConfig_ = nullptr;
   // The pool values a rebuild wrote: (pool key, value name).
   std::vector<std::pair<std::u16string, std::u16string>> rewritten_;
+  bool writeFailed_ = false;
 };
