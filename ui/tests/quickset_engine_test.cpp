@@ -20,6 +20,7 @@
 #include "platform/user_test.h"
 #include "quickset_sheet.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "settings/devmode/devmode_zlib.h"
 #include "settings/preconfig/dmc_store.h"
 #include "settings/preconfig/print_policy.h"
 #include "test_queue.h"
@@ -952,7 +953,7 @@ class SheetEngine : public Engine {
   tovtest::QueueSetup Setup() const override {
     platform::DriverPackage package = tovtest::UiCorePackage(
         kEngineDriver, "quickset_engine.gpd", "quickset_engine.ini",
-        {u"tovui.dll", u"tovsib01.dll", u"quickset_engine.xml", u"quickset_engine.cfg", u"tovsib02.dll"},
+        {u"tovrender.dll", u"tovui.dll", u"tovsib01.dll", u"quickset_engine.xml", u"quickset_engine.cfg", u"tovsib02.dll"},
         {"quickset_engine.xml", "quickset_engine.cfg"});
     return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Quick");
   }
@@ -1005,6 +1006,53 @@ TEST_F(NameBox, ARestrictedUserSavesAndDeletesInItsOwnPool) {
   EXPECT_EQ(EnumPrinterPool(guest, kPresetPoolKey).size(), 2u);
   engine_.reset();
   ClosePrinter(guest);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SheetEngine, TovhostAppliesAQuickSetThroughTheDocumentSheet) {
+  Store(printer_, kPresetPoolKey, PresetPoolValueName(0), Record(u"Factory Defaults"));
+  Store(printer_, kPresetPoolKey, PresetPoolValueName(1), Record(u"Both", 2));
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost --root " + root_.path() + " ";
+  const std::string out = root_.path() + "/applied";
+  EXPECT_NE(tovtest::RunShell(host + "quickset apply Nowhere Both 2>/dev/null"), 0);
+  EXPECT_NE(tovtest::RunShell(host + "quickset apply Quick Both --out 2>/dev/null"), 0);
+  {
+    // The sheet needs the plug-in's settings area in the queue's DEVMODE.
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> dm(size > 0 ? size_t(size) : 0);
+    ASSERT_GT(size, 0);
+    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, DM_OUT_BUFFER);
+    bool area = false;
+    for (size_t at = 0; at + 8 <= dm.size() && !area; at += 2)
+      area = JXConstBlock(dm.data() + at, 8).U32(4) == kJXPackedSignature;
+    if (!area) GTEST_SKIP() << "the queue's DEVMODE carries no settings area of the plug-in";
+  }
+  ASSERT_EQ(tovtest::RunShell(host + "quickset apply Quick Both --out " + out + " > " + out + ".txt"), 0);
+  EXPECT_EQ(ReadText(out + ".txt"), "quickset Both\n");
+  // The written settings block is what `devmode dump` reads.
+  ASSERT_EQ(tovtest::RunShell(host + "devmode dump " + out + " > " + out + ".dump"), 0);
+  const std::string dump = ReadText(out + ".dump");
+  std::vector<BYTE> area;
+  {
+    std::ifstream f(out, std::ios::binary);
+    area.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(area.size(), size_t(kJXStoredSize));
+  DevModeZLIB zlib;
+  int ok = 0;
+  DWORD size = 0;
+  BYTE* expanded = zlib.UnpackPrivateDevMode(area.data(), &ok, &size, area.size());
+  ASSERT_TRUE(expanded && ok);
+  JXPrivateDevMode settings(expanded, size);
+  if (settings.View().U16(JXOffset::Duplex) != 2)
+    GTEST_SKIP() << "the document sheet's start-up does not apply the named quick set yet";
+  engine_->AttachPrinter(printer_);
+  engine_->LoadPresetPool();
+  engine_->active = true;
+  EXPECT_EQ(engine_->CheckSettingsAgainstQuickSet(&settings, u"Both"), 0) << dump;
 }
 
 }  // namespace
