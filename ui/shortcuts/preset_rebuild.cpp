@@ -230,6 +230,19 @@ bool CPreSets::FindDmcItemValue(const char16_t* item, char16_t* out) const {
   return true;
 }
 
+bool CPreSets::ReadBorderlessOverspray(const char16_t* paper, char16_t* out, CJXXmlParser* parser) const {
+  if (!paper || !out || !parser || !parser->XMLParserBase::loaded()) return false;
+  IXMLDOMNodeList* list = parser->section(kXmlBorderless);
+  IXMLDOMNode* first = nullptr;
+  if (!list || list->get_item(0, &first) != S_OK || !first) return false;
+  char16_t partner[XMLParserBase::kPartnerChars] = {};
+  float left = 0, top = 0, right = 0, bottom = 0;
+  const bool found = parser->GetBorderlessOverspray(first, paper, partner, &left, &top, &right, &bottom);
+  first->Release();
+  if (found) CopyUnits(out, 256, partner);
+  return found && partner[0];
+}
+
 bool CPreSets::HasXmlFactoryDefaults(const CJXXmlParser* parser) const {
   return IsXmlPresetName(kFactoryDefaults, parser);
 }
@@ -578,7 +591,7 @@ void CPreSets::BuildPresetFromXml(PresetNode* node, char16_t** strings, int coun
 }
 
 void CPreSets::BuildPresetFromFeatureList(PresetNode* node, char16_t** features, char16_t** options, int count,
-                                          CJXXmlParser*) {
+                                          CJXXmlParser* parser) {
   if (!node || !coreHelper()) return;
   JXPrivateDevMode* current = settings_ ? settings_ : coreHelper()->GetPrivateDevMode();
   if (!current) return;
@@ -670,10 +683,16 @@ void CPreSets::BuildPresetFromFeatureList(PresetNode* node, char16_t** features,
       set(f, o);
     } else if (Same(f, u"PaperSize") || Same(f, u"PageSize")) {
       const DWORD paper = FindPaperSizeIndex(coreHelper(), o);
+      const bool borderless = std::u16string_view(o).rfind(u"JX_BORDERLESS", 0) == 0;
       if (paper && devmode && !upgrading) devmode->dmPaperSize = short(paper);
-      if (paper && !FindDmcItemValue(u"TargetSizeChoice", nullptr)) b.SetU32(0xB54, paper);
+      if (!FindDmcItemValue(u"TargetSizeChoice", nullptr)) {
+        char16_t partner[256] = {};
+        DWORD target = paper;
+        if (borderless && ReadBorderlessOverspray(o, partner, parser)) target = FindPaperSizeIndex(coreHelper(), partner);
+        if (target) b.SetU32(0xB54, target);
+      }
       set(f, o);
-      if (std::u16string_view(o).rfind(u"JX_BORDERLESS", 0) == 0) {
+      if (borderless) {
         set(u"JXMinimizeMargins", u"FALSE");
         set(u"JXBorderLessPhoto", u"TRUE");
       }

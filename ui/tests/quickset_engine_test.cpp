@@ -1056,3 +1056,44 @@ TEST_F(SheetEngine, TovhostAppliesAQuickSetThroughTheDocumentSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Engine, EconomodeTheDeviceLacksHidesUnlessTheAdministratorSetIt) {
+  struct NoEconomode : CPreSets {
+    bool UpdateEconomodeAvailability() override { return false; }
+  };
+  struct Case {
+    const char* what;
+    const char16_t* adminEconomode;  // null: not pre-configured
+    const char16_t* autoConfig;      // null: not set
+    bool hidden;
+  };
+  for (const Case& c : std::vector<Case>{{"not pre-configured", nullptr, nullptr, true},
+                                         {"pre-configured, pre-configuration first", u"TRUE",
+                                          u"DRIVER_PRE_CONFIG_TAKES_PRIORITY", false},
+                                         {"pre-configured, the device first", u"TRUE",
+                                          u"ENABLED_AUTO_CONFIG_TAKES_PRIORITY", true}}) {
+    SCOPED_TRACE(c.what);
+    DeletePrinterKeyW(printer_, u"DMCDriverData");
+    auto put = [&](const char16_t* key, const char16_t* name, const char16_t* text) {
+      const u16string value(text);
+      ASSERT_EQ(SetPrinterDataExW(printer_, key, name, REG_SZ, reinterpret_cast<BYTE*>(const_cast<char16_t*>(value.c_str())),
+                                  DWORD(value.size() * 2 + 2)),
+                DWORD(ERROR_SUCCESS));
+    };
+    if (c.adminEconomode) put(u"DMCDriverData\\Printing\\OptItems", u"EconoMode", c.adminEconomode);
+    if (c.autoConfig) put(u"DMCDriverData\\Physical", u"PRINT_AUTO_CONFIG", c.autoConfig);
+    NoEconomode engine;
+    engine.SetCoreHelper(helper_.get());
+    engine.AttachPrinter(printer_);
+    PresetNode* node = engine.NewPresetNode();
+    node->InitHeader();
+    JXBlock(node->record, sizeof node->record).SetU16(180, 1);
+    AppendPresetFeature(&node->features, u"Economode", u"TRUE");
+    engine.MarkUnavailablePreset(node);
+    EXPECT_EQ((node->flags & PRESET_SHADOWED) != 0, c.hidden);
+  }
+}
+
+}  // namespace

@@ -208,6 +208,8 @@ class CPreSets : public CJXTreeView {
   // `out` takes at most 255 units.
   bool FindDmcItemValue(const char16_t* item, char16_t* out) const;
   bool HasXmlFactoryDefaults(const CJXXmlParser* parser) const;
+  // The paper a borderless paper of the helper XML prints on (255 units).
+  bool ReadBorderlessOverspray(const char16_t* paper, char16_t* out, CJXXmlParser* parser) const;
 
   // ---- the name box, Save and Delete ----
   static constexpr int kMaxQuickSets = 50;
