@@ -37,7 +37,20 @@ bool IsNonBlankName(const char16_t* text) {
 
 bool CanEdit(OEMCUIPPARAM* param) { return param && param->pOEMDM; }
 
+bool IsTrue(const char16_t* text) {
+  return text && (text[0] == u'T' || text[0] == u't') && std::u16string_view(text).size() == 4 &&
+         (text[1] | 0x20) == u'r' && (text[2] | 0x20) == u'u' && (text[3] | 0x20) == u'e';
+}
+
 }  // namespace
+
+// Locked quick sets and the administrator's (imported from the
+// pre-configuration, or backed by an administrator shortcut) are the queue's:
+// no user replaces or deletes them.
+static bool IsQueuesQuickSet(const CPreSets& engine, const PresetNode* node) {
+  return node && ((node->flags & PRESET_LOCKED) || IsTrue(FindPresetFeatureOption(node->features, u"DMCPreset")) ||
+                  engine.IsAdminShortcut(node->Name().c_str()));
+}
 
 void CPreSets::InitQuickSetControls(HWND tab, HWND* group, HWND* nameBox, HWND* save, HWND* remove) {
   HWND g = GetDlgItem(tab, kGroupId), n = GetDlgItem(tab, kNameBoxId), s = GetDlgItem(tab, kSaveId),
@@ -99,7 +112,7 @@ void CPreSets::UpdateSaveDeleteButtons(HWND save, HWND remove) {
   if (node) {
     // Locked and administrator quick sets never offer Delete: the engine
     // refuses to delete them anyway.
-    if (node->flags & PRESET_LOCKED) {
+    if (IsQueuesQuickSet(*this, node)) {
       EnableWindow(save, FALSE);
       EnableWindow(remove, FALSE);
     } else if (node->flags & PRESET_USER) {
@@ -217,7 +230,7 @@ void CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND re
     }
     node = NewPresetNode();
     if (!node) return;
-  } else if (node->flags & PRESET_LOCKED) {
+  } else if (IsQueuesQuickSet(*this, node)) {
     say(3014, u"A Print Task Quick Set with that name already exists and cannot be renamed. Please use another name.",
         MB_ICONSTOP | MB_OK);
     active = false;
@@ -277,7 +290,7 @@ void CPreSets::DeleteSelectedQuickSet(HWND owner, HWND nameBox, HWND save, HWND 
   if (!node) return;
   // A locked or administrator quick set stays: it is the queue's, not the
   // user's to delete.
-  if (node->flags & PRESET_LOCKED) {
+  if (IsQueuesQuickSet(*this, node)) {
     active = true;
     UpdateSaveDeleteButtons(save, remove);
     return;
@@ -305,7 +318,7 @@ void CPreSets::DeleteQuickSetByName(const char16_t* name) {
   if (!CanEdit(commonUIParam())) return;
   CopyUnits(currentName, kNameChars, name);
   PresetNode* node = FindQuickSet(currentName);
-  if (!node || (node->flags & PRESET_LOCKED)) return;
+  if (!node || IsQueuesQuickSet(*this, node)) return;
   if (!DeletePresetValue(node)) return;
   RemovePresetNode(node);
   --quickSetCount;

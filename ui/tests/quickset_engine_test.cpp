@@ -690,10 +690,26 @@ TEST_F(NameBox, DeletingAsksAndCancelKeepsTheQuickSet) {
   EXPECT_EQ(SendMessageW(box_, CB_GETCOUNT, 0, 0), 1);
   EXPECT_FALSE(engine_->active);
 
-  // Factory Defaults is never deleted, whoever asks.
+  // Factory Defaults and the administrator's quick sets are never deleted,
+  // whoever asks.
+  PresetNode* admin = engine_->NewPresetNode();
+  admin->InitHeader();
+  admin->SetName(u"Imported");
+  admin->flags = PRESET_USER;
+  AppendPresetFeature(&admin->features, u"DMCPreset", u"TRUE");
+  Store(printer_, kPresetPoolKey, PresetPoolValueName(5), Record(u"Imported"));
+  admin->poolIndex = 5;
+  ++engine_->quickSetCount;
+  engine_->FillQuickSetCombo(box_);
+  Select(u"Imported");
+  EXPECT_FALSE(IsWindowEnabled(delete_));
+  engine_->DeleteSelectedQuickSet(page_, box_, save_, delete_);
+  engine_->DeleteQuickSetByName(u"Imported");
+  EXPECT_NE(engine_->FindQuickSet(u"Imported"), nullptr);
+  EXPECT_EQ(EnumPrinterPool(printer_, kPresetPoolKey).size(), 2u);
   engine_->DeleteQuickSetByName(u"Factory Defaults");
   EXPECT_NE(engine_->FindQuickSet(u"Factory Defaults"), nullptr);
-  EXPECT_EQ(EnumPrinterPool(printer_, kPresetPoolKey).size(), 1u);
+  EXPECT_EQ(EnumPrinterPool(printer_, kPresetPoolKey).size(), 2u);
 }
 
 TEST_F(NameBox, ChangedSettingsShowThePrompt) {
