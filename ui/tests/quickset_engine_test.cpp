@@ -747,11 +747,13 @@ TEST_F(NameBox, TheNameIsStoredInTheSettings) {
 
 TEST_F(Engine, ManagedPoliciesReachEligibleQuickSets) {
   DeletePrinterKeyW(printer_, u"JXPresetRoot");
-  Store(printer_, kPresetPoolKey, PresetPoolValueName(0), Record(u"Everyday", 1));
-  Store(printer_, kPresetPoolKey, PresetPoolValueName(1), Record(u"Mine", 1));
+  Store(printer_, kPresetPoolKey, PresetPoolValueName(0), Record(u"Everyday", 1, {{u"Economode", u"FALSE"}}));
+  Store(printer_, kPresetPoolKey, PresetPoolValueName(1), Record(u"Mine", 1, {{u"Economode", u"FALSE"}}));
   ASSERT_TRUE(CJXUtility::EnsureRestrictedUserGuid(u"Quick"));
   ASSERT_TRUE(PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedDuplex", 1));
   ASSERT_TRUE(PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedPrivatePrint", 1));
+  ASSERT_TRUE(PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedEconomode", 1));
+  block_.View().SetU32(4228, 3);
   block_.View().SetU16(50, 2);
   block_.View().SetI32(JXOffset::Pin, 2468);
   engine_->hostProcessName = u"writer.exe";
@@ -763,8 +765,12 @@ TEST_F(Engine, ManagedPoliciesReachEligibleQuickSets) {
       << "a helper-XML quick set takes the policy in any application";
   EXPECT_EQ(JXConstBlock(engine_->FindQuickSet(u"Mine")->record, kPresetFixedSize).U16(180), 1)
       << "an own quick set only under the shell";
+  EXPECT_EQ(u16string(FindPresetFeatureOption(engine_->FindQuickSet(u"Mine")->features, u"Economode")), u"FALSE");
   EXPECT_EQ(JXConstBlock(engine_->FindQuickSet(u"Everyday")->record, kPresetFixedSize).U32(1692), 0u)
       << "the PIN is never written into a quick set";
+  EXPECT_EQ(u16string(FindPresetFeatureOption(engine_->FindQuickSet(u"Everyday")->features, u"Economode")), u"TRUE")
+      << "economode on by policy";
+  PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedEconomode", 0);
   PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedDuplex", 0);
   PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedPrivatePrint", 0);
 }
@@ -943,6 +949,7 @@ TEST_F(Engine, QuickSetsFollowTheSheetAndTheAdministrator) {
   engine_->AttachPrinter(printer_);
   engine_->LoadPresetPool();
   engine_->RefreshQualityFeaturesInPresets(&parser_);
+  engine_->SyncPresetCollate(&parser_);
   engine_->SetPresetFieldForAll(u"targetsizechoice", 9, &parser_);
   engine_->SetPresetFieldForAll(u"Unknown", 7, &parser_);
   Fresh(printer_, u"Quick");
@@ -956,6 +963,7 @@ TEST_F(Engine, QuickSetsFollowTheSheetAndTheAdministrator) {
   EXPECT_EQ(JXConstBlock(everyday->record, kPresetFixedSize).U32(1664), 9u);
   EXPECT_EQ(JXConstBlock(mine->record, kPresetFixedSize).U32(1664), 0u);
   EXPECT_EQ(everyday->FeatureCount(), 2u) << "nothing is added";
+  EXPECT_EQ(u16string(FindPresetFeatureOption(everyday->features, u"Collate")), u"ON") << "collate follows the sheet";
 }
 
 }  // namespace
