@@ -1121,3 +1121,31 @@ TEST_F(Engine, EconomodeTheDeviceLacksHidesUnlessTheAdministratorSetIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Engine, ARestrictedUsersRebuildStaysInItsOwnKey) {
+  StoredPool();
+  SetDword(printer_, u"InstallationComplete", 1);
+  ASSERT_TRUE(CJXUtility::EnsureRestrictedUserGuid(u"Quick"));
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  HANDLE guest = queue_.Open(PRINTER_ACCESS_USE);
+  ASSERT_NE(guest, nullptr);
+  Fresh(guest, u"Quick");
+  Start(false, true);
+  EXPECT_TRUE(engine_->restricted);
+  std::vector<u16string> own;
+  for (const StoredPoolValue& v : EnumUserPool(guest, kPresetPoolKey)) {
+    PresetNode* node = NewPresetNodeZeroed();
+    PresetParseContext context;
+    if (ParsePreset(v.data.data(), DWORD(v.data.size()), node, context)) own.push_back(node->Name());
+    FreePresetNode(node);
+  }
+  EXPECT_EQ(own, (std::vector<u16string>{u"Everyday", u" Default Print Settings", u"Two-Sided Booklet", u"Mine"}));
+  EXPECT_EQ(EnumPrinterPool(guest, kPresetPoolKey).size(), 2u) << "the printer's pool is the administrator's";
+  EXPECT_EQ(CountShortcutPool(guest, kAdminShortcutPoolKey), 1);
+  engine_.reset();
+  ClosePrinter(guest);
+}
+
+}  // namespace
