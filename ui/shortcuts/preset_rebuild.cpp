@@ -982,7 +982,7 @@ void CPreSets::ApplyDmcShortcutValues(PresetNode* node, char16_t** keywords, cha
       r.SetU32(7184, Same(v, u"Automatic") ? 1 : 0);
     }
     // The common step: the list entry of the keyword.
-    const u16string t = translated(k, values[i]);
+    const u16string t = translated(k, value.c_str());
     if (!SetPresetFeatureOption(node->features, k, t.c_str())) {
       AppendPresetFeature(&node->features, k, value.c_str());
       ++*added;

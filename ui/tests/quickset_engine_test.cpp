@@ -329,6 +329,11 @@ TEST_F(Engine, ImportedShortcutValues) {
          EXPECT_EQ(u16string(FindPresetFeatureOption(n.features, u"MediaType")), u"Glossy");
          EXPECT_EQ(added, 1) << "only DMCPreset was added";
        }},
+      {"an automatic input bin is the sheet's form source",
+       {{u"InputBin", u"Automatically Select"}},
+       [](const PresetNode& n, int) {
+         EXPECT_EQ(u16string(FindPresetFeatureOption(n.features, u"InputBin")), u"FORMSOURCE");
+       }},
       {"the PIN is not imported",
        {{u"PIN", u"4711"}, {u"JobAuthentication", u"PINtoPrint"}},
        [](const PresetNode& n, int) {
@@ -346,6 +351,7 @@ TEST_F(Engine, ImportedShortcutValues) {
     node->InitHeader();
     JXBlock(node->record, sizeof node->record).SetU16(182, 1);
     AppendPresetFeature(&node->features, u"MediaType", u"Plain");
+    AppendPresetFeature(&node->features, u"InputBin", u"Tray1");
     std::vector<u16string> k, v;
     for (auto& [a, b] : c.pairs) k.push_back(a), v.push_back(b);
     std::vector<char16_t*> kp, vp;
