@@ -692,6 +692,16 @@ void CPreSets::BuildPresetFromFeatureList(PresetNode* node, char16_t** features,
         if (target) b.SetU32(0xB54, target);
       }
       set(f, o);
+      if (factory && !upgrading) {
+        // Factory Defaults shows its paper on the sheet's form item too.
+        OPTITEM* form = nullptr;
+        if (GetCoreItemByDMPubID(coreHelper(), 9, -1, &form) == kCoreOk && form) {
+          char16_t* name = nullptr;
+          if (GetFeatureOptionValue(coreHelper(), f, o, &name) == 0 && name)
+            SelectOptItemParamByName(coreHelper(), form, name, 1);
+          delete[] reinterpret_cast<BYTE*>(name);
+        }
+      }
       if (borderless) {
         set(u"JXMinimizeMargins", u"FALSE");
         set(u"JXBorderLessPhoto", u"TRUE");

@@ -815,7 +815,7 @@ TEST_F(Engine, BuildingAndMergingEdgeCases) {
       {"a second list defining Factory Defaults gives no other Factory Defaults",
        "<presets><presetenglish name=\"Photo\"><setting>MediaType.Glossy</setting></presetenglish></presets>"
        "<DocUISettings><DocSetting><name>Factory Defaults</name><DocFeature name=\"MediaType\" select_option=\"Bond\"/>"
-       "</DocSetting></DocUISettings>",
+       "<DocFeature name=\"PaperSize\" select_option=\"A4\"/></DocSetting></DocUISettings>",
        nullptr,
        [](Engine& t, int built) {
          EXPECT_EQ(built, 1);
@@ -825,6 +825,7 @@ TEST_F(Engine, BuildingAndMergingEdgeCases) {
          EXPECT_EQ(t.engine_->FindQuickSet(u"Photo"), nullptr) << "the first list is not built then";
          EXPECT_EQ(t.engine_->referenceNode, t.engine_->FindQuickSet(u"Factory Defaults"));
          EXPECT_TRUE(t.engine_->FindQuickSet(u"Factory Defaults")->flags & PRESET_LOCKED);
+         EXPECT_EQ(t.sheet_->Selected("PaperSize"), "A4") << "Factory Defaults shows its paper on the sheet";
        }},
       {"a stored pool of record version 20 is not merged", "",
        [](Engine& t) {
