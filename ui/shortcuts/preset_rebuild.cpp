@@ -621,10 +621,14 @@ void CPreSets::BuildPresetFromFeatureList(PresetNode* node, char16_t** features,
     }
     const u16string copies = platform::FromUtf8(std::to_string(devmode ? devmode->dmCopies : 1));
     AppendPresetFeature(&node->features, u"Copies", copies.c_str());
-    if (!rebuilding) {
-      PresetNode scratch{};
-      AppendCurrentSelections(&scratch, false);
-      FreePresetFeatureList(&scratch.features);
+    char16_t** standard = nullptr;
+    char16_t** standardValues = nullptr;
+    int32_t standardCount = 0;
+    if (!rebuilding && GetStandardSettingValues(coreHelper(), &standard, &standardValues, &standardCount) == kCoreOk) {
+      for (int32_t i = 0; i < standardCount; ++i)
+        if (standard[i] && standardValues[i]) AppendPresetFeature(&node->features, standard[i], standardValues[i]);
+      FreeTexts(standard, standardCount);
+      FreeTexts(standardValues, standardCount);
     }
   }
   const u16string name = node->Name();
