@@ -447,8 +447,11 @@ int CPreSets::BuildPresetsAndMergePool(CJXXmlParser* parser, std::vector<u16stri
     ++built;
   }
 
-  // The quick sets stored for the queue, so that users keep their own.
-  const std::vector<StoredPoolValue> stored = EnumPrinterPool(printer, kPresetPoolKey);
+  // The quick sets stored for the queue, so that users keep their own; a
+  // restricted user's own pool is rewritten too, so its quick sets come along.
+  std::vector<StoredPoolValue> stored = EnumPrinterPool(printer, kPresetPoolKey);
+  if (restricted)
+    for (StoredPoolValue& own : EnumUserPool(printer, kPresetPoolKey)) stored.push_back(std::move(own));
   if (stored.empty()) return built;
   {
     const std::vector<BYTE>& first = stored.front().data;

@@ -1138,6 +1138,13 @@ TEST_F(Engine, ARestrictedUsersRebuildStaysInItsOwnKey) {
   platform::SetCurrentUser(tovtest::kGuestUser);
   HANDLE guest = queue_.Open(PRINTER_ACCESS_USE);
   ASSERT_NE(guest, nullptr);
+  // The user's own quick set from before: kept.
+  HKEY pool = OpenRestrictedUserKey(guest, kPresetPoolKey, true);
+  ASSERT_NE(pool, nullptr);
+  const std::vector<BYTE> solo = Record(u"Solo", 3);
+  ASSERT_EQ(RegSetValueExW(pool, PresetPoolValueName(0).c_str(), 0, REG_BINARY, solo.data(), DWORD(solo.size())),
+            ERROR_SUCCESS);
+  RegCloseKey(pool);
   Fresh(guest, u"Quick");
   Start(false, true);
   EXPECT_TRUE(engine_->restricted);
@@ -1148,7 +1155,8 @@ TEST_F(Engine, ARestrictedUsersRebuildStaysInItsOwnKey) {
     if (ParsePreset(v.data.data(), DWORD(v.data.size()), node, context)) own.push_back(node->Name());
     FreePresetNode(node);
   }
-  EXPECT_EQ(own, (std::vector<u16string>{u"Everyday", u" Default Print Settings", u"Two-Sided Booklet", u"Mine"}));
+  EXPECT_EQ(own,
+            (std::vector<u16string>{u"Everyday", u" Default Print Settings", u"Two-Sided Booklet", u"Mine", u"Solo"}));
   EXPECT_EQ(EnumPrinterPool(guest, kPresetPoolKey).size(), 2u) << "the printer's pool is the administrator's";
   EXPECT_EQ(CountShortcutPool(guest, kAdminShortcutPoolKey), 1);
   engine_.reset();
