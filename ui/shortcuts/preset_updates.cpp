@@ -64,13 +64,11 @@ bool CPreSets::IsDMCLocked(const char16_t* item) {
 }
 
 bool CPreSets::IsEconoModePreconfigured() const {
-  char16_t value[256] = {};
   if (!printer) return false;
   QueueDMCItems items(printer);
   u16string text;
   if (!items.Read(DMCItemKind::OptItems, u"EconoMode", text) || !platform::EqualsNoCase(text, u"TRUE")) return false;
   const DWORD mode = ReadAutoConfigurationMode(printer);
-  (void)value;
   return mode == 0 || mode == 2 || mode == 3;
 }
 

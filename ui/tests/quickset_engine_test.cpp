@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <tuple>
 #include <functional>
 #include <memory>
 #include <string>
@@ -785,9 +784,8 @@ TEST_F(Engine, ManagedPoliciesReachEligibleQuickSets) {
 
 namespace {
 
-// A helper XML of the test's own, written into the test's root.
-bool LoadXml(const tovtest::TempRoot& root, const std::string& helper, CJXXmlParser* parser) {
-  (void)root;
+// A helper XML of the test's own, written into the test's system root.
+bool LoadXml(const std::string& helper, CJXXmlParser* parser) {
   std::ostringstream text;
   text << "<?xml version=\"1.0\"?><device><software><component><name>Vorla</name><helper>"
                          "<features><feature><name>P</name></feature></features>"
@@ -880,20 +878,15 @@ TEST_F(Engine, BuildingAndMergingEdgeCases) {
        "<DocUISettings><DocSetting><name>Best</name><DocFeature name=\"PrintQuality\" select_option=\"Best\"/>"
        "</DocSetting><DocSetting><name>Draft</name><DocFeature name=\"PrintQuality\" select_option=\"FastDraft\"/>"
        "</DocSetting></DocUISettings><presets><presetenglish name=\"X\"/></presets>",
-       [](Engine& t) {
-         // The queue's current selections carry the quality features.
-         (void)t;
-       },
+       nullptr,
        [](Engine& t, int) {
-         for (const auto& [name, group, resolution] :
-              std::vector<std::tuple<u16string, u16string, u16string>>{{u"Best", u"PQGroup_3", u"600dpi"},
-                                                                       {u"Draft", u"PQGroup_1", u"300dpi"}}) {
+         for (const auto& [name, group] :
+              std::vector<std::pair<u16string, u16string>>{{u"Best", u"PQGroup_3"}, {u"Draft", u"PQGroup_1"}}) {
            PresetNode* n = t.engine_->FindQuickSet(name.c_str());
            ASSERT_NE(n, nullptr);
            const char16_t* g = FindPresetFeatureOption(n->features, u"PrintQualityGroup");
            ASSERT_NE(g, nullptr);
            EXPECT_EQ(u16string(g), group) << platform::ToUtf8(name);
-           (void)resolution;
          }
        }},
   };
@@ -906,7 +899,7 @@ TEST_F(Engine, BuildingAndMergingEdgeCases) {
     CJXXmlParser variant;
     CJXXmlParser* parser = &parser_;
     if (!c.helper.empty()) {
-      ASSERT_TRUE(LoadXml(root_, c.helper, &variant));
+      ASSERT_TRUE(LoadXml(c.helper, &variant));
       parser = &variant;
     }
     engine_->rebuilding = true;
