@@ -175,6 +175,7 @@ int Rebuild(const Options& options) {
     std::fprintf(stderr, "tovhost quickset: cannot mark '%s' as installed (no printer or no right)\n", queue.c_str());
     return 1;
   }
+  const platform::UserIdentity installer = platform::CurrentUser();
   BecomeUser(options);
   HANDLE printer = OpenQueue(queue, options, "quickset");
   int rc = printer ? 0 : 1;
@@ -187,10 +188,11 @@ int Rebuild(const Options& options) {
       rc = 1;
     }
   }
-  platform::UserIdentity who = platform::CurrentUser();
-  who.administrator = true;
-  platform::SetCurrentUser(who);
+  // The installer, not the sheet, clears the mark again.
+  const platform::UserIdentity user = platform::CurrentUser();
+  platform::SetCurrentUser(installer);
   SetInstallationComplete(queue, 0);
+  platform::SetCurrentUser(user);
   if (printer && rc == 0) {
     CPreSets engine;
     engine.LoadResourceModule(platform::FromUtf8(queue).c_str());
