@@ -1157,3 +1157,38 @@ TEST_F(Engine, ARestrictedUsersRebuildStaysInItsOwnKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Engine, StartUpTurnsOffEconomodeTheDeviceLacks) {
+  struct Case {
+    const char* what;
+    DWORD colorDevice;  // QuesIsColorDevice
+    const char16_t* expected;
+  };
+  for (const Case& c : std::vector<Case>{{"a device without economode", 1, u"FALSE"},
+                                         {"a device that says it is not a colour device", 0, u"TRUE"}}) {
+    SCOPED_TRACE(c.what);
+    DeletePrinterKeyW(printer_, u"JXPresetRoot");
+    Store(printer_, kPresetPoolKey, PresetPoolValueName(0), Record(u"Factory Defaults", 1, {{u"Economode", u"TRUE"}}));
+    Store(printer_, kPresetPoolKey, PresetPoolValueName(1), Record(u"Mine", 1, {{u"Economode", u"TRUE"}}));
+    // The administrator's economode item, and job-capability data that
+    // knows no economode.
+    const u16string on = u"TRUE", faceUp = u"FaceUp";
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCDriverData\\Printing\\OptItems", u"EconoMode", REG_SZ,
+                                reinterpret_cast<BYTE*>(const_cast<char16_t*>(on.c_str())), 10),
+              DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\JCTData", u"DuplexOrientation", REG_SZ,
+                                reinterpret_cast<BYTE*>(const_cast<char16_t*>(faceUp.c_str())), 14),
+              DWORD(ERROR_SUCCESS));
+    SetDword(printer_, u"QuesIsColorDevice", c.colorDevice);
+    SetDword(printer_, u"InstallationComplete", 0);
+    Fresh(printer_, u"Quick");
+    Start(false, true);
+    for (const char16_t* name : {u"Factory Defaults", u"Mine"})
+      EXPECT_EQ(u16string(FindPresetFeatureOption(engine_->FindQuickSet(name)->features, u"Economode")), c.expected)
+          << platform::ToUtf8(name);
+  }
+}
+
+}  // namespace
