@@ -2,6 +2,16 @@
 // shortcuts, as the UI plug-in reads them.
 //   quickset list QUEUE          name, pool, index, flags and size of each
 //   quickset show QUEUE NAME     one quick set field by field
+//   quickset rebuild QUEUE       marks the queue as just installed and opens
+//                                its printing preferences headless, so the
+//                                sheet's start-up rebuilds the pools; then
+//                                lists the quick sets as `list` does
+//   quickset apply QUEUE NAME [--out FILE]
+//                                opens the printing preferences with settings
+//                                naming the quick set, presses OK and prints
+//                                the resulting settings' quick-set name;
+//                                --out writes their settings block (for
+//                                `devmode dump`)
 //   shortcut list QUEUE          each shortcut of the custom and admin pools
 //   shortcut show QUEUE NAME     one shortcut field by field
 // --user NAME [--restricted] reads as that user (a restricted user may not
@@ -12,6 +22,11 @@
 #include <vector>
 
 #include "host_command.h"
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui.h"
+#include "settings/devmode/devmode_zlib.h"
 #include "platform/identity.h"
 #include "platform/text.h"
 #include "settings/devmode/private_devmode.h"
@@ -27,6 +42,7 @@ using std::u16string;
 struct Options {
   tovhost::Args positional;
   std::string user;
+  std::string out;
   bool restricted = false;
 };
 
@@ -38,6 +54,12 @@ bool TakeOptions(const tovhost::Args& args, Options* out, const char* command) {
         return false;
       }
       out->user = args[++i];
+    } else if (args[i] == "--out") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        std::fprintf(stderr, "tovhost %s: --out needs a file\n", command);
+        return false;
+      }
+      out->out = args[++i];
     } else if (args[i] == "--restricted") {
       out->restricted = true;
     } else if (args[i].rfind("--", 0) == 0) {
@@ -133,14 +155,145 @@ void PrintShortcut(const ShortcutRecord& record, const char* pool, bool whole) {
   }
 }
 
+bool SetInstallationComplete(const std::string& queue, DWORD value) {
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  u16string name = platform::FromUtf8(queue);
+  if (!OpenPrinterW(name.data(), &admin, &all)) return false;
+  const bool ok = SetPrinterDataW(admin, u"InstallationComplete", REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) ==
+                  ERROR_SUCCESS;
+  ClosePrinter(admin);
+  return ok;
+}
+
+// The queue as after its installation: the installer marks it, the document
+// sheet opens (and, nobody answering it, closes), the installer clears the
+// mark again.
+int Rebuild(const Options& options) {
+  const std::string& queue = options.positional[1];
+  if (!SetInstallationComplete(queue, 1)) {
+    std::fprintf(stderr, "tovhost quickset: cannot mark '%s' as installed (no printer or no right)\n", queue.c_str());
+    return 1;
+  }
+  const platform::UserIdentity installer = platform::CurrentUser();
+  BecomeUser(options);
+  HANDLE printer = OpenQueue(queue, options, "quickset");
+  int rc = printer ? 0 : 1;
+  if (printer) {
+    const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> out(size > 0 ? size_t(size) : 0);
+    if (size <= 0 || DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                         DM_IN_PROMPT | DM_OUT_BUFFER) < 0) {
+      std::fprintf(stderr, "tovhost quickset: the printing preferences of '%s' could not be opened\n", queue.c_str());
+      rc = 1;
+    }
+  }
+  // The installer, not the sheet, clears the mark again.
+  const platform::UserIdentity user = platform::CurrentUser();
+  platform::SetCurrentUser(installer);
+  SetInstallationComplete(queue, 0);
+  platform::SetCurrentUser(user);
+  if (printer && rc == 0) {
+    CPreSets engine;
+    engine.LoadResourceModule(platform::FromUtf8(queue).c_str());
+    engine.AttachPrinter(printer);
+    engine.LoadPresetPool();
+    ListQuickSets(engine);
+  }
+  if (printer) ClosePrinter(printer);
+  return rc;
+}
+
+// Where the driver's stored settings area sits in a DEVMODE; npos for none.
+size_t FindSettingsArea(const std::vector<BYTE>& devmode) {
+  if (devmode.size() < sizeof(DEVMODEW)) return std::string::npos;
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+  const size_t end = std::min(devmode.size(), size_t(dm->dmSize) + dm->dmDriverExtra);
+  for (size_t at = dm->dmSize; at + kJXStoredSize <= end; at += 2)
+    if (JXConstBlock(devmode.data() + at, kJXStoredHeaderSize).U32(4) == kJXPackedSignature) return at;
+  return std::string::npos;
+}
+
+int Apply(const Options& options) {
+  const std::string& queue = options.positional[1];
+  const u16string name = platform::FromUtf8(options.positional[2]);
+  if (name.empty() || name.size() > 81) {
+    std::fprintf(stderr, "tovhost quickset: a quick-set name has 1 to 81 characters\n");
+    return 2;
+  }
+  BecomeUser(options);
+  HANDLE printer = OpenQueue(queue, options, "quickset");
+  if (!printer) return 1;
+  int rc = 1;
+  const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
+  std::vector<BYTE> in(size > 0 ? size_t(size) : 0), out(in.size());
+  size_t area = std::string::npos;
+  if (size > 0 && DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(in.data()), nullptr,
+                                      DM_OUT_BUFFER) == IDOK)
+    area = FindSettingsArea(in);
+  DevModeZLIB zlib;
+  int unpacked = 0;
+  DWORD expandedSize = 0;
+  // The unpacked block belongs to the inflater.
+  BYTE* block = area == std::string::npos
+                    ? nullptr
+                    : zlib.UnpackPrivateDevMode(in.data() + area, &unpacked, &expandedSize, kJXStoredSize);
+  if (!block || !unpacked || expandedSize < kJXExpandedSize) {
+    std::fprintf(stderr, "tovhost quickset: the settings of '%s' cannot be read\n", queue.c_str());
+  } else {
+    std::vector<BYTE> named(block, block + expandedSize);
+    JXBlock(named.data(), named.size()).SetText(0x207C, 82, name);
+    if (!zlib.PackTo(in.data() + area, named.data(), named.size())) {
+      std::fprintf(stderr, "tovhost quickset: the settings of '%s' cannot be written\n", queue.c_str());
+    } else {
+      std::string error;
+      auto script = platform::ui::UserScript::Parse("sheet : click IDOK\n", &error);
+      if (script) platform::ui::SetScript(std::move(*script));
+      const LONG r = DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                         reinterpret_cast<DEVMODEW*>(in.data()),
+                                         DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+      platform::ui::ClearScript();
+      const size_t at = r == IDOK ? FindSettingsArea(out) : std::string::npos;
+      int ok = 0;
+      DWORD resultSize = 0;
+      BYTE* result = at == std::string::npos ? nullptr
+                                             : zlib.UnpackPrivateDevMode(out.data() + at, &ok, &resultSize, kJXStoredSize);
+      if (!result || !ok) {
+        std::fprintf(stderr, "tovhost quickset: the printing preferences of '%s' gave no settings\n", queue.c_str());
+      } else {
+        std::printf("quickset %s\n", Utf8(JXConstBlock(result, resultSize).Text(0x207C, 81)).c_str());
+        rc = 0;
+        if (!options.out.empty()) {
+          // Written beside the target and renamed over it: never half a file.
+          const std::string temp = options.out + ".tmp";
+          std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+          f.write(reinterpret_cast<const char*>(out.data() + at), kJXStoredSize);
+          std::error_code ec;
+          if (!f.flush() || (f.close(), std::filesystem::rename(temp, options.out, ec), ec)) {
+            std::filesystem::remove(temp, ec);
+            std::fprintf(stderr, "tovhost quickset: cannot write %s\n", options.out.c_str());
+            rc = 1;
+          }
+        }
+      }
+    }
+  }
+  ClosePrinter(printer);
+  return rc;
+}
+
 int QuickSet(const tovhost::Args& args) {
   Options options;
   if (!TakeOptions(args, &options, "quickset")) return 2;
   const auto& a = options.positional;
   const bool list = a.size() == 2 && a[0] == "list";
   const bool show = a.size() == 3 && a[0] == "show";
+  if (a.size() == 2 && a[0] == "rebuild") return Rebuild(options);
+  if (a.size() == 3 && a[0] == "apply") return Apply(options);
   if (!list && !show) {
-    std::fprintf(stderr, "usage: tovhost quickset list QUEUE | show QUEUE NAME [--user NAME [--restricted]]\n");
+    std::fprintf(stderr,
+                 "usage: tovhost quickset list QUEUE | show QUEUE NAME | rebuild QUEUE | apply QUEUE NAME [--out FILE] "
+                 "[--user NAME [--restricted]]\n");
     return 2;
   }
   BecomeUser(options);
@@ -210,7 +363,9 @@ int Shortcut(const tovhost::Args& args) {
 
 }  // namespace
 
-TOVHOST_COMMAND("quickset", "quickset list QUEUE | show QUEUE NAME [--user NAME [--restricted]]  stored quick sets",
+TOVHOST_COMMAND("quickset",
+                "quickset list QUEUE | show QUEUE NAME | rebuild QUEUE | apply QUEUE NAME [--out FILE] "
+                "[--user NAME [--restricted]]  stored quick sets",
                 QuickSet);
 TOVHOST_COMMAND("shortcut", "shortcut list QUEUE | show QUEUE NAME [--user NAME [--restricted]]  stored shortcuts",
                 Shortcut);

@@ -171,18 +171,33 @@ bool CPreSets::IsXmlPresetName(const char16_t* name, const CJXXmlParser* parser)
   if (!name || !parser) return false;
   const XMLParserBase& reader = *parser;
   if (!reader.loaded()) return false;
-  IXMLDOMNodeList* presets = reader.section(kXmlPresets);
-  if (!presets) return false;
-  LONG count = 0;
-  if (presets->get_length(&count) != S_OK) return false;
+  // Both lists: the presets and the printing-shortcut definitions; an
+  // entry is named by its "name" attribute or its "name" child.
   bool found = false;
-  for (LONG i = 0; i < count && !found; ++i) {
-    IXMLDOMNode* node = nullptr;
-    if (presets->get_item(i, &node) != S_OK || !node) continue;
-    char16_t* text = nullptr;
-    if (XMLParserBase::GetAttributeText(node, u"name", &text) && text) found = EqualNoCase(text, name);
-    delete[] text;
-    node->Release();
+  for (int section : {int(kXmlPresets), int(kXmlDocUISettings)}) {
+    IXMLDOMNodeList* presets = reader.section(section);
+    LONG count = 0;
+    if (!presets || presets->get_length(&count) != S_OK) continue;
+    for (LONG i = 0; i < count && !found; ++i) {
+      IXMLDOMNode* node = nullptr;
+      if (presets->get_item(i, &node) != S_OK || !node) continue;
+      char16_t* text = nullptr;
+      if (XMLParserBase::GetAttributeText(node, u"name", &text) && text) {
+        found = EqualNoCase(text, name);
+      } else {
+        BSTR query = SysAllocString(u"name");
+        IXMLDOMNode* child = nullptr;
+        if (query && node->selectSingleNode(query, &child) == S_OK && child) {
+          BSTR value = nullptr;
+          if (child->get_text(&value) == S_OK && value) found = EqualNoCase(value, name);
+          SysFreeString(value);
+          child->Release();
+        }
+        SysFreeString(query);
+      }
+      delete[] text;
+      node->Release();
+    }
   }
   return found;
 }

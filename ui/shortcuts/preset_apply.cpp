@@ -427,7 +427,9 @@ void CPreSets::ApplySelectedQuickSet(HWND nameBox, HWND saveButton, HWND deleteB
     CopyName(currentName, text);
   }
   active = true;
-  ApplyQuickSet(FindQuickSet(currentName), target, false, nameBox, combo);
+  PresetNode* node = FindQuickSet(currentName);
+  ApplyQuickSet(node, target, false, nameBox, combo);
+  if (node && target && combo) UpdateSaveDeleteButtons(saveButton, deleteButton);
 }
 
 void CPreSets::ApplyQuickSetByName(const char16_t* name, QuickSetTarget* target) {
@@ -451,7 +453,9 @@ void CPreSets::ApplyDefaultQuickSet(HWND nameBox, HWND saveButton, HWND deleteBu
   if (resourceModule() && LoadStringForUILanguage(resourceModule(), 3041, text, kNameChars) > 0 && text[0])
     CopyName(currentName, text);
   active = true;
-  ApplyQuickSet(FindQuickSet(currentName), target, false, nameBox, combo);
+  PresetNode* node = FindQuickSet(currentName);
+  ApplyQuickSet(node, target, false, nameBox, combo);
+  if (node && target && combo) UpdateSaveDeleteButtons(saveButton, deleteButton);
 }
 
 // ---- engine answers ----

@@ -142,7 +142,8 @@ class Recorder final : public IPrintOemUI2 {
         auto* a = static_cast<Area*>(p->pOEMDMOut);
         if (!a || p->cbBufSize < sizeof(Area)) return E_FAIL;
         *a = Area{{sizeof(Area), kSignature, 1}, 7};
-        Log("DevMode DEFAULT");
+        // A plug-in builds its defaults from the public part it is given.
+        Log(p->pPublicDMIn ? "DevMode DEFAULT" : "DevMode DEFAULT without a public DEVMODE");
         return S_OK;
       }
       case OEMDM_MERGE: {

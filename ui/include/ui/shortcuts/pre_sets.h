@@ -103,15 +103,10 @@ class CPreSets : public CJXTreeView {
   // ---- the stored pools ----
   // Builds the quick-set list from the stored pools (at most 50 nodes).
   void LoadPresetPool();
-  // Quick-set start-up of a document sheet: printer, localized names, pools.
-  void Initialize(CJXXmlParser* parser, CJXDMCConfig* dmc, JXPrivateDevMode* settings, CJXTreeView* tree);
-  // Copies the active quick-set name (82 characters) into the block when it
-  // still matches the block's settings.
-  void StoreQuickSetName(JXPrivateDevMode* block);
   bool ParsePreset(const BYTE* data, DWORD size, PresetNode* node);
   // Stores the node under its own index (keepIndex) or the current counter,
   // which it does not advance. Nothing is written without a writable handle.
-  bool WritePreset(PresetNode* node, bool keepIndex);
+  virtual bool WritePreset(PresetNode* node, bool keepIndex);
   // Deletes the node's value from the pool it was loaded from. Locked
   // quick sets are not deleted.
   bool DeletePresetValue(const PresetNode* node);
@@ -184,6 +179,75 @@ class CPreSets : public CJXTreeView {
   PresetNode* FindFactoryDefaultsPreset() const;
   void ApplyFactoryDefaults(JXPrivateDevMode* block);
 
+  // ---- start-up and rebuilding the pools ----
+  // Start-up of the sheet: the quick sets of the queue, the current name,
+  // the active flag and the baseline; rebuilds the pools instead after an
+  // installation (local queue or cluster node). The sheet's tree view gives
+  // the property-sheet parameters and the core UI helper when the engine
+  // has none of its own yet.
+  void Initialize(CJXXmlParser* parser, CJXDMCConfig* dmc, JXPrivateDevMode* settings, CJXTreeView* tree);
+  // Rewrites the quick-set pool and both shortcut pools from the helper XML,
+  // the administrator's shortcuts and the stored quick sets. New values are
+  // written before anything is deleted, and only what was replaced goes.
+  void RebuildPresetPools(CJXXmlParser* parser, CJXDMCConfig* config);
+  int BuildXmlPresets(CJXXmlParser* parser);
+  int BuildPresetsAndMergePool(CJXXmlParser* parser, std::vector<std::u16string>* shortcutBases);
+  // "Feature.Option" strings of a preset of the helper XML.
+  void BuildPresetFromXml(PresetNode* node, char16_t** presetStrings, int count);
+  void BuildPresetFromFeatureList(PresetNode* node, char16_t** features, char16_t** options, int count,
+                                  CJXXmlParser* parser);
+  // The locked quick set of the current settings, named by the defaults name.
+  PresetNode* BuildFactoryDefaultsNode();
+  int ImportDmcPrintingShortcuts(CJXDMCConfig* config);
+  void ApplyDmcShortcutValues(PresetNode* node, char16_t** keywords, char16_t** values, int count,
+                              CJXDMCConfig* config, int* added);
+  bool CarryOverPresetSettings(CJXXmlParser* parser);
+  static bool SetPresetFeatureOption(PresetFeature* list, const char16_t* feature, const char16_t* option);
+  bool SetPresetFeatureOptionIfPreconfigurable(PresetFeature* list, const char16_t* feature, const char16_t* option);
+  // The administrator's value of an item (OptItems, then DevModeItems);
+  // `out` takes at most 255 units.
+  bool FindDmcItemValue(const char16_t* item, char16_t* out) const;
+  bool HasXmlFactoryDefaults(const CJXXmlParser* parser) const;
+  // The paper a borderless paper of the helper XML prints on (255 units).
+  bool ReadBorderlessOverspray(const char16_t* paper, char16_t* out, CJXXmlParser* parser) const;
+
+  // ---- the name box, Save and Delete ----
+  static constexpr int kMaxQuickSets = 50;
+  static constexpr int kNameDialogId = 154;
+  static constexpr int kNameDialogRtlId = 161;
+  void InitQuickSetControls(HWND tab, HWND* group, HWND* nameBox, HWND* save, HWND* remove);
+  void FillQuickSetCombo(HWND nameBox);
+  void SelectCurrentQuickSet(HWND nameBox, HWND save, HWND remove);
+  void UpdateSaveDeleteButtons(HWND save, HWND remove);
+  void ResetQuickSetName(HWND nameBox, HWND save, HWND remove);
+  void OnQuickSetNameEdited(HWND nameBox, HWND save, HWND remove);
+  void CheckQuickSetModified(JXPrivateDevMode* block, HWND nameBox, HWND save, HWND remove);
+  int CheckSettingsAgainstQuickSet(JXPrivateDevMode* block, const char16_t* name);
+  void StoreQuickSetName(JXPrivateDevMode* block);
+  void SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND remove, JXPrivateDevMode* block,
+                    int rightToLeft);
+  void DeleteSelectedQuickSet(HWND owner, HWND nameBox, HWND save, HWND remove);
+  void DeleteQuickSetByName(const char16_t* name);
+  static INT_PTR CALLBACK QuickSetNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // The module holding the name dialog's templates (the plug-in's own).
+  HMODULE dialogModule = nullptr;
+
+  // ---- policy and device updates; quick sets the device cannot print ----
+  void ApplyManagedPoliciesToPresets(JXPrivateDevMode* block, CJXXmlParser* parser);
+  void RefreshQualityFeaturesInPresets(CJXXmlParser* parser);
+  void CopyCurrentOptionsIntoPreset(PresetNode* node, const std::vector<const char16_t*>& keywords);
+  void SyncPresetCollate(CJXXmlParser* parser);
+  void SetPresetFieldForAll(const char16_t* keyword, int32_t value, CJXXmlParser* parser);
+  int UpdateInstalledCartridges();
+  void MarkUnavailablePreset(PresetNode* node);
+  void MarkUnsupportedPaperPreset(PresetNode* node);
+  bool DuplexDiffersFromFactoryDefaults(const PresetNode* node);
+  bool IsEconoModePreconfigured() const;
+  // The host's process name the managed policies look at (empty: unknown).
+  std::u16string hostProcessName;
+  // Set by the Color tab when the user chose the installed cartridges.
+  int32_t cartridgeChoice = 0;
+
   // ---- answers of the feature engine the quick sets need ----
   virtual bool IsDuplexUnitAvailable();
   virtual bool IsManualDuplexSupported();
@@ -195,6 +259,10 @@ class CPreSets : public CJXTreeView {
   virtual bool HasMirrorPrintFeature();
   // Runs the helper XML's macros of the feature (none without a parser).
   virtual void RunFeatureMacros(const char16_t*) {}
+  // The device's default duplex is the standard one (bidi answer 2).
+  virtual bool IsDeviceDefaultDuplex();
+  // The administrator locked the item ("DMCLockData\Printing").
+  virtual bool IsDMCLocked(const char16_t* item);
 
   // ---- state (read and written by the tabs and the apply path) ----
   bool rebuilding = false;
@@ -245,4 +313,13 @@ class CPreSets : public CJXTreeView {
   OPTITEM* FindOemItem(DWORD dmPubId);
   bool MatchesStringInAnyLanguage(const char16_t* name, int id, const char16_t* fallback) const;
   void LoadDefaultTexts();
+  // Stores every node of the quick-set list (rebuild step of the pools).
+  void StorePresetsAndShortcuts(CJXXmlParser* parser, CJXDMCConfig* config,
+                                const std::vector<std::u16string>& shortcutBases);
+  void AppendCurrentSelections(PresetNode* node, bool withStandard);
+  JXPrivateDevMode* settings_ = nullptr;
+  CJXDMCConfig* dmcConfig_ = nullptr;
+  // The pool values a rebuild wrote: (pool key, value name).
+  std::vector<std::pair<std::u16string, std::u16string>> rewritten_;
+  bool writeFailed_ = false;
 };

@@ -8,6 +8,8 @@ check the driver's codecs against.
   codec.py preset FILE             decode a preset record, one field a line
   codec.py pools DB PRINTER        the quick sets and shortcuts a queue's
                                    printer data holds (the spooler's store)
+  codec.py rebuilt DB PRINTER      the same in full, with the counters: what
+                                   a rebuild of the pools left
 """
 import sqlite3
 import struct
@@ -218,6 +220,35 @@ def pools(db, printer):
     return lines
 
 
+def rebuilt(db, printer):
+    """Every stored quick set (by index) with its duplex, orientation, booklet,
+    pages-per-sheet and flip fields and its features; every shortcut with its
+    features; the two counters."""
+    con = sqlite3.connect(db)
+    rows = con.execute("SELECT key, name, data FROM spl_data WHERE printer = ? COLLATE NOCASE ORDER BY rowid",
+                       (printer,)).fetchall()
+    presets, shortcuts, counters = [], [], []
+    for key, name, data in rows:
+        data = bytes(data)
+        k = key.lower()
+        if k == 'jxpresetroot\\presetpooldata':
+            p = decode_preset(data)
+            w = lambda at, fmt='<I': struct.unpack_from(fmt, p['settings'], at - SETTINGS_AT)[0]
+            presets.append((int(name.split(':', 1)[1]),
+                            'quickset %s index %s duplex %d orientation %d booklet %d nup %d flip %d pin %d' %
+                            (p['name'], name.split(':', 1)[1], w(0xB4, '<H'), w(0xB6, '<H'), w(0xF4), w(0xF8),
+                             w(0x100), w(0x69C)) +
+                            ''.join('\n  %s = %s' % f for f in p['features'])))
+        elif k in ('jxpresetroot\\customshortcutpooldata', 'jxpresetroot\\adminshortcutpooldata'):
+            sc = decode_shortcut(data)
+            shortcuts.append('shortcut %s %s base %s bitmap %d features %s' %
+                             (sc['name'], 'admin' if 'admin' in k else 'custom', sc['base'], sc['bitmap'],
+                              ','.join(f[0] for f in sc['features'])))
+        elif k == 'jxpresetroot' and name in ('PresetPoolMaxIndexCount', 'PredefinedQuicksetCount'):
+            counters.append('%s %d' % (name, struct.unpack_from('<I', data, 0)[0]))
+    return [t for _, t in sorted(presets)] + sorted(shortcuts) + sorted(counters)
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == 'golden':
         write_golden(argv[2])
@@ -225,6 +256,8 @@ def main(argv):
         print('\n'.join(describe_shortcut(decode_shortcut(open(argv[2], 'rb').read()))))
     elif len(argv) == 3 and argv[1] == 'preset':
         print('\n'.join(describe_preset(decode_preset(open(argv[2], 'rb').read()))))
+    elif len(argv) == 4 and argv[1] == 'rebuilt':
+        print('\n'.join(rebuilt(argv[2], argv[3])))
     elif len(argv) == 4 and argv[1] == 'pools':
         print('\n'.join(pools(argv[2], argv[3])))
     else:
