@@ -211,6 +211,14 @@ BOOL CBasePrint::PrintExtraSheet(bool front, DWORD copies) {
   CData& d = *data_;
   PDEVMODEW dm = current_;
   if (!dm) return FALSE;
+  // The sheet's tray, media and paper are its own: the job's pages go on
+  // with theirs (the current devmode is page 1's).
+  const DEVMODEW kept = *dm;
+  auto restore = [&] {
+    const SHORT copies = dm->dmCopies;
+    *dm = kept;
+    dm->dmCopies = copies;
+  };
   // 1.
   SetSheetPaper(dm);
   const DWORD media = d.Info(front ? J::FrontCoverMedia : J::BackCoverMedia);
@@ -249,10 +257,8 @@ BOOL CBasePrint::PrintExtraSheet(bool front, DWORD copies) {
     remaining -= batch;
     if (collate_ && copies == 1) break;
   }
-  if (forced) {
-    dm->dmDuplex = DMDUP_SIMPLEX;
-    Reset(dm);
-  }
+  restore();
+  if (forced) Reset(dm);
   return ok;
 }
 

@@ -45,6 +45,10 @@ class PlaybackTrace {
             events_ += std::to_string(e.page);
             hook = onPlay_;
             break;
+          case platform::GdiTraceEntry::Escape:
+            // The page value the render plug-in hears.
+            if (e.escape == 3906) events_ += "v" + std::to_string(proctest::U32(e.input, 0));
+            break;
           case platform::GdiTraceEntry::StartPage: events_ += "["; break;
           case platform::GdiTraceEntry::EndPage: events_ += "]"; break;
           case platform::GdiTraceEntry::ResetDc: {
@@ -53,6 +57,7 @@ class PlaybackTrace {
             std::memcpy(&dm, e.devmode.data(), std::min(e.devmode.size(), sizeof dm));
             copies_ = dm.dmCopies;
             resets_.push_back(dm);
+            if (!played_.empty()) events_ += "R";
             break;
           }
           default: break;
@@ -66,7 +71,8 @@ class PlaybackTrace {
     std::lock_guard<std::mutex> lock(m_);
     return played_;
   }
-  // "[1]" a sheet with page 1, "[]" a blank page.
+  // "[1]" a sheet with page 1, "[]" a blank page, "R" a reset after the
+  // first page was played, "v8" a page value sent.
   std::string Events() {
     std::lock_guard<std::mutex> lock(m_);
     return events_;
@@ -156,8 +162,9 @@ TEST_F(EmfPlayback, CollatedCopiesComeInDeviceBatches) {
     d.dmCopies = 5;
     d.dmCollate = DMCOLLATE_TRUE;
   });
-  // 5 copies, 2 a request: the job three times, with 2, 2 and 1 copies.
-  EXPECT_EQ(trace.Events(), "[1][2][1][2][1][2]");
+  // 5 copies, 2 a request: the job three times, with 2, 2 and 1 copies
+  // (page 1 of each pass sets the DC up again; so does a new copy count).
+  EXPECT_EQ(trace.Events(), "[1][2]R[1][2]RR[1][2]");
   std::vector<int> copies;
   for (auto& p : trace.Placements()) copies.push_back(p.copies);
   EXPECT_EQ(copies, (std::vector<int>{2, 2, 2, 2, 1, 1}));
@@ -172,7 +179,7 @@ TEST_F(EmfPlayback, UncollatedCopiesRepeatEachSheetBeforeTheNext) {
     d.dmCollate = DMCOLLATE_FALSE;
   });
   // A device that makes one copy a request: every sheet three times.
-  EXPECT_EQ(trace.Events(), "[1][1][1][2][2][2]");
+  EXPECT_EQ(trace.Events(), "[1]R[1]R[1][2][2][2]");
   EXPECT_EQ(PortPages(job).size(), 6u);
 }
 
@@ -215,7 +222,10 @@ class EmfPlacement : public EmfPlayback {
   // Plays a job of `pages` pages with the job data edited by `edit` after
   // the pass was prepared; the placements.
   std::vector<Played> Play(int pages, const std::function<void(tovproc::CData&)>& edit, bool* ok = nullptr) {
-    const int job = proctest::PrintEmfDocument(u"Cards", pages);
+    return PlayJob(proctest::PrintEmfDocument(u"Cards", pages), edit, ok);
+  }
+  std::vector<Played> PlayJob(int job, const std::function<void(tovproc::CData&)>& edit, bool* ok = nullptr,
+                              std::string* events = nullptr, std::vector<DEVMODEW>* resets = nullptr) {
     EXPECT_GT(job, 0);
     JobHandle h(u"Cards", DWORD(job), proctest::QueueDevmode(u"Cards"));
     PlaybackTrace trace;
@@ -227,6 +237,8 @@ class EmfPlacement : public EmfPlayback {
     const BOOL printed = manager.PrintEMFJob(spool.data());
     if (ok) *ok = printed;
     else EXPECT_TRUE(printed);
+    if (events) *events = trace.Events();
+    if (resets) *resets = trace.Resets();
     return trace.Placements();
   }
 };
@@ -331,6 +343,62 @@ TEST_F(EmfPlacement, CellsRotationAspectBordersAndScaling) {
       EXPECT_EQ(Show(played[i].world), Show(c.expected[i].world));
     }
   }
+}
+
+// The sequencing edge cases of the strategy base and the default strategy.
+TEST_F(EmfPlacement, PageDevmodesCoversAndPageValues) {
+  const std::vector<BYTE> base = proctest::QueueDevmode(u"Cards");
+  auto withSource = [&](SHORT source) {
+    std::vector<BYTE> dm = base;
+    auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+    d->dmFields |= DM_DEFAULTSOURCE;
+    d->dmDefaultSource = source;
+    return dm;
+  };
+  auto covers = [](DWORD front, DWORD back, DWORD backFlags) {
+    return [=](tovproc::CData& d) {
+      d.SetInfo(JobInfo::PerSheetMedia, 1);
+      d.SetInfo(JobInfo::FrontCover, front);
+      d.SetInfo(JobInfo::FrontCoverMedia, 285);
+      d.SetInfo(JobInfo::BackCover, back);
+      d.SetInfo(JobInfo::BackCoverMedia, 1);
+      d.SetInfo(JobInfo::ExtraSheets + 3 * JobInfo::PageExceptionSize, backFlags);
+      d.jobDevmode->dmMediaType = 1;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<BYTE>> pages;
+    std::function<void(tovproc::CData&)> edit;
+    std::string events;
+  } cases[] = {
+      {"identical devmodes: no reset between pages", {base, base, base}, [](tovproc::CData&) {}, "[1][2][3]"},
+      {"a changed tray: a reset before the page and after it", {base, withSource(7), base},
+       [](tovproc::CData&) {}, "[1]R[2]R[3]"},
+      {"front cover on the duplex-forcing media: the value holds for one sheet group", {base, base},
+       covers(1, 0, 0), "v8[][1]v0[2]"},
+      {"back cover: one blank sheet after the job", {base}, covers(0, 1, 0x2), "[1]R[]"},
+      {"back cover whose extra-sheet entry is flagged 0x4: no sheet", {base}, covers(0, 1, 0x2 | 0x4), "[1]R"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string events;
+    PlayJob(proctest::PrintEmfPages(u"Cards", c.pages), c.edit, nullptr, &events);
+    EXPECT_EQ(events, c.events);
+  }
+}
+
+TEST_F(EmfPlacement, ASourceOf1000AndAboveIsAMediaTypeOnTheOtherPagesTray) {
+  const std::vector<BYTE> base = proctest::QueueDevmode(u"Cards");
+  std::vector<BYTE> tray1003 = base;
+  reinterpret_cast<DEVMODEW*>(tray1003.data())->dmFields |= DM_DEFAULTSOURCE;
+  reinterpret_cast<DEVMODEW*>(tray1003.data())->dmDefaultSource = 1003;
+  std::vector<DEVMODEW> resets;
+  PlayJob(proctest::PrintEmfPages(u"Cards", {base, tray1003}),
+          [](tovproc::CData& d) { d.SetInfo(JobInfo::OtherPagesTray, 7); }, nullptr, nullptr, &resets);
+  ASSERT_FALSE(resets.empty());
+  EXPECT_EQ(resets.back().dmDefaultSource, 7);
+  EXPECT_EQ(resets.back().dmMediaType, 3u);
 }
 
 TEST_F(EmfPlacement, UnsupportedPagesPerSheetPlaysNothingAndFailsThePass) {
