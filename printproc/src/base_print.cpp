@@ -119,7 +119,8 @@ BOOL CBasePrint::ApplyPageDevmode(DWORD page, BOOL* changed, PDEVMODEW jobDevmod
   // 1.
   if (!GetPageDevmodes(spool_, page, &p, &q)) return FALSE;
   if (!firstNonSimplex_ && (p->dmFields & DM_DUPLEX) && p->dmDuplex != DMDUP_SIMPLEX) firstNonSimplex_ = p->dmDuplex;
-  if (DevmodesDiffer(p, q)) *changed = TRUE;
+  if (DevmodesDiffer(p, q) || forceReset_) *changed = TRUE;
+  forceReset_ = false;
   // 2.
   if (d.Info(J::Reduce)) {
     const SHORT paper = static_cast<SHORT>(d.Info(J::ReducePaper));
@@ -259,6 +260,7 @@ BOOL CBasePrint::PrintExtraSheet(bool front, DWORD copies) {
   }
   restore();
   if (forced) Reset(dm);
+  forceReset_ = true;
   return ok;
 }
 

@@ -401,6 +401,58 @@ TEST_F(EmfPlacement, ASourceOf1000AndAboveIsAMediaTypeOnTheOtherPagesTray) {
   EXPECT_EQ(resets.back().dmMediaType, 3u);
 }
 
+// The page-exception list as the render plug-in hands it over: 30 records
+// of 120 bytes (page list text, media, tray, kind, sub-kind).
+struct ExceptionRecord {
+  std::u16string pages;
+  DWORD media, tray, kind, sub;
+};
+std::function<void(tovproc::CData&)> Exceptions(std::vector<ExceptionRecord> records, bool duplex) {
+  return [=](tovproc::CData& d) {
+    std::vector<BYTE> t(30 * 120, 0);
+    for (size_t i = 0; i < records.size(); ++i) {
+      JXBlock r(t.data() + i * 120, 120);
+      r.SetText(0, 50, records[i].pages);
+      r.SetU32(100, records[i].media);
+      r.SetU32(104, records[i].tray);
+      r.SetU32(108, records[i].kind);
+      r.SetU32(112, records[i].sub);
+    }
+    d.insertion.SetPageCount(d.pageCount);
+    d.insertion.Load(t.data());
+    d.jobDevmode->dmMediaType = 1;
+    if (duplex) d.duplex = 1;
+  };
+}
+
+TEST_F(EmfPlacement, PageExceptionsInsertSheetsAndStartChaptersOnTheirSide) {
+  struct Case {
+    const char* what;
+    std::vector<ExceptionRecord> records;
+    bool duplex;
+    std::string events;
+  } cases[] = {
+      // The inserted sheet is set up on its own, and page 2 sets the DC up
+      // for itself again.
+      {"a sheet inserted before page 2", {{u"2", 1, 7, tovproc::kExceptionInserted, 0}}, false, "[1]R[]R[2][3]"},
+      // The page after one with media of its own takes the bit as well.
+      {"page 2 on the duplex-forcing media: value 0x4 for it, 0 after", {{u"2", 285, 0, tovproc::kExceptionOtherMedia, 0}},
+       false, "[1]v4R[2]v0v4R[3]v0"},
+      {"duplex, a chapter on page 2 starts on a front", {{u"2", 0, 0, tovproc::kExceptionChapter, 64}}, true,
+       "[1][][2][3]"},
+      {"duplex, a chapter on page 1 starts on a back", {{u"1", 0, 0, tovproc::kExceptionChapter, 128}}, true,
+       "[][1][2][3]"},
+      {"duplex, a job ending on a front gets its blank back", {{u"3", 0, 0, tovproc::kExceptionChapter, 64}}, true,
+       "[1][2][3][]"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string events;
+    PlayJob(proctest::PrintEmfDocument(u"Cards", 3), Exceptions(c.records, c.duplex), nullptr, &events);
+    EXPECT_EQ(events, c.events);
+  }
+}
+
 TEST_F(EmfPlacement, UnsupportedPagesPerSheetPlaysNothingAndFailsThePass) {
   bool ok = true;
   auto played = Play(3, [](tovproc::CData& d) { d.pagesPerSide = d.processorPagesPerSheet = 3; }, &ok);

@@ -65,6 +65,8 @@ class CBasePrint {
   DWORD duplex_, collate_, pageCount_;
   DWORD firstSheet_ = 1, firstSheet2_ = 1;
   SHORT firstNonSimplex_ = 0;
+  // The DC was set up for a sheet of its own: the next page sets it up again.
+  bool forceReset_ = false;
 };
 
 }  // namespace tovproc

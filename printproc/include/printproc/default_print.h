@@ -29,10 +29,25 @@ class CDefaultPrint : public CBasePrint {
   int SheetPosition(DWORD page);
   bool Cancelled() const;
   void ForgetPageValue();
+  // Jobs with page exceptions or tab sheets, one page a side: every page on
+  // its own sheet, inserted and tab sheets before their pages, chapter
+  // starts on the side they ask for.
+  BOOL PrintWithExceptions();
+  // The sheets before page `index` and the page itself; false on failure,
+  // `ended` at the end of the job.
+  bool PlayExceptionPage(DWORD index, bool* ended);
+  bool EmitSide();  // one blank page, the side turns
+  // An extra sheet (inserted or tab) on the devmode given, the job's own
+  // devmode untouched.
+  bool PlayExtraSheet(DWORD tray, DWORD media, SHORT paper, SHORT width, SHORT length, int pages);
 
   std::unique_ptr<CEMFPlay> player_;
   PDEVMODEW sheetDevmode_ = nullptr;
   bool pageValueRemembered_ = false;
+  // Page exceptions: the side the next page lands on (1 a back), and the
+  // sheet a back side belongs to.
+  int side_ = 0;
+  SHORT sheetMedia_ = 0, sheetTray_ = 0, sheetPaper_ = 0;
 };
 
 }  // namespace tovproc
