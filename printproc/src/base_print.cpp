@@ -34,6 +34,86 @@ BOOL DevmodesDiffer(const DEVMODEW* a, const DEVMODEW* b) {
   return std::memcmp(Bytes(a) + logPixels, Bytes(b) + logPixels, size - logPixels) != 0;
 }
 
+BOOL DrawJobInformation(CData& d, int userLines) {
+  namespace J = JobInfo;
+  HDC dc = d.dc;
+  const JXConstBlock info(d.jobInfo.data(), d.jobInfo.size());
+  const DWORD switches = d.Info(J::JobInfoPage);
+  const LONG dpi = d.jobDevmode ? d.jobDevmode->dmYResolution : 600;
+  const double factor = dpi > 600 ? 0.5 : dpi == 600 ? 1.0 : 2.0;
+  // The DC's current face.
+  char16_t face[LF_FACESIZE] = {};
+  LOGFONTW current{};
+  if (HGDIOBJ f = GetCurrentObject(dc, OBJ_FONT); f && GetObjectW(f, sizeof current, &current))
+    std::memcpy(face, current.lfFaceName, sizeof face);
+  face[LF_FACESIZE - 1] = 0;
+  auto font = [&](int height) {
+    LOGFONTW lf{};
+    lf.lfHeight = static_cast<LONG>(height / factor);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(lf.lfFaceName, face, sizeof face);
+    return CreateFontIndirectW(&lf);
+  };
+  HFONT small = font(150), large = font(350);
+  if (!small || !large) {
+    if (small) DeleteObject(small);
+    if (large) DeleteObject(large);
+    return FALSE;
+  }
+  const LONG pw = GetDeviceCaps(dc, PHYSICALWIDTH), ph = GetDeviceCaps(dc, PHYSICALHEIGHT);
+  const LONG ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  const LONG x = static_cast<LONG>((pw - 4 * ox) / 3 - 3.5 * oy);
+  LONG y = static_cast<LONG>((ph - 4 * oy) / 3 - 4 * oy);
+  const LONG step = static_cast<LONG>(3.5 * oy);
+  LONG usable = pw - x - 3 * ox;
+  if (d.currentOrientation == DMORIENT_LANDSCAPE) usable -= ox;
+  if (GetUserDefaultUILanguage() == 1041) usable -= ox;
+  HGDIOBJ old = SelectObject(dc, small);
+  BOOL ok = TRUE;
+  auto line = [&](HFONT f, std::u16string text, int maxLines) {
+    SelectObject(dc, f);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    const size_t perLine = tm.tmAveCharWidth > 0 ? std::max<size_t>(1, size_t(usable / tm.tmAveCharWidth)) : text.size();
+    for (int n = 0; n < maxLines && (!text.empty() || n == 0); ++n) {
+      const std::u16string piece = text.substr(0, perLine);
+      text.erase(0, piece.size());
+      ok = TextOutW(dc, x, y, piece.c_str(), static_cast<int>(piece.size())) && ok;
+      y += step;
+    }
+  };
+  auto label = [&](size_t offset) { return info.Text(offset, 34); };
+  auto number = [](unsigned v) {
+    std::u16string s;
+    do s.insert(s.begin(), char16_t(u'0' + v % 10)), v /= 10;
+    while (v);
+    return s;
+  };
+  if (switches & 0x1) {
+    line(small, label(J::UserLabel), 1);
+    line(large, info.Text(J::UserName, J::UserNameUnits), userLines);
+  }
+  if (switches & 0x2) {
+    line(small, label(J::DocumentLabel), 1);
+    line(small, d.handle && d.handle->documentName ? d.handle->documentName : u"", 1);
+  }
+  if (switches & 0x4) {
+    line(small, label(J::ThirdLabel), 1);
+    line(small, info.Text(J::ThirdText, 256), 1);
+  }
+  if (switches & 0x8) {
+    const WORD* t = reinterpret_cast<const WORD*>(d.jobInfo.data() + J::JobTime);
+    const unsigned year = t[0], month = t[1], day = t[3], hour = t[4], minute = t[5], second = t[6];
+    line(small, label(J::TimeLabel) + u" " + number(hour) + u":" + number(minute) + u":" + number(second), 1);
+    line(small, label(J::DateLabel) + u" " + number(month) + u"/" + number(day) + u"/" + number(year), 1);
+  }
+  SelectObject(dc, old);
+  DeleteObject(small);
+  DeleteObject(large);
+  return ok;
+}
+
 CBasePrint::CBasePrint(CData* data)
     : data_(data),
       spool_(data->spool),
@@ -205,6 +285,55 @@ void CBasePrint::SetSheetPaper(PDEVMODEW dm) {
 BOOL CBasePrint::EmitRepeatBlankPages() {
   const int n = data_->Info(JobInfo::TileMode) ? 1 : data_->GetSheetRepeatCount();
   return data_->EmitBlankPages(n);
+}
+
+BOOL CBasePrint::DrawJobInfoText() {
+  const int repeat = std::max(1, data_->GetSheetRepeatCount());
+  for (int i = 0; i < repeat; ++i) {
+    if (!GdiStartPageEMF(spool_)) return FALSE;
+    DrawJobInformation(*data_, 5);
+    if (!GdiEndPageEMF(spool_, data_->colorOptimization)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CBasePrint::PrintSeparatorPage() {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  PDEVMODEW dm = current_;
+  if (!dm) return FALSE;
+  // 1.
+  if (d.Info(J::Reduce) && d.Info(J::ReducePaper)) dm->dmPaperSize = static_cast<SHORT>(d.Info(J::ReducePaper));
+  dm->dmDefaultSource = static_cast<SHORT>(d.Info(J::SeparatorTray) & 0xFFFF);
+  dm->dmMediaType = d.Info(J::SeparatorMedia);
+  dm->dmFields |= DM_DEFAULTSOURCE | DM_MEDIATYPE;
+  // 2.
+  if (collate_) {
+    const bool one = d.Info(J::PdlType) == 3 ? !d.Info(J::SinglePageCollation) : d.Info(J::SinglePageCollation) != 1;
+    dm->dmCopies = one ? 1 : static_cast<SHORT>(std::max<DWORD>(d.deviceCopies, 1));
+  }
+  // 3.
+  Reset(dm);
+  // 4.
+  BOOL ok = TRUE;
+  const int n = d.driverPagesPerSide > 1 ? std::max(1, d.pagesPerSide) : 1;
+  if (!duplex_) {
+    ok = DrawJobInfoText();
+  } else if (d.reverseOrder) {
+    for (int i = 0; ok && i < n; ++i) ok = EmitRepeatBlankPages();
+    if (ok) ok = DrawJobInfoText();
+    if (d.Info(J::PdlType) == 3 && !d.IsBookletJob())
+      for (int i = 0; ok && i < d.pagesPerSide; ++i) ok = EmitRepeatBlankPages();
+  } else {
+    ok = DrawJobInfoText();
+    for (int i = 0; ok && i < 2 * n - 1; ++i) ok = EmitRepeatBlankPages();
+  }
+  // 5.
+  dm->dmDefaultSource = static_cast<SHORT>(d.Info(J::OtherPagesTray) & 0xFFFF);
+  dm->dmMediaType = d.Info(J::OtherPagesMedia);
+  Reset(dm);
+  forceReset_ = true;
+  return ok;
 }
 
 BOOL CBasePrint::PrintExtraSheet(bool front, DWORD copies) {

@@ -329,6 +329,10 @@ BOOL CDefaultPrint::PrintWithExceptions() {
 BOOL CDefaultPrint::Print() {
   namespace J = JobInfo;
   CData& d = *data_;
+  if (d.Info(J::SeparatorPage)) {
+    d.SetPageValueBit(0x8, d.Info(J::SeparatorMedia));
+    if (!PrintSeparatorPage()) return FALSE;
+  }
   player_ = std::make_unique<CEMFPlay>(&d);
   if ((d.insertion.ExceptionsPresent() || d.tabs.HasTabs()) && d.pagesPerSide == 1) return PrintWithExceptions();
   const bool covers = d.Info(J::PerSheetMedia) != 0;
@@ -388,6 +392,20 @@ BOOL CDefaultPrint::Print() {
     page = next;
   }
   return backCover(asked);
+}
+
+BOOL CDefaultPrint::PrintJobInfoPage() {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  if (current_) {
+    current_->dmDefaultSource = static_cast<SHORT>(d.Info(J::FirstPageTray) & 0xFFFF);
+    current_->dmMediaType = d.Info(J::FirstPageMedia);
+    current_->dmFields |= DM_DEFAULTSOURCE | DM_MEDIATYPE;
+    Reset(current_);
+  }
+  if (!GdiStartPageEMF(spool_)) return FALSE;
+  DrawJobInformation(d, 2);
+  return GdiEndPageEMF(spool_, d.colorOptimization);
 }
 
 }  // namespace tovproc

@@ -68,7 +68,10 @@ bool RunStrategy(PageStrategy strategy, CData& d) {
   return false;
 }
 
-bool PrintJobInfoPage(CData&) { return true; }
+bool PrintJobInfoPage(CData& d) {
+  CDefaultPrint print(&d);
+  return print.PrintJobInfoPage() != FALSE;
+}
 
 CPrintManager::CPrintManager(PrintProcessorHandle* handle, StrategyRunner runner)
     : handle_(handle), runner_(std::move(runner)) {}

@@ -45,6 +45,7 @@ class PlaybackTrace {
             events_ += std::to_string(e.page);
             hook = onPlay_;
             break;
+          case platform::GdiTraceEntry::Text: texts_.push_back(platform::ToUtf8(e.text)); break;
           case platform::GdiTraceEntry::Escape:
             // The page value the render plug-in hears.
             if (e.escape == 3906) events_ += "v" + std::to_string(proctest::U32(e.input, 0));
@@ -81,6 +82,10 @@ class PlaybackTrace {
     std::lock_guard<std::mutex> lock(m_);
     return resets_;
   }
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> lock(m_);
+    return texts_;
+  }
 
  private:
   std::mutex m_;
@@ -90,6 +95,7 @@ class PlaybackTrace {
   std::vector<Played> played_;
   std::string events_;
   std::vector<DEVMODEW> resets_;
+  std::vector<std::string> texts_;
   int copies_ = 0;
 };
 
@@ -225,7 +231,8 @@ class EmfPlacement : public EmfPlayback {
     return PlayJob(proctest::PrintEmfDocument(u"Cards", pages), edit, ok);
   }
   std::vector<Played> PlayJob(int job, const std::function<void(tovproc::CData&)>& edit, bool* ok = nullptr,
-                              std::string* events = nullptr, std::vector<DEVMODEW>* resets = nullptr) {
+                              std::string* events = nullptr, std::vector<DEVMODEW>* resets = nullptr,
+                              std::vector<std::string>* texts = nullptr) {
     EXPECT_GT(job, 0);
     JobHandle h(u"Cards", DWORD(job), proctest::QueueDevmode(u"Cards"));
     PlaybackTrace trace;
@@ -239,6 +246,7 @@ class EmfPlacement : public EmfPlayback {
     else EXPECT_TRUE(printed);
     if (events) *events = trace.Events();
     if (resets) *resets = trace.Resets();
+    if (texts) *texts = trace.Texts();
     return trace.Placements();
   }
 };
@@ -451,6 +459,49 @@ TEST_F(EmfPlacement, PageExceptionsInsertSheetsAndStartChaptersOnTheirSide) {
     PlayJob(proctest::PrintEmfDocument(u"Cards", 3), Exceptions(c.records, c.duplex), nullptr, &events);
     EXPECT_EQ(events, c.events);
   }
+}
+
+TEST_F(EmfPlacement, TheSeparatorPageCarriesTheJobInformation) {
+  std::string events;
+  std::vector<std::string> texts;
+  std::vector<DEVMODEW> resets;
+  PlayJob(proctest::PrintEmfDocument(u"Cards", 1),
+          [](tovproc::CData& d) {
+            JXBlock info(d.jobInfo.data(), d.jobInfo.size());
+            d.SetInfo(JobInfo::SeparatorPage, 1);
+            d.SetInfo(JobInfo::SeparatorTray, 4);
+            d.SetInfo(JobInfo::SeparatorMedia, 9);
+            d.SetInfo(JobInfo::JobInfoPage, 0x1 | 0x2 | 0x8);
+            info.SetText(JobInfo::UserLabel, 256, u"User:");
+            info.SetText(JobInfo::UserName, 256, u"Ann");
+            info.SetText(JobInfo::DocumentLabel, 256, u"Document name of more than thirty-four characters");
+            info.SetText(JobInfo::TimeLabel, 256, u"Time:");
+            info.SetText(JobInfo::DateLabel, 256, u"Date:");
+            const WORD time[8] = {2026, 12, 2, 15, 14, 5, 9, 0};
+            std::memcpy(d.jobInfo.data() + JobInfo::JobTime, time, sizeof time);
+          },
+          nullptr, &events, &resets, &texts);
+  EXPECT_EQ(events.substr(0, 4), "[][1");
+  // Lines are cut at the usable width of the small card (by the font's
+  // average character width); the user name wraps onto the next line,
+  // labels are at most 34 characters.
+  const std::vector<std::string> lines{"User:", "Ann", "Document name of more than thirty-", "Cards",
+                                       "Time: 14:5:9", "Date: 12/15/2026"};
+  std::vector<std::string> joined;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i == 2 && joined.size() == 2 && joined[1].size() < 3) joined[1] += texts[i];
+    else joined.push_back(texts[i]);
+  }
+  ASSERT_EQ(joined.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_FALSE(joined[i].empty());
+    EXPECT_EQ(lines[i].substr(0, joined[i].size()), joined[i]);
+  }
+  EXPECT_EQ(joined[1], "Ann");
+  // The separator's tray and media, then the other pages' again.
+  bool separator = false;
+  for (auto& r : resets) separator = separator || (r.dmDefaultSource == 4 && r.dmMediaType == 9);
+  EXPECT_TRUE(separator);
 }
 
 TEST_F(EmfPlacement, UnsupportedPagesPerSheetPlaysNothingAndFailsThePass) {

@@ -19,6 +19,12 @@ inline constexpr int kSheetLast = 3;
 // A media type that needs its sheet printed on both sides.
 inline constexpr DWORD kDuplexForcingMedia = 285;
 
+// The job-information text on the playback DC: the lines the switches of
+// the job description select (user, document, third text, time and date),
+// the user name wrapped over at most `userLines` lines. The user name is
+// its field's 256 units at most.
+BOOL DrawJobInformation(CData& data, int userLines);
+
 // The devmodes differ in anything that changes the device's setup (the
 // TrueType option aside); a missing devmode always differs.
 BOOL DevmodesDiffer(const DEVMODEW* a, const DEVMODEW* b);
@@ -45,6 +51,9 @@ class CBasePrint {
   BOOL PrintCoverSheet(DWORD copies) { return PrintExtraSheet(true, copies); }
   BOOL PrintBackCover(DWORD copies) { return PrintExtraSheet(false, copies); }
   BOOL EmitRepeatBlankPages();
+  // The separator page ahead of the job, with the job-information text.
+  BOOL PrintSeparatorPage();
+  BOOL DrawJobInfoText();
   BOOL IsBackSideTurned() const;
 
  protected:

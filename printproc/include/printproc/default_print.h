@@ -20,6 +20,8 @@ class CDefaultPrint : public CBasePrint {
   // Plays the pass; FALSE (with the last error set) when it could not be
   // played to its end.
   BOOL Print();
+  // The job-information page, a document of its own ahead of the job.
+  BOOL PrintJobInfoPage();
 
  private:
   // One sheet group from page `first`: the next page, 0 at the end of the
