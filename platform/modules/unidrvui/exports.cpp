@@ -212,19 +212,6 @@ UNIDRVUI_EXPORT BOOL WINAPI DrvQueryJobAttributes(HANDLE hPrinter, PDEVMODEW pDe
     a.dwDrvNumberOfCopies = 1;
     a.dmPrintQuality = d->dmPrintQuality;
     a.dmYResolution = d->dmYResolution;
-    // Until a configuration module answers, the queue's settings may say
-    // what the job asks and the device does: pages per side of the job and
-    // of the device, and the copies the device makes per request.
-    auto setting = [&](const char16_t* name, DWORD* out) {
-      DWORD type = 0, value = 0, need = 0;
-      if (GetPrinterDataW(hPrinter, name, &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &need) ==
-              ERROR_SUCCESS &&
-          type == REG_DWORD && value > 0)
-        *out = value;
-    };
-    setting(u"JobPagesPerSide", &a.dwJobNumberOfPagesPerSide);
-    setting(u"DevicePagesPerSide", &a.dwDrvNumberOfPagesPerSide);
-    setting(u"DeviceCopies", &a.dwDrvNumberOfCopies);
     std::memcpy(lpAttributeInfo, &a, dwLevel == 1 ? sizeof(ATTRIBUTE_INFO_1) : sizeof(ATTRIBUTE_INFO_3));
     return TRUE;
   } catch (...) {
