@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "settings/devmode/private_devmode.h"
 
@@ -15,6 +17,7 @@ constexpr RECT kNoRect{-1, -1, -1, -1};
 // a sheet whose cells are turned.
 constexpr size_t kBlockSheetSizes = 544;
 constexpr size_t kBlockCellRotated = 588;
+constexpr size_t kBlockLastSheet = 596;
 
 bool IsNone(const RECT& r) { return r.left == -1 && r.top == -1 && r.right == -1 && r.bottom == -1; }
 
@@ -33,6 +36,7 @@ CEMFPlay::CEMFPlay(CData* data) : data_(data), spool_(data->spool), dc_(data->dc
 }
 
 CEMFPlay::~CEMFPlay() {
+  if (posterPen_) DeleteObject(posterPen_);
   if (gdiplusToken_) Gdiplus::GdiplusShutdown(gdiplusToken_);
 }
 
@@ -340,6 +344,71 @@ void CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
   block.SetU32(at + 24, 3);
 }
 
+int CEMFPlay::PlayPoster(HANDLE page, PDEVMODEW dm) {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  const DWORD code = d.Info(J::TileGrid);
+  const int n = code <= 3 ? static_cast<int>(code) + 2 : 2;
+  std::vector<int> tiles;
+  for (int j = 1; j <= n * n; ++j)
+    if (d.Info(J::TileTable + size_t(j - 1) * 4) == 1) tiles.push_back(j);
+  JXBlock block(d.imageWatermarkBlock.data(), d.imageWatermarkBlock.size());
+  auto lastSheet = [&] {
+    block.SetU32(kBlockLastSheet, 1);
+    d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
+  };
+  if (tiles.empty()) {
+    if (d.posterLastSheet) lastSheet();
+    return 0;
+  }
+  const bool render = RenderGeometry();
+  const LONG ox = render ? Geometry(2) / 2 : LONG(GetDeviceCaps(dc_, LOGPIXELSX) * 0.5);
+  const LONG oy = render ? Geometry(3) / 2 : LONG(GetDeviceCaps(dc_, LOGPIXELSY) * 0.5);
+  const LONG px = GetDeviceCaps(dc_, PHYSICALOFFSETX), py = GetDeviceCaps(dc_, PHYSICALOFFSETY);
+  const LONG PW = GetDeviceCaps(dc_, PHYSICALWIDTH), PH = GetDeviceCaps(dc_, PHYSICALHEIGHT);
+  const RECT r0 = document_;
+  RECT tile{r0.left + ox - px, r0.top + oy - py, 0, 0};
+  const LONG rm = PW - (r0.right - r0.left) - px, bm = r0.top + PH - r0.bottom - py;
+  if (dm->dmOrientation == DMORIENT_LANDSCAPE) {
+    tile.right = r0.right - std::abs(ox - rm) - 2;
+    tile.bottom = r0.bottom + bm - oy;
+  } else {
+    tile.right = r0.right + rm - ox;
+    tile.bottom = r0.bottom - std::abs(oy - bm);
+  }
+  RECT border{tile.left - 1, tile.top - 1, tile.right + 1, tile.bottom + 1};
+  RECT clip = tile;
+  if (!posterPen_) posterPen_ = CreatePen(PS_DASH, 0, 0x010000);
+  HGDIOBJ oldPen = posterPen_ ? SelectObject(dc_, posterPen_) : nullptr;
+  HGDIOBJ oldBrush = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+  const LONG bx = (ox - px) * (n - 1), by = (oy - py) * (n - 1);
+  const LONG tw = tile.right - tile.left, th = tile.bottom - tile.top;
+  const int repeat = std::max(1, d.GetSheetRepeatCount());
+  int ok = 1;
+  for (size_t t = 0; ok && t < tiles.size(); ++t) {
+    const int col = (tiles[t] - 1) % n, row = (tiles[t] - 1) / n;
+    for (int rep = 0; ok && rep < repeat; ++rep) {
+      const bool first = t == 0 && rep == 0;
+      const bool last = t + 1 == tiles.size() && rep + 1 == repeat;
+      if (!first && !GdiStartPageEMF(spool_)) {
+        ok = 0;
+        break;
+      }
+      const XFORM scale{float(n), 0, 0, float(n), -float(bx + col * tw), -float(by + row * th)};
+      if (!SetWorldTransform(dc_, &scale)) ok = 0;
+      if (ok && t + 1 == tiles.size() && d.posterLastSheet) lastSheet();
+      RECT target = tile, frame = border, cut = clip;
+      if (ok && !GdiPlayPageEMF(spool_, page, &target, &frame, &cut)) ok = 0;
+      RestoreIdentity();
+      if (ok && !last && !GdiEndPageEMF(spool_, d.colorOptimization)) ok = 0;
+    }
+  }
+  if (oldPen) SelectObject(dc_, oldPen);
+  if (oldBrush) SelectObject(dc_, oldBrush);
+  posterFailed_ = !ok;
+  return ok;
+}
+
 int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumber, int cell, int mode,
                        DWORD alternatePage, int, DWORD) {
   namespace J = JobInfo;
@@ -398,6 +467,18 @@ int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumb
     target = &rotated_;
   } else if (d.pagesPerSide == 1 && d.HasCustomScaling()) {
     useClip = &clip_;
+  } else if (d.Info(J::TileMode)) {
+    JXBlock block(d.imageWatermarkBlock.data(), d.imageWatermarkBlock.size());
+    if (block.U32(kBlockLastSheet)) {
+      block.SetU32(kBlockLastSheet, 0);
+      d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
+      d.posterLastSheet = 1;
+    }
+    // A tile that could not be played fails the page (its result is the
+    // pass's, not only the identity's).
+    posterFailed_ = false;
+    PlayPoster(page, pageDevmode);
+    return RestoreIdentity() && !posterFailed_;
   }
   RECT border = border_;
   if (!GdiPlayPageEMF(spool_, page, target, &border, useClip)) return fail();

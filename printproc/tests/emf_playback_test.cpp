@@ -335,6 +335,18 @@ TEST_F(EmfPlacement, CellsRotationAspectBordersAndScaling) {
       {"large format 1000: the paper is scaled, the page clipped", 1, scaled(1000, 0, 1),
        {{{0, 0, 399, 299}, none, {0, 0, 399, 299}, id}}},
       {"large format 1001: actual size", 1, scaled(1001, 0, 1), {{{0, 0, 400, 300}, none, none, id}}},
+      // Tiles of a third of the page less half an inch of overlap each side,
+      // the page three times as large, shifted to each tile.
+      {"poster 3 x 3, tiles 1 and 9", 1,
+       [](tovproc::CData& d) {
+         d.SetInfo(JobInfo::TileMode, 1);
+         d.SetInfo(JobInfo::TileGrid, 1);
+         for (size_t t = 0; t < 25; ++t) d.SetInfo(JobInfo::TileTable + t * 4, 0);
+         d.SetInfo(JobInfo::TileTable, 1);
+         d.SetInfo(JobInfo::TileTable + 8 * 4, 1);
+       },
+       {{{50, 50, 350, 250}, {49, 49, 351, 251}, {50, 50, 350, 250}, {3, 0, 0, 3, -100, -100}},
+        {{50, 50, 350, 250}, {49, 49, 351, 251}, {50, 50, 350, 250}, {3, 0, 0, 3, -700, -500}}}},
       {"anchor 4 centres", 1, scaled(50, 4, 0), {{{100, 75, 299, 224}, none, none, id}}},
       {"anchor 8 bottom right", 1, scaled(50, 8, 0), {{{200, 150, 399, 299}, none, none, id}}},
   };
@@ -344,7 +356,7 @@ TEST_F(EmfPlacement, CellsRotationAspectBordersAndScaling) {
     ASSERT_EQ(played.size(), c.expected.size());
     for (size_t i = 0; i < played.size(); ++i) {
       SCOPED_TRACE(i + 1);
-      EXPECT_EQ(played[i].page, DWORD(i + 1));
+      EXPECT_EQ(played[i].page, c.pages == 1 ? 1u : DWORD(i + 1));
       EXPECT_EQ(Show(played[i].document), Show(c.expected[i].document));
       EXPECT_EQ(Show(played[i].border), Show(c.expected[i].border));
       EXPECT_EQ(Show(played[i].clip), Show(c.expected[i].clip));

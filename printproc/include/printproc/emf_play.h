@@ -42,6 +42,9 @@ class CEMFPlay {
   double FitToPaper(double horizontal, double vertical, LONG pw, LONG ph, float physW, float physH);
   void ApplyWidthOverride(LONG percent);
   void RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell);
+  // The page as d x d tiles, each on its own physical page, enlarged d
+  // times; 1 when the selected tiles were played.
+  int PlayPoster(HANDLE page, PDEVMODEW pageDevmode);
   LONG Geometry(int index) const;
 
   CData* data_;
@@ -58,6 +61,8 @@ class CEMFPlay {
   LONG printableWidth_ = 0, printableHeight_ = 0;
   LONG physicalWidth_ = 0, physicalHeight_ = 0;
   double scale_ = 1.0;
+  HPEN posterPen_ = nullptr;
+  bool posterFailed_ = false;  // a tile's platform call failed
   ULONG_PTR gdiplusToken_ = 0;
   Gdiplus::GdiplusStartupInput gdiplusInput_;
   Gdiplus::Status gdiplusStatus_ = Gdiplus::GenericError;
