@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/job_names.h"
+#include "printproc/stamp.h"
 #include "settings/devmode/private_devmode.h"
 
 namespace tovproc {
@@ -330,6 +332,111 @@ int CEMFPlay::ComputeCellRect(CData* d, int n, DWORD pageNumber, int cell) {
   return 1;
 }
 
+int CEMFPlay::DrawStampText(PDEVMODEW dm, DWORD pageNumber) {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  JXBlock info(d.jobInfo.data(), d.jobInfo.size());
+  // 1. The font.
+  const DWORD q = static_cast<DWORD>(std::max<SHORT>(dm->dmPrintQuality, 0));
+  const DWORD m = q > 0 && q <= 600 ? 600 / q : 1;
+  LOGFONTW lf{};
+  lf.lfHeight = -static_cast<LONG>(q * m * 48 / 72);
+  const DWORD style = d.Info(J::StampStyle);
+  lf.lfWeight = style == 1 || style == 3 ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = style == 2 || style == 3;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfOutPrecision = 4;  // TrueType faces first
+  lf.lfPitchAndFamily = 0x17;
+  const std::u16string face = info.Text(J::StampFace, 256);
+  if (face.size() > 31) return 0;
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  if (q == 300) {
+    const DWORD size = d.Info(J::StampSize);
+    if (d.IsBookletJob() && (style == 2 || style == 3) && (size == 1 || size == 2)) lf.lfItalic = 0;
+    if (size <= 1) lf.lfHeight = -156;
+  }
+  HFONT font = CreateFontIndirectW(&lf);
+  if (!font) return 0;
+  HGDIOBJ old = SelectObject(dc_, font);
+  if (!old) {
+    DeleteObject(font);
+    return 0;
+  }
+  auto done = [&](int result) {
+    SelectObject(dc_, old);
+    DeleteObject(font);
+    return result;
+  };
+  // 2-3. The text.
+  StampJob job;
+  job.dateOrder = static_cast<int>(d.Info(J::StampDateOrder));
+  job.hour24 = d.Info(J::StampHour24) != 0;
+  bool read = false;
+  HANDLE printer = nullptr;
+  if (d.handle && OpenPrinterW(d.handle->printerName, &printer, nullptr)) {
+    JOB_INFO_2W* record = nullptr;
+    if (GetJobInfoForUser(printer, d.handle->jobId, &record) && record) {
+      job.user = record->pUserName ? record->pUserName : u"";
+      job.document = record->pDocument ? record->pDocument : u"";
+      SystemTimeToTzSpecificLocalTime(nullptr, &record->Submitted, &job.submitted);
+      FreeJobInfo(record);
+      read = true;
+    }
+    ClosePrinter(printer);
+  }
+  char16_t computer[256] = {};
+  if (GetComputerNameString(computer, 256)) job.computer = computer;
+  const WatermarkTokens tokens;
+  std::u16string suffix;
+  if (d.Info(J::StampMode) == 0) {
+    std::u16string text;
+    if (read && ExpandStampToken(tokens, info.Text(J::WatermarkName, 256), job, pageNumber, &text, &suffix))
+      info.SetText(J::StampText, 256, text);
+  } else if (read) {
+    info.SetText(J::StampText, 256, ComposeStampItems(tokens, info.Text(J::StampItems, 256), job, pageNumber));
+  }
+  std::u16string text = info.Text(J::StampText, 256);
+  if (text.empty()) return done(0);
+  // 4. Drawn at the DC's own origin: the render plug-in places it.
+  XFORM saved{};
+  if (!GetWorldTransform(dc_, &saved) || !ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY)) return done(0);
+  int result = TextOutW(dc_, 100, 100, text.c_str(), static_cast<int>(text.size()));
+  if (!suffix.empty() && !job.hour24) {
+    result = TextOutW(dc_, 100, 100, suffix.c_str(), static_cast<int>(suffix.size()));
+    info.SetText(J::StampText, 256, text + suffix);
+  }
+  done(0);
+  if (!ModifyWorldTransform(dc_, &saved, MWT_RIGHTMULTIPLY)) return 0;
+  return result;
+}
+
+int CEMFPlay::StampPage(PDEVMODEW dm, DWORD page, DWORD pageNumber, int force) {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  const bool booklet = d.IsBookletJob();
+  DWORD count = booklet && d.expandedBookletPages ? d.expandedBookletPages : d.pageCount;
+  if (count == 0) count = d.GetPageCount();
+  if (count == 0) return 0;
+  if (!d.Info(J::WatermarkFirstPageOnly)) {
+    if (booklet) {
+      const WatermarkTokens tokens;
+      JXConstBlock info(d.jobInfo.data(), d.jobInfo.size());
+      if (tokens.IsPageNumberToken(info.Text(J::WatermarkName, 256).c_str()) ||
+          StampHasPageNumber(tokens, info.Text(J::StampItems, 256)))
+        force = 1;
+    }
+    const DWORD n = static_cast<DWORD>(std::max(1, d.pagesPerSide));
+    const bool draw = booklet ? (pageNumber % n == 1 || (count % 4 != 3 && pageNumber == 2)) : pageNumber <= count;
+    if (!draw && force != 1) return 0;
+  } else if (page > 1) {
+    return 0;
+  }
+  d.SendRenderEscape(static_cast<int>(JX_ESC_UNHANDLED_3884 - kJXEscapeBase));
+  const int drawn = DrawStampText(dm, pageNumber);
+  if (!drawn) d.SendRenderEscape(static_cast<int>(JX_ESC_UNHANDLED_3885 - kJXEscapeBase));
+  return drawn;
+}
+
 void CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
   if (!(data_->Info(JobInfo::ImageWatermark) || data_->Info(JobInfo::PdlType) == 3 || data_->pagesPerSide != 1)) return;
   if (cell < 1 || cell > static_cast<int>(ImageWatermarkBlock::CellCount)) return;
@@ -342,6 +449,12 @@ void CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
   block.SetI32(at + 16, document_.bottom);
   block.SetU32(at + 20, static_cast<WORD>(pageDevmode ? pageDevmode->dmOrientation : 1));
   block.SetU32(at + 24, 3);
+}
+
+void CEMFPlay::StampIfAsked(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int force) {
+  namespace J = JobInfo;
+  if (!data_->Info(J::ImageWatermark) || data_->Info(J::WatermarkIsImage) || data_->Info(J::PdlType) != 3) return;
+  StampPage(pageDevmode, cellPage, pageNumber, force);
 }
 
 int CEMFPlay::PlayPoster(HANDLE page, PDEVMODEW dm) {
@@ -410,7 +523,7 @@ int CEMFPlay::PlayPoster(HANDLE page, PDEVMODEW dm) {
 }
 
 int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumber, int cell, int mode,
-                       DWORD alternatePage, int, DWORD) {
+                       DWORD alternatePage, int forceStamp, DWORD) {
   namespace J = JobInfo;
   CData& d = *data_;
   ResetCellState(mode);
@@ -460,6 +573,8 @@ int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumb
   document_.left += sx, document_.right += sx;
   document_.top += sy, document_.bottom += sy;
   RecordCell(pageDevmode, cellPage, cell);
+  d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
+  StampIfAsked(pageDevmode, cellPage, pageNumber, forceStamp);
   d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
   RECT* target = &document_;
   RECT* useClip = IsNone(clip) ? nullptr : &clip;

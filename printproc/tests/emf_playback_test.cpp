@@ -516,6 +516,37 @@ TEST_F(EmfPlacement, TheSeparatorPageCarriesTheJobInformation) {
   EXPECT_TRUE(separator);
 }
 
+// PostScript jobs carry the text stamp as text drawn on the playback DC.
+TEST_F(EmfPlacement, PostScriptStampsAreComposedPerPage) {
+  auto stamp = [](DWORD firstOnly, const char16_t* items) {
+    return [=](tovproc::CData& d) {
+      JXBlock info(d.jobInfo.data(), d.jobInfo.size());
+      d.SetInfo(JobInfo::PdlType, 3);
+      d.SetInfo(JobInfo::ImageWatermark, 1);
+      d.SetInfo(JobInfo::WatermarkIsImage, 0);
+      d.SetInfo(JobInfo::WatermarkFirstPageOnly, firstOnly);
+      d.SetInfo(JobInfo::StampMode, 1);
+      info.SetText(JobInfo::StampItems, 256, items);
+      info.SetText(JobInfo::StampFace, 256, u"DejaVu Sans");
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(tovproc::CData&)> edit;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"every page, numbered", stamp(0, u"Draft [Page Number] [[x]]"), {"Draft 1 [[x]] ", "Draft 2 [[x]] "}},
+      {"the first page only", stamp(1, u"Draft [Page Number]"), {"Draft 1 "}},
+      {"an empty list draws nothing", stamp(0, u""), {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> texts;
+    PlayJob(proctest::PrintEmfDocument(u"Cards", 2), c.edit, nullptr, nullptr, nullptr, &texts);
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
 TEST_F(EmfPlacement, UnsupportedPagesPerSheetPlaysNothingAndFailsThePass) {
   bool ok = true;
   auto played = Play(3, [](tovproc::CData& d) { d.pagesPerSide = d.processorPagesPerSheet = 3; }, &ok);

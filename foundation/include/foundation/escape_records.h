@@ -60,6 +60,16 @@ inline constexpr size_t ImageWatermark = 44;
 inline constexpr size_t WatermarkFirstPageOnly = 48;
 inline constexpr size_t StampSize = 52;
 inline constexpr size_t Watermark = 56;          // the watermark record
+// Fields of the watermark record as the print processor reads them.
+inline constexpr size_t WatermarkName = 56;      // 256 wide characters
+inline constexpr size_t StampText = 568;         // 256 wide characters: the text drawn
+inline constexpr size_t StampFace = 1080;        // at most 32 characters used
+inline constexpr size_t StampStyle = 1608;       // 1 bold, 2 italic, 3 both
+inline constexpr size_t StampDateOrder = 1628;
+inline constexpr size_t StampHour24 = 1632;
+inline constexpr size_t StampItems = 1636;       // 256 wide characters
+inline constexpr size_t StampMode = 2148;        // 0: the name is one token
+inline constexpr size_t WatermarkIsImage = 2152;
 inline constexpr size_t WatermarkSize = 2636;
 inline constexpr size_t PerSheetMedia = 2692;
 inline constexpr size_t FirstPageTray = 2696;    // 16 bits used

@@ -45,6 +45,11 @@ class CEMFPlay {
   // The page as d x d tiles, each on its own physical page, enlarged d
   // times; 1 when the selected tiles were played.
   int PlayPoster(HANDLE page, PDEVMODEW pageDevmode);
+  // The PostScript text stamp of a page: whether it goes on this page, then
+  // announced (3884), drawn, and withdrawn (3885) when drawing failed.
+  int StampPage(PDEVMODEW pageDevmode, DWORD page, DWORD pageNumber, int force);
+  int DrawStampText(PDEVMODEW pageDevmode, DWORD pageNumber);
+  void StampIfAsked(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int force);
   LONG Geometry(int index) const;
 
   CData* data_;
