@@ -437,9 +437,10 @@ int CEMFPlay::StampPage(PDEVMODEW dm, DWORD page, DWORD pageNumber, int force) {
   return drawn;
 }
 
-void CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
-  if (!(data_->Info(JobInfo::ImageWatermark) || data_->Info(JobInfo::PdlType) == 3 || data_->pagesPerSide != 1)) return;
-  if (cell < 1 || cell > static_cast<int>(ImageWatermarkBlock::CellCount)) return;
+bool CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
+  if (!(data_->Info(JobInfo::ImageWatermark) || data_->Info(JobInfo::PdlType) == 3 || data_->pagesPerSide != 1))
+    return false;
+  if (cell < 1 || cell > static_cast<int>(ImageWatermarkBlock::CellCount)) return false;
   JXBlock block(data_->imageWatermarkBlock.data(), data_->imageWatermarkBlock.size());
   const size_t at = ImageWatermarkBlock::Cells + size_t(cell - 1) * ImageWatermarkBlock::CellSize;
   block.SetU32(at, cellPage);
@@ -449,6 +450,7 @@ void CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
   block.SetI32(at + 16, document_.bottom);
   block.SetU32(at + 20, static_cast<WORD>(pageDevmode ? pageDevmode->dmOrientation : 1));
   block.SetU32(at + 24, 3);
+  return true;
 }
 
 void CEMFPlay::StampIfAsked(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int force) {
@@ -572,9 +574,10 @@ int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumb
   const LONG sy = LONG(GetDeviceCaps(dc_, LOGPIXELSY) * InfoFloat(d, J::ImageShiftY));
   document_.left += sx, document_.right += sx;
   document_.top += sy, document_.bottom += sy;
-  RecordCell(pageDevmode, cellPage, cell);
-  d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
-  StampIfAsked(pageDevmode, cellPage, pageNumber, forceStamp);
+  if (RecordCell(pageDevmode, cellPage, cell)) {
+    d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
+    StampIfAsked(pageDevmode, cellPage, pageNumber, forceStamp);
+  }
   d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
   RECT* target = &document_;
   RECT* useClip = IsNone(clip) ? nullptr : &clip;

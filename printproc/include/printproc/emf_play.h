@@ -41,7 +41,9 @@ class CEMFPlay {
   void PlaceScaled(LONG width, LONG height, LONG percent);
   double FitToPaper(double horizontal, double vertical, LONG pw, LONG ph, float physW, float physH);
   void ApplyWidthOverride(LONG percent);
-  void RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell);
+  // The cell's record in the image-watermark block; false when the job
+  // keeps none (no watermark, not PostScript, one page a side).
+  bool RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell);
   // The page as d x d tiles, each on its own physical page, enlarged d
   // times; 1 when the selected tiles were played.
   int PlayPoster(HANDLE page, PDEVMODEW pageDevmode);
