@@ -514,6 +514,17 @@ int Print(const Args& args) {
     dm->dmSpecVersion = DM_SPECVERSION;
     dm->dmSize = sizeof(DEVMODEW);
   }
+  // Settings are checked by name and value before the queue's are read.
+  if (!assignments.empty()) {
+    std::vector<BYTE> scratch(kJXExpandedSize, 0);
+    JXBlock check(scratch.data(), scratch.size());
+    std::string error;
+    for (const std::string& a : assignments)
+      if (!SetPrivateField(check, a, &error)) {
+        std::fprintf(stderr, "print: %s\n", error.c_str());
+        return 2;
+      }
+  }
   if (!watermark.empty() || !assignments.empty()) {
     if (devmode.empty() || reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra == 0) {
       std::vector<BYTE> queueDefault = QueueDefaultDevmode(queue);
@@ -531,7 +542,7 @@ int Print(const Args& args) {
           return true;
         })) {
       std::fprintf(stderr, "print: %s\n", error.c_str());
-      return 2;
+      return 1;
     }
   }
   if (layout) {

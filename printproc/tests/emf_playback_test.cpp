@@ -127,7 +127,7 @@ class EmfPlayback : public proctest::ProcTest {
   std::vector<int> PortPages(int job) {
     std::string error;
     auto stream = tovtest::ParseJobPclxl(PortBytes(u"LPT1:", DWORD(job)), &error);
-    EXPECT_TRUE(stream) << error;
+    EXPECT_TRUE(stream) << error << " (" << PortBytes(u"LPT1:", DWORD(job)).size() << " bytes)";
     std::vector<int> pages;
     if (!stream) return pages;
     for (auto& op : stream->operators) {
