@@ -399,6 +399,13 @@ TEST_F(EmfPlacement, PageDevmodesCoversAndPageValues) {
        covers(1, 0, 0), "v8[][1]v0[2]"},
       {"back cover: one blank sheet after the job", {base}, covers(0, 1, 0x2), "[1]R[]"},
       {"back cover whose extra-sheet entry is flagged 0x4: no sheet", {base}, covers(0, 1, 0x2 | 0x4), "[1]R"},
+      {"a poster of two selected tiles: two physical pages, the second its own", {base},
+       [](tovproc::CData& d) {
+         d.SetInfo(JobInfo::TileMode, 1);
+         d.SetInfo(JobInfo::TileGrid, 1);
+         for (size_t t = 0; t < 25; ++t) d.SetInfo(JobInfo::TileTable + t * 4, t == 0 || t == 8 ? 1 : 0);
+       },
+       "[1][1]"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
