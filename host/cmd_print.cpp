@@ -1,4 +1,6 @@
 // tovhost print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]
+//                     [--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape]
+//                     [--set FIELD=VALUE ...] [--nup N]
 //         print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]
 // Plays the application: opens a printer DC on the queue, draws a test page
 // or an image fitted to the page, and ends the job; the spooler delivers it
@@ -7,7 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,8 @@ bool ReadFile(const std::string& path, std::vector<BYTE>* out) {
 int Usage() {
   std::fprintf(stderr,
                "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]\n"
+               "                   [--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape]\n"
+               "                   [--set FIELD=VALUE ...] [--nup N]\n"
                "       print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]\n");
   return 2;
 }
@@ -109,9 +116,9 @@ std::vector<BYTE> QueueDefaultDevmode(const std::u16string& queue) {
   return devmode;
 }
 
-// Selects a text watermark in the DEVMODE's private settings: the text in
-// 48-point DejaVu Sans along the sheet's diagonal, medium gray.
-bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
+// Edits the DEVMODE's private settings block: the one it holds, or the
+// driver's defaults for its public part; stored back packed.
+bool EditPrivateSettings(std::vector<BYTE>& devmode, const std::function<bool(JXBlock&)>& edit) {
   if (devmode.size() < sizeof(DEVMODEW)) return false;
   auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
   if (dm->dmSize < sizeof(DEVMODEW) || devmode.size() < static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra)
@@ -157,6 +164,15 @@ bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
   }
   BYTE* area = devmode.data() + areaOffset;
   JXBlock s(block.data(), block.size());
+  if (!edit(s)) return false;
+  DevModeZLIB packer;
+  return packer.PackTo(area, block.data()) == 1;
+}
+
+// Selects a text watermark in the DEVMODE's private settings: the text in
+// 48-point DejaVu Sans along the sheet's diagonal, medium gray.
+bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
+  return EditPrivateSettings(devmode, [&](JXBlock& s) {
   s.SetU32(2892, 1);                        // watermark on
   s.SetU32(2344, 0);                        // a text, not an image
   s.SetText(248, 256, text);                // its name
@@ -167,8 +183,62 @@ bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
   s.SetU32(1796, 4);                        // medium shading
   s.SetU32(1808, 0);                        // gray
   s.SetU32(2340, 0);                        // not a positioned stamp
-  DevModeZLIB packer;
-  return packer.PackTo(area, block.data()) == 1;
+  return true;
+  });
+}
+
+// FIELD=VALUE by the names `devmode dump` prints: numbers (a numeric field
+// of one element) and texts. The reason in *error when it cannot be set.
+bool SetPrivateField(JXBlock& s, const std::string& assignment, std::string* error) {
+  const size_t eq = assignment.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    *error = "--set takes FIELD=VALUE";
+    return false;
+  }
+  const std::string name = assignment.substr(0, eq), value = assignment.substr(eq + 1);
+  const JXFieldInfo* f = FindJXPrivateDevModeField(name);
+  if (!f || f->secret) {
+    *error = "no setting named " + name;
+    return false;
+  }
+  auto number = [&](long long* out) {
+    try {
+      size_t used = 0;
+      *out = std::stoll(value, &used, 0);
+      return used == value.size();
+    } catch (...) {
+      return false;
+    }
+  };
+  long long n = 0;
+  switch (f->kind) {
+    case JXFieldKind::U32:
+    case JXFieldKind::I32:
+      if (f->size != 4 || !number(&n) || n < INT32_MIN || n > UINT32_MAX) break;
+      return s.SetU32(f->offset, static_cast<DWORD>(n));
+    case JXFieldKind::I16:
+      if (f->size != 2 || !number(&n) || n < INT16_MIN || n > UINT16_MAX) break;
+      return s.SetU16(f->offset, static_cast<WORD>(n));
+    case JXFieldKind::F32:
+      if (f->size != 4) break;
+      try {
+        size_t used = 0;
+        const float v = std::stof(value, &used);
+        if (used != value.size()) break;
+        return s.SetF32(f->offset, v);
+      } catch (...) {
+        break;
+      }
+    case JXFieldKind::WText:
+      if (platform::FromUtf8(value).size() >= f->size / 2) break;
+      return s.SetText(f->offset, f->size / 2, platform::FromUtf8(value));
+    case JXFieldKind::AText:
+      if (value.size() >= f->size) break;
+      return s.SetAnsiText(f->offset, f->size, value);
+    default: break;
+  }
+  *error = "cannot set " + name + " to " + value;
+  return false;
 }
 
 // Whether the spooler still holds the job with its error status.
@@ -193,7 +263,7 @@ HFONT Font(LONG height, const char16_t* face, LONG weight) {
   return CreateFontIndirectW(&lf);
 }
 
-void DrawTestPage(HDC hdc, const std::u16string& queue) {
+void DrawTestPage(HDC hdc, const std::u16string& queue, int page, int pages) {
   int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
   int dpi = std::max(1, GetDeviceCaps(hdc, LOGPIXELSX));
   int margin = dpi / 2;
@@ -208,7 +278,16 @@ void DrawTestPage(HDC hdc, const std::u16string& queue) {
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, RGB(0, 0, 0));
   std::u16string heading = u"Test page";
+  if (pages > 1) heading += u" " + platform::FromUtf8(std::to_string(page)) + u" of " + platform::FromUtf8(std::to_string(pages));
   TextOutW(hdc, margin * 2, margin * 2, heading.c_str(), static_cast<int>(heading.size()));
+  // The orientation mark: a solid block in the page's top-left corner, the
+  // page number as that many bars below it.
+  RECT mark{margin, margin, margin + dpi / 4, margin + dpi / 4};
+  FillRect(hdc, &mark, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  for (int i = 0; i < page && i < 20; ++i) {
+    RECT tick{margin, margin + dpi / 3 + i * dpi / 10, margin + dpi / 8, margin + dpi / 3 + i * dpi / 10 + dpi / 20};
+    FillRect(hdc, &tick, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
   SelectObject(hdc, body);
   std::u16string line = u"Printer: " + queue;
   TextOutW(hdc, margin * 2, margin * 2 + dpi / 2, line.c_str(), static_cast<int>(line.size()));
@@ -329,7 +408,19 @@ int Print(const Args& args) {
   std::u16string queue = platform::FromUtf8(args[0]);
   bool testPage = false, emf = false;
   std::string imagePath, devmodePath, watermark, rawPath, textPath, datatype;
-  int copies = 0;
+  int copies = 0, pages = 1, nup = 0;
+  bool collate = false, layout = false;
+  SHORT duplex = 0, orientation = 0;
+  std::vector<std::string> assignments;
+  auto count = [&](const std::string& text, int top, int* out) {
+    try {
+      size_t used = 0;
+      *out = std::stoi(text, &used);
+      return used == text.size() && *out >= 1 && *out <= top;
+    } catch (...) {
+      return false;
+    }
+  };
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--test-page") {
       testPage = true;
@@ -349,6 +440,36 @@ int Print(const Args& args) {
       textPath = args[++i];
     } else if (args[i] == "--datatype" && i + 1 < args.size()) {
       datatype = args[++i];
+    } else if (args[i] == "--pages" && i + 1 < args.size()) {
+      if (!count(args[++i], 999, &pages)) {
+        std::fprintf(stderr, "print: pages must be 1 to 999\n");
+        return 2;
+      }
+    } else if (args[i] == "--nup" && i + 1 < args.size()) {
+      if (!count(args[++i], 16, &nup) || (nup != 1 && nup != 2 && nup != 4 && nup != 6 && nup != 9 && nup != 16)) {
+        std::fprintf(stderr, "print: pages per side must be 1, 2, 4, 6, 9 or 16\n");
+        return 2;
+      }
+    } else if (args[i] == "--collate") {
+      collate = layout = true;
+    } else if (args[i] == "--duplex" && i + 1 < args.size()) {
+      const std::string v = args[++i];
+      duplex = v == "long" ? DMDUP_VERTICAL : v == "short" ? DMDUP_HORIZONTAL : 0;
+      if (!duplex) {
+        std::fprintf(stderr, "print: duplex is long or short\n");
+        return 2;
+      }
+      layout = true;
+    } else if (args[i] == "--orientation" && i + 1 < args.size()) {
+      const std::string v = args[++i];
+      orientation = v == "portrait" ? DMORIENT_PORTRAIT : v == "landscape" ? DMORIENT_LANDSCAPE : 0;
+      if (!orientation) {
+        std::fprintf(stderr, "print: orientation is portrait or landscape\n");
+        return 2;
+      }
+      layout = true;
+    } else if (args[i] == "--set" && i + 1 < args.size()) {
+      assignments.push_back(args[++i]);
     } else if (args[i] == "--devmode" && i + 1 < args.size()) {
       devmodePath = args[++i];
     } else if (args[i] == "--copies" && i + 1 < args.size()) {
@@ -368,8 +489,9 @@ int Print(const Args& args) {
   const int kinds = int(testPage) + int(!imagePath.empty()) + int(!rawPath.empty()) + int(!textPath.empty());
   if (kinds != 1) return Usage();
   if (!datatype.empty() && rawPath.empty()) return Usage();
+  if ((pages > 1 || nup) && !testPage) return Usage();
   if (!rawPath.empty() || !textPath.empty()) {
-    if (!devmodePath.empty() || !watermark.empty() || emf) return Usage();
+    if (!devmodePath.empty() || !watermark.empty() || emf || layout || !assignments.empty()) return Usage();
     return SpoolFile(queue, args[0], rawPath.empty() ? textPath : rawPath,
                      !textPath.empty() ? u"TEXT" : datatype.empty() ? u"RAW" : platform::FromUtf8(datatype), copies);
   }
@@ -386,22 +508,48 @@ int Print(const Args& args) {
       std::fprintf(stderr, "print: %s is not a DEVMODE\n", devmodePath.c_str());
       return 1;
     }
-  } else if (copies) {
+  } else if (copies || layout) {
     devmode.assign(sizeof(DEVMODEW), 0);
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     dm->dmSpecVersion = DM_SPECVERSION;
     dm->dmSize = sizeof(DEVMODEW);
   }
-  if (!watermark.empty()) {
+  // Settings are checked by name and value before the queue's are read.
+  if (!assignments.empty()) {
+    std::vector<BYTE> scratch(kJXExpandedSize, 0);
+    JXBlock check(scratch.data(), scratch.size());
+    std::string error;
+    for (const std::string& a : assignments)
+      if (!SetPrivateField(check, a, &error)) {
+        std::fprintf(stderr, "print: %s\n", error.c_str());
+        return 2;
+      }
+  }
+  if (!watermark.empty() || !assignments.empty()) {
     if (devmode.empty() || reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra == 0) {
       std::vector<BYTE> queueDefault = QueueDefaultDevmode(queue);
       // The copies are set on it below.
       if (!queueDefault.empty()) devmode = std::move(queueDefault);
     }
-    if (!SetWatermark(devmode, platform::FromUtf8(watermark))) {
+    if (!watermark.empty() && !SetWatermark(devmode, platform::FromUtf8(watermark))) {
       std::fprintf(stderr, "print: the queue's settings take no watermark\n");
       return 1;
     }
+    std::string error = "the queue's settings take no private settings";
+    if (!assignments.empty() && !EditPrivateSettings(devmode, [&](JXBlock& s) {
+          for (const std::string& a : assignments)
+            if (!SetPrivateField(s, a, &error)) return false;
+          return true;
+        })) {
+      std::fprintf(stderr, "print: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (layout) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    if (collate) dm->dmCollate = DMCOLLATE_TRUE, dm->dmFields |= DM_COLLATE;
+    if (duplex) dm->dmDuplex = duplex, dm->dmFields |= DM_DUPLEX;
+    if (orientation) dm->dmOrientation = orientation, dm->dmFields |= DM_ORIENTATION;
   }
   if (copies) {
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
@@ -421,21 +569,50 @@ int Print(const Args& args) {
     }
   }
 
+  // Until a configuration module answers the job attributes, the pages per
+  // side of the job are the queue's setting that the platform reports; it
+  // holds for this job and is put back after it.
+  HANDLE nupQueue = nullptr;
+  DWORD savedNup = 0, savedType = 0, savedNeed = 0;
+  bool hadNup = false;
+  if (nup) {
+    if (!OpenPrinterW(queue.c_str(), &nupQueue, nullptr)) {
+      std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", args[0].c_str(), GetLastError());
+      return 1;
+    }
+    hadNup = GetPrinterDataW(nupQueue, u"JobPagesPerSide", &savedType, reinterpret_cast<LPBYTE>(&savedNup),
+                             sizeof savedNup, &savedNeed) == ERROR_SUCCESS;
+    DWORD value = static_cast<DWORD>(nup);
+    SetPrinterDataW(nupQueue, u"JobPagesPerSide", REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value);
+  }
+  auto restoreNup = [&] {
+    if (!nupQueue) return;
+    if (hadNup)
+      SetPrinterDataW(nupQueue, u"JobPagesPerSide", REG_DWORD, reinterpret_cast<LPBYTE>(&savedNup), sizeof savedNup);
+    else
+      DeletePrinterDataW(nupQueue, u"JobPagesPerSide");
+    ClosePrinter(nupQueue);
+    nupQueue = nullptr;
+  };
   HDC hdc = CreateDCW(nullptr, queue.c_str(), nullptr,
                       devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!hdc) {
     std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", args[0].c_str(), GetLastError());
+    restoreNup();
     return 1;
   }
   std::u16string docName = testPage ? u"Test page" : platform::FromUtf8(imagePath);
   DOCINFOW doc{sizeof(DOCINFOW), docName.c_str(), nullptr, emf ? u"NT EMF 1.008" : nullptr, 0};
   int job = StartDocW(hdc, &doc);
-  bool ok = job > 0 && StartPage(hdc) > 0;
-  if (ok) {
-    if (testPage) DrawTestPage(hdc, queue);
-    else ok = DrawImage(hdc, imagePath, picture);
+  bool ok = job > 0;
+  for (int page = 1; ok && page <= pages; ++page) {
+    ok = StartPage(hdc) > 0;
+    if (ok) {
+      if (testPage) DrawTestPage(hdc, queue, page, pages);
+      else ok = DrawImage(hdc, imagePath, picture);
+    }
+    ok = ok && EndPage(hdc) > 0;
   }
-  ok = ok && EndPage(hdc) > 0;
   if (ok) {
     ok = EndDoc(hdc) > 0;
   } else if (job > 0) {
@@ -444,12 +621,14 @@ int Print(const Args& args) {
   DWORD error = GetLastError();
   DeleteDC(hdc);
   if (!ok) {
+    restoreNup();
     std::fprintf(stderr, "print: the job failed (error %u)\n", error);
     return 1;
   }
   // The job is printed before this process ends; one whose bytes did not
   // reach the port is a failed job, not a printed one.
   platform::WaitDespoolerIdle();
+  restoreNup();
   if (DeliveryFailed(queue, static_cast<DWORD>(job))) {
     std::fprintf(stderr, "print: job %d did not reach the port of %s\n", job, args[0].c_str());
     return 1;
@@ -461,6 +640,8 @@ int Print(const Args& args) {
 }  // namespace
 
 TOVHOST_COMMAND("print",
-                "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf] | --raw FILE "
+                "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf] "
+                "[--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape] [--set FIELD=VALUE] "
+                "[--nup N] | --raw FILE "
                 "[--datatype NAME] [--copies N] | --text FILE [--copies N]  print a job",
                 Print);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "printproc/default_print.h"
 #include "printproc/preview.h"
 
 namespace tovproc {
@@ -49,16 +50,28 @@ PageStrategy ChooseStrategy(const CData& d) {
   return PageStrategy::Default;
 }
 
-bool RunStrategy(PageStrategy, CData& d) {
+bool RunStrategy(PageStrategy strategy, CData& d) {
   // Every strategy waits once, when its pass begins, while the job is paused.
   if (d.handle && (LoadStatus(*d.handle) & kStatusPaused) && d.handle->pauseEvent)
     WaitForSingleObject(d.handle->pauseEvent, INFINITE);
-  // The page sequencing itself is not part of this module yet: the pass
-  // plays no page.
-  return true;
+  switch (strategy) {
+    case PageStrategy::Booklet:
+    case PageStrategy::Special:
+      // The imposing strategies (booklets, manual duplex, ordered n-up,
+      // reverse order) are not in this module yet: their jobs print in
+      // page order rather than not at all.
+    case PageStrategy::Default: {
+      CDefaultPrint print(&d);
+      return print.Print() != FALSE;
+    }
+  }
+  return false;
 }
 
-bool PrintJobInfoPage(CData&) { return true; }
+bool PrintJobInfoPage(CData& d) {
+  CDefaultPrint print(&d);
+  return print.PrintJobInfoPage() != FALSE;
+}
 
 CPrintManager::CPrintManager(PrintProcessorHandle* handle, StrategyRunner runner)
     : handle_(handle), runner_(std::move(runner)) {}

@@ -112,7 +112,8 @@ TEST_F(EmfJobSettings, APcl3JobAsksForRenderSettingsThatNobodyAnswers) {
   std::vector<BYTE> dm = proctest::QueueDevmode(u"Cards");
   ASSERT_TRUE(proctest::EditSettings(dm, [](JXBlock& s) { s.SetU32(20, 4); }));
   Blocks(2, dm);
-  EXPECT_EQ(codes_, (std::vector<int>{3880, 3880, 3882, 3880, 3887, 3904}));
+  // Then each page asks for its geometry and hands back its cell records.
+  EXPECT_EQ(codes_, (std::vector<int>{3880, 3880, 3882, 3880, 3887, 3904, 3881, 3883, 3881, 3883}));
 }
 
 class EmfJobUnanswered : public proctest::ProcTest {
@@ -129,7 +130,7 @@ TEST_F(EmfJobUnanswered, APlainJobInOnePass) {
   ASSERT_GT(job, 0);
   platform::WaitDespoolerIdle();
   EXPECT_TRUE(proctest::PrintErrors().empty());
-  EXPECT_EQ(escapes.Codes(), (std::vector<int>{3880, 3880, 3882, 3880, 3904}));
+  EXPECT_EQ(escapes.Codes(), (std::vector<int>{3880, 3880, 3882, 3880, 3904, 3881, 3883, 3881, 3883}));
   for (auto& e : escapes.Of(3880)) EXPECT_LE(e.result, 0);
   bool exists = true;
   JobStatus(queues_[0], DWORD(job), &exists);

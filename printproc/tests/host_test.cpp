@@ -74,6 +74,26 @@ TEST_F(HostPrintProcessor, AnEmfTestPageIsPlayedByTheProcessor) {
   EXPECT_EQ(Host("print Desk --raw '" + Write("p.txt", "x") + "' --emf", &out), 2);
 }
 
+// Several numbered test pages, n-up, copies and settings from the command
+// line.
+TEST_F(HostPrintProcessor, EmfTestPagesWithLayoutOptions) {
+  std::string out;
+  ASSERT_EQ(Host("driver install", &out), 0) << out;
+  ASSERT_EQ(Host("printer add Desk --port LPT1: --print-processor tovproc", &out), 0) << out;
+  ASSERT_EQ(Host("print Desk --test-page --emf --pages 3 --nup 2 --orientation landscape", &out), 0) << out;
+  EXPECT_NE(JobOf(out), 0u) << out;
+  // The pages-per-side setting held for that job only.
+  EXPECT_NE(Host("printer data get Desk JobPagesPerSide", &out), 0) << out;
+  ASSERT_EQ(Host("print Desk --test-page --emf --pages 2 --copies 2 --collate --duplex long", &out), 0) << out;
+  ASSERT_EQ(Host("eventlog --source Print", &out), 0) << out;
+  EXPECT_EQ(out.find("ERROR:"), std::string::npos) << out;
+  EXPECT_EQ(Host("print Desk --test-page --emf --set NoSuchSetting=1", &out), 2);
+  EXPECT_NE(out.find("no setting named NoSuchSetting"), std::string::npos) << out;
+  EXPECT_EQ(Host("print Desk --test-page --emf --duplex sideways", &out), 2);
+  EXPECT_EQ(Host("print Desk --test-page --emf --nup 3", &out), 2);
+  EXPECT_EQ(Host("print Desk --raw '" + Write("r.txt", "x") + "' --pages 2", &out), 2);
+}
+
 TEST_F(HostPrintProcessor, WrongUsesFailWithAReason) {
   std::string out;
   ASSERT_EQ(Host("driver install", &out), 0) << out;

@@ -237,7 +237,7 @@ TEST_F(PreviewJob, TheJobInformationPageIsADocumentAheadOfTheJob) {
   ASSERT_GT(proctest::PrintEmfDocument(u"Preview", 1), 0);
   platform::WaitDespoolerIdle();
   EXPECT_TRUE(proctest::PrintErrors().empty());
-  EXPECT_EQ(escapes.Codes(), (std::vector<int>{3880, 3903, 3880, 3882, 3880, 3904}));
+  EXPECT_EQ(escapes.Codes(), (std::vector<int>{3880, 3903, 3880, 3882, 3880, 3904, 3881, 3883}));
 }
 
 // The pass preparation takes the page exceptions and the tabs from the

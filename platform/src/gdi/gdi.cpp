@@ -1909,4 +1909,13 @@ void SetGdiTrace(std::function<void(const GdiTraceEntry&)> trace) {
   platform::gdi::TraceFn() = std::move(trace);
 }
 
+void EmitGdiTrace(const GdiTraceEntry& entry) {
+  std::function<void(const GdiTraceEntry&)> fn;
+  {
+    std::lock_guard<std::mutex> lock(platform::gdi::TraceLock());
+    fn = platform::gdi::TraceFn();
+  }
+  if (fn) fn(entry);
+}
+
 }  // namespace platform

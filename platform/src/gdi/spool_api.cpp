@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/emf_spool.h"
+#include "platform/gdi_trace.h"
 #include "platform/handles.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
@@ -285,6 +286,15 @@ BOOL WINAPI GdiPlayPageEMF(HANDLE SpoolFileHandle, HANDLE hemf, RECT* prectDocum
         GetWorldTransform(s->dc, &p.world);
         if (HGDIOBJ pen = GetCurrentObject(s->dc, OBJ_PEN)) GetObjectW(pen, sizeof p.pen, &p.pen);
         s->queued.push_back(p);
+        platform::GdiTraceEntry e;
+        e.kind = platform::GdiTraceEntry::PlayPage;
+        e.dc = s->dc;
+        e.page = static_cast<DWORD>(p.page + 1);
+        e.document = p.document;
+        if (p.border) e.border = *p.border;
+        if (p.clip) e.clip = *p.clip;
+        e.world = p.world;
+        platform::EmitGdiTrace(e);
         SetLastError(ERROR_SUCCESS);
         return TRUE;
       },
@@ -362,6 +372,11 @@ BOOL WINAPI GdiResetDCEMF(HANDLE SpoolFileHandle, PDEVMODEW pCurrDM) {
         if (!pCurrDM || !s->dc) return Fail(ERROR_INVALID_PARAMETER);
         if (s->inPage) return Fail(ERROR_INVALID_PARAMETER);
         if (!ResetDCW(s->dc, pCurrDM)) return FALSE;
+        platform::GdiTraceEntry e;
+        e.kind = platform::GdiTraceEntry::ResetDc;
+        e.dc = s->dc;
+        e.devmode = DevmodeCopy(pCurrDM);
+        platform::EmitGdiTrace(e);
         // A reset DC starts over: compatible mode, no transform.
         SetGraphicsMode(s->dc, GM_ADVANCED);
         ModifyWorldTransform(s->dc, nullptr, MWT_IDENTITY);

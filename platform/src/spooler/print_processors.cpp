@@ -156,7 +156,26 @@ WINBASEAPI BOOL WINAPI GetJobAttributes(LPWSTR pPrinterName, LPDEVMODEW pDevmode
         FreeLibrary(m);
       }
     }
+    // Until a configuration module answers them, the queue's settings may
+    // say what the job asks and the device does: pages per side of the job
+    // and of the device, and the copies the device makes per request.
+    DWORD jobNup = 0, deviceNup = 0, deviceCopies = 0;
+    auto setting = [&](const char16_t* name, DWORD* out) {
+      DWORD type = 0, value = 0, size = 0;
+      if (GetPrinterDataW(h, name, &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &size) == ERROR_SUCCESS &&
+          type == REG_DWORD && value > 0)
+        *out = value;
+    };
+    setting(u"JobPagesPerSide", &jobNup);
+    setting(u"DevicePagesPerSide", &deviceNup);
+    setting(u"DeviceCopies", &deviceCopies);
     ClosePrinter(h);
+    auto apply = [&](ATTRIBUTE_INFO_3& a) {
+      if (jobNup) a.dwJobNumberOfPagesPerSide = jobNup;
+      if (deviceNup) a.dwDrvNumberOfPagesPerSide = deviceNup;
+      if (deviceCopies) a.dwDrvNumberOfCopies = deviceCopies;
+    };
+    if (answered) apply(*pAttributeInfo);
     if (!answered) {
       // The devmode's own answer: what the job asks, nothing the device does.
       ATTRIBUTE_INFO_3 a{};
@@ -169,6 +188,7 @@ WINBASEAPI BOOL WINAPI GetJobAttributes(LPWSTR pPrinterName, LPDEVMODEW pDevmode
         a.dmPrintQuality = pDevmode->dmPrintQuality;
         if (pDevmode->dmSize >= 98) a.dmYResolution = pDevmode->dmYResolution;
       }
+      apply(a);
       *pAttributeInfo = a;
     }
     SetLastError(ERROR_SUCCESS);

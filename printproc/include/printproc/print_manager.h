@@ -28,7 +28,7 @@ PageStrategy ChooseStrategy(const CData& data);
 // A pass's page strategy: plays the pass's pages over the job data; false
 // when the pass could not be played to its end.
 using StrategyRunner = std::function<bool(PageStrategy, CData&)>;
-// The strategies of this module, which play nothing yet.
+// The strategies of this module.
 bool RunStrategy(PageStrategy strategy, CData& data);
 bool PrintJobInfoPage(CData& data);
 

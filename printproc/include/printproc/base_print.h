@@ -1,0 +1,81 @@
+// The base of the page strategies: what every strategy does between pages.
+// It makes a page's devmode right before the page is played and resets the
+// playback DC only when something changed, sets the device's copy count,
+// chooses trays and media by sheet position, and plays the extra sheets
+// (covers, the extra-sheet table's sheets, blank sheets).
+#pragma once
+
+#include "printproc/job_data.h"
+#include "win32/windows.h"
+
+namespace tovproc {
+
+// Sheet positions for tray and media by position.
+inline constexpr int kSheetNone = 0;
+inline constexpr int kSheetFirst = 1;
+inline constexpr int kSheetMiddle = 2;
+inline constexpr int kSheetLast = 3;
+
+// A media type that needs its sheet printed on both sides.
+inline constexpr DWORD kDuplexForcingMedia = 285;
+
+// The job-information text on the playback DC: the lines the switches of
+// the job description select (user, document, third text, time and date),
+// the user name wrapped over at most `userLines` lines. The user name is
+// its field's 256 units at most.
+BOOL DrawJobInformation(CData& data, int userLines);
+
+// The devmodes differ in anything that changes the device's setup (the
+// TrueType option aside); a missing devmode always differs.
+BOOL DevmodesDiffer(const DEVMODEW* a, const DEVMODEW* b);
+
+class CBasePrint {
+ public:
+  explicit CBasePrint(CData* data);
+  CBasePrint(const CBasePrint&) = delete;
+  CBasePrint& operator=(const CBasePrint&) = delete;
+  virtual ~CBasePrint() = default;
+
+  BOOL SetDeviceCopies(SHORT copies);
+  BOOL GetPageDevmodes(HANDLE spool, DWORD page, PDEVMODEW* devmode, PDEVMODEW* previous);
+  BOOL DevmodesDiffer(const DEVMODEW* a, const DEVMODEW* b) const { return tovproc::DevmodesDiffer(a, b); }
+  // Makes page `page`'s devmode right for the sheet position and resets the
+  // DC when it changed; FALSE when the page has no valid devmode.
+  BOOL ApplyPageDevmode(DWORD page, BOOL* changed, PDEVMODEW jobDevmode, int position);
+  // The tray and media given by the caller, applied at once.
+  BOOL ApplySheetMedia(PDEVMODEW devmode, DWORD tray, DWORD media);
+  void ApplySideMedia(PDEVMODEW devmode, BOOL* changed, int position);
+  // The last sheet starts at page pagesPerSide x 2 x k + 1 (k sheets before
+  // it); 0 when the pages cannot be counted.
+  DWORD LastSheetFirstPage();
+  BOOL PrintCoverSheet(DWORD copies) { return PrintExtraSheet(true, copies); }
+  BOOL PrintBackCover(DWORD copies) { return PrintExtraSheet(false, copies); }
+  BOOL EmitRepeatBlankPages();
+  // The separator page ahead of the job, with the job-information text.
+  BOOL PrintSeparatorPage();
+  BOOL DrawJobInfoText();
+  BOOL IsBackSideTurned() const;
+
+ protected:
+  void Reset(PDEVMODEW devmode);
+  BOOL PrintExtraSheet(bool front, DWORD copies);
+  // The sheet's paper: the reduction paper, else page 1's.
+  void SetSheetPaper(PDEVMODEW devmode);
+
+  CData* data_;
+  HANDLE spool_;
+  HDC dc_;
+  PDEVMODEW current_;
+  DWORD sheetCounter_ = 0;
+  DWORD backSideToggle_ = 1;
+  DWORD lastMedia_ = 0, lastTray_ = 0, lastPaper_ = 0;
+  DWORD backSide_ = 0;
+  DWORD secondList_ = 0;
+  DWORD duplex_, collate_, pageCount_;
+  DWORD firstSheet_ = 1, firstSheet2_ = 1;
+  SHORT firstNonSimplex_ = 0;
+  // The DC was set up for a sheet of its own: the next page sets it up again.
+  bool forceReset_ = false;
+};
+
+}  // namespace tovproc

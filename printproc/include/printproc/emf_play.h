@@ -1,0 +1,78 @@
+// The page player: places one spooled EMF page into its cell of the sheet
+// (n-up grid, cell order, rotation, aspect, margins, the job's resizing
+// options), sets the playback DC's world transform for it, hands the cell
+// records to the render plug-in and plays the page. The calling strategy
+// starts and ends the physical pages.
+#pragma once
+
+#include "printproc/job_data.h"
+#include "win32/gdiplus.h"
+#include "win32/windows.h"
+
+namespace tovproc {
+
+class CEMFPlay {
+ public:
+  explicit CEMFPlay(CData* data);
+  CEMFPlay(const CEMFPlay&) = delete;
+  CEMFPlay& operator=(const CEMFPlay&) = delete;
+  virtual ~CEMFPlay();
+
+  // Plays `page` (a page handle) into cell `cell` (1-based) of a sheet of
+  // `pagesPerSheet` pages; 1 when played, 0 on failure. The world
+  // transform is the identity again on every return.
+  int PlayPage(HANDLE page, PDEVMODEW pageDevmode, int pagesPerSheet, DWORD pageNumber, int cell, int mode,
+               DWORD alternatePage = 0, int forceStamp = 0, DWORD cellFlags = 0);
+  int ComputeCellRect(CData* data, int pagesPerSheet, DWORD pageNumber, int cell);
+  int SetRotation(LONG x, LONG y, int kind);
+  void ResetCellState(int mode);
+  int RestoreIdentity();
+
+  bool GdiplusStarted() const { return gdiplusStatus_ == Gdiplus::Ok; }
+  const RECT& DocumentRect() const { return document_; }
+  const RECT& BorderRect() const { return border_; }
+  BOOL CellRotated() const { return cellRotated_; }
+
+ private:
+  bool RenderGeometry() const;
+  void ApplyResize(double horizontal, double vertical, DWORD pageNumber, int cell);
+  void PlaceAtAnchor(LONG width, LONG height);
+  void PlaceActualSize(LONG width, LONG height);
+  void PlaceScaled(LONG width, LONG height, LONG percent);
+  double FitToPaper(double horizontal, double vertical, LONG pw, LONG ph, float physW, float physH);
+  void ApplyWidthOverride(LONG percent);
+  // The cell's record in the image-watermark block; false when the job
+  // keeps none (no watermark, not PostScript, one page a side).
+  bool RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell);
+  // The page as d x d tiles, each on its own physical page, enlarged d
+  // times; 1 when the selected tiles were played.
+  int PlayPoster(HANDLE page, PDEVMODEW pageDevmode);
+  // The PostScript text stamp of a page: whether it goes on this page, then
+  // announced (3884), drawn, and withdrawn (3885) when drawing failed.
+  int StampPage(PDEVMODEW pageDevmode, DWORD page, DWORD pageNumber, int force);
+  int DrawStampText(PDEVMODEW pageDevmode, DWORD pageNumber);
+  void StampIfAsked(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int force);
+  LONG Geometry(int index) const;
+
+  CData* data_;
+  HANDLE spool_;
+  HDC dc_;
+  RECT document_{-1, -1, -1, -1};
+  RECT border_{-1, -1, -1, -1};
+  RECT clip_{-1, -1, -1, -1};
+  RECT rotated_{-1, -1, -1, -1};
+  XFORM translation_{1, 0, 0, 1, 0, 0};
+  XFORM rotation_{0, -1, 1, 0, 0, 0};
+  BOOL cellRotated_ = FALSE;
+  int mode_ = 1;
+  LONG printableWidth_ = 0, printableHeight_ = 0;
+  LONG physicalWidth_ = 0, physicalHeight_ = 0;
+  double scale_ = 1.0;
+  HPEN posterPen_ = nullptr;
+  bool posterFailed_ = false;  // a tile's platform call failed
+  ULONG_PTR gdiplusToken_ = 0;
+  Gdiplus::GdiplusStartupInput gdiplusInput_;
+  Gdiplus::Status gdiplusStatus_ = Gdiplus::GenericError;
+};
+
+}  // namespace tovproc

@@ -1,0 +1,410 @@
+#include "printproc/base_print.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "settings/devmode/private_devmode.h"
+
+namespace tovproc {
+
+namespace {
+
+constexpr WORD kLeastDevmodeSize = 98;
+constexpr WORD kLeastComparedSize = 166;
+constexpr DWORD kMediaSourceBase = 1000;
+constexpr size_t kExtraSheetEntries = 30;
+
+bool Valid(const DEVMODEW* dm) { return dm && dm->dmSize >= kLeastDevmodeSize; }
+
+const BYTE* Bytes(const DEVMODEW* dm) { return reinterpret_cast<const BYTE*>(dm); }
+
+}  // namespace
+
+BOOL DevmodesDiffer(const DEVMODEW* a, const DEVMODEW* b) {
+  if (!a || !b) return TRUE;
+  const size_t size = size_t(a->dmSize) + a->dmDriverExtra;
+  if (size != size_t(b->dmSize) + b->dmDriverExtra) return TRUE;
+  if (std::memcmp(a->dmDeviceName, b->dmDeviceName, sizeof a->dmDeviceName) != 0) return TRUE;
+  if (a->dmSize < kLeastComparedSize) return TRUE;
+  const size_t from = offsetof(DEVMODEW, dmSpecVersion), to = offsetof(DEVMODEW, dmYResolution) + sizeof(SHORT);
+  if (std::memcmp(Bytes(a) + from, Bytes(b) + from, to - from) != 0) return TRUE;
+  if (a->dmCollate != b->dmCollate) return TRUE;
+  if (std::memcmp(a->dmFormName, b->dmFormName, sizeof a->dmFormName) != 0) return TRUE;
+  const size_t logPixels = offsetof(DEVMODEW, dmLogPixels);
+  return std::memcmp(Bytes(a) + logPixels, Bytes(b) + logPixels, size - logPixels) != 0;
+}
+
+BOOL DrawJobInformation(CData& d, int userLines) {
+  namespace J = JobInfo;
+  HDC dc = d.dc;
+  const JXConstBlock info(d.jobInfo.data(), d.jobInfo.size());
+  const DWORD switches = d.Info(J::JobInfoPage);
+  const LONG dpi = d.jobDevmode ? d.jobDevmode->dmYResolution : 600;
+  const double factor = dpi > 600 ? 0.5 : dpi == 600 ? 1.0 : 2.0;
+  // The DC's current face.
+  char16_t face[LF_FACESIZE] = {};
+  LOGFONTW current{};
+  if (HGDIOBJ f = GetCurrentObject(dc, OBJ_FONT); f && GetObjectW(f, sizeof current, &current))
+    std::memcpy(face, current.lfFaceName, sizeof face);
+  face[LF_FACESIZE - 1] = 0;
+  auto font = [&](int height) {
+    LOGFONTW lf{};
+    lf.lfHeight = static_cast<LONG>(height / factor);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(lf.lfFaceName, face, sizeof face);
+    return CreateFontIndirectW(&lf);
+  };
+  HFONT small = font(150), large = font(350);
+  if (!small || !large) {
+    if (small) DeleteObject(small);
+    if (large) DeleteObject(large);
+    return FALSE;
+  }
+  const LONG pw = GetDeviceCaps(dc, PHYSICALWIDTH), ph = GetDeviceCaps(dc, PHYSICALHEIGHT);
+  const LONG ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  const LONG x = static_cast<LONG>((pw - 4 * ox) / 3 - 3.5 * oy);
+  LONG y = static_cast<LONG>((ph - 4 * oy) / 3 - 4 * oy);
+  const LONG step = static_cast<LONG>(3.5 * oy);
+  LONG usable = pw - x - 3 * ox;
+  if (d.currentOrientation == DMORIENT_LANDSCAPE) usable -= ox;
+  if (GetUserDefaultUILanguage() == 1041) usable -= ox;
+  HGDIOBJ old = SelectObject(dc, small);
+  BOOL ok = TRUE;
+  auto line = [&](HFONT f, std::u16string text, int maxLines) {
+    SelectObject(dc, f);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    const size_t perLine = tm.tmAveCharWidth > 0 ? std::max<size_t>(1, size_t(usable / tm.tmAveCharWidth)) : text.size();
+    for (int n = 0; n < maxLines && (!text.empty() || n == 0); ++n) {
+      const std::u16string piece = text.substr(0, perLine);
+      text.erase(0, piece.size());
+      ok = TextOutW(dc, x, y, piece.c_str(), static_cast<int>(piece.size())) && ok;
+      y += step;
+    }
+  };
+  auto label = [&](size_t offset) { return info.Text(offset, 34); };
+  auto number = [](unsigned v) {
+    std::u16string s;
+    do s.insert(s.begin(), char16_t(u'0' + v % 10)), v /= 10;
+    while (v);
+    return s;
+  };
+  if (switches & 0x1) {
+    line(small, label(J::UserLabel), 1);
+    line(large, info.Text(J::UserName, J::UserNameUnits), userLines);
+  }
+  if (switches & 0x2) {
+    line(small, label(J::DocumentLabel), 1);
+    line(small, d.handle && d.handle->documentName ? d.handle->documentName : u"", 1);
+  }
+  if (switches & 0x4) {
+    line(small, label(J::ThirdLabel), 1);
+    line(small, info.Text(J::ThirdText, 256), 1);
+  }
+  if (switches & 0x8) {
+    const WORD* t = reinterpret_cast<const WORD*>(d.jobInfo.data() + J::JobTime);
+    const unsigned year = t[0], month = t[1], day = t[3], hour = t[4], minute = t[5], second = t[6];
+    line(small, label(J::TimeLabel) + u" " + number(hour) + u":" + number(minute) + u":" + number(second), 1);
+    line(small, label(J::DateLabel) + u" " + number(month) + u"/" + number(day) + u"/" + number(year), 1);
+  }
+  SelectObject(dc, old);
+  DeleteObject(small);
+  DeleteObject(large);
+  return ok;
+}
+
+CBasePrint::CBasePrint(CData* data)
+    : data_(data),
+      spool_(data->spool),
+      dc_(data->dc),
+      current_(data->currentDevmode),
+      duplex_(data->duplex),
+      collate_(data->collate),
+      pageCount_(data->pageCount) {}
+
+void CBasePrint::Reset(PDEVMODEW devmode) {
+  GdiResetDCEMF(spool_, devmode);
+  SetGraphicsMode(dc_, GM_ADVANCED);
+}
+
+BOOL CBasePrint::SetDeviceCopies(SHORT copies) {
+  if (!current_) return FALSE;
+  if ((current_->dmFields & DM_COPIES) && current_->dmCopies == copies) return TRUE;
+  const DWORD fields = current_->dmFields;
+  current_->dmFields |= DM_COPIES;
+  current_->dmCopies = copies;
+  const BOOL reset = GdiResetDCEMF(spool_, current_);
+  current_->dmFields = fields;
+  const BOOL mode = SetGraphicsMode(dc_, GM_ADVANCED) != 0;
+  return reset && mode;
+}
+
+BOOL CBasePrint::GetPageDevmodes(HANDLE spool, DWORD page, PDEVMODEW* devmode, PDEVMODEW* previous) {
+  PDEVMODEW current = nullptr, last = nullptr;
+  if (!GdiGetDevmodeForPage(spool, page, &current, &last)) return FALSE;
+  if (!Valid(current)) return FALSE;
+  if (previous && last && !Valid(last)) return FALSE;
+  *devmode = current;
+  if (previous) *previous = last;
+  return TRUE;
+}
+
+DWORD CBasePrint::LastSheetFirstPage() {
+  if (pageCount_ == 0) {
+    data_->GetPageCount();
+    return 0;
+  }
+  const DWORD perSheet = std::max<DWORD>(1, DWORD(data_->pagesPerSide) * 2);
+  DWORD k = pageCount_ / perSheet;
+  if (k && pageCount_ % perSheet == 0) --k;
+  return perSheet * k + 1;
+}
+
+void CBasePrint::ApplySideMedia(PDEVMODEW dm, BOOL* changed, int position) {
+  namespace J = JobInfo;
+  DWORD tray = 0, media = 0;
+  switch (position) {
+    case kSheetFirst: tray = data_->Info(J::FirstPageTray) & 0xFFFF, media = data_->Info(J::FirstPageMedia); break;
+    case kSheetLast: tray = data_->Info(J::LastPageTray) & 0xFFFF, media = data_->Info(J::LastPageMedia); break;
+    case kSheetMiddle: tray = data_->Info(J::OtherPagesTray) & 0xFFFF, media = data_->Info(J::OtherPagesMedia); break;
+    default: return;
+  }
+  if (data_->IsPclPdl() && DWORD(dm->dmMediaType) != media && DWORD(dm->dmDefaultSource) == tray) Reset(dm);
+  if (DWORD(dm->dmDefaultSource) != tray || dm->dmMediaType != media) {
+    dm->dmDefaultSource = static_cast<SHORT>(tray);
+    dm->dmMediaType = media;
+    dm->dmFields |= DM_DEFAULTSOURCE | DM_MEDIATYPE;
+    *changed = TRUE;
+  }
+}
+
+BOOL CBasePrint::ApplySheetMedia(PDEVMODEW dm, DWORD tray, DWORD media) {
+  if (!dm) return FALSE;
+  if (tray > kMediaSourceBase) {
+    media = tray - kMediaSourceBase;
+    tray = data_->Info(JobInfo::OtherPagesTray) & 0xFFFF;
+  }
+  dm->dmDefaultSource = static_cast<SHORT>(tray);
+  dm->dmMediaType = media;
+  dm->dmFields |= DM_DEFAULTSOURCE | DM_MEDIATYPE;
+  Reset(dm);
+  return TRUE;
+}
+
+BOOL CBasePrint::ApplyPageDevmode(DWORD page, BOOL* changed, PDEVMODEW jobDevmode, int position) {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  PDEVMODEW p = nullptr, q = nullptr;
+  // 1.
+  if (!GetPageDevmodes(spool_, page, &p, &q)) return FALSE;
+  if (!firstNonSimplex_ && (p->dmFields & DM_DUPLEX) && p->dmDuplex != DMDUP_SIMPLEX) firstNonSimplex_ = p->dmDuplex;
+  if (DevmodesDiffer(p, q) || forceReset_) *changed = TRUE;
+  forceReset_ = false;
+  // 2.
+  if (d.Info(J::Reduce)) {
+    const SHORT paper = static_cast<SHORT>(d.Info(J::ReducePaper));
+    if (paper && p->dmPaperSize != paper) {
+      p->dmPaperSize = paper;
+      p->dmFields |= DM_PAPERSIZE;
+      *changed = TRUE;
+    }
+  } else if (d.pagesPerSide > 1 && q && p->dmPaperSize != q->dmPaperSize && d.page1PaperSize) {
+    p->dmPaperSize = d.page1PaperSize;
+    *changed = TRUE;
+  }
+  // 3.
+  const DWORD forced = d.Info(J::ForcedMedia);
+  if (static_cast<LONG>(forced) > 0 && p->dmMediaType != forced) {
+    p->dmMediaType = forced;
+    p->dmFields |= DM_MEDIATYPE;
+    *changed = TRUE;
+  }
+  const DWORD autoTray = d.Info(J::AutoTray);
+  if (static_cast<LONG>(autoTray) > 0 && p->dmDefaultSource == DMBIN_AUTO) {
+    p->dmDefaultSource = static_cast<SHORT>(autoTray);
+    p->dmFields |= DM_DEFAULTSOURCE;
+    *changed = TRUE;
+  }
+  // 4. (The manual-duplex tray rules belong to the strategies that play
+  // manual duplex.)
+  if (d.Info(J::PerSheetMedia) && !d.Info(J::ManualDuplex)) ApplySideMedia(p, changed, position);
+  // 5. A source of 1000 and above names a media type on the other-pages tray.
+  if (DWORD(p->dmDefaultSource) > kMediaSourceBase) {
+    const DWORD media = DWORD(p->dmDefaultSource) - kMediaSourceBase;
+    p->dmMediaType = media;
+    p->dmDefaultSource = static_cast<SHORT>(d.Info(J::OtherPagesTray) & 0xFFFF);
+    p->dmFields |= DM_MEDIATYPE | DM_DEFAULTSOURCE;
+    *changed = TRUE;
+    if (d.IsPclPdl() && (!q || q->dmMediaType != media)) Reset(p);
+  }
+  // 6.
+  if ((!(p->dmFields & DM_DUPLEX) || p->dmDuplex == DMDUP_SIMPLEX) && d.Info(J::DuplexMediaOn) &&
+      (p->dmMediaType == d.Info(J::DuplexMediaA) || p->dmMediaType == d.Info(J::DuplexMediaB))) {
+    d.mediaForcedDuplex = 1;
+    current_->dmDuplex = DMDUP_HORIZONTAL;
+    *changed = TRUE;
+  }
+  // 7.
+  if (*changed) {
+    if (d.Info(J::Reduce)) d.currentOrientation = p->dmOrientation;
+    p->dmPrintQuality = current_->dmPrintQuality;
+    p->dmYResolution = current_->dmYResolution;
+    p->dmCopies = current_->dmCopies;
+    if (!d.IsBookletJob() && d.pagesPerSide == 1 && !d.Info(J::PerSheetMedia) && p->dmDuplex != DMDUP_SIMPLEX &&
+        firstNonSimplex_)
+      p->dmDuplex = firstNonSimplex_;
+    else
+      p->dmDuplex = current_->dmDuplex;
+    if (p->dmSize > 101) p->dmCollate = jobDevmode && jobDevmode->dmSize >= 102 ? jobDevmode->dmCollate : 0;
+    Reset(p);
+    *changed = FALSE;
+  }
+  // 8.
+  if (d.IsPageOversize(p) && d.Info(J::ReducePaper)) {
+    const SHORT paper = static_cast<SHORT>(d.Info(J::ReducePaper));
+    if (p->dmPaperSize != paper) {
+      p->dmPaperSize = paper;
+      *changed = TRUE;
+    }
+  }
+  // 10.
+  if (*changed) {
+    Reset(p);
+    *changed = FALSE;
+  }
+  return TRUE;
+}
+
+void CBasePrint::SetSheetPaper(PDEVMODEW dm) {
+  const DWORD reduce = data_->Info(JobInfo::Reduce) ? data_->Info(JobInfo::ReducePaper) : 0;
+  const SHORT paper = reduce ? static_cast<SHORT>(reduce) : data_->page1PaperSize;
+  if (paper) dm->dmPaperSize = paper;
+}
+
+BOOL CBasePrint::EmitRepeatBlankPages() {
+  const int n = data_->Info(JobInfo::TileMode) ? 1 : data_->GetSheetRepeatCount();
+  return data_->EmitBlankPages(n);
+}
+
+BOOL CBasePrint::DrawJobInfoText() {
+  const int repeat = std::max(1, data_->GetSheetRepeatCount());
+  for (int i = 0; i < repeat; ++i) {
+    if (!GdiStartPageEMF(spool_)) return FALSE;
+    DrawJobInformation(*data_, 5);
+    if (!GdiEndPageEMF(spool_, data_->colorOptimization)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CBasePrint::PrintSeparatorPage() {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  PDEVMODEW dm = current_;
+  if (!dm) return FALSE;
+  // 1.
+  if (d.Info(J::Reduce) && d.Info(J::ReducePaper)) dm->dmPaperSize = static_cast<SHORT>(d.Info(J::ReducePaper));
+  dm->dmDefaultSource = static_cast<SHORT>(d.Info(J::SeparatorTray) & 0xFFFF);
+  dm->dmMediaType = d.Info(J::SeparatorMedia);
+  dm->dmFields |= DM_DEFAULTSOURCE | DM_MEDIATYPE;
+  // 2.
+  if (collate_) {
+    const bool one = d.Info(J::PdlType) == 3 ? !d.Info(J::SinglePageCollation) : d.Info(J::SinglePageCollation) != 1;
+    dm->dmCopies = one ? 1 : static_cast<SHORT>(std::max<DWORD>(d.deviceCopies, 1));
+  }
+  // 3.
+  Reset(dm);
+  // 4.
+  BOOL ok = TRUE;
+  const int n = d.driverPagesPerSide > 1 ? std::max(1, d.pagesPerSide) : 1;
+  if (!duplex_) {
+    ok = DrawJobInfoText();
+  } else if (d.reverseOrder) {
+    for (int i = 0; ok && i < n; ++i) ok = EmitRepeatBlankPages();
+    if (ok) ok = DrawJobInfoText();
+    if (d.Info(J::PdlType) == 3 && !d.IsBookletJob())
+      for (int i = 0; ok && i < d.pagesPerSide; ++i) ok = EmitRepeatBlankPages();
+  } else {
+    ok = DrawJobInfoText();
+    for (int i = 0; ok && i < 2 * n - 1; ++i) ok = EmitRepeatBlankPages();
+  }
+  // 5.
+  dm->dmDefaultSource = static_cast<SHORT>(d.Info(J::OtherPagesTray) & 0xFFFF);
+  dm->dmMediaType = d.Info(J::OtherPagesMedia);
+  Reset(dm);
+  forceReset_ = true;
+  return ok;
+}
+
+BOOL CBasePrint::PrintExtraSheet(bool front, DWORD copies) {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  PDEVMODEW dm = current_;
+  if (!dm) return FALSE;
+  // The sheet's tray, media and paper are its own: the job's pages go on
+  // with theirs (the current devmode is page 1's).
+  const DEVMODEW kept = *dm;
+  auto restore = [&] {
+    const SHORT copies = dm->dmCopies;
+    *dm = kept;
+    dm->dmCopies = copies;
+  };
+  // 1.
+  SetSheetPaper(dm);
+  const DWORD media = d.Info(front ? J::FrontCoverMedia : J::BackCoverMedia);
+  DWORD tray = d.Info(front ? J::FrontCoverTray : J::BackCoverTray) & 0xFFFF;
+  if (d.Info(J::ManualDuplex) && !backSide_) tray = d.Info(J::BackTrayReplaced) & 0xFFFF;
+  dm->dmMediaType = media;
+  dm->dmDefaultSource = static_cast<SHORT>(tray);
+  dm->dmFields |= DM_MEDIATYPE | DM_DEFAULTSOURCE;
+  // 2.
+  const bool forced = dm->dmDuplex == DMDUP_SIMPLEX && d.Info(J::DuplexMediaOn) &&
+                      (media == d.Info(J::DuplexMediaA) || media == d.Info(J::DuplexMediaB));
+  if (forced) dm->dmDuplex = DMDUP_HORIZONTAL;
+  // 3.
+  Reset(dm);
+  d.ResetImageWatermarkRects();
+  // 5. The extra-sheet table: the first entry flagged for this end decides.
+  const DWORD endFlag = front ? 0x1 : 0x2;
+  int sheets = 1;
+  for (size_t i = 0; i < kExtraSheetEntries; ++i) {
+    const DWORD flags = d.Info(J::ExtraSheets + i * J::PageExceptionSize);
+    if (!(flags & endFlag)) continue;
+    if (flags & (0x4 | 0x8)) sheets = 0;
+    break;
+  }
+  const int perSide = d.driverPagesPerSide > 1 ? d.pagesPerSide : 1;
+  const int pagesPerSheet = d.GetSheetRepeatCount() * perSide * (duplex_ ? 2 : 1);
+  // 4. Copies in device-copy batches.
+  DWORD remaining = std::max<DWORD>(copies, 1);
+  const DWORD device = std::max<DWORD>(d.deviceCopies, 1);
+  BOOL ok = TRUE;
+  while (ok && remaining && sheets) {
+    const DWORD batch = std::min(remaining, device);
+    ok = SetDeviceCopies(static_cast<SHORT>(batch));
+    if (ok) ok = d.EmitBlankPages(pagesPerSheet);
+    if (ok && forced) ok = d.EmitBlankPages(d.GetSheetRepeatCount() * perSide);
+    remaining -= batch;
+    if (collate_ && copies == 1) break;
+  }
+  restore();
+  if (forced) Reset(dm);
+  forceReset_ = true;
+  return ok;
+}
+
+BOOL CBasePrint::IsBackSideTurned() const {
+  namespace J = JobInfo;
+  if (!data_->Info(J::BackSideCheck)) return FALSE;
+  BOOL turn = FALSE;
+  if (backSide_) {
+    const bool twoOrSix = data_->pagesPerSide == 2 || data_->pagesPerSide == 6;
+    turn = !twoOrSix;
+    if ((data_->page1Orientation & 1) == (data_->Info(J::BindingEdge) != 0 ? 1 : 0)) turn = twoOrSix;
+    if (!data_->mfpSeries && data_->IsBookletJob()) turn = FALSE;
+  }
+  if (data_->Info(J::BackSideInversion)) turn = !turn;
+  return turn;
+}
+
+}  // namespace tovproc
