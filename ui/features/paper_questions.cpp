@@ -238,9 +238,13 @@ namespace {
 // The option keywords and display names of a standard item's feature.
 bool ItemOptions(CJXTreeView* engine, IJXCoreUIHelper* core, CJXFeatureList& list, uint32_t id,
                  std::vector<std::u16string>* keywords, std::vector<std::u16string>* names) {
+  OPTITEM* item = ItemById(core, id);
+  const auto* data = item ? reinterpret_cast<const USERDATA*>(item->UserData) : nullptr;
+  if (!data || !data->pKeyWordName) return false;
+  const std::u16string feature = platform::FromAnsi(data->pKeyWordName);
   char16_t** k = nullptr;
   int32_t kc = 0;
-  if (core->EnumOptions(FeatureIdArg(id), &k, &kc, -1, 0) != kCoreOk || !k) {
+  if (list.GetOptionKeywords(core, engine, feature.c_str(), &k, &kc, 0) != kCoreOk || !k) {
     FreePointerArray(reinterpret_cast<void**>(k), kc);
     return false;
   }
@@ -248,11 +252,9 @@ bool ItemOptions(CJXTreeView* engine, IJXCoreUIHelper* core, CJXFeatureList& lis
   FreePointerArray(reinterpret_cast<void**>(k), kc);
   char16_t** n = nullptr;
   int32_t nc = 0;
-  core->EnumOptionDisplayNames(FeatureIdArg(id), &n, &nc, 0);
+  list.GetOptionDisplayNames(core, engine, feature.c_str(), &n, &nc);
   for (int32_t i = 0; i < nc; ++i) names->push_back(n && n[i] ? n[i] : u"");
   FreePointerArray(reinterpret_cast<void**>(n), nc);
-  (void)engine;
-  (void)list;
   return true;
 }
 
