@@ -57,8 +57,7 @@ class AdvancedTreeTest : public tovtest::QueueTest {
   void SetUp() override {
     tovtest::QueueTest::SetUp();
     platform::ClearMessageBoxes();
-    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("advanced.gpd"), AdvancedIds);
-    sheet_->Remove("JXSimplifiedUI");
+    NewSheet(false);
     // The plug-in's own items: page order (104) and orientation (103).
     for (BYTE id : {BYTE(104), BYTE(103)}) {
       OPTITEM item{};
@@ -92,14 +91,7 @@ class AdvancedTreeTest : public tovtest::QueueTest {
     user_.ui = ui_.get();
     SetMediaTable({257, 258});
 
-    OEMCUIPPARAM& p = sheet_->param;
-    p.hPrinter = printer_;
-    p.pPrinterName = const_cast<LPWSTR>(u"Advanced");
-    p.pPublicDM = &devmode_;
-    p.pOEMDM = stored_.data();
-    p.pOEMUserData = &user_;
-    p.pOEMOptItems = oemItems_.data();
-    p.cOEMOptItems = static_cast<DWORD>(oemItems_.size());
+    AttachSheet();
 
     frame_ = CreateWindowExW(0, u"Static", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr, nullptr,
                              nullptr);
@@ -115,6 +107,21 @@ class AdvancedTreeTest : public tovtest::QueueTest {
     sheet_.reset();
   }
 
+  // A fresh sheet of the file; the simplified interface only when asked.
+  void NewSheet(bool simplified) {
+    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("advanced.gpd"), AdvancedIds);
+    if (!simplified) sheet_->Remove("JXSimplifiedUI");
+  }
+  void AttachSheet() {
+    OEMCUIPPARAM& p = sheet_->param;
+    p.hPrinter = printer_;
+    p.pPrinterName = const_cast<LPWSTR>(u"Advanced");
+    p.pPublicDM = &devmode_;
+    p.pOEMDM = stored_.data();
+    p.pOEMUserData = &user_;
+    p.pOEMOptItems = oemItems_.data();
+    p.cOEMOptItems = static_cast<DWORD>(oemItems_.size());
+  }
   // An engine bound to the sheet directly (its private devmode expanded),
   // working on the persistent engine's settings.
   void BindEngine() {

@@ -152,3 +152,46 @@ TEST_F(DevmodeDefaultsTest, ConstrainedTargetPaperBecomesTheDocumentPaper) {
 
 }  // namespace
 }  // namespace advancedtest
+
+namespace advancedtest {
+namespace {
+
+// A queue whose driver carries the legacy help module, as an installation
+// that has not completed yet sees it.
+class ItemHelpTest : public AdvancedTreeTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package = tovtest::DataPackage(kDriver, "advanced.gpd");
+    package.dependentFiles.push_back(u"tovsib01.dll");
+    return tovtest::QueueSetup().Package(package).Queue(u"Advanced");
+  }
+};
+
+TEST_F(ItemHelpTest, PostScriptHelpIndexFollowsTenCharacters) {
+  SetData(u"JXPDLType", 3);
+  SetData(u"InstallationComplete", 0);
+  BindEngine();
+  OIEXT help{};
+  engine_->AttachHelpToTreeItems(&help, 1);
+  struct Case {
+    const char* feature;
+    bool attached;
+    DWORD index;
+  };
+  for (const Case& c : {Case{"JXHelpLong", true, 12345}, Case{"JXHelpExact", true, 0}, Case{"JXHelpShort", false, 0}}) {
+    OPTITEM* item = Item(c.feature);
+    EXPECT_EQ((item->Flags & OPTIF_HAS_POIEXT) != 0, c.attached) << c.feature;
+    EXPECT_EQ(item->pOIExt == &help, c.attached) << c.feature;
+    if (c.attached) EXPECT_EQ(item->HelpIndex, c.index) << c.feature;
+    EXPECT_NE(item->pOptType->pOptParam[1].Flags & OPTPF_HIDE, 0) << c.feature;  // "HelpIndex" is never a choice
+  }
+  // Once installed, nothing is attached.
+  Item("JXHelpLong")->Flags = 0;
+  Item("JXHelpLong")->pOIExt = nullptr;
+  SetData(u"InstallationComplete", 1);
+  engine_->AttachHelpToTreeItems(&help, 1);
+  EXPECT_EQ(Item("JXHelpLong")->pOIExt, nullptr);
+}
+
+}  // namespace
+}  // namespace advancedtest

@@ -238,5 +238,48 @@ TEST_F(DocumentTreeCallbackTest, EveryReasonEndsWithTheInternalFeaturesHidden) {
   EXPECT_EQ(Call(CPSUICB_REASON_ITEMS_REVERTED), CPSUICB_ACTION_NONE);
 }
 
+// A poster layout of the simplified interface: one-sided, no booklet, one
+// page per sheet.
+TEST_F(DocumentTreeCallbackTest, PosterSelectionTurnsBookletAndDuplexOff) {
+  NewSheet(true);
+  AttachSheet();
+  settings().SetU16(50, 2);
+  settings().SetU32(2976, 1);
+  settings().SetU32(2980, 3);
+  settings().SetU32(2896, 1);
+  Item("Duplex")->Sel = 1;
+  sheet_->Select("JXPosterPrintingOptionSUI", "Tiles3");
+  sheet_->Select("JXMinimizeMargins", "On");
+  sheet_->Select("JXUseAutoDuplexUnit", "FALSE");
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("JXPosterPrintingOptionSUI"));
+  EXPECT_EQ(settings().U16(50), 1);
+  EXPECT_EQ(settings().U32(2976), 0u);
+  EXPECT_EQ(settings().U32(2980), 1u);
+  EXPECT_EQ(settings().U32(2896), 0u);
+  EXPECT_EQ(Item("Duplex")->Sel, 0);
+  EXPECT_EQ(Item("JXMinimizeMargins")->Sel, 0);
+  EXPECT_EQ(Item("JXUseAutoDuplexUnit")->Sel, 0);
+  EXPECT_EQ(ui_->finishingTab().posterPrinting, 1);
+  EXPECT_EQ(settings().U32(7240), 1u);
+  // The push button of the poster item shows for a poster choice.
+  EXPECT_EQ(Item("JXPosterPrintingOptionSUI")->Flags & OPTIF_EXT_HIDE, 0u);
+}
+
+// The extended push buttons open their dialogs modally over the page.
+TEST_F(DocumentTreeCallbackTest, ExtendedPushButtonsRunTheirDialogs) {
+  NewSheet(true);
+  AttachSheet();
+  int dialogs = 0;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    ++dialogs;
+    EXPECT_EQ(GetParent(dialog), frame_);  // a child page owns through its frame
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Call(CPSUICB_REASON_EXTPUSH, Item("JXPosterPrintingOptionSUI")), CPSUICB_ACTION_NONE);
+  EXPECT_EQ(Call(CPSUICB_REASON_EXTPUSH, Item("JXDryTime")), CPSUICB_ACTION_NONE);
+  platform::SetModalDialogHook({});
+  EXPECT_EQ(dialogs, 2);
+}
+
 }  // namespace
 }  // namespace advancedtest
