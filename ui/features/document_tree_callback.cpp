@@ -51,15 +51,6 @@ OPTITEM* ItemByKeyword(IJXCoreUIHelper* core, const char16_t* keyword) {
   return item;
 }
 
-// The plug-in's own items (page order 104, orientation 103) are found among
-// the sheet's plug-in items.
-OPTITEM* OemItem(IJXCoreUIHelper* core, DWORD id) {
-  auto* helper = dynamic_cast<JXOemCUICoreHelper*>(core);
-  OPTITEM* item = nullptr;
-  if (helper && helper->FindOemItemByDMPubID(id, &item) == kCoreOk) return item;
-  return nullptr;
-}
-
 // The three notifications of a close request are posted; their headers must
 // live until the page has handled them. They are owned here and freed as the
 // page returns from each, or when the page goes away first.
@@ -416,7 +407,9 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
       result = CPSUICB_ACTION_OPTIF_CHANGED;
       engine.StoreTreeOnSetActive();
       persistent->SetCachedColorSelection(engine.cachedColorSelection_);
-      if (user->xmlParser->loaded && engine.xmlParser()) engine.CopyMediaAndQualityGroupNames(user->xmlParser);
+      // The administrator's record at the start of the parser says itself
+      // whether it is present.
+      engine.CopyMediaAndQualityGroupNames(user->xmlParser);
       DWORD updateNow = 0;
       bool ranUpdateNow = false;
       if (ReadDword(sheet->hPrinter, u"QuesUpdateNow", &updateNow) && updateNow != 0 && param->hDlg &&

@@ -238,6 +238,40 @@ TEST_F(DocumentTreeCallbackTest, EveryReasonEndsWithTheInternalFeaturesHidden) {
   EXPECT_EQ(Call(CPSUICB_REASON_ITEMS_REVERTED), CPSUICB_ACTION_NONE);
 }
 
+// The same calls on a PostScript queue: the output option travels, the JCL
+// duplicates are hidden.
+TEST_F(DocumentTreeCallbackTest, PostScriptQueueCarriesItsOutputOption) {
+  SetData(u"JXPDLType", 3);
+  JXPrivateDevMode block;
+  block.FillDefaults(JXPublicDevMode::FromDevMode(devmode_), {});
+  block.View().SetU32(20, 3);
+  block.View().SetU32(36, 3);
+  Store(block);
+  // The third driver item without a public id holds the output option.
+  Item("JXPrintInGrayScale")->Sel = 1;
+  EXPECT_EQ(Call(CPSUICB_REASON_KILLACTIVE), CPSUICB_ACTION_NONE);
+  EXPECT_EQ(settings().U32(40), 1u);
+  Item("Duplex")->Sel = 2;
+  EXPECT_EQ(Call(CPSUICB_REASON_APPLYNOW), CPSUICB_ACTION_NONE);
+  const std::vector<BYTE> stored = Expanded();
+  EXPECT_EQ(U32(stored, 40), 1u);
+  EXPECT_EQ(U16(stored, 50), 3);
+  EXPECT_TRUE(Hidden("JCLQuickel"));
+  EXPECT_TRUE(Hidden("JCLJXDryTime"));
+  EXPECT_FALSE(Hidden("JXPrintOnBothSidesManually"));
+  EXPECT_NE(Item("Orientation")->pOptType->pOptParam[2].Flags & OPTPF_HIDE, 0);
+}
+
+TEST_F(DocumentTreeCallbackTest, PclSixQueueLeavesTheOutputOptionAlone) {
+  settings().SetU32(40, 3);
+  Item("JXPrintInGrayScale")->Sel = 1;
+  Call(CPSUICB_REASON_KILLACTIVE);
+  EXPECT_EQ(settings().U32(40), 3u);
+  Call(CPSUICB_REASON_APPLYNOW);
+  EXPECT_EQ(U32(Expanded(), 40), 0u);
+  EXPECT_FALSE(Hidden("JCLQuickel"));
+}
+
 // A poster layout of the simplified interface: one-sided, no booklet, one
 // page per sheet.
 TEST_F(DocumentTreeCallbackTest, PosterSelectionTurnsBookletAndDuplexOff) {
