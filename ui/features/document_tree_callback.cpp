@@ -351,7 +351,7 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
           engine.UpdateSendJobAsBitmap();
         else if (EqualsNoCase(keyword.c_str(), u"JXPosterPrintingOptionSUI"))
           showPush(current->Sel != 0);
-        if (!keyword.empty()) engine.ApplyPushButtonRule(ui);
+        if (!keyword.empty()) engine.ApplySliderPushButtonRule(ui);
       }
       if (engine.ReadOption(u"JXReducedResolution", nullptr)) {
         if (engine.ReadOption(u"JXOptimizeFor", nullptr)) {
