@@ -57,6 +57,9 @@ TEST_F(DuplexTest, ManualDuplexOfferedOnlyWithTheOwnProcessorPath) {
   EXPECT_EQ(engine_->IsManualDuplexSupported(), 1);
   settings().SetU32(36, 2);  // EMF through the system's processor
   EXPECT_EQ(engine_->IsManualDuplexSupported(), 0);
+  // "Modal" forbids it only on a queue of another machine: this one is local.
+  settings().SetU32(36, 3);
+  EXPECT_EQ(engine_->IsManualDuplexSupported(), 1);
 }
 
 // Short edge refused by the unit's constraint while manual two-sided

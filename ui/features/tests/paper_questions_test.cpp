@@ -126,6 +126,25 @@ TEST_F(PaperQuestionsTest, CustomRangeStoredOnlyDuringInstallation) {
   EXPECT_EQ(std::u16string(text), u"297000_420000");
 }
 
+// Tray paper lists of a device that scales from large paper keep what fits
+// the range (A3 exactly) and lose what does not (A2).
+TEST_F(PaperQuestionsTest, TrayListsLosePapersBeyondTheRange) {
+  SetData(u"JXTrayCount", 3);
+  engine_->FilterTrayPaperSizes();
+  const OPTTYPE* papers = Item("PaperSize")->pOptType;
+  auto hidden = [&](int i) { return (papers->pOptParam[i].Flags & OPTPF_HIDE) != 0; };
+  EXPECT_FALSE(hidden(1));  // A4
+  EXPECT_FALSE(hidden(2));  // A3: 297000 x 420000
+  EXPECT_TRUE(hidden(3));   // A2
+}
+
+TEST_F(PaperQuestionsTest, HalfSizeTargetPaperFromTheQueuesPapers) {
+  sheet_->Select("PaperSize", "A3");
+  settings().SetU32(2900, 0);
+  engine_->SelectHalfSizeTargetPaper();
+  EXPECT_EQ(settings().U32(2900), static_cast<DWORD>(DMPAPER_A4));
+}
+
 TEST_F(PaperQuestionsTest, PrinterFormsInANewBlock) {
   DWORD count = 0;
   FORM_INFO_1W* forms = EnumFormsAlloc(printer_, &count);

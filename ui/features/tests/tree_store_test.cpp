@@ -87,5 +87,19 @@ TEST_F(TreeStoreTest, PclFiveWatermarkBeyondLatinOneSwitchesToVectorMode) {
   EXPECT_EQ(Item("GraphicsMode")->Sel, 1);
 }
 
+// Text as black pins the print-path item (on a file port: the item after the
+// colour-mode item) to its first option and disables it; off frees it again.
+TEST_F(TreeStoreTest, TextAsBlackPinsThePrintPathItem) {
+  OPTITEM* path = Item("JXColorAsGray");
+  path->Sel = 1;
+  sheet_->Select("TextAsBlack", "TRUE");
+  engine_->ApplyTextAsBlackToItem(&ui_->queueInfo());
+  EXPECT_EQ(path->Sel, 0);
+  EXPECT_NE(path->Flags & OPTIF_DISABLED, 0u);
+  sheet_->Select("TextAsBlack", "FALSE");
+  engine_->ApplyTextAsBlackToItem(&ui_->queueInfo());
+  EXPECT_EQ(path->Flags & OPTIF_DISABLED, 0u);
+}
+
 }  // namespace
 }  // namespace advancedtest
