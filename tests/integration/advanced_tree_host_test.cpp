@@ -22,12 +22,15 @@ TEST(AdvancedTreeHost, LongEdgeChosenInTheTreeReachesThePage) {
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; option \"Print on both sides\" 1; click IDOK\n";
   ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode + "' >'" +
+  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode + "' --dump-tree >'" +
                               out + "' 2>&1"),
             0);
   const std::string shown = tovtest::ReadFileBytes(out);
   EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
   EXPECT_NE(shown.find("option Duplex=VERTICAL"), std::string::npos) << shown;
+  // The tree as the sheet last showed it: keyword, public id, selection, flags.
+  EXPECT_NE(shown.find("\ntree Duplex dmpub 7 sel 1 flags "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\ntree PaperSize dmpub 9 sel "), std::string::npos) << shown;
   ASSERT_TRUE(std::filesystem::exists(devmode));
 
   ASSERT_EQ(tovtest::RunShell(host + "print Demo --test-page --devmode '" + devmode + "' >/dev/null 2>&1"), 0);
