@@ -1,5 +1,10 @@
 // The private devmode's defaults from the description file, job-retention
 // decisions, the grayscale switch and the pages-per-sheet item.
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "advanced_tree_fixture.h"
 
 namespace advancedtest {
@@ -182,7 +187,9 @@ TEST_F(ItemHelpTest, PostScriptHelpIndexFollowsTenCharacters) {
     OPTITEM* item = Item(c.feature);
     EXPECT_EQ((item->Flags & OPTIF_HAS_POIEXT) != 0, c.attached) << c.feature;
     EXPECT_EQ(item->pOIExt == &help, c.attached) << c.feature;
-    if (c.attached) EXPECT_EQ(item->HelpIndex, c.index) << c.feature;
+    if (c.attached) {
+      EXPECT_EQ(item->HelpIndex, c.index) << c.feature;
+    }
     EXPECT_NE(item->pOptType->pOptParam[1].Flags & OPTPF_HIDE, 0) << c.feature;  // "HelpIndex" is never a choice
   }
   // Once installed, nothing is attached.
@@ -191,6 +198,59 @@ TEST_F(ItemHelpTest, PostScriptHelpIndexFollowsTenCharacters) {
   SetData(u"InstallationComplete", 1);
   engine_->AttachHelpToTreeItems(&help, 1);
   EXPECT_EQ(Item("JXHelpLong")->pOIExt, nullptr);
+}
+
+}  // namespace
+}  // namespace advancedtest
+
+namespace advancedtest {
+namespace {
+
+// A sheet of a description file written for one case.
+class SmallSheetTest : public AdvancedTreeTest {
+ protected:
+  void UseSheet(const std::string& features) {
+    path_ = (std::filesystem::temp_directory_path() / ("tov-small-" + std::to_string(getpid()) + ".gpd")).string();
+    std::ofstream(path_) << "*GPDSpecVersion: \"1.0\"\n*ModelName: \"Small\"\n" << features;
+    sheet_ = std::make_unique<enginetest::GpdSheet>(path_, AdvancedIds);
+    sheet_->param.hPrinter = printer_;
+    sheet_->param.pPublicDM = &devmode_;
+    BindEngine();
+  }
+  void TearDown() override {
+    if (!path_.empty()) std::filesystem::remove(path_);
+    AdvancedTreeTest::TearDown();
+  }
+  std::string path_;
+};
+
+TEST_F(SmallSheetTest, NoDiskConstraintLeavesBothModeListsCleared) {
+  UseSheet(
+      "*Feature: JRConstraints\n{\n *DefaultOption: JRCHDNone\n *Option: JRCHDNone { *Name: \"a\" }\n"
+      " *Option: JRCJobRetNo { *Name: \"b\" }\n *Option: 5 { *Name: \"c\" }\n}\n"
+      "*Feature: JRHDInstalled\n{\n *DefaultOption: JRHDOff\n *Option: JRHDOff { *Name: \"a\" }\n}\n");
+  JXBlock p = privateDm_.View();
+  p.SetU32(4072, 1);
+  p.SetU32(4096, 1);
+  p.SetU32(4120, 1);
+  ASSERT_EQ(engine_->ReadJobRetentionConstraints(), 1);
+  EXPECT_EQ(p.I32(4068), 2);
+  EXPECT_EQ(p.U32(4120), 0u);
+  EXPECT_EQ(p.U32(4124), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(p.U32(4072 + 4 * i), 0u) << i;
+    EXPECT_EQ(p.U32(4096 + 4 * i), 0u) << i;
+  }
+}
+
+TEST_F(SmallSheetTest, HalfOfA2WithoutA3IsLetter) {
+  UseSheet(
+      "*Feature: PaperSize\n{\n *DefaultOption: A2\n *Option: LETTER { *Name: \"Letter\" }\n"
+      " *Option: A2 { *Name: \"A2\" }\n}\n");
+  char16_t* name = nullptr;
+  ASSERT_TRUE(engine_->GetHalfSizePaperName(&name));
+  EXPECT_EQ(std::u16string(name), u"LETTER");  // the fallback itself, not a display name
+  delete[] name;
 }
 
 }  // namespace
