@@ -164,11 +164,34 @@ TEST_F(DocumentTreeCallbackTest, SelectionBackToFrontTurnsSeparatorPagesOff) {
   EXPECT_EQ(settings().U32(5844), 1u);
 }
 
+// A new paper brings the duplex item back in line with the settings.
+TEST_F(DocumentTreeCallbackTest, PaperChangeSyncsTheDuplexItem) {
+  sheet_->Select("DuplexUnit", "Installed");
+  SetData(u"QuesDisableDuplex", 0);
+  settings().SetU16(50, 3);
+  Item("Duplex")->Sel = 0;
+  Item("PaperSize")->Sel = 1;
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("PaperSize"));
+  EXPECT_EQ(Item("Duplex")->Sel, 2);
+  // Another item leaves it alone.
+  Item("Duplex")->Sel = 0;
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("MediaType"));
+  EXPECT_EQ(Item("Duplex")->Sel, 0);
+}
+
 TEST_F(DocumentTreeCallbackTest, MinimizeMarginsChoiceIsRecordedByTheObject) {
-  // The item is not in the description file: the record is kept only for it.
-  OPTITEM* order = Item("PageOrder");
-  Call(CPSUICB_REASON_SEL_CHANGED, order);
+  sheet_->Select("JXMinimizeMargins", "On");
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("JXMinimizeMargins"));
+  EXPECT_EQ(ui_->minimizeMarginsChanged, 1);
+  EXPECT_EQ(ui_->minimizeMarginsSelection, 1);
+  // Any other selection clears what is pending.
+  sheet_->Select("JXMinimizeMargins", "Off");
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("JXMinimizeMargins"));
   EXPECT_EQ(ui_->minimizeMarginsChanged, 0);
+  // Other items do not touch it.
+  ui_->minimizeMarginsChanged = 1;
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("PageOrder"));
+  EXPECT_EQ(ui_->minimizeMarginsChanged, 1);
 }
 
 // The update-now pass runs every selection rule once, only when the printer
