@@ -37,7 +37,6 @@ INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQ
 }
 
 // Spooling mode and send-as-bitmap.
-void CJXTreeView::UpdateSpoolingMode(XMLParserBase*) {}
 void CJXTreeView::UpdateSendJobAsBitmap() {}
 void CJXTreeView::ApplySendAsBitmapRule() {}
 // Push-button, slider, detail and minimize-margins rules.
@@ -81,11 +80,7 @@ int32_t CJXTreeView::UpdateDeviceIsReplex(int32_t, int32_t) { return 0; }
 
 void CJXTreeView::LoadDocumentTreeFeatures() {}
 void CJXTreeView::LoadDeviceTreeFeatures() {}
-void CJXTreeView::InitializePrivateDevmodeDefaults() {}
-void CJXTreeView::HideInternalFeatures(PrinterQueueInfo*) {}
-void CJXTreeView::AttachHelpToTreeItems(OIEXT*, int) {}
 void CJXTreeView::PrepareDeviceSettingsTree() {}
-void CJXTreeView::SnapshotDriverItemSelections(int) {}
 void CJXTreeView::SnapshotDeviceSelectionsAfterInstall() {}
 
 int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
@@ -110,7 +105,5 @@ int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
 bool CJXTreeView::IsEmbeddedJobAccountingInstalled() { return false; }
 void CJXTreeView::CaptureTreeSelections() {}
 void CJXTreeView::UpdateSpoolingMode(XMLParserBase*) {}
-void CJXTreeView::LoadManualFeedOrientation() {}
-void CJXTreeView::LoadManualFeedOrientationFromModel() {}
 void CJXTreeView::BroadcastReinitialize() {}
 void CJXTreeView::ApplyManagedPolicies() {}

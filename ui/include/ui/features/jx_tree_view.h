@@ -335,16 +335,7 @@ class CJXTreeView : public CJXUtility {
   // the sheets up; each leaves the tree as it is until the engine fills it ----
   void LoadDocumentTreeFeatures();
   void LoadDeviceTreeFeatures();
-  // Still-unset private settings of the working block from the GPD.
-  void InitializePrivateDevmodeDefaults();
-  // Hides the GPD features the plug-in shows on its own pages.
-  void HideInternalFeatures(PrinterQueueInfo* queue);
-  // Gives every tree item the help record (mode 1 document, 2 device tree).
-  void AttachHelpToTreeItems(OIEXT* help, int mode);
   void PrepareDeviceSettingsTree();
-  // 1 document tree, 2 device tree: the driver items' selections before the
-  // sheet changes them.
-  void SnapshotDriverItemSelections(int mode);
   void SnapshotDeviceSelectionsAfterInstall();
   // The position of a document page by its type (1 Color, 3 Job Storage, 4
   // Output, 5 Finishing, 6 Effects, 7 Paper/Quality, 9 Printing Shortcuts, 10
@@ -353,9 +344,6 @@ class CJXTreeView : public CJXUtility {
   bool IsEmbeddedJobAccountingInstalled();
   // The tree's current selections into the working settings.
   void CaptureTreeSelections();
-  void UpdateSpoolingMode(XMLParserBase* parser);
-  void LoadManualFeedOrientation();
-  void LoadManualFeedOrientationFromModel();
   void BroadcastReinitialize();
   // The managed duplex, economode, grayscale, quality and retention policies
   // applied to the tree's current settings.
