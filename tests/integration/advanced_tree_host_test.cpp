@@ -27,6 +27,13 @@ TEST(AdvancedTreeHost, LongEdgeChosenInTheTreeReachesThePage) {
             0);
   const std::string shown = tovtest::ReadFileBytes(out);
   EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  // The queue's sheet may keep two-sided printing off the tree (its own page
+  // offers it); then there is nothing to choose here.
+  const size_t item = shown.find("\ntree Duplex dmpub 7 ");
+  ASSERT_NE(item, std::string::npos) << shown;
+  const size_t flags = shown.find(" flags 0x", item);
+  if (flags != std::string::npos && (std::stoul(shown.substr(flags + 9, 8), nullptr, 16) & 0x2))
+    GTEST_SKIP() << "the sheet hides the duplex item of the Advanced tree";
   EXPECT_NE(shown.find("option Duplex=VERTICAL"), std::string::npos) << shown;
   // The tree as the sheet last showed it: keyword, public id, selection, flags.
   EXPECT_NE(shown.find("\ntree Duplex dmpub 7 sel 1 flags "), std::string::npos) << shown;
