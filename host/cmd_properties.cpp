@@ -1,9 +1,10 @@
 // tovhost properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE]
-// opens the queue's printing preferences (or, with --device, its printer
-// properties) headless: the person's part comes from --ui-script, --ui-dump
-// and --ui-png show each page and tree. Afterwards it prints the resulting
-// DEVMODE (public fields, the driver's options, the settings block as
-// `devmode dump` prints it) and the printer data that changed.
+// [--dump-tree] opens the queue's printing preferences (or, with --device,
+// its printer properties) headless: the person's part comes from --ui-script,
+// --ui-dump and --ui-png show each page and tree. Afterwards it prints the
+// resulting DEVMODE (public fields, the driver's options, the settings block
+// as `devmode dump` prints it), with --dump-tree the option tree as the
+// sheet last showed it, and the printer data that changed.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "host_command.h"
+#include "platform/compstui_test.h"
 #include "platform/gpd.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/unidrv_devmode.h"
 #include "platform/unidrv_driver.h"
 #include "win32/windows.h"
@@ -98,13 +101,48 @@ void PrintDevmode(HANDLE printer, const std::vector<BYTE>& bytes) {
     tovhost::DumpSettingsBlock(area);
 }
 
+// One line per item of the sheet's option tree: its keyword (the driver's
+// items) or name, its public id, its selection, and its and its options'
+// flags.
+std::vector<std::string> TreeLines(HWND modal) {
+  std::vector<std::string> lines;
+  std::vector<HWND> windows{modal};
+  for (size_t i = 0; i < windows.size(); ++i)
+    for (HWND c = GetWindow(windows[i], GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) windows.push_back(c);
+  for (HWND w : windows) {
+    for (POPTITEM item : platform::TreePageItems(w)) {
+      std::string name = "-";
+      const auto* data = reinterpret_cast<const USERDATA*>(item->UserData);
+      if (data && data->dwSize >= USERDATA_CBSIZE && data->pKeyWordName)
+        name = data->pKeyWordName;
+      else if (reinterpret_cast<uintptr_t>(item->pName) >= 0x10000)
+        name = "\"" + platform::ToUtf8(item->pName) + "\"";
+      char head[160];
+      std::snprintf(head, sizeof head, " dmpub %u sel %ld flags 0x%X", unsigned(item->DMPubID), long(item->Sel),
+                    unsigned(item->Flags));
+      std::string line = "tree " + name + head;
+      if (item->pOptType && item->pOptType->Count) {
+        line += " options";
+        for (WORD k = 0; k < item->pOptType->Count; ++k) {
+          char f[16];
+          std::snprintf(f, sizeof f, " 0x%X", unsigned(item->pOptType->pOptParam[k].Flags));
+          line += f;
+        }
+      }
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
 int Properties(const Args& a) {
   if (a.empty() || a[0].rfind("--", 0) == 0) {
-    std::fprintf(stderr, "usage: tovhost properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE]\n");
+    std::fprintf(stderr, "usage: tovhost properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE] "
+                 "[--dump-tree]\n");
     return 2;
   }
   for (size_t i = 1; i < a.size(); ++i) {
-    if (a[i] == "--device") continue;
+    if (a[i] == "--device" || a[i] == "--dump-tree") continue;
     if ((a[i] == "--devmode-in" || a[i] == "--devmode-out") && i + 1 < a.size()) {
       ++i;
       continue;
@@ -122,6 +160,13 @@ int Properties(const Args& a) {
   }
   DataSnapshot before = Snapshot(printer);
   int rc = 0;
+  // The tree as the sheet showed it when it last went idle.
+  std::vector<std::string> tree;
+  const int treeStep = Has(a, "--dump-tree") ? platform::ui::AddIdleStep([&tree](HWND modal) {
+    std::vector<std::string> lines = TreeLines(modal);
+    if (!lines.empty()) tree = std::move(lines);
+  })
+                                             : -1;
   if (device) {
     if (!PrinterProperties(nullptr, printer)) {
       std::fprintf(stderr, "properties: the printer properties could not be shown (error %u)\n",
@@ -176,6 +221,10 @@ int Properties(const Args& a) {
       }
     }
   }
+  if (treeStep >= 0) {
+    platform::ui::RemoveIdleStep(treeStep);
+    for (const std::string& line : tree) std::printf("%s\n", line.c_str());
+  }
   DataSnapshot after = Snapshot(printer);
   for (const auto& [name, value] : after) {
     auto it = before.find(name);
@@ -191,6 +240,6 @@ int Properties(const Args& a) {
 }  // namespace
 
 TOVHOST_COMMAND("properties",
-                "properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE]  open the printing preferences "
+                "properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE] [--dump-tree]  open the printing preferences "
                 "or printer properties (see --ui-script, --ui-dump)",
                 Properties);

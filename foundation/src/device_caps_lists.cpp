@@ -67,6 +67,14 @@ int ListOf(const Query& query, DWORD* count, T** out, size_t (*bytes)(size_t), R
   if (c < 0) return 0;
   if (count) *count = DWORD(c);
   const size_t size = bytes(size_t(c));
+  // An empty list needs no data call: a driver that still writes its own
+  // list would write it into a buffer sized for none.
+  if (c == 0) {
+    auto* empty = new (std::nothrow) BYTE[size]();
+    if (!empty) return 0;
+    *out = reinterpret_cast<T*>(empty);
+    return 1;
+  }
   if (size > kMaxAllocation) return 0;
   auto* buffer = new (std::nothrow) BYTE[size]();
   if (!buffer) return 0;

@@ -1,7 +1,72 @@
-// Stand-ins for feature-engine operations whose real definitions come with
-// the Device Settings tree: the tray writers change nothing yet.
+// Stand-ins for rules of the feature engine that later work builds: each
+// answers as the rule would when it has nothing to do, so the Advanced tree's
+// callback runs its whole sequence now. The poster-tile and slider dialogs
+// are plain modal dialogs that a person (or the session's script) closes.
 #include "ui/features/jx_tree_view.h"
+#include "win32/user.h"
 
+namespace {
+
+struct alignas(4) BlankDialog {
+  DLGTEMPLATE header;
+  WORD menu, cls, title;
+};
+const BlankDialog kBlankDialog = {{WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 0, 200, 120}, 0, 0, 0};
+
+INT_PTR CALLBACK BlankDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR RunBlankDialog(PCPSUICBPARAM param) {
+  return DialogBoxIndirectParamW(nullptr, &kBlankDialog.header, param ? param->hDlg : nullptr, BlankDialogProc, 0);
+}
+
+}  // namespace
+
+INT_PTR CJXTreeView::RunTileSelectionDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQueueInfo*, const char16_t*,
+                                            HANDLE) {
+  return RunBlankDialog(param);
+}
+INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQueueInfo*, const char16_t*, HANDLE) {
+  return RunBlankDialog(param);
+}
+
+// Spooling mode and send-as-bitmap.
+void CJXTreeView::UpdateSendJobAsBitmap() {}
+void CJXTreeView::ApplySendAsBitmapRule() {}
+// Push-button, slider, detail and minimize-margins rules.
+void CJXTreeView::ApplySliderPushButtonRule(CJXPrintUI*) {}
+void CJXTreeView::ApplyPushButtonRule(CJXPrintUI*) {}
+int32_t CJXTreeView::ApplySliderValue(CJXPrintUI*, const char16_t*, const char16_t*) { return 0; }
+void CJXTreeView::RunMinimizeMarginsPopUp() {}
+void CJXTreeView::ApplyMaximumDetailRule() {}
+bool CJXTreeView::GetDefaultOption(const char16_t*, std::u16string*) { return false; }
+void CJXTreeView::ApplyBitsPerPixelForPQGroup() {}
+// Borderless items and the user's banner papers.
+void CJXTreeView::UpdateBorderlessItems() {}
+int32_t CJXTreeView::IsUserBannerPaper(const char16_t*) { return 0; }
+// Page order and the face-up rule.
+void CJXTreeView::SetPageOrder(int32_t) {}
+int32_t CJXTreeView::ApplyFaceUpRule() { return 0; }
+int32_t CJXTreeView::HasMirrorPrintFeature() { return ReadOption(u"JXMirrorPrint", nullptr) ? 1 : 0; }
+// Collate and the device's collate support: values pass unchanged.
+int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
+int16_t CJXTreeView::ApplyCollateOriginalsSupport(int16_t copies) { return copies; }
+// Title version, the unattended sheet and the snapshots.
+void CJXTreeView::AppendVersionToSheetTitle(HWND) {}
+void CJXTreeView::ApplyUnattendedSheetRule(HWND, HANDLE, int32_t, JXPrivateDevMode*) {}
+int32_t CJXTreeView::RestoreSnapshotSelections(CJXTreeView*) { return 0; }
+void CJXTreeView::SnapshotDriverItemSelections(int32_t) {}
+// Administrator names and locks.
+void CJXTreeView::CopyMediaAndQualityGroupNames(void*) {}
+int32_t CJXTreeView::IsTargetSizeLocked() { return 0; }
+
+// Tray writers of the Device Settings tree: they change nothing yet.
 void CJXTreeView::SetInstalledTrays(const char16_t*) {}
 void CJXTreeView::BuildTrayNameMap(const char16_t*, int, int) {}
 void CJXTreeView::UpdateInstallableTrays() {}
@@ -15,11 +80,7 @@ int32_t CJXTreeView::UpdateDeviceIsReplex(int32_t, int32_t) { return 0; }
 
 void CJXTreeView::LoadDocumentTreeFeatures() {}
 void CJXTreeView::LoadDeviceTreeFeatures() {}
-void CJXTreeView::InitializePrivateDevmodeDefaults() {}
-void CJXTreeView::HideInternalFeatures(PrinterQueueInfo*) {}
-void CJXTreeView::AttachHelpToTreeItems(OIEXT*, int) {}
 void CJXTreeView::PrepareDeviceSettingsTree() {}
-void CJXTreeView::SnapshotDriverItemSelections(int) {}
 void CJXTreeView::SnapshotDeviceSelectionsAfterInstall() {}
 
 int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
@@ -44,7 +105,5 @@ int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
 bool CJXTreeView::IsEmbeddedJobAccountingInstalled() { return false; }
 void CJXTreeView::CaptureTreeSelections() {}
 void CJXTreeView::UpdateSpoolingMode(XMLParserBase*) {}
-void CJXTreeView::LoadManualFeedOrientation() {}
-void CJXTreeView::LoadManualFeedOrientationFromModel() {}
 void CJXTreeView::BroadcastReinitialize() {}
 void CJXTreeView::ApplyManagedPolicies() {}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win32/base.h"
 #include "win32/compstui.h"
@@ -27,6 +28,9 @@ constexpr int kTreePageRadio = 1520;    // the first of the state buttons
 
 // The OPTITEM a tree item of the page stands for, or null.
 PLATFORM_API POPTITEM TreePageItem(HWND page, const std::u16string& name);
+// Every OPTITEM the page shows, in the sheet's order (the caller's records,
+// valid while the page lives); empty for a window that is no tree page.
+PLATFORM_API std::vector<POPTITEM> TreePageItems(HWND page);
 // Selects the item by its name, then chooses option `sel` in the option
 // control its type shows: a list entry (its index among the item's
 // OPTPARAMs), a state button, a check, a trackbar position or a number.

@@ -496,6 +496,13 @@ POPTITEM TreePageItem(HWND page, const std::u16string& name) {
   return Item(*t, IndexByName(*t, name));
 }
 
+std::vector<POPTITEM> TreePageItems(HWND page) {
+  std::vector<POPTITEM> out;
+  TreePage* t = PageState(page);
+  for (int i = 0; t && t->cps && i < t->cps->cOptItem; ++i) out.push_back(Item(*t, i));
+  return out;
+}
+
 bool UserChooseTreeOption(HWND page, const std::u16string& name, LONG sel) {
   TreePage* t = PageState(page);
   if (!t || !UserPickTreeItemByName(t->tree, name)) return false;

@@ -203,14 +203,6 @@ LONG Decimal(const std::u16string& text) {
 }
 }  // namespace
 
-int ParseManualDuplexDialogItem(const std::u16string& entry, std::u16string* variant) {
-  if (entry.empty()) return 1;
-  auto tokens = SplitUnderscore(entry);
-  if (tokens.size() < 2) return 1;
-  if (variant && tokens.size() >= 3) *variant = tokens[2].substr(0, 254);
-  return Decimal(tokens[1]);
-}
-
 void StoreManualDuplexDialogItem(const std::u16string& entry, ManualDuplexInstructions& in) {
   // Entries read "<name>_<row>_<variant>_<number>": the row is also the
   // entry's first number.

@@ -29,7 +29,7 @@ inline BYTE StandardId(const std::string& keyword) {
 
 class GpdSheet {
  public:
-  explicit GpdSheet(const std::string& gpdPath) {
+  explicit GpdSheet(const std::string& gpdPath, BYTE (*ids)(const std::string&) = StandardId) {
     std::string error;
     gpd_ = platform::GpdFile::Load(gpdPath, &error);
     EXPECT_TRUE(gpd_) << error;
@@ -64,7 +64,7 @@ class GpdSheet {
       items_[i].cbSize = OPTITEM_CBSIZE;
       items_[i].UserData = reinterpret_cast<ULONG_PTR>(&data_[i]);
       items_[i].pOptType = &types_[i];
-      items_[i].DMPubID = StandardId(f.keyword);
+      items_[i].DMPubID = ids(f.keyword);
       items_[i].pName = const_cast<LPWSTR>(u"item");
       items_[i].HelpIndex = static_cast<DWORD>(1000 + i);
     }

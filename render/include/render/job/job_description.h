@@ -4,6 +4,7 @@
 // decisions behind them. Every record is written by offset into the caller's
 // buffer; fields a record does not list keep the caller's bytes.
 #pragma once
+#include "foundation/manual_duplex_items.h"
 
 #include <functional>
 #include <optional>
@@ -98,9 +99,6 @@ bool IsSecondSideRotated(int pagesPerSheet, int secondPassOrientation, bool flip
 // Zeroes and fills the tail of a 1580-byte request.
 void FillManualDuplexRequestTail(BYTE* request, bool rotate, const ManualDuplexPdev& pdev,
                                  const ManualDuplexInstructions& instructions);
-// Splits "row_number_variant" entries: the second token as a number (1 when
-// missing) and the third token into `variant`.
-int ParseManualDuplexDialogItem(const std::u16string& entry, std::u16string* variant);
 // Stores one entry's numbers in the table; an unknown variant stores nothing.
 void StoreManualDuplexDialogItem(const std::u16string& entry, ManualDuplexInstructions& instructions);
 

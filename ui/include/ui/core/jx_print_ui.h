@@ -213,6 +213,13 @@ class CJXPrintUI : public IPrintOemUI2 {
   // each annotated to its ticket manager when it asks for annotations.
   // Always 1.
   int ApplyVelmarItems(const BYTE* privateBlock, size_t blockSize);
+  // ---- state the Advanced tree's callback shares with the object ----
+  // Set to leave the document sheet without applying at the next tree call.
+  int32_t closeRequest = 0;
+  // The last change of the minimize-margins item: {changed, selection}.
+  int32_t minimizeMarginsChanged = 0;
+  int32_t minimizeMarginsSelection = 0;
+  CJXFinishingTab& finishingTab() { return finishingTab_; }
   const CEventLinkedList* eventTable() const { return eventTable_; }
   size_t keptHelperModuleCount() const { return keptHelperModules_.size(); }
 

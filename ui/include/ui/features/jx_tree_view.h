@@ -20,10 +20,17 @@
 #include "ui/core/printer_queue_info.h"
 #include "win32/compstui.h"
 #include "win32/unidrv_oemui.h"
+#include "win32/spooler.h"
 #include "win32/unidrv_ui.h"
 
+// The five pointers the Advanced tree's callback finds in the OEM user data.
+struct SheetUserData;
+
+class CJXPrintUI;
+class CJXXmlParser;
 class Feature;
 class FeatureManagerFactory;
+struct PrinterQueueInfo;
 class JCTCapabilityTables;
 class XMLParserBase;
 struct tagDRAWITEMSTRUCT;
@@ -176,6 +183,134 @@ class CJXTreeView : public CJXUtility {
   int32_t FindMediaTypeOptionByText(const char16_t* text);
   int32_t FindOptionIndexByControlText(HWND window, uint32_t id);
 
+  // ---- the Advanced tree: settings steps of the document tree callback ----
+  // Each needs the core UI helper; the settings are workingSettings().
+  int32_t StoreTreeOnSelectionChange();
+  int32_t StoreTreeOnApply(PrinterQueueInfo* queue);
+  int32_t StoreTreeOnSetActive();
+  // The settings' fields the render side reads, into the private devmode.
+  void CommitSettingsToPrivateDevmode();
+  // The tree page's own buttons are never shown (controls 1503, 1504, 1, 2).
+  static void HideTreePageButtons(HWND page);
+  // The callback's body; `sheet` stays the caller's block.
+  static LONG RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet);
+  // The Advanced tree's poster-tile and slider dialogs, modal over the page
+  // (templates 195/196 and 418/420 of the sheet's module); the dialog's result.
+  static INT_PTR RunTileSelectionDialog(CJXTreeView* persistent, PCPSUICBPARAM param, PrinterQueueInfo* queue,
+                                        const char16_t* keyword, HANDLE module);
+  static INT_PTR RunSliderDialog(CJXTreeView* persistent, PCPSUICBPARAM param, PrinterQueueInfo* queue,
+                                 const char16_t* keyword, HANDLE module);
+  // State the callback keeps in its temporary engine.
+  int32_t cachedBooklet() const { return cachedBooklet_; }
+  int32_t cachedColorSelection() const { return cachedColorSelection_; }
+  void SetCachedColorSelection(int32_t value) { cachedColorSelection_ = value; }
+  int32_t titleVersionAppended() const { return titleVersionAppended_; }
+  void SetTitleVersionAppended(int32_t value) { titleVersionAppended_ = value; }
+  int32_t updateNowPass() const { return updateNowPass_; }
+  int32_t dmcExportState() const { return dmcExportState_; }
+  int32_t mediaTypeHidden() const { return mediaTypeHidden_; }
+  // Colour switched off by the managed policies (disabled, grayscale forced).
+  void SetColorOffFlags(int32_t disabled, int32_t forcedGray) {
+    colorDisabledByPolicy_ = disabled;
+    grayscaleForced_ = forcedGray;
+  }
+
+  // ---- internal features of the Advanced tree ----
+  void HideInternalFeatures(PrinterQueueInfo* queue);
+
+  // ---- private devmode defaults, grayscale, pages per sheet, item help ----
+  int32_t InitializePrivateDevmodeDefaults();
+  int32_t IsCurrentOptionInList(const char16_t* feature, const char16_t* const* table, int32_t count,
+                                int32_t* index);
+  int32_t ReadJobRetentionConstraints();
+  void ReadJobStorageCapabilities();
+  void ApplyGrayscaleToColorMode();
+  void UpdatePagesPerSheetForJobIntent(PrinterQueueInfo* queue);
+  void StorePostScriptOutputOption();
+  void ResetConstrainedTargetSize();
+  void AttachHelpToTreeItems(OIEXT* help, uint32_t mode);
+
+  // ---- two-sided printing ----
+  int32_t IsDuplexUnitAvailable(int32_t refresh, int32_t* error);
+  int32_t IsManualDuplexSupported(const char16_t* model = nullptr, XMLParserBase* reader = nullptr);
+  void SetDuplex(int16_t duplex);
+  void SyncDuplexWithDevmode(const char16_t* model = nullptr, XMLParserBase* reader = nullptr);
+  void SelectManualDuplex();
+  void ResetManualDuplexSettings(JXBlock settings, DEVMODEW* publicDevmode, JXBlock settingsCopy);
+  int32_t LoadManualDuplexDialogItemsFromModel(const char16_t* model = nullptr, XMLParserBase* reader = nullptr);
+  int32_t LoadManualDuplexDialogItems();
+  int32_t LoadManualFeedOrientationFromModel(const char16_t* model = nullptr, XMLParserBase* reader = nullptr);
+  int32_t LoadManualFeedOrientation();
+  static constexpr int kManualDuplexRows = 3;
+  int32_t ManualDuplexTableValue(int row, int column) const {
+    return row >= 1 && row <= kManualDuplexRows && column >= 0 && column < 8 ? manualDuplexTable_[row - 1][column] : 0;
+  }
+  int32_t manualFeedFaceUp() const { return manualFeedFaceUp_; }
+  // Stores the numbers of one entry's display text ("a_b_c_d": b and d) at
+  // the orientation's pair of the dialog number's row; other orientations,
+  // dialog number 0 and numbers past the last row store nothing.
+  void StoreManualDuplexDialogEntry(const char16_t* displayText, int32_t dialogNumber, const char16_t* orientation);
+  // The unit's cached answer is dropped (a device-settings change).
+  void ForgetDuplexUnitAnswer() { duplexUnitCacheValid_ = 0; }
+
+  // ---- paper questions ----
+  void GetCustomPaperRange(int32_t* width, int32_t* height);
+  void GetPaperSizeTreeviewRange(int32_t* first, int32_t* second);
+  void StoreCustomRange();
+  int32_t IsScaleFromLargePaperInstalled();
+  int32_t IsLargePaperSelected(const PrinterQueueInfo* queue);
+  void FilterTrayPaperSizes();
+  bool GetHalfSizePaperName(char16_t** name);
+  void SelectHalfSizeTargetPaper();
+  int32_t MediaKeywordToMediaTypeNumber(const char16_t* keyword, const DWORD* numbers, const char16_t* names,
+                                        DWORD count, DWORD* number);
+  int32_t InputSlotKeywordToBinNumber(const char16_t* keyword, const WORD* numbers, const char16_t* names,
+                                      DWORD count, WORD* number);
+  int32_t PaperKeywordToPaperNumber(const char16_t* keyword, const WORD* numbers, const char16_t* names,
+                                    DWORD count, WORD* number);
+  int32_t IsEnvelopeSelected();
+  int32_t IsBannerPaperSelected();
+  int32_t IsBorderlessPaperSelected();
+
+  // ---- the tree stored into the settings ----
+  void StoreDocumentTreeInSettings();
+  int32_t IsMonochromeRequested(int32_t* out);
+  void HidePrintPathItem(const PrinterQueueInfo* queue);
+  void ResetPrintPathItem(const PrinterQueueInfo* queue);
+  void ApplyTextAsBlackToItem(const PrinterQueueInfo* queue);
+  void UpdateAdvancedFeaturesItem();
+  void MirrorOemOrientationAndPageOrder();
+  void HidePagesPerSheetItem();
+  void ResetPostScriptItemForWatermark();
+  int32_t IsWatermarkAt300Dpi();
+  void SwitchRasterModeToVectorMode();
+  int32_t WatermarkTextNeedsUnicode();
+
+  // ---- rules of later parts of the engine (stand-ins until they are built) ----
+  void UpdateSpoolingMode(XMLParserBase* parser);
+  void UpdateSendJobAsBitmap();
+  void ApplySendAsBitmapRule();
+  void ApplySliderPushButtonRule(CJXPrintUI* ui);
+  void ApplyPushButtonRule(CJXPrintUI* ui);
+  int32_t ApplySliderValue(CJXPrintUI* ui, const char16_t* itemKeyword, const char16_t* sliderFeature);
+  void RunMinimizeMarginsPopUp();
+  void ApplyMaximumDetailRule();
+  void UpdateBorderlessItems();
+  int32_t IsUserBannerPaper(const char16_t* name);
+  bool GetDefaultOption(const char16_t* feature, std::u16string* option);
+  void SetPageOrder(int32_t order);
+  int16_t ApplyCollateRule(int16_t collate);
+  int16_t ApplyCollateOriginalsSupport(int16_t copies);
+  void AppendVersionToSheetTitle(HWND page);
+  void ApplyUnattendedSheetRule(HWND page, HANDLE printer, int32_t active, JXPrivateDevMode* devmode);
+  int32_t RestoreSnapshotSelections(CJXTreeView* persistent);
+  void SnapshotDriverItemSelections(int32_t kind);
+  void CopyMediaAndQualityGroupNames(void* adminRecord);
+  int32_t ApplyFaceUpRule();
+  void ApplyBitsPerPixelForPQGroup();
+  int32_t IsTargetSizeLocked();
+  int32_t HasMirrorPrintFeature();
+
   // ---- answers that later parts of the engine fill in ----
   // Output accessory code of the installed finisher (-1 none).
   virtual int32_t GetOutputAccessoryType() { return -1; }
@@ -200,16 +335,7 @@ class CJXTreeView : public CJXUtility {
   // the sheets up; each leaves the tree as it is until the engine fills it ----
   void LoadDocumentTreeFeatures();
   void LoadDeviceTreeFeatures();
-  // Still-unset private settings of the working block from the GPD.
-  void InitializePrivateDevmodeDefaults();
-  // Hides the GPD features the plug-in shows on its own pages.
-  void HideInternalFeatures(PrinterQueueInfo* queue);
-  // Gives every tree item the help record (mode 1 document, 2 device tree).
-  void AttachHelpToTreeItems(OIEXT* help, int mode);
   void PrepareDeviceSettingsTree();
-  // 1 document tree, 2 device tree: the driver items' selections before the
-  // sheet changes them.
-  void SnapshotDriverItemSelections(int mode);
   void SnapshotDeviceSelectionsAfterInstall();
   // The position of a document page by its type (1 Color, 3 Job Storage, 4
   // Output, 5 Finishing, 6 Effects, 7 Paper/Quality, 9 Printing Shortcuts, 10
@@ -218,9 +344,6 @@ class CJXTreeView : public CJXUtility {
   bool IsEmbeddedJobAccountingInstalled();
   // The tree's current selections into the working settings.
   void CaptureTreeSelections();
-  void UpdateSpoolingMode(XMLParserBase* parser);
-  void LoadManualFeedOrientation();
-  void LoadManualFeedOrientationFromModel();
   void BroadcastReinitialize();
   // The managed duplex, economode, grayscale, quality and retention policies
   // applied to the tree's current settings.
@@ -266,6 +389,25 @@ class CJXTreeView : public CJXUtility {
   uint32_t unitsChangedByUser_ = 0;
   MultiTypeString modelName_;
   FeatureManagerFactory* managerFactory_ = nullptr;
+  // Advanced-tree state (document tree callback, two-sided printing).
+  int32_t cachedBooklet_ = 0;
+  int32_t cachedColorSelection_ = -1;
+  int32_t velmarProcessing_ = 0;
+  int32_t convertProcessing_ = 0;
+  int32_t cachedPageOrder_ = 0;
+  int32_t mediaTypeHidden_ = 0;
+  int32_t duplexUnitCacheValid_ = 0;
+  int32_t duplexUnitCachedAnswer_ = 0;
+  int32_t colorDisabledByPolicy_ = 0;
+  int32_t grayscaleForced_ = 0;
+  int32_t jobRetentionState1_ = 0;
+  int32_t jobRetentionState2_ = 0;
+  // The manual-duplex dialog table (a row per dialog number: first and
+  // second number of FACEDOWN-NOROTATE, FACEDOWN-ROTATE, FACEUP-NOROTATE,
+  // FACEUP-ROTATE) and the manual feed's face. The private layout has no room
+  // for them; the render side reads its own copy from the same lists.
+  int32_t manualDuplexTable_[kManualDuplexRows][8] = {};
+  int32_t manualFeedFaceUp_ = 0;
   int32_t dynamicRender_ = 0;
   int32_t processBlack_ = 0;
   int32_t perBinOrientation_ = 0;
@@ -278,3 +420,7 @@ bool IsModelListSetting(const char16_t* name);
 // The category number of a paper the user added ("Photo" 0 .. "Plain paper"
 // 9), or -1.
 int32_t LookupAddedPaperCategory(const char16_t* paperName);
+
+// The printer's forms (level 1) in a new block the caller frees with
+// GlobalFree; null and a count of 0 on failure.
+FORM_INFO_1W* EnumFormsAlloc(HANDLE printer, DWORD* count);

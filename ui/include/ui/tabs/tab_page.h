@@ -22,7 +22,10 @@ class CJXTabPage : public CJXUtility {
 class CJXColorTab : public CJXTabPage {};
 class CJXPaperMediaTab : public CJXTabPage {};
 class CJXOutputTab : public CJXTabPage {};
-class CJXFinishingTab : public CJXTabPage {};
+class CJXFinishingTab : public CJXTabPage {
+ public:
+  int32_t posterPrinting = 0;  // a poster layout is selected in the Advanced tree
+};
 class CJXEffectsTab : public CJXTabPage {};
 class CJXPirraTab : public CJXTabPage {};
 class CJXEJATab : public CJXTabPage {};

@@ -1,0 +1,74 @@
+// Where the Advanced tree's rules find their values in the expanded private
+// settings block (the settings area the tabs edit and the private devmode the
+// render side reads share one layout). Fields the settings library already
+// names are taken from there.
+#pragma once
+#include <cstddef>
+
+#include "settings/devmode/private_devmode.h"
+
+namespace treefield {
+constexpr size_t kPrinterCode = 12;
+constexpr size_t kColorModeIndex = 16;
+constexpr size_t kPdlType = JXOffset::PdlType;         // 20
+constexpr size_t kSpoolPath = JXOffset::JobPath;       // 36: 1 RAW, 2 EMF system, 3 EMF own
+constexpr size_t kPostScriptOutput = 40;               // 0..3
+constexpr size_t kOrientation = JXOffset::Orientation;  // 16-bit
+constexpr size_t kDuplex = JXOffset::Duplex;            // 16-bit: 1, 2 long edge, 3 short edge
+constexpr size_t kCopies = JXOffset::Copies;            // 16-bit
+constexpr size_t kCollate = JXOffset::Collate;          // 16-bit
+constexpr size_t kPaperSize = JXOffset::PaperSize;      // 16-bit id, then length and width
+constexpr size_t kPaperLength = 110;
+constexpr size_t kPaperWidth = 112;
+constexpr size_t kGrayscale = JXOffset::PrintInGrayscale;  // 184
+constexpr size_t kColorAdjustments = 212;                  // seven signed values
+constexpr size_t kWatermarkName = JXOffset::WatermarkName;
+constexpr size_t kWatermarkText = JXOffset::WatermarkText;  // the second copy, 256 units
+constexpr size_t kWatermarkOn = 2892;
+constexpr size_t kFitToPaper = 2896;
+constexpr size_t kTargetPaper = 2900;
+constexpr size_t kScalePage = 2904;
+constexpr size_t kZoom = 2908;
+constexpr size_t kDuplexRefused = 2928;
+// An effects value that the layout leaves at 0 by default; the poster and
+// minimize-margins rules clear it with the two scaling choices.
+constexpr size_t kScalingValue = 2952;
+constexpr size_t kMirror = 2972;
+constexpr size_t kBooklet = 2976;
+constexpr size_t kPagesPerSheet = JXOffset::NUpChoice;  // 2980, codes 1..6
+constexpr size_t kStraightPaperPath = 2984;
+constexpr size_t kFlipPagesUp = 2988;  // the manual two-sided companion field
+constexpr size_t kManualDuplex = JXOffset::ManualDuplex;  // 2992
+// Non-zero when the pages leave the device back to front: the page-order
+// choice combined with the output bin's face (the spooling rules read it as
+// the bin face-up order).
+constexpr size_t kReversePageOrder = 3008;
+constexpr size_t kJobStorage = JXOffset::JobStorage;  // 3020
+constexpr size_t kPrivatePrint = 3028;
+constexpr size_t kPin = JXOffset::Pin;  // 3032
+constexpr size_t kJobStorageMode = JXOffset::JobRetentionMode;  // 4064
+constexpr size_t kHardDiskConstraint = 4068;
+constexpr size_t kModesWithDisk = 4072;     // five flags
+constexpr size_t kModesWithoutDisk = 4096;  // five flags
+constexpr size_t kJobRetentionConstraint = 4120;
+constexpr size_t kConstraintNumber = 4124;
+constexpr size_t kHardDiskUsable = 4128;
+constexpr size_t kJobRetentionInstalled = 4132;
+constexpr size_t kInstalledMemory = 4136;
+constexpr size_t kOutputBinPresent = 4140;
+constexpr size_t kDuplicateNameOverride = 4156;
+constexpr size_t kDuplicateNameOverrideSwfw = 4160;
+constexpr size_t kPrintQualityGroup = 4224;  // -1 unset
+constexpr size_t kMediaType = 4248;
+constexpr size_t kMaxResolution = 4252;
+constexpr size_t kSeparatorPage = JXOffset::SeparatorPageKind;    // 5844
+constexpr size_t kSeparatorFlags = JXOffset::SeparatorPageFlags;  // 5848, 0x10 alternate
+// Set when the settings no longer match the applied quick set (a poster
+// layout is never part of one).
+constexpr size_t kDiffersFromQuickSet = 7240;
+constexpr size_t kStartPage = JXOffset::SettingsNameId;  // 8580, -1 the default tab
+// Resolution reduction: 0 follows the application flag, 1 always.
+constexpr size_t kResolutionReduction = 8764;
+constexpr size_t kColorItemValue = 10332;
+constexpr size_t kTabSheetCount = 15144;
+}  // namespace treefield
