@@ -108,6 +108,9 @@ class CPreSets : public CJXTreeView {
   // Copies the active quick-set name (82 characters) into the block when it
   // still matches the block's settings.
   void StoreQuickSetName(JXPrivateDevMode* block);
+  // Rebuilds the queue's preset and shortcut pools from the helper XML and
+  // the administrator's configuration.
+  void RebuildPresetPools(CJXXmlParser* parser, CJXDMCConfig* config);
   bool ParsePreset(const BYTE* data, DWORD size, PresetNode* node);
   // Stores the node under its own index (keepIndex) or the current counter,
   // which it does not advance. Nothing is written without a writable handle.
