@@ -155,7 +155,16 @@ BOOL CJXPrintUI::OnUpgradePrinter(DWORD level, PBYTE info) {
   HANDLE printer = OpenQueue(name, PRINTER_ALL_ACCESS);
   if (!printer) return TRUE;
   std::u16string driverName;
-  ReadTextEx(printer, u"DsSpooler", u"driverName", &driverName);
+  if (!ReadTextEx(printer, u"DsSpooler", u"driverName", &driverName)) {
+    // A spooler that publishes no directory data still names the driver.
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    if (needed && GetPrinterW(printer, 2, buffer.data(), needed, &needed)) {
+      const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+      if (info->pDriverName) driverName = info->pDriverName;
+    }
+  }
   if (driverName.size() > 259) driverName.resize(259);
   std::u16string oldVersion, newVersion;
   if (IsClientConnectionQueue(printer) || !IsNotInstallingNow(printer) ||
