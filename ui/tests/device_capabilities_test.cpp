@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_core_helper.h"
+#include "foundation/paper_utility.h"
 #include "platform/despooler.h"
 #include "platform/text.h"
 #include "queue_fixture.h"
@@ -347,6 +348,88 @@ TEST_F(DeviceCaps, JobCapabilityListsOfAPrinterSelectionQueue) {
   };
   EXPECT_EQ(read(u"PaperSizeDevCaps"), bytes(u"LETTER|Letter;A4|A4;"));
   EXPECT_EQ(read(u"MediaTypesDevCaps"), bytes(u"Plain|Plain paper;Glossy|Glossy paper;"));
+}
+
+}  // namespace
+
+namespace {
+
+// The core driver's helper as far as the custom page size needs it.
+class RecordingCoreHelper : public IPrintCoreHelper {
+ public:
+  std::string feature, option;
+  BOOL resolve = FALSE;
+  HRESULT answer = S_OK;
+  const char* pageSize = "JX_USERCUSTOMFORM1_DONT_DELETE";
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IPrintCoreHelper || riid == IID_IUnknown) {
+      *ppv = this;
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetOption(const DEVMODEW*, DWORD, PCSTR, PCSTR* out) override {
+    *out = pageSize;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetOptions(DEVMODEW*, DWORD, BOOL resolveConflicts, const PRINT_FEATURE_OPTION* pairs,
+                                       DWORD count, DWORD* written, DWORD* result) override {
+    if (count != 1) return E_INVALIDARG;
+    feature = pairs[0].pszFeature;
+    option = pairs[0].pszOption;
+    resolve = resolveConflicts;
+    if (written) *written = 1;
+    if (result) *result = 0;
+    return answer;
+  }
+  HRESULT STDMETHODCALLTYPE EnumConstrainedOptions(const DEVMODEW*, DWORD, PCSTR, PCSTR**, DWORD*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE WhyConstrained(const DEVMODEW*, DWORD, PCSTR, PCSTR, const PRINT_FEATURE_OPTION**,
+                                           DWORD*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE EnumFeatures(PCSTR**, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumOptions(PCSTR, PCSTR**, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetFontSubstitution(PCWSTR, PCWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetFontSubstitution(PCWSTR, PCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateInstanceOfMSXMLObject(REFCLSID, IUnknown*, DWORD, REFIID, LPVOID*) override {
+    return E_NOTIMPL;
+  }
+};
+
+TEST(PostScriptSettings, TheCustomPageSizeOfAnA4Form) {
+  RecordingCoreHelper core;
+  CJXPrintUI ui;
+  ASSERT_EQ(ui.PublishDriverInterface(&core), S_OK);
+  DEVMODEW devmode{};
+  devmode.dmSize = sizeof devmode;
+  devmode.dmPaperSize = 9;
+  devmode.dmFields = DM_PAPERLENGTH | DM_PAPERWIDTH | DM_ORIENTATION;
+  UserFormRecord a4;
+  a4.width = 210000;
+  a4.height = 297000;
+  ASSERT_TRUE(ui.SetPostScriptCustomPageSize(&devmode, a4));
+  EXPECT_EQ(core.feature, "%CustomPageSize");
+  EXPECT_EQ(core.option, "596 842 12 12 ShortEdge");
+  EXPECT_TRUE(core.resolve);
+  EXPECT_EQ(devmode.dmPaperSize, 0x7FFF);
+  EXPECT_EQ(devmode.dmFields, DWORD(DM_PAPERSIZE | DM_ORIENTATION));
+  // The platform refuses the option: the DEVMODE stays as it was.
+  core.answer = E_FAIL;
+  devmode.dmPaperSize = 9;
+  devmode.dmFields = DM_PAPERLENGTH;
+  EXPECT_FALSE(ui.SetPostScriptCustomPageSize(&devmode, a4));
+  EXPECT_EQ(devmode.dmPaperSize, 9);
+  EXPECT_EQ(devmode.dmFields, DWORD(DM_PAPERLENGTH));
+  // A form without a size sets nothing.
+  core.answer = S_OK;
+  core.option.clear();
+  EXPECT_FALSE(ui.SetPostScriptCustomPageSize(&devmode, UserFormRecord{}));
+  EXPECT_TRUE(core.option.empty());
 }
 
 }  // namespace
