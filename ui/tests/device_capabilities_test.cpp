@@ -433,3 +433,28 @@ TEST(PostScriptSettings, TheCustomPageSizeOfAnA4Form) {
 }
 
 }  // namespace
+
+namespace {
+
+class MediaNames : public DeviceCaps {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(tovuitest::QueuePackage({}, {}, "queue_media.gpd"));
+  }
+};
+
+TEST_F(MediaNames, TheUsersMediaFillTheBlankSlotsOnceInstalled) {
+  SetMultiString(printer_, u"UserDefinedMedia", {u"Letterhead"});
+  std::vector<char16_t> names(64 * 3, 0);
+  ASSERT_EQ(Ask(DC_MEDIATYPENAMES, names.data()), 3);
+  EXPECT_EQ(Name(names, 0, 64), u"Plain");
+  EXPECT_EQ(Name(names, 1, 64), u"Letterhead");
+  EXPECT_EQ(Name(names, 2, 64), u"");
+  // While the installation runs the core's names stand.
+  SetDword(printer_, u"InstallationComplete", 1);
+  ASSERT_EQ(Ask(DC_MEDIATYPENAMES, names.data()), 3);
+  EXPECT_EQ(Name(names, 1, 64), u" ");
+  EXPECT_EQ(Name(names, 2, 64), u"-");
+}
+
+}  // namespace

@@ -13,10 +13,11 @@ namespace tovuitest {
 inline constexpr const char16_t* kQueueDriver = u"Tessly Queue Driver";
 
 inline platform::DriverPackage QueuePackage(const std::vector<std::u16string>& extra = {},
-                                            const std::vector<std::string>& others = {}) {
+                                            const std::vector<std::string>& others = {},
+                                            const std::string& gpd = "queue_init.gpd") {
   std::vector<std::u16string> modules = {u"tovui.dll", u"tovsib41.dll", u"tovproc.dll", u"tovsib02.dll"};
   modules.insert(modules.end(), extra.begin(), extra.end());
-  return tovtest::UiCorePackage(kQueueDriver, "queue_init.gpd", "tovqi.ini", modules, others);
+  return tovtest::UiCorePackage(kQueueDriver, gpd, "tovqi.ini", modules, others);
 }
 
 inline bool SetDword(HANDLE printer, const char16_t* name, DWORD value) {
