@@ -67,6 +67,9 @@ bool BidiCacheDword(HANDLE printer, const char16_t* name, DWORD* value) {
   return read;
 }
 
+// The colour-enhancement switch of the private settings block.
+constexpr size_t kHuelightFlag = 240;
+
 // A port where no device can be asked.
 bool IsPortWithoutDevice(int32_t kind) {
   return kind == PORT_KIND_PARALLEL || kind == PORT_KIND_SERIAL || kind == PORT_KIND_FILE ||
@@ -297,14 +300,16 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
 
   std::u16string dmcExist;
   const bool dmc = ReadDMCExistValue(printer, dmcExist);
+  JXPrivateDevMode* block = helper->GetPrivateDevMode();
   if (treeView_.IsDeviceDefaultDuplex()) {
-    if (DEVMODEW* dm = helper->GetDevMode()) dm->dmDuplex = 2;
+    if (block) block->View().SetI16(JXOffset::Duplex, 2);
     treeView_.SetDuplex(2);
   }
   if (dmc) {
     UpdateDMCStatus(printer, bidi);
     ApplyDMCTrayInstallation(printer, 1);
   }
+  if (block) block->View().SetU32(JXOffset::PdlType, cachedPdlType_);
   treeView_.ApplyStoredInputSlot();
   WriteTrayFormFirstAndLastTrays();
   treeView_.WritePaperSizeDuplexConstraints();
@@ -317,6 +322,8 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
   }
   if (tempCoreHelper_ == helper) tempCoreHelper_->SyncCollateWithReplex();
   treeView_.ApplyModelColorDefaults(treeView_.GetModelName().GetWide());
+  // The colour enhancement is a PCL XL feature only.
+  if (block && (cachedPdlType_ == kPdlPcl5 || cachedPdlType_ == kPdlPostScript)) block->View().SetU32(kHuelightFlag, 0);
   treeView_.WriteFaceOrientation(printer);
   treeView_.ApplyModelDefaultPrintQuality();
   treeView_.ResetEdgeToEdge();
