@@ -41,16 +41,6 @@ std::u16string Upper(std::u16string text) {
   return text;
 }
 
-std::u16string PrinterNameOf(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (!needed) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-  return info->pPrinterName ? info->pPrinterName : u"";
-}
-
 }  // namespace
 
 // The colour context of one query when no sheet is up: a parameter record

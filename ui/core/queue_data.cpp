@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/text.h"
 #include "win32/spooler.h"
 
 namespace queue_data {
@@ -105,6 +106,16 @@ bool ReadMultiString(HANDLE printer, const char16_t* name, std::vector<std::u16s
   return true;
 }
 
+std::u16string PrinterNameOf(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (!needed) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  return info->pPrinterName ? info->pPrinterName : u"";
+}
+
 bool KeyHasValues(HANDLE printer, const char16_t* key) {
   if (!printer || !key) return false;
   DWORD needed = 0, count = 0;
@@ -112,13 +123,9 @@ bool KeyHasValues(HANDLE printer, const char16_t* key) {
   return (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) && needed > 0;
 }
 
-std::u16string Lower(std::u16string text) {
-  for (char16_t& c : text)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-  return text;
-}
+std::u16string Lower(std::u16string text) { return platform::ToLower(text); }
 
-bool EqualsNoCase(const std::u16string& a, const std::u16string& b) { return Lower(a) == Lower(b); }
+bool EqualsNoCase(const std::u16string& a, const std::u16string& b) { return platform::EqualsNoCase(a, b); }
 
 std::vector<std::u16string> OptionKeywords(IJXCoreUIHelper* helper, const char16_t* feature) {
   std::vector<std::u16string> out;

@@ -23,10 +23,12 @@ bool WriteText(HANDLE printer, const char16_t* name, const std::u16string& text)
 bool WriteTextEx(HANDLE printer, const char16_t* key, const char16_t* name, const std::u16string& text);
 // A multi-string: every string up to the first empty one.
 bool ReadMultiString(HANDLE printer, const char16_t* name, std::vector<std::u16string>* out);
+// The queue's name as the spooler knows it; empty when it cannot be read.
+std::u16string PrinterNameOf(HANDLE printer);
 // The key holds at least one value.
 bool KeyHasValues(HANDLE printer, const char16_t* key);
 
-// Letter case ignored (ASCII letters).
+// Letter case ignored, as the platform compares names.
 bool EqualsNoCase(const std::u16string& a, const std::u16string& b);
 std::u16string Lower(std::u16string text);
 

@@ -30,16 +30,6 @@ bool ReadTable(HANDLE printer, const CapabilityTableLayout& layout, std::vector<
   return DecodeCapabilityTable(layout, data.data(), data.size(), count, records);
 }
 
-std::u16string PrinterNameOf(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (!needed) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-  return info->pPrinterName ? info->pPrinterName : u"";
-}
-
 // One field of `chars` characters: the text cut to `keep` characters.
 void PutField(char16_t* field, DWORD chars, const std::u16string& text, size_t keep) {
   std::memset(field, 0, chars * sizeof(char16_t));
