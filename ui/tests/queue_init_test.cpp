@@ -297,6 +297,8 @@ TEST_F(QueueInit, TheHostSendsTheEventsAndShowsTheCapabilities) {
   ASSERT_EQ(DeletePrinterDataW(printer_, u"InstallDate"), DWORD(ERROR_SUCCESS));
   ASSERT_EQ(tovtest::RunShell(run + "printer event Office initialize >/dev/null"), 0);
   EXPECT_NE(Text(u"InstallDate"), u"<none>");
+  EXPECT_EQ(tovtest::RunShell(run + "printer event Office delete-connection >/dev/null"), 0);
+  EXPECT_EQ(tovtest::RunShell(run + "printer event Office nosuch 2>/dev/null"), 2);
 }
 
 TEST(QueueInitTexts, SerialNumbersEventNamesAndIdentifiers) {
