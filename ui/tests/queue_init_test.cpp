@@ -117,6 +117,14 @@ TEST_F(QueueInit, AnAddedQueueIsInitialisedOnce) {
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_EQ(verify, 512u);
+  // The queue's default DEVMODE is the one the run built, with the plug-in's area.
+  DWORD needed = 0;
+  GetPrinterW(printer_, 8, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer_, 8, info.data(), needed, &needed));
+  const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  EXPECT_GE(dm->dmDriverExtra, 5096u);
 }
 
 TEST_F(QueueInit, TheSerialNumberComesFromTheStatusText) {
@@ -234,6 +242,13 @@ TEST_F(QueueInit, ARestrictedUsersTreeGoesOnlyWhenItsIdentifierHasTheDriversForm
   const std::u16string guid = u"6b29fc40-ca47-1067-b31d-00dd010662da";
   plant(guid);
   EXPECT_EQ(ui.PrinterEvent(const_cast<PWSTR>(queue_.name().c_str()), PRINTER_EVENT_DELETE_CONNECTION, 0, 0), S_OK);
+  EXPECT_FALSE(exists(u"Software\\Morvane-Tessaly\\" + guid));
+  EXPECT_TRUE(exists(u"Software\\Morvane-Tessaly\\Keep"));
+  // The queue deleted: its restricted user's tree goes with it.
+  plant(guid);
+  HANDLE doomed = queue_.Open();
+  ASSERT_TRUE(DeletePrinter(doomed));
+  ClosePrinter(doomed);
   EXPECT_FALSE(exists(u"Software\\Morvane-Tessaly\\" + guid));
   EXPECT_TRUE(exists(u"Software\\Morvane-Tessaly\\Keep"));
 }
