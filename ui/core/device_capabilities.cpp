@@ -189,11 +189,12 @@ DWORD CJXPrintUI::OnDeviceCapabilities(POEMUIOBJ object, HANDLE printer, PWSTR, 
       }
       if (!cachedPdlType_) GetPdlType(printer, nullptr, &cachedPdlType_);
       char16_t** trays = nullptr;
+      // Without the device's tray names the core's names stand, as the
+      // numbers of DC_BINS do: an application must not lose the bins the
+      // core driver knows.
       if (!GetTrayNamesFromInputSlotMap(printer, &trays, true, defaultResult, &count) &&
-          !GetTrayNamesFromTrayFormTable(printer, &trays, true, defaultResult, cachedPdlType_, &count)) {
-        *result = DWORD(-1);
-        return *result;
-      }
+          !GetTrayNamesFromTrayFormTable(printer, &trays, true, defaultResult, cachedPdlType_, &count))
+        return 0;
       const DWORD copied = count < defaultResult ? count : defaultResult;
       PutField(names, u" " + FieldText(names, kBinChars).substr(0, 22));
       for (DWORD i = 1; i < copied; ++i)

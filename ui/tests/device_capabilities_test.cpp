@@ -167,6 +167,11 @@ TEST_F(DeviceCaps, BinsWithTheQueuesMediaAsExtraBins) {
   // Without combining, the bins are the trays alone.
   SetDword(printer_, u"CombinedMediaStatus", 0);
   EXPECT_EQ(Ask(DC_BINS), 3);
+  // Without the device's tray names the core's names stand.
+  DeletePrinterDataW(printer_, u"JXMInputSlotHCIMap");
+  std::vector<char16_t> plain(24 * 3, 0);
+  EXPECT_EQ(Ask(DC_BINNAMES, plain.data()), 3);
+  EXPECT_EQ(plain, coreNames);
 }
 
 TEST_F(DeviceCaps, UserMediaFillTheBlankMediaNames) {
