@@ -84,7 +84,8 @@ std::string Upper(std::string text) {
   return text;
 }
 
-bool FindCapability(const std::string& text, Capability* out) {
+bool FindCapability(std::string text, Capability* out) {
+  if (Upper(text) == "RESOLUTIONS") text = "DC_ENUMRESOLUTIONS";
   for (const Capability& c : kCapabilities) {
     const std::string name = c.name;
     if (text == name || (name.rfind("DC_", 0) == 0 && (Upper(text) == name || "DC_" + Upper(text) == name))) {
