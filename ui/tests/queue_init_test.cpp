@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/kaly_print_driver.h"
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
@@ -314,6 +315,39 @@ TEST_F(QueueInit, TheHostSendsTheEventsAndShowsTheCapabilities) {
   EXPECT_NE(Text(u"InstallDate"), u"<none>");
   EXPECT_EQ(tovtest::RunShell(run + "printer event Office delete-connection >/dev/null"), 0);
   EXPECT_EQ(tovtest::RunShell(run + "printer event Office nosuch 2>/dev/null"), 2);
+}
+
+// A driver whose event-mapping file names helper modules for the events.
+class QueueInitWithHelpers : public QueueInit {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(
+        QueuePackage({u"tovdemhelpa.dll", u"tovdemhelpb.dll", u"helper_events.dem"}, {"helper_events.dem"}));
+  }
+};
+
+TEST_F(QueueInitWithHelpers, TheHelperEventsOfTheQueuesLife) {
+  KalyPrintDriver driver(printer_);
+  std::u16string path;
+  ASSERT_TRUE(driver.GetDriverRegistryKey(path));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string dem = u"helper_events.dem";
+  RegSetValueExW(key, u"DEMFileName", 0, REG_SZ, reinterpret_cast<const BYTE*>(dem.c_str()), DWORD(dem.size() * 2 + 2));
+  RegCloseKey(key);
+  unsetenv("TOV_DEM_CALLS");
+  ASSERT_EQ(Event(PRINTER_EVENT_INITIALIZE), DWORD(ERROR_SUCCESS));
+  const char* calls = std::getenv("TOV_DEM_CALLS");
+  EXPECT_EQ(std::string(calls ? calls : ""), "a:PrinterEventInitPre,b:PrinterEventInitPre");
+  unsetenv("TOV_DEM_CALLS");
+  // Deleted: only the plain module name of the delete event is loaded.
+  HANDLE doomed = queue_.Open();
+  ASSERT_TRUE(DeletePrinter(doomed));
+  ClosePrinter(doomed);
+  calls = std::getenv("TOV_DEM_CALLS");
+  EXPECT_EQ(std::string(calls ? calls : ""), "a:PrinterEventDelete");
+  unsetenv("TOV_DEM_CALLS");
 }
 
 TEST(QueueInitTexts, SerialNumbersEventNamesAndIdentifiers) {
