@@ -307,6 +307,8 @@ TEST_F(QueueInit, TheHostSendsTheEventsAndShowsTheCapabilities) {
   // One capability alone: its result, then its entries.
   ASSERT_EQ(tovtest::RunShell(run + "devcaps Office DC_BINNAMES > '" + out + "'"), 0);
   EXPECT_EQ(ReadAll(out), "result 3\n  \"Automatically Select\"\n  \"Tray 1\"\n  \"Tray 2\"\n");
+  ASSERT_EQ(tovtest::RunShell(run + "devcaps Office DC_MINEXTENT --hex > '" + out + "'"), 0);
+  EXPECT_EQ(ReadAll(out), "result " + std::to_string((127 << 16) | 76) + "\n");
   EXPECT_EQ(tovtest::RunShell(run + "devcaps Office nosuch 2>/dev/null"), 2);
   EXPECT_EQ(tovtest::RunShell(run + "devcaps Nowhere 2>/dev/null"), 1);
 
