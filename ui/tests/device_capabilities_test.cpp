@@ -463,3 +463,40 @@ TEST_F(MediaNames, TheUsersMediaFillTheBlankSlotsOnceInstalled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document of a PostScript queue on a user's own form gets the form's size
+// as the device's custom page.
+TEST_F(DeviceCaps, AUsersCustomFormBecomesThePostScriptCustomPage) {
+  CPaperUtility paper;
+  paper.LoadForms(printer_);
+  ASSERT_EQ(paper.SaveUserForm(CJXForm(u"My A4", CJXForm::kUser, 210000, 297000, 0, 0, 210000, 297000)), 2);
+  RecordingCoreHelper core;
+  core.pageSize = "JX_USERCUSTOMFORM1_DONT_DELETE";
+  std::vector<BYTE> buffer(sizeof(DEVMODEW) + 5096, 0);
+  auto* devmode = reinterpret_cast<DEVMODEW*>(buffer.data());
+  devmode->dmSize = sizeof(DEVMODEW);
+  devmode->dmDriverExtra = 5096;
+  devmode->dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH;
+  {
+    CJXPrintUI ui;  // a PCL XL queue: nothing to do
+    ASSERT_EQ(ui.PublishDriverInterface(&core), S_OK);
+    EXPECT_FALSE(ui.ApplyUserCustomForm(devmode, printer_));
+    EXPECT_TRUE(core.option.empty());
+  }
+  SetDword(printer_, u"JXPDLType", 3);
+  CJXPrintUI ui;
+  ASSERT_EQ(ui.PublishDriverInterface(&core), S_OK);
+  ASSERT_TRUE(ui.ApplyUserCustomForm(devmode, printer_));
+  EXPECT_EQ(core.option, "596 842 12 12 ShortEdge");
+  EXPECT_EQ(devmode->dmPaperSize, 0x7FFF);
+  EXPECT_EQ(devmode->dmFields, DWORD(DM_PAPERSIZE));
+  // A form that is not one of the user's own is left alone.
+  core.option.clear();
+  core.pageSize = "A4";
+  EXPECT_FALSE(ui.ApplyUserCustomForm(devmode, printer_));
+  EXPECT_TRUE(core.option.empty());
+}
+
+}  // namespace
