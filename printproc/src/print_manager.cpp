@@ -53,8 +53,22 @@ bool RunStrategy(PageStrategy, CData& d) {
   // Every strategy waits once, when its pass begins, while the job is paused.
   if (d.handle && (LoadStatus(*d.handle) & kStatusPaused) && d.handle->pauseEvent)
     WaitForSingleObject(d.handle->pauseEvent, INFINITE);
-  // The page sequencing itself is not part of this module yet: the pass
-  // plays no page.
+  // The page sequencing itself is not part of this module yet: until it
+  // is, every pass plays its pages in order, one a sheet, so that a queue
+  // bound to this processor still prints.
+  if (!d.spool || !d.dc) return true;
+  const DWORD pages = GdiGetPageCount(d.spool);
+  for (DWORD page = 1; page <= pages; ++page) {
+    if (d.handle && (LoadStatus(*d.handle) & kStatusCancelled)) return false;
+    DWORD type = 0;
+    HANDLE h = GdiGetPageHandle(d.spool, page, &type);
+    if (!h) return false;
+    SetGraphicsMode(d.dc, GM_ADVANCED);
+    RECT sheet{0, 0, GetDeviceCaps(d.dc, PHYSICALWIDTH), GetDeviceCaps(d.dc, PHYSICALHEIGHT)};
+    if (!GdiStartPageEMF(d.spool) || !GdiPlayPageEMF(d.spool, h, &sheet, nullptr, nullptr) ||
+        !GdiEndPageEMF(d.spool, 0))
+      return false;
+  }
   return true;
 }
 
