@@ -208,9 +208,8 @@ TEST_F(PrinterInit, TheAdministratorStatusAfterAutoConfiguration) {
   ui.treeView().SetCoreHelper(nullptr);
 }
 
-// A queue on a network port: the device is asked (the stand-in of the run
-// reports a failed query); with auto-configuration disabled it is not, as
-// on FILE:.
+// A queue on a network port: the auto-configuration runs; with it disabled
+// it does not, and the device values are unknown as on FILE:.
 class PrinterInitOnNetwork : public PrinterInit {
  protected:
   tovtest::QueueSetup Setup() const override {
@@ -220,11 +219,16 @@ class PrinterInitOnNetwork : public PrinterInit {
 };
 
 TEST_F(PrinterInitOnNetwork, DisabledAutoConfigurationIsTreatedAsAPortWithoutDevice) {
-  DWORD status = 0;
+  // The queue's installation started the auto-configuration: it leaves its
+  // state (1 while a run is under way or stopped early, 3 at its end).
+  DWORD state = 0, status = 0;
+  ASSERT_TRUE(Dword(u"BidiState", &state));
+  EXPECT_TRUE(state == 1 || state == 3) << state;
   ASSERT_TRUE(Dword(u"EACStatus", &status));
-  EXPECT_EQ(status, 2u);
+  ASSERT_EQ(DeletePrinterDataW(printer_, u"BidiState"), DWORD(ERROR_SUCCESS));
   SetPhysical(u"PRINT_AUTO_CONFIG", u"Disabled");
   ASSERT_EQ(Event(PRINTER_EVENT_INITIALIZE), DWORD(ERROR_SUCCESS));
+  EXPECT_FALSE(Dword(u"BidiState", &state));  // no run this time
   ASSERT_TRUE(Dword(u"EACStatus", &status));
   EXPECT_EQ(status, 1u);
   DWORD type = 0, needed = 0;
