@@ -56,7 +56,8 @@ bool RunStrategy(PageStrategy, CData& d) {
   // The page sequencing itself is not part of this module yet: until it
   // is, every pass plays its pages in order, one a sheet, so that a queue
   // bound to this processor still prints.
-  if (!d.spool || !d.dc) return true;
+  // A job with a preview keeps to the passes of the preview hand-off.
+  if (!d.spool || !d.dc || d.PreviewRequested()) return true;
   const DWORD pages = GdiGetPageCount(d.spool);
   for (DWORD page = 1; page <= pages; ++page) {
     if (d.handle && (LoadStatus(*d.handle) & kStatusCancelled)) return false;
