@@ -334,12 +334,15 @@ int Printer(const Args& a) {
   if (a[0] == "autoconfig") return tovhost::PrinterAutoconfig(a);
   if (a[0] == "capabilities" || a[0] == "ticket") return tovhost::PrinterTicket(a);
   if (a[0] == "event") {
-    int event = a.size() == 3 && a[2] == "initialize" ? PRINTER_EVENT_INITIALIZE
-                : a.size() == 3 && a[2] == "refresh"  ? PRINTER_EVENT_CACHE_REFRESH
-                : a.size() == 3 && a[2] == "delete"   ? PRINTER_EVENT_DELETE
-                                                      : -1;
+    int event = a.size() == 3 && a[2] == "initialize"          ? PRINTER_EVENT_INITIALIZE
+                : a.size() == 3 && a[2] == "refresh"           ? PRINTER_EVENT_CACHE_REFRESH
+                : a.size() == 3 && a[2] == "delete"            ? PRINTER_EVENT_DELETE
+                : a.size() == 3 && a[2] == "add-connection"    ? PRINTER_EVENT_ADD_CONNECTION
+                : a.size() == 3 && a[2] == "delete-connection" ? PRINTER_EVENT_DELETE_CONNECTION
+                                                               : -1;
     if (event < 0) {
-      std::fprintf(stderr, "usage: printer event PRINTER initialize|refresh|delete\n");
+      std::fprintf(stderr,
+                   "usage: printer event PRINTER initialize|refresh|delete|add-connection|delete-connection\n");
       return 2;
     }
     DWORD err = platform::SendPrinterEvent(W(a[1]), event);

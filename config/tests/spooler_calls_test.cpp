@@ -45,7 +45,7 @@ TEST(SpoolerCalls, DriverAndQueueEventsReachTheRealModule) {
   EXPECT_EQ(log(), (std::vector<std::string>{"DrvPrinterEvent 3", "DrvPrinterEvent 3"}));
   // The same driver again is an update: each of its queues hears of it.
   ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
-  EXPECT_EQ(log(), (std::vector<std::string>{"DrvDriverEvent 1", "DrvUpgradePrinter 1", "DrvUpgradePrinter 1"}));
+  EXPECT_EQ(log(), (std::vector<std::string>{"DrvDriverEvent 1", "DrvUpgradePrinter 2", "DrvUpgradePrinter 2"}));
   HANDLE h = nullptr;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(u"Annex", &h, &all));

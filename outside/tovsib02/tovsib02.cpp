@@ -13,6 +13,7 @@
 // Token lists are the tokens joined by '|'; the list "]@[" has no entries.
 // Output buffers arrive filled with U+0001 up to a terminating zero, which
 // gives their capacity; nothing is written beyond it.
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -143,7 +144,11 @@ TOVSIB02_EXPORT HRESULT DllUnregisterServer() {
 }
 
 // Opens the configuration of the queue; the output receives the queue name.
-TOVSIB02_EXPORT int DMCStartConfig(const char16_t* printerName, int, char16_t* out, int) {
+// With TOVSIB02_RECORD_FILE set, each call appends "DMCStartConfig <mode>"
+// to that file, so a test sees how the driver opened the configuration.
+TOVSIB02_EXPORT int DMCStartConfig(const char16_t* printerName, int mode, char16_t* out, int) {
+  if (const char* file = std::getenv("TOVSIB02_RECORD_FILE"))
+    std::ofstream(file, std::ios::app) << "DMCStartConfig " << mode << "\n";
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   if (!LoadConfiguration(printerName, s)) return 0;

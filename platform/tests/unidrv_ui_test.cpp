@@ -390,7 +390,7 @@ TEST_F(UnidrvUi, EventsAndQueriesGoToThePlugin) {
   // The driver installed again: its event, then each queue's upgrade.
   ASSERT_EQ(platform::InstallDriverPackage(Setup().package), DWORD(ERROR_SUCCESS));
   log = TakeLog();
-  for (const char* e : {"DriverEvent 1 level=3 TOV Sheet Tester", "UpgradePrinter 1 Office"})
+  for (const char* e : {"DriverEvent 1 level=3 TOV Sheet Tester", "UpgradePrinter 2 Office"})
     EXPECT_NE(std::find(log.begin(), log.end(), e), log.end()) << e << "\n" << ::testing::PrintToString(log);
   // The queue deleted: the driver hears it first.
   HANDLE doomed = queue_.Open();

@@ -281,10 +281,6 @@ HRESULT CJXPrintUI::DriverEvent(DWORD, DWORD, LPBYTE, LPARAM) {
   return E_NOTIMPL;
 }
 
-HRESULT CJXPrintUI::QueryColorProfile(HANDLE, POEMUIOBJ, PDEVMODEW, PVOID, ULONG, VOID*, ULONG*, FLONG*) {
-  return E_NOTIMPL;
-}
-
 bool CJXPrintUI::FontInstallerEnabled() {
   std::u16string option;
   return ReadOption(treeView_.coreHelper(), u"JXFontInstaller", &option) && EqualsNoCase(option.c_str(), u"TRUE");
@@ -351,21 +347,6 @@ HRESULT CJXPrintUI::DocumentEvent(HANDLE printer, HDC hdc, INT escape, ULONG inS
 // ---- the bodies that other pages of the object fill ----
 
 
-DWORD CJXPrintUI::OnDeviceCapabilities(POEMUIOBJ, HANDLE printer, PWSTR, WORD capability, PVOID output,
-                                       PDEVMODEW, PVOID, DWORD, DWORD* result) {
-  if (result) *result = 0;
-  // A printer-selection queue lists the resolutions of its device.
-  if (capability == DC_ENUMRESOLUTIONS && result) {
-    DWORD count = 0;
-    const DWORD answer = GetResolutionList(printer, static_cast<LONG*>(output), &count);
-    if (answer == 0x0004DC01) *result = count;
-    return answer;
-  }
-  return 0;
-}
-
-BOOL CJXPrintUI::OnUpgradePrinter(DWORD, PBYTE) { return TRUE; }
-BOOL CJXPrintUI::OnPrinterEvent(PWSTR, INT, DWORD, LPARAM) { return TRUE; }
 
 // ---- helpers ----
 

@@ -1,8 +1,16 @@
 // Stand-ins for rules of the feature engine that later work builds: each
 // answers as the rule would when it has nothing to do, so the Advanced tree's
-// callback runs its whole sequence now. The poster-tile and slider dialogs
-// are plain modal dialogs that a person (or the session's script) closes.
+// callback and the queue-level work run their whole sequences now. The
+// poster-tile and slider dialogs are plain modal dialogs that a person (or
+// the session's script) closes; the tray writers change nothing yet.
+#include <cstring>
+#include <new>
+
+#include "bidi/bidi_cache.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/features/jx_xml_parser.h"
+#include "win32/registry.h"
+#include "win32/spooler.h"
 #include "win32/user.h"
 
 namespace {
@@ -107,3 +115,107 @@ void CJXTreeView::CaptureTreeSelections() {}
 void CJXTreeView::UpdateSpoolingMode(XMLParserBase*) {}
 void CJXTreeView::BroadcastReinitialize() {}
 void CJXTreeView::ApplyManagedPolicies() {}
+
+// Stand-ins for feature-engine operations that the queue-level work calls
+// before the engine builds them: the few whose effect the queue's other
+// readers need read or write the printer data they name; the others change
+// nothing.
+
+namespace {
+
+std::vector<BYTE> PrinterBytes(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, needed = 0;
+  if (!printer) return {};
+  GetPrinterDataW(printer, name, &type, nullptr, 0, &needed);
+  if (!needed) return {};
+  std::vector<BYTE> bytes(needed);
+  if (GetPrinterDataW(printer, name, &type, bytes.data(), needed, &needed) != ERROR_SUCCESS) return {};
+  bytes.resize(needed);
+  return bytes;
+}
+
+}  // namespace
+
+int CJXTreeView::ReadInputSlotHCIMap(HANDLE printer, char16_t** multiString, DWORD* size) {
+  if (multiString) *multiString = nullptr;
+  if (size) *size = 0;
+  std::vector<BYTE> bytes = PrinterBytes(printer, u"JXMInputSlotHCIMap");
+  if (bytes.size() < 2 || !multiString) return 0;
+  auto* text = new (std::nothrow) char16_t[bytes.size() / 2 + 2]();
+  if (!text) return 0;
+  std::memcpy(text, bytes.data(), bytes.size() & ~size_t(1));
+  *multiString = text;
+  if (size) *size = DWORD(bytes.size());
+  return 1;
+}
+
+bool GetUserDefinedMediaNames(HANDLE printer, std::vector<std::u16string>* names) {
+  std::vector<BYTE> bytes = PrinterBytes(printer, u"UserDefinedMedia");
+  if (bytes.size() < 2) return false;
+  std::vector<std::u16string> list;
+  std::u16string current;
+  for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    const char16_t c = char16_t(bytes[at] | (bytes[at + 1] << 8));
+    if (c) {
+      current.push_back(c);
+    } else if (current.empty()) {
+      break;
+    } else {
+      list.push_back(current);
+      current.clear();
+    }
+  }
+  if (!current.empty()) list.push_back(current);
+  if (names) *names = std::move(list);
+  return true;
+}
+
+int32_t CJXTreeView::GetCustomMediaSelected() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\MorvaneTessaly\\AddNewPaper\\MediaList", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return -1;
+  DWORD value = 0, size = sizeof value, type = 0;
+  const LONG rc = RegQueryValueExW(key, u"CustomMediaSelected", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && type == REG_DWORD ? int32_t(value) : -1;
+}
+
+void CJXTreeView::StoreCombinedMediaStatus() {
+  if (!coreHelper_) return;
+  std::u16string option;
+  DWORD combined = 0;
+  if (ReadOption(u"CombineMediaTypesAndInputBins", &option)) {
+    for (char16_t& c : option)
+      if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    combined = option == u"INSTALLED" || option == u"TRUE" ? 1 : 0;
+  }
+  if (HANDLE printer = Printer())
+    SetPrinterDataW(printer, u"CombinedMediaStatus", REG_DWORD, reinterpret_cast<BYTE*>(&combined), 4);
+}
+
+bool CJXTreeView::IsDeviceDefaultDuplex() { return false; }
+void CJXTreeView::ApplyStoredInputSlot() {}
+void CJXTreeView::WritePaperSizeDuplexConstraints() {}
+void CJXTreeView::WriteMediaTypeDuplexConstraints() {}
+void CJXTreeView::WritePaperSizeALMConstraints() {}
+void CJXTreeView::ApplyModelColorDefaults(const char16_t*) {}
+void CJXTreeView::WriteFaceOrientation(HANDLE) {}
+void CJXTreeView::ApplyModelDefaultPrintQuality() {}
+void CJXTreeView::ResetEdgeToEdge() {}
+void CJXTreeView::WriteCustomSizeLimits(HANDLE) {}
+void CJXTreeView::WriteCustomDuplexableRange() {}
+void CJXTreeView::WriteStaplingSupported(HANDLE) {}
+void CJXTreeView::UpdateStatusNotificationSupport() {}
+void CJXTreeView::ResetPageOrderForDuplex() {}
+void CJXTreeView::UpdateDynamicRenderType() {}
+void CJXTreeView::ApplyDMCWatermark() {}
+void CJXTreeView::ApplyDMCPrintQualityVisibility(XMLParserBase*) {}
+void CJXTreeView::ApplyDMCPrintQualitySelection(XMLParserBase*) {}
+void CJXTreeView::PublishDeviceCapabilities(HANDLE, int) {}
+void CJXTreeView::CheckReplexThreshold() {}
+void CJXTreeView::ApplyPrintQualityChoice() {}
+void CJXTreeView::FormatResolutionText(HANDLE, const char16_t*, FeatureInfo**, IJXCoreUIHelper*) {}
+
+void CJXXmlParser::RunFeatureMacros(const char16_t*, IJXCoreUIHelper*) {}
+void CJXXmlParser::RunNamedEntryMacros(const char16_t*, IJXCoreUIHelper*) {}

@@ -4,6 +4,8 @@
 // preferences, the commit at OK and the private area packed back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +85,11 @@ class TreesQueue : public tovtest::UiQueueTest {
     record_ = root_.path() + "/tovsib41_calls.txt";
     setenv("TOVSIB41_RECORD_FILE", record_.c_str(), 1);
     tovtest::UiQueueTest::SetUp();
+    // The spooler's initialisation of the new queue installed the bidi
+    // components and recorded its own auto-configuration state; the tests
+    // here look at what the sheets do afterwards.
+    std::remove(record_.c_str());
+    for (const char16_t* name : {u"EACStatus", u"BidiState"}) DeletePrinterDataW(printer_, const_cast<LPWSTR>(name));
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);

@@ -292,12 +292,18 @@ TEST(CoreBinCount, TheCoreDriversLargerCountWins) {
 TEST_F(PluginObject, DeviceCapabilitiesKeepsTheCoreBins) {
   object = Create();
   ASSERT_NE(object, nullptr);
+  // The plug-in answered no bin of the core's five: the core's count wins
+  // and the slots the plug-in left are marked unused.
   std::vector<WORD> bins(5, 0);
-  DWORD result = 77;
-  EXPECT_EQ(object->DeviceCapabilities(nullptr, nullptr, nullptr, DC_BINS, bins.data(), nullptr, nullptr, 5, &result),
-            S_OK);
+  DWORD result = 0;
+  ApplyCoreBinCount(DC_BINS, bins.data(), 5, &result);
   EXPECT_EQ(result, 5u);
   EXPECT_EQ(bins, std::vector<WORD>(5, 0xFFFF));
+  // A private area that cannot be read gives no bins at all.
+  result = 77;
+  EXPECT_EQ(object->DeviceCapabilities(nullptr, nullptr, nullptr, DC_BINS, bins.data(), nullptr, nullptr, 5, &result),
+            S_OK);
+  EXPECT_EQ(result, DWORD(-1));
 }
 
 TEST(ActivationContexts, DetachWithoutContextsCallsNothing) {
@@ -335,7 +341,7 @@ TEST_F(PluginOnQueue, ResolutionsOfAPrinterSelectionQueueKeepTheirMarker) {
   EXPECT_EQ(object->DeviceCapabilities(nullptr, printer, nullptr, DC_ENUMRESOLUTIONS, nullptr, nullptr, nullptr, 3,
                                        &result),
             S_OK);
-  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(result, 3u);  // the core's answer stands
 }
 
 }  // namespace

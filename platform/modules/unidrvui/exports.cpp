@@ -113,7 +113,9 @@ UNIDRVUI_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDevic
       HRESULT hr = core->ui()->DeviceCapabilities(core->uiobj(), core->printer(), pDeviceName, wCapability, pOutput,
                                                   reinterpret_cast<PDEVMODEW>(dm.data()), core->PluginArea(dm),
                                                   answer, &result);
-      if (hr == S_OK) answer = result;
+      // A plug-in that lists the resolutions itself says so with its own
+      // success code in place of S_OK.
+      if (hr == S_OK || (wCapability == DC_ENUMRESOLUTIONS && hr == HRESULT(0x0004DC01))) answer = result;
     }
     return answer;
   } catch (...) {

@@ -122,9 +122,23 @@ void RaiseDriverInstalled(const std::u16string& driver, const std::u16string& en
       if (p.driver != driver) continue;
       Module module(info);
       if (auto fn = module.Get<DrvUpgradePrinterFn>("DrvUpgradePrinter")) {
+        // Level 2 names the driver that now serves the queue, so the driver
+        // can tell an upgrade of its own queue from one of another driver's.
         std::u16string name = p.name;
-        DRIVER_UPGRADE_INFO_1 up{name.data(), dir.data()};
-        fn(1, reinterpret_cast<LPBYTE>(&up));
+        DRIVER_UPGRADE_INFO_2 up{};
+        up.pPrinterName = name.data();
+        up.pOldDriverDirectory = dir.data();
+        up.cVersion = di->cVersion;
+        up.pName = di->pName;
+        up.pEnvironment = di->pEnvironment;
+        up.pDriverPath = di->pDriverPath;
+        up.pDataFile = di->pDataFile;
+        up.pConfigFile = di->pConfigFile;
+        up.pHelpFile = di->pHelpFile;
+        up.pDependentFiles = di->pDependentFiles;
+        up.pMonitorName = di->pMonitorName;
+        up.pDefaultDataType = di->pDefaultDataType;
+        fn(2, reinterpret_cast<LPBYTE>(&up));
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "platform/gpd_devcaps.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -142,6 +143,24 @@ DWORD GpdDeviceCapabilities(const GpdFile& gpd, WORD capability, void* output) {
     case DC_COLORDEVICE: {
       const GpdFeature* color = feature(GpdStandardFeature::ColorMode);
       return color && color->options.size() > 1 ? 1 : 0;
+    }
+    case DC_ENUMRESOLUTIONS: {
+      // Pairs of x and y resolution, from each option's DPI or, without
+      // one, from the digits its keyword starts with ("600dpi").
+      const GpdFeature* resolution = feature(GpdStandardFeature::Resolution);
+      if (!resolution) return 0;
+      for (size_t i = 0; output && i < resolution->options.size(); ++i) {
+        const GpdOption& o = resolution->options[i];
+        long x = 0, y = 0;
+        auto dpi = o.attributes.find("DPI");
+        if (dpi == o.attributes.end() || !ParsePair(dpi->second, &x, &y)) {
+          x = std::strtol(o.keyword.c_str(), nullptr, 10);
+          y = x;
+        }
+        static_cast<LONG*>(output)[2 * i] = LONG(x);
+        static_cast<LONG*>(output)[2 * i + 1] = LONG(y);
+      }
+      return DWORD(resolution->options.size());
     }
     case DC_ORIENTATION: {
       const GpdFeature* orient = feature(GpdStandardFeature::Orientation);

@@ -27,6 +27,7 @@ class CBIDI;
 class JXOemCUICoreHelper;
 class CoreGPDPPDHelper;
 class CJXPrintUI;
+struct UserFormRecord;
 
 // What a property page knows of its sheet; the address of a record is the
 // page's lParam.
@@ -259,12 +260,53 @@ class CJXPrintUI : public IPrintOemUI2 {
   // applied); TRUE when one was produced.
   BOOL OnResetDCPre(HANDLE printer, DEVMODEW* devmode, DEVMODEW** out, DWORD policyVersion);
 
-  // ---- queue initialisation steps the trees run ----
-  void RecordHelperXmlFile(HANDLE printer);
+  // ---- the early warm-up the trees run ----
+  void DetectEarlyWarmUpSupport(IJXCoreUIHelper* helper, CBIDI* bidi);
+
+  // ---- queue initialisation and queries ----
+  // Tray and media tables behind the bin and media answers; each needs the
+  // private-devmode handler and answers false without it. Bin names are
+  // fields of 24 characters, media-type names of 64.
+  bool GetTrayBinNumbers(HANDLE printer, WORD* numbers, DWORD* count);
+  bool GetTrayBinNumbersByDisplayName(HANDLE printer, WORD* numbers, DWORD capacity, DWORD* count);
+  bool GetTrayBinNamesFromSlotMap(HANDLE printer, char16_t* names, DWORD capacity, DWORD* count);
+  bool CountTrayBinNamesFromDevice(HANDLE printer, DWORD* count);
+  bool CountTrayBinNamesFromSlotMap(HANDLE printer, DWORD* count);
+  bool GetCombinedMediaBinNames(HANDLE printer, char16_t* names, DWORD start, DWORD* count);
+  bool GetCombinedMediaBinNumbers(HANDLE printer, WORD* numbers, DWORD start, DWORD* count);
+  bool CountCombinedMediaEntries(HANDLE printer, DWORD* count);
+  bool RebuildTrayTableWithMedia(const char16_t* printerName, HANDLE printer);
+  bool FillUserMediaTypeNames(HANDLE printer, DWORD count, char16_t* names);
+  bool BlankPlaceholderMediaNames(DWORD count, char16_t* names);
+  // Printer initialisation after an installation or upgrade.
+  bool InitializePrinterAfterInstall(HANDLE printer, const char16_t* printerName, int preferGlobal);
   int ApplyDMCSettingsToSheet(int kind);
   void ApplyDMCTrayInstallation(HANDLE printer, DWORD enabled);
-  void ApplyUserCustomForm(DEVMODEW* devmode, HANDLE printer);
-  void DetectEarlyWarmUpSupport(IJXCoreUIHelper* helper, CBIDI* bidi);
+  int ApplyDMCTrayInstallItems();
+  void RegisterPrintProcessor(const char16_t* printerName);
+  const char16_t* printProcessorName() const { return printProcessorName_; }
+  // Initialisation from the device.
+  int VerifyDeviceSettings(HANDLE printer, const char16_t* printerName, int preferGlobal);
+  int InitializeFromDevice(HANDLE printer, const char16_t* printerName);
+  int GetDefaultDevMode(HANDLE printer, const char16_t* printerName);
+  int GetGlobalDevMode(HANDLE printer);
+  bool RecordHelperXmlFile(HANDLE printer);
+  bool RecordUDMDataMapFile(HANDLE printer);
+  bool RecordKestrinDataMapFile(HANDLE printer);
+  void UpdateDMCStatus(HANDLE printer, CBIDI* bidi);
+  void ApplyDMCAtInstall(HANDLE printer, CBIDI* bidi);
+  bool WriteTrayFormFirstAndLastTrays();
+  void ApplyDiskAndMemory(CBIDI* bidi);
+  const std::vector<BYTE>& workingDevmode() const { return workingDevmode_; }
+  // Paper, quality and PostScript settings.
+  void SyncResolution(const DEVMODEW* devmode);
+  void CheckEconomodeQualityGroup();
+  bool WritePaperSizeDevCaps(IJXCoreUIHelper* helper, const char16_t* printerName, HANDLE printer);
+  bool SetPostScriptCustomPageSize(DEVMODEW* devmode, const UserFormRecord& form);
+  bool ApplyUserCustomForm(DEVMODEW* devmode, HANDLE printer);
+  void ApplyDMCRGBColor(HANDLE printer, JXBlock block, bool validate);
+  // The configuration-changed signal: 1 when the named event existed and was set.
+  int SignalConfigurationEvent(HANDLE printer);
 
  private:
   // The large bodies; each answers non-zero on success.
@@ -366,6 +408,11 @@ class CJXPrintUI : public IPrintOemUI2 {
   int pagesApplied_ = 0;
   JXOemCUICoreHelper* coreUIHelper_ = nullptr;  // the tree's core UI helper, owned, renewed every call
   bool shortcutsPageShown_ = false;
+  // ---- queue initialisation ----
+  std::vector<BYTE> workingDevmode_;  // the run's DEVMODE (public part and driver extra)
+  DWORD cachedPdlType_ = 0;           // the handler's PDL type, 0 until asked
+  // A temporary colour context built for one capability or profile query.
+  friend class TemporaryColorContext;
 };
 
 // One imported item under its context's key ("Physical", or "Printing" split

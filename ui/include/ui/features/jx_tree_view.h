@@ -351,6 +351,38 @@ class CJXTreeView : public CJXUtility {
   // The working settings of the engine that drives the Advanced tree.
   JXPrivateDevMode* AdvancedTreeSettings() { return &workingSettings(); }
 
+  // ---- operations the queue initialisation and queries call ----
+  // The printer's "JXMInputSlotHCIMap" multi-string (new[]) and its size in
+  // bytes; 1 on success.
+  int ReadInputSlotHCIMap(HANDLE printer, char16_t** multiString, DWORD* size);
+  // The current user's "CustomMediaSelected", or -1.
+  int32_t GetCustomMediaSelected();
+  // "CombinedMediaStatus" 1 when the description file combines media types
+  // and input bins ("INSTALLED" or "TRUE"), else 0.
+  void StoreCombinedMediaStatus();
+  bool IsDeviceDefaultDuplex();
+  void ApplyStoredInputSlot();
+  void WritePaperSizeDuplexConstraints();
+  void WriteMediaTypeDuplexConstraints();
+  void WritePaperSizeALMConstraints();
+  void ApplyModelColorDefaults(const char16_t* model);
+  void WriteFaceOrientation(HANDLE printer);
+  void ApplyModelDefaultPrintQuality();
+  void ResetEdgeToEdge();
+  void WriteCustomSizeLimits(HANDLE printer);
+  void WriteCustomDuplexableRange();
+  void WriteStaplingSupported(HANDLE printer);
+  void UpdateStatusNotificationSupport();
+  void ResetPageOrderForDuplex();
+  void UpdateDynamicRenderType();
+  void ApplyDMCWatermark();
+  void ApplyDMCPrintQualityVisibility(XMLParserBase* parser);
+  void ApplyDMCPrintQualitySelection(XMLParserBase* parser);
+  void PublishDeviceCapabilities(HANDLE printer, int mode);
+  void CheckReplexThreshold();
+  void ApplyPrintQualityChoice();
+  void FormatResolutionText(HANDLE printer, const char16_t* group, FeatureInfo** list, IJXCoreUIHelper* helper);
+
  protected:
   bool Bound() const { return coreHelper_ != nullptr; }
   HANDLE Printer() const { return coreHelper_ ? coreHelper_->GetPrinterHandle() : nullptr; }
@@ -416,6 +448,9 @@ class CJXTreeView : public CJXUtility {
 // The option keywords of "Color Options", "Color Themes" and "JXBestGloss"
 // are lists of the model, not single values.
 bool IsModelListSetting(const char16_t* name);
+
+// The queue's "UserDefinedMedia" names; true when present.
+bool GetUserDefinedMediaNames(HANDLE printer, std::vector<std::u16string>* names);
 
 // The category number of a paper the user added ("Photo" 0 .. "Plain paper"
 // 9), or -1.

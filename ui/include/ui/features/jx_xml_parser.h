@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/core_ui_helper.h"
 #include "foundation/xml_parser_common.h"
 
 class CJXXmlParser : public CJXXmlParserCommon {
@@ -11,4 +12,11 @@ class CJXXmlParser : public CJXXmlParserCommon {
   ~CJXXmlParser() override = default;
 
   int32_t loaded = 0;  // 1 once a file was loaded
+
+  // The rule engine's entry points the queue-level code runs; each does
+  // nothing while no file is loaded.
+  void RunFeatureMacros(const char16_t* feature, IJXCoreUIHelper* helper);
+  // A named macro runs through the base reader: RunMacro(name, printer).
+  using CJXXmlParserCommon::RunMacro;
+  void RunNamedEntryMacros(const char16_t* entry, IJXCoreUIHelper* helper);
 };
