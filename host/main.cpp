@@ -105,11 +105,11 @@ static bool CheckRoot(const std::string& root) {
   return true;
 }
 
-static void Usage() {
-  std::fprintf(stderr,
+static void Usage(FILE* out = stderr) {
+  std::fprintf(out,
                "usage: tovhost [--root DIR] COMMAND ARGS... [--ui-script FILE] [--ui-policy cancel|default]\n"
                "               [--ui-journal FILE] [--ui-dump DIR] [--ui-png DIR]\ncommands:\n");
-  for (auto& [name, entry] : tovhost::Commands()) std::fprintf(stderr, "  %s\n", entry.usage.c_str());
+  for (auto& [name, entry] : tovhost::Commands()) std::fprintf(out, "  %s\n", entry.usage.c_str());
 }
 
 int main(int argc, char** argv) {
@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
         return 2;
       }
       root = argv[++i];
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      // Asked for: the list of verbs on standard output, and success.
+      Usage(stdout);
+      return 0;
     } else if (std::strcmp(argv[i], "--ui-png") == 0 && i + 1 < argc) {
       // Each modal dialog is pictured when first idle and as it ends.
       platform::ui::SetModalSnapshotDirectory(argv[++i]);

@@ -90,6 +90,8 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
       {"port add IP_a --host '' --port 9100", 2, "port add: --host needs a host name\n"},
       {"port add IP_a --port 9100", 2, "port add: --host needs a host name\n"},
       // The system root.
+      {"--help", 0, ""},  // the verbs go to standard output
+      {"-h", 0, ""},
       {"--root", 2, "tovhost: --root needs a folder\n"},
       {"--root " + file + " printer list", 1, "tovhost: the system root " + file + " is not a folder\n"},
       {"--root " + readOnly + " printer list", 1, "tovhost: the system root " + readOnly + " is read-only\n"},
