@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "queue_data.h"
 #include "bidi/bidi_cache.h"
 #include "bidi/printer_handle_utils.h"
 #include "foundation/driver_files.h"
@@ -56,25 +57,12 @@ bool EqualNoCase(const std::u16string& a, const char16_t* b) { return Upper(a) =
 
 // The current option of a GPD feature through the core UI helper.
 bool Option(IJXCoreUIHelper* helper, const char16_t* feature, std::u16string* out) {
-  if (!helper) return false;
-  char16_t* text = nullptr;
-  const int rc = helper->GetOption(feature, &text, 0, 0);
-  if (rc == kCoreOk && out) *out = text ? text : u"";
-  delete[] text;
-  return rc == kCoreOk;
+  return queue_data::CurrentOption(helper, feature, out);
 }
 
 bool Keywords(IJXCoreUIHelper* helper, const char16_t* feature, std::vector<std::u16string>* out) {
-  if (!helper) return false;
-  char16_t** list = nullptr;
-  int32_t count = 0;
-  if (helper->EnumOptions(feature, &list, &count, 0, 0) != kCoreOk) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    out->push_back(list[i] ? list[i] : u"");
-    delete[] list[i];
-  }
-  delete[] list;
-  return true;
+  *out = queue_data::OptionKeywords(helper, feature);
+  return !out->empty();
 }
 
 // A copy of at most `chars` characters of a text.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "queue_data.h"
 #include "bidi/bidi_cache.h"
 #include "foundation/component_library.h"
 #include "foundation/html_help.h"
@@ -70,24 +71,12 @@ std::u16string Upper(std::u16string s) {
 }
 
 bool HasFeature(IJXCoreUIHelper* helper, const char16_t* feature) {
-  if (!helper) return false;
-  char16_t* text = nullptr;
-  const int rc = helper->GetOption(feature, &text, 0, 0);
-  delete[] text;
-  return rc == kCoreOk;
+  return queue_data::CurrentOption(helper, feature, nullptr);
 }
 
 bool Keywords(IJXCoreUIHelper* helper, const char16_t* feature, std::vector<std::u16string>* out) {
-  if (!helper) return false;
-  char16_t** list = nullptr;
-  int32_t count = 0;
-  if (helper->EnumOptions(feature, &list, &count, 0, 0) != kCoreOk) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    out->push_back(list[i] ? list[i] : u"");
-    delete[] list[i];
-  }
-  delete[] list;
-  return true;
+  *out = queue_data::OptionKeywords(helper, feature);
+  return !out->empty();
 }
 
 void LoadTitle(HMODULE module, uint32_t id, const char16_t* english, char16_t* out, int chars) {
