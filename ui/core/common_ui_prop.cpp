@@ -28,24 +28,10 @@
 
 namespace {
 
-bool ReadDword(HANDLE printer, const char16_t* name, DWORD* value) {
-  DWORD type = 0, needed = 0, v = 0;
-  if (!printer || GetPrinterDataW(printer, name, &type, reinterpret_cast<LPBYTE>(&v), sizeof v, &needed) !=
-                      ERROR_SUCCESS ||
-      needed != sizeof v)
-    return false;
-  if (value) *value = v;
-  return true;
-}
+using queue_data::ReadDword;
 
-void WriteDword(HANDLE printer, const char16_t* name, DWORD value) {
-  SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value);
-}
-
-void WriteText(HANDLE printer, const char16_t* name, const std::u16string& text) {
-  SetPrinterDataW(printer, name, REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())),
-                  DWORD((text.size() + 1) * sizeof(char16_t)));
-}
+using queue_data::WriteDword;
+using queue_data::WriteText;
 
 std::u16string Upper(std::u16string s) {
   for (char16_t& c : s)

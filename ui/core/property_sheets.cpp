@@ -54,15 +54,7 @@ using ServicesInitFn = DWORD (*)(ComponentLibrary*, OEMUIPSPARAM*, IJXCoreUIHelp
                                  DLGPROC*, LPARAM*, DWORD*);
 using ServicesDeInitFn = DWORD (*)(LPARAM);
 
-bool ReadDword(HANDLE printer, const char16_t* name, DWORD* value) {
-  DWORD type = 0, needed = 0, v = 0;
-  if (!printer || GetPrinterDataW(printer, name, &type, reinterpret_cast<LPBYTE>(&v), sizeof v, &needed) !=
-                      ERROR_SUCCESS ||
-      needed != sizeof v)
-    return false;
-  if (value) *value = v;
-  return true;
-}
+using queue_data::ReadDword;
 
 std::u16string Upper(std::u16string s) {
   for (char16_t& c : s)
