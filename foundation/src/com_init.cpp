@@ -157,3 +157,16 @@ COMWrapper* GetThreadComWrapper(DWORD threadId) {
   }
   return s;
 }
+
+ScopedThreadCom::ScopedThreadCom() : com_(GetThreadComWrapper(GetCurrentThreadId())) {
+  if (!com_) return;
+  result_ = com_->Initialize(COINIT_MULTITHREADED);
+  if (FAILED(result_) && result_ != RPC_E_CHANGED_MODE) {
+    com_->Uninitialize();
+    result_ = com_->Initialize(COINIT_APARTMENTTHREADED);
+  }
+}
+
+ScopedThreadCom::~ScopedThreadCom() {
+  if (com_) com_->Uninitialize();
+}

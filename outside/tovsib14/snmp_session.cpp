@@ -99,7 +99,7 @@ std::u16string PublishedCommunity(const std::u16string& address) {
   return std::u16string(buffer);
 }
 
-class SnmpSession final : public IDeviceIoSnmpSession {
+class SnmpSession final : public IDeviceIoSnmpSession, public IDeviceIoWarmUpGate {
  public:
   SnmpSession() { ++g_objects; }
   ~SnmpSession() {
@@ -110,6 +110,11 @@ class SnmpSession final : public IDeviceIoSnmpSession {
     if (!ppv) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IDeviceIoSnmpSession) {
       *ppv = static_cast<IDeviceIoSnmpSession*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (riid == IID_IDeviceIoWarmUpGate) {
+      *ppv = static_cast<IDeviceIoWarmUpGate*>(this);
       AddRef();
       return S_OK;
     }
@@ -134,7 +139,8 @@ class SnmpSession final : public IDeviceIoSnmpSession {
 
   HRESULT STDMETHODCALLTYPE Open(LPCWSTR, DWORD transport, LPCWSTR address, DWORD) override {
     if (!address || !*address) return DEVIO_E_BADADDRESS;
-    if (!(transport & (kDeviceIoIpAddress | kDeviceIoHostName))) return E_NOTIMPL;  // SNMP runs over UDP/IP only
+    // SNMP runs over UDP/IP only.
+    if (transport && !(transport & (kDeviceIoIpAddress | kDeviceIoHostName))) return E_NOTIMPL;
     address_ = address;
     return Reconnect();
   }
@@ -142,6 +148,10 @@ class SnmpSession final : public IDeviceIoSnmpSession {
   HRESULT STDMETHODCALLTYPE Get(IDeviceIoVariableList* list) override { return Request(list, SNMP_MSG_GET); }
   HRESULT STDMETHODCALLTYPE GetNext(IDeviceIoVariableList* list) override { return Request(list, SNMP_MSG_GETNEXT); }
   HRESULT STDMETHODCALLTYPE Set(IDeviceIoVariableList* list) override { return Request(list, SNMP_MSG_SET); }
+
+  HRESULT STDMETHODCALLTYPE Ready() override {
+    return ReadDword(kDeviceIoServerKey, u"RefuseWarmUp", 0) == 1 ? E_ACCESSDENIED : S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE Close() override {
     if (handle_) snmp_sess_close(handle_);

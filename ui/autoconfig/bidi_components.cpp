@@ -66,25 +66,6 @@ bool CanCreate(const GUID& clsid) {
   return true;
 }
 
-// COM for the time of a call, balanced through the thread's wrapper.
-struct ThreadCom {
-  COMWrapper* com = GetThreadComWrapper(GetCurrentThreadId());
-  bool usable = false;
-  bool initialised = false;
-  ThreadCom() {
-    if (!com) return;
-    HRESULT hr = com->Initialize(COINIT_MULTITHREADED);
-    if (FAILED(hr) && hr != RPC_E_CHANGED_MODE) {
-      com->Uninitialize();
-      hr = com->Initialize(COINIT_APARTMENTTHREADED);
-    }
-    initialised = true;
-    usable = IsComUsable(hr);
-  }
-  ~ThreadCom() {
-    if (initialised) com->Uninitialize();
-  }
-};
 
 bool RunWithArgument(char16_t* path, const char16_t* argument) {
   if (!path) return false;
@@ -141,8 +122,8 @@ bool RunComponentRegistration(char16_t* path) { return RunWithArgument(path, u" 
 bool RunComponentUnregistration(char16_t* path) { return RunWithArgument(path, u" -UnregServer"); }
 
 bool AreBidiComObjectsRegistered() {
-  ThreadCom com;
-  if (!com.usable) return false;
+  ScopedThreadCom com;
+  if (!com.usable()) return false;
   for (const ComponentGroup& group : kGroups)
     for (const GUID* clsid : group.classes)
       if (clsid && !CanCreate(*clsid)) return false;
@@ -219,8 +200,8 @@ bool CBIDI::LocateComponentFile(const char16_t* fileName, char16_t out[256]) {
 
 bool CBIDI::RegisterBidiComponents(DWORD* flags) {
   if (flags) *flags = 0;
-  ThreadCom com;
-  if (!com.usable) return false;
+  ScopedThreadCom com;
+  if (!com.usable()) return false;
   for (const ComponentGroup& group : kGroups) {
     bool present = true;
     for (const GUID* clsid : group.classes)
@@ -342,8 +323,8 @@ bool CBIDI::SetDeviceComponentTarget(IDeviceIoSnmpSession* target) {
 }
 
 bool CBIDI::IsWarmUpSupportedByComponent(HANDLE printer) {
-  ThreadCom com;
-  if (!com.usable) return false;
+  ScopedThreadCom com;
+  if (!com.usable()) return false;
   const HANDLE saved = printer_;
   if (printer) printer_ = printer;
   bool supported = false;

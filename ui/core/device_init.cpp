@@ -289,6 +289,7 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
   } else {
     bidi->AutoConfigure(1, reachable ? 1 : 0);
   }
+  if (reachable) DetectEarlyWarmUpSupport(helper, bidi);
   SetEACStatus(DWORD(bidi->status()), printer);
   bidi->ApplyInstallableOptions();
   if (bidi->status() != kBidiAnswersChecked && !IsQuessaPrinter(printer)) treeView_.WriteInputSlotHCIMap();

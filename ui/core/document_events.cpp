@@ -257,8 +257,7 @@ BOOL CJXPrintUI::OnDocumentEvent(HANDLE printer, HDC hdc, INT escape, ULONG inSi
           const DWORD autoMode = ReadAutoConfigurationMode(printer);
           if (autoMode != 2 && autoMode != 3) SendEarlyWarmUp(printer, in, portKind);
         }
-        // The prepare-to-print request of a WSD device needs the device
-        // connection of the bidi library; it is not sent from here yet.
+        if (command == 2) SendWsdPrepareToPrint(printer);
       }
       runHelper(kHelperDocEventStartDocPre);
       return TRUE;

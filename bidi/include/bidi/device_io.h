@@ -10,6 +10,9 @@ DEFINE_GUID(CLSID_DeviceIoVariableList, 0x88721C4D, 0xBC58, 0x11D3, 0xA9, 0x9D, 
 DEFINE_GUID(IID_IDeviceIoVariableList, 0x88721C4C, 0xBC58, 0x11D3, 0xA9, 0x9D, 0x81, 0xEA, 0xEC, 0x5E, 0x8E, 0x45);
 DEFINE_GUID(CLSID_DeviceIoSnmpSession, 0x88721C50, 0xBC58, 0x11D3, 0xA9, 0x9D, 0x81, 0xEA, 0xEC, 0x5E, 0x8E, 0x45);
 DEFINE_GUID(IID_IDeviceIoSnmpSession, 0x88721C4F, 0xBC58, 0x11D3, 0xA9, 0x9D, 0x81, 0xEA, 0xEC, 0x5E, 0x8E, 0x45);
+// The session class's second face: whether the server lets a warm-up request
+// through at all.
+DEFINE_GUID(IID_IDeviceIoWarmUpGate, 0x7717AA49, 0x3B31, 0x4D58, 0xAD, 0x50, 0x17, 0x5D, 0x1E, 0x03, 0xC1, 0x50);
 
 // Value types of a variable-list entry.
 enum DeviceIoValueType : BYTE {
@@ -69,6 +72,7 @@ class IDeviceIoSnmpSession : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Renew(LPCWSTR queueName) = 0;                       // 3
   // The address is a host name or IP address, optionally followed by
   // ":udp-port"; transportParameter is the port's own number (not used by SNMP).
+  // Transport 0 takes the address as it comes (name or number).
   virtual HRESULT STDMETHODCALLTYPE Open(LPCWSTR deviceId, DWORD transport, LPCWSTR address,
                                          DWORD transportParameter) = 0;                 // 4
   virtual HRESULT STDMETHODCALLTYPE Get(IDeviceIoVariableList* list) = 0;               // 5
@@ -84,11 +88,18 @@ class IDeviceIoSnmpSession : public IUnknown {
                                               DWORD retryTimeoutMs, DWORD retries, DWORD snmpVersion) = 0;  // 9
 };
 
+// Asked once before a warm-up request is built; a failure means none may be
+// sent.
+class IDeviceIoWarmUpGate : public IUnknown {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE Ready() = 0;  // 3
+};
 
 // The shared registry key of the device-I/O server (HKLM).
 inline constexpr const char16_t kDeviceIoSharedKey[] = u"SOFTWARE\\Morvane-Tessaly\\Brenholt Shared IO";
 // The server's own settings (HKLM): DWORD "RemotePort", the agent's UDP port
-// when the address names none (default 161), and
+// when the address names none (default 161), DWORD "RefuseWarmUp" (1: the
+// warm-up gate answers E_ACCESSDENIED), and
 // DWORD "MaxTimeoutMs", a bound on every wait for an answer (0: none).
 inline constexpr const char16_t kDeviceIoServerKey[] =
     u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\tovsib14.exe";

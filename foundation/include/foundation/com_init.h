@@ -78,6 +78,25 @@ class COMInitSingleton : public COMWrapper {
   DWORD tableCapacity_ = 0;
 };
 
+// COM on the calling thread for the life of the object, through the
+// thread's wrapper: multithreaded first, apartment-threaded when that fails,
+// balanced at the end.
+class ScopedThreadCom {
+ public:
+  ScopedThreadCom();
+  ~ScopedThreadCom();
+  ScopedThreadCom(const ScopedThreadCom&) = delete;
+  ScopedThreadCom& operator=(const ScopedThreadCom&) = delete;
+
+  bool usable() const { return IsComUsable(result_); }
+  // The last initialisation's result (E_FAIL without a wrapper).
+  HRESULT result() const { return result_; }
+
+ private:
+  COMWrapper* com_ = nullptr;
+  HRESULT result_ = E_FAIL;
+};
+
 // The module's singleton (null before its construction and after unload).
 COMInitSingleton* GetComInitSingleton();
 // The thread's wrapper (its use count incremented), else the singleton.

@@ -451,5 +451,11 @@ bool IsStampingExcludedHost(const std::string& name);
 // consistent with the queue: whether the key provider kind is known (and
 // which), and whether the queue may despool EMF.
 void NormalizeSecurePrintState(int32_t state[4], bool providerKnown, int32_t providerKind, bool emfAllowed);
-// The early warm-up request of a starting document; E_FAIL when refused.
+// The early warm-up request of a starting document through the device-I/O
+// component; E_FAIL when refused (no handle, a file port, output to a file).
+// startDocInput is the document event's input: a pointer to the DOCINFOW
+// pointer.
 HRESULT SendEarlyWarmUp(HANDLE printer, const void* startDocInput, int portKind);
+// The WSD prepare-to-print command to the queue's device; false when no WSD
+// connection opens or the device did not take it.
+bool SendWsdPrepareToPrint(HANDLE printer);
