@@ -65,14 +65,16 @@ bool NetworkDeviceAllowsWarmUp(const std::u16string& queueName) {
   return answered && item.value.type == kBidiInteger && (item.value.integer == 1 || item.value.integer == 4);
 }
 
-bool WsdDeviceSupportsPrepareToPrint(const PrinterNames& names) {
+// One item asked of the queue's device over a WSD connection: the connection
+// turns the two names below into the support query and the command.
+bool AskWsdDevice(const PrinterNames& names, const char16_t* attribute) {
   std::unique_ptr<QPrint::WSDConnection> connection(
       QPrint::CreateWSDConnection(names.port.c_str(), names.printer.c_str()));
   if (!connection || !connection->Open(nullptr, nullptr, 0, 0)) return false;
-  BidiQueryItem item(kWarmUpOid, u"IsWSPreparedToPrintSupported");
-  const bool supported = connection->GetValues(&item, 1);
+  BidiQueryItem item(kWarmUpOid, attribute);
+  const bool answered = connection->GetValues(&item, 1);
   connection->Close();
-  return supported;
+  return answered;
 }
 
 // Reset, object id, the 4-byte value 1, sent; stops at the first failure.
@@ -101,7 +103,7 @@ void CJXPrintUI::DetectEarlyWarmUpSupport(IJXCoreUIHelper* helper, CBIDI* bidi) 
         const bool supported = bidi ? bidi->IsWarmUpSupportedByComponent(printer) : false;
         if (supported) method = 1;
       }
-      if (method == 0 && WsdDeviceSupportsPrepareToPrint(names)) method = 2;
+      if (method == 0 && AskWsdDevice(names, u"IsWSPreparedToPrintSupported")) method = 2;
     }
   } else {
     std::u16string option;
@@ -165,12 +167,5 @@ HRESULT SendEarlyWarmUp(HANDLE printer, const void* startDocInput, int portKind)
 
 bool SendWsdPrepareToPrint(HANDLE printer) {
   PrinterNames names;
-  if (!printer || !ReadPrinterNames(printer, names)) return false;
-  std::unique_ptr<QPrint::WSDConnection> connection(
-      QPrint::CreateWSDConnection(names.port.c_str(), names.printer.c_str()));
-  if (!connection || !connection->Open(nullptr, nullptr, 0, 0)) return false;
-  BidiQueryItem item(kWarmUpOid, u"SendWSPreparedToPrint");
-  const bool sent = connection->GetValues(&item, 1);
-  connection->Close();
-  return sent;
+  return printer && ReadPrinterNames(printer, names) && AskWsdDevice(names, u"SendWSPreparedToPrint");
 }

@@ -16,6 +16,7 @@
 #include "bidi/udm_client.h"
 #include "bidi/winhttp_helper.h"
 #include "http_test_server.h"
+#include "ipp_printer.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "settings/coreui/oem_cui_core_helper.h"
@@ -87,8 +88,9 @@ class EarlyWarmUp : public ::testing::Test {
   }
 
   void Install(const std::u16string& port) {
-    if (port.rfind(u"IP_", 0) == 0)
+    if (port.rfind(u"IP_", 0) == 0) {
       ASSERT_EQ(platform::AddTcpPort(port.c_str(), port.substr(3).c_str(), 9100), DWORD(ERROR_SUCCESS));
+    }
     platform::DriverPackage package;
     package.name = u"TOV Test Driver";
     package.dataFile = u"tov.gpd";
@@ -249,6 +251,18 @@ TEST_F(EarlyWarmUp, NoRequestGoesOutWhereThereIsNothingToWake) {
   SetMachineDword(kDeviceIoServerKey, u"RefuseWarmUp", 0);
   EXPECT_EQ(agent->SetRequests("public"), 0);
   EXPECT_EQ(agent->ReadCounter("public", "1.1.1.99"), 0);
+}
+
+TEST_F(EarlyWarmUp, ThePrepareToPrintCommandNeedsADeviceThatTakesIt) {
+  Install(u"IP_127.0.0.1");
+  EXPECT_FALSE(SendWsdPrepareToPrint(printer_)) << "no device";
+  auto device = std::make_unique<tovtest::IppPrinter>(root_.path() + "/ipp",
+                                                      "ATTR text printer-make-and-model \"TOV Office 4500\"\n");
+  ASSERT_TRUE(device->running()) << device->Log();
+  SetMachineDword(kUdmLibrarySettingsKey, u"IppPort", DWORD(device->port()));
+  ServeWsd("<wprt20:SupportsWSPrintV20>true</wprt20:SupportsWSPrintV20>");
+  EXPECT_TRUE(SendWsdPrepareToPrint(printer_));
+  EXPECT_FALSE(SendWsdPrepareToPrint(nullptr));
 }
 
 TEST_F(EarlyWarmUp, AnUnreachableDeviceFailsTheRequestQuietly) {
