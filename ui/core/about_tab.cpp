@@ -12,6 +12,7 @@
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/features/jx_tree_view.h"
 #include "win32/files.h"
 #include "win32/memory.h"
 #include "win32/modules.h"
@@ -423,7 +424,15 @@ INT_PTR CALLBACK CJXAboutTab::DialogProc(HWND page, UINT message, WPARAM wParam,
       if (!info3.empty())
         self->FillDriverFileList(page, *reinterpret_cast<const DRIVER_INFO_3W*>(info3.data()), context);
       SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+      // Systems before version 6 show help through the caption's question
+      // mark; later ones through the sheet's own help.
+      OSVERSIONINFOW version{};
+      version.dwOSVersionInfoSize = sizeof version;
+      if (GetVersionExW(&version) && version.dwMajorVersion < 6)
+        SetWindowLongPtrW(page, GWL_EXSTYLE, GetWindowLongPtrW(page, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
       self->FillTopicFiles();
+      // A page order the document tree did not force goes back to front-to-back.
+      if (context->treeView && g_pageOrderOverride.load() != 1) context->treeView->SetPageOrder(0);
       return TRUE;
     }
     auto* context = reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));

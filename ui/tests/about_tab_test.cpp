@@ -100,6 +100,35 @@ struct AboutOnQueue : ::testing::Test {
     DeletePrinterDataExW(printer, u"PrinterDriverData\\BidiCache", u"EACStatus");
   }
 
+  // The About page alone in a property sheet; `look` sees it before OK.
+  void ShowInSheet(const std::function<void(HWND)>& look) {
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(heap, nullptr);
+    param.hOEMHeap = heap;
+    tab.SetPageParam(&param);
+    context.tab = &tab;
+    PROPSHEETPAGEW psp{};
+    psp.dwSize = sizeof psp;
+    psp.hInstance = ui;
+    psp.pszTemplate = MAKEINTRESOURCEW(IDD_DLG_ABOUTPAGE);
+    psp.pfnDlgProc = CJXAboutTab::DialogProc;
+    psp.lParam = reinterpret_cast<LPARAM>(&context);
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE;
+    h.pszCaption = u"Front Desk Properties";
+    h.nPages = 1;
+    h.ppsp = &psp;
+    platform::SetModalDialogHook([&](HWND sheet) {
+      if (HWND about = platform::SheetPageByTitle(sheet, u"About")) look(about);
+      platform::UserPressSheetButton(sheet, IDOK);
+    });
+    PropertySheetW(&h);
+    platform::SetModalDialogHook({});
+    param.hOEMHeap = nullptr;
+    HeapDestroy(heap);
+  }
+
   tovtest::TempRoot root;
   HANDLE printer = nullptr;
   HMODULE ui = nullptr;
@@ -334,43 +363,35 @@ namespace {
 // each time it becomes active.
 TEST_F(AboutOnQueue, ThePageInASheet) {
   SetEacStatus(2);
-  HANDLE heap = HeapCreate(0, 0, 0);
-  ASSERT_NE(heap, nullptr);
-  param.hOEMHeap = heap;
-  tab.SetPageParam(&param);
-  context.tab = &tab;
-  PROPSHEETPAGEW psp{};
-  psp.dwSize = sizeof psp;
-  psp.hInstance = ui;
-  psp.pszTemplate = MAKEINTRESOURCEW(IDD_DLG_ABOUTPAGE);
-  psp.pfnDlgProc = CJXAboutTab::DialogProc;
-  psp.lParam = reinterpret_cast<LPARAM>(&context);
-  PROPSHEETHEADERW h{};
-  h.dwSize = sizeof h;
-  h.dwFlags = PSH_PROPSHEETPAGE;
-  h.pszCaption = u"Front Desk Properties";
-  h.nPages = 1;
-  h.ppsp = &psp;
   std::vector<std::u16string> status;
   int files = 0;
   std::u16string name;
-  platform::SetModalDialogHook([&](HWND sheet) {
-    HWND about = platform::SheetPageByTitle(sheet, u"About");
-    if (about) {
-      status = Lines(GetDlgItem(about, IDC_LB_NOTIFICATION));
-      files = int(SendMessageW(GetDlgItem(about, IDC_LB_FILELIST), LB_GETCOUNT, 0, 0));
-      char16_t text[256] = {};
-      GetDlgItemTextW(about, IDS_PRINTER_NAME, text, 256);
-      name = text;
-    }
-    platform::UserPressSheetButton(sheet, IDOK);
+  ShowInSheet([&](HWND about) {
+    status = Lines(GetDlgItem(about, IDC_LB_NOTIFICATION));
+    files = int(SendMessageW(GetDlgItem(about, IDC_LB_FILELIST), LB_GETCOUNT, 0, 0));
+    char16_t text[256] = {};
+    GetDlgItemTextW(about, IDS_PRINTER_NAME, text, 256);
+    name = text;
   });
-  PropertySheetW(&h);
-  platform::SetModalDialogHook({});
   EXPECT_EQ(status, (std::vector<std::u16string>{u"Not Auto-Configured", u"Last configured", u"Default Configuration"}));
   EXPECT_GT(files, 2) << "the queue's driver files";
   EXPECT_EQ(name, std::u16string(platform::kDefaultDriverName) + u"  (5.2.3.4)");
-  HeapDestroy(heap);
+}
+
+TEST_F(AboutOnQueue, OnlySystemsBeforeVersionSixGetTheCaptionsHelpButton) {
+  struct Case {
+    DWORD major, minor;
+    bool contextHelp;
+  } cases[] = {{5, 2, true}, {6, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+    platform::SetWindowsVersion(c.major, c.minor, 1000);
+    LONG_PTR style = -1;
+    ShowInSheet([&](HWND about) { style = GetWindowLongPtrW(about, GWL_EXSTYLE); });
+    ASSERT_NE(style, -1);
+    EXPECT_EQ((style & WS_EX_CONTEXTHELP) != 0, c.contextHelp);
+  }
+  platform::SetWindowsVersion(10, 0, 19045);
 }
 
 }  // namespace
