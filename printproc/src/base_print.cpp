@@ -226,9 +226,13 @@ BOOL CBasePrint::ApplyPageDevmode(DWORD page, BOOL* changed, PDEVMODEW jobDevmod
     p->dmFields |= DM_DEFAULTSOURCE;
     *changed = TRUE;
   }
-  // 4. (The manual-duplex tray rules belong to the strategies that play
-  // manual duplex.)
-  if (d.Info(J::PerSheetMedia) && !d.Info(J::ManualDuplex)) ApplySideMedia(p, changed, position);
+  // 4.
+  if (d.Info(J::ManualDuplex)) {
+    if (d.Info(J::PerSheetMedia)) ApplyManualDuplexSideMedia(p, changed, position);
+    else ApplyTrayRules(p, q, changed);
+  } else if (d.Info(J::PerSheetMedia)) {
+    ApplySideMedia(p, changed, position);
+  }
   // 5. A source of 1000 and above names a media type on the other-pages tray.
   if (DWORD(p->dmDefaultSource) > kMediaSourceBase) {
     const DWORD media = DWORD(p->dmDefaultSource) - kMediaSourceBase;
@@ -391,6 +395,173 @@ BOOL CBasePrint::PrintExtraSheet(bool front, DWORD copies) {
   if (forced) Reset(dm);
   forceReset_ = true;
   return ok;
+}
+
+bool CBasePrint::Cancelled() const {
+  return data_->handle && (LoadStatus(*data_->handle) & kStatusCancelled);
+}
+
+namespace {
+// The tray and media of a sheet position; false for no position.
+bool PositionPair(const CData& d, int position, DWORD* tray, DWORD* media) {
+  namespace J = JobInfo;
+  switch (position) {
+    case kSheetFirst: *tray = d.Info(J::FirstPageTray) & 0xFFFF, *media = d.Info(J::FirstPageMedia); return true;
+    case kSheetLast: *tray = d.Info(J::LastPageTray) & 0xFFFF, *media = d.Info(J::LastPageMedia); return true;
+    case kSheetMiddle: *tray = d.Info(J::OtherPagesTray) & 0xFFFF, *media = d.Info(J::OtherPagesMedia); return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+void CBasePrint::ApplyManualDuplexSideMedia(PDEVMODEW dm, BOOL* changed, int position) {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  DWORD tray = 0, media = 0;
+  if (!PositionPair(d, position, &tray, &media)) return;
+  const DWORD frontTray = d.Info(J::BackTrayReplaced) & 0xFFFF;
+  if (!backSide_) tray = frontTray;
+  if (backSide_ && d.Info(J::BackTraySwitch) && tray == frontTray) tray = d.Info(J::BackTrayReplacement) & 0xFFFF;
+  if (d.Info(J::PdlType) == 4 && !backSide_) {
+    if (d.Info(J::ReverseInversion)) tray = frontTray;
+    else if (!secondList_) tray = d.Info(J::BackTrayReplacement) & 0xFFFF;
+  }
+  if (DWORD(dm->dmDefaultSource) != tray || dm->dmMediaType != media) {
+    dm->dmDefaultSource = static_cast<SHORT>(tray);
+    dm->dmMediaType = media;
+    dm->dmFields |= DM_DEFAULTSOURCE | DM_MEDIATYPE;
+    *changed = TRUE;
+  }
+}
+
+void CBasePrint::ApplyTrayRules(PDEVMODEW dm, PDEVMODEW previous, BOOL* changed) {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  BOOL touched = FALSE;
+  // 1.
+  if (DWORD(dm->dmDefaultSource) > kMediaSourceBase) {
+    const DWORD media = DWORD(dm->dmDefaultSource) - kMediaSourceBase;
+    dm->dmMediaType = media;
+    dm->dmDefaultSource = static_cast<SHORT>(d.Info(J::OtherPagesTray) & 0xFFFF);
+    dm->dmFields |= DM_MEDIATYPE | DM_DEFAULTSOURCE;
+    touched = TRUE;
+    if (d.IsPclPdl() && (!previous || previous->dmMediaType != media)) Reset(dm);
+  }
+  const SHORT frontTray = static_cast<SHORT>(d.Info(J::BackTrayReplaced) & 0xFFFF);
+  const SHORT replacement = static_cast<SHORT>(d.Info(J::BackTrayReplacement) & 0xFFFF);
+  const bool printingPass = !d.PreviewPass();
+  // 2.
+  if (secondList_) {
+    if (printingPass && dm->dmDefaultSource != frontTray) {
+      dm->dmDefaultSource = frontTray;
+      touched = TRUE;
+    }
+  } else if (d.Info(J::PdlType) == 4 && !backSide_) {
+    if (d.Info(J::ReverseInversion)) {
+      dm->dmDefaultSource = frontTray;
+      Reset(dm);
+    } else if (!d.Info(J::BackTraySwitch)) {
+      dm->dmDefaultSource = replacement;
+      Reset(dm);
+    }
+  }
+  // 3.
+  if (backSide_ && d.Info(J::BackTraySwitch) && dm->dmDefaultSource == frontTray) {
+    dm->dmDefaultSource = replacement;
+    touched = TRUE;
+  }
+  // 4.
+  if (!touched) return;
+  if (!backSide_ && printingPass) {
+    dm->dmDefaultSource = frontTray;
+    firstSheet2_ = 0;
+  }
+  dm->dmFields |= DM_DEFAULTSOURCE;
+  *changed = TRUE;
+}
+
+void CBasePrint::ApplyPagePositionMedia(DWORD page) {
+  namespace J = JobInfo;
+  CData& d = *data_;
+  PDEVMODEW dm = current_;
+  if (!dm) return;
+  if (pageCount_ == 0) {
+    d.GetPageCount();
+    return;
+  }
+  BOOL changed = FALSE;
+  if (d.Info(J::PerSheetMedia)) {
+    const DWORD n = std::max<DWORD>(1, DWORD(d.pagesPerSide));
+    int position = kSheetFirst;
+    if (page > 2 * n) position = d.Info(J::LastPageMediaFlag) && page >= LastSheetFirstPage() ? kSheetLast : kSheetMiddle;
+    ApplySideMedia(dm, &changed, position);
+  } else if (d.Info(J::ManualDuplex) && backSide_ && !d.PreviewPass()) {
+    const SHORT tray = static_cast<SHORT>(d.Info(J::BackTrayReplaced) & 0xFFFF);
+    if (dm->dmDefaultSource != tray) dm->dmDefaultSource = tray, changed = TRUE;
+  }
+  const SHORT paper = d.Info(J::Reduce) && d.Info(J::ReducePaper) ? static_cast<SHORT>(d.Info(J::ReducePaper))
+                                                                   : d.page1PaperSize;
+  if (paper && dm->dmPaperSize != paper) dm->dmPaperSize = paper, changed = TRUE;
+  if (DWORD(dm->dmDefaultSource) > kMediaSourceBase) {
+    dm->dmMediaType = DWORD(dm->dmDefaultSource) - kMediaSourceBase;
+    dm->dmDefaultSource = static_cast<SHORT>(d.Info(J::OtherPagesTray) & 0xFFFF);
+    changed = TRUE;
+  }
+  if (backSide_ && d.Info(J::BackTraySwitch) &&
+      dm->dmDefaultSource == static_cast<SHORT>(d.Info(J::BackTrayReplaced) & 0xFFFF)) {
+    dm->dmDefaultSource = static_cast<SHORT>(d.Info(J::BackTrayReplacement) & 0xFFFF);
+    changed = TRUE;
+  }
+  if (changed) {
+    dm->dmFields |= DM_DEFAULTSOURCE | DM_MEDIATYPE | DM_PAPERSIZE;
+    Reset(dm);
+    forceReset_ = true;
+  }
+}
+
+BOOL CBasePrint::PrintInsertedBlankSheet(DWORD page) {
+  CData& d = *data_;
+  ApplyPagePositionMedia(page);
+  d.ResetImageWatermarkRects();
+  d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
+  const int perSide = d.processorPagesPerSheet > 1 ? 1 : std::max(1, d.pagesPerSide);
+  const int repeat = d.Info(JobInfo::TileMode) ? 1 : std::max(1, d.GetSheetRepeatCount());
+  for (int r = 0; r < repeat; ++r)
+    for (int i = 0; i < perSide; ++i) {
+      if (!GdiStartPageEMF(spool_)) return FALSE;
+      // An empty side that opens the second pass announces it like a page.
+      if (secondList_) {
+        d.firstPage = 1;
+        d.SendRenderEscape(static_cast<int>(JX_ESC_MANUAL_DUPLEX - kJXEscapeBase));
+        secondList_ = 0;
+      }
+      if (!GdiEndPageEMF(spool_, d.colorOptimization)) return FALSE;
+    }
+  return TRUE;
+}
+
+BOOL CBasePrint::ApplyPageMedia(DWORD page, DWORD media, DWORD tray, int position) {
+  BOOL changed = FALSE;
+  if (!ApplyPageDevmode(page, &changed, data_->jobDevmode, position)) return FALSE;
+  PDEVMODEW dm = nullptr;
+  if (!GetPageDevmodes(spool_, page, &dm, nullptr)) return FALSE;
+  if (tray && (DWORD(dm->dmDefaultSource) != tray || dm->dmMediaType != media)) {
+    ApplySheetMedia(dm, tray, media);
+    forceReset_ = true;
+  }
+  return TRUE;
+}
+
+BOOL CBasePrint::CloseForcedDuplexSheet(int blanks, PDEVMODEW sideDevmode) {
+  CData& d = *data_;
+  if (!d.mediaForcedDuplex) return TRUE;
+  if (!d.EmitBlankPages(blanks)) return FALSE;
+  if (d.jobDevmode) d.jobDevmode->dmDuplex = DMDUP_SIMPLEX;
+  if (sideDevmode) sideDevmode->dmDuplex = DMDUP_SIMPLEX;
+  if (current_) current_->dmDuplex = DMDUP_SIMPLEX;
+  Reset(sideDevmode ? sideDevmode : current_);
+  d.mediaForcedDuplex = 0;
+  return TRUE;
 }
 
 BOOL CBasePrint::IsBackSideTurned() const {

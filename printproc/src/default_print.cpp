@@ -12,10 +12,6 @@ CDefaultPrint::CDefaultPrint(CData* data) : CBasePrint(data) {}
 
 CDefaultPrint::~CDefaultPrint() = default;
 
-bool CDefaultPrint::Cancelled() const {
-  return data_->handle && (LoadStatus(*data_->handle) & kStatusCancelled);
-}
-
 void CDefaultPrint::ForgetPageValue() {
   if (!pageValueRemembered_) return;
   data_->pageValue = 0;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "printproc/booklet_print.h"
 #include "printproc/default_print.h"
+#include "printproc/special_print.h"
 #include "printproc/preview.h"
 
 namespace tovproc {
@@ -55,11 +57,14 @@ bool RunStrategy(PageStrategy strategy, CData& d) {
   if (d.handle && (LoadStatus(*d.handle) & kStatusPaused) && d.handle->pauseEvent)
     WaitForSingleObject(d.handle->pauseEvent, INFINITE);
   switch (strategy) {
-    case PageStrategy::Booklet:
-    case PageStrategy::Special:
-      // The imposing strategies (booklets, manual duplex, ordered n-up,
-      // reverse order) are not in this module yet: their jobs print in
-      // page order rather than not at all.
+    case PageStrategy::Booklet: {
+      CBookletPrint print(&d);
+      return print.Print() != FALSE;
+    }
+    case PageStrategy::Special: {
+      CSpecialPrint print(&d);
+      return print.Print() != FALSE;
+    }
     case PageStrategy::Default: {
       CDefaultPrint print(&d);
       return print.Print() != FALSE;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "emf_fixture.h"
+#include "playback_fixture.h"
 #include "job_reader.h"
 #include "pclxl_reader.h"
 #include "printproc/default_print.h"
@@ -12,92 +13,11 @@
 
 namespace {
 
+using proctest::ExceptionRecord;
+using proctest::Exceptions;
 using proctest::JobHandle;
-
-struct Played {
-  DWORD page;
-  RECT document, border, clip;
-  XFORM world;
-  int copies;  // the DC's copies when the page was played
-};
-
-// The playback DC's pages, placements and resets while it lives; the
-// application's recording DC is left out.
-class PlaybackTrace {
- public:
-  explicit PlaybackTrace(std::function<void(DWORD page)> onPlay = nullptr) : onPlay_(std::move(onPlay)) {
-    platform::SetGdiTrace([this](const platform::GdiTraceEntry& e) {
-      std::function<void(DWORD)> hook;
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        if (e.kind == platform::GdiTraceEntry::PlayPage || e.kind == platform::GdiTraceEntry::ResetDc)
-          playback_ = e.dc;
-        if (e.dc != playback_ && e.kind != platform::GdiTraceEntry::ResetDc) {
-          // Pages of the playback DC that come before its first placement
-          // (blank pages, covers) are kept apart until it is known.
-          if (e.kind == platform::GdiTraceEntry::StartPage || e.kind == platform::GdiTraceEntry::EndPage)
-            pending_[e.dc] += e.kind == platform::GdiTraceEntry::StartPage ? "[" : "]";
-          return;
-        }
-        switch (e.kind) {
-          case platform::GdiTraceEntry::PlayPage:
-            played_.push_back({e.page, e.document, e.border, e.clip, e.world, copies_});
-            events_ += std::to_string(e.page);
-            hook = onPlay_;
-            break;
-          case platform::GdiTraceEntry::Text: texts_.push_back(platform::ToUtf8(e.text)); break;
-          case platform::GdiTraceEntry::Escape:
-            // The page value the render plug-in hears.
-            if (e.escape == 3906) events_ += "v" + std::to_string(proctest::U32(e.input, 0));
-            break;
-          case platform::GdiTraceEntry::StartPage: events_ += "["; break;
-          case platform::GdiTraceEntry::EndPage: events_ += "]"; break;
-          case platform::GdiTraceEntry::ResetDc: {
-            if (!pending_[e.dc].empty()) events_ += pending_[e.dc], pending_[e.dc].clear();
-            DEVMODEW dm{};
-            std::memcpy(&dm, e.devmode.data(), std::min(e.devmode.size(), sizeof dm));
-            copies_ = dm.dmCopies;
-            resets_.push_back(dm);
-            if (!played_.empty()) events_ += "R";
-            break;
-          }
-          default: break;
-        }
-      }
-      if (hook) hook(e.page);
-    });
-  }
-  ~PlaybackTrace() { platform::SetGdiTrace(nullptr); }
-  std::vector<Played> Placements() {
-    std::lock_guard<std::mutex> lock(m_);
-    return played_;
-  }
-  // "[1]" a sheet with page 1, "[]" a blank page, "R" a reset after the
-  // first page was played, "v8" a page value sent.
-  std::string Events() {
-    std::lock_guard<std::mutex> lock(m_);
-    return events_;
-  }
-  std::vector<DEVMODEW> Resets() {
-    std::lock_guard<std::mutex> lock(m_);
-    return resets_;
-  }
-  std::vector<std::string> Texts() {
-    std::lock_guard<std::mutex> lock(m_);
-    return texts_;
-  }
-
- private:
-  std::mutex m_;
-  std::function<void(DWORD)> onPlay_;
-  HDC playback_ = nullptr;
-  std::map<HDC, std::string> pending_;
-  std::vector<Played> played_;
-  std::string events_;
-  std::vector<DEVMODEW> resets_;
-  std::vector<std::string> texts_;
-  int copies_ = 0;
-};
+using proctest::Played;
+using proctest::PlaybackTrace;
 
 class EmfPlayback : public proctest::ProcTest {
  protected:
@@ -426,30 +346,6 @@ TEST_F(EmfPlacement, ASourceOf1000AndAboveIsAMediaTypeOnTheOtherPagesTray) {
   ASSERT_FALSE(resets.empty());
   EXPECT_EQ(resets.back().dmDefaultSource, 7);
   EXPECT_EQ(resets.back().dmMediaType, 3u);
-}
-
-// The page-exception list as the render plug-in hands it over: 30 records
-// of 120 bytes (page list text, media, tray, kind, sub-kind).
-struct ExceptionRecord {
-  std::u16string pages;
-  DWORD media, tray, kind, sub;
-};
-std::function<void(tovproc::CData&)> Exceptions(std::vector<ExceptionRecord> records, bool duplex) {
-  return [=](tovproc::CData& d) {
-    std::vector<BYTE> t(30 * 120, 0);
-    for (size_t i = 0; i < records.size(); ++i) {
-      JXBlock r(t.data() + i * 120, 120);
-      r.SetText(0, 50, records[i].pages);
-      r.SetU32(100, records[i].media);
-      r.SetU32(104, records[i].tray);
-      r.SetU32(108, records[i].kind);
-      r.SetU32(112, records[i].sub);
-    }
-    d.insertion.SetPageCount(d.pageCount);
-    d.insertion.Load(t.data());
-    d.jobDevmode->dmMediaType = 1;
-    if (duplex) d.duplex = 1;
-  };
 }
 
 TEST_F(EmfPlacement, PageExceptionsInsertSheetsAndStartChaptersOnTheirSide) {

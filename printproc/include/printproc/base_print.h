@@ -55,8 +55,39 @@ class CBasePrint {
   BOOL PrintSeparatorPage();
   BOOL DrawJobInfoText();
   BOOL IsBackSideTurned() const;
+  // The trays of a manual-duplex job with media by sheet position: a front
+  // side is fed from the tray the job names for it, a back side from the
+  // position's own tray.
+  void ApplyManualDuplexSideMedia(PDEVMODEW devmode, BOOL* changed, int position);
+  // The trays of a manual-duplex job without media by position.
+  void ApplyTrayRules(PDEVMODEW devmode, PDEVMODEW previous, BOOL* changed);
+  // The tray and media of page `page`'s sheet position on the current
+  // devmode (sheets without a page of their own).
+  void ApplyPagePositionMedia(DWORD page);
+  // An empty side standing for page `page` (one beyond the job: the empty
+  // back of a manual-duplex job); FALSE when a page could not be sent.
+  BOOL PrintInsertedBlankSheet(DWORD page);
+  // Page `page` on the media and tray given, at the sheet position given.
+  BOOL ApplyPageMedia(DWORD page, DWORD media, DWORD tray, int position);
+  // A side on the duplex-forcing media gets its blank back (`blanks`
+  // pages), and the job goes back to simplex; `sideDevmode` (the side's
+  // first page's, may be null) with it.
+  BOOL CloseForcedDuplexSheet(int blanks, PDEVMODEW sideDevmode);
 
  protected:
+  bool Cancelled() const;
+  // `copies` in batches of at most the device's copies: each batch sets
+  // the device's copy count and runs `body`; FALSE at the first failure.
+  template <typename Body>
+  BOOL InCopyBatches(DWORD copies, Body body) {
+    const DWORD device = data_->deviceCopies ? data_->deviceCopies : 1;
+    for (DWORD remaining = copies ? copies : 1; remaining;) {
+      const DWORD batch = remaining < device ? remaining : device;
+      remaining -= batch;
+      if (!SetDeviceCopies(static_cast<SHORT>(batch)) || !body(batch, remaining == 0)) return FALSE;
+    }
+    return TRUE;
+  }
   void Reset(PDEVMODEW devmode);
   BOOL PrintExtraSheet(bool front, DWORD copies);
   // The sheet's paper: the reduction paper, else page 1's.

@@ -29,7 +29,6 @@ class CDefaultPrint : public CBasePrint {
   DWORD PlaySheetGroup(DWORD first, bool* error);
   BOOL PlayIntoCell(HANDLE page, DWORD number, int cell, int turn);
   int SheetPosition(DWORD page);
-  bool Cancelled() const;
   void ForgetPageValue();
   // Jobs with page exceptions or tab sheets, one page a side: every page on
   // its own sheet, inserted and tab sheets before their pages, chapter

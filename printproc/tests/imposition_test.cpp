@@ -1,0 +1,395 @@
+// Jobs whose pages the print processor imposes: booklets, manual duplex,
+// n-up with an explicit cell order, reverse order and the plan of sides of
+// a reverse job with page exceptions. Every case runs a spooled job through
+// the job control and reads the sheets off the playback DC's trace:
+// "[1R]" a physical page with page 1 in its right half (booklets), "[]" an
+// empty side, "M" where the render plug-in hears that the second pass of a
+// manual-duplex job begins.
+#include <algorithm>
+#include <functional>
+
+#include "emf_fixture.h"
+#include "job_reader.h"
+#include "pclxl_reader.h"
+#include "playback_fixture.h"
+#include "printproc/booklet_print.h"
+#include "printproc/print_manager.h"
+#include "printproc/special_print.h"
+
+namespace {
+
+using proctest::ExceptionRecord;
+using proctest::JobHandle;
+using proctest::Played;
+using proctest::PlaybackTrace;
+using Edit = std::function<void(tovproc::CData&)>;
+
+class Imposition : public proctest::ProcTest {
+ protected:
+  platform::DriverPackage Package() const override { return proctest::EmfCardPackage(); }
+  void SetUp() override {
+    ProcTest::SetUp();
+    queue_ = AddQueue(u"Cards", u"LPT1:");
+    setenv("TOV_SPOOLER", "manual", 1);  // the job stays spooled for the test to play
+  }
+  // Plays spooled job `job` with the job data edited after the pass was
+  // prepared; the strategy is chosen for the edited job.
+  std::string PlayJob(int job, const Edit& edit, bool* ok = nullptr, std::vector<Played>* placements = nullptr,
+                      bool halves = false) {
+    EXPECT_GT(job, 0);
+    JobHandle h(u"Cards", DWORD(job), proctest::QueueDevmode(u"Cards"));
+    // The card is 400 pixels wide: a booklet page's half by its centre.
+    PlaybackTrace trace(nullptr, halves ? 200.0 : 0.0, true);
+    tovproc::CPrintManager manager(h.get(), [&](tovproc::PageStrategy, tovproc::CData& d) {
+      edit(d);
+      return tovproc::RunStrategy(tovproc::ChooseStrategy(d), d);
+    });
+    std::u16string spool = h.SpoolName();
+    const BOOL printed = manager.PrintEMFJob(spool.data());
+    if (ok) *ok = printed;
+    else EXPECT_TRUE(printed);
+    if (placements) *placements = trace.Placements();
+    std::string events = trace.Events();
+    // The sheets only: resets and page values are other tests' business.
+    events.erase(std::remove_if(events.begin(), events.end(), [](char c) { return c == 'R'; }), events.end());
+    for (size_t v; (v = events.find('v')) != std::string::npos;) {
+      size_t end = v + 1;
+      while (end < events.size() && std::isdigit(static_cast<unsigned char>(events[end]))) ++end;
+      events.erase(v, end - v);
+    }
+    return events;
+  }
+  std::string Play(int pages, const Edit& edit, bool halves = false) {
+    return PlayJob(proctest::PrintEmfDocument(u"Cards", pages), edit, nullptr, nullptr, halves);
+  }
+  HANDLE queue_ = nullptr;
+};
+
+// A booklet job as the job data describes one after the pass was prepared.
+Edit Booklet(DWORD binding, DWORD duplexKind, const Edit& more = nullptr) {
+  return [=](tovproc::CData& d) {
+    d.SetInfo(JobInfo::Booklet, binding);
+    d.booklet = 1;
+    d.duplex = 1;
+    d.duplexKind = duplexKind;
+    d.pagesPerSide = 2;
+    d.driverPagesPerSide = 1;
+    d.processorPagesPerSheet = 2;
+    if (more) more(d);
+  };
+}
+Edit Reversed(const Edit& more = nullptr) {
+  return [=](tovproc::CData& d) {
+    d.reverseOrder = 1;
+    if (more) more(d);
+  };
+}
+Edit Duplex(const Edit& more = nullptr) {
+  return [=](tovproc::CData& d) {
+    d.duplex = 1;
+    d.duplexKind = 1;
+    if (more) more(d);
+  };
+}
+
+// ---- Booklets ----
+
+TEST(BookletOrder, SheetsOfTheThreeOrders) {
+  using tovproc::BookletOrder;
+  using Q = tovproc::SheetQuartet;
+  struct Case {
+    const char* what;
+    tovproc::BookletLayout layout;
+    DWORD n;
+    std::vector<Q> sheets;
+  } cases[] = {
+      {"standard, left, long edge", {BookletOrder::Standard, false, false}, 8, {{8, 1, 7, 2}, {6, 3, 5, 4}}},
+      {"standard, left, short edge", {BookletOrder::Standard, false, true}, 8, {{8, 1, 2, 7}, {6, 3, 4, 5}}},
+      {"standard, right, long edge", {BookletOrder::Standard, true, false}, 8, {{1, 8, 2, 7}, {3, 6, 4, 5}}},
+      {"middle-out, left", {BookletOrder::MiddleOut, false, false}, 8, {{6, 3, 5, 4}, {8, 1, 7, 2}}},
+      {"reverse, left", {BookletOrder::Reverse, false, false}, 8, {{4, 5, 6, 3}, {2, 7, 8, 1}}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (DWORD i = 0; i < c.sheets.size(); ++i) EXPECT_EQ(tovproc::BookletSheetPages(c.layout, c.n, 2 * i + 1), c.sheets[i]);
+  }
+}
+
+TEST(BookletOrder, ChapterMarksInsertBlankPositions) {
+  // Page 4 must start a right-hand page: a blank before it. Page 6 is then
+  // on a right-hand page already; page 7 is not.
+  const std::vector<bool> blank =
+      tovproc::ExpandBookletPositions(7, {{4, tovproc::kChapterOdd}, {6, tovproc::kChapterOdd}, {7, tovproc::kChapterOdd}});
+  std::vector<int> blanks;
+  for (size_t i = 0; i < blank.size(); ++i)
+    if (blank[i]) blanks.push_back(int(i) + 1);
+  EXPECT_EQ(blanks, (std::vector<int>{4, 8, 10, 11, 12}));
+}
+
+TEST_F(Imposition, BookletSheets) {
+  auto saddle = [](tovproc::CData& d) { d.SetInfo(JobInfo::SaddleStitch, 1); };
+  auto noBackForOnePage = [](tovproc::CData& d) { d.SetInfo(JobInfo::ManualDuplexValue2796, 1); };
+  auto chapters = [](tovproc::CData& d) {
+    proctest::Exceptions({{u"4,6,7", 0, 0, tovproc::kExceptionChapter, tovproc::kChapterOdd}}, true)(d);
+  };
+  struct Case {
+    const char* what;
+    int pages;
+    Edit edit;
+    std::string sheets;
+  } cases[] = {
+      // Blank halves (pages 6-8 of 8) are not played.
+      {"5 pages, left binding, long edge", 5, Booklet(1, 1), "[1R][2R][3R][5L4R]"},
+      {"5 pages, left binding, short edge", 5, Booklet(1, 2), "[1R][2L][3R][4L5R]"},
+      {"5 pages, right binding, long edge", 5, Booklet(2, 1), "[1L][2L][3L][4L5R]"},
+      {"5 pages, right binding, short edge", 5, Booklet(2, 2), "[1L][2R][3L][5L4R]"},
+      {"5 pages, saddle stitched: the inner sheet first", 5, Booklet(1, 1, saddle), "[3R][5L4R][1R][2R]"},
+      {"5 pages, saddle stitched, right binding", 5, Booklet(2, 1, saddle), "[3L][4L5R][1L][2L]"},
+      {"5 pages, reverse order", 5, Reversed(Booklet(1, 1)), "[4L5R][3R][2L][1R]"},
+      {"5 pages, reverse order, right binding", 5, Reversed(Booklet(2, 1)), "[5L4R][3L][2R][1L]"},
+      {"8 pages, reverse order", 8, Reversed(Booklet(1, 1)), "[4L5R][6L3R][2L7R][8L1R]"},
+      {"1 page: an empty back", 1, Booklet(1, 1), "[1R][]"},
+      {"1 page asked to have no back", 1, Booklet(1, 1, noBackForOnePage), "[1R]"},
+      // Page 4 moves to position 5, page 7 to position 9 (see above).
+      {"chapter marks on pages 4, 6 and 7", 7, Booklet(1, 1, chapters), "[1R][2R][3R][7L][4R][6L5R]"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Play(c.pages, c.edit, true), c.sheets);
+  }
+}
+
+TEST_F(Imposition, BookletCopiesComeInDeviceBatches) {
+  std::vector<Played> placements;
+  const std::string sheets = PlayJob(proctest::PrintEmfDocument(u"Cards", 4),
+                                     Booklet(1, 1, [](tovproc::CData& d) {
+                                       d.totalCopies = 3;
+                                       d.deviceCopies = 2;
+                                       d.collate = 1;
+                                     }),
+                                     nullptr, &placements, true);
+  EXPECT_EQ(sheets, "[4L1R][3L2R][4L1R][3L2R]");
+  std::vector<int> copies;
+  for (auto& p : placements) copies.push_back(p.copies);
+  EXPECT_EQ(copies, (std::vector<int>{2, 2, 2, 2, 1, 1, 1, 1}));
+}
+
+// The right-binding sheet's devmode is its front-left page's, not the
+// last page's: a tray on page 3 reaches the second sheet.
+TEST_F(Imposition, RightBindingSheetsTakeTheirFrontLeftPagesDevmode) {
+  std::vector<std::vector<BYTE>> pages(5, proctest::QueueDevmode(u"Cards"));
+  auto* third = reinterpret_cast<DEVMODEW*>(pages[2].data());
+  third->dmFields |= DM_DEFAULTSOURCE;
+  third->dmDefaultSource = 7;
+  std::vector<Played> placements;
+  PlayJob(proctest::PrintEmfPages(u"Cards", pages), Booklet(2, 1), nullptr, &placements);
+  ASSERT_EQ(placements.size(), 5u);
+  EXPECT_NE(placements[1].source, 7);  // sheet 1: pages 1 and 2
+  EXPECT_EQ(placements[2].source, 7);  // sheet 2, front: page 3
+}
+
+// ---- Manual duplex ----
+
+TEST(ManualDuplexLists, SideStartsAndTheirOrder) {
+  std::vector<DWORD> first, second;
+  tovproc::ManualDuplexSideStarts(5, 1, &first, &second);
+  EXPECT_EQ(first, (std::vector<DWORD>{6, 4, 2}));
+  EXPECT_EQ(second, (std::vector<DWORD>{1, 3, 5}));
+  // F = S = 0 with the side-order switch: nothing is reversed or exchanged.
+  tovproc::OrderManualDuplexLists(0, 0, true, &first, &second);
+  EXPECT_EQ(first, (std::vector<DWORD>{6, 4, 2}));
+  // Without the switch, S = 2 reverses the first list and the lists change places.
+  tovproc::OrderManualDuplexLists(1, 2, false, &first, &second);
+  EXPECT_EQ(first, (std::vector<DWORD>{5, 3, 1}));
+  EXPECT_EQ(second, (std::vector<DWORD>{2, 4, 6}));
+  tovproc::ManualDuplexSideStarts(1, 1, &first, &second);
+  EXPECT_EQ(first, (std::vector<DWORD>{2}));
+  EXPECT_EQ(second, (std::vector<DWORD>{1}));
+}
+
+Edit ManualDuplex(DWORD f, DWORD s, DWORD sideOrderSwitch, const Edit& more = nullptr) {
+  return [=](tovproc::CData& d) {
+    d.SetInfo(JobInfo::ManualDuplex, 1);
+    d.SetInfo(JobInfo::SideOrderSwitch, sideOrderSwitch);
+    d.firstSideFlags = f;
+    d.secondSideFlags = s;
+    d.duplex = 0;
+    if (more) more(d);
+  };
+}
+
+TEST_F(Imposition, ManualDuplexPlaysTheBacksThenTheFronts) {
+  struct Case {
+    const char* what;
+    int pages;
+    Edit edit;
+    std::string sheets;
+  } cases[] = {
+      // The empty back of page 6 first; the first front announces the second pass.
+      {"5 pages, F = S = 0", 5, ManualDuplex(0, 0, 1), "[][4][2][M1][3][5]"},
+      {"5 pages, the first list reversed (F = 2)", 5, ManualDuplex(2, 0, 1), "[2][4][][M1][3][5]"},
+      {"4 pages, lists exchanged", 4, ManualDuplex(0, 0, 0), "[1][3][M4][2]"},
+      // A booklet of 8: backs (4, 5), (2, 7) first, then fronts (8, 1), (6, 3).
+      {"a booklet", 8,
+       Booklet(1, 1, ManualDuplex(0, 0, 1, [](tovproc::CData& d) { d.duplex = 0; })),
+       "[4L5R][2L7R][M8L1R][6L3R]"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Play(c.pages, c.edit, std::string(c.what) == "a booklet"), c.sheets);
+  }
+}
+
+// ---- Ordered n-up and reverse order ----
+
+TEST(PageOrder, Tables) {
+  EXPECT_EQ(tovproc::PageOrderTable(4, 3, false, false), (std::vector<int>{3, 1, 4, 2}));
+  EXPECT_EQ(tovproc::PageOrderTable(6, 2, false, true), (std::vector<int>{3, 2, 1, 6, 5, 4}));
+  EXPECT_EQ(tovproc::PageOrderTable(6, 2, false, false), (std::vector<int>{2, 1, 4, 3, 6, 5}));
+  EXPECT_EQ(tovproc::PageOrderTable(2, 2, true, false), (std::vector<int>{2, 1}));
+  EXPECT_EQ(tovproc::PageOrderTable(2, 2, false, false), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(tovproc::PageOrderTable(4, 0, false, false).empty());
+  EXPECT_TRUE(tovproc::PageOrderTable(3, 1, false, false).empty());
+}
+
+Edit Nup(int n, DWORD order, const Edit& more = nullptr) {
+  return [=](tovproc::CData& d) {
+    d.pagesPerSide = n;
+    d.processorPagesPerSheet = n;
+    d.driverPagesPerSide = 1;
+    d.SetInfo(JobInfo::NupOrder, order);
+    if (more) more(d);
+  };
+}
+
+TEST_F(Imposition, FourUpDownThenLeft) {
+  std::vector<Played> placements;
+  EXPECT_EQ(PlayJob(proctest::PrintEmfDocument(u"Cards", 4), Nup(4, 3), nullptr, &placements), "[3142]");
+  ASSERT_EQ(placements.size(), 4u);
+  // Page 1 top right, 2 bottom right, 3 top left, 4 bottom left.
+  auto where = [&](DWORD page) {
+    for (auto& p : placements)
+      if (p.page == page) return std::string(p.document.left < 200 ? "left" : "right") + (p.document.top < 150 ? " top" : " bottom");
+    return std::string("nowhere");
+  };
+  EXPECT_EQ(where(1), "right top");
+  EXPECT_EQ(where(2), "right bottom");
+  EXPECT_EQ(where(3), "left top");
+  EXPECT_EQ(where(4), "left bottom");
+}
+
+TEST_F(Imposition, ReverseOrderSheets) {
+  auto noBack = [](tovproc::CData& d) { d.SetInfo(JobInfo::ManualDuplexValue2796, 1); };
+  struct Case {
+    const char* what;
+    int pages;
+    Edit edit;
+    std::string sheets;
+  } cases[] = {
+      {"simplex, 3 pages", 3, Reversed(), "[3][2][1]"},
+      // The last sheet comes first, with its empty side ahead of page 3.
+      {"duplex, 3 pages", 3, Reversed(Duplex()), "[][3][2][1]"},
+      {"duplex, 4 pages", 4, Reversed(Duplex()), "[4][3][2][1]"},
+      {"processor 2-up, duplex, 5 pages", 5, Reversed(Duplex(Nup(2, 0))), "[][5][34][12]"},
+      {"processor 2-up, duplex, one side", 2, Reversed(Duplex(Nup(2, 0))), "[][12]"},
+      // The empty side of a job of one side is left out when the job asks
+      // for no back, on this path as on the other.
+      {"processor 2-up, duplex, one side, no back asked", 2, Reversed(Duplex(Nup(2, 0, noBack))), "[12]"},
+      {"2-up ordered, duplex, 5 pages", 5, Reversed(Duplex(Nup(2, 1))), "[][5][34][12]"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Play(c.pages, c.edit), c.sheets);
+  }
+  // Not reversed, no manual duplex, no cell order: nothing for this
+  // strategy (the job control does not choose it then).
+  Play(1, [](tovproc::CData& d) {
+    tovproc::CSpecialPrint special(&d);
+    EXPECT_FALSE(special.Print());
+  });
+}
+
+// Pages of one duplex sheet on different papers: each on a sheet of its
+// own, every page once.
+TEST_F(Imposition, AReverseSheetOfTwoPapersIsSplit) {
+  std::vector<std::vector<BYTE>> pages(3, proctest::QueueDevmode(u"Cards"));
+  for (size_t i : {size_t(1)}) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(pages[i].data());
+    dm->dmFields |= DM_PAPERSIZE;
+    dm->dmPaperSize = DMPAPER_A5;
+  }
+  // Page 2 (A5) would share its sheet with page 1.
+  EXPECT_EQ(PlayJob(proctest::PrintEmfPages(u"Cards", pages), Reversed(Duplex())), "[][3][][2][][1]");
+}
+
+// The ordered n-up path gives its first and last sheets their own trays.
+TEST_F(Imposition, OrderedNupFirstAndLastSheetsTakeTheirTrays) {
+  std::vector<Played> placements;
+  PlayJob(proctest::PrintEmfDocument(u"Cards", 10), Nup(4, 1, [](tovproc::CData& d) {
+            d.SetInfo(JobInfo::PerSheetMedia, 1);
+            d.SetInfo(JobInfo::LastPageMediaFlag, 1);
+            d.SetInfo(JobInfo::FirstPageTray, 4);
+            d.SetInfo(JobInfo::OtherPagesTray, 5);
+            d.SetInfo(JobInfo::LastPageTray, 6);
+          }),
+          nullptr, &placements);
+  ASSERT_EQ(placements.size(), 10u);
+  std::vector<int> trays;
+  for (auto& p : placements) trays.push_back(p.source);
+  EXPECT_EQ(trays, (std::vector<int>{4, 4, 4, 4, 5, 5, 5, 5, 6, 6}));
+}
+
+// ---- The plan of a reverse job with page exceptions ----
+
+TEST(PagePlan, SheetsFromTheLastPosition) {
+  std::vector<std::vector<DWORD>> sheets;
+  ASSERT_TRUE(tovproc::PlanSheets(5, true, true, &sheets));
+  EXPECT_EQ(sheets, (std::vector<std::vector<DWORD>>{{6, 5}, {4, 3}, {2, 1}}));
+  ASSERT_TRUE(tovproc::PlanSheets(4, false, true, &sheets));
+  EXPECT_EQ(sheets, (std::vector<std::vector<DWORD>>{{4, 3}, {2, 1}}));
+  ASSERT_TRUE(tovproc::PlanSheets(3, false, false, &sheets));
+  EXPECT_EQ(sheets, (std::vector<std::vector<DWORD>>{{3}, {2}, {1}}));
+  // A plan whose end disagrees with its length cannot be paired.
+  EXPECT_FALSE(tovproc::PlanSheets(4, true, true, &sheets));
+  EXPECT_FALSE(tovproc::PlanSheets(1, false, true, &sheets));
+}
+
+TEST_F(Imposition, PagePlans) {
+  using R = ExceptionRecord;
+  struct Case {
+    const char* what;
+    int pages;
+    std::vector<R> records;
+    bool duplex;
+    std::vector<DWORD> kinds;
+    std::string sheets;
+  } cases[] = {
+      {"page 2 on other media", 3, {{u"2", 9, 3, tovproc::kExceptionOtherMedia, 0}}, true, {0, 5, 0, 5, 0},
+       "[][3][][2][][1]"},
+      {"a chapter on page 4 after page 3 on a front", 4, {{u"4", 0, 0, tovproc::kExceptionChapter, 64}}, true,
+       {0, 0, 0, 3, 0}, "[][4][][3][2][1]"},
+      {"a sheet inserted before page 5", 5, {{u"5", 9, 3, tovproc::kExceptionInserted, 0}}, true,
+       {0, 0, 0, 0, 2, 2, 0}, "[][5][][][4][3][2][1]"},
+      {"a sheet inserted before page 4, page 3 on a front", 4, {{u"4", 9, 3, tovproc::kExceptionInserted, 0}}, true,
+       {0, 0, 0, 1, 2, 2, 0}, "[][4][][][][3][2][1]"},
+      {"simplex: one inserted side", 3, {{u"2", 9, 3, tovproc::kExceptionInserted, 0}}, false, {0, 2, 0, 0},
+       "[3][2][][1]"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DWORD> kinds;
+    const Edit edit = Reversed([&](tovproc::CData& d) {
+      proctest::Exceptions(c.records, c.duplex)(d);
+      if (c.duplex) d.duplexKind = 1;
+      // The plan as the strategy lays it out.
+      tovproc::CSpecialPrint probe(&d);
+      bool lone = false;
+      ASSERT_TRUE(probe.BuildPlan(&lone));
+      kinds = probe.PlanKinds();
+    });
+    EXPECT_EQ(Play(c.pages, edit), c.sheets);
+    EXPECT_EQ(kinds, c.kinds);
+  }
+}
+
+}  // namespace
