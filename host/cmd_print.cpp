@@ -1,6 +1,6 @@
 // tovhost print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]
 //                     [--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape]
-//                     [--set FIELD=VALUE ...] [--nup N]
+//                     [--set FIELD=VALUE ...] [--set FIELD[INDEX]=VALUE ...] [--nup N]
 //         print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]
 // Plays the application: opens a printer DC on the queue, draws a test page
 // or an image fitted to the page, and ends the job; the spooler delivers it
@@ -42,7 +42,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]\n"
                "                   [--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape]\n"
-               "                   [--set FIELD=VALUE ...] [--nup N]\n"
+               "                   [--set FIELD[[INDEX]]=VALUE ...] [--nup N]\n"
                "       print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]\n");
   return 2;
 }
@@ -188,18 +188,46 @@ bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
 }
 
 // FIELD=VALUE by the names `devmode dump` prints: numbers (a numeric field
-// of one element) and texts. The reason in *error when it cannot be set.
+// of one element, or FIELD[INDEX] for one element of an array) and texts.
+// The reason in *error when it cannot be set.
 bool SetPrivateField(JXBlock& s, const std::string& assignment, std::string* error) {
   const size_t eq = assignment.find('=');
   if (eq == std::string::npos || eq == 0) {
     *error = "--set takes FIELD=VALUE";
     return false;
   }
-  const std::string name = assignment.substr(0, eq), value = assignment.substr(eq + 1);
-  const JXFieldInfo* f = FindJXPrivateDevModeField(name);
-  if (!f || f->secret) {
+  std::string name = assignment.substr(0, eq);
+  const std::string value = assignment.substr(eq + 1);
+  // NAME[i]: element i of a numeric array.
+  size_t element = 0;
+  bool indexed = false;
+  if (const size_t open = name.find('['); open != std::string::npos && name.back() == ']') {
+    const std::string digits = name.substr(open + 1, name.size() - open - 2);
+    if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) {
+      *error = "--set takes FIELD=VALUE or FIELD[INDEX]=VALUE";
+      return false;
+    }
+    element = std::stoul(digits);
+    indexed = true;
+    name.erase(open);
+  }
+  const JXFieldInfo* found = FindJXPrivateDevModeField(name);
+  if (!found || found->secret) {
     *error = "no setting named " + name;
     return false;
+  }
+  JXFieldInfo one = *found;
+  const JXFieldInfo* f = &one;
+  if (indexed) {
+    const size_t width = one.kind == JXFieldKind::I16 ? 2 : 4;
+    const bool numeric = one.kind == JXFieldKind::U32 || one.kind == JXFieldKind::I32 || one.kind == JXFieldKind::I16 ||
+                         one.kind == JXFieldKind::F32;
+    if (!numeric || (element + 1) * width > one.size) {
+      *error = name + " has no element " + std::to_string(element);
+      return false;
+    }
+    one.offset += element * width;
+    one.size = width;
   }
   auto number = [&](long long* out) {
     try {
@@ -641,7 +669,7 @@ int Print(const Args& args) {
 
 TOVHOST_COMMAND("print",
                 "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf] "
-                "[--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape] [--set FIELD=VALUE] "
-                "[--nup N] | --raw FILE "
+                "[--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape] "
+                "[--set FIELD[[INDEX]]=VALUE] [--nup N] | --raw FILE "
                 "[--datatype NAME] [--copies N] | --text FILE [--copies N]  print a job",
                 Print);

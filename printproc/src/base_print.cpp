@@ -1,6 +1,8 @@
 #include "printproc/base_print.h"
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 #include <cstring>
 
 #include "settings/devmode/private_devmode.h"
@@ -13,6 +15,7 @@ constexpr WORD kLeastDevmodeSize = 98;
 constexpr WORD kLeastComparedSize = 166;
 constexpr DWORD kMediaSourceBase = 1000;
 constexpr size_t kExtraSheetEntries = 30;
+constexpr SHORT kCustomPaper = 256;
 
 bool Valid(const DEVMODEW* dm) { return dm && dm->dmSize >= kLeastDevmodeSize; }
 
@@ -209,9 +212,39 @@ BOOL CBasePrint::ApplyPageDevmode(DWORD page, BOOL* changed, PDEVMODEW jobDevmod
       p->dmFields |= DM_PAPERSIZE;
       *changed = TRUE;
     }
-  } else if (d.pagesPerSide > 1 && q && p->dmPaperSize != q->dmPaperSize && d.page1PaperSize) {
-    p->dmPaperSize = d.page1PaperSize;
-    *changed = TRUE;
+  } else if (d.HasCustomScaling() && p->dmPaperSize != 0 && d.Info(J::LargeFormat) && d.Info(J::PdlType) != 3 &&
+             (!d.PreviewRequested() || d.PreviewPass())) {
+    // Large-format scaling prints on a custom paper of the scaled size, no
+    // wider than the widest custom paper the device takes.
+    SIZEL form{};
+    if (FormSizeTenthsMm(p->dmPaperSize, &form)) {
+      const DWORD percent = d.Info(J::Scaling);
+      LONG width = static_cast<LONG>(int64_t(form.cx) * percent / 100);
+      const LONG length = static_cast<LONG>(int64_t(form.cy) * percent / 100);
+      const LONG largest = static_cast<LONG>(d.Info(J::LargestCustomWidth) & 0xFFFF);
+      d.customWidthClamped = 0;
+      if (largest && largest < width) {
+        d.customWidthClamped = static_cast<DWORD>(width);
+        width = largest;
+      }
+      p->dmPaperSize = 0;
+      p->dmPaperWidth = static_cast<SHORT>(std::min<LONG>(width, SHRT_MAX));
+      p->dmPaperLength = static_cast<SHORT>(std::min<LONG>(length, SHRT_MAX));
+      p->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+      *changed = TRUE;
+    }
+  } else if (d.pagesPerSide > 1) {
+    if (q && p->dmPaperSize != q->dmPaperSize && d.page1PaperSize) {
+      p->dmPaperSize = d.page1PaperSize;
+      *changed = TRUE;
+    }
+    const int perSheet = d.processorPagesPerSheet;
+    if (d.Info(J::LargeFormat) && (perSheet == 2 || perSheet == 6) &&
+        ((d.reverseOrder && firstSheet_) || (q && DevmodesDiffer(p, q)))) {
+      p->dmOrientation = p->dmOrientation == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+      *changed = TRUE;
+      firstSheet_ = 0;
+    }
   }
   // 3.
   const DWORD forced = d.Info(J::ForcedMedia);
@@ -272,11 +305,83 @@ BOOL CBasePrint::ApplyPageDevmode(DWORD page, BOOL* changed, PDEVMODEW jobDevmod
       *changed = TRUE;
     }
   }
+  // 9.
+  const bool compensating = d.Info(J::MarginCompensation) == 1;
+  if (compensating) {
+    const DWORD repeat = std::max(1, d.GetSheetRepeatCount());
+    if (d.Info(J::ManualDuplex) || (sheetCounter_ && sheetCounter_ % repeat == 0)) *changed = TRUE;
+    ++sheetCounter_;
+  }
   // 10.
   if (*changed) {
     Reset(p);
     *changed = FALSE;
   }
+  // 11.
+  if (compensating && (!d.PreviewRequested() || d.PreviewPass()) && page != lastCompensatedPage_) {
+    lastCompensatedPage_ = page;
+    const bool oddMedia = d.Info(J::OddEvenMedia) == 1 && page % 2 == 1;
+    if ((p->dmPaperSize != lastPaperSize_ || p->dmPaperLength != lastPaperLength_ ||
+         p->dmPaperWidth != lastPaperWidth_) && !oddMedia) {
+      lastPaperSize_ = p->dmPaperSize;
+      lastPaperLength_ = p->dmPaperLength;
+      lastPaperWidth_ = p->dmPaperWidth;
+      CompensateMargins(p, changed);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CBasePrint::CompensateMargins(PDEVMODEW dm, BOOL* changed) {
+  namespace J = JobInfo;
+  auto inches = [&](size_t offset) {
+    const DWORD bits = data_->Info(offset);
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    return double(f);
+  };
+  const double x = GetDeviceCaps(dc_, LOGPIXELSX), y = GetDeviceCaps(dc_, LOGPIXELSY);
+  if (x <= 0 || y <= 0) return FALSE;
+  const double addX = (inches(J::MarginHorizontal) + inches(J::MarginHorizontal2)) * x;
+  const double addY = (inches(J::MarginVertical) + inches(J::MarginVertical2)) * y;
+  auto tenths = [](double pixels, double dpi) {
+    return static_cast<SHORT>(std::clamp(pixels / dpi * 254.0, 0.0, double(SHRT_MAX)));
+  };
+  const bool landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
+  auto setSize = [&](SHORT width, SHORT length) {
+    dm->dmPaperSize = kCustomPaper;
+    dm->dmPaperWidth = landscape ? length : width;
+    dm->dmPaperLength = landscape ? width : length;
+    dm->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+  };
+  setSize(tenths(GetDeviceCaps(dc_, HORZRES) + addX, x), tenths(GetDeviceCaps(dc_, VERTRES) + addY, y));
+  Reset(dm);
+  if (GetDeviceCaps(dc_, PHYSICALOFFSETX) || GetDeviceCaps(dc_, PHYSICALOFFSETY)) {
+    SHORT width = tenths(2.0 * GetDeviceCaps(dc_, PHYSICALWIDTH) - GetDeviceCaps(dc_, HORZRES), x);
+    SHORT length = tenths(2.0 * GetDeviceCaps(dc_, PHYSICALHEIGHT) - GetDeviceCaps(dc_, VERTRES), y);
+    // The render plug-in says when the paper leaves no margin (256); while
+    // it does not, the paper grows by half a millimetre, five times at most.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      setSize(width, length);
+      Reset(dm);
+      DWORD answer = 0;
+      ExtEscape(dc_, static_cast<int>(JX_ESC_UNHANDLED_3902), 0, nullptr, sizeof answer,
+                reinterpret_cast<LPSTR>(&answer));
+      if (answer == 256) break;
+      width = static_cast<SHORT>(std::min<int>(width + 5, SHRT_MAX));
+      length = static_cast<SHORT>(std::min<int>(length + 5, SHRT_MAX));
+    }
+  }
+  *changed = TRUE;
+  return TRUE;
+}
+
+BOOL CBasePrint::FormSizeTenthsMm(SHORT paper, SIZEL* size) {
+  std::vector<FORM_INFO_1W> forms;
+  data_->EnumQueueForms(&forms);
+  if (paper < 1 || size_t(paper) > forms.size()) return FALSE;
+  size->cx = forms[size_t(paper) - 1].Size.cx / 100;  // micrometres
+  size->cy = forms[size_t(paper) - 1].Size.cy / 100;
   return TRUE;
 }
 
@@ -550,6 +655,19 @@ BOOL CBasePrint::ApplyPageMedia(DWORD page, DWORD media, DWORD tray, int positio
     forceReset_ = true;
   }
   return TRUE;
+}
+
+void CBasePrint::ApplyOddEvenMedia(PDEVMODEW side, DWORD page) {
+  CData& d = *data_;
+  if (!side) return;
+  if (page % 2 == 1) {
+    if (d.evenDuplexMedia == 0) d.evenDuplexMedia = side->dmMediaType;
+    side->dmMediaType = d.Info(JobInfo::OddPageMedia);
+  } else {
+    side->dmMediaType = d.evenDuplexMedia;
+  }
+  side->dmFields |= DM_MEDIATYPE;
+  Reset(side);
 }
 
 BOOL CBasePrint::CloseForcedDuplexSheet(int blanks, PDEVMODEW sideDevmode) {

@@ -97,6 +97,12 @@ DWORD CDefaultPrint::PlaySheetGroup(DWORD first, bool* error) {
           BOOL changed = FALSE;
           if (!ApplyPageDevmode(p, &changed, d.jobDevmode, position)) return failed();
         }
+        if (duplex_ && r == 0 && d.Info(J::OddEvenMedia) && (cell == 1 || !processorNup)) {
+          PDEVMODEW dm = nullptr;
+          if (!GetPageDevmodes(spool_, p, &dm, nullptr)) return failed();
+          ApplyOddEvenMedia(dm, p);
+          forceReset_ = true;
+        }
         if (!PlayIntoCell(h, p, cell, turn)) return failed();
         ++used;
         ++p;

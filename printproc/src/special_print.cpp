@@ -155,19 +155,6 @@ BOOL CSpecialPrint::PlayCell(HANDLE page, const DEVMODEW* reference, DWORD numbe
   return player_->PlayPage(page, dm, d.processorPagesPerSheet, number, cellIndex, mode) ? TRUE : Fail();
 }
 
-void CSpecialPrint::ApplyOddEvenMedia(PDEVMODEW side, DWORD page) {
-  CData& d = *data_;
-  if (!side) return;
-  if (page % 2 == 1) {
-    if (d.evenDuplexMedia == 0) d.evenDuplexMedia = side->dmMediaType;
-    side->dmMediaType = d.Info(JobInfo::OddPageMedia);
-  } else {
-    side->dmMediaType = d.evenDuplexMedia;
-  }
-  side->dmFields |= DM_MEDIATYPE;
-  Reset(side);
-}
-
 BOOL CSpecialPrint::PlayCells(DWORD start, const std::vector<int>& table, PDEVMODEW reference, int mode,
                               bool oddEvenMedia) {
   CData& d = *data_;

@@ -392,4 +392,68 @@ TEST_F(Imposition, PagePlans) {
   }
 }
 
+// ---- What every strategy does to a page's devmode ----
+
+TEST_F(Imposition, LargeFormatScalingPrintsOnACustomPaperNoWiderThanTheWidest) {
+  std::vector<BYTE> letter = proctest::QueueDevmode(u"Cards");
+  auto* dm = reinterpret_cast<DEVMODEW*>(letter.data());
+  dm->dmFields |= DM_PAPERSIZE;
+  dm->dmPaperSize = DMPAPER_LETTER;
+  std::vector<Played> placements;
+  PlayJob(proctest::PrintEmfPages(u"Cards", {letter}),
+          [&](tovproc::CData& d) {
+            d.SetInfo(JobInfo::LargeFormat, 1);
+            d.SetInfo(JobInfo::Scaling, 200);
+            d.SetInfo(JobInfo::LargestCustomWidth, 3000);
+            d.customWidthClamped = 0;
+          },
+          nullptr, &placements);
+  ASSERT_EQ(placements.size(), 1u);
+  // Letter is 215.9 x 279.4 mm: twice that, the width held to 300 mm.
+  EXPECT_EQ(placements[0].devmode.dmPaperSize, 0);
+  EXPECT_EQ(placements[0].devmode.dmPaperWidth, 3000);
+  EXPECT_EQ(placements[0].devmode.dmPaperLength, 5588);
+}
+
+TEST_F(Imposition, OddAndEvenPagesOfADuplexJobTakeTheirMedia) {
+  std::vector<Played> placements;
+  PlayJob(proctest::PrintEmfDocument(u"Cards", 3), Duplex([](tovproc::CData& d) {
+            d.SetInfo(JobInfo::OddEvenMedia, 1);
+            d.SetInfo(JobInfo::OddPageMedia, 7);
+          }),
+          nullptr, &placements);
+  ASSERT_EQ(placements.size(), 3u);
+  const DWORD even = placements[1].devmode.dmMediaType;
+  EXPECT_EQ(placements[0].devmode.dmMediaType, 7u);
+  EXPECT_NE(even, 7u);
+  EXPECT_EQ(placements[2].devmode.dmMediaType, 7u);
+}
+
+TEST_F(Imposition, MarginCompensationPrintsOnAPaperWithTheMarginsAdded) {
+  HDC dc = CreateDCW(nullptr, u"Cards", nullptr, nullptr);
+  ASSERT_TRUE(dc);
+  const double x = GetDeviceCaps(dc, LOGPIXELSX), y = GetDeviceCaps(dc, LOGPIXELSY);
+  const double width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+  DeleteDC(dc);
+  auto inches = [](float f) {
+    DWORD bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+  };
+  std::vector<Played> placements;
+  PlayJob(proctest::PrintEmfDocument(u"Cards", 1),
+          [&](tovproc::CData& d) {
+            d.SetInfo(JobInfo::MarginCompensation, 1);
+            d.SetInfo(JobInfo::MarginHorizontal, inches(0.25f));
+            d.SetInfo(JobInfo::MarginVertical, inches(0.5f));
+          },
+          nullptr, &placements);
+  ASSERT_EQ(placements.size(), 1u);
+  const DEVMODEW& p = placements[0].devmode;
+  EXPECT_EQ(p.dmPaperSize, 256);
+  const SHORT w = SHORT((width + 0.25 * x) / x * 254), h = SHORT((height + 0.5 * y) / y * 254);
+  EXPECT_EQ(p.dmOrientation == DMORIENT_LANDSCAPE ? p.dmPaperLength : p.dmPaperWidth, w);
+  EXPECT_EQ(p.dmOrientation == DMORIENT_LANDSCAPE ? p.dmPaperWidth : p.dmPaperLength, h);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ struct Played {
   XFORM world;
   int copies;  // the DC's copies when the page was played
   SHORT source;  // the DC's tray then
+  DEVMODEW devmode;  // the public part of the DC's last reset
 };
 
 // The playback DC's pages, placements and resets while it lives; the
@@ -49,7 +50,7 @@ class PlaybackTrace {
         switch (e.kind) {
           case platform::GdiTraceEntry::PlayPage:
             if (!pending_[e.dc].empty()) events_ += pending_[e.dc], pending_[e.dc].clear();
-            played_.push_back({e.page, e.document, e.border, e.clip, e.world, copies_, source_});
+            played_.push_back({e.page, e.document, e.border, e.clip, e.world, copies_, source_, last_});
             events_ += std::to_string(e.page);
             if (halfWidth_ > 0) {
               const double cx = (e.document.left + e.document.right) / 2.0, cy = (e.document.top + e.document.bottom) / 2.0;
@@ -71,6 +72,7 @@ class PlaybackTrace {
             std::memcpy(&dm, e.devmode.data(), std::min(e.devmode.size(), sizeof dm));
             copies_ = dm.dmCopies;
             source_ = dm.dmDefaultSource;
+            last_ = dm;
             resets_.push_back(dm);
             if (!played_.empty()) events_ += "R";
             break;
@@ -112,6 +114,7 @@ class PlaybackTrace {
   std::vector<std::string> texts_;
   int copies_ = 0;
   SHORT source_ = 0;
+  DEVMODEW last_{};
   double halfWidth_ = 0;
   bool announce_ = false;
 };

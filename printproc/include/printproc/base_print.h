@@ -73,6 +73,9 @@ class CBasePrint {
   // pages), and the job goes back to simplex; `sideDevmode` (the side's
   // first page's, may be null) with it.
   BOOL CloseForcedDuplexSheet(int blanks, PDEVMODEW sideDevmode);
+  // Odd and even pages on media of their own: an odd page takes the odd
+  // pages' media, an even page the media the first odd page had before.
+  void ApplyOddEvenMedia(PDEVMODEW devmode, DWORD page);
 
  protected:
   bool Cancelled() const;
@@ -90,6 +93,11 @@ class CBasePrint {
   }
   void Reset(PDEVMODEW devmode);
   BOOL PrintExtraSheet(bool front, DWORD copies);
+  // A custom paper that holds the page's printable area plus the margins
+  // the render plug-in asks for.
+  BOOL CompensateMargins(PDEVMODEW devmode, BOOL* changed);
+  // The size of the queue's form `paper`; FALSE when there is none.
+  BOOL FormSizeTenthsMm(SHORT paper, SIZEL* size);
   // The sheet's paper: the reduction paper, else page 1's.
   void SetSheetPaper(PDEVMODEW devmode);
 
@@ -98,6 +106,8 @@ class CBasePrint {
   HDC dc_;
   PDEVMODEW current_;
   DWORD sheetCounter_ = 0;
+  DWORD lastCompensatedPage_ = 0;
+  SHORT lastPaperSize_ = -1, lastPaperLength_ = -1, lastPaperWidth_ = -1;
   DWORD backSideToggle_ = 1;
   DWORD lastMedia_ = 0, lastTray_ = 0, lastPaper_ = 0;
   DWORD backSide_ = 0;

@@ -73,7 +73,6 @@ class CSpecialPrint : public CBasePrint {
   BOOL PlayCell(HANDLE page, const DEVMODEW* reference, DWORD number, int cell, int mode, bool firstOfSide);
   // The cells of one side from `start`, by the order table.
   BOOL PlayCells(DWORD start, const std::vector<int>& table, PDEVMODEW reference, int mode, bool oddEvenMedia);
-  void ApplyOddEvenMedia(PDEVMODEW sideDevmode, DWORD page);
 
   BOOL PrintManualDuplex();
   BOOL PlayOrderedSide(DWORD start);
