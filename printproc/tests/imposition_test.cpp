@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "emf_fixture.h"
+#include "foundation/display_dialog_request.h"
 #include "job_reader.h"
 #include "pclxl_reader.h"
 #include "playback_fixture.h"
@@ -454,6 +455,58 @@ TEST_F(Imposition, MarginCompensationPrintsOnAPaperWithTheMarginsAdded) {
   const SHORT w = SHORT((width + 0.25 * x) / x * 254), h = SHORT((height + 0.5 * y) / y * 254);
   EXPECT_EQ(p.dmOrientation == DMORIENT_LANDSCAPE ? p.dmPaperLength : p.dmPaperWidth, w);
   EXPECT_EQ(p.dmOrientation == DMORIENT_LANDSCAPE ? p.dmPaperWidth : p.dmPaperLength, h);
+}
+
+// ---- A manual-duplex booklet through the whole stack ----
+
+class ManualDuplexJob : public proctest::ProcTest {
+ protected:
+  platform::DriverPackage Package() const override {
+    platform::DriverPackage p = tovtest::DataPackage(u"TOV EMF Card", "emf_card_modal.gpd", {"emf_card.ini"});
+    p.driverPath = u"unidrv.dll";
+    p.configFile = u"unidrvui.dll";
+    // The render plug-in's prompts go to the session's document-event module.
+    p.dependentFiles = {u"emf_card.ini", u"tovrender.dll", u"tovevent.dll"};
+    return p;
+  }
+  void SetUp() override {
+    ProcTest::SetUp();
+    AddQueue(u"Cards", u"LPT1:");
+    record_ = root_.path() + "/prompts.bin";
+    setenv("TOVEVENT_RECORD_FILE", record_.c_str(), 1);
+    setenv("TOVEVENT_ANSWER", "1", 1);  // the user turned the stack and chose OK
+  }
+  void TearDown() override {
+    unsetenv("TOVEVENT_RECORD_FILE");
+    unsetenv("TOVEVENT_ANSWER");
+    ProcTest::TearDown();
+  }
+  std::string record_;
+};
+
+TEST_F(ManualDuplexJob, ABookletRunsToItsEndWithThePromptAnsweredBetweenTheLists) {
+  std::vector<BYTE> dm = proctest::QueueDevmode(u"Cards");
+  ASSERT_TRUE(proctest::EditSettings(dm, [](JXBlock& s) {
+    s.SetU32(2976, 1);  // booklet, left binding
+    s.SetU32(2992, 1);  // manual duplex
+  }));
+  PlaybackTrace trace(nullptr, 200.0, true);
+  const int job = proctest::PrintEmfDocument(u"Cards", 8, reinterpret_cast<DEVMODEW*>(dm.data()));
+  ASSERT_GT(job, 0);
+  platform::WaitDespoolerIdle();
+  EXPECT_TRUE(proctest::PrintErrors().empty());
+  std::string events = trace.Events();
+  events.erase(std::remove(events.begin(), events.end(), 'R'), events.end());
+  // The backs of the two sheets first, then (after the prompt) the fronts.
+  EXPECT_EQ(events, "[4L5R][2L7R][M8L1R][6L3R]");
+  // One prompt, as the session's module was handed it.
+  EXPECT_EQ(tovtest::ReadFileBytes(record_).size(), DisplayDialogRequest::kSize);
+  std::string error;
+  auto stream = tovtest::ParseJobPclxl(PortBytes(u"LPT1:", DWORD(job)), &error);
+  ASSERT_TRUE(stream) << error;
+  int pages = 0;
+  for (auto& op : stream->operators) pages += op.id == 0x44;  // EndPage
+  EXPECT_EQ(pages, 4);
 }
 
 }  // namespace
