@@ -143,7 +143,7 @@ double CEMFPlay::FitToPaper(double horizontal, double vertical, LONG pw, LONG ph
   return r;
 }
 
-void CEMFPlay::ApplyResize(double horizontal, double vertical, DWORD pageNumber, int) {
+void CEMFPlay::ApplyResize(double horizontal, double vertical, DWORD pageNumber, int cell) {
   const bool booklet = data_->IsBookletJob();
   if (!booklet) document_.left = document_.top = 0;
   const size_t at = size_t(pageNumber - 1) * kPageGeometryRecordSize;
@@ -175,9 +175,113 @@ void CEMFPlay::ApplyResize(double horizontal, double vertical, DWORD pageNumber,
     scale_ = p / 100.0;
     return;
   }
-  // Fitting a page into its half of a booklet sheet belongs to the booklet
-  // imposition; an ordinary page is fitted to the whole sheet.
-  scale_ = booklet ? 1.0 : FitToPaper(horizontal, vertical, pw, ph, physW, physH);
+  scale_ = booklet ? FitToBookletHalf(horizontal, vertical, pw, ph, physW, physH, cell - 1)
+                   : FitToPaper(horizontal, vertical, pw, ph, physW, physH);
+}
+
+double CEMFPlay::FitToBookletHalf(double Ht, double Vt, LONG pageW, LONG pageH, float physW, float physH, int i) {
+  if (!cellRotated_) return 1.0;
+  double pw = pageW, ph = pageH, PWp = physW, PHp = physH;
+  const bool turned = mode_ == 4 || mode_ == 5;
+  if (turned) std::swap(pw, ph), std::swap(PWp, PHp);
+  if (pw <= 0 || ph <= 0) return 1.0;
+  const double W = printableWidth_, H = printableHeight_, PW = physicalWidth_, PH = physicalHeight_;
+  double L = document_.left, T = document_.top, R = document_.right, B = document_.bottom;
+  const bool portrait = data_->currentOrientation == DMORIENT_PORTRAIT;
+  const double rx = portrait ? (R - L) / ph : (B - T) / pw;
+  const double ry = portrait ? (B - T) / pw : (R - L) / ph;
+  if (rx == 1.0 && ry == 1.0) return 1.0;
+  const bool wide = rx > ry;
+  const double x = wide ? ry : rx == 1.0 ? ry : rx;
+  if (x == 1.0) return x;
+  auto I = [](double v) { return double(static_cast<long>(v)); };
+  auto half = [](double v) { return double(static_cast<long>(v) / 2); };  // (int)(v) / 2
+  const bool shift = data_->IsBookletJob() && RenderGeometry();
+  const double ox = Geometry(2), oy = Geometry(3), fifth = Geometry(4), sixth = Geometry(5);
+  if (wide && portrait) {  // the page's height limits, across the fold
+    double h = half(PW - PHp * x);
+    const double l = (R - L) - 15 - ph * x;
+    double o = I(Ht / 2 - (PHp - ph) / 2 * x), r = 0;
+    if (h > l) {
+      if (h > 0 && l < 0) L = 0, R = W, r = I(Ht * 0.25);
+      else h = l;
+    }
+    const double V = I(Vt / 2 - (PWp - pw) / 2 * x);
+    const double u = 0 < h && h < l ? std::abs(V) + I(Ht / 2) : 0;
+    const double s = V < 0 ? r - V : r;
+    L = x < 1 ? I(h) + s - u : L + I(h) + s;
+    R = I(ph * x) + L - r;
+    o = std::min(o, 0.0);
+    T += o, B -= o;
+  } else if (wide) {
+    double l = half(PH - 15 - PWp * x);
+    const double o = (B - T) - 15 - pw * x;
+    double t = I(Vt / 2 - (PWp - pw) / 2 * x), a = I(Ht / 2 - (PHp - ph) / 2 * x), u = 0;
+    if (l > o) {
+      if (l > 0 && o < 0) T = 0, B = H, u = I(Vt * 0.25);
+      else l = o;
+    }
+    t = std::max(t, 0.0);
+    const double v = 0 < l && l < o ? t + I(Vt / 2) : 0;
+    T = x > 1 ? t + v + I(l) + u : T + u + t + I(l);
+    B = u + I(pw * x) + T;
+    a = std::max(a, 0.0);
+    L += a, R -= a;
+  } else if (portrait) {
+    double m = half(I(PH / 2) - 15 - PWp * x);
+    const double r = (B - T) - 15 - pw * x;
+    double u = I(Vt / 2 - (PWp - pw) / 2 * x), a = I(Ht / 2 - (PHp - ph) / 2 * x), v = 0;
+    if (m > r) {
+      if (m > 0 && r < 0) {
+        v = I(Vt * 0.25);
+        if (i != 0) T = 0;
+        else B = H;
+      } else {
+        m = r;
+      }
+    }
+    const double w = 0 < m && m < r ? std::abs(u) + I(Vt / 2) : 0;
+    u = std::max(u, 0.0);
+    const double M = I(m);
+    if (i != 0) {
+      T = x > 1 ? w + u + M + v : T + v + u + M;
+      B = v + I(pw * x) + T;
+      if (shift) T -= sixth + oy, B -= oy + 2 * sixth;
+    } else {
+      B = x > 1 ? H + v - M - w - u : B + v - M - u;
+      T = B - I(pw * x) - v;
+      if (shift) T += sixth + oy, B = B - 2 * sixth + oy;
+    }
+    a = std::max(a, 0.0);
+    L = a, R = W - a;
+  } else {
+    // For a turned page the fold's term takes the page's own physical width.
+    const double bw = turned ? PHp : PWp;
+    double m = half(I(PW / 2) - 15 - PHp * x);
+    const double r = (R - L) - 15 - ph * x;
+    double b = I(Vt / 2 - (bw - pw) / 2 * x);
+    const double V = I(Ht / 2 - (PHp - ph) / 2 * x);
+    double u = 0;
+    if (m > r) {
+      if (m > 0 && r < 0) L = 0, R = W, u = I(Ht * 0.25);
+      else m = r;
+    }
+    const double w = 0 < m && m < r ? std::abs(V) + I(Ht / 2) : 0;
+    const double M = I(m), s = V < 0 ? u - V : u;
+    if (i != 0) {
+      R = x < 1 ? W + w - M - u + std::min(V, 0.0) : R - (s + M);
+      L = u + R - I(ph * x);
+      if (shift) L += ox + fifth, R += ox + 2 * fifth;
+    } else {
+      L = x < 1 ? M + s - w : L + s + M;
+      R = I(ph * x) + L - u;
+      if (shift) L -= 2 * fifth, R += fifth;
+    }
+    b = std::min(b, 0.0);
+    T = b, B = H - b;
+  }
+  document_ = RECT{static_cast<LONG>(L), static_cast<LONG>(T), static_cast<LONG>(R), static_cast<LONG>(B)};
+  return x;
 }
 
 int CEMFPlay::ComputeCellRect(CData* d, int n, DWORD pageNumber, int cell) {

@@ -40,6 +40,9 @@ class CEMFPlay {
   void PlaceActualSize(LONG width, LONG height);
   void PlaceScaled(LONG width, LONG height, LONG percent);
   double FitToPaper(double horizontal, double vertical, LONG pw, LONG ph, float physW, float physH);
+  // A booklet page on paper of its own, fitted into its half of the sheet
+  // (cell index i from 0); the scale factor.
+  double FitToBookletHalf(double horizontal, double vertical, LONG pw, LONG ph, float physW, float physH, int i);
   void ApplyWidthOverride(LONG percent);
   // The cell's record in the image-watermark block; false when the job
   // keeps none (no watermark, not PostScript, one page a side).
