@@ -628,6 +628,34 @@ int CEMFPlay::PlayPoster(HANDLE page, PDEVMODEW dm) {
   return ok;
 }
 
+void CEMFPlay::MarkLastSheet(DWORD page, int cell) {
+  CData& d = *data_;
+  JXBlock block(d.imageWatermarkBlock.data(), d.imageWatermarkBlock.size());
+  if (cell == 1) d.collatedCopyLatch = 0;
+  block.SetU32(kBlockLastSheet, 0);
+  const DWORD n = static_cast<DWORD>(std::max(1, d.pagesPerSide));
+  DWORD next = 0;
+  if (!d.reverseOrder) next = page + 1 + (page % n ? n - page % n : 0);
+  else next = page % n ? page - page % n : page - std::min(page, n);
+  bool last = next == 0;
+  if (!last) {
+    DWORD type = 0;
+    last = !GdiGetPageHandle(spool_, next, &type) && GetLastError() == ERROR_NO_MORE_ITEMS;
+  }
+  if (!last) return;
+  // With the processor's collation the document's last sheet is the job's
+  // last only in its last copy.
+  if (!d.collate || d.Info(JobInfo::SinglePageCollation)) {
+    block.SetU32(kBlockLastSheet, 1);
+    return;
+  }
+  if (!d.collatedCopyLatch) {
+    ++d.collatedCopyCounter;
+    d.collatedCopyLatch = 1;
+  }
+  if (d.collatedCopyCounter == std::max<DWORD>(d.totalCopies, 1)) block.SetU32(kBlockLastSheet, 1);
+}
+
 int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumber, int cell, int mode,
                        DWORD alternatePage, int forceStamp, DWORD) {
   namespace J = JobInfo;
@@ -682,6 +710,7 @@ int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumb
     d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
     StampIfAsked(pageDevmode, cellPage, pageNumber, forceStamp);
   }
+  if (d.Info(J::Value6644) && d.Info(J::Value6648)) MarkLastSheet(cellPage, cell);
   d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
   RECT* target = &document_;
   RECT* useClip = IsNone(clip) ? nullptr : &clip;

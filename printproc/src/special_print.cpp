@@ -543,9 +543,9 @@ BOOL CSpecialPrint::PrintReverse() {
   if (duplex_ && odd && !starts.empty()) {
     sheets.push_back([this, &d, starts, cells]() -> BOOL {
       // A job of one side asked to have no back gets no empty side.
-      const bool oneSide = starts[0] <= DWORD(pagesPerSide_) + 1 && pageCount_ <= DWORD(pagesPerSide_);
+      const bool oneSide = pageCount_ <= DWORD(pagesPerSide_);
       if (!(d.Info(JobInfo::ManualDuplexValue2796) && oneSide) && !d.EmitBlankPages(cells)) return Fail();
-      return PlayReverseSide(starts[0], cells == 1 ? 1 : int(pageCount_ - starts[0] + 1), cells > 1, nullptr);
+      return PlayReverseSide(starts[0], cells, cells > 1, nullptr);
     });
     j = 1;
   }

@@ -509,4 +509,29 @@ TEST_F(ManualDuplexJob, ABookletRunsToItsEndWithThePromptAnsweredBetweenTheLists
   EXPECT_EQ(pages, 4);
 }
 
+// The render plug-in hears of the job's last sheet: with the processor's
+// collation only in the last copy.
+TEST_F(Imposition, TheLastSheetIsFlaggedInTheLastCollatedCopy) {
+  JobHandle h(u"Cards", DWORD(proctest::PrintEmfDocument(u"Cards", 2)), proctest::QueueDevmode(u"Cards"));
+  PlaybackTrace trace;
+  tovproc::CPrintManager manager(h.get(), [&](tovproc::PageStrategy s, tovproc::CData& d) {
+    d.SetInfo(JobInfo::Value6644, 1);
+    d.SetInfo(JobInfo::Value6648, 1);
+    d.totalCopies = 2;
+    d.deviceCopies = 1;
+    d.collate = 1;
+    return tovproc::RunStrategy(s, d);
+  });
+  std::u16string spool = h.SpoolName();
+  ASSERT_TRUE(manager.PrintEMFJob(spool.data()));
+  ASSERT_EQ(trace.Placements().size(), 4u);
+  size_t flagged = 0;
+  for (auto& e : trace.Escapes()) {
+    if (e.code != 3883 || proctest::U32(e.input, 596) != 1) continue;
+    ++flagged;
+    EXPECT_EQ(e.afterPlays, 3u);  // sent with page 2 of the second copy, before it is played
+  }
+  EXPECT_GT(flagged, 0u);
+}
+
 }  // namespace

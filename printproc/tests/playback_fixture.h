@@ -63,6 +63,7 @@ class PlaybackTrace {
             // The page value the render plug-in hears.
             if (e.escape == 3906) events_ += "v" + std::to_string(proctest::U32(e.input, 0));
             if (announce_ && e.escape == 3882 && proctest::U32(e.input, 40) == 1) events_ += "M";
+            escapes_.push_back({e.escape, e.input, played_.size()});
             break;
           case platform::GdiTraceEntry::StartPage: events_ += "["; break;
           case platform::GdiTraceEntry::EndPage: events_ += "]"; break;
@@ -98,6 +99,16 @@ class PlaybackTrace {
     std::lock_guard<std::mutex> lock(m_);
     return resets_;
   }
+  struct Sent {
+    int code;
+    std::vector<BYTE> input;
+    size_t afterPlays;  // the pages played before it
+  };
+  // The escapes of the playback DC once it is known.
+  std::vector<Sent> Escapes() {
+    std::lock_guard<std::mutex> lock(m_);
+    return escapes_;
+  }
   std::vector<std::string> Texts() {
     std::lock_guard<std::mutex> lock(m_);
     return texts_;
@@ -112,6 +123,7 @@ class PlaybackTrace {
   std::string events_;
   std::vector<DEVMODEW> resets_;
   std::vector<std::string> texts_;
+  std::vector<Sent> escapes_;
   int copies_ = 0;
   SHORT source_ = 0;
   DEVMODEW last_{};

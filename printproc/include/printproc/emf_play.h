@@ -56,6 +56,9 @@ class CEMFPlay {
   int DrawStampText(PDEVMODEW pageDevmode, DWORD pageNumber);
   void StampIfAsked(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int force);
   LONG Geometry(int index) const;
+  // The block's last-sheet flag: set on the job's last sheet (with the
+  // processor's collation, in the last copy only).
+  void MarkLastSheet(DWORD page, int cell);
 
   CData* data_;
   HANDLE spool_;
