@@ -2,7 +2,7 @@
 // n-up with an explicit cell order, reverse order and the plan of sides of
 // a reverse job with page exceptions. Every case runs a spooled job through
 // the job control and reads the sheets off the playback DC's trace:
-// "[1R]" a physical page with page 1 in its right half (booklets), "[]" an
+// "[1r]" a physical page with page 1 in its right half (booklets), "[]" an
 // empty side, "M" where the render plug-in hears that the second pass of a
 // manual-duplex job begins.
 #include <algorithm>
@@ -140,19 +140,19 @@ TEST_F(Imposition, BookletSheets) {
     std::string sheets;
   } cases[] = {
       // Blank halves (pages 6-8 of 8) are not played.
-      {"5 pages, left binding, long edge", 5, Booklet(1, 1), "[1R][2R][3R][5L4R]"},
-      {"5 pages, left binding, short edge", 5, Booklet(1, 2), "[1R][2L][3R][4L5R]"},
-      {"5 pages, right binding, long edge", 5, Booklet(2, 1), "[1L][2L][3L][4L5R]"},
-      {"5 pages, right binding, short edge", 5, Booklet(2, 2), "[1L][2R][3L][5L4R]"},
-      {"5 pages, saddle stitched: the inner sheet first", 5, Booklet(1, 1, saddle), "[3R][5L4R][1R][2R]"},
-      {"5 pages, saddle stitched, right binding", 5, Booklet(2, 1, saddle), "[3L][4L5R][1L][2L]"},
-      {"5 pages, reverse order", 5, Reversed(Booklet(1, 1)), "[4L5R][3R][2L][1R]"},
-      {"5 pages, reverse order, right binding", 5, Reversed(Booklet(2, 1)), "[5L4R][3L][2R][1L]"},
-      {"8 pages, reverse order", 8, Reversed(Booklet(1, 1)), "[4L5R][6L3R][2L7R][8L1R]"},
-      {"1 page: an empty back", 1, Booklet(1, 1), "[1R][]"},
-      {"1 page asked to have no back", 1, Booklet(1, 1, noBackForOnePage), "[1R]"},
+      {"5 pages, left binding, long edge", 5, Booklet(1, 1), "[1r][2r][3r][5l4r]"},
+      {"5 pages, left binding, short edge", 5, Booklet(1, 2), "[1r][2l][3r][4l5r]"},
+      {"5 pages, right binding, long edge", 5, Booklet(2, 1), "[1l][2l][3l][4l5r]"},
+      {"5 pages, right binding, short edge", 5, Booklet(2, 2), "[1l][2r][3l][5l4r]"},
+      {"5 pages, saddle stitched: the inner sheet first", 5, Booklet(1, 1, saddle), "[3r][5l4r][1r][2r]"},
+      {"5 pages, saddle stitched, right binding", 5, Booklet(2, 1, saddle), "[3l][4l5r][1l][2l]"},
+      {"5 pages, reverse order", 5, Reversed(Booklet(1, 1)), "[4l5r][3r][2l][1r]"},
+      {"5 pages, reverse order, right binding", 5, Reversed(Booklet(2, 1)), "[5l4r][3l][2r][1l]"},
+      {"8 pages, reverse order", 8, Reversed(Booklet(1, 1)), "[4l5r][6l3r][2l7r][8l1r]"},
+      {"1 page: an empty back", 1, Booklet(1, 1), "[1r][]"},
+      {"1 page asked to have no back", 1, Booklet(1, 1, noBackForOnePage), "[1r]"},
       // Page 4 moves to position 5, page 7 to position 9 (see above).
-      {"chapter marks on pages 4, 6 and 7", 7, Booklet(1, 1, chapters), "[1R][2R][3R][7L][4R][6L5R]"},
+      {"chapter marks on pages 4, 6 and 7", 7, Booklet(1, 1, chapters), "[1r][2r][3r][7l][4r][6l5r]"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,7 +169,7 @@ TEST_F(Imposition, BookletCopiesComeInDeviceBatches) {
                                        d.collate = 1;
                                      }),
                                      nullptr, &placements, true);
-  EXPECT_EQ(sheets, "[4L1R][3L2R][4L1R][3L2R]");
+  EXPECT_EQ(sheets, "[4l1r][3l2r][4l1r][3l2r]");
   std::vector<int> copies;
   for (auto& p : placements) copies.push_back(p.copies);
   EXPECT_EQ(copies, (std::vector<int>{2, 2, 2, 2, 1, 1, 1, 1}));
@@ -181,12 +181,12 @@ TEST_F(Imposition, RightBindingSheetsTakeTheirFrontLeftPagesDevmode) {
   std::vector<std::vector<BYTE>> pages(5, proctest::QueueDevmode(u"Cards"));
   auto* third = reinterpret_cast<DEVMODEW*>(pages[2].data());
   third->dmFields |= DM_DEFAULTSOURCE;
-  third->dmDefaultSource = 7;
+  third->dmDefaultSource = DMBIN_MIDDLE;
   std::vector<Played> placements;
   PlayJob(proctest::PrintEmfPages(u"Cards", pages), Booklet(2, 1), nullptr, &placements);
   ASSERT_EQ(placements.size(), 5u);
-  EXPECT_NE(placements[1].source, 7);  // sheet 1: pages 1 and 2
-  EXPECT_EQ(placements[2].source, 7);  // sheet 2, front: page 3
+  EXPECT_NE(placements[1].source, DMBIN_MIDDLE);  // sheet 1: pages 1 and 2
+  EXPECT_EQ(placements[2].source, DMBIN_MIDDLE);  // sheet 2, front: page 3
 }
 
 // ---- Manual duplex ----
@@ -233,7 +233,7 @@ TEST_F(Imposition, ManualDuplexPlaysTheBacksThenTheFronts) {
       // A booklet of 8: backs (4, 5), (2, 7) first, then fronts (8, 1), (6, 3).
       {"a booklet", 8,
        Booklet(1, 1, ManualDuplex(0, 0, 1, [](tovproc::CData& d) { d.duplex = 0; })),
-       "[4L5R][2L7R][M8L1R][6L3R]"},
+       "[4l5r][2l7r][M8l1r][6l3r]"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,7 +270,9 @@ TEST_F(Imposition, FourUpDownThenLeft) {
   // Page 1 top right, 2 bottom right, 3 top left, 4 bottom left.
   auto where = [&](DWORD page) {
     for (auto& p : placements)
-      if (p.page == page) return std::string(p.document.left < 200 ? "left" : "right") + (p.document.top < 150 ? " top" : " bottom");
+      if (p.page == page)
+        return std::string(p.document.left + p.document.right < 400 ? "left" : "right") +
+               (p.document.top + p.document.bottom < 300 ? " top" : " bottom");
     return std::string("nowhere");
   };
   EXPECT_EQ(where(1), "right top");
@@ -462,11 +464,11 @@ TEST_F(Imposition, MarginCompensationPrintsOnAPaperWithTheMarginsAdded) {
 class ManualDuplexJob : public proctest::ProcTest {
  protected:
   platform::DriverPackage Package() const override {
-    platform::DriverPackage p = tovtest::DataPackage(u"TOV EMF Card", "emf_card_modal.gpd", {"emf_card.ini"});
+    platform::DriverPackage p = tovtest::DataPackage(u"TOV EMF Card", "emf_card_modal.gpd", {"emf_card.ini", "emf_card_modal.xml"});
     p.driverPath = u"unidrv.dll";
     p.configFile = u"unidrvui.dll";
     // The render plug-in's prompts go to the session's document-event module.
-    p.dependentFiles = {u"emf_card.ini", u"tovrender.dll", u"tovevent.dll"};
+    p.dependentFiles = {u"emf_card.ini", u"emf_card_modal.xml", u"tovrender.dll", u"tovevent.dll"};
     return p;
   }
   void SetUp() override {
@@ -498,7 +500,9 @@ TEST_F(ManualDuplexJob, ABookletRunsToItsEndWithThePromptAnsweredBetweenTheLists
   std::string events = trace.Events();
   events.erase(std::remove(events.begin(), events.end(), 'R'), events.end());
   // The backs of the two sheets first, then (after the prompt) the fronts.
-  EXPECT_EQ(events, "[4L5R][2L7R][M8L1R][6L3R]");
+  // The driver's defaults (first-side setting on, the side-order switch
+  // on) give F = 2: the first list is played outer sheet first.
+  EXPECT_EQ(events, "[2l7r][4l5r][M8l1r][6l3r]");
   // One prompt, as the session's module was handed it.
   EXPECT_EQ(tovtest::ReadFileBytes(record_).size(), DisplayDialogRequest::kSize);
   std::string error;

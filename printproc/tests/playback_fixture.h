@@ -28,7 +28,7 @@ struct Played {
 // application's recording DC is left out.
 class PlaybackTrace {
  public:
-  // `halfWidth`: each played page is marked L or R by the half of the
+  // `halfWidth`: each played page is marked l or r by the half of the
   // sheet its centre lands in; `announce`: the second pass of a manual
   // duplex job is marked M where the render plug-in hears of it.
   explicit PlaybackTrace(std::function<void(DWORD page)> onPlay = nullptr, double halfWidth = 0,
@@ -54,7 +54,7 @@ class PlaybackTrace {
             events_ += std::to_string(e.page);
             if (halfWidth_ > 0) {
               const double cx = (e.document.left + e.document.right) / 2.0, cy = (e.document.top + e.document.bottom) / 2.0;
-              events_ += cx * e.world.eM11 + cy * e.world.eM21 + e.world.eDx < halfWidth_ ? "L" : "R";
+              events_ += cx * e.world.eM11 + cy * e.world.eM21 + e.world.eDx < halfWidth_ ? "l" : "r";
             }
             hook = onPlay_;
             break;
@@ -137,7 +137,7 @@ struct ExceptionRecord {
   std::u16string pages;
   DWORD media, tray, kind, sub;
 };
-std::function<void(tovproc::CData&)> Exceptions(std::vector<ExceptionRecord> records, bool duplex) {
+inline std::function<void(tovproc::CData&)> Exceptions(std::vector<ExceptionRecord> records, bool duplex) {
   return [=](tovproc::CData& d) {
     std::vector<BYTE> t(30 * 120, 0);
     for (size_t i = 0; i < records.size(); ++i) {
