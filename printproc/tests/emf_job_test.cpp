@@ -99,12 +99,16 @@ TEST_F(EmfJobSettings, ManualDuplexIsToldToTheRenderPlugin) {
   std::vector<BYTE> dm = proctest::QueueDevmode(u"Cards");
   ASSERT_TRUE(proctest::EditSettings(dm, [](JXBlock& s) { s.SetU32(2992, 1); }));
   // Before the pass, and again when the pass is prepared: manual duplex
-  // clears the first-page flag.
+  // clears the first-page flag. The first side of the second list sets it
+  // again (the render plug-in, having decided on its prompt, cleared the
+  // block's prompt flag).
   EXPECT_EQ(Blocks(3, dm),
             "3882 repeat=0 preview=0 printing=1 resolution=0 v2792=0 copies=1 v2808=0 manual=1 orientation=1 "
             "sheets=2 first=1 stays=0 large=0 multi=0 single=0 pages=3\n"
             "3882 repeat=0 preview=0 printing=1 resolution=0 v2792=0 copies=1 v2808=0 manual=1 orientation=1 "
             "sheets=2 first=0 stays=1 large=0 multi=0 single=0 pages=3\n"
+            "3882 repeat=0 preview=0 printing=1 resolution=0 v2792=0 copies=1 v2808=0 manual=1 orientation=1 "
+            "sheets=2 first=1 stays=0 large=0 multi=0 single=0 pages=3\n"
             "3904 copies=1 zero=1\n");
 }
 
