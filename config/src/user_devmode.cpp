@@ -6,6 +6,7 @@
 
 #include "bidi/printer_handle_utils.h"
 #include "foundation/user_printer_settings.h"
+#include "settings/devmode/private_devmode.h"
 #include "platform/text.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -110,7 +111,11 @@ void RefreshUserDevMode(DOCUMENTPROPERTYHEADER* header) {
   const DEVMODEW* queueDevMode = nullptr;
   if (!ReadQueueDevMode(printer, buffer, &queueDevMode) || !queueDevMode) return;
   if (header->pdmIn) CopyQueueDevModeOver(header->pdmIn, queueDevMode);
-  PRINTER_INFO_9W own{const_cast<DEVMODEW*>(queueDevMode)};
+  // The user's default keeps no job's secret the queue's may hold.
+  const auto* bytes = reinterpret_cast<const BYTE*>(queueDevMode);
+  std::vector<BYTE> copy(bytes, bytes + size_t(queueDevMode->dmSize) + queueDevMode->dmDriverExtra);
+  ClearDevModeSecrets(copy.data(), copy.size());
+  PRINTER_INFO_9W own{reinterpret_cast<DEVMODEW*>(copy.data())};
   // The queue's value stays raised: each user's own marker already ends that
   // user's refresh, and the users who have not opened their preferences yet
   // still get the new devmode.

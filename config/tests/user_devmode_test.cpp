@@ -2,6 +2,7 @@
 // from the queue's devmode once after a driver update, and one proxy request
 // of the print-time selection makes the next prompting call of the process
 // start from the queue's devmode.
+#include <algorithm>
 #include <cstdio>
 
 #include "config_test_support.h"
@@ -184,6 +185,42 @@ TEST_F(UserDevModeTest, OneProxyRequestStartsOnlyTheNextPromptingCallFromTheQueu
   const std::vector<BYTE> secondInput = second.bytes();
   EXPECT_EQ(Call(second.get(), true), 1);
   EXPECT_EQ(second.bytes(), secondInput);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr size_t kPinRequired = 3028;  // the job asks for its PIN
+
+// A queue devmode that holds a job's PIN: the user's own copy of it, as the
+// spooler stores it, keeps everything but the PIN, which is unset there.
+TEST_F(UserDevModeTest, TheUsersCopyOfTheQueuesDevModeKeepsNoPin) {
+  cfgtest::DevModeImage withPin([](JXBlock& b) {
+    b.SetU32(kPinRequired, 1);
+    b.SetI32(JXOffset::Pin, 4711);
+  });
+  PRINTER_INFO_8W info{withPin.get()};
+  ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<BYTE*>(&info), 0));
+  SetDword(u"UpdatingDevMode", 1);
+  GiveUserAKey();
+  cfgtest::DevModeImage in;
+  EXPECT_EQ(Call(in.get(), false), 1);
+  std::vector<BYTE> stored = UserDevMode();
+  ASSERT_EQ(stored.size(), withPin.bytes().size());
+  // The public part and the core's bytes are the queue's.
+  EXPECT_TRUE(std::equal(stored.begin(), stored.end() - kJXStoredSize, withPin.bytes().begin()));
+  DevModeZLIB zlib;
+  int ok = 0;
+  DWORD size = 0;
+  BYTE* block = zlib.UnpackPrivateDevMode(stored.data() + stored.size() - kJXStoredSize, &ok, &size, kJXStoredSize);
+  ASSERT_TRUE(block && ok);
+  std::vector<BYTE> expected = withPin.Block();
+  ASSERT_EQ(size, expected.size());
+  JXBlock(expected.data(), expected.size()).SetI32(JXOffset::Pin, -1);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), block)) << "only the PIN is unset";
+  EXPECT_EQ(JXConstBlock(block, size).I32(JXOffset::Pin), -1);
+  EXPECT_EQ(JXConstBlock(block, size).U32(kPinRequired), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "settings/devmode/private_devmode.h"
 #include "bidi/printer_handle_utils.h"
 #include "foundation/driver_files.h"
 #include "foundation/printer_port.h"
@@ -130,6 +131,9 @@ int CJXPrintUI::VerifyDeviceSettings(HANDLE printer, const char16_t* printerName
         treeView_.SetCoreHelper(helper);
         result = InitializeFromDevice(printer, printerName);
         if (DEVMODEW* dm = helper->CommitPrivateDevMode()) {
+          // The queue's default keeps no job's secret.
+          if (reinterpret_cast<BYTE*>(dm) == workingDevmode_.data())
+            ClearDevModeSecrets(workingDevmode_.data(), workingDevmode_.size());
           PRINTER_INFO_8W info{dm};
           SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
         }

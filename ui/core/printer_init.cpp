@@ -3,6 +3,7 @@
 // administrator's installed trays and the queue's print processor.
 #include <cstring>
 
+#include "settings/devmode/private_devmode.h"
 #include "foundation/process_markers.h"
 #include "foundation/vorla_ini_helper.h"
 #include "queue_data.h"
@@ -52,6 +53,8 @@ bool CJXPrintUI::InitializePrinterAfterInstall(HANDLE printer, const char16_t* p
         if (IsXpsEnabledInDevMode(printCoreHelper_, dm)) RebuildTrayTableWithMedia(printerName, printer);
         if (DocumentPropertiesW(nullptr, printer, name, dm, dm, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER) ==
             IDOK) {
+          // The queue's default keeps no job's secret.
+          ClearDevModeSecrets(buffer.data(), buffer.size());
           PRINTER_INFO_8W info{dm};
           result = SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
         } else {

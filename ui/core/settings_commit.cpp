@@ -196,8 +196,7 @@ void CJXPrintUI::StoreRestrictedUserSettingsCopy(const JXPrivateDevMode& setting
   // The copy lives in the user's registry: no secret of the job goes there.
   JXPrivateDevMode copy(settings.Data(), JXPrivateDevMode::Size());
   JXBlock view = copy.View();
-  for (const JXFieldInfo& field : JXPrivateDevModeFields())
-    if (field.secret) view.Fill(field.offset, field.size, 0);
+  ClearJXSecretFields(view);
   WriteRestrictedUserValue(key.c_str(), u"xl", copy.Data(), DWORD(JXPrivateDevMode::Size()));
 }
 

@@ -603,7 +603,7 @@ TEST_F(TreesQueue, TheRestrictedUsersCopyHoldsNoSecret) {
     // The working settings, as the sheet left them, without the PIN.
     EXPECT_EQ(DwordAt(copy, 4), 0x4A584544u);
     EXPECT_EQ(DwordAt(copy, 8), 0x10030u);
-    EXPECT_EQ(DwordAt(copy, JXOffset::Pin), 0u) << "the PIN stays out of the registry";
+    EXPECT_EQ(DwordAt(copy, JXOffset::Pin), 0xFFFFFFFFu) << "the PIN stays out of the registry (unset)";
   }
   platform::SetMainImagePath(u"");
 }

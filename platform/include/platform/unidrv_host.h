@@ -18,13 +18,15 @@ namespace platform {
 
 // The page raster the core draws on: 24 bits a pixel, blue-green-red (or,
 // for a monochrome job, 8 bits of grey a pixel), rows from the top padded to
-// four bytes.
+// four bytes. A page drawn in bands is handed out one band at a time: its
+// rows are then rows `top` to `top + height` of the page.
 struct RasterPage {
   LONG width = 0;
   LONG height = 0;
   LONG stride = 0;
   LONG bytesPerPixel = 3;  // 3: blue-green-red; 1: grey
   std::vector<BYTE> bits;
+  LONG top = 0;
 };
 
 // The grey level a colour prints as on a grey page (the luma weights of
@@ -48,7 +50,15 @@ struct UnidrvDeviceOptions {
   std::filesystem::path iniFile;
   // Option selections over the description file's defaults.
   GpdSelections selections;
+  // A page whose surface would be larger than this many bytes is drawn in
+  // bands of at most this size, when the render plug-in sends the page (the
+  // core's own picture of a page needs the whole page); 0: the core's own
+  // limit (kPageSurfaceLimit).
+  size_t pageSurfaceLimit = 0;
 };
+
+// The size above which the core draws a page in bands.
+constexpr size_t kPageSurfaceLimit = size_t{16} << 20;
 
 class PLATFORM_API UnidrvDevice {
  public:
@@ -63,7 +73,9 @@ class PLATFORM_API UnidrvDevice {
   virtual const DEVINFO& DevInfo() const = 0;
   virtual const GpdFile& Gpd() const = 0;
   virtual PDEVOBJ DevObj() = 0;
-  // The page surface (valid between StartPage and SendPage).
+  // The page surface (valid between StartPage and SendPage). A page drawn
+  // in bands has no pixels until it is sent: its surface has no bits then,
+  // and Page() gives its size without them.
   virtual SURFOBJ* Surface() = 0;
   virtual const RasterPage& Page() const = 0;
 

@@ -356,10 +356,19 @@ class PrinterCanvas final : public Canvas {
   bool Line(POINT a, POINT b, COLORREF color) override { return d_->LineTo(a.x, a.y, b.x, b.y, color); }
   bool Text(const std::u16string& text, const RECT& bounds, COLORREF color, const Coverage& cov, POINT at,
             const std::optional<RECT>& clip) override {
+    // The coverage is drawn when the page's rows are: at once, or band by
+    // band after the call when the page is drawn in bands; so the drawing
+    // keeps its own copy, in the page's coordinates.
     return d_->TextOut(text, RECTL{bounds.left, bounds.top, bounds.right, bounds.bottom}, color,
-                       [&](platform::RasterPage& page) {
-                         PaintCoverage(page.bits.data(), page.stride, page.bytesPerPixel, page.width, page.height, cov, at, color,
-                                       clip);
+                       [cov, at, color, clip](platform::RasterPage& page) {
+                         const POINT a{at.x, at.y - page.top};
+                         std::optional<RECT> c = clip;
+                         if (c) {
+                           c->top -= page.top;
+                           c->bottom -= page.top;
+                         }
+                         PaintCoverage(page.bits.data(), page.stride, page.bytesPerPixel, page.width, page.height, cov,
+                                       a, color, c);
                        });
   }
   bool Blit(SURFOBJ* src, const RECT& t, const RECT& s) override {
@@ -1697,7 +1706,8 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   Bitmap* b = dc->kind == DcKind::Memory && dc->bitmap ? dc->bitmap->bitmap.get() : nullptr;
   if (dc->kind == DcKind::Printer && dc->device) {
     const platform::RasterPage& p = dc->device->Page();
-    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return CLR_INVALID;
+    // A page drawn in bands has no pixels while it is open.
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height || p.bits.empty()) return CLR_INVALID;
     const BYTE* px = p.bits.data() + static_cast<size_t>(y) * p.stride + x * p.bytesPerPixel;
     if (p.bytesPerPixel == 1) return RGB(px[0], px[0], px[0]);
     return RGB(px[2], px[1], px[0]);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/unidrv_devmode.h"
 #include "platform/unidrv_driver.h"
 #include "platform/unidrv_host.h"
+#include "render_core_bands.h"
 #include "win32/files.h"
 #include "win32/modules.h"
 #include "win32/spooler.h"
@@ -104,6 +106,18 @@ class DriverUni final : public IPrintOemDriverUni {
 Device* FromDevObj(PDEVOBJ pdevobj);
 Device* FromSurface(SURFOBJ* pso);
 
+// The devices whose open page is kept in a journal, by page surface: the
+// core's drawing entries see any surface a plug-in hands them, and only
+// these are the pages of a device.
+std::mutex g_journalLock;
+std::map<const SURFOBJ*, Device*> g_journaling;
+
+Device* JournalingDevice(const SURFOBJ* pso) {
+  std::lock_guard<std::mutex> lock(g_journalLock);
+  auto it = g_journaling.find(pso);
+  return it == g_journaling.end() ? nullptr : it->second;
+}
+
 class Device final : public UnidrvDevice {
  public:
   Device() : driverUni_(this) {
@@ -172,18 +186,63 @@ class Device final : public UnidrvDevice {
     if (pptl) *pptl = POINTL{0, 0};
     return TRUE;
   }
-  static BOOL CoreNextBand(SURFOBJ*, POINTL* pptl) {
-    // One band a page: the whole page raster is the band.
-    if (pptl) *pptl = POINTL{-1, -1};
+  static BOOL CoreNextBand(SURFOBJ* pso, POINTL* pptl) {
+    // The next band's origin; after the last one, (-1, -1) and the page's
+    // end. A page not drawn in bands is one band.
+    Device* d = FromSurface(pso);
+    if (!d) return FALSE;
+    const LONG next = d->bandTop_ + d->bandRows_;
+    const bool more = d->banding_ && next < d->page_.height;
+    if (pptl) *pptl = more ? POINTL{0, next} : POINTL{-1, -1};
+    if (!more && d->banding_) d->SendCommands(3);  // PAGE_FINISH
     return TRUE;
+  }
+
+  // The core's drawing entries: on a page kept in a journal the call is
+  // kept, else the engine draws it.
+  static BOOL CoreCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* point) {
+    if (Device* d = JournalingDevice(dst)) return d->journal_.CopyBits(dst->iBitmapFormat, src, clip, rect, point);
+    return EngCopyBits(dst, src, clip, xlate, rect, point);
+  }
+  static BOOL CoreBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect,
+                         POINTL* srcPt, POINTL* maskPt, BRUSHOBJ* brush, POINTL* brushOrg, ROP4 rop) {
+    if (Device* d = JournalingDevice(dst))
+      return d->journal_.BitBlt(dst->iBitmapFormat, src, clip, rect, srcPt, brush, rop);
+    return EngBitBlt(dst, src, mask, clip, xlate, rect, srcPt, maskPt, brush, brushOrg, rop);
+  }
+  static BOOL CoreStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                             COLORADJUSTMENT* ca, POINTL* htOrg, RECTL* dstRect, RECTL* srcRect, POINTL* maskPt,
+                             ULONG mode) {
+    if (Device* d = JournalingDevice(dst))
+      return d->journal_.StretchBlt(dst->iBitmapFormat, src, clip, dstRect, srcRect);
+    return EngStretchBlt(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt, mode);
+  }
+  static BOOL CoreAlphaBlend(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
+                             RECTL* srcRect, BLENDOBJ* blend) {
+    if (Device* d = JournalingDevice(dst))
+      return d->journal_.AlphaBlend(dst->iBitmapFormat, src, clip, dstRect, srcRect, blend);
+    return EngAlphaBlend(dst, src, clip, xlate, dstRect, srcRect, blend);
+  }
+  static BOOL CoreLineTo(SURFOBJ* pso, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2,
+                         RECTL* bounds, MIX mix) {
+    if (Device* d = JournalingDevice(pso)) return d->journal_.LineTo(pso->iBitmapFormat, clip, brush, x1, y1, x2, y2);
+    return EngLineTo(pso, clip, brush, x1, y1, x2, y2, bounds, mix);
+  }
+  static BOOL CorePaint(SURFOBJ* pso, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix) {
+    if (Device* d = JournalingDevice(pso))
+      return d->journal_.Paint(pso->iBitmapFormat, clip, brush, pso->sizlBitmap.cx, pso->sizlBitmap.cy);
+    return EngPaint(pso, clip, brush, org, mix);
   }
   static BOOL CoreTextOut(SURFOBJ* pso, STROBJ* str, FONTOBJ*, CLIPOBJ* clip, RECTL*, RECTL* opaque, BRUSHOBJ* fore,
                           BRUSHOBJ* back, POINTL*, MIX) {
     Device* d = FromSurface(pso);
     if (!d) return FALSE;
-    if (opaque && back) EngBitBlt(pso, nullptr, nullptr, clip, nullptr, opaque, nullptr, nullptr, back, nullptr, 0xF0F0);
+    if (opaque && back) CoreBitBlt(pso, nullptr, nullptr, clip, nullptr, opaque, nullptr, nullptr, back, nullptr, 0xF0F0);
     if (d->pendingText_ && *d->pendingText_) {
-      (*d->pendingText_)(d->page_);
+      if (JournalingDevice(pso) == d)
+        d->journal_.Text(*d->pendingText_);
+      else
+        (*d->pendingText_)(d->page_);
     } else if (str && str->cGlyphs && fore) {
       // Each glyph a box of its share of the text's extent, a pixel apart.
       const RECTL& b = str->rclBkGround;
@@ -191,7 +250,7 @@ class Device final : public UnidrvDevice {
       for (LONG i = 0; i < n; ++i) {
         RECTL glyph{b.left + w * i / n, b.top, b.left + w * (i + 1) / n - 1, b.bottom};
         if (glyph.right > glyph.left)
-          EngBitBlt(pso, nullptr, nullptr, clip, nullptr, &glyph, nullptr, nullptr, fore, nullptr, 0xF0F0);
+          CoreBitBlt(pso, nullptr, nullptr, clip, nullptr, &glyph, nullptr, nullptr, fore, nullptr, 0xF0F0);
       }
     }
     return TRUE;
@@ -207,7 +266,7 @@ class Device final : public UnidrvDevice {
     Device* d = FromSurface(pso);
     if (!d || !d->pendingStroke_ || path != &d->pendingStroke_->path) return FALSE;
     const RECTL& l = d->pendingStroke_->line;
-    return EngLineTo(pso, clip, brush, l.left, l.top, l.right, l.bottom, nullptr, mix);
+    return CoreLineTo(pso, clip, brush, l.left, l.top, l.right, l.bottom, nullptr, mix);
   }
   static BOOL CoreFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, ULONG) { return FALSE; }
   static BOOL CoreStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
@@ -239,6 +298,9 @@ class Device final : public UnidrvDevice {
   BOOL CoreEndDocImpl(ULONG fl);
   ULONG CoreEscapeImpl(ULONG iEsc, ULONG cjIn, PVOID pvIn);
   void ClearPage(bool allocate);
+  void StopJournal();
+  BOOL SendBands();
+  void DrawBand(LONG top);
 
   DriverUni driverUni_;
   DEVOBJ devobj_;
@@ -278,6 +340,14 @@ class Device final : public UnidrvDevice {
     RECTL line{};  // the segment's two end points
   };
   const Stroke* pendingStroke_ = nullptr;
+  // A page too large for one surface is kept in the journal and drawn in
+  // bands of bandRows_ rows when it is sent; bandTop_ is the band drawn.
+  size_t surfaceLimit_ = kPageSurfaceLimit;
+  bool banding_ = false;
+  LONG bandRows_ = 0;
+  LONG bandTop_ = 0;
+  PageJournal journal_;
+  RasterPage band_;
 };
 
 Device* FromDevObj(PDEVOBJ pdevobj) {
@@ -329,6 +399,7 @@ HRESULT DriverUni::DrvGetStandardVariable(PDEVOBJ pdevobj, DWORD dwIndex, PVOID 
 
 DWORD Device::Open(const UnidrvDeviceOptions& options) {
   printerName_ = options.printerName;
+  if (options.pageSurfaceLimit) surfaceLimit_ = options.pageSurfaceLimit;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(printerName_.c_str(), &printer_, &defaults)) {
     DWORD e = GetLastError();
@@ -380,10 +451,10 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
   // The core's own entries, handed to the plug-in so that its hooks can
   // pass calls on.
   coreFns_ = {
-      {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&EngCopyBits)},
-      {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&EngBitBlt)},
-      {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&EngStretchBlt)},
-      {INDEX_DrvAlphaBlend, reinterpret_cast<PFN>(&EngAlphaBlend)},
+      {INDEX_DrvCopyBits, reinterpret_cast<PFN>(&CoreCopyBits)},
+      {INDEX_DrvBitBlt, reinterpret_cast<PFN>(&CoreBitBlt)},
+      {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(&CoreStretchBlt)},
+      {INDEX_DrvAlphaBlend, reinterpret_cast<PFN>(&CoreAlphaBlend)},
       {INDEX_DrvTextOut, reinterpret_cast<PFN>(&CoreTextOut)},
       {INDEX_DrvStartPage, reinterpret_cast<PFN>(&CoreStartPage)},
       {INDEX_DrvSendPage, reinterpret_cast<PFN>(&CoreSendPage)},
@@ -392,12 +463,12 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
       {INDEX_DrvEndDoc, reinterpret_cast<PFN>(&CoreEndDoc)},
       {INDEX_DrvNextBand, reinterpret_cast<PFN>(&CoreNextBand)},
       {INDEX_DrvStartBanding, reinterpret_cast<PFN>(&CoreStartBanding)},
-      {INDEX_DrvLineTo, reinterpret_cast<PFN>(&EngLineTo)},
+      {INDEX_DrvLineTo, reinterpret_cast<PFN>(&CoreLineTo)},
       {INDEX_DrvStrokePath, reinterpret_cast<PFN>(&CoreStrokePath)},
       {INDEX_DrvFillPath, reinterpret_cast<PFN>(&CoreFillPath)},
       {INDEX_DrvStrokeAndFillPath, reinterpret_cast<PFN>(&CoreStrokeAndFillPath)},
       {INDEX_DrvQueryDeviceSupport, reinterpret_cast<PFN>(&CoreQueryDeviceSupport)},
-      {INDEX_DrvPaint, reinterpret_cast<PFN>(&EngPaint)},
+      {INDEX_DrvPaint, reinterpret_cast<PFN>(&CorePaint)},
       {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(&CoreRealizeBrush)},
   };
   coreDed_.iDriverVersion = PRINTER_OEMINTF_VERSION;
@@ -639,18 +710,40 @@ std::string Device::ColorModeAttribute(const char* key) const {
   return gpd_->Keyword(key).value_or("");
 }
 
+void Device::StopJournal() {
+  std::lock_guard<std::mutex> lock(g_journalLock);
+  g_journaling.erase(&surface_);
+}
+
 void Device::ClearPage(bool allocate) {
   // The page's pixels exist from a page's start on: a DC that only records
   // its pages (or has none yet) holds no page-sized raster.
+  StopJournal();
+  journal_.Clear();
+  band_ = RasterPage{};
+  banding_ = false;
+  bandTop_ = bandRows_ = 0;
   const LONG width = gdiInfo_.szlPhysSize.cx, height = gdiInfo_.szlPhysSize.cy;
   const LONG bytes = greyPage_ ? 1 : 3;
   const LONG stride = (width * bytes + 3) & ~3;
+  const size_t pageBytes = static_cast<size_t>(std::max<LONG>(stride, 0)) * static_cast<size_t>(std::max<LONG>(height, 0));
   if (allocate) {
+    page_ = RasterPage{};
     page_.width = width;
     page_.height = height;
     page_.bytesPerPixel = bytes;
     page_.stride = stride;
-    page_.bits.assign(static_cast<size_t>(stride) * height, 0xFF);
+    // A page larger than the limit is kept as its calls and drawn in bands
+    // when it is sent, when the plug-in sends it: the core's own picture of
+    // the page is made from the whole page.
+    banding_ = pluginSendsRaster_ && pageBytes > surfaceLimit_ && stride > 0;
+    if (banding_) {
+      bandRows_ = static_cast<LONG>(std::max<size_t>(1, surfaceLimit_ / static_cast<size_t>(stride)));
+      std::lock_guard<std::mutex> lock(g_journalLock);
+      g_journaling[&surface_] = this;
+    } else {
+      page_.bits.assign(pageBytes, 0xFF);
+    }
   } else {
     page_ = RasterPage{};
   }
@@ -854,12 +947,49 @@ BOOL Device::CoreSendPageImpl() {
   return TRUE;
 }
 
+void Device::DrawBand(LONG top) {
+  // The band's rows, white, then every call of the page on them.
+  const LONG rows = std::min(bandRows_, page_.height - top);
+  bandTop_ = top;
+  band_.width = page_.width;
+  band_.height = rows;
+  band_.stride = page_.stride;
+  band_.bytesPerPixel = page_.bytesPerPixel;
+  band_.top = top;
+  band_.bits.assign(static_cast<size_t>(page_.stride) * rows, 0xFF);
+  surface_.sizlBitmap = SIZEL{page_.width, rows};
+  surface_.cjBits = static_cast<ULONG>(band_.bits.size());
+  surface_.pvBits = surface_.pvScan0 = band_.bits.data();
+  journal_.DrawBand(&surface_, band_);
+}
+
+BOOL Device::SendBands() {
+  // As GDI bands a page: StartBanding gives the first band's origin, each
+  // NextBand sends the band drawn and gives the next one, until (-1, -1).
+  StopJournal();
+  POINTL origin{0, 0};
+  BOOL ok = Entry<PFN_DrvStartBanding>(INDEX_DrvStartBanding, &CoreStartBanding)(&surface_, &origin);
+  auto nextBand = Entry<PFN_DrvNextBand>(INDEX_DrvNextBand, &CoreNextBand);
+  while (ok && origin.y >= 0 && origin.y < page_.height) {
+    DrawBand(origin.y);
+    ok = nextBand(&surface_, &origin);
+  }
+  if (ok && origin.y >= 0) ok = FALSE;  // a band outside the page
+  // The page's surface is the page's size again, without pixels.
+  journal_.Clear();
+  band_ = RasterPage{};
+  surface_.sizlBitmap = SIZEL{page_.width, page_.height};
+  surface_.cjBits = 0;
+  surface_.pvBits = surface_.pvScan0 = nullptr;
+  return ok;
+}
+
 BOOL Device::SendPage() {
   if (!docStarted_ || !inPage_) {
     SetLastError(ERROR_INVALID_PRINTER_STATE);
     return FALSE;
   }
-  BOOL ok = Entry<PFN_DrvSendPage>(INDEX_DrvSendPage, &CoreSendPage)(&surface_);
+  BOOL ok = banding_ ? SendBands() : Entry<PFN_DrvSendPage>(INDEX_DrvSendPage, &CoreSendPage)(&surface_);
   inPage_ = false;
   EndPagePrinter(printer_);
   return ok;
@@ -933,7 +1063,7 @@ BOOL Device::Paint(const RECTL& rect, COLORREF color) {
   clip.rclBounds = rect;
   RECTL target = rect;
   POINTL origin{0, 0};
-  auto bitBlt = Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt, &EngBitBlt);
+  auto bitBlt = Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt, &CoreBitBlt);
   return bitBlt(&surface_, nullptr, nullptr, &clip, nullptr, &target, nullptr, nullptr, &brush, &origin, 0xF0F0);
 }
 
@@ -944,7 +1074,7 @@ BOOL Device::BitBlt(SURFOBJ* source, const RECTL& target, const POINTL& sourceOr
   clip.iDComplexity = DC_TRIVIAL;
   if (rop == 0xCCCC && !Hook(INDEX_DrvBitBlt) && Hook(INDEX_DrvCopyBits))
     return reinterpret_cast<PFN_DrvCopyBits>(Hook(INDEX_DrvCopyBits))(&surface_, source, &clip, nullptr, &t, &s);
-  return Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt, &EngBitBlt)(&surface_, source, nullptr, &clip, nullptr, &t, &s,
+  return Entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt, &CoreBitBlt)(&surface_, source, nullptr, &clip, nullptr, &t, &s,
                                                            nullptr, nullptr, nullptr, rop);
 }
 
@@ -953,7 +1083,7 @@ BOOL Device::StretchBlt(SURFOBJ* source, const RECTL& target, const RECTL& sourc
   CLIPOBJ clip{};
   clip.iDComplexity = DC_TRIVIAL;
   POINTL ht{0, 0};
-  return Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt, &EngStretchBlt)(&surface_, source, nullptr, &clip, nullptr,
+  return Entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt, &CoreStretchBlt)(&surface_, source, nullptr, &clip, nullptr,
                                                                        nullptr, &ht, &t, &s, nullptr, 3);
 }
 
@@ -964,7 +1094,7 @@ BOOL Device::AlphaBlend(SURFOBJ* source, const RECTL& target, const RECTL& sourc
   clip.iDComplexity = DC_RECT;
   clip.rclBounds = clipRect;
   BLENDOBJ bo{blend};
-  return Entry<PFN_DrvAlphaBlend>(INDEX_DrvAlphaBlend, &EngAlphaBlend)(&surface_, source, &clip, nullptr, &t, &s,
+  return Entry<PFN_DrvAlphaBlend>(INDEX_DrvAlphaBlend, &CoreAlphaBlend)(&surface_, source, &clip, nullptr, &t, &s,
                                                                        &bo);
 }
 
@@ -973,7 +1103,7 @@ BOOL Device::LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) {
   CLIPOBJ clip{};
   clip.iDComplexity = DC_TRIVIAL;
   RECTL bounds{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
-  return Entry<PFN_DrvLineTo>(INDEX_DrvLineTo, &EngLineTo)(&surface_, &clip, &brush, x1, y1, x2, y2, &bounds,
+  return Entry<PFN_DrvLineTo>(INDEX_DrvLineTo, &CoreLineTo)(&surface_, &clip, &brush, x1, y1, x2, y2, &bounds,
                                                            0x0D0D);
 }
 
@@ -1001,7 +1131,7 @@ BOOL Device::StrokeLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color, ULON
   const bool flat = std::abs(x2 - x1) >= std::abs(y2 - y1);
   for (LONG k = -(w / 2); k < w - w / 2; ++k) {
     const LONG dx = flat ? 0 : k, dy = flat ? k : 0;
-    if (!EngLineTo(&surface_, &clip, &brush, x1 + dx, y1 + dy, x2 + dx, y2 + dy, nullptr, 0x0D0D)) return FALSE;
+    if (!CoreLineTo(&surface_, &clip, &brush, x1 + dx, y1 + dy, x2 + dx, y2 + dy, nullptr, 0x0D0D)) return FALSE;
   }
   return TRUE;
 }
@@ -1032,6 +1162,7 @@ BOOL Device::TextOut(const std::u16string& text, const RECTL& bounds, COLORREF c
 }
 
 void Device::Close() {
+  StopJournal();
   if (docStarted_) EndDoc(true);
   if (plugin_) {
     if (pdevEnabled_) plugin_->DisablePDEV(&devobj_);

@@ -198,10 +198,7 @@ BOOL HookStartDoc(SURFOBJ* surface, LPWSTR docName, DWORD jobId) { return Render
 
 BOOL HookEndDoc(SURFOBJ* surface, ULONG flags) { return RenderEndDoc(surface, flags); }
 
-BOOL HookNextBand(SURFOBJ* surface, POINTL* point) {
-  auto fn = Entry<PFN_DrvNextBand>(surface, kHookNextBand);
-  return fn ? fn(surface, point) : FALSE;
-}
+BOOL HookNextBand(SURFOBJ* surface, POINTL* point) { return RenderNextBand(surface, point); }
 
 BOOL HookStartBanding(SURFOBJ* surface, POINTL* point) {
   auto fn = Entry<PFN_DrvStartBanding>(surface, kHookStartBanding);

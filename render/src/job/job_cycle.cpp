@@ -715,6 +715,56 @@ BOOL RenderSendPage(SURFOBJ* surface) {
   return ok ? TRUE : FALSE;
 }
 
+BOOL RenderNextBand(SURFOBJ* surface, POINTL* point) {
+  RenderPDEV* pdev = RenderPdevFromSurface(surface);
+  if (!pdev) return FALSE;
+  PDEVOBJ devobj = DevObjOf(surface);
+  auto forward = CoreEntry<PFN_DrvNextBand>(pdev, kHookNextBand);
+  if (!devobj->pPublicDM) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  if (!pdev->settings) return forward ? forward(surface, point) : FALSE;
+  if (pdev->suppressOutput && pdev->commandStore) {
+    pdev->bandRaster.reset();
+    pdev->suppressOutput = FALSE;
+    return FALSE;
+  }
+  // The page's image starts with its first band; each band adds its rows.
+  bool ok = true;
+  if (!pdev->bandRaster) {
+    LONG dpi = 0;
+    DWORD needed = 0;
+    if (!devobj->pDrvProcs || !devobj->pDrvProcs->DrvGetStandardVariable ||
+        !devobj->pDrvProcs->DrvGetStandardVariable(devobj, SVI_GRAPHICSXRES, &dpi, sizeof dpi, &needed) || dpi <= 0)
+      dpi = 600;
+    pdev->bandRaster = std::make_shared<PageRasterStream>();
+    ok = surface->pvScan0 &&
+         pdev->bandRaster->Begin(devobj, surface->sizlBitmap.cx, pdev->pageSurfaceHeight,
+                                 surface->iBitmapFormat == BMF_8BPP, dpi, SessionUnits(pdev));
+  }
+  ok = ok && pdev->bandRaster->AddBand(devobj, surface);
+  POINTL next{-1, -1};
+  if (forward && !forward(surface, &next)) ok = false;
+  if (point) *point = next;
+  if (next.x != -1 || next.y != -1) {
+    // A band the page's raster does not take ends the page's bands.
+    if (ok) return TRUE;
+    pdev->bandRaster.reset();
+    if (point) *point = POINTL{-1, -1};
+    return FALSE;
+  }
+  // The last band: the page ends as a page sent whole ends.
+  if (!pdev->bandRaster->Done()) ok = false;
+  pdev->bandRaster.reset();
+  const uint16_t copies = RenderPageCopies(devobj, pdev);
+  WriteSheetWatermarks(devobj, pdev);
+  WriteSheetTabText(devobj, pdev);
+  WritePageEnd(devobj, copies);
+  if (pdev->preAnalysis && pdev->commandStore) pdev->suppressOutput = TRUE;
+  return ok ? TRUE : FALSE;
+}
+
 BOOL RenderEndDoc(SURFOBJ* surface, ULONG flags) {
   RenderPDEV* pdev = RenderPdevFromSurface(surface);
   if (!pdev) return FALSE;

@@ -640,20 +640,40 @@ void WriteUnknownMediaType(PDEVOBJ pdevobj) {
   WriteMediaTypeText(pdevobj, "Unknown");
 }
 
-bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t unitsPerInch) {
-  if (!pdevobj || !surface || !surface->pvScan0 || dpi <= 0) return false;
+namespace {
+
+// A surface of the page's rows that the raster can be read from.
+bool RasterSurfaceUsable(const SURFOBJ* surface) {
+  if (!surface || !surface->pvScan0) return false;
   if (surface->iBitmapFormat != BMF_24BPP && surface->iBitmapFormat != BMF_8BPP) return false;
-  // A monochrome job's page is one byte of grey a pixel and goes out so.
-  const bool grey = surface->iBitmapFormat == BMF_8BPP;
-  const LONG pixelBytes = grey ? 1 : 3;
-  const LONG width = surface->sizlBitmap.cx, height = surface->sizlBitmap.cy;
-  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
+  const LONG pixelBytes = surface->iBitmapFormat == BMF_8BPP ? 1 : 3;
+  const LONG width = surface->sizlBitmap.cx;
   const LONG delta = surface->lDelta;
-  if (delta < width * pixelBytes && -delta < width * pixelBytes) return false;
+  return width > 0 && surface->sizlBitmap.cy > 0 && (delta >= width * pixelBytes || -delta >= width * pixelBytes);
+}
+
+}  // namespace
+
+bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t unitsPerInch) {
+  if (!pdevobj || !RasterSurfaceUsable(surface) || dpi <= 0) return false;
+  PageRasterStream stream;
+  if (!stream.Begin(pdevobj, surface->sizlBitmap.cx, surface->sizlBitmap.cy, surface->iBitmapFormat == BMF_8BPP, dpi,
+                    unitsPerInch))
+    return false;
+  return stream.AddBand(pdevobj, surface) && stream.Done();
+}
+
+bool PageRasterStream::Begin(PDEVOBJ pdevobj, LONG width, LONG height, bool grey, LONG dpi, uint16_t unitsPerInch) {
+  *this = PageRasterStream{};
+  if (!pdevobj || dpi <= 0 || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
+  // A monochrome job's page is one byte of grey a pixel and goes out so.
+  grey_ = grey;
+  width_ = width;
+  height_ = height;
   // A delta-row row is the pixels' own bytes; an uncompressed row is padded
   // to four bytes.
-  const uint32_t rowBytes = static_cast<uint32_t>(width * pixelBytes);
-  const uint32_t rawRowBytes = (rowBytes + 3) & ~3u;
+  rowBytes_ = static_cast<uint32_t>(width * (grey ? 1 : 3));
+  rawRowBytes_ = (rowBytes_ + 3) & ~3u;
   PclXlWriter* w = OpenWriter(pdevobj);
   if (!w) return false;
   PclXlWriter::WriteSetColorSpace(w, grey ? kColorSpaceGray : kColorSpaceRgb);
@@ -665,87 +685,109 @@ bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t
   const auto dest = [&](LONG pixels) {
     return static_cast<uint16_t>(std::min<int64_t>(0xFFFF, static_cast<int64_t>(pixels) * unitsPerInch / dpi));
   };
-  PclXlWriter::WriteBeginImage(w, kDirectPixel, kEightBit, static_cast<uint16_t>(width),
-                               static_cast<uint16_t>(height), dest(width), dest(height));
-  CompressionMethodDeltaRow coder;
-  bool ok = coder.ResetSeedRow(rowBytes);
-  std::vector<uint8_t> row(rawRowBytes, 0), flipped(rowBytes), scratch(rowBytes + rowBytes / 8 + 16), block;
-  const auto* scan0 = static_cast<const uint8_t*>(surface->pvScan0);
-  const auto readRow = [&](LONG y) {
-    const uint8_t* src = scan0 + static_cast<ptrdiff_t>(y) * delta;
-    if (grey) {
-      std::memcpy(row.data(), src, rowBytes);
-      return;
+  PclXlWriter::WriteBeginImage(w, kDirectPixel, kEightBit, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                               dest(width), dest(height));
+  const bool written = w->errorCode == 0;
+  PclXlWriter::Close(w);
+  if (!written) return false;
+  coder_ = std::make_shared<CompressionMethodDeltaRow>();
+  ok_ = coder_->ResetSeedRow(rowBytes_);
+  flipped_.resize(rowBytes_);
+  scratch_.resize(rowBytes_ + rowBytes_ / 8 + 16);
+  pending_.reserve(static_cast<size_t>(rawRowBytes_) * kBlockRows);
+  started_ = true;
+  return true;
+}
+
+bool PageRasterStream::AddBand(PDEVOBJ pdevobj, const SURFOBJ* band) {
+  if (!started_ || !pdevobj || !RasterSurfaceUsable(band) || band->sizlBitmap.cx != width_ ||
+      (band->iBitmapFormat == BMF_8BPP) != grey_ || band->sizlBitmap.cy > height_ - rowsIn_)
+    return false;
+  PclXlWriter* w = OpenWriter(pdevobj);
+  if (!w) return false;
+  const auto* scan0 = static_cast<const uint8_t*>(band->pvScan0);
+  for (LONG y = 0; y < band->sizlBitmap.cy; ++y) {
+    // Each row in the image's byte order (RGB, not the surface's BGR),
+    // kept until its block is full.
+    const uint8_t* src = scan0 + static_cast<ptrdiff_t>(y) * band->lDelta;
+    const size_t at = pending_.size();
+    pending_.resize(at + rawRowBytes_, 0);
+    uint8_t* row = pending_.data() + at;
+    if (grey_) {
+      std::memcpy(row, src, rowBytes_);
+    } else {
+      for (LONG x = 0; x < width_; ++x) {
+        row[static_cast<size_t>(x) * 3] = src[x * 3 + 2];
+        row[static_cast<size_t>(x) * 3 + 1] = src[x * 3 + 1];
+        row[static_cast<size_t>(x) * 3 + 2] = src[x * 3];
+      }
     }
-    for (LONG x = 0; x < width; ++x) {
-      row[static_cast<size_t>(x) * 3] = src[x * 3 + 2];
-      row[static_cast<size_t>(x) * 3 + 1] = src[x * 3 + 1];
-      row[static_cast<size_t>(x) * 3 + 2] = src[x * 3];
-    }
-  };
+    ++rowsIn_;
+    if (rowsIn_ - blockTop_ == kBlockRows || rowsIn_ == height_) WriteBlock(w);
+  }
+  if (rowsIn_ == height_) PclXlWriter::PutOperator(w, PclXlOp::EndImage);
+  const bool written = w->errorCode == 0;
+  PclXlWriter::Close(w);
+  if (!written) ok_ = false;
+  return ok_;
+}
+
+bool PageRasterStream::WriteBlock(PclXlWriter* w) {
+  const LONG top = blockTop_, rows = rowsIn_ - blockTop_;
+  blockTop_ = rowsIn_;
+  if (!ok_) {
+    pending_.clear();
+    return false;
+  }
+  const size_t rawSize = static_cast<size_t>(rawRowBytes_) * static_cast<size_t>(rows);
+  block_.clear();
   // Whether the device's seed row is the coder's. Readers differ on what an
   // uncompressed block does to the seed row (kept as the last delta-row row,
   // or replaced by the block's last row), so after such a block the first
   // delta-row row replaces every byte and holds whatever the device kept.
-  bool seedShared = true;
-  for (LONG top = 0; ok && top < height; top += kBlockRows) {
-    const LONG rows = std::min(kBlockRows, height - top);
-    const size_t rawSize = static_cast<size_t>(rawRowBytes) * static_cast<size_t>(rows);
-    block.clear();
-    bool coded = true;
-    for (LONG y = top; coded && y < top + rows; ++y) {
-      readRow(y);
-      RasterScanLine current, output;
-      if (!seedShared && y == top) {
-        // A seed that differs from the row in every byte.
-        for (uint32_t i = 0; i < rowBytes; ++i) flipped[i] = static_cast<uint8_t>(~row[i]);
-        current.Attach(flipped.data(), rowBytes);
-        output.Attach(scratch.data(), static_cast<uint32_t>(scratch.size()));
-        if (FAILED(coder.Compress(current, output))) {
-          coded = false;
-          break;
-        }
-      }
-      current.Attach(row.data(), rowBytes);
-      output.Attach(scratch.data(), static_cast<uint32_t>(scratch.size()));
-      const HRESULT hr = coder.Compress(current, output);
-      const uint32_t n = hr == S_OK ? output.GetLength() : 0;
-      // A row too long for its 16-bit length, or a block no smaller than
-      // its pixels, goes out uncompressed.
-      if (FAILED(hr) || n > 0xFFFF || block.size() + 2 + n >= rawSize) {
+  bool coded = true;
+  for (LONG y = 0; coded && y < rows; ++y) {
+    uint8_t* row = pending_.data() + static_cast<size_t>(y) * rawRowBytes_;
+    RasterScanLine current, output;
+    if (!seedShared_ && y == 0) {
+      // A seed that differs from the row in every byte.
+      for (uint32_t i = 0; i < rowBytes_; ++i) flipped_[i] = static_cast<uint8_t>(~row[i]);
+      current.Attach(flipped_.data(), rowBytes_);
+      output.Attach(scratch_.data(), static_cast<uint32_t>(scratch_.size()));
+      if (FAILED(coder_->Compress(current, output))) {
         coded = false;
         break;
       }
-      // Each coded row is preceded by its byte count.
-      block.push_back(static_cast<uint8_t>(n & 0xFF));
-      block.push_back(static_cast<uint8_t>(n >> 8));
-      block.insert(block.end(), scratch.begin(), scratch.begin() + n);
     }
-    if (coded) {
-      seedShared = true;
-    } else {
-      seedShared = false;
-      block.clear();
-      block.reserve(rawSize);
-      for (LONG y = top; y < top + rows; ++y) {
-        readRow(y);
-        block.insert(block.end(), row.begin(), row.end());
-      }
+    current.Attach(row, rowBytes_);
+    output.Attach(scratch_.data(), static_cast<uint32_t>(scratch_.size()));
+    const HRESULT hr = coder_->Compress(current, output);
+    const uint32_t n = hr == S_OK ? output.GetLength() : 0;
+    // A row too long for its 16-bit length, or a block no smaller than
+    // its pixels, goes out uncompressed.
+    if (FAILED(hr) || n > 0xFFFF || block_.size() + 2 + n >= rawSize) {
+      coded = false;
+      break;
     }
-    PclXlWriter::PutUInt16(w, static_cast<uint16_t>(top));
-    PclXlWriter::PutAttribute(w, kAttrStartLine);
-    PclXlWriter::PutUInt16(w, static_cast<uint16_t>(rows));
-    PclXlWriter::PutAttribute(w, kAttrBlockHeight);
-    PclXlWriter::PutUByte(w, coded ? kDeltaRow : kNoCompression);
-    PclXlWriter::PutAttribute(w, kAttrCompressMode);
-    PclXlWriter::PutOperator(w, PclXlOp::ReadImage);
-    PclXlWriter::PutDataLength(w, static_cast<uint32_t>(block.size()));
-    PclXlWriter::PutRawBytes(w, block.data(), static_cast<uint32_t>(block.size()));
+    // Each coded row is preceded by its byte count.
+    block_.push_back(static_cast<uint8_t>(n & 0xFF));
+    block_.push_back(static_cast<uint8_t>(n >> 8));
+    block_.insert(block_.end(), scratch_.begin(), scratch_.begin() + n);
   }
-  PclXlWriter::PutOperator(w, PclXlOp::EndImage);
-  ok = ok && w->errorCode == 0;
-  PclXlWriter::Close(w);
-  return ok;
+  seedShared_ = coded;
+  // An uncompressed block is the padded rows themselves.
+  const std::vector<uint8_t>& data = coded ? block_ : pending_;
+  PclXlWriter::PutUInt16(w, static_cast<uint16_t>(top));
+  PclXlWriter::PutAttribute(w, kAttrStartLine);
+  PclXlWriter::PutUInt16(w, static_cast<uint16_t>(rows));
+  PclXlWriter::PutAttribute(w, kAttrBlockHeight);
+  PclXlWriter::PutUByte(w, coded ? kDeltaRow : kNoCompression);
+  PclXlWriter::PutAttribute(w, kAttrCompressMode);
+  PclXlWriter::PutOperator(w, PclXlOp::ReadImage);
+  PclXlWriter::PutDataLength(w, static_cast<uint32_t>(data.size()));
+  PclXlWriter::PutRawBytes(w, data.data(), static_cast<uint32_t>(data.size()));
+  pending_.clear();
+  return true;
 }
 
 void WritePageEnd(PDEVOBJ pdevobj, uint16_t copies) {

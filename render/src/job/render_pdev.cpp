@@ -486,6 +486,7 @@ HRESULT EnableRenderPdev(PDEVOBJ pdevobj, IPrintOemDriverUni* driver, RenderPdev
     zlib.PackTo(area, settings.data());
 
   if (!result) return fail(ERROR_INVALID_DATA);
+  if (gdiInfo) pdev->pageSurfaceHeight = gdiInfo->szlPhysSize.cy;
   if (out) *out = pdev;
   return S_OK;
 }

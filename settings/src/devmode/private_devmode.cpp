@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/byte_codec.h"
+#include "settings/devmode/devmode_zlib.h"
 #include "platform/text.h"
 
 namespace {
@@ -457,6 +458,36 @@ JXPublicDevMode JXPublicDevMode::FromDevMode(const DEVMODEW& devmode) {
 const std::vector<JXFieldInfo>& JXPrivateDevModeFields() {
   static const std::vector<JXFieldInfo> table = BuildFieldTable();
   return table;
+}
+
+bool ClearJXSecretFields(JXBlock& block) {
+  bool changed = false;
+  for (const JXFieldInfo& field : JXPrivateDevModeFields()) {
+    if (!field.secret || !block.Has(field.offset, field.size)) continue;
+    const bool number = field.kind == JXFieldKind::I32 || field.kind == JXFieldKind::U32;
+    const BYTE unset = number ? 0xFF : 0;
+    const BYTE* p = block.Data() + field.offset;
+    if (std::all_of(p, p + field.size, [unset](BYTE b) { return b == unset; })) continue;
+    block.Fill(field.offset, field.size, unset);
+    changed = true;
+  }
+  return changed;
+}
+
+bool ClearDevModeSecrets(BYTE* devmode, size_t size) {
+  size_t offset = 0;
+  if (!devmode || !LocatePrivateArea(devmode, size, &offset)) return false;
+  BYTE* area = devmode + offset;
+  DevModeZLIB zlib;
+  int ok = 0;
+  DWORD expanded = 0;
+  BYTE* block = zlib.UnpackPrivateDevMode(area, &ok, &expanded, kJXStoredSize);
+  // A block handed back in place is no stored area.
+  if (!block || !ok || block == area || expanded < kJXExpandedSize) return false;
+  JXBlock view(block, expanded);
+  // An area without a secret stays byte for byte as it was.
+  if (!ClearJXSecretFields(view)) return true;
+  return zlib.PackTo(area, block, expanded) == 1;
 }
 
 const JXFieldInfo* FindJXPrivateDevModeField(std::string_view name) {

@@ -278,6 +278,9 @@ void RemapPrinterDefaults(HANDLE printer, JXDevModeSettings* owner) {
     return;
   UpgradeSettingsInfo upgrade(owner);
   if (!upgrade.RemapDevMode(printer, dm, block)) return;
+  // The queue's default keeps no job's secret.
+  JXBlock view(block, expanded);
+  ClearJXSecretFields(view);
   if (!zlib.PackTo(area, block)) return;
   SetPrinterW(printer, 8, buffer.data(), 0);
 }

@@ -13,6 +13,10 @@
 BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId);
 BOOL RenderStartPage(SURFOBJ* surface);
 BOOL RenderSendPage(SURFOBJ* surface);
+// A band of a page the core draws in bands: its rows go out as the next rows
+// of the page's raster; after the last band the page ends as DrvSendPage
+// ends it.
+BOOL RenderNextBand(SURFOBJ* surface, POINTL* point);
 BOOL RenderEndDoc(SURFOBJ* surface, ULONG flags);
 
 // A new capture file for the job in the user's temporary folder ("JX_"):

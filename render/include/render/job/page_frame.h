@@ -6,10 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "render/job/render_pdev.h"
+
+class CompressionMethodDeltaRow;
+struct PclXlWriter;
 #include "win32/unidrv.h"
 
 // The resolution and PJL lines of callback ids 34 to 38, 40 and 52 to 55,
@@ -67,6 +71,36 @@ int ApplyManagedDuplex(HANDLE printer, DEVMODEW* dm);
 // one RGB image at the page origin, its rows delta-row coded. `unitsPerInch`
 // is the session's measure, `dpi` the raster's resolution.
 bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t unitsPerInch);
+
+// The same image sent as the page's bands arrive: Begin writes its start,
+// each band's rows follow the rows before them, and the image ends with the
+// page's last row. The bytes are those of WritePageRaster over the whole
+// page, however the page is cut into bands.
+class PageRasterStream {
+ public:
+  // A page of `width` by `height` pixels, grey (one byte a pixel) or RGB.
+  // False when such a page cannot be sent as one image.
+  bool Begin(PDEVOBJ pdevobj, LONG width, LONG height, bool grey, LONG dpi, uint16_t unitsPerInch);
+  // The band's rows: a surface of the page's width and format whose rows
+  // are the next rows of the page. False when the band does not fit the
+  // page or a write failed; the image is then not sent whole.
+  bool AddBand(PDEVOBJ pdevobj, const SURFOBJ* band);
+  // Every row arrived and the image ended.
+  bool Done() const { return started_ && rowsIn_ == height_; }
+
+ private:
+  bool WriteBlock(PclXlWriter* w);
+
+  bool started_ = false;
+  bool ok_ = false;
+  bool grey_ = false;
+  LONG width_ = 0, height_ = 0, rowsIn_ = 0, blockTop_ = 0;
+  uint32_t rowBytes_ = 0, rawRowBytes_ = 0;
+  bool seedShared_ = true;
+  std::vector<uint8_t> pending_;  // the rows of the block being filled, each padded to four bytes
+  std::vector<uint8_t> flipped_, scratch_, block_;
+  std::shared_ptr<CompressionMethodDeltaRow> coder_;
+};
 
 // The page end: PageCopies with `copies`, then EndPage.
 void WritePageEnd(PDEVOBJ pdevobj, uint16_t copies);

@@ -60,6 +60,8 @@ struct WatermarkPageTables {
   DWORD pages[16] = {};
 };
 
+class PageRasterStream;
+
 struct RenderPDEV {
   DWORD signature = 0;
   PFN unidrvEntry[kRenderHookCount] = {};
@@ -156,6 +158,10 @@ struct RenderPDEV {
   WatermarkFontState wmFontState;     // the job's outline watermark font on the device
   WatermarkBitmapCache wmBitmapCache;  // the job's bitmap watermark fonts
   uint16_t sessionUnits = 600;         // units per inch of the job's PCL XL session
+  // A page the core draws in bands: the page surface's height as enabling
+  // left it, and the page's raster while its bands arrive.
+  LONG pageSurfaceHeight = 0;
+  std::shared_ptr<PageRasterStream> bandRaster;
 };
 
 // What enabling a PDEV asks of the queue beyond the GPD: printer data, the

@@ -197,6 +197,16 @@ struct JXFieldInfo {
 
 // Every named field of the 0x10030 layout, in offset order.
 const std::vector<JXFieldInfo>& JXPrivateDevModeFields();
+// Sets every secret field of an expanded block to its unset value (a number
+// to -1, the block's own "none"; anything else to zeros): settings kept
+// beyond their job (a saved default, a copy in the user's registry) carry no
+// secret. True when a field changed.
+bool ClearJXSecretFields(JXBlock& block);
+// The same in the private area of a complete DEVMODE image (`size` bytes):
+// the area is unpacked, cleared and, when a secret was set, packed back.
+// False, with the image untouched, when it has no private area that unpacks
+// and packs.
+bool ClearDevModeSecrets(BYTE* devmode, size_t size);
 const JXFieldInfo* FindJXPrivateDevModeField(std::string_view name);
 // One line per field ("name @offset = value"), texts as UTF-8. A secret field
 // shows only whether it is set.
