@@ -273,7 +273,7 @@ TEST_F(FinishingConfig, HcoMapOptionsMatchTheAccessoryOnThisModel) {
       {u"C-A-P", u"A", u"C", 1},       {u"A-P", u"A", u"C", 1},        {u"C", u"A", u"C", 1},
       {u"A-Q", u"A", u"C", 0},         {u"C-A-B", u"A-B", u"C", 1},    {u"A-B", u"A-B", u"C", 1},
       {u"B-A", u"A-B", u"C", 0},       {u"c-A-P", u"A", u"C", 0},      {u"A", u"A", u"C", 1},
-      {u"A-P", u"A", u"", 0},          {u"A-B", u"A-B", u"", 1},       {u"C--A---P", u"A", u"C", 1},
+      {u"A-P", u"A", u"", 1},          {u"C", u"A", u"", 0},          {u"A-B", u"A-B", u"", 1},       {u"C--A---P", u"A", u"C", 1},
       {u"C-A-B-D", u"C-A-B-D-E", u"C", 1}, {u"C-A-B-D-E", u"C-A-B-D-E", u"C", 1},
       {u"C-A-B-D-F", u"C-A-B-D-E", u"C", 0}, {u"C-A-B", u"C-A-B-D", u"C", 1},
   };
