@@ -24,8 +24,11 @@ void InitSnmpLibrary() {
   std::lock_guard<std::mutex> lock(g_snmpInit);
   if (done) return;
   // A library says nothing on stdout or stderr, reads no user configuration
-  // and keeps no persistent state behind.
+  // and keeps no persistent state behind. Without any handler the SNMP
+  // library falls back to stderr, and the MIB reader warns there too.
   snmp_disable_log();
+  netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_DEBUG);
+  netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_WARNINGS, 0);
   netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
   netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
   netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);

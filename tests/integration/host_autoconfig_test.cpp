@@ -84,6 +84,40 @@ TEST_F(HostAutoconfig, TheDevicesAnswersBecomeThePrintersOptions) {
   EXPECT_EQ(out.find("option Memory"), std::string::npos) << out;
 }
 
+TEST_F(HostAutoconfig, TheFinishingOptionsTheRunSetArePrinted) {
+  // The family's package with a description file that has finishing features.
+  const std::string package = root_.path() + "/package";
+  std::filesystem::create_directories(package);
+  for (const auto& e : std::filesystem::directory_iterator(TOV_PACKAGE_DIR))
+    if (e.is_regular_file()) std::filesystem::copy_file(e.path(), package + "/" + e.path().filename().string());
+  std::filesystem::copy_file(std::string(TOV_PACKAGE_DIR) + "/../ui/tests/data/finishing.gpd", package + "/tov.gpd",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(Host("driver install --name 'TOV Finishing' --from '" + package + "'"), 0);
+  ASSERT_EQ(Host("printer add Finisher --port IP_127.0.0.1 --driver 'TOV Finishing'"), 0);
+  const std::string folder = root_.path() + "/agent";
+  std::filesystem::create_directories(folder);
+  // The first paper-handling device: its model and its memory (mailbox mode 4).
+  const std::string phd = "1.3.6.1.4.1.11.2.3.9.4.2.1";
+  const std::string config = "rocommunity public 127.0.0.1\n" +
+                             Override("1.3.6.1.2.1.25.3.5.1.1.1", "integer", "2") +
+                             Override("1.3.6.1.2.1.25.3.2.1.3.1", "octet_str", "\"TOV Office 4500\"") +
+                             Override(phd + ".1.4.5.1.1.0", "octet_str", "\"TOV 5BIN Mailbox\"") +
+                             Override(phd + ".4.1.7.3.1.4.0", "octet_str", "0x0104");
+  tovtest::SnmpAgent agent(folder, config);
+  ASSERT_TRUE(agent.running()) << agent.Log();
+  PointAt(agent.port());
+  std::string out, err;
+  ASSERT_EQ(Host("printer autoconfig Finisher", &out, &err), 0) << out << err;
+  EXPECT_NE(out.find("cache PHD1-MODEL REG_SZ \"TOV 5BIN Mailbox\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("option AccessoryOutputBins None -> MBMMailbox\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("option JXMOutputBinHCOMap None -> MBMMailbox-5BIN\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("option MailboxModes MailboxModeStacker -> MailboxModeMailbox\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("option EdgeToEdgeSupport_PC Disabled -> Enabled\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("cache JXMOutputBinHCOMap REG_MULTI_SZ \"Auto\" \"Upper\" \"Mailbox 1\" \"Mailbox 2\"\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(HostAutoconfig, ASilentDeviceEndsWithStatusTwoAndAReason) {
   PointAt(tovtest::SnmpAgent::FreeUdpPort());
   std::string out, err;

@@ -10,6 +10,7 @@
 #include "foundation/print_quality_modes.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/features/output_bin_maps.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/system.h"
@@ -39,6 +40,8 @@ void WriteDword(HANDLE printer, const char16_t* name, DWORD value) {
   if (printer) SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<BYTE*>(&value), sizeof value);
 }
 
+}  // namespace
+
 // The print-contract output bins by the codes of an accessory option.
 const char16_t* PrintContractBinName(int code) {
   static constexpr const char16_t* kBins[] = {u"PCOutputBin1", u"PCOutputBin2", u"PCOutputBin3", u"PCOutputBin4",
@@ -53,6 +56,8 @@ const char16_t* PrintContractBinName(int code) {
     default: return code >= 5 && code <= 12 ? kBins[code - 5] : nullptr;
   }
 }
+
+namespace {
 
 struct VerodRow {
   const char16_t* accessory;
@@ -407,6 +412,21 @@ bool CJXTreeView::UpdatePrintContractOutputBinMap() {
     }
   }
   return WriteBidiCacheMultiString(map.c_str(), u"JXMOutputBinHCOMap", map.size());
+}
+
+bool GetVksOutputBinList(const char16_t* option, std::u16string* list, DWORD* size) {
+  if (!option) return false;
+  for (const VerodRow& row : kVerodMaps) {
+    if (std::u16string_view(row.accessory).find(option) == std::u16string_view::npos) continue;
+    std::u16string multi;
+    for (const char16_t* c = row.map; *c; ++c) multi.push_back(*c == u'-' ? u'\0' : *c);
+    multi.push_back(u'\0');
+    multi.push_back(u'\0');
+    if (size) *size = static_cast<DWORD>(multi.size() * sizeof(char16_t));
+    if (list) *list = std::move(multi);
+    return true;
+  }
+  return false;
 }
 
 bool CJXTreeView::WriteVksOutputBinHcoMap() {

@@ -239,6 +239,34 @@ class CBIDI : public CJXTreeView {
   void UpdateVksPunchUnit();
   void UpdateVksFoldUnits();
   void UpdateVksBookletMaker();
+  // Partner units: the names are capitalised device codes.
+  void ApplyAccessoryOutputBinUnit(const std::vector<std::u16string>& names);
+  void ApplyPunchUnit(const std::vector<std::u16string>& names);
+  void ApplyFoldUnit(const std::vector<std::u16string>& names);
+  void ApplyDocInsertionUnit(const std::vector<std::u16string>& names);
+  void ApplyLargeCapacityTrayUnit(const std::vector<std::u16string>& names);
+  void ApplyBypassTrayUnit(const std::vector<std::u16string>& names);
+  void ApplyFinisherUnit(const char16_t* feature, const std::vector<std::u16string>& names, int kind);
+  void CombineCanonInsertionAndFolding(const std::vector<std::u16string>& names);
+  void SetMailboxMode(int mode);
+  // optionModels holds `count` texts (at most six are used).
+  void ApplyPaperHandlingOptionFeatures(int count, char16_t* const* optionModels);
+  bool MatchInstallableFinisher(char16_t* const* optionModels, const char16_t* option, int count);
+  // ---- accessory output bins and HCO maps ----
+  void SelectAccessoryOutputBins(char16_t* const* modelNames);
+  int MatchAccessoryOutputBin(char16_t* const* modelNames, int count, const char16_t* accessoryOption,
+                              int* hcoApplied);
+  int MatchHcoMapKeyword(const char16_t* mapOption, const char16_t* accessoryOption, const char16_t* modelCode,
+                         const char16_t* modelPart);
+  void ApplyOutputBinHCOMap(const char16_t* mapOption, int32_t productClass, int resynchronise, int index);
+  int FindOptionIndex(const char16_t* feature, const char16_t* keyword);
+  int ApplyCanonAccessoryHco(const char16_t* unitOption);
+  int ApplyShAccessoryHco(const char16_t* unitOption);
+  // ---- print-contract and PC accessory units, tab printing, job accounting ----
+  void UpdatePcOutputBins();
+  void ResetPcAccessoryUnits();
+  void UpdateTabPrinting();
+  void UpdateEmbeddedJobAccounting();
 
   // Fills `list` with the rows of one capability query; records the contract
   // level and version on the object and, with a connection, clears the
@@ -272,6 +300,14 @@ class CBIDI : public CJXTreeView {
   bool passwordTypeResetAllowed = true;
 
  private:
+  // Selections of the finishing routines, with the printer-properties mode;
+  // nothing without a core UI helper.
+  int SelectFinishingOption(const char16_t* feature, const char16_t* option);
+  int SelectFinishingIndex(const char16_t* feature, int index);
+  // The cached text answer (up to its first zero) when present.
+  bool ReadBidiText(const char16_t* name, std::u16string* text);
+  void UpdatePartnerUnits(const char16_t* format, int apply, bool canon);
+
   bool WriteCacheDword(const char16_t* name, DWORD value);
   bool WriteCacheText(const char16_t* name, const std::u16string& text);
 
@@ -302,6 +338,19 @@ class CBIDI : public CJXTreeView {
   DWORD trayCapacities_[16] = {};
   std::vector<InstallableTrayRecord> trayRecords_;
 };
+
+// ---- finishing rules without an object ----
+// The index of a feature's none option: the first keyword "NONE",
+// "NOTINSTALLED" or "FALSE" (letter case ignored), else 0.
+int NoneOptionIndex(const std::vector<std::u16string>& keywords);
+// The optional-output-bin option for the print-contract bin types; a list of
+// the standard bin alone is emptied. `option` (256 characters) keeps the
+// current choice when no rule applies.
+void SelectPcOptionalOutputBin(std::vector<DWORD>* binTypes, char16_t option[256]);
+// The output-bin option for the device's short answers (256 characters).
+void SelectVksOutputBinOption(const std::vector<std::u16string>& answers, char16_t option[256]);
+// True when one of the texts equals `text`, letter case ignored.
+bool IsTextInList(const char16_t* const* first, const char16_t* const* last, const char16_t* text);
 
 // The update now of the Device Settings tree: the tree's binding (core UI
 // helper over the printer-properties items, helper XML, PDL type) goes to a
