@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/session_agent.h"
 #include "platform/user_test.h"
 #include "rules_fixture.h"
 #include "win32/user.h"
@@ -38,11 +39,8 @@ TEST_F(RulesTest, SectionListsHoldWhatXmllintCounts) {
 }
 
 TEST_F(RulesTest, FileOfAnotherComponentLoadsNothing) {
-  char16_t* path = nullptr;
-  ASSERT_TRUE(GetDriverFilePath(printer_, &path, u"rules_foreign.xml") && path);
   CJXXmlParser foreign;
-  EXPECT_FALSE(foreign.Load(path));
-  delete[] path;
+  EXPECT_FALSE(foreign.Load(platform::FromUtf8(tovtest::DataFile("rules_foreign.xml")).c_str()));
   EXPECT_EQ(foreign.XMLParserBase::loaded(), 0);
   EXPECT_EQ(foreign.section(kXmlMacros), nullptr);
   foreign.RunMacro(u"macro_Select", helper_.get());
@@ -203,6 +201,8 @@ TEST_F(RulesTest, FaceControlCallNeedsThePrivateDevmode) {
 }
 
 TEST_F(RulesTest, PopUpMacroAsksTheUser) {
+  platform::SessionAgent session;  // the user's session answers the request
+  ASSERT_TRUE(session.listening());
   platform::ClearMessageBoxes();
   platform::SetMessageBoxResponder([](const platform::MessageBoxRecord&) { return IDOK; });
   parser_.RunMacro(u"macro_POP_UP_Warn", helper_.get());
