@@ -368,3 +368,78 @@ void CJXTreeView::RunMinimizeMarginsPopUp() {
   const bool yes = parser->popupResult() == kPopupFirstButton || parser->popupResult() == IDYES;
   coreHelper_->SetOptionByIndex(u"JXMinimizeMargins", yes ? 1 : 0, -1, 1);
 }
+
+// ---- the ink settings and their push buttons ----
+
+namespace {
+
+struct InkPair {
+  const char16_t* item;
+  const char16_t* value;
+  const char16_t* postScriptValue;
+};
+constexpr InkPair kInkPairs[] = {{u"JXDryTimeOption", u"JXDryTime", u"JCLJXDryTime"},
+                                 {u"JXInkVolumeOption", u"JXInkVolume", u"JCLJXInkVolume"},
+                                 {u"JXOverSprayOption", u"JXOverSpray", u"JXOverSpray"}};
+
+}  // namespace
+
+bool CJXTreeView::GetDefaultOption(const char16_t* feature, std::u16string* option) {
+  // Answers only while "InstallationComplete" exists and reads 0. The
+  // factory quick set is not consulted here: the current option stands in.
+  DWORD complete = 1;
+  if (!feature || !option || !ReadPrinterDword(Printer(), u"InstallationComplete", &complete) || complete != 0)
+    return false;
+  std::u16string current;
+  if (!ReadOption(feature, &current)) return false;
+  *option = current.substr(0, 255);
+  return true;
+}
+
+void CJXTreeView::RestoreDefaultInkSettings() {
+  if (!coreHelper_) return;
+  const bool postScript = PdlType() == kPdlPostScript;
+  for (const InkPair& pair : kInkPairs) {
+    int32_t index = -1;
+    if (coreHelper_->GetOptionIndex(pair.item, &index, -1, 0) != kCoreOk || index != 0) continue;
+    const char16_t* value = postScript ? pair.postScriptValue : pair.value;
+    std::u16string option;
+    if (GetDefaultOption(value, &option)) SelectCoreFeatureOption(coreHelper_, value, option.c_str(), 1);
+  }
+}
+
+bool CJXTreeView::ResetInkOptionWhenDefault(const char16_t* item, const char16_t* value) {
+  bool reset = false;
+  int32_t index = -1;
+  std::u16string current, standard;
+  if (coreHelper_ && item && value && coreHelper_->GetOptionIndex(item, &index, -1, 0) == kCoreOk && index == 1 &&
+      ReadOption(value, &current) && GetDefaultOption(value, &standard) && Same(current, standard.c_str())) {
+    coreHelper_->SetOptionByIndex(item, 0, -1, 1);
+    reset = true;
+  }
+  UpdateOptionPushItems();
+  return reset;
+}
+
+void CJXTreeView::UpdateOptionPushItems() {
+  if (!coreHelper_) return;
+  for (const InkPair& pair : kInkPairs) {
+    OPTITEM* item = nullptr;
+    if (coreHelper_->GetFeatureItem(pair.item, &item, -1, 1) == kCoreOk && item) item->Flags |= OPTIF_CHANGED;
+  }
+  OPTITEM* poster = nullptr;
+  if (coreHelper_->GetFeatureItem(u"JXPosterPrintingOptionSUI", &poster, -1, 1) == kCoreOk && poster) {
+    poster->Flags |= OPTIF_CHANGED;
+    if (poster->Sel != 0)
+      poster->Flags &= ~static_cast<DWORD>(OPTIF_EXT_HIDE);
+    else
+      poster->Flags |= OPTIF_EXT_HIDE;
+  }
+}
+
+// Resetting an ink item whose value equals its default needs the factory
+// quick set's value; without it every value would count as the default, so
+// after a tree change only the push buttons are brought up to date.
+void CJXTreeView::ApplySliderPushButtonRule(CJXPrintUI*) { UpdateOptionPushItems(); }
+
+void CJXTreeView::ApplyPushButtonRule(CJXPrintUI*) { UpdateOptionPushItems(); }

@@ -48,10 +48,7 @@ INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQ
 void CJXTreeView::UpdateSendJobAsBitmap() {}
 void CJXTreeView::ApplySendAsBitmapRule() {}
 // Push-button, slider, detail and minimize-margins rules.
-void CJXTreeView::ApplySliderPushButtonRule(CJXPrintUI*) {}
-void CJXTreeView::ApplyPushButtonRule(CJXPrintUI*) {}
 int32_t CJXTreeView::ApplySliderValue(CJXPrintUI*, const char16_t*, const char16_t*) { return 0; }
-bool CJXTreeView::GetDefaultOption(const char16_t*, std::u16string*) { return false; }
 // Borderless items and the user's banner papers.
 void CJXTreeView::UpdateBorderlessItems() {}
 int32_t CJXTreeView::IsUserBannerPaper(const char16_t*) { return 0; }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/vorla_app_flags.h"
+#include "platform/session_agent.h"
+#include "platform/user_test.h"
 #include "rules_fixture.h"
 #include "settings/preconfig/print_policy.h"
 #include "ui/features/settings_fields.h"
@@ -163,6 +165,41 @@ TEST_F(RulesTest, MaximumDetailRunsTheMacroOfTheMediaGroup) {
   sheet_->Select("JXMaximumDetail", "Disabled");
   engine_->ApplyMaximumDetailRule();
   EXPECT_EQ(Current("InputBin"), u"Tray2");  // macro_JXMaximumDetail_Glossy_D
+}
+
+TEST_F(RulesTest, InkItemGoesBackToAutomaticWhenItsValueIsTheDefault) {
+  std::u16string option;
+  EXPECT_FALSE(engine_->GetDefaultOption(u"JXDryTime", &option));  // no InstallationComplete
+  sheet_->Select("JXDryTimeOption", "On");
+  EXPECT_FALSE(engine_->ResetInkOptionWhenDefault(u"JXDryTimeOption", u"JXDryTime"));
+  EXPECT_EQ(Current("JXDryTimeOption"), u"On");
+  SetPrinterDword(u"InstallationComplete", 0);
+  EXPECT_TRUE(engine_->GetDefaultOption(u"JXDryTime", &option));
+  EXPECT_EQ(option, u"Medium");
+  EXPECT_TRUE(engine_->ResetInkOptionWhenDefault(u"JXDryTimeOption", u"JXDryTime"));
+  EXPECT_EQ(Current("JXDryTimeOption"), u"Off");
+}
+
+TEST_F(RulesTest, PosterPushButtonFollowsItsItem) {
+  for (const auto& [option, hidden] : {std::pair{"Tiles2x2", false}, std::pair{"Off", true}}) {
+    sheet_->Select("JXPosterPrintingOptionSUI", option);
+    engine_->UpdateOptionPushItems();
+    EXPECT_EQ((Item("JXPosterPrintingOptionSUI")->Flags & OPTIF_EXT_HIDE) != 0, hidden) << option;
+    EXPECT_TRUE(Item("JXDryTimeOption")->Flags & OPTIF_CHANGED);
+  }
+}
+
+TEST_F(RulesTest, MinimizeMarginsFollowsTheUsersAnswer) {
+  platform::SessionAgent session;
+  ASSERT_TRUE(session.listening());
+  for (const auto& [answer, option] : {std::pair{IDOK, u"On"}, std::pair{IDCANCEL, u"Off"}}) {
+    const int reply = answer;
+    platform::SetMessageBoxResponder([reply](const platform::MessageBoxRecord&) { return reply; });
+    engine_->RunMinimizeMarginsPopUp();
+    EXPECT_EQ(Current("JXMinimizeMargins"), option);
+    EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kDiffersFromQuickSet), 1u);
+  }
+  platform::SetMessageBoxResponder(nullptr);
 }
 
 // ---- the Tintora list ----

@@ -437,6 +437,11 @@ class CJXTreeView : public CJXUtility {
   void CachePrintQualityOptionName();
   const std::u16string& cachedPrintQualityOptionName() const { return cachedPrintQualityName_; }
   bool IsMediaTypeInGroup(const char16_t* group);
+  // The ink settings whose enabling item is on option 0 get their default
+  // value back; an item on option 1 whose value is the default goes to 0.
+  void RestoreDefaultInkSettings();
+  bool ResetInkOptionWhenDefault(const char16_t* item, const char16_t* value);
+  void UpdateOptionPushItems();
   // The item's theme options from the model's "Color Themes" entry.
   void RebuildColorThemeOptions(const char16_t* feature, const FeatureInfo* entry);
 
