@@ -355,7 +355,7 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
       }
       if (engine.ReadOption(u"JXReducedResolution", nullptr)) {
         if (engine.ReadOption(u"JXOptimizeFor", nullptr)) {
-          user->xmlParser->RunMacro(u"macro_JXOptimizeFor", copy.hPrinter);
+          user->xmlParser->RunMacro(u"macro_JXOptimizeFor", engine.coreHelper());
         } else if (engine.ReadOption(u"JXMaximumDetail", nullptr)) {
           engine.ApplyMaximumDetailRule();
         }

@@ -48,13 +48,7 @@ INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQ
 void CJXTreeView::UpdateSendJobAsBitmap() {}
 void CJXTreeView::ApplySendAsBitmapRule() {}
 // Push-button, slider, detail and minimize-margins rules.
-void CJXTreeView::ApplySliderPushButtonRule(CJXPrintUI*) {}
-void CJXTreeView::ApplyPushButtonRule(CJXPrintUI*) {}
 int32_t CJXTreeView::ApplySliderValue(CJXPrintUI*, const char16_t*, const char16_t*) { return 0; }
-void CJXTreeView::RunMinimizeMarginsPopUp() {}
-void CJXTreeView::ApplyMaximumDetailRule() {}
-bool CJXTreeView::GetDefaultOption(const char16_t*, std::u16string*) { return false; }
-void CJXTreeView::ApplyBitsPerPixelForPQGroup() {}
 // Borderless items and the user's banner papers.
 void CJXTreeView::UpdateBorderlessItems() {}
 int32_t CJXTreeView::IsUserBannerPaper(const char16_t*) { return 0; }
@@ -70,9 +64,6 @@ void CJXTreeView::AppendVersionToSheetTitle(HWND) {}
 void CJXTreeView::ApplyUnattendedSheetRule(HWND, HANDLE, int32_t, JXPrivateDevMode*) {}
 int32_t CJXTreeView::RestoreSnapshotSelections(CJXTreeView*) { return 0; }
 void CJXTreeView::SnapshotDriverItemSelections(int32_t) {}
-// Administrator names and locks.
-void CJXTreeView::CopyMediaAndQualityGroupNames(void*) {}
-int32_t CJXTreeView::IsTargetSizeLocked() { return 0; }
 
 // Tray writers of the Device Settings tree: they change nothing yet.
 void CJXTreeView::SetInstalledTrays(const char16_t*) {}
@@ -80,7 +71,6 @@ void CJXTreeView::BuildTrayNameMap(const char16_t*, int, int) {}
 void CJXTreeView::UpdateInstallableTrays() {}
 void CJXTreeView::WriteInputSlotHCIMap() {}
 int32_t CJXTreeView::GetDocInsertionUnitCode() { return -1; }
-bool CJXTreeView::ApplyDMCSecurePrinting() { return false; }
 int32_t CJXTreeView::UpdateDeviceIsReplex(int32_t, int32_t) { return 0; }
 
 // Steps the UI plug-in object runs while it sets its trees and sheets up:
@@ -114,7 +104,6 @@ bool CJXTreeView::IsEmbeddedJobAccountingInstalled() { return false; }
 void CJXTreeView::CaptureTreeSelections() {}
 void CJXTreeView::UpdateSpoolingMode(XMLParserBase*) {}
 void CJXTreeView::BroadcastReinitialize() {}
-void CJXTreeView::ApplyManagedPolicies() {}
 
 // Stand-ins for feature-engine operations that the queue-level work calls
 // before the engine builds them: the few whose effect the queue's other
@@ -201,21 +190,17 @@ void CJXTreeView::WriteMediaTypeDuplexConstraints() {}
 void CJXTreeView::WritePaperSizeALMConstraints() {}
 void CJXTreeView::ApplyModelColorDefaults(const char16_t*) {}
 void CJXTreeView::WriteFaceOrientation(HANDLE) {}
-void CJXTreeView::ApplyModelDefaultPrintQuality() {}
-void CJXTreeView::ResetEdgeToEdge() {}
 void CJXTreeView::WriteCustomSizeLimits(HANDLE) {}
 void CJXTreeView::WriteCustomDuplexableRange() {}
 void CJXTreeView::WriteStaplingSupported(HANDLE) {}
 void CJXTreeView::UpdateStatusNotificationSupport() {}
 void CJXTreeView::ResetPageOrderForDuplex() {}
-void CJXTreeView::UpdateDynamicRenderType() {}
-void CJXTreeView::ApplyDMCWatermark() {}
-void CJXTreeView::ApplyDMCPrintQualityVisibility(XMLParserBase*) {}
-void CJXTreeView::ApplyDMCPrintQualitySelection(XMLParserBase*) {}
 void CJXTreeView::PublishDeviceCapabilities(HANDLE, int) {}
 void CJXTreeView::CheckReplexThreshold() {}
 void CJXTreeView::ApplyPrintQualityChoice() {}
-void CJXTreeView::FormatResolutionText(HANDLE, const char16_t*, FeatureInfo**, IJXCoreUIHelper*) {}
 
-void CJXXmlParser::RunFeatureMacros(const char16_t*, IJXCoreUIHelper*) {}
-void CJXXmlParser::RunNamedEntryMacros(const char16_t*, IJXCoreUIHelper*) {}
+
+// Tree helpers of the duplex recomputation (stand-ins until built): the
+// theme item keeps its options; one-sided printing is set through SetDuplex.
+void CJXTreeView::RebuildColorThemeOptions(const char16_t*, const FeatureInfo*) {}
+void CJXTreeView::ForceSimplexPrinting() { SetDuplex(1); }

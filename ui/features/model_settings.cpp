@@ -74,11 +74,10 @@ bool IsModelListSetting(const char16_t* name) {
 }
 
 bool CJXTreeView::BuildDeviceColorOptions(FeatureInfo*** list, int32_t* count) {
-  // The device's colour options come with the administrator and model
-  // defaults of the engine; until then a device offers none.
   if (list) *list = nullptr;
   if (count) *count = 0;
-  return false;
+  // A device that reports no colour settings offers none.
+  return GetPrintContractColorOptions(Printer(), list, count) && list && *list;
 }
 
 bool CJXTreeView::BuildDeviceColorThemes(FeatureInfo*** list, int32_t* count) {

@@ -34,6 +34,7 @@ struct PrinterQueueInfo;
 class JCTCapabilityTables;
 class XMLParserBase;
 struct tagDRAWITEMSTRUCT;
+class PrintPolicyHelper;
 
 // The page-order override shared by every engine of the process and the
 // page-order feature: set by the document tree, reset by every engine built.
@@ -46,6 +47,44 @@ struct MirrorPortRecord {
   char16_t portName[256] = {};
   char16_t printProcessorFile[256] = {};
   DWORD attributes = 0;
+};
+
+// One node of the Tintora option list: a category (level 1), an option of
+// it (level 2) or a value of that option (level 3); level 0 was appended but
+// never filled.
+struct TintoraOptionNode {
+  int32_t level = 0;
+  int32_t chosenIndex = 0;  // level 2: the chosen value among the level-3 nodes after it
+  char16_t keywordName[80] = {};
+  char16_t displayName[255] = {};
+  int32_t stringId = 0;
+  int32_t helpIndex = 0;
+  char16_t automaticChoice[80] = {};
+  TintoraOptionNode* next = nullptr;
+  TintoraOptionNode* previous = nullptr;
+};
+
+// The engine's Tintora list; frees every node with it.
+struct TintoraOptionList {
+  TintoraOptionNode* head = nullptr;
+  TintoraOptionNode* tail = nullptr;
+  TintoraOptionList() = default;
+  TintoraOptionList(const TintoraOptionList&) = delete;
+  TintoraOptionList& operator=(const TintoraOptionList&) = delete;
+  ~TintoraOptionList() { Clear(); }
+  void Clear();
+};
+
+// The managed policies as the engine last applied them, for the tabs.
+struct ManagedPolicyState {
+  int32_t lastResult = 0;
+  int32_t duplexApplied = 0;
+  int32_t economodeOn = 0, economodeLocked = 0;
+  int32_t grayscaleOn = 0, grayscaleLocked = 0;
+  int32_t officeInkValue = 0, officeInkLocked = 0, officeInkApplied = 0;
+  int32_t qacValue = 0, qacLocked = 0, qacLocked103 = 0, qacApplied = 0;
+  int32_t privatePrintMode = 0, privatePrintLocked = 0;
+  int32_t colorProhibited = 0;
 };
 
 // Where a model setting came from.
@@ -383,6 +422,71 @@ class CJXTreeView : public CJXUtility {
   void ApplyPrintQualityChoice();
   void FormatResolutionText(HANDLE printer, const char16_t* group, FeatureInfo** list, IJXCoreUIHelper* helper);
 
+  // ---- device-driven colour options, themes and print-quality groups ----
+  // Over the sheet's items (document tree) or, on selection-at-print-time
+  // queues, over the helper's feature list (device refresh without a tree).
+  void ApplyDeviceColorSettings(const char16_t* model, XMLParserBase* parser);
+  void ApplyDeviceColorFeatures(const char16_t* model, XMLParserBase* parser, int32_t flag);
+  // The resolution and mode options of a print-quality group; 0.
+  int32_t ApplyPrintQualityGroupResolution(HANDLE printer, const char16_t* group, FeatureInfo** list,
+                                           IJXCoreUIHelper* helper);
+  void SetPostScriptPrintQuality(HANDLE printer, const char16_t* group);
+  // Names for blank print-quality options of the device's custom modes.
+  void FillCustomPrintQualityNames();
+  void SelectHighQualityOption(const char16_t* feature);
+  void CachePrintQualityOptionName();
+  const std::u16string& cachedPrintQualityOptionName() const { return cachedPrintQualityName_; }
+  bool IsMediaTypeInGroup(const char16_t* group);
+  // The ink settings whose enabling item is on option 0 get their default
+  // value back; an item on option 1 whose value is the default goes to 0.
+  void RestoreDefaultInkSettings();
+  bool ResetInkOptionWhenDefault(const char16_t* item, const char16_t* value);
+  void UpdateOptionPushItems();
+  // The item's theme options from the model's "Color Themes" entry.
+  void RebuildColorThemeOptions(const char16_t* feature, const FeatureInfo* entry);
+
+  // ---- the Tintora option list ----
+  // 0 without a sheet, else 1. A second build replaces the list.
+  int32_t BuildTintoraOptionList(const char16_t* model, XMLParserBase* parser);
+  void AppendTintoraOptionNode(TintoraOptionNode* node);
+  void FillTintoraOptionNode(const OPTITEM* item, const char16_t* keywordName,
+                             const std::vector<std::u16string>& optionKeywords, TintoraOptionNode* node, int32_t level,
+                             const char16_t* automaticChoice);
+  TintoraOptionNode* tintoraHead() const { return tintoraList_.head; }
+  TintoraOptionNode* tintoraTail() const { return tintoraList_.tail; }
+
+  // ---- administrator settings and locks ----
+  // 1 when the administrator's lock data holds "Lock" for the setting.
+  static int32_t IsDMCLocked(HANDLE printer, void* reserved, const char16_t* setting);
+  void ApplyDMCEconomode();
+  bool ApplyDMCEconomodeLock(HANDLE printer);
+  bool ApplyDMCEconomodePQ(HANDLE printer);
+  bool IsDMCTargetSizeHiddenAndLocked();
+  bool IsColorThemeLockedByDMC();
+  // A policy heuristic for the host process, not a security control.
+  bool IsUserDefaultsAllowed(PrintPolicyHelper* reader);
+  // 0 after economode was reset, non-zero when it may stay.
+  int32_t UpdateEconomodeAvailability();
+  // The platform result, 10 when no group has that text.
+  int SelectPrintQualityGroupByValue(const char16_t* text);
+  void ApplyModelDefaultPrintQuality(HANDLE printer, XMLParserBase* parser, const char16_t* model);
+  void WriteDynamicRenderType();
+  void SetNeutralGrays(const char16_t* option);
+  bool GetPrintContractColorOptions(HANDLE printer, FeatureInfo*** out, int32_t* count);
+
+  // ---- managed policies ----
+  void ApplyManagedDuplexPolicy();
+  void ApplyManagedEconomodePolicy();
+  void ApplyManagedGrayscalePolicy();
+  void ApplyManagedTamberQACPolicy();
+  void ApplyManagedPrivatePrintPolicy();
+  void ApplyManagedOfficeInkPolicy();
+  void ApplyDisableColorPolicy();
+  void StoreManagedPolicyVersion();
+  // One-sided printing imposed over the settings and the tree.
+  void ForceSimplexPrinting();
+  const ManagedPolicyState& managedPolicies() const { return policies_; }
+
  protected:
   bool Bound() const { return coreHelper_ != nullptr; }
   HANDLE Printer() const { return coreHelper_ ? coreHelper_->GetPrinterHandle() : nullptr; }
@@ -443,6 +547,14 @@ class CJXTreeView : public CJXUtility {
   int32_t dynamicRender_ = 0;
   int32_t processBlack_ = 0;
   int32_t perBinOrientation_ = 0;
+  // Rule sources: colour and quality, the Tintora list, the policies.
+  std::u16string cachedPrintQualityName_;
+  TintoraOptionList tintoraList_;
+  ManagedPolicyState policies_;
+
+ private:
+  void ApplyDeviceColorRules(const char16_t* model, XMLParserBase* parser, bool features);
+  void ApplyNeutralGreysForGrayscale();
 };
 
 // The option keywords of "Color Options", "Color Themes" and "JXBestGloss"
