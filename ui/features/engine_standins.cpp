@@ -79,7 +79,6 @@ void CJXTreeView::SetInstalledTrays(const char16_t*) {}
 void CJXTreeView::BuildTrayNameMap(const char16_t*, int, int) {}
 void CJXTreeView::UpdateInstallableTrays() {}
 void CJXTreeView::WriteInputSlotHCIMap() {}
-int32_t CJXTreeView::GetDocInsertionUnitCode() { return -1; }
 bool CJXTreeView::ApplyDMCSecurePrinting() { return false; }
 int32_t CJXTreeView::UpdateDeviceIsReplex(int32_t, int32_t) { return 0; }
 
@@ -205,7 +204,6 @@ void CJXTreeView::ApplyModelDefaultPrintQuality() {}
 void CJXTreeView::ResetEdgeToEdge() {}
 void CJXTreeView::WriteCustomSizeLimits(HANDLE) {}
 void CJXTreeView::WriteCustomDuplexableRange() {}
-void CJXTreeView::WriteStaplingSupported(HANDLE) {}
 void CJXTreeView::UpdateStatusNotificationSupport() {}
 void CJXTreeView::ResetPageOrderForDuplex() {}
 void CJXTreeView::UpdateDynamicRenderType() {}

@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/base/jx_utility.h"
 #include "ui/core/printer_queue_info.h"
+#include "ui/features/finishing_tables.h"
 #include "win32/compstui.h"
 #include "win32/unidrv_oemui.h"
 #include "win32/spooler.h"
@@ -313,13 +315,13 @@ class CJXTreeView : public CJXUtility {
 
   // ---- answers that later parts of the engine fill in ----
   // Output accessory code of the installed finisher (-1 none).
-  virtual int32_t GetOutputAccessoryType() { return -1; }
+  virtual int32_t GetOutputAccessoryType();
   // The device tree's accessory queries: true when the installed units
   // report stapling (kinds 15 and 16).
-  virtual bool HasStandardStaplingAccessory() { return false; }
-  virtual bool HasVerodStaplingAccessory() { return false; }
+  virtual bool HasStandardStaplingAccessory();
+  virtual bool HasVerodStaplingAccessory();
   // The economode print-quality group is selected.
-  virtual bool IsEconomodePQGroupSelected() { return false; }
+  virtual bool IsEconomodePQGroupSelected();
   // Records the accessory and unit options before the print-contract step.
   virtual void RecordAccessoryOptions() {}
   // The device's own "Color Options" list of a print-contract device.
@@ -371,7 +373,9 @@ class CJXTreeView : public CJXUtility {
   void ResetEdgeToEdge();
   void WriteCustomSizeLimits(HANDLE printer);
   void WriteCustomDuplexableRange();
-  void WriteStaplingSupported(HANDLE printer);
+  // "printStaplingSupported", one byte, in the printer's data and, when
+  // publishing, for the directory service.
+  void WriteStaplingSupported(HANDLE printer, bool publish = true);
   void UpdateStatusNotificationSupport();
   void ResetPageOrderForDuplex();
   void UpdateDynamicRenderType();
@@ -382,6 +386,67 @@ class CJXTreeView : public CJXUtility {
   void CheckReplexThreshold();
   void ApplyPrintQualityChoice();
   void FormatResolutionText(HANDLE printer, const char16_t* group, FeatureInfo** list, IJXCoreUIHelper* helper);
+
+  // ---- finishing: codes, availability maps, remapping and resets ----
+  // The options a finishing kind offers (keyword to 1; absent or 0 hides).
+  using FinishingAvailabilityMap = std::map<std::u16string, uint32_t>;
+  // Codes of the current choices for the page preview; the punch and fold
+  // codes are 0 while the job has tab sheets.
+  int32_t GetSelectedStapleCode();
+  int32_t GetSelectedPunchCode();
+  int32_t GetSelectedFoldCode();
+  int32_t GetPunchUnitType();
+  int32_t GetPunchPreviewCode();
+  // The fold unit (25, 22, 27 or the output accessory code; -1 none).
+  int32_t GetFoldUnitType(int32_t level);
+  // Print-contract units (1 puncher, 15 booklet maker, 16 stapling unit).
+  int32_t IsFinishingUnitInstalled(int32_t kind);
+  int32_t IsFinishingUnitOptionInstalled(int32_t kind);
+  // The features of the current family for the three finishing kinds.
+  const char16_t* StaplingFeature();
+  const char16_t* FoldingFeature();
+  const char16_t* PunchingFeature();
+  // Orientation and pages per sheet make the sheet come out upright.
+  bool IsPortraitSheet();
+  bool IsLargePaper();
+  bool IsLegalOrLedgerPaper(const char16_t* paper);
+  bool IsLetterOrA4Paper(const char16_t* paper);
+  bool IsZFoldSelected();
+  // True when the condition holds or cannot be evaluated; a failed paper
+  // check (1) also clears the fold-and-stitch flag.
+  bool CheckFoldAndStitchCondition(int32_t check, const PrinterQueueInfo* context);
+  int32_t GetPunchHoleClass();
+  int32_t GetPunchHoleClassExtended();
+  bool IsFinishingCombinationAllowed(int32_t kind, bool portraitSheet, const char16_t* option);
+  void BuildFinishingAvailabilityMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  void BuildMfdFinishingMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  void BuildZozuvIzuFinishingMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  void BuildStaplingMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  void BuildPunchingMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  // Shows only the mapped options of the kind's feature; hides the feature
+  // when nothing can be mapped.
+  void FilterFinishingOptions(int32_t kind, bool portraitSheet);
+  // After a change of paper, orientation, pages per sheet or finishing.
+  void RefreshFinishingAvailability();
+  // extra 1: the paper moved between the paper groups; 2: the folding changed.
+  void RefreshPunchingAvailability(int32_t extra);
+  finishing::RemapTable GetRemapTable(int32_t kind, bool direction);
+  finishing::RemapTable GetRemapTableExtra(int32_t kind, int32_t extra);
+  void RemapFinishingOption(int32_t kind, bool portraitSheet, int32_t extra);
+  void ResetStapleForUncollatedCopies();
+  void ResetConstrainedStapleAndFold();
+  void ResetFinishingOptions();
+  int32_t foldAndStitch() const { return foldAndStitch_; }
+  void SetFoldAndStitch(int32_t value) { foldAndStitch_ = value; }
+
+ protected:
+  bool HasPrivateDevmode();
+  bool HasTabSheets();
+  // The kind's feature, its item and option keywords; false when they
+  // cannot be read or the counts differ.
+  bool FinishingFeatureOptions(int32_t kind, const char16_t** feature, _OPTITEM** item,
+                               std::vector<std::u16string>* keywords);
+  int32_t foldAndStitch_ = 0;
 
  protected:
   bool Bound() const { return coreHelper_ != nullptr; }
