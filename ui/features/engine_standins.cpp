@@ -195,15 +195,10 @@ void CJXTreeView::StoreCombinedMediaStatus() {
 
 bool CJXTreeView::IsDeviceDefaultDuplex() { return false; }
 void CJXTreeView::ApplyStoredInputSlot() {}
-void CJXTreeView::WritePaperSizeDuplexConstraints() {}
-void CJXTreeView::WriteMediaTypeDuplexConstraints() {}
-void CJXTreeView::WritePaperSizeALMConstraints() {}
 void CJXTreeView::ApplyModelColorDefaults(const char16_t*) {}
-void CJXTreeView::WriteFaceOrientation(HANDLE) {}
 void CJXTreeView::ApplyModelDefaultPrintQuality() {}
 void CJXTreeView::ResetEdgeToEdge() {}
 void CJXTreeView::WriteCustomSizeLimits(HANDLE) {}
-void CJXTreeView::WriteCustomDuplexableRange() {}
 void CJXTreeView::UpdateStatusNotificationSupport() {}
 void CJXTreeView::ResetPageOrderForDuplex() {}
 void CJXTreeView::UpdateDynamicRenderType() {}

@@ -364,15 +364,18 @@ class CJXTreeView : public CJXUtility {
   void StoreCombinedMediaStatus();
   bool IsDeviceDefaultDuplex();
   void ApplyStoredInputSlot();
-  void WritePaperSizeDuplexConstraints();
-  void WriteMediaTypeDuplexConstraints();
-  void WritePaperSizeALMConstraints();
+  // The papers and media types a list feature excludes, as device-capability
+  // numbers for the render plug-in; 1 when the lists and the standard item
+  // were found (whether or not written).
+  int32_t WritePaperSizeDuplexConstraints();
+  int32_t WriteMediaTypeDuplexConstraints();
+  int32_t WritePaperSizeALMConstraints();
   void ApplyModelColorDefaults(const char16_t* model);
   void WriteFaceOrientation(HANDLE printer);
   void ApplyModelDefaultPrintQuality();
   void ResetEdgeToEdge();
   void WriteCustomSizeLimits(HANDLE printer);
-  void WriteCustomDuplexableRange();
+  int32_t WriteCustomDuplexableRange();
   // "printStaplingSupported", one byte, in the printer's data and, when
   // publishing, for the directory service.
   void WriteStaplingSupported(HANDLE printer, bool publish = true);
@@ -447,6 +450,8 @@ class CJXTreeView : public CJXUtility {
   bool FinishingFeatureOptions(int32_t kind, const char16_t** feature, _OPTITEM** item,
                                std::vector<std::u16string>* keywords);
   int32_t foldAndStitch_ = 0;
+  int32_t WriteConstraintTable(const char16_t* listFeature, const char16_t* countName, const char16_t* tableName,
+                               bool media);
 
  protected:
   bool Bound() const { return coreHelper_ != nullptr; }

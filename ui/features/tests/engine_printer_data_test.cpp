@@ -1,0 +1,142 @@
+// The values the feature engine leaves in printer data, byte for byte: the
+// three constraint tables (count and 4 x N slots of device-capability
+// numbers), the face orientation twins under XMLData and JCTData, and the
+// custom duplexable ranges.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+namespace {
+
+inline BYTE Ids(const std::string& keyword) {
+  if (keyword == "PaperSize") return 9;
+  if (keyword == "MediaType") return 12;
+  if (keyword == "PageOrder") return 17;
+  return 0;
+}
+
+class PrinterDataTest : public tovtest::QueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .Package(tovtest::DataPackage(u"TOV Printer Data Driver", "printerdata.gpd"))
+        .Queue(u"PrinterData");
+  }
+  void SetUp() override {
+    tovtest::QueueTest::SetUp();
+    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("printerdata.gpd"), Ids);
+    sheet_->param.hPrinter = printer_;
+    sheet_->param.pPrinterName = const_cast<LPWSTR>(u"PrinterData");
+    helper_ = std::make_unique<JXOemCUICoreHelper>(&sheet_->param, nullptr);
+    engine_ = std::make_unique<CJXTreeView>();
+    engine_->SetCoreHelper(helper_.get());
+    engine_->SetCommonUIParam(&sheet_->param);
+  }
+  void TearDown() override {
+    engine_.reset();
+    helper_.reset();
+    sheet_.reset();
+  }
+  std::vector<BYTE> Data(const char16_t* key, const char16_t* name, DWORD* type = nullptr) {
+    DWORD t = 0, needed = 0;
+    GetPrinterDataExW(printer_, key, name, &t, nullptr, 0, &needed);
+    std::vector<BYTE> bytes(needed);
+    if (needed == 0 || GetPrinterDataExW(printer_, key, name, &t, bytes.data(), needed, &needed) != ERROR_SUCCESS)
+      return {};
+    if (type) *type = t;
+    return bytes;
+  }
+  static std::vector<BYTE> Dword(DWORD v) {
+    return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
+  }
+  static std::vector<BYTE> Utf16(const std::u16string& text) {
+    std::vector<BYTE> out;
+    for (char16_t c : text) {
+      out.push_back(BYTE(c & 0xFF));
+      out.push_back(BYTE(c >> 8));
+    }
+    return out;
+  }
+
+  std::unique_ptr<enginetest::GpdSheet> sheet_;
+  std::unique_ptr<JXOemCUICoreHelper> helper_;
+  std::unique_ptr<CJXTreeView> engine_;
+};
+
+TEST_F(PrinterDataTest, ConstraintTablesHoldTheCapabilityNumbers) {
+  // The own form's text on the sheet is not a name the device lists.
+  static char16_t renamed[] = u"Renamed Form";
+  sheet_->Option("PaperSize", 3).pData = renamed;
+  EXPECT_EQ(engine_->WritePaperSizeDuplexConstraints(), 1);
+  EXPECT_EQ(engine_->WritePaperSizeALMConstraints(), 1);
+  EXPECT_EQ(engine_->WriteMediaTypeDuplexConstraints(), 1);
+  const char16_t kData[] = u"PrinterDriverData";
+  DWORD type = 0;
+  // Legal 5, the unknown paper takes no slot, A4 9, then the free slot.
+  EXPECT_EQ(Data(kData, u"JXFormCount", &type), Dword(3));
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  EXPECT_EQ(Data(kData, u"JXFORMINFOREGDATA", &type), (std::vector<BYTE>{5, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(type, DWORD(REG_BINARY));
+  // A missing name gives 0; the keyword matches in any case.
+  EXPECT_EQ(Data(kData, u"JXConstraintFormCount"), Dword(2));
+  EXPECT_EQ(Data(kData, u"JXCONSTRAINTFORMINFOREGDATA"), (std::vector<BYTE>{0, 0, 0, 0, 1, 0, 0, 0}));
+  // Glossy 3 and the first media number past 256 (0x101) in the low word.
+  EXPECT_EQ(Data(kData, u"JXMediaTypeCountRegKey"), Dword(2));
+  EXPECT_EQ(Data(kData, u"JXMediaTypeInfoRegKey"), (std::vector<BYTE>{3, 0, 0, 0, 1, 1, 0, 0}));
+}
+
+TEST_F(PrinterDataTest, ConstraintTablesNeedTheListAndTheItem) {
+  sheet_->Remove("JXPaperSizeDuplexConstraints");
+  EXPECT_EQ(engine_->WritePaperSizeDuplexConstraints(), 0);
+  EXPECT_TRUE(Data(u"PrinterDriverData", u"JXFormCount").empty());
+  // Without the standard media item nothing is written.
+  sheet_->Item("MediaType")->DMPubID = 0;
+  EXPECT_EQ(engine_->WriteMediaTypeDuplexConstraints(), 0);
+  EXPECT_TRUE(Data(u"PrinterDriverData", u"JXMediaTypeInfoRegKey").empty());
+  CJXTreeView unbound;
+  EXPECT_EQ(unbound.WritePaperSizeALMConstraints(), 0);
+}
+
+TEST_F(PrinterDataTest, CustomDuplexableRangesAreOneJoinedString) {
+  EXPECT_EQ(engine_->WriteCustomDuplexableRange(), 1);
+  DWORD type = 0;
+  EXPECT_EQ(Data(u"PrinterDriverData", u"JXCustomPaperSizeCount"), Dword(3));
+  const std::vector<BYTE> dimensions = Data(u"PrinterDriverData", u"JXCustomPaperSizeDimensions", &type);
+  EXPECT_EQ(type, DWORD(REG_MULTI_SZ));
+  EXPECT_EQ(dimensions.size(), 20u);
+  EXPECT_EQ(dimensions, Utf16(std::u16string(u"a^bb^ccc\0\0", 10)));
+  sheet_->Remove("JXCustomDUplexableRange");
+  EXPECT_NE(engine_->WriteCustomDuplexableRange(), 1);
+}
+
+TEST_F(PrinterDataTest, FaceOrientationOfOtherQueuesIsRead) {
+  OPTITEM* order = sheet_->Item("PageOrder");
+  engine_->WriteFaceOrientation(printer_);
+  EXPECT_EQ(order->Sel, 0) << "missing reads as face down";
+  const std::u16string up = u"faceup";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\XMLData", u"DuplexOrientation", REG_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(up.c_str())),
+                              DWORD((up.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  engine_->WriteFaceOrientation(printer_);
+  EXPECT_EQ(order->Sel, 1);
+  EXPECT_TRUE(Data(u"PrinterDriverData\\JCTData", u"DuplexOrientation").empty()) << "nothing written";
+}
+
+TEST_F(PrinterDataTest, QuessaQueueWritesItsFaceFourTimes) {
+  DWORD one = 1;
+  ASSERT_EQ(SetPrinterDataW(printer_, u"QuessaPrinter", REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+  sheet_->Item("PageOrder")->Sel = 1;
+  // No model setting says face up.
+  engine_->WriteFaceOrientation(printer_);
+  EXPECT_EQ(sheet_->Item("PageOrder")->Sel, 0);
+  const std::vector<BYTE> faceDown = Utf16(std::u16string(u"FaceDown\0", 9));
+  for (const char16_t* key : {u"PrinterDriverData\\XMLData", u"PrinterDriverData\\JCTData"})
+    for (const char16_t* name : {u"DuplexOrientation", u"OutputBinOrientation"}) {
+      DWORD type = 0;
+      EXPECT_EQ(Data(key, name, &type), faceDown) << platform::ToUtf8(key) << " " << platform::ToUtf8(name);
+      EXPECT_EQ(type, DWORD(REG_SZ));
+    }
+}
+
+}  // namespace
