@@ -59,8 +59,6 @@ void CJXTreeView::ApplyBitsPerPixelForPQGroup() {}
 void CJXTreeView::UpdateBorderlessItems() {}
 int32_t CJXTreeView::IsUserBannerPaper(const char16_t*) { return 0; }
 // Page order and the face-up rule.
-void CJXTreeView::SetPageOrder(int32_t) {}
-int32_t CJXTreeView::ApplyFaceUpRule() { return 0; }
 int32_t CJXTreeView::HasMirrorPrintFeature() { return ReadOption(u"JXMirrorPrint", nullptr) ? 1 : 0; }
 // Collate and the device's collate support: values pass unchanged.
 int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
@@ -200,7 +198,6 @@ void CJXTreeView::ApplyModelDefaultPrintQuality() {}
 void CJXTreeView::ResetEdgeToEdge() {}
 void CJXTreeView::WriteCustomSizeLimits(HANDLE) {}
 void CJXTreeView::UpdateStatusNotificationSupport() {}
-void CJXTreeView::ResetPageOrderForDuplex() {}
 void CJXTreeView::UpdateDynamicRenderType() {}
 void CJXTreeView::ApplyDMCWatermark() {}
 void CJXTreeView::ApplyDMCPrintQualityVisibility(XMLParserBase*) {}

@@ -1,10 +1,12 @@
 // The values the feature engine leaves in printer data, byte for byte: the
 // three constraint tables (count and 4 x N slots of device-capability
 // numbers), the face orientation twins under XMLData and JCTData, and the
-// custom duplexable ranges.
+// custom duplexable ranges; then the page-order items the face orientation
+// drives.
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "ui/features/settings_fields.h"
 
 namespace {
 
@@ -27,6 +29,18 @@ class PrinterDataTest : public tovtest::QueueTest {
     sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("printerdata.gpd"), Ids);
     sheet_->param.hPrinter = printer_;
     sheet_->param.pPrinterName = const_cast<LPWSTR>(u"PrinterData");
+    sheet_->param.pPublicDM = &devmode_;
+    devmode_.dmSize = sizeof devmode_;
+    // The plug-in's own page-order item (104).
+    twinParams_[0].cbSize = twinParams_[1].cbSize = OPTPARAM_CBSIZE;
+    twinType_.cbSize = OPTTYPE_CBSIZE;
+    twinType_.Count = 2;
+    twinType_.pOptParam = twinParams_;
+    twin_.cbSize = OPTITEM_CBSIZE;
+    twin_.DMPubID = 104;
+    twin_.pOptType = &twinType_;
+    sheet_->param.pOEMOptItems = &twin_;
+    sheet_->param.cOEMOptItems = 1;
     helper_ = std::make_unique<JXOemCUICoreHelper>(&sheet_->param, nullptr);
     engine_ = std::make_unique<CJXTreeView>();
     engine_->SetCoreHelper(helper_.get());
@@ -58,6 +72,10 @@ class PrinterDataTest : public tovtest::QueueTest {
     return out;
   }
 
+  DEVMODEW devmode_{};
+  OPTPARAM twinParams_[2] = {};
+  OPTTYPE twinType_{};
+  OPTITEM twin_{};
   std::unique_ptr<enginetest::GpdSheet> sheet_;
   std::unique_ptr<JXOemCUICoreHelper> helper_;
   std::unique_ptr<CJXTreeView> engine_;
@@ -137,6 +155,73 @@ TEST_F(PrinterDataTest, QuessaQueueWritesItsFaceFourTimes) {
       EXPECT_EQ(Data(key, name, &type), faceDown) << platform::ToUtf8(key) << " " << platform::ToUtf8(name);
       EXPECT_EQ(type, DWORD(REG_SZ));
     }
+}
+
+TEST_F(PrinterDataTest, PageOrderItemsMoveTogetherOnce) {
+  OPTITEM* order = sheet_->Item("PageOrder");
+  const int before = sheet_->updates;
+  EXPECT_EQ(engine_->SetPageOrder(1), kCoreOk);
+  EXPECT_EQ(order->Sel, 1);
+  EXPECT_EQ(twin_.Sel, 1);
+  EXPECT_TRUE(twin_.Flags & OPTIF_CHANGED);
+  const int once = sheet_->updates;
+  EXPECT_GT(once, before);
+  EXPECT_EQ(engine_->SetPageOrder(1), kCoreOk);
+  EXPECT_EQ(sheet_->updates, once) << "the second call changes nothing";
+  EXPECT_EQ(engine_->SetPageOrder(7), kCoreOk);
+  EXPECT_EQ(order->Sel, 0) << "anything but 1 is front to back";
+  CJXTreeView unbound;
+  EXPECT_EQ(unbound.SetPageOrder(1), kCoreFailed);
+}
+
+TEST_F(PrinterDataTest, FaceUpDeviceGreysThePageOrder) {
+  OPTITEM* order = sheet_->Item("PageOrder");
+  sheet_->Select("FaceControl", "FaceUp");
+  EXPECT_EQ(engine_->ApplyFaceUpRule(), 2);
+  EXPECT_TRUE(order->Flags & OPTIF_DISABLED);
+  EXPECT_TRUE(twin_.Flags & OPTIF_DISABLED);
+  sheet_->Select("FaceControl", "FaceDown");
+  EXPECT_EQ(engine_->ApplyFaceUpRule(), 2);
+  EXPECT_FALSE(order->Flags & OPTIF_DISABLED);
+  EXPECT_FALSE(twin_.Flags & OPTIF_DISABLED);
+  sheet_->param.cOEMOptItems = 0;
+  EXPECT_EQ(engine_->ApplyFaceUpRule(), 0) << "without the twin";
+}
+
+TEST_F(PrinterDataTest, TwoSidedJobsPrintFrontToBack) {
+  OPTITEM* order = sheet_->Item("PageOrder");
+  order->Sel = 1;
+  devmode_.dmDuplex = 1;
+  engine_->ResetPageOrderForDuplex();
+  EXPECT_EQ(order->Sel, 1);
+  devmode_.dmDuplex = 3;
+  engine_->ResetPageOrderForDuplex();
+  EXPECT_EQ(order->Sel, 0);
+}
+
+TEST_F(PrinterDataTest, PhysicalOrientationFollowsPagesPerSheet) {
+  struct Case {
+    int32_t pdl;
+    const char* orientation;
+    DWORD pagesPerSheetCode;
+    const char* sheet;
+  } cases[] = {
+      {2, "PORTRAIT", 1, "PO_Portrait"},       {2, "PORTRAIT", 2, "PO_Landscape"},
+      {2, "LANDSCAPE_CC90", 1, "PO_Landscape"}, {2, "LANDSCAPE_CC90", 4, "PO_Portrait"},
+      {3, "JXOrientationPortrait", 4, "PO_Landscape"}, {3, "JXOrientationLandscape", 3, "PO_Landscape"},
+  };
+  for (const Case& c : cases) {
+    engine_ = std::make_unique<CJXTreeView>();
+    engine_->SetCoreHelper(helper_.get());
+    engine_->SetKnownPdlType(c.pdl);
+    sheet_->Select(c.pdl == 3 ? "JXOrientation" : "Orientation", c.orientation);
+    engine_->workingSettings().View().SetU32(treefield::kPagesPerSheet, c.pagesPerSheetCode);
+    EXPECT_TRUE(engine_->UpdatePhysicalOrientation());
+    char16_t* option = nullptr;
+    ASSERT_EQ(GetCoreFeatureOption(helper_.get(), u"JXPhysicalOrientation", &option), kCoreOk);
+    EXPECT_EQ(platform::ToUtf8(option), c.sheet) << c.orientation << " " << c.pagesPerSheetCode;
+    delete[] reinterpret_cast<BYTE*>(option);
+  }
 }
 
 }  // namespace

@@ -300,7 +300,11 @@ class CJXTreeView : public CJXUtility {
   void UpdateBorderlessItems();
   int32_t IsUserBannerPaper(const char16_t* name);
   bool GetDefaultOption(const char16_t* feature, std::u16string* option);
-  void SetPageOrder(int32_t order);
+  // Both page-order items to front to back (0) or back to front (1); 0 when
+  // done or already so, else the helper's error.
+  int32_t SetPageOrder(int32_t order);
+  // "JXPhysicalOrientation" after the orientation and the pages per sheet.
+  bool UpdatePhysicalOrientation();
   int16_t ApplyCollateRule(int16_t collate);
   int16_t ApplyCollateOriginalsSupport(int16_t copies);
   void AppendVersionToSheetTitle(HWND page);
@@ -308,6 +312,7 @@ class CJXTreeView : public CJXUtility {
   int32_t RestoreSnapshotSelections(CJXTreeView* persistent);
   void SnapshotDriverItemSelections(int32_t kind);
   void CopyMediaAndQualityGroupNames(void* adminRecord);
+  // A face-up device greys both page-order items; 2 when it set them.
   int32_t ApplyFaceUpRule();
   void ApplyBitsPerPixelForPQGroup();
   int32_t IsTargetSizeLocked();
