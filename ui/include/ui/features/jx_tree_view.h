@@ -444,6 +444,18 @@ class CJXTreeView : public CJXUtility {
   void ResetStapleForUncollatedCopies();
   void ResetConstrainedStapleAndFold();
   void ResetFinishingOptions();
+  // ---- paper lists and custom sizes ----
+  // 0 not a custom size or no answer, 1 inside the duplexable ranges, 2 outside.
+  int32_t CheckCustomSizeDuplexable();
+  // Kind 1: by the paper keyword; kind 2: by the target paper number.
+  void ApplyMediaWidthSensor(int32_t kind, const char16_t* paper);
+  // The bidi cache's user media names onto the blank media options.
+  void FillUserDefinedMediaNames(std::vector<std::u16string>* names);
+  // The device's bin names onto the bin options (`wanted`: the keywords in
+  // the device's order as a multi-string, or null for "OutputBin1"...).
+  void ApplyOutputBinNames(const char16_t* wanted);
+  // The form item's option for a paper number, or -1.
+  int32_t FindPaperItemOption(int16_t paperNumber);
   int32_t foldAndStitch() const { return foldAndStitch_; }
   void SetFoldAndStitch(int32_t value) { foldAndStitch_ = value; }
 
@@ -530,6 +542,11 @@ bool GetUserDefinedMediaNames(HANDLE printer, std::vector<std::u16string>* names
 // The category number of a paper the user added ("Photo" 0 .. "Plain paper"
 // 9), or -1.
 int32_t LookupAddedPaperCategory(const char16_t* paperName);
+
+// The tabs' list marker "<< " at the start of a text: removed (true) only
+// when it leads the text; Has... tells whether the text holds it anywhere.
+bool RemoveDoubleAngleMarker(char16_t* text);
+bool HasDoubleAngleMarker(const char16_t* text);
 
 // The printer's forms (level 1) in a new block the caller frees with
 // GlobalFree; null and a count of 0 on failure.
