@@ -45,8 +45,6 @@ INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQ
 }
 
 // Spooling mode and send-as-bitmap.
-void CJXTreeView::UpdateSendJobAsBitmap() {}
-void CJXTreeView::ApplySendAsBitmapRule() {}
 // Push-button, slider, detail and minimize-margins rules.
 void CJXTreeView::ApplySliderPushButtonRule(CJXPrintUI*) {}
 void CJXTreeView::ApplyPushButtonRule(CJXPrintUI*) {}
@@ -109,7 +107,6 @@ int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
 
 bool CJXTreeView::IsEmbeddedJobAccountingInstalled() { return false; }
 void CJXTreeView::CaptureTreeSelections() {}
-void CJXTreeView::UpdateSpoolingMode(XMLParserBase*) {}
 void CJXTreeView::BroadcastReinitialize() {}
 void CJXTreeView::ApplyManagedPolicies() {}
 
@@ -209,3 +206,10 @@ void CJXTreeView::FormatResolutionText(HANDLE, const char16_t*, FeatureInfo**, I
 
 void CJXXmlParser::RunFeatureMacros(const char16_t*, IJXCoreUIHelper*) {}
 void CJXXmlParser::RunNamedEntryMacros(const char16_t*, IJXCoreUIHelper*) {}
+
+// The helper XML's EMFOption rules belong to the rule-file readers: stand-in
+// until built (no rules).
+bool ReadEMFOptionNames(XMLParserBase*, std::vector<std::u16string>* names) {
+  if (names) names->clear();
+  return false;
+}

@@ -290,7 +290,16 @@ class CJXTreeView : public CJXUtility {
 
   // ---- rules of later parts of the engine (stand-ins until they are built) ----
   void UpdateSpoolingMode(XMLParserBase* parser);
-  void UpdateSendJobAsBitmap();
+  // RAW spooling is allowed (8768 = 1) only when no setting needs the print
+  // processor; a helper-XML rule may switch the RAW feature itself (1).
+  int32_t EnableEMFSpoolRules(XMLParserBase* parser);
+  // The send-as-24-bpp flag (10320) from "JXSendJobAsBitmap".
+  void StoreSendJobAsBitmap();
+  // True when sending as a 24-bpp bitmap switched transverse printing off.
+  bool UpdateSendJobAsBitmap();
+  void ResetStraightPaperPath();
+  // Contrast, digital flash, sharpness, smart focus, smoothing, red-eye.
+  void SetImageOptions(const int32_t options[6]);
   void ApplySendAsBitmapRule();
   void ApplySliderPushButtonRule(CJXPrintUI* ui);
   void ApplyPushButtonRule(CJXPrintUI* ui);
@@ -467,6 +476,8 @@ class CJXTreeView : public CJXUtility {
   bool FinishingFeatureOptions(int32_t kind, const char16_t** feature, _OPTITEM** item,
                                std::vector<std::u16string>* keywords);
   int32_t foldAndStitch_ = 0;
+  // The reasons for EMF spooling (empty: RAW is possible).
+  uint32_t SpoolingReasons(XMLParserBase* parser);
   int32_t WriteConstraintTable(const char16_t* listFeature, const char16_t* countName, const char16_t* tableName,
                                bool media);
 
@@ -542,6 +553,10 @@ bool GetUserDefinedMediaNames(HANDLE printer, std::vector<std::u16string>* names
 // The category number of a paper the user added ("Photo" 0 .. "Plain paper"
 // 9), or -1.
 int32_t LookupAddedPaperCategory(const char16_t* paperName);
+
+// The names ("Feature.Option") of the helper XML's EMFOption rules, in
+// document order; false when the file has no such section.
+bool ReadEMFOptionNames(XMLParserBase* parser, std::vector<std::u16string>* names);
 
 // The tabs' list marker "<< " at the start of a text: removed (true) only
 // when it leads the text; Has... tells whether the text holds it anywhere.
