@@ -98,9 +98,10 @@ TEST_F(PrinterDataTest, ConstraintTablesHoldTheCapabilityNumbers) {
   // A missing name gives 0; the keyword matches in any case.
   EXPECT_EQ(Data(kData, u"JXConstraintFormCount"), Dword(2));
   EXPECT_EQ(Data(kData, u"JXCONSTRAINTFORMINFOREGDATA"), (std::vector<BYTE>{0, 0, 0, 0, 1, 0, 0, 0}));
-  // Glossy 3 and the first media number past 256 (0x101) in the low word.
+  // The queue numbers media types of its own from 257 on (Plain 257, Glossy
+  // 258, Special 259): each number in the low word of its slot.
   EXPECT_EQ(Data(kData, u"JXMediaTypeCountRegKey"), Dword(2));
-  EXPECT_EQ(Data(kData, u"JXMediaTypeInfoRegKey"), (std::vector<BYTE>{3, 0, 0, 0, 1, 1, 0, 0}));
+  EXPECT_EQ(Data(kData, u"JXMediaTypeInfoRegKey"), (std::vector<BYTE>{2, 1, 0, 0, 3, 1, 0, 0}));
 }
 
 TEST_F(PrinterDataTest, ConstraintTablesNeedTheListAndTheItem) {

@@ -43,6 +43,7 @@ class SpoolingTest : public tovtest::QueueTest {
     engine_ = std::make_unique<CJXTreeView>();
     engine_->SetCoreHelper(helper_.get());
     engine_->SetCommonUIParam(&sheet_->param);
+    engine_->SetKnownPdlType(2);
     JXBlock s = engine_->workingSettings().View();
     s.SetU32(treefield::kPagesPerSheet, 1);
     s.SetU32(treefield::kZoom, 100);
