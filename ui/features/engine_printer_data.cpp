@@ -182,3 +182,53 @@ int32_t CJXTreeView::WriteCustomDuplexableRange() {
                   static_cast<DWORD>(joined.size() * sizeof(char16_t)));
   return 1;
 }
+
+void CJXTreeView::PublishDeviceCapabilities(HANDLE printer, int force) {
+  if (!printer || (ReadDword(printer, u"QuesUpdateNow", 0) == 0 && !force)) return;
+  auto readBytes = [&](const char16_t* key, const char16_t* name, std::vector<BYTE>* out) {
+    DWORD type = 0, needed = 0;
+    GetPrinterDataExW(printer, key, name, &type, nullptr, 0, &needed);
+    if (needed == 0) return false;
+    out->assign(needed, 0);
+    return GetPrinterDataExW(printer, key, name, &type, out->data(), needed, &needed) == ERROR_SUCCESS;
+  };
+  std::vector<BYTE> raw;
+  const BYTE color = readBytes(u"PrinterDriverData", u"QuesIsColorDevice", &raw) && !raw.empty() ? raw[0] : 0;
+  BYTE collate = 0;
+  if (readBytes(u"PrinterDriverData\\BidiCache", u"COLLATE-ORIGINALS-SUPPORT", &raw) && raw.size() == 1) collate = raw[0];
+  DWORD disabled = 0;
+  const bool duplexKnown = readBytes(u"PrinterDriverData", u"QuesDisableDuplex", &raw) && raw.size() == 4;
+  if (duplexKnown) disabled = DWORD(raw[0]) | DWORD(raw[1]) << 8 | DWORD(raw[2]) << 16 | DWORD(raw[3]) << 24;
+  const BYTE duplex = duplexKnown && disabled != 1 ? 1 : 0;
+  DWORD speed = ReadDword(printer, u"QuesPagesPerMinute", 0);
+  struct Value {
+    const char16_t* name;
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+  } values[] = {
+      {u"printColor", REG_BINARY, &color, 1},
+      {u"printCollate", REG_BINARY, &collate, 1},
+      {u"printDuplexSupported", REG_BINARY, &duplex, 1},
+      {u"printPagesPerMinute", REG_DWORD, speed ? reinterpret_cast<const BYTE*>(&speed) : nullptr, 4},
+      {u"printRate", REG_DWORD, speed ? reinterpret_cast<const BYTE*>(&speed) : nullptr, 4},
+  };
+  bool written = false;
+  for (const Value& v : values) {
+    if (!v.data) {
+      DeletePrinterDataExW(printer, u"DsDriver", v.name);
+      DeletePrinterDataW(printer, v.name);
+      continue;
+    }
+    BYTE* data = const_cast<BYTE*>(v.data);
+    if (SetPrinterDataExW(printer, u"DsDriver", v.name, v.type, data, v.size) != ERROR_SUCCESS) continue;
+    written = true;
+    SetPrinterDataW(printer, v.name, v.type, data, v.size);
+  }
+  if (written) {
+    PRINTER_INFO_7W info{};
+    info.dwAction = DSPRINT_UPDATE;
+    SetPrinterW(printer, 7, reinterpret_cast<BYTE*>(&info), 0);
+  }
+}
+

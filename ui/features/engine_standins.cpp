@@ -199,7 +199,6 @@ void CJXTreeView::UpdateDynamicRenderType() {}
 void CJXTreeView::ApplyDMCWatermark() {}
 void CJXTreeView::ApplyDMCPrintQualityVisibility(XMLParserBase*) {}
 void CJXTreeView::ApplyDMCPrintQualitySelection(XMLParserBase*) {}
-void CJXTreeView::PublishDeviceCapabilities(HANDLE, int) {}
 void CJXTreeView::CheckReplexThreshold() {}
 void CJXTreeView::ApplyPrintQualityChoice() {}
 void CJXTreeView::FormatResolutionText(HANDLE, const char16_t*, FeatureInfo**, IJXCoreUIHelper*) {}

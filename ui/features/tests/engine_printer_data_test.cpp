@@ -225,4 +225,39 @@ TEST_F(PrinterDataTest, PhysicalOrientationFollowsPagesPerSheet) {
   }
 }
 
+TEST_F(PrinterDataTest, DirectoryValuesArePublishedTwice) {
+  auto dword = [&](const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataW(printer_, name, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+  };
+  dword(u"QuesIsColorDevice", 0x101);
+  dword(u"QuesDisableDuplex", 0);
+  dword(u"QuesPagesPerMinute", 40);
+  BYTE collates = 1;
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"COLLATE-ORIGINALS-SUPPORT", REG_BINARY,
+                              &collates, 1),
+            ERROR_SUCCESS);
+  engine_->PublishDeviceCapabilities(printer_, 0);
+  EXPECT_TRUE(Data(u"DsDriver", u"printColor").empty()) << "no update pending, not forced";
+  engine_->PublishDeviceCapabilities(printer_, 1);
+  for (const char16_t* key : {u"DsDriver", u"PrinterDriverData"}) {
+    DWORD type = 0;
+    EXPECT_EQ(Data(key, u"printColor", &type), std::vector<BYTE>{1}) << "the low byte";
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    EXPECT_EQ(Data(key, u"printCollate"), std::vector<BYTE>{1});
+    EXPECT_EQ(Data(key, u"printDuplexSupported"), std::vector<BYTE>{1});
+    EXPECT_EQ(Data(key, u"printPagesPerMinute", &type), Dword(40));
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(Data(key, u"printRate"), Dword(40));
+  }
+  dword(u"QuesPagesPerMinute", 0);
+  dword(u"QuesDisableDuplex", 1);
+  engine_->PublishDeviceCapabilities(printer_, 1);
+  for (const char16_t* key : {u"DsDriver", u"PrinterDriverData"}) {
+    EXPECT_TRUE(Data(key, u"printPagesPerMinute").empty());
+    EXPECT_TRUE(Data(key, u"printRate").empty());
+    EXPECT_EQ(Data(key, u"printDuplexSupported"), std::vector<BYTE>{0});
+    EXPECT_EQ(Data(key, u"printColor"), std::vector<BYTE>{1});
+  }
+}
+
 }  // namespace
