@@ -368,6 +368,8 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   shortcutsPageShown_ = Option(helper, u"JXDisplayDocUITab", &docUI) && EqualNoCase(docUI, u"TRUE") && xmlParser_ &&
                         xmlParser_->loaded;
   if (block) LoadSettingsFromDevmode();
+  // The finishing items show only what the units, paper and sheet allow.
+  treeView_.RefreshFinishingAvailability();
   // The job owner is the user who opens the sheet.
   if (block) {
     std::u16string user;

@@ -45,16 +45,12 @@ INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQ
 }
 
 // Spooling mode and send-as-bitmap.
-void CJXTreeView::UpdateSendJobAsBitmap() {}
-void CJXTreeView::ApplySendAsBitmapRule() {}
 // Push-button, slider, detail and minimize-margins rules.
 int32_t CJXTreeView::ApplySliderValue(CJXPrintUI*, const char16_t*, const char16_t*) { return 0; }
 // Borderless items and the user's banner papers.
 void CJXTreeView::UpdateBorderlessItems() {}
 int32_t CJXTreeView::IsUserBannerPaper(const char16_t*) { return 0; }
 // Page order and the face-up rule.
-void CJXTreeView::SetPageOrder(int32_t) {}
-int32_t CJXTreeView::ApplyFaceUpRule() { return 0; }
 int32_t CJXTreeView::HasMirrorPrintFeature() { return ReadOption(u"JXMirrorPrint", nullptr) ? 1 : 0; }
 // Collate and the device's collate support: values pass unchanged.
 int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
@@ -70,7 +66,6 @@ void CJXTreeView::SetInstalledTrays(const char16_t*) {}
 void CJXTreeView::BuildTrayNameMap(const char16_t*, int, int) {}
 void CJXTreeView::UpdateInstallableTrays() {}
 void CJXTreeView::WriteInputSlotHCIMap() {}
-int32_t CJXTreeView::GetDocInsertionUnitCode() { return -1; }
 int32_t CJXTreeView::UpdateDeviceIsReplex(int32_t, int32_t) { return 0; }
 
 // Steps the UI plug-in object runs while it sets its trees and sheets up:
@@ -102,7 +97,6 @@ int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
 
 bool CJXTreeView::IsEmbeddedJobAccountingInstalled() { return false; }
 void CJXTreeView::CaptureTreeSelections() {}
-void CJXTreeView::UpdateSpoolingMode(XMLParserBase*) {}
 void CJXTreeView::BroadcastReinitialize() {}
 
 // Stand-ins for feature-engine operations that the queue-level work calls
@@ -185,17 +179,9 @@ void CJXTreeView::StoreCombinedMediaStatus() {
 
 bool CJXTreeView::IsDeviceDefaultDuplex() { return false; }
 void CJXTreeView::ApplyStoredInputSlot() {}
-void CJXTreeView::WritePaperSizeDuplexConstraints() {}
-void CJXTreeView::WriteMediaTypeDuplexConstraints() {}
-void CJXTreeView::WritePaperSizeALMConstraints() {}
 void CJXTreeView::ApplyModelColorDefaults(const char16_t*) {}
-void CJXTreeView::WriteFaceOrientation(HANDLE) {}
 void CJXTreeView::WriteCustomSizeLimits(HANDLE) {}
-void CJXTreeView::WriteCustomDuplexableRange() {}
-void CJXTreeView::WriteStaplingSupported(HANDLE) {}
 void CJXTreeView::UpdateStatusNotificationSupport() {}
-void CJXTreeView::ResetPageOrderForDuplex() {}
-void CJXTreeView::PublishDeviceCapabilities(HANDLE, int) {}
 void CJXTreeView::CheckReplexThreshold() {}
 void CJXTreeView::ApplyPrintQualityChoice() {}
 
@@ -204,3 +190,10 @@ void CJXTreeView::ApplyPrintQualityChoice() {}
 // theme item keeps its options; one-sided printing is set through SetDuplex.
 void CJXTreeView::RebuildColorThemeOptions(const char16_t*, const FeatureInfo*) {}
 void CJXTreeView::ForceSimplexPrinting() { SetDuplex(1); }
+
+// The helper XML's EMFOption rules belong to the rule-file readers: stand-in
+// until built (no rules).
+bool ReadEMFOptionNames(XMLParserBase*, std::vector<std::u16string>* names) {
+  if (names) names->clear();
+  return false;
+}

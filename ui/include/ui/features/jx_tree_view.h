@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/base/jx_utility.h"
 #include "ui/core/printer_queue_info.h"
+#include "ui/features/finishing_tables.h"
 #include "win32/compstui.h"
 #include "win32/unidrv_oemui.h"
 #include "win32/spooler.h"
@@ -327,7 +329,16 @@ class CJXTreeView : public CJXUtility {
 
   // ---- rules of later parts of the engine (stand-ins until they are built) ----
   void UpdateSpoolingMode(XMLParserBase* parser);
-  void UpdateSendJobAsBitmap();
+  // RAW spooling is allowed (8768 = 1) only when no setting needs the print
+  // processor; a helper-XML rule may switch the RAW feature itself (1).
+  int32_t EnableEMFSpoolRules(XMLParserBase* parser);
+  // The send-as-24-bpp flag (10320) from "JXSendJobAsBitmap".
+  void StoreSendJobAsBitmap();
+  // True when sending as a 24-bpp bitmap switched transverse printing off.
+  bool UpdateSendJobAsBitmap();
+  void ResetStraightPaperPath();
+  // Contrast, digital flash, sharpness, smart focus, smoothing, red-eye.
+  void SetImageOptions(const int32_t options[6]);
   void ApplySendAsBitmapRule();
   void ApplySliderPushButtonRule(CJXPrintUI* ui);
   void ApplyPushButtonRule(CJXPrintUI* ui);
@@ -337,7 +348,11 @@ class CJXTreeView : public CJXUtility {
   void UpdateBorderlessItems();
   int32_t IsUserBannerPaper(const char16_t* name);
   bool GetDefaultOption(const char16_t* feature, std::u16string* option);
-  void SetPageOrder(int32_t order);
+  // Both page-order items to front to back (0) or back to front (1); 0 when
+  // done or already so, else the helper's error.
+  int32_t SetPageOrder(int32_t order);
+  // "JXPhysicalOrientation" after the orientation and the pages per sheet.
+  bool UpdatePhysicalOrientation();
   int16_t ApplyCollateRule(int16_t collate);
   int16_t ApplyCollateOriginalsSupport(int16_t copies);
   void AppendVersionToSheetTitle(HWND page);
@@ -345,6 +360,7 @@ class CJXTreeView : public CJXUtility {
   int32_t RestoreSnapshotSelections(CJXTreeView* persistent);
   void SnapshotDriverItemSelections(int32_t kind);
   void CopyMediaAndQualityGroupNames(void* adminRecord);
+  // A face-up device greys both page-order items; 2 when it set them.
   int32_t ApplyFaceUpRule();
   void ApplyBitsPerPixelForPQGroup();
   int32_t IsTargetSizeLocked();
@@ -352,13 +368,13 @@ class CJXTreeView : public CJXUtility {
 
   // ---- answers that later parts of the engine fill in ----
   // Output accessory code of the installed finisher (-1 none).
-  virtual int32_t GetOutputAccessoryType() { return -1; }
+  virtual int32_t GetOutputAccessoryType();
   // The device tree's accessory queries: true when the installed units
   // report stapling (kinds 15 and 16).
-  virtual bool HasStandardStaplingAccessory() { return false; }
-  virtual bool HasVerodStaplingAccessory() { return false; }
+  virtual bool HasStandardStaplingAccessory();
+  virtual bool HasVerodStaplingAccessory();
   // The economode print-quality group is selected.
-  virtual bool IsEconomodePQGroupSelected() { return false; }
+  virtual bool IsEconomodePQGroupSelected();
   // Records the accessory and unit options before the print-contract step.
   virtual void RecordAccessoryOptions() {}
   // The device's own "Color Options" list of a print-contract device.
@@ -401,16 +417,21 @@ class CJXTreeView : public CJXUtility {
   void StoreCombinedMediaStatus();
   bool IsDeviceDefaultDuplex();
   void ApplyStoredInputSlot();
-  void WritePaperSizeDuplexConstraints();
-  void WriteMediaTypeDuplexConstraints();
-  void WritePaperSizeALMConstraints();
+  // The papers and media types a list feature excludes, as device-capability
+  // numbers for the render plug-in; 1 when the lists and the standard item
+  // were found (whether or not written).
+  int32_t WritePaperSizeDuplexConstraints();
+  int32_t WriteMediaTypeDuplexConstraints();
+  int32_t WritePaperSizeALMConstraints();
   void ApplyModelColorDefaults(const char16_t* model);
   void WriteFaceOrientation(HANDLE printer);
   void ApplyModelDefaultPrintQuality();
   void ResetEdgeToEdge();
   void WriteCustomSizeLimits(HANDLE printer);
-  void WriteCustomDuplexableRange();
-  void WriteStaplingSupported(HANDLE printer);
+  int32_t WriteCustomDuplexableRange();
+  // "printStaplingSupported", one byte, in the printer's data and, when
+  // publishing, for the directory service.
+  void WriteStaplingSupported(HANDLE printer, bool publish = true);
   void UpdateStatusNotificationSupport();
   void ResetPageOrderForDuplex();
   void UpdateDynamicRenderType();
@@ -486,6 +507,83 @@ class CJXTreeView : public CJXUtility {
   // One-sided printing imposed over the settings and the tree.
   void ForceSimplexPrinting();
   const ManagedPolicyState& managedPolicies() const { return policies_; }
+
+  // ---- finishing: codes, availability maps, remapping and resets ----
+  // The options a finishing kind offers (keyword to 1; absent or 0 hides).
+  using FinishingAvailabilityMap = std::map<std::u16string, uint32_t>;
+  // Codes of the current choices for the page preview; the punch and fold
+  // codes are 0 while the job has tab sheets.
+  int32_t GetSelectedStapleCode();
+  int32_t GetSelectedPunchCode();
+  int32_t GetSelectedFoldCode();
+  int32_t GetPunchUnitType();
+  int32_t GetPunchPreviewCode();
+  // The fold unit (25, 22, 27 or the output accessory code; -1 none).
+  int32_t GetFoldUnitType(int32_t level);
+  // Print-contract units (1 puncher, 15 booklet maker, 16 stapling unit).
+  int32_t IsFinishingUnitInstalled(int32_t kind);
+  int32_t IsFinishingUnitOptionInstalled(int32_t kind);
+  // The features of the current family for the three finishing kinds.
+  const char16_t* StaplingFeature();
+  const char16_t* FoldingFeature();
+  const char16_t* PunchingFeature();
+  // Orientation and pages per sheet make the sheet come out upright.
+  bool IsPortraitSheet();
+  bool IsLargePaper();
+  bool IsLegalOrLedgerPaper(const char16_t* paper);
+  bool IsLetterOrA4Paper(const char16_t* paper);
+  bool IsZFoldSelected();
+  // True when the condition holds or cannot be evaluated; a failed paper
+  // check (1) also clears the fold-and-stitch flag.
+  bool CheckFoldAndStitchCondition(int32_t check, const PrinterQueueInfo* context);
+  int32_t GetPunchHoleClass();
+  int32_t GetPunchHoleClassExtended();
+  bool IsFinishingCombinationAllowed(int32_t kind, bool portraitSheet, const char16_t* option);
+  void BuildFinishingAvailabilityMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  void BuildMfdFinishingMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  void BuildZozuvIzuFinishingMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  void BuildStaplingMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  void BuildPunchingMap(FinishingAvailabilityMap* map, int32_t kind, bool portraitSheet);
+  // Shows only the mapped options of the kind's feature; hides the feature
+  // when nothing can be mapped.
+  void FilterFinishingOptions(int32_t kind, bool portraitSheet);
+  // After a change of paper, orientation, pages per sheet or finishing.
+  void RefreshFinishingAvailability();
+  // extra 1: the paper moved between the paper groups; 2: the folding changed.
+  void RefreshPunchingAvailability(int32_t extra);
+  finishing::RemapTable GetRemapTable(int32_t kind, bool direction);
+  finishing::RemapTable GetRemapTableExtra(int32_t kind, int32_t extra);
+  void RemapFinishingOption(int32_t kind, bool portraitSheet, int32_t extra);
+  void ResetStapleForUncollatedCopies();
+  void ResetConstrainedStapleAndFold();
+  void ResetFinishingOptions();
+  // ---- paper lists and custom sizes ----
+  // 0 not a custom size or no answer, 1 inside the duplexable ranges, 2 outside.
+  int32_t CheckCustomSizeDuplexable();
+  // Kind 1: by the paper keyword; kind 2: by the target paper number.
+  void ApplyMediaWidthSensor(int32_t kind, const char16_t* paper);
+  // The bidi cache's user media names onto the blank media options.
+  void FillUserDefinedMediaNames(std::vector<std::u16string>* names);
+  // The device's bin names onto the bin options (`wanted`: the keywords in
+  // the device's order as a multi-string, or null for "OutputBin1"...).
+  void ApplyOutputBinNames(const char16_t* wanted);
+  // The form item's option for a paper number, or -1.
+  int32_t FindPaperItemOption(int16_t paperNumber);
+  int32_t foldAndStitch() const { return foldAndStitch_; }
+  void SetFoldAndStitch(int32_t value) { foldAndStitch_ = value; }
+
+ protected:
+  bool HasPrivateDevmode();
+  bool HasTabSheets();
+  // The kind's feature, its item and option keywords; false when they
+  // cannot be read or the counts differ.
+  bool FinishingFeatureOptions(int32_t kind, const char16_t** feature, _OPTITEM** item,
+                               std::vector<std::u16string>* keywords);
+  int32_t foldAndStitch_ = 0;
+  // The reasons for EMF spooling (empty: RAW is possible).
+  uint32_t SpoolingReasons(XMLParserBase* parser);
+  int32_t WriteConstraintTable(const char16_t* listFeature, const char16_t* countName, const char16_t* tableName,
+                               bool media);
 
  protected:
   bool Bound() const { return coreHelper_ != nullptr; }
@@ -567,6 +665,15 @@ bool GetUserDefinedMediaNames(HANDLE printer, std::vector<std::u16string>* names
 // The category number of a paper the user added ("Photo" 0 .. "Plain paper"
 // 9), or -1.
 int32_t LookupAddedPaperCategory(const char16_t* paperName);
+
+// The names ("Feature.Option") of the helper XML's EMFOption rules, in
+// document order; false when the file has no such section.
+bool ReadEMFOptionNames(XMLParserBase* parser, std::vector<std::u16string>* names);
+
+// The tabs' list marker "<< " at the start of a text: removed (true) only
+// when it leads the text; Has... tells whether the text holds it anywhere.
+bool RemoveDoubleAngleMarker(char16_t* text);
+bool HasDoubleAngleMarker(const char16_t* text);
 
 // The printer's forms (level 1) in a new block the caller frees with
 // GlobalFree; null and a count of 0 on failure.

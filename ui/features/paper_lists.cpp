@@ -1,0 +1,234 @@
+// Paper and media texts of the tree and the paper questions that depend on
+// them: the user's own media names and the device's bin names on the tree
+// items, whether a custom size prints on both sides, the media-width sensor
+// for wide papers, and the marker the tabs put before list texts.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "ui/features/jx_tree_view.h"
+#include "ui/features/settings_fields.h"
+#include "win32/memory.h"
+#include "win32/spooler.h"
+
+namespace {
+
+constexpr char16_t kMarker[] = u"<< ";
+
+// The bidi cache's multi-string as a list (missing: false).
+bool ReadCachedList(HANDLE printer, const char16_t* name, std::vector<std::u16string>* out) {
+  BYTE* data = nullptr;
+  DWORD size = 0, type = 0;
+  if (!CJXUtility::ReadBidiCacheValue(printer, name, &data, &size, &type) || !data) return false;
+  out->clear();
+  const auto* text = reinterpret_cast<const char16_t*>(data);
+  const size_t units = size / sizeof(char16_t);
+  std::u16string current;
+  for (size_t i = 0; i < units; ++i) {
+    if (text[i]) {
+      current.push_back(text[i]);
+    } else if (current.empty()) {
+      break;
+    } else {
+      out->push_back(current);
+      current.clear();
+    }
+  }
+  if (!current.empty()) out->push_back(current);
+  delete[] data;
+  return true;
+}
+
+bool IsText(const char16_t* text) { return reinterpret_cast<uintptr_t>(text) >= 0x10000; }
+
+// Inches with two decimals, as the duplexable ranges are written.
+bool ToInches(int32_t tenthsOfMm, double* inches) {
+  char text[32] = {};
+  if (std::snprintf(text, sizeof text, "%2.2f", double(tenthsOfMm) / 254.0) <= 0) return false;
+  *inches = std::strtod(text, nullptr);
+  return true;
+}
+
+// "minWxminL_maxWxmaxL" in inches.
+bool ParseRange(const std::u16string& keyword, double v[4]) {
+  const std::string text = platform::ToUtf8(keyword);
+  const size_t under = text.find('_');
+  if (under == std::string::npos) return false;
+  auto pair = [](const std::string& part, double* a, double* b) {
+    const size_t x = part.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    char* end = nullptr;
+    const std::string first = part.substr(0, x), second = part.substr(x + 1);
+    *a = std::strtod(first.c_str(), &end);
+    if (first.empty() || *end) return false;
+    *b = std::strtod(second.c_str(), &end);
+    return !second.empty() && !*end;
+  };
+  return pair(text.substr(0, under), &v[0], &v[1]) && pair(text.substr(under + 1), &v[2], &v[3]);
+}
+
+}  // namespace
+
+bool HasDoubleAngleMarker(const char16_t* text) {
+  return text && std::u16string_view(text).find(kMarker) != std::u16string_view::npos;
+}
+
+bool RemoveDoubleAngleMarker(char16_t* text) {
+  // Only a leading marker is the tabs' own; a text that merely contains one
+  // keeps all of its characters.
+  if (!text || std::u16string_view(text).substr(0, 3) != kMarker) return false;
+  const size_t length = std::char_traits<char16_t>::length(text);
+  std::char_traits<char16_t>::move(text, text + 3, length - 3 + 1);
+  return true;
+}
+
+int32_t CJXTreeView::CheckCustomSizeDuplexable() {
+  if (!coreHelper_) return 0;
+  std::u16string paper;
+  if (!ReadOption(PdlType() == 3 ? u"PageSize" : u"PaperSize", &paper) ||
+      (paper != u"CUSTOMSIZE" && paper != u"CustomPageSize"))
+    return 0;
+  const DEVMODEW* devmode = coreHelper_->GetDevMode();
+  if (!devmode) return 0;
+  int32_t width = 0, length = 0;
+  if (!GetPaperSizeDimensions(devmode->dmPaperSize, &width, &length, nullptr, coreHelper_) || !width || !length) {
+    width = devmode->dmPaperWidth;
+    length = devmode->dmPaperLength;
+  }
+  double w = 0, l = 0;
+  if (width <= 0 || length <= 0 || !ToInches(width, &w) || !ToInches(length, &l)) return 0;
+  auto inside = [&](const double v[4]) { return w >= v[0] && w <= v[2] && l >= v[1] && l <= v[3]; };
+  OPTITEM* item = nullptr;
+  std::vector<std::u16string> ranges;
+  if (coreHelper_->GetFeatureItem(u"JXCustomDUplexableRange", &item, -1, 0) == kCoreOk && item &&
+      OptionKeywords(u"JXCustomDUplexableRange", &ranges) && !ranges.empty()) {
+    int32_t answer = 0;
+    for (const std::u16string& range : ranges) {
+      double v[4] = {};
+      if (!ParseRange(range, v)) return answer;
+      if (!inside(v)) return 2;
+      answer = 1;
+    }
+    return answer;
+  }
+  std::u16string current;
+  double v[4] = {};
+  if (!ReadOption(u"JXCustomDUplexableRange", &current) || !ParseRange(current, v)) return 0;
+  return inside(v) ? 1 : 2;
+}
+
+void CJXTreeView::ApplyMediaWidthSensor(int32_t kind, const char16_t* paper) {
+  std::u16string sensor;
+  if (!ReadOption(u"MediaWidthSensor", &sensor) || !platform::EqualsNoCase(sensor, u"NOTINSTALLED")) return;
+  bool wide = false;
+  if (kind == 1) {
+    const std::u16string_view p(paper ? paper : u"");
+    for (const char16_t* prefix : {u"11X17", u"SUPER_B", u"A3", u"B4"})
+      if (p.substr(0, std::char_traits<char16_t>::length(prefix)) == prefix) wide = true;
+  } else if (kind == 2) {
+    const int32_t target = workingSettings().View().I32(treefield::kTargetPaper);
+    wide = target == 3 || target == 8 || target == 12;
+    if (!wide && target > 0) {
+      DWORD count = 0;
+      if (FORM_INFO_1W* forms = EnumFormsAlloc(Printer(), &count)) {
+        if (DWORD(target) <= count && forms[target - 1].pName)
+          wide = platform::EqualsNoCase(forms[target - 1].pName, u"Super B");
+        GlobalFree(forms);
+      }
+    }
+  } else {
+    return;
+  }
+  if (wide) SelectCoreFeatureOptionIndex(coreHelper_, u"MediaWidthSensor", 1, 1);
+}
+
+void CJXTreeView::FillUserDefinedMediaNames(std::vector<std::u16string>* names) {
+  if (names) names->clear();
+  std::vector<std::u16string> media;
+  OPTITEM* item = nullptr;
+  if (!coreHelper_ || !ReadCachedList(Printer(), u"UserDefinedMedia", &media) || media.empty() ||
+      GetCoreItemByDMPubID(coreHelper_, kFeatureIdMediaType, -1, &item) != kCoreOk || !item || !item->pOptType ||
+      !commonUIParam_)
+    return;
+  size_t next = 0;
+  for (WORD i = 0; i < item->pOptType->Count && next < media.size() && (!names || names->size() < 256); ++i) {
+    OPTPARAM& p = item->pOptType->pOptParam[i];
+    if (!IsText(p.pData) || (p.Flags & OPTPF_HIDE) || std::u16string_view(p.pData) != u" ") continue;
+    const std::u16string& name = media[next++];
+    auto* copy = static_cast<char16_t*>(
+        heapManager_.Allocate(commonUIParam_->hOEMHeap, (name.size() + 1) * sizeof(char16_t)));
+    if (!copy) return;
+    std::char_traits<char16_t>::copy(copy, name.c_str(), name.size() + 1);
+    p.pData = copy;
+    if (names) names->push_back(name);
+  }
+}
+
+void CJXTreeView::ApplyOutputBinNames(const char16_t* wanted) {
+  std::vector<std::u16string> deviceNames, keywords;
+  const char16_t* feature = OutputBinFeatureOfClass();
+  OPTITEM* item = nullptr;
+  if (!coreHelper_ || !commonUIParam_ || !ReadCachedList(Printer(), u"OutputBinNames", &deviceNames) ||
+      !OptionKeywords(feature, &keywords) || coreHelper_->GetFeatureItem(feature, &item, -1, 0) != kCoreOk || !item ||
+      !item->pOptType)
+    return;
+  size_t nextDevice = 0;
+  const char16_t* cursor = wanted && *wanted ? wanted : nullptr;
+  for (size_t n = 1; n <= keywords.size(); ++n) {
+    std::u16string want;
+    if (cursor && *cursor) {
+      want = cursor;
+      cursor += want.size() + 1;
+    } else {
+      cursor = nullptr;
+      want = u"OutputBin" + platform::FromUtf8(std::to_string(n));
+    }
+    if (want == u"Auto") continue;
+    for (size_t o = 0; o < keywords.size() && o < item->pOptType->Count; ++o) {
+      OPTPARAM& p = item->pOptType->pOptParam[o];
+      if (!IsText(p.pData) || (p.Flags & OPTPF_HIDE) || keywords[o] != want) continue;
+      if (nextDevice < deviceNames.size()) {
+        const std::u16string& name = deviceNames[nextDevice++];
+        auto* copy = static_cast<char16_t*>(
+            heapManager_.Allocate(commonUIParam_->hOEMHeap, (name.size() + 1) * sizeof(char16_t)));
+        if (!copy) return;
+        std::char_traits<char16_t>::copy(copy, name.c_str(), name.size() + 1);
+        p.pData = copy;
+      }
+      break;
+    }
+  }
+}
+
+int32_t CJXTreeView::FindPaperItemOption(int16_t paperNumber) {
+  if (!coreHelper_) return -1;
+  const char16_t* printer = coreHelper_->GetPrinterName();
+  DWORD numberCount = 0, nameCount = 0;
+  WORD* numbers = nullptr;
+  char16_t* names = nullptr;
+  int32_t found = -1;
+  OPTITEM* item = nullptr;
+  if (BGetPaperSizeIndices(printer, u"LPT1:", nullptr, &numberCount, &numbers) == 1 &&
+      BGetPaperNames(printer, u"LPT1:", nullptr, &nameCount, &names) == 1 && numbers && names &&
+      GetCoreItemByDMPubID(coreHelper_, kFeatureIdFormName, -1, &item) == kCoreOk && item && item->pOptType) {
+    for (DWORD i = 0; i < numberCount && i < nameCount && found < 0; ++i) {
+      if (int16_t(numbers[i]) != paperNumber) continue;
+      const char16_t* slot = names + size_t(i) * 64;
+      size_t n = 0;
+      while (n < 64 && slot[n]) ++n;
+      const std::u16string_view name(slot, n);
+      for (WORD o = 0; o < item->pOptType->Count; ++o)
+        if (IsText(item->pOptType->pOptParam[o].pData) && platform::EqualsNoCase(item->pOptType->pOptParam[o].pData, name)) {
+          found = o;
+          break;
+        }
+      break;
+    }
+  }
+  delete[] reinterpret_cast<BYTE*>(numbers);
+  delete[] reinterpret_cast<BYTE*>(names);
+  return found;
+}

@@ -1,0 +1,137 @@
+// Paper lists: the custom size against the duplexable ranges (inclusive
+// bounds, width against width), the media-width sensor, the user's media
+// names and the device's bin names on the tree items, the paper number's
+// form option, and the tabs' list marker.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "ui/features/settings_fields.h"
+#include "win32/memory.h"
+
+namespace {
+
+class PaperListTest : public tovtest::QueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().Package(tovtest::DataPackage(u"TOV Paper Driver", "paper.gpd")).Queue(u"Paper");
+  }
+  void SetUp() override {
+    tovtest::QueueTest::SetUp();
+    heap_ = HeapCreate(0, 0, 0);
+    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("paper.gpd"));
+    devmode_.dmSize = sizeof devmode_;
+    sheet_->param.hPrinter = printer_;
+    sheet_->param.pPrinterName = const_cast<LPWSTR>(u"Paper");
+    sheet_->param.pPublicDM = &devmode_;
+    sheet_->param.hOEMHeap = heap_;
+    helper_ = std::make_unique<JXOemCUICoreHelper>(&sheet_->param, nullptr);
+    engine_ = std::make_unique<CJXTreeView>();
+    engine_->SetCoreHelper(helper_.get());
+    engine_->SetCommonUIParam(&sheet_->param);
+  }
+  void TearDown() override {
+    engine_.reset();
+    helper_.reset();
+    sheet_.reset();
+    if (heap_) HeapDestroy(heap_);
+  }
+  void SetBidiList(const char16_t* name, const std::u16string& multi) {
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", name, REG_MULTI_SZ,
+                                reinterpret_cast<BYTE*>(const_cast<char16_t*>(multi.data())),
+                                DWORD(multi.size() * sizeof(char16_t))),
+              ERROR_SUCCESS);
+  }
+  std::string Text(const std::string& feature, size_t option) {
+    return platform::ToUtf8(sheet_->Option(feature, option).pData);
+  }
+
+  HANDLE heap_ = nullptr;
+  DEVMODEW devmode_{};
+  std::unique_ptr<enginetest::GpdSheet> sheet_;
+  std::unique_ptr<JXOemCUICoreHelper> helper_;
+  std::unique_ptr<CJXTreeView> engine_;
+};
+
+TEST_F(PaperListTest, CustomSizeAgainstTheDuplexableRanges) {
+  EXPECT_EQ(engine_->CheckCustomSizeDuplexable(), 0) << "Letter is not a custom size";
+  sheet_->Select("PaperSize", "CUSTOMSIZE");
+  struct Case {
+    short width, length;
+    int32_t answer;
+  } cases[] = {
+      {2159, 2794, 1},  // 8.5 x 11 lies in both ranges
+      {2159, 3556, 2},  // 8.5 x 14: the first range's corner, outside the second
+      {3556, 2159, 2},  // the same sheet turned: width is compared with width
+      {1481, 2101, 1},  // 5.83 x 8.27: the lower corner belongs to the range
+      {1270, 1270, 2},  // 5 x 5 is below the first range
+  };
+  for (const Case& c : cases) {
+    devmode_.dmPaperWidth = c.width;
+    devmode_.dmPaperLength = c.length;
+    EXPECT_EQ(engine_->CheckCustomSizeDuplexable(), c.answer) << c.width << " x " << c.length;
+  }
+  devmode_.dmPaperWidth = devmode_.dmPaperLength = 0;
+  EXPECT_EQ(engine_->CheckCustomSizeDuplexable(), 0) << "no size";
+}
+
+TEST_F(PaperListTest, MediaWidthSensorForWidePapers) {
+  OPTITEM* sensor = sheet_->Item("MediaWidthSensor");
+  engine_->ApplyMediaWidthSensor(1, u"a3");
+  EXPECT_EQ(sensor->Sel, 0) << "the prefixes compare exactly";
+  engine_->ApplyMediaWidthSensor(1, u"SUPER_B_WIDE");
+  EXPECT_EQ(sensor->Sel, 1);
+  sensor->Sel = 0;
+  engine_->workingSettings().View().SetU32(treefield::kTargetPaper, 8);
+  engine_->ApplyMediaWidthSensor(2, u"A4");
+  EXPECT_EQ(sensor->Sel, 1) << "target paper 8 is wide whatever the paper";
+  sensor->Sel = 0;
+  engine_->ApplyMediaWidthSensor(3, u"A3");
+  EXPECT_EQ(sensor->Sel, 0);
+}
+
+TEST_F(PaperListTest, UserMediaNamesFillTheBlankOptions) {
+  static char16_t blank[4][2] = {u" ", u" ", u" ", u" "};
+  for (size_t i = 0; i < 4; ++i) sheet_->Option("MediaType", i + 1).pData = blank[i];
+  std::vector<std::u16string> names;
+  engine_->FillUserDefinedMediaNames(&names);
+  EXPECT_TRUE(names.empty()) << "no names in the cache";
+  SetBidiList(u"UserDefinedMedia", std::u16string(u"Card\0Vellum\0Kraft\0\0", 19));
+  engine_->FillUserDefinedMediaNames(&names);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Card", u"Vellum", u"Kraft"}));
+  EXPECT_EQ(Text("MediaType", 0), "Plain Paper");
+  EXPECT_EQ(Text("MediaType", 1), "Card");
+  EXPECT_EQ(Text("MediaType", 3), "Kraft");
+  EXPECT_EQ(Text("MediaType", 4), " ") << "no name left";
+}
+
+TEST_F(PaperListTest, DeviceBinNamesFollowTheBinKeywords) {
+  SetBidiList(u"OutputBinNames", std::u16string(u"Top Tray\0Side Tray\0\0", 20));
+  engine_->ApplyOutputBinNames(nullptr);
+  EXPECT_EQ(Text("OutputBin", 0), "Automatic");
+  EXPECT_EQ(Text("OutputBin", 1), "Top Tray");
+  EXPECT_EQ(Text("OutputBin", 2), "Side Tray");
+  EXPECT_EQ(Text("OutputBin", 3), "Stacker");
+}
+
+TEST_F(PaperListTest, PaperNumberToFormOption) {
+  EXPECT_EQ(engine_->FindPaperItemOption(DMPAPER_A4), 1);
+  EXPECT_EQ(engine_->FindPaperItemOption(DMPAPER_LETTER), 0);
+  EXPECT_EQ(engine_->FindPaperItemOption(DMPAPER_A3), -1);
+}
+
+TEST(PaperListMarker, OnlyALeadingMarkerIsRemoved) {
+  char16_t marked[] = u"<< Letter";
+  EXPECT_TRUE(HasDoubleAngleMarker(marked));
+  EXPECT_TRUE(RemoveDoubleAngleMarker(marked));
+  EXPECT_EQ(std::u16string(marked), u"Letter");
+  char16_t inner[] = u"Tray << 2";
+  EXPECT_TRUE(HasDoubleAngleMarker(inner));
+  EXPECT_FALSE(RemoveDoubleAngleMarker(inner));
+  EXPECT_EQ(std::u16string(inner), u"Tray << 2");
+  char16_t plain[] = u"A4";
+  EXPECT_FALSE(HasDoubleAngleMarker(plain));
+  EXPECT_FALSE(RemoveDoubleAngleMarker(plain));
+  EXPECT_FALSE(RemoveDoubleAngleMarker(nullptr));
+}
+
+}  // namespace
