@@ -5,6 +5,7 @@
 // the session's script) closes; the tray writers change nothing yet.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "bidi/bidi_cache.h"
 #include "ui/features/jx_tree_view.h"
@@ -219,3 +220,15 @@ void CJXTreeView::FormatResolutionText(HANDLE, const char16_t*, FeatureInfo**, I
 
 void CJXXmlParser::RunFeatureMacros(const char16_t*, IJXCoreUIHelper*) {}
 void CJXXmlParser::RunNamedEntryMacros(const char16_t*, IJXCoreUIHelper*) {}
+
+// Stand-in until built: the administrator's lock of one item.
+bool CJXTreeView::IsDMCLocked(HANDLE printer, const char16_t* item) {
+  if (!printer || !item) return false;
+  char16_t value[16] = {};
+  DWORD type = 0, needed = 0;
+  return GetPrinterDataExW(printer, u"DMCLockData\\Printing", item, &type, reinterpret_cast<BYTE*>(value),
+                           sizeof value - sizeof(char16_t), &needed) == ERROR_SUCCESS &&
+         type == REG_SZ && std::u16string(value) == u"Lock";
+}
+// Stand-in until built: the helper XML's media-type groups are not read yet.
+void CJXXmlParser::FillMediaTypeTree(HWND, IJXCoreUIHelper*) {}

@@ -310,6 +310,8 @@ class CJXTreeView : public CJXUtility {
   void ApplyBitsPerPixelForPQGroup();
   int32_t IsTargetSizeLocked();
   int32_t HasMirrorPrintFeature();
+  // The administrator locked the item (DMCLockData\\Printing reads "Lock").
+  bool IsDMCLocked(HANDLE printer, const char16_t* item);
 
   // ---- answers that later parts of the engine fill in ----
   // Output accessory code of the installed finisher (-1 none).

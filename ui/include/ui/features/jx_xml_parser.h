@@ -12,6 +12,13 @@ class CJXXmlParser : public CJXXmlParserCommon {
   ~CJXXmlParser() override = default;
 
   int32_t loaded = 0;  // 1 once a file was loaded
+  // The Paper/Quality page's state of the rule engine: macros are running,
+  // the media-type and print-quality keywords the rules read, and the source
+  // combo's selection.
+  int32_t macroRunning = 0;
+  char16_t mediaTypeKeyword[256] = {};
+  char16_t printQualityKeyword[256] = {};
+  int32_t currentSourceIndex = 0;
 
   // The rule engine's entry points the queue-level code runs; each does
   // nothing while no file is loaded.
@@ -19,4 +26,7 @@ class CJXXmlParser : public CJXXmlParserCommon {
   // A named macro runs through the base reader: RunMacro(name, printer).
   using CJXXmlParserCommon::RunMacro;
   void RunNamedEntryMacros(const char16_t* entry, IJXCoreUIHelper* helper);
+  // The media-type chooser's tree: the helper XML's media-type groups with
+  // the media types below them, as the media types' display names.
+  void FillMediaTypeTree(HWND tree, IJXCoreUIHelper* helper);
 };
