@@ -370,3 +370,42 @@ TEST_F(PaperPage, PageWithoutTheHelperXmlReaderRefusesToStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaperPage, ChooserCancelKeepsTheMediaTypeItOpenedWith) {
+  MediaTypes({1, 3, 259}, {u"Plain", u"Glossy", u"Bond"});
+  tab_.SetPopupTypeListMode(1);
+  tab_.SetUIModule(module_);
+  tree_.workingSettings().View().SetU32(4204, 1);
+  for (int press : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(press);
+    bool okOnGroup = true, okOnType = false;
+    LONG browsed = -1;
+    platform::SetModalDialogHook([&](HWND dialog) {
+      HWND tree = GetDlgItem(dialog, kMediaTree);
+      HTREEITEM group = CJXUtility::InsertTreeItem(tree, u"Photo papers", 1);
+      HTREEITEM glossy = CJXUtility::InsertTreeItem(tree, u"Glossy", 2);
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(group));
+      okOnGroup = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(glossy));
+      okOnType = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+      browsed = media_->item.Sel;
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
+    });
+    tab_.ShowChooser(page_, &context_);
+    platform::SetModalDialogHook(nullptr);
+    EXPECT_FALSE(okOnGroup) << "a group is no media type";
+    EXPECT_TRUE(okOnType);
+    EXPECT_EQ(browsed, 1) << "browsing selects at once";
+    if (press == IDCANCEL) {
+      EXPECT_EQ(media_->item.Sel, 0) << "Cancel keeps the type the chooser opened with";
+      EXPECT_EQ(Recent(0), u"");
+    } else {
+      EXPECT_EQ(media_->item.Sel, 1);
+      EXPECT_EQ(Recent(0), u"Glossy");
+    }
+  }
+}
+
+}  // namespace

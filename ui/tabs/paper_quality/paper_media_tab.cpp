@@ -8,6 +8,7 @@
 #include "foundation/core_ui_helper.h"
 #include "foundation/driver_files.h"
 #include "foundation/html_help.h"
+#include "foundation/page_banners.h"
 #include "foundation/queue_registration.h"
 #include "foundation/ui_controls.h"
 #include "platform/text.h"
@@ -314,6 +315,13 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
         SetWindowLongPtrW(page, DWLP_MSGRESULT, TRUE);
         return TRUE;
       }
+      case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(page, &paint);
+        if (dc) DrawTabBanner(page, dc, tab->uiModule_);
+        EndPaint(page, &paint);
+        return TRUE;
+      }
       case WM_ERASEBKGND:
         return FALSE;
       case WM_DESTROY:
@@ -599,6 +607,18 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
       CJXUtility::ShowMessage(page, text, caption, MB_ICONINFORMATION);
       return 0;
     }
+    case kCustom:
+      RunMemberDialog(page, context, tree->rightToLeft() ? IDD_DLG_CUSTOM_PAPER_RTL : IDD_DLG_CUSTOM_PAPER);
+      return 0;
+    case kResolution: {
+      bool group = false;
+      Option(core, u"PrintQualityGroup", &group);
+      if (group && context->xmlParser && context->xmlParser->loaded &&
+          GetPrintContractLevel(core->GetPrinterHandle()) != 2)
+        context->xmlParser->RunFeatureMacros(u"PrintQualityGroup", core);
+      RunMemberDialog(page, context, tree->rightToLeft() ? IDD_DLG_RESOLUTION_RTL : IDD_DLG_RESOLUTION);
+      return 0;
+    }
     case kAbout: {
       CJXAboutDlg about;
       about.SetResourceModule(resourceModule());
@@ -783,4 +803,20 @@ void CJXPaperMediaTab::OnBorderlessClicked(HWND page, PageContext* context) {
   }
   UpdateChangedState(page, context);
   Redraw({kPreviewPortrait, kPreviewLandscape, kSizeDimensions, kSizeCombo});
+}
+
+// The custom paper and resolution dialogs: modal over the page, with the
+// page's context as their parameter.
+INT_PTR CALLBACK MemberDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR CJXPaperMediaTab::RunMemberDialog(HWND page, PageContext* context, int templateId) {
+  return DialogBoxParamW(uiModule_, MAKEINTRESOURCEW(templateId), page, MemberDialogProc,
+                         reinterpret_cast<LPARAM>(context));
 }

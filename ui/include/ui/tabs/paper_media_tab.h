@@ -22,6 +22,13 @@ inline constexpr int IDD_DLG_PAPER_MEDIA = 117;
 inline constexpr int IDD_DLG_PAPER_MEDIA_RTL = 1078;
 inline constexpr int IDD_DLG_MEDIATYPE_TREEVIEW_POPUP = 178;
 inline constexpr int IDD_DLG_MEDIATYPE_TREEVIEW_POPUP_RTL = 180;
+// The member dialogs the page opens (stand-ins until their own dialogs are
+// built: each closes with OK or Cancel and changes nothing).
+inline constexpr int IDD_DLG_CUSTOM_PAPER = 288;
+inline constexpr int IDD_DLG_CUSTOM_PAPER_RTL = 291;
+inline constexpr int IDD_DLG_RESOLUTION = 124;
+inline constexpr int IDD_DLG_RESOLUTION_RTL = 1085;
+INT_PTR CALLBACK MemberDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Controls of the page (both templates).
 namespace paper_ids {
@@ -157,6 +164,11 @@ class CJXPaperMediaTab : public CJXTabPage {
   void RestorePopupTypeSelection(HWND combo, PageContext* context);
   void AddChosenMediaType(PageContext* context, const char16_t* name);
   void SetChooserTexts(HWND chooser);
+  // The chooser, modal over the page; OK keeps the media type chosen and
+  // lists it among the recent ones, Cancel keeps the one it opened with.
+  void ShowChooser(HWND page, PageContext* context);
+  // The module of the page's templates (set when the page starts).
+  void SetUIModule(HMODULE module) { uiModule_ = module; }
 
   // ---- the page-exceptions and tab-sheets dialogs ----
   void RunPageExceptionsRequest(HWND page, PageContext* context);
@@ -186,7 +198,7 @@ class CJXPaperMediaTab : public CJXTabPage {
   void OnSetActive(HWND page, PageContext* context);
   void UpdateEdgeToEdge(PageContext* context, bool atInit);
   void ToggleOrientation(HWND page, PageContext* context, int clicked);
-  void ShowChooser(HWND page, PageContext* context);
+  INT_PTR RunMemberDialog(HWND page, PageContext* context, int templateId);
   void SelectFeatureIndex(const char16_t* feature, int32_t index);
   void Redraw(std::initializer_list<int> ids);
   IJXCoreUIHelper* Core() const;
