@@ -116,6 +116,7 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
   std::vector<std::u16string> sizes, sources, types;
   std::u16string dimensions, chosen;
   std::vector<BYTE> devmode;
+  bool applyBefore = true, applyAfter = false;
   ASSERT_EQ(Preferences(
                 [&](HWND page) {
                   ASSERT_NE(page, nullptr);
@@ -125,12 +126,14 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
                   types = Entries(GetDlgItem(page, kTypeCombo));
                   dimensions = WindowText(GetDlgItem(page, kSizeDimensions));
                   HWND size = GetDlgItem(page, kSizeCombo);
+                  applyBefore = IsWindowEnabled(GetDlgItem(GetParent(page), ID_APPLY_NOW));
                   const LRESULT letter =
                       SendMessageW(size, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"Letter"));
                   ASSERT_NE(letter, CB_ERR);
                   SendMessageW(size, CB_SETCURSEL, WPARAM(letter), 0);
                   SendMessageW(page, WM_COMMAND, MAKEWPARAM(kSizeCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(size));
                   chosen = Option(ContextOf(page), u"PaperSize");
+                  applyAfter = IsWindowEnabled(GetDlgItem(GetParent(page), ID_APPLY_NOW));
                 },
                 true, &devmode),
             IDOK);
@@ -141,6 +144,8 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
   EXPECT_EQ(types, (std::vector<std::u16string>{u"Plain", u"More..."}));
   EXPECT_NE(dimensions.find(u"\u00D7"), std::u16string::npos) << std::string(dimensions.begin(), dimensions.end());
   EXPECT_EQ(chosen, u"LETTER");
+  EXPECT_FALSE(applyBefore) << "nothing changed yet";
+  EXPECT_TRUE(applyAfter) << "the page told the sheet it changed";
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmPaperSize, DMPAPER_LETTER);
 }

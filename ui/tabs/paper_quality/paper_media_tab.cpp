@@ -170,31 +170,56 @@ void CJXPaperMediaTab::SetControlTexts(PageContext* context) {
 
 // ---- the changed state ----
 
+namespace {
+
+// The controls whose state counts for the changed mark, with their items.
+struct Bound {
+  int id;
+  BYTE item;
+  const char16_t* feature;
+  const char16_t* postScriptFeature;
+  bool checkBox;
+};
+constexpr Bound kBound[] = {{kTransparencySeparator, 0, u"OHTInterleave", nullptr, true},
+                            {kEconoMode, 0, u"Economode", u"JCLEconomode", true},
+                            {kExtendedMargins, 0, u"JXMarginType", nullptr, true},
+                            {kBorderless, 0, u"JXBorderLessPhoto", nullptr, true},
+                            {kBorderlessAutoFit, 0, u"JXBorderLessAutoFit", nullptr, true},
+                            {kQuietPrinting, 0, u"JXQuietPrinting", nullptr, true},
+                            {kGlossFinish, 0, u"PrintFinish", nullptr, true},
+                            {kShowPreview, 0, u"JXPrintPreview", nullptr, true},
+                            {kSizeCombo, 9, nullptr, nullptr, false},
+                            {kRedEye, 0, u"JXRedEyeReduction", nullptr, true},
+                            {kGloss, 0, u"JXBestGloss", nullptr, false},
+                            {kEdgeToEdge, 0, u"EdgeToEdge_PC", nullptr, true}};
+
+}  // namespace
+
+void CJXPaperMediaTab::CaptureOpenedSelections() {
+  IJXCoreUIHelper* core = Core();
+  opened_.clear();
+  for (const Bound& b : kBound) {
+    OPTITEM* item = nullptr;
+    const char16_t* feature = PostScript() && b.postScriptFeature ? b.postScriptFeature : b.feature;
+    const int found = b.item ? GetCoreItemByDMPubID(core, b.item, -1, &item)
+                             : core ? core->GetFeatureItem(feature, &item, -1, 0) : kCoreFailed;
+    if (found == kCoreOk && item) opened_.emplace_back(b.id, int32_t(item->Sel));
+  }
+}
+
 int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   bool changed = pageExceptionsChanged || tabSheetsChanged;
-  struct Bound {
-    int id;
-    BYTE item;
-    const char16_t* feature;
-  };
-  const Bound bound[] = {{kTransparencySeparator, 0, u"OHTInterleave"},
-                         {kEconoMode, 0, PostScript() ? u"JCLEconomode" : u"Economode"},
-                         {kExtendedMargins, 0, u"JXMarginType"},
-                         {kBorderless, 0, u"JXBorderLessPhoto"},
-                         {kBorderlessAutoFit, 0, u"JXBorderLessAutoFit"},
-                         {kQuietPrinting, 0, u"JXQuietPrinting"},
-                         {kGlossFinish, 0, u"PrintFinish"},
-                         {kShowPreview, 0, u"JXPrintPreview"},
-                         {kSizeCombo, 9, nullptr},
-                         {kRedEye, 0, u"JXRedEyeReduction"},
-                         {kGloss, 0, u"JXBestGloss"},
-                         {kEdgeToEdge, 0, u"EdgeToEdge_PC"}};
-  for (const Bound& b : bound) {
+  for (const Bound& b : kBound) {
     if (changed) break;
+    int32_t opened = -1;
+    bool known = false;
+    for (const auto& [id, value] : opened_)
+      if (id == b.id) opened = value, known = true;
+    if (!known) continue;
     int32_t differs = 0;
-    const bool checkBox = b.id != kSizeCombo && b.id != kGloss;
-    if (tree->SyncControlWithFeature(b.item, b.feature, control(b.id), &differs, nullptr, 4, checkBox ? 1 : 0, 0,
+    const char16_t* feature = PostScript() && b.postScriptFeature ? b.postScriptFeature : b.feature;
+    if (tree->SyncControlWithFeature(b.item, feature, control(b.id), &differs, nullptr, 4, b.checkBox ? 1 : 0, opened,
                                      nullptr) == 0 &&
         differs)
       changed = true;
@@ -357,6 +382,7 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   }
   tree_ = context->treeView;
   CJXTreeView* tree = tree_;
+  SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
   if (context->ui) context->ui->NotePageCreated();
   IJXCoreUIHelper* core = Core();
   uiModule_ = static_cast<HMODULE>(pageParam()->hModule);
@@ -429,6 +455,7 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   SetControlTexts(context);
   UpdateEdgeToEdge(context, true);
   if (tree->workingSettings().View().U16(50) != 1) tree->SetPageOrder(0);
+  CaptureOpenedSelections();
   return TRUE;
 }
 
@@ -492,7 +519,8 @@ INT_PTR CJXPaperMediaTab::OnNotify(HWND page, PageContext* context, const NMHDR*
       pageExceptionsChanged = tabSheetsChanged = 0;
       if (context->ui) context->ui->changedElsewhere = 0;
       const LONG_PTR answer = context->ui ? context->ui->SetPageResult(pageIndex, CPSUI_OK) : 1;
-      SetWindowLongPtrW(page, DWLP_MSGRESULT, answer > 0 ? PSNRET_NOERROR : PSNRET_INVALID);
+      // The settings are committed either way; the sheet may close.
+      SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
       (void)core;
       return answer > 0 ? 0 : 2;
     }

@@ -143,6 +143,9 @@ class CJXPaperMediaTab : public CJXTabPage {
   void InitControlHandles(HWND page);
   void SetControlTexts(PageContext* context);
   int UpdateChangedState(HWND page, PageContext* context);
+  // The option of each control's item when the page started: what the
+  // changed mark compares against.
+  void CaptureOpenedSelections();
 
   // ---- lists (paper size, source and type) ----
   void FillSourceAndTypeLists(PageContext* context);
@@ -218,4 +221,5 @@ class CJXPaperMediaTab : public CJXTabPage {
   HICON warningIcon_ = nullptr;
   CJXTreeView* tree_ = nullptr;
   int32_t qualityEntry_ = -1;
+  std::vector<std::pair<int, int32_t>> opened_;
 };
