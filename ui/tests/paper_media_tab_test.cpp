@@ -70,7 +70,8 @@ class PaperPage : public ::testing::Test {
   void SetUp() override {
     module_ = LoadLibraryExW(u"tovui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(module_, nullptr);
-    page_ = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_DLG_PAPER_MEDIA), nullptr, Quiet, 0);
+    sheet_ = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 600, 500, nullptr, nullptr, nullptr, nullptr);
+    page_ = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_DLG_PAPER_MEDIA), sheet_, Quiet, 0);
     ASSERT_NE(page_, nullptr);
     tab_.InitControlHandles(page_);
     tree_.SetCoreHelper(&helper_);
@@ -80,6 +81,7 @@ class PaperPage : public ::testing::Test {
   }
   void TearDown() override {
     if (page_) DestroyWindow(page_);
+    if (sheet_) DestroyWindow(sheet_);
     FreeLibrary(module_);
     queue_.FreeLists();
   }
@@ -130,6 +132,7 @@ class PaperPage : public ::testing::Test {
   std::u16string Recent(int slot) { return tree_.workingSettings().View().Text(4808 + size_t(slot) * 128, 64); }
 
   HMODULE module_ = nullptr;
+  HWND sheet_ = nullptr;
   HWND page_ = nullptr;
   ItemHelper helper_;
   CJXTreeView tree_;
@@ -149,7 +152,7 @@ TEST_F(PaperPage, TemplatesHoldEveryControlOfThePage) {
   ASSERT_NE(chooser, nullptr);
   for (int id : {kMediaTree, IDOK, IDCANCEL}) EXPECT_NE(GetDlgItem(chooser, id), nullptr) << id;
   DestroyWindow(chooser);
-  HWND rtl = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_DLG_PAPER_MEDIA_RTL), nullptr, Quiet, 0);
+  HWND rtl = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_DLG_PAPER_MEDIA_RTL), sheet_, Quiet, 0);
   ASSERT_NE(rtl, nullptr);
   EXPECT_NE(GetWindowLongPtrW(rtl, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, 0);
   EXPECT_NE(GetDlgItem(rtl, kEdgeToEdge), nullptr);

@@ -175,7 +175,7 @@ TEST_F(PaperQualityQueue, PageExceptionsRequestReachesTheModuleAndChangesTheTabl
   EXPECT_NE(U32(bytes, 4), 0u) << "the core helper";
   EXPECT_EQ(U32(bytes, 12), window);
   EXPECT_EQ(U32(bytes, 20), 7u) << "the automatic source's DC_BINS id";
-  EXPECT_EQ(U32(bytes, 24), 0u) << "one-sided";
+  EXPECT_EQ(U32(bytes, 24), 0u) << "a queue without two-sided printing";
   EXPECT_EQ(TextAt(bytes, 560, 260), u"TOVSIB01.DLL") << "not among the driver's files";
   EXPECT_EQ(TextAt(bytes, 1080, 260), u"FILE:");
   EXPECT_NE(U32(bytes, 1600), 0u);

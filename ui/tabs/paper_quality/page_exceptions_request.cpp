@@ -157,7 +157,9 @@ void CJXPaperMediaTab::RunPageExceptionsRequest(HWND page, PageContext* context)
       f.window = uint32_t(reinterpret_cast<uintptr_t>(page));
       f.otherPagesMediaType = uint32_t(GetMediaTypeIdAt(groupMediaTypeIndex[kOtherPages], context));
       f.otherPagesSource = uint32_t(GetBinIdAtSourceOption(groupSourceIndex[kOtherPages], context));
-      f.twoSided = working.U16(50) != 1 ? 1 : 0;
+      // 2 and 3 are the two-sided values; a block without a duplex value (0)
+      // prints one-sided.
+      f.twoSided = working.U16(50) == 2 || working.U16(50) == 3 ? 1 : 0;
       f.manualDuplex = working.U32(2992) ? 1 : 0;
       const DWORD nup = working.U32(2980);
       f.pagesPerSheet = nup >= 2 && nup <= 6 ? 1 : 0;

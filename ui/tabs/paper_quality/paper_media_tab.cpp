@@ -454,7 +454,8 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   }
   SetControlTexts(context);
   UpdateEdgeToEdge(context, true);
-  if (tree->workingSettings().View().U16(50) != 1) tree->SetPageOrder(0);
+  const WORD duplex = tree->workingSettings().View().U16(50);
+  if (duplex == 2 || duplex == 3) tree->SetPageOrder(0);
   CaptureOpenedSelections();
   return TRUE;
 }
