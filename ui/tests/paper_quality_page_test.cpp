@@ -92,10 +92,11 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
   }
   // Opens the printing preferences on the Paper/Quality page; `look` sees
   // the page, then OK or Cancel.
-  LONG Preferences(const std::function<void(HWND)>& look, bool ok, std::vector<BYTE>* out = nullptr) {
+  LONG Preferences(const std::function<void(HWND)>& look, bool ok, std::vector<BYTE>* out = nullptr,
+                   const std::u16string& title = u"Paper/Quality") {
     platform::SetModalDialogHook([&](HWND sheet) {
       if (!PropSheet_GetTabControl(sheet)) return;
-      if (platform::UserChooseSheetPage(sheet, u"Paper/Quality")) look(platform::SheetPageByTitle(sheet, u"Paper/Quality"));
+      if (platform::UserChooseSheetPage(sheet, title)) look(platform::SheetPageByTitle(sheet, title));
       else ADD_FAILURE() << "no Paper/Quality page";
       platform::UserPressSheetButton(sheet, ok ? IDOK : IDCANCEL);
     });
@@ -196,6 +197,54 @@ TEST_F(PaperQualityQueue, ArabicUiShowsTheRightToLeftPage) {
       false);
   EXPECT_NE(exStyle & WS_EX_LAYOUTRTL, 0);
   EXPECT_EQ(sizes, (std::vector<std::u16string>{u"A4", u"Letter"}));
+}
+
+TEST_F(PaperQualityQueue, HelpTableShowsTheLockTopicForALockedSource) {
+  const std::u16string lock = u"Lock";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCLockData\\Printing", u"InputBin", REG_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(lock.c_str())),
+                              DWORD((lock.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  std::vector<HelpTopicRow> rows;
+  int filled = 0;
+  Preferences(
+      [&](HWND page) {
+        PageContext* context = ContextOf(page);
+        HelpTopicRow table[CJXPaperMediaTab::kHelpRows] = {};
+        filled = static_cast<CJXPaperMediaTab*>(context->tab)->BuildHelpIdTable(table, context);
+        rows.assign(table, table + CJXPaperMediaTab::kHelpRows);
+      },
+      false);
+  auto topic = [&](int id) {
+    for (const HelpTopicRow& r : rows)
+      if (r.controlId == id) return r.topic;
+    return -2;
+  };
+  EXPECT_EQ(filled, 57);
+  EXPECT_EQ(topic(kSourceCombo), 15147) << "locked by the administrator";
+  EXPECT_EQ(topic(kDifferentPaper), 15314) << "not locked";
+  EXPECT_EQ(topic(kHelp), 15054);
+  EXPECT_EQ(topic(kPreviewPortrait), 14060) << "a portrait page with one page per sheet";
+  EXPECT_EQ(topic(kPreviewLandscape), -2);
+  EXPECT_EQ(topic(kPrintQuality), 15131) << "no print-quality item";
+  EXPECT_EQ(topic(kSizeLabel), -1);
+  EXPECT_EQ(rows.back().controlId, 0) << "unused rows are empty";
+}
+
+TEST_F(PaperQualityQueue, GermanUiTextsWithEnglishWhereTheModuleHasNone) {
+  platform::SetUILanguage(1031);
+  std::u16string source, size, more;
+  Preferences(
+      [&](HWND page) {
+        source = WindowText(GetDlgItem(page, kSourceLabel));
+        size = WindowText(GetDlgItem(page, kSizeLabel));
+        const std::vector<std::u16string> types = Entries(GetDlgItem(page, kTypeCombo));
+        if (!types.empty()) more = types.back();
+      },
+      false, nullptr, u"Papier/Qualit\u00E4t");
+  EXPECT_EQ(source, u"Papier&quelle:");
+  EXPECT_EQ(size, u"Page si&ze:");
+  EXPECT_EQ(more, u"Weitere...");
 }
 
 }  // namespace

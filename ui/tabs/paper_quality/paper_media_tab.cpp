@@ -230,6 +230,82 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
   return 0;
 }
 
+// ---- help ----
+
+int CJXPaperMediaTab::BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* context) {
+  CJXTreeView* tree = context->treeView;
+  IJXCoreUIHelper* core = Core();
+  HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
+  auto locked = [&](const char16_t* item) { return tree->IsDMCLocked(printer, item); };
+  // The help index of an item, or -1 when the item does not exist.
+  auto help = [&](BYTE id, const char16_t* feature) {
+    int32_t index = -1;
+    if (tree->SyncControlWithFeature(id, feature, nullptr, nullptr, nullptr, 6, 0, 0, &index) != 0) return -1;
+    return int(index);
+  };
+  auto orNone = [&](BYTE id, const char16_t* feature, int fallback) {
+    const int h = help(id, feature);
+    return h < 0 ? fallback : h;
+  };
+  constexpr int kLocked = 15147;
+  std::vector<HelpTopicRow> rows;
+  for (int id : {117, 429, 427, 432, 434, 423, 443, 483, 437, 440, 719, 111, 889, 677, 902, 1046})
+    rows.push_back({id, -1});
+  rows.push_back({kDifferentPaper, locked(u"UseDiffFirstPageChoice") ? kLocked : 15314});
+  rows.push_back({kBackCover, locked(u"BackCoverChoice") ? kLocked : 15315});
+  rows.push_back({kSourceCombo, locked(u"InputBin") ? kLocked : 14025});
+  rows.push_back({kTypeCombo, locked(u"MediaType") ? kLocked : help(12, nullptr)});
+  const DWORD nup = tree->workingSettings().View().U32(2980);
+  const bool portrait = tree->workingSettings().View().U16(48) != 2;
+  const bool twoOrFour = nup == 2 || nup == 3;
+  rows.push_back({(twoOrFour && portrait) || (!twoOrFour && !portrait) ? kPreviewLandscape : kPreviewPortrait, 14060});
+  rows.push_back({kHelp, 15054});
+  const char16_t* econo = PostScript() ? u"JCLEconomode" : u"Economode";
+  rows.push_back({kEconoMode, locked(u"EconoMode") ? kLocked : help(0, econo)});
+  rows.push_back({kGlossFinish, locked(u"PrintFinish") ? kLocked : help(0, u"PrintFinish")});
+  rows.push_back({kPrintQuality, locked(u"PrintQualityGroup") ? kLocked : orNone(0, u"PrintQualityGroup", 15131)});
+  rows.push_back({485, 15208});
+  rows.push_back({489, 15209});
+  rows.push_back({490, 15210});
+  rows.push_back({kSizeCombo, locked(u"PaperSize") ? kLocked : PostScript() ? 15284 : help(9, nullptr)});
+  rows.push_back({kBorderless, 15306});
+  rows.push_back({kBorderlessAutoFit, 15305});
+  for (int id : {kRenderDpi, kRender, kInputDpiLabel, kInput}) rows.push_back({id, 15307});
+  for (int id : {kOutput, kOutputDpi}) rows.push_back({id, 15308});
+  rows.push_back({kImageEnhancement, help(0, u"JXDigitalImaging")});
+  rows.push_back({kPrintingHelp, 15499});
+  for (int id : {kOptimizeFor, kDrawingText, kImages}) rows.push_back({id, orNone(0, u"JXOptimizeFor", 15470)});
+  rows.push_back({kMaximumDetail, orNone(0, u"JXMaximumDetail", 15468)});
+  rows.push_back({kCustom, 15473});
+  rows.push_back({kMargins, 15562});
+  rows.push_back({kQuietPrinting, 15564});
+  rows.push_back({kExceptionsList, 15666});
+  rows.push_back({kExceptionsSettings, 15667});
+  rows.push_back({kPortraitRadio, 15420});
+  rows.push_back({kLandscapeRadio, 15421});
+  rows.push_back({kOrientationGroup, 15200});
+  rows.push_back({kShowPreview, help(0, u"JXPrintPreview")});
+  rows.push_back({kImaging, 15637});
+  rows.push_back({kRedEye, 15437});
+  rows.push_back({kGloss, 15794});
+  rows.push_back({kGlossLabel, 15794});
+  rows.push_back({kEdgeToEdge, 15838});
+  for (int i = 0; i < kHelpRows; ++i) out[i] = i < int(rows.size()) ? rows[size_t(i)] : HelpTopicRow{0, -1};
+  return int(rows.size());
+}
+
+void CJXPaperMediaTab::ShowControlHelp(HWND window, PageContext* context) {
+  if (!window || !IsWindowVisible(window)) return;
+  HelpTopicRow table[kHelpRows] = {};
+  BuildHelpIdTable(table, context);
+  char16_t topic[32] = {};
+  if (!CJXUtility::GetControlHelpTopic(window, table, kHelpRows - 1, topic, 32)) return;
+  char16_t path[128] = {};
+  const u16string file = context->treeView->workingSettings().View().Text(10336, 256);
+  CopyHelpFilePath(path, file.c_str());
+  ShowHtmlHelpTopic(path, window, topic);
+}
+
 // ---- edge to edge ----
 
 void CJXPaperMediaTab::UpdateEdgeToEdge(PageContext* context, bool atInit) {
@@ -351,6 +427,37 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
         return FALSE;
       case WM_DESTROY:
         return FALSE;
+      case WM_HELP: {
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        if (info) tab->ShowControlHelp(static_cast<HWND>(info->hItemHandle), context);
+        return FALSE;
+      }
+      case WM_CONTEXTMENU: {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
+        if (window == page) {
+          POINT client = at;
+          ScreenToClient(page, &client);
+          window = ChildWindowFromPoint(page, client);
+          if (window == page) window = nullptr;
+        }
+        const int id = window ? GetDlgCtrlID(window) : 0;
+        if (id == kPaperOptionsGroup || id == kOrientationGroup || id == kQualityGroup) {
+          // The control inside the group under the point.
+          HWND inside = nullptr;
+          for (const auto& [cid, control] : tab->controls_) {
+            RECT r{};
+            if (cid == id || !control || !IsWindowVisible(control) || !GetWindowRect(control, &r) || !PtInRect(&r, at))
+              continue;
+            if (cid == kPaperOptionsGroup || cid == kOrientationGroup || cid == kQualityGroup) continue;
+            inside = control;
+            break;
+          }
+          window = inside;
+        }
+        if (window) tab->ShowControlHelp(window, context);
+        return FALSE;
+      }
       case kLaunchCommandMessage:
         // Only the product help the driver itself names is ever started; a
         // command line handed in by the message's sender is not.

@@ -173,6 +173,15 @@ class CJXPaperMediaTab : public CJXTabPage {
   // The module of the page's templates (set when the page starts).
   void SetUIModule(HMODULE module) { uiModule_ = module; }
 
+  // ---- help ----
+  static constexpr int kHelpRows = 66;
+  // The {control, topic} pairs of the page (topic 15147 for an item the
+  // administrator locked); unused rows are {0, -1}. The count of pairs filled.
+  int BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* context);
+  // The control's topic from the driver's help file; nothing for a hidden
+  // control or one without help.
+  void ShowControlHelp(HWND window, PageContext* context);
+
   // ---- the page-exceptions and tab-sheets dialogs ----
   void RunPageExceptionsRequest(HWND page, PageContext* context);
 
