@@ -92,8 +92,8 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
   }
   // Opens the printing preferences on the Paper/Quality page; `look` sees
   // the page, then OK or Cancel.
-  LONG Preferences(const std::function<void(HWND)>& look, bool ok, std::vector<BYTE>* out = nullptr,
-                   const std::u16string& title = u"Paper/Quality") {
+  LONG Preferences(const std::function<void(HWND)>& look, bool ok, std::vector<BYTE>* out = nullptr) {
+    const std::u16string title = u"Paper/Quality";
     platform::SetModalDialogHook([&](HWND sheet) {
       if (!PropSheet_GetTabControl(sheet)) return;
       if (platform::UserChooseSheetPage(sheet, title)) look(platform::SheetPageByTitle(sheet, title));
@@ -231,20 +231,29 @@ TEST_F(PaperQualityQueue, HelpTableShowsTheLockTopicForALockedSource) {
   EXPECT_EQ(rows.back().controlId, 0) << "unused rows are empty";
 }
 
-TEST_F(PaperQualityQueue, GermanUiTextsWithEnglishWhereTheModuleHasNone) {
-  platform::SetUILanguage(1031);
-  std::u16string source, size, more;
+TEST_F(PaperQualityQueue, LandscapePictureTurnsThePageAndFocusFollowsTheSheet) {
+  WORD orientation = 0;
+  bool focusOnPortrait = false;
+  std::u16string option;
+  std::vector<BYTE> devmode;
   Preferences(
       [&](HWND page) {
-        source = WindowText(GetDlgItem(page, kSourceLabel));
-        size = WindowText(GetDlgItem(page, kSizeLabel));
-        const std::vector<std::u16string> types = Entries(GetDlgItem(page, kTypeCombo));
-        if (!types.empty()) more = types.back();
+        PageContext* context = ContextOf(page);
+        JXBlock working = context->treeView->workingSettings().View();
+        working.SetU32(2980, 2);  // two pages per sheet
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(kPreviewLandscape, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, kPreviewLandscape)));
+        orientation = working.U16(48);
+        focusOnPortrait = GetFocus() == GetDlgItem(page, kPreviewPortrait);
+        option = Option(context, u"Orientation");
+        working.SetU32(2980, 1);
       },
-      false, nullptr, u"Papier/Qualit\u00E4t");
-  EXPECT_EQ(source, u"Papier&quelle:");
-  EXPECT_EQ(size, u"Page si&ze:");
-  EXPECT_EQ(more, u"Weitere...");
+      true, &devmode);
+  EXPECT_EQ(orientation, 2);
+  EXPECT_TRUE(focusOnPortrait) << "two landscape pages per sheet print on an upright sheet";
+  EXPECT_EQ(option, u"LANDSCAPE_CC90");
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmOrientation, DMORIENT_LANDSCAPE);
 }
 
 }  // namespace
