@@ -25,3 +25,19 @@ TEST(Handles, CloseReleasesOnlyTheLastReference) {
   EXPECT_FALSE(CloseHandle(h));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
 }
+
+TEST(Handles, PointerHandlesNameAnAddressUntilClosed) {
+  int value = 7;
+  HANDLE h = platform::RegisterPointer(&value);
+  const uint32_t id = platform::HandleId(h);
+  EXPECT_EQ(platform::PointerFromId(id), &value);
+  EXPECT_EQ(platform::PointerFromId(0), nullptr);
+  // A handle of another kind names no address.
+  bool gone = false;
+  HANDLE other = platform::RegisterHandle(std::make_shared<Dummy>(&gone));
+  EXPECT_EQ(platform::PointerFromId(platform::HandleId(other)), nullptr);
+  EXPECT_TRUE(CloseHandle(other));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(platform::PointerFromId(id), nullptr);
+  EXPECT_EQ(value, 7);
+}

@@ -121,6 +121,7 @@ void CJXPrintUI::ReadPrinterQueueInfo(HANDLE printer) {
       put(queueInfo_.printProcessor, info->pPrintProcessor);
       put(queueInfo_.serverName, info->pServerName);
       put(queueInfo_.driverName, info->pDriverName);
+      FillDevicePaperLists(queueInfo_, info->pPrinterName);
     }
   }
   char16_t* help = nullptr;

@@ -137,6 +137,12 @@ INT_PTR CALLBACK StandInPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 
 void CJXPrintUI::NotePageCreated() { ++pagesCreated_; }
 
+LONG_PTR CJXPrintUI::SetPageResult(int pageIndex, LRESULT result) {
+  if (!comPropSheet_ || pageIndex < 0 || pageIndex >= 11 || !pageHandles_[pageIndex]) return 0;
+  return comPropSheet_(comPropSheetHandle_, CPSFUNC_SET_RESULT, reinterpret_cast<LPARAM>(pageHandles_[pageIndex]),
+                       result);
+}
+
 bool CJXPrintUI::NotePageApplied() {
   if (++pagesApplied_ < pagesCreated_) return false;
   pagesApplied_ = 0;
@@ -279,6 +285,9 @@ LONG CJXPrintUI::InitializePropertySheet(PPROPSHEETUI_INFO info, OEMUIPSPARAM* p
     handles->pages[i] = reinterpret_cast<HANDLE>(
         info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&pages[i]), 0));
   if (services_) services_->comPropSheet = info->hComPropSheet;
+  comPropSheet_ = info->pfnComPropSheet;
+  comPropSheetHandle_ = info->hComPropSheet;
+  for (int i = 0; i < 11; ++i) pageHandles_[i] = i < count ? handles->pages[i] : nullptr;
   info->UserData = reinterpret_cast<ULONG_PTR>(copy);
   info->Result = 0;
   if (kind == 1 && block) {
@@ -462,7 +471,10 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
       LoadTitle(stringModule_, r->titleId, r->english, tab->title, CJXTabPage::kTitleChars);
     else if (r->index != kPageShortcuts)
       LoadTitle(stringModule_, r->titleId, r->english, tab->title, CJXTabPage::kTitleChars);
-    fill(array[count], r->ltr, r->rtlTemplate, StandInPageProc, context(r->index, tab), tab->title,
+    // Tabs with pages of their own use their procedure; the others show
+    // their template and take part in the commit.
+    const DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
+    fill(array[count], r->ltr, r->rtlTemplate, proc, context(r->index, tab), tab->title,
          DocumentActivationContext());
     ++count;
     if (r->index == kPageColor) context(kPageAccounting, accountingTab_);

@@ -5,6 +5,7 @@
 // the session's script) closes; the tray writers change nothing yet.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "bidi/bidi_cache.h"
 #include "ui/features/jx_tree_view.h"

@@ -41,6 +41,14 @@ PLATFORM_API bool UnregisterHandle(HANDLE handle);
 PLATFORM_API uint32_t HandleId(HANDLE handle);
 PLATFORM_API HANDLE HandleFromId(uint32_t id);
 
+// An address of the process named by a handle, so a record that one module
+// hands another can carry it in 32 bits. CloseHandle forgets it; the object
+// pointed at is never owned.
+PLATFORM_API HANDLE RegisterPointer(void* pointer);
+// The address a pointer handle's id names; null for 0, an unknown id or a
+// handle of another kind.
+PLATFORM_API void* PointerFromId(uint32_t id);
+
 // Every change of a waitable object's state happens under WaitMutex() and is
 // followed by WaitCondition().notify_all().
 PLATFORM_API std::mutex& WaitMutex();

@@ -55,6 +55,21 @@ bool UnregisterHandle(HANDLE handle) {
 uint32_t HandleId(HANDLE handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
 HANDLE HandleFromId(uint32_t id) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(id)); }
 
+namespace {
+struct PointerObject : KernelObject {
+  explicit PointerObject(void* p) : pointer(p) {}
+  void* pointer;
+};
+}  // namespace
+
+HANDLE RegisterPointer(void* pointer) { return RegisterHandle(std::make_shared<PointerObject>(pointer)); }
+
+void* PointerFromId(uint32_t id) {
+  if (!id) return nullptr;
+  auto object = std::dynamic_pointer_cast<PointerObject>(LookupHandle(HandleFromId(id)));
+  return object ? object->pointer : nullptr;
+}
+
 std::mutex& WaitMutex() {
   static std::mutex* m = new std::mutex;
   return *m;

@@ -217,6 +217,12 @@ class CJXPrintUI : public IPrintOemUI2 {
   // ---- state the Advanced tree's callback shares with the object ----
   // Set to leave the document sheet without applying at the next tree call.
   int32_t closeRequest = 0;
+  // A page other than the tabs changed the settings: 1 makes the tabs report
+  // the sheet changed; cleared at apply.
+  int32_t changedElsewhere = 0;
+  // Answers the common property-sheet library for a page of the document
+  // sheet (CPSFUNC_SET_RESULT); the library's answer, 0 without a sheet.
+  LONG_PTR SetPageResult(int pageIndex, LRESULT result);
   // The last change of the minimize-margins item: {changed, selection}.
   int32_t minimizeMarginsChanged = 0;
   int32_t minimizeMarginsSelection = 0;
@@ -406,6 +412,10 @@ class CJXPrintUI : public IPrintOemUI2 {
   struct ServicesBinding* services_ = nullptr;
   int pagesCreated_ = 0;
   int pagesApplied_ = 0;
+  // The common property-sheet function and the page handles of the sheet.
+  PFNCOMPROPSHEET comPropSheet_ = nullptr;
+  HANDLE comPropSheetHandle_ = nullptr;
+  HANDLE pageHandles_[11] = {};
   JXOemCUICoreHelper* coreUIHelper_ = nullptr;  // the tree's core UI helper, owned, renewed every call
   bool shortcutsPageShown_ = false;
   // ---- queue initialisation ----

@@ -52,3 +52,8 @@ struct PrinterQueueInfo {
     binCount = paperCount = mediaTypeCount = 0;
   }
 };
+
+// The paper (DC_PAPERS, DC_PAPERSIZE), bin (DC_BINS, DC_BINNAMES) and media
+// type (DC_MEDIATYPES, DC_MEDIATYPENAMES) lists of the printer on the queue's
+// port; lists the queue does not answer stay empty.
+void FillDevicePaperLists(PrinterQueueInfo& queue, const char16_t* printerName);

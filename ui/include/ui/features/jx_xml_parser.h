@@ -68,6 +68,13 @@ class CJXXmlParser : public CJXXmlParserCommon {
 
   AdminPrintSettings admin;
   int32_t loaded = 0;        // 1 once a file was loaded
+  // The Paper/Quality page's state of the rule engine: macros are running,
+  // the media-type and print-quality keywords the rules read, and the source
+  // combo's selection.
+  int32_t macroRunning = 0;
+  char16_t mediaTypeKeyword[256] = {};
+  char16_t printQualityKeyword[256] = {};
+  int32_t currentSourceIndex = 0;
 
   // ---- device-option interpreter (the live tree) ----
   // Runs the macro of that name against the sheet's items; always 0.

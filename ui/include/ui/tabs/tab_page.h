@@ -20,7 +20,6 @@ class CJXTabPage : public CJXUtility {
 };
 
 class CJXColorTab : public CJXTabPage {};
-class CJXPaperMediaTab : public CJXTabPage {};
 class CJXOutputTab : public CJXTabPage {};
 class CJXFinishingTab : public CJXTabPage {
  public:
@@ -30,3 +29,6 @@ class CJXEffectsTab : public CJXTabPage {};
 class CJXPirraTab : public CJXTabPage {};
 class CJXEJATab : public CJXTabPage {};
 class CJXAccountingTab : public CJXTabPage {};
+
+// The tabs with pages of their own.
+#include "ui/tabs/paper_media_tab.h"

@@ -1,0 +1,234 @@
+// The Paper/Quality page of the printing preferences: paper size, source and
+// type, the popup list of recent media types with its chooser, borderless
+// printing, the page-exceptions and tab-sheets dialogs of the page-exceptions
+// module, and the print-quality controls. Every choice goes to the feature
+// engine at once; the page never writes the DEVMODE itself.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/tabs/tab_page.h"
+#include "win32/user.h"
+
+struct PageContext;
+struct PrinterQueueInfo;
+class CJXTreeView;
+struct _OPTITEM;
+
+// Dialog templates of the UI module.
+inline constexpr int IDD_DLG_PAPER_MEDIA = 117;
+inline constexpr int IDD_DLG_PAPER_MEDIA_RTL = 1078;
+inline constexpr int IDD_DLG_MEDIATYPE_TREEVIEW_POPUP = 178;
+inline constexpr int IDD_DLG_MEDIATYPE_TREEVIEW_POPUP_RTL = 180;
+// The member dialogs the page opens (stand-ins until their own dialogs are
+// built: each closes with OK or Cancel and changes nothing).
+inline constexpr int IDD_DLG_CUSTOM_PAPER = 288;
+inline constexpr int IDD_DLG_CUSTOM_PAPER_RTL = 291;
+inline constexpr int IDD_DLG_RESOLUTION = 124;
+inline constexpr int IDD_DLG_RESOLUTION_RTL = 1085;
+INT_PTR CALLBACK MemberDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Controls of the page (both templates).
+namespace paper_ids {
+inline constexpr int kPaperOptionsGroup = 429, kSizeDimensions = 440, kSizeDimensionsAltX = 674, kSizeLabel = 437,
+                     kSizeCombo = 439, kMargins = 675, kCustom = 492, kBorderless = 460, kLoadedInfo = 902,
+                     kBorderlessAutoFit = 462, kDifferentPaper = 430, kCoverList = 427, kBackCover = 431,
+                     kSourceLabel = 432, kSourceCombo = 433, kOrientationGroup = 540, kPortraitRadio = 536,
+                     kLandscapeRadio = 538, kTypeLabel = 434, kTypeCombo = 435, kAutoCutter = 719,
+                     kExceptionsList = 436, kExceptionsLabel = 438, kExceptionsSettings = 493, kPreviewPortrait = 442,
+                     kPreviewLandscape = 441, kDocumentSize = 890, kPrintedOn = 889, kShowPreview = 729,
+                     kExtendedMargins = 677, kTransparencySeparator = 976, kConstraint = 1003, kQualityGroup = 443,
+                     kRenderDpi = 547, kRender = 574, kInputDpiLabel = 542, kInput = 564, kOutput = 549,
+                     kOutputDpi = 567, kPrintQuality = 382, kImagingLabel = 1046, kImaging = 383, kRedEye = 721,
+                     kGlossLabel = 1047, kGloss = 385, kOptimizeFor = 714, kEconoMode = 384, kDrawingText = 711,
+                     kImages = 712, kGlossFinish = 392, kMaximumDetail = 680, kImageEnhancement = 563,
+                     kQuietPrinting = 720, kPrintingHelp = 413, kLogoHolder = 111, kAlertWindow = 990,
+                     kRefreshAlerts = 1989, kHelp = 409, kAbout = 410, kResolution = 995, kInkvaraLogo = 1049,
+                     kHintGroup = 2032, kHintText = 2033, kEdgeToEdge = 2043;
+// The chooser.
+inline constexpr int kMediaTree = 497;
+}  // namespace paper_ids
+
+// The controls of the page, in the order of the template (65).
+extern const int kPaperMediaControlIds[65];
+
+// The message that starts the product help's command line.
+inline constexpr UINT kLaunchCommandMessage = 0x7400;
+
+// One entry of the input-source list: its place in the DC_BINS arrays and the
+// source's display name.
+struct SourceEntry {
+  int32_t index = 0;
+  char16_t name[256] = {};
+  SourceEntry* next = nullptr;
+};
+
+// The input sources as the source combo lists them, each with the position of
+// its DC_BINS id; built once per tab.
+class CJXSourceDevmode {
+ public:
+  CJXSourceDevmode() = default;
+  virtual ~CJXSourceDevmode();
+  CJXSourceDevmode(const CJXSourceDevmode&) = delete;
+  CJXSourceDevmode& operator=(const CJXSourceDevmode&) = delete;
+
+  void Build(PageContext* context);
+  void Clear();
+  bool empty() const { return first_ == nullptr; }
+  const SourceEntry* first() const { return first_; }
+  // Appends one entry; false when it cannot be allocated.
+  bool Append(const char16_t* name);
+
+ private:
+  SourceEntry* first_ = nullptr;
+  int32_t count_ = 0;
+};
+
+// ---- conversions between combo entries, option indexes and DeviceCapabilities ids ----
+int OptionIndexFromComboText(PageContext* context, const char16_t* keyword, BYTE dmPubId, HWND combo, int entry);
+int32_t GetBinIdAtSourceOption(int32_t option, PageContext* context);
+int32_t GetSourceIndexForBinId(int32_t id, PageContext* context);
+int32_t GetMediaTypeIdAt(int32_t option, PageContext* context);
+int32_t GetMediaTypeIndexForId(int32_t id, PageContext* context);
+// "216 × 279" in millimetres (rounded half down) or inches (two localised
+// decimals, trailing zeros cut), width first for portrait.
+std::u16string FormatPaperDimensions(int32_t width, int32_t height, bool millimetres, bool portrait);
+// The media-type option of that display name selected; 1 when found.
+int SelectMediaTypeByName(PageContext* context, const char16_t* name);
+// The borderless counterpart of the current paper from the helper XML.
+bool LookupBorderlessPaper(PageContext* context, char16_t out[256]);
+bool HasBorderlessPaper(PageContext* context);
+INT_PTR CALLBACK MediaTypeChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- the requests to the page-exceptions module ----
+// The page-exceptions request, 1620 bytes, and the tab-sheets request, 1584
+// bytes; address and window fields are 32-bit ids of the handle table.
+struct PageExceptionsRequestFields {
+  uint32_t settingsContext = 0, coreHelper = 0, kind = 0, window = 0, otherPagesMediaType = 0, otherPagesSource = 0;
+  uint32_t twoSided = 0, manualDuplex = 0, pagesPerSheet = 0, booklet = 0;
+  std::u16string helpPath, siblingPath, portName;
+  uint32_t table = 0, tableCount = 30, lowEnd = 0, insertionUnit = 0, productClass = 0;
+};
+struct TabSheetsRequestFields {
+  uint32_t settingsContext = 0, coreHelper = 0, window = 0;
+  std::u16string helpPath, siblingPath;
+  uint32_t kind = 0, table = 0, tableCount = 50;
+};
+inline constexpr size_t kPageExceptionsRequestSize = 1620;
+inline constexpr size_t kTabSheetsRequestSize = 1584;
+std::array<BYTE, kPageExceptionsRequestSize> EncodePageExceptionsRequest(const PageExceptionsRequestFields& f);
+std::array<BYTE, kTabSheetsRequestSize> EncodeTabSheetsRequest(const TabSheetsRequestFields& f);
+using PageExceptionsEntry = int(WINAPI*)(BYTE* request);
+
+class CJXPaperMediaTab : public CJXTabPage {
+ public:
+  static constexpr int kGroups = 7;
+  enum Group : int {
+    kFirstPage = 0,
+    kOtherPages,
+    kLastPage,
+    kBackCover,
+    kFrontCover,
+    kBackCoverFromFeeder,
+    kFrontCoverFromFeeder
+  };
+
+  CJXPaperMediaTab();
+  ~CJXPaperMediaTab() override;
+
+  static INT_PTR CALLBACK DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+  void InitControlHandles(HWND page);
+  void SetControlTexts(PageContext* context);
+  int UpdateChangedState(HWND page, PageContext* context);
+  // The option of each control's item when the page started: what the
+  // changed mark compares against.
+  void CaptureOpenedSelections();
+
+  // ---- lists (paper size, source and type) ----
+  void FillSourceAndTypeLists(PageContext* context);
+  void RefreshTypeList(PageContext* context);
+  void RefreshSizeList(PageContext* context, int skipMacros);
+  void SelectCurrentSource(PageContext* context);
+  void ApplyPaperSizeSelection(PageContext* context);
+  void UpdateSizeDimensionsText(PageContext* context);
+  void ResetGroupSelections(PageContext* context);
+  bool SelectBorderlessPaperSize(PageContext* context);
+  void HideInserterSources(PageContext* context);
+  void OnSizeChanged(HWND page, PageContext* context);
+  void OnSourceChanged(HWND page, PageContext* context);
+  void OnTypeChanged(HWND page, PageContext* context);
+  void OnBorderlessClicked(HWND page, PageContext* context);
+
+  // ---- the popup type list ----
+  void FillPopupTypeList(HWND combo, PageContext* context);
+  void RestorePopupTypeSelection(HWND combo, PageContext* context);
+  void AddChosenMediaType(PageContext* context, const char16_t* name);
+  void SetChooserTexts(HWND chooser);
+  // The chooser, modal over the page; OK keeps the media type chosen and
+  // lists it among the recent ones, Cancel keeps the one it opened with.
+  void ShowChooser(HWND page, PageContext* context);
+  // The module of the page's templates (set when the page starts).
+  void SetUIModule(HMODULE module) { uiModule_ = module; }
+
+  // ---- help ----
+  static constexpr int kHelpRows = 66;
+  // The {control, topic} pairs of the page (topic 15147 for an item the
+  // administrator locked); unused rows are {0, -1}. The count of pairs filled.
+  int BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* context);
+  // The control's topic from the driver's help file; nothing for a hidden
+  // control or one without help.
+  void ShowControlHelp(HWND window, PageContext* context);
+
+  // ---- the page-exceptions and tab-sheets dialogs ----
+  void RunPageExceptionsRequest(HWND page, PageContext* context);
+
+  // ---- state read by the tests and the other tabs ----
+  HWND control(int id) const;
+  const char16_t* sizeDimensionText() const { return sizeDimensionText_; }
+  int32_t popupTypeListMode() const { return popupTypeListMode_; }
+  void SetPopupTypeListMode(int32_t on) { popupTypeListMode_ = on; }
+  CJXSourceDevmode& sources() { return sources_; }
+  int32_t groupSourceIndex[kGroups] = {};
+  int32_t groupMediaTypeIndex[kGroups] = {};
+  int32_t groupMediaTypeId[kGroups] = {};
+  int32_t pageExceptionsChanged = 0;
+  int32_t tabSheetsChanged = 0;
+  int32_t selectedExceptionKind = 0;
+  const char16_t* chooserText() const { return chooserText_; }
+  int32_t chooserValid() const { return chooserValid_; }
+  // The media-type selection the chooser opened with.
+  int32_t chooserOpenedWith = -1;
+
+ private:
+  friend INT_PTR CALLBACK MediaTypeChooserProc(HWND, UINT, WPARAM, LPARAM);
+  BOOL OnInitDialog(HWND page, PageContext* context);
+  INT_PTR OnNotify(HWND page, PageContext* context, const NMHDR* header);
+  INT_PTR OnCommand(HWND page, PageContext* context, WORD code, WORD id);
+  void OnSetActive(HWND page, PageContext* context);
+  void UpdateEdgeToEdge(PageContext* context, bool atInit);
+  void ToggleOrientation(HWND page, PageContext* context, int clicked);
+  INT_PTR RunMemberDialog(HWND page, PageContext* context, int templateId);
+  void SelectFeatureIndex(const char16_t* feature, int32_t index);
+  void Redraw(std::initializer_list<int> ids);
+  IJXCoreUIHelper* Core() const;
+  const char16_t* PaperFeature() const;
+  bool PostScript() const;
+
+  HWND page_ = nullptr;
+  std::vector<std::pair<int, HWND>> controls_;
+  char16_t sizeDimensionText_[256] = {};
+  int32_t popupTypeListMode_ = 0;
+  CJXSourceDevmode sources_;
+  char16_t chooserText_[256] = {};
+  int32_t chooserValid_ = 0;
+  char16_t portName_[256] = {};
+  DEVMODEW* publicDevmode_ = nullptr;
+  HMODULE uiModule_ = nullptr;
+  HICON warningIcon_ = nullptr;
+  CJXTreeView* tree_ = nullptr;
+  int32_t qualityEntry_ = -1;
+  std::vector<std::pair<int, int32_t>> opened_;
+};

@@ -1,0 +1,259 @@
+// The Paper/Quality page in the printing preferences of a test queue: the
+// lists it shows from the queue, a paper-size change read back through the
+// core UI helper and the DEVMODE, the page-exceptions module's request, and
+// the right-to-left page of an Arabic UI.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "foundation/core_ui_helper.h"
+#include "platform/sheet_test.h"
+#include "platform/ui.h"
+#include "platform/user_test.h"
+#include "ui/core/jx_print_ui.h"
+#include "ui/tabs/paper_media_tab.h"
+#include "ui_queue.h"
+#include "win32/windows.h"
+
+namespace {
+
+using namespace paper_ids;
+
+std::vector<std::u16string> Entries(HWND combo) {
+  std::vector<std::u16string> out;
+  const int n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::u16string t(size_t(SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0)), u'\0');
+    SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(t.data()));
+    out.push_back(t);
+  }
+  return out;
+}
+
+std::u16string WindowText(HWND window) {
+  char16_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+std::u16string Option(PageContext* context, const char16_t* feature) {
+  char16_t* text = nullptr;
+  std::u16string out;
+  if (GetCoreFeatureOption(context->treeView->coreHelper(), feature, &text) == kCoreOk && text) out = text;
+  delete[] text;
+  return out;
+}
+
+DWORD U32(const std::vector<BYTE>& b, size_t at) {
+  return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
+}
+std::u16string TextAt(const std::vector<BYTE>& b, size_t at, size_t units) {
+  std::u16string s;
+  for (size_t i = 0; i < units && (b[at + 2 * i] || b[at + 2 * i + 1]); ++i)
+    s += char16_t(b[at + 2 * i] | b[at + 2 * i + 1] << 8);
+  return s;
+}
+
+class PaperQualityQueue : public tovtest::UiQueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Port(u"FILE:")
+        .Package(tovtest::UiCorePackage(u"Tessly Paper Tester", "paper_quality.gpd", "paper_quality.ini",
+                                        {u"tovui.dll", u"tovuires.dll", u"tovpages.dll"}));
+  }
+  void SetUp() override {
+    platform::ui::ResetForTest();
+    tovtest::UiQueueTest::SetUp();
+    record_ = root_.path() + "/pages";
+    setenv("TOVPAGES_RECORD_FILE", record_.c_str(), 1);
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook(nullptr);
+    platform::SetUILanguage(1033);
+    unsetenv("TOVPAGES_RECORD_FILE");
+    unsetenv("TOVPAGES_ANSWER");
+    unsetenv("TOVPAGES_MARK");
+    tovtest::UiQueueTest::TearDown();
+  }
+  std::vector<BYTE> QueueDevmodeSize() {
+    DWORD need = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &need);
+    std::vector<BYTE> buf(need);
+    EXPECT_TRUE(GetPrinterW(printer_, 2, buf.data(), need, &need));
+    auto* dm = reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode;
+    return std::vector<BYTE>(dm ? dm->dmSize + dm->dmDriverExtra : 0);
+  }
+  // Opens the printing preferences on the Paper/Quality page; `look` sees
+  // the page, then OK or Cancel.
+  LONG Preferences(const std::function<void(HWND)>& look, bool ok, std::vector<BYTE>* out = nullptr) {
+    const std::u16string title = u"Paper/Quality";
+    platform::SetModalDialogHook([&](HWND sheet) {
+      if (!PropSheet_GetTabControl(sheet)) return;
+      if (platform::UserChooseSheetPage(sheet, title)) look(platform::SheetPageByTitle(sheet, title));
+      else ADD_FAILURE() << "no Paper/Quality page";
+      platform::UserPressSheetButton(sheet, ok ? IDOK : IDCANCEL);
+    });
+    std::vector<BYTE> buffer = QueueDevmodeSize();
+    LONG r = DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                                 DM_OUT_BUFFER | DM_IN_PROMPT);
+    if (out) *out = buffer;
+    return r;
+  }
+  static PageContext* ContextOf(HWND page) {
+    return reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
+  }
+
+  std::string record_;
+};
+
+TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
+  std::vector<std::u16string> sizes, sources, types;
+  std::u16string dimensions, chosen;
+  std::vector<BYTE> devmode;
+  bool applyBefore = true, applyAfter = false;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  ASSERT_NE(page, nullptr);
+                  ASSERT_NE(ContextOf(page), nullptr);
+                  sizes = Entries(GetDlgItem(page, kSizeCombo));
+                  sources = Entries(GetDlgItem(page, kSourceCombo));
+                  types = Entries(GetDlgItem(page, kTypeCombo));
+                  dimensions = WindowText(GetDlgItem(page, kSizeDimensions));
+                  HWND size = GetDlgItem(page, kSizeCombo);
+                  applyBefore = IsWindowEnabled(GetDlgItem(GetParent(page), ID_APPLY_NOW));
+                  const LRESULT letter =
+                      SendMessageW(size, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"Letter"));
+                  ASSERT_NE(letter, CB_ERR);
+                  SendMessageW(size, CB_SETCURSEL, WPARAM(letter), 0);
+                  SendMessageW(page, WM_COMMAND, MAKEWPARAM(kSizeCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(size));
+                  chosen = Option(ContextOf(page), u"PaperSize");
+                  applyAfter = IsWindowEnabled(GetDlgItem(GetParent(page), ID_APPLY_NOW));
+                },
+                true, &devmode),
+            IDOK);
+  EXPECT_EQ(sizes, (std::vector<std::u16string>{u"A4", u"Letter"}));
+  ASSERT_FALSE(sources.empty());
+  EXPECT_EQ(sources[0], u"Automatically Select") << "the first DC_BINNAMES name";
+  // The popup form: the document's media type and "More...".
+  EXPECT_EQ(types, (std::vector<std::u16string>{u"Plain", u"More..."}));
+  EXPECT_NE(dimensions.find(u"\u00D7"), std::u16string::npos) << std::string(dimensions.begin(), dimensions.end());
+  EXPECT_EQ(chosen, u"LETTER");
+  EXPECT_FALSE(applyBefore) << "nothing changed yet";
+  EXPECT_TRUE(applyAfter) << "the page told the sheet it changed";
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmPaperSize, DMPAPER_LETTER);
+}
+
+TEST_F(PaperQualityQueue, PageExceptionsRequestReachesTheModuleAndChangesTheTable) {
+  setenv("TOVPAGES_ANSWER", "1", 1);
+  setenv("TOVPAGES_MARK", "5", 1);
+  uint32_t window = 0;
+  DWORD marked = 0;
+  int32_t changed = 0;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  window = uint32_t(reinterpret_cast<uintptr_t>(page));
+                  SendMessageW(page, WM_COMMAND, MAKEWPARAM(kExceptionsSettings, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(GetDlgItem(page, kExceptionsSettings)));
+                  PageContext* context = ContextOf(page);
+                  marked = context->treeView->workingSettings().View().U32(10964);
+                  changed = static_cast<CJXPaperMediaTab*>(context->tab)->pageExceptionsChanged;
+                },
+                false),
+            IDCANCEL);
+  std::ifstream in(record_ + ".ShowPageExceptions", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 1620u);
+  EXPECT_NE(U32(bytes, 0), 0u) << "the settings context";
+  EXPECT_NE(U32(bytes, 4), 0u) << "the core helper";
+  EXPECT_EQ(U32(bytes, 12), window);
+  EXPECT_EQ(U32(bytes, 20), 7u) << "the automatic source's DC_BINS id";
+  EXPECT_EQ(U32(bytes, 24), 0u) << "a queue without two-sided printing";
+  EXPECT_EQ(TextAt(bytes, 560, 260), u"TOVSIB01.DLL") << "not among the driver's files";
+  EXPECT_EQ(TextAt(bytes, 1080, 260), u"FILE:");
+  EXPECT_NE(U32(bytes, 1600), 0u);
+  EXPECT_EQ(U32(bytes, 1604), 30u);
+  EXPECT_EQ(marked, 5u) << "the module wrote the working table";
+  EXPECT_EQ(changed, 1);
+}
+
+TEST_F(PaperQualityQueue, ArabicUiShowsTheRightToLeftPage) {
+  platform::SetUILanguage(0x0401);
+  LONG_PTR exStyle = 0;
+  std::vector<std::u16string> sizes;
+  Preferences(
+      [&](HWND page) {
+        exStyle = GetWindowLongPtrW(page, GWL_EXSTYLE);
+        sizes = Entries(GetDlgItem(page, kSizeCombo));
+      },
+      false);
+  EXPECT_NE(exStyle & WS_EX_LAYOUTRTL, 0);
+  EXPECT_EQ(sizes, (std::vector<std::u16string>{u"A4", u"Letter"}));
+}
+
+TEST_F(PaperQualityQueue, HelpTableShowsTheLockTopicForALockedSource) {
+  const std::u16string lock = u"Lock";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCLockData\\Printing", u"InputBin", REG_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(lock.c_str())),
+                              DWORD((lock.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  std::vector<HelpTopicRow> rows;
+  int filled = 0;
+  Preferences(
+      [&](HWND page) {
+        PageContext* context = ContextOf(page);
+        HelpTopicRow table[CJXPaperMediaTab::kHelpRows] = {};
+        filled = static_cast<CJXPaperMediaTab*>(context->tab)->BuildHelpIdTable(table, context);
+        rows.assign(table, table + CJXPaperMediaTab::kHelpRows);
+      },
+      false);
+  auto topic = [&](int id) {
+    for (const HelpTopicRow& r : rows)
+      if (r.controlId == id) return r.topic;
+    return -2;
+  };
+  EXPECT_EQ(filled, 57);
+  EXPECT_EQ(topic(kSourceCombo), 15147) << "locked by the administrator";
+  EXPECT_EQ(topic(kDifferentPaper), 15314) << "not locked";
+  EXPECT_EQ(topic(kHelp), 15054);
+  EXPECT_EQ(topic(kPreviewPortrait), 14060) << "a portrait page with one page per sheet";
+  EXPECT_EQ(topic(kPreviewLandscape), -2);
+  EXPECT_EQ(topic(kPrintQuality), 15131) << "no print-quality item";
+  EXPECT_EQ(topic(kSizeLabel), -1);
+  EXPECT_EQ(rows.back().controlId, 0) << "unused rows are empty";
+}
+
+TEST_F(PaperQualityQueue, LandscapePictureTurnsThePageAndFocusFollowsTheSheet) {
+  WORD orientation = 0;
+  bool focusOnPortrait = false;
+  std::u16string option;
+  std::vector<BYTE> devmode;
+  Preferences(
+      [&](HWND page) {
+        PageContext* context = ContextOf(page);
+        JXBlock working = context->treeView->workingSettings().View();
+        working.SetU32(2980, 2);  // two pages per sheet
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(kPreviewLandscape, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, kPreviewLandscape)));
+        orientation = working.U16(48);
+        focusOnPortrait = GetFocus() == GetDlgItem(page, kPreviewPortrait);
+        option = Option(context, u"Orientation");
+        working.SetU32(2980, 1);
+      },
+      true, &devmode);
+  EXPECT_EQ(orientation, 2);
+  EXPECT_TRUE(focusOnPortrait) << "two landscape pages per sheet print on an upright sheet";
+  EXPECT_EQ(option, u"LANDSCAPE_CC90");
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmOrientation, DMORIENT_LANDSCAPE);
+}
+
+}  // namespace
