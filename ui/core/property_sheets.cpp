@@ -137,6 +137,15 @@ INT_PTR CALLBACK StandInPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
 
 void CJXPrintUI::NotePageCreated() { ++pagesCreated_; }
 
+bool CJXPrintUI::GetSheetCallback(int position, PFNCOMPROPSHEET* function, HANDLE* sheet, HANDLE* page) const {
+  const auto* handles = static_cast<const PageHandleRecord*>(sheetCallback_);
+  if (!handles || position < 0 || position >= 11) return false;
+  if (function) *function = handles->comPropSheet;
+  if (sheet) *sheet = handles->comPropSheetHandle;
+  if (page) *page = handles->pages[position];
+  return true;
+}
+
 bool CJXPrintUI::NotePageApplied() {
   if (++pagesApplied_ < pagesCreated_) return false;
   pagesApplied_ = 0;
@@ -275,6 +284,7 @@ LONG CJXPrintUI::InitializePropertySheet(PPROPSHEETUI_INFO info, OEMUIPSPARAM* p
   JXBlock view(block, block ? kJXExpandedSize : 0);
   if (kind == 1 && block) view.SetText(kHelpPathOffset, 256, std::u16string(queueInfo_.helpFile).substr(0, 255));
   pagesCreated_ = pagesApplied_ = 0;
+  sheetCallback_ = handles;
   for (int i = 0; i < count && i < 11; ++i)
     handles->pages[i] = reinterpret_cast<HANDLE>(
         info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&pages[i]), 0));
@@ -462,8 +472,17 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
       LoadTitle(stringModule_, r->titleId, r->english, tab->title, CJXTabPage::kTitleChars);
     else if (r->index != kPageShortcuts)
       LoadTitle(stringModule_, r->titleId, r->english, tab->title, CJXTabPage::kTitleChars);
-    fill(array[count], r->ltr, r->rtlTemplate, StandInPageProc, context(r->index, tab), tab->title,
-         DocumentActivationContext());
+    DLGPROC proc = StandInPageProc;
+    PageContext* pageContext = context(r->index, tab);
+    if (r->index == kPageShortcuts && shortcutsTab_ && tab == shortcutsTab_) {
+      proc = &CJXDocUITab::DialogProc;
+      // During an installation the stored settings are checked against the
+      // first shortcut before the page exists.
+      DWORD installing = 0;
+      if (ReadDword(printer, u"InstallationComplete", &installing) && installing == 1)
+        shortcutsTab_->MatchCurrentShortcut(pageContext);
+    }
+    fill(array[count], r->ltr, r->rtlTemplate, proc, pageContext, tab->title, DocumentActivationContext());
     ++count;
     if (r->index == kPageColor) context(kPageAccounting, accountingTab_);
   }
@@ -565,6 +584,7 @@ void CJXPrintUI::ReleaseServicesBinding() {
 
 void CJXPrintUI::ReleasePropertySheet(int kind) {
   queueInfo_.FreeLists();
+  sheetCallback_ = nullptr;
   if (kind == 1) ReleaseServicesBinding();
   if (heapBlock_ && heap_) HeapFree(heap_, 0, heapBlock_);
   heapBlock_ = nullptr;

@@ -254,6 +254,20 @@ class CJXPrintUI : public IPrintOemUI2 {
   // the last to apply (true) runs the commit.
   void NotePageCreated();
   bool NotePageApplied();
+  // The common property-sheet function of the document sheet, its handle
+  // and the handle of the page at `position` in the page table.
+  bool GetSheetCallback(int position, PFNCOMPROPSHEET* function, HANDLE* sheet, HANDLE* page) const;
+  // The administrator-configuration export of the settings under the scope
+  // ("Printing/") when the host asks for one.
+  void ExportDMCSettings(const char16_t* scope);
+  // The scaling that goes with a newly chosen paper size.
+  void UpdateScalingForPaperSize();
+  CPreSets& preSets() { return preSets_; }
+  CJXEffectsTab* effectsPage() const { return effectsPage_; }
+  // The tray value of a source without a tray-table entry, and the text the
+  // first source option shows on the pages (empty: its own text).
+  int32_t defaultSourceValue = 7;
+  char16_t firstSourceText[64] = {};
 
   // ---- document events ----
   // A devmode adjusted to the managed policies into *out (null when none
@@ -406,6 +420,7 @@ class CJXPrintUI : public IPrintOemUI2 {
   struct ServicesBinding* services_ = nullptr;
   int pagesCreated_ = 0;
   int pagesApplied_ = 0;
+  void* sheetCallback_ = nullptr;  // the page-handle record of the document sheet (sheet heap)
   JXOemCUICoreHelper* coreUIHelper_ = nullptr;  // the tree's core UI helper, owned, renewed every call
   bool shortcutsPageShown_ = false;
   // ---- queue initialisation ----

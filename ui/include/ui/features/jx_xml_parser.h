@@ -19,4 +19,7 @@ class CJXXmlParser : public CJXXmlParserCommon {
   // A named macro runs through the base reader: RunMacro(name, printer).
   using CJXXmlParserCommon::RunMacro;
   void RunNamedEntryMacros(const char16_t* entry, IJXCoreUIHelper* helper);
+  // The option the element's "switch" child selects (at most 255
+  // characters); false without a switch or when it selects nothing.
+  bool EvaluateDefaultOption(IXMLDOMNode* element, char16_t out[256]);
 };

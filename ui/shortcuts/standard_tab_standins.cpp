@@ -1,0 +1,40 @@
+// Stand-ins until built: members the standard Printing Shortcuts page calls
+// whose owners are not part of the plug-in yet. Each does nothing, or
+// answers that nothing is there, so the page works without them.
+#include "ui/core/jx_print_ui.h"
+#include "ui/features/jx_xml_parser.h"
+#include "ui/shortcuts/standard_tab.h"
+
+// ---- the image-enhancement dialog and the product help (stand-in until built) ----
+void BindImageEnhancementDialog(CJXPrintUI*, OEMUIPSPARAM*, HMODULE) {}
+INT_PTR RunImageEnhancementDialog(CJXPrintUI*, HWND, HMODULE, bool) { return IDCANCEL; }
+bool TakeImageEnhancementChange(CJXPrintUI*) { return false; }
+bool IsPageProductHelpAvailable(CJXPrintUI*, int) { return false; }
+bool LaunchPageProductHelp(CJXPrintUI*, int) { return false; }
+
+// ---- the helper XML's rule engine (stand-in until built) ----
+bool CJXXmlParser::EvaluateDefaultOption(IXMLDOMNode*, char16_t*) { return false; }
+
+// ---- the feature engine (stand-in until built) ----
+void CJXTreeView::ResolveSettingConflicts() {}
+void CJXTreeView::RecheckColorSpaceConstraints() {}
+void CJXTreeView::EnsurePrivateDevmode() {}
+void CJXTreeView::ApplyResolutionForQuality(const char16_t*) {}
+void CJXTreeView::ResolvePosterWatermarkConflict() {}
+int32_t CJXTreeView::GetSelectedStapleCode() { return 0; }
+int32_t CJXTreeView::GetSelectedPunchCode() { return 0; }
+int32_t CJXTreeView::GetSelectedFoldCode() { return 0; }
+int32_t CJXTreeView::GetPunchPreviewCode() { return 0; }
+
+// ---- the UI object (stand-in until built) ----
+void CJXPrintUI::ExportDMCSettings(const char16_t*) {}
+void CJXPrintUI::UpdateScalingForPaperSize() {}
+
+// ---- the other document tabs and the page preview (stand-in until built) ----
+void CJXPaperMediaTab::UpdatePageExceptionsCheck(PageContext*) {}
+void CJXFinishingTab::UpdateControls(PageContext*) {}
+bool CJXFinishingTab::ReadPosterSelection(PageContext*) { return false; }
+void CJXFinishingTab::EnablePosterControls(bool) {}
+void CJXEffectsTab::ResetScalingMode(PageContext*) {}
+void CJXPagePreview::LoadSettings(const PagePreviewSettings& settings) { settings_ = settings; }
+void CJXPagePreview::Paint(HWND, HDC) {}
