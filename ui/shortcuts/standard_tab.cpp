@@ -210,6 +210,9 @@ BOOL CJXDocUITab::OnInitDialog(HWND page, PageContext* context) {
     ShowCustomState(context);
   } else {
     BuildShortcutControls(pageModule, context, !named);
+    // The first shortcut, applied, is the current one: the list's edit
+    // field shows its name again after typing.
+    if (!named) w.SetText(f::kShortcutName, 256, currentShortcut.name);
   }
   if (w.U32(f::kCustomSettings)) {
     w.SetText(f::kShortcutName, 256, customText);
@@ -517,7 +520,7 @@ void CJXDocUITab::DrawItem(PageContext* context, const DRAWITEMSTRUCT* draw) {
 int CJXDocUITab::BuildHelpTable(PageContext* context, HelpTopicRow* table, int capacity) {
   int n = 0;
   auto add = [&](int control, int topic) {
-    if (n < capacity - 1 && n < kHelpTableLimit - 1) table[n++] = HelpTopicRow{control, topic};
+    if (n < capacity && n < kHelpTableLimit) table[n++] = HelpTopicRow{control, topic};
   };
   add(kShortcutGroup, -1);
   add(kShortcutPicture, -1);

@@ -783,7 +783,8 @@ void CJXDocUITab::ApplyNumberRow(PageContext* context, int row, bool leaving) {
     GetWindowTextW(edit, text, 16);
     auto replace = [&](const char16_t* with) {
       SetWindowTextW(edit, with);
-      SendMessageW(edit, EM_SETSEL, WPARAM(-1), -1);
+      const WPARAM end = WPARAM(std::char_traits<char16_t>::length(with));
+      SendMessageW(edit, EM_SETSEL, end, LPARAM(end));  // the caret after the text
     };
     if (text[0] && !CJXUtility::IsAllDigits(text)) {
       replace(scaling ? u"100" : u"1");

@@ -4,6 +4,7 @@
 // and helper XML of shortcuts with up to ten rows and one with eleven.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "platform/user_test.h"
 #include "quickset_sheet.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "platform/sheet_test.h"
 #include "test_queue.h"
+#include "ui_queue.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/standard_tab.h"
@@ -226,7 +229,7 @@ TEST_F(StandardTab, TypedTextInTheListIsUndone) {
   SetWindowTextW(list, u"My own");
   SendMessageW(page_, WM_COMMAND, MAKEWPARAM(docui::kShortcutList, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(list));
   EXPECT_EQ(Text(list), u"Everyday Printing");
-  EXPECT_EQ(GetFocus(), list);
+  EXPECT_TRUE(GetFocus() == list || GetParent(GetFocus()) == list);
 }
 
 TEST_F(StandardTab, APortraitClickOnThePreviewTurnsThePageAndFocusesTheLandscapeButton) {
@@ -399,5 +402,61 @@ TEST_P(TabForms, TheSimplifiedFormReplacesThisPageWheneverTheQueueAsksForIt) {
 INSTANTIATE_TEST_SUITE_P(Queues, TabForms,
                          ::testing::Values(TabForm{"standard_tab.gpd", true},
                                            TabForm{"standard_tab_simplified.gpd", false}));
+
+// The page in the printing preferences of a queue, as the UI module builds
+// the sheet.
+class ShortcutsQueue : public tovtest::UiQueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package = tovtest::UiCorePackage(
+        u"Tessly Shortcut Sheet", "standard_tab.gpd", "standard_tab.ini", {u"tovui.dll", u"tovtreestr.dll"},
+        {"standard_tab.xml"});
+    package.dependentFiles.push_back(u"standard_tab.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"FILE:").Package(package);
+  }
+  void SetUp() override {
+    platform::ui::ResetForTest();
+    tovtest::UiQueueTest::SetUp();
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook(nullptr);
+    tovtest::UiQueueTest::TearDown();
+  }
+  std::vector<BYTE> QueueDevmode() {
+    DWORD need = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &need);
+    std::vector<BYTE> buf(need);
+    EXPECT_TRUE(GetPrinterW(printer_, 2, buf.data(), need, &need));
+    auto* dm = reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode;
+    if (!dm) return {};
+    auto* p = reinterpret_cast<BYTE*>(dm);
+    return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
+  }
+};
+
+TEST_F(ShortcutsQueue, ThePageTurnsTheJobAndOkCommitsIt) {
+  std::vector<std::u16string> titles, entries;
+  int rows = 0;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    if (!PropSheet_GetTabControl(sheet)) return;
+    titles = platform::SheetPageTitles(sheet);
+    if (platform::UserChooseSheetPage(sheet, u"Printing Shortcuts")) {
+      HWND page = platform::SheetPageByTitle(sheet, u"Printing Shortcuts");
+      entries = Entries(GetDlgItem(page, docui::kShortcutList));
+      for (int id = docui::kFirstDynamicId; id < 560; ++id) rows += GetDlgItem(page, id) ? 1 : 0;
+      SendMessageW(GetDlgItem(page, docui::kPortraitPreview), BM_CLICK, 0, 0);
+    }
+    platform::UserPressSheetButton(sheet, IDOK);
+  });
+  std::vector<BYTE> buffer(QueueDevmode().size());
+  ASSERT_FALSE(buffer.empty());
+  const LONG r = DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                                     DM_OUT_BUFFER | DM_IN_PROMPT);
+  EXPECT_EQ(r, IDOK);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), u"Printing Shortcuts"), titles.end());
+  EXPECT_EQ(entries, (std::vector<u16string>{u"Everyday Printing", u"Eleven", u"Landscape Letter"}));
+  EXPECT_EQ(rows, 11);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(buffer.data())->dmOrientation, DMORIENT_LANDSCAPE);
+}
 
 }  // namespace

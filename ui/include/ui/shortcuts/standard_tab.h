@@ -119,7 +119,8 @@ class CJXDocUITab : public CJXTabPage {
   // PSM_CHANGED or PSM_UNCHANGED to the sheet, by comparing the page with the
   // sheet's private devmode.
   void NotifyIfChanged(PageContext* context);
-  // The {control, help id} pairs ending in {0, 0}; at most 49 pairs.
+  // The {control, help id} pairs, at most `capacity` (and 49) of them,
+  // followed by {0, 0}: the table holds capacity + 1 rows.
   int BuildHelpTable(PageContext* context, HelpTopicRow* table, int capacity);
 
   const PresetDefinition& current() const { return currentShortcut; }
