@@ -13,6 +13,7 @@
 #include "platform/user_test.h"
 #include "quickset_sheet.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "settings/devmode/devmode_zlib.h"
 #include "platform/sheet_test.h"
 #include "test_queue.h"
 #include "ui_queue.h"
@@ -433,6 +434,39 @@ class ShortcutsQueue : public tovtest::UiQueueTest {
     return std::vector<BYTE>(p, p + dm->dmSize + dm->dmDriverExtra);
   }
 };
+
+// Only the page at the highest position activated commits the sheet: with a
+// later page activated, this page's apply writes nothing into the settings
+// block of the job.
+TEST_F(ShortcutsQueue, ApplyOnAPageBelowTheHighestActivatedDoesNotCommit) {
+  for (int32_t highest : {0, 5}) {
+    SCOPED_TRACE(highest);
+    platform::SetModalDialogHook([&](HWND sheet) {
+      if (!PropSheet_GetTabControl(sheet)) return;
+      if (platform::UserChooseSheetPage(sheet, u"Printing Shortcuts")) {
+        HWND page = platform::SheetPageByTitle(sheet, u"Printing Shortcuts");
+        auto* context = reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
+        if (context) context->treeView->highestPageActivated = highest;
+        SendMessageW(GetDlgItem(page, docui::kPortraitPreview), BM_CLICK, 0, 0);
+      }
+      platform::UserPressSheetButton(sheet, IDOK);
+    });
+    std::vector<BYTE> buffer(QueueDevmode().size());
+    ASSERT_FALSE(buffer.empty());
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                                  DM_OUT_BUFFER | DM_IN_PROMPT),
+              IDOK);
+    const auto* devmode = reinterpret_cast<const DEVMODEW*>(buffer.data());
+    ASSERT_GE(devmode->dmDriverExtra, kJXStoredSize);
+    BYTE* area = buffer.data() + devmode->dmSize + devmode->dmDriverExtra - kJXStoredSize;
+    DevModeZLIB codec;
+    int ok = 0;
+    DWORD size = 0;
+    BYTE* block = codec.UnpackPrivateDevMode(area, &ok, &size);
+    ASSERT_TRUE(ok && block);
+    EXPECT_EQ(JXConstBlock(block, size).U16(JXOffset::Orientation), highest == 0 ? 2 : 1);
+  }
+}
 
 TEST_F(ShortcutsQueue, ThePageTurnsTheJobAndOkCommitsIt) {
   std::vector<std::u16string> titles, entries;
