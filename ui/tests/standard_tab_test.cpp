@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/driver_files.h"
+#include "platform/commctl_test.h"
 #include "platform/user_test.h"
 #include "quickset_sheet.h"
 #include "settings/coreui/oem_cui_core_helper.h"
@@ -302,6 +303,22 @@ TEST_F(StandardTab, CopiesAndScalingAreKeptInRange) {
   SetWindowTextW(scaling, u"4x");
   EXPECT_EQ(Text(scaling), u"100") << "a text that is not a number";
   EXPECT_EQ(working().I32(f::kScaling), 100);
+}
+
+TEST_F(StandardTab, TheSpinArrowsStepTheNumberRowsWithinTheirRange) {
+  Open();
+  HWND spin = Item(docui::kScalingSpin);
+  ASSERT_TRUE(platform::UserClickUpDown(spin, true));
+  EXPECT_EQ(Text(Item(docui::kScalingEdit)), u"101");
+  EXPECT_EQ(working().I32(f::kScaling), 101);
+  SetWindowTextW(Item(docui::kScalingEdit), u"400");
+  ASSERT_TRUE(platform::UserClickUpDown(spin, true));
+  EXPECT_EQ(Text(Item(docui::kScalingEdit)), u"400") << "the range ends at 400";
+  HWND copies = Item(docui::kCopiesSpin);
+  ASSERT_TRUE(platform::UserClickUpDown(copies, false));
+  EXPECT_EQ(Text(Item(docui::kCopiesEdit)), u"1") << "the range starts at 1";
+  ASSERT_TRUE(platform::UserClickUpDown(copies, true));
+  EXPECT_EQ(sheet_->ById(DMPUB_COPIES_COLLATE)->Sel, 2);
 }
 
 TEST_F(StandardTab, TwoPagesPerSheetKeepBookletPrintingAndFourEndIt) {
