@@ -186,7 +186,7 @@ class CJXDocUITab : public CJXTabPage {
 // UI object's default source.
 int32_t GetTrayValueForSource(PageContext* context, int32_t sourceIndex);
 
-// ---- pieces of the UI object's image-enhancement dialog and product help ----
+// ---- the UI object's image-enhancement dialog and product help ----
 // The image-enhancement dialog works on the page's settings context and
 // module (a module it had loaded itself is freed first).
 void BindImageEnhancementDialog(CJXPrintUI* ui, OEMUIPSPARAM* settings, HMODULE module);
