@@ -34,6 +34,8 @@ size_t Length(const char16_t* t) { return std::char_traits<char16_t>::length(t);
 
 void SetHtmlHelpViewer(HtmlHelpViewer* viewer) { g_viewer = viewer ? viewer : &g_platformViewer; }
 
+HtmlHelpViewer& CurrentHtmlHelpViewer() { return *g_viewer; }
+
 int BuildTempFilePath(char16_t** out, const char16_t* name) {
   if (!out) return 0;
   *out = new char16_t[MAX_PATH]();

@@ -473,9 +473,17 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
       LoadTitle(stringModule_, r->titleId, r->english, tab->title, CJXTabPage::kTitleChars);
     // Tabs with pages of their own use their procedure; the others show
     // their template and take part in the commit.
-    const DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
-    fill(array[count], r->ltr, r->rtlTemplate, proc, context(r->index, tab), tab->title,
-         DocumentActivationContext());
+    DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
+    PageContext* pageContext = context(r->index, tab);
+    if (r->index == kPageShortcuts && shortcutsTab_ && tab == shortcutsTab_) {
+      proc = &CJXDocUITab::DialogProc;
+      // During an installation the stored settings are checked against the
+      // first shortcut before the page exists.
+      DWORD installing = 0;
+      if (ReadDword(printer, u"InstallationComplete", &installing) && installing == 1)
+        shortcutsTab_->MatchCurrentShortcut(pageContext);
+    }
+    fill(array[count], r->ltr, r->rtlTemplate, proc, pageContext, tab->title, DocumentActivationContext());
     ++count;
     if (r->index == kPageColor) context(kPageAccounting, accountingTab_);
   }

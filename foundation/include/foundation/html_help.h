@@ -19,6 +19,8 @@ class HtmlHelpViewer {
   virtual void AddExtendedStyle(HWND window, DWORD style) = 0;
 };
 void SetHtmlHelpViewer(HtmlHelpViewer* viewer);
+// The viewer the help functions use now.
+HtmlHelpViewer& CurrentHtmlHelpViewer();
 
 // A new 260-character buffer (delete[] it) with the temporary folder and the
 // name; 1 when both fit, else 0 (the buffer is handed out in both cases).

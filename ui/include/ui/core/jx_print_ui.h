@@ -260,6 +260,17 @@ class CJXPrintUI : public IPrintOemUI2 {
   // the last to apply (true) runs the commit.
   void NotePageCreated();
   bool NotePageApplied();
+  // The administrator-configuration export of the settings under the scope
+  // ("Printing/") when the host asks for one.
+  void ExportDMCSettings(const char16_t* scope);
+  // The scaling that goes with a newly chosen paper size.
+  void UpdateScalingForPaperSize();
+  CPreSets& preSets() { return preSets_; }
+  CJXEffectsTab* effectsPage() const { return effectsPage_; }
+  // The tray value of a source without a tray-table entry, and the text the
+  // first source option shows on the pages (empty: its own text).
+  int32_t defaultSourceValue = 7;
+  char16_t firstSourceText[64] = {};
 
   // ---- document events ----
   // A devmode adjusted to the managed policies into *out (null when none

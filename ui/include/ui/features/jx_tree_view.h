@@ -396,6 +396,23 @@ class CJXTreeView : public CJXUtility {
   // Output, 5 Finishing, 6 Effects, 7 Paper/Quality, 9 Printing Shortcuts, 10
   // Services, 14 embedded job accounting), or with type 15 the page count.
   int32_t GetPropertyPageIndex(int32_t type);
+  // The highest page position activated so far in the sheet: the page there
+  // commits the sheet on apply.
+  int32_t highestPageActivated = 0;
+  // The settings' conflicts left by the tabs' changes, settled before a commit.
+  void ResolveSettingConflicts();
+  void RecheckColorSpaceConstraints();
+  // The working settings hold the sheet's private devmode.
+  void EnsurePrivateDevmode();
+  // The print-quality group's resolution settings.
+  void ApplyResolutionForQuality(const char16_t* group);
+  // A poster layout drops the watermark.
+  void ResolvePosterWatermarkConflict();
+  // The finishing codes the page previews draw.
+  int32_t GetSelectedStapleCode();
+  int32_t GetSelectedPunchCode();
+  int32_t GetSelectedFoldCode();
+  int32_t GetPunchPreviewCode();
   bool IsEmbeddedJobAccountingInstalled();
   // The tree's current selections into the working settings.
   void CaptureTreeSelections();

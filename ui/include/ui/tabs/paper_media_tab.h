@@ -138,6 +138,9 @@ class CJXPaperMediaTab : public CJXTabPage {
   CJXPaperMediaTab();
   ~CJXPaperMediaTab() override;
 
+  // The page-exceptions check box follows the settings.
+  void UpdatePageExceptionsCheck(PageContext* context);
+
   static INT_PTR CALLBACK DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
   void InitControlHandles(HWND page);

@@ -7,6 +7,8 @@
 #include "ui/core/base/jx_utility.h"
 #include "win32/unidrv_ui.h"
 
+struct PageContext;
+
 class CJXTabPage : public CJXUtility {
  public:
   static constexpr int kTitleChars = 50;
@@ -24,8 +26,17 @@ class CJXOutputTab : public CJXTabPage {};
 class CJXFinishingTab : public CJXTabPage {
  public:
   int32_t posterPrinting = 0;  // a poster layout is selected in the Advanced tree
+  void UpdateControls(PageContext* context);
+  // True when the poster list shows a poster entry.
+  bool ReadPosterSelection(PageContext* context);
+  // The controls that only a poster layout uses.
+  void EnablePosterControls(bool enable);
 };
-class CJXEffectsTab : public CJXTabPage {};
+class CJXEffectsTab : public CJXTabPage {
+ public:
+  // A scaling typed elsewhere ends the page's own scaling choice.
+  void ResetScalingMode(PageContext* context);
+};
 class CJXPirraTab : public CJXTabPage {};
 class CJXEJATab : public CJXTabPage {};
 class CJXAccountingTab : public CJXTabPage {};

@@ -1,0 +1,34 @@
+// Stand-ins until built: members the standard Printing Shortcuts page calls
+// whose owners are not part of the plug-in yet. Each does nothing, or
+// answers that nothing is there, so the page works without them.
+#include "ui/core/jx_print_ui.h"
+#include "ui/features/jx_xml_parser.h"
+#include "ui/shortcuts/standard_tab.h"
+#include "ui/tabs/paper_media_tab.h"
+
+// ---- the image-enhancement dialog and the product help (stand-in until built) ----
+void BindImageEnhancementDialog(CJXPrintUI*, OEMUIPSPARAM*, HMODULE) {}
+INT_PTR RunImageEnhancementDialog(CJXPrintUI*, HWND, HMODULE, bool) { return IDCANCEL; }
+bool TakeImageEnhancementChange(CJXPrintUI*) { return false; }
+bool IsPageProductHelpAvailable(CJXPrintUI*, int) { return false; }
+bool LaunchPageProductHelp(CJXPrintUI*, int) { return false; }
+
+// ---- the feature engine (stand-in until built) ----
+void CJXTreeView::ResolveSettingConflicts() {}
+void CJXTreeView::RecheckColorSpaceConstraints() {}
+void CJXTreeView::EnsurePrivateDevmode() {}
+void CJXTreeView::ApplyResolutionForQuality(const char16_t*) {}
+void CJXTreeView::ResolvePosterWatermarkConflict() {}
+
+// ---- the UI object (stand-in until built) ----
+void CJXPrintUI::ExportDMCSettings(const char16_t*) {}
+void CJXPrintUI::UpdateScalingForPaperSize() {}
+
+// ---- the other document tabs and the page preview (stand-in until built) ----
+void CJXPaperMediaTab::UpdatePageExceptionsCheck(PageContext*) {}
+void CJXFinishingTab::UpdateControls(PageContext*) {}
+bool CJXFinishingTab::ReadPosterSelection(PageContext*) { return false; }
+void CJXFinishingTab::EnablePosterControls(bool) {}
+void CJXEffectsTab::ResetScalingMode(PageContext*) {}
+void CJXPagePreview::LoadSettings(const PagePreviewSettings& settings) { settings_ = settings; }
+void CJXPagePreview::Paint(HWND, HDC) {}
