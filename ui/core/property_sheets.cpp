@@ -100,12 +100,7 @@ void EnsureActivationContext(HANDLE& context) {
 bool Valid(HANDLE context) { return context && context != INVALID_HANDLE_VALUE; }
 
 // The title of the Printing Shortcuts page depends on the UI language.
-uint32_t ShortcutsTitleId() {
-  static const WORD kLong[] = {0x03, 0x06, 0x07, 0x08, 0x0B, 0x0C, 0x0E, 0x10, 0x11,
-                               0x13, 0x14, 0x15, 0x16, 0x19, 0x1B, 0x1D, 0x2D};
-  const WORD primary = WORD(GetUserDefaultUILanguage() & 0x3FF);
-  return std::find(std::begin(kLong), std::end(kLong), primary) != std::end(kLong) ? 6721 : 4255;
-}
+uint32_t ShortcutsTitleId() { return uint32_t(GetShortcutsTabTitleId()); }
 
 // The pages of tabs whose own dialog procedures are not part of the plug-in
 // yet: they show their template and take part in the commit.
@@ -462,7 +457,10 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
       LoadTitle(stringModule_, r->titleId, r->english, tab->title, CJXTabPage::kTitleChars);
     else if (r->index != kPageShortcuts)
       LoadTitle(stringModule_, r->titleId, r->english, tab->title, CJXTabPage::kTitleChars);
-    fill(array[count], r->ltr, r->rtlTemplate, StandInPageProc, context(r->index, tab), tab->title,
+    // The simplified Printing Shortcuts page runs its own dialog procedure.
+    DLGPROC proc = StandInPageProc;
+    if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) proc = &CJXDocUISUITab::DialogProc;
+    fill(array[count], r->ltr, r->rtlTemplate, proc, context(r->index, tab), tab->title,
          DocumentActivationContext());
     ++count;
     if (r->index == kPageColor) context(kPageAccounting, accountingTab_);

@@ -3,14 +3,7 @@
 #pragma once
 #include "ui/features/jx_tree_view.h"
 #include "ui/shortcuts/pre_sets.h"
+#include "ui/shortcuts/simplified_tab.h"
 #include "ui/tabs/tab_page.h"
 
 class CJXDocUITab : public CJXTabPage {};
-class CJXDocUISUITab : public CJXTabPage {
- public:
-  explicit CJXDocUISUITab(HANDLE printer) : printer_(printer) {}
-  HANDLE printer() const { return printer_; }
-
- private:
-  HANDLE printer_ = nullptr;
-};
