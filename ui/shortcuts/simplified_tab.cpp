@@ -227,6 +227,7 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
     if (!engine_) engine_ = &context->ui->preSets();
     if (!parser_) parser_ = context->ui->GetXmlParser();
     if (!resourceModule()) SetResourceModule(context->ui->stringModule());
+    if (!bitmapModule) bitmapModule = context->ui->uiResourceModule();
   }
   if (!engine_ || !Settings()) {
     SetLastError(ERROR_INVALID_DATA);
@@ -358,7 +359,7 @@ INT_PTR CJXDocUISUITab::OnCommand(WORD code, WORD id, HWND control) {
     case sui::kAbout: {
       CJXAboutDlg about;
       about.SetResourceModule(resourceModule());
-      about.Run(context_ && context_->ui ? HMODULE(UIModuleHandle()) : pageModule, dialog_);
+      about.Run(pageModule, dialog_);
       break;
     }
     case sui::kPrintingHelp: OpenPrintingHelp(Helper()); break;

@@ -89,8 +89,8 @@ ListItemLines SplitListItemText(const u16string& text, int textWidth, int availa
 }
 
 HBITMAP CJXDocUISUITab::LoadShortcutBitmap(uint32_t id) const {
-  if (!resourceModule()) return nullptr;
-  return LoadBitmapW(resourceModule(), MAKEINTRESOURCEW(id ? id : uint32_t(sui::kDefaultBitmap)));
+  if (!bitmapModule) return nullptr;
+  return LoadBitmapW(bitmapModule, MAKEINTRESOURCEW(id ? id : uint32_t(sui::kDefaultBitmap)));
 }
 
 void CJXDocUISUITab::FillPredefinedShortcuts(bool keepSelection) {

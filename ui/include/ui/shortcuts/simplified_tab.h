@@ -155,8 +155,10 @@ class CJXDocUISUITab : public CJXTabPage {
   const char16_t* enteredName() const { return enteredName_; }
   CJXLocalizedPSNameMap& nameMap() { return nameMap_; }
   ImageEnhancementButton& imageEnhancement() { return imageEnhancement_; }
-  // The module holding the page's templates (its name and About dialogs).
+  // The module holding the page's templates (its name and About dialogs)
+  // and the one holding the list bitmaps (the UI resource module).
   HMODULE pageModule = nullptr;
+  HMODULE bitmapModule = nullptr;
 
  private:
   bool Start(HWND dialog, PageContext* context);
