@@ -272,6 +272,7 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
     OnShortcutSelected(false);
     UpdateDeleteButton(ListText(index).c_str());
   }
+  UpdatePreviewCheckBox();
   ShowWindow(GetDlgItem(dialog, sui::kPrintingHelp), productHelpAvailable_ ? SW_SHOW : SW_HIDE);
   UpdatePageDimensionText();
   BuildHelpTopicTable();
@@ -306,6 +307,7 @@ void CJXDocUISUITab::Reset() {
   ApplyQuickSet(isUserShortcut_ && !userShortcutName_.empty() ? userShortcutName_ : currentName_);
   ShowCustomized(false);
   ReevaluateCustomized();
+  UpdatePreviewCheckBox();
   UpdatePageDimensionText();
   if (HWND sheet = GetParent(dialog_)) SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(dialog_), 0);
   SetFocus(list_);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "bidi/printer_handle_utils.h"
 #include "foundation/byte_codec.h"
+#include "foundation/core_ui_helper.h"
 #include "platform/text.h"
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/jx_print_ui.h"
@@ -131,6 +133,39 @@ void CJXDocUISUITab::UpdatePageDimensionText() {
   const u16string unit = metric_ ? Text(3334, u"mm") : Text(3333, u"inches");
   const bool landscape = settings->View().U16(JXOffset::Orientation) == 2;
   SetWindowTextW(text, FormatPageDimensions(width, length, metric_, !landscape, unit).c_str());
+}
+
+void CJXDocUISUITab::UpdatePreviewCheckBox() {
+  HWND box = dialog_ ? GetDlgItem(dialog_, sui::kShowPreview) : nullptr;
+  IJXCoreUIHelper* helper = Helper();
+  JXPrivateDevMode* settings = Settings();
+  auto hide = [&] {
+    EnableWindow(box, FALSE);
+    ShowWindow(box, SW_HIDE);
+  };
+  char16_t* option = nullptr;
+  if (!box || !helper || !settings || helper->GetOption(u"JXPrintPreview", &option, -1, 0) != kCoreOk || !option) {
+    delete[] option;
+    hide();
+    return;
+  }
+  const bool checked = std::u16string_view(option) == u"TRUE" || std::u16string_view(option) == u"1";
+  delete[] option;
+  // The preview needs the device's services, unless the model lists none.
+  char16_t** services = nullptr;
+  int32_t count = 0;
+  bool servicesPass = helper->EnumOptions(u"PSServicesOption", &services, &count, -1, 0) != kCoreOk;
+  FreePointerArray(reinterpret_cast<void**>(services), count);
+  if (!servicesPass) servicesPass = HasEWSAddress(printer_);
+  const bool pcl3 = settings->View().U32(JXOffset::PdlType) == 4;
+  if (!pcl3 && (servicesPass || settings->View().U32(JXOffset::JobPath) == 3) && IsLocalPrinter(printer_)) {
+    ShowWindow(box, SW_SHOW);
+    EnableWindow(box, TRUE);
+    SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    return;
+  }
+  helper->SetOptionByIndex(u"JXPrintPreview", 0, -1, 0);
+  hide();
 }
 
 void CJXDocUISUITab::BuildHelpTopicTable() {

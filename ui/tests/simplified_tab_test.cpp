@@ -70,7 +70,7 @@ class SimplifiedTab : public tovtest::QueueTest {
  public:
   tovtest::QueueSetup Setup() const override {
     platform::DriverPackage package =
-        tovtest::DataPackage(kTabDriver, "quickset_engine.gpd", {"simplified_tab.xml"});
+        tovtest::DataPackage(kTabDriver, "simplified_tab.gpd", {"simplified_tab.xml"});
     package.dependentFiles = {u"simplified_tab.xml", u"tovsib02.dll"};
     return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Simple");
   }
@@ -111,7 +111,7 @@ class SimplifiedTab : public tovtest::QueueTest {
     helper_.reset();
     sheet_.reset();
     block_ = JXPrivateDevMode();
-    sheet_ = std::make_unique<Sheet>(tovtest::DataFile("quickset_engine.gpd"));
+    sheet_ = std::make_unique<Sheet>(tovtest::DataFile("simplified_tab.gpd"));
     sheet_->param.hPrinter = printer_;
     sheet_->param.pPrinterName = const_cast<LPWSTR>(u"Simple");
     sheet_->param.pOEMDM = &block_;
@@ -129,9 +129,10 @@ class SimplifiedTab : public tovtest::QueueTest {
     engine_->Initialize(&parser_, nullptr, &block_, engine_.get());
     rebuild_ = false;
   }
-  // The page over a fresh engine.
-  void Open() {
+  // The page over a fresh engine; `prepare` runs on the new sheet first.
+  void Open(const std::function<void(SimplifiedTab&)>& prepare = {}) {
     Fresh();
+    if (prepare) prepare(*this);
     tab_ = std::make_unique<CJXDocUISUITab>(printer_);
     tab_->SetResourceModule(strings_);
     tab_->bitmapModule = bitmaps_;
@@ -557,6 +558,22 @@ TEST_F(SimplifiedTab, MessagesWithoutTheirDataChangeNothing) {
 }
 
 // ---- helpers ----
+
+TEST_F(SimplifiedTab, ShowPreviewBoxByPdlAndQueue) {
+  Open([](SimplifiedTab& t) { t.sheet_->Select("JXPrintPreview", "TRUE"); });
+  HWND box = GetDlgItem(dialog_, sui::kShowPreview);
+  EXPECT_TRUE(IsWindowVisible(box));
+  EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // A PCL3 model has no preview: hidden, and the feature switched off.
+  Open([](SimplifiedTab& t) {
+    t.sheet_->Select("JXPrintPreview", "TRUE");
+    t.block_.View().SetU32(JXOffset::PdlType, 4);
+  });
+  box = GetDlgItem(dialog_, sui::kShowPreview);
+  EXPECT_FALSE(IsWindowVisible(box));
+  EXPECT_FALSE(IsWindowEnabled(box));
+  EXPECT_EQ(sheet_->Selected("JXPrintPreview"), "FALSE");
+}
 
 TEST_F(SimplifiedTab, TrayNumbersFromTheTable) {
   // Three records: a name (UTF-16LE and three zero bytes), then a number.

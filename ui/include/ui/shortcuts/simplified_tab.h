@@ -136,6 +136,7 @@ class CJXDocUISUITab : public CJXTabPage {
 
   // ---- page helpers ----
   void UpdatePageDimensionText();
+  void UpdatePreviewCheckBox();
   void BuildHelpTopicTable();
   void ForgetRememberedOptions();
 
