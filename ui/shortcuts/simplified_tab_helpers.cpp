@@ -154,7 +154,7 @@ void CJXDocUISUITab::UpdatePreviewCheckBox() {
   // The preview needs the device's services, unless the model lists none.
   char16_t** services = nullptr;
   int32_t count = 0;
-  bool servicesPass = helper->EnumOptions(u"PSServicesOption", &services, &count, -1, 0) != kCoreOk;
+  bool servicesPass = helper->EnumOptions(u"PSServicesOption", &services, &count, -1, 0) != kCoreOk || count <= 0;
   FreePointerArray(reinterpret_cast<void**>(services), count);
   if (!servicesPass) servicesPass = HasEWSAddress(printer_);
   const bool pcl3 = settings->View().U32(JXOffset::PdlType) == 4;

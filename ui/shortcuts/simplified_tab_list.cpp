@@ -124,6 +124,8 @@ void CJXDocUISUITab::FillPredefinedShortcuts(bool keepSelection) {
       if (admin.state == u"Enabled") listed = !named;
       else if (admin.state == u"Disabled") listed = name == kFactoryDefaults;
       const PresetNode* node = engine_ ? engine_->FindQuickSet(name.c_str()) : nullptr;
+      // The engine keeps Factory Defaults under its name in the UI language.
+      if (!node && engine_ && name == kFactoryDefaults) node = engine_->FindFactoryDefaultsPreset();
       listed = listed && node && !(node->flags & PRESET_SHADOWED) && hasBitmap;
       // Only listed entries count: every index from here on (pool entries,
       // the limit of saved shortcuts) starts after them.

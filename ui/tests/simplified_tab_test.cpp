@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/driver_files.h"
+#include "foundation/jx_common.h"
 #include "platform/identity.h"
 #include "platform/text.h"
 #include "platform/user_test.h"
@@ -98,10 +99,15 @@ class SimplifiedTab : public tovtest::QueueTest {
     platform::SetModalDialogHook({});
     platform::ClearMessageBoxes();
     platform::SetCurrentUser(tovtest::kAdminUser);
-    platform::SetUILanguage(1033);
+    Language(1033);
     FreeLibrary(bitmaps_);
     FreeLibrary(strings_);
     FreeLibrary(ui_);
+  }
+  // The user's UI language, also for the strings the driver caches.
+  static void Language(LANGID language) {
+    platform::SetUILanguage(language);
+    ResetStringUILanguage();
   }
   // A new sheet and engine over the queue; the engine's quick sets come from
   // the helper XML and the stored pool.
@@ -126,7 +132,9 @@ class SimplifiedTab : public tovtest::QueueTest {
     block_.View().SetU16(JXOffset::Duplex, 1);
     block_.View().SetI32(JXOffset::NUpChoice, 1);
     SetDword(printer_, u"InstallationComplete", rebuild_ ? 1 : 0);
+    // As the UI object starts the engine for a sheet.
     engine_->Initialize(&parser_, nullptr, &block_, engine_.get());
+    engine_->LoadPresetPool();
     rebuild_ = false;
   }
   // The page over a fresh engine; `prepare` runs on the new sheet first.
@@ -145,14 +153,18 @@ class SimplifiedTab : public tovtest::QueueTest {
     page_.hInstance = ui_;
     page_.lParam = reinterpret_cast<LPARAM>(&context_);
     const bool rtl = IsRightToLeftLanguage(GetUserDefaultUILanguage());
-    dialog_ = CreateDialogParamW(ui_, MAKEINTRESOURCEW(rtl ? sui::kPageTemplateRtl : sui::kPageTemplate), nullptr,
+    // The page lives in a sheet window, as the property sheet makes it.
+    sheetWindow_ = CreateWindowExW(0, u"Static", u"Sheet", WS_POPUP, 0, 0, 700, 560, nullptr, nullptr, nullptr, nullptr);
+    dialog_ = CreateDialogParamW(ui_, MAKEINTRESOURCEW(rtl ? sui::kPageTemplateRtl : sui::kPageTemplate), sheetWindow_,
                                  &CJXDocUISUITab::DialogProc, reinterpret_cast<LPARAM>(&page_));
-    ASSERT_NE(dialog_, nullptr);
+    ASSERT_NE(dialog_, nullptr) << GetLastError();
     list_ = GetDlgItem(dialog_, sui::kList);
   }
   void Close() {
     if (dialog_) DestroyWindow(dialog_);
     dialog_ = nullptr;
+    if (sheetWindow_) DestroyWindow(sheetWindow_);
+    sheetWindow_ = nullptr;
     tab_.reset();
   }
   std::vector<u16string> Entries() {
@@ -184,7 +196,7 @@ class SimplifiedTab : public tovtest::QueueTest {
   }
   std::string Decoded() {
     const std::string out = root_.path() + "/pools.txt";
-    EXPECT_EQ(tovtest::RunShell("python3 " + tovtest::DataFile("shortcuts/codec.py") + " pools " + root_.path() +
+    EXPECT_EQ(tovtest::RunShell("python3 " + tovtest::DataFile("shortcuts/codec.py") + " rebuilt " + root_.path() +
                                 "/system.db \"Simple\" > " + out),
               0);
     return ReadText(out);
@@ -204,7 +216,7 @@ class SimplifiedTab : public tovtest::QueueTest {
   PageContext context_{};
   PROPSHEETPAGEW page_{};
   HMODULE ui_ = nullptr, strings_ = nullptr, bitmaps_ = nullptr;
-  HWND dialog_ = nullptr, list_ = nullptr;
+  HWND sheetWindow_ = nullptr, dialog_ = nullptr, list_ = nullptr;
   bool rebuild_ = true;
 };
 
@@ -287,7 +299,7 @@ TEST_F(SimplifiedTab, PoolShortcutsBelowTheirBase) {
 }
 
 TEST_F(SimplifiedTab, GermanNamesAndTheStartEntry) {
-  platform::SetUILanguage(1031);
+  Language(1031);
   Open();
   EXPECT_EQ(Entries(), (std::vector<u16string>{u"Allt\u00E4gliches Drucken", u"Beidseitiges Drucken",
                                                u"Werkseinstellungen"}));
@@ -307,11 +319,11 @@ TEST_F(SimplifiedTab, TitleAndRightToLeftByTheUILanguage) {
   };
   for (const Case& c : std::vector<Case>{{0x0409, 4255}, {0x0416, 6721}, {0x0816, 6721}, {0x0407, 6721},
                                          {0x0401, 4255}, {0x040D, 4255}}) {
-    platform::SetUILanguage(c.language);
+    Language(c.language);
     EXPECT_EQ(GetShortcutsTabTitleId(), c.title) << std::hex << c.language;
   }
   // Arabic: the mirrored name dialog and right-to-left message boxes.
-  platform::SetUILanguage(0x0401);
+  Language(0x0401);
   Open();
   EXPECT_TRUE(GetWindowLongPtrW(dialog_, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
   bool mirrored = false;
@@ -562,7 +574,9 @@ TEST_F(SimplifiedTab, MessagesWithoutTheirDataChangeNothing) {
 TEST_F(SimplifiedTab, ShowPreviewBoxByPdlAndQueue) {
   Open([](SimplifiedTab& t) { t.sheet_->Select("JXPrintPreview", "TRUE"); });
   HWND box = GetDlgItem(dialog_, sui::kShowPreview);
-  EXPECT_TRUE(IsWindowVisible(box));
+  // The page itself is not shown: the box's own style tells.
+  auto shown = [](HWND w) { return (GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+  EXPECT_TRUE(shown(box));
   EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
   // A PCL3 model has no preview: hidden, and the feature switched off.
   Open([](SimplifiedTab& t) {
@@ -570,7 +584,7 @@ TEST_F(SimplifiedTab, ShowPreviewBoxByPdlAndQueue) {
     t.block_.View().SetU32(JXOffset::PdlType, 4);
   });
   box = GetDlgItem(dialog_, sui::kShowPreview);
-  EXPECT_FALSE(IsWindowVisible(box));
+  EXPECT_FALSE(shown(box));
   EXPECT_FALSE(IsWindowEnabled(box));
   EXPECT_EQ(sheet_->Selected("JXPrintPreview"), "FALSE");
 }
