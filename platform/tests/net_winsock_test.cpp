@@ -29,8 +29,8 @@ TEST(Winsock, HostLookup) {
     bool found;
   };
   const std::string own = platform::ToUtf8(platform::ComputerName());
-  for (const Case& c : {Case{"localhost", true}, Case{"127.0.0.1", true}, Case{own.c_str(), true},
-                        Case{"no-such-host.invalid", false}}) {
+  // Only names the machine answers itself: no query leaves it.
+  for (const Case& c : {Case{"localhost", true}, Case{"127.0.0.1", true}, Case{own.c_str(), true}}) {
     const hostent* host = gethostbyname(c.name);
     ASSERT_EQ(host != nullptr, c.found) << c.name;
     if (!host) {
