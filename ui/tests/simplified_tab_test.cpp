@@ -614,6 +614,16 @@ TEST_F(SimplifiedTab, TrayNumbersFromTheTable) {
   }
 }
 
+TEST_F(SimplifiedTab, PaperNamesAndForms) {
+  Open();
+  EXPECT_TRUE(tab_->IsFormKnown(u"letter"));
+  EXPECT_FALSE(tab_->IsFormKnown(u"Custom Banner 7"));
+  EXPECT_FALSE(tab_->IsFormKnown(u""));
+  EXPECT_EQ(tab_->GetPaperNameById(DMPAPER_LETTER), u"Letter");
+  EXPECT_EQ(tab_->GetPaperNameById(DMPAPER_A4), u"A4");
+  EXPECT_EQ(tab_->GetPaperNameById(12345), u"") << "a paper the printer does not list";
+}
+
 TEST(SimplifiedTabText, PageDimensions) {
   EXPECT_EQ(FormatPageDimensions(2100, 2970, true, true, u"mm"), u"210 \u00D7 297 mm");
   EXPECT_EQ(FormatPageDimensions(2100, 2970, true, false, u"mm"), u"297 \u00D7 210 mm");

@@ -137,6 +137,13 @@ class CJXDocUISUITab : public CJXTabPage {
   // ---- page helpers ----
   void UpdatePageDimensionText();
   void UpdatePreviewCheckBox();
+  // The printer's paper of that id, by the name the printer lists (at most
+  // 255 characters); empty when the printer does not list it.
+  std::u16string GetPaperNameById(int16_t paperId) const;
+  // The print server has a form of that name (case-insensitive).
+  bool IsFormKnown(const char16_t* formName) const;
+  // Frees the rows of the selected shortcut's definition and clears its name.
+  void ClearCurrentShortcut();
   void BuildHelpTopicTable();
   void ForgetRememberedOptions();
 
