@@ -305,8 +305,12 @@ void CJXDocUISUITab::SelectShortcut() {
 void CJXDocUISUITab::Reset() {
   ForgetRememberedOptions();
   ApplyQuickSet(isUserShortcut_ && !userShortcutName_.empty() ? userShortcutName_ : currentName_);
+  // The shortcut's own settings are back: the page shows it as chosen.
   ShowCustomized(false);
-  ReevaluateCustomized();
+  const int index = int(SendMessageW(list_, LB_FINDSTRINGEXACT, WPARAM(-1),
+                                     reinterpret_cast<LPARAM>(Shown(currentName_).c_str())));
+  if (index >= 0) SendMessageW(list_, LB_SETCURSEL, WPARAM(index), 0);
+  UpdateDeleteButton(ListText(int(SendMessageW(list_, LB_GETCURSEL, 0, 0))).c_str());
   UpdatePreviewCheckBox();
   UpdatePageDimensionText();
   if (HWND sheet = GetParent(dialog_)) SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(dialog_), 0);

@@ -312,6 +312,21 @@ TEST_F(SimplifiedTab, GermanNamesAndTheStartEntry) {
   EXPECT_FALSE(Enabled(sui::kDelete)) << "a built-in shortcut cannot be deleted";
 }
 
+TEST_F(SimplifiedTab, SelectionAndResetApplyTheQuickSet) {
+  Open();
+  Pick(kTwoSided);
+  EXPECT_EQ(block_.View().U16(JXOffset::Duplex), 2) << "long edge from the shortcut's quick set";
+  Pick(kEveryday);
+  EXPECT_EQ(block_.View().U16(JXOffset::Duplex), 1);
+  Pick(kTwoSided);
+  // Another tab changed the duplex: Reset brings the shortcut's back.
+  block_.View().SetU16(JXOffset::Duplex, 3);
+  Click(sui::kReset);
+  EXPECT_EQ(block_.View().U16(JXOffset::Duplex), 2);
+  EXPECT_FALSE(tab_->customized());
+  EXPECT_EQ(GetFocus(), list_);
+}
+
 TEST_F(SimplifiedTab, TitleAndRightToLeftByTheUILanguage) {
   struct Case {
     LANGID language;
