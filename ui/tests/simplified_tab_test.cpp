@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "foundation/driver_files.h"
 #include "foundation/jx_common.h"
 #include "platform/identity.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/user_test.h"
 #include "quickset_sheet.h"
@@ -558,6 +560,44 @@ TEST_F(SimplifiedTab, DeleteIsDisabledForAdministratorEntries) {
   // Appended administrator entry (a fresh list is not needed for the state).
   tab_->UpdateDeleteButton(u"Office");
   EXPECT_FALSE(Enabled(sui::kDelete)) << "an enabled Delete does not carry over to an administrator entry";
+}
+
+// ---- the printing help ----
+
+struct RecordingLauncher : IProductHelpLauncher {
+  int calls = 0;
+  u16string application;
+  std::vector<u16string> arguments;
+  bool Launch(const u16string& app, const std::vector<u16string>& args) override {
+    ++calls;
+    application = app;
+    arguments = args;
+    return true;
+  }
+};
+
+TEST_F(SimplifiedTab, PrintingHelpStartsTheRegisteredProgramWithoutAShell) {
+  Open();
+  EXPECT_FALSE(IsPrintingHelpAvailable(helper_.get())) << "nothing registered";
+  EXPECT_FALSE(GetWindowLongPtrW(GetDlgItem(dialog_, sui::kPrintingHelp), GWL_STYLE) & WS_VISIBLE);
+  const std::string program = *platform::MapWindowsPath(u"C:\\Program Files\\Help\\help.exe");
+  std::filesystem::create_directories(std::filesystem::path(program).parent_path());
+  std::ofstream(program) << "program";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Morvane-Tessaly\\HelpProduct\\Simple", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const u16string command = u"\"C:\\Program Files\\Help\\help.exe\" /topic:";
+  RegSetValueExW(key, u"ProductHelp", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                 DWORD((command.size() + 1) * 2));
+  RegCloseKey(key);
+  EXPECT_TRUE(IsPrintingHelpAvailable(helper_.get()));
+  RecordingLauncher launcher;
+  EXPECT_TRUE(OpenPrintingHelp(helper_.get(), launcher));
+  EXPECT_EQ(launcher.application, u"C:\\Program Files\\Help\\help.exe") << "the program itself, no shell";
+  EXPECT_EQ(launcher.arguments, (std::vector<u16string>{u"/topic:Guide", u"Topic"}));
+  Open();
+  EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(dialog_, sui::kPrintingHelp), GWL_STYLE) & WS_VISIBLE);
 }
 
 // ---- messages ----
