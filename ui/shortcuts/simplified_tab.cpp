@@ -426,7 +426,8 @@ INT_PTR CALLBACK CJXDocUISUITab::DialogProc(HWND dialog, UINT message, WPARAM wP
       context = reinterpret_cast<PageContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
     }
     auto* tab = context ? static_cast<CJXDocUISUITab*>(context->tab) : nullptr;
-    if (!tab) {
+    // A page whose start-up found no engine or settings handles nothing.
+    if (!tab || (message != WM_INITDIALOG && (!tab->engine_ || !tab->Settings()))) {
       SetLastError(ERROR_INVALID_DATA);
       return FALSE;
     }
