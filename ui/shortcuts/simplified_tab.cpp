@@ -238,6 +238,7 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
   CacheControls(dialog);
   SetControlTexts();
   restrictedUser_ = DetermineRestrictedUser() ? 1 : 0;
+  SelectKeywordFamily();
   productHelpAvailable_ = IsPrintingHelpAvailable(Helper());
   customSettingsName_ = Text(6164, u"Customized Settings");
 

@@ -314,6 +314,29 @@ TEST_F(SimplifiedTab, GermanNamesAndTheStartEntry) {
   EXPECT_FALSE(Enabled(sui::kDelete)) << "a built-in shortcut cannot be deleted";
 }
 
+TEST_F(SimplifiedTab, RememberedOptionsAfterForgetting) {
+  Open();
+  int32_t copies = 1, media = 0;
+  tab_->RememberOption(u"copies", 7);
+  tab_->RememberOption(u"MediaType", 3);
+  tab_->GetRememberedOption(u"Copies", &copies);
+  tab_->GetRememberedOption(u"mediatype", &media);
+  EXPECT_EQ(copies, 7);
+  EXPECT_EQ(media, 3);
+  tab_->ForgetRememberedOptions();
+  copies = 1;
+  media = 0;
+  tab_->GetRememberedOption(u"Copies", &copies);
+  tab_->GetRememberedOption(u"MediaType", &media);
+  EXPECT_EQ(copies, 1) << "a forgotten slot gives no 100 copies";
+  EXPECT_EQ(media, 0);
+  // The paper slot follows the queue's PDL: PaperSize here.
+  tab_->RememberOption(u"PageSize", 2);
+  int32_t paper = 0;
+  tab_->GetRememberedOption(u"PaperSize", &paper);
+  EXPECT_EQ(paper, 0);
+}
+
 TEST_F(SimplifiedTab, SelectionAndResetApplyTheQuickSet) {
   Open();
   Pick(kTwoSided);
@@ -677,6 +700,26 @@ TEST_F(SimplifiedTab, PaperNamesAndForms) {
   EXPECT_EQ(tab_->GetPaperNameById(DMPAPER_LETTER), u"Letter");
   EXPECT_EQ(tab_->GetPaperNameById(DMPAPER_A4), u"A4");
   EXPECT_EQ(tab_->GetPaperNameById(12345), u"") << "a paper the printer does not list";
+}
+
+TEST(SimplifiedTabText, KeywordsAndRowTables) {
+  EXPECT_EQ(ShortcutKeywordsForPdl(PDL_PS).portrait, u"JXOrientationPortrait");
+  EXPECT_EQ(ShortcutKeywordsForPdl(PDL_PCL6).portrait, u"PORTRAIT");
+  EXPECT_EQ(ShortcutKeywordsForPdl(PDL_PS).grayscale, u"JCLJXPrintInGrayScale");
+  EXPECT_EQ(ShortcutKeywordsForPdl(PDL_PCL3).paperSize, u"PaperSize");
+  JXPrivateDevMode settings;
+  for (auto [mode, text] : std::vector<std::pair<WORD, u16string>>{{1, u""}, {2, u"VERTICAL"}, {3, u"HORIZONTAL"}}) {
+    settings.View().SetU16(JXOffset::Duplex, mode);
+    EXPECT_EQ(GetDuplexDirectionKeyword(&settings), text);
+  }
+  EXPECT_EQ(u16string(PagesPerSheetOfCode(5).keyword), u"9");
+  EXPECT_EQ(PagesPerSheetOfCode(5).stringId, 3304);
+  EXPECT_EQ(u16string(PagesPerSheetOfCode(7).keyword), u"1");
+  EXPECT_EQ(ShortcutRowControlKind(u"MediaType", u"true"), 8);
+  EXPECT_EQ(ShortcutRowControlKind(u"digitalphotography", u""), 2);
+  EXPECT_EQ(ShortcutRowControlKind(u"Copies", nullptr), 5);
+  EXPECT_EQ(ShortcutRowControlKind(u"Collate", u"False"), 1);
+  EXPECT_EQ(ShortcutRowControlKind(u"Duplex", u""), 0);
 }
 
 TEST(SimplifiedTabText, PageDimensions) {

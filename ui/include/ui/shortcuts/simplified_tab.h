@@ -100,6 +100,28 @@ struct ListItemLines {
 };
 ListItemLines SplitListItemText(const std::u16string& text, int textWidth, int availableWidth);
 
+// The GPD keywords the page names by PDL (PostScript differs).
+struct ShortcutKeywordFamily {
+  std::u16string inputSlot, paperSize, orientation, portrait, landscape, staple, longEdge, shortEdge, grayscale,
+      scaleToPaper;
+};
+ShortcutKeywordFamily ShortcutKeywordsForPdl(DWORD pdlType);
+
+// "VERTICAL" for duplex mode 2, "HORIZONTAL" for 3, else empty.
+std::u16string GetDuplexDirectionKeyword(const JXPrivateDevMode* settings);
+
+// The option keyword and shown-text string of a quick set's pages-per-sheet
+// code (2 "2", 3 "4", 4 "6", 5 "9", 6 "16", any other "1").
+struct PagesPerSheetOption {
+  const char16_t* keyword;
+  int stringId;
+};
+PagesPerSheetOption PagesPerSheetOfCode(int32_t code);
+
+// The control kind of a feature row of a shortcut definition: 8 hidden, 2
+// the image-enhancement button, 5 the number rows, 1 check boxes, else 0.
+int32_t ShortcutRowControlKind(const char16_t* feature, const char16_t* hiddenText);
+
 class CJXDocUISUITab : public CJXTabPage {
  public:
   explicit CJXDocUISUITab(HANDLE printer);
@@ -146,6 +168,14 @@ class CJXDocUISUITab : public CJXTabPage {
   void ClearCurrentShortcut();
   void BuildHelpTopicTable();
   void ForgetRememberedOptions();
+  // The option the user chose in a row while the shortcut stays selected;
+  // nothing is remembered for a slot that holds 100, Copies included.
+  void RememberOption(const char16_t* feature, int32_t option);
+  void GetRememberedOption(const char16_t* feature, int32_t* option) const;
+  void SelectKeywordFamily();
+  const ShortcutKeywordFamily& keywords() const { return keywords_; }
+  // The shown text of a pages-per-sheet code (no fallback text).
+  std::u16string GetPagesPerSheetText(int32_t code) const;
 
   // State the tests and the rows read.
   HWND dialog() const { return dialog_; }
@@ -229,4 +259,5 @@ class CJXDocUISUITab : public CJXTabPage {
   QuickSetTarget target_;
   ImageEnhancementButton imageEnhancement_;
   bool metric_ = true;
+  ShortcutKeywordFamily keywords_ = ShortcutKeywordsForPdl(0);
 };
