@@ -572,6 +572,25 @@ TEST_F(SimplifiedTab, DeleteKeepsOrMovesTheSelection) {
   EXPECT_EQ(pools.find("shortcut First"), std::string::npos) << pools;
 }
 
+TEST_F(SimplifiedTab, BaseNamesOfStoredShortcutsOnly) {
+  Open();
+  StoreShortcut(printer_, kCustomShortcutPoolKey, u"Mine", kTwoSided, 351);
+  char16_t name[256] = u"Mine";
+  tab_->GetBaseShortcutName(name);
+  EXPECT_EQ(u16string(name), kTwoSided);
+  // A name without a stored shortcut gets no base from the lookup before.
+  std::memcpy(name, u"Unknown", sizeof u"Unknown");
+  tab_->GetBaseShortcutName(name);
+  EXPECT_EQ(u16string(name), u"");
+  char16_t base[256] = {};
+  tab_->LookupBaseShortcut(kEveryday.c_str(), base);
+  EXPECT_EQ(u16string(base), kEveryday) << "a built-in shortcut is its own base";
+  // The page's note reads as it should.
+  char16_t note[256] = {};
+  GetWindowTextW(GetDlgItem(dialog_, sui::kMessage), note, 256);
+  EXPECT_NE(u16string(note).find(u"A new shortcut can be saved"), u16string::npos);
+}
+
 TEST_F(SimplifiedTab, DeleteIsDisabledForAdministratorEntries) {
   Open();
   engine_->SaveQuickSet(nullptr, u"Office", nullptr, nullptr, &block_, 0);
