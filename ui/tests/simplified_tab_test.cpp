@@ -373,6 +373,17 @@ TEST_F(SimplifiedTab, TitleAndRightToLeftByTheUILanguage) {
   });
   Click(sui::kSave);
   EXPECT_TRUE(mirrored) << "template 161";
+  // Message boxes read right to left.
+  Pick(kTwoSided);
+  AnswerName(u"Mine");
+  Click(sui::kSave);
+  ASSERT_GE(Index(u"Mine"), 0);
+  platform::ClearMessageBoxes();
+  platform::SetMessageBoxResponder([](const platform::MessageBoxRecord&) { return IDCANCEL; });
+  Click(sui::kDelete);
+  ASSERT_EQ(platform::MessageBoxes().size(), 1u);
+  EXPECT_TRUE(platform::MessageBoxes()[0].type & MB_RTLREADING);
+  EXPECT_TRUE(platform::MessageBoxes()[0].type & MB_RIGHT);
 }
 
 // ---- drawing ----
