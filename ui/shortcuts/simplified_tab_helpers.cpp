@@ -11,7 +11,7 @@
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/shortcuts/simplified_tab.h"
-#include "win32/net.h"
+#include "win32/winsock.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/system.h"

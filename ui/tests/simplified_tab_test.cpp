@@ -27,7 +27,7 @@
 #include "ui/shortcuts/pre_sets.h"
 #include "ui/shortcuts/simplified_tab.h"
 #include "win32/gdi.h"
-#include "win32/net.h"
+#include "win32/winsock.h"
 #include "win32/prsht.h"
 #include "win32/registry.h"
 #include "win32/system.h"

@@ -9,7 +9,7 @@
 #include "platform/identity.h"
 #include "platform/text.h"
 #include "win32/base.h"
-#include "win32/net.h"
+#include "win32/winsock.h"
 
 namespace {
 
