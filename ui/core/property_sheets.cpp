@@ -100,12 +100,7 @@ void EnsureActivationContext(HANDLE& context) {
 bool Valid(HANDLE context) { return context && context != INVALID_HANDLE_VALUE; }
 
 // The title of the Printing Shortcuts page depends on the UI language.
-uint32_t ShortcutsTitleId() {
-  static const WORD kLong[] = {0x03, 0x06, 0x07, 0x08, 0x0B, 0x0C, 0x0E, 0x10, 0x11,
-                               0x13, 0x14, 0x15, 0x16, 0x19, 0x1B, 0x1D, 0x2D};
-  const WORD primary = WORD(GetUserDefaultUILanguage() & 0x3FF);
-  return std::find(std::begin(kLong), std::end(kLong), primary) != std::end(kLong) ? 6721 : 4255;
-}
+uint32_t ShortcutsTitleId() { return uint32_t(GetShortcutsTabTitleId()); }
 
 // The pages of tabs whose own dialog procedures are not part of the plug-in
 // yet: they show their template and take part in the commit.
@@ -475,6 +470,7 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     // their template and take part in the commit.
     DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
     PageContext* pageContext = context(r->index, tab);
+    if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) proc = &CJXDocUISUITab::DialogProc;
     if (r->index == kPageShortcuts && shortcutsTab_ && tab == shortcutsTab_) {
       proc = &CJXDocUITab::DialogProc;
       // During an installation the stored settings are checked against the

@@ -10,8 +10,6 @@
 void BindImageEnhancementDialog(CJXPrintUI*, OEMUIPSPARAM*, HMODULE) {}
 INT_PTR RunImageEnhancementDialog(CJXPrintUI*, HWND, HMODULE, bool) { return IDCANCEL; }
 bool TakeImageEnhancementChange(CJXPrintUI*) { return false; }
-bool IsPageProductHelpAvailable(CJXPrintUI*, int) { return false; }
-bool LaunchPageProductHelp(CJXPrintUI*, int) { return false; }
 
 // ---- the feature engine (stand-in until built) ----
 void CJXTreeView::ResolveSettingConflicts() {}

@@ -1026,6 +1026,7 @@ typedef struct tagMSGBOXPARAMSW {
 
 // System colours.
 #define COLOR_WINDOW 5
+#define COLOR_INACTIVEBORDER 11
 #define COLOR_WINDOWTEXT 8
 #define COLOR_BTNFACE 15
 #define COLOR_3DFACE COLOR_BTNFACE

@@ -1274,6 +1274,7 @@ WINBASEAPI int WINAPI GetSystemMetrics(int index) {
 WINBASEAPI DWORD WINAPI GetSysColor(int index) {
   switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_INACTIVEBORDER: return RGB(244, 247, 252);
     case COLOR_WINDOWTEXT:
     case COLOR_BTNTEXT: return RGB(0, 0, 0);
     case COLOR_BTNFACE: return RGB(240, 240, 240);

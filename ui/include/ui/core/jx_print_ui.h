@@ -177,6 +177,7 @@ class CJXPrintUI : public IPrintOemUI2 {
   CJXTabPage* paperQualityTab() const { return paperTab_; }
   CJXTabPage* shortcutsTab() const { return shortcutsTab_; }
   CJXTabPage* simplifiedShortcutsTab() const { return simplifiedShortcutsTab_; }
+  CPreSets& preSets() { return preSets_; }
 
   // The queue's two resource modules (Component_R_B, Component_R_A), each
   // loaded once; without the UI resource module this module serves.

@@ -3,14 +3,6 @@
 #pragma once
 #include "ui/features/jx_tree_view.h"
 #include "ui/shortcuts/pre_sets.h"
+#include "ui/shortcuts/simplified_tab.h"
 #include "ui/shortcuts/standard_tab.h"
 #include "ui/tabs/tab_page.h"
-
-class CJXDocUISUITab : public CJXTabPage {
- public:
-  explicit CJXDocUISUITab(HANDLE printer) : printer_(printer) {}
-  HANDLE printer() const { return printer_; }
-
- private:
-  HANDLE printer_ = nullptr;
-};

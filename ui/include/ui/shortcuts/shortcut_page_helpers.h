@@ -1,0 +1,45 @@
+// Pieces both Printing Shortcuts pages share: the product's printing help
+// (a program an administrator registers for the queue) and the
+// image-enhancement button of the "DigitalPhotography" feature row.
+#pragma once
+#include <cstdint>
+
+#include "foundation/core_ui_helper.h"
+#include "foundation/queue_registration.h"
+#include "win32/user.h"
+
+// Help kind of the document pages' printing help.
+inline constexpr int kDocumentPrintingHelpKind = 9;
+
+// The options of "JXDisplayPrintingHelp" (keywords and display names) as
+// the core helper lists them; empty without a helper or without the feature.
+FeatureOptions ReadDisplayPrintingHelp(IJXCoreUIHelper* helper);
+// The queue names a product-help program for the document pages.
+bool IsPrintingHelpAvailable(IJXCoreUIHelper* helper);
+// Starts the product's printing help: the registered program, by its full
+// path and without a command shell, with the option's display name as its
+// argument. False when nothing was started.
+bool OpenPrintingHelp(IJXCoreUIHelper* helper, IProductHelpLauncher& launcher = ProcessProductHelpLauncher());
+
+// The image-enhancement button of a feature row. The dialog itself belongs
+// to the Paper/Quality page: the UI object hands its procedure and parameter
+// over, and the dialog sets `changed` when the user changed a setting.
+class ImageEnhancementButton {
+ public:
+  static constexpr const char16_t* kFeature = u"DigitalPhotography";
+  static constexpr int kTemplate = 202;
+  static constexpr int kTemplateRtl = 270;
+
+  // The row's feature is the image-enhancement feature (case-insensitive).
+  static bool IsFeature(const char16_t* keyword);
+  // The button is usable unless the print-quality group is PQGroup_3 or
+  // PQGroup_4.
+  static bool IsEnabled(IJXCoreUIHelper* helper);
+  // Runs the dialog modally from `module` (the right-to-left template when
+  // asked); true when the dialog reported a change. The mark is reset.
+  bool Run(HWND owner, HMODULE module, bool rightToLeft);
+
+  DLGPROC dialogProc = nullptr;
+  LPARAM dialogParam = 0;
+  int32_t changed = 0;
+};

@@ -1,0 +1,263 @@
+// The simplified Printing Shortcuts page of the document sheet: an
+// owner-drawn list of shortcuts (the helper XML's, the administrator's and
+// the user's own, each with a bitmap) beside the page preview, with Save As,
+// Delete and Reset.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/shortcuts/pre_sets.h"
+#include "ui/shortcuts/shortcut_blob.h"
+#include "ui/shortcuts/shortcut_model.h"
+#include "ui/shortcuts/shortcut_page_helpers.h"
+#include "ui/tabs/tab_page.h"
+
+struct PageContext;
+class CJXXmlParser;
+
+namespace sui {
+// Page templates and the dialogs the page opens.
+inline constexpr int kPageTemplate = 328;
+inline constexpr int kPageTemplateRtl = 1080;
+inline constexpr int kNameDialog = 154;
+inline constexpr int kNameDialogRtl = 161;
+inline constexpr int kAboutDialog = 1083;
+inline constexpr int kAboutDialogRtl = 1084;
+// Controls of the page.
+inline constexpr int kTitle1 = 957;
+inline constexpr int kTitle2 = 958;
+inline constexpr int kList = 956;
+inline constexpr int kMessage = 974;
+inline constexpr int kSave = 644;
+inline constexpr int kDelete = 676;
+inline constexpr int kReset = 1027;
+inline constexpr int kPreviewPortrait = 442;
+inline constexpr int kPreviewLandscape = 441;
+inline constexpr int kShowPreview = 729;
+inline constexpr int kDocumentSize = 890;
+inline constexpr int kPrintedOn = 1013;
+inline constexpr int kPageDimensions = 1014;
+inline constexpr int kScalingLabel = 610, kScalingEdit = 651, kScalingSpin = 672;
+inline constexpr int kCopiesLabel = 608, kCopiesEdit = 655, kCopiesSpin = 673;
+inline constexpr int kFirstHolder = 694;
+inline constexpr int kCustom1 = 706, kCustom2 = 707, kCustom3 = 708;
+inline constexpr int kHelp = 409;
+inline constexpr int kAbout = 410;
+inline constexpr int kPrintingHelp = 411;
+inline constexpr int kBanner = 111;
+// Controls of the name dialog.
+inline constexpr int kNameGroup = 491;
+inline constexpr int kNameText = 493;
+inline constexpr int kNameEdit = 494;
+inline constexpr int kNameChars = 81;
+// Run-time controls of the feature rows start here.
+inline constexpr int kFirstRowControl = 500;
+// Height of a list entry and the entries that still get a bitmap.
+inline constexpr int kItemHeight = 52;
+inline constexpr int kBitmapEntries = 51;
+inline constexpr int kMaxShortcuts = 50;
+inline constexpr int kDefaultBitmap = 345;
+// A window message other code could send the page with a command line; the
+// page never starts programs on request of a message.
+inline constexpr UINT kLaunchCommandMessage = 0x7400;
+}  // namespace sui
+
+// 6721 for the UI languages with a long page title, 4255 otherwise (by the
+// primary language only).
+int GetShortcutsTabTitleId();
+
+// The administrator's pre-configuration of the shortcuts
+// ("DMCDriverData\Printing\OptItems").
+struct AdministratorShortcutItems {
+  // "NotPreConfigured", "Enabled" or "Disabled".
+  std::u16string state = u"NotPreConfigured";
+  // Shortcuts the administrator disabled ("Shortcut:<name>" = "Disabled").
+  std::vector<std::u16string> disabled;
+};
+AdministratorShortcutItems ReadAdministratorShortcutItems(HANDLE printer);
+
+// The tray number of the index-th record of the tray table
+// ("JXTrayCount", "JXTRAYINFOREGDATA"), or `current` when the table does not
+// hold it. Records are read within the value only.
+int32_t GetTrayNumber(HANDLE printer, int32_t index, int32_t current);
+
+// "W × L unit" of a paper in tenths of a millimetre: millimetres rounded to
+// the nearest (halves down), inches with the locale's decimal separator.
+std::u16string FormatPageDimensions(int32_t width, int32_t length, bool metric, bool widthFirst,
+                                    const std::u16string& unit);
+
+// This computer prints in grayscale only: HKCU "Software\Morvane-Tessaly\JX
+// Print Settings\<first IPv4 address>" "Color" = 0. False when the address,
+// the key or the value cannot be had.
+bool IsColorDisabledForThisComputer();
+
+// The line split of a list entry that is too wide: the first line ends at the
+// last blank at or before the count of characters that fit.
+struct ListItemLines {
+  std::u16string first, second;
+  bool split = false;
+};
+ListItemLines SplitListItemText(const std::u16string& text, int textWidth, int availableWidth);
+
+// The GPD keywords the page names by PDL (PostScript differs).
+struct ShortcutKeywordFamily {
+  std::u16string inputSlot, paperSize, orientation, portrait, landscape, staple, longEdge, shortEdge, grayscale,
+      scaleToPaper;
+};
+ShortcutKeywordFamily ShortcutKeywordsForPdl(DWORD pdlType);
+
+// "VERTICAL" for duplex mode 2, "HORIZONTAL" for 3, else empty.
+std::u16string GetDuplexDirectionKeyword(const JXPrivateDevMode* settings);
+
+// The option keyword and shown-text string of a quick set's pages-per-sheet
+// code (2 "2", 3 "4", 4 "6", 5 "9", 6 "16", any other "1").
+struct PagesPerSheetOption {
+  const char16_t* keyword;
+  int stringId;
+};
+PagesPerSheetOption PagesPerSheetOfCode(int32_t code);
+
+// The control kind of a feature row of a shortcut definition: 8 hidden, 2
+// the image-enhancement button, 5 the number rows, 1 check boxes, else 0.
+int32_t ShortcutRowControlKind(const char16_t* feature, const char16_t* hiddenText);
+
+class CJXDocUISUITab : public CJXTabPage {
+ public:
+  explicit CJXDocUISUITab(HANDLE printer);
+  ~CJXDocUISUITab() override;
+
+  HANDLE printer() const { return printer_; }
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  static INT_PTR CALLBACK NameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // What the page works with when its context has no UI object (tools and
+  // tests): the quick-set engine (also the sheet's tree view), the helper
+  // XML and the settings block.
+  void Bind(CPreSets* engine, CJXXmlParser* parser, JXPrivateDevMode* settings);
+
+  // ---- the list ----
+  void FillPredefinedShortcuts(bool keepSelection);
+  void AppendPoolShortcuts();
+  int AppendPerUserPoolShortcuts();
+  void AddPoolShortcut(const char16_t* name);
+  bool IsAdminPoolShortcut(const char16_t* name) const;
+  HBITMAP LoadShortcutBitmap(uint32_t id) const;
+  void DrawShortcutListItem(const DRAWITEMSTRUCT* item, HWND list);
+
+  // ---- save, replace, delete ----
+  int CheckSaveName(HWND owner, bool rightToLeft);
+  int ConfirmReplace(HWND owner);
+  bool IsBuiltInShortcut(const char16_t* name) const;
+  void UpdateDeleteButton(const char16_t* listText);
+  void OnShortcutSelected(bool enable);
+  void LookupBaseShortcut(const char16_t* name, char16_t* baseName);
+  void GetBaseShortcutName(char16_t* name);
+  void RemoveCustomizedSettingsEntry();
+  void DisableSaveAndDelete();
+
+  // ---- page helpers ----
+  void UpdatePageDimensionText();
+  void UpdatePreviewCheckBox();
+  // The printer's paper of that id, by the name the printer lists (at most
+  // 255 characters); empty when the printer does not list it.
+  std::u16string GetPaperNameById(int16_t paperId) const;
+  // The print server has a form of that name (case-insensitive).
+  bool IsFormKnown(const char16_t* formName) const;
+  // Frees the rows of the selected shortcut's definition and clears its name.
+  void ClearCurrentShortcut();
+  void BuildHelpTopicTable();
+  void ForgetRememberedOptions();
+  // The option the user chose in a row while the shortcut stays selected;
+  // nothing is remembered for a slot that holds 100, Copies included.
+  void RememberOption(const char16_t* feature, int32_t option);
+  void GetRememberedOption(const char16_t* feature, int32_t* option) const;
+  void SelectKeywordFamily();
+  const ShortcutKeywordFamily& keywords() const { return keywords_; }
+  // The shown text of a pages-per-sheet code (no fallback text).
+  std::u16string GetPagesPerSheetText(int32_t code) const;
+
+  // State the tests and the rows read.
+  HWND dialog() const { return dialog_; }
+  HWND list() const { return list_; }
+  const std::u16string& currentName() const { return currentName_; }
+  int predefinedCount() const { return predefinedCount_; }
+  int32_t restrictedUser() const { return restrictedUser_; }
+  const std::vector<HBITMAP>& listBitmaps() const { return listBitmaps_; }
+  struct HelpTopic {
+    int32_t controlId = 0;
+    std::u16string topic;  // empty: no help
+  };
+  const std::vector<HelpTopic>& helpTopics() const { return helpTopics_; }
+  bool customized() const { return customized_; }
+  const char16_t* enteredName() const { return enteredName_; }
+  CJXLocalizedPSNameMap& nameMap() { return nameMap_; }
+  ImageEnhancementButton& imageEnhancement() { return imageEnhancement_; }
+  // The module holding the page's templates (its name and About dialogs)
+  // and the one holding the list bitmaps (the UI resource module).
+  HMODULE pageModule = nullptr;
+  HMODULE bitmapModule = nullptr;
+
+ private:
+  bool Start(HWND dialog, PageContext* context);
+  INT_PTR OnCommand(WORD code, WORD id, HWND control);
+  INT_PTR OnNotify(const NMHDR* header);
+  void CacheControls(HWND dialog);
+  void SetControlTexts();
+  void SelectShortcut();
+  void SaveAs();
+  void DeleteSelected();
+  void Reset();
+  void TurnPage();
+  void ShowHelp(HWND control);
+  void ShowCustomized(bool on);
+  void ReevaluateCustomized();
+  bool DetermineRestrictedUser() const;
+  void ApplyQuickSet(const std::u16string& name);
+  void NotifyFeaturesOfSelection();
+  std::u16string Shown(const std::u16string& name) const;
+  std::u16string Stored(const std::u16string& shown) const;
+  std::u16string ListText(int index) const;
+  std::u16string Text(int id, const char16_t* fallback) const;
+  std::u16string TitleText() const;
+  JXPrivateDevMode* Settings() const;
+  IJXCoreUIHelper* Helper() const;
+  void InsertEntry(int index, const std::u16string& text, HBITMAP bitmap);
+  void EraseEntry(int index);
+  void ClearList();
+  void BuildSaveRecord(ShortcutRecord* record, const std::u16string& baseName);
+
+  HANDLE printer_ = nullptr;
+  CPreSets* engine_ = nullptr;
+  CJXXmlParser* parser_ = nullptr;
+  JXPrivateDevMode* settings_ = nullptr;
+  PageContext* context_ = nullptr;
+  HWND dialog_ = nullptr;
+  HWND list_ = nullptr;
+  bool productHelpAvailable_ = false;
+  int32_t restrictedUser_ = 0;
+  int predefinedCount_ = 0;
+  int poolTotal_ = 0;
+  std::vector<int32_t> bitmapIds_;
+  std::vector<HBITMAP> listBitmaps_;
+  CJXLocalizedPSNameMap nameMap_;
+  std::u16string customSettingsName_;
+  std::u16string firstPredefinedName_;
+  std::u16string currentName_;
+  std::u16string userShortcutName_;
+  std::u16string selectedBaseName_;
+  bool isUserShortcut_ = false;
+  bool customized_ = false;
+  int32_t replaceFlag_ = 0;
+  char16_t enteredName_[256] = {};
+  ShortcutRecord saveRecord_{};
+  PresetDefinition currentShortcut_{};
+  int32_t rememberedOptions_[13] = {};
+  int32_t nextControlId_ = sui::kFirstRowControl;
+  int32_t controlIdEnd_ = sui::kFirstRowControl;
+  std::vector<HelpTopic> helpTopics_;
+  QuickSetTarget target_;
+  ImageEnhancementButton imageEnhancement_;
+  bool metric_ = true;
+  ShortcutKeywordFamily keywords_ = ShortcutKeywordsForPdl(0);
+};
