@@ -127,12 +127,8 @@ TEST(BookletOrder, ChapterMarksInsertBlankPositions) {
   EXPECT_EQ(blanks, (std::vector<int>{4, 8, 10, 11, 12}));
 }
 
-TEST_F(Imposition, BookletSheets) {
+TEST_F(Imposition, BookletSheetsInTheThreeOrders) {
   auto saddle = [](tovproc::CData& d) { d.SetInfo(JobInfo::SaddleStitch, 1); };
-  auto noBackForOnePage = [](tovproc::CData& d) { d.SetInfo(JobInfo::ManualDuplexValue2796, 1); };
-  auto chapters = [](tovproc::CData& d) {
-    proctest::Exceptions({{u"4,6,7", 0, 0, tovproc::kExceptionChapter, tovproc::kChapterOdd}}, true)(d);
-  };
   struct Case {
     const char* what;
     int pages;
@@ -149,6 +145,24 @@ TEST_F(Imposition, BookletSheets) {
       {"5 pages, reverse order", 5, Reversed(Booklet(1, 1)), "[4l5r][3r][2l][1r]"},
       {"5 pages, reverse order, right binding", 5, Reversed(Booklet(2, 1)), "[5l4r][3l][2r][1l]"},
       {"8 pages, reverse order", 8, Reversed(Booklet(1, 1)), "[4l5r][6l3r][2l7r][8l1r]"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Play(c.pages, c.edit, true), c.sheets);
+  }
+}
+
+TEST_F(Imposition, BookletBacksAndChapters) {
+  auto noBackForOnePage = [](tovproc::CData& d) { d.SetInfo(JobInfo::ManualDuplexValue2796, 1); };
+  auto chapters = [](tovproc::CData& d) {
+    proctest::Exceptions({{u"4,6,7", 0, 0, tovproc::kExceptionChapter, tovproc::kChapterOdd}}, true)(d);
+  };
+  struct Case {
+    const char* what;
+    int pages;
+    Edit edit;
+    std::string sheets;
+  } cases[] = {
       {"1 page: an empty back", 1, Booklet(1, 1), "[1r][]"},
       {"1 page asked to have no back", 1, Booklet(1, 1, noBackForOnePage), "[1r]"},
       // Page 4 moves to position 5, page 7 to position 9 (see above).
