@@ -266,7 +266,6 @@ class CJXPrintUI : public IPrintOemUI2 {
   void ExportDMCSettings(const char16_t* scope);
   // The scaling that goes with a newly chosen paper size.
   void UpdateScalingForPaperSize();
-  CPreSets& preSets() { return preSets_; }
   CJXEffectsTab* effectsPage() const { return effectsPage_; }
   // The tray value of a source without a tray-table entry, and the text the
   // first source option shows on the pages (empty: its own text).

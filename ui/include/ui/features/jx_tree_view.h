@@ -408,11 +408,6 @@ class CJXTreeView : public CJXUtility {
   void ApplyResolutionForQuality(const char16_t* group);
   // A poster layout drops the watermark.
   void ResolvePosterWatermarkConflict();
-  // The finishing codes the page previews draw.
-  int32_t GetSelectedStapleCode();
-  int32_t GetSelectedPunchCode();
-  int32_t GetSelectedFoldCode();
-  int32_t GetPunchPreviewCode();
   bool IsEmbeddedJobAccountingInstalled();
   // The tree's current selections into the working settings.
   void CaptureTreeSelections();
