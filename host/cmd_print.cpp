@@ -147,14 +147,15 @@ bool EditPrivateSettings(std::vector<BYTE>& devmode, const std::function<bool(JX
     if (expanded == stored) expandedSize = static_cast<DWORD>(areaSize);
     if (expandedSize < kJXExpandedSize) return false;
     std::copy(expanded, expanded + kJXExpandedSize, block.begin());
-  } else if (parts.hasCore && areaSize < kJXStoredSize) {
-    return false;  // the generic driver's DEVMODE without room for the plug-in's area
   } else {
+    // Public settings only, or the generic driver's own area without one for
+    // the plug-in: the driver's defaults for the public part, in an area of
+    // their own behind it.
     // Public settings only: the driver's defaults for them.
     JXPrivateDevMode defaults;
     if (!defaults.FillDefaults(JXPublicDevMode::FromDevMode(*dm), JXDefaultsContext{})) return false;
     std::copy(defaults.Data(), defaults.Data() + kJXExpandedSize, block.begin());
-    if (areaSize < kJXStoredSize) {
+    if (areaSize < kJXStoredSize || (parts.hasCore && areaSize < kJXStoredSize)) {
       devmode.resize(dm->dmSize);
       devmode.resize(devmode.size() + kJXStoredSize, 0);
       dm = reinterpret_cast<DEVMODEW*>(devmode.data());
