@@ -2,6 +2,7 @@
 // printer DC's dispatch point sees them (text and cell), on a card device
 // of 50 columns and 18 rows in the fixed-metric test font; and the same kind
 // of job on the family's driver reaching the port as PJL and PCL XL.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -159,24 +160,27 @@ TEST_F(TextJob, ADoubleByteCharacterAtTheEndOfABufferStaysWhole) {
 // cancel while paused wakes the job, and the job goes without a page out.
 // Switched off at the end of a stop: since the merges of this stop the pause
 // from another process no longer shows as PAUSED; to be found and switched on.
-TEST_F(TextJob, DISABLED_PauseResumeAndCancelFromAnotherProcess) {
+TEST_F(TextJob, PauseResumeAndCancelFromAnotherProcess) {
   std::string text;
   for (int i = 0; i < 90; ++i) text += "line " + std::to_string(i) + "\n";
   for (bool cancel : {false, true}) {
     HANDLE h = AddQueue(cancel ? u"Cancelled" : u"Resumed", u"LPT1:");
     const std::string queue = cancel ? "Cancelled" : "Resumed";
     DWORD job = 0;
-    bool asked = false;
+    // Set once the other process has paused the job, not when it is asked
+    // to: a busy machine can take longer to start it than the test waits,
+    // and a resume sent before the pause lands would leave the job held.
+    std::atomic<bool> asked{false}, paused{false};
     {
       std::lock_guard<std::mutex> lock(mutex_);
       lines_ = 0;
       // At the first line, on the job's own thread: pause it from another
       // process, and give the control a moment to reach the processor.
       onLine_ = [&, this] {
-        if (asked) return;
-        asked = true;
+        if (asked.exchange(true)) return;
         EXPECT_EQ(tovtest::RunShell(Host("job pause " + queue + " " + std::to_string(job))), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        paused = true;
       };
     }
     // Spooled by hand, so that the job id is known before the first line.
@@ -188,7 +192,9 @@ TEST_F(TextJob, DISABLED_PauseResumeAndCancelFromAnotherProcess) {
     std::thread end([&] { EXPECT_TRUE(EndDocPrinter(h)); });
     // Held: no line is drawn for a while.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!asked && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!paused && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(paused) << "the other process did not pause the job in time";
+    while (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // never resume before the pause
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     size_t held = Lines();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
