@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/job_names.h"
+#include "foundation/watermark_tokens.h"
 #include "printproc/stamp.h"
 #include "settings/devmode/private_devmode.h"
 
@@ -449,7 +450,7 @@ int CEMFPlay::DrawStampText(PDEVMODEW dm, DWORD pageNumber) {
   lf.lfWeight = style == 1 || style == 3 ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = style == 2 || style == 3;
   lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfOutPrecision = 4;  // TrueType faces first
+  lf.lfOutPrecision = OUT_TT_PRECIS;  // TrueType faces first
   lf.lfPitchAndFamily = 0x17;
   const std::u16string face = info.Text(J::StampFace, 256);
   if (face.size() > 31) return 0;
@@ -557,10 +558,80 @@ bool CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
   return true;
 }
 
-void CEMFPlay::StampIfAsked(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int force) {
+void CEMFPlay::WatermarkCell(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int force, int cell) {
   namespace J = JobInfo;
-  if (!data_->Info(J::ImageWatermark) || data_->Info(J::WatermarkIsImage) || data_->Info(J::PdlType) != 3) return;
-  StampPage(pageDevmode, cellPage, pageNumber, force);
+  CData& d = *data_;
+  if (!d.Info(J::ImageWatermark)) return;
+  if (!d.Info(J::WatermarkIsImage) && d.Info(J::PdlType) == 3)
+    StampPage(pageDevmode, cellPage, pageNumber, force);
+  else
+    DrawCellImage(cell);
+  if (d.Info(J::PdlType) == 1) {
+    // PCL 5 draws its watermark text with a downloaded font: a face outside
+    // Latin-1 has to reach the render plug-in once per page to be loaded.
+    const std::u16string text = JXConstBlock(d.jobInfo.data(), d.jobInfo.size()).Text(J::StampText, 256);
+    if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; })) DrawFontProbe(d.pagesPerSide);
+  }
+}
+
+void CEMFPlay::DrawCellImage(int cell) {
+  namespace J = JobInfo;
+  namespace W = ImageWatermarkBlock;
+  CData& d = *data_;
+  JXConstBlock info(d.jobInfo.data(), d.jobInfo.size());
+  const std::u16string path = info.Text(J::WatermarkImagePath, 256);
+  if (path.empty() || d.Info(J::WatermarkImagePlacement) != 1) return;
+  if (cell < 1 || cell > static_cast<int>(W::CellCount)) return;
+  // A block of its own: the job's image settings, the sheet values of the
+  // job's block, and this cell as the only sub-page, drawn once.
+  std::vector<BYTE> own(kImageWatermarkBlockSize, 0);
+  JXBlock b(own.data(), own.size());
+  b.SetText(W::ImagePath, 256, path);
+  b.SetU32(W::Scale, d.Info(J::WatermarkImageScale));
+  b.SetU32(W::Lightness, d.Info(J::WatermarkImageLightness));
+  b.SetU32(W::Position, d.Info(J::WatermarkImagePosition));
+  b.SetU32(W::Layering, 1);
+  b.SetU32(W::PagesPerSheet, static_cast<DWORD>(std::max(1, d.pagesPerSide)));
+  b.SetU32(W::Enabled, d.Info(J::WatermarkIsImage));
+  b.SetU32(W::FirstPageOnly, d.Info(J::WatermarkFirstPageOnly));
+  std::memcpy(own.data() + W::SheetValues, d.imageWatermarkBlock.data() + W::SheetValues, W::Cells - W::SheetValues);
+  std::memcpy(own.data() + W::Cells, d.imageWatermarkBlock.data() + W::Cells + size_t(cell - 1) * W::CellSize,
+              W::CellSize);
+  DrawWatermarkImage(dc_, own.data());
+}
+
+std::u16string CEMFPlay::FontProbeFace() {
+  if (!probeFace_.empty()) return probeFace_;
+  probeFace_ = u"DejaVu Sans";
+  HANDLE printer = data_->OpenQueue();
+  if (!printer) return probeFace_;
+  char16_t face[LF_FACESIZE] = {};
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FontProbeFace"), &type, reinterpret_cast<LPBYTE>(face),
+                      sizeof face - sizeof(char16_t), &needed) == ERROR_SUCCESS &&
+      type == REG_SZ && face[0])
+    probeFace_ = face;
+  ClosePrinter(printer);
+  return probeFace_;
+}
+
+int CEMFPlay::DrawFontProbe(int pagesPerSheet) {
+  LOGFONTW lf{};
+  lf.lfHeight = -10;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfOutPrecision = OUT_TT_PRECIS;
+  lf.lfPitchAndFamily = 0x17;
+  lf.lfEscapement = lf.lfOrientation = pagesPerSheet == 2 || pagesPerSheet == 6 ? 2700 : 0;
+  const std::u16string face = FontProbeFace().substr(0, LF_FACESIZE - 1);
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  HFONT font = CreateFontIndirectW(&lf);
+  if (!font) return 0;
+  HGDIOBJ old = SelectObject(dc_, font);
+  const int result = TextOutW(dc_, 100, 100, u" ", 1);
+  SelectObject(dc_, old);
+  DeleteObject(font);
+  return result;
 }
 
 int CEMFPlay::PlayPoster(HANDLE page, PDEVMODEW dm) {
@@ -708,7 +779,7 @@ int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumb
   document_.top += sy, document_.bottom += sy;
   if (RecordCell(pageDevmode, cellPage, cell)) {
     d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
-    StampIfAsked(pageDevmode, cellPage, pageNumber, forceStamp);
+    WatermarkCell(pageDevmode, cellPage, pageNumber, forceStamp, cell);
   }
   if (d.Info(J::Value6644) && d.Info(J::Value6648)) MarkLastSheet(cellPage, cell);
   d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));

@@ -1,6 +1,7 @@
 // EMF jobs played page by page: where every page lands on its sheet (the
 // placements the spool API traces on the playback DC), how the pages are
 // grouped into sheets, copies and sides, and what reaches the port.
+#include <fstream>
 #include <functional>
 #include <mutex>
 
@@ -10,6 +11,8 @@
 #include "pclxl_reader.h"
 #include "printproc/default_print.h"
 #include "printproc/print_manager.h"
+#include "platform/paths.h"
+#include "platform/unidrv_host.h"
 
 namespace {
 
@@ -152,7 +155,8 @@ class EmfPlacement : public EmfPlayback {
   }
   std::vector<Played> PlayJob(int job, const std::function<void(tovproc::CData&)>& edit, bool* ok = nullptr,
                               std::string* events = nullptr, std::vector<DEVMODEW>* resets = nullptr,
-                              std::vector<std::string>* texts = nullptr) {
+                              std::vector<std::string>* texts = nullptr,
+                              const std::function<void(PlaybackTrace&)>& inspect = nullptr) {
     EXPECT_GT(job, 0);
     JobHandle h(u"Cards", DWORD(job), proctest::QueueDevmode(u"Cards"));
     PlaybackTrace trace;
@@ -167,6 +171,7 @@ class EmfPlacement : public EmfPlayback {
     if (events) *events = trace.Events();
     if (resets) *resets = trace.Resets();
     if (texts) *texts = trace.Texts();
+    if (inspect) inspect(trace);
     return trace.Placements();
   }
 };
@@ -447,6 +452,137 @@ TEST_F(EmfPlacement, PostScriptStampsAreComposedPerPage) {
     std::vector<std::string> texts;
     PlayJob(proctest::PrintEmfDocument(u"Cards", 2), c.edit, nullptr, nullptr, nullptr, &texts);
     EXPECT_EQ(texts, c.texts);
+  }
+}
+
+uint32_t U32At(const std::vector<BYTE>& b, size_t at) {
+  return b.size() >= at + 4 ? uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24) : 0;
+}
+
+// Each cell's record reaches the render plug-in in the image-watermark
+// block, where it reads them (from 604, 28 bytes each, the last one ending
+// with the block); a processor-placed image is drawn into each cell alone.
+TEST_F(EmfPlacement, CellRecordsAndTheProcessorsImageWatermark) {
+  // A 20 x 10 picture the processor draws.
+  platform::RasterPage picture;
+  picture.width = 20, picture.height = 10, picture.stride = 60;
+  picture.bits.assign(600, 0x40);
+  const std::vector<BYTE> png = platform::EncodeRasterPng(picture, 96);
+  std::ofstream(*platform::MapWindowsPath(u"C:\\stamp.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  auto image = [](DWORD placement) {
+    return [=](tovproc::CData& d) {
+      d.pagesPerSide = d.processorPagesPerSheet = 4;
+      d.driverPagesPerSide = 1;
+      JXBlock info(d.jobInfo.data(), d.jobInfo.size());
+      d.SetInfo(JobInfo::PdlType, 2);
+      d.SetInfo(JobInfo::ImageWatermark, 1);
+      d.SetInfo(JobInfo::WatermarkIsImage, 1);
+      info.SetText(JobInfo::WatermarkImagePath, 256, u"C:\\stamp.png");
+      d.SetInfo(JobInfo::WatermarkImageScale, 100);
+      d.SetInfo(JobInfo::WatermarkImagePosition, 4);  // centred
+      d.SetInfo(JobInfo::WatermarkImagePlacement, placement);
+    };
+  };
+  for (DWORD placement : {1u, 0u}) {
+    SCOPED_TRACE(placement);
+    std::vector<PlaybackTrace::Sent> sent;
+    std::vector<PlaybackTrace::Picture> pictures;
+    auto played = PlayJob(proctest::PrintEmfDocument(u"Cards", 4), image(placement), nullptr, nullptr, nullptr,
+                          nullptr, [&](PlaybackTrace& t) {
+                            sent = t.Escapes();
+                            pictures = t.Images();
+                          });
+    ASSERT_EQ(played.size(), 4u);
+    // The last block sent before the fourth page was played holds all four.
+    std::vector<BYTE> block;
+    for (auto& e : sent)
+      if (e.code == 3883 && e.afterPlays == 3) block = e.input;
+    ASSERT_EQ(block.size(), 1052u);
+    for (size_t n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      const size_t at = 604 + 28 * n;
+      EXPECT_EQ(U32At(block, at), n + 1);
+      EXPECT_EQ(int32_t(U32At(block, at + 4)), played[n].document.left);
+      EXPECT_EQ(int32_t(U32At(block, at + 8)), played[n].document.top);
+      EXPECT_EQ(int32_t(U32At(block, at + 12)), played[n].document.right);
+      EXPECT_EQ(int32_t(U32At(block, at + 16)), played[n].document.bottom);
+      EXPECT_EQ(U32At(block, at + 24), 3u);  // an ordinary page
+    }
+    if (placement == 0) {
+      EXPECT_TRUE(pictures.empty());  // the render plug-in draws it
+      continue;
+    }
+    // Placement 1: drawn here, once per cell, before the cell's page,
+    // inside the cell and centred in it.
+    ASSERT_EQ(pictures.size(), 4u);
+    for (size_t n = 0; n < 4; ++n) {
+      SCOPED_TRACE(n);
+      const RECT& cell = played[n].document;
+      const RECT& r = pictures[n].rect;
+      EXPECT_EQ(pictures[n].afterPlays, n);
+      EXPECT_GE(r.left, cell.left);
+      EXPECT_LE(r.right, cell.right);
+      EXPECT_GE(r.top, cell.top);
+      EXPECT_LE(r.bottom, cell.bottom);
+      // Centred to the pixel (halves are truncated on both sides).
+      EXPECT_LE(std::abs((r.left + r.right) - (cell.left + cell.right)), 2);
+      EXPECT_LE(std::abs((r.top + r.bottom) - (cell.top + cell.bottom)), 2);
+    }
+  }
+}
+
+// A PCL 5 watermark text outside Latin-1 sends the probe face to the
+// render plug-in: one blank at (100, 100) on every page, turned for 2-up;
+// the face is the queue's setting when it has one.
+TEST_F(EmfPlacement, PclFiveWatermarkTextsOutsideLatinOneDrawTheFontProbe) {
+  auto text = [](const char16_t* stamp, int n) {
+    return [=](tovproc::CData& d) {
+      d.pagesPerSide = d.processorPagesPerSheet = n;
+      d.driverPagesPerSide = 1;
+      JXBlock info(d.jobInfo.data(), d.jobInfo.size());
+      d.SetInfo(JobInfo::PdlType, 1);
+      d.SetInfo(JobInfo::ImageWatermark, 1);
+      d.SetInfo(JobInfo::WatermarkIsImage, 0);
+      info.SetText(JobInfo::StampText, 256, stamp);
+    };
+  };
+  struct Case {
+    const char* what;
+    const char16_t* stamp;
+    int n;
+    const char16_t* face;  // the queue's setting, or none
+    size_t probes;
+    std::string drawnFace;
+    LONG escapement;
+  } cases[] = {
+      {"Latin-1 only: no probe", u"Entw\u00fcrf", 1, nullptr, 0, "", 0},
+      {"outside Latin-1, one page a side", u"\u041f\u0440\u043e\u0435\u043a\u0442", 1, nullptr, 2, "DejaVu Sans", 0},
+      {"two pages a side: turned", u"\u0394", 2, nullptr, 2, "DejaVu Sans", 2700},
+      {"the queue's face", u"\u0394", 1, u"Liberation Serif", 2, "Liberation Serif", 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.face) {
+      std::u16string face = c.face;
+      ASSERT_EQ(SetPrinterDataW(queue_, const_cast<LPWSTR>(u"FontProbeFace"), REG_SZ,
+                                reinterpret_cast<BYTE*>(face.data()), DWORD((face.size() + 1) * 2)),
+                DWORD(ERROR_SUCCESS));
+    }
+    std::vector<PlaybackTrace::Run> runs;
+    PlayJob(proctest::PrintEmfDocument(u"Cards", 2), text(c.stamp, c.n), nullptr, nullptr, nullptr, nullptr,
+            [&](PlaybackTrace& t) { runs = t.Runs(); });
+    std::vector<PlaybackTrace::Run> probes;
+    for (auto& r : runs)
+      if (r.text == " ") probes.push_back(r);
+    ASSERT_EQ(probes.size(), c.probes);
+    for (auto& p : probes) {
+      EXPECT_EQ(p.face, c.drawnFace);
+      EXPECT_EQ(p.height, -10);
+      EXPECT_EQ(p.escapement, c.escapement);
+      EXPECT_EQ(p.x, 100);
+      EXPECT_EQ(p.y, 100);
+    }
   }
 }
 

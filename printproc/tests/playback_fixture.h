@@ -58,7 +58,11 @@ class PlaybackTrace {
             }
             hook = onPlay_;
             break;
-          case platform::GdiTraceEntry::Text: texts_.push_back(platform::ToUtf8(e.text)); break;
+          case platform::GdiTraceEntry::Text:
+            texts_.push_back(platform::ToUtf8(e.text));
+            runs_.push_back({platform::ToUtf8(e.text), platform::ToUtf8(e.face), e.fontHeight, e.escapement, e.x, e.y});
+            break;
+          case platform::GdiTraceEntry::Image: images_.push_back({e.document, played_.size()}); break;
           case platform::GdiTraceEntry::Escape:
             // The page value the render plug-in hears.
             if (e.escape == 3906) events_ += "v" + std::to_string(proctest::U32(e.input, 0));
@@ -113,6 +117,24 @@ class PlaybackTrace {
     std::lock_guard<std::mutex> lock(m_);
     return texts_;
   }
+  // Texts with the font they were drawn in and their reference point.
+  struct Run {
+    std::string text, face;
+    LONG height, escapement, x, y;
+  };
+  std::vector<Run> Runs() {
+    std::lock_guard<std::mutex> lock(m_);
+    return runs_;
+  }
+  // Pictures drawn on the playback DC: where, and after how many pages.
+  struct Picture {
+    RECT rect;
+    size_t afterPlays;
+  };
+  std::vector<Picture> Images() {
+    std::lock_guard<std::mutex> lock(m_);
+    return images_;
+  }
 
  private:
   std::mutex m_;
@@ -123,6 +145,8 @@ class PlaybackTrace {
   std::string events_;
   std::vector<DEVMODEW> resets_;
   std::vector<std::string> texts_;
+  std::vector<Run> runs_;
+  std::vector<Picture> images_;
   std::vector<Sent> escapes_;
   int copies_ = 0;
   SHORT source_ = 0;

@@ -70,6 +70,11 @@ inline constexpr size_t StampHour24 = 1632;
 inline constexpr size_t StampItems = 1636;       // 256 wide characters
 inline constexpr size_t StampMode = 2148;        // 0: the name is one token
 inline constexpr size_t WatermarkIsImage = 2152;
+inline constexpr size_t WatermarkImagePath = 2156;   // 256 wide characters
+inline constexpr size_t WatermarkImageScale = 2676;
+inline constexpr size_t WatermarkImageLightness = 2680;
+inline constexpr size_t WatermarkImagePlacement = 2684;  // 1: the print processor draws the image
+inline constexpr size_t WatermarkImagePosition = 2688;
 inline constexpr size_t WatermarkSize = 2636;
 inline constexpr size_t PerSheetMedia = 2692;
 inline constexpr size_t FirstPageTray = 2696;    // 16 bits used
@@ -188,9 +193,19 @@ inline constexpr size_t PageCount = 60;
 // ---- The image-watermark block (3883, 3907) ----
 namespace ImageWatermarkBlock {
 inline constexpr size_t ImagePath = 0;        // 256 wide characters
+inline constexpr size_t Scale = 512;
+inline constexpr size_t Lightness = 516;
+inline constexpr size_t Position = 520;
+inline constexpr size_t Layering = 524;       // 1: drawn once over the page
+inline constexpr size_t PagesPerSheet = 528;
+inline constexpr size_t Enabled = 532;
+inline constexpr size_t FirstPageOnly = 536;
+inline constexpr size_t SheetValues = 544;    // sheet sizes, page count, scale, rotation: to 604
 inline constexpr size_t PreviewPass = 592;    // 1 while the preview pass plays
 inline constexpr size_t PrintingPass = 600;   // 1 while a printing pass plays
-inline constexpr size_t Cells = 608;          // 16 records of 28 bytes
+// 16 records of 28 bytes that end with the block: the render plug-in reads
+// them here, so the print processor writes them here too.
+inline constexpr size_t Cells = 604;
 inline constexpr size_t CellSize = 28;
 inline constexpr size_t CellCount = 16;
 }  // namespace ImageWatermarkBlock

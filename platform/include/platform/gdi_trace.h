@@ -13,10 +13,13 @@
 namespace platform {
 
 struct GdiTraceEntry {
-  enum Kind { StartPage, EndPage, Text, Escape, PlayPage, ResetDc } kind = Text;
+  enum Kind { StartPage, EndPage, Text, Escape, PlayPage, ResetDc, Image } kind = Text;
   HDC dc = nullptr;
   LONG x = 0, y = 0;  // Text: the reference point as the caller gave it
   std::u16string text;
+  // Text: the selected font's face, height and escapement.
+  std::u16string face;
+  LONG fontHeight = 0, escapement = 0;
   // Escape (ExtEscape on a printer DC, as the device answered it): the code,
   // the caller's input, the output as the device left it, and the result.
   int escape = 0;
@@ -28,6 +31,8 @@ struct GdiTraceEntry {
   DWORD page = 0;
   RECT document{}, border{-1, -1, -1, -1}, clip{-1, -1, -1, -1};
   XFORM world{1, 0, 0, 1, 0, 0};
+  // Image (StretchDIBits): the destination rectangle in logical units is
+  // `document`.
   // ResetDc (GdiResetDCEMF): the devmode the DC was reset to, public part
   // and private area.
   std::vector<BYTE> devmode;

@@ -153,6 +153,8 @@ typedef struct _DOCINFOW {
 #define FW_NORMAL 400
 #define FW_BOLD 700
 #define DEFAULT_CHARSET 1
+#define OUT_DEFAULT_PRECIS 0
+#define OUT_TT_PRECIS 4
 #define ANSI_CHARSET 0
 #define SHIFTJIS_CHARSET 128
 #define HANGUL_CHARSET 129

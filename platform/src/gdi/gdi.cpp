@@ -702,6 +702,12 @@ void Trace(Dc* dc, platform::GdiTraceEntry::Kind kind, const GdiCall* call) {
     e.x = call->x;
     e.y = call->y;
     e.text = call->text;
+    e.document = RECT{call->x, call->y, call->x + call->cx, call->y + call->cy};
+  }
+  if (kind == platform::GdiTraceEntry::Text && dc->st.font) {
+    e.face = dc->st.font->font.lfFaceName;
+    e.fontHeight = dc->st.font->font.lfHeight;
+    e.escapement = dc->st.font->font.lfEscapement;
   }
   fn(e);
 }
@@ -733,6 +739,7 @@ void TraceEscape(Dc* dc, int code, int inSize, const char* in, int outSize, cons
 // The one entry of every drawing call of a DC.
 bool Dispatch(Dc* dc, const GdiCall& call) {
   if (call.op == Op::TextOut || call.op == Op::ExtTextOut) Trace(dc, platform::GdiTraceEntry::Text, &call);
+  if (call.op == Op::StretchDIBits) Trace(dc, platform::GdiTraceEntry::Image, &call);
   if (dc->emf) return Record(dc, call);
   std::unique_ptr<Canvas> canvas = CanvasOf(dc);
   if (!canvas) {

@@ -54,7 +54,18 @@ class CEMFPlay {
   // announced (3884), drawn, and withdrawn (3885) when drawing failed.
   int StampPage(PDEVMODEW pageDevmode, DWORD page, DWORD pageNumber, int force);
   int DrawStampText(PDEVMODEW pageDevmode, DWORD pageNumber);
-  void StampIfAsked(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int force);
+  // What a recorded cell gets besides its record: the PostScript text
+  // stamp, or the image watermark when the processor is to draw it; and the
+  // font probe of PCL 5 watermark texts outside Latin-1.
+  void WatermarkCell(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int force, int cell);
+  // The job's image watermark drawn into this cell alone.
+  void DrawCellImage(int cell);
+  // One blank in the probe face at (100, 100), turned for 2 and 6 pages a
+  // side; the TextOutW result, 0 when the font cannot be made.
+  int DrawFontProbe(int pagesPerSheet);
+  // The probe's face: the queue's "FontProbeFace" printer data, else a
+  // face every installation has.
+  std::u16string FontProbeFace();
   LONG Geometry(int index) const;
   // The block's last-sheet flag: set on the job's last sheet (with the
   // processor's collation, in the last copy only).
@@ -75,6 +86,7 @@ class CEMFPlay {
   LONG physicalWidth_ = 0, physicalHeight_ = 0;
   double scale_ = 1.0;
   HPEN posterPen_ = nullptr;
+  std::u16string probeFace_;
   bool posterFailed_ = false;  // a tile's platform call failed
   ULONG_PTR gdiplusToken_ = 0;
   Gdiplus::GdiplusStartupInput gdiplusInput_;

@@ -189,6 +189,9 @@ class CData {
   bool PreviewRequested() const { return Info(JobInfo::Preview) == 1; }
   bool PreviewPass() const { return PreviewRequested() && previewPending == 1; }
 
+  // The job's queue, opened for its printer data; the caller closes it.
+  HANDLE OpenQueue();
+
  private:
   int SendEscape(ULONG code, ULONG inSize, const void* in, ULONG outSize, void* out);
   BOOL PageDevmode(DWORD page, PDEVMODEW* dm);
@@ -197,7 +200,6 @@ class CData {
   DWORD CountPages();
   DWORD ReadQueueDword(const char16_t* value, DWORD fallback);
   std::u16string ReadQueueString(const char16_t* value);
-  HANDLE OpenQueue();
 };
 
 }  // namespace tovproc
