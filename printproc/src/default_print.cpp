@@ -1,4 +1,5 @@
 #include "printproc/default_print.h"
+#include "printproc/tab_text_drawer.h"
 
 #include <algorithm>
 #include <array>
@@ -145,7 +146,8 @@ bool CDefaultPrint::EmitSide() {
   return true;
 }
 
-bool CDefaultPrint::PlayExtraSheet(DWORD tray, DWORD media, SHORT paper, SHORT width, SHORT length, int pages) {
+bool CDefaultPrint::PlayExtraSheet(DWORD tray, DWORD media, SHORT paper, SHORT width, SHORT length, int pages,
+                                   const std::function<void()>& draw) {
   if (!current_) return false;
   const size_t size = size_t(current_->dmSize) + current_->dmDriverExtra;
   std::vector<BYTE> copy(reinterpret_cast<const BYTE*>(current_), reinterpret_cast<const BYTE*>(current_) + size);
@@ -166,8 +168,15 @@ bool CDefaultPrint::PlayExtraSheet(DWORD tray, DWORD media, SHORT paper, SHORT w
     Reset(dm);
   }
   forceReset_ = true;
-  for (int i = 0; i < pages; ++i)
-    if (!data_->EmitBlankPages(1)) return false;
+  for (int i = 0; i < pages; ++i) {
+    if (i == 0 && draw) {
+      if (!GdiStartPageEMF(data_->spool)) return false;
+      draw();
+      if (!GdiEndPageEMF(data_->spool, data_->colorOptimization)) return false;
+    } else if (!data_->EmitBlankPages(1)) {
+      return false;
+    }
+  }
   side_ = 0;
   return true;
 }
@@ -214,9 +223,20 @@ bool CDefaultPrint::PlayExceptionPage(DWORD index, bool* ended) {
       const PDEVMODEW like = previous ? previous : dm;
       const DWORD media = like ? like->dmMediaType : 0;
       d.SetPageValueBit(0x10, media);
+      // PostScript queues get the label drawn here; the render plug-in
+      // writes it into the other page streams from the record just sent.
+      std::function<void()> label;
+      if (d.Info(J::PdlType) == 3)
+        label = [&] {
+          const PDEVMODEW job = d.jobDevmode;
+          auto drawer = CreateTabTextDrawer(d.dc, 3, int32_t(d.Info(J::BackSideInversion)),
+                                            job ? job->dmOrientation : DMORIENT_PORTRAIT,
+                                            job ? job->dmPrintQuality : 300, d.tabText.data());
+          if (drawer) drawer->Draw();
+        };
       // The tab sheet is the custom paper of the tab's own size, one side.
       if (!PlayExtraSheet(like ? like->dmDefaultSource : 0, media, 256, SHORT(g.U16(TabGeometry::PageWidth)),
-                          SHORT(g.U16(TabGeometry::PageHeight)), 1))
+                          SHORT(g.U16(TabGeometry::PageHeight)), 1, label))
         return failed();
       if (d.pageValue) {
         d.pageValue = 0;

@@ -5,6 +5,8 @@
 // a duplex job with blank pages.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 
 #include "printproc/base_print.h"
@@ -40,7 +42,9 @@ class CDefaultPrint : public CBasePrint {
   bool EmitSide();  // one blank page, the side turns
   // An extra sheet (inserted or tab) on the devmode given, the job's own
   // devmode untouched.
-  bool PlayExtraSheet(DWORD tray, DWORD media, SHORT paper, SHORT width, SHORT length, int pages);
+  // `draw`, when given, draws on the first of the sheet's pages.
+  bool PlayExtraSheet(DWORD tray, DWORD media, SHORT paper, SHORT width, SHORT length, int pages,
+                      const std::function<void()>& draw = nullptr);
 
   std::unique_ptr<CEMFPlay> player_;
   PDEVMODEW sheetDevmode_ = nullptr;
