@@ -351,7 +351,7 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     c.preview = sheetPreview_;
     c.queueInfo = &queueInfo_;
     c.ui = this;
-    if (index == kPagePaperQuality) c.xmlParser = GetXmlParser();
+    if (index == kPagePaperQuality || index == kPageOutput) c.xmlParser = GetXmlParser();
     if (index == kPageEmbeddedAccounting || index == kPagePrintProof) c.queueInfo = nullptr;
     return &c;
   };
@@ -470,6 +470,7 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     // their template and take part in the commit.
     DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
     PageContext* pageContext = context(r->index, tab);
+    if (r->index == kPageOutput) proc = &CJXOutputTab::DialogProc;
     if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) proc = &CJXDocUISUITab::DialogProc;
     if (r->index == kPageShortcuts && shortcutsTab_ && tab == shortcutsTab_) {
       proc = &CJXDocUITab::DialogProc;

@@ -148,6 +148,8 @@ class CJXPrintUI : public IPrintOemUI2 {
   // Helpers of the object.
   CJXXmlParser* GetXmlParser();
   void GetPageContext(PageContext* out) const;
+  // The context record of a page of the sheet (null out of range).
+  PageContext* pageContext(int index) { return index >= 0 && index < kPageCount ? &pageContexts_[index] : nullptr; }
   void FillAutomaticJobName();
   bool CreateTabs();
   void DeleteTabs();

@@ -22,7 +22,6 @@ class CJXTabPage : public CJXUtility {
 };
 
 class CJXColorTab : public CJXTabPage {};
-class CJXOutputTab : public CJXTabPage {};
 class CJXFinishingTab : public CJXTabPage {
  public:
   int32_t posterPrinting = 0;  // a poster layout is selected in the Advanced tree
@@ -43,3 +42,4 @@ class CJXAccountingTab : public CJXTabPage {};
 
 // The tabs with pages of their own.
 #include "ui/tabs/paper_media_tab.h"
+#include "ui/tabs/output_tab.h"
