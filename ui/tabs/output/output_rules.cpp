@@ -391,7 +391,8 @@ void CJXOutputTab::ApplyFinishingExclusions(PageContext* context) {
   // 6. The fold comes back unless the punch took it away. Every family tests
   // the fold feature itself here: the offset feature says nothing about
   // whether the fold list can be used.
-  if (!foldResetByPunch && HasFeature(foldKw) && HasOptions(foldKw) && IsWindowVisible(control(kFold)))
+  if (!foldResetByPunch && HasFeature(foldKw) && HasOptions(foldKw) &&
+      (GetWindowLongW(control(kFold), GWL_STYLE) & WS_VISIBLE))
     enable({kFold, kFoldLabel}, true);
 }
 

@@ -1,0 +1,518 @@
+// The Output page made from the UI module's template over a document sheet of
+// every device family (output_tab.gpd, the product class picks the family):
+// the feature each list shows, the lists the installed units show, the
+// exclusions between staple, punch and fold, the locks, the fold sheet limit
+// typed into the edit, face control with the separator-page messages, the
+// orientation turn, the context help and the administrator's locks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../features/tests/engine_fixture.h"
+#include "foundation/core_ui_helper.h"
+#include "foundation/html_help.h"
+#include "platform/user_test.h"
+#include "settings/coreui/oem_cui_core_helper.h"
+#include "ui/core/jx_print_ui.h"
+#include "ui/features/settings_fields.h"
+#include "ui/tabs/output_tab.h"
+#include "win32/memory.h"
+#include "win32/modules.h"
+#include "win32/prsht.h"
+#include "win32/windows.h"
+
+namespace {
+
+using namespace output_ids;
+using Strings = std::vector<std::u16string>;
+
+// The sheet window of the page: it counts the changed marks it is sent.
+struct SheetMarks {
+  int changed = 0;
+  int unchanged = 0;
+};
+SheetMarks g_marks;
+LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED) ++g_marks.changed;
+  if (message == PSM_UNCHANGED) ++g_marks.unchanged;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The help viewer records the topic it was asked for.
+class HelpRecorder : public HtmlHelpViewer {
+ public:
+  std::vector<std::u16string> asked;
+  HWND HtmlHelp(HWND, const char16_t* file, UINT command, DWORD_PTR) override {
+    if (command == HH_DISPLAY_TOPIC) asked.push_back(file ? file : u"");
+    return nullptr;
+  }
+  void AddExtendedStyle(HWND, DWORD) override {}
+};
+
+class OutputPage : public tovtest::QueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .Package(tovtest::DataPackage(u"TOV Output Driver", "output_tab.gpd"))
+        .Queue(u"Output");
+  }
+  void SetUp() override {
+    tovtest::QueueTest::SetUp();
+    module_ = LoadLibraryExW(u"tovui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(module_, nullptr);
+    heap_ = HeapCreate(0, 0, 0);
+    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("output_tab.gpd"));
+    devmode_.dmSize = sizeof(DEVMODEW);
+    devmode_.dmCopies = 1;
+    devmode_.dmCollate = 1;
+    devmode_.dmPaperSize = DMPAPER_LETTER;
+    sheet_->param.hPrinter = printer_;
+    sheet_->param.pPrinterName = const_cast<LPWSTR>(u"Output");
+    sheet_->param.pPublicDM = &devmode_;
+    sheet_->param.pOEMDM = &private_;
+    helper_ = std::make_unique<JXOemCUICoreHelper>(&sheet_->param, nullptr);
+    page_param_.cbSize = sizeof page_param_;
+    page_param_.hPrinter = printer_;
+    page_param_.hModule = module_;
+    page_param_.hOEMHeap = heap_;
+    page_param_.pPublicDM = &devmode_;
+    page_param_.pOEMDM = &committed_;
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof cls;
+    cls.lpfnWndProc = SheetProc;
+    cls.lpszClassName = u"OutputTestSheet";
+    RegisterClassExW(&cls);
+    g_marks = {};
+    platform::ClearMessageBoxes();
+    SetHtmlHelpViewer(&help_);
+  }
+  void TearDown() override {
+    Close();
+    SetHtmlHelpViewer(nullptr);
+    engine_.reset();
+    helper_.reset();
+    sheet_.reset();
+    if (heap_) HeapDestroy(heap_);
+    FreeLibrary(module_);
+  }
+
+  // The family (and its units) is chosen before the page opens.
+  void Family(const char* productClass) {
+    sheet_->Select("ProductClass", productClass);
+    engine_ = std::make_unique<CJXTreeView>();
+    engine_->SetCoreHelper(helper_.get());
+    engine_->SetCommonUIParam(&sheet_->param);
+    engine_->SetKnownPdlType(2);
+    JXBlock w = engine_->workingSettings().View();
+    w.SetU16(treefield::kOrientation, 1);
+    w.SetU16(treefield::kDuplex, 1);
+    w.SetU32(treefield::kPagesPerSheet, 1);
+    JXBlock c = committed_.View();
+    c.SetU16(treefield::kOrientation, 1);
+  }
+  void Open() {
+    tab_ = std::make_unique<CJXOutputTab>();
+    tab_->SetPageParam(&page_param_);
+    tab_->printCoreHelper = nullptr;
+    context_ = PageContext{};
+    context_.tab = tab_.get();
+    context_.treeView = engine_.get();
+    window_ = CreateWindowExW(0, u"OutputTestSheet", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr, nullptr);
+    PROPSHEETPAGEW psp{};
+    psp.dwSize = sizeof psp;
+    psp.lParam = reinterpret_cast<LPARAM>(&context_);
+    page_ = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_DLG_OUTPUT), window_, CJXOutputTab::DialogProc,
+                               reinterpret_cast<LPARAM>(&psp));
+    ASSERT_NE(page_, nullptr);
+    ShowWindow(page_, SW_SHOW);
+    g_marks = {};
+  }
+  void Close() {
+    if (page_) DestroyWindow(page_);
+    if (window_) DestroyWindow(window_);
+    page_ = window_ = nullptr;
+  }
+  void Notify(int code) {
+    NMHDR header{window_, 0, UINT(code)};
+    SendMessageW(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  }
+  void Select(const char16_t* feature, const char16_t* option) {
+    ASSERT_EQ(helper_->SetOption(feature, option, 1), kCoreOk) << platform::ToUtf8(feature);
+  }
+  std::u16string Current(const char16_t* feature) {
+    char16_t* text = nullptr;
+    std::u16string out = u"?";
+    if (GetCoreFeatureOption(helper_.get(), feature, &text) == kCoreOk && text) out = text;
+    delete[] text;
+    return out;
+  }
+  HWND C(int id) { return GetDlgItem(page_, id); }
+  Strings Entries(int id) {
+    Strings out;
+    for (const auto& e : enginetest::Page::Entries(C(id))) out.push_back(e);
+    return out;
+  }
+  std::u16string Shown(int id) {
+    const LRESULT at = SendMessageW(C(id), CB_GETCURSEL, 0, 0);
+    if (at == CB_ERR) return u"";
+    char16_t text[260] = {};
+    SendMessageW(C(id), CB_GETLBTEXT, WPARAM(at), reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+  // A person picks the entry of that text.
+  void Pick(int id, const char16_t* text) {
+    const LRESULT at = SendMessageW(C(id), CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text));
+    ASSERT_NE(at, CB_ERR) << platform::ToUtf8(text);
+    ASSERT_TRUE(platform::UserPickComboItem(C(id), int(at)));
+  }
+  // A click as the button sends it (radio buttons check themselves first).
+  void Click(int id) { SendMessageW(C(id), BM_CLICK, 0, 0); }
+  bool Usable(int id) { return IsWindowVisible(C(id)) && IsWindowEnabled(C(id)); }
+  bool Visible(int id) { return IsWindowVisible(C(id)) != 0; }
+  bool Enabled(int id) { return IsWindowEnabled(C(id)) != 0; }
+  RECT Place(int id) {
+    RECT r{};
+    GetWindowRect(C(id), &r);
+    MapWindowPoints(nullptr, page_, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  std::u16string Text(int id) {
+    char16_t text[256] = {};
+    GetWindowTextW(C(id), text, 256);
+    return text;
+  }
+  void SetBidi(const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", name, REG_DWORD,
+                                reinterpret_cast<BYTE*>(&value), sizeof value),
+              ERROR_SUCCESS);
+  }
+  void PrintContract() {
+    SetBidi(u"PRINT_CONTRACT_VERSION_MAJOR", 1);
+    SetBidi(u"PRINT_CONTRACT_VERSION_MINOR", 0);
+    engine_->ResetPrintContractLevel();
+  }
+  void TypeMaxSheets(const char16_t* text) {
+    SendMessageW(C(kMaxSheets), EM_SETSEL, 0, -1);
+    SendMessageW(C(kMaxSheets), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+  }
+  DWORD MaxSheets() { return engine_->workingSettings().View().U32(kMaxSheetsPerFoldSetField); }
+
+  HMODULE module_ = nullptr;
+  HANDLE heap_ = nullptr;
+  DEVMODEW devmode_{};
+  JXPrivateDevMode private_;
+  JXPrivateDevMode committed_;
+  std::unique_ptr<enginetest::GpdSheet> sheet_;
+  std::unique_ptr<JXOemCUICoreHelper> helper_;
+  std::unique_ptr<CJXTreeView> engine_;
+  std::unique_ptr<CJXOutputTab> tab_;
+  OEMUIPSPARAM page_param_{};
+  PageContext context_{};
+  HWND window_ = nullptr;
+  HWND page_ = nullptr;
+  HelpRecorder help_;
+};
+
+TEST(OutputKeywords, FamiliesPerClassPdlAndContract) {
+  struct Case {
+    OutputFunction function;
+    int32_t cls, pdl, level;
+    bool without;
+    const char16_t* keyword;
+  };
+  using F = OutputFunction;
+  const Case cases[] = {
+      {F::kBin, 1, 3, 0, false, u"JCLSHOutputBin"},   {F::kBin, 1, 2, 0, false, u"SHOutputBin"},
+      {F::kBin, 2, 3, 0, false, u"JCLVKSOutputBin"},  {F::kBin, 2, 2, 0, false, u"VKSOutputBin"},
+      {F::kBin, 3, 3, 0, false, u"CNOutput"},         {F::kBin, 0, 3, 2, false, u"OutputBin"},
+      {F::kStaple, 1, 3, 0, false, u"StapleLocation"}, {F::kStaple, 1, 2, 0, false, u"Stapling"},
+      {F::kStaple, 2, 2, 0, false, u"Stapling"},       {F::kStaple, 3, 2, 0, false, u"StapleLocation"},
+      {F::kStaple, 0, 3, 0, false, u"StapleLocation"}, {F::kStaple, 0, 2, 0, false, u"Stapling"},
+      {F::kPunch, 1, 3, 0, false, u"JCLSHPunching"},  {F::kPunch, 1, 2, 0, false, u"SHPunching"},
+      {F::kPunch, 2, 3, 0, false, u"Punching"},       {F::kPunch, 3, 2, 0, false, u"CNPunching"},
+      {F::kPunch, 0, 2, 2, false, u"Punching"},       {F::kFold, 1, 3, 0, false, u"JCLSHFolding"},
+      {F::kFold, 1, 2, 0, false, u"SHFolding"},       {F::kFold, 2, 2, 0, false, u"PCFolding"},
+      {F::kFold, 3, 3, 0, false, u"CNFolding"},       {F::kFold, 0, 2, 2, false, u"PCFolding"},
+      {F::kFold, 0, 2, 0, false, u"Folding"},         {F::kFold, 0, 2, 0, true, u"PCFolding"},
+      {F::kFold, 1, 2, 0, true, u"PCFolding"},        {F::kFold, 3, 2, 0, true, u"PCFolding"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(std::u16string(OutputFeatureKeyword(c.function, c.cls, c.pdl, c.level, c.without)), c.keyword)
+        << "function " << int(c.function) << " class " << c.cls << " pdl " << c.pdl << " level " << c.level;
+}
+
+TEST_F(OutputPage, EachFamilyShowsItsOwnFeatures) {
+  struct Case {
+    const char* cls;
+    Strings bins;
+    Strings staples;  // empty: the staple list is hidden
+  };
+  const Case cases[] = {
+      {"Standard", {u"Auto", u"Upper", u"Rear", u"Stacker"}, {}},
+      {"DEDEV", {u"Auto", u"Bin1"}, {}},
+      {"VEROD", {u"Auto", u"Booklet", u"Stacker"}, {}},
+      {"ZozuvIZU", {u"Auto", u"Tray"}, {}},
+  };
+  for (const Case& c : cases) {
+    Family(c.cls);
+    Open();
+    EXPECT_EQ(Entries(kBin), c.bins) << c.cls;
+    EXPECT_TRUE(Usable(kBin)) << c.cls;
+    EXPECT_EQ(Visible(kNoteText), std::string(c.cls) == "ZozuvIZU") << "the orientation note of class 3";
+    EXPECT_TRUE(Visible(kFaceDown) && Visible(kFaceUp)) << c.cls;
+    Close();
+  }
+  // The class-3 staple list is the family's own feature.
+  Family("ZozuvIZU");
+  Select(u"CNAccessoryOutputBins", u"STPLFIN1");
+  Open();
+  ASSERT_TRUE(Usable(kStaple));
+  ASSERT_FALSE(Entries(kStaple).empty());
+  EXPECT_EQ(Entries(kStaple)[0], u"None");
+  EXPECT_NE(Entries(kStaple).size(), 16u) << "not the Stapling feature";
+  EXPECT_TRUE(Visible(kOffset)) << "class 3 with CNOffset";
+}
+
+TEST_F(OutputPage, BookletStapleForcesTheBookletBinUntilAnotherStaple) {
+  Family("VEROD");
+  Select(u"StaplingUnit_PC", u"1StapleUnit_PC");
+  Select(u"BookletMakerUnit_PC", u"INSTALLED");
+  Open();
+  ASSERT_TRUE(Usable(kStaple));
+  Pick(kStaple, u"FoldAndStitch_PC");
+  EXPECT_EQ(Current(u"VKSOutputBin"), u"Booklet");
+  EXPECT_EQ(Shown(kBin), u"Booklet");
+  EXPECT_FALSE(Enabled(kBin));
+  Pick(kStaple, Entries(kStaple)[1].c_str());
+  EXPECT_TRUE(Enabled(kBin)) << "another staple gives the bin back";
+}
+
+TEST_F(OutputPage, FoldTakesTheFirstBinAndShowsTheAdjustments) {
+  Family("Standard");
+  Select(u"PCVFoldUnit", u"INSTALLED");  // units without a contract: the print-contract fold
+  Open();
+  ASSERT_TRUE(Usable(kFold));
+  EXPECT_EQ(Entries(kFold), (Strings{u"None", u"PCInwardVFold", u"PCOutwardCFoldLeftUp"}));
+  Pick(kBin, u"Upper");
+  Pick(kFold, u"PCInwardVFold");
+  EXPECT_EQ(Current(u"OutputBin"), u"Auto");
+  EXPECT_EQ(Shown(kBin), u"Auto");
+  EXPECT_TRUE(Usable(kFoldingAdjustments));
+  Pick(kFold, u"None");
+  EXPECT_FALSE(Usable(kFoldingAdjustments)) << "nothing to adjust without a fold";
+}
+
+TEST_F(OutputPage, PunchResetsTheFoldOnSmallPaperOnly) {
+  // A punch chosen elsewhere (the Advanced tree) meets a fold on Letter paper.
+  Family("DEDEV");
+  Select(u"SHPuncherUnit", u"2Holes");
+  Select(u"SHPaperFoldUnit", u"FD505");
+  sheet_->Select("SHPunching", "2H-Left-LE");
+  sheet_->Select("SHFolding", "In-Bi-Fold");
+  Open();
+  ASSERT_TRUE(Visible(kPunch));
+  ASSERT_TRUE(Visible(kFold));
+  EXPECT_EQ(Current(u"SHFolding"), u"None") << "Letter: the punch resets the fold";
+  EXPECT_EQ(Shown(kFold), u"None");
+  EXPECT_FALSE(Enabled(kFold));
+  EXPECT_EQ(Current(u"SHPunching"), u"2H-Left-LE");
+
+  // On A3 the fold stays selectable, and a Z-fold there keeps punching.
+  Close();
+  Family("DEDEV");
+  Select(u"PaperSize", u"A3");
+  sheet_->Select("SHFolding", "None");
+  Open();
+  EXPECT_TRUE(Enabled(kFold));
+  Pick(kFold, u"Eng-Z-fold");
+  EXPECT_EQ(Current(u"SHPunching"), u"2H-Left-LE");
+  EXPECT_TRUE(Enabled(kPunch)) << "a Z-fold on large paper keeps punching";
+  // Another fold takes the punch back.
+  Pick(kFold, u"In-Bi-Fold");
+  EXPECT_EQ(Current(u"SHPunching"), u"None");
+  EXPECT_FALSE(Enabled(kPunch));
+}
+
+TEST_F(OutputPage, PageExceptionsLeaveTheClassOneFoldsThatKeepTheSheets) {
+  Family("DEDEV");
+  Select(u"SHPaperFoldUnit", u"FD505");
+  engine_->workingSettings().View().SetU32(JXOffset::PageExceptions, 1);
+  Open();
+  EXPECT_EQ(Entries(kFold), (Strings{u"None", u"Eng-Z-fold"}));
+}
+
+TEST_F(OutputPage, TabSheetsLockTheFinishing) {
+  Family("DEDEV");
+  Select(u"SHAccessoryOutputBins", u"MXFN27");
+  Select(u"SHPuncherUnit", u"2Holes");
+  Select(u"SHPaperFoldUnit", u"FD505");
+  Select(u"SHFolding", u"In-Bi-Fold");
+  engine_->workingSettings().View().SetU32(treefield::kTabSheetCount, 1);
+  Open();
+  for (int id : {kStaple, kPunch, kFold}) {
+    EXPECT_EQ(SendMessageW(C(id), CB_GETCURSEL, 0, 0), 0) << id;
+    EXPECT_FALSE(Enabled(id)) << id;
+  }
+  for (int id : {kStapleLabel, kPunchLabel, kFoldLabel, kBin}) EXPECT_FALSE(Enabled(id)) << id;
+}
+
+TEST_F(OutputPage, FoldSheetLimitFromTheDeviceBoundsTheTypedCount) {
+  Family("Standard");
+  PrintContract();
+  SetBidi(u"PC_VFold_MaxSheets", 10);
+  SetBidi(u"PC_CFold_MaxSheets", 0xFFFFFFFF);
+  Select(u"PCVFoldUnit", u"INSTALLED");
+  Select(u"PCFolding", u"PCInwardVFold");
+  Open();
+  EXPECT_EQ(tab_->vFoldLimit(), 10);
+  EXPECT_EQ(tab_->cFoldLimit(), 0) << "-1 is no limit";
+  ASSERT_TRUE(Usable(kMaxSheets));
+  EXPECT_EQ(Text(kMaxSheetsRange), u"(1 - 10)");
+  EXPECT_EQ(Text(kMaxSheets), u"1") << "a working value of 0 shows 1";
+  EXPECT_EQ(MaxSheets(), 0u) << "showing the value stores nothing";
+  EXPECT_EQ(g_marks.changed, 0);
+  TypeMaxSheets(u"25");
+  EXPECT_EQ(Text(kMaxSheets), u"10");
+  EXPECT_EQ(MaxSheets(), 10u);
+  TypeMaxSheets(u"05");
+  EXPECT_EQ(Text(kMaxSheets), u"1");
+  EXPECT_EQ(MaxSheets(), 1u) << "the value stored is the value shown";
+  TypeMaxSheets(u"7");
+  Notify(PSN_KILLACTIVE);
+  EXPECT_EQ(MaxSheets(), 7u);
+  // Leaving with no fold stores no set size.
+  Select(u"PCFolding", u"None");
+  Notify(PSN_KILLACTIVE);
+  EXPECT_EQ(MaxSheets(), 0u);
+}
+
+TEST_F(OutputPage, BinKeywordNamesTheFace) {
+  Family("Standard");
+  Select(u"OutputBin", u"Rear_FaceUp");
+  Open();
+  EXPECT_EQ(SendMessageW(C(kFaceUp), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(C(kFaceDown), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(Current(u"FaceControl"), u"FaceUp");
+  EXPECT_FALSE(Enabled(kFaceUp));
+  EXPECT_FALSE(Enabled(kFaceDown));
+}
+
+TEST_F(OutputPage, FaceUpTurnsBothSeparatorPagesOffWithAMessageEach) {
+  Family("Standard");
+  JXBlock w = engine_->workingSettings().View();
+  w.SetU32(JXOffset::SeparatorPageKind, 1);
+  w.SetU32(JXOffset::SeparatorPageFlags, 0x11);
+  Open();
+  Click(kFaceDown);
+  EXPECT_TRUE(platform::MessageBoxes().empty()) << "face down asks nothing";
+  Click(kFaceUp);
+  const auto boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, u"Separator Page will be turned off for this feature");
+  EXPECT_EQ(boxes[1].text, u"Separator Page (Alternate) will be turned off for this feature");
+  EXPECT_EQ(boxes[0].caption, u"Separator Selection");
+  EXPECT_EQ(w.U32(JXOffset::SeparatorPageKind), 0u);
+  EXPECT_EQ(w.U32(JXOffset::SeparatorPageFlags), 0x01u);
+  EXPECT_EQ(Current(u"FaceControl"), u"FaceUp");
+  EXPECT_GT(g_marks.changed, 0);
+}
+
+TEST_F(OutputPage, OnlyImageShiftMovesToTheStapleLabelsPlace) {
+  Family("Standard");
+  sheet_->Remove("JXAmbrelFoldAdjustments");
+  Open();
+  EXPECT_TRUE(Visible(kFeaturesGroup)) << "the group stays for the image shift";
+  for (int id : {kStaple, kPunch, kFold}) EXPECT_FALSE(Visible(id)) << id;
+  EXPECT_TRUE(Usable(kImageShift));
+  EXPECT_EQ(Place(kImageShift).top, tab_->recorded(kStapleLabel).rect.top);
+  EXPECT_EQ(Place(kImageShift).left, tab_->recorded(kImageShift).rect.left);
+  EXPECT_EQ(Place(kImageShift).bottom - Place(kImageShift).top, tab_->recorded(kImageShift).height);
+}
+
+TEST_F(OutputPage, PunchAndFoldFollowTheRecordedPlaces) {
+  Family("DEDEV");
+  Select(u"SHPuncherUnit", u"2Holes");
+  Select(u"SHPaperFoldUnit", u"FD505");
+  Open();
+  const RecordedRect& label = tab_->recorded(kPunchLabel);
+  const RecordedRect& list = tab_->recorded(kPunch);
+  const RecordedRect& foldLabel = tab_->recorded(kFoldLabel);
+  // No staple: the punch label starts at the staple label's top.
+  const int y = tab_->recorded(kStapleLabel).rect.top;
+  EXPECT_EQ(Place(kPunchLabel).top, y);
+  EXPECT_EQ(Place(kPunch).top, y + label.height + 8);
+  const int foldTop = y + label.height + 8 + list.height + 16;
+  EXPECT_EQ(Place(kFoldLabel).top, foldTop);
+  EXPECT_EQ(Place(kFold).top, foldTop + foldLabel.height + 4);
+}
+
+TEST_F(OutputPage, PreviewClickTurnsTheOrientationAndMovesTheFocus) {
+  Family("Standard");
+  Open();
+  Click(kPreviewPortrait);
+  EXPECT_EQ(engine_->workingSettings().View().U16(treefield::kOrientation), 2);
+  EXPECT_EQ(GetFocus(), C(kPreviewLandscape));
+  EXPECT_GT(g_marks.changed, 0) << "the orientation differs from the sheet's";
+  Click(kPreviewLandscape);
+  EXPECT_EQ(engine_->workingSettings().View().U16(treefield::kOrientation), 1);
+  EXPECT_EQ(GetFocus(), C(kPreviewPortrait));
+  // Two pages per sheet turn the sheet: the landscape document is upright.
+  engine_->workingSettings().View().SetU32(treefield::kPagesPerSheet, 2);
+  Click(kPreviewPortrait);
+  EXPECT_EQ(GetFocus(), C(kPreviewPortrait));
+}
+
+TEST_F(OutputPage, RightClickInAGroupOpensTheDisabledControlsHelp) {
+  Family("Standard");
+  Select(u"OutputBin", u"Rear_FaceUp");  // the face buttons are disabled
+  Open();
+  ASSERT_FALSE(Enabled(kFaceUp));
+  RECT r{};
+  GetWindowRect(C(kFaceUp), &r);
+  const POINT inside{r.left + 1, r.top + 1};
+  SendMessageW(page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page_), MAKELPARAM(inside.x, inside.y));
+  ASSERT_EQ(help_.asked.size(), 1u);
+  EXPECT_NE(help_.asked[0].find(u"15529.html"), std::u16string::npos) << platform::ToUtf8(help_.asked[0]);
+  // The group's own area shows nothing.
+  GetWindowRect(C(kBinGroup), &r);
+  const POINT free{r.right - 2, r.bottom - 2};
+  SendMessageW(page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page_), MAKELPARAM(free.x, free.y));
+  EXPECT_EQ(help_.asked.size(), 1u) << platform::ToUtf8(help_.asked.back()) << " at " << free.x << "," << free.y
+                                    << " group " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+}
+
+TEST_F(OutputPage, AdministratorLockGreysTheBinButKeepsItsSelection) {
+  Family("Standard");
+  const std::u16string lock = u"Lock";
+  DWORD one = 1;
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData", u"DMCExist", REG_DWORD, reinterpret_cast<BYTE*>(&one),
+                              sizeof one),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"DMCExist"), REG_DWORD, reinterpret_cast<BYTE*>(&one),
+                            sizeof one),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCLockData\\Printing", u"OutputBin", REG_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(lock.c_str())),
+                              DWORD((lock.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  Select(u"OutputBin", u"Upper");
+  Open();
+  for (int id : {kBinLabel, kBin, kBinGroup}) EXPECT_FALSE(Enabled(id)) << id;
+  EXPECT_EQ(Shown(kBin), u"Upper");
+  HelpTopicRow table[CJXOutputTab::kHelpRows] = {};
+  tab_->BuildHelpMap(table, &context_);
+  bool found = false;
+  for (const HelpTopicRow& row : table)
+    if (row.controlId == kBin) found = row.topic == 15147;
+  EXPECT_TRUE(found) << "a locked bin has the lock's topic";
+}
+
+TEST_F(OutputPage, WithoutItsContextThePageDoesNothing) {
+  SetLastError(0);
+  EXPECT_EQ(CJXOutputTab::DialogProc(nullptr, WM_COMMAND, 0, 0), FALSE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+}
+
+}  // namespace
