@@ -114,8 +114,11 @@ class OutputPage : public tovtest::QueueTest {
   }
   void Open() {
     tab_ = std::make_unique<CJXOutputTab>();
+    OpenWith(nullptr);
+  }
+  void OpenWith(IPrintCoreHelper* printCore) {
     tab_->SetPageParam(&page_param_);
-    tab_->printCoreHelper = nullptr;
+    tab_->printCoreHelper = printCore;
     context_ = PageContext{};
     context_.tab = tab_.get();
     context_.treeView = engine_.get();
@@ -507,6 +510,83 @@ TEST_F(OutputPage, AdministratorLockGreysTheBinButKeepsItsSelection) {
   for (const HelpTopicRow& row : table)
     if (row.controlId == kBin) found = row.topic == 15147;
   EXPECT_TRUE(found) << "a locked bin has the lock's topic";
+}
+
+TEST_F(OutputPage, HighCapacityBinsOfTheCachedListComeBack) {
+  Family("Standard");
+  OPTPARAM& stacker = sheet_->Option("OutputBin", 3);
+  OPTPARAM& rear = sheet_->Option("OutputBin", 2);
+  stacker.Flags |= OPTPF_HIDE;
+  rear.Flags |= OPTPF_HIDE | OPTPF_OVERLAY_WARNING_ICON;  // constrained: stays hidden
+  const char16_t list[] = u"stacker\0Rear_FaceUp\0";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"JXMOutputBinHCOMap", REG_MULTI_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(list)), sizeof list),
+            ERROR_SUCCESS);
+  int coreHelperStandIn = 0;  // the page only asks whether it has one
+  tab_ = nullptr;
+  Open();
+  EXPECT_EQ(Entries(kBin), (Strings{u"Auto", u"Upper"})) << "without the unidriver's helper nothing changes";
+  Close();
+  stacker.Flags |= OPTPF_HIDE;
+  tab_ = std::make_unique<CJXOutputTab>();
+  OpenWith(reinterpret_cast<IPrintCoreHelper*>(&coreHelperStandIn));
+  EXPECT_EQ(stacker.Flags & OPTPF_HIDE, 0) << "listed (case aside) and not constrained";
+  EXPECT_NE(rear.Flags & OPTPF_HIDE, 0);
+  EXPECT_EQ(Entries(kBin), (Strings{u"Auto", u"Upper", u"Stacker"}));
+}
+
+TEST_F(OutputPage, FoldAndStitchLocksPunchAndFoldOfClassOne) {
+  Family("DEDEV");
+  Select(u"SHPuncherUnit", u"2Holes");
+  Select(u"SHPaperFoldUnit", u"FD505");
+  engine_->SetFoldAndStitch(1);
+  Open();
+  for (int id : {kPunchLabel, kPunch, kFoldLabel, kFold}) EXPECT_FALSE(Enabled(id)) << id;
+  EXPECT_TRUE(Enabled(kBin));
+}
+
+TEST_F(OutputPage, ClassTwoFoldTakesTheBookletBin) {
+  Family("VEROD");
+  Select(u"PCVFoldUnit", u"INSTALLED");
+  Open();
+  ASSERT_TRUE(Usable(kFold));
+  EXPECT_EQ(tab_->vFoldLimit(), 5) << "the family's own V-fold limit";
+  EXPECT_EQ(tab_->cFoldLimit(), 0);
+  Pick(kFold, u"PCInwardVFold");
+  EXPECT_EQ(Current(u"VKSOutputBin"), u"Booklet");
+  EXPECT_FALSE(Enabled(kBin));
+  EXPECT_EQ(Text(kMaxSheetsRange), u"(1 - 5)");
+  Pick(kFold, u"None");
+  EXPECT_TRUE(Enabled(kBin));
+  EXPECT_FALSE(Visible(kMaxSheets));
+}
+
+TEST_F(OutputPage, ClassThreeStapleTakesTheOffsetAndLeavesTheFoldUsable) {
+  Family("ZozuvIZU");
+  Select(u"CNAccessoryOutputBins", u"STPLFIN1");
+  Select(u"CNPaperFoldUnit", u"FD3");
+  Open();
+  ASSERT_TRUE(Usable(kOffset));
+  Click(kOffset);
+  EXPECT_EQ(Current(u"CNOffset"), u"On");
+  EXPECT_GT(g_marks.changed, 0);
+  Pick(kStaple, Entries(kStaple)[1].c_str());
+  EXPECT_EQ(Current(u"CNOffset"), u"Off");
+  EXPECT_EQ(SendMessageW(C(kOffset), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_FALSE(Enabled(kOffset));
+  EXPECT_FALSE(Enabled(kFold)) << "a staple excludes the fold";
+  Pick(kStaple, u"None");
+  EXPECT_TRUE(Enabled(kOffset));
+  EXPECT_TRUE(Enabled(kFold)) << "the fold comes back by the fold feature, not by the offset's";
+}
+
+TEST_F(OutputPage, ResetMarksThePageUnchanged) {
+  Family("Standard");
+  Open();
+  Notify(PSN_RESET);
+  EXPECT_EQ(g_marks.unchanged, 1);
+  Notify(PSN_KILLACTIVE);
+  EXPECT_EQ(engine_->workingSettings().View().I32(JXOffset::SettingsNameId), 4029) << "the last page left";
 }
 
 TEST_F(OutputPage, WithoutItsContextThePageDoesNothing) {
