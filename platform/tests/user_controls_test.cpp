@@ -524,3 +524,56 @@ TEST(UserStatic, ImagesAndIconsAreKeptAndTheOldOnesReturned) {
 }
 
 }  // namespace
+
+namespace {
+struct DrawNote {
+  UINT id, type, action, state;
+  HWND item;
+};
+std::vector<DrawNote>* g_draws = nullptr;
+std::vector<UINT>* g_clicks = nullptr;
+LRESULT CALLBACK DrawRecorderProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_DRAWITEM && g_draws) {
+    const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+    g_draws->push_back({d->CtlID, d->CtlType, d->itemAction, d->itemState, d->hwndItem});
+    return TRUE;
+  }
+  if (m == WM_COMMAND && HIWORD(wp) == BN_CLICKED && g_clicks) g_clicks->push_back(LOWORD(wp));
+  return DefWindowProcW(h, m, wp, lp);
+}
+}  // namespace
+
+TEST(UserButton, AnOwnerDrawnButtonIsDrawnByItsParentAndClicksLikeAPushButton) {
+  std::vector<DrawNote> draws;
+  std::vector<UINT> clicks;
+  g_draws = &draws;
+  g_clicks = &clicks;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DrawRecorderProc;
+  wc.lpszClassName = u"TovTestDrawRecorder";
+  RegisterClassExW(&wc);
+  HWND parent = CreateWindowExW(0, u"TovTestDrawRecorder", u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  HWND picture = CreateWindowExW(0, u"Button", u"Portrait", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 80, 80,
+                                 parent, reinterpret_cast<HMENU>(442), nullptr, nullptr);
+  ASSERT_NE(picture, nullptr);
+  draws.clear();
+  InvalidateRect(picture, nullptr, TRUE);
+  UpdateWindow(picture);
+  ASSERT_FALSE(draws.empty()) << "painting asks the parent to draw";
+  EXPECT_EQ(draws.back().id, 442u);
+  EXPECT_EQ(draws.back().type, UINT(ODT_BUTTON));
+  EXPECT_EQ(draws.back().action, UINT(ODA_DRAWENTIRE));
+  EXPECT_EQ(draws.back().item, picture);
+  SendMessageW(picture, BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, (std::vector<UINT>{442}));
+  EXPECT_EQ(SendMessageW(picture, BM_GETCHECK, 0, 0), BST_UNCHECKED) << "no check state of its own";
+  EnableWindow(picture, FALSE);
+  SendMessageW(picture, BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks.size(), 1u) << "a disabled picture takes no click";
+  DestroyWindow(parent);
+  g_draws = nullptr;
+  g_clicks = nullptr;
+}
