@@ -13,11 +13,14 @@
 #include "../features/tests/engine_fixture.h"
 #include "foundation/core_ui_helper.h"
 #include "foundation/html_help.h"
+#include "platform/sheet_test.h"
+#include "platform/ui.h"
 #include "platform/user_test.h"
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/settings_fields.h"
 #include "ui/tabs/output_tab.h"
+#include "ui_queue.h"
 #include "win32/memory.h"
 #include "win32/modules.h"
 #include "win32/prsht.h"
@@ -587,6 +590,68 @@ TEST_F(OutputPage, ResetMarksThePageUnchanged) {
   EXPECT_EQ(g_marks.unchanged, 1);
   Notify(PSN_KILLACTIVE);
   EXPECT_EQ(engine_->workingSettings().View().I32(JXOffset::SettingsNameId), 4029) << "the last page left";
+}
+
+// The page in the printing preferences of a queue, as the sheet builds it.
+class OutputQueue : public tovtest::UiQueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Port(u"FILE:")
+        .Package(tovtest::UiCorePackage(u"Tessly Output Tester", "output_tab.gpd", "paper_quality.ini",
+                                        {u"tovui.dll", u"tovuires.dll"}));
+  }
+  void SetUp() override {
+    platform::ui::ResetForTest();
+    tovtest::UiQueueTest::SetUp();
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook(nullptr);
+    tovtest::UiQueueTest::TearDown();
+  }
+};
+
+TEST_F(OutputQueue, ThePreferencesShowTheOutputPageAndKeepItsChoice) {
+  const std::u16string title = u"Output";
+  Strings bins;
+  bool ours = false, faceDown = false, changed = false;
+  std::u16string chosen;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    if (!PropSheet_GetTabControl(sheet)) return;
+    if (platform::UserChooseSheetPage(sheet, title)) {
+      HWND page = platform::SheetPageByTitle(sheet, title);
+      auto* context = reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
+      ours = context && context->tab && context->treeView;
+      for (const auto& e : enginetest::Page::Entries(GetDlgItem(page, kBin))) bins.push_back(e);
+      faceDown = SendMessageW(GetDlgItem(page, kFaceDown), BM_GETCHECK, 0, 0) == BST_CHECKED;
+      HWND bin = GetDlgItem(page, kBin);
+      const LRESULT upper = SendMessageW(bin, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"Upper"));
+      if (upper != CB_ERR) platform::UserPickComboItem(bin, int(upper));
+      changed = IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW)) != 0;
+      char16_t* text = nullptr;
+      if (context && GetCoreFeatureOption(context->treeView->coreHelper(), u"OutputBin", &text) == kCoreOk && text)
+        chosen = text;
+      delete[] text;
+    } else {
+      ADD_FAILURE() << "no Output page";
+    }
+    platform::UserPressSheetButton(sheet, IDOK);
+  });
+  DWORD need = 0;
+  GetPrinterW(printer_, 2, nullptr, 0, &need);
+  std::vector<BYTE> info(need);
+  ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), need, &need));
+  auto* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+  std::vector<BYTE> buffer(dm ? dm->dmSize + dm->dmDriverExtra : 0);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                                DM_OUT_BUFFER | DM_IN_PROMPT),
+            IDOK);
+  EXPECT_TRUE(ours) << "the page runs the Output page's own procedure";
+  EXPECT_EQ(bins, (Strings{u"Auto", u"Upper", u"Rear", u"Stacker"}));
+  EXPECT_TRUE(faceDown);
+  EXPECT_EQ(chosen, u"Upper");
+  EXPECT_TRUE(changed);
 }
 
 TEST_F(OutputPage, WithoutItsContextThePageDoesNothing) {
