@@ -21,7 +21,8 @@ class CJXTabPage : public CJXUtility {
   IPrintCoreHelper* printCoreHelper = nullptr;  // not owned
 };
 
-class CJXColorTab : public CJXTabPage {};
+// The Color page (ui/tabs/color_tab.h).
+class CJXColorTab;
 class CJXOutputTab : public CJXTabPage {};
 class CJXFinishingTab : public CJXTabPage {
  public:
