@@ -207,7 +207,10 @@ void CJXColorTab::RefreshColorModeControls(PageContext* context) {
       Enable(control(id), !colorLocked);
     }
   } else {
-    ShowEnable(control(kGrayscale), true);
+    // An administrator's colour lock holds on every activation, not only
+    // when the neutral greys are shown again.
+    Show(control(kGrayscale), true);
+    Enable(control(kGrayscale), !colorLocked);
     for (int id : {kMono, kColor, kMonoIcon, kColorIcon}) Show(control(id), false);
   }
   if (!Has(options, u"HighQuality")) {
@@ -665,7 +668,7 @@ void CJXColorTab::OnInputColorSpaceChanged(HWND page, PageContext* context) {
   RefreshColorSpaceControls(context);
   ApplyInputColorSpaceRules(context);
   RefreshSepiaAvailability(context);
-  const JXConstBlock opening(static_cast<const BYTE*>(pageParam()->pOEMDM), kJXExpandedSize);
+  const JXBlock opening = static_cast<JXPrivateDevMode*>(pageParam()->pOEMDM)->View();
   const u16string space = Option(core, u"JXInputColorSpace");
   if (opening.U32(20) == 4 && (space == u"MANAGEDBYAPPLN" || space == u"ICM" || space == u"ADOBERGB")) {
     if (space != u"ADOBERGB" && Option(core, u"MediaType") == u"AUTOMATIC") SelectText(core, u"MediaType", u"PLAIN");

@@ -147,7 +147,7 @@ bool CJXColorTab::UpdateChangedState(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   IJXCoreUIHelper* core = Core(context);
   const JXBlock working = tree->workingSettings().View();
-  const JXConstBlock opening(static_cast<const BYTE*>(param->pOEMDM), kJXExpandedSize);
+  const JXBlock opening = static_cast<JXPrivateDevMode*>(param->pOEMDM)->View();
   bool changed = TintoraSelectionsChanged(context);
   for (size_t field : {F::kInputProfiles, F::kBlackPoint, F::kPantone, F::kSepia, F::kGrayscale})
     if (!changed && opening.U32(field) != working.U32(field)) changed = true;
@@ -205,11 +205,12 @@ BOOL CJXColorTab::OnInitPage(HWND page, PageContext* context) {
     char16_t** list = nullptr;
     int32_t count = 0;
     if (core->EnumOptions(u"RGBColor", &list, &count, -1, 0) == kCoreOk && list) {
-      for (int32_t i = 0; i < count && i < rgb->pOptType->Count; ++i)
-        if (list[i] && u16string(list[i]) == u"BCM") {
+      for (int32_t i = 0; i < count; ++i)
+        if (list[i] && u16string(list[i]) == u"BCM") colorMatchOffered = 1;
+      // "BCMManaged" stands for the chosen entry; alone it names none.
+      for (int32_t i = 0; colorMatchOffered && i < count && i < rgb->pOptType->Count; ++i)
+        if (list[i] && (u16string(list[i]) == u"BCM" || u16string(list[i]) == u"BCMManaged"))
           rgb->pOptType->pOptParam[i].Flags |= OPTPF_HIDE | OPTPF_DISABLED;
-          colorMatchOffered = 1;
-        }
       FreePointerArray(reinterpret_cast<void**>(list), count);
     }
   }
@@ -251,7 +252,7 @@ BOOL CJXColorTab::OnInitPage(HWND page, PageContext* context) {
     int32_t index = -1;
     openedGrayIndex_ = core && core->GetOptionIndex(GrayFeature(context), &index, -1, 0) == kCoreOk ? index : -1;
   }
-  const JXConstBlock opening(static_cast<const BYTE*>(pageParam()->pOEMDM), kJXExpandedSize);
+  const JXBlock opening = static_cast<JXPrivateDevMode*>(pageParam()->pOEMDM)->View();
   openedHuelight_ = opening.I32(F::kHuelight);
   SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
   NotifyFeatures(context, WM_INITDIALOG, 0, 0, 0, page, nullptr);
