@@ -142,6 +142,7 @@ void CJXColorTab::SetGrayscaleOn(PageContext* context) {
   working.SetU32(F::kGrayscale, 1);
   working.SetU16(F::kColorMode, 1);
   working.SetU32(F::kSepia, 0);
+  tree->colorTabGrayscale = 1;
   Check(control(kSepia), false);
   Check(control(kPrintInColor), false);
   Enable(control(kTintoraOptions), true);
@@ -175,6 +176,7 @@ void CJXColorTab::SetGrayscaleOff(PageContext* context) {
   SelectIndex(core, u"JXPrintInGrayScale", 0);
   working.SetU32(F::kGrayscale, 0);
   working.SetU16(F::kColorMode, 2);
+  tree->colorTabGrayscale = 0;
   Enable(control(kGrayscaleCombo), false);
   if (platform::EqualsNoCase(Option(core, u"PrintQualityGroup"), u"PQGroup_2") && control(kAdvancedColor) &&
       IsWindowVisible(control(kAdvancedColor)))

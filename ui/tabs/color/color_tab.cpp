@@ -337,6 +337,7 @@ void CJXColorTab::RefreshControls(PageContext* context) {
   RefreshInkGrayscaleCombo(context);
   Check(control(kShowPreview), platform::EqualsNoCase(Option(core, u"JXPrintPreview"), u"TRUE"));
   const bool gray = working.U32(F::kGrayscale) == 1;
+  tree->colorTabGrayscale = gray ? 1 : 0;
   Check(control(kGrayscale), gray);
   Check(control(kColor), !gray);
   Check(control(kMono), gray);
