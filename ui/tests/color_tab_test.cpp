@@ -370,3 +370,48 @@ TEST(SVectorGrowth, ShrinkKeepsStorageRegrowZeroesAndZeroFrees) {
 }
 
 }  // namespace
+
+namespace {
+
+class SimplifiedColorPageQueue : public ColorPageQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Port(u"FILE:")
+        .Package(tovtest::UiCorePackage(u"Tessly Color Tester S", "color_tab_simplified.gpd", "color_tab.ini",
+                                        {u"tovui.dll", u"tovuires.dll"}));
+  }
+};
+
+TEST_F(SimplifiedColorPageQueue, TheSimplifiedTemplateRunsWithoutTheStandardControls) {
+  bool simplified = false, monoAbsent = false, comboEnabledGray = false, comboEnabledColor = true;
+  uint32_t grayAfterColor = 1;
+  std::vector<BYTE> devmode;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  ASSERT_NE(ContextOf(page), nullptr);
+                  simplified = Tab(page)->simplified();
+                  monoAbsent = GetDlgItem(page, kMono) == nullptr && Tab(page)->control(kAuto) == nullptr;
+                  Click(page, kGrayscale, true);
+                  comboEnabledGray = IsWindowEnabled(GetDlgItem(page, kGrayscaleCombo));
+                  Click(page, kPrintInColor, true);
+                  comboEnabledColor = IsWindowEnabled(GetDlgItem(page, kGrayscaleCombo));
+                  grayAfterColor = Working(page).U32(F::kGrayscale);
+                  // Controls of the standard template are absent: their
+                  // commands do nothing.
+                  SendMessageW(page, WM_COMMAND, MAKEWPARAM(kAuto, BN_CLICKED), 0);
+                  SendMessageW(page, WM_COMMAND, MAKEWPARAM(kCmyk, CBN_SELCHANGE), 0);
+                },
+                true, &devmode),
+            IDOK);
+  EXPECT_TRUE(simplified);
+  EXPECT_TRUE(monoAbsent);
+  EXPECT_TRUE(comboEnabledGray);
+  EXPECT_FALSE(comboEnabledColor);
+  EXPECT_EQ(grayAfterColor, 0u);
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmColor, DMCOLOR_COLOR);
+}
+
+}  // namespace

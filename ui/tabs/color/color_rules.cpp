@@ -522,8 +522,13 @@ void CJXColorTab::WriteTintoraSelections(PageContext* context) {
 }
 
 bool CJXColorTab::TintoraSelectionsChanged(PageContext* context) {
-  (void)context;
-  return false;
+  size_t i = 0;
+  for (TintoraOptionNode* n = context->treeView->tintoraHead(); n; n = n->next) {
+    if (n->level != 2) continue;
+    if (i >= openedTintora_.size() || openedTintora_[i] != n->chosenIndex) return true;
+    ++i;
+  }
+  return i != openedTintora_.size();
 }
 
 // ---- colour themes and inks ----

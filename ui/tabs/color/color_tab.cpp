@@ -248,6 +248,9 @@ BOOL CJXColorTab::OnInitPage(HWND page, PageContext* context) {
     if (OPTITEM* item = Item(core, feature)) opened_.emplace_back(b.id, int32_t(item->Sel));
   }
   if (OPTITEM* cart = Item(core, u"JXInstalledPrintCartridges")) openedCartridge_ = cart->Sel;
+  openedTintora_.clear();
+  for (TintoraOptionNode* n = tree->tintoraHead(); n; n = n->next)
+    if (n->level == 2) openedTintora_.push_back(n->chosenIndex);
   {
     int32_t index = -1;
     openedGrayIndex_ = core && core->GetOptionIndex(GrayFeature(context), &index, -1, 0) == kCoreOk ? index : -1;

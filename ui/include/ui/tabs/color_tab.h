@@ -170,4 +170,6 @@ class CJXColorTab : public CJXDocTabPage {
   int32_t openedGrayIndex_ = -1;
   std::vector<std::pair<int, int32_t>> opened_;
   bool huelightClicked_ = false;
+  // The Tintora choices when the page opened, in list order.
+  std::vector<int32_t> openedTintora_;
 };
