@@ -415,3 +415,45 @@ TEST_F(SimplifiedColorPageQueue, TheSimplifiedTemplateRunsWithoutTheStandardCont
 }
 
 }  // namespace
+
+namespace {
+
+TintoraOptionNode* Node(int32_t level, const std::u16string& name, const char16_t* automatic = u"") {
+  auto* n = new TintoraOptionNode();
+  n->level = level;
+  std::char_traits<char16_t>::copy(n->keywordName, name.c_str(), std::min<size_t>(name.size(), 79));
+  std::char_traits<char16_t>::copy(n->automaticChoice, automatic, std::char_traits<char16_t>::length(automatic));
+  return n;
+}
+
+TEST_F(ColorPageQueue, ManualTintoraChoicesReachTheirTreeItems) {
+  int32_t tintora = -1, sharpness = -1, automaticAfter = -1;
+  bool automaticBefore = false;
+  Preferences(
+      [&](HWND page) {
+        CJXTreeView* tree = ContextOf(page)->treeView;
+        tree->AppendTintoraOptionNode(Node(1, u"Edges"));
+        TintoraOptionNode* option = Node(2, u"Sharpness", u"Normal");
+        tree->AppendTintoraOptionNode(option);
+        tree->AppendTintoraOptionNode(Node(3, u"Normal"));
+        tree->AppendTintoraOptionNode(Node(3, u"High"));
+        CJXColorTab* tab = Tab(page);
+        tab->SelectAutomaticTintoraOptions(ContextOf(page));
+        automaticBefore = tab->IsTintoraAutomatic(ContextOf(page));
+        option->chosenIndex = 1;
+        tab->WriteTintoraSelections(ContextOf(page));
+        OPTITEM* item = nullptr;
+        IJXCoreUIHelper* core = tree->coreHelper();
+        if (core->GetFeatureItem(u"JXTintora", &item, -1, 0) == kCoreOk && item) tintora = item->Sel;
+        if (core->GetFeatureItem(u"JXTintora_Edges_Sharpness", &item, -1, 0) == kCoreOk && item) sharpness = item->Sel;
+        Click(page, kAuto, true);
+        automaticAfter = option->chosenIndex;
+      },
+      false);
+  EXPECT_TRUE(automaticBefore);
+  EXPECT_EQ(tintora, 1) << "manual";
+  EXPECT_EQ(sharpness, 4) << "the chosen value after the three leading options";
+  EXPECT_EQ(automaticAfter, 0) << "Automatic picks the option's automatic value again";
+}
+
+}  // namespace
