@@ -17,6 +17,7 @@
 #include "foundation/user_printer_settings.h"
 #include "foundation/driver_files.h"
 #include "settings/preconfig/print_policy.h"
+#include "ui/tabs/color_tab.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/process_keys.h"
 #include "win32/commctrl.h"
@@ -469,6 +470,7 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     // Tabs with pages of their own use their procedure; the others show
     // their template and take part in the commit.
     DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
+    if (r->index == kPageColor) proc = &CJXColorTab::DialogProc;
     PageContext* pageContext = context(r->index, tab);
     if (r->index == kPageOutput) proc = &CJXOutputTab::DialogProc;
     if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) proc = &CJXDocUISUITab::DialogProc;

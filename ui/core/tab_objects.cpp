@@ -6,6 +6,7 @@
 
 #include "foundation/user_printer_settings.h"
 #include "platform/handles.h"
+#include "ui/tabs/color_tab.h"
 #include "ui/core/base/jx_utility.h"
 #include "ui/core/jx_print_ui.h"
 #include "win32/spooler.h"

@@ -26,6 +26,7 @@ constexpr int kCbnSelChange = 1;
 }  // namespace
 
 const std::string& LastFeatureDiagnostic() { return t_diagnostic; }
+void NoteFeatureDiagnostic(const char* text) { t_diagnostic = text ? text : ""; }
 
 // ---- observers ----
 

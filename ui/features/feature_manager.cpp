@@ -1,6 +1,8 @@
 // Creation order and observer wiring of the feature managers.
 #include "ui/features/feature_manager.h"
 
+#include "ui/features/color_features.h"
+
 #include <new>
 
 #include "foundation/html_help.h"
@@ -121,9 +123,13 @@ HRESULT FeatureManager::CreateFeature(FeatureKind kind) {
   return 0;
 }
 
-// The concrete feature classes come with the colour, page-order, PCL 6
-// version and status-notification features; until then no kind has one.
-Feature* FeatureManager::NewFeature(FeatureKind) { return nullptr; }
+// The colour kinds have their classes; the page-order, PCL 6 version and
+// status-notification features come with their own.
+Feature* FeatureManager::NewFeature(FeatureKind kind) {
+  Feature* feature = NewColorFeature(kind);
+  if (auto* huelight = dynamic_cast<HuelightFeature*>(feature)) huelight->SetState(HuelightSeed());
+  return feature;
+}
 
 FeatureControl* FeatureManager::NewControl(FeatureKind kind) {
   switch (kind) {

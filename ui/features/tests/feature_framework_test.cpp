@@ -10,6 +10,7 @@
 #include "engine_fixture.h"
 #include "foundation/html_help.h"
 #include "ui/features/feature.h"
+#include "ui/features/color_features.h"
 #include "ui/features/feature_manager.h"
 
 namespace {
@@ -366,10 +367,12 @@ TEST(FeatureManagers, NamesHelpFileAndTheHuelightSeed) {
   settings.View().SetI32(240, 1);
   m.SetSettings(settings.Data());
   EXPECT_EQ(m.HuelightSeed(), 1);
-  // Until the concrete features are part of the plug-in the base manager
-  // makes none.
-  EXPECT_EQ(m.GetFeature(u"JXHuelight"), nullptr);
-  EXPECT_EQ(m.FeatureCount(), 0u);
+  // The colour features are made; a Huelight feature starts from the seed.
+  EXPECT_NE(m.GetFeature(u"JXPrintInGrayScale"), nullptr);
+  EXPECT_NE(m.GetFeature(u"RGBColor"), nullptr);
+  if (auto* huelight = dynamic_cast<HuelightFeature*>(m.GetFeature(u"JXHuelight"))) {
+    EXPECT_EQ(huelight->state(), 1);
+  }
 }
 
 TEST(FeatureManagers, EveryFeatureSharesTheHelpFileWithoutItsTopic) {

@@ -269,6 +269,7 @@ class CJXPrintUI : public IPrintOemUI2 {
   // The scaling that goes with a newly chosen paper size.
   void UpdateScalingForPaperSize();
   CJXEffectsTab* effectsPage() const { return effectsPage_; }
+  CJXPaperMediaTab* paperTab() const { return paperTab_; }
   // The tray value of a source without a tray-table entry, and the text the
   // first source option shows on the pages (empty: its own text).
   int32_t defaultSourceValue = 7;

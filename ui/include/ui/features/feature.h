@@ -234,3 +234,5 @@ class ComboBoxFeature : public PropertyPageFeature {
 // The last diagnostic a feature operation gave (empty when none); kept per
 // thread for tests and the debug output.
 const std::string& LastFeatureDiagnostic();
+// Records the diagnostic of a failed check of a feature outside the framework.
+void NoteFeatureDiagnostic(const char* text);

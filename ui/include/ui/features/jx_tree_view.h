@@ -399,6 +399,9 @@ class CJXTreeView : public CJXUtility {
   // The highest page position activated so far in the sheet: the page there
   // commits the sheet on apply.
   int32_t highestPageActivated = 0;
+  // Set by the Color page while printing in grayscale is chosen; the ink
+  // grayscale feature shows its list only then.
+  int32_t colorTabGrayscale = 0;
   // The settings' conflicts left by the tabs' changes, settled before a commit.
   void ResolveSettingConflicts();
   void RecheckColorSpaceConstraints();

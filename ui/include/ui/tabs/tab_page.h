@@ -21,7 +21,8 @@ class CJXTabPage : public CJXUtility {
   IPrintCoreHelper* printCoreHelper = nullptr;  // not owned
 };
 
-class CJXColorTab : public CJXTabPage {};
+// The Color page (ui/tabs/color_tab.h).
+class CJXColorTab;
 class CJXFinishingTab : public CJXTabPage {
  public:
   int32_t posterPrinting = 0;  // a poster layout is selected in the Advanced tree

@@ -1,0 +1,175 @@
+// The Color page of the printing preferences: colour or grayscale printing
+// and what depends on it (grayscale quality, neutral greys, ink grayscale,
+// Tintora automatic or manual, sepia, colour themes with the user's
+// colour-matching entries, CMYK inks or output profile, the input colour
+// space with the public DEVMODE's ICM fields, intent, cartridges, emulated
+// printers, Huelight). Built on the document-tab page pattern.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/tabs/doc_tab_page.h"
+#include "ui/tabs/svector.h"
+
+struct PageContext;
+class CJXTreeView;
+class IJXCoreUIHelper;
+
+inline constexpr int IDD_DLG_COLORPAGE = 101;
+inline constexpr int IDD_DLG_COLORPAGE_RTL = 175;
+inline constexpr int IDD_DLG_COLORPAGE_SUI = 330;
+inline constexpr int IDD_DLG_COLORPAGE_SUI_RTL = 1081;
+inline constexpr int IDD_DLG_ADV_COLOR = 120;
+inline constexpr int IDD_DLG_ADV_COLOR_RTL = 376;
+
+namespace color_ids {
+inline constexpr int kTintoraGroup = 122, kAuto = 124, kManual = 126, kTintoraOptions = 136, kMono = 975,
+                     kColor = 976, kMonoIcon = 984, kColorIcon = 985, kGrayscale = 422, kHighQuality = 505,
+                     kBlackOnly = 507, kPhotoCopy = 509, kNeutralGraysLabel = 978, kNeutralGrays = 977,
+                     kInkGrayscale = 1049, kInkSettings = 1057, kSepia = 424, kAdvancedColor = 741,
+                     kInksGroup = 444, kRgbLabel = 885, kRgb = 561, kCmykLabel = 884, kCmyk = 446,
+                     kColorSpaceGroup = 451, kInputColorSpace = 625, kIntentLabel = 737, kIntent = 735,
+                     kCartridgeLabel = 738, kCartridge = 736, kProfileLabel = 739, kProfileName = 740,
+                     kEmulateLabel = 742, kEmulate = 744, kPreviewPortrait = 442, kPreviewLandscape = 441,
+                     kPrintedOn = 889, kDocumentSize = 890, kHelp = 409, kAbout = 410, kLogo = 111,
+                     kAlertText = 990, kRefreshAlerts = 1989, kHuelight = 1085, kColorOptionsGroup = 927,
+                     kPrintInColor = 915, kGrayscaleCombo = 917, kColorManagementLabel = 926,
+                     kApplicationManaged = 916, kPrinterManaged = 918, kSourceProfile = 743, kShowPreview = 729,
+                     kFactoryDefaults = 677, kPrinterServices = 678, kInputSpaceLabel = 914;
+}  // namespace color_ids
+
+// Offsets of the working settings the page reads and writes.
+namespace color_fields {
+inline constexpr size_t kOrientation = 48, kDuplex = 50, kColorMode = 60, kTintoraAutomatic = 128,
+                        kGrayscale = 184, kColorPageOpened = 188, kSepia = 192, kInputProfiles = 200,
+                        kBlackPoint = 204, kPantone = 208, kAdvancedValues = 212, kAdvancedCount = 7,
+                        kHuelight = 240, kPagesPerSheet = 2980, kMetricUnits = 5832, kDiffersFromQuickSet = 7240,
+                        kLastPage = 8580, kHelpPath = 10336;
+// The chosen colour-matching entry's name, 256 units. The render plug-in
+// reads the same field as the name of the entry's per-user include record.
+inline constexpr size_t kColorThemeName = 14580;
+inline constexpr size_t kColorThemeNameUnits = 256;
+}  // namespace color_fields
+
+// The dialogs of the Color page that another part of the plug-in owns: the
+// Tintora options sheet and the Advanced Color Settings dialog. Each hook
+// runs its dialog modally over the page and answers its result (1 OK); a
+// null hook means the dialog is not available and the button does nothing.
+using ColorPageDialogHook = INT_PTR (*)(HWND page, PageContext* context, int templateId);
+extern ColorPageDialogHook g_tintoraOptionsDialog;
+extern ColorPageDialogHook g_advancedColorDialog;
+// The Ink Settings dialog, the same way; its second hook reports (and
+// clears) whether it changed a setting.
+extern ColorPageDialogHook g_inkSettingsDialog;
+
+// True for a GUID in its registry text form "{8-4-4-4-12}" of hex digits.
+bool IsGuidText(const std::u16string& text);
+// The names of the current user's colour-matching entries of a queue, in
+// enumeration order; empty when the queue's restricted-user GUID is not a
+// GUID (it becomes part of the HKCU key path).
+bool ReadColorMatchEntries(HANDLE printer, const char16_t* printerName, SVector* names,
+                           std::vector<std::u16string>* storage);
+
+class CJXColorTab : public CJXDocTabPage {
+ public:
+  CJXColorTab() = default;
+  ~CJXColorTab() override = default;
+
+  static INT_PTR CALLBACK DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // The page's own operations.
+  void CollectFeatureControls(PageContext* context);
+  void GetControlHandles(HWND page);
+  void SetControlTexts(PageContext* context);
+  void CaptureControlLayout();
+  void FillFeatureControls(PageContext* context);
+  void RefreshControls(PageContext* context);
+  void ReadControls(PageContext* context);
+  // The change test: the sheet hears PSM_CHANGED or PSM_UNCHANGED; true
+  // when the page itself differs from the opening settings.
+  bool UpdateChangedState(HWND page, PageContext* context);
+  static constexpr int kHelpRows = 65;
+  int BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* context);
+  void LoadPreviewState(PageContext* context);
+
+  // ---- colour-choice rules ----
+  void SetGrayscaleOn(PageContext* context);
+  void SetGrayscaleOff(PageContext* context);
+  void RefreshColorModeControls(PageContext* context);
+  void RefreshGrayscaleRadios(PageContext* context);
+  void SelectGrayscaleQualityGroup(PageContext* context);
+  void ApplySepiaRules(PageContext* context);
+  void RefreshSepiaAvailability(PageContext* context);
+  void RefreshInkGrayscaleCombo(PageContext* context);
+  void ApplyInputColorSpaceRules(PageContext* context);
+  void RefreshColorSpaceControls(PageContext* context);
+  void UpdateIcmMethod(PageContext* context);
+  void UpdateIcmIntent(PageContext* context);
+  void SelectAutomaticTintoraOptions(PageContext* context);
+  bool IsTintoraAutomatic(PageContext* context);
+  void WriteTintoraSelections(PageContext* context);
+  bool TintoraSelectionsChanged(PageContext* context);
+  void RecordColorInkChoice(PageContext* context);
+  void ApplyColorLocks(PageContext* context);
+  void RefreshInkSettingsButton(PageContext* context);
+  void RefreshPreviewCheck(PageContext* context);
+  // The ink grayscale option's counterpart among the NeutralGrays choices
+  // ("Auto", "4-Color", "BlackOnly"), empty when none.
+  std::u16string NeutralGraysForInk(PageContext* context);
+
+  // ---- state read by the tests ----
+  HWND control(int id) const;
+  int32_t colorLocked = 0;
+  int32_t tintoraLocked = 0;
+  int32_t colorMatchOffered = 0;
+  int32_t lastGrayscaleIndex = 0;
+  const std::vector<std::u16string>& colorMatchEntries() const { return entryNames_; }
+  // The features the simplified or standard template lacks are absent.
+  bool simplified() const { return simplified_; }
+
+ protected:
+  int32_t PageType() const override { return 1; }
+  BOOL OnInitPage(HWND page, PageContext* context) override;
+  void OnActivatePage(HWND page, PageContext* context) override;
+  void OnLeavePage(HWND page, PageContext* context) override;
+  void OnApplyPage(HWND page, PageContext* context) override;
+  INT_PTR OnPageCommand(HWND page, PageContext* context, WORD code, WORD id, HWND control) override;
+  void AfterCommandNotified(HWND page, PageContext* context, WORD code, WORD id) override;
+  bool OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                     INT_PTR* result) override;
+
+ private:
+  IJXCoreUIHelper* Core(PageContext* context) const;
+  bool PostScript(PageContext* context) const;
+  const char16_t* GrayFeature(PageContext* context) const;
+  const char16_t* InkFeature(PageContext* context) const;
+  const char16_t* InksFeature(PageContext* context) const;
+  void ShowHelp(HWND window, PageContext* context);
+  void OnGrayscaleClicked(HWND page, PageContext* context);
+  void OnSepiaClicked(HWND page, PageContext* context);
+  void OnColorThemeChanged(HWND page, PageContext* context);
+  void OnInputColorSpaceChanged(HWND page, PageContext* context);
+  void TurnOrientation(HWND page, PageContext* context);
+  void ClearAdvancedValues(PageContext* context);
+  void SetNeutralGraysForGrayscale(PageContext* context, bool on);
+  void FollowTintoraChoice(PageContext* context);
+  void Redraw(std::initializer_list<int> ids);
+
+  std::vector<std::pair<int, HWND>> controls_;
+  struct Layout {
+    int id;
+    RECT rect;
+  };
+  std::vector<Layout> layout_;
+  std::vector<std::u16string> entryNames_;
+  SVector entries_;
+  bool simplified_ = false;
+  int32_t openedCartridge_ = -1;
+  int32_t openedHuelight_ = -2;
+  int32_t openedGrayIndex_ = -1;
+  std::vector<std::pair<int, int32_t>> opened_;
+  bool huelightClicked_ = false;
+  // The Tintora choices when the page opened, in list order.
+  std::vector<int32_t> openedTintora_;
+};
