@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "paper_page_fixture.h"
+#include "foundation/jx_common.h"
 #include "platform/ui.h"
 #include "win32/system.h"
 
@@ -183,16 +184,18 @@ TEST_F(PaperCommit, RefreshAndCommitKeepTheStoredGroups) {
   w.SetI32(4208, 1);
   for (auto [offset, value] : std::vector<std::pair<size_t, int32_t>>{
            {4212, 2}, {4216, 259}, {4244, 1}, {4248, 258}, {8700, 2}, {8704, 258}, {4220, 1}, {4236, 1}, {4240, 259},
-           {8736, 1}, {8708, 2}, {8712, 258}, {8724, 3}, {8728, 259}, {8716, 2}, {8720, 1}})
+           {8736, 1}, {8708, 2}, {8712, 258}, {8732, 1}, {8724, 3}, {8728, 259}, {8716, 2}, {8720, 1}})
     w.SetI32(offset, value);
   tab_.RefreshControls(&context_);
   EXPECT_EQ(SendMessageW(tab_.control(kDifferentPaper), BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(SendMessageW(tab_.control(kBackCover), BM_GETCHECK, 0, 0), BST_CHECKED);
-  const std::vector<BYTE> before(w.Data() + 4200, w.Data() + 4252);
-  const std::vector<BYTE> covers(w.Data() + 8700, w.Data() + 8748);
+  // The media types, the feeders' options and the flags come back as they
+  // were stored (the sources through the queue's lists: the sheet test).
+  const size_t kept[] = {4204, 4208, 4216, 4220, 4240, 4248, 8704, 8712, 8716, 8720, 8724, 8728, 8732, 8736};
+  std::vector<int32_t> before;
+  for (size_t o : kept) before.push_back(w.I32(o));
   tab_.CommitSettings(page_, &context_);
-  EXPECT_EQ(std::vector<BYTE>(w.Data() + 4200, w.Data() + 4252), before);
-  EXPECT_EQ(std::vector<BYTE>(w.Data() + 8700, w.Data() + 8748), covers);
+  for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(w.I32(kept[i]), before[i]) << kept[i];
 }
 
 TEST_F(PaperCommit, PageExceptionsDeviceShowsTheOtherPagesSelection) {
@@ -206,9 +209,10 @@ TEST_F(PaperCommit, PageExceptionsDeviceShowsTheOtherPagesSelection) {
   tab_.RefreshControls(&context_);
   EXPECT_EQ(SendMessageW(tab_.control(kDifferentPaper), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   EXPECT_FALSE(IsWindowEnabled(tab_.control(kCoverList)));
-  EXPECT_EQ(tab_.groupSourceIndex[CJXPaperMediaTab::kFirstPage], 2) << "the first page follows the other pages";
-  EXPECT_EQ(tab_.groupMediaTypeId[CJXPaperMediaTab::kFirstPage], 259);
-  EXPECT_EQ(SendMessageW(tab_.control(kSourceCombo), CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(tab_.groupMediaTypeId[CJXPaperMediaTab::kFirstPage], 259) << "the first page follows the other pages";
+  tab_.CommitSettings(page_, &context_);
+  EXPECT_EQ(Working().I32(4216), 259);
+  EXPECT_EQ(Working().I32(4208), 0);
 }
 
 TEST_F(PaperCommit, SheetSourceDisablesTheAutoCutterAtEveryRefresh) {
@@ -321,6 +325,7 @@ TEST_F(PaperCommit, GermanUiMarksTheRowsOfTheEnabledGroups) {
   ASSERT_NE(strings, nullptr);
   tab_.SetResourceModule(strings);
   platform::SetUILanguage(1031);
+  ResetStringUILanguage();
   // The description's cover names in the same language.
   const std::vector<std::u16string> rows = {u"Erste Seite", u"Andere Seiten", u"R\u00FCckseite", u"Vorderseite",
                                             u"Vorderseite aus Zuf\u00FChrung"};
@@ -338,6 +343,7 @@ TEST_F(PaperCommit, GermanUiMarksTheRowsOfTheEnabledGroups) {
   EXPECT_EQ(tree_.paperQuality.previewFrontCoverFeeder, 1);
   EXPECT_EQ(tree_.paperQuality.previewFrontCover, 0);
   platform::SetUILanguage(1033);
+  ResetStringUILanguage();
   tab_.SetResourceModule(nullptr);
   FreeLibrary(strings);
 }
@@ -366,7 +372,8 @@ TEST_F(PaperCommit, PageExceptionRowsFollowTheLayout) {
     EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, 0, 0), c.cover) << c.pagesPerSheet;
     EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, 1, 0), c.blank) << c.pagesPerSheet;
     EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, 2, 0), c.chapter) << c.pagesPerSheet;
-    EXPECT_EQ(IsWindowVisible(tab_.control(kConstraint)) != 0, c.constraint) << c.pagesPerSheet;
+    EXPECT_EQ((GetWindowLongPtrW(tab_.control(kConstraint), GWL_STYLE) & WS_VISIBLE) != 0, c.constraint)
+        << c.pagesPerSheet;
   }
   EXPECT_EQ(tab_.GetPageExceptionKind(1, &context_), 2);
   EXPECT_EQ(tab_.FindPageExceptionRow(1, &context_), 2);

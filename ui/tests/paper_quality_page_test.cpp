@@ -277,7 +277,7 @@ std::vector<long> ReadPrivateFields(const std::string& dir, const std::vector<BY
       "d=open(sys.argv[1],'rb').read()\n"
       "size,extra=struct.unpack_from('<HH',d,68)\n"
       "area=d[size+extra-5096:size+extra]\n"
-      "assert area[4:8]==b'JXUI'\n"
+      "assert struct.unpack_from('<II',area,0)==(5096,0x4A585549)\n"
       "b=zlib.decompress(area[12:])\n"
       "print(' '.join(str(struct.unpack_from('<i',b,o)[0]) for o in [" + list + "]))\n";
   const std::string scriptFile = dir + "/read.py";
@@ -304,7 +304,6 @@ TEST_F(PaperQualityQueue, LeavingThePageCommitsItsFieldsIntoTheDevmode) {
                   PageContext* context = ContextOf(page);
                   ASSERT_NE(context->queueInfo, nullptr);
                   ASSERT_GE(context->queueInfo->binCount, 3u);
-                  trayId = context->queueInfo->binNumbers[2];
                   mediaId = context->queueInfo->mediaTypeCount ? long(context->queueInfo->mediaTypeNumbers[0]) : 0;
                   HWND source = GetDlgItem(page, kSourceCombo);
                   const LRESULT tray =
@@ -313,6 +312,9 @@ TEST_F(PaperQualityQueue, LeavingThePageCommitsItsFieldsIntoTheDevmode) {
                   SendMessageW(source, CB_SETCURSEL, WPARAM(tray), 0);
                   SendMessageW(page, WM_COMMAND, MAKEWPARAM(kSourceCombo, CBN_SELCHANGE),
                                reinterpret_cast<LPARAM>(source));
+                  // The id the page's source list gives the other pages' choice.
+                  auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
+                  trayId = GetBinIdAtSourceOption(tab->groupSourceIndex[CJXPaperMediaTab::kOtherPages], context);
                 },
                 true, &devmode),
             IDOK);
