@@ -371,3 +371,40 @@ TEST_F(PaperQualityQueue, AdministratorLocksAreReadWhileAConfigurationExists) {
   EXPECT_FALSE(with.sourceEnabled);
   EXPECT_EQ(with.typeTopic, 15147) << "the help of a locked type list";
 }
+
+TEST_F(PaperQualityQueue, ImagingTechnologyTextsComeFromTheDeviceAndFitTheBuffer) {
+  const char16_t* cache = u"PrinterDriverData\\BidiCache";
+  auto dword = [&](const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataExW(printer_, cache, name, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4),
+              DWORD(ERROR_SUCCESS));
+  };
+  dword(u"PQ_BEST_IMAGING_TECH", 4005);
+  dword(u"PQ_MAX_IMAGING_TECH", 4010);
+  dword(u"PQ_DRAFT_IMAGING_TECH", 0);
+  dword(u"PQ_CUSTOM2_PQMODE", 7);
+  // The longest text the device may store: 259 characters and the end.
+  std::u16string longText(259, u'x');
+  ASSERT_EQ(SetPrinterDataExW(printer_, cache, u"PQ_CUSTOM2_IMAGING_TECH_STR", REG_SZ,
+                              reinterpret_cast<BYTE*>(longText.data()), DWORD((longText.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  std::u16string best, max, draft;
+  int draftFound = -1, custom = 0;
+  char16_t guarded[260] = {};
+  Preferences(
+      [&](HWND page) {
+        auto* tab = static_cast<CJXPaperMediaTab*>(ContextOf(page)->tab);
+        char16_t text[256] = {};
+        if (tab->GetImagingTechText(u"PQGroup_BEST_PC", text, 256, printer_)) best = text;
+        if (tab->GetImagingTechText(u"PQGroup_MAX_PC", text, 256, printer_)) max = text;
+        draftFound = tab->GetImagingTechText(u"PQGroup_DRAFT_PC", text, 256, printer_);
+        for (char16_t& c : guarded) c = u'#';
+        custom = CJXPaperMediaTab::GetCustomImagingTechText(printer_, u"PQGroup_JXTONERSAVE_PC", guarded, 256);
+      },
+      false);
+  EXPECT_EQ(best, u"Layered imaging") << "code 4005 shows string 7664";
+  EXPECT_EQ(max, u"Fine line imaging") << "code 4010 shows string 7663";
+  EXPECT_EQ(draftFound, 0) << "a code of 0 shows nothing";
+  EXPECT_EQ(custom, 1);
+  EXPECT_EQ(std::u16string(guarded), std::u16string(255, u'x'));
+  EXPECT_EQ(guarded[256], u'#') << "nothing written past the buffer";
+}
