@@ -472,3 +472,31 @@ TEST_F(PaperCommit, ControlsRectanglesRecordTheTemplatePlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaperCommit, ImageEnhancementFollowsTheQualityGroup) {
+  for (const char16_t* f : {u"JXContrast", u"JXDigitalFlash", u"JXSharpness", u"JXSmartFocus", u"JXSmoothing",
+                            u"JXRedEyeReduction", u"JXDigitalImaging"})
+    keyed_.features[f] = 1;
+  keyed_.Add(u"PrintQualityGroup", {u"PQGroup_1", u"PQGroup_3"}, {u"Normal", u"Best"}, 1);
+  HWND button = tab_.control(kImageEnhancement);
+  auto visible = [&] { return (GetWindowLongPtrW(button, GWL_STYLE) & WS_VISIBLE) != 0; };
+  struct Case {
+    int32_t processorMode, group;
+    bool shown, enabled;
+  } const cases[] = {
+      {3, 1, true, false},  // PQGroup_3: shown but not usable
+      {3, 0, true, true},   // another group with image enhancement
+      {1, 0, false, false}, // jobs that bypass the driver's print processor
+  };
+  for (const Case& c : cases) {
+    Working().SetI32(kPrintProcessorMode, c.processorMode);
+    keyed_.keyed[u"PrintQualityGroup"].item->item.Sel = c.group;
+    tab_.UpdatePrintQualityControls(&context_);
+    EXPECT_EQ(visible(), c.shown) << c.processorMode << " " << c.group;
+    EXPECT_EQ(IsWindowEnabled(button) != 0, c.enabled) << c.processorMode << " " << c.group;
+  }
+}
+
+}  // namespace
