@@ -35,6 +35,12 @@ constexpr int kMovable[] = {kPaperOptionsGroup, kCustom, kMargins, kExtendedMarg
                             kRenderDpi, kRender, kInputDpiLabel, kInput, kOutput, kOutputDpi, kImagingLabel, kImaging,
                             kRedEye, kGlossLabel, kGloss, kImageEnhancement, kShowPreview};
 
+void CopyBounded(char16_t (&out)[256], const char16_t* text) {
+  size_t n = 0;
+  for (; n + 1 < 256 && text[n]; ++n) out[n] = text[n];
+  out[n] = 0;
+}
+
 }  // namespace
 
 const paper_fields::GroupFields& CJXPaperMediaTab::FieldsOf(int group) {
@@ -376,6 +382,34 @@ void CJXPaperMediaTab::UpdatePreviewParameters(PageContext* context) {
   p.pagesPerSheet = working.I32(kPagesPerSheet);
   p.booklet = working.I32(kBooklet);
   p.grayscale = working.I32(kGrayscale);
+  p.sepia = working.I32(kSepia);
+  p.stapleCode = tree->GetSelectedStapleCode();
+  p.punchCode = tree->GetSelectedPunchCode();
+  p.foldCode = tree->GetProductClass() == 0 ? tree->GetPCFoldCode() & 0xFFFF : tree->GetSelectedFoldCode();
+  p.punchPosition = tree->GetPunchPreviewCode();
+  const int32_t accessory = tree->GetOutputAccessoryType();
+  p.outputAccessory = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  char16_t none[256] = {};
+  if (LoadStringForUILanguage(resourceModule(), 874, none, 256) <= 0) CopyBounded(none, u" [none]");
+  p.noWatermark = working.Text(kWatermarkName, 256) == none ? 1 : 0;
+  if (const DEVMODEW* publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr)
+    tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.paperWidth, &p.paperHeight, context->queueInfo, core);
+  if (working.U32(kScaleToFit)) {
+    tree->GetPaperSizeDimensions(int16_t(working.I32(kTargetPaper)), &p.targetWidth, &p.targetHeight,
+                                 context->queueInfo, core);
+    p.scale = working.I32(kScaling);
+    p.scaleValues[0] = working.I32(kScaleCompanion);
+  } else {
+    p.scale = 100;
+    p.targetWidth = p.targetHeight = 0;
+  }
+  int32_t poster = 0;
+  p.posterCode = tree->GetPosterPrintingSelection(&poster) ? poster : 0;
+  if (tree->IsPosterPrintingAvailable()) {
+    p.posterGridSide = p.posterCode >= 4 ? 2 : p.posterCode + 2;
+    for (int i = 0; i < 25; ++i)
+      p.posterTiles[i] = i < p.posterGridSide * p.posterGridSide ? working.I32(kPosterTiles + 4 * size_t(i)) : 0;
+  }
   bool found = false;
   Option(core, PostScript() ? u"JCLEconomode" : u"Economode", &found);
   p.economode = !found ? 1 : (Checked(control(kEconoMode)) || tree->IsEconomodePQGroupSelected()) ? 3 : 2;

@@ -131,7 +131,8 @@ inline constexpr size_t kColorMode = 16, kPdlType = 20, kPrintProcessorMode = 36
                         kPrintQualityGroupIndex = 4224, kTabSheetCoverEnabled = 8740, kLastTab = 8580,
                         kSectionText = 10336, kExceptionTable = 10964, kExceptionEntry = 120, kExceptionCount = 30,
                         kExceptionKind = 108, kExceptionSides = 112, kTabSheetSection = 15136,
-                        kTabSheetCount = 15144;
+                        kTabSheetCount = 15144, kWatermarkName = 248, kSepia = 192, kScaleToFit = 2896,
+                        kTargetPaper = 2900, kScaleCompanion = 2904, kScaling = 2908, kPosterTiles = 8600;
 // The source, media-type and enabled fields of each page group (0: none).
 struct GroupFields {
   size_t source, media, enabled;
