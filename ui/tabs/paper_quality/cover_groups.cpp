@@ -304,7 +304,6 @@ void CJXPaperMediaTab::ShowGroupSelection(PageContext* context, int group) {
     SelectCoreItemByDMPubID(core, 4, -1, saved);
   }
   groupSourceIndex[kOtherPages] = saved;
-  if (group != kBackCoverFromFeeder) SelectCurrentSource(context);
 }
 
 void CJXPaperMediaTab::SelectOtherPagesMediaType(PageContext*) {

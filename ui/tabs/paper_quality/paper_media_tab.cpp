@@ -657,6 +657,9 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
         return 0;
       case kTypeCombo:
         OnTypeChanged(page, context);
+        // Black-only grayscale prints only on plain paper.
+        if (Option(core, u"JXBlackOnlyWithPlain") == u"TRUE" && Option(core, u"MediaType") != u"PLAIN")
+          ResetBlackOnlyGrayscale(context);
         StoreGroupSourceAndType(context);
         UpdateModifiedGroupMarks(context);
         return 0;
