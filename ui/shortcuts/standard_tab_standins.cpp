@@ -23,7 +23,6 @@ void CJXPrintUI::ExportDMCSettings(const char16_t*) {}
 void CJXPrintUI::UpdateScalingForPaperSize() {}
 
 // ---- the other document tabs and the page preview (stand-in until built) ----
-void CJXPaperMediaTab::UpdatePageExceptionsCheck(PageContext*) {}
 void CJXFinishingTab::UpdateControls(PageContext*) {}
 bool CJXFinishingTab::ReadPosterSelection(PageContext*) { return false; }
 void CJXFinishingTab::EnablePosterControls(bool) {}

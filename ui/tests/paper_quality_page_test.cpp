@@ -4,6 +4,7 @@
 // the right-to-left page of an Arabic UI.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -257,3 +258,153 @@ TEST_F(PaperQualityQueue, LandscapePictureTurnsThePageAndFocusFollowsTheSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The expanded private area of a DEVMODE image, inflated by Python's zlib
+// from the stored stream; `offsets` are read from it as 32-bit values.
+std::vector<long> ReadPrivateFields(const std::string& dir, const std::vector<BYTE>& devmode,
+                                    const std::vector<size_t>& offsets) {
+  const std::string file = dir + "/devmode.bin";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(devmode.data()), std::streamsize(devmode.size()));
+  }
+  std::string list;
+  for (size_t o : offsets) list += (list.empty() ? "" : ",") + std::to_string(o);
+  const std::string script =
+      "import struct,sys,zlib\n"
+      "d=open(sys.argv[1],'rb').read()\n"
+      "size,extra=struct.unpack_from('<HH',d,68)\n"
+      "area=d[size+extra-5096:size+extra]\n"
+      "assert struct.unpack_from('<II',area,0)==(5096,0x4A585549)\n"
+      "b=zlib.decompress(area[12:])\n"
+      "print(' '.join(str(struct.unpack_from('<i',b,o)[0]) for o in [" + list + "]))\n";
+  const std::string scriptFile = dir + "/read.py";
+  {
+    std::ofstream out(scriptFile);
+    out << script;
+  }
+  std::vector<long> values;
+  FILE* pipe = popen(("python3 '" + scriptFile + "' '" + file + "'").c_str(), "r");
+  if (!pipe) return values;
+  long v = 0;
+  while (fscanf(pipe, "%ld", &v) == 1) values.push_back(v);
+  pclose(pipe);
+  return values;
+}
+
+}  // namespace
+
+TEST_F(PaperQualityQueue, LeavingThePageCommitsItsFieldsIntoTheDevmode) {
+  std::vector<BYTE> devmode;
+  long trayId = -1, mediaId = -1;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  PageContext* context = ContextOf(page);
+                  ASSERT_NE(context->queueInfo, nullptr);
+                  ASSERT_GE(context->queueInfo->binCount, 3u);
+                  mediaId = context->queueInfo->mediaTypeCount ? long(context->queueInfo->mediaTypeNumbers[0]) : 0;
+                  HWND source = GetDlgItem(page, kSourceCombo);
+                  const LRESULT tray =
+                      SendMessageW(source, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"Tray 2"));
+                  ASSERT_NE(tray, CB_ERR);
+                  SendMessageW(source, CB_SETCURSEL, WPARAM(tray), 0);
+                  SendMessageW(page, WM_COMMAND, MAKEWPARAM(kSourceCombo, CBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(source));
+                  // The id the page's source list gives the other pages' choice.
+                  auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
+                  trayId = GetBinIdAtSourceOption(tab->groupSourceIndex[CJXPaperMediaTab::kOtherPages], context);
+                },
+                true, &devmode),
+            IDOK);
+  const std::vector<long> fields = ReadPrivateFields(root_.path(), devmode, {4244, 4212, 8700, 4208, 8580, 4248});
+  ASSERT_EQ(fields.size(), 6u) << "python3 could not read the DEVMODE";
+  EXPECT_EQ(fields[0], trayId) << "the other pages print from tray 2";
+  EXPECT_EQ(fields[1], trayId) << "without covers the first page follows";
+  EXPECT_EQ(fields[2], trayId) << "and so does the last page";
+  EXPECT_EQ(fields[3], 0) << "no cover list on this queue";
+  EXPECT_EQ(fields[4], 832);
+  EXPECT_EQ(fields[5], mediaId);
+}
+
+TEST_F(PaperQualityQueue, AdministratorLocksAreReadWhileAConfigurationExists) {
+  auto put = [&](const char16_t* key, const char16_t* name, const std::u16string& value) {
+    auto* data = reinterpret_cast<BYTE*>(const_cast<char16_t*>(value.c_str()));
+    const DWORD size = DWORD((value.size() + 1) * 2);
+    ASSERT_EQ(key ? SetPrinterDataExW(printer_, key, name, REG_SZ, data, size)
+                  : SetPrinterDataW(printer_, name, REG_SZ, data, size),
+              DWORD(ERROR_SUCCESS));
+  };
+  put(u"DMCLockData\\Printing", u"InputBin", u"Lock");
+  put(u"DMCLockData\\Printing", u"MediaType", u"Lock");
+  put(u"DMCLockData\\Printing", u"EconoMode", u"LOCK");
+  struct Seen {
+    int32_t source = -1, media = -1, econo = -1;
+    bool sourceEnabled = true;
+    int typeTopic = 0;
+  };
+  auto look = [&](Seen* seen) {
+    return [seen](HWND page) {
+      PageContext* context = ContextOf(page);
+      auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
+      seen->source = tab->sourceLocked;
+      seen->media = tab->mediaTypeLocked;
+      seen->econo = tab->econoModeLocked;
+      seen->sourceEnabled = IsWindowEnabled(GetDlgItem(page, kSourceCombo)) != 0;
+      HelpTopicRow rows[CJXPaperMediaTab::kHelpRows] = {};
+      tab->BuildHelpIdTable(rows, context);
+      for (const HelpTopicRow& r : rows)
+        if (r.controlId == kTypeCombo) seen->typeTopic = r.topic;
+    };
+  };
+  Seen without;
+  Preferences(look(&without), false);
+  EXPECT_EQ(without.source, 0) << "no administrator configuration: the locks are not read";
+  EXPECT_EQ(without.econo, 0);
+  put(nullptr, u"DMCExist", u"1");
+  Seen with;
+  Preferences(look(&with), false);
+  EXPECT_EQ(with.source, 1);
+  EXPECT_EQ(with.media, 1);
+  EXPECT_EQ(with.econo, 1) << "the EconoMode lock is read in any letter case";
+  EXPECT_FALSE(with.sourceEnabled);
+  EXPECT_EQ(with.typeTopic, 15147) << "the help of a locked type list";
+}
+
+TEST_F(PaperQualityQueue, ImagingTechnologyTextsComeFromTheDeviceAndFitTheBuffer) {
+  const char16_t* cache = u"PrinterDriverData\\BidiCache";
+  auto dword = [&](const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataExW(printer_, cache, name, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4),
+              DWORD(ERROR_SUCCESS));
+  };
+  dword(u"PQ_BEST_IMAGING_TECH", 4005);
+  dword(u"PQ_MAX_IMAGING_TECH", 4010);
+  dword(u"PQ_DRAFT_IMAGING_TECH", 0);
+  dword(u"PQ_CUSTOM2_PQMODE", 7);
+  // The longest text the device may store: 259 characters and the end.
+  std::u16string longText(259, u'x');
+  ASSERT_EQ(SetPrinterDataExW(printer_, cache, u"PQ_CUSTOM2_IMAGING_TECH_STR", REG_SZ,
+                              reinterpret_cast<BYTE*>(longText.data()), DWORD((longText.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  std::u16string best, max, draft;
+  int draftFound = -1, custom = 0;
+  char16_t guarded[260] = {};
+  Preferences(
+      [&](HWND page) {
+        auto* tab = static_cast<CJXPaperMediaTab*>(ContextOf(page)->tab);
+        char16_t text[256] = {};
+        if (tab->GetImagingTechText(u"PQGroup_BEST_PC", text, 256, printer_)) best = text;
+        if (tab->GetImagingTechText(u"PQGroup_MAX_PC", text, 256, printer_)) max = text;
+        draftFound = tab->GetImagingTechText(u"PQGroup_DRAFT_PC", text, 256, printer_);
+        for (char16_t& c : guarded) c = u'#';
+        custom = CJXPaperMediaTab::GetCustomImagingTechText(printer_, u"PQGroup_JXTONERSAVE_PC", guarded, 256);
+      },
+      false);
+  EXPECT_EQ(best, u"Layered imaging") << "code 4005 shows string 7664";
+  EXPECT_EQ(max, u"Fine line imaging") << "code 4010 shows string 7663";
+  EXPECT_EQ(draftFound, 0) << "a code of 0 shows nothing";
+  EXPECT_EQ(custom, 1);
+  EXPECT_EQ(std::u16string(guarded), std::u16string(255, u'x'));
+  EXPECT_EQ(guarded[256], u'#') << "nothing written past the buffer";
+}

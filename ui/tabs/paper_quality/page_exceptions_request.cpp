@@ -123,6 +123,7 @@ void CJXPaperMediaTab::RunPageExceptionsRequest(HWND page, PageContext* context)
   HWND list = control(paper_ids::kExceptionsList);
   LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
   if (row == LB_ERR) row = 0;
+  selectedExceptionKind = GetPageExceptionKind(int(row), context);
   u16string rowText;
   const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, WPARAM(row), 0);
   if (length != LB_ERR && length >= 0) {
@@ -140,6 +141,9 @@ void CJXPaperMediaTab::RunPageExceptionsRequest(HWND page, PageContext* context)
   RequestHandles names;
   auto refresh = [&](int32_t& flag) {
     flag = 1;
+    // The list's marks and the preview's covers follow the new table.
+    RefreshPageExceptionsList(context);
+    UpdateCoverRows(context, true);
     InvalidateRect(list, nullptr, TRUE);
     Redraw({paper_ids::kPreviewPortrait, paper_ids::kPreviewLandscape});
     UpdateChangedState(page, context);

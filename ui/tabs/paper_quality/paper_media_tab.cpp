@@ -15,6 +15,7 @@
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/tabs/paper_media_tab.h"
+#include "page_util.h"
 #include "win32/compstui.h"
 #include "win32/prsht.h"
 #include "win32/spooler.h"
@@ -24,6 +25,7 @@
 
 using std::u16string;
 using namespace paper_ids;
+using namespace paper_util;
 
 const int kPaperMediaControlIds[65] = {
     429,  440,  674,  437,  439,  675,  492,  460,  902,  462,  430, 427, 431,  432, 433,  540,  536,
@@ -33,8 +35,6 @@ const int kPaperMediaControlIds[65] = {
 
 namespace {
 
-bool IsText(const char16_t* text) { return reinterpret_cast<uintptr_t>(text) >= 0x10000; }
-
 void CopyText(char16_t* out, size_t size, const char16_t* text) {
   size_t n = 0;
   for (; n + 1 < size && text[n]; ++n) out[n] = text[n];
@@ -42,28 +42,6 @@ void CopyText(char16_t* out, size_t size, const char16_t* text) {
 }
 
 PageContext* ContextOf(HWND page) { return reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER)); }
-
-bool Checked(HWND control) { return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-void Check(HWND control, bool on) { SendMessageW(control, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
-void ShowEnable(HWND control, bool on) {
-  ShowWindow(control, on ? SW_SHOW : SW_HIDE);
-  EnableWindow(control, on ? TRUE : FALSE);
-}
-
-u16string Option(IJXCoreUIHelper* core, const char16_t* feature, bool* found = nullptr) {
-  char16_t* text = nullptr;
-  const bool ok = GetCoreFeatureOption(core, feature, &text) == kCoreOk && text;
-  u16string out = ok ? u16string(text) : u16string();
-  delete[] text;
-  if (found) *found = ok;
-  return out;
-}
-
-int32_t OptionIndex(IJXCoreUIHelper* core, const char16_t* feature, bool* found) {
-  int32_t index = -1;
-  *found = core && core->GetOptionIndex(feature, &index, -1, 0) == kCoreOk && index >= 0;
-  return index;
-}
 
 }  // namespace
 
@@ -392,6 +370,10 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
           const uint32_t item = draw->CtlID == UINT(kTypeCombo) ? 12 : draw->CtlID == UINT(kSizeCombo) ? 9 : 4;
           return context->treeView->DrawFeatureComboItem(nullptr, item, draw, draw->hwndItem);
         }
+        if (draw->CtlID == UINT(kCoverList)) {
+          tab->DrawCoverRow(draw, context);
+          return TRUE;
+        }
         if (draw->CtlID == UINT(kSizeDimensions)) {
           SetBkMode(draw->hDC, TRANSPARENT);
           SetTextColor(draw->hDC, GetSysColor(COLOR_BTNTEXT));
@@ -420,6 +402,7 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(page, &paint);
         if (dc) DrawTabBanner(page, dc, tab->uiModule_);
+        tab->UpdatePreviewParameters(context);
         EndPaint(page, &paint);
         return TRUE;
       }
@@ -494,6 +477,7 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   IJXCoreUIHelper* core = Core();
   uiModule_ = static_cast<HMODULE>(pageParam()->hModule);
   InitControlHandles(page);
+  RecordControlRectangles();
   ShowEnable(control(kResolution), core && core->HasFeature(u"DisplayDPI", -1, 0));
   ShowEnable(control(kHintGroup), false);
   ShowEnable(control(kHintText), false);
@@ -563,6 +547,9 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   UpdateEdgeToEdge(context, true);
   const WORD duplex = tree->workingSettings().View().U16(50);
   if (duplex == 2 || duplex == 3) tree->SetPageOrder(0);
+  if (HasPageExceptions()) ShowPageExceptionsControls(context);
+  RefreshControls(context);
+  SelectInitialCoverRow(context);
   CaptureOpenedSelections();
   return TRUE;
 }
@@ -609,14 +596,16 @@ INT_PTR CJXPaperMediaTab::OnNotify(HWND page, PageContext* context, const NMHDR*
   switch (header->code) {
     case UINT(PSN_SETACTIVE):
       OnSetActive(page, context);
+      RefreshControls(context);
+      StoreGroupSourceAndType(context);
+      UpdateModifiedGroupMarks(context);
       return FALSE;
     case UINT(PSN_KILLACTIVE): {
       int32_t error = 0;
       if (tree->IsDuplexUnitAvailable(0, &error) && tree->IsManualDuplexSupported()) tree->SyncDuplexWithDevmode();
       // The borderless check box is committed when the page is left.
       tree->SyncControlWithFeature(0, u"JXBorderLessPhoto", control(kBorderless), nullptr, nullptr, 3, 1, 0, nullptr);
-      JXBlock working = tree->workingSettings().View();
-      working.SetI32(8580, 832);
+      CommitSettings(page, context);
       return FALSE;
     }
     case UINT(PSN_APPLY): {
@@ -657,9 +646,25 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
   }
   if (code == CBN_SELCHANGE) {
     switch (id) {
-      case kSizeCombo: OnSizeChanged(page, context); return 0;
-      case kSourceCombo: OnSourceChanged(page, context); return 0;
-      case kTypeCombo: OnTypeChanged(page, context); return 0;
+      case kSizeCombo:
+        sizeChangedForSource_ = 1;
+        OnSizeChanged(page, context);
+        return 0;
+      case kSourceCombo:
+        OnSourceChanged(page, context);
+        StoreGroupSourceAndType(context);
+        UpdateModifiedGroupMarks(context);
+        return 0;
+      case kTypeCombo:
+        OnTypeChanged(page, context);
+        // Black-only grayscale prints only on plain paper.
+        if (Option(core, u"JXBlackOnlyWithPlain") == u"TRUE" && Option(core, u"MediaType") != u"PLAIN")
+          ResetBlackOnlyGrayscale(context);
+        StoreGroupSourceAndType(context);
+        UpdateModifiedGroupMarks(context);
+        return 0;
+      case kPrintQuality: OnPrintQualityChanged(page, context); return 0;
+      case kImaging: OnImagingChanged(page, context); return 0;
       case kGloss: {
         const LRESULT at = SendMessageW(control(kGloss), CB_GETCURSEL, 0, 0);
         if (at != CB_ERR) SelectFeatureIndex(u"JXBestGloss", int32_t(at));
@@ -669,6 +674,10 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
       default: return FALSE;
     }
   }
+  if (code == LBN_SELCHANGE && id == kCoverList) {
+    OnCoverListChanged(page, context);
+    return 0;
+  }
   if (code == LBN_DBLCLK && id == kExceptionsList) {
     RunPageExceptionsRequest(page, context);
     return 0;
@@ -676,6 +685,9 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
   if (code != BN_CLICKED) return FALSE;
   switch (id) {
     case kGlossFinish: apply(u"PrintFinish"); return 0;
+    case kDifferentPaper: OnDifferentPaperClicked(page, context); return 0;
+    case paper_ids::kBackCover: OnGroupCheckClicked(page, context); return 0;
+    case kEconoMode: OnEconoModeClicked(page, context); return 0;
     case kQuietPrinting: apply(u"JXQuietPrinting"); return 0;
     case kTransparencySeparator: apply(u"OHTInterleave"); return 0;
     case kBorderlessAutoFit:

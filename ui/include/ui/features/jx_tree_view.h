@@ -402,6 +402,18 @@ class CJXTreeView : public CJXUtility {
   // Set by the Color page while printing in grayscale is chosen; the ink
   // grayscale feature shows its list only then.
   int32_t colorTabGrayscale = 0;
+  // What the Paper/Quality page leaves with the engine for the preview and
+  // for the other tabs.
+  struct PaperQualityState {
+    int32_t previewFrontCoverFeeder = 0, previewFrontCover = 0, previewBackCover = 0, previewBackCoverFeeder = 0,
+            previewTabSheets = 0;
+    // The check states the page had when it was left.
+    int32_t economode = 0, gloss = 0, borderless = 0, autoFit = 0, maximumDetail = 0, optimizeForImages = 0;
+    int32_t extendedMargins = -1;  // 0 or 1 once known
+    int32_t marginFlags[2] = {};
+    int32_t economodePolicyValue = 0, economodePolicyLocked = 0;
+    int32_t economodePolicyForced = 0, printQualityPolicyForced = 0;
+  } paperQuality;
   // The settings' conflicts left by the tabs' changes, settled before a commit.
   void ResolveSettingConflicts();
   void RecheckColorSpaceConstraints();

@@ -75,6 +75,9 @@ class CJXXmlParser : public CJXXmlParserCommon {
   char16_t mediaTypeKeyword[256] = {};
   char16_t printQualityKeyword[256] = {};
   int32_t currentSourceIndex = 0;
+  // The resource strings of the current quality's render, colour input and
+  // colour output resolutions that the rules chose (0 none).
+  int32_t resolutionStringIds[3] = {};
 
   // ---- device-option interpreter (the live tree) ----
   // Runs the macro of that name against the sheet's items; always 0.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/preview/page_preview.h"
 #include "ui/tabs/tab_page.h"
 #include "win32/user.h"
 
@@ -122,6 +123,22 @@ std::array<BYTE, kPageExceptionsRequestSize> EncodePageExceptionsRequest(const P
 std::array<BYTE, kTabSheetsRequestSize> EncodeTabSheetsRequest(const TabSheetsRequestFields& f);
 using PageExceptionsEntry = int(WINAPI*)(BYTE* request);
 
+// Where the page's own fields live in the working settings block.
+namespace paper_fields {
+inline constexpr size_t kColorMode = 16, kPdlType = 20, kPrintProcessorMode = 36, kGrayscale = 184, kBooklet = 2976,
+                        kPagesPerSheet = 2980, kManualDuplex = 2992, kDocumentSource = 4200,
+                        kDocumentMediaType = 4204, kUseDifferentPaper = 4208, kBackCoverEnabled = 4220,
+                        kPrintQualityGroupIndex = 4224, kTabSheetCoverEnabled = 8740, kLastTab = 8580,
+                        kSectionText = 10336, kExceptionTable = 10964, kExceptionEntry = 120, kExceptionCount = 30,
+                        kExceptionKind = 108, kExceptionSides = 112, kTabSheetSection = 15136,
+                        kTabSheetCount = 15144, kWatermarkName = 248, kSepia = 192, kScaleToFit = 2896,
+                        kTargetPaper = 2900, kScaleCompanion = 2904, kScaling = 2908, kPosterTiles = 8600;
+// The source, media-type and enabled fields of each page group (0: none).
+struct GroupFields {
+  size_t source, media, enabled;
+};
+}  // namespace paper_fields
+
 class CJXPaperMediaTab : public CJXTabPage {
  public:
   static constexpr int kGroups = 7;
@@ -173,6 +190,8 @@ class CJXPaperMediaTab : public CJXTabPage {
   // The chooser, modal over the page; OK keeps the media type chosen and
   // lists it among the recent ones, Cancel keeps the one it opened with.
   void ShowChooser(HWND page, PageContext* context);
+  // The engine the page works on (set when the page starts).
+  void SetTreeView(CJXTreeView* tree) { tree_ = tree; }
   // The module of the page's templates (set when the page starts).
   void SetUIModule(HMODULE module) { uiModule_ = module; }
 
@@ -187,6 +206,96 @@ class CJXPaperMediaTab : public CJXTabPage {
 
   // ---- the page-exceptions and tab-sheets dialogs ----
   void RunPageExceptionsRequest(HWND page, PageContext* context);
+
+  // ---- refresh and commit of the page's own fields ----
+  // Loads every control from the working settings (page activation).
+  void RefreshControls(PageContext* context);
+  // Writes the controls and page groups back (page left).
+  void CommitSettings(HWND page, PageContext* context);
+  void ReadAdministratorLocks(PageContext* context);
+  void RecordCheckBoxStates(PageContext* context);
+  // The movable controls' places in the page's client coordinates, as the
+  // template has them.
+  void RecordControlRectangles();
+  void UpdatePreviewParameters(PageContext* context);
+  struct ControlRect {
+    int id = 0;
+    RECT rect{};
+    int width = 0, height = 0;
+  };
+  // Null for a control that did not exist when the places were recorded.
+  const ControlRect* recordedRect(int id) const;
+  static const paper_fields::GroupFields& FieldsOf(int group);
+  int32_t sourceLocked = 0, mediaTypeLocked = 0, printQualityLocked = 0, econoModeLocked = 0;
+  int32_t productHelpAvailable = 0;
+  PaperQualityPreviewRecord previewRecord;
+
+  // ---- covers and page exceptions ----
+  // The group a cover row stands for, by the UI language's group names; a
+  // leading "<< " is ignored.
+  Group ClassifyCoverRow(const char16_t* text);
+  // The group texts in the UI language (built-in English when missing).
+  std::u16string GroupText(int group);
+  Group SelectedRowGroup();
+  void ShowGroupSourceAndType(PageContext* context, int32_t source, int32_t media, bool useSelectedRow);
+  int SelectSourceEntry(HWND combo, PageContext* context, int32_t option);
+  void StoreGroupSourceAndType(PageContext* context);
+  int FillGroupSourceList(PageContext* context);
+  void OnCoverRowChanged(PageContext* context);
+  void ShowGroupSelection(PageContext* context, int group);
+  void SelectOtherPagesMediaType(PageContext* context);
+  int32_t GetGroupMediaTypeIndex(PageContext* context);
+  void SetGroupEnabled(PageContext* context, int32_t value);
+  void SetCoverGroupEnabled(PageContext* context, int32_t value);
+  void UpdateMediaTypeComboState(PageContext* context);
+  void UpdateModifiedGroupMarks(PageContext* context);
+  int UpdateCoverRows(PageContext* context, bool rebuild);
+  void SetCoverRow(PageContext* context, bool add, const char16_t* text, int row);
+  void SelectInitialCoverRow(PageContext* context);
+  void DrawCoverRow(const DRAWITEMSTRUCT* draw, PageContext* context);
+  void LayoutPaperOptionsGroup(PageContext* context);
+  void ShowPageExceptionsControls(PageContext* context);
+  void RefreshPageExceptionsList(PageContext* context);
+  int32_t GetPageExceptionKind(int row, PageContext* context);
+  int FindPageExceptionRow(int32_t kind, PageContext* context);
+  bool IsTabSheetPrintingAvailable(PageContext* context);
+  void OnDifferentPaperClicked(HWND page, PageContext* context);
+  void OnGroupCheckClicked(HWND page, PageContext* context);
+  void OnCoverListChanged(HWND page, PageContext* context);
+  bool HasPageExceptions();
+  bool CoverListInUse();
+  // The flag of a group that the cover row's marker shows.
+  int32_t GroupEnabled(int group);
+  bool CoverRowMarked(const char16_t* text);
+  int32_t firstPageModified = 0, otherPagesModified = 0, lastPageModified = 0;
+  // Page-exceptions rows made unselectable by the last refresh.
+  int32_t exceptionsConstrained = 0;
+
+  // ---- print quality and imaging ----
+  struct PrintQualityControlSet {
+    int32_t usesQualityGroups = 0, hasGloss = 0, hasEconoMode = 0, hasOptimizeFor = 0, hasMaximumDetail = 0,
+            hasImageEnhancement = 0, hasQuietPrinting = 0, hasPhotoFix = 0;
+  };
+  PrintQualityControlSet GetPrintQualityControlSet(PageContext* context);
+  void UpdatePrintQualityControls(PageContext* context);
+  void LayoutPrintQualityGroup(PageContext* context, const PrintQualityControlSet& set);
+  void SyncRedEyeWithPhotoFix(PageContext* context);
+  void ResetBlackOnlyGrayscale(PageContext* context);
+  void RunOptimizeForMacro(PageContext* context);
+  int ShowResolutionInfo(PageContext* context);
+  int ShowInkvaraLogo(PageContext* context);
+  void OnEconoModeClicked(HWND page, PageContext* context);
+  void OnPrintQualityChanged(HWND page, PageContext* context);
+  void OnImagingChanged(HWND page, PageContext* context);
+  // The text of the device's imaging technology for a print-quality group;
+  // 1 with the text (at most size - 1 characters).
+  int GetImagingTechText(const char16_t* group, char16_t* out, size_t size, HANDLE printer);
+  static int GetCustomImagingTechText(HANDLE printer, const char16_t* group, char16_t* out, size_t size);
+  // The string id shown for an imaging-technology code, 0 for an unknown code.
+  static int MapImagingTechCode(DWORD code);
+  // The print-quality combo entry kept while a managed policy decides.
+  int32_t keptQualityEntry() const { return qualityEntry_; }
+  void SetKeptQualityEntry(int32_t entry) { qualityEntry_ = entry; }
 
   // ---- state read by the tests and the other tabs ----
   HWND control(int id) const;
@@ -234,4 +343,8 @@ class CJXPaperMediaTab : public CJXTabPage {
   CJXTreeView* tree_ = nullptr;
   int32_t qualityEntry_ = -1;
   std::vector<std::pair<int, int32_t>> opened_;
+  std::vector<ControlRect> rects_;
+  HICON coverMarker_ = nullptr;
+  // The paper size changed since the source list was last filled.
+  int32_t sizeChangedForSource_ = 0;
 };
