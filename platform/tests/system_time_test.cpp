@@ -275,7 +275,8 @@ TEST(SystemClock, RealTimeAdvances) {
 }  // namespace
 
 TEST(WallClock, AFixedInstantHoldsUntilReleased) {
-  const SYSTEMTIME fixed = St(2026, 3, 4, 5, 6, 7);
+  SYSTEMTIME fixed = St(2026, 3, 4, 5, 6, 7);
+  fixed.wDayOfWeek = 3;  // a Wednesday
   platform::clock::FixWallClock(&fixed);
   SYSTEMTIME now{};
   GetSystemTime(&now);
