@@ -214,8 +214,8 @@ void CJXTreeView::AttachExtPushButton(const char16_t* keyword, int32_t stringId)
   if (!resourceModule() || LoadStringForUILanguage(resourceModule(), stringId, text, 255) <= 0 || !text[0])
     std::memcpy(text, u"Change", sizeof u"Change");
   const size_t len = std::char_traits<char16_t>::length(text);
-  auto* title = static_cast<char16_t*>(heapManager_.Allocate(param->hOEMHeap, DWORD((len + 1) * sizeof(char16_t))));
-  auto* push = static_cast<EXTPUSH*>(heapManager_.Allocate(param->hOEMHeap, 32));
+  auto* title = static_cast<char16_t*>(AllocateOnSheetHeap(param->hOEMHeap, DWORD((len + 1) * sizeof(char16_t))));
+  auto* push = static_cast<EXTPUSH*>(AllocateOnSheetHeap(param->hOEMHeap, 32));
   if (!title || !push) return;
   std::memcpy(title, text, (len + 1) * sizeof(char16_t));
   std::memset(push, 0, 32);

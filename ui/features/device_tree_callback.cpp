@@ -229,6 +229,10 @@ int32_t CJXTreeView::UpdateMailboxModes() {
   return 1;
 }
 
+void* AllocateOnSheetHeap(HANDLE heap, size_t bytes) {
+  return heap && bytes ? HeapAlloc(heap, HEAP_ZERO_MEMORY, bytes) : nullptr;
+}
+
 // ---- the callback ----
 
 LONG APIENTRY CJXTreeView::DevicePropertyCallback(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
@@ -377,7 +381,7 @@ LONG CJXTreeView::RunDeviceTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
             value->Flags |= OPTIF_DISABLED;
             const u16string unknown = LoadText(engine.resourceModule(), 5089, u"Unknown").substr(0, 255);
             auto* text = static_cast<char16_t*>(
-                copy.hOEMHeap ? HeapAlloc(copy.hOEMHeap, HEAP_ZERO_MEMORY, 256 * sizeof(char16_t)) : nullptr);
+                AllocateOnSheetHeap(copy.hOEMHeap, 256 * sizeof(char16_t)));
             if (text) {
               std::memcpy(text, unknown.c_str(), (unknown.size() + 1) * sizeof(char16_t));
               value->pName = text;
@@ -405,13 +409,13 @@ LONG CJXTreeView::RunDeviceTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
             std::memcpy(number, wide.c_str(), std::min<size_t>(wide.size(), 255) * sizeof(char16_t));
           }
           if (copy.hOEMHeap) {
-            auto* name = static_cast<char16_t*>(HeapAlloc(copy.hOEMHeap, HEAP_ZERO_MEMORY, 256 * sizeof(char16_t)));
+            auto* name = static_cast<char16_t*>(AllocateOnSheetHeap(copy.hOEMHeap, 256 * sizeof(char16_t)));
             if (name) {
               std::memcpy(name, number, sizeof number);
               current->pName = name;
             }
             const u16string unit = LoadText(engine.resourceModule(), 3333, u"inches").substr(0, 254);
-            auto* block = static_cast<char16_t*>(engine.heapManager().Allocate(copy.hOEMHeap, 255 * sizeof(char16_t)));
+            auto* block = static_cast<char16_t*>(AllocateOnSheetHeap(copy.hOEMHeap, 255 * sizeof(char16_t)));
             if (block) {
               std::memset(block, 0, 255 * sizeof(char16_t));
               std::memcpy(block, unit.c_str(), unit.size() * sizeof(char16_t));

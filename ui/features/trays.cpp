@@ -168,7 +168,7 @@ void CJXTreeView::ApplyTrayFormTable() {
       if (!byName && !byKeyword) continue;
       if (!map[s].empty() && map[s] != name) {
         auto* copy = static_cast<char16_t*>(
-            heapManager_.Allocate(param->hOEMHeap, DWORD((map[s].size() + 1) * sizeof(char16_t))));
+            AllocateOnSheetHeap(param->hOEMHeap, DWORD((map[s].size() + 1) * sizeof(char16_t))));
         if (copy) {
           std::memcpy(copy, map[s].c_str(), (map[s].size() + 1) * sizeof(char16_t));
           item->pName = copy;
@@ -321,7 +321,7 @@ void CJXTreeView::UpdateInputSlotTables(const char16_t* slotList, int32_t useDis
       const u16string text = static_cast<const char16_t*>(option.pData);
       names.push_back(text);
       if (k < map.size() && !map[k].empty() && map[k] != text) {
-        auto* copy = static_cast<char16_t*>(heapManager_.Allocate(
+        auto* copy = static_cast<char16_t*>(AllocateOnSheetHeap(
             commonUIParam_ ? commonUIParam_->hOEMHeap : nullptr, DWORD((map[k].size() + 1) * sizeof(char16_t))));
         if (copy) {
           std::memcpy(copy, map[k].c_str(), (map[k].size() + 1) * sizeof(char16_t));
@@ -499,7 +499,10 @@ void CJXTreeView::UpdateInstallableTrays() {
   }
   FreePointerArray(reinterpret_cast<void**>(names), nameCount);
   if (manual) inputSlot.insert(inputSlot.begin() + 1, u"ManualFeed");
-  if (!readable) return;
+  // The slot list is derived from a tray list that starts with automatic
+  // selection, manual feed and tray 1; a tray list of only the optional
+  // trays leaves the device's own slot list and name map as they are.
+  if (!readable || trays.empty() || trays[0] != u"Auto_install") return;
   WriteMulti(printer, u"InputSlotDisplayNames", displayNames);
   WriteMulti(printer, u"InputSlot", inputSlot);
   // One u16 per device slot: the input-source option that offers it, or
@@ -603,7 +606,7 @@ void CJXTreeView::NameExternalTrays() {
           if (!item->pName || !Same(item->pName, text)) {
             const size_t len = std::char_traits<char16_t>::length(text);
             auto* copy = static_cast<char16_t*>(
-                heapManager_.Allocate(commonUIParam_->hOEMHeap, DWORD((len + 1) * sizeof(char16_t))));
+                AllocateOnSheetHeap(commonUIParam_->hOEMHeap, DWORD((len + 1) * sizeof(char16_t))));
             if (copy) {
               std::memcpy(copy, text, (len + 1) * sizeof(char16_t));
               item->pName = copy;
@@ -646,7 +649,7 @@ void CJXTreeView::SyncLargeCapacityTrays() {
     if (LoadStringForUILanguage(resourceModule(), GetMfdTrayHciId(tray), text, 255) <= 0) continue;
     const size_t len = std::char_traits<char16_t>::length(text);
     auto* copy =
-        static_cast<char16_t*>(heapManager_.Allocate(commonUIParam_->hOEMHeap, DWORD((len + 1) * sizeof(char16_t))));
+        static_cast<char16_t*>(AllocateOnSheetHeap(commonUIParam_->hOEMHeap, DWORD((len + 1) * sizeof(char16_t))));
     if (!copy) continue;
     std::memcpy(copy, text, (len + 1) * sizeof(char16_t));
     item->pName = copy;

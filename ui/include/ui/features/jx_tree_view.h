@@ -780,3 +780,9 @@ struct TrayFormRecord {
 // The records of a "TrayFormTable" value (its characters); a record cut off
 // by the value's end is dropped.
 std::vector<TrayFormRecord> ParseTrayFormTable(const std::u16string& value, bool postScript);
+
+// A zeroed block on the sheet's OEM heap for a text or record hung on one of
+// the sheet's items: it lives as long as the sheet, not as the engine that
+// made it (a callback's engine is gone when the call returns). Null without
+// a heap.
+void* AllocateOnSheetHeap(HANDLE heap, size_t bytes);
