@@ -457,3 +457,23 @@ TEST_F(DeviceTreeTest, WithoutDiskAndWithLittleMemoryJobRetentionGoesOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the toolbox ----
+
+TEST_F(DeviceTreeTest, TheToolboxLineQuotesThePathAndNeverRunsThePrinterName) {
+  CJXTreeView& engine = Engine();
+  EXPECT_EQ(engine.ToolboxCommandLine(), u"") << "no program found: nothing to start";
+  HKEY key = nullptr;
+  const std::u16string path = std::u16string(u"SOFTWARE\\Morvane-Tessaly\\JXTV Printing System Config\\") + kDeviceDriver;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string program = u"C:\\Program Files\\Tool Box\\toolbox";
+  RegSetValueExW(key, u"ToolboxPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                 DWORD((program.size() + 1) * 2));
+  RegCloseKey(key);
+  EXPECT_EQ(engine.ToolboxCommandLine(), u"\"C:\\Program Files\\Tool Box\\toolbox.exe\" \"Device\"");
+}
+
+}  // namespace
