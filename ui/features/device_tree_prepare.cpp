@@ -13,6 +13,7 @@
 #include "ui/features/feature.h"
 #include "ui/features/jx_tree_view.h"
 #include "win32/commctrl.h"
+#include "win32/prsht.h"
 #include "win32/system.h"
 #include "win32/user.h"
 
@@ -292,12 +293,12 @@ int32_t CJXTreeView::AutoApplyHiddenSheet(HWND page, HANDLE printer, int32_t fin
   auto hide = [&] { SetWindowPos(sheet, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW | SWP_NOACTIVATE); };
   DWORD installing = 0;
   if (ReadDword(printer, u"InstallationComplete", &installing) && installing == 1) {
-    // The sheet is closed, not the thread's message loop quit: the installer
-    // opens the document sheet next on the same thread, and a pending quit
-    // would end that sheet unseen and unconfirmed.
-    if (finish) commit();
+    // The sheet confirms itself with OK once this call has returned (its
+    // pages are applied on the way) rather than quitting the thread's
+    // message loop: the installer opens the document sheet next on the same
+    // thread, and a pending quit would end that sheet unseen.
     hide();
-    if (finish) SendMessageW(sheet, WM_CLOSE, 0, 0);
+    if (finish) PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
     return 1;
   }
   const bool administrator = devmode && IsVelmarProcessing(devmode->Data(), devmode->Size());

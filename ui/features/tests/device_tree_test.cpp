@@ -14,6 +14,7 @@
 #include "settings/devmode/devmode_zlib.h"
 #include "ui/core/sheet_user_data.h"
 #include "win32/memory.h"
+#include "win32/prsht.h"
 
 namespace {
 
@@ -409,10 +410,13 @@ TEST_F(DeviceTreeTest, TheSheetStaysVisibleOutsideTheUnseenPasses) {
   EXPECT_FALSE(IsWindowVisible(frame_)) << "items created: only hidden";
   EXPECT_TRUE(IsWindow(frame_));
   EXPECT_EQ(engine.AutoApplyHiddenSheet(page_, printer_, 1, nullptr), 1);
-  EXPECT_FALSE(IsWindow(frame_)) << "active: applied and closed";
   MSG m;
-  bool quit = false;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) quit = quit || m.message == WM_QUIT;
+  bool quit = false, ok = false;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    quit = quit || m.message == WM_QUIT;
+    ok = ok || (m.hwnd == frame_ && m.message == PSM_PRESSBUTTON && m.wParam == PSBTN_OK);
+  }
+  EXPECT_TRUE(ok) << "active: the sheet confirms itself";
   EXPECT_FALSE(quit) << "the thread's next sheet is not ended";
 }
 
