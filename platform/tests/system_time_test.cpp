@@ -273,3 +273,20 @@ TEST(SystemClock, RealTimeAdvances) {
 }
 
 }  // namespace
+
+TEST(WallClock, AFixedInstantHoldsUntilReleased) {
+  SYSTEMTIME fixed = St(2026, 3, 4, 5, 6, 7);
+  fixed.wDayOfWeek = 3;  // a Wednesday
+  platform::clock::FixWallClock(&fixed);
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  EXPECT_EQ(Text(now), Text(fixed));
+  FILETIME ft{};
+  GetSystemTimeAsFileTime(&ft);
+  SYSTEMTIME back{};
+  ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
+  EXPECT_EQ(Text(back), Text(fixed));
+  platform::clock::FixWallClock(nullptr);
+  GetSystemTime(&now);
+  EXPECT_GE(now.wYear, 2024) << "the system's time again";
+}

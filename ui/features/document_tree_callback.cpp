@@ -15,6 +15,7 @@
 #include "settings/devmode/devmode_zlib.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/sheet_user_data.h"
+#include "expanded_devmode.h"
 #include "ui/features/feature.h"
 #include "ui/features/feature_manager.h"
 #include "ui/features/jx_tree_view.h"
@@ -120,29 +121,6 @@ bool HybridPathSupported(HANDLE printer) {
   return printer && GetPrinterDataW(printer, const_cast<LPWSTR>(u"HybridPathSupported"), &type, probe, sizeof probe,
                                     &needed) == ERROR_SUCCESS;
 }
-
-// The expanded private devmode of one call: unpacked from the caller's
-// stored block, owned here.
-struct ExpandedDevmode {
-  std::unique_ptr<JXPrivateDevMode> block;
-  bool Unpack(void* stored) {
-    if (!stored) return false;
-    DevModeZLIB zlib;
-    int ok = 0;
-    DWORD size = 0;
-    BYTE* expanded = zlib.UnpackPrivateDevMode(static_cast<BYTE*>(stored), &ok, &size);
-    if (!expanded) return false;
-    // An already expanded block comes back as it is, without a size.
-    const size_t readable = expanded == stored ? kJXExpandedSize : size;
-    block = std::make_unique<JXPrivateDevMode>(expanded, readable);
-    return true;
-  }
-  bool PackTo(void* stored) {
-    if (!stored || !block) return false;
-    DevModeZLIB zlib;
-    return zlib.PackTo(static_cast<BYTE*>(stored), block->Data()) == 1;
-  }
-};
 
 }  // namespace
 

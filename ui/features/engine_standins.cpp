@@ -55,27 +55,13 @@ int32_t CJXTreeView::IsUserBannerPaper(const char16_t*) { return 0; }
 int32_t CJXTreeView::HasMirrorPrintFeature() { return ReadOption(u"JXMirrorPrint", nullptr) ? 1 : 0; }
 // Collate and the device's collate support: values pass unchanged.
 int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
-int16_t CJXTreeView::ApplyCollateOriginalsSupport(int16_t copies) { return copies; }
-// Title version, the unattended sheet and the snapshots.
-void CJXTreeView::AppendVersionToSheetTitle(HWND) {}
-void CJXTreeView::ApplyUnattendedSheetRule(HWND, HANDLE, int32_t, JXPrivateDevMode*) {}
-int32_t CJXTreeView::RestoreSnapshotSelections(CJXTreeView*) { return 0; }
-void CJXTreeView::SnapshotDriverItemSelections(int32_t) {}
 
-// Tray writers of the Device Settings tree: they change nothing yet.
-void CJXTreeView::SetInstalledTrays(const char16_t*) {}
-void CJXTreeView::BuildTrayNameMap(const char16_t*, int, int) {}
-void CJXTreeView::UpdateInstallableTrays() {}
-void CJXTreeView::WriteInputSlotHCIMap() {}
-int32_t CJXTreeView::UpdateDeviceIsReplex(int32_t, int32_t) { return 0; }
 
 // Steps the UI plug-in object runs while it sets its trees and sheets up:
 // each leaves the tree and the settings as they are.
 
 void CJXTreeView::LoadDocumentTreeFeatures() {}
 void CJXTreeView::LoadDeviceTreeFeatures() {}
-void CJXTreeView::PrepareDeviceSettingsTree() {}
-void CJXTreeView::SnapshotDeviceSelectionsAfterInstall() {}
 
 int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
   // The engine's order with every page present: Printing Shortcuts,
@@ -96,7 +82,6 @@ int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
   }
 }
 
-bool CJXTreeView::IsEmbeddedJobAccountingInstalled() { return false; }
 void CJXTreeView::CaptureTreeSelections() {}
 void CJXTreeView::BroadcastReinitialize() {}
 
@@ -119,19 +104,6 @@ std::vector<BYTE> PrinterBytes(HANDLE printer, const char16_t* name) {
 }
 
 }  // namespace
-
-int CJXTreeView::ReadInputSlotHCIMap(HANDLE printer, char16_t** multiString, DWORD* size) {
-  if (multiString) *multiString = nullptr;
-  if (size) *size = 0;
-  std::vector<BYTE> bytes = PrinterBytes(printer, u"JXMInputSlotHCIMap");
-  if (bytes.size() < 2 || !multiString) return 0;
-  auto* text = new (std::nothrow) char16_t[bytes.size() / 2 + 2]();
-  if (!text) return 0;
-  std::memcpy(text, bytes.data(), bytes.size() & ~size_t(1));
-  *multiString = text;
-  if (size) *size = DWORD(bytes.size());
-  return 1;
-}
 
 bool GetUserDefinedMediaNames(HANDLE printer, std::vector<std::u16string>* names) {
   std::vector<BYTE> bytes = PrinterBytes(printer, u"UserDefinedMedia");

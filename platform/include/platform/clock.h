@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "win32/base.h"
+#include "win32/system.h"
 
 namespace platform::clock {
 
@@ -61,5 +62,11 @@ bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, DW
   AdvanceMs(ms);
   return pred();
 }
+
+// The wall clock (GetSystemTime, GetLocalTime, GetSystemTimeAsFileTime) held
+// at one UTC instant, so a test can pin the dates the driver stamps; null lets
+// it run with the system's time again. TOV_FIXED_UTC="YYYY-MM-DDTHH:MM:SS" in
+// the environment fixes it at first use.
+PLATFORM_API void FixWallClock(const SYSTEMTIME* utc);
 
 }  // namespace platform::clock

@@ -3,10 +3,14 @@
 // converted with the offset that held at that instant.
 #include <time.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/text.h"
+#include "platform/clock.h"
 #include "win32/system.h"
 
 namespace {
@@ -85,7 +89,20 @@ FILETIME FileTimeOf(LONGLONG ticks) {
   return FILETIME{static_cast<DWORD>(u & 0xFFFFFFFFu), static_cast<DWORD>(u >> 32)};
 }
 
+// -1: not yet looked at; 0: the wall clock runs; else the UTC ticks it is held at.
+std::atomic<LONGLONG> g_fixedTicks{-1};
+
+LONGLONG FixedFromEnvironment();
+
 LONGLONG NowTicks() {
+  LONGLONG fixed = g_fixedTicks.load();
+  if (fixed < 0) {
+    fixed = FixedFromEnvironment();
+    LONGLONG unset = -1;
+    g_fixedTicks.compare_exchange_strong(unset, fixed);
+    fixed = g_fixedTicks.load();
+  }
+  if (fixed > 0) return fixed;
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   return (static_cast<LONGLONG>(ts.tv_sec) + kEpochDiffSeconds) * kTicksPerSecond + ts.tv_nsec / 100;
@@ -247,6 +264,28 @@ void CopyName(WCHAR (&dst)[32], const std::string& name) {
 }
 
 }  // namespace
+
+namespace {
+
+LONGLONG FixedFromEnvironment() {
+  const char* text = std::getenv("TOV_FIXED_UTC");
+  SYSTEMTIME st{};
+  unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  if (!text || std::sscanf(text, "%4u-%2u-%2uT%2u:%2u:%2u", &y, &mo, &d, &h, &mi, &s) != 6) return 0;
+  st.wYear = WORD(y);
+  st.wMonth = WORD(mo);
+  st.wDay = WORD(d);
+  st.wHour = WORD(h);
+  st.wMinute = WORD(mi);
+  st.wSecond = WORD(s);
+  return ValidSystemTime(st) ? TicksOf(st) : 0;
+}
+
+}  // namespace
+
+void platform::clock::FixWallClock(const SYSTEMTIME* utc) {
+  g_fixedTicks.store(utc && ValidSystemTime(*utc) ? TicksOf(*utc) : 0);
+}
 
 void WINAPI GetSystemTimeAsFileTime(LPFILETIME ft) {
   if (ft) *ft = FileTimeOf(NowTicks());

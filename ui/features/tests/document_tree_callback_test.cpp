@@ -213,8 +213,13 @@ TEST_F(DocumentTreeCallbackTest, SetActiveRunsTheUpdateNowPassOnlyWhenAsked) {
   EXPECT_EQ(settings().U32(5844), 0u);
   EXPECT_EQ(GetPropW(page_, u"QuesInUpdateNow"), nullptr);
   EXPECT_FALSE(IsWindowVisible(frame_));
+  EXPECT_FALSE(IsWindow(frame_)) << "the unseen pass applies and closes the sheet";
 
   // A pass already running on the page starts no second one.
+  frame_ = CreateWindowExW(0, u"Static", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr, nullptr,
+                           nullptr);
+  page_ = CreateWindowExW(0, u"Static", u"Advanced", WS_CHILD | WS_VISIBLE, 0, 0, 500, 300, frame_, nullptr, nullptr,
+                          nullptr);
   platform::ClearMessageBoxes();
   settings().SetU32(5844, 1);
   SetPropW(page_, u"QuesInUpdateNow", printer_);

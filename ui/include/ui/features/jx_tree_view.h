@@ -599,6 +599,77 @@ class CJXTreeView : public CJXUtility {
   int32_t foldAndStitch() const { return foldAndStitch_; }
   void SetFoldAndStitch(int32_t value) { foldAndStitch_ = value; }
 
+  // ---- the Device Settings tree ----
+  // The callback's body; `sheet` stays the caller's block.
+  static LONG RunDeviceTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet);
+  // The accessory options last seen, for telling the user's unit changes.
+  void CacheAccessoryOutputBins();
+  void CacheAccessoryUnitOptions();
+  // Unit bits (1 booklet maker, 2 stapling unit, 4 punch unit) by item keyword.
+  void MarkUnitChangedByUser(const char16_t* keyword);
+  void StoreUnitsChangedByUser();
+  uint32_t unitsChangedByUser() const { return unitsChangedByUser_; }
+  bool IsAccessoryOutputBinsChange();
+  bool IsAccessoryUnitChange(const char16_t* keyword);
+  // 1 when the mailbox-modes item was enabled or disabled.
+  int32_t UpdateMailboxModes();
+  int32_t hardwareAutoOffPending() const { return hardwareAutoOffPending_; }
+  void SetHardwareAutoOffPending(int32_t value) { hardwareAutoOffPending_ = value; }
+
+  // ---- the device tree's tray items and the form-to-tray table ----
+  void ApplyTrayFormTable();
+  void FilterDeviceTrayForms();
+  // "InputSlotIndicies" (one u16 per device slot: the input-source option's
+  // position, 0xFFFF when not offered), "InputSlotDisplayNames" and
+  // "TrayFormFirstAndLastTraysOption", written while an update runs.
+  void UpdateInputSlotTables(const char16_t* slots, int32_t useDisplayNames);
+  void ApplyInputSlotList();
+  // The id of the input-slot name map for a multifunction device's tray n.
+  int32_t GetMfdTrayHciId(int32_t tray);
+  void NameExternalTrays();
+  void SyncLargeCapacityTrays();
+  bool SyncDuplexUnitFromDriverData();
+
+  // ---- Replex, job retention, tab printing and hardware auto-off ----
+  int32_t CheckReplexThreshold(const OPTITEM* item, int32_t pdlType, int32_t force);
+  int32_t RevalidateJobRetentionOptions(OPTITEM* item, int32_t pdlType);
+  void WarnTabPrinting(const OPTITEM* item, HWND owner);
+  // 1 when the whole control job reached the spooler; nothing is written
+  // after a failed start.
+  int32_t SendHardwareAutoOffJob(HANDLE printer, int32_t send);
+  int32_t replexCapable() const { return replexCapable_; }
+  void SetReplexCapable(int32_t value) { replexCapable_ = value; }
+
+  // ---- device preparation, snapshots and the unattended sheet ----
+  // 0 success, 3 nothing to do, 5 without a core helper, else the lookup error.
+  int32_t SelectOptionIfValid(const char16_t* keyword, int32_t index);
+  void SnapshotSelections();
+  // 1 after the device snapshot was compared (the changed flag tells).
+  int32_t UpdateDeviceSnapshot();
+  int32_t deviceItemsChanged() const { return deviceItemsChanged_; }
+  int32_t StoreNotifyDate(HANDLE printer);
+  void SnapshotDeviceItems(int32_t traysOnly);
+  int32_t AutoApplyHiddenSheet(HWND page, HANDLE printer, int32_t finish, JXPrivateDevMode* devmode);
+  const int32_t* deviceSnapshot() const { return deviceSnapshot_; }
+
+  // ---- device-driven installable settings ----
+  int32_t UpdateCartridgeConfiguration(const char16_t* printerName);
+  void ApplyDeviceSettingOptions(XMLParserBase* parser);
+  // True when the text (at most 255 characters) was replaced by the nearer bound.
+  bool ClampToDeviceRange(XMLParserBase* parser, char16_t* number);
+  bool UpdateReplexSetting();
+  int32_t GetAutoDuplexUnitState();
+  bool IsPinToPrintOnlyInstalled();
+  void AttachExtPushButton(const char16_t* keyword, int32_t stringId);
+  // The toolbox's command line: the quoted program, then the quoted printer
+  // name and the arguments; empty when no program was found.
+  std::u16string ToolboxCommandLine();
+  int32_t LaunchToolbox();
+  int32_t ConfirmFactoryDefaults(HWND parent);
+
+  // ---- the status-notification item ----
+  void UpdateStatusNotificationItem();
+
  protected:
   bool HasPrivateDevmode();
   bool HasTabSheets();
@@ -607,6 +678,16 @@ class CJXTreeView : public CJXUtility {
   bool FinishingFeatureOptions(int32_t kind, const char16_t** feature, _OPTITEM** item,
                                std::vector<std::u16string>* keywords);
   int32_t foldAndStitch_ = 0;
+  // Device Settings tree state.
+  int32_t replexCapable_ = 0;
+  int32_t deviceItemsChanged_ = 0;
+  int32_t collateChecked_ = 0;
+  int32_t hideCollate_ = 0;
+  // The revert snapshot (one slot per restored feature; -1 not recorded).
+  int32_t revertSnapshot_[24] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  int32_t minimizeMarginsPresent_ = 0;
+  size_t deviceSnapshotCount_ = 0;
   // The reasons for EMF spooling (empty: RAW is possible).
   uint32_t SpoolingReasons(XMLParserBase* parser);
   int32_t WriteConstraintTable(const char16_t* listFeature, const char16_t* countName, const char16_t* tableName,
@@ -705,3 +786,18 @@ bool HasDoubleAngleMarker(const char16_t* text);
 // The printer's forms (level 1) in a new block the caller frees with
 // GlobalFree; null and a count of 0 on failure.
 FORM_INFO_1W* EnumFormsAlloc(HANDLE printer, DWORD* count);
+
+// One record of the printer's tray table: the tray's display name and its form.
+struct TrayFormRecord {
+  std::u16string tray;
+  std::u16string form;
+};
+// The records of a "TrayFormTable" value (its characters); a record cut off
+// by the value's end is dropped.
+std::vector<TrayFormRecord> ParseTrayFormTable(const std::u16string& value, bool postScript);
+
+// A zeroed block on the sheet's OEM heap for a text or record hung on one of
+// the sheet's items: it lives as long as the sheet, not as the engine that
+// made it (a callback's engine is gone when the call returns). Null without
+// a heap.
+void* AllocateOnSheetHeap(HANDLE heap, size_t bytes);
