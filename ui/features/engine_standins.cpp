@@ -98,7 +98,6 @@ int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
 
 bool CJXTreeView::IsEmbeddedJobAccountingInstalled() { return false; }
 void CJXTreeView::CaptureTreeSelections() {}
-void CJXTreeView::BroadcastReinitialize() {}
 
 // Stand-ins for feature-engine operations that the queue-level work calls
 // before the engine builds them: the few whose effect the queue's other
@@ -178,7 +177,6 @@ void CJXTreeView::StoreCombinedMediaStatus() {
     SetPrinterDataW(printer, u"CombinedMediaStatus", REG_DWORD, reinterpret_cast<BYTE*>(&combined), 4);
 }
 
-bool CJXTreeView::IsDeviceDefaultDuplex() { return false; }
 void CJXTreeView::ApplyStoredInputSlot() {}
 void CJXTreeView::ApplyModelColorDefaults(const char16_t*) {}
 void CJXTreeView::WriteCustomSizeLimits(HANDLE) {}
@@ -187,10 +185,8 @@ void CJXTreeView::CheckReplexThreshold() {}
 void CJXTreeView::ApplyPrintQualityChoice() {}
 
 
-// Tree helpers of the duplex recomputation (stand-ins until built): the
-// theme item keeps its options; one-sided printing is set through SetDuplex.
+// The theme item keeps its options (stand-in until built).
 void CJXTreeView::RebuildColorThemeOptions(const char16_t*, const FeatureInfo*) {}
-void CJXTreeView::ForceSimplexPrinting() { SetDuplex(1); }
 
 // The helper XML's EMFOption rules belong to the rule-file readers: stand-in
 // until built (no rules).

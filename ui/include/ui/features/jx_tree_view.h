@@ -406,8 +406,47 @@ class CJXTreeView : public CJXUtility {
   void EnsurePrivateDevmode();
   // The print-quality group's resolution settings.
   void ApplyResolutionForQuality(const char16_t* group);
-  // A poster layout drops the watermark.
-  void ResolvePosterWatermarkConflict();
+  // Poster printing and watermarks exclude each other. When the poster wins
+  // the watermark goes off (both names become the given text, if any); when
+  // the watermark wins the poster goes off, one page per sheet, and the
+  // calling tab's poster control is disabled.
+  void ResolvePosterWatermarkConflict(bool posterWins = true, const char16_t* noWatermarkText = nullptr,
+                                      HWND posterControl = nullptr);
+  // The index of the source option named as the device names the bin (0 when
+  // the bin or its name is unknown); always 1.
+  int32_t FindSourceOptionForBin(DWORD bin, const PrinterQueueInfo* queue, int32_t* index);
+  // Selects an option of a standard item and re-applies it; the option's
+  // constraint mark stays as it was.
+  void SelectStandardItemOption(uint32_t id, int32_t index);
+  // A two-sided state of the tabs, forgotten once the settings are one-sided.
+  int32_t duplexTabState = 0;
+  // The tabs' layout values the duplex value is derived from (orientation 1
+  // portrait, 2 landscape; duplex 1 one-sided, 2 long edge, 3 short edge).
+  struct TwoSidedValues {
+    int32_t orientation = 1;
+    int32_t pagesPerSheet = 1;
+    int32_t booklet = 0;
+    int32_t flip = 0;
+    int32_t duplex = 1;
+    int32_t manualPending = 0;
+    int32_t targetPaper = 0;
+  };
+  TwoSidedValues twoSided;
+  // Appends a feature (not null) to the tree's feature list.
+  void AddTreeFeature(Feature* feature);
+  // After a layout change: the duplex value from the layout, the items after it.
+  void RecomputeDuplexMode();
+  // One-sided in the settings, the sheet's private devmode, the public
+  // DEVMODE and the duplex item; manual two-sided printing goes off where it
+  // stands in for a missing unit.
+  void ForceOneSided();
+  // False when a locked target paper printed on both sides shows a conflict.
+  bool CheckTargetSizeConflicts();
+  bool IsPageOrderFirstOption();
+  // The orientation (0 portrait, 1 landscape) a localized name stands for.
+  bool ParseOrientationName(const char16_t* text, int32_t* value);
+  // Hides the options of the item's feature that the list feature does not name.
+  void HideOptionsNotInList(const char16_t* itemFeature, const char16_t* listFeature);
   bool IsEmbeddedJobAccountingInstalled();
   // The tree's current selections into the working settings.
   void CaptureTreeSelections();
@@ -686,6 +725,9 @@ bool ReadEMFOptionNames(XMLParserBase* parser, std::vector<std::u16string>* name
 // when it leads the text; Has... tells whether the text holds it anywhere.
 bool RemoveDoubleAngleMarker(char16_t* text);
 bool HasDoubleAngleMarker(const char16_t* text);
+
+// 1 and the index when the value is among the queue's media-type numbers.
+int FindIntInArray(DWORD value, const PrinterQueueInfo* queue, int32_t* index);
 
 // The printer's forms (level 1) in a new block the caller frees with
 // GlobalFree; null and a count of 0 on failure.
