@@ -5,6 +5,7 @@
 
 #include "foundation/html_help.h"
 #include "settings/devmode/private_devmode.h"
+#include "ui/features/tree_features.h"
 
 namespace {
 constexpr size_t kHuelightStateOffset = 240;
@@ -121,9 +122,15 @@ HRESULT FeatureManager::CreateFeature(FeatureKind kind) {
   return 0;
 }
 
-// The concrete feature classes come with the colour, page-order, PCL 6
-// version and status-notification features; until then no kind has one.
-Feature* FeatureManager::NewFeature(FeatureKind) { return nullptr; }
+// The concrete feature classes come with the colour and status-notification
+// features; until then those kinds have none.
+Feature* FeatureManager::NewFeature(FeatureKind kind) {
+  switch (kind) {
+    case FeatureKind::kPageOrder: return new (std::nothrow) PageOrderFeature(printerName_, modelName_);
+    case FeatureKind::kPcl6Version: return new (std::nothrow) PCL6VersionFeature();
+    default: return nullptr;
+  }
+}
 
 FeatureControl* FeatureManager::NewControl(FeatureKind kind) {
   switch (kind) {

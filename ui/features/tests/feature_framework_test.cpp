@@ -366,10 +366,10 @@ TEST(FeatureManagers, NamesHelpFileAndTheHuelightSeed) {
   settings.View().SetI32(240, 1);
   m.SetSettings(settings.Data());
   EXPECT_EQ(m.HuelightSeed(), 1);
-  // Until the concrete features are part of the plug-in the base manager
-  // makes none.
+  // The base manager makes the tree features; the colour features are not
+  // part of the plug-in yet.
   EXPECT_EQ(m.GetFeature(u"JXHuelight"), nullptr);
-  EXPECT_EQ(m.FeatureCount(), 0u);
+  EXPECT_NE(m.GetFeature(u"JXPCL6Version"), nullptr);
 }
 
 TEST(FeatureManagers, EveryFeatureSharesTheHelpFileWithoutItsTopic) {

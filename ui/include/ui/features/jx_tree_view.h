@@ -250,6 +250,9 @@ class CJXTreeView : public CJXUtility {
   int32_t updateNowPass() const { return updateNowPass_; }
   int32_t dmcExportState() const { return dmcExportState_; }
   int32_t mediaTypeHidden() const { return mediaTypeHidden_; }
+  // The sheet runs inside the print processor's conversion of a job.
+  int32_t velmarProcessing() const { return velmarProcessing_; }
+  void SetVelmarProcessing(int32_t value) { velmarProcessing_ = value; }
   // Colour switched off by the managed policies (disabled, grayscale forced).
   void SetColorOffFlags(int32_t disabled, int32_t forcedGray) {
     colorDisabledByPolicy_ = disabled;
