@@ -391,7 +391,9 @@ class CJXTreeView : public CJXUtility {
 
   // ---- steps the UI plug-in object runs while it sets the two trees and
   // the sheets up; each leaves the tree as it is until the engine fills it ----
-  void LoadDocumentTreeFeatures();
+  // The document tree's features (Huelight, page order) from the manager of
+  // the settings' printer language, once; 0 after a failure (list emptied).
+  int32_t LoadDocumentTreeFeatures();
   void LoadDeviceTreeFeatures();
   void PrepareDeviceSettingsTree();
   void SnapshotDeviceSelectionsAfterInstall();
@@ -399,6 +401,8 @@ class CJXTreeView : public CJXUtility {
   // Output, 5 Finishing, 6 Effects, 7 Paper/Quality, 9 Printing Shortcuts, 10
   // Services, 14 embedded job accounting), or with type 15 the page count.
   int32_t GetPropertyPageIndex(int32_t type);
+  // The sheet has an Output page (the position of the later pages moves).
+  bool outputPagePresent = true;
   // The highest page position activated so far in the sheet: the page there
   // commits the sheet on apply.
   int32_t highestPageActivated = 0;
