@@ -50,7 +50,6 @@ INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQ
 int32_t CJXTreeView::ApplySliderValue(CJXPrintUI*, const char16_t*, const char16_t*) { return 0; }
 // Borderless items and the user's banner papers.
 void CJXTreeView::UpdateBorderlessItems() {}
-int32_t CJXTreeView::IsUserBannerPaper(const char16_t*) { return 0; }
 // Page order and the face-up rule.
 int32_t CJXTreeView::HasMirrorPrintFeature() { return ReadOption(u"JXMirrorPrint", nullptr) ? 1 : 0; }
 // Collate and the device's collate support: values pass unchanged.
@@ -159,7 +158,6 @@ void CJXTreeView::StoreCombinedMediaStatus() {
 
 void CJXTreeView::ApplyStoredInputSlot() {}
 void CJXTreeView::ApplyModelColorDefaults(const char16_t*) {}
-void CJXTreeView::WriteCustomSizeLimits(HANDLE) {}
 void CJXTreeView::UpdateStatusNotificationSupport() {}
 void CJXTreeView::CheckReplexThreshold() {}
 void CJXTreeView::ApplyPrintQualityChoice() {}

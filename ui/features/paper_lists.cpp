@@ -232,3 +232,15 @@ int32_t CJXTreeView::FindPaperItemOption(int16_t paperNumber) {
   delete[] reinterpret_cast<BYTE*>(names);
   return found;
 }
+
+int32_t CJXTreeView::IsUserBannerPaper(const char16_t* keyword, const char16_t* name) {
+  if (!keyword || std::u16string_view(keyword).substr(0, 9) != u"JX_BANNER" || !name) return 0;
+  if (!resourceModule() && coreHelper_ && coreHelper_->GetPrinterName()) LoadResourceModule(coreHelper_->GetPrinterName());
+  for (uint32_t id : {1026u, 1027u, 3319u, 3320u, 1028u, 1029u}) {
+    char16_t builtIn[kResourceStringChars] = {};
+    // Without every built-in name nothing can be told apart.
+    if (!LoadResourceString(id, builtIn)) return 0;
+    if (platform::EqualsNoCase(builtIn, name)) return 0;
+  }
+  return 1;
+}

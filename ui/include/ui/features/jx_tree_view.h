@@ -349,7 +349,8 @@ class CJXTreeView : public CJXUtility {
   void RunMinimizeMarginsPopUp();
   void ApplyMaximumDetailRule();
   void UpdateBorderlessItems();
-  int32_t IsUserBannerPaper(const char16_t* name);
+  // A banner keyword whose name is none of the built-in banner papers.
+  int32_t IsUserBannerPaper(const char16_t* keyword, const char16_t* name);
   bool GetDefaultOption(const char16_t* feature, std::u16string* option);
   // Both page-order items to front to back (0) or back to front (1); 0 when
   // done or already so, else the helper's error.
