@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_codec.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/settings_fields.h"
@@ -243,4 +244,44 @@ int32_t CJXTreeView::IsUserBannerPaper(const char16_t* keyword, const char16_t* 
     if (platform::EqualsNoCase(builtIn, name)) return 0;
   }
   return 1;
+}
+
+void CJXTreeView::ApplyOptionDisplayNames() {
+  if (!coreHelper_ || !commonUIParam_) return;
+  DWORD formCount = 0;
+  FORM_INFO_1W* forms = EnumFormsAlloc(Printer(), &formCount);
+  // A form the user added keeps the name the user gave it.
+  auto userForm = [&](const char16_t* name) {
+    for (DWORD i = 0; forms && i < formCount; ++i)
+      if (forms[i].pName && std::u16string_view(forms[i].pName) == name) return forms[i].Flags == FORM_USER;
+    return false;
+  };
+  for (const char16_t* feature : {u"PageSize", u"PaperSize", u"MediaType"}) {
+    const bool paper = feature[1] == u'a';
+    char16_t** keywords = nullptr;
+    char16_t** displayNames = nullptr;
+    int32_t keywordCount = 0, nameCount = 0;
+    OPTITEM* item = nullptr;
+    if (featureList().GetOptionKeywords(coreHelper_, this, feature, &keywords, &keywordCount, 0) == kCoreOk &&
+        featureList().GetOptionDisplayNames(coreHelper_, this, feature, &displayNames, &nameCount) == kCoreOk &&
+        keywords && displayNames && coreHelper_->GetFeatureItem(feature, &item, -1, 0) == kCoreOk && item &&
+        item->pOptType) {
+      for (int32_t i = 0; i < item->pOptType->Count && i < keywordCount; ++i) {
+        OPTPARAM& p = item->pOptType->pOptParam[i];
+        if (!IsText(p.pData)) continue;
+        if (paper && userForm(p.pData)) continue;
+        const char16_t* name = i < nameCount ? displayNames[i] : nullptr;
+        if (!name || !*name || std::u16string_view(name) == u" ") continue;
+        const size_t length = std::char_traits<char16_t>::length(name);
+        auto* copy =
+            static_cast<char16_t*>(heapManager_.Allocate(commonUIParam_->hOEMHeap, DWORD((length + 1) * sizeof(char16_t))));
+        if (!copy) break;
+        std::char_traits<char16_t>::copy(copy, name, length + 1);
+        p.pData = copy;
+      }
+    }
+    FreePointerArray(reinterpret_cast<void**>(keywords), keywordCount);
+    FreePointerArray(reinterpret_cast<void**>(displayNames), nameCount);
+  }
+  if (forms) GlobalFree(forms);
 }

@@ -626,6 +626,9 @@ class CJXTreeView : public CJXUtility {
   // The device's bin names onto the bin options (`wanted`: the keywords in
   // the device's order as a multi-string, or null for "OutputBin1"...).
   void ApplyOutputBinNames(const char16_t* wanted);
+  // The description file's display names onto the paper and media options
+  // (copies on the sheet's heap); a form the user added keeps its name.
+  void ApplyOptionDisplayNames();
   // The form item's option for a paper number, or -1.
   int32_t FindPaperItemOption(int16_t paperNumber);
   int32_t foldAndStitch() const { return foldAndStitch_; }
