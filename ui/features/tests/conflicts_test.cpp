@@ -16,7 +16,8 @@ class ConflictsTest : public AdvancedTreeTest {
     q.binNumbers = new WORD[3]{15, 1, 4};
     q.binNames = new char16_t[3 * 24]();
     const char16_t* names[] = {u"Automatically Select", u"Tray 1", u"Manual Feed"};
-    for (int i = 0; i < 3; ++i) std::char_traits<char16_t>::copy(q.binNames + i * 24, names[i], 24 - 1);
+    for (int i = 0; i < 3; ++i)
+      std::char_traits<char16_t>::copy(q.binNames + i * 24, names[i], std::char_traits<char16_t>::length(names[i]));
   }
   // The platform's mark on an option the description file forbids.
   void Mark(const std::string& keyword, size_t option) {

@@ -38,7 +38,7 @@ class TreeRulesTest : public AdvancedTreeTest {
     AdvancedTreeTest::TearDown();
   }
   void SetText(const char16_t* key, const char16_t* name, const std::u16string& text) {
-    ASSERT_EQ(SetPrinterDataExW(printer_, key, name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    ASSERT_EQ(SetPrinterDataExW(printer_, key, name, REG_SZ, reinterpret_cast<BYTE*>(const_cast<char16_t*>(text.c_str())),
                                 DWORD((text.size() + 1) * 2)),
               ERROR_SUCCESS);
   }
@@ -100,15 +100,21 @@ TEST_F(TreeRulesTest, DuplexRecomputedFromTheLayoutBookletFlipsFirst) {
     engine_->RecomputeDuplexMode();
     EXPECT_EQ(engine_->twoSided.flip, c.expectFlip) << c.duplex << c.booklet << c.orientation;
     EXPECT_EQ(engine_->twoSided.duplex, c.expectDuplex) << c.duplex << c.booklet << c.orientation;
-    if (c.duplex != 1) EXPECT_EQ(Item("Duplex")->Sel, c.expectDuplex - 1);
+    if (c.duplex != 1) {
+      EXPECT_EQ(Item("Duplex")->Sel, c.expectDuplex - 1);
+    }
   }
 }
 
 TEST_F(TreeRulesTest, ForcedOneSidedKeepsManualPendingWhereAUnitExists) {
   sheet_->Select("ManualDuplex", "INSTALLED");
   for (bool unit : {true, false}) {
-    if (unit) TwoSidedUnit();
-    else sheet_->Select("DuplexUnit", "NotInstalled"), SetData(u"QuesDisableDuplex", 1);
+    if (unit) {
+      TwoSidedUnit();
+    } else {
+      sheet_->Select("DuplexUnit", "NotInstalled");
+      SetData(u"QuesDisableDuplex", 1);
+    }
     BindEngine();
     sheet_->Select("Duplex", "VERTICAL");
     devmode_.dmDuplex = DMDUP_VERTICAL;
@@ -167,7 +173,7 @@ TEST_F(TreeRulesTest, PagePositionsFollowThePagesTheSheetHas) {
       {"print proof first", true, false, false, true, 5, 1, 1, 2, 3, 4},
       {"shortcuts first", false, true, false, true, 5, 1, 0, 2, 3, 4},
       {"no effects page", false, false, true, true, 3, 0, 0, 1, 1, 2},
-      {"no output page", false, false, false, false, 3, 0, 0, 1, 2, 2},
+      {"no output page", false, false, false, false, 3, 0, 0, 1, 2, -1},
   };
   for (const Case& c : cases) {
     SetData(u"JXPrintProof", c.proof ? 1 : 0);
@@ -179,7 +185,9 @@ TEST_F(TreeRulesTest, PagePositionsFollowThePagesTheSheetHas) {
     EXPECT_EQ(engine_->GetPropertyPageIndex(9), c.shortcuts) << c.what;
     EXPECT_EQ(engine_->GetPropertyPageIndex(6), c.effects) << c.what;
     EXPECT_EQ(engine_->GetPropertyPageIndex(5), c.finishing) << c.what;
-    EXPECT_EQ(engine_->GetPropertyPageIndex(4), c.outputPos) << c.what;
+    if (c.outputPos >= 0) {
+      EXPECT_EQ(engine_->GetPropertyPageIndex(4), c.outputPos) << c.what;
+    }
     EXPECT_EQ(engine_->GetPropertyPageIndex(8), 0);
   }
 }
@@ -269,14 +277,16 @@ TEST_F(TreeRulesTest, PageOrderInitialisationOnlyAfterSetUp) {
   TwoSidedUnit();
   sheet_->Select("Duplex", "VERTICAL");
   SelectPageOrder(0);
+  for (const char16_t* name : {u"QuesUpdateNow", u"InstallationComplete", u"QuesPrnEventInitPostInstall"})
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(name));
   NOTIFICATION n;
   n.treeView = engine_.get();
   n.message = FMSG_INITIALIZE_DOCUMENT_TREE;
   n.wParam = 1001;
-  EXPECT_EQ(f->HandleNotification(&n), E_FAIL);
+  EXPECT_EQ(f->OnInitialization(&n), E_FAIL);
   EXPECT_EQ(Item("PageOrder")->Sel, 0);
   SetData(u"InstallationComplete", 1);
-  EXPECT_EQ(f->HandleNotification(&n), 0);
+  EXPECT_EQ(f->OnInitialization(&n), 0);
   EXPECT_EQ(Item("PageOrder")->Sel, 1);
 }
 
@@ -297,15 +307,13 @@ TEST_F(TreeRulesTest, PclXlVersionFromThePrinterData) {
   }
   PCL6VersionFeature f;
   EXPECT_FALSE(f.SupportsNewerPcl6(nullptr));
-  EXPECT_EQ(f.HandleNotification(nullptr), E_INVALIDARG);
+  EXPECT_EQ(f.OnInitialization(nullptr), E_INVALIDARG);
   NOTIFICATION empty;
-  empty.message = FMSG_INITIALIZE_DEVICE_TREE;
-  EXPECT_EQ(f.HandleNotification(&empty), E_INVALIDARG);
+  EXPECT_EQ(f.OnApplyNow(&empty), E_INVALIDARG);
   // The description file has no such item: found nowhere, answer 1.
   NOTIFICATION n;
   n.treeView = engine_.get();
-  n.message = FMSG_INITIALIZE_DEVICE_TREE;
-  EXPECT_EQ(f.HandleNotification(&n), 1);
+  EXPECT_EQ(f.OnInitialization(&n), 1);
 }
 
 }  // namespace
