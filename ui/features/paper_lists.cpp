@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "foundation/byte_codec.h"
+#include "foundation/xml_parser_base.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/settings_fields.h"
 #include "win32/memory.h"
 #include "win32/spooler.h"
+#include "win32/user.h"
+#include "xml_parser_nodes.h"
 
 namespace {
 
@@ -284,4 +287,49 @@ void CJXTreeView::ApplyOptionDisplayNames() {
     FreePointerArray(reinterpret_cast<void**>(displayNames), nameCount);
   }
   if (forms) GlobalFree(forms);
+}
+
+bool CJXTreeView::FillPaperSizeList(HWND combo, XMLParserBase* parser) {
+  const bool postScript = PdlType() == PDL_PS;
+  const char16_t* feature = postScript ? u"PageSize" : u"PaperSize";
+  char16_t** keywords = nullptr;
+  char16_t** names = nullptr;
+  int32_t keywordCount = 0, nameCount = 0;
+  if (coreHelper_) {
+    featureList().GetOptionKeywords(coreHelper_, this, feature, &keywords, &keywordCount, 0);
+    featureList().GetOptionDisplayNames(coreHelper_, this, feature, &names, &nameCount);
+  }
+  if (combo) ShowWindow(combo, SW_SHOW);
+  IXMLDOMNodeList* options = parser && parser->document() ? parser->section(kXmlPaperOptions) : nullptr;
+  LONG length = 0;
+  if (options && SUCCEEDED(options->get_length(&length)) && length > 0 && combo) {
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    std::vector<std::u16string> keptAside;
+    auto add = [&](const std::u16string& text) {
+      SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    };
+    for (LONG e = 0; e < length; ++e) {
+      IXMLDOMNode* node = nullptr;
+      if (options->get_item(e, &node) != S_OK || !node) continue;
+      const std::u16string name = xmlnodes::TextOf(node);
+      node->Release();
+      const bool custom = platform::EqualsNoCase(name, u"CustomPageSize");
+      std::u16string entry;
+      bool matched = false;
+      for (int32_t k = 0; k < keywordCount && keywords; ++k) {
+        if (!keywords[k] || !platform::EqualsNoCase(name.c_str(), keywords[k])) continue;
+        const std::u16string shown = names && k < nameCount && names[k] ? names[k] : u"";
+        if (!matched && !custom) entry = shown;
+        else keptAside.push_back(shown);
+        matched = true;
+      }
+      if (matched && !custom) add(entry);
+    }
+    // The last kept-aside paper of a PostScript queue is its own custom page.
+    if (postScript && !keptAside.empty()) keptAside.pop_back();
+    for (const std::u16string& text : keptAside) add(text);
+  }
+  FreePointerArray(reinterpret_cast<void**>(keywords), keywordCount);
+  FreePointerArray(reinterpret_cast<void**>(names), nameCount);
+  return true;
 }

@@ -629,6 +629,9 @@ class CJXTreeView : public CJXUtility {
   // The description file's display names onto the paper and media options
   // (copies on the sheet's heap); a form the user added keeps its name.
   void ApplyOptionDisplayNames();
+  // The paper combo in the helper XML's paper order (papers it lists twice,
+  // and the custom size, at the end); true, also when the file lists none.
+  bool FillPaperSizeList(HWND combo, XMLParserBase* parser);
   // The form item's option for a paper number, or -1.
   int32_t FindPaperItemOption(int16_t paperNumber);
   int32_t foldAndStitch() const { return foldAndStitch_; }
