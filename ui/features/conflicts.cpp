@@ -152,14 +152,13 @@ void CJXTreeView::ResolveSettingConflicts() {
   // The first media option without a mark. When every option is marked the
   // current one stays: no search runs past the options or the number list.
   auto firstFreeMedia = [&](OPTITEM* media) -> bool {
-    if (!queue || !queue->mediaTypeNumbers || !queue->mediaTypeCount) return false;
     int found = -1;
     for (int i = 0; i < media->pOptType->Count && found < 0; ++i)
       if (!OptionMarked(media, i)) found = i;
     if (found < 0) return true;
-    if (static_cast<DWORD>(found) >= queue->mediaTypeCount) return true;
     SelectStandardItemOption(kFeatureIdMediaType, found);
-    s.SetU32(kDocumentMedia, queue->mediaTypeNumbers[found]);
+    if (!queue || !queue->mediaTypeNumbers || !queue->mediaTypeCount) return false;
+    if (static_cast<DWORD>(found) < queue->mediaTypeCount) s.SetU32(kDocumentMedia, queue->mediaTypeNumbers[found]);
     mediaMacros();
     return true;
   };
