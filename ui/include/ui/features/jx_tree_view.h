@@ -402,6 +402,11 @@ class CJXTreeView : public CJXUtility {
   // Output, 5 Finishing, 6 Effects, 7 Paper/Quality, 9 Printing Shortcuts, 10
   // Services, 14 embedded job accounting), or with type 15 the page count.
   int32_t GetPropertyPageIndex(int32_t type);
+  // The position from the pages the sheet really has (print proof,
+  // shortcuts first, Effects, Output, job storage, job accounting). The
+  // sheet's assembly still adds Effects and Output whatever the spool path,
+  // so GetPropertyPageIndex keeps the all-pages order until it follows.
+  int32_t SheetPagePosition(int32_t type);
   // The sheet has an Output page (the position of the later pages moves).
   bool outputPagePresent = true;
   // The highest page position activated so far in the sheet: the page there
