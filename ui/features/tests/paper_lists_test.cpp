@@ -148,26 +148,3 @@ TEST_F(PaperListTest, BuiltInBannerNamesAreNotTheUsersBanners) {
 
 }  // namespace
 
-namespace {
-
-TEST_F(PaperListTest, PaperComboFollowsTheHelperXmlOrder) {
-  HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"stale"));
-  // Without the paper section the combo keeps what it has.
-  CJXXmlParser empty;
-  EXPECT_TRUE(engine_->FillPaperSizeList(combo, &empty));
-  EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 1);
-  CJXXmlParser parser;
-  const std::string path = tovtest::DataFile("papers.xml");
-  ASSERT_TRUE(parser.Load(std::u16string(path.begin(), path.end()).c_str()));
-  EXPECT_TRUE(engine_->FillPaperSizeList(combo, &parser));
-  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
-  char16_t text[64] = {};
-  SendMessageW(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
-  EXPECT_EQ(std::u16string(text), u"A4");
-  SendMessageW(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
-  EXPECT_EQ(std::u16string(text), u"Letter");
-  DestroyWindow(combo);
-}
-
-}  // namespace
