@@ -9,6 +9,7 @@
 
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/features/jx_xml_parser.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -232,3 +233,19 @@ void CJXTreeView::PublishDeviceCapabilities(HANDLE printer, int force) {
   }
 }
 
+
+void CJXTreeView::WriteCustomSizeLimits(HANDLE printer) {
+  auto* parser = dynamic_cast<CJXXmlParser*>(xmlParser_);
+  if (!printer || !parser || !parser->document()) return;
+  // The "CustomSize" rules leave the device's limits in the rule engine.
+  parser->RunFeatureMacros(u"CustomSize", coreHelper_);
+  auto write = [&](const char16_t* name, int32_t value) {
+    DWORD v = static_cast<DWORD>(value);
+    SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE*>(&v), sizeof v);
+  };
+  write(u"JXCustomMinLength", parser->customMinLength);
+  write(u"JXCustomMaxLength", parser->customMaxLength);
+  write(u"JXCustomMaxWidth", parser->customMaxWidth);
+  write(u"JXCustomMinWidth", parser->customMinWidth);
+  write(u"MaxPaperWidth", parser->customMaxWidth / 100);
+}

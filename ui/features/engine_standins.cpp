@@ -50,7 +50,6 @@ INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQ
 int32_t CJXTreeView::ApplySliderValue(CJXPrintUI*, const char16_t*, const char16_t*) { return 0; }
 // Borderless items and the user's banner papers.
 void CJXTreeView::UpdateBorderlessItems() {}
-int32_t CJXTreeView::IsUserBannerPaper(const char16_t*) { return 0; }
 // Page order and the face-up rule.
 int32_t CJXTreeView::HasMirrorPrintFeature() { return ReadOption(u"JXMirrorPrint", nullptr) ? 1 : 0; }
 // Collate and the device's collate support: values pass unchanged.
@@ -60,13 +59,13 @@ int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
 // Steps the UI plug-in object runs while it sets its trees and sheets up:
 // each leaves the tree and the settings as they are.
 
-void CJXTreeView::LoadDocumentTreeFeatures() {}
 void CJXTreeView::LoadDeviceTreeFeatures() {}
 
 int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
-  // The engine's order with every page present: Printing Shortcuts,
-  // Paper/Quality, Effects, Finishing, Output, Job Storage, job accounting,
-  // Color, Services.
+  // The engine's order with every page present (stand-in until the sheet's
+  // assembly adds only the pages SheetPagePosition counts): Printing
+  // Shortcuts, Paper/Quality, Effects, Finishing, Output, Job Storage, job
+  // accounting, Color, Services.
   switch (type) {
     case 9: return 0;
     case 7: return 1;
@@ -83,7 +82,6 @@ int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
 }
 
 void CJXTreeView::CaptureTreeSelections() {}
-void CJXTreeView::BroadcastReinitialize() {}
 
 // Stand-ins for feature-engine operations that the queue-level work calls
 // before the engine builds them: the few whose effect the queue's other
@@ -150,19 +148,15 @@ void CJXTreeView::StoreCombinedMediaStatus() {
     SetPrinterDataW(printer, u"CombinedMediaStatus", REG_DWORD, reinterpret_cast<BYTE*>(&combined), 4);
 }
 
-bool CJXTreeView::IsDeviceDefaultDuplex() { return false; }
 void CJXTreeView::ApplyStoredInputSlot() {}
 void CJXTreeView::ApplyModelColorDefaults(const char16_t*) {}
-void CJXTreeView::WriteCustomSizeLimits(HANDLE) {}
 void CJXTreeView::UpdateStatusNotificationSupport() {}
 void CJXTreeView::CheckReplexThreshold() {}
 void CJXTreeView::ApplyPrintQualityChoice() {}
 
 
-// Tree helpers of the duplex recomputation (stand-ins until built): the
-// theme item keeps its options; one-sided printing is set through SetDuplex.
+// The theme item keeps its options (stand-in until built).
 void CJXTreeView::RebuildColorThemeOptions(const char16_t*, const FeatureInfo*) {}
-void CJXTreeView::ForceSimplexPrinting() { SetDuplex(1); }
 
 // The helper XML's EMFOption rules belong to the rule-file readers: stand-in
 // until built (no rules).

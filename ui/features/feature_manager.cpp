@@ -7,6 +7,7 @@
 
 #include "foundation/html_help.h"
 #include "settings/devmode/private_devmode.h"
+#include "ui/features/tree_features.h"
 
 namespace {
 constexpr size_t kHuelightStateOffset = 240;
@@ -123,9 +124,14 @@ HRESULT FeatureManager::CreateFeature(FeatureKind kind) {
   return 0;
 }
 
-// The colour kinds have their classes; the page-order, PCL 6 version and
-// status-notification features come with their own.
+// The colour kinds have their classes, the page-order and PCL 6 version
+// features theirs; the status-notification feature has none yet.
 Feature* FeatureManager::NewFeature(FeatureKind kind) {
+  switch (kind) {
+    case FeatureKind::kPageOrder: return new (std::nothrow) PageOrderFeature(printerName_, modelName_);
+    case FeatureKind::kPcl6Version: return new (std::nothrow) PCL6VersionFeature();
+    default: break;
+  }
   Feature* feature = NewColorFeature(kind);
   if (auto* huelight = dynamic_cast<HuelightFeature*>(feature)) huelight->SetState(HuelightSeed());
   return feature;

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/byte_codec.h"
+#include "foundation/xml_parser_base.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/settings_fields.h"
 #include "win32/memory.h"
 #include "win32/spooler.h"
+#include "win32/user.h"
+#include "xml_parser_nodes.h"
 
 namespace {
 
@@ -231,4 +235,101 @@ int32_t CJXTreeView::FindPaperItemOption(int16_t paperNumber) {
   delete[] reinterpret_cast<BYTE*>(numbers);
   delete[] reinterpret_cast<BYTE*>(names);
   return found;
+}
+
+int32_t CJXTreeView::IsUserBannerPaper(const char16_t* keyword, const char16_t* name) {
+  if (!keyword || std::u16string_view(keyword).substr(0, 9) != u"JX_BANNER" || !name) return 0;
+  if (!resourceModule() && coreHelper_ && coreHelper_->GetPrinterName()) LoadResourceModule(coreHelper_->GetPrinterName());
+  for (uint32_t id : {1026u, 1027u, 3319u, 3320u, 1028u, 1029u}) {
+    char16_t builtIn[kResourceStringChars] = {};
+    // Without every built-in name nothing can be told apart.
+    if (!LoadResourceString(id, builtIn)) return 0;
+    if (platform::EqualsNoCase(builtIn, name)) return 0;
+  }
+  return 1;
+}
+
+void CJXTreeView::ApplyOptionDisplayNames() {
+  if (!coreHelper_ || !commonUIParam_) return;
+  DWORD formCount = 0;
+  FORM_INFO_1W* forms = EnumFormsAlloc(Printer(), &formCount);
+  // A form the user added keeps the name the user gave it.
+  auto userForm = [&](const char16_t* name) {
+    for (DWORD i = 0; forms && i < formCount; ++i)
+      if (forms[i].pName && std::u16string_view(forms[i].pName) == name) return forms[i].Flags == FORM_USER;
+    return false;
+  };
+  for (const char16_t* feature : {u"PageSize", u"PaperSize", u"MediaType"}) {
+    const bool paper = feature[1] == u'a';
+    char16_t** keywords = nullptr;
+    char16_t** displayNames = nullptr;
+    int32_t keywordCount = 0, nameCount = 0;
+    OPTITEM* item = nullptr;
+    if (featureList().GetOptionKeywords(coreHelper_, this, feature, &keywords, &keywordCount, 0) == kCoreOk &&
+        featureList().GetOptionDisplayNames(coreHelper_, this, feature, &displayNames, &nameCount) == kCoreOk &&
+        keywords && displayNames && coreHelper_->GetFeatureItem(feature, &item, -1, 0) == kCoreOk && item &&
+        item->pOptType) {
+      for (int32_t i = 0; i < item->pOptType->Count && i < keywordCount; ++i) {
+        OPTPARAM& p = item->pOptType->pOptParam[i];
+        if (!IsText(p.pData)) continue;
+        if (paper && userForm(p.pData)) continue;
+        const char16_t* name = i < nameCount ? displayNames[i] : nullptr;
+        if (!name || !*name || std::u16string_view(name) == u" ") continue;
+        const size_t length = std::char_traits<char16_t>::length(name);
+        auto* copy =
+            static_cast<char16_t*>(heapManager_.Allocate(commonUIParam_->hOEMHeap, DWORD((length + 1) * sizeof(char16_t))));
+        if (!copy) break;
+        std::char_traits<char16_t>::copy(copy, name, length + 1);
+        p.pData = copy;
+      }
+    }
+    FreePointerArray(reinterpret_cast<void**>(keywords), keywordCount);
+    FreePointerArray(reinterpret_cast<void**>(displayNames), nameCount);
+  }
+  if (forms) GlobalFree(forms);
+}
+
+bool CJXTreeView::FillPaperSizeList(HWND combo, XMLParserBase* parser) {
+  const bool postScript = PdlType() == PDL_PS;
+  const char16_t* feature = postScript ? u"PageSize" : u"PaperSize";
+  char16_t** keywords = nullptr;
+  char16_t** names = nullptr;
+  int32_t keywordCount = 0, nameCount = 0;
+  if (coreHelper_) {
+    featureList().GetOptionKeywords(coreHelper_, this, feature, &keywords, &keywordCount, 0);
+    featureList().GetOptionDisplayNames(coreHelper_, this, feature, &names, &nameCount);
+  }
+  if (combo) ShowWindow(combo, SW_SHOW);
+  IXMLDOMNodeList* options = parser && parser->document() ? parser->section(kXmlPaperOptions) : nullptr;
+  LONG length = 0;
+  if (options && SUCCEEDED(options->get_length(&length)) && length > 0 && combo) {
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    std::vector<std::u16string> keptAside;
+    auto add = [&](const std::u16string& text) {
+      SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    };
+    for (LONG e = 0; e < length; ++e) {
+      IXMLDOMNode* node = nullptr;
+      if (options->get_item(e, &node) != S_OK || !node) continue;
+      const std::u16string name = xmlnodes::TextOf(node);
+      node->Release();
+      const bool custom = platform::EqualsNoCase(name, u"CustomPageSize");
+      std::u16string entry;
+      bool matched = false;
+      for (int32_t k = 0; k < keywordCount && keywords; ++k) {
+        if (!keywords[k] || !platform::EqualsNoCase(name.c_str(), keywords[k])) continue;
+        const std::u16string shown = names && k < nameCount && names[k] ? names[k] : u"";
+        if (!matched && !custom) entry = shown;
+        else keptAside.push_back(shown);
+        matched = true;
+      }
+      if (matched && !custom) add(entry);
+    }
+    // The last kept-aside paper of a PostScript queue is its own custom page.
+    if (postScript && !keptAside.empty()) keptAside.pop_back();
+    for (const std::u16string& text : keptAside) add(text);
+  }
+  FreePointerArray(reinterpret_cast<void**>(keywords), keywordCount);
+  FreePointerArray(reinterpret_cast<void**>(names), nameCount);
+  return true;
 }

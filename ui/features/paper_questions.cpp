@@ -356,7 +356,7 @@ int32_t CJXTreeView::IsBannerPaperSelected() {
   if (!coreHelper_) return 0;
   std::u16string keyword, shown;
   if (!SelectedPaperKeyword(coreHelper_, PdlType() == PDL_PS ? u"PageSize" : u"PaperSize", &keyword, &shown)) return 0;
-  return keyword.rfind(u"JX_BANNER", 0) == 0 && !IsUserBannerPaper(shown.c_str()) ? 1 : 0;
+  return keyword.rfind(u"JX_BANNER", 0) == 0 && !IsUserBannerPaper(keyword.c_str(), shown.c_str()) ? 1 : 0;
 }
 
 int32_t CJXTreeView::IsBorderlessPaperSelected() {

@@ -12,11 +12,8 @@ INT_PTR RunImageEnhancementDialog(CJXPrintUI*, HWND, HMODULE, bool) { return IDC
 bool TakeImageEnhancementChange(CJXPrintUI*) { return false; }
 
 // ---- the feature engine (stand-in until built) ----
-void CJXTreeView::ResolveSettingConflicts() {}
-void CJXTreeView::RecheckColorSpaceConstraints() {}
 void CJXTreeView::EnsurePrivateDevmode() {}
 void CJXTreeView::ApplyResolutionForQuality(const char16_t*) {}
-void CJXTreeView::ResolvePosterWatermarkConflict() {}
 
 // ---- the UI object (stand-in until built) ----
 void CJXPrintUI::ExportDMCSettings(const char16_t*) {}

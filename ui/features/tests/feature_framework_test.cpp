@@ -373,6 +373,8 @@ TEST(FeatureManagers, NamesHelpFileAndTheHuelightSeed) {
   if (auto* huelight = dynamic_cast<HuelightFeature*>(m.GetFeature(u"JXHuelight"))) {
     EXPECT_EQ(huelight->state(), 1);
   }
+  // The base manager makes the tree features too.
+  EXPECT_NE(m.GetFeature(u"JXPCL6Version"), nullptr);
 }
 
 TEST(FeatureManagers, EveryFeatureSharesTheHelpFileWithoutItsTopic) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "ui/features/jx_xml_parser.h"
 #include "ui/features/settings_fields.h"
 #include "win32/memory.h"
 
@@ -135,3 +136,15 @@ TEST(PaperListMarker, OnlyALeadingMarkerIsRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaperListTest, BuiltInBannerNamesAreNotTheUsersBanners) {
+  EXPECT_EQ(engine_->IsUserBannerPaper(u"A4", u"My Banner"), 0) << "not a banner keyword";
+  EXPECT_EQ(engine_->IsUserBannerPaper(u"jx_banner_1", u"My Banner"), 0) << "the prefix is case-sensitive";
+  EXPECT_EQ(engine_->IsUserBannerPaper(u"JX_BANNER_1", u"BANNER 210"), 0) << "built-in string 1027, any case";
+  EXPECT_EQ(engine_->IsUserBannerPaper(u"JX_BANNER_1", u"My Banner"), 1);
+}
+
+}  // namespace
+

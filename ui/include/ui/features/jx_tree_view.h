@@ -250,6 +250,9 @@ class CJXTreeView : public CJXUtility {
   int32_t updateNowPass() const { return updateNowPass_; }
   int32_t dmcExportState() const { return dmcExportState_; }
   int32_t mediaTypeHidden() const { return mediaTypeHidden_; }
+  // The sheet runs inside the print processor's conversion of a job.
+  int32_t velmarProcessing() const { return velmarProcessing_; }
+  void SetVelmarProcessing(int32_t value) { velmarProcessing_ = value; }
   // Colour switched off by the managed policies (disabled, grayscale forced).
   void SetColorOffFlags(int32_t disabled, int32_t forcedGray) {
     colorDisabledByPolicy_ = disabled;
@@ -346,7 +349,8 @@ class CJXTreeView : public CJXUtility {
   void RunMinimizeMarginsPopUp();
   void ApplyMaximumDetailRule();
   void UpdateBorderlessItems();
-  int32_t IsUserBannerPaper(const char16_t* name);
+  // A banner keyword whose name is none of the built-in banner papers.
+  int32_t IsUserBannerPaper(const char16_t* keyword, const char16_t* name);
   bool GetDefaultOption(const char16_t* feature, std::u16string* option);
   // Both page-order items to front to back (0) or back to front (1); 0 when
   // done or already so, else the helper's error.
@@ -388,7 +392,9 @@ class CJXTreeView : public CJXUtility {
 
   // ---- steps the UI plug-in object runs while it sets the two trees and
   // the sheets up; each leaves the tree as it is until the engine fills it ----
-  void LoadDocumentTreeFeatures();
+  // The document tree's features (Huelight, page order) from the manager of
+  // the settings' printer language, once; 0 after a failure (list emptied).
+  int32_t LoadDocumentTreeFeatures();
   void LoadDeviceTreeFeatures();
   void PrepareDeviceSettingsTree();
   void SnapshotDeviceSelectionsAfterInstall();
@@ -396,6 +402,13 @@ class CJXTreeView : public CJXUtility {
   // Output, 5 Finishing, 6 Effects, 7 Paper/Quality, 9 Printing Shortcuts, 10
   // Services, 14 embedded job accounting), or with type 15 the page count.
   int32_t GetPropertyPageIndex(int32_t type);
+  // The position from the pages the sheet really has (print proof,
+  // shortcuts first, Effects, Output, job storage, job accounting). The
+  // sheet's assembly still adds Effects and Output whatever the spool path,
+  // so GetPropertyPageIndex keeps the all-pages order until it follows.
+  int32_t SheetPagePosition(int32_t type);
+  // The sheet has an Output page (the position of the later pages moves).
+  bool outputPagePresent = true;
   // The highest page position activated so far in the sheet: the page there
   // commits the sheet on apply.
   int32_t highestPageActivated = 0;
@@ -421,8 +434,47 @@ class CJXTreeView : public CJXUtility {
   void EnsurePrivateDevmode();
   // The print-quality group's resolution settings.
   void ApplyResolutionForQuality(const char16_t* group);
-  // A poster layout drops the watermark.
-  void ResolvePosterWatermarkConflict();
+  // Poster printing and watermarks exclude each other. When the poster wins
+  // the watermark goes off (both names become the given text, if any); when
+  // the watermark wins the poster goes off, one page per sheet, and the
+  // calling tab's poster control is disabled.
+  void ResolvePosterWatermarkConflict(bool posterWins = true, const char16_t* noWatermarkText = nullptr,
+                                      HWND posterControl = nullptr);
+  // The index of the source option named as the device names the bin (0 when
+  // the bin or its name is unknown); always 1.
+  int32_t FindSourceOptionForBin(DWORD bin, const PrinterQueueInfo* queue, int32_t* index);
+  // Selects an option of a standard item and re-applies it; the option's
+  // constraint mark stays as it was.
+  void SelectStandardItemOption(uint32_t id, int32_t index);
+  // A two-sided state of the tabs, forgotten once the settings are one-sided.
+  int32_t duplexTabState = 0;
+  // The tabs' layout values the duplex value is derived from (orientation 1
+  // portrait, 2 landscape; duplex 1 one-sided, 2 long edge, 3 short edge).
+  struct TwoSidedValues {
+    int32_t orientation = 1;
+    int32_t pagesPerSheet = 1;
+    int32_t booklet = 0;
+    int32_t flip = 0;
+    int32_t duplex = 1;
+    int32_t manualPending = 0;
+    int32_t targetPaper = 0;
+  };
+  TwoSidedValues twoSided;
+  // Appends a feature (not null) to the tree's feature list.
+  void AddTreeFeature(Feature* feature);
+  // After a layout change: the duplex value from the layout, the items after it.
+  void RecomputeDuplexMode();
+  // One-sided in the settings, the sheet's private devmode, the public
+  // DEVMODE and the duplex item; manual two-sided printing goes off where it
+  // stands in for a missing unit.
+  void ForceOneSided();
+  // False when a locked target paper printed on both sides shows a conflict.
+  bool CheckTargetSizeConflicts();
+  bool IsPageOrderFirstOption();
+  // The orientation (0 portrait, 1 landscape) a localized name stands for.
+  bool ParseOrientationName(const char16_t* text, int32_t* value);
+  // Hides the options of the item's feature that the list feature does not name.
+  void HideOptionsNotInList(const char16_t* itemFeature, const char16_t* listFeature);
   bool IsEmbeddedJobAccountingInstalled();
   // The tree's current selections into the working settings.
   void CaptureTreeSelections();
@@ -594,6 +646,12 @@ class CJXTreeView : public CJXUtility {
   // The device's bin names onto the bin options (`wanted`: the keywords in
   // the device's order as a multi-string, or null for "OutputBin1"...).
   void ApplyOutputBinNames(const char16_t* wanted);
+  // The description file's display names onto the paper and media options
+  // (copies on the sheet's heap); a form the user added keeps its name.
+  void ApplyOptionDisplayNames();
+  // The paper combo in the helper XML's paper order (papers it lists twice,
+  // and the custom size, at the end); true, also when the file lists none.
+  bool FillPaperSizeList(HWND combo, XMLParserBase* parser);
   // The form item's option for a paper number, or -1.
   int32_t FindPaperItemOption(int16_t paperNumber);
   int32_t foldAndStitch() const { return foldAndStitch_; }
@@ -782,6 +840,9 @@ bool ReadEMFOptionNames(XMLParserBase* parser, std::vector<std::u16string>* name
 // when it leads the text; Has... tells whether the text holds it anywhere.
 bool RemoveDoubleAngleMarker(char16_t* text);
 bool HasDoubleAngleMarker(const char16_t* text);
+
+// 1 and the index when the value is among the queue's media-type numbers.
+int FindIntInArray(DWORD value, const PrinterQueueInfo* queue, int32_t* index);
 
 // The printer's forms (level 1) in a new block the caller frees with
 // GlobalFree; null and a count of 0 on failure.
