@@ -18,6 +18,7 @@
 #include "platform/compstui_test.h"
 #include "platform/sheet_test.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/ui_render.h"
 #include "platform/user_test.h"
 #include "ui/tabs/color_dialogs.h"
@@ -186,6 +187,18 @@ TEST_F(ColorDialogs, OkStoresTheValuesAndTheInkOptions) {
   EXPECT_EQ(Option(u"JXCyanBrightness"), u"-12");
   EXPECT_EQ(Option(u"JXYellowBrightness"), u"100");
   EXPECT_EQ(Option(u"JXMagentaBrightness"), u"0");
+}
+
+TEST_F(ColorDialogs, AScriptedPersonDragsASliderByItsId) {
+  std::string error;
+  auto script = platform::ui::UserScript::Parse("dialog id=120 : scroll 745 -50; scroll 789 20; click IDOK\n", &error);
+  ASSERT_TRUE(script) << error;
+  platform::ui::SetScript(*script);
+  EXPECT_EQ(ShowAdvancedColorSettings(nullptr, plugin_, resources_, engine_.get(), &dialog_), 1);
+  platform::ui::ClearScript();
+  EXPECT_EQ(Value(kBrightness), -50);
+  EXPECT_EQ(Value(kBlack), 20);
+  EXPECT_EQ(Option(u"JXBlackBrightness"), u"0");  // no option "20" in the GPD: the selection stays
 }
 
 TEST_F(ColorDialogs, CancelAndTheTitleBarStoreNothing) {
@@ -415,7 +428,7 @@ TEST_F(TintoraSheet, ItemsStandForCategoriesAndOptions) {
   Sheet(
       [&](HWND page) {
         for (POPTITEM it : platform::TreePageItems(page)) {
-          Seen s{it->pName ? it->pName : u"", it->Level, it->DMPubID, int(it->Sel)};
+          Seen s{it->pName ? it->pName : u"", it->Level, it->DMPubID, int(it->Sel), -1, 0, u""};
           if (it->pOptType) {
             s.type = it->pOptType->Type;
             s.count = it->pOptType->Count;

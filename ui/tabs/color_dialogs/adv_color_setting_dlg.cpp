@@ -234,6 +234,7 @@ bool CAdvColorSettingDlg::Initialize(HWND dialog, AdvColorSettingContext* contex
     sliders_[r] = Slider{};
     sliders_[r].placeholderId = kRowIds[r].slider;
     sliders_[r].edit = Item(kRowIds[r].edit);
+    placeholders_[r] = Item(kRowIds[r].slider);
   }
   SetTexts();
   ReadRanges();
@@ -363,7 +364,7 @@ void CAdvColorSettingDlg::ShowRows() {
 
 void CAdvColorSettingDlg::CreateSlider(int row) {
   Slider& s = sliders_[row];
-  HWND placeholder = Item(s.placeholderId);
+  HWND placeholder = placeholders_[row];
   if (!placeholder) return;
   RECT r{};
   GetWindowRect(placeholder, &r);
@@ -411,7 +412,7 @@ void CAdvColorSettingDlg::CompactLayout() {
                  {kBlack, 789, cyanSlider.top + 40, cyanSlider.left}};
   for (const auto& s : sliders) {
     const RECT m = Measured(s.placeholder);
-    place(Item(s.placeholder), m.left, s.top, m);
+    place(placeholders_[s.row], m.left, s.top, m);
     place(sliders_[s.row].trackbar, s.trackbarLeft, s.top, m);
   }
   own(755, Measured(747).top - 45);

@@ -104,6 +104,7 @@ class CAdvColorSettingDlg : public CJXUtility {
   AdvColorSettingContext* context_ = nullptr;
   HMODULE resources_ = nullptr;
   Slider sliders_[advcolor::kRows];
+  HWND placeholders_[advcolor::kRows] = {};  // the trackbars share their ids
   std::vector<std::pair<int, RECT>> measured_;  // client rectangles before the compact layout
   RECT measuredWindow_{};
   bool updatingEdit_ = false;
