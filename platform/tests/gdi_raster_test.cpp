@@ -337,6 +337,24 @@ const std::vector<RasterCase>& Cases() {
          SetDIBitsToDevice(s.dc, 0, 0, 2, 2, 0, 0, 0, 2, bits, &bmi, DIB_RGB_COLORS);
        },
        {{0, 1, kRed}, {1, 1, kGreen}, {0, 0, kBlue}, {1, 0, kWhite}}},
+      {"SetDIBitsToDevice of an 8-bit image maps its colour table, palette selected", 4, 3, kBg,
+       [](Surface& s) {
+         struct {
+           BITMAPINFOHEADER h;
+           RGBQUAD colours[3];
+         } bmi{{sizeof(BITMAPINFOHEADER), 2, -2, 1, 8, BI_RGB, 0, 0, 0, 3, 0},
+               {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}};
+         const BYTE bits[8] = {0, 1, 0, 0,   // top row: red, green
+                               2, 2, 0, 0};  // bottom row: blue, blue
+         LOGPALETTE pal{PALVERSION, 1, {{255, 0, 0, 0}}};
+         HPALETTE p = CreatePalette(&pal);
+         HPALETTE old = SelectPalette(s.dc, p, FALSE);
+         RealizePalette(s.dc);
+         SetDIBitsToDevice(s.dc, 1, 1, 2, 2, 0, 0, 0, 2, bits, reinterpret_cast<BITMAPINFO*>(&bmi), DIB_RGB_COLORS);
+         SelectPalette(s.dc, old, FALSE);
+         DeleteObject(p);
+       },
+       {{1, 1, kRed}, {2, 1, kGreen}, {1, 2, kBlue}, {2, 2, kBlue}, {0, 0, kBg}, {3, 1, kBg}}},
       {"AlphaBlend with a constant alpha", 2, 1, kBlack,
        [](Surface& s) {
          Surface src(1, 1, kWhite);
@@ -400,10 +418,17 @@ TEST(GdiRaster, PalettesAreAcceptedAndStockObjectsAreThere) {
   HPALETTE p = CreatePalette(&pal);
   ASSERT_NE(p, nullptr);
   HPALETTE old = SelectPalette(s.dc, p, FALSE);
-  EXPECT_NE(old, nullptr);
+  EXPECT_EQ(old, GetStockObject(DEFAULT_PALETTE));
+  EXPECT_EQ(GetCurrentObject(s.dc, OBJ_PAL), p);
   EXPECT_NE(RealizePalette(s.dc), GDI_ERROR);
   EXPECT_FALSE(DeleteObject(p));  // still selected
-  SelectPalette(s.dc, old, FALSE);
+  EXPECT_EQ(SelectPalette(s.dc, old, FALSE), p);
+  EXPECT_EQ(GetCurrentObject(s.dc, OBJ_PAL), GetStockObject(DEFAULT_PALETTE));
+  EXPECT_TRUE(DeleteObject(p));  // restored, so it can go
+  EXPECT_EQ(GetObjectType(GetStockObject(DEFAULT_PALETTE)), DWORD(OBJ_PAL));
+  LOGPALETTE wrongVersion{0x200, 1, {{255, 0, 0, 0}}};
+  EXPECT_EQ(CreatePalette(&wrongVersion), nullptr);
+  EXPECT_EQ(SelectPalette(s.dc, reinterpret_cast<HPALETTE>(GetStockObject(WHITE_BRUSH)), FALSE), nullptr);
   for (int i : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN,
                 NULL_PEN, SYSTEM_FONT, DEFAULT_GUI_FONT})
     EXPECT_NE(GetStockObject(i), nullptr) << i;

@@ -116,7 +116,12 @@ typedef struct _GRADIENT_TRIANGLE {
 #define GRADIENT_FILL_RECT_V 0x00000001
 #define GRADIENT_FILL_TRIANGLE 0x00000002
 
-// Palettes: accepted and realised as the identity of a 32-bit surface.
+// Palettes: every surface is true colour, so a logical palette needs no
+// mapping: realising one maps its entries as they are, and pictures drawn
+// with RGB colour tables look the same with or without it. A DC starts with
+// the stock default palette, which SelectPalette hands back for restoring.
+#define DEFAULT_PALETTE 15
+#define PALVERSION 0x300
 typedef struct tagPALETTEENTRY {
   BYTE peRed;
   BYTE peGreen;

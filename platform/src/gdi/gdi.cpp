@@ -82,6 +82,7 @@ GdiObj* Stock(int i) {
       std::u16string face = u"Sans";
       std::copy(face.begin(), face.end(), objs[f].font.lfFaceName);
     }
+    objs[DEFAULT_PALETTE].type = OBJ_PAL;
     for (auto& o : objs) o.stock = true;
   });
   return (i >= 0 && i < 18 && objs[i].type) ? &objs[i] : nullptr;

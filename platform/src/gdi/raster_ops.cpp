@@ -545,7 +545,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
     case OBJ_BRUSH: return dc->st.brush;
     case OBJ_FONT: return dc->st.font;
     case OBJ_BITMAP: return dc->bitmap;
-    case OBJ_PAL: return dc->st.palette;
+    case OBJ_PAL: return dc->st.palette ? dc->st.palette : GetStockObject(DEFAULT_PALETTE);
     default: return nullptr;
   }
 }
@@ -591,7 +591,7 @@ HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitCount, c
 }
 
 HPALETTE WINAPI CreatePalette(const LOGPALETTE* pal) {
-  if (!pal || pal->palNumEntries == 0) {
+  if (!pal || pal->palVersion != PALVERSION || pal->palNumEntries == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -607,11 +607,11 @@ HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE pal, BOOL) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  GdiObj* old = dc->st.palette;
-  dc->st.palette = o;
-  // The first selection answers with the default palette, which a 32-bit
-  // surface does not need: the caller gets its own back to restore.
-  return reinterpret_cast<HPALETTE>(old ? old : o);
+  GdiObj* old = dc->st.palette ? dc->st.palette : static_cast<GdiObj*>(GetStockObject(DEFAULT_PALETTE));
+  dc->st.palette = o->stock ? nullptr : o;
+  // Until a palette of its own was selected the DC has the default one, and
+  // the caller gets that back to restore; only then may it delete its own.
+  return reinterpret_cast<HPALETTE>(old);
 }
 
 UINT WINAPI RealizePalette(HDC hdc) { return ToDc(hdc) ? 0 : GDI_ERROR; }
