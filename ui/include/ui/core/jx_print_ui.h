@@ -267,6 +267,7 @@ class CJXPrintUI : public IPrintOemUI2 {
   // The scaling that goes with a newly chosen paper size.
   void UpdateScalingForPaperSize();
   CJXEffectsTab* effectsPage() const { return effectsPage_; }
+  CJXFinishingTab* finishingPage() const { return finishingPage_; }
   // The tray value of a source without a tray-table entry, and the text the
   // first source option shows on the pages (empty: its own text).
   int32_t defaultSourceValue = 7;
