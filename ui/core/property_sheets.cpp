@@ -470,7 +470,12 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     // their template and take part in the commit.
     DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
     PageContext* pageContext = context(r->index, tab);
-    if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) proc = &CJXDocUISUITab::DialogProc;
+    if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) {
+      proc = &CJXDocUISUITab::DialogProc;
+      DWORD installing = 0;
+      if (ReadDword(printer, u"InstallationComplete", &installing) && installing == 1)
+        simplifiedShortcutsTab_->MatchCurrentShortcut(pageContext);
+    }
     if (r->index == kPageShortcuts && shortcutsTab_ && tab == shortcutsTab_) {
       proc = &CJXDocUITab::DialogProc;
       // During an installation the stored settings are checked against the

@@ -647,3 +647,31 @@ void CJXDocUISUITab::UpdateChangedState() {
     settingsModified_ = false;
   }
 }
+
+// ---- commands of the row controls ----
+
+bool CJXDocUISUITab::OnRowCommand(WORD code, WORD id) {
+  if (!currentShortcut_.features) return false;
+  for (int i = 0; i < currentShortcut_.featureCount; ++i) {
+    DocFeatureRecord* row = currentShortcut_.features[i];
+    if (!row || row->controlId != int32_t(id)) continue;
+    const bool number = row->controlKind == 5;
+    const bool change = (row->controlKind == 0 && code == CBN_SELCHANGE) ||
+                        ((row->controlKind == 1 || row->controlKind == 2) && code == BN_CLICKED) ||
+                        (number && code == EN_KILLFOCUS);
+    if (!change) return number;
+    rowChangedByUser = true;
+    if (row->controlKind == 0) {
+      const LRESULT at = SendMessageW(Control(row->controlId), CB_GETCURSEL, 0, 0);
+      SelectEntryOption(row, RowValue(row));
+      RememberOption(row->name, at == CB_ERR ? 0 : int32_t(at));
+    }
+    ApplyRow(i);
+    rowChangedByUser = false;
+    if (row->controlKind == 0 && FindFeatureEntry(keywords_.orientation.c_str()) == row) SyncOrientationRow();
+    UpdateChangedState();
+    if (engine_ && engine_->CheckSettingsAgainstQuickSet(Settings(), currentName_.c_str())) ShowCustomized(true);
+    return true;
+  }
+  return false;
+}

@@ -276,7 +276,8 @@ void RecordShortcut(JXBlock s, const PresetDefinition& shortcut) {
 
 }  // namespace
 
-void CJXDocUISUITab::MatchCurrentShortcut() {
+void CJXDocUISUITab::MatchCurrentShortcut(PageContext* context) {
+  BindContext(context);
   controlsReady_ = false;
   JXPrivateDevMode* settings = Settings();
   IXMLDOMNode* element = FirstPreset(parser_);
@@ -336,26 +337,34 @@ IXMLDOMNode* CJXDocUISUITab::FindSelectedPresetElement() {
   const u16string name = Stored(ListText(int(SendMessageW(list_, LB_GETCURSEL, 0, 0))));
   LONG count = 0;
   if (presets->get_length(&count) != S_OK) return nullptr;
-  for (LONG i = 0; i < count; ++i) {
-    IXMLDOMNode* preset = nullptr;
-    if (presets->get_item(i, &preset) != S_OK || !preset) continue;
-    if (Same(Attribute(preset, u"name"), name)) return preset;
-    preset->Release();
+  // A user's own shortcut shows the rows of the shortcut it was made from.
+  for (const u16string& wanted : {name, selectedBaseName_}) {
+    if (wanted.empty()) continue;
+    for (LONG i = 0; i < count; ++i) {
+      IXMLDOMNode* preset = nullptr;
+      if (presets->get_item(i, &preset) != S_OK || !preset) continue;
+      if (Same(Attribute(preset, u"name"), wanted)) return preset;
+      preset->Release();
+    }
   }
   return nullptr;
 }
 
+bool CJXDocUISUITab::LoadSelectedDefinition() {
+  ClearCurrentShortcut();
+  IXMLDOMNode* element = FindSelectedPresetElement();
+  if (!element) return false;
+  CopyText(currentShortcut_.name, 256, Attribute(element, u"name"));
+  const bool loaded = LoadShortcutDefinition(element) != 0;
+  element->Release();
+  return loaded;
+}
+
 void CJXDocUISUITab::LoadSelectedShortcut() {
   controlsReady_ = false;
-  IXMLDOMNode* element = FindSelectedPresetElement();
   JXPrivateDevMode* settings = Settings();
-  if (element) {
-    ClearCurrentShortcut();
-    CopyText(currentShortcut_.name, 256, Attribute(element, u"name"));
-    if (LoadShortcutDefinition(element) && settings) {
-      TakeOptionsFromQuickSet();
-      RecordShortcut(settings->View(), currentShortcut_);
-    }
-    element->Release();
+  if (LoadSelectedDefinition() && settings) {
+    TakeOptionsFromQuickSet();
+    RecordShortcut(settings->View(), currentShortcut_);
   }
 }

@@ -237,9 +237,18 @@ class CJXDocUISUITab : public CJXTabPage {
   int32_t SelectDefaultOption(const char16_t* shortcutName, DocFeatureRecord* row, char16_t* defaultOption);
   void ApplyQuickSetPagesPerSheet(const char16_t* rowName, char16_t* defaultOption);
   int SettingsDifferFromShortcut();
-  void MatchCurrentShortcut();
+  // Run by the page builder before the page exists (the context binds the
+  // engine and the helper XML when the page was not bound).
+  void MatchCurrentShortcut(PageContext* context = nullptr);
+  // The selected entry's definition as rows: loaded, given the quick set's
+  // options, built, showing the settings, locked; none when it cannot be read.
+  void RefreshRows();
+  // A command from a row's control; true when it was one.
+  bool OnRowCommand(WORD code, WORD id);
   int TakeOptionsFromQuickSet();
   void LoadSelectedShortcut();
+  // The selected entry's definition into the rows; false when none loads.
+  bool LoadSelectedDefinition();
   // The preset element of the selected list entry (caller releases).
   IXMLDOMNode* FindSelectedPresetElement();
 
@@ -314,6 +323,7 @@ class CJXDocUISUITab : public CJXTabPage {
 
  private:
   bool Start(HWND dialog, PageContext* context);
+  void BindContext(PageContext* context);
   INT_PTR OnCommand(WORD code, WORD id, HWND control);
   INT_PTR OnNotify(const NMHDR* header);
   void CacheControls(HWND dialog);
