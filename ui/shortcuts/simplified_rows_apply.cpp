@@ -440,7 +440,8 @@ int CJXDocUISUITab::ApplyDuplexRow(int rowIndex) {
     s.SetU16(f::kDuplex, uint16_t(mode));
     return mode;
   };
-  if (k != u"None" && k != u"No") {
+  const bool none = Same(k, u"None") || Same(k, u"No");
+  if (!none) {
     const int mode = recompute();
     if (unit && engine_) engine_->SetDuplex(int16_t(mode));
     else if (manual) s.SetI32(f::kManualDuplex, 1);
@@ -450,7 +451,7 @@ int CJXDocUISUITab::ApplyDuplexRow(int rowIndex) {
     bookletBinding = 0;
     s.SetI32(f::kPagesPerSheet, 1);
   };
-  if (k == u"None" || k == u"No") {
+  if (none) {
     s.SetI32(f::kFlipUp, 0);
     s.SetU16(f::kDuplex, 1);
     bookletOff();
