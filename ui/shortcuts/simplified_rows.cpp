@@ -553,6 +553,9 @@ void CJXDocUISUITab::ShowSettingsInRows() {
       } else {
         option = KeywordAt(row, 0);
       }
+    } else if (name == keywords_.orientation) {
+      // The page's orientation, which turning the preview changes too.
+      option = s.U16(JXOffset::Orientation) == 2 ? keywords_.landscape : keywords_.portrait;
     } else if (name == u"JXColorOptions") {
       option = CurrentOption(keywords_.grayscale.c_str()) != u"FALSE" ? u"Gray" : u"Color";
       if (helper) helper->SetOption(u"JXColorOptions", option.c_str(), 1);

@@ -178,12 +178,24 @@ int CJXDocUISUITab::LoadShortcutDefinition(IXMLDOMNode* element) {
     auto* row = new (std::nothrow) DocFeatureRecord{};
     if (!row) continue;
     const size_t n = source.optionNames.size();
-    row->optionKeywords = new (std::nothrow) char16_t*[n ? n : 1]();
-    row->optionTexts = new (std::nothrow) char16_t*[n ? n : 1]();
-    row->optionBitmapIds = new (std::nothrow) int32_t*[n ? n : 1]();
-    row->optionHidden = new (std::nothrow) int32_t*[n ? n : 1]();
     currentShortcut_.features[i] = row;
-    if (!row->optionKeywords || !row->optionTexts || !row->optionBitmapIds || !row->optionHidden) continue;
+    // A row without options keeps no option arrays (the release frees them
+    // only with options).
+    if (n) {
+      row->optionKeywords = new (std::nothrow) char16_t*[n]();
+      row->optionTexts = new (std::nothrow) char16_t*[n]();
+      row->optionBitmapIds = new (std::nothrow) int32_t*[n]();
+      row->optionHidden = new (std::nothrow) int32_t*[n]();
+      if (!row->optionKeywords || !row->optionTexts || !row->optionBitmapIds || !row->optionHidden) {
+        delete[] row->optionKeywords;
+        delete[] row->optionTexts;
+        delete[] row->optionBitmapIds;
+        delete[] row->optionHidden;
+        row->optionKeywords = row->optionTexts = nullptr;
+        row->optionBitmapIds = row->optionHidden = nullptr;
+        continue;
+      }
+    }
     CopyText(row->name, 256, source.name);
     CopyText(row->hiddenText, 256, source.hidden);
     CopyText(row->lockText, 256, source.disabled);

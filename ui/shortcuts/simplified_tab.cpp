@@ -241,6 +241,9 @@ void CJXDocUISUITab::RefreshRows() {
     return;
   }
   TakeOptionsFromQuickSet();
+  // What the shortcut itself selects is what a change is measured against.
+  for (int i = 0; i < currentShortcut_.featureCount; ++i)
+    if (DocFeatureRecord* row = currentShortcut_.features[i]) row->initialOption = row->selectedOption;
   BuildRowControls(pageModule);
   ShowSettingsInRows();
   ApplyEntryLocks(isUserShortcut_);

@@ -52,7 +52,6 @@ class SimplifiedRows : public tovtest::QueueTest {
     delete[] path;
     parser_.loaded = 1;
     SetDword(u"JXPDLType", PDL_PCL6);
-    SetDword(u"InstallationComplete", 0);
     ui_ = LoadLibraryExW(u"tovui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(ui_, nullptr);
     strings_ = LoadLibraryExW(u"tovsib01.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
@@ -68,6 +67,7 @@ class SimplifiedRows : public tovtest::QueueTest {
     FreeLibrary(strings_);
     FreeLibrary(ui_);
   }
+  static bool Shown(HWND window) { return window && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
   void SetDword(const char16_t* name, DWORD value) {
     ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4),
               DWORD(ERROR_SUCCESS));
@@ -97,8 +97,13 @@ class SimplifiedRows : public tovtest::QueueTest {
     s.SetU16(f::kOrientation, 1);
     s.SetU16(f::kDuplex, 1);
     s.SetI32(f::kPagesPerSheet, 1);
+    // The first sheet rebuilds the pools from the helper XML.
+    SetDword(u"InstallationComplete", rebuild_ ? 1 : 0);
     engine_->Initialize(&parser_, nullptr, &block_, engine_.get());
     engine_->LoadPresetPool();
+    rebuild_ = false;
+    // The sheet's tree view edits the page's settings block.
+    engine_->SetSettingsBlock(&block_);
     if (prepare) prepare(*this);
     tab_ = std::make_unique<CJXDocUISUITab>(printer_);
     tab_->SetResourceModule(strings_);
@@ -206,6 +211,7 @@ class SimplifiedRows : public tovtest::QueueTest {
   HMODULE ui_ = nullptr, strings_ = nullptr, bitmaps_ = nullptr;
   HWND sheetWindow_ = nullptr, dialog_ = nullptr, list_ = nullptr;
   SimplifiedRowHooks savedHooks_;
+  bool rebuild_ = true;
 };
 
 // ---- the definition ----
@@ -253,7 +259,7 @@ TEST_F(SimplifiedRows, PageBuildsTheRowsOfTheSelectedShortcut) {
   for (int i = 0; i < 9; ++i) {
     const DocFeatureRecord* row = tab_->currentShortcut().features[i];
     SCOPED_TRACE(platform::ToUtf8(row->name));
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog_, sui::kFirstHolder + i)));
+    EXPECT_FALSE(Shown(GetDlgItem(dialog_, sui::kFirstHolder + i)));
     if (row->controlKind == 0) {
       EXPECT_GE(row->controlId, sui::kFirstRowControl);
       EXPECT_EQ(row->labelId + 1, row->controlId);
@@ -265,7 +271,7 @@ TEST_F(SimplifiedRows, PageBuildsTheRowsOfTheSelectedShortcut) {
   EXPECT_EQ(ListEntries(RowControl(u"MediaType")), (std::vector<u16string>{u"Plain", u"Bond"}));
   // The number rows: four digits 1-9999 for copies, three 25-400 for scaling.
   HWND copies = GetDlgItem(dialog_, sui::kCopiesEdit), scaling = GetDlgItem(dialog_, sui::kScalingEdit);
-  EXPECT_TRUE(IsWindowVisible(copies));
+  EXPECT_TRUE(Shown(copies));
   EXPECT_EQ(SendMessageW(copies, EM_GETLIMITTEXT, 0, 0), 4);
   EXPECT_EQ(SendMessageW(scaling, EM_GETLIMITTEXT, 0, 0), 3);
   EXPECT_EQ(SendMessageW(GetDlgItem(dialog_, sui::kCopiesSpin), UDM_GETRANGE, 0, 0), MAKELONG(9999, 1));
@@ -279,7 +285,7 @@ TEST_F(SimplifiedRows, PageBuildsTheRowsOfTheSelectedShortcut) {
   Pick(u"Eleven Rows");
   EXPECT_EQ(tab_->currentShortcut().featureCount, 0);
   EXPECT_EQ(GetDlgItem(dialog_, firstId), nullptr);
-  for (int i = 0; i < sui::kRowCount; ++i) EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog_, sui::kFirstHolder + i)));
+  for (int i = 0; i < sui::kRowCount; ++i) EXPECT_FALSE(Shown(GetDlgItem(dialog_, sui::kFirstHolder + i)));
   // Ten rows are all built.
   Pick(u"Ten Rows");
   ASSERT_EQ(tab_->currentShortcut().featureCount, 10);
