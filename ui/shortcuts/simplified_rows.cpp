@@ -9,6 +9,7 @@
 #include "bidi/printer_handle_utils.h"
 #include "foundation/core_ui_helper.h"
 #include "platform/text.h"
+#include "settings/tickets/jct_capabilities.h"
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_xml_parser.h"
@@ -127,6 +128,25 @@ DuplexListChoice ChooseDuplexListOptions(const std::vector<std::u16string>& keyw
   for (size_t i = 0; i < choice.shown.size(); ++i)
     if (choice.shown[i] == option) choice.selected = int(i);
   return choice;
+}
+
+void HideOptionsNotInCapabilityMap(const std::map<std::u16string, std::u16string>& map, char16_t** keywords,
+                                   int32_t count, int32_t** hidden) {
+  if (!keywords || !keywords[0] || !hidden || !hidden[0] || map.empty()) return;
+  for (int32_t o = 0; o < count; ++o)
+    if (keywords[o] && hidden[o] && map.find(keywords[o]) == map.end()) *hidden[o] = 1;
+}
+
+void CJXDocUISUITab::HidePaperSizesNotInJct(DocFeatureRecord* row) {
+  JCTCapabilityTables* tables = engine_ ? engine_->GetJCTCapabilityTables() : nullptr;
+  if (row && tables) HideOptionsNotInCapabilityMap(tables->paperSizes(), row->optionKeywords, row->optionCount,
+                                                   row->optionHidden);
+}
+
+void CJXDocUISUITab::HideMediaTypesNotInJct(DocFeatureRecord* row) {
+  JCTCapabilityTables* tables = engine_ ? engine_->GetJCTCapabilityTables() : nullptr;
+  if (row && tables) HideOptionsNotInCapabilityMap(tables->mediaTypes(), row->optionKeywords, row->optionCount,
+                                                   row->optionHidden);
 }
 
 // ---- creating the row controls ----
@@ -403,6 +423,9 @@ void CJXDocUISUITab::FillListRow(DocFeatureRecord* row, HWND list) {
       locks_.pagesPerSheet = engine_ && engine_->IsTargetSizeLocked() ? 1 : 0;
       if (locks_.pagesPerSheet) disable();
     }
+    // Paper sizes and media types the device cannot print are not offered.
+    if (name == keywords_.paperSize) HidePaperSizesNotInJct(row);
+    if (name == u"MediaType") HideMediaTypesNotInJct(row);
     int visibleBefore = 0;
     bool selectedHidden = false;
     for (int o = 0; o < row->optionCount; ++o) {

@@ -146,6 +146,8 @@ int CJXDocUISUITab::ApplyRow(int rowIndex) {
     if (reach(true) || kind == 5) ApplyScalingRow(false);
   } else if (name == u"Copies") {
     if (reach(true) || kind == 5) ApplyCopiesCollateRow(u"Copies", rowIndex);
+  } else if (name == u"JXColorOptions") {
+    if (list) ApplyColorOptionsRow(rowIndex);
   } else if (list) {
     // Any other listed feature takes the option of its text.
     IJXCoreUIHelper* helper = Helper();
@@ -301,6 +303,26 @@ int CJXDocUISUITab::ApplyGrayScaleRow(int rowIndex) {
     helper->SetOptionByIndex(u"ColorMode", gray ? 0 : 1, -1, 1);
     helper->SetOptionByIndex(u"JXColorAsGray", gray ? 1 : 0, -1, 1);
   }
+  return 1;
+}
+
+int CJXDocUISUITab::ApplyColorOptionsRow(int rowIndex) {
+  DocFeatureRecord* row = currentShortcut_.features[rowIndex];
+  IJXCoreUIHelper* helper = Helper();
+  JXBlock s = Settings()->View();
+  const u16string value = RowValue(row);
+  char16_t* keyword = nullptr;
+  if (!helper || SelectCoreOptionByName(helper, u"JXColorOptions", value.c_str(), &keyword) != kCoreOk || !keyword) {
+    delete[] keyword;
+    return 1;
+  }
+  SelectEntryOption(row, value);
+  helper->SetOption(u"JXColorOptions", keyword, 1);
+  const bool gray = Same(keyword, u"Gray");
+  delete[] keyword;
+  s.SetU16(f::kColor, gray ? 1 : 2);
+  s.SetI32(f::kGray, gray ? 1 : 0);
+  if (!gray) helper->SetOptionByIndex(u"JXPrintInGrayScale", 0, -1, 1);
   return 1;
 }
 

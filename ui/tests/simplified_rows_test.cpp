@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -601,6 +602,43 @@ TEST_F(SimplifiedRows, CommitAndChangedState) {
   EXPECT_EQ(S().I32(f::kSavedScaling), 100);
   Choose(u"MediaType", u"Plain");
   EXPECT_FALSE(tab_->settingsModified());
+}
+
+
+TEST_F(SimplifiedRows, CapabilityMapHidesWhatTheDeviceCannotPrint) {
+  char16_t letter[] = u"LETTER", a4[] = u"A4", legal[] = u"LEGAL";
+  char16_t* keywords[] = {letter, a4, legal};
+  struct Case {
+    const char* what;
+    std::map<u16string, u16string> map;
+    std::vector<int32_t> hidden;
+  };
+  const std::vector<Case> cases = {
+      {"a keyword missing from the map is hidden", {{u"LETTER", u"NorthAmericaLetter"}, {u"A4", u"ISOA4"}}, {0, 0, 1}},
+      {"an empty map hides nothing", {}, {0, 0, 0}},
+      {"keys are compared exactly", {{u"letter", u"x"}, {u"A4", u"y"}, {u"LEGAL", u"z"}}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t flags[3] = {0, 0, 0};
+    int32_t* hidden[] = {&flags[0], &flags[1], &flags[2]};
+    HideOptionsNotInCapabilityMap(c.map, keywords, 3, hidden);
+    EXPECT_EQ(std::vector<int32_t>(flags, flags + 3), c.hidden);
+  }
+}
+
+TEST_F(SimplifiedRows, ColorOptionsRowSetsTheColourMode) {
+  Open();
+  Pick(kLayout);
+  sheet_->Select("JXPrintInGrayScale", "TRUE");
+  Choose(u"JXColorOptions", u"Gray");
+  EXPECT_EQ(S().U16(f::kColor), 1);
+  EXPECT_EQ(S().I32(f::kGray), 1);
+  EXPECT_EQ(sheet_->Selected("JXColorOptions"), "Gray");
+  Choose(u"JXColorOptions", u"Colour");
+  EXPECT_EQ(S().U16(f::kColor), 2);
+  EXPECT_EQ(S().I32(f::kGray), 0);
+  EXPECT_EQ(sheet_->Selected("JXPrintInGrayScale"), "FALSE");
 }
 
 // ---- locks ----

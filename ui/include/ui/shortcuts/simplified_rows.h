@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ struct DuplexListChoice {
 };
 DuplexListChoice ChooseDuplexListOptions(const std::vector<std::u16string>& keywords, int selected, bool unit,
                                          bool manual);
+
+// Hides (flag 1) every option keyword the device's job-capability map does
+// not hold; an empty map hides nothing, other flags stay.
+void HideOptionsNotInCapabilityMap(const std::map<std::u16string, std::u16string>& map, char16_t** keywords,
+                                   int32_t count, int32_t** hidden);
 
 // The duplex option a duplex row's text stands for, with the flip-up flag it
 // sets (-1 leaves the flag): the flip texts by the sheet's turn, other texts

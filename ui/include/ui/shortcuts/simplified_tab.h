@@ -266,6 +266,9 @@ class CJXDocUISUITab : public CJXTabPage {
   int ApplyPagesPerSheetRow(int rowIndex);
   int ApplyPosterPrintingRow(int rowIndex);
   void UpdateDuplexForOrientation();
+  int ApplyColorOptionsRow(int rowIndex);
+  void HidePaperSizesNotInJct(DocFeatureRecord* row);
+  void HideMediaTypesNotInJct(DocFeatureRecord* row);
   void CommitRowsToSettings();
   void UpdateChangedState();
   // The row's value text: its list's selection while the controls live,
