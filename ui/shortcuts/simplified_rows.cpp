@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bidi/printer_handle_utils.h"
+#include "foundation/byte_codec.h"
 #include "foundation/core_ui_helper.h"
 #include "platform/text.h"
 #include "settings/tickets/jct_capabilities.h"
@@ -147,6 +148,39 @@ void CJXDocUISUITab::HideMediaTypesNotInJct(DocFeatureRecord* row) {
   JCTCapabilityTables* tables = engine_ ? engine_->GetJCTCapabilityTables() : nullptr;
   if (row && tables) HideOptionsNotInCapabilityMap(tables->mediaTypes(), row->optionKeywords, row->optionCount,
                                                    row->optionHidden);
+}
+
+int CJXDocUISUITab::FillListFromFeatureItem(const char16_t* feature, HWND list) {
+  if (!feature || !list) return kCoreFailed;
+  const int index = FindFeatureRow(feature);
+  const DocFeatureRecord* row =
+      index >= 0 ? currentShortcut_.features[index]
+                 : (currentShortcut_.features && currentShortcut_.featureCount > 0 ? currentShortcut_.features[0]
+                                                                                    : nullptr);
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
+  IJXCoreUIHelper* helper = Helper();
+  OPTITEM* item = nullptr;
+  if (!helper || GetCoreFeatureItem(helper, feature, &item) != kCoreOk || !item || !item->pOptType) return kCoreFailed;
+  char16_t** keywords = nullptr;
+  int32_t count = 0;
+  const int status = helper->EnumOptions(feature, &keywords, &count, -1, 0);
+  // A trailing help entry of the feature is never a choice.
+  const bool dropLast = status == kCoreOk && count > 0 && keywords[count - 1] &&
+                        std::u16string_view(keywords[count - 1]) == u"HelpIndex";
+  FreePointerArray(reinterpret_cast<void**>(keywords), count);
+  const int options = item->pOptType->Count - (dropLast ? 1 : 0);
+  for (int o = 0; row && o < row->optionCount; ++o) {
+    for (int i = 0; i < options; ++i) {
+      const OPTPARAM& param = item->pOptType->pOptParam[i];
+      const auto* name = static_cast<const char16_t*>(param.pData);
+      if (reinterpret_cast<uintptr_t>(name) < 0x10000 || (param.Flags & (OPTPF_HIDE | OPTPF_OVERLAY_WARNING_ICON)))
+        continue;
+      if (!Same(name, TextAt(row, o))) continue;
+      SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+      break;
+    }
+  }
+  return status;
 }
 
 // ---- creating the row controls ----
@@ -406,7 +440,19 @@ void CJXDocUISUITab::FillListRow(DocFeatureRecord* row, HWND list) {
     if (locks_.inputSource || locks_.duplex) disable();
   } else {
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    if (name == keywords_.staple) focusedControl_ = list;
+    if (name == keywords_.staple) {
+      // The staple list offers what the feature's item allows.
+      focusedControl_ = list;
+      FillListFromFeatureItem(row->name, list);
+      const LRESULT at = SendMessageW(list, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                      reinterpret_cast<LPARAM>(TextAt(row, row->selectedOption)));
+      SendMessageW(list, CB_SETCURSEL, WPARAM(at == CB_ERR ? 0 : at), 0);
+      if (index >= 0) {
+        if (rowListBase_.size() < size_t(sui::kRowCount)) rowListBase_.resize(sui::kRowCount, 0);
+        rowListBase_[size_t(index)] = int(SendMessageW(list, CB_GETCOUNT, 0, 0));
+      }
+      return;
+    }
     if (name == u"PrintQualityGroup" || name == u"PrintQuality") {
       LoadInputSourceLocks();
       if (locks_.printQuality) disable();

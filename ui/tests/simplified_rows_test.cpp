@@ -27,6 +27,7 @@
 #include "win32/commctrl.h"
 #include "win32/oleauto.h"
 #include "win32/prsht.h"
+#include "win32/unidrv_ui.h"
 #include "win32/windows.h"
 
 namespace {
@@ -224,7 +225,7 @@ TEST_F(SimplifiedRows, DefinitionIsReadIntoRows) {
     int result, rows;
   };
   // Ten rows load; an eleventh makes the whole definition unreadable.
-  for (const Case& c : {Case{u"Ten Rows", 1, 10}, Case{u"Eleven Rows", 0, 0}, Case{u"Hidden Choices", 1, 4}}) {
+  for (const Case& c : {Case{u"Ten Rows", 1, 10}, Case{u"Eleven Rows", 0, 0}, Case{u"Hidden Choices", 1, 5}}) {
     SCOPED_TRACE(platform::ToUtf8(c.preset));
     tab_->ClearCurrentShortcut();
     IXMLDOMNode* node = Preset(c.preset);
@@ -242,7 +243,7 @@ TEST_F(SimplifiedRows, DefinitionIsReadIntoRows) {
   EXPECT_EQ(hidden.features[0]->initialOption, 1);
   EXPECT_EQ(u16string(hidden.features[0]->optionTexts[1]), u"Glossy");
   EXPECT_EQ(hidden.features[1]->controlKind, 8);
-  EXPECT_EQ(hidden.features[3]->controlKind, 1);
+  EXPECT_EQ(hidden.features[4]->controlKind, 1);
   IXMLDOMNode* layout = Preset(kLayout);
   ASSERT_TRUE(tab_->LoadShortcutDefinition(layout));
   layout->Release();
@@ -639,6 +640,22 @@ TEST_F(SimplifiedRows, ColorOptionsRowSetsTheColourMode) {
   EXPECT_EQ(S().U16(f::kColor), 2);
   EXPECT_EQ(S().I32(f::kGray), 0);
   EXPECT_EQ(sheet_->Selected("JXPrintInGrayScale"), "FALSE");
+}
+
+
+TEST_F(SimplifiedRows, StapleListNeverOffersTheHelpEntry) {
+  Open();
+  Pick(u"Hidden Choices");
+  HWND staple = RowControl(u"Stapling");
+  ASSERT_NE(staple, nullptr);
+  EXPECT_EQ(ListEntries(staple), (std::vector<u16string>{u"No stapling", u"Top left"}));
+  // The sheet staples nothing: the row shows that.
+  EXPECT_EQ(Selected(staple), u"No stapling");
+  // A constrained option is not offered either.
+  OPTITEM* item = sheet_->Item("Stapling");
+  item->pOptType->pOptParam[0].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  EXPECT_EQ(tab_->FillListFromFeatureItem(u"Stapling", staple), 0);
+  EXPECT_EQ(ListEntries(staple), std::vector<u16string>{u"Top left"});
 }
 
 // ---- locks ----

@@ -268,6 +268,10 @@ class CJXDocUISUITab : public CJXTabPage {
   void UpdateDuplexForOrientation();
   int ApplyColorOptionsRow(int rowIndex);
   void HidePaperSizesNotInJct(DocFeatureRecord* row);
+  // Refills a list with the row's options that the feature's item offers
+  // (not hidden, not constrained; a trailing "HelpIndex" option never);
+  // the option-keyword query's status (0 success).
+  int FillListFromFeatureItem(const char16_t* feature, HWND list);
   void HideMediaTypesNotInJct(DocFeatureRecord* row);
   void CommitRowsToSettings();
   void UpdateChangedState();
