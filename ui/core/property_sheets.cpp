@@ -473,7 +473,12 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     if (r->index == kPageColor) proc = &CJXColorTab::DialogProc;
     PageContext* pageContext = context(r->index, tab);
     if (r->index == kPageOutput) proc = &CJXOutputTab::DialogProc;
-    if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) proc = &CJXDocUISUITab::DialogProc;
+    if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) {
+      proc = &CJXDocUISUITab::DialogProc;
+      DWORD installing = 0;
+      if (ReadDword(printer, u"InstallationComplete", &installing) && installing == 1)
+        simplifiedShortcutsTab_->MatchCurrentShortcut(pageContext);
+    }
     if (r->index == kPageShortcuts && shortcutsTab_ && tab == shortcutsTab_) {
       proc = &CJXDocUITab::DialogProc;
       // During an installation the stored settings are checked against the

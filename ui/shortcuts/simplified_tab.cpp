@@ -221,14 +221,36 @@ void CJXDocUISUITab::ReevaluateCustomized() {
 
 // ---- start-up ----
 
-bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
-  context_ = context;
+void CJXDocUISUITab::BindContext(PageContext* context) {
+  if (context) context_ = context;
   if (context && context->ui) {
     if (!engine_) engine_ = &context->ui->preSets();
     if (!parser_) parser_ = context->ui->GetXmlParser();
     if (!resourceModule()) SetResourceModule(context->ui->stringModule());
     if (!bitmapModule) bitmapModule = context->ui->uiResourceModule();
   }
+}
+
+void CJXDocUISUITab::RefreshRows() {
+  if (!LoadSelectedDefinition()) {
+    // No row of an earlier shortcut may stay behind: its controls would
+    // name features that are gone.
+    ClearCurrentShortcut();
+    DestroyRowControls();
+    for (int i = 0; i < sui::kRowCount; ++i) ShowWindow(GetDlgItem(dialog_, sui::kFirstHolder + i), SW_HIDE);
+    return;
+  }
+  TakeOptionsFromQuickSet();
+  // What the shortcut itself selects is what a change is measured against.
+  for (int i = 0; i < currentShortcut_.featureCount; ++i)
+    if (DocFeatureRecord* row = currentShortcut_.features[i]) row->initialOption = row->selectedOption;
+  BuildRowControls(pageModule);
+  ShowSettingsInRows();
+  ApplyEntryLocks(isUserShortcut_);
+}
+
+bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
+  BindContext(context);
   if (!engine_ || !Settings()) {
     SetLastError(ERROR_INVALID_DATA);
     return false;
@@ -277,6 +299,7 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
   ShowWindow(GetDlgItem(dialog, sui::kPrintingHelp), productHelpAvailable_ ? SW_SHOW : SW_HIDE);
   UpdatePageDimensionText();
   BuildHelpTopicTable();
+  RefreshRows();
   return true;
 }
 
@@ -298,6 +321,7 @@ void CJXDocUISUITab::SelectShortcut() {
   ApplyQuickSet(name);
   DisableSaveAndDelete();
   OnShortcutSelected(false);
+  RefreshRows();
   InvalidateRect(GetDlgItem(dialog_, sui::kPrintedOn), nullptr, FALSE);
   ReevaluateCustomized();
   UpdatePageDimensionText();
@@ -306,6 +330,9 @@ void CJXDocUISUITab::SelectShortcut() {
 void CJXDocUISUITab::Reset() {
   ForgetRememberedOptions();
   ApplyQuickSet(isUserShortcut_ && !userShortcutName_.empty() ? userShortcutName_ : currentName_);
+  resetInProgress = true;
+  RefreshRows();
+  resetInProgress = false;
   // The shortcut's own settings are back: the page shows it as chosen.
   ShowCustomized(false);
   const int index = int(SendMessageW(list_, LB_FINDSTRINGEXACT, WPARAM(-1),
@@ -331,6 +358,8 @@ void CJXDocUISUITab::TurnPage() {
       item->Flags |= OPTIF_CHANGED;
     }
   }
+  SyncOrientationRow();
+  UpdateDuplexForOrientation();
   UpdatePageDimensionText();
   InvalidateRect(GetDlgItem(dialog_, sui::kPrintedOn), nullptr, FALSE);
   SetFocus(GetDlgItem(dialog_, orientation == 1 ? sui::kPreviewPortrait : sui::kPreviewLandscape));
@@ -355,6 +384,7 @@ INT_PTR CJXDocUISUITab::OnCommand(WORD code, WORD id, HWND control) {
     SelectShortcut();
     return TRUE;
   }
+  if (OnRowCommand(code, id)) return TRUE;
   if (code != BN_CLICKED) return TRUE;
   switch (id) {
     case sui::kHelp: {
@@ -394,6 +424,7 @@ INT_PTR CJXDocUISUITab::OnCommand(WORD code, WORD id, HWND control) {
 INT_PTR CJXDocUISUITab::OnNotify(const NMHDR* header) {
   switch (header->code) {
     case UINT(PSN_SETACTIVE):
+      ShowSettingsInRows();
       UpdatePageDimensionText();
       if (!currentName_.empty()) ReevaluateCustomized();
       return FALSE;
@@ -403,6 +434,7 @@ INT_PTR CJXDocUISUITab::OnNotify(const NMHDR* header) {
     case UINT(PSN_APPLY): {
       // The document carries the selected shortcut's name, or none when the
       // settings were changed after it was chosen.
+      CommitRowsToSettings();
       if (JXPrivateDevMode* settings = Settings())
         settings->View().SetText(kBlockShortcutName, kBlockShortcutChars,
                                  customized_ ? u16string() : currentName_.substr(0, kBlockShortcutChars - 1));

@@ -270,6 +270,7 @@ class CJXPrintUI : public IPrintOemUI2 {
   void UpdateScalingForPaperSize();
   CJXEffectsTab* effectsPage() const { return effectsPage_; }
   CJXPaperMediaTab* paperTab() const { return paperTab_; }
+  CJXFinishingTab* finishingPage() const { return finishingPage_; }
   // The tray value of a source without a tray-table entry, and the text the
   // first source option shows on the pages (empty: its own text).
   int32_t defaultSourceValue = 7;

@@ -15,6 +15,24 @@
 
 struct PageContext;
 class CJXXmlParser;
+class IXMLDOMNode;
+class CJXEffectsTab;
+class CJXFinishingTab;
+
+// What the feature rows ask of the other document tabs. Each hook calls the
+// tab the page context carries; a test puts its own function behind one.
+struct SimplifiedRowHooks {
+  // The Effects tab leaves fit-to-paper and poster printing (a scaling was typed).
+  void (*resetScalingMode)(PageContext* context) = nullptr;
+  // The Finishing tab's pages-per-sheet list shows a poster entry.
+  bool (*readPosterSelection)(PageContext* context) = nullptr;
+  // The Finishing tab shows the settings again.
+  void (*updateFinishingControls)(PageContext* context) = nullptr;
+  // The media id of a media-type option from the Paper/Quality page's list.
+  DWORD (*paperSizeAt)(int optionIndex, PageContext* context) = nullptr;
+};
+// The hooks in force (defaults: the tabs of the page context).
+SimplifiedRowHooks& SimplifiedRowTabHooks();
 
 namespace sui {
 // Page templates and the dialogs the page opens.
@@ -41,6 +59,7 @@ inline constexpr int kPageDimensions = 1014;
 inline constexpr int kScalingLabel = 610, kScalingEdit = 651, kScalingSpin = 672;
 inline constexpr int kCopiesLabel = 608, kCopiesEdit = 655, kCopiesSpin = 673;
 inline constexpr int kFirstHolder = 694;
+inline constexpr int kRowCount = 10;
 inline constexpr int kCustom1 = 706, kCustom2 = 707, kCustom3 = 708;
 inline constexpr int kHelp = 409;
 inline constexpr int kAbout = 410;
@@ -177,6 +196,117 @@ class CJXDocUISUITab : public CJXTabPage {
   // The shown text of a pages-per-sheet code (no fallback text).
   std::u16string GetPagesPerSheetText(int32_t code) const;
 
+  // ---- the feature rows of the selected shortcut ----
+  // Ids of a row's control and its title.
+  struct RowControlIds {
+    int32_t controlId = 0;
+    int32_t labelId = 0;
+  };
+  RowControlIds CreateListRow(HINSTANCE instance, HFONT font, int32_t labelStringId, int32_t holderId);
+  RowControlIds CreateTextRow(HINSTANCE instance, HFONT font, int32_t labelStringId, int32_t holderId);
+  int32_t CreateCheckBoxRow(HINSTANCE instance, HFONT font, int32_t labelStringId, int32_t holderId);
+  int32_t CreateButtonRow(HINSTANCE instance, HFONT font, int32_t labelStringId, int32_t holderId);
+  // The page's own Scaling (25-400) and Copies (1-9999) fields as a row.
+  void SetUpNumberRow(DocFeatureRecord* row, int rowIndex, bool useShortcutValue);
+  void LayOutNumberRow(int32_t labelId, int32_t editId, int32_t spinId, int32_t pictureHolderId, int rowIndex);
+  // Fills a row's drop-down list with its visible options.
+  void FillListRow(DocFeatureRecord* row, HWND list);
+  void FillInputBinList(DocFeatureRecord* row, HWND list);
+  void FillDuplexList(DocFeatureRecord* row, HWND list);
+  bool IsInputBinAvailable(const char16_t* text, bool byKeyword) const;
+  // Builds the controls of every row (at most ten) in the placeholders.
+  void BuildRowControls(HINSTANCE instance);
+  // Destroys every control made at run time, walking the ids handed out.
+  void DestroyRowControls();
+  void ShowSettingsInRows();
+  void SyncOrientationRow();
+  bool HasPaperSizeRow() const;
+  DocFeatureRecord* FindFeatureEntry(const char16_t* name) const;
+  int FindFeatureRow(const char16_t* name) const;
+  struct HelpIdPair {
+    int32_t controlId = 0;
+    int32_t helpId = 0;
+  };
+  static constexpr int kHelpIdTableSize = 50;
+  // Fills the control-to-help-id table; false (ERROR_INVALID_DATA) without
+  // settings.
+  bool BuildHelpIdTable(HelpIdPair* table);
+
+  // ---- loading a shortcut's definition and matching the settings ----
+  int LoadShortcutDefinition(IXMLDOMNode* element);
+  int32_t SelectDefaultOption(const char16_t* shortcutName, DocFeatureRecord* row, char16_t* defaultOption);
+  void ApplyQuickSetPagesPerSheet(const char16_t* rowName, char16_t* defaultOption);
+  int SettingsDifferFromShortcut();
+  // Run by the page builder before the page exists (the context binds the
+  // engine and the helper XML when the page was not bound).
+  void MatchCurrentShortcut(PageContext* context = nullptr);
+  // The selected entry's definition as rows: loaded, given the quick set's
+  // options, built, showing the settings, locked; none when it cannot be read.
+  void RefreshRows();
+  // A command from a row's control; true when it was one.
+  bool OnRowCommand(WORD code, WORD id);
+  int TakeOptionsFromQuickSet();
+  void LoadSelectedShortcut();
+  // The selected entry's definition into the rows; false when none loads.
+  bool LoadSelectedDefinition();
+  // The preset element of the selected list entry (caller releases).
+  IXMLDOMNode* FindSelectedPresetElement();
+
+  // ---- row changes ----
+  int ApplyRow(int rowIndex);
+  int ApplyInputBinRow(int rowIndex);
+  int ApplyMediaTypeRow(int rowIndex);
+  int ApplyPaperSizeRow(int rowIndex);
+  int ApplyPrintQualityRow(int rowIndex);
+  int ApplyGrayScaleRow(int rowIndex);
+  int ApplyScalingRow(bool keepField);
+  int ApplyCopiesCollateRow(const char16_t* keyword, int rowIndex);
+  int ApplyOrientationRow(int rowIndex);
+  int ApplyDuplexRow(int rowIndex);
+  int ApplyPagesPerSheetRow(int rowIndex);
+  int ApplyPosterPrintingRow(int rowIndex);
+  void UpdateDuplexForOrientation();
+  int ApplyColorOptionsRow(int rowIndex);
+  void HidePaperSizesNotInJct(DocFeatureRecord* row);
+  // Refills a list with the row's options that the feature's item offers
+  // (not hidden, not constrained; a trailing "HelpIndex" option never);
+  // the option-keyword query's status (0 success).
+  int FillListFromFeatureItem(const char16_t* feature, HWND list);
+  void HideMediaTypesNotInJct(DocFeatureRecord* row);
+  void CommitRowsToSettings();
+  void UpdateChangedState();
+  // The row's value text: its list's selection while the controls live,
+  // else its selected option's text.
+  std::u16string RowValue(const DocFeatureRecord* row) const;
+  // The row's selected option becomes the one showing that text.
+  void SelectEntryOption(DocFeatureRecord* row, const std::u16string& text);
+
+  // ---- administrator locks ----
+  void LoadMediaTypeLock();
+  void LoadColorLock();
+  void LoadDuplexLock();
+  void LoadInputSourceLocks();
+  void ApplyEntryLocks(bool userShortcut);
+  bool IsDuplexLockedByPolicy(HANDLE printer);
+  struct RowLocks {
+    int32_t mediaType = 0, printQuality = 0, duplex = 0, inputSource = 0, color = 0, pagesPerSheet = 0;
+  };
+  const RowLocks& locks() const { return locks_; }
+
+  // State of the rows the tests and the list side read.
+  PresetDefinition& currentShortcut() { return currentShortcut_; }
+  bool controlsReady() const { return controlsReady_; }
+  void SetControlsReady(bool ready) { controlsReady_ = ready; }
+  bool settingsDiffer() const { return settingsDiffer_; }
+  bool settingsModified() const { return settingsModified_; }
+  int32_t rememberedOption(int slot) const { return slot >= 0 && slot < 13 ? rememberedOptions_[slot] : 100; }
+  // Row-change mark: the user changed the row being applied.
+  bool rowChangedByUser = false;
+  // Set while Reset re-applies the shortcut: remembered row options are not asked.
+  bool resetInProgress = false;
+  // Booklet binding the duplex row chose (0 none, 1 left, 2 right).
+  int32_t bookletBinding = 0;
+
   // State the tests and the rows read.
   HWND dialog() const { return dialog_; }
   HWND list() const { return list_; }
@@ -200,6 +330,7 @@ class CJXDocUISUITab : public CJXTabPage {
 
  private:
   bool Start(HWND dialog, PageContext* context);
+  void BindContext(PageContext* context);
   INT_PTR OnCommand(WORD code, WORD id, HWND control);
   INT_PTR OnNotify(const NMHDR* header);
   void CacheControls(HWND dialog);
@@ -255,6 +386,22 @@ class CJXDocUISUITab : public CJXTabPage {
   int32_t rememberedOptions_[13] = {};
   int32_t nextControlId_ = sui::kFirstRowControl;
   int32_t controlIdEnd_ = sui::kFirstRowControl;
+  int32_t zOrderAnchor_ = sui::kList;
+  bool anchorAt441_ = false;
+  bool controlsReady_ = false;
+  bool settingsDiffer_ = false;
+  bool settingsModified_ = false;
+  bool copiesShown_ = false, scalingShown_ = false;
+  HWND focusedControl_ = nullptr;
+  HWND colorRowWindow_ = nullptr;
+  HWND managedDuplexControl_ = nullptr;
+  RowLocks locks_;
+  // Entries a row's list held after its filling; more is one extra entry.
+  std::vector<int> rowListBase_;
+  HWND Control(int32_t id) const { return dialog_ && id ? GetDlgItem(dialog_, id) : nullptr; }
+  int32_t NextRowId(const char16_t* windowClass);
+  void PlaceAfterAnchor(HWND control);
+  std::u16string CurrentOption(const char16_t* feature) const;
   std::vector<HelpTopic> helpTopics_;
   QuickSetTarget target_;
   ImageEnhancementButton imageEnhancement_;

@@ -1,0 +1,726 @@
+// The feature rows of the simplified Printing Shortcuts page on a queue with a
+// GPD and a helper XML: the definition read into rows, the controls made in
+// the placeholders, the lists' contents, the settings matched to the first
+// shortcut, each row's change carried into the settings block, the
+// administrator's locks and the help-id table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/driver_files.h"
+#include "foundation/jx_common.h"
+#include "platform/text.h"
+#include "platform/user_test.h"
+#include "quickset_sheet.h"
+#include "settings/coreui/oem_cui_core_helper.h"
+#include "test_queue.h"
+#include "ui/core/jx_print_ui.h"
+#include "ui/features/jx_xml_parser.h"
+#include "ui/shortcuts/pre_sets.h"
+#include "ui/shortcuts/simplified_rows.h"
+#include "ui/shortcuts/simplified_tab.h"
+#include "win32/commctrl.h"
+#include "win32/oleauto.h"
+#include "win32/prsht.h"
+#include "win32/unidrv_ui.h"
+#include "win32/windows.h"
+
+namespace {
+
+inline const char16_t kRowsDriver[] = u"TOV Simplified Rows Driver";
+constexpr const char16_t* kLocks = u"DMCLockData\\Printing";
+const u16string kEveryday = u"General Everyday Printing";
+const u16string kLayout = u"Page Layout";
+
+namespace f = rowfield;
+
+class SimplifiedRows : public tovtest::QueueTest {
+ public:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package = tovtest::DataPackage(kRowsDriver, "simplified_rows.gpd", {"simplified_rows.xml"});
+    package.dependentFiles = {u"simplified_rows.xml", u"tovsib02.dll"};
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package).Queue(u"Rows");
+  }
+  void SetUp() override {
+    tovtest::QueueTest::SetUp();
+    char16_t* path = nullptr;
+    ASSERT_TRUE(GetDriverFilePath(printer_, &path, u"simplified_rows.xml"));
+    ASSERT_TRUE(parser_.Load(path));
+    delete[] path;
+    parser_.loaded = 1;
+    SetDword(u"JXPDLType", PDL_PCL6);
+    ui_ = LoadLibraryExW(u"tovui.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(ui_, nullptr);
+    strings_ = LoadLibraryExW(u"tovsib01.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(strings_, nullptr);
+    bitmaps_ = LoadLibraryExW(u"tovuires.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(bitmaps_, nullptr);
+    savedHooks_ = SimplifiedRowTabHooks();
+  }
+  void TearDown() override {
+    SimplifiedRowTabHooks() = savedHooks_;
+    Close();
+    FreeLibrary(bitmaps_);
+    FreeLibrary(strings_);
+    FreeLibrary(ui_);
+  }
+  static bool Shown(HWND window) { return window && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+  void SetDword(const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4),
+              DWORD(ERROR_SUCCESS));
+  }
+  void SetLock(const char16_t* name, const u16string& text) {
+    ASSERT_EQ(SetPrinterDataExW(printer_, kLocks, name, REG_SZ,
+                                reinterpret_cast<BYTE*>(const_cast<char16_t*>(text.c_str())),
+                                DWORD((text.size() + 1) * 2)),
+              DWORD(ERROR_SUCCESS));
+  }
+  // A new sheet, engine and page; `prepare` runs on the new sheet first.
+  void Open(const std::function<void(SimplifiedRows&)>& prepare = {}) {
+    Close();
+    block_ = JXPrivateDevMode();
+    sheet_ = std::make_unique<Sheet>(tovtest::DataFile("simplified_rows.gpd"));
+    sheet_->param.hPrinter = printer_;
+    sheet_->param.pPrinterName = const_cast<LPWSTR>(u"Rows");
+    sheet_->param.pOEMDM = &block_;
+    helper_ = std::make_unique<JXOemCUICoreHelper>(&sheet_->param, nullptr);
+    engine_ = std::make_unique<CPreSets>();
+    engine_->SetCoreHelper(helper_.get());
+    engine_->SetCommonUIParam(&sheet_->param);
+    engine_->SetResourceModule(strings_);
+    engine_->dialogModule = ui_;
+    JXBlock s = block_.View();
+    s.SetU32(JXOffset::PdlType, PDL_PCL6);
+    s.SetU16(f::kOrientation, 1);
+    s.SetU16(f::kDuplex, 1);
+    s.SetI32(f::kPagesPerSheet, 1);
+    // The first sheet rebuilds the pools from the helper XML.
+    SetDword(u"InstallationComplete", rebuild_ ? 1 : 0);
+    engine_->Initialize(&parser_, nullptr, &block_, engine_.get());
+    engine_->LoadPresetPool();
+    rebuild_ = false;
+    // The sheet's tree view edits the page's settings block.
+    engine_->SetSettingsBlock(&block_);
+    if (prepare) prepare(*this);
+    tab_ = std::make_unique<CJXDocUISUITab>(printer_);
+    tab_->SetResourceModule(strings_);
+    tab_->bitmapModule = bitmaps_;
+    tab_->Bind(engine_.get(), &parser_, &block_);
+    context_ = PageContext{};
+    context_.tab = tab_.get();
+    context_.treeView = engine_.get();
+    page_ = PROPSHEETPAGEW{};
+    page_.dwSize = sizeof page_;
+    page_.hInstance = ui_;
+    page_.lParam = reinterpret_cast<LPARAM>(&context_);
+    sheetWindow_ = CreateWindowExW(0, u"Static", u"Sheet", WS_POPUP, 0, 0, 700, 560, nullptr, nullptr, nullptr, nullptr);
+    dialog_ = CreateDialogParamW(ui_, MAKEINTRESOURCEW(sui::kPageTemplate), sheetWindow_, &CJXDocUISUITab::DialogProc,
+                                 reinterpret_cast<LPARAM>(&page_));
+    ASSERT_NE(dialog_, nullptr) << GetLastError();
+    list_ = GetDlgItem(dialog_, sui::kList);
+  }
+  void Close() {
+    if (dialog_) DestroyWindow(dialog_);
+    dialog_ = nullptr;
+    if (sheetWindow_) DestroyWindow(sheetWindow_);
+    sheetWindow_ = nullptr;
+    tab_.reset();
+    engine_.reset();
+    helper_.reset();
+    sheet_.reset();
+  }
+  void Pick(const u16string& text) {
+    const int index =
+        int(SendMessageW(list_, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())));
+    ASSERT_GE(index, 0) << platform::ToUtf8(text);
+    ASSERT_TRUE(platform::UserPickListItem(list_, index));
+  }
+  DocFeatureRecord* Row(const char16_t* name) {
+    DocFeatureRecord* row = tab_->FindFeatureEntry(name);
+    EXPECT_NE(row, nullptr) << platform::ToUtf8(name);
+    return row;
+  }
+  HWND RowControl(const char16_t* name) {
+    DocFeatureRecord* row = Row(name);
+    return row ? GetDlgItem(dialog_, row->controlId) : nullptr;
+  }
+  std::vector<u16string> ListEntries(HWND list) {
+    std::vector<u16string> out;
+    const int count = int(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char16_t text[256] = {};
+      SendMessageW(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      out.push_back(text);
+    }
+    return out;
+  }
+  u16string Selected(HWND list) {
+    const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    char16_t text[256] = {};
+    if (at >= 0) SendMessageW(list, CB_GETLBTEXT, WPARAM(at), reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+  // The user chooses an entry of a row's list (an entry the list lacks is
+  // added first, as a shown setting would be).
+  void Choose(const char16_t* name, const u16string& text) {
+    HWND list = RowControl(name);
+    ASSERT_NE(list, nullptr);
+    LRESULT at = SendMessageW(list, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    if (at == CB_ERR) at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(list, CB_SETCURSEL, WPARAM(at), 0);
+    SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  }
+  void Type(int id, const u16string& text) {
+    SetWindowTextW(GetDlgItem(dialog_, id), text.c_str());
+    SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(dialog_, id)));
+  }
+  u16string String(int id) {
+    char16_t text[256] = {};
+    LoadStringW(strings_, UINT(id), text, 256);
+    return text;
+  }
+  IXMLDOMNode* Preset(const u16string& name) {
+    IXMLDOMNodeList* presets = parser_.section(kXmlPresets);
+    LONG count = 0;
+    presets->get_length(&count);
+    for (LONG i = 0; i < count; ++i) {
+      IXMLDOMNode* node = nullptr;
+      presets->get_item(i, &node);
+      char16_t* text = nullptr;
+      const bool match = XMLParserBase::GetAttributeText(node, u"name", &text) && text && name == text;
+      delete[] text;
+      if (match) return node;
+      node->Release();
+    }
+    ADD_FAILURE() << platform::ToUtf8(name);
+    return nullptr;
+  }
+  JXBlock S() { return block_.View(); }
+
+  CJXXmlParser parser_;
+  std::unique_ptr<Sheet> sheet_;
+  std::unique_ptr<JXOemCUICoreHelper> helper_;
+  std::unique_ptr<CPreSets> engine_;
+  std::unique_ptr<CJXDocUISUITab> tab_;
+  JXPrivateDevMode block_;
+  PageContext context_{};
+  PROPSHEETPAGEW page_{};
+  HMODULE ui_ = nullptr, strings_ = nullptr, bitmaps_ = nullptr;
+  HWND sheetWindow_ = nullptr, dialog_ = nullptr, list_ = nullptr;
+  SimplifiedRowHooks savedHooks_;
+  bool rebuild_ = true;
+};
+
+// ---- the definition ----
+
+TEST_F(SimplifiedRows, DefinitionIsReadIntoRows) {
+  Open();
+  struct Case {
+    const char16_t* preset;
+    int result, rows;
+  };
+  // Ten rows load; an eleventh makes the whole definition unreadable.
+  for (const Case& c : {Case{u"Ten Rows", 1, 10}, Case{u"Eleven Rows", 0, 0}, Case{u"Hidden Choices", 1, 5}}) {
+    SCOPED_TRACE(platform::ToUtf8(c.preset));
+    tab_->ClearCurrentShortcut();
+    IXMLDOMNode* node = Preset(c.preset);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(tab_->LoadShortcutDefinition(node), c.result);
+    node->Release();
+    EXPECT_EQ(tab_->currentShortcut().featureCount, c.rows);
+  }
+  // The hidden text in any letter case hides the row; the selected option
+  // comes from the definition, the texts from the sheet.
+  const PresetDefinition& hidden = tab_->currentShortcut();
+  EXPECT_EQ(hidden.bitmapId, 354);
+  EXPECT_EQ(hidden.features[0]->controlKind, 0);
+  EXPECT_EQ(hidden.features[0]->selectedOption, 1);
+  EXPECT_EQ(hidden.features[0]->initialOption, 1);
+  EXPECT_EQ(u16string(hidden.features[0]->optionTexts[1]), u"Glossy");
+  EXPECT_EQ(hidden.features[1]->controlKind, 8);
+  EXPECT_EQ(hidden.features[4]->controlKind, 1);
+  IXMLDOMNode* layout = Preset(kLayout);
+  ASSERT_TRUE(tab_->LoadShortcutDefinition(layout));
+  layout->Release();
+  EXPECT_EQ(tab_->FindFeatureEntry(u"Copies")->controlKind, 5);
+  EXPECT_EQ(u16string(tab_->FindFeatureEntry(u"JXPrintInGrayScale")->lockText), u"True");
+}
+
+TEST_F(SimplifiedRows, PageBuildsTheRowsOfTheSelectedShortcut) {
+  Open();
+  ASSERT_EQ(tab_->currentName(), kEveryday);
+  ASSERT_EQ(tab_->currentShortcut().featureCount, 9);
+  EXPECT_TRUE(tab_->controlsReady());
+  // Every control made at run time has an id from 500 and sits in place of
+  // its hidden placeholder.
+  for (int i = 0; i < 9; ++i) {
+    const DocFeatureRecord* row = tab_->currentShortcut().features[i];
+    SCOPED_TRACE(platform::ToUtf8(row->name));
+    EXPECT_FALSE(Shown(GetDlgItem(dialog_, sui::kFirstHolder + i)));
+    if (row->controlKind == 0) {
+      EXPECT_GE(row->controlId, sui::kFirstRowControl);
+      EXPECT_EQ(row->labelId + 1, row->controlId);
+      char16_t cls[32] = {};
+      GetClassNameW(GetDlgItem(dialog_, row->controlId), cls, 32);
+      EXPECT_TRUE(platform::EqualsNoCase(std::u16string_view(cls), u"Combobox"));
+    }
+  }
+  EXPECT_EQ(ListEntries(RowControl(u"MediaType")), (std::vector<u16string>{u"Plain", u"Bond"}));
+  // The number rows: four digits 1-9999 for copies, three 25-400 for scaling.
+  HWND copies = GetDlgItem(dialog_, sui::kCopiesEdit), scaling = GetDlgItem(dialog_, sui::kScalingEdit);
+  EXPECT_TRUE(Shown(copies));
+  EXPECT_EQ(SendMessageW(copies, EM_GETLIMITTEXT, 0, 0), 4);
+  EXPECT_EQ(SendMessageW(scaling, EM_GETLIMITTEXT, 0, 0), 3);
+  EXPECT_EQ(SendMessageW(GetDlgItem(dialog_, sui::kCopiesSpin), UDM_GETRANGE, 0, 0), MAKELONG(9999, 1));
+  EXPECT_EQ(SendMessageW(GetDlgItem(dialog_, sui::kScalingSpin), UDM_GETRANGE, 0, 0), MAKELONG(400, 25));
+  EXPECT_EQ(GetDlgItemInt(dialog_, sui::kCopiesEdit, nullptr, FALSE), 1u);
+  EXPECT_EQ(GetDlgItemInt(dialog_, sui::kScalingEdit, nullptr, FALSE), 100u);
+
+  // A definition of eleven rows loads nothing: no control of the earlier
+  // shortcut stays behind.
+  const int32_t firstId = tab_->currentShortcut().features[0]->controlId;
+  Pick(u"Eleven Rows");
+  EXPECT_EQ(tab_->currentShortcut().featureCount, 0);
+  EXPECT_EQ(GetDlgItem(dialog_, firstId), nullptr);
+  for (int i = 0; i < sui::kRowCount; ++i) EXPECT_FALSE(Shown(GetDlgItem(dialog_, sui::kFirstHolder + i)));
+  // Ten rows are all built.
+  Pick(u"Ten Rows");
+  ASSERT_EQ(tab_->currentShortcut().featureCount, 10);
+  for (int i = 0; i < 10; ++i) EXPECT_NE(GetDlgItem(dialog_, tab_->currentShortcut().features[i]->controlId), nullptr);
+}
+
+TEST_F(SimplifiedRows, ListsLeaveOutWhatCannotBeChosen) {
+  Open();
+  // A hidden selected option: the first visible entry is selected.
+  DocFeatureRecord* media = Row(u"MediaType");
+  media->selectedOption = 1;
+  *media->optionHidden[1] = 1;
+  tab_->FillListRow(media, RowControl(u"MediaType"));
+  EXPECT_EQ(ListEntries(RowControl(u"MediaType")), std::vector<u16string>{u"Plain"});
+  EXPECT_EQ(SendMessageW(RowControl(u"MediaType"), CB_GETCURSEL, 0, 0), 0);
+
+  // A tray the device reports as not installed is left out; when it was the
+  // shortcut's tray the first entry is selected.
+  const char16_t installed[] = u"FORMSOURCE\0";
+  SetDword(u"QuessaPrinter", 1);
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"InputSlot"), REG_MULTI_SZ,
+                            reinterpret_cast<BYTE*>(const_cast<char16_t*>(installed)), sizeof installed),
+            DWORD(ERROR_SUCCESS));
+  DocFeatureRecord* tray = Row(u"InputBin");
+  tray->selectedOption = 1;
+  tab_->FillInputBinList(tray, RowControl(u"InputBin"));
+  EXPECT_EQ(ListEntries(RowControl(u"InputBin")), std::vector<u16string>{u"Automatically Select"});
+  EXPECT_EQ(SendMessageW(RowControl(u"InputBin"), CB_GETCURSEL, 0, 0), 0);
+}
+
+TEST_F(SimplifiedRows, DuplexListByTheDevicesTwoSidedPrinting) {
+  const std::vector<u16string> options = {u"NONE", u"Automatically", u"Manually", u"LeftEdgeBinding"};
+  struct Case {
+    const char* what;
+    int selected;
+    bool unit, manual;
+    std::vector<int> shown;
+    int position;
+  };
+  const Case cases[] = {
+      {"unit and manual", 1, true, true, {0, 1, 2, 3}, 1},
+      {"manual only: Manually in place of Automatically", 1, false, true, {0, 2, 3}, 1},
+      {"unit only: Automatically in place of Manually", 2, true, false, {0, 1, 3}, 1},
+      {"neither: the first option only", 3, false, false, {0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DuplexListChoice choice = ChooseDuplexListOptions(options, c.selected, c.unit, c.manual);
+    EXPECT_EQ(choice.shown, c.shown);
+    EXPECT_EQ(choice.selected, c.position);
+  }
+}
+
+TEST_F(SimplifiedRows, ForeignSettingIsOneExtraLastEntry) {
+  Open();
+  HWND media = RowControl(u"MediaType");
+  sheet_->Select("MediaType", "Glossy");
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(ListEntries(media), (std::vector<u16string>{u"Plain", u"Bond", u"Glossy"}));
+  EXPECT_EQ(Selected(media), u"Glossy");
+  EXPECT_TRUE(tab_->settingsDiffer());
+  // A second foreign setting replaces the first.
+  sheet_->Select("MediaType", "Labels");
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(ListEntries(media), (std::vector<u16string>{u"Plain", u"Bond", u"Labels"}));
+  // A setting the row offers selects it and leaves the extra entry alone.
+  sheet_->Select("MediaType", "Bond");
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(Selected(media), u"Bond");
+}
+
+// ---- matching and the quick set's options ----
+
+TEST_F(SimplifiedRows, SettingsMatchTheFirstShortcut) {
+  struct Case {
+    const char* what;
+    std::function<void(SimplifiedRows&)> prepare;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"equal in the compared rows, other copies and pages per sheet",
+       [](SimplifiedRows& t) {
+         t.S().SetI32(f::kPagesPerSheet, 3);
+         t.S().SetI32(f::kSavedCopies, 7);
+       },
+       true},
+      {"another media type", [](SimplifiedRows& t) { t.sheet_->Select("MediaType", "Bond"); }, false},
+      {"one-sided with the manual-duplex flag set", [](SimplifiedRows& t) { t.S().SetI32(f::kManualDuplex, 1); },
+       false},
+      {"two-sided against a one-sided row", [](SimplifiedRows& t) { t.S().SetU16(f::kDuplex, 2); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    tab_->ClearCurrentShortcut();
+    S().SetText(f::kShortcutName, 256, u"");
+    S().SetI32(f::kCustomSettings, 0);
+    c.prepare(*this);
+    // Whatever an earlier reader left of the walk over the presets, the
+    // first shortcut is the one matched.
+    IXMLDOMNode* walked = nullptr;
+    parser_.section(kXmlPresets)->reset();
+    parser_.section(kXmlPresets)->nextNode(&walked);
+    if (walked) walked->Release();
+    tab_->MatchCurrentShortcut();
+    EXPECT_FALSE(tab_->controlsReady());
+    EXPECT_EQ(tab_->currentShortcut().featureCount, 0) << "the rows are released";
+    if (c.matches) {
+      EXPECT_EQ(S().Text(f::kShortcutName, 255), kEveryday);
+      EXPECT_EQ(S().I32(f::kSavedScaling), 100);
+      EXPECT_EQ(S().I32(f::kSavedCopies), 1);
+      EXPECT_EQ(S().I32(f::kSavedRows + 4 * 2), 0);  // MediaType at Plain
+      EXPECT_EQ(S().I32(f::kCustomSettings), 0);
+    } else {
+      EXPECT_EQ(S().Text(f::kShortcutName, 255), u"Custom Print Settings");
+      EXPECT_EQ(S().I32(f::kCustomSettings), 1);
+    }
+  }
+}
+
+TEST_F(SimplifiedRows, QuickSetOptionsTheDefinitionLacksAreAdded) {
+  Open();
+  // The quick set selects a tray the definition does not offer: the tray is
+  // the row's last option and selected.
+  sheet_->Select("InputBin", "Tray2");
+  tab_->LoadSelectedShortcut();
+  DocFeatureRecord* tray = Row(u"InputBin");
+  ASSERT_EQ(tray->optionCount, 3);
+  EXPECT_EQ(u16string(tray->optionKeywords[2]), u"Tray2");
+  EXPECT_EQ(u16string(tray->optionTexts[2]), u"Tray 2");
+  EXPECT_EQ(tray->selectedOption, 2);
+  EXPECT_EQ(S().Text(f::kShortcutName, 255), kEveryday);
+  EXPECT_EQ(S().I32(f::kSavedRows + 4 * 8), 2);
+  // A quick set without pages per sheet gives the row its code's keyword.
+  PresetNode* node = engine_->FindQuickSet(kEveryday.c_str());
+  ASSERT_NE(node, nullptr);
+  const int32_t nine = 5;
+  std::memcpy(node->record + kPresetSettingsOffset + JXOffset::NUpChoice, &nine, sizeof nine);
+  char16_t option[256] = u"1";
+  tab_->ApplyQuickSetPagesPerSheet(u"PagesPerSheet", option);
+  EXPECT_EQ(u16string(option), u"9");
+  char16_t media[256] = u"Plain";
+  tab_->ApplyQuickSetPagesPerSheet(u"MediaType", media);
+  EXPECT_EQ(u16string(media), u"Plain");
+}
+
+TEST_F(SimplifiedRows, ForgottenCopiesAreNoHundredCopies) {
+  Open();
+  tab_->ForgetRememberedOptions();
+  int32_t copies = 3, media = 1;
+  tab_->GetRememberedOption(u"Copies", &copies);
+  tab_->GetRememberedOption(u"MediaType", &media);
+  EXPECT_EQ(copies, 3);
+  EXPECT_EQ(media, 1);
+  // The page shows the shortcut's own copies after a new selection.
+  Pick(kLayout);
+  EXPECT_EQ(GetDlgItemInt(dialog_, sui::kCopiesEdit, nullptr, FALSE), 1u);
+}
+
+// ---- row changes ----
+
+TEST_F(SimplifiedRows, NumberFieldsAreClamped) {
+  Open();
+  struct Case {
+    int field;
+    const char16_t* typed;
+    UINT shown;
+    size_t offset;
+    int32_t stored;
+  };
+  const Case cases[] = {
+      {sui::kCopiesEdit, u"0", 1, 0, 0},       {sui::kCopiesEdit, u"250", 250, 0, 0},
+      {sui::kScalingEdit, u"20", 25, f::kScaling, 25}, {sui::kScalingEdit, u"500", 400, f::kScaling, 400},
+      {sui::kScalingEdit, u"1a", 100, f::kScaling, 100}, {sui::kScalingEdit, u"150", 150, f::kScaling, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.typed));
+    Type(c.field, c.typed);
+    EXPECT_EQ(GetDlgItemInt(dialog_, c.field, nullptr, FALSE), c.shown);
+    if (c.offset) {
+      EXPECT_EQ(S().I32(c.offset), c.stored);
+    }
+    if (c.field == sui::kCopiesEdit) {
+      EXPECT_EQ(sheet_->ById(DMPUB_COPIES_COLLATE)->Sel, LONG(c.shown));
+    }
+  }
+}
+
+TEST_F(SimplifiedRows, DuplexKeywordByFlipTextAndSheet) {
+  const u16string up = u"Up", over = u"Over";
+  struct Case {
+    const char* what;
+    u16string value;
+    int32_t code, orientation;
+    bool any;
+    u16string keyword;
+    int32_t flip;
+  };
+  const Case cases[] = {
+      {"flip up, 2-up portrait", up, 2, 1, true, u"Vertical", 1},
+      {"flip over, 2-up portrait", over, 2, 1, true, u"Horizontal", 0},
+      {"flip up, portrait", up, 1, 1, true, u"Horizontal", 1},
+      {"flip over, portrait", over, 1, 1, true, u"Vertical", 0},
+      {"flip over, landscape", over, 1, 2, true, u"Horizontal", 0},
+      {"flip up, landscape", up, 1, 2, true, u"Vertical", 1},
+      {"another text: the selected option", u"Long edge", 1, 1, true, u"VERTICAL", -1},
+      {"neither a unit nor manual two-sided printing", up, 2, 1, false, u"None", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DuplexRowChoice choice = ChooseDuplexKeyword(c.value, up, over, c.code, c.orientation, u"Vertical",
+                                                       u"Horizontal", u"VERTICAL", true, c.any);
+    EXPECT_EQ(choice.keyword, c.keyword);
+    EXPECT_EQ(choice.flipUp, c.flip);
+  }
+}
+
+TEST_F(SimplifiedRows, LayoutRowsChangeTheSettings) {
+  Open();
+  Pick(kLayout);
+  ASSERT_EQ(tab_->currentName(), kLayout);
+  // The layout the cases start from.
+  S().SetU16(f::kOrientation, 1);
+  S().SetU16(f::kDuplex, 1);
+  S().SetI32(f::kPagesPerSheet, 1);
+  S().SetI32(f::kFlipUp, 0);
+  // Two pages per sheet in portrait, then flip up: the long edge.
+  Choose(u"PagesPerSheet", u"2");
+  EXPECT_EQ(S().I32(f::kPagesPerSheet), 2);
+  EXPECT_EQ(S().I32(f::kScaling), 100);
+  Choose(u"Duplex", String(6215));
+  EXPECT_EQ(S().I32(f::kFlipUp), 1);
+  EXPECT_EQ(S().U16(f::kDuplex), 2);
+  EXPECT_EQ(sheet_->Selected("Duplex"), "VERTICAL");
+
+  // A booklet binding: two pages per sheet, 100 %, short edge; "None"
+  // afterwards brings one page per sheet back.
+  S().SetI32(f::kScaling, 80);
+  Choose(u"Duplex", u"LeftEdgeBinding");
+  EXPECT_EQ(tab_->bookletBinding, 1);
+  EXPECT_EQ(S().I32(f::kPagesPerSheet), 2);
+  EXPECT_EQ(S().I32(f::kScaling), 100);
+  EXPECT_EQ(S().U16(f::kDuplex), 3);
+  EXPECT_EQ(S().I32(f::kBookletCopy), 1);
+  Choose(u"Duplex", u"One-sided");
+  EXPECT_EQ(tab_->bookletBinding, 0);
+  EXPECT_EQ(S().I32(f::kPagesPerSheet), 1);
+  EXPECT_EQ(S().U16(f::kDuplex), 1);
+  EXPECT_EQ(S().I32(f::kBookletCopy), 0);
+
+  // Poster printing: one-sided, one page per sheet, 100 %, every tile.
+  Choose(u"Duplex", u"Long edge");
+  Choose(u"PagesPerSheet", u"4");
+  S().SetI32(f::kScaling, 60);
+  ASSERT_NE(S().U16(f::kDuplex), 1);
+  Choose(u"PosterPrinting", u"P2x2");
+  EXPECT_EQ(S().U16(f::kDuplex), 1);
+  EXPECT_EQ(S().I32(f::kPagesPerSheet), 1);
+  EXPECT_EQ(S().I32(f::kScaling), 100);
+  for (size_t t = 0; t < 25; ++t) EXPECT_EQ(S().I32(f::kPosterTiles + 4 * t), 1);
+  EXPECT_EQ(sheet_->Selected("JXPosterPrinting"), "TRUE");
+  // Switching it off only clears the poster option.
+  S().SetI32(f::kScaling, 70);
+  Choose(u"PosterPrinting", u"Off");
+  EXPECT_EQ(sheet_->Selected("JXPosterPrinting"), "FALSE");
+  EXPECT_EQ(S().I32(f::kScaling), 70);
+
+  // Turning the page while one-sided changes only the orientation.
+  Choose(u"Orientation", u"Landscape");
+  EXPECT_EQ(S().U16(f::kOrientation), 2);
+  EXPECT_EQ(S().U16(f::kDuplex), 1);
+  EXPECT_EQ(S().I32(f::kFlipUp), 0);
+}
+
+TEST_F(SimplifiedRows, TabHooksAreCalled) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  SimplifiedRowTabHooks().resetScalingMode = [](PageContext* context) {
+    calls.push_back(context ? "reset scaling" : "reset scaling without context");
+  };
+  SimplifiedRowTabHooks().readPosterSelection = [](PageContext*) {
+    calls.push_back("poster?");
+    return true;
+  };
+  SimplifiedRowTabHooks().paperSizeAt = [](int index, PageContext*) -> DWORD {
+    calls.push_back("media " + std::to_string(index));
+    return DWORD(270 + index);
+  };
+  Open();
+  calls.clear();
+  Type(sui::kScalingEdit, u"90");
+  Choose(u"MediaType", u"Bond");
+  // The media id of the sheet's option, also into both mirrors.
+  EXPECT_EQ(S().U32(f::kMedia), 272u);
+  EXPECT_EQ(S().U32(f::kMediaMirror1), 272u);
+  S().SetI32(f::kScaling, 80);
+  Choose(u"PagesPerSheet", u"1");
+  // A poster entry on the Finishing tab resets the scaling even at one page.
+  EXPECT_EQ(S().I32(f::kScaling), 100);
+  EXPECT_EQ(calls, (std::vector<std::string>{"reset scaling", "media 2", "poster?"}));
+}
+
+TEST_F(SimplifiedRows, CommitAndChangedState) {
+  Open();
+  Choose(u"MediaType", u"Bond");
+  EXPECT_TRUE(tab_->settingsModified());
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, sui::kDelete)));
+  Type(sui::kCopiesEdit, u"12");
+  tab_->CommitRowsToSettings();
+  EXPECT_EQ(S().Text(f::kShortcutName, 255), kEveryday);
+  EXPECT_EQ(S().I32(f::kSavedRows + 4 * 2), 1);
+  EXPECT_EQ(S().I32(f::kSavedCopies), 12);
+  EXPECT_EQ(S().I32(f::kSavedScaling), 100);
+  Choose(u"MediaType", u"Plain");
+  EXPECT_FALSE(tab_->settingsModified());
+}
+
+
+TEST_F(SimplifiedRows, CapabilityMapHidesWhatTheDeviceCannotPrint) {
+  char16_t letter[] = u"LETTER", a4[] = u"A4", legal[] = u"LEGAL";
+  char16_t* keywords[] = {letter, a4, legal};
+  struct Case {
+    const char* what;
+    std::map<u16string, u16string> map;
+    std::vector<int32_t> hidden;
+  };
+  const std::vector<Case> cases = {
+      {"a keyword missing from the map is hidden", {{u"LETTER", u"NorthAmericaLetter"}, {u"A4", u"ISOA4"}}, {0, 0, 1}},
+      {"an empty map hides nothing", {}, {0, 0, 0}},
+      {"keys are compared exactly", {{u"letter", u"x"}, {u"A4", u"y"}, {u"LEGAL", u"z"}}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t flags[3] = {0, 0, 0};
+    int32_t* hidden[] = {&flags[0], &flags[1], &flags[2]};
+    HideOptionsNotInCapabilityMap(c.map, keywords, 3, hidden);
+    EXPECT_EQ(std::vector<int32_t>(flags, flags + 3), c.hidden);
+  }
+}
+
+TEST_F(SimplifiedRows, ColorOptionsRowSetsTheColourMode) {
+  Open();
+  Pick(kLayout);
+  sheet_->Select("JXPrintInGrayScale", "TRUE");
+  Choose(u"JXColorOptions", u"Gray");
+  EXPECT_EQ(S().U16(f::kColor), 1);
+  EXPECT_EQ(S().I32(f::kGray), 1);
+  EXPECT_EQ(sheet_->Selected("JXColorOptions"), "Gray");
+  Choose(u"JXColorOptions", u"Colour");
+  EXPECT_EQ(S().U16(f::kColor), 2);
+  EXPECT_EQ(S().I32(f::kGray), 0);
+  EXPECT_EQ(sheet_->Selected("JXPrintInGrayScale"), "FALSE");
+}
+
+
+TEST_F(SimplifiedRows, StapleListNeverOffersTheHelpEntry) {
+  Open();
+  Pick(u"Hidden Choices");
+  HWND staple = RowControl(u"Stapling");
+  ASSERT_NE(staple, nullptr);
+  EXPECT_EQ(ListEntries(staple), (std::vector<u16string>{u"No stapling", u"Top left"}));
+  // The sheet staples nothing: the row shows that.
+  EXPECT_EQ(Selected(staple), u"No stapling");
+  // A constrained option is not offered either.
+  OPTITEM* item = sheet_->Item("Stapling");
+  item->pOptType->pOptParam[0].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  EXPECT_EQ(tab_->FillListFromFeatureItem(u"Stapling", staple), 0);
+  EXPECT_EQ(ListEntries(staple), std::vector<u16string>{u"Top left"});
+}
+
+// ---- locks ----
+
+TEST_F(SimplifiedRows, AdministratorLocksDisableRows) {
+  SetLock(u"MediaType", u"lOCK");
+  SetLock(u"InputBin", u"Unlock");
+  Open();
+  // A locked media type stays disabled even for the user's own shortcut.
+  tab_->ApplyEntryLocks(true);
+  EXPECT_FALSE(IsWindowEnabled(RowControl(u"MediaType")));
+  EXPECT_TRUE(IsWindowEnabled(RowControl(u"InputBin")));
+  EXPECT_EQ(tab_->locks().inputSource, 0);
+  // A row the shortcut fixes is disabled unless it is the user's own.
+  Pick(kLayout);
+  tab_->ApplyEntryLocks(false);
+  EXPECT_FALSE(IsWindowEnabled(RowControl(u"JXPrintInGrayScale")));
+  tab_->ApplyEntryLocks(true);
+  EXPECT_TRUE(IsWindowEnabled(RowControl(u"JXPrintInGrayScale")));
+  // The duplex lock follows its value both ways.
+  SetLock(u"Duplex", u"Lock");
+  tab_->LoadDuplexLock();
+  EXPECT_EQ(tab_->locks().duplex, 1);
+  tab_->ApplyEntryLocks(true);
+  EXPECT_FALSE(IsWindowEnabled(RowControl(u"Duplex")));
+  SetLock(u"Duplex", u"Unlock");
+  tab_->LoadDuplexLock();
+  EXPECT_EQ(tab_->locks().duplex, 0);
+}
+
+// ---- help ids ----
+
+TEST_F(SimplifiedRows, HelpIdTable) {
+  Open();
+  SetLock(u"MediaType", u"Lock");
+  S().SetI32(f::kPagesPerSheet, 2);
+  CJXDocUISUITab::HelpIdPair table[CJXDocUISUITab::kHelpIdTableSize] = {};
+  table[16] = {4711, 1};
+  ASSERT_TRUE(tab_->BuildHelpIdTable(table));
+  EXPECT_EQ(table[2].controlId, sui::kList);
+  EXPECT_EQ(table[2].helpId, 15491);
+  // Two pages on a portrait page make a landscape sheet.
+  EXPECT_EQ(table[5].controlId, sui::kPreviewLandscape);
+  EXPECT_EQ(table[16].controlId, 4711) << "left as the caller prepared it";
+  EXPECT_EQ(table[21].controlId, sui::kPageDimensions);
+  const DocFeatureRecord* media = Row(u"MediaType");
+  int found = 0, end = 0;
+  for (int i = 22; i < CJXDocUISUITab::kHelpIdTableSize; ++i) {
+    if (table[i].controlId == media->controlId) {
+      found = i;
+      EXPECT_EQ(table[i].helpId, 15147) << "a locked media type gets the lock's help";
+    }
+    if (table[i].controlId == 0 && table[i].helpId == 0) {
+      end = i;
+      break;
+    }
+  }
+  EXPECT_GT(found, 0);
+  ASSERT_GT(end, 22);
+  EXPECT_EQ(table[end - 1].controlId, sui::kBanner);
+  tab_->Bind(engine_.get(), &parser_, nullptr);
+  helper_.reset();
+  engine_->SetCoreHelper(nullptr);
+  EXPECT_FALSE(tab_->BuildHelpIdTable(table));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+}
+
+}  // namespace
