@@ -17,6 +17,7 @@
 #include "ui/tabs/color_tab.h"
 #include "win32/compstui.h"
 #include "win32/prsht.h"
+#include "ui/tabs/color_dialogs.h"
 #include "win32/spooler.h"
 #include "win32/user.h"
 
@@ -24,8 +25,34 @@ using std::u16string;
 using namespace color_ids;
 namespace F = color_fields;
 
-ColorPageDialogHook g_tintoraOptionsDialog = nullptr;
-ColorPageDialogHook g_advancedColorDialog = nullptr;
+namespace {
+
+// The page's own module holds the dialogs' templates; texts and pictures
+// come from its resource module.
+HMODULE TemplateModule(CJXColorTab* tab) {
+  return tab && tab->pageParam() ? static_cast<HMODULE>(tab->pageParam()->hModule) : nullptr;
+}
+
+INT_PTR RunTintoraOptions(HWND page, PageContext* context, int) {
+  auto* tab = context ? static_cast<CJXColorTab*>(context->tab) : nullptr;
+  if (!tab || !context->treeView) return 0;
+  return ShowTintoraOptionsSheet(page, TemplateModule(tab), tab->resourceModule(), context->treeView, nullptr) ==
+                 CPSUI_OK
+             ? 1
+             : 0;
+}
+
+INT_PTR RunAdvancedColor(HWND page, PageContext* context, int) {
+  auto* tab = context ? static_cast<CJXColorTab*>(context->tab) : nullptr;
+  if (!tab || !context->treeView) return 0;
+  CAdvColorSettingDlg dialog;
+  return ShowAdvancedColorSettings(page, TemplateModule(tab), tab->resourceModule(), context->treeView, &dialog);
+}
+
+}  // namespace
+
+ColorPageDialogHook g_tintoraOptionsDialog = RunTintoraOptions;
+ColorPageDialogHook g_advancedColorDialog = RunAdvancedColor;
 ColorPageDialogHook g_inkSettingsDialog = nullptr;
 
 namespace {
