@@ -1,5 +1,6 @@
 // The tab objects of a sheet: created together before the sheet's pages are
 // built, deleted together with the next creation or the UI object.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -252,10 +253,26 @@ bool CJXPrintUI::GetTrayNamesFromInputSlotMap(HANDLE printer, char16_t*** names,
                       &needed) != ERROR_SUCCESS)
     return false;
   std::vector<std::u16string> trays;
+  bool ids = true;
   for (size_t at = 0; at < text.size() && text[at];) {
     std::u16string name(text.data() + at);
     at += name.size() + 1;
+    ids = ids && !name.empty() && name.size() <= 6 &&
+          std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
     trays.push_back(std::move(name));
+  }
+  if (ids && !trays.empty()) {
+    // The tray map the engine writes holds the names' string ids: they are
+    // read as the strings, and when those cannot be loaded the map gives no
+    // names at all (an id is never shown as a tray's name).
+    char16_t* strings = nullptr;
+    DWORD size = 0;
+    std::vector<std::u16string> translated;
+    if (treeView_.ReadInputSlotHCIMap(printer, &strings, &size) && strings)
+      for (const char16_t* p = strings; *p; p += std::char_traits<char16_t>::length(p) + 1) translated.emplace_back(p);
+    delete[] strings;
+    if (translated.size() != trays.size()) return false;
+    trays = std::move(translated);
   }
   return HandOutNames(trays, names, copy, capacity, count);
 }

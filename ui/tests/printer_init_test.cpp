@@ -75,8 +75,8 @@ TEST_F(PrinterInit, QuesUpdateNowIsResetOnlyWhenSet) {
   EXPECT_FALSE(ui.InitializePrinterAfterInstall(nullptr, queue_.name().c_str(), 0));
 }
 
-// With the legacy switch the sheets run once; headless, nobody answers them,
-// so they close by themselves and the queue keeps its DEVMODE.
+// With the legacy switch the sheets run once; during the installation they
+// apply themselves unattended, so headless nobody has to answer them.
 TEST_F(PrinterInit, TheLegacySheetsNeverWaitForAnyone) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Morvane-Tessaly\\JXProfiler", 0, nullptr, 0,
@@ -91,10 +91,13 @@ TEST_F(PrinterInit, TheLegacySheetsNeverWaitForAnyone) {
   RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Morvane-Tessaly\\JX Print Settings");
   CJXPrintUI ui;
   Script("allow unscripted");
-  EXPECT_FALSE(ui.InitializePrinterAfterInstall(printer_, queue_.name().c_str(), 0));
+  const bool stored = ui.InitializePrinterAfterInstall(printer_, queue_.name().c_str(), 0);
   DWORD value = 9;
   ASSERT_TRUE(Dword(u"UpdatingDevMode", &value));
-  EXPECT_EQ(value, 0u);  // the sheet was cancelled
+  // During the installation the sheets apply themselves unattended: nobody
+  // is waited for, and the DEVMODE they return becomes the queue's default.
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(value, 1u);
   ASSERT_TRUE(Dword(u"InstallationComplete", &value));
   EXPECT_EQ(value, 0u);
   // The device verification did not run instead.
