@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "ui/core/about_tab.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/tabs/tab_page.h"
 #include "ui/features/jx_xml_parser.h"
 #include "win32/prsht.h"
 #include "win32/spooler.h"
@@ -484,19 +485,8 @@ INT_PTR CALLBACK CJXDocUISUITab::DialogProc(HWND dialog, UINT message, WPARAM wP
           tab->DrawShortcutListItem(item, tab->list_);
         return TRUE;
       }
-      case WM_SETCURSOR: {
-        POINT point{};
-        GetCursorPos(&point);
-        bool onPreview = false;
-        for (int id : {sui::kPreviewPortrait, sui::kPreviewLandscape}) {
-          RECT r{};
-          HWND button = GetDlgItem(dialog, id);
-          if (button && IsWindowVisible(button) && GetWindowRect(button, &r) && PtInRect(&r, point)) onPreview = true;
-        }
-        SetCursor(LoadCursorW(nullptr, onPreview ? IDC_HAND : IDC_ARROW));
-        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
-        return TRUE;
-      }
+      case WM_SETCURSOR:
+        return SetPreviewButtonCursor(dialog, sui::kPreviewPortrait, sui::kPreviewLandscape);
       case WM_PAINT: {
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(dialog, &paint);

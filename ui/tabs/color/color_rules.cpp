@@ -459,41 +459,31 @@ const TintoraOptionNode* CategoryOf(const TintoraOptionNode* option) {
   return nullptr;
 }
 
+// The position of an option's automatic value among its values (the value
+// count when it has none); neutral greys follow the ink while in grayscale.
+int32_t AutomaticIndex(const TintoraOptionNode* n, bool gray, const u16string& ink) {
+  const std::vector<const TintoraOptionNode*> values = ValuesOf(n);
+  const bool neutral = u16string(n->keywordName) == u"NeutralGrays" && gray;
+  const u16string wanted = neutral ? ink : u16string(n->automaticChoice);
+  for (size_t i = 0; i < values.size(); ++i)
+    if (!wanted.empty() && u16string(values[i]->keywordName) == wanted) return int32_t(i);
+  return int32_t(values.size());
+}
+
 }  // namespace
 
 void CJXColorTab::SelectAutomaticTintoraOptions(PageContext* context) {
   const bool gray = context->treeView->workingSettings().View().U32(F::kGrayscale) == 1;
   const u16string ink = NeutralGraysForInk(context);
-  for (TintoraOptionNode* n = context->treeView->tintoraHead(); n; n = n->next) {
-    if (n->level != 2) continue;
-    const std::vector<const TintoraOptionNode*> values = ValuesOf(n);
-    const bool neutral = u16string(n->keywordName) == u"NeutralGrays" && gray;
-    const u16string wanted = neutral ? ink : u16string(n->automaticChoice);
-    int32_t chosen = int32_t(values.size());
-    for (size_t i = 0; i < values.size(); ++i)
-      if (!wanted.empty() && u16string(values[i]->keywordName) == wanted) {
-        chosen = int32_t(i);
-        break;
-      }
-    n->chosenIndex = chosen;
-  }
+  for (TintoraOptionNode* n = context->treeView->tintoraHead(); n; n = n->next)
+    if (n->level == 2) n->chosenIndex = AutomaticIndex(n, gray, ink);
 }
 
 bool CJXColorTab::IsTintoraAutomatic(PageContext* context) {
   const bool gray = context->treeView->workingSettings().View().U32(F::kGrayscale) == 1;
   const u16string ink = NeutralGraysForInk(context);
   for (TintoraOptionNode* n = context->treeView->tintoraHead(); n; n = n->next) {
-    if (n->level != 2) continue;
-    const std::vector<const TintoraOptionNode*> values = ValuesOf(n);
-    const bool neutral = u16string(n->keywordName) == u"NeutralGrays" && gray;
-    const u16string wanted = neutral ? ink : u16string(n->automaticChoice);
-    int32_t automatic = int32_t(values.size());
-    for (size_t i = 0; i < values.size(); ++i)
-      if (!wanted.empty() && u16string(values[i]->keywordName) == wanted) {
-        automatic = int32_t(i);
-        break;
-      }
-    if (n->chosenIndex != automatic) return false;
+    if (n->level == 2 && n->chosenIndex != AutomaticIndex(n, gray, ink)) return false;
   }
   return true;
 }

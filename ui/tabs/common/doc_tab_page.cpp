@@ -67,19 +67,7 @@ void CJXDocTabPage::StartQueuedCommand(PageContext* context, LPARAM id) {
 
 INT_PTR CJXDocTabPage::RunPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
-    if (message == WM_SETCURSOR) {
-      POINT at{};
-      GetCursorPos(&at);
-      bool over = false;
-      for (int id : {441, 442}) {
-        RECT r{};
-        if (HWND w = GetDlgItem(page, id); w && IsWindowVisible(w) && GetWindowRect(w, &r) && PtInRect(&r, at))
-          over = true;
-      }
-      SetCursor(LoadCursorW(nullptr, over ? IDC_HAND : IDC_ARROW));
-      SetWindowLongPtrW(page, DWLP_MSGRESULT, 1);
-      return TRUE;
-    }
+    if (message == WM_SETCURSOR) return SetPreviewButtonCursor(page, 442, 441);
     if (message == WM_ERASEBKGND) return FALSE;
     PageContext* context = ContextOf(page, message, lParam);
     auto* tab = context ? static_cast<CJXDocTabPage*>(context->tab) : nullptr;

@@ -431,18 +431,8 @@ INT_PTR CALLBACK CJXOutputTab::DialogProc(HWND page, UINT message, WPARAM wParam
         tab->RepaintPreview(true);
         if (HWND printed = tab->control(kPrintedOn)) InvalidateRect(printed, nullptr, FALSE);
         return FALSE;
-      case WM_SETCURSOR: {
-        POINT at{};
-        GetCursorPos(&at);
-        bool over = false;
-        for (int id : {kPreviewPortrait, kPreviewLandscape}) {
-          RECT r{};
-          if (HWND w = tab->control(id); w && GetWindowRect(w, &r) && PtInRect(&r, at)) over = true;
-        }
-        SetCursor(LoadCursorW(nullptr, over ? IDC_HAND : IDC_ARROW));
-        SetWindowLongPtrW(page, DWLP_MSGRESULT, TRUE);
-        return TRUE;
-      }
+      case WM_SETCURSOR:
+        return SetPreviewButtonCursor(page, kPreviewPortrait, kPreviewLandscape);
       case WM_ERASEBKGND:
         return FALSE;
       case WM_HELP:

@@ -386,18 +386,8 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
         }
         return FALSE;
       }
-      case WM_SETCURSOR: {
-        POINT at{};
-        GetCursorPos(&at);
-        bool over = false;
-        for (int id : {kPreviewPortrait, kPreviewLandscape}) {
-          RECT r{};
-          if (HWND w = tab->control(id); w && GetWindowRect(w, &r) && PtInRect(&r, at)) over = true;
-        }
-        SetCursor(LoadCursorW(nullptr, over ? IDC_HAND : IDC_ARROW));
-        SetWindowLongPtrW(page, DWLP_MSGRESULT, TRUE);
-        return TRUE;
-      }
+      case WM_SETCURSOR:
+        return SetPreviewButtonCursor(page, kPreviewPortrait, kPreviewLandscape);
       case WM_PAINT: {
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(page, &paint);

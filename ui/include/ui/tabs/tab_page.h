@@ -9,6 +9,10 @@
 
 struct PageContext;
 
+// WM_SETCURSOR on a page with the two orientation preview buttons: the hand
+// over a visible one, else the arrow; the message is answered.
+BOOL SetPreviewButtonCursor(HWND page, int portraitId, int landscapeId);
+
 class CJXTabPage : public CJXUtility {
  public:
   static constexpr int kTitleChars = 50;
