@@ -100,6 +100,7 @@ class PrintSchemaContext {
   void LoadPdlType();
   void ComputeDeviceQualityValues(const std::u16string& group);
   void ComputeGroupValues(const std::u16string& group);
+  void ReadHelperXmlPath();
   void ClearValues();
 
   std::unique_ptr<JCTCapabilityTables> tables_;

@@ -9,6 +9,7 @@
 #include "bidi/printer_handle_utils.h"
 #include "foundation/jx_common.h"
 #include "foundation/print_quality_modes.h"
+#include "foundation/xml_parser_base.h"
 #include "platform/text.h"
 #include "print_schema.h"
 #include "settings/tickets/jct_capabilities.h"
@@ -233,18 +234,55 @@ void PrintSchemaContext::LoadUserDefinedMedia() {
 
 void PrintSchemaContext::LoadQualityGroups() {
   if (!qualityGroups_.empty()) return;
-  if (GetPrintContractLevel() != 2) return;  // the helper-XML records are not read here
-  FeatureInfo** list = nullptr;
-  int32_t length = 0;
-  if (!BuildPrintQualityModeList(printer_, &list, &length) || !list) return;
-  for (int32_t r = 0; r < length; ++r) {
-    FeatureInfo* record = list[r];
-    if (!record) continue;
-    if (!cachedGroup_ && record->defaultOption) cachedGroup_ = std::u16string(record->defaultOption);
-    for (int32_t i = 0; i < record->count; ++i)
-      if (record->optionKeywords && record->optionKeywords[i]) qualityGroups_.emplace_back(record->optionKeywords[i]);
+  auto addRecord = [this](const char16_t* defaultOption, char16_t** keywords, int32_t count) {
+    if (!cachedGroup_ && defaultOption) cachedGroup_ = std::u16string(defaultOption);
+    for (int32_t i = 0; i < count; ++i)
+      if (keywords && keywords[i]) qualityGroups_.emplace_back(keywords[i]);
+  };
+  if (GetPrintContractLevel() == 2) {
+    FeatureInfo** list = nullptr;
+    int32_t length = 0;
+    if (!BuildPrintQualityModeList(printer_, &list, &length) || !list) return;
+    for (int32_t r = 0; r < length; ++r)
+      if (list[r]) addRecord(list[r]->defaultOption, list[r]->optionKeywords, list[r]->count);
+    FreeFeatureInfoArray(list, length);
+    return;
   }
-  FreeFeatureInfoArray(list, length);
+  // Other devices list their groups in the model's helper XML.
+  char16_t* model = GetPrinterModelName(printer_);
+  if (!model) return;
+  std::u16string name(model);
+  delete[] model;
+  if (name.empty() || name == u" ") return;
+  ReadHelperXmlPath();
+  if (!helperXmlPath_) return;
+  XMLParserBase parser(helperXmlPath_->c_str());
+  if (!parser.loaded()) return;
+  TrimMakerModelName(name.data(), u"CANON");
+  name.resize(std::char_traits<char16_t>::length(name.c_str()));
+  XMLGroupFileRecord** records = nullptr;
+  int32_t count = 0;
+  if (parser.GetModelGroupFiles(u"PrintQuality", name.data(), &records, &count) && records)
+    for (int32_t r = 0; r < count; ++r)
+      if (records[r]) addRecord(records[r]->defaultValue, records[r]->optionNames, records[r]->optionCount);
+  FreeGroupFileRecords(records, count);
+}
+
+// "JXXMLFileUsed" of the driver's key; only a value the size query reports
+// as present and non-empty is read.
+void PrintSchemaContext::ReadHelperXmlPath() {
+  if (helperXmlPath_ || !printer_) return;
+  DWORD type = 0, need = 0;
+  if (GetPrinterDataExW(printer_, u"PrinterDriverData", u"JXXMLFileUsed", &type, nullptr, 0, &need) !=
+          ERROR_MORE_DATA ||
+      need == 0)
+    return;
+  std::vector<BYTE> buf(need + 2, 0);
+  if (GetPrinterDataExW(printer_, u"PrinterDriverData", u"JXXMLFileUsed", &type, buf.data(), need, &need) !=
+      ERROR_SUCCESS)
+    return;
+  std::u16string path(reinterpret_cast<const char16_t*>(buf.data()));
+  if (!path.empty()) helperXmlPath_ = path;
 }
 
 void PrintSchemaContext::LoadInputSlots() {
@@ -343,10 +381,24 @@ void PrintSchemaContext::ComputeDeviceQualityValues(const std::u16string& group)
     }
 }
 
-// Steps 4 to 6 of a selection: device values on print-contract devices; the
-// helper XML's settings are not read here, so other devices keep no values.
+// The group's values: device values on print-contract devices, else what
+// the helper XML's quality macro selects for it (none without a helper XML).
 void PrintSchemaContext::ComputeGroupValues(const std::u16string& group) {
-  if (GetPrintContractLevel() == 2) ComputeDeviceQualityValues(group);
+  if (GetPrintContractLevel() == 2) {
+    ComputeDeviceQualityValues(group);
+    return;
+  }
+  if (!helperXmlPath_) return;
+  XMLParserBase parser(helperXmlPath_->c_str());
+  if (!parser.loaded()) return;
+  char16_t *resolution = nullptr, *quickel = nullptr, *lpi = nullptr;
+  parser.GetQualityGroupSettings(group.c_str(), &resolution, &quickel, &lpi);
+  if (resolution) resolution_ = std::u16string(resolution);
+  if (quickel) quickel_ = std::u16string(quickel);
+  if (lpi) lpi_ = std::u16string(lpi);
+  delete[] resolution;
+  delete[] quickel;
+  delete[] lpi;
 }
 
 void PrintSchemaContext::SelectQualityGroup(const std::u16string* group) {

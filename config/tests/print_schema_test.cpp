@@ -3,6 +3,7 @@
 // the context learns, which options are marked constrained or renamed, and
 // the pages-per-sheet choice carried into the packed private area. Edited
 // documents are read back with a real XML parser (xml.etree, xmllint).
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "devmode_images.h"
 #include "foundation/paper_utility.h"
 #include "foundation/user_printer_settings.h"
+#include "platform/paths.h"
 #include "print_schema.h"
 #include "win32/windows.h"
 
@@ -244,6 +246,99 @@ TEST_F(PrintSchemaTest, QualityGroupsOfAPrintContractDevice) {
   EXPECT_EQ(ctx->quickelValue(), std::u16string(u"None"));
   EXPECT_EQ(ctx->lpiValue(), std::u16string(u"None"));
   EXPECT_FALSE(ctx->jclQualityName());  // not a PostScript queue
+}
+
+// Devices without a print contract list their quality groups in the model's
+// helper XML, and the quality macro gives each group's settings.
+class HelperXmlQualityTest : public PrintSchemaTest {
+ public:
+  void SetUp() override {
+    PrintSchemaTest::SetUp();
+    Dword(u"QuessaPrinter", 1);
+    Bidi(u"MODEL_NAME", u"Tova Wide 30");
+  }
+  // The fixture placed in the driver directory, its Windows path stored as
+  // the installation stores it.
+  void HelperXml(const std::string& file) {
+    std::u16string path = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\" + platform::FromUtf8(file);
+    std::string target = platform::MapWindowsPath(path).value_or(std::string());
+    ASSERT_FALSE(target.empty());
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+    if (file.rfind("no_", 0) != 0) std::filesystem::copy_file(tovtest::DataFile(file), target,
+                                                              std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData", u"JXXMLFileUsed", REG_SZ,
+                                (BYTE*)(path.c_str()), DWORD((path.size() + 1) * 2)),
+              DWORD(ERROR_SUCCESS));
+  }
+  static std::string Value(const std::optional<std::u16string>& v) {
+    return v ? platform::ToUtf8(*v) : std::string("(null)");
+  }
+};
+
+TEST_F(HelperXmlQualityTest, TheModelsGroupsComeFromItsPrinterGroupInOrder) {
+  HelperXml("helper_quality.xml");
+  PrintSchemaEditor editor(u"Office", printer_);
+  auto* ctx = editor.context();
+  ASSERT_NE(ctx->GetPrintContractLevel(), 2);
+  EXPECT_EQ(ctx->qualityGroups(), (std::vector<std::u16string>{u"PQGroup_STD", u"PQGroup_FINE", u"PQGroup_PHOTO"}));
+  ASSERT_TRUE(ctx->cachedQualityGroup());
+  EXPECT_EQ(*ctx->cachedQualityGroup(), u"PQGroup_STD");  // the first record's default
+  EXPECT_FALSE(ctx->resolutionValue());                   // values wait for a selection
+  EXPECT_TRUE(ctx->HasQualityGroup(u"PQGroup_PHOTO"));
+  EXPECT_FALSE(ctx->HasQualityGroup(u"PQGroup_DRAFT"));  // another model's group
+}
+
+TEST_F(HelperXmlQualityTest, NoGroupsWithoutAUsableHelperXmlOrAModelItLists) {
+  struct Case {
+    const char* name;
+    const char* file;  // null: no JXXMLFileUsed value
+    const char16_t* model;
+  } cases[] = {{"no helper XML value", nullptr, u"Tova Wide 30"},
+               {"a missing file", "no_such_helper.xml", u"Tova Wide 30"},
+               {"a model no group lists", "helper_quality.xml", u"Tova Tall 5"},
+               {"a blank model name", "helper_quality.xml", u" "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeletePrinterDataExW(printer_, u"PrinterDriverData", u"JXXMLFileUsed");
+    if (c.file) HelperXml(c.file);
+    Bidi(u"MODEL_NAME", c.model);
+    PrintSchemaEditor editor(u"Office", printer_);
+    EXPECT_TRUE(editor.context()->qualityGroups().empty());
+    EXPECT_FALSE(editor.context()->cachedQualityGroup());
+  }
+}
+
+TEST_F(HelperXmlQualityTest, ASelectedGroupTakesTheMacrosResolutionQuickelAndLpi) {
+  HelperXml("helper_quality.xml");
+  PrintSchemaEditor editor(u"Office", printer_);
+  auto* ctx = editor.context();
+  struct Case {
+    const char16_t* group;
+    const char* resolution;
+    const char* quickel;
+    const char* lpi;
+  } cases[] = {{u"PQGroup_STD", "600dpi", "QuickelOff", "Lpi150"},
+               // The JCL features count too; entries of other features, or
+               // without a feature part, are not settings of the group.
+               {u"PQGroup_FINE", "1200dpi", "QuickelOn", "(null)"},
+               {u"PQGroup_PHOTO", "1200dpi", "(null)", "(null)"},
+               {u"PQGroup_NONE", "(null)", "(null)", "(null)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.group));
+    std::u16string group = c.group;
+    ctx->SelectQualityGroup(&group);
+    EXPECT_EQ(*ctx->cachedQualityGroup(), group);
+    EXPECT_EQ(Value(ctx->resolutionValue()), c.resolution);
+    EXPECT_EQ(Value(ctx->quickelValue()), c.quickel);
+    EXPECT_EQ(Value(ctx->lpiValue()), c.lpi);
+    EXPECT_FALSE(ctx->jclQualityName());  // only print-contract PostScript queues have one
+  }
+  // By resolution: the first group whose resolution matches keeps its other
+  // values, the resolution itself is cleared.
+  std::u16string fine = u"1200dpi";
+  ctx->SelectQualityGroupByResolution(&fine);
+  EXPECT_EQ(Value(ctx->resolutionValue()), "(null)");
+  EXPECT_EQ(Value(ctx->quickelValue()), "QuickelOn");
 }
 
 TEST(PrintSchemaNames, StripNamespacePrefix) {

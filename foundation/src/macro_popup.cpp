@@ -394,20 +394,63 @@ void XMLParserBase::ShowWarningDialog(HANDLE printer, HMODULE eventModule) {
   popupResult_ = show(printer, EncodePopupRecord(popup_), eventModule);
 }
 
-bool XMLParserBase::RunSwitchMacro(bool enable, const char16_t* value, char16_t** mapped) {
-  if (!enable || !value || !mapped) return false;
+IXMLDOMNode* XMLParserBase::FindQualityGroupCase(const char16_t* value) {
+  if (!value) return nullptr;
   IXMLDOMNode* macro = nullptr;
-  if (!FindNodeByName(sections_[kXmlMacros], u"macro_PrintQualityGroup", &macro)) return false;
+  if (!FindNodeByName(sections_[kXmlMacros], u"macro_PrintQualityGroup", &macro)) return nullptr;
   IXMLDOMNode* switchNode = nullptr;
   bool found = FindNodeByNameAndValue(macro, u"switch", u"PrintQualityGroup", &switchNode);
   macro->Release();
-  if (!found) return false;
+  if (!found) return nullptr;
   IXMLDOMNode* selected = SelectCase(switchNode, u"name", value);
   switchNode->Release();
+  return selected;
+}
+
+bool XMLParserBase::RunSwitchMacro(bool enable, const char16_t* value, char16_t** mapped) {
+  if (!enable || !value || !mapped) return false;
+  IXMLDOMNode* selected = FindQualityGroupCase(value);
   if (!selected) return false;
   bool ok = GetSelectOption(selected, mapped);
   selected->Release();
   return ok;
+}
+
+bool XMLParserBase::GetQualityGroupSettings(const char16_t* group, char16_t** resolution, char16_t** quickel,
+                                            char16_t** lpi) {
+  IXMLDOMNode* selected = FindQualityGroupCase(group);
+  if (!selected) return false;
+  IXMLDOMNodeList* entries = nullptr;
+  BSTR query = SysAllocString(u"select_option");
+  HRESULT hr = query ? selected->selectNodes(query, &entries) : E_OUTOFMEMORY;
+  SysFreeString(query);
+  selected->Release();
+  if (FAILED(hr) || !entries) {
+    SafeRelease(entries);
+    return true;
+  }
+  IXMLDOMNode* entry = nullptr;
+  while (entries->nextNode(&entry) == S_OK && entry) {
+    std::u16string text;
+    NodeText(entry, nullptr, text);
+    SafeRelease(entry);
+    const size_t dot = text.find(u'.');
+    if (dot == std::u16string::npos) continue;
+    const std::u16string feature = text.substr(0, dot);
+    char16_t** out = nullptr;
+    if (feature == u"Resolution" || feature == u"JCLResolution") out = resolution;
+    else if (feature == u"Quickel" || feature == u"JCLQuickel") out = quickel;
+    else if (feature == u"JXLpiSelection") out = lpi;
+    if (!out) continue;
+    const std::u16string option = text.substr(dot + 1);
+    char16_t* copy = new (std::nothrow) char16_t[option.size() + 1];
+    if (!copy) continue;
+    std::memcpy(copy, option.c_str(), (option.size() + 1) * sizeof(char16_t));
+    delete[] *out;
+    *out = copy;
+  }
+  entries->Release();
+  return true;
 }
 
 IXMLDOMNode* XMLParserBase::SelectCase(IXMLDOMNode* switchNode, const char16_t* nameTag, const char16_t* value) {

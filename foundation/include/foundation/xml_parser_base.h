@@ -118,6 +118,12 @@ class XMLParserBase {
   void ShowPopup(HANDLE printer);
   void ShowWarningDialog(HANDLE printer, HMODULE eventModule);
   bool RunSwitchMacro(bool enable, const char16_t* value, char16_t** mapped);
+  // The case of the quality group in the switch on PrintQualityGroup of
+  // "macro_PrintQualityGroup", read as settings: of its select_option
+  // entries (feature.option) the Resolution/JCLResolution, Quickel/JCLQuickel
+  // and JXLpiSelection ones give their option part (new[]; an output without
+  // an entry is left untouched). True when the group's case was found.
+  bool GetQualityGroupSettings(const char16_t* group, char16_t** resolution, char16_t** quickel, char16_t** lpi);
   IXMLDOMNode* SelectCase(IXMLDOMNode* switchNode, const char16_t* nameTag, const char16_t* value);
   static bool GetSelectOption(IXMLDOMNode* caseNode, char16_t** text);
 
@@ -135,6 +141,8 @@ class XMLParserBase {
 
  protected:
   IXMLDOMNodeList* SelectList(const char16_t* path);
+  // The case of the value in the print-quality switch macro; caller releases.
+  IXMLDOMNode* FindQualityGroupCase(const char16_t* value);
   bool HasNode(const char16_t* path);
   void ReleaseAll();
 
