@@ -457,6 +457,29 @@ TEST_F(PrintSchemaTest, AQuessaQueueConstrainsWhatThePrinterLacksAndNamesItsTray
   }
 }
 
+TEST_F(PrintSchemaTest, PapersAndMediaTheJobCapabilityDataListsStayOffered) {
+  Dword(u"QuessaPrinter", 1);
+  auto jct = [&](const char16_t* name, const std::u16string& text) {
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\JCTData", name, REG_SZ, (BYTE*)(text.c_str()),
+                                DWORD((text.size() + 1) * 2)),
+              DWORD(ERROR_SUCCESS));
+  };
+  jct(u"MediaSize", u"Na_Letter_8.5X11in;custom");
+  jct(u"MediaType", u"plain");
+  PrintSchemaEditor editor(u"Office", printer_);
+  ASSERT_TRUE(editor.context()->hasPaperSizeMap());
+  EXPECT_TRUE(editor.context()->IsPaperSizeSupported(u"LETTER"));
+  EXPECT_FALSE(editor.context()->IsPaperSizeSupported(u"A3"));
+  std::string text = ReadFile(tovtest::DataFile("pt_capabilities.xml"));
+  Replace(text, "psk:ISOA4\"", "psk:ISOA3\"");
+  IXMLDOMDocument2* doc = Document(text);
+  editor.capabilitiesEditor()->EditCapabilities(doc);
+  std::set<std::string> constrained = Constrained(doc);
+  EXPECT_FALSE(constrained.count("psk:PageMediaSize|psk:NorthAmericaLetter"));
+  EXPECT_TRUE(constrained.count("psk:PageMediaSize|psk:ISOA3"));  // the device does not list it
+  EXPECT_FALSE(constrained.count("psk:PageMediaType|ns0000:PLAIN"));
+}
+
 TEST_F(PrintSchemaTest, ARootOfAnotherPrefixIsNotEdited) {
   Dword(u"QuessaPrinter", 1);
   PrintSchemaEditor editor(u"Office", printer_);
