@@ -385,6 +385,20 @@ BOOL CBasePrint::FormSizeTenthsMm(SHORT paper, SIZEL* size) {
   return TRUE;
 }
 
+BOOL CBasePrint::Fail() {
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
+  return FALSE;
+}
+
+bool CBasePrint::StartImposedPass() {
+  player_ = std::make_unique<CEMFPlay>(data_);
+  if (pageCount_ == 0) pageCount_ = data_->GetPageCount();
+  if (pageCount_ == 0) return false;
+  manualDuplex_ = data_->Info(JobInfo::ManualDuplex) != 0;
+  if (manualDuplex_) duplex_ = 0;
+  return true;
+}
+
 void CBasePrint::SetSheetPaper(PDEVMODEW dm) {
   const DWORD reduce = data_->Info(JobInfo::Reduce) ? data_->Info(JobInfo::ReducePaper) : 0;
   const SHORT paper = reduce ? static_cast<SHORT>(reduce) : data_->page1PaperSize;

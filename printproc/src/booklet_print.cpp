@@ -84,11 +84,6 @@ CBookletPrint::CBookletPrint(CData* data) : CBasePrint(data) {}
 
 CBookletPrint::~CBookletPrint() = default;
 
-BOOL CBookletPrint::Fail() {
-  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
-  return FALSE;
-}
-
 BookletLayout CBookletPrint::Layout() const {
   namespace J = JobInfo;
   const CData& d = *data_;
@@ -336,16 +331,9 @@ BOOL CBookletPrint::PrintExpanded() {
 }
 
 BOOL CBookletPrint::Print() {
-  namespace J = JobInfo;
   CData& d = *data_;
-  player_ = std::make_unique<CEMFPlay>(&d);
-  if (pageCount_ == 0) pageCount_ = d.GetPageCount();
-  if (pageCount_ == 0) return Fail();
-  manualDuplex_ = d.Info(J::ManualDuplex) != 0;
-  if (manualDuplex_) {
-    duplex_ = 0;
-    return PrintManualDuplex();
-  }
+  if (!StartImposedPass()) return Fail();
+  if (manualDuplex_) return PrintManualDuplex();
   if (!d.insertion.ChapterList().empty()) return PrintExpanded();
   return PrintPlain();
 }

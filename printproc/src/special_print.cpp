@@ -69,11 +69,6 @@ CSpecialPrint::CSpecialPrint(CData* data) : CBasePrint(data), pagesPerSide_(std:
 
 CSpecialPrint::~CSpecialPrint() = default;
 
-BOOL CSpecialPrint::Fail() {
-  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
-  return FALSE;
-}
-
 bool CSpecialPrint::OrderSet() const { return data_->Info(JobInfo::NupOrder) != 0; }
 
 int CSpecialPrint::BaseMode() const {
@@ -310,16 +305,9 @@ BOOL CSpecialPrint::PlayOrderedSheet(const std::vector<DWORD>& sides) {
 }
 
 BOOL CSpecialPrint::Print() {
-  namespace J = JobInfo;
   CData& d = *data_;
-  player_ = std::make_unique<CEMFPlay>(&d);
-  if (pageCount_ == 0) pageCount_ = d.GetPageCount();
-  if (pageCount_ == 0) return Fail();
-  manualDuplex_ = d.Info(J::ManualDuplex) != 0;
-  if (manualDuplex_) {
-    duplex_ = 0;
-    return PrintManualDuplex();
-  }
+  if (!StartImposedPass()) return Fail();
+  if (manualDuplex_) return PrintManualDuplex();
   if (pagesPerSide_ != 1 && OrderSet()) return PrintOrderedNup();
   if (!d.reverseOrder) {
     SetLastError(ERROR_INVALID_PARAMETER);

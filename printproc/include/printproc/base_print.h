@@ -5,6 +5,9 @@
 // (covers, the extra-sheet table's sheets, blank sheets).
 #pragma once
 
+#include <memory>
+
+#include "printproc/emf_play.h"
 #include "printproc/job_data.h"
 #include "win32/windows.h"
 
@@ -100,6 +103,12 @@ class CBasePrint {
   BOOL FormSizeTenthsMm(SHORT paper, SIZEL* size);
   // The sheet's paper: the reduction paper, else page 1's.
   void SetSheetPaper(PDEVMODEW devmode);
+  // A failure with no error recorded yet is reported as a general failure.
+  static BOOL Fail();
+  // The start of an imposed pass: the player, the page count (a job without
+  // pages fails) and whether it goes manually two-sided, in which case the
+  // device prints one-sided. False on failure.
+  bool StartImposedPass();
 
   CData* data_;
   HANDLE spool_;
@@ -117,6 +126,8 @@ class CBasePrint {
   SHORT firstNonSimplex_ = 0;
   // The DC was set up for a sheet of its own: the next page sets it up again.
   bool forceReset_ = false;
+  std::unique_ptr<CEMFPlay> player_;
+  bool manualDuplex_ = false;
 };
 
 }  // namespace tovproc

@@ -83,11 +83,8 @@ class CBookletPrint : public CBasePrint {
   int RotationMode(const DEVMODEW* page, int index) const;
   // The page at expanded position `position`; 0 for a blank one.
   DWORD PositionToPage(DWORD position) const;
-  BOOL Fail();
 
-  std::unique_ptr<CEMFPlay> player_;
   std::vector<bool> blank_;  // expanded positions, from position 1
-  bool manualDuplex_ = false;
   SHORT firstOrientation_ = 0;
 };
 

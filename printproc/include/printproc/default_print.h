@@ -46,7 +46,6 @@ class CDefaultPrint : public CBasePrint {
   bool PlayExtraSheet(DWORD tray, DWORD media, SHORT paper, SHORT width, SHORT length, int pages,
                       const std::function<void()>& draw = nullptr);
 
-  std::unique_ptr<CEMFPlay> player_;
   PDEVMODEW sheetDevmode_ = nullptr;
   bool pageValueRemembered_ = false;
   // Page exceptions: the side the next page lands on (1 a back), and the

@@ -68,7 +68,6 @@ class CSpecialPrint : public CBasePrint {
   std::vector<DWORD> SheetStarts(bool* odd) const;
   int SheetPositionOf(DWORD firstPage) const;
   int Repeat() const;
-  BOOL Fail();
   BOOL EndPhysicalPage(bool announceSwitchOff);
   BOOL PlayCell(HANDLE page, const DEVMODEW* reference, DWORD number, int cell, int mode, bool firstOfSide);
   // The cells of one side from `start`, by the order table.
@@ -97,9 +96,7 @@ class CSpecialPrint : public CBasePrint {
   // Plays `sheets` with the copies, covers and separator pages of a path.
   BOOL RunSheets(const std::vector<std::function<BOOL()>>& sheets, const PathRules& rules);
 
-  std::unique_ptr<CEMFPlay> player_;
   int pagesPerSide_ = 1;
-  bool manualDuplex_ = false;
   std::vector<PlanItem> plan_;
   std::vector<DWORD> kinds_;
 };
