@@ -15,6 +15,7 @@
 
 #include "../features/tests/engine_fixture.h"
 #include "foundation/core_ui_helper.h"
+#include "foundation/html_help.h"
 #include "platform/compstui_test.h"
 #include "platform/sheet_test.h"
 #include "platform/text.h"
@@ -35,6 +36,25 @@ std::u16string Text(HWND window) {
   return text;
 }
 
+// The resource module's text, or the fallback the dialog shows without it.
+std::u16string StringOr(HMODULE module, UINT id, const char16_t* fallback) {
+  char16_t text[128] = {};
+  return LoadStringW(module, id, text, 128) > 0 ? std::u16string(text) : std::u16string(fallback);
+}
+
+inline BYTE Ids(const std::string& keyword) { return keyword == "PageOrder" ? 17 : enginetest::StandardId(keyword); }
+
+// The help viewer records the paths it is asked to show.
+class HelpRecorder : public HtmlHelpViewer {
+ public:
+  std::vector<std::u16string> asked;
+  HWND HtmlHelp(HWND, const char16_t* file, UINT command, DWORD_PTR) override {
+    if (command == HH_DISPLAY_TOPIC) asked.push_back(file ? file : u"");
+    return nullptr;
+  }
+  void AddExtendedStyle(HWND, DWORD) override {}
+};
+
 class ColorDialogs : public tovtest::QueueTest {
  protected:
   virtual const char* Gpd() const { return "color_dialogs.gpd"; }
@@ -43,7 +63,7 @@ class ColorDialogs : public tovtest::QueueTest {
   }
   void SetUp() override {
     tovtest::QueueTest::SetUp();
-    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile(Gpd()));
+    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile(Gpd()), Ids);
     sheet_->param.hPrinter = printer_;
     sheet_->param.pPrinterName = const_cast<LPWSTR>(u"Colors");
     helper_ = std::make_unique<JXOemCUICoreHelper>(&sheet_->param, nullptr);
@@ -326,6 +346,83 @@ TEST_F(ColorDialogs, TheSavedPicturePassesPngcheck) {
   EXPECT_EQ(std::system(command.c_str()), 0) << "pngcheck refused " << file;
 }
 
+TEST_F(ColorDialogs, HelpShowsEachRowsTopicAndNothingForThePictureFrames) {
+  HelpRecorder help;
+  SetHtmlHelpViewer(&help);
+  engine_->workingSettings().View().SetText(10336, 256, u"C:\\Help\\colors.chm");
+  std::vector<size_t> askedAfter;
+  Run([&](HWND dialog) {
+    auto f1 = [&](HWND control) {
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      info.iContextType = HELPINFO_WINDOW;
+      info.iCtrlId = GetDlgCtrlID(control);
+      info.hItemHandle = control;
+      SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      askedAfter.push_back(help.asked.size());
+    };
+    f1(Edit(dialog, kCyan));                              // 15447
+    f1(Trackbar(kBlack));                                 // 15446: the trackbar carries its row's id
+    f1(GetDlgItem(dialog, kRowIds[kBrightness].label));   // 15272
+    f1(GetDlgItem(dialog, kPreviewGroup));                // -1: nothing
+    f1(GetDlgItem(dialog, kAfterLabel));                  // 15450
+    f1(GetDlgItem(dialog, kCyanSwatch));                  // hidden once painted into: nothing
+    // A right click on a control names it; on the dialog away from every child, nothing.
+    SendMessageW(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Edit(dialog, kTone)), 0);
+    askedAfter.push_back(help.asked.size());
+    POINT corner{1, 1};
+    ClientToScreen(dialog, &corner);
+    SendMessageW(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dialog), MAKELPARAM(corner.x, corner.y));
+    askedAfter.push_back(help.asked.size());
+    EndDialog(dialog, 2);
+  });
+  SetHtmlHelpViewer(nullptr);
+  EXPECT_EQ(askedAfter, (std::vector<size_t>{1, 2, 3, 3, 4, 4, 5, 5}));
+  EXPECT_EQ(help.asked, (std::vector<std::u16string>{
+                            u"C:\\Help\\colors.chm::/15447.html", u"C:\\Help\\colors.chm::/15446.html",
+                            u"C:\\Help\\colors.chm::/15272.html", u"C:\\Help\\colors.chm::/15450.html",
+                            u"C:\\Help\\colors.chm::/15273.html"}));
+}
+
+TEST_F(ColorDialogs, TwoSidedJobsResetThePageOrderOneSidedKeepIt) {
+  OPTITEM* order = sheet_->Item("PageOrder");
+  ASSERT_NE(order, nullptr);
+  for (SHORT duplex : {1, 2, 3}) {
+    order->Sel = 1;  // back to front
+    engine_->workingSettings().View().SetI16(50, duplex);
+    Run([&](HWND dialog) { EndDialog(dialog, 2); });
+    EXPECT_EQ(order->Sel, duplex == 1 ? 1 : 0) << "duplex " << duplex;
+  }
+}
+
+TEST_F(ColorDialogs, OtherQueuesKeepTheFullTitle) {
+  Run([&](HWND dialog) {
+    EXPECT_EQ(Text(dialog), StringOr(resources_, 6542, u"More Color Options"));
+    EXPECT_EQ(Text(GetDlgItem(dialog, kAdvancedGroup)), StringOr(resources_, 4303, u"Advanced Color Settings"));
+    EndDialog(dialog, 2);
+  });
+}
+
+// An inkjet (PCL 3) queue of the simplified interface.
+class SimplifiedInkjetColorDialog : public ColorDialogs {
+ protected:
+  const char* Gpd() const override { return "color_dialogs_pcl3.gpd"; }
+};
+
+TEST_F(SimplifiedInkjetColorDialog, TitleAndGroupTakeTheShortText) {
+  const std::u16string shortText = StringOr(resources_, 5332, u"More color options");
+  for (int pdl : {4, 2}) {
+    helper_->SetPDLType(pdl);
+    Run([&](HWND dialog) {
+      // Only the inkjet language gives the short text; the simplified
+      // feature alone does not.
+      EXPECT_EQ(Text(dialog) == shortText, pdl == 4) << "PDL " << pdl;
+      EXPECT_EQ(Text(GetDlgItem(dialog, kAdvancedGroup)) == shortText, pdl == 4) << "PDL " << pdl;
+      EndDialog(dialog, 2);
+    });
+  }
+}
+
 class InkOnlyColorDialog : public ColorDialogs {
  protected:
   const char* Gpd() const override { return "color_dialogs_inks.gpd"; }
@@ -492,6 +589,56 @@ TEST_F(TintoraSheet, InitWithoutContextFailsWithInvalidData) {
   EXPECT_EQ(CTintorOptDlg::PageCallback(&info, 0), -1);
   info.Reason = 9;
   EXPECT_EQ(CTintorOptDlg::PageCallback(&info, 0), -1);
+}
+
+// The library's side of the page callback: the inserted page and its record.
+struct InsertSeen {
+  UINT function = 0;
+  DWORD mode = 0;
+  ULONG_PTR iconId = 0;
+  DWORD flags = 0;
+};
+InsertSeen g_insert;
+LONG_PTR CALLBACK RecordInsert(HANDLE, UINT function, LPARAM, LPARAM lParam2) {
+  const auto* insert = reinterpret_cast<const INSERTPSUIPAGE_INFO*>(lParam2);
+  if (function != CPSFUNC_INSERT_PSUIPAGEW || !insert) return 0;
+  g_insert.function = function;
+  g_insert.mode = insert->Mode;
+  const auto* cps = reinterpret_cast<const COMPROPSHEETUI*>(insert->dwData1);
+  g_insert.iconId = cps->IconID;
+  g_insert.flags = cps->Flags;
+  return 0x5A;  // the page handle
+}
+
+TEST_F(TintoraSheet, HeaderCarriesThePluginsIconAndTheSheetFlags) {
+  g_insert = {};
+  TintoraSheetContext context{nullptr, plugin_, resources_, engine_.get(), nullptr};
+  PROPSHEETUI_INFO info{};
+  info.cbSize = sizeof info;
+  info.pfnComPropSheet = RecordInsert;
+  info.Reason = PROPSHEETUI_REASON_INIT;
+  ASSERT_EQ(CTintorOptDlg::PageCallback(&info, reinterpret_cast<LPARAM>(&context)), 1);
+  EXPECT_EQ(g_insert.function, UINT(CPSFUNC_INSERT_PSUIPAGEW));
+  EXPECT_EQ(g_insert.mode, 4u);
+  PROPSHEETUI_INFO_HEADER header{};
+  header.cbSize = sizeof header;
+  info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+  EXPECT_EQ(CTintorOptDlg::PageCallback(&info, reinterpret_cast<LPARAM>(&header)), 1);
+  EXPECT_EQ(header.Flags, 0x2A);
+  EXPECT_EQ(header.hInst, static_cast<HINSTANCE>(plugin_));
+  ASSERT_NE(header.hIcon, nullptr);  // icon 224 of the plug-in module
+  EXPECT_EQ(g_insert.iconId, reinterpret_cast<ULONG_PTR>(header.hIcon));
+  EXPECT_EQ(g_insert.flags, 3u);
+  ICONINFO icon{};
+  ASSERT_TRUE(GetIconInfo(header.hIcon, &icon));
+  BITMAP picture{};
+  ASSERT_TRUE(GetObjectW(icon.hbmColor, sizeof picture, &picture));
+  EXPECT_EQ(picture.bmWidth, 32);
+  DeleteObject(icon.hbmColor);
+  DeleteObject(icon.hbmMask);
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  EXPECT_EQ(CTintorOptDlg::PageCallback(&info, 0), 1);
+  EXPECT_EQ(info.UserData, 0u);
 }
 
 TEST_F(TintoraSheet, TwoSheetsKeepTheirOwnWorkingCopies) {
