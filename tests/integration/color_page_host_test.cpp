@@ -1,0 +1,99 @@
+// A person works the Color page of a queue's printing preferences through
+// tovhost: prints in grayscale and sends the test page with the DEVMODE the
+// sheet gave (the device sees a grayscale job), or opens the page's two
+// dialogs, moves their settings and says OK (the settings block carries them).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "job_reader.h"
+#include "test_root.h"
+
+namespace {
+
+class ColorPageHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root_.path() + "' ";
+  }
+  // Installs `package`, adds the colour queue "Demo" on the file port.
+  void AddQueue(const std::string& package) {
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
+    // The device reported colour printing.
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer data set Demo PrinterDriverData QuesIsColorDevice dword 1 >/dev/null"), 0);
+  }
+  // Runs the preferences with a script; the DEVMODE the sheet gave is kept.
+  std::string Properties(const std::string& rules, const std::string& devmode) {
+    const std::string script = root_.path() + "/color.ui";
+    const std::string out = root_.path() + "/properties.txt";
+    std::ofstream(script) << rules;
+    EXPECT_EQ(tovtest::RunShell(host_ + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
+                                "' >'" + out + "' 2>&1"),
+              0);
+    return tovtest::ReadFileBytes(out);
+  }
+  std::string Dump(const std::string& devmode) {
+    const std::string out = root_.path() + "/dump.txt";
+    EXPECT_EQ(tovtest::RunShell(host_ + "devmode dump '" + devmode + "' >'" + out + "' 2>&1"), 0);
+    return tovtest::ReadFileBytes(out);
+  }
+  // Prints the test page with the DEVMODE; the job the port received.
+  std::string PrintTestPage(const std::string& devmode) {
+    const std::filesystem::path port = root_.path() + "/ports/FILE_";
+    if (std::filesystem::exists(port))
+      for (const auto& entry : std::filesystem::directory_iterator(port)) std::filesystem::remove(entry.path());
+    EXPECT_EQ(tovtest::RunShell(host_ + "print Demo --test-page --devmode '" + devmode + "' >/dev/null 2>&1"), 0);
+    std::string job;
+    for (const auto& entry : std::filesystem::directory_iterator(port))
+      if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
+    return job;
+  }
+
+  tovtest::TempRoot root_;
+  std::string host_;
+};
+
+// The job header's colour lines and the colour spaces the pages use.
+struct JobColor {
+  bool planesOne = false, blackOnly = false;
+  std::vector<int64_t> spaces;
+};
+JobColor ReadJobColor(const std::string& job) {
+  JobColor seen;
+  std::string error;
+  const auto parts = tovtest::SplitJob(job, &error);
+  EXPECT_TRUE(parts) << error;
+  if (!parts) return seen;
+  for (const std::string& line : tovtest::PjlLines(parts->header)) {
+    seen.planesOne = seen.planesOne || line == "@PJL SET PLANESINUSE=1";
+    seen.blackOnly = seen.blackOnly || line == "@PJL SET GRAYSCALE=BLACKONLY";
+  }
+  const auto stream = tovtest::ParseJobPclxl(job, &error);
+  EXPECT_TRUE(stream) << error;
+  if (!stream) return seen;
+  for (const pclxltest::Operator& op : stream->operators) {
+    if (op.id != 0x6A) continue;                        // SetColorSpace
+    const pclxltest::Attribute* space = op.Find(0x03);  // ColorSpace
+    if (space && !space->value.ints.empty()) seen.spaces.push_back(space->value.ints[0]);
+  }
+  return seen;
+}
+
+TEST_F(ColorPageHost, GrayscaleChosenOnTheColorPageReachesTheDevice) {
+  AddQueue(TOV_PACKAGE_DIR);
+  const std::string gray = root_.path() + "/gray.dm";
+  const std::string shown = Properties("sheet caption~\"Demo\" : page \"Color\"; check 422 1; click IDOK\n", gray);
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" color 1 "), std::string::npos) << shown;  // dmColor: monochrome
+  EXPECT_NE(shown.find("\nPrintInGrayscale @184 = 1\n"), std::string::npos) << shown;
+
+  const JobColor job = ReadJobColor(PrintTestPage(gray));
+  EXPECT_TRUE(job.planesOne);
+  EXPECT_TRUE(job.blackOnly);
+  EXPECT_FALSE(job.spaces.empty());  // the pages are there
+}
+
+}  // namespace
