@@ -18,6 +18,10 @@
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/tabs/color_tab.h"
+#include "bidi/printer_handle_utils.h"
+#include "ui/shortcuts/pre_sets.h"
+#include "ui/tabs/tab_page.h"
+#include "ui/tabs/paper_media_tab.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/user.h"
@@ -546,7 +550,135 @@ void CJXColorTab::OnColorThemeChanged(HWND page, PageContext* context) {
 }
 
 void CJXColorTab::RecordColorInkChoice(PageContext* context) {
-  (void)context;
+  CJXTreeView* tree = context->treeView;
+  tree->colorInkIndex = -1;
+  tree->colorInkColorOn = tree->workingSettings().View().U32(F::kGrayscale) != 1 ? 1 : 0;
+  HWND combo = control(kCmyk);
+  const LRESULT sel = combo ? SendMessageW(combo, CB_GETCURSEL, 0, 0) : CB_ERR;
+  if (sel == CB_ERR) return;
+  const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(sel), 0);
+  if (length == CB_ERR) return;
+  u16string text(size_t(length) + 1, u'\0');
+  SendMessageW(combo, CB_GETLBTEXT, WPARAM(sel), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(size_t(length));
+  const OPTITEM* item = Item(Core(context), InksFeature(context));
+  if (!item || !item->pOptType || !item->pOptType->pOptParam) return;
+  for (WORD i = 0; i < item->pOptType->Count; ++i) {
+    const LPWSTR name = item->pOptType->pOptParam[i].pData;
+    if (name && text == name) {
+      tree->colorInkIndex = i;
+      return;
+    }
+  }
+}
+
+// ---- the colour-management template ----
+
+void CJXColorTab::OnColorManagementChosen(PageContext* context) {
+  CJXTreeView* tree = context->treeView;
+  IJXCoreUIHelper* core = Core(context);
+  JXBlock working = tree->workingSettings().View();
+  if (!Checked(control(kAppManagedColors))) {
+    if (Checked(control(kInputProfilesRadio))) working.SetU32(F::kInputProfiles, 1);
+    return;
+  }
+  bool intent = false;
+  for (auto [feature, id] : {std::pair{u"JXCMYK", 721}, {u"JXRGB", 504}, {u"JXIntent", kIntent}}) {
+    u16string option;
+    if (!tree->GetDefaultOption(feature, &option)) continue;
+    if (id == kIntent) intent = true;
+    SelectText(core, feature, option.c_str());
+    if (control(id)) tree->SyncControlWithFeature(0, feature, control(id), nullptr, nullptr, 2, 0, 0, nullptr);
+  }
+  if (intent) {
+    if (!platform::EqualsNoCase(Option(core, u"JXIntent"), u"RELCOLORIMETRIC")) {
+      Check(control(kBlackPointCheck), false);
+      Enable(control(kBlackPointCheck), false);
+    }
+  }
+  working.SetU32(F::kInputProfiles, 0);
+}
+
+// ---- factory defaults (simplified template) ----
+
+void CJXColorTab::RestoreFactoryDefaults(HWND page, PageContext* context) {
+  CJXTreeView* tree = context->treeView;
+  if (tree->ConfirmFactoryDefaults(page) != IDOK) return;
+  IJXCoreUIHelper* core = Core(context);
+  Enable(control(kGrayscaleCombo), false);
+  if (context->ui) {
+    CPreSets& quickSets = context->ui->preSets();
+    QuickSetTarget target;
+    target.settings = &tree->workingSettings();
+    CJXXmlParser* parser = context->ui->GetXmlParser();
+    for (int pass = 0; pass < 3; ++pass) {
+      quickSets.ApplyDefaultQuickSet(nullptr, nullptr, nullptr, &target);
+      if (pass < 2 && parser) parser->RunFeatureMacros(u"MediaType", core);
+    }
+    context->ui->minimizeMarginsChanged = 0;
+  }
+  RefreshControls(context);
+  if (context->ui) {
+    if (CJXPaperMediaTab* paper = context->ui->paperTab()) paper->UpdatePageExceptionsCheck(context);
+    CJXFinishingTab& finishing = context->ui->finishingTab();
+    finishing.UpdateControls(context);
+    finishing.EnablePosterControls(finishing.ReadPosterSelection(context));
+  }
+  RefreshColorSpaceControls(context);
+  ApplyInputColorSpaceRules(context);
+  tree->EnsurePrivateDevmode();
+  if (context->ui && context->ui->preSets().active &&
+      context->ui->preSets().SettingsDifferFromActivePreset(&tree->workingSettings()))
+    tree->workingSettings().View().SetU32(F::kDiffersFromQuickSet, 1);
+  HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
+  if (printer && !IsLocalPrinter(printer)) SelectText(core, u"JXPrintPreview", u"False");
+  HWND combo = control(kGrayscaleCombo);
+  if (!combo) return;
+  if (!Item(core, GrayFeature(context))) {
+    ShowEnable(combo, false);
+    return;
+  }
+  Show(combo, true);
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  tree->SyncControlWithFeature(0, GrayFeature(context), combo, nullptr, nullptr, 1, 0, 0, nullptr);
+  const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  if (count >= 3) SendMessageW(combo, CB_SETCURSEL, WPARAM(count - 3), 0);
+  const u16string current = Option(core, GrayFeature(context));
+  Enable(combo, current == u"BlackOnly" || current == u"HighQuality");
+  UpdateChangedState(page, context);
+}
+
+// ---- borderless photo media ----
+
+void CJXColorTab::ApplyBorderlessPhotoGrayscale(PageContext* context) {
+  IJXCoreUIHelper* core = Core(context);
+  if (!platform::EqualsNoCase(Option(core, u"JXBorderLessPhoto"), u"TRUE")) return;
+  const char16_t* gray = GrayFeature(context);
+  const OPTITEM* item = Item(core, gray);
+  const std::vector<u16string> keywords = Keywords(core, gray);
+  auto displayName = [&](const char16_t* keyword) -> u16string {
+    for (size_t i = 0; i < keywords.size(); ++i)
+      if (keywords[i] == keyword && item && item->pOptType && i < item->pOptType->Count &&
+          item->pOptType->pOptParam[i].pData)
+        return item->pOptType->pOptParam[i].pData;
+    return u16string();
+  };
+  if (HWND combo = control(kGrayscaleCombo)) {
+    for (const char16_t* keyword : {u"BlackOnly", u"PhotoCopy"}) {
+      const u16string name = displayName(keyword);
+      if (name.empty()) continue;
+      const LRESULT at = SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name.c_str()));
+      if (at != CB_ERR) SendMessageW(combo, CB_DELETESTRING, WPARAM(at), 0);
+    }
+    const u16string high = displayName(u"HighQuality");
+    const LRESULT at =
+        high.empty() ? CB_ERR
+                     : SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(high.c_str()));
+    if (at != CB_ERR) SendMessageW(combo, CB_SETCURSEL, WPARAM(at), 0);
+  }
+  const u16string current = Option(core, gray);
+  if (platform::EqualsNoCase(current, u"BlackOnly") || platform::EqualsNoCase(current, u"PhotoCopy"))
+    context->treeView->SelectHighQualityOption(gray);
 }
 
 // ---- the input colour space ----
@@ -668,7 +800,14 @@ void CJXColorTab::OnInputColorSpaceChanged(HWND page, PageContext* context) {
   const JXBlock opening = static_cast<JXPrivateDevMode*>(pageParam()->pOEMDM)->View();
   const u16string space = Option(core, u"JXInputColorSpace");
   if (opening.U32(20) == 4 && (space == u"MANAGEDBYAPPLN" || space == u"ICM" || space == u"ADOBERGB")) {
-    if (space != u"ADOBERGB" && Option(core, u"MediaType") == u"AUTOMATIC") SelectText(core, u"MediaType", u"PLAIN");
+    if (space != u"ADOBERGB" && Option(core, u"MediaType") == u"AUTOMATIC") {
+      SelectText(core, u"MediaType", u"PLAIN");
+      // The paper page's media-type id follows the standard media item.
+      OPTITEM* media = nullptr;
+      if (GetCoreItemByDMPubID(core, 12, -1, &media) == kCoreOk && media)
+        tree->workingSettings().View().SetI32(paper_fields::kDocumentMediaType,
+                                              GetMediaTypeIdAt(int32_t(media->Sel), context));
+    }
     if (space == u"ADOBERGB") ClearAdvancedValues(context);
     SelectIndex(core, u"JXPhotoFix", 0);
   }
@@ -779,6 +918,8 @@ INT_PTR CJXColorTab::OnPageCommand(HWND page, PageContext* context, WORD code, W
         Redraw({kPrintedOn, kPreviewPortrait, kPreviewLandscape});
         UpdateChangedState(page, context);
         return 1;
+      case 721: store(u"JXCMYK"); UpdateChangedState(page, context); return 1;
+      case 504: store(u"JXRGB"); UpdateChangedState(page, context); return 1;
       case kCartridge: {
         store(u"JXInstalledPrintCartridges");
         UpdateIcmMethod(context);
@@ -868,6 +1009,21 @@ INT_PTR CJXColorTab::OnPageCommand(HWND page, PageContext* context, WORD code, W
       SelectIndex(core, u"JXPrintPreview", Checked(control(kShowPreview)) ? 1 : 0);
       UpdateChangedState(page, context);
       return 1;
+    case kAppManagedColors:
+    case kInputProfilesRadio:
+      OnColorManagementChosen(context);
+      UpdateChangedState(page, context);
+      return 1;
+    case kBlackPointCheck:
+      working.SetU32(F::kBlackPoint, Checked(control(kBlackPointCheck)) ? 1 : 0);
+      UpdateChangedState(page, context);
+      return 1;
+    case kPantoneCheck:
+      working.SetU32(F::kPantone, Checked(control(kPantoneCheck)) ? 1 : 0);
+      UpdateChangedState(page, context);
+      return 1;
+    case kFactoryDefaults: RestoreFactoryDefaults(page, context); return 1;
+    case kPrinterServices: return tree->LaunchToolbox();
     case kPreviewPortrait:
     case kPreviewLandscape: TurnOrientation(page, context); return 1;
     case kPrintedOn:

@@ -6,6 +6,7 @@
 #include "foundation/byte_codec.h"
 #include "foundation/core_ui_helper.h"
 #include "foundation/page_banners.h"
+#include "foundation/queue_queries.h"
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "settings/devmode/private_devmode.h"
@@ -143,6 +144,12 @@ void CJXColorTab::CollectFeatureControls(PageContext* context) {
     if (Feature* feature = manager->GetFeature(name)) featureControls_.push_back(feature);
 }
 
+RECT CJXColorTab::templateRect(int id) const {
+  for (const Layout& l : layout_)
+    if (l.id == id) return l.rect;
+  return RECT{};
+}
+
 void CJXColorTab::CaptureControlLayout() {
   layout_.clear();
   for (const auto& [id, window] : controls_) {
@@ -225,7 +232,7 @@ BOOL CJXColorTab::OnInitPage(HWND page, PageContext* context) {
   GetControlHandles(page);
   simplified_ = GetDlgItem(page, kColorOptionsGroup) != nullptr;
   CollectFeatureControls(context);
-  ShowEnable(control(kPrinterServices), false);
+  ShowEnable(control(kPrinterServices), IsToolboxRegistered(core ? core->GetPrinterHandle() : nullptr));
   // The "BCM" theme is never offered as it is: the user's entries replace it.
   if (OPTITEM* rgb = Item(core, u"RGBColor"); rgb && rgb->pOptType) {
     std::vector<u16string> keywords;
@@ -251,6 +258,7 @@ BOOL CJXColorTab::OnInitPage(HWND page, PageContext* context) {
   ApplyInputColorSpaceRules(context);
   UpdateIcmMethod(context);
   UpdateIcmIntent(context);
+  ApplyLayoutMoves(context);
   RefreshControls(context);
   RefreshSepiaAvailability(context);
   RefreshPreviewCheck(context);
@@ -285,6 +293,7 @@ BOOL CJXColorTab::OnInitPage(HWND page, PageContext* context) {
   const JXBlock opening = static_cast<JXPrivateDevMode*>(pageParam()->pOEMDM)->View();
   openedHuelight_ = opening.I32(F::kHuelight);
   SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+  ApplyBorderlessPhotoGrayscale(context);
   NotifyFeatures(context, WM_INITDIALOG, 0, 0, 0, page, nullptr);
   if (working.U16(F::kDuplex) != 1) tree->SetPageOrder(0);
   if (Checked(control(kHuelight))) {
@@ -416,7 +425,7 @@ void CJXColorTab::OnActivatePage(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   IJXCoreUIHelper* core = Core(context);
   JXBlock working = tree->workingSettings().View();
-  ShowEnable(control(kPrinterServices), false);
+  ShowEnable(control(kPrinterServices), IsToolboxRegistered(core ? core->GetPrinterHandle() : nullptr));
   RefreshColorSpaceControls(context);
   ApplyInputColorSpaceRules(context);
   UpdateIcmMethod(context);
@@ -444,6 +453,7 @@ void CJXColorTab::OnActivatePage(HWND page, PageContext* context) {
   }
   if (context->ui && context->ui->paperTab()) context->ui->paperTab()->UpdatePageExceptionsCheck(context);
   Redraw({kPreviewPortrait, kPreviewLandscape});
+  ApplyBorderlessPhotoGrayscale(context);
   if (Checked(control(kSepia)) && control(kAdvancedColor)) {
     EnableWindow(control(kAdvancedColor), FALSE);
     ShowWindow(control(kAdvancedColor), SW_SHOW);

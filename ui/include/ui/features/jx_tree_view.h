@@ -415,6 +415,11 @@ class CJXTreeView : public CJXUtility {
   // Set by the Color page while printing in grayscale is chosen; the ink
   // grayscale feature shows its list only then.
   int32_t colorTabGrayscale = 0;
+  // The Color page's ink choice: the option of the CMYK inks (output
+  // profile) feature its list shows, -1 for none, and whether colour
+  // printing is on.
+  int32_t colorInkIndex = -1;
+  int32_t colorInkColorOn = 0;
   // What the Paper/Quality page leaves with the engine for the preview and
   // for the other tabs.
   struct PaperQualityState {

@@ -36,7 +36,9 @@ inline constexpr int kTintoraGroup = 122, kAuto = 124, kManual = 126, kTintoraOp
                      kAlertText = 990, kRefreshAlerts = 1989, kHuelight = 1085, kColorOptionsGroup = 927,
                      kPrintInColor = 915, kGrayscaleCombo = 917, kColorManagementLabel = 926,
                      kApplicationManaged = 916, kPrinterManaged = 918, kSourceProfile = 743, kShowPreview = 729,
-                     kFactoryDefaults = 677, kPrinterServices = 678, kInputSpaceLabel = 914;
+                     kFactoryDefaults = 677, kPrinterServices = 678, kInputSpaceLabel = 914,
+                     kAppManagedColors = 718, kInputProfilesRadio = 720, kBlackPointCheck = 682,
+                     kPantoneCheck = 723;
 }  // namespace color_ids
 
 // Offsets of the working settings the page reads and writes.
@@ -83,6 +85,9 @@ class CJXColorTab : public CJXDocTabPage {
   void GetControlHandles(HWND page);
   void SetControlTexts(PageContext* context);
   void CaptureControlLayout();
+  // Closes the gaps of missing features: the standard template's grayscale,
+  // sepia and colour-space moves, or the simplified template's stack.
+  void ApplyLayoutMoves(PageContext* context);
   void FillFeatureControls(PageContext* context);
   void RefreshControls(PageContext* context);
   void ReadControls(PageContext* context);
@@ -111,6 +116,10 @@ class CJXColorTab : public CJXDocTabPage {
   void WriteTintoraSelections(PageContext* context);
   bool TintoraSelectionsChanged(PageContext* context);
   void RecordColorInkChoice(PageContext* context);
+  // On borderless photo media only the high-quality grayscale is offered.
+  void ApplyBorderlessPhotoGrayscale(PageContext* context);
+  // The simplified template's factory-defaults button, after confirmation.
+  void RestoreFactoryDefaults(HWND page, PageContext* context);
   void ApplyColorLocks(PageContext* context);
   void RefreshInkSettingsButton(PageContext* context);
   void RefreshPreviewCheck(PageContext* context);
@@ -124,6 +133,9 @@ class CJXColorTab : public CJXDocTabPage {
   int32_t tintoraLocked = 0;
   int32_t colorMatchOffered = 0;
   int32_t lastGrayscaleIndex = 0;
+  // The template rectangle of a control relative to the page, before any
+  // move; empty when the page has no such control.
+  RECT templateRect(int id) const;
   const std::vector<std::u16string>& colorMatchEntries() const { return entryNames_; }
   // The features the simplified or standard template lacks are absent.
   bool simplified() const { return simplified_; }
@@ -152,6 +164,7 @@ class CJXColorTab : public CJXDocTabPage {
   void OnInputColorSpaceChanged(HWND page, PageContext* context);
   void TurnOrientation(HWND page, PageContext* context);
   void ClearAdvancedValues(PageContext* context);
+  void OnColorManagementChosen(PageContext* context);
   void SetNeutralGraysForGrayscale(PageContext* context, bool on);
   void FollowTintoraChoice(PageContext* context);
   void Redraw(std::initializer_list<int> ids);
