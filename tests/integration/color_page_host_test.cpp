@@ -26,18 +26,13 @@ class ColorPageHost : public ::testing::Test {
     ASSERT_EQ(tovtest::RunShell(host_ + "printer data set Demo PrinterDriverData QuesIsColorDevice dword 1 >/dev/null"), 0);
   }
   // Runs the preferences with a script; the DEVMODE the sheet gave is kept.
-  std::string Properties(const std::string& rules, const std::string& devmode) {
+  std::string Properties(const std::string& rules, const std::string& devmode, const std::string& more = "") {
     const std::string script = root_.path() + "/color.ui";
     const std::string out = root_.path() + "/properties.txt";
     std::ofstream(script) << rules;
     EXPECT_EQ(tovtest::RunShell(host_ + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
-                                "' >'" + out + "' 2>&1"),
+                                "' " + more + " >'" + out + "' 2>&1"),
               0);
-    return tovtest::ReadFileBytes(out);
-  }
-  std::string Dump(const std::string& devmode) {
-    const std::string out = root_.path() + "/dump.txt";
-    EXPECT_EQ(tovtest::RunShell(host_ + "devmode dump '" + devmode + "' >'" + out + "' 2>&1"), 0);
     return tovtest::ReadFileBytes(out);
   }
   // Prints the test page with the DEVMODE; the job the port received.
@@ -94,6 +89,38 @@ TEST_F(ColorPageHost, GrayscaleChosenOnTheColorPageReachesTheDevice) {
   EXPECT_TRUE(job.planesOne);
   EXPECT_TRUE(job.blackOnly);
   EXPECT_FALSE(job.spaces.empty());  // the pages are there
+}
+
+// The family's package with the advanced colour rows and the Tintora
+// features added to its default model.
+std::string ColorPackage(const std::string& root) {
+  const std::filesystem::path package = std::filesystem::path(root) / "package";
+  std::filesystem::copy(TOV_PACKAGE_DIR, package, std::filesystem::copy_options::recursive);
+  std::ofstream(package / "tov.gpd", std::ios::app)
+      << "*Feature: JXAdvancedColorSetting\n{\n    *DefaultOption: Brightness\n"
+         "    *Option: Brightness { *Name: \"Brightness\" }\n    *Option: Saturation { *Name: \"Saturation\" }\n"
+         "    *Option: ColorTone { *Name: \"ColorTone\" }\n}\n"
+         "*Feature: JXTintora\n{\n    *DefaultOption: Automatic\n    *Option: Automatic { *Name: \"Automatic\" }\n"
+         "    *Option: Manual { *Name: \"Manual\" }\n}\n";
+  return package.string();
+}
+
+TEST_F(ColorPageHost, TheColorPagesDialogsOpenFromTheirButtons) {
+  AddQueue(ColorPackage(root_.path()));
+  const std::string devmode = root_.path() + "/advanced.dm";
+  const std::string journal = root_.path() + "/journal.txt";
+  const std::string shown = Properties(
+      "sheet caption~\"Demo\" : page \"Color\"; click 741; click 136; click IDOK\n"
+      "dialog id=120 : scroll 745 -20; scroll 749 30; click IDOK\n"
+      "sheet caption=\"Color Settings\" : click IDOK\n",
+      devmode, "--ui-journal '" + journal + "'");
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  // Brightness and saturation as dragged; tone and the inks untouched.
+  EXPECT_NE(shown.find("\nColorValues212 @212 = [0xFFFFFFEC, 30, 0, 0, 0, 0, 0]\n"), std::string::npos) << shown;
+  const std::string ui = tovtest::ReadFileBytes(journal);
+  EXPECT_NE(ui.find("dialog module=tovui.dll id=120 caption=\"More Color Options\""), std::string::npos) << ui;
+  EXPECT_NE(ui.find("answer=1 by=script"), std::string::npos) << ui;
+  EXPECT_NE(ui.find("sheet caption=\"Color Settings\""), std::string::npos) << ui;
 }
 
 }  // namespace
