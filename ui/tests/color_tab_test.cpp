@@ -457,3 +457,134 @@ TEST_F(ColorPageQueue, ManualTintoraChoicesReachTheirTreeItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control's rectangle relative to the page, as it stands now.
+RECT PageRect(HWND page, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(page, id), &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+TEST_F(ColorPageQueue, GrayscaleQualityRadiosStackBelowTheGrayscaleBox) {
+  // The queue has the Tintora feature: the radios start from the box's own
+  // template place, each keeping its size.
+  RECT box{}, high{}, black{}, highNow{}, blackNow{};
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  box = Tab(page)->templateRect(kGrayscale);
+                  high = Tab(page)->templateRect(kHighQuality);
+                  black = Tab(page)->templateRect(kBlackOnly);
+                  highNow = PageRect(page, kHighQuality);
+                  blackNow = PageRect(page, kBlackOnly);
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(highNow.top, box.top + Height(box) + 9);
+  EXPECT_EQ(highNow.left, high.left);
+  EXPECT_EQ(Height(highNow), Height(high));
+  EXPECT_EQ(blackNow.top, highNow.top + Height(high) + 6);
+  EXPECT_EQ(Height(blackNow), Height(black));
+}
+
+TEST_F(ColorPageQueue, TheInkChoiceAndTheColourFlagAreKeptByTheEngine) {
+  int32_t index = -2, colorOn = -1, grayColorOn = -1;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  Choose(page, kCmyk, u"Coated");
+                  index = ContextOf(page)->treeView->colorInkIndex;
+                  colorOn = ContextOf(page)->treeView->colorInkColorOn;
+                  Click(page, kGrayscale, true);
+                  Tab(page)->RecordColorInkChoice(ContextOf(page));
+                  grayColorOn = ContextOf(page)->treeView->colorInkColorOn;
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(colorOn, 1);
+  EXPECT_EQ(grayColorOn, 0);
+}
+
+TEST_F(SimplifiedColorPageQueue, BorderlessPhotoOffersOnlyHighQualityGrayscale) {
+  std::vector<std::u16string> before, after;
+  std::u16string shown, option;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  IJXCoreUIHelper* core = ContextOf(page)->treeView->coreHelper();
+                  HWND combo = GetDlgItem(page, kGrayscaleCombo);
+                  before = Entries(combo);
+                  SelectCoreFeatureOption(core, u"JXPrintInGrayScale", u"BlackOnly", 1);
+                  SelectCoreFeatureOption(core, u"JXBorderLessPhoto", u"TRUE", 1);
+                  Tab(page)->ApplyBorderlessPhotoGrayscale(ContextOf(page));
+                  after = Entries(combo);
+                  shown = Selected(combo);
+                  option = Option(page, u"JXPrintInGrayScale");
+                },
+                false),
+            IDCANCEL);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(std::count(after.begin(), after.end(), u"Black Only Grayscale"), 0);
+  EXPECT_EQ(after.size(), before.size() - 1);
+  EXPECT_EQ(shown, u"High Quality Grayscale");
+  EXPECT_EQ(option, u"HighQuality");
+}
+
+TEST_F(SimplifiedColorPageQueue, ColorManagementControlsStackBelowTheSepiaBox) {
+  RECT combo{}, sepia{}, label{}, space{}, intentLabel{}, intent{};
+  bool services = true;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  combo = PageRect(page, kGrayscaleCombo);
+                  sepia = PageRect(page, kSepia);
+                  label = PageRect(page, kColorManagementLabel);
+                  space = PageRect(page, kInputColorSpace);
+                  intentLabel = PageRect(page, kIntentLabel);
+                  intent = PageRect(page, kIntent);
+                  services = IsWindowVisible(GetDlgItem(page, kPrinterServices));
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(sepia.top, combo.top + 32);
+  EXPECT_EQ(label.top, sepia.bottom + 24);
+  EXPECT_EQ(space.top, label.bottom + 4);
+  EXPECT_EQ(intentLabel.top, space.bottom + 4);
+  EXPECT_EQ(intent.top, intentLabel.bottom + 4);
+  EXPECT_FALSE(services) << "no toolbox is registered for the queue";
+}
+
+TEST_F(SimplifiedColorPageQueue, FactoryDefaultsRefillTheGrayscaleListAfterConfirmation) {
+  for (int answer : {IDCANCEL, IDOK}) {
+    Script(answer == IDOK ? "msgbox : answer 1" : "msgbox : answer 2");
+    int count = 0;
+    LRESULT sel = -2;
+    bool enabled = true, enabledBefore = false;
+    std::u16string option;
+    ASSERT_EQ(Preferences(
+                  [&](HWND page) {
+                    HWND combo = GetDlgItem(page, kGrayscaleCombo);
+                    Click(page, kGrayscale, true);
+                    enabledBefore = IsWindowEnabled(combo);
+                    SendMessageW(page, WM_COMMAND, MAKEWPARAM(kFactoryDefaults, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(GetDlgItem(page, kFactoryDefaults)));
+                    count = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+                    sel = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+                    enabled = IsWindowEnabled(combo);
+                    option = Option(page, u"JXPrintInGrayScale");
+                  },
+                  false),
+              IDCANCEL);
+    if (answer == IDCANCEL) {
+      EXPECT_EQ(enabled, enabledBefore) << "nothing happens without confirmation";
+      continue;
+    }
+    // Three options, "Off" not listed: the first entry, high quality.
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(sel, 0);
+    EXPECT_EQ(enabled, option == u"BlackOnly" || option == u"HighQuality");
+  }
+}
+
+}  // namespace

@@ -641,8 +641,11 @@ void CJXColorTab::RestoreFactoryDefaults(HWND page, PageContext* context) {
   Show(combo, true);
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
   tree->SyncControlWithFeature(0, GrayFeature(context), combo, nullptr, nullptr, 1, 0, 0, nullptr);
-  const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-  if (count >= 3) SendMessageW(combo, CB_SETCURSEL, WPARAM(count - 3), 0);
+  // The list leaves the "off" option out: the feature's option count less
+  // three is the entry of its first grayscale choice.
+  const OPTITEM* grayItem = Item(core, GrayFeature(context));
+  const LONG options = grayItem && grayItem->pOptType ? LONG(grayItem->pOptType->Count) : 0;
+  if (options >= 3) SendMessageW(combo, CB_SETCURSEL, WPARAM(options - 3), 0);
   const u16string current = Option(core, GrayFeature(context));
   Enable(combo, current == u"BlackOnly" || current == u"HighQuality");
   UpdateChangedState(page, context);
