@@ -587,4 +587,51 @@ TEST_F(SimplifiedColorPageQueue, FactoryDefaultsRefillTheGrayscaleListAfterConfi
   }
 }
 
+// The queue without the Tintora features, whose grayscale choice is colour
+// or black and white.
+class PlainColorPageQueue : public ColorPageQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Port(u"FILE:")
+        .Package(tovtest::UiCorePackage(u"Tessly Color Tester P", "color_tab_plain.gpd", "color_tab.ini",
+                                        {u"tovui.dll", u"tovuires.dll"}));
+  }
+};
+
+TEST_F(PlainColorPageQueue, WithoutTintoraTheBoxTakesTheAutomaticPlaceAndTheRadiosFollow) {
+  RECT autoPlace{}, box{}, boxNow{}, mono{}, monoNow{}, colorNow{}, icon{}, grays{};
+  bool boxShown = true, monoShown = false, iconShown = false, autoShown = true;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  autoPlace = Tab(page)->templateRect(kAuto);
+                  box = Tab(page)->templateRect(kGrayscale);
+                  mono = Tab(page)->templateRect(kMono);
+                  boxNow = PageRect(page, kGrayscale);
+                  monoNow = PageRect(page, kMono);
+                  colorNow = PageRect(page, kColor);
+                  icon = PageRect(page, kMonoIcon);
+                  grays = PageRect(page, kNeutralGrays);
+                  boxShown = IsWindowVisible(GetDlgItem(page, kGrayscale));
+                  monoShown = IsWindowVisible(GetDlgItem(page, kMono));
+                  iconShown = IsWindowVisible(GetDlgItem(page, kMonoIcon));
+                  autoShown = IsWindowVisible(GetDlgItem(page, kAuto));
+                },
+                false),
+            IDCANCEL);
+  EXPECT_FALSE(autoShown);
+  EXPECT_EQ(boxNow.top, autoPlace.top);
+  EXPECT_EQ(boxNow.left, box.left);
+  // The colour and black-and-white pair replaces the box, with its icons.
+  EXPECT_FALSE(boxShown);
+  EXPECT_TRUE(monoShown);
+  EXPECT_TRUE(iconShown);
+  EXPECT_EQ(monoNow.top, autoPlace.top + Height(box) + 9);
+  EXPECT_EQ(colorNow.top, monoNow.top);
+  EXPECT_EQ(icon.left, monoNow.left - 32);
+  EXPECT_EQ(icon.top, monoNow.top - 8);
+  EXPECT_EQ(grays.top, box.top + Height(mono) + 9);
+}
+
 }  // namespace
