@@ -35,6 +35,9 @@ void DefaultResetScaling(PageContext* context) {
 bool DefaultReadPoster(PageContext* context) {
   return context && context->ui && context->ui->finishingPage() && context->ui->finishingPage()->ReadPosterSelection(context);
 }
+void DefaultSetPosterFlag(PageContext* context, bool on) {
+  if (context && context->ui && context->ui->finishingPage()) context->ui->finishingPage()->posterPrinting = on ? 1 : 0;
+}
 void DefaultUpdateFinishing(PageContext* context) {
   if (context && context->ui && context->ui->finishingPage()) context->ui->finishingPage()->UpdateControls(context);
 }
@@ -89,7 +92,8 @@ int32_t FirstNumber(const DocFeatureRecord* row) {
 }  // namespace
 
 SimplifiedRowHooks& SimplifiedRowTabHooks() {
-  static SimplifiedRowHooks hooks{&DefaultResetScaling, &DefaultReadPoster, &DefaultUpdateFinishing, nullptr};
+  static SimplifiedRowHooks hooks{&DefaultResetScaling, &DefaultReadPoster, &DefaultUpdateFinishing, nullptr,
+                                  &DefaultSetPosterFlag};
   return hooks;
 }
 
@@ -440,13 +444,20 @@ void CJXDocUISUITab::FillListRow(DocFeatureRecord* row, HWND list) {
     if (locks_.inputSource || locks_.duplex) disable();
   } else {
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    if (name == keywords_.scaleToPaper) {
+      FillScaleToPaperList(row, list);
+      return;
+    }
     if (name == keywords_.staple) {
-      // The staple list offers what the feature's item allows.
+      // The staple list offers what the helper XML's rules and the feature's
+      // item allow; without the rules, what the item allows.
       focusedControl_ = list;
-      FillListFromFeatureItem(row->name, list);
-      const LRESULT at = SendMessageW(list, CB_FINDSTRINGEXACT, WPARAM(-1),
-                                      reinterpret_cast<LPARAM>(TextAt(row, row->selectedOption)));
-      SendMessageW(list, CB_SETCURSEL, WPARAM(at == CB_ERR ? 0 : at), 0);
+      if (ApplyStaplingConstraints(list) != kCoreOk) {
+        FillListFromFeatureItem(row->name, list);
+        const LRESULT at = SendMessageW(list, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                        reinterpret_cast<LPARAM>(TextAt(row, row->selectedOption)));
+        SendMessageW(list, CB_SETCURSEL, WPARAM(at == CB_ERR ? 0 : at), 0);
+      }
       if (index >= 0) {
         if (rowListBase_.size() < size_t(sui::kRowCount)) rowListBase_.resize(sui::kRowCount, 0);
         rowListBase_[size_t(index)] = int(SendMessageW(list, CB_GETCOUNT, 0, 0));

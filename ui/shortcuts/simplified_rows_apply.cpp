@@ -148,6 +148,18 @@ int CJXDocUISUITab::ApplyRow(int rowIndex) {
     if (reach(true) || kind == 5) ApplyCopiesCollateRow(u"Copies", rowIndex);
   } else if (name == u"JXColorOptions") {
     if (list) ApplyColorOptionsRow(rowIndex);
+  } else if (name == u"JXInputColorSpace") {
+    if (reach(true)) ApplyInputColorSpaceRow(rowIndex);
+  } else if (name == u"JXColorMgmt") {
+    if (list) ApplyColorManagementRow(rowIndex);
+  } else if (name == u"RGBColor" || name == u"JXBestGloss") {
+    if (list) ApplyPlainOptionRow(rowIndex, row->name);
+  } else if (name == u"BorderlessAutoFit") {
+    if (reach(true) || kind == 1) ApplyBorderlessAutoFitRow(rowIndex);
+  } else if (name == u"JXPosterPrintingOptionSUI") {
+    if (list) ApplyPosterOptionRow(rowIndex);
+  } else if (name == u"JXScaleToPaper") {
+    if (list) ApplyScaleToPaperRow(rowIndex);
   } else if (list) {
     // Any other listed feature takes the option of its text.
     IJXCoreUIHelper* helper = Helper();
@@ -222,6 +234,8 @@ int CJXDocUISUITab::ApplyMediaTypeRow(int rowIndex) {
   SelectEntryOption(row, value);
   if (DocFeatureRecord* source = FindFeatureEntry(keywords_.inputSlot.c_str()))
     if (controlsReady_) FillInputBinList(source, Control(source->controlId));
+  if (focusedControl_) ApplyStaplingConstraints(focusedControl_);
+  RunSnapPrintQualityToMedia();
   return 1;
 }
 
@@ -243,6 +257,7 @@ int CJXDocUISUITab::ApplyPaperSizeRow(int rowIndex) {
   }
   if (DocFeatureRecord* source = FindFeatureEntry(keywords_.inputSlot.c_str()))
     if (controlsReady_) FillInputBinList(source, Control(source->controlId));
+  if (focusedControl_) ApplyStaplingConstraints(focusedControl_);
   return selected ? 1 : 0;
 }
 
@@ -413,6 +428,7 @@ int CJXDocUISUITab::ApplyOrientationRow(int rowIndex) {
   if (engine_ && !isUserShortcut_)
     engine_->persistence.UpdateFeature(keywords_.orientation.c_str(),
                                        CurrentOption(keywords_.orientation.c_str()).c_str(), landscape ? 1 : 0);
+  if (focusedControl_) ApplyStaplingConstraints(focusedControl_);
   UpdateDuplexForOrientation();
   return before != s.U16(f::kOrientation) ? 1 : 0;
 }
@@ -563,8 +579,15 @@ int CJXDocUISUITab::ApplyPosterPrintingRow(int rowIndex) {
     position = at == CB_ERR ? 0 : int(at);
     SelectEntryOption(row, RowValue(row));
   }
+  // The quick-set engine keeps the poster's tiles per side for the preview.
+  auto posterSize = [&] {
+    int32_t code = 0;
+    if (engine_ && engine_->GetPosterPrintingSelection(&code))
+      engine_->posterGridSize = code == 1 ? 3 : code == 2 ? 4 : code == 3 ? 5 : 2;
+  };
   if (position == 0) {
     if (helper) helper->SetOptionByIndex(u"JXPosterPrinting", 0, -1, 1);
+    posterSize();
     return 1;
   }
   for (size_t t = 0; t < 25; ++t) s.SetI32(f::kPosterTiles + 4 * t, 1);
@@ -589,6 +612,7 @@ int CJXDocUISUITab::ApplyPosterPrintingRow(int rowIndex) {
     helper->SetOption(u"JXPosterPrintingOption", KeywordAt(row, row->selectedOption), 1);
   }
   if (engine_) engine_->UpdatePagesPerSheetForJobIntent(context_ ? context_->queueInfo : nullptr);
+  posterSize();
   return 1;
 }
 
