@@ -831,6 +831,28 @@ TEST_F(SimplifiedRows, ScaleToPaperTakesTheTargetPaper) {
   // "Off" switches scaling to a paper off.
   Choose(u"JXScaleToPaper", u"Off");
   EXPECT_EQ(S().I32(f::kScaleToFit), 0);
+  // The settings' target paper is what the row shows.
+  S().SetI32(f::kTargetPaper, DMPAPER_A4);
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(Selected(target), u"A4");
+}
+
+TEST_F(SimplifiedRows, Pcl3DuplexRowSaysHowItPrints) {
+  Open([](SimplifiedRows& t) { t.block_.View().SetU32(JXOffset::PdlType, PDL_PCL3); });
+  HWND duplex = RowControl(u"Duplex");
+  ASSERT_NE(duplex, nullptr);
+  struct Case {
+    const char* manual;
+    const char* duplex;
+    int text;
+  };
+  for (const Case& c : {Case{"ON", "NONE", 4267}, Case{"OFF", "VERTICAL", 4266}}) {
+    SCOPED_TRACE(c.manual);
+    sheet_->Select("JXPrintOnBothSidesManually", c.manual);
+    sheet_->Select("Duplex", c.duplex);
+    tab_->ShowSettingsInRows();
+    EXPECT_EQ(Selected(duplex), String(c.text));
+  }
 }
 
 // ---- the duplex row and the orientation ----

@@ -292,6 +292,9 @@ class CJXDocUISUITab : public CJXTabPage {
   // The helper XML's staple rules over the staple row's list; 0 success.
   int ApplyStaplingConstraints(HWND list);
   void RunSnapPrintQualityToMedia();
+  // The Duplex row's text on a PCL 3 model (how it prints two-sided, or the
+  // booklet shortcut's binding).
+  void ApplyPcl3DuplexText(std::u16string* text);
   // The row's value text: its list's selection while the controls live,
   // else its selected option's text.
   std::u16string RowValue(const DocFeatureRecord* row) const;
