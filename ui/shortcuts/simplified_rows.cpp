@@ -35,6 +35,9 @@ void DefaultResetScaling(PageContext* context) {
 bool DefaultReadPoster(PageContext* context) {
   return context && context->ui && context->ui->finishingPage() && context->ui->finishingPage()->ReadPosterSelection(context);
 }
+void DefaultSetPosterFlag(PageContext* context, bool on) {
+  if (context && context->ui && context->ui->finishingPage()) context->ui->finishingPage()->posterPrinting = on ? 1 : 0;
+}
 void DefaultUpdateFinishing(PageContext* context) {
   if (context && context->ui && context->ui->finishingPage()) context->ui->finishingPage()->UpdateControls(context);
 }
@@ -89,7 +92,8 @@ int32_t FirstNumber(const DocFeatureRecord* row) {
 }  // namespace
 
 SimplifiedRowHooks& SimplifiedRowTabHooks() {
-  static SimplifiedRowHooks hooks{&DefaultResetScaling, &DefaultReadPoster, &DefaultUpdateFinishing, nullptr};
+  static SimplifiedRowHooks hooks{&DefaultResetScaling, &DefaultReadPoster, &DefaultUpdateFinishing, nullptr,
+                                  &DefaultSetPosterFlag};
   return hooks;
 }
 
@@ -440,13 +444,20 @@ void CJXDocUISUITab::FillListRow(DocFeatureRecord* row, HWND list) {
     if (locks_.inputSource || locks_.duplex) disable();
   } else {
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    if (name == keywords_.scaleToPaper) {
+      FillScaleToPaperList(row, list);
+      return;
+    }
     if (name == keywords_.staple) {
-      // The staple list offers what the feature's item allows.
+      // The staple list offers what the helper XML's rules and the feature's
+      // item allow; without the rules, what the item allows.
       focusedControl_ = list;
-      FillListFromFeatureItem(row->name, list);
-      const LRESULT at = SendMessageW(list, CB_FINDSTRINGEXACT, WPARAM(-1),
-                                      reinterpret_cast<LPARAM>(TextAt(row, row->selectedOption)));
-      SendMessageW(list, CB_SETCURSEL, WPARAM(at == CB_ERR ? 0 : at), 0);
+      if (ApplyStaplingConstraints(list) != kCoreOk) {
+        FillListFromFeatureItem(row->name, list);
+        const LRESULT at = SendMessageW(list, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                        reinterpret_cast<LPARAM>(TextAt(row, row->selectedOption)));
+        SendMessageW(list, CB_SETCURSEL, WPARAM(at == CB_ERR ? 0 : at), 0);
+      }
       if (index >= 0) {
         if (rowListBase_.size() < size_t(sui::kRowCount)) rowListBase_.resize(sui::kRowCount, 0);
         rowListBase_[size_t(index)] = int(SendMessageW(list, CB_GETCOUNT, 0, 0));
@@ -628,9 +639,21 @@ void CJXDocUISUITab::ShowSettingsInRows() {
     } else if (name == u"JXColorOptions") {
       option = CurrentOption(keywords_.grayscale.c_str()) != u"FALSE" ? u"Gray" : u"Color";
       if (helper) helper->SetOption(u"JXColorOptions", option.c_str(), 1);
+    } else if (name == u"JXColorMgmt") {
+      // Colour management is what the input colour space says; no colour
+      // space is the application's colour management.
+      option = CurrentOption(u"JXInputColorSpace");
+      if (option == u"NONE") {
+        option = u"ApplicationManagedColors";
+        if (helper) helper->SetOption(u"JXInputColorSpace", u"NONE", 1);
+      }
+      if (helper && !option.empty()) helper->SetOption(u"JXColorMgmt", option.c_str(), 1);
     } else if (row->controlKind != 5 && row->controlKind != 1 && row->controlKind != 2) {
       option = CurrentOption(row->name);
     }
+    if (option.empty() && text.empty() && name == keywords_.scaleToPaper && row->controlKind == 0 &&
+        s.I32(rowfield::kTargetPaper) >= 0)
+      text = GetPaperNameById(int16_t(s.I32(rowfield::kTargetPaper)));
     if (!option.empty() && text.empty()) {
       char16_t* display = nullptr;
       if (helper && GetFeatureOptionValue(helper, row->name, option.c_str(), &display) == kCoreOk && display)
@@ -640,6 +663,7 @@ void CJXDocUISUITab::ShowSettingsInRows() {
         for (int o = 0; o < row->optionCount; ++o)
           if (Same(KeywordAt(row, o), option)) text = TextAt(row, o);
     }
+    if (name == u"Duplex" && s.U32(JXOffset::PdlType) == PDL_PCL3) ApplyPcl3DuplexText(&text);
     if (text.empty()) continue;
     if (row->controlKind == 0) {
       HWND list = Control(row->controlId);
@@ -668,6 +692,23 @@ void CJXDocUISUITab::ShowSettingsInRows() {
     const int index = int(SendMessageW(list_, LB_FINDSTRINGEXACT, WPARAM(-1),
                                        reinterpret_cast<LPARAM>(Shown(currentName_).c_str())));
     if (index >= 0) SendMessageW(list_, LB_SETCURSEL, WPARAM(index), 0);
+  }
+}
+
+// PCL 3 models name their two-sided printing by how it is done, and the
+// booklet shortcut by its binding.
+void CJXDocUISUITab::ApplyPcl3DuplexText(u16string* text) {
+  IJXCoreUIHelper* helper = Helper();
+  if (!helper || !text) return;
+  int32_t manual = 0, duplex = 0;
+  if (helper->GetOptionIndex(u"JXPrintOnBothSidesManually", &manual, -1, 0) == kCoreOk && manual != 0)
+    *text = Text(4267, u"Manually");
+  else if (helper->GetOptionIndex(u"Duplex", &duplex, -1, 0) == kCoreOk && duplex != 0)
+    *text = Text(4266, u"Automatically");
+  if (currentName_ == Text(4405, u"Booklet Printing")) {
+    if (bookletBinding == 1) *text = Text(4268, u"Left Edge Booklet");
+    else if (bookletBinding == 2) *text = Text(4269, u"Right Edge Booklet");
+    else *text = Text(3160, u"None");
   }
 }
 

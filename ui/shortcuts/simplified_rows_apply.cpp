@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "foundation/core_ui_helper.h"
+#include "foundation/user_printer_settings.h"
+#include "settings/preconfig/apply_document_items.h"
 #include "platform/text.h"
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/jx_print_ui.h"
@@ -148,6 +150,18 @@ int CJXDocUISUITab::ApplyRow(int rowIndex) {
     if (reach(true) || kind == 5) ApplyCopiesCollateRow(u"Copies", rowIndex);
   } else if (name == u"JXColorOptions") {
     if (list) ApplyColorOptionsRow(rowIndex);
+  } else if (name == u"JXInputColorSpace") {
+    if (reach(true)) ApplyInputColorSpaceRow(rowIndex);
+  } else if (name == u"JXColorMgmt") {
+    if (list) ApplyColorManagementRow(rowIndex);
+  } else if (name == u"RGBColor" || name == u"JXBestGloss") {
+    if (list) ApplyPlainOptionRow(rowIndex, row->name);
+  } else if (name == u"BorderlessAutoFit") {
+    if (reach(true) || kind == 1) ApplyBorderlessAutoFitRow(rowIndex);
+  } else if (name == u"JXPosterPrintingOptionSUI") {
+    if (list) ApplyPosterOptionRow(rowIndex);
+  } else if (name == u"JXScaleToPaper") {
+    if (list) ApplyScaleToPaperRow(rowIndex);
   } else if (list) {
     // Any other listed feature takes the option of its text.
     IJXCoreUIHelper* helper = Helper();
@@ -222,6 +236,8 @@ int CJXDocUISUITab::ApplyMediaTypeRow(int rowIndex) {
   SelectEntryOption(row, value);
   if (DocFeatureRecord* source = FindFeatureEntry(keywords_.inputSlot.c_str()))
     if (controlsReady_) FillInputBinList(source, Control(source->controlId));
+  if (focusedControl_) ApplyStaplingConstraints(focusedControl_);
+  RunSnapPrintQualityToMedia();
   return 1;
 }
 
@@ -236,13 +252,29 @@ int CJXDocUISUITab::ApplyPaperSizeRow(int rowIndex) {
   if (selected) {
     SelectEntryOption(row, value);
     JXBlock s = settings->View();
+    if (engine_ && !isUserShortcut_) {
+      const u16string current = CurrentOption(keywords_.paperSize.c_str());
+      engine_->persistence.UpdateFeature(keywords_.paperSize.c_str(), current.c_str(), item->Sel);
+    }
+    DWORD quessa = 0;
+    const bool quessaLocked = printer_ && GetPrinterDataDword(printer_, u"QuessaPrinter", &quessa) == ERROR_SUCCESS &&
+                              quessa && engine_ && engine_->IsTargetSizeLocked();
+    if (!quessaLocked && context_ && context_->ui) context_->ui->UpdateScalingForPaperSize();
     if (s.I32(f::kScaleToFit) == 0) {
       const DEVMODEW* dm = helper->GetDevMode();
-      if (dm && !(engine_ && engine_->IsTargetSizeLocked())) s.SetI32(f::kTargetPaper, dm->dmPaperSize);
+      if (engine_ && engine_->IsBorderlessPaperSelected()) {
+        // A borderless paper scales to the paper it stands for.
+        const u16string paper = CurrentOption(keywords_.paperSize.c_str());
+        DWORD index = FindPaperSizeIndex(helper, paper.empty() ? u"LETTER" : paper.c_str());
+        s.SetI32(f::kTargetPaper, int32_t(index));
+      } else if (dm && !(engine_ && engine_->IsTargetSizeLocked())) {
+        s.SetI32(f::kTargetPaper, dm->dmPaperSize);
+      }
     }
   }
   if (DocFeatureRecord* source = FindFeatureEntry(keywords_.inputSlot.c_str()))
     if (controlsReady_) FillInputBinList(source, Control(source->controlId));
+  if (focusedControl_) ApplyStaplingConstraints(focusedControl_);
   return selected ? 1 : 0;
 }
 
@@ -259,12 +291,21 @@ int CJXDocUISUITab::ApplyPrintQualityRow(int rowIndex) {
     if (parser_ && parser_->loaded) {
       const u16string group = CurrentOption(u"PrintQualityGroup");
       if (group == u"PQGroup_3" || group == u"PQGroup_4") helper->SetOptionByIndex(u"JXPhotoFix", 0, -1, 1);
-      if (engine_) engine_->ApplyResolutionForQuality(group.c_str());
+      // Contract devices take the group's own rules, others its resolution.
+      if (GetPrintContractLevel(printer_) == 2) parser_->RunFeatureMacros(u"PrintQualityGroup", helper);
+      else if (engine_) engine_->ApplyResolutionForQuality(group.c_str());
+      if (value == Text(3424, u"")) parser_->RunMacro(u"macro_pop_up_4800_1200_warning", helper);
     }
     settings->View().SetI32(f::kPrintQualityGroup, item->Sel);
   }
   if (DocFeatureRecord* quality = FindFeatureEntry(u"PrintQuality")) SelectEntryOption(quality, value);
   SelectEntryOption(row, value);
+  // Photo quality does its own image enhancement.
+  if (DocFeatureRecord* photo = FindFeatureEntry(u"DigitalPhotography"))
+    if (controlsReady_ && Control(photo->controlId)) {
+      const u16string group = CurrentOption(u"PrintQualityGroup");
+      EnableWindow(Control(photo->controlId), group != u"PQGroup_3" && group != u"PQGroup_4");
+    }
   return result;
 }
 
@@ -413,6 +454,7 @@ int CJXDocUISUITab::ApplyOrientationRow(int rowIndex) {
   if (engine_ && !isUserShortcut_)
     engine_->persistence.UpdateFeature(keywords_.orientation.c_str(),
                                        CurrentOption(keywords_.orientation.c_str()).c_str(), landscape ? 1 : 0);
+  if (focusedControl_) ApplyStaplingConstraints(focusedControl_);
   UpdateDuplexForOrientation();
   return before != s.U16(f::kOrientation) ? 1 : 0;
 }
@@ -472,11 +514,22 @@ int CJXDocUISUITab::ApplyDuplexRow(int rowIndex) {
     if (!bookletBinding) return;
     bookletBinding = 0;
     s.SetI32(f::kPagesPerSheet, 1);
+    if (engine_ && engine_->IsScaleFromLargePaperInstalled() &&
+        !engine_->IsLargePaperSelected(context_ ? context_->queueInfo : nullptr))
+      for (size_t field : {f::kScaleToFit, f::kScaleToFitCompanion, f::kLargePaperScaling}) s.SetI32(field, 0);
   };
   if (none) {
     s.SetI32(f::kFlipUp, 0);
     s.SetU16(f::kDuplex, 1);
     bookletOff();
+    // One-sided printing takes the margins' default back.
+    if (helper && engine_ && context_ && context_->ui) {
+      int32_t margins = 0;
+      u16string option;
+      if (helper->GetOptionIndex(u"JXMinimizeMargins", &margins, -1, 0) == kCoreOk &&
+          margins != context_->ui->minimizeMarginsSelection && engine_->GetDefaultOption(u"JXMinimizeMargins", &option))
+        helper->SetOption(u"JXMinimizeMargins", option.c_str(), 1);
+    }
     if (engine_) {
       if (unit) engine_->SetDuplex(1);
       if (rowChangedByUser && helper) helper->SetOptionByIndex(u"JXUseAutoDuplexUnit", 0, -1, 1);
@@ -563,8 +616,15 @@ int CJXDocUISUITab::ApplyPosterPrintingRow(int rowIndex) {
     position = at == CB_ERR ? 0 : int(at);
     SelectEntryOption(row, RowValue(row));
   }
+  // The quick-set engine keeps the poster's tiles per side for the preview.
+  auto posterSize = [&] {
+    int32_t code = 0;
+    if (engine_ && engine_->GetPosterPrintingSelection(&code))
+      engine_->posterGridSize = code == 1 ? 3 : code == 2 ? 4 : code == 3 ? 5 : 2;
+  };
   if (position == 0) {
     if (helper) helper->SetOptionByIndex(u"JXPosterPrinting", 0, -1, 1);
+    posterSize();
     return 1;
   }
   for (size_t t = 0; t < 25; ++t) s.SetI32(f::kPosterTiles + 4 * t, 1);
@@ -589,6 +649,7 @@ int CJXDocUISUITab::ApplyPosterPrintingRow(int rowIndex) {
     helper->SetOption(u"JXPosterPrintingOption", KeywordAt(row, row->selectedOption), 1);
   }
   if (engine_) engine_->UpdatePagesPerSheetForJobIntent(context_ ? context_->queueInfo : nullptr);
+  posterSize();
   return 1;
 }
 

@@ -301,6 +301,8 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
   UpdatePageDimensionText();
   BuildHelpTopicTable();
   RefreshRows();
+  // Two-sided printing prints front to back.
+  if (Settings()->View().U16(JXOffset::Duplex) != 1) engine_->SetPageOrder(0);
   return true;
 }
 
@@ -425,9 +427,12 @@ INT_PTR CJXDocUISUITab::OnCommand(WORD code, WORD id, HWND control) {
 INT_PTR CJXDocUISUITab::OnNotify(const NMHDR* header) {
   switch (header->code) {
     case UINT(PSN_SETACTIVE):
+      if (engine_) engine_->ResetStapleForUncollatedCopies();
       ShowSettingsInRows();
       UpdatePageDimensionText();
       if (!currentName_.empty()) ReevaluateCustomized();
+      // Another page may have changed what the staple rules allow.
+      if (focusedControl_) ApplyStaplingConstraints(focusedControl_);
       return FALSE;
     case UINT(PSN_KILLACTIVE):
       if (engine_ && !customized_) engine_->CaptureSettingsAsActivePreset(Settings());

@@ -160,6 +160,8 @@ BOOL CJXDocUITab::OnInitDialog(HWND page, PageContext* context) {
   CJXPrintUI* ui = context->ui;
   dialog = page;
   pageModule = ui->uiResourceModule() ? ui->uiResourceModule() : resourceModule();
+  CopyHelpFilePath(helpFilePath, context->queueInfo ? context->queueInfo->helpFile : u"");
+  publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr;
   interactive = 1;
   helpButton = GetDlgItem(page, kHelp);
   portraitPreview = GetDlgItem(page, kPortraitPreview);
@@ -299,7 +301,7 @@ BOOL CJXDocUITab::OnCommand(PageContext* context, WORD id, WORD code, HWND contr
   switch (code) {
     case BN_CLICKED:
       if (id == kHelp) {
-        const std::u16string path = SheetBlock(this).Text(f::kHelpPath, 256);
+        const std::u16string path = HelpFile(context);
         ShowContextHelp(dialog, 15243, path.c_str());
         SetFocus(shortcutCombo);
       } else if (id == kPrintingHelp) {
@@ -545,11 +547,17 @@ int CJXDocUITab::BuildHelpTable(PageContext* context, HelpTopicRow* table, int c
   return n;
 }
 
+std::u16string CJXDocUITab::HelpFile(PageContext* context) {
+  std::u16string path = helpFilePath;
+  if (path.empty()) path = SheetBlock(this).Text(f::kHelpPath, 256);
+  if (path.empty()) path = Working(context).Text(f::kHelpPath, 256);
+  return path;
+}
+
 void CJXDocUITab::ShowHelp(PageContext* context, UINT message, WPARAM wParam, LPARAM lParam) {
   HelpTopicRow table[kHelpTableLimit + 1] = {};
   BuildHelpTable(context, table, kHelpTableLimit);
-  std::u16string path = SheetBlock(this).Text(f::kHelpPath, 256);
-  if (path.empty()) path = Working(context).Text(f::kHelpPath, 256);
+  const std::u16string path = HelpFile(context);
   HtmlHelpViewer& viewer = CurrentHtmlHelpViewer();
   if (message == WM_HELP) {
     const auto* info = reinterpret_cast<const HELPINFO*>(lParam);

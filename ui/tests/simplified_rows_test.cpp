@@ -14,10 +14,12 @@
 
 #include "foundation/driver_files.h"
 #include "foundation/jx_common.h"
+#include "foundation/vorla_app_flags.h"
 #include "platform/text.h"
 #include "platform/user_test.h"
 #include "quickset_sheet.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "settings/preconfig/print_policy.h"
 #include "test_queue.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_xml_parser.h"
@@ -38,6 +40,17 @@ const u16string kEveryday = u"General Everyday Printing";
 const u16string kLayout = u"Page Layout";
 
 namespace f = rowfield;
+
+// What the page tells its sheet.
+std::vector<UINT> g_sheetMessages;
+LRESULT CALLBACK RowsSheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED || message == PSM_UNCHANGED) g_sheetMessages.push_back(message);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The Finishing tab's poster flag as the rows set it.
+std::vector<bool> g_posterFlags;
+void RecordPosterFlag(PageContext*, bool on) { g_posterFlags.push_back(on); }
 
 class SimplifiedRows : public tovtest::QueueTest {
  public:
@@ -118,7 +131,14 @@ class SimplifiedRows : public tovtest::QueueTest {
     page_.dwSize = sizeof page_;
     page_.hInstance = ui_;
     page_.lParam = reinterpret_cast<LPARAM>(&context_);
-    sheetWindow_ = CreateWindowExW(0, u"Static", u"Sheet", WS_POPUP, 0, 0, 700, 560, nullptr, nullptr, nullptr, nullptr);
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof cls;
+    cls.lpfnWndProc = RowsSheetProc;
+    cls.lpszClassName = u"SimplifiedRowsSheet";
+    RegisterClassExW(&cls);
+    g_sheetMessages.clear();
+    sheetWindow_ = CreateWindowExW(0, u"SimplifiedRowsSheet", u"Sheet", WS_POPUP, 0, 0, 700, 560, nullptr, nullptr,
+                                   nullptr, nullptr);
     dialog_ = CreateDialogParamW(ui_, MAKEINTRESOURCEW(sui::kPageTemplate), sheetWindow_, &CJXDocUISUITab::DialogProc,
                                  reinterpret_cast<LPARAM>(&page_));
     ASSERT_NE(dialog_, nullptr) << GetLastError();
@@ -721,6 +741,243 @@ TEST_F(SimplifiedRows, HelpIdTable) {
   engine_->SetCoreHelper(nullptr);
   EXPECT_FALSE(tab_->BuildHelpIdTable(table));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- colour, paper and poster rows ----
+
+const u16string kColour = u"Colour Choices";
+
+TEST_F(SimplifiedRows, ColourRowsCarryTheirOptions) {
+  Open();
+  Pick(kColour);
+  struct Case {
+    const char16_t* row;
+    const char16_t* text;
+    std::map<std::string, std::string> features;
+  };
+  const std::vector<Case> cases = {
+      {u"JXColorMgmt", u"sRGB",
+       {{"JXColorMgmt", "sRGB"}, {"JXColorMgmtOptions", "PrinterManagedColors"}, {"JXInputColorSpace", "sRGB"}}},
+      {u"JXColorMgmt", u"Application managed",
+       {{"JXColorMgmt", "ApplicationManagedColors"},
+        {"JXColorMgmtOptions", "ApplicationManagedColors"},
+        {"JXInputColorSpace", "NONE"}}},
+      {u"JXInputColorSpace", u"Adobe RGB", {{"JXInputColorSpace", "AdobeRGB"}}},
+      {u"RGBColor", u"Vivid colours", {{"RGBColor", "Vivid"}}},
+      {u"JXBestGloss", u"Gloss on", {{"JXBestGloss", "ON"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.text));
+    Choose(c.row, c.text);
+    for (const auto& [feature, option] : c.features) EXPECT_EQ(sheet_->Selected(feature), option) << feature;
+  }
+  // A colour-management choice moves the colour-space row with it.
+  Choose(u"JXColorMgmt", u"Adobe RGB");
+  EXPECT_EQ(u16string(Row(u"JXInputColorSpace")->optionKeywords[Row(u"JXInputColorSpace")->selectedOption]),
+            u"AdobeRGB");
+}
+
+TEST_F(SimplifiedRows, BorderlessAutoFitFollowsItsBox) {
+  Open();
+  Pick(kColour);
+  HWND box = RowControl(u"BorderlessAutoFit");
+  ASSERT_NE(box, nullptr);
+  SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), BN_CLICKED), reinterpret_cast<LPARAM>(box));
+  EXPECT_EQ(sheet_->Selected("JXBorderLessAutoFit"), "Enabled");
+  EXPECT_EQ(engine_->paperQuality.autoFit, 1);
+  SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), BN_CLICKED), reinterpret_cast<LPARAM>(box));
+  EXPECT_EQ(sheet_->Selected("JXBorderLessAutoFit"), "Disabled");
+  EXPECT_EQ(engine_->paperQuality.autoFit, 0);
+}
+
+TEST_F(SimplifiedRows, PosterOptionRowSetsThePosterAndItsFlag) {
+  Open();
+  SimplifiedRowTabHooks().setPosterFlag = &RecordPosterFlag;
+  g_posterFlags.clear();
+  Pick(kColour);
+  S().SetU16(f::kDuplex, 2);
+  S().SetI32(f::kScaling, 80);
+  Choose(u"JXPosterPrintingOptionSUI", u"Poster 2 x 2");
+  EXPECT_EQ(sheet_->Selected("JXPosterPrintingOptionSUI"), "P2x2");
+  EXPECT_EQ(sheet_->Selected("JXPosterPrinting"), "TRUE");
+  EXPECT_EQ(S().U16(f::kDuplex), 1) << "a poster prints one-sided";
+  EXPECT_EQ(S().I32(f::kScaling), 100);
+  EXPECT_EQ(S().I32(f::kPagesPerSheet), 1);
+  sheet_->Select("JXMinimizeMargins", "ON");
+  Choose(u"JXPosterPrintingOptionSUI", u"No poster");
+  EXPECT_EQ(sheet_->Selected("JXPosterPrintingOptionSUI"), "Off");
+  EXPECT_EQ(sheet_->Selected("JXPosterPrinting"), "FALSE");
+  EXPECT_EQ(g_posterFlags, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SimplifiedRows, ScaleToPaperTakesTheTargetPaper) {
+  Open();
+  Pick(kColour);
+  HWND target = RowControl(u"JXScaleToPaper");
+  ASSERT_NE(target, nullptr);
+  // The targets are the sheet's papers the definition names.
+  EXPECT_EQ(ListEntries(target), (std::vector<u16string>{u"Letter", u"A4"}));
+  EXPECT_EQ(Selected(target), u"Letter");
+  S().SetI32(f::kScaleToFit, 0);
+  Choose(u"JXScaleToPaper", u"A4");
+  EXPECT_EQ(S().I32(f::kScaleToFit), 1);
+  EXPECT_EQ(S().I32(f::kTargetPaper), DMPAPER_A4);
+  // "Off" switches scaling to a paper off.
+  Choose(u"JXScaleToPaper", u"Off");
+  EXPECT_EQ(S().I32(f::kScaleToFit), 0);
+  // The settings' target paper is what the row shows.
+  S().SetI32(f::kTargetPaper, DMPAPER_A4);
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(Selected(target), u"A4");
+}
+
+TEST_F(SimplifiedRows, Pcl3DuplexRowSaysHowItPrints) {
+  Open([](SimplifiedRows& t) { t.block_.View().SetU32(JXOffset::PdlType, PDL_PCL3); });
+  HWND duplex = RowControl(u"Duplex");
+  ASSERT_NE(duplex, nullptr);
+  struct Case {
+    const char* manual;
+    const char* duplex;
+    int text;
+  };
+  for (const Case& c : {Case{"ON", "NONE", 4267}, Case{"OFF", "VERTICAL", 4266}}) {
+    SCOPED_TRACE(c.manual);
+    sheet_->Select("JXPrintOnBothSidesManually", c.manual);
+    sheet_->Select("Duplex", c.duplex);
+    tab_->ShowSettingsInRows();
+    EXPECT_EQ(Selected(duplex), String(c.text));
+  }
+}
+
+// ---- the duplex row and the orientation ----
+
+TEST_F(SimplifiedRows, DuplexFollowsTheOrientation) {
+  struct Case {
+    const char* what;
+    DWORD unitDisabled;
+    int32_t manualFlag;
+    uint16_t orientation;
+    uint16_t duplex;
+    const char16_t* shown;  // null with no string: the row is left alone
+    int shownString = 0;
+  };
+  const Case cases[] = {
+      {"landscape with a unit: the long edge", 0, 0, 2, 3, u"Long edge"},
+      {"portrait with a unit: the short edge", 0, 0, 1, 2, u"Short edge"},
+      {"manual two-sided printing only, landscape", 1, 1, 2, 3, nullptr, 6215},
+      {"manual two-sided printing only, portrait", 1, 1, 1, 2, nullptr, 6214},
+      {"manual printing not chosen: the row stays", 1, 0, 2, 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDword(u"QuesDisableDuplex", c.unitDisabled);
+    Open();
+    Pick(kColour);
+    HWND duplex = RowControl(u"Duplex");
+    ASSERT_NE(duplex, nullptr);
+    const u16string before = Selected(duplex);
+    S().SetU16(f::kOrientation, c.orientation);
+    S().SetI32(f::kManualDuplex, c.manualFlag);
+    tab_->SyncDuplexWithOrientation();
+    EXPECT_EQ(S().U16(f::kDuplex), c.duplex);
+    EXPECT_EQ(S().I32(f::kFlipUp), c.orientation == 1 ? 0 : 1);
+    EXPECT_EQ(Selected(duplex), c.shown ? u16string(c.shown) : c.shownString ? String(c.shownString) : before);
+  }
+}
+
+TEST_F(SimplifiedRows, DuplexFlipListByOrientation) {
+  Open();
+  Pick(kColour);
+  HWND duplex = RowControl(u"Duplex");
+  ASSERT_NE(duplex, nullptr);
+  for (uint16_t orientation : {uint16_t(1), uint16_t(2)}) {
+    S().SetU16(f::kOrientation, orientation);
+    S().SetU16(f::kDuplex, 3);
+    tab_->FillDuplexFlipList();
+    const std::vector<u16string> texts =
+        orientation == 1 ? std::vector<u16string>{String(764), String(765)}
+                         : std::vector<u16string>{String(7445), String(7446)};
+    EXPECT_EQ(ListEntries(duplex), texts);
+    EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 1) << "short edge is the second entry";
+  }
+  S().SetU16(f::kDuplex, 2);
+  tab_->FillDuplexFlipList();
+  EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 0);
+  S().SetU16(f::kDuplex, 1);
+  tab_->FillDuplexFlipList();
+  EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 0);
+}
+
+// ---- rule macros ----
+
+TEST_F(SimplifiedRows, PrintQualityLeavesAConstrainedGroup) {
+  Open();
+  OPTITEM* group = sheet_->Item("PrintQualityGroup");
+  ASSERT_NE(group, nullptr);
+  sheet_->Select("PrintQualityGroup", "PQGroup_2");
+  // A free choice stays.
+  tab_->RunSnapPrintQualityToMedia();
+  EXPECT_EQ(sheet_->Selected("PrintQualityGroup"), "PQGroup_2");
+  // A constrained or hidden one gives way to the first free option.
+  group->pOptType->pOptParam[1].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  group->pOptType->pOptParam[0].Flags |= OPTPF_HIDE;
+  tab_->RunSnapPrintQualityToMedia();
+  EXPECT_EQ(sheet_->Selected("PrintQualityGroup"), "PQGroup_3");
+}
+
+// ---- policy and the sheet's changed mark ----
+
+TEST_F(SimplifiedRows, ManagedDuplexHoldsOnlyForTheDefaultsEditors) {
+  Open();
+  struct Case {
+    const char* host;
+    DWORD managed, allowUserDefaults;
+    bool locked;
+  };
+  // The policies live in the user's store of the queue.
+  ASSERT_TRUE(CJXUtility::EnsureRestrictedUserGuid(u"Rows"));
+  const Case cases[] = {
+      {"Explorer.exe", 1, 0, true},  {"MMC.EXE", 1, 0, true},      {"rundll32.exe", 1, 0, true},
+      {"writer.exe", 1, 0, false},   {"Explorer.exe", 0, 0, false}, {"Explorer.exe", 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " " + std::to_string(c.managed) + " " + std::to_string(c.allowUserDefaults));
+    ASSERT_TRUE(PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedDuplex", c.managed));
+    ASSERT_TRUE(PrintPolicyHelper(printer_).SetPolicyDword(u"AllowUserDefaults", c.allowUserDefaults));
+    tab_->GetAppFlags()->hostBaseName = c.host;
+    EXPECT_EQ(tab_->IsDuplexLockedByPolicy(printer_), c.locked);
+  }
+  PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedDuplex", 0);
+  PrintPolicyHelper(printer_).SetPolicyDword(u"AllowUserDefaults", 0);
+}
+
+TEST_F(SimplifiedRows, SheetIsToldWhetherThePageChanged) {
+  Open();
+  tab_->CommitRowsToSettings();
+  S().SetText(f::kSecondShortcutName, 256, kEveryday);
+  g_sheetMessages.clear();
+  tab_->UpdateChangedState();
+  ASSERT_FALSE(g_sheetMessages.empty());
+  EXPECT_EQ(g_sheetMessages.back(), UINT(PSM_UNCHANGED)) << "rows as saved, same shortcut";
+  Choose(u"MediaType", u"Bond");
+  EXPECT_EQ(g_sheetMessages.back(), UINT(PSM_CHANGED));
+  Choose(u"MediaType", u"Plain");
+  EXPECT_EQ(g_sheetMessages.back(), UINT(PSM_UNCHANGED));
+  // Another shortcut's name in the settings is a change.
+  S().SetText(f::kSecondShortcutName, 256, kLayout);
+  tab_->UpdateChangedState();
+  EXPECT_EQ(g_sheetMessages.back(), UINT(PSM_CHANGED));
+  // A checked preview box always marks the sheet changed.
+  S().SetText(f::kSecondShortcutName, 256, kEveryday);
+  SendMessageW(GetDlgItem(dialog_, sui::kShowPreview), BM_SETCHECK, BST_CHECKED, 0);
+  tab_->UpdateChangedState();
+  EXPECT_EQ(g_sheetMessages.back(), UINT(PSM_CHANGED));
 }
 
 }  // namespace

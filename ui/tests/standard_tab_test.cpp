@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/driver_files.h"
+#include "foundation/html_help.h"
 #include "platform/commctl_test.h"
 #include "platform/user_test.h"
 #include "quickset_sheet.h"
@@ -375,6 +376,33 @@ TEST_F(StandardTab, TheHelpTableNamesTheVisiblePreviewAndEveryRow) {
   working().SetU32(f::kPagesPerSheet, 2);
   tab_->BuildHelpTable(&context_, table, docui::kHelpTableLimit);
   EXPECT_EQ(table[5].controlId, docui::kLandscapePreview) << "two pages per sheet turn the preview";
+}
+
+// The help file the page opens is the sheet's, taken when the page starts.
+class HelpFileRecorder : public HtmlHelpViewer {
+ public:
+  std::vector<u16string> files;
+  HWND HtmlHelp(HWND, const char16_t* file, UINT, DWORD_PTR) override {
+    files.push_back(file ? file : u"");
+    return nullptr;
+  }
+  void AddExtendedStyle(HWND, DWORD) override {}
+};
+
+TEST_F(StandardTab, HelpOpensTheSheetsHelpFile) {
+  const u16string file = u"C:\\Drivers\\tovhelp.chm";
+  u16string(file + u"::/start.htm").copy(queue_.helpFile, PrinterQueueInfo::kNameChars - 1);
+  Open();
+  EXPECT_EQ(tab_->publicDevmode, &devmode_);
+  HelpFileRecorder viewer;
+  SetHtmlHelpViewer(&viewer);
+  HELPINFO info{};
+  info.cbSize = sizeof info;
+  info.hItemHandle = GetDlgItem(page_, docui::kShortcutList);
+  SendMessageW(page_, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  SetHtmlHelpViewer(nullptr);
+  ASSERT_FALSE(viewer.files.empty());
+  EXPECT_EQ(viewer.files.front(), file) << "the file, without its topic";
 }
 
 TEST_F(StandardTab, TheBuilderMarksSettingsCustomWhenTheFirstShortcutNoLongerMatches) {

@@ -30,6 +30,8 @@ struct SimplifiedRowHooks {
   void (*updateFinishingControls)(PageContext* context) = nullptr;
   // The media id of a media-type option from the Paper/Quality page's list.
   DWORD (*paperSizeAt)(int optionIndex, PageContext* context) = nullptr;
+  // The Finishing tab's poster flag (a poster option was chosen or cleared).
+  void (*setPosterFlag)(PageContext* context, bool on) = nullptr;
 };
 // The hooks in force (defaults: the tabs of the page context).
 SimplifiedRowHooks& SimplifiedRowTabHooks();
@@ -275,6 +277,24 @@ class CJXDocUISUITab : public CJXTabPage {
   void HideMediaTypesNotInJct(DocFeatureRecord* row);
   void CommitRowsToSettings();
   void UpdateChangedState();
+  int ApplyInputColorSpaceRow(int rowIndex);
+  int ApplyColorManagementRow(int rowIndex);
+  // The RGB colour and best-gloss rows: the row's option into its feature.
+  int ApplyPlainOptionRow(int rowIndex, const char16_t* feature);
+  int ApplyBorderlessAutoFitRow(int rowIndex);
+  int ApplyPosterOptionRow(int rowIndex);
+  // 1 when the target paper (or "Off") was taken.
+  int ApplyScaleToPaperRow(int rowIndex);
+  void FillScaleToPaperList(DocFeatureRecord* row, HWND list);
+  // The duplex edge follows the page's orientation; the Duplex row shows it.
+  void SyncDuplexWithOrientation();
+  void FillDuplexFlipList();
+  // The helper XML's staple rules over the staple row's list; 0 success.
+  int ApplyStaplingConstraints(HWND list);
+  void RunSnapPrintQualityToMedia();
+  // The Duplex row's text on a PCL 3 model (how it prints two-sided, or the
+  // booklet shortcut's binding).
+  void ApplyPcl3DuplexText(std::u16string* text);
   // The row's value text: its list's selection while the controls live,
   // else its selected option's text.
   std::u16string RowValue(const DocFeatureRecord* row) const;

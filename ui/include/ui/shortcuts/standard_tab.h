@@ -149,6 +149,13 @@ class CJXDocUITab : public CJXTabPage {
   int32_t tabOrderAnchor = docui::kShortcutList;
   int32_t lastLeftRow = 0;
   int32_t interactive = 1;
+  // Taken at start-up: the help file of the sheet's shared page data (the
+  // page's help opens it) and the sheet's public DEVMODE.
+  char16_t helpFilePath[128] = {};
+  const DEVMODEW* publicDevmode = nullptr;
+  // The help file the page's help opens: the shared page data's, else the
+  // one the settings carry.
+  std::u16string HelpFile(PageContext* context);
   PagePreviewSettings previewSettings{};
   PresetDefinition currentShortcut{};
   char16_t customText[256] = {};
