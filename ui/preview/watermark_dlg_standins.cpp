@@ -72,12 +72,14 @@ void CWaterMarkDlg::BuildBuiltInWatermarks() {
   constexpr BuiltIn kBuiltIn[] = {{879, u"Confidential", 0},   {878, u"Draft", 0},
                                   {880, u"SAMPLE", 0},         {7528, u"Date and Time", 0},
                                   {7871, u"Computer Name", 0}, {7776, u"Watermark Image", 1}};
+  char16_t font[kTextChars] = {};
+  GetWatermarkFontName(font);
   for (const BuiltIn& b : kBuiltIn) {
     if (FindWatermark(Text(b.id, b.name))) continue;
     WatermarkListEntry e;
     e.name = Text(b.id, b.name);
     e.text = e.name;
-    e.fontName = u"Arial";
+    e.fontName = font;
     e.stringId = b.id;
     e.imageFlags[1] = b.flag;
     e.angle = diagonalAngle;
@@ -93,7 +95,9 @@ void CWaterMarkDlg::EnsureNoneEntry() {
   WatermarkListEntry e;
   e.name = noneText;
   e.text = noneText;
-  e.fontName = u"Arial";
+  char16_t font[kTextChars] = {};
+  GetWatermarkFontName(font);
+  e.fontName = font;
   e.stringId = 874;
   e.angle = diagonalAngle;
   list_.insert(list_.begin(), e);
