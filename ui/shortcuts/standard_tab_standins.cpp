@@ -23,6 +23,5 @@ void CJXPrintUI::UpdateScalingForPaperSize() {}
 void CJXFinishingTab::UpdateControls(PageContext*) {}
 bool CJXFinishingTab::ReadPosterSelection(PageContext*) { return false; }
 void CJXFinishingTab::EnablePosterControls(bool) {}
-void CJXEffectsTab::ResetScalingMode(PageContext*) {}
 void CJXPagePreview::LoadSettings(const PagePreviewSettings& settings) { settings_ = settings; }
 void CJXPagePreview::Paint(HWND, HDC) {}

@@ -110,6 +110,7 @@ INT_PTR CJXDocTabPage::RunPage(HWND page, UINT message, WPARAM wParam, LPARAM lP
 INT_PTR CJXDocTabPage::OnNotify(HWND page, PageContext* context, const NMHDR* header) {
   if (!header) return FALSE;
   CJXTreeView* tree = context->treeView;
+  BeforeNotify(page, context, header);
   switch (header->code) {
     case UINT(PSN_SETACTIVE): {
       const int32_t index = tree->GetPropertyPageIndex(PageType());
@@ -126,7 +127,7 @@ INT_PTR CJXDocTabPage::OnNotify(HWND page, PageContext* context, const NMHDR* he
       SendChangedState(page, false);
       return FALSE;
     default:
-      return FALSE;
+      return OnOtherNotify(page, context, header);
   }
 }
 

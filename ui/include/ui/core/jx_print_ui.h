@@ -19,6 +19,7 @@
 #include "ui/preview/page_preview.h"
 #include "ui/shortcuts/shortcut_tabs.h"
 #include "ui/tabs/tab_page.h"
+#include "ui/tabs/effects_tab.h"
 #include "win32/unidrv.h"
 #include "win32/compstui.h"
 #include "win32/unidrv_ui.h"
@@ -271,6 +272,10 @@ class CJXPrintUI : public IPrintOemUI2 {
   CJXEffectsTab* effectsPage() const { return effectsPage_; }
   CJXPaperMediaTab* paperTab() const { return paperTab_; }
   CJXFinishingTab* finishingPage() const { return finishingPage_; }
+  // A feature option a page chose that the sheet keeps for the next sheet
+  // of the same queue (the pages record orientation choices here).
+  void SetPersistentFeatureOption(const char16_t* feature, const char16_t* option);
+  std::vector<std::pair<std::u16string, std::u16string>> persistentOptions;
   // The tray value of a source without a tray-table entry, and the text the
   // first source option shows on the pages (empty: its own text).
   int32_t defaultSourceValue = 7;

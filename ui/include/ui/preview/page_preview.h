@@ -37,6 +37,9 @@ struct PagePreviewSettings {
   int32_t banner = 0;
   int32_t centerOnPage = 0;
   int32_t stapleAtEdge = 0;
+  // The image shift: 0 left or top, 1 right or bottom; on when a distance
+  // is not 0.
+  int32_t shiftHorizontal = 0, shiftVertical = 0, shiftOn = 0;
 };
 
 // The page preview's view of the Paper/Quality page: what the preview draws
@@ -74,4 +77,4 @@ class CJXPagePreview : public CJXUtility {
   PaperQualityPreviewRecord paperQuality_{};
   int32_t paperQualityLoads_ = 0;
 };
-class CWaterMarkDlg : public CJXUtility {};
+#include "ui/preview/watermark_dlg.h"

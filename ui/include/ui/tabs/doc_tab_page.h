@@ -67,6 +67,10 @@ class CJXDocTabPage : public CJXTabPage {
   virtual void AfterCommandNotified(HWND, PageContext*, WORD, WORD) {}
   // Other messages (WM_PAINT, WM_DRAWITEM, WM_HELP, ...): true when handled.
   virtual bool OnPageMessage(HWND, PageContext*, UINT, WPARAM, LPARAM, INT_PTR*) { return false; }
+  // Every WM_NOTIFY before the pattern looks at its code.
+  virtual void BeforeNotify(HWND, PageContext*, const NMHDR*) {}
+  // WM_NOTIFY codes the pattern does not handle (UDN_DELTAPOS, ...).
+  virtual INT_PTR OnOtherNotify(HWND, PageContext*, const NMHDR*) { return FALSE; }
   // Messages that touch the settings need these; a tab may ask for more.
   virtual bool HasSettings(PageContext* context) const;
 

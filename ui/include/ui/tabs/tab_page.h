@@ -36,11 +36,8 @@ class CJXFinishingTab : public CJXTabPage {
   // The controls that only a poster layout uses.
   void EnablePosterControls(bool enable);
 };
-class CJXEffectsTab : public CJXTabPage {
- public:
-  // A scaling typed elsewhere ends the page's own scaling choice.
-  void ResetScalingMode(PageContext* context);
-};
+// The Effects page (ui/tabs/effects_tab.h).
+class CJXEffectsTab;
 class CJXPirraTab : public CJXTabPage {};
 class CJXEJATab : public CJXTabPage {};
 class CJXAccountingTab : public CJXTabPage {};

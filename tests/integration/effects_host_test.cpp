@@ -1,0 +1,53 @@
+// A person picks a watermark and "Scale to fit" on the Effects page of a
+// queue bound to the package's print processor, says OK, and prints the
+// test page with the DEVMODE the sheet gave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "job_reader.h"
+#include "test_root.h"
+
+namespace {
+
+TEST(EffectsHost, WatermarkAndScalingChosenOnTheEffectsPageReachTheJob) {
+  tovtest::TempRoot root;
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
+                           root.path() + "' ";
+  const std::string script = root.path() + "/effects.ui";
+  const std::string devmode = root.path() + "/draft.dm";
+  const std::string out = root.path() + "/properties.txt";
+  std::ofstream(script) << "sheet caption~\"Demo\" : page \"Effects\"; select 186 \"Draft\"; click 499; "
+                           "select 2114 \"Scale to fit\"; click IDOK\n";
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
+  // The effects reach the job only through the package's own processor,
+  // which a file port bypasses.
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port LPT1: --print-processor tovproc >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode + "' >'" +
+                              out + "' 2>&1"),
+            0);
+  const std::string shown = tovtest::ReadFileBytes(out);
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Watermarks @248 = \"Draft\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("WatermarkText @760 = \"Draft\""), std::string::npos) << shown;
+  EXPECT_NE(shown.find("WatermarkOn @2892 = 1"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("FitToOtherSizeChoice @2896 = 1"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("ScalePageChoice @2904 = 1"), std::string::npos) << shown;
+  ASSERT_TRUE(std::filesystem::exists(devmode));
+
+  ASSERT_EQ(tovtest::RunShell(host + "print Demo --test-page --devmode '" + devmode + "' >/dev/null 2>&1"), 0);
+  std::string job;
+  for (const auto& entry : std::filesystem::directory_iterator(root.path() + "/ports/LPT1_"))
+    if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
+  std::string error;
+  const auto stream = tovtest::ParseJobPclxl(job, &error);
+  ASSERT_TRUE(stream) << error;
+  int pages = 0;
+  for (const pclxltest::Operator& op : stream->operators)
+    if (op.id == 0x43) ++pages;  // BeginPage
+  EXPECT_GE(pages, 1);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The Effects page of the printing preferences: actual size or scaling onto
+// another paper (scaling type, "Print document on", percentage, alignment),
+// the watermark of the watermark list with "First Page Only" and its editor,
+// the image shift and the margin options with Center On Page. Built on the
+// document-tab page pattern.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/core/about_tab.h"
+#include "ui/preview/watermark_dlg.h"
+#include "ui/tabs/doc_tab_page.h"
+#include "win32/system.h"
+
+struct PageContext;
+class IJXCoreUIHelper;
+
+inline constexpr int IDD_DLG_EFFECTSPAGE = 106;
+inline constexpr int IDD_DLG_EFFECTSPAGE_RTL = 171;
+
+namespace effects_ids {
+inline constexpr int kResizeGroup = 190, kActualSize = 500, kScalingOptions = 499, kScalingTypeLabel = 2116,
+                     kScalingType = 2114, kPrintOnLabel = 2111, kPrintOn = 197, kPercentLabel = 2112,
+                     kPercent = 181, kPercentSpin = 2115, kPercentRange = 2118, kAlignmentLabel = 2113,
+                     kAlignment = 2117, kCenterOnPage = 828, kMarginGroup = 827, kEmulateMargins = 456,
+                     kSymmetricMargins = 458, kMinimizeMargins = 463, kShiftGroup = 2070, kShiftLeft = 2068,
+                     kShiftRight = 2069, kShiftTop = 2058, kShiftBottom = 2060, kHorizontal = 2061,
+                     kHorizontalSpin = 2063, kVertical = 2062, kVerticalSpin = 2065, kHorizontalRange = 2066,
+                     kVerticalRange = 2067, kWatermarkGroup = 183, kWatermarks = 186, kFirstPageOnly = 187,
+                     kEditWatermark = 188, kPreviewPortrait = 442, kPreviewLandscape = 441, kPrintedOn = 889,
+                     kLogo = 111, kHelp = 409, kAbout = 410, kAlertText = 990, kRefreshAlerts = 1989;
+}  // namespace effects_ids
+
+// Offsets of the working settings the page reads and writes.
+namespace effects_fields {
+inline constexpr size_t kPdlType = 20, kSpoolPath = 36, kOrientation = 48, kDuplex = 50, kColorMode = 60;
+// The watermark record of the settings.
+inline constexpr size_t kWatermarkName = 248, kWatermarkText = 760, kWatermarkFont = 1272, kWatermarkUnits = 256,
+                        kAngle = 1784, kFontSize = 1788, kAngleKind = 1792, kShade = 1796, kStyle = 1800,
+                        kColor = 1808, kStringId = 1816, kDateFormat = 1820, kTimeFormat = 1824,
+                        kImageFlag1 = 2340, kImageFlag2 = 2344, kImagePath = 2348, kImageValues = 2860;
+inline constexpr size_t kWatermarkOn = 2892, kFit = 2896, kTargetPaper = 2900, kScaleToFit = 2904,
+                        kPercentage = 2908, kWatermarkIndex = 2912, kForcedFit = 2916, kFirstPageOnly = 2920,
+                        kScaleFactor = 2924, kDuplexRefused = 2928, kShiftX = 2936, kShiftY = 2940,
+                        kShiftXDirection = 2944, kShiftYDirection = 2948, kAlignment = 2952, kPosterBorders = 2956,
+                        kNUpPageOrder = 2960, kPagesPerSheet = 2980, kFlipPagesUp = 2988, kManualDuplexForced = 2992,
+                        kPercentageCopy = 2884, kDifferentFirstPage = 4208, kMetricUnits = 5832,
+                        kQuickSetApplied = 6724, kDiffersFromQuickSet = 7240, kHelpPath = 7804, kLastPage = 8580;
+}  // namespace effects_fields
+
+// "&" marks of a text removed: "(&X)" groups go whole, a "&" before a blank
+// stays.
+std::u16string StripMnemonic(const std::u16string& text);
+// Digits and at most one "."; the empty text counts.
+bool IsDecimalText(const std::u16string& text);
+// The distance text a user typed, held to the unit's range: not a number
+// becomes empty, below 0 "0", above the maximum the maximum ("3.35", "85").
+std::u16string ClampImageShiftText(const std::u16string& text, bool metric);
+// The text one spin step leaves in a buddy edit: kind 0 the percentage (25
+// to 400), kind 1 a distance (0.04 in or 1 mm a step). Empty when nothing
+// changes (empty text, no delta).
+std::u16string SpinStepText(const std::u16string& text, int kind, bool metric, int delta);
+// Whole degrees of the diagonal of a paper of that width and height: the
+// angle in single precision, truncated.
+int DiagonalAngle(double width, double height, bool portrait);
+// Percent that fits the document paper (sw x sh) onto the target (tw x th),
+// truncated; the unrounded ratio in *ratio.
+int ScaleToFitPercent(double sw, double sh, double tw, double th, float* ratio = nullptr);
+// The watermark's date and time text for `now`: date format 1 day first, 2
+// year first, else month first; time format 0 twelve hours with `am`/`pm`,
+// 1 twenty-four hours, other codes no time.
+std::u16string WatermarkDateTimeText(const SYSTEMTIME& now, int dateFormat, int timeFormat, const std::u16string& am,
+                                     const std::u16string& pm);
+// Combo index of an alignment code (1 for codes out of 0..8).
+int AlignmentComboIndex(int code);
+
+class CJXEffectsTab : public CJXDocTabPage {
+ public:
+  CJXEffectsTab();
+  ~CJXEffectsTab() override;
+
+  static INT_PTR CALLBACK DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // ---- the page ----
+  void GetControlHandles(HWND page);
+  void SetControlTexts();
+  void FillCombos(PageContext* context);
+  void RefreshControls(PageContext* context);
+  void ReadControls(PageContext* context);
+  bool UpdateChangedState(HWND page, PageContext* context);
+  void LoadPreviewState(PageContext* context);
+  static constexpr int kHelpRows = 30;
+  int BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* context);
+  void OnSpinDelta(int spinId, bool metric, int delta);
+
+  // ---- scaling ----
+  int32_t PaperSizeFromComboItem(int count, int index, const WORD* paperIds, PageContext* context);
+  int32_t ComboIndexFromPaperSize(int count, const WORD* paperIds, int32_t paperId, PageContext* context);
+  BOOL LoadPaperNames(PageContext* context);
+  void FreePaperNames();
+  void FillTargetPaperFromFeature(PageContext* context);
+  int GetScaleToFitPercent(PageContext* context);
+  void UpdateScaleFactor(PageContext* context);
+  int GetScalingType();
+  int GetAlignment();
+  void UpdateScalingTypeControls(int type);
+  void DisableScalingControls();
+  void UpdateTargetPaperForPostScript(int type, PageContext* context);
+  void ApplyPaperRestrictions(PageContext* context);
+  void ResetPSDocumentScaling(PageContext* context);
+  // A scaling typed elsewhere ends the page's own scaling choice.
+  void ResetScalingMode(PageContext* context);
+  void OnActualSize(PageContext* context);
+  void OnScalingOptions(PageContext* context);
+  void OnScalingTypeChanged(PageContext* context);
+  void OnPercentTyped(PageContext* context);
+  void OnTargetPaperChanged(PageContext* context);
+
+  // ---- watermarks ----
+  void InitWatermarks(IJXCoreUIHelper* core, int32_t flag);
+  void FillWatermarkCombo(PageContext* context);
+  void RefillWatermarkCombo(PageContext* context);
+  int FindWatermarkComboItem(const std::u16string& text);
+  void CopySelectedWatermark(HWND combo, PageContext* context);
+  void LocalizeWatermarkSettings(PageContext* context);
+  void UpdateDiagonalAngle(PageContext* context);
+  void UpdateDiagonalWatermarkAngles(PageContext* context);
+  BOOL IsWatermarkLocked(PageContext* context);
+  void UpdateWatermarkControls(PageContext* context);
+  void OnWatermarkChosen(PageContext* context);
+  void OnEditWatermark(HWND page, PageContext* context);
+
+  // ---- image shift and margins ----
+  void ReadImageShiftControls(PagePreviewSettings* record);
+  void HideImageShiftControls();
+  void EnableImageShiftControls(bool enable);
+  void UpdateImageShiftAvailability(bool block, PageContext* context);
+  void RefreshImageShift(PageContext* context);
+  void ReadImageShift(PageContext* context);
+  void ShowMarginControls(PageContext* context);
+  void RefreshMarginControls(PageContext* context);
+  void UpdateMarginCheckInterplay(int id, PageContext* context);
+  void ApplyMarginFeatures(PageContext* context);
+  void ApplyMinimizeMarginsDuplex(PageContext* context);
+  void ApplyCenterOnPage(PageContext* context);
+  void ApplyBorderlessPhoto(PageContext* context);
+
+  // ---- state read by the tests ----
+  HWND control(int id) const;
+  CWaterMarkDlg& watermarkEditor() { return watermarks_; }
+  const std::vector<std::u16string>& paperNames() const { return paperNames_; }
+  int32_t watermarksShown = 0;
+  int32_t watermarkListChanged = 0;
+  int32_t editorGuard = 0;
+  // The user's last Symmetric and Minimize Margins choices (-1 none).
+  int32_t symmetricChoice = -1;
+  int32_t minimizeChoice = -1;
+  int32_t savedAutoDuplexScaling = -1;
+
+ protected:
+  int32_t PageType() const override { return 6; }
+  BOOL OnInitPage(HWND page, PageContext* context) override;
+  void OnActivatePage(HWND page, PageContext* context) override;
+  void OnLeavePage(HWND page, PageContext* context) override;
+  void OnApplyPage(HWND page, PageContext* context) override;
+  void BeforeNotify(HWND page, PageContext* context, const NMHDR* header) override;
+  INT_PTR OnOtherNotify(HWND page, PageContext* context, const NMHDR* header) override;
+  INT_PTR OnPageCommand(HWND page, PageContext* context, WORD code, WORD id, HWND control) override;
+  bool OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                     INT_PTR* result) override;
+
+ private:
+  IJXCoreUIHelper* Core(PageContext* context) const;
+  bool PostScript(PageContext* context) const;
+  JXBlock Working(PageContext* context) const;
+  int16_t DocumentPaper() const;
+  int32_t ComboPaper(PageContext* context);
+  void SelectComboPaper(PageContext* context, int32_t paperId, bool letterFallback);
+  void SelectFormByText(PageContext* context, const std::u16string& text);
+  bool PosterFlag(PageContext* context) const;
+  void ClearPoster(PageContext* context, bool disableControl);
+  void WatermarkOnChosen(PageContext* context);
+  void PosterExclusion(PageContext* context);
+  void ClearCenterOnPage(PageContext* context);
+  void FlipOrientation(HWND page, PageContext* context);
+  void ShowHelp(HWND window, PageContext* context);
+  void Redraw(std::initializer_list<int> ids);
+  void Refresh(HWND page, PageContext* context);
+  bool Manual(PageContext* context);
+  bool TwoSidedWithUnit(PageContext* context);
+
+  CWaterMarkDlg watermarks_;
+  std::vector<std::u16string> paperNames_;
+  int32_t selectedTarget_ = -1;
+  std::vector<std::pair<int, HWND>> controls_;
+  CJXAboutDlg about_;
+  int32_t percentMin_ = 25, percentMax_ = 400, percentChars_ = 3;
+  char16_t currentPaperName_[256] = {};
+  bool largePaperScaling_ = false;
+  std::map<int, std::pair<HWND, int>> spins_;
+  void* heapBlock_ = nullptr;
+  PagePreviewSettings previewRecord_{};
+};

@@ -1,0 +1,126 @@
+// The watermark editor, thin: the list, the queue's pool as far as the
+// Effects page reads it, the built-in watermarks, and an editor dialog that
+// only answers OK or Cancel. Stand-in until built.
+#include <cstring>
+#include <string>
+
+#include "foundation/jx_common.h"
+#include "platform/text.h"
+#include "ui/core/jx_print_ui.h"
+#include "ui/preview/watermark_dlg.h"
+#include "ui/preview/watermark_record.h"
+#include "win32/spooler.h"
+#include "win32/user.h"
+
+using std::u16string;
+
+std::u16string CWaterMarkDlg::Text(int id, const char16_t* fallback) {
+  char16_t buffer[256] = {};
+  if (resourceModule() && LoadStringForUILanguage(resourceModule(), uint32_t(id), buffer, 256) > 0 && buffer[0])
+    return buffer;
+  return fallback;
+}
+
+WatermarkListEntry* CWaterMarkDlg::FindWatermark(const u16string& name) {
+  for (WatermarkListEntry& e : list_)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+bool CWaterMarkDlg::FindWatermarkIndex(const u16string& name, int32_t* index) {
+  for (size_t i = 0; i < list_.size(); ++i)
+    if (list_[i].name == name) {
+      if (index) *index = int32_t(i);
+      return true;
+    }
+  return false;
+}
+
+// Stand-in until built: each value "WatermarkPool:N" (N from 0) holds one
+// watermark in the layout of the in-memory watermark record.
+BOOL CWaterMarkDlg::LoadWatermarkPool(IJXCoreUIHelper* core, int32_t) {
+  HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
+  if (!printer) return FALSE;
+  bool any = false;
+  for (int n = 0; n < 256; ++n) {
+    const u16string value = u"WatermarkPool:" + platform::FromUtf8(std::to_string(n));
+    WatermarkRecord record{};
+    DWORD type = 0, needed = 0;
+    if (GetPrinterDataExW(printer, u"JXPresetRoot\\WatermarkPoolData", value.c_str(), &type,
+                          reinterpret_cast<LPBYTE>(&record), sizeof record, &needed) != ERROR_SUCCESS)
+      break;
+    record.name[255] = record.text[255] = record.fontName[255] = record.imagePath[255] = 0;
+    WatermarkListEntry e;
+    e.name = record.name;
+    e.text = record.text;
+    e.fontName = record.fontName;
+    e.imagePath = record.imagePath;
+    e.imageFlags[0] = e.imagePath.empty() ? 0 : 1;
+    e.imageFlags[1] = record.imageWatermark;
+    list_.push_back(e);
+    any = true;
+  }
+  return any ? TRUE : FALSE;
+}
+
+void CWaterMarkDlg::BuildBuiltInWatermarks() {
+  struct BuiltIn {
+    int id;
+    const char16_t* name;
+    int32_t flag;
+  };
+  constexpr BuiltIn kBuiltIn[] = {{879, u"Confidential", 0},   {878, u"Draft", 0},
+                                  {880, u"SAMPLE", 0},         {7528, u"Date and Time", 0},
+                                  {7871, u"Computer Name", 0}, {7776, u"Watermark Image", 1}};
+  char16_t font[kTextChars] = {};
+  GetWatermarkFontName(font);
+  for (const BuiltIn& b : kBuiltIn) {
+    if (FindWatermark(Text(b.id, b.name))) continue;
+    WatermarkListEntry e;
+    e.name = Text(b.id, b.name);
+    e.text = e.name;
+    e.fontName = font;
+    e.stringId = b.id;
+    e.imageFlags[1] = b.flag;
+    e.angle = diagonalAngle;
+    list_.push_back(e);
+  }
+}
+
+// Stand-in until built: the pool is left as the queue holds it.
+void CWaterMarkDlg::SaveWatermarkPool(IJXCoreUIHelper*) {}
+
+void CWaterMarkDlg::EnsureNoneEntry() {
+  if (FindWatermark(noneText)) return;
+  WatermarkListEntry e;
+  e.name = noneText;
+  e.text = noneText;
+  char16_t font[kTextChars] = {};
+  GetWatermarkFontName(font);
+  e.fontName = font;
+  e.stringId = 874;
+  e.angle = diagonalAngle;
+  list_.insert(list_.begin(), e);
+}
+
+void CWaterMarkDlg::InitUntitledNames() {
+  untitledNames.clear();
+  const u16string first = Text(885, u"Untitled"), numbered = Text(886, u"Untitled #");
+  untitledNames.push_back(first);
+  for (int i = 1; i < 30; ++i) untitledNames.push_back(numbered + platform::FromUtf8(std::to_string(i)));
+}
+
+INT_PTR CALLBACK CWaterMarkDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 2);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

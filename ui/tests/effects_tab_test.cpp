@@ -1,0 +1,375 @@
+// The Effects page: the rules that stand on their own (spin steps, typed
+// distances, the diagonal angle, the scale-to-fit ratio, the date and time
+// texts, accelerator marks), then the page in the printing preferences of a
+// test queue, driven as a user drives it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/commctl_test.h"
+#include "platform/sheet_test.h"
+#include "platform/ui.h"
+#include "platform/user_test.h"
+#include "ui/core/jx_print_ui.h"
+#include "ui/features/jx_tree_view.h"
+#include "ui/tabs/effects_tab.h"
+#include "ui_queue.h"
+#include "win32/commctrl.h"
+#include "win32/windows.h"
+
+namespace {
+
+using namespace effects_ids;
+namespace F = effects_fields;
+
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+TEST(EffectsRules, SpinStepsHoldTheirRanges) {
+  struct Case {
+    const char16_t* text;
+    int kind;
+    bool metric;
+    int delta;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"3.33", 1, false, 1, u"3.35"},  // 3.37 is above the maximum
+      {u"0.02", 1, false, -1, u"0"},     {u"1.00", 1, false, 1, u"1.04"}, {u"", 1, false, 1, u""},
+      {u"84", 1, true, 1, u"85.00"},     {u"85", 1, true, 1, u"85"},      {u"0.5", 1, true, -1, u"0"},
+      {u"399", 0, false, 1, u"400"},     {u"400", 0, false, 5, u"400"},   {u"26", 0, false, -5, u"25"},
+      {u"100", 0, false, 0, u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Narrow(SpinStepText(c.text, c.kind, c.metric, c.delta)), Narrow(c.expected))
+        << Narrow(c.text) << " kind " << c.kind << " delta " << c.delta;
+}
+
+TEST(EffectsRules, TypedDistancesAreHeldToTheUnit) {
+  struct Case {
+    const char16_t* text;
+    bool metric;
+    const char16_t* expected;
+  };
+  const Case cases[] = {{u"100", true, u"85"}, {u"3.40", false, u"3.35"}, {u"1a", false, u""},
+                        {u"1.2.3", false, u""}, {u"1.5", false, u"1.5"},   {u"", true, u""}};
+  for (const Case& c : cases) EXPECT_EQ(Narrow(ClampImageShiftText(c.text, c.metric)), Narrow(c.expected)) << Narrow(c.text);
+  EXPECT_TRUE(IsDecimalText(u""));
+  EXPECT_FALSE(IsDecimalText(u"-1"));
+}
+
+TEST(EffectsRules, DiagonalAngleAndScaleToFit) {
+  EXPECT_EQ(DiagonalAngle(2159, 2794, true), 52);   // Letter portrait
+  EXPECT_EQ(DiagonalAngle(2100, 2970, true), 54);   // A4 portrait
+  EXPECT_EQ(DiagonalAngle(2159, 2794, false), 37);  // Letter landscape
+  float ratio = 0;
+  EXPECT_EQ(ScaleToFitPercent(8.5, 11, 11, 17, &ratio), 129);
+  EXPECT_NEAR(ratio, 1.294f, 0.001f);
+  EXPECT_EQ(ScaleToFitPercent(11, 17, 8.5, 11), 64);  // the height decides
+  EXPECT_EQ(AlignmentComboIndex(8), 8);
+  EXPECT_EQ(AlignmentComboIndex(9), 1);
+}
+
+TEST(EffectsRules, WatermarkDateAndTimeTexts) {
+  struct Case {
+    WORD hour, minute, second;
+    int dateFormat, timeFormat;
+    const char* expected;
+  };
+  const Case cases[] = {{13, 5, 9, 2, 0, "2024/04/03 01:05:09 PM"}, {0, 30, 0, 2, 0, "2024/04/03 12:30:00 AM"},
+                        {12, 0, 0, 2, 0, "2024/04/03 12:00:00 PM"}, {13, 5, 9, 7, 1, "04/03/2024 13:05:09"},
+                        {13, 5, 9, 1, 5, "03/04/2024 "}};
+  for (const Case& c : cases) {
+    SYSTEMTIME now{};
+    now.wYear = 2024;
+    now.wMonth = 4;
+    now.wDay = 3;
+    now.wHour = c.hour;
+    now.wMinute = c.minute;
+    now.wSecond = c.second;
+    EXPECT_EQ(Narrow(WatermarkDateTimeText(now, c.dateFormat, c.timeFormat, u"AM", u"PM")), c.expected);
+  }
+}
+
+TEST(EffectsRules, AcceleratorMarksAreStripped) {
+  EXPECT_EQ(Narrow(StripMnemonic(u"S&caling")), "Scaling");
+  EXPECT_EQ(Narrow(StripMnemonic(u"Scale (&S)")), "Scale ");
+  EXPECT_EQ(Narrow(StripMnemonic(u"A & B")), "A & B");
+  EXPECT_EQ(Narrow(StripMnemonic(u"")), "");
+}
+
+class EffectsPageQueue : public tovtest::UiQueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Port(u"FILE:")
+        .Package(tovtest::UiCorePackage(u"Tessly Effects Tester", "effects_tab.gpd", "effects_tab.ini",
+                                        {u"tovui.dll", u"tovuires.dll"}));
+  }
+  void SetUp() override {
+    platform::ui::ResetForTest();
+    tovtest::UiQueueTest::SetUp();
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook(nullptr);
+    tovtest::UiQueueTest::TearDown();
+  }
+  std::vector<BYTE> QueueDevmodeBuffer() {
+    DWORD need = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &need);
+    std::vector<BYTE> buf(need);
+    EXPECT_TRUE(GetPrinterW(printer_, 2, buf.data(), need, &need));
+    auto* dm = reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode;
+    return std::vector<BYTE>(dm ? dm->dmSize + dm->dmDriverExtra : 0);
+  }
+  // Opens the printing preferences on the Effects page; `look` sees the
+  // page, then OK or Cancel.
+  LONG Preferences(const std::function<void(HWND)>& look, bool ok) {
+    platform::SetModalDialogHook([&](HWND sheet) {
+      if (!PropSheet_GetTabControl(sheet)) return;
+      if (platform::UserChooseSheetPage(sheet, u"Effects")) look(platform::SheetPageByTitle(sheet, u"Effects"));
+      else ADD_FAILURE() << "no Effects page";
+      platform::UserPressSheetButton(sheet, ok ? IDOK : IDCANCEL);
+    });
+    std::vector<BYTE> buffer = QueueDevmodeBuffer();
+    return DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                               DM_OUT_BUFFER | DM_IN_PROMPT);
+  }
+  static PageContext* ContextOf(HWND page) {
+    return reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
+  }
+  static CJXEffectsTab* Tab(HWND page) { return static_cast<CJXEffectsTab*>(ContextOf(page)->tab); }
+  static JXBlock Working(HWND page) { return ContextOf(page)->treeView->workingSettings().View(); }
+  static std::u16string Text(HWND page, int id) {
+    char16_t text[64] = {};
+    GetWindowTextW(GetDlgItem(page, id), text, 64);
+    return text;
+  }
+  static void SetText(HWND page, int id, const char16_t* text) { SetWindowTextW(GetDlgItem(page, id), text); }
+  static void Command(HWND page, int id, WORD code) {
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+  }
+  static void Click(HWND page, int id, bool checked) {
+    SendMessageW(GetDlgItem(page, id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    Command(page, id, BN_CLICKED);
+  }
+  static bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+  static void Choose(HWND page, int id, const std::u16string& text) {
+    HWND combo = GetDlgItem(page, id);
+    const LRESULT at = SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    ASSERT_NE(at, CB_ERR) << Narrow(text);
+    SendMessageW(combo, CB_SETCURSEL, WPARAM(at), 0);
+    Command(page, id, CBN_SELCHANGE);
+  }
+  // The page leaves (another page is chosen): it stores its controls.
+  static void Leave(HWND page) {
+    NMHDR header{page, 0, UINT(PSN_KILLACTIVE)};
+    SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  }
+};
+
+TEST_F(EffectsPageQueue, SpinsStepTheDistancesAndThePercentageOnThePage) {
+  std::u16string up, down, empty, percent, typedLow;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  ASSERT_NE(ContextOf(page), nullptr);
+                  SetText(page, kHorizontal, u"3.33");
+                  platform::UserClickUpDown(GetDlgItem(page, kHorizontalSpin), true);
+                  up = Text(page, kHorizontal);
+                  SetText(page, kVertical, u"0.02");
+                  platform::UserClickUpDown(GetDlgItem(page, kVerticalSpin), false);
+                  down = Text(page, kVertical);
+                  SetText(page, kVertical, u"");
+                  platform::UserClickUpDown(GetDlgItem(page, kVerticalSpin), true);
+                  empty = Text(page, kVertical);
+                  Click(page, kScalingOptions, true);
+                  Choose(page, kScalingType, u"Custom Scale");
+                  SetText(page, kPercent, u"398");
+                  platform::UserClickUpDown(GetDlgItem(page, kPercentSpin), true);
+                  platform::UserClickUpDown(GetDlgItem(page, kPercentSpin), true);
+                  platform::UserClickUpDown(GetDlgItem(page, kPercentSpin), true);
+                  percent = Text(page, kPercent);
+                  SetText(page, kPercent, u"7");
+                  Command(page, kPercent, EN_KILLFOCUS);
+                  typedLow = Text(page, kPercent);
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(Narrow(up), "3.35");
+  EXPECT_EQ(Narrow(down), "0");
+  EXPECT_EQ(Narrow(empty), "") << "a step on an empty edit does nothing";
+  EXPECT_EQ(Narrow(percent), "400");
+  EXPECT_EQ(Narrow(typedLow), "25");
+}
+
+TEST_F(EffectsPageQueue, ScaleToFitLetterOntoTabloidShows129AndStoresTheTarget) {
+  std::u16string percent;
+  uint32_t fit = 0, toFit = 0, stored = 0;
+  int32_t target = 0;
+  bool alignmentEnabled = true, percentEnabled = true;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  Click(page, kScalingOptions, true);
+                  Choose(page, kPrintOn, u"Tabloid");
+                  Choose(page, kScalingType, u"Scale to fit");
+                  percent = Text(page, kPercent);
+                  alignmentEnabled = IsWindowEnabled(GetDlgItem(page, kAlignment));
+                  percentEnabled = IsWindowEnabled(GetDlgItem(page, kPercent));
+                  Leave(page);
+                  JXBlock w = Working(page);
+                  fit = w.U32(F::kFit);
+                  toFit = w.U32(F::kScaleToFit);
+                  stored = w.U32(F::kPercentage);
+                  target = w.I32(F::kTargetPaper);
+                },
+                true),
+            IDOK);
+  EXPECT_EQ(Narrow(percent), "129");
+  EXPECT_FALSE(alignmentEnabled);
+  EXPECT_FALSE(percentEnabled);
+  EXPECT_EQ(fit, 1u);
+  EXPECT_EQ(toFit, 1u);
+  EXPECT_EQ(stored, 100u) << "scale to fit keeps 100 %";
+  EXPECT_EQ(target, DMPAPER_TABLOID);
+}
+
+TEST_F(EffectsPageQueue, ActualSizeKeepsScaleToFitAndDisablesTheScalingControls) {
+  uint32_t fit = 1, toFit = 0, percentage = 0;
+  LRESULT type = -1;
+  bool typeEnabled = true;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  Click(page, kScalingOptions, true);
+                  Choose(page, kScalingType, u"Custom Scale");
+                  SetText(page, kPercent, u"150");
+                  Click(page, kScalingOptions, false);
+                  Click(page, kActualSize, true);
+                  JXBlock w = Working(page);
+                  fit = w.U32(F::kFit);
+                  toFit = w.U32(F::kScaleToFit);
+                  percentage = w.U32(F::kPercentage);
+                  type = SendMessageW(GetDlgItem(page, kScalingType), CB_GETCURSEL, 0, 0);
+                  typeEnabled = IsWindowEnabled(GetDlgItem(page, kScalingType));
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(fit, 0u);
+  EXPECT_EQ(toFit, 1u);
+  EXPECT_EQ(percentage, 100u);
+  EXPECT_EQ(type, 1);
+  EXPECT_FALSE(typeEnabled);
+}
+
+TEST_F(EffectsPageQueue, AChosenWatermarkIsCopiedIntoTheSettingsAndNoneTurnsItOff) {
+  std::u16string name, text;
+  uint32_t on = 0, offAgain = 1;
+  int32_t angle = 0;
+  bool firstPageEnabled = false, firstPageAfterNone = true;
+  std::vector<std::u16string> offered;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  HWND combo = GetDlgItem(page, kWatermarks);
+                  const int n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+                  for (int i = 0; i < n; ++i) {
+                    char16_t t[64] = {};
+                    SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(t));
+                    offered.push_back(t);
+                  }
+                  Choose(page, kWatermarks, u"Draft");
+                  JXBlock w = Working(page);
+                  name = w.Text(F::kWatermarkName, 256);
+                  text = w.Text(F::kWatermarkText, 256);
+                  on = w.U32(F::kWatermarkOn);
+                  angle = w.I32(F::kAngle);
+                  firstPageEnabled = IsWindowEnabled(GetDlgItem(page, kFirstPageOnly));
+                  Choose(page, kWatermarks, u" [none]");
+                  offAgain = Working(page).U32(F::kWatermarkOn);
+                  firstPageAfterNone = IsWindowEnabled(GetDlgItem(page, kFirstPageOnly));
+                },
+                false),
+            IDCANCEL);
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(Narrow(offered.front()), " [none]") << "the none entry sorts first";
+  EXPECT_EQ(Narrow(name), "Draft");
+  EXPECT_EQ(Narrow(text), "Draft");
+  EXPECT_EQ(on, 1u);
+  EXPECT_EQ(angle, 52) << "a diagonal watermark on Letter portrait";
+  EXPECT_TRUE(firstPageEnabled);
+  EXPECT_EQ(offAgain, 0u);
+  EXPECT_FALSE(firstPageAfterNone);
+}
+
+TEST_F(EffectsPageQueue, ImageShiftIsSignedByDirectionAndConvertedFromMillimetres) {
+  float x = 0, y = 0;
+  std::u16string typed;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  Working(page).SetU32(F::kMetricUnits, 1);
+                  SetText(page, kHorizontal, u"100");
+                  Command(page, kHorizontal, EN_CHANGE);
+                  typed = Text(page, kHorizontal);
+                  Click(page, kShiftLeft, true);
+                  Click(page, kShiftRight, false);
+                  SetText(page, kVertical, u"12.7");
+                  Click(page, kShiftTop, false);
+                  Click(page, kShiftBottom, true);
+                  Leave(page);
+                  x = Working(page).F32(F::kShiftX);
+                  y = Working(page).F32(F::kShiftY);
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(Narrow(typed), "85");
+  EXPECT_FLOAT_EQ(x, -3.3464585f);
+  EXPECT_FLOAT_EQ(y, 12.7f * 0.0393701f);
+}
+
+TEST_F(EffectsPageQueue, MarginBoxesExcludeEachOther) {
+  struct Case {
+    int clicked;
+    int others[2];
+  };
+  const Case cases[] = {{kEmulateMargins, {kSymmetricMargins, kMinimizeMargins}},
+                        {kSymmetricMargins, {kEmulateMargins, kMinimizeMargins}},
+                        {kMinimizeMargins, {kEmulateMargins, kSymmetricMargins}}};
+  std::vector<std::string> faults;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  for (const Case& c : cases) {
+                    for (int id : {kEmulateMargins, kSymmetricMargins, kMinimizeMargins}) {
+                      EnableWindow(GetDlgItem(page, id), TRUE);
+                      CheckDlgButton(page, id, BST_UNCHECKED);
+                    }
+                    for (int other : c.others) CheckDlgButton(page, other, BST_CHECKED);
+                    Click(page, c.clicked, true);
+                    for (int other : c.others)
+                      if (Checked(page, other) || IsWindowEnabled(GetDlgItem(page, other)))
+                        faults.push_back(std::to_string(c.clicked) + " leaves " + std::to_string(other));
+                  }
+                },
+                false),
+            IDCANCEL);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+TEST_F(EffectsPageQueue, TheChangeTestFollowsTheOpeningSettings) {
+  bool before = true, after = false, back = true;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  HWND apply = GetDlgItem(GetParent(page), ID_APPLY_NOW);
+                  before = IsWindowEnabled(apply);
+                  Choose(page, kWatermarks, u"Draft");
+                  after = IsWindowEnabled(apply);
+                  Choose(page, kWatermarks, u" [none]");
+                  back = IsWindowEnabled(apply);
+                },
+                false),
+            IDCANCEL);
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(after);
+  EXPECT_FALSE(back);
+}
+
+}  // namespace
