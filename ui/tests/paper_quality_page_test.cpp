@@ -142,6 +142,9 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
   EXPECT_EQ(sizes, (std::vector<std::u16string>{u"A4", u"Letter"}));
   ASSERT_FALSE(sources.empty());
   EXPECT_EQ(sources[0], u"Automatically Select") << "the first DC_BINNAMES name";
+  for (size_t i = 0; i < sources.size(); ++i)
+    for (size_t k = i + 1; k < sources.size(); ++k)
+      EXPECT_NE(sources[i], sources[k]) << "a source listed twice at " << i << " and " << k;
   // The popup form: the document's media type and "More...".
   EXPECT_EQ(types, (std::vector<std::u16string>{u"Plain", u"More..."}));
   EXPECT_NE(dimensions.find(u"\u00D7"), std::u16string::npos) << std::string(dimensions.begin(), dimensions.end());
@@ -312,9 +315,12 @@ TEST_F(PaperQualityQueue, LeavingThePageCommitsItsFieldsIntoTheDevmode) {
                   SendMessageW(source, CB_SETCURSEL, WPARAM(tray), 0);
                   SendMessageW(page, WM_COMMAND, MAKEWPARAM(kSourceCombo, CBN_SELCHANGE),
                                reinterpret_cast<LPARAM>(source));
-                  // The id the page's source list gives the other pages' choice.
-                  auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
-                  trayId = GetBinIdAtSourceOption(tab->groupSourceIndex[CJXPaperMediaTab::kOtherPages], context);
+                  // The DC_BINS id the queue gives tray 2.
+                  const PrinterQueueInfo* queue = context->queueInfo;
+                  for (DWORD i = 0; i < queue->binCount; ++i)
+                    if (std::u16string(queue->binNames + size_t(i) * 24) == u"Tray 2") trayId = queue->binNumbers[i];
+                  ASSERT_NE(trayId, -1);
+                  ASSERT_NE(trayId, long(queue->binNumbers[0])) << "tray 2 is not the automatic source";
                 },
                 true, &devmode),
             IDOK);

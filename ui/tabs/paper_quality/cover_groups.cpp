@@ -254,13 +254,7 @@ int CJXPaperMediaTab::FillGroupSourceList(PageContext* context) {
                               reinterpret_cast<LPARAM>(item->pOptType->pOptParam[at].pData)));
     return 0;
   }
-  const PrinterQueueInfo* queue = context->queueInfo;
-  if (queue && queue->binNames && queue->binCount) {
-    char16_t automatic[25] = {};
-    std::memcpy(automatic, queue->binNames, 24 * sizeof(char16_t));
-    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(automatic));
-  }
-  tree->SyncControlWithFeature(4, nullptr, combo, nullptr, nullptr, 5, 0, 0, nullptr);
+  FillSourceCombo(combo, context);
   const int32_t index = groupSourceIndex[g];
   if (index >= 0 && index < OptionCount(source) && (source->pOptType->pOptParam[index].Flags & OPTPF_OVERLAY_WARNING_ICON))
     groupSourceIndex[g] = 0;

@@ -177,6 +177,9 @@ class CJXPaperMediaTab : public CJXTabPage {
   void ResetGroupSelections(PageContext* context);
   bool SelectBorderlessPaperSize(PageContext* context);
   void HideInserterSources(PageContext* context);
+  // Empties `combo` and lists every source once: the automatic source's
+  // queue name at position 0, then the source item's other options.
+  void FillSourceCombo(HWND combo, PageContext* context);
   void OnSizeChanged(HWND page, PageContext* context);
   void OnSourceChanged(HWND page, PageContext* context);
   void OnTypeChanged(HWND page, PageContext* context);
