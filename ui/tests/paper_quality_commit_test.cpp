@@ -10,6 +10,7 @@
 #include "paper_page_fixture.h"
 #include "foundation/jx_common.h"
 #include "platform/ui.h"
+#include "ui/shortcuts/shortcut_model.h"
 #include "win32/system.h"
 
 namespace {
@@ -497,6 +498,106 @@ TEST_F(PaperCommit, ImageEnhancementFollowsTheQualityGroup) {
     EXPECT_EQ(visible(), c.shown) << c.processorMode << " " << c.group;
     EXPECT_EQ(IsWindowEnabled(button) != 0, c.enabled) << c.processorMode << " " << c.group;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaperCommit, NewSourceKeepsTheOtherPagesMediaTypeByItsId) {
+  // Glossy is listed twice, first under a resource id: its id finds the
+  // entry that has a name.
+  queue_.FreeLists();
+  Bins({7, 1, 2}, {u"Automatic", u"Tray 1", u"Tray 2"});
+  MediaTypes({1, 258, 258, 259}, {u"Plain", u"Glossy", u"Glossy", u"Bond"});
+  media_->params[1].pData = reinterpret_cast<decltype(media_->params[1].pData)>(uintptr_t(300));
+  keyed_.byId = helper_.byId;
+  HWND type = tab_.control(kTypeCombo);
+  SendMessageW(type, CB_RESETCONTENT, 0, 0);
+  for (const char16_t* name : {u"Plain", u"Glossy", u"Bond"})
+    SendMessageW(type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  struct Case {
+    int32_t index, remapped, id;
+    const char16_t* shown;
+  } const cases[] = {{1, 2, 258, u"Glossy"}, {3, 3, 259, u"Bond"}, {0, 0, 1, u"Plain"}, {9, 0, 1, u"Plain"}};
+  for (const Case& c : cases) {
+    tab_.groupMediaTypeIndex[CJXPaperMediaTab::kOtherPages] = c.index;
+    SendMessageW(type, CB_SETCURSEL, WPARAM(-1), 0);
+    tab_.RemapOtherPagesMediaType(&context_);
+    EXPECT_EQ(tab_.groupMediaTypeIndex[CJXPaperMediaTab::kOtherPages], c.remapped) << c.index;
+    EXPECT_EQ(tab_.groupMediaTypeId[CJXPaperMediaTab::kOtherPages], c.id) << c.index;
+    EXPECT_EQ(media_->item.Sel, c.remapped) << c.index;
+    const LRESULT at = SendMessageW(type, CB_GETCURSEL, 0, 0);
+    ASSERT_NE(at, CB_ERR) << c.index;
+    EXPECT_EQ(TypeEntries()[size_t(at)], c.shown) << c.index;
+  }
+}
+
+TEST_F(PaperCommit, SourceChosenForACoverRowGoesToThatRowsGroupAndIsRecorded) {
+  CJXPrintUI ui;
+  context_.ui = &ui;
+  auto* recorded = new CJXFeatureSS(u"InputBin");
+  ui.preSets().persistence.featureValues.push_back(recorded);
+  keyed_.options[u"InputBin"] = u"Lower";
+  Covers({u"Insert Cover"});
+  keyed_.Add(u"CoverA_InputBin", {u"Auto", u"Upper", u"Lower"}, {u"Automatic", u"Tray 1", u"Tray 2"});
+  keyed_.Add(u"Back_Cover_from_Feeder_InputBin", {u"None", u"Off", u"Upper", u"Lower"},
+             {u"None", u"Off", u"Feeder upper", u"Feeder lower"}, 3);
+  HWND list = tab_.control(kCoverList), source = tab_.control(kSourceCombo);
+  auto choose = [&](const char16_t* row, int entry) {
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    SendMessageW(source, CB_SETCURSEL, WPARAM(entry), 0);
+    tab_.ApplySourceToCoverRow(&context_);
+  };
+  choose(u"Back Cover from Feeder", 1);
+  EXPECT_EQ(tab_.groupSourceIndex[CJXPaperMediaTab::kBackCoverFromFeeder], 3) << "the feeder's current option";
+  EXPECT_EQ(recorded->option, nullptr) << "a feeder row records no input slot";
+
+  choose(u"<< Insert Cover", 2);
+  EXPECT_EQ(keyed_.Selected(u"CoverA_InputBin"), 2) << "the cover's own tray, by the combo's text";
+  choose(u"Insert Cover", -1);
+  EXPECT_EQ(keyed_.Selected(u"CoverA_InputBin"), 0) << "no source chosen: the cover's first tray";
+
+  tab_.groupSourceIndex[CJXPaperMediaTab::kLastPage] = 2;
+  choose(u"Last Page", 2);
+  EXPECT_EQ(source_->item.Sel, 2) << "the last page's tray is the sheet's source while the row is shown";
+  ASSERT_NE(recorded->option, nullptr);
+  EXPECT_EQ(std::u16string(recorded->option), u"Lower");
+  EXPECT_EQ(recorded->value, 0);
+  context_.ui = nullptr;
+}
+
+TEST_F(PaperCommit, InkvaraLogoIsPaintedOnlyWithItsFeature) {
+  HMODULE bitmaps = LoadLibraryExW(u"tovuires.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(bitmaps, nullptr);
+  OEMUIPSPARAM param{};
+  param.cbSize = sizeof param;
+  tab_.SetPageParam(&param);
+  tab_.SetUIModule(bitmaps);
+  SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(&context_));
+  RECT holder{};
+  ASSERT_TRUE(GetWindowRect(tab_.control(kInkvaraLogo), &holder));
+  MapWindowPoints(nullptr, page_, reinterpret_cast<POINT*>(&holder), 2);
+  // The logo is 6 x 3, blue from its third column, on the holder's bottom edge.
+  auto logoShown = [&] {
+    InvalidateRect(page_, nullptr, FALSE);
+    CJXPaperMediaTab::DialogProc(page_, WM_PAINT, 0, 0);
+    HDC dc = GetDC(page_);
+    const COLORREF pixel = GetPixel(dc, holder.left + 3, holder.bottom - 2);
+    ReleaseDC(page_, dc);
+    return pixel == RGB(0, 0, 255);
+  };
+  EXPECT_FALSE(logoShown()) << "no Inkvara feature";
+  keyed_.Add(u"Inkvara", {u"On"}, {u"Inkvara paper technology"});
+  EXPECT_TRUE(logoShown());
+  char16_t text[64] = {};
+  GetWindowTextW(tab_.control(kInkvaraLogo), text, 64);
+  EXPECT_EQ(std::u16string(text), u"Inkvara paper technology");
+  SetWindowLongPtrW(page_, DWLP_USER, 0);
+  tab_.SetUIModule(nullptr);
+  FreeLibrary(bitmaps);
 }
 
 }  // namespace

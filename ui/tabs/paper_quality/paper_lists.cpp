@@ -318,6 +318,16 @@ void CJXPaperMediaTab::FillSourceCombo(HWND combo, PageContext* context) {
   if (first) first->Flags = flags;
 }
 
+void CJXPaperMediaTab::PersistInputSlot(PageContext* context) {
+  IJXCoreUIHelper* core = CoreOf(context);
+  if (!core || !context->ui) return;
+  const char16_t* feature = core->GetPDLType() == kPdlPostScript ? u"InputSlot" : u"InputBin";
+  char16_t* option = nullptr;
+  if (GetCoreFeatureOption(core, feature, &option) == kCoreOk && option)
+    context->ui->preSets().persistence.UpdateFeature(feature, option, 0);
+  delete[] option;
+}
+
 void CJXPaperMediaTab::FillSourceAndTypeLists(PageContext* context) {
   CJXTreeView* tree = context->treeView;
   HWND source = control(paper_ids::kSourceCombo), type = control(paper_ids::kTypeCombo);
