@@ -9,7 +9,12 @@
 
 #include "paper_page_fixture.h"
 #include "foundation/jx_common.h"
+#include "foundation/vorla_app_flags.h"
+#include "ui/core/base/jx_utility.h"
 #include "platform/ui.h"
+#include "platform/user_test.h"
+#include "settings/preconfig/print_policy.h"
+#include "test_queue.h"
 #include "ui/shortcuts/shortcut_model.h"
 #include "win32/system.h"
 
@@ -598,6 +603,101 @@ TEST_F(PaperCommit, InkvaraLogoIsPaintedOnlyWithItsFeature) {
   SetWindowLongPtrW(page_, DWLP_USER, 0);
   tab_.SetUIModule(nullptr);
   FreeLibrary(bitmaps);
+}
+
+}  // namespace
+
+namespace {
+
+// The page over an installed queue whose printer data carries the managed
+// policies, run from a host application the test names.
+class PaperPolicy : public PaperCommit {
+ protected:
+  void SetUp() override {
+    PaperCommit::SetUp();
+    ASSERT_TRUE(testQueue_.Install(tovtest::QueueSetup()));
+    // The policies live in the user's store of the queue.
+    ASSERT_TRUE(CJXUtility::EnsureRestrictedUserGuid(testQueue_.name().c_str()));
+    keyed_.printer = testQueue_.printer();
+    platform::ClearMessageBoxes();
+  }
+  void TearDown() override {
+    keyed_.printer = nullptr;
+    PaperCommit::TearDown();
+  }
+  void Host(const char* name) {
+    CVorlaAppFlags* flags = tree_.GetAppFlags();
+    ASSERT_NE(flags, nullptr);
+    flags->hostBaseName = name;
+  }
+  void Policy(const char16_t* name, DWORD value) {
+    ASSERT_TRUE(PrintPolicyHelper(testQueue_.printer()).SetPolicyDword(name, value));
+  }
+  // The boxes asked: one task-modal policy notice, or none.
+  bool Refused() {
+    const std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxes();
+    platform::ClearMessageBoxes();
+    if (boxes.empty()) return false;
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].type & MB_TASKMODAL, 0u);
+    EXPECT_EQ(boxes[0].text, u"Policy is in place that does not allow the setting to be changed");
+    return true;
+  }
+  tovtest::TempRoot testRoot_;
+  tovtest::TestQueue testQueue_;
+};
+
+TEST_F(PaperPolicy, ManagedEconomodeKeepsTheBoxCheckedUnderAManagementHost) {
+  struct Case {
+    const char* host;
+    DWORD economode, allowDefaults;
+    bool refused;
+  } const cases[] = {
+      {"mmc.exe", 1, 0, true},
+      {"Explorer.exe", 101, 0, true},
+      {"writer.exe", 1, 0, false},   // an application's own settings are its user's
+      {"mmc.exe", 0, 0, false},      // no EconoMode policy
+      {"mmc.exe", 1, 1, false},      // the administrator allows user defaults
+  };
+  for (const Case& c : cases) {
+    Host(c.host);
+    Policy(u"ManagedEconomode", c.economode);
+    Policy(ManagedPolicyName(AllowUserDefaults), c.allowDefaults);
+    SendMessageW(tab_.control(kEconoMode), BM_SETCHECK, BST_UNCHECKED, 0);
+    tab_.OnEconoModeClicked(page_, &context_);
+    EXPECT_EQ(Refused(), c.refused) << c.host << " " << c.economode;
+    if (c.refused) {
+      EXPECT_EQ(SendMessageW(tab_.control(kEconoMode), BM_GETCHECK, 0, 0), BST_CHECKED) << c.host;
+    }
+  }
+}
+
+TEST_F(PaperPolicy, ManagedQualityPutsTheKeptEntryBack) {
+  HWND quality = tab_.control(kPrintQuality);
+  for (const char16_t* name : {u"Draft", u"Normal", u"Best"})
+    SendMessageW(quality, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  struct Case {
+    const char* host;
+    int32_t economodeForced, qualityForced, kept;
+    bool refused;
+  } const cases[] = {
+      {"mmc.exe", 1, 0, 1, true},
+      {"rundll32.exe", 0, 1, 1, true},
+      {"mmc.exe", 0, 0, 1, false},   // no policy forced the group
+      {"mmc.exe", 1, 0, -1, false},  // no entry kept to go back to
+      {"writer.exe", 1, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    Host(c.host);
+    tree_.paperQuality.economodePolicyForced = c.economodeForced;
+    tree_.paperQuality.printQualityPolicyForced = c.qualityForced;
+    tab_.SetKeptQualityEntry(c.kept);
+    SendMessageW(quality, CB_SETCURSEL, 2, 0);
+    tab_.OnPrintQualityChanged(page_, &context_);
+    EXPECT_EQ(Refused(), c.refused) << c.host;
+    EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), c.refused ? 1 : 2) << c.host;
+  }
+  tree_.paperQuality.economodePolicyForced = tree_.paperQuality.printQualityPolicyForced = 0;
 }
 
 }  // namespace
