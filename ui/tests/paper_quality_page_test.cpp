@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "platform/user_test.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/shortcuts/shortcut_model.h"
 #include "ui/tabs/paper_media_tab.h"
 #include "ui_queue.h"
 #include "win32/windows.h"
@@ -116,7 +117,7 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
 
 TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
   std::vector<std::u16string> sizes, sources, types;
-  std::u16string dimensions, chosen;
+  std::u16string dimensions, chosen, persistedSize;
   std::vector<BYTE> devmode;
   bool applyBefore = true, applyAfter = false;
   ASSERT_EQ(Preferences(
@@ -133,8 +134,12 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
                       SendMessageW(size, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"Letter"));
                   ASSERT_NE(letter, CB_ERR);
                   SendMessageW(size, CB_SETCURSEL, WPARAM(letter), 0);
+                  ASSERT_NE(ContextOf(page)->ui, nullptr);
+                  auto* persisted = new CJXFeatureSS(u"PaperSize");
+                  ContextOf(page)->ui->preSets().persistence.featureValues.push_back(persisted);
                   SendMessageW(page, WM_COMMAND, MAKEWPARAM(kSizeCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(size));
                   chosen = Option(ContextOf(page), u"PaperSize");
+                  if (persisted->option) persistedSize = persisted->option;
                   applyAfter = IsWindowEnabled(GetDlgItem(GetParent(page), ID_APPLY_NOW));
                 },
                 true, &devmode),
@@ -149,6 +154,7 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
   EXPECT_EQ(types, (std::vector<std::u16string>{u"Plain", u"More..."}));
   EXPECT_NE(dimensions.find(u"\u00D7"), std::u16string::npos) << std::string(dimensions.begin(), dimensions.end());
   EXPECT_EQ(chosen, u"LETTER");
+  EXPECT_EQ(persistedSize, u"LETTER") << "the printing shortcuts learn the new paper size";
   EXPECT_FALSE(applyBefore) << "nothing changed yet";
   EXPECT_TRUE(applyAfter) << "the page told the sheet it changed";
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));

@@ -328,6 +328,18 @@ void CJXPaperMediaTab::PersistInputSlot(PageContext* context) {
   delete[] option;
 }
 
+void CJXPaperMediaTab::PersistPaperSize(PageContext* context) {
+  IJXCoreUIHelper* core = CoreOf(context);
+  if (!core || !context->ui) return;
+  const bool postScript = core->GetPDLType() == kPdlPostScript;
+  const char16_t* feature = postScript ? u"PageSize" : u"PaperSize";
+  OPTITEM* form = postScript ? nullptr : ItemById(core, 9);
+  char16_t* option = nullptr;
+  if (GetCoreFeatureOption(core, feature, &option) == kCoreOk && option)
+    context->ui->preSets().persistence.UpdateFeature(feature, option, form ? int32_t(form->Sel) : 0);
+  delete[] option;
+}
+
 void CJXPaperMediaTab::FillSourceAndTypeLists(PageContext* context) {
   CJXTreeView* tree = context->treeView;
   HWND source = control(paper_ids::kSourceCombo), type = control(paper_ids::kTypeCombo);

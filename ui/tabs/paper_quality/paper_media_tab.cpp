@@ -800,10 +800,29 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
 void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   IJXCoreUIHelper* core = Core();
+  HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
   const u16string old = Option(core, PaperFeature());
   ApplyPaperSizeSelection(context);
+  PersistPaperSize(context);
   const u16string now = Option(core, PaperFeature());
+  // Punching and fold-and-stitch depend on the paper on some finishers.
+  const int32_t productClass = tree->GetProductClass();
+  if (productClass == 1) {
+    if (tree->IsLetterOrA4Paper(old.c_str()) != tree->IsLetterOrA4Paper(now.c_str())) tree->RefreshPunchingAvailability(1);
+    if (tree->foldAndStitch()) tree->CheckFoldAndStitchCondition(1, context->queueInfo);
+  } else if (productClass == 3) {
+    if (tree->IsLegalOrLedgerPaper(old.c_str()) != tree->IsLegalOrLedgerPaper(now.c_str()))
+      tree->RefreshPunchingAvailability(1);
+  }
+  if (context->ui && printer && !(IsQuessaPrinter(printer) && tree->IsTargetSizeLocked()))
+    context->ui->UpdateScalingForPaperSize();
   UpdateSizeDimensionsText(context);
+  CJXXmlParser* xml = context->xmlParser;
+  bool stapled = false;
+  if (const char16_t* staple = tree->StaplingFeature()) Option(core, staple, &stapled);
+  if (stapled && xml && xml->loaded) xml->RunMacro(u"macro_StaplingConstraints", printer);
+  tree->ApplyMediaWidthSensor(1, now.c_str());
+  tree->ResetConstrainedStapleAndFold();
   bool gray = false;
   const u16string grayscale = Option(core, PostScript() ? u"JCLJXPrintInGrayScale" : u"JXPrintInGrayScale", &gray);
   if (gray && grayscale == u"BlackOnly") {
@@ -821,9 +840,7 @@ void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
     EnableWindow(control(kBorderlessAutoFit), borderlessForm ? TRUE : FALSE);
     SelectFeatureIndex(u"JXBorderLessPhoto", counterpart ? 1 : 0);
   }
-  CJXXmlParser* xml = context->xmlParser;
-  if (xml && xml->loaded && !(CJXTreeView::IsDMCLocked(core ? core->GetPrinterHandle() : nullptr, nullptr, u"MediaType") == 1)) {
-    HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
+  if (xml && xml->loaded && !(CJXTreeView::IsDMCLocked(printer, nullptr, u"MediaType") == 1)) {
     if (old.compare(0, 9, u"JX_BANNER") == 0 && now.compare(0, 9, u"JX_BANNER") != 0)
       xml->RunMacro(u"macro_PaperSize_to_Mediatype", printer);
     if (PostScript()) {
@@ -832,10 +849,19 @@ void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
       xml->RunFeatureMacros(u"PaperSize", core);
       xml->RunMacro(u"macro_SnapPQ_to_Media", printer);
     }
+    ShowResolutionInfo(context);
     RefreshTypeList(context);
+    UpdatePrintQualityControls(context);
   }
   HideInserterSources(context);
+  FillGroupSourceList(context);
+  UpdateModifiedGroupMarks(context);
+  UpdateCoverRows(context, false);
+  StoreGroupSourceAndType(context);
+  LayoutPaperOptionsGroup(context);
+  UpdateMediaTypeComboState(context);
   UpdateChangedState(page, context);
+  UpdatePrintQualityControls(context);
   Redraw({kPreviewPortrait, kPreviewLandscape, kSizeDimensions, kTypeCombo, kSizeCombo});
 }
 

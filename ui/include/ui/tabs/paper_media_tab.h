@@ -182,6 +182,8 @@ class CJXPaperMediaTab : public CJXTabPage {
   void FillSourceCombo(HWND combo, PageContext* context);
   // Records the current input slot in the printing-shortcut persistence.
   void PersistInputSlot(PageContext* context);
+  // The same for the paper size (with the form item's selection).
+  void PersistPaperSize(PageContext* context);
   void OnSizeChanged(HWND page, PageContext* context);
   void OnSourceChanged(HWND page, PageContext* context);
   void OnTypeChanged(HWND page, PageContext* context);
