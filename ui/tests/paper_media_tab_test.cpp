@@ -292,3 +292,40 @@ TEST_F(PaperPage, ChooserCancelKeepsTheMediaTypeItOpenedWith) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaperPage, DimensionTextShowsTheHandAndTakesItsFocusFrameAway) {
+  HWND dimension = tab_.control(kSizeDimensions);
+  ASSERT_NE(dimension, nullptr);
+  CJXPaperMediaTab::SubclassDimensionText(dimension);
+  CJXPaperMediaTab::SubclassDimensionText(dimension);  // a second start must not chain the procedure to itself
+  // Messages go on to the control's own procedure.
+  SetWindowTextW(dimension, u"216 x 279 mm");
+  char16_t text[32] = {};
+  GetWindowTextW(dimension, text, 32);
+  EXPECT_EQ(std::u16string(text), u"216 x 279 mm");
+  SetCursor(nullptr);
+  SendMessageW(dimension, WM_MOUSEMOVE, 0, 0);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+
+  // The frame lies one pixel outside the control, on the page.
+  RECT frame{};
+  GetClientRect(dimension, &frame);
+  MapWindowPoints(dimension, page_, reinterpret_cast<POINT*>(&frame), 2);
+  InflateRect(&frame, 1, 1);
+  auto edge = [&] {
+    std::vector<COLORREF> row;
+    HDC dc = GetDC(page_);
+    for (int x = frame.left; x < frame.right; ++x) row.push_back(GetPixel(dc, x, frame.top));
+    ReleaseDC(page_, dc);
+    return row;
+  };
+  const std::vector<COLORREF> before = edge();
+  CJXPaperMediaTab::DrawDimensionFocus(dimension);
+  EXPECT_NE(edge(), before) << "the focus frame is drawn";
+  SendMessageW(dimension, WM_KILLFOCUS, 0, 0);
+  EXPECT_EQ(edge(), before) << "losing the focus takes the frame away";
+}
+
+}  // namespace

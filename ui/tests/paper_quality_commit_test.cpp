@@ -9,7 +9,13 @@
 
 #include "paper_page_fixture.h"
 #include "foundation/jx_common.h"
+#include "foundation/vorla_app_flags.h"
+#include "ui/core/base/jx_utility.h"
 #include "platform/ui.h"
+#include "platform/user_test.h"
+#include "settings/preconfig/print_policy.h"
+#include "test_queue.h"
+#include "ui/shortcuts/shortcut_model.h"
 #include "win32/system.h"
 
 namespace {
@@ -497,6 +503,201 @@ TEST_F(PaperCommit, ImageEnhancementFollowsTheQualityGroup) {
     EXPECT_EQ(visible(), c.shown) << c.processorMode << " " << c.group;
     EXPECT_EQ(IsWindowEnabled(button) != 0, c.enabled) << c.processorMode << " " << c.group;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaperCommit, NewSourceKeepsTheOtherPagesMediaTypeByItsId) {
+  // Glossy is listed twice, first under a resource id: its id finds the
+  // entry that has a name.
+  queue_.FreeLists();
+  Bins({7, 1, 2}, {u"Automatic", u"Tray 1", u"Tray 2"});
+  MediaTypes({1, 258, 258, 259}, {u"Plain", u"Glossy", u"Glossy", u"Bond"});
+  media_->params[1].pData = reinterpret_cast<decltype(media_->params[1].pData)>(uintptr_t(300));
+  keyed_.byId = helper_.byId;
+  HWND type = tab_.control(kTypeCombo);
+  SendMessageW(type, CB_RESETCONTENT, 0, 0);
+  for (const char16_t* name : {u"Plain", u"Glossy", u"Bond"})
+    SendMessageW(type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  struct Case {
+    int32_t index, remapped, id;
+    const char16_t* shown;
+  } const cases[] = {{1, 2, 258, u"Glossy"}, {3, 3, 259, u"Bond"}, {0, 0, 1, u"Plain"}, {9, 0, 1, u"Plain"}};
+  for (const Case& c : cases) {
+    tab_.groupMediaTypeIndex[CJXPaperMediaTab::kOtherPages] = c.index;
+    SendMessageW(type, CB_SETCURSEL, WPARAM(-1), 0);
+    tab_.RemapOtherPagesMediaType(&context_);
+    EXPECT_EQ(tab_.groupMediaTypeIndex[CJXPaperMediaTab::kOtherPages], c.remapped) << c.index;
+    EXPECT_EQ(tab_.groupMediaTypeId[CJXPaperMediaTab::kOtherPages], c.id) << c.index;
+    EXPECT_EQ(media_->item.Sel, c.remapped) << c.index;
+    const LRESULT at = SendMessageW(type, CB_GETCURSEL, 0, 0);
+    ASSERT_NE(at, CB_ERR) << c.index;
+    EXPECT_EQ(TypeEntries()[size_t(at)], c.shown) << c.index;
+  }
+}
+
+TEST_F(PaperCommit, SourceChosenForACoverRowGoesToThatRowsGroupAndIsRecorded) {
+  CJXPrintUI ui;
+  context_.ui = &ui;
+  auto* recorded = new CJXFeatureSS(u"InputBin");
+  ui.preSets().persistence.featureValues.push_back(recorded);
+  keyed_.options[u"InputBin"] = u"Lower";
+  Covers({u"Insert Cover"});
+  keyed_.Add(u"CoverA_InputBin", {u"Auto", u"Upper", u"Lower"}, {u"Automatic", u"Tray 1", u"Tray 2"});
+  keyed_.Add(u"Back_Cover_from_Feeder_InputBin", {u"None", u"Off", u"Upper", u"Lower"},
+             {u"None", u"Off", u"Feeder upper", u"Feeder lower"}, 3);
+  HWND list = tab_.control(kCoverList), source = tab_.control(kSourceCombo);
+  auto choose = [&](const char16_t* row, int entry) {
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    SendMessageW(source, CB_SETCURSEL, WPARAM(entry), 0);
+    tab_.ApplySourceToCoverRow(&context_);
+  };
+  choose(u"Back Cover from Feeder", 1);
+  EXPECT_EQ(tab_.groupSourceIndex[CJXPaperMediaTab::kBackCoverFromFeeder], 3) << "the feeder's current option";
+  EXPECT_EQ(recorded->option, nullptr) << "a feeder row records no input slot";
+
+  choose(u"<< Insert Cover", 2);
+  EXPECT_EQ(keyed_.Selected(u"CoverA_InputBin"), 2) << "the cover's own tray, by the combo's text";
+  choose(u"Insert Cover", -1);
+  EXPECT_EQ(keyed_.Selected(u"CoverA_InputBin"), 0) << "no source chosen: the cover's first tray";
+
+  tab_.groupSourceIndex[CJXPaperMediaTab::kLastPage] = 2;
+  choose(u"Last Page", 2);
+  EXPECT_EQ(source_->item.Sel, 2) << "the last page's tray is the sheet's source while the row is shown";
+  ASSERT_NE(recorded->option, nullptr);
+  EXPECT_EQ(std::u16string(recorded->option), u"Lower");
+  EXPECT_EQ(recorded->value, 0);
+  context_.ui = nullptr;
+}
+
+TEST_F(PaperCommit, InkvaraLogoIsPaintedOnlyWithItsFeature) {
+  HMODULE bitmaps = LoadLibraryExW(u"tovuires.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(bitmaps, nullptr);
+  OEMUIPSPARAM param{};
+  param.cbSize = sizeof param;
+  tab_.SetPageParam(&param);
+  tab_.SetUIModule(bitmaps);
+  SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(&context_));
+  RECT holder{};
+  ASSERT_TRUE(GetWindowRect(tab_.control(kInkvaraLogo), &holder));
+  MapWindowPoints(nullptr, page_, reinterpret_cast<POINT*>(&holder), 2);
+  // The logo is 6 x 3, blue from its third column, on the holder's bottom edge.
+  auto logoShown = [&] {
+    InvalidateRect(page_, nullptr, FALSE);
+    CJXPaperMediaTab::DialogProc(page_, WM_PAINT, 0, 0);
+    HDC dc = GetDC(page_);
+    const COLORREF pixel = GetPixel(dc, holder.left + 3, holder.bottom - 2);
+    ReleaseDC(page_, dc);
+    return pixel == RGB(0, 0, 255);
+  };
+  EXPECT_FALSE(logoShown()) << "no Inkvara feature";
+  keyed_.Add(u"Inkvara", {u"On"}, {u"Inkvara paper technology"});
+  EXPECT_TRUE(logoShown());
+  char16_t text[64] = {};
+  GetWindowTextW(tab_.control(kInkvaraLogo), text, 64);
+  EXPECT_EQ(std::u16string(text), u"Inkvara paper technology");
+  SetWindowLongPtrW(page_, DWLP_USER, 0);
+  tab_.SetUIModule(nullptr);
+  FreeLibrary(bitmaps);
+}
+
+}  // namespace
+
+namespace {
+
+// The page over an installed queue whose printer data carries the managed
+// policies, run from a host application the test names.
+class PaperPolicy : public PaperCommit {
+ protected:
+  void SetUp() override {
+    PaperCommit::SetUp();
+    ASSERT_TRUE(testQueue_.Install(tovtest::QueueSetup()));
+    // The policies live in the user's store of the queue.
+    ASSERT_TRUE(CJXUtility::EnsureRestrictedUserGuid(testQueue_.name().c_str()));
+    keyed_.printer = testQueue_.printer();
+    platform::ClearMessageBoxes();
+  }
+  void TearDown() override {
+    keyed_.printer = nullptr;
+    PaperCommit::TearDown();
+  }
+  void Host(const char* name) {
+    CVorlaAppFlags* flags = tree_.GetAppFlags();
+    ASSERT_NE(flags, nullptr);
+    flags->hostBaseName = name;
+  }
+  void Policy(const char16_t* name, DWORD value) {
+    ASSERT_TRUE(PrintPolicyHelper(testQueue_.printer()).SetPolicyDword(name, value));
+  }
+  // The boxes asked: one task-modal policy notice, or none.
+  bool Refused() {
+    const std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxes();
+    platform::ClearMessageBoxes();
+    if (boxes.empty()) return false;
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].type & MB_TASKMODAL, 0u);
+    EXPECT_EQ(boxes[0].text, u"Policy is in place that does not allow the setting to be changed");
+    return true;
+  }
+  tovtest::TempRoot testRoot_;
+  tovtest::TestQueue testQueue_;
+};
+
+TEST_F(PaperPolicy, ManagedEconomodeKeepsTheBoxCheckedUnderAManagementHost) {
+  struct Case {
+    const char* host;
+    DWORD economode, allowDefaults;
+    bool refused;
+  } const cases[] = {
+      {"mmc.exe", 1, 0, true},
+      {"Explorer.exe", 101, 0, true},
+      {"writer.exe", 1, 0, false},   // an application's own settings are its user's
+      {"mmc.exe", 0, 0, false},      // no EconoMode policy
+      {"mmc.exe", 1, 1, false},      // the administrator allows user defaults
+  };
+  for (const Case& c : cases) {
+    Host(c.host);
+    Policy(u"ManagedEconomode", c.economode);
+    Policy(ManagedPolicyName(AllowUserDefaults), c.allowDefaults);
+    SendMessageW(tab_.control(kEconoMode), BM_SETCHECK, BST_UNCHECKED, 0);
+    tab_.OnEconoModeClicked(page_, &context_);
+    EXPECT_EQ(Refused(), c.refused) << c.host << " " << c.economode;
+    if (c.refused) {
+      EXPECT_EQ(SendMessageW(tab_.control(kEconoMode), BM_GETCHECK, 0, 0), BST_CHECKED) << c.host;
+    }
+  }
+}
+
+TEST_F(PaperPolicy, ManagedQualityPutsTheKeptEntryBack) {
+  HWND quality = tab_.control(kPrintQuality);
+  for (const char16_t* name : {u"Draft", u"Normal", u"Best"})
+    SendMessageW(quality, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  struct Case {
+    const char* host;
+    int32_t economodeForced, qualityForced, kept;
+    bool refused;
+  } const cases[] = {
+      {"mmc.exe", 1, 0, 1, true},
+      {"rundll32.exe", 0, 1, 1, true},
+      {"mmc.exe", 0, 0, 1, false},   // no policy forced the group
+      {"mmc.exe", 1, 0, -1, false},  // no entry kept to go back to
+      {"writer.exe", 1, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    Host(c.host);
+    tree_.paperQuality.economodePolicyForced = c.economodeForced;
+    tree_.paperQuality.printQualityPolicyForced = c.qualityForced;
+    tab_.SetKeptQualityEntry(c.kept);
+    SendMessageW(quality, CB_SETCURSEL, 2, 0);
+    tab_.OnPrintQualityChanged(page_, &context_);
+    EXPECT_EQ(Refused(), c.refused) << c.host;
+    EXPECT_EQ(SendMessageW(quality, CB_GETCURSEL, 0, 0), c.refused ? 1 : 2) << c.host;
+  }
+  tree_.paperQuality.economodePolicyForced = tree_.paperQuality.printQualityPolicyForced = 0;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "platform/user_test.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/shortcuts/shortcut_model.h"
 #include "ui/tabs/paper_media_tab.h"
 #include "ui_queue.h"
 #include "win32/windows.h"
@@ -116,7 +117,7 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
 
 TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
   std::vector<std::u16string> sizes, sources, types;
-  std::u16string dimensions, chosen;
+  std::u16string dimensions, chosen, persistedSize;
   std::vector<BYTE> devmode;
   bool applyBefore = true, applyAfter = false;
   ASSERT_EQ(Preferences(
@@ -133,8 +134,12 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
                       SendMessageW(size, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"Letter"));
                   ASSERT_NE(letter, CB_ERR);
                   SendMessageW(size, CB_SETCURSEL, WPARAM(letter), 0);
+                  ASSERT_NE(ContextOf(page)->ui, nullptr);
+                  auto* persisted = new CJXFeatureSS(u"PaperSize");
+                  ContextOf(page)->ui->preSets().persistence.featureValues.push_back(persisted);
                   SendMessageW(page, WM_COMMAND, MAKEWPARAM(kSizeCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(size));
                   chosen = Option(ContextOf(page), u"PaperSize");
+                  if (persisted->option) persistedSize = persisted->option;
                   applyAfter = IsWindowEnabled(GetDlgItem(GetParent(page), ID_APPLY_NOW));
                 },
                 true, &devmode),
@@ -142,10 +147,14 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
   EXPECT_EQ(sizes, (std::vector<std::u16string>{u"A4", u"Letter"}));
   ASSERT_FALSE(sources.empty());
   EXPECT_EQ(sources[0], u"Automatically Select") << "the first DC_BINNAMES name";
+  for (size_t i = 0; i < sources.size(); ++i)
+    for (size_t k = i + 1; k < sources.size(); ++k)
+      EXPECT_NE(sources[i], sources[k]) << "a source listed twice at " << i << " and " << k;
   // The popup form: the document's media type and "More...".
   EXPECT_EQ(types, (std::vector<std::u16string>{u"Plain", u"More..."}));
   EXPECT_NE(dimensions.find(u"\u00D7"), std::u16string::npos) << std::string(dimensions.begin(), dimensions.end());
   EXPECT_EQ(chosen, u"LETTER");
+  EXPECT_EQ(persistedSize, u"LETTER") << "the printing shortcuts learn the new paper size";
   EXPECT_FALSE(applyBefore) << "nothing changed yet";
   EXPECT_TRUE(applyAfter) << "the page told the sheet it changed";
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
@@ -312,9 +321,12 @@ TEST_F(PaperQualityQueue, LeavingThePageCommitsItsFieldsIntoTheDevmode) {
                   SendMessageW(source, CB_SETCURSEL, WPARAM(tray), 0);
                   SendMessageW(page, WM_COMMAND, MAKEWPARAM(kSourceCombo, CBN_SELCHANGE),
                                reinterpret_cast<LPARAM>(source));
-                  // The id the page's source list gives the other pages' choice.
-                  auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
-                  trayId = GetBinIdAtSourceOption(tab->groupSourceIndex[CJXPaperMediaTab::kOtherPages], context);
+                  // The DC_BINS id the queue gives tray 2.
+                  const PrinterQueueInfo* queue = context->queueInfo;
+                  for (DWORD i = 0; i < queue->binCount; ++i)
+                    if (std::u16string(queue->binNames + size_t(i) * 24) == u"Tray 2") trayId = queue->binNumbers[i];
+                  ASSERT_NE(trayId, -1);
+                  ASSERT_NE(trayId, long(queue->binNumbers[0])) << "tray 2 is not the automatic source";
                 },
                 true, &devmode),
             IDOK);

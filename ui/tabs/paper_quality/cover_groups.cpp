@@ -254,13 +254,7 @@ int CJXPaperMediaTab::FillGroupSourceList(PageContext* context) {
                               reinterpret_cast<LPARAM>(item->pOptType->pOptParam[at].pData)));
     return 0;
   }
-  const PrinterQueueInfo* queue = context->queueInfo;
-  if (queue && queue->binNames && queue->binCount) {
-    char16_t automatic[25] = {};
-    std::memcpy(automatic, queue->binNames, 24 * sizeof(char16_t));
-    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(automatic));
-  }
-  tree->SyncControlWithFeature(4, nullptr, combo, nullptr, nullptr, 5, 0, 0, nullptr);
+  FillSourceCombo(combo, context);
   const int32_t index = groupSourceIndex[g];
   if (index >= 0 && index < OptionCount(source) && (source->pOptType->pOptParam[index].Flags & OPTPF_OVERLAY_WARNING_ICON))
     groupSourceIndex[g] = 0;
@@ -304,10 +298,69 @@ void CJXPaperMediaTab::ShowGroupSelection(PageContext* context, int group) {
     SelectCoreItemByDMPubID(core, 4, -1, saved);
   }
   groupSourceIndex[kOtherPages] = saved;
+  PersistInputSlot(context);
 }
 
 void CJXPaperMediaTab::SelectOtherPagesMediaType(PageContext*) {
   SelectCoreItemByDMPubID(Core(), 12, -1, groupMediaTypeIndex[kOtherPages]);
+}
+
+void CJXPaperMediaTab::RemapOtherPagesMediaType(PageContext* context) {
+  const int32_t id = GetMediaTypeIdAt(groupMediaTypeIndex[kOtherPages], context);
+  const PrinterQueueInfo* queue = context->queueInfo;
+  if (queue && queue->mediaTypeNumbers && queue->mediaTypeCount)
+    groupMediaTypeIndex[kOtherPages] = GetMediaTypeIndexForId(id, context);
+  groupMediaTypeId[kOtherPages] = id;
+  SelectOtherPagesMediaType(context);
+  ShowGroupSourceAndType(context, groupSourceIndex[kOtherPages], groupMediaTypeIndex[kOtherPages], false);
+}
+
+void CJXPaperMediaTab::ApplySourceToCoverRow(PageContext* context) {
+  IJXCoreUIHelper* core = Core();
+  HWND list = control(kCoverList);
+  u16string row = ListText(list, SendMessageW(list, LB_GETCURSEL, 0, 0));
+  if (row.rfind(u"<< ", 0) == 0) row.erase(0, 3);
+  // A cover of the device's cover feature takes its tray from its own
+  // "<cover>_InputBin" feature, by the source combo's text.
+  const std::vector<u16string> covers = DisplayNames(Item(core, u"JXCovers"));
+  const std::vector<u16string> coverKeys = Keywords(core, u"JXCovers");
+  for (size_t i = 0; i < covers.size() && i < coverKeys.size(); ++i) {
+    if (covers[i].empty() || covers[i] != row) continue;
+    const u16string feature = coverKeys[i] + u"_InputBin";
+    HWND combo = control(kSourceCombo);
+    const u16string text = EntryText(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    const std::vector<u16string> names = DisplayNames(Item(core, feature.c_str()));
+    int32_t option = 0;
+    for (size_t k = 0; k < names.size(); ++k)
+      if (!text.empty() && names[k] == text) {
+        option = int32_t(k);
+        break;
+      }
+    SelectFeatureIndex(feature.c_str(), option);
+    break;
+  }
+  const Group g = ClassifyCoverRow(row.c_str());
+  switch (g) {
+    case kFirstPage:
+    case kLastPage:
+    case kBackCover:
+    case kFrontCover:
+      groupSourceIndex[kOtherPages] = groupSourceIndex[g];
+      [[fallthrough]];
+    case kOtherPages:
+      SelectCurrentSource(context);
+      PersistInputSlot(context);
+      break;
+    case kBackCoverFromFeeder:
+    case kFrontCoverFromFeeder: {
+      bool found = false;
+      const int32_t at = OptionIndex(core, g == kBackCoverFromFeeder ? kBackFeeder : kFrontFeeder, &found);
+      if (found) groupSourceIndex[g] = at;
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 void CJXPaperMediaTab::OnCoverRowChanged(PageContext* context) {

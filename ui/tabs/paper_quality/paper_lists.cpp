@@ -299,16 +299,53 @@ void CJXPaperMediaTab::HideInserterSources(PageContext* context) {
   }
 }
 
+void CJXPaperMediaTab::FillSourceCombo(HWND combo, PageContext* context) {
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  CJXTreeView* tree = context ? context->treeView : nullptr;
+  if (!tree) return;
+  const PrinterQueueInfo* queue = context->queueInfo;
+  const bool automatic = queue && queue->binNames && queue->binCount;
+  if (automatic) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(BinName(queue, 0).c_str()));
+  // Option 0 of the source item is the automatic source the queue's first
+  // name already stands for. Listed a second time it would shift every tray
+  // one place against the input-source list, and each tray would then read
+  // back as the automatic bin; so it is kept out of the fill.
+  OPTITEM* item = automatic ? ItemById(CoreOf(context), 4) : nullptr;
+  OPTPARAM* first = item && OptionCount(item) > 0 ? &item->pOptType->pOptParam[0] : nullptr;
+  const BYTE flags = first ? first->Flags : 0;
+  if (first) first->Flags |= OPTPF_HIDE;
+  tree->SyncControlWithFeature(4, nullptr, combo, nullptr, nullptr, 5, 0, 0, nullptr);
+  if (first) first->Flags = flags;
+}
+
+void CJXPaperMediaTab::PersistInputSlot(PageContext* context) {
+  IJXCoreUIHelper* core = CoreOf(context);
+  if (!core || !context->ui) return;
+  const char16_t* feature = core->GetPDLType() == kPdlPostScript ? u"InputSlot" : u"InputBin";
+  char16_t* option = nullptr;
+  if (GetCoreFeatureOption(core, feature, &option) == kCoreOk && option)
+    context->ui->preSets().persistence.UpdateFeature(feature, option, 0);
+  delete[] option;
+}
+
+void CJXPaperMediaTab::PersistPaperSize(PageContext* context) {
+  IJXCoreUIHelper* core = CoreOf(context);
+  if (!core || !context->ui) return;
+  const bool postScript = core->GetPDLType() == kPdlPostScript;
+  const char16_t* feature = postScript ? u"PageSize" : u"PaperSize";
+  OPTITEM* form = postScript ? nullptr : ItemById(core, 9);
+  char16_t* option = nullptr;
+  if (GetCoreFeatureOption(core, feature, &option) == kCoreOk && option)
+    context->ui->preSets().persistence.UpdateFeature(feature, option, form ? int32_t(form->Sel) : 0);
+  delete[] option;
+}
+
 void CJXPaperMediaTab::FillSourceAndTypeLists(PageContext* context) {
   CJXTreeView* tree = context->treeView;
   HWND source = control(paper_ids::kSourceCombo), type = control(paper_ids::kTypeCombo);
-  SendMessageW(source, CB_RESETCONTENT, 0, 0);
-  const PrinterQueueInfo* queue = context->queueInfo;
-  if (queue && queue->binNames && queue->binCount)
-    SendMessageW(source, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(BinName(queue, 0).c_str()));
   const int32_t productClass = tree->GetProductClass();
   if (productClass == 1 || productClass == 3) HideInserterSources(context);
-  tree->SyncControlWithFeature(4, nullptr, source, nullptr, nullptr, 5, 0, 0, nullptr);
+  FillSourceCombo(source, context);
   if (popupTypeListMode_) {
     HANDLE printer = tree->coreHelper() ? tree->coreHelper()->GetPrinterHandle() : nullptr;
     DWORD value = 0, kind = 0, needed = 0;

@@ -375,6 +375,18 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
           return TRUE;
         }
         if (draw->CtlID == UINT(kSizeDimensions)) {
+          // The menu font's face at 8 points.
+          NONCLIENTMETRICSW metrics{};
+          metrics.cbSize = sizeof metrics;
+          LOGFONTW face{};
+          if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            std::memcpy(face.lfFaceName, metrics.lfMenuFont.lfFaceName, sizeof face.lfFaceName);
+          face.lfHeight = -((8 * GetDeviceCaps(draw->hDC, LOGPIXELSY) + 36) / 72);
+          face.lfWeight = 400;
+          face.lfCharSet = DEFAULT_CHARSET;
+          face.lfOutPrecision = OUT_TT_PRECIS;
+          HFONT font = CreateFontIndirectW(&face);
+          HGDIOBJ before = font ? SelectObject(draw->hDC, font) : nullptr;
           SetBkMode(draw->hDC, TRANSPARENT);
           SetTextColor(draw->hDC, GetSysColor(COLOR_BTNTEXT));
           SetTextAlign(draw->hDC, TA_RIGHT);
@@ -382,6 +394,10 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
           GetClientRect(draw->hwndItem, &client);
           const UINT n = UINT(std::char_traits<char16_t>::length(tab->sizeDimensionText_));
           ExtTextOutW(draw->hDC, client.right, client.top, 0, &client, tab->sizeDimensionText_, n, nullptr);
+          if (before) SelectObject(draw->hDC, before);
+          if (font) DeleteObject(font);
+          if (GetFocus() == draw->hwndItem && (draw->itemAction & ODA_FOCUS) && (draw->itemState & ODS_FOCUS))
+            DrawDimensionFocus(draw->hwndItem);
           return TRUE;
         }
         return FALSE;
@@ -392,6 +408,7 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(page, &paint);
         if (dc) DrawTabBanner(page, dc, tab->uiModule_);
+        if (dc && tab->ShowInkvaraLogo(context)) DrawStatusBanner(page, dc, tab->uiModule_);
         tab->UpdatePreviewParameters(context);
         EndPaint(page, &paint);
         return TRUE;
@@ -526,6 +543,7 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   tree->SyncControlWithFeature(0, u"JXBorderLessPhoto", control(kBorderless), nullptr, nullptr, 2, 1, 0, nullptr);
   if (!Checked(control(kDifferentPaper))) ResetGroupSelections(context);
   SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+  SubclassDimensionText(control(kSizeDimensions));
   CJXUtility::SubclassPrintedOnText(page);
   CJXUtility::SubclassDocumentSizeText(page);
   const u16string gray = Option(core, PostScript() ? u"JCLJXPrintInGrayScale" : u"JXPrintInGrayScale");
@@ -782,10 +800,29 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
 void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   IJXCoreUIHelper* core = Core();
+  HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
   const u16string old = Option(core, PaperFeature());
   ApplyPaperSizeSelection(context);
+  PersistPaperSize(context);
   const u16string now = Option(core, PaperFeature());
+  // Punching and fold-and-stitch depend on the paper on some finishers.
+  const int32_t productClass = tree->GetProductClass();
+  if (productClass == 1) {
+    if (tree->IsLetterOrA4Paper(old.c_str()) != tree->IsLetterOrA4Paper(now.c_str())) tree->RefreshPunchingAvailability(1);
+    if (tree->foldAndStitch()) tree->CheckFoldAndStitchCondition(1, context->queueInfo);
+  } else if (productClass == 3) {
+    if (tree->IsLegalOrLedgerPaper(old.c_str()) != tree->IsLegalOrLedgerPaper(now.c_str()))
+      tree->RefreshPunchingAvailability(1);
+  }
+  if (context->ui && printer && !(IsQuessaPrinter(printer) && tree->IsTargetSizeLocked()))
+    context->ui->UpdateScalingForPaperSize();
   UpdateSizeDimensionsText(context);
+  CJXXmlParser* xml = context->xmlParser;
+  bool stapled = false;
+  if (const char16_t* staple = tree->StaplingFeature()) Option(core, staple, &stapled);
+  if (stapled && xml && xml->loaded) xml->RunMacro(u"macro_StaplingConstraints", printer);
+  tree->ApplyMediaWidthSensor(1, now.c_str());
+  tree->ResetConstrainedStapleAndFold();
   bool gray = false;
   const u16string grayscale = Option(core, PostScript() ? u"JCLJXPrintInGrayScale" : u"JXPrintInGrayScale", &gray);
   if (gray && grayscale == u"BlackOnly") {
@@ -803,9 +840,7 @@ void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
     EnableWindow(control(kBorderlessAutoFit), borderlessForm ? TRUE : FALSE);
     SelectFeatureIndex(u"JXBorderLessPhoto", counterpart ? 1 : 0);
   }
-  CJXXmlParser* xml = context->xmlParser;
-  if (xml && xml->loaded && !(CJXTreeView::IsDMCLocked(core ? core->GetPrinterHandle() : nullptr, nullptr, u"MediaType") == 1)) {
-    HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
+  if (xml && xml->loaded && !(CJXTreeView::IsDMCLocked(printer, nullptr, u"MediaType") == 1)) {
     if (old.compare(0, 9, u"JX_BANNER") == 0 && now.compare(0, 9, u"JX_BANNER") != 0)
       xml->RunMacro(u"macro_PaperSize_to_Mediatype", printer);
     if (PostScript()) {
@@ -814,10 +849,19 @@ void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
       xml->RunFeatureMacros(u"PaperSize", core);
       xml->RunMacro(u"macro_SnapPQ_to_Media", printer);
     }
+    ShowResolutionInfo(context);
     RefreshTypeList(context);
+    UpdatePrintQualityControls(context);
   }
   HideInserterSources(context);
+  FillGroupSourceList(context);
+  UpdateModifiedGroupMarks(context);
+  UpdateCoverRows(context, false);
+  StoreGroupSourceAndType(context);
+  LayoutPaperOptionsGroup(context);
+  UpdateMediaTypeComboState(context);
   UpdateChangedState(page, context);
+  UpdatePrintQualityControls(context);
   Redraw({kPreviewPortrait, kPreviewLandscape, kSizeDimensions, kTypeCombo, kSizeCombo});
 }
 
@@ -825,23 +869,31 @@ void CJXPaperMediaTab::OnSourceChanged(HWND page, PageContext* context) {
   IJXCoreUIHelper* core = Core();
   HWND combo = control(kSourceCombo);
   const LRESULT entry = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-  OPTITEM* source = nullptr;
-  const int option =
-      entry == CB_ERR || GetCoreItemByDMPubID(core, 4, -1, &source) != kCoreOk || !source
-          ? -1
-          : OptionIndexFromComboText(context, nullptr, 4, combo, int(entry));
-  if (option >= 0) groupSourceIndex[kOtherPages] = option;
-  SelectCurrentSource(context);
+  StoreGroupSourceAndType(context);
+  const int32_t saved = groupSourceIndex[kOtherPages];
+  if (!CoverListInUse()) {
+    SelectCurrentSource(context);
+    PersistInputSlot(context);
+    RemapOtherPagesMediaType(context);
+  } else {
+    ApplySourceToCoverRow(context);
+  }
+  groupSourceIndex[kOtherPages] = saved;
+  UpdateModifiedGroupMarks(context);
+  UpdateCoverRows(context, false);
   if (context->xmlParser) context->xmlParser->currentSourceIndex = entry == CB_ERR ? 0 : int32_t(entry);
   HideInserterSources(context);
+  FillGroupSourceList(context);
   bool found = false;
   const u16string keyword = Option(core, FeatureIdArg(4), &found);
   if (found && platform::EqualsNoCase(keyword, u"Sheet")) {
+    UpdatePreviewParameters(context);
     Check(control(kAutoCutter), false);
     EnableWindow(control(kAutoCutter), FALSE);
   } else if (IsWindowVisible(control(kAutoCutter))) {
     EnableWindow(control(kAutoCutter), TRUE);
   }
+  if (context->treeView) context->treeView->EnsurePrivateDevmode();
   UpdateChangedState(page, context);
   Redraw({kPrintedOn, kPreviewPortrait, kPreviewLandscape, kSizeDimensions});
 }

@@ -118,14 +118,7 @@ void CJXPaperMediaTab::RefreshControls(PageContext* context) {
   auto mediaIndex = [&](int32_t id) { return mediaList ? GetMediaTypeIndexForId(id, context) : 0; };
 
   // The source list: the automatic source, then the standard item's options.
-  HWND sourceCombo = control(kSourceCombo);
-  SendMessageW(sourceCombo, CB_RESETCONTENT, 0, 0);
-  if (queue && queue->binNames && queue->binCount) {
-    char16_t first[25] = {};
-    std::memcpy(first, queue->binNames, 24 * sizeof(char16_t));
-    SendMessageW(sourceCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(first));
-  }
-  tree->SyncControlWithFeature(4, nullptr, sourceCombo, nullptr, nullptr, 5, 0, 0, nullptr);
+  FillSourceCombo(control(kSourceCombo), context);
 
   // The page groups from the settings.
   for (int g : {kFirstPage, kOtherPages, kBackCover, kLastPage, kFrontCover})

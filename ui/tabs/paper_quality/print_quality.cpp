@@ -452,3 +452,52 @@ void CJXPaperMediaTab::OnImagingChanged(HWND page, PageContext* context) {
   }
   UpdateChangedState(page, context);
 }
+
+// ---- the paper-dimension text ----
+
+namespace {
+
+// The procedure the dimension text had before the page's; one for every
+// page, since the control class gives them all the same.
+WNDPROC g_dimensionPrevious = nullptr;
+
+}  // namespace
+
+void CJXPaperMediaTab::DrawDimensionFocus(HWND dimension) {
+  HWND page = dimension ? GetParent(dimension) : nullptr;
+  RECT frame{};
+  if (!page || !GetClientRect(dimension, &frame)) return;
+  MapWindowPoints(dimension, page, reinterpret_cast<POINT*>(&frame), 2);
+  InflateRect(&frame, 1, 1);
+  HDC dc = GetDC(page);
+  if (!dc) return;
+  DrawFocusRect(dc, &frame);
+  ReleaseDC(page, dc);
+}
+
+LRESULT CALLBACK CJXPaperMediaTab::DimensionTextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_KILLFOCUS:
+      DrawDimensionFocus(window);
+      break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+      SetCursor(LoadCursorW(nullptr, IDC_HAND));
+      InvalidateRect(window, nullptr, TRUE);
+      break;
+    default:
+      break;
+  }
+  return g_dimensionPrevious ? CallWindowProcW(g_dimensionPrevious, window, message, wParam, lParam)
+                             : DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CJXPaperMediaTab::SubclassDimensionText(HWND dimension) {
+  if (!dimension) return;
+  const auto own = reinterpret_cast<LONG_PTR>(&DimensionTextWindowProc);
+  // A control that already runs through this procedure keeps it; taking it
+  // as its own predecessor would loop.
+  if (GetWindowLongPtrW(dimension, GWLP_WNDPROC) == own) return;
+  const LONG_PTR previous = SetWindowLongPtrW(dimension, GWLP_WNDPROC, own);
+  if (previous && previous != own) g_dimensionPrevious = reinterpret_cast<WNDPROC>(previous);
+}

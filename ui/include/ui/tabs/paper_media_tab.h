@@ -177,6 +177,13 @@ class CJXPaperMediaTab : public CJXTabPage {
   void ResetGroupSelections(PageContext* context);
   bool SelectBorderlessPaperSize(PageContext* context);
   void HideInserterSources(PageContext* context);
+  // Empties `combo` and lists every source once: the automatic source's
+  // queue name at position 0, then the source item's other options.
+  void FillSourceCombo(HWND combo, PageContext* context);
+  // Records the current input slot in the printing-shortcut persistence.
+  void PersistInputSlot(PageContext* context);
+  // The same for the paper size (with the form item's selection).
+  void PersistPaperSize(PageContext* context);
   void OnSizeChanged(HWND page, PageContext* context);
   void OnSourceChanged(HWND page, PageContext* context);
   void OnTypeChanged(HWND page, PageContext* context);
@@ -244,6 +251,10 @@ class CJXPaperMediaTab : public CJXTabPage {
   void OnCoverRowChanged(PageContext* context);
   void ShowGroupSelection(PageContext* context, int group);
   void SelectOtherPagesMediaType(PageContext* context);
+  // After a new source: the other pages keep their media type by its id.
+  void RemapOtherPagesMediaType(PageContext* context);
+  // A source chosen while the cover list is in use goes to the row's group.
+  void ApplySourceToCoverRow(PageContext* context);
   int32_t GetGroupMediaTypeIndex(PageContext* context);
   void SetGroupEnabled(PageContext* context, int32_t value);
   void SetCoverGroupEnabled(PageContext* context, int32_t value);
@@ -284,6 +295,13 @@ class CJXPaperMediaTab : public CJXTabPage {
   void RunOptimizeForMacro(PageContext* context);
   int ShowResolutionInfo(PageContext* context);
   int ShowInkvaraLogo(PageContext* context);
+  // The paper-dimension text's own procedure over the one it had: the hand
+  // cursor over it, and its focus frame taken away with the focus.
+  static LRESULT CALLBACK DimensionTextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static void SubclassDimensionText(HWND dimension);
+  // The focus frame one pixel outside the dimension text, drawn on the page;
+  // a second drawing takes it away.
+  static void DrawDimensionFocus(HWND dimension);
   void OnEconoModeClicked(HWND page, PageContext* context);
   void OnPrintQualityChanged(HWND page, PageContext* context);
   void OnImagingChanged(HWND page, PageContext* context);
