@@ -471,6 +471,7 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     // their template and take part in the commit.
     DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
     if (r->index == kPageColor) proc = &CJXColorTab::DialogProc;
+    if (r->index == kPageFinishing) proc = &CJXFinishingTab::DialogProc;
     PageContext* pageContext = context(r->index, tab);
     if (r->index == kPageOutput) proc = &CJXOutputTab::DialogProc;
     if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) {

@@ -19,6 +19,7 @@
 #include "ui/preview/page_preview.h"
 #include "ui/shortcuts/shortcut_tabs.h"
 #include "ui/tabs/tab_page.h"
+#include "ui/tabs/finishing_tab.h"
 #include "win32/unidrv.h"
 #include "win32/compstui.h"
 #include "win32/unidrv_ui.h"
