@@ -9,6 +9,7 @@
 #include "bidi/printer_handle_utils.h"
 #include "foundation/byte_codec.h"
 #include "foundation/jx_common.h"
+#include "platform/text.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "finishing_util.h"
@@ -27,6 +28,21 @@ constexpr int kRecorded[] = {kBookletLabel, kBooklet,         kRotated,        k
                              kSelectTiles,  kFastBooklet,     kPreserveLayout, kPageOrderLabel,
                              kPageOrder,    kPagesPerSheetLabel, kRotate90,    kMirror,
                              kUseAutoDuplexUnit, kConstraintManualDuplex, kConstraintBooklet, kConstraintNup};
+
+bool IsComboBox(HWND w) {
+  char16_t name[32] = {};
+  GetClassNameW(w, name, 32);
+  return platform::EqualsNoCase(name, u"ComboBox");
+}
+
+// A drop-down list's window may include its list; the column stacks the
+// closed field.
+int StackedHeight(HWND w, const RECT& r) {
+  const int height = r.bottom - r.top;
+  if (!IsComboBox(w)) return height;
+  const LRESULT field = SendMessageW(w, CB_GETITEMHEIGHT, WPARAM(-1), 0);
+  return field > 0 && height > field + 6 ? int(field) + 6 : height;
+}
 
 }  // namespace
 
@@ -61,7 +77,7 @@ void CJXFinishingTab::Place(int id, int* y) {
   if (!w || !Recorded(id)) return;
   const RECT r = RectOf(id);
   SetWindowPos(w, nullptr, r.left, *y, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOCOPYBITS);
-  *y += (r.bottom - r.top) + kGap;
+  *y += StackedHeight(w, r) + kGap;
 }
 
 void CJXFinishingTab::LayoutOptionGroup(PageContext* context) {

@@ -512,13 +512,18 @@ bool CJXFinishingTab::UpdateChangedState(HWND page, PageContext* context) {
   const JXBlock opening = openingBlock->View();
   JXBlock working = tree->workingSettings().View();
   auto differs = [&](size_t field) { return opening.U32(field) != working.U32(field); };
+  // A bound feature's selection against the one the page opened with (the
+  // boxes store themselves into their features when clicked); the mirror
+  // box, stored only when the page is left, stands for option 0.
   auto boundDiffers = [&](const char16_t* feature, int id, int checkBox) {
     for (const auto& [f, sel] : opened_) {
-      if (u16string(f) != feature || !control(id)) continue;
-      int32_t changed = 0;
-      return tree->SyncControlWithFeature(0, feature, control(id), &changed, nullptr, 4, checkBox, sel, nullptr) ==
-                 0 &&
-             changed != 0;
+      if (u16string(f) != feature) continue;
+      if (checkBox && control(id)) {
+        const int32_t shown = Checked(control(id)) ? 1 : 0;
+        return (u16string(feature) == u"JXMirrorPrint" ? 1 - shown : shown) != sel;
+      }
+      const OPTITEM* item = Item(Core(context), feature);
+      return item && item->Sel != sel;
     }
     return false;
   };
@@ -531,13 +536,14 @@ bool CJXFinishingTab::UpdateChangedState(HWND page, PageContext* context) {
       preserveLayoutState != openedPreserveLayout_)
     changed = true;
   if (!changed && (opening.U16(F::kDuplex) != working.U16(F::kDuplex) ||
-                   boundDiffers(u"JXUseAutoDuplexUnit", kUseAutoDuplexUnit, 1) || differs(F::kBooklet) ||
+                   boundDiffers(u"JXUseAutoDuplexUnit", kUseAutoDuplexUnit, 0) || differs(F::kBooklet) ||
                    differs(F::kStraightPaperPath) || differs(F::kFastBooklet) || differs(F::kFlipPagesUp)))
     changed = true;
   if (!changed && tree->IsPosterPrintingAvailable() &&
-      (posterPrinting != openedPosterPrinting_ || boundDiffers(u"JXPosterPrintingOption", kPagesPerSheet, 0)))
+      (posterPrinting != openedPosterPrinting_ ||
+       (posterPrinting && boundDiffers(u"JXPosterPrintingOption", kPagesPerSheet, 0))))
     changed = true;
-  if (!changed && (boundDiffers(u"JXPrintPreview", kShowPreview, 1) ||
+  if (!changed && (boundDiffers(u"JXPrintPreview", kShowPreview, 0) ||
                    (HasFeature(context, u"JXMirrorPrint") && boundDiffers(u"JXMirrorPrint", kMirror, 1))))
     changed = true;
   if (!changed && (differs(F::kSeparatorOn) || differs(F::kSeparatorFlags) || differs(F::kSeparatorValue) ||
@@ -693,13 +699,17 @@ bool CJXFinishingTab::OnPageMessage(HWND page, PageContext* context, UINT messag
         window = ChildWindowFromPoint(page, client);
         const int id = window ? GetDlgCtrlID(window) : 0;
         if (id == kDocOptions || id == kOrientationGroup || id == kPreviewGroup) {
-          // A disabled control inside a group box gets its own help.
+          // A disabled control inside a group box gets its own help; of
+          // overlapping ones (a list's drop-down area) the smallest.
+          LONG smallest = 0;
           for (const auto& [cid, w] : controls_) {
             RECT r{};
             if (cid == id || !IsWindowVisible(w) || IsWindowEnabled(w) || !GetWindowRect(w, &r) || !PtInRect(&r, at))
               continue;
+            const LONG area = (r.right - r.left) * (r.bottom - r.top);
+            if (smallest && area >= smallest) continue;
+            smallest = area;
             window = w;
-            break;
           }
         }
       }

@@ -245,11 +245,13 @@ void CJXFinishingTab::TestPageExceptions(PageContext* context) {
         duplexByMedia = 0;
       }
     }
-    if (nup && !enabled(nup) && nupByExceptions != 0) {
+    // No reason remains: what this test disabled comes back, and the reason
+    // is forgotten even when another rule enabled the control first.
+    if (nupByExceptions != 0) {
       Enable(nup, true);
       nupByExceptions = 0;
     }
-    if (booklet && !enabled(booklet) && bookletByExceptions != 0) {
+    if (bookletByExceptions != 0) {
       Enable(booklet, true);
       bookletByExceptions = 0;
     }
