@@ -126,7 +126,7 @@ class FinishingPage : public tovtest::QueueTest {
       b.SetI32(F::kSpoolPath, spool);
     }
   }
-  void Open(CJXPrintUI* ui = nullptr) {
+  void Open(CJXPrintUI* ui = nullptr, int templateId = IDD_DLG_FINISHINGPAGE) {
     tab_ = std::make_unique<CJXFinishingTab>();
     tab_->SetPageParam(&page_param_);
     context_ = PageContext{};
@@ -138,7 +138,7 @@ class FinishingPage : public tovtest::QueueTest {
     PROPSHEETPAGEW psp{};
     psp.dwSize = sizeof psp;
     psp.lParam = reinterpret_cast<LPARAM>(&context_);
-    page_ = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_DLG_FINISHINGPAGE), window_,
+    page_ = CreateDialogParamW(module_, MAKEINTRESOURCEW(templateId), window_,
                                CJXFinishingTab::DialogProc, reinterpret_cast<LPARAM>(&psp));
     ASSERT_NE(page_, nullptr);
     ShowWindow(page_, SW_SHOW);
@@ -556,6 +556,29 @@ TEST_F(FinishingPage, AnAdministratorLockGivesTheLockTopic) {
   SendMessageW(page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(C(kPageBorder)), MAKELPARAM(0, 0));
   ASSERT_EQ(help_.asked.size(), 1u);
   EXPECT_NE(help_.asked[0].find(u"15147.html"), std::u16string::npos);
+}
+
+int g_dialogTemplate = 0;
+INT_PTR RecordDialog(HWND, PageContext*, int templateId) {
+  g_dialogTemplate = templateId;
+  return 1;
+}
+
+TEST_F(FinishingPage, RightToLeftUsesTheMirroredTemplatesOfThePageAndItsDialogs) {
+  engine_->SetRightToLeft(1);
+  Open(nullptr, IDD_DLG_FINISHINGPAGE_RTL);
+  EXPECT_TRUE(Visible(kDuplex));
+  const FinishingDialogHook separator = g_separatorPageDialog, tiles = g_tileSelectionDialog;
+  g_separatorPageDialog = g_tileSelectionDialog = RecordDialog;
+  ASSERT_TRUE(Visible(kSeparator)) << "the separator page is installed and the spool path is 3";
+  Click(kSeparator);
+  EXPECT_EQ(g_dialogTemplate, IDD_DLG_SEPARATOR_PAGE_RTL);
+  EXPECT_GT(g_marks.changed + g_marks.unchanged, 0) << "a confirmed dialog runs the change test";
+  PickIndex(kPagesPerSheet, 6);
+  Click(kSelectTiles);
+  EXPECT_EQ(g_dialogTemplate, IDD_DLG_TILE_SELECTION_RTL);
+  g_separatorPageDialog = separator;
+  g_tileSelectionDialog = tiles;
 }
 
 TEST_F(FinishingPage, AMessageWithoutItsContextFailsWithInvalidData) {
