@@ -464,6 +464,20 @@ TEST_F(FinishingPage, Jxgl2SheetFeedOrFlagTurnsRotate90Off) {
   EXPECT_FALSE(Enabled(kRotate90));
 }
 
+TEST_F(FinishingPage, APostScriptQueueOffersMirrorWithoutTheFeatureAndTwoSidedHelpWithoutManual) {
+  sheet_->Remove("JXMirrorPrint");
+  Queue(3, 3);
+  Open();
+  EXPECT_TRUE(Visible(kMirror));
+  Click(kMirror);
+  Notify(PSN_KILLACTIVE);
+  EXPECT_EQ(Working().U32(F::kMirror), 1u);
+  // Without a manual two-sided item the two-sided box has its own topic.
+  SendMessageW(page_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(C(kDuplex)), MAKELPARAM(0, 0));
+  ASSERT_EQ(help_.asked.size(), 1u);
+  EXPECT_NE(help_.asked[0].find(u"15299.html"), std::u16string::npos) << platform::ToUtf8(help_.asked[0]);
+}
+
 TEST_F(FinishingPage, TheQueueHereIsNotLocalSoNoPrintPreview) {
   SelectCoreFeatureOptionIndex(helper_.get(), u"JXPrintPreview", 1, 1);
   Open();
