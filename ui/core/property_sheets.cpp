@@ -472,6 +472,7 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
     if (r->index == kPageColor) proc = &CJXColorTab::DialogProc;
     if (r->index == kPageEffects) proc = &CJXEffectsTab::DialogProc;
+    if (r->index == kPageFinishing) proc = &CJXFinishingTab::DialogProc;
     PageContext* pageContext = context(r->index, tab);
     if (r->index == kPageOutput) proc = &CJXOutputTab::DialogProc;
     if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) {

@@ -63,6 +63,8 @@ void CJXTreeView::ApplyManagedDuplexPolicy() {
     policies_.lastResult = config.GetManagedDuplex(&on, &shortEdge, &locked, &lockedShortEdge);
   }
   if (!policies_.lastResult) return;
+  policies_.duplexLocked = locked ? 1 : 0;
+  policies_.bindingLocked = lockedShortEdge ? 1 : 0;
   if (!on) {
     ForceSimplexPrinting();
     return;

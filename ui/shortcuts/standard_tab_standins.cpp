@@ -20,8 +20,5 @@ void CJXPrintUI::ExportDMCSettings(const char16_t*) {}
 void CJXPrintUI::UpdateScalingForPaperSize() {}
 
 // ---- the other document tabs and the page preview (stand-in until built) ----
-void CJXFinishingTab::UpdateControls(PageContext*) {}
-bool CJXFinishingTab::ReadPosterSelection(PageContext*) { return false; }
-void CJXFinishingTab::EnablePosterControls(bool) {}
 void CJXPagePreview::LoadSettings(const PagePreviewSettings& settings) { settings_ = settings; }
 void CJXPagePreview::Paint(HWND, HDC) {}

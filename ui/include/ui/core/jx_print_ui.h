@@ -20,6 +20,7 @@
 #include "ui/shortcuts/shortcut_tabs.h"
 #include "ui/tabs/tab_page.h"
 #include "ui/tabs/effects_tab.h"
+#include "ui/tabs/finishing_tab.h"
 #include "win32/unidrv.h"
 #include "win32/compstui.h"
 #include "win32/unidrv_ui.h"

@@ -87,6 +87,9 @@ struct ManagedPolicyState {
   int32_t qacValue = 0, qacLocked = 0, qacLocked103 = 0, qacApplied = 0;
   int32_t privatePrintMode = 0, privatePrintLocked = 0;
   int32_t colorProhibited = 0;
+  // The managed duplex policy locks two-sided printing, and the short-edge
+  // binding with it.
+  int32_t duplexLocked = 0, bindingLocked = 0;
 };
 
 // Where a model setting came from.
@@ -420,6 +423,9 @@ class CJXTreeView : public CJXUtility {
   // printing is on.
   int32_t colorInkIndex = -1;
   int32_t colorInkColorOn = 0;
+  // The Finishing page's preserve-layout choice: changed by the user, and its state.
+  int32_t preserveLayoutChanged = 0;
+  int32_t preserveLayoutState = 0;
   // What the Paper/Quality page leaves with the engine for the preview and
   // for the other tabs.
   struct PaperQualityState {
@@ -644,6 +650,9 @@ class CJXTreeView : public CJXUtility {
   // ---- paper lists and custom sizes ----
   // 0 not a custom size or no answer, 1 inside the duplexable ranges, 2 outside.
   int32_t CheckCustomSizeDuplexable();
+  // Two-sided printing follows a custom paper size that leaves the
+  // duplexable range.
+  void UpdateDuplexForCustomSize();
   // Kind 1: by the paper keyword; kind 2: by the target paper number.
   void ApplyMediaWidthSensor(int32_t kind, const char16_t* paper);
   // The bidi cache's user media names onto the blank media options.

@@ -157,6 +157,12 @@ class CJXPaperMediaTab : public CJXTabPage {
 
   // The page-exceptions check box follows the settings.
   void UpdatePageExceptionsCheck(PageContext* context);
+  // After a two-sided or booklet change of another page: the covers list and
+  // the page-exception values kept in the engine for the preview.
+  void RefreshPageExceptions(CJXTreeView* engine, int32_t reason);
+  // The source list afresh (with the feeder's cover sources), the current
+  // source selected again.
+  void RefillSourceList(PrinterQueueInfo* paper);
 
   static INT_PTR CALLBACK DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -27,15 +27,8 @@ class CJXTabPage : public CJXUtility {
 
 // The Color page (ui/tabs/color_tab.h).
 class CJXColorTab;
-class CJXFinishingTab : public CJXTabPage {
- public:
-  int32_t posterPrinting = 0;  // a poster layout is selected in the Advanced tree
-  void UpdateControls(PageContext* context);
-  // True when the poster list shows a poster entry.
-  bool ReadPosterSelection(PageContext* context);
-  // The controls that only a poster layout uses.
-  void EnablePosterControls(bool enable);
-};
+// The Finishing page (ui/tabs/finishing_tab.h).
+class CJXFinishingTab;
 // The Effects page (ui/tabs/effects_tab.h).
 class CJXEffectsTab;
 class CJXPirraTab : public CJXTabPage {};
