@@ -20,13 +20,14 @@ std::string Capture(const std::string& command, const std::string& out) {
   return tovtest::ReadFileBytes(out);
 }
 
-// Switched off until it has been run once against the whole build.
-TEST(DuplexConstraintsHost, DISABLED_TwoSidedJobOnAListedPaperGoesManualTwoSided) {
+TEST(DuplexConstraintsHost, TwoSidedJobOnAListedPaperGoesManualTwoSided) {
   tovtest::TempRoot root;
   const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
                            root.path() + "' ";
   // The family's package, its description file listing A4 and Letter (and a
-  // keyword that names no paper) as papers the duplex unit cannot take.
+  // keyword that names no paper) as papers the duplex unit cannot take, on a
+  // model that can print two-sided by hand: without that the job keeps its
+  // duplex unit whatever the list says.
   const fs::path package = fs::path(root.path()) / "package";
   fs::create_directories(package);
   for (const auto& entry : fs::directory_iterator(TOV_PACKAGE_DIR))
@@ -35,7 +36,10 @@ TEST(DuplexConstraintsHost, DISABLED_TwoSidedJobOnAListedPaperGoesManualTwoSided
     std::ofstream gpd(package / "tov.gpd", std::ios::app);
     gpd << "\n*Feature: JXPaperSizeDuplexConstraints\n{\n    *DefaultOption: A4\n"
            "    *Option: A4 { *Name: \"A4\" }\n    *Option: NOT_A_PAPER { *Name: \"None\" }\n"
-           "    *Option: LETTER { *Name: \"Letter\" }\n}\n";
+           "    *Option: LETTER { *Name: \"Letter\" }\n}\n"
+           "*Feature: ManualDuplex\n{\n    *FeatureType: PRINTER_PROPERTY\n    *DefaultOption: INSTALLED\n"
+           "    *Option: NOTINSTALLED { *Name: \"Not installed\" }\n    *Option: INSTALLED { *Name: \"Installed\" }\n}\n"
+           "*Command: CmdManualDuplex { *Order: JOB_SETUP.13 *CallbackID: 8 }\n";
   }
   ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + package.string() + "' >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);

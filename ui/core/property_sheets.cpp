@@ -415,12 +415,18 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     delete[] data;
     return passwordType == 2 || passwordType == 3 || IsJobStorageActive(block, kJXExpandedSize);
   }();
+  // Without the driver's own print processor (RAW or the system's EMF
+  // path) the Effects page has nothing to act on; the engine's positions
+  // count it the same way, and learn whether the Output page is there.
+  const DWORD spoolPath = treeView_.workingSettings().View().U32(JXOffset::JobPath);
+  const bool effectsWanted = normalUI && spoolPath != 1 && spoolPath != 2;
+  treeView_.outputPagePresent = outputWanted && normalUI;
   std::vector<Row> rows = {
       {14, kPageEmbeddedAccounting, ejaTab_, 1075, 2020, 7707, u"Job Accounting", embeddedAccounting},
       {-1, kPagePrintProof, pirraTab_, 1020, 1021, 5468, u"Settings Information", printProof},
       {5, kPageFinishing, finishingPage_, 110, 169, 813, u"Finishing", normalUI},
       {3, kPageJobStorage, jobStorageTab_, 198, 200, 173, u"Job Storage", jobStorage && !printProof},
-      {6, kPageEffects, effectsPage_, 106, 171, 812, u"Effects", normalUI},
+      {6, kPageEffects, effectsPage_, 106, 171, 812, u"Effects", effectsWanted},
       {4, kPageOutput, outputTab_, 381, 385, 4029, u"Output", outputWanted && normalUI},
       {7, kPagePaperQuality, paperTab_, 117, 1078, 832, u"Paper/Quality", normalUI},
       {1, kPageColor, colorTab_, WORD(simplified ? 330 : 101), WORD(simplified ? 1081 : 175), 798, u"Color",

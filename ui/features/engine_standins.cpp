@@ -61,26 +61,6 @@ int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
 
 void CJXTreeView::LoadDeviceTreeFeatures() {}
 
-int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
-  // The engine's order with every page present (stand-in until the sheet's
-  // assembly adds only the pages SheetPagePosition counts): Printing
-  // Shortcuts, Paper/Quality, Effects, Finishing, Output, Job Storage, job
-  // accounting, Color, Services.
-  switch (type) {
-    case 9: return 0;
-    case 7: return 1;
-    case 6: return 2;
-    case 5: return 3;
-    case 4: return 4;
-    case 3: return 5;
-    case 14: return 6;
-    case 1: return 7;
-    case 10: return 8;
-    case 15: return 9;
-    default: return -1;
-  }
-}
-
 void CJXTreeView::CaptureTreeSelections() {}
 
 // Stand-ins for feature-engine operations that the queue-level work calls

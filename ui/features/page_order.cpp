@@ -128,7 +128,7 @@ bool EncryptedJobsOffered(HANDLE printer) {
 
 }  // namespace
 
-int32_t CJXTreeView::SheetPagePosition(int32_t type) {
+int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
   JXBlock s = workingSettings().View();
   HANDLE printer = Printer();
   if (!printer && commonUIParam_) printer = commonUIParam_->hPrinter;

@@ -443,14 +443,16 @@ TEST_P(SheetCases, PagesAndStartPage) {
   EXPECT_EQ(mirrored, c.mirrored);
 }
 
+// The queues print to FILE:, so the driver's own print processor never
+// plays their jobs and the sheets have no Effects page.
 INSTANTIATE_TEST_SUITE_P(
     Sheets, SheetCases,
     ::testing::Values(
         SheetCase{"FirstOpenStartsOnPaperQuality", "trees.gpd", 0, false, 1033,
-                  {u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}, u"Paper/Quality", false},
+                  {u"Paper/Quality", u"Finishing", u"Color", u"Advanced"}, u"Paper/Quality", false},
         // The string module has English titles only.
         SheetCase{"ArabicUsesTheRightToLeftTemplates", "trees.gpd", 0, false, 0x0401,
-                  {u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}, u"Paper/Quality", true},
+                  {u"Paper/Quality", u"Finishing", u"Color", u"Advanced"}, u"Paper/Quality", true},
         SheetCase{"SimplifiedKeepsOnlyColor", "trees_simplified.gpd", 0, false, 1033, {u"Color", u"Advanced"},
                   u"Advanced", false},
         SheetCase{"PrintProofShowsItsOnePage", "trees.gpd", 1, false, 1033, {u"Settings Information", u"Advanced"},
@@ -471,7 +473,7 @@ class NoStringsQueue : public TreesQueue {
 TEST_F(NoStringsQueue, TheSheetOpensWithTheBuiltInTitles) {
   std::vector<std::u16string> titles;
   EXPECT_EQ(Preferences([&](HWND sheet) { titles = platform::SheetPageTitles(sheet); }, true), IDOK);
-  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}));
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Advanced"}));
 }
 
 // The services page comes from its own module, bound while the sheet lives.
@@ -502,13 +504,13 @@ class ServicesQueue : public TreesQueue {
 TEST_F(ServicesQueue, ThePageOfTheModuleJoinsAndIsReleasedWithTheSheet) {
   // The module's name takes 16 bytes: the whole buffer is offered for it.
   EXPECT_EQ(Titles(),
-            (std::vector<std::u16string>{u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Services", u"Advanced"}));
+            (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Services", u"Advanced"}));
   EXPECT_EQ(ReadAll(services_), "init\ndeinit\n");
 }
 
 TEST_F(ServicesQueue, APageWithoutProcedureIsLeftOut) {
   setenv("TOVSVC_NO_PROCEDURE", "1", 1);
-  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}));
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Advanced"}));
   EXPECT_EQ(ReadAll(services_), "init\ndeinit\n");
 }
 
@@ -517,7 +519,7 @@ TEST_F(ServicesQueue, TheAdministratorCanSwitchThePageOff) {
   ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCDriverData\\Printing\\OptItems", u"ServicesTab", REG_SZ,
                               reinterpret_cast<LPBYTE>(off), sizeof off),
             DWORD(ERROR_SUCCESS));
-  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Effects", u"Finishing", u"Color", u"Advanced"}));
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Advanced"}));
   EXPECT_EQ(ReadAll(services_), "");
 }
 

@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "foundation/driver_files.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/features/settings_fields.h"
 #include "win32/memory.h"
+#include "win32/spooler.h"
+#include "win32/user.h"
 
 namespace {
 
 class PaperListTest : public tovtest::QueueTest {
  protected:
   tovtest::QueueSetup Setup() const override {
-    return tovtest::QueueSetup().Package(tovtest::DataPackage(u"TOV Paper Driver", "paper.gpd")).Queue(u"Paper");
+    platform::DriverPackage package = tovtest::DataPackage(u"TOV Paper Driver", "paper.gpd", {"paper.xml"});
+    package.dependentFiles.push_back(u"paper.xml");
+    return tovtest::QueueSetup().Package(package).Queue(u"Paper");
   }
   void SetUp() override {
     tovtest::QueueTest::SetUp();
@@ -45,12 +50,31 @@ class PaperListTest : public tovtest::QueueTest {
   std::string Text(const std::string& feature, size_t option) {
     return platform::ToUtf8(sheet_->Option(feature, option).pData);
   }
+  // The helper XML of the paper lists, loaded into the engine's rule engine.
+  void LoadRules() {
+    char16_t* path = nullptr;
+    ASSERT_TRUE(GetDriverFilePath(printer_, &path, u"paper.xml") && path);
+    const bool loaded = parser_.Load(path);
+    delete[] path;
+    ASSERT_TRUE(loaded);
+    parser_.loaded = 1;
+    engine_->SetXmlParser(&parser_);
+  }
+  std::vector<BYTE> Data(const char16_t* name, DWORD* type = nullptr) {
+    DWORD t = 0, needed = 0;
+    GetPrinterDataW(printer_, name, &t, nullptr, 0, &needed);
+    std::vector<BYTE> bytes(needed);
+    if (!needed || GetPrinterDataW(printer_, name, &t, bytes.data(), needed, &needed) != ERROR_SUCCESS) return {};
+    if (type) *type = t;
+    return bytes;
+  }
 
   HANDLE heap_ = nullptr;
   DEVMODEW devmode_{};
   std::unique_ptr<enginetest::GpdSheet> sheet_;
   std::unique_ptr<JXOemCUICoreHelper> helper_;
   std::unique_ptr<CJXTreeView> engine_;
+  CJXXmlParser parser_;
 };
 
 TEST_F(PaperListTest, CustomSizeAgainstTheDuplexableRanges) {
@@ -148,3 +172,83 @@ TEST_F(PaperListTest, BuiltInBannerNamesAreNotTheUsersBanners) {
 
 }  // namespace
 
+
+namespace {
+
+// Each limit as a REG_DWORD in micrometres, and the widest width once more
+// in tenths of a millimetre.
+TEST_F(PaperListTest, CustomSizeLimitsFromTheRules) {
+  engine_->WriteCustomSizeLimits(printer_);
+  EXPECT_TRUE(Data(u"JXCustomMaxWidth").empty()) << "no rules loaded";
+  LoadRules();
+  engine_->WriteCustomSizeLimits(nullptr);
+  EXPECT_TRUE(Data(u"JXCustomMaxWidth").empty()) << "no printer";
+  engine_->WriteCustomSizeLimits(printer_);
+  struct Case {
+    const char16_t* name;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {u"JXCustomMinLength", {0x18, 0xF0, 0x01, 0x00}},  // 127000 (5 inches)
+      {u"JXCustomMaxLength", {0x80, 0x9A, 0x12, 0x00}},  // 1219200 (48 inches)
+      {u"JXCustomMinWidth", {0xA8, 0x29, 0x01, 0x00}},   // 76200 (3 inches)
+      {u"JXCustomMaxWidth", {0xB8, 0x96, 0x06, 0x00}},   // 431800 (17 inches)
+      {u"MaxPaperWidth", {0xDE, 0x10, 0x00, 0x00}},      // 4318
+  };
+  for (const Case& c : cases) {
+    DWORD type = 0;
+    EXPECT_EQ(Data(c.name, &type), c.bytes) << platform::ToUtf8(c.name);
+    EXPECT_EQ(type, DWORD(REG_DWORD)) << platform::ToUtf8(c.name);
+  }
+}
+
+// The combo lists the papers in the helper XML's order; a name the GPD
+// lacks is skipped and the custom size goes after the listed papers.
+TEST_F(PaperListTest, PaperComboFollowsTheHelperList) {
+  HWND combo = CreateWindowExW(0, WC_COMBOBOXW, u"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 0, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  auto entries = [&] {
+    std::vector<std::string> out;
+    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      char16_t text[128] = {};
+      SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      out.push_back(platform::ToUtf8(text));
+    }
+    return out;
+  };
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Earlier"));
+  EXPECT_TRUE(engine_->FillPaperSizeList(combo, &parser_));
+  EXPECT_EQ(entries(), std::vector<std::string>{"Earlier"}) << "without the helper list nothing changes";
+  LoadRules();
+  EXPECT_TRUE(engine_->FillPaperSizeList(combo, &parser_));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"A4", "Letter", "Custom Page"}));
+  DestroyWindow(combo);
+}
+
+// Option texts take the display names the engine read first, except a
+// user's own form and an option shown by resource id.
+TEST_F(PaperListTest, DisplayNamesReplaceTheOptionTexts) {
+  engine_->ApplyOptionDisplayNames();
+  EXPECT_EQ(Text("PaperSize", 1), "A4");
+  FORM_INFO_1W form{};
+  form.Flags = FORM_USER;
+  form.pName = const_cast<LPWSTR>(u"My Letter");
+  form.Size = {215900, 279400};
+  form.ImageableArea = {0, 0, 215900, 279400};
+  ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<BYTE*>(&form)));
+  static char16_t stale[4][16] = {u"My Letter", u"old A4", u"old plain", u"old user"};
+  sheet_->Option("PaperSize", 0).pData = stale[0];
+  sheet_->Option("PaperSize", 1).pData = stale[1];
+  sheet_->Option("MediaType", 0).pData = stale[2];
+  sheet_->Option("MediaType", 1).pData = stale[3];
+  sheet_->Option("MediaType", 2).pData = reinterpret_cast<LPWSTR>(uintptr_t(1234));
+  engine_->ApplyOptionDisplayNames();
+  EXPECT_EQ(Text("PaperSize", 0), "My Letter") << "the user's form keeps its name";
+  EXPECT_EQ(Text("PaperSize", 1), "A4");
+  EXPECT_EQ(Text("MediaType", 0), "Plain Paper");
+  EXPECT_EQ(Text("MediaType", 1), "User 1");
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(sheet_->Option("MediaType", 2).pData), uintptr_t(1234));
+}
+
+}  // namespace

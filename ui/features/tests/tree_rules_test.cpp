@@ -180,15 +180,15 @@ TEST_F(TreeRulesTest, PagePositionsFollowThePagesTheSheetHas) {
     settings().SetU32(6724, c.shortcutsFirst ? 1 : 0);
     settings().SetU32(treefield::kSpoolPath, c.raw ? 1 : 3);
     engine_->outputPagePresent = c.output;
-    EXPECT_EQ(engine_->SheetPagePosition(1), c.color) << c.what;
-    EXPECT_EQ(engine_->SheetPagePosition(7), c.paper) << c.what;
-    EXPECT_EQ(engine_->SheetPagePosition(9), c.shortcuts) << c.what;
-    EXPECT_EQ(engine_->SheetPagePosition(6), c.effects) << c.what;
-    EXPECT_EQ(engine_->SheetPagePosition(5), c.finishing) << c.what;
+    EXPECT_EQ(engine_->GetPropertyPageIndex(1), c.color) << c.what;
+    EXPECT_EQ(engine_->GetPropertyPageIndex(7), c.paper) << c.what;
+    EXPECT_EQ(engine_->GetPropertyPageIndex(9), c.shortcuts) << c.what;
+    EXPECT_EQ(engine_->GetPropertyPageIndex(6), c.effects) << c.what;
+    EXPECT_EQ(engine_->GetPropertyPageIndex(5), c.finishing) << c.what;
     if (c.outputPos >= 0) {
-      EXPECT_EQ(engine_->SheetPagePosition(4), c.outputPos) << c.what;
+      EXPECT_EQ(engine_->GetPropertyPageIndex(4), c.outputPos) << c.what;
     }
-    EXPECT_EQ(engine_->SheetPagePosition(8), 0);
+    EXPECT_EQ(engine_->GetPropertyPageIndex(8), 0);
   }
 }
 

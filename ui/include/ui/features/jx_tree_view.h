@@ -404,13 +404,12 @@ class CJXTreeView : public CJXUtility {
   // The position of a document page by its type (1 Color, 3 Job Storage, 4
   // Output, 5 Finishing, 6 Effects, 7 Paper/Quality, 9 Printing Shortcuts, 10
   // Services, 14 embedded job accounting), or with type 15 the page count.
+  // The position follows the pages the sheet really has (print proof,
+  // shortcuts first, Effects, Output, job storage, job accounting); the
+  // sheet's assembly adds exactly those.
   int32_t GetPropertyPageIndex(int32_t type);
-  // The position from the pages the sheet really has (print proof,
-  // shortcuts first, Effects, Output, job storage, job accounting). The
-  // sheet's assembly still adds Effects and Output whatever the spool path,
-  // so GetPropertyPageIndex keeps the all-pages order until it follows.
-  int32_t SheetPagePosition(int32_t type);
-  // The sheet has an Output page (the position of the later pages moves).
+  // The sheet has an Output page (the position of the later pages moves);
+  // the sheet's assembly sets it.
   bool outputPagePresent = true;
   // The highest page position activated so far in the sheet: the page there
   // commits the sheet on apply.
