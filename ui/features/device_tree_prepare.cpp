@@ -11,6 +11,7 @@
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "ui/features/feature.h"
+#include "ui/features/feature_manager.h"
 #include "ui/features/jx_tree_view.h"
 #include "win32/commctrl.h"
 #include "win32/prsht.h"
@@ -119,6 +120,27 @@ void CJXTreeView::PrepareDeviceSettingsTree() {
     Hide(f, 2);
   if (simplified) Hide(u"ManualDuplex", 2);
   if (productClass == 2) coreHelper_->HideOption(u"StaplingUnit_PC", 3, -1, 2);
+}
+
+// The device tree's features: the status-notification switch and the PCL XL
+// version item, each once however often the sheet is set up.
+int32_t CJXTreeView::LoadDeviceTreeFeatures() {
+  try {
+    treeFeatures_.clear();
+    FeatureManagerFactory* factory = GetFeatureManagerFactory();
+    FeatureManager* manager = factory ? factory->GetFeatureManager(PdlType()) : nullptr;
+    if (manager && treeFeatures_.empty()) {
+      const char16_t* printer = coreHelper_ ? coreHelper_->GetPrinterName() : nullptr;
+      if (!printer && commonUIParam_) printer = commonUIParam_->pPrinterName;
+      manager->SetPrinterAndModel(printer, GetModelName().GetWide());
+      for (const char16_t* name : {u"NTXEnableDisable", u"JXPCL6Version"})
+        if (Feature* feature = manager->GetFeature(name)) treeFeatures_.push_back(feature);
+    }
+    return 1;
+  } catch (...) {
+    treeFeatures_.clear();
+    return 0;
+  }
 }
 
 int32_t CJXTreeView::SelectOptionIfValid(const char16_t* keyword, int32_t index) {

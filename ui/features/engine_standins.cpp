@@ -59,8 +59,6 @@ int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
 // Steps the UI plug-in object runs while it sets its trees and sheets up:
 // each leaves the tree and the settings as they are.
 
-void CJXTreeView::LoadDeviceTreeFeatures() {}
-
 int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
   // The engine's order with every page present (stand-in until the sheet's
   // assembly adds only the pages SheetPagePosition counts): Printing

@@ -395,7 +395,7 @@ class CJXTreeView : public CJXUtility {
   // The document tree's features (Huelight, page order) from the manager of
   // the settings' printer language, once; 0 after a failure (list emptied).
   int32_t LoadDocumentTreeFeatures();
-  void LoadDeviceTreeFeatures();
+  int32_t LoadDeviceTreeFeatures();
   void PrepareDeviceSettingsTree();
   void SnapshotDeviceSelectionsAfterInstall();
   // The position of a document page by its type (1 Color, 3 Job Storage, 4
