@@ -312,6 +312,24 @@ TEST_F(DeviceTreeTest, TheTrayNameMapOfTheExample) {
   EXPECT_EQ(Text(u"JXMInputSlotHCIMap"), L(u"241\0" u"3972\0" u"726\0" u"727\0\0"));
 }
 
+TEST_F(DeviceTreeTest, EveryIdOfTheTrayNameMapHasItsName) {
+  HMODULE strings = LoadLibraryExW(u"tovuires.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(strings, nullptr);
+  CJXTreeView& engine = Engine();
+  engine.SetResourceModule(strings);
+  SetMulti(u"JXMInputSlotHCIMap", L(u"241\0" u"725\0" u"726\0" u"727\0" u"728\0" u"3490\0" u"3491\0" u"3492\0"
+                                    u"3493\0" u"3494\0" u"3495\0" u"3613\0" u"3972\0" u"3783\0\0"));
+  char16_t* names = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(engine.ReadInputSlotHCIMap(printer_, &names, &size), 1);
+  const std::u16string got(names, size / 2);
+  delete[] names;
+  EXPECT_EQ(got, L(u"Automatically Select\0Tray 1\0Tray 2\0Tray 3\0Tray 4\0Tray 5\0Tray 6\0Tray 7\0Tray 8\0"
+                   u"Tray 9\0Tray 10\0Bypass Tray\0Manual Feed\0Envelope Feeder\0\0"));
+  engine.SetResourceModule(nullptr);
+  FreeLibrary(strings);
+}
+
 TEST_F(DeviceTreeTest, TheTrayNameMapStopsAtThirtyIdsAndTheTenthTray) {
   SetData(u"LastInternalTray", 8);
   std::u16string slots;
