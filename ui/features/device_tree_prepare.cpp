@@ -4,6 +4,7 @@
 // sheet unseen during installation and the update-now pass.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "foundation/byte_codec.h"
@@ -225,6 +226,82 @@ int32_t CJXTreeView::RestoreSnapshotSelections(CJXTreeView* source) {
   restore(u"JXMaximumDetail", kMaximumDetail);
   restore(u"JXOptimizeFor", kOptimizeFor);
   return restored;
+}
+
+void CJXTreeView::CaptureTreeSelections() {
+  if (!coreHelper_) return;
+  const bool ps = PdlType() == PDL_PS;
+  size_t slot = 0;
+  auto capture = [&](const char16_t* feature) {
+    OPTITEM* item = nullptr;
+    if (slot < kCaptureSlots && feature && coreHelper_->GetFeatureItem(feature, &item, -1, 0) == kCoreOk && item)
+      captureRecord_[slot] = item->Sel;
+    ++slot;
+  };
+  capture(u"PrintQualityGroup");
+  capture(u"PrintFinish");
+  capture(ps ? u"JCLEconomode" : u"Economode");
+  capture(u"OHTInterleave");
+  capture(OutputBinFeatureOfClass());
+  capture(StaplingFeature());
+  for (const char16_t* f : {u"JXEmulateRavelinMargins", u"JXSymmetricMargins", u"JXMinimizeMargins", u"JXPrintPreview",
+                            u"StandardPrintQuality", u"PrintQuality", u"JXMaximumDetail", u"JXMorePasses",
+                            u"JXZQDGlossEnhancer", u"JXCenterOnPage", u"JXMirrorPrint", u"JXBorderLessPhoto",
+                            u"JXQuietPrinting", u"JXBorderLessAutoFit", u"JXAutoDuplexScaling"})
+    capture(f);
+  capture(PunchingFeature());
+  capture(FoldingFeature());
+  for (const char16_t* f : {u"FoldInward", u"FoldReverseOpening", u"FoldReverseStackOrder", u"FoldCreaseOnly",
+                            u"JXRedEyeReduction", u"JXSmartFocus", u"JXSharpness", u"JXSmoothing", u"JXDigitalFlash",
+                            u"JXContrast", u"JXInputColorSpace", u"JXImageShift"})
+    capture(f);
+  capture(GetProductClass() == 3 ? u"CNOffset" : nullptr);  // ZozuvIZU only
+  for (const char16_t* f : {u"JXIntent", u"JXInstalledPrintCartridges", u"JXEmulatedPrinters", u"JXColorMgmtOptions",
+                            u"JXZQDPQSettings", u"JXAutoEnhance", u"JXPhotoFix", u"JXPhotoFixLaser", u"JXBestGloss",
+                            u"EdgeToEdge_PC", u"JXCMYK", u"JXRGB"})
+    capture(f);
+  capture(ps ? u"JCLJXDryTime" : u"JXDryTime");
+  capture(ps ? u"JCLJXInkVolume" : u"JXInkVolume");
+  for (const char16_t* f : {u"JXOverSpray", u"FaceControl", u"RGBColor"}) capture(f);
+  capture(ps ? u"JCLJXInkPdlGrayScale" : u"JXInkPdlGrayScale");
+  for (const char16_t* f : {u"JXAccountingTabDisplay", u"JXMarginType", u"JXLayoutType", u"JXBorderless",
+                            u"JXPrintWithMargins", u"CMYKInks"})
+    capture(f);
+  capture(ps ? u"JCLJXPrintInGrayScale" : u"JXPrintInGrayScale");
+  for (const char16_t* f : {u"JXNeutralGrays", u"JXMaximumDetail", u"JXOptimizeFor", u"JXPosterPrinting",
+                            u"JXPosterPrintingOption"})
+    capture(f);
+  {
+    OPTITEM* paper = nullptr;
+    if (GetCoreItemByDMPubID(coreHelper_, DMPUB_FORMNAME, -1, &paper) == kCoreOk && paper)
+      captureRecord_[slot] = paper->Sel;
+    ++slot;
+  }
+  capture(u"JXUseAutoDuplexUnit");
+  capture(u"JXRemoveMarginsBetweenPages");
+  // The state list follows the Tintora list node for node.
+  TintoraStateNode* state = tintoraStatesHead_;
+  for (const TintoraOptionNode* node = tintoraList_.head; node && state; node = node->next, state = state->next)
+    state->value = node->chosenIndex;
+}
+
+void CJXTreeView::CreateTintoraOptionStateList() {
+  for (const TintoraOptionNode* node = tintoraList_.head; node; node = node->next) {
+    auto* state = new (std::nothrow) TintoraStateNode();
+    if (!state) return;
+    state->previous = tintoraStatesTail_;
+    if (tintoraStatesTail_) tintoraStatesTail_->next = state;
+    else tintoraStatesHead_ = state;
+    tintoraStatesTail_ = state;
+  }
+}
+
+void CJXTreeView::FreeTintoraOptionStateList() {
+  while (TintoraStateNode* node = tintoraStatesHead_) {
+    tintoraStatesHead_ = node->next;
+    delete node;
+  }
+  tintoraStatesTail_ = nullptr;
 }
 
 void CJXTreeView::SnapshotDriverItemSelections(int32_t kind) {

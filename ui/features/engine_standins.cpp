@@ -79,8 +79,6 @@ int32_t CJXTreeView::GetPropertyPageIndex(int32_t type) {
   }
 }
 
-void CJXTreeView::CaptureTreeSelections() {}
-
 // Stand-ins for feature-engine operations that the queue-level work calls
 // before the engine builds them: the few whose effect the queue's other
 // readers need read or write the printer data they name; the others change

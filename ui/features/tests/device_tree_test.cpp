@@ -233,6 +233,16 @@ TEST_F(DeviceTreeTest, ApplyWritesTheInstallableOptions) {
   }
 }
 
+TEST_F(DeviceTreeTest, APostScriptQueueRenamesItsTraysAfterEveryCall) {
+  sheet_->Select("Tray1_install", "INSTALLED");
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("Tray1"));
+  EXPECT_TRUE(Data(u"InputSlot").empty()) << "PCL XL: the trays are left to the apply";
+  SetData(u"JXPDLType", 3);
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("Tray1"));
+  EXPECT_FALSE(Data(u"InputSlot").empty());
+  EXPECT_FALSE(Data(u"JXMInputSlotHCIMap").empty());
+}
+
 TEST_F(DeviceTreeTest, WithoutTheEngineInTheUserDataNothingHappens) {
   user_.engine = nullptr;
   EXPECT_EQ(Call(CPSUICB_REASON_APPLYNOW), CPSUICB_ACTION_NONE);
@@ -496,6 +506,35 @@ TEST_F(DeviceTreeTest, TheToolboxLineQuotesThePathAndNeverRunsThePrinterName) {
                  DWORD((program.size() + 1) * 2));
   RegCloseKey(key);
   EXPECT_EQ(engine.ToolboxCommandLine(), u"\"C:\\Program Files\\Tool Box\\toolbox.exe\" \"Device\"");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the capture record ----
+
+class CaptureRecord : public enginetest::EngineTest {};
+
+TEST_F(CaptureRecord, EachFeatureHasItsSlotAndAnAbsentOneStaysUnrecorded) {
+  for (const char* k : {"PrintQualityGroup", "Economode", "RGBColor", "CMYKInks", "JXPrintInGrayScale",
+                        "JXPosterPrinting", "PaperSize"}) {
+    OPTITEM* item = sheet_->Item(k);
+    ASSERT_NE(item, nullptr) << k;
+    item->Sel = item->pOptType->Count - 1;
+  }
+  engine_->CaptureTreeSelections();
+  const int32_t* r = engine_->captureRecord();
+  struct Slot {
+    size_t index;
+    const char* feature;  // null: not on this sheet
+  } slots[] = {{0, "PrintQualityGroup"}, {1, nullptr},     {2, "Economode"},          {35, nullptr},
+               {52, "RGBColor"},         {59, "CMYKInks"}, {60, "JXPrintInGrayScale"}, {64, "JXPosterPrinting"},
+               {66, "PaperSize"},        {68, nullptr}};
+  for (const Slot& s : slots) {
+    const int32_t expected = s.feature ? int32_t(sheet_->Item(s.feature)->pOptType->Count - 1) : -1;
+    EXPECT_EQ(r[s.index], expected) << s.index;
+  }
 }
 
 }  // namespace
