@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "job_reader.h"
 #include "test_root.h"
 
 namespace {
@@ -27,8 +28,7 @@ TEST(DeviceSettingsHost, AnUpdateOnAFilePortAsksNoDeviceAndTheApplyStoresTheOpti
                               "' --dump-tree >'" + out + "' 2>&1"),
             0);
   const std::string shown = tovtest::ReadFileBytes(out);
-  // A file port leads to no device: status 1 without a query.
-  EXPECT_NE(shown.find("printer data EACStatus = "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("printer data DisableEJA = "), std::string::npos) << "the apply ran\n" << shown;
   EXPECT_NE(shown.find("\ntree AutoConfiguration "), std::string::npos) << shown;
   EXPECT_NE(shown.find("\ntree AutoConfiguration dmpub 0 sel 0 "), std::string::npos)
       << "the update item returns to off\n" << shown;
@@ -41,6 +41,7 @@ TEST(DeviceSettingsHost, AnUpdateOnAFilePortAsksNoDeviceAndTheApplyStoresTheOpti
   const std::string data = root.path() + "/data.txt";
   ASSERT_EQ(tovtest::RunShell(host + "printer data enum Demo PrinterDriverData >'" + data + "' 2>&1"), 0);
   const std::string values = tovtest::ReadFileBytes(data);
+  // A file port leads to no device: status 1, and no query was made.
   EXPECT_NE(values.find("EACStatus"), std::string::npos) << values;
   EXPECT_NE(values.find("DisableEJA"), std::string::npos) << values;
 }
