@@ -41,7 +41,8 @@ DWORD PrinterDword(HANDLE printer, const char16_t* name) {
 }  // namespace
 
 UpdateNowOutcome RunDeviceSettingsUpdateNow(CJXTreeView& tree, HANDLE printer, const char16_t* printerName,
-                                            bool requested, HWND sheet) {
+                                            bool requested, HWND sheet,
+                                            const std::function<void(CBIDI&)>& afterRun) {
   UpdateNowOutcome outcome;
   auto bidi = std::make_unique<CBIDI>(tree.xmlParser(), tree.resourceModule());
   bidi->SetPrinter(printer);
@@ -70,6 +71,7 @@ UpdateNowOutcome RunDeviceSettingsUpdateNow(CJXTreeView& tree, HANDLE printer, c
     outcome.ran = 1;
     outcome.result = bidi->AutoConfigure(0, 1);
     tree.ResetPrintContractLevel();
+    if (afterRun) afterRun(*bidi);
     tree.ClearModelName();
     DWORD previous = 2;
     SetPrinterDataExW(printer, u"PrinterDriverData", u"UpdateNowPreviousState", REG_DWORD,

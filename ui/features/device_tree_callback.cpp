@@ -339,7 +339,9 @@ LONG CJXTreeView::RunDeviceTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
       if (request && Option(core, u"AutoConfiguration", &autoConfig) && Same(autoConfig, u"INSTALLED")) {
         const LONG previous = param->OldSel;
         const UpdateNowOutcome outcome =
-            RunDeviceSettingsUpdateNow(engine, printer, copy.pPrinterName, pending, param->hDlg);
+            RunDeviceSettingsUpdateNow(engine, printer, copy.pPrinterName, pending, param->hDlg, [&](CBIDI& bidi) {
+              if (ui) ui->DetectEarlyWarmUpSupport(core, &bidi);
+            });
         if (outcome.applied && HasXpsFeature(core) != 1) engine.ApplyTrayFormTable();
         if (OPTITEM* item = ItemOf(core, u"AutoConfiguration")) {
           if (pending) SelectCoreFeatureOptionIndex(core, u"AutoConfiguration", 0, 2);
@@ -577,6 +579,8 @@ LONG CJXTreeView::RunDeviceTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
       break;
   }
 
+  // PostScript queues name their trays from the installable-tray items.
+  if (pdl == 3) engine.UpdateInstallableTrays();
   devmode.PackTo(sheet->pOEMDM);
   engine.SetCoreHelper(nullptr);
   engine.SetCommonUIParam(nullptr);

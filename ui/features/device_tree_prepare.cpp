@@ -4,6 +4,7 @@
 // sheet unseen during installation and the update-now pass.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "foundation/byte_codec.h"
@@ -11,6 +12,7 @@
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "ui/features/feature.h"
+#include "ui/features/feature_manager.h"
 #include "ui/features/jx_tree_view.h"
 #include "win32/commctrl.h"
 #include "win32/prsht.h"
@@ -121,6 +123,27 @@ void CJXTreeView::PrepareDeviceSettingsTree() {
   if (productClass == 2) coreHelper_->HideOption(u"StaplingUnit_PC", 3, -1, 2);
 }
 
+// The device tree's features: the status-notification switch and the PCL XL
+// version item, each once however often the sheet is set up.
+int32_t CJXTreeView::LoadDeviceTreeFeatures() {
+  try {
+    treeFeatures_.clear();
+    FeatureManagerFactory* factory = GetFeatureManagerFactory();
+    FeatureManager* manager = factory ? factory->GetFeatureManager(PdlType()) : nullptr;
+    if (manager && treeFeatures_.empty()) {
+      const char16_t* printer = coreHelper_ ? coreHelper_->GetPrinterName() : nullptr;
+      if (!printer && commonUIParam_) printer = commonUIParam_->pPrinterName;
+      manager->SetPrinterAndModel(printer, GetModelName().GetWide());
+      for (const char16_t* name : {u"NTXEnableDisable", u"JXPCL6Version"})
+        if (Feature* feature = manager->GetFeature(name)) treeFeatures_.push_back(feature);
+    }
+    return 1;
+  } catch (...) {
+    treeFeatures_.clear();
+    return 0;
+  }
+}
+
 int32_t CJXTreeView::SelectOptionIfValid(const char16_t* keyword, int32_t index) {
   if (!coreHelper_) return 5;
   OPTITEM* item = nullptr;
@@ -203,6 +226,82 @@ int32_t CJXTreeView::RestoreSnapshotSelections(CJXTreeView* source) {
   restore(u"JXMaximumDetail", kMaximumDetail);
   restore(u"JXOptimizeFor", kOptimizeFor);
   return restored;
+}
+
+void CJXTreeView::CaptureTreeSelections() {
+  if (!coreHelper_) return;
+  const bool ps = PdlType() == PDL_PS;
+  size_t slot = 0;
+  auto capture = [&](const char16_t* feature) {
+    OPTITEM* item = nullptr;
+    if (slot < kCaptureSlots && feature && coreHelper_->GetFeatureItem(feature, &item, -1, 0) == kCoreOk && item)
+      captureRecord_[slot] = item->Sel;
+    ++slot;
+  };
+  capture(u"PrintQualityGroup");
+  capture(u"PrintFinish");
+  capture(ps ? u"JCLEconomode" : u"Economode");
+  capture(u"OHTInterleave");
+  capture(OutputBinFeatureOfClass());
+  capture(StaplingFeature());
+  for (const char16_t* f : {u"JXEmulateRavelinMargins", u"JXSymmetricMargins", u"JXMinimizeMargins", u"JXPrintPreview",
+                            u"StandardPrintQuality", u"PrintQuality", u"JXMaximumDetail", u"JXMorePasses",
+                            u"JXZQDGlossEnhancer", u"JXCenterOnPage", u"JXMirrorPrint", u"JXBorderLessPhoto",
+                            u"JXQuietPrinting", u"JXBorderLessAutoFit", u"JXAutoDuplexScaling"})
+    capture(f);
+  capture(PunchingFeature());
+  capture(FoldingFeature());
+  for (const char16_t* f : {u"FoldInward", u"FoldReverseOpening", u"FoldReverseStackOrder", u"FoldCreaseOnly",
+                            u"JXRedEyeReduction", u"JXSmartFocus", u"JXSharpness", u"JXSmoothing", u"JXDigitalFlash",
+                            u"JXContrast", u"JXInputColorSpace", u"JXImageShift"})
+    capture(f);
+  capture(GetProductClass() == 3 ? u"CNOffset" : nullptr);  // ZozuvIZU only
+  for (const char16_t* f : {u"JXIntent", u"JXInstalledPrintCartridges", u"JXEmulatedPrinters", u"JXColorMgmtOptions",
+                            u"JXZQDPQSettings", u"JXAutoEnhance", u"JXPhotoFix", u"JXPhotoFixLaser", u"JXBestGloss",
+                            u"EdgeToEdge_PC", u"JXCMYK", u"JXRGB"})
+    capture(f);
+  capture(ps ? u"JCLJXDryTime" : u"JXDryTime");
+  capture(ps ? u"JCLJXInkVolume" : u"JXInkVolume");
+  for (const char16_t* f : {u"JXOverSpray", u"FaceControl", u"RGBColor"}) capture(f);
+  capture(ps ? u"JCLJXInkPdlGrayScale" : u"JXInkPdlGrayScale");
+  for (const char16_t* f : {u"JXAccountingTabDisplay", u"JXMarginType", u"JXLayoutType", u"JXBorderless",
+                            u"JXPrintWithMargins", u"CMYKInks"})
+    capture(f);
+  capture(ps ? u"JCLJXPrintInGrayScale" : u"JXPrintInGrayScale");
+  for (const char16_t* f : {u"JXNeutralGrays", u"JXMaximumDetail", u"JXOptimizeFor", u"JXPosterPrinting",
+                            u"JXPosterPrintingOption"})
+    capture(f);
+  {
+    OPTITEM* paper = nullptr;
+    if (GetCoreItemByDMPubID(coreHelper_, DMPUB_FORMNAME, -1, &paper) == kCoreOk && paper)
+      captureRecord_[slot] = paper->Sel;
+    ++slot;
+  }
+  capture(u"JXUseAutoDuplexUnit");
+  capture(u"JXRemoveMarginsBetweenPages");
+  // The state list follows the Tintora list node for node.
+  TintoraStateNode* state = tintoraStatesHead_;
+  for (const TintoraOptionNode* node = tintoraList_.head; node && state; node = node->next, state = state->next)
+    state->value = node->chosenIndex;
+}
+
+void CJXTreeView::CreateTintoraOptionStateList() {
+  for (const TintoraOptionNode* node = tintoraList_.head; node; node = node->next) {
+    auto* state = new (std::nothrow) TintoraStateNode();
+    if (!state) return;
+    state->previous = tintoraStatesTail_;
+    if (tintoraStatesTail_) tintoraStatesTail_->next = state;
+    else tintoraStatesHead_ = state;
+    tintoraStatesTail_ = state;
+  }
+}
+
+void CJXTreeView::FreeTintoraOptionStateList() {
+  while (TintoraStateNode* node = tintoraStatesHead_) {
+    tintoraStatesHead_ = node->next;
+    delete node;
+  }
+  tintoraStatesTail_ = nullptr;
 }
 
 void CJXTreeView::SnapshotDriverItemSelections(int32_t kind) {

@@ -59,9 +59,6 @@ int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
 // Steps the UI plug-in object runs while it sets its trees and sheets up:
 // each leaves the tree and the settings as they are.
 
-void CJXTreeView::LoadDeviceTreeFeatures() {}
-
-void CJXTreeView::CaptureTreeSelections() {}
 
 // Stand-ins for feature-engine operations that the queue-level work calls
 // before the engine builds them: the few whose effect the queue's other

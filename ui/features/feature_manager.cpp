@@ -124,12 +124,13 @@ HRESULT FeatureManager::CreateFeature(FeatureKind kind) {
   return 0;
 }
 
-// The colour kinds have their classes, the page-order and PCL 6 version
-// features theirs; the status-notification feature has none yet.
+// The colour kinds have their classes, the page-order, PCL 6 version and
+// status-notification features theirs.
 Feature* FeatureManager::NewFeature(FeatureKind kind) {
   switch (kind) {
     case FeatureKind::kPageOrder: return new (std::nothrow) PageOrderFeature(printerName_, modelName_);
     case FeatureKind::kPcl6Version: return new (std::nothrow) PCL6VersionFeature();
+    case FeatureKind::kNtxEnableDisable: return new (std::nothrow) NTXDisableEnableFeature();
     default: break;
   }
   Feature* feature = NewColorFeature(kind);

@@ -44,6 +44,7 @@ CJXTreeView::~CJXTreeView() {
     delete[] deviceSnapshot_;
   }
   treeFeatures_.clear();
+  FreeTintoraOptionStateList();
   ReleaseProductClass();
   for (char16_t*& option : accessoryOptions_) {
     delete[] option;

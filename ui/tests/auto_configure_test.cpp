@@ -51,6 +51,19 @@ TEST_F(AutoConfig, ATcpQueueEndsWithStatusThreeAndTheDevicesOptions) {
   EXPECT_TRUE(AreBidiComObjectsRegistered());
 }
 
+TEST_F(AutoConfig, TheWarmUpIsDecidedOnceTheDeviceWasAsked) {
+  sheet_->Select("AutoConfiguration", "INSTALLED");
+  int calls = 0;
+  bool named = false;
+  RunDeviceSettingsUpdateNow(*tree_, printer_, u"Office", false, nullptr, [&](CBIDI& bidi) {
+    ++calls;
+    named = bidi.printer() != nullptr;
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(named);
+  MessageBoxes();
+}
+
 TEST_F(AutoConfig, WithTheAgentStoppedTheRunEndsWithStatusTwoAndTheErrorBox) {
   sheet_->Select("AutoConfiguration", "INSTALLED");
   const UpdateNowOutcome outcome = RunDeviceSettingsUpdateNow(*tree_, printer_, u"Office", false, nullptr);

@@ -233,6 +233,16 @@ TEST_F(DeviceTreeTest, ApplyWritesTheInstallableOptions) {
   }
 }
 
+TEST_F(DeviceTreeTest, APostScriptQueueRenamesItsTraysAfterEveryCall) {
+  sheet_->Select("Tray1_install", "INSTALLED");
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("Tray1"));
+  EXPECT_TRUE(Data(u"InputSlot").empty()) << "PCL XL: the trays are left to the apply";
+  SetData(u"JXPDLType", 3);
+  Call(CPSUICB_REASON_SEL_CHANGED, Item("Tray1"));
+  EXPECT_FALSE(Data(u"InputSlot").empty());
+  EXPECT_FALSE(Data(u"JXMInputSlotHCIMap").empty());
+}
+
 TEST_F(DeviceTreeTest, WithoutTheEngineInTheUserDataNothingHappens) {
   user_.engine = nullptr;
   EXPECT_EQ(Call(CPSUICB_REASON_APPLYNOW), CPSUICB_ACTION_NONE);
@@ -310,6 +320,24 @@ TEST_F(DeviceTreeTest, TheTrayNameMapOfTheExample) {
   Data(u"JXMInputSlotHCIMap", &type);
   EXPECT_EQ(type, DWORD(REG_MULTI_SZ));
   EXPECT_EQ(Text(u"JXMInputSlotHCIMap"), L(u"241\0" u"3972\0" u"726\0" u"727\0\0"));
+}
+
+TEST_F(DeviceTreeTest, EveryIdOfTheTrayNameMapHasItsName) {
+  HMODULE strings = LoadLibraryExW(u"tovuires.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(strings, nullptr);
+  CJXTreeView& engine = Engine();
+  engine.SetResourceModule(strings);
+  SetMulti(u"JXMInputSlotHCIMap", L(u"241\0" u"725\0" u"726\0" u"727\0" u"728\0" u"3490\0" u"3491\0" u"3492\0"
+                                    u"3493\0" u"3494\0" u"3495\0" u"3613\0" u"3972\0" u"3783\0\0"));
+  char16_t* names = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(engine.ReadInputSlotHCIMap(printer_, &names, &size), 1);
+  const std::u16string got(names, size / 2);
+  delete[] names;
+  EXPECT_EQ(got, L(u"Automatically Select\0Tray 1\0Tray 2\0Tray 3\0Tray 4\0Tray 5\0Tray 6\0Tray 7\0Tray 8\0"
+                   u"Tray 9\0Tray 10\0Bypass Tray\0Manual Feed\0Envelope Feeder\0\0"));
+  engine.SetResourceModule(nullptr);
+  FreeLibrary(strings);
 }
 
 TEST_F(DeviceTreeTest, TheTrayNameMapStopsAtThirtyIdsAndTheTenthTray) {
@@ -478,6 +506,35 @@ TEST_F(DeviceTreeTest, TheToolboxLineQuotesThePathAndNeverRunsThePrinterName) {
                  DWORD((program.size() + 1) * 2));
   RegCloseKey(key);
   EXPECT_EQ(engine.ToolboxCommandLine(), u"\"C:\\Program Files\\Tool Box\\toolbox.exe\" \"Device\"");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the capture record ----
+
+class CaptureRecord : public enginetest::EngineTest {};
+
+TEST_F(CaptureRecord, EachFeatureHasItsSlotAndAnAbsentOneStaysUnrecorded) {
+  for (const char* k : {"PrintQualityGroup", "Economode", "RGBColor", "CMYKInks", "JXPrintInGrayScale",
+                        "JXPosterPrinting", "PaperSize"}) {
+    OPTITEM* item = sheet_->Item(k);
+    ASSERT_NE(item, nullptr) << k;
+    item->Sel = item->pOptType->Count - 1;
+  }
+  engine_->CaptureTreeSelections();
+  const int32_t* r = engine_->captureRecord();
+  struct Slot {
+    size_t index;
+    const char* feature;  // null: not on this sheet
+  } slots[] = {{0, "PrintQualityGroup"}, {1, nullptr},     {2, "Economode"},          {35, nullptr},
+               {52, "RGBColor"},         {59, "CMYKInks"}, {60, "JXPrintInGrayScale"}, {64, "JXPosterPrinting"},
+               {66, "PaperSize"},        {68, nullptr}};
+  for (const Slot& s : slots) {
+    const int32_t expected = s.feature ? int32_t(sheet_->Item(s.feature)->pOptType->Count - 1) : -1;
+    EXPECT_EQ(r[s.index], expected) << s.index;
+  }
 }
 
 }  // namespace

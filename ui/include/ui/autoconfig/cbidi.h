@@ -7,6 +7,7 @@
 // apply step, closes the session and deletes the object.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,10 @@ struct UpdateNowOutcome {
   int applied = 0;       // the answers reached the installable options
   int errorShown = 0;    // the communication error was shown
 };
+// `afterRun`, when given, is called with the session's CBIDI right after a
+// run that asked the device (the sheet's owner decides the warm-up command
+// there).
 UpdateNowOutcome RunDeviceSettingsUpdateNow(CJXTreeView& tree, HANDLE printer, const char16_t* printerName,
-                                            bool requested, HWND sheet);
+                                            bool requested, HWND sheet,
+                                            const std::function<void(CBIDI&)>& afterRun = {});
 

@@ -398,7 +398,7 @@ class CJXTreeView : public CJXUtility {
   // The document tree's features (Huelight, page order) from the manager of
   // the settings' printer language, once; 0 after a failure (list emptied).
   int32_t LoadDocumentTreeFeatures();
-  void LoadDeviceTreeFeatures();
+  int32_t LoadDeviceTreeFeatures();
   void PrepareDeviceSettingsTree();
   void SnapshotDeviceSelectionsAfterInstall();
   // The position of a document page by its type (1 Color, 3 Job Storage, 4
@@ -488,6 +488,20 @@ class CJXTreeView : public CJXUtility {
   bool IsEmbeddedJobAccountingInstalled();
   // The tree's current selections into the working settings.
   void CaptureTreeSelections();
+  // The capture record: one selection per captured feature in capture order,
+  // -1 where the feature was not there.
+  static constexpr size_t kCaptureSlots = 69;
+  const int32_t* captureRecord() const { return captureRecord_; }
+  // One state node per node of the Tintora list, each holding the choice its
+  // colour option had when the selections were captured.
+  void CreateTintoraOptionStateList();
+  void FreeTintoraOptionStateList();
+  struct TintoraStateNode {
+    int32_t value = 0;
+    TintoraStateNode* next = nullptr;
+    TintoraStateNode* previous = nullptr;
+  };
+  const TintoraStateNode* tintoraStates() const { return tintoraStatesHead_; }
   void BroadcastReinitialize();
   // The managed duplex, economode, grayscale, quality and retention policies
   // applied to the tree's current settings.
@@ -827,6 +841,9 @@ class CJXTreeView : public CJXUtility {
   // Rule sources: colour and quality, the Tintora list, the policies.
   std::u16string cachedPrintQualityName_;
   TintoraOptionList tintoraList_;
+  int32_t captureRecord_[kCaptureSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  TintoraStateNode* tintoraStatesHead_ = nullptr;
+  TintoraStateNode* tintoraStatesTail_ = nullptr;
   ManagedPolicyState policies_;
 
  private:

@@ -48,3 +48,34 @@ class PCL6VersionFeature : public TreeviewFeature {
  private:
   HRESULT HideAndSelect(NOTIFICATION* n);
 };
+
+class XMLParserBase;
+class IJXCoreUIHelper;
+
+// The device-tree switch of the status-notification component: hidden where
+// the component or the model cannot notify, greyed when the user switched
+// notifications off for every printer, and the queue's choice written where
+// the component reads it.
+class NTXDisableEnableFeature : public TreeviewFeature {
+ public:
+  HRESULT OnInitialization(NOTIFICATION* n) override;
+  HRESULT OnApplyNow(NOTIFICATION* n) override;
+  HRESULT OnSelChange(NOTIFICATION* n) override { return n ? 0 : E_FAIL; }
+  const char16_t* GetName() override { return u"NTXEnableDisable"; }
+  uint32_t GetUIMode() override { return 2; }
+
+  // Component installed, not a PCL 3 driver and the model supports it.
+  static bool IsAvailable(CJXTreeView* treeView);
+  // Whether the component's file is among the driver's files; the answer is
+  // also kept as the process-wide component flag.
+  static bool IsComponentInstalled(HANDLE printer);
+  static bool IsNotPcl3Driver(const char16_t* printerName);
+  static bool IsSupportedByModel(CJXTreeView* treeView, XMLParserBase* parser = nullptr);
+  // 0 disabled for all printers, 1 off for this queue, 2 on.
+  static int32_t GetNotificationState(CJXTreeView* treeView);
+  // After the device's configuration was read: the queue's support values.
+  // 1 when written, 0 without helper, engine or component.
+  static int32_t UpdateDeviceSupport(IJXCoreUIHelper* helper, CJXTreeView* engine, XMLParserBase* parser);
+  static bool componentFlag();
+  static void SetComponentFlag(bool installed);
+};

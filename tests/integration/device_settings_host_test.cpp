@@ -1,0 +1,49 @@
+// A person opens a file-port queue's printer properties, asks the Device
+// Settings tree for an automatic update and installs more memory, then says
+// OK: the queue learns that no device can answer through a file, keeps the
+// update item off and stores the installable options.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "job_reader.h"
+#include "test_root.h"
+
+namespace {
+
+TEST(DeviceSettingsHost, AnUpdateOnAFilePortAsksNoDeviceAndTheApplyStoresTheOptions) {
+  tovtest::TempRoot root;
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
+                           root.path() + "' ";
+  const std::string script = root.path() + "/device.ui";
+  const std::string dump = root.path() + "/dump";
+  const std::string out = root.path() + "/properties.txt";
+  std::ofstream(script) << "sheet caption~\"Demo\" : page \"Device Settings\"; option \"Automatic Configuration\" 1; "
+                           "option \"Printer Memory\" 1; click IDOK\n";
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --device --ui-script '" + script + "' --ui-dump '" + dump +
+                              "' --dump-tree >'" + out + "' 2>&1"),
+            0);
+  const std::string shown = tovtest::ReadFileBytes(out);
+  EXPECT_NE(shown.find("printer data DisableEJA = "), std::string::npos) << "the apply ran\n" << shown;
+  EXPECT_NE(shown.find("\ntree AutoConfiguration "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\ntree AutoConfiguration dmpub 0 sel 0 "), std::string::npos)
+      << "the update item returns to off\n" << shown;
+  EXPECT_NE(shown.find("\ntree Memory dmpub 0 sel 1 "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("printer data QuesUpdateNow"), std::string::npos) << "no second pass is due\n" << shown;
+  bool dumped = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dump)) dumped = dumped || entry.is_regular_file();
+  EXPECT_TRUE(dumped) << "the sheet's windows are written to the dump folder";
+
+  const std::string data = root.path() + "/data.txt";
+  ASSERT_EQ(tovtest::RunShell(host + "printer data enum Demo PrinterDriverData >'" + data + "' 2>&1"), 0);
+  const std::string values = tovtest::ReadFileBytes(data);
+  // A file port leads to no device: status 1, and no query was made.
+  EXPECT_NE(values.find("EACStatus"), std::string::npos) << values;
+  EXPECT_NE(values.find("DisableEJA"), std::string::npos) << values;
+}
+
+}  // namespace
