@@ -803,6 +803,23 @@ TEST_F(OutputPage, PrintedOnTextSwitchesBetweenInchesAndMillimetres) {
   EXPECT_NE(Text(kPrintedOn).find(u"inches"), std::u16string::npos) << platform::ToUtf8(Text(kPrintedOn));
 }
 
+TEST_F(OutputPage, DrawingAPreviewButtonRepaintsThePreviewNotTheButtons) {
+  Family("Standard");
+  Open();
+  for (HWND w : {page_, C(kPreviewPortrait), C(kPreviewLandscape)}) ValidateRect(w, nullptr);
+  DRAWITEMSTRUCT draw{};
+  draw.CtlType = ODT_BUTTON;
+  draw.CtlID = kPreviewPortrait;
+  draw.hwndItem = C(kPreviewPortrait);
+  SendMessageW(page_, WM_DRAWITEM, kPreviewPortrait, reinterpret_cast<LPARAM>(&draw));
+  RECT pending{};
+  ASSERT_TRUE(GetUpdateRect(page_, &pending, FALSE));
+  const RECT button = Place(kPreviewPortrait);
+  EXPECT_LE(pending.left, button.left);
+  EXPECT_GE(pending.bottom, button.bottom);
+  EXPECT_FALSE(GetUpdateRect(C(kPreviewPortrait), &pending, FALSE)) << "no second round of button drawing";
+}
+
 TEST_F(OutputPage, WithoutItsContextThePageDoesNothing) {
   SetLastError(0);
   EXPECT_EQ(CJXOutputTab::DialogProc(nullptr, WM_COMMAND, 0, 0), FALSE);

@@ -125,8 +125,12 @@ int CJXOutputTab::ListIndex(int id) const {
 }
 
 void CJXOutputTab::RepaintPreview(bool erase) {
-  for (int id : {kPreviewPortrait, kPreviewLandscape})
-    if (HWND w = control(id)) InvalidateRect(w, nullptr, erase ? TRUE : FALSE);
+  // The preview is painted by the page over the area of the two buttons; the
+  // buttons themselves are not invalidated, so drawing them (WM_DRAWITEM)
+  // cannot start another round of drawing.
+  RECT area{};
+  if (page_ && GetControlsInvalidRect(page_, kPreviewPortrait, kPreviewLandscape, &area))
+    InvalidateRect(page_, &area, erase ? TRUE : FALSE);
 }
 
 // ---- binding, texts and places ----
