@@ -19,6 +19,7 @@
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "fake_core_helper.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/features/jx_xml_parser.h"
 #include "ui/core/printer_queue_info.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "ui/features/settings_fields.h"
@@ -818,6 +819,24 @@ TEST_F(OutputPage, DrawingAPreviewButtonRepaintsThePreviewNotTheButtons) {
   EXPECT_LE(pending.left, button.left);
   EXPECT_GE(pending.bottom, button.bottom);
   EXPECT_FALSE(GetUpdateRect(C(kPreviewPortrait), &pending, FALSE)) << "no second round of button drawing";
+}
+
+TEST_F(OutputPage, StapleRulesSeeTheSheetsPhysicalOrientation) {
+  Family("Standard");
+  CJXXmlParser rules;
+  rules.loaded = 1;
+  context_.xmlParser = &rules;
+  Select(u"Orientation", u"LANDSCAPE_CC90");
+  tab_ = std::make_unique<CJXOutputTab>();
+  OpenWith(nullptr);
+  context_.xmlParser = &rules;
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(Current(u"JXPhysicalOrientation"), u"PO_Landscape");
+  // Two pages per sheet turn the landscape document upright.
+  engine_->workingSettings().View().SetU32(treefield::kPagesPerSheet, 2);
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(Current(u"JXPhysicalOrientation"), u"PO_Portrait");
+  context_.xmlParser = nullptr;
 }
 
 TEST_F(OutputPage, WithoutItsContextThePageDoesNothing) {

@@ -124,6 +124,12 @@ int CJXOutputTab::ListIndex(int id) const {
   return list ? int(SendMessageW(list, CB_GETCURSEL, 0, 0)) : -1;
 }
 
+void CJXOutputTab::RunStaplingConstraints(PageContext* context) {
+  // The helper XML's staple rules read the sheet's physical orientation.
+  context->treeView->UpdatePhysicalOrientation();
+  context->xmlParser->RunMacro(u"macro_StaplingConstraints", Core());
+}
+
 void CJXOutputTab::RepaintPreview(bool erase) {
   // The preview is painted by the page over the area of the two buttons; the
   // buttons themselves are not invalidated, so drawing them (WM_DRAWITEM)
@@ -592,7 +598,7 @@ void CJXOutputTab::OnSetActive(HWND page, PageContext* context) {
     SelectIndex(PostScript() ? u"JXOrientation" : u"Orientation", oem->Sel);
   }
   CJXXmlParser* xml = context->xmlParser;
-  if (xml && xml->loaded) xml->RunMacro(u"macro_StaplingConstraints", core);
+  if (xml && xml->loaded) RunStaplingConstraints(context);
   InitializeControls(context);
   UpdateMaxSheetsControls(context, false);
   const int32_t index = tree->GetPropertyPageIndex(4);
@@ -745,7 +751,7 @@ void CJXOutputTab::ToggleOrientation(HWND page, PageContext* context) {
   persist(u"Orientation");
   UpdateStapleControls(context);
   CJXXmlParser* xml = context->xmlParser;
-  if (xml && xml->loaded) xml->RunMacro(u"macro_StaplingConstraints", core);
+  if (xml && xml->loaded) RunStaplingConstraints(context);
   const char16_t* staple = Keyword(OutputFunction::kStaple, context);
   bool found = false;
   const u16string option = CurrentOption(staple, &found);
@@ -844,7 +850,7 @@ void CJXOutputTab::OnStapleChanged(HWND page, PageContext* context) {
   LayoutFinishingControls(context);
   ApplyFinishingLocks(context);
   CJXXmlParser* xml = context->xmlParser;
-  if (xml && xml->loaded) xml->RunMacro(u"macro_StaplingConstraints", core);
+  if (xml && xml->loaded) RunStaplingConstraints(context);
   ResetConstrained(bin);
   UpdateChangedState(page, context);
   RepaintPreview(true);

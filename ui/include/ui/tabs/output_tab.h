@@ -162,6 +162,8 @@ class CJXOutputTab : public CJXTabPage {
   int32_t Class(PageContext* context);
   int32_t Level();
   void RepaintPreview(bool erase);
+  // The physical orientation, then the helper XML's staple constraints.
+  void RunStaplingConstraints(PageContext* context);
   void ResetConstrained(const char16_t* keyword);
   int ListIndex(int id) const;
   bool HasFeature(const char16_t* keyword) const;
