@@ -104,6 +104,8 @@ CJXPrintUI::CJXPrintUI() {
 }
 
 CJXPrintUI::~CJXPrintUI() {
+  // The pointer never outlives the object it names.
+  if (g_currentPrintUI == this) g_currentPrintUI = nullptr;
   ReleaseKeptHelperModules();
   delete[] eventTable_;
   eventTable_ = nullptr;
@@ -368,4 +370,12 @@ void CJXPrintUI::SetPrintProcessorName(const char16_t* name) {
 void CJXPrintUI::SetTemporaryCoreHelper(CoreGPDPPDHelper* helper) {
   if (tempCoreHelper_ != helper) delete tempCoreHelper_;
   tempCoreHelper_ = helper;
+}
+
+CJXPrintUI* g_currentPrintUI = nullptr;
+
+void CJXPrintUI::SetPersistentFeatureOption(const char16_t* feature, const char16_t* option, int32_t value) {
+  if (!feature || !option) return;
+  g_currentPrintUI = this;
+  preSets_.persistence.UpdateFeature(feature, option, value);
 }

@@ -55,11 +55,6 @@ int32_t CJXTreeView::HasMirrorPrintFeature() { return ReadOption(u"JXMirrorPrint
 // Collate and the device's collate support: values pass unchanged.
 int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
 
-
-// Steps the UI plug-in object runs while it sets its trees and sheets up:
-// each leaves the tree and the settings as they are.
-
-
 // Stand-ins for feature-engine operations that the queue-level work calls
 // before the engine builds them: the few whose effect the queue's other
 // readers need read or write the printer data they name; the others change

@@ -17,7 +17,11 @@
 #include "platform/ui.h"
 #include "platform/user_test.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "fake_core_helper.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/features/jx_xml_parser.h"
+#include "ui/core/printer_queue_info.h"
+#include "ui/shortcuts/pre_sets.h"
 #include "ui/features/settings_fields.h"
 #include "ui/tabs/output_tab.h"
 #include "ui_queue.h"
@@ -125,6 +129,8 @@ class OutputPage : public tovtest::QueueTest {
     context_ = PageContext{};
     context_.tab = tab_.get();
     context_.treeView = engine_.get();
+    context_.ui = ui_.get();
+    context_.queueInfo = queue_.get();
     window_ = CreateWindowExW(0, u"OutputTestSheet", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr, nullptr);
     PROPSHEETPAGEW psp{};
     psp.dwSize = sizeof psp;
@@ -214,6 +220,9 @@ class OutputPage : public tovtest::QueueTest {
   std::unique_ptr<JXOemCUICoreHelper> helper_;
   std::unique_ptr<CJXTreeView> engine_;
   std::unique_ptr<CJXOutputTab> tab_;
+  // The sheet's UI object and paper table, for the tests that need them.
+  std::unique_ptr<CJXPrintUI> ui_;
+  std::unique_ptr<PrinterQueueInfo> queue_;
   OEMUIPSPARAM page_param_{};
   PageContext context_{};
   HWND window_ = nullptr;
@@ -536,6 +545,29 @@ TEST_F(OutputPage, HighCapacityBinsOfTheCachedListComeBack) {
   EXPECT_EQ(stacker.Flags & OPTPF_HIDE, 0) << "listed (case aside) and not constrained";
   EXPECT_NE(rear.Flags & OPTPF_HIDE, 0);
   EXPECT_EQ(Entries(kBin), (Strings{u"Auto", u"Upper", u"Stacker"}));
+
+  // Under another core helper (one that reaches the same items) nothing is
+  // un-hidden.
+  struct Forwarding : tovuitest::Options {
+    IJXCoreUIHelper* to = nullptr;
+    int EnumOptions(JXFeatureArg f, char16_t*** k, int32_t* n, int32_t o, uint32_t m) override {
+      return to->EnumOptions(f, k, n, o, m);
+    }
+    int GetFeatureItem(JXFeatureArg f, _OPTITEM** item, int32_t o, uint32_t m) override {
+      return to->GetFeatureItem(f, item, o, m);
+    }
+    int ApplyOptItemSelection(_OPTITEM* item, int32_t previous, uint32_t m) override {
+      return to->ApplyOptItemSelection(item, previous, m);
+    }
+  } other;
+  other.to = helper_.get();
+  other.printer = printer_;
+  other.features[u"OutputBin"] = 1;
+  stacker.Flags |= OPTPF_HIDE;
+  engine_->SetCoreHelper(&other);
+  tab_->ShowHCOOutputBins(&context_);
+  engine_->SetCoreHelper(helper_.get());
+  EXPECT_NE(stacker.Flags & OPTPF_HIDE, 0);
 }
 
 TEST_F(OutputPage, FoldAndStitchLocksPunchAndFoldOfClassOne) {
@@ -652,6 +684,159 @@ TEST_F(OutputQueue, ThePreferencesShowTheOutputPageAndKeepItsChoice) {
   EXPECT_TRUE(faceDown);
   EXPECT_EQ(chosen, u"Upper");
   EXPECT_TRUE(changed);
+}
+
+// The UI object holds a quick set taken from the working settings as they
+// are now, and the sheet's settings say they came from it.
+class OutputQuickSet : public OutputPage {
+ protected:
+  void SetUp() override {
+    OutputPage::SetUp();
+    Family("Standard");
+    ui_ = std::make_unique<CJXPrintUI>();
+    JXBlock w = engine_->workingSettings().View();
+    w.SetText(JXOffset::JobName, 257, u"Report");
+    CPreSets& quick = ui_->preSets();
+    quick.baseline.InitHeader();
+    quick.baseline.SetName(u"Office");
+    quick.CopyPresetSettings(&engine_->workingSettings(), quick.baseline.Settings(), CPreSets::kCapture);
+    committed_.View().SetU32(treefield::kQuickSetApplied, 1);
+  }
+  DWORD Differs() { return engine_->workingSettings().View().U32(treefield::kDiffersFromQuickSet); }
+};
+
+TEST_F(OutputQuickSet, TurningTheOrientationLeavesTheQuickSet) {
+  Open();
+  Click(kImageShift);
+  Click(kImageShift);
+  EXPECT_EQ(Differs(), 0u) << "the settings still are the quick set's";
+  Click(kPreviewPortrait);
+  EXPECT_EQ(Differs(), 1u);
+}
+
+TEST_F(OutputQuickSet, SettingsNotFromAQuickSetAreNotCompared) {
+  committed_.View().SetU32(treefield::kQuickSetApplied, 0);
+  Open();
+  Click(kPreviewPortrait);
+  EXPECT_EQ(Differs(), 0u);
+}
+
+TEST_F(OutputQuickSet, ApplyDropsTheQuickSetWhenAConstrainedOptionIsChosen) {
+  CPreSets& quick = ui_->preSets();
+  quick.SetCoreHelper(helper_.get());
+  quick.active = true;
+  Open();
+  Notify(PSN_APPLY);
+  EXPECT_TRUE(quick.active) << "nothing constrained";
+  OPTITEM* bin = nullptr;
+  ASSERT_EQ(helper_->GetFeatureItem(u"OutputBin", &bin, -1, 0), kCoreOk);
+  bin->pOptType->pOptParam[bin->Sel].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  Notify(PSN_APPLY);
+  EXPECT_FALSE(quick.active);
+  bin->pOptType->pOptParam[bin->Sel].Flags &= ~BYTE(OPTPF_OVERLAY_WARNING_ICON);
+}
+
+TEST_F(OutputQuickSet, TheTurnedOrientationIsKeptForTheShortcuts) {
+  CJXFeaturePersistence& kept = ui_->preSets().persistence;
+  kept.featureValues.push_back(new CJXFeatureSS(u"Orientation"));
+  Open();
+  Click(kPreviewPortrait);
+  ASSERT_NE(kept.featureValues[0]->option, nullptr);
+  EXPECT_EQ(std::u16string(kept.featureValues[0]->option), Current(u"Orientation"));
+  EXPECT_EQ(g_currentPrintUI, ui_.get());
+}
+
+TEST_F(OutputPage, PreviewRecordCarriesWatermarkPaperScalingPosterAndCovers) {
+  Family("Standard");
+  ui_ = std::make_unique<CJXPrintUI>();
+  queue_ = std::make_unique<PrinterQueueInfo>();
+  queue_->paperCount = 2;
+  queue_->paperNumbers = new WORD[2]{DMPAPER_LETTER, DMPAPER_A4};
+  queue_->paperSizes = new POINT[2]{{2159, 2794}, {2100, 2970}};
+  JXBlock w = engine_->workingSettings().View();
+  w.SetText(treefield::kWatermarkName, 256, u"Draft");
+  w.SetText(JXOffset::WatermarkText, 256, u"DRAFT");
+  w.SetU32(treefield::kFitToPaper, 1);
+  w.SetU32(treefield::kTargetPaper, DMPAPER_A4);
+  w.SetU32(treefield::kZoom, 80);
+  engine_->paperQuality.previewFrontCover = 1;
+  engine_->paperQuality.previewTabSheets = 1;
+  ui_->finishingTab().posterPrinting = 1;
+  Open();
+  tab_->LoadPreviewSettings(&context_);
+  const PagePreviewSettings& p = tab_->previewSettings();
+  EXPECT_EQ(std::u16string(p.watermark.text), u"DRAFT");
+  EXPECT_EQ(p.noWatermark, 0);
+  EXPECT_EQ(p.paperWidth, 2159);
+  EXPECT_EQ(p.paperHeight, 2794);
+  EXPECT_EQ(p.targetWidth, 2100);
+  EXPECT_EQ(p.targetHeight, 2970);
+  EXPECT_EQ(p.scale, 80);
+  EXPECT_EQ(p.posterPrinting, 1);
+  EXPECT_EQ(p.frontCover, 1);
+  EXPECT_EQ(p.backCover, 0);
+  EXPECT_EQ(p.tabSheets, 1);
+  // The "none" watermark and no fitting.
+  w.SetText(treefield::kWatermarkName, 256, u" [none]");
+  w.SetU32(treefield::kFitToPaper, 0);
+  tab_->LoadPreviewSettings(&context_);
+  EXPECT_EQ(tab_->previewSettings().noWatermark, 1);
+  EXPECT_EQ(tab_->previewSettings().scale, 100);
+  EXPECT_EQ(tab_->previewSettings().targetWidth, 0);
+}
+
+TEST_F(OutputPage, PrintedOnTextSwitchesBetweenInchesAndMillimetres) {
+  Family("Standard");
+  queue_ = std::make_unique<PrinterQueueInfo>();
+  queue_->paperCount = 1;
+  queue_->paperNumbers = new WORD[1]{DMPAPER_LETTER};
+  queue_->paperSizes = new POINT[1]{{2159, 2794}};
+  JXBlock w = engine_->workingSettings().View();
+  w.SetU32(treefield::kMetricUnits, 0);
+  w.SetI32(FindJXPrivateDevModeField("ScaleChoice")->offset, 100);
+  Open();
+  EXPECT_FALSE(Visible(kPrintedOn)) << "the page keeps the line hidden";
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(kPrintedOn, BN_CLICKED), reinterpret_cast<LPARAM>(C(kPrintedOn)));
+  EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kMetricUnits), 1u);
+  EXPECT_EQ(Text(kPrintedOn), u"Printed on: 216 \u00D7 279 mm");
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(kPrintedOn, BN_CLICKED), reinterpret_cast<LPARAM>(C(kPrintedOn)));
+  EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kMetricUnits), 0u);
+  EXPECT_NE(Text(kPrintedOn).find(u"inches"), std::u16string::npos) << platform::ToUtf8(Text(kPrintedOn));
+}
+
+TEST_F(OutputPage, DrawingAPreviewButtonRepaintsThePreviewNotTheButtons) {
+  Family("Standard");
+  Open();
+  for (HWND w : {page_, C(kPreviewPortrait), C(kPreviewLandscape)}) ValidateRect(w, nullptr);
+  DRAWITEMSTRUCT draw{};
+  draw.CtlType = ODT_BUTTON;
+  draw.CtlID = kPreviewPortrait;
+  draw.hwndItem = C(kPreviewPortrait);
+  SendMessageW(page_, WM_DRAWITEM, kPreviewPortrait, reinterpret_cast<LPARAM>(&draw));
+  RECT pending{};
+  ASSERT_TRUE(GetUpdateRect(page_, &pending, FALSE));
+  const RECT button = Place(kPreviewPortrait);
+  EXPECT_LE(pending.left, button.left);
+  EXPECT_GE(pending.bottom, button.bottom);
+  EXPECT_FALSE(GetUpdateRect(C(kPreviewPortrait), &pending, FALSE)) << "no second round of button drawing";
+}
+
+TEST_F(OutputPage, StapleRulesSeeTheSheetsPhysicalOrientation) {
+  Family("Standard");
+  CJXXmlParser rules;
+  rules.loaded = 1;
+  context_.xmlParser = &rules;
+  Select(u"Orientation", u"LANDSCAPE_CC90");
+  tab_ = std::make_unique<CJXOutputTab>();
+  OpenWith(nullptr);
+  context_.xmlParser = &rules;
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(Current(u"JXPhysicalOrientation"), u"PO_Landscape");
+  // Two pages per sheet turn the landscape document upright.
+  engine_->workingSettings().View().SetU32(treefield::kPagesPerSheet, 2);
+  Notify(PSN_SETACTIVE);
+  EXPECT_EQ(Current(u"JXPhysicalOrientation"), u"PO_Portrait");
+  context_.xmlParser = nullptr;
 }
 
 TEST_F(OutputPage, WithoutItsContextThePageDoesNothing) {

@@ -675,7 +675,7 @@ void CJXEffectsTab::FlipOrientation(HWND page, PageContext* context) {
     if (GetCoreFeatureOption(core, u"JXOrientation", &option) == kCoreOk && option) {
       if (u16string(option) == u"JXOrientationLandscape") SelectCoreFeatureOptionIndex(core, u"JXOrientation", 0, 1);
       else if (u16string(option) == u"JXOrientationPortrait") SelectCoreFeatureOptionIndex(core, u"JXOrientation", 1, 1);
-      if (context->ui) context->ui->SetPersistentFeatureOption(u"JXOrientation", option);
+      if (context->ui) context->ui->SetPersistentFeatureOption(u"JXOrientation", option, 0);
     }
     delete[] option;
   }
@@ -685,7 +685,7 @@ void CJXEffectsTab::FlipOrientation(HWND page, PageContext* context) {
   SelectCoreItemByDMPubID(core, 1, -1, v);
   char16_t* option = nullptr;
   if (GetCoreFeatureOption(core, u"Orientation", &option) == kCoreOk && option && context->ui)
-    context->ui->SetPersistentFeatureOption(u"Orientation", option);
+    context->ui->SetPersistentFeatureOption(u"Orientation", option, 0);
   delete[] option;
   tree->RecomputeDuplexMode();
   UpdateChangedState(page, context);

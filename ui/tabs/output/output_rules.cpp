@@ -10,6 +10,7 @@
 #include "foundation/byte_codec.h"
 #include "foundation/core_ui_helper.h"
 #include "platform/text.h"
+#include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/preconfig/finishing_accessories.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
@@ -446,7 +447,8 @@ void CJXOutputTab::FilterFoldOptions(PageContext* context) {
 
 void CJXOutputTab::ShowHCOOutputBins(PageContext* context) {
   IJXCoreUIHelper* core = Core();
-  if (!core || !printCoreHelper) return;
+  // Only the sheet's own helper has the bin item whose options are un-hidden.
+  if (!printCoreHelper || !dynamic_cast<JXOemCUICoreHelper*>(core)) return;
   const int32_t cls = Class(context);
   const char16_t* mapName = GetAccessoryFeatureKeyword(cls, 9, 0, 2);
   BYTE* data = nullptr;

@@ -19,7 +19,10 @@
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/features/settings_fields.h"
+#include "ui/core/base/paper_helpers.h"
+#include "ui/core/base/watermark_texts.h"
 #include "ui/preview/page_preview.h"
+#include "ui/shortcuts/pre_sets.h"
 #include "ui/tabs/output_tab.h"
 #include "win32/prsht.h"
 #include "win32/spooler.h"
@@ -46,6 +49,8 @@ void LoadText(HMODULE module, int id, const char16_t* fallback, char16_t* out, i
   std::char_traits<char16_t>::copy(out, fallback, std::min<size_t>(std::char_traits<char16_t>::length(fallback) + 1, size_t(size)));
   out[size - 1] = 0;
 }
+// The sepia switch next to the grayscale switch.
+constexpr size_t kSepiaField = 192;
 bool Upright(JXBlock working) {
   const DWORD nup = working.U32(treefield::kPagesPerSheet);
   const bool turned = nup == 2 || nup == 4;
@@ -119,9 +124,19 @@ int CJXOutputTab::ListIndex(int id) const {
   return list ? int(SendMessageW(list, CB_GETCURSEL, 0, 0)) : -1;
 }
 
+void CJXOutputTab::RunStaplingConstraints(PageContext* context) {
+  // The helper XML's staple rules read the sheet's physical orientation.
+  context->treeView->UpdatePhysicalOrientation();
+  context->xmlParser->RunMacro(u"macro_StaplingConstraints", Core());
+}
+
 void CJXOutputTab::RepaintPreview(bool erase) {
-  for (int id : {kPreviewPortrait, kPreviewLandscape})
-    if (HWND w = control(id)) InvalidateRect(w, nullptr, erase ? TRUE : FALSE);
+  // The preview is painted by the page over the area of the two buttons; the
+  // buttons themselves are not invalidated, so drawing them (WM_DRAWITEM)
+  // cannot start another round of drawing.
+  RECT area{};
+  if (page_ && GetControlsInvalidRect(page_, kPreviewPortrait, kPreviewLandscape, &area))
+    InvalidateRect(page_, &area, erase ? TRUE : FALSE);
 }
 
 // ---- binding, texts and places ----
@@ -309,7 +324,24 @@ int CJXOutputTab::UpdateChangedState(HWND page, PageContext* context) {
   HWND sheet = GetParent(page);
   const bool elsewhere = context->ui && context->ui->changedElsewhere == 1;
   SendMessageW(sheet, changed || elsewhere ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
+  NoteQuickSetDifference(context);
   return changed ? 1 : 0;
+}
+
+void CJXOutputTab::NoteQuickSetDifference(PageContext* context) {
+  auto* sheetBlock = pageParam() ? static_cast<JXPrivateDevMode*>(pageParam()->pOEMDM) : nullptr;
+  if (!context->ui || !sheetBlock || sheetBlock->View().U32(treefield::kQuickSetApplied) == 0) return;
+  CPreSets& engine = context->ui->preSets();
+  engine.SetCoreHelper(Core());
+  JXPrivateDevMode* block = &context->treeView->workingSettings();
+  JXBlock working = block->View();
+  engine.firstPageValue = working.I32(treefield::kUseDifferentPaper);
+  // The quick set the settings came from; without one nothing is compared.
+  const PresetNode* quickSet = &engine.baseline;
+  if (quickSet->Name().empty()) return;
+  if (engine.OutputSettingsDiffer(block, quickSet) || engine.SeparatorPageDiffers(block, quickSet) ||
+      engine.DuplexOrientationDiffer(block, quickSet) || engine.FeatureOptionsDiffer(quickSet))
+    working.SetU32(treefield::kDiffersFromQuickSet, 1);
 }
 
 // ---- leaving the page ----
@@ -380,10 +412,51 @@ void CJXOutputTab::LoadPreviewSettings(PageContext* context) {
                                                          : tree->GetSelectedFoldCode();
   const int32_t accessory = tree->GetOutputAccessoryType();
   preview_.outputAccessoryClass = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  const PaperLayoutFacts facts = PaperLayoutFacts::FromBlock(working);
+  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(working);
+  PrepareWatermarkForPreview(&preview_.watermark, context->queueInfo, &watermark, facts);
   preview_.grayscale = int32_t(working.U32(treefield::kGrayscale));
+  preview_.sepia = working.I32(kSepiaField);
   preview_.economode = tree->GetEconomodeState();
   preview_.color = tree->IsColorDevice() && working.U32(treefield::kColorModeIndex) == 2 ? 1 : 0;
+  char16_t none[256] = {};
+  LoadText(resourceModule(), 874, u" [none]", none, 256);
+  preview_.noWatermark = working.Text(treefield::kWatermarkName, 256) == none ? 1 : 0;
+  const auto& covers = tree->paperQuality;
+  preview_.frontCoverFeeder = covers.previewFrontCoverFeeder;
+  preview_.frontCover = covers.previewFrontCover;
+  preview_.backCover = covers.previewBackCover;
+  preview_.backCoverFeeder = covers.previewBackCoverFeeder;
+  preview_.tabSheets = covers.previewTabSheets;
   preview_.punchPreviewCode = tree->GetPunchPreviewCode();
+  bool content = false;
+  CurrentOption(u"JXContentOrientation", &content);
+  preview_.contentOrientation = content ? 1 : 0;
+  preview_.foldInward = CurrentOption(u"FoldInward") == u"TRUE" ? 1 : 0;
+  IJXCoreUIHelper* core = Core();
+  if (const DEVMODEW* publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr)
+    GetPaperSizeDimensions(publicDevmode->dmPaperSize, &preview_.paperWidth, &preview_.paperHeight,
+                           context->queueInfo, core);
+  if (working.U32(treefield::kFitToPaper) == 1) {
+    GetPaperSizeDimensions(int16_t(working.I32(treefield::kTargetPaper)), &preview_.targetWidth,
+                           &preview_.targetHeight, context->queueInfo, core);
+    preview_.scale = working.I32(treefield::kZoom);
+    preview_.scaleCompanion = working.I32(treefield::kScalePage);
+  } else {
+    preview_.scale = 100;
+    preview_.scaleCompanion = 0;
+    preview_.targetWidth = preview_.targetHeight = 0;
+  }
+  int32_t tiling = 0;
+  preview_.posterCode = tree->GetPosterPrintingSelection(&tiling) ? tiling : 0;
+  preview_.posterPrinting = context->ui ? context->ui->finishingTab().posterPrinting : 0;
+  if (tree->IsPosterPrintingAvailable()) {
+    preview_.posterGridSide = preview_.posterCode > 3 ? 2 : preview_.posterCode + 2;
+    for (int i = 0; i < 25; ++i)
+      preview_.posterTiles[i] = i < preview_.posterGridSide * preview_.posterGridSide
+                                    ? working.I32(treefield::kPosterTiles + 4 * size_t(i))
+                                    : 0;
+  }
   preview_.envelope = tree->IsEnvelopeSelected();
   preview_.banner = tree->IsBannerPaperSelected();
   preview_.centerOnPage = platform::EqualsNoCase(CurrentOption(u"JXCenterOnPage"), u"TRUE") ? 1 : 0;
@@ -525,7 +598,7 @@ void CJXOutputTab::OnSetActive(HWND page, PageContext* context) {
     SelectIndex(PostScript() ? u"JXOrientation" : u"Orientation", oem->Sel);
   }
   CJXXmlParser* xml = context->xmlParser;
-  if (xml && xml->loaded) xml->RunMacro(u"macro_StaplingConstraints", core);
+  if (xml && xml->loaded) RunStaplingConstraints(context);
   InitializeControls(context);
   UpdateMaxSheetsControls(context, false);
   const int32_t index = tree->GetPropertyPageIndex(4);
@@ -558,6 +631,7 @@ INT_PTR CJXOutputTab::OnNotify(HWND page, PageContext* context, const NMHDR* hea
     case UINT(PSN_APPLY): {
       const int32_t index = tree->GetPropertyPageIndex(4);
       if (index > tree->highestPageActivated) tree->highestPageActivated = index;
+      if (context->ui) context->ui->preSets().DetachIfOptionsChanged();
       tree->ResolveSettingConflicts();
       tree->RecheckColorSpaceConstraints();
       const bool last = context->ui && context->ui->NotePageApplied();
@@ -636,7 +710,10 @@ INT_PTR CJXOutputTab::OnCommand(HWND page, PageContext* context, WORD code, WORD
     case kFaceUp: OnFaceControl(page, context, 1); return FALSE;
     case kPrintedOn: {
       JXBlock working = tree->workingSettings().View();
-      working.SetU32(JXOffset::A4PaperRegion, working.U32(JXOffset::A4PaperRegion) ? 0 : 1);
+      working.SetU32(treefield::kMetricUnits, working.U32(treefield::kMetricUnits) ? 0 : 1);
+      PaperLayoutFacts facts = PaperLayoutFacts::FromBlock(working);
+      facts.metric = working.U32(treefield::kMetricUnits) != 0;
+      UpdatePrintedOnText(facts, context->queueInfo, control(kPrintedOn), 0);
       InvalidateRect(control(kPrintedOn), nullptr, FALSE);
       return FALSE;
     }
@@ -656,18 +733,25 @@ void CJXOutputTab::ToggleOrientation(HWND page, PageContext* context) {
   const WORD next = current == 2 ? 1 : current == 1 ? 2 : current;
   if (known) working.SetU16(treefield::kOrientation, next);
   const int32_t index = next == 2 ? 1 : 0;
+  auto persist = [&](const char16_t* feature) {
+    bool found = false;
+    const u16string option = CurrentOption(feature, &found);
+    if (found && context->ui) context->ui->SetPersistentFeatureOption(feature, option.c_str(), 0);
+  };
   if (PostScript()) {
     bool found = false;
     const u16string option = CurrentOption(u"JXOrientation", &found);
     if (found && option == u"JXOrientationLandscape") SelectIndex(u"JXOrientation", 0);
     else if (found && option == u"JXOrientationPortrait") SelectIndex(u"JXOrientation", 1);
+    persist(u"JXOrientation");
   }
   tree->RefreshFinishingAvailability();
   SelectCoreItemByDMPubID(core, 103, -1, index);
   SelectCoreItemByDMPubID(core, 1, -1, index);
+  persist(u"Orientation");
   UpdateStapleControls(context);
   CJXXmlParser* xml = context->xmlParser;
-  if (xml && xml->loaded) xml->RunMacro(u"macro_StaplingConstraints", core);
+  if (xml && xml->loaded) RunStaplingConstraints(context);
   const char16_t* staple = Keyword(OutputFunction::kStaple, context);
   bool found = false;
   const u16string option = CurrentOption(staple, &found);
@@ -678,6 +762,7 @@ void CJXOutputTab::ToggleOrientation(HWND page, PageContext* context) {
     if (at != CB_ERR) SendMessageW(control(kStaple), CB_SETCURSEL, WPARAM(at), 0);
   }
   delete[] reinterpret_cast<BYTE*>(value);
+  tree->RecomputeDuplexMode();
   UpdateChangedState(page, context);
   if (HWND printed = control(kPrintedOn)) InvalidateRect(printed, nullptr, FALSE);
   RepaintPreview(true);
@@ -765,7 +850,7 @@ void CJXOutputTab::OnStapleChanged(HWND page, PageContext* context) {
   LayoutFinishingControls(context);
   ApplyFinishingLocks(context);
   CJXXmlParser* xml = context->xmlParser;
-  if (xml && xml->loaded) xml->RunMacro(u"macro_StaplingConstraints", core);
+  if (xml && xml->loaded) RunStaplingConstraints(context);
   ResetConstrained(bin);
   UpdateChangedState(page, context);
   RepaintPreview(true);

@@ -108,6 +108,9 @@ HANDLE& DeviceActivationContext();
 // exists) and marks it not created again.
 void ReleaseActivationContexts();
 
+// The UI object that last recorded a persistent feature option.
+extern CJXPrintUI* g_currentPrintUI;
+
 class CJXPrintUI : public IPrintOemUI2 {
  public:
   static constexpr int kMaxOwnedBuffers = 256;
@@ -270,13 +273,13 @@ class CJXPrintUI : public IPrintOemUI2 {
   void ExportDMCSettings(const char16_t* scope);
   // The scaling that goes with a newly chosen paper size.
   void UpdateScalingForPaperSize();
+  // Records the option a tab chose for a feature the printing shortcuts
+  // keep, and makes this object the current one of the process. Nothing
+  // happens without a feature or an option.
+  void SetPersistentFeatureOption(const char16_t* feature, const char16_t* option, int32_t value);
   CJXEffectsTab* effectsPage() const { return effectsPage_; }
   CJXPaperMediaTab* paperTab() const { return paperTab_; }
   CJXFinishingTab* finishingPage() const { return finishingPage_; }
-  // A feature option a page chose that the sheet keeps for the next sheet
-  // of the same queue (the pages record orientation choices here).
-  void SetPersistentFeatureOption(const char16_t* feature, const char16_t* option);
-  std::vector<std::pair<std::u16string, std::u16string>> persistentOptions;
   // The tray value of a source without a tray-table entry, and the text the
   // first source option shows on the pages (empty: its own text).
   int32_t defaultSourceValue = 7;

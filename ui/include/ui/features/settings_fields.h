@@ -71,4 +71,12 @@ constexpr size_t kStartPage = JXOffset::SettingsNameId;  // 8580, -1 the default
 constexpr size_t kResolutionReduction = 8764;
 constexpr size_t kColorItemValue = 10332;
 constexpr size_t kTabSheetCount = 15144;
+// The units of the printed-on and document-size lines: non-zero millimetres.
+constexpr size_t kMetricUnits = 5832;
+// Non-zero while the settings came from a quick set (or printing shortcut).
+constexpr size_t kQuickSetApplied = 6724;
+// The use-different-paper switch (a different first page).
+constexpr size_t kUseDifferentPaper = 4208;
+// The poster tiles chosen for printing: 25 flags of a 5 x 5 grid.
+constexpr size_t kPosterTiles = 8600;
 }  // namespace treefield

@@ -40,6 +40,12 @@ struct PagePreviewSettings {
   // The image shift: 0 left or top, 1 right or bottom; on when a distance
   // is not 0.
   int32_t shiftHorizontal = 0, shiftVertical = 0, shiftOn = 0;
+  // The Finishing tab's poster state next to the tiling code.
+  int32_t posterPrinting = 0;
+  int32_t foldInward = 0;
+  int32_t contentOrientation = 0;
+  // The cover and tab-sheet flags of the Paper/Quality page.
+  int32_t frontCoverFeeder = 0, frontCover = 0, backCover = 0, backCoverFeeder = 0, tabSheets = 0;
 };
 
 // The page preview's view of the Paper/Quality page: what the preview draws

@@ -98,6 +98,10 @@ class CJXOutputTab : public CJXTabPage {
   int BuildHelpMap(HelpTopicRow out[kHelpRows], PageContext* context);
   void ApplyDMCLocks(PageContext* context);
   int UpdateChangedState(HWND page, PageContext* context);
+  // While the settings came from a quick set: marks the working settings as
+  // differing from it when the output, separator-page, duplex, orientation
+  // or feature choices no longer match it.
+  void NoteQuickSetDifference(PageContext* context);
   void StoreSelections(PageContext* context);
   void RecordSelectionIndices(PageContext* context);
   // The page-preview record from the working settings and the finishing choices.
@@ -158,6 +162,8 @@ class CJXOutputTab : public CJXTabPage {
   int32_t Class(PageContext* context);
   int32_t Level();
   void RepaintPreview(bool erase);
+  // The physical orientation, then the helper XML's staple constraints.
+  void RunStaplingConstraints(PageContext* context);
   void ResetConstrained(const char16_t* keyword);
   int ListIndex(int id) const;
   bool HasFeature(const char16_t* keyword) const;
