@@ -340,7 +340,7 @@ void CJXFinishingTab::TurnOrientation(HWND page, PageContext* context, bool land
     const char16_t* feature = PostScript(context) ? u"JXOrientation" : u"Orientation";
     bool found = false;
     const u16string option = Option(core, feature, &found);
-    if (found) context->ui->preSets().persistence.UpdateFeature(feature, option.c_str(), -1);
+    if (found) context->ui->SetPersistentFeatureOption(feature, option.c_str(), -1);
     if (PostScript(context)) {
       if (option == u"JXOrientationLandscape") SelectIndex(core, u"JXOrientation", 0);
       else if (option == u"JXOrientationPortrait") SelectIndex(core, u"JXOrientation", 1);

@@ -324,7 +324,7 @@ void CJXPaperMediaTab::PersistInputSlot(PageContext* context) {
   const char16_t* feature = core->GetPDLType() == kPdlPostScript ? u"InputSlot" : u"InputBin";
   char16_t* option = nullptr;
   if (GetCoreFeatureOption(core, feature, &option) == kCoreOk && option)
-    context->ui->preSets().persistence.UpdateFeature(feature, option, 0);
+    context->ui->SetPersistentFeatureOption(feature, option, 0);
   delete[] option;
 }
 
@@ -336,7 +336,7 @@ void CJXPaperMediaTab::PersistPaperSize(PageContext* context) {
   OPTITEM* form = postScript ? nullptr : ItemById(core, 9);
   char16_t* option = nullptr;
   if (GetCoreFeatureOption(core, feature, &option) == kCoreOk && option)
-    context->ui->preSets().persistence.UpdateFeature(feature, option, form ? int32_t(form->Sel) : 0);
+    context->ui->SetPersistentFeatureOption(feature, option, form ? int32_t(form->Sel) : 0);
   delete[] option;
 }
 
