@@ -257,12 +257,16 @@ int PrinterData(const Args& a) {
   return rc;
 }
 
+constexpr char kPrinterUsage[] =
+    "usage: printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data ... | "
+    "event PRINTER EVENT | autoconfig PRINTER [--no-apply]\n";
+
 int Printer(const Args& a) {
-  if (a.empty()) {
-    std::fprintf(stderr,
-                 "usage: printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data ... | "
-                 "event PRINTER EVENT | autoconfig PRINTER [--no-apply]\n");
-    return 2;
+  // Asked for help, the verb explains itself and changes nothing (never a
+  // queue named "--help").
+  if (a.empty() || HasOption(a, "--help")) {
+    std::fputs(kPrinterUsage, a.empty() ? stderr : stdout);
+    return a.empty() ? 2 : 0;
   }
   if (a[0] == "add" && a.size() >= 2) {
     std::string driver = Option(a, "--driver", platform::ToUtf8(platform::kDefaultDriverName));
@@ -355,6 +359,10 @@ int Printer(const Args& a) {
 }
 
 int Port(const Args& a) {
+  if (HasOption(a, "--help")) {
+    std::fputs("usage: port add NAME [--host H [--port N] | --monitor M] | port list\n", stdout);
+    return 0;
+  }
   if (!a.empty() && a[0] == "add" && a.size() >= 2) {
     std::string host = Option(a, "--host");
     DWORD err;

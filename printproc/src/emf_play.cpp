@@ -546,7 +546,13 @@ bool CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
   if (!(data_->Info(JobInfo::ImageWatermark) || data_->Info(JobInfo::PdlType) == 3 || data_->pagesPerSide != 1))
     return false;
   if (cell < 1 || cell > static_cast<int>(ImageWatermarkBlock::CellCount)) return false;
-  JXBlock block(data_->imageWatermarkBlock.data(), data_->imageWatermarkBlock.size());
+  CData& d = *data_;
+  JXBlock block(d.imageWatermarkBlock.data(), d.imageWatermarkBlock.size());
+  // The render plug-in draws a cell's watermark only up to the block's page
+  // limit: every page of the job (every position of an expanded booklet).
+  DWORD count = d.pageCount ? d.pageCount : d.GetPageCount();
+  count = std::max<DWORD>(count, d.expandedBookletPages);
+  block.SetU32(ImageWatermarkBlock::PageLimit, count);
   const size_t at = ImageWatermarkBlock::Cells + size_t(cell - 1) * ImageWatermarkBlock::CellSize;
   block.SetU32(at, cellPage);
   block.SetI32(at + 4, document_.left);

@@ -37,17 +37,35 @@ TEST(EffectsHost, WatermarkAndScalingChosenOnTheEffectsPageReachTheJob) {
   EXPECT_NE(shown.find("ScalePageChoice @2904 = 1"), std::string::npos) << shown;
   ASSERT_TRUE(std::filesystem::exists(devmode));
 
-  ASSERT_EQ(tovtest::RunShell(host + "print Demo --test-page --devmode '" + devmode + "' >/dev/null 2>&1"), 0);
-  std::string job;
-  for (const auto& entry : std::filesystem::directory_iterator(root.path() + "/ports/LPT1_"))
-    if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
-  std::string error;
-  const auto stream = tovtest::ParseJobPclxl(job, &error);
-  ASSERT_TRUE(stream) << error;
-  int pages = 0;
-  for (const pclxltest::Operator& op : stream->operators)
-    if (op.id == 0x43) ++pages;  // BeginPage
+  // The watermark reaches the page stream: the watermarked test page draws
+  // more text than the same page printed without a watermark.
+  auto printed = [&](const std::string& options, int* pages) -> size_t {
+    const std::string port = root.path() + "/ports/LPT1_";
+    if (std::filesystem::exists(port))
+      for (const auto& entry : std::filesystem::directory_iterator(port)) std::filesystem::remove(entry.path());
+    EXPECT_EQ(tovtest::RunShell(host + "print Demo --test-page " + options + " >/dev/null 2>&1"), 0);
+    std::string job;
+    for (const auto& entry : std::filesystem::directory_iterator(root.path() + "/ports/LPT1_"))
+      if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
+    std::string error;
+    const auto stream = tovtest::ParseJobPclxl(job, &error);
+    EXPECT_TRUE(stream) << error;
+    size_t codes = 0;
+    *pages = 0;
+    if (!stream) return 0;
+    for (const pclxltest::Operator& op : stream->operators) {
+      if (op.id == 0x43) ++*pages;  // BeginPage
+      if (op.id == 0xA8)             // Text
+        if (const auto* data = op.Find(0xAB)) codes += data->value.ints.size();
+    }
+    return codes;
+  };
+  int pages = 0, plainPages = 0;
+  const size_t watermarked = printed("--devmode '" + devmode + "'", &pages);
+  const size_t plain = printed("", &plainPages);
   EXPECT_GE(pages, 1);
+  EXPECT_EQ(pages, plainPages);
+  EXPECT_GE(watermarked, plain + 5) << "the five letters of \"Draft\" on the page";
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
       {"port add IP_a --port 9100", 2, "port add: --host needs a host name\n"},
       // The system root.
       {"--help", 0, ""},  // the verbs go to standard output
+      {"printer add --help", 0, ""},
+      {"port add --help", 0, ""},
       {"-h", 0, ""},
       {"--root", 2, "tovhost: --root needs a folder\n"},
       {"--root " + file + " printer list", 1, "tovhost: the system root " + file + " is not a folder\n"},
@@ -114,6 +116,10 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
     EXPECT_EQ(status, c.exitCode);
     EXPECT_EQ(ReadText(err), c.stderrText);
   }
+  // Asking a verb for help added nothing.
+  const std::string listed = root.path() + "/printers.txt";
+  ASSERT_EQ(tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + host + "' printer list >'" + listed + "'"), 0);
+  EXPECT_EQ(ReadText(listed).find("--help"), std::string::npos) << ReadText(listed);
 }
 
 // The printing preferences of a queue of the package, as the README's
@@ -136,8 +142,9 @@ TEST(HostCommandLine, PropertiesShowsTheDriversPagesAndKeepsTheChange) {
   // hides it, so the scripted choice is refused and the default stays.
   EXPECT_NE(printed.find("option InputBin=AUTO\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Signature @4 = 0x4A584544"), std::string::npos) << "the settings block is printed";
+  // A queue on a file port spools RAW, where the Effects page has nothing to do.
   const std::string first = ReadText(dump + "/001-sheet-0-first.txt");
-  EXPECT_NE(first.find("tabs=[\"Paper/Quality\",\"Effects\",\"Finishing\",\"Output\",\"Color\",\"Advanced\""),
+  EXPECT_NE(first.find("tabs=[\"Paper/Quality\",\"Finishing\",\"Output\",\"Color\",\"Advanced\""),
             std::string::npos)
       << first;
 }

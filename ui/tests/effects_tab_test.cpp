@@ -104,7 +104,7 @@ class EffectsPageQueue : public tovtest::UiQueueTest {
   tovtest::QueueSetup Setup() const override {
     return tovtest::QueueSetup()
         .User(tovtest::kAdminUser)
-        .Port(u"FILE:")
+        .Port(u"LPT1:")  // a file port spools RAW, where the page is not offered
         .Package(tovtest::UiCorePackage(u"Tessly Effects Tester", "effects_tab.gpd", "effects_tab.ini",
                                         {u"tovui.dll", u"tovuires.dll"}));
   }

@@ -201,6 +201,7 @@ inline constexpr size_t PagesPerSheet = 528;
 inline constexpr size_t Enabled = 532;
 inline constexpr size_t FirstPageOnly = 536;
 inline constexpr size_t SheetValues = 544;    // sheet sizes, page count, scale, rotation: to 604
+inline constexpr size_t PageLimit = 564;      // the highest page number that gets the watermark
 inline constexpr size_t PreviewPass = 592;    // 1 while the preview pass plays
 inline constexpr size_t PrintingPass = 600;   // 1 while a printing pass plays
 // 16 records of 28 bytes that end with the block: the render plug-in reads
