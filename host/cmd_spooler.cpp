@@ -262,11 +262,16 @@ constexpr char kPrinterUsage[] =
     "event PRINTER EVENT | autoconfig PRINTER [--no-apply]\n";
 
 int Printer(const Args& a) {
-  // Asked for help, the verb explains itself and changes nothing (never a
-  // queue named "--help").
-  if (a.empty() || HasOption(a, "--help")) {
-    std::fputs(kPrinterUsage, a.empty() ? stderr : stdout);
-    return a.empty() ? 2 : 0;
+  if (a.empty()) {
+    std::fputs(kPrinterUsage, stderr);
+    return 2;
+  }
+  // Asked for help, "printer" and "printer add" explain themselves and add
+  // nothing (never a queue named "--help"); the other commands answer their
+  // own --help.
+  if (a[0] == "--help" || (a[0] == "add" && HasOption(a, "--help"))) {
+    std::fputs(kPrinterUsage, stdout);
+    return 0;
   }
   if (a[0] == "add" && a.size() >= 2) {
     std::string driver = Option(a, "--driver", platform::ToUtf8(platform::kDefaultDriverName));
@@ -359,7 +364,7 @@ int Printer(const Args& a) {
 }
 
 int Port(const Args& a) {
-  if (HasOption(a, "--help")) {
+  if (!a.empty() && (a[0] == "--help" || (a[0] == "add" && HasOption(a, "--help")))) {
     std::fputs("usage: port add NAME [--host H [--port N] | --monitor M] | port list\n", stdout);
     return 0;
   }
