@@ -51,6 +51,9 @@ class ColorPageHost : public ::testing::Test {
   std::string host_;
 };
 
+// The page stream's colour-space values (eGray, eRGB).
+constexpr int64_t kGraySpace = 1, kRgbSpace = 2;
+
 // The job header's colour lines and the colour spaces the pages use.
 struct JobColor {
   bool planesOne = false, blackOnly = false;
@@ -88,7 +91,23 @@ TEST_F(ColorPageHost, GrayscaleChosenOnTheColorPageReachesTheDevice) {
   const JobColor job = ReadJobColor(PrintTestPage(gray));
   EXPECT_TRUE(job.planesOne);
   EXPECT_TRUE(job.blackOnly);
-  EXPECT_FALSE(job.spaces.empty());  // the pages are there
+  // The pages themselves are grey, not only the job header.
+  ASSERT_FALSE(job.spaces.empty());
+  for (int64_t space : job.spaces) EXPECT_EQ(space, kGraySpace);
+}
+
+TEST_F(ColorPageHost, ColourLeftOnTheColorPagePrintsInColour) {
+  AddQueue(TOV_PACKAGE_DIR);
+  const std::string colour = root_.path() + "/colour.dm";
+  const std::string shown = Properties("sheet caption~\"Demo\" : page \"Color\"; click IDOK\n", colour);
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" color 2 "), std::string::npos) << shown;  // dmColor: colour
+
+  const JobColor job = ReadJobColor(PrintTestPage(colour));
+  EXPECT_FALSE(job.planesOne);
+  EXPECT_FALSE(job.blackOnly);
+  ASSERT_FALSE(job.spaces.empty());
+  for (int64_t space : job.spaces) EXPECT_EQ(space, kRgbSpace);
 }
 
 // The family's package with the advanced colour rows and the Tintora
