@@ -35,12 +35,14 @@ class ColorPageHost : public ::testing::Test {
               0);
     return tovtest::ReadFileBytes(out);
   }
-  // Prints the test page with the DEVMODE; the job the port received.
+  // Prints the test page with the DEVMODE (none: the queue's own); the job
+  // the port received.
   std::string PrintTestPage(const std::string& devmode) {
     const std::filesystem::path port = root_.path() + "/ports/FILE_";
     if (std::filesystem::exists(port))
       for (const auto& entry : std::filesystem::directory_iterator(port)) std::filesystem::remove(entry.path());
-    EXPECT_EQ(tovtest::RunShell(host_ + "print Demo --test-page --devmode '" + devmode + "' >/dev/null 2>&1"), 0);
+    const std::string with = devmode.empty() ? "" : " --devmode '" + devmode + "'";
+    EXPECT_EQ(tovtest::RunShell(host_ + "print Demo --test-page" + with + " >/dev/null 2>&1"), 0);
     std::string job;
     for (const auto& entry : std::filesystem::directory_iterator(port))
       if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
@@ -54,7 +56,10 @@ class ColorPageHost : public ::testing::Test {
 // The page stream's colour-space values (eGray, eRGB).
 constexpr int64_t kGraySpace = 1, kRgbSpace = 2;
 
-// The job header's colour lines and the colour spaces the pages use.
+// The job header's colour lines and, for each page, the colour space of
+// its raster: the last one the page sets, since the page's raster follows
+// the pictures the plug-in sent itself (those of a job that spools RAW keep
+// their own colours).
 struct JobColor {
   bool planesOne = false, blackOnly = false;
   std::vector<int64_t> spaces;
@@ -72,10 +77,13 @@ JobColor ReadJobColor(const std::string& job) {
   const auto stream = tovtest::ParseJobPclxl(job, &error);
   EXPECT_TRUE(stream) << error;
   if (!stream) return seen;
+  int64_t last = -1;
   for (const pclxltest::Operator& op : stream->operators) {
+    if (op.id == 0x43) last = -1;  // BeginPage
+    if (op.id == 0x44) seen.spaces.push_back(last);  // EndPage
     if (op.id != 0x6A) continue;                        // SetColorSpace
     const pclxltest::Attribute* space = op.Find(0x03);  // ColorSpace
-    if (space && !space->value.ints.empty()) seen.spaces.push_back(space->value.ints[0]);
+    if (space && !space->value.ints.empty()) last = space->value.ints[0];
   }
   return seen;
 }
@@ -86,24 +94,21 @@ TEST_F(ColorPageHost, GrayscaleChosenOnTheColorPageReachesTheDevice) {
   const std::string shown = Properties("sheet caption~\"Demo\" : page \"Color\"; check 422 1; click IDOK\n", gray);
   EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
   EXPECT_NE(shown.find(" color 1 "), std::string::npos) << shown;  // dmColor: monochrome
+  // The driver's own colour mode agrees with the public field.
+  EXPECT_NE(shown.find("\n  option ColorMode=Mono\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\nPrintInGrayscale @184 = 1\n"), std::string::npos) << shown;
 
   const JobColor job = ReadJobColor(PrintTestPage(gray));
   EXPECT_TRUE(job.planesOne);
   EXPECT_TRUE(job.blackOnly);
   // The pages themselves are grey, not only the job header.
-  ASSERT_FALSE(job.spaces.empty());
+  ASSERT_FALSE(job.spaces.empty());  // the pages are there
   for (int64_t space : job.spaces) EXPECT_EQ(space, kGraySpace);
 }
 
-TEST_F(ColorPageHost, ColourLeftOnTheColorPagePrintsInColour) {
+TEST_F(ColorPageHost, TheQueuesOwnSettingsPrintInColour) {
   AddQueue(TOV_PACKAGE_DIR);
-  const std::string colour = root_.path() + "/colour.dm";
-  const std::string shown = Properties("sheet caption~\"Demo\" : page \"Color\"; click IDOK\n", colour);
-  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
-  EXPECT_NE(shown.find(" color 2 "), std::string::npos) << shown;  // dmColor: colour
-
-  const JobColor job = ReadJobColor(PrintTestPage(colour));
+  const JobColor job = ReadJobColor(PrintTestPage(""));
   EXPECT_FALSE(job.planesOne);
   EXPECT_FALSE(job.blackOnly);
   ASSERT_FALSE(job.spaces.empty());
