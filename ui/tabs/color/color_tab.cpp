@@ -98,19 +98,6 @@ struct Bound {
 
 // ---- the object ----
 
-HWND CJXColorTab::control(int id) const {
-  for (const auto& [cid, window] : controls_)
-    if (cid == id) return window;
-  return nullptr;
-}
-
-IJXCoreUIHelper* CJXColorTab::Core(PageContext* context) const {
-  return context && context->treeView ? context->treeView->coreHelper() : nullptr;
-}
-bool CJXColorTab::PostScript(PageContext* context) const {
-  IJXCoreUIHelper* core = Core(context);
-  return core && core->GetPDLType() == 3;
-}
 const char16_t* CJXColorTab::GrayFeature(PageContext* context) const {
   return PostScript(context) ? u"JCLJXPrintInGrayScale" : u"JXPrintInGrayScale";
 }
@@ -121,15 +108,8 @@ const char16_t* CJXColorTab::InksFeature(PageContext* context) const {
   return context->treeView->GetProductClass() == 1 ? u"OutputProfile" : u"CMYKInks";
 }
 
-void CJXColorTab::Redraw(std::initializer_list<int> ids) {
-  for (int id : ids)
-    if (HWND window = control(id)) InvalidateRect(window, nullptr, TRUE);
-}
-
 void CJXColorTab::GetControlHandles(HWND page) {
-  controls_.clear();
-  for (int id : kControlIds)
-    if (HWND window = GetDlgItem(page, id)) controls_.emplace_back(id, window);
+  KeepControlHandles(page, kControlIds);
 }
 
 void CJXColorTab::CollectFeatureControls(PageContext* context) {
@@ -557,7 +537,7 @@ void CJXColorTab::AfterCommandNotified(HWND page, PageContext* context, WORD cod
   }
 }
 
-bool CJXColorTab::OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+bool CJXColorTab::OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM, LPARAM lParam,
                                 INT_PTR* result) {
   switch (message) {
     case WM_PAINT: {
@@ -581,40 +561,6 @@ bool CJXColorTab::OnPageMessage(HWND page, PageContext* context, UINT message, W
       } else if (draw->CtlID == UINT(kInputColorSpace)) {
         *result = context->treeView->DrawFeatureComboItem(u"JXInputColorSpace", 0, draw, draw->hwndItem);
       }
-      return true;
-    }
-    case WM_HELP: {
-      const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-      if (info) ShowHelp(static_cast<HWND>(info->hItemHandle), context);
-      *result = FALSE;
-      return true;
-    }
-    case WM_CONTEXTMENU: {
-      HWND window = reinterpret_cast<HWND>(wParam);
-      POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
-      if (window == page) {
-        POINT client = at;
-        ScreenToClient(page, &client);
-        window = ChildWindowFromPoint(page, client);
-        if (window == page) window = nullptr;
-      }
-      const int id = window ? GetDlgCtrlID(window) : 0;
-      if (id == kTintoraGroup || id == kInksGroup || id == kColorSpaceGroup || id == kColorOptionsGroup ||
-          id == kInputSpaceLabel) {
-        HWND inside = nullptr;
-        for (const auto& [cid, w] : controls_) {
-          RECT r{};
-          if (cid == id || cid == kTintoraGroup || cid == kInksGroup || cid == kColorSpaceGroup ||
-              cid == kColorOptionsGroup || !IsWindowVisible(w) || !IsWindowEnabled(w) || !GetWindowRect(w, &r) ||
-              !PtInRect(&r, at))
-            continue;
-          inside = w;
-          break;
-        }
-        window = inside;
-      }
-      if (window && IsWindowVisible(window)) ShowHelp(window, context);
-      *result = FALSE;
       return true;
     }
     default:

@@ -200,21 +200,14 @@ int CJXColorTab::BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* cont
   return n;
 }
 
-void CJXColorTab::ShowHelp(HWND window, PageContext* context) {
-  if (!window || !IsWindowVisible(window)) return;
+std::vector<HelpTopicRow> CJXColorTab::HelpRows(PageContext* context) {
   HelpTopicRow table[kHelpRows] = {};
-  BuildHelpIdTable(table, context);
-  char16_t topic[32] = {};
-  if (!CJXUtility::GetControlHelpTopic(window, table, kHelpRows - 1, topic, 32)) {
-    const UINT message = WM_HELP;
-    NotifyFeatures(context, message, UINT(GetDlgCtrlID(window)), 0, reinterpret_cast<LPARAM>(window), page_,
-                   nullptr);
-    return;
-  }
-  char16_t path[128] = {};
-  const u16string file = context->treeView->workingSettings().View().Text(F::kHelpPath, 256);
-  CopyHelpFilePath(path, file.c_str());
-  ShowHtmlHelpTopic(path, window, topic);
+  const int n = BuildHelpIdTable(table, context);
+  return std::vector<HelpTopicRow>(table, table + n);
+}
+
+CJXDocTabPage::ContextHelpGroups CJXColorTab::HelpGroups() const {
+  return {{kTintoraGroup, kInksGroup, kColorSpaceGroup, kColorOptionsGroup, kInputSpaceLabel}, GroupHelp::Enabled, false};
 }
 
 void CJXColorTab::LoadPreviewState(PageContext* context) {

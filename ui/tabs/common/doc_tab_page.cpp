@@ -1,12 +1,26 @@
 // The page pattern shared by the document tabs.
 #include "ui/tabs/doc_tab_page.h"
 
+#include <algorithm>
+
+#include "foundation/core_ui_helper.h"
+#include "foundation/html_help.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/feature.h"
 #include "ui/features/jx_tree_view.h"
 #include "win32/compstui.h"
 #include "win32/prsht.h"
+#include "win32/system.h"
 #include "win32/user.h"
+
+namespace {
+
+// Where the sheet's settings keep the help file path (256 units), written
+// by the page builder for the document sheet.
+constexpr size_t kHelpFileField = 10336;
+constexpr size_t kHelpFileUnits = 256;
+
+}  // namespace
 
 PageContext* CJXDocTabPage::ContextOf(HWND page, UINT message, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
@@ -14,6 +28,83 @@ PageContext* CJXDocTabPage::ContextOf(HWND page, UINT message, LPARAM lParam) {
     return sheetPage ? reinterpret_cast<PageContext*>(sheetPage->lParam) : nullptr;
   }
   return reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
+}
+
+HWND CJXDocTabPage::control(int id) const {
+  for (const auto& [cid, window] : controls_)
+    if (cid == id) return window;
+  return nullptr;
+}
+
+IJXCoreUIHelper* CJXDocTabPage::Core(PageContext* context) {
+  return context && context->treeView ? context->treeView->coreHelper() : nullptr;
+}
+
+bool CJXDocTabPage::PostScript(PageContext* context) {
+  IJXCoreUIHelper* core = Core(context);
+  return core && core->GetPDLType() == 3;
+}
+
+void CJXDocTabPage::KeepControlHandles(HWND page, std::span<const int> ids) {
+  controls_.clear();
+  for (int id : ids)
+    if (HWND window = GetDlgItem(page, id)) controls_.emplace_back(id, window);
+}
+
+void CJXDocTabPage::Redraw(std::initializer_list<int> ids) {
+  for (int id : ids)
+    if (HWND window = control(id)) InvalidateRect(window, nullptr, TRUE);
+}
+
+std::u16string CJXDocTabPage::HelpFilePath(PageContext* context) {
+  if (!context || !context->treeView) return {};
+  return context->treeView->workingSettings().View().Text(kHelpFileField, kHelpFileUnits);
+}
+
+HWND CJXDocTabPage::ContextHelpWindow(HWND page, WPARAM wParam, LPARAM lParam) const {
+  HWND window = reinterpret_cast<HWND>(wParam);
+  if (window == page) {
+    const POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
+    POINT client = at;
+    ScreenToClient(page, &client);
+    window = ChildWindowFromPoint(page, client);
+    const ContextHelpGroups groups = HelpGroups();
+    const int id = window && window != page ? GetDlgCtrlID(window) : 0;
+    if (id && std::find(groups.ids.begin(), groups.ids.end(), id) != groups.ids.end()) {
+      // Of overlapping controls (a list's drop-down area) the smallest.
+      HWND inside = nullptr;
+      LONG smallest = 0;
+      for (const auto& [cid, w] : controls_) {
+        RECT r{};
+        if (std::find(groups.ids.begin(), groups.ids.end(), cid) != groups.ids.end() || !IsWindowVisible(w) ||
+            (IsWindowEnabled(w) != FALSE) != (groups.inside == GroupHelp::Enabled) || !GetWindowRect(w, &r) ||
+            !PtInRect(&r, at))
+          continue;
+        const LONG area = (r.right - r.left) * (r.bottom - r.top);
+        if (inside && area >= smallest) continue;
+        smallest = area;
+        inside = w;
+      }
+      if (inside || !groups.groupAnswers) window = inside;
+    }
+  }
+  if (!window || window == page || !IsWindowVisible(window)) return nullptr;
+  return window;
+}
+
+void CJXDocTabPage::ShowControlHelp(HWND window, UINT message, PageContext* context) {
+  if (!window || window == page_ || !IsWindowVisible(window)) return;
+  std::vector<HelpTopicRow> rows = HelpRows(context);
+  const int count = int(rows.size());
+  rows.push_back(HelpTopicRow{0, 0});
+  char16_t topic[32] = {};
+  if (count == 0 || !GetControlHelpTopic(window, rows.data(), count - 1, topic, 32)) {
+    NotifyFeatures(context, message, UINT(GetDlgCtrlID(window)), 0, reinterpret_cast<LPARAM>(window), page_, nullptr);
+    return;
+  }
+  char16_t file[128] = {};
+  CopyHelpFilePath(file, HelpFilePath(context).c_str());
+  ShowHtmlHelpTopic(file, window, topic);
 }
 
 bool CJXDocTabPage::HasSettings(PageContext* context) const {
@@ -82,6 +173,12 @@ INT_PTR CJXDocTabPage::RunPage(HWND page, UINT message, WPARAM wParam, LPARAM lP
         if (context->ui) context->ui->NotePageCreated();
         if (!tab->OnInitPage(page, context)) return FALSE;
         SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
+        // Systems before version 6 offer context help through the caption's
+        // help button.
+        OSVERSIONINFOW version{};
+        version.dwOSVersionInfoSize = sizeof version;
+        if (GetVersionExW(&version) && version.dwMajorVersion < 6)
+          SetWindowLongPtrW(page, GWL_EXSTYLE, GetWindowLongPtrW(page, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
         return TRUE;
       }
       case WM_NOTIFY:
@@ -95,6 +192,14 @@ INT_PTR CJXDocTabPage::RunPage(HWND page, UINT message, WPARAM wParam, LPARAM lP
       }
       case kPageLaunchCommandMessage:
         tab->StartQueuedCommand(context, lParam);
+        return FALSE;
+      case WM_HELP: {
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        if (info) tab->ShowControlHelp(static_cast<HWND>(info->hItemHandle), WM_HELP, context);
+        return FALSE;
+      }
+      case WM_CONTEXTMENU:
+        tab->ShowControlHelp(tab->ContextHelpWindow(page, wParam, lParam), WM_CONTEXTMENU, context);
         return FALSE;
       default: {
         INT_PTR result = FALSE;

@@ -148,15 +148,6 @@ CJXEffectsTab::~CJXEffectsTab() {
   spins_.clear();
 }
 
-HWND CJXEffectsTab::control(int id) const {
-  for (const auto& [cid, window] : controls_)
-    if (cid == id) return window;
-  return nullptr;
-}
-
-IJXCoreUIHelper* CJXEffectsTab::Core(PageContext* context) const {
-  return context && context->treeView ? context->treeView->coreHelper() : nullptr;
-}
 bool CJXEffectsTab::PostScript(PageContext* context) const {
   return context && context->treeView && context->treeView->workingSettings().View().U32(F::kPdlType) == 3;
 }
@@ -166,11 +157,6 @@ int16_t CJXEffectsTab::DocumentPaper() const {
   return pub ? pub->dmPaperSize : 0;
 }
 
-void CJXEffectsTab::Redraw(std::initializer_list<int> ids) {
-  for (int id : ids)
-    if (HWND window = control(id)) InvalidateRect(window, nullptr, TRUE);
-}
-
 void CJXEffectsTab::Refresh(HWND page, PageContext* context) {
   UpdateChangedState(page, context);
   UpdatePrintedOnText(PaperLayoutFacts::FromBlock(Working(context)), context->queueInfo, control(kPrintedOn), 0);
@@ -178,9 +164,7 @@ void CJXEffectsTab::Refresh(HWND page, PageContext* context) {
 }
 
 void CJXEffectsTab::GetControlHandles(HWND page) {
-  controls_.clear();
-  for (int id : kControlIds)
-    if (HWND window = GetDlgItem(page, id)) controls_.emplace_back(id, window);
+  KeepControlHandles(page, kControlIds);
   about_.SetResourceModule(resourceModule());
   spins_.clear();
   spins_[kHorizontalSpin] = {control(kHorizontal), 1};
@@ -602,15 +586,14 @@ int CJXEffectsTab::BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* co
   return n;
 }
 
-void CJXEffectsTab::ShowHelp(HWND window, PageContext* context) {
-  if (!window || !IsWindowVisible(window)) return;
+std::vector<HelpTopicRow> CJXEffectsTab::HelpRows(PageContext* context) {
   HelpTopicRow table[kHelpRows] = {};
-  BuildHelpIdTable(table, context);
-  char16_t topic[32] = {};
-  if (!CJXUtility::GetControlHelpTopic(window, table, kHelpRows - 1, topic, 32)) return;
-  char16_t path[128] = {};
-  CopyHelpFilePath(path, Working(context).Text(F::kHelpPath, 256).c_str());
-  ShowHtmlHelpTopic(path, window, topic);
+  const int n = BuildHelpIdTable(table, context);
+  return std::vector<HelpTopicRow>(table, table + n);
+}
+
+CJXDocTabPage::ContextHelpGroups CJXEffectsTab::HelpGroups() const {
+  return {{kWatermarkGroup, kResizeGroup, kMarginGroup, kShiftGroup}, GroupHelp::Disabled, false};
 }
 
 // ---- the preview record ----
@@ -830,7 +813,7 @@ INT_PTR CJXEffectsTab::OnPageCommand(HWND page, PageContext* context, WORD code,
   }
 }
 
-bool CJXEffectsTab::OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+bool CJXEffectsTab::OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM, LPARAM,
                                   INT_PTR* result) {
   switch (message) {
     case WM_PAINT: {
@@ -852,37 +835,6 @@ bool CJXEffectsTab::OnPageMessage(HWND page, PageContext* context, UINT message,
       if (HWND w = control(kPrintedOn)) InvalidateRect(w, nullptr, FALSE);
       *result = FALSE;
       return true;
-    case WM_HELP: {
-      const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-      if (info) ShowHelp(static_cast<HWND>(info->hItemHandle), context);
-      *result = FALSE;
-      return true;
-    }
-    case WM_CONTEXTMENU: {
-      HWND window = reinterpret_cast<HWND>(wParam);
-      POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
-      if (window == page) {
-        POINT client = at;
-        ScreenToClient(page, &client);
-        window = ChildWindowFromPoint(page, client);
-        const int id = window ? GetDlgCtrlID(window) : 0;
-        if (id == kWatermarkGroup || id == kResizeGroup || id == kMarginGroup || id == kShiftGroup) {
-          HWND inside = nullptr;
-          for (const auto& [cid, w] : controls_) {
-            RECT r{};
-            if (cid == kWatermarkGroup || cid == kResizeGroup || cid == kMarginGroup || cid == kShiftGroup ||
-                !IsWindowVisible(w) || !GetWindowRect(w, &r) || !PtInRect(&r, at))
-              continue;
-            inside = w;
-            break;
-          }
-          window = inside;
-        }
-      }
-      if (window && window != page && IsWindowVisible(window)) ShowHelp(window, context);
-      *result = FALSE;
-      return true;
-    }
     default:
       return false;
   }

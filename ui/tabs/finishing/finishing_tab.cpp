@@ -83,19 +83,6 @@ CJXFinishingTab::~CJXFinishingTab() {
   for (CVorlaConstraintButton& b : constraintButtons) b.Detach();
 }
 
-HWND CJXFinishingTab::control(int id) const {
-  for (const auto& [cid, window] : controls_)
-    if (cid == id) return window;
-  return nullptr;
-}
-
-IJXCoreUIHelper* CJXFinishingTab::Core(PageContext* context) const {
-  return context && context->treeView ? context->treeView->coreHelper() : nullptr;
-}
-bool CJXFinishingTab::PostScript(PageContext* context) const {
-  IJXCoreUIHelper* core = Core(context);
-  return core && core->GetPDLType() == 3;
-}
 bool CJXFinishingTab::HasFeature(PageContext* context, const char16_t* feature) const {
   return Item(Core(context), feature) != nullptr;
 }
@@ -135,9 +122,7 @@ BOOL CJXFinishingTab::OnInitPage(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   IJXCoreUIHelper* core = Core(context);
   page_ = page;
-  controls_.clear();
-  for (int id : kControlIds)
-    if (HWND window = GetDlgItem(page, id)) controls_.emplace_back(id, window);
+  KeepControlHandles(page, kControlIds);
   for (const PageText& t : kTexts)
     if (HWND w = control(t.id)) SetResourceText(t.stringId, w, t.fallback);
   if (OPTITEM* straight = Item(core, u"JXStraightPaperPath"); straight && straight->pName)
@@ -641,21 +626,20 @@ int CJXFinishingTab::BuildHelpTable(HelpTopicRow* rows, int capacity, PageContex
   return n;
 }
 
-void CJXFinishingTab::ShowHelp(HWND window, PageContext* context) {
-  if (!window || window == page_ || !IsWindowVisible(window)) return;
+std::vector<HelpTopicRow> CJXFinishingTab::HelpRows(PageContext* context) {
   HelpTopicRow rows[48];
   const int count = BuildHelpTable(rows, 48, context);
-  char16_t topic[32] = {};
-  if (!GetControlHelpTopic(window, rows, count - 1, topic, 32)) return;
-  const u16string path = context->treeView->workingSettings().View().Text(F::kHelpPath, 256);
-  char16_t file[128] = {};
-  CopyHelpFilePath(file, path.c_str());
-  ShowHtmlHelpTopic(file, window, topic);
+  return std::vector<HelpTopicRow>(rows, rows + count);
+}
+
+CJXDocTabPage::ContextHelpGroups CJXFinishingTab::HelpGroups() const {
+  // A disabled control inside a group box gets its own help.
+  return {{kDocOptions, kOrientationGroup, kPreviewGroup}, GroupHelp::Disabled, true};
 }
 
 // ---- other messages ----
 
-bool CJXFinishingTab::OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+bool CJXFinishingTab::OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM, LPARAM lParam,
                                     INT_PTR* result) {
   switch (message) {
     case WM_PAINT: {
@@ -684,39 +668,6 @@ bool CJXFinishingTab::OnPageMessage(HWND page, PageContext* context, UINT messag
       for (CVorlaConstraintButton& b : constraintButtons) b.Detach();
       *result = FALSE;
       return true;
-    case WM_HELP: {
-      const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-      if (info) ShowHelp(static_cast<HWND>(info->hItemHandle), context);
-      *result = FALSE;
-      return true;
-    }
-    case WM_CONTEXTMENU: {
-      HWND window = reinterpret_cast<HWND>(wParam);
-      const POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
-      if (window == page) {
-        POINT client = at;
-        ScreenToClient(page, &client);
-        window = ChildWindowFromPoint(page, client);
-        const int id = window ? GetDlgCtrlID(window) : 0;
-        if (id == kDocOptions || id == kOrientationGroup || id == kPreviewGroup) {
-          // A disabled control inside a group box gets its own help; of
-          // overlapping ones (a list's drop-down area) the smallest.
-          LONG smallest = 0;
-          for (const auto& [cid, w] : controls_) {
-            RECT r{};
-            if (cid == id || !IsWindowVisible(w) || IsWindowEnabled(w) || !GetWindowRect(w, &r) || !PtInRect(&r, at))
-              continue;
-            const LONG area = (r.right - r.left) * (r.bottom - r.top);
-            if (smallest && area >= smallest) continue;
-            smallest = area;
-            window = w;
-          }
-        }
-      }
-      ShowHelp(window, context);
-      *result = FALSE;
-      return true;
-    }
     default:
       return false;
   }

@@ -128,7 +128,6 @@ class CJXColorTab : public CJXDocTabPage {
   std::u16string NeutralGraysForInk(PageContext* context);
 
   // ---- state read by the tests ----
-  HWND control(int id) const;
   int32_t colorLocked = 0;
   int32_t tintoraLocked = 0;
   int32_t colorMatchOffered = 0;
@@ -150,14 +149,13 @@ class CJXColorTab : public CJXDocTabPage {
   void AfterCommandNotified(HWND page, PageContext* context, WORD code, WORD id) override;
   bool OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                      INT_PTR* result) override;
+  std::vector<HelpTopicRow> HelpRows(PageContext* context) override;
+  ContextHelpGroups HelpGroups() const override;
 
  private:
-  IJXCoreUIHelper* Core(PageContext* context) const;
-  bool PostScript(PageContext* context) const;
   const char16_t* GrayFeature(PageContext* context) const;
   const char16_t* InkFeature(PageContext* context) const;
   const char16_t* InksFeature(PageContext* context) const;
-  void ShowHelp(HWND window, PageContext* context);
   void OnGrayscaleClicked(HWND page, PageContext* context);
   void OnSepiaClicked(HWND page, PageContext* context);
   void OnColorThemeChanged(HWND page, PageContext* context);
@@ -167,9 +165,7 @@ class CJXColorTab : public CJXDocTabPage {
   void OnColorManagementChosen(PageContext* context);
   void SetNeutralGraysForGrayscale(PageContext* context, bool on);
   void FollowTintoraChoice(PageContext* context);
-  void Redraw(std::initializer_list<int> ids);
 
-  std::vector<std::pair<int, HWND>> controls_;
   struct Layout {
     int id;
     RECT rect;

@@ -7,6 +7,8 @@
 // and only the page with the highest position activated commits the sheet.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 
 class Feature;
 class CJXTreeView;
+class IJXCoreUIHelper;
 struct PageContext;
 
 // The message that asks a page to start a command line the page itself
@@ -51,6 +54,39 @@ class CJXDocTabPage : public CJXTabPage {
   // Whether the last apply of this page wrote the sheet's settings.
   bool committedLastApply() const { return committed_; }
 
+  // The page's control of that id, kept at initialisation (null when the
+  // template has none).
+  HWND control(int id) const;
+  // The engine's core UI helper of the context (null without one).
+  static IJXCoreUIHelper* Core(PageContext* context);
+  // The queue speaks PostScript (the core's PDL type 3).
+  static bool PostScript(PageContext* context);
+
+  // ---- context help ----
+  // Which control answers a right click on the page over one of its group
+  // boxes: the controls there are mostly disabled ones (an enabled control
+  // gets the click itself), so a tab asks for the disabled or the enabled
+  // control under the point; without one the group box itself answers when
+  // `groupAnswers`, else nothing does.
+  enum class GroupHelp { Disabled, Enabled };
+  struct ContextHelpGroups {
+    std::vector<int> ids;
+    GroupHelp inside = GroupHelp::Disabled;
+    bool groupAnswers = false;
+  };
+  // The window a WM_CONTEXTMENU asks help for: wParam's window, or for the
+  // page itself the child under the point (lParam, screen coordinates).
+  // Null when nothing should answer: the bare page, an invisible window.
+  HWND ContextHelpWindow(HWND page, WPARAM wParam, LPARAM lParam) const;
+  // Help for a control (WM_HELP's item window or ContextHelpWindow): its
+  // topic from the tab's table in the settings' help file; a control the
+  // table does not cover goes to the feature controls with `message`. The
+  // page window itself and invisible windows show nothing.
+  void ShowControlHelp(HWND window, UINT message, PageContext* context);
+  // The help file every document page opens: the sheet's settings field
+  // that the page builder fills.
+  static std::u16string HelpFilePath(PageContext* context);
+
  protected:
   // The engine's page type of the tab (1 Color, 5 Finishing, 6 Effects).
   virtual int32_t PageType() const = 0;
@@ -73,10 +109,22 @@ class CJXDocTabPage : public CJXTabPage {
   virtual INT_PTR OnOtherNotify(HWND, PageContext*, const NMHDR*) { return FALSE; }
   // Messages that touch the settings need these; a tab may ask for more.
   virtual bool HasSettings(PageContext* context) const;
+  // The tab's control-to-topic rows for the current state, without the
+  // closing 0, 0 row.
+  virtual std::vector<HelpTopicRow> HelpRows(PageContext*) { return {}; }
+  // The group boxes of the context-help rule (none by default).
+  virtual ContextHelpGroups HelpGroups() const { return {}; }
+
+  // Keeps the handles of the template's controls among `ids`.
+  void KeepControlHandles(HWND page, std::span<const int> ids);
+  // Invalidates (with erase) each control of the list the page has.
+  void Redraw(std::initializer_list<int> ids);
 
   HWND page_ = nullptr;
   std::vector<Feature*> featureControls_;  // the manager's features, not owned
   bool committed_ = false;
+  // The controls' handles by id, in the tab's id order.
+  std::vector<std::pair<int, HWND>> controls_;
 
  private:
   INT_PTR OnNotify(HWND page, PageContext* context, const NMHDR* header);

@@ -149,7 +149,6 @@ class CJXEffectsTab : public CJXDocTabPage {
   void ApplyBorderlessPhoto(PageContext* context);
 
   // ---- state read by the tests ----
-  HWND control(int id) const;
   CWaterMarkDlg& watermarkEditor() { return watermarks_; }
   const std::vector<std::u16string>& paperNames() const { return paperNames_; }
   int32_t watermarksShown = 0;
@@ -171,9 +170,11 @@ class CJXEffectsTab : public CJXDocTabPage {
   INT_PTR OnPageCommand(HWND page, PageContext* context, WORD code, WORD id, HWND control) override;
   bool OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                      INT_PTR* result) override;
+  std::vector<HelpTopicRow> HelpRows(PageContext* context) override;
+  ContextHelpGroups HelpGroups() const override;
 
  private:
-  IJXCoreUIHelper* Core(PageContext* context) const;
+  // The settings' PDL type is PostScript (3).
   bool PostScript(PageContext* context) const;
   JXBlock Working(PageContext* context) const;
   int16_t DocumentPaper() const;
@@ -186,8 +187,6 @@ class CJXEffectsTab : public CJXDocTabPage {
   void PosterExclusion(PageContext* context);
   void ClearCenterOnPage(PageContext* context);
   void FlipOrientation(HWND page, PageContext* context);
-  void ShowHelp(HWND window, PageContext* context);
-  void Redraw(std::initializer_list<int> ids);
   void Refresh(HWND page, PageContext* context);
   bool Manual(PageContext* context);
   bool TwoSidedWithUnit(PageContext* context);
@@ -195,7 +194,6 @@ class CJXEffectsTab : public CJXDocTabPage {
   CWaterMarkDlg watermarks_;
   std::vector<std::u16string> paperNames_;
   int32_t selectedTarget_ = -1;
-  std::vector<std::pair<int, HWND>> controls_;
   CJXAboutDlg about_;
   int32_t percentMin_ = 25, percentMax_ = 400, percentChars_ = 3;
   char16_t currentPaperName_[256] = {};

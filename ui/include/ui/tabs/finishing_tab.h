@@ -152,7 +152,6 @@ class CJXFinishingTab : public CJXDocTabPage {
   const FinishingPreviewRecord& previewRecord() const { return preview_; }
 
   // ---- state read by the tests ----
-  HWND control(int id) const;
   int32_t duplexLocked = 0;
   int32_t pagesPerSheetLocked = 0;
   int32_t duplexByExceptions = 0;
@@ -176,10 +175,10 @@ class CJXFinishingTab : public CJXDocTabPage {
   INT_PTR OnPageCommand(HWND page, PageContext* context, WORD code, WORD id, HWND control) override;
   bool OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                      INT_PTR* result) override;
+  std::vector<HelpTopicRow> HelpRows(PageContext* context) override;
+  ContextHelpGroups HelpGroups() const override;
 
  private:
-  IJXCoreUIHelper* Core(PageContext* context) const;
-  bool PostScript(PageContext* context) const;
   bool HasFeature(PageContext* context, const char16_t* feature) const;
   int32_t OpeningSpoolPath() const;
   int32_t OpeningPdl() const;
@@ -190,7 +189,6 @@ class CJXFinishingTab : public CJXDocTabPage {
   void TurnOrientation(HWND page, PageContext* context, bool landscape, bool fromPreview);
   void RefreshOrientationRadios(PageContext* context);
   void RunStaplingRules(PageContext* context);
-  void ShowHelp(HWND window, PageContext* context);
   int BuildHelpTable(HelpTopicRow* rows, int capacity, PageContext* context);
   void RepaintPreview(bool erase);
   void Place(int id, int* y);
@@ -198,7 +196,6 @@ class CJXFinishingTab : public CJXDocTabPage {
   bool Recorded(int id) const;
 
   CJXAboutDlg about_;
-  std::vector<std::pair<int, HWND>> controls_;
   std::vector<std::pair<int, RECT>> rects_;
   FinishingPreviewRecord preview_{};
   // Selections when the page opened, for the change test.
