@@ -17,7 +17,7 @@
 #include "ui/features/jx_tree_view.h"
 #include "ui/tabs/color_tab.h"
 #include "ui/tabs/svector.h"
-#include "ui_queue.h"
+#include "doc_page_fixture.h"
 #include "win32/windows.h"
 
 namespace {
@@ -46,7 +46,7 @@ std::u16string Selected(HWND combo) {
 
 constexpr const char16_t* kGuid = u"{6F1D2C3B-4A5E-4F60-8172-93A4B5C6D7E8}";
 
-class ColorPageQueue : public tovtest::UiQueueTest {
+class ColorPageQueue : public tovtest::DocPageQueueTest {
  protected:
   tovtest::QueueSetup Setup() const override {
     return tovtest::QueueSetup()
@@ -55,49 +55,13 @@ class ColorPageQueue : public tovtest::UiQueueTest {
         .Package(tovtest::UiCorePackage(u"Tessly Color Tester", "color_tab.gpd", "color_tab.ini",
                                         {u"tovui.dll", u"tovuires.dll"}));
   }
-  void SetUp() override {
-    platform::ui::ResetForTest();
-    tovtest::UiQueueTest::SetUp();
-  }
-  void TearDown() override {
-    platform::SetModalDialogHook(nullptr);
-    tovtest::UiQueueTest::TearDown();
-  }
-  std::vector<BYTE> QueueDevmodeBuffer() {
-    DWORD need = 0;
-    GetPrinterW(printer_, 2, nullptr, 0, &need);
-    std::vector<BYTE> buf(need);
-    EXPECT_TRUE(GetPrinterW(printer_, 2, buf.data(), need, &need));
-    auto* dm = reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode;
-    return std::vector<BYTE>(dm ? dm->dmSize + dm->dmDriverExtra : 0);
-  }
   // Opens the printing preferences on the Color page; `look` sees the page,
   // then OK or Cancel. `in` is the DEVMODE the sheet opens with (or none).
   LONG Preferences(const std::function<void(HWND)>& look, bool ok, std::vector<BYTE>* out = nullptr,
                    const std::vector<BYTE>* in = nullptr) {
-    platform::SetModalDialogHook([&](HWND sheet) {
-      if (!PropSheet_GetTabControl(sheet)) return;
-      if (platform::UserChooseSheetPage(sheet, u"Color")) look(platform::SheetPageByTitle(sheet, u"Color"));
-      else ADD_FAILURE() << "no Color page";
-      platform::UserPressSheetButton(sheet, ok ? IDOK : IDCANCEL);
-    });
-    std::vector<BYTE> buffer = QueueDevmodeBuffer();
-    DWORD mode = DM_OUT_BUFFER | DM_IN_PROMPT;
-    std::vector<BYTE> input;
-    if (in) {
-      input = *in;
-      mode |= DM_IN_BUFFER;
-    }
-    LONG r = DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()),
-                                 in ? reinterpret_cast<DEVMODEW*>(input.data()) : nullptr, mode);
-    if (out) *out = buffer;
-    return r;
-  }
-  static PageContext* ContextOf(HWND page) {
-    return reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
+    return OpenPreferencesOn(u"Color", look, ok, out, in);
   }
   static CJXColorTab* Tab(HWND page) { return static_cast<CJXColorTab*>(ContextOf(page)->tab); }
-  static JXBlock Working(HWND page) { return ContextOf(page)->treeView->workingSettings().View(); }
   static std::u16string Option(HWND page, const char16_t* feature) {
     char16_t* text = nullptr;
     std::u16string out;

@@ -15,7 +15,7 @@
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/tabs/effects_tab.h"
-#include "ui_queue.h"
+#include "doc_page_fixture.h"
 #include "win32/commctrl.h"
 #include "win32/windows.h"
 
@@ -99,7 +99,7 @@ TEST(EffectsRules, AcceleratorMarksAreStripped) {
   EXPECT_EQ(Narrow(StripMnemonic(u"")), "");
 }
 
-class EffectsPageQueue : public tovtest::UiQueueTest {
+class EffectsPageQueue : public tovtest::DocPageQueueTest {
  protected:
   tovtest::QueueSetup Setup() const override {
     return tovtest::QueueSetup()
@@ -108,40 +108,10 @@ class EffectsPageQueue : public tovtest::UiQueueTest {
         .Package(tovtest::UiCorePackage(u"Tessly Effects Tester", "effects_tab.gpd", "effects_tab.ini",
                                         {u"tovui.dll", u"tovuires.dll"}));
   }
-  void SetUp() override {
-    platform::ui::ResetForTest();
-    tovtest::UiQueueTest::SetUp();
-  }
-  void TearDown() override {
-    platform::SetModalDialogHook(nullptr);
-    tovtest::UiQueueTest::TearDown();
-  }
-  std::vector<BYTE> QueueDevmodeBuffer() {
-    DWORD need = 0;
-    GetPrinterW(printer_, 2, nullptr, 0, &need);
-    std::vector<BYTE> buf(need);
-    EXPECT_TRUE(GetPrinterW(printer_, 2, buf.data(), need, &need));
-    auto* dm = reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode;
-    return std::vector<BYTE>(dm ? dm->dmSize + dm->dmDriverExtra : 0);
-  }
   // Opens the printing preferences on the Effects page; `look` sees the
   // page, then OK or Cancel.
-  LONG Preferences(const std::function<void(HWND)>& look, bool ok) {
-    platform::SetModalDialogHook([&](HWND sheet) {
-      if (!PropSheet_GetTabControl(sheet)) return;
-      if (platform::UserChooseSheetPage(sheet, u"Effects")) look(platform::SheetPageByTitle(sheet, u"Effects"));
-      else ADD_FAILURE() << "no Effects page";
-      platform::UserPressSheetButton(sheet, ok ? IDOK : IDCANCEL);
-    });
-    std::vector<BYTE> buffer = QueueDevmodeBuffer();
-    return DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
-                               DM_OUT_BUFFER | DM_IN_PROMPT);
-  }
-  static PageContext* ContextOf(HWND page) {
-    return reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
-  }
+  LONG Preferences(const std::function<void(HWND)>& look, bool ok) { return OpenPreferencesOn(u"Effects", look, ok); }
   static CJXEffectsTab* Tab(HWND page) { return static_cast<CJXEffectsTab*>(ContextOf(page)->tab); }
-  static JXBlock Working(HWND page) { return ContextOf(page)->treeView->workingSettings().View(); }
   static std::u16string Text(HWND page, int id) {
     char16_t text[64] = {};
     GetWindowTextW(GetDlgItem(page, id), text, 64);
