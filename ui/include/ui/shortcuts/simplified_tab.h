@@ -11,6 +11,7 @@
 #include "ui/shortcuts/shortcut_blob.h"
 #include "ui/shortcuts/shortcut_model.h"
 #include "ui/shortcuts/shortcut_page_helpers.h"
+#include "ui/preview/page_preview.h"
 #include "ui/tabs/tab_page.h"
 
 struct PageContext;
@@ -195,6 +196,12 @@ class CJXDocUISUITab : public CJXTabPage {
   void GetRememberedOption(const char16_t* feature, int32_t* option) const;
   void SelectKeywordFamily();
   const ShortcutKeywordFamily& keywords() const { return keywords_; }
+  // The snapshot of the settings the page preview draws, taken again at
+  // start-up, after a shortcut or a row changed the settings, when the page
+  // turns and when the page paints with a control focused.
+  void CapturePreviewSettings();
+  const PagePreviewSettings& previewParameters() const { return previewParameters_; }
+  const CJXPagePreview& preview() const { return preview_; }
   // The shown text of a pages-per-sheet code (no fallback text).
   std::u16string GetPagesPerSheetText(int32_t code) const;
 
@@ -379,6 +386,8 @@ class CJXDocUISUITab : public CJXTabPage {
   void BuildSaveRecord(ShortcutRecord* record, const std::u16string& baseName);
 
   HANDLE printer_ = nullptr;
+  PagePreviewSettings previewParameters_{};
+  CJXPagePreview preview_;
   CPreSets* engine_ = nullptr;
   CJXXmlParser* parser_ = nullptr;
   JXPrivateDevMode* settings_ = nullptr;
