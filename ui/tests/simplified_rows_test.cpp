@@ -796,6 +796,37 @@ TEST_F(SimplifiedRows, BorderlessAutoFitFollowsItsBox) {
   EXPECT_EQ(engine_->paperQuality.autoFit, 0);
 }
 
+// Rows that show a setting kept under another name: poster printing and
+// auto-fit by their own features, collation by the settings' collate field.
+TEST_F(SimplifiedRows, RowsShowPosterAutoFitAndCollateFromTheirSources) {
+  Open();
+  Pick(kLayout);
+  HWND poster = RowControl(u"PosterPrinting");
+  ASSERT_NE(poster, nullptr);
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(Selected(poster), u"Off");
+  sheet_->Select("JXPosterPrinting", "TRUE");
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(Selected(poster), u"On") << "the poster feature's own name, as an extra entry";
+  Pick(kColour);
+  HWND autoFit = RowControl(u"BorderlessAutoFit");
+  ASSERT_NE(autoFit, nullptr);
+  sheet_->Select("JXBorderLessAutoFit", "Enabled");
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(SendMessageW(autoFit, BM_GETCHECK, 0, 0), BST_CHECKED);
+  sheet_->Select("JXBorderLessAutoFit", "Disabled");
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(SendMessageW(autoFit, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  Pick(u"Hidden Choices");
+  HWND collate = RowControl(u"Collate");
+  ASSERT_NE(collate, nullptr);
+  for (uint16_t value : {uint16_t(0), uint16_t(1)}) {
+    S().SetU16(JXOffset::Collate, value);
+    tab_->ShowSettingsInRows();
+    EXPECT_EQ(SendMessageW(collate, BM_GETCHECK, 0, 0), value == 1 ? BST_CHECKED : BST_UNCHECKED) << value;
+  }
+}
+
 TEST_F(SimplifiedRows, PosterOptionRowSetsThePosterAndItsFlag) {
   Open();
   SimplifiedRowTabHooks().setPosterFlag = &RecordPosterFlag;
