@@ -847,6 +847,31 @@ TEST_F(SimplifiedRows, PosterOptionRowSetsThePosterAndItsFlag) {
   EXPECT_EQ(g_posterFlags, (std::vector<bool>{true, false}));
 }
 
+// On a queue that prints booklets by hand the Duplex row names the booklet's
+// binding, and nothing while the settings print one-sided.
+TEST_F(SimplifiedRows, BookletTextNamesTheBindingOfBookletsPrintedByHand) {
+  Open();
+  const PresetNode* quickSet = engine_->FindQuickSet(kEveryday.c_str());
+  ASSERT_TRUE(engine_->IsManualDuplexSupported());
+  struct Case {
+    uint16_t duplex;
+    int32_t binding;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {1, 1, u""},
+      {2, 0, u"Manually"},
+      {2, 1, u"Left Edge Booklet"},
+      {3, 2, u"Right Edge Booklet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.duplex) + " " + std::to_string(c.binding));
+    S().SetU16(JXOffset::Duplex, c.duplex);
+    tab_->bookletBinding = c.binding;
+    EXPECT_EQ(tab_->GetBookletText(quickSet), c.text);
+  }
+}
+
 TEST_F(SimplifiedRows, ScaleToPaperTakesTheTargetPaper) {
   Open();
   Pick(kColour);

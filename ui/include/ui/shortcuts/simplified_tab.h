@@ -302,6 +302,12 @@ class CJXDocUISUITab : public CJXTabPage {
   // The Duplex row's text on a PCL 3 model (how it prints two-sided, or the
   // booklet shortcut's binding).
   void ApplyPcl3DuplexText(std::u16string* text);
+  // The Duplex row's text for a quick set: the booklet binding when
+  // booklets print by hand ("Left Edge Booklet", "Right Edge Booklet",
+  // "Manually"; nothing while the settings print one-sided), else
+  // "Automatically" when a duplex unit prints the quick set two-sided, else
+  // "None".
+  std::u16string GetBookletText(const PresetNode* quickSet);
   // The row's value text: its list's selection while the controls live,
   // else its selected option's text.
   std::u16string RowValue(const DocFeatureRecord* row) const;
