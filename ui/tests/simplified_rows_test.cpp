@@ -25,6 +25,7 @@
 #include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "ui/shortcuts/simplified_rows.h"
+#include "ui/features/color_features.h"
 #include "ui/shortcuts/simplified_tab.h"
 #include "win32/commctrl.h"
 #include "win32/oleauto.h"
@@ -870,6 +871,52 @@ TEST_F(SimplifiedRows, BookletTextNamesTheBindingOfBookletsPrintedByHand) {
     tab_->bookletBinding = c.binding;
     EXPECT_EQ(tab_->GetBookletText(quickSet), c.text);
   }
+}
+
+// A Huelight feature whose state the test sets, in a factory of its own.
+class SetHuelight : public HuelightFeature {
+ public:
+  explicit SetHuelight(int32_t state) : HuelightFeature(state) {}
+  bool IsSupported() override { return true; }
+};
+class HuelightManager : public FeatureManager {
+ public:
+  explicit HuelightManager(int32_t state) { features_[u"JXHuelight"] = new SetHuelight(state); }
+};
+class HuelightFactory : public FeatureManagerFactory {
+ public:
+  explicit HuelightFactory(int32_t state) : state_(state) {}
+
+ protected:
+  FeatureManager* NewManager(int32_t pdlType) override {
+    return pdlType == PDL_PCL3 ? nullptr : new HuelightManager(state_);
+  }
+
+ private:
+  int32_t state_;
+};
+
+// Huelight on fixes the RGB colour row; off frees it again. Without the
+// PDL's Huelight feature the row stays as it is.
+TEST_F(SimplifiedRows, HuelightFixesTheRgbColourRow) {
+  Open();
+  Pick(kColour);
+  DocFeatureRecord* row = Row(u"RGBColor");
+  HWND control = RowControl(u"RGBColor");
+  ASSERT_TRUE(row && control);
+  HuelightFactory on(1), off(0);
+  EXPECT_EQ(tab_->ApplyHuelightState(&on, row, control), 1);
+  EXPECT_FALSE(IsWindowEnabled(control));
+  EXPECT_EQ(u16string(row->lockText), u"True");
+  EXPECT_EQ(tab_->ApplyHuelightState(&off, row, control), 1);
+  EXPECT_TRUE(IsWindowEnabled(control));
+  EXPECT_EQ(u16string(row->lockText), u"False");
+  EnableWindow(control, FALSE);
+  S().SetU32(JXOffset::PdlType, PDL_PCL3);
+  EXPECT_EQ(tab_->ApplyHuelightState(&on, row, control), 0) << "no Huelight feature for this PDL";
+  EXPECT_FALSE(IsWindowEnabled(control));
+  EXPECT_EQ(u16string(row->lockText), u"False");
+  EXPECT_EQ(tab_->ApplyHuelightState(nullptr, row, control), 0);
 }
 
 TEST_F(SimplifiedRows, ScaleToPaperTakesTheTargetPaper) {

@@ -19,6 +19,7 @@ class CJXXmlParser;
 class IXMLDOMNode;
 class CJXEffectsTab;
 class CJXFinishingTab;
+class FeatureManagerFactory;
 
 // What the feature rows ask of the other document tabs. Each hook calls the
 // tab the page context carries; a test puts its own function behind one.
@@ -321,6 +322,11 @@ class CJXDocUISUITab : public CJXTabPage {
   void LoadInputSourceLocks();
   void ApplyEntryLocks(bool userShortcut);
   bool IsDuplexLockedByPolicy(HANDLE printer);
+  // The Huelight simple-colour mode of the page's PDL fixes the RGB colour
+  // row: on, the row's control is disabled and its lock text reads "True";
+  // off, enabled and "False". 0 (nothing changed) without the PDL's feature
+  // manager, its Huelight feature, the row or the control.
+  int ApplyHuelightState(FeatureManagerFactory* factory, DocFeatureRecord* row, HWND control);
   struct RowLocks {
     int32_t mediaType = 0, printQuality = 0, duplex = 0, inputSource = 0, color = 0, pagesPerSheet = 0;
   };
