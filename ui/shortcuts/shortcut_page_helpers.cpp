@@ -3,6 +3,7 @@
 #include "ui/shortcuts/shortcut_page_helpers.h"
 
 #include "ui/core/jx_print_ui.h"
+#include "ui/preview/page_preview.h"
 #include "ui/shortcuts/standard_tab.h"
 
 #include <string_view>
@@ -80,3 +81,60 @@ bool IsPageProductHelpAvailable(CJXPrintUI* ui, int) {
 }
 
 bool LaunchPageProductHelp(CJXPrintUI* ui, int) { return ui && OpenPrintingHelp(ui->treeView().coreHelper()); }
+
+// ---- the page preview ----
+
+void FillShortcutPagePreview(CJXTreeView* tree, JXConstBlock w, const DEVMODEW* publicDevmode,
+                             PrinterQueueInfo* queue, HMODULE strings, PagePreviewSettings* out) {
+  if (!tree || !out) return;
+  PagePreviewSettings& p = *out;
+  p.orientation = w.U16(JXOffset::Orientation);
+  p.duplex = w.U16(JXOffset::Duplex);
+  p.pagesPerSheet = int32_t(w.U32(docuifield::kPagesPerSheet));
+  p.booklet = int32_t(w.U32(docuifield::kBooklet));
+  p.stapleCode = tree->GetSelectedStapleCode();
+  p.punchCode = tree->GetSelectedPunchCode();
+  p.foldCode = tree->GetSelectedFoldCode();
+  p.punchPreviewCode = tree->GetPunchPreviewCode();
+  const int32_t accessory = tree->GetOutputAccessoryType();
+  p.outputAccessoryClass = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  char16_t none[256] = {};
+  if (!strings || LoadStringForUILanguage(strings, 874, none, 256) <= 0 || !none[0])
+    std::char_traits<char16_t>::copy(none, u" [none]", 8);
+  p.noWatermark = w.Text(JXOffset::WatermarkName, 256) == std::u16string(none) ? 1 : 0;
+  p.grayscale = int32_t(w.U32(docuifield::kGrayscale));
+  p.sepia = int32_t(w.U32(docuifield::kSepia));
+  p.economode = tree->GetEconomodeState();
+  p.color = tree->IsColorDevice() && w.U16(docuifield::kColorMode) == 2 ? 1 : 0;
+  if (publicDevmode)
+    tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.paperWidth, &p.paperHeight, queue,
+                                 tree->coreHelper());
+  if (w.U32(docuifield::kPrintDocumentOn)) {
+    tree->GetPaperSizeDimensions(int16_t(w.I32(docuifield::kTargetPaper)), &p.targetWidth, &p.targetHeight,
+                                 queue, tree->coreHelper());
+    p.scale = w.I32(docuifield::kScaling);
+    p.scaleCompanion = w.I32(docuifield::kPrintDocumentCompanion);
+  } else {
+    p.scale = 100;
+    p.scaleCompanion = 0;
+  }
+  int32_t code = 0;
+  p.posterCode = tree->GetPosterPrintingSelection(&code) ? code : 0;
+  if (tree->IsPosterPrintingAvailable()) {
+    p.posterGridSide = p.posterCode > 3 ? 2 : p.posterCode + 2;
+    for (int i = 0; i < 25; ++i)
+      p.posterTiles[i] =
+          i < p.posterGridSide * p.posterGridSide ? int32_t(w.U32(docuifield::kPosterTiles + 4 * size_t(i))) : 0;
+  }
+  p.envelope = tree->IsEnvelopeSelected();
+  p.banner = tree->IsBannerPaperSelected();
+  char16_t* option = nullptr;
+  IJXCoreUIHelper* helper = tree->coreHelper();
+  p.centerOnPage = GetCoreFeatureOption(helper, u"JXCenterOnPage", &option) == kCoreOk && option &&
+                  platform::EqualsNoCase(option, u"TRUE");
+  delete[] option;
+  option = nullptr;
+  p.stapleAtEdge = GetCoreFeatureOption(helper, u"StapleAtEdge", &option) == kCoreOk && option ? 1 : 0;
+  delete[] option;
+}
+

@@ -619,7 +619,7 @@ void CJXDocUISUITab::ShowSettingsInRows() {
     DocFeatureRecord* row = currentShortcut_.features[i];
     if (!row) continue;
     const u16string name = row->name;
-    u16string option, text;
+    u16string option, text, source = name;
     if (name == u"PagesPerSheet") {
       const int32_t code = s.I32(JXOffset::NUpChoice);
       option = PagesPerSheetOfCode(code).keyword;
@@ -648,6 +648,13 @@ void CJXDocUISUITab::ShowSettingsInRows() {
         if (helper) helper->SetOption(u"JXInputColorSpace", u"NONE", 1);
       }
       if (helper && !option.empty()) helper->SetOption(u"JXColorMgmt", option.c_str(), 1);
+    } else if (name == u"PosterPrinting" || name == u"BorderlessAutoFit") {
+      // These rows show a feature of another name.
+      source = name == u"PosterPrinting" ? u"JXPosterPrinting" : u"JXBorderLessAutoFit";
+      option = CurrentOption(source.c_str());
+    } else if (name == u"Collate") {
+      // The sheet's copies-and-collate item carries the collation.
+      option = s.U16(JXOffset::Collate) == 1 ? u"Enabled" : u"Disabled";
     } else if (row->controlKind != 5 && row->controlKind != 1 && row->controlKind != 2) {
       option = CurrentOption(row->name);
     }
@@ -656,7 +663,7 @@ void CJXDocUISUITab::ShowSettingsInRows() {
       text = GetPaperNameById(int16_t(s.I32(rowfield::kTargetPaper)));
     if (!option.empty() && text.empty()) {
       char16_t* display = nullptr;
-      if (helper && GetFeatureOptionValue(helper, row->name, option.c_str(), &display) == kCoreOk && display)
+      if (helper && GetFeatureOptionValue(helper, source.c_str(), option.c_str(), &display) == kCoreOk && display)
         text = display;
       delete[] display;
       if (text.empty())
@@ -683,6 +690,8 @@ void CJXDocUISUITab::ShowSettingsInRows() {
       settingsDiffer_ = true;
     } else if (row->controlKind == 7 && row->optionCount == 1) {
       SetWindowTextW(Control(row->controlId), text.c_str());
+    } else if (row->controlKind == 1 && !option.empty()) {
+      SendMessageW(Control(row->controlId), BM_SETCHECK, Same(option, u"Enabled") ? BST_CHECKED : BST_UNCHECKED, 0);
     }
   }
   if (engine_ && !engine_->CheckSettingsAgainstQuickSet(settings, currentName_.c_str())) {

@@ -755,6 +755,7 @@ bool CJXDocUISUITab::OnRowCommand(WORD code, WORD id) {
     if (row->controlKind == 0 && FindFeatureEntry(keywords_.orientation.c_str()) == row) SyncOrientationRow();
     UpdateChangedState();
     if (engine_ && engine_->CheckSettingsAgainstQuickSet(Settings(), currentName_.c_str())) ShowCustomized(true);
+    CapturePreviewSettings();
     return true;
   }
   return false;

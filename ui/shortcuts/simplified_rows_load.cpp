@@ -339,6 +339,13 @@ int CJXDocUISUITab::TakeOptionsFromQuickSet() {
       }
     }
     if (!matched && !option.empty() && !text.empty()) GrowOptions(row, option, text);
+    // Outside PCL 3 the Duplex row names how the quick set prints two-sided.
+    JXPrivateDevMode* settings = Settings();
+    if (name == u"Duplex" && settings && settings->View().U32(JXOffset::PdlType) != PDL_PCL3) {
+      const u16string booklet = GetBookletText(node);
+      for (int o = 0; o < row->optionCount && !booklet.empty(); ++o)
+        if (row->optionTexts[o] && Same(row->optionTexts[o], booklet)) row->selectedOption = o;
+    }
   }
   return 0;
 }

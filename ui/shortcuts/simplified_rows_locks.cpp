@@ -9,6 +9,8 @@
 #include "platform/text.h"
 #include "settings/preconfig/dmc_store.h"
 #include "settings/preconfig/print_policy.h"
+#include "ui/features/color_features.h"
+#include "ui/features/feature_manager.h"
 #include "ui/shortcuts/simplified_tab.h"
 #include "win32/user.h"
 
@@ -87,14 +89,8 @@ void CJXDocUISUITab::ApplyEntryLocks(bool userShortcut) {
     if (engine_ && Same(name, u"PrintQualityGroup") && engine_->GetColorQualityLabel(1) &&
         CurrentOption(keywords_.grayscale.c_str()) == u"Mono")
       EnableWindow(control, FALSE);
-    if (Same(name, u"RGBColor") && control) {
-      // The Huelight colour enhancement fixes the RGB colour choice.
-      const bool huelight = Same(CurrentOption(u"JXHuelight"), u"TRUE") || Same(CurrentOption(u"JXHuelight"), u"ON");
-      EnableWindow(control, huelight ? FALSE : TRUE);
-      const char16_t* text = huelight ? u"True" : u"False";
-      std::u16string_view(text).copy(row->lockText, 255);
-      row->lockText[std::char_traits<char16_t>::length(text)] = 0;
-    }
+    if (Same(name, u"RGBColor") && control && engine_)
+      ApplyHuelightState(engine_->GetFeatureManagerFactory(), row, control);
   }
 }
 
@@ -112,4 +108,18 @@ bool CJXDocUISUITab::IsDuplexLockedByPolicy(HANDLE printer) {
   bool editor = false;
   for (const char16_t* name : {u"Explorer.exe", u"mmc.exe", u"rundll32.exe"}) editor = editor || Same(host, name);
   return allowUserDefaults == 0 && managedDuplex != 0 && editor;
+}
+
+int CJXDocUISUITab::ApplyHuelightState(FeatureManagerFactory* factory, DocFeatureRecord* row, HWND control) {
+  JXPrivateDevMode* settings = Settings();
+  if (!factory || !row || !control || !settings) return 0;
+  FeatureManager* manager = factory->GetFeatureManager(int32_t(settings->View().U32(JXOffset::PdlType)));
+  auto* huelight = manager ? dynamic_cast<HuelightFeature*>(manager->GetFeature(u"JXHuelight")) : nullptr;
+  if (!huelight) return 0;
+  const bool on = huelight->IsChecked() != 0;
+  EnableWindow(control, on ? FALSE : TRUE);
+  const std::u16string_view text = on ? u"True" : u"False";
+  text.copy(row->lockText, 255);
+  row->lockText[text.size()] = 0;
+  return 1;
 }

@@ -5,6 +5,7 @@
 // orientation; and the two helper-XML rule macros of the staple and
 // print-quality rows.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -357,4 +358,19 @@ void CJXDocUISUITab::RunSnapPrintQualityToMedia() {
       SelectOptItemParamByName(helper, group, ParamText(group->pOptType->pOptParam[i]), 1);
       return;
     }
+}
+
+u16string CJXDocUISUITab::GetBookletText(const PresetNode* quickSet) {
+  JXPrivateDevMode* settings = Settings();
+  if (!engine_ || !settings) return u"";
+  if (engine_->IsBookletSupported() && engine_->IsManualDuplexSupported()) {
+    if (settings->View().U16(JXOffset::Duplex) == 1) return u"";
+    if (bookletBinding == 1) return Text(4268, u"Left Edge Booklet");
+    if (bookletBinding == 2) return Text(4269, u"Right Edge Booklet");
+    return Text(4267, u"Manually");
+  }
+  uint16_t duplex = 1;
+  if (quickSet) std::memcpy(&duplex, quickSet->record + kPresetSettingsOffset + JXOffset::Duplex, sizeof duplex);
+  if (engine_->IsDuplexUnitAvailable() && duplex != 1) return Text(4266, u"Automatically");
+  return Text(3160, u"None");
 }

@@ -220,6 +220,15 @@ void CJXDocUISUITab::ReevaluateCustomized() {
   UpdateDeleteButton(ListText(int(SendMessageW(list_, LB_GETCURSEL, 0, 0))).c_str());
 }
 
+void CJXDocUISUITab::CapturePreviewSettings() {
+  JXPrivateDevMode* settings = Settings();
+  if (!engine_ || !settings) return;
+  previewParameters_.portraitButton = GetDlgItem(dialog_, sui::kPreviewPortrait);
+  previewParameters_.landscapeButton = GetDlgItem(dialog_, sui::kPreviewLandscape);
+  FillShortcutPagePreview(engine_, settings->View(), pageParam() ? pageParam()->pPublicDM : nullptr,
+                          context_ ? context_->queueInfo : nullptr, resourceModule(), &previewParameters_);
+}
+
 // ---- start-up ----
 
 void CJXDocUISUITab::BindContext(PageContext* context) {
@@ -301,6 +310,7 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
   UpdatePageDimensionText();
   BuildHelpTopicTable();
   RefreshRows();
+  CapturePreviewSettings();
   // Two-sided printing prints front to back.
   if (Settings()->View().U16(JXOffset::Duplex) != 1) engine_->SetPageOrder(0);
   return true;
@@ -328,6 +338,7 @@ void CJXDocUISUITab::SelectShortcut() {
   InvalidateRect(GetDlgItem(dialog_, sui::kPrintedOn), nullptr, FALSE);
   ReevaluateCustomized();
   UpdatePageDimensionText();
+  CapturePreviewSettings();
 }
 
 void CJXDocUISUITab::Reset() {
@@ -367,6 +378,7 @@ void CJXDocUISUITab::TurnPage() {
   InvalidateRect(GetDlgItem(dialog_, sui::kPrintedOn), nullptr, FALSE);
   SetFocus(GetDlgItem(dialog_, orientation == 1 ? sui::kPreviewPortrait : sui::kPreviewLandscape));
   ReevaluateCustomized();
+  CapturePreviewSettings();
 }
 
 void CJXDocUISUITab::ShowHelp(HWND control) {
@@ -496,6 +508,10 @@ INT_PTR CALLBACK CJXDocUISUITab::DialogProc(HWND dialog, UINT message, WPARAM wP
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(dialog, &paint);
         if (dc) CJXUtility::DrawBannerBitmap(dialog, dc, sui::kBanner, tab->resourceModule());
+        // While the user works on the page the preview draws what it shows now.
+        if (GetFocus()) tab->CapturePreviewSettings();
+        tab->preview_.LoadSettings(tab->previewParameters_);
+        if (dc) tab->preview_.Paint(dialog, dc);
         EndPaint(dialog, &paint);
         return TRUE;
       }

@@ -929,58 +929,10 @@ void CJXDocUITab::RefreshAfterShortcutChange(PageContext* context) {
 }
 
 void CJXDocUITab::FillPreviewSettings(PageContext* context) {
-  CJXTreeView* tree = context->treeView;
-  JXBlock w = Working(context);
-  PagePreviewSettings& p = previewSettings;
-  p.portraitButton = portraitPreview;
-  p.landscapeButton = landscapePreview;
-  p.orientation = w.U16(JXOffset::Orientation);
-  p.duplex = w.U16(JXOffset::Duplex);
-  p.pagesPerSheet = int32_t(w.U32(f::kPagesPerSheet));
-  p.booklet = int32_t(w.U32(f::kBooklet));
-  p.stapleCode = tree->GetSelectedStapleCode();
-  p.punchCode = tree->GetSelectedPunchCode();
-  p.foldCode = tree->GetSelectedFoldCode();
-  p.punchPreviewCode = tree->GetPunchPreviewCode();
-  const int32_t accessory = tree->GetOutputAccessoryType();
-  p.outputAccessoryClass = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
-  char16_t none[256] = {};
-  if (!resourceModule() || LoadStringForUILanguage(resourceModule(), 874, none, 256) <= 0 || !none[0])
-    CopyText(none, 256, u" [none]");
-  p.noWatermark = w.Text(JXOffset::WatermarkName, 256) == u16string(none) ? 1 : 0;
-  p.grayscale = int32_t(w.U32(f::kGrayscale));
-  p.sepia = int32_t(w.U32(f::kSepia));
-  p.economode = tree->GetEconomodeState();
-  p.color = tree->IsColorDevice() && w.U16(f::kColorMode) == 2 ? 1 : 0;
-  const DEVMODEW* publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr;
-  if (publicDevmode)
-    tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.paperWidth, &p.paperHeight, context->queueInfo,
-                                 tree->coreHelper());
-  if (w.U32(f::kPrintDocumentOn)) {
-    tree->GetPaperSizeDimensions(int16_t(w.I32(f::kTargetPaper)), &p.targetWidth, &p.targetHeight,
-                                 context->queueInfo, tree->coreHelper());
-    p.scale = w.I32(f::kScaling);
-    p.scaleCompanion = w.I32(f::kPrintDocumentCompanion);
-  } else {
-    p.scale = 100;
-    p.scaleCompanion = 0;
-  }
-  int32_t code = 0;
-  p.posterCode = tree->GetPosterPrintingSelection(&code) ? code : 0;
-  if (tree->IsPosterPrintingAvailable()) {
-    p.posterGridSide = p.posterCode > 3 ? 2 : p.posterCode + 2;
-    for (int i = 0; i < 25; ++i)
-      p.posterTiles[i] = i < p.posterGridSide * p.posterGridSide ? int32_t(w.U32(f::kPosterTiles + 4 * size_t(i))) : 0;
-  }
-  p.envelope = tree->IsEnvelopeSelected();
-  p.banner = tree->IsBannerPaperSelected();
-  char16_t* option = nullptr;
-  IJXCoreUIHelper* helper = tree->coreHelper();
-  p.centerOnPage = GetCoreFeatureOption(helper, u"JXCenterOnPage", &option) == kCoreOk && Same(option, u"TRUE");
-  delete[] option;
-  option = nullptr;
-  p.stapleAtEdge = GetCoreFeatureOption(helper, u"StapleAtEdge", &option) == kCoreOk && option ? 1 : 0;
-  delete[] option;
+  previewSettings.portraitButton = portraitPreview;
+  previewSettings.landscapeButton = landscapePreview;
+  FillShortcutPagePreview(context->treeView, Working(context), pageParam() ? pageParam()->pPublicDM : nullptr,
+                          context->queueInfo, resourceModule(), &previewSettings);
 }
 
 int32_t GetTrayValueForSource(PageContext* context, int32_t sourceIndex) {

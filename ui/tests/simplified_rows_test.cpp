@@ -25,6 +25,7 @@
 #include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "ui/shortcuts/simplified_rows.h"
+#include "ui/features/color_features.h"
 #include "ui/shortcuts/simplified_tab.h"
 #include "win32/commctrl.h"
 #include "win32/oleauto.h"
@@ -796,6 +797,37 @@ TEST_F(SimplifiedRows, BorderlessAutoFitFollowsItsBox) {
   EXPECT_EQ(engine_->paperQuality.autoFit, 0);
 }
 
+// Rows that show a setting kept under another name: poster printing and
+// auto-fit by their own features, collation by the settings' collate field.
+TEST_F(SimplifiedRows, RowsShowPosterAutoFitAndCollateFromTheirSources) {
+  Open();
+  Pick(kLayout);
+  HWND poster = RowControl(u"PosterPrinting");
+  ASSERT_NE(poster, nullptr);
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(Selected(poster), u"Off");
+  sheet_->Select("JXPosterPrinting", "TRUE");
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(Selected(poster), u"On") << "the poster feature's own name, as an extra entry";
+  Pick(kColour);
+  HWND autoFit = RowControl(u"BorderlessAutoFit");
+  ASSERT_NE(autoFit, nullptr);
+  sheet_->Select("JXBorderLessAutoFit", "Enabled");
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(SendMessageW(autoFit, BM_GETCHECK, 0, 0), BST_CHECKED);
+  sheet_->Select("JXBorderLessAutoFit", "Disabled");
+  tab_->ShowSettingsInRows();
+  EXPECT_EQ(SendMessageW(autoFit, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  Pick(u"Hidden Choices");
+  HWND collate = RowControl(u"Collate");
+  ASSERT_NE(collate, nullptr);
+  for (uint16_t value : {uint16_t(0), uint16_t(1)}) {
+    S().SetU16(JXOffset::Collate, value);
+    tab_->ShowSettingsInRows();
+    EXPECT_EQ(SendMessageW(collate, BM_GETCHECK, 0, 0), value == 1 ? BST_CHECKED : BST_UNCHECKED) << value;
+  }
+}
+
 TEST_F(SimplifiedRows, PosterOptionRowSetsThePosterAndItsFlag) {
   Open();
   SimplifiedRowTabHooks().setPosterFlag = &RecordPosterFlag;
@@ -814,6 +846,77 @@ TEST_F(SimplifiedRows, PosterOptionRowSetsThePosterAndItsFlag) {
   EXPECT_EQ(sheet_->Selected("JXPosterPrintingOptionSUI"), "Off");
   EXPECT_EQ(sheet_->Selected("JXPosterPrinting"), "FALSE");
   EXPECT_EQ(g_posterFlags, (std::vector<bool>{true, false}));
+}
+
+// On a queue that prints booklets by hand the Duplex row names the booklet's
+// binding, and nothing while the settings print one-sided.
+TEST_F(SimplifiedRows, BookletTextNamesTheBindingOfBookletsPrintedByHand) {
+  Open();
+  const PresetNode* quickSet = engine_->FindQuickSet(kEveryday.c_str());
+  ASSERT_TRUE(engine_->IsManualDuplexSupported());
+  struct Case {
+    uint16_t duplex;
+    int32_t binding;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {1, 1, u""},
+      {2, 0, u"Manually"},
+      {2, 1, u"Left Edge Booklet"},
+      {3, 2, u"Right Edge Booklet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.duplex) + " " + std::to_string(c.binding));
+    S().SetU16(JXOffset::Duplex, c.duplex);
+    tab_->bookletBinding = c.binding;
+    EXPECT_EQ(tab_->GetBookletText(quickSet), c.text);
+  }
+}
+
+// A Huelight feature whose state the test sets, in a factory of its own.
+class SetHuelight : public HuelightFeature {
+ public:
+  explicit SetHuelight(int32_t state) : HuelightFeature(state) {}
+  bool IsSupported() override { return true; }
+};
+class HuelightManager : public FeatureManager {
+ public:
+  explicit HuelightManager(int32_t state) { features_[u"JXHuelight"] = new SetHuelight(state); }
+};
+class HuelightFactory : public FeatureManagerFactory {
+ public:
+  explicit HuelightFactory(int32_t state) : state_(state) {}
+
+ protected:
+  FeatureManager* NewManager(int32_t pdlType) override {
+    return pdlType == PDL_PCL3 ? nullptr : new HuelightManager(state_);
+  }
+
+ private:
+  int32_t state_;
+};
+
+// Huelight on fixes the RGB colour row; off frees it again. Without the
+// PDL's Huelight feature the row stays as it is.
+TEST_F(SimplifiedRows, HuelightFixesTheRgbColourRow) {
+  Open();
+  Pick(kColour);
+  DocFeatureRecord* row = Row(u"RGBColor");
+  HWND control = RowControl(u"RGBColor");
+  ASSERT_TRUE(row && control);
+  HuelightFactory on(1), off(0);
+  EXPECT_EQ(tab_->ApplyHuelightState(&on, row, control), 1);
+  EXPECT_FALSE(IsWindowEnabled(control));
+  EXPECT_EQ(u16string(row->lockText), u"True");
+  EXPECT_EQ(tab_->ApplyHuelightState(&off, row, control), 1);
+  EXPECT_TRUE(IsWindowEnabled(control));
+  EXPECT_EQ(u16string(row->lockText), u"False");
+  EnableWindow(control, FALSE);
+  S().SetU32(JXOffset::PdlType, PDL_PCL3);
+  EXPECT_EQ(tab_->ApplyHuelightState(&on, row, control), 0) << "no Huelight feature for this PDL";
+  EXPECT_FALSE(IsWindowEnabled(control));
+  EXPECT_EQ(u16string(row->lockText), u"False");
+  EXPECT_EQ(tab_->ApplyHuelightState(nullptr, row, control), 0);
 }
 
 TEST_F(SimplifiedRows, ScaleToPaperTakesTheTargetPaper) {

@@ -352,6 +352,32 @@ TEST_F(SimplifiedTab, SelectionAndResetApplyTheQuickSet) {
   EXPECT_EQ(GetFocus(), list_);
 }
 
+// The preview draws from a snapshot the page takes whenever the settings
+// change under it: a shortcut's quick set, the turned page, and a paint while
+// the user works on the page.
+TEST_F(SimplifiedTab, ThePreviewSnapshotFollowsTheSettings) {
+  Open();
+  const PagePreviewSettings& p = tab_->previewParameters();
+  EXPECT_EQ(p.portraitButton, GetDlgItem(dialog_, sui::kPreviewPortrait));
+  EXPECT_EQ(p.landscapeButton, GetDlgItem(dialog_, sui::kPreviewLandscape));
+  EXPECT_EQ(p.orientation, 1);
+  EXPECT_EQ(p.duplex, 1);
+  Pick(kTwoSided);
+  EXPECT_EQ(p.duplex, 2) << "the quick set's long edge";
+  Click(sui::kPreviewPortrait);
+  EXPECT_EQ(block_.View().U16(JXOffset::Orientation), 2);
+  EXPECT_EQ(p.orientation, 2);
+  EXPECT_EQ(p.duplex, 3) << "the binding edge turns with the page";
+  // Another tab turned the page back; the next paint with a control focused
+  // shows it.
+  block_.View().SetU16(JXOffset::Orientation, 1);
+  SetFocus(list_);
+  SendMessageW(dialog_, WM_PAINT, 0, 0);
+  EXPECT_EQ(p.orientation, 1);
+  EXPECT_EQ(tab_->preview().settings().orientation, 1);
+  EXPECT_EQ(tab_->preview().settings().duplex, 3);
+}
+
 TEST_F(SimplifiedTab, TitleAndRightToLeftByTheUILanguage) {
   struct Case {
     LANGID language;

@@ -6,7 +6,13 @@
 
 #include "foundation/core_ui_helper.h"
 #include "foundation/queue_registration.h"
+#include "settings/devmode/private_devmode.h"
+#include "win32/devmode.h"
 #include "win32/user.h"
+
+class CJXTreeView;
+struct PagePreviewSettings;
+struct PrinterQueueInfo;
 
 // Help kind of the document pages' printing help.
 inline constexpr int kDocumentPrintingHelpKind = 9;
@@ -43,3 +49,11 @@ class ImageEnhancementButton {
   LPARAM dialogParam = 0;
   int32_t changed = 0;
 };
+
+// The page preview's parameters of a Printing Shortcuts page, from the tree
+// view, the settings block and the sheet's public DEVMODE (its paper): page
+// layout, finishing, watermark (`strings` names " [none]", string 874),
+// colour, paper and scale-to-paper, poster, envelope and banner. The preview
+// buttons are the page's own and are left as they are.
+void FillShortcutPagePreview(CJXTreeView* tree, JXConstBlock settings, const DEVMODEW* publicDevmode,
+                             PrinterQueueInfo* queue, HMODULE strings, PagePreviewSettings* out);

@@ -11,6 +11,7 @@
 #include "ui/shortcuts/shortcut_blob.h"
 #include "ui/shortcuts/shortcut_model.h"
 #include "ui/shortcuts/shortcut_page_helpers.h"
+#include "ui/preview/page_preview.h"
 #include "ui/tabs/tab_page.h"
 
 struct PageContext;
@@ -18,6 +19,7 @@ class CJXXmlParser;
 class IXMLDOMNode;
 class CJXEffectsTab;
 class CJXFinishingTab;
+class FeatureManagerFactory;
 
 // What the feature rows ask of the other document tabs. Each hook calls the
 // tab the page context carries; a test puts its own function behind one.
@@ -195,6 +197,12 @@ class CJXDocUISUITab : public CJXTabPage {
   void GetRememberedOption(const char16_t* feature, int32_t* option) const;
   void SelectKeywordFamily();
   const ShortcutKeywordFamily& keywords() const { return keywords_; }
+  // The snapshot of the settings the page preview draws, taken again at
+  // start-up, after a shortcut or a row changed the settings, when the page
+  // turns and when the page paints with a control focused.
+  void CapturePreviewSettings();
+  const PagePreviewSettings& previewParameters() const { return previewParameters_; }
+  const CJXPagePreview& preview() const { return preview_; }
   // The shown text of a pages-per-sheet code (no fallback text).
   std::u16string GetPagesPerSheetText(int32_t code) const;
 
@@ -295,6 +303,12 @@ class CJXDocUISUITab : public CJXTabPage {
   // The Duplex row's text on a PCL 3 model (how it prints two-sided, or the
   // booklet shortcut's binding).
   void ApplyPcl3DuplexText(std::u16string* text);
+  // The Duplex row's text for a quick set: the booklet binding when
+  // booklets print by hand ("Left Edge Booklet", "Right Edge Booklet",
+  // "Manually"; nothing while the settings print one-sided), else
+  // "Automatically" when a duplex unit prints the quick set two-sided, else
+  // "None".
+  std::u16string GetBookletText(const PresetNode* quickSet);
   // The row's value text: its list's selection while the controls live,
   // else its selected option's text.
   std::u16string RowValue(const DocFeatureRecord* row) const;
@@ -308,6 +322,11 @@ class CJXDocUISUITab : public CJXTabPage {
   void LoadInputSourceLocks();
   void ApplyEntryLocks(bool userShortcut);
   bool IsDuplexLockedByPolicy(HANDLE printer);
+  // The Huelight simple-colour mode of the page's PDL fixes the RGB colour
+  // row: on, the row's control is disabled and its lock text reads "True";
+  // off, enabled and "False". 0 (nothing changed) without the PDL's feature
+  // manager, its Huelight feature, the row or the control.
+  int ApplyHuelightState(FeatureManagerFactory* factory, DocFeatureRecord* row, HWND control);
   struct RowLocks {
     int32_t mediaType = 0, printQuality = 0, duplex = 0, inputSource = 0, color = 0, pagesPerSheet = 0;
   };
@@ -379,6 +398,8 @@ class CJXDocUISUITab : public CJXTabPage {
   void BuildSaveRecord(ShortcutRecord* record, const std::u16string& baseName);
 
   HANDLE printer_ = nullptr;
+  PagePreviewSettings previewParameters_{};
+  CJXPagePreview preview_;
   CPreSets* engine_ = nullptr;
   CJXXmlParser* parser_ = nullptr;
   JXPrivateDevMode* settings_ = nullptr;
