@@ -511,4 +511,40 @@ TEST_F(EffectsHelperXmlQueue, MinimizeMarginsAsksFirstAndARefusalOffersTheOtherB
   }
 }
 
+class EffectsLargePaperQueue : public EffectsHelperXmlQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package = tovtest::UiCorePackage(
+        u"Tessly Effects Tester", "effects_tab_large.gpd", "effects_tab.ini", {u"tovui.dll", u"tovuires.dll"},
+        {"effects_tab_xml.gpd", "effects_tab.gpd", "effects_tab.xml"});
+    for (const char16_t* f : {u"effects_tab_xml.gpd", u"effects_tab.gpd", u"effects_tab.xml"})
+      package.dependentFiles.push_back(f);
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"LPT1:").Package(package);
+  }
+};
+
+TEST_F(EffectsLargePaperQueue, ALargeDocumentPaperKeepsItsTargetAndActualSizeFallsBackToLetter) {
+  std::vector<std::u16string> offered;
+  std::u16string target, paperAfterActualSize;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  offered = Items(page, kPrintOn);
+                  IJXCoreUIHelper* core = ContextOf(page)->treeView->coreHelper();
+                  ASSERT_EQ(SelectCoreItemByDMPubID(core, 9, -1, 2), kCoreOk);  // Tabloid
+                  Working(page).SetI32(F::kTargetPaper, DMPAPER_A4);
+                  Tab(page)->RefreshControls(ContextOf(page));
+                  target = Selected(page, kPrintOn);
+                  Click(page, kActualSize, true);
+                  char16_t* paper = nullptr;
+                  GetCoreFeatureOption(core, u"PaperSize", &paper);
+                  paperAfterActualSize = paper ? paper : u"";
+                  delete[] paper;
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(Joined(offered), "Letter, A4") << "Tabloid lies beyond the custom range";
+  EXPECT_EQ(Narrow(target), "A4") << "the stored target, not the first entry";
+  EXPECT_EQ(Narrow(paperAfterActualSize), "LETTER");
+}
+
 }  // namespace
