@@ -419,6 +419,26 @@ TEST_F(EffectsPageQueue, PrintDocumentOnOffersTheQueuePapersButNoBorderlessOne) 
   EXPECT_EQ(Narrow(borderlessTarget), "Letter") << "no helper XML pairs the borderless paper";
 }
 
+// User forms around the custom-size limits of the test rules (3 x 5 in up
+// to 8.5 x 14 in): two within, both ends included, three beyond.
+void AddUserForms(HANDLE printer) {
+  struct Form {
+    const char16_t* name;
+    LONG width, height;
+  };
+  const Form forms[] = {{u"Card 4x6", 101600, 152400},  {u"Legal Edge", 215900, 355600},
+                        {u"Too Wide", 215901, 200000},  {u"Too Short", 100000, 126999},
+                        {u"Poster", 300000, 400000}};
+  for (const Form& f : forms) {
+    FORM_INFO_1W info{};
+    info.Flags = FORM_USER;
+    info.pName = const_cast<LPWSTR>(f.name);
+    info.Size = {f.width, f.height};
+    info.ImageableArea = {0, 0, f.width, f.height};
+    ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&info))) << Narrow(f.name);
+  }
+}
+
 // The same device with its helper XML.
 class EffectsHelperXmlQueue : public EffectsPageQueue {
  protected:
@@ -452,21 +472,7 @@ TEST_F(EffectsHelperXmlQueue, PrintDocumentOnFollowsTheHelperXmlListAndItsBorder
 }
 
 TEST_F(EffectsHelperXmlQueue, CustomFormsInRangeAreTheUsersFormsWithinTheRulesLimits) {
-  struct Form {
-    const char16_t* name;
-    LONG width, height;
-  };
-  const Form forms[] = {{u"Card 4x6", 101600, 152400},  {u"Legal Edge", 215900, 355600},
-                        {u"Too Wide", 215901, 200000},  {u"Too Short", 100000, 126999},
-                        {u"Poster", 300000, 400000}};
-  for (const Form& f : forms) {
-    FORM_INFO_1W info{};
-    info.Flags = FORM_USER;
-    info.pName = const_cast<LPWSTR>(f.name);
-    info.Size = {f.width, f.height};
-    info.ImageableArea = {0, 0, f.width, f.height};
-    ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&info))) << Narrow(f.name);
-  }
+  AddUserForms(printer_);
   std::vector<std::u16string> names;
   BOOL listed = FALSE;
   ASSERT_EQ(Preferences([&](HWND page) { listed = Tab(page)->GetCustomFormsInRange(ContextOf(page), &names); },
@@ -545,6 +551,25 @@ TEST_F(EffectsLargePaperQueue, ALargeDocumentPaperKeepsItsTargetAndActualSizeFal
   EXPECT_EQ(Joined(offered), "Letter, A4") << "Tabloid lies beyond the custom range";
   EXPECT_EQ(Narrow(target), "A4") << "the stored target, not the first entry";
   EXPECT_EQ(Narrow(paperAfterActualSize), "LETTER");
+}
+
+class EffectsAutoScalingQueue : public EffectsPageQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package =
+        tovtest::UiCorePackage(u"Tessly Effects Tester", "effects_tab_ps.gpd", "effects_tab.ini",
+                               {u"tovui.dll", u"tovuires.dll"}, {"effects_tab.gpd", "effects_tab_rules.xml"});
+    package.dependentFiles.push_back(u"effects_tab.gpd");
+    package.dependentFiles.push_back(u"effects_tab_rules.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"LPT1:").Package(package);
+  }
+};
+
+TEST_F(EffectsAutoScalingQueue, PrintDocumentOnOffersTheAutoScalingPapersAndTheUserFormsThatFit) {
+  AddUserForms(printer_);
+  std::vector<std::u16string> offered;
+  ASSERT_EQ(Preferences([&](HWND page) { offered = Items(page, kPrintOn); }, false), IDCANCEL);
+  EXPECT_EQ(Joined(offered), "Letter, Tabloid, Card 4x6, Legal Edge");
 }
 
 }  // namespace
