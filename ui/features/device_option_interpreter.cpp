@@ -8,6 +8,7 @@
 #include "ui/features/jx_xml_parser.h"
 #include "win32/compstui.h"
 #include "win32/base.h"
+#include "win32/user.h"
 #include "xml_parser_nodes.h"
 
 using xmlnodes::Elements;
@@ -110,6 +111,12 @@ int CJXXmlParser::RunMacro(const char16_t* name, IJXCoreUIHelper* helper) {
   macro->Release();
   --macroDepth;
   return 0;
+}
+
+bool CJXXmlParser::RunPopUpMacroAnsweredYes(const char16_t* name, IJXCoreUIHelper* helper) {
+  setPopupResult(0);
+  RunMacro(name, helper);
+  return popupResult() == kPopupFirstButton || popupResult() == IDYES;
 }
 
 int CJXXmlParser::RunFeatureMacros(const char16_t* feature, IJXCoreUIHelper* helper) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/core_ui_helper.h"
 #include "platform/commctl_test.h"
+#include "platform/session_agent.h"
 #include "platform/sheet_test.h"
 #include "platform/ui.h"
 #include "platform/user_test.h"
@@ -132,6 +134,36 @@ class EffectsPageQueue : public tovtest::DocPageQueueTest {
     ASSERT_NE(at, CB_ERR) << Narrow(text);
     SendMessageW(combo, CB_SETCURSEL, WPARAM(at), 0);
     Command(page, id, CBN_SELCHANGE);
+  }
+  static std::vector<std::u16string> Items(HWND page, int id) {
+    HWND combo = GetDlgItem(page, id);
+    std::vector<std::u16string> items;
+    const int n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char16_t t[64] = {};
+      SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(t));
+      items.push_back(t);
+    }
+    return items;
+  }
+  static std::string Joined(const std::vector<std::u16string>& items) {
+    std::string out;
+    for (const auto& i : items) out += (out.empty() ? "" : ", ") + Narrow(i);
+    return out;
+  }
+  static std::u16string Selected(HWND page, int id) {
+    HWND combo = GetDlgItem(page, id);
+    const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    char16_t t[64] = {};
+    if (at >= 0) SendMessageW(combo, CB_GETLBTEXT, WPARAM(at), reinterpret_cast<LPARAM>(t));
+    return t;
+  }
+  // The document's paper becomes the borderless A4 and the page reads the
+  // settings again, as when it becomes active.
+  static void BorderlessDocumentPaper(HWND page) {
+    IJXCoreUIHelper* core = ContextOf(page)->treeView->coreHelper();
+    ASSERT_EQ(SelectCoreItemByDMPubID(core, 9, -1, 3), kCoreOk);
+    Tab(page)->RefreshControls(ContextOf(page));
   }
   // The page leaves (another page is chosen): it stores its controls.
   static void Leave(HWND page) {
@@ -340,6 +372,174 @@ TEST_F(EffectsPageQueue, TheChangeTestFollowsTheOpeningSettings) {
   EXPECT_FALSE(before);
   EXPECT_TRUE(after);
   EXPECT_FALSE(back);
+}
+
+TEST_F(EffectsPageQueue, PrintDocumentOnOffersTheQueuePapersButNoBorderlessOne) {
+  std::vector<std::u16string> offered;
+  std::u16string borderlessTarget;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  offered = Items(page, kPrintOn);
+                  BorderlessDocumentPaper(page);
+                  borderlessTarget = Selected(page, kPrintOn);
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(Joined(offered), "Letter, A4, Tabloid");
+  EXPECT_EQ(Narrow(borderlessTarget), "Letter") << "no helper XML pairs the borderless paper";
+}
+
+// User forms around the custom-size limits of the test rules (3 x 5 in up
+// to 8.5 x 14 in): two within, both ends included, three beyond.
+void AddUserForms(HANDLE printer) {
+  struct Form {
+    const char16_t* name;
+    LONG width, height;
+  };
+  const Form forms[] = {{u"Card 4x6", 101600, 152400},  {u"Legal Edge", 215900, 355600},
+                        {u"Too Wide", 215901, 200000},  {u"Too Short", 100000, 126999},
+                        {u"Poster", 300000, 400000}};
+  for (const Form& f : forms) {
+    FORM_INFO_1W info{};
+    info.Flags = FORM_USER;
+    info.pName = const_cast<LPWSTR>(f.name);
+    info.Size = {f.width, f.height};
+    info.ImageableArea = {0, 0, f.width, f.height};
+    ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&info))) << Narrow(f.name);
+  }
+}
+
+// The same device with its helper XML.
+class EffectsHelperXmlQueue : public EffectsPageQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package =
+        tovtest::UiCorePackage(u"Tessly Effects Tester", "effects_tab_xml.gpd", "effects_tab.ini",
+                               {u"tovui.dll", u"tovuires.dll"}, {"effects_tab.gpd", "effects_tab.xml"});
+    package.dependentFiles.push_back(u"effects_tab.gpd");
+    package.dependentFiles.push_back(u"effects_tab.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"LPT1:").Package(package);
+  }
+  void TearDown() override {
+    platform::SetMessageBoxResponder(nullptr);
+    EffectsPageQueue::TearDown();
+  }
+};
+
+TEST_F(EffectsHelperXmlQueue, PrintDocumentOnFollowsTheHelperXmlListAndItsBorderlessPair) {
+  std::vector<std::u16string> offered;
+  std::u16string borderlessTarget;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  offered = Items(page, kPrintOn);
+                  BorderlessDocumentPaper(page);
+                  borderlessTarget = Selected(page, kPrintOn);
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(Joined(offered), "Tabloid, Letter, A4") << "the list's order; a listed paper the device lacks is left out";
+  EXPECT_EQ(Narrow(borderlessTarget), "A4");
+}
+
+TEST_F(EffectsHelperXmlQueue, CustomFormsInRangeAreTheUsersFormsWithinTheRulesLimits) {
+  AddUserForms(printer_);
+  std::vector<std::u16string> names;
+  BOOL listed = FALSE;
+  ASSERT_EQ(Preferences([&](HWND page) { listed = Tab(page)->GetCustomFormsInRange(ContextOf(page), &names); },
+                        false),
+            IDCANCEL);
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(Joined(names), "Card 4x6, Legal Edge") << "the limits hold both ends; built-in forms never count";
+}
+
+TEST_F(EffectsHelperXmlQueue, MinimizeMarginsAsksFirstAndARefusalOffersTheOtherBoxesAgain) {
+  platform::SessionAgent session;
+  ASSERT_TRUE(session.listening());
+  struct Case {
+    int answer;
+    bool minimize, othersEnabled;
+    const char* option;
+  };
+  const Case cases[] = {{IDOK, true, false, "TRUE"}, {IDCANCEL, false, true, "FALSE"}};
+  for (const Case& c : cases) {
+    platform::ClearMessageBoxes();
+    platform::SetMessageBoxResponder([&](const platform::MessageBoxRecord&) { return c.answer; });
+    bool minimize = !c.minimize, emulate = c.othersEnabled, symmetric = c.othersEnabled;
+    std::u16string option;
+    ASSERT_EQ(Preferences(
+                  [&](HWND page) {
+                    Click(page, kMinimizeMargins, true);
+                    minimize = Checked(page, kMinimizeMargins);
+                    emulate = IsWindowEnabled(GetDlgItem(page, kEmulateMargins));
+                    symmetric = IsWindowEnabled(GetDlgItem(page, kSymmetricMargins));
+                    char16_t* current = nullptr;
+                    GetCoreFeatureOption(ContextOf(page)->treeView->coreHelper(), u"JXMinimizeMargins", &current);
+                    option = current ? current : u"";
+                    delete[] current;
+                  },
+                  false),
+              IDCANCEL);
+    EXPECT_EQ(platform::MessageBoxes().size(), 1u) << c.answer;
+    EXPECT_EQ(minimize, c.minimize) << c.answer;
+    EXPECT_EQ(emulate, c.othersEnabled) << c.answer;
+    EXPECT_EQ(symmetric, c.othersEnabled) << c.answer;
+    EXPECT_EQ(Narrow(option), c.option) << c.answer;
+  }
+}
+
+class EffectsLargePaperQueue : public EffectsHelperXmlQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package = tovtest::UiCorePackage(
+        u"Tessly Effects Tester", "effects_tab_large.gpd", "effects_tab.ini", {u"tovui.dll", u"tovuires.dll"},
+        {"effects_tab_xml.gpd", "effects_tab.gpd", "effects_tab.xml"});
+    for (const char16_t* f : {u"effects_tab_xml.gpd", u"effects_tab.gpd", u"effects_tab.xml"})
+      package.dependentFiles.push_back(f);
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"LPT1:").Package(package);
+  }
+};
+
+TEST_F(EffectsLargePaperQueue, ALargeDocumentPaperKeepsItsTargetAndActualSizeFallsBackToLetter) {
+  std::vector<std::u16string> offered;
+  std::u16string target, paperAfterActualSize;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  offered = Items(page, kPrintOn);
+                  IJXCoreUIHelper* core = ContextOf(page)->treeView->coreHelper();
+                  ASSERT_EQ(SelectCoreItemByDMPubID(core, 9, -1, 2), kCoreOk);  // Tabloid
+                  Working(page).SetI32(F::kTargetPaper, DMPAPER_A4);
+                  Tab(page)->RefreshControls(ContextOf(page));
+                  target = Selected(page, kPrintOn);
+                  Click(page, kActualSize, true);
+                  char16_t* paper = nullptr;
+                  GetCoreFeatureOption(core, u"PaperSize", &paper);
+                  paperAfterActualSize = paper ? paper : u"";
+                  delete[] paper;
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(Joined(offered), "Letter, A4") << "Tabloid lies beyond the custom range";
+  EXPECT_EQ(Narrow(target), "A4") << "the stored target, not the first entry";
+  EXPECT_EQ(Narrow(paperAfterActualSize), "LETTER");
+}
+
+class EffectsAutoScalingQueue : public EffectsPageQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package =
+        tovtest::UiCorePackage(u"Tessly Effects Tester", "effects_tab_ps.gpd", "effects_tab.ini",
+                               {u"tovui.dll", u"tovuires.dll"}, {"effects_tab.gpd", "effects_tab_rules.xml"});
+    package.dependentFiles.push_back(u"effects_tab.gpd");
+    package.dependentFiles.push_back(u"effects_tab_rules.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"LPT1:").Package(package);
+  }
+};
+
+TEST_F(EffectsAutoScalingQueue, PrintDocumentOnOffersTheAutoScalingPapersAndTheUserFormsThatFit) {
+  AddUserForms(printer_);
+  std::vector<std::u16string> offered;
+  ASSERT_EQ(Preferences([&](HWND page) { offered = Items(page, kPrintOn); }, false), IDCANCEL);
+  EXPECT_EQ(Joined(offered), "Letter, Tabloid, Card 4x6, Legal Edge");
 }
 
 }  // namespace

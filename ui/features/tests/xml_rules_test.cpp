@@ -211,6 +211,24 @@ TEST_F(RulesTest, PopUpMacroAsksTheUser) {
   EXPECT_EQ(parser_.popupResult(), kPopupFirstButton);
 }
 
+TEST_F(RulesTest, PopUpMacroAnswerCountsOnlyTheFirstButtonOfThatPopUp) {
+  platform::SessionAgent session;
+  ASSERT_TRUE(session.listening());
+  const struct {
+    const char16_t* macro;
+    int answer;
+    bool yes;
+  } kCases[] = {{u"macro_POP_UP_Warn", IDOK, true},
+                {u"macro_POP_UP_Warn", IDCANCEL, false},
+                {u"macro_CallsFeature", IDOK, false}};  // asks nothing: the earlier yes does not count
+  for (const auto& c : kCases) {
+    parser_.setPopupResult(kPopupFirstButton);
+    platform::SetMessageBoxResponder([&](const platform::MessageBoxRecord&) { return c.answer; });
+    EXPECT_EQ(parser_.RunPopUpMacroAnsweredYes(c.macro, helper_.get()), c.yes) << c.answer;
+  }
+  platform::SetMessageBoxResponder(nullptr);
+}
+
 TEST_F(RulesTest, PrintQualityGroupDpiComesFromTheSwitch) {
   const struct {
     const char16_t* group;

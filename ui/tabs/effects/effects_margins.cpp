@@ -222,8 +222,13 @@ void CJXEffectsTab::UpdateMarginCheckInterplay(int id, PageContext* context) {
   if (id == kEmulateMargins && emulate) return clear({kSymmetricMargins, kMinimizeMargins});
   if (id == kSymmetricMargins && symmetric) return clear({kEmulateMargins, kMinimizeMargins});
   if (id == kMinimizeMargins && Checked(control(kMinimizeMargins))) {
-    // The helper XML's pop-up may not refuse it yet: Minimize Margins wins.
-    return clear({kEmulateMargins, kSymmetricMargins});
+    // The model's rules may ask the user first; a refusal takes the box
+    // back and the others are offered again.
+    CJXXmlParser* parser = context->ui ? context->ui->GetXmlParser() : nullptr;
+    if (!parser || !parser->loaded || !parser->HasMacro(u"macro_pop_up_MinimizeMargin") ||
+        parser->RunPopUpMacroAnsweredYes(u"macro_pop_up_MinimizeMargin", core))
+      return clear({kEmulateMargins, kSymmetricMargins});
+    CheckDlgButton(page_, kMinimizeMargins, BST_UNCHECKED);
   }
   if (Checked(control(kEmulateMargins)) || Checked(control(kSymmetricMargins)) ||
       Checked(control(kMinimizeMargins)))

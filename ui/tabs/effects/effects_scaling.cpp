@@ -7,11 +7,18 @@
 
 #include "foundation/byte_codec.h"
 #include "foundation/core_ui_helper.h"
+#include "foundation/jx_common.h"
+#include "foundation/paper_utility.h"
+#include "foundation/process_markers.h"
+#include "foundation/user_printer_settings.h"
+#include "ui/features/jx_xml_parser.h"
 #include "platform/text.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/tabs/effects_tab.h"
+#include "ui/tabs/paper_media_tab.h"
 #include "win32/compstui.h"
+#include "win32/oleauto.h"
 #include "win32/spooler.h"
 #include "win32/user.h"
 
@@ -136,6 +143,68 @@ void CJXEffectsTab::SelectComboPaper(PageContext* context, int32_t paperId, bool
   selectedTarget_ = at;
 }
 
+void CJXEffectsTab::SelectLargePaperTarget(HWND page, PageContext* context) {
+  (void)page;
+  SelectComboPaper(context, Working(context).I32(F::kTargetPaper), true);
+}
+
+void CJXEffectsTab::SelectLetterPaper(PageContext* context) {
+  IJXCoreUIHelper* core = Core(context);
+  _OPTITEM* form = FormItem(core);
+  if (!form) return;
+  for (int j = 0; j < form->pOptType->Count; ++j) {
+    const char16_t* name = OptionText(form->pOptType->pOptParam[j]);
+    if (!name || !platform::EqualsNoCase(name, u"LETTER")) continue;
+    SelectCoreItemByDMPubID(core, 9, -1, j);
+    break;
+  }
+  // The model's rules follow the paper change.
+  CJXXmlParser* parser = context->ui ? context->ui->GetXmlParser() : nullptr;
+  if (parser && parser->loaded) parser->RunFeatureMacros(PostScript(context) ? u"PageSize" : u"PaperSize", core);
+}
+
+void CJXEffectsTab::SelectSpecialPaperFallback(PageContext* context) {
+  HWND combo = control(kPrintOn);
+  CJXTreeView* tree = context->treeView;
+  auto select = [&](const char16_t* text) {
+    const LRESULT at = text ? SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text))
+                            : LRESULT(CB_ERR);
+    if (at == CB_ERR) return false;
+    SendMessageW(combo, CB_SETCURSEL, WPARAM(at), 0);
+    selectedTarget_ = int32_t(at);
+    return true;
+  };
+  if (tree->IsBannerPaperSelected()) {
+    char16_t* half = nullptr;
+    const bool found = tree->GetHalfSizePaperName(&half) && select(half);
+    delete[] half;
+    if (found) return;
+  } else if (tree->IsBorderlessPaperSelected()) {
+    // The entry whose paper is the one the helper XML pairs with the
+    // borderless paper, else Letter.
+    char16_t mapped[256] = {};
+    if (LookupBorderlessPaper(context, mapped) && mapped[0]) {
+      IJXCoreUIHelper* core = Core(context);
+      const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i) {
+        char16_t* keyword = nullptr;
+        const bool same = SelectCoreOptionByName(core, u"PaperSize", ComboText(combo, i).c_str(), &keyword) ==
+                              kCoreOk &&
+                          keyword && platform::EqualsNoCase(keyword, mapped);
+        delete[] keyword;
+        if (same) {
+          SendMessageW(combo, CB_SETCURSEL, WPARAM(i), 0);
+          selectedTarget_ = int32_t(i);
+          return;
+        }
+      }
+    }
+    if (select(u"LETTER")) return;
+  }
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  selectedTarget_ = 0;
+}
+
 void CJXEffectsTab::SelectFormByText(PageContext* context, const u16string& text) {
   IJXCoreUIHelper* core = Core(context);
   _OPTITEM* form = FormItem(core);
@@ -165,45 +234,182 @@ void CJXEffectsTab::SelectFormByText(PageContext* context, const u16string& text
 
 // ---- the "Print document on" list ----
 
+namespace {
+
+// Option keywords of a feature, in option order (empty when unreadable).
+std::vector<u16string> Keywords(IJXCoreUIHelper* core, const char16_t* feature) {
+  std::vector<u16string> keywords;
+  char16_t** list = nullptr;
+  int32_t count = 0;
+  if (core && core->EnumOptions(feature, &list, &count, -1, 0) == kCoreOk && list)
+    for (int32_t i = 0; i < count; ++i) keywords.emplace_back(list[i] ? list[i] : u"");
+  FreePointerArray(reinterpret_cast<void**>(list), count);
+  return keywords;
+}
+
+u16string NodeText(IXMLDOMNode* node) {
+  BSTR text = nullptr;
+  u16string out;
+  if (SUCCEEDED(node->get_text(&text)) && text) out.assign(text, SysStringLen(text));
+  SysFreeString(text);
+  return out;
+}
+
+void AddText(HWND combo, const char16_t* text) {
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+}
+
+// Papers larger than the custom range cannot be scaled from when the large
+// paper accessory decides what may be printed on.
+bool BeyondCustomRange(const PrinterQueueInfo* queue, size_t index, int32_t maxWidth, int32_t maxHeight) {
+  if (!queue || !queue->paperSizes || index >= queue->paperCount) return false;
+  return queue->paperSizes[index].x > maxWidth / 100 || queue->paperSizes[index].y > maxHeight / 100;
+}
+
+}  // namespace
+
+void CJXEffectsTab::FillTargetPaperList(PageContext* context) {
+  CJXXmlParser* parser = context->ui ? context->ui->GetXmlParser() : nullptr;
+  if (!FillTargetPaperFromHelperXml(control(kPrintOn), parser, context)) FillTargetPaperFromFeature(context);
+}
+
+BOOL CJXEffectsTab::FillTargetPaperFromHelperXml(HWND combo, CJXXmlParser* parser, PageContext* context) {
+  if (!combo) return FALSE;
+  ShowWindow(combo, SW_SHOW);
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  IJXCoreUIHelper* core = Core(context);
+  CJXTreeView* tree = context->treeView;
+  const std::vector<u16string> keywords = Keywords(core, PostScript(context) ? u"PageSize" : u"PaperSize");
+  int32_t maxWidth = 0, maxHeight = 0;
+  tree->GetCustomPaperRange(&maxWidth, &maxHeight);
+  if (!parser || !parser->loaded || !parser->document()) return FALSE;
+  IXMLDOMNodeList* entries = parser->section(kXmlPaperOptions);
+  LONG length = 0;
+  if (!entries || FAILED(entries->get_length(&length)) || length <= 0) return FALSE;
+  _OPTITEM* form = FormItem(core);
+  const bool fromLarge = tree->IsScaleFromLargePaperInstalled() != 0;
+  // Several options may carry one listed keyword: the first comes in the
+  // list's order, the others after the whole list.
+  std::vector<u16string> keptAside;
+  for (LONG e = 0; e < length; ++e) {
+    IXMLDOMNode* node = nullptr;
+    if (entries->get_item(e, &node) != S_OK || !node) continue;
+    const u16string name = NodeText(node);
+    node->Release();
+    bool first = true;
+    for (int j = 0; form && j < form->pOptType->Count && size_t(j) < keywords.size(); ++j) {
+      const _OPTPARAM& o = form->pOptType->pOptParam[j];
+      const char16_t* text = OptionText(o);
+      if (!text || (o.Flags & (OPTPF_HIDE | OPTPF_OVERLAY_WARNING_ICON))) continue;
+      if (!platform::EqualsNoCase(keywords[size_t(j)], name) ||
+          platform::EqualsNoCase(text, u"POSTSCRIPT CUSTOM PAGE SIZE"))
+        continue;
+      if (fromLarge && BeyondCustomRange(context->queueInfo, size_t(j), maxWidth, maxHeight)) continue;
+      if (first) AddText(combo, text);
+      else keptAside.emplace_back(text);
+      first = false;
+    }
+  }
+  for (const u16string& text : keptAside) AddText(combo, text.c_str());
+  return TRUE;
+}
+
+BOOL CJXEffectsTab::GetCustomFormsInRange(PageContext* context, std::vector<u16string>* names) {
+  if (!names) return FALSE;
+  names->clear();
+  IJXCoreUIHelper* core = Core(context);
+  CJXXmlParser* parser = context && context->ui ? context->ui->GetXmlParser() : nullptr;
+  if (!core || !parser) return FALSE;
+  // The size limits of custom papers come from the model's rules.
+  if (parser->loaded) parser->RunFeatureMacros(u"CustomSize", core);
+  HANDLE printer = core->GetPrinterHandle();
+  DWORD needed = 0, count = 0;
+  if (EnumFormsW(printer, 1, nullptr, 0, &needed, &count) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || !needed)
+    return FALSE;
+  std::vector<BYTE> buffer(needed);
+  if (!EnumFormsW(printer, 1, buffer.data(), needed, &needed, &count)) return FALSE;
+  const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    const FORM_INFO_1W& f = forms[i];
+    if (f.Flags != FORM_USER || !f.pName) continue;
+    if (f.Size.cx < parser->customMinWidth || f.Size.cx > parser->customMaxWidth ||
+        f.Size.cy < parser->customMinLength || f.Size.cy > parser->customMaxLength)
+      continue;
+    u16string name(f.pName);
+    if (name.size() > 255) name.resize(255);
+    names->push_back(std::move(name));
+  }
+  return TRUE;
+}
+
 void CJXEffectsTab::FillTargetPaperFromFeature(PageContext* context) {
   HWND combo = control(kPrintOn);
   if (!combo || !pageParam() || !pageParam()->pPublicDM) return;
   CJXTreeView* tree = context->treeView;
-  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  IJXCoreUIHelper* core = Core(context);
   if (tree->SyncControlWithFeature(9, nullptr, combo, nullptr, nullptr, 1, 0, 0, nullptr) != 0) return;
-  _OPTITEM* form = FormItem(Core(context));
+  _OPTITEM* scaling = nullptr;
+  if (core && core->GetFeatureItem(u"JXPSAutoScaling", &scaling, -1, 0) == kCoreOk && scaling && scaling->pOptType) {
+    // The PostScript queue scales onto the papers of its own auto-scaling
+    // feature, and onto the user's forms that fit its custom page.
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    const std::vector<u16string> keywords = Keywords(core, u"JXPSAutoScaling");
+    bool custom = false;
+    for (int j = 1; j < scaling->pOptType->Count; ++j) {
+      const _OPTPARAM& o = scaling->pOptType->pOptParam[j];
+      const char16_t* text = OptionText(o);
+      const bool isCustom = (size_t(j) < keywords.size() && platform::EqualsNoCase(keywords[size_t(j)], u"JXCustomPaperSize")) ||
+                            (text && platform::EqualsNoCase(text, u"JXCustomPaperSize"));
+      custom = custom || isCustom;
+      if (!text || isCustom || (o.Flags & (OPTPF_HIDE | OPTPF_OVERLAY_WARNING_ICON))) continue;
+      AddText(combo, text);
+    }
+    std::vector<u16string> forms;
+    if (custom && GetCustomFormsInRange(context, &forms))
+      for (const u16string& name : forms) AddText(combo, name.c_str());
+    return;
+  }
+  _OPTITEM* form = FormItem(core);
   if (!form) return;
+  int32_t maxWidth = 0, maxHeight = 0;
+  tree->GetCustomPaperRange(&maxWidth, &maxHeight);
+  const char16_t* printer = core->GetPrinterName();
+  const PrinterQueueInfo* q = context->queueInfo;
+  DWORD count = 0;
+  char16_t* names = nullptr;
+  CJXCommon::BGetPaperNames(printer, q ? q->portName : nullptr, pageParam()->pPublicDM, &count, &names);
+  const std::vector<u16string> keywords = Keywords(core, PostScript(context) ? u"PageSize" : u"PaperSize");
+  HANDLE handle = core->GetPrinterHandle();
+  const bool quessa = IsQuessaPrinter(handle);
+  CPaperUtility* paper = quessa ? tree->GetPaperUtility(handle) : nullptr;
+  const bool fromLarge = tree->IsScaleFromLargePaperInstalled() != 0;
   // Only papers a user can choose: no banner or borderless forms, nothing
   // hidden or forbidden.
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  std::vector<u16string> keywords;
-  {
-    char16_t** list = nullptr;
-    int32_t count = 0;
-    IJXCoreUIHelper* core = Core(context);
-    if (core && core->EnumOptions(PostScript(context) ? u"PageSize" : u"PaperSize", &list, &count, -1, 0) == kCoreOk &&
-        list)
-      for (int32_t i = 0; i < count; ++i) keywords.emplace_back(list[i] ? list[i] : u"");
-    FreePointerArray(reinterpret_cast<void**>(list), count);
-  }
-  int32_t maxWidth = 0, maxHeight = 0;
-  tree->GetCustomPaperRange(&maxWidth, &maxHeight);
-  const bool fromLarge = tree->IsScaleFromLargePaperInstalled() != 0;
-  for (int j = 0; j < form->pOptType->Count; ++j) {
-    const _OPTPARAM& o = form->pOptType->pOptParam[j];
-    const char16_t* name = OptionText(o);
-    if (!name || (o.Flags & (OPTPF_HIDE | OPTPF_OVERLAY_WARNING_ICON))) continue;
-    if (size_t(j) < keywords.size()) {
-      const u16string upper = platform::ToUpper(keywords[size_t(j)]);
-      if (upper.rfind(u"JX_BANNER", 0) == 0 || upper.rfind(u"JX_BORDERLESS", 0) == 0) continue;
+  for (DWORD i = 0; names && i < count; ++i) {
+    const char16_t* at = names + size_t(i) * kPaperNameChars;
+    size_t n = 0;
+    while (n < kPaperNameChars && at[n]) ++n;
+    const u16string name(at, n);
+    for (int j = 0; j < form->pOptType->Count; ++j) {
+      _OPTPARAM& o = form->pOptType->pOptParam[j];
+      const char16_t* text = OptionText(o);
+      if (paper && text && (o.Flags & OPTPF_HIDE) && paper->IsUserForm(text) && !IsBorderlessForm(text)) {
+        // A form the user made stays choosable.
+        o.Flags &= BYTE(~OPTPF_HIDE);
+        core->ApplyOptItemSelection(form, form->Sel, 1);
+      }
+      if (!text || (o.Flags & (OPTPF_HIDE | OPTPF_OVERLAY_WARNING_ICON)) || name != text) continue;
+      if (size_t(j) < keywords.size()) {
+        const u16string upper = platform::ToUpper(keywords[size_t(j)]);
+        if (upper.rfind(u"JX_BANNER", 0) == 0 || upper.rfind(u"JX_BORDERLESS", 0) == 0) continue;
+      }
+      if (IsBorderlessForm(text)) continue;
+      if (!(fromLarge && BeyondCustomRange(q, i, maxWidth, maxHeight))) AddText(combo, name.c_str());
+      break;
     }
-    const PrinterQueueInfo* q = context->queueInfo;
-    if (fromLarge && q && q->paperSizes && DWORD(j) < q->paperCount &&
-        (q->paperSizes[j].x > maxWidth / 100 || q->paperSizes[j].y > maxHeight / 100))
-      continue;
-    if (SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name)) == CB_ERR)
-      SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   }
+  delete[] reinterpret_cast<BYTE*>(names);
 }
 
 // ---- the ratio ----
@@ -292,14 +498,9 @@ void CJXEffectsTab::ClearPoster(PageContext* context, bool disableControl) {
 
 void CJXEffectsTab::OnActualSize(PageContext* context) {
   CJXTreeView* tree = context->treeView;
-  IJXCoreUIHelper* core = Core(context);
   JXBlock w = Working(context);
   if (tree->IsLargePaperSelected(context->queueInfo)) {
-    if (w.U32(F::kPdlType) != 4) {
-      char16_t* keyword = nullptr;
-      SelectCoreOptionByName(core, PostScript(context) ? u"PageSize" : u"PaperSize", u"LETTER", &keyword);
-      delete[] keyword;
-    }
+    if (w.U32(F::kPdlType) != 4) SelectLetterPaper(context);
     tree->UpdateBorderlessItems();
   }
   SelectComboPaper(context, DocumentPaper(), false);

@@ -236,7 +236,7 @@ BOOL CJXEffectsTab::OnInitPage(HWND page, PageContext* context) {
 }
 
 void CJXEffectsTab::FillCombos(PageContext* context) {
-  FillTargetPaperFromFeature(context);
+  FillTargetPaperList(context);
   watermarks_.context = context;
   watermarks_.heapBlock = heapBlock_;
   FillWatermarkCombo(context);
@@ -326,8 +326,20 @@ void CJXEffectsTab::RefreshControls(PageContext* context) {
       UpdateScalingTypeControls(2);
       if (PostScript(context)) UpdateTargetPaperForPostScript(2, context);
     }
-    const int32_t paper = tree->IsTargetSizeLocked() ? int32_t(w.U32(F::kTargetPaper)) : DocumentPaper();
-    SelectComboPaper(context, paper, false);
+    if (largePaperScaling_ && tree->IsLargePaperSelected(context->queueInfo)) {
+      SelectLargePaperTarget(page_, context);
+    } else {
+      const int32_t paper = tree->IsTargetSizeLocked() ? int32_t(w.U32(F::kTargetPaper)) : DocumentPaper();
+      const PrinterQueueInfo* q = context->queueInfo;
+      const int32_t at = ComboIndexFromPaperSize(q ? int(q->paperCount) : 0, q ? q->paperNumbers : nullptr, paper,
+                                                 context);
+      if (at >= 0) {
+        SendMessageW(control(kPrintOn), CB_SETCURSEL, WPARAM(at), 0);
+        selectedTarget_ = at;
+      } else {
+        SelectSpecialPaperFallback(context);
+      }
+    }
     setType(percentage == 100 ? int(w.U32(F::kScaleToFit) ? 1 : 0) : 2);
     setAlignment(int(w.U32(F::kAlignment)));
     setPercent(percentage);
@@ -336,7 +348,16 @@ void CJXEffectsTab::RefreshControls(PageContext* context) {
     CheckDlgButton(page_, kScalingOptions, BST_CHECKED);
     EnableWindow(control(kPrintOn), TRUE);
     EnableWindow(control(kPrintOnLabel), TRUE);
-    SelectComboPaper(context, int32_t(w.U32(F::kTargetPaper)), true);
+    if (largePaperScaling_ && tree->IsLargePaperSelected(context->queueInfo)) SelectLargePaperTarget(page_, context);
+    else SelectComboPaper(context, int32_t(w.U32(F::kTargetPaper)), true);
+    if (tree->IsDMCTargetSizeHiddenAndLocked()) {
+      // The administrator's hidden target is the document's own paper.
+      if (pageParam() && pageParam()->pOEMDM) {
+        JXBlock opened = static_cast<JXPrivateDevMode*>(pageParam()->pOEMDM)->View();
+        opened.SetI32(F::kTargetPaper, opened.I16(F::kPaperSize));
+      }
+      SelectComboPaper(context, DocumentPaper(), false);
+    }
     EnableWindow(control(kScalingType), TRUE);
     EnableWindow(control(kScalingTypeLabel), TRUE);
     int type;
@@ -392,7 +413,7 @@ void CJXEffectsTab::OnActivatePage(HWND page, PageContext* context) {
   tree->ResetStapleForUncollatedCopies();
   UpdateDiagonalAngle(context);
   UpdateDiagonalWatermarkAngles(context);
-  FillTargetPaperFromFeature(context);
+  FillTargetPaperList(context);
   ShowMarginControls(context);
   ApplyBorderlessPhoto(context);
   RefreshControls(context);
@@ -670,6 +691,15 @@ void CJXEffectsTab::FlipOrientation(HWND page, PageContext* context) {
   if (GetCoreFeatureOption(core, u"Orientation", &option) == kCoreOk && option && context->ui)
     context->ui->SetPersistentFeatureOption(u"Orientation", option, 0);
   delete[] option;
+  // The model's stapling rules depend on the orientation.
+  char16_t* staple = nullptr;
+  GetCoreFeatureOption(core, tree->GetProductClass() == 3 || PostScript(context) ? u"StapleLocation" : u"Stapling",
+                       &staple);
+  delete[] staple;
+  if (CJXXmlParser* parser = context->ui ? context->ui->GetXmlParser() : nullptr; parser && parser->loaded) {
+    tree->UpdatePhysicalOrientation();
+    parser->RunMacro(u"macro_StaplingConstraints", core);
+  }
   tree->RecomputeDuplexMode();
   UpdateChangedState(page, context);
   UpdatePrintedOnText(PaperLayoutFacts::FromBlock(w), context->queueInfo, control(kPrintedOn), 0);

@@ -86,6 +86,10 @@ class CJXXmlParser : public CJXXmlParserCommon {
   using CJXXmlParserCommon::RunMacro;
   // Every macro the feature's entry lists, in order; always 0.
   int RunFeatureMacros(const char16_t* feature, IJXCoreUIHelper* helper);
+  // Runs the pop-up macro of that name; true when the user answered with
+  // the pop-up's first button (OK or Yes). A macro that asks nothing, or
+  // an answer left from an earlier pop-up, counts as no.
+  bool RunPopUpMacroAnsweredYes(const char16_t* name, IJXCoreUIHelper* helper);
   // The option part of the resolution "macro_PrintQualityGroup" selects for
   // a print-quality group, cut before "dpi" ("Resolution.600dpi" gives 600).
   bool GetPrintQualityGroupDpi(const char16_t* group, std::u16string* dpi);

@@ -17,6 +17,7 @@
 
 struct PageContext;
 class IJXCoreUIHelper;
+class CJXXmlParser;
 
 inline constexpr int IDD_DLG_EFFECTSPAGE = 106;
 inline constexpr int IDD_DLG_EFFECTSPAGE_RTL = 171;
@@ -36,7 +37,8 @@ inline constexpr int kResizeGroup = 190, kActualSize = 500, kScalingOptions = 49
 
 // Offsets of the working settings the page reads and writes.
 namespace effects_fields {
-inline constexpr size_t kPdlType = 20, kSpoolPath = 36, kOrientation = 48, kDuplex = 50, kColorMode = 60;
+inline constexpr size_t kPdlType = 20, kSpoolPath = 36, kOrientation = 48, kDuplex = 50, kColorMode = 60,
+                        kPaperSize = 108;
 // The watermark record of the settings.
 inline constexpr size_t kWatermarkName = 248, kWatermarkText = 760, kWatermarkFont = 1272, kWatermarkUnits = 256,
                         kAngle = 1784, kFontSize = 1788, kAngleKind = 1792, kShade = 1796, kStyle = 1800,
@@ -101,7 +103,16 @@ class CJXEffectsTab : public CJXDocTabPage {
   int32_t ComboIndexFromPaperSize(int count, const WORD* paperIds, int32_t paperId, PageContext* context);
   BOOL LoadPaperNames(PageContext* context);
   void FreePaperNames();
+  // "Print document on": the helper XML's paper list (false when it has
+  // none), else the papers of the paper-size feature.
+  BOOL FillTargetPaperFromHelperXml(HWND combo, CJXXmlParser* parser, PageContext* context);
   void FillTargetPaperFromFeature(PageContext* context);
+  void FillTargetPaperList(PageContext* context);
+  // The user's forms whose size lies within the custom-size limits of the
+  // model's rules.
+  BOOL GetCustomFormsInRange(PageContext* context, std::vector<std::u16string>* names);
+  void SelectLargePaperTarget(HWND page, PageContext* context);
+  void SelectLetterPaper(PageContext* context);
   int GetScaleToFitPercent(PageContext* context);
   void UpdateScaleFactor(PageContext* context);
   int GetScalingType();
@@ -180,6 +191,9 @@ class CJXEffectsTab : public CJXDocTabPage {
   int16_t DocumentPaper() const;
   int32_t ComboPaper(PageContext* context);
   void SelectComboPaper(PageContext* context, int32_t paperId, bool letterFallback);
+  // The entry of a banner or borderless document paper that has no entry
+  // of its own (its half-size or borderless counterpart), else entry 0.
+  void SelectSpecialPaperFallback(PageContext* context);
   void SelectFormByText(PageContext* context, const std::u16string& text);
   bool PosterFlag(PageContext* context) const;
   void ClearPoster(PageContext* context, bool disableControl);
