@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpd.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
+#include "platform/unidrv_devmode.h"
 #include "platform/unidrv_host.h"
 #include "job_reader.h"
 #include "test_queue.h"
@@ -587,6 +589,60 @@ TEST_F(UnidrvHost, DriverServicesAnswerSettingsAndStandardVariables) {
 
   // Nothing is written before the job exists.
   EXPECT_EQ(procs->DrvWriteSpoolBuf(devobj, const_cast<char*>("x"), 1), 0u);
+}
+
+// The printer's own options come from the queue's device settings, whatever
+// a document's DEVMODE carries for them: a sheet of the document only ever
+// holds them at the values it last saw (often the file's defaults).
+TEST_F(UnidrvHost, InstallableOptionsComeFromTheQueueNotTheDocument) {
+  platform::DriverPackage options;
+  options.name = u"TOV Card Options";
+  options.driverPath = u"unidrv.dll";
+  options.configFile = u"unidrvui.dll";
+  options.dataFile = u"uidevice.gpd";
+  options.sourceFiles = {Fixture("gpd/uidevice.gpd")};
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().Package(options).Queue(u"Options").Port(u"LPT3:").NotOpened()));
+  std::string error;
+  auto gpd = platform::GpdFile::Load(Fixture("gpd/uidevice.gpd"), &error);
+  ASSERT_TRUE(gpd) << error;
+  DEVMODEW dm{};
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmFields = DM_DUPLEX;
+  dm.dmDuplex = DMDUP_VERTICAL;
+  const std::vector<BYTE> document =
+      platform::BuildUnidrvDevmode(dm, *gpd, platform::UnidrvPersonality::Gpd,
+                                   {{"Duplex", "VERTICAL"}, {"DuplexUnit", "NOTINSTALLED"}}, 0);
+
+  auto read = [&](const platform::GpdSelections& selections) -> std::string {
+    platform::UnidrvDeviceOptions open;
+    open.printerName = u"Options";
+    open.devmode = document;
+    open.selections = selections;
+    DWORD code = 0;
+    auto device = platform::UnidrvDevice::Open(open, &code);
+    if (!device) return "open failed " + std::to_string(code);
+    PDEVOBJ devobj = device->DevObj();
+    char out[64] = {};
+    DWORD needed = 0, count = 0;
+    if (!devobj->pDrvProcs->DrvGetDriverSetting(devobj, "DuplexUnit", out, sizeof out, &needed, &count))
+      return "unread";
+    return out;
+  };
+  // Without device settings, the file's default.
+  EXPECT_EQ(read({}), "NOTINSTALLED");
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Options"), &printer, &administer));
+  static const char kInstalled[] = "DuplexUnit\0INSTALLED\0";  // with the list's closing NUL
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), REG_BINARY,
+                            reinterpret_cast<LPBYTE>(const_cast<char*>(kInstalled)), sizeof kInstalled),
+            DWORD(ERROR_SUCCESS));
+  ClosePrinter(printer);
+  EXPECT_EQ(read({}), "INSTALLED");
+  // A caller that names the option explicitly still decides.
+  EXPECT_EQ(read({{"DuplexUnit", "NOTINSTALLED"}}), "NOTINSTALLED");
 }
 
 }  // namespace

@@ -276,8 +276,7 @@ BOOL CBasePrint::ApplyPageDevmode(DWORD page, BOOL* changed, PDEVMODEW jobDevmod
     if (d.IsPclPdl() && (!q || q->dmMediaType != media)) Reset(p);
   }
   // 6.
-  if ((!(p->dmFields & DM_DUPLEX) || p->dmDuplex == DMDUP_SIMPLEX) && d.Info(J::DuplexMediaOn) &&
-      (p->dmMediaType == d.Info(J::DuplexMediaA) || p->dmMediaType == d.Info(J::DuplexMediaB))) {
+  if ((!(p->dmFields & DM_DUPLEX) || p->dmDuplex == DMDUP_SIMPLEX) && d.MediaForcesDuplex(p->dmMediaType)) {
     d.mediaForcedDuplex = 1;
     current_->dmDuplex = DMDUP_HORIZONTAL;
     *changed = TRUE;
@@ -481,8 +480,7 @@ BOOL CBasePrint::PrintExtraSheet(bool front, DWORD copies) {
   dm->dmDefaultSource = static_cast<SHORT>(tray);
   dm->dmFields |= DM_MEDIATYPE | DM_DEFAULTSOURCE;
   // 2.
-  const bool forced = dm->dmDuplex == DMDUP_SIMPLEX && d.Info(J::DuplexMediaOn) &&
-                      (media == d.Info(J::DuplexMediaA) || media == d.Info(J::DuplexMediaB));
+  const bool forced = dm->dmDuplex == DMDUP_SIMPLEX && d.MediaForcesDuplex(media);
   if (forced) dm->dmDuplex = DMDUP_HORIZONTAL;
   // 3.
   Reset(dm);

@@ -198,6 +198,13 @@ BOOL CData::IsPclPdl() const {
   const DWORD p = Info(JobInfo::PdlType);
   return p == 1 || p == 2 || p == 4 || p == 5;
 }
+bool CData::MediaForcesDuplex(DWORD mediaType) const {
+  namespace J = JobInfo;
+  // 0 is no media type: an unused forcing entry (both are 0 unless set)
+  // must not turn every page without a media type into a two-sided sheet.
+  if (!Info(J::DuplexMediaOn) || mediaType == 0) return false;
+  return mediaType == Info(J::DuplexMediaA) || mediaType == Info(J::DuplexMediaB);
+}
 int CData::GetSheetRepeatCount() const {
   if (Info(JobInfo::SheetRepeat) != 1) return 1;
   const LONG n = static_cast<LONG>(Info(JobInfo::SheetRepeatCount));

@@ -94,6 +94,30 @@ TEST_F(JobData, ABookletOfASimplexJobIsSwitchedOffAndPrintsOneUp) {
   }
 }
 
+// Two media types may turn one-sided sheets two-sided while the job's switch
+// is on; entries left at 0 name no media type, so a page whose devmode
+// carries none stays one-sided.
+TEST_F(JobData, OnlyANamedMediaTypeTurnsAOneSidedSheetTwoSided) {
+  CData& d = Job(1);
+  struct Case {
+    DWORD on, a, b, media;
+    bool forced;
+  } cases[] = {
+      {1, 0, 0, 0, false},  // both entries unused
+      {1, 5, 0, 0, false},
+      {1, 5, 0, 5, true},
+      {1, 5, 7, 7, true},
+      {1, 5, 7, 6, false},
+      {0, 5, 7, 5, false},  // the switch is off
+  };
+  for (const Case& c : cases) {
+    d.SetInfo(JobInfo::DuplexMediaOn, c.on);
+    d.SetInfo(JobInfo::DuplexMediaA, c.a);
+    d.SetInfo(JobInfo::DuplexMediaB, c.b);
+    EXPECT_EQ(d.MediaForcesDuplex(c.media), c.forced) << c.on << " " << c.a << " " << c.b << " " << c.media;
+  }
+}
+
 TEST_F(JobData, CollatedCopiesWhosePagesFitTheDeviceSheetPrintUncollated) {
   Devmode()->dmFields |= DM_COLLATE | DM_COPIES;
   Devmode()->dmCollate = DMCOLLATE_TRUE;

@@ -37,17 +37,17 @@ TEST(FinishingHost, LongEdgeChosenOnTheFinishingPageReachesThePages) {
   EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
   EXPECT_NE(shown.find(" duplex 2 "), std::string::npos) << shown;
   ASSERT_TRUE(std::filesystem::exists(devmode)) << shown;
-  // The print path keeps a job one-sided while the queue's device settings
-  // lack the unit; until the Device Settings sheet stores it, nothing more
-  // can be printed two-sided here.
-  if (shown.find("option DuplexUnit=NOTINSTALLED") != std::string::npos)
-    GTEST_SKIP() << "the Device Settings sheet did not keep the duplex unit";
   const std::string dump = root.path() + "/dump.txt";
   ASSERT_EQ(tovtest::RunShell(host + "devmode dump '" + devmode + "' >'" + dump + "' 2>&1"), 0);
   const std::string fields = tovtest::ReadFileBytes(dump);
   EXPECT_NE(fields.find("Duplex @50 = 2\n"), std::string::npos) << fields;
 
-  ASSERT_EQ(tovtest::RunShell(host + "print Demo --test-page --devmode '" + devmode + "' >/dev/null 2>&1"), 0);
+  // Two pages: a job that fits on one side of a sheet is printed one-sided.
+  // The document's DEVMODE still says the unit is not installed (the
+  // document sheet only shows the printer's options); the print path takes
+  // them from the queue's device settings.
+  ASSERT_EQ(tovtest::RunShell(host + "print Demo --test-page --pages 2 --devmode '" + devmode + "' >/dev/null 2>&1"),
+            0);
   std::string job;
   for (const auto& entry : std::filesystem::directory_iterator(root.path() + "/ports/FILE_"))
     if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
@@ -59,10 +59,11 @@ TEST(FinishingHost, LongEdgeChosenOnTheFinishingPageReachesThePages) {
     if (op.id != 0x43) continue;  // BeginPage
     ++pages;
     const pclxltest::Attribute* mode = op.Find(0x35);  // DuplexPageMode
-    ASSERT_TRUE(mode && !mode->value.ints.empty());
-    EXPECT_EQ(mode->value.ints[0], 1);  // eDuplexVerticalBinding: the long edge of a portrait page
+    ASSERT_TRUE(mode && !mode->value.ints.empty()) << "page " << pages;
+    EXPECT_EQ(mode->value.ints[0], 1) << "page " << pages;  // vertical binding: the long edge of a portrait page
+    EXPECT_EQ(op.Find(0x34), nullptr) << "page " << pages;  // no SimplexPageMode
   }
-  EXPECT_GE(pages, 1);
+  EXPECT_EQ(pages, 2);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "settings/preconfig/print_policy.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/settings_fields.h"
+#include "ui/shortcuts/pre_sets.h"
 #include "ui/tabs/finishing_tab.h"
 #include "ui_queue.h"
 #include "win32/memory.h"
@@ -108,6 +109,7 @@ class FinishingPage : public tovtest::QueueTest {
     helper_.reset();
     sheet_.reset();
     if (heap_) HeapDestroy(heap_);
+    if (strings_) FreeLibrary(strings_);
     FreeLibrary(module_);
   }
   // The queue's PDL (2 PCL 6, 3 PostScript, 5 JXGL2) and spool path, in the
@@ -129,6 +131,7 @@ class FinishingPage : public tovtest::QueueTest {
   void Open(CJXPrintUI* ui = nullptr, int templateId = IDD_DLG_FINISHINGPAGE) {
     tab_ = std::make_unique<CJXFinishingTab>();
     tab_->SetPageParam(&page_param_);
+    if (strings_) tab_->SetResourceModule(strings_);
     context_ = PageContext{};
     context_.tab = tab_.get();
     context_.treeView = engine_.get();
@@ -199,6 +202,7 @@ class FinishingPage : public tovtest::QueueTest {
   }
 
   HMODULE module_ = nullptr;
+  HMODULE strings_ = nullptr;  // the string module the sheet gives its pages, when a test wants it
   HANDLE heap_ = nullptr;
   DEVMODEW devmode_{};
   JXPrivateDevMode private_;
@@ -593,6 +597,71 @@ TEST_F(FinishingPage, RightToLeftUsesTheMirroredTemplatesOfThePageAndItsDialogs)
   EXPECT_EQ(g_dialogTemplate, IDD_DLG_TILE_SELECTION_RTL);
   g_separatorPageDialog = separator;
   g_tileSelectionDialog = tiles;
+}
+
+TEST_F(FinishingPage, TheStringModuleGivesTheListTextsAndTheConstraintBitmaps) {
+  strings_ = LoadLibraryExW(u"tovsib01.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(strings_, nullptr);
+  Open();
+  EXPECT_EQ(Entries(kPageOrder),
+            (Strings{u"Right, then Down", u"Down, then Right", u"Left, then Down", u"Down, then Left"}));
+  Strings layouts = Entries(kPagesPerSheet);
+  ASSERT_GE(layouts.size(), 6u);
+  layouts.resize(6);
+  EXPECT_EQ(layouts, (Strings{u"1 page per sheet", u"2 pages per sheet", u"4 pages per sheet", u"6 pages per sheet",
+                              u"9 pages per sheet", u"16 pages per sheet"}));
+  // Left to right and right to left, each button has both of its faces.
+  for (int rtl : {0, 1}) {
+    Close();
+    engine_->SetRightToLeft(rtl);
+    Open(nullptr, rtl ? IDD_DLG_FINISHINGPAGE_RTL : IDD_DLG_FINISHINGPAGE);
+    for (const CVorlaConstraintButton& b : tab_->constraintButtons) {
+      EXPECT_NE(b.normalBitmap(), nullptr) << rtl;
+      EXPECT_NE(b.pressedBitmap(), nullptr) << rtl;
+    }
+  }
+}
+
+// The sheet's settings came from a quick set the UI object holds, taken from
+// the working settings as they are now: the page marks them as differing
+// from it once a layout choice moves away from the quick set's.
+class FinishingQuickSet : public FinishingPage {
+ protected:
+  void SetUp() override {
+    FinishingPage::SetUp();
+    ui_ = std::make_unique<CJXPrintUI>();
+    CPreSets& sets = ui_->preSets();
+    PresetNode* node = sets.NewPresetNode();
+    ASSERT_NE(node, nullptr);
+    node->InitHeader();
+    node->SetName(u"Handouts");
+    sets.CopyPresetSettings(&engine_->workingSettings(), node->Settings(), CPreSets::kCapture);
+    std::char_traits<char16_t>::copy(sets.currentName, u"Handouts", 9);
+    sets.active = true;
+    opening_.View().SetU32(F::kQuickSetApplied, 1);
+  }
+  void TearDown() override {
+    Close();
+    ui_.reset();
+    FinishingPage::TearDown();
+  }
+  uint32_t Differs() { return Working().U32(F::kDiffersFromQuickSet); }
+  std::unique_ptr<CJXPrintUI> ui_;
+};
+
+TEST_F(FinishingQuickSet, ALayoutChoiceAwayFromTheQuickSetIsMarked) {
+  Open(ui_.get());
+  ASSERT_TRUE(Enabled(kRotated));
+  EXPECT_EQ(Differs(), 0u) << "the settings still are the quick set's";
+  Click(kRotated);
+  EXPECT_EQ(Differs(), 1u);
+}
+
+TEST_F(FinishingQuickSet, SettingsNotFromAQuickSetAreNotCompared) {
+  opening_.View().SetU32(F::kQuickSetApplied, 0);
+  Open(ui_.get());
+  Click(kRotated);
+  EXPECT_EQ(Differs(), 0u);
 }
 
 TEST_F(FinishingPage, AMessageWithoutItsContextFailsWithInvalidData) {

@@ -602,6 +602,13 @@ void Device::BuildDevMode(const std::vector<BYTE>& input) {
       in = nullptr;
     }
   }
+  // The printer's own options (installed accessories, memory ...) are the
+  // queue's, not the document's: a DEVMODE carries them at whatever its
+  // sheet last saw, often the file's defaults. A caller that names one
+  // explicitly still wins.
+  const GpdSelections queue = ReadPrinterSelections(printer_, *gpd_);
+  for (const auto& [feature, option] : queue)
+    if (!requested_.count(feature)) selections_[feature] = option;
   DWORD privateSize = 0;
   if (plugin_) {
     OEMDMPARAM param{};

@@ -108,6 +108,9 @@ class CData {
 
   BOOL IsBookletJob() const;
   BOOL IsPclPdl() const;
+  // Whether a one-sided sheet of this media type is turned into a two-sided
+  // one (the job's two duplex-forcing media types, while the switch is on).
+  bool MediaForcesDuplex(DWORD mediaType) const;
   int GetSheetRepeatCount() const;
   bool MfpSingleSideMode() const;
 

@@ -5,6 +5,7 @@
 // administrator's locks and the managed duplex policy.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "settings/preconfig/dmc_store.h"
@@ -49,6 +50,50 @@ void ReadExceptions(const JXBlock& working, uint32_t* flags, bool* kind32) {
 void ApplySelection(IJXCoreUIHelper* core, OPTITEM* item, int option) {
   if (core && item && option >= 0 && option < OptionCount(item)) SelectItemOption(core, item, option);
 }
+
+// A fit-to-size job is printed on its target paper, so the constraints of
+// two-sided printing are probed with the form item showing that paper: the
+// option named as the device names the target (paper numbers and names of
+// the port "LPT1:"), selected while the probe lasts and put back after it.
+class TargetPaperProbe {
+ public:
+  TargetPaperProbe(IJXCoreUIHelper* core, int32_t targetPaper) : core_(core), form_(StandardItem(core, 9)) {
+    if (!core_ || !form_ || targetPaper <= 0) return;
+    const char16_t* printer = core_->GetPrinterName();
+    DWORD numbers = 0, named = 0;
+    WORD* indices = nullptr;
+    char16_t* names = nullptr;
+    if (CJXCommon::BGetPaperSizeIndices(printer, u"LPT1:", nullptr, &numbers, &indices) &&
+        CJXCommon::BGetPaperNames(printer, u"LPT1:", nullptr, &named, &names) && indices && names) {
+      constexpr size_t kNameChars = 64;
+      for (DWORD i = 0; i < numbers && i < named && option_ < 0; ++i) {
+        if (indices[i] != DWORD(targetPaper)) continue;
+        const char16_t* name = names + kNameChars * i;
+        const u16string wanted(name, std::find(name, name + kNameChars, u'\0'));
+        for (int k = 0; k < OptionCount(form_); ++k) {
+          const auto* text = static_cast<const char16_t*>(form_->pOptType->pOptParam[k].pData);
+          if (text && wanted == text) option_ = k;
+        }
+      }
+    }
+    delete[] reinterpret_cast<BYTE*>(indices);
+    delete[] reinterpret_cast<BYTE*>(names);
+    if (option_ < 0) return;
+    remembered_ = form_->Sel;
+    ApplySelection(core_, form_, option_);
+  }
+  ~TargetPaperProbe() {
+    if (option_ >= 0) ApplySelection(core_, form_, remembered_);
+  }
+  TargetPaperProbe(const TargetPaperProbe&) = delete;
+  TargetPaperProbe& operator=(const TargetPaperProbe&) = delete;
+
+ private:
+  IJXCoreUIHelper* core_;
+  OPTITEM* form_;
+  int option_ = -1;
+  LONG remembered_ = 0;
+};
 
 void ShowText(HMODULE module, HWND owner, int textId, const char16_t* text, int captionId, const char16_t* caption,
               UINT style) {
@@ -309,8 +354,13 @@ void CJXFinishingTab::UpdateDuplexLabel(PageContext* context) {
   }
   OPTITEM* duplexItem = StandardItem(core, 7);
   OPTITEM* manualItem = Item(core, ManualItemName(core));
-  const bool constraint = duplexItem && manualItem &&
-                          (Constrained(duplexItem, 1) || Constrained(duplexItem, 2)) && !Constrained(manualItem, 1);
+  bool constraint = false;
+  if (duplexItem && manualItem) {
+    // PCL 3 prints a fit-to-size job on its target paper.
+    std::optional<TargetPaperProbe> target;
+    if (core->GetPDLType() == 4 && working.U32(F::kFit) != 0) target.emplace(core, working.I32(F::kTargetPaper));
+    constraint = (Constrained(duplexItem, 1) || Constrained(duplexItem, 2)) && !Constrained(manualItem, 1);
+  }
   bool autoFound = false;
   const u16string autoUnit = Option(core, u"JXUseAutoDuplexUnit", &autoFound);
   const bool wantsManual = working.U32(F::kManualDuplexForced) == 1 || working.U32(F::kStraightPaperPath) != 0 ||
@@ -339,6 +389,8 @@ void CJXFinishingTab::CheckAutoDuplexUnit(PageContext* context) {
   OPTITEM* manualItem = Item(core, ManualItemName(core));
   if (!duplexItem || !manualItem) return;
   const bool fit = working.U32(F::kFit) != 0;
+  std::optional<TargetPaperProbe> target;
+  if (fit) target.emplace(core, working.I32(F::kTargetPaper));
   const bool l = Constrained(duplexItem, 1), s = Constrained(duplexItem, 2), m = Constrained(manualItem, 1);
   if ((l || s) && !m) {
     Check(box, false);
