@@ -105,8 +105,13 @@ int Driver(const Args& a) {
     from = staging;
   }
   std::error_code ec;
-  for (auto& e : std::filesystem::directory_iterator(from, ec))
-    if (e.is_regular_file()) pkg.sourceFiles.push_back(e.path().string());
+  for (auto& e : std::filesystem::directory_iterator(from, ec)) {
+    if (!e.is_regular_file()) continue;
+    pkg.sourceFiles.push_back(e.path().string());
+    // A helper XML the package carries is one of the driver's files, as its
+    // installation list would name it.
+    if (e.path().extension() == ".xml") pkg.dependentFiles.push_back(W(e.path().filename().string()));
+  }
   DWORD err = platform::InstallDriverPackage(pkg);
   if (!staging.empty()) std::filesystem::remove_all(staging, ec);
   if (err) return Fail("driver install", err);

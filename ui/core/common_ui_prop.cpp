@@ -378,6 +378,8 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     JXBlock w = treeView_.workingSettings().View();
     if (w.U32(4144) == 0) w.SetText(JXOffset::JobStorageUserName, 257, Upper(Cut(user.c_str(), 255)));
   }
+  // An administrator's managed policies show in the sheet from the start.
+  if (block) treeView_.ApplyManagedPolicies();
   if (!velmar) preSets_.Initialize(GetXmlParser(), &dmcConfig_, &treeView_.workingSettings(), &treeView_);
   OPTITEM* raw = nullptr;
   std::u16string rawOption;
