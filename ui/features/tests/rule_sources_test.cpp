@@ -430,6 +430,27 @@ class HostedEngine : public CJXTreeView {
   explicit HostedEngine(const std::u16string& host) { appFlags_ = new CVorlaAppFlags(host); }
 };
 
+TEST_F(RulesTest, EconomodeOnAColourDeviceNeedsTheDevicesWord) {
+  // A colour device printing in colour at selection time, no colour
+  // economode feature: economode goes unless the device's capability data
+  // names it.
+  SetPrinterDword(u"QuessaPrinter", 1);
+  sheet_->Select("DynamicRender", "COLORDEVICE");
+  sheet_->Select("Economode", "TRUE");
+  private_.View().SetU32(16, 2);
+  EXPECT_EQ(engine_->UpdateEconomodeAvailability(), 0);
+  EXPECT_EQ(Current("Economode"), u"FALSE");
+
+  SetText(u"PrinterDriverData\\JCTData", u"EconoMode", u"true");
+  sheet_->Select("Economode", "TRUE");
+  CJXTreeView fresh;  // the capability data is read once per engine
+  fresh.SetCoreHelper(helper_.get());
+  fresh.SetCommonUIParam(&sheet_->param);
+  EXPECT_EQ(fresh.UpdateEconomodeAvailability(), 1);
+  EXPECT_EQ(Current("Economode"), u"TRUE");
+  fresh.SetCoreHelper(nullptr);
+}
+
 TEST_F(RulesTest, UserDefaultsAreRefusedInManagementHostsUnlessAllowed) {
   const struct {
     const char16_t* host;
