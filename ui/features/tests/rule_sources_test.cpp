@@ -9,6 +9,7 @@
 #include "rules_fixture.h"
 #include "settings/preconfig/print_policy.h"
 #include "ui/features/settings_fields.h"
+#include "ui/preview/watermark_record.h"
 
 namespace rulestest {
 namespace {
@@ -350,6 +351,21 @@ TEST_F(RulesTest, AdministratorWatermarkAndFont) {
     EXPECT_EQ(engine_->workingSettings().View().Text(treefield::kWatermarkName, 256), c.text);
     EXPECT_EQ(engine_->workingSettings().View().Text(treefield::kWatermarkText, 256), c.text);
   }
+  // The administrator's watermark is found in the queue's pool by its name.
+  for (const char16_t* name : {u"Draft Copy", u"Office Copy"}) {
+    WatermarkRecord record{};
+    std::char_traits<char16_t>::copy(record.name, name, std::char_traits<char16_t>::length(name));
+    const std::u16string value = name[0] == u'D' ? u"WatermarkPool:0" : u"WatermarkPool:1";
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"JXPresetRoot\\WatermarkPoolData", value.c_str(), REG_BINARY,
+                                reinterpret_cast<BYTE*>(&record), sizeof record),
+              ERROR_SUCCESS);
+  }
+  engine_->workingSettings().View().SetI32(treefield::kWatermarkIndex, 7);
+  engine_->ApplyDMCWatermark();
+  EXPECT_EQ(engine_->workingSettings().View().I32(treefield::kWatermarkIndex), 1);
+  SetText(kDevModeItems, u"Watermarks", u"Not Pooled");
+  engine_->ApplyDMCWatermark();  // not in the pool: the index stays
+  EXPECT_EQ(engine_->workingSettings().View().I32(treefield::kWatermarkIndex), 1);
   SetText(kDevModeItems, u"WMFont", u"Raster Sans Bitmap");
   engine_->ApplyDMCWatermark();
   EXPECT_EQ(engine_->workingSettings().View().Text(1272, 256), u"");
