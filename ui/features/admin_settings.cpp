@@ -69,6 +69,7 @@ void CJXTreeView::ApplyDMCWatermark() {
     std::u16string text = name.substr(0, 255);
     for (const auto& row : kNames) {
       if (!Same(name, row.name)) continue;
+      if (row.id == 7060) settings.SetU32(treefield::kUserNameWatermark, 1);
       CJXCommon::LoadResourceModule(printer);
       char16_t buffer[kResourceStringChars] = {};
       text = resourceModule() && LoadResourceString(row.id, buffer) ? std::u16string(buffer) : u" [none]";

@@ -350,7 +350,14 @@ TEST_F(RulesTest, AdministratorWatermarkAndFont) {
     engine_->ApplyDMCWatermark();
     EXPECT_EQ(engine_->workingSettings().View().Text(treefield::kWatermarkName, 256), c.text);
     EXPECT_EQ(engine_->workingSettings().View().Text(treefield::kWatermarkText, 256), c.text);
+    EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kUserNameWatermark), 0u);
   }
+  // The user-name watermark, in either spelling, says so.
+  SetText(kDevModeItems, u"Watermarks", u"[username]");
+  engine_->ApplyDMCWatermark();
+  EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kUserNameWatermark), 1u);
+  SetText(kDevModeItems, u"Watermarks", u"Office Copy");
+  engine_->ApplyDMCWatermark();
   // The administrator's watermark is found in the queue's pool by its name.
   for (const char16_t* name : {u"Draft Copy", u"Office Copy"}) {
     WatermarkRecord record{};
