@@ -378,7 +378,20 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     JXBlock w = treeView_.workingSettings().View();
     if (w.U32(4144) == 0) w.SetText(JXOffset::JobStorageUserName, 257, Upper(Cut(user.c_str(), 255)));
   }
+  // An administrator's managed policies show in the sheet from the start.
+  if (block) treeView_.ApplyManagedPolicies();
   if (!velmar) preSets_.Initialize(GetXmlParser(), &dmcConfig_, &treeView_.workingSettings(), &treeView_);
+  // The tree's default options come from the factory quick set when the
+  // quick-set engine has one.
+  treeView_.SetFactoryOptionLookup([this](const char16_t* feature, std::u16string* option) {
+    const PresetNode* factory = preSets_.FindFactoryDefaultsPreset();
+    for (const PresetFeature* f = factory ? factory->features : nullptr; f; f = f->next)
+      if (f->feature && f->option && EqualNoCase(f->feature, feature)) {
+        *option = f->option;
+        return true;
+      }
+    return false;
+  });
   OPTITEM* raw = nullptr;
   std::u16string rawOption;
   if (helper && helper->GetFeatureItem(u"JXEnableRAWSpooling", &raw, 0, 0) == kCoreOk && raw &&

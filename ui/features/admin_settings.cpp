@@ -9,6 +9,7 @@
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/features/settings_fields.h"
+#include "ui/preview/watermark_dlg.h"
 #include "win32/gdi.h"
 #include "win32/strings.h"
 #include "win32/gdi_raster.h"
@@ -68,6 +69,7 @@ void CJXTreeView::ApplyDMCWatermark() {
     std::u16string text = name.substr(0, 255);
     for (const auto& row : kNames) {
       if (!Same(name, row.name)) continue;
+      if (row.id == 7060) settings.SetU32(treefield::kUserNameWatermark, 1);
       CJXCommon::LoadResourceModule(printer);
       char16_t buffer[kResourceStringChars] = {};
       text = resourceModule() && LoadResourceString(row.id, buffer) ? std::u16string(buffer) : u" [none]";
@@ -75,6 +77,11 @@ void CJXTreeView::ApplyDMCWatermark() {
     }
     settings.SetText(treefield::kWatermarkName, 256, text);
     settings.SetText(treefield::kWatermarkText, 256, text.substr(0, 255));
+    // The pages list the pool's watermarks by position.
+    CWaterMarkDlg pool;
+    int32_t index = 0;
+    if (pool.LoadWatermarkPool(coreHelper_, 0) && pool.FindWatermarkIndex(text, &index))
+      settings.SetI32(treefield::kWatermarkIndex, index);
   }
   std::u16string font;
   if (!GetPrinterDataExStringAlloc(printer, kDMCDevModeItemsKey, u"WMFont", font) || font.empty()) return;

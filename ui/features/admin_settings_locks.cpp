@@ -18,6 +18,7 @@
 #include "settings/models/device_render_type.h"
 #include "settings/preconfig/dmc_store.h"
 #include "settings/preconfig/print_policy.h"
+#include "settings/tickets/jct_capabilities.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/jx_xml_parser.h"
 #include "win32/spooler.h"
@@ -173,6 +174,8 @@ int32_t CJXTreeView::UpdateEconomodeAvailability() {
   } else if (!coreHelper_ || !GetJCTCapabilityTables()) {
     reset = true;
   } else {
+    // A device that prints at selection time says itself whether it saves toner.
+    if (IsQuessaPrinter(printer) && GetJCTCapabilityTables()->economyMode()) return 1;
     JXPrivateDevMode* devmode = coreHelper_->GetPrivateDevMode();
     const bool colourMode = devmode && devmode->View().U32(kColorModeIndex) == 2;
     OPTITEM* item = nullptr;

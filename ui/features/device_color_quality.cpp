@@ -199,6 +199,10 @@ void CJXTreeView::ApplyDeviceColorFeatures(const char16_t* model, XMLParserBase*
   ApplyDeviceColorRules(model, parser, true);
 }
 
+// The printer's set-up has no tree yet: the model's colour themes, colour
+// options, grey and quality group go straight through the core helper.
+void CJXTreeView::ApplyModelColorDefaults(const char16_t* model) { ApplyDeviceColorFeatures(model, xmlParser_, 0); }
+
 int32_t CJXTreeView::ApplyPrintQualityGroupResolution(HANDLE printer, const char16_t* group, FeatureInfo** list,
                                                       IJXCoreUIHelper* helper) {
   if (!helper) helper = coreHelper_;
@@ -385,13 +389,14 @@ constexpr InkPair kInkPairs[] = {{u"JXDryTimeOption", u"JXDryTime", u"JCLJXDryTi
 }  // namespace
 
 bool CJXTreeView::GetDefaultOption(const char16_t* feature, std::u16string* option) {
-  // Answers only while "InstallationComplete" exists and reads 0. The
-  // factory quick set is not consulted here: the current option stands in.
+  // Answers only while "InstallationComplete" exists and reads 0: the
+  // factory quick set's entry, else the current option.
   DWORD complete = 1;
   if (!feature || !option || !ReadPrinterDword(Printer(), u"InstallationComplete", &complete) || complete != 0)
     return false;
   std::u16string current;
-  if (!ReadOption(feature, &current)) return false;
+  if (!(factoryOptionLookup_ && factoryOptionLookup_(feature, &current)) && !ReadOption(feature, &current))
+    return false;
   *option = current.substr(0, 255);
   return true;
 }
@@ -440,6 +445,12 @@ void CJXTreeView::UpdateOptionPushItems() {
 // Resetting an ink item whose value equals its default needs the factory
 // quick set's value; without it every value would count as the default, so
 // after a tree change only the push buttons are brought up to date.
+// After the slider dialog: an ink item whose value is back at its default
+// returns to automatic; 1 when the item changed.
+int32_t CJXTreeView::ApplySliderValue(CJXPrintUI*, const char16_t* itemKeyword, const char16_t* sliderFeature) {
+  return ResetInkOptionWhenDefault(itemKeyword, sliderFeature) ? 1 : 0;
+}
+
 void CJXTreeView::ApplySliderPushButtonRule(CJXPrintUI*) { UpdateOptionPushItems(); }
 
 void CJXTreeView::ApplyPushButtonRule(CJXPrintUI*) { UpdateOptionPushItems(); }

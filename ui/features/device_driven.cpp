@@ -206,6 +206,10 @@ int16_t CJXTreeView::ApplyCollateOriginalsSupport(int16_t copies) {
   return hideCollate_ ? 0 : copies;
 }
 
+// The settings' collate value goes through the device's collate support:
+// 0 where the device cannot collate.
+int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return ApplyCollateOriginalsSupport(collate); }
+
 void CJXTreeView::AttachExtPushButton(const char16_t* keyword, int32_t stringId) {
   OEMCUIPPARAM* param = commonUIParam_;
   OPTITEM* item = nullptr;

@@ -181,6 +181,7 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
   CJXTreeView* persistent = user->engine;
   PrinterQueueInfo* queue = user->queueInfo;
   CJXPrintUI* ui = user->ui;
+  engine.SetFactoryOptionLookup(persistent->factoryOptionLookup());
 
   // The temporary engine edits the persistent engine's settings area; a
   // block the engine does not own is worked on in a copy and written back.

@@ -45,16 +45,6 @@ INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQ
   return RunBlankDialog(param);
 }
 
-// Spooling mode and send-as-bitmap.
-// Push-button, slider, detail and minimize-margins rules.
-int32_t CJXTreeView::ApplySliderValue(CJXPrintUI*, const char16_t*, const char16_t*) { return 0; }
-// Borderless items and the user's banner papers.
-void CJXTreeView::UpdateBorderlessItems() {}
-// Page order and the face-up rule.
-int32_t CJXTreeView::HasMirrorPrintFeature() { return ReadOption(u"JXMirrorPrint", nullptr) ? 1 : 0; }
-// Collate and the device's collate support: values pass unchanged.
-int16_t CJXTreeView::ApplyCollateRule(int16_t collate) { return collate; }
-
 // Stand-ins for feature-engine operations that the queue-level work calls
 // before the engine builds them: the few whose effect the queue's other
 // readers need read or write the printer data they name; the others change
@@ -121,7 +111,6 @@ void CJXTreeView::StoreCombinedMediaStatus() {
 }
 
 void CJXTreeView::ApplyStoredInputSlot() {}
-void CJXTreeView::ApplyModelColorDefaults(const char16_t*) {}
 void CJXTreeView::UpdateStatusNotificationSupport() {}
 void CJXTreeView::CheckReplexThreshold() {}
 void CJXTreeView::ApplyPrintQualityChoice() {}

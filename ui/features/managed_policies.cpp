@@ -4,6 +4,7 @@
 // only carries the decoded result over.
 #include <string>
 
+#include "foundation/queue_queries.h"
 #include "foundation/user_printer_settings.h"
 #include "settings/preconfig/print_policy.h"
 #include "ui/features/jx_tree_view.h"
@@ -62,7 +63,15 @@ void CJXTreeView::ApplyManagedDuplexPolicy() {
     CJXQVAConfig config(printer, devmode);
     policies_.lastResult = config.GetManagedDuplex(&on, &shortEdge, &locked, &lockedShortEdge);
   }
-  if (!policies_.lastResult) return;
+  if (!policies_.lastResult) {
+    // Without a policy the administrator's own duplex lock still holds.
+    const int adminLock = GetLockedDuplexSetting(printer);
+    if (adminLock == 0) return;
+    const SHORT duplex =
+        adminLock == 1 ? 1 : workingSettings().View().I16(treefield::kDuplex) == 3 ? SHORT(3) : SHORT(2);
+    POLICY_WRITE(SetI16, treefield::kDuplex, duplex, true);
+    return;
+  }
   policies_.duplexLocked = locked ? 1 : 0;
   policies_.bindingLocked = lockedShortEdge ? 1 : 0;
   if (!on) {

@@ -12,6 +12,7 @@
 #include "foundation/xml_parser_base.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/features/jx_xml_parser.h"
 #include "ui/features/settings_fields.h"
 #include "win32/memory.h"
 #include "win32/spooler.h"
@@ -235,6 +236,36 @@ int32_t CJXTreeView::FindPaperItemOption(int16_t paperNumber) {
   delete[] reinterpret_cast<BYTE*>(numbers);
   delete[] reinterpret_cast<BYTE*>(names);
   return found;
+}
+
+// Leaving a borderless or banner paper: the form item goes back to the
+// paper of the factory quick set, the borderless options off, and the paper's
+// helper-XML rules run again for it.
+void CJXTreeView::UpdateBorderlessItems() {
+  OPTITEM* form = nullptr;
+  if (!coreHelper_ || GetCoreItemByDMPubID(coreHelper_, kFeatureIdFormName, -1, &form) != kCoreOk || !form ||
+      !form->pOptType)
+    return;
+  const char16_t* paper = PdlType() == kPdlPostScript ? u"PageSize" : u"PaperSize";
+  std::u16string option;
+  if (!GetDefaultOption(paper, &option)) return;
+  char16_t* text = nullptr;
+  if (GetFeatureOptionValue(coreHelper_, paper, option.c_str(), &text) != 0 || !text) return;
+  const std::u16string display(text);
+  delete[] reinterpret_cast<BYTE*>(text);
+  for (LONG o = 0; o < form->pOptType->Count; ++o) {
+    const char16_t* name = form->pOptType->pOptParam[o].pData;
+    if (!IsText(name) || !platform::EqualsNoCase(name, display)) continue;
+    const LONG previous = form->Sel;
+    form->Sel = o;
+    form->Flags |= OPTIF_CHANGED;
+    coreHelper_->ApplyOptItemSelection(form, previous, 1);
+    SelectCoreFeatureOptionIndex(coreHelper_, u"JXBorderLessPhoto", 0, 1);
+    SelectCoreFeatureOptionIndex(coreHelper_, u"JXBorderLessAutoFit", 0, 1);
+    if (auto* parser = dynamic_cast<CJXXmlParser*>(xmlParser_); parser && parser->document())
+      parser->RunFeatureMacros(paper, coreHelper_);
+    return;
+  }
 }
 
 int32_t CJXTreeView::IsUserBannerPaper(const char16_t* keyword, const char16_t* name) {

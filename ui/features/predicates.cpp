@@ -39,6 +39,11 @@ int32_t CJXTreeView::IsMediaTypeTreeviewPopupEnabled() {
   return ReadOption(u"JXMediaTypeTreeviewPopup", &v) && IsOn(v) ? 1 : 0;
 }
 int32_t CJXTreeView::HasRotate180Feature() { return ReadOption(u"JXOrientRotate180", nullptr) ? 1 : 0; }
+// Mirror printing is a setting of the private devmode: without one there is
+// nothing to mirror into.
+int32_t CJXTreeView::HasMirrorPrintFeature() {
+  return coreHelper_ && coreHelper_->GetPrivateDevMode() && ReadOption(u"JXMirrorPrint", nullptr) ? 1 : 0;
+}
 int32_t CJXTreeView::HasTintoraFeature() {
   OPTITEM* item = nullptr;
   return coreHelper_ && coreHelper_->GetFeatureItem(u"JXTintora", &item, -1, 0) == kCoreOk && item ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "rules_fixture.h"
 #include "settings/preconfig/print_policy.h"
 #include "ui/features/settings_fields.h"
+#include "ui/preview/watermark_record.h"
 
 namespace rulestest {
 namespace {
@@ -178,6 +179,63 @@ TEST_F(RulesTest, InkItemGoesBackToAutomaticWhenItsValueIsTheDefault) {
   EXPECT_EQ(option, u"Medium");
   EXPECT_TRUE(engine_->ResetInkOptionWhenDefault(u"JXDryTimeOption", u"JXDryTime"));
   EXPECT_EQ(Current("JXDryTimeOption"), u"Off");
+  // The slider's value goes the same way: a change only while the item is on.
+  sheet_->Select("JXDryTimeOption", "On");
+  EXPECT_EQ(engine_->ApplySliderValue(nullptr, u"JXDryTimeOption", u"JXDryTime"), 1);
+  EXPECT_EQ(Current("JXDryTimeOption"), u"Off");
+  EXPECT_EQ(engine_->ApplySliderValue(nullptr, u"JXDryTimeOption", u"JXDryTime"), 0);
+}
+
+TEST_F(RulesTest, DefaultOptionsComeFromTheFactoryQuickSet) {
+  SetPrinterDword(u"InstallationComplete", 0);
+  engine_->SetFactoryOptionLookup([](const char16_t* feature, std::u16string* option) {
+    if (std::u16string_view(feature) != u"PaperSize") return false;
+    *option = u"A4";
+    return true;
+  });
+  std::u16string option;
+  ASSERT_TRUE(engine_->GetDefaultOption(u"PaperSize", &option));
+  EXPECT_EQ(option, u"A4");
+  ASSERT_TRUE(engine_->GetDefaultOption(u"JXDryTime", &option));  // not in the quick set: the current option
+  EXPECT_EQ(option, u"Medium");
+
+  // Leaving a borderless paper: the form item goes back to the quick set's
+  // paper and borderless printing goes off.
+  sheet_->Select("PaperSize", "LEGAL");
+  sheet_->Select("JXBorderLessPhoto", "On");
+  engine_->UpdateBorderlessItems();
+  EXPECT_EQ(Current("PaperSize"), u"A4");
+  EXPECT_EQ(Current("JXBorderLessPhoto"), u"Off");
+}
+
+TEST_F(RulesTest, BorderlessItemsStayWithoutADefault) {
+  sheet_->Select("PaperSize", "LEGAL");
+  sheet_->Select("JXBorderLessPhoto", "On");
+  engine_->UpdateBorderlessItems();  // no InstallationComplete: no default option
+  EXPECT_EQ(Current("PaperSize"), u"LEGAL");
+  EXPECT_EQ(Current("JXBorderLessPhoto"), u"On");
+}
+
+TEST_F(RulesTest, CollateFollowsTheDevicesCollateSupport) {
+  EXPECT_EQ(engine_->ApplyCollateRule(1), 1);  // not a selection-at-print-time queue
+  SetPrinterDword(u"QuessaPrinter", 1);
+  CJXTreeView unknown;  // the device never said: no collating
+  unknown.SetCoreHelper(helper_.get());
+  unknown.SetCommonUIParam(&sheet_->param);
+  EXPECT_EQ(unknown.ApplyCollateRule(1), 0);
+  SetBidi(u"COLLATE-ORIGINALS-SUPPORT", 0);
+  CJXTreeView collating;
+  collating.SetCoreHelper(helper_.get());
+  collating.SetCommonUIParam(&sheet_->param);
+  EXPECT_EQ(collating.ApplyCollateRule(1), 1);
+  unknown.SetCoreHelper(nullptr);
+  collating.SetCoreHelper(nullptr);
+}
+
+TEST_F(RulesTest, MirrorPrintingNeedsItsFeature) {
+  EXPECT_EQ(engine_->HasMirrorPrintFeature(), 1);
+  sheet_->Remove("JXMirrorPrint");
+  EXPECT_EQ(engine_->HasMirrorPrintFeature(), 0);
 }
 
 TEST_F(RulesTest, PosterPushButtonFollowsItsItem) {
@@ -292,7 +350,29 @@ TEST_F(RulesTest, AdministratorWatermarkAndFont) {
     engine_->ApplyDMCWatermark();
     EXPECT_EQ(engine_->workingSettings().View().Text(treefield::kWatermarkName, 256), c.text);
     EXPECT_EQ(engine_->workingSettings().View().Text(treefield::kWatermarkText, 256), c.text);
+    EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kUserNameWatermark), 0u);
   }
+  // The user-name watermark, in either spelling, says so.
+  SetText(kDevModeItems, u"Watermarks", u"[username]");
+  engine_->ApplyDMCWatermark();
+  EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kUserNameWatermark), 1u);
+  SetText(kDevModeItems, u"Watermarks", u"Office Copy");
+  engine_->ApplyDMCWatermark();
+  // The administrator's watermark is found in the queue's pool by its name.
+  for (const char16_t* name : {u"Draft Copy", u"Office Copy"}) {
+    WatermarkRecord record{};
+    std::char_traits<char16_t>::copy(record.name, name, std::char_traits<char16_t>::length(name));
+    const std::u16string value = name[0] == u'D' ? u"WatermarkPool:0" : u"WatermarkPool:1";
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"JXPresetRoot\\WatermarkPoolData", value.c_str(), REG_BINARY,
+                                reinterpret_cast<BYTE*>(&record), sizeof record),
+              ERROR_SUCCESS);
+  }
+  engine_->workingSettings().View().SetI32(treefield::kWatermarkIndex, 7);
+  engine_->ApplyDMCWatermark();
+  EXPECT_EQ(engine_->workingSettings().View().I32(treefield::kWatermarkIndex), 1);
+  SetText(kDevModeItems, u"Watermarks", u"Not Pooled");
+  engine_->ApplyDMCWatermark();  // not in the pool: the index stays
+  EXPECT_EQ(engine_->workingSettings().View().I32(treefield::kWatermarkIndex), 1);
   SetText(kDevModeItems, u"WMFont", u"Raster Sans Bitmap");
   engine_->ApplyDMCWatermark();
   EXPECT_EQ(engine_->workingSettings().View().Text(1272, 256), u"");
@@ -372,6 +452,27 @@ class HostedEngine : public CJXTreeView {
  public:
   explicit HostedEngine(const std::u16string& host) { appFlags_ = new CVorlaAppFlags(host); }
 };
+
+TEST_F(RulesTest, EconomodeOnAColourDeviceNeedsTheDevicesWord) {
+  // A colour device printing in colour at selection time, no colour
+  // economode feature: economode goes unless the device's capability data
+  // names it.
+  SetPrinterDword(u"QuessaPrinter", 1);
+  sheet_->Select("DynamicRender", "COLORDEVICE");
+  sheet_->Select("Economode", "TRUE");
+  private_.View().SetU32(16, 2);
+  EXPECT_EQ(engine_->UpdateEconomodeAvailability(), 0);
+  EXPECT_EQ(Current("Economode"), u"FALSE");
+
+  SetText(u"PrinterDriverData\\JCTData", u"EconoMode", u"true");
+  sheet_->Select("Economode", "TRUE");
+  CJXTreeView fresh;  // the capability data is read once per engine
+  fresh.SetCoreHelper(helper_.get());
+  fresh.SetCommonUIParam(&sheet_->param);
+  EXPECT_EQ(fresh.UpdateEconomodeAvailability(), 1);
+  EXPECT_EQ(Current("Economode"), u"TRUE");
+  fresh.SetCoreHelper(nullptr);
+}
 
 TEST_F(RulesTest, UserDefaultsAreRefusedInManagementHostsUnlessAllowed) {
   const struct {
@@ -464,6 +565,29 @@ TEST_F(PolicyTest, DuplexPolicyImposesTheEdge) {
     EXPECT_EQ(private_.View().U32(treefield::kFlipPagesUp), c.flip);
     EXPECT_EQ(Current("Duplex"), c.option);
     EXPECT_EQ(engine_->managedPolicies().duplexApplied, 1);
+  }
+}
+
+TEST_F(PolicyTest, WithoutThePolicyTheAdministratorsDuplexLockHolds) {
+  const struct {
+    const char16_t* lock;
+    const char16_t* item;
+    SHORT before, after;
+  } kCases[] = {
+      {u"Lock", u"TRUE", 3, 3},   // locked on keeps the short edge
+      {u"lock", u"true", 1, 2},   // locked on from one-sided: the long edge
+      {u"Lock", u"FALSE", 2, 1},  // locked off
+      {u"Open", u"TRUE", 3, 3},   // no lock: nothing
+  };
+  for (const auto& c : kCases) {
+    SetText(u"DMCLockData\\Printing", u"Duplex", c.lock);
+    SetText(u"DMCDriverData\\Printing\\DevModeItems", u"Duplex", c.item);
+    Working().SetI16(treefield::kDuplex, c.before);
+    private_.View().SetI16(treefield::kDuplex, c.before);
+    engine_->ApplyManagedDuplexPolicy();
+    EXPECT_EQ(Working().I16(treefield::kDuplex), c.after) << (&c - kCases);
+    EXPECT_EQ(private_.View().I16(treefield::kDuplex), c.after);
+    EXPECT_EQ(engine_->managedPolicies().duplexApplied, 0);
   }
 }
 

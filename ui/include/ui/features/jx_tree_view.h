@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -355,6 +356,11 @@ class CJXTreeView : public CJXUtility {
   // A banner keyword whose name is none of the built-in banner papers.
   int32_t IsUserBannerPaper(const char16_t* keyword, const char16_t* name);
   bool GetDefaultOption(const char16_t* feature, std::u16string* option);
+  // The quick-set engine's factory-defaults quick set answers a feature's
+  // default option (false when it has none); GetDefaultOption asks it first.
+  using FactoryOptionLookup = std::function<bool(const char16_t* feature, std::u16string* option)>;
+  void SetFactoryOptionLookup(FactoryOptionLookup lookup) { factoryOptionLookup_ = std::move(lookup); }
+  const FactoryOptionLookup& factoryOptionLookup() const { return factoryOptionLookup_; }
   // Both page-order items to front to back (0) or back to front (1); 0 when
   // done or already so, else the helper's error.
   int32_t SetPageOrder(int32_t order);
@@ -809,6 +815,7 @@ class CJXTreeView : public CJXUtility {
   int32_t updateNowPass_ = 0;
   std::vector<Feature*> treeFeatures_;  // features owned by their manager
   XMLParserBase* xmlParser_ = nullptr;   // not owned
+  FactoryOptionLookup factoryOptionLookup_;
   CJXHeapManager heapManager_;
   int32_t* productClass_ = nullptr;
   int32_t snapshotOwned_ = 0;

@@ -29,6 +29,8 @@ constexpr size_t kFitToPaper = 2896;
 constexpr size_t kTargetPaper = 2900;
 constexpr size_t kScalePage = 2904;
 constexpr size_t kZoom = 2908;
+constexpr size_t kWatermarkIndex = 2912;  // position of the watermark in the queue's pool
+constexpr size_t kUserNameWatermark = 2932;  // 1: the watermark text takes the user name
 constexpr size_t kDuplexRefused = 2928;
 // An effects value that the layout leaves at 0 by default; the poster and
 // minimize-margins rules clear it with the two scaling choices.
