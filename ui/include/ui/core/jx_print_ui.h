@@ -195,7 +195,8 @@ class CJXPrintUI : public IPrintOemUI2 {
   // Imports the administrator configuration among the driver's files into
   // the queue's printer data (DMCDriverData, DMCLockData, DMCStatus, Stale,
   // DMCExist). 0 when no configuration or module could be used, else 1.
-  int ImportDMCConfiguration(const char16_t* printerName, int mode);
+  // With `refresh` the queue's post-install initialisation runs at the end.
+  int ImportDMCConfiguration(const char16_t* printerName, int mode, int refresh = 0);
 
   // ---- helper events of the event-mapping file ----
   // True when the object holds an event table afterwards; a missing file
