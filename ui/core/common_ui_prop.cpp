@@ -320,6 +320,13 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   for (const char16_t* feature : {u"JXDryTimeOption", u"JXInkVolumeOption", u"JXOverSprayOption"})
     addPush(feature, 4637);
   addPush(u"JXPosterPrintingOptionSUI", 3324);
+  // The mailbox bins of an optional output accessory (a print-contract
+  // device reports its own bins).
+  if (treeView_.GetPrintContractLevel(printer) != 2) ApplyMailboxOutputBin(0);
+  // The media and bin lists are read as a conversion of the devmode.
+  devmodeConversion_ = 1;
+  StoreMediaNumbers();
+  devmodeConversion_ = 0;
   std::u16string unused;
   if (Option(helper, u"JXHideManualFeed", &unused)) {
     std::vector<std::u16string> bins;

@@ -24,6 +24,8 @@
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/queue_init.h"
 #include "ui/core/sibling_components.h"
+#include "ui/features/settings_fields.h"
+#include "ui/preview/watermark_dlg.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -234,6 +236,10 @@ void CJXPrintUI::ApplyDMCAtInstall(HANDLE printer, CBIDI*) {
   ApplyDMCOptItems(dmcConfig_, helper, treeView_.GetProductClass());
   char16_t quality[256] = {};
   if (xmlParser_ && xmlParser_->loaded && GetDMCPrintQuality(printer, quality)) {
+    // The import rules read the administrator's quality and the media type.
+    xmlParser_->printQualityImportValue = quality;
+    std::u16string media;
+    if (CurrentOption(helper, u"MediaType", &media)) xmlParser_->mediaTypeValue = media.substr(0, 255);
     xmlParser_->RunNamedEntryMacros(u"DMCInstallTime", helper);
     treeView_.ApplyDMCPrintQualityVisibility(xmlParser_);
     treeView_.ApplyDMCPrintQualitySelection(xmlParser_);
@@ -315,6 +321,8 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
     ApplyDMCTrayInstallation(printer, 1);
   }
   if (block) block->View().SetU32(JXOffset::PdlType, cachedPdlType_);
+  if (block && helper->HasFeature(u"JXDuplicateJobNameOverride", 0, 0))
+    block->View().SetU32(treefield::kDuplicateNameOverride, 1);
   treeView_.ApplyStoredInputSlot();
   WriteTrayFormFirstAndLastTrays();
   treeView_.WritePaperSizeDuplexConstraints();
@@ -327,6 +335,7 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
   }
   if (tempCoreHelper_ == helper) tempCoreHelper_->SyncCollateWithReplex();
   treeView_.ApplyModelColorDefaults(treeView_.GetModelName().GetWide());
+  ReloadDocumentFeatures();
   // The colour enhancement is a PCL XL feature only.
   if (block && (cachedPdlType_ == kPdlPcl5 || cachedPdlType_ == kPdlPostScript)) block->View().SetU32(kHuelightFlag, 0);
   treeView_.WriteFaceOrientation(printer);
@@ -346,6 +355,7 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
   }
   treeView_.UpdateDynamicRenderType();
   treeView_.ResetPageOrderForDuplex();
+  ApplyManualFeedSettings(printer, printerName, treeView_.GetModelName().GetWide());
   if (helper->HasFeature(u"PrintQualityGroup", 0, 0)) {
     if (devmodeHandler_ && devmodeHandler_->GetPrintContractLevel(printer) == 2)
       treeView_.ApplyPrintQualityChoice();
@@ -353,6 +363,8 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
       xmlParser_->RunFeatureMacros(u"PrintQualityGroup", helper);
   }
   preSets_.RebuildPresetPools(xmlParser_, &dmcConfig_);
+  watermarkDlg_.BuildWatermarkList(helper, 0, &dmcConfig_);
+  RemoveLegacyWatermarkData(helper);
   LoadSettingsFromDevmode();
   treeView_.UpdateSpoolingMode(xmlParser_);
   treeView_.UpdateStatusNotificationSupport();

@@ -219,7 +219,7 @@ bool SetPrinterDataDword(const char16_t* valueName, DWORD value, HANDLE printer)
          ERROR_SUCCESS;
 }
 
-int CJXPrintUI::ImportDMCConfiguration(const char16_t* printerName, int mode) {
+int CJXPrintUI::ImportDMCConfiguration(const char16_t* printerName, int mode, int refresh) {
   if (!printerName) return 0;
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -261,6 +261,8 @@ int CJXPrintUI::ImportDMCConfiguration(const char16_t* printerName, int mode) {
       Op<RegisterFn>(ops, kUnregister)();
     }
   }
+  // A refreshed queue is initialised again whatever the import found.
+  if (refresh) InitializePrinterAfterInstall(printer, printerName, refresh);
   ClosePrinter(printer);
   // The table points into the module: it goes with it.
   dmcConfig_.BindDMCExports(nullptr, nullptr);

@@ -206,12 +206,9 @@ BOOL CJXPrintUI::OnUpgradePrinter(DWORD level, PBYTE info) {
   } else {
     ClearSaveState(printer);
     // With a refresh the import ends with the post-install initialisation.
-    ImportDMCConfiguration(name, 3);
-    if (ownDriver) {
-      MarkProcessKey();
-      InitializePrinterAfterInstall(printer, name, 1);
-      ClearProcessKey();
-    }
+    if (ownDriver) MarkProcessKey();
+    ImportDMCConfiguration(name, 3, ownDriver ? 1 : 0);
+    if (ownDriver) ClearProcessKey();
   }
   ClosePrinter(printer);
   return TRUE;

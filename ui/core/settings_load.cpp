@@ -115,6 +115,9 @@ void CJXPrintUI::LoadSettingsFromDevmode() {
   auto copy = [&](JXSectionCopy section) { section(target, pub, source, context); };
   copy(RestoreDevModeMirrorSection);
   copy(RestoreColorSection);
+  // One state node per option of the list, also when the settings load again.
+  treeView_.FreeTintoraOptionStateList();
+  treeView_.CreateTintoraOptionStateList();
   copy(RestoreEffectsSection);
   copy(RestorePrivateSection04);
   copy(RestorePrivateSection11);
@@ -126,6 +129,9 @@ void CJXPrintUI::LoadSettingsFromDevmode() {
   copy(RestorePrivateSection07);
   copy(RestorePaperSourceSection);
   copy(RestorePrivateSection18);
+  treeView_.CaptureTreeSelections();
+  treeView_.ResetManualDuplexSettings(w, const_cast<DEVMODEW*>(pub), j);
+  treeView_.SyncPosterAndOrientation(j, &queueInfo_);
   copy(RestorePrivateSection10);
   copy(RestorePageExceptionsSection);
   copy(RestoreTabSheetsSection);

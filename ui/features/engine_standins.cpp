@@ -128,3 +128,13 @@ bool ReadEMFOptionNames(XMLParserBase*, std::vector<std::u16string>* names) {
 
 // ---- two-sided printing and custom sizes (stand-in until built) ----
 void CJXTreeView::UpdateDuplexForCustomSize() {}
+
+// ---- the mailbox output bins and the settings-load fix-ups (stand-in until built) ----
+// Nothing is said yet of what the mailbox bins change: nothing changes.
+void CJXTreeView::ApplyMailboxOutputBins(int32_t) {}
+// Only the orientation is known; the poster and scaling fix-ups are not.
+void CJXTreeView::SyncPosterAndOrientation(JXBlock job, const PrinterQueueInfo*) {
+  _OPTITEM* item = nullptr;
+  if (GetCoreItemByDMPubID(coreHelper_, DMPUB_ORIENTATION, -1, &item) != kCoreOk || !item) return;
+  job.SetI16(JXOffset::Orientation, item->Sel == 1 ? 2 : 1);
+}

@@ -17,7 +17,6 @@ void CJXTreeView::ApplyResolutionForQuality(const char16_t*) {}
 
 // ---- the UI object (stand-in until built) ----
 void CJXPrintUI::ExportDMCSettings(const char16_t*) {}
-void CJXPrintUI::UpdateScalingForPaperSize() {}
 
 // ---- the other document tabs and the page preview (stand-in until built) ----
 void CJXPagePreview::LoadSettings(const PagePreviewSettings& settings) { settings_ = settings; }

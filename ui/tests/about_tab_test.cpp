@@ -28,7 +28,13 @@ class AutoConfigHelper : public tovuitest::Options {
  public:
   bool hasItem = false;
   _OPTITEM item{};
+  _OPTITEM* pageOrder = nullptr;  // the standard page-order item when set
   int GetFeatureItem(JXFeatureArg feature, _OPTITEM** out, int32_t, uint32_t) override {
+    if (pageOrder && reinterpret_cast<uintptr_t>(feature) == kFeatureIdPageOrder) {
+      *out = pageOrder;
+      return kCoreOk;
+    }
+    if (reinterpret_cast<uintptr_t>(feature) < 0x10000) return kCoreFailed;
     if (!hasItem || std::u16string(feature) != u"AutoConfiguration") return kCoreFailed;
     *out = &item;
     return kCoreOk;
@@ -376,6 +382,23 @@ TEST_F(AboutOnQueue, ThePageInASheet) {
   EXPECT_EQ(status, (std::vector<std::u16string>{u"Not Auto-Configured", u"Last configured", u"Default Configuration"}));
   EXPECT_GT(files, 2) << "the queue's driver files";
   EXPECT_EQ(name, std::u16string(platform::kDefaultDriverName) + u"  (5.2.3.4)");
+}
+
+// Opening the page puts back-to-front printing to front-to-back unless the
+// document tree forced that order.
+TEST_F(AboutOnQueue, ThePageResetsAnUnforcedPageOrder) {
+  _OPTITEM order{};
+  order.Sel = 1;
+  helper.pageOrder = &order;
+  const int32_t saved = g_pageOrderOverride.load();
+  for (const auto& [forced, expected] : {std::pair{1, 1L}, std::pair{0, 0L}}) {
+    order.Sel = 1;
+    g_pageOrderOverride = forced;
+    ShowInSheet([](HWND) {});
+    EXPECT_EQ(order.Sel, expected) << "forced " << forced;
+  }
+  g_pageOrderOverride = saved;
+  helper.pageOrder = nullptr;
 }
 
 TEST_F(AboutOnQueue, OnlySystemsBeforeVersionSixGetTheCaptionsHelpButton) {

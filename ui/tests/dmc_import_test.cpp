@@ -110,6 +110,15 @@ class DmcImportWithoutFile : public DmcImport {
 TEST_F(DmcImportWithoutFile, NoConfigurationGivesStatusZero) {
   EXPECT_EQ(ui_.ImportDMCConfiguration(queue_.name().c_str(), 0), 0);
   EXPECT_EQ(Status(), 0u);
+  DWORD type = 0, needed = 0, complete = 99;
+  EXPECT_NE(GetPrinterDataW(printer_, u"InstallationComplete", &type, reinterpret_cast<BYTE*>(&complete), 4, &needed),
+            DWORD(ERROR_SUCCESS))
+      << "no refresh: the queue is not initialised again";
+  // A refresh initialises the queue again even when nothing was imported.
+  EXPECT_EQ(ui_.ImportDMCConfiguration(queue_.name().c_str(), 3, 1), 0);
+  ASSERT_EQ(GetPrinterDataW(printer_, u"InstallationComplete", &type, reinterpret_cast<BYTE*>(&complete), 4, &needed),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(complete, 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
+#include "settings/devmode/devmode_zlib.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/queue_init.h"
 #include "queue_fixture.h"
@@ -126,6 +127,14 @@ TEST_F(QueueInit, AnAddedQueueIsInitialisedOnce) {
   const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode;
   ASSERT_NE(dm, nullptr);
   EXPECT_GE(dm->dmDriverExtra, 5096u);
+  // Its settings say the description file offers the duplicate-job-name choice.
+  const BYTE* area = reinterpret_cast<const BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra - kJXStoredSize;
+  std::vector<BYTE> expanded(kJXExpandedSize);
+  DWORD length = kJXExpandedSize;
+  ASSERT_EQ(UncompressDevModeBlock(expanded.data(), &length, area + kJXStoredHeaderSize), 1);
+  ASSERT_EQ(length, kJXExpandedSize);
+  JXConstBlock settings(expanded.data(), expanded.size());
+  EXPECT_EQ(settings.U32(4156), 1u);
 }
 
 TEST_F(QueueInit, TheSerialNumberComesFromTheStatusText) {

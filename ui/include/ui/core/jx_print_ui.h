@@ -195,7 +195,8 @@ class CJXPrintUI : public IPrintOemUI2 {
   // Imports the administrator configuration among the driver's files into
   // the queue's printer data (DMCDriverData, DMCLockData, DMCStatus, Stale,
   // DMCExist). 0 when no configuration or module could be used, else 1.
-  int ImportDMCConfiguration(const char16_t* printerName, int mode);
+  // With `refresh` the queue's post-install initialisation runs at the end.
+  int ImportDMCConfiguration(const char16_t* printerName, int mode, int refresh = 0);
 
   // ---- helper events of the event-mapping file ----
   // True when the object holds an event table afterwards; a missing file
@@ -277,6 +278,24 @@ class CJXPrintUI : public IPrintOemUI2 {
   // keep, and makes this object the current one of the process. Nothing
   // happens without a feature or an option.
   void SetPersistentFeatureOption(const char16_t* feature, const char16_t* option, int32_t value);
+  // The mailbox handling of the tree when the accessory output bin of the
+  // device's kind names a mailbox ("MBM" or "Mailbox").
+  void ApplyMailboxOutputBin(int32_t argument);
+  // The queue's bin lists into the object, then the manual-duplex dialog
+  // items and the manual-feed orientation (from the model's settings on a
+  // printer-selection queue, else from the description file).
+  void ApplyManualFeedSettings(HANDLE printer, const char16_t* printerName, const char16_t* model);
+  // The paper, bin and media-type lists of the sheet's printer into the
+  // object, and the tree's selections remembered.
+  void StoreMediaNumbers();
+  // The standard duplex item mirrored into the working settings.
+  void ApplyDuplexSelection(IJXCoreUIHelper* helper);
+  // Every document feature loads its settings again once the tree's
+  // document features are loaded.
+  void ReloadDocumentFeatures();
+  // The bin numbers and their 24-character names of the queue's port; false
+  // (lists unchanged) when the queue does not answer.
+  bool StoreBinLists(const char16_t* printerName, const DEVMODEW* devmode);
   CJXEffectsTab* effectsPage() const { return effectsPage_; }
   CJXPaperMediaTab* paperTab() const { return paperTab_; }
   CJXFinishingTab* finishingPage() const { return finishingPage_; }

@@ -247,6 +247,7 @@ class CJXTreeView : public CJXUtility {
                                  const char16_t* keyword, HANDLE module);
   // State the callback keeps in its temporary engine.
   int32_t cachedBooklet() const { return cachedBooklet_; }
+  void SetCachedBooklet(int32_t value) { cachedBooklet_ = value; }
   int32_t cachedColorSelection() const { return cachedColorSelection_; }
   void SetCachedColorSelection(int32_t value) { cachedColorSelection_ = value; }
   int32_t titleVersionAppended() const { return titleVersionAppended_; }
@@ -494,6 +495,10 @@ class CJXTreeView : public CJXUtility {
   bool IsEmbeddedJobAccountingInstalled();
   // The tree's current selections into the working settings.
   void CaptureTreeSelections();
+  // After a settings load: the poster and scaling fix-ups, and the job
+  // block's orientation from the standard orientation item (2 landscape
+  // when its selection is 1, else 1).
+  void SyncPosterAndOrientation(JXBlock job, const PrinterQueueInfo* queue);
   // The capture record: one selection per captured feature in capture order,
   // -1 where the feature was not there.
   static constexpr size_t kCaptureSlots = 69;
@@ -704,6 +709,9 @@ class CJXTreeView : public CJXUtility {
   bool IsAccessoryUnitChange(const char16_t* keyword);
   // 1 when the mailbox-modes item was enabled or disabled.
   int32_t UpdateMailboxModes();
+  // The mailbox output bins of an installed mailbox accessory; the UI
+  // object passes its caller's argument on.
+  void ApplyMailboxOutputBins(int32_t argument);
   int32_t hardwareAutoOffPending() const { return hardwareAutoOffPending_; }
   void SetHardwareAutoOffPending(int32_t value) { hardwareAutoOffPending_ = value; }
 

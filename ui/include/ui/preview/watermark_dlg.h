@@ -9,6 +9,7 @@
 #include "ui/core/base/jx_utility.h"
 
 class IJXCoreUIHelper;
+class CJXDMCConfig;
 struct PageContext;
 
 inline constexpr int IDD_DLG_WATER_MARK = 108;
@@ -49,6 +50,10 @@ class CWaterMarkDlg : public CJXUtility {
   void SaveWatermarkPool(IJXCoreUIHelper* core);
   void EnsureNoneEntry();
   void InitUntitledNames();
+  // The built-ins, the queue's pool and the administrator's watermarks
+  // merged into the list and the pool saved; false (nothing done) with the
+  // skip flag or without a settings block.
+  bool BuildWatermarkList(IJXCoreUIHelper* core, int32_t skip, CJXDMCConfig* configuration);
   // The editor dialog; 1 when the user pressed OK.
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -56,3 +61,6 @@ class CWaterMarkDlg : public CJXUtility {
   std::u16string Text(int id, const char16_t* fallback);
   std::vector<WatermarkListEntry> list_;
 };
+
+// Deletes the queue's watermarks of the older printer-data form.
+void RemoveLegacyWatermarkData(IJXCoreUIHelper* core);
