@@ -136,6 +136,3 @@ bool ReadEMFOptionNames(XMLParserBase*, std::vector<std::u16string>* names) {
   if (names) names->clear();
   return false;
 }
-
-// ---- two-sided printing and custom sizes (stand-in until built) ----
-void CJXTreeView::UpdateDuplexForCustomSize() {}

@@ -354,12 +354,18 @@ class CJXTreeView : public CJXUtility {
   void UpdateBorderlessItems();
   // A banner keyword whose name is none of the built-in banner papers.
   int32_t IsUserBannerPaper(const char16_t* keyword, const char16_t* name);
+  // A banner keyword whose size text is none of the built-in banner sizes:
+  // the user's own banner length.
+  int32_t IsCustomBannerSize(const char16_t* keyword, const char16_t* sizeText);
   bool GetDefaultOption(const char16_t* feature, std::u16string* option);
   // Both page-order items to front to back (0) or back to front (1); 0 when
   // done or already so, else the helper's error.
   int32_t SetPageOrder(int32_t order);
   // "JXPhysicalOrientation" after the orientation and the pages per sheet.
   bool UpdatePhysicalOrientation();
+  // The orientation state read again from the orientation features, so that
+  // the stapling rules see the sheet as it will print; false when unreadable.
+  bool GetOrientation();
   int16_t ApplyCollateRule(int16_t collate);
   int16_t ApplyCollateOriginalsSupport(int16_t copies);
   void AppendVersionToSheetTitle(HWND page);
