@@ -660,6 +660,10 @@ class CJXTreeView : public CJXUtility {
   void RefreshFinishingAvailability();
   // extra 1: the paper moved between the paper groups; 2: the folding changed.
   void RefreshPunchingAvailability(int32_t extra);
+  // After the orientation item of the option tree changed: the settings take
+  // its orientation and, when that turned the sheet, the finishing options
+  // are filtered and remapped again. True when the orientation changed.
+  bool RefreshFinishingForTreeOrientation();
   finishing::RemapTable GetRemapTable(int32_t kind, bool direction);
   finishing::RemapTable GetRemapTableExtra(int32_t kind, int32_t extra);
   void RemapFinishingOption(int32_t kind, bool portraitSheet, int32_t extra);
