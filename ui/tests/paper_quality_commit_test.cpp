@@ -761,6 +761,19 @@ TEST_F(PaperCommit, ChangedMarkComparesTheOpenedSettings) {
     Working().SetI32(4212, committed.View().I32(4212));
     for (size_t f : {4220, 8744, 4208, 8740}) Working().SetI32(f, 0);
   }
+  // The maximum-detail box counts once the page shows it.
+  auto Check = [](HWND box, bool on) { SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); };
+  committed = tree_.workingSettings();
+  for (int g = 0; g < CJXPaperMediaTab::kGroups; ++g) committed.View().SetI32(CJXPaperMediaTab::FieldsOf(g).media, 1);
+  tab_.CaptureOpenedSelections();
+  Check(tab_.control(kMaximumDetail), true);
+  EXPECT_EQ(mark(), UINT(PSM_UNCHANGED)) << "the queue has no maximum detail";
+  keyed_.Add(u"JXMaximumDetail", {u"False", u"True"}, {u"Off", u"On"});
+  Check(tab_.control(kMaximumDetail), false);
+  tab_.CaptureOpenedSelections();
+  EXPECT_EQ(mark(), UINT(PSM_UNCHANGED));
+  Check(tab_.control(kMaximumDetail), true);
+  EXPECT_EQ(mark(), UINT(PSM_CHANGED)) << "maximum detail";
 }
 
 }  // namespace

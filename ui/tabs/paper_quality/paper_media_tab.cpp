@@ -158,7 +158,10 @@ struct Bound {
   const char16_t* feature;
   const char16_t* postScriptFeature;
   bool checkBox;
+  // The print-quality control it is (counted only while the page shows it).
+  int quality = 0;
 };
+enum : int { kAlways = 0, kQualityGroups, kDetail, kPhotoFix };
 constexpr Bound kBound[] = {{kTransparencySeparator, 0, u"OHTInterleave", nullptr, true},
                             {kEconoMode, 0, u"Economode", u"JCLEconomode", true},
                             {kExtendedMargins, 0, u"JXMarginType", nullptr, true},
@@ -170,7 +173,10 @@ constexpr Bound kBound[] = {{kTransparencySeparator, 0, u"OHTInterleave", nullpt
                             {kSizeCombo, 9, nullptr, nullptr, false},
                             {kRedEye, 0, u"JXRedEyeReduction", nullptr, true},
                             {kGloss, 0, u"JXBestGloss", nullptr, false},
-                            {kEdgeToEdge, 0, u"EdgeToEdge_PC", nullptr, true}};
+                            {kEdgeToEdge, 0, u"EdgeToEdge_PC", nullptr, true},
+                            {kPrintQuality, 0, u"PrintQualityGroup", nullptr, false, kQualityGroups},
+                            {kMaximumDetail, 0, u"JXMaximumDetail", nullptr, true, kDetail},
+                            {kImaging, 0, u"JXPhotoFixLaser", nullptr, false, kPhotoFix}};
 
 }  // namespace
 
@@ -195,8 +201,12 @@ void CJXPaperMediaTab::CaptureOpenedSelections() {
 int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   bool changed = pageExceptionsChanged || tabSheetsChanged;
+  const PrintQualityControlSet shown = GetPrintQualityControlSet(context);
   for (const Bound& b : kBound) {
     if (changed) break;
+    if ((b.quality == kQualityGroups && !shown.usesQualityGroups) || (b.quality == kDetail && !shown.hasMaximumDetail) ||
+        (b.quality == kPhotoFix && !shown.hasPhotoFix))
+      continue;
     int32_t opened = -1;
     bool known = false;
     for (const auto& [id, value] : opened_)
