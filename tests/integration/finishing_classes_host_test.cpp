@@ -1,8 +1,9 @@
 // A person opens the printing preferences of a queue of each device family
 // with its finishing units installed: the option tree offers only the
 // stapling or punching positions the family's units allow on the sheet as
-// it is (A4, portrait), and the printer properties publish whether the
-// queue staples.
+// it is (A4, portrait), turning the sheet in the tree moves a punching
+// position to its counterpart, and the printer properties publish whether
+// the queue staples.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,31 +42,50 @@ std::vector<int> Offered(const std::string& listing, const std::string& keyword)
   return out;
 }
 
-class FinishingClassesHost : public ::testing::TestWithParam<FamilyCase> {};
-
-TEST_P(FinishingClassesHost, TreeOffersTheFamilysPositions) {
-  const FamilyCase& c = GetParam();
-  tovtest::TempRoot root;
+// The package's description file with the family's units added, the family
+// chosen and, where asked, another default for one feature; the driver
+// installed and queue "Demo" added on a file port. The host command line.
+std::string InstallFamilyQueue(const tovtest::TempRoot& root, const std::string& productClass,
+                               const std::string& feature = {}, const std::string& defaultOption = {}) {
   const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
                            root.path() + "' ";
   const fs::path package = fs::path(root.path()) / "package";
   fs::create_directories(package);
   for (const auto& entry : fs::directory_iterator(TOV_PACKAGE_DIR))
     if (entry.is_regular_file()) fs::copy_file(entry.path(), package / entry.path().filename());
-  {
-    std::string units = tovtest::ReadFileBytes(tovtest::DataFile("finishing_units.gpd"));
-    const std::string standard = "*DefaultOption: Standard";
-    const size_t at = units.find(standard);
-    ASSERT_NE(at, std::string::npos);
-    units.replace(at, standard.size(), std::string("*DefaultOption: ") + c.productClass);
-    std::ofstream(package / "tov.gpd", std::ios::app) << "\n" << units;
+  std::string units = tovtest::ReadFileBytes(tovtest::DataFile("finishing_units.gpd"));
+  auto setDefault = [&](size_t from, const std::string& option) {
+    const size_t at = units.find("*DefaultOption: ", from);
+    if (at == std::string::npos) return false;
+    const size_t end = units.find('\n', at);
+    units.replace(at, end - at, "*DefaultOption: " + option);
+    return true;
+  };
+  EXPECT_TRUE(setDefault(units.find("*Feature: ProductClass"), productClass));
+  if (!feature.empty()) {
+    const size_t at = units.find("*Feature: " + feature + "\n");
+    EXPECT_NE(at, std::string::npos) << feature;
+    if (at != std::string::npos) {
+      EXPECT_TRUE(setDefault(at, defaultOption));
+    }
   }
+  std::ofstream(package / "tov.gpd", std::ios::app) << "\n" << units;
+  EXPECT_EQ(tovtest::RunShell(host + "driver install --from '" + package.string() + "' >/dev/null 2>&1"), 0);
+  EXPECT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
+  // The queue speaks PCL 6, as the family's installation records it.
+  EXPECT_EQ(tovtest::RunShell(host + "printer data set Demo PrinterDriverData JXPDLType dword 2 >/dev/null 2>&1"), 0);
+  return host;
+}
+
+class FinishingClassesHost : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(FinishingClassesHost, TreeOffersTheFamilysPositions) {
+  const FamilyCase& c = GetParam();
+  tovtest::TempRoot root;
+  const std::string host = InstallFamilyQueue(root, c.productClass);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const std::string script = root.path() + "/open.ui";
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + package.string() + "' >/dev/null 2>&1"), 0);
-  ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
-  // The queue speaks PCL 6, as the family's installation records it.
-  ASSERT_EQ(tovtest::RunShell(host + "printer data set Demo PrinterDriverData JXPDLType dword 2 >/dev/null 2>&1"), 0);
   const std::string out = root.path() + "/properties.txt";
   ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --dump-tree >'" + out + "' 2>&1"), 0);
   const std::string shown = tovtest::ReadFileBytes(out);
@@ -86,6 +106,33 @@ INSTANTIATE_TEST_SUITE_P(
         // Two-hole unit: upper and left edge.
         FamilyCase{"ZozuvIZU", "CNPunching", {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.productClass); });
+
+// A person turns the sheet in the Advanced tree of a queue with the
+// three-hole unit whose punching starts at the top of the short edge: the
+// dump shows the tree's orientation at Landscape, and the punching moves to
+// the top of the long edge, the position the turned sheet has there.
+TEST(FinishingClassesHostTurn, TurningTheSheetInTheTreeRemapsThePunching) {
+  tovtest::TempRoot root;
+  const std::string host = InstallFamilyQueue(root, "DEDEV", "SHPunching", "3H-Top-SE");
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const std::string script = root.path() + "/turn.ui", dump = root.path() + "/dump";
+  std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; option \"Orientation\" 1; dump; click IDOK\n";
+  const std::string out = root.path() + "/properties.txt";
+  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --ui-dump '" + dump +
+                              "' --dump-tree >'" + out + "' 2>&1"),
+            0);
+  const std::string shown = tovtest::ReadFileBytes(out);
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  std::string turned;
+  for (const auto& entry : fs::directory_iterator(dump))
+    if (entry.path().filename().string().find("step") != std::string::npos)
+      turned = tovtest::ReadFileBytes(entry.path().string());
+  EXPECT_NE(turned.find("items=[\"Portrait\",\"Landscape\"*] sel=1"), std::string::npos)
+      << "the tree shows the turned sheet\n" << turned;
+  EXPECT_NE(shown.find("option SHPunching=3H-Top-LE\n"), std::string::npos) << shown;
+  // On the turned sheet only the long-edge positions are offered.
+  EXPECT_EQ(Offered(shown, "SHPunching"), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0})) << shown;
+}
 
 // The printer properties publish the staple capability as one byte.
 TEST(FinishingClassesHostData, PrinterPropertiesPublishTheStapleByte) {

@@ -28,6 +28,7 @@ namespace {
 constexpr const char16_t kUpdateNowProperty[] = u"QuesInUpdateNow";
 constexpr uintptr_t kPageOrderItem = 17;
 constexpr uintptr_t kOemPageOrderItem = 104;
+constexpr uintptr_t kOemOrientationItem = 103;
 constexpr UINT_PTR kCloseRequestSubclass = 0x4A58;
 
 bool EqualsNoCase(const char16_t* a, const char16_t* b) { return a && b && platform::EqualsNoCase(a, b); }
@@ -218,6 +219,9 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
     case CPSUICB_REASON_SEL_CHANGED: {
       result = CPSUICB_ACTION_OPTIF_CHANGED;
       engine.StoreTreeOnSelectionChange();
+      // The staples and holes a sheet allows follow its orientation.
+      if (current && (current->DMPubID == kFeatureIdOrientation || current->DMPubID == kOemOrientationItem))
+        engine.RefreshFinishingForTreeOrientation();
       // Printing back to front does not go with separator pages.
       if (pageOrder && pageOrder->Sel == 1) {
         char16_t caption[256] = {}, text[256] = {};

@@ -126,9 +126,6 @@ bool ReadEMFOptionNames(XMLParserBase*, std::vector<std::u16string>* names) {
   return false;
 }
 
-// ---- two-sided printing and custom sizes (stand-in until built) ----
-void CJXTreeView::UpdateDuplexForCustomSize() {}
-
 // ---- the mailbox output bins and the settings-load fix-ups (stand-in until built) ----
 // Nothing is said yet of what the mailbox bins change: nothing changes.
 void CJXTreeView::ApplyMailboxOutputBins(int32_t) {}

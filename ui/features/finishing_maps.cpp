@@ -492,6 +492,19 @@ void CJXTreeView::RefreshFinishingAvailability() {
   FilterFinishingOptions(5, flag);
 }
 
+bool CJXTreeView::RefreshFinishingForTreeOrientation() {
+  if (!coreHelper_) return false;
+  OPTITEM* item = nullptr;
+  if (GetCoreItemByDMPubID(coreHelper_, kFeatureIdOrientation, -1, &item) != kCoreOk || !item) return false;
+  // Both landscape options of the tree turn the sheet the same way.
+  const uint16_t orientation = item->Sel == 0 ? 1 : 2;
+  JXBlock s = workingSettings().View();
+  if (s.U16(treefield::kOrientation) == orientation) return false;
+  s.SetU16(treefield::kOrientation, orientation);
+  RefreshFinishingAvailability();
+  return true;
+}
+
 void CJXTreeView::RefreshPunchingAvailability(int32_t extra) {
   if (!coreHelper_) return;
   const bool flag = IsPortraitSheet();

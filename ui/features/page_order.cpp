@@ -88,6 +88,8 @@ bool CJXTreeView::UpdatePhysicalOrientation() {
          kCoreOk;
 }
 
+bool CJXTreeView::GetOrientation() { return UpdatePhysicalOrientation(); }
+
 int32_t CJXTreeView::LoadDocumentTreeFeatures() {
   try {
     FeatureManagerFactory* factory = GetFeatureManagerFactory();

@@ -125,6 +125,25 @@ int32_t CJXTreeView::CheckCustomSizeDuplexable() {
   return inside(v) ? 1 : 2;
 }
 
+void CJXTreeView::UpdateDuplexForCustomSize() {
+  if (!coreHelper_) return;
+  JXBlock settings = workingSettings().View();
+  std::u16string range;
+  if (!ReadOption(u"JXCustomDUplexableRange", &range)) return;
+  if (settings.U16(treefield::kDuplex) == 1 || settings.U32(treefield::kManualDuplex) != 0) return;
+  const int32_t fits = CheckCustomSizeDuplexable();
+  if (fits == 0) return;
+  // A size the unit cannot turn leaves the unit: manual two-sided printing
+  // where it is offered, else one-sided. Without a unit nothing is decided.
+  if (fits != 2 || !IsDuplexUnitAvailable(0, nullptr)) return;
+  const bool manual = IsManualDuplexSupported() != 0;
+  if (!manual) settings.SetU16(treefield::kDuplex, 1);
+  SetDuplex(1);
+  if (!manual) return;
+  settings.SetU32(treefield::kManualDuplex, 1);
+  SelectManualDuplex();
+}
+
 void CJXTreeView::ApplyMediaWidthSensor(int32_t kind, const char16_t* paper) {
   std::u16string sensor;
   if (!ReadOption(u"MediaWidthSensor", &sensor) || !platform::EqualsNoCase(sensor, u"NOTINSTALLED")) return;

@@ -359,6 +359,11 @@ int32_t CJXTreeView::IsBannerPaperSelected() {
   return keyword.rfind(u"JX_BANNER", 0) == 0 && !IsUserBannerPaper(keyword.c_str(), shown.c_str()) ? 1 : 0;
 }
 
+int32_t CJXTreeView::IsCustomBannerSize(const char16_t* keyword, const char16_t* sizeText) {
+  // The built-in banner sizes are the banner papers the driver names itself.
+  return IsUserBannerPaper(keyword, sizeText);
+}
+
 int32_t CJXTreeView::IsBorderlessPaperSelected() {
   if (!coreHelper_) return 0;
   OPTITEM* paper = ItemById(coreHelper_, kFeatureIdFormName);

@@ -701,3 +701,79 @@ TEST_F(PaperPolicy, ManagedQualityPutsTheKeptEntryBack) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<UINT> g_sheetMarks;
+LRESULT CALLBACK MarkingSheet(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED || message == PSM_UNCHANGED) g_sheetMarks.push_back(message);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The page against the settings the sheet opened with: every page group's
+// source, media type and enabled flag, the different-paper and tab-sheet
+// flags, the orientation and the margin features count; the same settings
+// again count as unchanged.
+TEST_F(PaperCommit, ChangedMarkComparesTheOpenedSettings) {
+  JXPrivateDevMode committed;
+  OEMUIPSPARAM param{};
+  param.cbSize = sizeof param;
+  param.pOEMDM = &committed;
+  tab_.SetPageParam(&param);
+  SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MarkingSheet));
+  keyed_.Add(u"JXBorderless", {u"Off", u"On"}, {u"Off", u"On"});
+  struct Case {
+    const char* name;
+    size_t field;
+    int32_t value;
+  } cases[] = {
+      {"other pages' source", 4244, 2},    {"first page's source", 4212, 1},
+      {"last page's media", 8704, 258},    {"back cover on", 4220, 1},
+      {"front cover from the feeder", 8744, 1}, {"different paper", 4208, 1},
+      {"tab sheets", 8740, 1},             {"orientation", 0, 0},
+      {"borderless", 1, 0},
+  };
+  auto mark = [&] {
+    g_sheetMarks.clear();
+    tab_.UpdateChangedState(page_, &context_);
+    return g_sheetMarks.empty() ? 0u : g_sheetMarks.back();
+  };
+  for (const Case& c : cases) {
+    for (int g = 0; g < CJXPaperMediaTab::kGroups; ++g) tab_.groupMediaTypeId[g] = 1;
+    committed = tree_.workingSettings();
+    for (int g = 0; g < CJXPaperMediaTab::kGroups; ++g) committed.View().SetI32(CJXPaperMediaTab::FieldsOf(g).media, 1);
+    committed.View().SetU16(48, 1);
+    Working().SetU16(48, 1);
+    keyed_.keyed.at(u"JXBorderless").item->item.Sel = 0;
+    tab_.CaptureOpenedSelections();
+    EXPECT_EQ(mark(), UINT(PSM_UNCHANGED)) << c.name << ": nothing changed yet";
+    if (c.field == 0) {
+      Working().SetU16(48, 2);
+    } else if (c.field == 1) {
+      keyed_.keyed.at(u"JXBorderless").item->item.Sel = 1;
+    } else if (c.field == 8704) {
+      tab_.groupMediaTypeId[CJXPaperMediaTab::kLastPage] = c.value;
+    } else {
+      Working().SetI32(c.field, c.value);
+    }
+    EXPECT_EQ(mark(), UINT(PSM_CHANGED)) << c.name;
+    Working().SetI32(4244, committed.View().I32(4244));
+    Working().SetI32(4212, committed.View().I32(4212));
+    for (size_t f : {4220, 8744, 4208, 8740}) Working().SetI32(f, 0);
+  }
+  // The maximum-detail box counts once the page shows it.
+  auto Check = [](HWND box, bool on) { SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); };
+  committed = tree_.workingSettings();
+  for (int g = 0; g < CJXPaperMediaTab::kGroups; ++g) committed.View().SetI32(CJXPaperMediaTab::FieldsOf(g).media, 1);
+  tab_.CaptureOpenedSelections();
+  Check(tab_.control(kMaximumDetail), true);
+  EXPECT_EQ(mark(), UINT(PSM_UNCHANGED)) << "the queue has no maximum detail";
+  keyed_.Add(u"JXMaximumDetail", {u"False", u"True"}, {u"Off", u"On"});
+  Check(tab_.control(kMaximumDetail), false);
+  tab_.CaptureOpenedSelections();
+  EXPECT_EQ(mark(), UINT(PSM_UNCHANGED));
+  Check(tab_.control(kMaximumDetail), true);
+  EXPECT_EQ(mark(), UINT(PSM_CHANGED)) << "maximum detail";
+}
+
+}  // namespace

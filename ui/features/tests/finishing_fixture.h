@@ -15,6 +15,11 @@ namespace finishingtest {
 
 inline const char16_t kDriver[] = u"TOV Finishing Driver";
 
+// The sheet's orientation item carries its public id, as the generic driver's does.
+inline BYTE FinishingSheetIds(const std::string& keyword) {
+  return keyword == "Orientation" ? 1 : enginetest::StandardId(keyword);
+}
+
 class FinishingTest : public tovtest::QueueTest {
  protected:
   tovtest::QueueSetup Setup() const override {
@@ -22,7 +27,7 @@ class FinishingTest : public tovtest::QueueTest {
   }
   void SetUp() override {
     tovtest::QueueTest::SetUp();
-    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("finishing.gpd"));
+    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("finishing.gpd"), FinishingSheetIds);
     devmode_.dmSize = sizeof(DEVMODEW);
     devmode_.dmCopies = 1;
     devmode_.dmCollate = 1;

@@ -345,6 +345,29 @@ TEST_F(FinishingTest, DedevTreeFollowsPaperAndSheet) {
   EXPECT_EQ(Shown("SHFolding"), (Strings{"None", "In-Bi-Fold", "In-Tri-Fold-Top", "Z-fold-Top", "Eng-Z-fold"}));
 }
 
+// The option tree's orientation item turned: the settings follow it and the
+// punch position goes to its landscape counterpart; a second landscape turn
+// or the same choice again refilters nothing.
+TEST_F(FinishingTest, TreeOrientationChangeRemapsThePunchPosition) {
+  Family("DEDEV");
+  Select(u"SHPuncherUnit", u"3Holes");
+  Paper(u"A3");
+  Sheet(1);
+  engine_->RefreshFinishingAvailability();
+  Select(u"SHPunching", u"3H-PortTop-SE");
+  EXPECT_FALSE(engine_->RefreshFinishingForTreeOrientation()) << "the tree still shows portrait";
+  sheet_->Select("Orientation", "LANDSCAPE_CC90");
+  EXPECT_TRUE(engine_->RefreshFinishingForTreeOrientation());
+  EXPECT_EQ(engine_->workingSettings().View().U16(treefield::kOrientation), 2);
+  EXPECT_EQ(Shown("SHPunching"), (Strings{"None", "3H-LandLeft-SE", "3H-LandRight-RE"}));
+  EXPECT_EQ(Current(u"SHPunching"), "3H-LandLeft-SE");
+  sheet_->Select("Orientation", "LANDSCAPE_CC270");
+  EXPECT_FALSE(engine_->RefreshFinishingForTreeOrientation()) << "still a landscape sheet";
+  sheet_->Select("Orientation", "PORTRAIT");
+  EXPECT_TRUE(engine_->RefreshFinishingForTreeOrientation());
+  EXPECT_EQ(Current(u"SHPunching"), "3H-PortTop-SE");
+}
+
 TEST_F(FinishingTest, VerodTreeFollowsItsUnits) {
   Family("VEROD");
   Select(u"StaplingUnit_PC", u"1StapleUnit_PC");

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The sheet's duplex item carries its public id, as the generic driver's does.
+BYTE PaperSheetIds(const std::string& keyword) { return keyword == "Duplex" ? 7 : enginetest::StandardId(keyword); }
+
 class PaperListTest : public tovtest::QueueTest {
  protected:
   tovtest::QueueSetup Setup() const override {
@@ -24,13 +27,17 @@ class PaperListTest : public tovtest::QueueTest {
   void SetUp() override {
     tovtest::QueueTest::SetUp();
     heap_ = HeapCreate(0, 0, 0);
-    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("paper.gpd"));
+    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("paper.gpd"), PaperSheetIds);
     devmode_.dmSize = sizeof devmode_;
     sheet_->param.hPrinter = printer_;
     sheet_->param.pPrinterName = const_cast<LPWSTR>(u"Paper");
     sheet_->param.pPublicDM = &devmode_;
     sheet_->param.hOEMHeap = heap_;
     helper_ = std::make_unique<JXOemCUICoreHelper>(&sheet_->param, nullptr);
+    NewEngine();
+  }
+  // A fresh engine: the duplex unit's answer is kept for an engine's life.
+  void NewEngine() {
     engine_ = std::make_unique<CJXTreeView>();
     engine_->SetCoreHelper(helper_.get());
     engine_->SetCommonUIParam(&sheet_->param);
@@ -97,6 +104,63 @@ TEST_F(PaperListTest, CustomSizeAgainstTheDuplexableRanges) {
   }
   devmode_.dmPaperWidth = devmode_.dmPaperLength = 0;
   EXPECT_EQ(engine_->CheckCustomSizeDuplexable(), 0) << "no size";
+}
+
+// Two-sided printing of a custom size: a size the unit cannot take leaves the
+// unit for manual two-sided printing where that is offered (even when its
+// option is marked constrained), else for one-sided printing; a size inside
+// the ranges, a one-sided job, a printer without a unit or a paper that is
+// no custom size change nothing.
+TEST_F(PaperListTest, CustomSizeOutsideTheRangesLeavesTheDuplexUnit) {
+  struct Case {
+    const char* name;
+    const char* paper;
+    bool unit, manual;
+    uint16_t duplex;
+    short width, length;
+    uint16_t duplexAfter;
+    uint32_t manualAfter;
+    LONG duplexItemAfter, manualItemAfter;
+  } cases[] = {
+      {"outside, manual offered", "CUSTOMSIZE", true, true, 2, 2159, 3556, 2, 1, 0, 1},
+      {"outside, unit only", "CustomPageSize", true, false, 3, 2159, 3556, 1, 0, 0, 0},
+      {"inside", "CUSTOMSIZE", true, true, 2, 2159, 2794, 2, 0, 1, 0},
+      {"no unit", "CUSTOMSIZE", false, true, 2, 2159, 3556, 2, 0, 1, 0},
+      {"one-sided", "CUSTOMSIZE", true, true, 1, 2159, 3556, 1, 0, 1, 0},
+      {"no custom size", "A4", true, true, 2, 2159, 3556, 2, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    sheet_->Select("PaperSize", c.paper);
+    sheet_->Select("DuplexUnit", c.unit ? "Installed" : "NotInstalled");
+    sheet_->Select("ManualDuplex", c.manual ? "INSTALLED" : "NOTINSTALLED");
+    sheet_->Item("Duplex")->Sel = 1;
+    sheet_->Item("JXPrintOnBothSidesManually")->Sel = 0;
+    sheet_->Option("JXPrintOnBothSidesManually", 1).Flags |= OPTPF_OVERLAY_WARNING_ICON;
+    devmode_.dmPaperWidth = c.width;
+    devmode_.dmPaperLength = c.length;
+    NewEngine();
+    JXBlock settings = engine_->workingSettings().View();
+    settings.SetU32(treefield::kSpoolPath, 3);
+    settings.SetU16(treefield::kDuplex, c.duplex);
+    settings.SetU32(treefield::kManualDuplex, 0);
+    engine_->UpdateDuplexForCustomSize();
+    EXPECT_EQ(settings.U16(treefield::kDuplex), c.duplexAfter) << c.name;
+    EXPECT_EQ(settings.U32(treefield::kManualDuplex), c.manualAfter) << c.name;
+    EXPECT_EQ(sheet_->Item("Duplex")->Sel, c.duplexItemAfter) << c.name;
+    EXPECT_EQ(sheet_->Item("JXPrintOnBothSidesManually")->Sel, c.manualItemAfter) << c.name;
+    EXPECT_NE(sheet_->Option("JXPrintOnBothSidesManually", 1).Flags & OPTPF_OVERLAY_WARNING_ICON, 0u)
+        << c.name << ": the constrained mark is put back";
+  }
+  // Manual two-sided printing already chosen is left alone.
+  sheet_->Select("PaperSize", "CUSTOMSIZE");
+  sheet_->Item("Duplex")->Sel = 1;
+  NewEngine();
+  JXBlock settings = engine_->workingSettings().View();
+  settings.SetU32(treefield::kSpoolPath, 3);
+  settings.SetU16(treefield::kDuplex, 2);
+  settings.SetU32(treefield::kManualDuplex, 1);
+  engine_->UpdateDuplexForCustomSize();
+  EXPECT_EQ(sheet_->Item("Duplex")->Sel, 1);
 }
 
 TEST_F(PaperListTest, MediaWidthSensorForWidePapers) {

@@ -55,7 +55,6 @@ u16string StripMarker(const char16_t* text) {
   return copy;
 }
 
-int OptionCount(const _OPTITEM* item) { return item && item->pOptType ? item->pOptType->Count : 0; }
 
 // The display names of a feature's options (resource ids as empty texts).
 std::vector<u16string> DisplayNames(const _OPTITEM* item) {

@@ -35,6 +35,8 @@ inline int32_t OptionIndex(IJXCoreUIHelper* core, const char16_t* feature, bool*
   return index;
 }
 
+inline int OptionCount(const _OPTITEM* item) { return item && item->pOptType ? item->pOptType->Count : 0; }
+
 // The item of a feature keyword (or a standard item id through FeatureIdArg).
 inline _OPTITEM* Item(IJXCoreUIHelper* core, JXFeatureArg feature) {
   _OPTITEM* item = nullptr;

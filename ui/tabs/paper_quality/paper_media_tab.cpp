@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/features/settings_fields.h"
 #include "ui/tabs/paper_media_tab.h"
 #include "page_util.h"
 #include "win32/compstui.h"
@@ -157,7 +158,10 @@ struct Bound {
   const char16_t* feature;
   const char16_t* postScriptFeature;
   bool checkBox;
+  // The print-quality control it is (counted only while the page shows it).
+  int quality = 0;
 };
+enum : int { kAlways = 0, kQualityGroups, kDetail, kPhotoFix };
 constexpr Bound kBound[] = {{kTransparencySeparator, 0, u"OHTInterleave", nullptr, true},
                             {kEconoMode, 0, u"Economode", u"JCLEconomode", true},
                             {kExtendedMargins, 0, u"JXMarginType", nullptr, true},
@@ -169,7 +173,10 @@ constexpr Bound kBound[] = {{kTransparencySeparator, 0, u"OHTInterleave", nullpt
                             {kSizeCombo, 9, nullptr, nullptr, false},
                             {kRedEye, 0, u"JXRedEyeReduction", nullptr, true},
                             {kGloss, 0, u"JXBestGloss", nullptr, false},
-                            {kEdgeToEdge, 0, u"EdgeToEdge_PC", nullptr, true}};
+                            {kEdgeToEdge, 0, u"EdgeToEdge_PC", nullptr, true},
+                            {kPrintQuality, 0, u"PrintQualityGroup", nullptr, false, kQualityGroups},
+                            {kMaximumDetail, 0, u"JXMaximumDetail", nullptr, true, kDetail},
+                            {kImaging, 0, u"JXPhotoFixLaser", nullptr, false, kPhotoFix}};
 
 }  // namespace
 
@@ -183,13 +190,23 @@ void CJXPaperMediaTab::CaptureOpenedSelections() {
                              : core ? core->GetFeatureItem(feature, &item, -1, 0) : kCoreFailed;
     if (found == kCoreOk && item) opened_.emplace_back(b.id, int32_t(item->Sel));
   }
+  openedIndexes_.clear();
+  for (const char16_t* feature : {u"JXPrintWithMargins", u"JXBorderless"}) {
+    bool found = false;
+    const int32_t index = OptionIndex(core, feature, &found);
+    if (found) openedIndexes_.emplace_back(feature, index);
+  }
 }
 
 int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   bool changed = pageExceptionsChanged || tabSheetsChanged;
+  const PrintQualityControlSet shown = GetPrintQualityControlSet(context);
   for (const Bound& b : kBound) {
     if (changed) break;
+    if ((b.quality == kQualityGroups && !shown.usesQualityGroups) || (b.quality == kDetail && !shown.hasMaximumDetail) ||
+        (b.quality == kPhotoFix && !shown.hasPhotoFix))
+      continue;
     int32_t opened = -1;
     bool known = false;
     for (const auto& [id, value] : opened_)
@@ -202,9 +219,44 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
         differs)
       changed = true;
   }
+  // The page's own fields against the settings the sheet opened with.
+  JXPrivateDevMode* committedBlock = pageParam() ? static_cast<JXPrivateDevMode*>(pageParam()->pOEMDM) : nullptr;
+  JXBlock working = tree->workingSettings().View();
+  if (!changed && committedBlock) {
+    const JXBlock committed = committedBlock->View();
+    _OPTITEM* source = Item(Core(), FeatureIdArg(4));
+    const PrinterQueueInfo* queue = context->queueInfo;
+    for (int g = 0; g < kGroups && !changed; ++g) {
+      const paper_fields::GroupFields& f = FieldsOf(g);
+      if (source && OptionCount(source) >= 3 && committed.I32(f.source) != working.I32(f.source)) changed = true;
+      if (queue && queue->mediaTypeCount && committed.I32(f.media) != groupMediaTypeId[g]) changed = true;
+      if (f.enabled && committed.I32(f.enabled) != working.I32(f.enabled)) changed = true;
+    }
+    for (size_t field : {paper_fields::kUseDifferentPaper, paper_fields::kTabSheetCoverEnabled})
+      if (committed.I32(field) != working.I32(field)) changed = true;
+    if (committed.U16(48) != working.U16(48)) changed = true;
+  }
+  for (const auto& [feature, opened] : openedIndexes_) {
+    if (changed) break;
+    bool found = false;
+    const int32_t now = OptionIndex(Core(), feature, &found);
+    if (found && now != opened) changed = true;
+  }
   if (!changed && context->ui && context->ui->changedElsewhere == 1) changed = true;
   HWND sheet = GetParent(page);
   SendMessageW(sheet, changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
+  // A page that left the applied quick set marks the settings as differing.
+  if (committedBlock && committedBlock->View().U32(treefield::kQuickSetApplied) != 0 && context->ui) {
+    CPreSets& sets = context->ui->preSets();
+    sets.SetCoreHelper(Core());
+    sets.firstPageValue = working.I32(paper_fields::kUseDifferentPaper);
+    const PresetNode* quickSet = &sets.baseline;
+    JXPrivateDevMode* block = &tree->workingSettings();
+    if (!quickSet->Name().empty() &&
+        (sets.PaperSettingsDiffer(block, quickSet) || sets.SeparatorPageDiffers(block, quickSet) ||
+         sets.FeatureOptionsDiffer(quickSet) || sets.DuplexOrientationDiffer(block, quickSet)))
+      working.SetU32(treefield::kDiffersFromQuickSet, 1);
+  }
   return 0;
 }
 
@@ -323,15 +375,32 @@ void CJXPaperMediaTab::ToggleOrientation(HWND page, PageContext* context, int /*
   if (current != 1 && current != 2) return;
   const WORD next = current == 2 ? 1 : 2;
   const int32_t value = next == 1 ? 0 : 1;
+  // The printing shortcuts keep the orientation as the tabs last chose it.
+  auto persist = [&](const char16_t* feature) {
+    bool found = false;
+    const u16string option = Option(core, feature, &found);
+    if (found && context->ui) context->ui->SetPersistentFeatureOption(feature, option.c_str(), 0);
+  };
   if (PostScript()) {
     bool found = false;
     const u16string option = Option(core, u"JXOrientation", &found);
     if (found && option == u"JXOrientationLandscape") SelectFeatureIndex(u"JXOrientation", 0);
     else if (found && option == u"JXOrientationPortrait") SelectFeatureIndex(u"JXOrientation", 1);
+    if (found) persist(u"JXOrientation");
   }
+  working.SetU16(48, next);
+  // Staples and holes allowed on the sheet follow its orientation.
+  tree->RefreshFinishingAvailability();
   SelectCoreItemByDMPubID(core, 103, -1, value);
   SelectCoreItemByDMPubID(core, 1, -1, value);
-  working.SetU16(48, next);
+  persist(u"Orientation");
+  bool stapled = false;
+  if (const char16_t* staple = tree->StaplingFeature()) Option(core, staple, &stapled);
+  if (stapled && context->xmlParser && context->xmlParser->loaded) {
+    tree->GetOrientation();
+    context->xmlParser->RunMacro(u"macro_StaplingConstraints", core);
+  }
+  tree->RecomputeDuplexMode();
   UpdateChangedState(page, context);
   UpdateSizeDimensionsText(context);
   Redraw({kSizeDimensions, kPreviewPortrait, kPreviewLandscape});
@@ -613,6 +682,7 @@ INT_PTR CJXPaperMediaTab::OnNotify(HWND page, PageContext* context, const NMHDR*
       if (tree->IsDuplexUnitAvailable(0, &error) && tree->IsManualDuplexSupported()) tree->SyncDuplexWithDevmode();
       // The borderless check box is committed when the page is left.
       tree->SyncControlWithFeature(0, u"JXBorderLessPhoto", control(kBorderless), nullptr, nullptr, 3, 1, 0, nullptr);
+      tree->UpdateDuplexForCustomSize();
       CommitSettings(page, context);
       return FALSE;
     }
@@ -733,13 +803,13 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
     case kMaximumDetail:
       byCheck(u"JXMaximumDetail");
       if (context->xmlParser && context->xmlParser->loaded && core)
-        context->xmlParser->RunMacro(u"macro_JXOptimizeFor", core->GetPrinterHandle());
+        context->xmlParser->RunMacro(u"macro_JXOptimizeFor", core);
       return 0;
     case kDrawingText:
     case kImages:
       SelectCoreFeatureOption(core, u"JXOptimizeFor", id == kDrawingText ? u"OptimizeText" : u"OptimizeImage", 1);
       if (context->xmlParser && context->xmlParser->loaded && core)
-        context->xmlParser->RunMacro(u"macro_JXOptimizeFor", core->GetPrinterHandle());
+        context->xmlParser->RunMacro(u"macro_JXOptimizeFor", core);
       UpdateChangedState(page, context);
       return 0;
     case kAutoCutter:
@@ -820,7 +890,10 @@ void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
   CJXXmlParser* xml = context->xmlParser;
   bool stapled = false;
   if (const char16_t* staple = tree->StaplingFeature()) Option(core, staple, &stapled);
-  if (stapled && xml && xml->loaded) xml->RunMacro(u"macro_StaplingConstraints", printer);
+  if (stapled && xml && xml->loaded) {
+    tree->GetOrientation();
+    xml->RunMacro(u"macro_StaplingConstraints", core);
+  }
   tree->ApplyMediaWidthSensor(1, now.c_str());
   tree->ResetConstrainedStapleAndFold();
   bool gray = false;
@@ -842,12 +915,21 @@ void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
   }
   if (xml && xml->loaded && !(CJXTreeView::IsDMCLocked(printer, nullptr, u"MediaType") == 1)) {
     if (old.compare(0, 9, u"JX_BANNER") == 0 && now.compare(0, 9, u"JX_BANNER") != 0)
-      xml->RunMacro(u"macro_PaperSize_to_Mediatype", printer);
+      xml->RunMacro(u"macro_PaperSize_to_Mediatype", core);
     if (PostScript()) {
       if (!now.empty()) xml->RunFeatureMacros(u"PageSize", core);
     } else if (!now.empty()) {
       xml->RunFeatureMacros(u"PaperSize", core);
-      xml->RunMacro(u"macro_SnapPQ_to_Media", printer);
+      xml->RunMacro(u"macro_SnapPQ_to_Media", core);
+    }
+    // A banner whose length the user typed has rules of its own.
+    HWND size = control(kSizeCombo);
+    const LRESULT entry = size ? SendMessageW(size, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (entry != CB_ERR) {
+      char16_t text[256] = {};
+      if (SendMessageW(size, CB_GETLBTEXTLEN, WPARAM(entry), 0) < 256)
+        SendMessageW(size, CB_GETLBTEXT, WPARAM(entry), reinterpret_cast<LPARAM>(text));
+      if (tree->IsCustomBannerSize(now.c_str(), text)) xml->RunMacro(u"macro_custom_paper_size", core);
     }
     ShowResolutionInfo(context);
     RefreshTypeList(context);
@@ -858,6 +940,7 @@ void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
   UpdateModifiedGroupMarks(context);
   UpdateCoverRows(context, false);
   StoreGroupSourceAndType(context);
+  tree->UpdateDuplexForCustomSize();
   LayoutPaperOptionsGroup(context);
   UpdateMediaTypeComboState(context);
   UpdateChangedState(page, context);
@@ -918,15 +1001,14 @@ void CJXPaperMediaTab::OnTypeChanged(HWND page, PageContext* context) {
   CJXXmlParser* xml = context->xmlParser;
   if (xml && xml->loaded) {
     try {
-      HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
       const u16string now = Option(core, u"MediaType");
-      xml->RunMacro(u"macro_SnapPQ_to_Media", printer);
+      xml->RunMacro(u"macro_SnapPQ_to_Media", core);
       xml->RunFeatureMacros(u"MediaType", core);
       if (core && core->HasFeature(u"FaceControl", -1, 0) && !now.empty())
-        xml->RunMacro(u"macro_MediaType_to_FaceControl", printer);
+        xml->RunMacro(u"macro_MediaType_to_FaceControl", core);
       if (!tree->IsBannerPaperSelected()) {
-        xml->RunMacro(u"macro_BannerMediaType_to_BannerPaperSize", printer);
-        xml->RunMacro(u"macro_BannerMediaType_to_BannerPaperSize", printer);
+        xml->RunMacro(u"macro_BannerMediaType_to_BannerPaperSize", core);
+        xml->RunMacro(u"macro_BannerMediaType_to_BannerPaperSize", core);
       }
       if (now == u"JX_CD_TATTOO_PAPER") {
         JXPrivateDevMode* second = core ? core->GetPrivateDevMode() : nullptr;
@@ -936,11 +1018,11 @@ void CJXPaperMediaTab::OnTypeChanged(HWND page, PageContext* context) {
           image.SetU32(2972, 1);
         }
         SelectFeatureIndex(u"JXPosterPrinting", 0);
-        xml->RunMacro(u"macro_CD_DVD", printer);
+        xml->RunMacro(u"macro_CD_DVD", core);
       }
-      xml->RunMacro(u"macro_SnapMedia_to_Paper", printer);
+      xml->RunMacro(u"macro_SnapMedia_to_Paper", core);
       if (old.compare(0, 9, u"JX_BANNER") == 0 && now.compare(0, 9, u"JX_BANNER") != 0)
-        xml->RunMacro(u"macro_Mediatype_to_PaperSize", printer);
+        xml->RunMacro(u"macro_Mediatype_to_PaperSize", core);
       RefreshSizeList(context, 1);
     } catch (...) {
       // The settings made so far stay; the checks below still run.

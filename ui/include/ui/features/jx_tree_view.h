@@ -356,6 +356,9 @@ class CJXTreeView : public CJXUtility {
   void UpdateBorderlessItems();
   // A banner keyword whose name is none of the built-in banner papers.
   int32_t IsUserBannerPaper(const char16_t* keyword, const char16_t* name);
+  // A banner keyword whose size text is none of the built-in banner sizes:
+  // the user's own banner length.
+  int32_t IsCustomBannerSize(const char16_t* keyword, const char16_t* sizeText);
   bool GetDefaultOption(const char16_t* feature, std::u16string* option);
   // The quick-set engine's factory-defaults quick set answers a feature's
   // default option (false when it has none); GetDefaultOption asks it first.
@@ -367,6 +370,9 @@ class CJXTreeView : public CJXUtility {
   int32_t SetPageOrder(int32_t order);
   // "JXPhysicalOrientation" after the orientation and the pages per sheet.
   bool UpdatePhysicalOrientation();
+  // The orientation state read again from the orientation features, so that
+  // the stapling rules see the sheet as it will print; false when unreadable.
+  bool GetOrientation();
   int16_t ApplyCollateRule(int16_t collate);
   int16_t ApplyCollateOriginalsSupport(int16_t copies);
   void AppendVersionToSheetTitle(HWND page);
@@ -665,6 +671,10 @@ class CJXTreeView : public CJXUtility {
   void RefreshFinishingAvailability();
   // extra 1: the paper moved between the paper groups; 2: the folding changed.
   void RefreshPunchingAvailability(int32_t extra);
+  // After the orientation item of the option tree changed: the settings take
+  // its orientation and, when that turned the sheet, the finishing options
+  // are filtered and remapped again. True when the orientation changed.
+  bool RefreshFinishingForTreeOrientation();
   finishing::RemapTable GetRemapTable(int32_t kind, bool direction);
   finishing::RemapTable GetRemapTableExtra(int32_t kind, int32_t extra);
   void RemapFinishingOption(int32_t kind, bool portraitSheet, int32_t extra);

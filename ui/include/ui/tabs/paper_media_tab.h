@@ -367,6 +367,8 @@ class CJXPaperMediaTab : public CJXTabPage {
   CJXTreeView* tree_ = nullptr;
   int32_t qualityEntry_ = -1;
   std::vector<std::pair<int, int32_t>> opened_;
+  // Option indexes of features without a control of the page, as opened.
+  std::vector<std::pair<const char16_t*, int32_t>> openedIndexes_;
   std::vector<ControlRect> rects_;
   HICON coverMarker_ = nullptr;
   // The paper size changed since the source list was last filled.
