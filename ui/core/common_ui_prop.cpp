@@ -18,6 +18,7 @@
 #include "foundation/user_printer_settings.h"
 #include "foundation/vorla_ini_helper.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "settings/preconfig/apply_preconfiguration.h"
 #include "ui/autoconfig/cbidi.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/sibling_components.h"
@@ -57,6 +58,10 @@ std::u16string Cut(const char16_t* text, size_t chars) {
   if (s.size() > chars) s.resize(chars);
   return s;
 }
+
+// The administrator's locks of the two trees' items.
+constexpr const char16_t* kDocumentLockKey = u"DMCLockData\\Printing";
+constexpr const char16_t* kDeviceLockKey = u"DMCLockData\\Physical";
 
 // Port kinds whose device never answers a bidi query.
 bool IsAutoConfiguringPort(int32_t kind) {
@@ -350,6 +355,9 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   std::u16string dmcExist;
   if (!velmar && ReadDMCExistValue(printer, dmcExist)) {
     ApplyDMCSettingsToSheet(1);
+    dmcConfig_.pdlType = treeView_.cachedPdlType();
+    // What the administrator locked stays as configured.
+    DisableLockedItems(helper, 1, kDocumentLockKey);
     treeView_.BroadcastReinitialize();
   }
   // Auto-configuration of a document sheet: only when the GPD asks for it.
@@ -532,6 +540,7 @@ BOOL CJXPrintUI::DeviceTreeSetUp(POEMCUIPPARAM param) {
   std::u16string dmcExist;
   if (ReadDMCExistValue(printer, dmcExist)) {
     ApplyDMCSettingsToSheet(2);
+    DisableLockedItems(helper, 1, kDeviceLockKey);
     ApplyDMCTrayInstallation(printer, installing);
   }
   treeView_.SnapshotDeviceSelectionsAfterInstall();

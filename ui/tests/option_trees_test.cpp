@@ -294,6 +294,43 @@ TEST_F(TreesQueue, CommonUIPropCountsThenFillsAndPacksThePrivateArea) {
   FreeLibrary(module);
 }
 
+// An administrator's lock keeps an item as configured: the standard paper
+// source (by its item number) and a feature of the description (by its
+// keyword) are disabled and point at the lock's help; unlocked ones stay.
+TEST_F(TreesQueue, TheAdministratorsLocksDisableTheirItems) {
+  char16_t exist[] = u"1";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"DMCExist"), REG_SZ, reinterpret_cast<LPBYTE>(exist),
+                            sizeof exist),
+            DWORD(ERROR_SUCCESS));
+  char16_t lock[] = u"Lock";
+  for (const char16_t* name : {u"InputBin", u"JXJobSeparatorPage"})
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCLockData\\Printing", name, REG_SZ, reinterpret_cast<LPBYTE>(lock),
+                                sizeof lock),
+              DWORD(ERROR_SUCCESS));
+  OPTITEM source{}, separator{}, orientation{};
+  bool sourceFound = false;
+  ASSERT_EQ(Preferences(
+                [&](HWND sheet) {
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+                  HWND page = platform::SheetPageByTitle(sheet, u"Advanced");
+                  for (POPTITEM item : platform::TreePageItems(page))
+                    if (item->DMPubID == DMPUB_DEFSOURCE) {
+                      source = *item;
+                      sourceFound = true;
+                    }
+                  if (POPTITEM item = platform::TreePageItem(page, u"Separator Page")) separator = *item;
+                  if (POPTITEM item = platform::TreePageItem(page, u"Orientation")) orientation = *item;
+                },
+                false),
+            IDCANCEL);
+  ASSERT_TRUE(sourceFound);
+  EXPECT_NE(source.Flags & OPTIF_DISABLED, 0u);
+  EXPECT_EQ(source.HelpIndex, 15147u);
+  EXPECT_NE(separator.Flags & OPTIF_DISABLED, 0u);
+  EXPECT_EQ(separator.HelpIndex, 15147u);
+  EXPECT_EQ(orientation.Flags & OPTIF_DISABLED, 0u);
+}
+
 class LptQueue : public TreesQueue {
  protected:
   void SetUp() override {
