@@ -4,6 +4,8 @@
 // preferences, the commit at OK and the private area packed back.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstdio>
 
 #include <cstdlib>
@@ -329,6 +331,48 @@ TEST_F(TreesQueue, TheAdministratorsLocksDisableTheirItems) {
   EXPECT_NE(separator.Flags & OPTIF_DISABLED, 0u);
   EXPECT_EQ(separator.HelpIndex, 15147u);
   EXPECT_EQ(orientation.Flags & OPTIF_DISABLED, 0u);
+}
+
+// The device's job-capability data lists A4 and plain paper (and so, as
+// every list does, Letter and the automatic medium): Legal and the glossy
+// medium leave the tree; of the two options for media the
+// user defined, one stays for the one medium there is.
+TEST_F(TreesQueue, PaperAndMediaTheDeviceDoesNotListAreHidden) {
+  auto text = [&](const char16_t* key, const char16_t* name, const std::u16string& value, DWORD type) {
+    ASSERT_EQ(SetPrinterDataExW(printer_, key, name, type,
+                                reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str())),
+                                DWORD((value.size() + 1) * 2)),
+              DWORD(ERROR_SUCCESS));
+  };
+  text(u"PrinterDriverData\\JCTData", u"MediaSize", u"iso_a4_210x297mm", REG_SZ);
+  text(u"PrinterDriverData\\JCTData", u"MediaType", u"plain", REG_SZ);
+  text(u"PrinterDriverData", u"UserDefinedMedia", std::u16string(u"My Card"), REG_BINARY);
+  std::map<std::u16string, bool> paperHidden, mediaHidden;
+  ASSERT_EQ(Preferences(
+                [&](HWND sheet) {
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+                  HWND page = platform::SheetPageByTitle(sheet, u"Advanced");
+                  for (POPTITEM item : platform::TreePageItems(page)) {
+                    if (!item->pOptType) continue;
+                    auto* into = item->DMPubID == DMPUB_FORMNAME    ? &paperHidden
+                                 : item->DMPubID == DMPUB_MEDIATYPE ? &mediaHidden
+                                                                    : nullptr;
+                    if (!into) continue;
+                    for (int i = 0; i < item->pOptType->Count; ++i)
+                      (*into)[item->pOptType->pOptParam[i].pData] =
+                          (item->pOptType->pOptParam[i].Flags & OPTPF_HIDE) != 0;
+                  }
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(mediaHidden, (std::map<std::u16string, bool>{{u"Plain", false},
+                                                         {u"Thin Glossy", true},
+                                                         {u"User Medium 1", false},
+                                                         {u"User Medium 2", true}}));
+  ASSERT_TRUE(paperHidden.count(u"Legal")) << "the paper item";
+  EXPECT_TRUE(paperHidden[u"Legal"]);
+  EXPECT_FALSE(paperHidden[u"Letter"]);
+  EXPECT_FALSE(paperHidden[u"A4"]);
 }
 
 class LptQueue : public TreesQueue {
