@@ -333,6 +333,35 @@ TEST_F(TreesQueue, TheAdministratorsLocksDisableTheirItems) {
   EXPECT_EQ(orientation.Flags & OPTIF_DISABLED, 0u);
 }
 
+// A device item the administrator locked is disabled in the printer's
+// properties too.
+TEST_F(TreesQueue, TheAdministratorsDeviceLocksDisableTheirItems) {
+  char16_t exist[] = u"1";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"DMCExist"), REG_SZ, reinterpret_cast<LPBYTE>(exist),
+                            sizeof exist),
+            DWORD(ERROR_SUCCESS));
+  char16_t lock[] = u"Lock";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCLockData\\Physical", u"TesterFeeder", REG_SZ,
+                              reinterpret_cast<LPBYTE>(lock), sizeof lock),
+            DWORD(ERROR_SUCCESS));
+  OPTITEM feeder{};
+  bool found = false;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    if (platform::UserChooseSheetPage(sheet, u"Device Settings")) {
+      HWND page = platform::SheetPageByTitle(sheet, u"Device Settings");
+      if (POPTITEM item = platform::TreePageItem(page, u"Sheet Feeder")) {
+        feeder = *item;
+        found = true;
+      }
+    }
+    platform::UserPressSheetButton(sheet, IDCANCEL);
+  });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  ASSERT_TRUE(found);
+  EXPECT_NE(feeder.Flags & OPTIF_DISABLED, 0u);
+  EXPECT_EQ(feeder.HelpIndex, 15147u);
+}
+
 // The device's job-capability data lists A4 and plain paper (and so, as
 // every list does, Letter and the automatic medium): Legal and the glossy
 // medium leave the tree; of the two options for media the
