@@ -99,6 +99,87 @@ TEST(BlitHooks, DeclinedCopiesReachTheCoreAndTemporarySurfacesAreGone) {
   EXPECT_FALSE(hl->surfaces->InUse());
 }
 
+// What the core's BitBlt saw while it drew: the source and translation it
+// was handed, the source's first pixel, and whether the image path's
+// temporary surfaces and left-over object were still alive.
+struct CoreBlit {
+  int calls = 0;
+  SURFOBJ* source = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  std::vector<uint8_t> firstPixel;
+  bool pathSurfacesHeld = false;
+  bool leftOverAlive = false;
+};
+CoreBlit g_coreBlit;
+int g_leftOverAlive = 0;
+struct LeftOver : BlitTemporary {
+  LeftOver() { ++g_leftOverAlive; }
+  ~LeftOver() override { --g_leftOverAlive; }
+};
+BOOL CoreBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ*, CLIPOBJ*, XLATEOBJ* xlate, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
+                POINTL*, ROP4) {
+  ++g_coreBlit.calls;
+  g_coreBlit.source = src;
+  g_coreBlit.xlate = xlate;
+  const int bytes = src->iBitmapFormat == BMF_32BPP ? 4 : src->iBitmapFormat == BMF_24BPP ? 3 : 1;
+  const auto* p = static_cast<const uint8_t*>(src->pvScan0);
+  g_coreBlit.firstPixel.assign(p, p + bytes);
+  auto* pdev = static_cast<RenderPDEV*>(reinterpret_cast<PDEVOBJ>(dst->dhpdev)->pdevOEM);
+  g_coreBlit.pathSurfacesHeld = HuelightImageOf(pdev)->surfaces->InUse();
+  g_coreBlit.leftOverAlive = g_leftOverAlive == 1 && pdev->blitTemp;
+  return TRUE;
+}
+
+TEST(BlitHooks, ADeclinedBlitReachesTheCoreWithTheCallersSourceAndTranslation) {
+  // Light-image enhancement makes the path work on copies (a 24-bit copy of
+  // a 32-bit picture, a 24-bit expansion of a palette picture) whose colours
+  // it changes; a brush makes the writer leave the blit to the core. The
+  // core must then draw the caller's own pixels with the caller's own
+  // translation, and the path's copies must outlive the core's drawing.
+  ULONG palette[256] = {};
+  palette[7] = 0x00C08040;
+  XLATEOBJ table{0, XO_TABLE, PAL_INDEXED, PAL_RGB, 256, palette};
+  struct Case {
+    const char* name;
+    ULONG format;
+    std::vector<uint8_t> pixel;
+    XLATEOBJ* xlate;
+  } cases[] = {
+      {"32-bit picture", BMF_32BPP, {0xF0, 0xE0, 0xD0, 0x00}, nullptr},
+      {"palette picture", BMF_8BPP, {7}, &table},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page page;
+    page.device.pdev->unidrvEntry[kHookBitBlt] = reinterpret_cast<PFN>(&CoreBitBlt);
+    page.device.pdev->lightImageEnhance = 1;
+    page.device.pdev->darknessLevel = 3;
+    page.device.pdev->blitTemp = new LeftOver;
+    g_coreBlit = CoreBlit{};
+    std::vector<uint8_t> pixels = c.pixel;
+    pixels.resize(4, 0);
+    SurfacePtr image(blittest::Surface(c.format, 1, 1, pixels));
+    BRUSHOBJ brush{0x000000FF, nullptr, 0};
+    RECTL t{10, 20, 11, 21};
+    POINTL p{0, 0};
+    ASSERT_TRUE(Hook<PFN_DrvBitBlt>(kHookBitBlt)(&page.surface, image.get(), nullptr, nullptr, c.xlate, &t, &p,
+                                                 nullptr, &brush, nullptr, 0xB8B8));
+    EXPECT_EQ(g_coreBlit.calls, 1);
+    EXPECT_EQ(g_coreBlit.source, image.get());
+    EXPECT_EQ(g_coreBlit.xlate, c.xlate);
+    EXPECT_EQ(g_coreBlit.firstPixel, c.pixel);
+    EXPECT_TRUE(g_coreBlit.leftOverAlive);
+    EXPECT_TRUE(g_coreBlit.pathSurfacesHeld);
+    EXPECT_TRUE(page.device.spooled.empty());
+    // Once the core is done the copies and the left-over object are gone.
+    CHuelightImage* hl = HuelightImageOf(page.device.pdev.get());
+    EXPECT_EQ(hl->surfaces->Count(), 0);
+    EXPECT_FALSE(hl->surfaces->InUse());
+    EXPECT_EQ(page.device.pdev->blitTemp, nullptr);
+    EXPECT_EQ(g_leftOverAlive, 0);
+  }
+}
+
 TEST(BlitHooks, ProbesAnswerFromTheLibraries) {
   auto query = Hook<PFN_DrvQueryDeviceSupport>(kHookQueryDeviceSupport);
   Page page;

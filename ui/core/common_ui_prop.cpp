@@ -12,12 +12,15 @@
 #include "foundation/environment.h"
 #include "foundation/help_cabinet.h"
 #include "foundation/kaly_print_driver.h"
+#include "foundation/paper_utility.h"
 #include "foundation/printer_port.h"
 #include "foundation/process_markers.h"
 #include "foundation/queue_queries.h"
 #include "foundation/user_printer_settings.h"
 #include "foundation/vorla_ini_helper.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "settings/preconfig/apply_preconfiguration.h"
+#include "settings/tickets/jct_capabilities.h"
 #include "ui/autoconfig/cbidi.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/sibling_components.h"
@@ -57,6 +60,10 @@ std::u16string Cut(const char16_t* text, size_t chars) {
   if (s.size() > chars) s.resize(chars);
   return s;
 }
+
+// The administrator's locks of the two trees' items.
+constexpr const char16_t* kDocumentLockKey = u"DMCLockData\\Printing";
+constexpr const char16_t* kDeviceLockKey = u"DMCLockData\\Physical";
 
 // Port kinds whose device never answers a bidi query.
 bool IsAutoConfiguringPort(int32_t kind) {
@@ -239,6 +246,66 @@ BOOL CJXPrintUI::OnCommonUIProp(DWORD mode, POEMCUIPPARAM param) {
   return TRUE;
 }
 
+// The paper sizes and media types that the device's job-capability data
+// does not list leave the document tree, so that no job asks for what the
+// device cannot do. A selected paper size that goes falls back to the
+// locale's default.
+void CJXPrintUI::HideOptionsTheDeviceLacks() {
+  IJXCoreUIHelper* helper = coreUIHelper_;
+  JCTCapabilityTables* tables = treeView_.GetJCTCapabilityTables();
+  if (!helper || !tables || !tables->hasJct()) return;
+  HANDLE printer = commonUIParam_ ? commonUIParam_->hPrinter : nullptr;
+  auto reapply = [&](uintptr_t id) {
+    OPTITEM* item = nullptr;
+    if (helper->GetFeatureItem(FeatureIdArg(id), &item, 0, 0) == kCoreOk && item)
+      helper->ApplyOptItemSelection(item, item->Sel, 1);
+  };
+
+  const BYTE* block = CommonUIBlock();
+  const bool postScript = block && JXConstBlock(block, kJXExpandedSize).U32(JXOffset::PdlType) == PDL_PS;
+  const char16_t* paperFeature = postScript ? u"PageSize" : u"PaperSize";
+  std::vector<std::u16string> papers;
+  if (!tables->paperSizes().empty() && Keywords(helper, paperFeature, &papers)) {
+    int32_t selected = -1;
+    helper->GetOptionIndex(paperFeature, &selected, 0, 0);
+    CPaperUtility forms;
+    forms.LoadForms(printer);
+    bool selectedGone = false;
+    for (size_t i = 0; i < papers.size(); ++i) {
+      if (papers[i] == u"HelpIndex" || tables->paperSizes().count(papers[i]) || forms.HasFormAlias(papers[i]))
+        continue;
+      helper->HideOption(paperFeature, int32_t(i), 0, 0);
+      selectedGone = selectedGone || int32_t(i) == selected;
+    }
+    reapply(DMPUB_FORMNAME);
+    CJXXmlParser* parser = xmlParser_;
+    if (selectedGone && parser && parser->loaded) {
+      std::u16string unused;
+      if (Option(helper, u"PaperSizeDefaultForLocale", &unused))
+        helper->SetOption(u"PaperSizeDefaultForLocale",
+                          parser->IsEuropeanUnionCountry() ? u"European" : u"NonEuropean", 1);
+      parser->RunMacro(u"macro_Snap_PaperSize_For_Locale", helper);
+    }
+  }
+
+  std::vector<std::u16string> media;
+  if (!tables->mediaTypes().empty() && Keywords(helper, u"MediaType", &media)) {
+    std::vector<std::u16string> userMedia;
+    GetUserDefinedMediaNames(printer, &userMedia);
+    size_t userMediaLeft = userMedia.size();
+    for (size_t i = 0; i < media.size(); ++i) {
+      if (media[i] == u"HelpIndex" || tables->mediaTypes().count(media[i])) continue;
+      // One option a medium the user defined, as long as there are some.
+      if (Upper(media[i]).find(u"USERDEFINEDMEDIA") != std::u16string::npos && userMediaLeft > 0) {
+        --userMediaLeft;
+        continue;
+      }
+      helper->HideOption(u"MediaType", int32_t(i), 0, 0);
+    }
+    reapply(DMPUB_MEDIATYPE);
+  }
+}
+
 BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   OEMCUIPPARAM* copy = commonUIParam_;
   IJXCoreUIHelper* helper = coreUIHelper_;
@@ -259,6 +326,8 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   treeView_.LoadDocumentTreeFeatures();
   DumpSelfTestFeatures(OEMCUIP_DOCPROP, copy);
   if (commonUIHelperEvents_) RunCommonUIPropHelperEvent(OEMCUIP_DOCPROP, helper);
+
+  HideOptionsTheDeviceLacks();
 
   BYTE* block = CommonUIBlock();
   JXBlock view(block, block ? kJXExpandedSize : 0);
@@ -357,6 +426,9 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   std::u16string dmcExist;
   if (!velmar && ReadDMCExistValue(printer, dmcExist)) {
     ApplyDMCSettingsToSheet(1);
+    dmcConfig_.pdlType = treeView_.cachedPdlType();
+    // What the administrator locked stays as configured.
+    DisableLockedItems(helper, 1, kDocumentLockKey);
     treeView_.BroadcastReinitialize();
   }
   // Auto-configuration of a document sheet: only when the GPD asks for it.
@@ -552,6 +624,7 @@ BOOL CJXPrintUI::DeviceTreeSetUp(POEMCUIPPARAM param) {
   std::u16string dmcExist;
   if (ReadDMCExistValue(printer, dmcExist)) {
     ApplyDMCSettingsToSheet(2);
+    DisableLockedItems(helper, 1, kDeviceLockKey);
     ApplyDMCTrayInstallation(printer, installing);
   }
   treeView_.SnapshotDeviceSelectionsAfterInstall();
@@ -611,3 +684,4 @@ void CJXPrintUI::CommonUIEpilogue(POEMCUIPPARAM param) {
     packer.PackTo(static_cast<BYTE*>(param->pOEMDM), block);
   }
 }
+

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/driver_files.h"
+#include "foundation/print_contract_caps.h"
 #include "foundation/process_markers.h"
 #include "foundation/user_printer_settings.h"
 #include "foundation/xml_parser_base.h"
@@ -81,10 +82,11 @@ bool CJXTreeView::BuildDeviceColorOptions(FeatureInfo*** list, int32_t* count) {
 }
 
 bool CJXTreeView::BuildDeviceColorThemes(FeatureInfo*** list, int32_t* count) {
-  // The device's themes are read with its colour options; until then none.
   if (list) *list = nullptr;
   if (count) *count = 0;
-  return false;
+  // The theme lists the device says it supports, each with its first theme
+  // as the default.
+  return list && count && BuildColorThemeLists(Printer(), list, count) == 1 && *list;
 }
 
 bool CJXTreeView::GetModelSetting(const char16_t* name, FeatureInfo*** list, int32_t* count, const char16_t* model,

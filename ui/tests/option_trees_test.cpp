@@ -4,6 +4,8 @@
 // preferences, the commit at OK and the private area packed back.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstdio>
 
 #include <cstdlib>
@@ -292,6 +294,114 @@ TEST_F(TreesQueue, CommonUIPropCountsThenFillsAndPacksThePrivateArea) {
   ui->Release();
   HeapDestroy(heap);
   FreeLibrary(module);
+}
+
+// An administrator's lock keeps an item as configured: the standard paper
+// source (by its item number) and a feature of the description (by its
+// keyword) are disabled and point at the lock's help; unlocked ones stay.
+TEST_F(TreesQueue, TheAdministratorsLocksDisableTheirItems) {
+  char16_t exist[] = u"1";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"DMCExist"), REG_SZ, reinterpret_cast<LPBYTE>(exist),
+                            sizeof exist),
+            DWORD(ERROR_SUCCESS));
+  char16_t lock[] = u"Lock";
+  for (const char16_t* name : {u"InputBin", u"JXJobSeparatorPage"})
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCLockData\\Printing", name, REG_SZ, reinterpret_cast<LPBYTE>(lock),
+                                sizeof lock),
+              DWORD(ERROR_SUCCESS));
+  OPTITEM source{}, separator{}, orientation{};
+  bool sourceFound = false;
+  ASSERT_EQ(Preferences(
+                [&](HWND sheet) {
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+                  HWND page = platform::SheetPageByTitle(sheet, u"Advanced");
+                  for (POPTITEM item : platform::TreePageItems(page))
+                    if (item->DMPubID == DMPUB_DEFSOURCE) {
+                      source = *item;
+                      sourceFound = true;
+                    }
+                  if (POPTITEM item = platform::TreePageItem(page, u"Separator Page")) separator = *item;
+                  if (POPTITEM item = platform::TreePageItem(page, u"Orientation")) orientation = *item;
+                },
+                false),
+            IDCANCEL);
+  ASSERT_TRUE(sourceFound);
+  EXPECT_NE(source.Flags & OPTIF_DISABLED, 0u);
+  EXPECT_EQ(source.HelpIndex, 15147u);
+  EXPECT_NE(separator.Flags & OPTIF_DISABLED, 0u);
+  EXPECT_EQ(separator.HelpIndex, 15147u);
+  EXPECT_EQ(orientation.Flags & OPTIF_DISABLED, 0u);
+}
+
+// A device item the administrator locked is disabled in the printer's
+// properties too.
+TEST_F(TreesQueue, TheAdministratorsDeviceLocksDisableTheirItems) {
+  char16_t exist[] = u"1";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"DMCExist"), REG_SZ, reinterpret_cast<LPBYTE>(exist),
+                            sizeof exist),
+            DWORD(ERROR_SUCCESS));
+  char16_t lock[] = u"Lock";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCLockData\\Physical", u"TesterFeeder", REG_SZ,
+                              reinterpret_cast<LPBYTE>(lock), sizeof lock),
+            DWORD(ERROR_SUCCESS));
+  OPTITEM feeder{};
+  bool found = false;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    if (platform::UserChooseSheetPage(sheet, u"Device Settings")) {
+      HWND page = platform::SheetPageByTitle(sheet, u"Device Settings");
+      if (POPTITEM item = platform::TreePageItem(page, u"Sheet Feeder")) {
+        feeder = *item;
+        found = true;
+      }
+    }
+    platform::UserPressSheetButton(sheet, IDCANCEL);
+  });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  ASSERT_TRUE(found);
+  EXPECT_NE(feeder.Flags & OPTIF_DISABLED, 0u);
+  EXPECT_EQ(feeder.HelpIndex, 15147u);
+}
+
+// The device's job-capability data lists A4 and plain paper (and so, as
+// every list does, Letter and the automatic medium): Legal and the glossy
+// medium leave the tree; of the two options for media the
+// user defined, one stays for the one medium there is.
+TEST_F(TreesQueue, PaperAndMediaTheDeviceDoesNotListAreHidden) {
+  auto text = [&](const char16_t* key, const char16_t* name, const std::u16string& value, DWORD type) {
+    ASSERT_EQ(SetPrinterDataExW(printer_, key, name, type,
+                                reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str())),
+                                DWORD((value.size() + 1) * 2)),
+              DWORD(ERROR_SUCCESS));
+  };
+  text(u"PrinterDriverData\\JCTData", u"MediaSize", u"iso_a4_210x297mm", REG_SZ);
+  text(u"PrinterDriverData\\JCTData", u"MediaType", u"plain", REG_SZ);
+  text(u"PrinterDriverData", u"UserDefinedMedia", std::u16string(u"My Card"), REG_BINARY);
+  std::map<std::u16string, bool> paperHidden, mediaHidden;
+  ASSERT_EQ(Preferences(
+                [&](HWND sheet) {
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+                  HWND page = platform::SheetPageByTitle(sheet, u"Advanced");
+                  for (POPTITEM item : platform::TreePageItems(page)) {
+                    if (!item->pOptType) continue;
+                    auto* into = item->DMPubID == DMPUB_FORMNAME    ? &paperHidden
+                                 : item->DMPubID == DMPUB_MEDIATYPE ? &mediaHidden
+                                                                    : nullptr;
+                    if (!into) continue;
+                    for (int i = 0; i < item->pOptType->Count; ++i)
+                      (*into)[item->pOptType->pOptParam[i].pData] =
+                          (item->pOptType->pOptParam[i].Flags & OPTPF_HIDE) != 0;
+                  }
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(mediaHidden, (std::map<std::u16string, bool>{{u"Plain", false},
+                                                         {u"Thin Glossy", true},
+                                                         {u"User Medium 1", false},
+                                                         {u"User Medium 2", true}}));
+  ASSERT_TRUE(paperHidden.count(u"Legal")) << "the paper item";
+  EXPECT_TRUE(paperHidden[u"Legal"]);
+  EXPECT_FALSE(paperHidden[u"Letter"]);
+  EXPECT_FALSE(paperHidden[u"A4"]);
 }
 
 class LptQueue : public TreesQueue {

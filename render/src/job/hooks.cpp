@@ -25,9 +25,29 @@ Fn Entry(SURFOBJ* surface, int index) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(pdev->unidrvEntry[index]));
 }
 
+// The end of a blit that reached the image path, whether the core drew it
+// or not: the path's temporary surfaces and whatever it left in the PDEV
+// live until the core is done with them, and no longer.
+class BlitScope {
+ public:
+  explicit BlitScope(SURFOBJ* dst) : pdev_(RenderPdevFromSurface(dst)) {}
+  BlitScope(const BlitScope&) = delete;
+  BlitScope& operator=(const BlitScope&) = delete;
+  ~BlitScope() {
+    if (!pdev_) return;
+    if (CHuelightImage* hl = HuelightImageOf(pdev_); hl && hl->surfaces) hl->surfaces->ReleaseSurfaces();
+    delete pdev_->blitTemp;
+    pdev_->blitTemp = nullptr;
+  }
+
+ private:
+  RenderPDEV* pdev_;
+};
+
 // The image path of a blit: 1 when the core must draw it, 0 when it is done.
 // Without the job's settings every blit is the core's; while output is
-// suppressed nothing is drawn.
+// suppressed nothing is drawn. `*src` holds, on return, the source the core
+// is to draw.
 int ImagePath(SURFOBJ* dst, SURFOBJ** src, SURFOBJ** mask, CLIPOBJ* clip, XLATEOBJ* xlate, POINTL* brushOrg,
               RECTL* target, RECTL* sourceRect, BRUSHOBJ* brush, ROP4 rop) {
   RenderPDEV* pdev = RenderPdevFromSurface(dst);
@@ -36,15 +56,28 @@ int ImagePath(SURFOBJ* dst, SURFOBJ** src, SURFOBJ** mask, CLIPOBJ* clip, XLATEO
   CHuelightImage* hl = HuelightImageOf(pdev);
   if (!hl) return pdev->suppressOutput ? 0 : 1;
   hl->SetBlitSurfaces(src ? *src : nullptr, mask ? *mask : nullptr);
+  SURFOBJ* const given = src ? *src : nullptr;
   int r = 1;
   try {
     r = ProcessBlitImage(reinterpret_cast<PDEVOBJ>(dst->dhpdev), pdev, src, mask, clip, xlate, brushOrg, target,
                          sourceRect, brush, rop);
   } catch (...) {
     r = 1;  // a failure anywhere on the image path leaves the blit to the core
+    if (src) *src = given;
   }
-  if (hl->surfaces) hl->surfaces->ReleaseSurfaces();
   return r;
+}
+
+// The source the core draws after the image path left it a blit: the one
+// the path handed back, as long as the caller's colour translation still
+// describes its pixels (the same bitmap format) and, for a blit that does not
+// scale, it has the caller's size; otherwise the caller's own.
+SURFOBJ* ForwardedSource(SURFOBJ* given, SURFOBJ* left, bool sameSizeOnly) {
+  if (!left || left == given || !given) return given;
+  if (left->iBitmapFormat != given->iBitmapFormat) return given;
+  if (sameSizeOnly && (left->sizlBitmap.cx != given->sizlBitmap.cx || left->sizlBitmap.cy != given->sizlBitmap.cy))
+    return given;
+  return left;
 }
 
 // The source rectangle of a blit without one of its own.
@@ -85,36 +118,42 @@ BOOL HookCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RE
     sourceRect.bottom += shift;
   }
   SURFOBJ* source = src;
+  BlitScope scope(dst);
   if (!ImagePath(dst, &source, nullptr, clip, xlate, nullptr, rect, &sourceRect, nullptr, 0xCC)) return TRUE;
-  return fn ? fn(dst, src, clip, xlate, rect, point) : FALSE;
+  return fn ? fn(dst, ForwardedSource(src, source, true), clip, xlate, rect, point) : FALSE;
 }
 
 BOOL HookBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* srcPt,
                 POINTL* maskPt, BRUSHOBJ* brush, POINTL* brushOrg, ROP4 rop) {
   if (!BlitTargetOk(dst)) return FALSE;
   auto fn = Entry<PFN_DrvBitBlt>(dst, kHookBitBlt);
+  SURFOBJ* source = src;
+  BlitScope scope(dst);
   if (rect) {
     // A fill without a source goes this way too, so that a suppressed pass
     // paints nothing.
     RECTL sourceRect = SourceRectOf(rect, srcPt);
-    SURFOBJ* source = src;
     SURFOBJ* m = mask;
     if (!ImagePath(dst, &source, &m, clip, xlate, brushOrg, rect, &sourceRect, brush, rop)) return TRUE;
   }
-  return fn ? fn(dst, src, mask, clip, xlate, rect, srcPt, maskPt, brush, brushOrg, rop) : FALSE;
+  return fn ? fn(dst, ForwardedSource(src, source, true), mask, clip, xlate, rect, srcPt, maskPt, brush, brushOrg, rop)
+            : FALSE;
 }
 
 BOOL HookStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT* ca,
                     POINTL* htOrg, RECTL* dstRect, RECTL* srcRect, POINTL* maskPt, ULONG mode) {
   if (!BlitTargetOk(dst)) return FALSE;
   auto fn = Entry<PFN_DrvStretchBlt>(dst, kHookStretchBlt);
+  SURFOBJ* source = src;
+  BlitScope scope(dst);
   if (dstRect) {
     RECTL sourceRect = srcRect ? *srcRect : SourceRectOf(dstRect, nullptr);
-    SURFOBJ* source = src;
     SURFOBJ* m = mask;
     if (!ImagePath(dst, &source, &m, clip, xlate, htOrg, dstRect, &sourceRect, nullptr, 0xCCCC)) return TRUE;
   }
-  return fn ? fn(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt, mode) : FALSE;
+  return fn ? fn(dst, ForwardedSource(src, source, false), mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt,
+                 mode)
+            : FALSE;
 }
 
 BOOL HookStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
@@ -122,13 +161,16 @@ BOOL HookStretchBltROP(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip,
                        BRUSHOBJ* brush, ROP4 rop) {
   if (!BlitTargetOk(dst)) return FALSE;
   auto fn = Entry<PFN_DrvStretchBltROP>(dst, kHookStretchBltROP);
+  SURFOBJ* source = src;
+  BlitScope scope(dst);
   if (dstRect) {
     RECTL sourceRect = srcRect ? *srcRect : SourceRectOf(dstRect, nullptr);
-    SURFOBJ* source = src;
     SURFOBJ* m = mask;
     if (!ImagePath(dst, &source, &m, clip, xlate, htOrg, dstRect, &sourceRect, brush, rop)) return TRUE;
   }
-  return fn ? fn(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt, mode, brush, rop) : FALSE;
+  return fn ? fn(dst, ForwardedSource(src, source, false), mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt,
+                 mode, brush, rop)
+            : FALSE;
 }
 
 // What a hook that only passes its call on does first: FALSE without a PDEV

@@ -115,6 +115,7 @@ void FreePdev(RenderPDEV* pdev) {
   if (pdev->capturePath[0]) DeleteFileW(CaptureFileName(pdev).c_str());
   delete pdev->commandStore;
   delete pdev->huelight;
+  delete pdev->blitTemp;
   delete pdev->renderCommon;
   delete pdev->encryptPrint;
   delete pdev;

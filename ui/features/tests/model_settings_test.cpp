@@ -95,8 +95,27 @@ TEST_F(EngineTest, PrintContractDevicesAnswerFromTheDevice) {
   EXPECT_FALSE(Read(*engine_, u"JXBestGloss").found);
   // The device's themes are its own; other settings still come from the
   // helper XML.
-  EXPECT_FALSE(Read(*engine_, u"Color Themes").found);
+  EXPECT_FALSE(Read(*engine_, u"Color Themes").found) << "a device that supports no theme list";
   EXPECT_EQ(Read(*engine_, u"JXInkPdlGrayScale").source, kModelSettingModel);
+  // The lists the device enables (value 2), RGB first, each defaulting to
+  // its first theme.
+  using Entries = std::vector<std::pair<std::u16string, std::u16string>>;
+  struct Case {
+    DWORD rgb, cmyk;
+    Entries entries;
+  } cases[] = {
+      {2, 1, {{u"RGBColor", u"Printer_Default_sRGB_Common"}}},
+      {1, 2, {{u"CMYKInks", u"PrinterDefaultCMYK"}}},
+      {2, 2, {{u"RGBColor", u"Printer_Default_sRGB_Common"}, {u"CMYKInks", u"PrinterDefaultCMYK"}}},
+  };
+  for (const Case& c : cases) {
+    SetBidi(u"PC_RGB_COLOR_THEMES", c.rgb);
+    SetBidi(u"PC_CMYK_COLOR_THEMES", c.cmyk);
+    Setting themes = Read(*engine_, u"Color Themes");
+    ASSERT_TRUE(themes.found) << c.rgb << c.cmyk;
+    EXPECT_EQ(themes.source, kModelSettingDevice);
+    EXPECT_EQ(themes.entries, c.entries);
+  }
 }
 
 TEST_F(EngineTest, TheModelKeyIsTheSaltedMd5AndSelectsTheGroupXmllintFinds) {

@@ -62,6 +62,12 @@ struct WatermarkPageTables {
 
 class PageRasterStream;
 
+// Anything the image path leaves in the PDEV for the length of one blit; the
+// blit hook deletes it when the blit is over.
+struct BlitTemporary {
+  virtual ~BlitTemporary() = default;
+};
+
 struct RenderPDEV {
   DWORD signature = 0;
   PFN unidrvEntry[kRenderHookCount] = {};
@@ -120,6 +126,7 @@ struct RenderPDEV {
   CCmdStore* commandStore = nullptr;  // owned
   BOOL plgBltActive = FALSE;
   BOOL copyBitsInPlgBlt = FALSE;
+  BlitTemporary* blitTemp = nullptr;  // owned, only during a blit
   char16_t usbSerialQuery[255] = {};
   BOOL captureEnabled = FALSE;
   char capturePath[260] = {};

@@ -151,6 +151,8 @@ class CJXPrintUI : public IPrintOemUI2 {
                                           ULONG outSize, PVOID out, INT* result) override;
 
   // Helpers of the object.
+  // The document tree keeps only the paper sizes and media the device lists.
+  void HideOptionsTheDeviceLacks();
   CJXXmlParser* GetXmlParser();
   void GetPageContext(PageContext* out) const;
   // The context record of a page of the sheet (null out of range).
