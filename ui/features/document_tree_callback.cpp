@@ -365,8 +365,8 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
       engine.ApplySendAsBitmapRule();
       if (!engine.velmarProcessing_ || engine.convertProcessing_) engine.StoreTreeOnApply(queue);
       if (persistent->dmcExportState() == -1 || engine.convertProcessing_) {
-        // The administrator export and the quick-set name belong to the
-        // object and the shortcut engine; no quick set is applied yet.
+        ui->ExportDMCSettings(u"Printing/");
+        ui->preSets().StoreQuickSetName(&engine.workingSettings());
       }
       if (textAsBlackRule) engine.ApplyTextAsBlackToItem(queue);
       persistent->SnapshotDriverItemSelections(1);
@@ -444,7 +444,7 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
       engine.StoreDocumentTreeInSettings();
       if (!engine.velmarProcessing_) engine.UpdatePagesPerSheetForJobIntent(queue);
       priv.SetI32(treefield::kStartPage, -1);
-      // No quick set is applied yet, so there is none to let go.
+      ui->preSets().DetachIfFeaturesChanged();
       break;
     }
     default:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "advanced_tree_fixture.h"
+#include "ui/shortcuts/preset_record.h"
 
 namespace advancedtest {
 namespace {
@@ -341,6 +342,58 @@ TEST_F(DocumentTreeCallbackTest, ExtendedPushButtonsRunTheirDialogs) {
   EXPECT_EQ(Call(CPSUICB_REASON_EXTPUSH, Item("JXDryTime")), CPSUICB_ACTION_NONE);
   platform::SetModalDialogHook({});
   EXPECT_EQ(dialogs, 2);
+}
+
+// The quick-set name field of the settings (82 units).
+constexpr size_t kQuickSetNameField = 0x207C;
+
+void SetName(char16_t (&field)[CPreSets::kNameChars], const std::u16string& name) {
+  std::fill(std::begin(field), std::end(field), u'\0');
+  std::copy(name.begin(), name.end(), field);
+}
+
+// An apply writes the active quick set's name into the settings.
+TEST_F(DocumentTreeCallbackTest, ApplyRecordsTheActiveQuickSetsName) {
+  CPreSets& sets = ui_->preSets();
+  sets.active = true;
+  SetName(sets.currentName, u"Office Letters");
+  settings().SetText(kQuickSetNameField, CPreSets::kNameChars, u"");
+  EXPECT_EQ(Call(CPSUICB_REASON_APPLYNOW), CPSUICB_ACTION_NONE);
+  EXPECT_EQ(settings().Text(kQuickSetNameField, CPreSets::kNameChars), u"Office Letters");
+}
+
+// Leaving the page lets the active quick set go only when the tree no
+// longer matches it: here the plug-in's orientation item against the
+// quick set's stored portrait.
+TEST_F(DocumentTreeCallbackTest, LeavingThePageDropsAQuickSetTheTreeLeft) {
+  BindEngine();
+  CPreSets& sets = ui_->preSets();
+  sets.SetCoreHelper(helper_.get());
+  sets.SetCommonUIParam(&direct_);
+  PresetNode* node = sets.NewPresetNode();
+  node->InitHeader();
+  node->SetName(u"Glossy Photos");
+  JXBlock(node->record, sizeof node->record).SetU16(182, 1);  // portrait
+  AppendPresetFeature(&node->features, u"MediaType", u"Glossy");
+  node->SetFeatureCount(1);
+  sheet_->Select("MediaType", "Glossy");
+  const struct {
+    const char* what;
+    LONG orientation;
+    bool stays;
+  } cases[] = {{"portrait as stored", 0, true}, {"turned to landscape", 1, false}};
+  for (const auto& c : cases) {
+    sets.active = true;
+    SetName(sets.currentName, u"Glossy Photos");
+    SetName(sets.promptText, u"Type new Quick Set name here");
+    oemItems_[1].Sel = c.orientation;
+    EXPECT_EQ(Call(CPSUICB_REASON_KILLACTIVE), CPSUICB_ACTION_NONE);
+    EXPECT_EQ(sets.active, c.stays) << c.what;
+    EXPECT_EQ(std::u16string(sets.currentName), c.stays ? u"Glossy Photos" : u"Type new Quick Set name here")
+        << c.what;
+  }
+  sets.SetCoreHelper(nullptr);
+  sets.SetCommonUIParam(nullptr);
 }
 
 }  // namespace
