@@ -231,6 +231,14 @@ void CJXTreeView::FormatResolutionText(HANDLE printer, const char16_t* group, Fe
   ApplyPrintQualityGroupResolution(printer, group, list, helper);
 }
 
+// A print-contract device answers for its quality groups itself: the
+// selected group's resolution and modes are applied from the device.
+void CJXTreeView::ApplyPrintQualityChoice() {
+  std::u16string group;
+  if (!ReadOption(u"PrintQualityGroup", &group)) return;
+  FormatResolutionText(Printer(), group.c_str(), nullptr, coreHelper_);
+}
+
 void CJXTreeView::SetPostScriptPrintQuality(HANDLE printer, const char16_t* group) {
   if (!coreHelper_) return;
   static const struct {
@@ -367,9 +375,7 @@ void CJXTreeView::RunMinimizeMarginsPopUp() {
   workingSettings().View().SetU32(treefield::kDiffersFromQuickSet, 1);
   auto* parser = dynamic_cast<CJXXmlParser*>(xmlParser_);
   if (!parser || !parser->XMLParserBase::loaded() || !parser->HasMacro(u"macro_pop_up_MinimizeMargin")) return;
-  parser->setPopupResult(0);
-  parser->RunMacro(u"macro_pop_up_MinimizeMargin", coreHelper_);
-  const bool yes = parser->popupResult() == kPopupFirstButton || parser->popupResult() == IDYES;
+  const bool yes = parser->RunPopUpMacroAnsweredYes(u"macro_pop_up_MinimizeMargin", coreHelper_);
   coreHelper_->SetOptionByIndex(u"JXMinimizeMargins", yes ? 1 : 0, -1, 1);
 }
 

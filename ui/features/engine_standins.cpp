@@ -110,22 +110,6 @@ void CJXTreeView::StoreCombinedMediaStatus() {
     SetPrinterDataW(printer, u"CombinedMediaStatus", REG_DWORD, reinterpret_cast<BYTE*>(&combined), 4);
 }
 
-void CJXTreeView::ApplyStoredInputSlot() {}
-void CJXTreeView::UpdateStatusNotificationSupport() {}
-void CJXTreeView::CheckReplexThreshold() {}
-void CJXTreeView::ApplyPrintQualityChoice() {}
-
-
-// The theme item keeps its options (stand-in until built).
-void CJXTreeView::RebuildColorThemeOptions(const char16_t*, const FeatureInfo*) {}
-
-// The helper XML's EMFOption rules belong to the rule-file readers: stand-in
-// until built (no rules).
-bool ReadEMFOptionNames(XMLParserBase*, std::vector<std::u16string>* names) {
-  if (names) names->clear();
-  return false;
-}
-
 // ---- the mailbox output bins and the settings-load fix-ups (stand-in until built) ----
 // Nothing is said yet of what the mailbox bins change: nothing changes.
 void CJXTreeView::ApplyMailboxOutputBins(int32_t) {}

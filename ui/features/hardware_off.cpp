@@ -74,6 +74,18 @@ int32_t CJXTreeView::CheckReplexThreshold(const OPTITEM* item, int32_t pdlType, 
   return 1;
 }
 
+// After the device's configuration was read: the threshold test for the
+// queue's hard-disk item, else its memory item.
+void CJXTreeView::CheckReplexThreshold() {
+  if (!coreHelper_) return;
+  const int32_t pdl = PdlType();
+  OPTITEM* item = nullptr;
+  if (coreHelper_->GetFeatureItem(u"PrinterHardDisk", &item, -1, 2) != kCoreOk) item = nullptr;
+  if (!item && coreHelper_->GetFeatureItem(pdl == PDL_PS ? u"InstalledMemory" : u"Memory", &item, -1, 2) != kCoreOk)
+    item = nullptr;
+  if (item) CheckReplexThreshold(item, pdl, 0);
+}
+
 int32_t CJXTreeView::RevalidateJobRetentionOptions(OPTITEM* item, int32_t pdlType) {
   if (!item || !item->pOptType || !coreHelper_) return 0;
   const int32_t count = item->pOptType->Count;

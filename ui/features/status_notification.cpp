@@ -206,3 +206,9 @@ int32_t NTXDisableEnableFeature::UpdateDeviceSupport(IJXCoreUIHelper* helper, CJ
   if (!own) engine->SetCoreHelper(nullptr);
   return 1;
 }
+
+// After the device's configuration was read: the queue's notification values
+// follow the model, decided with the engine's own helper and rule file.
+void CJXTreeView::UpdateStatusNotificationSupport() {
+  NTXDisableEnableFeature::UpdateDeviceSupport(coreHelper_, this, xmlParser_);
+}

@@ -363,6 +363,10 @@ void CJXTreeView::ApplyInputSlotList() {
   UpdateInputSlotTables(list[0] ? list.c_str() : nullptr, 1);
 }
 
+// After the device's configuration was read, the slot list the queue keeps
+// in printer data is put back into the tree.
+void CJXTreeView::ApplyStoredInputSlot() { ApplyInputSlotList(); }
+
 // ---- installable trays ----
 
 namespace {

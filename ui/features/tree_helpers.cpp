@@ -165,17 +165,39 @@ bool CJXTreeView::ParseOrientationName(const char16_t* text, int32_t* value) {
   return false;
 }
 
+namespace {
+
+// Hides each option of the item's feature whose keyword none of the allowed
+// values names; an empty list hides them all. The walk ends at the first
+// option without a keyword.
+void HideUnlisted(IJXCoreUIHelper* core, const char16_t* itemFeature, const std::vector<std::u16string>& options,
+                  const std::vector<std::u16string>& allowed) {
+  int32_t count = 0;
+  core->GetOptionCount(itemFeature, &count, -1, 1);
+  for (int32_t i = 0; i < count && static_cast<size_t>(i) < options.size(); ++i) {
+    if (options[i].empty()) break;
+    bool listed = false;
+    for (const std::u16string& v : allowed) listed = listed || platform::EqualsNoCase(v.c_str(), options[i].c_str());
+    if (!listed) core->HideOption(itemFeature, i, -1, 1);
+  }
+}
+
+}  // namespace
+
 void CJXTreeView::HideOptionsNotInList(const char16_t* itemFeature, const char16_t* listFeature) {
   if (!coreHelper_ || !itemFeature || !listFeature) return;
   std::vector<std::u16string> allowed, options;
   OptionKeywords(listFeature, &allowed);
   OptionKeywords(itemFeature, &options);
-  int32_t count = 0;
-  coreHelper_->GetOptionCount(itemFeature, &count, -1, 1);
-  for (int32_t i = 0; i < count && static_cast<size_t>(i) < options.size(); ++i) {
-    if (options[i].empty()) break;
-    bool listed = false;
-    for (const std::u16string& v : allowed) listed = listed || platform::EqualsNoCase(v.c_str(), options[i].c_str());
-    if (!listed) coreHelper_->HideOption(itemFeature, i, -1, 1);
-  }
+  HideUnlisted(coreHelper_, itemFeature, options, allowed);
+}
+
+// The theme item offers only the themes the model's entry lists.
+void CJXTreeView::RebuildColorThemeOptions(const char16_t* feature, const FeatureInfo* entry) {
+  if (!coreHelper_ || !feature || !entry) return;
+  std::vector<std::u16string> allowed, options;
+  for (int32_t i = 0; i < entry->count && entry->optionKeywords; ++i)
+    if (entry->optionKeywords[i]) allowed.emplace_back(entry->optionKeywords[i]);
+  OptionKeywords(entry->featureName ? entry->featureName : feature, &options);
+  HideUnlisted(coreHelper_, feature, options, allowed);
 }

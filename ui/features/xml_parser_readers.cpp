@@ -4,6 +4,7 @@
 #include "foundation/byte_codec.h"
 #include "foundation/feature_list.h"
 #include "ui/core/base/jx_utility.h"
+#include "ui/features/jx_tree_view.h"
 #include "ui/features/jx_xml_parser.h"
 #include "win32/commctrl.h"
 #include "win32/resources.h"
@@ -32,6 +33,23 @@ std::vector<std::u16string> ChildTexts(IXMLDOMNode* parent, const char16_t* name
 }
 
 }  // namespace
+
+bool ReadEMFOptionNames(XMLParserBase* parser, std::vector<std::u16string>* names) {
+  if (names) names->clear();
+  IXMLDOMNodeList* list = parser ? parser->section(kXmlEmfSpoolOptions) : nullptr;
+  LONG length = 0;
+  if (!list || FAILED(list->get_length(&length)) || length <= 0) return false;
+  for (LONG i = 0; i < length; ++i) {
+    IXMLDOMNode* entry = nullptr;
+    if (list->get_item(i, &entry) != S_OK || !entry) continue;
+    std::u16string name;
+    // An entry without a name is kept as an empty one: the rules skip it.
+    xmlnodes::ChildText(entry, u"name", &name);
+    entry->Release();
+    if (names) names->push_back(name);
+  }
+  return true;
+}
 
 bool CJXXmlParser::GetNameText(IXMLDOMNode* entry, std::u16string* name) {
   std::u16string text;

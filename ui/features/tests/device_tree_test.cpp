@@ -367,6 +367,18 @@ TEST_F(DeviceTreeTest, InstalledTraysGiveTheInputSlotValues) {
   EXPECT_EQ(Text(u"JXMInputSlotHCIMap"), L(u"241\0" u"3972\0" u"727\0\0"));
 }
 
+// The slot list the queue keeps is put back into the input-source item
+// after the device's configuration was read.
+TEST_F(DeviceTreeTest, TheStoredSlotListIsPutBackIntoTheTree) {
+  SetData(u"QuesUpdateNow", 1);
+  SetMulti(u"JXMInputSlotHCIMap", L(u"241\0" u"727\0\0"));
+  SetMulti(u"InputSlot", L(u"Auto\0Tray3\0\0"));
+  Engine().ApplyStoredInputSlot();
+  // One u16 per GPD slot: the option offering the listed slot, else 0xFFFF.
+  EXPECT_EQ(Data(u"InputSlotIndicies"), (std::vector<BYTE>{0, 0, 3, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Text(u"InputSlotDisplayNames"), L(u"Automatically Select\0Tray 3\0\0"));
+}
+
 // ---- the hardware auto-off control job ----
 
 std::string HardwareOffJob(bool on) {
@@ -486,6 +498,29 @@ TEST_F(DeviceTreeTest, WithoutDiskAndWithLittleMemoryJobRetentionGoesOff) {
   sheet_->Select("PrinterHardDisk", "INSTALLED");
   EXPECT_EQ(engine.CheckReplexThreshold(Item("PrinterHardDisk"), 2, 0), 1);
   EXPECT_EQ(engine.replexCapable(), 1) << "a disk makes it capable whatever the memory";
+}
+
+// After the device's configuration was read the check takes the hard-disk
+// item when the queue has one, else the memory item.
+TEST_F(DeviceTreeTest, TheCheckAfterTheDeviceReadTakesDiskThenMemory) {
+  CJXTreeView& engine = Engine();
+  const struct {
+    const char* what;
+    bool disk;
+    const char* diskOption;
+    const char* memory;
+    int32_t capable;
+  } cases[] = {{"disk missing, little memory", true, "NOTINSTALLED", "64", 0},
+               {"disk installed", true, "INSTALLED", "64", 1},
+               {"no disk item, little memory", false, nullptr, "64", 0},
+               {"no disk item, enough memory", false, nullptr, "256", 1}};
+  for (const auto& c : cases) {
+    if (c.disk) sheet_->Select("PrinterHardDisk", c.diskOption);
+    else sheet_->Remove("PrinterHardDisk");
+    sheet_->Select("Memory", c.memory);
+    engine.CheckReplexThreshold();
+    EXPECT_EQ(engine.replexCapable(), c.capable) << c.what;
+  }
 }
 
 }  // namespace

@@ -123,6 +123,46 @@ TEST_F(PostScriptRulesTest, PostScriptPrintQualityTable) {
   }
 }
 
+// After the device read of a print-contract device the selected group goes
+// to the device's quality handling: on PostScript its quality option.
+TEST_F(PostScriptRulesTest, TheSelectedGroupGoesToTheDevicesQualityHandling) {
+  const struct {
+    const char* group;
+    const char16_t* quality;
+  } kCases[] = {{"PQGroup_JXHIGHSPEED_PC", u"JXHighSpeed"}, {"PQGroup_2", u"Normal"}};
+  engine_->SetPrintContractVersion(6);
+  for (const auto& c : kCases) {
+    sheet_->Select("PrintQualityGroup", c.group);
+    sheet_->Select("JCLPrintQuality", "Normal");
+    sheet_->Select("JCLQuickel", "Fast");
+    engine_->ApplyPrintQualityChoice();
+    EXPECT_EQ(Current("JCLPrintQuality"), c.quality) << c.group;
+    EXPECT_EQ(Current("JCLQuickel"), u"None") << c.group;
+  }
+}
+
+// The theme item offers only the themes the model's entry names (case
+// ignored); an entry without themes leaves none.
+TEST_F(RulesTest, TheThemeItemKeepsOnlyTheModelsThemes) {
+  char16_t name[] = u"RGBColor", vivid[] = u"vivid", none[] = u"NoCmd";
+  char16_t* themes[] = {vivid, none};
+  const struct {
+    const char* what;
+    int32_t count;
+    std::vector<bool> hidden;  // Default, Vivid, NoCmd
+  } kCases[] = {{"two themes", 2, {true, false, false}}, {"no themes", 0, {true, true, true}}};
+  for (const auto& c : kCases) {
+    for (size_t i = 0; i < 3; ++i) sheet_->Option("RGBColor", i).Flags &= ~DWORD(OPTPF_HIDE);
+    FeatureInfo entry;
+    entry.featureName = name;
+    entry.optionKeywords = c.count ? themes : nullptr;
+    entry.count = c.count;
+    engine_->RebuildColorThemeOptions(u"RGBColor", &entry);
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_EQ((sheet_->Option("RGBColor", i).Flags & OPTPF_HIDE) != 0, c.hidden[i]) << c.what << " " << i;
+  }
+}
+
 TEST_F(RulesTest, CustomQualityNamesOnlyAtTheirTwoPositions) {
   SetBidi(u"PQ_CUSTOM1_PQMODE", 7);
   SetBidi(u"PQ_CUSTOM2_PQMODE", 6);

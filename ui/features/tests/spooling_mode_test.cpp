@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "engine_fixture.h"
+#include "foundation/driver_files.h"
+#include "ui/features/jx_xml_parser.h"
 #include "ui/features/settings_fields.h"
 
 namespace {
@@ -19,7 +21,9 @@ constexpr size_t kRawSpooling = 8768;
 class SpoolingTest : public tovtest::QueueTest {
  public:  // the reason table's steps reach into the fixture
   tovtest::QueueSetup Setup() const override {
-    return tovtest::QueueSetup().Package(tovtest::DataPackage(u"TOV Spooling Driver", "spooling.gpd")).Queue(u"Spool");
+    platform::DriverPackage package = tovtest::DataPackage(u"TOV Spooling Driver", "spooling.gpd", {"spooling.xml"});
+    package.dependentFiles.push_back(u"spooling.xml");
+    return tovtest::QueueSetup().Package(package).Queue(u"Spool");
   }
   void SetUp() override {
     tovtest::QueueTest::SetUp();
@@ -191,6 +195,40 @@ TEST_F(SpoolingTest, ImageOptionsAndStraightPath) {
   engine_->ResetStraightPaperPath();
   EXPECT_EQ(sheet_->Item("JXStraightPaperPath")->Sel, 0);
   EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kStraightPaperPath), 0u);
+}
+
+// The rule file's EMF options, read in document order (an entry without a
+// name reads as an empty one), and the RAW switch they move.
+TEST_F(SpoolingTest, TheRuleFilesEmfOptionsMoveTheRawSwitch) {
+  char16_t* path = nullptr;
+  ASSERT_TRUE(GetDriverFilePath(printer_, &path, u"spooling.xml") && path);
+  CJXXmlParser parser;
+  const bool loaded = parser.Load(path);
+  delete[] path;
+  ASSERT_TRUE(loaded);
+  std::vector<std::u16string> names;
+  ASSERT_TRUE(ReadEMFOptionNames(&parser, &names));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"NoDotHere", u".On", u"", u"JXSmoothing.", u"JXSmoothing.on"}));
+  CJXXmlParser unloaded;
+  EXPECT_FALSE(ReadEMFOptionNames(&unloaded, &names));
+  EXPECT_TRUE(names.empty());
+
+  // RAW's "TRUE" is its second option: a matching rule switches it to the
+  // first and adds no reason.
+  const struct {
+    const char* what;
+    const char* smoothing;
+    const char* raw;
+    const char* rawAfter;
+  } kCases[] = {{"the rule's option", "On", "TRUE", "FALSE"},
+                {"another option", "OFF", "TRUE", "TRUE"},
+                {"RAW already off", "On", "FALSE", "FALSE"}};
+  for (const auto& c : kCases) {
+    sheet_->Select("JXSmoothing", c.smoothing);
+    sheet_->Select("JXEnableRAWSpooling", c.raw);
+    EXPECT_EQ(engine_->EnableEMFSpoolRules(&parser), 0) << c.what;
+    EXPECT_EQ(sheet_->Item("JXEnableRAWSpooling")->Sel, std::string(c.rawAfter) == "TRUE" ? 1 : 0) << c.what;
+  }
 }
 
 }  // namespace

@@ -194,6 +194,28 @@ TEST_F(StatusNotificationTest, TheDeviceSupportAfterAnUpdate) {
   EXPECT_EQ(Dword(u"VRNXCurrentModelSupport"), "0");
 }
 
+// The engine's own step after the device's configuration was read: the
+// queue's values follow the model and the switch.
+TEST_F(StatusNotificationTest, TheEngineUpdatesTheQueuesValuesAfterTheDeviceRead) {
+  ASSERT_TRUE(NTXDisableEnableFeature::IsComponentInstalled(printer_));
+  SetData(u"QuesUpdateNow", 1);
+  const struct {
+    const char16_t* model;
+    const char* option;
+    const char* driverUI;
+    const char* current;
+  } cases[] = {{u"TOV CHATTY 200", "Enable", "1", "1"},
+               {u"TOV CHATTY 200", "Disable", "1", "0"},
+               {u"TOV QUIET 100", "Enable", "0", "0"}};
+  for (const auto& c : cases) {
+    SetModel(c.model);
+    sheet_->Select("NTXEnableDisable", c.option);
+    engine_->UpdateStatusNotificationSupport();
+    EXPECT_EQ(Dword(u"VRNXDriverUISetting"), c.driverUI) << c.option;
+    EXPECT_EQ(Dword(u"VRNXCurrentModelSupport"), c.current) << c.option;
+  }
+}
+
 TEST_F(StatusNotificationTest, TheDeviceTreeHoldsTheSwitchOnce) {
   SetData(u"JXPDLType", 2);
   ASSERT_EQ(engine_->LoadDeviceTreeFeatures(), 1);
