@@ -20,6 +20,7 @@
 #include "ui/features/feature_manager.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/settings_fields.h"
+#include "ui/jobstorage/tree_slider_dialog.h"
 #include "win32/commctrl.h"
 #include "win32/user.h"
 
@@ -137,6 +138,21 @@ void CJXTreeView::HideTreePageButtons(HWND page) {
       EnableWindow(control, FALSE);
       ShowWindow(control, SW_HIDE);
     }
+}
+
+INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView* persistent, PCPSUICBPARAM param, CJXPrintUI* ui,
+                                     const char16_t* feature, HANDLE module) {
+  if (!persistent || !param) return 0;
+  CTreeviewSliderDlg dialog;
+  SliderRequest request;
+  request.dialog = &dialog;
+  request.treeView = persistent;
+  request.feature = feature;
+  request.notification = param;
+  request.ui = ui;
+  const int id = persistent->rightToLeft() ? CTreeviewSliderDlg::kTemplateRtl : CTreeviewSliderDlg::kTemplate;
+  return DialogBoxParamW(static_cast<HINSTANCE>(module), MAKEINTRESOURCEW(id), param->hDlg,
+                         CTreeviewSliderDlg::DialogProc, reinterpret_cast<LPARAM>(&request));
 }
 
 LONG APIENTRY CJXTreeView::DocumentPropertyCallback(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
@@ -356,7 +372,7 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
         if (EqualsNoCase(keyword.c_str(), u"JXDryTimeOption")) slider = ps ? u"JCLJXDryTime" : u"JXDryTime";
         if (EqualsNoCase(keyword.c_str(), u"JXInkVolumeOption")) slider = ps ? u"JCLJXInkVolume" : u"JXInkVolume";
         if (EqualsNoCase(keyword.c_str(), u"JXOverSprayOption")) slider = u"JXOverSpray";
-        RunSliderDialog(persistent, param, queue, keyword.c_str(), sheet->hModule);
+        RunSliderDialog(persistent, param, ui, slider, sheet->hModule);
         if (slider && engine.ApplySliderValue(ui, keyword.c_str(), slider)) result = CPSUICB_ACTION_OPTIF_CHANGED;
       }
       break;

@@ -1,8 +1,8 @@
 // Stand-ins for rules of the feature engine that later work builds: each
 // answers as the rule would when it has nothing to do, so the Advanced tree's
 // callback and the queue-level work run their whole sequences now. The
-// poster-tile and slider dialogs are plain modal dialogs that a person (or
-// the session's script) closes; the tray writers change nothing yet.
+// poster-tile dialog is a plain modal dialog that a person (or the session's
+// script) closes; the tray writers change nothing yet.
 #include <cstring>
 #include <new>
 #include <string>
@@ -39,9 +39,6 @@ INT_PTR RunBlankDialog(PCPSUICBPARAM param) {
 
 INT_PTR CJXTreeView::RunTileSelectionDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQueueInfo*, const char16_t*,
                                             HANDLE) {
-  return RunBlankDialog(param);
-}
-INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQueueInfo*, const char16_t*, HANDLE) {
   return RunBlankDialog(param);
 }
 

@@ -9,6 +9,7 @@
 
 #include "advanced_tree_fixture.h"
 #include "ui/shortcuts/preset_record.h"
+#include "win32/modules.h"
 
 namespace advancedtest {
 namespace {
@@ -332,6 +333,10 @@ TEST_F(DocumentTreeCallbackTest, PosterSelectionTurnsBookletAndDuplexOff) {
 TEST_F(DocumentTreeCallbackTest, ExtendedPushButtonsRunTheirDialogs) {
   NewSheet(true);
   AttachSheet();
+  // The slider's template is the plug-in's own.
+  HMODULE module = LoadLibraryW(u"tovui.dll");
+  ASSERT_TRUE(module);
+  sheet_->param.hModule = module;
   int dialogs = 0;
   platform::SetModalDialogHook([&](HWND dialog) {
     ++dialogs;
@@ -342,6 +347,8 @@ TEST_F(DocumentTreeCallbackTest, ExtendedPushButtonsRunTheirDialogs) {
   EXPECT_EQ(Call(CPSUICB_REASON_EXTPUSH, Item("JXDryTime")), CPSUICB_ACTION_NONE);
   platform::SetModalDialogHook({});
   EXPECT_EQ(dialogs, 2);
+  sheet_->param.hModule = nullptr;
+  FreeLibrary(module);
 }
 
 // The quick-set name field of the settings (82 units).

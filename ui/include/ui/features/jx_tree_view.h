@@ -243,8 +243,13 @@ class CJXTreeView : public CJXUtility {
   // (templates 195/196 and 418/420 of the sheet's module); the dialog's result.
   static INT_PTR RunTileSelectionDialog(CJXTreeView* persistent, PCPSUICBPARAM param, PrinterQueueInfo* queue,
                                         const char16_t* keyword, HANDLE module);
-  static INT_PTR RunSliderDialog(CJXTreeView* persistent, PCPSUICBPARAM param, PrinterQueueInfo* queue,
-                                 const char16_t* keyword, HANDLE module);
+  // The slider dialog sets `feature` (the dry-time, ink-volume or overspray
+  // feature of the pushed item).
+  static INT_PTR RunSliderDialog(CJXTreeView* persistent, PCPSUICBPARAM param, CJXPrintUI* ui,
+                                 const char16_t* feature, HANDLE module);
+  // The option index last chosen in the slider dialog: dry time (0), ink
+  // volume (1), overspray (2).
+  int32_t& SliderIndex(int slot) { return sliderIndexes_[slot < 0 || slot > 2 ? 0 : slot]; }
   // State the callback keeps in its temporary engine.
   int32_t cachedBooklet() const { return cachedBooklet_; }
   void SetCachedBooklet(int32_t value) { cachedBooklet_ = value; }
@@ -815,6 +820,7 @@ class CJXTreeView : public CJXUtility {
   OEMCUIPPARAM* platformParam_ = nullptr;  // not owned
   int32_t cachedStates_[16] = {};
   int32_t dmcExportState_ = -1;
+  int32_t sliderIndexes_[3] = {};
   int32_t rightToLeft_ = 0;
   OEMCUIPPARAM* commonUIParam_ = nullptr;  // not owned
   IJXCoreUIHelper* coreHelper_ = nullptr;  // not owned here
