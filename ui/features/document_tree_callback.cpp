@@ -20,6 +20,7 @@
 #include "ui/features/feature_manager.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/settings_fields.h"
+#include "ui/jobstorage/tile_selection_dialog.h"
 #include "ui/jobstorage/tree_slider_dialog.h"
 #include "win32/commctrl.h"
 #include "win32/user.h"
@@ -138,6 +139,19 @@ void CJXTreeView::HideTreePageButtons(HWND page) {
       EnableWindow(control, FALSE);
       ShowWindow(control, SW_HIDE);
     }
+}
+
+INT_PTR CJXTreeView::RunTileSelectionDialog(CJXTreeView* persistent, PCPSUICBPARAM param, PrinterQueueInfo*,
+                                            const char16_t*, HANDLE module) {
+  if (!persistent || !param) return 0;
+  CTileSelectionDlg dialog;
+  dialog.SetResourceModule(persistent->resourceModule());
+  TileSelectionRequest request;
+  request.dialog = &dialog;
+  request.engine = persistent;
+  const int id = persistent->rightToLeft() ? CTileSelectionDlg::kTemplateRtl : CTileSelectionDlg::kTemplate;
+  return DialogBoxParamW(static_cast<HINSTANCE>(module), MAKEINTRESOURCEW(id), param->hDlg,
+                         CTileSelectionDlg::DialogProc, reinterpret_cast<LPARAM>(&request));
 }
 
 INT_PTR CJXTreeView::RunSliderDialog(CJXTreeView* persistent, PCPSUICBPARAM param, CJXPrintUI* ui,

@@ -1,8 +1,7 @@
 // Stand-ins for rules of the feature engine that later work builds: each
 // answers as the rule would when it has nothing to do, so the Advanced tree's
-// callback and the queue-level work run their whole sequences now. The
-// poster-tile dialog is a plain modal dialog that a person (or the session's
-// script) closes; the tray writers change nothing yet.
+// callback and the queue-level work run their whole sequences now; the
+// tray writers change nothing yet.
 #include <cstring>
 #include <new>
 #include <string>
@@ -13,34 +12,6 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/user.h"
-
-namespace {
-
-struct alignas(4) BlankDialog {
-  DLGTEMPLATE header;
-  WORD menu, cls, title;
-};
-const BlankDialog kBlankDialog = {{WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 0, 200, 120}, 0, 0, 0};
-
-INT_PTR CALLBACK BlankDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
-    return TRUE;
-  }
-  return FALSE;
-}
-
-INT_PTR RunBlankDialog(PCPSUICBPARAM param) {
-  return DialogBoxIndirectParamW(nullptr, &kBlankDialog.header, param ? param->hDlg : nullptr, BlankDialogProc, 0);
-}
-
-}  // namespace
-
-INT_PTR CJXTreeView::RunTileSelectionDialog(CJXTreeView*, PCPSUICBPARAM param, PrinterQueueInfo*, const char16_t*,
-                                            HANDLE) {
-  return RunBlankDialog(param);
-}
 
 // Stand-ins for feature-engine operations that the queue-level work calls
 // before the engine builds them: the few whose effect the queue's other

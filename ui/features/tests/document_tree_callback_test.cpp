@@ -403,5 +403,57 @@ TEST_F(DocumentTreeCallbackTest, LeavingThePageDropsAQuickSetTheTreeLeft) {
   sets.SetCommonUIParam(nullptr);
 }
 
+// The tree's poster button opens the tile dialog over the persistent
+// engine: the grid follows the poster choice, the count line the stored
+// selection, OK writes all 25 flags and Cancel nothing.
+TEST_F(DocumentTreeCallbackTest, ThePosterButtonOpensTheTileDialog) {
+  NewSheet(true);
+  AttachSheet();
+  BindEngine();
+  persistent().SetCoreHelper(helper_.get());
+  HMODULE module = LoadLibraryW(u"tovui.dll");
+  ASSERT_TRUE(module);
+  sheet_->param.hModule = module;
+  constexpr size_t kTiles = 8600;
+  const struct {
+    const char* poster;
+    int side;
+    std::vector<int> storedOff;  // tiles stored off; the others on
+    std::vector<int> press;      // controls pressed before the last one
+    int last;
+    const char16_t* countAtOpen;
+    uint32_t tileFiveAfter;
+  } kCases[] = {{"Tiles2", 2, {0, 1, 2, 3}, {529}, IDOK, u"Number of tiles selected: 0", 1},
+                {"Tiles3", 3, {4}, {2430 + 4}, IDCANCEL, u"Number of tiles selected: 8", 0},
+                {"Tiles3", 3, {4}, {2430 + 4}, IDOK, u"Number of tiles selected: 8", 1},
+                {"Off", 2, {}, {531}, IDOK, u"Number of tiles selected: 4", 0}};
+  for (const auto& c : kCases) {
+    sheet_->Select("JXPosterPrintingOptionSUI", c.poster);
+    for (int i = 0; i < 25; ++i) settings().SetU32(kTiles + 4 * size_t(i), 1);
+    for (int i : c.storedOff) settings().SetU32(kTiles + 4 * size_t(i), 0);
+    int tiles = 0;
+    std::u16string count;
+    platform::SetModalDialogHook([&](HWND dialog) {
+      while (tiles < 25 && GetDlgItem(dialog, 2430 + tiles)) ++tiles;
+      char16_t text[128] = {};
+      GetDlgItemTextW(dialog, 524, text, 128);
+      count = text;
+      for (int id : c.press) SendMessageW(dialog, WM_COMMAND, WPARAM(id), 0);
+      SendMessageW(dialog, WM_COMMAND, WPARAM(c.last), 0);
+    });
+    EXPECT_EQ(Call(CPSUICB_REASON_EXTPUSH, Item("JXPosterPrintingOptionSUI")), CPSUICB_ACTION_NONE) << c.poster;
+    platform::SetModalDialogHook({});
+    EXPECT_EQ(tiles, c.side * c.side) << c.poster;
+    EXPECT_EQ(count, c.countAtOpen) << c.poster;
+    EXPECT_EQ(settings().U32(kTiles + 16), c.tileFiveAfter) << c.poster;
+    if (c.last == IDOK && c.press == std::vector<int>{529}) {
+      for (int i = 0; i < 25; ++i) EXPECT_EQ(settings().U32(kTiles + 4 * size_t(i)), 1u) << i;
+    }
+  }
+  persistent().SetCoreHelper(nullptr);
+  sheet_->param.hModule = nullptr;
+  FreeLibrary(module);
+}
+
 }  // namespace
 }  // namespace advancedtest
