@@ -9,9 +9,11 @@
 
 #include "foundation/byte_codec.h"
 #include "foundation/core_ui_helper.h"
+#include "foundation/html_help.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/settings_fields.h"
+#include "ui/tabs/finishing_tab.h"
 #include "win32/prsht.h"
 #include "win32/system.h"
 #include "win32/user.h"
@@ -33,6 +35,37 @@ int SliderSlot(const char16_t* feature) {
 }
 
 bool IsText(const void* p) { return reinterpret_cast<uintptr_t>(p) >= 0x10000; }
+
+// F1 or the context menu on a control: its pop-up help from the help file
+// the settings name; the slider's controls all carry the feature's help
+// index (-1 without the feature).
+void ShowSliderHelp(HWND dialog, SliderRequest* request, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND control = nullptr;
+  if (message == WM_HELP) {
+    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+    control = info ? static_cast<HWND>(info->hItemHandle) : nullptr;
+  } else {
+    control = reinterpret_cast<HWND>(wParam);
+    if (control == dialog) {
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(dialog, &at);
+      control = ChildWindowFromPoint(dialog, at);
+    }
+    if (!control || control == dialog || !IsWindowVisible(control)) return;
+  }
+  if (!control) return;
+  int32_t help = -1;
+  CJXTreeView* tree = request ? request->treeView : nullptr;
+  if (tree && request->feature)
+    tree->SyncControlWithFeature(0, request->feature, nullptr, nullptr, nullptr, 6, 0, 0, &help);
+  HelpTopicRow table[] = {{CTreeviewSliderDlg::kGroupBox, help}, {CTreeviewSliderDlg::kLessLabel, help},
+                          {CTreeviewSliderDlg::kMoreLabel, help}, {CTreeviewSliderDlg::kSlider, help}, {0, 0}};
+  const std::u16string path =
+      tree ? tree->workingSettings().View().Text(finishing_fields::kHelpPath, 256) : std::u16string();
+  CurrentHtmlHelpViewer().HtmlHelp(control, path.c_str(),
+                                   message == WM_HELP ? HH_TP_HELP_WM_HELP : HH_TP_HELP_CONTEXTMENU,
+                                   reinterpret_cast<DWORD_PTR>(table));
+}
 
 }  // namespace
 
@@ -160,6 +193,11 @@ INT_PTR CALLBACK CTreeviewSliderDlg::DialogProc(HWND window, UINT message, WPARA
       return FALSE;
     case WM_CLOSE:
       EndDialog(window, 2);
+      return TRUE;
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+      if (!request) return FALSE;
+      ShowSliderHelp(window, request, message, wParam, lParam);
       return TRUE;
     default:
       return FALSE;

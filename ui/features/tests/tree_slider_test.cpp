@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "foundation/html_help.h"
 #include "platform/user_test.h"
 #include "rules_fixture.h"
 #include "ui/features/settings_fields.h"
@@ -84,6 +85,14 @@ class SliderDialog {
     g_lastSheetMessage = 0;
     return CJXTreeView::RunSliderDialog(engine_, &cb, nullptr, feature, module_);
   }
+  // Opens the dialog under the hook the test installed.
+  INT_PTR RunWithHook(const char16_t* feature) {
+    CPSUICBPARAM cb{};
+    cb.cbSize = sizeof cb;
+    cb.Reason = CPSUICB_REASON_EXTPUSH;
+    cb.hDlg = page_;
+    return CJXTreeView::RunSliderDialog(engine_, &cb, nullptr, feature, module_);
+  }
   bool hasModule() const { return module_ != nullptr; }
 
  private:
@@ -145,6 +154,51 @@ TEST_F(RulesTest, ASliderWithoutOptionsStoresNothing) {
   EXPECT_EQ(seen.maximum, -1) << "no slider was made";
   EXPECT_EQ(seen.less, u"");
   EXPECT_EQ(Current("JXDryTime"), u"Medium");
+}
+
+// F1 on the group box and the context menu on the slider: pop-up help from
+// the settings' help file with the feature's help index for every control.
+class RecordingViewer : public HtmlHelpViewer {
+ public:
+  HWND HtmlHelp(HWND caller, const char16_t* file, UINT command, DWORD_PTR data) override {
+    callers.push_back(GetDlgCtrlID(caller));
+    files.push_back(file ? file : u"");
+    commands.push_back(command);
+    const auto* table = reinterpret_cast<const HelpTopicRow*>(data);
+    for (; table && table->controlId; ++table) topics.push_back({table->controlId, table->topic});
+    return nullptr;
+  }
+  void AddExtendedStyle(HWND, DWORD) override {}
+  std::vector<int> callers;
+  std::vector<std::u16string> files;
+  std::vector<UINT> commands;
+  std::vector<std::pair<int32_t, int32_t>> topics;
+};
+
+TEST_F(RulesTest, TheSlidersHelpIsTheFeaturesHelpIndex) {
+  RecordingViewer viewer;
+  SetHtmlHelpViewer(&viewer);
+  Item("JXDryTime")->HelpIndex = 4711;
+  engine_->workingSettings().View().SetText(10336, 256, u"C:\\help\\driver.chm");
+  SliderDialog dialog(engine_.get());
+  ASSERT_TRUE(dialog.hasModule());
+  platform::SetModalDialogHook([&](HWND window) {
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.hItemHandle = GetDlgItem(window, CTreeviewSliderDlg::kGroupBox);
+    SendMessageW(window, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(FindTrackbar(window)), 0);
+    SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dialog.RunWithHook(u"JXDryTime"), 2);
+  SetHtmlHelpViewer(nullptr);
+  EXPECT_EQ(viewer.callers, (std::vector<int>{CTreeviewSliderDlg::kGroupBox, CTreeviewSliderDlg::kSlider}));
+  EXPECT_EQ(viewer.commands, (std::vector<UINT>{HH_TP_HELP_WM_HELP, HH_TP_HELP_CONTEXTMENU}));
+  EXPECT_EQ(viewer.files, (std::vector<std::u16string>{u"C:\\help\\driver.chm", u"C:\\help\\driver.chm"}));
+  const std::vector<std::pair<int32_t, int32_t>> table = {{734, 4711}, {732, 4711}, {733, 4711}, {731, 4711}};
+  std::vector<std::pair<int32_t, int32_t>> twice = table;
+  twice.insert(twice.end(), table.begin(), table.end());
+  EXPECT_EQ(viewer.topics, twice);
 }
 
 }  // namespace
