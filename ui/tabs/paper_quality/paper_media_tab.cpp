@@ -161,7 +161,7 @@ struct Bound {
   // The print-quality control it is (counted only while the page shows it).
   int quality = 0;
 };
-enum : int { kAlways = 0, kQualityGroups, kDetail, kPhotoFix };
+enum : int { kAlways = 0, kQualityGroups, kDetail, kOptimize, kPhotoFix };
 constexpr Bound kBound[] = {{kTransparencySeparator, 0, u"OHTInterleave", nullptr, true},
                             {kEconoMode, 0, u"Economode", u"JCLEconomode", true},
                             {kExtendedMargins, 0, u"JXMarginType", nullptr, true},
@@ -176,6 +176,7 @@ constexpr Bound kBound[] = {{kTransparencySeparator, 0, u"OHTInterleave", nullpt
                             {kEdgeToEdge, 0, u"EdgeToEdge_PC", nullptr, true},
                             {kPrintQuality, 0, u"PrintQualityGroup", nullptr, false, kQualityGroups},
                             {kMaximumDetail, 0, u"JXMaximumDetail", nullptr, true, kDetail},
+                            {kImages, 0, u"JXOptimizeFor", nullptr, true, kOptimize},
                             {kImaging, 0, u"JXPhotoFixLaser", nullptr, false, kPhotoFix}};
 
 }  // namespace
@@ -188,10 +189,21 @@ void CJXPaperMediaTab::CaptureOpenedSelections() {
     const char16_t* feature = PostScript() && b.postScriptFeature ? b.postScriptFeature : b.feature;
     const int found = b.item ? GetCoreItemByDMPubID(core, b.item, -1, &item)
                              : core ? core->GetFeatureItem(feature, &item, -1, 0) : kCoreFailed;
-    if (found == kCoreOk && item) opened_.emplace_back(b.id, int32_t(item->Sel));
+    if (found != kCoreOk || !item) continue;
+    // The images radio stands for one option: its check state is compared
+    // with whether the sheet opened on that option, whatever its index.
+    if (b.id == kImages) {
+      bool known = false;
+      const u16string option = Option(core, b.feature, &known);
+      opened_.emplace_back(b.id, known && option == u"OptimizeImage" ? 1 : 0);
+      continue;
+    }
+    opened_.emplace_back(b.id, int32_t(item->Sel));
   }
   openedIndexes_.clear();
-  for (const char16_t* feature : {u"JXPrintWithMargins", u"JXBorderless"}) {
+  // The margins and layout button has no state of its own: its two features
+  // count by their options.
+  for (const char16_t* feature : {u"JXPrintWithMargins", u"JXBorderless", u"JXMarginType", u"JXLayoutType"}) {
     bool found = false;
     const int32_t index = OptionIndex(core, feature, &found);
     if (found) openedIndexes_.emplace_back(feature, index);
@@ -205,7 +217,7 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
   for (const Bound& b : kBound) {
     if (changed) break;
     if ((b.quality == kQualityGroups && !shown.usesQualityGroups) || (b.quality == kDetail && !shown.hasMaximumDetail) ||
-        (b.quality == kPhotoFix && !shown.hasPhotoFix))
+        (b.quality == kOptimize && !shown.hasOptimizeFor) || (b.quality == kPhotoFix && !shown.hasPhotoFix))
       continue;
     int32_t opened = -1;
     bool known = false;
