@@ -97,7 +97,11 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
   LONG Preferences(const std::function<void(HWND)>& look, bool ok, std::vector<BYTE>* out = nullptr) {
     const std::u16string title = u"Paper/Quality";
     platform::SetModalDialogHook([&](HWND sheet) {
-      if (!PropSheet_GetTabControl(sheet)) return;
+      if (!PropSheet_GetTabControl(sheet)) {
+        // A dialog the page opened.
+        if (inner_) inner_(sheet);
+        return;
+      }
       if (platform::UserChooseSheetPage(sheet, title)) look(platform::SheetPageByTitle(sheet, title));
       else ADD_FAILURE() << "no Paper/Quality page";
       platform::UserPressSheetButton(sheet, ok ? IDOK : IDCANCEL);
@@ -113,6 +117,8 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
   }
 
   std::string record_;
+  // Acts in the dialogs the page opens (they stay up without it).
+  std::function<void(HWND)> inner_;
 };
 
 TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
@@ -420,3 +426,60 @@ TEST_F(PaperQualityQueue, ImagingTechnologyTextsComeFromTheDeviceAndFitTheBuffer
   EXPECT_EQ(std::u16string(guarded), std::u16string(255, u'x'));
   EXPECT_EQ(guarded[256], u'#') << "nothing written past the buffer";
 }
+
+namespace {
+
+// The page's image-enhancement and resolution dialogs, one step after the
+// other on one page: OK in the first marks the page changed once (its mark
+// is then cleared), Cancel does not; the resolution dialog only informs, and
+// its own mark counts while it is set.
+TEST_F(PaperQualityQueue, MemberDialogsMarkThePageChangedByTheirFlags) {
+  struct Step {
+    const char* name;
+    int button;          // 0: only the changed mark again
+    int answer;          // the dialog's button
+    int resolutionMark;  // the resolution dialog's mark before the step
+    bool applyAfter;
+  } steps[] = {
+      {"image enhancement, Cancel", kImageEnhancement, IDCANCEL, 0, false},
+      {"image enhancement, OK", kImageEnhancement, IDOK, 0, true},
+      {"the mark counted once", 0, 0, 0, false},
+      {"resolution shown", kResolution, IDOK, 0, false},
+      {"resolution mark set", 0, 0, 1, true},
+  };
+  std::vector<std::u16string> captions;
+  int answer = IDOK;
+  inner_ = [&](HWND dialog) {
+    captions.push_back(WindowText(dialog));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, answer)));
+  };
+  Preferences(
+      [&](HWND page) {
+        PageContext* context = ContextOf(page);
+        auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
+        HWND apply = GetDlgItem(GetParent(page), ID_APPLY_NOW);
+        // The opened settings as the page shows them: the test queue's
+        // settings leave the first page's media type unset.
+        auto* committed = static_cast<JXPrivateDevMode*>(tab->pageParam()->pOEMDM);
+        for (int g = 0; g < CJXPaperMediaTab::kGroups; ++g)
+          committed->View().SetI32(CJXPaperMediaTab::FieldsOf(g).media, tab->groupMediaTypeId[g]);
+        for (const Step& s : steps) {
+          tab->resolutionDlg.changed = s.resolutionMark;
+          answer = s.answer;
+          if (s.button)
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(s.button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(page, s.button)));
+          if (!s.button || s.button == kResolution) tab->UpdateChangedState(page, context);
+          EXPECT_EQ(IsWindowEnabled(apply) != 0, s.applyAfter) << s.name;
+          EXPECT_EQ(tab->imageEnhancementDlg.changed, 0) << s.name << ": the page took the dialog's mark";
+        }
+        tab->resolutionDlg.changed = 0;
+      },
+      false);
+  inner_ = nullptr;
+  EXPECT_EQ(captions, (std::vector<std::u16string>{u"JX Digital Imaging Options", u"JX Digital Imaging Options",
+                                                    u"Resolution"}));
+}
+
+}  // namespace

@@ -254,6 +254,13 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
     const int32_t now = OptionIndex(Core(), feature, &found);
     if (found && now != opened) changed = true;
   }
+  // The image-enhancement dialog's change counts once; the resolution
+  // dialog's while its flag is set.
+  if (imageEnhancementDlg.changed) {
+    imageEnhancementDlg.changed = 0;
+    changed = true;
+  }
+  if (resolutionDlg.changed) changed = true;
   if (!changed && context->ui && context->ui->changedElsewhere == 1) changed = true;
   HWND sheet = GetParent(page);
   SendMessageW(sheet, changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
@@ -639,6 +646,7 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   if (HasPageExceptions()) ShowPageExceptionsControls(context);
   RefreshControls(context);
   SelectInitialCoverRow(context);
+  resolutionDlg.SetPageParam(pageParam());
   CaptureOpenedSelections();
   return TRUE;
 }
@@ -848,13 +856,22 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
     case kCustom:
       RunMemberDialog(page, context, tree->rightToLeft() ? IDD_DLG_CUSTOM_PAPER_RTL : IDD_DLG_CUSTOM_PAPER);
       return 0;
+    case kImageEnhancement:
+      if (imageEnhancementDlg.Run(uiModule_, tree->rightToLeft() ? IDD_DLG_IMAGE_ENHANCEMENT_RTL : IDD_DLG_IMAGE_ENHANCEMENT,
+                                  page, context) == 1)
+        UpdateChangedState(page, context);
+      return 0;
     case kResolution: {
-      bool group = false;
-      Option(core, u"PrintQualityGroup", &group);
-      if (group && context->xmlParser && context->xmlParser->loaded &&
-          GetPrintContractLevel(core->GetPrinterHandle()) != 2)
-        context->xmlParser->RunFeatureMacros(u"PrintQualityGroup", core);
-      RunMemberDialog(page, context, tree->rightToLeft() ? IDD_DLG_RESOLUTION_RTL : IDD_DLG_RESOLUTION);
+      // The dialog explains the resolutions of the rules the group runs.
+      bool found = false;
+      const u16string group = Option(core, u"PrintQualityGroup", &found);
+      if (found) {
+        HANDLE printer = core->GetPrinterHandle();
+        if (GetPrintContractLevel(printer) == 2) tree->FormatResolutionText(printer, group.c_str(), nullptr, core);
+        else if (context->xmlParser && context->xmlParser->loaded)
+          context->xmlParser->RunFeatureMacros(u"PrintQualityGroup", core);
+      }
+      resolutionDlg.Run(uiModule_, tree->rightToLeft() ? IDD_DLG_RESOLUTION_RTL : IDD_DLG_RESOLUTION, page, context);
       return 0;
     }
     case kAbout: {

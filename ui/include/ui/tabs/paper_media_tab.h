@@ -30,6 +30,30 @@ inline constexpr int IDD_DLG_CUSTOM_PAPER_RTL = 291;
 inline constexpr int IDD_DLG_RESOLUTION = 124;
 inline constexpr int IDD_DLG_RESOLUTION_RTL = 1085;
 INT_PTR CALLBACK MemberDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+inline constexpr int IDD_DLG_IMAGE_ENHANCEMENT = 202;
+inline constexpr int IDD_DLG_IMAGE_ENHANCEMENT_RTL = 270;
+
+// The page's image-enhancement and resolution dialogs: each runs modal over
+// the page with the page's context as its parameter and gives the dialog's
+// result.
+class CImageEnhacementDlg {
+ public:
+  // 1 after OK (the features were written), 2 after Cancel or closing.
+  INT_PTR Run(HMODULE templates, int templateId, HWND owner, PageContext* context);
+  // Set when the dialog changed a setting; the page reads and clears it.
+  int32_t changed = 0;
+};
+class CJXResolutionDlg {
+ public:
+  void SetPageParam(OEMUIPSPARAM* param) { pageParam_ = param; }
+  OEMUIPSPARAM* pageParam() const { return pageParam_; }
+  INT_PTR Run(HMODULE templates, int templateId, HWND owner, PageContext* context);
+  // Counts for the page's changed mark while set.
+  int32_t changed = 0;
+
+ private:
+  OEMUIPSPARAM* pageParam_ = nullptr;
+};
 
 // Controls of the page (both templates).
 namespace paper_ids {
@@ -332,6 +356,8 @@ class CJXPaperMediaTab : public CJXTabPage {
   int32_t groupMediaTypeId[kGroups] = {};
   int32_t pageExceptionsChanged = 0;
   int32_t tabSheetsChanged = 0;
+  CImageEnhacementDlg imageEnhancementDlg;
+  CJXResolutionDlg resolutionDlg;
   int32_t selectedExceptionKind = 0;
   const char16_t* chooserText() const { return chooserText_; }
   int32_t chooserValid() const { return chooserValid_; }
