@@ -483,3 +483,49 @@ TEST_F(PaperQualityQueue, MemberDialogsMarkThePageChangedByTheirFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving the page with a media type that is a medium the user named on the
+// device keeps that name in the settings, the sheet's and the engine's; any
+// other media type, or a name that differs in case, leaves the text alone.
+TEST_F(PaperQualityQueue, LeavingThePageKeepsTheNameOfTheUsersMedium) {
+  struct Case {
+    const char* name;
+    std::u16string users;  // the device's user media, as a multi-string
+    const char16_t* media;
+    std::u16string expected;
+  } cases[] = {
+      {"the user's medium", std::u16string(u"Heavy Card\0Letterhead\0\0", 24), u"USERDEFINEDMEDIA1", u"Letterhead"},
+      {"another media type", std::u16string(u"Heavy Card\0Letterhead\0\0", 24), u"PLAIN", u""},
+      {"the name in other letters", std::u16string(u"letterhead\0\0", 12), u"USERDEFINEDMEDIA1", u""},
+  };
+  std::vector<std::u16string> sheetTexts, engineTexts;
+  Preferences(
+      [&](HWND page) {
+        PageContext* context = ContextOf(page);
+        auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
+        JXBlock sheet = static_cast<JXPrivateDevMode*>(tab->pageParam()->pOEMDM)->View();
+        JXBlock engine = context->treeView->workingSettings().View();
+        for (const Case& c : cases) {
+          ASSERT_EQ(SetPrinterDataW(printer_, u"UserDefinedMedia", REG_MULTI_SZ,
+                                    reinterpret_cast<BYTE*>(const_cast<char16_t*>(c.users.data())),
+                                    DWORD(c.users.size() * 2)),
+                    DWORD(ERROR_SUCCESS));
+          sheet.SetText(paper_fields::kUserMediaText, 256, u"");
+          ASSERT_EQ(context->treeView->coreHelper()->SetOption(u"MediaType", c.media, 1), kCoreOk) << c.name;
+          NMHDR leave{GetParent(page), 0, UINT(PSN_KILLACTIVE)};
+          SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&leave));
+          sheetTexts.push_back(sheet.Text(paper_fields::kUserMediaText, 256));
+          engineTexts.push_back(engine.Text(paper_fields::kUserMediaText, 256));
+        }
+      },
+      false);
+  ASSERT_EQ(sheetTexts.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(sheetTexts[i], cases[i].expected) << cases[i].name;
+    EXPECT_EQ(engineTexts[i], cases[i].expected) << cases[i].name << ": the engine's copy";
+  }
+}
+
+}  // namespace

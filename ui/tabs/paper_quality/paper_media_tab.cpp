@@ -279,6 +279,27 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
   return 0;
 }
 
+// ---- the user's media ----
+
+void CJXPaperMediaTab::StoreUserMediaText(PageContext* context) {
+  IJXCoreUIHelper* core = Core();
+  OEMUIPSPARAM* param = pageParam();
+  if (!core || !param || !param->pOEMDM) return;
+  std::vector<u16string> user;
+  if (!GetUserDefinedMediaNames(core->GetPrinterHandle(), &user) || user.empty()) return;
+  _OPTITEM* media = Item(core, u"MediaType");
+  if (!media || media->Sel < 0 || media->Sel >= OptionCount(media)) return;
+  const char16_t* shown = media->pOptType->pOptParam[media->Sel].pData;
+  if (!IsText(shown)) return;
+  for (const u16string& name : user) {
+    if (name != shown) continue;
+    // The sheet's settings; leaving the page copies them into the engine's.
+    static_cast<JXPrivateDevMode*>(param->pOEMDM)->View().SetText(paper_fields::kUserMediaText, 256, name.substr(0, 255));
+    break;
+  }
+  (void)context;
+}
+
 // ---- help ----
 
 int CJXPaperMediaTab::BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* context) {
@@ -702,6 +723,7 @@ INT_PTR CJXPaperMediaTab::OnNotify(HWND page, PageContext* context, const NMHDR*
       if (tree->IsDuplexUnitAvailable(0, &error) && tree->IsManualDuplexSupported()) tree->SyncDuplexWithDevmode();
       // The borderless check box is committed when the page is left.
       tree->SyncControlWithFeature(0, u"JXBorderLessPhoto", control(kBorderless), nullptr, nullptr, 3, 1, 0, nullptr);
+      StoreUserMediaText(context);
       tree->UpdateDuplexForCustomSize();
       CommitSettings(page, context);
       return FALSE;

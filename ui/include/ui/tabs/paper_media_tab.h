@@ -157,6 +157,10 @@ inline constexpr size_t kColorMode = 16, kPdlType = 20, kPrintProcessorMode = 36
                         kExceptionKind = 108, kExceptionSides = 112, kTabSheetSection = 15136,
                         kTabSheetCount = 15144, kWatermarkName = 248, kSepia = 192, kScaleToFit = 2896,
                         kTargetPaper = 2900, kScaleCompanion = 2904, kScaling = 2908, kPosterTiles = 8600;
+// The name of the medium the user defined on the device, when the chosen
+// media type is one (256 characters; the section's other paper text holds
+// the help file path).
+inline constexpr size_t kUserMediaText = 4284;
 // The source, media-type and enabled fields of each page group (0: none).
 struct GroupFields {
   size_t source, media, enabled;
@@ -196,6 +200,9 @@ class CJXPaperMediaTab : public CJXTabPage {
   // The option of each control's item when the page started: what the
   // changed mark compares against.
   void CaptureOpenedSelections();
+  // When the chosen media type is a medium the user defined on the device,
+  // its name into the settings (on leaving the page).
+  void StoreUserMediaText(PageContext* context);
 
   // ---- lists (paper size, source and type) ----
   void FillSourceAndTypeLists(PageContext* context);
