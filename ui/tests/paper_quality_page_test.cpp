@@ -529,3 +529,72 @@ TEST_F(PaperQualityQueue, LeavingThePageKeepsTheNameOfTheUsersMedium) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tester with its helper XML and a stapler.
+class PaperRulesQueue : public PaperQualityQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package =
+        tovtest::UiCorePackage(u"Tessly Paper Tester", "paper_quality_rules.gpd", "paper_quality.ini",
+                               {u"tovui.dll", u"tovuires.dll", u"tovpages.dll"},
+                               {"paper_quality.gpd", "paper_quality.xml"});
+    package.dependentFiles.push_back(u"paper_quality.gpd");
+    package.dependentFiles.push_back(u"paper_quality.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"FILE:").Package(package);
+  }
+};
+
+// A new paper size runs the paper-size rules and, with a stapler, the
+// stapling rules on the live settings; turning the sheet runs the stapling
+// rules again (and not the paper-size rules) and records the orientation
+// for the printing shortcuts.
+TEST_F(PaperRulesQueue, SizeAndOrientationRunTheirRulesOnTheLiveSettings) {
+  struct Step {
+    const char* name;
+    int control;
+    const char16_t* paperRule;
+    const char16_t* stapleRule;
+    const char16_t* persisted;  // the shortcuts' orientation afterwards
+  } steps[] = {
+      {"paper size", kSizeCombo, u"Yes", u"Yes", u""},
+      {"orientation", kPreviewLandscape, u"No", u"Yes", u"LANDSCAPE_CC90"},
+  };
+  std::vector<std::u16string> paperRule, stapleRule, persisted;
+  Preferences(
+      [&](HWND page) {
+        PageContext* context = ContextOf(page);
+        ASSERT_NE(context->xmlParser, nullptr);
+        ASSERT_TRUE(context->xmlParser->loaded) << "the helper XML";
+        IJXCoreUIHelper* core = context->treeView->coreHelper();
+        auto* orientation = new CJXFeatureSS(u"Orientation");
+        context->ui->preSets().persistence.featureValues.push_back(orientation);
+        for (const Step& s : steps) {
+          core->SetOption(u"JXPaperRuleRan", u"No", 1);
+          core->SetOption(u"JXStapleRuleRan", u"No", 1);
+          HWND window = GetDlgItem(page, s.control);
+          if (s.control == kSizeCombo) {
+            const LRESULT letter =
+                SendMessageW(window, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"Letter"));
+            ASSERT_NE(letter, CB_ERR);
+            SendMessageW(window, CB_SETCURSEL, WPARAM(letter), 0);
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(s.control, CBN_SELCHANGE), reinterpret_cast<LPARAM>(window));
+          } else {
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(s.control, BN_CLICKED), reinterpret_cast<LPARAM>(window));
+          }
+          paperRule.push_back(Option(context, u"JXPaperRuleRan"));
+          stapleRule.push_back(Option(context, u"JXStapleRuleRan"));
+          persisted.push_back(orientation->option ? std::u16string(orientation->option) : std::u16string());
+        }
+      },
+      false);
+  ASSERT_EQ(paperRule.size(), std::size(steps));
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(paperRule[i], steps[i].paperRule) << steps[i].name;
+    EXPECT_EQ(stapleRule[i], steps[i].stapleRule) << steps[i].name;
+    EXPECT_EQ(persisted[i], steps[i].persisted) << steps[i].name;
+  }
+}
+
+}  // namespace
