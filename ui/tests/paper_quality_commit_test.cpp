@@ -777,3 +777,69 @@ TEST_F(PaperCommit, ChangedMarkComparesTheOpenedSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The images radio counts by the option it stands for, whatever that
+// option's place in the feature, and only while the page shows the radios;
+// the margin and layout features of the (always hidden) margins button count
+// by their options.
+TEST_F(PaperCommit, ChangedMarkCountsTheOptimizeRadioAndTheMarginFeatures) {
+  JXPrivateDevMode committed;
+  OEMUIPSPARAM param{};
+  param.cbSize = sizeof param;
+  param.pOEMDM = &committed;
+  tab_.SetPageParam(&param);
+  SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MarkingSheet));
+  auto mark = [&] {
+    g_sheetMarks.clear();
+    tab_.UpdateChangedState(page_, &context_);
+    return g_sheetMarks.empty() ? 0u : g_sheetMarks.back();
+  };
+  auto check = [&](int id, bool on) {
+    SendMessageW(tab_.control(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> optimize;  // empty: the queue has no optimize-for feature
+    int32_t openedOn;
+    bool imagesOpened;  // the images radio's state when the sheet opened
+    const char* change;  // "images", "text", "margins", "layout"
+    UINT expected;
+  } cases[] = {
+      {"text to images", {u"OptimizeText", u"OptimizeImage"}, 0, false, "images", UINT(PSM_CHANGED)},
+      {"images to text", {u"OptimizeText", u"OptimizeImage"}, 1, true, "text", UINT(PSM_CHANGED)},
+      {"images listed first, kept", {u"OptimizeImage", u"OptimizeText"}, 0, true, "", UINT(PSM_UNCHANGED)},
+      {"images listed first, to text", {u"OptimizeImage", u"OptimizeText"}, 0, true, "text", UINT(PSM_CHANGED)},
+      {"no optimize-for feature", {}, 0, false, "images", UINT(PSM_UNCHANGED)},
+      {"margin type", {}, 0, false, "margins", UINT(PSM_CHANGED)},
+      {"layout type", {}, 0, false, "layout", UINT(PSM_CHANGED)},
+  };
+  for (const Case& c : cases) {
+    keyed_.keyed.clear();
+    keyed_.byKeyword.clear();
+    if (!c.optimize.empty()) keyed_.Add(u"JXOptimizeFor", c.optimize, c.optimize, c.openedOn);
+    keyed_.Add(u"JXMarginType", {u"Standard", u"Extended"}, {u"Standard", u"Extended"});
+    keyed_.Add(u"JXLayoutType", {u"Normal", u"Centered", u"Mirrored"}, {u"Normal", u"Centered", u"Mirrored"});
+    for (int g = 0; g < CJXPaperMediaTab::kGroups; ++g) tab_.groupMediaTypeId[g] = 1;
+    committed = tree_.workingSettings();
+    for (int g = 0; g < CJXPaperMediaTab::kGroups; ++g) committed.View().SetI32(CJXPaperMediaTab::FieldsOf(g).media, 1);
+    check(kExtendedMargins, false);
+    check(kImages, c.imagesOpened);
+    check(kDrawingText, !c.imagesOpened);
+    tab_.CaptureOpenedSelections();
+    EXPECT_EQ(mark(), UINT(PSM_UNCHANGED)) << c.name << ": nothing changed yet";
+    const std::string change = c.change;
+    if (change == "images" || change == "text") {
+      check(kImages, change == "images");
+      check(kDrawingText, change == "text");
+    } else if (change == "margins") {
+      keyed_.keyed.at(u"JXMarginType").item->item.Sel = 1;
+    } else if (change == "layout") {
+      keyed_.keyed.at(u"JXLayoutType").item->item.Sel = 2;
+    }
+    EXPECT_EQ(mark(), c.expected) << c.name;
+  }
+}
+
+}  // namespace

@@ -97,7 +97,11 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
   LONG Preferences(const std::function<void(HWND)>& look, bool ok, std::vector<BYTE>* out = nullptr) {
     const std::u16string title = u"Paper/Quality";
     platform::SetModalDialogHook([&](HWND sheet) {
-      if (!PropSheet_GetTabControl(sheet)) return;
+      if (!PropSheet_GetTabControl(sheet)) {
+        // A dialog the page opened.
+        if (inner_) inner_(sheet);
+        return;
+      }
       if (platform::UserChooseSheetPage(sheet, title)) look(platform::SheetPageByTitle(sheet, title));
       else ADD_FAILURE() << "no Paper/Quality page";
       platform::UserPressSheetButton(sheet, ok ? IDOK : IDCANCEL);
@@ -113,6 +117,8 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
   }
 
   std::string record_;
+  // Acts in the dialogs the page opens (they stay up without it).
+  std::function<void(HWND)> inner_;
 };
 
 TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
@@ -420,3 +426,175 @@ TEST_F(PaperQualityQueue, ImagingTechnologyTextsComeFromTheDeviceAndFitTheBuffer
   EXPECT_EQ(std::u16string(guarded), std::u16string(255, u'x'));
   EXPECT_EQ(guarded[256], u'#') << "nothing written past the buffer";
 }
+
+namespace {
+
+// The page's image-enhancement and resolution dialogs, one step after the
+// other on one page: OK in the first marks the page changed once (its mark
+// is then cleared), Cancel does not; the resolution dialog only informs, and
+// its own mark counts while it is set.
+TEST_F(PaperQualityQueue, MemberDialogsMarkThePageChangedByTheirFlags) {
+  struct Step {
+    const char* name;
+    int button;          // 0: only the changed mark again
+    int answer;          // the dialog's button
+    int resolutionMark;  // the resolution dialog's mark before the step
+    bool applyAfter;
+  } steps[] = {
+      {"image enhancement, Cancel", kImageEnhancement, IDCANCEL, 0, false},
+      {"image enhancement, OK", kImageEnhancement, IDOK, 0, true},
+      {"the mark counted once", 0, 0, 0, false},
+      {"resolution shown", kResolution, IDOK, 0, false},
+      {"resolution mark set", 0, 0, 1, true},
+  };
+  std::vector<std::u16string> captions;
+  int answer = IDOK;
+  inner_ = [&](HWND dialog) {
+    captions.push_back(WindowText(dialog));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, answer)));
+  };
+  Preferences(
+      [&](HWND page) {
+        PageContext* context = ContextOf(page);
+        auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
+        HWND apply = GetDlgItem(GetParent(page), ID_APPLY_NOW);
+        // The opened settings as the page shows them: the test queue's
+        // settings leave the first page's media type unset.
+        auto* committed = static_cast<JXPrivateDevMode*>(tab->pageParam()->pOEMDM);
+        for (int g = 0; g < CJXPaperMediaTab::kGroups; ++g)
+          committed->View().SetI32(CJXPaperMediaTab::FieldsOf(g).media, tab->groupMediaTypeId[g]);
+        for (const Step& s : steps) {
+          tab->resolutionDlg.changed = s.resolutionMark;
+          answer = s.answer;
+          if (s.button)
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(s.button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(page, s.button)));
+          if (!s.button || s.button == kResolution) tab->UpdateChangedState(page, context);
+          EXPECT_EQ(IsWindowEnabled(apply) != 0, s.applyAfter) << s.name;
+          EXPECT_EQ(tab->imageEnhancementDlg.changed, 0) << s.name << ": the page took the dialog's mark";
+        }
+        tab->resolutionDlg.changed = 0;
+      },
+      false);
+  inner_ = nullptr;
+  EXPECT_EQ(captions, (std::vector<std::u16string>{u"JX Digital Imaging Options", u"JX Digital Imaging Options",
+                                                    u"Resolution"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving the page with a media type that is a medium the user named on the
+// device keeps that name in the settings, the sheet's and the engine's; any
+// other media type, or a name that differs in case, leaves the text alone.
+TEST_F(PaperQualityQueue, LeavingThePageKeepsTheNameOfTheUsersMedium) {
+  struct Case {
+    const char* name;
+    std::u16string users;  // the device's user media, as a multi-string
+    const char16_t* media;
+    std::u16string expected;
+  } cases[] = {
+      {"the user's medium", std::u16string(u"Heavy Card\0Letterhead\0\0", 24), u"USERDEFINEDMEDIA1", u"Letterhead"},
+      {"another media type", std::u16string(u"Heavy Card\0Letterhead\0\0", 24), u"PLAIN", u""},
+      {"the name in other letters", std::u16string(u"letterhead\0\0", 12), u"USERDEFINEDMEDIA1", u""},
+  };
+  std::vector<std::u16string> sheetTexts, engineTexts;
+  Preferences(
+      [&](HWND page) {
+        PageContext* context = ContextOf(page);
+        auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
+        JXBlock sheet = static_cast<JXPrivateDevMode*>(tab->pageParam()->pOEMDM)->View();
+        JXBlock engine = context->treeView->workingSettings().View();
+        for (const Case& c : cases) {
+          ASSERT_EQ(SetPrinterDataW(printer_, u"UserDefinedMedia", REG_MULTI_SZ,
+                                    reinterpret_cast<BYTE*>(const_cast<char16_t*>(c.users.data())),
+                                    DWORD(c.users.size() * 2)),
+                    DWORD(ERROR_SUCCESS));
+          sheet.SetText(paper_fields::kUserMediaText, 256, u"");
+          ASSERT_EQ(context->treeView->coreHelper()->SetOption(u"MediaType", c.media, 1), kCoreOk) << c.name;
+          NMHDR leave{GetParent(page), 0, UINT(PSN_KILLACTIVE)};
+          SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&leave));
+          sheetTexts.push_back(sheet.Text(paper_fields::kUserMediaText, 256));
+          engineTexts.push_back(engine.Text(paper_fields::kUserMediaText, 256));
+        }
+      },
+      false);
+  ASSERT_EQ(sheetTexts.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(sheetTexts[i], cases[i].expected) << cases[i].name;
+    EXPECT_EQ(engineTexts[i], cases[i].expected) << cases[i].name << ": the engine's copy";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The tester with its helper XML and a stapler.
+class PaperRulesQueue : public PaperQualityQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package =
+        tovtest::UiCorePackage(u"Tessly Paper Tester", "paper_quality_rules.gpd", "paper_quality.ini",
+                               {u"tovui.dll", u"tovuires.dll", u"tovpages.dll"},
+                               {"paper_quality.gpd", "paper_quality.xml"});
+    package.dependentFiles.push_back(u"paper_quality.gpd");
+    package.dependentFiles.push_back(u"paper_quality.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"FILE:").Package(package);
+  }
+};
+
+// A new paper size runs the paper-size rules and, with a stapler, the
+// stapling rules on the live settings; turning the sheet runs the stapling
+// rules again (and not the paper-size rules) and records the orientation
+// for the printing shortcuts.
+TEST_F(PaperRulesQueue, SizeAndOrientationRunTheirRulesOnTheLiveSettings) {
+  struct Step {
+    const char* name;
+    int control;
+    const char16_t* paperRule;
+    const char16_t* stapleRule;
+    const char16_t* persisted;  // the shortcuts' orientation afterwards
+  } steps[] = {
+      {"paper size", kSizeCombo, u"Yes", u"Yes", u""},
+      {"orientation", kPreviewLandscape, u"No", u"Yes", u"LANDSCAPE_CC90"},
+  };
+  std::vector<std::u16string> paperRule, stapleRule, persisted;
+  Preferences(
+      [&](HWND page) {
+        PageContext* context = ContextOf(page);
+        ASSERT_NE(context->xmlParser, nullptr);
+        ASSERT_TRUE(context->xmlParser->loaded) << "the helper XML";
+        IJXCoreUIHelper* core = context->treeView->coreHelper();
+        auto* orientation = new CJXFeatureSS(u"Orientation");
+        context->ui->preSets().persistence.featureValues.push_back(orientation);
+        for (const Step& s : steps) {
+          core->SetOption(u"JXPaperRuleRan", u"No", 1);
+          core->SetOption(u"JXStapleRuleRan", u"No", 1);
+          HWND window = GetDlgItem(page, s.control);
+          if (s.control == kSizeCombo) {
+            const LRESULT letter =
+                SendMessageW(window, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"Letter"));
+            ASSERT_NE(letter, CB_ERR);
+            SendMessageW(window, CB_SETCURSEL, WPARAM(letter), 0);
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(s.control, CBN_SELCHANGE), reinterpret_cast<LPARAM>(window));
+          } else {
+            SendMessageW(page, WM_COMMAND, MAKEWPARAM(s.control, BN_CLICKED), reinterpret_cast<LPARAM>(window));
+          }
+          paperRule.push_back(Option(context, u"JXPaperRuleRan"));
+          stapleRule.push_back(Option(context, u"JXStapleRuleRan"));
+          persisted.push_back(orientation->option ? std::u16string(orientation->option) : std::u16string());
+        }
+      },
+      false);
+  ASSERT_EQ(paperRule.size(), std::size(steps));
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(paperRule[i], steps[i].paperRule) << steps[i].name;
+    EXPECT_EQ(stapleRule[i], steps[i].stapleRule) << steps[i].name;
+    EXPECT_EQ(persisted[i], steps[i].persisted) << steps[i].name;
+  }
+}
+
+}  // namespace

@@ -161,7 +161,7 @@ struct Bound {
   // The print-quality control it is (counted only while the page shows it).
   int quality = 0;
 };
-enum : int { kAlways = 0, kQualityGroups, kDetail, kPhotoFix };
+enum : int { kAlways = 0, kQualityGroups, kDetail, kOptimize, kPhotoFix };
 constexpr Bound kBound[] = {{kTransparencySeparator, 0, u"OHTInterleave", nullptr, true},
                             {kEconoMode, 0, u"Economode", u"JCLEconomode", true},
                             {kExtendedMargins, 0, u"JXMarginType", nullptr, true},
@@ -176,6 +176,7 @@ constexpr Bound kBound[] = {{kTransparencySeparator, 0, u"OHTInterleave", nullpt
                             {kEdgeToEdge, 0, u"EdgeToEdge_PC", nullptr, true},
                             {kPrintQuality, 0, u"PrintQualityGroup", nullptr, false, kQualityGroups},
                             {kMaximumDetail, 0, u"JXMaximumDetail", nullptr, true, kDetail},
+                            {kImages, 0, u"JXOptimizeFor", nullptr, true, kOptimize},
                             {kImaging, 0, u"JXPhotoFixLaser", nullptr, false, kPhotoFix}};
 
 }  // namespace
@@ -188,10 +189,21 @@ void CJXPaperMediaTab::CaptureOpenedSelections() {
     const char16_t* feature = PostScript() && b.postScriptFeature ? b.postScriptFeature : b.feature;
     const int found = b.item ? GetCoreItemByDMPubID(core, b.item, -1, &item)
                              : core ? core->GetFeatureItem(feature, &item, -1, 0) : kCoreFailed;
-    if (found == kCoreOk && item) opened_.emplace_back(b.id, int32_t(item->Sel));
+    if (found != kCoreOk || !item) continue;
+    // The images radio stands for one option: its check state is compared
+    // with whether the sheet opened on that option, whatever its index.
+    if (b.id == kImages) {
+      bool known = false;
+      const u16string option = Option(core, b.feature, &known);
+      opened_.emplace_back(b.id, known && option == u"OptimizeImage" ? 1 : 0);
+      continue;
+    }
+    opened_.emplace_back(b.id, int32_t(item->Sel));
   }
   openedIndexes_.clear();
-  for (const char16_t* feature : {u"JXPrintWithMargins", u"JXBorderless"}) {
+  // The margins and layout button has no state of its own: its two features
+  // count by their options.
+  for (const char16_t* feature : {u"JXPrintWithMargins", u"JXBorderless", u"JXMarginType", u"JXLayoutType"}) {
     bool found = false;
     const int32_t index = OptionIndex(core, feature, &found);
     if (found) openedIndexes_.emplace_back(feature, index);
@@ -205,7 +217,7 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
   for (const Bound& b : kBound) {
     if (changed) break;
     if ((b.quality == kQualityGroups && !shown.usesQualityGroups) || (b.quality == kDetail && !shown.hasMaximumDetail) ||
-        (b.quality == kPhotoFix && !shown.hasPhotoFix))
+        (b.quality == kOptimize && !shown.hasOptimizeFor) || (b.quality == kPhotoFix && !shown.hasPhotoFix))
       continue;
     int32_t opened = -1;
     bool known = false;
@@ -242,6 +254,13 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
     const int32_t now = OptionIndex(Core(), feature, &found);
     if (found && now != opened) changed = true;
   }
+  // The image-enhancement dialog's change counts once; the resolution
+  // dialog's while its flag is set.
+  if (imageEnhancementDlg.changed) {
+    imageEnhancementDlg.changed = 0;
+    changed = true;
+  }
+  if (resolutionDlg.changed) changed = true;
   if (!changed && context->ui && context->ui->changedElsewhere == 1) changed = true;
   HWND sheet = GetParent(page);
   SendMessageW(sheet, changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
@@ -258,6 +277,27 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
       working.SetU32(treefield::kDiffersFromQuickSet, 1);
   }
   return 0;
+}
+
+// ---- the user's media ----
+
+void CJXPaperMediaTab::StoreUserMediaText(PageContext* context) {
+  IJXCoreUIHelper* core = Core();
+  OEMUIPSPARAM* param = pageParam();
+  if (!core || !param || !param->pOEMDM) return;
+  std::vector<u16string> user;
+  if (!GetUserDefinedMediaNames(core->GetPrinterHandle(), &user) || user.empty()) return;
+  _OPTITEM* media = Item(core, u"MediaType");
+  if (!media || media->Sel < 0 || media->Sel >= OptionCount(media)) return;
+  const char16_t* shown = media->pOptType->pOptParam[media->Sel].pData;
+  if (!IsText(shown)) return;
+  for (const u16string& name : user) {
+    if (name != shown) continue;
+    // The sheet's settings; leaving the page copies them into the engine's.
+    static_cast<JXPrivateDevMode*>(param->pOEMDM)->View().SetText(paper_fields::kUserMediaText, 256, name.substr(0, 255));
+    break;
+  }
+  (void)context;
 }
 
 // ---- help ----
@@ -627,6 +667,7 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   if (HasPageExceptions()) ShowPageExceptionsControls(context);
   RefreshControls(context);
   SelectInitialCoverRow(context);
+  resolutionDlg.SetPageParam(pageParam());
   CaptureOpenedSelections();
   return TRUE;
 }
@@ -682,6 +723,7 @@ INT_PTR CJXPaperMediaTab::OnNotify(HWND page, PageContext* context, const NMHDR*
       if (tree->IsDuplexUnitAvailable(0, &error) && tree->IsManualDuplexSupported()) tree->SyncDuplexWithDevmode();
       // The borderless check box is committed when the page is left.
       tree->SyncControlWithFeature(0, u"JXBorderLessPhoto", control(kBorderless), nullptr, nullptr, 3, 1, 0, nullptr);
+      StoreUserMediaText(context);
       tree->UpdateDuplexForCustomSize();
       CommitSettings(page, context);
       return FALSE;
@@ -836,13 +878,22 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
     case kCustom:
       RunMemberDialog(page, context, tree->rightToLeft() ? IDD_DLG_CUSTOM_PAPER_RTL : IDD_DLG_CUSTOM_PAPER);
       return 0;
+    case kImageEnhancement:
+      if (imageEnhancementDlg.Run(uiModule_, tree->rightToLeft() ? IDD_DLG_IMAGE_ENHANCEMENT_RTL : IDD_DLG_IMAGE_ENHANCEMENT,
+                                  page, context) == 1)
+        UpdateChangedState(page, context);
+      return 0;
     case kResolution: {
-      bool group = false;
-      Option(core, u"PrintQualityGroup", &group);
-      if (group && context->xmlParser && context->xmlParser->loaded &&
-          GetPrintContractLevel(core->GetPrinterHandle()) != 2)
-        context->xmlParser->RunFeatureMacros(u"PrintQualityGroup", core);
-      RunMemberDialog(page, context, tree->rightToLeft() ? IDD_DLG_RESOLUTION_RTL : IDD_DLG_RESOLUTION);
+      // The dialog explains the resolutions of the rules the group runs.
+      bool found = false;
+      const u16string group = Option(core, u"PrintQualityGroup", &found);
+      if (found) {
+        HANDLE printer = core->GetPrinterHandle();
+        if (GetPrintContractLevel(printer) == 2) tree->FormatResolutionText(printer, group.c_str(), nullptr, core);
+        else if (context->xmlParser && context->xmlParser->loaded)
+          context->xmlParser->RunFeatureMacros(u"PrintQualityGroup", core);
+      }
+      resolutionDlg.Run(uiModule_, tree->rightToLeft() ? IDD_DLG_RESOLUTION_RTL : IDD_DLG_RESOLUTION, page, context);
       return 0;
     }
     case kAbout: {

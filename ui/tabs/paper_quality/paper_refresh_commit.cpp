@@ -306,7 +306,10 @@ void CJXPaperMediaTab::CommitSettings(HWND page, PageContext* context) {
 
   if (const OEMUIPSPARAM* param = pageParam(); param && param->pOEMDM) {
     JXBlock sheet = static_cast<JXPrivateDevMode*>(param->pOEMDM)->View();
-    if (sheet.Data() != working.Data()) working.CopyTextFrom(kSectionText, 256, sheet, kSectionText, 255);
+    if (sheet.Data() != working.Data()) {
+      working.CopyTextFrom(kSectionText, 256, sheet, kSectionText, 255);
+      working.CopyTextFrom(kUserMediaText, 256, sheet, kUserMediaText, 255);
+    }
   }
 
   if (queue && groupSourceIndex[kOtherPages] >= 0 && DWORD(groupSourceIndex[kOtherPages]) < queue->binCount)

@@ -30,6 +30,30 @@ inline constexpr int IDD_DLG_CUSTOM_PAPER_RTL = 291;
 inline constexpr int IDD_DLG_RESOLUTION = 124;
 inline constexpr int IDD_DLG_RESOLUTION_RTL = 1085;
 INT_PTR CALLBACK MemberDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+inline constexpr int IDD_DLG_IMAGE_ENHANCEMENT = 202;
+inline constexpr int IDD_DLG_IMAGE_ENHANCEMENT_RTL = 270;
+
+// The page's image-enhancement and resolution dialogs: each runs modal over
+// the page with the page's context as its parameter and gives the dialog's
+// result.
+class CImageEnhacementDlg {
+ public:
+  // 1 after OK (the features were written), 2 after Cancel or closing.
+  INT_PTR Run(HMODULE templates, int templateId, HWND owner, PageContext* context);
+  // Set when the dialog changed a setting; the page reads and clears it.
+  int32_t changed = 0;
+};
+class CJXResolutionDlg {
+ public:
+  void SetPageParam(OEMUIPSPARAM* param) { pageParam_ = param; }
+  OEMUIPSPARAM* pageParam() const { return pageParam_; }
+  INT_PTR Run(HMODULE templates, int templateId, HWND owner, PageContext* context);
+  // Counts for the page's changed mark while set.
+  int32_t changed = 0;
+
+ private:
+  OEMUIPSPARAM* pageParam_ = nullptr;
+};
 
 // Controls of the page (both templates).
 namespace paper_ids {
@@ -133,6 +157,10 @@ inline constexpr size_t kColorMode = 16, kPdlType = 20, kPrintProcessorMode = 36
                         kExceptionKind = 108, kExceptionSides = 112, kTabSheetSection = 15136,
                         kTabSheetCount = 15144, kWatermarkName = 248, kSepia = 192, kScaleToFit = 2896,
                         kTargetPaper = 2900, kScaleCompanion = 2904, kScaling = 2908, kPosterTiles = 8600;
+// The name of the medium the user defined on the device, when the chosen
+// media type is one (256 characters; the section's other paper text holds
+// the help file path).
+inline constexpr size_t kUserMediaText = 4284;
 // The source, media-type and enabled fields of each page group (0: none).
 struct GroupFields {
   size_t source, media, enabled;
@@ -172,6 +200,9 @@ class CJXPaperMediaTab : public CJXTabPage {
   // The option of each control's item when the page started: what the
   // changed mark compares against.
   void CaptureOpenedSelections();
+  // When the chosen media type is a medium the user defined on the device,
+  // its name into the settings (on leaving the page).
+  void StoreUserMediaText(PageContext* context);
 
   // ---- lists (paper size, source and type) ----
   void FillSourceAndTypeLists(PageContext* context);
@@ -332,6 +363,8 @@ class CJXPaperMediaTab : public CJXTabPage {
   int32_t groupMediaTypeId[kGroups] = {};
   int32_t pageExceptionsChanged = 0;
   int32_t tabSheetsChanged = 0;
+  CImageEnhacementDlg imageEnhancementDlg;
+  CJXResolutionDlg resolutionDlg;
   int32_t selectedExceptionKind = 0;
   const char16_t* chooserText() const { return chooserText_; }
   int32_t chooserValid() const { return chooserValid_; }
