@@ -105,6 +105,7 @@ void CJXTreeView::ApplyManagedEconomodePolicy() {
   }
   policies_.economodeOn = on;
   policies_.economodeLocked = locked;
+  policies_.economodeApplied = policies_.lastResult ? 1 : 0;
   if (!policies_.lastResult) return;
   const bool economode = on == 1 && UpdateEconomodeAvailability() != 0;
   POLICY_WRITE(SetU32, kEconomodeMode, economode ? 3 : 2, true);
@@ -135,6 +136,7 @@ void CJXTreeView::ApplyManagedGrayscalePolicy() {
   }
   policies_.grayscaleOn = on;
   policies_.grayscaleLocked = locked;
+  policies_.grayscaleApplied = policies_.lastResult ? 1 : 0;
   if (!policies_.lastResult) return;
   DEVMODEW* publicDevmode = coreHelper_->GetDevMode();
   const bool gray = on == 1;
@@ -215,6 +217,7 @@ void CJXTreeView::ApplyManagedPrivatePrintPolicy() {
   }
   policies_.privatePrintMode = mode;
   policies_.privatePrintLocked = locked;
+  policies_.privatePrintApplied = policies_.lastResult ? 1 : 0;
   if (!policies_.lastResult) return;
   if (mode >= 0 && mode <= 4) POLICY_WRITE(SetU32, treefield::kJobStorageMode, static_cast<DWORD>(mode), true);
   JXBlock settings = workingSettings().View();

@@ -42,6 +42,16 @@ void DefaultUpdateFinishing(PageContext* context) {
   if (context && context->ui && context->ui->finishingPage()) context->ui->finishingPage()->UpdateControls(context);
 }
 
+// The Paper/Quality page, once it exists, lists the media types of the
+// settings again, with its own context.
+void DefaultRefreshPaperQuality(PageContext* context) {
+  CJXPrintUI* ui = context ? context->ui : nullptr;
+  CJXPaperMediaTab* paper = ui ? ui->paperTab() : nullptr;
+  PageContext* own = ui ? ui->pageContext(kPagePaperQuality) : nullptr;
+  if (!paper || !own || !own->treeView || !paper->control(paper_ids::kTypeCombo)) return;
+  paper->RefreshTypeList(own);
+}
+
 RECT HolderRect(HWND dialog, int32_t id) {
   RECT r{};
   HWND holder = dialog ? GetDlgItem(dialog, id) : nullptr;
@@ -93,7 +103,7 @@ int32_t FirstNumber(const DocFeatureRecord* row) {
 
 SimplifiedRowHooks& SimplifiedRowTabHooks() {
   static SimplifiedRowHooks hooks{&DefaultResetScaling, &DefaultReadPoster, &DefaultUpdateFinishing, nullptr,
-                                  &DefaultSetPosterFlag};
+                                  &DefaultSetPosterFlag, &DefaultRefreshPaperQuality};
   return hooks;
 }
 

@@ -90,6 +90,11 @@ int CJXDocUISUITab::ApplyRow(int rowIndex) {
   DocFeatureRecord* row = currentShortcut_.features[rowIndex];
   JXPrivateDevMode* settings = Settings();
   if (!row || !settings) return 0;
+  // The built-in defaults of a PCL 3 model take the margins' default back
+  // with one-sided printing.
+  if (engine_ && settings->View().U32(JXOffset::PdlType) == PDL_PCL3 &&
+      Shown(currentName_) == Text(5977, u"Factory Defaults"))
+    engine_->marginDefault = 0;
   const int kind = row->controlKind;
   const bool list = kind == 0;
   const bool single = (kind == 7 || kind == 8) && row->optionCount == 1;
@@ -523,7 +528,7 @@ int CJXDocUISUITab::ApplyDuplexRow(int rowIndex) {
     s.SetU16(f::kDuplex, 1);
     bookletOff();
     // One-sided printing takes the margins' default back.
-    if (helper && engine_ && context_ && context_->ui) {
+    if (helper && engine_ && !engine_->marginDefault && context_ && context_->ui) {
       int32_t margins = 0;
       u16string option;
       if (helper->GetOptionIndex(u"JXMinimizeMargins", &margins, -1, 0) == kCoreOk &&
@@ -645,6 +650,9 @@ int CJXDocUISUITab::ApplyPosterPrintingRow(int rowIndex) {
   if (helper) {
     for (const char16_t* margins : {u"JXEmulateRavelinMargins", u"JXSymmetricMargins", u"JXMinimizeMargins"})
       helper->SetOptionByIndex(margins, 0, -1, 1);
+  }
+  if (engine_) engine_->paperQuality.marginFlags[0] = engine_->paperQuality.marginFlags[1] = 0;
+  if (helper) {
     helper->SetOptionByIndex(u"JXPosterPrinting", 1, -1, 1);
     helper->SetOption(u"JXPosterPrintingOption", KeywordAt(row, row->selectedOption), 1);
   }

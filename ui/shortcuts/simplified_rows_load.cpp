@@ -353,7 +353,10 @@ int CJXDocUISUITab::TakeOptionsFromQuickSet() {
 IXMLDOMNode* CJXDocUISUITab::FindSelectedPresetElement() {
   IXMLDOMNodeList* presets = parser_ && parser_->XMLParserBase::loaded() ? parser_->section(kXmlPresets) : nullptr;
   if (!presets || !list_) return nullptr;
-  const u16string name = Stored(ListText(int(SendMessageW(list_, LB_GETCURSEL, 0, 0))));
+  const u16string shown = ListText(int(SendMessageW(list_, LB_GETCURSEL, 0, 0)));
+  // The customised settings show the rows of the first shortcut.
+  const u16string name =
+      !customSettingsName_.empty() && shown == Shown(customSettingsName_) ? firstPredefinedName_ : Stored(shown);
   LONG count = 0;
   if (presets->get_length(&count) != S_OK) return nullptr;
   // A user's own shortcut shows the rows of the shortcut it was made from.

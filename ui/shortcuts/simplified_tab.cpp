@@ -8,13 +8,16 @@
 #include <string_view>
 
 #include "bidi/printer_handle_utils.h"
+#include "foundation/core_ui_helper.h"
 #include "foundation/html_help.h"
 #include "foundation/jx_common.h"
 #include "platform/text.h"
+#include "settings/preconfig/print_policy.h"
 #include "ui/core/about_tab.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/tabs/tab_page.h"
 #include "ui/features/jx_xml_parser.h"
+#include "win32/compstui.h"
 #include "win32/prsht.h"
 #include "win32/spooler.h"
 #include "win32/system.h"
@@ -241,22 +244,18 @@ void CJXDocUISUITab::BindContext(PageContext* context) {
   }
 }
 
-void CJXDocUISUITab::RefreshRows() {
-  if (!LoadSelectedDefinition()) {
-    // No row of an earlier shortcut may stay behind: its controls would
-    // name features that are gone.
-    ClearCurrentShortcut();
-    DestroyRowControls();
-    for (int i = 0; i < sui::kRowCount; ++i) ShowWindow(GetDlgItem(dialog_, sui::kFirstHolder + i), SW_HIDE);
-    return;
-  }
-  TakeOptionsFromQuickSet();
-  // What the shortcut itself selects is what a change is measured against.
-  for (int i = 0; i < currentShortcut_.featureCount; ++i)
-    if (DocFeatureRecord* row = currentShortcut_.features[i]) row->initialOption = row->selectedOption;
-  BuildRowControls(pageModule);
-  ShowSettingsInRows();
-  ApplyEntryLocks(isUserShortcut_);
+std::u16string CJXDocUISUITab::KeepQualityText() {
+  IJXCoreUIHelper* helper = Helper();
+  OPTITEM* item = nullptr;
+  if (!helper || GetCoreFeatureItem(helper, u"PrintQualityGroup", &item) != kCoreOk || !item || !item->pOptType ||
+      item->Sel < 0 || item->Sel >= item->pOptType->Count)
+    return u"";
+  const auto* text = static_cast<const char16_t*>(item->pOptType->pOptParam[item->Sel].pData);
+  return reinterpret_cast<uintptr_t>(text) >= 0x10000 ? u16string(text).substr(0, 255) : u16string();
+}
+
+void CJXDocUISUITab::KeepSettings() {
+  if (JXPrivateDevMode* settings = Settings()) savedSettings_ = *settings;
 }
 
 bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
@@ -265,6 +264,7 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
     SetLastError(ERROR_INVALID_DATA);
     return false;
   }
+  savedSettings_ = JXPrivateDevMode();
   if (IJXCoreUIHelper* helper = Helper())
     if (helper->GetPrinterHandle()) printer_ = helper->GetPrinterHandle();
   CacheControls(dialog);
@@ -290,13 +290,14 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
   }
   int index = int(SendMessageW(list_, LB_FINDSTRINGEXACT, WPARAM(-1),
                                reinterpret_cast<LPARAM>(Shown(currentName_).c_str())));
+  bool fromSelection = false;
   if (index < 0 && count > 0) {
     // A name no entry shows: the first entry, as if the user had chosen it.
     index = 0;
     currentName_ = Stored(ListText(0));
     isUserShortcut_ = !IsBuiltInShortcut(currentName_.c_str());
     userShortcutName_ = isUserShortcut_ ? currentName_ : u"";
-    ApplyQuickSet(currentName_);
+    fromSelection = true;
   }
   if (index >= 0) SendMessageW(list_, LB_SETCURSEL, WPARAM(index), 0);
   DisableSaveAndDelete();
@@ -306,10 +307,12 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
     UpdateDeleteButton(ListText(index).c_str());
   }
   UpdatePreviewCheckBox();
-  ShowWindow(GetDlgItem(dialog, sui::kPrintingHelp), productHelpAvailable_ ? SW_SHOW : SW_HIDE);
-  UpdatePageDimensionText();
+  SyncOtherTabs();
+  RefreshShortcutFeatures(pageModule, fromSelection);
+  // Settings that differ from the shortcut are the tree view's own.
+  if (settingsDiffer_ && engine_->currentName[0]) customSettingsName_ = engine_->currentName;
+  ShowQuickControls();
   BuildHelpTopicTable();
-  RefreshRows();
   CapturePreviewSettings();
   // Two-sided printing prints front to back.
   if (Settings()->View().U16(JXOffset::Duplex) != 1) engine_->SetPageOrder(0);
@@ -318,13 +321,29 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
 
 // ---- handlers ----
 
+// The duplex a managed policy holds stays what it was before the quick set.
+void CJXDocUISUITab::KeepManagedDuplex() {
+  JXPrivateDevMode* settings = Settings();
+  if (!settings) return;
+  DWORD managed = 0;
+  {
+    PrintPolicyHelper policies(printer_);
+    if (policies.Initialize(printer_)) policies.GetPolicyDword(u"ManagedDuplex", &managed);
+  }
+  if (IsDuplexLockedByPolicy(printer_) || managed == 101)
+    settings->View().SetU16(JXOffset::Duplex, savedSettings_.View().U16(JXOffset::Duplex));
+}
+
 void CJXDocUISUITab::SelectShortcut() {
   ForgetRememberedOptions();
   const int index = int(SendMessageW(list_, LB_GETCURSEL, 0, 0));
   if (index < 0) return;
   const u16string shown = ListText(index);
   const u16string name = Stored(shown);
+  const u16string quality = KeepQualityText();
   if (Same(name, currentName_)) return;
+  KeepSettings();
+  settingsDiffer_ = false;
   currentName_ = name;
   if (shown != customSettingsName_) {
     RemoveCustomizedSettingsEntry();
@@ -332,21 +351,46 @@ void CJXDocUISUITab::SelectShortcut() {
     if (isUserShortcut_) userShortcutName_ = name;
   }
   ApplyQuickSet(name);
-  DisableSaveAndDelete();
+  NotifyFeaturesOfSelection();
+  KeepManagedDuplex();
   OnShortcutSelected(false);
-  RefreshRows();
+  SyncOtherTabs();
+  RefreshShortcutFeatures(pageModule, !settingsDiffer_);
+  RestorePolicyValues(savedSettings_, quality);
+  if (engine_ && engine_->currentName[0]) {
+    const u16string treeName(engine_->currentName);
+    treeName.copy(currentShortcut_.name, 255);
+    currentShortcut_.name[std::min<size_t>(treeName.size(), 255)] = 0;
+  }
+  ShowQuickControls();
+  UpdateChangedState();
   InvalidateRect(GetDlgItem(dialog_, sui::kPrintedOn), nullptr, FALSE);
+  DisableSaveAndDelete();
+  ReevaluateCustomized();
+  // A custom size the server does not know goes back to the base paper.
+  if (RestoreBasePaperSize()) ApplyRow(0);
   ReevaluateCustomized();
   UpdatePageDimensionText();
+  NotifyFeaturesOfSelection();
   CapturePreviewSettings();
 }
 
 void CJXDocUISUITab::Reset() {
   ForgetRememberedOptions();
+  const u16string quality = KeepQualityText();
+  KeepSettings();
+  if (RestoreBasePaperSize()) {
+    ShowCustomized(false);
+    UpdateDeleteButton(Shown(currentName_).c_str());
+  }
   ApplyQuickSet(isUserShortcut_ && !userShortcutName_.empty() ? userShortcutName_ : currentName_);
+  NotifyFeaturesOfSelection();
+  KeepManagedDuplex();
   resetInProgress = true;
-  RefreshRows();
+  RefreshShortcutFeatures(pageModule, true);
   resetInProgress = false;
+  RestorePolicyValues(savedSettings_, quality);
+  SyncOtherTabs();
   // The shortcut's own settings are back: the page shows it as chosen.
   ShowCustomized(false);
   const int index = int(SendMessageW(list_, LB_FINDSTRINGEXACT, WPARAM(-1),
@@ -381,6 +425,17 @@ void CJXDocUISUITab::TurnPage() {
   CapturePreviewSettings();
 }
 
+// A managed duplex policy keeps two-sided printing: one-sided is refused
+// and the list shows the policy's edge again.
+void CJXDocUISUITab::OnManagedDuplexChange(HWND list) {
+  const u16string text = Text(7312, u"Policy is in place that does not allow the setting to be changed");
+  const u16string caption = Text(3889, u"For Your Information");
+  ShowMessage(nullptr, text.c_str(), caption.c_str(), MB_TASKMODAL);
+  JXPrivateDevMode* settings = Settings();
+  const uint16_t duplex = settings ? settings->View().U16(JXOffset::Duplex) : 2;
+  SendMessageW(list, CB_SETCURSEL, duplex == 3 ? 2 : 1, 0);
+}
+
 void CJXDocUISUITab::ShowHelp(HWND control) {
   if (!control) return;
   const int id = GetDlgCtrlID(control);
@@ -398,6 +453,14 @@ INT_PTR CJXDocUISUITab::OnCommand(WORD code, WORD id, HWND control) {
   if (code == LBN_SELCHANGE && id == sui::kList) {
     SelectShortcut();
     return TRUE;
+  }
+  if (code == CBN_SELCHANGE) {
+    if (control && control == managedDuplexControl_ &&
+        SendMessageW(control, CB_GETCURSEL, 0, 0) == 0) {
+      OnManagedDuplexChange(control);
+      return TRUE;
+    }
+    DisableSaveAndDelete();
   }
   if (OnRowCommand(code, id)) return TRUE;
   if (code != BN_CLICKED) return TRUE;
@@ -438,14 +501,37 @@ INT_PTR CJXDocUISUITab::OnCommand(WORD code, WORD id, HWND control) {
 
 INT_PTR CJXDocUISUITab::OnNotify(const NMHDR* header) {
   switch (header->code) {
-    case UINT(PSN_SETACTIVE):
-      if (engine_) engine_->ResetStapleForUncollatedCopies();
-      ShowSettingsInRows();
+    case UINT(PSN_SETACTIVE): {
+      if (engine_) engine_->highestPageActivated = std::max(engine_->highestPageActivated,
+                                                            engine_->GetPropertyPageIndex(9));
       UpdatePageDimensionText();
-      if (!currentName_.empty()) ReevaluateCustomized();
+      if (RestoreBasePaperSize()) {
+        ShowCustomized(false);
+        UpdateDeleteButton(Shown(currentName_).c_str());
+      }
+      if (engine_) engine_->ResetStapleForUncollatedCopies();
+      if (!currentName_.empty()) {
+        settingsModified_ = engine_ && engine_->CheckSettingsAgainstQuickSet(Settings(), currentName_.c_str());
+        RefreshShortcutFeatures(pageModule, false);
+        // Whatever another page changed stays: the rows show the settings
+        // as they are now.
+        ShowSettingsInRows();
+        const bool before = settingsModified_ || settingsDiffer_;
+        if (before && settingsDiffer_) ShowQuickControls();
+        ReevaluateCustomized();
+      }
+      // The plug-in's orientation item drives the sheet's own.
+      if (IJXCoreUIHelper* helper = Helper()) {
+        OPTITEM* oem = nullptr;
+        if (GetCoreItemByDMPubID(helper, 103, -1, &oem) == kCoreOk && oem) {
+          SelectCoreItemByDMPubID(helper, DMPUB_ORIENTATION, -1, oem->Sel);
+          helper->SetOptionByIndex(keywords_.orientation.c_str(), oem->Sel, -1, 1);
+        }
+      }
       // Another page may have changed what the staple rules allow.
       if (focusedControl_) ApplyStaplingConstraints(focusedControl_);
       return FALSE;
+    }
     case UINT(PSN_KILLACTIVE):
       if (engine_ && !customized_) engine_->CaptureSettingsAsActivePreset(Settings());
       return FALSE;

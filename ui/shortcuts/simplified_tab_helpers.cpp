@@ -197,3 +197,65 @@ void CJXDocUISUITab::BuildHelpTopicTable() {
       {sui::kBanner, u""},
   };
 }
+
+namespace {
+
+// Settings fields a managed policy holds.
+constexpr size_t kColorMode = 60;        // 16-bit: 1 monochrome
+constexpr size_t kGrayscaleFlag = 184;
+constexpr size_t kGrayscaleValue = 244;  // 3 on
+constexpr size_t kJobAuthentication = 3028;
+constexpr size_t kPinMode = 3032;
+constexpr size_t kEconomodeValue = 4228;  // 3 on
+
+}  // namespace
+
+void CJXDocUISUITab::RestorePolicyValues(const JXPrivateDevMode& saved, const u16string& qualityText) {
+  JXPrivateDevMode* settings = Settings();
+  if (!engine_ || !settings) return;
+  const ManagedPolicyState& policy = engine_->managedPolicies();
+  JXBlock s = settings->View();
+  const JXConstBlock old = saved.View();
+  IJXCoreUIHelper* helper = Helper();
+  const bool postScript = s.U32(JXOffset::PdlType) == PDL_PS;
+  auto copy32 = [&](size_t offset) { s.SetU32(offset, old.U32(offset)); };
+  if (policy.duplexApplied) s.SetU16(JXOffset::Duplex, old.U16(JXOffset::Duplex));
+  if (policy.grayscaleApplied || policy.colorProhibited || IsColorDisabledForThisComputer()) {
+    copy32(kGrayscaleFlag);
+    s.SetU16(kColorMode, 1);
+  }
+  if (policy.economodeApplied) {
+    copy32(kEconomodeValue);
+    if (helper)
+      helper->SetOptionByIndex(postScript ? u"JCLEconomode" : u"Economode", old.U32(kEconomodeValue) == 3 ? 1 : 0,
+                               -1, 1);
+  }
+  if (policy.grayscaleApplied) {
+    copy32(kGrayscaleValue);
+    if (helper)
+      helper->SetOptionByIndex(postScript ? u"JCLJXPrintInGrayScale" : u"JXPrintInGrayScale",
+                               old.U32(kGrayscaleValue) == 3 ? 1 : 0, -1, 1);
+  }
+  if (policy.privatePrintApplied)
+    for (size_t offset : {size_t(JXOffset::JobRetentionMode), kJobAuthentication, kPinMode}) copy32(offset);
+  const bool quality = policy.qacApplied || engine_->paperQuality.printQualityPolicyForced ||
+                       (policy.qacLocked && policy.qacLocked103);
+  if (quality && helper && !qualityText.empty()) {
+    OPTITEM* item = nullptr;
+    if (GetCoreFeatureItem(helper, u"PrintQualityGroup", &item) == kCoreOk && item)
+      SelectOptItemParamByName(helper, item, qualityText.c_str(), 1);
+  }
+}
+
+void CJXDocUISUITab::SyncOtherTabs() {
+  if (SimplifiedRowTabHooks().refreshPaperQuality) SimplifiedRowTabHooks().refreshPaperQuality(context_);
+}
+
+void CJXDocUISUITab::ShowQuickControls() {
+  for (int id : {sui::kScalingLabel, sui::kScalingEdit, sui::kScalingSpin})
+    ShowWindow(GetDlgItem(dialog_, id), scalingShown_ ? SW_SHOW : SW_HIDE);
+  for (int id : {sui::kCopiesLabel, sui::kCopiesEdit, sui::kCopiesSpin})
+    ShowWindow(GetDlgItem(dialog_, id), copiesShown_ ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(dialog_, sui::kPrintingHelp), productHelpAvailable_ ? SW_SHOW : SW_HIDE);
+  UpdatePageDimensionText();
+}

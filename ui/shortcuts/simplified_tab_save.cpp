@@ -291,6 +291,11 @@ void CJXDocUISUITab::DeleteSelected() {
   DeleteShortcutFromPool(printer_, restrictedUser_ != 0, name.c_str());
   if (engine_) engine_->DeleteQuickSetByName(name.c_str());
   EraseEntry(index);
+  ShowQuickControls();
+  if (!restrictedUser_) {
+    KeepSettings();
+    KeepManagedDuplex();
+  }
   DisableSaveAndDelete();
   const int count = int(SendMessageW(list_, LB_GETCOUNT, 0, 0));
   if (count <= 0) return;
@@ -301,7 +306,13 @@ void CJXDocUISUITab::DeleteSelected() {
   userShortcutName_ = isUserShortcut_ ? currentName_ : u"";
   ApplyQuickSet(currentName_);
   SetFocus(list_);
+  NotifyFeaturesOfSelection();
   DisableSaveAndDelete();
+  UpdateDeleteButton(ListText(next).c_str());
+  OnShortcutSelected(false);
+  RefreshShortcutFeatures(pageModule, true);
   ReevaluateCustomized();
   UpdatePageDimensionText();
+  InvalidateRect(GetDlgItem(dialog_, sui::kPrintedOn), nullptr, FALSE);
+  CapturePreviewSettings();
 }

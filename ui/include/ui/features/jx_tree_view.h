@@ -91,6 +91,9 @@ struct ManagedPolicyState {
   // The managed duplex policy locks two-sided printing, and the short-edge
   // binding with it.
   int32_t duplexLocked = 0, bindingLocked = 0;
+  // The economode, grayscale and private-print policies were in force when
+  // last applied (the policy store answered for them).
+  int32_t economodeApplied = 0, grayscaleApplied = 0, privatePrintApplied = 0;
 };
 
 // Where a model setting came from.
@@ -632,6 +635,10 @@ class CJXTreeView : public CJXUtility {
   // One-sided printing imposed over the settings and the tree.
   void ForceSimplexPrinting();
   const ManagedPolicyState& managedPolicies() const { return policies_; }
+  // While set, a one-sided choice of the shortcut rows leaves the
+  // minimize-margins choice alone; the rows clear it for the built-in
+  // shortcut of a PCL 3 model.
+  int32_t marginDefault = 0;
 
   // ---- finishing: codes, availability maps, remapping and resets ----
   // The options a finishing kind offers (keyword to 1; absent or 0 hides).

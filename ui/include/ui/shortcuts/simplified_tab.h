@@ -34,6 +34,8 @@ struct SimplifiedRowHooks {
   DWORD (*paperSizeAt)(int optionIndex, PageContext* context) = nullptr;
   // The Finishing tab's poster flag (a poster option was chosen or cleared).
   void (*setPosterFlag)(PageContext* context, bool on) = nullptr;
+  // The Paper/Quality page lists the media types of the settings again.
+  void (*refreshPaperQuality)(PageContext* context) = nullptr;
 };
 // The hooks in force (defaults: the tabs of the page context).
 SimplifiedRowHooks& SimplifiedRowTabHooks();
@@ -182,6 +184,18 @@ class CJXDocUISUITab : public CJXTabPage {
   // ---- page helpers ----
   void UpdatePageDimensionText();
   void UpdatePreviewCheckBox();
+  // A custom paper size that is no form of the server goes back to the base
+  // shortcut's paper; 1 when the paper was set back.
+  int RestoreBasePaperSize();
+  // The values the managed policies hold (and this computer's grayscale)
+  // are copied back from the settings saved before a quick set was applied;
+  // the print-quality group kept by its text returns under a quality policy.
+  void RestorePolicyValues(const JXPrivateDevMode& saved, const std::u16string& qualityText);
+  // The other pages take up the settings a shortcut changed.
+  void SyncOtherTabs();
+  // The fixed Scaling and Copies fields and the Printing Help button as the
+  // rows use them, and the page-dimension text.
+  void ShowQuickControls();
   // The printer's paper of that id, by the name the printer lists (at most
   // 255 characters); empty when the printer does not list it.
   std::u16string GetPaperNameById(int16_t paperId) const;
@@ -250,9 +264,11 @@ class CJXDocUISUITab : public CJXTabPage {
   // Run by the page builder before the page exists (the context binds the
   // engine and the helper XML when the page was not bound).
   void MatchCurrentShortcut(PageContext* context = nullptr);
-  // The selected entry's definition as rows: loaded, given the quick set's
-  // options, built, showing the settings, locked; none when it cannot be read.
-  void RefreshRows();
+  // Rebuilds the rows of the selected entry's definition. From a selection
+  // each row of a built-in or administrator shortcut is applied to the
+  // settings; otherwise the rows are compared with the settings (a
+  // difference sets settingsDiffer). No row stays when no definition loads.
+  void RefreshShortcutFeatures(HINSTANCE instance, bool fromSelection);
   // A command from a row's control; true when it was one.
   bool OnRowCommand(WORD code, WORD id);
   int TakeOptionsFromQuickSet();
@@ -338,6 +354,7 @@ class CJXDocUISUITab : public CJXTabPage {
   void SetControlsReady(bool ready) { controlsReady_ = ready; }
   bool settingsDiffer() const { return settingsDiffer_; }
   bool settingsModified() const { return settingsModified_; }
+  const std::u16string& customSettingsName() const { return customSettingsName_; }
   int32_t rememberedOption(int slot) const { return slot >= 0 && slot < 13 ? rememberedOptions_[slot] : 100; }
   // Row-change mark: the user changed the row being applied.
   bool rowChangedByUser = false;
@@ -369,6 +386,13 @@ class CJXDocUISUITab : public CJXTabPage {
 
  private:
   bool Start(HWND dialog, PageContext* context);
+  // The print-quality group's text when the quality controls show it (kept
+  // across a quick set), and the settings before the quick set.
+  std::u16string KeepQualityText();
+  void KeepSettings();
+  void OnManagedDuplexChange(HWND list);
+  void KeepManagedDuplex();
+  void ApplyRows();
   void BindContext(PageContext* context);
   INT_PTR OnCommand(WORD code, WORD id, HWND control);
   INT_PTR OnNotify(const NMHDR* header);
@@ -424,6 +448,8 @@ class CJXDocUISUITab : public CJXTabPage {
   char16_t enteredName_[256] = {};
   ShortcutRecord saveRecord_{};
   PresetDefinition currentShortcut_{};
+  // The settings as they were before the last quick set was applied.
+  JXPrivateDevMode savedSettings_;
   int32_t rememberedOptions_[13] = {};
   int32_t nextControlId_ = sui::kFirstRowControl;
   int32_t controlIdEnd_ = sui::kFirstRowControl;
