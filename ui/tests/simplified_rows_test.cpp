@@ -5,6 +5,7 @@
 // administrator's locks and the help-id table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -30,6 +31,7 @@
 #include "win32/commctrl.h"
 #include "win32/oleauto.h"
 #include "win32/prsht.h"
+#include "win32/registry.h"
 #include "win32/unidrv_ui.h"
 #include "win32/windows.h"
 
@@ -831,8 +833,9 @@ TEST_F(SimplifiedRows, RowsShowPosterAutoFitAndCollateFromTheirSources) {
 TEST_F(SimplifiedRows, PosterOptionRowSetsThePosterAndItsFlag) {
   Open();
   SimplifiedRowTabHooks().setPosterFlag = &RecordPosterFlag;
-  g_posterFlags.clear();
   Pick(kColour);
+  // Choosing the shortcut applied its row ("Off"): the flag counts from here.
+  g_posterFlags.clear();
   S().SetU16(f::kDuplex, 2);
   S().SetI32(f::kScaling, 80);
   Choose(u"JXPosterPrintingOptionSUI", u"Poster 2 x 2");
@@ -1081,6 +1084,135 @@ TEST_F(SimplifiedRows, SheetIsToldWhetherThePageChanged) {
   SendMessageW(GetDlgItem(dialog_, sui::kShowPreview), BM_SETCHECK, BST_CHECKED, 0);
   tab_->UpdateChangedState();
   EXPECT_EQ(g_sheetMessages.back(), UINT(PSM_CHANGED));
+}
+
+
+// ---- values the managed policies hold ----
+
+TEST_F(SimplifiedRows, PolicyValuesComeBackAfterAQuickSet) {
+  constexpr size_t kGrayValue = 244, kEconomode = 4228, kAuthentication = 3028, kPinMode = 3032;
+  const std::vector<size_t> fields = {f::kDuplex, f::kGray, kGrayValue, kEconomode, JXOffset::JobRetentionMode,
+                                      kAuthentication, kPinMode};
+  struct Case {
+    const char* what;
+    const DWORD* policy;  // null: none
+    std::vector<size_t> restored;
+    bool monochrome;
+    bool colourOffHere;
+  };
+  static constexpr DWORD kDuplexPolicy = ManagedDuplex, kGrayPolicy = ManagedGrayscale,
+                         kEconomodePolicy = ManagedEconomode, kPrivatePolicy = ManagedPrivatePrint;
+  const Case cases[] = {
+      {"no policy", nullptr, {}, false, false},
+      {"duplex", &kDuplexPolicy, {f::kDuplex}, false, false},
+      {"grayscale", &kGrayPolicy, {f::kGray, kGrayValue}, true, false},
+      {"economode", &kEconomodePolicy, {kEconomode}, false, false},
+      {"private printing", &kPrivatePolicy, {JXOffset::JobRetentionMode, kAuthentication, kPinMode}, false, false},
+      {"this computer prints in grayscale", nullptr, {f::kGray}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (DWORD number : {ManagedDuplex, ManagedGrayscale, ManagedEconomode, ManagedPrivatePrint})
+      DeletePrinterDataW(printer_, const_cast<LPWSTR>(ManagedPolicyName(number)));
+    SetDword(u"QuesUpdateNow", 1);
+    if (c.policy) SetDword(ManagedPolicyName(*c.policy), 1);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Morvane-Tessaly\\JX Print Settings\\127.0.0.1", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    DWORD colour = c.colourOffHere ? 0 : 1;
+    RegSetValueExW(key, u"Color", 0, REG_DWORD, reinterpret_cast<BYTE*>(&colour), 4);
+    RegCloseKey(key);
+    Open([](SimplifiedRows& t) { t.engine_->ApplyManagedPolicies(); });
+    // The settings before the quick set, and what the quick set left.
+    JXPrivateDevMode saved = block_;
+    JXBlock before = saved.View();
+    before.SetU16(f::kDuplex, 3);
+    for (size_t field : {f::kGray, kAuthentication}) before.SetU32(field, 1);
+    for (size_t field : {kGrayValue, kEconomode}) before.SetU32(field, 3);
+    before.SetU32(JXOffset::JobRetentionMode, 2);
+    before.SetU32(kPinMode, 1234);
+    S().SetU16(f::kDuplex, 1);
+    for (size_t field : {f::kGray, kAuthentication, kPinMode, size_t(JXOffset::JobRetentionMode)}) S().SetU32(field, 0);
+    for (size_t field : {kGrayValue, kEconomode}) S().SetU32(field, 2);
+    S().SetU16(f::kColor, 2);
+    tab_->RestorePolicyValues(saved, u"");
+    for (size_t field : fields) {
+      const bool restored = std::find(c.restored.begin(), c.restored.end(), field) != c.restored.end();
+      const uint32_t want = field == f::kDuplex ? before.U16(field) : before.U32(field);
+      const uint32_t got = field == f::kDuplex ? S().U16(field) : S().U32(field);
+      EXPECT_EQ(got == want, restored) << "field " << field;
+    }
+    EXPECT_EQ(S().U16(f::kColor), c.monochrome ? 1 : 2);
+    if (c.policy == &kGrayPolicy) EXPECT_EQ(sheet_->Selected("JXPrintInGrayScale"), "TRUE");
+  }
+  for (DWORD number : {ManagedDuplex, ManagedGrayscale, ManagedEconomode, ManagedPrivatePrint})
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(ManagedPolicyName(number)));
+}
+
+TEST_F(SimplifiedRows, ManagedDuplexRefusesOneSidedPrinting) {
+  SetDword(u"QuesUpdateNow", 1);
+  SetDword(ManagedPolicyName(ManagedDuplex), 1);
+  Open([](SimplifiedRows& t) { t.engine_->ApplyManagedPolicies(); });
+  HWND duplex = RowControl(u"Duplex");
+  ASSERT_NE(duplex, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(duplex)) << "the policy holds the row";
+  ASSERT_EQ(S().U16(f::kDuplex), 2);
+  platform::ClearMessageBoxes();
+  SendMessageW(duplex, CB_SETCURSEL, 0, 0);
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(duplex), CBN_SELCHANGE), reinterpret_cast<LPARAM>(duplex));
+  const std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Policy is in place that does not allow the setting to be changed");
+  EXPECT_EQ(boxes[0].caption, u"For Your Information");
+  EXPECT_EQ(boxes[0].type & MB_TASKMODAL, UINT(MB_TASKMODAL));
+  EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 1) << "back on the long edge";
+  EXPECT_EQ(S().U16(f::kDuplex), 2);
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(ManagedPolicyName(ManagedDuplex)));
+}
+
+TEST_F(SimplifiedRows, PosterClearsTheMarginFlags) {
+  Open();
+  Pick(kLayout);
+  engine_->paperQuality.marginFlags[0] = engine_->paperQuality.marginFlags[1] = 1;
+  Choose(u"PosterPrinting", u"P2x2");
+  EXPECT_EQ(engine_->paperQuality.marginFlags[0], 0);
+  EXPECT_EQ(engine_->paperQuality.marginFlags[1], 0);
+}
+
+TEST_F(SimplifiedRows, ActivationComparesTheRowsWithTheSettings) {
+  Open();
+  ASSERT_EQ(tab_->currentName(), kEveryday);
+  EXPECT_FALSE(tab_->settingsDiffer());
+  // Another page chose a media type the shortcut's row does not select.
+  sheet_->Select("MediaType", "Bond");
+  NMHDR header{};
+  header.hwndFrom = sheetWindow_;
+  header.code = UINT(PSN_SETACTIVE);
+  SendMessageW(dialog_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  EXPECT_TRUE(tab_->settingsDiffer());
+  EXPECT_EQ(sheet_->Selected("MediaType"), "Bond") << "the other page's choice stays";
+  EXPECT_EQ(Selected(RowControl(u"MediaType")), u"Bond");
+}
+
+TEST_F(SimplifiedRows, BuiltInDefaultsOfAPcl3ModelTakeTheMarginsDefaultBack) {
+  struct Case {
+    const char16_t* shortcut;
+    DWORD pdl;
+    int32_t flag;
+  };
+  const Case cases[] = {{u"Factory Defaults", PDL_PCL3, 0}, {u"Factory Defaults", PDL_PCL6, 1},
+                        {u"General Everyday Printing", PDL_PCL3, 1}};
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.shortcut) + " " + std::to_string(c.pdl));
+    Pick(c.shortcut);
+    S().SetU32(JXOffset::PdlType, c.pdl);
+    engine_->marginDefault = 1;
+    tab_->ApplyRow(0);
+    EXPECT_EQ(engine_->marginDefault, c.flag);
+  }
+  S().SetU32(JXOffset::PdlType, PDL_PCL6);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "foundation/driver_files.h"
+#include "foundation/core_ui_helper.h"
 #include "foundation/jx_common.h"
+#include "foundation/xml_parser_base.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -26,12 +28,14 @@
 #include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "ui/shortcuts/simplified_tab.h"
+#include "win32/compstui.h"
 #include "win32/gdi.h"
 #include "win32/winsock.h"
 #include "win32/prsht.h"
 #include "win32/registry.h"
 #include "win32/system.h"
 #include "win32/windows.h"
+#include "win32/xml.h"
 
 namespace {
 
@@ -798,6 +802,71 @@ TEST_F(SimplifiedTab, ColourSettingOfThisComputersAddress) {
   RegSetValueExW(key, u"Color", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
   EXPECT_FALSE(IsColorDisabledForThisComputer());
   RegCloseKey(key);
+}
+
+
+// ---- restores and the customised entry ----
+
+TEST_F(SimplifiedTab, ACustomSizeTheServerDoesNotKnowGoesBackToTheBasePaper) {
+  Open();
+  engine_->SaveQuickSet(nullptr, u"Custom Paper", nullptr, nullptr, &block_, 0);
+  StoreShortcut(printer_, kCustomShortcutPoolKey, u"Custom Paper", kEveryday, 351);
+  Open();
+  Pick(u"Custom Paper");
+  PresetNode* base = engine_->FindQuickSet(kEveryday.c_str());
+  PresetNode* mine = engine_->FindQuickSet(u"Custom Paper");
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(mine, nullptr);
+  auto set = [&](PresetNode* node, const char16_t* option) {
+    if (!CPreSets::SetPresetFeatureOption(node->features, u"PaperSize", option))
+      engine_->AddPresetFeature(&node->features, u"PaperSize", option);
+  };
+  auto option = [](const PresetNode* node) {
+    for (const PresetFeature* f = node->features; f; f = f->next)
+      if (u16string(f->feature) == u"PaperSize") return u16string(f->option);
+    return u16string();
+  };
+  set(base, u"A4");
+  struct Case {
+    const char16_t* paper;  // the shortcut's quick set
+    int restored;
+    const char16_t* after;
+    LONG selection;
+  };
+  const Case cases[] = {
+      {u"LETTER", 0, u"LETTER", 0},          // what the sheet has
+      {u"A4", 0, u"A4", 0},                  // no custom size
+      {u"CUSTOMSIZE", 1, u"A4", 1},          // no form of the server: the base's paper
+  };
+  OPTITEM* form = nullptr;
+  ASSERT_EQ(GetCoreItemByDMPubID(helper_.get(), DMPUB_FORMNAME, -1, &form), 0);
+  ASSERT_NE(form, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.paper));
+    sheet_->Select("PaperSize", "LETTER");
+    set(mine, c.paper);
+    EXPECT_EQ(tab_->RestoreBasePaperSize(), c.restored);
+    EXPECT_EQ(option(mine), c.after);
+    EXPECT_EQ(form->Sel, c.selection);
+  }
+}
+
+TEST_F(SimplifiedTab, CustomisedEntryShowsTheRowsOfTheFirstShortcut) {
+  Open();
+  const u16string custom = tab_->customSettingsName();
+  EXPECT_EQ(custom, u"Customized Settings");
+  SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(custom.c_str()));
+  SendMessageW(list_, LB_SETCURSEL, WPARAM(Index(custom)), 0);
+  IXMLDOMNode* element = tab_->FindSelectedPresetElement();
+  ASSERT_NE(element, nullptr);
+  char16_t* name = nullptr;
+  ASSERT_TRUE(XMLParserBase::GetAttributeText(element, u"name", &name));
+  EXPECT_EQ(u16string(name), kEveryday);
+  delete[] name;
+  element->Release();
+  // Choosing a shortcut takes the entry out of the list.
+  Pick(kTwoSided);
+  EXPECT_EQ(Index(custom), -1);
 }
 
 }  // namespace
