@@ -452,6 +452,7 @@ void CJXDocUISUITab::ShowHelp(HWND control) {
 INT_PTR CJXDocUISUITab::OnCommand(WORD code, WORD id, HWND control) {
   if (code == LBN_SELCHANGE && id == sui::kList) {
     SelectShortcut();
+    NotifyFeaturesOfChange(true, id);
     return TRUE;
   }
   if (code == CBN_SELCHANGE) {
@@ -462,7 +463,10 @@ INT_PTR CJXDocUISUITab::OnCommand(WORD code, WORD id, HWND control) {
     }
     DisableSaveAndDelete();
   }
-  if (OnRowCommand(code, id)) return TRUE;
+  if (OnRowCommand(code, id)) {
+    if (code == CBN_SELCHANGE) NotifyFeaturesOfChange(false, id);
+    return TRUE;
+  }
   if (code != BN_CLICKED) return TRUE;
   switch (id) {
     case sui::kHelp: {

@@ -304,3 +304,31 @@ void CJXDocUISUITab::NotifyFeaturesOfSelection() {
   for (Feature* feature : engine_->treeFeatures())
     if (feature) feature->HandleNotification(&notification);
 }
+
+void CJXDocUISUITab::NotifyFeaturesOfChange(bool fromList, int32_t controlId) {
+  if (!engine_) return;
+  const DocFeatureRecord* duplex = FindFeatureEntry(u"Duplex");
+  const bool duplexList = !fromList && duplex && duplex->controlKind == 0 && duplex->controlId == controlId;
+  NOTIFICATION notification;
+  notification.treeView = engine_;
+  notification.message = WM_COMMAND;
+  notification.wParam = fromList ? 1001 : 1;
+  notification.controlId = controlId;
+  notification.controlWindow = Control(controlId);
+  notification.dialogWindow = dialog_;
+  // The page order hears every change; every feature hears the duplex row's.
+  HRESULT last = S_OK;
+  for (Feature* feature : engine_->treeFeatures()) {
+    if (!feature || (!duplexList && feature->GetNameString() != u"JXPageOrder")) continue;
+    last = feature->HandleNotification(&notification);
+    if (last == E_ABORT) break;
+  }
+  if (last != E_ABORT || !duplexList) return;
+  // A feature refused two-sided printing: the row goes back to one-sided.
+  SendMessageW(Control(controlId), CB_SETCURSEL, 0, 0);
+  if (JXPrivateDevMode* settings = Settings()) settings->View().SetU16(JXOffset::Duplex, 1);
+  ApplyRow(FindFeatureRow(u"Duplex"));
+  InvalidateRect(dialog_, nullptr, TRUE);
+  UpdateChangedState();
+  ReevaluateCustomized();
+}

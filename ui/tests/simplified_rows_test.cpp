@@ -23,6 +23,7 @@
 #include "settings/preconfig/print_policy.h"
 #include "test_queue.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/features/feature.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "ui/shortcuts/simplified_rows.h"
@@ -54,6 +55,31 @@ LRESULT CALLBACK RowsSheetProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 // The Finishing tab's poster flag as the rows set it.
 std::vector<bool> g_posterFlags;
 void RecordPosterFlag(PageContext*, bool on) { g_posterFlags.push_back(on); }
+
+// A feature of the sheet's tree that records what it hears of the page.
+class ListeningFeature : public Feature {
+ public:
+  explicit ListeningFeature(const char16_t* name) : name_(name) {}
+  const char16_t* GetName() override { return name_; }
+  HRESULT OnCommand(NOTIFICATION* n) override {
+    commands.emplace_back(n->wParam, n->controlId);
+    return answer;
+  }
+  HRESULT OnSetActive(NOTIFICATION*) override {
+    ++activations;
+    return S_OK;
+  }
+  std::vector<std::pair<int32_t, int32_t>> commands;
+  int activations = 0;
+  HRESULT answer = S_OK;
+
+ private:
+  const char16_t* name_;
+};
+
+// The Paper/Quality page's refreshes the page asks for.
+std::vector<PageContext*> g_paperRefreshes;
+void RecordPaperRefresh(PageContext* context) { g_paperRefreshes.push_back(context); }
 
 class SimplifiedRows : public tovtest::QueueTest {
  public:
@@ -1215,4 +1241,44 @@ TEST_F(SimplifiedRows, BuiltInDefaultsOfAPcl3ModelTakeTheMarginsDefaultBack) {
   S().SetU32(JXOffset::PdlType, PDL_PCL6);
 }
 
+
+TEST_F(SimplifiedRows, OtherPagesTakeUpTheShortcutsSettings) {
+  SimplifiedRowTabHooks().refreshPaperQuality = &RecordPaperRefresh;
+  g_paperRefreshes.clear();
+  Open();
+  EXPECT_EQ(g_paperRefreshes.size(), 1u) << "at start-up";
+  Pick(kLayout);
+  EXPECT_EQ(g_paperRefreshes.size(), 2u);
+  Pick(kLayout);
+  EXPECT_EQ(g_paperRefreshes.size(), 2u) << "the same shortcut again changes nothing";
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(sui::kReset, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog_, sui::kReset)));
+  EXPECT_EQ(g_paperRefreshes.size(), 3u);
+  for (PageContext* context : g_paperRefreshes) EXPECT_EQ(context, &context_);
+}
+
+TEST_F(SimplifiedRows, FeaturesHearOfEachChangedList) {
+  Open();
+  ListeningFeature order(u"JXPageOrder"), other(u"JXOther");
+  engine_->treeFeatures() = {&order, &other};
+  Pick(kLayout);
+  EXPECT_EQ(order.activations, 2) << "the new settings, and again after the base paper";
+  EXPECT_EQ(order.commands, (std::vector<std::pair<int32_t, int32_t>>{{1001, sui::kList}}));
+  EXPECT_TRUE(other.commands.empty()) << "only the page order hears the list";
+  order.commands.clear();
+  HWND pages = RowControl(u"PagesPerSheet");
+  Choose(u"PagesPerSheet", ListEntries(pages).at(1));
+  EXPECT_EQ(order.commands, (std::vector<std::pair<int32_t, int32_t>>{{1, GetDlgCtrlID(pages)}}));
+  EXPECT_TRUE(other.commands.empty());
+  Choose(u"PagesPerSheet", ListEntries(pages).at(0));
+  // Every feature hears the duplex row; one that refuses puts it back on
+  // one-sided printing.
+  other.answer = E_ABORT;
+  HWND duplex = RowControl(u"Duplex");
+  Choose(u"Duplex", ListEntries(duplex).at(1));
+  ASSERT_EQ(other.commands.size(), 1u);
+  EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(S().U16(f::kDuplex), 1);
+  engine_->treeFeatures().clear();
+}
 }  // namespace

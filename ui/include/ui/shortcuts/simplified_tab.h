@@ -409,6 +409,8 @@ class CJXDocUISUITab : public CJXTabPage {
   bool DetermineRestrictedUser() const;
   void ApplyQuickSet(const std::u16string& name);
   void NotifyFeaturesOfSelection();
+  // The sheet's features hear of a changed list (the shortcut list or a row).
+  void NotifyFeaturesOfChange(bool fromList, int32_t controlId);
   std::u16string Shown(const std::u16string& name) const;
   std::u16string Stored(const std::u16string& shown) const;
   std::u16string ListText(int index) const;
