@@ -291,10 +291,6 @@ void CJXDocUISUITab::RefreshShortcutFeatures(HINSTANCE instance, bool fromSelect
   }
 }
 
-void CJXDocUISUITab::ApplyRows() {
-  for (int i = 0; currentShortcut_.features && i < currentShortcut_.featureCount; ++i) ApplyRow(i);
-}
-
 void CJXDocUISUITab::NotifyFeaturesOfSelection() {
   if (!engine_) return;
   NOTIFICATION notification;

@@ -392,7 +392,6 @@ class CJXDocUISUITab : public CJXTabPage {
   void KeepSettings();
   void OnManagedDuplexChange(HWND list);
   void KeepManagedDuplex();
-  void ApplyRows();
   void BindContext(PageContext* context);
   INT_PTR OnCommand(WORD code, WORD id, HWND control);
   INT_PTR OnNotify(const NMHDR* header);
