@@ -147,6 +147,8 @@ struct Installer : ::testing::Test {
     helper.options[u"JXFontInstaller"] = u"TRUE";
     ui.treeView().SetCoreHelper(&helper);
     ui.treeView().SetResourceModule(strings);
+    // The PDL type the device sheet has cached in the tree view.
+    ui.treeView().SetKnownPdlType(2);
     params.cbSize = sizeof params;
     params.hPrinter = printer;
     params.dwFlags = FG_CANCHANGE;
