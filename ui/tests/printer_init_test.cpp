@@ -15,6 +15,7 @@
 #include "settings/preconfig/dmc_store.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/queue_init.h"
+#include "ui/features/jx_xml_parser.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -258,6 +259,73 @@ TEST(PrinterInitSwitches, LegacyInitIsOffUnlessANonZeroDword) {
   RegSetValueExW(key, u"LegacyInit", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4);
   EXPECT_FALSE(IsLegacyInitOff());
   RegCloseKey(key);
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet's helper whose standard media-type item shows two entries, each
+// the display name of a "MediaType" option.
+class MediaTypeItemHelper : public tovuitest::Options {
+ public:
+  MediaTypeItemHelper() {
+    for (int i = 0; i < 2; ++i) {
+      params_[i].cbSize = sizeof(OPTPARAM);
+      params_[i].pData = names_[i].data();
+    }
+    type_.Count = 2;
+    type_.pOptParam = params_;
+    item_.pOptType = &type_;
+  }
+  int GetFeatureItem(JXFeatureArg feature, _OPTITEM** item, int32_t, uint32_t) override {
+    if (feature != FeatureIdArg(DMPUB_MEDIATYPE) && !IsMediaType(feature)) return kCoreFailed;
+    *item = &item_;
+    return kCoreOk;
+  }
+  int GetOption(JXFeatureArg feature, char16_t** option, int32_t occurrence, uint32_t mode) override {
+    if (reinterpret_cast<uintptr_t>(feature) < 0x10000) return kCoreFailed;
+    if (IsMediaType(feature)) options[u"MediaType"] = keywords_[size_t(item_.Sel)];
+    return Options::GetOption(feature, option, occurrence, mode);
+  }
+  int ApplyOptItemSelection(_OPTITEM*, int32_t, uint32_t) override { return kCoreOk; }
+  void Show(LONG entry) { item_.Sel = entry; }
+
+ private:
+  static bool IsMediaType(JXFeatureArg feature) {
+    return reinterpret_cast<uintptr_t>(feature) >= 0x10000 && std::u16string(feature) == u"MediaType";
+  }
+  std::u16string names_[2] = {u"Plain", u"Glossy Photo"};
+  std::u16string keywords_[2] = {u"PLAIN", u"GLOSSY"};
+  OPTPARAM params_[2] = {};
+  OPTTYPE type_ = {};
+  OPTITEM item_ = {};
+};
+
+// The document sheet hands the administrator's quality and the media type
+// it shows to the import rules of the helper XML.
+TEST_F(PrinterInit, TheImportRulesReadTheAdministratorsQualityAndTheShownMediaType) {
+  MediaTypeItemHelper helper;
+  helper.printer = printer_;
+  helper.Show(1);
+  CJXPrintUI ui;
+  ui.treeView().SetCoreHelper(&helper);
+  SetDword(printer_, u"QuesPrnEventInitPostInstall", 1);
+  SetPrinterDataExW(printer_, u"DMCDriverData\\Printing\\DevModeItems", u"PrintQuality", REG_SZ,
+                    reinterpret_cast<BYTE*>(const_cast<char16_t*>(u"Best")), 10);
+  CJXXmlParser* parser = ui.GetXmlParser();
+  ASSERT_NE(parser, nullptr);
+  parser->loaded = 1;
+  EXPECT_EQ(ui.ApplyDMCSettingsToSheet(1), 1);
+  EXPECT_EQ(parser->printQualityImportValue, u"Best");
+  EXPECT_EQ(parser->mediaTypeValue, u"GLOSSY");
+  // Without the administrator's quality the rules are not run, and the
+  // texts stay.
+  helper.Show(0);
+  DeletePrinterDataExW(printer_, u"DMCDriverData\\Printing\\DevModeItems", u"PrintQuality");
+  EXPECT_EQ(ui.ApplyDMCSettingsToSheet(1), 1);
+  EXPECT_EQ(parser->mediaTypeValue, u"GLOSSY");
+  ui.treeView().SetCoreHelper(nullptr);
 }
 
 }  // namespace
