@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bidi/device_io.h"
+#include "bidi/udm_client.h"
 #include "fake_core_helper.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
@@ -218,6 +220,18 @@ class PrinterInitOnNetwork : public PrinterInit {
  protected:
   tovtest::QueueSetup Setup() const override {
     platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100);
+    // No device answers on 127.0.0.1: the reachability probe and the
+    // auto-configuration give up after a short wait.
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    for (const char16_t* path : {kUdmLibrarySettingsKey, kDeviceIoServerKey}) {
+      HKEY key = nullptr;
+      const DWORD wait = 300;
+      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+          ERROR_SUCCESS)
+        continue;
+      RegSetValueExW(key, u"MaxTimeoutMs", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wait), 4);
+      RegCloseKey(key);
+    }
     return PrinterInit::Setup().Port(u"IP_127.0.0.1");
   }
 };
