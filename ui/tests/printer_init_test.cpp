@@ -243,6 +243,12 @@ TEST_F(PrinterInitOnNetwork, DisabledAutoConfigurationIsTreatedAsAPortWithoutDev
   ASSERT_TRUE(Dword(u"BidiState", &state));
   EXPECT_TRUE(state == 1 || state == 3) << state;
   ASSERT_TRUE(Dword(u"EACStatus", &status));
+  // Nothing answered the reachability probe, so how to wake the device was
+  // not decided.
+  DWORD method = 0, methodType = 0, methodSize = 0;
+  EXPECT_NE(GetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"JXEarlyWarmUpCommand", &methodType,
+                              reinterpret_cast<BYTE*>(&method), 4, &methodSize),
+            DWORD(ERROR_SUCCESS));
   ASSERT_EQ(DeletePrinterDataW(printer_, u"BidiState"), DWORD(ERROR_SUCCESS));
   SetPhysical(u"PRINT_AUTO_CONFIG", u"Disabled");
   ASSERT_EQ(Event(PRINTER_EVENT_INITIALIZE), DWORD(ERROR_SUCCESS));
