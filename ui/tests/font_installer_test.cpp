@@ -166,6 +166,9 @@ struct Installer : ::testing::Test {
   void TearDown() override {
     platform::SetModalDialogHook({});
     platform::ui::ClearScript();
+    // The message boxes these tests expect are read from the platform's
+    // record; the next test starts without them.
+    platform::ui::ResetForTest();
     DestroyWindow(owner);
     SetUIModuleHandle(previousModule);
     FreeLibrary(strings);
