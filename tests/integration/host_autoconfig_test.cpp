@@ -36,12 +36,13 @@ class HostAutoconfig : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_EQ(Host("driver install --from " + std::string(TOV_PACKAGE_DIR)), 0);
-    ASSERT_EQ(Host("port add IP_127.0.0.1 --host 127.0.0.1"), 0);
-    ASSERT_EQ(Host("printer add Office --port IP_127.0.0.1"), 0);
-    // No IPP printer on this machine: its port is closed; no wait is long.
+    // No IPP printer on this machine: its port is closed; no wait is long,
+    // also not the one of the new queue's first look for its device.
     ASSERT_EQ(Host("reg set '" + kUdm + "' IppPort REG_DWORD " + std::to_string(tovtest::SnmpAgent::FreeUdpPort())), 0);
     ASSERT_EQ(Host("reg set '" + kUdm + "' MaxTimeoutMs REG_DWORD 300"), 0);
     ASSERT_EQ(Host("reg set '" + kDeviceIo + "' MaxTimeoutMs REG_DWORD 300"), 0);
+    ASSERT_EQ(Host("port add IP_127.0.0.1 --host 127.0.0.1"), 0);
+    ASSERT_EQ(Host("printer add Office --port IP_127.0.0.1"), 0);
   }
   void PointAt(int snmpPort) {
     ASSERT_EQ(Host("reg set '" + kDeviceIo + "' RemotePort REG_DWORD " + std::to_string(snmpPort)), 0);

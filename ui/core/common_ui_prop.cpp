@@ -225,7 +225,7 @@ bool CJXPrintUI::CommonUIPrologue(DWORD mode, POEMCUIPPARAM param) {
   preSets_.SetCoreHelper(helper);
   if (FeatureManagerFactory* factory = treeView_.GetFeatureManagerFactory()) {
     if (FeatureManager* manager = factory->GetFeatureManager(treeView_.knownPdlType())) {
-      manager->SetSettings(copy->pOEMDM);
+      manager->SetSettings(expanded ? expanded->Data() : nullptr);
       manager->SetPrinterAndModel(copy->pPrinterName, treeView_.GetModelName().GetWide());
       manager->SetHelpFile(queueInfo_.helpFile);
     }

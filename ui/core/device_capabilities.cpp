@@ -69,12 +69,18 @@ class TemporaryColorContext {
     if (!helper_) return;
     ui.treeView_.SetCommonUIParam(&param_);
     ui.treeView_.SetCoreHelper(helper_);
+    // The quick-set engine reads the same settings for the query; it gets
+    // back what it had before the helper goes, so it never keeps a helper
+    // that no longer exists.
+    previousPresetHelper_ = ui.preSets_.coreHelper();
+    ui.preSets_.SetCoreHelper(helper_);
     built_ = ready_ = true;
   }
   ~TemporaryColorContext() {
     if (!built_) return;
     ui_.treeView_.SetCommonUIParam(nullptr);
     ui_.treeView_.SetCoreHelper(nullptr);
+    if (ui_.preSets_.coreHelper() == helper_) ui_.preSets_.SetCoreHelper(previousPresetHelper_);
     delete helper_;
   }
   TemporaryColorContext(const TemporaryColorContext&) = delete;
@@ -88,6 +94,7 @@ class TemporaryColorContext {
   BYTE* expanded_ = nullptr;
   OEMCUIPPARAM param_{};
   JXOemCUICoreHelper* helper_ = nullptr;
+  IJXCoreUIHelper* previousPresetHelper_ = nullptr;
   bool built_ = false;
   bool ready_ = false;
 };

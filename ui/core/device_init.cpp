@@ -6,6 +6,7 @@
 #include <new>
 
 #include "settings/devmode/private_devmode.h"
+#include "bidi/connection_factory.h"
 #include "bidi/printer_handle_utils.h"
 #include "foundation/driver_files.h"
 #include "foundation/printer_port.h"
@@ -261,7 +262,10 @@ void CJXPrintUI::ApplyDMCAtInstall(HANDLE printer, CBIDI*) {
 int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName) {
   IJXCoreUIHelper* helper = treeView_.coreHelper();
   if (!printer || !printerName || !helper) return 0;
-  // 1: whether the device can be reached at all.
+  // 1: whether the device can be reached at all: a network or web-services
+  // device must answer the data-map client's probe; other ports count as
+  // reachable and their kind decides below.
+  const bool reachable = QPrint::IsDeviceReachable(printerName);
   PrinterPort port(printer);
   port.ClassifyPort(true);
   const int32_t kind = port.kind();
@@ -290,9 +294,7 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
     if (tempCoreHelper_ == helper) tempCoreHelper_->SetPDLType(int(pdl));
   }
   const DWORD mode = ReadAutoConfigurationMode(printer);
-  const bool reachable = !IsPortWithoutDevice(kind);
-  if (kind == PORT_KIND_PARALLEL || kind == PORT_KIND_SERIAL || kind == PORT_KIND_FILE ||
-      kind == PORT_KIND_SECURE_MONITOR || mode == 2 || mode == 3) {
+  if (IsPortWithoutDevice(kind) || mode == 2 || mode == 3) {
     // No device to ask: every device-derived value is marked unknown.
     bidi->SetStatus(kBidiNoPort);
     bidi->ResetDeviceAnswersShort();

@@ -294,7 +294,7 @@ HRESULT CJXPrintUI::FontInstallerDlgProc(HWND window, UINT, WPARAM, LPARAM lPara
     if (!FontInstallerEnabled()) return E_NOTIMPL;
     CJXFontInstaller installer;
     installer.SetResourceModule(treeView_.resourceModule());
-    installer.SetPdlType(DWORD(treeView_.coreHelper()->GetPDLType()));
+    installer.SetPdlType(DWORD(treeView_.knownPdlType()));
     auto* parameters = reinterpret_cast<OEMFONTINSTPARAM*>(lParam);
     if (parameters && parameters->dwFlags == FG_CANCHANGE && window) {
       FontInstallerContext context;

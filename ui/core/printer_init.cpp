@@ -99,6 +99,11 @@ int CJXPrintUI::ApplyDMCSettingsToSheet(int kind) {
     CJXXmlParser* parser = xmlParser_;
     char16_t quality[256] = {};
     if (parser && parser->loaded && GetDMCPrintQuality(printer, quality)) {
+      // The import rules read the administrator's quality and the media
+      // type the sheet shows.
+      parser->printQualityImportValue = quality;
+      const std::u16string media = SelectedMediaTypeKeyword(helper);
+      if (!media.empty()) parser->mediaTypeValue = media.substr(0, 254);
       parser->RunNamedEntryMacros(u"DMCInstallTime", helper);
       treeView_.ApplyDMCPrintQualityVisibility(parser);
       treeView_.ApplyDMCPrintQualitySelection(parser);

@@ -147,6 +147,8 @@ struct Installer : ::testing::Test {
     helper.options[u"JXFontInstaller"] = u"TRUE";
     ui.treeView().SetCoreHelper(&helper);
     ui.treeView().SetResourceModule(strings);
+    // The PDL type the device sheet has cached in the tree view.
+    ui.treeView().SetKnownPdlType(2);
     params.cbSize = sizeof params;
     params.hPrinter = printer;
     params.dwFlags = FG_CANCHANGE;
@@ -164,6 +166,9 @@ struct Installer : ::testing::Test {
   void TearDown() override {
     platform::SetModalDialogHook({});
     platform::ui::ClearScript();
+    // The message boxes these tests expect are read from the platform's
+    // record; the next test starts without them.
+    platform::ui::ResetForTest();
     DestroyWindow(owner);
     SetUIModuleHandle(previousModule);
     FreeLibrary(strings);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bidi/device_io.h"
+#include "bidi/udm_client.h"
 #include "fake_core_helper.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
@@ -15,6 +17,7 @@
 #include "settings/preconfig/dmc_store.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/queue_init.h"
+#include "ui/features/jx_xml_parser.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
@@ -217,6 +220,18 @@ class PrinterInitOnNetwork : public PrinterInit {
  protected:
   tovtest::QueueSetup Setup() const override {
     platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100);
+    // No device answers on 127.0.0.1: the reachability probe and the
+    // auto-configuration give up after a short wait.
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    for (const char16_t* path : {kUdmLibrarySettingsKey, kDeviceIoServerKey}) {
+      HKEY key = nullptr;
+      const DWORD wait = 300;
+      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+          ERROR_SUCCESS)
+        continue;
+      RegSetValueExW(key, u"MaxTimeoutMs", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wait), 4);
+      RegCloseKey(key);
+    }
     return PrinterInit::Setup().Port(u"IP_127.0.0.1");
   }
 };
@@ -228,6 +243,12 @@ TEST_F(PrinterInitOnNetwork, DisabledAutoConfigurationIsTreatedAsAPortWithoutDev
   ASSERT_TRUE(Dword(u"BidiState", &state));
   EXPECT_TRUE(state == 1 || state == 3) << state;
   ASSERT_TRUE(Dword(u"EACStatus", &status));
+  // Nothing answered the reachability probe, so how to wake the device was
+  // not decided.
+  DWORD method = 0, methodType = 0, methodSize = 0;
+  EXPECT_NE(GetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"JXEarlyWarmUpCommand", &methodType,
+                              reinterpret_cast<BYTE*>(&method), 4, &methodSize),
+            DWORD(ERROR_SUCCESS));
   ASSERT_EQ(DeletePrinterDataW(printer_, u"BidiState"), DWORD(ERROR_SUCCESS));
   SetPhysical(u"PRINT_AUTO_CONFIG", u"Disabled");
   ASSERT_EQ(Event(PRINTER_EVENT_INITIALIZE), DWORD(ERROR_SUCCESS));
@@ -258,6 +279,73 @@ TEST(PrinterInitSwitches, LegacyInitIsOffUnlessANonZeroDword) {
   RegSetValueExW(key, u"LegacyInit", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4);
   EXPECT_FALSE(IsLegacyInitOff());
   RegCloseKey(key);
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet's helper whose standard media-type item shows two entries, each
+// the display name of a "MediaType" option.
+class MediaTypeItemHelper : public tovuitest::Options {
+ public:
+  MediaTypeItemHelper() {
+    for (int i = 0; i < 2; ++i) {
+      params_[i].cbSize = sizeof(OPTPARAM);
+      params_[i].pData = names_[i].data();
+    }
+    type_.Count = 2;
+    type_.pOptParam = params_;
+    item_.pOptType = &type_;
+  }
+  int GetFeatureItem(JXFeatureArg feature, _OPTITEM** item, int32_t, uint32_t) override {
+    if (feature != FeatureIdArg(DMPUB_MEDIATYPE) && !IsMediaType(feature)) return kCoreFailed;
+    *item = &item_;
+    return kCoreOk;
+  }
+  int GetOption(JXFeatureArg feature, char16_t** option, int32_t occurrence, uint32_t mode) override {
+    if (reinterpret_cast<uintptr_t>(feature) < 0x10000) return kCoreFailed;
+    if (IsMediaType(feature)) options[u"MediaType"] = keywords_[size_t(item_.Sel)];
+    return Options::GetOption(feature, option, occurrence, mode);
+  }
+  int ApplyOptItemSelection(_OPTITEM*, int32_t, uint32_t) override { return kCoreOk; }
+  void Show(LONG entry) { item_.Sel = entry; }
+
+ private:
+  static bool IsMediaType(JXFeatureArg feature) {
+    return reinterpret_cast<uintptr_t>(feature) >= 0x10000 && std::u16string(feature) == u"MediaType";
+  }
+  std::u16string names_[2] = {u"Plain", u"Glossy Photo"};
+  std::u16string keywords_[2] = {u"PLAIN", u"GLOSSY"};
+  OPTPARAM params_[2] = {};
+  OPTTYPE type_ = {};
+  OPTITEM item_ = {};
+};
+
+// The document sheet hands the administrator's quality and the media type
+// it shows to the import rules of the helper XML.
+TEST_F(PrinterInit, TheImportRulesReadTheAdministratorsQualityAndTheShownMediaType) {
+  MediaTypeItemHelper helper;
+  helper.printer = printer_;
+  helper.Show(1);
+  CJXPrintUI ui;
+  ui.treeView().SetCoreHelper(&helper);
+  SetDword(printer_, u"QuesPrnEventInitPostInstall", 1);
+  SetPrinterDataExW(printer_, u"DMCDriverData\\Printing\\DevModeItems", u"PrintQuality", REG_SZ,
+                    reinterpret_cast<BYTE*>(const_cast<char16_t*>(u"Best")), 10);
+  CJXXmlParser* parser = ui.GetXmlParser();
+  ASSERT_NE(parser, nullptr);
+  parser->loaded = 1;
+  EXPECT_EQ(ui.ApplyDMCSettingsToSheet(1), 1);
+  EXPECT_EQ(parser->printQualityImportValue, u"Best");
+  EXPECT_EQ(parser->mediaTypeValue, u"GLOSSY");
+  // Without the administrator's quality the rules are not run, and the
+  // texts stay.
+  helper.Show(0);
+  DeletePrinterDataExW(printer_, u"DMCDriverData\\Printing\\DevModeItems", u"PrintQuality");
+  EXPECT_EQ(ui.ApplyDMCSettingsToSheet(1), 1);
+  EXPECT_EQ(parser->mediaTypeValue, u"GLOSSY");
+  ui.treeView().SetCoreHelper(nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "settings/devmode/devmode_zlib.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/queue_init.h"
+#include "fake_core_helper.h"
 #include "queue_fixture.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -375,6 +376,36 @@ TEST(QueueInitTexts, SerialNumbersEventNamesAndIdentifiers) {
   EXPECT_FALSE(IsDeletableRestrictedUserTree(u""));
   EXPECT_FALSE(IsDeletableRestrictedUserTree(u"..\\x"));
   EXPECT_TRUE(IsDeletableRestrictedUserTree(u"6b29fc40-ca47-1067-b31d-00dd010662da"));
+}
+
+}  // namespace
+
+namespace {
+
+// A colour query without a sheet builds its own context over the caller's
+// settings; the quick-set engine reads them through that context and gets
+// its own helper back when the query ends, never one that was deleted.
+TEST_F(QueueInit, AColourQueryLendsItsContextToTheQuickSetEngineOnlyWhileItRuns) {
+  DWORD needed = 0;
+  GetPrinterW(printer_, 8, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer_, 8, info.data(), needed, &needed));
+  DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_8W*>(info.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  BYTE* area = reinterpret_cast<BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra - kJXStoredSize;
+  tovuitest::Options own;
+  CJXPrintUI ui;
+  ui.preSets().SetCoreHelper(&own);
+  OEMUIPROCS procs{};
+  OEMUIOBJ object{sizeof(OEMUIOBJ), &procs};
+  DWORD result = 1;
+  std::u16string device = queue_.name();
+  EXPECT_EQ(ui.DeviceCapabilities(&object, printer_, device.data(), DC_COLORDEVICE, nullptr, dm, area, 1, &result),
+            S_OK);
+  EXPECT_EQ(ui.preSets().coreHelper(), &own);
+  EXPECT_EQ(ui.treeView().coreHelper(), nullptr);
+  EXPECT_EQ(ui.treeView().commonUIParam(), nullptr);
+  ui.preSets().SetCoreHelper(nullptr);
 }
 
 }  // namespace

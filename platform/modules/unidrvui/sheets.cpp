@@ -159,9 +159,11 @@ LONG CALLBACK PluginSheetThunk(PPROPSHEETUI_INFO info, LPARAM lParam) {
   }
 }
 
-// The font installer: a dialog of the core whose messages the plug-in's
-// FontInstallerDlgProc answers; it learns at WM_INITDIALOG whether it may
-// change the printer's fonts.
+// The font installer: a frame dialog of the core, owner of whatever the
+// plug-in's FontInstallerDlgProc shows. The plug-in is called once, at
+// WM_INITDIALOG, with the parameter record that says whether it may change
+// the printer's fonts; it runs its own dialog to the end inside that call.
+// No later message reaches it: a plug-in may read any lParam as that record.
 constexpr WORD kFontInstallerItem = 2;
 
 struct alignas(4) DialogTemplate {
@@ -178,15 +180,13 @@ struct FontInstaller {
 INT_PTR CALLBACK FontInstallerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   try {
     if (msg == WM_INITDIALOG) {
-      SetWindowLongPtrW(dlg, DWLP_USER, lp);
       auto* f = reinterpret_cast<FontInstaller*>(lp);
       HRESULT hr = f->sheet->core->ui()->FontInstallerDlgProc(dlg, msg, wp, reinterpret_cast<LPARAM>(&f->param));
-      if (hr == E_NOTIMPL) EndDialog(dlg, IDCANCEL);  // the plug-in installs no fonts
-      return SUCCEEDED(hr);
+      // E_NOTIMPL: the plug-in installs no fonts.
+      EndDialog(dlg, hr == S_OK ? IDOK : IDCANCEL);
+      return TRUE;
     }
-    auto* f = reinterpret_cast<FontInstaller*>(GetWindowLongPtrW(dlg, DWLP_USER));
-    if (!f) return FALSE;
-    return f->sheet->core->ui()->FontInstallerDlgProc(dlg, msg, wp, lp) == S_OK;
+    return FALSE;
   } catch (...) {
     return FALSE;
   }

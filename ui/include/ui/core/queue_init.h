@@ -78,3 +78,7 @@ void EnsureMediaTables(HANDLE printer, const char16_t* printerName);
 // default "TOVUI.DLL"); true when the old one was read.
 bool GetUIModuleVersions(const BYTE* upgradeInfo, HANDLE printer, std::u16string& oldVersion,
                          std::u16string& newVersion);
+
+// The "MediaType" option keyword of the entry the standard media-type item
+// (DMPUB 12) shows, at most 255 characters; empty without such an item.
+std::u16string SelectedMediaTypeKeyword(IJXCoreUIHelper* helper);
