@@ -191,3 +191,27 @@ TEST_F(PaperUtilityTest, EnumerationErrors) {
   EXPECT_GT(count, 0u);
   GlobalFree(buffer);
 }
+
+// A paper list shows the spooler's display name of a form, and the user's
+// own name for a slot form, which the spooler gives no display name.
+TEST_F(PaperUtilityTest, DisplayNameOrName) {
+  AddSpoolerForm(u"Tray Label", FORM_PRINTER, 100000, 50000, "TrayLabel:JXSize12");
+  AddSpoolerForm(u"JX_USERCUSTOMFORM1_DONT_DELETE", FORM_USER, 1, 1, "");
+  Load();
+  ASSERT_EQ(paper_.SaveUserForm(UserForm(u"My Receipt", 80000, 200000)), 2);
+  Load();
+  ASSERT_NE(FindByName(u"Tray Label"), nullptr);
+  EXPECT_EQ(FindByName(u"Tray Label")->GetDisplayNameOrName(), u"Tray Label");
+  ASSERT_NE(FindByName(u"My Receipt"), nullptr);
+  EXPECT_EQ(FindByName(u"My Receipt")->displayName, u"");
+  EXPECT_EQ(FindByName(u"My Receipt")->GetDisplayNameOrName(), u"My Receipt");
+
+  struct Case {
+    const char16_t *name, *display, *shown;
+  };
+  for (const Case& c : {Case{u"Letter", u"", u"Letter"}, Case{u"LTR", u"Letter (8.5 x 11)", u"Letter (8.5 x 11)"}}) {
+    CJXForm form(c.name, CJXForm::kBuiltIn, 1, 1, 0, 0, 1, 1);
+    form.displayName = c.display;
+    EXPECT_EQ(form.GetDisplayNameOrName(), c.shown) << platform::ToUtf8(c.name);
+  }
+}

@@ -105,7 +105,10 @@ CJXPrintUI::CJXPrintUI() {
 
 CJXPrintUI::~CJXPrintUI() {
   // The pointer never outlives the object it names.
-  if (g_currentPrintUI == this) g_currentPrintUI = nullptr;
+  // Cleared only while it still names this object: another sheet's object
+  // set in the meantime stays.
+  CJXPrintUI* self = this;
+  g_currentPrintUI.compare_exchange_strong(self, nullptr);
   ReleaseKeptHelperModules();
   delete[] eventTable_;
   eventTable_ = nullptr;
@@ -372,7 +375,7 @@ void CJXPrintUI::SetTemporaryCoreHelper(CoreGPDPPDHelper* helper) {
   tempCoreHelper_ = helper;
 }
 
-CJXPrintUI* g_currentPrintUI = nullptr;
+std::atomic<CJXPrintUI*> g_currentPrintUI{nullptr};
 
 void CJXPrintUI::SetPersistentFeatureOption(const char16_t* feature, const char16_t* option, int32_t value) {
   if (!feature || !option) return;

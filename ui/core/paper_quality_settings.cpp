@@ -102,7 +102,7 @@ bool CJXPrintUI::WritePaperSizeDevCaps(IJXCoreUIHelper* helper, const char16_t*,
     while (CJXForm* form = forms.NextForm())
       if (form->name == name) {
         std::u16string shown;
-        if (forms.ResolveFormName(form->name, shown) && !shown.empty()) name = shown;
+        name = forms.ResolveFormName(form->name, shown) && !shown.empty() ? shown : form->GetDisplayNameOrName();
         break;
       }
   }

@@ -51,6 +51,10 @@ class CJXForm {
   // points into this form.
   const FORM_INFO_1W& SpoolerRecord();
 
+  // The name a paper list shows: the spooler's display name, or the form
+  // name when the spooler gives none (a user's slot form).
+  const std::u16string& GetDisplayNameOrName() const { return displayName.empty() ? name : displayName; }
+
   std::u16string name;
   // The name the spooler shows for the form; may be empty.
   std::u16string displayName;

@@ -2,6 +2,7 @@
 // creates and calls for every sheet, document event, capability query and
 // printer event of a queue.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,8 +109,9 @@ HANDLE& DeviceActivationContext();
 // exists) and marks it not created again.
 void ReleaseActivationContexts();
 
-// The UI object that last recorded a persistent feature option.
-extern CJXPrintUI* g_currentPrintUI;
+// The UI object that last recorded a persistent feature option. Sheets of
+// one process may run on several threads, so it is read and written whole.
+extern std::atomic<CJXPrintUI*> g_currentPrintUI;
 
 class CJXPrintUI : public IPrintOemUI2 {
  public:
