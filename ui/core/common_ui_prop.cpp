@@ -536,6 +536,8 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   if (helper && helper->GetFeatureItem(u"JXEnableRAWSpooling", &raw, 0, 0) == kCoreOk && raw &&
       Option(helper, u"JXEnableRAWSpooling", &rawOption) && EqualNoCase(rawOption, u"FALSE"))
     helper->SetOptionByIndex(u"JXEnableRAWSpooling", raw->Sel ? 0 : 1, 0, 0);
+  // A print-proof queue may keep the user to its proof page's settings.
+  if (Option(helper, u"HidePPinRegForPirra", &unused) && IsPrintProofQueue(printer)) HideNativeUI();
   if (!devmodeHandler_->knownPdlType()) {
     DWORD pdl = 0;
     if (GetPdlType(printer, helper, &pdl)) devmodeHandler_->SetKnownPdlType(int32_t(pdl));
