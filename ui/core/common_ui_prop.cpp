@@ -8,6 +8,7 @@
 #include "queue_data.h"
 #include "bidi/bidi_cache.h"
 #include "bidi/printer_handle_utils.h"
+#include "foundation/byte_codec.h"
 #include "foundation/driver_files.h"
 #include "foundation/environment.h"
 #include "foundation/help_cabinet.h"
@@ -25,6 +26,10 @@
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/sibling_components.h"
 #include "ui/features/feature_manager.h"
+#include "ui/features/settings_fields.h"
+#include "ui/preview/watermark_dlg.h"
+#include "ui/tabs/effects_tab.h"
+#include "ui/tabs/finishing_tab.h"
 #include "win32/memory.h"
 #include "win32/modules.h"
 #include "win32/spooler.h"
@@ -306,6 +311,40 @@ void CJXPrintUI::HideOptionsTheDeviceLacks() {
   }
 }
 
+void CJXPrintUI::RecordPosterState() {
+  CJXFinishingTab* finishing = finishingPage_;
+  IJXCoreUIHelper* helper = coreUIHelper_;
+  if (!finishing) return;
+  finishing->posterAvailable = treeView_.IsPosterPrintingAvailable();
+  if (!finishing->posterAvailable || !helper) return;
+  std::u16string poster;
+  finishing->posterPrinting = Option(helper, u"JXPosterPrinting", &poster) && EqualNoCase(poster, u"TRUE") ? 1 : 0;
+  int32_t index = -1;
+  finishing->posterOption = helper->GetOptionIndex(u"JXPosterPrintingOption", &index, 0, 0) == kCoreOk &&
+                                    index >= 0 && index <= 3
+                                ? PosterOptionIndexToValue(index)
+                                : 0;
+}
+
+// Once the queue is installed, an application's form choice wins over the
+// tree's paper item, and settings that left the active shortcut say so.
+void CJXPrintUI::SelectFormOfTheJob() {
+  OEMCUIPPARAM* copy = commonUIParam_;
+  IJXCoreUIHelper* helper = coreUIHelper_;
+  if (!copy || !helper) return;
+  OPTITEM* form = nullptr;
+  if (copy->pPublicDM && copy->pPublicDM->dmFormName[0] &&
+      helper->GetFeatureItem(FeatureIdArg(DMPUB_FORMNAME), &form, 0, 0) == kCoreOk && form) {
+    char16_t name[CCHFORMNAME + 1] = {};
+    std::memcpy(name, copy->pPublicDM->dmFormName, sizeof copy->pPublicDM->dmFormName);
+    SelectOptItemParamByName(helper, form, name, 1);
+  }
+  if (commonUIExpanded_ && preSets_.SettingsDifferFromActivePreset(commonUIExpanded_)) {
+    JXBlock(CommonUIBlock(), kJXExpandedSize).SetU32(treefield::kDiffersFromQuickSet, 1);
+    treeView_.workingSettings().View().SetU32(treefield::kDiffersFromQuickSet, 1);
+  }
+}
+
 BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   OEMCUIPPARAM* copy = commonUIParam_;
   IJXCoreUIHelper* helper = coreUIHelper_;
@@ -422,6 +461,14 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     }
   }
 
+  // A user who cannot write the queue's data, or who reaches it over the
+  // network, works on the restricted watermark list.
+  const bool restrictedWatermarks = restrictedUser_ || IsRemotePrinterConnection(printer);
+  if (effectsPage_) {
+    effectsPage_->SetResourceModule(stringModule_);
+    effectsPage_->InitWatermarks(helper, restrictedWatermarks ? 1 : 0);
+  }
+
   const bool velmar = block && IsVelmarProcessing(block, kJXExpandedSize);
   std::u16string dmcExist;
   if (!velmar && ReadDMCExistValue(printer, dmcExist)) {
@@ -448,6 +495,18 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   shortcutsPageShown_ = Option(helper, u"JXDisplayDocUITab", &docUI) && EqualNoCase(docUI, u"TRUE") && xmlParser_ &&
                         xmlParser_->loaded;
   if (block) LoadSettingsFromDevmode();
+  // The poster state the Finishing page starts from. Its availability
+  // depends on the job's spool path, known once the settings are loaded.
+  RecordPosterState();
+  DWORD installing = 2;  // neither state while the value cannot be read
+  ReadDword(printer, u"InstallationComplete", &installing);
+  if (installing == 1) {
+    // The administrator's watermarks join the queue's list once, after an
+    // installation; a restricted user cannot rewrite the queue's pool.
+    watermarkDlg_.SetResourceModule(stringModule_);
+    watermarkDlg_.BuildWatermarkList(helper, restrictedWatermarks ? 1 : 0, &dmcConfig_);
+    RemoveLegacyWatermarkData(helper);
+  }
   // The finishing items show only what the units, paper and sheet allow.
   treeView_.RefreshFinishingAvailability();
   // The job owner is the user who opens the sheet.
@@ -457,6 +516,7 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     JXBlock w = treeView_.workingSettings().View();
     if (w.U32(4144) == 0) w.SetText(JXOffset::JobStorageUserName, 257, Upper(Cut(user.c_str(), 255)));
   }
+  if (installing == 0 && shortcutsPageShown_ && block) SelectFormOfTheJob();
   // An administrator's managed policies show in the sheet from the start.
   if (block) treeView_.ApplyManagedPolicies();
   if (!velmar) preSets_.Initialize(GetXmlParser(), &dmcConfig_, &treeView_.workingSettings(), &treeView_);
@@ -476,6 +536,8 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   if (helper && helper->GetFeatureItem(u"JXEnableRAWSpooling", &raw, 0, 0) == kCoreOk && raw &&
       Option(helper, u"JXEnableRAWSpooling", &rawOption) && EqualNoCase(rawOption, u"FALSE"))
     helper->SetOptionByIndex(u"JXEnableRAWSpooling", raw->Sel ? 0 : 1, 0, 0);
+  // A print-proof queue may keep the user to its proof page's settings.
+  if (Option(helper, u"HidePPinRegForPirra", &unused) && IsPrintProofQueue(printer)) HideNativeUI();
   if (!devmodeHandler_->knownPdlType()) {
     DWORD pdl = 0;
     if (GetPdlType(printer, helper, &pdl)) devmodeHandler_->SetKnownPdlType(int32_t(pdl));

@@ -20,6 +20,7 @@
 #include "ui/tabs/color_tab.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/process_keys.h"
+#include "ui/features/settings_fields.h"
 #include "win32/commctrl.h"
 #include "win32/memory.h"
 #include "win32/modules.h"
@@ -430,7 +431,7 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
       {4, kPageOutput, outputTab_, 381, 385, 4029, u"Output", outputWanted && normalUI},
       {7, kPagePaperQuality, paperTab_, 117, 1078, 832, u"Paper/Quality", normalUI},
       {1, kPageColor, colorTab_, WORD(simplified ? 330 : 101), WORD(simplified ? 1081 : 175), 798, u"Color",
-       !printProof && treeView_.IsColorDevice()},
+       ColorPageWanted(copy)},
       {9, kPageShortcuts, shortcuts, WORD(shortcutsTab_ ? 393 : 328), WORD(shortcutsTab_ ? 394 : 1080),
        ShortcutsTitleId(), u"Printing Shortcuts", !printProof && shortcutsPageShown_ && shortcuts != nullptr},
   };
@@ -502,6 +503,26 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
   if (!servicesAdded && BindServicesPage(&array[count], setting, copy)) ++count;
   *pages = array;
   return count;
+}
+
+bool CJXPrintUI::ColorPageWanted(OEMUIPSPARAM* copy) {
+  if (!copy || !colorTab_) return false;
+  HANDLE printer = copy->hPrinter;
+  JXBlock block(SheetBlock(), SheetBlock() ? kJXExpandedSize : 0);
+  if (IsQuessaPrinter(printer)) {
+    // A selection queue follows the managed policy that takes colour away:
+    // the low half disables the page's colour choices, the high half alone
+    // lets the job print in colour again.
+    PrintPolicyHelper policies(printer);
+    DWORD policy = 0;
+    const bool read = policies.GetPolicyDwordById(QuesDisableColor, &policy);
+    if ((read && (policy & 0xFFFF) != 0) || treeView_.colorDisabledByPolicy()) colorTab_->colorLocked = 1;
+    else if (treeView_.grayscaleForced()) block.SetU32(JXOffset::PrintInGrayscale, 1);
+    else if (read && (policy >> 16) != 0) block.SetU32(JXOffset::PrintInGrayscale, 0);
+  }
+  // The colour mode the description states (0 when it states none).
+  const DWORD capability = block.U32(treefield::kColorModeIndex);
+  return (capability == 0 || capability == 2) && treeView_.IsColorDevice() && !IsPrintProofQueue(printer);
 }
 
 BOOL CJXPrintUI::DecideServicesPage(OEMUIPSPARAM* copy, char* setting, DWORD settingSize) {

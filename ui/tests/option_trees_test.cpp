@@ -29,6 +29,9 @@
 #include "settings/preconfig/print_policy.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/sheet_user_data.h"
+#include "ui/tabs/color_tab.h"
+#include "ui/tabs/finishing_tab.h"
+#include "ui/tabs/tab_page.h"
 #include "test_queue.h"
 #include "ui_queue.h"
 #include "win32/windows.h"
@@ -996,3 +999,201 @@ TEST(ImageWatermarkJob, EachPageAsksTheRenderPluginForTheImage) {
 }
 
 }  // namespace
+
+// ---- PostScript queues ----
+
+class PostScriptTreesQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    gpd_ = "trees_ps.ppd";
+    TreesQueue::SetUp();
+  }
+  // The texts of the paper item's options and whether each is hidden.
+  static std::map<std::u16string, bool> PaperOptions(HWND sheet) {
+    std::map<std::u16string, bool> hidden;
+    if (!platform::UserChooseSheetPage(sheet, u"Advanced")) return hidden;
+    for (POPTITEM item : platform::TreePageItems(platform::SheetPageByTitle(sheet, u"Advanced")))
+      if (item->DMPubID == DMPUB_FORMNAME && item->pOptType)
+        for (int i = 0; i < item->pOptType->Count; ++i)
+          hidden[item->pOptType->pOptParam[i].pData] = (item->pOptType->pOptParam[i].Flags & OPTPF_HIDE) != 0;
+    return hidden;
+  }
+};
+
+// The custom page size, the last paper of the description, stays out of the
+// paper item while the description's switch does not make it selectable.
+struct CustomSizeCase {
+  const char* name;
+  std::string ppd;
+  bool hidden;
+};
+
+class CustomSizeCases : public PostScriptTreesQueue, public ::testing::WithParamInterface<CustomSizeCase> {
+ protected:
+  void SetUp() override {
+    gpd_ = GetParam().ppd;
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_P(CustomSizeCases, TheCustomPageSizeShowsOnlyWhenSelectable) {
+  std::map<std::u16string, bool> papers;
+  Preferences([&](HWND sheet) { papers = PaperOptions(sheet); }, false);
+  EXPECT_EQ(papers, (std::map<std::u16string, bool>{
+                        {u"Letter", false}, {u"A4", false}, {u"Custom Page Size", GetParam().hidden}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(PostScript, CustomSizeCases,
+                         ::testing::Values(CustomSizeCase{"NotSelectable", "trees_ps.ppd", true},
+                                           CustomSizeCase{"Selectable", "trees_ps_custom.ppd", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A PostScript job takes the application's scaling into the working
+// settings the pages show.
+TEST_F(PostScriptTreesQueue, TheApplicationsScaleReachesTheWorkingSettings) {
+  std::vector<BYTE> in = QueueDevmode();
+  auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+  dm->dmFields |= DM_SCALE;
+  dm->dmScale = 63;
+  SHORT scale = 0;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    if (!PropSheet_GetTabControl(sheet)) return;
+    if (platform::UserChooseSheetPage(sheet, u"Paper/Quality")) {
+      HWND page = platform::SheetPageByTitle(sheet, u"Paper/Quality");
+      auto* context = reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
+      if (context) scale = context->treeView->workingSettings().View().I16(52);
+    }
+    platform::UserPressSheetButton(sheet, IDCANCEL);
+  });
+  std::vector<BYTE> out(in.size());
+  DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                      reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT);
+  EXPECT_EQ(scale, 63);
+}
+
+// A print-proof queue keeps its full pages when the description asks for the
+// shortcut page form, unless it is a PostScript queue: then the proof page is
+// the only one.
+INSTANTIATE_TEST_SUITE_P(
+    PrintProof, SheetCases,
+    ::testing::Values(
+        SheetCase{"DocUIKeepsThePages", "trees_docui.gpd", 1, false, 1033,
+                  {u"Settings Information", u"Paper/Quality", u"Finishing", u"Advanced"}, u"Settings Information",
+                  false},
+        SheetCase{"PostScriptShowsOnlyItsPage", "trees_ps.ppd", 1, false, 1033,
+                  {u"Settings Information", u"Advanced"}, u"Settings Information", false},
+        SheetCase{"MonochromeDeviceHasNoColorPage", "trees_mono.gpd", 0, false, 1033,
+                  {u"Paper/Quality", u"Finishing", u"Advanced"}, u"Paper/Quality", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the selection queue's colour policy ----
+
+struct ColorPolicyCase {
+  const char* name;
+  bool policySet;
+  DWORD policy;  // QuesDisableColor in the user's store
+  bool locked;   // the Color page's colour choices are disabled
+};
+
+class ColorPolicyCases : public TreesQueue, public ::testing::WithParamInterface<ColorPolicyCase> {};
+
+TEST_P(ColorPolicyCases, TheLowHalfLocksTheColorPage) {
+  const ColorPolicyCase& c = GetParam();
+  // A selection queue bound to a colour device.
+  SetDword(u"QuessaPrinter", 1);
+  SetDword(u"QuesOverrideColor", 1);
+  char16_t guid[] = u"{0A1B2C3D-0000-4000-8000-00000000C010}";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
+                              reinterpret_cast<LPBYTE>(guid), sizeof guid),
+            DWORD(ERROR_SUCCESS));
+  {
+    PrintPolicyHelper policies(printer_);
+    policies.DeletePolicyById(QuesDisableColor);
+    if (c.policySet) {
+      ASSERT_TRUE(policies.SetPolicyDwordById(QuesDisableColor, c.policy));
+    }
+  }
+  int32_t locked = -1;
+  Preferences(
+      [&](HWND sheet) {
+        ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Color"));
+        HWND page = platform::SheetPageByTitle(sheet, u"Color");
+        auto* context = reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
+        ASSERT_NE(context, nullptr);
+        locked = static_cast<CJXColorTab*>(context->tab)->colorLocked;
+      },
+      false);
+  EXPECT_EQ(locked, c.locked ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SelectionQueue, ColorPolicyCases,
+                         ::testing::Values(ColorPolicyCase{"NoPolicy", false, 0, false},
+                                           ColorPolicyCase{"ColourDisabled", true, 1, true},
+                                           ColorPolicyCase{"OnlyTheHighHalf", true, 0x10000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- poster printing and the job's form ----
+
+// A queue whose jobs go through the driver's own print processor offers
+// posters; the Finishing page starts from the tree's poster choice.
+class PosterQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    port_ = u"LPT1:";
+    gpd_ = "trees_poster.gpd";
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_F(PosterQueue, TheFinishingPageStartsFromTheTreesPoster) {
+  int32_t available = -1, printing = -1, option = -1;
+  Preferences(
+      [&](HWND sheet) {
+        ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Color"));
+        HWND page = platform::SheetPageByTitle(sheet, u"Color");
+        auto* context = reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
+        ASSERT_NE(context, nullptr);
+        CJXFinishingTab* finishing = context->ui->finishingPage();
+        ASSERT_NE(finishing, nullptr);
+        available = finishing->posterAvailable;
+        printing = finishing->posterPrinting;
+        option = finishing->posterOption;
+      },
+      false);
+  EXPECT_EQ(available, 1);
+  EXPECT_EQ(printing, 1);
+  EXPECT_EQ(option, 1) << "the second poster option, three tiles a side";
+}
+
+// A print-proof queue whose description asks for it keeps the user to the
+// proof page: the tree's own items are hidden.
+struct ProofItemsCase {
+  const char* name;
+  std::string gpd;
+  bool shown;  // the description's Separator Page item in the Advanced tree
+};
+
+class ProofItemsCases : public TreesQueue, public ::testing::WithParamInterface<ProofItemsCase> {
+ protected:
+  void SetUp() override {
+    gpd_ = GetParam().gpd;
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_P(ProofItemsCases, TheSwitchHidesTheNativeItems) {
+  SetDword(u"JXPrintProof", 1);
+  bool shown = false;
+  Preferences(
+      [&](HWND sheet) {
+        ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+        shown = platform::TreePageItem(platform::SheetPageByTitle(sheet, u"Advanced"), u"Separator Page") != nullptr;
+      },
+      false);
+  EXPECT_EQ(shown, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintProof, ProofItemsCases,
+                         ::testing::Values(ProofItemsCase{"WithoutTheSwitch", "trees.gpd", true},
+                                           ProofItemsCase{"WithTheSwitch", "trees_proof.gpd", false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -155,6 +155,13 @@ class CJXPrintUI : public IPrintOemUI2 {
   // Helpers of the object.
   // The document tree keeps only the paper sizes and media the device lists.
   void HideOptionsTheDeviceLacks();
+  // The Finishing page's poster state from the tree (availability, choice).
+  void RecordPosterState();
+  // The application's form in the paper item, and the custom mark.
+  void SelectFormOfTheJob();
+  // Whether the document sheet shows the Color page; applies a selection
+  // queue's colour policy to the page first.
+  bool ColorPageWanted(OEMUIPSPARAM* copy);
   CJXXmlParser* GetXmlParser();
   void GetPageContext(PageContext* out) const;
   // The context record of a page of the sheet (null out of range).

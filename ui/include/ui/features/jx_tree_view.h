@@ -271,6 +271,8 @@ class CJXTreeView : public CJXUtility {
     colorDisabledByPolicy_ = disabled;
     grayscaleForced_ = forcedGray;
   }
+  int32_t colorDisabledByPolicy() const { return colorDisabledByPolicy_; }
+  int32_t grayscaleForced() const { return grayscaleForced_; }
 
   // ---- internal features of the Advanced tree ----
   void HideInternalFeatures(PrinterQueueInfo* queue);

@@ -100,6 +100,8 @@ class CJXFinishingTab : public CJXDocTabPage {
   int32_t posterPrinting = 0;
   // The position of the chosen poster among the last four list entries.
   int32_t posterOption = 0;
+  // Poster printing is offered for this job (recorded when the tree is set up).
+  int32_t posterAvailable = 0;
   // Every control from the engine; other tabs call it after they change
   // settings this page shows.
   void UpdateControls(PageContext* context);
