@@ -153,4 +153,11 @@ class CoreSheetTest : public tovtest::UiQueueTest {
   }
 };
 
+// The same on a queue whose description file lacks the helper-XML, grayscale
+// and economode features.
+class BareSheetTest : public CoreSheetTest {
+ protected:
+  std::string Gpd() const override { return "engine_bare.gpd"; }
+};
+
 }  // namespace enginetest
