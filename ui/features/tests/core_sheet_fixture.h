@@ -76,6 +76,11 @@ class CoreSheetTest : public tovtest::UiQueueTest {
     package.dependentFiles.push_back(u"engine.xml");
     return tovtest::QueueSetup().Package(package).Queue(u"Engine");
   }
+  void SetUp() override {
+    // What earlier tests of this binary left unscripted is theirs.
+    platform::ui::ResetForTest();
+    tovtest::UiQueueTest::SetUp();
+  }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
     tovtest::UiQueueTest::TearDown();

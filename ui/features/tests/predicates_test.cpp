@@ -107,6 +107,34 @@ TEST_F(CoreSheetTest, FaceOrientationOfTheSelectedBin) {
   });
 }
 
+TEST_F(CoreSheetTest, APrintContractDeviceTellsWhetherTheSelectedBinDeliversFaceUp) {
+  OnSheet([&] {
+    SetBidi(u"PRINT_CONTRACT_VERSION_MAJOR", 1);
+    SetBidi(u"PRINT_CONTRACT_VERSION_MINOR", 0);
+    SetBidi(u"PC_OUTBIN1", 2);  // the standard bin
+    SetBidi(u"PC_OUTBIN2", 5);  // output bin 1
+    SetBidi(u"PC_OUTBIN2_ORIENTATION", 1);
+    struct {
+      const char* bin;
+      DWORD standardDelivery;
+      int32_t faceUp;
+    } cases[] = {
+        {"PCOutputBin1", 2, 1},
+        {"Auto", 2, 0},  // the standard bin, face down
+        {"Auto", 1, 1},
+        {"Upper", 1, 0},  // a bin the device does not list
+    };
+    for (const auto& c : cases) {
+      SetBidi(u"PC_OUTBIN1_ORIENTATION", c.standardDelivery);
+      sheet_->Select("OutputBin", c.bin);
+      engine_->workingSettings().View().SetU32(3008, c.faceUp ? 0 : 1);
+      EXPECT_EQ(engine_->UpdateOutputBinOrientationSupport(), c.faceUp) << c.bin << " " << c.standardDelivery;
+      EXPECT_EQ(engine_->outputBinFaceUp(), c.faceUp);
+      EXPECT_EQ(engine_->workingSettings().View().U32(3008), static_cast<DWORD>(c.faceUp));
+    }
+  });
+}
+
 void AddPaper(const char16_t* sub, const char16_t* name, const char16_t* category) {
   HKEY key = nullptr;
   std::u16string path = std::u16string(u"Software\\MorvaneTessaly\\AddNewPaper\\MediaList\\") + sub;
@@ -180,7 +208,9 @@ TEST_F(ComboItemTest, OnlyAConstrainedOptionGetsTheWarningIcon) {
   OnSheet([&] {
     Bind();
     HWND media = page->Combo({u"Plain Paper", u"Glossy"});
-    sheet_->Option("MediaType", 1).Flags |= OPTPF_OVERLAY_WARNING_ICON;
+    // Glossy paper cannot come from tray 2: the core marks it.
+    sheet_->Select("InputBin", "Tray2");
+    ASSERT_NE(sheet_->Option("MediaType", 1).Flags & OPTPF_OVERLAY_WARNING_ICON, 0);
     EXPECT_EQ(Draw(nullptr, 12, media, 0), 1);
     EXPECT_TRUE(engine.icons.empty());
     EXPECT_EQ(Draw(nullptr, 12, media, 1), 1);
@@ -195,9 +225,10 @@ TEST_F(ComboItemTest, OnlyAConstrainedOptionGetsTheWarningIcon) {
 TEST_F(ComboItemTest, ThePaperSourceIsDrawnWithoutTheIcon) {
   OnSheet([&] {
     Bind();
-    HWND source = page->Combo({u"Automatic", u"Tray 1"});
-    sheet_->Option("InputBin", 1).Flags |= OPTPF_OVERLAY_WARNING_ICON;
-    EXPECT_EQ(Draw(nullptr, 4, source, 1), 0);
+    HWND source = page->Combo({u"Automatic", u"Tray 1", u"Tray 2"});
+    sheet_->Select("MediaType", "Glossy");
+    ASSERT_NE(sheet_->Option("InputBin", 2).Flags & OPTPF_OVERLAY_WARNING_ICON, 0);
+    EXPECT_EQ(Draw(nullptr, 4, source, 2), 0);
     EXPECT_TRUE(engine.icons.empty());
   });
 }

@@ -254,6 +254,34 @@ TEST_F(CoreSheetTest, ContractBinMapStopsAtTheFirstMissingBin) {
   });
 }
 
+TEST_F(CoreSheetTest, ContractBinMapNamesTheBinsOfTheAccessorysSet) {
+  OnSheet([&] {
+    struct Case {
+      const char* option;
+      std::vector<DWORD> bins;  // the device's bin codes, in its order
+      std::vector<BYTE> bytes;
+    } cases[] = {
+        // A device with a standard bin: the set's bins, the standard bin where the set puts it.
+        {"JXMailbox2Bin", {5, 2, 6}, MultiSz({u"Auto", u"PCOutputBin1", u"PCOutputBin2", u"PCStandardBin"})},
+        {"JXMailbox3Bin", {2, 5, 6, 7},
+         MultiSz({u"Auto", u"PCStandardBin", u"PCOutputBin1", u"PCOutputBin2", u"PCOutputBin3"})},
+        // Without one the set's own bins only.
+        {"JXMailbox2Bin", {5, 6}, MultiSz({u"Auto", u"PCOutputBin1", u"PCOutputBin2"})},
+        // An option that names no bin set.
+        {"PCStacker", {2, 13}, MultiSz({u"Auto"})},
+    };
+    for (const Case& c : cases) {
+      for (size_t n = 0; n < 5; ++n)
+        SetBidi((u"PC_OUTBIN" + platform::FromUtf8(std::to_string(n + 1))).c_str(), n < c.bins.size() ? c.bins[n] : 0);
+      sheet_->Select("PCOptionalOutputBin", c.option);
+      ASSERT_TRUE(engine_->UpdatePrintContractOutputBinMap()) << c.option;
+      DWORD type = 0;
+      EXPECT_EQ(Data(kBidi, u"JXMOutputBinHCOMap", &type), c.bytes) << c.option << " over " << c.bins.size();
+      EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    }
+  });
+}
+
 TEST_F(CoreSheetTest, FoldCodeAndTabPrintingMode) {
   OnSheet([&] {
     struct {
