@@ -202,6 +202,43 @@ TEST_F(BareSheetTest, AMissingGrayScaleFeatureIsNoPlainChoice) {
   OnSheet([&] { EXPECT_FALSE(engine_->IsGrayScaleFeatureBoolean()); });
 }
 
+TEST_F(CoreSheetTest, TheTintoraValueOfTheFeaturesCurrentOptionIsMarked) {
+  OnSheet([&] {
+    std::vector<TintoraOptionNode*> options;
+    auto node = [&](int32_t level, const char16_t* name) {
+      auto* n = new TintoraOptionNode();
+      n->level = level;
+      n->chosenIndex = level == 2 ? 0 : -1;
+      std::u16string(name).copy(n->keywordName, 79);
+      engine_->AppendTintoraOptionNode(n);
+      if (level == 2) options.push_back(n);
+    };
+    node(1, u"Graphics");
+    node(2, u"Greys");  // the category is not the feature's
+    node(3, u"Neutral");
+    node(1, u"Text");
+    node(2, u"Edges");  // the option is not the feature's
+    node(3, u"Neutral");
+    node(2, u"Greys");
+    node(3, u"Auto");
+    node(3, u"CMYK");
+    node(3, u"Neutral");
+    struct {
+      const char* option;
+      bool marked;
+      int32_t chosen;
+    } cases[] = {{"Neutral", true, 2}, {"CMYK", true, 1}, {"Unlisted", false, 1}};
+    for (const auto& c : cases) {
+      sheet_->Select("JXTintora_Text_Greys", c.option);
+      EXPECT_EQ(engine_->FindModelOptionEntry(u"JXTintora_Text_Greys", engine_->tintoraHead()), c.marked) << c.option;
+      EXPECT_EQ(options[0]->chosenIndex, 0);
+      EXPECT_EQ(options[1]->chosenIndex, 0);
+      EXPECT_EQ(options[2]->chosenIndex, c.chosen) << c.option;
+    }
+    EXPECT_FALSE(engine_->FindModelOptionEntry(u"JXTintora_Text_Missing", engine_->tintoraHead()));
+  });
+}
+
 TEST_F(CoreSheetTest, ColourQualityLabelReadsTheEnginesHelperXml) {
   OnSheet([&] {
     char16_t* path = nullptr;
