@@ -248,3 +248,23 @@ bool CJXTreeView::GetColorQualityLabel(int kind) {
   node->Release();
   return true;
 }
+
+bool CJXTreeView::FindModelOptionEntry(const char16_t* feature, TintoraOptionNode* head) {
+  std::u16string current;
+  if (!feature || !head || !ReadOption(feature, &current)) return false;
+  const std::u16string_view keyword(feature);
+  const char16_t* category = nullptr;
+  for (TintoraOptionNode* node = head; node; node = node->next) {
+    if (node->level == 1) category = node->keywordName;
+    if (node->level != 2 || !category || keyword.find(category) == std::u16string_view::npos ||
+        keyword.find(node->keywordName) == std::u16string_view::npos)
+      continue;
+    int32_t position = 0;
+    for (TintoraOptionNode* value = node->next; value && value->level == 3; value = value->next, ++position)
+      if (current == value->keywordName) {
+        node->chosenIndex = position;
+        return true;
+      }
+  }
+  return false;
+}

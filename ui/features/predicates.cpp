@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/print_contract_caps.h"
 #include "foundation/ui_controls.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
@@ -135,10 +136,14 @@ void CJXTreeView::GetOutputBinFaceOrientation() {
   workingSettings().View().SetU32(kBinFaceUpOffset, static_cast<DWORD>(outputBinFaceUp_));
 }
 
-int CJXTreeView::QueryPrintContractOutputBin(const char16_t*, int32_t* faceUp) {
-  // The device's bin table comes with the device-settings tray readers.
+int CJXTreeView::QueryPrintContractOutputBin(const char16_t* bin, int32_t* faceUp) {
+  // The device lists its bins by code in the bidi cache; the bin's
+  // delivery value 1 is face up.
   if (faceUp) *faceUp = 0;
-  return 0;
+  int32_t orientation = 0;
+  if (!bin || GetOutputBinOrientationEx(bin, &orientation, Printer()) != 1) return 0;
+  if (faceUp) *faceUp = orientation == 1 ? 1 : 0;
+  return 1;
 }
 
 int32_t CJXTreeView::UpdateOutputBinOrientationSupport() {

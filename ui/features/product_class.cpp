@@ -7,6 +7,7 @@
 
 #include "bidi/bidi_cache.h"
 #include "foundation/environment.h"
+#include "foundation/print_contract_caps.h"
 #include "foundation/print_quality_modes.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
@@ -374,11 +375,18 @@ bool CJXTreeView::UpdateOutputBinHcoMap() {
   return written;
 }
 
-bool CJXTreeView::GetPrintContractOutputBinCodes(const char16_t*, bool, std::vector<int>* codes) {
-  // The code list of an accessory option belongs to the finishing tables;
-  // until they are part of the plug-in no option has one.
-  if (codes) codes->clear();
-  return false;
+bool CJXTreeView::GetPrintContractOutputBinCodes(const char16_t* option, bool deviceBin, std::vector<int>* codes) {
+  // The accessory options of a print-contract device are the bin sets the
+  // auto-configuration chooses; each stands for the device bins it holds,
+  // the standard bin among them only when the device has one. An option
+  // that names no set stands for no bin (the map is "Auto" alone).
+  if (!codes) return false;
+  codes->clear();
+  if (!option) return false;
+  std::vector<int32_t> list;
+  AppendLegacyOutputBinCodes(option, list, deviceBin ? 1 : 0);
+  codes->assign(list.begin(), list.end());
+  return true;
 }
 
 bool CJXTreeView::UpdatePrintContractOutputBinMap() {

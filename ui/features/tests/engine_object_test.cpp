@@ -2,13 +2,13 @@
 // members, the page-order override every construction resets.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include "core_sheet_fixture.h"
 #include "settings/tickets/jct_capabilities.h"
 #include "ui/features/feature_manager.h"
 
 namespace {
 
-using enginetest::EngineTest;
+using enginetest::CoreSheetTest;
 using enginetest::Page;
 
 TEST(UnboundEngine, AnswersNeutralValuesAndCachesNothing) {
@@ -57,22 +57,26 @@ TEST(UnboundEngine, TheManagerFactoryIsMadeOnceWithASlotPerPdl) {
   EXPECT_EQ(engine.GetFeatureManagerFactory(), factory);
 }
 
-TEST_F(EngineTest, ModelNameIsReadOnceAndAskedAgainAfterClearing) {
-  SetModel(u"TOV Luma 300");
-  EXPECT_EQ(std::u16string(engine_->GetModelName().GetWideConst()), u"TOV Luma 300");
-  SetBidiText(u"MODEL_NAME", u"TOV Other");
-  EXPECT_EQ(std::u16string(engine_->GetModelName().GetWideConst()), u"TOV Luma 300");
-  engine_->ClearModelName();
-  EXPECT_EQ(std::u16string(engine_->GetModelName().GetWideConst()), u"TOV Other");
+TEST_F(CoreSheetTest, ModelNameIsReadOnceAndAskedAgainAfterClearing) {
+  OnSheet([&] {
+    SetModel(u"TOV Luma 300");
+    EXPECT_EQ(std::u16string(engine_->GetModelName().GetWideConst()), u"TOV Luma 300");
+    SetBidiText(u"MODEL_NAME", u"TOV Other");
+    EXPECT_EQ(std::u16string(engine_->GetModelName().GetWideConst()), u"TOV Luma 300");
+    engine_->ClearModelName();
+    EXPECT_EQ(std::u16string(engine_->GetModelName().GetWideConst()), u"TOV Other");
+  });
 }
 
-TEST_F(EngineTest, TemporaryEnginesShareThePersistentSettings) {
-  engine_->workingSettings().View().SetU32(3008, 7);
-  CJXTreeView temporary;
-  temporary.SetSettingsBlock(&engine_->workingSettings());
-  EXPECT_EQ(temporary.workingSettings().View().U32(3008), 7u);
-  temporary.workingSettings().View().SetU32(3008, 9);
-  EXPECT_EQ(engine_->workingSettings().View().U32(3008), 9u);
+TEST_F(CoreSheetTest, TemporaryEnginesShareThePersistentSettings) {
+  OnSheet([&] {
+    engine_->workingSettings().View().SetU32(3008, 7);
+    CJXTreeView temporary;
+    temporary.SetSettingsBlock(&engine_->workingSettings());
+    EXPECT_EQ(temporary.workingSettings().View().U32(3008), 7u);
+    temporary.workingSettings().View().SetU32(3008, 9);
+    EXPECT_EQ(engine_->workingSettings().View().U32(3008), 9u);
+  });
 }
 
 }  // namespace

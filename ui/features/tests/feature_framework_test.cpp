@@ -4,10 +4,11 @@
 // test features in place of the concrete ones.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "core_sheet_fixture.h"
 #include "foundation/html_help.h"
 #include "ui/features/feature.h"
 #include "ui/features/color_features.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-using enginetest::EngineTest;
+using enginetest::CoreSheetTest;
 using enginetest::Page;
 
 // A feature that records its handlers and its updates, answering what the
@@ -138,68 +139,82 @@ TEST(FeatureDispatch, AttachingPartsAndTheirDiagnostics) {
   EXPECT_EQ(f.GetHelpTopic(15822), u"15822.html");
 }
 
-class FeatureOnSheet : public EngineTest {
+class FeatureOnSheet : public CoreSheetTest {
  protected:
+  void SetUp() override {
+    CoreSheetTest::SetUp();
+    page_.emplace();
+  }
+  void TearDown() override {
+    page_.reset();
+    CoreSheetTest::TearDown();
+  }
   NOTIFICATION Note(uint32_t message) {
     NOTIFICATION n;
     n.treeView = engine_.get();
     n.message = message;
     return n;
   }
-  Page page_;
+  std::optional<Page> page_;
 };
 
 TEST_F(FeatureOnSheet, TreeFeaturesSelectThroughTheCoreHelper) {
-  ProbeFeature f(u"RGBColor");
-  EXPECT_EQ(f.getFeature(nullptr), 0);
-  EXPECT_EQ(LastFeatureDiagnostic(), "TreeviewFeature::getFeature - bad arguments");
-  EXPECT_EQ(f.getFeature(engine_.get()), 1);
-  EXPECT_EQ(f.treeItem(), sheet_->Item("RGBColor"));
-  ProbeFeature missing(u"NoSuchFeature");
-  EXPECT_EQ(missing.getFeature(engine_.get()), 0);
-  EXPECT_EQ(LastFeatureDiagnostic(), "Could not find the feature");
+  OnSheet([&] {
+    ProbeFeature f(u"RGBColor");
+    EXPECT_EQ(f.getFeature(nullptr), 0);
+    EXPECT_EQ(LastFeatureDiagnostic(), "TreeviewFeature::getFeature - bad arguments");
+    EXPECT_EQ(f.getFeature(engine_.get()), 1);
+    EXPECT_EQ(f.treeItem(), sheet_->Item("RGBColor"));
+    ProbeFeature missing(u"NoSuchFeature");
+    EXPECT_EQ(missing.getFeature(engine_.get()), 0);
+    EXPECT_EQ(LastFeatureDiagnostic(), "Could not find the feature");
 
-  EXPECT_EQ(f.TreeviewFeature::updateFeature(engine_.get(), u"Photo"), 0);
-  EXPECT_EQ(sheet_->Item("RGBColor")->Sel, 2);
-  EXPECT_EQ(f.TreeviewFeature::updateFeatureByIndex(engine_.get(), -1), E_FAIL);
-  EXPECT_EQ(LastFeatureDiagnostic(),
-            "TreeviewFeature::updateFeature - invalid option_index... value is less than zero.");
-  EXPECT_EQ(sheet_->Item("RGBColor")->Sel, 2) << "untouched";
-  EXPECT_EQ(f.TreeviewFeature::updateFeature(engine_.get(), u""), E_FAIL);
-  EXPECT_EQ(f.TreeviewFeature::updateFeature(engine_.get(), u"NoSuchOption"), E_FAIL);
+    EXPECT_EQ(f.TreeviewFeature::updateFeature(engine_.get(), u"Photo"), 0);
+    EXPECT_EQ(sheet_->Item("RGBColor")->Sel, 2);
+    EXPECT_EQ(f.TreeviewFeature::updateFeatureByIndex(engine_.get(), -1), E_FAIL);
+    EXPECT_EQ(LastFeatureDiagnostic(),
+              "TreeviewFeature::updateFeature - invalid option_index... value is less than zero.");
+    EXPECT_EQ(sheet_->Item("RGBColor")->Sel, 2) << "untouched";
+    EXPECT_EQ(f.TreeviewFeature::updateFeature(engine_.get(), u""), E_FAIL);
+    EXPECT_EQ(f.TreeviewFeature::updateFeature(engine_.get(), u"NoSuchOption"), E_FAIL);
+  });
 }
 
 TEST_F(FeatureOnSheet, APageFeatureMirrorsTheTreeIntoItsCombo) {
-  ProbeFeature f(u"RGBColor");
-  HWND combo = page_.Combo({u"Default (sRGB)", u"Vivid", u"Photo"});
-  f.AttachFeatureControl(new ComboBoxFeatureControl(combo, page_.hwnd(), GetDlgCtrlID(combo)));
-  EXPECT_EQ(f.updateFeatureByIndex(engine_.get(), 1), 0);
-  EXPECT_EQ(Page::Selected(combo), 1);
-  EXPECT_EQ(f.updateFeature(engine_.get(), u"Photo"), 0);
-  EXPECT_EQ(Page::Selected(combo), 2);
+  OnSheet([&] {
+    ProbeFeature f(u"RGBColor");
+    HWND combo = page_->Combo({u"Default (sRGB)", u"Vivid", u"Photo"});
+    f.AttachFeatureControl(new ComboBoxFeatureControl(combo, page_->hwnd(), GetDlgCtrlID(combo)));
+    EXPECT_EQ(f.updateFeatureByIndex(engine_.get(), 1), 0);
+    EXPECT_EQ(Page::Selected(combo), 1);
+    EXPECT_EQ(f.updateFeature(engine_.get(), u"Photo"), 0);
+    EXPECT_EQ(Page::Selected(combo), 2);
+  });
 }
 
 TEST_F(FeatureOnSheet, CommandsOfAnotherControlAreNotThisFeatures) {
-  ProbeFeature f(u"RGBColor");
-  f.probeCommand = false;
-  HWND mine = page_.Combo(), other = page_.Combo();
-  f.AttachFeatureControl(new ComboBoxFeatureControl(mine, page_.hwnd(), GetDlgCtrlID(mine)));
-  NOTIFICATION n = Note(273);
-  EXPECT_EQ(f.OnCommand(&n), E_INVALIDARG);
-  EXPECT_EQ(LastFeatureDiagnostic(),
-            "PropertyPageFeature::OnCommand - notification struct contained invalid information.");
-  n.controlWindow = other;
-  n.controlId = GetDlgCtrlID(other);
-  EXPECT_EQ(f.OnCommand(&n), E_NOTIMPL);
-  n.controlWindow = mine;
-  n.controlId = GetDlgCtrlID(mine);
-  n.wParam = static_cast<int32_t>(1u << 16);  // CBN_SELCHANGE
-  EXPECT_EQ(f.OnCommand(&n), 0);
-  n.wParam = 0;  // BN_CLICKED
-  EXPECT_EQ(f.OnCommand(&n), 0);
-  n.wParam = static_cast<int32_t>(9u << 16);
-  EXPECT_EQ(f.OnCommand(&n), E_NOTIMPL);
-  EXPECT_EQ(f.handled, (std::vector<std::string>{"selchange", "clicked"}));
+  OnSheet([&] {
+    ProbeFeature f(u"RGBColor");
+    f.probeCommand = false;
+    HWND mine = page_->Combo(), other = page_->Combo();
+    f.AttachFeatureControl(new ComboBoxFeatureControl(mine, page_->hwnd(), GetDlgCtrlID(mine)));
+    NOTIFICATION n = Note(273);
+    EXPECT_EQ(f.OnCommand(&n), E_INVALIDARG);
+    EXPECT_EQ(LastFeatureDiagnostic(),
+              "PropertyPageFeature::OnCommand - notification struct contained invalid information.");
+    n.controlWindow = other;
+    n.controlId = GetDlgCtrlID(other);
+    EXPECT_EQ(f.OnCommand(&n), E_NOTIMPL);
+    n.controlWindow = mine;
+    n.controlId = GetDlgCtrlID(mine);
+    n.wParam = static_cast<int32_t>(1u << 16);  // CBN_SELCHANGE
+    EXPECT_EQ(f.OnCommand(&n), 0);
+    n.wParam = 0;  // BN_CLICKED
+    EXPECT_EQ(f.OnCommand(&n), 0);
+    n.wParam = static_cast<int32_t>(9u << 16);
+    EXPECT_EQ(f.OnCommand(&n), E_NOTIMPL);
+    EXPECT_EQ(f.handled, (std::vector<std::string>{"selchange", "clicked"}));
+  });
 }
 
 class HelpRecorder : public HtmlHelpViewer {
@@ -213,58 +228,62 @@ class HelpRecorder : public HtmlHelpViewer {
 };
 
 TEST_F(FeatureOnSheet, HelpShowsTheTopicOfTheFeaturesHelpId) {
-  HelpRecorder viewer;
-  SetHtmlHelpViewer(&viewer);
-  ProbeFeature f(u"JXHuelight");
-  f.probeHelp = false;
-  HWND box = page_.Check();
-  f.AttachFeatureControl(new CheckboxFeatureControl(box, page_.hwnd(), GetDlgCtrlID(box)));
-  f.SetHelpContext(u"C:\\help\\driver.chm");
-  NOTIFICATION n = Note(83);
-  n.controlWindow = box;
-  n.controlId = GetDlgCtrlID(box);
-  EXPECT_EQ(f.HandleNotification(&n), 0);
-  EXPECT_TRUE(viewer.requests.empty()) << "help id 0 shows nothing";
-  f.helpId = 15822;
-  EXPECT_EQ(f.OnHelp(&n), 0);
-  ASSERT_FALSE(viewer.requests.empty());
-  bool shown = false;
-  for (const std::string& r : viewer.requests) shown = shown || r.find("driver.chm::/15822.html") != std::string::npos;
-  EXPECT_TRUE(shown);
-  n.controlId = 0;
-  n.controlWindow = page_.hwnd();
-  EXPECT_EQ(f.OnHelp(&n), 1) << "another control";
-  SetHtmlHelpViewer(nullptr);
+  OnSheet([&] {
+    HelpRecorder viewer;
+    SetHtmlHelpViewer(&viewer);
+    ProbeFeature f(u"JXHuelight");
+    f.probeHelp = false;
+    HWND box = page_->Check();
+    f.AttachFeatureControl(new CheckboxFeatureControl(box, page_->hwnd(), GetDlgCtrlID(box)));
+    f.SetHelpContext(u"C:\\help\\driver.chm");
+    NOTIFICATION n = Note(83);
+    n.controlWindow = box;
+    n.controlId = GetDlgCtrlID(box);
+    EXPECT_EQ(f.HandleNotification(&n), 0);
+    EXPECT_TRUE(viewer.requests.empty()) << "help id 0 shows nothing";
+    f.helpId = 15822;
+    EXPECT_EQ(f.OnHelp(&n), 0);
+    ASSERT_FALSE(viewer.requests.empty());
+    bool shown = false;
+    for (const std::string& r : viewer.requests) shown = shown || r.find("driver.chm::/15822.html") != std::string::npos;
+    EXPECT_TRUE(shown);
+    n.controlId = 0;
+    n.controlWindow = page_->hwnd();
+    EXPECT_EQ(f.OnHelp(&n), 1) << "another control";
+    SetHtmlHelpViewer(nullptr);
+  });
 }
 
 TEST_F(FeatureOnSheet, ControlsShowHideEnableAndDisable) {
-  HWND box = page_.Check();
-  CheckboxFeatureControl check(box, page_.hwnd(), GetDlgCtrlID(box));
-  EXPECT_EQ(check.Disable(), 0);
-  EXPECT_EQ(check.IsDisabled(), 1) << "Disable disables";
-  EXPECT_EQ(check.Enable(), 0);
-  EXPECT_EQ(check.IsDisabled(), 0);
-  EXPECT_EQ(check.Hide(), 0);
-  EXPECT_EQ(check.IsVisible(), 0);
-  EXPECT_EQ(check.SetCheck(2), 1);
-  EXPECT_EQ(check.GetCheck(), 1);
-  // Found by its id through the dialog.
-  CheckboxFeatureControl byId(nullptr, page_.hwnd(), GetDlgCtrlID(box));
-  EXPECT_EQ(byId.GetControlWindow(), box);
-  PropertyPageFeatureControl none(nullptr, nullptr, 0);
-  EXPECT_EQ(none.Disable(), E_FAIL);
+  OnSheet([&] {
+    HWND box = page_->Check();
+    CheckboxFeatureControl check(box, page_->hwnd(), GetDlgCtrlID(box));
+    EXPECT_EQ(check.Disable(), 0);
+    EXPECT_EQ(check.IsDisabled(), 1) << "Disable disables";
+    EXPECT_EQ(check.Enable(), 0);
+    EXPECT_EQ(check.IsDisabled(), 0);
+    EXPECT_EQ(check.Hide(), 0);
+    EXPECT_EQ(check.IsVisible(), 0);
+    EXPECT_EQ(check.SetCheck(2), 1);
+    EXPECT_EQ(check.GetCheck(), 1);
+    // Found by its id through the dialog.
+    CheckboxFeatureControl byId(nullptr, page_->hwnd(), GetDlgCtrlID(box));
+    EXPECT_EQ(byId.GetControlWindow(), box);
+    PropertyPageFeatureControl none(nullptr, nullptr, 0);
+    EXPECT_EQ(none.Disable(), E_FAIL);
 
-  TreeviewFeatureControl unbound;
-  for (HRESULT r : {unbound.Hide(), unbound.Show(), unbound.Enable(), unbound.Disable(), unbound.IsDisabled(),
-                    unbound.IsVisible()})
-    EXPECT_EQ(r, E_FAIL);
-  TreeviewFeatureControl tree(sheet_->Item("RGBColor"));
-  tree.Hide();
-  tree.Disable();
-  EXPECT_TRUE(Hidden("RGBColor"));
-  EXPECT_EQ(tree.IsDisabled(), 1);
-  tree.Show();
-  EXPECT_EQ(tree.IsVisible(), 1);
+    TreeviewFeatureControl unbound;
+    for (HRESULT r : {unbound.Hide(), unbound.Show(), unbound.Enable(), unbound.Disable(), unbound.IsDisabled(),
+                      unbound.IsVisible()})
+      EXPECT_EQ(r, E_FAIL);
+    TreeviewFeatureControl tree(sheet_->Item("RGBColor"));
+    tree.Hide();
+    tree.Disable();
+    EXPECT_TRUE(Hidden("RGBColor"));
+    EXPECT_EQ(tree.IsDisabled(), 1);
+    tree.Show();
+    EXPECT_EQ(tree.IsVisible(), 1);
+  });
 }
 
 // ---- managers ----

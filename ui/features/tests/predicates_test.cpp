@@ -4,44 +4,53 @@
 // paper source, and no item one past the last option).
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
+#include <optional>
+
+#include "core_sheet_fixture.h"
 
 namespace {
 
-using enginetest::EngineTest;
+using enginetest::BareSheetTest;
+using enginetest::CoreSheetTest;
 using enginetest::Page;
 
-TEST_F(EngineTest, OnOffPredicatesReadTheirSwitches) {
-  EXPECT_EQ(engine_->IsBookletSupported(), 1) << "FALSE";
-  sheet_->Select("JXNBooklet", "TRUE");
-  EXPECT_EQ(engine_->IsBookletSupported(), 0);
-  EXPECT_EQ(engine_->IsWatermarkSupported(), 1) << "missing";
-  EXPECT_EQ(engine_->IsDifferentFirstPageSupported(), 1) << "missing";
-  EXPECT_EQ(engine_->IsMediaTypeTreeviewPopupEnabled(), 1);
-  sheet_->Select("JXMediaTypeTreeviewPopup", "FALSE");
-  EXPECT_EQ(engine_->IsMediaTypeTreeviewPopupEnabled(), 0);
-  EXPECT_EQ(engine_->HasRotate180Feature(), 0);
-  EXPECT_EQ(engine_->HasTintoraFeature(), 0);
-  EXPECT_EQ(engine_->GetEconomodeState(), 2);
-  sheet_->Select("Economode", "On");
-  EXPECT_EQ(engine_->GetEconomodeState(), 3);
-  sheet_->Remove("Economode");
-  EXPECT_EQ(engine_->GetEconomodeState(), 1);
+TEST_F(CoreSheetTest, OnOffPredicatesReadTheirSwitches) {
+  OnSheet([&] {
+    EXPECT_EQ(engine_->IsBookletSupported(), 1) << "FALSE";
+    sheet_->Select("JXNBooklet", "TRUE");
+    EXPECT_EQ(engine_->IsBookletSupported(), 0);
+    EXPECT_EQ(engine_->IsWatermarkSupported(), 1) << "missing";
+    EXPECT_EQ(engine_->IsDifferentFirstPageSupported(), 1) << "missing";
+    EXPECT_EQ(engine_->IsMediaTypeTreeviewPopupEnabled(), 1);
+    sheet_->Select("JXMediaTypeTreeviewPopup", "FALSE");
+    EXPECT_EQ(engine_->IsMediaTypeTreeviewPopupEnabled(), 0);
+    EXPECT_EQ(engine_->HasRotate180Feature(), 0);
+    EXPECT_EQ(engine_->HasTintoraFeature(), 0);
+    EXPECT_EQ(engine_->GetEconomodeState(), 2);
+    sheet_->Select("Economode", "On");
+    EXPECT_EQ(engine_->GetEconomodeState(), 3);
+  });
 }
 
-TEST_F(EngineTest, PosterPrintingNeedsTheDriversOwnEmfPath) {
-  EXPECT_EQ(engine_->IsPosterPrintingAvailable(), 0) << "spool path not yet EMF through the driver";
-  engine_->workingSettings().View().SetU32(36, 3);
-  EXPECT_EQ(engine_->IsPosterPrintingAvailable(), 1);
-  int32_t code = -1;
-  EXPECT_EQ(engine_->GetPosterPrintingSelection(&code), 0) << "poster printing off";
-  sheet_->Select("JXPosterPrinting", "TRUE");
-  sheet_->Select("JXPosterPrintingOption", "P4");
-  ASSERT_EQ(engine_->GetPosterPrintingSelection(&code), 1);
-  EXPECT_EQ(code, 2);
-  sheet_->Select("JXPosterPrintingOption", "P6");
-  ASSERT_EQ(engine_->GetPosterPrintingSelection(&code), 1);
-  EXPECT_EQ(code, 0) << "indexes above 3 give 0";
+TEST_F(BareSheetTest, AMissingEconomodeFeatureAnswersOne) {
+  OnSheet([&] { EXPECT_EQ(engine_->GetEconomodeState(), 1); });
+}
+
+TEST_F(CoreSheetTest, PosterPrintingNeedsTheDriversOwnEmfPath) {
+  OnSheet([&] {
+    EXPECT_EQ(engine_->IsPosterPrintingAvailable(), 0) << "spool path not yet EMF through the driver";
+    engine_->workingSettings().View().SetU32(36, 3);
+    EXPECT_EQ(engine_->IsPosterPrintingAvailable(), 1);
+    int32_t code = -1;
+    EXPECT_EQ(engine_->GetPosterPrintingSelection(&code), 0) << "poster printing off";
+    sheet_->Select("JXPosterPrinting", "TRUE");
+    sheet_->Select("JXPosterPrintingOption", "P4");
+    ASSERT_EQ(engine_->GetPosterPrintingSelection(&code), 1);
+    EXPECT_EQ(code, 2);
+    sheet_->Select("JXPosterPrintingOption", "P6");
+    ASSERT_EQ(engine_->GetPosterPrintingSelection(&code), 1);
+    EXPECT_EQ(code, 0) << "indexes above 3 give 0";
+  });
 }
 
 // An engine whose finishing answers the test decides.
@@ -54,44 +63,76 @@ class AccessoryEngine : public CJXTreeView {
   bool standard = false, verod = false;
 };
 
-TEST_F(EngineTest, StaplingSupportByClassAndAccessory) {
-  AccessoryEngine engine;
-  engine.SetCoreHelper(helper_.get());
-  struct {
-    const char* cls;
-    int32_t code;
-    bool standard, verod;
-    int32_t supported;
-  } cases[] = {
-      {"Standard", 13, false, false, 1}, {"Standard", 4, false, false, 0}, {"Standard", 4, true, false, 1},
-      {"VEROD", 13, false, false, 0},    {"VEROD", -1, false, true, 1},    {"DEDEV", -1, true, true, 0},
-      {"ZozuvIZU", 0, false, false, 1},
-  };
-  for (const auto& c : cases) {
-    sheet_->Select("ProductClass", c.cls);
-    engine.ReleaseProductClass();
-    engine.code = c.code;
-    engine.standard = c.standard;
-    engine.verod = c.verod;
-    EXPECT_EQ(engine.IsStaplingSupported(), c.supported) << c.cls << " " << c.code;
-  }
+TEST_F(CoreSheetTest, StaplingSupportByClassAndAccessory) {
+  OnSheet([&] {
+    AccessoryEngine engine;
+    engine.SetCoreHelper(helper_.get());
+    struct {
+      const char* cls;
+      int32_t code;
+      bool standard, verod;
+      int32_t supported;
+    } cases[] = {
+        {"Standard", 13, false, false, 1}, {"Standard", 4, false, false, 0}, {"Standard", 4, true, false, 1},
+        {"VEROD", 13, false, false, 0},    {"VEROD", -1, false, true, 1},    {"DEDEV", -1, true, true, 0},
+        {"ZozuvIZU", 0, false, false, 1},
+    };
+    for (const auto& c : cases) {
+      sheet_->Select("ProductClass", c.cls);
+      engine.ReleaseProductClass();
+      engine.code = c.code;
+      engine.standard = c.standard;
+      engine.verod = c.verod;
+      EXPECT_EQ(engine.IsStaplingSupported(), c.supported) << c.cls << " " << c.code;
+    }
+  });
 }
 
-TEST_F(EngineTest, FaceOrientationOfTheSelectedBin) {
-  sheet_->Select("OutputBin", "Lower");
-  engine_->GetOutputBinFaceOrientation();
-  EXPECT_EQ(engine_->outputBinFaceUp(), 0) << "without the per-bin flag the first entry decides";
-  engine_->SetPerBinOrientation(true);
-  engine_->GetOutputBinFaceOrientation();
-  EXPECT_EQ(engine_->outputBinFaceUp(), 1);
-  EXPECT_EQ(engine_->workingSettings().View().U32(3008), 1u);
-  sheet_->Select("OutputBin", "Upper");
-  engine_->GetOutputBinFaceOrientation();
-  EXPECT_EQ(engine_->outputBinFaceUp(), 0);
-  // Without a print contract the device is not asked, and the flag is cleared.
-  engine_->workingSettings().View().SetU32(3008, 1);
-  EXPECT_EQ(engine_->UpdateOutputBinOrientationSupport(), 0);
-  EXPECT_EQ(engine_->workingSettings().View().U32(3008), 0u);
+TEST_F(CoreSheetTest, FaceOrientationOfTheSelectedBin) {
+  OnSheet([&] {
+    sheet_->Select("OutputBin", "Lower");
+    engine_->GetOutputBinFaceOrientation();
+    EXPECT_EQ(engine_->outputBinFaceUp(), 0) << "without the per-bin flag the first entry decides";
+    engine_->SetPerBinOrientation(true);
+    engine_->GetOutputBinFaceOrientation();
+    EXPECT_EQ(engine_->outputBinFaceUp(), 1);
+    EXPECT_EQ(engine_->workingSettings().View().U32(3008), 1u);
+    sheet_->Select("OutputBin", "Upper");
+    engine_->GetOutputBinFaceOrientation();
+    EXPECT_EQ(engine_->outputBinFaceUp(), 0);
+    // Without a print contract the device is not asked, and the flag is cleared.
+    engine_->workingSettings().View().SetU32(3008, 1);
+    EXPECT_EQ(engine_->UpdateOutputBinOrientationSupport(), 0);
+    EXPECT_EQ(engine_->workingSettings().View().U32(3008), 0u);
+  });
+}
+
+TEST_F(CoreSheetTest, APrintContractDeviceTellsWhetherTheSelectedBinDeliversFaceUp) {
+  OnSheet([&] {
+    SetBidi(u"PRINT_CONTRACT_VERSION_MAJOR", 1);
+    SetBidi(u"PRINT_CONTRACT_VERSION_MINOR", 0);
+    SetBidi(u"PC_OUTBIN1", 2);  // the standard bin
+    SetBidi(u"PC_OUTBIN2", 5);  // output bin 1
+    SetBidi(u"PC_OUTBIN2_ORIENTATION", 1);
+    struct {
+      const char* bin;
+      DWORD standardDelivery;
+      int32_t faceUp;
+    } cases[] = {
+        {"PCOutputBin1", 2, 1},
+        {"Auto", 2, 0},  // the standard bin, face down
+        {"Auto", 1, 1},
+        {"Upper", 1, 0},  // a bin the device does not list
+    };
+    for (const auto& c : cases) {
+      SetBidi(u"PC_OUTBIN1_ORIENTATION", c.standardDelivery);
+      sheet_->Select("OutputBin", c.bin);
+      engine_->workingSettings().View().SetU32(3008, c.faceUp ? 0 : 1);
+      EXPECT_EQ(engine_->UpdateOutputBinOrientationSupport(), c.faceUp) << c.bin << " " << c.standardDelivery;
+      EXPECT_EQ(engine_->outputBinFaceUp(), c.faceUp);
+      EXPECT_EQ(engine_->workingSettings().View().U32(3008), static_cast<DWORD>(c.faceUp));
+    }
+  });
 }
 
 void AddPaper(const char16_t* sub, const char16_t* name, const char16_t* category) {
@@ -105,16 +146,18 @@ void AddPaper(const char16_t* sub, const char16_t* name, const char16_t* categor
   RegCloseKey(key);
 }
 
-TEST_F(EngineTest, AddedPaperCategoriesComeFromTheUsersMediaList) {
-  EXPECT_EQ(LookupAddedPaperCategory(u"My Gloss"), -1) << "no list";
-  AddPaper(u"1", u"Odd", u"Not a category");
-  AddPaper(u"2", u"My Gloss", u"Photo");
-  AddPaper(u"3", u"Thick", u"Plain paper");
-  EXPECT_EQ(LookupAddedPaperCategory(u"My Gloss"), 0);
-  EXPECT_EQ(LookupAddedPaperCategory(u"Thick"), 9);
-  EXPECT_EQ(LookupAddedPaperCategory(u"Odd"), -1);
-  EXPECT_EQ(engine_->FindMediaTypeOptionByText(u"0"), 2);
-  EXPECT_EQ(engine_->FindMediaTypeOptionByText(u"glossy"), -1) << "exact text only";
+TEST_F(CoreSheetTest, AddedPaperCategoriesComeFromTheUsersMediaList) {
+  OnSheet([&] {
+    EXPECT_EQ(LookupAddedPaperCategory(u"My Gloss"), -1) << "no list";
+    AddPaper(u"1", u"Odd", u"Not a category");
+    AddPaper(u"2", u"My Gloss", u"Photo");
+    AddPaper(u"3", u"Thick", u"Plain paper");
+    EXPECT_EQ(LookupAddedPaperCategory(u"My Gloss"), 0);
+    EXPECT_EQ(LookupAddedPaperCategory(u"Thick"), 9);
+    EXPECT_EQ(LookupAddedPaperCategory(u"Odd"), -1);
+    EXPECT_EQ(engine_->FindMediaTypeOptionByText(u"0"), 2);
+    EXPECT_EQ(engine_->FindMediaTypeOptionByText(u"glossy"), -1) << "exact text only";
+  });
 }
 
 // An engine that records where it draws the warning icon.
@@ -124,12 +167,11 @@ class IconEngine : public CJXTreeView {
   std::vector<POINT> icons;
 };
 
-class ComboItemTest : public EngineTest {
+class ComboItemTest : public CoreSheetTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    engine.SetCoreHelper(helper_.get());
-    engine.SetDriverIcon(LoadIconW(nullptr, IDI_WARNING));
+    CoreSheetTest::SetUp();
+    page.emplace();
     dc = CreateCompatibleDC(nullptr);
     bitmap = CreateCompatibleBitmap(dc, 200, 40);
     old = SelectObject(dc, bitmap);
@@ -138,7 +180,8 @@ class ComboItemTest : public EngineTest {
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    EngineTest::TearDown();
+    page.reset();
+    CoreSheetTest::TearDown();
   }
   int Draw(const char16_t* keyword, uint32_t id, HWND combo, int entry) {
     DRAWITEMSTRUCT d{};
@@ -149,66 +192,88 @@ class ComboItemTest : public EngineTest {
     d.rcItem = {4, 6, 200, 38};
     return engine.DrawFeatureComboItem(keyword, id, &d, combo);
   }
+  // The drawing engine on the sheet that is up.
+  void Bind() {
+    engine.SetCoreHelper(helper_.get());
+    engine.SetDriverIcon(LoadIconW(nullptr, IDI_WARNING));
+  }
   IconEngine engine;
-  Page page;
+  std::optional<Page> page;
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ old = nullptr;
 };
 
 TEST_F(ComboItemTest, OnlyAConstrainedOptionGetsTheWarningIcon) {
-  HWND media = page.Combo({u"Plain Paper", u"Glossy"});
-  sheet_->Option("MediaType", 1).Flags |= OPTPF_OVERLAY_WARNING_ICON;
-  EXPECT_EQ(Draw(nullptr, 12, media, 0), 1);
-  EXPECT_TRUE(engine.icons.empty());
-  EXPECT_EQ(Draw(nullptr, 12, media, 1), 1);
-  ASSERT_EQ(engine.icons.size(), 1u);
-  EXPECT_EQ(engine.icons[0].x, 4);
-  EXPECT_EQ(engine.icons[0].y, 6);
-  // The highlight was painted behind the text.
-  EXPECT_EQ(GetPixel(dc, 150, 20), GetSysColor(COLOR_HIGHLIGHT));
+  OnSheet([&] {
+    Bind();
+    HWND media = page->Combo({u"Plain Paper", u"Glossy"});
+    // Glossy paper cannot come from tray 2: the core marks it.
+    sheet_->Select("InputBin", "Tray2");
+    ASSERT_NE(sheet_->Option("MediaType", 1).Flags & OPTPF_OVERLAY_WARNING_ICON, 0);
+    EXPECT_EQ(Draw(nullptr, 12, media, 0), 1);
+    EXPECT_TRUE(engine.icons.empty());
+    EXPECT_EQ(Draw(nullptr, 12, media, 1), 1);
+    ASSERT_EQ(engine.icons.size(), 1u);
+    EXPECT_EQ(engine.icons[0].x, 4);
+    EXPECT_EQ(engine.icons[0].y, 6);
+    // The highlight was painted behind the text.
+    EXPECT_EQ(GetPixel(dc, 150, 20), GetSysColor(COLOR_HIGHLIGHT));
+  });
 }
 
 TEST_F(ComboItemTest, ThePaperSourceIsDrawnWithoutTheIcon) {
-  HWND source = page.Combo({u"Automatic", u"Tray 1"});
-  sheet_->Option("InputBin", 1).Flags |= OPTPF_OVERLAY_WARNING_ICON;
-  EXPECT_EQ(Draw(nullptr, 4, source, 1), 0);
-  EXPECT_TRUE(engine.icons.empty());
+  OnSheet([&] {
+    Bind();
+    HWND source = page->Combo({u"Automatic", u"Tray 1", u"Tray 2"});
+    sheet_->Select("MediaType", "Glossy");
+    ASSERT_NE(sheet_->Option("InputBin", 2).Flags & OPTPF_OVERLAY_WARNING_ICON, 0);
+    EXPECT_EQ(Draw(nullptr, 4, source, 2), 0);
+    EXPECT_TRUE(engine.icons.empty());
+  });
 }
 
 TEST_F(ComboItemTest, AnAddedPaperIsFoundThroughItsCategory) {
-  AddPaper(u"1", u"My Gloss", u"Photo");
-  HWND media = page.Combo({u"Plain Paper", u"My Gloss"});
-  sheet_->Option("MediaType", 2).Flags |= OPTPF_OVERLAY_WARNING_ICON;  // the option "0"
-  EXPECT_EQ(Draw(nullptr, 12, media, 1), 1);
-  EXPECT_EQ(engine.icons.size(), 1u);
+  OnSheet([&] {
+    Bind();
+    AddPaper(u"1", u"My Gloss", u"Photo");
+    HWND media = page->Combo({u"Plain Paper", u"My Gloss"});
+    sheet_->Option("MediaType", 2).Flags |= OPTPF_OVERLAY_WARNING_ICON;  // the option "0"
+    EXPECT_EQ(Draw(nullptr, 12, media, 1), 1);
+    EXPECT_EQ(engine.icons.size(), 1u);
+  });
 }
 
 TEST_F(ComboItemTest, AnEntryAtOrPastTheOptionCountIsRefused) {
-  HWND media = page.Combo({u"Plain Paper", u"Glossy", u"0", u"Extra"});
-  EXPECT_EQ(Draw(nullptr, 12, media, 3), 0) << "one past the last option";
-  EXPECT_EQ(Draw(nullptr, 12, media, -1), 0);
-  EXPECT_EQ(Draw(u"NoSuchFeature", 0, media, 0), 0);
-  EXPECT_EQ(Draw(u"MediaType", 0, media, 2), 1) << "by keyword";
+  OnSheet([&] {
+    Bind();
+    HWND media = page->Combo({u"Plain Paper", u"Glossy", u"0", u"Extra"});
+    EXPECT_EQ(Draw(nullptr, 12, media, 3), 0) << "one past the last option";
+    EXPECT_EQ(Draw(nullptr, 12, media, -1), 0);
+    EXPECT_EQ(Draw(u"NoSuchFeature", 0, media, 0), 0);
+    EXPECT_EQ(Draw(u"MediaType", 0, media, 2), 1) << "by keyword";
+  });
 }
 
 }  // namespace
 
 namespace {
 
-TEST_F(EngineTest, AControlsTextFindsTheFirstOptionItBegins) {
-  Page page;
-  HWND label = CreateWindowExW(0, u"Static", u"Gloss", WS_CHILD, 0, 0, 50, 20, page.hwnd(), nullptr, nullptr,
-                               nullptr);
-  EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), 1);
-  SetWindowTextW(label, u"Plain");
-  EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), 0);
-  SetWindowTextW(label, u"Card");
-  EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), -1);
-  // An option without a text ends the search.
-  sheet_->Option("MediaType", 0).pData = nullptr;
-  SetWindowTextW(label, u"Gloss");
-  EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), -1);
+TEST_F(CoreSheetTest, AControlsTextFindsTheFirstOptionItBegins) {
+  OnSheet([&] {
+    Page page;
+    HWND label = CreateWindowExW(0, u"Static", u"Gloss", WS_CHILD, 0, 0, 50, 20, page.hwnd(), nullptr, nullptr,
+                                 nullptr);
+    EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), 1);
+    SetWindowTextW(label, u"Plain");
+    EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), 0);
+    SetWindowTextW(label, u"Card");
+    EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), -1);
+    // An option without a text ends the search.
+    sheet_->Option("MediaType", 0).pData = nullptr;
+    SetWindowTextW(label, u"Gloss");
+    EXPECT_EQ(engine_->FindOptionIndexByControlText(label, 12), -1);
+  });
 }
 
 }  // namespace

@@ -161,6 +161,11 @@ class CJXTreeView : public CJXUtility {
   bool IsMirroredOutputOff(const MirrorPortRecord& port);
   bool IsGrayScaleFeatureBoolean();
   bool GetColorQualityLabel(int kind);
+  // In the Tintora list from `head`: for the option node whose category and
+  // option names both occur in the feature keyword, the chosen index becomes
+  // the position of the value node that is the feature's current option.
+  // True when a value was marked.
+  bool FindModelOptionEntry(const char16_t* feature, TintoraOptionNode* head);
 
   // ---- product class and accessories ----
   int32_t GetProductClass();
