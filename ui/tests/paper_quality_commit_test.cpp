@@ -787,7 +787,7 @@ TEST_F(PaperCommit, ChangedMarkCountsTheOptimizeRadioAndTheMarginFeatures) {
   param.cbSize = sizeof param;
   param.pOEMDM = &committed;
   tab_.SetPageParam(&param);
-  SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MarkingSheet));
+  SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&tovuitest::MarkingSheetProc));
   auto mark = [&] {
     g_sheetMarks.clear();
     tab_.UpdateChangedState(page_, &context_);
