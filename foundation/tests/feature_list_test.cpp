@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "null_core_helper.h"
 #include "foundation/byte_codec.h"
 #include "platform/paths.h"
 #include "foundation/core_ui_helper.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // A core helper over a fixed table of features that counts how often it is asked.
-class RecordingCoreHelper : public IJXCoreUIHelper {
+class RecordingCoreHelper : public foundationtest::NullCoreHelper {
  public:
   struct Feature {
     std::vector<std::u16string> keywords;
@@ -52,31 +53,6 @@ class RecordingCoreHelper : public IJXCoreUIHelper {
     *count = int32_t(it->second.names.size());
     return kCoreOk;
   }
-  int GetOption(JXFeatureArg, char16_t**, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetOptionIndex(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItem(JXFeatureArg, _OPTITEM**, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItemContaining(const char16_t*, _OPTITEM**, uint32_t) override { return kCoreFailed; }
-  int GetOptionCount(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetAvailableOptionCount(JXFeatureArg, int32_t*, uint32_t) override { return kCoreFailed; }
-  int EnumFeatureSelections(char16_t***, char16_t***, int32_t*) override { return kCoreFailed; }
-  int HasFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int SetOption(JXFeatureArg, const char16_t*, uint32_t) override { return kCoreFailed; }
-  int SetOptionByIndex(JXFeatureArg, int32_t, int32_t, uint32_t) override { return kCoreFailed; }
-  int ApplyOptItemSelection(_OPTITEM*, int32_t, uint32_t) override { return kCoreFailed; }
-  int HideFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideFeaturesContaining(const char16_t*, uint32_t) override { return 0; }
-  int DisableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int EnableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideOption(JXFeatureArg, int32_t, int32_t, uint32_t) override { return 0; }
-  DEVMODEW* GetDevMode() override { return nullptr; }
-  HANDLE GetPrinterHandle() override { return nullptr; }
-  const char16_t* GetPrinterName() override { return nullptr; }
-  JXPrivateDevMode* GetPrivateDevMode() override { return nullptr; }
-  _OEMCUIPPARAM* GetPropertySheetParam() override { return nullptr; }
-  int GetPDLType() override { return kPdlPcl6; }
-  void SetPDLType(int) override {}
-  JXFeatureCatalog* CreateFeatureCatalog(uint32_t) override { return nullptr; }
-  int EnumFeatures(char16_t***, int32_t*) override { return 0; }
 };
 
 std::vector<std::u16string> Take(char16_t** list, int32_t count) {

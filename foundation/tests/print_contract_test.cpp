@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "null_core_helper.h"
 #include "foundation/feature_list.h"
 #include "foundation/jx_common.h"
 #include "platform/spooler_admin.h"
@@ -32,7 +33,7 @@ class PrintContractTest : public ::testing::Test {
 };
 
 // A core helper whose selected options come from a table.
-class OptionsCore : public IJXCoreUIHelper {
+class OptionsCore : public foundationtest::NullCoreHelper {
  public:
   std::map<std::u16string, std::u16string> selected;
   HANDLE printer = nullptr;
@@ -45,31 +46,6 @@ class OptionsCore : public IJXCoreUIHelper {
     return kCoreOk;
   }
   HANDLE GetPrinterHandle() override { return printer; }
-  int GetOptionIndex(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItem(JXFeatureArg, _OPTITEM**, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItemContaining(const char16_t*, _OPTITEM**, uint32_t) override { return kCoreFailed; }
-  int GetOptionCount(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetAvailableOptionCount(JXFeatureArg, int32_t*, uint32_t) override { return kCoreFailed; }
-  int EnumOptions(JXFeatureArg, char16_t***, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int EnumOptionDisplayNames(JXFeatureArg, char16_t***, int32_t*, uint32_t) override { return kCoreFailed; }
-  int EnumFeatureSelections(char16_t***, char16_t***, int32_t*) override { return kCoreFailed; }
-  int HasFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int SetOption(JXFeatureArg, const char16_t*, uint32_t) override { return kCoreFailed; }
-  int SetOptionByIndex(JXFeatureArg, int32_t, int32_t, uint32_t) override { return kCoreFailed; }
-  int ApplyOptItemSelection(_OPTITEM*, int32_t, uint32_t) override { return kCoreFailed; }
-  int HideFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideFeaturesContaining(const char16_t*, uint32_t) override { return 0; }
-  int DisableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int EnableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideOption(JXFeatureArg, int32_t, int32_t, uint32_t) override { return 0; }
-  DEVMODEW* GetDevMode() override { return nullptr; }
-  const char16_t* GetPrinterName() override { return nullptr; }
-  JXPrivateDevMode* GetPrivateDevMode() override { return nullptr; }
-  _OEMCUIPPARAM* GetPropertySheetParam() override { return nullptr; }
-  int GetPDLType() override { return kPdlPcl6; }
-  void SetPDLType(int) override {}
-  JXFeatureCatalog* CreateFeatureCatalog(uint32_t) override { return nullptr; }
-  int EnumFeatures(char16_t***, int32_t*) override { return 0; }
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "null_core_helper.h"
 #include "foundation/byte_codec.h"
 #include "foundation/core_ui_helper.h"
 #include "foundation/ui_controls.h"
@@ -182,7 +183,7 @@ TEST(UiControls, IsWindowVisibleStyleReadsTheWindowsOwnStyleBit) {
 }
 
 // A sheet's helper as far as the standard settings need it.
-class StandardCore : public IJXCoreUIHelper {
+class StandardCore : public foundationtest::NullCoreHelper {
  public:
   OPTITEM copies{}, duplex{};
   std::vector<OPTITEM> oemItems;
@@ -202,30 +203,12 @@ class StandardCore : public IJXCoreUIHelper {
     sheet.cOEMOptItems = DWORD(oemItems.size());
     return &sheet;
   }
-  int GetOption(JXFeatureArg, char16_t**, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetOptionIndex(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItemContaining(const char16_t*, _OPTITEM**, uint32_t) override { return kCoreFailed; }
-  int GetOptionCount(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetAvailableOptionCount(JXFeatureArg, int32_t*, uint32_t) override { return kCoreFailed; }
-  int EnumOptions(JXFeatureArg, char16_t***, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int EnumOptionDisplayNames(JXFeatureArg, char16_t***, int32_t*, uint32_t) override { return kCoreFailed; }
-  int EnumFeatureSelections(char16_t***, char16_t***, int32_t*) override { return kCoreFailed; }
-  int HasFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int SetOption(JXFeatureArg, const char16_t*, uint32_t) override { return kCoreFailed; }
-  int SetOptionByIndex(JXFeatureArg, int32_t, int32_t, uint32_t) override { return kCoreFailed; }
-  int ApplyOptItemSelection(_OPTITEM*, int32_t, uint32_t) override { return kCoreFailed; }
   int HideFeature(JXFeatureArg, int32_t, uint32_t) override { return kCoreFailed; }
   int HideFeaturesContaining(const char16_t*, uint32_t) override { return kCoreFailed; }
   int DisableFeature(JXFeatureArg, int32_t, uint32_t) override { return kCoreFailed; }
   int EnableFeature(JXFeatureArg, int32_t, uint32_t) override { return kCoreFailed; }
   int HideOption(JXFeatureArg, int32_t, int32_t, uint32_t) override { return kCoreFailed; }
-  DEVMODEW* GetDevMode() override { return nullptr; }
-  HANDLE GetPrinterHandle() override { return nullptr; }
-  const char16_t* GetPrinterName() override { return nullptr; }
-  JXPrivateDevMode* GetPrivateDevMode() override { return nullptr; }
   int GetPDLType() override { return 0; }
-  void SetPDLType(int) override {}
-  JXFeatureCatalog* CreateFeatureCatalog(uint32_t) override { return nullptr; }
   int EnumFeatures(char16_t***, int32_t*) override { return kCoreFailed; }
 };
 

@@ -189,7 +189,7 @@ TEST_F(UnidrvUi, DocumentSheetKeepsItsResultOnlyOnOk) {
     for (const auto& l : log)
       if (l.rfind("GetInfo", 0) && l.rfind("Publish", 0) && l != "DllGetClassObject") calls.push_back(l);
     std::vector<std::string> expected = {"DevMode SIZE", "DevMode DEFAULT", "DevMode MERGE in=7",
-                                         "CommonUIProp 1 count drv=4", "CommonUIProp 1 fill 2",
+                                         "CommonUIProp 1 count drv=5", "CommonUIProp 1 fill 2",
                                          "driver item Duplex dmpub=7",
                                          "DrvGetDriverSetting size failed need=5 error=122",
                                          "DrvGetDriverSetting Duplex=NONE", "DocumentPropertySheets reason=0",
@@ -450,5 +450,84 @@ TEST_F(UnidrvUi, HostPropertiesPrintsTheDevmodeAndThePrinterDataTheSheetsChanged
   EXPECT_NE(tovtest::RunShell(host + "printer event Office reboot 2>/dev/null"), 0);
   EXPECT_NE(tovtest::RunShell(host + "properties Nowhere 2>/dev/null"), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// The copies item of the document tree over a device without and with
+// collation: the DEVMODE's count is its selection, a typed count goes back
+// into the DEVMODE (held to the item's range), and the collate box shows
+// and works only where the device collates.
+struct CopiesCase {
+  const char* name;
+  const char* gpd;
+  bool collates;
+  LONG typed, kept;
+};
+const CopiesCase kCopiesCases[] = {
+    {"WithoutCollation", "gpd/uidevice.gpd", false, 3, 3},
+    {"WithCollation", "gpd/uicollate.gpd", true, 10000, 9999},
+};
+
+class UnidrvUiCopies : public UnidrvUi, public ::testing::WithParamInterface<CopiesCase> {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Package(tovtest::UiCorePackage(kDriver, GetParam().gpd, "unidrv_uidevice.ini"));
+  }
+};
+
+TEST_P(UnidrvUiCopies, TheCopiesItemCarriesTheCountAndTheCollateBox) {
+  const CopiesCase& c = GetParam();
+  for (bool ok : {true, false}) {
+    OPTITEM seen{};
+    BYTE type = 0;
+    LONG chosen = 0;
+    bool found = false;
+    platform::SetModalDialogHook([&](HWND sheet) {
+      ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+      HWND page = platform::SheetPageByTitle(sheet, u"Advanced");
+      POPTITEM copies = platform::TreePageItem(page, u"Copies");
+      found = copies != nullptr;
+      if (copies) {
+        seen = *copies;
+        type = copies->pOptType ? copies->pOptType->Type : 0;
+        ASSERT_TRUE(platform::UserChooseTreeOption(page, u"Copies", c.typed));
+        chosen = copies->Sel;
+        EXPECT_EQ(platform::UserPressTreeExtended(page, u"Copies"), c.collates);
+      }
+      platform::UserPressSheetButton(sheet, ok ? IDOK : IDCANCEL);
+    });
+    std::vector<BYTE> in = QueueDevmode(), out(in.size(), 0xEE);
+    auto* dmIn = reinterpret_cast<DEVMODEW*>(in.data());
+    dmIn->dmCopies = 2;
+    dmIn->dmCollate = DMCOLLATE_TRUE;
+    dmIn->dmFields |= DM_COPIES | DM_COLLATE;
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), dmIn,
+                                  DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT),
+              ok ? IDOK : IDCANCEL);
+    ASSERT_TRUE(found) << c.name;
+    EXPECT_EQ(seen.DMPubID, DMPUB_COPIES_COLLATE);
+    EXPECT_EQ(type, TVOT_UDARROW);
+    EXPECT_EQ(seen.Sel, 2) << "the count of the DEVMODE the sheet opened with";
+    EXPECT_EQ((seen.Flags & OPTIF_EXT_HIDE) != 0, !c.collates);
+    EXPECT_EQ((seen.Flags & OPTIF_ECB_CHECKED) != 0, c.collates);
+    EXPECT_EQ(chosen, c.kept);
+    auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+    if (!ok) {
+      EXPECT_EQ(out, std::vector<BYTE>(in.size(), 0xEE));
+      continue;
+    }
+    EXPECT_EQ(dm->dmCopies, c.kept);
+    EXPECT_TRUE(dm->dmFields & DM_COPIES);
+    // The box was pressed where it shows: collation off; else as it came.
+    EXPECT_EQ(dm->dmCollate, c.collates ? DMCOLLATE_FALSE : DMCOLLATE_TRUE);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, UnidrvUiCopies, ::testing::ValuesIn(kCopiesCases),
+                         [](const ::testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blit_test_support.h"
+#include "jpeg_test_support.h"
 #include "render/pclxl/jpeg_compress.h"
 #include "render/job/hooks.h"
 #include "render/job/render_plugin.h"
@@ -191,30 +192,9 @@ TEST(BlitHooks, ProbesAnswerFromTheLibraries) {
   EXPECT_FALSE(query(&page.surface, nullptr, nullptr, QDS_CHECKJPEGFORMAT, 0, nullptr, 0, nullptr));
 }
 
+uint8_t Grayish(int, int, int) { return 120; }
 std::vector<uint8_t> GrayishJpeg(int w, int h) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3, 120);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
+  return blittest::MakeJpeg(w, h, 3, JCS_RGB, JCS_YCbCr, Grayish, blittest::kDefaultJpegQuality);
 }
 
 TEST(BlitHooks, LowerHalfOfAStreamCopiedInTwoEndsAtTheImagesLastRow) {

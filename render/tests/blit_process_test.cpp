@@ -10,6 +10,7 @@
 #include <png.h>
 
 #include "blit_test_support.h"
+#include "jpeg_test_support.h"
 #include "render/image/blit_image.h"
 #include "render/image/image_decode.h"
 #include "render/pclxl/jpeg_compress.h"
@@ -22,38 +23,14 @@ using pclxltest::ToHex;
 
 namespace {
 
-// Left half red, right half blue, as a baseline YCbCr JPEG.
-std::vector<uint8_t> TwoColourJpeg(int w, int h) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = x < w / 2 ? 200 : 20;
-      row[3 * x + 1] = 40;
-      row[3 * x + 2] = x < w / 2 ? 30 : 220;
-    }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
+// Left half red, right half blue (of a 16-pixel row), as a baseline YCbCr JPEG.
+uint8_t Halves(int x, int, int c) {
+  const bool left = x < 8;
+  if (c == 0) return left ? 200 : 20;
+  if (c == 1) return 40;
+  return left ? 30 : 220;
 }
+std::vector<uint8_t> TwoColourJpeg(int w, int h) { return blittest::MakeJpeg(w, h, 3, JCS_RGB, JCS_YCbCr, Halves, 90); }
 
 // 2 x 2 RGBA: opaque red, transparent, half-transparent green, opaque blue.
 std::vector<uint8_t> AlphaPng(const std::vector<uint8_t>& rgba = {255, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0, 128, 0, 0,

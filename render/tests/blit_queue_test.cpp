@@ -13,6 +13,7 @@
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
+#include "jpeg_test_support.h"
 #include "render/pclxl/jpeg_compress.h"
 #include "job_reader.h"
 #include "test_queue.h"
@@ -25,35 +26,14 @@ std::string RepoFile(const std::string& relative) {
   return std::string(TOV_TEST_DATA_DIR) + "/../../../" + relative;
 }
 
+// A red ramp across, blue the other way.
+uint8_t Ramp(int x, int, int c) {
+  if (c == 0) return static_cast<uint8_t>(x * 8);
+  if (c == 1) return 100;
+  return static_cast<uint8_t>(255 - x * 8);
+}
 std::vector<uint8_t> Jpeg(int w, int h) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w; ++x) {
-      row[3 * x] = static_cast<uint8_t>(x * 8);
-      row[3 * x + 1] = 100;
-      row[3 * x + 2] = static_cast<uint8_t>(255 - x * 8);
-    }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  std::vector<uint8_t> bytes(out, out + size);
-  jpeg_destroy_compress(&c);
-  std::free(out);
-  return bytes;
+  return blittest::MakeJpeg(w, h, 3, JCS_RGB, JCS_YCbCr, Ramp, blittest::kDefaultJpegQuality);
 }
 
 std::vector<uint8_t> RgbaPng() {

@@ -7,22 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "color_tables.h"
 #include "render/color/color_interpolators.h"
 
 namespace {
 
-struct Tables {
-  Tables(size_t nodes, int outputs, const std::function<int32_t(int channel, size_t node)>& value) {
-    data.resize(outputs);
-    for (int c = 0; c < outputs; ++c) {
-      data[c].resize(nodes);
-      for (size_t k = 0; k < nodes; ++k) data[c][k] = value(c, k);
-      pointers[c] = data[c].data();
-    }
-  }
-  std::vector<std::vector<int32_t>> data;
-  int32_t* pointers[kMaxColorChannels] = {};
-};
+using colortest::Tables;
 
 TEST(Linear1D, InterpolatesAlongTheCurve) {
   Tables t(2, 2, [](int c, size_t n) -> int32_t { return c == 0 ? (n ? 200 : 0) : (n ? 10 : 250); });

@@ -6,24 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "color_tables.h"
 #include "render/color/color_interpolators.h"
 
 namespace {
 
-struct Tables {
-  Tables(int grid, int inputs, int outputs, const std::function<int32_t(int channel, size_t node)>& value) {
-    size_t n = 1;
-    for (int i = 0; i < inputs; ++i) n *= grid;
-    data.resize(outputs);
-    for (int c = 0; c < outputs; ++c) {
-      data[c].resize(n);
-      for (size_t k = 0; k < n; ++k) data[c][k] = value(c, k);
-      pointers[c] = data[c].data();
-    }
-  }
-  std::vector<std::vector<int32_t>> data;
-  int32_t* pointers[kMaxColorChannels] = {};
-};
+using colortest::Tables;
 
 // 17-point 3-D table: base node (2, 3, 4) = 633 and the corners the worked
 // cell reads; node 0 and its neighbour along the first axis; the last node.

@@ -5,6 +5,7 @@
 #include <vector>
 #include <string>
 
+#include "../../foundation/tests/null_core_helper.h"
 #include "platform/spooler_admin.h"
 #include "settings/preconfig/finishing_accessories.h"
 #include "test_queue.h"
@@ -13,7 +14,7 @@
 namespace {
 
 // The option store of a property sheet: remembers what was selected, and how.
-class SelectionsCore : public IJXCoreUIHelper {
+class SelectionsCore : public foundationtest::NullCoreHelper {
  public:
   std::map<std::u16string, std::pair<std::u16string, uint32_t>> set;
   HANDLE printer = nullptr;
@@ -23,30 +24,6 @@ class SelectionsCore : public IJXCoreUIHelper {
   }
   HANDLE GetPrinterHandle() override { return printer; }
   int GetOption(JXFeatureArg, char16_t**, int32_t, uint32_t) override { return kCoreNotFound; }
-  int GetOptionIndex(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItem(JXFeatureArg, _OPTITEM**, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItemContaining(const char16_t*, _OPTITEM**, uint32_t) override { return kCoreFailed; }
-  int GetOptionCount(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetAvailableOptionCount(JXFeatureArg, int32_t*, uint32_t) override { return kCoreFailed; }
-  int EnumOptions(JXFeatureArg, char16_t***, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int EnumOptionDisplayNames(JXFeatureArg, char16_t***, int32_t*, uint32_t) override { return kCoreFailed; }
-  int EnumFeatureSelections(char16_t***, char16_t***, int32_t*) override { return kCoreFailed; }
-  int HasFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int SetOptionByIndex(JXFeatureArg, int32_t, int32_t, uint32_t) override { return kCoreFailed; }
-  int ApplyOptItemSelection(_OPTITEM*, int32_t, uint32_t) override { return kCoreFailed; }
-  int HideFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideFeaturesContaining(const char16_t*, uint32_t) override { return 0; }
-  int DisableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int EnableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideOption(JXFeatureArg, int32_t, int32_t, uint32_t) override { return 0; }
-  DEVMODEW* GetDevMode() override { return nullptr; }
-  const char16_t* GetPrinterName() override { return nullptr; }
-  JXPrivateDevMode* GetPrivateDevMode() override { return nullptr; }
-  _OEMCUIPPARAM* GetPropertySheetParam() override { return nullptr; }
-  int GetPDLType() override { return 2; }
-  void SetPDLType(int) override {}
-  JXFeatureCatalog* CreateFeatureCatalog(uint32_t) override { return nullptr; }
-  int EnumFeatures(char16_t***, int32_t*) override { return 0; }
 
   std::u16string Selected(const char16_t* feature) const {
     auto it = set.find(feature);

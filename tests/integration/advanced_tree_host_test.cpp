@@ -7,15 +7,14 @@
 #include <fstream>
 #include <string>
 
-#include "job_reader.h"
+#include "host_fixture.h"
 #include "test_root.h"
 
 namespace {
 
 TEST(AdvancedTreeHost, LongEdgeChosenInTheTreeReachesThePage) {
   tovtest::TempRoot root;
-  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
-                           root.path() + "' ";
+  const std::string host = tovtest::HostCommand(root.path());
   const std::string script = root.path() + "/advanced.ui";
   const std::string devmode = root.path() + "/long-edge.dm";
   const std::string out = root.path() + "/properties.txt";
@@ -41,21 +40,12 @@ TEST(AdvancedTreeHost, LongEdgeChosenInTheTreeReachesThePage) {
   ASSERT_TRUE(std::filesystem::exists(devmode));
 
   ASSERT_EQ(tovtest::RunShell(host + "print Demo --test-page --devmode '" + devmode + "' >/dev/null 2>&1"), 0);
-  std::string job;
-  for (const auto& entry : std::filesystem::directory_iterator(root.path() + "/ports/FILE_"))
-    if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
   std::string error;
-  const auto stream = tovtest::ParseJobPclxl(job, &error);
-  ASSERT_TRUE(stream) << error;
-  int pages = 0;
-  for (const pclxltest::Operator& op : stream->operators) {
-    if (op.id != 0x43) continue;  // BeginPage
-    ++pages;
-    const pclxltest::Attribute* mode = op.Find(0x35);  // DuplexPageMode
-    ASSERT_TRUE(mode && !mode->value.ints.empty());
-    EXPECT_EQ(mode->value.ints[0], 1);  // eDuplexVerticalBinding: the long edge of a portrait page
-  }
-  EXPECT_GE(pages, 1);
+  const auto pages = tovtest::JobPageSides(tovtest::PortJob(root.path(), "FILE_"), &error);
+  ASSERT_TRUE(pages) << error;
+  for (const tovtest::PageSides& page : *pages)
+    EXPECT_EQ(page.duplexMode, 1);  // eDuplexVerticalBinding: the long edge of a portrait page
+  EXPECT_GE(pages->size(), 1u);
 }
 
 }  // namespace

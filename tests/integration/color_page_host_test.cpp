@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "job_reader.h"
+#include "host_fixture.h"
 #include "test_root.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 class ColorPageHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root_.path() + "' ";
+    host_ = tovtest::HostCommand(root_.path());
   }
   // Installs `package`, adds the colour queue "Demo" on the file port.
   void AddQueue(const std::string& package) {
@@ -43,10 +43,7 @@ class ColorPageHost : public ::testing::Test {
       for (const auto& entry : std::filesystem::directory_iterator(port)) std::filesystem::remove(entry.path());
     const std::string with = devmode.empty() ? "" : " --devmode '" + devmode + "'";
     EXPECT_EQ(tovtest::RunShell(host_ + "print Demo --test-page" + with + " >/dev/null 2>&1"), 0);
-    std::string job;
-    for (const auto& entry : std::filesystem::directory_iterator(port))
-      if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
-    return job;
+    return tovtest::PortJob(root_.path(), "FILE_");
   }
 
   tovtest::TempRoot root_;

@@ -8,15 +8,14 @@
 #include <fstream>
 #include <string>
 
-#include "job_reader.h"
+#include "host_fixture.h"
 #include "test_root.h"
 
 namespace {
 
 TEST(DeviceSettingsHost, AnUpdateOnAFilePortAsksNoDeviceAndTheApplyStoresTheOptions) {
   tovtest::TempRoot root;
-  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
-                           root.path() + "' ";
+  const std::string host = tovtest::HostCommand(root.path());
   const std::string script = root.path() + "/device.ui";
   const std::string dump = root.path() + "/dump";
   const std::string out = root.path() + "/properties.txt";

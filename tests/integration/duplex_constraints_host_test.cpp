@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "job_reader.h"
+#include "host_fixture.h"
 #include "test_root.h"
 
 namespace {
@@ -22,8 +22,7 @@ std::string Capture(const std::string& command, const std::string& out) {
 
 TEST(DuplexConstraintsHost, TwoSidedJobOnAListedPaperGoesManualTwoSided) {
   tovtest::TempRoot root;
-  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
-                           root.path() + "' ";
+  const std::string host = tovtest::HostCommand(root.path());
   // The family's package, its description file listing A4 and Letter (and a
   // keyword that names no paper) as papers the duplex unit cannot take, on a
   // model that can print two-sided by hand: without that the job keeps its
@@ -53,9 +52,7 @@ TEST(DuplexConstraintsHost, TwoSidedJobOnAListedPaperGoesManualTwoSided) {
   // two-sided printing.
   const std::string printed = Capture(host + "print Demo --test-page --emf --duplex long --set 'LayoutValues3008[1]=1'",
                                       root.path() + "/print.txt");
-  std::string job;
-  for (const auto& entry : fs::directory_iterator(root.path() + "/ports/FILE_"))
-    if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
+  const std::string job = tovtest::PortJob(root.path(), "FILE_");
   ASSERT_FALSE(job.empty()) << printed;
   EXPECT_NE(job.find("@PJL SET MANUALDUPLEX=ON"), std::string::npos) << printed;
 }

@@ -7,15 +7,14 @@
 #include <fstream>
 #include <string>
 
-#include "job_reader.h"
+#include "host_fixture.h"
 #include "test_root.h"
 
 namespace {
 
 TEST(EffectsHost, WatermarkAndScalingChosenOnTheEffectsPageReachTheJob) {
   tovtest::TempRoot root;
-  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
-                           root.path() + "' ";
+  const std::string host = tovtest::HostCommand(root.path());
   const std::string script = root.path() + "/effects.ui";
   const std::string devmode = root.path() + "/draft.dm";
   const std::string out = root.path() + "/properties.txt";
@@ -44,11 +43,8 @@ TEST(EffectsHost, WatermarkAndScalingChosenOnTheEffectsPageReachTheJob) {
     if (std::filesystem::exists(port))
       for (const auto& entry : std::filesystem::directory_iterator(port)) std::filesystem::remove(entry.path());
     EXPECT_EQ(tovtest::RunShell(host + "print Demo --test-page " + options + " >/dev/null 2>&1"), 0);
-    std::string job;
-    for (const auto& entry : std::filesystem::directory_iterator(root.path() + "/ports/LPT1_"))
-      if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
     std::string error;
-    const auto stream = tovtest::ParseJobPclxl(job, &error);
+    const auto stream = tovtest::ParseJobPclxl(tovtest::PortJob(root.path(), "LPT1_"), &error);
     EXPECT_TRUE(stream) << error;
     size_t codes = 0;
     *pages = 0;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "job_reader.h"
+#include "host_fixture.h"
 #include "test_root.h"
 
 namespace {
@@ -47,8 +47,7 @@ std::vector<int> Offered(const std::string& listing, const std::string& keyword)
 // installed and queue "Demo" added on a file port. The host command line.
 std::string InstallFamilyQueue(const tovtest::TempRoot& root, const std::string& productClass,
                                const std::string& feature = {}, const std::string& defaultOption = {}) {
-  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
-                           root.path() + "' ";
+  const std::string host = tovtest::HostCommand(root.path());
   const fs::path package = fs::path(root.path()) / "package";
   fs::create_directories(package);
   for (const auto& entry : fs::directory_iterator(TOV_PACKAGE_DIR))
@@ -137,8 +136,7 @@ TEST(FinishingClassesHostTurn, TurningTheSheetInTheTreeRemapsThePunching) {
 // The printer properties publish the staple capability as one byte.
 TEST(FinishingClassesHostData, PrinterPropertiesPublishTheStapleByte) {
   tovtest::TempRoot root;
-  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
-                           root.path() + "' ";
+  const std::string host = tovtest::HostCommand(root.path());
   const std::string script = root.path() + "/ok.ui";
   std::ofstream(script) << "sheet : click IDOK\n";
   ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);

@@ -9,15 +9,14 @@
 #include <fstream>
 #include <string>
 
-#include "job_reader.h"
+#include "host_fixture.h"
 #include "test_root.h"
 
 namespace {
 
 TEST(FinishingHost, LongEdgeChosenOnTheFinishingPageReachesThePages) {
   tovtest::TempRoot root;
-  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
-                           root.path() + "' ";
+  const std::string host = tovtest::HostCommand(root.path());
   ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
   const std::string device = root.path() + "/device.ui";
@@ -48,22 +47,14 @@ TEST(FinishingHost, LongEdgeChosenOnTheFinishingPageReachesThePages) {
   // them from the queue's device settings.
   ASSERT_EQ(tovtest::RunShell(host + "print Demo --test-page --pages 2 --devmode '" + devmode + "' >/dev/null 2>&1"),
             0);
-  std::string job;
-  for (const auto& entry : std::filesystem::directory_iterator(root.path() + "/ports/FILE_"))
-    if (entry.path().extension() == ".prn") job = tovtest::ReadFileBytes(entry.path().string());
   std::string error;
-  const auto stream = tovtest::ParseJobPclxl(job, &error);
-  ASSERT_TRUE(stream) << error;
-  int pages = 0;
-  for (const pclxltest::Operator& op : stream->operators) {
-    if (op.id != 0x43) continue;  // BeginPage
-    ++pages;
-    const pclxltest::Attribute* mode = op.Find(0x35);  // DuplexPageMode
-    ASSERT_TRUE(mode && !mode->value.ints.empty()) << "page " << pages;
-    EXPECT_EQ(mode->value.ints[0], 1) << "page " << pages;  // vertical binding: the long edge of a portrait page
-    EXPECT_EQ(op.Find(0x34), nullptr) << "page " << pages;  // no SimplexPageMode
+  const auto pages = tovtest::JobPageSides(tovtest::PortJob(root.path(), "FILE_"), &error);
+  ASSERT_TRUE(pages) << error;
+  for (size_t i = 0; i < pages->size(); ++i) {
+    EXPECT_EQ((*pages)[i].duplexMode, 1) << "page " << i + 1;  // vertical binding: the long edge of a portrait page
+    EXPECT_FALSE((*pages)[i].simplex) << "page " << i + 1;
   }
-  EXPECT_EQ(pages, 2);
+  EXPECT_EQ(pages->size(), 2u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "job_reader.h"
+#include "host_fixture.h"
 #include "test_root.h"
 
 namespace {
@@ -43,7 +43,7 @@ class RuleSourcesHost : public ::testing::Test {
   }
 
   static std::string Host() {
-    return "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root_->path() + "' ";
+    return tovtest::HostCommand(root_->path());
   }
   static int Run(const std::string& command) { return tovtest::RunShell(Host() + command + " >/dev/null 2>&1"); }
 

@@ -49,4 +49,17 @@ std::string TestQueue::PortOutput(DWORD jobId) const {
   return ReadFileBytes(platform::CapturedPortOutput(setup_.port, jobId));
 }
 
+std::vector<BYTE> PrinterDataBytes(HANDLE printer, const char16_t* key, const char16_t* name, DWORD* type) {
+  auto read = [&](DWORD* t, BYTE* bytes, DWORD size, DWORD* needed) {
+    return key ? GetPrinterDataExW(printer, key, name, t, bytes, size, needed)
+               : GetPrinterDataW(printer, const_cast<LPWSTR>(name), t, bytes, size, needed);
+  };
+  DWORD t = 0, needed = 0;
+  read(&t, nullptr, 0, &needed);
+  std::vector<BYTE> bytes(needed);
+  if (needed == 0 || read(&t, bytes.data(), needed, &needed) != ERROR_SUCCESS) return {};
+  if (type) *type = t;
+  return bytes;
+}
+
 }  // namespace tovtest

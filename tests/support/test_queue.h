@@ -98,6 +98,11 @@ class TestQueue {
   HANDLE printer_ = nullptr;
 };
 
+// The raw bytes of a printer-data value of the queue, under `key` (nullptr:
+// the driver's own data), empty when it is absent or cannot be read; *type
+// receives the value's type when it is read.
+std::vector<BYTE> PrinterDataBytes(HANDLE printer, const char16_t* key, const char16_t* name, DWORD* type = nullptr);
+
 // A test on one opened queue in a fresh root: override Setup() for the
 // variations; SetUp() of a derived fixture calls this one first.
 class QueueTest : public ::testing::Test {

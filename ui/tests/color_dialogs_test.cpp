@@ -22,6 +22,7 @@
 #include "platform/ui.h"
 #include "platform/ui_render.h"
 #include "platform/user_test.h"
+#include "sheet_recorders.h"
 #include "ui/tabs/color_dialogs.h"
 #include "win32/commctrl.h"
 #include "win32/gdi_raster.h"
@@ -43,17 +44,6 @@ std::u16string StringOr(HMODULE module, UINT id, const char16_t* fallback) {
 }
 
 inline BYTE Ids(const std::string& keyword) { return keyword == "PageOrder" ? 17 : enginetest::StandardId(keyword); }
-
-// The help viewer records the paths it is asked to show.
-class HelpRecorder : public HtmlHelpViewer {
- public:
-  std::vector<std::u16string> asked;
-  HWND HtmlHelp(HWND, const char16_t* file, UINT command, DWORD_PTR) override {
-    if (command == HH_DISPLAY_TOPIC) asked.push_back(file ? file : u"");
-    return nullptr;
-  }
-  void AddExtendedStyle(HWND, DWORD) override {}
-};
 
 class ColorDialogs : public tovtest::QueueTest {
  protected:
@@ -347,7 +337,7 @@ TEST_F(ColorDialogs, TheSavedPicturePassesPngcheck) {
 }
 
 TEST_F(ColorDialogs, HelpShowsEachRowsTopicAndNothingForThePictureFrames) {
-  HelpRecorder help;
+  tovuitest::HelpRecorder help;
   SetHtmlHelpViewer(&help);
   engine_->workingSettings().View().SetText(10336, 256, u"C:\\Help\\colors.chm");
   std::vector<size_t> askedAfter;

@@ -102,14 +102,17 @@ TEST(EffectsRules, AcceleratorMarksAreStripped) {
 }
 
 class EffectsPageQueue : public tovtest::DocPageQueueTest {
- protected:
-  tovtest::QueueSetup Setup() const override {
+ public:
+  static tovtest::QueueSetup PlainQueue() {
     return tovtest::QueueSetup()
         .User(tovtest::kAdminUser)
         .Port(u"LPT1:")  // a file port spools RAW, where the page is not offered
         .Package(tovtest::UiCorePackage(u"Tessly Effects Tester", "effects_tab.gpd", "effects_tab.ini",
                                         {u"tovui.dll", u"tovuires.dll"}));
   }
+
+ protected:
+  tovtest::QueueSetup Setup() const override { return PlainQueue(); }
   // Opens the printing preferences on the Effects page; `look` sees the
   // page, then OK or Cancel.
   LONG Preferences(const std::function<void(HWND)>& look, bool ok) { return OpenPreferencesOn(u"Effects", look, ok); }
@@ -374,21 +377,6 @@ TEST_F(EffectsPageQueue, TheChangeTestFollowsTheOpeningSettings) {
   EXPECT_FALSE(back);
 }
 
-TEST_F(EffectsPageQueue, PrintDocumentOnOffersTheQueuePapersButNoBorderlessOne) {
-  std::vector<std::u16string> offered;
-  std::u16string borderlessTarget;
-  ASSERT_EQ(Preferences(
-                [&](HWND page) {
-                  offered = Items(page, kPrintOn);
-                  BorderlessDocumentPaper(page);
-                  borderlessTarget = Selected(page, kPrintOn);
-                },
-                false),
-            IDCANCEL);
-  EXPECT_EQ(Joined(offered), "Letter, A4, Tabloid");
-  EXPECT_EQ(Narrow(borderlessTarget), "Letter") << "no helper XML pairs the borderless paper";
-}
-
 // User forms around the custom-size limits of the test rules (3 x 5 in up
 // to 8.5 x 14 in): two within, both ends included, three beyond.
 void AddUserForms(HANDLE printer) {
@@ -411,8 +399,8 @@ void AddUserForms(HANDLE printer) {
 
 // The same device with its helper XML.
 class EffectsHelperXmlQueue : public EffectsPageQueue {
- protected:
-  tovtest::QueueSetup Setup() const override {
+ public:
+  static tovtest::QueueSetup HelperXmlQueue() {
     platform::DriverPackage package =
         tovtest::UiCorePackage(u"Tessly Effects Tester", "effects_tab_xml.gpd", "effects_tab.ini",
                                {u"tovui.dll", u"tovuires.dll"}, {"effects_tab.gpd", "effects_tab.xml"});
@@ -420,13 +408,37 @@ class EffectsHelperXmlQueue : public EffectsPageQueue {
     package.dependentFiles.push_back(u"effects_tab.xml");
     return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"LPT1:").Package(package);
   }
+
+ protected:
+  tovtest::QueueSetup Setup() const override { return HelperXmlQueue(); }
   void TearDown() override {
     platform::SetMessageBoxResponder(nullptr);
     EffectsPageQueue::TearDown();
   }
 };
 
-TEST_F(EffectsHelperXmlQueue, PrintDocumentOnFollowsTheHelperXmlListAndItsBorderlessPair) {
+// "Print document on" over a queue without and with a helper XML: the papers
+// offered, and the target the borderless A4 as document paper gets.
+struct PrintOnCase {
+  const char* name;
+  tovtest::QueueSetup (*queue)();
+  const char* offered;
+  const char* borderlessTarget;
+  const char* why;
+};
+const PrintOnCase kPrintOnCases[] = {
+    {"QueuePapersButNoBorderlessOne", EffectsPageQueue::PlainQueue, "Letter, A4, Tabloid", "Letter",
+     "no helper XML pairs the borderless paper"},
+    {"HelperXmlListAndItsBorderlessPair", EffectsHelperXmlQueue::HelperXmlQueue, "Tabloid, Letter, A4", "A4",
+     "the list's order; a listed paper the device lacks is left out"},
+};
+
+class EffectsPrintOn : public EffectsPageQueue, public ::testing::WithParamInterface<PrintOnCase> {
+ protected:
+  tovtest::QueueSetup Setup() const override { return GetParam().queue(); }
+};
+
+TEST_P(EffectsPrintOn, OffersThePapersAndPairsTheBorderlessOne) {
   std::vector<std::u16string> offered;
   std::u16string borderlessTarget;
   ASSERT_EQ(Preferences(
@@ -437,9 +449,12 @@ TEST_F(EffectsHelperXmlQueue, PrintDocumentOnFollowsTheHelperXmlListAndItsBorder
                 },
                 false),
             IDCANCEL);
-  EXPECT_EQ(Joined(offered), "Tabloid, Letter, A4") << "the list's order; a listed paper the device lacks is left out";
-  EXPECT_EQ(Narrow(borderlessTarget), "A4");
+  EXPECT_EQ(Joined(offered), GetParam().offered) << GetParam().why;
+  EXPECT_EQ(Narrow(borderlessTarget), GetParam().borderlessTarget) << GetParam().why;
 }
+
+INSTANTIATE_TEST_SUITE_P(Queues, EffectsPrintOn, ::testing::ValuesIn(kPrintOnCases),
+                         [](const ::testing::TestParamInfo<PrintOnCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EffectsHelperXmlQueue, CustomFormsInRangeAreTheUsersFormsWithinTheRulesLimits) {
   AddUserForms(printer_);

@@ -4,12 +4,13 @@
 #include <map>
 #include <string>
 
+#include "../../foundation/tests/null_core_helper.h"
 #include "foundation/core_ui_helper.h"
 #include "settings/devmode/private_devmode.h"
 
 namespace tovuitest {
 
-class Options : public IJXCoreUIHelper {
+class Options : public foundationtest::NullCoreHelper {
  public:
   std::map<std::u16string, std::u16string> options;
   std::map<std::u16string, int> features;
@@ -31,29 +32,8 @@ class Options : public IJXCoreUIHelper {
     return kCoreOk;
   }
   HANDLE GetPrinterHandle() override { return printer; }
-  int GetOptionIndex(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItem(JXFeatureArg, _OPTITEM**, int32_t, uint32_t) override { return kCoreFailed; }
-  int GetFeatureItemContaining(const char16_t*, _OPTITEM**, uint32_t) override { return kCoreFailed; }
-  int GetOptionCount(JXFeatureArg, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int EnumOptions(JXFeatureArg, char16_t***, int32_t*, int32_t, uint32_t) override { return kCoreFailed; }
-  int EnumOptionDisplayNames(JXFeatureArg, char16_t***, int32_t*, uint32_t) override { return kCoreFailed; }
-  int EnumFeatureSelections(char16_t***, char16_t***, int32_t*) override { return kCoreFailed; }
-  int SetOption(JXFeatureArg, const char16_t*, uint32_t) override { return kCoreFailed; }
-  int SetOptionByIndex(JXFeatureArg, int32_t, int32_t, uint32_t) override { return kCoreFailed; }
-  int ApplyOptItemSelection(_OPTITEM*, int32_t, uint32_t) override { return kCoreFailed; }
-  int HideFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideFeaturesContaining(const char16_t*, uint32_t) override { return 0; }
-  int DisableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int EnableFeature(JXFeatureArg, int32_t, uint32_t) override { return 0; }
-  int HideOption(JXFeatureArg, int32_t, int32_t, uint32_t) override { return 0; }
   DEVMODEW* GetDevMode() override { return devmode; }
-  const char16_t* GetPrinterName() override { return nullptr; }
   JXPrivateDevMode* GetPrivateDevMode() override { return job; }
-  _OEMCUIPPARAM* GetPropertySheetParam() override { return nullptr; }
-  int GetPDLType() override { return 2; }
-  void SetPDLType(int) override {}
-  JXFeatureCatalog* CreateFeatureCatalog(uint32_t) override { return nullptr; }
-  int EnumFeatures(char16_t***, int32_t*) override { return 0; }
 };
 
 }  // namespace tovuitest

@@ -20,6 +20,7 @@
 #include "platform/user_test.h"
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/preconfig/print_policy.h"
+#include "sheet_recorders.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/settings_fields.h"
 #include "ui/shortcuts/pre_sets.h"
@@ -36,26 +37,7 @@ using namespace finishing_ids;
 namespace F = finishing_fields;
 using Strings = std::vector<std::u16string>;
 
-struct SheetMarks {
-  int changed = 0;
-  int unchanged = 0;
-};
-SheetMarks g_marks;
-LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == PSM_CHANGED) ++g_marks.changed;
-  if (message == PSM_UNCHANGED) ++g_marks.unchanged;
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
-class HelpRecorder : public HtmlHelpViewer {
- public:
-  std::vector<std::u16string> asked;
-  HWND HtmlHelp(HWND, const char16_t* file, UINT command, DWORD_PTR) override {
-    if (command == HH_DISPLAY_TOPIC) asked.push_back(file ? file : u"");
-    return nullptr;
-  }
-  void AddExtendedStyle(HWND, DWORD) override {}
-};
+using tovuitest::g_sheetMarks;
 
 BYTE FinishingIds(const std::string& keyword) {
   if (keyword == "Orientation") return 1;
@@ -92,12 +74,8 @@ class FinishingPage : public tovtest::QueueTest {
     page_param_.hOEMHeap = heap_;
     page_param_.pPublicDM = &devmode_;
     page_param_.pOEMDM = &opening_;
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = SheetProc;
-    cls.lpszClassName = u"FinishingTestSheet";
-    RegisterClassExW(&cls);
-    g_marks = {};
+    tovuitest::RegisterMarkingSheet(u"FinishingTestSheet");
+    g_sheetMarks.clear();
     platform::ClearMessageBoxes();
     SetHtmlHelpViewer(&help_);
     Queue(2, 3);
@@ -146,7 +124,7 @@ class FinishingPage : public tovtest::QueueTest {
     ASSERT_NE(page_, nullptr);
     ShowWindow(page_, SW_SHOW);
     Notify(PSN_SETACTIVE);
-    g_marks = {};
+    g_sheetMarks.clear();
   }
   void Close() {
     if (page_) DestroyWindow(page_);
@@ -215,7 +193,7 @@ class FinishingPage : public tovtest::QueueTest {
   PageContext context_{};
   HWND window_ = nullptr;
   HWND page_ = nullptr;
-  HelpRecorder help_;
+  tovuitest::HelpRecorder help_;
 };
 
 TEST(PosterGrid, OptionsGiveTwoToFiveTilesPerSideAndTwoOtherwise) {
@@ -267,7 +245,7 @@ TEST_F(FinishingPage, PageOrderAndBordersOnlyWithSeveralPagesPerSheet) {
   EXPECT_TRUE(Enabled(kPageBorder));
   Click(kPageBorder);
   EXPECT_EQ(Working().U32(F::kPageBorders), 1u);
-  EXPECT_GT(g_marks.changed, 0);
+  EXPECT_GT(g_sheetMarks.changed(), 0);
   PickIndex(kPagesPerSheet, 0);
   EXPECT_FALSE(Enabled(kPageBorder));
   EXPECT_FALSE(Checked(kPageBorder));
@@ -516,7 +494,7 @@ TEST_F(FinishingPage, LandscapeTurnsTheBookletEntriesToTopAndBottom) {
   EXPECT_EQ(Current(u"JXOrientItem"), u"LANDSCAPE");
   EXPECT_EQ(Current(u"Orientation"), u"LANDSCAPE_CC90");
   EXPECT_EQ(Entries(kBooklet), (Strings{u"Off", u"Top binding", u"Bottom binding"}));
-  EXPECT_GT(g_marks.changed, 0);
+  EXPECT_GT(g_sheetMarks.changed(), 0);
 }
 
 TEST_F(FinishingPage, ATileChangeAloneMarksThePageChangedOnce) {
@@ -525,7 +503,7 @@ TEST_F(FinishingPage, ATileChangeAloneMarksThePageChangedOnce) {
   EXPECT_TRUE(tab_->UpdateChangedState(page_, &context_));
   EXPECT_EQ(tab_->tilesChanged, 0);
   EXPECT_FALSE(tab_->UpdateChangedState(page_, &context_));
-  EXPECT_EQ(g_marks.unchanged, 1);
+  EXPECT_EQ(g_sheetMarks.unchanged(), 1);
 }
 
 TEST_F(FinishingPage, SavingTheAutoDuplexChoiceEndsForcedManualTwoSided) {
@@ -591,7 +569,7 @@ TEST_F(FinishingPage, RightToLeftUsesTheMirroredTemplatesOfThePageAndItsDialogs)
   ASSERT_TRUE(Visible(kSeparator)) << "the separator page is installed and the spool path is 3";
   Click(kSeparator);
   EXPECT_EQ(g_dialogTemplate, IDD_DLG_SEPARATOR_PAGE_RTL);
-  EXPECT_GT(g_marks.changed + g_marks.unchanged, 0) << "a confirmed dialog runs the change test";
+  EXPECT_GT(g_sheetMarks.changed() + g_sheetMarks.unchanged(), 0) << "a confirmed dialog runs the change test";
   PickIndex(kPagesPerSheet, 6);
   Click(kSelectTiles);
   EXPECT_EQ(g_dialogTemplate, IDD_DLG_TILE_SELECTION_RTL);

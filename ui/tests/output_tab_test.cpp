@@ -18,6 +18,7 @@
 #include "platform/user_test.h"
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "fake_core_helper.h"
+#include "sheet_recorders.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/core/printer_queue_info.h"
@@ -35,28 +36,7 @@ namespace {
 using namespace output_ids;
 using Strings = std::vector<std::u16string>;
 
-// The sheet window of the page: it counts the changed marks it is sent.
-struct SheetMarks {
-  int changed = 0;
-  int unchanged = 0;
-};
-SheetMarks g_marks;
-LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == PSM_CHANGED) ++g_marks.changed;
-  if (message == PSM_UNCHANGED) ++g_marks.unchanged;
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// The help viewer records the topic it was asked for.
-class HelpRecorder : public HtmlHelpViewer {
- public:
-  std::vector<std::u16string> asked;
-  HWND HtmlHelp(HWND, const char16_t* file, UINT command, DWORD_PTR) override {
-    if (command == HH_DISPLAY_TOPIC) asked.push_back(file ? file : u"");
-    return nullptr;
-  }
-  void AddExtendedStyle(HWND, DWORD) override {}
-};
+using tovuitest::g_sheetMarks;
 
 class OutputPage : public tovtest::QueueTest {
  protected:
@@ -86,12 +66,8 @@ class OutputPage : public tovtest::QueueTest {
     page_param_.hOEMHeap = heap_;
     page_param_.pPublicDM = &devmode_;
     page_param_.pOEMDM = &committed_;
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = SheetProc;
-    cls.lpszClassName = u"OutputTestSheet";
-    RegisterClassExW(&cls);
-    g_marks = {};
+    tovuitest::RegisterMarkingSheet(u"OutputTestSheet");
+    g_sheetMarks.clear();
     platform::ClearMessageBoxes();
     SetHtmlHelpViewer(&help_);
   }
@@ -139,7 +115,7 @@ class OutputPage : public tovtest::QueueTest {
                                reinterpret_cast<LPARAM>(&psp));
     ASSERT_NE(page_, nullptr);
     ShowWindow(page_, SW_SHOW);
-    g_marks = {};
+    g_sheetMarks.clear();
   }
   void Close() {
     if (page_) DestroyWindow(page_);
@@ -227,7 +203,7 @@ class OutputPage : public tovtest::QueueTest {
   PageContext context_{};
   HWND window_ = nullptr;
   HWND page_ = nullptr;
-  HelpRecorder help_;
+  tovuitest::HelpRecorder help_;
 };
 
 TEST(OutputKeywords, FamiliesPerClassPdlAndContract) {
@@ -387,7 +363,7 @@ TEST_F(OutputPage, FoldSheetLimitFromTheDeviceBoundsTheTypedCount) {
   EXPECT_EQ(Text(kMaxSheetsRange), u"(1 - 10)");
   EXPECT_EQ(Text(kMaxSheets), u"1") << "a working value of 0 shows 1";
   EXPECT_EQ(MaxSheets(), 0u) << "showing the value stores nothing";
-  EXPECT_EQ(g_marks.changed, 0);
+  EXPECT_EQ(g_sheetMarks.changed(), 0);
   TypeMaxSheets(u"25");
   EXPECT_EQ(Text(kMaxSheets), u"10");
   EXPECT_EQ(MaxSheets(), 10u);
@@ -431,7 +407,7 @@ TEST_F(OutputPage, FaceUpTurnsBothSeparatorPagesOffWithAMessageEach) {
   EXPECT_EQ(w.U32(JXOffset::SeparatorPageKind), 0u);
   EXPECT_EQ(w.U32(JXOffset::SeparatorPageFlags), 0x01u);
   EXPECT_EQ(Current(u"FaceControl"), u"FaceUp");
-  EXPECT_GT(g_marks.changed, 0);
+  EXPECT_GT(g_sheetMarks.changed(), 0);
 }
 
 TEST_F(OutputPage, OnlyImageShiftMovesToTheStapleLabelsPlace) {
@@ -469,7 +445,7 @@ TEST_F(OutputPage, PreviewClickTurnsTheOrientationAndMovesTheFocus) {
   Click(kPreviewPortrait);
   EXPECT_EQ(engine_->workingSettings().View().U16(treefield::kOrientation), 2);
   EXPECT_EQ(GetFocus(), C(kPreviewLandscape));
-  EXPECT_GT(g_marks.changed, 0) << "the orientation differs from the sheet's";
+  EXPECT_GT(g_sheetMarks.changed(), 0) << "the orientation differs from the sheet's";
   Click(kPreviewLandscape);
   EXPECT_EQ(engine_->workingSettings().View().U16(treefield::kOrientation), 1);
   EXPECT_EQ(GetFocus(), C(kPreviewPortrait));
@@ -604,7 +580,7 @@ TEST_F(OutputPage, ClassThreeStapleTakesTheOffsetAndLeavesTheFoldUsable) {
   ASSERT_TRUE(Usable(kOffset));
   Click(kOffset);
   EXPECT_EQ(Current(u"CNOffset"), u"On");
-  EXPECT_GT(g_marks.changed, 0);
+  EXPECT_GT(g_sheetMarks.changed(), 0);
   Pick(kStaple, Entries(kStaple)[1].c_str());
   EXPECT_EQ(Current(u"CNOffset"), u"Off");
   EXPECT_EQ(SendMessageW(C(kOffset), BM_GETCHECK, 0, 0), BST_UNCHECKED);
@@ -619,7 +595,7 @@ TEST_F(OutputPage, ResetMarksThePageUnchanged) {
   Family("Standard");
   Open();
   Notify(PSN_RESET);
-  EXPECT_EQ(g_marks.unchanged, 1);
+  EXPECT_EQ(g_sheetMarks.unchanged(), 1);
   Notify(PSN_KILLACTIVE);
   EXPECT_EQ(engine_->workingSettings().View().I32(JXOffset::SettingsNameId), 4029) << "the last page left";
 }

@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 #include "platform/user_test.h"
 #include "settings/preconfig/print_policy.h"
+#include "sheet_recorders.h"
 #include "test_queue.h"
 #include "ui/shortcuts/shortcut_model.h"
 #include "win32/system.h"
@@ -704,11 +705,7 @@ TEST_F(PaperPolicy, ManagedQualityPutsTheKeptEntryBack) {
 
 namespace {
 
-std::vector<UINT> g_sheetMarks;
-LRESULT CALLBACK MarkingSheet(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == PSM_CHANGED || message == PSM_UNCHANGED) g_sheetMarks.push_back(message);
-  return DefWindowProcW(window, message, wParam, lParam);
-}
+std::vector<UINT>& g_sheetMarks = tovuitest::g_sheetMarks.sent;
 
 // The page against the settings the sheet opened with: every page group's
 // source, media type and enabled flag, the different-paper and tab-sheet
@@ -720,7 +717,7 @@ TEST_F(PaperCommit, ChangedMarkComparesTheOpenedSettings) {
   param.cbSize = sizeof param;
   param.pOEMDM = &committed;
   tab_.SetPageParam(&param);
-  SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MarkingSheet));
+  SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&tovuitest::MarkingSheetProc));
   keyed_.Add(u"JXBorderless", {u"Off", u"On"}, {u"Off", u"On"});
   struct Case {
     const char* name;
@@ -790,7 +787,7 @@ TEST_F(PaperCommit, ChangedMarkCountsTheOptimizeRadioAndTheMarginFeatures) {
   param.cbSize = sizeof param;
   param.pOEMDM = &committed;
   tab_.SetPageParam(&param);
-  SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MarkingSheet));
+  SetWindowLongPtrW(sheet_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&tovuitest::MarkingSheetProc));
   auto mark = [&] {
     g_sheetMarks.clear();
     tab_.UpdateChangedState(page_, &context_);

@@ -21,6 +21,7 @@
 #include "quickset_sheet.h"
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/preconfig/print_policy.h"
+#include "sheet_recorders.h"
 #include "test_queue.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/feature.h"
@@ -46,11 +47,7 @@ const u16string kLayout = u"Page Layout";
 namespace f = rowfield;
 
 // What the page tells its sheet.
-std::vector<UINT> g_sheetMessages;
-LRESULT CALLBACK RowsSheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == PSM_CHANGED || message == PSM_UNCHANGED) g_sheetMessages.push_back(message);
-  return DefWindowProcW(window, message, wParam, lParam);
-}
+std::vector<UINT>& g_sheetMessages = tovuitest::g_sheetMarks.sent;
 
 // The Finishing tab's poster flag as the rows set it.
 std::vector<bool> g_posterFlags;
@@ -160,11 +157,7 @@ class SimplifiedRows : public tovtest::QueueTest {
     page_.dwSize = sizeof page_;
     page_.hInstance = ui_;
     page_.lParam = reinterpret_cast<LPARAM>(&context_);
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = RowsSheetProc;
-    cls.lpszClassName = u"SimplifiedRowsSheet";
-    RegisterClassExW(&cls);
+    tovuitest::RegisterMarkingSheet(u"SimplifiedRowsSheet");
     g_sheetMessages.clear();
     sheetWindow_ = CreateWindowExW(0, u"SimplifiedRowsSheet", u"Sheet", WS_POPUP, 0, 0, 700, 560, nullptr, nullptr,
                                    nullptr, nullptr);

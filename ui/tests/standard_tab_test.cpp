@@ -16,6 +16,7 @@
 #include "quickset_sheet.h"
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/devmode/devmode_zlib.h"
+#include "sheet_recorders.h"
 #include "platform/sheet_test.h"
 #include "test_queue.h"
 #include "ui_queue.h"
@@ -35,11 +36,7 @@ namespace f = docuifield;
 inline const char16_t kDriver[] = u"TOV Shortcut Page Driver";
 
 // What the page tells its sheet.
-std::vector<UINT> g_sheetMessages;
-LRESULT CALLBACK SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == PSM_CHANGED || message == PSM_UNCHANGED) g_sheetMessages.push_back(message);
-  return DefWindowProcW(window, message, wParam, lParam);
-}
+std::vector<UINT>& g_sheetMessages = tovuitest::g_sheetMarks.sent;
 
 u16string Text(HWND window) {
   char16_t text[256] = {};
@@ -119,11 +116,7 @@ class StandardTab : public tovtest::QueueTest {
 
   // The page, as the sheet creates it from the plug-in's template.
   void Open() {
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = SheetProc;
-    cls.lpszClassName = u"StandardTabSheet";
-    RegisterClassExW(&cls);
+    tovuitest::RegisterMarkingSheet(u"StandardTabSheet");
     host_ = CreateWindowExW(0, u"StandardTabSheet", u"Sheet", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr,
                             nullptr);
     ASSERT_NE(host_, nullptr);

@@ -96,6 +96,9 @@ struct Sheet {
 
 constexpr const char16_t* kTrayFormValue = u"TrayFormTable";
 
+const platform::GpdFeature* Standard(const UiCore& core, platform::GpdStandardFeature feature) {
+  return core.gpd().FindFeature(platform::StandardFeatureKeyword(core.personality(), feature));
+}
 const platform::GpdFeature* Trays(const UiCore& core) {
   return core.gpd().FindFeature(platform::StandardFeatureKeyword(core.personality(),
                                                                  platform::GpdStandardFeature::InputSlot));
@@ -208,6 +211,7 @@ void TakeAll(Sheet& s) {
   for (DWORD i = 0; i < s.tree.driverCount; ++i) {
     OPTITEM& item = s.tree.items[i];
     auto* data = reinterpret_cast<USERDATA*>(item.UserData);
+    if (IsCopiesItem(s.tree, item)) s.core->TakeItem(item);
     if (!data || !data->pKeyWordName || data->wItemIdentifier == kFontInstallerItem) continue;
     if (s.device && data->wItemIdentifier == 1) {
       const platform::GpdFeature* forms = Forms(*s.core);
@@ -251,6 +255,9 @@ LONG CALLBACK TreeCallback(PCPSUICBPARAM p) {
       s->core->UpdateOverlays();
       action = CPSUICB_ACTION_OPTIF_CHANGED;
     }
+    if ((p->Reason == CPSUICB_REASON_SEL_CHANGED || p->Reason == CPSUICB_REASON_ECB_CHANGED) && p->pCurItem &&
+        IsCopiesItem(s->tree, *p->pCurItem))
+      s->core->TakeItem(*p->pCurItem);
     if (p->Reason == CPSUICB_REASON_APPLYNOW) TakeAll(*s);
     if (p->Reason == CPSUICB_REASON_PUSHBUTTON && p->pCurItem && s->core->FeatureOf(*p->pCurItem) &&
         reinterpret_cast<USERDATA*>(p->pCurItem->UserData)->wItemIdentifier == kFontInstallerItem) {
@@ -275,6 +282,8 @@ void BuildDocumentItems(Sheet& s) {
   platform::GpdSelections current = core.Selections(s.working);
   s.tree.keywords.reserve(core.gpd().Features().size() + 1);
   s.tree.items.push_back(Header(s.tree, u"Document Options"));
+  s.tree.items.push_back(CopiesItem(s.tree, *reinterpret_cast<const DEVMODEW*>(s.working.data()),
+                                    Standard(core, platform::GpdStandardFeature::Collate) != nullptr));
   for (const platform::GpdFeature& f : core.gpd().Features()) {
     if (core.IsPrinterFeature(f)) continue;
     std::vector<std::u16string> choices;

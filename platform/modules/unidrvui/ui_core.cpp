@@ -387,6 +387,10 @@ const char* UiCore::FeatureOf(const OPTITEM& item) const {
 }
 
 void UiCore::TakeItem(const OPTITEM& item) {
+  if (tree && !deviceTree && working && IsCopiesItem(*tree, item)) {
+    TakeCopiesItem(item, reinterpret_cast<DEVMODEW*>(working->data()));
+    return;
+  }
   const char* keyword = FeatureOf(item);
   if (!keyword || !item.pOptType) return;
   auto* data = reinterpret_cast<const USERDATA*>(item.UserData);

@@ -53,6 +53,7 @@ struct ItemTree {
   std::vector<std::unique_ptr<USERDATA>> userData;
   std::vector<std::unique_ptr<std::u16string>> texts;
   std::vector<std::string> keywords;  // stable: reserved before use
+  std::vector<std::unique_ptr<EXTCHKBOX>> checkBoxes;
 };
 
 class UiCore {
@@ -130,5 +131,17 @@ LONG DeviceSheets(PPROPSHEETUI_INFO info, LPARAM lParam);
 
 // Live print-ticket providers and locks on their factory (print_ticket.cpp).
 LONG PrintTicketObjects();
+
+// The copies item of the document tree (copies_item.cpp): the copy count is
+// its selection, the collate box its extended check box (hidden when the
+// device does not collate). No feature of the description file stands
+// behind it, so it names no keyword.
+constexpr WORD kCopiesItem = 3;
+constexpr LONG kMaxCopies = 9999;
+OPTITEM CopiesItem(ItemTree& tree, const DEVMODEW& devmode, bool collates);
+bool IsCopiesItem(const ItemTree& tree, const OPTITEM& item);
+// The item's count (held to 1..kMaxCopies) and, while its collate box
+// shows, the collation go into the DEVMODE's public fields.
+void TakeCopiesItem(const OPTITEM& item, DEVMODEW* devmode);
 
 }  // namespace unidrvui

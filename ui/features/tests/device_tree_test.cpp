@@ -111,13 +111,7 @@ class DeviceTreeTest : public tovtest::QueueTest {
               ERROR_SUCCESS);
   }
   std::vector<BYTE> Data(const char16_t* name, DWORD* type = nullptr) {
-    DWORD t = 0, needed = 0;
-    GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &t, nullptr, 0, &needed);
-    std::vector<BYTE> bytes(needed);
-    if (!needed || GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &t, bytes.data(), needed, &needed) != ERROR_SUCCESS)
-      return {};
-    if (type) *type = t;
-    return bytes;
+    return tovtest::PrinterDataBytes(printer_, nullptr, name, type);
   }
   std::string Dword(const char16_t* name) {
     std::vector<BYTE> b = Data(name);

@@ -193,14 +193,7 @@ class EngineTest : public tovtest::QueueTest {
   }
   // The raw bytes of a printer-data value, empty when absent.
   std::vector<BYTE> Data(const char16_t* key, const char16_t* name, DWORD* type = nullptr) {
-    DWORD t = 0, needed = 0;
-    GetPrinterDataExW(printer_, key, name, &t, nullptr, 0, &needed);
-    std::vector<BYTE> bytes(needed);
-    if (needed == 0 ||
-        GetPrinterDataExW(printer_, key, name, &t, bytes.data(), needed, &needed) != ERROR_SUCCESS)
-      return {};
-    if (type) *type = t;
-    return bytes;
+    return tovtest::PrinterDataBytes(printer_, key, name, type);
   }
   bool Hidden(const std::string& keyword) { return (sheet_->Item(keyword)->Flags & OPTIF_HIDE) != 0; }
 

@@ -52,13 +52,7 @@ class PrinterDataTest : public tovtest::QueueTest {
     sheet_.reset();
   }
   std::vector<BYTE> Data(const char16_t* key, const char16_t* name, DWORD* type = nullptr) {
-    DWORD t = 0, needed = 0;
-    GetPrinterDataExW(printer_, key, name, &t, nullptr, 0, &needed);
-    std::vector<BYTE> bytes(needed);
-    if (needed == 0 || GetPrinterDataExW(printer_, key, name, &t, bytes.data(), needed, &needed) != ERROR_SUCCESS)
-      return {};
-    if (type) *type = t;
-    return bytes;
+    return tovtest::PrinterDataBytes(printer_, key, name, type);
   }
   static std::vector<BYTE> Dword(DWORD v) {
     return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};

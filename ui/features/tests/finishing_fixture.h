@@ -106,13 +106,7 @@ class FinishingTest : public tovtest::QueueTest {
   }
   void SetBidi(const char16_t* name, DWORD value) { SetData(u"PrinterDriverData\\BidiCache", name, value); }
   std::vector<BYTE> Data(const char16_t* key, const char16_t* name, DWORD* type = nullptr) {
-    DWORD t = 0, needed = 0;
-    GetPrinterDataExW(printer_, key, name, &t, nullptr, 0, &needed);
-    std::vector<BYTE> bytes(needed);
-    if (needed == 0 || GetPrinterDataExW(printer_, key, name, &t, bytes.data(), needed, &needed) != ERROR_SUCCESS)
-      return {};
-    if (type) *type = t;
-    return bytes;
+    return tovtest::PrinterDataBytes(printer_, key, name, type);
   }
 
   DEVMODEW devmode_{};

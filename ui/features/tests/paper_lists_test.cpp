@@ -68,12 +68,7 @@ class PaperListTest : public tovtest::QueueTest {
     engine_->SetXmlParser(&parser_);
   }
   std::vector<BYTE> Data(const char16_t* name, DWORD* type = nullptr) {
-    DWORD t = 0, needed = 0;
-    GetPrinterDataW(printer_, name, &t, nullptr, 0, &needed);
-    std::vector<BYTE> bytes(needed);
-    if (!needed || GetPrinterDataW(printer_, name, &t, bytes.data(), needed, &needed) != ERROR_SUCCESS) return {};
-    if (type) *type = t;
-    return bytes;
+    return tovtest::PrinterDataBytes(printer_, nullptr, name, type);
   }
 
   HANDLE heap_ = nullptr;

@@ -104,12 +104,7 @@ class RulesTest : public tovtest::QueueTest {
   OPTITEM* Item(const char* feature) { return sheet_->Item(feature); }
   BYTE OptionFlags(const char* feature, size_t index) { return sheet_->Option(feature, index).Flags; }
   std::vector<BYTE> Data(const char16_t* name, DWORD* type = nullptr) {
-    DWORD t = 0, needed = 0;
-    GetPrinterDataW(printer_, name, &t, nullptr, 0, &needed);
-    std::vector<BYTE> bytes(needed);
-    if (!needed || GetPrinterDataW(printer_, name, &t, bytes.data(), needed, &needed) != ERROR_SUCCESS) return {};
-    if (type) *type = t;
-    return bytes;
+    return tovtest::PrinterDataBytes(printer_, nullptr, name, type);
   }
 
   bool postScript_ = false;

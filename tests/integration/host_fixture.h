@@ -1,0 +1,57 @@
+// What the host scenarios share: the tovhost command over a test's own
+// system root, the job a print left on a port, and the sides each page of
+// that job asks for.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "job_reader.h"
+
+namespace tovtest {
+
+// The start of a tovhost command line over the system root `root` (the
+// host's leak report is not the scenario's business).
+inline std::string HostCommand(const std::string& root) {
+  return "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root + "' ";
+}
+
+// The bytes of the job file (.prn) in the folder of the port `port` (its
+// folder name, "FILE_" or "LPT1_") under `root`; empty when there is none.
+inline std::string PortJob(const std::string& root, const std::string& port) {
+  std::string job;
+  const std::filesystem::path folder = std::filesystem::path(root) / "ports" / port;
+  if (!std::filesystem::exists(folder)) return job;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".prn") job = ReadFileBytes(entry.path().string());
+  return job;
+}
+
+// What one page of the PCL XL stream says of its sides: the DuplexPageMode
+// of its BeginPage (-1 without one) and whether it sets SimplexPageMode.
+struct PageSides {
+  int64_t duplexMode = -1;
+  bool simplex = false;
+};
+
+// The sides of every page of `job`; nullopt with the reason in *error when
+// the job's stream cannot be read.
+inline std::optional<std::vector<PageSides>> JobPageSides(const std::string& job, std::string* error) {
+  const auto stream = ParseJobPclxl(job, error);
+  if (!stream) return std::nullopt;
+  std::vector<PageSides> pages;
+  for (const pclxltest::Operator& op : stream->operators) {
+    if (op.id != 0x43) continue;  // BeginPage
+    PageSides page;
+    const pclxltest::Attribute* mode = op.Find(0x35);  // DuplexPageMode
+    if (mode && !mode->value.ints.empty()) page.duplexMode = mode->value.ints[0];
+    page.simplex = op.Find(0x34) != nullptr;  // SimplexPageMode
+    pages.push_back(page);
+  }
+  return pages;
+}
+
+}  // namespace tovtest
