@@ -1163,7 +1163,9 @@ TEST_F(SimplifiedRows, PolicyValuesComeBackAfterAQuickSet) {
       EXPECT_EQ(got == want, restored) << "field " << field;
     }
     EXPECT_EQ(S().U16(f::kColor), c.monochrome ? 1 : 2);
-    if (c.policy == &kGrayPolicy) EXPECT_EQ(sheet_->Selected("JXPrintInGrayScale"), "TRUE");
+    if (c.policy == &kGrayPolicy) {
+      EXPECT_EQ(sheet_->Selected("JXPrintInGrayScale"), "TRUE");
+    }
   }
   for (DWORD number : {ManagedDuplex, ManagedGrayscale, ManagedEconomode, ManagedPrivatePrint})
     DeletePrinterDataW(printer_, const_cast<LPWSTR>(ManagedPolicyName(number)));
