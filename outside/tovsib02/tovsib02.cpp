@@ -297,8 +297,18 @@ void Record(const std::u16string& line) {
 }
 }  // namespace
 
+// The start line also tells whether the driver marked the export as running
+// (the unnamed value of the queue's "DMCExportActive" key).
 TOVSIB02_EXPORT int DMCStartExport(const char16_t* printerName, const char16_t* kind, int mode) {
-  Record(u"DMCStartExport " + std::u16string(kind ? kind : u"") + u" " + (mode == 1 ? u"1" : u"0"));
+  DWORD active = 99, type = 0, needed = 0;
+  HANDLE printer = nullptr;
+  if (printerName && OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) {
+    GetPrinterDataExW(printer, u"DMCExportActive", u"", &type, reinterpret_cast<BYTE*>(&active), sizeof active,
+                      &needed);
+    ClosePrinter(printer);
+  }
+  Record(u"DMCStartExport " + std::u16string(kind ? kind : u"") + u" " + platform::FromUtf8(std::to_string(mode)) +
+         u" active=" + platform::FromUtf8(std::to_string(active)));
   State& s = S();
   std::lock_guard<std::mutex> g(s.lock);
   if (!LoadConfiguration(printerName, s)) return 0;

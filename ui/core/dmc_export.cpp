@@ -140,7 +140,7 @@ void CJXPrintUI::ExportDMCSettings(const char16_t* scope) {
   HANDLE printer = commonUIParam_ && commonUIParam_->pPrinterName ? commonUIParam_->hPrinter : nullptr;
   auto mark = [&](DWORD active) {
     if (printer)
-      CJXUtility::WritePrinterSetting(printer, restrictedUser_, u"DMCExportActive", nullptr,
+      CJXUtility::WritePrinterSetting(printer, restrictedUser_, u"DMCExportActive", u"",
                                       reinterpret_cast<const BYTE*>(&active), sizeof active, REG_BINARY);
   };
   mark(1);
