@@ -167,6 +167,8 @@ TOVSIB02_EXPORT int DMCEndConfig() {
 TOVSIB02_EXPORT int DMCSetContext(const char16_t* context) {
   std::lock_guard<std::mutex> g(S().lock);
   S().context = context ? context : u"";
+  // "current/printing/" names the same place as "current/printing".
+  while (!S().context.empty() && S().context.back() == u'/') S().context.pop_back();
   return 1;
 }
 
@@ -284,10 +286,52 @@ TOVSIB02_EXPORT int DMCRemoveElement(const char16_t* path) {
   return 1;
 }
 
-// Export of a configuration is not kept by this library: nothing to write.
-TOVSIB02_EXPORT int DMCStartExport(const char16_t*) { return 1; }
-TOVSIB02_EXPORT int DMCSetExport(const char16_t*, const char16_t*) { return 1; }
-TOVSIB02_EXPORT int DMCEndExport() { return 1; }
+// Export of a configuration is not kept by this library. With
+// TOVSIB02_RECORD_FILE set, the export calls are appended to that file, one
+// line each ("DMCSetExport <context>/<item>=<value>"), so a test sees what
+// the driver exported and where.
+namespace {
+void Record(const std::u16string& line) {
+  if (const char* file = std::getenv("TOVSIB02_RECORD_FILE"))
+    std::ofstream(file, std::ios::app) << platform::ToUtf8(line) << "\n";
+}
+}  // namespace
+
+// The start line also tells whether the driver marked the export as running
+// (the unnamed value of the queue's "DMCExportActive" key).
+TOVSIB02_EXPORT int DMCStartExport(const char16_t* printerName, const char16_t* kind, int mode) {
+  DWORD active = 99, type = 0, needed = 0;
+  HANDLE printer = nullptr;
+  if (printerName && OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) {
+    GetPrinterDataExW(printer, u"DMCExportActive", u"", &type, reinterpret_cast<BYTE*>(&active), sizeof active,
+                      &needed);
+    ClosePrinter(printer);
+  }
+  Record(u"DMCStartExport " + std::u16string(kind ? kind : u"") + u" " + platform::FromUtf8(std::to_string(mode)) +
+         u" active=" + platform::FromUtf8(std::to_string(active)));
+  State& s = S();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (!LoadConfiguration(printerName, s)) return 0;
+  s.context.clear();
+  return 1;
+}
+TOVSIB02_EXPORT int DMCSetExport(const char16_t* item, const char16_t* value) {
+  if (!item || !value) return 0;
+  std::u16string context;
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    context = S().context;
+  }
+  Record(u"DMCSetExport " + context + u"/" + item + u"=" + value);
+  return 1;
+}
+TOVSIB02_EXPORT int DMCEndExport() {
+  Record(u"DMCEndExport");
+  std::lock_guard<std::mutex> g(S().lock);
+  S().entries.clear();
+  S().context.clear();
+  return 1;
+}
 TOVSIB02_EXPORT HRESULT DMCGetLastCOMError() { return S_OK; }
 TOVSIB02_EXPORT int DMCContextToFlatContext(const char16_t* context, char16_t* out) {
   return context ? Put(out, context) : 0;

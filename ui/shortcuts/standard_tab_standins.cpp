@@ -15,9 +15,6 @@ bool TakeImageEnhancementChange(CJXPrintUI*) { return false; }
 void CJXTreeView::EnsurePrivateDevmode() {}
 void CJXTreeView::ApplyResolutionForQuality(const char16_t*) {}
 
-// ---- the UI object (stand-in until built) ----
-void CJXPrintUI::ExportDMCSettings(const char16_t*) {}
-
 // ---- the other document tabs and the page preview (stand-in until built) ----
 void CJXPagePreview::LoadSettings(const PagePreviewSettings& settings) { settings_ = settings; }
 void CJXPagePreview::Paint(HWND, HDC) {}

@@ -369,6 +369,15 @@ class CJXPrintUI : public IPrintOemUI2 {
   int SignalConfigurationEvent(HANDLE printer);
 
  private:
+  // ---- the administrator-configuration export ----
+  // AlwaysExport asks for the export outside the Explorer process.
+  bool IsAlwaysExport();
+  void WriteDMCExport(const char16_t* scope);
+  // Value makers: the export text of an item (left empty when there is none).
+  void GetPhysicalExportValue(const char16_t* item, char16_t* text);
+  void GetPrintingExportValue(const char16_t* item, char16_t* text);
+  void GetPaperExportValue(const char16_t* item, char16_t* text);
+
   // The large bodies; each answers non-zero on success.
   BOOL OnCommonUIProp(DWORD mode, POEMCUIPPARAM param);
   BOOL OnDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);

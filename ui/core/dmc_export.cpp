@@ -1,0 +1,324 @@
+// The queue's current settings written back into the administrator
+// configuration through the administrator module's export calls, so that the
+// configuration can be carried to other machines.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/byte_codec.h"
+#include "foundation/core_ui_helper.h"
+#include "platform/text.h"
+#include "settings/coreui/oem_cui_core_helper.h"
+#include "settings/coreui/option_name_tables.h"
+#include "settings/devmode/private_feature_keywords.h"
+#include "settings/preconfig/dmc_store.h"
+#include "ui/core/base/jx_utility.h"
+#include "ui/core/jx_print_ui.h"
+#include "queue_data.h"
+#include "ui/core/sibling_components.h"
+#include "ui/features/settings_fields.h"
+#include "win32/modules.h"
+#include "win32/resources.h"
+#include "win32/spooler.h"
+
+namespace {
+
+using RegisterFn = HRESULT (*)();
+using PathFn = int (*)(const char16_t*);
+using ListFn = int (*)(const char16_t*, char16_t*);
+using TokenFn = int (*)(char16_t*, char16_t*);
+using StartExportFn = int (*)(const char16_t*, const char16_t*, int);
+using SetExportFn = int (*)(const char16_t*, const char16_t*);
+using EndFn = int (*)();
+
+enum : size_t {
+  kRegister = 1,
+  kUnregister = 2,
+  kSetContext = 3,
+  kEnumListToken = 4,
+  kEnumFeatures = 6,
+  kStartExport = 10,
+  kSetExport = 12,
+  kEndExport = 13,
+  kSetContextPRV = 16,
+  kSetContextRelative = 17,
+};
+
+constexpr size_t kTextChars = 255;  // values of at most 254 characters
+
+template <typename Fn>
+Fn Op(const DMCLibraryOps& ops, size_t index) {
+  return reinterpret_cast<Fn>(ops.fn[index]);
+}
+
+std::vector<char16_t> Sentinel(size_t capacity) {
+  std::vector<char16_t> buffer(capacity, u'\x01');
+  buffer[capacity - 1] = 0;
+  return buffer;
+}
+
+void Copy(const std::u16string& from, char16_t* text) {
+  const size_t n = from.size() < kTextChars - 1 ? from.size() : kTextChars - 1;
+  from.copy(text, n);
+  text[n] = 0;
+}
+
+std::u16string Name(const std::vector<char16_t>& token) {
+  std::u16string name(token.data());
+  if (name.size() > 254) name.resize(254);
+  return name;
+}
+
+// The option keyword through the legacy name table when it has one.
+std::u16string Legacy(const char16_t* feature, const std::u16string& option) {
+  char16_t out[kOptionNameChars] = {};
+  if (TranslateToLegacyOptionName(feature, option.c_str(), out) && out[0]) return out;
+  return option;
+}
+
+// The standard items an administrator item name stands for.
+struct StandardName {
+  const char16_t* item;
+  uint32_t id;
+};
+constexpr StandardName kStandardItems[] = {
+    {u"Duplex", DMPUB_DUPLEX},
+    {u"PageOrder", DMPUB_PAGEORDER},
+    {u"Copies", DMPUB_COPIES_COLLATE},
+    {u"PaperSize", DMPUB_FORMNAME},
+};
+
+bool FindStandardItem(const char16_t* item, uint32_t* id) {
+  for (const StandardName& s : kStandardItems)
+    if (platform::EqualsNoCase(item, s.item)) return *id = s.id, true;
+  return false;
+}
+
+// The items the paper value maker answers.
+constexpr const char16_t* kPaperItems[] = {u"InputBin", u"InputBinRest", u"MediaTypeRest", u"BackCoverMediaTypeSetting",
+                                           u"BackCoverTrayChoice"};
+
+bool IsPaperItem(const char16_t* item) {
+  for (const char16_t* name : kPaperItems)
+    if (platform::EqualsNoCase(item, name)) return true;
+  return false;
+}
+
+constexpr const char16_t* kAccessoryItems[] = {u"AccessoryOutputBins", u"JXPunchUnitType", u"JXPostInsertionKit",
+                                               u"OptionalPaperSources"};
+
+bool IsAccessoryItem(const std::u16string& item) {
+  for (const char16_t* name : kAccessoryItems)
+    if (platform::EqualsNoCase(item, name)) return true;
+  return false;
+}
+
+// The file part of a module path: the last token split at '\' and ','.
+std::u16string FilePart(const std::u16string& path) {
+  const size_t cut = path.find_last_of(u"\\,");
+  return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+bool CJXPrintUI::IsAlwaysExport() {
+  DWORD value = 0, type = 0, needed = 0;
+  HANDLE printer = commonUIParam_ ? commonUIParam_->hPrinter : nullptr;
+  if (!printer) return false;
+  const DWORD rc = GetPrinterDataW(printer, u"AlwaysExport", &type, reinterpret_cast<BYTE*>(&value), sizeof value,
+                                   &needed);
+  if (rc == ERROR_SUCCESS) return value != 0;
+  // A devmode conversion would ask the handler; no conversion is running here.
+  return false;
+}
+
+void CJXPrintUI::ExportDMCSettings(const char16_t* scope) {
+  char16_t image[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, image, MAX_PATH);
+  const std::u16string file = FilePart(std::u16string(image, n < MAX_PATH ? n : 0));
+  if (!platform::EqualsNoCase(file, u"explorer.exe") && !IsAlwaysExport()) return;
+  HANDLE printer = commonUIParam_ && commonUIParam_->pPrinterName ? commonUIParam_->hPrinter : nullptr;
+  auto mark = [&](DWORD active) {
+    if (printer)
+      CJXUtility::WritePrinterSetting(printer, restrictedUser_, u"DMCExportActive", u"",
+                                      reinterpret_cast<const BYTE*>(&active), sizeof active, REG_BINARY);
+  };
+  mark(1);
+  WriteDMCExport(scope);
+  mark(0);
+}
+
+void CJXPrintUI::WriteDMCExport(const char16_t* scope) {
+  if (!commonUIParam_ || !scope) return;
+  HANDLE printer = commonUIParam_->hPrinter;
+  char16_t flag[16] = {};
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(printer, u"DMCExist", &type, reinterpret_cast<BYTE*>(flag), sizeof flag, &needed) !=
+          ERROR_SUCCESS &&
+      GetPrinterDataW(printer, u"DMCExportOnly", &type, reinterpret_cast<BYTE*>(flag), sizeof flag, &needed) !=
+          ERROR_SUCCESS)
+    return;
+  std::u16string path;
+  int hasExport = 0;
+  if (!dmcConfig_.FindDMCConfigFile(printer, path, kDMCLibraryName, &hasExport) && !hasExport) return;
+  if (IsClientConnectionQueue(printer)) return;
+  HMODULE module = LoadLibraryW(path.c_str());
+  if (!module) return;
+  if (!dmcConfig_.BindDMCExports(nullptr, module)) {
+    FreeLibrary(module);
+    return;
+  }
+  const DMCLibraryOps& ops = dmcConfig_.ops();
+  Op<RegisterFn>(ops, kUnregister)();
+  const std::u16string queue = commonUIParam_->pPrinterName ? commonUIParam_->pPrinterName : u"";
+  if (Op<RegisterFn>(ops, kRegister)() == S_OK && Op<StartExportFn>(ops, kStartExport)(queue.c_str(), u"DMC_DRIVER", 1) == 1) {
+    const auto setExport = [&](const std::u16string& item, const char16_t* text) {
+      return text[0] ? Op<SetExportFn>(ops, kSetExport)(item.c_str(), text) : 0;
+    };
+    if (platform::EqualsNoCase(scope, u"Physical/")) {
+      std::vector<char16_t> parent = Sentinel(kTextChars), list = Sentinel(1024);
+      Op<PathFn>(ops, kSetContextPRV)(u"factory/physical/");
+      const int listed = Op<ListFn>(ops, kEnumFeatures)(parent.data(), list.data());
+      Op<PathFn>(ops, kSetContextPRV)(u"current/physical/");
+      std::vector<char16_t> token = Sentinel(kTextChars);
+      while (listed == 1 && Op<TokenFn>(ops, kEnumListToken)(token.data(), list.data()) == 1) {
+        const std::u16string item = Name(token);
+        char16_t text[kTextChars] = {};
+        if (IsAccessoryItem(item)) {
+          // Without a part-number row for the option, the keyword itself
+          // is offered once.
+          std::u16string option;
+          if (queue_data::CurrentOption(coreUIHelper_, item.c_str(), &option)) {
+            Copy(option, text);
+            setExport(item, text);
+          }
+        } else {
+          GetPhysicalExportValue(item.c_str(), text);
+          setExport(item, text);
+        }
+        token = Sentinel(kTextChars);
+      }
+    } else if (platform::EqualsNoCase(scope, u"Printing/")) {
+      std::vector<char16_t> parent = Sentinel(kTextChars), list = Sentinel(1024);
+      Op<PathFn>(ops, kSetContextPRV)(u"factory/Printing/");
+      const int listed = Op<ListFn>(ops, kEnumFeatures)(parent.data(), list.data());
+      Op<PathFn>(ops, kSetContextPRV)(u"current/Printing/");
+      // Back to the parent within the current half, which the export writes.
+      const std::u16string base = u"current/" + std::u16string(scope);
+      // Each item's value, then its children below it, four levels deep.
+      std::vector<std::u16string> enclosing;
+      std::function<void(std::vector<char16_t>&, int)> walk = [&](std::vector<char16_t>& items, int depth) {
+        std::vector<char16_t> token = Sentinel(kTextChars);
+        while (Op<TokenFn>(ops, kEnumListToken)(token.data(), items.data()) == 1) {
+          const std::u16string item = Name(token);
+          char16_t text[kTextChars] = {};
+          GetPrintingExportValue(item.c_str(), text);
+          setExport(item, text);
+          std::vector<char16_t> children = Sentinel(1024);
+          if (depth < 4 && Op<ListFn>(ops, kEnumFeatures)(item.c_str(), children.data()) == 1 &&
+              std::u16string(children.data()) != kDMCEmptyList) {
+            Op<PathFn>(ops, kSetContextRelative)(item.c_str());
+            enclosing.push_back(item);
+            walk(children, depth + 1);
+            enclosing.pop_back();
+            std::u16string back = base;
+            for (size_t i = 0; i < enclosing.size(); ++i) back += (i ? u"/" : u"") + enclosing[i];
+            Op<PathFn>(ops, kSetContext)(back.c_str());
+          }
+          token = Sentinel(kTextChars);
+        }
+      };
+      if (listed == 1) walk(list, 1);
+    }
+    const std::u16string stale = u"False";
+    SetPrinterDataW(printer, u"Stale", REG_SZ, reinterpret_cast<BYTE*>(const_cast<char16_t*>(stale.c_str())),
+                    DWORD((stale.size() + 1) * sizeof(char16_t)));
+    Op<EndFn>(ops, kEndExport)();
+  }
+  Op<RegisterFn>(ops, kUnregister)();
+  // The table points into the module: it goes with it.
+  dmcConfig_.BindDMCExports(nullptr, nullptr);
+  FreeLibrary(module);
+}
+
+void CJXPrintUI::GetPhysicalExportValue(const char16_t* item, char16_t* text) {
+  if (!commonUIParam_ || !item || !text) return;
+  std::u16string option;
+  if (platform::EqualsNoCase(item, u"Memory")) {
+    if (!queue_data::CurrentOption(coreUIHelper_, item, &option) &&
+        !queue_data::CurrentOption(coreUIHelper_, u"InstalledMemory", &option))
+      return;
+    Copy(platform::FromUtf8(std::to_string(ParseRangeStart(platform::ToUtf8(option).c_str()))), text);
+  }
+  // Any other physical item has no translated export text: nothing is
+  // exported for it.
+}
+
+void CJXPrintUI::GetPrintingExportValue(const char16_t* item, char16_t* text) {
+  if (!commonUIParam_ || !item || !text) return;
+  IJXCoreUIHelper* helper = coreUIHelper_;
+  if (platform::EqualsNoCase(item, u"MediaType") || IsPaperItem(item)) {
+    GetPaperExportValue(item, text);
+    return;
+  }
+  if (platform::EqualsNoCase(item, u"Watermarks") || IsPrivateDevModeFeature(item)) {
+    // Of the private block's items only the watermark's name is read here.
+    if (!platform::EqualsNoCase(item, u"Watermarks")) return;
+    std::u16string name = treeView_.workingSettings().View().Text(JXOffset::WatermarkName, 256);
+    char16_t none[64] = {};
+    if (!uiResourceModule_ || LoadStringW(uiResourceModule_, 874, none, 64) <= 0)
+      std::u16string(u" [none]").copy(none, 7);
+    Copy(name == none ? std::u16string(u"None") : name, text);
+    return;
+  }
+  uint32_t id = 0;
+  if (FindStandardItem(item, &id)) {
+    OPTITEM* option = nullptr;
+    if (helper && GetCoreItemByDMPubID(helper, id, -1, &option) == kCoreOk && option) {
+      switch (id) {
+        case DMPUB_DUPLEX: Copy(option->Sel ? u"TRUE" : u"FALSE", text); break;
+        case DMPUB_PAGEORDER: Copy(option->Sel ? u"BackToFront" : u"FrontToBack", text); break;
+        case DMPUB_COPIES_COLLATE: Copy(platform::FromUtf8(std::to_string(option->Sel)), text); break;
+        case DMPUB_FORMNAME: {
+          std::u16string form;
+          if (option->pOptType && option->Sel >= 0 && option->Sel < option->pOptType->Count &&
+              option->pOptType->pOptParam[option->Sel].pData)
+            form = reinterpret_cast<const char16_t*>(option->pOptType->pOptParam[option->Sel].pData);
+          char16_t* keyword = nullptr;
+          const char16_t* feature = u"PaperSize";
+          if (SelectCoreOptionByName(helper, feature, form.c_str(), &keyword) != kCoreOk || !keyword) {
+            delete[] keyword;
+            keyword = nullptr;
+            feature = u"PageSize";
+            SelectCoreOptionByName(helper, feature, form.c_str(), &keyword);
+          }
+          if (keyword) {
+            std::u16string cut(keyword);
+            cut = cut.substr(0, cut.find(u'~'));
+            Copy(Legacy(feature, cut), text);
+          }
+          delete[] keyword;
+          break;
+        }
+        default: break;
+      }
+    }
+    if (platform::EqualsNoCase(item, u"Duplex") && std::u16string(text) != u"TRUE")
+      Copy(treeView_.workingSettings().View().U32(treefield::kManualDuplex) == 1 ? u"TRUE" : u"FALSE", text);
+    return;
+  }
+  std::u16string option;
+  if (!queue_data::CurrentOption(helper, item, &option)) return;
+  std::u16string value = Legacy(item, option);
+  if (platform::EqualsNoCase(item, u"StaplerChoice")) value = platform::EqualsNoCase(value, u"None") ? u"FALSE" : u"TRUE";
+  Copy(value, text);
+}
+
+void CJXPrintUI::GetPaperExportValue(const char16_t* item, char16_t* text) {
+  if (!item || !text) return;
+  // A paper source of 15 is the automatic selection whatever the driver's
+  // bins are called.
+  if (platform::EqualsNoCase(item, u"InputBin") &&
+      treeView_.workingSettings().View().U32(JXOffset::PaperSource) == 15)
+    Copy(u"AutomaticallySelect", text);
+}

@@ -1,0 +1,154 @@
+// The queue's settings written back into the administrator configuration
+// when the printing preferences are applied: the gate on the host process,
+// the values of the printing and physical items as the stand-in module
+// records them, and the marks the export leaves in the queue's data.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "doc_page_fixture.h"
+#include "platform/text.h"
+#include "ui/core/jx_print_ui.h"
+#include "win32/spooler.h"
+
+namespace {
+
+class DmcExport : public tovtest::DocPageQueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package =
+        tovtest::UiCorePackage(u"Tessly Export Tester", "dmc_export.gpd", "dmc_export.ini",
+                               {u"tovui.dll", u"tovuires.dll", u"tovsib01.dll", u"tovsib02.dll"}, {"dmc_export.cfg"});
+    package.dependentFiles.push_back(u"dmc_export.cfg");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"FILE:").Package(package);
+  }
+  void SetUp() override {
+    record_ = root_.path() + "/tovsib02_export.txt";
+    setenv("TOVSIB02_RECORD_FILE", record_.c_str(), 1);
+    tovtest::DocPageQueueTest::SetUp();
+    const std::u16string exist = u"True";
+    SetPrinterDataW(printer_, u"DMCExist", REG_SZ, reinterpret_cast<BYTE*>(const_cast<char16_t*>(exist.c_str())),
+                    DWORD((exist.size() + 1) * 2));
+  }
+  void TearDown() override {
+    tovtest::DocPageQueueTest::TearDown();
+    unsetenv("TOVSIB02_RECORD_FILE");
+  }
+  void SetAlwaysExport(DWORD value) {
+    SetPrinterDataW(printer_, u"AlwaysExport", REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);
+  }
+  // The export calls the module saw since the last look.
+  std::vector<std::string> Exported() {
+    std::vector<std::string> lines;
+    std::ifstream in(record_);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("DMCStartExport", 0) == 0 || line.rfind("DMCSetExport", 0) == 0 || line == "DMCEndExport")
+        lines.push_back(line);
+    std::ofstream(record_, std::ios::trunc);
+    return lines;
+  }
+  std::u16string Stale() {
+    char16_t value[32] = {};
+    DWORD type = 0, needed = 0;
+    if (GetPrinterDataW(printer_, u"Stale", &type, reinterpret_cast<BYTE*>(value), sizeof value - 2, &needed) !=
+        ERROR_SUCCESS)
+      return u"<none>";
+    return value;
+  }
+  DWORD Active() {
+    DWORD value = 99, type = 0, needed = 0;
+    GetPrinterDataExW(printer_, u"DMCExportActive", u"", &type, reinterpret_cast<BYTE*>(&value), 4, &needed);
+    return value;
+  }
+  // Applies the preferences with `work` done on the Color page first.
+  void ApplyPreferences(const std::function<void(HWND)>& work = [](HWND) {}) {
+    OpenPreferencesOn(u"Color", work, true);
+  }
+  std::string record_;
+};
+
+TEST_F(DmcExport, OnlyAlwaysExportOpensTheExportOutsideExplorer) {
+  std::ofstream(record_, std::ios::trunc);
+  ApplyPreferences();
+  EXPECT_TRUE(Exported().empty());
+  EXPECT_EQ(Active(), 99u) << "not marked when nothing is exported";
+  SetAlwaysExport(1);
+  ApplyPreferences();
+  const std::vector<std::string> lines = Exported();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "DMCStartExport DMC_DRIVER 1 active=1");
+  EXPECT_EQ(lines.back(), "DMCEndExport");
+  EXPECT_EQ(Active(), 0u);
+  EXPECT_EQ(Stale(), u"False");
+}
+
+// The factory half lists the items; each value lands in the current half.
+// The page order has no standard item on this device, an item outside the
+// device's features has no option, and neither is exported.
+TEST_F(DmcExport, PrintingItemsCarryTheSheetsSettings) {
+  SetAlwaysExport(1);
+  struct Case {
+    const char* name;
+    DWORD manualDuplex;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"one-sided",
+       0,
+       {"DMCStartExport DMC_DRIVER 1 active=1", "DMCSetExport current/Printing/Duplex=FALSE",
+        "DMCSetExport current/Printing/Copies=1", "DMCSetExport current/Printing/PaperSize=A4", "DMCSetExport current/Printing/Watermarks=None",
+        "DMCSetExport current/Printing/StaplerChoice=FALSE", "DMCEndExport"}},
+      {"manual two-sided",
+       1,
+       {"DMCStartExport DMC_DRIVER 1 active=1", "DMCSetExport current/Printing/Duplex=TRUE",
+        "DMCSetExport current/Printing/Copies=1", "DMCSetExport current/Printing/PaperSize=A4", "DMCSetExport current/Printing/Watermarks=None",
+        "DMCSetExport current/Printing/StaplerChoice=FALSE", "DMCEndExport"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exported();
+    ApplyPreferences([&](HWND page) { Working(page).SetU32(JXOffset::ManualDuplex, c.manualDuplex); });
+    EXPECT_EQ(Exported(), c.expected);
+  }
+}
+
+// The physical items, another scope and a client connection are reached
+// through the sheet's own UI object.
+TEST_F(DmcExport, PhysicalScopeExportsTheMemoryRangeStartAndOtherScopesNothing) {
+  SetAlwaysExport(1);
+  struct Case {
+    const char16_t* scope;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {u"Physical/",
+       {"DMCStartExport DMC_DRIVER 1 active=1", "DMCSetExport current/physical/Memory=96", "DMCEndExport"}},
+      {u"physical/",
+       {"DMCStartExport DMC_DRIVER 1 active=1", "DMCSetExport current/physical/Memory=96", "DMCEndExport"}},
+      {u"Other/", {"DMCStartExport DMC_DRIVER 1 active=1", "DMCEndExport"}},
+  };
+  std::vector<std::vector<std::string>> seen;
+  std::vector<std::u16string> stale;
+  OpenPreferencesOn(
+      u"Color",
+      [&](HWND page) {
+        for (const Case& c : cases) {
+          SetPrinterDataW(printer_, u"Stale", REG_SZ, reinterpret_cast<BYTE*>(const_cast<char16_t*>(u"True")), 10);
+          Exported();
+          ContextOf(page)->ui->ExportDMCSettings(c.scope);
+          seen.push_back(Exported());
+          stale.push_back(Stale());
+        }
+      },
+      false);
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(platform::ToUtf8(cases[i].scope));
+    EXPECT_EQ(seen[i], cases[i].expected);
+    EXPECT_EQ(stale[i], u"False") << "an opened export always ends as current";
+  }
+}
+
+}  // namespace
