@@ -5,7 +5,7 @@
 #include <vector>
 #include <string>
 
-#include "../../foundation/tests/null_core_helper.h"
+#include "null_core_helper.h"
 #include "platform/spooler_admin.h"
 #include "settings/preconfig/finishing_accessories.h"
 #include "test_queue.h"

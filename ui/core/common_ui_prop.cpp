@@ -339,7 +339,10 @@ void CJXPrintUI::SelectFormOfTheJob() {
     std::memcpy(name, copy->pPublicDM->dmFormName, sizeof copy->pPublicDM->dmFormName);
     SelectOptItemParamByName(helper, form, name, 1);
   }
-  if (commonUIExpanded_ && preSets_.SettingsDifferFromActivePreset(commonUIExpanded_)) {
+  // Before the quick-set engine has loaded the active quick set there is
+  // nothing to compare with; an empty baseline would mark every job custom.
+  if (commonUIExpanded_ && preSets_.HasActivePresetBaseline() &&
+      preSets_.SettingsDifferFromActivePreset(commonUIExpanded_)) {
     JXBlock(CommonUIBlock(), kJXExpandedSize).SetU32(treefield::kDiffersFromQuickSet, 1);
     treeView_.workingSettings().View().SetU32(treefield::kDiffersFromQuickSet, 1);
   }

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "../../foundation/tests/null_core_helper.h"
+#include "null_core_helper.h"
 #include "foundation/core_ui_helper.h"
 #include "settings/devmode/private_devmode.h"
 

@@ -160,6 +160,8 @@ class CPreSets : public CJXTreeView {
   int DuplexOrientationDiffer(JXPrivateDevMode* block, const PresetNode* node);
   int FeatureOptionsDiffer(const PresetNode* node);
   int SettingsDifferFromActivePreset(JXPrivateDevMode* block);
+  // True once an active quick set has been loaded or captured to compare with.
+  bool HasActivePresetBaseline() const { return baseline.features || baseline.Name().size(); }
   int SettingsMatchPreset(JXPrivateDevMode* block, const PresetNode* node);
   void LoadActivePresetByName();
   void CaptureSettingsAsActivePreset(JXPrivateDevMode* block);
