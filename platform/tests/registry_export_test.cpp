@@ -119,8 +119,10 @@ TEST_F(RegistryText, ImportDeletesContinuesLinesAndIsAllOrNothing) {
 }
 
 // Enumerating a large key by index reads it once, not once per index; a
-// change between two indices is still seen by the next one.
-TEST_F(RegistryText, AKeyOfThousandsOfValuesExportsWithinASecond) {
+// change between two indices is still seen by the next one. Reading the key
+// once per index takes minutes here; once per handle, a fraction of a second.
+// The bound leaves room for a loaded two-core machine under the sanitizers.
+TEST_F(RegistryText, AKeyOfThousandsOfValuesExportsInSeconds) {
   constexpr int kValues = 3000;
   std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Tov\\Big]\n";
   for (int i = 0; i < kValues; ++i) text += "\"V" + std::to_string(i) + "\"=dword:0000002a\n";
@@ -128,7 +130,7 @@ TEST_F(RegistryText, AKeyOfThousandsOfValuesExportsWithinASecond) {
   const auto start = std::chrono::steady_clock::now();
   std::string out;
   ASSERT_EQ(platform::ExportRegistryKey(HKEY_LOCAL_MACHINE, u"Software\\Tov\\Big", &out), ERROR_SUCCESS);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
   EXPECT_EQ(out.find(text.substr(text.find('['))), out.find('['));
   EXPECT_NE(out.find("\"V2999\"=dword:0000002a\n"), std::string::npos);
 
