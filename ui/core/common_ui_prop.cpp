@@ -388,11 +388,7 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
       ClosePrinter(full);
     }
   }
-  DWORD previous = 0;
-  if (ReadDword(printer, u"UpdateNowPreviousState", &previous) && xmlParser_ && xmlParser_->loaded) {
-    if (previous == 1) DeletePrinterDataW(printer, u"UpdateNowPreviousState");
-    if (previous == 2) WriteDword(printer, u"UpdateNowPreviousState", 1);
-  }
+  DocStepsDeviceState();
   if (helper) {
     // The plug-in's own orientation and page-order items replace the core's.
     for (uintptr_t id : {uintptr_t(1), uintptr_t(7), uintptr_t(17), uintptr_t(9)})
@@ -404,6 +400,7 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     view.SetI16(JXOffset::PaperSize + 2, copy->pPublicDM->dmPaperLength);
     view.SetI16(JXOffset::PaperSize + 4, copy->pPublicDM->dmPaperWidth);
   }
+  DocStepsQualityAndBins();
   // A hybrid-path queue printing monochrome says so to the directory.
   std::u16string colorMode;
   if (IsHybridPathSupported(printer) && Option(helper, u"JXColorMode", &colorMode) &&
@@ -411,9 +408,11 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     BYTE none = 0;
     SetPrinterDataExW(printer, u"DsDriver", u"printColor", REG_BINARY, &none, 1);
   }
+  DocStepsSpoolAndPcl5();
   AddLayoutOptionItems();
   treeView_.HideInternalFeatures(&queueInfo_);
   treeView_.AttachHelpToTreeItems(&optionHelp_, 1);
+  DocStepsColorAndQuality();
   // The ink items open their own dialogs through a push button.
   auto addPush = [&](const char16_t* feature, uint32_t titleId) {
     OPTITEM* item = nullptr;
@@ -445,6 +444,7 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
       for (size_t i = 0; i < bins.size(); ++i)
         if (bins[i] == u"ManualFeed") helper->HideOption(u"InputBin", int32_t(i), 0, 0);
   }
+  DocStepsTraysAndInstall();
   preSets_.AttachPrinter(printer);
   preSets_.LoadPresetPool();
   if (quesUpdateNow_) {
@@ -472,6 +472,7 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     effectsPage_->InitWatermarks(helper, restrictedWatermarks ? 1 : 0);
   }
 
+  DocStepsBeforeAdministrator();
   const bool velmar = block && IsVelmarProcessing(block, kJXExpandedSize);
   std::u16string dmcExist;
   if (!velmar && ReadDMCExistValue(printer, dmcExist)) {
@@ -497,10 +498,12 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   std::u16string docUI;
   shortcutsPageShown_ = Option(helper, u"JXDisplayDocUITab", &docUI) && EqualNoCase(docUI, u"TRUE") && xmlParser_ &&
                         xmlParser_->loaded;
+  DocStepsAfterAutoConfig();
   if (block) LoadSettingsFromDevmode();
   // The poster state the Finishing page starts from. Its availability
   // depends on the job's spool path, known once the settings are loaded.
   RecordPosterState();
+  DocStepsAfterLoad();
   DWORD installing = 2;  // neither state while the value cannot be read
   ReadDword(printer, u"InstallationComplete", &installing);
   if (installing == 1) {
@@ -510,8 +513,6 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     watermarkDlg_.BuildWatermarkList(helper, restrictedWatermarks ? 1 : 0, &dmcConfig_);
     RemoveLegacyWatermarkData(helper);
   }
-  // The finishing items show only what the units, paper and sheet allow.
-  treeView_.RefreshFinishingAvailability();
   // The job owner is the user who opens the sheet.
   if (block) {
     std::u16string user;
@@ -519,7 +520,10 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     JXBlock w = treeView_.workingSettings().View();
     if (w.U32(4144) == 0) w.SetText(JXOffset::JobStorageUserName, 257, Upper(Cut(user.c_str(), 255)));
   }
+  DocStepsSnapshot();
   if (installing == 0 && shortcutsPageShown_ && block) SelectFormOfTheJob();
+  DocStepsFinalSync();
+  DocStepsPolicyUpdate();
   // An administrator's managed policies show in the sheet from the start.
   if (block) treeView_.ApplyManagedPolicies();
   if (!velmar) preSets_.Initialize(GetXmlParser(), &dmcConfig_, &treeView_.workingSettings(), &treeView_);
@@ -534,11 +538,13 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
       }
     return false;
   });
+  DocStepsQuickSets();
   OPTITEM* raw = nullptr;
   std::u16string rawOption;
   if (helper && helper->GetFeatureItem(u"JXEnableRAWSpooling", &raw, 0, 0) == kCoreOk && raw &&
       Option(helper, u"JXEnableRAWSpooling", &rawOption) && EqualNoCase(rawOption, u"FALSE"))
     helper->SetOptionByIndex(u"JXEnableRAWSpooling", raw->Sel ? 0 : 1, 0, 0);
+  DocStepsSpooling();
   // A print-proof queue may keep the user to its proof page's settings.
   if (Option(helper, u"HidePPinRegForPirra", &unused) && IsPrintProofQueue(printer)) HideNativeUI();
   if (!devmodeHandler_->knownPdlType()) {

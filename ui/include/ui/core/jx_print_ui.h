@@ -403,6 +403,24 @@ class CJXPrintUI : public IPrintOemUI2 {
   // The pieces of the common UI set-up.
   bool CommonUIPrologue(DWORD mode, POEMCUIPPARAM param);
   BOOL DocumentTreeSetUp(POEMCUIPPARAM param);
+  // The document tree's set-up steps, in the order the set-up runs them.
+  // -- device state, quality and output bins (doc_tree_device_steps.cpp)
+  void DocStepsDeviceState();
+  void DocStepsQualityAndBins();
+  // -- spool kind, PCL 5, colour, quality, trays (doc_tree_feature_steps.cpp)
+  void DocStepsSpoolAndPcl5();
+  void DocStepsColorAndQuality();
+  void DocStepsTraysAndInstall();
+  // -- administrator, settings load, snapshots (doc_tree_load_steps.cpp)
+  void DocStepsBeforeAdministrator();
+  void DocStepsAfterAutoConfig();
+  void DocStepsAfterLoad();
+  void DocStepsSnapshot();
+  void DocStepsFinalSync();
+  // -- policies and quick sets (doc_tree_quickset_steps.cpp)
+  void DocStepsPolicyUpdate();
+  void DocStepsQuickSets();
+  void DocStepsSpooling();
   BOOL DeviceTreeSetUp(POEMCUIPPARAM param);
   void CommonUIEpilogue(POEMCUIPPARAM param);
   // The pieces of the sheets.
