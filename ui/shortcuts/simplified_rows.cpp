@@ -823,3 +823,53 @@ bool CJXDocUISUITab::BuildHelpIdTable(HelpIdPair* table) {
   table[at] = {0, 0};
   return true;
 }
+
+bool AppendRowOption(DocFeatureRecord* row, const char16_t* keyword, const char16_t* text) {
+  const int32_t n = row->optionCount;
+  auto** keywords = new (std::nothrow) char16_t*[size_t(n) + 1]();
+  auto** texts = new (std::nothrow) char16_t*[size_t(n) + 1]();
+  auto** bitmaps = new (std::nothrow) int32_t*[size_t(n) + 1]();
+  auto** hidden = new (std::nothrow) int32_t*[size_t(n) + 1]();
+  auto* bitmap = new (std::nothrow) int32_t(0);
+  auto* flag = new (std::nothrow) int32_t(0);
+  char16_t* k = nullptr;
+  char16_t* t = nullptr;
+  if (!keywords || !texts || !bitmaps || !hidden || !bitmap || !flag || !AssignHeapString(&k, keyword) ||
+      !AssignHeapString(&t, text)) {
+    delete[] keywords;
+    delete[] texts;
+    delete[] bitmaps;
+    delete[] hidden;
+    delete bitmap;
+    delete flag;
+    delete[] k;
+    delete[] t;
+    return false;
+  }
+  for (int32_t o = 0; o < n; ++o) {
+    keywords[o] = row->optionKeywords ? row->optionKeywords[o] : nullptr;
+    texts[o] = row->optionTexts ? row->optionTexts[o] : nullptr;
+    bitmaps[o] = row->optionBitmapIds ? row->optionBitmapIds[o] : nullptr;
+    hidden[o] = row->optionHidden ? row->optionHidden[o] : nullptr;
+  }
+  keywords[n] = k;
+  texts[n] = t;
+  bitmaps[n] = bitmap;
+  hidden[n] = flag;
+  delete[] row->optionKeywords;
+  delete[] row->optionTexts;
+  delete[] row->optionBitmapIds;
+  delete[] row->optionHidden;
+  row->optionKeywords = keywords;
+  row->optionTexts = texts;
+  row->optionBitmapIds = bitmaps;
+  row->optionHidden = hidden;
+  row->optionCount = n + 1;
+  return true;
+}
+
+std::u16string QuickSetFeatureOption(const PresetNode* node, const char16_t* feature) {
+  for (const PresetFeature* f = node ? node->features : nullptr; f; f = f->next)
+    if (f->feature && f->option && Same(f->feature, feature)) return u16string(f->option).substr(0, 255);
+  return u"";
+}

@@ -67,58 +67,6 @@ int32_t QuickSetPagesPerSheetCode(const PresetNode* node) {
   return code;
 }
 
-// The quick set's option of the feature; empty when it lists none.
-u16string QuickSetOption(const PresetNode* node, const char16_t* feature) {
-  for (const PresetFeature* f = node ? node->features : nullptr; f; f = f->next)
-    if (f->feature && f->option && Same(f->feature, feature)) return u16string(f->option).substr(0, 255);
-  return u"";
-}
-
-bool GrowOptions(DocFeatureRecord* row, const u16string& keyword, const u16string& text) {
-  const int32_t n = row->optionCount;
-  auto** keywords = new (std::nothrow) char16_t*[size_t(n) + 1]();
-  auto** texts = new (std::nothrow) char16_t*[size_t(n) + 1]();
-  auto** bitmaps = new (std::nothrow) int32_t*[size_t(n) + 1]();
-  auto** hidden = new (std::nothrow) int32_t*[size_t(n) + 1]();
-  auto* bitmap = new (std::nothrow) int32_t(0);
-  auto* flag = new (std::nothrow) int32_t(0);
-  char16_t* k = nullptr;
-  char16_t* t = nullptr;
-  if (!keywords || !texts || !bitmaps || !hidden || !bitmap || !flag || !AssignHeapString(&k, keyword.c_str()) ||
-      !AssignHeapString(&t, text.c_str())) {
-    delete[] keywords;
-    delete[] texts;
-    delete[] bitmaps;
-    delete[] hidden;
-    delete bitmap;
-    delete flag;
-    delete[] k;
-    delete[] t;
-    return false;
-  }
-  for (int32_t o = 0; o < n; ++o) {
-    keywords[o] = row->optionKeywords ? row->optionKeywords[o] : nullptr;
-    texts[o] = row->optionTexts ? row->optionTexts[o] : nullptr;
-    bitmaps[o] = row->optionBitmapIds ? row->optionBitmapIds[o] : nullptr;
-    hidden[o] = row->optionHidden ? row->optionHidden[o] : nullptr;
-  }
-  keywords[n] = k;
-  texts[n] = t;
-  bitmaps[n] = bitmap;
-  hidden[n] = flag;
-  delete[] row->optionKeywords;
-  delete[] row->optionTexts;
-  delete[] row->optionBitmapIds;
-  delete[] row->optionHidden;
-  row->optionKeywords = keywords;
-  row->optionTexts = texts;
-  row->optionBitmapIds = bitmaps;
-  row->optionHidden = hidden;
-  row->selectedOption = n;
-  row->optionCount = n + 1;
-  return true;
-}
-
 }  // namespace
 
 // ---- the definition ----
@@ -143,7 +91,7 @@ int32_t CJXDocUISUITab::SelectDefaultOption(const char16_t* shortcutName, DocFea
 void CJXDocUISUITab::ApplyQuickSetPagesPerSheet(const char16_t* rowName, char16_t* defaultOption) {
   if (!engine_ || !rowName || !defaultOption) return;
   const PresetNode* node = engine_->FindQuickSet(currentName_.c_str());
-  if (!node || !QuickSetOption(node, rowName).empty() || std::u16string_view(rowName) != u"PagesPerSheet") return;
+  if (!node || !QuickSetFeatureOption(node, rowName).empty() || std::u16string_view(rowName) != u"PagesPerSheet") return;
   CopyText(defaultOption, 256, PagesPerSheetOfCode(QuickSetPagesPerSheetCode(node)).keyword);
 }
 
@@ -318,7 +266,7 @@ int CJXDocUISUITab::TakeOptionsFromQuickSet() {
     if (!node) break;
     if (!row) continue;
     const u16string name = row->name;
-    u16string option = QuickSetOption(node, row->name), text;
+    u16string option = QuickSetFeatureOption(node, row->name), text;
     if (option.empty()) {
       option = CurrentOption(row->name).substr(0, 255);
       if (name == u"PagesPerSheet") text = GetPagesPerSheetText(QuickSetPagesPerSheetCode(node));
@@ -338,7 +286,9 @@ int CJXDocUISUITab::TakeOptionsFromQuickSet() {
         matched = true;
       }
     }
-    if (!matched && !option.empty() && !text.empty()) GrowOptions(row, option, text);
+    if (!matched && !option.empty() && !text.empty()) {
+      if (AppendRowOption(row, option.c_str(), text.c_str())) row->selectedOption = row->optionCount - 1;
+    }
     // Outside PCL 3 the Duplex row names how the quick set prints two-sided.
     JXPrivateDevMode* settings = Settings();
     if (name == u"Duplex" && settings && settings->View().U32(JXOffset::PdlType) != PDL_PCL3) {

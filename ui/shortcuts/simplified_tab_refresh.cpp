@@ -51,62 +51,10 @@ bool DmcRootWithoutValues(HANDLE printer) {
   return status == ERROR_SUCCESS && count == 0;
 }
 
-// The quick set's option of the feature; empty when it lists none.
-u16string QuickSetOption(const PresetNode* node, const char16_t* feature) {
-  for (const PresetFeature* f = node ? node->features : nullptr; f; f = f->next)
-    if (f->feature && f->option && Same(f->feature, feature)) return u16string(f->option).substr(0, 255);
-  return u"";
-}
-
 bool HasKeyword(const DocFeatureRecord* row, const char16_t* keyword) {
   for (int o = 0; o < row->optionCount; ++o)
     if (Same(KeywordAt(row, o), keyword)) return true;
   return false;
-}
-
-// Appends an option (keyword and shown text) to a row's arrays.
-bool AppendOption(DocFeatureRecord* row, const char16_t* keyword, const char16_t* text) {
-  const int32_t n = row->optionCount;
-  auto** keywords = new (std::nothrow) char16_t*[size_t(n) + 1]();
-  auto** texts = new (std::nothrow) char16_t*[size_t(n) + 1]();
-  auto** bitmaps = new (std::nothrow) int32_t*[size_t(n) + 1]();
-  auto** hidden = new (std::nothrow) int32_t*[size_t(n) + 1]();
-  auto* bitmap = new (std::nothrow) int32_t(0);
-  auto* flag = new (std::nothrow) int32_t(0);
-  char16_t* k = nullptr;
-  char16_t* t = nullptr;
-  if (!keywords || !texts || !bitmaps || !hidden || !bitmap || !flag || !AssignHeapString(&k, keyword) ||
-      !AssignHeapString(&t, text)) {
-    delete[] keywords;
-    delete[] texts;
-    delete[] bitmaps;
-    delete[] hidden;
-    delete bitmap;
-    delete flag;
-    delete[] k;
-    delete[] t;
-    return false;
-  }
-  for (int32_t o = 0; o < n; ++o) {
-    keywords[o] = row->optionKeywords ? row->optionKeywords[o] : nullptr;
-    texts[o] = row->optionTexts ? row->optionTexts[o] : nullptr;
-    bitmaps[o] = row->optionBitmapIds ? row->optionBitmapIds[o] : nullptr;
-    hidden[o] = row->optionHidden ? row->optionHidden[o] : nullptr;
-  }
-  keywords[n] = k;
-  texts[n] = t;
-  bitmaps[n] = bitmap;
-  hidden[n] = flag;
-  delete[] row->optionKeywords;
-  delete[] row->optionTexts;
-  delete[] row->optionBitmapIds;
-  delete[] row->optionHidden;
-  row->optionKeywords = keywords;
-  row->optionTexts = texts;
-  row->optionBitmapIds = bitmaps;
-  row->optionHidden = hidden;
-  row->optionCount = n + 1;
-  return true;
 }
 
 }  // namespace
@@ -250,7 +198,7 @@ void CJXDocUISUITab::RefreshShortcutFeatures(HINSTANCE instance, bool fromSelect
           const bool paper = Same(row->name, keywords_.paperSize);
           const bool staple = Same(row->name, keywords_.staple);
           if (paper ? !IsFormKnown(text) : !staple && HasKeyword(row, keyword)) continue;
-          if (AppendOption(row, keyword, text) && list)
+          if (AppendRowOption(row, keyword, text) && list)
             SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         }
       }
@@ -263,7 +211,7 @@ void CJXDocUISUITab::RefreshShortcutFeatures(HINSTANCE instance, bool fromSelect
     DocFeatureRecord* row = currentShortcut_.features[i];
     if (!row) continue;
     HWND control = Control(row->controlId);
-    const u16string option = QuickSetOption(node, row->name);
+    const u16string option = QuickSetFeatureOption(node, row->name);
     if (Same(row->name, u"Duplex") && settings && settings->View().U32(JXOffset::PdlType) != PDL_PCL3) {
       const u16string booklet = GetBookletText(node);
       if (!booklet.empty() && control && row->controlKind == 0)

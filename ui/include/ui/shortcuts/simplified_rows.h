@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+struct DocFeatureRecord;
+struct PresetNode;
+
 // Offsets in the expanded private settings block.
 namespace rowfield {
 constexpr size_t kOrientation = 48;   // 16-bit: 1 portrait, 2 landscape
@@ -70,3 +73,11 @@ DuplexRowChoice ChooseDuplexKeyword(const std::u16string& value, const std::u16s
                                     int32_t orientation, const std::u16string& longEdge,
                                     const std::u16string& shortEdge, const std::u16string& selectedKeyword,
                                     bool valueIsSelectedText, bool unitOrManual);
+
+// Appends one option (keyword and shown text) to a row's option arrays as
+// its last option; false, with the row unchanged, when memory runs out.
+bool AppendRowOption(DocFeatureRecord* row, const char16_t* keyword, const char16_t* text);
+
+// The quick set's option of a feature (at most 255 characters); empty when
+// the quick set lists none.
+std::u16string QuickSetFeatureOption(const PresetNode* node, const char16_t* feature);
