@@ -461,6 +461,7 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
         collate->Flags |= OPTIF_CHANGED;
         helper->ApplyOptItemSelection(collate, collate->Sel, 1);
       }
+      preSets_.SyncPresetCollate(xmlParser_);
     }
   }
 

@@ -361,3 +361,11 @@ int32_t CJXTreeView::WatermarkTextNeedsUnicode() {
     if (c > 0xFF) return 1;
   return 0;
 }
+
+// A colour choice with a single option is no choice; the tree leaves it out.
+void CJXTreeView::HideColorModeItem() {
+  OPTITEM* item = ItemById(coreHelper_, DMPUB_COLOR);
+  if (!item || OptionCount(item) >= 2 || (item->Flags & OPTIF_HIDE)) return;
+  item->Flags |= OPTIF_HIDE;
+  Reapply(coreHelper_, item, item->Sel, 1);
+}

@@ -341,6 +341,8 @@ class CJXTreeView : public CJXUtility {
   int32_t IsMonochromeRequested(int32_t* out);
   void HidePrintPathItem(const PrinterQueueInfo* queue);
   void ResetPrintPathItem(const PrinterQueueInfo* queue);
+  // Hides the standard colour item when it offers fewer than two choices.
+  void HideColorModeItem();
   void ApplyTextAsBlackToItem(const PrinterQueueInfo* queue);
   void UpdateAdvancedFeaturesItem();
   void MirrorOemOrientationAndPageOrder();
