@@ -59,7 +59,7 @@ void CJXPrintUI::DocStepsColorAndQuality() {
   if (!block || view.U32(treefield::kColorModeIndex) != 2) return;
   CJXXmlParser* parser = GetXmlParser();
   const char16_t* model = treeView_.GetModelName().GetWide();
-  bool offered = HasItem(coreUIHelper_, u"JXTintora");
+  bool offered = treeView_.HasTintoraFeature() != 0;
   if (!offered && IsQuessaPrinter(printer) && parser && parser->loaded) {
     FeatureInfo** list = nullptr;
     int32_t count = 0;
