@@ -97,6 +97,8 @@ class CJXQVAConfig {
 
   // Active: a refresh was requested ("QuesUpdateNow") or a policy update is pending.
   bool IsActive() const { return refreshRequested_ != 0 || policyUpdatePending_ != 0; }
+  // A policy changed since the devmode was written (or an update was pushed).
+  bool IsPolicyUpdatePending() const { return policyUpdatePending_ != 0; }
 
   int GetManagedDuplex(int* on, int* shortEdge, int* locked, int* lockedShortEdge);
   int GetManagedEconomode(int* on, int* locked);

@@ -421,6 +421,12 @@ class CJXPrintUI : public IPrintOemUI2 {
   void DocStepsPolicyUpdate();
   void DocStepsQuickSets();
   void DocStepsSpooling();
+  // The managed-policy decisions of the set-up, kept from the policy step
+  // until the spooling step releases them.
+  class CJXQVAConfig* policyConfig_ = nullptr;
+  // What re-applying the active quick set at the set-up touches; a member
+  // because the quick-set engine remembers the last target it applied.
+  QuickSetTarget setUpQuickSetTarget_;
   BOOL DeviceTreeSetUp(POEMCUIPPARAM param);
   void CommonUIEpilogue(POEMCUIPPARAM param);
   // The pieces of the sheets.
