@@ -476,7 +476,7 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   DocStepsBeforeAdministrator();
   const bool velmar = block && IsVelmarProcessing(block, kJXExpandedSize);
   std::u16string dmcExist;
-  if (!velmar && ReadDMCExistValue(printer, dmcExist)) {
+  if (!ApplyVelmarConfiguration() && ReadDMCExistValue(printer, dmcExist)) {
     ApplyDMCSettingsToSheet(1);
     dmcConfig_.pdlType = treeView_.cachedPdlType();
     // What the administrator locked stays as configured.

@@ -417,6 +417,11 @@ class CJXPrintUI : public IPrintOemUI2 {
   void DocStepsAfterLoad();
   void DocStepsSnapshot();
   void DocStepsFinalSync();
+  // The configuring program's Velmar settings in place of the administrator's
+  // while it processes the job (and converts no devmode); false when not.
+  bool ApplyVelmarConfiguration();
+  // A printer-selection queue takes the device's new configuration in this call.
+  bool DocumentUpdateRunning() const;
   // -- policies and quick sets (doc_tree_quickset_steps.cpp)
   void DocStepsPolicyUpdate();
   void DocStepsQuickSets();
