@@ -68,7 +68,7 @@ class LoadStepsQueue : public tovtest::UiQueueTest {
     tovtest::UiQueueTest::TearDown();
   }
   // Opens the printing preferences, reads what a page of the driver sees, cancels.
-  SheetState OpenPreferences() {
+  SheetState OpenPreferences(const std::function<void(DEVMODEW*)>& job = nullptr) {
     SheetState state;
     platform::SetModalDialogHook([&](HWND sheet) {
       if (!PropSheet_GetTabControl(sheet)) return;
@@ -93,10 +93,19 @@ class LoadStepsQueue : public tovtest::UiQueueTest {
     std::vector<BYTE> info(need);
     EXPECT_TRUE(GetPrinterW(printer_, 2, info.data(), need, &need));
     const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
-    std::vector<BYTE> out(dm ? dm->dmSize + dm->dmDriverExtra : 4096);
-    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                        DM_OUT_BUFFER | DM_IN_PROMPT);
+    const size_t size = dm ? dm->dmSize + dm->dmDriverExtra : 4096;
+    std::vector<BYTE> in(reinterpret_cast<const BYTE*>(dm), reinterpret_cast<const BYTE*>(dm) + (dm ? size : 0));
+    std::vector<BYTE> out(size);
+    if (job && dm) job(reinterpret_cast<DEVMODEW*>(in.data()));
+    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                        job && dm ? reinterpret_cast<DEVMODEW*>(in.data()) : nullptr,
+                        (job && dm ? DM_IN_BUFFER : 0) | DM_OUT_BUFFER | DM_IN_PROMPT);
     return state;
+  }
+
+  bool SetDword(const char16_t* name, DWORD value) {
+    return SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4) ==
+           ERROR_SUCCESS;
   }
 
   std::string gpd_ = "doc_tree_load_on.gpd";
@@ -141,6 +150,40 @@ TEST_P(ChoiceCases, TheJobCarriesTheChoicesOfTheDescription) {
 INSTANTIATE_TEST_SUITE_P(Description, ChoiceCases,
                          ::testing::Values(ChoiceCase{"AllOn", "doc_tree_load_on.gpd", 1, 1, 1},
                                            ChoiceCase{"AllOff", "doc_tree_load_off.gpd", 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- collation while the device's configuration is taken ----
+
+struct UpdateCase {
+  const char* name;
+  DWORD updateNow;  // the queue takes the device's new configuration
+  WORD collate;     // what the job's settings and the pages then hold
+};
+
+class UpdateCases : public LoadStepsQueue, public ::testing::WithParamInterface<UpdateCase> {};
+
+// A printer-selection queue whose device collates: a collated job stays
+// collated, except while the device's configuration is being taken.
+TEST_P(UpdateCases, TheUpdateStartsUncollated) {
+  ASSERT_TRUE(SetDword(u"QuessaPrinter", 1));
+  ASSERT_TRUE(SetDword(u"QuesUpdateNow", GetParam().updateNow));
+  const BYTE collates = 0;
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"COLLATE-ORIGINALS-SUPPORT", REG_BINARY,
+                              const_cast<BYTE*>(&collates), 1),
+            DWORD(ERROR_SUCCESS));
+  const SheetState state = OpenPreferences([](DEVMODEW* dm) {
+    dm->dmFields |= DM_COLLATE | DM_COPIES;
+    dm->dmCollate = DMCOLLATE_TRUE;
+    dm->dmCopies = 2;
+  });
+  ASSERT_TRUE(state.read);
+  auto collate = [](const std::vector<BYTE>& b) { return WORD(b[JXOffset::Collate] | b[JXOffset::Collate + 1] << 8); };
+  EXPECT_EQ(collate(state.quickSetCopy), GetParam().collate);
+  EXPECT_EQ(collate(state.working), GetParam().collate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, UpdateCases,
+                         ::testing::Values(UpdateCase{"NoUpdate", 0, 1}, UpdateCase{"Update", 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a configuring program's settings ----
