@@ -152,6 +152,26 @@ INSTANTIATE_TEST_SUITE_P(Description, ChoiceCases,
                                            ChoiceCase{"AllOff", "doc_tree_load_off.gpd", 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the administrator's economode ----
+
+// A device that may save toner takes the administrator's economode into the
+// job (4228: 3 on, 2 off).
+class EconomodeCases : public LoadStepsQueue, public ::testing::WithParamInterface<const char16_t*> {};
+
+TEST_P(EconomodeCases, TheAdministratorsEconomodeReachesTheJob) {
+  const std::u16string value(GetParam());
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCDriverData\\Printing\\OptItems", u"EconoMode", REG_SZ,
+                              reinterpret_cast<BYTE*>(const_cast<char16_t*>(value.c_str())),
+                              DWORD(value.size() * 2 + 2)),
+            DWORD(ERROR_SUCCESS));
+  const SheetState state = OpenPreferences();
+  ASSERT_TRUE(state.read);
+  EXPECT_EQ(U32(state.quickSetCopy, 4228), value == u"TRUE" ? 3u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Administrator, EconomodeCases, ::testing::Values(u"TRUE", u"FALSE"),
+                         [](const auto& info) { return platform::ToUtf8(info.param); });
+
 // ---- collation while the device's configuration is taken ----
 
 struct UpdateCase {
