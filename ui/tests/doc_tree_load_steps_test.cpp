@@ -202,6 +202,25 @@ TEST_P(UpdateCases, TheUpdateStartsUncollated) {
   EXPECT_EQ(collate(state.working), GetParam().collate);
 }
 
+// A finisher of the class that collates by itself gets the job uncollated.
+class CollatingFinisherQueue : public LoadStepsQueue {
+ protected:
+  void SetUp() override {
+    gpd_ = "doc_tree_load_dedev.gpd";
+    LoadStepsQueue::SetUp();
+  }
+};
+
+TEST_F(CollatingFinisherQueue, TheJobComesUncollated) {
+  const SheetState state = OpenPreferences([](DEVMODEW* dm) {
+    dm->dmFields |= DM_COLLATE | DM_COPIES;
+    dm->dmCollate = DMCOLLATE_TRUE;
+    dm->dmCopies = 2;
+  });
+  ASSERT_TRUE(state.read);
+  EXPECT_EQ(WORD(state.quickSetCopy[JXOffset::Collate] | state.quickSetCopy[JXOffset::Collate + 1] << 8), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Device, UpdateCases,
                          ::testing::Values(UpdateCase{"NoUpdate", 0, 1}, UpdateCase{"Update", 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
