@@ -47,7 +47,7 @@ struct SheetState {
   std::vector<BYTE> working;       // the settings the pages edit
 };
 
-class LoadStepsQueue : public tovtest::UiQueueTest {
+class DocTreeLoadQueue : public tovtest::UiQueueTest {
  protected:
   tovtest::QueueSetup Setup() const override {
     return tovtest::QueueSetup()
@@ -125,18 +125,18 @@ struct ChoiceCase {
   DWORD faceUp;     // the chosen bin delivers face up
 };
 
-class ChoiceCases : public LoadStepsQueue, public ::testing::WithParamInterface<ChoiceCase> {
+class DocTreeChoiceCases : public DocTreeLoadQueue, public ::testing::WithParamInterface<ChoiceCase> {
  protected:
   void SetUp() override {
     gpd_ = GetParam().gpd;
-    LoadStepsQueue::SetUp();
+    DocTreeLoadQueue::SetUp();
   }
 };
 
 // The job block the quick sets start from carries the description's
 // choices; the bin's face reaches the settings the pages edit also on a
 // device that does not answer for its bins itself.
-TEST_P(ChoiceCases, TheJobCarriesTheChoicesOfTheDescription) {
+TEST_P(DocTreeChoiceCases, TheJobCarriesTheChoicesOfTheDescription) {
   const SheetState state = OpenPreferences();
   ASSERT_TRUE(state.read);
   EXPECT_EQ(U32(state.quickSetCopy, treefield::kMirror), GetParam().mirror) << U32(state.quickSetCopy, 20);
@@ -147,7 +147,7 @@ TEST_P(ChoiceCases, TheJobCarriesTheChoicesOfTheDescription) {
   EXPECT_EQ(U32(state.quickSetCopy, JXOffset::Version), kJXPrivateDevModeVersion);
 }
 
-INSTANTIATE_TEST_SUITE_P(Description, ChoiceCases,
+INSTANTIATE_TEST_SUITE_P(Description, DocTreeChoiceCases,
                          ::testing::Values(ChoiceCase{"AllOn", "doc_tree_load_on.gpd", 1, 1, 1},
                                            ChoiceCase{"AllOff", "doc_tree_load_off.gpd", 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -156,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Description, ChoiceCases,
 
 // A device that may save toner takes the administrator's economode into the
 // job (4228: 3 on, 2 off).
-class EconomodeCases : public LoadStepsQueue, public ::testing::WithParamInterface<const char16_t*> {};
+class DocTreeEconomodeCases : public DocTreeLoadQueue, public ::testing::WithParamInterface<const char16_t*> {};
 
-TEST_P(EconomodeCases, TheAdministratorsEconomodeReachesTheJob) {
+TEST_P(DocTreeEconomodeCases, TheAdministratorsEconomodeReachesTheJob) {
   const std::u16string value(GetParam());
   ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCDriverData\\Printing\\OptItems", u"EconoMode", REG_SZ,
                               reinterpret_cast<BYTE*>(const_cast<char16_t*>(value.c_str())),
@@ -169,7 +169,7 @@ TEST_P(EconomodeCases, TheAdministratorsEconomodeReachesTheJob) {
   EXPECT_EQ(U32(state.quickSetCopy, 4228), value == u"TRUE" ? 3u : 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Administrator, EconomodeCases, ::testing::Values(u"TRUE", u"FALSE"),
+INSTANTIATE_TEST_SUITE_P(Administrator, DocTreeEconomodeCases, ::testing::Values(u"TRUE", u"FALSE"),
                          [](const auto& info) { return platform::ToUtf8(info.param); });
 
 // ---- collation while the device's configuration is taken ----
@@ -180,11 +180,11 @@ struct UpdateCase {
   WORD collate;     // what the job's settings and the pages then hold
 };
 
-class UpdateCases : public LoadStepsQueue, public ::testing::WithParamInterface<UpdateCase> {};
+class DocTreeUpdateCases : public DocTreeLoadQueue, public ::testing::WithParamInterface<UpdateCase> {};
 
 // A printer-selection queue whose device collates: a collated job stays
 // collated, except while the device's configuration is being taken.
-TEST_P(UpdateCases, TheUpdateStartsUncollated) {
+TEST_P(DocTreeUpdateCases, TheUpdateStartsUncollated) {
   ASSERT_TRUE(SetDword(u"QuessaPrinter", 1));
   ASSERT_TRUE(SetDword(u"QuesUpdateNow", GetParam().updateNow));
   const BYTE collates = 0;
@@ -202,16 +202,20 @@ TEST_P(UpdateCases, TheUpdateStartsUncollated) {
   EXPECT_EQ(collate(state.working), GetParam().collate);
 }
 
+INSTANTIATE_TEST_SUITE_P(Device, DocTreeUpdateCases,
+                         ::testing::Values(UpdateCase{"NoUpdate", 0, 1}, UpdateCase{"Update", 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A finisher of the class that collates by itself gets the job uncollated.
-class CollatingFinisherQueue : public LoadStepsQueue {
+class DocTreeCollatingFinisher : public DocTreeLoadQueue {
  protected:
   void SetUp() override {
     gpd_ = "doc_tree_load_dedev.gpd";
-    LoadStepsQueue::SetUp();
+    DocTreeLoadQueue::SetUp();
   }
 };
 
-TEST_F(CollatingFinisherQueue, TheJobComesUncollated) {
+TEST_F(DocTreeCollatingFinisher, TheJobComesUncollated) {
   const SheetState state = OpenPreferences([](DEVMODEW* dm) {
     dm->dmFields |= DM_COLLATE | DM_COPIES;
     dm->dmCollate = DMCOLLATE_TRUE;
@@ -220,10 +224,6 @@ TEST_F(CollatingFinisherQueue, TheJobComesUncollated) {
   ASSERT_TRUE(state.read);
   EXPECT_EQ(WORD(state.quickSetCopy[JXOffset::Collate] | state.quickSetCopy[JXOffset::Collate + 1] << 8), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Device, UpdateCases,
-                         ::testing::Values(UpdateCase{"NoUpdate", 0, 1}, UpdateCase{"Update", 1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a configuring program's settings ----
 
@@ -234,9 +234,9 @@ struct VelmarCase {
   bool annotated;   // its ticket manager hears of the settings and their end
 };
 
-class VelmarCases : public LoadStepsQueue, public ::testing::WithParamInterface<VelmarCase> {};
+class DocTreeVelmarCases : public DocTreeLoadQueue, public ::testing::WithParamInterface<VelmarCase> {};
 
-TEST_P(VelmarCases, OnlyAProgramThatConvertsNothingAppliesItsSettings) {
+TEST_P(DocTreeVelmarCases, OnlyAProgramThatConvertsNothingAppliesItsSettings) {
   const std::u16string key = ProcessKey();
   SetUserText(key, u"TicketType", u"2");
   SetUserText(key, u"TicketPath", u"C:\\Tickets\\job.xml");
@@ -260,7 +260,7 @@ TEST_P(VelmarCases, OnlyAProgramThatConvertsNothingAppliesItsSettings) {
   EXPECT_EQ(calls.find(end), calls.size() - end.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, VelmarCases,
+INSTANTIATE_TEST_SUITE_P(Program, DocTreeVelmarCases,
                          ::testing::Values(VelmarCase{"Applies", true, false, true},
                                            VelmarCase{"ConvertsADevmode", true, true, false},
                                            VelmarCase{"NotProcessing", false, false, false}),
