@@ -1,6 +1,7 @@
 // The document tree's steps around the administrator's configuration and the
-// settings load: collate, duplex, the reported print quality, privacy, the
-// quick-set snapshot and the final synchronisation.
+// settings load: the tree's icon, a configuring program's settings, mirror,
+// bitmap and economode, collate, duplex and the bin face, the reported print
+// quality and the quick sets' copy of the job.
 #include <cstring>
 #include <string>
 
