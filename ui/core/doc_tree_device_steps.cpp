@@ -105,9 +105,10 @@ void CJXPrintUI::DocStepsDeviceState() {
     // goes back to its first choice unless the administrator configured it.
     std::u16string dmcExist;
     if (haveSlot && !ReadDMCExistValue(printer, dmcExist)) {
+      const LONG before = slot->Sel;
       slot->Sel = 0;
       slot->Flags |= OPTIF_CHANGED;
-      helper->ApplyOptItemSelection(slot, 0, 1);
+      helper->ApplyOptItemSelection(slot, before, 1);
     }
   }
   const int32_t previousSupport = TakePreviousCollateSupport(printer);
