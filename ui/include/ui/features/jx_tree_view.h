@@ -271,6 +271,13 @@ class CJXTreeView : public CJXUtility {
   // The sheet runs inside the print processor's conversion of a job.
   int32_t velmarProcessing() const { return velmarProcessing_; }
   void SetVelmarProcessing(int32_t value) { velmarProcessing_ = value; }
+  // The sheet runs inside a conversion of the job's devmode.
+  int32_t convertProcessing() const { return convertProcessing_; }
+  void SetConvertProcessing(int32_t value) { convertProcessing_ = value; }
+  // The document sheet opened while the device's configuration is updated
+  // (the collate choice then starts from the device, not the job).
+  int32_t deviceUpdateRunning() const { return deviceUpdateRunning_; }
+  void SetDeviceUpdateRunning(int32_t value) { deviceUpdateRunning_ = value; }
   // Colour switched off by the managed policies (disabled, grayscale forced).
   void SetColorOffFlags(int32_t disabled, int32_t forcedGray) {
     colorDisabledByPolicy_ = disabled;
@@ -868,6 +875,7 @@ class CJXTreeView : public CJXUtility {
   int32_t cachedColorSelection_ = -1;
   int32_t velmarProcessing_ = 0;
   int32_t convertProcessing_ = 0;
+  int32_t deviceUpdateRunning_ = 0;
   int32_t cachedPageOrder_ = 0;
   int32_t mediaTypeHidden_ = 0;
   int32_t duplexUnitCacheValid_ = 0;
