@@ -92,6 +92,8 @@ void CJXPrintUI::DocStepsDeviceState() {
 
   treeView_.ResetPageOrderForDuplex();
 
+  // Each sheet decides afresh whether it carries a device update.
+  treeView_.SetDeviceUpdateRunning(0);
   if (!printer || !IsQuessaPrinter(printer)) return;
   // A printer-selection queue takes the language level of the device it
   // prints to.

@@ -30,10 +30,8 @@ bool EqualsNoCase(const std::u16string& a, const char16_t* b) {
 
 }  // namespace
 
-bool CJXPrintUI::DocumentUpdateRunning() const {
-  HANDLE printer = commonUIParam_ ? commonUIParam_->hPrinter : nullptr;
-  return quesUpdateNow_ && printer && IsQuessaPrinter(printer);
-}
+// The device update the sheet's device steps noted for the tree.
+bool CJXPrintUI::DocumentUpdateRunning() const { return treeView_.deviceUpdateRunning() != 0; }
 
 void CJXPrintUI::DocStepsBeforeAdministrator() {
   // Loaded once: the tree keeps the icon for as long as it lives. The tree's
