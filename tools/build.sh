@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $TOV_BUILD_DIR). Extra arguments go to cmake.
+# Configures and builds into build/ (or $TOV_BUILD_DIR). Extra arguments go to
+# cmake; $TOV_BUILD_TARGETS (blank-separated) builds only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TOV_BUILD_DIR:-build}
@@ -14,4 +15,6 @@ if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja "${LAUNCHER[@]}" "$@" >/dev/null
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+TARGETS=()
+for t in ${TOV_BUILD_TARGETS:-}; do TARGETS+=(--target "$t"); done
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${TARGETS[@]}"

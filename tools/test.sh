@@ -1,31 +1,60 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with the sanitizers and runs every test,
-# then runs the foundation's tests in an optimised build.
+# then runs the foundation's tests in an optimised build. At its end it prints
+# the wall time of each build and test run and the ten slowest tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 export TOV_BUILD_DIR=${TOV_BUILD_DIR:-build-test}
-bash tools/build.sh -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON
+TIMES=()
+LOGS=()
+now() { date +%s; }
+# Runs "$@", adds its wall time to the summary under the label $1.
+timed() {
+  local label=$1 start=$(now)
+  shift
+  "$@"
+  TIMES+=("$(printf '%-34s %6d s' "$label" $(( $(now) - start )))")
+}
+summary() {
+  echo
+  echo "== wall times"
+  printf '%s\n' "${TIMES[@]}"
+  if [ ${#LOGS[@]} -gt 0 ]; then
+    echo "== the ten slowest tests"
+    # ctest's lines: "  12/2691 Test  #345: Suite.Case ....   Passed   12.34 sec"
+    cat "${LOGS[@]}" 2>/dev/null |
+      sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: +([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' |
+      sort -rn | head -10 | awk '{ printf "%9.2f s  %s\n", $1, $2 }'
+  fi
+}
+trap summary EXIT
+timed "sanitizer build" bash tools/build.sh -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-ctest --test-dir "$TOV_BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
+LOG_DIR=$(mktemp -d)
+LOGS+=("$LOG_DIR/sanitizer.log")
+timed "sanitizer tests" bash -o pipefail -c \
+  'ctest --test-dir "$0" --output-on-failure -j "$(nproc)" --timeout 600 | tee "$1"' \
+  "$TOV_BUILD_DIR" "$LOG_DIR/sanitizer.log"
 # The foundation's tests once more in an optimised build without sanitizers,
 # where the compiler inlines, folds and turns calls into jumps: the allocation
 # tracking and its leak reports must hold there too. Only that test binary and
 # the modules it loads are built.
 REL_DIR=${TOV_REL_BUILD_DIR:-$TOV_BUILD_DIR-rel}
-LAUNCHER=()
-if command -v ccache >/dev/null; then
-  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B "$REL_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOV_SANITIZE=OFF "${LAUNCHER[@]}" >/dev/null
-cmake --build "$REL_DIR" --parallel "$(nproc)" --target foundation_tests
-ctest --test-dir "$REL_DIR" -L '^foundation_tests$' --output-on-failure -j "$(nproc)" --timeout 600
+rel_build() {
+  TOV_BUILD_DIR=$REL_DIR TOV_BUILD_TARGETS="$*" bash tools/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOV_SANITIZE=OFF
+}
+timed "optimised build (foundation)" rel_build foundation_tests
+LOGS+=("$LOG_DIR/rel.log")
+timed "optimised foundation tests" bash -o pipefail -c \
+  'ctest --test-dir "$0" -L "^foundation_tests$" --output-on-failure -j "$(nproc)" --timeout 600 | tee "$1"' \
+  "$REL_DIR" "$LOG_DIR/rel.log"
 # Where clang is installed, its coverage-guided fuzzer of the EMF spool
 # reader and player runs for a fixed time in that same build (it carries its
 # own address and undefined-behaviour checks; the mutation driver among the
 # platform tests covers the sanitizer build).
 if command -v clang++ >/dev/null; then
-  cmake --build "$REL_DIR" --parallel "$(nproc)" --target spool_fuzzer
-  ctest --test-dir "$REL_DIR" -L '^spool_fuzzer$' --output-on-failure --timeout 600
+  timed "spool fuzzer build" rel_build spool_fuzzer
+  timed "spool fuzzer" ctest --test-dir "$REL_DIR" -L '^spool_fuzzer$' --output-on-failure --timeout 600
 fi

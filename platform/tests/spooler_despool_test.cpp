@@ -126,8 +126,9 @@ class Despool : public ::testing::Test {
     return ok ? reinterpret_cast<JOB_INFO_1W*>(buf.data())->Status : 0;
   }
 
-  // Waits (real time, bounded) until the log has a line starting with `prefix`.
-  std::string WaitForLine(const std::string& prefix, int seconds = 10) {
+  // Waits until the log has a line starting with `prefix`; the bound is only
+  // for a hang, far above what the slowest loaded machine takes.
+  std::string WaitForLine(const std::string& prefix, int seconds = 120) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       for (auto& l : Lines(log_))

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -432,36 +433,70 @@ TEST(ThreadsSyncTest, ThreadLocalSlots) {
   TlsFree(again);
 }
 
+// Many processes create one name at the same instant, round after round
+// (each round a name of its own, events and mutexes in turn): each round has
+// exactly one creator, and every other process opens that object. A child
+// keeps its handle until the parent has every answer of the round, so no
+// object ceases to exist in the middle of one.
 TEST(ThreadsSyncTest, ProcessesCreatingOneNameAtOnceMakeOneCreator) {
   tovtest::TempRoot root;
-  constexpr int kChildren = 6;
-  int release[2];
-  ASSERT_EQ(pipe(release), 0);
+  constexpr int kChildren = 16;
+  constexpr int kRounds = 50;
+  struct Pipes {
+    int go[2];
+    int release[2];
+  };
+  std::vector<Pipes> pipes(kChildren);
+  int answers[2];
+  ASSERT_EQ(pipe(answers), 0);
+  for (auto& p : pipes) ASSERT_TRUE(pipe(p.go) == 0 && pipe(p.release) == 0);
   std::vector<pid_t> children;
   for (int i = 0; i < kChildren; ++i) {
     pid_t pid = fork();
     if (pid == 0) {
-      close(release[1]);
-      HANDLE e = CreateEventW(nullptr, TRUE, FALSE, u"TovRace");
-      int answer = !e ? 3 : GetLastError() == ERROR_SUCCESS ? 10 : GetLastError() == ERROR_ALREADY_EXISTS ? 11 : 4;
-      char c;
-      ssize_t n = read(release[0], &c, 1);  // keep the handle until every child has its answer
-      (void)n;
-      _exit(answer);
+      close(answers[0]);
+      for (int round = 0; round < kRounds; ++round) {
+        char c;
+        if (read(pipes[i].go[0], &c, 1) != 1) _exit(2);
+        std::u16string name = u"TovRace" + std::u16string(1, char16_t(u'A' + round / 26)) +
+                              std::u16string(1, char16_t(u'a' + round % 26));
+        HANDLE h = round % 2 ? CreateMutexW(nullptr, FALSE, name.c_str())
+                             : CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+        DWORD error = GetLastError();
+        char answer = !h ? 'f' : error == ERROR_SUCCESS ? 'c' : error == ERROR_ALREADY_EXISTS ? 'o' : 'x';
+        if (write(answers[1], &answer, 1) != 1) _exit(3);
+        if (read(pipes[i].release[0], &c, 1) != 1) _exit(4);
+        if (h) CloseHandle(h);
+      }
+      _exit(0);
     }
+    ASSERT_GT(pid, 0);
     children.push_back(pid);
   }
-  close(release[0]);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  close(release[1]);  // end of file for every child
-  int creators = 0, openers = 0;
+  close(answers[1]);
+  for (auto& p : pipes) {
+    close(p.go[0]);
+    close(p.release[0]);
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    for (auto& p : pipes) ASSERT_EQ(write(p.go[1], "g", 1), 1);  // every child starts at once
+    std::string got;
+    char buf[64];
+    ssize_t n;
+    while (got.size() < size_t(kChildren) && (n = read(answers[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+    ASSERT_EQ(got.size(), size_t(kChildren)) << "round " << round;
+    EXPECT_EQ(std::count(got.begin(), got.end(), 'c'), 1) << "round " << round << ": " << got;
+    EXPECT_EQ(std::count(got.begin(), got.end(), 'o'), kChildren - 1) << "round " << round << ": " << got;
+    for (auto& p : pipes) ASSERT_EQ(write(p.release[1], "r", 1), 1);
+  }
+  for (auto& p : pipes) {
+    close(p.go[1]);
+    close(p.release[1]);
+  }
+  close(answers[0]);
   for (pid_t pid : children) {
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    creators += WEXITSTATUS(status) == 10;
-    openers += WEXITSTATUS(status) == 11;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  EXPECT_EQ(creators, 1);
-  EXPECT_EQ(openers, kChildren - 1);
 }

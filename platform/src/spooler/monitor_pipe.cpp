@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -154,21 +155,37 @@ struct PackageMonitorServer::Impl {
   std::thread thread;
 
   void Serve() {
-    if (root.empty()) return;
-    bool first = true;
+    if (root.empty()) return Ready();
+    auto create = [] {
+      return CreateNamedPipeW(kPackageMonitorPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                              PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr);
+    };
+    HANDLE pipe = create();
+    if (pipe == INVALID_HANDLE_VALUE || !pipe) return Ready();
+    ready = true;
+    Ready();
     while (!stop) {
-      HANDLE pipe = CreateNamedPipeW(kPackageMonitorPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
-                                     PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr);
-      if (pipe == INVALID_HANDLE_VALUE || !pipe) return;
-      if (first) {
-        ready = true;
-        first = false;
-      }
       BOOL connected = ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+      // The next instance exists before this client is served, so a client
+      // that comes meanwhile finds one waiting instead of no pipe at all.
+      HANDLE next = stop ? INVALID_HANDLE_VALUE : create();
       if (connected && !stop) Exchange(pipe);
       DisconnectNamedPipe(pipe);
       CloseHandle(pipe);
+      pipe = next;
+      if (pipe == INVALID_HANDLE_VALUE || !pipe) return;
     }
+    CloseHandle(pipe);
+  }
+
+  // The constructor waits for the first instance (or the failure to make it).
+  std::mutex startMutex;
+  std::condition_variable startCv;
+  bool started = false;
+  void Ready() {
+    std::lock_guard<std::mutex> lock(startMutex);
+    started = true;
+    startCv.notify_all();
   }
 
   static bool ReadAll(HANDLE pipe, BYTE* p, DWORD n) {
@@ -202,7 +219,8 @@ PackageMonitorServer::PackageMonitorServer() : impl_(std::make_unique<Impl>()) {
     impl_->Serve();
     impl_->done = true;
   });
-  for (int i = 0; i < 500 && !impl_->ready; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::unique_lock<std::mutex> lock(impl_->startMutex);
+  impl_->startCv.wait(lock, [this] { return impl_->started; });
 }
 
 PackageMonitorServer::~PackageMonitorServer() {

@@ -1,8 +1,8 @@
 // A print processor that records how the spooler calls it: every call is a
 // line in the file named by TOVRECPROC_LOG, with the calling thread. It
 // copies RAW jobs to the port between "[begin N]" and "[end N]" markers.
-// Parameters steer it: "HOLD;" waits (up to 10 s) until the job is
-// cancelled, "SLOW;" takes 50 ms between the markers, "FAIL;" fails the job.
+// Parameters steer it: "HOLD;" waits until the job is cancelled (at
+// most two minutes, a bound for a test that never cancels it), "SLOW;" takes 50 ms between the markers, "FAIL;" fails the job.
 #include <unistd.h>
 
 #include <chrono>
@@ -218,7 +218,7 @@ RECPROC_EXPORT BOOL WINAPI PrintDocumentOnPrintProcessor(HANDLE h, LPWSTR pDocum
   }
   if (has(u"HOLD;")) {
     std::unique_lock<std::mutex> lock(j->m);
-    j->cv.wait_for(lock, std::chrono::seconds(10), [&] { return (j->status & 1) != 0; });
+    j->cv.wait_for(lock, std::chrono::seconds(120), [&] { return (j->status & 1) != 0; });
     Log("held until cancel=" + std::to_string(j->status & 1));
     return TRUE;
   }
