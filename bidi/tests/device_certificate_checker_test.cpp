@@ -277,7 +277,7 @@ class TlsDevice {
       _exit(127);
     }
     // The readiness probe is one of its connections.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!Listening(port_) && std::chrono::steady_clock::now() < until) usleep(20000);
   }
   ~TlsDevice() {

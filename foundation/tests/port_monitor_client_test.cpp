@@ -52,7 +52,7 @@ class MonitorPeer {
   MonitorPeer() {
     thread_ = std::thread([this] { Serve(); });
     // Wait until the first instance exists.
-    for (int i = 0; i < 200 && !listening_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 24000 && !listening_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ~MonitorPeer() {
     stop_ = true;

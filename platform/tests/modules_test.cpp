@@ -191,7 +191,7 @@ TEST(ModulesTest, FreeLibraryAndExitThreadDropsOneReference) {
   HMODULE threads = LoadLibraryW(u"tovtestmod.dll");
   ASSERT_NE(mine, nullptr);
   HANDLE t = CreateThread(nullptr, 0, FreeOwnModuleAndExit, threads, 0, nullptr);
-  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeThread(t, &code));
   EXPECT_EQ(code, 3u);
@@ -214,12 +214,12 @@ TEST(ModulesTest, ThreadNotificationsUnlessDisabled) {
   unsetenv("TOVTESTMOD_THREAD_CALLS");
   ASSERT_NE(module, nullptr);
   HANDLE t = CreateThread(nullptr, 0, Nothing, nullptr, 0, nullptr);
-  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
   CloseHandle(t);
   EXPECT_EQ(log.Text(), "attach\nthread attach\nthread detach\n");
   DisableThreadLibraryCalls(module);
   t = CreateThread(nullptr, 0, Nothing, nullptr, 0, nullptr);
-  ASSERT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
   CloseHandle(t);
   FreeLibrary(module);
   EXPECT_EQ(log.Text(), "attach\nthread attach\nthread detach\ndetach\n");

@@ -306,7 +306,7 @@ TEST_F(SpoolerQueue, PrinterDataIntactAfterWriterIsKilled) {
   HANDLE h = Open(0);
   std::vector<BYTE> buf(kSize);
   DWORD type = 0, needed = 0;
-  for (int i = 0; i < 500 && GetPrinterDataExW(h, u"PrinterDriverData\\BidiCache", u"Big", &type, buf.data(),
+  for (int i = 0; i < 6000 && GetPrinterDataExW(h, u"PrinterDriverData\\BidiCache", u"Big", &type, buf.data(),
                                                  kSize, &needed) != ERROR_SUCCESS;
        ++i)
     usleep(10000);

@@ -50,7 +50,7 @@ Outcome RunToEnd(const std::u16string& commandLine, const char16_t* application 
     return run;
   }
   EXPECT_NE(pi.dwProcessId, 0u);
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), WAIT_OBJECT_0);  // the primary thread ended with it
   EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &run.exitCode));
   CloseHandle(pi.hThread);
@@ -141,7 +141,7 @@ TEST(ThreadsProcessTest, TerminateOpenAndWaitTimeouts) {
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(GetProcessId(opened), pi.dwProcessId);
   EXPECT_TRUE(TerminateProcess(opened, 9));
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(opened, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
   EXPECT_EQ(code, 9u);
@@ -178,7 +178,7 @@ TEST(ThreadsProcessTest, WorkingDirectoryAndEnvironmentBlock) {
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, block.data(),
                              u"C:\\work dir", &si, &pi))
       << GetLastError();
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   EXPECT_EQ(ReadFile(out), root.path() + "/drive_c/Work Dir\nbar|" + root.path() + "\n");

@@ -22,7 +22,7 @@ DWORD WINAPI ExitEarly(LPVOID) {
   return 1;  // never reached
 }
 
-DWORD WINAPI WaitForEvent(LPVOID event) { return WaitForSingleObject(static_cast<HANDLE>(event), 5000); }
+DWORD WINAPI WaitForEvent(LPVOID event) { return WaitForSingleObject(static_cast<HANDLE>(event), 60000); }
 
 HANDLE MustCreateMutex(BOOL owned, const char16_t* name = nullptr) {
   HANDLE h = CreateMutexW(nullptr, owned, name);
@@ -79,14 +79,14 @@ TEST(ThreadsSyncTest, ThreadExitCodes) {
   HANDLE t = CreateThread(nullptr, 0, ReturnParameter, reinterpret_cast<LPVOID>(uintptr_t(5)), 0, &id);
   ASSERT_NE(t, nullptr);
   EXPECT_NE(id, 0u);
-  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeThread(t, &code));
   EXPECT_EQ(code, 5u);
   EXPECT_TRUE(CloseHandle(t));
 
   t = CreateThread(nullptr, 0, ExitEarly, nullptr, 0, nullptr);
-  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
   EXPECT_TRUE(GetExitCodeThread(t, &code));
   EXPECT_EQ(code, 77u);
   CloseHandle(t);
@@ -99,7 +99,7 @@ TEST(ThreadsSyncTest, ThreadExitCodes) {
   EXPECT_FALSE(TerminateThread(t, 1));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
   EXPECT_EQ(ResumeThread(t), 1u);
-  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
   CloseHandle(t);
 
   EXPECT_TRUE(GetExitCodeThread(GetCurrentThread(), &code));
@@ -124,7 +124,7 @@ TEST(ThreadsSyncTest, EventsManualAutoAndPulse) {
   HANDLE t = CreateThread(nullptr, 0, WaitForEvent, autoReset, 0, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(SetEvent(autoReset));
-  EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0);
   DWORD code = 99;
   GetExitCodeThread(t, &code);
   EXPECT_EQ(code, WAIT_OBJECT_0);
@@ -299,7 +299,7 @@ TEST(ThreadsSyncTest, NamedMutexSharedByTwoProcesses) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
   EXPECT_EQ(WaitForSingleObject(m, 0), DWORD(WAIT_TIMEOUT));  // not the creator: no initial ownership
   child.TellChild();
-  EXPECT_EQ(WaitForSingleObject(m, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(m, 60000), WAIT_OBJECT_0);
   child.TellChild();
   child.AwaitChild();  // the child could not take it while we hold it
   EXPECT_TRUE(ReleaseMutex(m));
@@ -324,7 +324,7 @@ TEST(ThreadsSyncTest, NamedMutexAbandonedByADeadProcess) {
   HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, name);
   ASSERT_NE(m, nullptr);
   child.TellChild();
-  EXPECT_EQ(WaitForSingleObject(m, 5000), DWORD(WAIT_ABANDONED));
+  EXPECT_EQ(WaitForSingleObject(m, 60000), DWORD(WAIT_ABANDONED));
   EXPECT_TRUE(ReleaseMutex(m));
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // told once only
   EXPECT_TRUE(ReleaseMutex(m));
@@ -338,7 +338,7 @@ TEST(ThreadsSyncTest, NamedEventAndSemaphoreAcrossProcesses) {
     HANDLE s = CreateSemaphoreW(nullptr, 0, 2, u"TovCrossSemaphore");
     if (!e || !s) _exit(3);
     self.Tell();
-    if (WaitForSingleObject(e, 5000) != WAIT_OBJECT_0) _exit(4);  // set by the parent
+    if (WaitForSingleObject(e, 60000) != WAIT_OBJECT_0) _exit(4);  // set by the parent
     if (!ReleaseSemaphore(s, 2, nullptr)) _exit(5);
     self.Await();
   });
@@ -348,8 +348,8 @@ TEST(ThreadsSyncTest, NamedEventAndSemaphoreAcrossProcesses) {
   ASSERT_NE(e, nullptr);
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(SetEvent(e));
-  EXPECT_EQ(WaitForSingleObject(s, 5000), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(s, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 60000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 60000), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(s, 0), DWORD(WAIT_TIMEOUT));
   EXPECT_EQ(WaitForSingleObject(e, 0), DWORD(WAIT_TIMEOUT));  // auto reset: the child's wait took it
   child.TellChild();

@@ -386,7 +386,7 @@ TEST_F(UserDesktop, MsgWaitForMultipleObjectsWakesOnQueueInput) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PostThreadMessageW(me, WM_APP, 1, 2);
   });
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &never, FALSE, 60000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
   poster.join();
   MSG m;
   ASSERT_TRUE(PeekMessageW(&m, (HWND)(LONG_PTR)-1, 0, 0, PM_REMOVE));

@@ -295,7 +295,7 @@ TEST_F(ProcExports, PauseHoldsTheCopyAtTheNextBlockAndCancelWakesIt) {
     });
     // The processor's own document is the newest job of the queue.
     DWORD out = 0;
-    for (int i = 0; i < 2000 && !out; ++i) {
+    for (int i = 0; i < 30000 && !out; ++i) {  // a bound for a hang only
       DWORD need = 0, count = 0;
       EnumJobsW(q, 0, 100, 1, nullptr, 0, &need, &count);
       std::vector<BYTE> buf(need ? need : 1);

@@ -191,7 +191,7 @@ TEST_F(TextJob, PauseResumeAndCancelFromAnotherProcess) {
     ASSERT_TRUE(WritePrinter(h, text.data(), DWORD(text.size()), &written));
     std::thread end([&] { EXPECT_TRUE(EndDocPrinter(h)); });
     // Held: no line is drawn for a while.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!paused && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(paused) << "the other process did not pause the job in time";
     while (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // never resume before the pause

@@ -189,8 +189,14 @@ std::u16string PlaceVersionedFile(const std::u16string& name) {
   std::u16string path = platform::DriverDirectory() + u"\\" + name;
   auto linux = platform::MapWindowsPath(path);
   std::filesystem::create_directories(std::filesystem::path(*linux).parent_path());
-  std::filesystem::copy_file(platform::BuildOutputDir() + "/libtovplatform.so", *linux,
-                             std::filesystem::copy_options::overwrite_existing);
+  // A second name of the file, not a copy: the module is a hundred megabytes
+  // under the sanitizers, and the test only reads it.
+  std::error_code linked;
+  std::filesystem::remove(*linux, linked);
+  std::filesystem::create_hard_link(platform::BuildOutputDir() + "/libtovplatform.so", *linux, linked);
+  if (linked)
+    std::filesystem::copy_file(platform::BuildOutputDir() + "/libtovplatform.so", *linux,
+                               std::filesystem::copy_options::overwrite_existing);
   return path;
 }
 

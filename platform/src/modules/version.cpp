@@ -2,7 +2,10 @@
 // VS_VERSIONINFO block that TOV_MODULE_VERSION put into the file, found in its
 // ".tov_version" section or, for other files, by scanning for its marker.
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -57,16 +60,22 @@ bool ValidBlock(const uint8_t* p, size_t n) {
   return Dword(p + 40) == VS_FFI_SIGNATURE;
 }
 
-std::optional<std::vector<uint8_t>> FindBlock(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+// A file's bytes as the search sees them (a read-only mapping).
+struct Bytes {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+std::optional<std::vector<uint8_t>> FindBlock(Bytes bytes, size_t from, size_t to) {
   const auto* marker = reinterpret_cast<const uint8_t*>(kVersionMarkerText);
   // Module files are large: the marker is looked for with the C library's
   // search, not byte by byte.
   size_t i = from;
   while (i + kVersionMarkerSize <= to) {
-    const void* hit = memmem(bytes.data() + i, to - i, marker, kVersionMarkerSize);
+    const void* hit = memmem(bytes.data + i, to - i, marker, kVersionMarkerSize);
     if (!hit) break;
-    i = size_t(static_cast<const uint8_t*>(hit) - bytes.data());
-    const uint8_t* block = bytes.data() + i + kVersionMarkerSize;
+    i = size_t(static_cast<const uint8_t*>(hit) - bytes.data);
+    const uint8_t* block = bytes.data + i + kVersionMarkerSize;
     size_t room = to - i - kVersionMarkerSize;
     if (ValidBlock(block, room)) return std::vector<uint8_t>(block, block + Word(block));
     ++i;
@@ -75,27 +84,27 @@ std::optional<std::vector<uint8_t>> FindBlock(const std::vector<uint8_t>& bytes,
 }
 
 // ".tov_version" of a 64-bit little-endian ELF file, as [offset, end).
-bool VersionSection(const std::vector<uint8_t>& f, size_t* from, size_t* to) {
-  if (f.size() < sizeof(Elf64_Ehdr) || std::memcmp(f.data(), ELFMAG, SELFMAG) != 0 || f[EI_CLASS] != ELFCLASS64)
+bool VersionSection(Bytes f, size_t* from, size_t* to) {
+  if (f.size < sizeof(Elf64_Ehdr) || std::memcmp(f.data, ELFMAG, SELFMAG) != 0 || f.data[EI_CLASS] != ELFCLASS64)
     return false;
   Elf64_Ehdr eh;
-  std::memcpy(&eh, f.data(), sizeof eh);
+  std::memcpy(&eh, f.data, sizeof eh);
   if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shoff == 0 || eh.e_shstrndx >= eh.e_shnum) return false;
   auto section = [&](size_t index, Elf64_Shdr* out) {
     size_t at = eh.e_shoff + index * sizeof(Elf64_Shdr);
-    if (at + sizeof(Elf64_Shdr) > f.size()) return false;
-    std::memcpy(out, f.data() + at, sizeof *out);
+    if (at + sizeof(Elf64_Shdr) > f.size) return false;
+    std::memcpy(out, f.data + at, sizeof *out);
     return true;
   };
   Elf64_Shdr names;
-  if (!section(eh.e_shstrndx, &names) || names.sh_offset + names.sh_size > f.size()) return false;
+  if (!section(eh.e_shstrndx, &names) || names.sh_offset + names.sh_size > f.size) return false;
   static const char kName[] = ".tov_version";
   for (size_t i = 0; i < eh.e_shnum; ++i) {
     Elf64_Shdr sh;
     if (!section(i, &sh) || sh.sh_name + sizeof kName > names.sh_size) continue;
-    const char* name = reinterpret_cast<const char*>(f.data() + names.sh_offset + sh.sh_name);
+    const char* name = reinterpret_cast<const char*>(f.data + names.sh_offset + sh.sh_name);
     if (std::memcmp(name, kName, sizeof kName) != 0 || sh.sh_type == SHT_NOBITS) continue;
-    if (sh.sh_offset + sh.sh_size > f.size()) return false;
+    if (sh.sh_offset + sh.sh_size > f.size) return false;
     *from = sh.sh_offset;
     *to = sh.sh_offset + sh.sh_size;
     return true;
@@ -110,27 +119,37 @@ std::optional<std::vector<uint8_t>> ReadBlock(LPCWSTR name, DWORD* error) {
     *error = ERROR_FILE_NOT_FOUND;
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Mapped, not read: only the headers and the version section of a module
+  // of a hundred megabytes are touched.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     *error = ERROR_ACCESS_DENIED;
     return std::nullopt;
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
     *error = ERROR_ACCESS_DENIED;
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    *error = ERROR_ACCESS_DENIED;
-    return std::nullopt;
+  Bytes bytes;
+  bytes.size = size_t(st.st_size);
+  void* map = nullptr;
+  if (bytes.size > 0) {
+    map = mmap(nullptr, bytes.size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) {
+      close(fd);
+      *error = ERROR_ACCESS_DENIED;
+      return std::nullopt;
+    }
+    bytes.data = static_cast<const uint8_t*>(map);
   }
-  size_t from = 0, to = bytes.size();
+  close(fd);
+  size_t from = 0, to = bytes.size;
   std::optional<std::vector<uint8_t>> block;
   if (VersionSection(bytes, &from, &to)) block = FindBlock(bytes, from, to);
-  if (!block) block = FindBlock(bytes, 0, bytes.size());
+  if (!block) block = FindBlock(bytes, 0, bytes.size);
+  if (map) munmap(map, bytes.size);
   if (!block) *error = ERROR_RESOURCE_TYPE_NOT_FOUND;
   return block;
 }
