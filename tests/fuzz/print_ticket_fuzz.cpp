@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz_fixture.h"
+#include "platform/spooler_admin.h"
 #include "print_schema.h"
 #include "win32/windows.h"
 
@@ -16,13 +17,30 @@ namespace {
 
 DEFINE_GUID(kProviderClass, 0x46AC151B, 0x8490, 0x4531, 0x96, 0xCC, 0x55, 0xBF, 0x2B, 0xF1, 0x9E, 0x11);
 
-// The queue's configuration module and its provider, bound once.
+// A queue of the package with the configuration module's companions (the
+// module it forwards to), its configuration module and its provider, bound
+// once.
 struct Provider {
+  HANDLE printer = nullptr;
   HMODULE module = nullptr;
   IPrintTicketProvider* provider = nullptr;
   Provider() {
-    HANDLE printer = tovfuzz::Queue();
+    tovfuzz::Queue();
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    platform::DriverPackage package;
+    package.name = u"TOV Fuzz Ticket Driver";
+    package.dataFile = u"tov.gpd";
+    package.dependentFiles = {u"tov.ini", u"tov.jxx", u"unidrvui.dll", u"tovui.dll"};
+    const std::string drivers = TOV_PACKAGE_DIR;
+    package.sourceFiles = {drivers + "/tov.gpd", drivers + "/tovcommon.gpi", drivers + "/tov.ini",
+                           drivers + "/tov.jxx"};
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (platform::InstallDriverPackage(package) != ERROR_SUCCESS ||
+        platform::AddQueue(u"FuzzTicket", package.name, u"LPT1:") != ERROR_SUCCESS ||
+        !OpenPrinterW(const_cast<LPWSTR>(u"FuzzTicket"), &printer, &defaults)) {
+      printer = tovfuzz::Queue();
+      return;
+    }
     // The editors work for a printer-selection queue.
     DWORD one = 1;
     SetPrinterDataW(printer, const_cast<LPWSTR>(u"QuessaPrinter"), REG_DWORD, reinterpret_cast<BYTE*>(&one), 4);
@@ -85,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // The same document as what the forwarded-to module gave back.
-  cfg::PrintSchemaEditor editor(tovfuzz::QueueName(), tovfuzz::Queue());
+  cfg::PrintSchemaEditor editor(u"FuzzTicket", p.printer);
   if (IXMLDOMDocument2* caps = Parse(text)) {
     editor.capabilitiesEditor()->EditCapabilities(caps);
     caps->Release();
