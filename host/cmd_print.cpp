@@ -47,6 +47,28 @@ int Usage() {
   return 2;
 }
 
+// Whether the queue's print processor lists the datatype (any case).
+bool ProcessorTakes(HANDLE printer, const std::u16string& datatype) {
+  DWORD need = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &need);
+  std::vector<BYTE> info(need ? need : 1);
+  if (!need || !GetPrinterW(printer, 2, info.data(), need, &need)) return true;  // the spooler decides
+  const char16_t* processor = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pPrintProcessor;
+  if (!processor || !processor[0]) return true;
+  std::u16string name = processor;
+  DWORD count = 0;
+  need = 0;
+  EnumPrintProcessorDatatypesW(nullptr, name.data(), 1, nullptr, 0, &need, &count);
+  std::vector<BYTE> types(need ? need : 1);
+  if (!need || !EnumPrintProcessorDatatypesW(nullptr, name.data(), 1, types.data(), need, &need, &count)) return true;
+  const auto* list = reinterpret_cast<const DATATYPES_INFO_1W*>(types.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (list[i].pName && platform::EqualsNoCase(list[i].pName, datatype)) return true;
+  return false;
+}
+
+bool DeliveryFailed(const std::u16string& queue, DWORD job);
+
 // A job of the file's bytes as they are, in the datatype given; the copies
 // are the job's ("COPIES=n;"), made by the queue's print processor.
 int SpoolFile(const std::u16string& queue, const std::string& queueName, const std::string& path,
@@ -61,6 +83,12 @@ int SpoolFile(const std::u16string& queue, const std::string& queueName, const s
   if (!OpenPrinterW(queue.c_str(), &printer, &defaults)) {
     std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", queueName.c_str(), GetLastError());
     return 1;
+  }
+  if (!ProcessorTakes(printer, datatype)) {
+    ClosePrinter(printer);
+    std::fprintf(stderr, "print: --datatype %s is not a datatype of the print processor of %s\n",
+                 platform::ToUtf8(datatype).c_str(), queueName.c_str());
+    return 2;
   }
   std::u16string document = platform::FromUtf8(path), type = datatype;
   DOC_INFO_1W info{document.data(), nullptr, type.data()};
@@ -94,6 +122,12 @@ int SpoolFile(const std::u16string& queue, const std::string& queueName, const s
   ClosePrinter(printer);
   if (!ok) {
     std::fprintf(stderr, "print: the job failed (error %u)\n", error);
+    return 1;
+  }
+  // A job the print processor left in error is no printed job.
+  platform::WaitDespoolerIdle();
+  if (DeliveryFailed(queue, job)) {
+    std::fprintf(stderr, "print: job %u did not reach the port of %s\n", job, queueName.c_str());
     return 1;
   }
   std::printf("printed job %u on %s\n", job, queueName.c_str());
@@ -502,13 +536,9 @@ int Print(const Args& args) {
     } else if (args[i] == "--devmode" && i + 1 < args.size()) {
       devmodePath = args[++i];
     } else if (args[i] == "--copies" && i + 1 < args.size()) {
-      try {
-        copies = std::stoi(args[++i]);
-      } catch (...) {
-        copies = -1;
-      }
-      if (copies < 1 || copies > 9999) {
-        std::fprintf(stderr, "print: copies must be 1 to 9999\n");
+      // The whole text is the number: "12abc" is no count of copies.
+      if (!count(args[++i], 9999, &copies)) {
+        std::fprintf(stderr, "print: copies must be 1 to 9999, not '%s'\n", args[i].c_str());
         return 2;
       }
     } else {
@@ -555,13 +585,19 @@ int Print(const Args& args) {
       }
   }
   if (!watermark.empty() || !assignments.empty()) {
+    const bool fromFile =
+        !devmodePath.empty() && reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra != 0;
     if (devmode.empty() || reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra == 0) {
       std::vector<BYTE> queueDefault = QueueDefaultDevmode(queue);
       // The copies are set on it below.
       if (!queueDefault.empty()) devmode = std::move(queueDefault);
     }
     if (!watermark.empty() && !SetWatermark(devmode, platform::FromUtf8(watermark))) {
-      std::fprintf(stderr, "print: the queue's settings take no watermark\n");
+      // The settings are the file's when it brought a settings block of its own.
+      if (fromFile)
+        std::fprintf(stderr, "print: the settings in %s take no watermark\n", devmodePath.c_str());
+      else
+        std::fprintf(stderr, "print: the queue's settings take no watermark\n");
       return 1;
     }
     std::string error = "the queue's settings take no private settings";

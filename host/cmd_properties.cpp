@@ -143,7 +143,11 @@ int Properties(const Args& a) {
   }
   for (size_t i = 1; i < a.size(); ++i) {
     if (a[i] == "--device" || a[i] == "--dump-tree") continue;
-    if ((a[i] == "--devmode-in" || a[i] == "--devmode-out") && i + 1 < a.size()) {
+    if (a[i] == "--devmode-in" || a[i] == "--devmode-out") {
+      if (i + 1 >= a.size() || a[i + 1].empty()) {
+        std::fprintf(stderr, "properties: %s needs a file\n", a[i].c_str());
+        return 2;
+      }
       ++i;
       continue;
     }

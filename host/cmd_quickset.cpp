@@ -224,6 +224,20 @@ int Apply(const Options& options) {
   BecomeUser(options);
   HANDLE printer = OpenQueue(queue, options, "quickset");
   if (!printer) return 1;
+  {
+    // Only a quick set the queue has can be applied: nothing is written for another name.
+    CPreSets engine;
+    engine.LoadResourceModule(platform::FromUtf8(queue).c_str());
+    engine.AttachPrinter(printer);
+    engine.ReadPresetIndexCounters();
+    engine.LoadPresetPool();
+    if (!engine.FindQuickSet(name.c_str())) {
+      std::fprintf(stderr, "tovhost quickset: no quick set '%s' on '%s'\n", options.positional[2].c_str(),
+                   queue.c_str());
+      ClosePrinter(printer);
+      return 1;
+    }
+  }
   int rc = 1;
   const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
   std::vector<BYTE> in(size > 0 ? size_t(size) : 0), out(in.size());

@@ -429,18 +429,31 @@ int Job(const Args& a) {
         std::printf("%u\t%s\t%s\tstatus 0x%x\tpages %u\n", j[i].JobId, U(j[i].pDocument).c_str(),
                     U(j[i].pUserName).c_str(), j[i].Status, j[i].TotalPages);
     }
-  } else if (a.size() >= 3) {
+  } else {
     DWORD command = a[0] == "pause" ? JOB_CONTROL_PAUSE : a[0] == "resume" ? JOB_CONTROL_RESUME
                                                       : a[0] == "cancel" ? JOB_CONTROL_CANCEL
                                                       : a[0] == "delete" ? JOB_CONTROL_DELETE
                                                                          : 0;
-    DWORD id = static_cast<DWORD>(std::strtoul(a[2].c_str(), nullptr, 10));
-    if (!command)
-      rc = Fail("unknown job command", ERROR_INVALID_PARAMETER);
-    else if (!SetJobW(h, id, 0, nullptr, command))
+    uint64_t id = 0;
+    DWORD needed = 0;
+    if (!command) {
+      std::fprintf(stderr, "job: unknown action '%s' (list, pause, resume, cancel or delete)\n", a[0].c_str());
+      rc = 2;
+    } else if (a.size() < 3) {
+      std::fprintf(stderr, "job %s: missing job id\n", a[0].c_str());
+      rc = 2;
+    } else if (a.size() > 3) {
+      std::fprintf(stderr, "job %s: unexpected argument '%s'\n", a[0].c_str(), a[3].c_str());
+      rc = 2;
+    } else if (!tovhost::ParseNumber(a[2], 0xFFFFFFFF, &id) || id == 0) {
+      std::fprintf(stderr, "job %s: '%s' is not a job id (a number from 1)\n", a[0].c_str(), a[2].c_str());
+      rc = 2;
+    } else if (!GetJobW(h, DWORD(id), 1, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      std::fprintf(stderr, "job %s: no job %s on %s\n", a[0].c_str(), a[2].c_str(), a[1].c_str());
+      rc = 1;
+    } else if (!SetJobW(h, DWORD(id), 0, nullptr, command)) {
       rc = Fail("job", GetLastError());
-  } else {
-    rc = Fail("missing job id", ERROR_INVALID_PARAMETER);
+    }
   }
   ClosePrinter(h);
   return rc;

@@ -21,6 +21,12 @@ int Reason(const std::string& text) {
   return 1;
 }
 
+// A command line that is wrong: exit code 2, as the other verbs give.
+int Misuse(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return 2;
+}
+
 std::string Hex(HRESULT hr) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
@@ -115,15 +121,20 @@ void PrintXml(IXMLDOMDocument2* doc) {
 
 int Capabilities(const Args& a) {
   if (a.size() < 2) return Reason("usage: printer capabilities QUEUE [--ticket FILE]");
+  std::string ticketFile;
+  for (size_t i = 2; i < a.size(); ++i) {
+    if (a[i] != "--ticket") return Misuse("capabilities: unknown option '" + a[i] + "'");
+    if (i + 1 >= a.size() || a[i + 1].empty()) return Misuse("capabilities: --ticket needs a file");
+    ticketFile = a[++i];
+  }
   Session s;
   if (std::string e = s.Open(a[1], "capabilities"); !e.empty()) return Reason(e);
   IXMLDOMDocument2* ticket = nullptr;
   std::string reason;
-  for (size_t i = 2; i < a.size(); ++i)
-    if (a[i] == "--ticket" && i + 1 < a.size()) {
-      ticket = LoadTicket(a[i + 1], "capabilities", &reason);
-      if (!ticket) return Reason(reason);
-    }
+  if (!ticketFile.empty()) {
+    ticket = LoadTicket(ticketFile, "capabilities", &reason);
+    if (!ticket) return Reason(reason);
+  }
   if (!ticket) {
     // The queue's own DEVMODE as the base ticket.
     ticket = NewDocument();
@@ -154,8 +165,17 @@ int Ticket(const Args& a) {
     return Reason("usage: printer ticket QUEUE validate|devmode FILE [OUT]");
   std::string out;
   for (size_t i = 4; i < a.size(); ++i) {
-    if (a[i] == "--devmode-out" && i + 1 < a.size()) out = a[++i];
-    else if (out.empty()) out = a[i];
+    if (a[i] == "--devmode-out") {
+      if (i + 1 >= a.size() || a[i + 1].empty()) return Misuse("ticket: --devmode-out needs a file");
+      if (!out.empty()) return Misuse("ticket: one output file");
+      out = a[++i];
+    } else if (a[i].rfind("--", 0) == 0) {
+      return Misuse("ticket: unknown option '" + a[i] + "'");
+    } else if (out.empty()) {
+      out = a[i];
+    } else {
+      return Misuse("ticket: one output file");
+    }
   }
   if (a[2] == "devmode" && out.empty()) return Reason("ticket: devmode needs an output file");
   Session s;

@@ -54,7 +54,7 @@ timed "optimised foundation tests" bash -o pipefail -c \
 # reader and player runs for a fixed time in that same build (it carries its
 # own address and undefined-behaviour checks; the mutation driver among the
 # platform tests covers the sanitizer build).
-if command -v clang++ >/dev/null; then
+if { command -v clang++ || command -v clang++-16 || command -v clang++-15 || command -v clang++-14; } >/dev/null; then
   timed "spool fuzzer build" rel_build spool_fuzzer
   timed "spool fuzzer" ctest --test-dir "$REL_DIR" -L '^spool_fuzzer$' --output-on-failure --timeout 600
 fi

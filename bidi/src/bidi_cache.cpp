@@ -105,13 +105,40 @@ bool BidiCache::QueryValue(const char16_t* name, BYTE** data, DWORD* size, DWORD
   return GetValue(0, name, data, size, type);
 }
 
+bool BidiCache::GetText(const char16_t* name, std::u16string* text) {
+  if (text == nullptr) return false;
+  BYTE* block = nullptr;
+  DWORD size = 0, type = 0;
+  if (!QueryValue(name, &block, &size, &type)) return false;
+  const bool ok = BidiValueText(block, size, type, text);
+  delete[] block;
+  return ok;
+}
+
 bool BidiCache::HasModelName(BYTE** data) {
   if (data == nullptr) return false;
   BYTE* block = nullptr;
   DWORD size = 0, type = 0;
   if (!GetValue(0, u"MODEL_NAME", &block, &size, &type)) return false;
+  std::u16string text;
+  if (!BidiValueText(block, size, type, &text)) {
+    delete[] block;
+    return false;
+  }
   *data = block;
-  return size != 0 && (size < 2 || block[0] != 0 || block[1] != 0);
+  return !text.empty();
+}
+
+bool BidiValueText(const BYTE* data, DWORD size, DWORD type, std::u16string* text) {
+  if (text == nullptr || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  text->clear();
+  if (data == nullptr) return size == 0;
+  for (DWORD i = 0; i + 1 < size; i += 2) {
+    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (c == 0) break;
+    text->push_back(c);
+  }
+  return true;
 }
 
 bool BidiCache::SetValue(const char16_t* name, const BYTE* data, DWORD size, DWORD type) {

@@ -99,15 +99,18 @@ BOOL GetPrinterInfoGlobalAlloc(HANDLE printer, DWORD level, BYTE** buffer) {
   return GetPrinterW(printer, level, block, needed, &needed);
 }
 
-DWORD GetPrinterDataAlloc(HANDLE printer, const char16_t* valueName, BYTE** buffer) {
+DWORD GetPrinterDataAlloc(HANDLE printer, const char16_t* valueName, BYTE** buffer, DWORD* type, DWORD* size) {
   if (buffer == nullptr) return ERROR_INVALID_PARAMETER;
-  DWORD type = 0, needed = 0;
-  DWORD rc = GetPrinterDataW(printer, valueName, &type, nullptr, 0, &needed);
+  DWORD valueType = 0, needed = 0;
+  DWORD rc = GetPrinterDataW(printer, valueName, &valueType, nullptr, 0, &needed);
   if (rc != ERROR_MORE_DATA) return rc;
   BYTE* block = NewZeroed(needed);
   if (block == nullptr) return ERROR_OUTOFMEMORY;
   *buffer = block;
-  return GetPrinterDataW(printer, valueName, &type, block, needed, &needed);
+  rc = GetPrinterDataW(printer, valueName, &valueType, block, needed, &needed);
+  if (type != nullptr) *type = valueType;
+  if (size != nullptr) *size = needed;
+  return rc;
 }
 
 BOOL GetPrinterDriverAlloc(HANDLE printer, DWORD level, BYTE** buffer) {
@@ -174,20 +177,18 @@ char16_t* GetPrinterModelName(HANDLE printer) {
     char16_t address[256] = {};
     if (GetPortHostAddress(port.get(), address, nullptr, printer) && address[0] != 0) key = address;
   }
+  // Both places hold what a device answered: only a text value is a model
+  // name, read no further than its bytes.
   BYTE* data = nullptr;
-  DWORD rc = GetPrinterDataAlloc(printer, key.c_str(), &data);
-  if (rc != ERROR_SUCCESS) {
-    delete[] data;
-    data = nullptr;
-    BidiCache cache(printer);
-    if (!cache.HasModelName(&data)) {
-      delete[] data;
-      return nullptr;
-    }
-  }
-  // The buffers hold a UTF-16 text, terminated or not.
-  std::u16string text(reinterpret_cast<const char16_t*>(data));
+  DWORD type = 0, size = 0;
+  std::u16string text;
+  const bool named = GetPrinterDataAlloc(printer, key.c_str(), &data, &type, &size) == ERROR_SUCCESS &&
+                     BidiValueText(data, size, type, &text);
   delete[] data;
+  if (!named) {
+    BidiCache cache(printer);
+    if (!cache.GetText(u"MODEL_NAME", &text) || text.empty()) return nullptr;
+  }
   return NewString(text);
 }
 

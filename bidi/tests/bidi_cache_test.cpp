@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
@@ -186,4 +187,51 @@ TEST_F(BidiCacheTest, ModelNameAndPlainRead) {
   ASSERT_EQ(GetBidiCacheDataAlloc(printer_, u"MODEL_NAME", &data), (DWORD)ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(data)), u"TOV M2");
   delete[] data;
+}
+
+// A device answers in any form; the cache keeps the form. A text is read out
+// of a text value only, and never past the value's bytes.
+TEST_F(BidiCacheTest, TextReaderTakesTextValuesOnlyAndStopsAtTheirEnd) {
+  struct Case {
+    const char* what;
+    DWORD type;
+    std::vector<BYTE> bytes;
+    bool text;
+    std::u16string expected;
+  } cases[] = {
+      {"a terminated text", REG_SZ, {'A', 0, 'B', 0, 0, 0}, true, u"AB"},
+      {"a text without its terminator", REG_SZ, {'A', 0, 'B', 0}, true, u"AB"},
+      {"an odd last byte is no character", REG_SZ, {'A', 0, 'B'}, true, u"A"},
+      {"one byte", REG_SZ, {'A'}, true, u""},
+      {"an expandable text", REG_EXPAND_SZ, {'%', 0, 'X', 0}, true, u"%X"},
+      {"the text ends at its first terminator", REG_SZ, {'A', 0, 0, 0, 'B', 0}, true, u"A"},
+      {"a number answered by the device", REG_DWORD, {'T', 'O', 'V', '!'}, false, u""},
+      {"bytes answered by the device", REG_BINARY, {'T', 0, 'O', 0, 'V', 0}, false, u""},
+      {"a list of texts", REG_MULTI_SZ, {'A', 0, 0, 0, 0, 0}, false, u""},
+  };
+  BidiCache cache(printer_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(SetPrinterDataExW(printer_, kBidiCacheKey, u"Answer", c.type, const_cast<BYTE*>(c.bytes.data()),
+                                DWORD(c.bytes.size())),
+              ERROR_SUCCESS);
+    std::u16string text = u"old";
+    EXPECT_EQ(cache.GetText(u"Answer", &text), c.text);
+    if (c.text) EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(BidiValueText(c.bytes.data(), DWORD(c.bytes.size()), c.type, &text), c.text);
+    if (c.text) EXPECT_EQ(text, c.expected);
+  }
+  std::u16string text;
+  EXPECT_FALSE(cache.GetText(u"Missing", &text));
+  EXPECT_TRUE(BidiValueText(nullptr, 0, REG_SZ, &text));
+  EXPECT_EQ(text, u"");
+}
+
+TEST_F(BidiCacheTest, AModelNameThatIsNotATextIsNoModelName) {
+  BidiCache cache(printer_);
+  const DWORD number = 0x21564F54;  // "TOV!" with no terminator after it
+  ASSERT_EQ(SetPrinterDataExW(printer_, kBidiCacheKey, u"MODEL_NAME", REG_DWORD, (BYTE*)&number, 4), ERROR_SUCCESS);
+  BYTE* data = nullptr;
+  EXPECT_FALSE(cache.HasModelName(&data));
+  EXPECT_EQ(data, nullptr);
 }

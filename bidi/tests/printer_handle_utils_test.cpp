@@ -269,6 +269,25 @@ TEST_F(PrinterHandleUtils, NetworkQueueAddressAndModelName) {
   SetText(net, u"IP_10.1.2.3", u"TOV Old");
   EXPECT_EQ(Take(GetPrinterModelName(net)), u"TOV Old");
 
+  // Values that are not texts are no model names, whatever their bytes: one
+  // named after the port leaves the cached name, a cached one gives none.
+  SetDword(net, u"IP_10.1.2.3", 0x21564F54);
+  EXPECT_EQ(Take(GetPrinterModelName(net)), u"TOV Cached");
+  const DWORD number = 0x21564F54;
+  ASSERT_EQ(SetPrinterDataExW(net, u"PrinterDriverData\\BidiCache", u"MODEL_NAME", REG_DWORD, (BYTE*)&number, 4),
+            ERROR_SUCCESS);
+  EXPECT_EQ(GetPrinterModelName(net), nullptr);
+  const BYTE bytes[] = {'T', 0, 'O', 0, 'V', 0};
+  ASSERT_EQ(SetPrinterDataExW(net, u"PrinterDriverData\\BidiCache", u"MODEL_NAME", REG_BINARY, (BYTE*)bytes, 6),
+            ERROR_SUCCESS);
+  EXPECT_EQ(GetPrinterModelName(net), nullptr);
+  // A cached text cut after an odd byte, without its terminator.
+  const BYTE cut[] = {'T', 0, 'O', 0, 'V'};
+  ASSERT_EQ(SetPrinterDataExW(net, u"PrinterDriverData\\BidiCache", u"MODEL_NAME", REG_SZ, (BYTE*)cut, 5),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Take(GetPrinterModelName(net)), u"TO");
+  SetText(net, u"IP_10.1.2.3", u"TOV Old");
+
   HKEY driverKey = OpenDriverRegistryKey(net);
   ASSERT_NE(driverKey, nullptr);
   RegCloseKey(driverKey);

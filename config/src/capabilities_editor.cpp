@@ -279,11 +279,8 @@ void CapabilitiesEditor::NameLargeCapacityTray(IXMLDOMNode* option, int tray) {
   // The device numbers its input trays from 1.
   for (int n = 1; n <= 16; ++n) {
     std::u16string name = u"prtInputName" + platform::FromUtf8(std::to_string(n));
-    BYTE* data = nullptr;
-    DWORD size = 0, type = 0;
-    if (!cache.GetValue(0, name.c_str(), &data, &size, &type) || !data) continue;
-    std::u16string value(reinterpret_cast<const char16_t*>(data));
-    delete[] data;
+    std::u16string value;
+    if (!cache.GetText(name.c_str(), &value)) continue;
     for (const TrayRow& row : kLargeCapacity)
       if (row.tray == tray && value == row.device) SetDisplayString(option, row.id);
   }

@@ -511,6 +511,35 @@ TEST_F(PrintSchemaTest, LargeCapacityTraysOfFamilyOneAreNamedFromTheDevicesTrayN
   EXPECT_TRUE(options.count("psk:JobInputBin|ns0000:Tray6|psk:None|Tray9"));  // no lower tray among 1 to 16
 }
 
+TEST_F(PrintSchemaTest, TrayNamesTheDeviceAnsweredAsNumbersOrBytesNameNoTray) {
+  Dword(u"QuessaPrinter", 1);
+  Bidi(u"MODEL_NAME", u"JX MFP S100");
+  MultiValue(u"InputSlot", {u"Auto", u"Tray5", u"Tray6"});
+  // Neither value is a text nor ends in a terminator.
+  const DWORD number = 0x4C564F54;
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"prtInputName1", REG_DWORD,
+                              (BYTE*)&number, 4),
+            DWORD(ERROR_SUCCESS));
+  const std::u16string lower = u"Large Capacity Lower Tray";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"prtInputName2", REG_BINARY,
+                              (BYTE*)lower.data(), DWORD(lower.size() * 2)),
+            DWORD(ERROR_SUCCESS));
+  // A text without its terminator is still a name.
+  const std::u16string upper = u"Large Capacity Upper Tray";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"prtInputName3", REG_SZ,
+                              (BYTE*)upper.data(), DWORD(upper.size() * 2)),
+            DWORD(ERROR_SUCCESS));
+  PrintSchemaEditor editor(u"Office", printer_);
+  std::string text = ReadFile(tovtest::DataFile("pt_capabilities.xml"));
+  Replace(text, "ns0000:Tray1\"", "ns0000:Tray5\"");
+  Replace(text, "ns0000:Tray9\"", "ns0000:Tray6\"");
+  IXMLDOMDocument2* doc = Document(text);
+  editor.capabilitiesEditor()->EditCapabilities(doc);
+  std::set<std::string> options = Options(doc);
+  EXPECT_TRUE(options.count("psk:JobInputBin|ns0000:Tray5|psk:None|Large capacity upper tray"));
+  EXPECT_TRUE(options.count("psk:JobInputBin|ns0000:Tray6|psk:None|Tray9")) << "the lower tray's name is bytes";
+}
+
 TEST_F(PrintSchemaTest, ACustomFormSlotGetsTheSizeAndNameOfItsForm) {
   Dword(u"QuessaPrinter", 1);
   {

@@ -274,6 +274,35 @@ const std::vector<RasterCase>& Cases() {
          DeleteObject(red);
        },
        {{2, 2, kRed}, {0, 8, kRed}, {8, 8, kBg}, {9, 9, kBg}}},
+      // Figures reaching half a billion pixels and more past the surface: only
+      // the rows on the surface are walked (else each would take minutes), and
+      // what lands there is the figure's part.
+      {"a polygon far larger than the surface", 10, 10, kBg,
+       [](Surface& s) {
+         HBRUSH red = CreateSolidBrush(kRed);
+         HGDIOBJ oldBrush = SelectObject(s.dc, red);
+         HGDIOBJ oldPen = SelectObject(s.dc, GetStockObject(NULL_PEN));
+         const LONG far = 1 << 30;
+         POINT pts[3] = {{-far, -far}, {far, far}, {-far, far}};  // below the diagonal
+         Polygon(s.dc, pts, 3);
+         SelectObject(s.dc, oldBrush);
+         SelectObject(s.dc, oldPen);
+         DeleteObject(red);
+       },
+       {{0, 9, kRed}, {3, 7, kRed}, {7, 3, kBg}, {9, 0, kBg}}},
+      {"a rectangle and an ellipse far larger than the surface", 10, 10, kBg,
+       [](Surface& s) {
+         HBRUSH red = CreateSolidBrush(kRed);
+         HGDIOBJ oldBrush = SelectObject(s.dc, red);
+         HGDIOBJ oldPen = SelectObject(s.dc, GetStockObject(NULL_PEN));
+         const LONG far = 1 << 29;  // the box's width and height stay within an int
+         Rectangle(s.dc, -far, -far, 5, far);
+         Ellipse(s.dc, 5 - far, -far, 5 + far, far);
+         SelectObject(s.dc, oldBrush);
+         SelectObject(s.dc, oldPen);
+         DeleteObject(red);
+       },
+       {{0, 0, kRed}, {4, 9, kRed}, {9, 5, kRed}}},
       {"a polyline leaves out its last point", 10, 10, kBg,
        [](Surface& s) {
          POINT pts[3] = {{0, 0}, {5, 0}, {5, 5}};

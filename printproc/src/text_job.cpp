@@ -86,11 +86,13 @@ const BYTE* FormatTextLine(const BYTE* data, const BYTE* end, char* line, DWORD 
         return p;
       }
       // A character is never split across lines; a line too narrow for one
-      // from its first column still takes it, so the text moves on.
+      // from its first column still takes it, so the text moves on, and
+      // ends there: nothing more fits after it.
       if (*count + 2 > room && (*count || startColumn)) return full(p);
       line[(*count)++] = static_cast<char>(b);
       line[(*count)++] = static_cast<char>(p[1]);
       ++p;
+      if (*count > room) return full(p + 1);
       continue;
     }
     if (*count >= room) return full(p);

@@ -84,7 +84,8 @@ TEST_F(RawJob, APortFailingMidJobFailsTheJob) {
   platform::store::CloseThreadConnection();
   // Blocks of 1024 bytes: room for the machine's database, not for the job.
   const std::string limit = std::to_string((4 << 20) / 1024);
-  ASSERT_EQ(tovtest::RunShell("trap '' XFSZ; ulimit -f " + limit + "; " + Host("spooler run --until-idle")), 0);
+  // The run ends, and says the job it could not print ended in error.
+  ASSERT_EQ(tovtest::RunShell("trap '' XFSZ; ulimit -f " + limit + "; " + Host("spooler run --until-idle")), 1);
   bool exists = false;
   DWORD status = JobStatus(h, job, &exists);
   ASSERT_TRUE(exists);

@@ -4,6 +4,7 @@
 // of job on the family's driver reaching the port as PJL and PCL XL.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -274,7 +275,8 @@ TEST(FormatTextLine, LinesEndAtTheMarginWhereverTheLineBegan) {
       {"a full line takes no more", "Z", 0, 10, 0, 0, "", 0, 0, 0x60},
       {"the last place", "YZ", 1, 9, 0, 0, "Y", 1, 0, 0x60},
       {"a double-byte character wraps before the margin", "\x82\xa0", 1, 9, 0, 0, "", 0, 0, 0x60},
-      {"a one-column line still takes it", "\x82\xa0", 1, 0, 0, 0, "\x82\xa0", std::string::npos, 0, 0},
+      {"a one-column line still takes it, and ends after it", "\x82\xa0", 1, 0, 0, 0, "\x82\xa0", 2, 0, 0x60},
+      {"and a tab after it starts the next line", "\x82\xa0\tx", 1, 0, 0, 0, "\x82\xa0", 2, 0, 0x60},
       {"a lead byte at the end waits", "a\x82", 10, 0, 0, 0, "a", 1, 0, 0x8},
       {"owed tab spaces first", "x", 10, 0, 3, 0x2, "   x", std::string::npos, 0, 0},
       {"owed tab spaces beyond the line", "x", 2, 0, 3, 0x2, "  ", 0, 1, 0x62},
@@ -292,6 +294,42 @@ TEST(FormatTextLine, LinesEndAtTheMarginWhereverTheLineBegan) {
     EXPECT_EQ(next ? size_t(next - data) : std::string::npos, c.consumed) << c.what;
     EXPECT_EQ(owed, c.owedOut) << c.what;
     EXPECT_EQ(flags, c.flagsOut) << c.what << " " << std::hex << flags;
+  }
+}
+
+// A page one character cell wide: a double-byte character of each code page
+// a TEXT job takes fills the line on its own, and what follows it (a tab, a
+// line feed that keeps the column, another character) starts the next line,
+// so the line buffer the page loop gives (its columns and five bytes) is
+// never written past and the column never passes the margin.
+TEST(FormatTextLine, ADoubleByteCharacterOnAOneCellPageEndsItsLine) {
+  struct Case {
+    UINT codePage;
+    std::string character;
+  } cases[] = {{932, "\x82\xa0"}, {936, "\xb0\xa1"}, {949, "\xb0\xa1"}, {950, "\xa4\x40"}};
+  for (const Case& c : cases) {
+    for (const char* after : {"\t", "\n", "y", "\t\t\t"}) {
+      SCOPED_TRACE(testing::Message() << c.codePage << " then " << testing::PrintToString(after));
+      const std::string text = c.character + after;
+      const DWORD columns = 1;
+      DWORD column = 0, owed = 0, flags = 0;  // no CR or LF translation: LF keeps the column
+      const BYTE* p = reinterpret_cast<const BYTE*>(text.data());
+      const BYTE* end = p + text.size();
+      int lines = 0;
+      while (p && lines < 64) {
+        std::unique_ptr<char[]> line(new char[columns + 5]);
+        DWORD count = 0;
+        ASSERT_LE(column, columns);
+        p = tovproc::FormatTextLine(p, end, line.get(), columns - column, column, 8, c.codePage, &count, &owed, &flags);
+        column += count;
+        if (flags & tovproc::kColumnZero) column = 0;
+        flags &= ~(tovproc::kColumnZero | tovproc::kNextRow | tovproc::kNewPage);
+        if (lines == 0) EXPECT_EQ(count, 2u) << "the character, whole";
+        ++lines;
+      }
+      EXPECT_EQ(p, nullptr) << "the text is used up";
+      EXPECT_LE(column, columns);
+    }
   }
 }
 

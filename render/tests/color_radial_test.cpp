@@ -117,10 +117,11 @@ TEST(Z7Radial, FourInputsWithTheWorkedCellInTheFirstSlice) {
 }
 
 TEST(Z7Radial5b, ReducesToThirtyTwoLevels) {
-  for (auto [value, expected] : {std::pair{255, 32}, std::pair{4, 0}, std::pair{5, 1}}) {
+  for (auto levels : {std::pair{255, 32}, std::pair{4, 0}, std::pair{5, 1}}) {
+    const int value = levels.first;
     Tables t(17, 3, 1, [&](int, size_t) { return value; });
     Z7_Radial5b radial(t.pointers, 17, 3, 1);
-    ExpectPixels(radial, {{{100, 3, 250, 0}, static_cast<uint8_t>(expected)}});
+    ExpectPixels(radial, {{{100, 3, 250, 0}, static_cast<uint8_t>(levels.second)}});
   }
 }
 

@@ -64,3 +64,40 @@ for name in ('ProductConfigDyn.xml', 'MediaHandlingDyn.xml', 'PrintConfigDyn.xml
     put('device_page', name, open(os.path.join(ledm, name), 'rb').read())
 put('device_page', 'mismatched-root', '<ProductStatusDyn><Status><State>ready</State></Status></ProductStatusDyn>')
 put('device_page', 'not-xml', '<ProductConfig><unclosed>')
+
+schema = os.path.join(repo, 'config', 'tests', 'data')
+for name in ('pt_ticket.xml', 'pt_capabilities.xml'):
+    put('print_ticket', name, open(os.path.join(schema, name), 'rb').read())
+ticket = open(os.path.join(schema, 'pt_ticket.xml'), 'rb').read()
+put('print_ticket', 'cut-ticket', ticket[:len(ticket) // 2])
+put('print_ticket', 'empty-ticket', '<psf:PrintTicket xmlns:psf="http://schemas.microsoft.com/windows/2003/08/'
+                                    'printing/printschemaframework" version="1"/>')
+put('print_ticket', 'not-xml', '<psf:PrintTicket')
+
+
+def job(text, code_page, columns, tab=8, data=b''):
+    pages = {1252: 0, 932: 1, 936: 2, 949: 3, 950: 4}
+    return bytes([(1 if text else 0) | (pages[code_page] << 1) | (tab << 4), columns]) + data
+
+
+put('print_job', 'raw', job(False, 1252, 80, data=b'\x1bE\x1b&l1O page\r\n\x0c'))
+put('print_job', 'text', job(True, 1252, 80, data=b'first\tline\r\nsecond line\n\x0cnext page\r'))
+for cp, char in ((932, b'\x82\xa0'), (936, b'\xb0\xa1'), (949, b'\xb0\xa1'), (950, b'\xa4\x40')):
+    # One cell wide: a double-byte character, then what follows it.
+    put('print_job', 'text-%d-one-column' % cp, job(True, cp, 1, data=char + b'\t' + char + b'\nx' + char[:1]))
+    put('print_job', 'text-%d' % cp, job(True, cp, 7, tab=4, data=(b'ab' + char) * 5 + b'\r\n\t' + char))
+
+
+def answer(name, form, value):
+    return bytes([name, form, len(value)]) + value
+
+
+put('device_answers', 'model-text', answer(0, 0, b'JX MFP S100') + answer(7, 0, b'Large Capacity Tray'))
+put('device_answers', 'model-number', answer(0, 1, b'\x41\x42\x43\x44') + answer(0, 0x10, b'AB'))
+put('device_answers', 'media-names', answer(1, 2, b'\x00\x00\x30\x00') + answer(5, 0, b'Thirteen') +
+    answer(6, 2, b'Fourteen') + answer(3, 0x30, b'odd'))
+put('device_answers', 'marked-texts', answer(12, 4, b'\x01\x15Finisher') + answer(13, 4, b'\x02\x4eF\x00i\x00') +
+    answer(14, 4, b'\xfd\xe8caf\xc3\xa9'))
+put('device_answers', 'empty-and-unanswered', answer(0, 3, b'') + answer(8, 0x40, b'x') + answer(10, 1, b'\x05') +
+    answer(15, 1, b'\x09\x00\x00\x00') + answer(16, 0, b''))
+put('device_answers', 'contract', answer(23, 8, b'A4') + answer(18, 0, b'duplex') + answer(17, 1, b'\x00\x00\x01\x00'))

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -105,8 +106,9 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
       {"printer add Dead --port IP_closed", 0, ""},
       {"print Dead --test-page", 1, "print: job 1 did not reach the port of Dead\n"},
       {"print Office --test-page", 0, ""},
+      // The settings block that cannot take the watermark is the file's.
       {"print Office --test-page --devmode " + devmode + " --watermark Draft", 1,
-       "print: the queue's settings take no watermark\n"},
+       "print: the settings in " + devmode + " take no watermark\n"},
   };
   const std::string err = root.path() + "/stderr.txt";
   for (const Case& c : cases) {
@@ -120,6 +122,75 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
   const std::string listed = root.path() + "/printers.txt";
   ASSERT_EQ(tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + host + "' printer list >'" + listed + "'"), 0);
   EXPECT_EQ(ReadText(listed).find("--help"), std::string::npos) << ReadText(listed);
+}
+
+// Arguments that are missing, malformed or name nothing: each command line
+// fails with the argument and what is wrong with it, and leaves nothing
+// behind (no file written, no job printed).
+TEST(HostCommandLine, AWrongArgumentIsNamedWithWhatIsWrong) {
+  tovtest::TempRoot root;
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+  const std::string package = TOV_PACKAGE_DIR;
+  const std::string data = root.path() + "/job.txt", out = root.path() + "/out.bin";
+  const std::string ticket = root.path() + "/ticket.xml";
+  std::ofstream(data) << "hello\n";
+  std::ofstream(ticket) << "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/"
+                           "printschemaframework\" version=\"1\"/>";
+  const int closed = ClosedLoopbackPort();
+  ASSERT_NE(closed, 0);
+  struct Case {
+    std::string args;  // after tovhost, as a shell would take them
+    int exitCode;
+    std::string stderrText;  // the whole of it; empty: nothing
+    std::string env = {};    // before the command
+  } cases[] = {
+      {"driver install --from '" + package + "'", 0, ""},
+      {"printer add Office --port FILE:", 0, ""},
+      {"port add IP_closed --host 127.0.0.1 --port " + std::to_string(closed), 0, ""},
+      {"printer add Dead --port IP_closed", 0, ""},
+      // A value that is missing is its own error.
+      {"printer capabilities Office --ticket", 2, "capabilities: --ticket needs a file\n"},
+      {"printer capabilities Office --tickets " + ticket, 2, "capabilities: unknown option '--tickets'\n"},
+      {"printer ticket Office devmode " + ticket + " --devmode-out", 2, "ticket: --devmode-out needs a file\n"},
+      {"properties Office --devmode-in", 2, "properties: --devmode-in needs a file\n"},
+      {"properties Office --devmode-out ''", 2, "properties: --devmode-out needs a file\n"},
+      // A quick set the queue does not have.
+      {"quickset apply Office NOSUCH --out " + out, 1, "tovhost quickset: no quick set 'NOSUCH' on 'Office'\n"},
+      // Numbers are whole numbers.
+      {"print Office --test-page --copies 12abc", 2, "print: copies must be 1 to 9999, not '12abc'\n"},
+      {"print Office --raw " + data + " --copies 0", 2, "print: copies must be 1 to 9999, not '0'\n"},
+      // Options the despooler does not know.
+      {"spooler run --bogus", 2, "spooler run: unknown option '--bogus'\n"},
+      {"spooler run --until-idle --bogus", 2, "spooler run: unknown option '--bogus'\n"},
+      // A datatype the queue's print processor does not take prints nothing.
+      {"print Office --raw " + data + " --datatype BOGUS", 2,
+       "print: --datatype BOGUS is not a datatype of the print processor of Office\n"},
+      // A job the despooler could not print is its failure.
+      {"print Dead --raw " + data, 0, "", "TOV_SPOOLER=manual"},
+      {"spooler run --until-idle", 1, "spooler run: job 1 on Dead ended in error\n", "TOV_SPOOLER=manual"},
+      {"spooler run --until-idle", 0, "", "TOV_SPOOLER=manual"},  // nothing new went wrong
+      // Job ids.
+      {"job pause Office", 2, "job pause: missing job id\n"},
+      {"job pause Office 7", 1, "job pause: no job 7 on Office\n"},
+      {"job cancel Office -3", 2, "job cancel: '-3' is not a job id (a number from 1)\n"},
+      {"job resume Office abc", 2, "job resume: 'abc' is not a job id (a number from 1)\n"},
+      {"job delete Office 0", 2, "job delete: '0' is not a job id (a number from 1)\n"},
+      {"job stop Office 1", 2, "job: unknown action 'stop' (list, pause, resume, cancel or delete)\n"},
+  };
+  const std::string err = root.path() + "/stderr.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const int status = tovtest::RunShell(c.env + " ASAN_OPTIONS=detect_leaks=0 '" + host + "' " + c.args +
+                                         " >/dev/null 2>'" + err + "'");
+    EXPECT_EQ(status, c.exitCode);
+    EXPECT_EQ(ReadText(err), c.stderrText);
+  }
+  EXPECT_FALSE(std::filesystem::exists(out)) << "no settings block for a quick set that is not there";
+  EXPECT_FALSE(std::filesystem::exists("--devmode-out"));
+  // The refused datatype left no job on the queue.
+  const std::string jobs = root.path() + "/jobs.txt";
+  ASSERT_EQ(tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + host + "' job list Office >'" + jobs + "'"), 0);
+  EXPECT_EQ(ReadText(jobs), "");
 }
 
 // The printing preferences of a queue of the package, as the README's

@@ -144,10 +144,8 @@ DWORD CBIDI::ReadPrinterDword(const char16_t* name, DWORD fallback, bool* presen
 bool CBIDI::IsQuessaQueue() { return printer_ && bidi_queue::IsQuessaPrinter(printer_); }
 
 bool CBIDI::ModelNameKnown() {
-  std::vector<BYTE> data;
-  if (!ReadBidi(u"MODEL_NAME", &data)) return false;
-  data.resize(data.size() + 2, 0);
-  const u16string name(reinterpret_cast<const char16_t*>(data.data()));
+  u16string name;
+  if (!printer_ || !BidiCache(printer_).GetText(u"MODEL_NAME", &name)) return false;
   return !name.empty() && name != kBidiUnknownText;
 }
 

@@ -117,8 +117,12 @@ Rows BuildMaster() {
   const std::pair<const char16_t*, uint16_t> trays[] = {{u"-INSTALLED", 16},   {u"-MEDIA-SIZE-LOADED", 1},
                                                         {u"-MEDIA-VENDOR", 14}, {u"-MEDIA-NAME", 4},
                                                         {u"-MEDIA-TYPE", 6},    {u"-CUSTOM-MEDIA-WIDTH", 10}};
-  for (const auto& [suffix, field] : trays)
-    Run(r, 1, 3, [&](int n) { return E(Numbered(u"TRAY", n, suffix), {4, 1, 3, 3, uint16_t(n), field, 0}); });
+  // Plain pairs rather than structured bindings: a lambda capturing a
+  // binding is C++20 that not every compiler the tree is built with takes.
+  for (const auto& tray : trays)
+    Run(r, 1, 3, [&](int n) {
+      return E(Numbered(u"TRAY", n, tray.first), {4, 1, 3, 3, uint16_t(n), tray.second, 0});
+    });
   Run(r, 13, 45, [](int n) { return E(Numbered(u"MEDIA", n, u"-NAME"), {4, 1, 8, 3, uint16_t(n), 1, 0}); });
   InputRun(r, u"prtInputMaxCapacity", 9, 16);
   InputRun(r, u"prtInputModel", 15, 16);
@@ -165,8 +169,10 @@ Rows BuildContract() {
   r.push_back(E(u"PC_DEFAULT_DUPLEX_STANDARD", {4, 1, 1, 43, 0}));
   const std::pair<const char16_t*, uint16_t> bins[] = {
       {u"", 13}, {u"_ORIENTATION", 14}, {u"_OPMODE", 15}, {u"_FOLDSUPPORTED", 17}};
-  for (const auto& [suffix, field] : bins)
-    Run(r, 1, 10, [&](int n) { return E(Numbered(u"PC_OUTBIN", n, suffix), {4, 1, 4, 3, uint16_t(n), field, 0}); });
+  for (const auto& bin : bins)
+    Run(r, 1, 10, [&](int n) {
+      return E(Numbered(u"PC_OUTBIN", n, bin.first), {4, 1, 4, 3, uint16_t(n), bin.second, 0});
+    });
   const std::pair<const char16_t*, uint16_t> staples[] = {{u"ONE", 1}, {u"TWO", 3}, {u"THREE", 4}};
   for (const auto& [count, c] : staples)
     for (uint16_t s = 1; s <= 4; ++s) {

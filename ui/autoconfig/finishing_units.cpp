@@ -44,10 +44,9 @@ int CBIDI::SelectFinishingIndex(const char16_t* feature, int index) {
 }
 
 bool CBIDI::ReadBidiText(const char16_t* name, u16string* text) {
-  std::vector<BYTE> data;
-  if (!ReadBidi(name, &data)) return false;
-  data.resize(data.size() + 2, 0);
-  if (text) *text = reinterpret_cast<const char16_t*>(data.data());
+  u16string value;
+  if (!printer_ || !name || !BidiCache(printer_).GetText(name, &value)) return false;
+  if (text) *text = value;
   return true;
 }
 

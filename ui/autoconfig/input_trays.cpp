@@ -120,11 +120,8 @@ int32_t CBIDI::TrayType(int n) {
 
 bool CBIDI::ReadTrayName(int n, u16string* name, bool allowBlank) {
   for (const char16_t* format : {u"prtInputName%d", u"prtInputDescription%d"}) {
-    std::vector<BYTE> data;
-    DWORD type = 0;
-    if (!ReadBidi(Numbered(format, n).c_str(), &data, &type) || type != REG_SZ) continue;
-    data.resize(data.size() + 2, 0);
-    const u16string text(reinterpret_cast<const char16_t*>(data.data()));
+    u16string text;
+    if (!printer_ || !BidiCache(printer_).GetText(Numbered(format, n).c_str(), &text)) continue;
     if (text.empty()) continue;
     if (text == kBidiUnknownText && !allowBlank) continue;
     if (name) *name = text;

@@ -105,13 +105,9 @@ int CUserMediaTypeHelper::CollectMediaNames(HANDLE printer, std::vector<u16strin
   BidiCache cache(printer);
   for (int32_t i = std::max(first_, 1); i <= last_ && i <= 64; ++i) {
     if (!(mask & (uint64_t(1) << (i - 1)))) continue;
-    BYTE* data = nullptr;
-    DWORD size = 0, type = 0;
-    if (!cache.GetValue(0, MediaName(i).c_str(), &data, &size, &type) || !data) continue;
-    const u16string name(reinterpret_cast<const char16_t*>(data),
-                         std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(data)));
-    delete[] data;
-    if (type == REG_SZ && !name.empty() && name != kBidiUnknownText) names->push_back(name);
+    u16string name;
+    if (!cache.GetText(MediaName(i).c_str(), &name)) continue;
+    if (!name.empty() && name != kBidiUnknownText) names->push_back(name);
   }
   return int(names->size());
 }

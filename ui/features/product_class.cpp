@@ -261,12 +261,8 @@ bool CJXTreeView::GetDeviceModelName(bool read, char16_t** out) {
     const char16_t blank[] = u" ";
     return cache.SetValue(u"MODEL_NAME", reinterpret_cast<const BYTE*>(blank), sizeof blank, REG_SZ);
   }
-  BYTE* data = nullptr;
-  DWORD size = 0, type = 0;
-  if (!cache.GetValue(0, u"MODEL_NAME", &data, &size, &type) || !data) return false;
-  std::u16string name(reinterpret_cast<const char16_t*>(data),
-                      std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(data)));
-  delete[] data;
+  std::u16string name;
+  if (!cache.GetText(u"MODEL_NAME", &name)) return false;
   if (name.empty() || name == u" ") return false;
   if (out) {
     *out = new (std::nothrow) char16_t[name.size() + 1];

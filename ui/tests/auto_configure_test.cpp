@@ -679,6 +679,23 @@ TEST_F(AutoConfig, UserMediaComeFromTheMaskInTheRange) {
   EXPECT_EQ(Value(u"MEDIA-NAMES-ENABLED"), "binary:0");
 }
 
+// Media names as a device may answer them: only texts are names, read no
+// further than the value.
+TEST_F(AutoConfig, UserMediaNamesAreReadAsTextsOnly) {
+  const DWORD number = 0x4D564F54;  // "TOVM", no terminator
+  Put(u"MEDIA1-NAME", REG_DWORD, &number, 4);
+  const BYTE bytes[] = {'B', 0, 'i', 0, 'n'};
+  Put(u"MEDIA2-NAME", REG_BINARY, bytes, sizeof bytes);
+  const BYTE cut[] = {'C', 0, 'u', 0, 't'};  // a text cut after an odd byte
+  Put(u"MEDIA3-NAME", REG_SZ, cut, sizeof cut);
+  PutText(u"MEDIA4-NAME", u"Four");
+  CUserMediaTypeHelper media;
+  media.SetRangeFromText(u"1-4");
+  std::vector<std::u16string> names;
+  EXPECT_EQ(media.CollectMediaNames(printer_, &names, 0x0F), 2);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Cu", u"Four"}));
+}
+
 TEST_F(AutoConfig, ASelectableQueueTakesTheMediaRangeFromTheHelperXml) {
   const std::u16string path = u"C:\\helper\\media.xml";
   const auto file = platform::MapWindowsPath(path);

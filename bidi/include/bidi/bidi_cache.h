@@ -4,6 +4,8 @@
 // device again. Values keep their registry type; the cache does not
 // interpret them.
 #pragma once
+#include <string>
+
 #include "win32/base.h"
 
 class BidiCache {
@@ -19,7 +21,11 @@ class BidiCache {
   // failure.
   bool GetValue(DWORD reserved, const char16_t* name, BYTE** data, DWORD* size, DWORD* type);
   bool QueryValue(const char16_t* name, BYTE** data, DWORD* size, DWORD* type);
-  // True when a non-empty "MODEL_NAME" is cached; data gets the buffer.
+  // A cached value read as a text (`BidiValueText`); false when it is
+  // missing or not a text.
+  bool GetText(const char16_t* name, std::u16string* text);
+  // True when "MODEL_NAME" is cached as a non-empty text; data gets the
+  // buffer whenever the value is a text.
   bool HasModelName(BYTE** data);
   bool ReadPrinterDataValue(const char16_t* name, BYTE** data, DWORD* size, DWORD* type);
   // Writes printer data, or the restricted user's "JXBIDIInfo" key when it
@@ -33,6 +39,12 @@ class BidiCache {
  private:
   HANDLE printer_;
 };
+
+// The text a value holds: a REG_SZ or REG_EXPAND_SZ value, up to its first
+// terminator or its last whole character, never past its size (an odd last
+// byte is dropped). False for the other types: a device's answer kept as a
+// number or as bytes is not a text, whatever its bytes.
+bool BidiValueText(const BYTE* data, DWORD size, DWORD type, std::u16string* text);
 
 // A plain read of "PrinterDriverData\BidiCache" for callers without a cache.
 // The buffer (new[], no extra bytes) is handed out even when the read fails.

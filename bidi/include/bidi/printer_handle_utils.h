@@ -20,8 +20,10 @@ inline constexpr DWORD kMaxBidiBufferSize = 0x7FFDEF00;  // 2147348224
 BOOL GetPrinterInfoAlloc(HANDLE printer, DWORD level, BYTE** buffer);
 // The same in a GlobalAlloc(GMEM_ZEROINIT) block, freed with GlobalFree.
 BOOL GetPrinterInfoGlobalAlloc(HANDLE printer, DWORD level, BYTE** buffer);
-// Top-level printer data into a new buffer; the spooler's error code.
-DWORD GetPrinterDataAlloc(HANDLE printer, const char16_t* valueName, BYTE** buffer);
+// Top-level printer data into a new buffer; the spooler's error code. The
+// value's type and size go to the outputs given.
+DWORD GetPrinterDataAlloc(HANDLE printer, const char16_t* valueName, BYTE** buffer, DWORD* type = nullptr,
+                          DWORD* size = nullptr);
 // GetPrinterDriverW (this machine's environment); a failed second call frees
 // the buffer and clears the output.
 BOOL GetPrinterDriverAlloc(HANDLE printer, DWORD level, BYTE** buffer);

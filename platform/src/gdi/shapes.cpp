@@ -27,7 +27,8 @@ class Painter {
     else ok_ = canvas_.Fill(RECT{x0, y, x1, y + 1}, color) && ok_;
   }
   void Box(const RECT& r, COLORREF color, int rop2) {
-    for (LONG y = r.top; y < r.bottom; ++y) Span(y, r.left, r.right, color, rop2);
+    for (LONG y = std::max(r.top, bounds_.top); y < std::min(r.bottom, bounds_.bottom); ++y)
+      Span(y, r.left, r.right, color, rop2);
   }
   bool ok() const { return ok_; }
   Dc* dc() const { return dc_; }
@@ -147,7 +148,9 @@ void RoundedFigure(Painter& p, const RECT& box, double rx, double ry) {
   const DcState& st = p.dc()->st;
   const LONG w = PenWidth(st);
   const double l = box.left, t = box.top, r = box.right, b = box.bottom;
-  for (LONG y = box.top; y < box.bottom; ++y) {
+  // Only the rows on the surface: a figure far larger than it costs no more.
+  const LONG last = std::min(box.bottom, p.bounds().bottom);
+  for (LONG y = std::max(box.top, p.bounds().top); y < last; ++y) {
     LONG o0, o1, i0 = 0, i1 = 0;
     if (!RoundedRun(l, t, r, b, rx, ry, y, &o0, &o1)) continue;
     const bool inner = RoundedRun(l + w, t + w, r - w, b - w, std::max(0.0, rx - w), std::max(0.0, ry - w), y, &i0, &i1);
@@ -177,6 +180,10 @@ void FillPolygon(Painter& p, const std::vector<POINT>& pts, COLORREF color, int 
   if (pts.size() < 3) return;
   LONG top = pts[0].y, bottom = pts[0].y;
   for (const POINT& q : pts) top = std::min(top, q.y), bottom = std::max(bottom, q.y);
+  // Only the rows on the surface are scanned, so a figure's cost is bounded
+  // by the surface it draws on, however far its points reach.
+  top = std::max(top, p.bounds().top);
+  bottom = std::min(bottom, p.bounds().bottom);
   std::vector<std::pair<double, int>> cross;
   for (LONG y = top; y < bottom; ++y) {
     const double yc = y + 0.5;
@@ -185,7 +192,7 @@ void FillPolygon(Painter& p, const std::vector<POINT>& pts, COLORREF color, int 
       const POINT& a = pts[i];
       const POINT& b = pts[(i + 1) % pts.size()];
       if ((a.y <= yc) == (b.y <= yc)) continue;
-      const double x = a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
+      const double x = a.x + (yc - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
       cross.emplace_back(x, b.y > a.y ? 1 : -1);
     }
     std::sort(cross.begin(), cross.end());
