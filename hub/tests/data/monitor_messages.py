@@ -4,8 +4,9 @@ the driver's code.
 
   monitor_messages.py values MARKER TAG PRINTER NAME:TYPE:HEXDATA...
       prints the hex bytes of a printer-data values message (kind 5, handle 0)
-  monitor_messages.py decode HEX
-      prints the fields of one message, one "name=value" per line
+  monitor_messages.py decode HEX...
+      prints the fields of each message, one "name=value" per line, and a
+      line "---" after each message
 """
 import struct
 import sys
@@ -72,8 +73,10 @@ def main():
             entries.append((name, int(etype), bytes.fromhex(data)))
         print(values(marker, tag, printer, entries).hex())
     elif sys.argv[1] == "decode":
-        for k, v in decode(bytes.fromhex(sys.argv[2])).items():
-            print("%s=%s" % (k, v))
+        for message in sys.argv[2:]:
+            for k, v in decode(bytes.fromhex(message)).items():
+                print("%s=%s" % (k, v))
+            print("---")
 
 
 if __name__ == "__main__":
