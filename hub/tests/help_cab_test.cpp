@@ -2,6 +2,7 @@
 // file out of a real cabinet (made with gcab), the English fallback, a new
 // extraction for a newer cabinet and nothing for a damaged one.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,14 +79,13 @@ class HelpCabinet : public tovtest::QueueTest {
     bool ok = cab.ExtractHelpFile(printer_, path);
     platform::SetUILanguage(1033);
     if (!ok) return "<none>";
-    std::string linux = platform::MapWindowsPath(path).value_or("");
-    return fs::path(linux).filename().string() + "=" + ReadAll(linux);
+    std::string linuxPath = platform::MapWindowsPath(path).value_or("");
+    return fs::path(linuxPath).filename().string() + "=" + ReadAll(linuxPath);
   }
   static inline std::string work_ = fs::temp_directory_path().string() + "/hubcab-" + std::to_string(getpid());
 };
 
 TEST_F(HelpCabinet, GermanEnglishFresherAndDamaged) {
-  std::string gcabList;
   ASSERT_EQ(tovtest::RunShell("gcab -t " + work_ + "/tovhlp.cab | grep -q tovDEp.chm"), 0);
   EXPECT_EQ(Extract(0x0407), "tovDEp.chm=Hilfe");
   EXPECT_EQ(Extract(0x040C), "tovENp.chm=Help") << "no French file: the English one";
