@@ -9,6 +9,7 @@
 #include "hub/module_state.h"
 #include "hub/printing_extension.h"
 #include "hub/volatile_store.h"
+#include "platform/clock.h"
 #include "hub_fakes.h"
 #include "test_queue.h"
 #include "win32/registry.h"
@@ -71,11 +72,21 @@ TEST_F(DocumentHooks, AClosedDocumentSheetAndARapidRepeatNeedNoChooser) {
   EXPECT_EQ(StartDoc(), 0);
   EXPECT_EQ(services_.Count("chooser"), 1);
 
-  // A job has just started: the next document within 3500 ms is not asked.
+  // A job has just started: the next document within 3500 ms is not asked
+  // (on the platform's virtual clock, so the machine's load plays no part).
+  platform::clock::UseVirtualTime(true);
   DWORD job = NewJob();
   JobStart(job);
+  platform::clock::AdvanceMs(3400);
   EXPECT_EQ(StartDoc(), 0);
   EXPECT_EQ(services_.Count("chooser"), 1);
+  // Later than that it is.
+  platform::clock::AdvanceMs(200);
+  services_.chooserAnswers = {1};
+  EXPECT_EQ(StartDoc(), 0);
+  EXPECT_EQ(services_.Count("chooser"), 2);
+  JobStart(job);
+  platform::clock::AdvanceMs(100);
   // With "RapidPrintNoPrompt" 0 it is.
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kJXPrintSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -86,7 +97,8 @@ TEST_F(DocumentHooks, AClosedDocumentSheetAndARapidRepeatNeedNoChooser) {
   RegCloseKey(key);
   services_.chooserAnswers = {1};
   EXPECT_EQ(StartDoc(), 0);
-  EXPECT_EQ(services_.Count("chooser"), 2);
+  EXPECT_EQ(services_.Count("chooser"), 3);
+  platform::clock::UseVirtualTime(false);
   SetJobW(printer_, job, 0, nullptr, JOB_CONTROL_DELETE);
 }
 
