@@ -68,8 +68,8 @@ def main():
     if sys.argv[1] == "values":
         marker, tag, printer = int(sys.argv[2], 0), int(sys.argv[3], 0), sys.argv[4]
         entries = []
-        for spec in sys.argv[5:]:
-            name, etype, data = spec.split(":")
+        for field in sys.argv[5:]:
+            name, etype, data = field.split(":")
             entries.append((name, int(etype), bytes.fromhex(data)))
         print(values(marker, tag, printer, entries).hex())
     elif sys.argv[1] == "decode":
