@@ -81,7 +81,7 @@ int Driver(const Args& a) {
   pkg.dataFile = u"tov.gpd";
   pkg.helpFile = u"";
   pkg.dependentFiles = {u"tov.ini",   u"tov.jxx",     u"unidrvui.dll", u"tovhub.dll",
-                        u"tovui.dll", u"tovproc.dll", u"tovsib41.dll"};
+                        u"tovui.dll", u"tovproc.dll", u"tovsib41.dll", u"tovhubres.dll"};
   const bool fromGiven = HasOption(a, "--from");
   std::string from = Option(a, "--from");
   std::string staging;

@@ -1,7 +1,6 @@
 #include "foundation/help_cabinet.h"
 
 #include <fcntl.h>
-#include <mspack.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "foundation/vorla_ini_helper.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "win32/setupapi.h"
 #include "win32/windows.h"
 
 namespace {
@@ -48,36 +48,40 @@ std::optional<std::u16string> DriverFilePath(HANDLE printer, const std::u16strin
   return std::nullopt;
 }
 
-std::u16string EntryName(const mscabd_file* f) {
-  if (f->attribs & MSCAB_ATTRIB_UTF_NAME) return platform::FromUtf8(f->filename);
-  std::u16string name;
-  for (const char* p = f->filename; *p; ++p) name.push_back(char16_t(static_cast<unsigned char>(*p)));
-  return name;
+// The wanted entry of a cabinet walk, and whether it came out whole.
+struct CabinetEntry {
+  std::u16string wanted;
+  std::u16string target;
+  bool offered = false;
+  bool extracted = false;
+};
+
+UINT CALLBACK OnCabinetFile(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR) {
+  auto* entry = static_cast<CabinetEntry*>(context);
+  if (notification == SPFILENOTIFY_FILEINCABINET) {
+    auto* info = reinterpret_cast<FILE_IN_CABINET_INFO_W*>(param1);
+    if (entry->offered || !info->NameInCabinet || _wcsicmp(info->NameInCabinet, entry->wanted.c_str()) != 0 ||
+        entry->target.size() >= MAX_PATH)
+      return FILEOP_SKIP;
+    entry->offered = true;
+    std::char_traits<char16_t>::copy(info->FullTargetName, entry->target.c_str(), entry->target.size() + 1);
+    return FILEOP_DOIT;
+  }
+  if (notification == SPFILENOTIFY_FILEEXTRACTED)
+    entry->extracted = reinterpret_cast<FILEPATHS_W*>(param1)->Win32Error == 0;
+  return NO_ERROR;
 }
 
-// Unpacks the entry `wanted` of the cabinet into `target`, through a private
-// temporary file renamed into place, then gives it the cabinet's times.
+// Unpacks the entry `wanted` of the cabinet into `target` (the Setup API's
+// cabinet reader puts it in place whole or not at all), then gives it the
+// cabinet's times.
 bool ExtractEntry(const std::string& cabinet, const std::u16string& wanted, const std::string& target) {
   struct stat cabStat {};
   if (stat(cabinet.c_str(), &cabStat) != 0) return false;
-  mscab_decompressor* cabd = mspack_create_cab_decompressor(nullptr);
-  if (!cabd) return false;
-  bool done = false;
-  if (mscabd_cabinet* cab = cabd->open(cabd, cabinet.c_str())) {
-    for (mscabd_file* f = cab->files; f && !done; f = f->next) {
-      if (_wcsicmp(EntryName(f).c_str(), wanted.c_str()) != 0) continue;
-      std::string partial = target + ".part" + std::to_string(getpid());
-      if (cabd->extract(cabd, f, partial.c_str()) == MSPACK_ERR_OK && rename(partial.c_str(), target.c_str()) == 0) {
-        done = true;
-      } else {
-        unlink(partial.c_str());
-      }
-      break;
-    }
-    cabd->close(cabd, cab);
-  }
-  mspack_destroy_cab_decompressor(cabd);
-  if (!done) return false;
+  const std::u16string cabinetPath = platform::ToWindowsPath(cabinet);
+  CabinetEntry entry{wanted, platform::ToWindowsPath(target)};
+  if (cabinetPath.empty() || entry.target.empty()) return false;
+  if (!SetupIterateCabinetW(cabinetPath.c_str(), 0, OnCabinetFile, &entry) || !entry.extracted) return false;
   // The freshness test compares the cabinet with itself.
   timespec times[2] = {cabStat.st_atim, cabStat.st_mtim};
   utimensat(AT_FDCWD, target.c_str(), times, 0);

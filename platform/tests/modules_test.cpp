@@ -90,6 +90,19 @@ TEST(ModulesTest, NameFormsFallBackToOutputFolderAndShareOneModule) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
 }
 
+TEST(ModulesTest, TheHubsEarlierNamesFindItsModules) {
+  tovtest::TempRoot root;
+  // The package's other modules load the hub and its resources by the names
+  // the modules had before.
+  HMODULE current = LoadLibraryExW(u"tovhubres.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(LoadLibraryExW(u"TOVHUBRESV0.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE), current);
+  EXPECT_EQ(platform::FindModuleFile(u"TOVHUBV0.DLL"), platform::FindModuleFile(u"tovhub.dll"));
+  EXPECT_EQ(platform::FindModuleFile(u"C:\\Drivers\\TOVHUBRESV0.DLL"), platform::ModuleFilePath(current));
+  FreeLibrary(current);
+  FreeLibrary(current);
+}
+
 TEST(ModulesTest, EntryPointSeesAttachOnFirstLoadAndDetachOnLastFree) {
   tovtest::TempRoot root;
   ModuleLog log(root);

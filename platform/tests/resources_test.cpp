@@ -139,6 +139,13 @@ TEST_F(Resources, LookupErrors) {
     EXPECT_EQ(FindResourceExW(module_, c.type, c.name, c.lang), nullptr);
     EXPECT_EQ(GetLastError(), c.error);
   }
+  // The user's default language (0x0400) is no language of its own: the UI
+  // language, then English, as a look-up without a language.
+  platform::SetUILanguage(1031);
+  EXPECT_EQ(Data(RT_STRING, MAKEINTRESOURCEW(1), 0x0400), Data(RT_STRING, MAKEINTRESOURCEW(1), 1031));
+  platform::SetUILanguage(0x040C);
+  EXPECT_EQ(Data(RT_STRING, MAKEINTRESOURCEW(1), 0x0400), Data(RT_STRING, MAKEINTRESOURCEW(1), 1033));
+  platform::SetUILanguage(1033);
   // A module without resources.
   HMODULE plain = LoadLibraryW(u"comtest.dll");
   ASSERT_NE(plain, nullptr);

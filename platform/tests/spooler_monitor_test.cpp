@@ -148,6 +148,64 @@ TEST_F(PackageMonitor, RefusesValuesOutsideTheAllowList) {
   EXPECT_EQ(Get(platform::AnswerMonitorMessage(close, me_, uid_), 20), (uint32_t)ERROR_INVALID_PARAMETER);
 }
 
+// A transceiver-data message (kind 1): input at 48, the output area after
+// it, the command after the output area.
+std::vector<BYTE> XcvMessage(uint32_t handle, const std::u16string& command, const std::vector<BYTE>& input,
+                             uint32_t outputSize) {
+  size_t outOff = 48 + input.size(), cmdOff = outOff + outputSize;
+  std::vector<BYTE> m(cmdOff + (command.size() + 1) * 2, 0);
+  Put(m, 0, platform::kMonitorMessageMarker);
+  Put(m, 4, (uint32_t)m.size());
+  Put(m, 8, 1);
+  Put(m, 12, (uint32_t)cmdOff);
+  Put(m, 24, handle);
+  if (!input.empty()) Put(m, 28, 48);
+  Put(m, 32, (uint32_t)input.size());
+  if (outputSize) Put(m, 36, (uint32_t)outOff);
+  Put(m, 40, outputSize);
+  std::memcpy(m.data() + 48, input.data(), input.size());
+  PutText(m, cmdOff, command);
+  return m;
+}
+
+TEST_F(PackageMonitor, RelaysTransceiverDataToItsCommands) {
+  auto open = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+  ASSERT_EQ(Get(open, 16), 1u);
+  uint32_t handle = Get(open, 24);
+  // The monitor knows no command of this name: the exchange works, the
+  // command's status says so, nothing is returned.
+  auto m = XcvMessage(handle, u"NoSuchCommand", {1, 2, 3, 4}, 16);
+  ASSERT_EQ(m.size(), 48u + 4 + 16 + 28);
+  auto r = platform::AnswerMonitorMessage(m, me_, uid_);
+  ASSERT_EQ(r.size(), m.size());
+  EXPECT_EQ(Get(r, 16), 1u);
+  EXPECT_EQ(Get(r, 20), (uint32_t)ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(Get(r, 44), 0u);
+
+  struct Case {
+    const char* what;
+    size_t field;
+    uint32_t value;
+    uint32_t error;
+  } cases[] = {
+      {"output beyond the message", 40, 0x7FFFFFF0, ERROR_INVALID_PARAMETER},
+      {"input before the header's end", 28, 8, ERROR_INVALID_PARAMETER},
+      {"command outside", 12, 0x10000, ERROR_INVALID_PARAMETER},
+      {"handle never opened", 24, 0x7777, ERROR_INVALID_HANDLE},
+  };
+  for (auto& c : cases) {
+    auto bad = m;
+    Put(bad, c.field, c.value);
+    auto reply = platform::AnswerMonitorMessage(bad, me_, uid_);
+    EXPECT_EQ(Get(reply, 16), 0u) << c.what;
+    EXPECT_EQ(Get(reply, 20), c.error) << c.what;
+  }
+  // Another account is refused before any command runs.
+  auto other = platform::AnswerMonitorMessage(m, me_, uid_ + 4242);
+  EXPECT_EQ(Get(other, 16), 0u);
+  EXPECT_EQ(Get(other, 20), (uint32_t)ERROR_ACCESS_DENIED);
+}
+
 std::vector<BYTE> Exchange(std::vector<BYTE> m) {
   // Like the monitor client: a few attempts while the monitor gets its next instance ready.
   HANDLE p = INVALID_HANDLE_VALUE;

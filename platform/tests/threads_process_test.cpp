@@ -9,6 +9,8 @@
 
 #include "platform/handles.h"
 #include "test_root.h"
+#include "win32/process_info.h"
+#include "win32/system.h"
 #include "win32/threads.h"
 
 namespace fs = std::filesystem;
@@ -185,4 +187,38 @@ TEST(ThreadsProcessTest, WorkingDirectoryAndEnvironmentBlock) {
 
   EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, u"C:\\no such dir", &si, &pi));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_DIRECTORY));
+}
+
+namespace {
+
+unsigned long long FileTimeValue(const FILETIME& t) {
+  return (unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime;
+}
+
+}  // namespace
+
+TEST(ThreadsProcessTest, ProcessTimesGiveTheStartOfTheProcess) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  // Started before now, and not before the test binary itself was written.
+  EXPECT_LE(FileTimeValue(created), FileTimeValue(now));
+  struct stat st {};
+  ASSERT_EQ(stat("/proc/self/exe", &st), 0);
+  unsigned long long written = 116444736000000000ull + (unsigned long long)st.st_mtim.tv_sec * 10000000ull;
+  EXPECT_GE(FileTimeValue(created) + 10000000ull, written);
+  // The same start whichever handle names the process.
+  HANDLE self = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId());
+  ASSERT_NE(self, nullptr);
+  FILETIME again{};
+  ASSERT_TRUE(GetProcessTimes(self, &again, &exited, &kernel, &user));
+  EXPECT_EQ(FileTimeValue(again), FileTimeValue(created));
+  CloseHandle(self);
+
+  SetLastError(0);
+  EXPECT_FALSE(GetProcessTimes(nullptr, &created, &exited, &kernel, &user));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(GetProcessTimes(GetCurrentProcess(), nullptr, &exited, &kernel, &user));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }

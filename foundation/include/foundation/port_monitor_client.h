@@ -111,6 +111,13 @@ class PortMonitorClient {
   DWORD lastError() const { return lastError_; }
   const std::u16string& monitorName() const { return monitorName_; }
 
+ protected:
+  // The hub's client (MonitorPipeClient) builds its transceiver requests on
+  // these.
+  BYTE* buffer() const { return buffer_; }
+  bool openedThroughPipe() const { return openedThroughPipe_; }
+  void setLastStatus(DWORD status) { lastError_ = status; }
+
  private:
   DWORD handle_ = monitor_message::kNoHandle;
   HMODULE module_ = nullptr;

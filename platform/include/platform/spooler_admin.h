@@ -72,15 +72,20 @@ using DeviceCapabilitiesFallback =
 PLATFORM_API void SetDeviceCapabilitiesFallback(DeviceCapabilitiesFallback fallback);
 
 // ---- The package's port monitor ----
-// Its name, its pipe and the two markers its messages carry (the header's
-// and the values block's); the monitor client of the driver uses the same.
+// Its name, its pipe and the markers its messages carry (the header's, the
+// values block's and the string command block's); the monitor clients of
+// the driver use the same.
 inline constexpr const char16_t* kPackageMonitorName = u"JX Omnira Print Monitor";
 inline constexpr const char16_t* kPackageMonitorPipe = u"\\\\.\\pipe\\JXZORMon";
 inline constexpr uint32_t kMonitorMessageMarker = 0x4D5A4F4Au;
 inline constexpr uint32_t kMonitorValuesMarker = 0x56444154u;
+// The block of a string command (kind 7) starts with this one.
+inline constexpr uint32_t kMonitorStringCommandMarker = 0x444D4353u;
 
-// Answers one pipe message (header of 48 bytes; commands 0 open, 2 close,
-// 5 printer-data values) and returns the reply of the same length. The
+// Answers one pipe message (header of 48 bytes; commands 0 open, 1
+// transceiver data, relayed to the monitor's Xcv commands (an unknown one
+// answers ERROR_INVALID_FUNCTION in the reply's status), 2 close, 5
+// printer-data values) and returns the reply of the same length. The
 // monitor writes only the job-capability values ("PrinterDriverData\JCTData\*"
 // and "PrinterDriverData\XMLData\*", REG_SZ text of at most 64 KB) of an
 // existing queue, and only for a caller of this machine's own account

@@ -149,6 +149,11 @@ std::string Locate(std::u16string_view windowsName, bool* system) {
   if (direct[0] == '/' && IsFile(direct)) return RealPath(direct);  // a Linux path of this machine
   NameParts parts = SplitName(windowsName);
   if (parts.stem.empty()) return std::string();
+  // Modules the package's other modules still load by their earlier names.
+  static const std::pair<const char16_t*, const char16_t*> earlier[] = {{u"tovhubv0", u"tovhub"},
+                                                                        {u"tovhubresv0", u"tovhubres"}};
+  for (auto& [old, current] : earlier)
+    if (parts.stem == old) parts.stem = current;
   std::string soname = "lib" + ToUtf8(parts.stem) + ".so";
   std::vector<std::string> candidates;
   if (auto drivers = MapWindowsPath(DriverDirectory())) candidates.push_back(*drivers + "/" + soname);

@@ -195,8 +195,11 @@ HRSRC WINAPI FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WO
   Blob b;
   if (!GetBlob(hModule, &b)) return nullptr;
   bool typeSeen = false, nameSeen = false;
-  int64_t i = wLanguage == 0 ? FindWithFallback(b, lpType, lpName, &typeSeen, &nameSeen)
-                             : Find(b, lpType, lpName, wLanguage, false, &typeSeen, &nameSeen);
+  // Language 0 and the user's default (LANG_USER_DEFAULT, 0x0400) take the
+  // fallback order; any other language must be there itself.
+  int64_t i = wLanguage == 0 || wLanguage == 0x0400
+                  ? FindWithFallback(b, lpType, lpName, &typeSeen, &nameSeen)
+                  : Find(b, lpType, lpName, wLanguage, false, &typeSeen, &nameSeen);
   return Result(b, i, typeSeen, nameSeen, ERROR_RESOURCE_LANG_NOT_FOUND);
 }
 

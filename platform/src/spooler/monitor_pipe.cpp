@@ -4,6 +4,7 @@
 // takes only the values the driver needs to store this way.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -98,6 +99,37 @@ DWORD SetValues(const std::vector<BYTE>& m, uint32_t pid) {
   return ERROR_SUCCESS;
 }
 
+// Transceiver data (kind 1): the command, input and output areas of the
+// message go to the monitor's Xcv commands, as XcvDataW on a handle of the
+// monitor would take them; the output comes back in the message's own output
+// area. An area outside the message is refused.
+DWORD RelayXcvData(std::vector<BYTE>& m, uint32_t pid, DWORD* needed) {
+  *needed = 0;
+  {
+    std::lock_guard<std::mutex> lock(gHandlesMutex);
+    if (!gHandles.count({U32(m, 24), pid})) return ERROR_INVALID_HANDLE;
+  }
+  const size_t size = m.size();
+  auto inside = [size](size_t off, size_t len) { return off >= kHeader && off <= size && len <= size - off; };
+  size_t inOff = U32(m, 28), inSize = U32(m, 32), outOff = U32(m, 36), outSize = U32(m, 40);
+  size_t cmdOff = U32(m, 12);
+  if ((inSize && !inside(inOff, inSize)) || (outSize && !inside(outOff, outSize)) || !inside(cmdOff, 2))
+    return ERROR_INVALID_PARAMETER;
+  std::u16string command;
+  if (!Text(m, cmdOff, size, command) || command.empty()) return ERROR_INVALID_PARAMETER;
+  std::vector<BYTE> input(inSize ? m.begin() + inOff : m.begin(), inSize ? m.begin() + inOff + inSize : m.begin());
+  std::vector<BYTE> output(outSize);
+  PrinterHandle monitor;
+  monitor.kind = HandleKind::XcvMonitor;
+  monitor.target = platform::kPackageMonitorName;
+  monitor.access = SERVER_ACCESS_ENUMERATE;
+  DWORD status = ERROR_SUCCESS;
+  XcvPackageMonitor(monitor, command, input.empty() ? nullptr : input.data(), DWORD(inSize),
+                    output.empty() ? nullptr : output.data(), DWORD(outSize), needed, &status);
+  if (outSize) std::copy(output.begin(), output.end(), m.begin() + outOff);
+  return status;
+}
+
 }  // namespace
 
 namespace platform {
@@ -129,6 +161,25 @@ std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_
       case 2: {
         std::lock_guard<std::mutex> lock(gHandlesMutex);
         if (!gHandles.erase({handle, callerPid})) err = ERROR_INVALID_HANDLE;
+        break;
+      }
+      case 1: {
+        // The exchange itself succeeds; the command's status is the
+        // reply's, as XcvDataW answers TRUE with a status.
+        DWORD needed = 0, status = ERROR_SUCCESS;
+        try {
+          status = RelayXcvData(r, callerPid, &needed);
+        } catch (...) {
+          status = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        if (status == ERROR_INVALID_HANDLE || status == ERROR_INVALID_PARAMETER) {
+          err = status;
+        } else {
+          Put(r, 16, 1);
+          Put(r, 20, status);
+          Put(r, 44, needed);
+          return r;
+        }
         break;
       }
       case 5:

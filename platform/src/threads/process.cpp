@@ -12,9 +12,12 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/paths.h"
+#include "win32/process_info.h"
 #include "platform/root.h"
 #include "threads_internal.h"
 #include "utf.h"
@@ -432,6 +435,52 @@ HANDLE WINAPI GetCurrentProcess(void) { return TOV_PSEUDO_PROCESS; }
 DWORD WINAPI GetProcessId(HANDLE Process) {
   auto process = LookupProcess(Process);
   return process ? DWORD(process->state->pid) : 0;
+}
+
+BOOL WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpExitTime,
+                            LPFILETIME lpKernelTime, LPFILETIME lpUserTime) {
+  if (!lpCreationTime || !lpExitTime || !lpKernelTime || !lpUserTime) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto process = LookupProcess(hProcess);
+  if (!process) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // Field 22 of /proc/PID/stat: the start in clock ticks after boot; the
+  // boot itself is "btime" of /proc/stat, in seconds after 1970.
+  std::ifstream stat("/proc/" + std::to_string(process->state->pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  unsigned long long ticks = 0;
+  for (int i = 3; i <= 22 && fields >> field; ++i)
+    if (i == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
+  unsigned long long boot = 0;
+  std::ifstream procStat("/proc/stat");
+  while (std::getline(procStat, line))
+    if (line.rfind("btime ", 0) == 0) boot = std::strtoull(line.c_str() + 6, nullptr, 10);
+  long hz = sysconf(_SC_CLK_TCK);
+  if (!ticks || !boot || hz <= 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // 100 ns units after 1601-01-01.
+  const unsigned long long kEpochDelta = 116444736000000000ull;
+  unsigned long long t = kEpochDelta + boot * 10000000ull + ticks * (10000000ull / (unsigned long long)hz);
+  lpCreationTime->dwLowDateTime = DWORD(t);
+  lpCreationTime->dwHighDateTime = DWORD(t >> 32);
+  *lpExitTime = FILETIME{0, 0};
+  *lpKernelTime = FILETIME{0, 0};
+  *lpUserTime = FILETIME{0, 0};
+  return TRUE;
 }
 
 void WINAPI ExitProcess(UINT uExitCode) { std::exit(int(uExitCode)); }

@@ -1,0 +1,96 @@
+// tovhub: the module's entry point. It records its instance and whether its
+// host is the spooler or Explorer; everything else starts on the first call.
+#include "hub/hub_entry.h"
+#include "hub/module_state.h"
+#include "hub/printing_extension.h"
+#include "win32/modules.h"
+
+#define TOVHUB_EXPORT extern "C" __attribute__((visibility("default")))
+
+TOVHUB_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  try {
+    if (reason == DLL_PROCESS_ATTACH) {
+      hub::StartModuleState(instance);
+      DisableThreadLibraryCalls(instance);
+    } else if (reason == DLL_PROCESS_DETACH) {
+      hub::ShutdownPrintingExtensions();
+      hub::StopModuleState();
+    }
+  } catch (...) {
+  }
+  return TRUE;
+}
+
+// ---- hooks of the configuration module ----
+namespace {
+
+template <typename F, typename R>
+R Guard(F&& f, R neutral) {
+  try {
+    return f();
+  } catch (...) {
+    return neutral;
+  }
+}
+
+}  // namespace
+
+TOVHUB_EXPORT int WINAPI JXDrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
+                                            ULONG outSize, PVOID out) {
+  return Guard([&] { return hub::DocumentEventHook(printer, dc, event, inSize, in, outSize, out); }, 0);
+}
+
+TOVHUB_EXPORT LONG WINAPI JXDrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {
+  return Guard([&] { return hub::DocumentPropertySheetsHook(info, parameter); }, LONG(0));
+}
+
+TOVHUB_EXPORT LONG WINAPI JXDrvDevicePropertySheetsPre(PPROPSHEETUI_INFO info, LPARAM parameter) {
+  return Guard([&] { return hub::DevicePropertySheetsPreHook(info, parameter); }, LONG(0));
+}
+
+TOVHUB_EXPORT LONG WINAPI JXDrvDevicePropertySheetsPost(PPROPSHEETUI_INFO info, LPARAM parameter) {
+  return Guard([&] { return hub::DevicePropertySheetsPostHook(info, parameter); }, LONG(0));
+}
+
+TOVHUB_EXPORT LONG WINAPI JXDrvSetJobAttrInfo(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE attributes,
+                                              BOOL) {
+  Guard(
+      [&] {
+        hub::SetJobAttrInfoHook(printer, devmode, level, attributes);
+        return 0;
+      },
+      0);
+  return 0;
+}
+
+// ---- handlers of the UI plug-in's event-mapping file ----
+
+TOVHUB_EXPORT int WINAPI DocEventStartDocPre(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
+                                             ULONG outSize, PVOID out, int* result) {
+  return Guard([&] { return hub::DocEventStartDocPre(printer, dc, event, inSize, in, outSize, out, result); }, 0);
+}
+
+TOVHUB_EXPORT int WINAPI DocEventStartDocPost(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
+                                              ULONG outSize, PVOID out, int* result) {
+  return Guard([&] { return hub::DocEventStartDocPost(printer, dc, event, inSize, in, outSize, out, result); }, 0);
+}
+
+TOVHUB_EXPORT int WINAPI CommonUIProp(DWORD mode, POEMCUIPPARAM param) {
+  return Guard([&] { return hub::CommonUIProp(mode, param); }, 0);
+}
+
+TOVHUB_EXPORT int WINAPI DocPropSheetInit(PPROPSHEETUI_INFO info, LPARAM parameter) {
+  return Guard([&] { return hub::DocPropSheetInit(info, parameter); }, 0);
+}
+
+TOVHUB_EXPORT int WINAPI DocPropSheetDestroy(PPROPSHEETUI_INFO info, LPARAM parameter) {
+  return Guard([&] { return hub::DocPropSheetDestroy(info, parameter); }, 0);
+}
+
+TOVHUB_EXPORT int WINAPI DevPropSheetInit(PPROPSHEETUI_INFO info, LPARAM parameter) {
+  return Guard([&] { return hub::DevPropSheetInit(info, parameter); }, 0);
+}
+
+TOVHUB_EXPORT int WINAPI DevPropSheetDestroy(PPROPSHEETUI_INFO info, LPARAM parameter) {
+  return Guard([&] { return hub::DevPropSheetDestroy(info, parameter); }, 0);
+}
