@@ -687,7 +687,12 @@ int Print(const Args& args) {
   DeleteDC(hdc);
   if (!ok) {
     restoreNup();
-    std::fprintf(stderr, "print: the job failed (error %u)\n", error);
+    // A document that never started was refused before its first page: a
+    // print-time prompt was cancelled or a check of the job failed.
+    if (job <= 0)
+      std::fprintf(stderr, "print: the job did not start: it was cancelled at its set-up (error %u)\n", error);
+    else
+      std::fprintf(stderr, "print: the job failed (error %u)\n", error);
     return 1;
   }
   // The job is printed before this process ends; one whose bytes did not

@@ -409,15 +409,61 @@ int Port(const Args& a) {
   return 2;
 }
 
+// A job's level-2 record. The parameters hold the print-time secrets (the
+// protected password, the PIN, the access code): each item is shown by its
+// name and length only.
+int ShowJob(HANDLE h, DWORD id) {
+  DWORD needed = 0;
+  GetJobW(h, id, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  if (!needed || !GetJobW(h, id, 2, buf.data(), needed, &needed)) return Fail("job show", GetLastError());
+  const auto* j = reinterpret_cast<const JOB_INFO_2W*>(buf.data());
+  auto text = [](const char16_t* t) { return t ? U(t) : std::string(); };
+  std::printf("job %u\n", j->JobId);
+  std::printf("printer\t%s\nmachine\t%s\nuser\t%s\ndocument\t%s\nnotify\t%s\n", text(j->pPrinterName).c_str(),
+              text(j->pMachineName).c_str(), text(j->pUserName).c_str(), text(j->pDocument).c_str(),
+              text(j->pNotifyName).c_str());
+  std::printf("datatype\t%s\nprint processor\t%s\ndriver\t%s\nstatus\t0x%x\npriority\t%u\nposition\t%u\n",
+              text(j->pDatatype).c_str(), text(j->pPrintProcessor).c_str(), text(j->pDriverName).c_str(), j->Status,
+              j->Priority, j->Position);
+  std::printf("pages\t%u\nsize\t%u\ndevmode\t%u bytes\n", j->TotalPages, j->Size,
+              j->pDevMode ? unsigned(j->pDevMode->dmSize + j->pDevMode->dmDriverExtra) : 0u);
+  const std::u16string parameters = j->pParameters ? j->pParameters : u"";
+  size_t start = 0;
+  while (start < parameters.size()) {
+    size_t end = parameters.find(u' ', start);
+    if (end == std::u16string::npos) end = parameters.size();
+    const std::u16string item = parameters.substr(start, end - start);
+    if (!item.empty()) {
+      const size_t equals = item.find(u'=');
+      if (equals == std::u16string::npos)
+        std::printf("parameter\t(unnamed)\t%zu characters\n", item.size());
+      else
+        std::printf("parameter\t%s\t%zu characters\n", U(item.substr(0, equals + 1).c_str()).c_str(),
+                    item.size() - equals - 1);
+    }
+    start = end + 1;
+  }
+  return 0;
+}
+
 int Job(const Args& a) {
-  if (a.size() < 2) {
-    std::fprintf(stderr, "usage: job list PRINTER | job pause|resume|cancel|delete PRINTER ID\n");
+  if (a.size() < 2 || (a.size() == 1 && (a[0] == "--help" || a[0] == "-h"))) {
+    std::fprintf(stderr, "usage: job list PRINTER | job show PRINTER ID | job pause|resume|cancel|delete PRINTER ID\n");
     return 2;
   }
-  HANDLE h = OpenQueue(a[1], a[0] == "list" ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS);
+  HANDLE h = OpenQueue(a[1], a[0] == "list" || a[0] == "show" ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS);
   if (!h) return Fail("open printer", GetLastError());
   int rc = 0;
-  if (a[0] == "list") {
+  if (a[0] == "show") {
+    if (a.size() < 3) {
+      rc = Fail("missing job id", ERROR_INVALID_PARAMETER);
+    } else {
+      char* end = nullptr;
+      const unsigned long id = std::strtoul(a[2].c_str(), &end, 10);
+      rc = end && *end == 0 && id ? ShowJob(h, static_cast<DWORD>(id)) : Fail("bad job id", ERROR_INVALID_PARAMETER);
+    }
+  } else if (a[0] == "list") {
     DWORD needed = 0, count = 0;
     EnumJobsW(h, 0, 0xFFFFFFFF, 1, nullptr, 0, &needed, &count);
     std::vector<BYTE> buf(needed ? needed : 1);
@@ -468,4 +514,4 @@ TOVHOST_COMMAND("printer",
                 "[--no-apply] | capabilities QUEUE [--ticket FILE] | ticket QUEUE validate|devmode FILE [OUT]",
                 Printer);
 TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
-TOVHOST_COMMAND("job", "job list PRINTER | job pause|resume|cancel|delete PRINTER ID", Job);
+TOVHOST_COMMAND("job", "job list PRINTER | job show PRINTER ID | job pause|resume|cancel|delete PRINTER ID", Job);

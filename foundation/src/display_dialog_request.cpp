@@ -1,4 +1,5 @@
 #include "foundation/display_dialog_request.h"
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -63,4 +64,19 @@ void CallBDisplayDialog(HANDLE printer, DisplayDialogRequest request, HMODULE ev
   auto proc = reinterpret_cast<BDisplayDialogProc>(GetProcAddress(eventModule, "BDisplayDialog"));
   if (!proc) return;
   if (proc(request, 0, eventModule) == 1 && flag) *flag = 0;
+}
+
+void JobStorageDialogRequest::SetText(size_t offset, size_t units, const std::u16string& text) {
+  if (units == 0 || offset + units * 2 > kSize) return;
+  std::memset(bytes + offset, 0, units * 2);
+  const size_t n = std::min(text.size(), units - 1);
+  for (size_t i = 0; i < n; ++i) {
+    bytes[offset + 2 * i] = static_cast<BYTE>(text[i] & 0xFF);
+    bytes[offset + 2 * i + 1] = static_cast<BYTE>(text[i] >> 8);
+  }
+}
+
+void JobStorageDialogRequest::SetU32(size_t offset, uint32_t value) {
+  if (offset + 4 > kSize) return;
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<BYTE>(value >> (8 * i));
 }

@@ -99,17 +99,17 @@ TEST_F(EncryptPrint, AJobKeyFromTheParametersSealsTheJob) {
   job.edit = [](JXBlock& s) { s.SetU32(4184, 1); };  // encrypt PIN jobs
   std::optional<std::u16string> left;
   const std::string out = Print(
-      job, {}, [&](DWORD id) { SetJobParameters(id, u"/d= MDDisplayed /j=Tr0ub4dor&3 /x=1"); },
+      job, {}, [&](DWORD id) { SetJobParameters(id, u"/d= MDDisplayed /j=Tr0ub4/p=r&3 /x=1"); },
       [&](DWORD id) { left = JobParameters(id); });
   ASSERT_GE(out.size(), kEnvelopeHeader);
   EXPECT_EQ(out.substr(0, 8), "TOVSIB30");
   EXPECT_EQ(out[8], 0);  // no encrypt-and-print mode
   EXPECT_EQ((out.size() - kEnvelopeHeader) % 16, 0u);
   EXPECT_EQ(out.find("@PJL"), std::string::npos) << "clear job bytes reached the queue";
-  EXPECT_TRUE(IsWholeClearJob(Open(out, "Tr0ub4dor&3")));
-  // The key ends at the next item; the other items stay.
-  EXPECT_EQ(left, std::optional<std::u16string>(u"/d= MDDisplayed  /x=1"));
-  EXPECT_EQ(DebugLog().find("Tr0ub4dor"), std::string::npos);
+  // A "/" belongs to the key (Base64 holds it): the key ends at the next blank.
+  EXPECT_TRUE(IsWholeClearJob(Open(out, "Tr0ub4/p=r&3")));
+  EXPECT_EQ(left, std::optional<std::u16string>(u"/d= MDDisplayed /x=1"));
+  EXPECT_EQ(DebugLog().find("Tr0ub4"), std::string::npos);
   EXPECT_EQ(CaptureFilesLeft(), 0);
 }
 

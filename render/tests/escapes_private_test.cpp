@@ -270,7 +270,7 @@ TEST_F(PrivateEscapes, SecondPassDialogNotShown) {
       {"raw job", u"RAW", u"", nullptr, u""},
       {"text job", u"TEXT", u"", nullptr, u""},
       {"job from another machine", u"NT EMF 1.008", u"", "OTHERPC", u""},
-      {"already shown in the remote session", u"NT EMF 1.008", u"/d= MDDisplayed/j=5", nullptr, u"/j=5"},
+      {"already shown in the remote session", u"NT EMF 1.008", u"/d= MDDisplayed /j=5", nullptr, u"/j=5"},
   };
   SetInstructions();
   for (const Case& c : cases) {
@@ -358,7 +358,7 @@ TEST_F(PrivateEscapes, RemoteSessionMarksTheJob) {
   EXPECT_FALSE(MarkManualDuplexDisplayedForRemoteSession(Printer(), &job, 2));
   EXPECT_EQ(JobParameters(), u"/j=5");
   EXPECT_TRUE(MarkManualDuplexDisplayedForRemoteSession(Printer(), &job, 3));
-  EXPECT_EQ(JobParameters(), u"/d= MDDisplayed/j=5");
+  EXPECT_EQ(JobParameters(), u"/d= MDDisplayed /j=5");
   EXPECT_FALSE(MarkManualDuplexDisplayedForRemoteSession(Printer(), nullptr, 3));
 }
 

@@ -24,7 +24,7 @@ TEST_F(JobStart, ThePinOfTheJobsParametersIsSentAndTakenOutOfTheRecord) {
   const Case cases[] = {
       {"a PIN to be taken, with other items", u"/p=0042 /d= MDDisplayed", -1, false,
        "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"0042\"\n@PJL SET USERNAME=\"TOVUSER\"\n",
-       u" /d= MDDisplayed"},
+       u"/d= MDDisplayed"},
       {"only the PIN item", u"/p=7", -1, false,
        "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"0007\"\n@PJL SET USERNAME=\"TOVUSER\"\n",
        std::nullopt},
@@ -76,7 +76,7 @@ TEST_F(JobStart, TheAccessCodeLeavesTheParametersAndReachesTheAccountingLine) {
       [&](DWORD id) { SetJobParameters(id, u"/uac=4:abcd /d= MDDisplayed"); },
       [&](DWORD id) { left = JobParameters(id); });
   EXPECT_NE(Header(out).find("@PJL SET JOBATTR=\"JobAcct17=abcd\"\n"), std::string::npos) << Header(out);
-  EXPECT_EQ(left, std::optional<std::u16string>(u" /d= MDDisplayed"));
+  EXPECT_EQ(left, std::optional<std::u16string>(u"/d= MDDisplayed"));
 }
 
 TEST_F(JobStart, TheDocumentStartReadsTheImageAdjustments) {

@@ -122,10 +122,14 @@ TEST(PjlJobStorage, TextsAreCutAndInvalidPinSendsNoKey) {
 
 TEST(PjlJobStorage, Numbering) {
   EXPECT_EQ(NumberedJobName("Report", 12), "Report12");
-  EXPECT_EQ(NumberedJobName("ABCDEFGHIJKLMNOPQRST", 7), "ABCDEFGHIJK7");
+  // The name keeps its first 16 - (digits of the number) characters.
+  EXPECT_EQ(NumberedJobName("REPORT", 7), "REPORT7");
+  EXPECT_EQ(NumberedJobName("ABCDEFGHIJKLMNOPQRST", 7), "ABCDEFGHIJKLMNO7");
   EXPECT_EQ(NumberedJobName("ABCDEFGHIJKLMN", 5), "ABCDEFGHIJKLMN5");
   EXPECT_EQ(NumberedJobName("ABCDEFGHIJKLMNO", 5), "ABCDEFGHIJKLMNO5");
-  EXPECT_EQ(NumberedJobName(std::string(40, 'x'), 3), "3");
+  EXPECT_EQ(NumberedJobName("ABCDEFGHIJKLMNO", 12), "ABCDEFGHIJKLMN12");
+  EXPECT_EQ(NumberedJobName("ABCDEFGHIJKLMNOP", 12), "ABCDEFGHIJKLMN12");
+  EXPECT_EQ(NumberedJobName(std::string(40, 'x'), 3), std::string(15, 'x') + "3");
 
   JobStorageInput in = Base(0, 3);
   in.numberingMode = 1;

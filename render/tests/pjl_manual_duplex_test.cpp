@@ -59,7 +59,7 @@ TEST(PjlManualDuplexDialog, Decisions) {
     }
   }
   EXPECT_EQ(MarkManualDuplexDisplayed(u""), u"/d= MDDisplayed");
-  EXPECT_EQ(MarkManualDuplexDisplayed(u"/x=1"), u"/d= MDDisplayed/x=1");
+  EXPECT_EQ(MarkManualDuplexDisplayed(u"/x=1"), u"/d= MDDisplayed /x=1");  // items are separated by a blank
 }
 
 TEST(PjlManualDuplexDialog, XmlItems) {

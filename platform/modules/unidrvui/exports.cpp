@@ -137,8 +137,11 @@ UNIDRVUI_EXPORT int WINAPI DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, 
     if (core->ui2()) {
       int result = DOCUMENTEVENT_UNSUPPORTED;
       HRESULT hr = core->ui2()->DocumentEvent(hPrinter, hdc, iEsc, cbIn, pvIn, cbOut, pvOut, &result);
-      // The plug-in's answer replaces the core's, its event list included.
+      // The plug-in's answer replaces the core's, its event list included;
+      // a plug-in that fails the event with DOCUMENTEVENT_FAILURE fails it
+      // for the application (a refused print-time prompt ends StartDoc).
       if (hr == S_OK) return result;
+      if (result == DOCUMENTEVENT_FAILURE) return DOCUMENTEVENT_FAILURE;
     }
     // The core itself needs no event: every one succeeds, and it asks for
     // no narrower list.

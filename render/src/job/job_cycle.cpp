@@ -25,6 +25,7 @@
 #include "bidi/bidi_cache.h"
 #include "foundation/byte_codec.h"
 #include "foundation/job_names.h"
+#include "foundation/job_parameters.h"
 #include "settings/devmode/private_devmode.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -215,19 +216,18 @@ LONG GetJobParameterPin(HANDLE printer, DWORD jobId) {
   if (!printer || !jobId) return -1;
   JobParameters job(printer, jobId);
   if (!job.Has()) return -1;
-  const size_t at = job.text.find(u"/p=");
-  if (at == std::u16string::npos) return -1;
-  size_t i = at + 3;
-  while (i < job.text.size() && (job.text[i] == u' ' || job.text[i] == u'\t')) ++i;
+  const JobParameterItem item = FindJobParameter(job.text, kJobParamPin);
+  if (!item.found()) return -1;
+  size_t i = item.value;
   bool negative = false;
-  if (i < job.text.size() && (job.text[i] == u'-' || job.text[i] == u'+')) negative = job.text[i++] == u'-';
+  if (i < item.end && (job.text[i] == u'-' || job.text[i] == u'+')) negative = job.text[i++] == u'-';
   int64_t value = 0;
-  for (; i < job.text.size() && job.text[i] >= u'0' && job.text[i] <= u'9'; ++i)
+  for (; i < item.end && job.text[i] >= u'0' && job.text[i] <= u'9'; ++i)
     if (value < 0x7FFFFFFF) value = value * 10 + (job.text[i] - u'0');
   if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
   // The PIN is a secret: once read it leaves the job's record, so no one who
   // can list the queue's jobs sees it.
-  job.Store(job.text.substr(0, at) + job.text.substr(i));
+  job.Store(RemoveJobParameter(job.text, item));
   return static_cast<LONG>(negative ? -value : value);
 }
 
@@ -235,18 +235,18 @@ void TakeJobParameterAccessCode(HANDLE printer, DWORD jobId, char16_t* destinati
   if (!printer || !jobId) return;
   JobParameters job(printer, jobId);
   if (!job.Has()) return;
-  const size_t at = job.text.find(u"/uac=");
-  if (at == std::u16string::npos) return;
-  size_t i = at + 5;
+  const JobParameterItem item = FindJobParameter(job.text, kJobParamAccessCode);
+  if (!item.found()) return;
+  size_t i = item.value;
   size_t n = 0;
-  for (; i < job.text.size() && job.text[i] >= u'0' && job.text[i] <= u'9'; ++i)
+  for (; i < item.end && job.text[i] >= u'0' && job.text[i] <= u'9'; ++i)
     n = std::min<size_t>(n * 10 + static_cast<size_t>(job.text[i] - u'0'), 4096);
   // The item is "/uac=", the length digits, ":" and the n characters of the
-  // code; a length of more than one digit is counted as written.
-  if (i < job.text.size() && job.text[i] == u':') ++i;
-  const size_t end = std::min(job.text.size(), i + n);
+  // code, never more than the item holds.
+  if (i < item.end && job.text[i] == u':') ++i;
+  const size_t end = std::min(item.end, i + n);
   const std::u16string code = job.text.substr(i, end - i);
-  job.Store(job.text.substr(0, at) + job.text.substr(end));
+  job.Store(RemoveJobParameter(job.text, item));
   if (destination) {
     const size_t count = std::min<size_t>(code.size(), 8);
     std::copy(code.begin(), code.begin() + static_cast<long>(count), destination);
@@ -291,13 +291,12 @@ bool EncryptAndPrintJob::TakeKeyFromJob(HANDLE printer) {
   if (!printer || !jobId_) return false;
   JobParameters job(printer, jobId_);
   if (!job.Has()) return false;
-  const size_t at = job.text.find(u"/j=");
-  if (at == std::u16string::npos) return false;
-  // The key runs to the next blank or item; the job's other items stay.
-  size_t end = at + 3;
-  while (end < job.text.size() && job.text[end] != u' ' && job.text[end] != u'/') ++end;
-  SetKey(job.text.substr(at + 3, end - at - 3));
-  std::u16string rest = job.text.substr(0, at) + job.text.substr(end);
+  const JobParameterItem item = FindJobParameter(job.text, kJobParamPassword);
+  if (!item.found()) return false;
+  // The key is the whole item, "/" of the Base64 alphabet included; the job's
+  // other items stay.
+  SetKey(job.text.substr(item.value, item.end - item.value));
+  std::u16string rest = RemoveJobParameter(job.text, item);
   // The key never stays in the spooler's record of the job.
   job.Store(rest);
   volatile char16_t* p = job.text.data();

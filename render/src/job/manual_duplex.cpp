@@ -39,7 +39,8 @@ void FinishManualDuplexXmlSettings(bool gpdHasOrientRotate180, ManualDuplexXmlSe
 
 std::u16string MarkManualDuplexDisplayed(const std::u16string& parameters) {
   if (parameters.empty()) return kManualDuplexDisplayedMarker;
-  return std::u16string(kManualDuplexDisplayedMarker) + parameters;
+  // Items of the parameter string are separated by a blank.
+  return std::u16string(kManualDuplexDisplayedMarker) + u" " + parameters;
 }
 
 ManualDuplexDialogDecision DecideManualDuplexDialog(const ManualDuplexDialogInput& in) {
@@ -57,7 +58,9 @@ ManualDuplexDialogDecision DecideManualDuplexDialog(const ManualDuplexDialogInpu
       size_t marker = in.parameters.find(kManualDuplexDisplayedMarker);
       if (marker != std::u16string::npos) {
         d.storeParameters = true;
-        d.parameters = in.parameters.substr(marker + std::char_traits<char16_t>::length(kManualDuplexDisplayedMarker));
+        size_t rest = marker + std::char_traits<char16_t>::length(kManualDuplexDisplayedMarker);
+        if (rest < in.parameters.size() && in.parameters[rest] == u' ') ++rest;
+        d.parameters = in.parameters.substr(rest);
         show = false;
       }
     }

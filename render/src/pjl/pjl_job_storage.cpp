@@ -20,12 +20,13 @@ bool HoldOff(DWORD privateJobValue) { return privateJobValue >= 4 && privateJobV
 }  // namespace
 
 std::string NumberedJobName(std::string_view jobName, DWORD number) {
-  std::string s = std::to_string(number);
-  std::string t = CutBytes(std::string(jobName) + s, 50);
-  if (t.size() < 16) return CutBytes(std::string(jobName) + s, 16);
-  long keep = 32 - static_cast<long>(t.size());
-  std::string name = keep > 0 ? t.substr(0, static_cast<size_t>(keep)) : std::string();
-  return CutBytes(name + s, 16);
+  const std::string digits = std::to_string(number);
+  const std::string joined = std::string(jobName) + digits;
+  if (joined.size() <= 16) return joined;
+  // The name gives way to the whole number: keeping fewer digits would make
+  // the numbers 12 to 19 of one name collide on the device.
+  const size_t keep = digits.size() < 16 ? 16 - digits.size() : 0;
+  return CutBytes(std::string(jobName), keep) + digits;
 }
 
 DWORD ApplyJobStorageRequirements(DWORD mode, bool checkFlag, const DWORD (&requirements)[5]) {

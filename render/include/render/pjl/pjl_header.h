@@ -208,7 +208,8 @@ struct JobStorageInput {
 std::string BuildJobStorageLines(const JobStorageInput& input);
 // The lines go out once per job: `written` is the job's flag, set here.
 void WriteJobStorageLinesOnce(const JobStorageInput& input, bool& written, std::string& out);
-// The job name after numbering (standard dialect only).
+// The job name after numbering (standard dialect only): the name keeps its
+// first 16 - (digits of the number) bytes when both do not fit in 16.
 std::string NumberedJobName(std::string_view jobName, DWORD number);
 
 // Fills the fields of `input` whose place in the expanded settings block is
