@@ -636,6 +636,37 @@ TEST_F(ServicesQueue, TheAdministratorCanSwitchThePageOff) {
   EXPECT_EQ(ReadAll(services_), "");
 }
 
+// A queue whose only services option is the device toolbox gets the page
+// where the toolbox is registered on this machine, and only there.
+class ToolboxQueue : public ServicesQueue {
+ protected:
+  void SetUp() override {
+    services_ = root_.path() + "/services_calls.txt";
+    setenv("TOVSVC_RECORD_FILE", services_.c_str(), 1);
+    unsetenv("TOVSVC_NO_PROCEDURE");
+    gpd_ = "trees_toolbox.gpd";
+    ini_ = "trees_services.ini";
+    TreesQueue::SetUp();
+    SetDword(u"InstallationComplete", 0);
+  }
+};
+
+TEST_F(ToolboxQueue, TheToolboxAloneMakesAPageWhereItIsRegistered) {
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Advanced"}));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                            (std::u16string(u"SOFTWARE\\Morvane-Tessaly\\JXTV Printing System Config\\") + kDriver)
+                                .c_str(),
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char16_t path[] = u"C:\\Toolbox\\toolbox.exe";
+  ASSERT_EQ(RegSetValueExW(key, u"ToolboxPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(Titles(),
+            (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Services", u"Advanced"}));
+}
+
 // OK commits the working settings once every page has applied: the
 // separator page, switched on in the tree, carries its labels in the
 // DEVMODE the application gets.
@@ -662,6 +693,42 @@ TEST_F(TreesQueue, OkCommitsTheSeparatorPageLabels) {
 }
 
 
+
+// A monochrome queue's block does not say it is a colour device: OK leaves
+// the job's colour section as the job had it, whatever the pages computed.
+class MonoQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    gpd_ = "trees_mono.gpd";
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_F(MonoQueue, OkKeepsTheColourSectionOfTheJob) {
+  SetDword(u"InstallationComplete", 0);
+  const std::vector<BYTE> before = QueueDevmode();
+  const auto* in = reinterpret_cast<const DEVMODEW*>(before.data());
+  std::vector<BYTE> original = InflateWithPython(root_.path(), before.data() + in->dmSize + in->dmDriverExtra -
+                                                                   kJXStoredSize);
+  ASSERT_EQ(original.size(), size_t(kJXExpandedSize));
+  ASSERT_NE(DwordAt(original, 16), 2u) << "the queue is no colour device";
+  std::vector<BYTE> out;
+  ASSERT_EQ(Preferences(
+                [&](HWND sheet) {
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Paper/Quality"));
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+                },
+                true, &out),
+            IDOK);
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
+  std::vector<BYTE> block = InflateWithPython(root_.path(), out.data() + dm->dmSize + dm->dmDriverExtra - kJXStoredSize);
+  ASSERT_EQ(block.size(), size_t(kJXExpandedSize));
+  // The colour section, 128 to 247, with the grayscale flag at 184.
+  EXPECT_EQ(DwordAt(block, 184), DwordAt(original, 184));
+  EXPECT_EQ(std::vector<BYTE>(block.begin() + 128, block.begin() + 248),
+            std::vector<BYTE>(original.begin() + 128, original.begin() + 248));
+}
 
 // A restricted user's settings copy for one host application leaves the
 // job's secrets out.
