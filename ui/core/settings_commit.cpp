@@ -313,6 +313,8 @@ void CJXPrintUI::ApplySettingsToDevmode() {
   treeView_.CaptureTreeSelections();
   j.SetU32(kFinalValue, w.U32(kFinalValue));
   j.CopyTextFrom(kFinalText, 256, w, kFinalText, 255);
+  j.CopyTextFrom(JXOffset::ColorThemeName, JXOffset::ColorThemeNameUnits, w, JXOffset::ColorThemeName,
+                 JXOffset::ColorThemeNameUnits - 1);
   treeView_.UpdateSpoolingMode(GetXmlParser());
   if (JXPrivateDevMode* advanced = treeView_.AdvancedTreeSettings()) {
     preSets_.StoreQuickSetName(advanced);

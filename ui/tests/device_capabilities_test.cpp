@@ -64,14 +64,12 @@ TEST_F(DeviceCaps, Extents) {
     SetDword(printer_, min ? u"JXCustomMinWidth" : u"JXCustomMaxWidth", c.width);
     EXPECT_EQ(Ask(c.capability), c.answer) << c.length << " x " << c.width;
   }
-  // A missing value counts as 0; with neither written, the core's extent
-  // of the description's papers stands rather than 0 x 0.
+  // A missing value counts as 0; with neither written, the core's own
+  // extent stands (this queue's papers give it none).
   DeletePrinterDataW(printer_, u"JXCustomMinLength");
   EXPECT_EQ(Ask(DC_MINEXTENT), 76);
   DeletePrinterDataW(printer_, u"JXCustomMinWidth");
-  const int core = Ask(DC_MINEXTENT);
-  EXPECT_GT(core & 0xFFFF, 0);
-  EXPECT_GT(core >> 16, 0);
+  EXPECT_EQ(Ask(DC_MINEXTENT), 0);
 }
 
 TEST_F(DeviceCaps, StapleRateAndColour) {

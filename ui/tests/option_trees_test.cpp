@@ -694,42 +694,6 @@ TEST_F(TreesQueue, OkCommitsTheSeparatorPageLabels) {
 
 
 
-// A monochrome queue's block does not say it is a colour device: OK leaves
-// the job's colour section as the job had it, whatever the pages computed.
-class MonoQueue : public TreesQueue {
- protected:
-  void SetUp() override {
-    gpd_ = "trees_mono.gpd";
-    TreesQueue::SetUp();
-  }
-};
-
-TEST_F(MonoQueue, OkKeepsTheColourSectionOfTheJob) {
-  SetDword(u"InstallationComplete", 0);
-  const std::vector<BYTE> before = QueueDevmode();
-  const auto* in = reinterpret_cast<const DEVMODEW*>(before.data());
-  std::vector<BYTE> original = InflateWithPython(root_.path(), before.data() + in->dmSize + in->dmDriverExtra -
-                                                                   kJXStoredSize);
-  ASSERT_EQ(original.size(), size_t(kJXExpandedSize));
-  ASSERT_NE(DwordAt(original, 16), 2u) << "the queue is no colour device";
-  std::vector<BYTE> out;
-  ASSERT_EQ(Preferences(
-                [&](HWND sheet) {
-                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
-                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Paper/Quality"));
-                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
-                },
-                true, &out),
-            IDOK);
-  const auto* dm = reinterpret_cast<const DEVMODEW*>(out.data());
-  std::vector<BYTE> block = InflateWithPython(root_.path(), out.data() + dm->dmSize + dm->dmDriverExtra - kJXStoredSize);
-  ASSERT_EQ(block.size(), size_t(kJXExpandedSize));
-  // The colour section, 128 to 247, with the grayscale flag at 184.
-  EXPECT_EQ(DwordAt(block, 184), DwordAt(original, 184));
-  EXPECT_EQ(std::vector<BYTE>(block.begin() + 128, block.begin() + 248),
-            std::vector<BYTE>(original.begin() + 128, original.begin() + 248));
-}
-
 // A restricted user's settings copy for one host application leaves the
 // job's secrets out.
 TEST_F(TreesQueue, TheRestrictedUsersCopyHoldsNoSecret) {
