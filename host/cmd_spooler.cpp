@@ -80,8 +80,10 @@ int Driver(const Args& a) {
   pkg.name = W(Option(a, "--name", platform::ToUtf8(pkg.name)));
   pkg.dataFile = u"tov.gpd";
   pkg.helpFile = u"";
-  pkg.dependentFiles = {u"tov.ini",   u"tov.jxx",     u"unidrvui.dll", u"tovhub.dll",
-                        u"tovui.dll", u"tovproc.dll", u"tovsib41.dll", u"tovhubres.dll"};
+  // The string module and the UI resource module are the driver's files
+  // too: the plug-ins load their texts and bitmaps only from those.
+  pkg.dependentFiles = {u"tov.ini",      u"tov.jxx",      u"unidrvui.dll", u"tovhub.dll",  u"tovui.dll",
+                        u"tovproc.dll",  u"tovsib41.dll", u"tovsib01.dll", u"tovuires.dll", u"tovhubres.dll"};
   const bool fromGiven = HasOption(a, "--from");
   std::string from = Option(a, "--from");
   std::string staging;

@@ -384,7 +384,7 @@ TEST_F(UnidrvUi, EventsAndQueriesGoToThePlugin) {
   EXPECT_EQ(a.dwJobNumberOfCopies, 3u);
   FreeLibrary(ui);
   auto log = TakeLog();
-  for (const char* e : {"DocumentEvent 14", "DeviceCapabilities 18 old=-1 oemdm=7", "DeviceCapabilities 6 old=2 oemdm=7"})
+  for (const char* e : {"DocumentEvent 14", "DeviceCapabilities 18 old=9999 oemdm=7", "DeviceCapabilities 6 old=2 oemdm=7"})
     EXPECT_NE(std::find(log.begin(), log.end(), e), log.end()) << e << "\n" << ::testing::PrintToString(log);
 
   // The driver installed again: its event, then each queue's upgrade.

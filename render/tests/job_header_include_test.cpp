@@ -36,7 +36,7 @@ TEST_F(IncludeFile, OnlyAFileOfTheDriverFolderIsInserted) {
                    static_cast<DWORD>((c.location.size() + 1) * 2));
     RegCloseKey(key);
     JobSettings job;
-    job.edit = [](JXBlock& s) { s.SetText(14580, 256, u"Office"); };
+    job.edit = [](JXBlock& s) { s.SetText(JXOffset::PjlIncludeFileName, JXOffset::PjlIncludeFileNameUnits, u"Office"); };
     const std::string header = Header(Print(job, {}));
     const std::string expected = kNoShift + kNoFoldAdjustment + (c.included ? line : std::string()) +
                                  "@PJL SET RESOLUTION=600\n";

@@ -205,9 +205,14 @@ TEST(DevModeConverters, EveryOldVersionMovesItsFields) {
     EXPECT_EQ(Get32(n, 0), 5096u);
     EXPECT_EQ(Get32(n, 4), 0x4A584544u);
     EXPECT_EQ(Get32(n, 8), 0x10030u);
-    EXPECT_EQ(Get32(n, 14564), 5096u);
-    EXPECT_EQ(Get32(n, 14568), 0x4A584544u);
-    EXPECT_EQ(Get32(n, 14572), v);
+    EXPECT_EQ(Get32(n, JXOffset::UpgradeOrigin), 5096u);
+    EXPECT_EQ(Get32(n, JXOffset::UpgradeOrigin + 4), 0x4A584544u);
+    EXPECT_EQ(Get32(n, JXOffset::UpgradeOrigin + 8), v);
+    // The origin is a record of its own: the fold adjustments the job
+    // header writes keep their defaults (millimetres, no shift).
+    EXPECT_EQ(Get32(n, JXOffset::FoldUnit), 0u);
+    EXPECT_EQ(Get32(n, JXOffset::FoldAdjustments), 0u);
+    EXPECT_EQ(Get32(n, JXOffset::FoldAdjustments + 4), 0u);
     EXPECT_EQ(Get32(n, 12), 0xA012u);
     EXPECT_EQ(Get32(n, 20), 0u);  // the PDL type stays the current queue's
     EXPECT_EQ(Get32(n, 44), 0xA044u);
@@ -432,7 +437,7 @@ TEST(DevModeConverters, BlocksWithoutAConverterOrTooShortAreRefused) {
     EXPECT_EQ(CreateDevModeConverter(c.block.data(), c.block.size()), nullptr);
     std::vector<BYTE> n = Upgrade(c.block, false);
     EXPECT_EQ(Get32(n, 8), 0x10030u);  // defaults, not a half conversion
-    EXPECT_EQ(Get32(n, 14572), 0u);
+    EXPECT_EQ(Get32(n, JXOffset::UpgradeOrigin + 8), 0u);
   }
   std::vector<BYTE> tiny = header(5096, 0x4A584544, 0x10020, 12);
   EXPECT_EQ(CreateDevModeConverter(tiny.data(), 11), nullptr);
@@ -444,7 +449,7 @@ TEST(DevModeConverters, BlocksWithoutAConverterOrTooShortAreRefused) {
     OldBlock old = MakeOld(IndexOf(v));
     std::vector<BYTE> cut(old.bytes.begin(), old.bytes.end() - 1);
     std::vector<BYTE> n = Upgrade(cut, false);
-    EXPECT_EQ(Get32(n, 14572), 0u);
+    EXPECT_EQ(Get32(n, JXOffset::UpgradeOrigin + 8), 0u);
     EXPECT_EQ(GetText(n, 248, 256), u" [none]");
   }
 }
@@ -468,7 +473,7 @@ TEST(DevModeConverters, ConvertChecksItsArguments) {
   std::vector<BYTE> blank(kJXExpandedSize, 0);
   EXPECT_EQ(c->Convert(old.bytes.data(), old.bytes.size(), &dm, blank.data(), blank.size()), 0);
   EXPECT_EQ(c->Convert(old.bytes.data(), old.bytes.size(), &dm, target.data(), target.size()), 1);
-  EXPECT_EQ(Get32(target, 14572), 0x10020u);
+  EXPECT_EQ(Get32(target, JXOffset::UpgradeOrigin + 8), 0x10020u);
 }
 
 TEST(DevModeConverters, OldStoredAreaUnpacksAndUpgrades) {
@@ -489,7 +494,7 @@ TEST(DevModeConverters, OldStoredAreaUnpacksAndUpgrades) {
   EXPECT_EQ(size, 13996u);
   std::vector<BYTE> target(kJXExpandedSize);
   ASSERT_TRUE(UpgradePrivateDevMode(expanded, size, Public(), {}, target.data(), target.size()));
-  EXPECT_EQ(Get32(target, 14572), 0x10021u);
+  EXPECT_EQ(Get32(target, JXOffset::UpgradeOrigin + 8), 0x10021u);
   EXPECT_EQ(Get32(target, 1816), 878u);
   // The upgraded block packs into the current stored form.
   std::vector<BYTE> again(kJXStoredSize);

@@ -50,7 +50,7 @@ TEST(DevModeHostCommand, PacksUnpacksUpgradesAndDumps) {
   ASSERT_EQ(tovtest::RunShell(h + "dump " + dir + "/new.bin.packed > " + dir + "/dump.txt"), 0);
   std::string dump = ReadText(dir + "/dump.txt");
   EXPECT_NE(dump.find("Watermarks @248 = \"SAMPLE\"\n"), std::string::npos);
-  EXPECT_NE(dump.find("OriginVersion @14572 = 0x10022\n"), std::string::npos);
+  EXPECT_NE(dump.find("UpgradeOrigin @8564 = [5096, 0x4A584544, 0x10022]\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("PIN @3032 = (set, hidden)\n"), std::string::npos);
   EXPECT_EQ(dump.find("4711"), std::string::npos);
 

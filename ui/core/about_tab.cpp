@@ -310,8 +310,9 @@ void CJXAboutTab::FillDriverFileList(HWND page, const DRIVER_INFO_3W& info, Page
     // the spooler has loaded is still listed.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      for (char16_t* c = queue->printProcessorFile; *c; ++c) *c = towupper(*c);
-      AddDriverFileLine(path.c_str(), queue->printProcessorFile);
+      // The list shows the name in capitals; the queue's record, which the
+      // other pages share, keeps its own spelling.
+      AddDriverFileLine(path.c_str(), Upper(queue->printProcessorFile).c_str());
     }
   }
   SendMessageW(fileList_, LB_SETCURSEL, 0, 0);

@@ -34,6 +34,10 @@
 #include "win32/modules.h"
 #include "win32/spooler.h"
 
+// The job-capability refresh from the device's XML (the settings library's;
+// its header clashes with the bidi cache's names used here).
+bool UpdateJCTFromDeviceXml(const char16_t* printerName);
+
 namespace {
 
 using queue_data::ReadDword;
@@ -236,8 +240,14 @@ bool CJXPrintUI::CommonUIPrologue(DWORD mode, POEMCUIPPARAM param) {
     }
   }
   std::u16string xmlName;
-  if (Option(helper, u"JXXMLFileUsed", &xmlName) && !xmlName.empty() && IsDependentFile(printer, xmlName.c_str()))
-    RecordHelperXmlFile(printer);
+  if (Option(helper, u"JXXMLFileUsed", &xmlName) && !xmlName.empty() && IsDependentFile(printer, xmlName.c_str()) &&
+      RecordHelperXmlFile(printer)) {
+    // A device update, asked now or left pending by an earlier sheet,
+    // refreshes the job-capability data from the device's description.
+    DWORD previous = 0;
+    ReadDword(printer, u"UpdateNowPreviousState", &previous);
+    if ((quesUpdateNow_ || previous == 1) && copy->pPrinterName) UpdateJCTFromDeviceXml(copy->pPrinterName);
+  }
   return true;
 }
 

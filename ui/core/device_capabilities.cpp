@@ -150,8 +150,11 @@ DWORD CJXPrintUI::OnDeviceCapabilities(POEMUIOBJ object, HANDLE printer, PWSTR, 
     case DC_MAXEXTENT: {
       const bool min = capability == DC_MINEXTENT;
       DWORD length = 0, width = 0;
-      ReadDword(printer, min ? u"JXCustomMinLength" : u"JXCustomMaxLength", &length);
-      ReadDword(printer, min ? u"JXCustomMinWidth" : u"JXCustomMaxWidth", &width);
+      const bool readLength = ReadDword(printer, min ? u"JXCustomMinLength" : u"JXCustomMaxLength", &length);
+      const bool readWidth = ReadDword(printer, min ? u"JXCustomMinWidth" : u"JXCustomMaxWidth", &width);
+      // A queue whose custom-size limits were never written keeps the core's
+      // extent of its papers rather than answering 0 x 0.
+      if (!readLength && !readWidth) return *result;
       length /= 100;
       width /= 100;
       if (length > 0x7FFF) length = 0x7FFF;

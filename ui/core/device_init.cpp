@@ -278,11 +278,7 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
 
   CBIDI* bidi = new (std::nothrow) CBIDI(GetXmlParser(), uiResourceModule_);
   if (!bidi) return 0;
-  bidi->SetPrinterName(printerName);
-  bidi->SetPrinter(printer);
-  bidi->SetCoreHelper(helper);
-  bidi->OpenSession();
-  if (!InstallBidiComponentsForPrinter(printerName, printer)) {
+  if (!InstallBidiComponents(bidi, printerName, helper, printer)) {
     bidi->CloseSession();
     delete bidi;
     return 0;

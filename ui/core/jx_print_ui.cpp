@@ -6,8 +6,10 @@
 #include <new>
 
 #include "foundation/driver_files.h"
+#include "foundation/kaly_print_driver.h"
 #include "settings/coreui/core_gpd_helper.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "ui/core/event_mapping.h"
 #include "ui/core/fonts/font_installer.h"
 #include "settings/devmode/oem_devmode.h"
 #include "settings/devmode/private_devmode.h"
@@ -15,6 +17,7 @@
 #include "win32/spooler.h"
 #include "win32/strings.h"
 #include "win32/system.h"
+#include "win32/unidrv_oemui.h"
 
 namespace {
 
@@ -280,9 +283,21 @@ HRESULT CJXPrintUI::PrinterEvent(PWSTR printerName, INT event, DWORD flags, LPAR
   }
 }
 
-HRESULT CJXPrintUI::DriverEvent(DWORD, DWORD, LPBYTE, LPARAM) {
-  // The driver's own work always runs as well; the helper events of the
-  // event-mapping file hook in here.
+HRESULT CJXPrintUI::DriverEvent(DWORD event, DWORD level, LPBYTE driverInfo, LPARAM lParam) {
+  try {
+    // The event-mapping file's helpers take part in the driver's install
+    // and removal; the generic driver's own work always runs as well.
+    bool loaded = false;
+    if (level >= 1 && level <= 3 && driverInfo) {
+      KalyPrintDriver driver(driverInfo, int(level));
+      loaded = LoadEventMapping(driver);
+    }
+    if (loaded && event == DRIVER_EVENT_INITIALIZE)
+      RunDriverHelperEvent(event, level, driverInfo, lParam, kHelperDriverEventInit);
+    else if (loaded && event == DRIVER_EVENT_DELETE)
+      RunDriverHelperEvent(event, level, driverInfo, lParam, kHelperDriverEventDelete);
+  } catch (...) {
+  }
   return E_NOTIMPL;
 }
 

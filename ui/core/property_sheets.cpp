@@ -16,6 +16,7 @@
 #include "foundation/process_markers.h"
 #include "foundation/user_printer_settings.h"
 #include "foundation/driver_files.h"
+#include "foundation/queue_queries.h"
 #include "settings/preconfig/print_policy.h"
 #include "ui/tabs/color_tab.h"
 #include "ui/core/jx_print_ui.h"
@@ -563,12 +564,15 @@ BOOL CJXPrintUI::DecideServicesPage(OEMUIPSPARAM* copy, char* setting, DWORD set
   DWORD size = 0, type = 0;
   const bool ews = CJXUtility::ReadBidiCacheValue(printer, u"EWSAddress", &data, &size, &type) && size > 2;
   delete[] data;
+  bool toolbox = false;
   for (const std::u16string& option : list) {
+    toolbox = toolbox || option == u"LaunchToolBox";
     if (option == u"LaunchToolBox" || option == u"JXServiceFileNameEnd") continue;
     if (!ews && (option == u"EmbeddedServer" || Upper(option.substr(0, 19)) == u"JXCOLORUSAGELOGFILE")) continue;
     return TRUE;
   }
-  return FALSE;
+  // The toolbox alone makes a page where it is registered on this machine.
+  return toolbox && IsToolboxRegistered(printer) ? TRUE : FALSE;
 }
 
 BOOL CJXPrintUI::BindServicesPage(PROPSHEETPAGEW* page, const char* setting, OEMUIPSPARAM* copy) {

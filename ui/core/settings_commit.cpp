@@ -36,6 +36,8 @@ constexpr size_t kQuickSetName = 8316;         // 82 characters
 constexpr size_t kFinalValue = 14576;
 constexpr size_t kFinalText = 14580;           // 256 characters
 constexpr DWORD kSpoolThroughOwnProcessor = 3;
+constexpr size_t kColorCapability = 16;        // 32-bit, 2 for a colour device
+constexpr DWORD kColorCapable = 2;
 
 constexpr const char16_t* kUserRoot = u"Software\\Morvane-Tessaly\\";
 
@@ -252,7 +254,10 @@ void CJXPrintUI::ApplySettingsToDevmode() {
   if ((j.U32(JXOffset::JobStorage) && IsJobStorageActive(j.Data(), j.Size())) || j.U32(kJobStorageSelection) ||
       passwordType == 2 || passwordType == 3 || passwordType == 6 || passwordType == 7)
     CommitJobStorageSettings();
-  if (treeView_.IsColorDevice()) CommitColorSettings();
+  // The colour section goes back only for a block of a colour device (its
+  // colour capability 2): a monochrome queue keeps the colour fields the
+  // job came with.
+  if (j.U32(kColorCapability) == kColorCapable) CommitColorSettings();
 
   // The separator page carries the user's name and the labels of its lines.
   std::u16string separator;
@@ -308,6 +313,8 @@ void CJXPrintUI::ApplySettingsToDevmode() {
   treeView_.CaptureTreeSelections();
   j.SetU32(kFinalValue, w.U32(kFinalValue));
   j.CopyTextFrom(kFinalText, 256, w, kFinalText, 255);
+  j.CopyTextFrom(JXOffset::ColorThemeName, JXOffset::ColorThemeNameUnits, w, JXOffset::ColorThemeName,
+                 JXOffset::ColorThemeNameUnits - 1);
   treeView_.UpdateSpoolingMode(GetXmlParser());
   if (JXPrivateDevMode* advanced = treeView_.AdvancedTreeSettings()) {
     preSets_.StoreQuickSetName(advanced);

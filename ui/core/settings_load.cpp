@@ -141,6 +141,9 @@ void CJXPrintUI::LoadSettingsFromDevmode() {
   w.CopyFrom(kFinalValueOffset, j, kFinalValueOffset, 4);
   const size_t units = TextFieldUnits(kFinalTextOffset);
   if (units) w.CopyTextFrom(kFinalTextOffset, units, j, kFinalTextOffset, units - 1);
+  // The Color page's colour-matching entry travels with the final text.
+  w.CopyTextFrom(JXOffset::ColorThemeName, JXOffset::ColorThemeNameUnits, j, JXOffset::ColorThemeName,
+                 JXOffset::ColorThemeNameUnits - 1);
 }
 
 int CJXPrintUI::BuildHelperXmlFileName(char16_t** name, const char16_t* suffix) {

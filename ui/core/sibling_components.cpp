@@ -11,6 +11,7 @@
 #include "foundation/kaly_print_driver.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/text.h"
+#include "ui/autoconfig/cbidi.h"
 #include "ui/core/jx_print_ui.h"
 #include "win32/files.h"
 #include "win32/memory.h"
@@ -48,14 +49,9 @@ std::u16string Folder(const std::u16string& path) {
   return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 
-}  // namespace
-
-bool InstallBidiComponentsForPrinter(const char16_t* printerName, HANDLE printer) {
-  if (!printerName || !printer) return false;
-  const std::u16string component = ComponentName(printer, u"Component_F_H", u"tovsib41.dll");
-  char16_t* path = nullptr;
-  if (!GetDriverFilePath(printer, &path, component.c_str()) || !path) return false;
-  std::unique_ptr<char16_t[]> owned(path);
+// Runs the bidi component installer of `path` for the queue; true when it
+// answered 1.
+bool RunBidiInstaller(const char16_t* path, const char16_t* printerName) {
   char* ansiName = nullptr;
   if (!ConvertWideToMultiByte(printerName, &ansiName, CP_ACP) || !ansiName) return false;
   std::unique_ptr<char[]> ownedName(ansiName);
@@ -66,6 +62,36 @@ bool InstallBidiComponentsForPrinter(const char16_t* printerName, HANDLE printer
     installed = install(5, ansiName, 0, 0) == 1;
   FreeLibrary(module);
   return installed;
+}
+
+}  // namespace
+
+bool InstallBidiComponentsForPrinter(const char16_t* printerName, HANDLE printer) {
+  if (!printerName || !printer) return false;
+  const std::u16string component = ComponentName(printer, u"Component_F_H", u"tovsib41.dll");
+  char16_t* path = nullptr;
+  if (!GetDriverFilePath(printer, &path, component.c_str()) || !path) return false;
+  std::unique_ptr<char16_t[]> owned(path);
+  return RunBidiInstaller(path, printerName);
+}
+
+bool CJXPrintUI::InstallBidiComponents(CBIDI* bidi, const char16_t* printerName, IJXCoreUIHelper* helper,
+                                       HANDLE printer) {
+  if (!bidi || !helper || !printerName) return false;
+  bidi->SetPrinterName(printerName);
+  bidi->SetPrinter(printer);
+  bidi->SetCoreHelper(helper);
+  if (!bidi->OpenSession()) return false;
+  bidi->SetStatus(1);
+  const bool registered = AreBidiComObjectsRegistered();
+  const std::u16string component = ComponentName(printer, u"Component_F_H", u"tovsib41.dll");
+  // The installer runs when the driver carries it or the classes are
+  // missing; a driver without it whose components are registered already
+  // (installed by another package of the family) has them in place.
+  if (!bidi->IsDriverDependentFile(component.c_str()) && registered) return true;
+  char16_t path[MAX_PATH + 1] = {};
+  if (!bidi->FindDriverDependentFile(path, component.c_str()) || !path[0]) return false;
+  return RunBidiInstaller(path, printerName);
 }
 
 bool IsClientConnectionName(const std::u16string& queue, const std::u16string& port, bool clusterNode,

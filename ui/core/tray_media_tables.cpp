@@ -49,6 +49,10 @@ struct CombinedMedia {
   std::vector<CapabilityTableRecord> offered;
   std::vector<DWORD> userSlots;
   std::vector<std::u16string> userNames;
+  // A user's media is offered as a bin only while a blank slot gives it a
+  // number: the names and the numbers answers then hold the same entries,
+  // and an application pairing them by index finds each name's own bin.
+  size_t UserBins() const { return userSlots.size() < userNames.size() ? userSlots.size() : userNames.size(); }
 };
 
 bool LoadCombinedMedia(HANDLE printer, CombinedMedia* out) {
@@ -87,7 +91,7 @@ bool CJXPrintUI::CountCombinedMediaEntries(HANDLE printer, DWORD* count) {
   if (!devmodeHandler_) return false;
   CombinedMedia media;
   if (!LoadCombinedMedia(printer, &media)) return false;
-  if (count) *count = DWORD(media.offered.size() + media.userNames.size());
+  if (count) *count = DWORD(media.offered.size() + media.UserBins());
   return true;
 }
 
@@ -98,7 +102,7 @@ bool CJXPrintUI::GetCombinedMediaBinNames(HANDLE printer, char16_t* names, DWORD
   if (!LoadCombinedMedia(printer, &media)) return false;
   DWORD at = start;
   for (const CapabilityTableRecord& record : media.offered) PutField(names + kBinChars * at++, kBinChars, record.name, 23);
-  for (const std::u16string& name : media.userNames) PutField(names + kBinChars * at++, kBinChars, name, 23);
+  for (size_t i = 0; i < media.UserBins(); ++i) PutField(names + kBinChars * at++, kBinChars, media.userNames[i], 23);
   if (count) *count = at - start;
   return true;
 }
@@ -110,14 +114,7 @@ bool CJXPrintUI::GetCombinedMediaBinNumbers(HANDLE printer, WORD* numbers, DWORD
   if (!LoadCombinedMedia(printer, &media)) return false;
   DWORD at = start;
   for (const CapabilityTableRecord& record : media.offered) numbers[at++] = WORD(record.id + kCombinedBase);
-  size_t used = 0;
-  for (DWORD slot : media.userSlots) {
-    if (used == media.userNames.size()) break;
-    numbers[at++] = WORD(slot + kCombinedBase);
-    ++used;
-  }
-  // Only numbers that were written are counted: a user-defined name without
-  // a slot has no bin number, and a caller would otherwise read an unset one.
+  for (size_t i = 0; i < media.UserBins(); ++i) numbers[at++] = WORD(media.userSlots[i] + kCombinedBase);
   if (count) *count = at - start;
   return true;
 }

@@ -309,12 +309,19 @@ void CJXTreeView::SnapshotDriverItemSelections(int32_t kind) {
   if (!param || !param->pDrvOptItems) return;
   const size_t count = param->cDrvOptItems;
   if (kind == 1) {
-    if (!documentSnapshot_) {
-      documentSnapshot_ = new (std::nothrow) int32_t[count + 1]();
-      if (!documentSnapshot_) return;
-      snapshotOwned_ = 1;
+    // The tree may hold more items than at the first snapshot: the array
+    // grows with it, and no more entries are written than it holds.
+    if (!documentSnapshot_ || documentSnapshotCount_ < count) {
+      if (snapshotOwned_ || !documentSnapshot_) {
+        if (snapshotOwned_) delete[] documentSnapshot_;
+        documentSnapshot_ = new (std::nothrow) int32_t[count + 1]();
+        documentSnapshotCount_ = documentSnapshot_ ? count : 0;
+        if (!documentSnapshot_) return;
+        snapshotOwned_ = 1;
+      }
     }
-    for (size_t i = 0; i < count; ++i) documentSnapshot_[i] = param->pDrvOptItems[i].Sel;
+    const size_t n = std::min(count, documentSnapshotCount_);
+    for (size_t i = 0; i < n; ++i) documentSnapshot_[i] = param->pDrvOptItems[i].Sel;
     return;
   }
   SnapshotDeviceItems(0);

@@ -67,6 +67,9 @@ void CJXTreeView::SetSnapshots(int32_t* document, int32_t* device, bool owned) {
   }
   documentSnapshot_ = document;
   deviceSnapshot_ = device;
+  // A handed-over array's length is not known here: nothing is written into
+  // it until a snapshot of its own replaces it.
+  documentSnapshotCount_ = 0;
   snapshotOwned_ = owned ? 1 : 0;
 }
 

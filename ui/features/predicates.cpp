@@ -8,6 +8,7 @@
 #include "foundation/ui_controls.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/features/settings_fields.h"
 #include "win32/gdi.h"
 #include "win32/registry.h"
 #include "win32/user.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr size_t kSpoolPathOffset = 36;
-constexpr size_t kBinFaceUpOffset = 3008;
+constexpr size_t kBinFaceUpOffset = treefield::kBinFaceUp;
 
 bool IsOn(const std::u16string& value) {
   return platform::EqualsNoCase(value, u"INSTALLED") || platform::EqualsNoCase(value, u"TRUE");

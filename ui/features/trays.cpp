@@ -13,6 +13,7 @@
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "ui/features/jx_tree_view.h"
+#include "win32/resources.h"
 #include "win32/memory.h"
 #include "win32/spooler.h"
 
@@ -316,7 +317,10 @@ void CJXTreeView::UpdateInputSlotTables(const char16_t* slotList, int32_t useDis
   for (size_t k = 0; k < keywords.size() && k < list.size(); ++k) {
     for (WORD o = 0; o < item->pOptType->Count && o < keywords.size(); ++o) {
       OPTPARAM& option = item->pOptType->pOptParam[o];
-      if ((option.Flags & OPTPF_HIDE) || !option.pData || keywords[o] != list[k]) continue;
+      // Only a visible option with a text of its own: a resource id in its
+      // place is no string to read.
+      if ((option.Flags & OPTPF_HIDE) || !option.pData || IS_INTRESOURCE(option.pData) || keywords[o] != list[k])
+        continue;
       indices[k] = o;
       const u16string text = static_cast<const char16_t*>(option.pData);
       names.push_back(text);

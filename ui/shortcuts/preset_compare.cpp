@@ -148,7 +148,7 @@ int CPreSets::ColorSettingsDiffer(JXPrivateDevMode* block, const PresetNode* nod
   const Compare c = Of(block, node);
   const uint32_t values[] = {128, 184, 192, 212, 216, 220, 224, 228, 232, 236, 200, 204, 208};
   if (c.AnyDword(values)) return 1;
-  if (c.Text(14580, 255)) return 1;
+  if (c.Text(JXOffset::ColorThemeName, JXOffset::ColorThemeNameUnits)) return 1;
   return c.Dword(240) ? 1 : 0;
 }
 

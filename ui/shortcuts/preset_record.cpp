@@ -320,7 +320,7 @@ const std::vector<PresetSettingsRow>& PresetSettingsMap() {
     }
     run(0x1A04, 0x16CC, 2);
     add(0x1A0C, 0x1048, 4);
-    add(0x1A10, 0x38F4, 510, true);
+    add(0x1A10, JXOffset::ColorThemeName, 2 * JXOffset::ColorThemeNameUnits, true);  // colour-matching entry
     add(0x1C10, 0x1058, 4);
     add(0x1C18, 0x0F0, 4);
     add(0x1E1C, 0x2F8, 512, true);

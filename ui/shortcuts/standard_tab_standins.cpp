@@ -11,9 +11,17 @@ void BindImageEnhancementDialog(CJXPrintUI*, OEMUIPSPARAM*, HMODULE) {}
 INT_PTR RunImageEnhancementDialog(CJXPrintUI*, HWND, HMODULE, bool) { return IDCANCEL; }
 bool TakeImageEnhancementChange(CJXPrintUI*) { return false; }
 
-// ---- the feature engine (stand-in until built) ----
-void CJXTreeView::EnsurePrivateDevmode() {}
-void CJXTreeView::ApplyResolutionForQuality(const char16_t*) {}
+// ---- the feature engine ----
+// The helper expands the sheet's private devmode on first asking; the tabs
+// ask before they read the settings.
+void CJXTreeView::EnsurePrivateDevmode() {
+  if (coreHelper_) (void)coreHelper_->GetPrivateDevMode();
+}
+// The print-quality group's resolution and mode options, by the engine's
+// own rule.
+void CJXTreeView::ApplyResolutionForQuality(const char16_t* group) {
+  if (group) ApplyPrintQualityGroupResolution(Printer(), group, nullptr, coreHelper_);
+}
 
 // ---- the other document tabs and the page preview (stand-in until built) ----
 void CJXPagePreview::LoadSettings(const PagePreviewSettings& settings) { settings_ = settings; }

@@ -297,7 +297,8 @@ TEST_F(AboutOnQueue, FileListWithVersionsOrDatesAndThePrintProcessorWhenPresent)
   const std::vector<std::u16string> lines = Lines(tab.fileList());
   ASSERT_EQ(lines.size(), files.size() + 1);
   EXPECT_EQ(lines.back().substr(0, 12), pad(u"TOVPROC.DLL"));
-  EXPECT_EQ(std::u16string(queue.printProcessorFile), u"TOVPROC.DLL");
+  // The queue's record, shared with the other pages, keeps its spelling.
+  EXPECT_EQ(std::u16string(queue.printProcessorFile), u"tovproc.dll");
 }
 
 TEST_F(AboutOnQueue, StaticTextsAndTheDriverName) {

@@ -13,6 +13,8 @@
 #include "platform/sheet_test.h"
 #include "platform/ui.h"
 #include "platform/user_test.h"
+#include "settings/devmode/devmode_zlib.h"
+#include "settings/devmode/private_devmode.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/tabs/color_tab.h"
@@ -45,6 +47,21 @@ std::u16string Selected(HWND combo) {
 }
 
 constexpr const char16_t* kGuid = u"{6F1D2C3B-4A5E-4F60-8172-93A4B5C6D7E8}";
+
+// The expanded private settings of a DEVMODE the sheet gave (empty when it
+// has none that unpacks).
+std::vector<BYTE> PrivateSettings(const std::vector<BYTE>& devmode) {
+  std::vector<BYTE> expanded;
+  size_t at = 0;
+  if (!LocatePrivateArea(devmode.data(), devmode.size(), &at)) return expanded;
+  std::vector<BYTE> area(devmode.begin() + std::ptrdiff_t(at), devmode.begin() + std::ptrdiff_t(at + kJXStoredSize));
+  DevModeZLIB zlib;
+  int unpacked = 0;
+  DWORD size = 0;
+  BYTE* block = zlib.UnpackPrivateDevMode(area.data(), &unpacked, &size);
+  if (block && unpacked) expanded.assign(block, block + size);
+  return expanded;
+}
 
 class ColorPageQueue : public tovtest::DocPageQueueTest {
  protected:
@@ -161,6 +178,14 @@ TEST_F(ColorPageQueue, ColorMatchingEntriesReplaceTheHiddenThemeAndComeBackOnReo
   EXPECT_EQ(themes.back(), u"Studio");
   EXPECT_EQ(option, u"BCMManaged");
   EXPECT_EQ(name, u"Proof");
+  // The entry's name travels in a field of its own: the PJL include file's
+  // name, which the render plug-in reads, stays empty, so the job includes
+  // nothing that happens to be registered under the entry's name.
+  const std::vector<BYTE> settings = PrivateSettings(devmode);
+  ASSERT_EQ(settings.size(), size_t(kJXExpandedSize));
+  const JXConstBlock block(settings.data(), settings.size());
+  EXPECT_EQ(block.Text(JXOffset::ColorThemeName, JXOffset::ColorThemeNameUnits), u"Proof");
+  EXPECT_EQ(block.Text(JXOffset::PjlIncludeFileName, JXOffset::PjlIncludeFileNameUnits), u"");
   std::u16string reopened, kept;
   Preferences(
       [&](HWND page) {

@@ -64,8 +64,10 @@ TEST_F(DeviceCaps, Extents) {
     SetDword(printer_, min ? u"JXCustomMinWidth" : u"JXCustomMaxWidth", c.width);
     EXPECT_EQ(Ask(c.capability), c.answer) << c.length << " x " << c.width;
   }
-  // Missing values count as 0.
+  // A missing value counts as 0; with neither written, the core's own
+  // extent stands (this queue's papers give it none).
   DeletePrinterDataW(printer_, u"JXCustomMinLength");
+  EXPECT_EQ(Ask(DC_MINEXTENT), 76);
   DeletePrinterDataW(printer_, u"JXCustomMinWidth");
   EXPECT_EQ(Ask(DC_MINEXTENT), 0);
 }
@@ -189,28 +191,53 @@ TEST_F(DeviceCaps, UserMediaFillTheBlankMediaNames) {
 }
 
 // A media table of blank slots only: the bins offer the user's own media,
-// numbered from the slots; a name without a slot gets no number and is not
-// counted among the numbers.
+// numbered from the slots. A name without a slot has no bin number, so it
+// is offered neither among the names nor among the numbers: both answers
+// hold the same entries, whatever the counts of names and slots.
 TEST_F(DeviceCaps, UserMediaBinsAreNumberedFromTheirSlots) {
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> names;
+    std::vector<WORD> numbers;
+  };
+  const Case cases[] = {
+      {"more names than slots", {u"Letterhead", u"Recycled", u"A very long user media name of thirty"}, {1005, 1006}},
+      {"as many names as slots", {u"Letterhead", u"Recycled"}, {1005, 1006}},
+      {"fewer names than slots", {u"Letterhead"}, {1005}},
+  };
   const std::vector<BYTE> table = EncodeCapabilityTable(kMediaTypeTableLayout, {{u" ", 5}, {u" ", 6}});
   ASSERT_EQ(SetPrinterDataW(printer_, u"JXMEDIAINFOREGDATA", REG_BINARY, const_cast<BYTE*>(table.data()),
                             DWORD(table.size())),
             DWORD(ERROR_SUCCESS));
   SetDword(printer_, u"JXMediaCount", 2);
   SetDword(printer_, u"CombinedMediaStatus", 1);
-  SetMultiString(printer_, u"UserDefinedMedia", {u"Letterhead", u"Recycled", u"A very long user media name of thirty"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetMultiString(printer_, u"UserDefinedMedia", c.names);
+    CJXPrintUI ui;
+    std::vector<WORD> numbers(8, 0xEEEE);
+    DWORD numberCount = 0, nameCount = 0, counted = 0;
+    ASSERT_TRUE(ui.GetCombinedMediaBinNumbers(printer_, numbers.data(), 1, &numberCount));
+    std::vector<WORD> expected{0xEEEE};
+    expected.insert(expected.end(), c.numbers.begin(), c.numbers.end());
+    expected.push_back(0xEEEE);
+    EXPECT_EQ(std::vector<WORD>(numbers.begin(), numbers.begin() + expected.size()), expected);
+    std::vector<char16_t> names(24 * 4, 0);
+    ASSERT_TRUE(ui.GetCombinedMediaBinNames(printer_, names.data(), 0, &nameCount));
+    ASSERT_TRUE(ui.CountCombinedMediaEntries(printer_, &counted));
+    EXPECT_EQ(numberCount, c.numbers.size());
+    EXPECT_EQ(nameCount, numberCount);
+    EXPECT_EQ(counted, numberCount);
+    for (size_t i = 0; i < c.numbers.size(); ++i) EXPECT_EQ(Name(names, i, 24), c.names[i]);
+    EXPECT_EQ(Name(names, c.numbers.size(), 24), u"");
+  }
+  // A name is cut to 23 characters among the bin names.
+  SetMultiString(printer_, u"UserDefinedMedia", {u"A very long user media name of thirty", u"Recycled"});
   CJXPrintUI ui;
-  std::vector<WORD> numbers(8, 0xEEEE);
-  DWORD count = 0;
-  ASSERT_TRUE(ui.GetCombinedMediaBinNumbers(printer_, numbers.data(), 1, &count));
-  EXPECT_EQ(count, 2u);
-  EXPECT_EQ(std::vector<WORD>(numbers.begin(), numbers.begin() + 4), (std::vector<WORD>{0xEEEE, 1005, 1006, 0xEEEE}));
   std::vector<char16_t> names(24 * 4, 0);
+  DWORD count = 0;
   ASSERT_TRUE(ui.GetCombinedMediaBinNames(printer_, names.data(), 0, &count));
-  EXPECT_EQ(count, 3u);
-  EXPECT_EQ(Name(names, 2, 24), u"A very long user media ");  // 23 characters
-  ASSERT_TRUE(ui.CountCombinedMediaEntries(printer_, &count));
-  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(Name(names, 0, 24), u"A very long user media ");
 }
 
 TEST(ColorProfile, KeywordDecoding) {

@@ -141,7 +141,7 @@ TEST_P(DocTreeChoiceCases, TheJobCarriesTheChoicesOfTheDescription) {
   ASSERT_TRUE(state.read);
   EXPECT_EQ(U32(state.quickSetCopy, treefield::kMirror), GetParam().mirror) << U32(state.quickSetCopy, 20);
   EXPECT_EQ(U32(state.quickSetCopy, 10320), GetParam().bitmap);
-  EXPECT_EQ(U32(state.working, treefield::kReversePageOrder), GetParam().faceUp);
+  EXPECT_EQ(U32(state.working, treefield::kBinFaceUp), GetParam().faceUp);
   // The copy is the job block itself, header and all.
   EXPECT_EQ(U32(state.quickSetCopy, JXOffset::Signature), kJXExpandedSignature);
   EXPECT_EQ(U32(state.quickSetCopy, JXOffset::Version), kJXPrivateDevModeVersion);

@@ -515,10 +515,13 @@ TEST_F(FinishingPage, SavingTheAutoDuplexChoiceEndsForcedManualTwoSided) {
   tab_->SaveTwoSidedControls(&context_);
   EXPECT_EQ(Current(u"JXUseAutoDuplexUnit"), u"TRUE");
   EXPECT_EQ(Working().U32(F::kManualDuplexForced), 0u);
-  // Unchecked, the selection succeeds and nothing is forced.
+  // Unchecked, the unit is left: a two-sided job is forced to manual
+  // two-sided printing, as the box's own click does.
+  ASSERT_NE(Working().U16(F::kDuplex), 1);
   SendMessageW(C(kUseAutoDuplexUnit), BM_SETCHECK, BST_UNCHECKED, 0);
   tab_->SaveTwoSidedControls(&context_);
   EXPECT_EQ(Current(u"JXUseAutoDuplexUnit"), u"FALSE");
+  EXPECT_EQ(Working().U32(F::kManualDuplexForced), 1u);
 }
 
 TEST_F(FinishingPage, HelpTopicsByControlAndContextHelpInsideAGroupBox) {

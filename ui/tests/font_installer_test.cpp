@@ -299,6 +299,40 @@ TEST_F(Installer, EnterInTheFolderBoxAndAFailedRewrite) {
   EXPECT_EQ(ReadFile(path), before);
 }
 
+// A font whose file went away between listing and OK: the person is told,
+// and the font file keeps the fonts it had.
+TEST_F(Installer, AFontWhoseFileVanishedIsNotDroppedInSilence) {
+  Run([&](HWND dialog) {
+    Click(dialog, IDC_FONT_BROWSE);
+    SendMessageW(GetDlgItem(dialog, IDC_FONTS_OFFERED), LB_SETSEL, TRUE, -1);
+    Click(dialog, IDC_FONT_ADD);
+    SetFocus(GetDlgItem(dialog, IDOK));
+    Click(dialog, IDOK);
+  });
+  const std::u16string path = FontFilePath();
+  ASSERT_EQ(InstalledNames(path), (std::vector<std::u16string>{u"Alpha", u"Beta"}));
+  const std::vector<BYTE> before = ReadFile(path);
+  WriteFile(u"C:\\fontsrc\\gamma.pfm", Pfm("Gamma"));
+  platform::ClearMessageBoxes();
+  Run([&](HWND dialog) {
+    // The folder typed in its box and Enter: the fonts of the folder listed.
+    HWND edit = GetDlgItem(dialog, IDC_FONT_FOLDER);
+    SetWindowTextW(edit, u"C:\\fontsrc");
+    SetFocus(edit);
+    Click(dialog, IDOK);
+    HWND left = GetDlgItem(dialog, IDC_FONTS_OFFERED);
+    SelectByText(left, u"Gamma");
+    Click(dialog, IDC_FONT_ADD);
+    ASSERT_TRUE(DeleteFileW(u"C:\\fontsrc\\gamma.pfm"));
+    SetFocus(GetDlgItem(dialog, IDOK));
+    Click(dialog, IDOK);
+  });
+  ASSERT_EQ(platform::MessageBoxes().size(), 1u);
+  EXPECT_EQ(platform::MessageBoxes()[0].text,
+            u"The printer font file could not be written. The installed fonts are unchanged.");
+  EXPECT_EQ(ReadFile(path), before);
+}
+
 }  // namespace
 
 namespace {

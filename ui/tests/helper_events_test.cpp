@@ -24,6 +24,7 @@
 #include "win32/memory.h"
 #include "win32/spooler.h"
 #include "win32/system.h"
+#include "win32/unidrv_oemui.h"
 
 namespace {
 
@@ -217,6 +218,30 @@ TEST_F(HelperEvents, DriverAndCommonUIPropEventsDoNotStopAtTwo) {
   ResetCalls();
   EXPECT_EQ(ui_.RunDriverHelperEvent(1, 3, nullptr, 0, kHelperDriverEventInit), 0);
   EXPECT_EQ(Calls(), "");
+}
+
+// The plug-in's driver event: the mapping named by the driver's key is
+// loaded from the event's own driver record, its helpers run for the
+// driver's installation and removal, and the generic driver keeps doing its
+// own work (E_NOTIMPL) in every case.
+TEST_F(HelperEvents, TheDriverEventRunsTheMappedHelpers) {
+  SetDriverValue(u"DEMFileName", u"helper_events.dem");
+  BYTE* info = nullptr;
+  KalyPrintDriver driver(printer_);
+  ASSERT_TRUE(driver.GetPrinterDriverInfo(3, &info));
+  EXPECT_EQ(ui_.DriverEvent(DRIVER_EVENT_INITIALIZE, 3, info, 0), E_NOTIMPL);
+  EXPECT_EQ(Calls(), "a:DriverEventInit,b:DriverEventInit");
+  ResetCalls();
+  EXPECT_EQ(ui_.DriverEvent(DRIVER_EVENT_DELETE, 3, info, 0), E_NOTIMPL);
+  EXPECT_EQ(Calls(), "b:DriverEventDelete");
+  ResetCalls();
+  // Another event, and a record of a level the plug-in does not read.
+  EXPECT_EQ(ui_.DriverEvent(3, 3, info, 0), E_NOTIMPL);
+  CJXPrintUI fresh;
+  EXPECT_EQ(fresh.DriverEvent(DRIVER_EVENT_INITIALIZE, 4, info, 0), E_NOTIMPL);
+  EXPECT_EQ(fresh.eventTable(), nullptr);
+  EXPECT_EQ(Calls(), "");
+  GlobalFree(info);
 }
 
 TEST_F(HelperEvents, InitModulesStayLoadedUntilTheDestroyEvent) {

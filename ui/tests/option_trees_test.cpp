@@ -636,6 +636,37 @@ TEST_F(ServicesQueue, TheAdministratorCanSwitchThePageOff) {
   EXPECT_EQ(ReadAll(services_), "");
 }
 
+// A queue whose only services option is the device toolbox gets the page
+// where the toolbox is registered on this machine, and only there.
+class ToolboxQueue : public ServicesQueue {
+ protected:
+  void SetUp() override {
+    services_ = root_.path() + "/services_calls.txt";
+    setenv("TOVSVC_RECORD_FILE", services_.c_str(), 1);
+    unsetenv("TOVSVC_NO_PROCEDURE");
+    gpd_ = "trees_toolbox.gpd";
+    ini_ = "trees_services.ini";
+    TreesQueue::SetUp();
+    SetDword(u"InstallationComplete", 0);
+  }
+};
+
+TEST_F(ToolboxQueue, TheToolboxAloneMakesAPageWhereItIsRegistered) {
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Advanced"}));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                            (std::u16string(u"SOFTWARE\\Morvane-Tessaly\\JXTV Printing System Config\\") + kDriver)
+                                .c_str(),
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char16_t path[] = u"C:\\Toolbox\\toolbox.exe";
+  ASSERT_EQ(RegSetValueExW(key, u"ToolboxPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(Titles(),
+            (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Services", u"Advanced"}));
+}
+
 // OK commits the working settings once every page has applied: the
 // separator page, switched on in the tree, carries its labels in the
 // DEVMODE the application gets.

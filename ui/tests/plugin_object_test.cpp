@@ -216,21 +216,37 @@ class PluginOnQueue : public PluginObject {
 TEST_F(PluginOnQueue, DocumentEventsWaitForTheInstallation) {
   object = Create();
   ASSERT_NE(object, nullptr);
+  // The event list query shows whether the object acted on an event: while
+  // the installation runs it leaves the caller's list alone.
+  std::vector<BYTE> buffer(sizeof(DOCEVENT_FILTER) + 4 * sizeof(DWORD), 0);
+  auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(buffer.data());
+  auto query = [&](INT* result) {
+    filter->cbSize = UINT(buffer.size());
+    filter->cElementsAllocated = 5;
+    filter->cElementsReturned = filter->cElementsNeeded = 0;
+    return object->DocumentEvent(printer, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, ULONG(buffer.size()),
+                                 filter, result);
+  };
   INT result = 0;
   // No value yet, then 1: nothing happens and the job goes on.
-  EXPECT_EQ(object->DocumentEvent(printer, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr, &result), S_OK);
+  EXPECT_EQ(query(&result), S_OK);
   EXPECT_EQ(result, 1);
+  EXPECT_EQ(filter->cElementsReturned, 0u);
   SetComplete(1);
   result = 0;
-  EXPECT_EQ(object->DocumentEvent(printer, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr, &result), S_OK);
+  EXPECT_EQ(query(&result), S_OK);
   EXPECT_EQ(result, 1);
+  EXPECT_EQ(filter->cElementsReturned, 0u);
+  // 0: the installation is over and the events act.
   SetComplete(0);
-  EXPECT_EQ(object->DocumentEvent(printer, nullptr, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr, &result), S_OK);
-  // Read once: a later change of the value is not seen by this object, and
-  // the read needs no printer any more.
+  EXPECT_EQ(query(&result), S_OK);
+  EXPECT_EQ(filter->cElementsReturned, 5u);
+  // Read once: a later change of the value is not seen by this object.
   SetComplete(1);
-  EXPECT_EQ(object->DocumentEvent(nullptr, nullptr, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr, &result), S_OK);
+  result = 0;
+  EXPECT_EQ(query(&result), S_OK);
   EXPECT_EQ(result, 1);
+  EXPECT_EQ(filter->cElementsReturned, 5u);
 }
 
 TEST_F(PluginOnQueue, DevModeCallsGoToThePrivateAreaHandler) {

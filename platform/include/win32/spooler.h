@@ -236,6 +236,11 @@ typedef uint64_t DWORDLONG;
 #define DC_NUP 33
 #define DC_MEDIATYPENAMES 34
 #define DC_MEDIATYPES 35
+// DC_TRUETYPE answer bits.
+#define DCTT_BITMAP 0x0000001L
+#define DCTT_DOWNLOAD 0x0000002L
+#define DCTT_SUBDEV 0x0000004L
+#define DCTT_DOWNLOAD_OUTLINE 0x0000008L
 // Element sizes of the name lists, in characters.
 #define CCHBINNAME 24
 #define CCHPAPERNAME 64

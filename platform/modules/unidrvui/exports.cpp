@@ -106,6 +106,7 @@ UNIDRVUI_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDevic
     auto core = UiCore::Open(hPrinter, pDeviceName);
     if (!core) return GDI_ERROR;
     DWORD answer = platform::GpdDeviceCapabilities(core->gpd(), wCapability, pOutput);
+    if (answer == 0xFFFFFFFFu) answer = unidrvui::CoreDeviceCapabilities(*core, wCapability, pOutput);
     if (core->ui()) {
       // The plug-in sees the core's answer and may replace it.
       std::vector<BYTE> dm = core->MergedDevmode(pDevMode);

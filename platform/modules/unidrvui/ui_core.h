@@ -138,6 +138,11 @@ LONG PrintTicketObjects();
 // behind it, so it names no keyword.
 constexpr WORD kCopiesItem = 3;
 constexpr LONG kMaxCopies = 9999;
+
+// The core's own answer to a capability the description file does not hold
+// (the DEVMODE's own fields, copies, TrueType, dependent files, extents);
+// -1 (as DWORD) for any other (core_caps.cpp).
+DWORD CoreDeviceCapabilities(UiCore& core, WORD capability, void* output);
 OPTITEM CopiesItem(ItemTree& tree, const DEVMODEW& devmode, bool collates);
 bool IsCopiesItem(const ItemTree& tree, const OPTITEM& item);
 // The item's count (held to 1..kMaxCopies) and, while its collate box

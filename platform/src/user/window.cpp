@@ -1290,14 +1290,15 @@ WINBASEAPI DWORD WINAPI GetSysColor(int index) {
 }
 
 WINBASEAPI HBRUSH WINAPI GetSysColorBrush(int index) {
-  // One brush per colour for the life of the process, as the system's are.
+  // One brush per colour for the life of the process, as the system's are:
+  // the table is never torn down, so the brushes stay reachable to the end.
   static std::mutex mu;
-  static std::map<int, HBRUSH> brushes;
+  static auto* brushes = new std::map<int, HBRUSH>();
   std::lock_guard<std::mutex> lock(mu);
-  auto it = brushes.find(index);
-  if (it != brushes.end()) return it->second;
+  auto it = brushes->find(index);
+  if (it != brushes->end()) return it->second;
   HBRUSH b = CreateSolidBrush(GetSysColor(index));
-  brushes[index] = b;
+  (*brushes)[index] = b;
   return b;
 }
 

@@ -249,7 +249,7 @@ bool ConvertOEMDevModeVer14::ConvertPageExceptionsSection(const JXConstBlock& fr
 }
 
 bool ConvertOEMDevModeVer14::ConvertOriginRecord(const JXConstBlock& from, JXBlock& to) {
-  return to.CopyFrom(JXOffset::OriginSize, from, 0, 12);
+  return to.CopyFrom(JXOffset::UpgradeOrigin, from, 0, JXOffset::UpgradeOriginSize);
 }
 
 bool ConvertOEMDevModeVer14::ConvertResolutionSection(const JXConstBlock& from, JXBlock& to) {

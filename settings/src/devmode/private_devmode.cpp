@@ -234,10 +234,12 @@ std::vector<JXFieldInfo> BuildFieldTable() {
   wtext("HostText7356", 7356, 32);
   wtext("HostText7420", 7420, 32);
   wtext("HostText7484", 7484, 80);
-  wtext("HostText7644", 7644, 80);
+  wtext("ColorThemeName", JXOffset::ColorThemeName, JXOffset::ColorThemeNameUnits);
   wtext("HeaderText8316", 8316, 82);
   // Section 18.
-  u32("Section18Values", 8480, 24);
+  u32("Section18Values", 8480, 20);
+  u32("BinFaceUp", JXOffset::BinFaceUp);
+  u32("UpgradeOrigin", JXOffset::UpgradeOrigin, 3);
   i32("FontDownloadMode", 8576);
   i32("SettingsNameId", 8580);
   add("HostProcessName", 8584, 15, K::AText);
@@ -276,11 +278,10 @@ std::vector<JXFieldInfo> BuildFieldTable() {
     u32(p + "Values", base + 112, 2);
   }
   // Section 17 and the rest of the header.
-  u32("OriginSize", 14564);
-  u32("OriginSignature", 14568);
-  u32("OriginVersion", 14572);
+  u32("FoldUnit", JXOffset::FoldUnit);
+  add("FoldAdjustments", JXOffset::FoldAdjustments, 8, K::F32);
   u32("HeaderValue14576", 14576);
-  wtext("HeaderText14580", 14580, 256);
+  wtext("PjlIncludeFileName", JXOffset::PjlIncludeFileName, JXOffset::PjlIncludeFileNameUnits);
   u32("XpsFeature", 15092);
   u32("HybridPath", 15096);
   u32("PolicyVersion", 15100);
@@ -525,8 +526,10 @@ std::string FormatJXPrivateDevModeField(const JXConstBlock& block, const JXField
       list(2, [&](size_t o) { return std::to_string(block.I16(o)); });
       break;
     case JXFieldKind::F32:
-      std::snprintf(buf, sizeof buf, "%g", static_cast<double>(block.F32(field.offset)));
-      out += buf;
+      list(4, [&](size_t o) {
+        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(block.F32(o)));
+        return std::string(buf);
+      });
       break;
     case JXFieldKind::WText:
       out += "\"" + Utf8(block.Text(field.offset, field.size / 2)) + "\"";

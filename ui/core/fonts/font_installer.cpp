@@ -461,7 +461,13 @@ BOOL CJXFontInstaller::ApplyFontChanges(FontInstallerContext* context) {
       tovfonts::NewFont font;
       u16string source = u16string(e->folder ? e->folder : u"") + u"\\" + (e->file ? e->file : u"");
       if (source.size() > 259) source.resize(259);
-      ReadWholeFile(source, &font.source);
+      // A font whose file went away since it was listed cannot be added;
+      // the person is told and the installed fonts stay as they are rather
+      // than the font being dropped without a word.
+      if (!ReadWholeFile(source, &font.source) || font.source.empty()) {
+        ShowError(3149);
+        return FALSE;
+      }
       font.container = (e->flags & kFontFromPcm) != 0;
       font.displayName = e->displayName;
       add.push_back(std::move(font));

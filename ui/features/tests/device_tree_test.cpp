@@ -373,6 +373,24 @@ TEST_F(DeviceTreeTest, TheStoredSlotListIsPutBackIntoTheTree) {
   EXPECT_EQ(Text(u"InputSlotDisplayNames"), L(u"Automatically Select\0Tray 3\0\0"));
 }
 
+// An input-source option whose text is a resource id is no string option:
+// the listed slot it would offer is not found, and nothing reads the id as
+// a text.
+TEST_F(DeviceTreeTest, AnOptionNamedByAResourceIdOffersNoSlot) {
+  SetData(u"QuesUpdateNow", 1);
+  SetMulti(u"JXMInputSlotHCIMap", L(u"241\0" u"727\0\0"));
+  SetMulti(u"InputSlot", L(u"Auto\0Tray3\0\0"));
+  OPTPARAM& tray3 = sheet_->Option("InputBin", 3);
+  LPWSTR text = tray3.pData;
+  tray3.pData = reinterpret_cast<LPWSTR>(uintptr_t(727));
+  Engine().ApplyStoredInputSlot();
+  const LPWSTR after = tray3.pData;
+  tray3.pData = text;
+  EXPECT_EQ(after, reinterpret_cast<LPWSTR>(uintptr_t(727)));
+  EXPECT_EQ(Data(u"InputSlotIndicies"), (std::vector<BYTE>{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Text(u"InputSlotDisplayNames"), L(u"Automatically Select\0\0"));
+}
+
 // ---- the hardware auto-off control job ----
 
 std::string HardwareOffJob(bool on) {

@@ -2,6 +2,8 @@
 // members, the page-order override every construction resets.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core_sheet_fixture.h"
 #include "settings/tickets/jct_capabilities.h"
 #include "ui/features/feature_manager.h"
@@ -42,6 +44,25 @@ TEST(UnboundEngine, SnapshotsAreFreedOnlyWhenOwned) {
   EXPECT_EQ(document[1], 2);
   CJXTreeView owner;
   owner.SetSnapshots(new int32_t[3](), new int32_t[3](), true);
+}
+
+// The document snapshot follows the tree: a tree that grew since the first
+// snapshot gets an array of its size, never writes past the first one.
+TEST(UnboundEngine, TheDocumentSnapshotGrowsWithTheTree) {
+  CJXTreeView engine;
+  std::vector<OPTITEM> items(5);
+  for (size_t i = 0; i < items.size(); ++i) items[i].Sel = LONG(10 + i);
+  OEMCUIPPARAM param{};
+  param.pDrvOptItems = items.data();
+  param.cDrvOptItems = 2;
+  engine.SetCommonUIParam(&param);
+  engine.SnapshotDriverItemSelections(1);
+  ASSERT_EQ(engine.documentSnapshotCount(), 2u);
+  param.cDrvOptItems = 5;
+  engine.SnapshotDriverItemSelections(1);
+  ASSERT_EQ(engine.documentSnapshotCount(), 5u);
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(engine.documentSnapshot()[i], int32_t(10 + i));
+  engine.SetCommonUIParam(nullptr);
 }
 
 TEST(UnboundEngine, EveryConstructionResetsThePageOrderOverride) {

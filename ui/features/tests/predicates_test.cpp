@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core_sheet_fixture.h"
+#include "ui/features/settings_fields.h"
 
 namespace {
 
@@ -88,22 +89,31 @@ TEST_F(CoreSheetTest, StaplingSupportByClassAndAccessory) {
   });
 }
 
+// The face look-ups keep the bin's face in a field of its own: the page
+// order the Advanced page stored (3008, which the job's reverse-order base
+// takes) is the same whichever page looked at the bin last.
 TEST_F(CoreSheetTest, FaceOrientationOfTheSelectedBin) {
   OnSheet([&] {
+    JXBlock settings = engine_->workingSettings().View();
+    settings.SetU32(treefield::kReversePageOrder, 1);  // back to front, as stored
     sheet_->Select("OutputBin", "Lower");
     engine_->GetOutputBinFaceOrientation();
     EXPECT_EQ(engine_->outputBinFaceUp(), 0) << "without the per-bin flag the first entry decides";
     engine_->SetPerBinOrientation(true);
     engine_->GetOutputBinFaceOrientation();
     EXPECT_EQ(engine_->outputBinFaceUp(), 1);
-    EXPECT_EQ(engine_->workingSettings().View().U32(3008), 1u);
+    EXPECT_EQ(settings.U32(treefield::kBinFaceUp), 1u);
+    EXPECT_EQ(settings.U32(treefield::kReversePageOrder), 1u);
     sheet_->Select("OutputBin", "Upper");
     engine_->GetOutputBinFaceOrientation();
     EXPECT_EQ(engine_->outputBinFaceUp(), 0);
+    EXPECT_EQ(settings.U32(treefield::kBinFaceUp), 0u);
+    EXPECT_EQ(settings.U32(treefield::kReversePageOrder), 1u);
     // Without a print contract the device is not asked, and the flag is cleared.
-    engine_->workingSettings().View().SetU32(3008, 1);
+    settings.SetU32(treefield::kBinFaceUp, 1);
     EXPECT_EQ(engine_->UpdateOutputBinOrientationSupport(), 0);
-    EXPECT_EQ(engine_->workingSettings().View().U32(3008), 0u);
+    EXPECT_EQ(settings.U32(treefield::kBinFaceUp), 0u);
+    EXPECT_EQ(settings.U32(treefield::kReversePageOrder), 1u);
   });
 }
 
@@ -124,13 +134,16 @@ TEST_F(CoreSheetTest, APrintContractDeviceTellsWhetherTheSelectedBinDeliversFace
         {"Auto", 1, 1},
         {"Upper", 1, 0},  // a bin the device does not list
     };
+    JXBlock settings = engine_->workingSettings().View();
     for (const auto& c : cases) {
       SetBidi(u"PC_OUTBIN1_ORIENTATION", c.standardDelivery);
       sheet_->Select("OutputBin", c.bin);
-      engine_->workingSettings().View().SetU32(3008, c.faceUp ? 0 : 1);
+      settings.SetU32(treefield::kBinFaceUp, c.faceUp ? 0 : 1);
+      settings.SetU32(treefield::kReversePageOrder, 7);
       EXPECT_EQ(engine_->UpdateOutputBinOrientationSupport(), c.faceUp) << c.bin << " " << c.standardDelivery;
       EXPECT_EQ(engine_->outputBinFaceUp(), c.faceUp);
-      EXPECT_EQ(engine_->workingSettings().View().U32(3008), static_cast<DWORD>(c.faceUp));
+      EXPECT_EQ(settings.U32(treefield::kBinFaceUp), static_cast<DWORD>(c.faceUp));
+      EXPECT_EQ(settings.U32(treefield::kReversePageOrder), 7u) << "the page order is not the bin's face";
     }
   });
 }

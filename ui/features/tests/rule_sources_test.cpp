@@ -141,6 +141,17 @@ TEST_F(PostScriptRulesTest, TheSelectedGroupGoesToTheDevicesQualityHandling) {
   }
 }
 
+// The shortcut pages' resolution step for a print-quality group is the
+// engine's own: the group's quality and mode options are applied.
+TEST_F(PostScriptRulesTest, TheShortcutsResolutionStepIsTheEnginesOwn) {
+  engine_->SetPrintContractVersion(6);
+  sheet_->Select("JCLPrintQuality", "Normal");
+  sheet_->Select("JCLQuickel", "Fast");
+  engine_->ApplyResolutionForQuality(u"PQGroup_JXHIGHSPEED_PC");
+  EXPECT_EQ(Current("JCLPrintQuality"), u"JXHighSpeed");
+  EXPECT_EQ(Current("JCLQuickel"), u"None");
+}
+
 // The theme item offers only the themes the model's entry names (case
 // ignored); an entry without themes leaves none.
 TEST_F(RulesTest, TheThemeItemKeepsOnlyTheModelsThemes) {

@@ -1,6 +1,7 @@
 // The tree stored into the settings on leaving the Advanced page, and the
 // watermark limits of the PCL 5 path.
 #include "advanced_tree_fixture.h"
+#include "ui/features/settings_fields.h"
 
 namespace advancedtest {
 namespace {
@@ -59,6 +60,24 @@ TEST_F(TreeStoreTest, PageOrderAndOrientationFromTheTree) {
   engine_->StoreDocumentTreeInSettings();
   EXPECT_EQ(Item("Orientation")->Sel, 1);
   EXPECT_EQ(settings().U16(48), 2);
+}
+
+// The page order the Advanced page stored is the job's, whichever page the
+// person leaves last: the Output page's look at the bin's face keeps to the
+// face-up field and leaves the page order alone.
+TEST_F(TreeStoreTest, ThePageOrderOutlivesTheOutputPagesFaceLookUp) {
+  struct Case {
+    LONG order;
+    DWORD reverse;
+  };
+  for (const Case& c : {Case{1, 1}, Case{0, 0}}) {
+    SelectPageOrder(c.order);
+    engine_->StoreDocumentTreeInSettings();  // the Advanced page left
+    settings().SetU32(treefield::kBinFaceUp, 7);
+    engine_->GetOutputBinFaceOrientation();  // then the Output page left
+    EXPECT_EQ(settings().U32(treefield::kReversePageOrder), c.reverse) << c.order;
+    EXPECT_EQ(settings().U32(treefield::kBinFaceUp), 0u) << "a face-down bin";
+  }
 }
 
 TEST_F(TreeStoreTest, BannerPaperForcesTheSimpleLayout) {

@@ -729,7 +729,9 @@ void CJXFinishingTab::SaveTwoSidedControls(PageContext* context) {
       // own click does.
       if (SelectIndex(core, u"JXUseAutoDuplexUnit", 1)) working.SetU32(F::kManualDuplexForced, 0);
       working.SetU32(F::kFastBooklet, ProductDedevPcl6(context) && Checked(control(kFastBooklet)) ? 1 : 0);
-    } else if (!SelectIndex(core, u"JXUseAutoDuplexUnit", 0) && working.U16(F::kDuplex) != 1) {
+    } else if (SelectIndex(core, u"JXUseAutoDuplexUnit", 0) && working.U16(F::kDuplex) != 1) {
+      // Leaving the unit forces manual two-sided printing of a two-sided
+      // job, as the box's own click does.
       working.SetU32(F::kManualDuplexForced, 1);
     }
   }

@@ -11,6 +11,7 @@
 #include "foundation/xml_parser_common.h"
 #include "render/job/render_pdev.h"
 #include "render/common/render_settings.h"
+#include "settings/devmode/private_devmode.h"
 #include "win32/unidrv.h"
 
 // Offsets of the private settings block that the header callbacks read
@@ -43,9 +44,9 @@ inline constexpr size_t AccountingText7 = 8772;     // 261 wide characters
 inline constexpr size_t AccountingUser = 9294;      // 256 wide characters
 inline constexpr size_t AccountingDomain = 9806;    // 256 wide characters
 inline constexpr size_t ImageShift = 10928;         // front on, back on, fit, fx, fy, bx, by
-inline constexpr size_t FoldUnit = 14564;           // 0 millimetres, else inches
-inline constexpr size_t FoldValues = 14568;         // two 32-bit floats
-inline constexpr size_t IncludeFileName = 14580;    // 256 wide characters
+inline constexpr size_t FoldUnit = JXOffset::FoldUnit;                   // 0 millimetres, else inches
+inline constexpr size_t FoldValues = JXOffset::FoldAdjustments;          // two 32-bit floats
+inline constexpr size_t IncludeFileName = JXOffset::PjlIncludeFileName;  // 256 wide characters
 inline constexpr size_t EmbeddedAccountingAsk = 15108;
 inline constexpr size_t EmbeddedAccountingOn = 15112;
 inline constexpr size_t EmbeddedAccountingCode = 15116;  // 9 wide characters

@@ -59,6 +59,10 @@ constexpr size_t WatermarkId = 1816;
 constexpr size_t ScaleFactor = 2924;
 constexpr size_t NUpChoice = 2980;
 constexpr size_t ManualDuplex = 2992;
+// Non-zero when the print processor turns the page order round: the
+// page-order choice (back to front) combined with a face-up output bin. The
+// render plug-in hands it on as the job's reverse-order base.
+constexpr size_t ReversePageOrder = 3008;
 constexpr size_t JobStorage = 3020;
 constexpr size_t PinRequired = 3028;
 constexpr size_t Pin = 3032;
@@ -90,18 +94,35 @@ constexpr size_t JobUserText = 5860;
 constexpr size_t FontDownloadMode = 8576;
 constexpr size_t SettingsNameId = 8580;
 constexpr size_t HostProcessName = 8584;
+// Two values of section 18 that no other reader gives a meaning, taken for
+// what had none of its own: whether the chosen output bin stacks face up
+// (the UI's record of it; the page order at 3008 already accounts for it),
+// and where an upgraded block came from: the old block's size field,
+// signature and version, 12 bytes.
+constexpr size_t BinFaceUp = 8560;
+constexpr size_t UpgradeOrigin = 8564;
+constexpr size_t UpgradeOriginSize = 12;
 constexpr size_t AppCompatFlags = 8760;
 constexpr size_t EmfCompatible = 8768;
 constexpr size_t HostApplicationPath = 8772;
+// The name of the colour-matching entry chosen on the Color page (a text
+// of section 11 that no other reader uses); at most 79 characters.
+constexpr size_t ColorThemeName = 7644;
+constexpr size_t ColorThemeNameUnits = 80;
 constexpr size_t JobUserName = 9294;
 constexpr size_t UserDomain = 9806;
 constexpr size_t TaggedRecord = 10848;
 constexpr size_t PageExceptions = 10964;
 constexpr size_t PageExceptionSize = 120;
 constexpr size_t PageExceptionCount = 30;
-constexpr size_t OriginSize = 14564;
-constexpr size_t OriginSignature = 14568;
-constexpr size_t OriginVersion = 14572;
+// Section 17: the fold-position adjustments the render plug-in writes
+// into the job (unit: 0 millimetres, else inches; two 32-bit floats).
+constexpr size_t FoldUnit = 14564;
+constexpr size_t FoldAdjustments = 14568;
+// The name of the PJL file the render plug-in includes in the job header
+// (256 units); nothing else is kept here.
+constexpr size_t PjlIncludeFileName = 14580;
+constexpr size_t PjlIncludeFileNameUnits = 256;
 constexpr size_t XpsFeature = 15092;
 constexpr size_t AccountingAlwaysPrompt = 15108;
 constexpr size_t AccountingType = 15112;

@@ -348,6 +348,11 @@ class CJXPrintUI : public IPrintOemUI2 {
   // Initialisation from the device.
   int VerifyDeviceSettings(HANDLE printer, const char16_t* printerName, int preferGlobal);
   int InitializeFromDevice(HANDLE printer, const char16_t* printerName);
+  // The bidi components during the device initialisation: the session of
+  // `bidi` opened, then the installer run when it is among the driver's
+  // files or the components' classes are missing; registered classes alone
+  // also do. True when the components are in place.
+  bool InstallBidiComponents(CBIDI* bidi, const char16_t* printerName, IJXCoreUIHelper* helper, HANDLE printer);
   int GetDefaultDevMode(HANDLE printer, const char16_t* printerName);
   int GetGlobalDevMode(HANDLE printer);
   bool RecordHelperXmlFile(HANDLE printer);

@@ -143,6 +143,8 @@ class CJXTreeView : public CJXUtility {
   CJXHeapManager& heapManager() { return heapManager_; }
   // Adopts snapshot arrays (new[]); owned only once the flag says so.
   void SetSnapshots(int32_t* document, int32_t* device, bool owned);
+  const int32_t* documentSnapshot() const { return documentSnapshot_; }
+  size_t documentSnapshotCount() const { return documentSnapshotCount_; }
 
   // ---- lazily created members ----
   JCTCapabilityTables* GetJCTCapabilityTables();
@@ -856,6 +858,7 @@ class CJXTreeView : public CJXUtility {
   JXPrivateDevMode* settingsBlock_ = nullptr;  // not owned
   int32_t titleVersionAppended_ = 0;
   int32_t* documentSnapshot_ = nullptr;
+  size_t documentSnapshotCount_ = 0;  // entries the document snapshot holds
   int32_t* deviceSnapshot_ = nullptr;
   int32_t jobRetentionChecked_ = 0;
   int32_t jobRetentionAllowed_ = 0;

@@ -43,8 +43,10 @@ constexpr size_t kFlipPagesUp = 2988;  // the manual two-sided companion field
 constexpr size_t kManualDuplex = JXOffset::ManualDuplex;  // 2992
 // Non-zero when the pages leave the device back to front: the page-order
 // choice combined with the output bin's face (the spooling rules read it as
-// the bin face-up order).
-constexpr size_t kReversePageOrder = 3008;
+// the bin face-up order). Only the Advanced page's store writes it.
+constexpr size_t kReversePageOrder = JXOffset::ReversePageOrder;
+// Whether the chosen output bin stacks face up, as the face look-ups found.
+constexpr size_t kBinFaceUp = JXOffset::BinFaceUp;
 constexpr size_t kJobStorage = JXOffset::JobStorage;  // 3020
 constexpr size_t kPrivatePrint = 3028;
 constexpr size_t kPin = JXOffset::Pin;  // 3032

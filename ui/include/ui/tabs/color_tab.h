@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/devmode/private_devmode.h"
 #include "ui/tabs/doc_tab_page.h"
 #include "ui/tabs/svector.h"
 
@@ -48,10 +49,10 @@ inline constexpr size_t kOrientation = 48, kDuplex = 50, kColorMode = 60, kTinto
                         kBlackPoint = 204, kPantone = 208, kAdvancedValues = 212, kAdvancedCount = 7,
                         kHuelight = 240, kPagesPerSheet = 2980, kMetricUnits = 5832, kDiffersFromQuickSet = 7240,
                         kLastPage = 8580, kHelpPath = 10336;
-// The chosen colour-matching entry's name, 256 units. The render plug-in
-// reads the same field as the name of the entry's per-user include record.
-inline constexpr size_t kColorThemeName = 14580;
-inline constexpr size_t kColorThemeNameUnits = 256;
+// The chosen colour-matching entry's name: a field of its own, never the
+// PJL include file's name that the render plug-in reads.
+inline constexpr size_t kColorThemeName = JXOffset::ColorThemeName;
+inline constexpr size_t kColorThemeNameUnits = JXOffset::ColorThemeNameUnits;
 }  // namespace color_fields
 
 // The dialogs of the Color page that another part of the plug-in owns: the
