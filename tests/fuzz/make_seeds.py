@@ -64,3 +64,22 @@ for name in ('ProductConfigDyn.xml', 'MediaHandlingDyn.xml', 'PrintConfigDyn.xml
     put('device_page', name, open(os.path.join(ledm, name), 'rb').read())
 put('device_page', 'mismatched-root', '<ProductStatusDyn><Status><State>ready</State></Status></ProductStatusDyn>')
 put('device_page', 'not-xml', '<ProductConfig><unclosed>')
+
+shortcuts = os.path.join(repo, 'ui', 'tests', 'data', 'shortcuts')
+for name in ('shortcut_ab.bin', 'shortcut_japanese.bin', 'shortcut_latin_cjk.bin', 'shortcut_ten.bin'):
+    put('shortcut_blob', name, open(os.path.join(shortcuts, name), 'rb').read())
+
+
+def text_field(text):
+    return text.encode('utf-16-le') + b'\0\0\0'
+
+
+# Every text at the longest a reader keeps (255 units), one feature with
+# two options: the writer must make room beyond the 512-byte text budget.
+long_a, long_b = '\u4e00' * 255, 'b' * 255
+blob = text_field(long_a) + text_field(long_b) + struct.pack('<III', 1, 0, 345)
+blob += text_field(long_a) + struct.pack('<II', 0, 2)
+blob += text_field(long_a) + text_field(long_b) + text_field(long_b) + text_field(long_a)
+put('shortcut_blob', 'long-texts', blob)
+japanese = open(os.path.join(shortcuts, 'shortcut_japanese.bin'), 'rb').read()
+put('shortcut_blob', 'cut-in-feature', japanese[:60])
