@@ -9,6 +9,7 @@
 #include "bidi/printer_handle_utils.h"
 #include "foundation/jx_common.h"
 #include "foundation/print_quality_modes.h"
+#include "foundation/queue_queries.h"
 #include "foundation/xml_parser_base.h"
 #include "platform/text.h"
 #include "print_schema.h"
@@ -303,7 +304,8 @@ void PrintSchemaContext::LoadColorCapability() {
 
 void PrintSchemaContext::LoadStapling() {
   DWORD value = 0;
-  if (ReadDword(printer_, u"PrinterDriverData", u"printStaplingSupported", &value) && value == 1) stapling_ = 1;
+  // One byte, as the feature engine writes it.
+  if (ReadPrintStaplingSupported(printer_, &value) && value == 1) stapling_ = 1;
 }
 
 void PrintSchemaContext::LoadModelFamily() {

@@ -214,7 +214,7 @@ TEST_F(ConfigTest, AQueueWithoutRecordAnswersTheFailureValue) {
   EXPECT_TRUE(LogOf("real ").empty());
 }
 
-TEST_F(ConfigTest, TheModuleExportsTheComEntriesAndServesNoClassYet) {
+TEST_F(ConfigTest, TheModuleExportsTheComEntriesAndRefusesAClassItDoesNotServe) {
   typedef HRESULT(WINAPI * GetClassObjectFn)(REFCLSID, REFIID, void**);
   auto getClass = Export<GetClassObjectFn>("DllGetClassObject");
   ASSERT_NE(getClass, nullptr);

@@ -109,7 +109,7 @@ TEST_F(LookupTest, ADriverEventBuildsADriverOnlyRecord) {
   EXPECT_FALSE(record->printerName);
   EXPECT_FALSE(record->fullPrinterName);
   EXPECT_EQ(cfg::AcquireModuleRecord(nullptr, nullptr, info->pName, info->pDriverPath, &description), record);
-  // Calls that name nothing share one record, built once.
+  // A call that names nothing builds no record.
   ModuleRecord* none = cfg::AcquireModuleRecord(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(none, nullptr);  // nothing names the modules to load
 }

@@ -48,6 +48,11 @@ class PrintSchemaTest : public cfgtest::ConfigTest {
     ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE*>(&value), 4),
               DWORD(ERROR_SUCCESS));
   }
+  // The stapler flag as the feature engine writes it: one byte.
+  void Stapling(BYTE value) {
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData", u"printStaplingSupported", REG_BINARY, &value, 1),
+              DWORD(ERROR_SUCCESS));
+  }
   void DriverDword(const char16_t* name, DWORD value) {
     ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData", name, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4),
               DWORD(ERROR_SUCCESS));
@@ -175,6 +180,8 @@ TEST_F(PrintSchemaTest, TheContextLoadsOnceFromPrinterDataAndTheCachedAnswers) {
          t.MultiValue(u"InputSlot", {u"Auto", u"ManualFeed", u"Tray1", u"Tray2", u"TrayExt1", u"TrayExt2"});
        },
        1, 0, 1, 3, 3, 0},
+      {"stapling as the feature engine writes it", [](PrintSchemaTest& t) { t.Stapling(1); }, 1, 0, 1, 0, 0, 0},
+      {"stapling off in one byte", [](PrintSchemaTest& t) { t.Stapling(0); }, 1, 0, 0, 0, 0, 0},
       {"no extension tray",
        [](PrintSchemaTest& t) { t.MultiValue(u"InputSlot", {u"Auto", u"Tray1", u"Tray2"}); }, 1, 0, 0, 0, 0, 0},
       // User media are a Quessa queue's only with job-capability data; any
@@ -396,7 +403,7 @@ TEST_F(PrintSchemaTest, AQuessaQueueConstrainsWhatThePrinterLacksAndNamesItsTray
        false},
       {"stapler, family 0, level 0, mono",
        [](PrintSchemaTest& t) {
-         t.DriverDword(u"printStaplingSupported", 1);
+         t.Stapling(1);
          t.Dword(u"QuesIsColorDevice", 0);
          t.Dword(u"QuesOverrideColor", 0);
        },
@@ -404,14 +411,14 @@ TEST_F(PrintSchemaTest, AQuessaQueueConstrainsWhatThePrinterLacksAndNamesItsTray
        true},
       {"stapler, family 0, print contract",
        [](PrintSchemaTest& t) {
-         t.DriverDword(u"printStaplingSupported", 1);
+         t.Stapling(1);
          t.PrintContract();
        },
        {staple + "ns0000:StapleTopLeft", staple + "ns0000:StapleTopLeft_SH", staple + "ns0000:HelpIndex"},
        false, true},
       {"stapler, family 1",
        [](PrintSchemaTest& t) {
-         t.DriverDword(u"printStaplingSupported", 1);
+         t.Stapling(1);
          t.Bidi(u"MODEL_NAME", u"JX MFP S100");
        },
        {staple + "ns0000:StapleTopLeft", staple + "ns0000:StapleTopLeft_PC", staple + "ns0000:HelpIndex"},

@@ -142,3 +142,16 @@ int GetLockedDuplexSetting(HANDLE printer) {
   if (platform::EqualsNoCase(value, u"TRUE")) return 2;
   return 0;
 }
+
+bool ReadPrintStaplingSupported(HANDLE printer, DWORD* value) {
+  if (!printer || !value) return false;
+  BYTE data[4] = {};
+  DWORD type = 0, need = 0;
+  if (GetPrinterDataExW(printer, u"PrinterDriverData", kPrintStaplingSupportedValue, &type, data, sizeof data,
+                        &need) != ERROR_SUCCESS)
+    return false;
+  if (need == 1) *value = data[0];
+  else if (need == 4) *value = DwordAt(data);
+  else return false;
+  return true;
+}

@@ -183,7 +183,7 @@ TOVPROC_EXPORT BOOL WINAPI PrintDocumentOnPrintProcessor(HANDLE hPrintProcessor,
 TOVPROC_EXPORT BOOL WINAPI ClosePrintProcessor(HANDLE hPrintProcessor) {
   return Guard(
       [&]() -> BOOL {
-        PrintProcessorHandle* h = ValidatePrintProcessorHandle(hPrintProcessor);
+        PrintProcessorHandle* h = TakePrintProcessorHandle(hPrintProcessor);
         return h ? FreePrintProcessorHandle(h) : FALSE;
       },
       FALSE);
@@ -192,34 +192,37 @@ TOVPROC_EXPORT BOOL WINAPI ClosePrintProcessor(HANDLE hPrintProcessor) {
 TOVPROC_EXPORT BOOL WINAPI ControlPrintProcessor(HANDLE hPrintProcessor, DWORD Command) {
   return Guard(
       [&]() -> BOOL {
-        PrintProcessorHandle* h = ValidatePrintProcessorHandle(hPrintProcessor);
-        if (!h) return FALSE;
-        switch (Command) {
-          case JOB_CONTROL_PAUSE:
-            ResetEvent(h->pauseEvent);
-            SetStatusBits(*h, kStatusPaused);
-            return TRUE;
-          case JOB_CONTROL_RESUME:
-            if (LoadStatus(*h) & kStatusPaused) {
-              ClearStatusBits(*h, kStatusPaused);
-              SetEvent(h->pauseEvent);
-            }
-            return TRUE;
-          case JOB_CONTROL_CANCEL:
-            SetStatusBits(*h, kStatusCancelled);
-            if (IsEmfIndex(h->datatype)) {
-              // The playback DC the EMF job keeps here: its spool calls fail from now on.
-              if (HDC dc = std::atomic_ref<HDC>(h->dc).load()) CancelDC(dc);
-            }
-            // A paused job wakes up to see the cancel.
-            if (LoadStatus(*h) & kStatusPaused) {
-              ClearStatusBits(*h, kStatusPaused);
-              SetEvent(h->pauseEvent);
-            }
-            return TRUE;
-          default:
-            return FALSE;
-        }
+        // The record is used under the table's lock: a close that comes
+        // meanwhile waits until the command is done.
+        return UsePrintProcessorHandle(hPrintProcessor, [&](PrintProcessorHandle& record) -> BOOL {
+          PrintProcessorHandle* h = &record;
+          switch (Command) {
+            case JOB_CONTROL_PAUSE:
+              ResetEvent(h->pauseEvent);
+              SetStatusBits(*h, kStatusPaused);
+              return TRUE;
+            case JOB_CONTROL_RESUME:
+              if (LoadStatus(*h) & kStatusPaused) {
+                ClearStatusBits(*h, kStatusPaused);
+                SetEvent(h->pauseEvent);
+              }
+              return TRUE;
+            case JOB_CONTROL_CANCEL:
+              SetStatusBits(*h, kStatusCancelled);
+              if (IsEmfIndex(h->datatype)) {
+                // The playback DC the EMF job keeps here: its spool calls fail from now on.
+                if (HDC dc = std::atomic_ref<HDC>(h->dc).load()) CancelDC(dc);
+              }
+              // A paused job wakes up to see the cancel.
+              if (LoadStatus(*h) & kStatusPaused) {
+                ClearStatusBits(*h, kStatusPaused);
+                SetEvent(h->pauseEvent);
+              }
+              return TRUE;
+            default:
+              return FALSE;
+          }
+        });
       },
       FALSE);
 }

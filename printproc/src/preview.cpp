@@ -297,12 +297,9 @@ PreviewOutcome RunPreviewHandOff(CData& d, const std::function<void(const std::u
       }
     }
     ClosePrinter(queueHandle);
-    if (name.empty()) {
-      // Without the queue's own name the request has nowhere to go: the
-      // preview is skipped and the job prints.
-      FreePreviewPages(list);
-      return PreviewOutcome::Print;
-    }
+    // Without the queue's own name in its printer info the request goes to
+    // the name the queue was opened by: the job never prints unasked.
+    if (name.empty()) name = queue;
     std::vector<BYTE> buffer = BuildPreviewRequest(record, list);
     FreePreviewPages(list);
     AsyncUIOutcome how = AsyncUIOutcome::NotSent;

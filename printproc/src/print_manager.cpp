@@ -45,6 +45,11 @@ void ReportPrintError(const std::u16string& text) {
   DeregisterEventSource(source);
 }
 
+void ReportJobDataReadError(const PrintProcessorHandle& handle, DWORD error) {
+  ReportPrintError(FormatPrintError(u"Failed to read the spooled data of the job, error " + Number(static_cast<long long>(error)),
+                                    handle.documentName, handle.printerName, handle.jobId));
+}
+
 PageStrategy ChooseStrategy(const CData& d) {
   if (d.IsBookletJob()) return PageStrategy::Booklet;
   if (d.reverseOrder || d.Info(JobInfo::ManualDuplex) || (d.pagesPerSide > 1 && d.Info(JobInfo::NupOrder) != 0))

@@ -70,6 +70,25 @@ PrintProcessorHandle* ValidatePrintProcessorHandle(HANDLE h) {
   return nullptr;
 }
 
+BOOL UsePrintProcessorHandle(HANDLE h, const std::function<BOOL(PrintProcessorHandle&)>& use) {
+  std::lock_guard<std::mutex> lock(TableLock());
+  if (!h || !Table().count(h) || static_cast<PrintProcessorHandle*>(h)->signature != kHandleSignature) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return use(*static_cast<PrintProcessorHandle*>(h));
+}
+
+PrintProcessorHandle* TakePrintProcessorHandle(HANDLE h) {
+  std::lock_guard<std::mutex> lock(TableLock());
+  if (!h || !Table().count(h) || static_cast<PrintProcessorHandle*>(h)->signature != kHandleSignature) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  Table().erase(h);
+  return static_cast<PrintProcessorHandle*>(h);
+}
+
 void SetPlaybackDc(PrintProcessorHandle& h, HDC dc) { std::atomic_ref<HDC>(h.dc).store(dc); }
 
 BOOL FreePrintProcessorHandle(PrintProcessorHandle* h) {

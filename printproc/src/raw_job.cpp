@@ -1,5 +1,7 @@
 #include "printproc/raw_job.h"
 
+#include "printproc/print_manager.h"
+
 #include <cstring>
 #include <vector>
 
@@ -168,7 +170,14 @@ BOOL PrintRawJob(PrintProcessorHandle& h, LPWSTR documentName, DWORD datatype) {
     bool cancelled = false;
     for (;;) {
       DWORD read = 0;
-      if (!ReadPrinter(job, buffer.data(), kBlock, &read) || read == 0) break;
+      if (!ReadPrinter(job, buffer.data(), kBlock, &read)) {
+        // The data ends early: the job did not print whole.
+        ok = FALSE;
+        error = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+        ReportJobDataReadError(h, error);
+        break;
+      }
+      if (read == 0) break;
       if (track)
         for (DWORD i = 0; i < read; ++i) TrackRawControlCodes(tracker, buffer[i]);
       if (LoadStatus(h) & kStatusPaused) WaitForSingleObject(h.pauseEvent, INFINITE);

@@ -1,5 +1,7 @@
 #include "printproc/text_job.h"
 
+#include "printproc/print_manager.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -178,7 +180,14 @@ BOOL PrintTextJob(PrintProcessorHandle& h, LPWSTR documentName) {
     DWORD owed = 0, kept = 0;
     for (;;) {
       DWORD read = 0;
-      if (!ReadPrinter(job, buffer.data() + kept, kReadBlock - kept, &read) || read == 0) break;
+      if (!ReadPrinter(job, buffer.data() + kept, kReadBlock - kept, &read)) {
+        // The data ends early: the job did not print whole.
+        fail();
+        if (!error) error = ERROR_READ_FAULT;
+        ReportJobDataReadError(h, error);
+        break;
+      }
+      if (read == 0) break;
       const BYTE* p = buffer.data();
       const BYTE* end = buffer.data() + kept + read;
       kept = 0;

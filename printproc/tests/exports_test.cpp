@@ -2,6 +2,7 @@
 // capabilities table, opens that fail and leave nothing behind, handles the
 // module never gave out, the parameter string, and pause, resume and cancel
 // of a RAW job on its own thread.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -221,6 +222,29 @@ TEST_F(ProcExports, HandlesTheModuleNeverGaveOutAreRefused) {
   EXPECT_FALSE(x_.control(h, 4));
   EXPECT_TRUE(x_.control(h, JOB_CONTROL_RESUME));  // without a pause: nothing to do
   EXPECT_TRUE(x_.close(h));
+}
+
+// The spooler may close a record while another of its threads still sends
+// it a command: the command either finds the live record or is refused,
+// and never reads a freed one (the sanitizers would report it).
+TEST_F(ProcExports, ACommandRacingACloseNeverUsesAFreedRecord) {
+  AddQueue(u"Desk", u"LPT1:");
+  std::u16string type = u"RAW", params = u"", desk = u"Desk";
+  PRINTPROCESSOROPENDATA od = OpenData(type, params, desk);
+  for (int round = 0; round < 100; ++round) {
+    HANDLE h = x_.open(desk.data(), &od);
+    ASSERT_NE(h, nullptr);
+    std::atomic<bool> go{false};
+    std::thread controller([&] {
+      while (!go.load()) {
+      }
+      for (int i = 0; i < 200; ++i) x_.control(h, i % 2 ? JOB_CONTROL_RESUME : JOB_CONTROL_PAUSE);
+    });
+    go = true;
+    EXPECT_TRUE(x_.close(h));
+    controller.join();
+    EXPECT_FALSE(x_.control(h, JOB_CONTROL_PAUSE));
+  }
 }
 
 TEST(ParameterString, KeysMatchWholeAndValuesNeedTheirSemicolon) {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "job_reader.h"
 #include "platform/despooler.h"
+#include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "platform/text.h"
@@ -104,6 +106,29 @@ class ProcTest : public ::testing::Test {
     EXPECT_TRUE(WritePrinter(h, const_cast<char*>(bytes.data()), DWORD(bytes.size()), &written));
     EXPECT_TRUE(EndDocPrinter(h));
     return job;
+  }
+
+  // Spools a job whose spool file is gone by the time it prints, and prints
+  // it (the despooler runs on this thread).
+  static DWORD PrintUnreadable(HANDLE h, const std::string& bytes, const std::u16string& datatype) {
+    setenv("TOV_SPOOLER", "manual", 1);
+    const DWORD job = Spool(h, bytes, datatype);
+    char name[32];
+    std::snprintf(name, sizeof name, "\\%05u.SPL", unsigned(job));
+    const auto spool = platform::MapWindowsPath(platform::SpoolPrintersDir() + platform::FromUtf8(name));
+    EXPECT_TRUE(spool && std::remove(spool->c_str()) == 0);
+    EXPECT_TRUE(platform::RunDespooler(true));
+    return job;
+  }
+  // The event log holds the print processor's report that the job's data
+  // could not be read.
+  static bool LoggedReadFailure(DWORD job) {
+    for (auto& e : platform::ReadEventLog())
+      if (e.eventId == 9191 && !e.strings.empty() &&
+          e.strings[0].find(u"Failed to read the spooled data of the job") != std::u16string::npos &&
+          e.strings[0].find(u"JobID - " + platform::FromUtf8(std::to_string(job))) != std::u16string::npos)
+        return true;
+    return false;
   }
 
   static DWORD JobStatus(HANDLE h, DWORD job, bool* exists = nullptr) {

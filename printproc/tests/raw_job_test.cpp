@@ -101,6 +101,19 @@ TEST_F(RawJob, APortFailingMidJobFailsTheJob) {
   EXPECT_TRUE(logged);
 }
 
+// The spooled data of a job cannot be read (its spool file is gone when the
+// job prints): the job ends failed, with the reason in the event log,
+// instead of reaching the port short as if it had printed.
+TEST_F(RawJob, UnreadableDataFailsTheJobWithItsReason) {
+  HANDLE h = AddQueue(u"Unread", u"LPT1:");
+  const DWORD job = PrintUnreadable(h, "page one\x0c", u"RAW");
+  bool exists = false;
+  const DWORD status = JobStatus(h, job, &exists);
+  ASSERT_TRUE(exists) << "a failed job stays in the queue";
+  EXPECT_TRUE(status & JOB_STATUS_ERROR) << std::hex << status;
+  EXPECT_TRUE(LoggedReadFailure(job));
+}
+
 // The recogniser alone, on sequences that share their first byte.
 TEST(RawTracker, SequencesSharingAFirstByteAreToldApart) {
   struct Case {

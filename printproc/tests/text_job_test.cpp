@@ -137,6 +137,16 @@ TEST_F(TextJob, LinesLandInTheirCellsPageByPage) {
   }
 }
 
+TEST_F(TextJob, UnreadableDataFailsTheJobWithItsReason) {
+  HANDLE h = AddQueue(u"TextUnread", u"LPT1:");
+  const DWORD job = PrintUnreadable(h, "line\r\n", u"TEXT");
+  bool exists = false;
+  const DWORD status = JobStatus(h, job, &exists);
+  ASSERT_TRUE(exists) << "a failed job stays in the queue";
+  EXPECT_TRUE(status & JOB_STATUS_ERROR) << std::hex << status;
+  EXPECT_TRUE(LoggedReadFailure(job));
+}
+
 // Shift-JIS text whose double-byte character is cut by the end of the
 // processor's first 64 KB read: the character is drawn whole.
 TEST_F(TextJob, ADoubleByteCharacterAtTheEndOfABufferStaysWhole) {

@@ -101,3 +101,23 @@ put('device_answers', 'marked-texts', answer(12, 4, b'\x01\x15Finisher') + answe
 put('device_answers', 'empty-and-unanswered', answer(0, 3, b'') + answer(8, 0x40, b'x') + answer(10, 1, b'\x05') +
     answer(15, 1, b'\x09\x00\x00\x00') + answer(16, 0, b''))
 put('device_answers', 'contract', answer(23, 8, b'A4') + answer(18, 0, b'duplex') + answer(17, 1, b'\x00\x00\x01\x00'))
+
+
+shortcuts = os.path.join(repo, 'ui', 'tests', 'data', 'shortcuts')
+for name in ('shortcut_ab.bin', 'shortcut_japanese.bin', 'shortcut_latin_cjk.bin', 'shortcut_ten.bin'):
+    put('shortcut_blob', name, open(os.path.join(shortcuts, name), 'rb').read())
+
+
+def text_field(text):
+    return text.encode('utf-16-le') + b'\0\0\0'
+
+
+# Every text at the longest a reader keeps (255 units), one feature with
+# two options: the writer must make room beyond the 512-byte text budget.
+long_a, long_b = '\u4e00' * 255, 'b' * 255
+blob = text_field(long_a) + text_field(long_b) + struct.pack('<III', 1, 0, 345)
+blob += text_field(long_a) + struct.pack('<II', 0, 2)
+blob += text_field(long_a) + text_field(long_b) + text_field(long_b) + text_field(long_a)
+put('shortcut_blob', 'long-texts', blob)
+japanese = open(os.path.join(shortcuts, 'shortcut_japanese.bin'), 'rb').read()
+put('shortcut_blob', 'cut-in-feature', japanese[:60])

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/print_quality_modes.h"
+#include "foundation/queue_queries.h"
 #include "foundation/process_markers.h"
 #include "foundation/user_printer_settings.h"
 #include "queue_data.h"
@@ -261,7 +262,7 @@ DWORD CJXPrintUI::OnDeviceCapabilities(POEMUIOBJ object, HANDLE printer, PWSTR, 
     }
     case DC_STAPLE: {
       DWORD staple = 0;
-      if (ReadDwordEx(printer, u"PrinterDriverData", u"printStaplingSupported", &staple)) *result = staple == 1 ? 1 : 0;
+      if (ReadPrintStaplingSupported(printer, &staple)) *result = staple == 1 ? 1 : 0;
       return 0;
     }
     case DC_COLORDEVICE: {

@@ -1,7 +1,3 @@
-// Stand-ins for rules of the feature engine that later work builds: each
-// answers as the rule would when it has nothing to do, so the Advanced tree's
-// callback and the queue-level work run their whole sequences now; the
-// tray writers change nothing yet.
 #include <cstring>
 #include <new>
 #include <string>

@@ -5,6 +5,7 @@
 // the finishing resets and the queue's published stapling support.
 #include <string>
 
+#include "foundation/queue_queries.h"
 #include "platform/text.h"
 #include "settings/preconfig/finishing_accessories.h"
 #include "ui/features/finishing_tables.h"
@@ -245,6 +246,7 @@ void CJXTreeView::WriteStaplingSupported(HANDLE printer, bool publish) {
   if (!printer) printer = Printer();
   if (!printer) return;
   BYTE supported = IsStaplingSupported() == 1 ? 1 : 0;
-  if (publish) SetPrinterDataExW(printer, u"DsDriver", u"printStaplingSupported", REG_BINARY, &supported, 1);
-  SetPrinterDataW(printer, u"printStaplingSupported", REG_BINARY, &supported, 1);
+  // One byte; ReadPrintStaplingSupported is its reader.
+  if (publish) SetPrinterDataExW(printer, u"DsDriver", kPrintStaplingSupportedValue, REG_BINARY, &supported, 1);
+  SetPrinterDataW(printer, kPrintStaplingSupportedValue, REG_BINARY, &supported, 1);
 }

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/preconfig/print_policy.h"
+#include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "win32/spooler.h"
 #include "win32/user.h"
@@ -25,7 +26,6 @@ constexpr size_t kSettingsBase = kPresetSettingsOffset;
 // The job-storage PIN of the settings block: it belongs to the job being
 // printed, never to a quick set every user of the queue can read.
 constexpr size_t kBlockPinOffset = 0xBD8;
-constexpr LONG kNoPin = -1;
 constexpr size_t kBlockColorMode = 0x03C;
 constexpr size_t kBlockSecureFlag = 0x1054;
 constexpr size_t kBlockMediaType = 0x1098;
@@ -120,7 +120,7 @@ void CPreSets::CopyPresetSettings(JXPrivateDevMode* settingsBlock, BYTE* presetS
   if (direction == kCapture) {
     for (const PresetSettingsRow& row : rows) CopyRow(row, block, settings, kCapture);
     // The quick set keeps the settings' "no PIN" value, never a PIN.
-    settings.SetI32(kPresetPinOffset - kSettingsBase, kNoPin);
+    settings.SetI32(kPresetPinOffset - kSettingsBase, kPresetNoPin);
   } else {
     for (const PresetSettingsRow& row : rows)
       if (IsEarlyRow(row.recordOffset)) CopyRow(row, block, settings, kApply);
@@ -246,7 +246,7 @@ void CPreSets::ApplyPrintQuality(const char16_t* option, int32_t contractLevel, 
     ApplyResolutionForQuality(chosen);
   } else {
     if (xmlParser() && listed) SelectCoreFeatureOption(coreHelper(), u"PrintQualityGroup", chosen, 1);
-    if (xmlParser()) RunFeatureMacros(u"PrintQualityGroup");
+    if (auto* parser = dynamic_cast<CJXXmlParser*>(xmlParser())) parser->RunFeatureMacros(u"PrintQualityGroup", coreHelper());
     if (Same(option, u"PQGroup_ECONOMODE_PC") && UpdateEconomodeAvailability()) {
       *economodeOn = false;
       SwitchEconomodeOn(contractLevel);
@@ -503,8 +503,7 @@ bool CPreSets::UpdateEconomodeAvailability() {
   return Bound() && coreHelper()->HasFeature(PdlType() == PDL_PS ? u"JCLEconomode" : u"Economode", -1, 0) != 0;
 }
 
-bool CPreSets::IsEmbeddedJobAccountingInstalled() {
-  return Bound() && GetProductClass() == 0 && FeatureReads(u"EmbeddedJobAccounting", u"INSTALLED");
-}
+// The feature engine's answer: one rule for the sheet and its quick sets.
+bool CPreSets::IsEmbeddedJobAccountingInstalled() { return Bound() && CJXTreeView::IsEmbeddedJobAccountingInstalled(); }
 
-bool CPreSets::HasMirrorPrintFeature() { return Bound() && coreHelper()->HasFeature(u"JXMirrorPrint", -1, 0) != 0; }
+bool CPreSets::HasMirrorPrintFeature() { return Bound() && CJXTreeView::HasMirrorPrintFeature() != 0; }

@@ -3,6 +3,7 @@
 // deleting.
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "foundation/core_ui_helper.h"
 #include "platform/text.h"
@@ -191,9 +192,9 @@ void CPreSets::StoreQuickSetName(JXPrivateDevMode* block) {
   if (node && SettingsMatchPreset(block, node)) block->View().SetText(kBlockQuickSetName, kNameChars, defaultsName);
 }
 
-void CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND remove, JXPrivateDevMode* block,
-                            int rightToLeft) {
-  if (!CanEdit(commonUIParam()) || !coreHelper() || !coreHelper()->GetPrivateDevMode()) return;
+bool CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND remove, JXPrivateDevMode* block,
+                            int rightToLeft, bool replaceAgreed) {
+  if (!CanEdit(commonUIParam()) || !coreHelper() || !coreHelper()->GetPrivateDevMode()) return false;
   if (!block) block = coreHelper()->GetPrivateDevMode();
   CopyUnits(currentName, kNameChars, name);
   auto say = [&](int id, const char16_t* fallback, UINT style) {
@@ -208,7 +209,7 @@ void CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND re
         DialogBoxParamW(dialogModule, MAKEINTRESOURCEW(id), owner, QuickSetNameDialogProc, reinterpret_cast<LPARAM>(this));
     if (answer != IDOK) {
       active = false;
-      return;
+      return false;
     }
   }
   PresetNode* node = FindQuickSet(currentName);
@@ -220,31 +221,40 @@ void CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND re
           u"before more can be saved.",
           MB_ICONEXCLAMATION | MB_OK);
       active = false;
-      return;
+      return false;
     }
     if (IsPromptName(currentName) || IsFactoryDefaultsName(currentName) || !IsNonBlankName(currentName)) {
       say(875, u"This name can not be saved because the name is either reserved, in use or zero-length.",
           MB_ICONEXCLAMATION | MB_OK);
       active = false;
-      return;
+      return false;
     }
     node = NewPresetNode();
-    if (!node) return;
+    if (!node) return false;
   } else if (IsQueuesQuickSet(*this, node)) {
     say(3014, u"A Print Task Quick Set with that name already exists and cannot be renamed. Please use another name.",
         MB_ICONSTOP | MB_OK);
     active = false;
-    return;
-  } else if (say(3015,
+    return false;
+  } else if (!replaceAgreed && say(3015,
                  u"A Print Task Quick Set with that name already exists. Do you want to replace it with the current "
                  u"settings?",
                  MB_ICONQUESTION | MB_YESNO) != IDYES) {
     active = false;
-    return;
+    return false;
+  }
+  // What a replaced quick set was, to put back when the new one cannot be
+  // stored: the stored one is then still the old one.
+  std::vector<BYTE> oldRecord;
+  PresetFeature* oldFeatures = nullptr;
+  const uint32_t oldFlags = node->flags;
+  if (replacing) {
+    oldRecord.assign(node->record, node->record + kPresetFixedSize);
+    oldFeatures = node->features;
+    node->features = nullptr;
   }
   CopyPresetSettings(block, node->Settings(), kCapture);
   node->SetName(currentName);
-  if (replacing) FreePresetFeatureList(&node->features);
   AppendCurrentSelections(node, true);
   // A custom form is stored by its name: the driver's paper list lacks it.
   OPTITEM* form = nullptr;
@@ -262,8 +272,21 @@ void CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND re
   node->flags |= PRESET_USER;
   if (restricted && !replacing) node->flags |= kFromUserPool;
   node->InitHeader();
+  auto failed = [&] {
+    active = false;
+    ShowMessage(owner, u"The Print Task Quick Set could not be saved; nothing was changed.", caption,
+                MB_ICONEXCLAMATION | MB_OK);
+  };
   if (replacing) {
-    WritePreset(node, true);
+    if (!WritePreset(node, true)) {
+      FreePresetFeatureList(&node->features);
+      node->features = oldFeatures;
+      std::memcpy(node->record, oldRecord.data(), kPresetFixedSize);
+      node->flags = oldFlags;
+      failed();
+      return false;
+    }
+    FreePresetFeatureList(&oldFeatures);
   } else {
     // A new quick set never takes the index of one already stored in the
     // same pool, even when the stored counter lags behind.
@@ -272,11 +295,17 @@ void CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND re
       if (n != node && ((n->flags & kFromUserPool) != 0) == restricted && n->poolIndex >= counter)
         counter = n->poolIndex + 1;
     node->poolIndex = counter;
-    WritePreset(node, true);
+    if (!WritePreset(node, true)) {
+      // Neither counted nor listed: the quick set does not exist.
+      RemovePresetNode(node);
+      failed();
+      return false;
+    }
     ++quickSetCount;
     TakeNextPoolIndex();
   }
   UpdateSaveDeleteButtons(save, remove);
+  return true;
 }
 
 void CPreSets::DeleteSelectedQuickSet(HWND owner, HWND nameBox, HWND save, HWND remove) {

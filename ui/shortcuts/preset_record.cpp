@@ -155,7 +155,7 @@ bool SerializePreset(BYTE** out, DWORD* size, PresetNode* node) {
     std::memcpy(buffer, node->record, kPresetFixedSize);
     // A private job's PIN stays with its job: quick sets are readable by
     // every user of the queue.
-    JXBlock(buffer, recordSize).SetU32(kPresetPinOffset, 0);
+    JXBlock(buffer, recordSize).SetI32(kPresetPinOffset, kPresetNoPin);
     BYTE* cursor = buffer + kPresetFixedSize;
     for (int i = 0; i < count; ++i) {
       WriteWideStringToBuffer(&cursor, names[i]);

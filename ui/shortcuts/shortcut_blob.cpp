@@ -18,10 +18,22 @@ using std::u16string;
 
 namespace {
 
-constexpr DWORD kFixedBudget = 1036;    // two names and three integers
-constexpr DWORD kFeatureBudget = 520;   // a name and two integers
-constexpr DWORD kOptionBudget = 1024;   // two option texts
+// Each text is budgeted at 512 bytes (1036 = two names and three integers,
+// 520 = a feature name and two integers, 1024 = two option texts). A text of
+// 255 units encodes in 513 bytes, so a field takes its budget or what it
+// writes, whichever is more; texts of up to 254 units keep the stored size
+// that readers of older blobs know.
+constexpr uint64_t kTextBudget = 512;
+constexpr uint64_t kIntegerBytes = 4;
 constexpr int32_t kMaxOptions = 1 << 16;
+constexpr size_t kMaxTextUnits = 255;  // what the string field writer keeps of a text
+
+uint64_t TextField(const char16_t* text) {
+  size_t n = 0;
+  while (text && n < kMaxTextUnits && text[n]) ++n;
+  const uint64_t written = 2 * uint64_t(n) + 3;
+  return written > kTextBudget ? written : kTextBudget;
+}
 
 void FreeTexts(char16_t**& texts, int32_t count) {
   if (!texts) return;
@@ -44,13 +56,6 @@ char16_t** NewTexts(int32_t count) {
     }
   }
   return texts;
-}
-
-void FreeFeature(ShortcutFeatureRecord* feature) {
-  if (!feature) return;
-  FreeTexts(feature->optionKeywords, feature->optionCount);
-  FreeTexts(feature->optionTexts, feature->optionCount);
-  delete feature;
 }
 
 void CopyName(char16_t* field, const char16_t* text) {
@@ -87,10 +92,17 @@ bool FindIn(const std::vector<StoredPoolValue>& pool, const char16_t* name, cons
 
 // ---- records ----
 
+void FreeShortcutFeature(ShortcutFeatureRecord* feature) {
+  if (!feature) return;
+  FreeTexts(feature->optionKeywords, feature->optionCount);
+  FreeTexts(feature->optionTexts, feature->optionCount);
+  delete feature;
+}
+
 void FreeShortcutFeatures(ShortcutRecord* record) {
   if (!record || record->featureCount <= 0 || !record->features) return;
   for (int32_t f = 0; f < record->featureCount; ++f) {
-    FreeFeature(record->features[f]);
+    FreeShortcutFeature(record->features[f]);
     record->features[f] = nullptr;
   }
   delete[] record->features;
@@ -155,14 +167,16 @@ DWORD SerializeShortcut(BYTE** out, const ShortcutRecord& record) {
   if (!out) return 0;
   *out = nullptr;
   if (record.featureCount < 0 || (record.featureCount > 0 && !record.features)) return 0;
-  // Every text is budgeted at 512 bytes; a text is cut at 255 units, so the
-  // encoding always fits.
-  uint64_t size = kFixedBudget;
+  uint64_t size = TextField(record.name) + TextField(record.baseName) + 3 * kIntegerBytes;
   for (int32_t f = 0; f < record.featureCount; ++f) {
     const ShortcutFeatureRecord* feature = record.features[f];
     const int32_t options = feature ? feature->optionCount : 0;
     if (options < 0 || options > kMaxOptions) return 0;
-    size += kFeatureBudget + uint64_t(kOptionBudget) * uint64_t(options);
+    size += TextField(feature ? feature->name : nullptr) + 2 * kIntegerBytes;
+    for (int32_t o = 0; o < options; ++o) {
+      size += TextField(feature->optionKeywords ? feature->optionKeywords[o] : nullptr);
+      size += TextField(feature->optionTexts ? feature->optionTexts[o] : nullptr);
+    }
     if (size > 0x7FFFFFFF) return 0;
   }
   BYTE* buffer = new (std::nothrow) BYTE[size]();

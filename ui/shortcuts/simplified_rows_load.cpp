@@ -150,6 +150,7 @@ int CJXDocUISUITab::LoadShortcutDefinition(IXMLDOMNode* element) {
     row->labelStringId = source.resourceId;
     row->helpId = source.helpId;
     row->optionCount = int32_t(n);
+    row->definitionOptionCount = int32_t(n);
     for (size_t o = 0; o < n; ++o) {
       AssignHeapString(&row->optionKeywords[o], source.optionNames[o].c_str());
       row->optionBitmapIds[o] = new (std::nothrow) int32_t(source.optionBitmapIds[o]);

@@ -60,7 +60,14 @@ int32_t GetTrayNumber(HANDLE printer, int32_t index, int32_t current) {
                       &needed) != ERROR_SUCCESS ||
       DWORD(index) >= count)
     return current;
-  std::vector<BYTE> table(size_t(52) * (count + 1));
+  // The table is read at the size it is stored with: the count is only a
+  // bound on the index, never the size of a buffer.
+  DWORD size = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXTRAYINFOREGDATA"), &type, nullptr, 0, &size) !=
+          ERROR_MORE_DATA ||
+      size == 0)
+    return current;
+  std::vector<BYTE> table(size);
   needed = 0;
   if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXTRAYINFOREGDATA"), &type, table.data(), DWORD(table.size()),
                       &needed) != ERROR_SUCCESS)

@@ -198,6 +198,9 @@ void CJXDocUISUITab::RefreshShortcutFeatures(HINSTANCE instance, bool fromSelect
           const bool paper = Same(row->name, keywords_.paperSize);
           const bool staple = Same(row->name, keywords_.staple);
           if (paper ? !IsFormKnown(text) : !staple && HasKeyword(row, keyword)) continue;
+          // An entry the list already shows is not shown twice.
+          if (list && SendMessageW(list, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text)) != CB_ERR)
+            continue;
           if (AppendRowOption(row, keyword, text) && list)
             SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         }

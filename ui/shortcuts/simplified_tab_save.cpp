@@ -235,6 +235,52 @@ void CJXDocUISUITab::BuildSaveRecord(ShortcutRecord* record, const u16string& ba
   }
   CopyUnits(record->name, 256, enteredName_);
   CopyUnits(record->baseName, 256, baseName);
+  // Each drop-down row keeps the entries its list shows beyond the base
+  // shortcut's options, so the shortcut comes back with them.
+  IJXCoreUIHelper* helper = Helper();
+  for (int32_t f = 0; record->features && f < record->featureCount; ++f) {
+    ShortcutFeatureRecord*& feature = record->features[f];
+    DocFeatureRecord* row = feature ? FindFeatureEntry(feature->name) : nullptr;
+    if (!row) continue;
+    feature->controlKind = row->controlKind;
+    HWND control = Control(row->controlId);
+    if (row->controlKind != 0 || !control) continue;
+    const int base = std::clamp(row->definitionOptionCount, 0, row->optionCount);
+    std::vector<std::pair<u16string, u16string>> extras;  // keyword, text
+    const int entries = int(SendMessageW(control, CB_GETCOUNT, 0, 0));
+    for (int e = 0; e < entries; ++e) {
+      char16_t text[256] = {};
+      if (SendMessageW(control, CB_GETLBTEXTLEN, WPARAM(e), 0) >= 256) continue;
+      SendMessageW(control, CB_GETLBTEXT, WPARAM(e), reinterpret_cast<LPARAM>(text));
+      if (!text[0]) continue;
+      bool inBase = false;
+      for (int o = 0; o < base && !inBase; ++o)
+        inBase = row->optionTexts && row->optionTexts[o] && platform::EqualsNoCase(row->optionTexts[o], text);
+      if (inBase) continue;
+      u16string keyword;
+      for (int o = base; o < row->optionCount && keyword.empty(); ++o)
+        if (row->optionTexts && row->optionTexts[o] && row->optionKeywords && row->optionKeywords[o] &&
+            platform::EqualsNoCase(row->optionTexts[o], text))
+          keyword = row->optionKeywords[o];
+      if (keyword.empty() && helper) {
+        // The feature's own option of that shown name.
+        char16_t* found = nullptr;
+        if (SelectCoreOptionByName(helper, row->name, text, &found) == kCoreOk && found) keyword = found;
+        delete[] found;
+      }
+      // A text whose keyword cannot be found serves as its own keyword.
+      extras.push_back({keyword.empty() ? u16string(text) : keyword, text});
+    }
+    if (extras.empty()) continue;
+    ShortcutFeatureRecord* grown = NewShortcutFeature(feature->name, feature->controlKind, int32_t(extras.size()));
+    if (!grown) continue;
+    for (size_t o = 0; o < extras.size(); ++o) {
+      CopyUnits(grown->optionKeywords[o], 256, extras[o].first);
+      CopyUnits(grown->optionTexts[o], 256, extras[o].second);
+    }
+    FreeShortcutFeature(feature);
+    feature = grown;
+  }
 }
 
 void CJXDocUISUITab::SaveAs() {
@@ -250,19 +296,37 @@ void CJXDocUISUITab::SaveAs() {
   char16_t base[256] = {};
   LookupBaseShortcut(currentName_.c_str(), base);
   u16string baseName = base[0] ? u16string(base) : firstPredefinedName_;
-  if (replaceFlag_) {
-    DeleteShortcutFromPool(printer_, restrictedUser_ != 0, name.c_str());
-    const int old = int(SendMessageW(list_, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name.c_str())));
-    if (old >= 0) EraseEntry(old);
-    if (engine_) engine_->DeleteQuickSetByName(name.c_str());
+  const bool replacing = replaceFlag_ != 0;
+  // The new shortcut is written first, over the old value of the same name;
+  // the old one is kept until the new one is stored.
+  ShortcutRecord old{};
+  bool hadOld = false;
+  if (replacing) {
+    CopyUnits(old.name, 256, name);
+    hadOld = ReadShortcut(printer_, restrictedUser_ != 0, &old);
   }
   ShortcutRecord record{};
   BuildSaveRecord(&record, baseName);
   const bool written = WriteShortcutToPool(printer_, restrictedUser_ != 0, record);
   const uint32_t bitmapId = record.bitmapId;
   ClearShortcutRecord(&record);
-  if (engine_) engine_->SaveQuickSet(dialog_, name.c_str(), nullptr, nullptr, Settings(), rightToLeft ? 1 : 0);
-  if (!written) return;
+  bool saved = written;
+  if (!written) {
+    ShowMessage(dialog_, u"The Printing Shortcut could not be saved; nothing was changed.",
+                TitleText().c_str(), MB_ICONEXCLAMATION | MB_OK);
+  } else if (engine_ && !engine_->SaveQuickSet(dialog_, name.c_str(), nullptr, nullptr, Settings(),
+                                               rightToLeft ? 1 : 0, replacing)) {
+    // The engine told why; the shortcut goes back to what it was.
+    saved = false;
+    if (hadOld) WriteShortcutToPool(printer_, restrictedUser_ != 0, old);
+    else if (!replacing) DeleteShortcutFromPool(printer_, restrictedUser_ != 0, name.c_str());
+  }
+  ClearShortcutRecord(&old);
+  if (!saved) return;
+  if (replacing) {
+    const int at = int(SendMessageW(list_, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name.c_str())));
+    if (at >= 0) EraseEntry(at);
+  }
   RemoveCustomizedSettingsEntry();
   const int b = int(SendMessageW(list_, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(Shown(baseName).c_str())));
   InsertEntry(b >= 0 ? b + 1 : -1, name, LoadShortcutBitmap(bitmapId));

@@ -15,6 +15,7 @@
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_xml_parser.h"
+#include "ui/shortcuts/shortcut_page_helpers.h"
 #include "ui/shortcuts/standard_tab.h"
 #include "ui/tabs/paper_media_tab.h"
 #include "win32/commctrl.h"
@@ -937,30 +938,6 @@ void CJXDocUITab::FillPreviewSettings(PageContext* context) {
 
 int32_t GetTrayValueForSource(PageContext* context, int32_t sourceIndex) {
   if (!context || !context->ui) return 0;
-  int32_t value = context->ui->defaultSourceValue;
   IJXCoreUIHelper* helper = context->treeView ? context->treeView->coreHelper() : nullptr;
-  HANDLE printer = helper ? helper->GetPrinterHandle() : nullptr;
-  if (!printer || sourceIndex < 0) return value;
-  DWORD count = 0, type = 0, needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXTrayCount"), &type, reinterpret_cast<LPBYTE>(&count),
-                      sizeof count, &needed) != ERROR_SUCCESS ||
-      count < DWORD(sourceIndex))
-    return value;
-  std::vector<BYTE> table(size_t(count) * 52 + 52, 0);
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"JXTRAYINFOREGDATA"), &type, table.data(), DWORD(table.size()),
-                      &needed) != ERROR_SUCCESS)
-    return value;
-  // Each entry: a text of the stream codec, then a 32-bit value; the table
-  // is read only as far as the value reached.
-  const size_t size = needed < table.size() ? needed : table.size();
-  const BYTE* cursor = table.data();
-  const BYTE* end = table.data() + size;
-  for (int32_t i = 0; i <= sourceIndex; ++i) {
-    WCHAR name[256] = {};
-    DWORD entry = 0;
-    if (!ReadWideStringFromBufferBounded(&cursor, end, name) || !ReadDwordFromBufferBounded(&cursor, end, &entry))
-      return value;
-    if (i == sourceIndex) return int32_t(entry);
-  }
-  return value;
+  return GetTrayNumber(helper ? helper->GetPrinterHandle() : nullptr, sourceIndex, context->ui->defaultSourceValue);
 }

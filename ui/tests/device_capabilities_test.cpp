@@ -73,6 +73,9 @@ TEST_F(DeviceCaps, Extents) {
 }
 
 TEST_F(DeviceCaps, StapleRateAndColour) {
+  // The queue's own flag (the feature engine wrote it) is taken away first:
+  // without it the core answers.
+  DeletePrinterDataW(printer_, u"printStaplingSupported");
   const int coreStaple = Ask(DC_STAPLE);
   struct Case {
     const char16_t* name;
@@ -96,6 +99,13 @@ TEST_F(DeviceCaps, StapleRateAndColour) {
   EXPECT_NE(Ask(DC_PRINTRATE), 30);
   DeletePrinterDataW(printer_, u"printStaplingSupported");
   EXPECT_EQ(Ask(DC_STAPLE), coreStaple);
+  // One byte, as the feature engine writes it.
+  for (BYTE staple : {BYTE(1), BYTE(0)}) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"printStaplingSupported"), REG_BINARY, &staple, 1),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(Ask(DC_STAPLE), int(staple)) << "one byte " << int(staple);
+  }
+  DeletePrinterDataW(printer_, u"printStaplingSupported");
   // A hybrid-path queue printing black and white is no colour device.
   ASSERT_EQ(Ask(DC_COLORDEVICE), 1);
   SetText(printer_, u"HybridPathSupported", u"1");

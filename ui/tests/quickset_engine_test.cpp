@@ -166,29 +166,29 @@ TEST_F(Engine, RebuildsLeaveThePoolsTheDecoderExpects) {
        // The administrator lists shortcuts: of the helper XML's presets only
        // the listed one stays, as the administrator's; the own quick set is
        // merged and its shortcut rebuilt on its base.
-       "quickset Two-Sided Booklet index 2 duplex 3 orientation 1 booklet 0 nup 1 flip 1 pin 0\n"
+       "quickset Two-Sided Booklet index 2 duplex 3 orientation 1 booklet 0 nup 1 flip 1 pin -1\n"
        "  Duplex = HORIZONTAL\n  DuplexEdge = ShortEdge\n  DMCPreset = TRUE\n"
        // Long edge, two pages a sheet, landscape: the backs are not flipped.
-       "quickset Office Duplex index 3 duplex 2 orientation 2 booklet 0 nup 2 flip 0 pin 0\n"
+       "quickset Office Duplex index 3 duplex 2 orientation 2 booklet 0 nup 2 flip 0 pin -1\n"
        "  MediaType = Glossy\n  Duplex = VERTICAL\n  DuplexEdge = LongEdge\n  NUpChoice = TwoUp\n"
        "  Orientation = LANDSCAPE_CC90\n  BookletPrintingChoice = Off\n  DMCPreset = TRUE\n"
-       "quickset Mine index 4 duplex 3 orientation 1 booklet 0 nup 1 flip 0 pin 0\n  MediaType = Labels\n"
+       "quickset Mine index 4 duplex 3 orientation 1 booklet 0 nup 1 flip 0 pin -1\n  MediaType = Labels\n"
        "shortcut Mine custom base Two-Sided Booklet bitmap 350 features Duplex,MediaType\n"
        "shortcut Two-Sided Booklet admin base Two-Sided Booklet bitmap 350 features Duplex,MediaType\n"
        "PredefinedQuicksetCount 4\nPresetPoolMaxIndexCount 5\n"},
       {"helper XML without pre-configuration", false, true,
-       "quickset Everyday index 2 duplex 2 orientation 1 booklet 0 nup 1 flip 0 pin 0\n"
-       "quickset  Default Print Settings index 3 duplex 1 orientation 1 booklet 0 nup 1 flip 0 pin 0\n"
-       "quickset Two-Sided Booklet index 4 duplex 3 orientation 1 booklet 1 nup 2 flip 0 pin 0\n"
-       "quickset Mine index 5 duplex 3 orientation 1 booklet 0 nup 1 flip 0 pin 0\n  MediaType = Labels\n"
+       "quickset Everyday index 2 duplex 2 orientation 1 booklet 0 nup 1 flip 0 pin -1\n"
+       "quickset  Default Print Settings index 3 duplex 1 orientation 1 booklet 0 nup 1 flip 0 pin -1\n"
+       "quickset Two-Sided Booklet index 4 duplex 3 orientation 1 booklet 1 nup 2 flip 0 pin -1\n"
+       "quickset Mine index 5 duplex 3 orientation 1 booklet 0 nup 1 flip 0 pin -1\n  MediaType = Labels\n"
        "shortcut Mine custom base Two-Sided Booklet bitmap 350 features Duplex,MediaType\n"
        "PredefinedQuicksetCount 4\nPresetPoolMaxIndexCount 6\n"},
       {"no helper XML: Factory Defaults from the settings", false, false,
        // Without the helper XML the old copy is an ordinary quick set, and
        // the shortcut whose base is gone stays as it was.
-       "quickset Factory Defaults index 2 duplex 1 orientation 1 booklet 0 nup 1 flip 0 pin 0\n"
-       "quickset Mine index 3 duplex 3 orientation 1 booklet 0 nup 1 flip 0 pin 0\n  MediaType = Labels\n"
-       "quickset Everyday index 4 duplex 1 orientation 1 booklet 0 nup 1 flip 0 pin 0\n"
+       "quickset Factory Defaults index 2 duplex 1 orientation 1 booklet 0 nup 1 flip 0 pin -1\n"
+       "quickset Mine index 3 duplex 3 orientation 1 booklet 0 nup 1 flip 0 pin -1\n  MediaType = Labels\n"
+       "quickset Everyday index 4 duplex 1 orientation 1 booklet 0 nup 1 flip 0 pin -1\n"
        "shortcut Mine custom base Two-Sided Booklet bitmap 0 features Old\n"
        "PredefinedQuicksetCount 3\nPresetPoolMaxIndexCount 5\n"},
   };
@@ -677,6 +677,37 @@ TEST_F(NameBox, SavingEdgeCases) {
   }
 }
 
+TEST_F(NameBox, AQuickSetThatCannotBeStoredIsNeitherCountedNorChanged) {
+  // The store refuses every write: a new quick set is not listed, counted
+  // or active, and a replaced one keeps what it held.
+  struct Refusing : CPreSets {
+    bool WritePreset(PresetNode*, bool) override { return false; }
+  };
+  auto refusing = std::make_unique<Refusing>();
+  refusing->SetCoreHelper(helper_.get());
+  refusing->SetCommonUIParam(&sheet_->param);
+  refusing->SetResourceModule(strings_);
+  refusing->dialogModule = ui_;
+  engine_ = std::move(refusing);
+  Start(false, true);
+  const int count = engine_->quickSetCount;
+  platform::ClearMessageBoxes();
+  EXPECT_FALSE(engine_->SaveQuickSet(page_, u"Brand New", save_, delete_, &block_, 0));
+  EXPECT_EQ(engine_->FindQuickSet(u"Brand New"), nullptr);
+  EXPECT_EQ(engine_->quickSetCount, count);
+  EXPECT_FALSE(engine_->active);
+  ASSERT_EQ(Texts().size(), 1u) << "the person is told";
+
+  const WORD duplex = JXConstBlock(engine_->FindQuickSet(u"Mine")->record, kPresetFixedSize).U16(0xB4);
+  block_.View().SetU16(JXOffset::Duplex, duplex == 2 ? 3 : 2);
+  EXPECT_FALSE(engine_->SaveQuickSet(page_, u"Mine", save_, delete_, &block_, 0, true));
+  ASSERT_NE(engine_->FindQuickSet(u"Mine"), nullptr);
+  EXPECT_EQ(JXConstBlock(engine_->FindQuickSet(u"Mine")->record, kPresetFixedSize).U16(0xB4), duplex);
+  EXPECT_EQ(engine_->quickSetCount, count);
+  EXPECT_FALSE(engine_->active);
+  EXPECT_EQ(Texts().size(), 2u) << "no replace question when it was agreed";
+}
+
 TEST_F(NameBox, DeletingAsksAndCancelKeepsTheQuickSet) {
   Select(u"Mine");
   platform::SetMessageBoxResponder([](const platform::MessageBoxRecord&) { return IDCANCEL; });
@@ -771,7 +802,7 @@ TEST_F(Engine, ManagedPoliciesReachEligibleQuickSets) {
   EXPECT_EQ(JXConstBlock(engine_->FindQuickSet(u"Mine")->record, kPresetFixedSize).U16(180), 1)
       << "an own quick set only under the shell";
   EXPECT_EQ(u16string(FindPresetFeatureOption(engine_->FindQuickSet(u"Mine")->features, u"Economode")), u"FALSE");
-  EXPECT_EQ(JXConstBlock(engine_->FindQuickSet(u"Everyday")->record, kPresetFixedSize).U32(1692), 0u)
+  EXPECT_EQ(JXConstBlock(engine_->FindQuickSet(u"Everyday")->record, kPresetFixedSize).I32(1692), kPresetNoPin)
       << "the PIN is never written into a quick set";
   EXPECT_EQ(u16string(FindPresetFeatureOption(engine_->FindQuickSet(u"Everyday")->features, u"Economode")), u"TRUE")
       << "economode on by policy";

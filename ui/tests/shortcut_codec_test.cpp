@@ -163,6 +163,42 @@ TEST(ShortcutBlob, WhatTheDriverWritesTheIndependentDecoderReads) {
             "feature Duplex kind 1 options 0\n");
 }
 
+TEST(ShortcutBlob, TextsOfTheFullLengthGetTheRoomTheyTake) {
+  tovtest::TempRoot root;
+  // A 255-unit text encodes in 513 bytes, one more than its budget: the
+  // buffer grows by what each such text needs; 254 units keep the budget.
+  struct Case {
+    size_t units;
+    size_t size;
+  } cases[] = {
+      {254, 1036 + 2 * (520 + 2 * 1024)},
+      {255, (2 * 513 + 12) + 2 * ((513 + 8) + 2 * (2 * 513))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    const std::u16string a(c.units, u'\u4e00'), b(c.units, u'b');
+    ShortcutRecord r = MakeShortcut(a, b, 0, 345, {{a, 0, {{a, b}, {b, a}}}, {b, 0, {{b, b}, {a, a}}}});
+    BYTE* data = nullptr;
+    const DWORD size = SerializeShortcut(&data, r);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, c.size);
+    ShortcutRecord back{};
+    ASSERT_TRUE(ParseShortcut(data, size, &back));
+    EXPECT_EQ(std::u16string(back.name), a);
+    EXPECT_EQ(std::u16string(back.baseName), b);
+    ASSERT_EQ(back.featureCount, 2);
+    EXPECT_EQ(std::u16string(back.features[1]->name), b);
+    EXPECT_EQ(std::u16string(back.features[1]->optionTexts[1]), a);
+    const std::string file = root.path() + "/long.bin";
+    WriteFile(file, data, size);
+    delete[] data;
+    ASSERT_EQ(tovtest::RunShell(Codec() + " shortcut " + file + " > " + file + ".txt"), 0);
+    EXPECT_NE(ReadText(file + ".txt").find("features 2\n"), std::string::npos);
+    FreeShortcutFeatures(&back);
+    FreeShortcutFeatures(&r);
+  }
+}
+
 TEST(ShortcutBlob, MalformedValuesAreRefusedWithoutReadingPastThem) {
   auto blob = [](const std::vector<BYTE>& head) { return head; };
   const std::vector<BYTE> ab = ReadFile(tovtest::DataFile("shortcuts/shortcut_ab.bin"));
@@ -309,7 +345,8 @@ TEST(PresetRecord, TheIndependentDecoderReadsWhatTheDriverWrites) {
   BYTE* data = nullptr;
   DWORD size = 0;
   ASSERT_TRUE(SerializePreset(&data, &size, node));
-  EXPECT_EQ(JXConstBlock(data, size).U32(kPresetPinOffset), 0u);
+  // It holds "no PIN" (-1); 0 would be a PIN.
+  EXPECT_EQ(JXConstBlock(data, size).U32(kPresetPinOffset), 0xFFFFFFFFu);
   const std::string file = root.path() + "/preset.bin";
   WriteFile(file, data, size);
   delete[] data;

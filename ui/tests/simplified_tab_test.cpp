@@ -497,6 +497,32 @@ TEST_F(SimplifiedTab, SaveAsListsTheNewShortcutBelowItsBase) {
   EXPECT_EQ(Entries(), (std::vector<u16string>{kEveryday, kTwoSided, u"My Duplex", kFactory}));
 }
 
+TEST_F(SimplifiedTab, AReplaceThatCannotBeWrittenKeepsTheOldShortcut) {
+  Open();
+  Pick(kTwoSided);
+  AnswerName(u"Mine");
+  Click(sui::kSave);
+  const std::vector<StoredPoolValue> before = EnumPrinterPool(printer_, kCustomShortcutPoolKey);
+  ASSERT_EQ(before.size(), 1u);
+  // The sheet was opened by someone who may change the printer's data;
+  // by the time of the replace the store refuses the write.
+  Pick(kEveryday);
+  platform::ClearMessageBoxes();
+  platform::SetMessageBoxResponder([](const platform::MessageBoxRecord&) { return IDYES; });
+  AnswerName(u"Mine");
+  platform::SetCurrentUser(platform::UserIdentity{u"plain", u"TOVPC", u"S-1-5-21-1-2-3-1002", false});
+  Click(sui::kSave);
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  const std::vector<StoredPoolValue> after = EnumPrinterPool(printer_, kCustomShortcutPoolKey);
+  ASSERT_EQ(after.size(), 1u) << "the old shortcut is still stored";
+  EXPECT_EQ(after[0].data, before[0].data);
+  EXPECT_NE(engine_->FindQuickSet(u"Mine"), nullptr);
+  EXPECT_EQ(Entries(), (std::vector<u16string>{kEveryday, kTwoSided, u"Mine", kFactory}));
+  const std::vector<u16string> texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], u"The Printing Shortcut could not be saved; nothing was changed.");
+}
+
 TEST_F(SimplifiedTab, SaveChecks) {
   struct Case {
     const char* what;
@@ -746,7 +772,10 @@ TEST_F(SimplifiedTab, TrayNumbersFromTheTable) {
     DWORD count;
     int32_t index, expected;
   };
-  for (const Case& c : std::vector<Case>{{3, 2, 259}, {3, 0, 257}, {3, 4, 7}, {3, 3, 7}, {5, 4, 7}}) {
+  // A count the table does not have sizes nothing: the table is read at
+  // its stored size.
+  for (const Case& c : std::vector<Case>{
+           {3, 2, 259}, {3, 0, 257}, {3, 4, 7}, {3, 3, 7}, {5, 4, 7}, {0x7FFFFFFF, 1, 258}, {0xFFFFFFFF, 5, 7}}) {
     SetDword(printer_, u"JXTrayCount", c.count);
     EXPECT_EQ(GetTrayNumber(printer_, c.index, 7), c.expected) << c.count << " " << c.index;
   }

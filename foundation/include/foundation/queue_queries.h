@@ -1,6 +1,7 @@
 // Queue queries the UI consults: the PDL type kept with the queue, which print
 // processor the queue uses and the job path that follows from it, and the
-// administrator's grey-printing and duplex locks.
+// administrator's grey-printing and duplex locks, and the stapler flag the
+// feature engine publishes.
 #pragma once
 
 #include <cstdint>
@@ -31,3 +32,8 @@ bool IsToolboxRegistered(HANDLE printer);
 int GetPrintColorAsGrayState(HANDLE printer);
 // 0 not locked, 1 locked one-sided, 2 locked two-sided.
 int GetLockedDuplexSetting(HANDLE printer);
+// "printStaplingSupported" of the printer's data (key "PrinterDriverData"):
+// the feature engine stores it as one byte (REG_BINARY); a four-byte value
+// of an older store is read too. False when it is missing or of another size.
+inline constexpr const char16_t* kPrintStaplingSupportedValue = u"printStaplingSupported";
+bool ReadPrintStaplingSupported(HANDLE printer, DWORD* value);

@@ -20,6 +20,9 @@ std::u16string FormatPrintError(const std::u16string& reason, const char16_t* do
                                 DWORD jobId);
 // Writes the text as an error of source "Print", event 9191.
 void ReportPrintError(const std::u16string& text);
+// A RAW or TEXT job whose spooled data could not be read to its end: the
+// report names the job by its document and queue, with the read's error.
+void ReportJobDataReadError(const PrintProcessorHandle& handle, DWORD error);
 
 // The page strategies a pass chooses from.
 enum class PageStrategy { Default, Booklet, Special };

@@ -2,8 +2,10 @@
 // datatype table, the handle table, the parameter string and the global
 // blocks the record owns.
 #pragma once
+
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "win32/windows.h"
 
@@ -81,6 +83,13 @@ LPWSTR DuplicateStringGlobal(const char16_t* s);
 void RegisterHandle(PrintProcessorHandle* h);
 // The record behind `h`, or null with ERROR_INVALID_HANDLE.
 PrintProcessorHandle* ValidatePrintProcessorHandle(HANDLE h);
+// Runs `use` on the record behind `h` while the table's lock is held, so a
+// close on another thread cannot free it meanwhile; FALSE with
+// ERROR_INVALID_HANDLE when `h` is no live record.
+BOOL UsePrintProcessorHandle(HANDLE h, const std::function<BOOL(PrintProcessorHandle&)>& use);
+// Takes the record out of the table, under the same lock: from then on no
+// other thread finds it. Null with ERROR_INVALID_HANDLE when it is not there.
+PrintProcessorHandle* TakePrintProcessorHandle(HANDLE h);
 // Takes the record out of the table and releases it with everything it owns.
 BOOL FreePrintProcessorHandle(PrintProcessorHandle* h);
 

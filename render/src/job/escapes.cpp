@@ -163,7 +163,10 @@ ULONG AnswerJobDescription(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outS
   p.manualDuplexOrder = pdev->manualDuplexOrder;
   p.manualDuplexModal = static_cast<DWORD>(pdev->manualDuplexModal);
   p.mapManualFeedToTray1 = static_cast<DWORD>(pdev->mapManualFeedToTray1);
-  p.preAnalysis = static_cast<DWORD>(pdev->preAnalysis);
+  // The print processor plays each sheet twice (the first pass suppressed)
+  // only when a command store keeps the first pass; without one the pages
+  // print in one pass, as they are drawn.
+  p.preAnalysis = static_cast<DWORD>(pdev->preAnalysis && pdev->commandStore);
   p.posterOn = static_cast<DWORD>(pdev->posterPrinting);
   p.posterOption = static_cast<DWORD>(pdev->posterOption);
   p.duplexUnitUsable = static_cast<DWORD>(pdev->duplexUnitUsable);

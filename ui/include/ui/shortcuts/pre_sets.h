@@ -226,8 +226,11 @@ class CPreSets : public CJXTreeView {
   void CheckQuickSetModified(JXPrivateDevMode* block, HWND nameBox, HWND save, HWND remove);
   int CheckSettingsAgainstQuickSet(JXPrivateDevMode* block, const char16_t* name);
   void StoreQuickSetName(JXPrivateDevMode* block);
-  void SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND remove, JXPrivateDevMode* block,
-                    int rightToLeft);
+  // True when the quick set was stored. A write that fails changes nothing
+  // (no new quick set is listed or counted, a replaced one stays as it was)
+  // and is told. `replaceAgreed`: the caller already asked about replacing.
+  bool SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND remove, JXPrivateDevMode* block,
+                    int rightToLeft, bool replaceAgreed = false);
   void DeleteSelectedQuickSet(HWND owner, HWND nameBox, HWND save, HWND remove);
   void DeleteQuickSetByName(const char16_t* name);
   static INT_PTR CALLBACK QuickSetNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -251,16 +254,14 @@ class CPreSets : public CJXTreeView {
   int32_t cartridgeChoice = 0;
 
   // ---- answers of the feature engine the quick sets need ----
+  // (The finishing availability, the resolution of a print-quality group
+  // and the helper XML's macros are the feature engine's own.)
   virtual bool IsDuplexUnitAvailable();
   virtual bool IsManualDuplexSupported();
   virtual void SetDuplex(int duplex);
-  virtual void RefreshFinishingAvailability() {}
-  virtual void ApplyResolutionForQuality(const char16_t*) {}
   virtual bool UpdateEconomodeAvailability();
   virtual bool IsEmbeddedJobAccountingInstalled();
   virtual bool HasMirrorPrintFeature();
-  // Runs the helper XML's macros of the feature (none without a parser).
-  virtual void RunFeatureMacros(const char16_t*) {}
   // The device's default duplex is the standard one (bidi answer 2).
   virtual bool IsDeviceDefaultDuplex();
   // The administrator locked the item ("DMCLockData\Printing").

@@ -35,8 +35,10 @@ inline constexpr const char16_t* kPresetPoolValuePrefix = u"PresetPool:";
 inline constexpr const char16_t* kPresetCounterValue = u"PresetPoolMaxIndexCount";
 inline constexpr const char16_t* kPredefinedQuicksetCountValue = u"PredefinedQuicksetCount";
 
-// Record offsets of the job-storage PIN: never kept in a stored quick set.
+// Record offsets of the job-storage PIN: never kept in a stored quick set,
+// which holds the block's "no PIN" value instead (0 is a PIN).
 inline constexpr size_t kPresetPinOffset = 0x69C;
+inline constexpr int32_t kPresetNoPin = -1;
 
 struct PresetFeature {
   char16_t* feature;  // owned, at most 255 characters

@@ -6,7 +6,8 @@
 // bytes), feature count, reserved, bitmap id (4-byte little-endian), then per
 // feature its name, control kind, option count and keyword/text pairs. The
 // stored value is the whole buffer of 1036 + sum(520 + 1024 x options) bytes,
-// trailing zeros included.
+// trailing zeros included; each text there has a budget of 512 bytes, and a
+// text of 255 units (513 bytes) widens the buffer by what it needs more.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -42,6 +43,8 @@ struct ShortcutRecordNode {
   ShortcutRecordNode* next;
 };
 
+// Frees one feature with its option texts.
+void FreeShortcutFeature(ShortcutFeatureRecord* feature);
 // Frees the features; the name, base name, reserved word and bitmap id stay.
 // featureCount keeps its value, but a second call does nothing.
 void FreeShortcutFeatures(ShortcutRecord* record);

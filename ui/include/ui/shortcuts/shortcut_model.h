@@ -96,6 +96,9 @@ struct DocFeatureRecord {
   int32_t** optionHidden;
   int32_t initialOption;
   char16_t lockText[256];
+  // The options the shortcut's definition gives; options past them were
+  // added later (a stored shortcut's own, or a setting none of them shows).
+  int32_t definitionOptionCount;
 };
 
 struct PresetDefinition {

@@ -1,6 +1,7 @@
 // Pieces both Printing Shortcuts pages share: the product's printing help
-// (a program an administrator registers for the queue) and the
-// image-enhancement button of the "DigitalPhotography" feature row.
+// (a program an administrator registers for the queue), the
+// image-enhancement button of the "DigitalPhotography" feature row and the
+// queue's tray table.
 #pragma once
 #include <cstdint>
 
@@ -57,3 +58,8 @@ class ImageEnhancementButton {
 // buttons are the page's own and are left as they are.
 void FillShortcutPagePreview(CJXTreeView* tree, JXConstBlock settings, const DEVMODEW* publicDevmode,
                              PrinterQueueInfo* queue, HMODULE strings, PagePreviewSettings* out);
+
+// The tray number of the index-th record of the tray table
+// ("JXTrayCount", "JXTRAYINFOREGDATA"), or `current` when the table does not
+// hold it. Records are read within the value only.
+int32_t GetTrayNumber(HANDLE printer, int32_t index, int32_t current);

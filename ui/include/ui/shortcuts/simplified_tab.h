@@ -102,11 +102,6 @@ struct AdministratorShortcutItems {
 };
 AdministratorShortcutItems ReadAdministratorShortcutItems(HANDLE printer);
 
-// The tray number of the index-th record of the tray table
-// ("JXTrayCount", "JXTRAYINFOREGDATA"), or `current` when the table does not
-// hold it. Records are read within the value only.
-int32_t GetTrayNumber(HANDLE printer, int32_t index, int32_t current);
-
 // "W × L unit" of a paper in tenths of a millimetre: millimetres rounded to
 // the nearest (halves down), inches with the locale's decimal separator.
 std::u16string FormatPageDimensions(int32_t width, int32_t length, bool metric, bool widthFirst,

@@ -17,6 +17,7 @@ import sys
 
 FIXED_BUDGET, FEATURE_BUDGET, OPTION_BUDGET = 1036, 520, 1024
 PRESET_FIXED, SETTINGS_AT, SETTINGS_SIZE = 17460, 180, 17276
+PIN_AT = 0x69C
 
 
 def text_field(text):
@@ -101,6 +102,8 @@ def encode_preset(name, settings=None, features=(), name_capacity=82, settings_s
                   version=55):
     """settings: {record offset: bytes}; features: [(feature, option), ...]"""
     body = bytearray(settings_size)
+    # A stored quick set holds "no PIN" (-1), never a job's PIN.
+    struct.pack_into('<i', body, PIN_AT - SETTINGS_AT, -1)
     for offset, value in (settings or {}).items():
         at = offset - SETTINGS_AT
         body[at:at + len(value)] = value
@@ -237,7 +240,7 @@ def rebuilt(db, printer):
             presets.append((int(name.split(':', 1)[1]),
                             'quickset %s index %s duplex %d orientation %d booklet %d nup %d flip %d pin %d' %
                             (p['name'], name.split(':', 1)[1], w(0xB4, '<H'), w(0xB6, '<H'), w(0xF4), w(0xF8),
-                             w(0x100), w(0x69C)) +
+                             w(0x100), w(0x69C, '<i')) +
                             ''.join('\n  %s = %s' % f for f in p['features'])))
         elif k in ('jxpresetroot\\customshortcutpooldata', 'jxpresetroot\\adminshortcutpooldata'):
             sc = decode_shortcut(data)
