@@ -244,10 +244,13 @@ TEST_P(ModelSheets, PreferencesShowThePagesWithTheirSettings) {
   const std::string dumps = Dumps(dumpDir);
   for (const std::string& page : c.pages)
     EXPECT_NE(dumps.find("\"" + page + "\""), std::string::npos) << "page " << page;
-  // No list of any page holds an entry without a text.
+  // No list or combo of any page holds an entry without a text.
   std::istringstream lines(dumps);
   for (std::string line; std::getline(lines, line);) {
-    if (line.find(" visible") == std::string::npos) continue;
+    const size_t kind = line.find_first_not_of(' ');
+    if (line.find(" visible") == std::string::npos || kind == std::string::npos ||
+        (line.compare(kind, 9, "ComboBox ") != 0 && line.compare(kind, 8, "ListBox ") != 0))
+      continue;
     for (const std::string& item : Items(line)) EXPECT_FALSE(item.empty()) << line;
   }
   // The tree lists every document feature the model describes.

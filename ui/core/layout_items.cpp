@@ -234,14 +234,6 @@ int CJXPrintUI::AddLayoutOptionItems() {
       SetTwoOptionTexts(order.pOptType, HeapText(heap, sheetHeap, stringModule_, 3074, u"Front to Back"),
                         HeapText(heap, sheetHeap, stringModule_, 3075, u"Back to Front"), false);
     }
-    // An item the core has no twin for stays in the list the sheet counts:
-    // hidden, so the tree shows no nameless entry in its place.
-    for (DWORD i = 1; i < caller->cOEMOptItems; ++i) {
-      if (items[i].cbSize) continue;
-      items[i].cbSize = OPTITEM_CBSIZE;
-      items[i].Level = 2;
-      items[i].Flags = OPTIF_HIDE;
-    }
   }
   // The document tree's callback and the context it works in.
   caller->OEMCUIPCallback = reinterpret_cast<PVOID>(&CJXTreeView::DocumentPropertyCallback);

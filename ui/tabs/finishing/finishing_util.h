@@ -53,9 +53,11 @@ inline OPTITEM* StandardItem(IJXCoreUIHelper* core, uint32_t dmPubId) {
   OPTITEM* item = nullptr;
   return core && GetCoreItemByDMPubID(core, dmPubId, -1, &item) == kCoreOk ? item : nullptr;
 }
-// The page's orientation item: the plug-in's own item 103 among its OEM
-// items (the core's list never holds it), else the core's orientation item.
+// The page's orientation item 103: the core's when it has one, else the
+// plug-in's own among its OEM items (where the generic core keeps it), else
+// the core's orientation item.
 inline OPTITEM* OrientationItem(IJXCoreUIHelper* core) {
+  if (OPTITEM* item = StandardItem(core, 103)) return item;
   OPTITEM* item = nullptr;
   if (auto* oem = dynamic_cast<JXOemCUICoreHelper*>(core))
     if (oem->FindOemItemByDMPubID(103, &item) == kCoreOk && item) return item;
