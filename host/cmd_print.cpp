@@ -641,14 +641,22 @@ int Print(const Args& args) {
   DWORD savedNup = 0, savedType = 0, savedNeed = 0;
   bool hadNup = false;
   if (nup) {
-    if (!OpenPrinterW(queue.c_str(), &nupQueue, nullptr)) {
+    // Writing the queue's setting takes the right to change the queue; a
+    // handle for printing only would have its write refused.
+    PRINTER_DEFAULTSW change{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(queue.c_str(), &nupQueue, &change)) {
       std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", args[0].c_str(), GetLastError());
       return 1;
     }
     hadNup = GetPrinterDataW(nupQueue, u"JobPagesPerSide", &savedType, reinterpret_cast<LPBYTE>(&savedNup),
                              sizeof savedNup, &savedNeed) == ERROR_SUCCESS;
     DWORD value = static_cast<DWORD>(nup);
-    SetPrinterDataW(nupQueue, u"JobPagesPerSide", REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value);
+    if (DWORD e = SetPrinterDataW(nupQueue, u"JobPagesPerSide", REG_DWORD, reinterpret_cast<LPBYTE>(&value),
+                                  sizeof value)) {
+      std::fprintf(stderr, "print: cannot set the pages per side of %s (error %u)\n", args[0].c_str(), e);
+      ClosePrinter(nupQueue);
+      return 1;
+    }
   }
   auto restoreNup = [&] {
     if (!nupQueue) return;

@@ -1,6 +1,7 @@
 // tovhost driver|printer|port|job : the spooler's side of the machine.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -71,17 +72,78 @@ DWORD InstallPrintProcessor() {
   return ERROR_SUCCESS;
 }
 
+// The model a description file names (its *ModelName), empty when it names
+// none: include files and fragments describe no model of their own.
+std::string ModelNameOf(const std::filesystem::path& gpd) {
+  std::ifstream in(gpd);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find("*ModelName:");
+    if (at != 0) continue;
+    const size_t open = line.find('"', at), close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close == std::string::npos) return {};
+    return line.substr(open + 1, close - open - 1);
+  }
+  return {};
+}
+
+// Registers a driver over files already in the driver directory (level 6,
+// as the package's first model was registered).
+DWORD RegisterModel(const platform::DriverPackage& pkg) {
+  std::u16string deps;
+  for (auto& d : pkg.dependentFiles) deps += d + std::u16string(1, u'\0');
+  deps.push_back(u'\0');
+  auto w = [](const std::u16string& s) { return const_cast<LPWSTR>(s.c_str()); };
+  DRIVER_INFO_6W di{};
+  di.cVersion = 3;
+  di.pName = w(pkg.name);
+  di.pEnvironment = w(pkg.environment);
+  di.pDriverPath = w(pkg.driverPath);
+  di.pDataFile = w(pkg.dataFile);
+  di.pConfigFile = w(pkg.configFile);
+  di.pHelpFile = w(pkg.helpFile);
+  di.pDependentFiles = deps.data();
+  di.pMonitorName = w(pkg.monitor);
+  di.pDefaultDataType = w(pkg.defaultDatatype);
+  if (!AddPrinterDriverExW(nullptr, 6, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) return GetLastError();
+  return ERROR_SUCCESS;
+}
+
+constexpr char kDriverUsage[] = "usage: driver install [--name NAME] [--from DIR] | driver list\n";
+
+int DriverList() {
+  DWORD needed = 0, count = 0;
+  EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  if (!EnumPrinterDriversW(nullptr, nullptr, 3, buf.data(), needed, &needed, &count))
+    return Fail("driver list", GetLastError());
+  auto* d = reinterpret_cast<DRIVER_INFO_3W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i) {
+    std::string data = U(d[i].pDataFile);
+    const size_t slash = data.find_last_of("\\/");
+    if (slash != std::string::npos) data = data.substr(slash + 1);
+    std::printf("%s\t%s\n", U(d[i].pName).c_str(), data.c_str());
+  }
+  return 0;
+}
+
 int Driver(const Args& a) {
+  if (!a.empty() && (a[0] == "--help" || HasOption(a, "--help"))) {
+    std::fputs(kDriverUsage, stdout);
+    return 0;
+  }
+  if (!a.empty() && a[0] == "list") return DriverList();
   if (a.empty() || a[0] != "install") {
-    std::fprintf(stderr, "usage: driver install [--name NAME] [--from DIR]\n");
+    std::fputs(kDriverUsage, stderr);
     return 2;
   }
   platform::DriverPackage pkg;
   pkg.name = W(Option(a, "--name", platform::ToUtf8(pkg.name)));
   pkg.dataFile = u"tov.gpd";
   pkg.helpFile = u"";
-  // The string module and the UI resource module are the driver's files
-  // too: the plug-ins load their texts and bitmaps only from those.
+  // The string module (tovsib01: the sheets' list texts, shortcut names and
+  // pictures) and the UI resource module are the driver's files too: the
+  // plug-ins load their texts and bitmaps only from those.
   pkg.dependentFiles = {u"tov.ini",      u"tov.jxx",      u"unidrvui.dll", u"tovhub.dll",  u"tovui.dll",
                         u"tovproc.dll",  u"tovsib41.dll", u"tovsib01.dll", u"tovuires.dll", u"tovhubres.dll"};
   const bool fromGiven = HasOption(a, "--from");
@@ -106,17 +168,37 @@ int Driver(const Args& a) {
     std::ofstream(staging + "/tov.jxx") << kFixtureJxx;
     from = staging;
   }
+  // The further models of the package: each description file naming a model
+  // of its own besides the default one, installed under its model name over
+  // the same files, as a driver package's INF lists its models.
+  std::vector<std::pair<std::u16string, std::u16string>> models;
   std::error_code ec;
-  for (auto& e : std::filesystem::directory_iterator(from, ec)) {
-    if (!e.is_regular_file()) continue;
-    pkg.sourceFiles.push_back(e.path().string());
-    // A helper XML the package carries is one of the driver's files, so the
-    // UI finds it by name as it finds the other dependent files.
-    if (e.path().extension() == ".xml") pkg.dependentFiles.push_back(W(e.path().filename().string()));
+  std::vector<std::filesystem::path> files;
+  for (auto& e : std::filesystem::directory_iterator(from, ec))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    pkg.sourceFiles.push_back(file.string());
+    // A helper XML or an event mapping the package carries is one of the
+    // driver's files, so the UI finds it by name as it finds the others.
+    if (file.extension() == ".xml" || file.extension() == ".dem")
+      pkg.dependentFiles.push_back(W(file.filename().string()));
+    if (file.extension() == ".gpd" && file.filename() != "tov.gpd") {
+      const std::string model = ModelNameOf(file);
+      if (!model.empty() && W(model) != pkg.name) models.emplace_back(W(model), W(file.filename().string()));
+    }
   }
   DWORD err = platform::InstallDriverPackage(pkg);
   if (!staging.empty()) std::filesystem::remove_all(staging, ec);
   if (err) return Fail("driver install", err);
+  for (const auto& [model, gpd] : models) {
+    // The files are in the driver directory now; each model only registers.
+    platform::DriverPackage one = pkg;
+    one.name = model;
+    one.dataFile = gpd;
+    one.sourceFiles.clear();
+    if (DWORD e = RegisterModel(one)) return Fail(("driver install: model " + U(model.c_str())).c_str(), e);
+  }
   if (DWORD e = InstallPrintProcessor()) return Fail("driver install: the print processor", e);
   // The package's machine settings: those of the folder installed from, else
   // those of the package this host was built with.
@@ -129,6 +211,7 @@ int Driver(const Args& a) {
   if (LSTATUS rc = platform::ImportRegistryText(text))
     return Fail("driver install: the package's machine settings", DWORD(rc));
   std::printf("installed driver \"%s\"\n", U(pkg.name.c_str()).c_str());
+  for (const auto& m : models) std::printf("installed driver \"%s\"\n", U(m.first.c_str()).c_str());
   return 0;
 }
 
@@ -293,6 +376,10 @@ int Printer(const Args& a) {
         return Fail("printer add: the print processor", GetLastError());
     }
     DWORD err = platform::AddQueue(W(a[1]), W(driver), W(port));
+    if (err == ERROR_UNKNOWN_PRINTER_DRIVER) {
+      std::fprintf(stderr, "printer add: no driver \"%s\" is installed (see driver list)\n", driver.c_str());
+      return 1;
+    }
     if (err) return Fail("printer add", err);
     if (!processor.empty()) {
       HANDLE h = OpenQueue(a[1], PRINTER_ALL_ACCESS);
@@ -509,7 +596,7 @@ int Job(const Args& a) {
 
 }  // namespace
 
-TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR]  install the driver package", Driver);
+TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR] | list  install the driver package, list the drivers", Driver);
 TOVHOST_COMMAND("printer",
                 "printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data "
                 "get|set|enum|delete PRINTER KEY ... | event PRINTER initialize|refresh|delete | autoconfig PRINTER "

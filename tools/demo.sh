@@ -10,8 +10,9 @@ ROOT=${TOV_DEMO_ROOT:-$PWD/demo-root}
 rm -rf "$ROOT"
 HOST=${TOV_BUILD_DIR:-build}/bin/tovhost
 "$HOST" --root "$ROOT" driver install --from drivers
-# The queue takes the family's driver, the one `driver install` registered.
-"$HOST" --root "$ROOT" printer add Demo --port FILE:
+# The queue takes the family's colour office model, one of the drivers
+# `driver install` registered (`driver list` names them).
+"$HOST" --root "$ROOT" printer add Demo --driver "TOV Office 4600 Color" --port FILE:
 "$HOST" --root "$ROOT" print Demo --test-page --watermark "${TOV_DEMO_WATERMARK:-Demo}"
 OUT=$(ls -t "$ROOT"/ports/FILE_/*.prn | head -n 1)
 echo "The job's PJL/PCL XL stream is in $OUT ($(stat -c %s "$OUT") bytes); its page carries the watermark"

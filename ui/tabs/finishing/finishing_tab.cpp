@@ -171,7 +171,7 @@ BOOL CJXFinishingTab::OnInitPage(HWND page, PageContext* context) {
 }
 
 void CJXFinishingTab::RefreshOrientationRadios(PageContext* context) {
-  if (OPTITEM* orientation = StandardItem(Core(context), 103)) {
+  if (OPTITEM* orientation = OrientationItem(Core(context))) {
     const bool landscape = orientation->Sel == 1;
     Check(control(kLandscape), landscape);
     Check(control(kPortrait), !landscape);
@@ -287,7 +287,7 @@ void CJXFinishingTab::SaveControls(HWND, PageContext* context) {
     }
   }
   // The orientation item decides, whatever the radios show.
-  if (OPTITEM* orientation = StandardItem(core, 103)) {
+  if (OPTITEM* orientation = OrientationItem(core)) {
     const bool landscape = orientation->Sel == 1;
     working.SetU16(F::kOrientation, landscape ? 2 : 1);
     Check(control(kLandscape), landscape);

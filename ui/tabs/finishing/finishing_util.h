@@ -4,6 +4,7 @@
 
 #include "foundation/core_ui_helper.h"
 #include "platform/text.h"
+#include "settings/coreui/oem_cui_core_helper.h"
 #include "win32/compstui.h"
 #include "win32/user.h"
 
@@ -51,6 +52,16 @@ inline OPTITEM* Item(IJXCoreUIHelper* core, const char16_t* feature) {
 inline OPTITEM* StandardItem(IJXCoreUIHelper* core, uint32_t dmPubId) {
   OPTITEM* item = nullptr;
   return core && GetCoreItemByDMPubID(core, dmPubId, -1, &item) == kCoreOk ? item : nullptr;
+}
+// The page's orientation item 103: the core's when it has one, else the
+// plug-in's own among its OEM items (where the generic core keeps it), else
+// the core's orientation item.
+inline OPTITEM* OrientationItem(IJXCoreUIHelper* core) {
+  if (OPTITEM* item = StandardItem(core, 103)) return item;
+  OPTITEM* item = nullptr;
+  if (auto* oem = dynamic_cast<JXOemCUICoreHelper*>(core))
+    if (oem->FindOemItemByDMPubID(103, &item) == kCoreOk && item) return item;
+  return StandardItem(core, DMPUB_ORIENTATION);
 }
 // The platform marked the option as forbidden by the GPD constraints.
 inline bool Constrained(const OPTITEM* item, int option) {

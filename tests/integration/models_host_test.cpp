@@ -1,0 +1,361 @@
+// A person installs the family's package, finds a driver for each model,
+// adds a queue of each, opens its printing preferences and printer
+// properties, and prints: each page shows its groups with their texts and
+// the selections the settings hold, and each choice reaches the job the
+// device receives.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "job_reader.h"
+#include "test_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Model {
+  const char* queue;
+  const char* driver;
+  const char* gpd;
+};
+
+// The family's models, each with its queue in the shared root.
+const Model kOffice{"Office", "TOV Office 4600 Color", "tov4600.gpd"};
+const Model kFinisher{"Finisher", "TOV Office 7200 MFP", "tov7200.gpd"};
+const Model kSimple{"Simple", "TOV Office 3300 Color", "tov3300.gpd"};
+
+// What the installed root is made of: the newest change among the build's
+// modules and the package's files.
+std::string BuildStamp() {
+  fs::file_time_type newest{};
+  for (const char* dir : {TOV_OUTPUT_DIR, TOV_PACKAGE_DIR})
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.is_regular_file() && entry.last_write_time() > newest) newest = entry.last_write_time();
+  return std::to_string(newest.time_since_epoch().count());
+}
+
+// The package installed once for the build (every test process of the
+// binary shares it, made under a lock by the first): a queue of each model
+// on a parallel port bound to the package's print processor, and "Plain", a
+// queue of the family's driver on the system's processor on COM1. Empty when
+// it could not be made.
+const std::string& InstalledTemplate() {
+  static const std::string path = [] {
+    const fs::path base = fs::path(TOV_OUTPUT_DIR).parent_path() / "test-roots";
+    fs::create_directories(base);
+    const fs::path dir = base / ("models-" + BuildStamp());
+    const int lock = open((base / "models.lock").c_str(), O_CREAT | O_RDWR, 0600);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) return std::string();
+    bool ok = fs::exists(dir / "ready");
+    if (!ok) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(base))
+        if (entry.is_directory() && entry.path().filename().string().rfind("models-", 0) == 0)
+          fs::remove_all(entry.path(), ec);
+      fs::create_directories(dir);
+      const std::string host = tovtest::HostCommand(dir.string());
+      ok = tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1") == 0;
+      int port = 1;
+      for (const Model& m : {kOffice, kFinisher, kSimple})
+        ok = ok && tovtest::RunShell(host + "printer add " + m.queue + " --driver '" + m.driver + "' --port LPT" +
+                                     std::to_string(port++) + ": --print-processor tovproc >/dev/null 2>&1") == 0;
+      ok = ok && tovtest::RunShell(host + "printer add Plain --port COM1: >/dev/null 2>&1") == 0;
+      // The simplified page lists the shortcut pool the queue's start-up
+      // builds from the helper XML.
+      ok = ok && tovtest::RunShell(host + "quickset rebuild Simple >/dev/null 2>&1") == 0;
+      if (ok) std::ofstream(dir / "ready") << "installed\n";
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+    return ok ? dir.string() : std::string();
+  }();
+  return path;
+}
+
+// Copies the installed root into `to`: the modules (never written after the
+// installation) as links, everything else as copies of its own.
+bool CopyRoot(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path target = to / fs::relative(it->path(), from);
+    if (it->path().filename() == "ready") continue;
+    if (it->is_directory()) {
+      fs::create_directories(target, ec);
+    } else if (it->is_regular_file()) {
+      if (it->path().extension() == ".so") fs::create_hard_link(it->path(), target, ec);
+      if (it->path().extension() != ".so" || ec) {
+        ec.clear();
+        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec);
+      }
+    }
+    if (ec) return false;
+  }
+  return !ec;
+}
+
+// A case's own copy of the installed root.
+class ModelsRoot {
+ public:
+  ModelsRoot() {
+    ok_ = !InstalledTemplate().empty() && CopyRoot(InstalledTemplate(), root_.path());
+    host_ = tovtest::HostCommand(root_.path());
+  }
+  bool ok() const { return ok_; }
+  const std::string& path() const { return root_.path(); }
+  // Runs `tovhost ARGS`; its exit code, and what it printed in *out.
+  int Host(const std::string& args, std::string* out = nullptr) {
+    const std::string file = root_.path() + "/out" + std::to_string(++runs_) + ".txt";
+    const int rc = tovtest::RunShell(host_ + args + " >'" + file + "' 2>&1");
+    if (out) *out = tovtest::ReadFileBytes(file);
+    return rc;
+  }
+  std::string Script(const std::string& text) {
+    const std::string file = root_.path() + "/script" + std::to_string(++runs_) + ".ui";
+    std::ofstream(file) << text;
+    return file;
+  }
+  // The job a print left on the port's folder ("LPT1_", "COM1_").
+  std::string Job(const std::string& port) const { return tovtest::PortJob(root_.path(), port); }
+
+ private:
+  tovtest::TempRoot root_;
+  std::string host_;
+  bool ok_ = false;
+  int runs_ = 0;
+};
+
+// Every dump file of the folder, joined.
+std::string Dumps(const std::string& folder) {
+  std::string all;
+  if (!fs::exists(folder)) return all;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) all += tovtest::ReadFileBytes(file.string());
+  return all;
+}
+
+// The dump line of the control `id` on the page whose dialog is titled
+// `page` (its last showing); empty when the page or control is missing.
+std::string Control(const std::string& dumps, const std::string& page, int id) {
+  const size_t at = dumps.rfind("#32770 id=0 \"" + page + "\"");
+  if (at == std::string::npos) return {};
+  const size_t end = dumps.find("#32770 id=0 ", at + 1);
+  const std::string body = dumps.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  const size_t line = body.find(" id=" + std::to_string(id) + " ");
+  if (line == std::string::npos) return {};
+  const size_t start = body.rfind('\n', line) + 1;
+  return body.substr(start, body.find('\n', line) - start);
+}
+
+// The items of a combo or list line, as the dump quotes them.
+std::vector<std::string> Items(const std::string& line) {
+  std::vector<std::string> out;
+  const size_t open = line.find("items=[");
+  if (open == std::string::npos) return out;
+  const size_t close = line.find("] sel=", open);
+  const std::string list = line.substr(open + 7, close - open - 7);
+  static const std::regex quoted("\"((?:[^\"\\\\]|\\\\.)*)\"");
+  for (std::sregex_iterator it(list.begin(), list.end(), quoted), end; it != end; ++it) out.push_back((*it)[1]);
+  return out;
+}
+
+// The document features (those that are no printer property) of a model's
+// description file and its common include.
+std::vector<std::string> DocumentFeatures(const std::string& gpd) {
+  std::vector<std::string> features;
+  for (const std::string& file : {gpd, std::string("tovcommon.gpi")}) {
+    const std::string text = tovtest::ReadFileBytes(std::string(TOV_PACKAGE_DIR) + "/" + file);
+    static const std::regex feature("\\*Feature: *([A-Za-z0-9_]+)");
+    for (std::sregex_iterator it(text.begin(), text.end(), feature), end; it != end; ++it) {
+      const size_t from = size_t(it->position(0));
+      const size_t next = text.find("*Feature:", from + 1);
+      const std::string block = text.substr(from, next == std::string::npos ? std::string::npos : next - from);
+      if (block.find("PRINTER_PROPERTY") == std::string::npos) features.push_back((*it)[1]);
+    }
+  }
+  return features;
+}
+
+// Sheets the count of BeginPage operators of a job's PCL XL stream.
+int Sheets(const std::string& job, std::string* error) {
+  const auto stream = tovtest::ParseJobPclxl(job, error);
+  if (!stream) return -1;
+  int pages = 0;
+  for (const pclxltest::Operator& op : stream->operators)
+    if (op.id == 0x43) ++pages;  // BeginPage
+  return pages;
+}
+
+TEST(ModelsHost, DriverListNamesEachModelAndItsDescription) {
+  ModelsRoot root;
+  ASSERT_TRUE(root.ok());
+  std::string out;
+  ASSERT_EQ(root.Host("driver list", &out), 0) << out;
+  EXPECT_NE(out.find("TOV PCL XL Class Driver\ttov.gpd\n"), std::string::npos) << out;
+  for (const Model& m : {kOffice, kFinisher, kSimple})
+    EXPECT_NE(out.find(std::string(m.driver) + "\t" + m.gpd + "\n"), std::string::npos) << out;
+  // A driver that is not installed is refused with its name.
+  EXPECT_EQ(root.Host("printer add Other --driver 'TOV Office 9999' --port LPT3:", &out), 1);
+  EXPECT_EQ(out, "printer add: no driver \"TOV Office 9999\" is installed (see driver list)\n");
+  ASSERT_EQ(root.Host("printer list", &out), 0);
+  EXPECT_NE(out.find("Office\tTOV Office 4600 Color\tLPT1:"), std::string::npos) << out;
+  EXPECT_NE(out.find("Plain\tTOV PCL XL Class Driver\tCOM1:"), std::string::npos) << out;
+}
+
+struct SheetCase {
+  Model model;
+  std::vector<std::string> pages;  // the pages the script visits, each dumped
+};
+
+class ModelSheets : public ::testing::TestWithParam<SheetCase> {};
+
+// The printing preferences of each model, every page visited: the pages the
+// model offers, their lists with texts, and the tree with every document
+// feature of the model.
+TEST_P(ModelSheets, PreferencesShowThePagesWithTheirSettings) {
+  const SheetCase& c = GetParam();
+  ModelsRoot root;
+  ASSERT_TRUE(root.ok());
+  std::string script = std::string("sheet caption~\"") + c.model.queue + "\" : ";
+  for (const std::string& page : c.pages) script += "page \"" + page + "\"; dump; ";
+  script += "click IDOK\n";
+  const std::string dumpDir = root.path() + "/dump";
+  std::string out;
+  ASSERT_EQ(root.Host(std::string("properties ") + c.model.queue + " --ui-script '" + root.Script(script) +
+                          "' --ui-dump '" + dumpDir + "' --dump-tree",
+                      &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("result ok"), std::string::npos) << out;
+  const std::string dumps = Dumps(dumpDir);
+  for (const std::string& page : c.pages)
+    EXPECT_NE(dumps.find("\"" + page + "\""), std::string::npos) << "page " << page;
+  // No list or combo of any page holds an entry without a text.
+  std::istringstream lines(dumps);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t kind = line.find_first_not_of(' ');
+    if (line.find(" visible") == std::string::npos || kind == std::string::npos ||
+        (line.compare(kind, 9, "ComboBox ") != 0 && line.compare(kind, 8, "ListBox ") != 0))
+      continue;
+    for (const std::string& item : Items(line)) EXPECT_FALSE(item.empty()) << line;
+  }
+  // The tree lists every document feature the model describes.
+  for (const std::string& feature : DocumentFeatures(c.model.gpd))
+    EXPECT_NE(out.find("\ntree " + feature + " dmpub "), std::string::npos) << feature << "\n" << out;
+
+  if (std::string(c.model.queue) == "Office") {
+    // Paper/Quality: the trays and the print-quality group at the settings' choice.
+    EXPECT_EQ(Items(Control(dumps, "Paper/Quality", 433)),
+              (std::vector<std::string>{"Automatically select", "Tray 1", "Tray 2"}));
+    const std::string quality = Control(dumps, "Paper/Quality", 382);
+    EXPECT_NE(quality.find(" visible"), std::string::npos) << quality;
+    EXPECT_EQ(Items(quality), (std::vector<std::string>{"Best", "Normal", "EconoMode"}));
+    EXPECT_NE(quality.find("sel=1"), std::string::npos) << quality;
+    // Finishing: portrait checked as the settings say, the layouts and orders named.
+    EXPECT_NE(Control(dumps, "Finishing", 536).find("check=1"), std::string::npos) << Control(dumps, "Finishing", 536);
+    EXPECT_NE(Control(dumps, "Finishing", 538).find("check=0"), std::string::npos) << Control(dumps, "Finishing", 538);
+    const std::vector<std::string> nup = Items(Control(dumps, "Finishing", 390));
+    ASSERT_GE(nup.size(), 6u) << Control(dumps, "Finishing", 390);
+    EXPECT_EQ(std::vector<std::string>(nup.begin(), nup.begin() + 6),
+              (std::vector<std::string>{"1 page per sheet", "2 pages per sheet", "4 pages per sheet",
+                                        "6 pages per sheet", "9 pages per sheet", "16 pages per sheet"}));
+    EXPECT_EQ(Items(Control(dumps, "Finishing", 261)),
+              (std::vector<std::string>{"Right, then Down", "Down, then Right", "Left, then Down", "Down, then Left"}));
+  }
+  if (std::string(c.model.queue) == "Simple") {
+    EXPECT_EQ(dumps.find("\"Paper/Quality\""), std::string::npos) << "the simplified page takes its place";
+    for (const char* shortcut : {"General Everyday Printing", "Two-Sided (Duplex) Printing", "Factory Defaults"})
+      EXPECT_NE(dumps.find(shortcut), std::string::npos) << shortcut;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Family, ModelSheets,
+    ::testing::Values(SheetCase{kOffice, {"Paper/Quality", "Effects", "Finishing", "Output", "Color", "Advanced"}},
+                      SheetCase{kFinisher, {"Paper/Quality", "Effects", "Finishing", "Output", "Advanced"}},
+                      SheetCase{kSimple, {"Printing Shortcuts", "Advanced"}}),
+    [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.model.queue); });
+
+// The printer properties of each model: the Device Settings tree with the
+// model's installable options, each named.
+class ModelDevice : public ::testing::TestWithParam<Model> {};
+
+TEST_P(ModelDevice, PrinterPropertiesListTheInstallableOptions) {
+  const Model& m = GetParam();
+  ModelsRoot root;
+  ASSERT_TRUE(root.ok());
+  const std::string dumpDir = root.path() + "/dump";
+  std::string out;
+  ASSERT_EQ(root.Host(std::string("properties ") + m.queue + " --device --ui-script '" +
+                          root.Script(std::string("sheet caption~\"") + m.queue +
+                                      "\" : page \"Device Settings\"; dump; click IDOK\n") +
+                          "' --ui-dump '" + dumpDir + "'",
+                      &out),
+            0)
+      << out;
+  const std::string dumps = Dumps(dumpDir);
+  EXPECT_NE(dumps.find("\"Device Settings\""), std::string::npos) << dumps.substr(0, 2000);
+  for (const char* option : {"Duplex Unit (for 2-Sided Printing)", "Printer Memory"})
+    EXPECT_NE(dumps.find(option), std::string::npos) << option;
+  if (std::string(m.queue) == "Office") {
+    for (const char* option : {"Optional Tray 3", "Optional Tray 4", "Printer Hard Disk", "Secure Printing"})
+      EXPECT_NE(dumps.find(option), std::string::npos) << option;
+  }
+  if (std::string(m.queue) == "Finisher") {
+    for (const char* option : {"Accessory Output Bin", "Stapling Unit", "Punch Unit", "Mailbox Mode", "Job Accounting"})
+      EXPECT_NE(dumps.find(option), std::string::npos) << option;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Family, ModelDevice, ::testing::Values(kOffice, kFinisher, kSimple),
+                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.queue); });
+
+// `print --test-page --emf --nup N` puts N pages on each side of a sheet,
+// through the package's processor and through the system's.
+struct NupCase {
+  const char* queue;
+  const char* port;
+  int nup;
+  int pages;
+  int sheets;
+};
+
+class PrintNup : public ::testing::TestWithParam<NupCase> {};
+
+TEST_P(PrintNup, PagesShareTheSheets) {
+  const NupCase& c = GetParam();
+  ModelsRoot root;
+  ASSERT_TRUE(root.ok());
+  std::string out;
+  ASSERT_EQ(root.Host(std::string("print ") + c.queue + " --test-page --emf --pages " + std::to_string(c.pages) +
+                          " --nup " + std::to_string(c.nup),
+                      &out),
+            0)
+      << out;
+  std::string error;
+  EXPECT_EQ(Sheets(root.Job(c.port), &error), c.sheets) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, PrintNup,
+                         ::testing::Values(NupCase{"Office", "LPT1_", 2, 3, 2}, NupCase{"Office", "LPT1_", 4, 4, 1},
+                                           NupCase{"Office", "LPT1_", 6, 7, 2}, NupCase{"Office", "LPT1_", 9, 9, 1},
+                                           NupCase{"Office", "LPT1_", 16, 17, 2}, NupCase{"Plain", "COM1_", 4, 4, 1}),
+                         [](const ::testing::TestParamInfo<NupCase>& info) {
+                           return std::string(info.param.queue) + "Nup" + std::to_string(info.param.nup);
+                         });
+
+}  // namespace
