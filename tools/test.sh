@@ -11,10 +11,11 @@ LOGS=()
 now() { date +%s; }
 # Runs "$@", adds its wall time to the summary under the label $1.
 timed() {
-  local label=$1 start=$(now)
+  local label=$1 start=$(now) status=0
   shift
-  "$@"
-  TIMES+=("$(printf '%-34s %6d s' "$label" $(( $(now) - start )))")
+  "$@" || status=$?
+  TIMES+=("$(printf '%-34s %6d s%s' "$label" $(( $(now) - start )) "$([ $status -eq 0 ] || echo "  (failed: $status)")")")
+  return $status
 }
 summary() {
   echo
@@ -25,10 +26,11 @@ summary() {
     # ctest's lines: "  12/2691 Test  #345: Suite.Case ....   Passed   12.34 sec"
     cat "${LOGS[@]}" 2>/dev/null |
       sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: +([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' |
-      sort -rn | head -10 | awk '{ printf "%9.2f s  %s\n", $1, $2 }'
+      sort -rn | awk 'NR <= 10 { printf "%9.2f s  %s\n", $1, $2 }'
   fi
 }
-trap summary EXIT
+# The summary never changes the script's own exit status.
+trap 'status=$?; summary || true; exit $status' EXIT
 timed "sanitizer build" bash tools/build.sh -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}

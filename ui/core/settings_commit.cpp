@@ -36,8 +36,6 @@ constexpr size_t kQuickSetName = 8316;         // 82 characters
 constexpr size_t kFinalValue = 14576;
 constexpr size_t kFinalText = 14580;           // 256 characters
 constexpr DWORD kSpoolThroughOwnProcessor = 3;
-constexpr size_t kColorCapability = 16;        // 32-bit, 2 for a colour device
-constexpr DWORD kColorCapable = 2;
 
 constexpr const char16_t* kUserRoot = u"Software\\Morvane-Tessaly\\";
 
@@ -254,10 +252,9 @@ void CJXPrintUI::ApplySettingsToDevmode() {
   if ((j.U32(JXOffset::JobStorage) && IsJobStorageActive(j.Data(), j.Size())) || j.U32(kJobStorageSelection) ||
       passwordType == 2 || passwordType == 3 || passwordType == 6 || passwordType == 7)
     CommitJobStorageSettings();
-  // The colour section goes back only for a block of a colour device (its
-  // colour capability 2): a monochrome queue keeps the colour fields the
-  // job came with.
-  if (j.U32(kColorCapability) == kColorCapable) CommitColorSettings();
+  // Nothing fills the block's colour capability (offset 16) yet, so the
+  // colour section follows the tree's answer for the device.
+  if (treeView_.IsColorDevice()) CommitColorSettings();
 
   // The separator page carries the user's name and the labels of its lines.
   std::u16string separator;
