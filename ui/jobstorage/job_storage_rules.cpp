@@ -413,8 +413,8 @@ DWORD ReadCertWarnings(HANDLE printer) {
   return type == REG_DWORD && needed == sizeof value ? value : 0;
 }
 
-const MessageSpec& MessageOf(Message message) {
-  static const MessageSpec kMessages[] = {
+const MessageEntry& MessageOf(Message message) {
+  static const MessageEntry kMessages[] = {
       {5443,
        u"The Personal Identification Number (PIN) was not accepted. A valid PIN number must have exactly four digits.",
        3889, u"For Your Information", MB_ICONERROR, true},
@@ -438,13 +438,13 @@ UINT MessageBoxType(Message message, bool rightToLeft) {
 }
 
 int ShowRuleMessage(CJXCommon& strings, HWND owner, Message message) {
-  const MessageSpec& spec = MessageOf(message);
+  const MessageEntry& entry = MessageOf(message);
   char16_t text[kResourceStringChars] = {};
   char16_t caption[kResourceStringChars] = {};
-  const char16_t* shownText = strings.LoadResourceString(spec.textId, text) ? text : spec.text;
-  const char16_t* shownCaption = strings.LoadResourceString(spec.captionId, caption) ? caption : spec.caption;
+  const char16_t* shownText = strings.LoadResourceString(entry.textId, text) ? text : entry.text;
+  const char16_t* shownCaption = strings.LoadResourceString(entry.captionId, caption) ? caption : entry.caption;
   // ShowMessage adds the right-to-left flags for the user's UI language.
-  return CJXUtility::ShowMessage(spec.owned ? owner : nullptr, shownText, shownCaption, spec.type);
+  return CJXUtility::ShowMessage(entry.owned ? owner : nullptr, shownText, shownCaption, entry.type);
 }
 
 }  // namespace JobStorageRules

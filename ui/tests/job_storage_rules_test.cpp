@@ -410,10 +410,10 @@ TEST(JobStorageRules, MessagesCarryTheirTextsAndReadRightToLeftOnArabicAndHebrew
       {Message::SeparatorOff, 7487, 6297, MB_OK, true},
   };
   for (const Case& c : cases) {
-    const MessageSpec& spec = MessageOf(c.message);
-    EXPECT_EQ(spec.textId, c.text);
-    EXPECT_EQ(spec.captionId, c.caption);
-    EXPECT_EQ(spec.owned, c.owned);
+    const MessageEntry& entry = MessageOf(c.message);
+    EXPECT_EQ(entry.textId, c.text);
+    EXPECT_EQ(entry.captionId, c.caption);
+    EXPECT_EQ(entry.owned, c.owned);
     EXPECT_EQ(MessageBoxType(c.message, false), c.type);
     EXPECT_EQ(MessageBoxType(c.message, true), c.type | 0x00180000u);
   }

@@ -195,7 +195,7 @@ DWORD ReadCertWarnings(HANDLE printer);
 
 // ---- messages ----
 enum class Message { PinRejected, PasswordInvalid, PasswordMismatch, CharactersReplaced, PolicyEnforced, SeparatorOff };
-struct MessageSpec {
+struct MessageEntry {
   UINT textId;
   const char16_t* text;
   UINT captionId;
@@ -203,7 +203,7 @@ struct MessageSpec {
   UINT type;  // icon and modality
   bool owned;  // false: no owner window
 };
-const MessageSpec& MessageOf(Message message);
+const MessageEntry& MessageOf(Message message);
 // The box type with the right-to-left flags on an Arabic or Hebrew UI.
 UINT MessageBoxType(Message message, bool rightToLeft);
 // Shows the message with the strings of `strings` (built-in texts when missing).
