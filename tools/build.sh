@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $TOV_BUILD_DIR). Extra arguments go to
-# cmake; $TOV_BUILD_TARGETS (blank-separated) builds only those targets.
+# cmake; $TOV_BUILD_TARGETS (blank-separated) builds only those targets, and
+# $TOV_JOBS caps the parallel jobs (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TOV_BUILD_DIR:-build}
@@ -17,4 +18,4 @@ fi
 cmake -S . -B "$BUILD_DIR" -G Ninja "${LAUNCHER[@]}" "$@" >/dev/null
 TARGETS=()
 for t in ${TOV_BUILD_TARGETS:-}; do TARGETS+=(--target "$t"); done
-cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${TARGETS[@]}"
+cmake --build "$BUILD_DIR" --parallel "${TOV_JOBS:-$(nproc)}" "${TARGETS[@]}"
