@@ -309,6 +309,9 @@ class Device final : public UnidrvDevice {
   DEVINFO devInfo_;
   SURFOBJ surface_;
   RasterPage page_;
+  // The last page's pixel buffer, kept for the next page: a fresh page-sized
+  // allocation is faulted in page by page, which cost more than drawing.
+  std::vector<BYTE> spareBits_;
   std::unique_ptr<GpdFile> gpd_;
   GpdSelections selections_;
   GpdSelections requested_;  // the caller's selections over the defaults
@@ -734,6 +737,7 @@ void Device::ClearPage(bool allocate) {
   const LONG bytes = greyPage_ ? 1 : 3;
   const LONG stride = (width * bytes + 3) & ~3;
   const size_t pageBytes = static_cast<size_t>(std::max<LONG>(stride, 0)) * static_cast<size_t>(std::max<LONG>(height, 0));
+  if (page_.bits.capacity() > spareBits_.capacity()) spareBits_ = std::move(page_.bits);
   if (allocate) {
     page_ = RasterPage{};
     page_.width = width;
@@ -749,6 +753,8 @@ void Device::ClearPage(bool allocate) {
       std::lock_guard<std::mutex> lock(g_journalLock);
       g_journaling[&surface_] = this;
     } else {
+      page_.bits = std::move(spareBits_);
+      spareBits_ = std::vector<BYTE>();
       page_.bits.assign(pageBytes, 0xFF);
     }
   } else {
