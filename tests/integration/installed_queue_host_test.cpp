@@ -1,8 +1,10 @@
 // A person installs the family's package with tovhost, adds a queue and
 // asks what an application asks first: the driver's own capabilities, with
-// bin numbers and bin names that pair up.
+// bin numbers and bin names that pair up; and the plug-in's texts come in the
+// user's language from the driver's string module.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -66,6 +68,29 @@ TEST_F(InstalledQueue, TheCoresOwnCapabilitiesAreAnswered) {
   EXPECT_NE(text.find("  \"tovuires.dll\"\n"), std::string::npos) << text;
   // Bin numbers and names pair up.
   EXPECT_EQ(Answer(text, "DC_BINS"), Answer(text, "DC_BINNAMES")) << text;
+}
+
+// The plug-in's page names come from the driver's string module: a German
+// user sees the module's German name of the colour page, an English one the
+// English name.
+TEST_F(InstalledQueue, ThePageNamesComeFromTheStringModuleInTheUsersLanguage) {
+  const std::string script = root_.path() + "/cancel.ui";
+  std::ofstream(script) << "sheet : click IDCANCEL\n";
+  for (const auto& [language, name] : {std::pair<std::string, std::string>{"1031", "\"Farbe\""}, {"1033", "\"Color\""}}) {
+    SCOPED_TRACE(language);
+    const std::string dump = root_.path() + "/dump-" + language;
+    int code = 0;
+    const std::string shown =
+        Host("properties Demo --ui-script '" + script + "' --ui-dump '" + dump + "'", &code, "TOV_UILANG=" + language + " ");
+    ASSERT_EQ(code, 0) << shown;
+    std::string tabs;
+    for (const auto& entry : std::filesystem::directory_iterator(dump)) {
+      const std::string tree = tovtest::ReadFileBytes(entry.path().string());
+      const size_t at = tree.find("tabs=[");
+      if (at != std::string::npos) tabs = tree.substr(at, tree.find(']', at) - at + 1);
+    }
+    EXPECT_NE(tabs.find(name), std::string::npos) << tabs;
+  }
 }
 
 }  // namespace
