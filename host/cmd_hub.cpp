@@ -2,12 +2,16 @@
 // volatile values, decoded) and for a queue (its selection data), and the
 // printing extension a queue gets in this process.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host_command.h"
 #include "hub/printing_extension.h"
 #include "hub/volatile_store.h"
+#include "foundation/multi_type_string.h"
+#include "jobinfo/job_info.h"
+#include "win32/memory.h"
 #include "platform/text.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -121,19 +125,73 @@ int Extension(const Args& a) {
   return 0;
 }
 
+// The record tovhub hands the accounting launcher for a job, decoded (and
+// its bytes with --hex).
+int JobRecord(const Args& a) {
+  bool hex = false;
+  Args rest;
+  for (auto& s : a) {
+    if (s == "--hex") hex = true;
+    else rest.push_back(s);
+  }
+  char* end = nullptr;
+  const unsigned long job = rest.size() == 3 ? std::strtoul(rest[2].c_str(), &end, 10) : 0;
+  if (rest.size() != 3 || (rest[0] != "accounting" && rest[0] != "calvane") || !job || *end) {
+    std::fprintf(stderr, "usage: hub job-record accounting|calvane QUEUE JOB [--hex]\n");
+    return 2;
+  }
+  std::u16string q = platform::FromUtf8(rest[1]);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(q.c_str(), &printer, nullptr)) {
+    std::fprintf(stderr, "tovhost hub job-record: no queue '%s'\n", rest[1].c_str());
+    return 1;
+  }
+  ClosePrinter(printer);
+  std::string ansi;
+  WideToAnsiString(q, ansi);
+  // The seams the module runs with (the queue's own accounting strings).
+  hub::jobinfo::JobInformationServices services;
+  hub::SetHubServices(&services);
+  struct Restore {
+    ~Restore() {
+      hub::ShutdownPrintingExtensions();
+      hub::SetHubServices(nullptr);
+    }
+  } restore;
+  void* record = nullptr;
+  const BOOL ok = rest[0] == "accounting" ? hub::jobinfo::GetJobAccountingInfo(DWORD(job), ansi.c_str(), &record)
+                                          : hub::jobinfo::GetCalvaneJobInfo(DWORD(job), ansi.c_str(), &record);
+  if (!ok || !record) {
+    std::fprintf(stderr, "tovhost hub job-record: no %s record for job %lu on '%s' (the monitor does not know the "
+                 "job, or the queue has no accounting URL or module)\n",
+                 rest[0].c_str(), job, rest[1].c_str());
+    return 1;
+  }
+  const BYTE* bytes = static_cast<const BYTE*>(record);
+  const size_t size = GlobalSize(record);
+  for (auto& [name, value] : hub::jobinfo::DescribeRecord(bytes, size))
+    std::printf("%s: %s\n", name.c_str(), U8(value).c_str());
+  if (hex) {
+    for (size_t i = 0; i < size; ++i) std::printf("%02x%s", bytes[i], (i % 32 == 31 || i + 1 == size) ? "\n" : "");
+  }
+  GlobalFree(record);
+  return 0;
+}
+
 int Hub(const Args& a) {
   if (!a.empty() && (a[0] == "--help" || a[0] == "-h")) {
-    std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE\n");
+    std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE | hub job-record accounting|calvane QUEUE JOB [--hex]\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "extension") return Extension(Args(a.begin() + 1, a.end()));
-  std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE\n");
+  if (!a.empty() && a[0] == "job-record") return JobRecord(Args(a.begin() + 1, a.end()));
+  std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE | hub job-record accounting|calvane QUEUE JOB [--hex]\n");
   return 2;
 }
 
 }  // namespace
 }  // namespace tovhost
 
-TOVHOST_COMMAND("hub", "hub state [--queue Q] | extension Q   the hub's volatile values and a queue's extension",
+TOVHOST_COMMAND("hub", "hub state [--queue Q] | extension Q | job-record accounting|calvane Q JOB   the hub's volatile values, a queue's extension, a job's record",
                 tovhost::Hub);

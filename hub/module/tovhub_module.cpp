@@ -3,18 +3,26 @@
 #include "hub/hub_entry.h"
 #include "hub/module_state.h"
 #include "hub/printing_extension.h"
+#include "jobinfo/job_info.h"
 #include "win32/modules.h"
 
 #define TOVHUB_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+// The job-information exchanges reach the port monitor from the module.
+hub::jobinfo::JobInformationServices gJobInformation;
+}  // namespace
 
 TOVHUB_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   try {
     if (reason == DLL_PROCESS_ATTACH) {
       hub::StartModuleState(instance);
+      hub::SetHubServices(&gJobInformation);
       DisableThreadLibraryCalls(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
       hub::ShutdownPrintingExtensions();
       hub::StopModuleState();
+      hub::SetHubServices(nullptr);
     }
   } catch (...) {
   }
@@ -93,4 +101,22 @@ TOVHUB_EXPORT int WINAPI DevPropSheetInit(PPROPSHEETUI_INFO info, LPARAM paramet
 
 TOVHUB_EXPORT int WINAPI DevPropSheetDestroy(PPROPSHEETUI_INFO info, LPARAM parameter) {
   return Guard([&] { return hub::DevPropSheetDestroy(info, parameter); }, 0);
+}
+
+// ---- job records for the accounting launcher ----
+
+TOVHUB_EXPORT BOOL WINAPI GetJobAccountingInfo(DWORD jobId, LPCSTR queueName, LPVOID* record) {
+  return Guard([&] { return hub::jobinfo::GetJobAccountingInfo(jobId, queueName, record); }, BOOL(FALSE));
+}
+
+TOVHUB_EXPORT BOOL WINAPI FinishedJobAccounting(DWORD jobId) {
+  return Guard([&] { return hub::jobinfo::FinishedJobAccounting(jobId); }, BOOL(FALSE));
+}
+
+TOVHUB_EXPORT BOOL WINAPI GetCalvaneJobInfo(DWORD jobId, LPCSTR queueName, LPVOID* record) {
+  return Guard([&] { return hub::jobinfo::GetCalvaneJobInfo(jobId, queueName, record); }, BOOL(FALSE));
+}
+
+TOVHUB_EXPORT BOOL WINAPI FinishedCalvaneJob(DWORD jobId, LPCWSTR queueName) {
+  return Guard([&] { return hub::jobinfo::FinishedCalvaneJob(jobId, queueName); }, BOOL(FALSE));
 }

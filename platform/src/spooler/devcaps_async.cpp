@@ -413,8 +413,9 @@ WINBASEAPI HRESULT WINAPI CreatePrintAsyncNotifyChannel(PCWSTR pszName, PrintAsy
 // ---- The package monitor's transfer commands ----
 namespace platform::spooler {
 
-BOOL XcvPackageMonitor(PrinterHandle&, const std::u16string&, PBYTE, DWORD, PBYTE, DWORD, PDWORD pcbNeeded,
-                       PDWORD pdwStatus) {
+BOOL XcvPackageMonitor(PrinterHandle&, const std::u16string& command, PBYTE in, DWORD cbIn, PBYTE out,
+                       DWORD cbOut, PDWORD pcbNeeded, PDWORD pdwStatus) {
+  if (pdwStatus && AnswerJobInformation(command, in, cbIn, out, cbOut, pcbNeeded, pdwStatus)) return TRUE;
   // The monitor's own commands are answered by its module; without it the
   // spooler reports the command as unknown.
   if (pcbNeeded) *pcbNeeded = 0;

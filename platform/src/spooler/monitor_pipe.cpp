@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/root.h"
 #include "platform/spooler_admin.h"
@@ -289,3 +290,308 @@ PackageMonitorServer::~PackageMonitorServer() {
 bool PackageMonitorServer::running() const { return impl_->ready && !impl_->stop; }
 
 }  // namespace platform
+
+// ---- The monitor's job information ("JobInfoData", "CalvanePrintEvent") ----
+// What the driver tells the monitor about a job is kept per job in the
+// machine's database (the accounting launcher asks from another process);
+// the records it answers are built from the spooler's job. Only the job's
+// own user or an administrator gets a job's record or ends it.
+namespace {
+
+// Made on first use in each system root (a process may change roots).
+void EnsureJobInfoTable() {
+  {
+    Stmt(Db(),
+         "CREATE TABLE IF NOT EXISTS mon_jobinfo(job INTEGER PRIMARY KEY, pid INTEGER, delivery INTEGER, "
+         "accounting INTEGER, queue TEXT, destination TEXT, duplex INTEGER DEFAULT 0, pps INTEGER DEFAULT 1, "
+         "copies INTEGER DEFAULT 0, associated INTEGER DEFAULT 0, ended INTEGER DEFAULT 0, calvane INTEGER "
+         "DEFAULT 0, calvanedest TEXT, seq INTEGER DEFAULT 0)")
+        .Run();
+  }
+}
+
+struct SpooledJob {
+  std::u16string printer, machine, user, sid, document, datatype, statusText;
+  DWORD status = 0, priority = 0, totalPages = 0, pagesPrinted = 0;
+  int64_t submitted = 0;
+  std::vector<BYTE> devmode;
+};
+
+std::optional<SpooledJob> FindSpooledJob(DWORD id) {
+  Stmt s(Db(),
+         "SELECT printer,machine,user,sid,document,datatype,statustext,status,priority,totalpages,pagesprinted,"
+         "submitted,devmode FROM spl_jobs WHERE id=?");
+  s.Bind(1, int64_t(id));
+  if (!s.Step()) return std::nullopt;
+  SpooledJob j;
+  j.printer = s.Text(0);
+  j.machine = s.Text(1);
+  j.user = s.Text(2);
+  j.sid = s.Text(3);
+  j.document = s.Text(4);
+  j.datatype = s.Text(5);
+  j.statusText = s.Text(6);
+  j.status = DWORD(s.Int(7));
+  j.priority = DWORD(s.Int(8));
+  j.totalPages = DWORD(s.Int(9));
+  j.pagesPrinted = DWORD(s.Int(10));
+  j.submitted = s.Int(11);
+  j.devmode = s.Blob(12);
+  return j;
+}
+
+// The caller may see the job: its own user, or an administrator.
+bool MaySeeJob(const SpooledJob& j) {
+  if (CallerIsAdmin()) return true;
+  auto* ctx = CurrentDespoolContext().get();
+  const std::u16string sid = ctx ? ctx->sid : platform::CurrentUser().sid;
+  return !sid.empty() && platform::EqualsNoCase(sid, j.sid);
+}
+
+// The job a request without a job id speaks of: the job being printed on
+// this thread, else the caller's newest job that has not ended.
+DWORD CurrentJobOfCaller() {
+  if (auto ctx = CurrentDespoolContext()) return ctx->job;
+  Stmt s(Db(), "SELECT job FROM mon_jobinfo WHERE pid=? AND ended=0 ORDER BY seq DESC, job DESC LIMIT 1");
+  s.Bind(1, int64_t(getpid()));
+  return s.Step() ? DWORD(s.Int(0)) : 0;
+}
+
+void Touch(DWORD job) {
+  Stmt s(Db(), "INSERT OR IGNORE INTO mon_jobinfo(job, pid, seq) VALUES(?, ?, ?)");
+  s.Bind(1, int64_t(job)).Bind(2, int64_t(getpid())).Bind(3, int64_t(job));
+  s.Run();
+}
+
+void SetColumn(DWORD job, const char* column, int64_t value) {
+  Touch(job);
+  Stmt s(Db(), (std::string("UPDATE mon_jobinfo SET ") + column + "=? WHERE job=?").c_str());
+  s.Bind(1, value).Bind(2, int64_t(job));
+  s.Run();
+}
+
+bool Known(DWORD job) {
+  Stmt s(Db(), "SELECT 1 FROM mon_jobinfo WHERE job=?");
+  s.Bind(1, int64_t(job));
+  return s.Step();
+}
+
+void DropJob(DWORD job) {
+  Stmt s(Db(), "DELETE FROM mon_jobinfo WHERE job=?");
+  s.Bind(1, int64_t(job));
+  s.Run();
+}
+
+struct Kept {
+  DWORD duplex = 0, pps = 1, copies = 0;
+};
+Kept KeptOf(DWORD job, const SpooledJob& j) {
+  Kept k;
+  Stmt s(Db(), "SELECT duplex, pps, copies FROM mon_jobinfo WHERE job=?");
+  s.Bind(1, int64_t(job));
+  if (s.Step()) {
+    k.duplex = DWORD(s.Int(0));
+    k.pps = DWORD(s.Int(1)) ? DWORD(s.Int(1)) : 1;
+    k.copies = DWORD(s.Int(2));
+  }
+  if (!k.copies && j.devmode.size() >= sizeof(DEVMODEW))
+    k.copies = DWORD(std::max<short>(1, reinterpret_cast<const DEVMODEW*>(j.devmode.data())->dmCopies));
+  if (!k.copies) k.copies = 1;
+  return k;
+}
+
+class Writer {
+ public:
+  explicit Writer(size_t fixed) : b_(fixed) {}
+  void Put32(size_t at, DWORD v) { Put(b_, at, v); }
+  // Appends a text; its offset from `base`, 0 for an empty one.
+  DWORD Add(const std::u16string& s, size_t base) {
+    if (s.empty()) return 0;
+    const size_t at = b_.size();
+    for (char16_t c : s) b_.push_back(BYTE(c)), b_.push_back(BYTE(c >> 8));
+    b_.push_back(0), b_.push_back(0);
+    return DWORD(at - base);
+  }
+  std::vector<BYTE>& bytes() { return b_; }
+
+ private:
+  std::vector<BYTE> b_;
+};
+
+// Copies a reply into the caller's output, or says how much it needs.
+void Answer(const std::vector<BYTE>& reply, PBYTE out, DWORD cbOut, PDWORD needed, PDWORD status) {
+  *needed = DWORD(reply.size());
+  if (!out || cbOut < reply.size()) {
+    *status = ERROR_INSUFFICIENT_BUFFER;
+    return;
+  }
+  std::copy(reply.begin(), reply.end(), out);
+  *status = ERROR_SUCCESS;
+}
+
+std::u16string ServerPrinterName(const SpooledJob& j) {
+  auto p = LoadPrinter(j.printer);
+  return p && !p->server.empty() ? FullPrinterName(*p) : std::u16string();
+}
+
+// The accounting reply: the kept values, then at 52 the job's 32-bit
+// JOB_INFO_1W (its texts counted from its own start), then the texts.
+std::vector<BYTE> AccountingReply(DWORD job, const SpooledJob& j) {
+  const Kept k = KeptOf(job, j);
+  constexpr size_t kJob = 52;
+  Writer w(kJob + 64);
+  w.Put32(4, k.pps);
+  w.Put32(24, k.copies);
+  w.Put32(40, k.duplex);
+  w.Put32(44, DWORD(kJob));
+  w.Put32(kJob + 0, job);
+  w.Put32(kJob + 4, w.Add(j.printer, kJob));
+  w.Put32(kJob + 8, w.Add(j.machine, kJob));
+  w.Put32(kJob + 12, w.Add(j.user, kJob));
+  w.Put32(kJob + 16, w.Add(j.document, kJob));
+  w.Put32(kJob + 20, w.Add(j.datatype, kJob));
+  w.Put32(kJob + 24, w.Add(j.statusText, kJob));
+  w.Put32(kJob + 28, j.status);
+  w.Put32(kJob + 32, j.priority);
+  w.Put32(kJob + 36, 1);
+  w.Put32(kJob + 40, j.totalPages);
+  w.Put32(kJob + 44, j.pagesPrinted);
+  // Submitted (SYSTEMTIME, 16 bytes at 48) is left as zero: nothing reads it.
+  w.Put32(48, w.Add(ServerPrinterName(j), 0));
+  return w.bytes();
+}
+
+// The job-delivery reply: 48 bytes of values and offsets, then the texts.
+std::vector<BYTE> CalvaneReply(DWORD job, const SpooledJob& j) {
+  const Kept k = KeptOf(job, j);
+  Writer w(48);
+  w.Put32(0, 2);
+  w.Put32(4, job);
+  w.Put32(8, k.duplex);
+  w.Put32(12, k.pps);
+  w.Put32(16, k.copies);
+  w.Put32(20, j.pagesPrinted ? j.pagesPrinted : j.totalPages);
+  w.Put32(24, w.Add(j.document, 0));
+  w.Put32(28, w.Add(ServerPrinterName(j), 0));
+  w.Put32(32, w.Add(platform::ToWindowsPath(SpoolFilePath(job)), 0));
+  // No intent ticket is kept for a job here (offset 36 stays 0).
+  return w.bytes();
+}
+
+DWORD JobInfoData(const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut, PDWORD needed, PDWORD status) {
+  std::vector<BYTE> m(in, in + cbIn);
+  if (cbIn < 8 + 88 || U32(m, 4) != 7 || U32(m, 0) != cbIn) return ERROR_INVALID_PARAMETER;
+  const DWORD size = U32(m, 8);
+  if (size < 88 || size > cbIn - 8) return ERROR_INVALID_PARAMETER;
+  std::vector<BYTE> r(m.begin() + 8, m.begin() + 8 + size);
+  const DWORD kind = U32(r, 4);
+  EnsureJobInfoTable();
+  switch (kind) {
+    case 0: {
+      const DWORD job = U32(r, 8);
+      std::u16string queue, destination;
+      if (!job || (U32(r, 76) && !Text(r, U32(r, 76), size, queue)) ||
+          (U32(r, 80) && !Text(r, U32(r, 80), size, destination)))
+        return ERROR_INVALID_PARAMETER;
+      Touch(job);
+      Stmt s(Db(), "UPDATE mon_jobinfo SET pid=?, delivery=?, accounting=?, queue=?, destination=? WHERE job=?");
+      s.Bind(1, int64_t(U32(r, 12))).Bind(2, int64_t(U32(r, 20))).Bind(3, int64_t(U32(r, 24)));
+      s.Bind(4, queue).Bind(5, destination).Bind(6, int64_t(job));
+      s.Run();
+      break;
+    }
+    case 1:
+    case 2:
+    case 4: {
+      const DWORD job = CurrentJobOfCaller();
+      if (!job) break;  // nothing known of the caller's job: nothing to keep
+      if (kind == 1) {
+        SetColumn(job, "associated", 1);
+        SetColumn(job, "duplex", U32(r, 16));
+      } else if (kind == 2) {
+        SetColumn(job, "duplex", U32(r, 16));
+        SetColumn(job, "pps", U32(r, 40));       // dwJobNumberOfPagesPerSide
+        SetColumn(job, "copies", U32(r, 40 + 20));  // dwJobNumberOfCopies
+      } else {
+        SetColumn(job, "ended", 1);
+      }
+      break;
+    }
+    case 5:
+    case 6: {
+      const DWORD job = U32(r, 8);
+      auto j = FindSpooledJob(job);
+      // A job the driver told nothing of (or that has ended) has no record.
+      if (!j || !Known(job)) return ERROR_INVALID_PARAMETER;
+      if (!MaySeeJob(*j)) return ERROR_ACCESS_DENIED;
+      if (kind == 6) {
+        DropJob(job);
+        break;
+      }
+      Answer(AccountingReply(job, *j), out, cbOut, needed, status);
+      return ERROR_SUCCESS;
+    }
+    default: return ERROR_INVALID_FUNCTION;
+  }
+  *status = ERROR_SUCCESS;
+  return ERROR_SUCCESS;
+}
+
+DWORD CalvanePrintEvent(const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut, PDWORD needed, PDWORD status) {
+  std::vector<BYTE> r(in, in + cbIn);
+  if (cbIn < 96 || U32(r, 0) != cbIn || U32(r, 4) != 6) return ERROR_INVALID_PARAMETER;
+  const DWORD kind = U32(r, 8), job = U32(r, 12);
+  EnsureJobInfoTable();
+  auto j = FindSpooledJob(job);
+  if (!j) return ERROR_INVALID_PARAMETER;
+  if (!MaySeeJob(*j)) return ERROR_ACCESS_DENIED;
+  switch (kind) {
+    case 1: {
+      std::u16string destination;
+      if (U32(r, 36) && !Text(r, U32(r, 36), cbIn, destination)) return ERROR_INVALID_PARAMETER;
+      SetColumn(job, "calvane", 1);
+      SetColumn(job, "duplex", U32(r, 16));
+      SetColumn(job, "copies", U32(r, 24));
+      Stmt s(Db(), "UPDATE mon_jobinfo SET calvanedest=? WHERE job=?");
+      s.Bind(1, destination).Bind(2, int64_t(job));
+      s.Run();
+      break;
+    }
+    case 2:
+      if (!Known(job)) return ERROR_INVALID_PARAMETER;
+      Answer(CalvaneReply(job, *j), out, cbOut, needed, status);
+      return ERROR_SUCCESS;
+    case 3: DropJob(job); break;
+    default: return ERROR_INVALID_FUNCTION;
+  }
+  *status = ERROR_SUCCESS;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+namespace platform::spooler {
+
+bool AnswerJobInformation(const std::u16string& command, const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut,
+                          PDWORD needed, PDWORD status) {
+  const bool jobInfo = command == u"JobInfoData", calvane = command == u"CalvanePrintEvent";
+  if (!jobInfo && !calvane) return false;
+  DWORD ignored = 0;
+  if (!needed) needed = &ignored;
+  *needed = 0;
+  DWORD result = ERROR_SUCCESS;
+  try {
+    if (!in) {
+      result = ERROR_INVALID_PARAMETER;
+    } else {
+      result = jobInfo ? JobInfoData(in, cbIn, out, cbOut, needed, status)
+                       : CalvanePrintEvent(in, cbIn, out, cbOut, needed, status);
+    }
+  } catch (...) {
+    result = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (result != ERROR_SUCCESS) *status = result;
+  return true;
+}
+
+}  // namespace platform::spooler

@@ -239,6 +239,10 @@ BOOL XcvStandardTcp(PrinterHandle& h, const std::u16string& command, PBYTE in, D
                     PDWORD pcbNeeded, PDWORD pdwStatus);
 BOOL XcvPackageMonitor(PrinterHandle& h, const std::u16string& command, PBYTE in, DWORD cbIn, PBYTE out,
                        DWORD cbOut, PDWORD pcbNeeded, PDWORD pdwStatus);
+// The package monitor's job-information commands (monitor_pipe.cpp); false
+// for another command.
+bool AnswerJobInformation(const std::u16string& command, const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut,
+                          PDWORD needed, PDWORD status);
 
 // Printer data written for a queue (printer_data.cpp), without access checks.
 DWORD WriteData(const std::u16string& printer, const std::u16string& key, const std::u16string& name, DWORD type,

@@ -1,0 +1,260 @@
+#include "accounting/entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "accounting/upload.h"
+#include "win32/files.h"
+#include "win32/memory.h"
+#include "win32/modules.h"
+#include "win32/spooler.h"
+#include "win32/system.h"
+
+namespace accounting {
+namespace {
+
+constexpr DWORD kAccountingMarker = 0xF32AA23F;
+constexpr DWORD kCalvaneMarker = 0xE49F4EF9;
+
+using GetRecordFn = BOOL(WINAPI*)(DWORD, LPCSTR, LPVOID*);
+using FinishedFn = BOOL(WINAPI*)(DWORD);
+using FinishedCalvaneFn = BOOL(WINAPI*)(DWORD, LPCWSTR);
+
+// tovhub from the driver folder's "3" folder, freed on every path out.
+class HubBinding {
+ public:
+  HubBinding(const char* getName, const char* finishName) {
+    std::vector<char> dir(1024, 0);
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir.data()), DWORD(dir.size()),
+                                    &needed)) {
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return;
+      dir.assign(needed + 128, 0);
+      if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir.data()), DWORD(dir.size()),
+                                      &needed))
+        return;
+    }
+    std::string path = std::string(dir.data()) + "\\3";
+    SetCurrentDirectoryA(path.c_str());
+    path += "\\TOVHUBV0.DLL";
+    module_ = LoadLibraryA(path.c_str());
+    if (!module_) return;
+    get_ = reinterpret_cast<GetRecordFn>(GetProcAddress(module_, getName));
+    finish_ = reinterpret_cast<void*>(GetProcAddress(module_, finishName));
+  }
+  ~HubBinding() {
+    if (module_) FreeLibrary(module_);
+  }
+  explicit operator bool() const { return module_ && get_ && finish_; }
+  GetRecordFn get() const { return get_; }
+  template <typename F>
+  F finish() const {
+    return reinterpret_cast<F>(finish_);
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+  GetRecordFn get_ = nullptr;
+  void* finish_ = nullptr;
+};
+
+// A record block the hub handed over, read inside its own size.
+class Record {
+ public:
+  explicit Record(void* block) : block_(block), size_(block ? GlobalSize(block) : 0) {}
+  ~Record() {
+    if (block_) GlobalFree(block_);
+  }
+  DWORD Number(size_t at) const {
+    if (at + 4 > size_) return 0;
+    const BYTE* b = static_cast<const BYTE*>(block_);
+    return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
+  }
+  // The text at the offset stored at `at`; empty when absent or not
+  // terminated inside the record.
+  std::u16string Text(size_t at) const {
+    const DWORD off = Number(at);
+    std::u16string s;
+    if (!off || off >= size_) return s;
+    const BYTE* b = static_cast<const BYTE*>(block_);
+    for (size_t i = off; i + 2 <= size_; i += 2) {
+      const char16_t c = char16_t(b[i] | (b[i + 1] << 8));
+      if (!c) return s;
+      s.push_back(c);
+    }
+    return {};
+  }
+  bool Present(size_t at) const { return Number(at) != 0; }
+
+ private:
+  void* block_;
+  size_t size_;
+};
+
+void SetVariables(DWORD jobId, DWORD pages, const std::u16string& doc, const std::u16string& user,
+                  const std::u16string& server) {
+  SetEnvironmentVariableA("JOBID", std::to_string(jobId).c_str());
+  SetEnvironmentVariableA("PAGECOUNT", std::to_string(pages).c_str());
+  SetEnvironmentVariableW(u"DOCNAME", doc.empty() ? nullptr : doc.c_str());
+  SetEnvironmentVariableW(u"USERID", user.empty() ? nullptr : user.c_str());
+  SetEnvironmentVariableW(u"PRINTERNAMEONSERVER", server.empty() ? nullptr : server.c_str());
+}
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(const char* line) {
+  if (!line) return std::nullopt;
+  const std::string s = line;
+  CommandLine c;
+  const size_t job = s.find("job=");
+  if (job == std::string::npos) return std::nullopt;
+  const long id = std::atol(s.c_str() + job + 4);
+  if (id <= 0 || id > 0x7FFFFFFFL) return std::nullopt;
+  c.jobId = DWORD(id);
+  const size_t prn = s.find("prn=");
+  if (prn == std::string::npos || prn + 5 > s.size() || s[prn + 4] != '"' || s.back() != '"' ||
+      s.size() - 1 <= prn + 4)
+    return std::nullopt;
+  c.queue = s.substr(prn + 5, s.size() - 1 - (prn + 5));
+  if (c.queue.empty()) return std::nullopt;
+  return c;
+}
+
+RunReport RunJobAccounting(const char* commandLine) {
+  RunReport report;
+  auto line = ParseCommandLine(commandLine);
+  if (!line) {
+    report.reason = "the command line needs job=<id> and prn=\"<queue>\" closing it";
+    return report;
+  }
+  HubBinding hub("GetJobAccountingInfo", "FinishedJobAccounting");
+  if (!hub) {
+    report.reason = "tovhub could not be loaded from the driver folder";
+    return report;
+  }
+  void* block = nullptr;
+  const BOOL got = hub.get()(line->jobId, line->queue.c_str(), &block);
+  Record record(block);
+  if (!got || !block) {
+    report.reason = "tovhub has no accounting record for the job";
+    return report;
+  }
+  if (record.Number(0) != kAccountingMarker) {
+    report.reason = "the record is not an accounting record";
+    return report;
+  }
+  report.ran = true;
+  const std::u16string doc = record.Text(32), server = record.Text(36), user = record.Text(40),
+                       url = record.Text(44), module = record.Text(48);
+  SetVariables(line->jobId, record.Number(24), doc, user, server);
+  const std::u16string fileArgument = [&] {
+    const std::string s = std::to_string(int32_t(record.Number(28))) + ".bytes";
+    return std::u16string(s.begin(), s.end());
+  }();
+  bool handed = true;
+  if (!module.empty() && record.Present(52)) {
+    // Accounting modules are not loaded by this build; the job stays with
+    // the monitor so a later run can hand it on.
+    handed = false;
+    report.reason = "accounting modules are not supported; the job is kept";
+  } else if (!url.empty()) {
+    JobRecordFields f;
+    f.documentName = doc.c_str();
+    f.userId = user.c_str();
+    f.fileArgument = fileArgument.c_str();
+    f.serverPrinterName = server.c_str();
+    f.jobId = int32_t(line->jobId);
+    f.pages = int32_t(record.Number(24));
+    f.copies = int32_t(record.Number(20));
+    f.duplex = int32_t(record.Number(12));
+    f.pagesPerSheet = int32_t(record.Number(16));
+    UploadResult r = UploadJobRecord(url, f);
+    handed = r.sent;
+    if (!r.sent) report.reason = "the record was not sent: " + r.reason + "; the job is kept";
+  }
+  if (handed) report.finished = hub.finish<FinishedFn>()(line->jobId) != FALSE;
+  return report;
+}
+
+RunReport RunCalvanePrint(const char* commandLine) {
+  RunReport report;
+  auto line = ParseCommandLine(commandLine);
+  if (!line) {
+    report.reason = "the command line needs job=<id> and prn=\"<queue>\" closing it";
+    return report;
+  }
+  HubBinding hub("GetCalvaneJobInfo", "FinishedCalvaneJob");
+  if (!hub) {
+    report.reason = "tovhub could not be loaded from the driver folder";
+    return report;
+  }
+  void* block = nullptr;
+  const BOOL got = hub.get()(line->jobId, line->queue.c_str(), &block);
+  Record record(block);
+  if (!got || !block) {
+    report.reason = "tovhub has no job-delivery record for the job";
+    return report;
+  }
+  if (record.Number(0) != kCalvaneMarker) {
+    report.reason = "the record is not a job-delivery record";
+    return report;
+  }
+  report.ran = true;
+  const std::u16string doc = record.Text(28), server = record.Text(32), jobFile = record.Text(36),
+                       intentFile = record.Text(40), intentUrl = record.Text(44), user = record.Text(48),
+                       accountingUrl = record.Text(52), accountingModule = record.Text(56),
+                       deliveryUrl = record.Text(64), deliveryModule = record.Text(68),
+                       completionUrl = record.Text(76), completionModule = record.Text(80),
+                       completionEntry = record.Text(84), completionProgram = record.Text(88);
+  SetVariables(line->jobId, record.Number(24), doc, user, server);
+  bool handed = true;
+  auto keep = [&](const std::string& why) {
+    handed = false;
+    if (report.reason.empty()) report.reason = why + "; the job is kept";
+  };
+  try {
+    // Accounting.
+    if (!accountingModule.empty() && record.Present(60)) {
+      keep("accounting modules are not supported");
+    } else if (!accountingUrl.empty()) {
+      JobRecordFields f;
+      f.documentName = doc.c_str();
+      f.userId = user.c_str();
+      f.fileArgument = jobFile.c_str();
+      f.serverPrinterName = server.c_str();
+      f.jobId = int32_t(line->jobId);
+      f.pages = int32_t(record.Number(24));
+      f.copies = int32_t(record.Number(20));
+      f.duplex = int32_t(record.Number(12));
+      f.pagesPerSheet = int32_t(record.Number(16));
+      UploadResult r = UploadJobRecord(accountingUrl, f);
+      if (!r.sent) keep("the record was not sent: " + r.reason);
+    }
+    // Delivery.
+    if (!deliveryModule.empty() && record.Present(72)) {
+      keep("delivery modules are not supported");
+    } else if (!deliveryUrl.empty()) {
+      UploadResult r = UploadFileToUrl(deliveryUrl, jobFile);
+      if (!r.sent) keep("the job file was not delivered: " + r.reason);
+    }
+    // Intent ticket.
+    if (!intentUrl.empty()) {
+      SetEnvironmentVariableW(u"DOCNAME", u"IntentTicket.xml");
+      UploadResult r = UploadFileToUrl(intentUrl, intentFile);
+      if (!r.sent) keep("the intent ticket was not sent: " + r.reason);
+    }
+    // Completion: the browser, module and program are not started by this
+    // build.
+    if (!completionUrl.empty() || (!completionModule.empty() && !completionEntry.empty()) ||
+        !completionProgram.empty())
+      keep("completion steps are not supported");
+  } catch (...) {
+    keep("a hand-on step failed");
+  }
+  if (handed) report.finished = hub.finish<FinishedCalvaneFn>()(line->jobId, server.c_str()) != FALSE;
+  return report;
+}
+
+}  // namespace accounting

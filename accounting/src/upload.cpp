@@ -1,0 +1,152 @@
+#include "accounting/upload.h"
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "foundation/multi_type_string.h"
+#include "win32/files.h"
+#include "win32/net.h"
+#include "win32/strings.h"
+#include "win32/system.h"
+
+namespace accounting {
+namespace {
+
+constexpr const char* kAgent = "JXQuessaCalvaneJobAccounting";
+
+struct Handle {
+  HINTERNET h = nullptr;
+  ~Handle() {
+    if (h) InternetCloseHandle(h);
+  }
+};
+
+UploadResult Fail(const char* step, DWORD status = 0) {
+  UploadResult r;
+  r.error = GetLastError();
+  r.status = status;
+  r.reason = std::string(step) + (r.error ? " (error " + std::to_string(r.error) + ")" : std::string());
+  return r;
+}
+
+// A number that tells this process's uploads apart in their boundaries.
+unsigned NextUploadNumber() {
+  static std::atomic<unsigned> next{1};
+  return (GetCurrentProcessId() << 8) + next++;
+}
+
+}  // namespace
+
+UploadResult UploadFileToUrl(const std::u16string& configured, const std::u16string& localPath) {
+  if (configured.empty()) return Fail("no upload URL");
+  const UploadUrl url = SplitUploadUrl(configured);
+  if (url.host.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return Fail("the upload URL does not name a host and path");
+  }
+  std::string path;
+  WideToAnsiString(localPath, path);
+
+  // The file is read whole before anything is sent.
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE || !file) return Fail("the file cannot be opened");
+  DWORD high = 0;
+  const DWORD low = GetFileSize(file, &high);
+  const uint64_t size = (uint64_t(high) << 32) | low;
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    CloseHandle(file);
+    return Fail("the file's size cannot be read");
+  }
+  if (size > 0x7FFFFFFFull) {
+    CloseHandle(file);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return Fail("the file is too large to send in one request");
+  }
+  const std::string boundary = UploadBoundary(NextUploadNumber());
+  const MultipartFrame frame = BuildMultipartFrame(boundary, path, size);
+  std::string body;
+  body.reserve(frame.before.size() + size + frame.after.size());
+  body = frame.before;
+  body.resize(frame.before.size() + size);
+  DWORD got = 0;
+  size_t at = frame.before.size();
+  bool whole = true;
+  while (at < body.size()) {
+    const DWORD want = DWORD(std::min<size_t>(body.size() - at, 1u << 24));
+    if (!ReadFile(file, body.data() + at, want, &got, nullptr) || got == 0) {
+      whole = false;
+      break;
+    }
+    at += got;
+  }
+  CloseHandle(file);
+  if (!whole) return Fail("the file could not be read whole; nothing was sent");
+  body += frame.after;
+
+  Handle session, connection, request;
+  session.h = InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY, nullptr, nullptr, 0);
+  if (!session.h) return Fail("no internet session");
+  DWORD version[2] = {1, 0};
+  InternetSetOptionA(session.h, INTERNET_OPTION_HTTP_VERSION, version, sizeof version);
+  connection.h = InternetConnectA(session.h, url.host.c_str(), INTERNET_PORT(url.port), nullptr, nullptr,
+                                  INTERNET_SERVICE_HTTP, 0, 0);
+  if (!connection.h) return Fail("no connection to the server");
+  DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_PRAGMA_NOCACHE;
+  if (url.secure)
+    flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+  LPCSTR accept[] = {"*/*", nullptr};
+  request.h = HttpOpenRequestA(connection.h, "POST", url.path.c_str(), "HTTP/1.1", url.full.c_str(), accept, flags, 0);
+  if (!request.h) return Fail("the request could not be made");
+  const std::string header = MultipartHeader(boundary);
+  if (!HttpSendRequestA(request.h, header.c_str(), DWORD(header.size()), body.data(), DWORD(body.size())))
+    return Fail("the server did not answer");
+  std::string().swap(body);
+  DWORD status = 0, length = sizeof status;
+  if (!HttpQueryInfoA(request.h, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr))
+    return Fail("the server's answer has no status");
+  char piece[1023];
+  DWORD read = 0;
+  while (InternetReadFile(request.h, piece, sizeof piece, &read) && read) {
+  }
+  if (status < 200 || status > 299) {
+    SetLastError(0);
+    return Fail(("the server answered " + std::to_string(status)).c_str(), status);
+  }
+  UploadResult ok;
+  ok.sent = true;
+  ok.status = status;
+  return ok;
+}
+
+UploadResult UploadJobRecord(const std::u16string& url, const JobRecordFields& fields) {
+  if (url.empty()) return Fail("no upload URL");
+  char folder[512] = {};
+  if (!GetTempPathA(sizeof folder, folder)) std::snprintf(folder, sizeof folder, "c:\\");
+  char temp[MAX_PATH + 16] = {};
+  if (!GetTempFileNameA(folder, "JXU", 0, temp)) {
+    if (GetLastError() != ERROR_ACCESS_DENIED) return Fail("no temporary file");
+    char low[512] = {};
+    if (!ExpandEnvironmentStringsA("%USERPROFILE%\\AppData\\LocalLow", low, 511) ||
+        !GetTempFileNameA(low, "JXU", 0, temp))
+      return Fail("no temporary file");
+  }
+  struct Remove {
+    const char* path;
+    ~Remove() { DeleteFileA(path); }
+  } remove{temp};
+  const std::string record = BuildJobRecord(fields);
+  HANDLE file = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_FLAG_WRITE_THROUGH | FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE || !file) return Fail("the record could not be written");
+  DWORD written = 0;
+  const bool ok = WriteFile(file, record.data(), DWORD(record.size()), &written, nullptr) &&
+                  written == record.size() && FlushFileBuffers(file);
+  CloseHandle(file);
+  if (!ok) return Fail("the record could not be written");
+  std::u16string wide;
+  MultiByteToWideString(temp, wide, CP_ACP);
+  return UploadFileToUrl(url, wide);
+}
+
+}  // namespace accounting
