@@ -478,8 +478,9 @@ TEST_F(PaperQualityQueue, MemberDialogsMarkThePageChangedByTheirFlags) {
       },
       false);
   inner_ = nullptr;
-  EXPECT_EQ(captions, (std::vector<std::u16string>{u"JX Digital Imaging Options", u"JX Digital Imaging Options",
-                                                    u"Resolution"}));
+  // The queue does not choose business printing: the photo wording.
+  EXPECT_EQ(captions, (std::vector<std::u16string>{u"JX Digital Photography Vis Trel technologies",
+                                                    u"JX Digital Photography Vis Trel technologies", u"Resolution"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
 #include "settings/devmode/private_devmode.h"
+#include "ui/jobstorage/ink_settings_dialog.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/feature.h"
 #include "ui/features/feature_manager.h"
@@ -50,11 +51,17 @@ INT_PTR RunAdvancedColor(HWND page, PageContext* context, int) {
   return ShowAdvancedColorSettings(page, TemplateModule(tab), tab->resourceModule(), context->treeView, &dialog);
 }
 
+INT_PTR RunInkSettings(HWND page, PageContext* context, int templateId) {
+  auto* tab = context ? static_cast<CJXColorTab*>(context->tab) : nullptr;
+  if (!tab || !context->treeView) return 0;
+  return RunInkSettingsDialog(TemplateModule(tab), page, context, templateId);
+}
+
 }  // namespace
 
 ColorPageDialogHook g_tintoraOptionsDialog = RunTintoraOptions;
 ColorPageDialogHook g_advancedColorDialog = RunAdvancedColor;
-ColorPageDialogHook g_inkSettingsDialog = nullptr;
+ColorPageDialogHook g_inkSettingsDialog = RunInkSettings;
 
 namespace {
 

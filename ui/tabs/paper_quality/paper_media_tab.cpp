@@ -876,7 +876,9 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
       return 0;
     }
     case kCustom:
-      RunMemberDialog(page, context, tree->rightToLeft() ? IDD_DLG_CUSTOM_PAPER_RTL : IDD_DLG_CUSTOM_PAPER);
+      if (customPaperDlg.Run(uiModule_, tree->rightToLeft() ? IDD_DLG_CUSTOM_PAPER_RTL : IDD_DLG_CUSTOM_PAPER, page,
+                             context) == 1)
+        UpdateChangedState(page, context);
       return 0;
     case kImageEnhancement:
       if (imageEnhancementDlg.Run(uiModule_, tree->rightToLeft() ? IDD_DLG_IMAGE_ENHANCEMENT_RTL : IDD_DLG_IMAGE_ENHANCEMENT,

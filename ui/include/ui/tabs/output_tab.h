@@ -54,25 +54,66 @@ const char16_t* OutputFeatureKeyword(OutputFunction function, int32_t productCla
 // page's context as its parameter and gives the dialog's result.
 class CImageShiftDlg {
  public:
+  // The image-shift fields of the working settings, in order: front on,
+  // back on, reduce to fit, mirror front, use inches, then the front
+  // horizontal and vertical and the back horizontal and vertical distances
+  // in whole millimetres.
+  static constexpr size_t kFields = 10928;
+  static constexpr double kMaxMillimetres = 250.0, kMaxInches = 9.843;
+
   void SetPageParam(OEMUIPSPARAM* param) { pageParam_ = param; }
   void SetResourceModule(HMODULE module) { resourceModule_ = module; }
   INT_PTR Run(HMODULE templates, int templateId, HWND owner, PageContext* context);
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  void InitFromSettings(PageContext* context);
+  void ApplySettings(PageContext* context);
+  void ConvertUnits(bool toInches);
+  void MirrorFrontShift(PageContext* context);
+  void PaintPreview(HDC dc, PageContext* context);
+  // The working value of a distance box (0 front horizontal .. 3 back
+  // vertical), in the dialog's unit.
+  double value(int box) const { return values_[box]; }
 
  private:
+  void ShowSide(int side, bool on, PageContext* context);
+  void ShowUnitLabels();
+  void OnChange(int box);
+  void OnLeave(int box, PageContext* context);
+  bool Inches() const;
+
   OEMUIPSPARAM* pageParam_ = nullptr;
   HMODULE resourceModule_ = nullptr;
+  HWND window_ = nullptr;
+  double values_[4] = {};
+  bool updating_ = false;
 };
 class CFoldAdjustDlg {
  public:
   void SetPageParam(OEMUIPSPARAM* param) { pageParam_ = param; }
   void SetResourceModule(HMODULE module) { resourceModule_ = module; }
   INT_PTR Run(HMODULE templates, int templateId, HWND owner, PageContext* context);
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  void ApplySettings(PageContext* context);
+  void ConvertUnits(bool toInches);
+  // The fold kind of the selected folding option: 1 HalfFold, 2
+  // HalfFoldNarrow, 3 LetterFold, 4 Z_Fold, else 0.
+  int foldKind() const { return foldKind_; }
+  // The unit the dialog shows: 1 inches, 0 millimetres.
+  int unit() const { return unit_; }
   // Set when the dialog changed a setting; the page reads and clears it.
   int32_t changesPending = 0;
 
  private:
+  void Open(HWND dialog, PageContext* context);
+  void ShowUnitLabels();
+  bool Spin(int spinId, int delta);
+
   OEMUIPSPARAM* pageParam_ = nullptr;
   HMODULE resourceModule_ = nullptr;
+  HWND window_ = nullptr;
+  int foldKind_ = 0;
+  int unit_ = 0;
+  double remembered_[2] = {};
 };
 
 // A control's place as the template put it, in dialog-client coordinates.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/jobstorage/custom_paper_dialog.h"
 #include "ui/preview/page_preview.h"
 #include "ui/tabs/tab_page.h"
 #include "win32/user.h"
@@ -36,18 +37,45 @@ inline constexpr int IDD_DLG_IMAGE_ENHANCEMENT_RTL = 270;
 // The page's image-enhancement and resolution dialogs: each runs modal over
 // the page with the page's context as its parameter and gives the dialog's
 // result.
-class CImageEnhacementDlg {
+class CImageEnhacementDlg : public CJXUtility {
  public:
+  // The two On/Off features, then the four slider features.
+  static constexpr int kFeatures = 6, kSliders = 4;
   // 1 after OK (the features were written), 2 after Cancel or closing.
   INT_PTR Run(HMODULE templates, int templateId, HWND owner, PageContext* context);
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  void InitFromFeatures(PageContext* context);
+  void ApplyFeatures(PageContext* context);
+  // Records slider s's position (0 while Automatic) and picks its picture.
+  void SetSliderPosition(int slider, int position);
+  void DrawPicture(HDC dc, int control, int bitmapId);
+  int sliderPosition(int slider) const { return positions_[slider]; }
+  // The bitmap each feature's picture shows now (0 none).
+  int picture(int feature) const { return shown_[feature]; }
+  bool business() const { return business_; }
   // Set when the dialog changed a setting; the page reads and clears it.
   int32_t changed = 0;
+
+ private:
+  void OnScroll(HWND trackbar, int code, int thumb);
+  void OnAutomatic(int slider);
+  void OnRadio(int feature);
+
+  HWND window_ = nullptr;
+  int positions_[kSliders] = {};
+  int pictures_[kFeatures][4] = {};
+  int shown_[kFeatures] = {};
+  bool present_[kFeatures] = {};
+  bool business_ = false;
 };
 class CJXResolutionDlg {
  public:
   void SetPageParam(OEMUIPSPARAM* param) { pageParam_ = param; }
   OEMUIPSPARAM* pageParam() const { return pageParam_; }
   INT_PTR Run(HMODULE templates, int templateId, HWND owner, PageContext* context);
+  // Rows of the resolutions the print-quality group's rules named; only OK
+  // or closing the window ends it (with 1).
+  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   // Counts for the page's changed mark while set.
   int32_t changed = 0;
 
@@ -364,6 +392,7 @@ class CJXPaperMediaTab : public CJXTabPage {
   int32_t pageExceptionsChanged = 0;
   int32_t tabSheetsChanged = 0;
   CImageEnhacementDlg imageEnhancementDlg;
+  CCustomPaperDlg customPaperDlg;
   CJXResolutionDlg resolutionDlg;
   int32_t selectedExceptionKind = 0;
   const char16_t* chooserText() const { return chooserText_; }
