@@ -516,9 +516,9 @@ void CWaterMarkDlg::MergePrinterWatermarkPool(int32_t restricted, IJXCoreUIHelpe
 
 void CWaterMarkDlg::LoadDMCWatermarks(IJXCoreUIHelper* core, CJXDMCConfig* configuration) {
   if (!core || !configuration) return;
-  if (!configuration->module() &&
-      configuration->OpenDMCConfiguration(core->GetPrinterHandle(), core->GetPrinterName()) != 1)
-    return;
+  // Opened for this read, as the quick sets open it: a module bound earlier
+  // may have been unloaded since (its handle is not cleared then).
+  if (configuration->OpenDMCConfiguration(core->GetPrinterHandle(), core->GetPrinterName()) != 1) return;
   configuration->EnumerateDMCFeatures(u"current/printing", u"Watermarks", u"[none]");
   const int options = configuration->GetFeatureCount(u"Watermarks");
   DWORD pdl = 0;
