@@ -121,3 +121,21 @@ blob += text_field(long_a) + text_field(long_b) + text_field(long_b) + text_fiel
 put('shortcut_blob', 'long-texts', blob)
 japanese = open(os.path.join(shortcuts, 'shortcut_japanese.bin'), 'rb').read()
 put('shortcut_blob', 'cut-in-feature', japanese[:60])
+
+# Watermark pool records: the encoder's table of records whole, and cut in
+# a text, in a number and just past the last field.
+records = os.path.join(repo, 'ui', 'tests', 'data', 'watermark_records.txt')
+label = None
+for line in open(records):
+    kind, _, rest = line.strip().partition(' ')
+    if kind == 'case':
+        label = rest
+    elif kind == 'bytes':
+        record = bytes.fromhex(rest)
+        put('watermark_record', label, record)
+        if label == 'draft':
+            for n in (5, 19, 25, 40):
+                put('watermark_record', 'draft-cut-%d' % n, record[:n])
+        if label == 'longest':
+            put('watermark_record', 'longest-cut-2617', record[:2617])
+            put('watermark_record', 'longest-no-end', b'\x41\x00' * 1400)

@@ -80,7 +80,7 @@ void CJXTreeView::ApplyDMCWatermark() {
     // The pages list the pool's watermarks by position.
     CWaterMarkDlg pool;
     int32_t index = 0;
-    if (pool.LoadWatermarkPool(coreHelper_, 0) && pool.FindWatermarkIndex(text, &index))
+    if (pool.ReadWatermarkPool(coreHelper_, 0) && pool.FindWatermarkIndex(text, &index))
       settings.SetI32(treefield::kWatermarkIndex, index);
   }
   std::u16string font;

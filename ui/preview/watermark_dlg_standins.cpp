@@ -1,6 +1,5 @@
-// The watermark editor, thin: the list, the queue's pool as far as the
-// Effects page reads it, the built-in watermarks, and an editor dialog that
-// only answers OK or Cancel. Stand-in until built.
+// The watermark editor, thin: the list, the built-in watermarks, and an
+// editor dialog that only answers OK or Cancel. Stand-in until built.
 #include <cstring>
 #include <string>
 
@@ -8,7 +7,6 @@
 #include "platform/text.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/preview/watermark_dlg.h"
-#include "ui/preview/watermark_record.h"
 #include "win32/spooler.h"
 #include "win32/user.h"
 
@@ -36,33 +34,6 @@ bool CWaterMarkDlg::FindWatermarkIndex(const u16string& name, int32_t* index) {
   return false;
 }
 
-// Stand-in until built: each value "WatermarkPool:N" (N from 0) holds one
-// watermark in the layout of the in-memory watermark record.
-BOOL CWaterMarkDlg::LoadWatermarkPool(IJXCoreUIHelper* core, int32_t) {
-  HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
-  if (!printer) return FALSE;
-  bool any = false;
-  for (int n = 0; n < 256; ++n) {
-    const u16string value = u"WatermarkPool:" + platform::FromUtf8(std::to_string(n));
-    WatermarkRecord record{};
-    DWORD type = 0, needed = 0;
-    if (GetPrinterDataExW(printer, u"JXPresetRoot\\WatermarkPoolData", value.c_str(), &type,
-                          reinterpret_cast<LPBYTE>(&record), sizeof record, &needed) != ERROR_SUCCESS)
-      break;
-    record.name[255] = record.text[255] = record.fontName[255] = record.imagePath[255] = 0;
-    WatermarkListEntry e;
-    e.name = record.name;
-    e.text = record.text;
-    e.fontName = record.fontName;
-    e.imagePath = record.imagePath;
-    e.imageFlags[0] = e.imagePath.empty() ? 0 : 1;
-    e.imageFlags[1] = record.imageWatermark;
-    list_.push_back(e);
-    any = true;
-  }
-  return any ? TRUE : FALSE;
-}
-
 void CWaterMarkDlg::BuildBuiltInWatermarks() {
   struct BuiltIn {
     int id;
@@ -81,14 +52,12 @@ void CWaterMarkDlg::BuildBuiltInWatermarks() {
     e.text = e.name;
     e.fontName = font;
     e.stringId = b.id;
-    e.imageFlags[1] = b.flag;
+    e.isImage = b.flag;
+    e.flags = WM_ENTRY_STORED;
     e.angle = diagonalAngle;
     list_.push_back(e);
   }
 }
-
-// Stand-in until built: the pool is left as the queue holds it.
-void CWaterMarkDlg::SaveWatermarkPool(IJXCoreUIHelper*) {}
 
 void CWaterMarkDlg::EnsureNoneEntry() {
   if (FindWatermark(noneText)) return;

@@ -9,6 +9,7 @@
 #include "rules_fixture.h"
 #include "settings/preconfig/print_policy.h"
 #include "ui/features/settings_fields.h"
+#include "ui/preview/watermark_pool.h"
 #include "ui/preview/watermark_record.h"
 
 namespace rulestest {
@@ -411,12 +412,15 @@ TEST_F(RulesTest, AdministratorWatermarkAndFont) {
   engine_->ApplyDMCWatermark();
   // The administrator's watermark is found in the queue's pool by its name.
   for (const char16_t* name : {u"Draft Copy", u"Office Copy"}) {
-    WatermarkRecord record{};
-    std::char_traits<char16_t>::copy(record.name, name, std::char_traits<char16_t>::length(name));
+    WatermarkListEntry entry;
+    entry.name = entry.text = name;
+    BYTE* record = nullptr;
+    ASSERT_TRUE(SerializeWatermark(&record, &entry));
     const std::u16string value = name[0] == u'D' ? u"WatermarkPool:0" : u"WatermarkPool:1";
-    ASSERT_EQ(SetPrinterDataExW(printer_, u"JXPresetRoot\\WatermarkPoolData", value.c_str(), REG_BINARY,
-                                reinterpret_cast<BYTE*>(&record), sizeof record),
-              ERROR_SUCCESS);
+    const DWORD rc = SetPrinterDataExW(printer_, u"JXPresetRoot\\WatermarkPoolData", value.c_str(), REG_BINARY,
+                                       record, kWatermarkRecordSize);
+    delete[] record;
+    ASSERT_EQ(rc, DWORD(ERROR_SUCCESS));
   }
   engine_->workingSettings().View().SetI32(treefield::kWatermarkIndex, 7);
   engine_->ApplyDMCWatermark();

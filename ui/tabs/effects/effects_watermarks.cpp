@@ -46,8 +46,18 @@ void CJXEffectsTab::InitWatermarks(IJXCoreUIHelper* core, int32_t flag) {
   watermarks_.SetResourceModule(resourceModule());
   if (!core) return;
   watermarks_.noneText = LoadText(resourceModule(), 874, u" [none]");
-  if (!watermarks_.LoadWatermarkPool(core, flag)) watermarks_.BuildBuiltInWatermarks();
-  watermarks_.SaveWatermarkPool(core);
+  if (watermarks_.ReadWatermarkPool(core, flag)) {
+    const char16_t* name = core->GetPrinterName();
+    watermarks_.RefreshWatermarksFromPool(core->GetPrinterHandle(), name ? name : u"", core->GetDevMode());
+  } else {
+    watermarks_.BuildBuiltInWatermarks();
+  }
+  // A user who may not change the queue's pool keeps his watermarks in his
+  // own copy of it; without one for this queue they are not kept.
+  if (!watermarks_.SaveWatermarkPool(core) && flag && GetLastError() == ERROR_ACCESS_DENIED)
+    ShowMessage(nullptr,
+                LoadText(resourceModule(), 7891, u"Your watermarks could not be stored for this printer.").c_str(),
+                LoadText(resourceModule(), 7892, u"Watermarks").c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void CJXEffectsTab::FillWatermarkCombo(PageContext* context) {
@@ -62,7 +72,7 @@ void CJXEffectsTab::FillWatermarkCombo(PageContext* context) {
   });
   const bool postScript = PostScript(context);
   for (const WatermarkListEntry& e : watermarks_.list()) {
-    if (e.name.empty() || (e.flags & WatermarkListEntry::kNotOffered)) continue;
+    if (e.name.empty() || (e.flags & WM_ENTRY_SHADOWED)) continue;
     if (postScript && tokens.IsWatermarkImageToken(e.name.c_str())) continue;
     if (FindWatermarkComboItem(e.name) >= 0) continue;
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.name.c_str()));
@@ -96,7 +106,7 @@ void CJXEffectsTab::RefillWatermarkCombo(PageContext* context) {
 void CJXEffectsTab::CopySelectedWatermark(HWND combo, PageContext* context) {
   const u16string chosen = ComboSelection(combo);
   WatermarkListEntry* e = watermarks_.FindWatermark(chosen);
-  if (!e || (e->flags & WatermarkListEntry::kNotOffered)) return;
+  if (!e || (e->flags & WM_ENTRY_SHADOWED)) return;
   JXBlock w = Working(context);
   const WatermarkTokens tokens([this](UINT id, u16string& text) {
     char16_t buffer[256] = {};
@@ -122,20 +132,21 @@ void CJXEffectsTab::CopySelectedWatermark(HWND combo, PageContext* context) {
   }
   w.SetText(F::kWatermarkText, F::kWatermarkUnits, text);
   w.SetText(F::kWatermarkFont, 255, e->fontName);
-  if (e->angleKind == 0) e->angle = watermarks_.diagonalAngle;
+  if (e->angleMode == 0) e->angle = watermarks_.diagonalAngle;
   w.SetI32(F::kAngle, e->angle);
   w.SetI32(F::kFontSize, e->fontSize);
-  w.SetI32(F::kAngleKind, e->angleKind);
-  w.SetI32(F::kShade, e->shade);
-  w.SetI32(F::kStyle, e->style);
+  w.SetI32(F::kAngleKind, e->angleMode);
+  w.SetI32(F::kShade, e->shadeLevel);
+  w.SetI32(F::kStyle, e->fontStyle);
   w.SetI32(F::kColor, e->color);
   w.SetI32(F::kStringId, e->stringId);
   w.SetI32(F::kDateFormat, e->dateFormat);
   w.SetI32(F::kTimeFormat, e->timeFormat);
-  w.SetText(F::kImagePath, F::kWatermarkUnits, e->imageFlags[0] ? e->imagePath : u16string());
-  w.SetI32(F::kImageFlag1, e->imageFlags[0]);
-  w.SetI32(F::kImageFlag2, e->imageFlags[1]);
-  for (int i = 0; i < 6; ++i) w.SetI32(F::kImageValues + 4 * size_t(i), e->imageValues[i]);
+  w.SetText(F::kImagePath, F::kWatermarkUnits, e->imagePath);
+  w.SetI32(F::kImageFlag1, e->position);
+  w.SetI32(F::kImageFlag2, e->isImage);
+  const int32_t image[6] = {e->imageX, e->imageY, e->scale, e->lightness, e->layering, e->positioning};
+  for (int i = 0; i < 6; ++i) w.SetI32(F::kImageValues + 4 * size_t(i), image[i]);
 }
 
 void CJXEffectsTab::LocalizeWatermarkSettings(PageContext* context) {
@@ -202,7 +213,7 @@ void CJXEffectsTab::UpdateDiagonalWatermarkAngles(PageContext* context) {
   }
   const int angle = found ? DiagonalAngle(width, height, opened.U16(F::kOrientation) == 1) : 52;
   for (WatermarkListEntry& e : watermarks_.list())
-    if (e.angleKind == 0) e.angle = angle;
+    if (e.angleMode == 0) e.angle = angle;
 }
 
 BOOL CJXEffectsTab::IsWatermarkLocked(PageContext* context) {
