@@ -115,15 +115,16 @@ class JobStoragePageQueue : public tovtest::DocPageQueueTest {
 };
 
 TEST_F(JobStoragePageQueue, EachModeOffersItsSecureModes) {
+  // Proof and Hold and Quick Copy keep the list as it was, on "None".
   struct Case {
     int button;
     std::vector<std::u16string> entries;
     bool choiceEnabled;
   } cases[] = {
       {kOff, {u"None", u"Secure Normal Jobs"}, true},
-      {kProofAndHold, {u"None"}, false},
+      {kProofAndHold, {u"None", u"Secure Normal Jobs"}, false},
       {kPrivateJob, {u"None", u"PIN to Print"}, true},
-      {kQuickCopy, {u"None"}, false},
+      {kQuickCopy, {u"None", u"PIN to Print"}, false},
       {kStoredJob, {u"None", u"PIN to Print"}, true},
   };
   Preferences(
@@ -136,6 +137,7 @@ TEST_F(JobStoragePageQueue, EachModeOffersItsSecureModes) {
           EXPECT_EQ(Working(page).U32(O::JobRetentionMode), DWORD(c.button - kOff));
           EXPECT_EQ(Entries(GetDlgItem(page, kSecureChoice)), c.entries);
           EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, kSecureChoice)) != FALSE, c.choiceEnabled);
+          if (!c.choiceEnabled) EXPECT_EQ(SendDlgItemMessageW(page, kSecureChoice, CB_GETCURSEL, 0, 0), 0);
           // The names are chosen only for a job the device keeps.
           EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, kJobName)) != FALSE, c.button != kOff);
         }
@@ -145,6 +147,7 @@ TEST_F(JobStoragePageQueue, EachModeOffersItsSecureModes) {
 
 TEST_F(JobStoragePageQueue, AShortPinKeepsTheUserOnThePageAndFourDigitsReachTheDevmode) {
   std::vector<BYTE> out;
+  Script("msgbox caption=\"For Your Information\" : answer IDOK\n");
   platform::ClearMessageBoxes();
   const LONG r = Preferences(
       [&](HWND page) {
@@ -161,9 +164,10 @@ TEST_F(JobStoragePageQueue, AShortPinKeepsTheUserOnThePageAndFourDigitsReachTheD
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find(u"exactly four digits"), std::u16string::npos);
         // A pasted letter leaves the edit as it was.
-        ASSERT_TRUE(platform::UserTypeText(GetDlgItem(page, kPin), u"x"));
+        SetDlgItemTextW(page, kPin, u"12x4");
         EXPECT_EQ(Text(page, kPin), u"123");
-        ASSERT_TRUE(platform::UserTypeText(GetDlgItem(page, kPin), u"4"));
+        SendDlgItemMessageW(page, kPin, EM_SETSEL, 0, -1);
+        ASSERT_TRUE(platform::UserTypeText(GetDlgItem(page, kPin), u"1234"));
         EXPECT_EQ(Working(page).I32(O::Pin), 1234);
       },
       true, &out);
@@ -256,7 +260,7 @@ class JobAccountingPageQueue : public tovtest::DocPageQueueTest {
   }
 };
 
-TEST_F(JobAccountingPageQueue, AShortCodeIsRefusedAndTheSavedFieldsFollowTheCodeAndThePrompt) {
+TEST_F(JobAccountingPageQueue, TheSavedFieldsFollowTheCodeAndThePrompt) {
   using namespace eja_ids;
   struct Case {
     const char* what;
@@ -293,7 +297,11 @@ TEST_F(JobAccountingPageQueue, AShortCodeIsRefusedAndTheSavedFieldsFollowTheCode
     EXPECT_EQ(s.U32(O::AccountingAlwaysPrompt), c.alwaysPrompt ? 1u : 0u);
     EXPECT_EQ(s.Text(O::AccessCode, 9), c.stored);
   }
+}
 
+TEST_F(JobAccountingPageQueue, AThreeDigitCodeKeepsTheUserOnThePage) {
+  using namespace eja_ids;
+  Script("msgbox caption=\"For Your Information\" : answer IDOK\n");
   platform::ClearMessageBoxes();
   OpenPreferencesOn(
       u"Job Accounting",

@@ -588,7 +588,7 @@ class TicketConversion : public PrintTimeSetup {
   tovtest::QueueSetup Setup() const override {
     return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(tovtest::UiCorePackage(
         u"Tessly Job Setup", "queue_init.gpd", "job_setup.ini",
-        {u"tovui.dll", u"tovuires.dll", u"tovsib26.dll", u"tovsib02.dll"}, {"ticket.cfg"}));
+        {u"tovui.dll", u"tovuires.dll", u"tovsib26.dll", u"tovsib02.dll", u"ticket.cfg"}, {"ticket.cfg"}));
   }
   void TearDown() override {
     unsetenv("TOVSIB26_RECORD_FILE");
