@@ -952,8 +952,8 @@ INT_PTR CJXDestinationTab::OnCommand(HWND page, PageContext* context, WORD code,
   else if (offered)
     CJobRetOptDlg::EnableJobNameExistsChoice(page, IsWindowEnabled(GetDlgItem(page, kJobGroup)) != FALSE);
   if (code == BN_CLICKED) {
-    if (id >= kOff && id <= kStoredJob && !tree->IsUserDefaultsAllowed(nullptr)) {
-      PrintPolicyHelper policies(Printer());
+    PrintPolicyHelper policies(Printer());
+    if (id >= kOff && id <= kStoredJob && !tree->IsUserDefaultsAllowed(&policies)) {
       DWORD policy = 0;
       if (policies.GetPolicyDwordById(ManagedPrivatePrint, &policy))
         if (const std::optional<DWORD> forced = ManagedPrivatePrintMode(policy)) {

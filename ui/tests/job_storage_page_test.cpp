@@ -15,6 +15,8 @@
 #include "platform/user_test.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
+#include "settings/preconfig/print_policy.h"
+#include "foundation/vorla_app_flags.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/jobstorage/destination_tab.h"
@@ -225,6 +227,26 @@ TEST_F(JobStoragePageQueue, TheAutomaticJobNameTurnsCustomOnFocusAndComesBackWhe
         EXPECT_EQ(Working(page).U32(O::CustomJobNameFlag), 1u);
       },
       false);
+}
+
+TEST_F(JobStoragePageQueue, AManagedPolicyKeepsItsModeInTheDefaultsEditor) {
+  ASSERT_TRUE(PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedPrivatePrint", 6));
+  Script("msgbox caption=\"For Your Information\" : answer IDOK\n");
+  platform::ClearMessageBoxes();
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        // The engine asks the host whether it edits the defaults.
+        ContextOf(page)->treeView->GetAppFlags()->hostBaseName = "Explorer.EXE";
+        Click(page, kOff);
+        EXPECT_EQ(IsDlgButtonChecked(page, kPrivateJob), UINT(BST_CHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(page, kOff), UINT(BST_UNCHECKED));
+        const std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(u"Policy is in place"), std::u16string::npos);
+      },
+      false);
+  PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedPrivatePrint", 0);
 }
 
 TEST(JobStorageHelper, TheHelpTableAndTheExplanatoryLines) {
