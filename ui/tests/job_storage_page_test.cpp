@@ -282,20 +282,29 @@ class JobAccountingPageQueue : public tovtest::DocPageQueueTest {
   }
 };
 
-TEST_F(JobAccountingPageQueue, TheSavedFieldsFollowTheCodeAndThePrompt) {
+struct AccountingCase {
+  const char* what;
+  std::u16string code;
+  bool alwaysPrompt;
+  DWORD type;
+  std::u16string stored;
+};
+
+class JobAccountingSaved : public JobAccountingPageQueue {
+ protected:
+  void Run(const std::vector<AccountingCase>& cases);
+};
+
+TEST_F(JobAccountingSaved, ACodeIsKept) { Run({{"a code of five digits", u"12345", false, 1, u"12345"}}); }
+
+TEST_F(JobAccountingSaved, AnEmptyCodeTurnsAccountingOffUnlessItIsAskedAtPrintTime) {
+  Run({{"an empty code without the prompt turns accounting off", u"", false, 0, u""},
+       {"an empty code with the prompt keeps the type", u"", true, 1, u""}});
+}
+
+void JobAccountingSaved::Run(const std::vector<AccountingCase>& cases) {
   using namespace eja_ids;
-  struct Case {
-    const char* what;
-    std::u16string code;
-    bool alwaysPrompt;
-    DWORD type;
-    std::u16string stored;
-  } cases[] = {
-      {"a code of five digits", u"12345", false, 1, u"12345"},
-      {"an empty code without the prompt turns accounting off", u"", false, 0, u""},
-      {"an empty code with the prompt keeps the type", u"", true, 1, u""},
-  };
-  for (const Case& c : cases) {
+  for (const AccountingCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<BYTE> out;
     OpenPreferencesOn(

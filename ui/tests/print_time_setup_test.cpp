@@ -448,6 +448,29 @@ TEST_F(Popups, APinNeedsFourDigitsAndALetterIsRefused) {
   EXPECT_EQ(pin.Show(PopupIds::kPinTemplate), -1);
 }
 
+TEST_F(Popups, ThePromptsDrawTheLogoWithWhiteLeftTransparent) {
+  COLORREF mark = 0, corner = 0, background = 1;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    UpdateWindow(dialog);
+    RECT r{};
+    HWND holder = GetDlgItem(dialog, PopupIds::kLogo);
+    GetWindowRect(holder, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    HDC dc = GetDC(dialog);
+    mark = GetPixel(dc, r.left + 5, r.top + 8);       // the band of the logo
+    corner = GetPixel(dc, r.left, r.top);             // the logo's white corner
+    background = GetPixel(dc, r.right - 2, r.top);    // beyond the logo
+    ReleaseDC(dialog, dc);
+    EndDialog(dialog, IDCANCEL);
+  });
+  Script("allow unscripted\n");
+  CDeviceKeyWarningPopup warning(printer_, true);
+  warning.Show();
+  platform::SetModalDialogHook({});
+  EXPECT_EQ(mark, RGB(40, 90, 160));
+  EXPECT_EQ(corner, background);
+}
+
 TEST_F(Popups, TheAccessCodePromptTakesFourToEightDigitsFromTheStart) {
   struct Case {
     std::u16string stored;
