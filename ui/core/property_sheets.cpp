@@ -483,6 +483,8 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     if (r->index == kPageFinishing) proc = &CJXFinishingTab::DialogProc;
     PageContext* pageContext = context(r->index, tab);
     if (r->index == kPageOutput) proc = &CJXOutputTab::DialogProc;
+    if (r->index == kPageJobStorage) proc = &CJXDestinationTab::PageProc;
+    if (r->index == kPageEmbeddedAccounting) proc = &CJXEJATab::PageProc;
     if (r->index == kPageShortcuts && tab == simplifiedShortcutsTab_) {
       proc = &CJXDocUISUITab::DialogProc;
       DWORD installing = 0;

@@ -4,6 +4,7 @@
 
 #include "ui/core/base/jx_utility.h"
 #include "ui/core/jx_print_ui.h"
+#include "win32/gdi.h"
 #include "win32/memory.h"
 #include "win32/modules.h"
 #include "win32/resources.h"
@@ -47,6 +48,26 @@ std::u16string Number(DWORD value) {
 void MakeDigitsOnly(HWND window, int id) {
   HWND edit = GetDlgItem(window, id);
   SetWindowLongW(edit, GWL_STYLE, GetWindowLongW(edit, GWL_STYLE) | ES_NUMBER);
+}
+
+// The module's logo bitmap, its white left transparent, at the top-left
+// corner of the logo holder.
+constexpr int kLogoBitmap = 2015;
+INT_PTR PaintLogo(HWND window, HMODULE module) {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window, &paint);
+  if (!dc) return FALSE;
+  HWND holder = GetDlgItem(window, PopupIds::kLogo);
+  HBITMAP logo = holder ? LoadBitmapW(module, MAKEINTRESOURCEW(kLogoBitmap)) : nullptr;
+  if (logo) {
+    RECT place{};
+    GetWindowRect(holder, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    CJXUtility::DrawTransparentBitmap(dc, logo, place.left, place.top);
+    DeleteObject(logo);
+  }
+  EndPaint(window, &paint);
+  return TRUE;
 }
 
 }  // namespace
@@ -151,6 +172,8 @@ CPinPrintPopup::~CPinPrintPopup() {
 
 INT_PTR CPinPrintPopup::DialogProc(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
+    case WM_PAINT:
+      return PaintLogo(window_, module_);
     case WM_INITDIALOG: {
       if (printer_) {
         SetWindowTextW(window_, Text(3059, u"PIN to print").c_str());
@@ -209,6 +232,8 @@ void CSecurePrintPopup::MatchTest() {
 
 INT_PTR CSecurePrintPopup::DialogProc(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
+    case WM_PAINT:
+      return PaintLogo(window_, module_);
     case WM_INITDIALOG: {
       if (printer_ && provider_) {
         std::u16string classText;
@@ -286,6 +311,8 @@ CDeviceKeyWarningPopup::CDeviceKeyWarningPopup(HANDLE printer, bool useDefaultTe
 
 INT_PTR CDeviceKeyWarningPopup::DialogProc(UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
+    case WM_PAINT:
+      return PaintLogo(window_, module_);
     case WM_INITDIALOG: {
       if (printer_) {
         const UINT id = useDefaultText_ ? 7862 : textId_;

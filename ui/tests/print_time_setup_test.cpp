@@ -350,6 +350,45 @@ TEST_F(PrintTimeSetup, TheJobStorageDialogGetsItsRequest) {
   EXPECT_NE(text(1688, 256).find(u"tovuires.dll"), std::u16string::npos);
 }
 
+// The request read with a layout of its own: Python's struct module, from the
+// sizes of the fields alone.
+TEST_F(PrintTimeSetup, TheJobStorageRequestMatchesAnIndependentLayout) {
+  if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  const std::string record = ::testing::TempDir() + "/jobstorage-struct.bin";
+  std::remove(record.c_str());
+  setenv("TOVEVENT_RECORD_FILE", record.c_str(), 1);
+  BYTE block[kJobStorageInfoSize] = {};
+  JXBlock b(block, sizeof block);
+  b.SetText(JobStorageInfo::kUserName, 17, u"ANNA");
+  b.SetU32(JobStorageInfo::kShowDialog, 1);
+  b.SetU32(JobStorageInfo::kNumberJobName, 1);
+  b.SetU32(JobStorageInfo::kJobCounter, 12);
+  const DWORD job = StartJob({}, true, u"ABCDEFGHIJKLMNO");
+  HMODULE events = LoadLibraryW(u"tovevent.dll");
+  ASSERT_NE(events, nullptr);
+  int keep = 1;
+  ASSERT_EQ(ShowJobStorageDialog(printer_, &job, events, block, &keep), 1);
+  FreeLibrary(events);
+  const std::string script = ::testing::TempDir() + "/jobstorage-struct.py";
+  std::ofstream(script) << "import struct, sys\n"
+                           "layout = '<34s34s512s512s512s76sII512s512s'\n"
+                           "assert struct.calcsize(layout) == 2712\n"
+                           "data = open(sys.argv[1], 'rb').read()\n"
+                           "assert len(data) == 2712, len(data)\n"
+                           "f = struct.unpack(layout, data)\n"
+                           "t = lambda b: b.decode('utf-16-le').split('\\0')[0]\n"
+                           "print('|'.join([t(f[0]), t(f[1]), t(f[2]), t(f[3]), t(f[4]), str(f[6]), str(f[7]),\n"
+                           "                f[8].decode('utf-16-le').split('\\0')[0].split('\\\\')[-1]]))\n";
+  FILE* pipe = popen(("python3 '" + script + "' '" + record + "'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[2048] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  EXPECT_EQ(pclose(pipe), 0);
+  ASSERT_TRUE(read);
+  const std::string expected = "ANNA|ABCDEFGHIJKLMN12|" + platform::ToUtf8(queue_.name()) + "|FILE:||0|0|tovuires.dll\n";
+  EXPECT_EQ(std::string(line), expected);
+}
+
 TEST(PrintTimeNames, NumberedJobNamesKeepTheWholeCounter) {
   struct Case {
     std::u16string name;
@@ -407,6 +446,29 @@ TEST_F(Popups, APinNeedsFourDigitsAndALetterIsRefused) {
   EXPECT_EQ(pin.pin(), u"1234");
   // One run per object.
   EXPECT_EQ(pin.Show(PopupIds::kPinTemplate), -1);
+}
+
+TEST_F(Popups, ThePromptsDrawTheLogoWithWhiteLeftTransparent) {
+  COLORREF mark = 0, corner = 0, background = 1;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    UpdateWindow(dialog);
+    RECT r{};
+    HWND holder = GetDlgItem(dialog, PopupIds::kLogo);
+    GetWindowRect(holder, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    HDC dc = GetDC(dialog);
+    mark = GetPixel(dc, r.left + 5, r.top + 8);       // the band of the logo
+    corner = GetPixel(dc, r.left, r.top);             // the logo's white corner
+    background = GetPixel(dc, r.right - 2, r.top);    // beyond the logo
+    ReleaseDC(dialog, dc);
+    EndDialog(dialog, IDCANCEL);
+  });
+  Script("allow unscripted\n");
+  CDeviceKeyWarningPopup warning(printer_, true);
+  warning.Show();
+  platform::SetModalDialogHook({});
+  EXPECT_EQ(mark, RGB(40, 90, 160));
+  EXPECT_EQ(corner, background);
 }
 
 TEST_F(Popups, TheAccessCodePromptTakesFourToEightDigitsFromTheStart) {
@@ -536,6 +598,79 @@ TEST_F(PrintTimeSetup, TheSmartCardAnswersItsKeyOrWhyItsChainFails) {
     delete[] reason;
   }
   FreeLibrary(card);
+}
+
+}  // namespace
+
+namespace {
+
+// A queue whose driver lists a job-ticket converter, the configuration
+// module and the ticket configuration, and whose device takes job intents.
+class TicketConversion : public PrintTimeSetup {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(tovtest::UiCorePackage(
+        u"Tessly Job Setup", "queue_init.gpd", "job_setup.ini",
+        {u"tovui.dll", u"tovuires.dll", u"tovsib26.dll", u"tovsib02.dll", u"ticket.cfg"}, {"ticket.cfg"}));
+  }
+  void TearDown() override {
+    unsetenv("TOVSIB26_RECORD_FILE");
+    PrintTimeSetup::TearDown();
+  }
+};
+
+TEST_F(TicketConversion, TheConverterGetsTheJobAndTheTicketJoinsTheCredentialItems) {
+  const std::string record = ::testing::TempDir() + "/convert-devmode.txt";
+  std::remove(record.c_str());
+  setenv("TOVSIB26_RECORD_FILE", record.c_str(), 1);
+  const std::u16string url = u"http://127.0.0.1/intents";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"mplJobIntentDeliveryURL"), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(url.c_str())), DWORD((url.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  const DWORD job = StartJob({});
+  ASSERT_NE(job, 0u);
+  auto info = [&] {
+    DWORD needed = 0;
+    GetJobW(printer_, job, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    EXPECT_TRUE(GetJobW(printer_, job, 2, buffer.data(), needed, &needed));
+    return buffer;
+  };
+  {
+    std::vector<BYTE> buffer = info();
+    auto* j = reinterpret_cast<JOB_INFO_2W*>(buffer.data());
+    std::u16string parameters = u"/p=1234";
+    j->pParameters = parameters.data();
+    j->Position = JOB_POSITION_UNSPECIFIED;
+    ASSERT_TRUE(SetJobW(printer_, job, 2, buffer.data(), 0));
+  }
+  std::vector<BYTE> buffer = info();
+  auto* j = reinterpret_cast<JOB_INFO_2W*>(buffer.data());
+  EXPECT_EQ(ConvertJobTicketForDelivery(printer_, j), 1);
+
+  std::ifstream in(record);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line)) << "the converter was not called";
+  std::vector<std::string> fields;
+  for (size_t at = 0, tab; at <= line.size(); at = tab + 1) {
+    tab = line.find('\t', at);
+    if (tab == std::string::npos) tab = line.size();
+    fields.push_back(line.substr(at, tab - at));
+  }
+  ASSERT_EQ(fields.size(), 5u) << line;
+  EXPECT_EQ(fields[0], platform::ToUtf8(queue_.name()));
+  EXPECT_NE(platform::ToUpper(platform::FromUtf8(fields[2])).find(u"TOVSIB02.DLL"), std::u16string::npos) << fields[2];
+  EXPECT_EQ(fields[3], std::to_string(sizeof(DEVMODEW)) + "+" + std::to_string(kJXStoredSize));
+  // The converter runs while the queue says so, and only then.
+  EXPECT_EQ(fields[4], "ConvertTicketAPI=1");
+  DWORD type = 0, flag = 7, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"ConvertTicketAPI"), &type, reinterpret_cast<BYTE*>(&flag),
+                            4, &needed),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(flag, 0u);
+  const std::optional<std::u16string> parameters = Parameters(job);
+  ASSERT_TRUE(parameters);
+  EXPECT_EQ(*parameters, u"/p=1234 /pt=" + platform::FromUtf8(fields[1]));
 }
 
 }  // namespace

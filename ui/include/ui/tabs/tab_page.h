@@ -32,9 +32,11 @@ class CJXFinishingTab;
 // The Effects page (ui/tabs/effects_tab.h).
 class CJXEffectsTab;
 class CJXPirraTab : public CJXTabPage {};
-class CJXEJATab : public CJXTabPage {};
+// The Job Accounting page (ui/jobstorage/eja_tab.h).
+class CJXEJATab;
 class CJXAccountingTab : public CJXTabPage {};
 
 // The tabs with pages of their own.
 #include "ui/tabs/paper_media_tab.h"
 #include "ui/tabs/output_tab.h"
+#include "ui/jobstorage/eja_tab.h"
