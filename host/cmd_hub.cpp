@@ -121,13 +121,20 @@ int Extension(const Args& a) {
   return 0;
 }
 
+}  // namespace
+
+int HubComponents(const Args& a);
+
+namespace {
+
 int Hub(const Args& a) {
   if (!a.empty() && (a[0] == "--help" || a[0] == "-h")) {
-    std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE\n");
+    std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "extension") return Extension(Args(a.begin() + 1, a.end()));
+  if (!a.empty() && a[0] == "components") return HubComponents(Args(a.begin() + 1, a.end()));
   std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE\n");
   return 2;
 }

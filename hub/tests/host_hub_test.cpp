@@ -38,4 +38,26 @@ TEST(HostHub, ExtensionAndStateOfAQueue) {
   EXPECT_EQ(tovtest::RunShell(host + "hub extension >/dev/null 2>&1"), 2);
 }
 
+TEST(HostHub, ComponentsInRegistryOrder) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt", expected = root.path() + "/order.txt";
+  ASSERT_EQ(tovtest::RunShell(host + "hub components >'" + out + "' 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell("python3 '" + tovtest::DataFile("component_order.py") + "' >'" + expected + "'"), 0);
+  // Kind and class id of each line, in the order Python sorts the ids.
+  std::istringstream listed(ReadAll(out)), order(ReadAll(expected));
+  std::string line, want;
+  int lines = 0;
+  while (std::getline(order, want)) {
+    ASSERT_TRUE(std::getline(listed, line));
+    const size_t blank = want.find(' ');
+    const std::string prefix = want.substr(blank + 1) + " " + want.substr(0, blank) + " ";
+    EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+    ++lines;
+  }
+  EXPECT_EQ(lines, 15);
+  EXPECT_NE(ReadAll(out).find("QPrint::UNCPathDiscovery \"Shared printers\""), std::string::npos);
+  EXPECT_EQ(tovtest::RunShell(host + "hub components extra >/dev/null 2>&1"), 2);
+  EXPECT_EQ(tovtest::RunShell(host + "hub components --help >/dev/null 2>&1"), 0);
+}
+
 }  // namespace
