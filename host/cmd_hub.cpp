@@ -124,17 +124,22 @@ int Extension(const Args& a) {
 }  // namespace
 
 int HubComponents(const Args& a);
+// printpath, history and verify; -1 for other verbs.
+int HubCore(const Args& a);
 
 namespace {
 
 int Hub(const Args& a) {
   if (!a.empty() && (a[0] == "--help" || a[0] == "-h")) {
-    std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components\n");
+    std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components\n"
+                "       hub printpath dump FILE [--to-xml OUT] | hub history list|clear [PROFILE]\n"
+                "       hub verify ping|url|snmp ADDRESS [--port N]\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "extension") return Extension(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "components") return HubComponents(Args(a.begin() + 1, a.end()));
+  if (int core = HubCore(a); core >= 0) return core;
   std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE\n");
   return 2;
 }
