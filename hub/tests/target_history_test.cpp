@@ -120,7 +120,7 @@ TEST_F(TargetHistoryTest, OlderEntriesAreResolvedThroughTheServices) {
   PutText(u"Target3", u"unknown");
   QPrint::TargetHistory history(key_, 2);
   ASSERT_TRUE(history.Load());
-  EXPECT_TRUE(history.entries().empty()) << "no services: older entries are dropped";
+  EXPECT_TRUE(history.entries().empty()) << "no service takes these addresses: dropped";
   QPrint::SetHistoryAddressResolver(&Resolve);
   g_asked.clear();
   ASSERT_TRUE(history.Load());

@@ -11,9 +11,8 @@
 
 namespace QPrint {
 
-// Resolves an address of an older history entry through the discovery
-// services (the first that gives exactly one path); until the discovery
-// manager is there, none is set and such entries are dropped.
+// Resolves an address of an older history entry; null (the default): the
+// discovery services (ResolveAddressThroughServices).
 using HistoryAddressResolver = std::unique_ptr<PrintPath> (*)(const std::u16string& address,
                                                               const std::u16string& nickname,
                                                               const std::u16string& displayString);

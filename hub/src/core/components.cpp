@@ -41,6 +41,13 @@ DWORD MissingClassFactory(const GUID&, ComponentIntf** component) {
   return kComponentNotRegistered;
 }
 
+}  // namespace
+
+// The factory of one of the hub's classes when this build makes it.
+ComponentFactoryFn BuiltComponentFactory(const char16_t* className);
+
+namespace {
+
 struct Registry {
   SyncObject lock;
   std::map<GUID, std::unique_ptr<ComponentEntry>, GuidBytesLess> entries;
@@ -68,7 +75,8 @@ Registry& TheRegistry() {
       ComponentRegistration registration{};
       registration.classId = row.classId;
       registration.kind = row.kind;
-      registration.factory = &MissingClassFactory;
+      ComponentFactoryFn built = BuiltComponentFactory(row.className);
+      registration.factory = built ? built : &MissingClassFactory;
       registration.enabledByDefault = row.flags[0];
       registration.resourceModule = row.resourceModule;
       registration.shortNameId = row.nameTextId;

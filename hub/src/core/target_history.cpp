@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/multi_type_string.h"
+#include "hub/discovery.h"
 #include "hub/volatile_store.h"
 #include "win32/strings.h"
 
@@ -51,8 +52,8 @@ std::unique_ptr<PrintPath> ResolveLegacyHistoryText(const std::u16string& text) 
   } else {
     address = text;
   }
-  if (!g_resolver) return nullptr;
-  return g_resolver(address, name, name.empty() ? address : name);
+  const std::u16string display = name.empty() ? address : name;
+  return g_resolver ? g_resolver(address, name, display) : ResolveAddressThroughServices(address, name, display);
 }
 
 }  // namespace
