@@ -170,3 +170,37 @@ TEST(DiscoveryServices, JobDeliveryAndPreconfigured) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<WPARAM, LPARAM>>* g_commands = nullptr;
+LRESULT CALLBACK Owner(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND && g_commands) g_commands->push_back({wp, lp});
+  return DefWindowProcW(h, m, wp, lp);
+}
+
+TEST(DiscoveryServices, AddResultAnnouncesEachPathToItsOwner) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Owner;
+  wc.lpszClassName = u"TovDiscoveryOwner";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND owner = CreateWindowExW(0, u"TovDiscoveryOwner", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(owner, nullptr);
+  std::vector<std::pair<WPARAM, LPARAM>> commands;
+  g_commands = &commands;
+  Quiet service;
+  QPrint::PrintPathList results;
+  auto* first = new QPrint::PrintPath;
+  service.AddResult(owner, results, first);
+  service.AddResult(nullptr, results, new QPrint::PrintPath);  // no window: only appended
+  ASSERT_EQ(commands.size(), 1u) << "sent at once, synchronously";
+  EXPECT_EQ(commands[0].first, WPARAM(44525));
+  EXPECT_EQ(commands[0].second, LPARAM(reinterpret_cast<intptr_t>(first)));
+  EXPECT_EQ(results.size(), 2u);
+  g_commands = nullptr;
+  DestroyWindow(owner);
+}
+
+}  // namespace
