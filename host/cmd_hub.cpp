@@ -178,20 +178,34 @@ int JobRecord(const Args& a) {
   return 0;
 }
 
+}  // namespace
+
+int HubComponents(const Args& a);
+// printpath, history and verify; -1 for other verbs.
+int HubCore(const Args& a);
+
+namespace {
+
 int Hub(const Args& a) {
   if (!a.empty() && (a[0] == "--help" || a[0] == "-h")) {
-    std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE | hub job-record accounting|calvane QUEUE JOB [--hex]\n");
+    std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components\n"
+                "       hub job-record accounting|calvane QUEUE JOB [--hex]\n"
+                "       hub printpath dump FILE [--to-xml OUT] | hub history list|clear [PROFILE]\n"
+                "       hub verify ping|url|snmp ADDRESS [--port N]\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "extension") return Extension(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "job-record") return JobRecord(Args(a.begin() + 1, a.end()));
-  std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE | hub job-record accounting|calvane QUEUE JOB [--hex]\n");
+  if (!a.empty() && a[0] == "components") return HubComponents(Args(a.begin() + 1, a.end()));
+  if (int core = HubCore(a); core >= 0) return core;
+  std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components | hub job-record ... | "
+               "hub printpath ... | hub history ... | hub verify ... (see hub --help)\n");
   return 2;
 }
 
 }  // namespace
 }  // namespace tovhost
 
-TOVHOST_COMMAND("hub", "hub state [--queue Q] | extension Q | job-record accounting|calvane Q JOB   the hub's volatile values, a queue's extension, a job's record",
+TOVHOST_COMMAND("hub", "hub state [--queue Q] | extension Q | components | job-record ... | printpath ... | history ... | verify ...   the hub's volatile values, extensions, components, job records, print paths, history and probes",
                 tovhost::Hub);

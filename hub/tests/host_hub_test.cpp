@@ -38,4 +38,58 @@ TEST(HostHub, ExtensionAndStateOfAQueue) {
   EXPECT_EQ(tovtest::RunShell(host + "hub extension >/dev/null 2>&1"), 2);
 }
 
+TEST(HostHub, ComponentsInRegistryOrder) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt", expected = root.path() + "/order.txt";
+  ASSERT_EQ(tovtest::RunShell(host + "hub components >'" + out + "' 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell("python3 '" + tovtest::DataFile("component_order.py") + "' >'" + expected + "'"), 0);
+  // Kind and class id of each line, in the order Python sorts the ids.
+  std::istringstream listed(ReadAll(out)), order(ReadAll(expected));
+  std::string line, want;
+  int lines = 0;
+  while (std::getline(order, want)) {
+    ASSERT_TRUE(std::getline(listed, line));
+    const size_t blank = want.find(' ');
+    const std::string prefix = want.substr(blank + 1) + " " + want.substr(0, blank) + " ";
+    EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+    ++lines;
+  }
+  EXPECT_EQ(lines, 15);
+  EXPECT_NE(ReadAll(out).find("QPrint::UNCPathDiscovery \"Shared printers\""), std::string::npos);
+  EXPECT_EQ(tovtest::RunShell(host + "hub components extra >/dev/null 2>&1"), 2);
+  EXPECT_EQ(tovtest::RunShell(host + "hub components --help >/dev/null 2>&1"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostHub, PrintPathDumpHistoryAndVerify) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt", in = root.path() + "/path.xml",
+                    back = root.path() + "/back.xml";
+  const std::string doc =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <print-path><device><model>JX Kestrin caf&#xe9;</model>"
+      "<friendly-name>Lab</friendly-name></device><device-configured>0</device-configured><discovery>"
+      "9b60fae3-f3f1-4644-ac8e-60dfde5ecdd6</discovery><attributes><attribute><name>Port</name>"
+      "<value-numeric>9100</value-numeric></attribute></attributes></print-path>";
+  std::ofstream(in, std::ios::binary) << doc;
+  ASSERT_EQ(tovtest::RunShell(host + "hub printpath dump '" + in + "' --to-xml '" + back + "' >'" + out + "' 2>&1"),
+            0);
+  const std::string text = ReadAll(out);
+  EXPECT_NE(text.find("model: JX Kestrin caf\xC3\xA9\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("attribute Port = 9100\n"), std::string::npos) << text;
+  EXPECT_EQ(ReadAll(back), doc) << "written back as read";
+  std::ofstream(in, std::ios::binary) << "<print-path><unclosed>";
+  EXPECT_EQ(tovtest::RunShell(host + "hub printpath dump '" + in + "' >'" + out + "' 2>&1"), 1);
+  EXPECT_NE(ReadAll(out).find("not a print-path document"), std::string::npos);
+  EXPECT_EQ(tovtest::RunShell(host + "hub printpath dump >/dev/null 2>&1"), 2);
+  EXPECT_EQ(tovtest::RunShell(host + "hub history list 'a\\b' >/dev/null 2>&1"), 2) << "not a profile name";
+  EXPECT_EQ(tovtest::RunShell(host + "hub history list Nobody >/dev/null 2>&1"), 1);
+  EXPECT_EQ(tovtest::RunShell(host + "hub history clear Nobody >/dev/null 2>&1"), 0);
+  EXPECT_EQ(tovtest::RunShell(host + "hub verify ping .printer >'" + out + "' 2>&1"), 1);
+  EXPECT_EQ(ReadAll(out), "not verified\n");
+  EXPECT_EQ(tovtest::RunShell(host + "hub verify ping 127.0.0.1 --port x >/dev/null 2>&1"), 2);
+}
+
 }  // namespace

@@ -139,3 +139,22 @@ for line in open(records):
         if label == 'longest':
             put('watermark_record', 'longest-cut-2617', record[:2617])
             put('watermark_record', 'longest-no-end', b'\x41\x00' * 1400)
+
+# print_path_xml: stored destinations, whole, cut, with old raw bytes.
+full_path = ('<?xml version="1.0" encoding="UTF-8"?> <print-path><device><model>JX Kestrin 4020</model>'
+             '<friendly-name>Office &amp; Lab</friendly-name><pdl><family>54</family><description>PCL XL'
+             '</description><version>Version 2.1b</version></pdl></device><device-configured>1</device-configured>'
+             '<discovery>9b60fae3-f3f1-4644-ac8e-60dfde5ecdd6</discovery>'
+             '<configurator>0a65ca79-f227-41aa-b4ec-17895f1495c1</configurator>'
+             '<features>dd026703-32ee-492b-b23f-ea60409cf779</features><attributes>'
+             '<attribute><name>Address</name><value-string>10.0.0.5</value-string></attribute>'
+             '<attribute><name>Port</name><value-numeric>9100</value-numeric></attribute>'
+             '<attribute><name>Blob</name><value-binary size=\'3\' encoding=\'base64\'>AQID</value-binary>'
+             '</attribute></attributes></print-path>')
+put('print_path_xml', 'full', full_path)
+put('print_path_xml', 'cut', full_path[:200])
+put('print_path_xml', 'no-device', '<print-path><device/><discovery>00000000-0000-0000-0000-000000000000'
+    '</discovery><attributes/></print-path>')
+put('print_path_xml', 'raw-ansi-model', b'<print-path><device><model>Caf\xe9 \x85</model></device></print-path>')
+put('print_path_xml', 'references', '<print-path><attributes><attribute><name>&#x1f600;</name>'
+    '<value-string>]]&gt; &#xe9;</value-string></attribute></attributes></print-path>')

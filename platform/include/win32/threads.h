@@ -40,6 +40,23 @@ WINBASEAPI HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, 
                                       LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
                                       DWORD dwCreationFlags, LPDWORD lpThreadId);
 WINBASEAPI DWORD WINAPI ResumeThread(HANDLE hThread);
+// Stops a running thread where it stands until as many ResumeThread calls
+// follow; answers the previous count. A thread suspending itself waits here.
+// A thread that has ended gives ERROR_ACCESS_DENIED.
+WINBASEAPI DWORD WINAPI SuspendThread(HANDLE hThread);
+
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN 0x7fffffff
+// The priority is kept and answered; the host's scheduler is not asked
+// (raising a thread's priority needs privileges it does not give).
+WINBASEAPI BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority);
+WINBASEAPI int WINAPI GetThreadPriority(HANDLE hThread);
 WINBASEAPI void WINAPI ExitThread(DWORD dwExitCode);
 // A pseudo handle (-2) that names the calling thread.
 WINBASEAPI HANDLE WINAPI GetCurrentThread(void);

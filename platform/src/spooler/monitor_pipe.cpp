@@ -53,6 +53,22 @@ bool AllowedKey(const std::u16string& key) {
          platform::EqualsNoCase(key, u"PrinterDriverData\\XMLData");
 }
 
+// The queue's own values the hub writes for a user who may print but not
+// administer the queue: what it learnt of the device (its features and
+// trays, page-description languages "PDL-...", the bidi connection's values
+// "BIDI..." and "BidiCache").
+bool AllowedDeviceFact(const std::u16string& key, const std::u16string& name) {
+  if (!platform::EqualsNoCase(key, u"PrinterDriverData") || name.empty() || name.find(u'\\') != std::u16string::npos)
+    return false;
+  auto starts = [&](const char16_t* prefix) {
+    const std::u16string p = prefix;
+    return name.size() > p.size() && platform::EqualsNoCase(name.substr(0, p.size()), p);
+  };
+  for (const char16_t* exact : {u"QuesDisableDuplex", u"QuesDisableJobRetention", u"BidiCache"})
+    if (platform::EqualsNoCase(name, exact)) return true;
+  return starts(u"PDL-") || starts(u"BIDI") || starts(u"QuesTrayName") || starts(u"QuesTrayType");
+}
+
 struct Value {
   std::u16string key, name;
   DWORD type;
@@ -85,11 +101,18 @@ DWORD SetValues(const std::vector<BYTE>& m, uint32_t pid) {
     size_t sep = full.rfind(u'\\');
     if (sep == std::u16string::npos || sep == 0 || sep + 1 == full.size()) return ERROR_ACCESS_DENIED;
     Value v{full.substr(0, sep), full.substr(sep + 1), type, {}};
-    // Only the job-capability texts; nothing that changes how the queue prints or runs code.
-    if (!AllowedKey(v.key) || type != REG_SZ || dsize > kMaxValueBytes || dsize < 2 || dsize % 2)
+    // Only the job-capability texts and the device facts the hub learns;
+    // nothing that changes which code the queue runs (module or program
+    // names are an administrator's own writes).
+    const bool text = AllowedKey(v.key);
+    const bool fact = !text && AllowedDeviceFact(v.key, v.name);
+    if ((!text && !fact) || dsize > kMaxValueBytes) return ERROR_ACCESS_DENIED;
+    if (text ? type != REG_SZ : (type != REG_SZ && type != REG_DWORD && type != REG_BINARY))
       return ERROR_ACCESS_DENIED;
+    if (type == REG_SZ && (dsize < 2 || dsize % 2)) return ERROR_ACCESS_DENIED;
+    if (type == REG_DWORD && dsize != 4) return ERROR_INVALID_PARAMETER;
     v.data.assign(block.begin() + e + doff, block.begin() + e + doff + dsize);
-    if (v.data[dsize - 1] || v.data[dsize - 2]) return ERROR_INVALID_PARAMETER;
+    if (type == REG_SZ && (v.data[dsize - 1] || v.data[dsize - 2])) return ERROR_INVALID_PARAMETER;
     values.push_back(std::move(v));
   }
   auto p = LoadPrinter(printer);

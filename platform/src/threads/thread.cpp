@@ -1,5 +1,8 @@
 // Threads, critical sections, one-time initialisation and thread-local storage.
+#include <errno.h>
 #include <pthread.h>
+#include <semaphore.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -35,6 +38,8 @@ std::shared_ptr<ThreadObject> Self() {
   if (!t_self) {
     t_self = std::make_shared<ThreadObject>();
     t_self->tid = CurrentTid();
+    t_self->host = pthread_self();
+    t_self->running = true;
   }
   return t_self;
 }
@@ -78,8 +83,10 @@ void* ThreadMain(void* raw) {
   {
     std::unique_lock<std::mutex> lock(WaitMutex());
     t_self->tid = CurrentTid();
+    t_self->host = pthread_self();
     WaitCondition().notify_all();
-    WaitCondition().wait(lock, [&] { return !t_self->suspended; });
+    WaitCondition().wait(lock, [&] { return !t_self->suspended && t_self->suspendCount.load() == 0; });
+    t_self->running = true;
   }
   FinishGuard guard{context->thread};
   t_exitCode = STILL_ACTIVE;
@@ -99,6 +106,54 @@ void* ThreadMain(void* raw) {
     FreeLibrary(module);
   }
   return nullptr;
+}
+
+struct ThreadSuspension;
+ThreadSuspension* s_suspension = nullptr;
+
+// ---- suspension ----
+// A running thread is stopped where it stands by a signal whose handler
+// waits until its count is back at 0, as SuspendThread stops a thread on
+// Windows. Suspensions are handed over one at a time (under the wait lock);
+// the suspender waits until the thread stands in the handler.
+
+int SuspendSignal() { return SIGRTMIN + 5; }
+int ResumeSignal() { return SIGRTMIN + 6; }
+
+struct ThreadSuspension {
+  std::atomic<std::atomic<int>*> target{nullptr};
+  sem_t arrived;
+  sigset_t waitMask;  // everything blocked but the resume signal
+};
+ThreadSuspension& ThreadSuspensions() {
+  static ThreadSuspension* s = [] {
+    auto* made = new ThreadSuspension;
+    sem_init(&made->arrived, 0, 0);
+    sigfillset(&made->waitMask);
+    sigdelset(&made->waitMask, ResumeSignal());
+    struct sigaction resume {};
+    resume.sa_handler = [](int) {};
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    sigaction(ResumeSignal(), &resume, nullptr);
+    struct sigaction suspend {};
+    suspend.sa_handler = [](int) {
+      const int saved = errno;
+      ThreadSuspension& self = *s_suspension;
+      std::atomic<int>* count = self.target.load();
+      sem_post(&self.arrived);
+      // The resume signal stays blocked until sigsuspend, so none is missed.
+      while (count && count->load() > 0) sigsuspend(&self.waitMask);
+      errno = saved;
+    };
+    sigemptyset(&suspend.sa_mask);
+    sigaddset(&suspend.sa_mask, ResumeSignal());
+    suspend.sa_flags = SA_RESTART;
+    s_suspension = made;
+    sigaction(SuspendSignal(), &suspend, nullptr);
+    return made;
+  }();
+  return *s;
 }
 
 // ---- critical sections ----
@@ -207,11 +262,75 @@ DWORD WINAPI ResumeThread(HANDLE hThread) {
   DWORD previous;
   {
     std::lock_guard<std::mutex> lock(platform::WaitMutex());
-    previous = thread->suspended ? 1 : 0;
-    thread->suspended = false;
+    const int count = thread->suspendCount.load();
+    previous = DWORD(count) + (thread->suspended ? 1 : 0);
+    if (thread->suspended) {
+      thread->suspended = false;
+    } else if (count > 0 && thread->suspendCount.fetch_sub(1) == 1 && thread->running && !thread->finished &&
+               thread->tid != CurrentTid()) {
+      ThreadSuspensions();
+      pthread_kill(thread->host, ResumeSignal());
+    }
   }
   platform::WaitCondition().notify_all();
   return previous;
+}
+
+DWORD WINAPI SuspendThread(HANDLE hThread) {
+  auto thread = std::dynamic_pointer_cast<ThreadObject>(ResolveHandle(hThread));
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return DWORD(-1);
+  }
+  ThreadSuspension& suspension = ThreadSuspensions();
+  std::unique_lock<std::mutex> lock(platform::WaitMutex());
+  if (thread->finished) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return DWORD(-1);
+  }
+  const int previous = thread->suspendCount.fetch_add(1) + (thread->suspended ? 1 : 0);
+  if (previous > 0 || !thread->running) return DWORD(previous);
+  if (thread->tid == CurrentTid()) {
+    // The calling thread stops here until another thread resumes it.
+    platform::WaitCondition().wait(lock, [&] { return thread->suspendCount.load() == 0; });
+    return 0;
+  }
+  // The wait lock is held until the thread stands in the handler: the thread
+  // cannot end meanwhile (its host thread is there to be signalled), and it
+  // never stops holding that lock, which ResumeThread needs.
+  suspension.target.store(&thread->suspendCount);
+  pthread_kill(thread->host, SuspendSignal());
+  while (sem_wait(&suspension.arrived) != 0 && errno == EINTR) {
+  }
+  suspension.target.store(nullptr);
+  return 0;
+}
+
+BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
+  auto thread = std::dynamic_pointer_cast<ThreadObject>(ResolveHandle(hThread));
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const bool known = (nPriority >= THREAD_PRIORITY_LOWEST && nPriority <= THREAD_PRIORITY_HIGHEST) ||
+                     nPriority == THREAD_PRIORITY_IDLE || nPriority == THREAD_PRIORITY_TIME_CRITICAL;
+  if (!known) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> lock(platform::WaitMutex());
+  thread->priority = nPriority;
+  return TRUE;
+}
+
+int WINAPI GetThreadPriority(HANDLE hThread) {
+  auto thread = std::dynamic_pointer_cast<ThreadObject>(ResolveHandle(hThread));
+  if (!thread) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  std::lock_guard<std::mutex> lock(platform::WaitMutex());
+  return thread->priority;
 }
 
 void WINAPI ExitThread(DWORD dwExitCode) {

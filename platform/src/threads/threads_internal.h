@@ -3,6 +3,8 @@
 #include <functional>
 #include <sys/types.h>
 
+#include <atomic>
+
 #include <memory>
 #include <string>
 
@@ -41,9 +43,15 @@ class ThreadObject : public SyncObject {
   bool Signalled() override { return finished; }
   bool TryAcquire() override { return finished; }
   bool finished = false;
-  bool suspended = false;
+  bool suspended = false;  // created suspended and not yet resumed
   DWORD exitCode = STILL_ACTIVE;
   DWORD tid = 0;
+  // Running code of its own (past its start), with the host's thread.
+  bool running = false;
+  pthread_t host{};
+  // SuspendThread's count while running; read by the suspended thread itself.
+  std::atomic<int> suspendCount{0};
+  int priority = 0;  // THREAD_PRIORITY_NORMAL
 };
 
 // A process started by CreateProcess or opened by id. Its end is noticed by

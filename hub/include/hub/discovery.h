@@ -1,0 +1,121 @@
+// Discovery services (finding, resolving and checking destinations) and the
+// process's discovery manager that creates and activates them.
+#pragma once
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "hub/components.h"
+#include "hub/jx_auto_ptr.h"
+#include "hub/print_path.h"
+#include "win32/base.h"
+
+namespace QPrint {
+
+class DestinationContext;
+using PrintPathList = std::list<JXAutoPtr<PrintPath>>;
+
+// WM_COMMAND's wParam with which a found path is announced to a window.
+inline constexpr WPARAM kDiscoveryResultCommand = 44525;
+inline constexpr DWORD kIpxDefaultPort = 16396;
+
+class DiscoveryServiceIntf : public ComponentIntf {
+ public:
+  DWORD Probe(void*) override { return 0; }
+  virtual void SetStatusWindow(HWND window) { m_statusWindow = window; }
+  // Appends (the list owns the path) and sends the owner WM_COMMAND 44525
+  // with the path as lParam.
+  virtual void AddResult(HWND owner, PrintPathList& results, PrintPath* path);
+  virtual DWORD GetCapabilities() = 0;
+  virtual DWORD Discover(HWND owner, DestinationContext* context, PrintPathList& results, DWORD flags) = 0;
+  virtual void Stop() { m_stop = 1; }
+  virtual BYTE IsStopped() { return m_stop; }
+  virtual DWORD ResolveAddress(HWND owner, const std::u16string& address, const std::u16string& nickname,
+                               const std::u16string& displayString, const std::u16string& queueName,
+                               PrintPathList& results) = 0;
+  virtual DWORD Activate();
+  virtual BYTE IsActive() { return m_active; }
+  virtual DWORD Deactivate() {
+    m_active = 0;
+    return 0;
+  }
+  virtual DWORD Verify(HWND owner, PrintPath* path) = 0;
+
+ protected:
+  HWND m_statusWindow = nullptr;
+  BYTE m_stop = 0;
+  BYTE m_active = 0;
+};
+
+class IPXSPXAddressDiscovery : public DiscoveryServiceIntf {
+ public:
+  DWORD GetCapabilities() override { return 0x10; }
+  DWORD Discover(HWND, DestinationContext*, PrintPathList&, DWORD) override {
+    m_stop = 0;
+    return 3;
+  }
+  DWORD ResolveAddress(HWND owner, const std::u16string& address, const std::u16string& nickname,
+                       const std::u16string& displayString, const std::u16string& queueName,
+                       PrintPathList& results) override;
+  // Connects to the device's IPX address and closes again: nothing is sent.
+  DWORD Verify(HWND owner, PrintPath* path) override;
+};
+
+class JobDeliveryAddressDiscovery : public DiscoveryServiceIntf {
+ public:
+  DWORD GetCapabilities() override { return 0x10; }
+  DWORD Discover(HWND, DestinationContext*, PrintPathList&, DWORD) override { return 0; }
+  DWORD ResolveAddress(HWND owner, const std::u16string& address, const std::u16string& nickname,
+                       const std::u16string& displayString, const std::u16string& queueName,
+                       PrintPathList& results) override;
+  DWORD Verify(HWND owner, PrintPath* path) override;
+};
+
+class PreconfiguredDiscovery : public DiscoveryServiceIntf {
+ public:
+  DWORD Probe(void*) override { return 9; }
+  DWORD GetCapabilities() override { return 0x2; }
+  DWORD Discover(HWND, DestinationContext*, PrintPathList&, DWORD flags) override;
+  DWORD ResolveAddress(HWND, const std::u16string&, const std::u16string&, const std::u16string&,
+                       const std::u16string&, PrintPathList&) override {
+    return 9;
+  }
+  DWORD Verify(HWND, PrintPath*) override { return 0; }
+};
+
+// "1.2" -> "00000001.000000000002": the '.' at index 8, 21 characters.
+std::u16string PadIpxAddress(const std::u16string& text);
+
+class DiscoveryManager {
+ public:
+  ~DiscoveryManager();
+  DWORD CreateDiscoveryServices();
+  DWORD ActivateDiscoveryServices();
+  DWORD DeactivateDiscoveryServices();
+  DWORD DestroyDiscoveryServices();
+  DiscoveryServiceIntf* FindDiscoveryService(const GUID& classId) const;
+  int state() const { return m_state; }
+  // The services in registry order.
+  std::vector<DiscoveryServiceIntf*> Services() const;
+
+ private:
+  struct Less {
+    bool operator()(const GUID& a, const GUID& b) const;
+  };
+  int m_state = 0;
+  std::map<GUID, std::unique_ptr<DiscoveryServiceIntf>, Less> m_services;
+};
+
+DiscoveryManager& GetDiscoveryManager();
+
+// Asks every service with capability 0x10 in order; the first that answers 0
+// with exactly one path gives it.
+std::unique_ptr<PrintPath> ResolveAddressThroughServices(const std::u16string& address,
+                                                         const std::u16string& nickname,
+                                                         const std::u16string& displayString);
+
+// Gives the hub's classes built here their factories in the registry.
+void RegisterDiscoveryFactories();
+
+}  // namespace QPrint

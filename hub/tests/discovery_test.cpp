@@ -1,0 +1,206 @@
+// The discovery manager's states and the small services: IPX/SPX addresses
+// (against the IPX network a test installs), job delivery, pre-configured.
+#include <gtest/gtest.h>
+
+#include "hub/discovery.h"
+#include "platform/ipx_table.h"
+#include "test_root.h"
+#include "win32/windows.h"
+
+namespace {
+
+const GUID kIpx = {0xE05F3461, 0x9993, 0x43E5, {0x8A, 0xA9, 0x75, 0x87, 0xEC, 0x56, 0x5D, 0x1C}};
+const GUID kJobDelivery = {0xFEB8BD87, 0x4CD7, 0x42F7, {0x80, 0x67, 0xCD, 0xE0, 0xFB, 0x98, 0x1D, 0x20}};
+const GUID kTestService = {0x00112233, 0x4455, 0x6677, {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};
+
+struct Quiet : QPrint::DiscoveryServiceIntf {
+  DWORD GetCapabilities() override { return 0; }
+  DWORD Discover(HWND, QPrint::DestinationContext*, QPrint::PrintPathList&, DWORD) override { return 0; }
+  DWORD ResolveAddress(HWND, const std::u16string&, const std::u16string&, const std::u16string&,
+                       const std::u16string&, QPrint::PrintPathList&) override {
+    return 3;
+  }
+  DWORD Verify(HWND, QPrint::PrintPath*) override { return 0; }
+};
+DWORD MakeQuiet(const GUID&, QPrint::ComponentIntf** out) {
+  *out = new Quiet;
+  return 0;
+}
+
+TEST(DiscoveryManager, StatesAndResults) {
+  // A disabled service of the test's own: created, never activated.
+  QPrint::RegisterComponent({kTestService, 1, &MakeQuiet, 0, nullptr, 0, 0, 0, 0});
+  QPrint::DiscoveryManager manager;
+  struct Step {
+    const char* what;
+    DWORD (QPrint::DiscoveryManager::*call)();
+    bool anyResult;
+    DWORD result;
+    int state;
+  } steps[] = {
+      {"deactivate before create", &QPrint::DiscoveryManager::DeactivateDiscoveryServices, false, 6, 0},
+      {"activate before create", &QPrint::DiscoveryManager::ActivateDiscoveryServices, false, 4, 0},
+      {"create", &QPrint::DiscoveryManager::CreateDiscoveryServices, true, 0, 1},
+      {"create again", &QPrint::DiscoveryManager::CreateDiscoveryServices, false, 4, 1},
+      {"deactivate in state 1", &QPrint::DiscoveryManager::DeactivateDiscoveryServices, false, 6, 1},
+      {"activate", &QPrint::DiscoveryManager::ActivateDiscoveryServices, false, 0, 2},
+      {"activate again", &QPrint::DiscoveryManager::ActivateDiscoveryServices, false, 4, 2},
+      {"deactivate", &QPrint::DiscoveryManager::DeactivateDiscoveryServices, false, 0, 1},
+      {"destroy", &QPrint::DiscoveryManager::DestroyDiscoveryServices, false, 0, 0},
+      {"destroy again", &QPrint::DiscoveryManager::DestroyDiscoveryServices, false, 0, 0},
+  };
+  for (const Step& s : steps) {
+    const DWORD r = (manager.*s.call)();
+    if (!s.anyResult) {
+      EXPECT_EQ(r, s.result) << s.what;
+    }
+    EXPECT_EQ(manager.state(), s.state) << s.what;
+    if (std::string(s.what) == "create") {
+      // The services built here, in registry order; the test's disabled one among them.
+      ASSERT_NE(manager.FindDiscoveryService(kIpx), nullptr);
+      ASSERT_NE(manager.FindDiscoveryService(kJobDelivery), nullptr);
+      ASSERT_NE(manager.FindDiscoveryService(kTestService), nullptr);
+      EXPECT_EQ(manager.Services().front(), manager.FindDiscoveryService(kTestService));
+    }
+    if (std::string(s.what) == "activate") {
+      EXPECT_TRUE(manager.FindDiscoveryService(kIpx)->IsActive());
+      QPrint::DiscoveryServiceIntf* disabled = manager.FindDiscoveryService(kTestService);
+      EXPECT_FALSE(disabled->IsActive());
+      EXPECT_EQ(disabled->Activate(), 4u);
+    }
+  }
+  QPrint::UnregisterComponent(kTestService);
+}
+
+TEST(DiscoveryServices, IpxAddressesResolveAndVerifyWithoutSending) {
+  tovtest::TempRoot root;
+  HKEY port = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\JX Standard IPX/SPX Port\\Ports\\1",
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &port, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(port);
+  QPrint::IPXSPXAddressDiscovery ipx;
+  struct Case {
+    const char16_t* text;
+    DWORD result;
+    const char16_t* padded;
+    DWORD port;
+  } cases[] = {{u"1.2", 0, u"00000001.000000000002", 16396}, {u"1.2:400", 0, u"00000001.000000000002", 400},
+               {u"2.3", 3, nullptr, 0},                      {u"1.2.3", 3, nullptr, 0},
+               {u"1\\x.2", 3, nullptr, 0}};
+  for (const Case& c : cases) {
+    QPrint::PrintPathList results;
+    EXPECT_EQ(ipx.ResolveAddress(nullptr, c.text, u"Nick", u"Shown", u"", results), c.result);
+    if (c.result) {
+      EXPECT_TRUE(results.empty());
+      continue;
+    }
+    ASSERT_EQ(results.size(), 1u);
+    QPrint::PrintPath& p = *results.front();
+    EXPECT_EQ(p.GetStringAttribute(u"IPXSPXAddress"), c.padded);
+    EXPECT_EQ(p.GetNumericAttribute(u"Port"), c.port);
+    EXPECT_EQ(p.GetStringAttribute(u"DisplayString"), u"Shown");
+    EXPECT_EQ(p.configurators.size(), 1u);
+    EXPECT_EQ(p.GetNumericAttribute(u"ManuallyEntered"), 1u);
+  }
+  EXPECT_EQ(QPrint::PadIpxAddress(u"1A2B.0001"), u"00001A2B.000000000001");
+
+  platform::ipx::Table table;
+  table.peers.push_back({{0, 0, 0, 1}, {0, 0, 0, 0, 0, 2}, 16396, true});
+  table.peers.push_back({{0, 0, 0, 1}, {0, 0, 0, 0, 0, 3}, 16396, false});
+  platform::ipx::InstallTable(table);
+  QPrint::PrintPath device;
+  device.SetStringAttribute(u"IPXSPXAddress", u"00000001.000000000002", true);
+  device.SetNumericAttribute(u"Port", 16396, true);
+  EXPECT_EQ(ipx.Verify(nullptr, &device), 0u);
+  EXPECT_EQ(device.GetStringAttribute(u"HardwareAddress"), u"000000000002");
+  EXPECT_EQ(device.GetStringAttribute(u"NetNum"), u"00000001");
+  QPrint::PrintPath refusing;
+  refusing.SetStringAttribute(u"IPXSPXAddress", u"00000001.000000000003", true);
+  refusing.SetNumericAttribute(u"Port", 16396, true);
+  EXPECT_EQ(ipx.Verify(nullptr, &refusing), 2u);
+  QPrint::PrintPath noDot;
+  noDot.SetStringAttribute(u"IPXSPXAddress", u"0001", true);
+  EXPECT_EQ(ipx.Verify(nullptr, &noDot), 2u);
+  const auto exchanges = platform::ipx::Exchanges();
+  ASSERT_EQ(exchanges.size(), 2u);
+  EXPECT_TRUE(exchanges[0].connected);
+  EXPECT_EQ(exchanges[0].sent, "") << "connects and sends nothing";
+  EXPECT_TRUE(exchanges[0].shutDownSending);
+  EXPECT_TRUE(exchanges[0].closed);
+  EXPECT_FALSE(exchanges[1].connected);
+  platform::ipx::RemoveTable();
+}
+
+TEST(DiscoveryServices, JobDeliveryAndPreconfigured) {
+  QPrint::JobDeliveryAddressDiscovery delivery;
+  struct Case {
+    const char16_t* text;
+    const char16_t* address;  // null: nothing appended
+    bool ip;
+  } cases[] = {{u"^_//_^10.0.0.7", u"10.0.0.7", true},
+               {u"Front desk ^_//_^printer.example", u"printer.example", false},
+               {u"10.0.0.7", nullptr, false}};
+  for (const Case& c : cases) {
+    QPrint::PrintPathList results;
+    EXPECT_EQ(delivery.ResolveAddress(nullptr, c.text, u"n", u"d", u"", results), 0u);
+    ASSERT_EQ(results.size(), c.address ? 1u : 0u);
+    if (!c.address) continue;
+    EXPECT_EQ(results.front()->GetStringAttribute(u"Address"), c.address);
+    EXPECT_EQ(results.front()->GetStringAttribute(u"IPAddress"), c.ip ? c.address : u"");
+  }
+  QPrint::PrintPath path;
+  EXPECT_EQ(delivery.Verify(nullptr, &path), 0u);
+  EXPECT_EQ(path.configurators.size(), 1u);
+  QPrint::PrintPath quiet;
+  quiet.SetNumericAttribute(u"NoBidiQuery", 1, true);
+  EXPECT_EQ(delivery.Verify(nullptr, &quiet), 0u);
+  EXPECT_TRUE(quiet.configurators.empty());
+
+  QPrint::PreconfiguredDiscovery pre;
+  QPrint::PrintPathList none;
+  EXPECT_EQ(pre.Discover(nullptr, nullptr, none, 2), 7u) << "not enabled";
+  pre.SetEnabled(1);
+  EXPECT_EQ(pre.Discover(nullptr, nullptr, none, 2), 4u) << "not active";
+  EXPECT_EQ(pre.Activate(), 0u);
+  EXPECT_EQ(pre.Discover(nullptr, nullptr, none, 2), 0u);
+  EXPECT_EQ(pre.Discover(nullptr, nullptr, none, 8), 3u);
+  EXPECT_EQ(pre.Probe(nullptr), 9u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<WPARAM, LPARAM>>* g_commands = nullptr;
+LRESULT CALLBACK Owner(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND && g_commands) g_commands->push_back({wp, lp});
+  return DefWindowProcW(h, m, wp, lp);
+}
+
+TEST(DiscoveryServices, AddResultAnnouncesEachPathToItsOwner) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Owner;
+  wc.lpszClassName = u"TovDiscoveryOwner";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND owner = CreateWindowExW(0, u"TovDiscoveryOwner", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(owner, nullptr);
+  std::vector<std::pair<WPARAM, LPARAM>> commands;
+  g_commands = &commands;
+  Quiet service;
+  QPrint::PrintPathList results;
+  auto* first = new QPrint::PrintPath;
+  service.AddResult(owner, results, first);
+  service.AddResult(nullptr, results, new QPrint::PrintPath);  // no window: only appended
+  ASSERT_EQ(commands.size(), 1u) << "sent at once, synchronously";
+  EXPECT_EQ(commands[0].first, WPARAM(44525));
+  EXPECT_EQ(commands[0].second, LPARAM(reinterpret_cast<intptr_t>(first)));
+  EXPECT_EQ(results.size(), 2u);
+  g_commands = nullptr;
+  DestroyWindow(owner);
+}
+
+}  // namespace
