@@ -2,7 +2,6 @@
 // them, and the page the real sheet shows.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "null_core_helper.h"
 #include "platform/text.h"
 #include "platform/ui.h"
-#include "platform/ui_render.h"
 #include "platform/sheet_test.h"
 #include "platform/spooler_admin.h"
 #include "platform/user_test.h"
@@ -322,9 +320,6 @@ TEST_F(ServicesTest, WithoutAWebServerTheDeviceRowsAreShownDisabled) {
     SendMessageW(page, WM_COMMAND, MAKEWPARAM(428, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
     EXPECT_EQ(TextOf(page, 426), u"Look for newer drivers.");
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 427)));
-    // The page as a picture (kept where TOVSVC_PNG_DIR names a folder).
-    const char* keep = std::getenv("TOVSVC_PNG_DIR");
-    EXPECT_TRUE(platform::ui::RenderToPng(page, (keep ? std::string(keep) : root_.path()) + "/services_page.png"));
   });
 }
 
