@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/component_library.h"
+#include "foundation/jx_common.h"
 #include "foundation/smem.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/text.h"
@@ -141,4 +142,46 @@ void ComponentLibrary::Unload() {
   secondPath = nullptr;
   secondLibrary = nullptr;
   secondLength = 0;
+}
+
+bool ComponentLibrary::CopyFrom(const ComponentLibrary& other) {
+  Unload();
+  structureSize = kStructureSize;
+  auto copy = [](const char16_t* from, CSMemBlock** block, char16_t** path, DWORD* length) {
+    size_t n = 0;
+    while (from && n < 256 && from[n]) ++n;
+    *block = NewLockedBlock(DWORD(2 * n + 2), path);
+    if (!*block) return false;
+    for (size_t i = 0; i < n; ++i) (*path)[i] = from[i];
+    *length = DWORD(n);
+    return true;
+  };
+  if (!copy(other.firstPath, &firstBlock, &firstPath, &firstLength) ||
+      !copy(other.secondPath, &secondBlock, &secondPath, &secondLength)) {
+    Unload();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  return true;
+}
+
+const void* ComponentLibrary::LoadDialogTemplate(WORD id) {
+  if (!IsValid()) return nullptr;
+  if (!firstLibrary && !Load()) return nullptr;
+  HRSRC found = FindResourceExW(firstLibrary, RT_DIALOG, MAKEINTRESOURCEW(id), 0);
+  if (!found) return nullptr;
+  HGLOBAL data = LoadResource(firstLibrary, found);
+  return data ? LockResource(data) : nullptr;
+}
+
+int ComponentLibrary::LoadString(UINT id, char16_t* buffer, int length) {
+  if (!buffer || length <= 0) return 0;
+  buffer[0] = 0;
+  if (id == 0 || !IsValid()) return 0;
+  if (!secondLibrary) Load();
+  if (!secondLibrary) return 0;
+  if (!LoadStringInLanguage(secondLibrary, id, GetUserDefaultUILanguage(), buffer, length)) return 0;
+  int n = 0;
+  while (n < length && buffer[n]) ++n;
+  return n;
 }

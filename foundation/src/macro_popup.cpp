@@ -482,6 +482,19 @@ IXMLDOMNode* XMLParserBase::SelectCase(IXMLDOMNode* switchNode, const char16_t* 
   return fallback;
 }
 
+bool XMLParserBase::GetSwitchCaseData(const char16_t* keyword, char16_t** text) {
+  if (!keyword || !text || !document_) return false;
+  *text = nullptr;
+  IXMLDOMNode* switchNode = nullptr;
+  if (!FindNodeByNameAndValue(document_, u"//switch", u"JXTarvix", &switchNode) || !switchNode) return false;
+  IXMLDOMNode* selected = SelectCase(switchNode, u"name", keyword);
+  switchNode->Release();
+  if (!selected) return false;
+  const bool found = GetAttributeText(selected, u"data", text) != 0;
+  selected->Release();
+  return found;
+}
+
 bool XMLParserBase::GetSelectOption(IXMLDOMNode* caseNode, char16_t** text) {
   if (!caseNode || !text) return false;
   std::u16string option;

@@ -53,8 +53,10 @@ struct PageHandleRecord {
   DWORD kind;
 };
 
+// The last slot receives the module's locked page template; the page still
+// names its template by id.
 using ServicesInitFn = DWORD (*)(ComponentLibrary*, OEMUIPSPARAM*, IJXCoreUIHelper*, IPrintOemDriverUI*, HINSTANCE*,
-                                 DLGPROC*, LPARAM*, DWORD*);
+                                 DLGPROC*, LPARAM*, const void**);
 using ServicesDeInitFn = DWORD (*)(LPARAM);
 
 using queue_data::ReadDword;
@@ -597,7 +599,7 @@ BOOL CJXPrintUI::BindServicesPage(PROPSHEETPAGEW* page, const char* setting, OEM
   HINSTANCE instance = nullptr;
   DLGPROC proc = nullptr;
   LPARAM lParam = 0;
-  DWORD templateOut = 0;
+  const void* templateOut = nullptr;
   const DWORD ok = reinterpret_cast<ServicesInitFn>(init)(services_->library, copy, treeView_.coreHelper(), driverUI_,
                                                           &instance, &proc, &lParam, &templateOut);
   page->hInstance = instance;

@@ -81,8 +81,8 @@ class TreesQueue : public tovtest::UiQueueTest {
         .User(tovtest::kAdminUser)
         .Port(port_)
         .Package(tovtest::UiCorePackage(kDriver, gpd_, ini_,
-                                        {u"tovui.dll", u"tovtreestr.dll", u"tovsib41.dll",
-                                         u"tovservicespage.dll"}));
+                                        {u"tovui.dll", u"tovtreestr.dll", u"tovsib41.dll", u"tovsvc.dll",
+                                         u"tovsib23.dll"}));
   }
   void SetUp() override {
     // What earlier tests of this binary left unscripted is theirs.
@@ -593,38 +593,49 @@ TEST_F(NoStringsQueue, TheSheetOpensWithTheBuiltInTitles) {
 class ServicesQueue : public TreesQueue {
  protected:
   void SetUp() override {
-    gpd_ = "trees_services.gpd";
+    if (gpd_ == "trees.gpd") gpd_ = "trees_services.gpd";
     ini_ = "trees_services.ini";
-    services_ = root_.path() + "/services_calls.txt";
-    setenv("TOVSVC_RECORD_FILE", services_.c_str(), 1);
-    unsetenv("TOVSVC_NO_PROCEDURE");
     TreesQueue::SetUp();
     SetDword(u"InstallationComplete", 0);
   }
-  void TearDown() override {
-    TreesQueue::TearDown();
-    unsetenv("TOVSVC_RECORD_FILE");
-    unsetenv("TOVSVC_NO_PROCEDURE");
-  }
-  std::vector<std::u16string> Titles() {
+  std::vector<std::u16string> Titles(std::u16string* helpText = nullptr) {
     std::vector<std::u16string> titles;
-    Preferences([&](HWND sheet) { titles = platform::SheetPageTitles(sheet); }, false);
+    Preferences(
+        [&](HWND sheet) {
+          titles = platform::SheetPageTitles(sheet);
+          if (!helpText) return;
+          ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Services"));
+          HWND page = platform::SheetPageByTitle(sheet, u"Services");
+          char16_t text[64] = {};
+          GetWindowTextW(GetDlgItem(page, 102), text, 64);
+          *helpText = text;
+        },
+        false);
     return titles;
   }
-  std::string services_;
 };
 
 TEST_F(ServicesQueue, ThePageOfTheModuleJoinsAndIsReleasedWithTheSheet) {
-  // The module's name takes 16 bytes: the whole buffer is offered for it.
-  EXPECT_EQ(Titles(),
+  std::u16string help;
+  EXPECT_EQ(Titles(&help),
             (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Services", u"Advanced"}));
-  EXPECT_EQ(ReadAll(services_), "init\ndeinit\n");
+  // The page's procedure ran: its texts come from the services string module.
+  EXPECT_EQ(help, u"Help");
+  // The sheet released the page: a second sheet binds a new one.
+  EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Services", u"Advanced"}));
 }
 
-TEST_F(ServicesQueue, APageWithoutProcedureIsLeftOut) {
-  setenv("TOVSVC_NO_PROCEDURE", "1", 1);
+// A description naming a module without the page's entry points gets no page.
+class NoServicesModuleQueue : public ServicesQueue {
+ protected:
+  void SetUp() override {
+    gpd_ = "trees_noservices.gpd";
+    ServicesQueue::SetUp();
+  }
+};
+
+TEST_F(NoServicesModuleQueue, APageWithoutEntryPointsIsLeftOut) {
   EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Advanced"}));
-  EXPECT_EQ(ReadAll(services_), "init\ndeinit\n");
 }
 
 TEST_F(ServicesQueue, TheAdministratorCanSwitchThePageOff) {
@@ -633,7 +644,6 @@ TEST_F(ServicesQueue, TheAdministratorCanSwitchThePageOff) {
                               reinterpret_cast<LPBYTE>(off), sizeof off),
             DWORD(ERROR_SUCCESS));
   EXPECT_EQ(Titles(), (std::vector<std::u16string>{u"Paper/Quality", u"Finishing", u"Color", u"Advanced"}));
-  EXPECT_EQ(ReadAll(services_), "");
 }
 
 // A queue whose only services option is the device toolbox gets the page
@@ -641,13 +651,8 @@ TEST_F(ServicesQueue, TheAdministratorCanSwitchThePageOff) {
 class ToolboxQueue : public ServicesQueue {
  protected:
   void SetUp() override {
-    services_ = root_.path() + "/services_calls.txt";
-    setenv("TOVSVC_RECORD_FILE", services_.c_str(), 1);
-    unsetenv("TOVSVC_NO_PROCEDURE");
     gpd_ = "trees_toolbox.gpd";
-    ini_ = "trees_services.ini";
-    TreesQueue::SetUp();
-    SetDword(u"InstallationComplete", 0);
+    ServicesQueue::SetUp();
   }
 };
 

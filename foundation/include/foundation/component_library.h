@@ -33,4 +33,15 @@ struct ComponentLibrary {
   FARPROC GetProcAddress(const char* procName);
   bool Load();
   void Unload();
+  // Copies both paths (at most 256 characters each) and their lengths into
+  // new blocks, the modules unloaded; a block that cannot be made sets
+  // ERROR_NOT_ENOUGH_MEMORY and leaves this object empty.
+  bool CopyFrom(const ComponentLibrary& other);
+  // The locked RT_DIALOG resource of that id in the first module (any
+  // language), both modules loaded first when needed; null when missing.
+  const void* LoadDialogTemplate(WORD id);
+  // The string of that id in the second module, in the user's UI language
+  // (English when that language is missing); the string's length, 0 when
+  // there is none.
+  int LoadString(UINT id, char16_t* buffer, int length);
 };

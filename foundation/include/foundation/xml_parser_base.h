@@ -125,6 +125,9 @@ class XMLParserBase {
   // an entry is left untouched). True when the group's case was found.
   bool GetQualityGroupSettings(const char16_t* group, char16_t** resolution, char16_t** quickel, char16_t** lpi);
   IXMLDOMNode* SelectCase(IXMLDOMNode* switchNode, const char16_t* nameTag, const char16_t* value);
+  // The "data" attribute (new[]) of the case of the keyword, else of the
+  // default case, in the switch named "JXTarvix"; true when found.
+  bool GetSwitchCaseData(const char16_t* keyword, char16_t** text);
   static bool GetSelectOption(IXMLDOMNode* caseNode, char16_t** text);
 
   int32_t loaded() const { return loaded_; }

@@ -1,0 +1,169 @@
+// The object behind one "Services" page of a printer's property sheet.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "device.h"
+#include "foundation/component_library.h"
+#include "foundation/jx_common.h"
+#include "win32/unidrv_oemui.h"
+#include "win32/windows.h"
+
+class IJXCoreUIHelper;
+class JXOemCUICoreHelper;
+class CSMemBlock;
+struct IPrintOemDriverUI;
+
+// Errors inside the module: the thread's last error is set to the code and
+// this is thrown; every export catches it.
+struct CExceptSetLastErr {
+  explicit CExceptSetLastErr(DWORD c) : code(c) { SetLastError(c); }
+  DWORD code;
+};
+
+// The About record: texts prepared at construction, shown by the dialog.
+struct CJXAboutDlg {
+  virtual ~CJXAboutDlg() = default;
+  HWND dialog = nullptr;
+  HWND notice = nullptr;
+  HWND rights = nullptr;
+  char16_t title[260] = {};
+  char16_t version[256] = {};
+  char16_t driver[256] = {};
+};
+
+// The control ids of the page, in the order their handles are cached.
+inline constexpr int kPageControls[] = {
+    211, 430, 428, 427, 426, 389, 421, 422, 388, 385, 392, 212, 101, 394, 400, 401, 207, 417, 386, 384, 391, 387,
+    393, 390, 423, 424, 218, 402, 208, 221, 222, 224, 225, 395, 408, 410, 411, 412, 409, 209, 396, 210, 397, 213,
+    398, 214, 399, 215, 893, 106, 216, 403, 103, 217, 1000, 104, 120, 1001, 105, 118, 407, 107, 223, 108, 111, 102,
+    109};
+inline constexpr size_t kPageControlCount = sizeof kPageControls / sizeof kPageControls[0];
+
+class CPrinterServices {
+ public:
+  CPrinterServices(ComponentLibrary* library, OEMUIPSPARAM* param, IJXCoreUIHelper* coreHelper,
+                   IPrintOemDriverUI* driverUI, HINSTANCE module);
+  virtual ~CPrinterServices();
+  CPrinterServices(const CPrinterServices&) = delete;
+  CPrinterServices& operator=(const CPrinterServices&) = delete;
+
+  virtual int IsValid();
+  virtual INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+  virtual int CalibrateDevice(HWND page);
+  virtual int CleanPrintCartridges(HWND page);
+  virtual int PrintConfigurationPage(HWND page);
+  virtual int CalibrateColor(HWND) { return 0; }
+  virtual int PrintColorUsageLog();
+  virtual int LaunchService(int command, const char16_t* target, const char16_t* extra);
+  virtual int GetServiceResources(const char16_t* keyword, int* textId, int* bitmapId, int* thirdId);
+  virtual INT_PTR OnOtherCommand(HWND, UINT, WPARAM, LPARAM) { return 0; }
+  virtual int AlignPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return WizardPageProc(w, m, wp, lp); }
+  virtual void DrawMaskedBitmap(HWND page, HDC dc, int imageId, int maskId, int controlId, HMODULE module,
+                                PAINTSTRUCT* paint);
+  virtual int AlignPatternProc(HWND, UINT, WPARAM, LPARAM) = 0;
+  virtual int AlignConfirmPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return WizardPageProc(w, m, wp, lp); }
+  virtual int MaintenancePageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return WizardPageProc(w, m, wp, lp); }
+  virtual int CleanPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return WizardPageProc(w, m, wp, lp); }
+  virtual int WizardPageProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+  virtual int Reserved() { return 0; }
+  virtual int PrintAlignmentPage(HWND) { return 0; }
+  virtual int SendAlignmentSelections(HWND page) = 0;
+  virtual int FinishAlignment(HWND) { return 0; }
+  virtual int StartCleaning(HWND) { return 0; }
+  virtual int ContinueCleaning(HWND) { return 0; }
+  virtual INT_PTR OnHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+  virtual int ShowHelpTopic(int topic);
+  virtual void SetInternetServiceCount(int count) { internetServiceCount_ = count; }
+  virtual int OnWizardChoice() { return 1; }
+
+  int SetControlText(int textId, HWND control, const char16_t* defaultText);
+  int GetDriverSetting(const char* feature, char* out);
+  int LoadMaintenanceModule(OEMUIPSPARAM*) { return 0; }
+
+  // What tests and the host's dumps read of the page.
+  bool HasWebAddress() const { return hasWebAddress_; }
+  const char16_t* WebAddress() const { return webAddress_; }
+  const CJXAboutDlg& About() const { return about_; }
+  const char16_t* PrinterName() const { return printerName_; }
+  HINSTANCE ModuleHandle() const { return module_; }
+  CDevice* Device() const { return device_; }
+
+ protected:
+  // Frees what the object owns (the destructor, and a construction that failed).
+  void ReleaseOwned();
+  HWND Control(int id) const;
+  void CacheControls(HWND page);
+  INT_PTR OnInitDialog(HWND page, LPARAM lParam);
+  INT_PTR OnCommand(HWND page, WPARAM wParam, LPARAM lParam);
+  void OnPaint(HWND page);
+  void ShowAbout(HWND page);
+  void FillAboutRecord(const DRIVER_INFO_6W* info);
+  std::u16string Text(int id, const char16_t* defaultText);
+  // The service rows and the Internet-services list, built at WM_INITDIALOG.
+  INT_PTR BuildRows(HWND page);
+  void BuildInternetServices(HWND page);
+  void ShowRow(int button, int label, bool enabled);
+  void AddRowImage(int button, int imageId);
+  bool OptionValue(const char16_t* keyword, std::u16string* value);
+  void OnServicesSelection(HWND page);
+
+  int wizardTemplate_ = 0;
+  bool rightToLeft_ = false;
+  int warnBeforeMaintenance_ = 0;
+  int cleaningRepeat_ = 1;
+  CJXCommon common_;
+  ComponentLibrary library_;
+  CSMemBlock* nameBlock_ = nullptr;
+  char16_t* printerName_ = nullptr;
+  size_t printerNameLength_ = 0;
+  HINSTANCE module_ = nullptr;
+  LONG commandCounter_ = 0;
+  char16_t helpFile_[261] = {};
+  HMODULE maintenanceModule_ = nullptr;
+  char16_t alignmentKind_[17] = {};
+  char16_t webAddress_[256] = {};
+  bool hasWebAddress_ = false;
+  JXOemCUICoreHelper* coreHelper_ = nullptr;
+  OEMUIPSPARAM* param_ = nullptr;
+  POEMUIOBJ oemuiobj_ = nullptr;
+  IPrintOemDriverUI* driverUI_ = nullptr;
+  BYTE* driverInfo_ = nullptr;
+  CJXAboutDlg about_;
+  int helpTopics_[16];
+  int internetSelection_ = 0;
+  int internetServiceCount_ = 0;
+  int rowFlags_ = 0;
+  bool helperXmlFound_ = false;
+  std::u16string helperXml_;
+  bool alternativeToolbox_ = false;
+  bool internetShown_ = false;
+  HWND controls_[kPageControlCount] = {};
+  RECT rects_[kPageControlCount] = {};
+  HBITMAP rowImages_[13] = {};
+  int rowImageCount_ = 0;
+  // Rows shown, by button id (management and documentation rows among them).
+  bool shown_[1002] = {};
+  int supportWebsiteIndex_ = -1;
+  int cleanTextId_ = 0;
+  // The web-server paths of the status-page rows: each page has its own.
+  char16_t statusPaths_[5][256] = {};
+  int statusCount_ = 0;
+  struct InternetEntry {
+    uint32_t bitmap = 0;
+    char16_t name[256] = {};
+    char16_t description[256] = {};
+    char16_t address[260] = {};
+  };
+  InternetEntry* internetEntries_ = nullptr;
+  int internetEntryCount_ = 0;
+  CDevice* device_ = nullptr;
+};
+
+// The concrete services object of the family.
+class CPrinterRavelin : public CPrinterServices {
+ public:
+  using CPrinterServices::CPrinterServices;
+  int AlignPatternProc(HWND, UINT, WPARAM, LPARAM) override { return 0; }
+  int SendAlignmentSelections(HWND) override { return 0; }
+};

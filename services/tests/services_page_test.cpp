@@ -1,0 +1,347 @@
+// The services page module: its entry points called as the UI plug-in calls
+// them, and the page the real sheet shows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/component_library.h"
+#include "null_core_helper.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/sheet_test.h"
+#include "platform/spooler_admin.h"
+#include "platform/user_test.h"
+#include "ui_queue.h"
+#include "win32/unidrv_oemui.h"
+#include "win32/unidrv_ui.h"
+#include "win32/windows.h"
+
+namespace {
+
+constexpr const char16_t* kDriver = u"Tessly Services Tester";
+
+using InitFn = BOOL (*)(ComponentLibrary*, OEMUIPSPARAM*, IJXCoreUIHelper*, IPrintOemDriverUI*, HINSTANCE*, DLGPROC*,
+                        void**, const void**);
+using DeInitFn = BOOL (*)(void*);
+
+// The UI plug-in's side of the call: a helper over a sheet record and the
+// core driver's settings interface, counted.
+class SheetHelper : public foundationtest::NullCoreHelper {
+ public:
+  explicit SheetHelper(HANDLE printer) { param_.hPrinter = printer; }
+  _OEMCUIPPARAM* GetPropertySheetParam() override { return &param_; }
+
+ private:
+  OEMCUIPPARAM param_{};
+};
+
+class CountedDriverUI : public IPrintOemDriverUI {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs); }
+  ULONG STDMETHODCALLTYPE Release() override { return ULONG(--refs); }
+  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD, PDWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID, PVOID, DWORD, DWORD) override { return S_OK; }
+  int refs = 1;
+};
+
+bool Visible(HWND page, int id) {
+  HWND c = GetDlgItem(page, id);
+  return c && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+std::u16string TextOf(HWND page, int id) {
+  char16_t text[256] = {};
+  GetWindowTextW(GetDlgItem(page, id), text, 256);
+  return text;
+}
+
+class ServicesTest : public tovtest::UiQueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package =
+        tovtest::UiCorePackage(kDriver, "services.gpd", "services.ini",
+                               {u"tovui.dll", u"tovtreestr.dll", u"tovsib41.dll", u"tovsvc.dll", u"tovsib23.dll"},
+                               {"services.xml"});
+    package.dependentFiles.push_back(u"services.xml");
+    package.driverVersion = (uint64_t(3) << 48) | (uint64_t(10) << 32) | (uint64_t(20) << 16) | 5;
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(port_).Package(package);
+  }
+  void SetUp() override {
+    platform::ui::ResetForTest();
+    tovtest::UiQueueTest::SetUp();
+    DWORD zero = 0;
+    SetPrinterDataW(printer_, const_cast<LPWSTR>(u"InstallationComplete"), REG_DWORD, reinterpret_cast<LPBYTE>(&zero),
+                    sizeof zero);
+    for (const char16_t* name : {u"EACStatus", u"BidiState"}) DeletePrinterDataW(printer_, const_cast<LPWSTR>(name));
+    library_.Initialize(name_.c_str(), "tovsvc");
+    ASSERT_TRUE(library_.IsValid());
+    init_ = reinterpret_cast<InitFn>(library_.GetProcAddress("ServicesInit"));
+    deInit_ = reinterpret_cast<DeInitFn>(library_.GetProcAddress("ServicesDeInit"));
+    ASSERT_TRUE(init_ && deInit_);
+    param_.cbSize = OEMUIPSPARAM_CBSIZE;
+    param_.poemuiobj = reinterpret_cast<POEMUIOBJ>(&param_);
+    param_.hPrinter = printer_;
+    param_.pPrinterName = name_.data();
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook(nullptr);
+    platform::SetUILanguage(1033);
+    library_.Unload();
+    tovtest::UiQueueTest::TearDown();
+  }
+
+  // Opens the printing preferences; `look` sees the services page.
+  void WithPage(const std::function<void(HWND)>& look) {
+    bool seen = false;
+    platform::SetModalDialogHook([&](HWND sheet) {
+      if (!PropSheet_GetTabControl(sheet)) return;
+      if (platform::UserChooseSheetPage(sheet, u"Services")) {
+        seen = true;
+        look(platform::SheetPageByTitle(sheet, u"Services"));
+      }
+      platform::UserPressSheetButton(sheet, IDCANCEL);
+    });
+    std::vector<BYTE> buffer(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0));
+    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                        DM_OUT_BUFFER | DM_IN_PROMPT);
+    EXPECT_TRUE(seen);
+  }
+
+  std::u16string port_ = u"FILE:";
+  std::u16string name_ = u"Office";
+  ComponentLibrary library_;
+  InitFn init_ = nullptr;
+  DeInitFn deInit_ = nullptr;
+  OEMUIPSPARAM param_{};
+};
+
+TEST_F(ServicesTest, EveryMissingArgumentIsRefusedAndNothingIsHandedOut) {
+  SheetHelper helper(printer_);
+  CountedDriverUI driverUI;
+  ComponentLibrary empty;
+  for (int missing = 0; missing < 9; ++missing) {
+    SCOPED_TRACE(missing);
+    OEMUIPSPARAM param = param_;
+    if (missing == 1) param.pPrinterName = nullptr;
+    if (missing == 2) param.poemuiobj = nullptr;
+    HINSTANCE module = reinterpret_cast<HINSTANCE>(1);
+    DLGPROC proc = reinterpret_cast<DLGPROC>(1);
+    void* object = reinterpret_cast<void*>(1);
+    const void* tmpl = reinterpret_cast<const void*>(1);
+    SetLastError(0);
+    EXPECT_FALSE(init_(missing == 0 ? &empty : &library_, &param, missing == 3 ? nullptr : &helper,
+                       missing == 4 ? nullptr : &driverUI, missing == 5 ? nullptr : &module,
+                       missing == 6 ? nullptr : &proc, missing == 7 ? nullptr : &object,
+                       missing == 8 ? nullptr : &tmpl));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(module, reinterpret_cast<HINSTANCE>(1));
+    EXPECT_EQ(proc, reinterpret_cast<DLGPROC>(1));
+    EXPECT_EQ(object, reinterpret_cast<void*>(1));
+    EXPECT_EQ(tmpl, reinterpret_cast<const void*>(1));
+    EXPECT_EQ(driverUI.refs, 1);
+  }
+  // A pointer the module never handed out frees nothing.
+  int stranger = 0;
+  EXPECT_FALSE(deInit_(&stranger));
+}
+
+TEST_F(ServicesTest, TheTemplateFollowsThePrimaryLanguage) {
+  SheetHelper helper(printer_);
+  CountedDriverUI driverUI;
+  HMODULE module = GetModuleHandleW(u"tovsvc.dll");
+  ASSERT_NE(module, nullptr);
+  struct {
+    LANGID language;
+    WORD id;
+  } cases[] = {{1033, 206}, {0x0407, 206}, {0x0411, 206}, {0x0401, 409}, {0x1401, 409}, {0x040D, 409}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    platform::SetUILanguage(c.language);
+    HINSTANCE instance = nullptr;
+    DLGPROC proc = nullptr;
+    void* object = nullptr;
+    const void* tmpl = nullptr;
+    ASSERT_TRUE(init_(&library_, &param_, &helper, &driverUI, &instance, &proc, &object, &tmpl));
+    EXPECT_EQ(instance, module);
+    EXPECT_NE(proc, nullptr);
+    HRSRC found = FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(c.id), 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(tmpl, LockResource(LoadResource(module, found)));
+    EXPECT_EQ(driverUI.refs, 2);
+    EXPECT_TRUE(deInit_(object));
+    EXPECT_EQ(driverUI.refs, 1);
+    EXPECT_FALSE(deInit_(object));
+  }
+}
+
+TEST_F(ServicesTest, TwoPagesReachTheirOwnObjects) {
+  SheetHelper helper(printer_);
+  CountedDriverUI driverUI;
+  HWND pages[2] = {};
+  void* objects[2] = {};
+  PROPSHEETPAGEW records[2] = {};
+  // The pages are children of a sheet-like frame, as in the property sheet.
+  HWND frame = CreateWindowExW(0, u"STATIC", u"frame", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  DLGPROC proc1 = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    HINSTANCE instance = nullptr;
+    DLGPROC proc = nullptr;
+    const void* tmpl = nullptr;
+    ASSERT_TRUE(init_(&library_, &param_, &helper, &driverUI, &instance, &proc, &objects[i], &tmpl));
+    // Before its WM_INITDIALOG a page's messages go to the default handling.
+    EXPECT_EQ(proc(nullptr, WM_SETFONT, 0, 0), 0);
+    records[i].dwSize = sizeof(PROPSHEETPAGEW);
+    records[i].lParam = reinterpret_cast<LPARAM>(objects[i]);
+    pages[i] = CreateDialogIndirectParamW(instance, static_cast<LPCDLGTEMPLATEW>(tmpl), frame, proc,
+                                          reinterpret_cast<LPARAM>(&records[i]));
+    ASSERT_NE(pages[i], nullptr);
+    // A bound page answers its notifications itself.
+    EXPECT_EQ(proc(pages[i], WM_NOTIFY, 0, 0), 1);
+    // A second WM_INITDIALOG for the same object is refused.
+    SetLastError(0);
+    EXPECT_EQ(proc(reinterpret_cast<HWND>(0x77), WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&records[i])), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(proc(reinterpret_cast<HWND>(0x77), WM_NOTIFY, 0, 0), 0);
+    proc1 = proc;
+  }
+  EXPECT_NE(objects[0], objects[1]);
+  DestroyWindow(pages[0]);
+  EXPECT_TRUE(deInit_(objects[0]));
+  EXPECT_EQ(proc1(pages[1], WM_NOTIFY, 0, 0), 1);
+  EXPECT_EQ(TextOf(pages[1], 102), u"Help");
+  DestroyWindow(pages[1]);
+  EXPECT_TRUE(deInit_(objects[1]));
+  DestroyWindow(frame);
+  EXPECT_EQ(driverUI.refs, 1);
+}
+
+// About shows the driver's version, marked on a printer-selection queue.
+TEST_F(ServicesTest, AboutShowsTheDriverVersionOfASelectionQueue) {
+  DWORD one = 1;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"QuessaPrinter"), REG_DWORD, reinterpret_cast<LPBYTE>(&one),
+                            sizeof one),
+            DWORD(ERROR_SUCCESS));
+  SheetHelper helper(printer_);
+  CountedDriverUI driverUI;
+  HINSTANCE instance = nullptr;
+  DLGPROC proc = nullptr;
+  void* object = nullptr;
+  const void* tmpl = nullptr;
+  ASSERT_TRUE(init_(&library_, &param_, &helper, &driverUI, &instance, &proc, &object, &tmpl));
+  HWND frame = CreateWindowExW(0, u"STATIC", u"frame", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+  PROPSHEETPAGEW record{};
+  record.dwSize = sizeof record;
+  record.lParam = reinterpret_cast<LPARAM>(object);
+  HWND page = CreateDialogIndirectParamW(instance, static_cast<LPCDLGTEMPLATEW>(tmpl), frame, proc,
+                                         reinterpret_cast<LPARAM>(&record));
+  ASSERT_NE(page, nullptr);
+  std::u16string version, title;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    version = TextOf(dialog, 175);
+    char16_t text[128] = {};
+    GetWindowTextW(dialog, text, 128);
+    title = text;
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+  });
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(109, 0), 0);
+  EXPECT_EQ(version.rfind(u"ZOR Services module version: ", 0), 0u) << platform::ToUtf8(version);
+  EXPECT_NE(version.find(u"\n3.10.20.5"), std::u16string::npos) << platform::ToUtf8(version);
+  EXPECT_EQ(title, u"About This Driver");
+  // The page stays open after the dialog.
+  EXPECT_EQ(proc(page, WM_NOTIFY, 0, 0), 1);
+  DestroyWindow(page);
+  EXPECT_TRUE(deInit_(object));
+  DestroyWindow(frame);
+}
+
+// The rows of the description, each with its state, on a queue without a
+// web server (the file port) and on one whose port names a device.
+struct RowState {
+  int button;
+  int label;
+  bool enabled;
+  const char16_t* text;
+};
+
+void ExpectRows(HWND page, const std::vector<RowState>& rows, const std::vector<int>& hidden) {
+  for (const RowState& r : rows) {
+    SCOPED_TRACE(r.button);
+    EXPECT_TRUE(Visible(page, r.button));
+    EXPECT_TRUE(Visible(page, r.label));
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, r.button)) != FALSE, r.enabled);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, r.label)) != FALSE, r.enabled);
+    if (r.text) {
+      EXPECT_EQ(TextOf(page, r.label), r.text);
+    }
+  }
+  for (int id : hidden) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(Visible(page, id));
+  }
+}
+
+TEST_F(ServicesTest, WithoutAWebServerTheDeviceRowsAreShownDisabled) {
+  WithPage([&](HWND page) {
+    ExpectRows(page,
+               {{388, 385, true, u"Help &with Printer Lights"},
+                {400, 401, true, u"Suppl&ies Information"},
+                {392, 212, false, u"&Launch Embedded Web Server"},
+                {207, 417, true, u"Launch Product &Support Website"},
+                {101, 394, true, u"&Print Configuration Page"},
+                {208, 395, false, u"&Status of My Printer"},
+                {209, 396, false, u"&Check Media Available"},
+                {214, 399, false, u"&Troubleshoot my Printer"},
+                {386, 384, true, u"&Calibrate the Device"},
+                {391, 387, true, u"Cali&brate Color"},
+                {423, 424, false, u"Print c&olor usage job log"}},
+               {221, 222, 224, 225, 421, 422, 393, 390, 218, 210, 213, 216, 403});
+    EXPECT_TRUE(Visible(page, 389));
+    EXPECT_EQ(TextOf(page, 389), u"Device Maintenance");
+    // The Internet services: the two options in order, the first selected,
+    // its description shown and Go disabled on it.
+    HWND list = GetDlgItem(page, 428);
+    EXPECT_TRUE(Visible(page, 211));
+    ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 2);
+    char16_t item[64] = {};
+    SendMessageW(list, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(std::u16string(item), u"Driver updates");
+    EXPECT_EQ(TextOf(page, 426), u"Get help from the support web site.");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 427)));
+    // Choosing the second item shows its description and enables Go.
+    SendMessageW(list, CB_SETCURSEL, 1, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(428, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(TextOf(page, 426), u"Look for newer drivers.");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 427)));
+  });
+}
+
+class WebServicesTest : public ServicesTest {
+ protected:
+  void SetUp() override {
+    port_ = u"IP_192.0.2.7";
+    ASSERT_EQ(platform::AddTcpPort(port_.c_str(), u"192.0.2.7", 9100), DWORD(ERROR_SUCCESS));
+    ServicesTest::SetUp();
+  }
+};
+
+TEST_F(WebServicesTest, WithAWebServerTheDeviceRowsAreEnabled) {
+  WithPage([&](HWND page) {
+    ExpectRows(page,
+               {{392, 212, true, nullptr},
+                {208, 395, true, nullptr},
+                {209, 396, true, nullptr},
+                {214, 399, true, u"&Troubleshoot my Printer online"},
+                {423, 424, true, nullptr}},
+               {391, 387});
+  });
+}
+
+}  // namespace
