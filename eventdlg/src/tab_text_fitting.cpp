@@ -1,10 +1,12 @@
 #include "eventdlg/tab_text_fitting.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "win32/user.h"
+#include "win32/user_desktop.h"
 
 namespace {
 
@@ -190,4 +192,65 @@ void DrawTabSheetPreview(HDC dc, const RECT& area, int tabs, const std::u16strin
   }
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
+}
+
+namespace {
+
+std::atomic<int> g_currentTabCount{0};
+constexpr char16_t kSavedTabEditProcedure[] = u"TovTabSheetEditProcedure";
+
+std::u16string WindowText(HWND window, int most) {
+  std::vector<char16_t> buffer(size_t(most) + 1, 0);
+  const int got = GetWindowTextW(window, buffer.data(), most + 1);
+  return std::u16string(buffer.data(), size_t(std::max(got, 0)));
+}
+
+LRESULT CallSavedTabEdit(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto saved = reinterpret_cast<WNDPROC>(GetPropW(window, kSavedTabEditProcedure));
+  if (message == WM_NCDESTROY) {
+    RemovePropW(window, kSavedTabEditProcedure);
+    if (saved) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(saved));
+  }
+  return saved ? CallWindowProcW(saved, window, message, wParam, lParam) : 0;
+}
+
+}  // namespace
+
+void SetCurrentTabCount(int tabs) { g_currentTabCount = tabs; }
+int CurrentTabCount() { return g_currentTabCount; }
+
+void FitWindowText(HWND window) {
+  const std::u16string text = WindowText(window, 259);
+  const std::u16string fitted = FitTabText(text, CurrentTabCount());
+  if (fitted != text) SetWindowTextW(window, fitted.c_str());
+}
+
+LRESULT CALLBACK InsertPageEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CHAR && !IsInsertPageCharAllowed(WindowText(window, 259), char16_t(wParam))) return 0;
+  if (message == WM_PASTE) {
+    const LRESULT result = CallSavedTabEdit(window, message, wParam, lParam);
+    const std::u16string text = WindowText(window, 259);
+    const std::u16string clean = SanitizeInsertPageText(text);
+    if (clean != text) SetWindowTextW(window, clean.c_str());
+    return result;
+  }
+  return CallSavedTabEdit(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TabTextEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CHAR && !IsTabTextCharAllowed(WindowText(window, 259), char16_t(wParam), CurrentTabCount()))
+    return 0;
+  if (message == WM_PASTE) {
+    const LRESULT result = CallSavedTabEdit(window, message, wParam, lParam);
+    FitWindowText(window);
+    return result;
+  }
+  return CallSavedTabEdit(window, message, wParam, lParam);
+}
+
+void SubclassTabSheetEdit(HWND edit, WNDPROC procedure) {
+  if (!edit || !procedure || GetPropW(edit, kSavedTabEditProcedure)) return;
+  auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(edit, GWLP_WNDPROC));
+  SetPropW(edit, kSavedTabEditProcedure, reinterpret_cast<HANDLE>(current));
+  SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 }

@@ -119,3 +119,34 @@ TEST_F(Preview, WithoutADividerSetNoText) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string TextOf(HWND window) {
+  char16_t text[300] = {};
+  GetWindowTextW(window, text, 300);
+  return text;
+}
+
+// The two fields as a user types into them.
+TEST(TabSheetFields, TypingIntoTheRealEdits) {
+  HWND page = CreateWindowExW(0, u"Edit", u"", WS_POPUP, 0, 0, 80, 20, nullptr, nullptr, nullptr, nullptr);
+  HWND text = CreateWindowExW(0, u"Edit", u"", WS_POPUP, 0, 0, 80, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(text, nullptr);
+  SubclassTabSheetEdit(page, InsertPageEditProc);
+  SubclassTabSheetEdit(text, TabTextEditProc);
+  for (char16_t c : std::u16string(u"1a2-3")) SendMessageW(page, WM_CHAR, c, 0);
+  EXPECT_EQ(TextOf(page), u"123");
+  SetCurrentTabCount(10);
+  for (int i = 0; i < 8; ++i) SendMessageW(text, WM_CHAR, u'W', 0);
+  EXPECT_EQ(TextOf(text), u"WWWWW");
+  SetCurrentTabCount(0);
+  SetWindowTextW(text, u"");
+  SendMessageW(text, WM_CHAR, u'a', 0);
+  EXPECT_EQ(TextOf(text), u"");
+  DestroyWindow(page);
+  DestroyWindow(text);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "win32/base.h"
 #include "win32/gdi.h"
+#include "win32/user.h"
 
 // k of the width limit k x width("W") + 1 for a set of `tabs` tabs; 0 when
 // the count is not one of 3, 4, 5, 6, 8, 10.
@@ -32,3 +33,16 @@ bool IsTabTextCharAllowed(const std::u16string& text, char16_t character, int ta
 // The tab-sheet preview into `area` of the device context.
 void DrawTabSheetPreview(HDC dc, const RECT& area, int tabs, const std::u16string& text, bool rotate90,
                          bool rightToLeft);
+
+// The tab count the text field measures against: the tabs of the divider
+// set the open tab sheets dialog shows (one dialog at a time).
+void SetCurrentTabCount(int tabs);
+int CurrentTabCount();
+// The width of `text` fitted into the window's own text (at most 259
+// characters read).
+void FitWindowText(HWND window);
+// Subclass procedures of the page field and the text field, and their
+// installation; the fields' own procedures are kept with the windows.
+LRESULT CALLBACK InsertPageEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK TabTextEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void SubclassTabSheetEdit(HWND edit, WNDPROC procedure);
