@@ -154,18 +154,6 @@ BOOL IsPrintProofQueue(HANDLE printer) {
   return ReadDword(printer, u"JXPrintProof", &value) && value == 1;
 }
 
-BOOL CALLBACK FindDisabledChildAtPoint(HWND child, LPARAM lParam) {
-  auto* search = reinterpret_cast<DisabledChildSearch*>(lParam);
-  if (!search) return FALSE;
-  RECT rect{};
-  if (child != search->excluded && GetWindowRect(child, &rect) && PtInRect(&rect, search->point) &&
-      !IsWindowEnabled(child) && IsWindowVisible(child)) {
-    search->found = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 BYTE* CJXPrintUI::SheetBlock() const { return sheetParam_ && sheetParam_->pOEMDM ? sheetExpanded_->Data() : nullptr; }
 
 BOOL CJXPrintUI::OnDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {

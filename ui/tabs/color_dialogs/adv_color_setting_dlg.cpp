@@ -85,14 +85,14 @@ int RowOfTrackbar(const CAdvColorSettingDlg& dialog, HWND trackbar) {
   return -1;
 }
 
-struct DisabledChildSearch {
+struct ColorDisabledChildSearch {
   POINT at;  // dialog client
   HWND dialog;
   HWND found;
 };
 
 BOOL CALLBACK FindDisabledChild(HWND child, LPARAM lParam) {
-  auto* s = reinterpret_cast<DisabledChildSearch*>(lParam);
+  auto* s = reinterpret_cast<ColorDisabledChildSearch*>(lParam);
   if (GetParent(child) != s->dialog || !IsWindowVisible(child) || IsWindowEnabled(child)) return TRUE;
   RECT r{};
   GetWindowRect(child, &r);
@@ -576,7 +576,7 @@ void CAdvColorSettingDlg::ShowHelp(HWND control, bool contextMenu, POINT at) {
     control = ChildWindowFromPointEx(window_, client, CWP_SKIPINVISIBLE);
     const int id = control ? GetDlgCtrlID(control) : 0;
     if (!control || control == window_ || id == kAdvancedGroup || id == kPreviewGroup) {
-      DisabledChildSearch search{client, window_, nullptr};
+      ColorDisabledChildSearch search{client, window_, nullptr};
       EnumChildWindows(window_, FindDisabledChild, reinterpret_cast<LPARAM>(&search));
       if (search.found) control = search.found;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/jx_dialog_utility.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/preconfig/dmc_store.h"
 #include "ui/core/about_tab.h"
@@ -536,14 +537,6 @@ bool IsNativeUIHidden(HANDLE printer, const BYTE* privateBlock, size_t blockSize
 
 // Printer data "JXPrintProof" reads as 1.
 BOOL IsPrintProofQueue(HANDLE printer);
-// An EnumChildWindows callback over a DisabledChildSearch: the first
-// disabled, visible child under the point other than the excluded one.
-struct DisabledChildSearch {
-  HWND found;
-  HWND excluded;
-  POINT point;  // screen coordinates
-};
-BOOL CALLBACK FindDisabledChildAtPoint(HWND child, LPARAM search);
 // Where the self-test dumps go: the folder the switch names, else the
 // platform's temporary folder; null when the switch is off.
 bool IsSelfTestMode();

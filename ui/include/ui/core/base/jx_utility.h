@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/jx_common.h"
+#include "foundation/jx_dialog_utility.h"
 #include "foundation/watermark_tokens.h"
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/base/watermark_texts.h"
@@ -23,20 +24,8 @@ struct UILanguageRow {
 };
 extern const UILanguageRow kUILanguages[kUILanguageCount];
 constexpr LANGID UILanguageId(const UILanguageRow& row) { return LANGID((row.sub << 10) | row.primary); }
-// Arabic and Hebrew read right to left.
-constexpr bool IsRightToLeftLanguage(LANGID language) {
-  return (language & 0x3FF) == 0x01 || (language & 0x3FF) == 0x0D;
-}
-// MB_RTLREADING | MB_RIGHT
-inline constexpr UINT kRightToLeftMessageFlags = 0x00180000;
 
-// A row of a help-topic table.
-struct HelpTopicRow {
-  int32_t controlId;
-  int32_t topic;  // -1: no help
-};
-
-class CJXUtility : public CJXCommon {
+class CJXUtility : public CJXDialogUtility {
  public:
   static constexpr int kTextChars = 255;
 
@@ -54,7 +43,7 @@ class CJXUtility : public CJXCommon {
   bool LoadResourceModule(const char16_t* printerName);
   // The window's text: string `id` (at most 254 characters), else the
   // fallback cut to 254 characters, else empty.
-  void SetResourceText(int id, HWND window, const char16_t* fallback);
+  using CJXDialogUtility::SetResourceText;
   void SetInfoText(HWND window);
   // String `id` of `module` in the UI language equals `text` exactly.
   bool IsResourceString(const char16_t* text, int id, HMODULE module);
@@ -67,12 +56,9 @@ class CJXUtility : public CJXCommon {
   static void FreeStringAllLanguages(char16_t** strings);
 
   // ---- messages, help and windows ----
-  // MessageBoxW with the right-to-left flags for an Arabic or Hebrew UI.
-  static int ShowMessage(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
-  // "%d.html" of the first row (0..lastIndex) naming the control's id.
-  static bool GetControlHelpTopic(HWND control, const HelpTopicRow* table, int lastIndex, char16_t* out,
-                                  size_t outChars);
-  static void CenterOnForegroundWindow(HWND window, bool centre = true);
+  using CJXDialogUtility::CenterOnForegroundWindow;
+  using CJXDialogUtility::GetControlHelpTopic;
+  using CJXDialogUtility::ShowMessage;
   // The combo box's dropped width becomes its widest item text (0 when it
   // has none); nothing changes without a device context.
   static void FitComboDropWidth(HWND combo);

@@ -1,4 +1,4 @@
-#include "ui/core/base/vorla_controls.h"
+#include "foundation/vorla_controls.h"
 
 #include <cstdlib>
 #include <vector>
