@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "accounting/upload.h"
@@ -102,6 +104,61 @@ void SetVariables(DWORD jobId, DWORD pages, const std::u16string& doc, const std
   SetEnvironmentVariableW(u"PRINTERNAMEONSERVER", server.empty() ? nullptr : server.c_str());
 }
 
+// The job record's fields both entries upload, from the counts the hub's
+// record keeps at the same offsets in both records.
+JobRecordFields UploadFields(const Record& record, DWORD jobId, const std::u16string& doc, const std::u16string& user,
+                             const std::u16string& file, const std::u16string& server) {
+  JobRecordFields f;
+  f.documentName = doc.c_str();
+  f.userId = user.c_str();
+  f.fileArgument = file.c_str();
+  f.serverPrinterName = server.c_str();
+  f.jobId = int32_t(jobId);
+  f.pages = int32_t(record.Number(24));
+  f.copies = int32_t(record.Number(20));
+  f.duplex = int32_t(record.Number(12));
+  f.pagesPerSheet = int32_t(record.Number(16));
+  return f;
+}
+
+// What both entries start with: the command line read, tovhub bound and
+// the job's record of the expected kind fetched. Null, with the reason in
+// the report, when any of it fails.
+struct HubRecord {
+  HubRecord(const char* getName, const char* finishName) : hub(getName, finishName) {}
+  CommandLine line;
+  HubBinding hub;
+  std::optional<Record> record;
+};
+
+std::unique_ptr<HubRecord> OpenHubRecord(const char* commandLine, const char* getName, const char* finishName,
+                                         DWORD marker, const char* kind, RunReport* report) {
+  auto line = ParseCommandLine(commandLine);
+  if (!line) {
+    report->reason = "the command line needs job=<id> and prn=\"<queue>\" closing it";
+    return nullptr;
+  }
+  auto opened = std::make_unique<HubRecord>(getName, finishName);
+  opened->line = *line;
+  if (!opened->hub) {
+    report->reason = "tovhub could not be loaded from the driver folder";
+    return nullptr;
+  }
+  void* block = nullptr;
+  const BOOL got = opened->hub.get()(line->jobId, line->queue.c_str(), &block);
+  opened->record.emplace(block);
+  if (!got || !block) {
+    report->reason = std::string("tovhub has no ") + kind + " record for the job";
+    return nullptr;
+  }
+  if (opened->record->Number(0) != marker) {
+    report->reason = std::string("the record is not ") + (kind[0] == 'a' ? "an " : "a ") + kind + " record";
+    return nullptr;
+  }
+  report->ran = true;
+  return opened;
+}
+
 }  // namespace
 
 std::optional<CommandLine> ParseCommandLine(const char* line) {
@@ -124,28 +181,12 @@ std::optional<CommandLine> ParseCommandLine(const char* line) {
 
 RunReport RunJobAccounting(const char* commandLine) {
   RunReport report;
-  auto line = ParseCommandLine(commandLine);
-  if (!line) {
-    report.reason = "the command line needs job=<id> and prn=\"<queue>\" closing it";
-    return report;
-  }
-  HubBinding hub("GetJobAccountingInfo", "FinishedJobAccounting");
-  if (!hub) {
-    report.reason = "tovhub could not be loaded from the driver folder";
-    return report;
-  }
-  void* block = nullptr;
-  const BOOL got = hub.get()(line->jobId, line->queue.c_str(), &block);
-  Record record(block);
-  if (!got || !block) {
-    report.reason = "tovhub has no accounting record for the job";
-    return report;
-  }
-  if (record.Number(0) != kAccountingMarker) {
-    report.reason = "the record is not an accounting record";
-    return report;
-  }
-  report.ran = true;
+  auto opened =
+      OpenHubRecord(commandLine, "GetJobAccountingInfo", "FinishedJobAccounting", kAccountingMarker, "accounting", &report);
+  if (!opened) return report;
+  const CommandLine* line = &opened->line;
+  const HubBinding& hub = opened->hub;
+  const Record& record = *opened->record;
   const std::u16string doc = record.Text(32), server = record.Text(36), user = record.Text(40),
                        url = record.Text(44), module = record.Text(48);
   SetVariables(line->jobId, record.Number(24), doc, user, server);
@@ -160,17 +201,7 @@ RunReport RunJobAccounting(const char* commandLine) {
     handed = false;
     report.reason = "accounting modules are not supported; the job is kept";
   } else if (!url.empty()) {
-    JobRecordFields f;
-    f.documentName = doc.c_str();
-    f.userId = user.c_str();
-    f.fileArgument = fileArgument.c_str();
-    f.serverPrinterName = server.c_str();
-    f.jobId = int32_t(line->jobId);
-    f.pages = int32_t(record.Number(24));
-    f.copies = int32_t(record.Number(20));
-    f.duplex = int32_t(record.Number(12));
-    f.pagesPerSheet = int32_t(record.Number(16));
-    UploadResult r = UploadJobRecord(url, f);
+    UploadResult r = UploadJobRecord(url, UploadFields(record, line->jobId, doc, user, fileArgument, server));
     handed = r.sent;
     if (!r.sent) report.reason = "the record was not sent: " + r.reason + "; the job is kept";
   }
@@ -180,28 +211,12 @@ RunReport RunJobAccounting(const char* commandLine) {
 
 RunReport RunCalvanePrint(const char* commandLine) {
   RunReport report;
-  auto line = ParseCommandLine(commandLine);
-  if (!line) {
-    report.reason = "the command line needs job=<id> and prn=\"<queue>\" closing it";
-    return report;
-  }
-  HubBinding hub("GetCalvaneJobInfo", "FinishedCalvaneJob");
-  if (!hub) {
-    report.reason = "tovhub could not be loaded from the driver folder";
-    return report;
-  }
-  void* block = nullptr;
-  const BOOL got = hub.get()(line->jobId, line->queue.c_str(), &block);
-  Record record(block);
-  if (!got || !block) {
-    report.reason = "tovhub has no job-delivery record for the job";
-    return report;
-  }
-  if (record.Number(0) != kCalvaneMarker) {
-    report.reason = "the record is not a job-delivery record";
-    return report;
-  }
-  report.ran = true;
+  auto opened = OpenHubRecord(commandLine, "GetCalvaneJobInfo", "FinishedCalvaneJob", kCalvaneMarker, "job-delivery",
+                              &report);
+  if (!opened) return report;
+  const CommandLine* line = &opened->line;
+  const HubBinding& hub = opened->hub;
+  const Record& record = *opened->record;
   const std::u16string doc = record.Text(28), server = record.Text(32), jobFile = record.Text(36),
                        intentFile = record.Text(40), intentUrl = record.Text(44), user = record.Text(48),
                        accountingUrl = record.Text(52), accountingModule = record.Text(56),
@@ -219,17 +234,8 @@ RunReport RunCalvanePrint(const char* commandLine) {
     if (!accountingModule.empty() && record.Present(60)) {
       keep("accounting modules are not supported");
     } else if (!accountingUrl.empty()) {
-      JobRecordFields f;
-      f.documentName = doc.c_str();
-      f.userId = user.c_str();
-      f.fileArgument = jobFile.c_str();
-      f.serverPrinterName = server.c_str();
-      f.jobId = int32_t(line->jobId);
-      f.pages = int32_t(record.Number(24));
-      f.copies = int32_t(record.Number(20));
-      f.duplex = int32_t(record.Number(12));
-      f.pagesPerSheet = int32_t(record.Number(16));
-      UploadResult r = UploadJobRecord(accountingUrl, f);
+      UploadResult r =
+          UploadJobRecord(accountingUrl, UploadFields(record, line->jobId, doc, user, jobFile, server));
       if (!r.sent) keep("the record was not sent: " + r.reason);
     }
     // Delivery.
