@@ -48,3 +48,7 @@ BYTE* EnumJobsAlloc(HANDLE printer, DWORD level, DWORD* count);
 // OpenPrinterW with that access, no data type and no devmode; false for an
 // empty name or no output.
 bool OpenPrinterWithAccess(const char16_t* printerName, HANDLE* printer, DWORD desiredAccess);
+
+// The queue's name as the spooler gives it at level 1; empty without a
+// handle or when the spooler refuses.
+std::u16string QueueNameOf(HANDLE printer);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bidi/printer_handle_utils.h"
 #include "win32/files.h"
 #include "win32/memory.h"
 #include "win32/spooler.h"
@@ -98,4 +99,16 @@ bool OpenPrinterWithAccess(const char16_t* printerName, HANDLE* printer, DWORD d
   if (!printerName || !*printerName || !printer) return false;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, desiredAccess};
   return OpenPrinterW(printerName, printer, &defaults) != FALSE;
+}
+
+std::u16string QueueNameOf(HANDLE printer) {
+  std::u16string name;
+  if (!printer) return name;
+  BYTE* buffer = nullptr;
+  if (GetPrinterInfoAlloc(printer, 1, &buffer) && buffer) {
+    auto* info = reinterpret_cast<PRINTER_INFO_1W*>(buffer);
+    if (info->pName) name = info->pName;
+  }
+  delete[] buffer;
+  return name;
 }

@@ -29,18 +29,6 @@ bool gInSheetPrompt = false;
 
 DWORD Pid() { return GetCurrentProcessId(); }
 
-std::u16string QueueName(HANDLE printer) {
-  std::u16string name;
-  if (!printer) return name;
-  BYTE* buffer = nullptr;
-  if (GetPrinterInfoAlloc(printer, 1, &buffer) && buffer) {
-    auto* info = reinterpret_cast<PRINTER_INFO_1W*>(buffer);
-    if (info->pName) name = info->pName;
-  }
-  delete[] buffer;
-  return name;
-}
-
 std::u16string PortName(HANDLE printer) {
   std::u16string port;
   if (!printer) return port;
@@ -93,7 +81,7 @@ SheetPrinter FromSheet(PPROPSHEETUI_INFO info, LPARAM parameter, bool document) 
     s.printer = h->hPrinter;
     if (h->pszPrinterName) s.name = h->pszPrinterName;
   }
-  if (s.name.empty()) s.name = QueueName(s.printer);
+  if (s.name.empty()) s.name = QueueNameOf(s.printer);
   return s;
 }
 
@@ -245,7 +233,7 @@ void JobStart(HANDLE printer, const std::u16string& name, PVOID in) {
   }
   if (wanted) {
     SetVolatileValue(kQuesAssociateJobInfo, jobId);
-    Services().SendJobStartRequest(printer, jobId, delivery, accounting, QueueName(printer),
+    Services().SendJobStartRequest(printer, jobId, delivery, accounting, QueueNameOf(printer),
                                    ext->currentAddress());
   }
 }
@@ -311,7 +299,7 @@ void RecordJobStartTime(HANDLE printer) {
 
 bool ReportRefusedDevice(HANDLE printer) {
   if (PortName(printer).find(u"WSD") != std::u16string::npos) return true;
-  std::u16string name = QueueName(printer);
+  std::u16string name = QueueNameOf(printer);
   ExtensionRef ext(name.c_str());
   QPrint::ResourceLoader loader = ext && ext->resourceLoader() ? *ext->resourceLoader() : CurrentResourceLoader();
   std::u16string format = loader.LoadString(kRefusedDeviceString);
@@ -419,7 +407,7 @@ void ApplyPolicyAndFeatures(HANDLE printer, const std::u16string& printerName) {
     WritePrinterDword(printer, u"QuesIsColorDevice", color);
   }
   if (ext->HasJobDeliverySettings(printerName.c_str(), printer, nullptr, nullptr))
-    Services().ApplyAddressToQueue(QueueName(printer), PortName(printer), true);
+    Services().ApplyAddressToQueue(QueueNameOf(printer), PortName(printer), true);
 }
 
 void SetCancelStatusNotification(const std::u16string& printerName) {
@@ -480,7 +468,7 @@ int CommonUIProp(DWORD mode, POEMCUIPPARAM param) {
   const DWORD init = GetVolatileValue(kPrtInit);
   if (init == 0) {
     if (!IsSelectionQueue(param->hPrinter)) return 0;
-    std::u16string name = param->pPrinterName ? param->pPrinterName : QueueName(param->hPrinter);
+    std::u16string name = param->pPrinterName ? param->pPrinterName : QueueNameOf(param->hPrinter);
     if (mode == 1) {
       Flag flag;
       PromptFromDocumentSheet(param, param->hPrinter, name);
@@ -499,7 +487,7 @@ int CommonUIProp(DWORD mode, POEMCUIPPARAM param) {
 
 int DocumentEventHook(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   (void)inSize, (void)outSize, (void)out;
-  const std::u16string name = QueueName(printer);
+  const std::u16string name = QueueNameOf(printer);
   switch (event) {
     case DOCUMENTEVENT_CREATEDCPRE:
       ApplyPolicyAtCreateDC(printer, name);
@@ -611,7 +599,7 @@ void SetJobAttrInfoHook(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE a
 int DocEventStartDocPre(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                         int* result) {
   if (Module().inSpooler) return 0;
-  std::u16string name = QueueName(printer);
+  std::u16string name = QueueNameOf(printer);
   if (GetPrinterVolatileValue(printer, name.c_str(), kQuesDocPropId) == Pid()) {
     TakePrinterVolatileValue(printer, name.c_str(), kQuesDocPropId);
     return 0;

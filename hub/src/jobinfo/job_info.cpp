@@ -4,6 +4,7 @@
 
 #include "bidi/printer_handle_utils.h"
 #include "foundation/multi_type_string.h"
+#include "hub/hub_utilities.h"
 #include "hub/module_state.h"
 #include "hub/monitor_pipe_client.h"
 #include "hub/printing_extension.h"
@@ -70,18 +71,6 @@ bool ReadJobDevmode(HANDLE printer, DWORD jobId, DWORD* copies, DWORD* duplex) {
   if (copies) *copies = DWORD(info->pDevMode->dmCopies);
   if (duplex) *duplex = DuplexFlag(info->pDevMode);
   return true;
-}
-
-std::u16string QueueNameOf(HANDLE printer) {
-  std::u16string name;
-  if (!printer) return name;
-  BYTE* buffer = nullptr;
-  if (GetPrinterInfoAlloc(printer, 1, &buffer) && buffer) {
-    auto* info = reinterpret_cast<PRINTER_INFO_1W*>(buffer);
-    if (info->pName) name = info->pName;
-  }
-  delete[] buffer;
-  return name;
 }
 
 std::u16string Wide(const char* ansi) {
