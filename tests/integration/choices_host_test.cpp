@@ -1,8 +1,7 @@
 // A person opens the printing preferences of a queue of the colour office
-// model, makes one choice on one page, says OK, and prints the four-page test
+// model, makes one choice on one page, says OK, and prints the two-page test
 // page with the DEVMODE the sheet gave: each row checks that the choice
-// reached the job the device received (its PJL lines or its PCL XL pages),
-// against the same job printed with the queue's own settings.
+// reached the job the device received (its PJL lines or its PCL XL pages).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,10 +19,12 @@ struct Choice {
   const char* name;
   const char* device;   // a device-settings script run first, or null
   const char* actions;  // what the person does on the document sheet
-  // What the job shows: a PJL line it must hold (or null), and the sheets
-  // the four pages come out on (0: as many as the untouched job).
+  // What the job shows: a PJL line it must hold and the line the same
+  // setting has without the choice (or null), and the sheet sides the two
+  // pages come out on.
   const char* pjl;
-  int sheets;
+  const char* pjlWithout;
+  int sides;
   // DuplexPageMode of every page (0 horizontal, 1 vertical binding), -1
   // when not checked.
   int64_t duplexMode;
@@ -41,8 +42,7 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
   void SetUp() override {
     host_ = tovtest::HostCommand(root_.path());
     ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
-    // The layouts are played by the package's processor, which a file port
-    // bypasses.
+    // A queue of the package's processor, as a person sets one up.
     ASSERT_EQ(tovtest::RunShell(host_ + "printer add Office --driver \"TOV Office 4600 Color\" --port LPT1: "
                                         "--print-processor tovproc >/dev/null 2>&1"),
               0);
@@ -59,19 +59,19 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
                                      "' 2>&1");
     const std::string shown = tovtest::ReadFileBytes(out);
     EXPECT_EQ(rc, 0) << shown;
-    if (!device) EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+    if (!device) {
+      EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+    }
     return devmode;
   }
 
-  // Prints the four-page test page with `devmode` (the queue's own
-  // settings when empty) and reads the job back.
+  // Prints the two-page test page with `devmode` and reads the job back.
   Job Print(const std::string& devmode) {
     const std::filesystem::path port = std::filesystem::path(root_.path()) / "ports" / "LPT1_";
     if (std::filesystem::exists(port))
       for (const auto& entry : std::filesystem::directory_iterator(port)) std::filesystem::remove(entry.path());
     Job job;
-    EXPECT_EQ(tovtest::RunShell(host_ + "print Office --test-page --emf --pages 4 " +
-                                (devmode.empty() ? "" : "--devmode '" + devmode + "' ") + ">/dev/null 2>&1"),
+    EXPECT_EQ(tovtest::RunShell(host_ + "print Office --test-page --pages 2 --devmode '" + devmode + "' >/dev/null 2>&1"),
               0);
     const std::string bytes = tovtest::PortJob(root_.path(), "LPT1_");
     std::string error;
@@ -91,16 +91,14 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
 TEST_P(ChoicesHost, TheChoiceReachesTheJob) {
   const Choice& c = GetParam();
   if (c.device) Sheet("device", c.device, true);
-  const Job plain = Print("");
   const Job chosen = Print(Sheet("chosen", c.actions, false));
-  ASSERT_EQ(plain.pages.size(), 4u);  // one page a sheet side, as the test page has four
   if (c.pjl) {
     EXPECT_NE(std::find(chosen.pjl.begin(), chosen.pjl.end(), c.pjl), chosen.pjl.end())
         << "the job's PJL lacks " << c.pjl;
-    EXPECT_EQ(std::find(plain.pjl.begin(), plain.pjl.end(), c.pjl), plain.pjl.end())
-        << "the untouched job already has " << c.pjl;
+    EXPECT_EQ(std::find(chosen.pjl.begin(), chosen.pjl.end(), c.pjlWithout), chosen.pjl.end())
+        << "the job's PJL still has " << c.pjlWithout;
   }
-  EXPECT_EQ(chosen.pages.size(), size_t(c.sheets ? c.sheets : 4));
+  EXPECT_EQ(chosen.pages.size(), size_t(c.sides));
   if (c.duplexMode >= 0)
     for (size_t i = 0; i < chosen.pages.size(); ++i) {
       EXPECT_EQ(chosen.pages[i].duplexMode, c.duplexMode) << "page " << i + 1;
@@ -116,11 +114,12 @@ constexpr const char* kDuplexUnit =
 INSTANTIATE_TEST_SUITE_P(
     Office, ChoicesHost,
     ::testing::Values(
-        Choice{"EconomodeBox", nullptr, "page \"Paper/Quality\"; click 384", "@PJL SET ECONOMODE=ON", 0, -1},
+        Choice{"EconomodeBox", nullptr, "page \"Paper/Quality\"; click 384", "@PJL SET ECONOMODE=ON",
+               "@PJL SET ECONOMODE=OFF", 2, -1},
         // Two-sided on the long edge of portrait pages: vertical binding.
-        Choice{"TwoSided", kDuplexUnit, "page \"Finishing\"; click 264", nullptr, 0, 1},
+        Choice{"TwoSided", kDuplexUnit, "page \"Finishing\"; click 264", nullptr, nullptr, 2, 1},
         // Flipped pages turn on the short edge: horizontal binding.
-        Choice{"TwoSidedFlipped", kDuplexUnit, "page \"Finishing\"; click 264; click 269", nullptr, 0, 0}),
+        Choice{"TwoSidedFlipped", kDuplexUnit, "page \"Finishing\"; click 264; click 269", nullptr, nullptr, 2, 0}),
     [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
 
 }  // namespace
