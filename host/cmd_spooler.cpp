@@ -87,28 +87,6 @@ std::string ModelNameOf(const std::filesystem::path& gpd) {
   return {};
 }
 
-// Registers a driver over files already in the driver directory (level 6,
-// as the package's first model was registered).
-DWORD RegisterModel(const platform::DriverPackage& pkg) {
-  std::u16string deps;
-  for (auto& d : pkg.dependentFiles) deps += d + std::u16string(1, u'\0');
-  deps.push_back(u'\0');
-  auto w = [](const std::u16string& s) { return const_cast<LPWSTR>(s.c_str()); };
-  DRIVER_INFO_6W di{};
-  di.cVersion = 3;
-  di.pName = w(pkg.name);
-  di.pEnvironment = w(pkg.environment);
-  di.pDriverPath = w(pkg.driverPath);
-  di.pDataFile = w(pkg.dataFile);
-  di.pConfigFile = w(pkg.configFile);
-  di.pHelpFile = w(pkg.helpFile);
-  di.pDependentFiles = deps.data();
-  di.pMonitorName = w(pkg.monitor);
-  di.pDefaultDataType = w(pkg.defaultDatatype);
-  if (!AddPrinterDriverExW(nullptr, 6, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) return GetLastError();
-  return ERROR_SUCCESS;
-}
-
 constexpr char kDriverUsage[] = "usage: driver install [--name NAME] [--from DIR] | driver list\n";
 
 int DriverList() {
@@ -197,7 +175,7 @@ int Driver(const Args& a) {
     one.name = model;
     one.dataFile = gpd;
     one.sourceFiles.clear();
-    if (DWORD e = RegisterModel(one)) return Fail(("driver install: model " + U(model.c_str())).c_str(), e);
+    if (DWORD e = platform::RegisterDriverPackage(one)) return Fail(("driver install: model " + U(model.c_str())).c_str(), e);
   }
   if (DWORD e = InstallPrintProcessor()) return Fail("driver install: the print processor", e);
   // The package's machine settings: those of the folder installed from, else

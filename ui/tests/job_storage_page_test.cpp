@@ -139,7 +139,9 @@ TEST_F(JobStoragePageQueue, EachModeOffersItsSecureModes) {
           EXPECT_EQ(Working(page).U32(O::JobRetentionMode), DWORD(c.button - kOff));
           EXPECT_EQ(Entries(GetDlgItem(page, kSecureChoice)), c.entries);
           EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, kSecureChoice)) != FALSE, c.choiceEnabled);
-          if (!c.choiceEnabled) EXPECT_EQ(SendDlgItemMessageW(page, kSecureChoice, CB_GETCURSEL, 0, 0), 0);
+          if (!c.choiceEnabled) {
+            EXPECT_EQ(SendDlgItemMessageW(page, kSecureChoice, CB_GETCURSEL, 0, 0), 0);
+          }
           // The names are chosen only for a job the device keeps.
           EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, kJobName)) != FALSE, c.button != kOff);
         }

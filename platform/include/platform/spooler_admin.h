@@ -37,6 +37,11 @@ struct DriverPackage {
 // Returns the Windows error code.
 PLATFORM_API DWORD InstallDriverPackage(const DriverPackage& package);
 
+// Registers the driver over files already in the driver directory
+// (AddPrinterDriverExW level 6), as InstallDriverPackage does after its
+// copies: a further model of a package that shares the installed files.
+PLATFORM_API DWORD RegisterDriverPackage(const DriverPackage& package);
+
 // Raises a printer event (PRINTER_EVENT_INITIALIZE, _CACHE_REFRESH,
 // _DELETE, ...) in the queue's configuration module, as the spooler does.
 // ERROR_NOT_SUPPORTED when the module has no DrvPrinterEvent; the module's

@@ -26,6 +26,34 @@ std::string BuiltModule(const std::u16string& dll) {
 
 }  // namespace
 
+DWORD RegisterDriverPackage(const DriverPackage& pkg) {
+  try {
+    std::u16string deps;
+    for (auto& d : pkg.dependentFiles) deps += d + std::u16string(1, u'\0');
+    deps.push_back(u'\0');
+    auto w = [](const std::u16string& s) { return const_cast<LPWSTR>(s.c_str()); };
+    DRIVER_INFO_6W di{};
+    di.cVersion = 3;
+    di.pName = w(pkg.name);
+    di.pEnvironment = w(pkg.environment);
+    di.pDriverPath = w(pkg.driverPath);
+    di.pDataFile = w(pkg.dataFile);
+    di.pConfigFile = w(pkg.configFile);
+    di.pHelpFile = w(pkg.helpFile);
+    di.pDependentFiles = deps.data();
+    di.pMonitorName = w(pkg.monitor);
+    di.pDefaultDataType = w(pkg.defaultDatatype);
+    di.dwlDriverVersion = pkg.driverVersion;
+    di.pszMfgName = w(pkg.manufacturer);
+    di.pszProvider = w(pkg.provider);
+    di.pszHardwareID = w(pkg.hardwareId);
+    if (!AddPrinterDriverExW(nullptr, 6, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) return GetLastError();
+    return ERROR_SUCCESS;
+  } catch (...) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
 DWORD InstallDriverPackage(const DriverPackage& pkg) {
   try {
     if (IsRestrictedUser()) return ERROR_ACCESS_DENIED;
@@ -52,27 +80,7 @@ DWORD InstallDriverPackage(const DriverPackage& pkg) {
       if (!ec) std::filesystem::rename(target + ".new", target, ec);
       if (ec) return ERROR_CANTWRITE;
     }
-    std::u16string deps;
-    for (auto& d : pkg.dependentFiles) deps += d + std::u16string(1, u'\0');
-    deps.push_back(u'\0');
-    auto w = [](const std::u16string& s) { return const_cast<LPWSTR>(s.c_str()); };
-    DRIVER_INFO_6W di{};
-    di.cVersion = 3;
-    di.pName = w(pkg.name);
-    di.pEnvironment = w(pkg.environment);
-    di.pDriverPath = w(pkg.driverPath);
-    di.pDataFile = w(pkg.dataFile);
-    di.pConfigFile = w(pkg.configFile);
-    di.pHelpFile = w(pkg.helpFile);
-    di.pDependentFiles = deps.data();
-    di.pMonitorName = w(pkg.monitor);
-    di.pDefaultDataType = w(pkg.defaultDatatype);
-    di.dwlDriverVersion = pkg.driverVersion;
-    di.pszMfgName = w(pkg.manufacturer);
-    di.pszProvider = w(pkg.provider);
-    di.pszHardwareID = w(pkg.hardwareId);
-    if (!AddPrinterDriverExW(nullptr, 6, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) return GetLastError();
-    return ERROR_SUCCESS;
+    return RegisterDriverPackage(pkg);
   } catch (...) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
