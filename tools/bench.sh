@@ -7,7 +7,12 @@
 #
 #   tools/bench.sh                   builds build/ (RelWithDebInfo, no tests) first
 #   TOV_BENCH_NO_BUILD=1 TOV_BUILD_DIR=other tools/bench.sh   uses another build as it is
-#   TOV_BENCH_CASES="test-page 600"  runs only these cases (test-page, mono-page, 300, 600, 1200)
+#   TOV_BENCH_CASES="test-page 600"  runs only these cases (test-page, mono-page, 300, 600, 1200, sheet)
+#   TOV_BENCH_RUNS=5                 runs each case (and its anchor, alternated) 5 times and shows medians
+#
+# Where netpbm (pngtopnm, pnmtopclxl) or Ghostscript (gs) is installed, each
+# picture and the test page are also made by them, as anchors, and the ratio
+# of our time to the anchor's is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TOV_BUILD_DIR:-build}
@@ -22,7 +27,7 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovbench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200}" <<'EOF'
+python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200 sheet}" <<'EOF'
 import os, struct, subprocess, sys, time, zlib
 
 host, work, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
@@ -60,37 +65,118 @@ run(["driver", "install", "--from", "drivers"])
 run(["printer", "add", "Bench", "--port", "FILE:"])
 ports = os.path.join(root, "ports", "FILE_")
 
-print("%-26s %9s %10s %12s" % ("job", "time s", "peak MiB", "job bytes"))
+def measure(argv, out=None):
+    # One run of a command: wall time, the peak memory of its largest
+    # process, and (for a command that writes a file) that file's bytes.
+    start = time.monotonic()
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    elapsed = time.monotonic() - start
+    error = child.stderr.read().decode(errors="replace").strip()
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError(error or "exit status %d" % os.waitstatus_to_exitcode(status))
+    size = os.path.getsize(out) if out else 0
+    return elapsed, usage.ru_maxrss / 1024.0, size
+
+def ours(args):
+    before = set(os.listdir(ports)) if os.path.isdir(ports) else set()
+    elapsed, peak, _ = measure([host, "--root", root, "print", "Bench"] + args)
+    made = sorted(set(os.listdir(ports)) - before)
+    size = sum(os.path.getsize(os.path.join(ports, name)) for name in made)
+    for name in made:
+        os.remove(os.path.join(ports, name))
+    return elapsed, peak, size
+
+def postscript_page(path):
+    # A page like the driver's test page, for the PostScript anchor: the
+    # frame, a heading and two lines of text, seven colour bars, a rule and
+    # a 64 x 64 colour gradient drawn two inches square.
+    ramp = bytearray()
+    for y in range(64):
+        for x in range(64):
+            ramp += bytes([255 * x // 63, 255 * (63 - x) // 63, 255 * y // 63])
+    bars = ["1 0 0", "0 1 0", "0 0 1", "0 1 1", "1 0 1", "1 1 0", "0 0 0"]
+    body = ["%!PS-Adobe-3.0", "<< /PageSize [612 792] >> setpagedevice",
+            "1.44 setlinewidth 36 36 540 720 rectstroke",
+            "/Helvetica-Bold findfont 24 scalefont setfont 72 684 moveto (Test page) show",
+            "/Helvetica findfont 10 scalefont setfont",
+            "72 648 moveto (Printer: Bench) show 72 630 moveto (Resolution: 600 dpi) show"]
+    for i, rgb in enumerate(bars):
+        body.append("%s setrgbcolor %d 540 66 36 rectfill" % (rgb, 72 + i * 66))
+    body += ["0 setgray 36 72 moveto 576 72 lineto stroke",
+             "gsave 72 396 translate 144 144 scale",
+             "64 64 8 [64 0 0 -64 0 64] currentfile /ASCIIHexDecode filter false 3 colorimage",
+             ramp.hex() + ">", "grestore showpage"]
+    with open(path, "w") as f:
+        f.write("\n".join(body) + "\n")
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2]
+
+runs = max(1, int(os.environ.get("TOV_BENCH_RUNS", "3")))
+have = lambda tool: any(os.access(os.path.join(d, tool), os.X_OK) for d in os.environ.get("PATH", "").split(":"))
+
+print("%-30s %9s %10s %12s   %-30s %9s %10s %12s %7s" %
+      ("job", "time s", "peak MiB", "job bytes", "anchor", "time s", "peak MiB", "bytes", "ratio"))
 for case in cases:
-    if case == "test-page":
-        label, args = "test page", ["--test-page"]
-    elif case == "mono-page":
-        # The same page in a monochrome job: a public DEVMODE that asks for
-        # monochrome and nothing else.
-        mono = bytearray(220)
-        struct.pack_into("<HHHHI", mono, 64, 0x401, 0, 220, 0, 0x800)  # DM_COLOR
-        struct.pack_into("<h", mono, 92, 1)  # DMCOLOR_MONOCHROME
-        path = os.path.join(work, "mono.devmode")
-        with open(path, "wb") as f:
-            f.write(mono)
-        label, args = "test page, monochrome", ["--test-page", "--devmode", path]
+    anchor = None
+    if case in ("test-page", "mono-page"):
+        if case == "test-page":
+            label, args, device = "test page", ["--test-page"], "pxlcolor"
+        else:
+            # The same page in a monochrome job: a public DEVMODE that asks
+            # for monochrome and nothing else.
+            mono = bytearray(220)
+            struct.pack_into("<HHHHI", mono, 64, 0x401, 0, 220, 0, 0x800)  # DM_COLOR
+            struct.pack_into("<h", mono, 92, 1)  # DMCOLOR_MONOCHROME
+            path = os.path.join(work, "mono.devmode")
+            with open(path, "wb") as f:
+                f.write(mono)
+            label, args, device = "test page, monochrome", ["--test-page", "--devmode", path], "pxlmono"
+        if have("gs"):
+            ps = os.path.join(work, "page.ps")
+            postscript_page(ps)
+            out = os.path.join(work, device + ".pxl")
+            anchor = ("gs %s -r600" % device, ["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=" + device,
+                                               "-r600", "-sOutputFile=" + out, ps], out)
+    elif case == "sheet":
+        # The printing preferences opened and OK pressed, as a person does.
+        script = os.path.join(work, "ok.ui")
+        with open(script, "w") as f:
+            f.write('sheet caption~"Bench" : click IDOK\n')
+        label = "preferences opened, OK"
+        try:
+            times = [measure([host, "--root", root, "properties", "Bench", "--ui-script", script]) for _ in range(runs)]
+        except RuntimeError as e:
+            print("%-30s failed: %s" % (label, e))
+            continue
+        print("%-30s %9.2f %10.0f %12s" % (label, median([r[0] for r in times]), median([r[1] for r in times]), "-"))
+        continue
     else:
         dpi = int(case)
         path = os.path.join(work, "picture%d.png" % dpi)
         w, h = picture(path, dpi)
         label, args = "picture %dx%d (%d dpi)" % (w, h, dpi), ["--image", path]
-    before = set(os.listdir(ports)) if os.path.isdir(ports) else set()
-    start = time.monotonic()
-    child = subprocess.Popen([host, "--root", root, "print", "Bench"] + args,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(child.pid, 0)
-    elapsed = time.monotonic() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    error = child.stderr.read().decode(errors="replace").strip()
-    if child.returncode != 0:
-        print("%-26s failed: %s" % (label, error))
+        if have("pngtopnm") and have("pnmtopclxl"):
+            out = os.path.join(work, "netpbm.pxl")
+            anchor = ("pngtopnm | pnmtopclxl -dpi %d" % dpi,
+                      ["bash", "-c", 'pngtopnm "$1" | pnmtopclxl -dpi %d -colorok > "$2"' % dpi, "-", path, out], out)
+    mine, theirs = [], []
+    try:
+        for _ in range(runs):
+            # Alternated, so that a change in the machine's load falls on both.
+            mine.append(ours(args))
+            if anchor:
+                theirs.append(measure(anchor[1], anchor[2]))
+    except RuntimeError as e:
+        print("%-30s failed: %s" % (label, e))
         continue
-    made = sorted(set(os.listdir(ports)) - before)
-    size = sum(os.path.getsize(os.path.join(ports, name)) for name in made)
-    print("%-26s %9.2f %10.0f %12d" % (label, elapsed, usage.ru_maxrss / 1024.0, size))
+    t = median([r[0] for r in mine])
+    line = "%-30s %9.2f %10.0f %12d" % (label, t, median([r[1] for r in mine]), median([r[2] for r in mine]))
+    if anchor:
+        a = median([r[0] for r in theirs])
+        line += "   %-30s %9.2f %10.0f %12d %7.2f" % (anchor[0], a, median([r[1] for r in theirs]),
+                                                      median([r[2] for r in theirs]), t / a)
+    print(line)
 EOF

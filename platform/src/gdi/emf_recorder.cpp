@@ -16,6 +16,10 @@ namespace {
 // Past this many live objects the page drops those nothing refers to, so a
 // job that creates a new font for every line keeps a small handle table.
 constexpr DWORD kObjectsBeforeTrim = 1024;
+// The header leads the page's metafile; its room is kept at the start of the
+// records, so the finished page is the records' own buffer, never a copy.
+constexpr uint32_t kHeaderSize = 108;
+constexpr uint32_t kEofSize = 20;
 
 constexpr DWORD kStockPen = kStockObjectFlag | BLACK_PEN;
 constexpr DWORD kStockBrush = kStockObjectFlag | WHITE_BRUSH;
@@ -48,6 +52,24 @@ PageRecorder::PageRecorder(SIZEL pixels, SIZEL millimeters, LONG dpiX, LONG dpiY
     : pixels_(pixels), millimeters_(millimeters), dpiX_(dpiX > 0 ? dpiX : 96), dpiY_(dpiY > 0 ? dpiY : 96) {
   st_ = PageState{kStockPen,      kStockBrush, kStockFont, 0, 0xFFFFFF, OPAQUE, R2_COPYPEN, ALTERNATE, 0,
                   XFORM{1, 0, 0, 1, 0, 0}, std::nullopt, POINT{0, 0}};
+  records_.Zero(kHeaderSize);
+}
+
+void PageRecorder::Room(size_t bits) {
+  // A picture comes as many blits of a few rows; grown only as each needs,
+  // the page's records were copied again on every doubling. A large blit
+  // makes room for about a page of 24-bit pixels at once: memory not yet
+  // written is not taken from the system.
+  std::vector<BYTE>& data = records_.data();
+  const size_t needed = data.size() + bits + 256;
+  if (needed <= data.capacity()) return;
+  size_t want = std::max(needed, data.capacity() * 2);
+  if (bits >= (size_t{1} << 20)) {
+    const size_t page = std::min<size_t>(size_t(std::max<LONG>(pixels_.cx, 1)) * size_t(std::max<LONG>(pixels_.cy, 1)) * 3,
+                                         size_t{1} << 30);
+    want = std::max(want, data.size() + page + (size_t{1} << 20));
+  }
+  data.reserve(want);
 }
 
 Bytes& PageRecorder::Begin(DWORD type) {
@@ -264,6 +286,7 @@ void PageRecorder::Polyline(const std::vector<POINT>& points, const RECT& device
 void PageRecorder::BltRecord(DWORD type, const RECT& dest, const RECT& source, DWORD rop,
                              const BITMAPINFOHEADER* header, const BYTE* bits, size_t bitsSize, const RECT& device) {
   const uint32_t fixed = type == EMR_BITBLT ? 100 : 108;
+  Room(bitsSize);
   size_t at = records_.size();
   Bytes& b = Begin(type);
   PutRectInclusive(b, dest);
@@ -312,6 +335,7 @@ void PageRecorder::AlphaBlend(const RECT& dest, const RECT& source, DWORD blend,
 
 void PageRecorder::StretchDIBits(const RECT& dest, const RECT& source, DWORD rop, const BYTE* info, size_t infoSize,
                                  const BYTE* bits, size_t bitsSize, const RECT& device) {
+  Room(infoSize + bitsSize);
   size_t at = records_.size();
   Bytes& b = Begin(EMR_STRETCHDIBITS);
   PutRectInclusive(b, dest);
@@ -347,27 +371,25 @@ void PageRecorder::ExtTextOutW(POINT reference, const std::u16string& text, cons
 
 std::vector<BYTE> PageRecorder::Finish() {
   Bytes h;
-  const uint32_t headerSize = 108, eofSize = 20;
-  // The page's metafile is made at its size, and the records go as they are
-  // copied: a page of pictures is never held more than twice.
-  h.data().reserve(headerSize + records_.size() + eofSize);
-  h.U32(EMR_HEADER).U32(headerSize);
+  const size_t total = records_.size() + kEofSize;
+  h.U32(EMR_HEADER).U32(kHeaderSize);
   if (bounds_) PutRectInclusive(h, *bounds_);
   else h.I32(0).I32(0).I32(-1).I32(-1);
   // The picture frame: the page, in hundredths of a millimetre.
   h.I32(0).I32(0).I32(static_cast<int32_t>(int64_t{pixels_.cx} * 2540 / dpiX_))
       .I32(static_cast<int32_t>(int64_t{pixels_.cy} * 2540 / dpiY_));
   h.U32(kEmfSignature).U32(0x00010000);
-  h.U32(static_cast<uint32_t>(headerSize + records_.size() + eofSize)).U32(count_ + 2);
+  h.U32(static_cast<uint32_t>(total)).U32(count_ + 2);
   h.U16(static_cast<uint16_t>(nextHandle_)).U16(0);
   h.U32(0).U32(0).U32(0);  // no description, no palette
   h.I32(pixels_.cx).I32(pixels_.cy).I32(millimeters_.cx).I32(millimeters_.cy);
   h.U32(0).U32(0).U32(0);  // no pixel format, no OpenGL
   h.I32(millimeters_.cx * 1000).I32(millimeters_.cy * 1000);
-  h.Raw(records_.data().data(), records_.size());
-  std::vector<BYTE>().swap(records_.data());
-  h.U32(EMR_EOF).U32(eofSize).U32(0).U32(16).U32(eofSize);
-  return std::move(h.data());
+  std::vector<BYTE>& page = records_.data();
+  std::memcpy(page.data(), h.data().data(), kHeaderSize);
+  records_.U32(EMR_EOF).U32(kEofSize).U32(0).U32(16).U32(kEofSize);
+  // A recorder makes one page: its records leave with it.
+  return std::move(page);
 }
 
 // ---- The spool job ----

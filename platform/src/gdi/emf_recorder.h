@@ -107,6 +107,7 @@ class PageRecorder {
     POINT current;
   };
   Bytes& Begin(DWORD type);
+  void Room(size_t bits);
   void End(size_t start);
   void Bounds(const RECT& device);
   DWORD Object(const std::vector<BYTE>& key, DWORD type, const std::vector<BYTE>& body);
