@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,29 +30,46 @@ struct Authorities {
   bool ok = false;
 };
 
+// Made once and shared by the test processes of a build (they run in
+// parallel): made in a folder of their own, then renamed into place; a
+// process that loses the race takes the winner's. A new set each day.
 inline const Authorities& TestAuthorities() {
   static Authorities a = [] {
     Authorities r;
-    char pattern[] = "/tmp/tovpki.XXXXXX";
-    if (!mkdtemp(pattern)) return r;
-    r.dir = pattern;
+#ifdef TOV_OUTPUT_DIR
+    std::string base = TOV_OUTPUT_DIR;
+#else
+    std::string base = "/tmp";
+#endif
+    char day[16];
+    time_t now = time(nullptr);
+    strftime(day, sizeof day, "%Y%m%d", gmtime(&now));
+    r.dir = base + "/test-pki-" + day;
     r.trustedCa = r.dir + "/ca.pem";
     r.otherCa = r.dir + "/other-ca.pem";
     r.serverCert = r.dir + "/server.pem";
     r.serverKey = r.dir + "/server.key";
-    const std::string d = r.dir;
+    if (std::filesystem::exists(r.serverCert)) {
+      r.ok = true;
+      return r;
+    }
+    std::string pattern = base + "/test-pki-new.XXXXXX";
+    if (!mkdtemp(pattern.data())) return r;
+    const std::string d = pattern;
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     std::string script =
         "cd '" + d + "' && "
-        "openssl req -x509" + ec + " -keyout ca.key -out ca.pem -days 2 -subj /CN=Test-Root-A "
+        "openssl req -x509" + ec + " -keyout ca.key -out ca.pem -days 3 -subj /CN=Test-Root-A "
         "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign && "
-        "openssl req -x509" + ec + " -keyout other-ca.key -out other-ca.pem -days 2 -subj /CN=Test-Root-B "
+        "openssl req -x509" + ec + " -keyout other-ca.key -out other-ca.pem -days 3 -subj /CN=Test-Root-B "
         "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign && "
         "openssl req" + ec + " -keyout server.key -out server.csr -subj /CN=127.0.0.1 && "
         "printf 'subjectAltName=IP:127.0.0.1\\nbasicConstraints=CA:FALSE\\nextendedKeyUsage=serverAuth\\n' > ext && "
-        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile ext "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 3 -extfile ext "
         "-out server.pem";
-    r.ok = tovtest::RunShell("(" + script + ") >/dev/null 2>&1") == 0;
+    bool made = tovtest::RunShell("(" + script + ") >/dev/null 2>&1") == 0;
+    if (!made || rename(d.c_str(), r.dir.c_str()) != 0) std::filesystem::remove_all(d);
+    r.ok = std::filesystem::exists(r.serverCert);
     return r;
   }();
   return a;
@@ -81,7 +99,7 @@ class WebServer {
       close(out[1]);
       std::string script = tovtest::DataFile("policy/web_server.py");
       std::string docs = dir_ + "/docs", log = dir_ + "/log";
-      execlp("python3", "python3", script.c_str(), docs.c_str(), a.serverCert.c_str(), a.serverKey.c_str(),
+      execlp("python3", "python3", "-I", script.c_str(), docs.c_str(), a.serverCert.c_str(), a.serverKey.c_str(),
              log.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
