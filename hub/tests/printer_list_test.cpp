@@ -99,7 +99,7 @@ TEST_F(PrinterLists, NestedAndFleetListsBecomeGroupedPrintPaths) {
                              0),
             0u);
   SetEnvironmentVariableW(u"LISTDIR", nullptr);
-  const std::u16string fallback = QPrint::ResourceLoader().LoadString(88);
+  const std::u16string fallback = QPrint::ResourceLoader(u"tovhubres.dll").LoadString(88);
   const std::string def = Utf8(fallback);
   // The refused model is not reported; the list naming itself and the nested
   // location with a variable (never expanded for a list's own reference) add nothing.
@@ -198,7 +198,7 @@ TEST_F(PrinterLists, AfterClearACachedListIsFetchedAgain) {
   EXPECT_EQ(Lines(parser).size(), 4u);
   parser.Clear();
   parser.ParseList(u"C:\\Lists\\fleet.xml", &added, nullptr, 1);
-  const std::string def = Utf8(QPrint::ResourceLoader().LoadString(88));
+  const std::string def = Utf8(QPrint::ResourceLoader(u"tovhubres.dll").LoadString(88));
   EXPECT_EQ(Lines(parser), (std::vector<std::string>{def + " | JX Corrano 1 (aa ) | 10.9.9.9"}));
 }
 

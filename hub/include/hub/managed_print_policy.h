@@ -79,6 +79,8 @@ class ManagedPrintPolicy {
   HKEY directoryKey() const { return directoryKey_; }
   // The location the last fetch used ("" when none was built).
   const std::u16string& lastLocation() const { return lastLocation_; }
+  // Whether the last load fetched the policy (rather than taking a fresh cache).
+  bool fetched() const { return fetched_; }
 
   ManagedPrintPolicy(const ManagedPrintPolicy&) = delete;
   ManagedPrintPolicy& operator=(const ManagedPrintPolicy&) = delete;
@@ -103,6 +105,7 @@ class ManagedPrintPolicy {
   bool directoryOff_ = false;
   bool refreshed_ = false;
   std::u16string lastLocation_;
+  bool fetched_ = false;
 };
 
 // Marker helpers of the printer events and the features applicator.

@@ -80,6 +80,8 @@ class QRLPrinterListParser : public CustomPrinterListParser {
   QRLPrinterListParser();
 };
 
+class ResourceLoader;
+
 class ManagedListParser {
  public:
   struct Group {
@@ -92,7 +94,7 @@ class ManagedListParser {
   // Lists nest at most this deep; deeper ones are refused.
   static constexpr DWORD kMaxNesting = 8;
 
-  ManagedListParser() = default;
+  ManagedListParser();
   virtual ~ManagedListParser();
   virtual DWORD ProcessEntry(PrinterEntry& entry, const PrinterFlags& flags, EntryCallback callback);
   // 0 read (also when the list could not be fetched), 3 empty source, 5
@@ -119,6 +121,9 @@ class ManagedListParser {
 
  private:
   void OnListPrinter(PrinterEntry& entry, const PrinterFlags& flags);
+  const ResourceLoader& Resources();
+
+  std::unique_ptr<ResourceLoader> resources_;  // the hub's strings, loaded at first use
 
   std::list<Group> groups_;
   DWORD groupCount_ = 0;

@@ -504,6 +504,7 @@ bool ManagedPrintPolicy::StorePolicy(HKEY userKey, const std::u16string& name, b
     WriteDword(key, u"RefreshPolicy", kNoPolicyRefreshMs);
   }
   lastLocation_ = withPolicy ? location : std::u16string();
+  fetched_ = withPolicy;
   WriteString(key, u"Policy", lastLocation_);
   WriteDword(key, u"LastPolicyQuery", GetTickCount());
   return true;

@@ -319,7 +319,14 @@ void CopyListProcessingModules(const PrinterEntry& e, PrintPath& path) {
 
 // ---- the reader of lists into groups ----
 
+ManagedListParser::ManagedListParser() = default;
+
 ManagedListParser::~ManagedListParser() { Clear(); }
+
+const ResourceLoader& ManagedListParser::Resources() {
+  if (!resources_) resources_ = std::make_unique<ResourceLoader>(u"tovhubres.dll");
+  return *resources_;
+}
 
 void ManagedListParser::Clear() {
   groups_.clear();
@@ -459,7 +466,7 @@ void ManagedListParser::OnListPrinter(PrinterEntry& entry, const PrinterFlags& f
   } else {
     group = FindDefaultGroup(used);
     if (!group) {
-      used = !defaultGroup_.empty() ? defaultGroup_ : ResourceLoader().LoadString(88);
+      used = !defaultGroup_.empty() ? defaultGroup_ : Resources().LoadString(88);
       group = AddGroup(used, true);
     }
   }
@@ -479,7 +486,7 @@ void ManagedListParser::ApplyPrinterInfo(PrintPath& path, const PrinterEntry& en
     WideToAnsiString(entry.model, path.device.modelName);
     path.RemoveStringAttribute(u"PrinterInfo");
     SetPrintPathPrinterInfo(&path, entry.model.c_str(), entry.address.c_str());
-    ResourceLoader resources;
+    const ResourceLoader& resources = Resources();
     const std::pair<const char16_t*, const std::u16string*> extras[] = {
         {u"Location", &entry.location}, {u"Comment", &entry.comment}, {u"CPP", &entry.costPerPage}};
     const UINT ids[] = {149, 89, 128};
