@@ -7,7 +7,10 @@
 #
 #   tools/bench.sh                   builds build/ (RelWithDebInfo, no tests) first
 #   TOV_BENCH_NO_BUILD=1 TOV_BUILD_DIR=other tools/bench.sh   uses another build as it is
-#   TOV_BENCH_CASES="test-page 600"  runs only these cases (test-page, mono-page, 300, 600, 1200)
+#   TOV_BENCH_CASES="test-page 600"  runs only these cases (test-page, mono-page, 300, 600, 1200, mpl)
+#
+# The mpl case reads a managed printer list of 10,000 printers in 100 groups
+# into print paths (tovhost hub mpl dump); the aim is under 2 s and 200 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TOV_BUILD_DIR:-build}
@@ -22,7 +25,7 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovbench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200}" <<'EOF'
+python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200 mpl}" <<'EOF'
 import os, struct, subprocess, sys, time, zlib
 
 host, work, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
@@ -61,7 +64,33 @@ run(["printer", "add", "Bench", "--port", "FILE:"])
 ports = os.path.join(root, "ports", "FILE_")
 
 print("%-26s %9s %10s %12s" % ("job", "time s", "peak MiB", "job bytes"))
+def managed_list(path, printers, groups):
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<jxmanagedprinting><Printers>\n')
+        for i in range(printers):
+            f.write("<Printer><GroupName>Floor %d</GroupName><PrinterName>Printer %05d</PrinterName>"
+                    "<PrinterModel>JX Corrano %d</PrinterModel><IPAddress>10.%d.%d.%d</IPAddress>"
+                    "<Location>Room %d</Location><duplexunit>Installed</duplexunit></Printer>\n"
+                    % (i % groups, i, 4000 + i % 7, i >> 16 & 255, i >> 8 & 255, i & 255, i))
+        f.write("</Printers></jxmanagedprinting>\n")
+
 for case in cases:
+    if case == "mpl":
+        lists = os.path.join(root, "drive_c", "Lists")
+        os.makedirs(lists, exist_ok=True)
+        managed_list(os.path.join(lists, "bench.xml"), 10000, 100)
+        label = "list 10000 printers/100 groups"
+        start = time.monotonic()
+        child = subprocess.Popen([host, "--root", root, "hub", "mpl", "dump", "C:\\Lists\\bench.xml", "--reload"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out = child.stdout.read().decode(errors="replace")
+        _, status, usage = os.wait4(child.pid, 0)
+        elapsed = time.monotonic() - start
+        if os.waitstatus_to_exitcode(status) != 0 or "10000 printers in 100 groups" not in out:
+            print("%-26s failed: %s" % (label, child.stderr.read().decode(errors="replace").strip()))
+            continue
+        print("%-26s %9.2f %10.0f %12s" % (label, elapsed, usage.ru_maxrss / 1024.0, "-"))
+        continue
     if case == "test-page":
         label, args = "test page", ["--test-page"]
     elif case == "mono-page":

@@ -52,6 +52,10 @@ class CustomPrinterListParser : public MSSAXParser {
   virtual void SetNestedListCallback(NestedListCallback callback) { nested_ = std::move(callback); }
   virtual void SetPrinterCallback(PrinterCallback callback) { printer_ = std::move(callback); }
   virtual void SetRefreshCallback(RefreshCallback callback) { refresh_ = std::move(callback); }
+  // The device acceptance test a printer's model must pass to be reported
+  // (the chooser's, unless another is set).
+  using AcceptanceTest = std::function<bool(const std::u16string& model)>;
+  void SetAcceptanceTest(AcceptanceTest test) { accept_ = std::move(test); }
 
   void OnStringElement(LevelData& level, const std::u16string& text) override;
   void OnIntegerElement(LevelData& level, DWORD number) override;
@@ -73,6 +77,7 @@ class CustomPrinterListParser : public MSSAXParser {
   NestedListCallback nested_;
   PrinterCallback printer_;
   RefreshCallback refresh_;
+  AcceptanceTest accept_;
 };
 
 class QRLPrinterListParser : public CustomPrinterListParser {
@@ -101,7 +106,9 @@ class ManagedListParser {
   // cancelled, 6 refused (nested too deep, or a list that leads back to
   // itself). `added`: groups created meanwhile.
   virtual DWORD ParseList(const std::u16string& source, DWORD* added, EntryCallback callback, DWORD mode);
-  virtual void SetSourceName(const std::u16string& name) { sourceName_ = name; }
+  virtual void SetSourceName(const std::u16string& name);
+  // The device acceptance test of the chooser for a model, asked once per model.
+  bool IsAcceptedModel(const std::u16string& model);
   virtual void Clear();
   virtual void Cancel() { cancelled_ = true; }
   virtual void LoadAndParse(CustomPrinterListParser& reader, const std::u16string& source);
@@ -124,6 +131,13 @@ class ManagedListParser {
   const ResourceLoader& Resources();
 
   std::unique_ptr<ResourceLoader> resources_;  // the hub's strings, loaded at first use
+  // The colour-override key of the list being read (opened at its first
+  // use) and the names it held then; the acceptance verdicts by model.
+  HKEY colorKey_ = nullptr;
+  std::u16string colorKeyPath_;
+  std::vector<std::u16string> colorNames_;
+  std::vector<std::pair<std::u16string, bool>> accepted_;
+  HKEY ColorKey(bool create);
 
   std::list<Group> groups_;
   DWORD groupCount_ = 0;

@@ -254,8 +254,14 @@ void CustomPrinterListParser::OnContainerEnd(LevelData& level, const std::u16str
     }
     if (printer_) {
       // The device acceptance test of the chooser, without writing anything.
-      PrintPath probe;
-      if (IsAcceptedDevice(&probe, entry_.model, nullptr, true)) printer_(entry_, flags_);
+      bool accepted = false;
+      if (accept_) {
+        accepted = accept_(entry_.model);
+      } else {
+        PrintPath probe;
+        accepted = IsAcceptedDevice(&probe, entry_.model, nullptr, true);
+      }
+      if (accepted) printer_(entry_, flags_);
     }
     // Nothing of this printer (also of a dropped one) reaches the next.
     ResetPending();
@@ -321,7 +327,57 @@ void CopyListProcessingModules(const PrinterEntry& e, PrintPath& path) {
 
 ManagedListParser::ManagedListParser() = default;
 
-ManagedListParser::~ManagedListParser() { Clear(); }
+ManagedListParser::~ManagedListParser() {
+  Clear();
+  if (colorKey_) RegCloseKey(colorKey_);
+}
+
+void ManagedListParser::SetSourceName(const std::u16string& name) {
+  sourceName_ = name;
+  if (colorKey_) RegCloseKey(colorKey_);
+  colorKey_ = nullptr;
+  colorKeyPath_.clear();
+  colorNames_.clear();
+}
+
+bool ManagedListParser::IsAcceptedModel(const std::u16string& model) {
+  for (const auto& [name, verdict] : accepted_)
+    if (name == model) return verdict;
+  PrintPath probe;
+  bool verdict = IsAcceptedDevice(&probe, model, nullptr, true);
+  accepted_.emplace_back(model, verdict);
+  return verdict;
+}
+
+// MPL\COLOR when the MPL key holds a value named by the source name, else
+// CustMPL\COLOR; opened once for the list being read.
+HKEY ManagedListParser::ColorKey(bool create) {
+  if (colorKeyPath_.empty()) {
+    colorKeyPath_ = std::u16string(kSettings) + u"\\CustMPL\\COLOR";
+    HKEY mpl = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::u16string(kSettings) + u"\\MPL").c_str(), 0, KEY_READ, &mpl) ==
+        ERROR_SUCCESS) {
+      if (RegQueryValueExW(mpl, sourceName_.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+        colorKeyPath_ = std::u16string(kSettings) + u"\\MPL\\COLOR";
+      RegCloseKey(mpl);
+    }
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, colorKeyPath_.c_str(), 0, KEY_ALL_ACCESS, &colorKey_) == ERROR_SUCCESS) {
+      for (DWORD i = 0;; ++i) {
+        char16_t name[512];
+        DWORD length = 512;
+        if (RegEnumValueW(colorKey_, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        colorNames_.emplace_back(name, length);
+      }
+    } else {
+      colorKey_ = nullptr;
+    }
+  }
+  if (!colorKey_ && create &&
+      RegCreateKeyExW(HKEY_CURRENT_USER, colorKeyPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &colorKey_,
+                      nullptr) != ERROR_SUCCESS)
+    colorKey_ = nullptr;
+  return colorKey_;
+}
 
 const ResourceLoader& ManagedListParser::Resources() {
   if (!resources_) resources_ = std::make_unique<ResourceLoader>(u"tovhubres.dll");
@@ -329,6 +385,7 @@ const ResourceLoader& ManagedListParser::Resources() {
 }
 
 void ManagedListParser::Clear() {
+  accepted_.clear();
   groups_.clear();
   groupCount_ = 0;
   cancelled_ = false;
@@ -377,6 +434,7 @@ DWORD ManagedListParser::ParseList(const std::u16string& source, DWORD* added, E
       fleet ? std::make_unique<QRLPrinterListParser>() : std::make_unique<CustomPrinterListParser>();
   EntryCallback mine = callback_;
   reader->SetPrinterCallback([this](PrinterEntry& e, const PrinterFlags& f) { OnListPrinter(e, f); });
+  reader->SetAcceptanceTest([this](const std::u16string& model) { return IsAcceptedModel(model); });
   reader->SetNestedListCallback([this, mine](const std::u16string& name, const std::u16string& file, bool isFleet) {
     if (cancelled_) return;
     std::u16string saved = defaultGroup_;
@@ -421,27 +479,21 @@ void ManagedListParser::OnListPrinter(PrinterEntry& entry, const PrinterFlags& f
   path->SetStringAttribute(u"PrinterName", entry.printerName, true);
   path->SetNumericAttribute(u"ValidateDevice", flags.validateDevice ? 1 : 0, true);
 
-  // Colour overrides: MPL\COLOR for a list registered under MPL, else CustMPL\COLOR.
-  std::u16string colorKey = std::u16string(kSettings) + u"\\CustMPL\\COLOR";
-  HKEY mpl = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::u16string(kSettings) + u"\\MPL").c_str(), 0, KEY_READ, &mpl) ==
-      ERROR_SUCCESS) {
-    if (RegQueryValueExW(mpl, sourceName_.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-      colorKey = std::u16string(kSettings) + u"\\MPL\\COLOR";
-    RegCloseKey(mpl);
-  }
-  HKEY color = nullptr;
+  // Colour overrides of the list's printers.
   if (flags.colorOff) {
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, colorKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &color,
-                        nullptr) == ERROR_SUCCESS) {
+    if (HKEY color = ColorKey(true)) {
       DWORD zero = 0;
       RegSetValueExW(color, entry.printerName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
-      RegCloseKey(color);
+      colorNames_.push_back(entry.printerName);
     }
     path->SetNumericAttribute(u"QuesIsColorDevice", 0, true);
-  } else if (RegOpenKeyExW(HKEY_CURRENT_USER, colorKey.c_str(), 0, KEY_ALL_ACCESS, &color) == ERROR_SUCCESS) {
-    RegDeleteValueW(color, entry.printerName.c_str());
-    RegCloseKey(color);
+  } else if (HKEY color = ColorKey(false)) {
+    for (auto it = colorNames_.begin(); it != colorNames_.end(); ++it)
+      if (_wcsicmp(it->c_str(), entry.printerName.c_str()) == 0) {
+        RegDeleteValueW(color, entry.printerName.c_str());
+        colorNames_.erase(it);
+        break;
+      }
   }
 
   ApplyJobDelivery(entry, *path);
