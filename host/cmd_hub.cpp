@@ -194,7 +194,8 @@ int Hub(const Args& a) {
                 "       hub job-record accounting|calvane QUEUE JOB [--hex]\n"
                 "       hub printpath dump FILE [--to-xml OUT] | hub history list|clear [PROFILE]\n"
                 "       hub verify ping|url|snmp ADDRESS [--port N]\n"
-                "       hub policy show [--refresh] | hub mpl dump SOURCE [--reload] [--fleet]\n");
+                "       hub policy show [--refresh] | hub mpl dump SOURCE [--reload] [--fleet]\n"
+                "       hub features apply QUEUE --printpath FILE\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));

@@ -6,11 +6,18 @@
 #include <string>
 
 #include "host_command.h"
+#include <fstream>
+#include <sstream>
+
 #include "hub/cached_file_reader.h"
+#include "hub/features_applicator.h"
+#include "hub/print_path.h"
+#include "hub/printer_settings.h"
 #include "hub/managed_print_policy.h"
 #include "hub/printer_list.h"
 #include "platform/text.h"
 #include "win32/registry.h"
+#include "win32/spooler.h"
 #include "win32/system.h"
 
 namespace tovhost {
@@ -150,14 +157,86 @@ int MplDump(const Args& a) {
   return 0;
 }
 
+// The queue's values the applicator writes, as they stand afterwards.
+const char16_t* const kAppliedValues[] = {
+    u"QuesPSLanguageLevel", u"QuesBIDIIsColorDevice", u"QuesIsColorDevice", u"QuesDisableDuplex",
+    u"QuesDisableJobRetention", u"QuesPagesPerMinute", u"mplDestinationType", u"DeviceConfigAddress",
+    u"JobDelivery", u"mplJobDeliveryURL", u"mplJobDeliveryModule", u"mplJobAccountingURL", u"mplJobAccountingModule",
+    u"PDL-PostScript", u"PDL-PCL3", u"PDL-PCL5", u"PDL-PCL6",
+};
+
+int FeaturesApply(const Args& a) {
+  std::string queue, file;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--help" || a[i] == "-h") {
+      std::printf("usage: hub features apply QUEUE --printpath FILE\n"
+                  "  writes what the destination (a print-path XML file) and the managed policy imply into the\n"
+                  "  queue, and shows the values written\n");
+      return 0;
+    }
+    if (a[i] == "--printpath" && i + 1 < a.size()) file = a[++i];
+    else if (queue.empty() && a[i].rfind("--", 0) != 0) queue = a[i];
+    else {
+      std::fprintf(stderr, "usage: hub features apply QUEUE --printpath FILE\n");
+      return 2;
+    }
+  }
+  if (queue.empty() || file.empty()) {
+    std::fprintf(stderr, "usage: hub features apply QUEUE --printpath FILE\n");
+    return 2;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "tovhost hub features apply: cannot read '%s'\n", file.c_str());
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::unique_ptr<QPrint::PrintPath> path = QPrint::PrintPathFromXml(text.str().c_str());
+  if (!path) {
+    std::fprintf(stderr, "tovhost hub features apply: '%s' is not a print-path document\n", file.c_str());
+    return 1;
+  }
+  const std::u16string q = platform::FromUtf8(queue);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(q.c_str()), &printer, nullptr)) {
+    std::fprintf(stderr, "tovhost hub features apply: no queue '%s'\n", queue.c_str());
+    return 1;
+  }
+  QPrint::ManagedPrintPolicy policy;
+  {
+    PrinterSettings writer(printer);
+    QPrint::PrinterFeaturesApplicator applicator(&policy, writer, path.get());
+    applicator.ApplyDeviceAttributes(q);
+    std::printf("policy defaults: %s\n", applicator.ApplyPolicyDefaults(q) ? "changed" : "unchanged");
+  }
+  for (const char16_t* name : kAppliedValues) {
+    DWORD type = 0, needed = 0;
+    BYTE data[2048] = {};
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, data, sizeof data - 2, &needed) != ERROR_SUCCESS) {
+      std::printf("%s: absent\n", U8(name).c_str());
+    } else if (type == REG_DWORD) {
+      DWORD v;
+      std::memcpy(&v, data, 4);
+      std::printf("%s = %lu\n", U8(name).c_str(), static_cast<unsigned long>(v));
+    } else {
+      std::printf("%s = \"%s\"\n", U8(name).c_str(), U8(reinterpret_cast<const char16_t*>(data)).c_str());
+    }
+  }
+  ClosePrinter(printer);
+  return 0;
+}
+
 }  // namespace
 
-// policy and mpl; -1 for other verbs.
+// policy, mpl and features; -1 for other verbs.
 int HubPolicy(const Args& a) {
   if (a.size() >= 2 && a[0] == "policy" && a[1] == "show") return PolicyShow(Args(a.begin() + 2, a.end()));
   if (a.size() >= 2 && a[0] == "mpl" && a[1] == "dump") return MplDump(Args(a.begin() + 2, a.end()));
-  if (!a.empty() && (a[0] == "policy" || a[0] == "mpl")) {
-    std::fprintf(stderr, "usage: hub policy show [--refresh] | hub mpl dump SOURCE [--reload] [--fleet]\n");
+  if (a.size() >= 2 && a[0] == "features" && a[1] == "apply") return FeaturesApply(Args(a.begin() + 2, a.end()));
+  if (!a.empty() && (a[0] == "policy" || a[0] == "mpl" || a[0] == "features")) {
+    std::fprintf(stderr, "usage: hub policy show [--refresh] | hub mpl dump SOURCE [--reload] [--fleet] | "
+                 "hub features apply QUEUE --printpath FILE\n");
     return 2;
   }
   return -1;

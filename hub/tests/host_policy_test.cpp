@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "test_queue.h"
 #include "test_root.h"
 
 namespace {
@@ -63,6 +64,30 @@ TEST(HostPolicy, MplDumpAndPolicyShow) {
   ASSERT_EQ(tovtest::RunShell(host + "hub policy show --refresh >'" + out + "' 2>&1"), 0);
   EXPECT_NE(ReadAll(out).find("Color = 0 (server)\n"), std::string::npos) << ReadAll(out);
   EXPECT_EQ(tovtest::RunShell(host + "hub policy show --bogus >/dev/null 2>&1"), 2);
+}
+
+TEST(HostPolicy, FeaturesApplyWritesTheDestinationsFacts) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt", doc = root.path() + "/path.xml";
+  {
+    tovtest::TestQueue queue;
+    ASSERT_TRUE(queue.Install(tovtest::QueueSetup().NotOpened()));
+  }
+  std::ofstream(doc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><print-path><device><model>JX Corrano 4200</model>"
+                        "<friendly-name>Hall</friendly-name><pdl><family>47</family><description>PCL XL</description>"
+                        "<version>3.0</version></pdl></device><device-configured>1</device-configured>"
+                        "<attributes><attribute><name>DeviceConfigAddress</name><value-string>10.1.1.1</value-string>"
+                        "</attribute><attribute><name>ExternalConfigType</name><value-numeric>0</value-numeric>"
+                        "</attribute><attribute><name>QuesIsColorDevice</name><value-numeric>1</value-numeric>"
+                        "</attribute></attributes></print-path>";
+  ASSERT_EQ(tovtest::RunShell(host + "hub features apply Office --printpath '" + doc + "' >'" + out + "' 2>&1"), 0)
+      << ReadAll(out);
+  std::string text = ReadAll(out);
+  for (const char* line : {"QuesPSLanguageLevel: absent\n", "QuesIsColorDevice = 1\n", "DeviceConfigAddress = \"10.1.1.1\"\n",
+                           "PDL-PCL6 = \"3.0\"\n", "PDL-PostScript: absent\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  EXPECT_EQ(tovtest::RunShell(host + "hub features apply Nowhere --printpath '" + doc + "' >/dev/null 2>&1"), 1);
+  EXPECT_EQ(tovtest::RunShell(host + "hub features apply Office >/dev/null 2>&1"), 2);
 }
 
 }  // namespace
