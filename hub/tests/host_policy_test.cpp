@@ -22,7 +22,7 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-TEST(HostPolicy, MplDumpAndPolicyShow) {
+TEST(HostPolicy, MplDumpShowsGroupsAndPrintPaths) {
   tovtest::TempRoot root;
   const std::string host = Host(root.path()), out = root.path() + "/out.txt";
   const std::string lists = root.path() + "/drive_c/Lists";
@@ -43,7 +43,13 @@ TEST(HostPolicy, MplDumpAndPolicyShow) {
   EXPECT_NE(ReadAll(out).find("no printers in 'C:\\Lists\\none.xml'"), std::string::npos) << ReadAll(out);
   EXPECT_EQ(tovtest::RunShell(host + "hub mpl dump >/dev/null 2>&1"), 2);
   EXPECT_EQ(tovtest::RunShell(host + "hub mpl dump --help >/dev/null 2>&1"), 0);
+}
 
+TEST(HostPolicy, PolicyShowTellsWhereEachValueComesFrom) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt";
+  const std::string lists = root.path() + "/drive_c/Lists";
+  std::filesystem::create_directories(lists);
   std::ofstream(lists + "/policy.xml")
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PrintPolicy><Color>false</Color><LocalPorts>0</LocalPorts>"
          "<QuesSNMPCommunityName>s3cret</QuesSNMPCommunityName><NoPolicy>1</NoPolicy></PrintPolicy>";
