@@ -492,3 +492,56 @@ TEST_F(ColorRules, TheApplicationList) {
 }
 
 }  // namespace
+
+#include "test_queue.h"
+
+namespace {
+
+class PolicyQueue : public tovtest::QueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override { return tovtest::QueueSetup().User(tovtest::kAdminUser); }
+};
+
+TEST_F(PolicyQueue, AnExemptQueueGetsNoServerPolicy) {
+  HKEY user = CreateKey(HKEY_CURRENT_USER, kSettings);
+  SetDword(user, u"ZORQVA", QPrint::kPolicyConfiguredMarker);
+  RegCloseKey(user);
+  HKEY cache = CreateKey(HKEY_CURRENT_USER, std::u16string(kSettings) + u"\\127.0.0.1", REG_OPTION_VOLATILE);
+  SetString(cache, u"Policy", u"http://policy.example.test/p.xml");
+  SetDword(cache, u"LastPolicyQuery", GetTickCount() - 1);
+  SetDword(cache, u"Color", 0);
+  RegCloseKey(cache);
+  {
+    QPrint::ManagedPrintPolicy policy;
+    EXPECT_TRUE(policy.IsEnabled(u"Office", false));
+    EXPECT_FALSE(policy.IsPrinterExempt(printer_));
+  }
+  DWORD marker = QPrint::kQueueExemptMarker;
+  SetPrinterDataW(printer_, const_cast<LPWSTR>(u"ZORQVA"), REG_DWORD, reinterpret_cast<LPBYTE>(&marker), 4);
+  QPrint::ManagedPrintPolicy policy;
+  EXPECT_FALSE(policy.IsEnabled(u"Office", false));
+  EXPECT_TRUE(policy.IsColorAllowed(true));
+  // Exempt from both: the directory marker too.
+  SetPrinterDataW(printer_, const_cast<LPWSTR>(u"ZORADS"), REG_DWORD, reinterpret_cast<LPBYTE>(&marker), 4);
+  EXPECT_TRUE(policy.IsPrinterExempt(printer_));
+}
+
+TEST_F(PolicyQueue, TheDirectoryMarkerBackup) {
+  HKEY user = CreateKey(HKEY_CURRENT_USER, kSettings);
+  SetDword(user, u"ZORADS", 7);
+  DWORD marker = 0;
+  EXPECT_TRUE(QPrint::ReadAdsPolicyMarker(marker));
+  EXPECT_EQ(marker, 7u);
+  EXPECT_FALSE(QPrint::ReadServerPolicyMarker(marker));
+  const std::u16string guid = u"{6F1A2B3C-0000-4000-8000-00000000B002}";
+  SetPrinterDataExW(printer_, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ, (LPBYTE)guid.c_str(),
+                    DWORD((guid.size() + 1) * 2));
+  EXPECT_FALSE(QPrint::HasAdsPolicyChanged(u"Office"));  // no backup yet
+  QPrint::SaveAdsPolicyMarkerBackup(u"Office");
+  EXPECT_FALSE(QPrint::HasAdsPolicyChanged(u"Office"));
+  SetDword(user, u"ZORADS", 8);
+  EXPECT_TRUE(QPrint::HasAdsPolicyChanged(u"Office"));
+  RegCloseKey(user);
+}
+
+}  // namespace
