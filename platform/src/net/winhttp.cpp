@@ -14,6 +14,8 @@
 #include "platform/text.h"
 #include "win32/base.h"
 #include "win32/net.h"
+#include "platform/root.h"
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +99,17 @@ std::string Narrow(LPCWSTR text) {
 
 bool IsIpv6Literal(const std::string& host) {
     return host.find(':') != std::string::npos && host.find('[') == std::string::npos;
+}
+
+// The machine's store of trusted root certificates: the PEM file
+// "trusted-roots.pem" of the system root when it exists (a test puts its own
+// authority there), else the system's bundle (empty answer).
+std::string TrustedRootsFile() {
+    std::string root = platform::SystemRoot();
+    if (root.empty()) return {};
+    std::string file = root + "/trusted-roots.pem";
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? file : std::string();
 }
 
 int Limit(int ms) { return (ms < 0) ? 0 : ms; }  // -1 and 0 both mean no limit
@@ -369,6 +382,8 @@ WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID) {
         bool ignoreCn = s.securityFlags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, ignoreCa ? 0L : 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, ignoreCn ? 0L : 2L);
+        std::string roots = TrustedRootsFile();
+        if (!roots.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, roots.c_str());
     }
 
     CURLcode code = curl_easy_perform(curl);
@@ -535,3 +550,4 @@ PLATFORM_API BOOL SetHttpAnswerLimit(HINTERNET handle, uint64_t bytes) {
 }
 
 }  // namespace platform
+

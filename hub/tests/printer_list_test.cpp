@@ -1,0 +1,205 @@
+// Managed printer lists into grouped print paths: the list formats, nested
+// and fleet lists, colour overrides, job delivery addresses, the nesting
+// bound and lists that lead back to themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "hub/printer_list.h"
+#include "hub/resource_loader.h"
+#include "platform/paths.h"
+#include "test_root.h"
+#include "win32/registry.h"
+#include "win32/system.h"
+
+namespace {
+
+constexpr const char16_t* kSettings = u"Software\\Morvane-Tessaly\\JX Print Settings";
+
+void PutList(const std::u16string& windowsPath, const std::string& text) {
+  std::string path = platform::MapWindowsPath(windowsPath).value_or("");
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(tovtest::DataFile("policy/lists/" + name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Utf8(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? char(c) : '?';
+  return out;
+}
+
+// "group | display | address" lines of every print path, newest group first.
+std::vector<std::string> Lines(QPrint::ManagedListParser& parser) {
+  std::vector<std::string> lines;
+  std::u16string name;
+  for (DWORD i = 0; QPrint::ManagedListParser::Group* g = parser.GetGroup(i, name); ++i)
+    for (const auto& path : g->paths)
+      lines.push_back(Utf8(name) + " | " + Utf8(path->GetStringAttribute(u"PrinterName")) + " | " +
+                      Utf8(path->GetStringAttribute(u"Address")));
+  return lines;
+}
+
+DWORD ColorValue(const std::u16string& key, const std::u16string& name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return 99;
+  DWORD v = 98, type = 0, size = 4;
+  if (RegQueryValueExW(k, name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&v), &size) != ERROR_SUCCESS) v = 98;
+  RegCloseKey(k);
+  return v;
+}
+
+TEST(PrinterListFixtures, AreWellFormed) {
+  for (const char* name : {"office.xml", "fleet.xml"})
+    EXPECT_EQ(tovtest::RunShell("xmllint --noout --nonet '" + tovtest::DataFile(std::string("policy/lists/") + name) +
+                                "'"),
+              0)
+        << name;
+}
+
+class PrinterLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PutList(u"C:\\Lists\\office.xml", Fixture("office.xml"));
+    PutList(u"C:\\Lists\\fleet.xml", Fixture("fleet.xml"));
+  }
+  tovtest::TempRoot root_;
+};
+
+TEST_F(PrinterLists, NestedAndFleetListsBecomeGroupedPrintPaths) {
+  // The list is registered under MPL by its name: its colour overrides go to MPL\COLOR.
+  HKEY mpl = nullptr;
+  RegCreateKeyExW(HKEY_CURRENT_USER, (std::u16string(kSettings) + u"\\MPL").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                  nullptr, &mpl, nullptr);
+  const std::u16string source = u"C:\\%LISTDIR%\\office.xml";
+  RegSetValueExW(mpl, u"Site list", 0, REG_SZ, reinterpret_cast<const BYTE*>(source.c_str()),
+                 DWORD((source.size() + 1) * 2));
+  HKEY color = nullptr;
+  RegCreateKeyExW(mpl, u"COLOR", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &color, nullptr);
+  DWORD zero = 0;
+  RegSetValueExW(color, u"Lobby", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
+  RegCloseKey(color);
+  RegCloseKey(mpl);
+  SetEnvironmentVariableW(u"LISTDIR", u"Lists");
+
+  QPrint::ManagedListParser parser;
+  parser.SetSourceName(u"Site list");
+  std::vector<std::string> seen;
+  DWORD added = 0;
+  EXPECT_EQ(parser.ParseList(source, &added,
+                             [&](QPrint::PrinterEntry& e, const QPrint::PrinterFlags&) {
+                               seen.push_back(Utf8(e.groupName) + "/" + Utf8(e.printerName));
+                             },
+                             0),
+            0u);
+  SetEnvironmentVariableW(u"LISTDIR", nullptr);
+  const std::u16string fallback = QPrint::ResourceLoader(u"tovhubres.dll").LoadString(88);
+  const std::string def = Utf8(fallback);
+  // The refused model is not reported; the list naming itself and the nested
+  // location with a variable (never expanded for a list's own reference) add nothing.
+  EXPECT_EQ(Lines(parser), (std::vector<std::string>{
+                               def + " | Lobby | 10.1.1.2",
+                               def + " | JX Corrano 9 (prn-7 ) | 10.2.0.7",
+                               "Floor 2 | Hall-2 Colour | ^_//_^hall2.example.test",
+                               "Floor 2 | JX Corrano 9 (001122334455 ) | 10.2.0.5",
+                           }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Floor 2/Hall-2 Colour", def + "/Lobby",
+                                            "Floor 2/JX Corrano 9 (001122334455 )", def + "/JX Corrano 9 (prn-7 )"}));
+  EXPECT_EQ(added, 2u);
+  EXPECT_EQ(parser.groupCount(), 2u);
+
+  std::u16string name;
+  QPrint::ManagedListParser::Group* floor = parser.FindList(u"Floor 2");
+  ASSERT_NE(floor, nullptr);
+  const QPrint::PrintPath& hall = *floor->paths[0];
+  struct Numeric {
+    const char16_t* name;
+    DWORD value;
+  } numbers[] = {{u"QuesDisableDuplex", 1}, {u"QuesDisableJobRetention", 0}, {u"QuesIsColorDevice", 0},
+                 {u"JobDelivery", 1},       {u"ValidateDevice", 1}};
+  for (const Numeric& n : numbers) EXPECT_EQ(hall.GetNumericAttribute(n.name), n.value) << Utf8(n.name);
+  EXPECT_EQ(hall.GetStringAttribute(u"Location"), u"Room 2.14");
+  EXPECT_EQ(hall.GetStringAttribute(u"mplJobDeliveryURL"), u"https://deliver.example.test/in");
+  EXPECT_EQ(hall.GetStringAttribute(u"mplJobDeliveryModule"), u"");  // a module with a path is dropped
+  EXPECT_EQ(hall.GetStringAttribute(u"mplJobAccountingModule"), u"acct.dll");
+  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleOrder0"), u"2");
+  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleName0"), u"");
+  EXPECT_EQ(hall.GetStringAttribute(u"QuesSNMPCommunityName"), u"hall2-secret");
+  EXPECT_EQ(hall.GetStringAttribute(u"ManagedGroupXMLAdded"), u"Floor 2");
+  EXPECT_EQ(hall.device.modelName, "JX Corrano 4200");
+  // The fleet device without a duplexer; the other with one.
+  EXPECT_EQ(floor->paths[1]->GetNumericAttribute(u"QuesDisableDuplex"), 1u);
+  QPrint::ManagedListParser::Group* fallbackGroup = parser.FindDefaultGroup(name);
+  ASSERT_NE(fallbackGroup, nullptr);
+  const QPrint::PrintPath& lobby = *fallbackGroup->paths[0];
+  EXPECT_EQ(lobby.GetStringAttribute(u"Location"), u"");  // nothing of the refused printer
+  EXPECT_EQ(lobby.GetStringAttribute(u"mplJobDeliveryURL"), u"");
+  EXPECT_EQ(lobby.GetNumericAttribute(u"JobDelivery"), DWORD(-1));
+  EXPECT_EQ(fallbackGroup->paths[1]->GetNumericAttribute(u"QuesDisableDuplex"), 0u);
+
+  // Colour: off for Hall-2 in MPL\COLOR, Lobby's earlier override removed.
+  EXPECT_EQ(ColorValue(std::u16string(kSettings) + u"\\MPL\\COLOR", u"Hall-2 Colour"), 0u);
+  EXPECT_EQ(ColorValue(std::u16string(kSettings) + u"\\MPL\\COLOR", u"Lobby"), 98u);
+  EXPECT_EQ(ColorValue(std::u16string(kSettings) + u"\\CustMPL\\COLOR", u"Hall-2 Colour"), 99u);
+}
+
+TEST_F(PrinterLists, AFleetSourceAndNestingBounds) {
+  {
+    QPrint::ManagedListParser parser;
+    parser.SetSourceName(u"Fleet export");
+    DWORD added = 0;
+    EXPECT_EQ(parser.ParseList(u"QRL:C:\\Lists\\fleet.xml", &added, nullptr, 0), 0u);
+    EXPECT_EQ(Lines(parser), (std::vector<std::string>{"Fleet export | JX Corrano 9 (prn-7 ) | 10.2.0.7",
+                                                       "Floor 2 | JX Corrano 9 (001122334455 ) | 10.2.0.5"}));
+    EXPECT_EQ(parser.ParseList(u"", &added, nullptr, 0), 3u);
+    parser.Cancel();
+    EXPECT_EQ(parser.ParseList(u"C:\\Lists\\fleet.xml", &added, nullptr, 1), 5u);
+  }
+  // A chain of lists, each with one printer and a reference to the next: at
+  // most eight levels are read.
+  for (int i = 0; i < 12; ++i) {
+    std::string next = "C:\\Lists\\chain" + std::to_string(i + 1) + ".xml";
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><Printers><Printer>"
+                       "<GroupName>Chain</GroupName><PrinterName>P" + std::to_string(i) +
+                       "</PrinterName><PrinterModel>JX Tovelin 1</PrinterModel><IPAddress>10.3.0." +
+                       std::to_string(i) + "</IPAddress></Printer></Printers><ManagedPrinters><ManagedList>"
+                       "<Name>next</Name><xmlfile>" + next + "</xmlfile></ManagedList></ManagedPrinters>"
+                       "</jxmanagedprinting>";
+    const std::string n = std::to_string(i);
+    PutList(u"C:\\Lists\\chain" + std::u16string(n.begin(), n.end()) + u".xml", text);
+  }
+  EXPECT_EQ(tovtest::RunShell("xmllint --noout --nonet '" +
+                              platform::MapWindowsPath(u"C:\\Lists\\chain3.xml").value_or("") + "'"),
+            0);
+  QPrint::ManagedListParser parser;
+  DWORD added = 0;
+  EXPECT_EQ(parser.ParseList(u"C:\\Lists\\chain0.xml", &added, nullptr, 0), 0u);
+  QPrint::ManagedListParser::Group* chain = parser.FindList(u"Chain");
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(chain->paths.size(), size_t(QPrint::ManagedListParser::kMaxNesting));
+  EXPECT_EQ(chain->paths.back()->GetStringAttribute(u"PrinterName"), u"P7");
+}
+
+TEST_F(PrinterLists, AfterClearACachedListIsFetchedAgain) {
+  QPrint::ManagedListParser parser;
+  DWORD added = 0;
+  parser.ParseList(u"C:\\Lists\\fleet.xml", &added, nullptr, 1);
+  EXPECT_EQ(Lines(parser).size(), 2u);
+  // The copy is cached: a changed file is not seen by the next search.
+  PutList(u"C:\\Lists\\fleet.xml", "<Devices><Device><Model>JX Corrano 1</Model><HWAddr>aa</HWAddr>"
+                                   "<IPAddr>10.9.9.9</IPAddr></Device></Devices>");
+  parser.ParseList(u"C:\\Lists\\fleet.xml", &added, nullptr, 1);
+  EXPECT_EQ(Lines(parser).size(), 4u);
+  parser.Clear();
+  parser.ParseList(u"C:\\Lists\\fleet.xml", &added, nullptr, 1);
+  const std::string def = Utf8(QPrint::ResourceLoader(u"tovhubres.dll").LoadString(88));
+  EXPECT_EQ(Lines(parser), (std::vector<std::string>{def + " | JX Corrano 1 (aa ) | 10.9.9.9"}));
+}
+
+}  // namespace
