@@ -183,6 +183,8 @@ int JobRecord(const Args& a) {
 int HubComponents(const Args& a);
 // printpath, history and verify; -1 for other verbs.
 int HubCore(const Args& a);
+// configure, port create, discover local, creg; -1 for other verbs.
+int HubDiscovery(const Args& a);
 
 namespace {
 
@@ -191,7 +193,9 @@ int Hub(const Args& a) {
     std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components\n"
                 "       hub job-record accounting|calvane QUEUE JOB [--hex]\n"
                 "       hub printpath dump FILE [--to-xml OUT] | hub history list|clear [PROFILE]\n"
-                "       hub verify ping|url|snmp ADDRESS [--port N]\n");
+                "       hub verify ping|url|snmp ADDRESS [--port N]\n"
+                "       hub configure --printpath FILE [--queue Q] | hub port create --printpath FILE [--queue Q]\n"
+                "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
@@ -199,6 +203,7 @@ int Hub(const Args& a) {
   if (!a.empty() && a[0] == "job-record") return JobRecord(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "components") return HubComponents(Args(a.begin() + 1, a.end()));
   if (int core = HubCore(a); core >= 0) return core;
+  if (int discovery = HubDiscovery(a); discovery >= 0) return discovery;
   std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components | hub job-record ... | "
                "hub printpath ... | hub history ... | hub verify ... (see hub --help)\n");
   return 2;
