@@ -324,7 +324,8 @@ bool XMLRegistryCache::ImportXml(const std::u16string& xmlPath, const std::u16st
           bool negative = false;
           if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
           int64_t v = 0;
-          for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) v = (v * 10 + (text[i] - u'0')) & 0xFFFFFFFF;
+          for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            v = (v * 10 + (text[i] - u'0')) & 0xFFFFFFFF;
           const DWORD d = DWORD(negative ? -v : v);
           for (int b = 0; b < 4; ++b) data.push_back(BYTE(d >> (8 * b)));
         } else if (upper == u"REG_BINARY") {
