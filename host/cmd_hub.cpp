@@ -185,6 +185,8 @@ int HubComponents(const Args& a);
 int HubCore(const Args& a);
 // policy show, mpl dump; -1 for other verbs.
 int HubPolicy(const Args& a);
+// configure, port create, discover local, creg; -1 for other verbs.
+int HubDiscovery(const Args& a);
 
 namespace {
 
@@ -195,7 +197,9 @@ int Hub(const Args& a) {
                 "       hub printpath dump FILE [--to-xml OUT] | hub history list|clear [PROFILE]\n"
                 "       hub verify ping|url|snmp ADDRESS [--port N]\n"
                 "       hub policy show [--refresh] | hub mpl dump SOURCE [--reload] [--fleet]\n"
-                "       hub features apply QUEUE --printpath FILE\n");
+                "       hub features apply QUEUE --printpath FILE\n"
+                "       hub configure --printpath FILE [--queue Q] | hub port create --printpath FILE [--queue Q]\n"
+                "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
@@ -204,6 +208,7 @@ int Hub(const Args& a) {
   if (!a.empty() && a[0] == "components") return HubComponents(Args(a.begin() + 1, a.end()));
   if (int core = HubCore(a); core >= 0) return core;
   if (int policy = HubPolicy(a); policy >= 0) return policy;
+  if (int discovery = HubDiscovery(a); discovery >= 0) return discovery;
   std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components | hub job-record ... | "
                "hub printpath ... | hub history ... | hub verify ... (see hub --help)\n");
   return 2;

@@ -158,3 +158,20 @@ put('print_path_xml', 'no-device', '<print-path><device/><discovery>00000000-000
 put('print_path_xml', 'raw-ansi-model', b'<print-path><device><model>Caf\xe9 \x85</model></device></print-path>')
 put('print_path_xml', 'references', '<print-path><attributes><attribute><name>&#x1f600;</name>'
     '<value-string>]]&gt; &#xe9;</value-string></attribute></attributes></print-path>')
+
+# creg: bidi cache files: records {N, type, S, name, data}, a name area
+# larger than its name, a cut record, sizes far beyond the file.
+def creg_record(name, rtype, data, chars=None):
+    n = name.encode('utf-16-le') + b'\0\0'
+    chars = len(n) // 2 if chars is None else chars
+    area = n + bytes(max(0, chars * 2 - len(n)))
+    return struct.pack('<3I', chars, rtype, len(data)) + area[:chars * 2] + data
+
+
+good = (creg_record('MODEL_NAME', 1, 'JX Kestrin 4020\0'.encode('utf-16-le')) +
+        creg_record('Speed', 4, struct.pack('<I', 45)) + creg_record('Blob', 3, bytes(range(256)) * 8))
+put('creg', 'three-values', good)
+put('creg', 'wide-name-area', creg_record('AB', 4, b'\1\0\0\0', chars=10))
+put('creg', 'cut', good[:40])
+put('creg', 'huge-name', struct.pack('<3I', 0x7FFFFFFF, 1, 4) + b'A\0\0\0')
+put('creg', 'huge-data', struct.pack('<3I', 2, 3, 0xFFFFFFF0) + b'A\0\0\0' + b'\1\2')

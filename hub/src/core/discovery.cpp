@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/printer_port.h"
+#include "hub/device_configurator.h"
 #include "hub/print_path_attributes.h"
 #include "hub/qprint_thread.h"
 #include "win32/windows.h"
@@ -194,6 +195,7 @@ ComponentFactoryFn BuiltComponentFactory(const char16_t* className) {
   if (name == u"QPrint::IPXSPXAddressDiscovery") return &Make<IPXSPXAddressDiscovery>;
   if (name == u"QPrint::JobDeliveryAddressDiscovery") return &Make<JobDeliveryAddressDiscovery>;
   if (name == u"QPrint::PreconfiguredDiscovery") return &Make<PreconfiguredDiscovery>;
+  if (ComponentFactoryFn device = DeviceComponentFactory(className)) return device;
   return nullptr;
 }
 

@@ -98,6 +98,32 @@ inline constexpr uint32_t kMonitorStringCommandMarker = 0x444D4353u;
 PLATFORM_API std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_t callerPid,
                                                     uint32_t callerUid);
 
+// The port commands of the package's monitors ("JX Omnira Print Monitor":
+// "FindPortSubString", "GetPortName", "AddNewPort", "AddNewCVPort" with the
+// package request record; "JX Standard TCP/IP Port": "AddPort" with
+// PORT_DATA_1/2 and "AddPortEx" with a port name whose settings the
+// monitor reads from %SystemRoot%\system32\AddPort.ini; "JX Standard IPX/SPX
+// Port": "AddPort" with its 1048-byte record). Every request is recorded
+// in this process, byte for byte.
+struct PackageMonitorRequest {
+  std::u16string monitor, command;
+  std::vector<BYTE> input;
+  DWORD status = 0;
+  // For "AddPortEx": the bytes of AddPort.ini when the monitor read it.
+  std::vector<BYTE> addPortIni;
+};
+PLATFORM_API std::vector<PackageMonitorRequest> RecordedPackageMonitorRequests();
+PLATFORM_API void ClearPackageMonitorRequests();
+// Makes the package's monitors answer a command with this status and do
+// nothing (0 restores the command).
+PLATFORM_API void SetPackageMonitorStatus(const std::u16string& command, DWORD status);
+// The package monitors' names and port types.
+inline constexpr const char16_t* kPackageTcpMonitorName = u"JX Standard TCP/IP Port";
+inline constexpr const char16_t* kPackageIpxMonitorName = u"JX Standard IPX/SPX Port";
+inline constexpr const char16_t* kUncPortType = u"JX UNC Port";
+inline constexpr const char16_t* kNetOSUncPortType = u"JX UNC NetOS Port";
+inline constexpr const char16_t* kCalvanePortType = u"JX Calvane Port";
+
 // Serves the monitor's pipe on a thread of its own until destroyed.
 class PLATFORM_API PackageMonitorServer {
  public:

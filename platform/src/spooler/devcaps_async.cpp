@@ -413,9 +413,11 @@ WINBASEAPI HRESULT WINAPI CreatePrintAsyncNotifyChannel(PCWSTR pszName, PrintAsy
 // ---- The package monitor's transfer commands ----
 namespace platform::spooler {
 
-BOOL XcvPackageMonitor(PrinterHandle&, const std::u16string& command, PBYTE in, DWORD cbIn, PBYTE out,
+BOOL XcvPackageMonitor(PrinterHandle& h, const std::u16string& command, PBYTE in, DWORD cbIn, PBYTE out,
                        DWORD cbOut, PDWORD pcbNeeded, PDWORD pdwStatus) {
   if (pdwStatus && AnswerJobInformation(command, in, cbIn, out, cbOut, pcbNeeded, pdwStatus)) return TRUE;
+  if (pdwStatus && AnswerPackagePortCommand(h.target, command, in, cbIn, out, cbOut, pcbNeeded, pdwStatus))
+    return TRUE;
   // The monitor's own commands are answered by its module; without it the
   // spooler reports the command as unknown.
   if (pcbNeeded) *pcbNeeded = 0;
