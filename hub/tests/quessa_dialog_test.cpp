@@ -472,3 +472,35 @@ TEST_F(DialogFramework, TheDialogIsUnboundWhenDestroyedAndEndsWithTheCommandsId)
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog that could not be made leaves nothing pending, and a dialog
+// waiting on one thread is never bound to a window of another.
+TEST_F(DialogFramework, NoDialogObjectIsLeftPendingForAnotherWindow) {
+  hub::ExtensionRef ext(u"Office");
+  HMODULE module = ext->resourceLoader()->module();
+  ProbeDialog missing(ext.get());
+  EXPECT_EQ(ShowQuessaDialog(&missing, nullptr, 9999, 0), -1) << "no such template";
+  auto bare = [&](const char* where) {
+    void* bound = reinterpret_cast<void*>(1);
+    platform::SetModalDialogHook([&](HWND dialog) {
+      bound = GetPropW(dialog, kQuesDialogProperty);
+      SendMessageW(dialog, WM_CLOSE, 0, 0);
+    });
+    INT_PTR r = DialogBoxParamW(module, MAKEINTRESOURCEW(110), nullptr, QuessaDialogProc, 0);
+    platform::SetModalDialogHook({});
+    EXPECT_EQ(bound, nullptr) << where;
+    EXPECT_EQ(r, IDCANCEL) << where << ": a window without its object closes as cancelled";
+  };
+  bare("same thread");
+  // Another thread's bare window stays unbound while this thread shows
+  // its dialog.
+  std::thread other;
+  Show(110, [&](HWND, ProbeDialog&) {
+    other = std::thread([&] { bare("other thread"); });
+    other.join();
+  });
+}
+
+}  // namespace
