@@ -2,6 +2,8 @@
 // host is the spooler or Explorer; everything else starts on the first call.
 #include "hub/hub_entry.h"
 #include "hub/module_state.h"
+#include "hub/monitor_install.h"
+#include "hub/printer_settings.h"
 #include "hub/printing_extension.h"
 #include "jobinfo/job_info.h"
 #include "win32/modules.h"
@@ -119,4 +121,20 @@ TOVHUB_EXPORT BOOL WINAPI GetCalvaneJobInfo(DWORD jobId, LPCSTR queueName, LPVOI
 
 TOVHUB_EXPORT BOOL WINAPI FinishedCalvaneJob(DWORD jobId, LPCWSTR queueName) {
   return Guard([&] { return hub::jobinfo::FinishedCalvaneJob(jobId, queueName); }, BOOL(FALSE));
+}
+
+// ---- installation ----
+// The rundll32 entry of installers: installs the print monitor or brings it
+// up to date; the arguments are not used.
+TOVHUB_EXPORT void WINAPI InstallMonitor(HWND, HINSTANCE, LPSTR, int) {
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  try {
+    InstallPrintMonitor(nullptr);
+  } catch (...) {
+  }
+  try {
+    SetInstallStateMarker(kInstallStateMonitorEnd);
+  } catch (...) {
+  }
+  SetCursor(previous);
 }

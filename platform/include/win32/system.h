@@ -374,3 +374,23 @@ WINBASEAPI HANDLE WINAPI RegisterEventSourceW(LPCWSTR lpUNCServerName, LPCWSTR l
 WINBASEAPI BOOL WINAPI DeregisterEventSource(HANDLE hEventLog);
 WINBASEAPI BOOL WINAPI ReportEventW(HANDLE hEventLog, WORD wType, WORD wCategory, DWORD dwEventID, PSID lpUserSid,
                                     WORD wNumStrings, DWORD dwDataSize, LPCWSTR* lpStrings, LPVOID lpRawData);
+
+// ---- system message texts ----
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+#ifndef ERROR_MR_MID_NOT_FOUND
+#define ERROR_MR_MID_NOT_FOUND 317L
+#endif
+// FORMAT_MESSAGE_FROM_SYSTEM only, with the inserts ignored: the English
+// text of a few system codes (a Win32 error or an HRESULT), ending in
+// "\r\n" as Windows writes them. Another language than 0, 0x0400 or an
+// English one: 0 and ERROR_RESOURCE_LANG_NOT_FOUND; an unknown code: 0 and
+// ERROR_MR_MID_NOT_FOUND; a buffer too small: 0 and
+// ERROR_INSUFFICIENT_BUFFER. The characters written, without the zero.
+WINBASEAPI DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                       LPWSTR lpBuffer, DWORD nSize, void* Arguments);

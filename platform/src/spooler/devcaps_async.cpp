@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "spooler_internal.h"
+#include "win32/files.h"
 #include "win32/modules.h"
 
 using namespace platform::spooler;
@@ -413,9 +414,38 @@ WINBASEAPI HRESULT WINAPI CreatePrintAsyncNotifyChannel(PCWSTR pszName, PrintAsy
 // ---- The package monitor's transfer commands ----
 namespace platform::spooler {
 
+// "UpgradePrintMonitor": the monitor takes a new implementation file. Only
+// an administrator's handle, and only a file of the driver folder named as
+// the implementation is: a caller never makes the monitor load a file of
+// its own choosing.
+static DWORD UpgradePackageMonitor(const PrinterHandle& h, PBYTE in, DWORD cbIn) {
+  if (!(h.access & SERVER_ACCESS_ADMINISTER) || !CallerIsAdmin()) return ERROR_ACCESS_DENIED;
+  if (!in || cbIn < 2) return ERROR_INVALID_PARAMETER;
+  std::u16string path(reinterpret_cast<const char16_t*>(in), cbIn / 2);
+  path = path.substr(0, path.find(u'\0'));
+  auto lower = [](std::u16string t) {
+    for (auto& c : t)
+      if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    return t;
+  };
+  const std::u16string folder = lower(platform::DriverDirectory());
+  const std::u16string asked = lower(path);
+  if (folder.empty() || asked.compare(0, folder.size() + 1, folder + u"\\") != 0 ||
+      asked.find(u"..") != std::u16string::npos || asked.substr(asked.find_last_of(u'\\') + 1) != u"tovsib34.dll")
+    return ERROR_ACCESS_DENIED;
+  const std::u16string target = platform::SystemDir() + u"\\TOVSIB34.DLL";
+  if (!CopyFileW(path.c_str(), target.c_str(), FALSE)) return GetLastError();
+  return ERROR_SUCCESS;
+}
+
 BOOL XcvPackageMonitor(PrinterHandle& h, const std::u16string& command, PBYTE in, DWORD cbIn, PBYTE out,
                        DWORD cbOut, PDWORD pcbNeeded, PDWORD pdwStatus) {
   if (pdwStatus && AnswerJobInformation(command, in, cbIn, out, cbOut, pcbNeeded, pdwStatus)) return TRUE;
+  if (command == u"UpgradePrintMonitor" && pdwStatus) {
+    if (pcbNeeded) *pcbNeeded = 0;
+    *pdwStatus = UpgradePackageMonitor(h, in, cbIn);
+    return TRUE;
+  }
   if (pdwStatus && AnswerPackagePortCommand(h.target, command, in, cbIn, out, cbOut, pcbNeeded, pdwStatus))
     return TRUE;
   // The monitor's own commands are answered by its module; without it the
