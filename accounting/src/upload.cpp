@@ -132,7 +132,7 @@ UploadResult UploadFileTo(const UploadUrl& url, const std::string& path) {
   size_t at = frame.before.size();
   bool whole = true;
   while (at < body.size()) {
-    const DWORD want = DWORD(std::min<size_t>(body.size() - at, 1u << 24));
+    const DWORD want = DWORD(std::min<size_t>(body.size() - at, 1u << 20));
     if (!ReadFile(file, body.data() + at, want, &got, nullptr) || got == 0) {
       whole = false;
       break;

@@ -193,6 +193,15 @@ TEST_F(AccountingRun, NothingWithoutAJobOrAURL) {
   report = accounting::RunJobAccounting("job=5 prn=\"Office\" ");
   EXPECT_FALSE(report.ran);
   EXPECT_NE(report.reason.find("command line"), std::string::npos);
+  // tovhost says why the launcher's run did nothing, and fails.
+  const std::string said = root_.path() + "/said.txt";
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 TOV_COMMAND_LINE='rundll32.exe tovacct,JobAccountingA "
+                           "job=5 prn=\"Office\" ' '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
+                           root_.path() + "' rundll32 tovacct,JobAccountingA 2>'" + said + "'";
+  EXPECT_NE(tovtest::RunShell(host), 0);
+  EXPECT_EQ(ReadAll(said),
+            "tovhost rundll32: JobAccountingA did nothing: the command line needs job=<id> and prn=\"<queue>\" "
+            "closing it\n");
 }
 
 }  // namespace
