@@ -5,10 +5,12 @@
 // entry receives the rest of the command line as it was written.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host_command.h"
 #include "platform/text.h"
 #include "win32/modules.h"
+#include "win32/system.h"
 #include "win32/threads.h"
 
 namespace {
@@ -17,6 +19,36 @@ using NarrowEntry = void(CALLBACK*)(HWND, HINSTANCE, LPSTR, int);
 using WideEntry = void(CALLBACK*)(HWND, HINSTANCE, LPWSTR, int);
 
 constexpr int kShowDefault = 10;  // SW_SHOWDEFAULT
+
+// What the entry reports of itself on the debug output ("<module>: ..."):
+// an entry returns nothing, so this is how it says why it did nothing.
+std::string g_reportPrefix;
+std::vector<std::string>* g_reported = nullptr;
+void Collect(const char* line) {
+  if (!g_reported || !line) return;
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.rfind(g_reportPrefix, 0) == 0) g_reported->push_back(text.substr(g_reportPrefix.size()));
+}
+
+// Listens for the module's reports while its entry runs.
+struct Reports {
+  explicit Reports(std::u16string module) {
+    size_t slash = module.find_last_of(u"\\/");
+    if (slash != std::u16string::npos) module = module.substr(slash + 1);
+    for (auto& c : module)
+      if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    if (module.size() > 4 && module.compare(module.size() - 4, 4, u".dll") == 0) module.resize(module.size() - 4);
+    g_reportPrefix = platform::ToUtf8(module) + ": ";
+    g_reported = &lines;
+    platform::SetDebugOutputListener(Collect);
+  }
+  ~Reports() {
+    platform::SetDebugOutputListener(nullptr);
+    g_reported = nullptr;
+  }
+  std::vector<std::string> lines;
+};
 
 // Arguments and messages of this program are UTF-8, as on the Linux side.
 std::u16string Widen(const std::string& s) { return platform::FromUtf8(s); }
@@ -95,6 +127,7 @@ int RunDll(const tovhost::Args& args) {
                  unsigned(GetLastError()));
     return 1;
   }
+  Reports reports(module);
   if (auto wide = reinterpret_cast<WideEntry>(GetProcAddress(handle, (entry + "W").c_str()))) {
     wide(nullptr, handle, tail.data(), kShowDefault);
   } else if (auto narrow = reinterpret_cast<NarrowEntry>(GetProcAddress(handle, entry.c_str()))) {
@@ -107,7 +140,8 @@ int RunDll(const tovhost::Args& args) {
     return 1;
   }
   FreeLibrary(handle);
-  return 0;
+  for (const auto& line : reports.lines) std::fprintf(stderr, "tovhost rundll32: %s\n", line.c_str());
+  return reports.lines.empty() ? 0 : 1;
 }
 
 }  // namespace

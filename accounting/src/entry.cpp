@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "accounting/modules.h"
+#include "accounting/outbox.h"
 #include "accounting/upload.h"
 #include "win32/files.h"
 #include "win32/memory.h"
@@ -138,6 +140,8 @@ std::unique_ptr<HubRecord> OpenHubRecord(const char* commandLine, const char* ge
     report->reason = "the command line needs job=<id> and prn=\"<queue>\" closing it";
     return nullptr;
   }
+  // What earlier runs could not hand over goes first, oldest first.
+  SendOutbox();
   auto opened = std::make_unique<HubRecord>(getName, finishName);
   opened->line = *line;
   if (!opened->hub) {
@@ -187,25 +191,32 @@ RunReport RunJobAccounting(const char* commandLine) {
   const CommandLine* line = &opened->line;
   const HubBinding& hub = opened->hub;
   const Record& record = *opened->record;
-  const std::u16string doc = record.Text(32), server = record.Text(36), user = record.Text(40),
-                       url = record.Text(44), module = record.Text(48);
-  SetVariables(line->jobId, record.Number(24), doc, user, server);
-  const std::u16string fileArgument = [&] {
-    const std::string s = std::to_string(int32_t(record.Number(28))) + ".bytes";
-    return std::u16string(s.begin(), s.end());
-  }();
-  bool handed = true;
-  if (!module.empty() && record.Present(52)) {
-    // Accounting modules are not loaded by this build; the job stays with
-    // the monitor so a later run can hand it on.
-    handed = false;
-    report.reason = "accounting modules are not supported; the job is kept";
-  } else if (!url.empty()) {
-    UploadResult r = UploadJobRecord(url, UploadFields(record, line->jobId, doc, user, fileArgument, server));
-    handed = r.sent;
-    if (!r.sent) report.reason = "the record was not sent: " + r.reason + "; the job is kept";
+  auto note = [&](const std::string& why) {
+    if (report.reason.empty()) report.reason = why;
+  };
+  try {
+    const std::u16string doc = record.Text(32), server = record.Text(36), user = record.Text(40),
+                         url = record.Text(44), module = record.Text(48);
+    SetVariables(line->jobId, record.Number(24), doc, user, server);
+    const std::u16string fileArgument = [&] {
+      const std::string s = std::to_string(int32_t(record.Number(28))) + ".bytes";
+      return std::u16string(s.begin(), s.end());
+    }();
+    if (!module.empty() && record.Present(52)) {
+      const ModuleCall call = CallAccountingModule(
+          module, record.Text(52), UploadFields(record, line->jobId, doc, user, fileArgument, server));
+      if (!call.called) note(call.reason);
+    } else if (!url.empty()) {
+      UploadResult r = UploadJobRecord(url, UploadFields(record, line->jobId, doc, user, fileArgument, server),
+                                       KeepAs{"job record"});
+      if (!r.sent) note("the record was not sent: " + r.reason + (r.kept ? "; kept in the outbox" : ""));
+    }
+  } catch (...) {
+    note("the hand-on step failed");
   }
-  if (handed) report.finished = hub.finish<FinishedFn>()(line->jobId) != FALSE;
+  // The monitor gets its end-of-job call whatever the step gave: what was
+  // not sent waits in the outbox.
+  report.finished = hub.finish<FinishedFn>()(line->jobId) != FALSE;
   return report;
 }
 
@@ -224,42 +235,49 @@ RunReport RunCalvanePrint(const char* commandLine) {
                        completionUrl = record.Text(76), completionModule = record.Text(80),
                        completionEntry = record.Text(84), completionProgram = record.Text(88);
   SetVariables(line->jobId, record.Number(24), doc, user, server);
-  bool handed = true;
-  auto keep = [&](const std::string& why) {
-    handed = false;
-    if (report.reason.empty()) report.reason = why + "; the job is kept";
+  auto note = [&](const std::string& why) {
+    if (report.reason.empty()) report.reason = why;
+  };
+  auto sent = [&](const char* what, const UploadResult& r) {
+    if (!r.sent) note(std::string(what) + " was not sent: " + r.reason + (r.kept ? "; kept in the outbox" : ""));
   };
   try {
     // Accounting.
     if (!accountingModule.empty() && record.Present(60)) {
-      keep("accounting modules are not supported");
+      const ModuleCall call = CallAccountingModule(accountingModule, record.Text(60),
+                                                   UploadFields(record, line->jobId, doc, user, jobFile, server));
+      if (!call.called) note(call.reason);
     } else if (!accountingUrl.empty()) {
-      UploadResult r =
-          UploadJobRecord(accountingUrl, UploadFields(record, line->jobId, doc, user, jobFile, server));
-      if (!r.sent) keep("the record was not sent: " + r.reason);
+      sent("the record", UploadJobRecord(accountingUrl, UploadFields(record, line->jobId, doc, user, jobFile, server),
+                                         KeepAs{"job record"}));
     }
     // Delivery.
     if (!deliveryModule.empty() && record.Present(72)) {
-      keep("delivery modules are not supported");
+      const ModuleCall call =
+          CallDeliveryModule(deliveryModule, record.Text(72), doc, user, jobFile, server, line->jobId);
+      if (!call.called) note(call.reason);
     } else if (!deliveryUrl.empty()) {
-      UploadResult r = UploadFileToUrl(deliveryUrl, jobFile);
-      if (!r.sent) keep("the job file was not delivered: " + r.reason);
+      sent("the job file", UploadFileToUrl(deliveryUrl, jobFile, KeepAs{"job file"}));
     }
     // Intent ticket.
     if (!intentUrl.empty()) {
       SetEnvironmentVariableW(u"DOCNAME", u"IntentTicket.xml");
-      UploadResult r = UploadFileToUrl(intentUrl, intentFile);
-      if (!r.sent) keep("the intent ticket was not sent: " + r.reason);
+      sent("the intent ticket", UploadFileToUrl(intentUrl, intentFile, KeepAs{"intent ticket"}));
     }
-    // Completion: the browser, module and program are not started by this
-    // build.
-    if (!completionUrl.empty() || (!completionModule.empty() && !completionEntry.empty()) ||
-        !completionProgram.empty())
-      keep("completion steps are not supported");
+    std::string why;
+    if (!completionUrl.empty() && !OpenCompletionUrl(completionUrl, &why)) note(why);
+    if (!completionModule.empty() && !completionEntry.empty()) {
+      const ModuleCall call =
+          CallCompletionModule(completionModule, completionEntry, doc, user, jobFile, server, line->jobId);
+      if (!call.called) note(call.reason);
+    }
+    if (!completionProgram.empty() &&
+        !StartCompletionProgram(completionProgram, doc, user, jobFile, server, line->jobId, &why))
+      note(why);
   } catch (...) {
-    keep("a hand-on step failed");
+    note("a hand-on step failed");
   }
-  if (handed) report.finished = hub.finish<FinishedCalvaneFn>()(line->jobId, server.c_str()) != FALSE;
+  report.finished = hub.finish<FinishedCalvaneFn>()(line->jobId, server.c_str()) != FALSE;
   return report;
 }
 

@@ -206,11 +206,15 @@ std::string ExpandUrlVariables(const std::string& url) {
 }
 
 UploadUrl SplitUploadUrl(const std::u16string& configured) {
-  UploadUrl u;
   std::string narrow;
   WideToAnsiString(configured, narrow);
-  u.full = ExpandUrlVariables(narrow);
-  u.secure = configured.rfind(u"https://", 0) == 0;
+  return SplitExpandedUrl(ExpandUrlVariables(narrow), configured.rfind(u"https://", 0) == 0);
+}
+
+UploadUrl SplitExpandedUrl(const std::string& full, bool secure) {
+  UploadUrl u;
+  u.full = full;
+  u.secure = secure;
   const size_t scheme = u.full.find("://");
   if (scheme != std::string::npos) {
     const size_t hostStart = scheme + 3;

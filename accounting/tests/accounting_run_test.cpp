@@ -1,142 +1,21 @@
 // The accounting run as the outside launcher starts it: the command line,
 // tovhub loaded from the driver folder, the job's record posted to a real
-// Python server on 127.0.0.1, the end-of-job call only after the server
-// took the record (a job whose record was not taken stays with the monitor
-// for a later run), and no temporary file left behind.
-#include <gtest/gtest.h>
+// Python server on 127.0.0.1, the end-of-job call made whatever the upload
+// gave (what the server did not take waits in the user's outbox), and no
+// temporary file left behind.
+#include "accounting_fixture.h"
 
-#include <signal.h>
+#include <algorithm>
+#include <memory>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-
-#include "accounting/entry.h"
-#include "platform/paths.h"
-#include "platform/spooler_admin.h"
-#include "platform/text.h"
-#include "http_test_server.h"
-#include "test_queue.h"
-#include "win32/files.h"
-#include "win32/modules.h"
-#include "win32/registry.h"
-#include "win32/spooler.h"
-#include "win32/system.h"
+#include "accounting/outbox.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
-// The Python upload server, answering every POST with one status and body.
-class UploadServer {
- public:
-  UploadServer(const std::string& dir, int status, const std::string& body) : dir_(dir) {
-    std::filesystem::create_directories(dir);
-    const std::string command = "exec python3 " + tovtest::DataFile("upload_server.py") + " '" + dir + "' " +
-                                std::to_string(status) + " '" + (body.empty() ? "-" : body) + "'";
-    pipe_ = popen(command.c_str(), "r");
-    if (pipe_ && std::fscanf(pipe_, "%d %d", &port_, &pid_) != 2) port_ = 0;
-  }
-  ~UploadServer() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-    if (pipe_) pclose(pipe_);
-  }
-  int port() const { return port_; }
-  std::vector<std::string> Requests() const {
-    std::vector<std::string> files;
-    for (int i = 1; std::filesystem::exists(dir_ + "/" + std::to_string(i) + ".req"); ++i)
-      files.push_back(dir_ + "/" + std::to_string(i) + ".req");
-    return files;
-  }
-
- private:
-  std::string dir_;
-  FILE* pipe_ = nullptr;
-  int port_ = 0, pid_ = 0;
-};
-
-class AccountingRun : public tovtest::QueueTest {
- protected:
-  tovtest::QueueSetup Setup() const override { return tovtest::QueueSetup().User(tovtest::kAdminUser); }
-  void SetUp() override {
-    tovtest::QueueTest::SetUp();
-    // tovhub stays loaded in this process between the runs (each run loads
-    // and frees it): unloading it leaves a block of its own behind, which
-    // LeakSanitizer would report against these tests.
-    static HMODULE keep = LoadLibraryW(u"tovhub.dll");
-    ASSERT_NE(keep, nullptr);
-    MONITOR_INFO_2W info{const_cast<LPWSTR>(platform::kPackageMonitorName), nullptr,
-                         const_cast<LPWSTR>(u"TOVSIB32.DLL")};
-    ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)) ||
-                GetLastError() == ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
-  }
-
-  // A job kept in the queue, of which the monitor was told at its start.
-  DWORD NewJob(const char16_t* document) {
-    DOC_INFO_1W doc{const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(u"RAW")};
-    DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
-    SetJobW(printer_, job, 0, nullptr, JOB_CONTROL_PAUSE);
-    DWORD written = 0;
-    WritePrinter(printer_, const_cast<char*>("data"), 4, &written);
-    EndDocPrinter(printer_);
-    // The job-start request as the hub sends it (kind 0, no texts needed).
-    std::vector<BYTE> in(8 + 92 + 88 + 4, 0);
-    auto put = [&](size_t at, DWORD v) {
-      for (int i = 0; i < 4; ++i) in[at + i] = BYTE(v >> (8 * i));
-    };
-    put(0, DWORD(in.size()));
-    put(4, 7);
-    put(8, 92);  // request: 88 bytes and two empty texts
-    put(8 + 8, job);
-    put(8 + 24, 1);
-    put(8 + 76, 88);
-    put(8 + 80, 90);
-    HANDLE xcv = nullptr;
-    const std::u16string name = std::u16string(u",XcvMonitor ") + platform::kPackageMonitorName;
-    PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &xcv, &admin));
-    DWORD needed = 0, status = 1;
-    EXPECT_TRUE(XcvDataW(xcv, u"JobInfoData", in.data(), DWORD(in.size()), nullptr, 0, &needed, &status));
-    EXPECT_EQ(status, 0u);
-    ClosePrinter(xcv);
-    return job;
-  }
-  void SetUrl(const std::string& url) {
-    const std::u16string u = platform::FromUtf8(url);
-    SetPrinterDataW(printer_, u"JobAccountingURL", REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(u.c_str())),
-                    DWORD(2 * (u.size() + 1)));
-  }
-  std::string Line(DWORD job) { return "job=" + std::to_string(job) + " prn=\"Office\""; }
-  // The JXU files in the user's temporary folder.
-  int TempFiles() {
-    char temp[512] = {};
-    GetTempPathA(sizeof temp, temp);
-    auto dir = platform::MapWindowsPath(platform::FromUtf8(temp));
-    int n = 0;
-    if (dir && std::filesystem::exists(*dir))
-      for (auto& e : std::filesystem::directory_iterator(*dir))
-        n += e.path().filename().string().rfind("JXU", 0) == 0;
-    return n;
-  }
-};
+using accttest::AccountingRun;
+using accttest::ReadAll;
+using accttest::Shell;
+using accttest::UploadServer;
 
 TEST(AccountingCommandLine, JobAndQueueOrNothing) {
   struct Case {
@@ -204,37 +83,107 @@ TEST_F(AccountingRun, ASecondProcessPostsTheRecordOnce) {
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
-TEST_F(AccountingRun, ARecordTheServerDidNotTakeStaysForALaterRun) {
-  const DWORD job = NewJob(u"Kept");
-  struct Case {
-    int status;
-    std::string body;
-  } refused[] = {{500, "server error"}, {404, ""}};
-  for (auto& c : refused) {
-    UploadServer server(root_.path() + "/srv" + std::to_string(c.status), c.status, c.body);
-    SetUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/acct");
-    auto report = accounting::RunJobAccounting(Line(job).c_str());
-    EXPECT_TRUE(report.ran) << report.reason;
-    EXPECT_FALSE(report.finished) << c.status;
-    EXPECT_NE(report.reason.find(std::to_string(c.status)), std::string::npos) << report.reason;
-    EXPECT_EQ(server.Requests().size(), 1u);
-  }
-  EXPECT_EQ(TempFiles(), 0);
+// The document name of a posted record (the names here need no escaping).
+std::string DocNameOf(const std::string& request) {
+  const std::string text = ReadAll(request);
+  const size_t open = text.find("<DocName>"), close = text.find("</DocName>");
+  return open == std::string::npos || close == std::string::npos ? std::string()
+                                                                  : text.substr(open + 9, close - open - 9);
 }
 
-TEST_F(AccountingRun, AServerThatIsDownKeepsTheRecordUntilItIsUp) {
-  const DWORD job = NewJob(u"Kept");
-  SetUrl("http://127.0.0.1:" + std::to_string(httptest::ClosedPort()) + "/acct");
-  auto report = accounting::RunJobAccounting(Line(job).c_str());
-  EXPECT_TRUE(report.ran);
-  EXPECT_FALSE(report.finished) << "a closed port";
-  EXPECT_EQ(TempFiles(), 0);
+TEST_F(AccountingRun, WhatTheServerDidNotTakeWaitsInTheOutboxAndGoesFirstNextTime) {
+  struct Case {
+    const char* doc;
+    int status;  // 0: nothing listens
+    std::string body;
+    const char* reason;
+  } refused[] = {
+      {"Refused 500", 500, "server error", "500"},
+      {"Refused 404", 404, "", "404"},
+      {"Nobody there", 0, "", "no connection"},
+  };
+  int kept = 0;
+  for (auto& c : refused) {
+    const DWORD job = NewJob(platform::FromUtf8(c.doc).c_str());
+    std::unique_ptr<UploadServer> server;
+    int port = httptest::ClosedPort();
+    if (c.status) {
+      server = std::make_unique<UploadServer>(root_.path() + "/srv" + std::to_string(c.status), c.status, c.body);
+      port = server->port();
+    }
+    SetUrl("http://127.0.0.1:" + std::to_string(port) + "/acct");
+    auto report = accounting::RunJobAccounting(Line(job).c_str());
+    EXPECT_TRUE(report.ran) << report.reason;
+    EXPECT_TRUE(report.finished) << c.doc << ": the end-of-job call is made whatever the upload gave";
+    EXPECT_NE(report.reason.find(c.reason), std::string::npos) << report.reason;
+    EXPECT_NE(report.reason.find("kept in the outbox"), std::string::npos) << report.reason;
+    if (server) {
+      EXPECT_EQ(server->Requests().size(), 1u) << c.doc;
+    }
+    EXPECT_FALSE(accounting::RunJobAccounting(Line(job).c_str()).ran) << "the monitor dropped the job";
+    ++kept;
+    auto entries = accounting::ListOutbox();
+    ASSERT_EQ(entries.size(), size_t(kept));
+    EXPECT_EQ(entries.back().kind, "job record");
+    EXPECT_EQ(entries.back().url, "http://127.0.0.1:" + std::to_string(port) + "/acct");
+    EXPECT_NE(entries.back().error.find(c.reason), std::string::npos) << entries.back().error;
+  }
+  EXPECT_EQ(TempFiles(), 0) << "no JXU file is left";
+  // The outbox is the user's alone.
+  auto folder = platform::MapWindowsPath(accounting::OutboxFolder());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(std::filesystem::status(*folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
 
+  // tovhost lists them; sending to servers that are gone keeps them.
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
+                           root_.path() + "' accounting outbox ";
+  const std::string listed = Shell(host + "list 2>&1");
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), kept) << listed;
+  EXPECT_NE(listed.find("job record"), std::string::npos) << listed;
+  EXPECT_NE(tovtest::RunShell(host + "send >/dev/null 2>&1"), 0) << "nothing could be sent";
+  EXPECT_EQ(accounting::ListOutbox().size(), size_t(kept));
+
+  // The next run, with the servers up, sends the kept records first, oldest
+  // first, then its own; the server sees each once.
   UploadServer up(root_.path() + "/up", 200, "");
+  for (auto& e : accounting::ListOutbox()) {
+    // Point the kept entries at the server that is up now (they keep their
+    // own URL; here all of them go to the one server).
+    const std::u16string ini = accounting::OutboxFolder() + u"\\" + e.id + u"\\entry.ini";
+    const std::u16string url = u"http://127.0.0.1:" + platform::FromUtf8(std::to_string(up.port())) + u"/acct";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"entry", u"url", url.c_str(), ini.c_str()));
+  }
   SetUrl("http://127.0.0.1:" + std::to_string(up.port()) + "/acct");
-  report = accounting::RunJobAccounting(Line(job).c_str());
+  const DWORD fresh = NewJob(u"Fresh");
+  auto report = accounting::RunJobAccounting(Line(fresh).c_str());
   EXPECT_TRUE(report.finished) << report.reason;
-  EXPECT_EQ(up.Requests().size(), 1u);
+  EXPECT_EQ(report.reason, "");
+  auto requests = up.Requests();
+  ASSERT_EQ(requests.size(), size_t(kept + 1));
+  for (int i = 0; i < kept; ++i)
+    EXPECT_EQ(DocNameOf(requests[i]), refused[i].doc) << i;
+  EXPECT_EQ(DocNameOf(requests[kept]), "Fresh");
+  EXPECT_TRUE(accounting::ListOutbox().empty());
+}
+
+TEST_F(AccountingRun, AURLThatDoesNotParseKeepsItsEntryWithTheReason) {
+  const DWORD job = NewJob(u"Nowhere");
+  SetUrl("no-scheme-and-no-path");
+  auto report = accounting::RunJobAccounting(Line(job).c_str());
+  EXPECT_TRUE(report.finished);
+  auto entries = accounting::ListOutbox();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].url, "no-scheme-and-no-path");
+  EXPECT_NE(entries[0].error.find("does not name a host"), std::string::npos) << entries[0].error;
+  // Sending again keeps it, with the reason and one attempt more.
+  auto pass = accounting::SendOutbox();
+  EXPECT_EQ(pass.sent, 0);
+  EXPECT_EQ(pass.kept, 1);
+  entries = accounting::ListOutbox();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].attempts, 2);
+  EXPECT_NE(entries[0].error.find("does not name a host"), std::string::npos);
 }
 
 TEST_F(AccountingRun, NothingWithoutAJobOrAURL) {
@@ -244,6 +193,15 @@ TEST_F(AccountingRun, NothingWithoutAJobOrAURL) {
   report = accounting::RunJobAccounting("job=5 prn=\"Office\" ");
   EXPECT_FALSE(report.ran);
   EXPECT_NE(report.reason.find("command line"), std::string::npos);
+  // tovhost says why the launcher's run did nothing, and fails.
+  const std::string said = root_.path() + "/said.txt";
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 TOV_COMMAND_LINE='rundll32.exe tovacct,JobAccountingA "
+                           "job=5 prn=\"Office\" ' '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" +
+                           root_.path() + "' rundll32 tovacct,JobAccountingA 2>'" + said + "'";
+  EXPECT_NE(tovtest::RunShell(host), 0);
+  EXPECT_EQ(ReadAll(said),
+            "tovhost rundll32: JobAccountingA did nothing: the command line needs job=<id> and prn=\"<queue>\" "
+            "closing it\n");
 }
 
 }  // namespace

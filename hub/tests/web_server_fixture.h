@@ -77,7 +77,8 @@ inline const Authorities& TestAuthorities() {
 
 // Installs `pem` as the machine's trusted roots of the current system root.
 inline void TrustRoots(const std::string& rootPath, const std::string& pem) {
-  std::filesystem::copy_file(pem, rootPath + "/trusted-roots.pem",
+  std::filesystem::create_directories(rootPath + "/certificates");
+  std::filesystem::copy_file(pem, rootPath + "/certificates/roots.pem",
                              std::filesystem::copy_options::overwrite_existing);
 }
 

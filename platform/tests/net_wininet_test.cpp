@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "http_test_server.h"
+#include "platform/ui.h"
 #include "win32/base.h"
 #include "win32/net.h"
 
@@ -146,6 +148,62 @@ TEST(WinInetClient, CrackUrlDecodesCopiedComponents) {
     EXPECT_EQ(std::u16string(path), u"/a b/\u00e9");
     EXPECT_EQ(parts.dwUrlPathLength, 6u);
     EXPECT_EQ(std::u16string(extra), u"?q=A");
+}
+
+// The status callback of a connection reaches the requests it opens and
+// hears each handle close, with that handle's own context.
+struct Heard {
+    HINTERNET handle;
+    DWORD_PTR context;
+    DWORD status;
+};
+std::vector<Heard> g_heard;
+void CALLBACK Listen(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
+    g_heard.push_back({handle, context, status});
+}
+
+TEST(WinInetClient, StatusCallbacksHearTheirHandlesClose) {
+    g_heard.clear();
+    HINTERNET session = InternetOpenW(u"test", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(InternetSetStatusCallback(session, Listen), nullptr) << "no callback before";
+    HINTERNET connect = InternetConnectW(session, u"127.0.0.1", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 7);
+    ASSERT_NE(connect, nullptr);
+    HINTERNET request = HttpOpenRequestW(connect, u"GET", u"/", nullptr, nullptr, nullptr, 0, 9);
+    ASSERT_NE(request, nullptr);
+    EXPECT_TRUE(InternetCloseHandle(request));
+    EXPECT_TRUE(InternetCloseHandle(connect));
+    EXPECT_EQ(InternetSetStatusCallback(session, nullptr), Listen);
+    EXPECT_TRUE(InternetCloseHandle(session));
+    ASSERT_EQ(g_heard.size(), 2u) << "the session's callback was removed before it closed";
+    EXPECT_EQ(g_heard[0].handle, request);
+    EXPECT_EQ(g_heard[0].context, DWORD_PTR(9));
+    EXPECT_EQ(g_heard[0].status, DWORD(INTERNET_STATUS_HANDLE_CLOSING));
+    EXPECT_EQ(g_heard[1].handle, connect);
+    EXPECT_EQ(g_heard[1].context, DWORD_PTR(7));
+    EXPECT_EQ(InternetSetStatusCallback(session, Listen), INTERNET_INVALID_STATUS_CALLBACK) << "closed";
+}
+
+// The error dialog is the scripted user's: cancelled unless a rule answers 0.
+TEST(WinInetClient, ErrorDialogIsScriptedAndJournalled) {
+    platform::ui::ClearJournal();
+    EXPECT_EQ(InternetErrorDlg(nullptr, nullptr, ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                               FLAGS_ERROR_UI_FILTER_FOR_ERRORS, nullptr),
+              DWORD(ERROR_CANCELLED));
+    std::string error;
+    auto script = platform::ui::UserScript::Parse("picker caption=\"InternetErrorDlg\" : answer 0\n", &error);
+    ASSERT_TRUE(script) << error;
+    platform::ui::SetScript(*script);
+    EXPECT_EQ(InternetErrorDlg(nullptr, nullptr, ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                               FLAGS_ERROR_UI_FILTER_FOR_ERRORS, nullptr),
+              DWORD(ERROR_SUCCESS));
+    platform::ui::ClearScript();
+    auto journal = platform::ui::Journal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].text, u"12044");
+    EXPECT_EQ(journal[0].answer, ERROR_CANCELLED);
+    EXPECT_EQ(journal[1].answer, ERROR_SUCCESS);
+    EXPECT_EQ(journal[1].by, "script");
 }
 
 }  // namespace

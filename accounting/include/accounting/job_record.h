@@ -39,6 +39,9 @@ struct UploadUrl {
 // are percent-encoded where they are substituted. "https://" (as written)
 // makes the upload secure and a missing port 443.
 UploadUrl SplitUploadUrl(const std::u16string& url);
+// The same split of a URL already expanded (an entry of the outbox keeps
+// the URL as it was expanded for its job), with its secure flag.
+UploadUrl SplitExpandedUrl(const std::string& full, bool secure);
 // Expands %NAME% references with the process environment (the job
 // variables percent-encoded); an unknown or unclosed reference stays as it
 // is.

@@ -143,3 +143,50 @@ WINBASEAPI BOOL WINAPI CredWriteW(PCREDENTIALW Credential, DWORD Flags);
 WINBASEAPI BOOL WINAPI CredReadW(LPCWSTR TargetName, DWORD Type, DWORD Flags, PCREDENTIALW* Credential);
 WINBASEAPI BOOL WINAPI CredDeleteW(LPCWSTR TargetName, DWORD Type, DWORD Flags);
 WINBASEAPI void WINAPI CredFree(PVOID Buffer);
+
+// ---- Code signing (wintrust) ----
+// A file's signature is a detached CMS signature (DER or PEM) beside it,
+// named after the file with ".p7s" added. WinVerifyTrust with
+// WINTRUST_ACTION_GENERIC_VERIFY_V2 and a WTD_CHOICE_FILE answers 0 only when
+// the signature covers the file's bytes and its signer chains to one of the
+// system root's trusted publishers ("certificates/publishers.pem", PEM);
+// TRUST_E_NOSIGNATURE without a signature, TRUST_E_BAD_DIGEST when the file
+// changed after signing, TRUST_E_SUBJECT_NOT_TRUSTED for any other signer.
+// Revocation is not checked (no lists are fetched).
+#define WTD_UI_ALL 1
+#define WTD_UI_NONE 2
+#define WTD_REVOKE_NONE 0x00000000
+#define WTD_REVOKE_WHOLECHAIN 0x00000001
+#define WTD_CHOICE_FILE 1
+#define WTD_STATEACTION_IGNORE 0x00000000
+#define WTD_REVOCATION_CHECK_CHAIN 0x00000040
+#define WTD_CACHE_ONLY_URL_RETRIEVAL 0x00001000
+#define TRUST_E_PROVIDER_UNKNOWN ((LONG)0x800B0001L)
+#define TRUST_E_SUBJECT_FORM_UNKNOWN ((LONG)0x800B0003L)
+#define TRUST_E_SUBJECT_NOT_TRUSTED ((LONG)0x800B0004L)
+#define TRUST_E_NOSIGNATURE ((LONG)0x800B0100L)
+#define TRUST_E_BAD_DIGEST ((LONG)0x80096010L)
+typedef struct WINTRUST_FILE_INFO_ {
+  DWORD cbStruct;
+  LPCWSTR pcwszFilePath;
+  HANDLE hFile;
+  GUID* pgKnownSubject;
+} WINTRUST_FILE_INFO, *PWINTRUST_FILE_INFO;
+typedef struct _WINTRUST_DATA {
+  DWORD cbStruct;
+  LPVOID pPolicyCallbackData;
+  LPVOID pSIPClientData;
+  DWORD dwUIChoice;
+  DWORD fdwRevocationChecks;
+  DWORD dwUnionChoice;
+  WINTRUST_FILE_INFO* pFile;
+  DWORD dwStateAction;
+  HANDLE hWVTStateData;
+  LPWSTR pwszURLReference;
+  DWORD dwProvFlags;
+  DWORD dwUIContext;
+} WINTRUST_DATA, *PWINTRUST_DATA;
+// {00AAC56B-CD44-11d0-8CC2-00C04FC295EE}
+inline constexpr GUID WINTRUST_ACTION_GENERIC_VERIFY_V2 = {
+    0x00AAC56B, 0xCD44, 0x11d0, {0x8C, 0xC2, 0x00, 0xC0, 0x4F, 0xC2, 0x95, 0xEE}};
+WINBASEAPI LONG WINAPI WinVerifyTrust(HWND hwnd, GUID* pgActionID, LPVOID pWVTData);

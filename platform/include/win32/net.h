@@ -233,6 +233,38 @@ WINBASEAPI BOOL WINAPI InternetCrackUrlW(LPCWSTR lpszUrl, DWORD dwUrlLength, DWO
                                          LPURL_COMPONENTSW lpUrlComponents);
 WINBASEAPI DWORD WINAPI InternetAttemptConnect(DWORD dwReserved);
 
+// Status callbacks: one a handle, inherited by the requests a connection
+// opens; called with INTERNET_STATUS_HANDLE_CLOSING (and the handle's
+// context) when the handle is closed. The answer is the callback set
+// before, or INTERNET_INVALID_STATUS_CALLBACK for a handle that is not open.
+#define INTERNET_STATUS_HANDLE_CLOSING 70
+typedef void(CALLBACK* INTERNET_STATUS_CALLBACK)(HINTERNET hInternet, DWORD_PTR dwContext,
+                                                 DWORD dwInternetStatus, LPVOID lpvStatusInformation,
+                                                 DWORD dwStatusInformationLength);
+#define INTERNET_INVALID_STATUS_CALLBACK ((INTERNET_STATUS_CALLBACK)(-1L))
+WINBASEAPI INTERNET_STATUS_CALLBACK WINAPI InternetSetStatusCallback(HINTERNET hInternet,
+                                                                    INTERNET_STATUS_CALLBACK lpfnInternetCallback);
+
+// The error dialog of a failed request. Headless: it comes up as a "picker"
+// of the scripted user, caption "InternetErrorDlg" and the error number as
+// its text, and is journalled. A rule's "answer 0" chooses (ERROR_SUCCESS,
+// for the client-certificate error: no certificate, as the dialog's "OK"
+// without a certificate does); anything else, or no rule, cancels
+// (ERROR_CANCELLED).
+#define FLAGS_ERROR_UI_FILTER_FOR_ERRORS 0x01
+#define FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS 0x02
+#define FLAGS_ERROR_UI_FLAGS_GENERATE_DATA 0x04
+#define FLAGS_ERROR_UI_FLAGS_NO_UI 0x08
+WINBASEAPI DWORD WINAPI InternetErrorDlg(HWND hWnd, HINTERNET hRequest, DWORD dwError, DWORD dwFlags,
+                                         LPVOID* lppvData);
+// On a request: the client certificate to offer. Only "none" (a null
+// buffer, or a DWORD 0) is served: the request then goes without one, and a
+// server that insists on one refuses it (ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED
+// or a secure-channel failure).
+#define INTERNET_OPTION_SECURITY_SELECT_CLIENT_CERT 47
+#define WINHTTP_OPTION_CLIENT_CERT_CONTEXT 47
+#define ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED 12044L
+
 namespace platform {
 
 // Largest answer body a request accepts; a longer one fails the exchange with
@@ -240,5 +272,11 @@ namespace platform {
 // connections and requests) or on a request before it is sent.
 inline constexpr uint64_t kDefaultHttpAnswerLimit = 64ull * 1024 * 1024;
 PLATFORM_API BOOL SetHttpAnswerLimit(HINTERNET handle, uint64_t bytes);
+
+// Secure requests trust, besides the machine's own authorities, the
+// certificates (PEM) in the system root's "certificates/roots.pem" when
+// that file exists: a test root puts the authority of its test servers
+// there. Empty when there is no root.
+PLATFORM_API std::string TrustedRootsFile();
 
 }  // namespace platform

@@ -284,6 +284,11 @@ PLATFORM_API std::u16string ExpandEnvironment(std::u16string_view text);
 // Whether debug output is switched on for the current system root, and the
 // log file it goes to.
 PLATFORM_API bool DebugOutputEnabled();
+// A function this process's debug output also goes to, line by line (null:
+// none), whether or not the log file is on: a host that runs a module's entry
+// shows what the entry reported.
+using DebugOutputListener = void (*)(const char* line);
+PLATFORM_API void SetDebugOutputListener(DebugOutputListener listener);
 PLATFORM_API std::string DebugLogPath();
 
 }  // namespace platform

@@ -164,6 +164,11 @@ std::string Locate(std::u16string_view windowsName, bool* system) {
   if (!out.empty()) candidates.push_back(out + "/" + soname);
   for (auto& c : candidates)
     if (IsFile(c)) return c;
+  // A module file given by its full Windows path (a configured module copied
+  // into the root under its Windows name).
+  if (!parts.folder.empty()) {
+    if (auto exact = MapWindowsPath(windowsName); exact && IsFile(*exact)) return *exact;
+  }
   if (IsSystemModule(parts.stem)) {
     if (system) *system = true;
     return PlatformLibraryPath();

@@ -1,6 +1,8 @@
 // WinHTTP over libcurl. Each request runs its exchange in
 // WinHttpReceiveResponse and keeps the status, the headers and the body.
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net_internal.h"
+#include "platform/root.h"
 #include "platform/text.h"
 #include "win32/base.h"
 #include "win32/net.h"
@@ -31,6 +35,7 @@ struct Settings {
     DWORD securityFlags = 0;
     uint64_t answerLimit = platform::kDefaultHttpAnswerLimit;
     std::string agent;
+    bool clientCertChosen = false;  // "no certificate" was chosen for the request
 };
 
 struct Object {
@@ -49,6 +54,11 @@ struct Object {
     bool received = false;
     std::string headers;  // extra request headers, CRLF separated
     std::string requestBody;
+    // The caller's body, used in place of requestBody while a WinINet send
+    // (which sends and receives in one call) runs: a large upload is not
+    // held twice.
+    const char* borrowedBody = nullptr;
+    size_t borrowedSize = 0;
     long status = 0;
     std::vector<std::string> responseHeaders;  // the final answer's lines
     std::string body;
@@ -101,21 +111,11 @@ bool IsIpv6Literal(const std::string& host) {
     return host.find(':') != std::string::npos && host.find('[') == std::string::npos;
 }
 
-// The machine's store of trusted root certificates: the PEM file
-// "trusted-roots.pem" of the system root when it exists (a test puts its own
-// authority there), else the system's bundle (empty answer).
-std::string TrustedRootsFile() {
-    std::string root = platform::SystemRoot();
-    if (root.empty()) return {};
-    std::string file = root + "/trusted-roots.pem";
-    struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? file : std::string();
-}
-
 int Limit(int ms) { return (ms < 0) ? 0 : ms; }  // -1 and 0 both mean no limit
 
 struct Exchange {
     Object* request = nullptr;
+    bool certificateAsked = false;  // the server asked for a client certificate
     bool overflow = false;
     bool stalled = false;
     std::chrono::steady_clock::time_point lastData;
@@ -160,9 +160,29 @@ int OnProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
     return 0;
 }
 
+// The handshake's request for a client certificate: none is offered; the
+// exchange notes that one was asked for.
+int OnClientCertificate(SSL* ssl, X509**, EVP_PKEY**) {
+    if (auto* ex = static_cast<Exchange*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)))) ex->certificateAsked = true;
+    return 0;
+}
+
+CURLcode OnSslContext(CURL*, void* context, void* user) {
+    auto* ctx = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_app_data(ctx, user);
+    SSL_CTX_set_client_cert_cb(ctx, OnClientCertificate);
+    return CURLE_OK;
+}
+
 DWORD MapError(CURLcode code, const Exchange& ex) {
     if (ex.overflow) return ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW;
     if (ex.stalled) return ERROR_WINHTTP_TIMEOUT;
+    // A server that asked for a client certificate and would not go on
+    // without one: the caller has not chosen yet (once it chose "none", the
+    // refusal is a secure-channel failure).
+    if (ex.certificateAsked && code != CURLE_OPERATION_TIMEDOUT)
+        return ex.request->settings.clientCertChosen ? ERROR_WINHTTP_SECURE_FAILURE
+                                                     : ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED;
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT: return ERROR_WINHTTP_TIMEOUT;
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -328,7 +348,11 @@ WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request->verb.c_str());
     if (request->verb == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    if (!request->requestBody.empty()) {
+    if (request->borrowedBody && request->borrowedSize) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request->borrowedBody);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request->borrowedSize));
+    } else if (!request->requestBody.empty()) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request->requestBody.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request->requestBody.size()));
@@ -382,8 +406,12 @@ WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID) {
         bool ignoreCn = s.securityFlags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, ignoreCa ? 0L : 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, ignoreCn ? 0L : 2L);
-        std::string roots = TrustedRootsFile();
-        if (!roots.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, roots.c_str());
+        const std::string roots = platform::TrustedRootsFile();
+        struct stat st;
+        if (!roots.empty() && stat(roots.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            curl_easy_setopt(curl, CURLOPT_CAINFO, roots.c_str());
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &ex);
     }
 
     CURLcode code = curl_easy_perform(curl);
@@ -525,6 +553,14 @@ WINBASEAPI BOOL WINAPI WinHttpSetOption(HINTERNET hInternet, DWORD dwOption, LPV
             s.redirectPolicy = value;
             return TRUE;
         case WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS: s.maxRedirects = value; return TRUE;
+        case WINHTTP_OPTION_CLIENT_CERT_CONTEXT:
+            // Only "no certificate" is served, which is what a request offers anyway.
+            if (object->kind != Kind::Request) return Fail(ERROR_WINHTTP_INCORRECT_HANDLE_TYPE);
+            if (value != 0) return Fail(ERROR_INVALID_PARAMETER);
+            // The choice holds for the connection's later requests too.
+            s.clientCertChosen = true;
+            if (object->parent) object->parent->settings.clientCertChosen = true;
+            return TRUE;
         case WINHTTP_OPTION_DISABLE_FEATURE:
             if (object->kind != Kind::Request) return Fail(ERROR_WINHTTP_INCORRECT_HANDLE_TYPE);
             if (value & WINHTTP_DISABLE_REDIRECTS)
@@ -541,6 +577,27 @@ WINBASEAPI BOOL WINAPI WinHttpCloseHandle(HINTERNET hInternet) {
 }
 
 namespace platform {
+
+std::string TrustedRootsFile() {
+    const std::string root = SystemRoot();
+    return root.empty() ? std::string() : root + "/certificates/roots.pem";
+}
+
+BOOL SendRequestBorrowingBody(HINTERNET handle, LPCWSTR headers, DWORD headersLength, const void* body,
+                              DWORD bodyLength) {
+    if (!WinHttpSendRequest(handle, headers, headersLength, nullptr, 0, bodyLength, 0)) return FALSE;
+    auto request = Lookup(handle);
+    if (!request) return Fail(ERROR_INVALID_HANDLE);
+    request->requestBody.clear();
+    request->borrowedBody = static_cast<const char*>(body);
+    request->borrowedSize = body ? bodyLength : 0;
+    BOOL ok = WinHttpReceiveResponse(handle, nullptr);
+    const DWORD error = GetLastError();
+    request->borrowedBody = nullptr;
+    request->borrowedSize = 0;
+    SetLastError(error);
+    return ok;
+}
 
 PLATFORM_API BOOL SetHttpAnswerLimit(HINTERNET handle, uint64_t bytes) {
     auto object = Lookup(handle);

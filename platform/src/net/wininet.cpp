@@ -3,9 +3,13 @@
 // InternetOpenUrl is a GET of a cracked URL.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
+#include "net_internal.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "win32/base.h"
 #include "win32/net.h"
 
@@ -76,7 +80,65 @@ void DecodeInPlace(LPWSTR text, DWORD& length) {
     length = static_cast<DWORD>(out.size());
 }
 
+// The status callbacks and contexts of open WinINet handles.
+struct Callbacks {
+    std::mutex mutex;
+    std::unordered_map<HINTERNET, INTERNET_STATUS_CALLBACK> callback;
+    std::unordered_map<HINTERNET, DWORD_PTR> context;
+};
+Callbacks& Status() {
+    static auto* c = new Callbacks();
+    return *c;
+}
+
+void Opened(HINTERNET handle, HINTERNET parent, DWORD_PTR context) {
+    if (!handle) return;
+    Callbacks& c = Status();
+    std::lock_guard lock(c.mutex);
+    c.context[handle] = context;
+    auto it = parent ? c.callback.find(parent) : c.callback.end();
+    if (it != c.callback.end()) c.callback[handle] = it->second;
+}
+
 }  // namespace
+
+WINBASEAPI INTERNET_STATUS_CALLBACK WINAPI InternetSetStatusCallback(HINTERNET hInternet,
+                                                                    INTERNET_STATUS_CALLBACK callback) {
+    // An option call with no room tells an open handle (a parameter error)
+    // from one that is not open.
+    DWORD value = 0;
+    if (!hInternet || (!WinHttpSetOption(hInternet, WINHTTP_OPTION_CONNECT_TIMEOUT, &value, 0) &&
+                       GetLastError() == ERROR_INVALID_HANDLE)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INTERNET_INVALID_STATUS_CALLBACK;
+    }
+    Callbacks& c = Status();
+    std::lock_guard lock(c.mutex);
+    INTERNET_STATUS_CALLBACK before = nullptr;
+    auto it = c.callback.find(hInternet);
+    if (it != c.callback.end()) before = it->second;
+    if (callback)
+        c.callback[hInternet] = callback;
+    else
+        c.callback.erase(hInternet);
+    return before;
+}
+
+WINBASEAPI DWORD WINAPI InternetErrorDlg(HWND hWnd, HINTERNET, DWORD dwError, DWORD dwFlags, LPVOID*) {
+    if (dwFlags & FLAGS_ERROR_UI_FLAGS_NO_UI) return ERROR_CANCELLED;
+    platform::ui::JournalEntry entry;
+    entry.kind = platform::ui::Kind::Picker;
+    entry.caption = u"InternetErrorDlg";
+    entry.text = platform::FromUtf8(std::to_string(dwError));
+    entry.flags = dwFlags;
+    platform::ui::ModalSession session(platform::ui::Kind::Picker, hWnd, entry);
+    long long number = -1;
+    std::u16string text;
+    const bool answered = session.TakeAnswer(&number, &text);
+    const DWORD result = answered && number == 0 ? ERROR_SUCCESS : ERROR_CANCELLED;
+    session.Finish(result, session.scripted() ? "script" : "policy");
+    return result;
+}
 
 WINBASEAPI HINTERNET WINAPI InternetOpenW(LPCWSTR lpszAgent, DWORD dwAccessType, LPCWSTR lpszProxy,
                                           LPCWSTR lpszProxyBypass, DWORD dwFlags) {
@@ -100,6 +162,11 @@ WINBASEAPI BOOL WINAPI InternetSetOptionW(HINTERNET hInternet, DWORD dwOption, L
         case INTERNET_OPTION_RECEIVE_TIMEOUT:
         case INTERNET_OPTION_DATA_RECEIVE_TIMEOUT: option = WINHTTP_OPTION_RECEIVE_TIMEOUT; break;
         case INTERNET_OPTION_SECURITY_FLAGS: option = WINHTTP_OPTION_SECURITY_FLAGS; break;
+        case INTERNET_OPTION_SECURITY_SELECT_CLIENT_CERT: {
+            DWORD none = 0;
+            if (lpBuffer && dwBufferLength >= sizeof none) std::memcpy(&none, lpBuffer, sizeof none);
+            return WinHttpSetOption(hInternet, WINHTTP_OPTION_CLIENT_CERT_CONTEXT, &none, sizeof none);
+        }
         case INTERNET_OPTION_HTTP_VERSION:
             // Requests are sent as HTTP/1.1 whatever the version asked; a
             // device that speaks 1.0 answers 1.1 requests.
@@ -120,12 +187,14 @@ WINBASEAPI BOOL WINAPI InternetSetOptionA(HINTERNET hInternet, DWORD dwOption, L
 
 WINBASEAPI HINTERNET WINAPI InternetConnectW(HINTERNET hInternet, LPCWSTR lpszServerName,
                                              INTERNET_PORT nServerPort, LPCWSTR, LPCWSTR,
-                                             DWORD dwService, DWORD, DWORD_PTR) {
+                                             DWORD dwService, DWORD, DWORD_PTR dwContext) {
     if (dwService != INTERNET_SERVICE_HTTP) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return WinHttpConnect(hInternet, lpszServerName, nServerPort, 0);
+    HINTERNET connect = WinHttpConnect(hInternet, lpszServerName, nServerPort, 0);
+    Opened(connect, hInternet, dwContext);
+    return connect;
 }
 
 WINBASEAPI HINTERNET WINAPI InternetConnectA(HINTERNET hInternet, LPCSTR lpszServerName,
@@ -141,7 +210,7 @@ WINBASEAPI HINTERNET WINAPI InternetConnectA(HINTERNET hInternet, LPCSTR lpszSer
 WINBASEAPI HINTERNET WINAPI HttpOpenRequestW(HINTERNET hConnect, LPCWSTR lpszVerb,
                                              LPCWSTR lpszObjectName, LPCWSTR lpszVersion,
                                              LPCWSTR lpszReferrer, LPCWSTR* lplpszAcceptTypes,
-                                             DWORD dwFlags, DWORD_PTR) {
+                                             DWORD dwFlags, DWORD_PTR dwContext) {
     HINTERNET request = WinHttpOpenRequest(hConnect, lpszVerb, lpszObjectName, lpszVersion,
                                            lpszReferrer, lplpszAcceptTypes, RequestFlags(dwFlags));
     if (!request) return nullptr;
@@ -151,6 +220,7 @@ WINBASEAPI HINTERNET WINAPI HttpOpenRequestW(HINTERNET hConnect, LPCWSTR lpszVer
         SetLastError(error);
         return nullptr;
     }
+    Opened(request, hConnect, dwContext);
     return request;
 }
 
@@ -167,9 +237,8 @@ WINBASEAPI HINTERNET WINAPI HttpOpenRequestA(HINTERNET hConnect, LPCSTR lpszVerb
 WINBASEAPI BOOL WINAPI HttpSendRequestW(HINTERNET hRequest, LPCWSTR lpszHeaders,
                                         DWORD dwHeadersLength, LPVOID lpOptional,
                                         DWORD dwOptionalLength) {
-    return WinHttpSendRequest(hRequest, lpszHeaders, dwHeadersLength, lpOptional, dwOptionalLength,
-                              dwOptionalLength, 0) &&
-           WinHttpReceiveResponse(hRequest, nullptr);
+    return platform::SendRequestBorrowingBody(hRequest, lpszHeaders, dwHeadersLength, lpOptional,
+                                              dwOptionalLength);
 }
 
 WINBASEAPI BOOL WINAPI HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders,
@@ -276,7 +345,23 @@ WINBASEAPI BOOL WINAPI InternetReadFile(HINTERNET hFile, LPVOID lpBuffer,
 }
 
 WINBASEAPI BOOL WINAPI InternetCloseHandle(HINTERNET hInternet) {
-    return WinHttpCloseHandle(hInternet);
+    INTERNET_STATUS_CALLBACK callback = nullptr;
+    DWORD_PTR context = 0;
+    {
+        Callbacks& c = Status();
+        std::lock_guard lock(c.mutex);
+        if (auto it = c.callback.find(hInternet); it != c.callback.end()) {
+            callback = it->second;
+            c.callback.erase(it);
+        }
+        if (auto it = c.context.find(hInternet); it != c.context.end()) {
+            context = it->second;
+            c.context.erase(it);
+        }
+    }
+    if (!WinHttpCloseHandle(hInternet)) return FALSE;
+    if (callback) callback(hInternet, context, INTERNET_STATUS_HANDLE_CLOSING, &hInternet, sizeof hInternet);
+    return TRUE;
 }
 
 WINBASEAPI BOOL WINAPI InternetCrackUrlW(LPCWSTR lpszUrl, DWORD dwUrlLength, DWORD dwFlags,

@@ -515,7 +515,10 @@ UINT WINAPI GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) { return GetWin
 
 // ---- debug output ----
 namespace {
+std::atomic<platform::DebugOutputListener> g_debugListener{nullptr};
+
 void AppendDebugLine(std::string text) {
+  if (auto listener = g_debugListener.load()) listener(text.c_str());
   if (!platform::DebugOutputEnabled()) return;
   std::string root = platform::SystemRoot();
   ::mkdir((root + "/logs").c_str(), 0700);
@@ -534,6 +537,8 @@ void AppendDebugLine(std::string text) {
   ::close(fd);
 }
 }  // namespace
+
+void platform::SetDebugOutputListener(DebugOutputListener listener) { g_debugListener = listener; }
 
 void WINAPI OutputDebugStringA(LPCSTR text) {
   if (!text) return;

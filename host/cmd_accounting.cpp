@@ -1,0 +1,46 @@
+// tovhost accounting outbox list|send: what the accounting launcher could
+// not hand over for the current user, and sending it now.
+#include <cstdio>
+#include <string>
+
+#include "accounting/outbox.h"
+#include "host_command.h"
+
+namespace tovhost {
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: accounting outbox list|send\n");
+  return 2;
+}
+
+int Accounting(const Args& a) {
+  if (a.size() != 2 || a[0] != "outbox") return Usage();
+  if (a[1] == "list") {
+    const auto entries = accounting::ListOutbox();
+    for (const auto& e : entries)
+      std::printf("%s\t%s\t%s\t%llu bytes\tkept %s\t%d attempt%s\t%s\n", std::string(e.id.begin(), e.id.end()).c_str(),
+                  e.kind.c_str(), e.url.c_str(), static_cast<unsigned long long>(e.size), e.kept.c_str(),
+                  e.attempts, e.attempts == 1 ? "" : "s", e.error.c_str());
+    if (entries.empty()) std::printf("the outbox is empty\n");
+    return 0;
+  }
+  if (a[1] == "send") {
+    const auto pass = accounting::SendOutbox();
+    for (const auto& line : pass.lines) std::printf("%s\n", line.c_str());
+    std::printf("%d sent, %d kept\n", pass.sent, pass.kept);
+    if (pass.kept) {
+      std::fprintf(stderr, "accounting outbox send: %d entr%s not taken by %s server\n", pass.kept,
+                   pass.kept == 1 ? "y was" : "ies were", pass.kept == 1 ? "its" : "their");
+      return 1;
+    }
+    return 0;
+  }
+  return Usage();
+}
+
+}  // namespace
+}  // namespace tovhost
+
+TOVHOST_COMMAND("accounting", "accounting outbox list|send   the accounting uploads kept for the current user, and sending them",
+                tovhost::Accounting);
