@@ -73,8 +73,8 @@ class CPrinterServices {
   virtual int StartCleaning(HWND) { return 0; }
   virtual int ContinueCleaning(HWND) { return 0; }
   virtual INT_PTR OnHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-  virtual int ShowHelpTopic(int topic);
-  virtual void SetInternetServiceCount(int count) { internetServiceCount_ = count; }
+  virtual int ShowHelpTopic(HWND page, int x, int y, int kind, const int (*table)[2], HWND window);
+  virtual void SetInternetServiceCount(int count);
   virtual int OnWizardChoice() { return 1; }
 
   int SetControlText(int textId, HWND control, const char16_t* defaultText);
@@ -107,6 +107,19 @@ class CPrinterServices {
   void AddRowImage(int button, int imageId);
   bool OptionValue(const char16_t* keyword, std::u16string* value);
   void OnServicesSelection(HWND page);
+  // Launches: the command lines, URLs and help files of the rows.
+  void ShowLaunchFailure(int command);
+  bool StartCommandLine(int command, const std::u16string& line);
+  void StartUrl(int command, const std::u16string& url, const std::u16string& browser);
+  std::u16string HalvornCommandLine(const char16_t* tab);
+  std::u16string DeviceHelpUrl(const char16_t* target, const std::u16string* helpPath);
+  void LocalizeSupportUrl(std::u16string* url, bool* withModel);
+  int ContextTopic(int control) const;
+  int ShowTopicFile(HWND window, int topic);
+  void LaunchRemoteSupport();
+  void LaunchToolbox();
+  int LaunchHelpFile(int command);
+  void LaunchSupportWebsite();
 
   int wizardTemplate_ = 0;
   bool rightToLeft_ = false;
@@ -158,6 +171,17 @@ class CPrinterServices {
   InternetEntry* internetEntries_ = nullptr;
   int internetEntryCount_ = 0;
   CDevice* device_ = nullptr;
+  // 0: a URL goes to the browser's command line; 1 (after the first program
+  // started): through the shell.
+  int launchMode_ = 0;
+  // Whether each status path was read (an unread one launches the default).
+  bool statusPathRead_[5] = {};
+  // The paths of the check-media, manage-queue, user-documentation and
+  // troubleshoot rows and the two help paths (documentation and image-quality
+  // troubleshoot rows); absent ones give the built-in path.
+  enum RowPath { kMediaPath, kQueuePath, kDocumentsPath, kTroublePath, kHelpPath1, kHelpPath2, kRowPathCount };
+  std::u16string rowPaths_[kRowPathCount];
+  bool rowPathRead_[kRowPathCount] = {};
 };
 
 // The concrete services object of the family.

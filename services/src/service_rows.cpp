@@ -254,10 +254,13 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
       AddRowImage(button, bitmapId);
       SetControlText(textId, Control(label), fallback);
       std::u16string path;
-      OptionValue(k.c_str(), &path);
+      const bool read = OptionValue(k.c_str(), &path);
       if (slot >= 0 && slot < 16) helpTopics_[slot] = thirdId;
+      if (slot >= 5 && slot - 5 < kRowPathCount) {
+        rowPaths_[slot - 5] = path.substr(0, 260);
+        rowPathRead_[slot - 5] = read;
+      }
       ++rows;
-      return path;
     };
     if (Is(k, u"HLPWithLights")) {
       row(388, 385, 265, 234, u"Help &with Printer Lights", true);
@@ -294,7 +297,7 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
         AddRowImage(buttons[statusCount_], bitmapId);
         SetControlText(textId, Control(labels[statusCount_]), u"&Status of My Printer");
         std::u16string path;
-        OptionValue(k.c_str(), &path);
+        statusPathRead_[statusCount_] = OptionValue(k.c_str(), &path);
         const size_t n = path.size() < 255 ? path.size() : 255;
         path.copy(statusPaths_[statusCount_], n);
         statusPaths_[statusCount_][n] = 0;
@@ -347,6 +350,12 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
         SetWindowTextW(Control(m.button), text.c_str());
         helpTopics_[m.slot] = thirdId;
         if (m.button == 107 || m.button == 108) helpTopics_[15] = bitmapId;
+        if (m.button == 105 || m.button == 107) {
+          const int place = m.button == 105 ? kHelpPath1 : kHelpPath2;
+          std::u16string path;
+          rowPathRead_[place] = OptionValue(k.c_str(), &path);
+          rowPaths_[place] = path.substr(0, 260);
+        }
         ++rows;
         break;
       }
