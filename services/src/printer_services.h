@@ -182,12 +182,17 @@ class CPrinterServices {
   enum RowPath { kMediaPath, kQueuePath, kDocumentsPath, kTroublePath, kHelpPath1, kHelpPath2, kRowPathCount };
   std::u16string rowPaths_[kRowPathCount];
   bool rowPathRead_[kRowPathCount] = {};
+  // The chosen values of the alignment sets A-D (a marker while not chosen).
+  int32_t alignValues_[4] = {};
 };
 
 // The concrete services object of the family.
 class CPrinterRavelin : public CPrinterServices {
  public:
   using CPrinterServices::CPrinterServices;
-  int AlignPatternProc(HWND, UINT, WPARAM, LPARAM) override { return 0; }
-  int SendAlignmentSelections(HWND) override { return 0; }
+  // The pattern dialog (template 228): one chosen pattern in each of the
+  // four sets, Continue only when all four are chosen.
+  int AlignPatternProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The chosen patterns as device settings, sent as one RAW job.
+  int SendAlignmentSelections(HWND page) override;
 };
