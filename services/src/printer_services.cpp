@@ -298,10 +298,9 @@ INT_PTR CPrinterServices::OnCommand(HWND page, WPARAM wParam, LPARAM lParam) {
     LONG* counter;
     ~Done() { InterlockedDecrement(counter); }
   } done{&commandCounter_};
-  auto wizard = [](int answer) {
-    if (answer == 106) throw CExceptSetLastErr(ERROR_INVALID_PARAMETER);
-    return INT_PTR(0);
-  };
+  // A wizard that was cancelled or failed (106) leaves the page open: the
+  // wizard itself reports a failure.
+  auto wizard = [](int) { return INT_PTR(0); };
   switch (id) {
     case 101:
       return wizard(PrintConfigurationPage(page));

@@ -107,6 +107,8 @@ class CPrinterServices {
   void AddRowImage(int button, int imageId);
   bool OptionValue(const char16_t* keyword, std::u16string* value);
   void OnServicesSelection(HWND page);
+  // Places the rows built (count: rows and maintenance rows) one under the other.
+  void LayoutServiceRows(int count);
   // Launches: the command lines, URLs and help files of the rows.
   void ShowLaunchFailure(int command);
   bool StartCommandLine(int command, const std::u16string& line);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/component_library.h"
@@ -233,6 +234,57 @@ TEST_F(WebServicesTest, WithAWebServerTheDeviceRowsAreEnabled) {
                 {214, 399, true, u"&Troubleshoot my Printer online"},
                 {423, 424, true, nullptr}},
                {391, 387});
+  });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace servicestest;
+
+RECT WindowRectOf(HWND page, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(page, id), &r);
+  return r;
+}
+
+// The rows are laid out one line under the other in their order, the status
+// row beside the lights row; no two shown controls overlap, and none covers
+// the Help and About buttons or leaves the page.
+TEST_F(ServicesTest, RowsAreLaidOutInOrderWithoutOverlap) {
+  WithPage([&](HWND page) {
+    const int order[] = {388, 392, 101, 207, 400, 386, 391, 423};
+    for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i) {
+      SCOPED_TRACE(order[i]);
+      EXPECT_LT(WindowRectOf(page, order[i - 1]).top, WindowRectOf(page, order[i]).top);
+    }
+    // Pairs share a line: status beside lights, check media beside the web
+    // server, troubleshoot beside calibrate.
+    for (auto [first, label, second] : {std::tuple{388, 385, 208}, std::tuple{392, 212, 209},
+                                        std::tuple{386, 384, 214}}) {
+      SCOPED_TRACE(second);
+      EXPECT_EQ(WindowRectOf(page, first).top, WindowRectOf(page, second).top);
+      EXPECT_GE(WindowRectOf(page, second).left, WindowRectOf(page, label).right);
+    }
+    std::vector<int> shown;
+    const int rows[] = {388, 385, 400, 401, 392, 212, 207, 417, 101, 394, 208, 395, 209, 396,
+                        214, 399, 386, 384, 391, 387, 423, 424, 102, 109};
+    for (int id : rows)
+      if (Visible(page, id)) shown.push_back(id);
+    ASSERT_EQ(shown.size(), sizeof rows / sizeof rows[0]);
+    RECT client{};
+    GetWindowRect(page, &client);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const RECT a = WindowRectOf(page, shown[i]);
+      SCOPED_TRACE(shown[i]);
+      EXPECT_TRUE(a.left >= client.left && a.top >= client.top && a.right <= client.right && a.bottom <= client.bottom);
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        const RECT b = WindowRectOf(page, shown[j]);
+        RECT both{};
+        EXPECT_FALSE(IntersectRect(&both, &a, &b)) << shown[i] << " and " << shown[j];
+      }
+    }
   });
 }
 
