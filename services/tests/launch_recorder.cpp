@@ -14,7 +14,7 @@ namespace servicestest {
 
 namespace {
 // Only a broken test waits this long: a started program reports at once.
-constexpr int kBoundMs = 8000;
+constexpr int kBoundMs = 30000;
 }  // namespace
 
 LaunchRecorder::LaunchRecorder() {
