@@ -298,15 +298,26 @@ INT_PTR CPrinterServices::OnCommand(HWND page, WPARAM wParam, LPARAM lParam) {
     LONG* counter;
     ~Done() { InterlockedDecrement(counter); }
   } done{&commandCounter_};
-  auto wizard = [](int answer) {
-    if (answer == 106) throw CExceptSetLastErr(ERROR_INVALID_PARAMETER);
-    return INT_PTR(0);
-  };
+  // A wizard that was cancelled or failed (106) leaves the page open: the
+  // wizard itself reports a failure.
+  auto wizard = [](int) { return INT_PTR(0); };
   switch (id) {
     case 101:
       return wizard(PrintConfigurationPage(page));
     case 102:
-      ShowHelpTopic(15243);
+      ShowTopicFile(page, 15243);
+      return 0;
+    case 207:
+      LaunchSupportWebsite();
+      return 0;
+    case 218:
+      LaunchRemoteSupport();
+      return 0;
+    case 388:
+    case 400:
+      return LaunchHelpFile(id);
+    case 421:
+      LaunchToolbox();
       return 0;
     case 103: case 104: case 105: case 106: case 107: case 108: case 118: case 120: case 209: case 210:
     case 213: case 214: case 215: case 216: case 217: case 223: case 392: case 403: case 407: case 409:
@@ -384,9 +395,6 @@ int CPrinterServices::CalibrateDevice(HWND) { return 0; }
 int CPrinterServices::CleanPrintCartridges(HWND) { return 0; }
 int CPrinterServices::PrintConfigurationPage(HWND) { return 0; }
 int CPrinterServices::PrintColorUsageLog() { return 0; }
-int CPrinterServices::LaunchService(int, const char16_t*, const char16_t*) { return 0; }
-INT_PTR CPrinterServices::OnHelp(HWND, UINT, WPARAM, LPARAM) { return 0; }
-int CPrinterServices::ShowHelpTopic(int) { return 0; }
 
 namespace {
 

@@ -73,8 +73,8 @@ class CPrinterServices {
   virtual int StartCleaning(HWND) { return 0; }
   virtual int ContinueCleaning(HWND) { return 0; }
   virtual INT_PTR OnHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-  virtual int ShowHelpTopic(int topic);
-  virtual void SetInternetServiceCount(int count) { internetServiceCount_ = count; }
+  virtual int ShowHelpTopic(HWND page, int x, int y, int kind, const int (*table)[2], HWND window);
+  virtual void SetInternetServiceCount(int count);
   virtual int OnWizardChoice() { return 1; }
 
   int SetControlText(int textId, HWND control, const char16_t* defaultText);
@@ -107,6 +107,21 @@ class CPrinterServices {
   void AddRowImage(int button, int imageId);
   bool OptionValue(const char16_t* keyword, std::u16string* value);
   void OnServicesSelection(HWND page);
+  // Places the rows built (count: rows and maintenance rows) one under the other.
+  void LayoutServiceRows(int count);
+  // Launches: the command lines, URLs and help files of the rows.
+  void ShowLaunchFailure(int command);
+  bool StartCommandLine(int command, const std::u16string& line);
+  void StartUrl(int command, const std::u16string& url, const std::u16string& browser);
+  std::u16string HalvornCommandLine(const char16_t* tab);
+  std::u16string DeviceHelpUrl(const char16_t* target, const std::u16string* helpPath);
+  void LocalizeSupportUrl(std::u16string* url, bool* withModel);
+  int ContextTopic(int control) const;
+  int ShowTopicFile(HWND window, int topic);
+  void LaunchRemoteSupport();
+  void LaunchToolbox();
+  int LaunchHelpFile(int command);
+  void LaunchSupportWebsite();
 
   int wizardTemplate_ = 0;
   bool rightToLeft_ = false;
@@ -158,12 +173,28 @@ class CPrinterServices {
   InternetEntry* internetEntries_ = nullptr;
   int internetEntryCount_ = 0;
   CDevice* device_ = nullptr;
+  // 0: a URL goes to the browser's command line; 1 (after the first program
+  // started): through the shell.
+  int launchMode_ = 0;
+  // Whether each status path was read (an unread one launches the default).
+  bool statusPathRead_[5] = {};
+  // The paths of the check-media, manage-queue, user-documentation and
+  // troubleshoot rows and the two help paths (documentation and image-quality
+  // troubleshoot rows); absent ones give the built-in path.
+  enum RowPath { kMediaPath, kQueuePath, kDocumentsPath, kTroublePath, kHelpPath1, kHelpPath2, kRowPathCount };
+  std::u16string rowPaths_[kRowPathCount];
+  bool rowPathRead_[kRowPathCount] = {};
+  // The chosen values of the alignment sets A-D (a marker while not chosen).
+  int32_t alignValues_[4] = {};
 };
 
 // The concrete services object of the family.
 class CPrinterRavelin : public CPrinterServices {
  public:
   using CPrinterServices::CPrinterServices;
-  int AlignPatternProc(HWND, UINT, WPARAM, LPARAM) override { return 0; }
-  int SendAlignmentSelections(HWND) override { return 0; }
+  // The pattern dialog (template 228): one chosen pattern in each of the
+  // four sets, Continue only when all four are chosen.
+  int AlignPatternProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The chosen patterns as device settings, sent as one RAW job.
+  int SendAlignmentSelections(HWND page) override;
 };

@@ -1,5 +1,6 @@
 // The rows of device services and the Internet-services list of the page,
 // decided at WM_INITDIALOG from the driver's two hidden features.
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <string>
@@ -254,10 +255,13 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
       AddRowImage(button, bitmapId);
       SetControlText(textId, Control(label), fallback);
       std::u16string path;
-      OptionValue(k.c_str(), &path);
+      const bool read = OptionValue(k.c_str(), &path);
       if (slot >= 0 && slot < 16) helpTopics_[slot] = thirdId;
+      if (slot >= 5 && slot - 5 < kRowPathCount) {
+        rowPaths_[slot - 5] = path.substr(0, 260);
+        rowPathRead_[slot - 5] = read;
+      }
       ++rows;
-      return path;
     };
     if (Is(k, u"HLPWithLights")) {
       row(388, 385, 265, 234, u"Help &with Printer Lights", true);
@@ -294,7 +298,7 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
         AddRowImage(buttons[statusCount_], bitmapId);
         SetControlText(textId, Control(labels[statusCount_]), u"&Status of My Printer");
         std::u16string path;
-        OptionValue(k.c_str(), &path);
+        statusPathRead_[statusCount_] = OptionValue(k.c_str(), &path);
         const size_t n = path.size() < 255 ? path.size() : 255;
         path.copy(statusPaths_[statusCount_], n);
         statusPaths_[statusCount_][n] = 0;
@@ -347,6 +351,12 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
         SetWindowTextW(Control(m.button), text.c_str());
         helpTopics_[m.slot] = thirdId;
         if (m.button == 107 || m.button == 108) helpTopics_[15] = bitmapId;
+        if (m.button == 105 || m.button == 107) {
+          const int place = m.button == 105 ? kHelpPath1 : kHelpPath2;
+          std::u16string path;
+          rowPathRead_[place] = OptionValue(k.c_str(), &path);
+          rowPaths_[place] = path.substr(0, 260);
+        }
         ++rows;
         break;
       }
@@ -385,6 +395,7 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
     for (int id : {215, 893, 106, 216, 403, 103, 217, 1000, 104, 223, 409, 108}) EnableWindow(Control(id), FALSE);
 
   if (rows == 0) return TRUE;
+  LayoutServiceRows(rows + maintenance);
   (void)lights;
   (void)calibrateColour;
   (void)clean;
@@ -399,4 +410,98 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
   ShowWindow(Control(389), SW_SHOW);
   SetControlText(maintenance ? 171 : 273, Control(389), maintenance ? u"Device Maintenance" : u"Device services");
   return TRUE;
+}
+
+// The rows from top to bottom in a fixed order, pairs of rows sharing a line;
+// the gap between lines shrinks as the rows grow in number.
+void CPrinterServices::LayoutServiceRows(int count) {
+  if (count <= 0) return;
+  const int gap = 40 / count;
+  auto at = [&](int id) {
+    for (size_t i = 0; i < kPageControlCount; ++i)
+      if (kPageControls[i] == id) return rects_[i];
+    return RECT{};
+  };
+  auto height = [&](int id) { const RECT r = at(id); return int(r.bottom - r.top); };
+  auto width = [&](int id) { const RECT r = at(id); return int(r.right - r.left); };
+  auto move = [&](int id, int x, int y) {
+    if (HWND c = Control(id)) SetWindowPos(c, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  auto shown = [&](int button) { return button > 0 && button < 1002 && shown_[button]; };
+  // A row's label keeps its template offset below its button's top.
+  auto labelOffset = [&](int button, int label) { return int(at(label).top - at(button).top); };
+  auto lineHeight = [&](int button, int label) {
+    return std::max(height(button), labelOffset(button, label) + height(label));
+  };
+  int y = 0;
+  if (internetShown_) {
+    y = at(385).top + 17;
+  } else {
+    const RECT group = at(211);
+    move(389, group.left, group.top + 4);
+    y = at(421).top;
+  }
+  // One row on its own line at the columns of (columnButton, columnLabel).
+  auto single = [&](int button, int label, int columnButton, int columnLabel) {
+    move(button, at(columnButton).left, y);
+    move(label, at(columnLabel).left, y + labelOffset(button, label));
+    y += lineHeight(button, label) + gap;
+  };
+  // Two rows on one line: the second starts at the right edge of the first's label.
+  auto pair = [&](int b1, int l1, int b2, int l2) {
+    const int line = y;
+    move(b1, at(b1).left, line);
+    move(l1, at(l1).left, line + labelOffset(b1, l1));
+    const int x = at(l1).right;
+    move(b2, x, line);
+    move(l2, x + width(b2) + gap, line + labelOffset(b2, l2));
+    y += std::max(lineHeight(b1, l1), lineHeight(b2, l2)) + gap;
+  };
+  auto row = [&](int b1, int l1, int b2, int l2) {
+    if (shown(b1) && shown(b2)) pair(b1, l1, b2, l2);
+    else if (shown(b1)) single(b1, l1, b1, l1);
+    else if (shown(b2)) single(b2, l2, b1, l1);
+  };
+  // A management row: its picture, then its link and button at the label
+  // column, a third of the picture lower (or on the picture's line).
+  auto picture = [&](int pictureId, int link, int button, bool third) {
+    if (!shown(button)) return;
+    move(pictureId, at(pictureId).left, y);
+    const int linkY = y + (third ? height(pictureId) / 3 : 0);
+    move(link, at(384).left, linkY);
+    move(button, at(384).left, linkY);
+    y += height(pictureId) + gap;
+  };
+
+  if (shown(421)) single(421, 422, 421, 422);
+  static constexpr int statusButtons[] = {208, 221, 222, 224, 225};
+  const int statusLabels[] = {395, 408, rightToLeft_ ? 409 : 410, 411, 412};
+  int firstStatus = 0;
+  if (shown(388)) {
+    if (shown(208)) {
+      pair(388, 385, 208, 395);
+      y += height(208) + gap;
+      firstStatus = 1;
+    } else {
+      single(388, 385, 388, 385);
+    }
+  }
+  // The status rows not paired with the lights row, one a line.
+  for (int i = firstStatus; i < 5; ++i)
+    if (shown(statusButtons[i])) single(statusButtons[i], statusLabels[i], 388, 385);
+  row(392, 212, 209, 396);
+  row(101, 394, 210, 397);
+  if (shown(218)) single(218, 402, 218, 402);
+  picture(216, 403, 103, true);
+  row(207, 417, 213, 398);
+  picture(120, 1001, 105, true);
+  if (shown(400)) single(400, 401, 400, 401);
+  row(386, 384, 214, 399);
+  picture(217, 1000, 104, true);
+  picture(118, 407, 107, false);
+  picture(215, 893, 106, true);
+  picture(223, 409, 108, false);
+  if (shown(391)) single(391, 387, 391, 387);
+  if (shown(393)) single(393, 390, 393, 390);
+  if (shown(423)) single(423, 424, 423, 424);
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/component_library.h"
@@ -17,110 +18,11 @@
 #include "win32/unidrv_oemui.h"
 #include "win32/unidrv_ui.h"
 #include "win32/windows.h"
+#include "services_fixture.h"
 
 namespace {
 
-constexpr const char16_t* kDriver = u"Tessly Services Tester";
-
-using InitFn = BOOL (*)(ComponentLibrary*, OEMUIPSPARAM*, IJXCoreUIHelper*, IPrintOemDriverUI*, HINSTANCE*, DLGPROC*,
-                        void**, const void**);
-using DeInitFn = BOOL (*)(void*);
-
-// The UI plug-in's side of the call: a helper over a sheet record and the
-// core driver's settings interface, counted.
-class SheetHelper : public foundationtest::NullCoreHelper {
- public:
-  explicit SheetHelper(HANDLE printer) { param_.hPrinter = printer; }
-  _OEMCUIPPARAM* GetPropertySheetParam() override { return &param_; }
-
- private:
-  OEMCUIPPARAM param_{};
-};
-
-class CountedDriverUI : public IPrintOemDriverUI {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs); }
-  ULONG STDMETHODCALLTYPE Release() override { return ULONG(--refs); }
-  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD, PDWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID, PVOID, DWORD, DWORD) override { return S_OK; }
-  int refs = 1;
-};
-
-bool Visible(HWND page, int id) {
-  HWND c = GetDlgItem(page, id);
-  return c && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-std::u16string TextOf(HWND page, int id) {
-  char16_t text[256] = {};
-  GetWindowTextW(GetDlgItem(page, id), text, 256);
-  return text;
-}
-
-class ServicesTest : public tovtest::UiQueueTest {
- protected:
-  tovtest::QueueSetup Setup() const override {
-    platform::DriverPackage package =
-        tovtest::UiCorePackage(kDriver, "services.gpd", "services.ini",
-                               {u"tovui.dll", u"tovtreestr.dll", u"tovsib41.dll", u"tovsvc.dll", u"tovsib23.dll"},
-                               {"services.xml"});
-    package.dependentFiles.push_back(u"services.xml");
-    package.driverVersion = (uint64_t(3) << 48) | (uint64_t(10) << 32) | (uint64_t(20) << 16) | 5;
-    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(port_).Package(package);
-  }
-  void SetUp() override {
-    platform::ui::ResetForTest();
-    tovtest::UiQueueTest::SetUp();
-    DWORD zero = 0;
-    SetPrinterDataW(printer_, const_cast<LPWSTR>(u"InstallationComplete"), REG_DWORD, reinterpret_cast<LPBYTE>(&zero),
-                    sizeof zero);
-    for (const char16_t* name : {u"EACStatus", u"BidiState"}) DeletePrinterDataW(printer_, const_cast<LPWSTR>(name));
-    library_.Initialize(name_.c_str(), "tovsvc");
-    ASSERT_TRUE(library_.IsValid());
-    init_ = reinterpret_cast<InitFn>(library_.GetProcAddress("ServicesInit"));
-    deInit_ = reinterpret_cast<DeInitFn>(library_.GetProcAddress("ServicesDeInit"));
-    ASSERT_TRUE(init_ && deInit_);
-    param_.cbSize = OEMUIPSPARAM_CBSIZE;
-    param_.poemuiobj = reinterpret_cast<POEMUIOBJ>(&param_);
-    param_.hPrinter = printer_;
-    param_.pPrinterName = name_.data();
-  }
-  void TearDown() override {
-    platform::SetModalDialogHook(nullptr);
-    platform::SetUILanguage(1033);
-    library_.Unload();
-    tovtest::UiQueueTest::TearDown();
-  }
-
-  // Opens the printing preferences; `look` sees the services page.
-  void WithPage(const std::function<void(HWND)>& look) {
-    bool seen = false;
-    platform::SetModalDialogHook([&](HWND sheet) {
-      if (!PropSheet_GetTabControl(sheet)) return;
-      if (platform::UserChooseSheetPage(sheet, u"Services")) {
-        seen = true;
-        look(platform::SheetPageByTitle(sheet, u"Services"));
-      }
-      platform::UserPressSheetButton(sheet, IDCANCEL);
-    });
-    std::vector<BYTE> buffer(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0));
-    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
-                        DM_OUT_BUFFER | DM_IN_PROMPT);
-    EXPECT_TRUE(seen);
-  }
-
-  std::u16string port_ = u"FILE:";
-  std::u16string name_ = u"Office";
-  ComponentLibrary library_;
-  InitFn init_ = nullptr;
-  DeInitFn deInit_ = nullptr;
-  OEMUIPSPARAM param_{};
-};
+using namespace servicestest;
 
 TEST_F(ServicesTest, EveryMissingArgumentIsRefusedAndNothingIsHandedOut) {
   SheetHelper helper(printer_);
@@ -323,15 +225,6 @@ TEST_F(ServicesTest, WithoutAWebServerTheDeviceRowsAreShownDisabled) {
   });
 }
 
-class WebServicesTest : public ServicesTest {
- protected:
-  void SetUp() override {
-    port_ = u"IP_192.0.2.7";
-    ASSERT_EQ(platform::AddTcpPort(port_.c_str(), u"192.0.2.7", 9100), DWORD(ERROR_SUCCESS));
-    ServicesTest::SetUp();
-  }
-};
-
 TEST_F(WebServicesTest, WithAWebServerTheDeviceRowsAreEnabled) {
   WithPage([&](HWND page) {
     ExpectRows(page,
@@ -341,6 +234,57 @@ TEST_F(WebServicesTest, WithAWebServerTheDeviceRowsAreEnabled) {
                 {214, 399, true, u"&Troubleshoot my Printer online"},
                 {423, 424, true, nullptr}},
                {391, 387});
+  });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace servicestest;
+
+RECT WindowRectOf(HWND page, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(page, id), &r);
+  return r;
+}
+
+// The rows are laid out one line under the other in their order, the status
+// row beside the lights row; no two shown controls overlap, and none covers
+// the Help and About buttons or leaves the page.
+TEST_F(ServicesTest, RowsAreLaidOutInOrderWithoutOverlap) {
+  WithPage([&](HWND page) {
+    const int order[] = {388, 392, 101, 207, 400, 386, 391, 423};
+    for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i) {
+      SCOPED_TRACE(order[i]);
+      EXPECT_LT(WindowRectOf(page, order[i - 1]).top, WindowRectOf(page, order[i]).top);
+    }
+    // Pairs share a line: status beside lights, check media beside the web
+    // server, troubleshoot beside calibrate.
+    for (auto [first, label, second] : {std::tuple{388, 385, 208}, std::tuple{392, 212, 209},
+                                        std::tuple{386, 384, 214}}) {
+      SCOPED_TRACE(second);
+      EXPECT_EQ(WindowRectOf(page, first).top, WindowRectOf(page, second).top);
+      EXPECT_GE(WindowRectOf(page, second).left, WindowRectOf(page, label).right);
+    }
+    std::vector<int> shown;
+    const int rows[] = {388, 385, 400, 401, 392, 212, 207, 417, 101, 394, 208, 395, 209, 396,
+                        214, 399, 386, 384, 391, 387, 423, 424, 102, 109};
+    for (int id : rows)
+      if (Visible(page, id)) shown.push_back(id);
+    ASSERT_EQ(shown.size(), sizeof rows / sizeof rows[0]);
+    RECT client{};
+    GetWindowRect(page, &client);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const RECT a = WindowRectOf(page, shown[i]);
+      SCOPED_TRACE(shown[i]);
+      EXPECT_TRUE(a.left >= client.left && a.top >= client.top && a.right <= client.right && a.bottom <= client.bottom);
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        const RECT b = WindowRectOf(page, shown[j]);
+        RECT both{};
+        EXPECT_FALSE(IntersectRect(&both, &a, &b)) << shown[i] << " and " << shown[j];
+      }
+    }
   });
 }
 

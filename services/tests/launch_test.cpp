@@ -1,0 +1,308 @@
+// What the rows of the services page start: the command lines that reach
+// recording programs at the registered program paths (split as the system
+// splits them), the URLs opened through the shell, the help topics, and the
+// launches refused with one message box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launch_recorder.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "services_fixture.h"
+#include "win32/windows.h"
+
+namespace {
+
+using namespace servicestest;
+
+constexpr const char16_t* kBrowserKey = u"SOFTWARE\\Classes\\http\\shell\\open\\command";
+constexpr const char16_t* kHalvornKey = u"SOFTWARE\\Morvane-Tessaly\\JX Halvorn";
+constexpr const char16_t* kQuillonKey = u"SOFTWARE\\Morvane-Tessaly\\JX Printers\\Quillon";
+constexpr const char16_t* kToolboxKey = u"SOFTWARE\\Morvane-Tessaly\\JXTV Printing System Config\\Tessly Services Tester";
+
+void SetMachineText(const char16_t* path, const char16_t* name, const std::u16string& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           DWORD(2 * (value.size() + 1))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+void DeleteMachineValue(const char16_t* path, const char16_t* name) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  RegDeleteValueW(key, name);
+  RegCloseKey(key);
+}
+
+std::string LocalPath(const std::u16string& windowsPath) {
+  auto mapped = platform::MapWindowsPath(windowsPath);
+  return mapped ? *mapped : std::string();
+}
+
+std::vector<platform::ui::JournalEntry> Entries(platform::ui::Kind kind) {
+  std::vector<platform::ui::JournalEntry> out;
+  for (auto& e : platform::ui::Journal())
+    if (e.kind == kind) out.push_back(e);
+  return out;
+}
+
+std::string Utf8(const std::u16string& s) { return platform::ToUtf8(s); }
+
+class LaunchTest : public ServicesTest {
+ protected:
+  LaunchTest() {
+    gpd_ = "launch.gpd";
+    extraFiles_ = {"launch.xml", "lights.htm"};
+    name_ = u"Front Office";
+  }
+  void SetUp() override {
+    ServicesTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(recorder_.port(), 0);
+    // The browser's registration: a quoted program path with a blank.
+    SetMachineText(kBrowserKey, nullptr, u"\"C:\\Program Files\\Browse\\browse.exe\" -- \"%1\"");
+    SetMachineText(kHalvornKey, u"RunHVN", u"C:\\Program Files\\Halvorn\\hvn.exe");
+    SetMachineText(kQuillonKey, u"Executable", u"C:\\Quillon\\qn");
+    SetMachineText(kToolboxKey, u"ToolboxPath", u"C:\\Pelta\\tbx.exe");
+    for (auto [path, name] : {std::pair{u"C:\\Program Files\\Browse\\browse", "browse"},
+                              std::pair{u"C:\\Program Files\\Halvorn\\hvn", "hvn"},
+                              std::pair{u"C:\\Quillon\\qn", "qn"}, std::pair{u"C:\\Pelta\\tbx", "tbx"}}) {
+      const std::string local = LocalPath(path);
+      ASSERT_FALSE(local.empty());
+      recorder_.WriteProgram(local, name);
+    }
+    Script("msgbox times=* : answer 1\n");
+  }
+
+  static void Click(HWND page, int id) { SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+  std::string LightsPath() const {
+    char16_t dir[MAX_PATH] = {};
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed);
+    return Utf8(std::u16string(dir) + u"\\3\\lights.htm");
+  }
+
+  LaunchRecorder recorder_;
+};
+
+class WebLaunchTest : public LaunchTest {
+ protected:
+  void SetUp() override {
+    port_ = u"IP_192.0.2.7";
+    ASSERT_EQ(platform::AddTcpPort(port_.c_str(), u"192.0.2.7", 9100), DWORD(ERROR_SUCCESS));
+    LaunchTest::SetUp();
+  }
+};
+
+std::vector<std::string> ShellUrls() {
+  std::vector<std::string> out;
+  for (auto& e : Entries(platform::ui::Kind::Shell)) {
+    EXPECT_EQ(e.flags, DWORD(SW_SHOWNORMAL));
+    out.push_back(Utf8(e.text));
+  }
+  return out;
+}
+
+// The commands of the page in the real sheet: the first URL goes to the
+// browser's command line, later ones through the shell; programs get their
+// quoted command lines; an Internet service goes to the browser with the
+// user's language and country (German in Austria).
+TEST_F(WebLaunchTest, CommandsStartTheirProgramsAndUrls) {
+  platform::SetUILanguage(0x0C07);
+  const std::string lights = LightsPath();
+  WithPage([&](HWND page) {
+    Click(page, 208);
+    EXPECT_EQ(recorder_.Next(), "browse\n[http://192.0.2.7/status.htm]\n");
+    for (int command : {209, 210, 213, 214, 392, 105, 118, 207, 388}) Click(page, command);
+    const std::vector<std::string> urls = {"open http://192.0.2.7/media.htm",
+                                           "open http://192.0.2.7",
+                                           "open http://192.0.2.7/jx/device/webAccess/help.htm",
+                                           "open http://192.0.2.7/trouble.htm",
+                                           "open http://192.0.2.7",
+                                           "open http://192.0.2.7/doc/help.htm",
+                                           "open http://192.0.2.7/jx/device/webAccess/help.htm",
+                                           "open https://support.example/",
+                                           "open " + lights};
+    EXPECT_EQ(ShellUrls(), urls) << platform::ui::JournalText();
+
+    struct Case {
+      int command;
+      std::string report;
+    };
+    const Case programs[] = {
+        {103, "hvn\n[?name=Front Office&tabid=overview]\n"},
+        {1000, "hvn\n[?name=Front Office&tabid=support]\n"},
+        {893, "hvn\n[?name=Front Office&tabid=colorcenter_tab]\n"},
+        {409, "hvn\n[?name=Front Office&tabid=Jobs]\n"},
+        {218, "qn\n[-p]\n"},
+        {421, "tbx\n[Front Office]\n[service]\n"},
+    };
+    for (const Case& c : programs) {
+      SCOPED_TRACE(c.command);
+      Click(page, c.command);
+      EXPECT_EQ(recorder_.Next(), c.report);
+    }
+
+    HWND list = GetDlgItem(page, 428);
+    ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 2);
+    for (auto [item, report] :
+         {std::pair{0, "browse\n[https://support.example/help?h_lang=de&h_cc=at&topic=a%20b]\n"},
+          std::pair{1, "browse\n[https://updates.example/drivers?x=1&lang=de&cc=at]\n"}}) {
+      SCOPED_TRACE(item);
+      SendMessageW(list, CB_SETCURSEL, WPARAM(item), 0);
+      Click(page, 427);
+      EXPECT_EQ(recorder_.Next(), report);
+    }
+    EXPECT_EQ(ShellUrls().size(), urls.size());
+  });
+  EXPECT_TRUE(Entries(platform::ui::Kind::MessageBox).empty()) << platform::ui::JournalText();
+}
+
+// What cannot start shows one error box and starts nothing: a listed help
+// file that is missing, a toolbox without its path, a remote-support program
+// without its executable, no registered browser.
+TEST_F(WebLaunchTest, FailedLaunchesShowOneBoxAndStartNothing) {
+  struct Case {
+    int command;
+    const char16_t* deleteKey;
+    const char16_t* deleteValue;
+    const char* text;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {400, nullptr, nullptr, "Unable to perform the operation.", "Printer Services"},
+      {421, kToolboxKey, u"ToolboxPath", "The program for this service is not installed.", "Device services"},
+      {218, kQuillonKey, u"Executable", "The program for this service is not installed.", "Device services"},
+      {392, kBrowserKey, nullptr, "Unable to perform the operation.", "Device services"},
+      {103, nullptr, nullptr, "Unable to perform the operation.", "Device services"},
+  };
+  WithPage([&](HWND page) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command);
+      if (c.deleteKey) DeleteMachineValue(c.deleteKey, c.deleteValue);
+      platform::ui::ClearJournal();
+      Click(page, c.command);
+      const auto boxes = Entries(platform::ui::Kind::MessageBox);
+      ASSERT_EQ(boxes.size(), 1u) << platform::ui::JournalText();
+      EXPECT_EQ(Utf8(boxes[0].text), c.text);
+      EXPECT_EQ(Utf8(boxes[0].caption), c.caption);
+      EXPECT_TRUE(Entries(platform::ui::Kind::Shell).empty());
+    }
+    // Nothing was started: the next report is the next good launch's, and it
+    // still goes through the browser's command line.
+    SetMachineText(kBrowserKey, nullptr, u"\"C:\\Program Files\\Browse\\browse.exe\" -- \"%1\"");
+    Click(page, 214);
+    EXPECT_EQ(recorder_.Next(), "browse\n[http://192.0.2.7/trouble.htm]\n");
+  });
+}
+
+// Context help: the topic of the control in the driver's help file; a row
+// shows its own topic; a label without help shows nothing.
+TEST_F(WebLaunchTest, ContextHelpShowsTheControlsTopic) {
+  WithPage([&](HWND page) {
+    auto help = [&](int id) {
+      platform::ui::ClearJournal();
+      HWND control = GetDlgItem(page, id);
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      info.iContextType = HELPINFO_WINDOW;
+      info.iCtrlId = id;
+      info.hItemHandle = control;
+      SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      std::vector<std::string> shown;
+      for (auto& e : Entries(platform::ui::Kind::Help))
+        if (e.flags == HH_DISPLAY_TOPIC) shown.push_back(Utf8(e.text));
+      return shown;
+    };
+    struct Case {
+      int control;
+      const char* topic;  // null: nothing shown
+    };
+    const Case cases[] = {{102, "::/15054.html"}, {392, "::/15494.html"}, {208, "::/301.html"},
+                          {209, "::/302.html"},   {385, nullptr},         {212, nullptr}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.control);
+      const auto shown = help(c.control);
+      if (!c.topic) {
+        EXPECT_TRUE(shown.empty());
+        continue;
+      }
+      ASSERT_EQ(shown.size(), 1u) << platform::ui::JournalText();
+      const std::string& path = shown[0];
+      const std::string topic = c.topic;
+      ASSERT_GE(path.size(), topic.size());
+      EXPECT_EQ(path.substr(path.size() - topic.size()), topic) << path;
+      EXPECT_EQ(path.find("tovsib40.txt"), std::string::npos) << path;
+    }
+    // The Help button shows the page's own topic.
+    platform::ui::ClearJournal();
+    Click(page, 102);
+    const auto shown = Entries(platform::ui::Kind::Help);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(Utf8(shown.back().text).find("::/15243.html"), std::string::npos);
+  });
+  HtmlHelpW(nullptr, nullptr, HH_CLOSE_ALL, 0);
+}
+
+class UsbLaunchTest : public LaunchTest {
+ protected:
+  void SetUp() override {
+    port_ = u"USB001";
+    platform::AddLocalPort(port_);
+    LaunchTest::SetUp();
+  }
+};
+
+// A USB queue without a web server opens the device protocol's URL.
+TEST_F(UsbLaunchTest, DocumentationOpensTheDeviceProtocolUrl) {
+  WithPage([&](HWND page) {
+    Click(page, 105);
+    EXPECT_EQ(recorder_.Next(), "browse\n[jxdcs://BIDI~USB001~80/doc/help.htm]\n");
+    Click(page, 118);
+    EXPECT_EQ(ShellUrls(), std::vector<std::string>{"open jxdcs://BIDI~USB001~80/jx/device/webAccess/help.htm"});
+  });
+}
+
+}  // namespace
+
+namespace {
+
+using namespace servicestest;
+
+// A web-server address that is no plain host (here the port's host name with
+// a blank and a quote) never becomes a URL on a command line.
+class OddAddressLaunchTest : public LaunchTest {
+ protected:
+  void SetUp() override {
+    port_ = u"IP_odd";
+    ASSERT_EQ(platform::AddTcpPort(port_.c_str(), u"odd\" --x host", 9100), DWORD(ERROR_SUCCESS));
+    LaunchTest::SetUp();
+  }
+};
+
+TEST_F(OddAddressLaunchTest, DeviceUrlsAreRefused) {
+  WithPage([&](HWND page) {
+    // The queue has a web-server address: its rows are enabled.
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 392)));
+    for (int command : {392, 208, 214, 105}) {
+      SCOPED_TRACE(command);
+      platform::ui::ClearJournal();
+      Click(page, command);
+      const auto boxes = Entries(platform::ui::Kind::MessageBox);
+      ASSERT_EQ(boxes.size(), 1u) << platform::ui::JournalText();
+      EXPECT_EQ(Utf8(boxes[0].text), "Unable to perform the operation.");
+    }
+    // A program the page starts itself still starts, and is the first report.
+    Click(page, 103);
+    EXPECT_EQ(recorder_.Next(), "hvn\n[?name=Front Office&tabid=overview]\n");
+  });
+}
+
+}  // namespace
