@@ -1,230 +1,14 @@
 // The special-pages dialog on a real sheet: the generic driver's UI module
 // opens the printing preferences of a queue, and while the sheet is up the
-// dialog is run with the sheet's core UI helper, as the Paper/Quality page
-// runs it. The table it writes is compared with records worked out from the
-// layout of a page-exception entry.
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "eventdlg/page_exceptions_dialog.h"
-#include "platform/handles.h"
-#include "platform/sheet_test.h"
-#include "platform/user_test.h"
-#include "settings/coreui/oem_cui_core_helper.h"
-#include "ui_queue.h"
-#include "win32/commctrl.h"
-#include "win32/prsht.h"
-#include "win32/spooler.h"
-#include "win32/system.h"
+// dialog module's export is called with the sheet's core UI helper, as the
+// Paper/Quality page calls it. The table it writes is compared with records
+// worked out from the layout of a page-exception entry.
+#include "pages_sheet_fixture.h"
 
 namespace {
 
-constexpr char16_t kDriver[] = u"TOV Pages Driver";
-
-// One page-exception record: the pages as UTF-16LE in 100 bytes, then paper
-// type, paper source, type, placement and inserter flags, 32 bits each.
-std::vector<BYTE> Record(const std::u16string& pages, uint32_t paperType, uint32_t source, uint32_t type,
-                         uint32_t placement, uint32_t flags) {
-  std::vector<BYTE> r(120, 0);
-  for (size_t i = 0; i < pages.size(); ++i) {
-    r[2 * i] = BYTE(pages[i]);
-    r[2 * i + 1] = BYTE(pages[i] >> 8);
-  }
-  const uint32_t values[] = {paperType, source, type, placement, flags};
-  for (int v = 0; v < 5; ++v)
-    for (int k = 0; k < 4; ++k) r[size_t(100 + 4 * v + k)] = BYTE(values[v] >> (8 * k));
-  return r;
-}
-std::vector<BYTE> Table(const std::vector<std::vector<BYTE>>& records) {
-  std::vector<BYTE> t(3600, 0);
-  for (size_t i = 0; i < records.size(); ++i) std::memcpy(t.data() + 120 * i, records[i].data(), 120);
-  return t;
-}
-
-// The ids the queue's description gives: DC_BINS of AUTO and LOWER, and
-// DC_MEDIATYPES of PLAIN and TRANSPARENCY.
-constexpr uint32_t kAuto = 7, kLower = 2, kPlain = 1, kTransparency = 2;
-
-struct Fields {
-  uint32_t preselected = 8;
-  uint32_t jobType = 0, jobSource = 7, twoSided = 0;
-  uint32_t r1 = 0, several = 0, r2 = 0;
-  uint32_t capacity = 30, hidePageList = 0, inserterKind = 0, productClass = 0;
-  bool noTable = false;
-};
-
-void Put(std::vector<BYTE>& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + size_t(k)] = BYTE(v >> (8 * k));
-}
-
-std::vector<std::u16string> ComboEntries(HWND combo) {
-  std::vector<std::u16string> out;
-  const int count = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    char16_t text[128] = {};
-    SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
-    out.emplace_back(text);
-  }
-  return out;
-}
-
-std::u16string Text(HWND w) {
-  char16_t text[256] = {};
-  GetWindowTextW(w, text, 256);
-  return text;
-}
-
-void Click(HWND dialog, int id) {
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-// The table's used slots, for a failure message.
-std::string Describe(const std::vector<BYTE>& table) {
-  std::string out;
-  for (size_t slot = 0; slot < 30; ++slot) {
-    const BYTE* r = table.data() + 120 * slot;
-    std::string pages;
-    for (size_t i = 0; i < 49 && r[2 * i]; ++i) pages.push_back(char(r[2 * i]));
-    uint32_t v[5];
-    std::memcpy(v, r + 100, 20);
-    if (!v[2]) continue;
-    out += "[" + pages + "|" + std::to_string(v[0]) + "|" + std::to_string(v[1]) + "|" + std::to_string(v[2]) + "|" +
-           std::to_string(v[3]) + "|" + std::to_string(v[4]) + "] ";
-  }
-  return out;
-}
-
-int CountBoxes(const std::u16string& part) {
-  int n = 0;
-  for (const auto& box : platform::MessageBoxes())
-    if (box.text.find(part) != std::u16string::npos) ++n;
-  return n;
-}
-
-class PageExceptionsDialogTest : public tovtest::UiQueueTest {
- protected:
-  tovtest::QueueSetup Setup() const override {
-    return tovtest::QueueSetup()
-        .Package(tovtest::UiCorePackage(kDriver, "pages.gpd", "pages_sheet.ini", {u"tovengsheet.dll"}))
-        .Queue(u"Pages");
-  }
-  void SetUp() override {
-    platform::ui::ResetForTest();
-    tovtest::UiQueueTest::SetUp();
-    module_ = LoadLibraryW(u"tovpagesres.dll");
-    ASSERT_TRUE(module_);
-    SetPageDialogsModule(module_);
-    platform::ClearMessageBoxes();
-  }
-  void TearDown() override {
-    platform::SetModalDialogHook(nullptr);
-    SetPageDialogsModule(nullptr);
-    if (module_) FreeLibrary(module_);
-    platform::SetUILanguage(1033);
-    tovtest::UiQueueTest::TearDown();
-  }
-
-  struct Session {
-    Fields fields;
-    std::function<void(HWND)> inDialog;   // while the dialog is up
-    std::function<void(HWND)> inWarning;  // while a warning is up
-    int result = -1;
-  };
-
-  // Opens the printing preferences and runs each session's dialog in turn
-  // with the sheet's core UI helper and table_.
-  void OnSheet(std::vector<Session*> sessions) {
-    bool ran = false;
-    Session* current = nullptr;
-    platform::SetModalDialogHook([&](HWND window) {
-      if (GetDlgItem(window, 1006) && current) {
-        dialog_ = window;
-        if (current->inDialog) current->inDialog(window);
-        return;
-      }
-      if (GetDlgItem(window, 475) && current) {
-        ++warnings_;
-        if (current->inWarning) current->inWarning(window);
-        return;
-      }
-      if (ran || !PropSheet_GetTabControl(window)) return;
-      ran = true;
-      IPrintCoreHelper* core = nullptr;
-      OEMCUIPPARAM* param = Bound(&core);
-      EXPECT_TRUE(param);
-      if (param) {
-        JXOemCUICoreHelper helper(param, core);
-        sheet_ = param;
-        for (Session* s : sessions) {
-          current = s;
-          HANDLE helperId = platform::RegisterPointer(&helper);
-          HANDLE tableId = platform::RegisterPointer(table_.data());
-          std::vector<BYTE> request = Request(s->fields, platform::HandleId(helperId),
-                                              s->fields.noTable ? 0 : platform::HandleId(tableId), window);
-          s->result = ShowPageExceptionsDialog(request.data());
-          CloseHandle(helperId);
-          CloseHandle(tableId);
-        }
-        current = nullptr;
-        sheet_ = nullptr;
-      }
-      platform::UserPressSheetButton(window, IDCANCEL);
-    });
-    DWORD need = DWORD(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0));
-    std::vector<BYTE> out(need > 0 ? need : sizeof(DEVMODEW));
-    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                        DM_OUT_BUFFER | DM_IN_PROMPT);
-    platform::SetModalDialogHook(nullptr);
-    EXPECT_TRUE(ran) << "the printing preferences did not come up";
-  }
-
-  // The 1,620-byte record as the Paper/Quality page builds it.
-  static std::vector<BYTE> Request(const Fields& f, uint32_t helper, uint32_t table, HWND parent) {
-    std::vector<BYTE> b(1620, 0);
-    Put(b, 4, helper);
-    Put(b, 8, f.preselected);
-    Put(b, 12, uint32_t(reinterpret_cast<uintptr_t>(parent)));
-    Put(b, 16, f.jobType);
-    Put(b, 20, f.jobSource);
-    Put(b, 24, f.twoSided);
-    Put(b, 28, f.r1);
-    Put(b, 32, f.several);
-    Put(b, 36, f.r2);
-    const std::u16string port = u"FILE:";
-    for (size_t i = 0; i < port.size(); ++i) b[1080 + 2 * i] = BYTE(port[i]);
-    Put(b, 1600, table);
-    Put(b, 1604, f.capacity);
-    Put(b, 1608, f.hidePageList);
-    Put(b, 1612, f.inserterKind);
-    Put(b, 1616, f.productClass);
-    return b;
-  }
-
-  OPTITEM* SheetItem(const char* keyword) {
-    for (DWORD i = 0; sheet_ && i < sheet_->cDrvOptItems; ++i) {
-      auto* data = reinterpret_cast<USERDATA*>(sheet_->pDrvOptItems[i].UserData);
-      if (data && data->pKeyWordName && std::strcmp(data->pKeyWordName, keyword) == 0) return &sheet_->pDrvOptItems[i];
-    }
-    return nullptr;
-  }
-
-  static OEMCUIPPARAM* Bound(IPrintCoreHelper** core) {
-    HMODULE module = GetModuleHandleW(u"tovengsheet.dll");
-    using Fn = OEMCUIPPARAM* (*)(IPrintCoreHelper**);
-    auto fn = module ? reinterpret_cast<Fn>(GetProcAddress(module, "EngineSheetParam")) : nullptr;
-    return fn ? fn(core) : nullptr;
-  }
-
-  HMODULE module_ = nullptr;
-  OEMCUIPPARAM* sheet_ = nullptr;
-  HWND dialog_ = nullptr;
-  int warnings_ = 0;
-  std::vector<BYTE> table_ = std::vector<BYTE>(3600, 0);
-};
+using namespace pagestest;
+using PageExceptionsDialogTest = PagesSheetTest;
 
 // The list box entries of the types, in order.
 constexpr int kCovers = 0, kPrinted = 1, kBlank = 2, kChapters = 3;
@@ -323,48 +107,59 @@ TEST_F(PageExceptionsDialogTest, StoredEntriesLoadWithoutGapsAndSavePacked) {
   EXPECT_EQ(table_, std::vector<BYTE>(3600, 0));
 }
 
-TEST_F(PageExceptionsDialogTest, RestrictionsMakeTypesUnavailable) {
-  struct Case {
-    uint32_t r1, several, r2;
-    bool blank, chapters;
-  };
-  const Case cases[] = {
-      {0, 0, 0, true, true},
-      {1, 0, 0, false, false},
-      {0, 1, 0, false, false},
-      {0, 1, 1, false, true},
-      {0, 0, 1, false, true},
-  };
-  std::vector<Session> sessions(std::size(cases));
-  struct Seen {
-    bool blank = false, chapters = false, covers = false, button = false;
-  };
-  std::vector<Seen> seen(std::size(cases));
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    sessions[i].fields.r1 = cases[i].r1;
-    sessions[i].fields.several = cases[i].several;
-    sessions[i].fields.r2 = cases[i].r2;
-    sessions[i].inDialog = [&, i](HWND d) {
-      HWND list = GetDlgItem(d, 1006);
-      auto selectable = [&](int index) { return (SendMessageW(list, LB_GETITEMDATA, WPARAM(index), 0) & 1) != 0; };
-      seen[i] = {selectable(kBlank), selectable(kChapters), selectable(kCovers),
-                 IsWindowVisible(GetDlgItem(d, 1003)) && IsWindowEnabled(GetDlgItem(d, 1003))};
-      if (seen[i].button) Click(d, 1003);
-      Click(d, IDCANCEL);
+struct RestrictionCase {
+  uint32_t r1, several, r2;
+  bool blank, chapters;
+};
+
+class RestrictionsTest : public PageExceptionsDialogTest {
+ protected:
+  // One sheet, one dialog a case: which types are selectable, and the
+  // constraint button shown (and explaining itself) exactly when one is not.
+  void Check(const std::vector<RestrictionCase>& cases) {
+    struct Seen {
+      bool blank = false, chapters = false, covers = false, button = false;
     };
+    std::vector<Session> sessions(cases.size());
+    std::vector<Seen> seen(cases.size());
+    int explained = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      sessions[i].fields.r1 = cases[i].r1;
+      sessions[i].fields.several = cases[i].several;
+      sessions[i].fields.r2 = cases[i].r2;
+      sessions[i].inDialog = [&, i](HWND d) {
+        HWND list = GetDlgItem(d, 1006);
+        auto selectable = [&](int index) { return (SendMessageW(list, LB_GETITEMDATA, WPARAM(index), 0) & 1) != 0; };
+        seen[i] = {selectable(kBlank), selectable(kChapters), selectable(kCovers),
+                   IsWindowVisible(GetDlgItem(d, 1003)) && IsWindowEnabled(GetDlgItem(d, 1003))};
+        if (seen[i].button) {
+          Click(d, 1003);
+          ++explained;
+        }
+        Click(d, IDCANCEL);
+      };
+    }
+    Script("msgbox caption=\"Options cannot be combined\" times=* : answer IDOK\n");
+    std::vector<Session*> all;
+    for (Session& s : sessions) all.push_back(&s);
+    OnSheet(all);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[i].blank, cases[i].blank);
+      EXPECT_EQ(seen[i].chapters, cases[i].chapters);
+      EXPECT_TRUE(seen[i].covers);
+      EXPECT_EQ(seen[i].button, !(cases[i].blank && cases[i].chapters));
+    }
+    EXPECT_EQ(CountBoxes(u"incompatible finishing options"), explained);
   }
-  Script("msgbox caption=\"Options cannot be combined\" times=4 : answer IDOK\n");
-  std::vector<Session*> all;
-  for (Session& s : sessions) all.push_back(&s);
-  OnSheet(all);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(seen[i].blank, cases[i].blank);
-    EXPECT_EQ(seen[i].chapters, cases[i].chapters);
-    EXPECT_TRUE(seen[i].covers);
-    EXPECT_EQ(seen[i].button, !(cases[i].blank && cases[i].chapters));
-  }
-  EXPECT_EQ(CountBoxes(u"incompatible finishing options"), 4);
+};
+
+TEST_F(RestrictionsTest, FirstRestrictionTakesBlankSheetsAndChapters) {
+  Check({{0, 0, 0, true, true}, {1, 0, 0, false, false}, {1, 1, 1, false, false}});
+}
+
+TEST_F(RestrictionsTest, SeveralPagesASheetKeepChaptersOnlyWithTheSecondRestriction) {
+  Check({{0, 1, 0, false, false}, {0, 1, 1, false, true}, {0, 0, 1, false, true}});
 }
 
 TEST_F(PageExceptionsDialogTest, PaperTypesFollowTheChosenSource) {
@@ -393,8 +188,8 @@ TEST_F(PageExceptionsDialogTest, PaperTypesFollowTheChosenSource) {
   OnSheet({&s});
   EXPECT_EQ(sourcesAtStart, (std::vector<std::u16string>{u"Automatically Select", u"Automatically Select", u"Tray 1",
                                                          u"Tray 2", u"Upper Inserter", u"Lower Inserter"}));
-  EXPECT_EQ(typesAtStart, (std::vector<std::u16string>{u"Plain", u"Glossy", u"Transparency"}));
-  EXPECT_EQ(typesOnLower, (std::vector<std::u16string>{u"Plain", u"Transparency"}));
+  EXPECT_EQ(typesAtStart, (std::vector<std::u16string>{u"Plain", u"Glossy", u"Transparency", u"Tab"}));
+  EXPECT_EQ(typesOnLower, (std::vector<std::u16string>{u"Plain", u"Transparency", u"Tab"}));
   EXPECT_EQ(shownOnLower, u"Plain");
   EXPECT_EQ(sourcesOnGlossy, (std::vector<std::u16string>{u"Automatically Select", u"Automatically Select", u"Tray 1",
                                                           u"Upper Inserter", u"Lower Inserter"}));
@@ -460,9 +255,9 @@ TEST_F(PageExceptionsDialogTest, InputNotAddedWarnsUntilSwitchedOff) {
 }
 
 TEST_F(PageExceptionsDialogTest, BadRequestsOpenNothing) {
-  EXPECT_EQ(ShowPageExceptionsDialog(nullptr), 0);
+  EXPECT_EQ(show_(nullptr), 0);
   std::vector<BYTE> noHelper(1620, 0);
-  EXPECT_EQ(ShowPageExceptionsDialog(noHelper.data()), 0);
+  EXPECT_EQ(show_(noHelper.data()), 0);
   Session noTable, shortTable, unknownType;
   noTable.fields.noTable = true;
   shortTable.fields.capacity = 29;
