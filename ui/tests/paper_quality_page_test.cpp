@@ -1,7 +1,7 @@
 // The Paper/Quality page in the printing preferences of a test queue: the
 // lists it shows from the queue, a paper-size change read back through the
-// core UI helper and the DEVMODE, the page-exceptions module's request, and
-// the right-to-left page of an Arabic UI.
+// core UI helper and the DEVMODE, the page-exceptions module's dialog on the
+// page's table, and the right-to-left page of an Arabic UI.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,16 +51,6 @@ std::u16string Option(PageContext* context, const char16_t* feature) {
   return out;
 }
 
-DWORD U32(const std::vector<BYTE>& b, size_t at) {
-  return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
-}
-std::u16string TextAt(const std::vector<BYTE>& b, size_t at, size_t units) {
-  std::u16string s;
-  for (size_t i = 0; i < units && (b[at + 2 * i] || b[at + 2 * i + 1]); ++i)
-    s += char16_t(b[at + 2 * i] | b[at + 2 * i + 1] << 8);
-  return s;
-}
-
 class PaperQualityQueue : public tovtest::UiQueueTest {
  protected:
   tovtest::QueueSetup Setup() const override {
@@ -73,15 +63,10 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
   void SetUp() override {
     platform::ui::ResetForTest();
     tovtest::UiQueueTest::SetUp();
-    record_ = root_.path() + "/pages";
-    setenv("TOVPAGES_RECORD_FILE", record_.c_str(), 1);
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
     platform::SetUILanguage(1033);
-    unsetenv("TOVPAGES_RECORD_FILE");
-    unsetenv("TOVPAGES_ANSWER");
-    unsetenv("TOVPAGES_MARK");
     tovtest::UiQueueTest::TearDown();
   }
   std::vector<BYTE> QueueDevmodeSize() {
@@ -116,7 +101,6 @@ class PaperQualityQueue : public tovtest::UiQueueTest {
     return reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
   }
 
-  std::string record_;
   // Acts in the dialogs the page opens (they stay up without it).
   std::function<void(HWND)> inner_;
 };
@@ -167,37 +151,46 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmPaperSize, DMPAPER_LETTER);
 }
 
-TEST_F(PaperQualityQueue, PageExceptionsRequestReachesTheModuleAndChangesTheTable) {
-  setenv("TOVPAGES_ANSWER", "1", 1);
-  setenv("TOVPAGES_MARK", "5", 1);
-  uint32_t window = 0;
-  DWORD marked = 0;
+TEST_F(PaperQualityQueue, PageExceptionsDialogShowsTheRequestAndWritesTheTable) {
+  // A chapter entry ("2", facing the next page) in the fourth slot of the
+  // working table: the dialog loads it, and OK writes it back packed.
+  constexpr size_t kTable = 10964, kFourthSlot = kTable + 3 * 120;
+  std::u16string source, twoSided;
+  int rows = -1;
+  inner_ = [&](HWND dialog) {
+    if (!GetDlgItem(dialog, 1005)) return;
+    auto text = [&](int id) {
+      char16_t buffer[64] = {};
+      GetWindowTextW(GetDlgItem(dialog, id), buffer, 64);
+      return std::u16string(buffer);
+    };
+    source = text(1009);
+    twoSided = text(1013);
+    rows = int(SendMessageW(GetDlgItem(dialog, 1005), LVM_GETITEMCOUNT, 0, 0));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  };
+  DWORD firstSlot = 0, fourthSlotType = 1;
   int32_t changed = 0;
   ASSERT_EQ(Preferences(
                 [&](HWND page) {
-                  window = uint32_t(reinterpret_cast<uintptr_t>(page));
+                  PageContext* context = ContextOf(page);
+                  JXBlock working = context->treeView->workingSettings().View();
+                  working.SetU32(kFourthSlot, u'2');
+                  working.SetU32(kFourthSlot + 108, 1);
+                  working.SetU32(kFourthSlot + 112, 128);
                   SendMessageW(page, WM_COMMAND, MAKEWPARAM(kExceptionsSettings, BN_CLICKED),
                                reinterpret_cast<LPARAM>(GetDlgItem(page, kExceptionsSettings)));
-                  PageContext* context = ContextOf(page);
-                  marked = context->treeView->workingSettings().View().U32(10964);
+                  firstSlot = working.U32(kTable);
+                  fourthSlotType = working.U32(kFourthSlot + 108);
                   changed = static_cast<CJXPaperMediaTab*>(context->tab)->pageExceptionsChanged;
                 },
                 false),
             IDCANCEL);
-  std::ifstream in(record_ + ".ShowPageExceptions", std::ios::binary);
-  ASSERT_TRUE(in.good());
-  const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size(), 1620u);
-  EXPECT_NE(U32(bytes, 0), 0u) << "the settings context";
-  EXPECT_NE(U32(bytes, 4), 0u) << "the core helper";
-  EXPECT_EQ(U32(bytes, 12), window);
-  EXPECT_EQ(U32(bytes, 20), 7u) << "the automatic source's DC_BINS id";
-  EXPECT_EQ(U32(bytes, 24), 0u) << "a queue without two-sided printing";
-  EXPECT_EQ(TextAt(bytes, 560, 260), u"TOVSIB01.DLL") << "not among the driver's files";
-  EXPECT_EQ(TextAt(bytes, 1080, 260), u"FILE:");
-  EXPECT_NE(U32(bytes, 1600), 0u);
-  EXPECT_EQ(U32(bytes, 1604), 30u);
-  EXPECT_EQ(marked, 5u) << "the module wrote the working table";
+  EXPECT_EQ(source, u"Automatically Select") << "the automatic source's DC_BINS id";
+  EXPECT_EQ(twoSided, u"Off") << "a queue without two-sided printing";
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(firstSlot, DWORD(u'2')) << "the entry, packed into the first slot";
+  EXPECT_EQ(fourthSlotType, 0u);
   EXPECT_EQ(changed, 1);
 }
 
