@@ -1,5 +1,6 @@
 // tovhost [--root DIR] COMMAND ARGS... [--ui-script FILE] [--ui-policy cancel|default]
 //         [--ui-journal FILE] [--ui-dump DIR] [--ui-png DIR]
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,11 @@ static void Usage(FILE* out = stderr) {
 }
 
 int main(int argc, char** argv) {
+  // A verb loads and frees the driver's modules and page-sized buffers many
+  // times over; handing the freed top of the heap back to the system after
+  // each one (and faulting it in again) cost a third of a sheet's opening.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
   std::string root;
   int i = 1;
   for (; i < argc; ++i) {
