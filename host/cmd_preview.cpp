@@ -175,37 +175,37 @@ int PreviewDraw(const tovhost::Args& a) {
     };
     if (o == "--png") {
       const std::string* v = next("a file");
-      if (!v) return 1;
+      if (!v) return 2;
       png = *v;
     } else if (o == "--canvas") {
       const std::string* v = next("WxH");
-      if (!v) return 1;
+      if (!v) return 2;
       const size_t x = v->find('x');
       if (x == std::string::npos || !tovhost::ParseNumber(v->substr(0, x), 4000, &width) ||
           !tovhost::ParseNumber(v->substr(x + 1), 4000, &height) || !width || !height) {
         std::fprintf(stderr, "preview draw: --canvas needs WxH (1 to 4000 each)\n");
-        return 1;
+        return 2;
       }
     } else if (o == "--repeat") {
       const std::string* v = next("a count");
-      if (!v) return 1;
+      if (!v) return 2;
       if (!tovhost::ParseNumber(*v, 100000, &repeat) || !repeat) {
         std::fprintf(stderr, "preview draw: --repeat needs a count from 1 to 100000\n");
-        return 1;
+        return 2;
       }
     } else if (!o.empty() && o[0] == '-') {
       std::fprintf(stderr, "preview draw: unknown option '%s'\n", o.c_str());
-      return 1;
+      return 2;
     } else if (casePath.empty()) {
       casePath = o;
     } else {
       std::fprintf(stderr, "preview draw: one case file only\n");
-      return 1;
+      return 2;
     }
   }
   if (casePath.empty() || png.empty()) {
     std::fprintf(stderr, "usage: tovhost preview draw CASE --png OUT [--canvas WxH] [--repeat N]\n");
-    return 1;
+    return 2;
   }
   PreviewSettings settings;
   std::string error;
