@@ -441,6 +441,26 @@ TEST(GdiRaster, GetPixelOutsideTheSurfaceOrClipIsInvalid) {
   EXPECT_EQ(GetPixel(nullptr, 0, 0), CLR_INVALID);
 }
 
+TEST(GdiRaster, LogicalPointsMapThroughTheWorldTransform) {
+  Surface s(10, 10, kRed);
+  POINT points[2] = {{3, 4}, {0, 0}};
+  ASSERT_TRUE(LPtoDP(s.dc, points, 2));
+  EXPECT_EQ(points[0].x, 3);
+  EXPECT_EQ(points[0].y, 4);
+  // A quarter turn moved 10 to the right: (x, y) lands on (10 - y, x).
+  SetGraphicsMode(s.dc, GM_ADVANCED);
+  const XFORM turn{0, 1, -1, 0, 10, 0};
+  ASSERT_TRUE(SetWorldTransform(s.dc, &turn));
+  ASSERT_TRUE(LPtoDP(s.dc, points, 2));
+  EXPECT_EQ(points[0].x, 6);
+  EXPECT_EQ(points[0].y, 3);
+  EXPECT_EQ(points[1].x, 10);
+  EXPECT_EQ(points[1].y, 0);
+  EXPECT_FALSE(LPtoDP(nullptr, points, 1));
+  EXPECT_FALSE(LPtoDP(s.dc, nullptr, 1));
+  EXPECT_TRUE(GdiFlush());
+}
+
 TEST(GdiRaster, PalettesAreAcceptedAndStockObjectsAreThere) {
   Surface s(2, 2, kWhite);
   LOGPALETTE pal{0x300, 1, {{255, 0, 0, 0}}};

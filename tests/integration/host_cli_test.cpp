@@ -158,6 +158,12 @@ TEST(HostCommandLine, AWrongArgumentIsNamedWithWhatIsWrong) {
       {"quickset apply Office NOSUCH --out " + out, 1, "tovhost quickset: no quick set 'NOSUCH' on 'Office'\n"},
       // Numbers are whole numbers.
       {"print Office --test-page --copies 12abc", 2, "print: copies must be 1 to 9999, not '12abc'\n"},
+      // The preview painter's case file and canvas.
+      {"preview draw", 2, "usage: tovhost preview draw CASE --png OUT [--canvas WxH] [--repeat N]\n"},
+      {"preview draw " + data + " --png", 2, "preview draw: --png needs a file\n"},
+      {"preview draw " + data + " --png " + out + " --canvas 0x5", 2,
+       "preview draw: --canvas needs WxH (1 to 4000 each)\n"},
+      {"preview draw " + data + " --png " + out, 1, "preview draw: " + data + ":1: expected field = value\n"},
       {"print Office --raw " + data + " --copies 0", 2, "print: copies must be 1 to 9999, not '0'\n"},
       // Options the despooler does not know.
       {"spooler run --bogus", 2, "spooler run: unknown option '--bogus'\n"},

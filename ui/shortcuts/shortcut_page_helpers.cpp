@@ -85,49 +85,49 @@ bool LaunchPageProductHelp(CJXPrintUI* ui, int) { return ui && OpenPrintingHelp(
 // ---- the page preview ----
 
 void FillShortcutPagePreview(CJXTreeView* tree, JXConstBlock w, const DEVMODEW* publicDevmode,
-                             PrinterQueueInfo* queue, HMODULE strings, PagePreviewSettings* out) {
+                             PrinterQueueInfo* queue, HMODULE strings, PreviewSettings* out) {
   if (!tree || !out) return;
-  PagePreviewSettings& p = *out;
-  p.orientation = w.U16(JXOffset::Orientation);
-  p.duplex = w.U16(JXOffset::Duplex);
-  p.pagesPerSheet = int32_t(w.U32(docuifield::kPagesPerSheet));
+  PreviewSettings& p = *out;
+  p.orientation = int16_t(w.U16(JXOffset::Orientation));
+  p.duplex = int16_t(w.U16(JXOffset::Duplex));
+  p.pagesPerSheetCode = int32_t(w.U32(docuifield::kPagesPerSheet));
   p.booklet = int32_t(w.U32(docuifield::kBooklet));
   p.stapleCode = tree->GetSelectedStapleCode();
-  p.punchCode = tree->GetSelectedPunchCode();
+  p.punchEdge = tree->GetSelectedPunchCode();
   p.foldCode = tree->GetSelectedFoldCode();
-  p.punchPreviewCode = tree->GetPunchPreviewCode();
+  p.punchLayout = tree->GetPunchPreviewCode();
   const int32_t accessory = tree->GetOutputAccessoryType();
-  p.outputAccessoryClass = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  p.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
   char16_t none[256] = {};
   if (!strings || LoadStringForUILanguage(strings, 874, none, 256) <= 0 || !none[0])
     std::char_traits<char16_t>::copy(none, u" [none]", 8);
   p.noWatermark = w.Text(JXOffset::WatermarkName, 256) == std::u16string(none) ? 1 : 0;
   p.grayscale = int32_t(w.U32(docuifield::kGrayscale));
   p.sepia = int32_t(w.U32(docuifield::kSepia));
-  p.economode = tree->GetEconomodeState();
-  p.color = tree->IsColorDevice() && w.U16(docuifield::kColorMode) == 2 ? 1 : 0;
+  p.economodeState = tree->GetEconomodeState();
+  p.colorDevice = tree->IsColorDevice() && w.U16(docuifield::kColorMode) == 2 ? 1 : 0;
   if (publicDevmode)
-    tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.paperWidth, &p.paperHeight, queue,
+    tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.documentWidth, &p.documentHeight, queue,
                                  tree->coreHelper());
-  if (w.U32(docuifield::kPrintDocumentOn)) {
-    tree->GetPaperSizeDimensions(int16_t(w.I32(docuifield::kTargetPaper)), &p.targetWidth, &p.targetHeight,
+  p.printDocumentOn = w.U32(docuifield::kPrintDocumentOn) ? 1 : 0;
+  if (p.printDocumentOn) {
+    tree->GetPaperSizeDimensions(int16_t(w.I32(docuifield::kTargetPaper)), &p.outputWidth, &p.outputHeight,
                                  queue, tree->coreHelper());
-    p.scale = w.I32(docuifield::kScaling);
-    p.scaleCompanion = w.I32(docuifield::kPrintDocumentCompanion);
+    p.scalePercent = w.I32(docuifield::kScaling);
+    p.scaleToFit = w.I32(docuifield::kPrintDocumentCompanion);
   } else {
-    p.scale = 100;
-    p.scaleCompanion = 0;
+    p.scalePercent = 100;
+    p.scaleToFit = 0;
   }
   int32_t code = 0;
-  p.posterCode = tree->GetPosterPrintingSelection(&code) ? code : 0;
+  p.posterMode = tree->GetPosterPrintingSelection(&code) ? 1 : 0;
+  p.posterLayout = p.posterMode ? code : 0;
   if (tree->IsPosterPrintingAvailable()) {
-    p.posterGridSide = p.posterCode > 3 ? 2 : p.posterCode + 2;
+    p.posterGrid = p.posterLayout > 3 ? 2 : p.posterLayout + 2;
     for (int i = 0; i < 25; ++i)
-      p.posterTiles[i] =
-          i < p.posterGridSide * p.posterGridSide ? int32_t(w.U32(docuifield::kPosterTiles + 4 * size_t(i))) : 0;
+      p.tileSelected[i] =
+          i < p.posterGrid * p.posterGrid ? int32_t(w.U32(docuifield::kPosterTiles + 4 * size_t(i))) : 0;
   }
-  p.envelope = tree->IsEnvelopeSelected();
-  p.banner = tree->IsBannerPaperSelected();
   char16_t* option = nullptr;
   IJXCoreUIHelper* helper = tree->coreHelper();
   p.centerOnPage = GetCoreFeatureOption(helper, u"JXCenterOnPage", &option) == kCoreOk && option &&

@@ -226,8 +226,8 @@ void CJXDocUISUITab::ReevaluateCustomized() {
 void CJXDocUISUITab::CapturePreviewSettings() {
   JXPrivateDevMode* settings = Settings();
   if (!engine_ || !settings) return;
-  previewParameters_.portraitButton = GetDlgItem(dialog_, sui::kPreviewPortrait);
-  previewParameters_.landscapeButton = GetDlgItem(dialog_, sui::kPreviewLandscape);
+  previewParameters_.portraitControl = GetDlgItem(dialog_, sui::kPreviewPortrait);
+  previewParameters_.landscapeControl = GetDlgItem(dialog_, sui::kPreviewLandscape);
   FillShortcutPagePreview(engine_, settings->View(), pageParam() ? pageParam()->pPublicDM : nullptr,
                           context_ ? context_->queueInfo : nullptr, resourceModule(), &previewParameters_);
 }
@@ -598,11 +598,11 @@ INT_PTR CALLBACK CJXDocUISUITab::DialogProc(HWND dialog, UINT message, WPARAM wP
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(dialog, &paint);
         if (dc) CJXUtility::DrawBannerBitmap(dialog, dc, sui::kBanner, tab->resourceModule());
+        EndPaint(dialog, &paint);
         // While the user works on the page the preview draws what it shows now.
         if (GetFocus()) tab->CapturePreviewSettings();
         tab->preview_.LoadSettings(tab->previewParameters_);
-        if (dc) tab->preview_.Paint(dialog, dc);
-        EndPaint(dialog, &paint);
+        tab->preview_.Paint();
         return TRUE;
       }
       case WM_NOTIFY: {

@@ -130,12 +130,12 @@ INT_PTR CALLBACK CJXDocUITab::DialogProc(HWND page, UINT message, WPARAM wParam,
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(page, &paint);
         DrawTabBanner(page, dc, tab->pageModule);
+        EndPaint(page, &paint);
         tab->FillPreviewSettings(context);
         if (context->preview) {
           context->preview->LoadSettings(tab->previewSettings);
-          context->preview->Paint(page, dc);
+          context->preview->Paint();
         }
-        EndPaint(page, &paint);
         return 0;
       }
       case WM_ERASEBKGND: return FALSE;

@@ -930,8 +930,8 @@ void CJXDocUITab::RefreshAfterShortcutChange(PageContext* context) {
 }
 
 void CJXDocUITab::FillPreviewSettings(PageContext* context) {
-  previewSettings.portraitButton = portraitPreview;
-  previewSettings.landscapeButton = landscapePreview;
+  previewSettings.portraitControl = portraitPreview;
+  previewSettings.landscapeControl = landscapePreview;
   FillShortcutPagePreview(context->treeView, Working(context), pageParam() ? pageParam()->pPublicDM : nullptr,
                           context->queueInfo, resourceModule(), &previewSettings);
 }

@@ -23,6 +23,3 @@ void CJXTreeView::ApplyResolutionForQuality(const char16_t* group) {
   if (group) ApplyPrintQualityGroupResolution(Printer(), group, nullptr, coreHelper_);
 }
 
-// ---- the other document tabs and the page preview (stand-in until built) ----
-void CJXPagePreview::LoadSettings(const PagePreviewSettings& settings) { settings_ = settings; }
-void CJXPagePreview::Paint(HWND, HDC) {}

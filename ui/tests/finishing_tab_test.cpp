@@ -215,7 +215,7 @@ TEST_F(FinishingPage, PostersFollowTheLayoutsAndTheLastEntryIsTheFiveByFiveGrid)
   EXPECT_TRUE(Enabled(kSelectTiles));
   EXPECT_EQ(Working().U32(F::kPagesPerSheet), 1u);
   tab_->FillPreviewRecord(&context_);
-  EXPECT_EQ(tab_->previewRecord().posterGridSide, 5);
+  EXPECT_EQ(tab_->previewRecord().posterGrid, 5);
   // Back to a layout: the poster goes off and the tiles button with it.
   PickIndex(kPagesPerSheet, 2);
   EXPECT_EQ(tab_->posterPrinting, 0);

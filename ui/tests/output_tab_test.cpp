@@ -740,25 +740,27 @@ TEST_F(OutputPage, PreviewRecordCarriesWatermarkPaperScalingPosterAndCovers) {
   ui_->finishingTab().posterPrinting = 1;
   Open();
   tab_->LoadPreviewSettings(&context_);
-  const PagePreviewSettings& p = tab_->previewSettings();
-  EXPECT_EQ(std::u16string(p.watermark.text), u"DRAFT");
+  const PreviewSettings& p = tab_->previewSettings();
+  EXPECT_EQ(std::u16string(p.watermarkText), u"DRAFT");
   EXPECT_EQ(p.noWatermark, 0);
-  EXPECT_EQ(p.paperWidth, 2159);
-  EXPECT_EQ(p.paperHeight, 2794);
-  EXPECT_EQ(p.targetWidth, 2100);
-  EXPECT_EQ(p.targetHeight, 2970);
-  EXPECT_EQ(p.scale, 80);
-  EXPECT_EQ(p.posterPrinting, 1);
-  EXPECT_EQ(p.frontCover, 1);
-  EXPECT_EQ(p.backCover, 0);
+  EXPECT_EQ(p.documentWidth, 2159);
+  EXPECT_EQ(p.documentHeight, 2794);
+  EXPECT_EQ(p.printDocumentOn, 1);
+  EXPECT_EQ(p.outputWidth, 2100);
+  EXPECT_EQ(p.outputHeight, 2970);
+  EXPECT_EQ(p.scalePercent, 80);
+  EXPECT_EQ(p.posterMode, 1);
+  EXPECT_EQ(p.frontSheet1, 1);
+  EXPECT_EQ(p.backSheet1, 0);
   EXPECT_EQ(p.tabSheets, 1);
   // The "none" watermark and no fitting.
   w.SetText(treefield::kWatermarkName, 256, u" [none]");
   w.SetU32(treefield::kFitToPaper, 0);
   tab_->LoadPreviewSettings(&context_);
   EXPECT_EQ(tab_->previewSettings().noWatermark, 1);
-  EXPECT_EQ(tab_->previewSettings().scale, 100);
-  EXPECT_EQ(tab_->previewSettings().targetWidth, 0);
+  EXPECT_EQ(tab_->previewSettings().printDocumentOn, 0);
+  EXPECT_EQ(tab_->previewSettings().scalePercent, 100);
+  EXPECT_EQ(tab_->previewSettings().outputWidth, 0);
 }
 
 TEST_F(OutputPage, PrintedOnTextSwitchesBetweenInchesAndMillimetres) {

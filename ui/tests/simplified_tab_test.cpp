@@ -361,9 +361,9 @@ TEST_F(SimplifiedTab, SelectionAndResetApplyTheQuickSet) {
 // the user works on the page.
 TEST_F(SimplifiedTab, ThePreviewSnapshotFollowsTheSettings) {
   Open();
-  const PagePreviewSettings& p = tab_->previewParameters();
-  EXPECT_EQ(p.portraitButton, GetDlgItem(dialog_, sui::kPreviewPortrait));
-  EXPECT_EQ(p.landscapeButton, GetDlgItem(dialog_, sui::kPreviewLandscape));
+  const PreviewSettings& p = tab_->previewParameters();
+  EXPECT_EQ(p.portraitControl, GetDlgItem(dialog_, sui::kPreviewPortrait));
+  EXPECT_EQ(p.landscapeControl, GetDlgItem(dialog_, sui::kPreviewLandscape));
   EXPECT_EQ(p.orientation, 1);
   EXPECT_EQ(p.duplex, 1);
   Pick(kTwoSided);

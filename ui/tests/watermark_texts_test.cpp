@@ -9,6 +9,7 @@
 #include "foundation/watermark_tokens.h"
 #include "test_root.h"
 #include "ui/core/base/jx_utility.h"
+#include "ui/preview/page_preview.h"
 #include "win32/modules.h"
 #include "win32/system.h"
 
@@ -163,28 +164,28 @@ TEST_F(StringModulePage, PreviewFormOfTheBuiltInMacroWatermarks) {
     wm.SetValue(WatermarkField::AngleKind, 0);
     wm.SetValue(WatermarkField::Angle, 17);
     wm.SetValue(WatermarkField::FontSize, 48);
-    WatermarkPreviewForm form;
+    PreviewSettings form;
     page.PrepareWatermarkForPreview(&form, &queue, &wm, PaperLayoutFacts{});
-    EXPECT_EQ(form.dynamicKind, c.kind) << std::string(c.name, c.name + 4);
+    EXPECT_EQ(form.textKind, c.kind) << std::string(c.name, c.name + 4);
     if (c.text) {
-      EXPECT_EQ(std::u16string(form.text), c.text);
+      EXPECT_EQ(std::u16string(form.watermarkText), c.text);
     }
-    EXPECT_EQ(form.textLength, int(std::u16string(form.text).size()));
+    EXPECT_EQ(form.textLength, int(std::u16string(form.watermarkText).size()));
     EXPECT_EQ(form.angle, 52) << "along the letter page's diagonal";
-    EXPECT_EQ(form.fontSize, 48);
-    EXPECT_EQ(form.imageFlag, int(c.image));
+    EXPECT_EQ(form.watermarkSize, 48);
+    EXPECT_EQ(form.isImage, int(c.image));
   }
   // A dynamic watermark shows its expanded template.
   wm.SetText(WatermarkField::Name, u"Mine");
   wm.SetValue(WatermarkField::Dynamic, 1);
   wm.SetValue(WatermarkField::AngleKind, 1);
   wm.SetText(WatermarkField::Template, u"Copy  [Page Number]");
-  WatermarkPreviewForm form;
+  PreviewSettings form;
   page.PrepareWatermarkForPreview(&form, &queue, &wm, PaperLayoutFacts{});
-  EXPECT_EQ(std::u16string(form.text), u"Copy #PageNumber ");
+  EXPECT_EQ(std::u16string(form.watermarkText), u"Copy #PageNumber ");
   EXPECT_EQ(wm.Text(WatermarkField::Text), u"Copy #PageNumber ");
-  EXPECT_EQ(std::u16string(form.templateText), u"Copy  [Page Number]");
-  EXPECT_EQ(form.dynamic, 1);
+  EXPECT_EQ(std::u16string(form.formatText), u"Copy  [Page Number]");
+  EXPECT_EQ(form.anchor, 1);
   EXPECT_EQ(form.angle, 17);
 }
 

@@ -283,6 +283,10 @@ WINBASEAPI int WINAPI SetGraphicsMode(HDC hdc, int iMode);
 WINBASEAPI BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf);
 WINBASEAPI BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM lpxf);
 WINBASEAPI BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
+// Logical points to device points through the world transform and layout.
+WINBASEAPI BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c);
+// Drawing is never batched here: returns TRUE at once.
+WINBASEAPI BOOL WINAPI GdiFlush(void);
 WINBASEAPI int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 WINBASEAPI int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
 // The clip (or, without one, the drawing surface) in logical units.

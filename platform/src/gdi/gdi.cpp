@@ -1496,6 +1496,19 @@ BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM lpxf) {
   return TRUE;
 }
 
+BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) {
+  Dc* dc = ToDc(hdc);
+  if (!dc || (!lppt && c > 0) || c < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const XFORM xf = DeviceXf(dc);
+  for (int i = 0; i < c; ++i) lppt[i] = Apply(xf, lppt[i].x, lppt[i].y);
+  return TRUE;
+}
+
+BOOL WINAPI GdiFlush(void) { return TRUE; }
+
 BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode) {
   Dc* dc = ToDc(hdc);
   if (!dc || dc->st.graphicsMode != GM_ADVANCED) return FALSE;

@@ -9,6 +9,7 @@
 #include "foundation/watermark_tokens.h"
 #include "platform/text.h"
 #include "ui/core/base/jx_utility.h"
+#include "ui/preview/page_preview.h"
 #include "win32/system.h"
 #include "win32/user.h"
 
@@ -135,7 +136,7 @@ char16_t* CJXUtility::ExpandWatermarkText(char16_t out[256], const char16_t* tem
   return out;
 }
 
-void CJXUtility::PrepareWatermarkForPreview(WatermarkPreviewForm* form, const PrinterQueueInfo* queue,
+void CJXUtility::PrepareWatermarkForPreview(PreviewSettings* form, const PrinterQueueInfo* queue,
                                             WatermarkSettings* settings, const PaperLayoutFacts& facts) {
   if (!settings || !form) return;
   namespace F = WatermarkField;
@@ -165,40 +166,42 @@ void CJXUtility::PrepareWatermarkForPreview(WatermarkPreviewForm* form, const Pr
   } else if (tokens.IsPageNumberToken(name.c_str())) {
     settings->SetText(F::Text, tokens.Token(7547, u"#PageNumber"));
   }
-  form->dateKind = dateKind;
-  form->timeKind = timeKind;
+  form->dateFormat = dateKind;
+  form->timeFormat = timeKind;
   if (settings->Value(F::Dynamic) != 0) {
-    form->dynamic = int32_t(settings->Value(F::Dynamic));
-    CopyOut(settings->Text(F::Template), form->templateText, 255);
+    form->anchor = int32_t(settings->Value(F::Dynamic));
+    CopyOut(settings->Text(F::Template), form->formatText, 255);
     char16_t expanded[256] = {};
-    ExpandWatermarkText(expanded, form->templateText, nullptr, dateKind, timeKind);
+    ExpandWatermarkText(expanded, form->formatText, nullptr, dateKind, timeKind);
     settings->SetText(F::Text, expanded);
   } else {
-    form->dynamic = 0;
-    form->templateText[0] = 0;
+    form->anchor = 0;
+    form->formatText[0] = 0;
   }
   const u16string text = settings->Text(F::Text);
-  CopyOut(text, form->text, 255);
-  CopyOut(settings->Text(F::FontFace), form->fontFace, 255);
-  form->style1 = int32_t(settings->Value(F::Style1));
-  form->style2 = int32_t(settings->Value(F::Style2));
-  form->style3 = int32_t(settings->Value(F::Style3));
-  form->fontSize = int32_t(settings->Value(F::FontSize));
+  CopyOut(text, form->watermarkText, 255);
+  CopyOut(settings->Text(F::FontFace), form->faceName, 31);
+  form->shade = int32_t(settings->Value(F::Style1));
+  form->fontStyle = int32_t(settings->Value(F::Style2));
+  form->colorIndex = int32_t(settings->Value(F::Style3));
+  form->watermarkSize = int32_t(settings->Value(F::FontSize));
   form->angle = int32_t(settings->Value(F::Angle));
   form->textLength = int32_t(text.size() < 255 ? text.size() : 255);
-  form->angleKind = int32_t(settings->Value(F::AngleKind));
-  form->imageFlag = int32_t(settings->Value(F::ImageFlag));
+  form->angleMode = int32_t(settings->Value(F::AngleKind));
+  form->isImage = int32_t(settings->Value(F::ImageFlag));
   CopyOut(settings->Text(F::ImagePath), form->imagePath, 255);
-  for (int i = 0; i < 6; ++i) form->imageLayout[i] = int32_t(settings->Value(F::ImageLayout + 4 * size_t(i)));
-  if (form->angleKind == 0) form->angle = GetPageDiagonalAngle(queue, facts);
+  int32_t* const image[6] = {&form->imageX,         &form->imageY,     &form->imageScale,
+                             &form->imageLightness, &form->imageLayer, &form->imageAnchor};
+  for (int i = 0; i < 6; ++i) *image[i] = int32_t(settings->Value(F::ImageLayout + 4 * size_t(i)));
+  if (form->angleMode == 0) form->angle = GetPageDiagonalAngle(queue, facts);
   if (tokens.IsDateTimeToken(name.c_str()))
-    form->dynamicKind = 4;
+    form->textKind = 4;
   else if (tokens.IsDocumentNameToken(name.c_str()))
-    form->dynamicKind = 5;
+    form->textKind = 5;
   else if (tokens.IsPageNumberToken(name.c_str()))
-    form->dynamicKind = 6;
+    form->textKind = 6;
   else
-    form->dynamicKind = form->imageFlag == 1 ? 7 : -1;
+    form->textKind = form->isImage == 1 ? 7 : -1;
 }
 
 void CJXUtility::GetWatermarkFontName(char16_t out[kTextChars]) {

@@ -214,25 +214,31 @@ void CJXColorTab::LoadPreviewState(PageContext* context) {
   if (!context->preview) return;
   CJXTreeView* tree = context->treeView;
   const JXBlock working = tree->workingSettings().View();
-  PagePreviewSettings s = context->preview->settings();
-  s.portraitButton = control(kPreviewPortrait);
-  s.landscapeButton = control(kPreviewLandscape);
-  s.orientation = working.U16(F::kOrientation);
-  s.duplex = working.U16(F::kDuplex);
-  s.pagesPerSheet = int32_t(working.U32(F::kPagesPerSheet));
+  PreviewSettings& s = previewRecord_;
+  s.portraitControl = control(kPreviewPortrait);
+  s.landscapeControl = control(kPreviewLandscape);
+  s.orientation = int16_t(working.U16(F::kOrientation));
+  s.duplex = int16_t(working.U16(F::kDuplex));
+  s.pagesPerSheetCode = int32_t(working.U32(F::kPagesPerSheet));
   s.stapleCode = tree->GetSelectedStapleCode();
-  s.punchCode = tree->GetSelectedPunchCode();
+  s.punchEdge = tree->GetSelectedPunchCode();
   s.foldCode = tree->GetSelectedFoldCode();
-  s.punchPreviewCode = tree->GetPunchPreviewCode();
+  s.punchLayout = tree->GetPunchPreviewCode();
   const int32_t accessory = tree->GetOutputAccessoryType();
-  s.outputAccessoryClass = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  s.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
   HWND gray = control(kGrayscale), mono = control(kMono);
   if (mono && IsWindowVisible(mono)) s.grayscale = SendMessageW(mono, BM_GETCHECK, 0, 0) == BST_CHECKED;
   else if (gray && IsWindowVisible(gray)) s.grayscale = SendMessageW(gray, BM_GETCHECK, 0, 0) == BST_CHECKED;
   if (HWND sepia = control(kSepia)) s.sepia = SendMessageW(sepia, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  s.economode = tree->GetEconomodeState();
-  s.color = tree->IsColorDevice() ? 1 : 0;
-  s.envelope = tree->IsEnvelopeSelected();
-  s.banner = tree->IsBannerPaperSelected();
-  context->preview->LoadSettings(s);
+  s.economodeState = tree->GetEconomodeState();
+  s.colorDevice = tree->IsColorDevice() ? 1 : 0;
+  // The sheet and its watermark as the settings hold them.
+  JXBlock block = tree->workingSettings().View();
+  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(block);
+  PrepareWatermarkForPreview(&s, context->queueInfo, &watermark, PaperLayoutFacts::FromBlock(block));
+  char16_t none[256] = {};
+  if (LoadStringForUILanguage(resourceModule(), 874, none, 256) <= 0) std::char_traits<char16_t>::copy(none, u" [none]", 8);
+  s.noWatermark = working.Text(JXOffset::WatermarkName, 256) == std::u16string(none) ? 1 : 0;
+  if (const DEVMODEW* pub = pageParam() ? pageParam()->pPublicDM : nullptr)
+    GetPaperSizeDimensions(pub->dmPaperSize, &s.documentWidth, &s.documentHeight, context->queueInfo, Core(context));
 }

@@ -115,15 +115,15 @@ void CJXEffectsTab::ReadImageShift(PageContext* context) {
   w.SetF32(F::kShiftY, y);
 }
 
-void CJXEffectsTab::ReadImageShiftControls(PagePreviewSettings* record) {
+void CJXEffectsTab::ReadImageShiftControls(PreviewSettings* record) {
   if (!record) return;
-  if (Checked(control(kShiftLeft))) record->shiftHorizontal = 0;
-  else if (Checked(control(kShiftRight))) record->shiftHorizontal = 1;
-  if (Checked(control(kShiftTop))) record->shiftVertical = 0;
-  else if (Checked(control(kShiftBottom))) record->shiftVertical = 1;
+  if (Checked(control(kShiftLeft))) record->imageShiftHorizontal = 0;
+  else if (Checked(control(kShiftRight))) record->imageShiftHorizontal = 1;
+  if (Checked(control(kShiftTop))) record->imageShiftVertical = 0;
+  else if (Checked(control(kShiftBottom))) record->imageShiftVertical = 1;
   const u16string xs = WindowText(control(kHorizontal)), ys = WindowText(control(kVertical));
   if (!xs.empty() && !ys.empty() && IsDecimalText(xs) && IsDecimalText(ys))
-    record->shiftOn = std::atof(platform::ToUtf8(xs).c_str()) != 0 || std::atof(platform::ToUtf8(ys).c_str()) != 0;
+    record->imageShift = std::atof(platform::ToUtf8(xs).c_str()) != 0 || std::atof(platform::ToUtf8(ys).c_str()) != 0;
 }
 
 // ---- margins ----

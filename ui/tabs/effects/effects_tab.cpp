@@ -622,40 +622,44 @@ CJXDocTabPage::ContextHelpGroups CJXEffectsTab::HelpGroups() const {
 void CJXEffectsTab::LoadPreviewState(PageContext* context) {
   CJXTreeView* tree = context->treeView;
   JXBlock w = Working(context);
-  PagePreviewSettings& s = previewRecord_;
-  s.portraitButton = control(kPreviewPortrait);
-  s.landscapeButton = control(kPreviewLandscape);
-  s.orientation = w.U16(F::kOrientation);
-  s.duplex = w.U16(F::kDuplex);
-  s.pagesPerSheet = int32_t(w.U32(F::kPagesPerSheet));
+  PreviewSettings& s = previewRecord_;
+  s.portraitControl = control(kPreviewPortrait);
+  s.landscapeControl = control(kPreviewLandscape);
+  s.orientation = int16_t(w.U16(F::kOrientation));
+  s.duplex = int16_t(w.U16(F::kDuplex));
+  s.pagesPerSheetCode = int32_t(w.U32(F::kPagesPerSheet));
   s.stapleCode = tree->GetSelectedStapleCode();
-  s.punchCode = tree->GetSelectedPunchCode();
+  s.punchEdge = tree->GetSelectedPunchCode();
   s.foldCode = tree->GetProductClass() == 0 ? tree->GetPCFoldCode() : tree->GetSelectedFoldCode();
   const int32_t accessory = tree->GetOutputAccessoryType();
-  s.outputAccessoryClass = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  s.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(w);
+  PrepareWatermarkForPreview(&s, context->queueInfo, &watermark, PaperLayoutFacts::FromBlock(w));
   s.noWatermark = w.Text(F::kWatermarkName, F::kWatermarkUnits) == watermarks_.noneText ? 1 : 0;
-  s.economode = tree->GetEconomodeState();
-  s.color = tree->IsColorDevice() && w.U16(F::kColorMode) == 2 ? 1 : 0;
+  s.economodeState = tree->GetEconomodeState();
+  s.colorDevice = tree->IsColorDevice() && w.U16(F::kColorMode) == 2 ? 1 : 0;
   int32_t width = 0, height = 0;
   if (GetPaperSizeDimensions(DocumentPaper(), &width, &height, context->queueInfo, Core(context))) {
-    s.paperWidth = width;
-    s.paperHeight = height;
+    s.documentWidth = width;
+    s.documentHeight = height;
   }
-  if (w.U32(F::kFit)) {
+  s.printDocumentOn = w.U32(F::kFit) ? 1 : 0;
+  if (s.printDocumentOn) {
     if (GetPaperSizeDimensions(int16_t(ComboPaper(context)), &width, &height, context->queueInfo, Core(context))) {
-      s.targetWidth = width;
-      s.targetHeight = height;
+      s.outputWidth = width;
+      s.outputHeight = height;
     }
-    s.scale = int32_t(w.U32(F::kPercentage));
+    s.scalePercent = int32_t(w.U32(F::kPercentage));
+    s.pageAlignment = int32_t(w.U32(F::kAlignment));
   } else {
-    s.scale = 100;
+    s.scalePercent = 100;
+    s.pageAlignment = 0;
   }
-  s.scaleCompanion = int32_t(w.U32(F::kScaleToFit));
+  s.scaleToFit = int32_t(w.U32(F::kScaleToFit));
   int32_t poster = 0;
-  s.posterCode = tree->GetPosterPrintingSelection(&poster);
-  s.envelope = tree->IsEnvelopeSelected();
-  s.banner = tree->IsBannerPaperSelected();
-  s.punchPreviewCode = tree->GetPunchPreviewCode();
+  s.posterMode = tree->GetPosterPrintingSelection(&poster);
+  s.posterLayout = poster;
+  s.punchLayout = tree->GetPunchPreviewCode();
   s.centerOnPage = Checked(control(kCenterOnPage)) ? 1 : 0;
   ReadImageShiftControls(&s);
 }
@@ -854,7 +858,7 @@ bool CJXEffectsTab::OnPageMessage(HWND page, PageContext* context, UINT message,
       if (GetFocus()) LoadPreviewState(context);
       if (context->preview) {
         context->preview->LoadSettings(previewRecord_);
-        context->preview->Paint(page, dc);
+        context->preview->Paint();
       }
       watermarkListChanged = 0;
       *result = TRUE;

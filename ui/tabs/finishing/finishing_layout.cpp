@@ -291,109 +291,74 @@ void CJXFinishingTab::FillPreviewRecord(PageContext* context) {
   CJXTreeView* tree = context->treeView;
   IJXCoreUIHelper* core = Core(context);
   JXBlock working = tree->workingSettings().View();
-  FinishingPreviewRecord& p = preview_;
-  p = FinishingPreviewRecord{};
-  p.landscapeButton = control(kPreviewLandscape);
-  p.portraitButton = control(kPreviewPortrait);
-  p.orientation = working.U16(F::kOrientation);
-  p.duplex = working.U16(F::kDuplex);
+  PreviewSettings& p = preview_;
+  p = PreviewSettings{};
+  p.landscapeControl = control(kPreviewLandscape);
+  p.portraitControl = control(kPreviewPortrait);
+  p.orientation = int16_t(working.U16(F::kOrientation));
+  p.duplex = int16_t(working.U16(F::kDuplex));
   if (posterPrinting) {
-    p.pagesPerSheet = 1;
+    p.pagesPerSheetCode = 1;
     int32_t code = 0;
-    tree->GetPosterPrintingSelection(&code);
-    p.posterCode = code;
+    p.posterMode = tree->GetPosterPrintingSelection(&code) ? 1 : 0;
+    p.posterLayout = code;
   } else {
-    p.pagesPerSheet = PagesPerSheetFromCombo();
+    p.pagesPerSheetCode = PagesPerSheetFromCombo();
   }
   p.pageBorders = Checked(control(kPageBorder)) ? 1 : 0;
   p.stapleCode = tree->GetSelectedStapleCode();
-  p.punchCode = tree->GetSelectedPunchCode();
+  p.punchEdge = tree->GetSelectedPunchCode();
   p.foldCode = tree->GetProductClass() == 0 ? tree->GetPCFoldCode() : tree->GetSelectedFoldCode();
-  p.rotate180 = Checked(control(kRotated)) ? 1 : 0;
+  p.finishingRotated = Checked(control(kRotated)) ? 1 : 0;
   p.rotate90 = Checked(control(kRotate90)) ? 1 : 0;
   p.mirror = Checked(control(kMirror)) ? 1 : 0;
   const int32_t accessory = tree->GetOutputAccessoryType();
-  p.outputAccessory = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  p.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
   p.pageOrder = std::max(0, Selection(control(kPageOrder)));
-  p.firstPageOnly = working.U32(F::kFirstPageOnly) == 1 ? 1 : 0;
+  p.watermarkFirstPageOnly = working.U32(F::kFirstPageOnly) == 1 ? 1 : 0;
+  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(working);
+  PrepareWatermarkForPreview(&p, context->queueInfo, &watermark, PaperLayoutFacts::FromBlock(working));
   char16_t none[256] = {};
   if (!LoadStringW(resourceModule(), 874, none, 256)) std::char_traits<char16_t>::copy(none, u" [none]", 8);
   p.noWatermark = working.Text(F::kWatermarkName, 256) == u16string(none) ? 1 : 0;
   p.grayscale = int32_t(working.U32(F::kGrayscale));
   p.sepia = int32_t(working.U32(F::kSepia));
-  p.economode = tree->GetEconomodeState();
-  p.spoolPath = working.I32(F::kSpoolPath);
-  p.color = tree->IsColorDevice() && working.U16(F::kColorMode) == 2 ? 1 : 0;
+  p.economodeState = tree->GetEconomodeState();
+  p.colorDevice = tree->IsColorDevice() && working.U16(F::kColorMode) == 2 ? 1 : 0;
   p.booklet = bookletSelection;
   const DEVMODEW* pub = pageParam() ? pageParam()->pPublicDM : nullptr;
-  if (pub) GetPaperSizeDimensions(pub->dmPaperSize, &p.paperWidth, &p.paperHeight, context->queueInfo, core);
+  if (pub) GetPaperSizeDimensions(pub->dmPaperSize, &p.documentWidth, &p.documentHeight, context->queueInfo, core);
   p.scaleToFit = int32_t(working.U32(F::kScaleToFit));
-  p.fit = int32_t(working.U32(F::kFit));
-  if (p.fit == 1) {
-    GetPaperSizeDimensions(int16_t(working.I32(F::kTargetPaper)), &p.targetWidth, &p.targetHeight,
+  p.printDocumentOn = working.U32(F::kFit) == 1 ? 1 : 0;
+  if (p.printDocumentOn) {
+    GetPaperSizeDimensions(int16_t(working.I32(F::kTargetPaper)), &p.outputWidth, &p.outputHeight,
                            context->queueInfo, core);
-    p.percentage = working.I32(F::kPercentage);
-    p.alignment = working.I32(F::kAlignment);
+    p.scalePercent = working.I32(F::kPercentage);
+    p.pageAlignment = working.I32(F::kAlignment);
   }
-  p.envelope = tree->IsEnvelopeSelected();
-  p.banner = tree->IsBannerPaperSelected();
   if (tree->IsPosterPrintingAvailable()) {
-    p.posterGridSide = PosterGridSideFromOption(posterOption);
-    for (int i = 0; i < p.posterGridSide * p.posterGridSide && i < 25; ++i)
-      p.posterTiles[i] = working.I32(F::kTiles + 4 * size_t(i));
+    p.posterGrid = PosterGridSideFromOption(posterOption);
+    for (int i = 0; i < 25; ++i)
+      p.tileSelected[i] = i < p.posterGrid * p.posterGrid ? working.I32(F::kTiles + 4 * size_t(i)) : 0;
   }
   p.centerOnPage = OptionIs(core, u"JXCenterOnPage", u"TRUE") ? 1 : 0;
   p.foldInward = OptionIs(core, u"FoldInward", u"TRUE") ? 1 : 0;
   p.flipPagesUp = Checked(control(kFlipPagesUp)) ? 1 : 0;
   const auto& q = tree->paperQuality;
-  const int32_t exceptions[5] = {q.previewFrontCoverFeeder, q.previewFrontCover, q.previewBackCover,
-                                 q.previewBackCoverFeeder, q.previewTabSheets};
-  std::memcpy(p.exceptionValues, exceptions, sizeof exceptions);
-  p.punchPreviewCode = tree->GetPunchPreviewCode();
+  p.frontSheet2 = q.previewFrontCoverFeeder;
+  p.frontSheet1 = q.previewFrontCover;
+  p.backSheet1 = q.previewBackCover;
+  p.backSheet2 = q.previewBackCoverFeeder;
+  p.tabSheets = q.previewTabSheets;
+  p.punchLayout = tree->GetPunchPreviewCode();
   bool found = false;
-  Option(core, u"JXContentOrientation", &found);
-  p.contentOrientation = found ? 1 : 0;
-  p.pdl = working.I32(F::kPdlType);
-  p.sendAsBitmap =
-      pageParam() && pageParam()->pOEMDM
-          ? int32_t(static_cast<JXPrivateDevMode*>(pageParam()->pOEMDM)->View().U32(F::kSendAs24Bpp))
-          : 0;
   Option(core, u"StapleAtEdge", &found);
   p.stapleAtEdge = found ? 1 : 0;
+  const bool standard = Option(core, u"JXPrintWithMargins") == u"Standard";
+  p.marginGuide = standard ? 1 : 0;
+  p.marginGuideStyle = standard ? 0 : 3;
   p.imageShift = working.F32(F::kShiftHorizontal) != 0.0f ? 1 : 0;
-  p.shiftDirections[0] = working.I32(F::kShiftDirectionH);
-  p.shiftDirections[1] = working.I32(F::kShiftDirectionV);
-  if (context->preview) {
-    PagePreviewSettings s;
-    s.portraitButton = p.portraitButton;
-    s.landscapeButton = p.landscapeButton;
-    s.orientation = p.orientation;
-    s.duplex = p.duplex;
-    s.pagesPerSheet = p.pagesPerSheet;
-    s.booklet = p.booklet;
-    s.stapleCode = p.stapleCode;
-    s.punchCode = p.punchCode;
-    s.foldCode = p.foldCode;
-    s.punchPreviewCode = p.punchPreviewCode;
-    s.outputAccessoryClass = p.outputAccessory;
-    s.noWatermark = p.noWatermark;
-    s.grayscale = p.grayscale;
-    s.sepia = p.sepia;
-    s.economode = p.economode;
-    s.color = p.color;
-    s.paperWidth = p.paperWidth;
-    s.paperHeight = p.paperHeight;
-    s.targetWidth = p.targetWidth;
-    s.targetHeight = p.targetHeight;
-    s.scale = p.percentage;
-    s.scaleCompanion = p.scaleToFit;
-    s.posterCode = p.posterCode;
-    s.posterGridSide = p.posterGridSide;
-    std::memcpy(s.posterTiles, p.posterTiles, sizeof s.posterTiles);
-    s.envelope = p.envelope;
-    s.banner = p.banner;
-    s.centerOnPage = p.centerOnPage;
-    s.stapleAtEdge = p.stapleAtEdge;
-    context->preview->LoadSettings(s);
-  }
+  p.imageShiftHorizontal = working.I32(F::kShiftDirectionH);
+  p.imageShiftVertical = working.I32(F::kShiftDirectionV);
+  if (context->preview) context->preview->LoadSettings(p);
 }

@@ -646,9 +646,12 @@ bool CJXFinishingTab::OnPageMessage(HWND page, PageContext* context, UINT messag
       PAINTSTRUCT paint{};
       HDC dc = BeginPaint(page, &paint);
       if (dc && context->ui) DrawTabBanner(page, dc, SheetModule(this));
-      if (GetFocus()) FillPreviewRecord(context);
-      if (context->preview) context->preview->Paint(page, dc);
       EndPaint(page, &paint);
+      if (GetFocus()) FillPreviewRecord(context);
+      if (context->preview) {
+        context->preview->LoadSettings(preview_);
+        context->preview->Paint();
+      }
       *result = TRUE;
       return true;
     }

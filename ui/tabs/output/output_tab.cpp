@@ -400,65 +400,61 @@ void CJXOutputTab::LoadPreviewSettings(PageContext* context) {
   if (!context || !context->treeView) return;
   CJXTreeView* tree = context->treeView;
   JXBlock working = tree->workingSettings().View();
-  preview_.portraitButton = control(kPreviewPortrait);
-  preview_.landscapeButton = control(kPreviewLandscape);
-  preview_.orientation = working.U16(treefield::kOrientation);
-  preview_.duplex = working.U16(treefield::kDuplex);
-  preview_.pagesPerSheet = int32_t(working.U32(treefield::kPagesPerSheet));
+  preview_.portraitControl = control(kPreviewPortrait);
+  preview_.landscapeControl = control(kPreviewLandscape);
+  preview_.orientation = int16_t(working.U16(treefield::kOrientation));
+  preview_.duplex = int16_t(working.U16(treefield::kDuplex));
+  preview_.pagesPerSheetCode = int32_t(working.U32(treefield::kPagesPerSheet));
   preview_.booklet = int32_t(working.U32(treefield::kBooklet));
   preview_.stapleCode = tree->GetSelectedStapleCode();
-  preview_.punchCode = tree->GetSelectedPunchCode();
+  preview_.punchEdge = tree->GetSelectedPunchCode();
   preview_.foldCode = Class(context) == kProductStandard ? int32_t(tree->GetPCFoldCode() & 0xFFFF)
                                                          : tree->GetSelectedFoldCode();
   const int32_t accessory = tree->GetOutputAccessoryType();
-  preview_.outputAccessoryClass = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  preview_.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
   const PaperLayoutFacts facts = PaperLayoutFacts::FromBlock(working);
   WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(working);
-  PrepareWatermarkForPreview(&preview_.watermark, context->queueInfo, &watermark, facts);
+  PrepareWatermarkForPreview(&preview_, context->queueInfo, &watermark, facts);
   preview_.grayscale = int32_t(working.U32(treefield::kGrayscale));
   preview_.sepia = working.I32(kSepiaField);
-  preview_.economode = tree->GetEconomodeState();
-  preview_.color = tree->IsColorDevice() && working.U32(treefield::kColorModeIndex) == 2 ? 1 : 0;
+  preview_.economodeState = tree->GetEconomodeState();
+  preview_.colorDevice = tree->IsColorDevice() && working.U32(treefield::kColorModeIndex) == 2 ? 1 : 0;
   char16_t none[256] = {};
   LoadText(resourceModule(), 874, u" [none]", none, 256);
   preview_.noWatermark = working.Text(treefield::kWatermarkName, 256) == none ? 1 : 0;
   const auto& covers = tree->paperQuality;
-  preview_.frontCoverFeeder = covers.previewFrontCoverFeeder;
-  preview_.frontCover = covers.previewFrontCover;
-  preview_.backCover = covers.previewBackCover;
-  preview_.backCoverFeeder = covers.previewBackCoverFeeder;
+  preview_.frontSheet2 = covers.previewFrontCoverFeeder;
+  preview_.frontSheet1 = covers.previewFrontCover;
+  preview_.backSheet1 = covers.previewBackCover;
+  preview_.backSheet2 = covers.previewBackCoverFeeder;
   preview_.tabSheets = covers.previewTabSheets;
-  preview_.punchPreviewCode = tree->GetPunchPreviewCode();
-  bool content = false;
-  CurrentOption(u"JXContentOrientation", &content);
-  preview_.contentOrientation = content ? 1 : 0;
+  preview_.punchLayout = tree->GetPunchPreviewCode();
   preview_.foldInward = CurrentOption(u"FoldInward") == u"TRUE" ? 1 : 0;
   IJXCoreUIHelper* core = Core();
   if (const DEVMODEW* publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr)
-    GetPaperSizeDimensions(publicDevmode->dmPaperSize, &preview_.paperWidth, &preview_.paperHeight,
+    GetPaperSizeDimensions(publicDevmode->dmPaperSize, &preview_.documentWidth, &preview_.documentHeight,
                            context->queueInfo, core);
-  if (working.U32(treefield::kFitToPaper) == 1) {
-    GetPaperSizeDimensions(int16_t(working.I32(treefield::kTargetPaper)), &preview_.targetWidth,
-                           &preview_.targetHeight, context->queueInfo, core);
-    preview_.scale = working.I32(treefield::kZoom);
-    preview_.scaleCompanion = working.I32(treefield::kScalePage);
+  preview_.printDocumentOn = working.U32(treefield::kFitToPaper) == 1 ? 1 : 0;
+  if (preview_.printDocumentOn) {
+    GetPaperSizeDimensions(int16_t(working.I32(treefield::kTargetPaper)), &preview_.outputWidth,
+                           &preview_.outputHeight, context->queueInfo, core);
+    preview_.scalePercent = working.I32(treefield::kZoom);
+    preview_.scaleToFit = working.I32(treefield::kScalePage);
   } else {
-    preview_.scale = 100;
-    preview_.scaleCompanion = 0;
-    preview_.targetWidth = preview_.targetHeight = 0;
+    preview_.scalePercent = 100;
+    preview_.scaleToFit = 0;
+    preview_.outputWidth = preview_.outputHeight = 0;
   }
   int32_t tiling = 0;
-  preview_.posterCode = tree->GetPosterPrintingSelection(&tiling) ? tiling : 0;
-  preview_.posterPrinting = context->ui ? context->ui->finishingTab().posterPrinting : 0;
+  if (!tree->GetPosterPrintingSelection(&tiling)) tiling = 0;
+  preview_.posterLayout = tiling;
+  preview_.posterMode = context->ui && context->ui->finishingTab().posterPrinting ? 1 : 0;
   if (tree->IsPosterPrintingAvailable()) {
-    preview_.posterGridSide = preview_.posterCode > 3 ? 2 : preview_.posterCode + 2;
+    preview_.posterGrid = tiling > 3 ? 2 : tiling + 2;
     for (int i = 0; i < 25; ++i)
-      preview_.posterTiles[i] = i < preview_.posterGridSide * preview_.posterGridSide
-                                    ? working.I32(treefield::kPosterTiles + 4 * size_t(i))
-                                    : 0;
+      preview_.tileSelected[i] =
+          i < preview_.posterGrid * preview_.posterGrid ? working.I32(treefield::kPosterTiles + 4 * size_t(i)) : 0;
   }
-  preview_.envelope = tree->IsEnvelopeSelected();
-  preview_.banner = tree->IsBannerPaperSelected();
   preview_.centerOnPage = platform::EqualsNoCase(CurrentOption(u"JXCenterOnPage"), u"TRUE") ? 1 : 0;
   bool edge = false;
   CurrentOption(u"StapleAtEdge", &edge);
@@ -492,12 +488,12 @@ INT_PTR CALLBACK CJXOutputTab::DialogProc(HWND page, UINT message, WPARAM wParam
         PAINTSTRUCT paint{};
         HDC dc = BeginPaint(page, &paint);
         if (dc) DrawTabBanner(page, dc, tab->uiModule_);
-        if (GetFocus()) {
-          tab->LoadPreviewSettings(context);
-          if (context->preview) context->preview->LoadSettings(tab->preview_);
-        }
-        if (context->preview && dc) context->preview->Paint(page, dc);
         EndPaint(page, &paint);
+        if (GetFocus()) tab->LoadPreviewSettings(context);
+        if (context->preview) {
+          context->preview->LoadSettings(tab->preview_);
+          context->preview->Paint();
+        }
         return TRUE;
       }
       case WM_DRAWITEM:

@@ -518,8 +518,12 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
         HDC dc = BeginPaint(page, &paint);
         if (dc) DrawTabBanner(page, dc, tab->uiModule_);
         if (dc && tab->ShowInkvaraLogo(context)) DrawStatusBanner(page, dc, tab->uiModule_);
-        tab->UpdatePreviewParameters(context);
         EndPaint(page, &paint);
+        if (GetFocus()) tab->UpdatePreviewParameters(context);
+        if (context->preview) {
+          context->preview->LoadSettings(tab->previewRecord);
+          context->preview->Paint();
+        }
         return TRUE;
       }
       case WM_ERASEBKGND:

@@ -370,64 +370,64 @@ void CJXPaperMediaTab::UpdatePreviewParameters(PageContext* context) {
   if (!tree) return;
   IJXCoreUIHelper* core = Core();
   JXBlock working = tree->workingSettings().View();
-  PaperQualityPreviewRecord& p = previewRecord;
-  p.portraitButton = control(kPreviewPortrait);
-  p.landscapeButton = control(kPreviewLandscape);
-  p.orientation = working.U16(48);
-  p.duplex = working.U16(50);
-  p.pagesPerSheet = working.I32(kPagesPerSheet);
+  PreviewSettings& p = previewRecord;
+  p.portraitControl = control(kPreviewPortrait);
+  p.landscapeControl = control(kPreviewLandscape);
+  p.orientation = int16_t(working.U16(48));
+  p.duplex = int16_t(working.U16(50));
+  p.pagesPerSheetCode = working.I32(kPagesPerSheet);
   p.booklet = working.I32(kBooklet);
   p.grayscale = working.I32(kGrayscale);
   p.sepia = working.I32(kSepia);
   p.stapleCode = tree->GetSelectedStapleCode();
-  p.punchCode = tree->GetSelectedPunchCode();
+  p.punchEdge = tree->GetSelectedPunchCode();
   p.foldCode = tree->GetProductClass() == 0 ? tree->GetPCFoldCode() & 0xFFFF : tree->GetSelectedFoldCode();
-  p.punchPosition = tree->GetPunchPreviewCode();
+  p.punchLayout = tree->GetPunchPreviewCode();
   const int32_t accessory = tree->GetOutputAccessoryType();
-  p.outputAccessory = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  p.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(working);
+  PrepareWatermarkForPreview(&p, context->queueInfo, &watermark, PaperLayoutFacts::FromBlock(working));
   char16_t none[256] = {};
   if (LoadStringForUILanguage(resourceModule(), 874, none, 256) <= 0) CopyBounded(none, u" [none]");
   p.noWatermark = working.Text(kWatermarkName, 256) == none ? 1 : 0;
   if (const DEVMODEW* publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr)
-    tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.paperWidth, &p.paperHeight, context->queueInfo, core);
-  if (working.U32(kScaleToFit)) {
-    tree->GetPaperSizeDimensions(int16_t(working.I32(kTargetPaper)), &p.targetWidth, &p.targetHeight,
+    tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.documentWidth, &p.documentHeight,
                                  context->queueInfo, core);
-    p.scale = working.I32(kScaling);
-    p.scaleValues[0] = working.I32(kScaleCompanion);
+  p.printDocumentOn = working.U32(kScaleToFit) ? 1 : 0;
+  if (p.printDocumentOn) {
+    tree->GetPaperSizeDimensions(int16_t(working.I32(kTargetPaper)), &p.outputWidth, &p.outputHeight,
+                                 context->queueInfo, core);
+    p.scalePercent = working.I32(kScaling);
+    p.scaleToFit = working.I32(kScaleCompanion);
   } else {
-    p.scale = 100;
-    p.targetWidth = p.targetHeight = 0;
+    p.scalePercent = 100;
+    p.scaleToFit = 0;
+    p.outputWidth = p.outputHeight = 0;
   }
   int32_t poster = 0;
-  p.posterCode = tree->GetPosterPrintingSelection(&poster) ? poster : 0;
+  p.posterMode = tree->GetPosterPrintingSelection(&poster) ? 1 : 0;
+  p.posterLayout = p.posterMode ? poster : 0;
   if (tree->IsPosterPrintingAvailable()) {
-    p.posterGridSide = p.posterCode >= 4 ? 2 : p.posterCode + 2;
+    p.posterGrid = p.posterLayout >= 4 ? 2 : p.posterLayout + 2;
     for (int i = 0; i < 25; ++i)
-      p.posterTiles[i] = i < p.posterGridSide * p.posterGridSide ? working.I32(kPosterTiles + 4 * size_t(i)) : 0;
+      p.tileSelected[i] = i < p.posterGrid * p.posterGrid ? working.I32(kPosterTiles + 4 * size_t(i)) : 0;
   }
   bool found = false;
   Option(core, PostScript() ? u"JCLEconomode" : u"Economode", &found);
-  p.economode = !found ? 1 : (Checked(control(kEconoMode)) || tree->IsEconomodePQGroupSelected()) ? 3 : 2;
-  p.color = tree->IsColorDevice() && working.I32(kColorMode) == 2 ? 1 : 0;
-  p.envelope = tree->IsEnvelopeSelected();
-  p.banner = tree->IsBannerPaperSelected();
+  p.economodeState = !found ? 1 : (Checked(control(kEconoMode)) || tree->IsEconomodePQGroupSelected()) ? 3 : 2;
+  p.colorDevice = tree->IsColorDevice() && working.I32(kColorMode) == 2 ? 1 : 0;
   p.centerOnPage = Option(core, u"JXCenterOnPage") == u"TRUE";
   p.foldInward = Option(core, u"FoldInward") == u"TRUE";
-  Option(core, u"JXContentOrientation", &found);
-  p.contentOrientation = found ? 1 : 0;
   const bool standard = Option(core, u"JXPrintWithMargins") == u"Standard";
-  p.standardMargins = standard ? 1 : 0;
-  p.marginKind = standard ? 0 : 3;
+  p.marginGuide = standard ? 1 : 0;
+  p.marginGuideStyle = standard ? 0 : 3;
   Option(core, u"StapleAtEdge", &found);
   p.stapleAtEdge = found ? 1 : 0;
-  p.pdlType = working.I32(kPdlType);
-  p.printProcessorMode = working.I32(kPrintProcessorMode);
   const auto& state = tree->paperQuality;
-  p.frontCoverFeeder = state.previewFrontCoverFeeder;
-  p.frontCover = state.previewFrontCover;
-  p.backCover = state.previewBackCover;
-  p.backCoverFeeder = state.previewBackCoverFeeder;
+  p.frontSheet2 = state.previewFrontCoverFeeder;
+  p.frontSheet1 = state.previewFrontCover;
+  p.backSheet1 = state.previewBackCover;
+  p.backSheet2 = state.previewBackCoverFeeder;
   p.tabSheets = state.previewTabSheets;
   if (context->preview) context->preview->LoadSettings(p);
 }

@@ -1,86 +1,176 @@
-// The page preview painter and the watermark editor, as far as the UI object
-// embeds and creates them.
+// The page preview: the record the dialogs fill and the painter that draws
+// the printed sheet from it.
 #pragma once
 #include <cstdint>
 
-#include "ui/core/base/jx_utility.h"
+#include "win32/gdi.h"
+#include "win32/user.h"
 
-// What the page preview paints: filled by the page before each paint.
-struct PagePreviewSettings {
-  HWND portraitButton = nullptr;
-  HWND landscapeButton = nullptr;
-  int32_t orientation = 1;
-  int32_t duplex = 1;
-  int32_t pagesPerSheet = 1;
-  int32_t booklet = 0;
+inline constexpr int IDC_BTN_PREVIEW_PORT = 442;
+inline constexpr int IDC_BTN_PREVIEW_LAND = 441;
+
+// What the page preview draws, filled by a dialog before each paint; the
+// preview only reads it. Flags are non-zero for on; sizes are in tenths of a
+// millimetre.
+struct PreviewSettings {
+  int16_t orientation = 1;  // 1 portrait, 2 landscape
+  int16_t duplex = 1;       // 1 one-sided
+  int32_t pagesPerSheetCode = 1;  // 1..6 for 1, 2, 4, 6, 9, 16; 0 reads as 1
+  int32_t pageBorders = 0;
+  int32_t pageOrder = 0;
+  int32_t economodeState = 2;  // 1 no economode feature, 2 off, 3 on
+  int32_t booklet = 0;         // 1 bound on the left, 2 on the right
+  // The watermark's preview form (CJXUtility::PrepareWatermarkForPreview).
+  char16_t watermarkText[256] = u"Confidential";
+  char16_t faceName[32] = u"Arial";
+  int32_t shade = 0;
+  int32_t colorIndex = 0;
+  int32_t fontStyle = 0;  // 0 regular, 1 bold, 2 italic, 3 bold italic
+  int32_t watermarkSize = 100;
+  int32_t angle = 52;
+  int32_t textLength = 12;
+  // Kept in the form for the watermark entry, not drawn.
+  int32_t angleMode = 0;
+  int32_t dateFormat = 0, timeFormat = 0;
+  int32_t textKind = 0;  // -1 plain, 4 date and time, 5 document name, 6 page number, 7 image
+  char16_t formatText[256] = {};  // not drawn
+  int32_t anchor = 0;             // 0 and 5 centred; 1..9 as on a keypad
+  int32_t isImage = 0;
+  char16_t imagePath[256] = {};
+  int32_t imageX = 0, imageY = 0;  // not drawn
+  int32_t imageScale = 100;
+  int32_t imageLightness = 0;
+  int32_t imageLayer = 0;   // 0 blend, 1 behind the content, 2 over it
+  int32_t imageAnchor = 0;  // 0..8, row by row from the top left
+  // The rest of the sheet.
+  int32_t scalePercent = 100;
   int32_t stapleCode = 0;
-  int32_t punchCode = 0;
+  int32_t punchEdge = 0;
   int32_t foldCode = 0;
-  int32_t punchPreviewCode = 0;
-  int32_t outputAccessoryClass = 0;  // 1 a finisher of types 8 and 12, 2 of type 3
-  WatermarkPreviewForm watermark{};
-  int32_t noWatermark = 0;
-  int32_t grayscale = 0;
-  int32_t sepia = 0;
-  int32_t economode = 0;
-  int32_t color = 0;
-  int32_t paperWidth = 0;  // tenths of a millimetre
-  int32_t paperHeight = 0;
-  int32_t targetWidth = 0;
-  int32_t targetHeight = 0;
-  int32_t scale = 100;
-  int32_t scaleCompanion = 0;
-  int32_t posterCode = 0;
-  int32_t posterGridSide = 0;
-  int32_t posterTiles[25] = {};
-  int32_t envelope = 0;
-  int32_t banner = 0;
-  int32_t centerOnPage = 0;
-  int32_t stapleAtEdge = 0;
-  // The image shift: 0 left or top, 1 right or bottom; on when a distance
-  // is not 0.
-  int32_t shiftHorizontal = 0, shiftVertical = 0, shiftOn = 0;
-  // The Finishing tab's poster state next to the tiling code.
-  int32_t posterPrinting = 0;
   int32_t foldInward = 0;
-  int32_t contentOrientation = 0;
-  // The cover and tab-sheet flags of the Paper/Quality page.
-  int32_t frontCoverFeeder = 0, frontCover = 0, backCover = 0, backCoverFeeder = 0, tabSheets = 0;
-};
-
-// The page preview's view of the Paper/Quality page: what the preview draws
-// covers, tabs and finishing from.
-struct PaperQualityPreviewRecord {
-  HWND portraitButton = nullptr, landscapeButton = nullptr;
-  int32_t orientation = 1, duplex = 1, pagesPerSheet = 1, booklet = 0, layout[2] = {};
-  int32_t stapleCode = 0, punchCode = 0, foldCode = 0, finishing[3] = {}, outputAccessory = 0;
-  int32_t noWatermark = 0, grayscale = 0, sepia = 0, economode = 0, color = 0;
-  int32_t paperWidth = 0, paperHeight = 0, targetWidth = 0, targetHeight = 0, scale = 100, scaleValues[2] = {};
-  int32_t posterCode = 0, posterGridSide = 0, posterTiles[25] = {};
-  int32_t envelope = 0, banner = 0, centerOnPage = 0, foldInward = 0, punchPosition = 0;
-  int32_t contentOrientation = 0, standardMargins = 0, marginKind = 0, stapleAtEdge = 0;
-  int32_t pdlType = 0, printProcessorMode = 0, layoutValues[4] = {};
-  // The five cover flags.
-  int32_t frontCoverFeeder = 0, frontCover = 0, backCover = 0, backCoverFeeder = 0, tabSheets = 0;
+  int32_t punchLayout = -1;
+  int32_t frontSheet2 = 0, frontSheet1 = 0, backSheet1 = 0, backSheet2 = 0;
+  int32_t tabSheets = 0;
+  int32_t staplerKind = 0;  // 0 finisher, 1 and 2 simple staplers
+  int32_t finishingRotated = 0;
+  int32_t rotate90 = 0;
+  int32_t mirror = 0;
+  int32_t stapleMarks = 1;
+  int32_t watermarkFirstPageOnly = 0;
+  int32_t grayscale = 0;
+  int32_t layoutCapability = 3;  // 1 one page only, 2 borders always, 3 full layout
+  int32_t colorDevice = 1;
+  HWND portraitControl = nullptr, landscapeControl = nullptr;
+  int32_t noWatermark = 0;
+  int32_t flipPagesUp = 0;
+  int32_t printDocumentOn = 0;
+  int32_t scaleToFit = 0;
+  int32_t documentWidth = 0, documentHeight = 0;
+  int32_t outputWidth = 0, outputHeight = 0;
+  int32_t posterMode = 0;
+  int32_t simpleContent = 0;
+  int32_t posterLayout = 0;
+  int32_t foldAdjustView = 0;
+  int32_t tileSelected[25] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int32_t posterGrid = 0;
+  int32_t sepia = 0;
+  int32_t centerOnPage = 0;
+  int32_t largeView = 0;
+  int32_t layoutVariant = 0;
+  int32_t actualSizeInLargeView = 0;
+  int32_t marginGuide = 0, marginGuideStyle = 0;
+  int32_t stapleAtEdge = 0;
+  int32_t imageShift = 0;
+  int32_t imageShiftHorizontal = 0, imageShiftVertical = 0;
+  int32_t pageAlignment = 0;  // 0..8, row = value / 3
 };
 
 // The union of two controls' rectangles in the dialog's client coordinates,
-// 10 pixels larger on every side; false when neither control exists.
+// 10 pixels larger on every side; false (nothing written) when neither
+// control exists or the output is null.
 bool GetControlsInvalidRect(HWND dialog, int first, int second, RECT* out);
+// ExtTextOutW, one pixel further left on a right-to-left DC.
+BOOL ExtTextOutRtlAware(HDC dc, int x, int y, UINT options, const RECT* clip, const char16_t* text, UINT count);
 
-class CJXPagePreview : public CJXUtility {
+namespace preview {
+// Rounds up when the first decimal is 4 or more, else down.
+int RoundTenths(double value);
+// The paper of w x h tenths of a millimetre fitted into the target, centred
+// (normal view).
+RECT FitNormal(const RECT& target, int32_t w, int32_t h, bool portrait);
+// The large view: 50 px at 8.5 in and 90 px at 42 in, a straight line
+// between; the rectangle keeps the target's top-left corner.
+RECT FitLarge(const RECT& target, int32_t w, int32_t h, bool portrait, int32_t zoom, bool actualSize);
+// Economode on: each channel c becomes 128 + c / 2.
+COLORREF MapColor(COLORREF color, bool economode);
+// The colour's luminance picked from a 32-step ramp through browns.
+COLORREF SepiaColor(COLORREF color);
+}  // namespace preview
+
+// The drawing state of a preview: a copy of the last record and the
+// geometry of the last paint.
+class CJXCommonPreview {
  public:
-  void LoadSettings(const PagePreviewSettings& settings);
-  void Paint(HWND page, HDC dc);
-  const PagePreviewSettings& settings() const { return settings_; }
-  // The Paper/Quality page's form of the parameters.
-  void LoadSettings(const PaperQualityPreviewRecord& record);
-  const PaperQualityPreviewRecord& paperQualityRecord() const { return paperQuality_; }
-  int32_t paperQualityLoads() const { return paperQualityLoads_; }
+  CJXCommonPreview();
+  virtual ~CJXCommonPreview();
+  CJXCommonPreview(const CJXCommonPreview&) = delete;
+  CJXCommonPreview& operator=(const CJXCommonPreview&) = delete;
+
+  // The module the bitmaps come from (the UI resource module).
+  void SetResourceModule(HMODULE module) { resourceModule_ = module; }
+  // The adjusted copy of the last record.
+  const PreviewSettings& settings() const { return s_; }
+  // How often a record was loaded.
+  int32_t loads() const { return loads_; }
+  // Geometry of the last paint, in the canvas's client coordinates.
+  const RECT& pageArea() const { return pageArea_; }
+  const RECT& paperRect() const { return paper_; }
+  const RECT& clientRect() const { return client_; }
+  int32_t unit() const { return unit_; }
+  int32_t effectiveOrientation() const { return effectiveOrientation_; }
+  bool sameSize() const { return sameSize_ != 0; }
+
+ protected:
+  PreviewSettings s_{};
+  int32_t loads_ = 0;
+  int32_t anchored_ = 0;
+  int32_t sameSize_ = 0;
+  HWND canvas_ = nullptr;
+  int32_t effectiveOrientation_ = 1;
+  HDC paintDc_ = nullptr, memoryDc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  RECT client_{}, pageArea_{}, paper_{}, cell_{};
+  int32_t unit_ = 10, cellUnit_ = 0;
+  int32_t offsetH1_ = 0, offsetH2_ = 0, offsetV1_ = 0, offsetV2_ = 0;
+  int32_t guideH_ = 0, guideInner_ = 0, guideV_ = 0;
+  ULONG_PTR gdiplusToken_ = 0;
+  HMODULE resourceModule_ = nullptr;
+};
+
+class CJXPagePreview : public CJXCommonPreview {
+ public:
+  CJXPagePreview();
+  ~CJXPagePreview() override;
+
+  // Copies the record with the preview's adjustments; call before each paint.
+  void LoadSettings(const PreviewSettings& settings);
+  // Draws into the visible canvas (BeginPaint/EndPaint on it itself); call
+  // while the dialog handles WM_PAINT.
+  void Paint();
+
+  static constexpr double kLargeViewSmallInches = 8.5, kLargeViewSmallPixels = 50;
+  static constexpr double kLargeViewLargeInches = 42.0, kLargeViewLargePixels = 90;
 
  private:
-  PagePreviewSettings settings_{};
-  PaperQualityPreviewRecord paperQuality_{};
-  int32_t paperQualityLoads_ = 0;
+  void ChooseCanvas();
+  void ComputeRectangles();
+  void ComputeSheetOffsets();
+  void DrawSheetsBehind(HDC dc);
+  void DrawPaper(HDC dc);
+  void DrawSheetsOver(HDC dc);
+  void DrawIndexTabs(HDC dc);
+  RECT CopyExtent() const;
+  void DrawFocusFrame();
+  COLORREF BackgroundColor() const;
 };
 #include "ui/preview/watermark_dlg.h"

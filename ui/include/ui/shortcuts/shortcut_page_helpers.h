@@ -12,7 +12,7 @@
 #include "win32/user.h"
 
 class CJXTreeView;
-struct PagePreviewSettings;
+struct PreviewSettings;
 struct PrinterQueueInfo;
 
 // Help kind of the document pages' printing help.
@@ -57,7 +57,7 @@ class ImageEnhancementButton {
 // colour, paper and scale-to-paper, poster, envelope and banner. The preview
 // buttons are the page's own and are left as they are.
 void FillShortcutPagePreview(CJXTreeView* tree, JXConstBlock settings, const DEVMODEW* publicDevmode,
-                             PrinterQueueInfo* queue, HMODULE strings, PagePreviewSettings* out);
+                             PrinterQueueInfo* queue, HMODULE strings, PreviewSettings* out);
 
 // The tray number of the index-th record of the tray table
 // ("JXTrayCount", "JXTRAYINFOREGDATA"), or `current` when the table does not

@@ -210,7 +210,7 @@ class CJXDocUISUITab : public CJXTabPage {
   // start-up, after a shortcut or a row changed the settings, when the page
   // turns and when the page paints with a control focused.
   void CapturePreviewSettings();
-  const PagePreviewSettings& previewParameters() const { return previewParameters_; }
+  const PreviewSettings& previewParameters() const { return previewParameters_; }
   const CJXPagePreview& preview() const { return preview_; }
   // The shown text of a pages-per-sheet code (no fallback text).
   std::u16string GetPagesPerSheetText(int32_t code) const;
@@ -418,7 +418,7 @@ class CJXDocUISUITab : public CJXTabPage {
   void BuildSaveRecord(ShortcutRecord* record, const std::u16string& baseName);
 
   HANDLE printer_ = nullptr;
-  PagePreviewSettings previewParameters_{};
+  PreviewSettings previewParameters_{};
   CJXPagePreview preview_;
   CPreSets* engine_ = nullptr;
   CJXXmlParser* parser_ = nullptr;

@@ -156,7 +156,7 @@ class CJXDocUITab : public CJXTabPage {
   // The help file the page's help opens: the shared page data's, else the
   // one the settings carry.
   std::u16string HelpFile(PageContext* context);
-  PagePreviewSettings previewSettings{};
+  PreviewSettings previewSettings{};
   PresetDefinition currentShortcut{};
   char16_t customText[256] = {};
   HMODULE pageModule = nullptr;  // the UI object's resource module: pictures and the controls' instance

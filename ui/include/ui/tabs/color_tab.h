@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/devmode/private_devmode.h"
+#include "ui/preview/page_preview.h"
 #include "ui/tabs/doc_tab_page.h"
 #include "ui/tabs/svector.h"
 
@@ -97,7 +98,9 @@ class CJXColorTab : public CJXDocTabPage {
   bool UpdateChangedState(HWND page, PageContext* context);
   static constexpr int kHelpRows = 65;
   int BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* context);
+  // Fills the page's preview record.
   void LoadPreviewState(PageContext* context);
+  const PreviewSettings& previewRecord() const { return previewRecord_; }
 
   // ---- colour-choice rules ----
   void SetGrayscaleOn(PageContext* context);
@@ -154,6 +157,7 @@ class CJXColorTab : public CJXDocTabPage {
   ContextHelpGroups HelpGroups() const override;
 
  private:
+  PreviewSettings previewRecord_{};
   const char16_t* GrayFeature(PageContext* context) const;
   const char16_t* InkFeature(PageContext* context) const;
   const char16_t* InksFeature(PageContext* context) const;

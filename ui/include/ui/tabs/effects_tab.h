@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/core/about_tab.h"
+#include "ui/preview/page_preview.h"
 #include "ui/preview/watermark_dlg.h"
 #include "ui/tabs/doc_tab_page.h"
 #include "win32/system.h"
@@ -145,7 +146,7 @@ class CJXEffectsTab : public CJXDocTabPage {
   void OnEditWatermark(HWND page, PageContext* context);
 
   // ---- image shift and margins ----
-  void ReadImageShiftControls(PagePreviewSettings* record);
+  void ReadImageShiftControls(PreviewSettings* record);
   void HideImageShiftControls();
   void EnableImageShiftControls(bool enable);
   void UpdateImageShiftAvailability(bool block, PageContext* context);
@@ -214,5 +215,5 @@ class CJXEffectsTab : public CJXDocTabPage {
   bool largePaperScaling_ = false;
   std::map<int, std::pair<HWND, int>> spins_;
   void* heapBlock_ = nullptr;
-  PagePreviewSettings previewRecord_{};
+  PreviewSettings previewRecord_{};
 };

@@ -58,22 +58,6 @@ inline constexpr size_t kPdlType = 20, kSpoolPath = 36, kOrientation = 48, kDupl
 // other value gives 2.
 int32_t PosterGridSideFromOption(int32_t option);
 
-// What the page preview of this page draws; filled before every paint.
-struct FinishingPreviewRecord {
-  HWND landscapeButton = nullptr, portraitButton = nullptr;
-  int32_t orientation = 1, duplex = 1, pagesPerSheet = 1, posterCode = 0, pageBorders = 0;
-  int32_t stapleCode = 0, punchCode = 0, foldCode = 0;
-  int32_t rotate180 = 0, rotate90 = 0, mirror = 0, alwaysOne = 1;
-  int32_t outputAccessory = 0, pageOrder = 0, firstPageOnly = 0, noWatermark = 0;
-  int32_t grayscale = 0, sepia = 0, economode = 0, spoolPath = 0, color = 0, booklet = 0;
-  int32_t paperWidth = 0, paperHeight = 0, scaleToFit = 0, fit = 0, targetWidth = 0, targetHeight = 0;
-  int32_t percentage = 100, alignment = 0, envelope = 0, banner = 0;
-  int32_t posterGridSide = 0, posterTiles[25] = {};
-  int32_t centerOnPage = 0, foldInward = 0, flipPagesUp = 0, exceptionValues[5] = {}, punchPreviewCode = 0;
-  int32_t contentOrientation = 0, pdl = 0, alwaysZero = 0, sendAsBitmap = 0, stapleAtEdge = 0;
-  int32_t imageShift = 0, shiftDirections[2] = {};
-};
-
 // The job separator page and tile selection dialogs of this page; each runs
 // modally over the page with its template and answers 1 when the user
 // confirmed a change.
@@ -151,7 +135,7 @@ class CJXFinishingTab : public CJXDocTabPage {
   void LayoutOrientationGroup(PageContext* context);
   void ApplyPreviewRules(PageContext* context);
   void FillPreviewRecord(PageContext* context);
-  const FinishingPreviewRecord& previewRecord() const { return preview_; }
+  const PreviewSettings& previewRecord() const { return preview_; }
 
   // ---- state read by the tests ----
   int32_t duplexLocked = 0;
@@ -199,7 +183,7 @@ class CJXFinishingTab : public CJXDocTabPage {
 
   CJXAboutDlg about_;
   std::vector<std::pair<int, RECT>> rects_;
-  FinishingPreviewRecord preview_{};
+  PreviewSettings preview_{};
   // Selections when the page opened, for the change test.
   std::vector<std::pair<const char16_t*, int32_t>> opened_;
   int32_t openedPosterPrinting_ = 0;

@@ -147,7 +147,7 @@ class CJXOutputTab : public CJXTabPage {
   void RecordSelectionIndices(PageContext* context);
   // The page-preview record from the working settings and the finishing choices.
   void LoadPreviewSettings(PageContext* context);
-  const PagePreviewSettings& previewSettings() const { return preview_; }
+  const PreviewSettings& previewSettings() const { return preview_; }
   // Captures what UpdateChangedState compares against.
   void CaptureActivationState(PageContext* context);
 
@@ -227,6 +227,6 @@ class CJXOutputTab : public CJXTabPage {
   // What the page showed when it became active.
   int32_t activeSelections_[6] = {-1, -1, -1, -1, -1, -1};
   int32_t activeFaceUp_ = -1;
-  PagePreviewSettings preview_{};
+  PreviewSettings preview_{};
   bool settingMaxSheets_ = false;
 };

@@ -300,7 +300,7 @@ class CJXPaperMediaTab : public CJXTabPage {
   static const paper_fields::GroupFields& FieldsOf(int group);
   int32_t sourceLocked = 0, mediaTypeLocked = 0, printQualityLocked = 0, econoModeLocked = 0;
   int32_t productHelpAvailable = 0;
-  PaperQualityPreviewRecord previewRecord;
+  PreviewSettings previewRecord;
 
   // ---- covers and page exceptions ----
   // The group a cover row stands for, by the UI language's group names; a

@@ -18,6 +18,8 @@
 
 // The 26 UI languages of the driver, in their fixed order.
 inline constexpr int kUILanguageCount = 26;
+struct PreviewSettings;
+
 struct UILanguageRow {
   WORD primary;
   WORD sub;
@@ -133,8 +135,9 @@ class CJXUtility : public CJXDialogUtility {
   // The user's name, asked once per object.
   void GetCurrentUserName(std::u16string& out);
   void FormatCurrentDateTime(int dateKind, int timeKind, char16_t* out, int size) const;
-  void PrepareWatermarkForPreview(WatermarkPreviewForm* form, const PrinterQueueInfo* queue,
-                                  WatermarkSettings* settings, const PaperLayoutFacts& facts);
+  // Fills the watermark part of a preview record.
+  void PrepareWatermarkForPreview(PreviewSettings* form, const PrinterQueueInfo* queue, WatermarkSettings* settings,
+                                  const PaperLayoutFacts& facts);
   // The default face of new watermarks by the user's language.
   void GetWatermarkFontName(char16_t out[kTextChars]);
   // A stored " [none]" name of any UI language becomes this language's.

@@ -47,28 +47,6 @@ class WatermarkSettings {
   size_t base_;
 };
 
-// The record from which the page preview draws the current watermark.
-struct WatermarkPreviewForm {
-  char16_t text[512] = {};
-  char16_t fontFace[512] = {};
-  int32_t style1 = 0;
-  int32_t unused = 0;
-  int32_t style3 = 0;
-  int32_t style2 = 0;
-  int32_t fontSize = 0;
-  int32_t angle = 0;
-  int32_t textLength = 0;
-  int32_t angleKind = 0;
-  int32_t dateKind = 0;
-  int32_t timeKind = 0;
-  int32_t dynamicKind = -1;  // 4 date and time, 5 document name, 6 page number, 7 image
-  char16_t templateText[256] = {};
-  int32_t dynamic = 0;
-  int32_t imageFlag = 0;
-  char16_t imagePath[256] = {};
-  int32_t imageLayout[6] = {};
-};
-
 // The name of the "none" watermark as it was stored under each UI language,
 // in the order of the UI-language table.
 extern const char16_t* const kNoneWatermarkNames[26];
