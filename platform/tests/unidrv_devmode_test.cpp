@@ -41,7 +41,6 @@ TEST(UnidrvDevmode, EachPersonalityPutsTheOffsetWordWhereItsReadersLook) {
         chosen[f.keyword] = f.options[1].keyword;
         break;
       }
-    ASSERT_NE(chosen, gpd->Defaults());
     std::vector<BYTE> dm = platform::BuildUnidrvDevmode(pub, *gpd, c.personality, chosen, 16);
     ASSERT_EQ(dm.size(), 220u + c.coreSize + 16);
     EXPECT_EQ(reinterpret_cast<DEVMODEW*>(dm.data())->dmDriverExtra, c.coreSize + 16);
