@@ -96,14 +96,15 @@ std::vector<BYTE> DevmodeBytes(const DEVMODEW& dm) {
 }
 
 // The DC's DEVMODE as the render core keeps it: the public part, then the
-// core's own area: "UNID", version 1, three features, the offset word (16)
-// of the plug-in's (empty) area, and each feature's option index (the card,
-// 100 dpi, the orientation).
+// core's own area: "UNID", version 1, three features, the offset word (20)
+// of the plug-in's (empty) area, each feature's option index (the card,
+// 100 dpi, the orientation), the pages-per-sheet option (one page) and two
+// bytes of padding to a multiple of four.
 std::vector<BYTE> DeviceDevmodeBytes(DEVMODEW dm, BYTE orientationIndex) {
-  dm.dmDriverExtra = 16;
+  dm.dmDriverExtra = 20;
   std::vector<BYTE> out = DevmodeBytes(dm);
-  const BYTE area[16] = {0x55, 0x4E, 0x49, 0x44, 1, 0, 3, 0, 16, 0, 0, 0, 0, 0, orientationIndex, 0};
-  out.insert(out.end(), area, area + 16);
+  const BYTE area[20] = {0x55, 0x4E, 0x49, 0x44, 1, 0, 3, 0, 20, 0, 0, 0, 0, 0, orientationIndex, 0, 0, 0, 0, 0};
+  out.insert(out.end(), area, area + 20);
   return out;
 }
 
@@ -272,10 +273,10 @@ TEST_F(GdiEmf, TwoPageJobWithResetToLandscapeHasTheLayoutWorkedOutByHand) {
 
   Out file;
   file.u32(0x00010000).u32(24).u32(16).u32(0).u16('T').u16('w').u16('o').u16(0);  // header, "Two"
-  file.u32(3).u32(236).raw(DeviceDevmodeBytes(portrait, 0));                     // EMRI_DEVMODE
+  file.u32(3).u32(240).raw(DeviceDevmodeBytes(portrait, 0));                     // EMRI_DEVMODE
   file.u32(12).u32(732).raw(page1.b);                                            // EMRI_METAFILE_DATA
   file.u32(13).u32(8).u32(740).u32(0);                                           // EMRI_METAFILE_EXT
-  file.u32(3).u32(236).raw(DeviceDevmodeBytes(landscape, 1));
+  file.u32(3).u32(240).raw(DeviceDevmodeBytes(landscape, 1));
   file.u32(12).u32(528).raw(page2.b);
   file.u32(13).u32(8).u32(536).u32(0);
 

@@ -137,10 +137,38 @@ TEST(UnidrvGpd, MalformedFilesAreRefusedWithTheirReason) {
       {"gpd/bad_default.gpd", "default option \"BOTH\""},
       {"gpd/bad_constraint.gpd", "unknown PaperSize.A3"},
       {"gpd/missing.gpd", "cannot be read"},
+      {"gpd/option_twice.gpd", "option \"NONE\" is described twice"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(GpdFile::Load(Fixture(c.file), &error)) << c.file;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.file << ": " << error;
   }
+}
+
+// A model's file describes a feature of the shared include again: the
+// second description replaces what it names (the default, one option's
+// command) and adds what is new, in the feature's first place.
+TEST(UnidrvGpd, AFeatureDescribedAgainAddsToTheFirstDescription) {
+  std::string error;
+  auto gpd = GpdFile::Load(Fixture("gpd/described_again.gpd"), &error);
+  ASSERT_TRUE(gpd) << error;
+  std::vector<std::string> features;
+  for (const auto& f : gpd->Features()) features.push_back(f.keyword);
+  EXPECT_EQ(features, (std::vector<std::string>{"Resolution", "Duplex"}));
+  const auto* resolution = gpd->FindFeature("Resolution");
+  ASSERT_TRUE(resolution);
+  EXPECT_EQ(resolution->displayName, u"Resolution");
+  EXPECT_EQ(resolution->defaultOption, "Option2");
+  ASSERT_EQ(resolution->options.size(), 3u);
+  const auto& first = resolution->options[0];
+  EXPECT_EQ(first.keyword, "Option1");
+  EXPECT_EQ(first.displayName, u"600 x 600 dots per inch");
+  EXPECT_EQ(first.attributes.at("DPI"), "PAIR(600, 600)");
+  ASSERT_EQ(first.commands.size(), 1u);
+  EXPECT_EQ(first.commands[0].callbackId, 40u);
+  ASSERT_EQ(resolution->options[1].commands.size(), 1u);
+  EXPECT_EQ(resolution->options[1].commands[0].callbackId, 34u);
+  EXPECT_EQ(resolution->options[2].keyword, "Option3");
+  EXPECT_EQ(resolution->options[2].attributes.at("DPI"), "PAIR(1200, 1200)");
 }

@@ -14,6 +14,7 @@
 #include "platform/compstui_test.h"
 #include "platform/sheet_test.h"
 #include "platform/text.h"
+#include "platform/unidrv_devmode.h"
 #include "platform/unidrv_host.h"
 #include "platform/user_test.h"
 #include "ui_queue.h"
@@ -188,8 +189,9 @@ TEST_F(UnidrvUi, DocumentSheetKeepsItsResultOnlyOnOk) {
     std::vector<std::string> calls;
     for (const auto& l : log)
       if (l.rfind("GetInfo", 0) && l.rfind("Publish", 0) && l != "DllGetClassObject") calls.push_back(l);
+    // The driver's items: the header, copies, three features and the pages per sheet.
     std::vector<std::string> expected = {"DevMode SIZE", "DevMode DEFAULT", "DevMode MERGE in=7",
-                                         "CommonUIProp 1 count drv=5", "CommonUIProp 1 fill 2",
+                                         "CommonUIProp 1 count drv=6", "CommonUIProp 1 fill 2",
                                          "driver item Duplex dmpub=7",
                                          "DrvGetDriverSetting size failed need=5 error=122",
                                          "DrvGetDriverSetting Duplex=NONE", "DocumentPropertySheets reason=0",
@@ -529,5 +531,68 @@ TEST_P(UnidrvUiCopies, TheCopiesItemCarriesTheCountAndTheCollateBox) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, UnidrvUiCopies, ::testing::ValuesIn(kCopiesCases),
                          [](const ::testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The pages-per-sheet item of the Advanced page: it opens at the option the
+// DEVMODE holds, and the option chosen reaches the job's attributes, which
+// the print processor places the pages by.
+class UnidrvUiNup : public UnidrvUi {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Package(tovtest::UiCorePackage(kDriver, "gpd/uidevice.gpd", "unidrv_uidevice.ini"));
+  }
+};
+
+TEST_F(UnidrvUiNup, ThePagesPerSheetChosenReachTheJobAttributes) {
+  std::string error;
+  auto gpd = platform::GpdFile::Load(tovtest::DataFile("gpd/uidevice.gpd"), &error);
+  ASSERT_TRUE(gpd) << error;
+  const auto personality = platform::UnidrvPersonality::Gpd;
+  HMODULE ui = LoadLibraryW(u"unidrvui.dll");
+  ASSERT_NE(ui, nullptr);
+  using QueryFn = BOOL (*)(HANDLE, PDEVMODEW, DWORD, LPBYTE);
+  auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(ui, "DrvQueryJobAttributes")));
+  ASSERT_NE(query, nullptr);
+  struct Row {
+    WORD opened;  // the option the DEVMODE holds
+    LONG chosen;  // the option the person picks
+    DWORD pages;  // pages a side of the job
+  };
+  // Options 0..6 are 1, 2, 4, 6, 9, 16 pages and the booklet (two a side).
+  const Row rows[] = {{0, 2, 4}, {3, 5, 16}, {1, 0, 1}, {0, 6, 2}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.chosen);
+    LONG seen = -1;
+    BYTE dmPub = 0;
+    platform::SetModalDialogHook([&](HWND sheet) {
+      ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+      HWND page = platform::SheetPageByTitle(sheet, u"Advanced");
+      POPTITEM item = platform::TreePageItem(page, u"Pages per Sheet");
+      ASSERT_NE(item, nullptr);
+      seen = item->Sel;
+      dmPub = item->DMPubID;
+      ASSERT_TRUE(platform::UserChooseTreeOption(page, u"Pages per Sheet", r.chosen));
+      platform::UserPressSheetButton(sheet, IDOK);
+    });
+    std::vector<BYTE> in = QueueDevmode(), out(in.size(), 0);
+    ASSERT_TRUE(platform::WriteCoreNupOption(in.data(), in.size(), *gpd, personality, r.opened));
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                  reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER | DM_IN_PROMPT),
+              IDOK);
+    EXPECT_EQ(dmPub, DMPUB_NUP);
+    EXPECT_EQ(seen, LONG(r.opened));
+    EXPECT_EQ(platform::ReadCoreNupOption(out.data(), out.size(), *gpd, personality), WORD(r.chosen));
+    ATTRIBUTE_INFO_3 a{};
+    ASSERT_TRUE(query(printer_, reinterpret_cast<DEVMODEW*>(out.data()), 3, reinterpret_cast<LPBYTE>(&a)));
+    EXPECT_EQ(a.dwJobNumberOfPagesPerSide, r.pages);
+    EXPECT_EQ(a.dwDrvNumberOfPagesPerSide, 1u);
+  }
+  FreeLibrary(ui);
+}
 
 }  // namespace

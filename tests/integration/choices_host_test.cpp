@@ -119,7 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Two-sided on the long edge of portrait pages: vertical binding.
         Choice{"TwoSided", kDuplexUnit, "page \"Finishing\"; click 264", nullptr, nullptr, 2, 1},
         // Flipped pages turn on the short edge: horizontal binding.
-        Choice{"TwoSidedFlipped", kDuplexUnit, "page \"Finishing\"; click 264; click 269", nullptr, nullptr, 2, 0}),
+        Choice{"TwoSidedFlipped", kDuplexUnit, "page \"Finishing\"; click 264; click 269", nullptr, nullptr, 2, 0},
+        // The quality group goes out in place of the plain resolution lines.
+        Choice{"NormalQuality", nullptr, "page \"Paper/Quality\"", "@PJL SET PRINTQUALITY=NORMAL",
+               "@PJL SET RESOLUTION=600", 2, -1},
+        Choice{"BestQuality", nullptr, "page \"Paper/Quality\"; select 382 \"Best\"", "@PJL SET PRINTQUALITY=BEST",
+               "@PJL SET PRINTQUALITY=NORMAL", 2, -1}),
     [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
 
 }  // namespace

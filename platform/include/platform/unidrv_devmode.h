@@ -1,6 +1,7 @@
 // The generic driver's DEVMODE as its UI core and its render core both
 // build and read it: the public part, then the core's own private area (an
-// option index for each feature of the description file), then the UI
+// option index for each feature of the description file and the
+// pages-per-sheet option), then the UI
 // plug-in's area, which ends at dmSize + dmDriverExtra. The core's area
 // holds at a fixed place the 16-bit offset (from dmSize) at which the
 // plug-in's area begins, so code that holds only the whole DEVMODE finds the
@@ -70,6 +71,19 @@ PLATFORM_API bool ReadCoreSelections(const void* devmode, size_t size, const Gpd
 // Writes the selections into the core's area in place; false without one.
 PLATFORM_API bool WriteCoreSelections(void* devmode, size_t size, const GpdFile& gpd, UnidrvPersonality personality,
                                       const GpdSelections& selections);
+
+// The option of the pages-per-sheet item, kept in the core's area after
+// the option indices: 0 to 5 put 1, 2, 4, 6, 9 or 16 pages on a side, 6 is
+// the booklet. Read as 0 when the record has no such word or holds another
+// value; a write of an option out of range, or into a record of another
+// file, is refused.
+inline constexpr WORD kNupOptionCount = 7;
+PLATFORM_API WORD ReadCoreNupOption(const void* devmode, size_t size, const GpdFile& gpd,
+                                    UnidrvPersonality personality);
+PLATFORM_API bool WriteCoreNupOption(void* devmode, size_t size, const GpdFile& gpd, UnidrvPersonality personality,
+                                     WORD option);
+// Pages on one side of the sheet for an option of that item.
+PLATFORM_API DWORD PagesPerSideOfNupOption(WORD option);
 
 // The public fields as options: orientation, duplex, paper, source,
 // resolution and colour, each when its dmFields bit is set and the file has

@@ -207,12 +207,14 @@ UNIDRVUI_EXPORT BOOL WINAPI DrvQueryJobAttributes(HANDLE hPrinter, PDEVMODEW pDe
     if (!core) return FALSE;
     if (core->ui2() && core->ui2()->QueryJobAttributes(hPrinter, pDevMode, dwLevel, lpAttributeInfo) == S_OK)
       return TRUE;
-    // From the DEVMODE: one page a side, the application's copies; the
-    // device collates and copies nothing itself.
+    // From the DEVMODE: the pages a side its pages-per-sheet item chose
+    // (placed by the print processor), the application's copies; the
+    // device places, collates and copies nothing itself.
     std::vector<BYTE> dm = core->MergedDevmode(pDevMode);
     const auto* d = reinterpret_cast<const DEVMODEW*>(dm.data());
     ATTRIBUTE_INFO_3 a{};
-    a.dwJobNumberOfPagesPerSide = 1;
+    a.dwJobNumberOfPagesPerSide = platform::PagesPerSideOfNupOption(
+        platform::ReadCoreNupOption(dm.data(), dm.size(), core->gpd(), core->personality()));
     a.dwDrvNumberOfPagesPerSide = 1;
     a.dwJobNumberOfCopies = d->dmCopies > 0 ? DWORD(d->dmCopies) : 1;
     a.dwDrvNumberOfCopies = 1;

@@ -211,7 +211,7 @@ void TakeAll(Sheet& s) {
   for (DWORD i = 0; i < s.tree.driverCount; ++i) {
     OPTITEM& item = s.tree.items[i];
     auto* data = reinterpret_cast<USERDATA*>(item.UserData);
-    if (IsCopiesItem(s.tree, item)) s.core->TakeItem(item);
+    if (IsCopiesItem(s.tree, item) || IsNupItem(s.tree, item)) s.core->TakeItem(item);
     if (!data || !data->pKeyWordName || data->wItemIdentifier == kFontInstallerItem) continue;
     if (s.device && data->wItemIdentifier == 1) {
       const platform::GpdFeature* forms = Forms(*s.core);
@@ -256,7 +256,7 @@ LONG CALLBACK TreeCallback(PCPSUICBPARAM p) {
       action = CPSUICB_ACTION_OPTIF_CHANGED;
     }
     if ((p->Reason == CPSUICB_REASON_SEL_CHANGED || p->Reason == CPSUICB_REASON_ECB_CHANGED) && p->pCurItem &&
-        IsCopiesItem(s->tree, *p->pCurItem))
+        (IsCopiesItem(s->tree, *p->pCurItem) || IsNupItem(s->tree, *p->pCurItem)))
       s->core->TakeItem(*p->pCurItem);
     if (p->Reason == CPSUICB_REASON_APPLYNOW) TakeAll(*s);
     if (p->Reason == CPSUICB_REASON_PUSHBUTTON && p->pCurItem && s->core->FeatureOf(*p->pCurItem) &&
@@ -291,6 +291,8 @@ void BuildDocumentItems(Sheet& s) {
     s.tree.items.push_back(ListItem(s.tree, Display(f.displayName, f.keyword), choices, IndexOf(f, current[f.keyword]),
                                     f.keyword, 0, DmPubOf(core.personality(), f.keyword)));
   }
+  s.tree.items.push_back(NupItem(s.tree, platform::ReadCoreNupOption(s.working.data(), s.working.size(), core.gpd(),
+                                                                     core.personality())));
 }
 
 void BuildDeviceItems(Sheet& s) {

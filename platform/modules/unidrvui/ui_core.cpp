@@ -356,6 +356,8 @@ std::vector<BYTE> UiCore::MergedDevmode(const DEVMODEW* in) {
   platform::SelectionsFromPublicFields(*gpd_, personality_, pub, &selections);
   platform::PublicFieldsFromSelections(*gpd_, personality_, selections, dm);
   platform::WriteCoreSelections(out.data(), out.size(), *gpd_, personality_, selections);
+  platform::WriteCoreNupOption(out.data(), out.size(), *gpd_, personality_,
+                               platform::ReadCoreNupOption(copy.data(), copy.size(), *gpd_, personality_));
   if (ui_ && pluginSize_) {
     platform::UnidrvDevmodeParts parts;
     platform::SplitUnidrvDevmode(copy.data(), copy.size(), personality_, &parts);
@@ -389,6 +391,11 @@ const char* UiCore::FeatureOf(const OPTITEM& item) const {
 void UiCore::TakeItem(const OPTITEM& item) {
   if (tree && !deviceTree && working && IsCopiesItem(*tree, item)) {
     TakeCopiesItem(item, reinterpret_cast<DEVMODEW*>(working->data()));
+    return;
+  }
+  if (tree && !deviceTree && working && IsNupItem(*tree, item)) {
+    if (item.Sel >= 0 && item.Sel < LONG(platform::kNupOptionCount))
+      platform::WriteCoreNupOption(working->data(), working->size(), *gpd_, personality_, WORD(item.Sel));
     return;
   }
   const char* keyword = FeatureOf(item);

@@ -149,4 +149,10 @@ bool IsCopiesItem(const ItemTree& tree, const OPTITEM& item);
 // shows, the collation go into the DEVMODE's public fields.
 void TakeCopiesItem(const OPTITEM& item, DEVMODEW* devmode);
 
+// The pages-per-sheet item (nup_item.cpp): its selection is the option the
+// core's area of the DEVMODE keeps (platform::ReadCoreNupOption).
+constexpr WORD kNupItem = 4;
+OPTITEM NupItem(ItemTree& tree, WORD option);
+bool IsNupItem(const ItemTree& tree, const OPTITEM& item);
+
 }  // namespace unidrvui

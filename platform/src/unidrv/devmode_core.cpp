@@ -15,8 +15,10 @@ namespace {
 // Layout of the core's area (offsets from dmSize):
 //   0  u32 signature   4 u16 version   6 u16 number of features
 //   the offset word at CoreOffsetWordPosition
-//   then one u16 option index per feature, in file order.
+//   then one u16 option index per feature, in file order,
+//   then the u16 option of the pages-per-sheet item.
 size_t IndexStart(UnidrvPersonality p) { return CoreOffsetWordPosition(p) + 2; }
+size_t NupPosition(const GpdFile& gpd, UnidrvPersonality p) { return IndexStart(p) + 2 * gpd.Features().size(); }
 
 WORD Get16(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
 DWORD Get32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
@@ -120,7 +122,7 @@ const char* StandardFeatureKeyword(UnidrvPersonality personality, GpdStandardFea
 }
 
 WORD CorePrivateSize(const GpdFile& gpd, UnidrvPersonality personality) {
-  size_t size = IndexStart(personality) + 2 * gpd.Features().size();
+  size_t size = NupPosition(gpd, personality) + 2;
   return static_cast<WORD>((size + 3) & ~size_t(3));
 }
 
@@ -195,6 +197,33 @@ bool WriteCoreSelections(void* devmode, size_t size, const GpdFile& gpd, UnidrvP
     Put16(area + IndexStart(personality) + 2 * i, index);
   }
   return true;
+}
+
+WORD ReadCoreNupOption(const void* devmode, size_t size, const GpdFile& gpd, UnidrvPersonality personality) {
+  UnidrvDevmodeParts parts;
+  if (!SplitUnidrvDevmode(devmode, size, personality, &parts)) return 0;
+  const BYTE* area = static_cast<const BYTE*>(devmode) + parts.coreOffset;
+  size_t at = NupPosition(gpd, personality);
+  // A record of another file, or one too short to hold the word, is one page a side.
+  if (Get16(area + 6) != gpd.Features().size() || parts.coreSize < at + 2) return 0;
+  WORD option = Get16(area + at);
+  return option < kNupOptionCount ? option : 0;
+}
+
+bool WriteCoreNupOption(void* devmode, size_t size, const GpdFile& gpd, UnidrvPersonality personality, WORD option) {
+  UnidrvDevmodeParts parts;
+  if (option >= kNupOptionCount || !SplitUnidrvDevmode(devmode, size, personality, &parts)) return false;
+  BYTE* area = static_cast<BYTE*>(devmode) + parts.coreOffset;
+  size_t at = NupPosition(gpd, personality);
+  if (Get16(area + 6) != gpd.Features().size() || parts.coreSize < at + 2) return false;
+  Put16(area + at, option);
+  return true;
+}
+
+DWORD PagesPerSideOfNupOption(WORD option) {
+  // The booklet entry puts two pages on each side.
+  static const DWORD pages[kNupOptionCount] = {1, 2, 4, 6, 9, 16, 2};
+  return option < kNupOptionCount ? pages[option] : 1;
 }
 
 void SelectionsFromPublicFields(const GpdFile& gpd, UnidrvPersonality p, const DEVMODEW& dm,

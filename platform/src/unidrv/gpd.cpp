@@ -271,7 +271,14 @@ class GpdParser {
     GpdFeature f;
     f.keyword = Trim(e.value);
     if (f.keyword.empty()) return Fail(e, "a feature without a keyword", error);
-    if (gpd_->FindFeature(f.keyword)) return Fail(e, "feature \"" + f.keyword + "\" is described twice", error);
+    // A feature described again (a model's file over a shared include)
+    // adds to the first description: what it names again replaces, what is
+    // new is added, and an option named again keeps what it does not name.
+    GpdFeature* earlier = nullptr;
+    for (GpdFeature& g : gpd_->features_)
+      if (g.keyword == f.keyword) earlier = &g;
+    if (earlier) f = *earlier;
+    std::set<std::string> seen;
     for (const Entry& k : e.children) {
       if (k.key == "Name") {
         f.displayName = FromUtf8(Unquote(k.value, false));
@@ -283,7 +290,11 @@ class GpdParser {
         GpdOption o;
         o.keyword = Trim(k.value);
         if (o.keyword.empty()) return Fail(k, "an option without a keyword", error);
-        if (f.FindOption(o.keyword)) return Fail(k, "option \"" + o.keyword + "\" is described twice", error);
+        if (!seen.insert(o.keyword).second)
+          return Fail(k, "option \"" + o.keyword + "\" is described twice", error);
+        auto again = std::find_if(f.options.begin(), f.options.end(),
+                                  [&](const GpdOption& g) { return g.keyword == o.keyword; });
+        if (again != f.options.end()) o = *again;
         for (const Entry& a : k.children) {
           if (a.key == "Name") {
             o.displayName = FromUtf8(Unquote(a.value, false));
@@ -292,6 +303,8 @@ class GpdParser {
           } else if (a.key == "Command") {
             GpdCommand c;
             if (!ReadCommand(a, f.keyword, o.keyword, &c, error)) return false;
+            // A command named again replaces the option's earlier one.
+            std::erase_if(o.commands, [&](const GpdCommand& g) { return g.name == c.name; });
             o.commands.push_back(std::move(c));
           } else if (a.key == "Constraints") {
             if (!ParseSelections(a.value, &o.constraints)) return Fail(a, "not a list of Feature.Option", error);
@@ -299,7 +312,10 @@ class GpdParser {
             o.attributes[a.key] = Unquote(a.value, false);
           }
         }
-        f.options.push_back(std::move(o));
+        if (again != f.options.end())
+          *again = std::move(o);
+        else
+          f.options.push_back(std::move(o));
       } else if (!k.hasBlock) {
         f.attributes[k.key] = Unquote(k.value, false);
       }
@@ -308,7 +324,10 @@ class GpdParser {
     if (f.defaultOption.empty()) f.defaultOption = f.options.front().keyword;
     if (!f.FindOption(f.defaultOption))
       return Fail(e, "default option \"" + f.defaultOption + "\" of \"" + f.keyword + "\" is not an option", error);
-    gpd_->features_.push_back(std::move(f));
+    if (earlier)
+      *earlier = std::move(f);
+    else
+      gpd_->features_.push_back(std::move(f));
     return true;
   }
 

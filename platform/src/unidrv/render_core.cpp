@@ -622,6 +622,9 @@ void Device::BuildDevMode(const std::vector<BYTE>& input) {
     if (SUCCEEDED(plugin_->DevMode(OEMDM_SIZE, &param))) privateSize = param.cbBufSize;
   }
   devmode_ = BuildUnidrvDevmode(dm, *gpd_, personality_, selections_, privateSize);
+  if (in)
+    WriteCoreNupOption(devmode_.data(), devmode_.size(), *gpd_, personality_,
+                       ReadCoreNupOption(input.data(), input.size(), *gpd_, personality_));
   UnidrvDevmodeParts own;
   SplitUnidrvDevmode(devmode_.data(), devmode_.size(), personality_, &own);
   devobj_.pPublicDM = reinterpret_cast<PDEVMODEW>(devmode_.data());
