@@ -15,33 +15,15 @@
 #include "win32/spooler.h"
 #include "win32/system.h"
 #include "win32/unidrv_ui.h"
+#include "dialog_bytes.h"
 
 using std::u16string;
 
 namespace {
 
-uint32_t U32(const BYTE* b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-u16string TextAt(const BYTE* b, size_t at, size_t chars) {
-  u16string out;
-  for (size_t i = 0; i < chars; ++i) {
-    const char16_t c = char16_t(b[at + 2 * i] | b[at + 2 * i + 1] << 8);
-    if (!c) break;
-    out.push_back(c);
-  }
-  return out;
-}
-
-u16string WindowText(HWND window) {
-  const int length = window ? GetWindowTextLengthW(window) : 0;
-  if (length <= 0) return {};
-  u16string text(size_t(length) + 1, u'\0');
-  const int got = GetWindowTextW(window, text.data(), length + 1);
-  text.resize(size_t(std::max(got, 0)));
-  return text;
-}
+using eventdlg::detail::TextAt;
+using eventdlg::detail::U32;
+using eventdlg::detail::WindowText;
 
 u16string Decimal(int v) {
   const std::string s = std::to_string(v);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "../../platform/tests/png_reader.h"
+#include "png_reader.h"
 #include "hub/printing_extension.h"
 #include "hub/quessa_dialog.h"
 #include "hub/resource_loader.h"

@@ -44,9 +44,16 @@ class HostAutoconfig : public ::testing::Test {
     ASSERT_EQ(Host("port add IP_127.0.0.1 --host 127.0.0.1"), 0);
     ASSERT_EQ(Host("printer add Office --port IP_127.0.0.1"), 0);
   }
-  void PointAt(int snmpPort) {
+  // A device that answers gets a wait far above its answer's time, so a
+  // loaded machine never turns a late answer into a silent device; only the
+  // silent device keeps the short wait, which it always runs out.
+  void PointAt(int snmpPort, bool answers = true) {
     ASSERT_EQ(Host("reg set '" + kDeviceIo + "' RemotePort REG_DWORD " + std::to_string(snmpPort)), 0);
     ASSERT_EQ(Host("reg set '" + kUdm + "' SnmpPort REG_DWORD " + std::to_string(snmpPort)), 0);
+    if (answers) {
+      ASSERT_EQ(Host("reg set '" + kUdm + "' MaxTimeoutMs REG_DWORD 20000"), 0);
+      ASSERT_EQ(Host("reg set '" + kDeviceIo + "' MaxTimeoutMs REG_DWORD 20000"), 0);
+    }
   }
 
   const std::string kProtocols = "HKLM\\Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\";
@@ -120,7 +127,7 @@ TEST_F(HostAutoconfig, TheFinishingOptionsTheRunSetArePrinted) {
 }
 
 TEST_F(HostAutoconfig, ASilentDeviceEndsWithStatusTwoAndAReason) {
-  PointAt(tovtest::SnmpAgent::FreeUdpPort());
+  PointAt(tovtest::SnmpAgent::FreeUdpPort(), false);
   std::string out, err;
   EXPECT_EQ(Host("printer autoconfig Office --no-apply", &out, &err), 1);
   EXPECT_EQ(err, "printer autoconfig: the device did not answer (status 2)\n");

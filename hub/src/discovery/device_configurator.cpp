@@ -21,20 +21,16 @@
 #include "win32/strings.h"
 #include "foundation/kaly_print_driver.h"
 #include "win32/winsock.h"
+#include "discovery_text.h"
 
 namespace QPrint {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using discovery_text::Widen;
+using discovery_text::Narrow;
+using discovery_text::Upper;
+using discovery_text::Lower;
 
 bool HoldsAny(const std::string& text, std::initializer_list<const char*> words) {
   for (const char* w : words)
@@ -46,22 +42,6 @@ bool HoldsAny(const std::u16string& text, std::initializer_list<const char16_t*>
   for (const char16_t* w : words)
     if (text.find(w) != std::u16string::npos) return true;
   return false;
-}
-
-std::u16string Widen(const std::string& text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-  std::u16string out(size_t(n > 0 ? n : 0), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(const std::u16string& text) {
-  if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
 }
 
 std::string MachineString(const char16_t* name, const char* fallback) {

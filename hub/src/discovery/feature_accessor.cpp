@@ -10,28 +10,15 @@
 #include "hub/destination_verify.h"
 #include "hub/device_configurator.h"
 #include "win32/strings.h"
+#include "discovery_text.h"
 
 namespace QPrint {
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::u16string Widen(const std::string& text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-  std::u16string out(size_t(n > 0 ? n : 0), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
-  return out;
-}
+using discovery_text::Widen;
+using discovery_text::Upper;
+using discovery_text::Lower;
 
 std::u16string Number(const char16_t* prefix, int n) {
   std::u16string out(prefix);

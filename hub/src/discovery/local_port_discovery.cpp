@@ -8,10 +8,13 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
+#include "discovery_text.h"
 
 namespace QPrint {
 
 namespace {
+
+using discovery_text::Narrow;
 
 const GUID kLocalPortDiscoveryId = {0x070D83A7, 0xD84F, 0x4843, {0x92, 0xA3, 0x07, 0xE3, 0x57, 0xFE, 0xA7, 0x32}};
 const GUID kLocalPortConfiguratorId = {0x9B28E654, 0x7391, 0x4F73, {0xA9, 0xBD, 0xB9, 0x03, 0x62, 0xD1, 0xE3, 0x50}};
@@ -51,14 +54,6 @@ int DigitsAt(const std::u16string& text, size_t at, size_t* end = nullptr) {
   }
   if (end) *end = i;
   return v;
-}
-
-std::string Narrow(const std::u16string& text) {
-  if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
 }
 
 std::u16string RegText(HKEY key, const char16_t* name) {

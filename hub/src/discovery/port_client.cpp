@@ -16,10 +16,13 @@
 #include "win32/spooler.h"
 #include "win32/strings.h"
 #include "win32/system.h"
+#include "discovery_text.h"
 
 namespace QPrint {
 
 namespace {
+
+using discovery_text::Widen;
 
 constexpr const char16_t* kMonitorsRoot = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors";
 constexpr DWORD kLookupRunning = 1796;
@@ -55,14 +58,6 @@ bool EndsWithAt(const std::u16string& text, const std::u16string& part) {
 std::u16string Decimal(DWORD v) {
   std::u16string out;
   for (char c : std::to_string(v)) out.push_back(char16_t(c));
-  return out;
-}
-
-std::u16string Widen(const std::string& text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-  std::u16string out(size_t(n > 0 ? n : 0), u'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), out.data(), n);
   return out;
 }
 
