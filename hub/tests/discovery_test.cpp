@@ -2,8 +2,14 @@
 // (against the IPX network a test installs), job delivery, pre-configured.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "hub/discovery.h"
+#include "hub/managed_print_policy.h"
+#include "hub/printing_extension.h"
 #include "platform/ipx_table.h"
+#include "platform/text.h"
+#include "test_queue.h"
 #include "test_root.h"
 #include "win32/windows.h"
 
@@ -11,7 +17,9 @@ namespace {
 
 const GUID kIpx = {0xE05F3461, 0x9993, 0x43E5, {0x8A, 0xA9, 0x75, 0x87, 0xEC, 0x56, 0x5D, 0x1C}};
 const GUID kJobDelivery = {0xFEB8BD87, 0x4CD7, 0x42F7, {0x80, 0x67, 0xCD, 0xE0, 0xFB, 0x98, 0x1D, 0x20}};
-const GUID kTestService = {0x00112233, 0x4455, 0x6677, {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};
+// Sorts before every other registration, also the managed lists' class ids
+// made at run time (their version nibble is never 0).
+const GUID kTestService = {0x00000000, 0x0000, 0x0000, {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};
 
 struct Quiet : QPrint::DiscoveryServiceIntf {
   DWORD GetCapabilities() override { return 0; }
@@ -201,6 +209,106 @@ TEST(DiscoveryServices, AddResultAnnouncesEachPathToItsOwner) {
   EXPECT_EQ(results.size(), 2u);
   g_commands = nullptr;
   DestroyWindow(owner);
+}
+
+// The share search the auto-created ports hand their address to: one path
+// for any address, and what it was asked.
+std::u16string gShareAsked;
+struct Shares : QPrint::DiscoveryServiceIntf {
+  DWORD GetCapabilities() override { return 0x10; }
+  DWORD Discover(HWND, QPrint::DestinationContext*, QPrint::PrintPathList&, DWORD) override { return 0; }
+  DWORD ResolveAddress(HWND owner, const std::u16string& address, const std::u16string& nickname,
+                       const std::u16string&, const std::u16string&, QPrint::PrintPathList& results) override {
+    gShareAsked = address;
+    auto* path = new QPrint::PrintPath;
+    path->SetStringAttribute(u"Address", address, true);
+    path->SetStringAttribute(u"Nickname", nickname, true);
+    AddResult(owner, results, path);
+    return 0;
+  }
+  DWORD Verify(HWND, QPrint::PrintPath*) override { return 0; }
+};
+DWORD MakeShares(const GUID&, QPrint::ComponentIntf** out) {
+  *out = new Shares;
+  return 0;
+}
+
+class AutoCreatedPorts : public tovtest::QueueTest {
+ protected:
+  tovtest::QueueSetup Setup() const override { return tovtest::QueueSetup().User(tovtest::kAdminUser); }
+  void TearDown() override {
+    hub::ShutdownPrintingExtensions();
+    if (saved_.classId.Data1) QPrint::RegisterComponent(saved_);
+  }
+  // The share search of the registry replaced by the test's own.
+  void InstallShares() {
+    for (const QPrint::ComponentEntry& e : QPrint::ListAllComponents())
+      if (std::memcmp(&e.registration.classId, &QPrint::kNetworkShareDiscoveryId, sizeof(GUID)) == 0)
+        saved_ = e.registration;
+    QPrint::ComponentRegistration mine = saved_;
+    mine.classId = QPrint::kNetworkShareDiscoveryId;
+    mine.kind = QPrint::kComponentDiscoveryService;
+    mine.factory = &MakeShares;
+    QPrint::RegisterComponent(mine);
+  }
+  QPrint::ComponentRegistration saved_{};
+};
+
+TEST_F(AutoCreatedPorts, PortKindsCapabilitiesAndVerification) {
+  QPrint::AutoCreatedPortDiscovery service;
+  EXPECT_EQ(service.GetCapabilities(), 0x14u);
+  QPrint::PrintPathList none;
+  EXPECT_EQ(service.Discover(nullptr, nullptr, none, 0x8), 9u);
+  struct Port {
+    const char16_t* name;
+    bool autoCreated;
+    DWORD kind;
+  } ports[] = {{u"TS001", true, 8},  {u"Client:12:LPT1", true, 7}, {u"LPT1:", false, 0},
+               {u"TS0x1", false, 0}, {u"", false, 12}};
+  for (const Port& p : ports) {
+    DWORD kind = 0;
+    EXPECT_EQ(service.IsAutoCreatedPort(p.name, kind), p.autoCreated) << platform::ToUtf8(p.name);
+    if (p.autoCreated || p.kind == 12) {
+      EXPECT_EQ(kind, p.kind) << platform::ToUtf8(p.name);
+    }
+  }
+  struct Check {
+    DWORD type;  // 0xFFFFFFFF: none
+    DWORD result;
+  } checks[] = {{7, 0}, {8, 0}, {2, 3}, {0xFFFFFFFF, 3}};
+  for (const Check& c : checks) {
+    QPrint::PrintPath path;
+    if (c.type != 0xFFFFFFFF) path.SetNumericAttribute(u"AutoCreateType", c.type, true);
+    EXPECT_EQ(service.Verify(nullptr, &path), c.result) << c.type;
+  }
+  EXPECT_EQ(service.Verify(nullptr, nullptr), 3u);
+}
+
+TEST_F(AutoCreatedPorts, ATerminalServerPortResolvesToTheQueuesShareOnThisComputer) {
+  QPrint::AutoCreatedPortDiscovery service;
+  QPrint::PrintPathList results;
+  EXPECT_EQ(service.ResolveAddress(nullptr, u"LPT1:", u"n", u"d", u"Office", results), 3u) << "not auto-created";
+  EXPECT_EQ(service.ResolveAddress(nullptr, u"TS001", u"n", u"d", u"Office", results), 3u) << "no current job";
+  EXPECT_TRUE(results.empty());
+  // The queue's extension, with the job it prints, for as long as the search runs.
+  hub::ExtensionRef ext(u"Office");
+  ASSERT_TRUE(ext);
+  ASSERT_TRUE(ext->EnsureDestinationContext(u"Office", u"Plan"));
+  // Until a share search is registered, the share cannot be resolved.
+  EXPECT_EQ(service.ResolveAddress(nullptr, u"TS001", u"n", u"d", u"Office", results), 3u);
+  InstallShares();
+  gShareAsked.clear();
+  ASSERT_EQ(service.ResolveAddress(nullptr, u"TS001", u"Lobby", u"d", u"Office", results), 0u);
+  char16_t computer[128] = {};
+  DWORD size = 127;
+  ASSERT_TRUE(GetComputerNameW(computer, &size));
+  EXPECT_EQ(gShareAsked, u"\\\\" + std::u16string(computer) + u"\\Office");
+  ASSERT_EQ(results.size(), 1u);
+  QPrint::PrintPath* path = results.front().Get();
+  EXPECT_EQ(path->GetNumericAttribute(u"AutoCreateType"), 8u);
+  EXPECT_EQ(std::memcmp(&path->discovery, &QPrint::kAutoCreatedPortDiscoveryId, sizeof(GUID)), 0);
+  EXPECT_EQ(path->GetStringAttribute(u"Nickname"), u"Lobby");
+  EXPECT_EQ(service.Verify(nullptr, path), 0u);
 }
 
 }  // namespace

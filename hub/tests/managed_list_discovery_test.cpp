@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "hub/components.h"
+#include "hub/discovery.h"
 #include "hub/managed_list_discovery.h"
 #include "hub/managed_print_policy.h"
 #include "test_root.h"
@@ -138,6 +139,40 @@ TEST_F(ManagedListDiscovery, AnHttpListAnswering403IsFetchedOverHttps) {
   EXPECT_TRUE(list.FetchList());
   EXPECT_EQ(list.address(), server.Url("https", "/https-only/printerlist.xml"));
   ASSERT_EQ(server.Log().size(), 2u);
+}
+
+TEST_F(ManagedListDiscovery, TheManagerServesThePolicysListsUntilItIsDestroyed) {
+  FreshPolicy({{u"CustomMPLName0", u"North"}, {u"CustomMPLPath0", u"https://lists.example.test/north.xml"}},
+              {{u"CustomMPLCount", 1}});
+  HKEY mpl = Create(std::u16string(kSettings) + u"\\MPL");
+  RegString(mpl, u"My printers", u"https://me.example.test/mine.xml");
+  RegCloseKey(mpl);
+  QPrint::ManagedPrintPolicy policy;
+  QPrint::DiscoveryManager manager;
+  manager.CreateDiscoveryServices(&policy);
+  const auto lists = QPrint::ManagedListRegistrations();
+  ASSERT_EQ(lists.size(), 3u);
+  const char16_t* names[] = {u"managed-print", u"CustomMPLPath0", u"My printers"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(lists[i].second, names[i]);
+    auto* service = dynamic_cast<QPrint::ManagedPortDiscovery*>(manager.FindDiscoveryService(lists[i].first));
+    ASSERT_NE(service, nullptr) << i;
+    if (i == 1) {
+      EXPECT_EQ(service->displayName(), u"North");
+      EXPECT_EQ(service->address(), u"https://lists.example.test/north.xml");
+    }
+  }
+  manager.DestroyDiscoveryServices();
+  EXPECT_TRUE(QPrint::ManagedListRegistrations().empty());
+  for (const auto& e : QPrint::ListAllComponents())
+    for (const auto& [id, name] : lists)
+      EXPECT_NE(std::memcmp(&e.registration.classId, &id, sizeof id), 0) << "still registered";
+  // A new run makes new class ids.
+  manager.CreateDiscoveryServices(&policy);
+  const auto again = QPrint::ManagedListRegistrations();
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_NE(std::memcmp(&again[0].first, &lists[0].first, sizeof(GUID)), 0);
+  manager.DestroyDiscoveryServices();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 namespace QPrint {
 
 class DestinationContext;
+class ManagedPrintPolicy;
 using PrintPathList = std::list<JXAutoPtr<PrintPath>>;
 
 // WM_COMMAND's wParam with which a found path is announced to a window.
@@ -84,15 +85,39 @@ class PreconfiguredDiscovery : public DiscoveryServiceIntf {
   DWORD Verify(HWND, PrintPath*) override { return 0; }
 };
 
+inline constexpr GUID kAutoCreatedPortDiscoveryId = {0x753F6CAD, 0x2444, 0x40D5,
+                                                     {0xAA, 0x95, 0x62, 0x59, 0xFA, 0x21, 0xE5, 0x1E}};
+
+// A queue on a client port or a terminal-server port of a remote session:
+// its destination is the queue's own share on this computer, resolved by
+// the share discovery service of the registry.
+class AutoCreatedPortDiscovery : public DiscoveryServiceIntf {
+ public:
+  DWORD GetCapabilities() override { return 0x14; }
+  DWORD Discover(HWND, DestinationContext*, PrintPathList&, DWORD) override { return 9; }
+  DWORD ResolveAddress(HWND owner, const std::u16string& address, const std::u16string& nickname,
+                       const std::u16string& displayString, const std::u16string& queueName,
+                       PrintPathList& results) override;
+  // 0 for a path whose "AutoCreateType" is 7 or 8, else 3.
+  DWORD Verify(HWND owner, PrintPath* path) override;
+  // True for a client port (kind 7) or a terminal-server port (kind 8);
+  // `kind` gets the port's kind, 12 when it cannot be classified.
+  virtual bool IsAutoCreatedPort(const std::u16string& portName, DWORD& kind);
+};
+
 // "1.2" -> "00000001.000000000002": the '.' at index 8, 21 characters.
 std::u16string PadIpxAddress(const std::u16string& text);
 
 class DiscoveryManager {
  public:
   ~DiscoveryManager();
-  DWORD CreateDiscoveryServices();
+  // Registers the managed printer lists of the policy (may be null), then
+  // creates every discovery service of the registry.
+  DWORD CreateDiscoveryServices(ManagedPrintPolicy* policy);
+  DWORD CreateDiscoveryServices() { return CreateDiscoveryServices(nullptr); }
   DWORD ActivateDiscoveryServices();
   DWORD DeactivateDiscoveryServices();
+  // Deletes the services and unregisters the managed printer lists.
   DWORD DestroyDiscoveryServices();
   DiscoveryServiceIntf* FindDiscoveryService(const GUID& classId) const;
   int state() const { return m_state; }

@@ -8,6 +8,9 @@
 
 #include "foundation/printer_port.h"
 #include "hub/device_configurator.h"
+#include "hub/managed_list_discovery.h"
+#include "hub/managed_print_policy.h"
+#include "hub/printing_extension.h"
 #include "hub/print_path_attributes.h"
 #include "hub/qprint_thread.h"
 #include "win32/windows.h"
@@ -177,6 +180,56 @@ DWORD PreconfiguredDiscovery::Discover(HWND, DestinationContext*, PrintPathList&
   return flags == 2 ? 0 : 3;
 }
 
+// ---- auto-created ports ----
+
+bool AutoCreatedPortDiscovery::IsAutoCreatedPort(const std::u16string& portName, DWORD& kind) {
+  PrinterPort port(PrinterPort::FromPortName{}, portName.c_str());
+  port.SetFollowClientPorts(false);
+  kind = port.ClassifyPort(false) ? DWORD(port.kind()) : 12;
+  return kind == PORT_KIND_CLIENT || kind == PORT_KIND_TERMINAL_SERVER;
+}
+
+DWORD AutoCreatedPortDiscovery::ResolveAddress(HWND owner, const std::u16string& text,
+                                               const std::u16string& nickname,
+                                               const std::u16string& displayString, const std::u16string& queueName,
+                                               PrintPathList& results) {
+  DWORD kind = 0;
+  if (!IsAutoCreatedPort(text, kind)) return 3;
+  // The queue's own destination: the printer its current job is for.
+  std::u16string printerName;
+  {
+    hub::ExtensionRef ext(queueName.c_str());
+    if (!ext || !ext->destinationContext()) return 3;
+    printerName = ext->destinationContext()->printerName;
+  }
+  std::u16string share;
+  char16_t computer[128] = {};
+  DWORD size = 127;
+  if (GetComputerNameW(computer, &size)) share = u"\\\\" + std::u16string(computer) + u"\\" + printerName;
+  ComponentIntf* made = nullptr;
+  DWORD result = CreateComponent(kNetworkShareDiscoveryId, &made, kComponentDiscoveryService);
+  auto* shares = dynamic_cast<DiscoveryServiceIntf*>(made);
+  if (result != 0 || !shares) {
+    delete made;
+    return result ? result : 3;
+  }
+  const size_t before = results.size();
+  result = shares->ResolveAddress(owner, share, nickname, displayString, queueName, results);
+  delete made;
+  if (result == 0 && results.size() > before) {
+    PrintPath* first = std::next(results.begin(), std::ptrdiff_t(before))->Get();
+    first->discovery = kAutoCreatedPortDiscoveryId;
+    first->SetNumericAttribute(u"AutoCreateType", kind, true);
+  }
+  return result;
+}
+
+DWORD AutoCreatedPortDiscovery::Verify(HWND, PrintPath* path) {
+  if (!path) return 3;
+  const DWORD type = path->GetNumericAttribute(u"AutoCreateType");
+  return type == PORT_KIND_CLIENT || type == PORT_KIND_TERMINAL_SERVER ? 0 : 3;
+}
+
 // ---- factories ----
 
 namespace {
@@ -195,6 +248,7 @@ ComponentFactoryFn BuiltComponentFactory(const char16_t* className) {
   if (name == u"QPrint::IPXSPXAddressDiscovery") return &Make<IPXSPXAddressDiscovery>;
   if (name == u"QPrint::JobDeliveryAddressDiscovery") return &Make<JobDeliveryAddressDiscovery>;
   if (name == u"QPrint::PreconfiguredDiscovery") return &Make<PreconfiguredDiscovery>;
+  if (name == u"QPrint::AutoCreatedPortDiscovery") return &Make<AutoCreatedPortDiscovery>;
   if (ComponentFactoryFn device = DeviceComponentFactory(className)) return device;
   return nullptr;
 }
@@ -207,8 +261,9 @@ bool DiscoveryManager::Less::operator()(const GUID& a, const GUID& b) const {
 
 DiscoveryManager::~DiscoveryManager() { DestroyDiscoveryServices(); }
 
-DWORD DiscoveryManager::CreateDiscoveryServices() {
+DWORD DiscoveryManager::CreateDiscoveryServices(ManagedPrintPolicy* policy) {
   if (m_state != 0) return 4;
+  RegisterManagedListComponents(policy);
   std::vector<const ComponentEntry*> entries;
   ListComponentsOfKind(entries);
   DWORD last = 0;
@@ -254,6 +309,7 @@ DWORD DiscoveryManager::DestroyDiscoveryServices() {
     if (s->IsActive()) s->Deactivate();
   m_services.clear();
   m_state = 0;
+  UnregisterManagedListComponents();
   return 0;
 }
 
