@@ -5,10 +5,19 @@
 #include <atomic>
 #include <memory>
 
+#include <filesystem>
+
+#include "bidi/device_io.h"
+#include "bidi/udm_client.h"
+#include "bidi/winhttp_helper.h"
 #include "http_test_server.h"
 #include "hub/destination_verify.h"
 #include "loopback_listener.h"
+#include "platform/identity.h"
+#include "snmp_agent.h"
+#include "test_queue.h"
 #include "test_root.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -99,6 +108,55 @@ TEST(DestinationContext, IdentifierPathAndHelpFile) {
   EXPECT_FALSE(a.GetHelpFile(help)) << "no such printer here";
   QPrint::DestinationContext unnamed(u"");
   EXPECT_FALSE(unnamed.GetHelpFile(help));
+}
+
+void MachineDword(const std::u16string& path, const char16_t* name, DWORD v) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v));
+  RegCloseKey(k);
+}
+
+// The SNMP probe against a real snmpd on 127.0.0.1, reached through the
+// package's device-I/O server; no web service answers on the address.
+TEST(DestinationVerify, SnmpProbeAgainstAnAgent) {
+  tovtest::TempRoot root;
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  for (const char16_t* clsid : {u"{88721C4D-BC58-11D3-A99D-81EAEC5E8E45}", u"{88721C50-BC58-11D3-A99D-81EAEC5E8E45}"}) {
+    HKEY k = nullptr;
+    const std::u16string path = std::u16string(u"Software\\Classes\\CLSID\\") + clsid + u"\\InprocServer32";
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string module = u"tovsib14.dll";
+    RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                   DWORD((module.size() + 1) * 2));
+    RegCloseKey(k);
+  }
+  MachineDword(kDeviceIoServerKey, u"MaxTimeoutMs", 300);
+  MachineDword(kUdmLibrarySettingsKey, u"MaxTimeoutMs", 300);
+  MachineDword(kUdmLibrarySettingsKey, u"IppPort", DWORD(httptest::ClosedPort()));
+  QPrint::WinHttphelperWrapper::SetDefaultPorts(WORD(httptest::ClosedPort()), WORD(httptest::ClosedPort()));
+
+  const std::string folder = root.path() + "/agent";
+  std::filesystem::create_directories(folder);
+  tovtest::SnmpAgent agent(folder,
+                           "rocommunity public 127.0.0.1\n"
+                           "override 1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"Orbel Laser 9\"\n");
+  ASSERT_TRUE(agent.running()) << agent.Log();
+  MachineDword(kUdmLibrarySettingsKey, u"SnmpPort", DWORD(agent.port()));
+  MachineDword(kDeviceIoServerKey, u"RemotePort", DWORD(agent.port()));
+  const long long before = agent.GetRequests("public");
+  QPrint::DestinationVerifyPML probe(u"127.0.0.1", 3);
+  EXPECT_TRUE(probe.Verify());
+  EXPECT_GT(agent.GetRequests("public") - before - 1, 0) << "the probe asked the agent";
+
+  // Nothing answers on the port: not verified.
+  const DWORD silent = DWORD(tovtest::SnmpAgent::FreeUdpPort());
+  MachineDword(kUdmLibrarySettingsKey, u"SnmpPort", silent);
+  MachineDword(kDeviceIoServerKey, u"RemotePort", silent);
+  QPrint::DestinationVerifyPML nobody(u"127.0.0.1", 3);
+  EXPECT_FALSE(nobody.Verify());
 }
 
 }  // namespace

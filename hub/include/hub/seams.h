@@ -23,6 +23,7 @@ class QuessaPrintingExtension;
 
 namespace QPrint {
 class PrintPathAttributes;
+class ResourceLoader;
 }
 
 namespace hub {
@@ -67,6 +68,11 @@ struct SelectionSettingsInit {
   std::u16string temporaryFolder;
   std::u16string printerName;
   LANGID language = 0;
+  // The extension's policy and strings (either may be null) and its
+  // current profile.
+  ManagedPolicy* policy = nullptr;
+  const QPrint::ResourceLoader* resources = nullptr;
+  std::u16string profile;
 };
 class SelectionSettings {
  public:

@@ -332,6 +332,9 @@ void QuessaPrintingExtension::Initialize(const char16_t* printerName) {
 
   // 5. The selection settings.
   hub::SelectionSettingsInit init{temp, printerName_, loader_->language()};
+  init.policy = policy_.get();
+  init.resources = loader_.get();
+  init.profile = profile;
   settings_ = hub::Services().CreateSelectionSettings(init);
 
   // 6. A language chosen for the hub's dialogs.

@@ -273,29 +273,6 @@ std::vector<std::pair<std::string, std::u16string>> DescribeRecord(const BYTE* b
   return out;
 }
 
-bool QueueSettingsPolicy::GetPolicyString(HANDLE printer, const std::u16string& printerName,
-                                          const std::u16string& name, std::u16string& value) {
-  HANDLE own = nullptr;
-  if (!printer) {
-    if (printerName.empty() || !OpenPrinterW(printerName.c_str(), &own, nullptr)) return false;
-    printer = own;
-  }
-  DWORD type = 0, needed = 0;
-  GetPrinterDataW(printer, name.c_str(), &type, nullptr, 0, &needed);
-  bool found = false;
-  if (needed >= 2 && needed <= 64 * 1024) {
-    std::vector<char16_t> text(needed / 2 + 1);
-    if (GetPrinterDataW(printer, name.c_str(), &type, reinterpret_cast<LPBYTE>(text.data()), needed, &needed) ==
-            ERROR_SUCCESS &&
-        type == REG_SZ) {
-      value = text.data();
-      found = true;
-    }
-  }
-  if (own) ClosePrinter(own);
-  return found;
-}
-
 // ---- exchanges ----
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hub/hub_managed_policy.h"
 #include "hub/seams.h"
 #include "win32/base.h"
 #include "win32/spooler.h"
@@ -116,19 +117,19 @@ BOOL FinishedCalvaneJob(DWORD jobId, const char16_t* queueName);
 // The extension's job-delivery record for the job (ANSI queue name).
 BOOL BuildCalvaneJobRecord(QuessaPrintingExtension& extension, DWORD jobId, const char* queueName, void** out);
 
-// Until the managed policy exists, the accounting and job-delivery strings
-// come from the queue alone: its printer data of the same names (REG_SZ).
-class QueueSettingsPolicy : public ManagedPolicy {
- public:
-  bool GetPolicyString(HANDLE printer, const std::u16string& printerName, const std::u16string& name,
-                       std::u16string& value) override;
-};
+// The accounting and job-delivery strings of a queue as a job's settings
+// resolve them (the print-time choice, the managed list, the policy), then
+// the queue's own printer data of the same names (REG_SZ).
+class QueueSettingsPolicy : public QPrint::HubManagedPolicy {};
 
 // The hub's seams with the job-information exchanges sent to the monitor
 // (and the queue's own accounting strings); the module installs them.
 class JobInformationServices : public HubServices {
  public:
   std::unique_ptr<ManagedPolicy> CreatePolicy() override { return std::make_unique<QueueSettingsPolicy>(); }
+  std::unique_ptr<SelectionSettings> CreateSelectionSettings(const SelectionSettingsInit& init) override {
+    return QPrint::CreateHubSelectionSettings(init);
+  }
   void SendAssociateJobRequest(HDC dc, HANDLE printer) override { jobinfo::SendAssociateJobRequest(dc, printer); }
   void SendEndOfDocumentRequest(HANDLE printer, HDC dc) override { jobinfo::SendEndOfDocumentRequest(printer, dc); }
   void SendJobStartRequest(HANDLE printer, DWORD jobId, bool delivery, bool accounting,
