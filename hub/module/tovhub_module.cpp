@@ -5,6 +5,7 @@
 #include "hub/monitor_install.h"
 #include "hub/printer_settings.h"
 #include "hub/printing_extension.h"
+#include "entry/recording_services.h"
 #include "jobinfo/job_info.h"
 #include "win32/modules.h"
 
@@ -13,18 +14,26 @@
 namespace {
 // The job-information exchanges reach the port monitor from the module.
 hub::jobinfo::JobInformationServices gJobInformation;
+// A test run's recording seams, when its environment asks for them.
+hub::RecordingServices* gRecording = nullptr;
 }  // namespace
 
 TOVHUB_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   try {
     if (reason == DLL_PROCESS_ATTACH) {
       hub::StartModuleState(instance);
-      hub::SetHubServices(&gJobInformation);
+      gRecording = hub::RecordingServices::FromEnvironment();
+      if (gRecording)
+        hub::SetHubServices(gRecording);
+      else
+        hub::SetHubServices(&gJobInformation);
       DisableThreadLibraryCalls(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
       hub::ShutdownPrintingExtensions();
       hub::StopModuleState();
       hub::SetHubServices(nullptr);
+      delete gRecording;
+      gRecording = nullptr;
     }
   } catch (...) {
   }

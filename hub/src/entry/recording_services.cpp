@@ -1,0 +1,67 @@
+// The recording seams of a test run (see recording_services.h).
+#include "entry/recording_services.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "hub/printing_extension.h"
+
+namespace hub {
+
+RecordingServices::RecordingServices(std::string recordFile, const std::string& script)
+    : file_(std::move(recordFile)) {
+  size_t at = 0;
+  while (at < script.size()) {
+    size_t end = script.find(',', at);
+    if (end == std::string::npos) end = script.size();
+    if (end > at) answers_.push_back(script.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
+RecordingServices* RecordingServices::FromEnvironment() {
+  const char* file = std::getenv("TOV_HUB_RECORD");
+  if (!file || !*file) return nullptr;
+  const char* script = std::getenv("TOV_HUB_CHOOSER");
+  return new RecordingServices(file, script ? script : "");
+}
+
+void RecordingServices::Record(const std::string& line) {
+  if (FILE* f = std::fopen(file_.c_str(), "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+int RecordingServices::RunDestinationChooser(QuessaPrintingExtension& extension, int reason, const char16_t*, HWND,
+                                             LPARAM) {
+  std::string answer = "2";
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!answers_.empty()) {
+      answer = answers_.front();
+      answers_.pop_front();
+    }
+  }
+  Record("chooser:" + std::to_string(reason) + " " + answer);
+  const bool pause = answer.size() > 6 && answer.compare(answer.size() - 6, 6, "+pause") == 0;
+  if (pause) {
+    extension.setPauseJob(true);
+    answer.resize(answer.size() - 6);
+  }
+  const int value = std::atoi(answer.c_str());
+  return value == 1 || value == 4 ? value : 2;
+}
+
+bool RecordingServices::LaunchResumePrintJob(QuessaPrintingExtension&, HANDLE, DWORD pausedJobId,
+                                             DWORD previousJobId) {
+  Record("resume:" + std::to_string(pausedJobId) + "," + std::to_string(previousJobId));
+  return true;
+}
+
+bool RecordingServices::LaunchMakePermanent(QuessaPrintingExtension&, HANDLE) {
+  Record("permanent");
+  return true;
+}
+
+}  // namespace hub

@@ -1,0 +1,37 @@
+// The module's seams for a run of the whole print path under test: the
+// destination chooser answers from a script and the launches are written
+// down instead of started, each as one line of a record file. Installed
+// only when the environment names that file (TOV_HUB_RECORD); the script is
+// TOV_HUB_CHOOSER, answers separated by ",": 1 OK, 2 cancelled, 4 again,
+// "1+pause" OK with the job paused for its redirection. Past the script's
+// end the chooser answers 2.
+#pragma once
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "jobinfo/job_info.h"
+
+namespace hub {
+
+class RecordingServices : public jobinfo::JobInformationServices {
+ public:
+  RecordingServices(std::string recordFile, const std::string& script);
+  // Null unless the environment asks for the recording.
+  static RecordingServices* FromEnvironment();
+
+  int RunDestinationChooser(QuessaPrintingExtension& extension, int reason, const char16_t* printerName, HWND parent,
+                            LPARAM initValue) override;
+  bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
+                            DWORD previousJobId) override;
+  bool LaunchMakePermanent(QuessaPrintingExtension& extension, HANDLE printer) override;
+
+ private:
+  void Record(const std::string& line);
+
+  std::mutex lock_;
+  std::string file_;
+  std::deque<std::string> answers_;
+};
+
+}  // namespace hub
