@@ -70,6 +70,7 @@ TEST_F(ExtensionPolicy, TheQueuesJobStringsComeInTheOrderOfAJobsSettings) {
   // A module its administrator gave by full path: the queue's own value stands.
   QueueString(u"JobAccountingModule", u"C:\\Mods\\acct.dll");
   QueueString(u"JobCompleteExe", u"finish.exe");
+  QueueString(u"Userid", u"DOM\\ann");
 
   hub::jobinfo::JobInformationServices services;
   std::unique_ptr<hub::ManagedPolicy> policy = services.CreatePolicy();
@@ -85,6 +86,7 @@ TEST_F(ExtensionPolicy, TheQueuesJobStringsComeInTheOrderOfAJobsSettings) {
       {u"JobCompleteExe", u"finish.exe"},
       {u"VendorPortName", u"JX Port"},      // not a job's setting: queue, then policy
       {u"JobDeliveryModule", u""},
+      {u"Userid", u"DOM\\ann"},  // the queue's, whatever the process's USERID says
   };
   for (const Case& c : cases) EXPECT_EQ(Resolve(*policy, c.name), c.value) << platform::ToUtf8(c.name);
   EXPECT_TRUE(policy->IsLoaded());

@@ -8,6 +8,8 @@
 #include "hub/managed_print_policy.h"
 #include "hub/print_path.h"
 #include "hub/printer_settings.h"
+#include "hub/target_history.h"
+#include "platform/text.h"
 #include "test_queue.h"
 #include "win32/windows.h"
 
@@ -204,6 +206,67 @@ TEST_F(JobSettings, AccountingValuesAndTheUserId) {
   // Without USERID (and a policy not loaded again), the policy's Userid.
   QPrint::JobAccountingSettings later(u"Office", &path, &policy);
   EXPECT_EQ(later.UserId(), u"policy-user");
+}
+
+TEST_F(JobSettings, ADestinationOfTheTargetHistoryGivesItsListValues) {
+  QPrint::PrintPath stored;
+  stored.SetStringAttribute(u"Address", u"10.0.0.9", true);
+  stored.SetStringAttribute(u"Nickname", u"Hall", true);
+  stored.SetStringAttribute(u"DisplayString", u"Hall (10.0.0.9)", true);
+  stored.SetStringAttribute(u"mplJobDeliveryURL", u"https://list.example.test/in", true);
+  stored.SetStringAttribute(u"mplJobAccountingURL", u"https://list.example.test/acct", true);
+  std::u16string text;
+  {
+    HKEY key = Create(std::u16string(kSettings) + u"\\Default\\Target History");
+    QPrint::TargetHistory history(key, 2);
+    RegCloseKey(key);
+    history.Add(new QPrint::PrintPath(stored));
+    ASSERT_TRUE(history.Save());
+    text = history.GetEntryText(history.entries().begin());
+  }
+  ASSERT_EQ(text, u"Hall (10.0.0.9)");
+  QPrint::JobDeliverySettings delivery(u"Office", text, u"Default", nullptr);
+  EXPECT_EQ(delivery.DeliveryURL(), u"https://list.example.test/in");
+  EXPECT_STREQ(delivery.SourceOf(QPrint::JobDeliverySettings::kUrl), "mpl");
+  QPrint::JobAccountingSettings accounting(u"Office", text, u"Default", nullptr);
+  EXPECT_EQ(accounting.URL(), u"https://list.example.test/acct");
+  // Another text, another profile, a name that would reach another key: nothing.
+  for (auto [dest, profile] : {std::pair<std::u16string, std::u16string>{u"elsewhere", u"Default"},
+                               {text, u"Other"},
+                               {text, u"Default\\..\\Default"}}) {
+    EXPECT_EQ(QPrint::JobDeliverySettings(u"Office", dest, profile, nullptr).DeliveryURL(), u"");
+    EXPECT_EQ(QPrint::JobAccountingSettings(u"Office", dest, profile, nullptr).URL(), u"");
+  }
+}
+
+TEST_F(JobSettings, PolicyValuesAreWrittenOnlyDuringAMakePermanentRun) {
+  QPrint::ManagedPrintPolicy& policy = Policy({{u"JobDeliveryURL", u"https://policy.example.test/in"},
+                                               {u"JobDeliveryModule", u"C:\\Mods\\deliver.dll"},
+                                               {u"JobAccountingURL", u"https://policy.example.test/acct"},
+                                               {u"JobAccountingModule", u"acct.dll"}});
+  QPrint::PrintPath path;
+  path.SetNumericAttribute(u"JobDelivery", 1, false);
+  QPrint::JobAccountingSettings accounting(u"Office", nullptr, &policy);
+  {
+    PrinterSettings writer(printer_);
+    QPrint::WritePolicyJobDelivery(writer, &path, u"Office", &policy);
+    accounting.WritePolicyValues(writer);
+  }
+  for (const char16_t* name : {u"JobDelivery", u"JobDeliveryURL", u"JobAccountingURL"})
+    EXPECT_FALSE(QueueHas(name)) << "not a make-permanent run";
+
+  HKEY settings = Create(kSettings);
+  RegDword(settings, u"MakePermanentInstance", 1);
+  RegCloseKey(settings);
+  {
+    PrinterSettings writer(printer_);
+    QPrint::WritePolicyJobDelivery(writer, &path, u"Office", &policy);
+    QPrint::WritePolicyJobDelivery(writer, &path, u"No Such Queue", &policy);
+    accounting.WritePolicyValues(writer);
+  }
+  for (const char16_t* name : {u"JobDelivery", u"JobDeliveryURL", u"JobAccountingURL", u"JobAccountingModule"})
+    EXPECT_TRUE(QueueHas(name)) << platform::ToUtf8(name);
+  EXPECT_FALSE(QueueHas(u"JobDeliveryModule")) << "a module name with a path is not written";
 }
 
 }  // namespace

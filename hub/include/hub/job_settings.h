@@ -28,6 +28,10 @@ class JobDeliverySettings {
   // (may be null): the process's managed policy.
   JobDeliverySettings(const std::u16string& queueName, PrintPath* path, ManagedPrintPolicy* policy);
   JobDeliverySettings(HANDLE printer, PrintPath* path, ManagedPrintPolicy* policy);
+  // The destination of that display text in the profile's target history
+  // gives the managed-list values (the per-job ones stay empty).
+  JobDeliverySettings(const std::u16string& queueName, const std::u16string& destination,
+                      const std::u16string& profile, ManagedPrintPolicy* policy);
 
   const std::u16string& DeliveryURL() const { return resolved_[kUrl]; }
   const std::u16string& DeliveryModule() const { return resolved_[kModule]; }
@@ -57,12 +61,17 @@ class JobDeliverySettings {
   const char* source_[kRows] = {};
   std::u16string preProcessModule_, preProcessApi_, intentUrl_, intentFolder_;
   DWORD intentType_ = 0;
+  PrintPath* historyPath_ = nullptr;  // while loading from the target history
   bool jobDelivery_ = false;
 };
 
 class JobAccountingSettings {
  public:
   JobAccountingSettings(const std::u16string& queueName, PrintPath* path, ManagedPrintPolicy* policy);
+  // The managed-list values of the destination of that display text in the
+  // profile's target history.
+  JobAccountingSettings(const std::u16string& queueName, const std::u16string& destination,
+                        const std::u16string& profile, ManagedPrintPolicy* policy);
 
   const std::u16string& URL() const { return url_; }
   const std::u16string& Module() const { return module_; }
@@ -70,15 +79,25 @@ class JobAccountingSettings {
   const std::u16string& UserId() const { return userId_; }
 
   void WriteListValues(PrinterSettings& writer, PrintPath* path);
+  // During a make-permanent run: the queue's or policy's accounting values
+  // (module names only as plain file names) into the queue's printer data.
+  void WritePolicyValues(PrinterSettings& writer);
 
  private:
+  void Load(PrintPath* path);
+
   std::u16string queueName_;
+  ManagedPrintPolicy* policy_ = nullptr;
   std::u16string url_, module_, api_, userId_;
 };
 
 // The per-job choices of the print path into printer data.
 void WriteJobDeliveryRequest(PrinterSettings& writer, PrintPath* path);
 void WriteJobAccountingRequest(PrinterSettings& writer, PrintPath* path);
+// During a make-permanent run, when the queue opens: the job-delivery switch
+// of the print path and the queue's or policy's delivery values.
+void WritePolicyJobDelivery(PrinterSettings& writer, PrintPath* path, const std::u16string& queueName,
+                            ManagedPrintPolicy* policy);
 // Processing modules "mplJobProcessingModuleName<i>" / "...Order<i>".
 void DeleteProcessingModules(PrinterSettings& writer);
 void WriteProcessingModules(PrinterSettings& writer, PrintPath* path);

@@ -72,14 +72,15 @@ bool JobSetting(ManagedPrintPolicy& policy, HANDLE printer, const std::u16string
     }
     return true;
   }
-  for (const char16_t* accounting : {u"JobAccountingURL", u"JobAccountingModule", u"JobAccountingAPIName", u"Userid"}) {
+  // The user id is not among them: the hub asks for the queue's or the
+  // policy's "Userid", where a job's settings would take the process's USERID.
+  for (const char16_t* accounting : {u"JobAccountingURL", u"JobAccountingModule", u"JobAccountingAPIName"}) {
     if (name != accounting) continue;
     if (printerName.empty()) return false;
     JobAccountingSettings s(printerName, nullptr, &policy);
     if (name == u"JobAccountingURL") value = s.URL();
     else if (name == u"JobAccountingModule") value = s.Module();
-    else if (name == u"JobAccountingAPIName") value = s.API();
-    else value = s.UserId();
+    else value = s.API();
     return true;
   }
   return false;

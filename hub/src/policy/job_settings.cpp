@@ -1,11 +1,13 @@
 // Job delivery and accounting settings (see job_settings.h).
 #include "hub/job_settings.h"
 
+#include <memory>
 #include <vector>
 
 #include "hub/managed_print_policy.h"
 #include "hub/print_path.h"
 #include "hub/printer_settings.h"
+#include "hub/target_history.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/system.h"
@@ -110,6 +112,22 @@ std::u16string QueueNameOfHandle(HANDLE printer) {
   return info->pPrinterName ? info->pPrinterName : u"";
 }
 
+// The print path the profile's target history holds for the display text;
+// null when there is none.
+std::unique_ptr<PrintPath> HistoryPath(const std::u16string& destination, const std::u16string& profile) {
+  if (destination.empty() || !IsValidProfileName(profile)) return nullptr;
+  HKEY key = nullptr;
+  const std::u16string keyPath =
+      std::u16string(u"Software\\Morvane-Tessaly\\JX Print Settings\\") + profile + u"\\Target History";
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  TargetHistory history(key, 0);
+  RegCloseKey(key);
+  history.Load();
+  for (auto it = history.entries().begin(); it != history.entries().end(); ++it)
+    if (history.GetEntryText(it) == destination) return std::make_unique<PrintPath>(*it->Get());
+  return nullptr;
+}
+
 }  // namespace
 
 std::u16string PlainModuleName(const std::u16string& name) {
@@ -128,10 +146,19 @@ JobDeliverySettings::JobDeliverySettings(HANDLE printer, PrintPath* path, Manage
   Load(path);
 }
 
+JobDeliverySettings::JobDeliverySettings(const std::u16string& queueName, const std::u16string& destination,
+                                         const std::u16string& profile, ManagedPrintPolicy* policy)
+    : queueName_(queueName), policy_(policy) {
+  std::unique_ptr<PrintPath> stored = HistoryPath(destination, profile);
+  historyPath_ = stored.get();
+  Load(nullptr);
+  historyPath_ = nullptr;
+}
+
 void JobDeliverySettings::Load(PrintPath* path) {
   makePermanent_ = IsMakePermanentRun();
   Queue queue(queueName_);
-  ListSource list{queue, path, queue.IsStatic() && !makePermanent_};
+  ListSource list{queue, path ? path : historyPath_, queue.IsStatic() && !makePermanent_};
   std::u16string q[kRows], mpl[kRows], pol[kRows];
   for (int r = 0; r < kRows; ++r) {
     const RowNames& row = kDeliveryRows[r];
@@ -204,7 +231,32 @@ void JobDeliverySettings::WriteListValues(PrinterSettings& writer, PrintPath* pa
 
 JobAccountingSettings::JobAccountingSettings(const std::u16string& queueName, PrintPath* path,
                                              ManagedPrintPolicy* policy)
-    : queueName_(queueName) {
+    : queueName_(queueName), policy_(policy) {
+  Load(path);
+}
+
+JobAccountingSettings::JobAccountingSettings(const std::u16string& queueName, const std::u16string& destination,
+                                             const std::u16string& profile, ManagedPrintPolicy* policy)
+    : queueName_(queueName), policy_(policy) {
+  std::unique_ptr<PrintPath> path = HistoryPath(destination, profile);
+  Load(path.get());
+}
+
+void JobAccountingSettings::WritePolicyValues(PrinterSettings& writer) {
+  if (!IsMakePermanentRun() || !policy_) return;
+  Queue queue(queueName_);
+  if (!queue.h) return;
+  for (const char16_t* name : {u"JobAccountingModule", u"JobAccountingAPIName", u"JobAccountingURL", u"Userid"}) {
+    std::u16string value;
+    bool fromQueue = false;
+    if (!policy_->GetPrinterOrPolicyString(queue.h, name, value, fromQueue)) continue;
+    if (std::u16string(name) == u"JobAccountingModule") value = PlainModuleName(value);
+    if (!value.empty()) writer.SetString(name, value.c_str());
+  }
+}
+
+void JobAccountingSettings::Load(PrintPath* path) {
+  ManagedPrintPolicy* policy = policy_;
   Queue queue(queueName_);
   ListSource list{queue, path, queue.IsStatic() && !IsMakePermanentRun()};
   struct Row {
@@ -240,6 +292,22 @@ void JobAccountingSettings::WriteListValues(PrinterSettings& writer, PrintPath* 
     std::u16string value = path ? path->GetStringAttribute(name) : std::u16string();
     if (std::u16string(name) == u"mplJobAccountingModule") value = PlainModuleName(value);
     WriteOrDelete(writer, name, value);
+  }
+}
+
+void WritePolicyJobDelivery(PrinterSettings& writer, PrintPath* path, const std::u16string& queueName,
+                            ManagedPrintPolicy* policy) {
+  if (!IsMakePermanentRun()) return;
+  Queue queue(queueName);
+  if (!queue.h) return;
+  if (path && path->GetNumericAttribute(u"JobDelivery") == 1) writer.SetDword(u"JobDelivery", 1);
+  if (!policy) return;
+  for (const char16_t* name : {u"JobDeliveryModule", u"JobDeliveryAPIName", u"JobDeliveryURL", u"JobCompleteURL"}) {
+    std::u16string value;
+    bool fromQueue = false;
+    if (!policy->GetPrinterOrPolicyString(queue.h, name, value, fromQueue)) continue;
+    if (std::u16string(name) == u"JobDeliveryModule") value = PlainModuleName(value);
+    if (!value.empty()) writer.SetString(name, value.c_str());
   }
 }
 
