@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_command.h"
+#include "platform/copy_files.h"
 #include "platform/paths.h"
 #include "platform/registry_admin.h"
 #include "platform/root.h"
@@ -177,6 +178,12 @@ int Driver(const Args& a) {
     one.sourceFiles.clear();
     if (DWORD e = platform::RegisterDriverPackage(one)) return Fail(("driver install: model " + U(model.c_str())).c_str(), e);
   }
+  // The copy-file module prepares a point-and-print client of each model.
+  if (DWORD e = platform::RegisterCopyFileModule(pkg.name, u"tovpnp.dll"))
+    return Fail("driver install: the copy-file module", e);
+  for (const auto& m : models)
+    if (DWORD e = platform::RegisterCopyFileModule(m.first, u"tovpnp.dll"))
+      return Fail("driver install: the copy-file module", e);
   if (DWORD e = InstallPrintProcessor()) return Fail("driver install: the print processor", e);
   // The package's machine settings: those of the folder installed from, else
   // those of the package this host was built with.
@@ -326,8 +333,8 @@ int PrinterData(const Args& a) {
 }
 
 constexpr char kPrinterUsage[] =
-    "usage: printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data ... | "
-    "event PRINTER EVENT | autoconfig PRINTER [--no-apply]\n";
+    "usage: printer add NAME [--driver D] [--port P] [--print-processor P] | connect \\\\SERVER\\QUEUE "
+    "[--driver D] [--port P] | list | show NAME | data ... | event PRINTER EVENT | autoconfig PRINTER [--no-apply]\n";
 
 int Printer(const Args& a) {
   if (a.empty()) {
@@ -378,6 +385,22 @@ int Printer(const Args& a) {
       if (!ok) return Fail("printer add: the print processor", e);
     }
     std::printf("added printer \"%s\" on %s\n", a[1].c_str(), port.c_str());
+    return 0;
+  }
+  if (a[0] == "connect") {
+    // A point-and-print connection: the driver's copy-file modules run as on
+    // a client, then the configuration module hears of the connection.
+    const std::string full = a.size() >= 2 ? a[1] : std::string();
+    const size_t split = full.size() > 2 && full.compare(0, 2, "\\\\") == 0 ? full.find('\\', 2) : std::string::npos;
+    if (split == std::string::npos || split == 2 || split + 1 >= full.size()) {
+      std::fputs("usage: printer connect \\\\SERVER\\QUEUE [--driver D] [--port P]\n", stderr);
+      return 2;
+    }
+    const std::string driver = Option(a, "--driver", platform::ToUtf8(platform::kDefaultDriverName));
+    const std::string port = Option(a, "--port", "FILE:");
+    DWORD err = platform::AddConnection(W(full.substr(0, split)), W(full.substr(split + 1)), W(driver), W(port));
+    if (err) return Fail("printer connect", err);
+    std::printf("connected to \"%s\"\n", full.c_str());
     return 0;
   }
   if (a[0] == "list") {
@@ -576,7 +599,8 @@ int Job(const Args& a) {
 
 TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR] | list  install the driver package, list the drivers", Driver);
 TOVHOST_COMMAND("printer",
-                "printer add NAME [--driver D] [--port P] [--print-processor P] | list | show NAME | data "
+                "printer add NAME [--driver D] [--port P] [--print-processor P] | connect \\\\SERVER\\QUEUE | "
+                "list | show NAME | data "
                 "get|set|enum|delete PRINTER KEY ... | event PRINTER initialize|refresh|delete | autoconfig PRINTER "
                 "[--no-apply] | capabilities QUEUE [--ticket FILE] | ticket QUEUE validate|devmode FILE [OUT]",
                 Printer);

@@ -245,7 +245,9 @@ TEST(FilesIo, Directories) {
 TEST(FilesIo, FindFirstFileWildcards) {
   tovtest::TempRoot root;
   const std::string dir = Linux(u"C:\\ProgramData\\Find");
-  for (const char* name : {"a.txt", "B.TXT", "abc.ini", "readme", "x1.txt"}) WriteAll(dir + "/" + name, "x");
+  // A module is kept as lib<name>.so; its Windows name finds it.
+  for (const char* name : {"a.txt", "B.TXT", "abc.ini", "readme", "x1.txt", "libtov.so"})
+    WriteAll(dir + "/" + name, "x");
   fs::create_directories(dir + "/sub");
 
   auto find = [](const std::u16string& pattern, DWORD* error) {
@@ -274,9 +276,12 @@ TEST(FilesIo, FindFirstFileWildcards) {
       {u"C:\\ProgramData\\Find\\*.txt", V{u"a.txt", u"B.TXT", u"x1.txt"}, 0},
       {u"C:\\ProgramData\\Find\\?.txt", V{u"a.txt", u"B.TXT"}, 0},
       {u"C:\\ProgramData\\Find\\a*", V{u"a.txt", u"abc.ini"}, 0},
-      {u"C:\\ProgramData\\Find\\*", V{u".", u"..", u"a.txt", u"abc.ini", u"B.TXT", u"readme", u"sub", u"x1.txt"}, 0},
-      {u"C:\\ProgramData\\Find\\*.*", V{u".", u"..", u"a.txt", u"abc.ini", u"B.TXT", u"readme", u"sub", u"x1.txt"},
-       0},
+      {u"C:\\ProgramData\\Find\\*",
+       V{u".", u"..", u"a.txt", u"abc.ini", u"B.TXT", u"libtov.so", u"readme", u"sub", u"x1.txt"}, 0},
+      {u"C:\\ProgramData\\Find\\*.*",
+       V{u".", u"..", u"a.txt", u"abc.ini", u"B.TXT", u"libtov.so", u"readme", u"sub", u"x1.txt"}, 0},
+      {u"C:\\ProgramData\\Find\\Tov.DLL", V{u"Tov.DLL"}, 0},
+      {u"C:\\ProgramData\\Find\\tov*.dll", V{}, ERROR_FILE_NOT_FOUND},
       {u"C:\\ProgramData\\Find\\README", V{u"readme"}, 0},
       {u"c:/programdata/find/*.INI", V{u"abc.ini"}, 0},
       {u"C:\\ProgramData\\Find\\nomatch*", V{}, ERROR_FILE_NOT_FOUND},

@@ -871,12 +871,19 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     DIR* d = opendir(lp.c_str());
     if (!d) return Failed(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
     std::vector<std::pair<std::u16string, std::string>> names;
+    // A module is kept as its lib*.so: a search for the module's own Windows
+    // name finds that file under the name searched for.
+    const bool plainName = pattern.find_first_of(u"*?") == std::u16string::npos;
+    const std::string moduleFile = plainName ? ModuleFileName(pattern) : std::string();
     while (dirent* e = readdir(d)) {
       std::string n = e->d_name;
       if (driveRoot && (n == "." || n == "..")) continue;
       std::u16string wn = FromUtf8(n);
       if (wn.size() >= MAX_PATH) continue;
-      if (PatternMatches(pattern, wn)) names.emplace_back(wn, n);
+      if (PatternMatches(pattern, wn))
+        names.emplace_back(wn, n);
+      else if (!moduleFile.empty() && n == moduleFile)
+        names.emplace_back(pattern, n);
     }
     closedir(d);
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {

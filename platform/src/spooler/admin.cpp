@@ -9,6 +9,7 @@
 #include "platform/root.h"
 #include "platform/spooler_admin.h"
 #include "spooler_internal.h"
+#include "win32/copy_file_events.h"
 
 using namespace platform::spooler;
 
@@ -146,6 +147,7 @@ DWORD AddConnection(const std::u16string& server, const std::u16string& queue, c
            "VALUES(?,?,?,?,'winprint','RAW',?)");
     s.Bind(1, full).Bind(2, u"\\\\" + srv).Bind(3, port).Bind(4, driver).Bind(5, PRINTER_ATTRIBUTE_NETWORK);
     if (!s.Run()) return ERROR_PRINTER_ALREADY_EXISTS;
+    RunCopyFileModules(full, driver, COPYFILE_FLAG_CLIENT_SPOOLER, COPYFILE_EVENT_ADD_PRINTER_CONNECTION);
     RaisePrinterEvent(full, PRINTER_EVENT_ADD_CONNECTION);
     return ERROR_SUCCESS;
   } catch (...) {

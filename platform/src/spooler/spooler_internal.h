@@ -127,6 +127,11 @@ bool CallerIsAdmin();
 // the driver's install event, and the upgrade of each of its queues when it
 // was installed before.
 DWORD RaisePrinterEvent(const std::u16string& printer, int event);
+// Calls each copy-file module of the driver (of this machine's environment)
+// for the printer: GenerateCopyFilePaths with `flags`, then
+// SpoolerCopyFileEvent with `event`. A module that does not load or lacks an
+// export is passed over, as the spooler does.
+void RunCopyFileModules(const std::u16string& printer, const std::u16string& driver, DWORD flags, DWORD event);
 std::vector<BYTE> DriverDefaultDevmode(HANDLE printer);
 void RaiseDriverInstalled(const std::u16string& driver, const std::u16string& env, bool reinstalled);
 

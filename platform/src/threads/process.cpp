@@ -158,19 +158,19 @@ bool IsWindowsAbsolute(std::u16string_view p) {
   return (p.size() >= 3 && p[1] == u':' && (p[2] == u'\\' || p[2] == u'/')) || p.substr(0, 2) == u"\\\\";
 }
 
-// The program to run for a Windows program name: "rundll32.exe" and
-// "tovhost.exe" are the host; a Windows path is looked for under the system
-// root (with or without its ".exe"); a bare name in the build's output folder
-// and the system folder. *prefix receives arguments that go before the
+// The program to run for a Windows program name: "rundll32.exe",
+// "regsvr32.exe" and "tovhost.exe" are the host; a Windows path is looked
+// for under the system root (with or without its ".exe"); a bare name in the
+// build's output folder and the system folder. *prefix receives arguments that go before the
 // caller's (the host's sub-command).
 DWORD ResolveProgram(const std::u16string& program, std::string* exe, std::vector<std::string>* prefix) {
   size_t slash = program.find_last_of(u"\\/");
   std::u16string base = Lower(slash == std::u16string::npos ? program : program.substr(slash + 1));
   std::u16string stem = base.size() > 4 && base.substr(base.size() - 4) == u".exe" ? base.substr(0, base.size() - 4)
                                                                                    : base;
-  if (stem == u"rundll32" || stem == u"tovhost") {
+  if (stem == u"rundll32" || stem == u"regsvr32" || stem == u"tovhost") {
     *exe = HostExecutable();
-    if (stem == u"rundll32") prefix->push_back("rundll32");
+    if (stem != u"tovhost") prefix->push_back(ToUtf8(stem));
     return IsExecutableFile(*exe) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   }
   std::vector<std::string> candidates;
