@@ -1,4 +1,4 @@
-// tovhost hub discover local|tcpip | resolve | configure | port create | creg: the hub's
+// tovhost hub discover local|tcpip|share | resolve | configure | port create | creg: the hub's
 // local-port discovery, device identification and features, port creation
 // through the port monitors, and bidi cache files.
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "hub/printer_settings.h"
 #include "hub/registry_cache.h"
 #include "hub/tcpip_discovery.h"
+#include "hub/unc_path_discovery.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "win32/files.h"
@@ -231,11 +232,33 @@ int DiscoverTcpip(const Args& a) {
     std::fprintf(stderr, "tovhost hub discover: the search failed (%u)\n", unsigned(rc));
     return 1;
   }
+  if (results.empty())
+    std::fprintf(stderr, "tovhost hub discover: no network printer answered (the name server is HKLM "
+                         "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters NameServer)\n");
   for (auto& p : results) {
     service.ResolveServicePath(nullptr, p.Get(), 2791);
     std::printf("%s\t%s\n", U8(p->GetStringAttribute(u"DisplayString")).c_str(),
                 U8(p->GetStringAttribute(u"Address")).c_str());
   }
+  return 0;
+}
+
+// The shell's item dialog over the network (scripted with --ui-script):
+// "share path<TAB>share path" of the printer chosen.
+int DiscoverShare(const Args& a) {
+  if (!a.empty()) {
+    std::fprintf(stderr, "usage: hub discover share\n");
+    return 2;
+  }
+  QPrint::UNCPathDiscovery service;
+  QPrint::PrintPathList results;
+  if (service.Discover(nullptr, nullptr, results, 0x8) != 0 || results.empty()) {
+    std::fprintf(stderr, "tovhost hub discover: no shared printer was chosen\n");
+    return 1;
+  }
+  for (auto& p : results)
+    std::printf("%s\t%s\n", U8(p->GetStringAttribute(u"DisplayString")).c_str(),
+                U8(p->GetStringAttribute(u"UNCPath")).c_str());
   return 0;
 }
 
@@ -248,9 +271,19 @@ int Resolve(const Args& a) {
     return 2;
   }
   if (a.size() == 3) queue = a[2];
-  QPrint::TCPIPAddressDiscovery service;
   QPrint::PrintPathList results;
   const std::u16string text = W(a[0]);
+  if (QPrint::UNCPathDiscovery::IsSharePath(text)) {
+    QPrint::UNCPathDiscovery shares;
+    shares.ResolveAddress(nullptr, text, W(queue), text, W(queue), results);
+    QPrint::PrintPath& path = *results.front();
+    std::printf("UNCPath: %s\n", U8(path.GetStringAttribute(u"UNCPath")).c_str());
+    std::printf("kind: %s\n", path.GetNumericAttribute(u"WindowsUNC") == 1             ? "share"
+                               : !path.GetStringAttribute(u"NetOSAddress").empty() ? "network-OS queue"
+                                                                                    : "not reachable");
+    return 0;
+  }
+  QPrint::TCPIPAddressDiscovery service;
   if (service.ResolveAddress(nullptr, text, W(queue), text, W(queue), results) != 0 || results.empty()) {
     std::fprintf(stderr, "tovhost hub resolve: '%s' is not an address the TCP/IP service takes\n", a[0].c_str());
     return 1;
@@ -321,7 +354,8 @@ int HubDiscovery(const Args& a) {
   if (a[0] == "discover") {
     if (!rest.empty() && rest[0] == "local") return DiscoverLocal(Args(rest.begin() + 1, rest.end()));
     if (!rest.empty() && rest[0] == "tcpip") return DiscoverTcpip(Args(rest.begin() + 1, rest.end()));
-    std::fprintf(stderr, "usage: hub discover local | hub discover tcpip [--timeout MS] (share discovery is not built)\n");
+    if (!rest.empty() && rest[0] == "share") return DiscoverShare(Args(rest.begin() + 1, rest.end()));
+    std::fprintf(stderr, "usage: hub discover local | hub discover tcpip [--timeout MS] | hub discover share\n");
     return 2;
   }
   if (a[0] == "creg") return Creg(rest);

@@ -14,6 +14,7 @@
 #include "hub/feature_accessor.h"
 #include "hub/local_port_discovery.h"
 #include "hub/tcpip_discovery.h"
+#include "hub/unc_path_discovery.h"
 #include "hub/unc_bidi_helper.h"
 #include "hub/seams.h"
 #include "hub/volatile_store.h"
@@ -627,6 +628,7 @@ ComponentFactoryFn DeviceComponentFactory(const char16_t* className) {
   if (name == u"QPrint::LocalPortFeatureAccessor") return &Make<LocalPortFeatureAccessor>;
   if (name == u"QPrint::LocalPortDiscovery") return &Make<LocalPortDiscovery>;
   if (name == u"QPrint::TCPIPAddressDiscovery") return &Make<TCPIPAddressDiscovery>;
+  if (name == u"QPrint::UNCPathDiscovery") return &Make<UNCPathDiscovery>;
   return nullptr;
 }
 

@@ -46,7 +46,7 @@ bool AllDigits(const std::u16string& text) {
   return true;
 }
 
-// The queue's "NovellSNMPAddressAndPort" printer data; empty when the queue or
+// The queue's directory-service SNMP address printer data; empty when the queue or
 // the value is missing.
 std::u16string QueueSnmpAddress(const std::u16string& queueName) {
   if (queueName.empty()) return {};

@@ -127,7 +127,7 @@ BidiPrinterConnectionIntf* UNCBidiConnectionHelper::OpenConnection(PrintPath* pa
   }
   if (!stored) {
     const std::u16string configured = path->GetStringAttribute(u"DeviceConfigAddress");
-    const std::u16string novell = path->GetStringAttribute(u"NovellAddress");
+    const std::u16string netOs = path->GetStringAttribute(u"NetOSAddress");
     bool done = false;
     if (!configured.empty()) {
       if (ParseBidiAddress(path, configured, address, port, addressKind)) {
@@ -135,10 +135,10 @@ BidiPrinterConnectionIntf* UNCBidiConnectionHelper::OpenConnection(PrintPath* pa
         found = kFoundNetwork;
       }
       done = true;
-    } else if (!novell.empty()) {
+    } else if (!netOs.empty()) {
       PrinterPort lookup(PrinterPort::FromPortName{}, nullptr);
       std::u16string text;
-      if (lookup.GetAddressFromPrinterName(text, novell.c_str()) &&
+      if (lookup.GetAddressFromPrinterName(text, netOs.c_str()) &&
           ParseBidiAddress(path, text, address, port, addressKind)) {
         override = 1;
         found = kFoundNetwork;

@@ -1,0 +1,97 @@
+// Share discovery: share-path rules, typed shares checked through the spooler,
+// network-OS queues through the two outside modules, and the item dialog's
+// display names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hub/unc_path_discovery.h"
+#include "platform/spooler_admin.h"
+#include "test_queue.h"
+#include "test_root.h"
+#include "win32/registry.h"
+
+namespace {
+
+using QPrint::PrintPath;
+using QPrint::UNCPathDiscovery;
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+TEST(SharePaths, WhatIsASharePath) {
+  struct Case {
+    const char16_t* text;
+    bool share;
+  };
+  const Case cases[] = {{u"\\\\srv\\q", true},   {u"\\\\srv\\q\\", true}, {u"\\\\srv\\q\\x", false},
+                        {u"\\\\srv", false},     {u"\\\\s", false},       {u"\\\\\\q12", false},
+                        {u"srv\\queue", false},  {u"\\\\srv\\\\", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.text));
+    EXPECT_EQ(UNCPathDiscovery::IsSharePath(c.text), c.share);
+  }
+  EXPECT_EQ(UNCPathDiscovery::SharePathFromItemName(u"Office (\\\\srv)"), u"\\\\srv\\Office");
+  EXPECT_EQ(UNCPathDiscovery::SharePathFromItemName(u"Office"), u"");
+  UNCPathDiscovery service;
+  QPrint::PrintPathList results;
+  EXPECT_EQ(service.Discover(nullptr, nullptr, results, 0), 3u);
+  EXPECT_EQ(service.Discover(nullptr, nullptr, results, 0x8 | 0x20), 3u) << "never on a background thread";
+}
+
+class Shares : public tovtest::QueueTest {
+ protected:
+  void ListNetOSQueue(const char16_t* module, const std::u16string& queue) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::u16string(u"SOFTWARE\\Morvane-Tessaly\\") + module).c_str(),
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    std::u16string list = queue + u'\0' + u'\0';
+    RegSetValueExW(key, u"Queues", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()),
+                   DWORD(list.size() * sizeof(char16_t)));
+    RegCloseKey(key);
+  }
+  UNCPathDiscovery service_;
+};
+
+TEST_F(Shares, ATypedShareTheSpoolerOpensIsAWindowsShare) {
+  ASSERT_EQ(platform::AddConnection(u"\\\\srv", u"Office", queue_.driver(), u"IP_10.1.2.3"), DWORD(ERROR_SUCCESS));
+  QPrint::PrintPathList results;
+  ASSERT_EQ(service_.ResolveAddress(nullptr, u"\\\\srv\\Office", u"Nick", u"Shown", u"", results), 0u);
+  ASSERT_EQ(results.size(), 1u);
+  PrintPath& path = *results.front();
+  EXPECT_EQ(path.GetStringAttribute(u"UNCPath"), u"\\\\srv\\Office");
+  EXPECT_EQ(path.GetStringAttribute(u"Address"), u"\\\\srv\\Office");
+  EXPECT_EQ(path.GetStringAttribute(u"Nickname"), u"Nick");
+  EXPECT_EQ(path.GetNumericAttribute(u"WindowsUNC"), 1u);
+  EXPECT_EQ(path.GetNumericAttribute(u"ManuallyEntered"), 1u);
+  EXPECT_EQ(path.GetStringAttribute(u"NetOSAddress"), u"");
+  EXPECT_EQ(path.configurators.size(), 1u);
+  EXPECT_EQ(path.features.size(), 1u);
+  EXPECT_EQ(service_.Verify(nullptr, &path), 0u);
+
+  EXPECT_EQ(service_.ResolveAddress(nullptr, u"\\\\srv\\Office\\x", u"", u"", u"", results), 3u);
+  EXPECT_EQ(results.size(), 1u);
+}
+
+TEST_F(Shares, AQueueOfTheNetworkOSAndAnUnreachableShare) {
+  ListNetOSQueue(u"tovsib36", u"\\\\nw\\Hall");
+  QPrint::PrintPathList results;
+  ASSERT_EQ(service_.ResolveAddress(nullptr, u"\\\\nw\\hall", u"", u"hall", u"", results), 0u);
+  PrintPath& path = *results.front();
+  EXPECT_EQ(path.GetStringAttribute(u"NetOSAddress"), u"\\\\nw\\hall");
+  EXPECT_NE(path.GetNumericAttribute(u"WindowsUNC"), 1u);
+  path.SetStringAttribute(u"NetOSAddress", u"", true);
+  EXPECT_EQ(service_.Verify(nullptr, &path), 0u);
+  EXPECT_EQ(path.GetStringAttribute(u"NetOSAddress"), u"\\\\nw\\hall");
+
+  // Stored as a share of this platform, the modules are not asked: the share
+  // itself does not open.
+  path.SetNumericAttribute(u"WindowsUNC", 1, true);
+  EXPECT_EQ(service_.Verify(nullptr, &path), 2u);
+  PrintPath gone;
+  gone.SetStringAttribute(u"UNCPath", u"\\\\nowhere\\q", true);
+  EXPECT_EQ(service_.Verify(nullptr, &gone), 2u);
+  EXPECT_EQ(service_.Verify(nullptr, nullptr), 3u);
+}
+
+}  // namespace
