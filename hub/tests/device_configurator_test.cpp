@@ -18,6 +18,7 @@
 #include "hub/feature_accessor.h"
 #include "hub/printer_settings.h"
 #include "hub/discovery.h"
+#include "hub/tcpip_discovery.h"
 #include "hub/unc_bidi_helper.h"
 #include "hub/volatile_store.h"
 #include "platform/identity.h"
@@ -500,6 +501,20 @@ TEST_F(FeatureAgent, AShareOnAWsdPortGoesThroughTheSharesQueue) {
   EXPECT_EQ(path.GetNumericAttribute(u"BidiCType"), 0u);
   EXPECT_EQ(path.GetStringAttribute(u"UNCPort"), u"WSD-6b1c2d3e-0001");
   EXPECT_EQ(path.GetNumericAttribute(u"BIDIPortType"), kAbsent);
+}
+
+TEST_F(DeviceAgent, AStoredTcpipPathVerifiesWhileItsDeviceAnswers) {
+  QPrint::TCPIPAddressDiscovery service;
+  PrintPath path;
+  path.SetStringAttribute(u"IPAddress", u"127.0.0.1", true);
+  path.SetNumericAttribute(u"Port", 2, true);
+  EXPECT_EQ(service.Verify(nullptr, &path), 2u) << "nothing answers yet";
+  auto agent = StartAgent(std::string(kLaserBase));
+  ASSERT_TRUE(agent->running()) << agent->Log();
+  EXPECT_EQ(service.Verify(nullptr, &path), 0u);
+  PrintPath byName;
+  byName.SetStringAttribute(u"HostnameAddress", u"localhost", true);
+  EXPECT_EQ(service.Verify(nullptr, &byName), 0u);
 }
 
 }  // namespace

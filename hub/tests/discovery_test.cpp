@@ -11,6 +11,7 @@ namespace {
 
 const GUID kIpx = {0xE05F3461, 0x9993, 0x43E5, {0x8A, 0xA9, 0x75, 0x87, 0xEC, 0x56, 0x5D, 0x1C}};
 const GUID kJobDelivery = {0xFEB8BD87, 0x4CD7, 0x42F7, {0x80, 0x67, 0xCD, 0xE0, 0xFB, 0x98, 0x1D, 0x20}};
+const GUID kShares = {0x157F300A, 0x2EB2, 0x4633, {0x88, 0x2E, 0x6D, 0xA3, 0x66, 0x28, 0x0A, 0x1C}};
 const GUID kTestService = {0x00112233, 0x4455, 0x6677, {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};
 
 struct Quiet : QPrint::DiscoveryServiceIntf {
@@ -60,7 +61,12 @@ TEST(DiscoveryManager, StatesAndResults) {
       ASSERT_NE(manager.FindDiscoveryService(kIpx), nullptr);
       ASSERT_NE(manager.FindDiscoveryService(kJobDelivery), nullptr);
       ASSERT_NE(manager.FindDiscoveryService(kTestService), nullptr);
-      EXPECT_EQ(manager.Services().front(), manager.FindDiscoveryService(kTestService));
+      // Ordered by the ids' bytes: the share service (0A 30 7F 15 ...) before
+      // the test's (33 22 11 00 ...), before the local ports (A7 83 0D 07 ...).
+      const std::vector<QPrint::DiscoveryServiceIntf*> all = manager.Services();
+      ASSERT_GE(all.size(), 3u);
+      EXPECT_EQ(all[0], manager.FindDiscoveryService(kShares));
+      EXPECT_EQ(all[1], manager.FindDiscoveryService(kTestService));
     }
     if (std::string(s.what) == "activate") {
       EXPECT_TRUE(manager.FindDiscoveryService(kIpx)->IsActive());
