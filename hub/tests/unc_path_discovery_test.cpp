@@ -3,6 +3,8 @@
 // display names.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "hub/unc_path_discovery.h"
@@ -31,6 +33,7 @@ TEST(SharePaths, WhatIsASharePath) {
     EXPECT_EQ(UNCPathDiscovery::IsSharePath(c.text), c.share);
   }
   EXPECT_EQ(UNCPathDiscovery::SharePathFromItemName(u"Office (\\\\srv)"), u"\\\\srv\\Office");
+  EXPECT_EQ(UNCPathDiscovery::SharePathFromItemName(u"Hall Printer  (srv2)"), u"\\\\srv2\\Hall Printer");
   EXPECT_EQ(UNCPathDiscovery::SharePathFromItemName(u"Office"), u"");
   UNCPathDiscovery service;
   QPrint::PrintPathList results;
@@ -92,6 +95,23 @@ TEST_F(Shares, AQueueOfTheNetworkOSAndAnUnreachableShare) {
   gone.SetStringAttribute(u"UNCPath", u"\\\\nowhere\\q", true);
   EXPECT_EQ(service_.Verify(nullptr, &gone), 2u);
   EXPECT_EQ(service_.Verify(nullptr, nullptr), 3u);
+}
+
+TEST(SharePaths, TovhostBrowsesWithTheItemDialog) {
+  tovtest::TempRoot root;
+  const std::string script = root.path() + "/pick.ui", out = root.path() + "/out.txt";
+  {
+    std::ofstream f(script);
+    f << "picker class=\"IFileOpenDialog\" : file \"\\\\\\\\srv\\\\Office\"\n";
+  }
+  const std::string host =
+      "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root.path() + "' ";
+  ASSERT_EQ(tovtest::RunShell(host + "hub discover share --ui-script '" + script + "' >'" + out + "' 2>&1"), 0);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "\\\\srv\\Office\t\\\\srv\\Office\n");
+  EXPECT_EQ(tovtest::RunShell(host + "hub discover share --ui-policy cancel >/dev/null 2>&1"), 1);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ class UNCPathDiscovery : public DiscoveryServiceIntf {
   // The spooler opens the share as a printer: answered and opened; refused
   // access: answered, not opened. Nothing is written to the share.
   static void TryOpenShare(const std::u16string& path, bool& answered, bool& opened);
-  // "Office (\\srv)" -> "\\srv\Office"; empty when the name has no server.
+  // "Office (\\srv)" or "Office (srv)" -> "\\srv\Office"; empty when the
+  // name has no server.
   static std::u16string SharePathFromItemName(const std::u16string& name);
   void CompletePath(PrintPath* path, const std::u16string& share, const std::u16string& nickname,
                     const std::u16string& display, bool manual);

@@ -84,6 +84,8 @@ std::u16string UNCPathDiscovery::SharePathFromItemName(const std::u16string& nam
   std::u16string server = name.substr(open + 1, (close == std::u16string::npos ? name.size() : close) - open - 1);
   if (server.size() > 255) server.resize(255);
   if (printer.empty() || server.empty()) return {};
+  // The server may be shown with or without its leading backslashes.
+  if (server.compare(0, 2, u"\\\\") != 0) server.insert(0, u"\\\\");
   return server + u"\\" + printer;
 }
 
@@ -103,11 +105,15 @@ void UNCPathDiscovery::CompletePath(PrintPath* path, const std::u16string& share
 DWORD UNCPathDiscovery::Discover(HWND owner, DestinationContext*, PrintPathList& results, DWORD flags) {
   m_stop = 0;
   if (!(flags & 0x8) || (flags & 0x20)) return 3;
+  // The dialog is a COM object of this thread, for the length of the browse.
+  const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
   IFileOpenDialog* dialog = nullptr;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                               reinterpret_cast<void**>(&dialog))) ||
-      !dialog)
+      !dialog) {
+    if (comStarted) CoUninitialize();
     return 5;
+  }
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
   dialog->SetOptions(options | FOS_PATHMUSTEXIST | FOS_ALLNONSTORAGEITEMS | FOS_NOCHANGEDIR);
@@ -130,6 +136,7 @@ DWORD UNCPathDiscovery::Discover(HWND owner, DestinationContext*, PrintPathList&
     }
   }
   dialog->Release();
+  if (comStarted) CoUninitialize();
   return result;
 }
 
