@@ -1,17 +1,21 @@
 // Share discovery: share-path rules, typed shares checked through the spooler,
 // network-OS queues through the two outside modules, and the item dialog's
-// display names.
+// display names; and the search of an IPX share device's network.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "bidi/bidi_query_item.h"
+#include "hub/unc_bidi_helper.h"
 #include "hub/unc_path_discovery.h"
+#include "platform/ipx_table.h"
 #include "platform/spooler_admin.h"
 #include "test_queue.h"
 #include "test_root.h"
 #include "win32/registry.h"
+#include "win32/winsock2.h"
 
 namespace {
 
@@ -112,6 +116,58 @@ TEST(SharePaths, TovhostBrowsesWithTheItemDialog) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "\\\\srv\\Office\t\\\\srv\\Office\n");
   EXPECT_EQ(tovtest::RunShell(host + "hub discover share --ui-policy cancel >/dev/null 2>&1"), 1);
+}
+
+// Records the addresses it is asked to open; the device answers on one.
+struct RecordingConnection : QPrint::BidiPrinterConnectionIntf {
+  bool Open(const char16_t*, const char16_t* address, ULONG_PTR kind, ULONG_PTR port) override {
+    opened.push_back(std::u16string(address) + u" " + std::u16string(1, char16_t(u'0' + kind)) + u" " +
+                     std::u16string(1, char16_t(u'0' + port)));
+    return std::u16string(address) == answering;
+  }
+  bool Reopen() override { return false; }
+  bool Close() override { return true; }
+  bool GetValues(BidiQueryItem*, int) override { return false; }
+  bool GetNextValues(BidiQueryItem*, int) override { return false; }
+  int32_t GetChannelKind() override { return 0; }
+  std::u16string answering;
+  std::vector<std::u16string> opened;
+};
+
+TEST(ShareDevice, AnIpxNodeIsTriedOnEachLocalNetworkFromTheLastAdapter) {
+  tovtest::TempRoot root;
+  WSADATA data{};
+  ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
+  platform::ipx::Table table;
+  for (std::array<uint8_t, 4> net : {std::array<uint8_t, 4>{0x00, 0x00, 0x1A, 0x2B},
+                                     std::array<uint8_t, 4>{0xC0, 0xFF, 0xEE, 0x01},
+                                     std::array<uint8_t, 4>{0x00, 0x00, 0x1A, 0x2B}}) {
+    platform::ipx::Adapter adapter;
+    adapter.network = net;
+    table.adapters.push_back(adapter);
+  }
+  platform::ipx::InstallTable(table);
+  QPrint::PrintPath path;
+  path.SetNumericAttribute(u"CorvexPortInfo", 8, true);
+  path.SetNumericAttribute(u"CorvexPort", 5, true);
+  RecordingConnection device;
+  device.answering = u"00001A2B.000000000001";
+  std::u16string node = u"1";
+  EXPECT_TRUE(QPrint::FindIpxNetworkForNode(node, &path, &device));
+  // The third adapter's network first; the first adapter's is the same one
+  // and is not tried twice; the second's does not answer.
+  EXPECT_EQ(device.opened, (std::vector<std::u16string>{u"00001A2B.000000000001 8 5"}));
+  EXPECT_EQ(node, u"00001A2B.000000000001");
+  EXPECT_EQ(path.GetStringAttribute(u"BidiPort"), u"00001A2B.000000000001");
+
+  device.answering = u"nobody";
+  device.opened.clear();
+  node = u"2";
+  EXPECT_FALSE(QPrint::FindIpxNetworkForNode(node, &path, &device));
+  EXPECT_EQ(device.opened, (std::vector<std::u16string>{u"00001A2B.000000000002 8 5", u"C0FFEE01.000000000002 8 5"}));
+  EXPECT_EQ(node, u"2");
+  platform::ipx::RemoveTable();
+  WSACleanup();
 }
 
 }  // namespace
