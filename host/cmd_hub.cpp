@@ -199,7 +199,8 @@ int Hub(const Args& a) {
                 "       hub policy show [--refresh] | hub mpl dump SOURCE [--reload] [--fleet]\n"
                 "       hub features apply QUEUE --printpath FILE\n"
                 "       hub configure --printpath FILE [--queue Q] | hub port create --printpath FILE [--queue Q]\n"
-                "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n");
+                "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n"
+                "       hub discover tcpip [--timeout MS] | hub discover share | hub resolve ADDRESS [--queue Q]\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));

@@ -1,4 +1,4 @@
-// tovhost hub discover local | configure | port create | creg: the hub's
+// tovhost hub discover local|tcpip|share | resolve | configure | port create | creg: the hub's
 // local-port discovery, device identification and features, port creation
 // through the port monitors, and bidi cache files.
 #include <cstdio>
@@ -16,6 +16,8 @@
 #include "hub/port_client.h"
 #include "hub/printer_settings.h"
 #include "hub/registry_cache.h"
+#include "hub/tcpip_discovery.h"
+#include "hub/unc_path_discovery.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "win32/files.h"
@@ -205,6 +207,98 @@ int DiscoverLocal(const Args& a) {
   return 0;
 }
 
+// Browses for network printers, then resolves each one found, as the search
+// dialog does when one is picked: "name<TAB>address" (no address when the
+// service did not resolve).
+int DiscoverTcpip(const Args& a) {
+  QPrint::TCPIPAddressDiscovery service;
+  DWORD timeout = service.browseTimeout();
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--timeout" && i + 1 < a.size() && !a[i + 1].empty() &&
+        a[i + 1].find_first_not_of("0123456789") == std::string::npos && a[i + 1].size() <= 9) {
+      timeout = DWORD(std::stoul(a[++i]));
+    } else {
+      std::fprintf(stderr, "usage: hub discover tcpip [--timeout MS]\n");
+      return 2;
+    }
+  }
+  if (service.GetCapabilities() != 0x38) {
+    std::fprintf(stderr, "tovhost hub discover: the DNS-SD module TOVSIB31.DLL is not in the driver's folder\n");
+    return 1;
+  }
+  service.ConfigureSearch("_pdl-datastream._tcp.", 0, timeout, false);
+  QPrint::PrintPathList results;
+  if (DWORD rc = service.Discover(nullptr, nullptr, results, 0); rc != 0) {
+    std::fprintf(stderr, "tovhost hub discover: the search failed (%u)\n", unsigned(rc));
+    return 1;
+  }
+  if (results.empty())
+    std::fprintf(stderr, "tovhost hub discover: no network printer answered (the name server is HKLM "
+                         "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters NameServer)\n");
+  for (auto& p : results) {
+    service.ResolveServicePath(nullptr, p.Get(), 2791);
+    std::printf("%s\t%s\n", U8(p->GetStringAttribute(u"DisplayString")).c_str(),
+                U8(p->GetStringAttribute(u"Address")).c_str());
+  }
+  return 0;
+}
+
+// The shell's item dialog over the network (scripted with --ui-script):
+// "share path<TAB>share path" of the printer chosen.
+int DiscoverShare(const Args& a) {
+  if (!a.empty()) {
+    std::fprintf(stderr, "usage: hub discover share\n");
+    return 2;
+  }
+  QPrint::UNCPathDiscovery service;
+  QPrint::PrintPathList results;
+  if (service.Discover(nullptr, nullptr, results, 0x8) != 0 || results.empty()) {
+    std::fprintf(stderr, "tovhost hub discover: no shared printer was chosen\n");
+    return 1;
+  }
+  for (auto& p : results)
+    std::printf("%s\t%s\n", U8(p->GetStringAttribute(u"DisplayString")).c_str(),
+                U8(p->GetStringAttribute(u"UNCPath")).c_str());
+  return 0;
+}
+
+// A typed address ([community@]address[:port], host, port or WSD port name)
+// as the TCP/IP service reads it; the community is not shown.
+int Resolve(const Args& a) {
+  std::string queue;
+  if (a.empty() || a[0].empty() || (a.size() != 1 && !(a.size() == 3 && a[1] == "--queue"))) {
+    std::fprintf(stderr, "usage: hub resolve ADDRESS [--queue Q]\n");
+    return 2;
+  }
+  if (a.size() == 3) queue = a[2];
+  QPrint::PrintPathList results;
+  const std::u16string text = W(a[0]);
+  if (QPrint::UNCPathDiscovery::IsSharePath(text)) {
+    QPrint::UNCPathDiscovery shares;
+    shares.ResolveAddress(nullptr, text, W(queue), text, W(queue), results);
+    QPrint::PrintPath& path = *results.front();
+    std::printf("UNCPath: %s\n", U8(path.GetStringAttribute(u"UNCPath")).c_str());
+    std::printf("kind: %s\n", path.GetNumericAttribute(u"WindowsUNC") == 1             ? "share"
+                               : !path.GetStringAttribute(u"NetOSAddress").empty() ? "network-OS queue"
+                                                                                    : "not reachable");
+    return 0;
+  }
+  QPrint::TCPIPAddressDiscovery service;
+  if (service.ResolveAddress(nullptr, text, W(queue), text, W(queue), results) != 0 || results.empty()) {
+    std::fprintf(stderr, "tovhost hub resolve: '%s' is not an address the TCP/IP service takes\n", a[0].c_str());
+    return 1;
+  }
+  QPrint::PrintPath& path = *results.front();
+  for (const char16_t* name : {u"Address", u"IPAddress", u"HostnameAddress", u"WSDAddress"}) {
+    const std::u16string value = path.GetStringAttribute(name);
+    if (!value.empty()) std::printf("%s: %s\n", U8(name).c_str(), U8(value).c_str());
+  }
+  std::printf("Port: %u (probed on %u)\n", unsigned(path.GetNumericAttribute(u"Port")),
+              unsigned(QPrint::MapDevicePort(path.GetNumericAttribute(u"Port"))));
+  std::printf("community: %s\n", path.GetStringAttribute(u"QuesSNMPCommunityName").empty() ? "none" : "set");
+  return 0;
+}
+
 int Creg(const Args& a) {
   const char* usage = "usage: hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n";
   if (a.size() == 2 && a[0] == "dump") {
@@ -259,10 +353,13 @@ int HubDiscovery(const Args& a) {
   }
   if (a[0] == "discover") {
     if (!rest.empty() && rest[0] == "local") return DiscoverLocal(Args(rest.begin() + 1, rest.end()));
-    std::fprintf(stderr, "usage: hub discover local (TCP/IP and share discovery are not built)\n");
+    if (!rest.empty() && rest[0] == "tcpip") return DiscoverTcpip(Args(rest.begin() + 1, rest.end()));
+    if (!rest.empty() && rest[0] == "share") return DiscoverShare(Args(rest.begin() + 1, rest.end()));
+    std::fprintf(stderr, "usage: hub discover local | hub discover tcpip [--timeout MS] | hub discover share\n");
     return 2;
   }
   if (a[0] == "creg") return Creg(rest);
+  if (a[0] == "resolve") return Resolve(rest);
   return -1;
 }
 

@@ -8,7 +8,7 @@
 #   tools/bench.sh                   builds build/ (RelWithDebInfo, no tests) first
 #   TOV_BENCH_NO_BUILD=1 TOV_BUILD_DIR=other tools/bench.sh   uses another build as it is
 #   TOV_BENCH_CASES="test-page 600"  runs only these cases (test-page, mono-page, 300, 600, 1200, sheet,
-#                                    mpl, delivery-100mb)
+#                                    mpl, delivery-100mb, discovery)
 #   TOV_BENCH_RUNS=5                 runs each case (and its anchor, alternated) 5 times and shows medians
 #
 # Where netpbm (pngtopnm, pnmtopclxl) or Ghostscript (gs) is installed, each
@@ -21,6 +21,10 @@
 # is sent by one run of the accounting launcher (tovhost rundll32) to a
 # local server; the figure is that process's peak memory against the file
 # size plus 32 MiB (the upload holds one body in memory).
+# discovery: a DNS server (dnsmasq) on 127.0.0.1 answers for 200 network
+# printers; one tovhost hub discover tcpip browses and resolves them all. The
+# browse ends when the server has answered, so the figure is the whole run;
+# the aim is all 200 print paths within 2 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TOV_BUILD_DIR:-build}
@@ -35,7 +39,7 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovbench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200 sheet mpl delivery-100mb}" <<'EOF'
+python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200 sheet mpl delivery-100mb discovery}" <<'EOF'
 import os, struct, subprocess, sys, time, zlib
 
 host, work, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
@@ -179,6 +183,62 @@ def delivery(megabytes):
     else:
         print("%-30s failed: the server saw %s" % (label, seen))
 
+def discovery(count):
+    import socket
+    label = "discovery %d printers" % count
+    if not os.access("/usr/sbin/dnsmasq", os.X_OK):
+        print("%-30s skipped: dnsmasq is not installed" % label)
+        return
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    wire = lambda name: b"".join(bytes([len(p)]) + p.encode() for p in name.split(".") if p) + b"\0"
+    service = "_pdl-datastream._tcp.local"
+    conf = os.path.join(work, "dnsmasq.conf")
+    with open(conf, "w") as f:
+        f.write("listen-address=127.0.0.1\nbind-interfaces\nno-resolv\nno-hosts\nno-poll\nlocal=/local/\n"
+                "pid-file=\nport=%d\n" % port)
+        for i in range(count):
+            name = "Bench Printer %03d [%06X]" % (i, i)
+            f.write("dns-rr=%s,12,%s\n" % (service, wire(name + "." + service).hex()))
+            f.write('srv-host="%s.%s",bench%03d.local,9100\n' % (name, service, i))
+            f.write('txt-record="%s.%s","ty=Bench Model %d"\n' % (name, service, i % 7))
+            f.write("host-record=bench%03d.local,127.1.%d.%d\n" % (i, i // 250, i % 250 + 1))
+    server = subprocess.Popen(["/usr/sbin/dnsmasq", "--keep-in-foreground", "-C", conf],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        subprocess.run([host, "--root", root, "reg", "set",
+                        "HKLM\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", "NameServer", "REG_SZ",
+                        "127.0.0.1:%d" % port], check=True, stdout=subprocess.DEVNULL)
+        for _ in range(50):  # until the server answers
+            q = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            q.settimeout(0.1)
+            q.sendto(b"\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00" + wire(service) + b"\x00\x0c\x00\x01",
+                     ("127.0.0.1", port))
+            try:
+                q.recv(65536)
+                break
+            except socket.timeout:
+                pass
+            finally:
+                q.close()
+        start = time.monotonic()
+        child = subprocess.Popen([host, "--root", root, "hub", "discover", "tcpip", "--timeout", "19000"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out = child.stdout.read().decode(errors="replace")
+        _, status, usage = os.wait4(child.pid, 0)
+        elapsed = time.monotonic() - start
+        found = [l for l in out.splitlines() if "\t127.1." in l]
+        if os.waitstatus_to_exitcode(status) != 0 or len(found) != count:
+            print("%-30s failed: %d of %d resolved; %s" % (label, len(found), count,
+                                                          child.stderr.read().decode(errors="replace").strip()))
+            return
+        print("%-30s %9.2f %10.0f %12s" % (label, elapsed, usage.ru_maxrss / 1024.0, "-"))
+    finally:
+        server.terminate()
+        server.wait()
+
 def median(values):
     values = sorted(values)
     return values[len(values) // 2]
@@ -192,6 +252,9 @@ for case in cases:
     anchor = None
     if case == "delivery-100mb":
         delivery(100)
+        continue
+    if case == "discovery":
+        discovery(200)
         continue
     if case == "mpl":
         lists = os.path.join(root, "drive_c", "Lists")

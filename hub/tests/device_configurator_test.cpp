@@ -17,6 +17,9 @@
 #include "hub/device_configurator.h"
 #include "hub/feature_accessor.h"
 #include "hub/printer_settings.h"
+#include "hub/discovery.h"
+#include "hub/tcpip_discovery.h"
+#include "hub/unc_bidi_helper.h"
 #include "hub/volatile_store.h"
 #include "platform/identity.h"
 #include "snmp_agent.h"
@@ -432,6 +435,86 @@ TEST_F(FeatureAgent, TheRegisteredAccessorReachesTheDeviceOfThePath) {
   EXPECT_EQ(QueueDword(u"QuesDisableJobRetention"), 0);
   accessor->SetEnabled(0);
   EXPECT_EQ(accessor->ApplyFeatures(&path, &settings), QPrint::kFeaturesDisabled);
+}
+
+// ---- the device behind a share ----
+
+TEST(ShareDevice, AddressTextsAndIpxPadding) {
+  PrintPath path;
+  std::u16string address;
+  DWORD port = 0, kind = 0;
+  ASSERT_TRUE(QPrint::ParseBidiAddress(&path, u"10.1.2.3:9101", address, port, kind));
+  EXPECT_EQ(address, u"10.1.2.3");
+  EXPECT_EQ(port, 9101u);
+  EXPECT_EQ(kind, 2u);
+  EXPECT_EQ(path.GetStringAttribute(u"BidiPort"), u"10.1.2.3:9101");
+  ASSERT_TRUE(QPrint::ParseBidiAddress(&path, u"printer.example.net", address, port, kind));
+  EXPECT_EQ(port, 9100u);
+  EXPECT_EQ(kind, 4u);
+  EXPECT_FALSE(QPrint::ParseBidiAddress(&path, u"", address, port, kind));
+  EXPECT_EQ(QPrint::PadIpxAddress(u"1A2B.0001"), u"00001A2B.000000000001");
+}
+
+TEST_F(FeatureAgent, TheSharesPortLeadsToTheDeviceAndTheResultIsKept) {
+  auto agent = StartAgent(std::string(kModel));
+  ASSERT_TRUE(agent->running()) << agent->Log();
+  QPrint::UNCBidiConnectionHelper helper;
+  PrintPath path;
+  path.SetStringAttribute(u"LocalPrinterName", queue_.name(), true);
+  bool opened = false;
+  std::unique_ptr<QPrint::BidiPrinterConnectionIntf> c(
+      helper.OpenConnection(&path, u"\\\\srv\\office", u"IP_127.0.0.1", opened));
+  ASSERT_TRUE(c && opened);
+  EXPECT_EQ(path.GetNumericAttribute(u"BidiCType"), 2u);
+  EXPECT_EQ(path.GetNumericAttribute(u"BIDIPortType"), 2u);
+  EXPECT_EQ(path.GetNumericAttribute(u"BIDIDeviceAddressOverride"), 1u);
+  EXPECT_EQ(path.GetStringAttribute(u"BidiPort"), u"127.0.0.1");
+  EXPECT_EQ(path.GetStringAttribute(u"UNCPort"), u"IP_127.0.0.1");
+  EXPECT_EQ(QueueDword(u"BIDIPortType"), 2);
+  EXPECT_EQ(QueueDword(u"BIDIDeviceAddressOverride"), 1);
+  EXPECT_EQ(QueueText(u"BIDIDeviceAddress"), u"127.0.0.1");
+  EXPECT_EQ(QueueText(u"BIDICurrentPort"), u"\\\\srv\\office");
+
+  // The same port again: the kept result, not the configured address.
+  path.SetStringAttribute(u"DeviceConfigAddress", u"10.9.9.9", true);
+  c.reset(helper.OpenConnection(&path, u"\\\\srv\\office", u"IP_127.0.0.1", opened));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(path.GetStringAttribute(u"BidiPort"), u"127.0.0.1");
+
+  // Another port: searched again, now from the configured address; a
+  // configuration of type 2 or more is not the helper's own finding.
+  path.SetStringAttribute(u"DeviceConfigAddress", u"127.0.0.1", true);
+  path.SetNumericAttribute(u"ExternalConfigType", 3, true);
+  c.reset(helper.OpenConnection(&path, u"\\\\srv\\office", u"IP_127.0.0.2", opened));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(path.GetStringAttribute(u"UNCPort"), u"IP_127.0.0.2");
+  EXPECT_EQ(path.GetNumericAttribute(u"BIDIDeviceAddressOverride"), 0u) << "a configuration of type 3";
+}
+
+TEST_F(FeatureAgent, AShareOnAWsdPortGoesThroughTheSharesQueue) {
+  QPrint::UNCBidiConnectionHelper helper;
+  PrintPath path;
+  bool opened = true;
+  std::unique_ptr<QPrint::BidiPrinterConnectionIntf> c(
+      helper.OpenConnection(&path, u"\\\\srv\\hall", u"WSD-6b1c2d3e-0001", opened));
+  EXPECT_FALSE(opened);  // no such share here
+  EXPECT_EQ(path.GetNumericAttribute(u"BidiCType"), 0u);
+  EXPECT_EQ(path.GetStringAttribute(u"UNCPort"), u"WSD-6b1c2d3e-0001");
+  EXPECT_EQ(path.GetNumericAttribute(u"BIDIPortType"), kAbsent);
+}
+
+TEST_F(DeviceAgent, AStoredTcpipPathVerifiesWhileItsDeviceAnswers) {
+  QPrint::TCPIPAddressDiscovery service;
+  PrintPath path;
+  path.SetStringAttribute(u"IPAddress", u"127.0.0.1", true);
+  path.SetNumericAttribute(u"Port", 2, true);
+  EXPECT_EQ(service.Verify(nullptr, &path), 2u) << "nothing answers yet";
+  auto agent = StartAgent(std::string(kLaserBase));
+  ASSERT_TRUE(agent->running()) << agent->Log();
+  EXPECT_EQ(service.Verify(nullptr, &path), 0u);
+  PrintPath byName;
+  byName.SetStringAttribute(u"HostnameAddress", u"localhost", true);
+  EXPECT_EQ(service.Verify(nullptr, &byName), 0u);
 }
 
 }  // namespace

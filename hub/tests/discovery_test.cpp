@@ -20,6 +20,7 @@ const GUID kJobDelivery = {0xFEB8BD87, 0x4CD7, 0x42F7, {0x80, 0x67, 0xCD, 0xE0, 
 // Sorts before every other registration, also the managed lists' class ids
 // made at run time (their version nibble is never 0).
 const GUID kTestService = {0x00000000, 0x0000, 0x0000, {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};
+const GUID kShares = {0x157F300A, 0x2EB2, 0x4633, {0x88, 0x2E, 0x6D, 0xA3, 0x66, 0x28, 0x0A, 0x1C}};
 
 struct Quiet : QPrint::DiscoveryServiceIntf {
   DWORD GetCapabilities() override { return 0; }
@@ -68,7 +69,12 @@ TEST(DiscoveryManager, StatesAndResults) {
       ASSERT_NE(manager.FindDiscoveryService(kIpx), nullptr);
       ASSERT_NE(manager.FindDiscoveryService(kJobDelivery), nullptr);
       ASSERT_NE(manager.FindDiscoveryService(kTestService), nullptr);
-      EXPECT_EQ(manager.Services().front(), manager.FindDiscoveryService(kTestService));
+      // Ordered by the ids' bytes: the test's (00 00 00 00 ...) before the
+      // share service (0A 30 7F 15 ...), before the local ports (A7 83 0D 07 ...).
+      const std::vector<QPrint::DiscoveryServiceIntf*> all = manager.Services();
+      ASSERT_GE(all.size(), 3u);
+      EXPECT_EQ(all[0], manager.FindDiscoveryService(kTestService));
+      EXPECT_EQ(all[1], manager.FindDiscoveryService(kShares));
     }
     if (std::string(s.what) == "activate") {
       EXPECT_TRUE(manager.FindDiscoveryService(kIpx)->IsActive());

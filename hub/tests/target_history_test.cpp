@@ -120,7 +120,11 @@ TEST_F(TargetHistoryTest, OlderEntriesAreResolvedThroughTheServices) {
   PutText(u"Target3", u"unknown");
   QPrint::TargetHistory history(key_, 2);
   ASSERT_TRUE(history.Load());
-  EXPECT_TRUE(history.entries().empty()) << "no service takes these addresses: dropped";
+  // The TCP/IP service takes the addresses and the host name; the broken
+  // document is dropped.
+  ASSERT_EQ(Texts(history), (std::vector<std::u16string>{u"Office", u"10.9.9.9", u"unknown"}));
+  EXPECT_EQ(history.entries().front()->GetStringAttribute(u"IPAddress"), u"10.1.2.3");
+  EXPECT_EQ(history.entries().back()->GetStringAttribute(u"HostnameAddress"), u"unknown");
   QPrint::SetHistoryAddressResolver(&Resolve);
   g_asked.clear();
   ASSERT_TRUE(history.Load());

@@ -13,6 +13,9 @@
 #include "hub/destination_verify.h"
 #include "hub/feature_accessor.h"
 #include "hub/local_port_discovery.h"
+#include "hub/tcpip_discovery.h"
+#include "hub/unc_path_discovery.h"
+#include "hub/unc_bidi_helper.h"
 #include "hub/seams.h"
 #include "hub/volatile_store.h"
 #include "settings/models/device_render_type.h"
@@ -509,8 +512,11 @@ DWORD UNCConfigurator::Configure(PrintPath* path) {
   if (!path) return kConfigureNothingToDo;
   const std::u16string share = path->GetStringAttribute(u"UNCPath");
   if (share.empty()) return kConfigureNothingToDo;
-  // The device behind a share is reached through its bidi helper; until that
-  // exists here the share's own driver name identifies the device.
+  UNCBidiConnectionHelper helper;
+  bool opened = false;
+  ConnectionPtr c(helper.OpenConnection(path, share, share, opened));
+  if (c && opened) return ConfigureQueue(c.get(), path, path->GetStringAttribute(u"BidiPort"));
+  // No device answers behind the share: its own driver name identifies it.
   std::u16string driver;
   KalyPrintDriver shared(KalyPrintDriver::OpenByName{}, share.c_str());
   if (shared.GetDriverName(driver) && !driver.empty()) {
@@ -621,6 +627,8 @@ ComponentFactoryFn DeviceComponentFactory(const char16_t* className) {
   if (name == u"QPrint::UNCFeatureAccessor") return &Make<UNCFeatureAccessor>;
   if (name == u"QPrint::LocalPortFeatureAccessor") return &Make<LocalPortFeatureAccessor>;
   if (name == u"QPrint::LocalPortDiscovery") return &Make<LocalPortDiscovery>;
+  if (name == u"QPrint::TCPIPAddressDiscovery") return &Make<TCPIPAddressDiscovery>;
+  if (name == u"QPrint::UNCPathDiscovery") return &Make<UNCPathDiscovery>;
   return nullptr;
 }
 

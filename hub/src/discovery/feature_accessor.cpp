@@ -9,6 +9,7 @@
 #include "bidi/connection_factory.h"
 #include "hub/destination_verify.h"
 #include "hub/device_configurator.h"
+#include "hub/unc_bidi_helper.h"
 #include "win32/strings.h"
 #include "discovery_text.h"
 
@@ -189,12 +190,14 @@ DWORD IPXSPXFeatureAccessor::ApplyFeatures(PrintPath* path, DeviceSettings* sett
 }
 
 DWORD UNCFeatureAccessor::ApplyFeatures(PrintPath* path, DeviceSettings* settings) {
-  (void)settings;
   if (!IsEnabled()) return kFeaturesDisabled;
   if (!path || path->GetNumericAttribute(u"NoUNCFA") == 1) return kFeaturesNoConnection;
-  // The device behind a share is reached through the share's bidi helper,
-  // which this build does not have: no connection.
-  return kFeaturesNoConnection;
+  UNCBidiConnectionHelper helper;
+  bool opened = false;
+  ConnectionPtr c(helper.OpenConnection(path, path->GetStringAttribute(u"UNCPath"),
+                                        path->GetStringAttribute(u"UNCPort"), opened));
+  if (!c || !opened) return kFeaturesNoConnection;
+  return ReadFeatures(path, c.get(), settings);
 }
 
 bool LocalPortFeatureAccessor::ReadTrays(PrintPath* path, BidiPrinterConnectionIntf* connection,

@@ -1,0 +1,177 @@
+// Share discovery (see unc_path_discovery.h).
+#include "hub/unc_path_discovery.h"
+
+#include "hub/module_state.h"
+#include "hub/print_path_attributes.h"
+#include "win32/com.h"
+#include "win32/files.h"
+#include "win32/modules.h"
+#include "win32/shell_items.h"
+#include "win32/spooler.h"
+
+namespace QPrint {
+
+namespace {
+
+const GUID kUncDiscoveryId = {0x157F300A, 0x2EB2, 0x4633, {0x88, 0x2E, 0x6D, 0xA3, 0x66, 0x28, 0x0A, 0x1C}};
+const GUID kUncConfiguratorId = {0x2E25B635, 0x8222, 0x4C2D, {0x82, 0x42, 0x9C, 0xB3, 0xE5, 0xDD, 0x14, 0x47}};
+const GUID kUncFeatureAccessorId = {0x97CD876E, 0x4884, 0x4375, {0x86, 0xD3, 0xAB, 0xAB, 0x1D, 0xCF, 0x72, 0xFD}};
+
+constexpr DWORD kLogonFailure = 1326;  // the server refused the user's logon
+
+using OpenQueueFn = uintptr_t(WINAPI*)(const char16_t* path);
+using CloseQueueFn = void(WINAPI*)(uintptr_t handle);
+
+std::u16string TrimRight(std::u16string text) {
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool UNCPathDiscovery::IsSharePath(const std::u16string& text) {
+  if (text.size() <= 5 || text.compare(0, 2, u"\\\\") != 0) return false;
+  const size_t third = text.find(u'\\', 2);
+  if (third == std::u16string::npos || third == 2 || third + 1 >= text.size()) return false;
+  const size_t fourth = text.find(u'\\', third + 1);
+  // The share has a name: "\\srv\\" names none.
+  if (fourth != std::u16string::npos && (fourth != text.size() - 1 || fourth == third + 1)) return false;
+  return PathIsUNCServerW(text.substr(0, third).c_str()) != FALSE;
+}
+
+bool UNCPathDiscovery::IsNetOSQueue(const std::u16string& path) {
+  if (path.empty()) return false;
+  // By full path in the driver's own folder, so no other module of the name
+  // can answer for them.
+  const std::u16string folder = hub::ModuleFolder();
+  if (folder.empty()) return false;
+  for (const char16_t* file : {u"TOVSIB35.DLL", u"TOVSIB36.DLL"}) {
+    HMODULE module = LoadLibraryW((folder + file).c_str());
+    if (!module) continue;
+    bool found = false;
+    if (auto open = reinterpret_cast<OpenQueueFn>(GetProcAddress(module, "NetOSOpenPrinterW"))) {
+      if (const uintptr_t handle = open(path.c_str())) {
+        if (auto close = reinterpret_cast<CloseQueueFn>(GetProcAddress(module, "NetOSClosePrinter"))) close(handle);
+        found = true;
+      }
+    }
+    FreeLibrary(module);
+    if (found) return true;
+  }
+  return false;
+}
+
+void UNCPathDiscovery::TryOpenShare(const std::u16string& path, bool& answered, bool& opened) {
+  answered = opened = false;
+  if (path.empty()) return;
+  std::u16string name = path;
+  if (name.back() == u'\\') name.pop_back();
+  HANDLE printer = nullptr;
+  if (OpenPrinterW(name.c_str(), &printer, nullptr) && printer) {
+    ClosePrinter(printer);
+    answered = opened = true;
+    return;
+  }
+  const DWORD error = GetLastError();
+  answered = error == ERROR_ACCESS_DENIED || error == kLogonFailure;
+}
+
+std::u16string UNCPathDiscovery::SharePathFromItemName(const std::u16string& name) {
+  const size_t open = name.find(u'(');
+  if (open == std::u16string::npos || open == 0) return {};
+  const size_t close = name.find(u')', open + 1);
+  const std::u16string printer = TrimRight(name.substr(0, std::min<size_t>(open, 255)));
+  std::u16string server = name.substr(open + 1, (close == std::u16string::npos ? name.size() : close) - open - 1);
+  if (server.size() > 255) server.resize(255);
+  if (printer.empty() || server.empty()) return {};
+  // The server may be shown with or without its leading backslashes.
+  if (server.compare(0, 2, u"\\\\") != 0) server.insert(0, u"\\\\");
+  return server + u"\\" + printer;
+}
+
+void UNCPathDiscovery::CompletePath(PrintPath* path, const std::u16string& share, const std::u16string& nickname,
+                                    const std::u16string& display, bool manual) {
+  path->SetStringAttribute(u"Address", share, true);
+  path->SetStringAttribute(u"UNCPath", share, true);
+  if (manual) path->SetStringAttribute(u"Nickname", nickname, true);
+  path->SetStringAttribute(u"DisplayString", display, true);
+  path->discovery = kUncDiscoveryId;
+  path->AddConfigurator(kUncConfiguratorId);
+  path->SetNumericAttribute(u"ManuallyEntered", manual ? 1 : 0, true);
+  path->AddFeature(kUncFeatureAccessorId);
+  SetPrintPathPrinterInfo(path, u"", share.c_str());
+}
+
+DWORD UNCPathDiscovery::Discover(HWND owner, DestinationContext*, PrintPathList& results, DWORD flags) {
+  m_stop = 0;
+  if (!(flags & 0x8) || (flags & 0x20)) return 3;
+  // The dialog is a COM object of this thread, for the length of the browse.
+  const bool comStarted = SUCCEEDED(CoInitialize(nullptr));
+  IFileOpenDialog* dialog = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                              reinterpret_cast<void**>(&dialog))) ||
+      !dialog) {
+    if (comStarted) CoUninitialize();
+    return 5;
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog->GetOptions(&options);
+  dialog->SetOptions(options | FOS_PATHMUSTEXIST | FOS_ALLNONSTORAGEITEMS | FOS_NOCHANGEDIR);
+  DWORD result = 5;
+  if (SUCCEEDED(dialog->Show(owner))) {
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(dialog->GetResult(&item)) && item) {
+      LPWSTR name = nullptr;
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_NORMALDISPLAY, &name)) && name) {
+        const std::u16string share = SharePathFromItemName(name);
+        CoTaskMemFree(name);
+        if (!share.empty()) {
+          auto* path = new PrintPath;
+          CompletePath(path, share, std::u16string(), share, false);
+          AddResult(owner, results, path);
+          result = 0;
+        }
+      }
+      item->Release();
+    }
+  }
+  dialog->Release();
+  if (comStarted) CoUninitialize();
+  return result;
+}
+
+DWORD UNCPathDiscovery::ResolveAddress(HWND owner, const std::u16string& address, const std::u16string& nickname,
+                                       const std::u16string& displayString, const std::u16string&,
+                                       PrintPathList& results) {
+  if (!IsSharePath(address)) return 3;
+  auto* path = new PrintPath;
+  CompletePath(path, address, nickname, displayString, true);
+  bool answered = false, opened = false;
+  TryOpenShare(address, answered, opened);
+  if (opened) path->SetNumericAttribute(u"WindowsUNC", 1, true);
+  else if (IsNetOSQueue(address)) path->SetStringAttribute(u"NetOSAddress", address, true);
+  AddResult(owner, results, path);
+  return 0;
+}
+
+DWORD UNCPathDiscovery::Verify(HWND, PrintPath* path) {
+  if (!path) return 3;
+  const std::u16string share = path->GetStringAttribute(u"UNCPath");
+  bool netOs = false;
+  if (!share.empty() && path->GetNumericAttribute(u"WindowsUNC") != 1) netOs = IsNetOSQueue(share);
+  if (netOs) {
+    if (path->GetStringAttribute(u"NetOSAddress").empty()) path->SetStringAttribute(u"NetOSAddress", share, true);
+    return 0;
+  }
+  SetLastError(0);
+  bool answered = false, opened = false;
+  TryOpenShare(share, answered, opened);
+  if (opened) return 0;
+  if (answered) {
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == kLogonFailure ? 14 : 2;
+  }
+  return 2;
+}
+
+}  // namespace QPrint

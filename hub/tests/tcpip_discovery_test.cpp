@@ -1,0 +1,291 @@
+// TCP/IP discovery: typed addresses, and DNS-SD browse and resolve through the
+// package's DNS-SD module against a real DNS server (dnsmasq) on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dns_server.h"
+#include "foundation/dns_sd_record.h"
+#include "hub/managed_print_policy.h"
+#include "hub/module_state.h"
+#include "hub/tcpip_discovery.h"
+#include "platform/identity.h"
+#include "test_queue.h"
+#include "test_root.h"
+#include "win32/modules.h"
+
+namespace {
+
+using QPrint::PrintPath;
+using QPrint::TCPIPAddressDiscovery;
+
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+const GUID kSnmpConfiguratorId = {0x0A65CA79, 0xF227, 0x41AA, {0xB4, 0xEC, 0x17, 0x89, 0x5F, 0x14, 0x95, 0xC1}};
+
+constexpr DWORD kAbsent = 0xFFFFFFFFu;
+
+TEST(TcpipTypedAddress, TheGrammarOfTypedAddresses) {
+  tovtest::TempRoot root;
+  struct Case {
+    const char16_t* text;
+    DWORD result;
+    const char16_t* ipAddress = nullptr;
+    const char16_t* hostName = nullptr;
+    const char16_t* wsdAddress = nullptr;
+    DWORD port = kAbsent;
+    const char16_t* community = nullptr;
+  };
+  const Case cases[] = {
+      {u"public@10.1.2.3:9101", 0, u"10.1.2.3", nullptr, nullptr, 9101, u"public"},
+      {u" private @ 10.1.2.4 : 2 ", 0, u"10.1.2.4", nullptr, nullptr, 2, u"private"},
+      {u"10.1.2.3", 0, u"10.1.2.3", nullptr, nullptr, 0, nullptr},
+      {u"fe80::1", 0, u"fe80::1", nullptr, nullptr, 0, nullptr},
+      {u"printer.example.net", 0, nullptr, u"printer.example.net", nullptr, kAbsent, nullptr},
+      {u"public@printer.example.net:9102", 0, nullptr, u"printer.example.net", nullptr, 9102, u"public"},
+      {u"IP_10.9.8.7", 0, u"10.9.8.7", nullptr, nullptr, 0, nullptr},
+      {u"WSD-6b1c2d3e-0001", 0, nullptr, nullptr, u"WSD-6b1c2d3e-0001", kAbsent, nullptr},
+      {u"10.1.2.3:", 3},
+      {u"10.1.2.3:91x", 3},
+      {u":", 3},
+      {u"http://10.1.2.3/", 3},
+      {u"\\\\srv\\queue", 3},
+      {u"@10.1.2.3", 3},
+      {u"abcdefghijklmnopqrstuvwxyz0123456@10.1.2.3", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.text));
+    TCPIPAddressDiscovery service;
+    QPrint::PrintPathList results;
+    ASSERT_EQ(service.ResolveAddress(nullptr, c.text, u"Nick", u"Shown", u"", results), c.result);
+    if (c.result != 0) {
+      EXPECT_TRUE(results.empty());
+      continue;
+    }
+    ASSERT_EQ(results.size(), 1u);
+    PrintPath& path = *results.front();
+    EXPECT_EQ(path.GetStringAttribute(u"IPAddress"), c.ipAddress ? c.ipAddress : u"");
+    EXPECT_EQ(path.GetStringAttribute(u"HostnameAddress"), c.hostName ? c.hostName : u"");
+    EXPECT_EQ(path.GetStringAttribute(u"WSDAddress"), c.wsdAddress ? c.wsdAddress : u"");
+    EXPECT_EQ(path.GetNumericAttribute(u"Port"), c.port);
+    EXPECT_EQ(path.GetStringAttribute(u"QuesSNMPCommunityName"), c.community ? c.community : u"");
+    EXPECT_EQ(path.GetStringAttribute(u"Nickname"), u"Nick");
+    EXPECT_EQ(path.GetStringAttribute(u"DisplayString"), u"Shown");
+    EXPECT_EQ(path.GetNumericAttribute(u"ManuallyEntered"), 1u);
+    EXPECT_EQ(std::memcmp(&path.discovery, &QPrint::kTcpIpDiscoveryId, sizeof(GUID)), 0);
+    ASSERT_EQ(path.configurators.size(), 1u);
+    EXPECT_EQ(std::memcmp(&path.configurators[0], &kSnmpConfiguratorId, sizeof(GUID)), 0);
+    EXPECT_EQ(path.features.size(), 1u);
+  }
+}
+
+TEST(TcpipTypedAddress, VerifyNeedsAPathAndTakesAWsdPortWithoutAProbe) {
+  tovtest::TempRoot root;
+  TCPIPAddressDiscovery service;
+  EXPECT_EQ(service.Verify(nullptr, nullptr), 3u);
+  PrintPath wsd;
+  wsd.SetStringAttribute(u"WSDAddress", u"WSD-6b1c2d3e-0001", true);
+  EXPECT_EQ(service.Verify(nullptr, &wsd), 0u);
+  PrintPath nothing;
+  EXPECT_EQ(service.Verify(nullptr, &nothing), 2u);
+}
+
+class DnsSd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    server_ = std::make_unique<tovtest::DnsServer>(
+        root_.path() + "/dns",
+        std::vector<tovtest::DnsSdService>{
+            {"Office Printer [A1B2C3]", "office.local", "127.0.0.21", 9100,
+             {"txtvers=1", "note=Second floor", "adminurl=http://office.local/"}},
+            {"Hall", "hall.local", "127.0.0.22", 9100, {"txtvers=1", "ty=Orbel Laser 9"}},
+            {"Archive [77]", "archive.local", "127.0.0.23", 9101, {}},
+        });
+    ASSERT_TRUE(server_->running()) << "dnsmasq did not start";
+    ASSERT_TRUE(server_->MakeSystemResolver());
+  }
+  std::vector<PrintPath*> Browse(TCPIPAddressDiscovery& service, QPrint::PrintPathList& results) {
+    EXPECT_EQ(service.GetCapabilities(), 0x38u);
+    EXPECT_EQ(service.Discover(nullptr, nullptr, results, 0), 0u);
+    std::vector<PrintPath*> paths;
+    for (auto& p : results) paths.push_back(p.Get());
+    std::sort(paths.begin(), paths.end(), [](PrintPath* a, PrintPath* b) {
+      return a->GetStringAttribute(u"DisplayString") < b->GetStringAttribute(u"DisplayString");
+    });
+    return paths;
+  }
+  tovtest::TempRoot root_;
+  std::unique_ptr<tovtest::DnsServer> server_;
+};
+
+TEST_F(DnsSd, BrowseFindsEachServiceAndResolveGivesItsPrintPath) {
+  TCPIPAddressDiscovery service;
+  QPrint::PrintPathList results;
+  const std::vector<PrintPath*> paths = Browse(service, results);
+  ASSERT_EQ(paths.size(), 3u);
+  const char16_t* names[] = {u"Archive [77]", u"Hall", u"Office Printer [A1B2C3]"};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(Narrow(names[i]));
+    EXPECT_EQ(paths[i]->GetStringAttribute(u"DisplayString"), names[i]);
+    EXPECT_EQ(paths[i]->GetStringAttribute(u"Nickname"), names[i]);
+    EXPECT_EQ(paths[i]->GetNumericAttribute(u"Resolved"), 0u);
+    EXPECT_EQ(paths[i]->GetStringAttribute(u"mDNSType"), u"_pdl-datastream._tcp.");
+    EXPECT_EQ(paths[i]->GetStringAttribute(u"mDNSDomain"), u"local.");
+    EXPECT_EQ(paths[i]->GetStringAttribute(u"Address"), u"");
+  }
+
+  struct Expect {
+    const char16_t* address;
+    const char16_t* model;
+    const char16_t* extra;
+  };
+  // The model is the record's, else the name before its "["; only a record
+  // with both extra texts adds lines to the printer information.
+  const Expect expected[] = {{u"127.0.0.23", u"Archive", u""},
+                             {u"127.0.0.22", u"Orbel Laser 9", u""},
+                             {u"127.0.0.21", u"Office Printer",
+                              u"\r\nStatus page: http://office.local/\r\nLocation: Second floor"}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(Narrow(names[i]));
+    ASSERT_EQ(service.ResolveServicePath(nullptr, paths[i], 2791), 0u);
+    PrintPath& path = *paths[i];
+    EXPECT_EQ(path.GetNumericAttribute(u"Resolved"), 1u);
+    EXPECT_EQ(path.GetStringAttribute(u"IPAddress"), expected[i].address);
+    EXPECT_EQ(path.GetStringAttribute(u"Address"), expected[i].address);
+    EXPECT_EQ(path.GetStringAttribute(u"Model"), expected[i].model);
+    EXPECT_EQ(path.GetNumericAttribute(u"ManuallyEntered"), 1u);
+    EXPECT_EQ(std::memcmp(&path.discovery, &QPrint::kTcpIpDiscoveryId, sizeof(GUID)), 0);
+    // The model's own printer information, then the extra lines.
+    PrintPath plain;
+    plain.SetStringAttribute(u"Model", expected[i].model, true);
+    service.CompletePath(&plain, expected[i].address, u"");
+    const std::u16string base = plain.GetStringAttribute(u"PrinterInfo");
+    const std::u16string info = path.GetStringAttribute(u"PrinterInfo");
+    ASSERT_EQ(info.compare(0, base.size(), base), 0);
+    EXPECT_EQ(info.substr(base.size()), expected[i].extra);
+  }
+}
+
+TEST_F(DnsSd, AnUnknownInstanceStaysUnresolvedAndAPathOutsideTheModuleIsRefused) {
+  TCPIPAddressDiscovery service;
+  EXPECT_EQ(service.ResolveServicePath(nullptr, nullptr, 500), 9u);  // the module is not loaded yet
+  ASSERT_EQ(service.GetCapabilities(), 0x38u);
+  PrintPath missing;
+  missing.SetStringAttribute(u"DisplayString", u"Nobody Here", true);
+  missing.SetStringAttribute(u"mDNSType", u"_pdl-datastream._tcp.", true);
+  missing.SetStringAttribute(u"mDNSDomain", u"local.", true);
+  EXPECT_EQ(service.ResolveServicePath(nullptr, &missing, 500), 10u);
+  EXPECT_NE(missing.GetNumericAttribute(u"Resolved"), 1u);
+  EXPECT_EQ(service.ResolveServicePath(nullptr, nullptr, 500), 9u);
+}
+
+TEST_F(DnsSd, ASwitchedOffSearchAndAnEmptyTypeFindNothing) {
+  TCPIPAddressDiscovery service;
+  QPrint::PrintPathList results;
+  service.ConfigureSearch("_pdl-datastream._tcp.", 2, 19000, false);
+  EXPECT_EQ(service.Discover(nullptr, nullptr, results, 0), 3u);
+  service.ConfigureSearch("", 0, 19000, false);
+  EXPECT_EQ(service.Discover(nullptr, nullptr, results, 0), 3u);
+  EXPECT_TRUE(results.empty());
+  service.Stop();
+  EXPECT_FALSE(service.lastStopAccepted());  // no search runs
+}
+
+// The module's own calls: the handle comes first, a stop from inside the
+// search is accepted and ends it before any record, and a stale handle is
+// refused.
+struct Collected {
+  HMODULE module = nullptr;
+  void* handle = nullptr;
+  bool stopFromInside = false;
+  BOOL stopAnswer = FALSE;
+  std::vector<std::string> names;
+  std::vector<uint32_t> sizes;
+};
+
+void WINAPI Collect(const void* record, void* context, DWORD event) {
+  auto* c = static_cast<Collected*>(context);
+  if (event == dnssd::kEventHandle) {
+    c->handle = const_cast<void*>(record);
+    if (c->stopFromInside) {
+      auto stop = reinterpret_cast<dnssd::StopDiscoveryFn>(GetProcAddress(c->module, "StopDiscovery"));
+      c->stopAnswer = stop(c->handle);
+    }
+    return;
+  }
+  const auto* r = static_cast<const dnssd::ServiceRecord*>(record);
+  ASSERT_EQ(r->marker, dnssd::kRecordMarker);
+  c->names.push_back(r->instanceName);
+  c->sizes.push_back(r->size);
+}
+
+TEST_F(DnsSd, TheModulesHandleStopAndRecordSizes) {
+  HMODULE module = LoadLibraryW((hub::ModuleFolder() + u"TOVSIB31.DLL").c_str());
+  ASSERT_NE(module, nullptr);
+  auto start = reinterpret_cast<dnssd::StartDiscoveryFn>(GetProcAddress(module, "StartDiscovery"));
+  auto stop = reinterpret_cast<dnssd::StopDiscoveryFn>(GetProcAddress(module, "StopDiscovery"));
+  ASSERT_TRUE(start && stop);
+
+  Collected stopped;
+  stopped.module = module;
+  stopped.stopFromInside = true;
+  EXPECT_EQ(start(&Collect, &stopped, 5000, "_pdl-datastream._tcp.", nullptr, nullptr), 0u);
+  EXPECT_NE(stopped.handle, nullptr);
+  EXPECT_TRUE(stopped.stopAnswer);
+  EXPECT_TRUE(stopped.names.empty());
+  EXPECT_FALSE(stop(stopped.handle));  // that search is over
+
+  Collected resolved;
+  EXPECT_EQ(start(&Collect, &resolved, 5000, "_pdl-datastream._tcp", "local", "Office Printer [A1B2C3]"), 0u);
+  EXPECT_EQ(resolved.names, std::vector<std::string>{"Office Printer [A1B2C3]"});
+  EXPECT_EQ(resolved.sizes, std::vector<uint32_t>{dnssd::kRecordSizeWithTexts});
+  Collected plain;
+  EXPECT_EQ(start(&Collect, &plain, 5000, "_pdl-datastream._tcp.", "local.", "Archive [77]"), 0u);
+  EXPECT_EQ(plain.sizes, std::vector<uint32_t>{dnssd::kRecordSizeWithoutTexts});
+  FreeLibrary(module);
+}
+
+TEST(DnsSdWithoutServer, ABrowseWithoutAConfiguredServerFindsNothing) {
+  tovtest::TempRoot root;
+  TCPIPAddressDiscovery service;
+  QPrint::PrintPathList results;
+  EXPECT_EQ(service.Discover(nullptr, nullptr, results, 0), 0u);
+  EXPECT_TRUE(results.empty());
+}
+
+std::string Host(const std::string& root) {
+  return "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root + "' ";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(DnsSd, TovhostListsTheServicesWithTheirAddressesAndReadsTypedOnes) {
+  const std::string host = Host(root_.path()), out = root_.path() + "/out.txt";
+  ASSERT_EQ(tovtest::RunShell(host + "hub discover tcpip --timeout 5000 >'" + out + "' 2>&1"), 0);
+  std::istringstream listed(ReadAll(out));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(listed, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Archive [77]\t127.0.0.23", "Hall\t127.0.0.22",
+                                             "Office Printer [A1B2C3]\t127.0.0.21"}));
+  EXPECT_EQ(tovtest::RunShell(host + "hub discover tcpip --timeout soon >/dev/null 2>&1"), 2);
+
+  ASSERT_EQ(tovtest::RunShell(host + "hub resolve public@10.1.2.3:2 >'" + out + "' 2>&1"), 0);
+  EXPECT_EQ(ReadAll(out), "Address: 10.1.2.3\nIPAddress: 10.1.2.3\nPort: 2 (probed on 9101)\ncommunity: set\n");
+  EXPECT_EQ(tovtest::RunShell(host + "hub resolve 10.1.2.3:91x >'" + out + "' 2>&1"), 1);
+  EXPECT_NE(ReadAll(out).find("not an address"), std::string::npos);
+  EXPECT_EQ(tovtest::RunShell(host + "hub resolve >/dev/null 2>&1"), 2);
+}
+
+}  // namespace
