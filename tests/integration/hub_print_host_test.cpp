@@ -12,6 +12,7 @@
 
 #include "host_fixture.h"
 #include "platform/identity.h"
+#include "platform/spooler_admin.h"
 #include "test_queue.h"
 #include "test_root.h"
 #include "win32/spooler.h"
@@ -144,6 +145,98 @@ TEST_F(HubPrintHost, RedirectedJobIsPausedAndItsResumeAskedWithBothJobs) {
       paused = status != std::string::npos && (std::stoul(line.substr(status + 9), nullptr, 16) & JOB_STATUS_PAUSED);
     }
   EXPECT_TRUE(paused) << ::testing::PrintToString(Jobs());
+}
+
+// The little-endian 32-bit field at `at` of hex text `hex` (bytes, not digits).
+DWORD HexField(const std::string& hex, size_t at) {
+  DWORD v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | DWORD(std::stoul(hex.substr(2 * (at + i), 2), nullptr, 16));
+  return v;
+}
+
+TEST_F(HubPrintHost, AccountedJobTellsTheMonitorItsLifeAndLeavesARecord) {
+  // A queue whose settings name an accounting upload: the job's start, its
+  // device context, its attributes and its end reach the port monitor as
+  // the independent encoder writes them, and the record is there after.
+  HANDLE printer = Open();
+  ASSERT_NE(printer, nullptr);
+  const std::u16string url = u"http://127.0.0.1:9/accounting";
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"JobAccountingURL"), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(url.c_str())), DWORD(2 * (url.size() + 1))),
+            DWORD(ERROR_SUCCESS));
+  // The package's port monitor, which the hub tells of the job.
+  MONITOR_INFO_2W monitor{const_cast<LPWSTR>(platform::kPackageMonitorName), nullptr,
+                          const_cast<LPWSTR>(u"TOVSIB32.DLL")};
+  ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor)) ||
+              GetLastError() == ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
+  // The printed job stays in the queue, so its record can be asked for after.
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(needed && GetPrinterW(printer, 2, info.data(), needed, &needed));
+  reinterpret_cast<PRINTER_INFO_2W*>(info.data())->Attributes |= PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS;
+  ASSERT_TRUE(SetPrinterW(printer, 2, info.data(), 0));
+  ClosePrinter(printer);
+  ASSERT_EQ(Print("1"), 0) << Output();
+  const std::string out = Output();
+  const size_t printed = out.find("printed job ");
+  ASSERT_NE(printed, std::string::npos) << out;
+  const DWORD job = DWORD(std::stoul(out.substr(printed + 12)));
+
+  // The JobInfoData inputs as sent, in order.
+  std::vector<std::string> sent;
+  std::istringstream lines(Record());
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("monitor:JobInfoData ", 0) == 0) sent.push_back(line.substr(20));
+  std::vector<DWORD> kinds;
+  for (const std::string& hex : sent) kinds.push_back(HexField(hex, 12));
+  // The attributes come last: the print processor asks for them as it
+  // plays the spooled job, after the document has ended.
+  ASSERT_EQ(kinds, (std::vector<DWORD>{0, 1, 4, 2})) << Record();
+
+  // The expected bytes: the encoder is given what the test knows (job,
+  // queue, which is also the job's destination here, the accounting flag) and, where only the printing process knows
+  // them, its process id, its handle ids, the duplex flag and the level's
+  // attribute bytes as they stand in the request.
+  const std::string& start = sent[0];
+  const DWORD pid = HexField(start, 8 + 12);
+  EXPECT_NE(pid, 0u);
+  std::string items = "[";
+  items += "{\"what\":\"input\",\"kind\":0,\"job\":" + std::to_string(job) + ",\"pid\":" + std::to_string(pid) +
+           ",\"accounting\":1,\"queue\":\"" + queue_ + "\",\"destination\":\"" + queue_ + "\"}";
+  for (size_t i = 1; i < sent.size(); ++i) {
+    const std::string& hex = sent[i];
+    const DWORD level = HexField(hex, 8 + 36);
+    items += ",{\"what\":\"input\",\"kind\":" + std::to_string(kinds[i]) +
+             ",\"duplex\":" + std::to_string(HexField(hex, 8 + 16)) +
+             ",\"printer\":" + std::to_string(HexField(hex, 8 + 28)) + ",\"dc\":" + std::to_string(HexField(hex, 8 + 32)) +
+             ",\"level\":" + std::to_string(level) + ",\"attributes\":\"" + hex.substr(2 * (8 + 40), 2 * 36) + "\"}";
+    if (kinds[i] == 1 || kinds[i] == 4) EXPECT_NE(HexField(hex, 8 + 28), 0u) << "the printer's handle id";
+    if (kinds[i] == 2) EXPECT_GE(level, 1u) << hex;
+  }
+  items += "]";
+  const std::string encoded = root_->path() + "/" + queue_ + "-encoded.txt";
+  ASSERT_EQ(tovtest::RunShell("python3 '" TOV_HUB_TEST_DATA "/job_info.py' encode-many '" + items + "' >'" + encoded +
+                              "'"),
+            0)
+      << items;
+  std::vector<std::string> expected;
+  std::istringstream enc(tovtest::ReadFileBytes(encoded));
+  for (std::string line; std::getline(enc, line);) expected.push_back(line);
+  EXPECT_EQ(sent, expected);
+  // The same handles from the device context to the end of the document.
+  EXPECT_EQ(sent[1].substr(2 * (8 + 28), 16), sent[2].substr(2 * (8 + 28), 16));
+
+  // The record the accounting launcher would be handed.
+  const std::string shown = root_->path() + "/" + queue_ + "-jobrecord.txt";
+  ASSERT_EQ(tovtest::RunShell(host_ + "hub job-record accounting '" + queue_ + "' " + std::to_string(job) + " >'" +
+                              shown + "' 2>&1"),
+            0)
+      << tovtest::ReadFileBytes(shown);
+  const std::string record = tovtest::ReadFileBytes(shown);
+  for (const std::string& line : {std::string("kind: accounting\n"), "job: " + std::to_string(job) + "\n",
+                                  std::string("accounting URL: http://127.0.0.1:9/accounting\n")})
+    EXPECT_NE(record.find(line), std::string::npos) << line << record;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The recording seams of a test run (see recording_services.h).
 #include "entry/recording_services.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,8 +9,15 @@
 
 namespace hub {
 
+namespace {
+// The recording whose file the monitor exchanges go to (one per module).
+std::atomic<RecordingServices*> gExchanges{nullptr};
+}  // namespace
+
 RecordingServices::RecordingServices(std::string recordFile, const std::string& script)
     : file_(std::move(recordFile)) {
+  gExchanges.store(this);
+  jobinfo::SetExchangeObserver(&RecordingServices::RecordExchange);
   size_t at = 0;
   while (at < script.size()) {
     size_t end = script.find(',', at);
@@ -17,6 +25,22 @@ RecordingServices::RecordingServices(std::string recordFile, const std::string& 
     if (end > at) answers_.push_back(script.substr(at, end - at));
     at = end + 1;
   }
+}
+
+RecordingServices::~RecordingServices() {
+  jobinfo::SetExchangeObserver(nullptr);
+  gExchanges.store(nullptr);
+}
+
+void RecordingServices::RecordExchange(const char16_t* command, const BYTE* input, DWORD size) {
+  RecordingServices* self = gExchanges.load();
+  if (!self || !command) return;
+  std::string line = "monitor:";
+  for (const char16_t* c = command; *c; ++c) line += char(*c);
+  line += ' ';
+  static const char kHex[] = "0123456789abcdef";
+  for (DWORD i = 0; input && i < size; ++i) line += kHex[input[i] >> 4], line += kHex[input[i] & 15];
+  self->Record(line);
 }
 
 RecordingServices* RecordingServices::FromEnvironment() {
@@ -27,6 +51,7 @@ RecordingServices* RecordingServices::FromEnvironment() {
 }
 
 void RecordingServices::Record(const std::string& line) {
+  std::lock_guard<std::mutex> guard(fileLock_);
   if (FILE* f = std::fopen(file_.c_str(), "a")) {
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);

@@ -4,7 +4,8 @@
 // only when the environment names that file (TOV_HUB_RECORD); the script is
 // TOV_HUB_CHOOSER, answers separated by ",": 1 OK, 2 cancelled, 4 again,
 // "1+pause" OK with the job paused for its redirection. Past the script's
-// end the chooser answers 2.
+// end the chooser answers 2. Each exchange with the port monitor is written
+// down too: "monitor:COMMAND HEX" with the input bytes as sent.
 #pragma once
 #include <deque>
 #include <mutex>
@@ -19,6 +20,7 @@ class RecordingServices : public jobinfo::JobInformationServices {
   RecordingServices(std::string recordFile, const std::string& script);
   // Null unless the environment asks for the recording.
   static RecordingServices* FromEnvironment();
+  ~RecordingServices() override;
 
   int RunDestinationChooser(QuessaPrintingExtension& extension, int reason, const char16_t* printerName, HWND parent,
                             LPARAM initValue) override;
@@ -28,8 +30,9 @@ class RecordingServices : public jobinfo::JobInformationServices {
 
  private:
   void Record(const std::string& line);
+  static void RecordExchange(const char16_t* command, const BYTE* input, DWORD size);
 
-  std::mutex lock_;
+  std::mutex lock_, fileLock_;
   std::string file_;
   std::deque<std::string> answers_;
 };

@@ -1,5 +1,6 @@
 #include "jobinfo/job_info.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "bidi/printer_handle_utils.h"
@@ -276,7 +277,10 @@ std::vector<std::pair<std::string, std::u16string>> DescribeRecord(const BYTE* b
 // ---- exchanges ----
 
 namespace {
+std::atomic<ExchangeObserver> gObserver{nullptr};
+
 DWORD Exchange(const char16_t* command, const BYTE* input, DWORD inputSize, BYTE* output, DWORD* size) {
+  if (ExchangeObserver observe = gObserver.load()) observe(command, input, inputSize);
   MonitorPipeClient client;
   if (!client.OpenXcvMonitor(platform::kPackageMonitorName)) return ERROR_INVALID_PARAMETER;
   DWORD needed = 0;
@@ -292,6 +296,8 @@ DWORD Exchange(const char16_t* command, const BYTE* input, DWORD inputSize, BYTE
   return status;
 }
 }  // namespace
+
+void SetExchangeObserver(ExchangeObserver observer) { gObserver.store(observer); }
 
 DWORD SendJobInfoRequest(const BYTE* request, BYTE* output, DWORD* size) {
   if (!request) return ERROR_INVALID_PARAMETER;

@@ -97,6 +97,10 @@ std::vector<std::pair<std::string, std::u16string>> DescribeRecord(const BYTE* r
 // when the monitor cannot be opened; *size in: the output's size, out: the
 // bytes the monitor needs.
 DWORD SendJobInfoRequest(const BYTE* request, BYTE* output, DWORD* size);
+// Called with each exchange's command and input bytes before they go to the
+// monitor (a test run writes them down); null for none.
+using ExchangeObserver = void (*)(const char16_t* command, const BYTE* input, DWORD size);
+void SetExchangeObserver(ExchangeObserver observer);
 // One CalvanePrintEvent exchange; statuses as SendJobInfoRequest.
 DWORD SendCalvaneEvent(const std::vector<BYTE>& request, BYTE* output, DWORD* size);
 
