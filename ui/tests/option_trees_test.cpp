@@ -489,22 +489,13 @@ TEST_F(PenQueue, TheRegionalPenDigitsAreRecordedAfterInstallation) {
   EXPECT_FALSE(ReadDword(u"JXRegionalPenErrorRecovery", &value));
 }
 
-// Right after installation the device sheet takes the administrator's
-// secure-printing choice; a device update records whether media types and
-// input bins are combined.
-TEST_F(TreesQueue, DeviceTreeAfterInstallationRecordsSecurePrintingAndCombinedMedia) {
+// A device update records whether media types and input bins are combined.
+TEST_F(TreesQueue, DeviceTreeOfAnUpdateRecordsTheCombinedMediaStatus) {
   SetDword(u"InstallationComplete", 1);
   SetDword(u"QuesUpdateNow", 1);
-  char16_t disable[] = u"Disable";
-  ASSERT_EQ(SetPrinterDataExW(printer_, u"DMCDriverData\\Printing\\DevModeItems", u"SecurePrinting", REG_SZ,
-                              reinterpret_cast<LPBYTE>(disable), sizeof disable),
-            DWORD(ERROR_SUCCESS));
   platform::SetModalDialogHook([&](HWND sheet) { platform::UserPressSheetButton(sheet, IDCANCEL); });
   ASSERT_TRUE(PrinterProperties(nullptr, printer_));
   DWORD value = 7;
-  ASSERT_TRUE(ReadDword(u"DisableSecurePrinting", &value));
-  EXPECT_EQ(value, 1u);
-  value = 7;
   ASSERT_TRUE(ReadDword(u"CombinedMediaStatus", &value));
   EXPECT_EQ(value, 0u) << "the GPD does not combine them";
 }

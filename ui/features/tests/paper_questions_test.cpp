@@ -93,6 +93,8 @@ TEST_F(PaperQuestionsTest, ThePaperDecidesTheLayoutItAllows) {
     JXBlock b = job.View();
     b.SetU32(treefield::kBooklet, c.booklet);
     b.SetU32(treefield::kPagesPerSheet, 3);
+    b.SetU32(treefield::kFitToPaper, 0);
+    b.SetU32(treefield::kScalePage, 0);
     engine_->ApplyPaperDependentLayout(b, &q);
     EXPECT_EQ(b.U32(treefield::kFitToPaper), c.fit) << c.paper << " " << c.orientation;
     EXPECT_EQ(b.U32(treefield::kScalePage), c.scale) << c.paper << " " << c.orientation;
