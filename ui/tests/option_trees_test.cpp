@@ -493,6 +493,8 @@ TEST_F(PenQueue, TheRegionalPenDigitsAreRecordedAfterInstallation) {
 TEST_F(TreesQueue, DeviceTreeOfAnUpdateRecordsTheCombinedMediaStatus) {
   SetDword(u"InstallationComplete", 1);
   SetDword(u"QuesUpdateNow", 1);
+  // The queue's initialisation recorded it once; the sheet records it again.
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"CombinedMediaStatus"));
   platform::SetModalDialogHook([&](HWND sheet) { platform::UserPressSheetButton(sheet, IDCANCEL); });
   ASSERT_TRUE(PrinterProperties(nullptr, printer_));
   DWORD value = 7;
