@@ -663,6 +663,7 @@ BOOL CJXPrintUI::DeviceTreeSetUp(POEMCUIPPARAM param) {
     bidi->SetPdlType(treeView_.knownPdlType());
     bidi->HideInstallableOptionItems();
     bidi->ApplyInstallableOptions();
+    if (justInstalled) treeView_.ApplyDMCSecurePrinting();
     if (installing == 1 && IsAutoConfiguringPort(portKind)) {
       BYTE* data = nullptr;
       DWORD size = 0, type = 0;
@@ -671,12 +672,14 @@ BOOL CJXPrintUI::DeviceTreeSetUp(POEMCUIPPARAM param) {
     }
   }
   if (quesUpdateNow_ || !IsLocalPrinter(printer)) {
+    treeView_.StoreCombinedMediaStatus();
     std::u16string report;
     if (Option(helper, u"JXReportPQToApplication", &report) && EqualNoCase(report, u"TRUE"))
       WriteDword(printer, u"ReportPQToApplication", 1);
   }
   if (IsAutoConfiguringPort(portKind) && (justInstalled || quesUpdateNow_)) DetectEarlyWarmUpSupport(helper, bidi);
   std::u16string unused;
+  if (treeView_.knownPdlType() != int32_t(PDL_PS)) treeView_.FilterTrayPaperSizes();
   if (treeView_.knownPdlType() != int32_t(PDL_PS) && Option(helper, u"JXHideManualFeed", &unused)) {
     DWORD trays = 0;
     ReadDword(printer, u"JXTrayCount", &trays);
@@ -689,6 +692,15 @@ BOOL CJXPrintUI::DeviceTreeSetUp(POEMCUIPPARAM param) {
         item.Flags |= OPTIF_HIDE;
         if (helper) helper->ApplyOptItemSelection(&item, item.Sel, 1);
       }
+    }
+  }
+  // A cartridge configuration the device cannot report is not offered.
+  OPTITEM* cartridge = nullptr;
+  if (helper && helper->GetFeatureItem(u"JXConfigureCartridge", &cartridge, -1, 2) == kCoreOk && cartridge) {
+    const int32_t answer = treeView_.UpdateCartridgeConfiguration(printerName.c_str());
+    if (answer == -1 || answer == 0 || answer == 6 || answer == 7 || answer == 8) {
+      cartridge->Flags |= OPTIF_DISABLED;
+      helper->ApplyOptItemSelection(cartridge, cartridge->Sel, 2);
     }
   }
   // The device tree's callback and the record it reads.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/process_markers.h"
 #include "foundation/byte_codec.h"
 #include "foundation/core_ui_helper.h"
 #include "platform/text.h"
@@ -128,7 +129,8 @@ bool CJXPrintUI::IsAlwaysExport() {
   const DWORD rc = GetPrinterDataW(printer, u"AlwaysExport", &type, reinterpret_cast<BYTE*>(&value), sizeof value,
                                    &needed);
   if (rc == ERROR_SUCCESS) return value != 0;
-  // A devmode conversion would ask the handler; no conversion is running here.
+  // Without the value, a devmode conversion running in this process exports.
+  if (rc != ERROR_MORE_DATA && devmodeHandler_) return IsConvertDevModeProcessingForProcess();
   return false;
 }
 

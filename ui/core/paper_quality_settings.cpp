@@ -7,6 +7,7 @@
 
 #include "foundation/jx_common.h"
 #include "foundation/paper_utility.h"
+#include "foundation/print_quality_modes.h"
 #include "foundation/process_markers.h"
 #include "foundation/user_printer_settings.h"
 #include "queue_data.h"
@@ -188,6 +189,53 @@ void CJXPrintUI::CheckEconomodeQualityGroup() {
   }
   FreeFeatureInfoArray(list, count);
   if (!listed && !fallback.empty()) helper->SetOption(u"PrintQualityGroup", fallback.c_str(), 0);
+}
+
+void CJXPrintUI::SyncEconomodeQualityGroup(HANDLE printer, JXBlock, bool economodeOn) {
+  IJXCoreUIHelper* helper = treeView_.coreHelper();
+  if (!helper) return;
+  std::u16string group;
+  if (!CurrentOption(helper, u"PrintQualityGroup", &group)) return;
+  if (group.size() > 255) group.resize(255);
+  const char16_t* economode = helper->GetPDLType() == kPdlPostScript ? u"JCLEconomode" : u"Economode";
+  // The model's groups; the first is its default.
+  std::vector<std::u16string> groups;
+  FeatureInfo** list = nullptr;
+  int32_t count = 0;
+  if (treeView_.GetModelSetting(u"PrintQuality", &list, &count)) {
+    for (int32_t i = 0; i < count; ++i)
+      if (list[i] && list[i]->featureName) groups.push_back(list[i]->featureName);
+    FreeFeatureInfoArray(list, count);
+  }
+  const std::u16string fallback = groups.empty() ? std::u16string() : groups.front();
+  // A group the model does not offer gives way to the administrator's
+  // group when the model offers that, else to the model's default.
+  auto offered = [&](std::u16string* g) {
+    if (groups.empty() || ContainsNoCase(groups, *g)) return;
+    std::u16string admin;
+    *g = ReadTextEx(printer, kDMCOptItemsKey, u"PrintQualityGroup", &admin) && ContainsNoCase(groups, admin)
+             ? admin
+             : fallback;
+  };
+  if (economodeOn) {
+    int32_t index = -1;
+    if (helper->GetOptionIndex(economode, &index, -1, 0) == kCoreOk && index == 1 &&
+        IsEconoModeResolutionSupported(printer)) {
+      group = u"PQGroup_ECONOMODE_PC";
+      helper->SetOption(economode, u"FALSE", 0);
+    }
+    offered(&group);
+    treeView_.FormatResolutionText(printer, group.c_str(), nullptr, helper);
+  } else if (CJXXmlParser* parser = GetXmlParser(); parser && parser->loaded) {
+    if (EqualsNoCase(group, u"PQGroup_ECONOMODE_PC")) {
+      helper->SetOption(economode, u"TRUE", 0);
+      if (!fallback.empty()) group = fallback;
+    } else {
+      offered(&group);
+    }
+    parser->RunFeatureMacros(u"PrintQualityGroup", helper);
+  }
+  helper->SetOption(u"PrintQualityGroup", group.c_str(), 0);
 }
 
 void CJXPrintUI::SyncResolution(const DEVMODEW* devmode) {

@@ -614,6 +614,8 @@ void CJXPrintUI::ReleaseServicesBinding() {
 
 void CJXPrintUI::ReleasePropertySheet(int kind) {
   queueInfo_.FreeLists();
+  if (kind == 1) treeView_.FreeTintoraOptionStateList();
+  if (paperTab_) paperTab_->ReleaseImages();
   if (kind == 1) ReleaseServicesBinding();
   if (heapBlock_ && heap_) HeapFree(heap_, 0, heapBlock_);
   heapBlock_ = nullptr;

@@ -77,9 +77,6 @@ void CJXTreeView::StoreCombinedMediaStatus() {
 // ---- the mailbox output bins and the settings-load fix-ups (stand-in until built) ----
 // Nothing is said yet of what the mailbox bins change: nothing changes.
 void CJXTreeView::ApplyMailboxOutputBins(int32_t) {}
-// Only the orientation is known; the poster and scaling fix-ups are not.
-void CJXTreeView::SyncPosterAndOrientation(JXBlock job, const PrinterQueueInfo*) {
-  _OPTITEM* item = nullptr;
-  if (GetCoreItemByDMPubID(coreHelper_, DMPUB_ORIENTATION, -1, &item) != kCoreOk || !item) return;
-  job.SetI16(JXOffset::Orientation, item->Sel == 1 ? 2 : 1);
+void CJXTreeView::SyncPosterAndOrientation(JXBlock job, const PrinterQueueInfo* queue) {
+  ApplyPaperDependentLayout(job, queue);
 }

@@ -391,3 +391,28 @@ int32_t CJXTreeView::IsBorderlessPaperSelected() {
   if (result >= 0) return result;
   return keywordTest(u"PaperSize") ? 1 : 0;
 }
+
+void CJXTreeView::ApplyPaperDependentLayout(JXBlock devmode, const PrinterQueueInfo* queue) {
+  if (!coreHelper_) return;
+  // A paper larger than the device prints unscaled is printed fitted to the
+  // half-size paper, one page per sheet and without posters.
+  if (IsLargePaperSelected(queue)) {
+    if (workingSettings().View().U32(treefield::kFitToPaper) != 1) {
+      SelectHalfSizeTargetPaper();
+      devmode.SetU32(treefield::kTargetPaper, workingSettings().View().U32(treefield::kTargetPaper));
+      devmode.SetU32(treefield::kFitToPaper, 1);
+      devmode.SetU32(treefield::kScalePage, 1);
+    }
+    if (devmode.U32(treefield::kBooklet) == 0) devmode.SetU32(treefield::kPagesPerSheet, 1);
+    SelectCoreFeatureOptionIndex(coreHelper_, u"JXPosterPrinting", 0, 1);
+  }
+  if (IsBannerPaperSelected() || IsBorderlessPaperSelected()) {
+    std::u16string paper;
+    if (ReadOption(u"PaperSize", &paper) && platform::EqualsNoCase(paper, u"HAGAKI"))
+      devmode.SetU32(treefield::kPagesPerSheet, 1);
+    SelectCoreFeatureOptionIndex(coreHelper_, u"JXPosterPrinting", 0, 1);
+  }
+  _OPTITEM* item = nullptr;
+  if (GetCoreItemByDMPubID(coreHelper_, DMPUB_ORIENTATION, -1, &item) != kCoreOk || !item) return;
+  devmode.SetI16(JXOffset::Orientation, item->Sel == 1 ? 2 : 1);
+}

@@ -46,6 +46,14 @@ int32_t CJXTreeView::HasRotate180Feature() { return ReadOption(u"JXOrientRotate1
 int32_t CJXTreeView::HasMirrorPrintFeature() {
   return coreHelper_ && coreHelper_->GetPrivateDevMode() && ReadOption(u"JXMirrorPrint", nullptr) ? 1 : 0;
 }
+int32_t CJXTreeView::HasTransverseFeature() { return ReadOption(u"JXTransverse", nullptr) ? 1 : 0; }
+int32_t CJXTreeView::HasPageExceptionsFeature() {
+  OPTITEM* item = nullptr;
+  return coreHelper_ && coreHelper_->GetFeatureItem(u"JXPageExceptions", &item, -1, 0) == kCoreOk && item ? 1 : 0;
+}
+int32_t CJXTreeView::HasLowEndPageExceptions() { return ReadOption(u"JXPageExceptionsLowEnd", nullptr) ? 1 : 0; }
+// The engine keeps no simplified-UI object of its own.
+void* CJXTreeView::QuerySimplifiedUI() { return nullptr; }
 int32_t CJXTreeView::HasTintoraFeature() {
   OPTITEM* item = nullptr;
   return coreHelper_ && coreHelper_->GetFeatureItem(u"JXTintora", &item, -1, 0) == kCoreOk && item ? 1 : 0;

@@ -6,6 +6,7 @@
 // walk is bounded by the value's size, so a short or malformed value only
 // ends the walk.
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,95 @@ void CJXTreeView::ApplyInputSlotList() {
   UpdateInputSlotTables(list[0] ? list.c_str() : nullptr, 1);
 }
 
+int32_t CJXTreeView::RestrictItemOptions(OPTITEM* item, const char16_t* allowed) {
+  if (!item || !item->pOptType || !item->pOptType->pOptParam || !coreHelper_ || !commonUIParam_ ||
+      !commonUIParam_->poemuiobj || !commonUIParam_->poemuiobj->pOemUIProcs)
+    return 1;
+  auto get = commonUIParam_->poemuiobj->pOemUIProcs->DrvGetDriverSetting;
+  const std::string keyword = platform::ToAnsi(ItemKeyword(item));
+  if (!get || keyword.empty()) return 1;
+  std::vector<u16string> list;
+  if (allowed)
+    for (const char16_t* p = allowed; *p; p += std::char_traits<char16_t>::length(p) + 1) list.emplace_back(p);
+  const LONG remembered = item->Sel;
+  int32_t result = 0;
+  for (WORD o = 0; o < item->pOptType->Count; ++o) {
+    OPTPARAM& option = item->pOptType->pOptParam[o];
+    if (!option.pData || IS_INTRESOURCE(option.pData)) continue;
+    // The core refuses a marked option: the mark is lifted while it is tried.
+    const BYTE marked = option.Flags & OPTPF_OVERLAY_WARNING_ICON;
+    option.Flags &= BYTE(~OPTPF_OVERLAY_WARNING_ICON);
+    const LONG previous = item->Sel;
+    item->Sel = o;
+    coreHelper_->ApplyOptItemSelection(item, previous, 1);
+    option.Flags |= marked;
+    DWORD needed = 0, count = 0;
+    get(commonUIParam_->poemuiobj, keyword.c_str(), nullptr, 0, &needed, &count);
+    std::vector<char> setting(needed + 1, 0);
+    if (!needed || !get(commonUIParam_->poemuiobj, keyword.c_str(), setting.data(), needed, &needed, &count) ||
+        !setting[0]) {
+      result = 2;
+      break;
+    }
+    bool keep;
+    if (allowed) {
+      const u16string wide = platform::FromAnsi(setting.data());
+      keep = false;
+      for (const u16string& entry : list) keep = keep || entry == wide;
+    } else {
+      keep = o == 0;
+    }
+    if (!keep) {
+      option.Flags |= OPTPF_HIDE | OPTPF_OVERLAY_NO_ICON;
+    }
+  }
+  const LONG previous = item->Sel;
+  item->Sel = remembered;
+  item->Flags |= OPTIF_CHANGED;
+  coreHelper_->ApplyOptItemSelection(item, previous, 1);
+  return result;
+}
+
+void CJXTreeView::UpdateInputSlotItem(OPTITEM* inputSource) {
+  std::vector<BYTE> bytes = Bytes(Printer(), u"InputSlot");
+  u16string list;
+  if (bytes.size() >= 2) {
+    list = Chars(bytes);
+    list.push_back(u'\0');
+    list.push_back(u'\0');
+  }
+  const char16_t* slots = !list.empty() && list[0] ? list.c_str() : nullptr;
+  RestrictItemOptions(inputSource, slots);
+  UpdateInputSlotTables(slots, 0);
+}
+
+char16_t* CJXTreeView::GetOptionTextList(const char16_t* feature) {
+  std::u16string option;
+  if (!feature || !ReadOption(feature, &option)) return nullptr;
+  char16_t* value = nullptr;
+  if (GetFeatureOptionValue(coreHelper_, feature, option.c_str(), &value) != 0 || !value) return nullptr;
+  const size_t length = std::char_traits<char16_t>::length(value);
+  auto* list = new (std::nothrow) char16_t[length + 2]();
+  if (list)
+    for (size_t i = 0; i < length; ++i) list[i] = value[i] == u'-' ? u'\0' : value[i];
+  delete[] reinterpret_cast<BYTE*>(value);
+  return list;
+}
+
+BYTE* CJXTreeView::LookupModelValueByPath(const char16_t* feature, const char16_t* option, DWORD* size) {
+  if (size) *size = 0;
+  std::u16string current;
+  if (!option) {
+    if (!feature || !ReadOption(feature, &current)) return nullptr;
+    option = current.c_str();
+  }
+  BYTE* data = nullptr;
+  DWORD bytes = 0, type = 0;
+  if (!ReadBidiCacheValue(Printer(), option, &data, &bytes, &type) || !data) return nullptr;
+  if (size) *size = bytes;
+  return data;
+}
+
 // After the device's configuration was read, the slot list the queue keeps
 // in printer data is put back into the tree.
 void CJXTreeView::ApplyStoredInputSlot() { ApplyInputSlotList(); }
@@ -691,4 +781,74 @@ bool CJXTreeView::SyncDuplexUnitFromDriverData() {
     return true;
   }
   return false;
+}
+
+namespace {
+bool IsTrayTwoToSix(const u16string& tray) {
+  for (const char16_t* k : {u"Tray2_install", u"Tray3_install", u"Tray4_install", u"Tray5_install", u"Tray6_install"})
+    if (tray == k) return true;
+  return false;
+}
+}  // namespace
+
+void CJXTreeView::ClearInstallableTrayMarks() {
+  std::vector<u16string> trays;
+  if (!coreHelper_ || !OptionKeywords(u"JXInstallableTrayFeatureName", &trays)) return;
+  for (const u16string& tray : trays) {
+    OPTITEM* item = nullptr;
+    if (coreHelper_->GetFeatureItem(tray.c_str(), &item, -1, 2) != kCoreOk || !item) continue;
+    item->Flags &= ~OPTIF_CHANGED;
+    if (item->pOptType && item->pOptType->Count > 0 && item->pOptType->pOptParam)
+      item->pOptType->pOptParam[0].Flags &= BYTE(~OPTPF_OVERLAY_WARNING_ICON);
+  }
+}
+
+void CJXTreeView::HideInstallableTrays(int32_t keepTraysThreeAndFour) {
+  std::vector<u16string> trays;
+  if (!coreHelper_ || !OptionKeywords(u"JXInstallableTrayFeatureName", &trays)) return;
+  for (const u16string& tray : trays) {
+    if (keepTraysThreeAndFour && (tray == u"Tray3_install" || tray == u"Tray4_install")) continue;
+    coreHelper_->HideFeature(tray.c_str(), -1, 2);
+  }
+}
+
+void CJXTreeView::HideTraysForVks() {
+  std::vector<u16string> trays;
+  if (!coreHelper_ || !OptionKeywords(u"JXInstallableTrayFeatureName", &trays)) return;
+  for (const u16string& tray : trays)
+    if (!IsTrayTwoToSix(tray)) coreHelper_->HideFeature(tray.c_str(), -1, 2);
+}
+
+void CJXTreeView::ResetInstallableTrays() {
+  std::vector<u16string> trays;
+  if (!coreHelper_ || !OptionKeywords(u"JXInstallableTrayFeatureName", &trays)) return;
+  const bool verod = GetProductClass() == kProductVerod;
+  for (const u16string& tray : trays) {
+    u16string option;
+    if (verod) {
+      if (!IsTrayTwoToSix(tray)) {
+        coreHelper_->HideFeature(tray.c_str(), -1, 2);
+      } else if (ReadOption(tray.c_str(), &option) && option == u"INSTALLED") {
+        coreHelper_->SetOption(tray.c_str(), u"NOTINSTALLED", 2);
+      }
+    } else if (tray == u"Tray2_install" && ReadOption(tray.c_str(), &option) && option == u"NOTINSTALLED") {
+      coreHelper_->SetOption(tray.c_str(), u"INSTALLED", 2);
+    }
+  }
+  UpdateInstallableTrays();
+}
+
+int32_t CJXTreeView::AppendInsertionUnitNames(char16_t* buffer, int32_t index, int32_t kind) {
+  auto put = [&](const char16_t (&name)[8]) {
+    std::memcpy(buffer + index, name, sizeof name);
+    index += 8;
+  };
+  if (!buffer) return index;
+  if (kind == 1) {
+    put(u"InsUnit");
+  } else if (kind == 2) {
+    put(u"InsUpH1");
+    put(u"InsLwH1");
+  }
+  return index;
 }

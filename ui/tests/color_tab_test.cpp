@@ -17,6 +17,7 @@
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/shortcuts/pre_sets.h"
 #include "ui/tabs/color_tab.h"
 #include "ui/tabs/svector.h"
 #include "doc_page_fixture.h"
@@ -271,6 +272,32 @@ TEST_F(ColorPageQueue, OnlyTheHighestActivatedPageCommitsTheSheet) {
       false);
   EXPECT_TRUE(committedWhenHighest);
   EXPECT_FALSE(committedWhenNot);
+}
+
+// Applying the page with a constrained option selected lets the active
+// quick set go: the settings are no longer that quick set's.
+TEST_F(ColorPageQueue, ApplyingAConstrainedChoiceDropsTheActiveQuickSet) {
+  bool marked = false, activeAfter = true;
+  Preferences(
+      [&](HWND page) {
+        CPreSets& quickSets = ContextOf(page)->ui->preSets();
+        OEMCUIPPARAM* param = ContextOf(page)->treeView->coreHelper()->GetPropertySheetParam();
+        ASSERT_NE(param, nullptr);
+        for (DWORD i = 0; i < param->cDrvOptItems && !marked; ++i) {
+          OPTITEM& item = param->pDrvOptItems[i];
+          if (reinterpret_cast<uintptr_t>(item.pName) < 0x10000 || !item.pOptType || item.Sel < 0 ||
+              item.Sel >= item.pOptType->Count)
+            continue;
+          item.pOptType->pOptParam[item.Sel].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+          marked = true;
+        }
+        quickSets.active = true;
+        SendMessageW(GetParent(page), PSM_APPLY, 0, 0);
+        activeAfter = quickSets.active;
+      },
+      false);
+  ASSERT_TRUE(marked);
+  EXPECT_FALSE(activeAfter);
 }
 
 TEST_F(ColorPageQueue, TheLaunchMessageStartsOnlyALineThePageQueued) {

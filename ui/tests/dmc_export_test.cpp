@@ -13,6 +13,8 @@
 #include "platform/text.h"
 #include "ui/core/jx_print_ui.h"
 #include "win32/spooler.h"
+#include "win32/system.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -84,6 +86,29 @@ TEST_F(DmcExport, OnlyAlwaysExportOpensTheExportOutsideExplorer) {
   EXPECT_EQ(lines.back(), "DMCEndExport");
   EXPECT_EQ(Active(), 0u);
   EXPECT_EQ(Stale(), u"False");
+}
+
+// Without the queue's own switch, a devmode conversion running in the
+// process exports as well.
+TEST_F(DmcExport, ADevmodeConversionInTheProcessExportsWithoutTheSwitch) {
+  const std::u16string key =
+      u"Software\\Morvane-Tessaly\\JXProcID" + platform::FromUtf8(std::to_string(GetCurrentProcessId()));
+  HKEY marker = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &marker, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string on = u"TRUE";
+  RegSetValueExW(marker, u"ProcessingConvertDevmode", 0, REG_SZ, reinterpret_cast<const BYTE*>(on.c_str()),
+                 DWORD(on.size() * 2 + 2));
+  std::ofstream(record_, std::ios::trunc);
+  ApplyPreferences();
+  const std::vector<std::string> lines = Exported();
+  RegDeleteValueW(marker, u"ProcessingConvertDevmode");
+  RegCloseKey(marker);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "DMCStartExport DMC_DRIVER 1 active=1");
+  SetAlwaysExport(0);
+  ApplyPreferences();
+  EXPECT_TRUE(Exported().empty()) << "the switch, when set to 0, says no";
 }
 
 // The factory half lists the items; each value lands in the current half.

@@ -489,6 +489,19 @@ TEST_F(PenQueue, TheRegionalPenDigitsAreRecordedAfterInstallation) {
   EXPECT_FALSE(ReadDword(u"JXRegionalPenErrorRecovery", &value));
 }
 
+// A device update records whether media types and input bins are combined.
+TEST_F(TreesQueue, DeviceTreeOfAnUpdateRecordsTheCombinedMediaStatus) {
+  SetDword(u"InstallationComplete", 1);
+  SetDword(u"QuesUpdateNow", 1);
+  // The queue's initialisation recorded it once; the sheet records it again.
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"CombinedMediaStatus"));
+  platform::SetModalDialogHook([&](HWND sheet) { platform::UserPressSheetButton(sheet, IDCANCEL); });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  DWORD value = 7;
+  ASSERT_TRUE(ReadDword(u"CombinedMediaStatus", &value));
+  EXPECT_EQ(value, 0u) << "the GPD does not combine them";
+}
+
 TEST_F(TreesQueue, DeviceTreeOfAnInstalledQueueLeavesTheStatusAlone) {
   SetDword(u"InstallationComplete", 0);
   platform::SetModalDialogHook([&](HWND sheet) { platform::UserPressSheetButton(sheet, IDCANCEL); });

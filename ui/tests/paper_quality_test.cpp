@@ -3,6 +3,7 @@
 // administrator's RGB colour and the self-test dump names.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ class Recording : public tovuitest::Options {
     return kCoreOk;
   }
   int GetPDLType() override { return pdl; }
+  std::map<std::u16string, int32_t> indexes;
+  int GetOptionIndex(JXFeatureArg feature, int32_t* index, int32_t, uint32_t) override {
+    auto it = indexes.find(feature);
+    if (it == indexes.end()) return kCoreNotFound;
+    *index = it->second;
+    return kCoreOk;
+  }
 };
 
 class PaperQuality : public tovtest::QueueTest {
@@ -66,6 +74,39 @@ TEST_F(PaperQuality, TheEconomodeGroupSwitchesEconomodeOn) {
   helper_.pdl = 3;
   ui_.CheckEconomodeQualityGroup();
   EXPECT_EQ(helper_.set, std::vector<std::u16string>{u"JCLEconomode=TRUE"});
+}
+
+// On a device with an economy resolution, economode is the economy group
+// and no longer its own switch; elsewhere the group stays.
+TEST_F(PaperQuality, EconomodeOnADeviceWithAnEconomyResolutionIsItsGroup) {
+  struct {
+    const char* name;
+    int32_t economodeIndex;
+    DWORD economyResolution;  // 0: not reported
+    std::vector<std::u16string> set;
+  } cases[] = {
+      {"economode on, economy resolution", 1, 600, {u"Economode=FALSE", u"PrintQualityGroup=PQGroup_ECONOMODE_PC"}},
+      {"economode on, no economy resolution", 1, 0, {u"PrintQualityGroup=PQGroup_BEST_PC"}},
+      {"economode off", 0, 600, {u"PrintQualityGroup=PQGroup_BEST_PC"}},
+  };
+  for (const auto& c : cases) {
+    DWORD resolution = c.economyResolution;
+    SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"PQ_ECONOMODE_RESOLUTION", REG_DWORD,
+                      reinterpret_cast<BYTE*>(&resolution), 4);
+    helper_.options[u"PrintQualityGroup"] = u"PQGroup_BEST_PC";
+    helper_.indexes[u"Economode"] = c.economodeIndex;
+    helper_.set.clear();
+    ui_.SyncEconomodeQualityGroup(printer_, JXBlock{}, true);
+    std::vector<std::u16string> quality;
+    for (const auto& s : helper_.set)
+      if (s.rfind(u"Economode=", 0) == 0 || s.rfind(u"PrintQualityGroup=", 0) == 0) quality.push_back(s);
+    EXPECT_EQ(quality, c.set) << c.name;
+  }
+  // Economode switched off without the helper XML: the group is kept as it is.
+  helper_.options[u"PrintQualityGroup"] = u"PQGroup_ECONOMODE_PC";
+  helper_.set.clear();
+  ui_.SyncEconomodeQualityGroup(printer_, JXBlock{}, false);
+  EXPECT_EQ(helper_.set, std::vector<std::u16string>{u"PrintQualityGroup=PQGroup_ECONOMODE_PC"});
 }
 
 TEST_F(PaperQuality, ThePostScriptLanguageLevel) {

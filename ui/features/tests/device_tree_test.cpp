@@ -361,6 +361,165 @@ TEST_F(DeviceTreeTest, InstalledTraysGiveTheInputSlotValues) {
   EXPECT_EQ(Text(u"JXMInputSlotHCIMap"), L(u"241\0" u"3972\0" u"727\0\0"));
 }
 
+TEST_F(DeviceTreeTest, TheTrayHidingStepsKeepTheirOwnTrays) {
+  const char* trays[] = {"Auto_install", "Tray1_install", "Tray2_install", "Tray3_install"};
+  struct {
+    const char* step;
+    void (*run)(CJXTreeView&);
+    bool hidden[4];
+  } cases[] = {
+      {"hide all", [](CJXTreeView& e) { e.HideInstallableTrays(0); }, {true, true, true, true}},
+      {"hide all but 3 and 4", [](CJXTreeView& e) { e.HideInstallableTrays(1); }, {true, true, true, false}},
+      {"multi-tray class", [](CJXTreeView& e) { e.HideTraysForVks(); }, {true, true, false, false}},
+  };
+  for (const auto& c : cases) {
+    for (const char* t : trays) Item(t)->Flags &= ~OPTIF_HIDE;
+    c.run(Engine());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ((Item(trays[i])->Flags & OPTIF_HIDE) != 0, c.hidden[i]) << c.step << " " << trays[i];
+  }
+}
+
+TEST_F(DeviceTreeTest, ClearingTheTrayMarksLeavesTheOtherOptionsWarnings) {
+  for (const char* t : {"Auto_install", "Tray3_install"}) {
+    Item(t)->Flags |= OPTIF_CHANGED;
+    sheet_->Option(t, 0).Flags |= OPTPF_OVERLAY_WARNING_ICON;
+    sheet_->Option(t, 1).Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  }
+  Item("InputBin")->Flags |= OPTIF_CHANGED;
+  Engine().ClearInstallableTrayMarks();
+  for (const char* t : {"Auto_install", "Tray3_install"}) {
+    EXPECT_FALSE(Item(t)->Flags & OPTIF_CHANGED) << t;
+    EXPECT_FALSE(sheet_->Option(t, 0).Flags & OPTPF_OVERLAY_WARNING_ICON) << t;
+    EXPECT_TRUE(sheet_->Option(t, 1).Flags & OPTPF_OVERLAY_WARNING_ICON) << t;
+  }
+  EXPECT_TRUE(Item("InputBin")->Flags & OPTIF_CHANGED) << "not a tray item";
+}
+
+// An engine of the class whose trays 2 to 6 are its own.
+class MultiTrayEngine : public CJXTreeView {
+ public:
+  MultiTrayEngine() { productClass_ = new int32_t(kProductVerod); }
+};
+
+TEST_F(DeviceTreeTest, ResettingTheTraysStartsFromTheClassesOwnInstallation) {
+  sheet_->Select("Tray2_install", "NOTINSTALLED");
+  Engine().ResetInstallableTrays();
+  EXPECT_EQ(Item("Tray2_install")->Sel, 1) << "tray 2 comes back";
+  EXPECT_EQ(Item("Tray3_install")->Sel, 0);
+  EXPECT_EQ(Text(u"InputSlot"), L(u"Auto\0ManualFeed\0Tray2\0\0"));
+
+  sheet_->Select("Tray2_install", "INSTALLED");
+  sheet_->Select("Tray3_install", "INSTALLED");
+  direct_ = sheet_->param;
+  MultiTrayEngine multi;
+  multi.SetCoreHelper(helper_.get());
+  multi.SetCommonUIParam(&direct_);
+  multi.ResetInstallableTrays();
+  EXPECT_EQ(Item("Tray2_install")->Sel, 0);
+  EXPECT_EQ(Item("Tray3_install")->Sel, 0);
+  EXPECT_TRUE(Item("Auto_install")->Flags & OPTIF_HIDE);
+  EXPECT_TRUE(Item("Tray1_install")->Flags & OPTIF_HIDE);
+  EXPECT_FALSE(Item("Tray2_install")->Flags & OPTIF_HIDE);
+  EXPECT_EQ(Text(u"InputSlot"), L(u"Auto\0ManualFeed\0\0"));
+  multi.SetCoreHelper(nullptr);
+}
+
+TEST_F(DeviceTreeTest, TheInsertionUnitsNamesAreAppendedAsStrings) {
+  struct {
+    int32_t kind, next;
+    std::u16string written;
+  } cases[] = {
+      {1, 10, L(u"InsUnit\0")},
+      {2, 18, L(u"InsUpH1\0InsLwH1\0")},
+      {0, 2, u""},
+      {3, 2, u""},
+  };
+  for (const auto& c : cases) {
+    std::u16string buffer(24, u'x');
+    EXPECT_EQ(Engine().AppendInsertionUnitNames(buffer.data(), 2, c.kind), c.next) << c.kind;
+    EXPECT_EQ(buffer.substr(0, 2), u"xx") << c.kind;
+    EXPECT_EQ(buffer.substr(2, c.written.size()), c.written) << c.kind;
+    EXPECT_EQ(buffer[2 + c.written.size()], u'x') << c.kind;
+  }
+}
+
+// The input-source item offers only the slots the device reported; each
+// option is judged by the driver's own setting for it.
+TEST_F(DeviceTreeTest, TheInputSourceOffersOnlyTheDevicesSlots) {
+  const char* bins[] = {"Auto", "ManualFeed", "Tray2", "Tray3"};
+  struct {
+    const char* name;
+    std::u16string inputSlot;  // empty: no value
+    bool hidden[4];
+  } cases[] = {
+      {"the device's list", L(u"Auto\0Tray3\0\0"), {false, true, true, false}},
+      {"no list: the first option alone", u"", {false, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    for (size_t k = 0; k < 4; ++k) sheet_->Option("InputBin", k).Flags = 0;
+    Item("InputBin")->Flags &= ~OPTIF_CHANGED;
+    Item("InputBin")->Sel = 2;
+    if (c.inputSlot.empty())
+      DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"InputSlot"));
+    else
+      SetMulti(u"InputSlot", c.inputSlot);
+    Engine().UpdateInputSlotItem(Item("InputBin"));
+    for (size_t k = 0; k < 4; ++k) {
+      const BYTE flags = sheet_->Option("InputBin", k).Flags;
+      EXPECT_EQ((flags & OPTPF_HIDE) != 0, c.hidden[k]) << c.name << " " << bins[k];
+      EXPECT_EQ((flags & OPTPF_OVERLAY_NO_ICON) != 0, c.hidden[k]) << c.name << " " << bins[k];
+    }
+    EXPECT_EQ(Item("InputBin")->Sel, 2) << c.name << ": the selection is given back";
+    EXPECT_TRUE(Item("InputBin")->Flags & OPTIF_CHANGED) << c.name;
+  }
+}
+
+TEST_F(DeviceTreeTest, RestrictingAnItemAnswersWhyItStopped) {
+  sheet_->Option("InputBin", 3).Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  EXPECT_EQ(Engine().RestrictItemOptions(Item("InputBin"), L(u"Tray3\0\0").c_str()), 0);
+  EXPECT_TRUE(sheet_->Option("InputBin", 3).Flags & OPTPF_OVERLAY_WARNING_ICON) << "the mark is put back";
+  EXPECT_FALSE(sheet_->Option("InputBin", 3).Flags & OPTPF_HIDE) << "a marked option is tried too";
+  EXPECT_EQ(Engine().RestrictItemOptions(nullptr, nullptr), 1);
+}
+
+TEST_F(DeviceTreeTest, AnOptionsValueTextBecomesAList) {
+  sheet_->Option("Tray3_install", 0).pData = const_cast<LPWSTR>(u"A4-LETTER-A5");
+  char16_t* list = Engine().GetOptionTextList(u"Tray3_install");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::u16string(list, 14), L(u"A4\0LETTER\0A5\0\0"));
+  delete[] list;
+  EXPECT_EQ(Engine().GetOptionTextList(u"NoSuchFeature"), nullptr);
+}
+
+TEST_F(DeviceTreeTest, TheBidiValueNamedByTheCurrentOption) {
+  DWORD value = 0x01020304;
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"NOTINSTALLED", REG_DWORD,
+                              reinterpret_cast<BYTE*>(&value), 4),
+            ERROR_SUCCESS);
+  struct {
+    const char16_t* feature;
+    const char16_t* option;
+    bool found;
+  } cases[] = {
+      {u"Tray3_install", nullptr, true},  // current option NOTINSTALLED
+      {u"Tray2_install", nullptr, false},  // current option INSTALLED: no such value
+      {nullptr, u"NOTINSTALLED", true},
+      {u"Tray3_install", u"INSTALLED", false},
+  };
+  for (const auto& c : cases) {
+    DWORD size = 99;
+    BYTE* data = Engine().LookupModelValueByPath(c.feature, c.option, &size);
+    EXPECT_EQ(data != nullptr, c.found);
+    if (data) {
+      EXPECT_EQ(size, 4u);
+      EXPECT_EQ(std::memcmp(data, &value, 4), 0);
+    } else {
+      EXPECT_EQ(size, 0u);
+    }
+    delete[] data;
+  }
+}
+
 // The slot list the queue keeps is put back into the input-source item
 // after the device's configuration was read.
 TEST_F(DeviceTreeTest, TheStoredSlotListIsPutBackIntoTheTree) {

@@ -1,5 +1,6 @@
 // Questions about the selected paper and the keyword-to-number look-ups.
 #include "advanced_tree_fixture.h"
+#include "ui/features/settings_fields.h"
 
 namespace advancedtest {
 namespace {
@@ -61,6 +62,45 @@ TEST_F(PaperQuestionsTest, LargePaperAgainstTheCustomRange) {
   EXPECT_EQ(engine_->IsLargePaperSelected(&q), 1);
   q.paperCount = 3;  // the selection is past the list
   EXPECT_EQ(engine_->IsLargePaperSelected(&q), 0);
+}
+
+// A large paper is printed fitted on one page per sheet unless a booklet
+// keeps its own layout; the orientation follows the standard item.
+TEST_F(PaperQuestionsTest, ThePaperDecidesTheLayoutItAllows) {
+  PrinterQueueInfo& q = ui_->queueInfo();
+  const POINT sizes[] = {{2159, 2794}, {2100, 2970}, {2970, 4200}, {4200, 5940}, {2100, 5000}, {2100, 2970}, {1048, 2413}};
+  q.paperSizes = new POINT[7];
+  std::copy(std::begin(sizes), std::end(sizes), q.paperSizes);
+  q.paperCount = 7;
+  struct Case {
+    const char* paper;
+    const char* orientation;
+    DWORD booklet;
+    DWORD fit, scale, pagesPerSheet;
+    SHORT orientationField;
+  };
+  const Case cases[] = {
+      {"A2", "PORTRAIT", 0, 1, 1, 1, 1},
+      {"A2", "LANDSCAPE_CC90", 1, 1, 1, 3, 2},  // a booklet keeps its pages per sheet
+      {"A4", "LANDSCAPE_CC90", 0, 0, 0, 3, 2},
+      {"A4", "LANDSCAPE_CC270", 0, 0, 0, 3, 1},
+  };
+  for (const Case& c : cases) {
+    sheet_->Select("PaperSize", c.paper);
+    sheet_->Select("Orientation", c.orientation);
+    JXPrivateDevMode job;
+    job.FillDefaults(JXPublicDevMode::FromDevMode(devmode_), {});
+    JXBlock b = job.View();
+    b.SetU32(treefield::kBooklet, c.booklet);
+    b.SetU32(treefield::kPagesPerSheet, 3);
+    b.SetU32(treefield::kFitToPaper, 0);
+    b.SetU32(treefield::kScalePage, 0);
+    engine_->ApplyPaperDependentLayout(b, &q);
+    EXPECT_EQ(b.U32(treefield::kFitToPaper), c.fit) << c.paper << " " << c.orientation;
+    EXPECT_EQ(b.U32(treefield::kScalePage), c.scale) << c.paper << " " << c.orientation;
+    EXPECT_EQ(b.U32(treefield::kPagesPerSheet), c.pagesPerSheet) << c.paper << " " << c.orientation;
+    EXPECT_EQ(b.I16(JXOffset::Orientation), c.orientationField) << c.paper << " " << c.orientation;
+  }
 }
 
 TEST_F(PaperQuestionsTest, KeywordsToDeviceNumbers) {

@@ -290,6 +290,28 @@ TEST_F(RulesTest, MirrorPrintingNeedsItsFeature) {
   EXPECT_EQ(engine_->HasMirrorPrintFeature(), 0);
 }
 
+// Each predicate answers its own feature, whichever of the others is there.
+TEST_F(RulesTest, SheetPredicatesAnswerTheirOwnFeature) {
+  struct {
+    const char* feature;
+    int32_t (CJXTreeView::*ask)();
+  } cases[] = {
+      {"JXTransverse", &CJXTreeView::HasTransverseFeature},
+      {"JXPageExceptions", &CJXTreeView::HasPageExceptionsFeature},
+      {"JXPageExceptionsLowEnd", &CJXTreeView::HasLowEndPageExceptions},
+  };
+  for (const auto& c : cases) EXPECT_EQ((engine_.get()->*c.ask)(), 1) << c.feature;
+  for (const auto& c : cases) {
+    sheet_->Remove(c.feature);
+    EXPECT_EQ((engine_.get()->*c.ask)(), 0) << c.feature;
+    for (const auto& other : cases)
+      if (&other > &c) {
+        EXPECT_EQ((engine_.get()->*other.ask)(), 1) << c.feature << " removed, " << other.feature;
+      }
+  }
+  EXPECT_EQ(engine_->QuerySimplifiedUI(), nullptr);
+}
+
 TEST_F(RulesTest, PosterPushButtonFollowsItsItem) {
   for (const auto& [option, hidden] : {std::pair{"Tiles2x2", false}, std::pair{"Off", true}}) {
     sheet_->Select("JXPosterPrintingOptionSUI", option);

@@ -16,6 +16,7 @@
 #include "ui/features/feature_manager.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/jx_xml_parser.h"
+#include "ui/shortcuts/pre_sets.h"
 #include "ui/tabs/color_tab.h"
 #include "win32/compstui.h"
 #include "win32/prsht.h"
@@ -512,6 +513,12 @@ void CJXColorTab::ReadControls(PageContext* context) {
 }
 
 // ---- apply ----
+
+// A constrained option left selected means the settings are no longer the
+// active quick set's: the quick set lets go before the conflicts resolve.
+void CJXColorTab::BeforeNotify(HWND, PageContext* context, const NMHDR* header) {
+  if (header->code == UINT(PSN_APPLY) && context->ui) context->ui->preSets().DetachIfOptionsChanged();
+}
 
 void CJXColorTab::OnApplyPage(HWND, PageContext* context) {
   IJXCoreUIHelper* core = Core(context);

@@ -51,8 +51,15 @@ PageContext* ContextOf(HWND page) { return reinterpret_cast<PageContext*>(GetWin
 CJXPaperMediaTab::CJXPaperMediaTab() = default;
 
 CJXPaperMediaTab::~CJXPaperMediaTab() {
-  if (warningIcon_) DestroyIcon(warningIcon_);
+  ReleaseImages();
   sources_.Clear();
+}
+
+void CJXPaperMediaTab::ReleaseImages() {
+  if (warningIcon_) DestroyIcon(warningIcon_);
+  if (coverMarker_) DestroyIcon(coverMarker_);
+  warningIcon_ = nullptr;
+  coverMarker_ = nullptr;
 }
 
 HWND CJXPaperMediaTab::control(int id) const {

@@ -367,6 +367,11 @@ class CJXPrintUI : public IPrintOemUI2 {
   // Paper, quality and PostScript settings.
   void SyncResolution(const DEVMODEW* devmode);
   void CheckEconomodeQualityGroup();
+  // Economode and the print-quality group kept as one choice: on a device
+  // with an economy resolution the economy group replaces the economode
+  // switch; a group the model lacks gives way to the administrator's or
+  // the model's default.
+  void SyncEconomodeQualityGroup(HANDLE printer, JXBlock devmode, bool economodeOn);
   bool WritePaperSizeDevCaps(IJXCoreUIHelper* helper, const char16_t* printerName, HANDLE printer);
   bool SetPostScriptCustomPageSize(DEVMODEW* devmode, const UserFormRecord& form);
   bool ApplyUserCustomForm(DEVMODEW* devmode, HANDLE printer);

@@ -224,6 +224,10 @@ class CJXTreeView : public CJXUtility {
   int32_t IsDifferentFirstPageSupported();
   int32_t IsMediaTypeTreeviewPopupEnabled();
   int32_t HasRotate180Feature();
+  int32_t HasTransverseFeature();
+  int32_t HasPageExceptionsFeature();
+  int32_t HasLowEndPageExceptions();
+  void* QuerySimplifiedUI();
   int32_t HasTintoraFeature();
   int32_t GetEconomodeState();
   int32_t IsPosterPrintingAvailable();
@@ -531,6 +535,10 @@ class CJXTreeView : public CJXUtility {
   // block's orientation from the standard orientation item (2 landscape
   // when its selection is 1, else 1).
   void SyncPosterAndOrientation(JXBlock job, const PrinterQueueInfo* queue);
+  // The layout a paper allows: a large paper fitted to its half size on
+  // one page per sheet, no posters on large, banner or borderless papers,
+  // and the orientation of the standard item.
+  void ApplyPaperDependentLayout(JXBlock devmode, const PrinterQueueInfo* queue);
   // The capture record: one selection per captured feature in capture order,
   // -1 where the feature was not there.
   static constexpr size_t kCaptureSlots = 69;
@@ -763,11 +771,36 @@ class CJXTreeView : public CJXUtility {
   // "TrayFormFirstAndLastTraysOption", written while an update runs.
   void UpdateInputSlotTables(const char16_t* slots, int32_t useDisplayNames);
   void ApplyInputSlotList();
+  // Tries each text option of the item and keeps those whose driver
+  // setting is listed (without a list only the first): 0 done, 1 no
+  // driver to ask, 2 an option gave an empty setting.
+  int32_t RestrictItemOptions(OPTITEM* item, const char16_t* allowed);
+  // The input-source item narrowed to the device's "InputSlot" list, then
+  // the input-slot tables.
+  void UpdateInputSlotItem(OPTITEM* inputSource);
+  // The current option's value text with every "-" ending a string, as a
+  // new[] multi-string; null when unreadable.
+  char16_t* GetOptionTextList(const char16_t* feature);
+  // The bidi-cache value named by the option (the feature's current one
+  // when none is given), new[]; null when absent.
+  BYTE* LookupModelValueByPath(const char16_t* feature, const char16_t* option, DWORD* size = nullptr);
   // The id of the input-slot name map for a multifunction device's tray n.
   int32_t GetMfdTrayHciId(int32_t tray);
   void NameExternalTrays();
   void SyncLargeCapacityTrays();
   bool SyncDuplexUnitFromDriverData();
+  // The installable-tray items: their changed marks and their first
+  // option's warning overlay cleared.
+  void ClearInstallableTrayMarks();
+  // Every installable-tray item hidden; trays 3 and 4 stay when asked.
+  void HideInstallableTrays(int32_t keepTraysThreeAndFour);
+  // Every installable-tray item but trays 2 to 6 hidden.
+  void HideTraysForVks();
+  // The class's starting tray installation, then the input-slot values.
+  void ResetInstallableTrays();
+  // The document-insertion units' slot names (kind 1 one unit, 2 two)
+  // written at `index` of a multi-string; answers the index after them.
+  int32_t AppendInsertionUnitNames(char16_t* buffer, int32_t index, int32_t kind);
 
   // ---- Replex, job retention, tab printing and hardware auto-off ----
   int32_t CheckReplexThreshold(const OPTITEM* item, int32_t pdlType, int32_t force);

@@ -149,6 +149,7 @@ class CJXColorTab : public CJXDocTabPage {
   void OnActivatePage(HWND page, PageContext* context) override;
   void OnLeavePage(HWND page, PageContext* context) override;
   void OnApplyPage(HWND page, PageContext* context) override;
+  void BeforeNotify(HWND page, PageContext* context, const NMHDR* header) override;
   INT_PTR OnPageCommand(HWND page, PageContext* context, WORD code, WORD id, HWND control) override;
   void AfterCommandNotified(HWND page, PageContext* context, WORD code, WORD id) override;
   bool OnPageMessage(HWND page, PageContext* context, UINT message, WPARAM wParam, LPARAM lParam,

@@ -210,6 +210,10 @@ class CJXPaperMediaTab : public CJXTabPage {
 
   CJXPaperMediaTab();
   ~CJXPaperMediaTab() override;
+  // The page's two images, released when the sheet closes and loaded
+  // again by the next sheet.
+  void ReleaseImages();
+  bool holdsImages() const { return warningIcon_ || coverMarker_; }
 
   // The page-exceptions check box follows the settings.
   void UpdatePageExceptionsCheck(PageContext* context);
