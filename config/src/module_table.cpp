@@ -230,6 +230,24 @@ bool ReadModuleNames(KalyPrintDriver& driver, u16string& realCfgDll, u16string& 
   return true;
 }
 
+namespace {
+
+// The installed driver's level-3 description of that name, kept in `buffer`.
+const DRIVER_INFO_3W* InstalledDriverDescription(const char16_t* name, std::vector<BYTE>& buffer) {
+  if (!name || !name[0]) return nullptr;
+  DWORD needed = 0, count = 0;
+  EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+  if (!needed) return nullptr;
+  buffer.assign(needed, 0);
+  if (!EnumPrinterDriversW(nullptr, nullptr, 3, buffer.data(), needed, &needed, &count)) return nullptr;
+  const auto* drivers = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (drivers[i].pName && u16string(drivers[i].pName) == name) return &drivers[i];
+  return nullptr;
+}
+
+}  // namespace
+
 ModuleRecord* AcquireModuleRecord(HANDLE printer, const char16_t* printerName, const char16_t* driverName,
                                   const char16_t* driverPath, const DriverDescription* description) {
   SetProcessIdentity();
@@ -244,6 +262,17 @@ ModuleRecord* AcquireModuleRecord(HANDLE printer, const char16_t* printerName, c
   if (printer && (!PrinterName(printer, spoolerName) || !DriverName(printer, printerDriver))) return nullptr;
 
   std::unique_ptr<KalyPrintDriver> driver;
+  // A description that names the driver alone has no files: the installed
+  // driver of that name describes them, so the driver key can be seeded.
+  std::vector<BYTE> installed;
+  DriverDescription full;
+  if (!printer && description && description->info && description->level == 1) {
+    const char16_t* name = static_cast<const DRIVER_INFO_1W*>(description->info)->pName;
+    if (const DRIVER_INFO_3W* found = InstalledDriverDescription(name, installed)) {
+      full = DriverDescription{3, found};
+      description = &full;
+    }
+  }
   if (printer) {
     driver = std::make_unique<KalyPrintDriver>(printer);
   } else if (description && description->info && description->level >= 1 && description->level <= 3) {

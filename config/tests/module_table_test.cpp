@@ -109,6 +109,19 @@ TEST_F(LookupTest, ADriverEventBuildsADriverOnlyRecord) {
   EXPECT_FALSE(record->printerName);
   EXPECT_FALSE(record->fullPrinterName);
   EXPECT_EQ(cfg::AcquireModuleRecord(nullptr, nullptr, info->pName, info->pDriverPath, &description), record);
+  // The shortest description names the driver alone: it finds the same
+  // record, and builds one for a driver that has none yet.
+  DRIVER_INFO_1W named{solo.data()};
+  DriverDescription shortest{1, &named};
+  EXPECT_EQ(cfg::AcquireModuleRecord(nullptr, nullptr, named.pName, nullptr, &shortest), record);
+  ASSERT_EQ(platform::InstallDriverPackage(cfgtest::Package(u"Cfg Named Driver", "cfgtest.jxx")),
+            DWORD(ERROR_SUCCESS));
+  std::u16string another = u"Cfg Named Driver";
+  named.pName = another.data();
+  ModuleRecord* byName = cfg::AcquireModuleRecord(nullptr, nullptr, named.pName, nullptr, &shortest);
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(byName->driverName, another);
+  EXPECT_NE(byName, record);
   // A call that names nothing builds no record.
   ModuleRecord* none = cfg::AcquireModuleRecord(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(none, nullptr);  // nothing names the modules to load

@@ -136,6 +136,13 @@ TEST_F(ShortcutsHost, SimplifiedPageSavesAShortcutBelowItsBaseAndDeletesIt) {
   EXPECT_NE(tovtest::ReadFileBytes(pool).find("shortcut Team Letter\tcustom\tbase Office Everyday\t"),
             std::string::npos)
       << tovtest::ReadFileBytes(pool);
+  // Its rows are stored by name (their entries are the base's own, so none
+  // is stored again).
+  ASSERT_EQ(tovtest::RunShell(host_ + "shortcut show Demo 'Team Letter' >'" + pool + "' 2>&1"), 0);
+  EXPECT_NE(tovtest::ReadFileBytes(pool).find("feature PaperSize kind 0 options 0\nfeature Orientation kind 0 options 0\n"
+                                              "feature Copies kind 5 options 0\n"),
+            std::string::npos)
+      << tovtest::ReadFileBytes(pool);
   EXPECT_GE(CheckPictures(pictures), 2) << "the sheet and the name dialog";
 
   // A new sheet lists it under its base; chosen after the base (A4) its

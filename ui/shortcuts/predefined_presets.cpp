@@ -252,12 +252,23 @@ bool CPreSets::BuildShortcutFromPreset(const CJXXmlParser* parser, const PresetN
       break;
     }
     definition.features[i] = entry;
+    // The feature's name as the page's rows read it (a "name" child), else
+    // a "name" attribute: a shortcut whose features lost their names would
+    // come back without the rows' options.
+    std::u16string featureName;
     char16_t* text = nullptr;
-    if (XMLParserBase::GetAttributeText(features[i], u"name", &text) && text) CopyUnits(entry->name, 256, text);
+    if (CJXXmlParser::GetNameText(features[i], &featureName)) CopyUnits(entry->name, 256, featureName.c_str());
+    else if (XMLParserBase::GetAttributeText(features[i], u"name", &text) && text) CopyUnits(entry->name, 256, text);
     delete[] text;
     text = nullptr;
     if (XMLParserBase::GetAttributeText(features[i], u"hidden", &text) && text) CopyUnits(entry->hiddenText, 256, text);
     delete[] text;
+    std::vector<IXMLDOMNode*> hidden = Children(features[i], u"hidden");
+    BSTR hiddenText = nullptr;
+    if (!entry->hiddenText[0] && !hidden.empty() && hidden[0]->get_text(&hiddenText) == S_OK && hiddenText)
+      CopyUnits(entry->hiddenText, 256, hiddenText);
+    SysFreeString(hiddenText);
+    ReleaseAll(hidden);
     std::vector<IXMLDOMNode*> options = Children(features[i], u"DocOption");
     entry->optionCount = int32_t(options.size());
     ReleaseAll(options);

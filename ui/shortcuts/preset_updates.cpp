@@ -6,7 +6,9 @@
 
 #include "bidi/spooler_bidi_client.h"
 #include "foundation/byte_codec.h"
+#include "foundation/cartridge_status.h"
 #include "foundation/core_ui_helper.h"
+#include "foundation/environment.h"
 #include "foundation/paper_utility.h"
 #include "foundation/user_printer_settings.h"
 #include "platform/text.h"
@@ -308,7 +310,25 @@ int CPreSets::UpdateInstalledCartridges() {
   int v = 0;
   SpoolerBidiClient client;
   const char16_t* name = coreHelper()->GetPrinterName();
-  if (name && client.Bind(name)) {
+  Environment environment;
+  if (environment.GetOsKind() == Environment::kOsFiveZero) {
+    // The oldest system has no bidi answer for the pens: the device's status
+    // string says which cartridges are in.
+    CartridgeStatus status;
+    switch (status.GetInstalledCartridgeCombination(printer ? printer : coreHelper()->GetPrinterHandle())) {
+      case -1: v = -1; break;
+      case 40: v = 6; break;
+      case 50: v = index(u"TRICOLOR"); break;
+      case 60: v = 7; break;
+      case 70: v = index(u"BLACK"); break;
+      case 80: v = index(u"PHOTO"); break;
+      case 90: v = index(u"PHOTOBLACK"); break;
+      case 100: v = index(u"PHOTOGRAY"); break;
+      case 110: v = index(u"PHOTOPHOTOGRAY"); break;
+      case 120: v = 8; break;
+      default: v = 0; break;
+    }
+  } else if (name && client.Bind(name)) {
     switch (client.GetPenStatus()) {
       case -1: v = -1; break;
       case 2: v = index(u"TRICOLOR"); break;

@@ -194,6 +194,35 @@ TEST_F(PaperQualityQueue, PageExceptionsDialogShowsTheRequestAndWritesTheTable) 
   EXPECT_EQ(changed, 1);
 }
 
+// The dialog may change the table before the person cancels it: the list is
+// built again from the table either way (a row the table does not give is
+// gone), but only a changed answer marks the page changed.
+TEST_F(PaperQualityQueue, PageExceptionsListIsBuiltAgainAfterACancelledDialog) {
+  bool dialogShown = false;
+  inner_ = [&](HWND dialog) {
+    if (!GetDlgItem(dialog, 1005)) return;
+    dialogShown = true;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+  };
+  LRESULT staleRow = 0;
+  int32_t changed = -1;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  HWND list = GetDlgItem(page, kExceptionsList);
+                  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Stale row"));
+                  SendMessageW(page, WM_COMMAND, MAKEWPARAM(kExceptionsSettings, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(GetDlgItem(page, kExceptionsSettings)));
+                  staleRow = SendMessageW(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"Stale row"));
+                  changed = static_cast<CJXPaperMediaTab*>(ContextOf(page)->tab)->pageExceptionsChanged;
+                },
+                false),
+            IDCANCEL);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(staleRow, LB_ERR);
+  EXPECT_EQ(changed, 0);
+}
+
 TEST_F(PaperQualityQueue, ArabicUiShowsTheRightToLeftPage) {
   platform::SetUILanguage(0x0401);
   LONG_PTR exStyle = 0;

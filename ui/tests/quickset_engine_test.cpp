@@ -501,6 +501,37 @@ TEST_F(Engine, PenStatusFourSelectsBlackAndAHandChoiceStays) {
   RegCloseKey(key);
 }
 
+// The oldest system reads the cartridges from the device's stored status
+// string, not from a bidi answer for the pens.
+TEST_F(Engine, OnTheOldestSystemTheStatusStringNamesTheCartridges) {
+  struct Case {
+    const char* what;
+    std::string status;  // empty: none stored
+    const char* selected;
+    int answer;
+  } cases[] = {
+      {"black and colour", "VSTATUS:0000000000000000" "2" "01000050" "02000030;", "BLACK", 1},
+      {"colour and photo", "VSTATUS:0000000000000000" "2" "02000050" "03000030;", "PHOTO", 1},
+      {"one in the second slot", "VSTATUS:0000000000000000" "1" "00000000" "02000050;", "TRICOLOR", 1},
+      {"no status string", "", "TRICOLOR", 0},
+  };
+  platform::SetWindowsVersion(5, 0, 2195);
+  engine_->AttachPrinter(printer_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"JXSTSSTR"));
+    if (!c.status.empty())
+      ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"JXSTSSTR"), REG_BINARY,
+                                reinterpret_cast<BYTE*>(const_cast<char*>(c.status.data())), DWORD(c.status.size())),
+                DWORD(ERROR_SUCCESS));
+    sheet_->Select("JXInstalledPrintCartridges", "PHOTO");
+    if (std::string(c.selected) == "PHOTO") sheet_->Select("JXInstalledPrintCartridges", "TRICOLOR");
+    EXPECT_EQ(engine_->UpdateInstalledCartridges(), c.answer);
+    EXPECT_EQ(sheet_->Selected("JXInstalledPrintCartridges"), c.selected);
+  }
+  platform::SetWindowsVersion(10, 0, 19045);
+}
+
 // ---- the name box, Save and Delete ----
 
 class NameBox : public Engine {

@@ -1276,4 +1276,40 @@ TEST_F(SimplifiedRows, FeaturesHearOfEachChangedList) {
   EXPECT_EQ(S().U16(f::kDuplex), 1);
   engine_->treeFeatures().clear();
 }
+
+// A shortcut saved while a row shows a setting its base does not offer keeps
+// that entry: the stored shortcut names it, and the saved shortcut's row
+// lists it again on a new sheet.
+TEST_F(SimplifiedRows, SaveAsKeepsTheEntriesARowShowsBeyondItsBase) {
+  Open();
+  Pick(kEveryday);
+  sheet_->Select("MediaType", "Glossy");
+  tab_->ShowSettingsInRows();
+  ASSERT_EQ(ListEntries(RowControl(u"MediaType")), (std::vector<u16string>{u"Plain", u"Bond", u"Glossy"}));
+  platform::SetModalDialogHook([](HWND dialog) {
+    platform::UserTypeText(GetDlgItem(dialog, sui::kNameEdit), u"My Glossy");
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(sui::kSave, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog_, sui::kSave)));
+  platform::SetModalDialogHook(nullptr);
+  ShortcutRecord stored{};
+  std::memcpy(stored.name, u"My Glossy", sizeof u"My Glossy");
+  ASSERT_TRUE(ReadShortcut(printer_, false, &stored));
+  std::vector<std::pair<u16string, u16string>> media;  // keyword, text
+  for (int32_t i = 0; i < stored.featureCount; ++i) {
+    const ShortcutFeatureRecord* feature = stored.features[i];
+    if (!feature || u16string(feature->name) != u"MediaType") continue;
+    for (int32_t o = 0; o < feature->optionCount; ++o)
+      media.emplace_back(feature->optionKeywords[o], feature->optionTexts[o]);
+  }
+  ClearShortcutRecord(&stored);
+  EXPECT_EQ(media, (std::vector<std::pair<u16string, u16string>>{{u"Glossy", u"Glossy"}}))
+      << "the base's own entries are not stored again";
+  Open();
+  Pick(u"My Glossy");
+  const std::vector<u16string> shown = ListEntries(RowControl(u"MediaType"));
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), u"Glossy"), 1) << "listed once";
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), u"Bond"), 1);
+}
 }  // namespace

@@ -177,7 +177,10 @@ void CJXPaperMediaTab::RunPageExceptionsRequest(HWND page, PageContext* context)
       if (productClass == 1 || productClass == 3) f.insertionUnit = uint32_t(tree->GetDocInsertionUnitCode());
       f.productClass = uint32_t(productClass);
       auto request = EncodePageExceptionsRequest(f);
-      if (entry(request.data())) refresh(pageExceptionsChanged);
+      const bool changed = entry(request.data()) != 0;
+      // The dialog may have changed the table whatever it answered.
+      RefreshPageExceptionsList(context);
+      if (changed) refresh(pageExceptionsChanged);
     }
   } else if (auto entry = reinterpret_cast<PageExceptionsEntry>(GetProcAddress(module, "ShowTabSheets"))) {
     TabSheetsRequestFields f;
@@ -194,6 +197,7 @@ void CJXPaperMediaTab::RunPageExceptionsRequest(HWND page, PageContext* context)
       // Tab sheets print one page per sheet in order, without booklet.
       tree->SetPageOrder(0);
       working.SetU32(2980, 1);
+      tree->ResetFinishingOptions();
       working.SetU32(2976, 0);
     }
   }
