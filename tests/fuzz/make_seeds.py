@@ -4,7 +4,7 @@
 Run from anywhere: python3 tests/fuzz/make_seeds.py. The seeds are small
 well-formed and cut inputs of each format; the device pages are copied from
 the bidi tests' fixtures."""
-import os, shutil, struct, zlib
+import os, shutil, struct, sys, zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 repo = os.path.normpath(os.path.join(here, '..', '..'))
@@ -121,6 +121,32 @@ blob += text_field(long_a) + text_field(long_b) + text_field(long_b) + text_fiel
 put('shortcut_blob', 'long-texts', blob)
 japanese = open(os.path.join(shortcuts, 'shortcut_japanese.bin'), 'rb').read()
 put('shortcut_blob', 'cut-in-feature', japanese[:60])
+
+# Quick sets (preset records): the stored golden records, and records made
+# by the tests' encoder: keywords at the longest (255 units), an entry whose
+# separator is not ".", the older name layout, settings longer than the
+# current block, a job's PIN, and records cut in an entry and in the count.
+# The version byte picks how the engine reads a record (see the target).
+sys.path.insert(0, shortcuts)
+import codec
+for name in ('preset_empty.bin', 'preset_features.bin', 'preset_older.bin'):
+    put('preset_record', name, open(os.path.join(shortcuts, name), 'rb').read())
+long_record = codec.encode_preset('L' * 81, features=[('\u4e00' * 255, 'b' * 255), ('Duplex', 'Tumble')])
+put('preset_record', 'long-keywords', long_record)
+odd = bytearray(codec.encode_preset('Odd', features=[('Duplex', 'None'), ('Collate', 'On')]))
+odd[odd.index('Duplex'.encode('utf-16-le') + b'\0\0\0') + 15] = ord('=')
+put('preset_record', 'odd-separator', bytes(odd))
+put('preset_record', 'older-name-layout', codec.encode_preset('Short', name_capacity=40, settings_size=9000, version=54,
+                                                              features=[('Staple', 'One')]))
+put('preset_record', 'long-settings', codec.encode_preset('Long', settings_size=codec.SETTINGS_SIZE + 64,
+                                                        version=56))
+pin = bytearray(codec.encode_preset('PIN', features=[('Storage', 'Private')]))
+struct.pack_into('<i', pin, codec.PIN_AT, 1234)
+put('preset_record', 'with-pin', bytes(pin))
+for name, cut in (('cut-in-entry', len(long_record) - 300), ('cut-in-count', codec.PRESET_FIXED - 2)):
+    part = bytearray(long_record[:cut])
+    struct.pack_into('<I', part, 0, len(part))
+    put('preset_record', name, bytes(part))
 
 # Watermark pool records: the encoder's table of records whole, and cut in
 # a text, in a number and just past the last field.
