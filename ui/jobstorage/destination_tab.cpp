@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bidi/printer_handle_utils.h"
 #include "foundation/core_ui_helper.h"
 #include "foundation/driver_files.h"
 #include "foundation/html_help.h"
@@ -14,6 +15,7 @@
 #include "foundation/job_names.h"
 #include "foundation/page_banners.h"
 #include "foundation/process_markers.h"
+#include "foundation/user_printer_settings.h"
 #include "foundation/vorla_app_flags.h"
 #include "platform/text.h"
 #include "settings/models/emf_despooling.h"
@@ -41,6 +43,26 @@ constexpr size_t kHelpFileField = 10336;
 constexpr size_t kHelpFileUnits = 256;
 // The settings block's header value that leaves the PIN group out.
 constexpr size_t kHeaderPinField = 12;
+// The page's title string, which the settings keep as the page left last.
+constexpr LONG kJobStorageTitleId = 173;
+
+// The per-user job counter, which the print-time numbering keeps as decimal
+// text; 0 when it is missing. Only read: a value created here would not be
+// text, and the numbering would no longer find its counter.
+DWORD StoredJobCount(HANDLE printer) {
+  HKEY key = printer ? OpenUserPrinterKey(printer, false, nullptr, nullptr) : nullptr;
+  if (!key) return 0;
+  char16_t text[64] = {};
+  DWORD type = 0, size = sizeof text - sizeof(char16_t);
+  const bool read = RegQueryValueExW(key, u"iJobCount", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
+                        ERROR_SUCCESS &&
+                    type == REG_SZ;
+  RegCloseKey(key);
+  DWORD count = 0;
+  for (size_t i = 0; read && text[i] >= u'0' && text[i] <= u'9' && count < 100000; ++i)
+    count = count * 10 + DWORD(text[i] - u'0');
+  return count;
+}
 
 void ShowEnable(HWND window, int id, bool on) {
   if (HWND c = GetDlgItem(window, id)) {
@@ -168,6 +190,15 @@ bool CJobRetOptDlg::IsHostEditor() {
   if (!flags) return false;
   const u16string host = platform::FromUtf8(flags->hostBaseName);
   return Same(host, u"Explorer.EXE") || Same(host, u"rundll32.exe") || Same(host, u"mmc.exe");
+}
+
+bool CJobRetOptDlg::MayOfferUntrustedCertificates(HANDLE printer) {
+  if (!IsHostEditor() || !printer) return false;
+  if (CanWritePrinterData(printer)) return true;
+  HANDLE full = ReopenPrinterWithAccess(printer, PRINTER_ALL_ACCESS);
+  if (!full) return false;
+  ClosePrinter(full);
+  return true;
 }
 
 bool CJobRetOptDlg::LoadKeyProviders(const std::vector<u16string>& descriptors) {
@@ -485,13 +516,7 @@ void CJobRetOptDlg::LoadControls(HWND window, PageContext* context) {
     Show(window, kNameExists, offered);
     Show(window, kNameExistsLabel, offered);
   }
-  BYTE* count = nullptr;
-  DWORD countSize = 0;
-  DWORD jobCount = 0;
-  if (printer && ReadUserPrinterBinary(printer, u"iJobCount", &count, &countSize) && count && countSize >= 4)
-    std::memcpy(&jobCount, count, 4);
-  delete[] count;
-  SetDlgItemInt(window, kJobCount, jobCount, FALSE);
+  SetDlgItemInt(window, kJobCount, StoredJobCount(printer), FALSE);
   // 4.
   if (s.U32(O::Encrypted) == 1 && s.I32(O::KeyProviderKind) == -1) {
     int kind = -1;
@@ -537,7 +562,7 @@ void CJobRetOptDlg::PerModeLayout(HWND window, PageContext* context) {
   }
   const bool certificates = (value == kSecureNormalJobs || value == kSecureSmartCardOff ||
                              value == kSecureSmartCardPrivate || value == kSecureSmartCardStored) &&
-                            IsHostEditor();
+                            MayOfferUntrustedCertificates(printer);
   Show(window, kAllowUntrusted, certificates);
   SetExplanation(window, ExplanationOf(mode, value));
 }
@@ -813,7 +838,7 @@ void CJXDestinationTab::ModeLayout(HWND page, PageContext* context, DWORD mode) 
         if (helper_.GetSelectedSecureMode(page) == kSecureNormalJobs) {
           helper_.SetExplanation(page, 7861);
           helper_.ShowDespoolWarning(page, !IsEmfDespoolingAllowed(printer));
-          Show(page, kAllowUntrusted, helper_.IsHostEditor());
+          Show(page, kAllowUntrusted, helper_.MayOfferUntrustedCertificates(printer));
         } else {
           Show(page, kAllowUntrusted, false);
         }
@@ -922,7 +947,7 @@ void CJXDestinationTab::SecureModeLayout(HWND page, PageContext* context) {
       helper_.HideProtectionControls(page);
       CJobRetOptDlg::EnableUserNameChoice(page, false);
       helper_.ShowDespoolWarning(page, !IsEmfDespoolingAllowed(printer));
-      Show(page, kAllowUntrusted, helper_.IsHostEditor());
+      Show(page, kAllowUntrusted, helper_.MayOfferUntrustedCertificates(printer));
       break;
     default:  // the smart-card entries
       helper_.SetExplanation(page, CJobRetOptDlg::ExplanationOf(mode, value));
@@ -933,7 +958,7 @@ void CJXDestinationTab::SecureModeLayout(HWND page, PageContext* context) {
         CJobRetOptDlg::EnableNotificationGroup(page, false);
         CJobRetOptDlg::EnableJobNameExistsChoice(page, false);
       }
-      Show(page, kAllowUntrusted, helper_.IsHostEditor());
+      Show(page, kAllowUntrusted, helper_.MayOfferUntrustedCertificates(printer));
       break;
   }
   if (value == kSecurePin || value == kSecurePasswordProvider || value == kSecureNumericProvider) {
@@ -1157,6 +1182,8 @@ INT_PTR CJXDestinationTab::OnNotify(HWND page, PageContext* context, const NMHDR
       }
       helper_.SaveControls(page, context);
       if (CheckedMode(page) == kModeOff) WriteCertWarnings(Printer(), s.U32(O::AllowUntrustedCertificates));
+      // The sheet opens next time on the page left last, by its title id.
+      s.SetI32(JXOffset::SettingsNameId, kJobStorageTitleId);
       SetWindowLongPtrW(page, DWLP_MSGRESULT, FALSE);
       return FALSE;
     case UINT(PSN_APPLY): {

@@ -21,6 +21,8 @@ namespace O = JXOffset;
 namespace {
 
 constexpr size_t kCodeUnits = 9;
+// The page's title string, which the settings keep as the page left last.
+constexpr LONG kAccountingTitleId = 7707;
 
 u16string WindowText(HWND window) {
   char16_t text[258] = {};
@@ -225,6 +227,8 @@ INT_PTR CALLBACK CJXEJATab::PageProc(HWND page, UINT message, WPARAM wParam, LPA
           return TRUE;
         }
         tab->SaveControls(page, context);
+        // The sheet opens next time on the page left last, by its title id.
+        context->treeView->workingSettings().View().SetI32(JXOffset::SettingsNameId, kAccountingTitleId);
         return FALSE;
       }
       case UINT(PSN_APPLY): {

@@ -16,6 +16,7 @@
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
 #include "settings/preconfig/print_policy.h"
+#include "foundation/user_printer_settings.h"
 #include "foundation/vorla_app_flags.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
@@ -184,6 +185,8 @@ TEST_F(JobStoragePageQueue, AShortPinKeepsTheUserOnThePageAndFourDigitsReachTheD
   EXPECT_EQ(s.I32(O::Pin), 1234);
   EXPECT_EQ(s.U32(O::Encrypted), 0u);
   EXPECT_EQ(s.I32(O::KeyProviderKind), -1);
+  // The sheet was closed on this page: it opens there next time.
+  EXPECT_EQ(s.I32(O::SettingsNameId), 173);
 }
 
 TEST_F(JobStoragePageQueue, SecureNormalJobsOfModeOffReachTheDevmode) {
@@ -203,6 +206,61 @@ TEST_F(JobStoragePageQueue, SecureNormalJobsOfModeOffReachTheDevmode) {
   EXPECT_EQ(s.U32(O::PinRequired), 0u);
   const DWORD type = s.U32(O::EncryptionType);
   EXPECT_TRUE(type == 1 || type == 2) << type;
+}
+
+// The choice lands in the queue's printer data, so only a defaults editor
+// whose user may write that data is offered it.
+TEST_F(JobStoragePageQueue, TheUntrustedCertificatesBoxNeedsADefaultsEditorThatMayWriteThePrinterData) {
+  struct Case {
+    const char* what;
+    const char* host;
+    bool shown;
+  };
+  auto look = [&](const std::vector<Case>& cases) {
+    Preferences(
+        [&](HWND page) {
+          ASSERT_NE(page, nullptr);
+          auto* tab = static_cast<CJXDestinationTab*>(ContextOf(page)->tab);
+          for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            tab->helper().GetAppFlags()->hostBaseName = c.host;
+            Click(page, kOff);
+            Pick(page, u"None");
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, kAllowUntrusted)));
+            Pick(page, u"Secure Normal Jobs");
+            EXPECT_EQ(IsWindowVisible(GetDlgItem(page, kAllowUntrusted)) != FALSE, c.shown);
+          }
+        },
+        false);
+  };
+  look({{"an application", "tovhost", false},
+        {"the defaults editor, its administrator", "rundll32.exe", true},
+        {"the console, its administrator", "MMC.EXE", true}});
+  // A restricted user's sheet, on the handle that user may open.
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  const HANDLE own = printer_;
+  PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer_, &use));
+  look({{"the defaults editor, a user who may not write the printer data", "rundll32.exe", false}});
+  ClosePrinter(printer_);
+  printer_ = own;
+  platform::SetCurrentUser(tovtest::kAdminUser);
+}
+
+// The numbering keeps its counter as decimal text in the user's key of the
+// queue; the page shows the number the text gives and leaves it text.
+TEST_F(JobStoragePageQueue, TheJobCountShowsTheStoredCounter) {
+  HKEY key = OpenUserPrinterKey(printer_, true, nullptr, nullptr);
+  ASSERT_NE(key, nullptr);
+  const std::u16string twelve = u"12";
+  ASSERT_EQ(RegSetValueExW(key, u"iJobCount", 0, REG_SZ, reinterpret_cast<const BYTE*>(twelve.c_str()),
+                           DWORD((twelve.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  Preferences([&](HWND page) { EXPECT_EQ(Text(page, kJobCount), u"12"); }, false);
+  DWORD type = 0;
+  ASSERT_EQ(RegQueryValueExW(key, u"iJobCount", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD(REG_SZ));
+  RegCloseKey(key);
 }
 
 TEST_F(JobStoragePageQueue, TheAutomaticJobNameTurnsCustomOnFocusAndComesBackWhenLeftEmpty) {
@@ -329,6 +387,7 @@ void JobAccountingSaved::Run(const std::vector<AccountingCase>& cases) {
     EXPECT_EQ(s.U32(O::AccountingType), c.type);
     EXPECT_EQ(s.U32(O::AccountingAlwaysPrompt), c.alwaysPrompt ? 1u : 0u);
     EXPECT_EQ(s.Text(O::AccessCode, 9), c.stored);
+    EXPECT_EQ(s.I32(O::SettingsNameId), 7707) << "the page left last";
   }
 }
 

@@ -78,6 +78,9 @@ class CJobRetOptDlg : public CJXUtility {
   // Whether the host is one of the defaults editors (Explorer, rundll32, mmc).
   bool IsHostExplorer();
   bool IsHostEditor();
+  // The untrusted-certificates choice is written to the queue's printer data,
+  // so only a defaults editor whose user may write it is offered the box.
+  bool MayOfferUntrustedCertificates(HANDLE printer);
 
   std::u16string autoJobName;
   std::u16string autoUserName;
