@@ -83,6 +83,22 @@ void CPrintOEMAsyncNotifyCallback::Signal() {
   if (waitEvent_ != nullptr && !SetEvent(waitEvent_)) OutputDebugStringA("OnEventNotify: SetEvent failed !!!\n");
 }
 
+void CPrintOEMAsyncNotifyCallback::KeepReplyText(const BYTE* bytes, ULONG size) {
+  std::u16string text;
+  for (ULONG i = 0; bytes && i + 1 < size; i += 2) {
+    const char16_t c = char16_t(bytes[i] | bytes[i + 1] << 8);
+    if (!c) break;
+    text.push_back(c);
+  }
+  std::lock_guard<std::mutex> lock(eventMutex_);
+  replyText_ = std::move(text);
+}
+
+std::u16string CPrintOEMAsyncNotifyCallback::ReplyText() {
+  std::lock_guard<std::mutex> lock(eventMutex_);
+  return replyText_;
+}
+
 HRESULT STDMETHODCALLTYPE CPrintOEMAsyncNotifyCallback::OnEventNotify(IPrintAsyncNotifyChannel*,
                                                                       IPrintAsyncNotifyDataObject* data) {
   if (data == nullptr) return E_FAIL;
@@ -92,7 +108,10 @@ HRESULT STDMETHODCALLTYPE CPrintOEMAsyncNotifyCallback::OnEventNotify(IPrintAsyn
   HRESULT hr = data->AcquireData(&bytes, &size, &type);
   if (FAILED(hr)) return hr;
   int result = kAsyncReplyNone;
-  if (ReadReply(bytes, size, result)) InterlockedExchange(&replyResult_, result);
+  if (ReadReply(bytes, size, result)) {
+    InterlockedExchange(&replyResult_, result);
+    KeepReplyText(bytes, size);
+  }
   data->ReleaseData();
   Signal();
   return hr;
@@ -116,8 +135,10 @@ HRESULT STDMETHODCALLTYPE CPrintOEMAsyncNotifyCallback::ChannelClosed(IPrintAsyn
   }
   int result = kAsyncReplyNone;
   // A confirmation that already arrived is not undone by the closing data.
-  if (ReadReply(bytes, size, result) && ReplyResult() != kAsyncReplyConfirmed)
+  if (ReadReply(bytes, size, result) && ReplyResult() != kAsyncReplyConfirmed) {
     InterlockedExchange(&replyResult_, result);
+    KeepReplyText(bytes, size);
+  }
   Signal();
   data->ReleaseData();
   return hr;
@@ -184,8 +205,9 @@ HRESULT STDMETHODCALLTYPE CPrintOEMAsyncNotifyDataObject::ReleaseData() {
 // ---- Senders ----
 
 int SendAsyncPrintUiRequest(const char16_t* printerName, const BYTE* request, DWORD size, HANDLE event,
-                            DWORD timeoutMs, AsyncUIOutcome* outcome) {
+                            DWORD timeoutMs, AsyncUIOutcome* outcome, std::u16string* replyText) {
   if (outcome) *outcome = AsyncUIOutcome::NotSent;
+  if (replyText) replyText->clear();
   auto* callback = new (std::nothrow) CPrintOEMAsyncNotifyCallback(event);
   if (callback == nullptr) {
     if (event != nullptr) CloseHandle(event);
@@ -211,6 +233,7 @@ int SendAsyncPrintUiRequest(const char16_t* printerName, const BYTE* request, DW
       // Only a reply that arrived within the wait counts.
       const bool replied = sent && WaitForSingleObject(event, timeoutMs) == WAIT_OBJECT_0;
       confirmed = replied && callback->ReplyResult() == kAsyncReplyConfirmed;
+      if (replied && replyText) *replyText = callback->ReplyText();
       if (outcome && sent)
         *outcome = confirmed                                         ? AsyncUIOutcome::Confirmed
                    : replied && callback->ReplyResult() == kAsyncReplyOther ? AsyncUIOutcome::Refused
@@ -226,11 +249,12 @@ int SendAsyncPrintUiRequest(const char16_t* printerName, const BYTE* request, DW
 }
 
 int SendAsyncPrintUIRequest(const char16_t* printerName, const BYTE* request, DWORD size, DWORD timeoutMs,
-                            AsyncUIOutcome* outcome) {
+                            AsyncUIOutcome* outcome, std::u16string* replyText) {
   if (outcome) *outcome = AsyncUIOutcome::NotSent;
+  if (replyText) replyText->clear();
   // Nothing sent is nothing confirmed.
   if (printerName == nullptr || request == nullptr) return 0;
   HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (event == nullptr) return 0;
-  return SendAsyncPrintUiRequest(printerName, request, size, event, timeoutMs, outcome);
+  return SendAsyncPrintUiRequest(printerName, request, size, event, timeoutMs, outcome, replyText);
 }

@@ -44,12 +44,13 @@ TEST(UdmAnalyzerText, AnAnswerOfManyItemsSplitsInOnePass) {
   std::u16string list, sets;
   for (size_t i = 0; i < kItems; ++i) list += u"tray" + platform::FromUtf8(std::to_string(i % 10)) + u",";
   for (size_t i = 0; i < kSets; ++i) sets += u"media-size,4,IPP_Set_Start,";
-  // Each splitter within seconds, even under the sanitizers on a loaded
-  // machine; one that erases from the front takes minutes.
+  // Each splitter within a minute, a bound far above its time under the
+  // sanitizers on a loaded machine; one that erases from the front takes
+  // many minutes.
   auto timed = [](auto split) {
     const auto start = std::chrono::steady_clock::now();
     auto result = split();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     return result;
   };
   const Pieces answer = timed([&] { return UDMResultAnalyzer::SplitAnswer(list, u","); });

@@ -12,6 +12,8 @@
 #include "foundation/macro_popup.h"
 #include "foundation/xml_parser_common.h"
 #include "platform/paths.h"
+#include "platform/session_agent.h"
+#include "platform/ui.h"
 #include "platform/spooler_admin.h"
 #include "platform/user_test.h"
 #include "win32/system.h"
@@ -84,26 +86,15 @@ class MacroTest : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(helper).parent_path());
     std::filesystem::copy_file(tovtest::DataFile("helperxml/helper_macros.xml"), helper);
     ASSERT_TRUE(parser_.Load(u"C:\\Helper\\helper_macros.xml"));
-    recordFile_ = root_.path() + "/event_records.bin";
-    setenv("TOVEVENT_RECORD_FILE", recordFile_.c_str(), 1);
   }
   void TearDown() override {
     queue_.Close();
     SetAsyncUiSendFunction(nullptr);
-    unsetenv("TOVEVENT_RECORD_FILE");
-    unsetenv("TOVEVENT_ANSWER");
-  }
-  std::string Records() {
-    std::ifstream in(recordFile_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   tovtest::TempRoot root_;
   tovtest::TestQueue queue_;
   HANDLE printer_ = nullptr;  // the queue's handle, owned by `queue_`
   CJXXmlParserCommon parser_;
-  std::string recordFile_;
 };
 
 TEST_F(MacroTest, PopUpMacroShowsOneMessageBoxThroughTheSession) {
@@ -174,36 +165,43 @@ TEST_F(MacroTest, FailuresToAskTheUserAreNotTakenForTheFirstButton) {
   EXPECT_EQ(parser_.popupResult(), kPopupOtherAnswer);
 }
 
-TEST_F(MacroTest, DialogKindsGoToTheEventModuleWithTheRecordAsBytes) {
-  setenv("TOVEVENT_ANSWER", "7", 1);
+TEST_F(MacroTest, DialogKindsGoToTheEventModuleWhichShowsTheRecordInTheSession) {
+  // The event module sends the warning to the user's session, whose agent
+  // (here, in this process) runs the module's dialog; the user's button
+  // comes back as the pop-up's result.
+  platform::SessionAgent agent;
+  ASSERT_TRUE(agent.listening());
+  std::u16string message;
+  bool okShown = false, cancelShown = false, thirdShown = true;
+  platform::SetModalDialogHook([&](HWND d) {
+    char16_t text[1100] = {};
+    GetWindowTextW(GetDlgItem(d, 1033), text, 1100);
+    message = text;
+    okShown = IsWindowVisible(GetDlgItem(d, IDOK));
+    cancelShown = IsWindowVisible(GetDlgItem(d, IDCANCEL));
+    thirdShown = IsWindowVisible(GetDlgItem(d, 285));
+  });
+  std::string error;
+  auto script = platform::ui::UserScript::Parse("dialog module=tovevent id=261 : click IDCANCEL\n", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  platform::ui::SetScript(std::move(*script));
   parser_.RunMacro(u"macro_POP_UP_Dialog", printer_);
-  EXPECT_EQ(g_sent.calls, 0);
-  EXPECT_EQ(parser_.popupResult(), 7);
-  std::string bytes = Records();
-  ASSERT_EQ(bytes.size(), 2612u);
-  auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8 |
-                                 static_cast<unsigned char>(bytes[at + 2]) << 16 |
-                                 static_cast<unsigned char>(bytes[at + 3]) << 24);
-  };
-  auto text = [&](size_t at, size_t chars) {
-    std::u16string s;
-    for (size_t i = 0; i < chars; ++i) {
-      char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[at + 2 * i]) |
-                                         static_cast<unsigned char>(bytes[at + 2 * i + 1]) << 8);
-      if (!c) break;
-      s += c;
-    }
-    return s;
-  };
-  EXPECT_EQ(u32(0), 1u);   // enabled
-  EXPECT_EQ(u32(4), 0u);   // "Title" with a capital letter is no instruction
-  EXPECT_EQ(u32(12), 1u);  // modal dialog
-  EXPECT_EQ(text(20, 1024),
-            u"This command could not be completed because a printer communication error occurred.");
-  EXPECT_EQ(u32(2092), 6u);
-  EXPECT_EQ(u32(2096), 7u);
-  std::u16string resource = text(2100, 256);
+  platform::SetModalDialogHook(nullptr);
+  EXPECT_EQ(g_sent.calls, 0) << "no message box is sent for a dialog kind";
+  EXPECT_EQ(parser_.popupResult(), IDCANCEL) << platform::ui::JournalText();
+  EXPECT_EQ(message, u"This command could not be completed because a printer communication error occurred.");
+  EXPECT_TRUE(okShown);
+  EXPECT_TRUE(cancelShown);
+  EXPECT_FALSE(thirdShown);
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+
+  const PopupRecord& r = parser_.popupRecord();
+  EXPECT_EQ(r.enabled, 1);
+  EXPECT_EQ(r.titleId, 0);  // "Title" with a capital letter is no instruction
+  EXPECT_EQ(r.kind, kPopupModalDialog);
+  EXPECT_EQ(r.button1, 6);
+  EXPECT_EQ(r.button2, 7);
+  const std::u16string resource(r.resourcePath);
   EXPECT_NE(resource.find(u"\\spool\\drivers\\x64\\3\\"), std::u16string::npos);
   EXPECT_EQ(resource.substr(resource.size() - 12), u"tovuires.dll");
 }

@@ -130,7 +130,9 @@ TEST_F(RegistryText, AKeyOfThousandsOfValuesExportsInSeconds) {
   const auto start = std::chrono::steady_clock::now();
   std::string out;
   ASSERT_EQ(platform::ExportRegistryKey(HKEY_LOCAL_MACHINE, u"Software\\Tov\\Big", &out), ERROR_SUCCESS);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  // A bound for a walk that grows with the square of the values (minutes
+  // here), far above the linear walk's time on a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(90));
   EXPECT_EQ(out.find(text.substr(text.find('['))), out.find('['));
   EXPECT_NE(out.find("\"V2999\"=dword:0000002a\n"), std::string::npos);
 

@@ -11,6 +11,8 @@
 #include "emf_fixture.h"
 #include "foundation/display_dialog_request.h"
 #include "job_reader.h"
+#include "platform/ui.h"
+#include "win32/system.h"
 #include "pclxl_reader.h"
 #include "playback_fixture.h"
 #include "printproc/booklet_print.h"
@@ -488,16 +490,29 @@ class ManualDuplexJob : public proctest::ProcTest {
   void SetUp() override {
     ProcTest::SetUp();
     AddQueue(u"Cards", u"LPT1:");
-    record_ = root_.path() + "/prompts.bin";
-    setenv("TOVEVENT_RECORD_FILE", record_.c_str(), 1);
-    setenv("TOVEVENT_ANSWER", "1", 1);  // the user turned the stack and chose OK
+    // The user turns the stack and presses the instructions' button.
+    std::string error;
+    auto script = platform::ui::UserScript::Parse("dialog module=tovevent id=101 times=* : click IDOK\n", &error);
+    ASSERT_TRUE(script.has_value()) << error;
+    platform::ui::SetScript(std::move(*script));
   }
   void TearDown() override {
-    unsetenv("TOVEVENT_RECORD_FILE");
-    unsetenv("TOVEVENT_ANSWER");
+    platform::ui::ClearScript();
     ProcTest::TearDown();
   }
-  std::string record_;
+  // The instructions dialogs that ended (on the module's own thread, so
+  // possibly after the job).
+  size_t Prompts(size_t atLeast) {
+    size_t n = 0;
+    for (int i = 0; i < 6000; ++i) {
+      n = 0;
+      for (const auto& e : platform::ui::Journal())
+        if (e.kind == platform::ui::Kind::Dialog && e.id == 101) ++n;
+      if (n >= atLeast) break;
+      Sleep(10);
+    }
+    return n;
+  }
 };
 
 TEST_F(ManualDuplexJob, ABookletRunsToItsEndWithThePromptAnsweredBetweenTheLists) {
@@ -517,8 +532,8 @@ TEST_F(ManualDuplexJob, ABookletRunsToItsEndWithThePromptAnsweredBetweenTheLists
   // The driver's defaults (first-side setting on, the side-order switch
   // on) give F = 2: the first list is played outer sheet first.
   EXPECT_EQ(events, "[2l7r][4l5r][M8l1r][6l3r]");
-  // One prompt, as the session's module was handed it.
-  EXPECT_EQ(tovtest::ReadFileBytes(record_).size(), DisplayDialogRequest::kSize);
+  // One prompt, shown by the document-event module and answered.
+  EXPECT_EQ(Prompts(1), 1u) << platform::ui::JournalText();
   std::string error;
   auto stream = tovtest::ParseJobPclxl(PortBytes(u"LPT1:", DWORD(job)), &error);
   ASSERT_TRUE(stream) << error;

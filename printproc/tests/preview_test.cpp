@@ -2,6 +2,8 @@
 // reader, its text checked by xmllint), the sheet bitmaps' sizes, and a
 // previewed job through the whole stack, where the user's session answers
 // print or cancel.
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "emf_fixture.h"
@@ -366,3 +368,76 @@ TEST_F(PreviewJobWithoutComponent, TheModuleIsLookedForAmongTheDriversFilesOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// The document-event module's preview entry point, run on the custom data
+// of the print processor's own request (what follows the request text), in
+// a local block of the data's size as the user's session hands it.
+std::u16string RunEventPreviewEntry(const std::vector<BYTE>& custom) {
+  HMODULE events = LoadLibraryW(u"tovevent.dll");
+  if (!events) return u"(no module)";
+  using Entry = LPWSTR(WINAPI*)(PVOID);
+  auto entry = reinterpret_cast<Entry>(GetProcAddress(events, "EvtDlgAsyncUIEntryPointPrintPreview"));
+  std::u16string text = u"(no entry)";
+  if (entry) {
+    HLOCAL block = LocalAlloc(LPTR, custom.size());
+    std::memcpy(block, custom.data(), custom.size());
+    LPWSTR reply = entry(block);
+    text = reply ? std::u16string(reply) : u"(null)";
+    if (reply) LocalFree(reply);
+    LocalFree(block);
+  }
+  FreeLibrary(events);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(PreviewJob, TheEventModulesEntryPointShowsTheRequestThroughTheQueuesComponent) {
+  // The component the print processor names: the string module among the
+  // files of the queue's driver.
+  char16_t folder[MAX_PATH] = {};
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
+  const std::u16string component = std::u16string(folder) + u"\\3\\tovsib01.dll";
+  BYTE record[tovproc::kPreviewJobRecordSize] = {};
+  JXBlock r(record, sizeof record);
+  r.SetText(tovproc::PreviewJob::ComponentPath, 256, component);
+  r.SetU32(tovproc::PreviewJob::JobId, 42);
+  r.SetU32(tovproc::PreviewJob::Sheets, 3);
+  r.SetU32(tovproc::PreviewJob::Hundred, 100);
+  CPageInfoLinkList list;
+  for (int i = 0; i < 3; ++i) {
+    BYTE page[56] = {};
+    JXBlock(page, sizeof page).SetU32(tovproc::PreviewPage::Link, tovproc::kPreviewLinkMarker);
+    ASSERT_TRUE(list.Append(page));
+  }
+  const std::vector<BYTE> buffer = tovproc::BuildPreviewRequest(record, list.Head());
+  tovproc::FreePreviewPages(list.Head());
+  const std::vector<BYTE> custom(buffer.begin() + tovproc::kPreviewJobRecordOffset, buffer.end());
+
+  for (const char16_t* answer : {u"Print", u"Cancel"}) {
+    SCOPED_TRACE(platform::ToUtf8(answer));
+    Answer("tovsib24", answer);
+    std::remove(record_.c_str());
+    EXPECT_EQ(RunEventPreviewEntry(custom), std::u16string(answer) == u"Print" ? u"OK" : u"Cancel");
+    // The component got the job record itself, sheet count and all.
+    EXPECT_EQ(RunPython(root_.path(), "--record '" + record_ + "'"),
+              "job id=42 sheets=3 copies=0 duplex=0 perSheet=0 resolution=0 grid=0 cells=0 first=0 hundred=100\n"
+              "component=tovsib01.dll\n");
+  }
+
+  // A count the data does not hold, or a component outside the driver
+  // folders, is answered Cancel and asks no component.
+  Answer("tovsib24", u"Print");
+  std::vector<BYTE> overstated = custom;
+  JXBlock(overstated.data(), overstated.size()).SetU32(tovproc::PreviewJob::Sheets, 4);
+  std::vector<BYTE> elsewhere = custom;
+  JXBlock(elsewhere.data(), elsewhere.size()).SetText(tovproc::PreviewJob::ComponentPath, 256, u"C:\\Temp\\tovsib01.dll");
+  for (const auto* data : {&overstated, &elsewhere}) {
+    std::remove(record_.c_str());
+    EXPECT_EQ(RunEventPreviewEntry(*data), u"Cancel");
+    EXPECT_FALSE(std::filesystem::exists(record_));
+  }
+}

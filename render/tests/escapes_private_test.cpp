@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,15 @@
 #include "render/job/manual_duplex.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
+#include "platform/ui.h"
+#include "platform/user_test.h"
 #include "platform/unidrv_host.h"
 #include "render/job/escapes.h"
 #include "render/job/render_pdev.h"
 #include "card_cycle_package.h"
 #include "test_queue.h"
 #include "win32/registry.h"
+#include "win32/system.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -79,11 +83,22 @@ class PrivateEscapes : public ::testing::Test {
     ASSERT_NE(pdev, nullptr);
     ASSERT_NE(pdev->settings, nullptr);
     ASSERT_TRUE(device->StartDoc(u"Private escapes"));
-    recordFile = std::filesystem::path(std::getenv("TOV_SYSTEM_ROOT")) / "dialogs.bin";
-    setenv("TOVEVENT_RECORD_FILE", recordFile.c_str(), 1);
+    // The person at the screen turns the stack and presses the button.
+    std::string scriptError;
+    auto script =
+        platform::ui::UserScript::Parse("dialog module=tovevent id=101 times=* : click IDOK\n", &scriptError);
+    ASSERT_TRUE(script.has_value()) << scriptError;
+    platform::ui::SetScript(std::move(*script));
+    platform::SetModalDialogHook([this](HWND d) {
+      char16_t button[64] = {}, intro[512] = {};
+      GetWindowTextW(GetDlgItem(d, IDOK), button, 64);
+      GetWindowTextW(GetDlgItem(d, 1001), intro, 512);
+      std::lock_guard<std::mutex> lock(shownMutex);
+      shown.emplace_back(std::u16string(button), std::u16string(intro));
+    });
   }
   void TearDown() override {
-    unsetenv("TOVEVENT_RECORD_FILE");
+    platform::SetModalDialogHook(nullptr);
     unsetenv("SESSIONNAME");
     unsetenv("TOV_COMPUTER_NAME");
     if (device) device->EndDoc(true);
@@ -130,16 +145,26 @@ class PrivateEscapes : public ::testing::Test {
       }
   }
 
-  std::vector<BYTE> Recorded() {
-    std::ifstream in(recordFile, std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+  // The instructions dialogs that ended; the module shows them on a thread
+  // of its own, so they may end after the escape returned.
+  size_t InstructionsShown(size_t atLeast) {
+    size_t n = 0;
+    for (int i = 0; i < 6000; ++i) {
+      n = 0;
+      for (const auto& e : platform::ui::Journal())
+        if (e.kind == platform::ui::Kind::Dialog && e.id == 101) ++n;
+      if (n >= atLeast) break;
+      Sleep(10);
+    }
+    return n;
   }
 
   tovtest::TempRoot root;
   tovtest::TestQueue queue_;
   std::unique_ptr<platform::UnidrvDevice> device;
   RenderPDEV* pdev = nullptr;
-  std::filesystem::path recordFile;
+  std::mutex shownMutex;
+  std::vector<std::pair<std::u16string, std::u16string>> shown;  // button, introduction
 };
 
 TEST_F(PrivateEscapes, JobDescriptionNeedsTheWholeRecord) {
@@ -245,18 +270,22 @@ TEST_F(PrivateEscapes, SecondPassDialogShownOnce) {
   std::vector<BYTE> in = SecondPassRecord();
   ASSERT_EQ(Send(JX_ESC_MANUAL_DUPLEX, &in, nullptr), 1u);
 
-  std::vector<BYTE> recorded = Recorded();
-  ASSERT_EQ(recorded.size(), kManualDuplexRequestSize);
-  EXPECT_EQ(Slice(recorded, 1536, 28), Bytes({1, 0, 0, 0, 11, 0, 0, 0, 2, 0, 0, 0, 12, 0, 0, 0, 3, 0, 0, 0, 13, 0,
-                                              0, 0, 1, 0, 0, 0}));
-  EXPECT_EQ(Slice(recorded, 1564, 8), Bytes({0, 0, 0, 0, 1, 0, 0, 0}));  // not modal, page order 1
-  EXPECT_EQ(Slice(recorded, 1576, 4), Bytes({0, 0, 0, 0}));
-  EXPECT_NE(Slice(recorded, 1572, 4), Bytes({0, 0, 0, 0}));  // the printer the module answers for
+  ASSERT_EQ(InstructionsShown(1), 1u) << platform::ui::JournalText();
+  {
+    std::lock_guard<std::mutex> lock(shownMutex);
+    ASSERT_EQ(shown.size(), 1u);
+    // Not in the caller's thread: the button is string 849 of the queue's
+    // string module ("OK"), not "Continue"; page order 1: the printer's
+    // display says where to load the paper.
+    EXPECT_EQ(shown[0].first, u"OK");
+    EXPECT_EQ(shown[0].second.substr(0, 52), u"After the even-numbered pages have printed, a messag");
+  }
 
   // The pages of the second pass no longer ask for the dialog.
   Put32(&in[44], 0);
   ASSERT_EQ(Send(JX_ESC_MANUAL_DUPLEX, &in, nullptr), 1u);
-  EXPECT_EQ(Recorded().size(), kManualDuplexRequestSize);
+  EXPECT_EQ(InstructionsShown(1), 1u);
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
 }
 
 TEST_F(PrivateEscapes, SecondPassDialogNotShown) {
@@ -280,7 +309,7 @@ TEST_F(PrivateEscapes, SecondPassDialogNotShown) {
     std::vector<BYTE> in = SecondPassRecord();
     EXPECT_EQ(Send(JX_ESC_MANUAL_DUPLEX, &in, nullptr), 1u);
     unsetenv("TOV_COMPUTER_NAME");
-    EXPECT_TRUE(Recorded().empty());
+    EXPECT_TRUE(platform::ui::Journal().empty()) << platform::ui::JournalText();
     EXPECT_EQ(JobParameters(), c.parametersAfter);
   }
 }

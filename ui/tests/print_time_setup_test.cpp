@@ -37,6 +37,14 @@ namespace {
 namespace O = JXOffset;
 using tovtest::UiQueueTest;
 
+// The last job-storage request the recording event module was handed.
+std::vector<BYTE> LastJobStorageRequest(HMODULE recorder) {
+  auto last = reinterpret_cast<int (*)(BYTE*)>(GetProcAddress(recorder, "EvtrecLastJobStorageRequest"));
+  std::vector<BYTE> bytes(2712, 0);
+  if (!last || last(bytes.data()) == 0) bytes.clear();
+  return bytes;
+}
+
 class PrintTimeSetup : public UiQueueTest {
  protected:
   tovtest::QueueSetup Setup() const override {
@@ -55,7 +63,6 @@ class PrintTimeSetup : public UiQueueTest {
   void TearDown() override {
     SetUIModuleHandle(previous_);
     FreeLibrary(module_);
-    unsetenv("TOVEVENT_RECORD_FILE");
     UiQueueTest::TearDown();
   }
 
@@ -321,9 +328,6 @@ TEST_F(PrintTimeSetup, ServerSideRenderingCannotAskForThePassword) {
 }
 
 TEST_F(PrintTimeSetup, TheJobStorageDialogGetsItsRequest) {
-  const std::string record = ::testing::TempDir() + "/jobstorage-request.bin";
-  std::remove(record.c_str());
-  setenv("TOVEVENT_RECORD_FILE", record.c_str(), 1);
   BYTE block[kJobStorageInfoSize] = {};
   JXBlock b(block, sizeof block);
   b.SetText(JobStorageInfo::kUserName, 17, u"ANNA");
@@ -331,14 +335,14 @@ TEST_F(PrintTimeSetup, TheJobStorageDialogGetsItsRequest) {
   b.SetU32(JobStorageInfo::kNumberJobName, 1);
   b.SetU32(JobStorageInfo::kJobCounter, 12);
   const DWORD job = StartJob({}, true, u"ABCDEFGHIJKLMNO");
-  HMODULE events = LoadLibraryW(u"tovevent.dll");
+  // A recording event module keeps the request it is handed.
+  HMODULE events = LoadLibraryW(u"evtrec.dll");
   ASSERT_NE(events, nullptr);
   int keep = 1;
   EXPECT_EQ(ShowJobStorageDialog(printer_, &job, events, block, &keep), 1);
-  EXPECT_EQ(keep, 1);
+  EXPECT_EQ(keep, 1) << "no dialog thread took the module";
+  const std::vector<BYTE> bytes = LastJobStorageRequest(events);
   FreeLibrary(events);
-  std::ifstream in(record, std::ios::binary);
-  const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 2712u);
   auto text = [&](size_t offset, size_t units) { return JXConstBlock(bytes.data(), bytes.size()).Text(offset, units); };
   EXPECT_EQ(text(0, 17), u"ANNA");
@@ -356,7 +360,6 @@ TEST_F(PrintTimeSetup, TheJobStorageRequestMatchesAnIndependentLayout) {
   if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   const std::string record = ::testing::TempDir() + "/jobstorage-struct.bin";
   std::remove(record.c_str());
-  setenv("TOVEVENT_RECORD_FILE", record.c_str(), 1);
   BYTE block[kJobStorageInfoSize] = {};
   JXBlock b(block, sizeof block);
   b.SetText(JobStorageInfo::kUserName, 17, u"ANNA");
@@ -364,11 +367,14 @@ TEST_F(PrintTimeSetup, TheJobStorageRequestMatchesAnIndependentLayout) {
   b.SetU32(JobStorageInfo::kNumberJobName, 1);
   b.SetU32(JobStorageInfo::kJobCounter, 12);
   const DWORD job = StartJob({}, true, u"ABCDEFGHIJKLMNO");
-  HMODULE events = LoadLibraryW(u"tovevent.dll");
+  HMODULE events = LoadLibraryW(u"evtrec.dll");
   ASSERT_NE(events, nullptr);
   int keep = 1;
   ASSERT_EQ(ShowJobStorageDialog(printer_, &job, events, block, &keep), 1);
+  const std::vector<BYTE> bytes = LastJobStorageRequest(events);
   FreeLibrary(events);
+  ASSERT_EQ(bytes.size(), 2712u);
+  std::ofstream(record, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   const std::string script = ::testing::TempDir() + "/jobstorage-struct.py";
   std::ofstream(script) << "import struct, sys\n"
                            "layout = '<34s34s512s512s512s76sII512s512s'\n"

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <mutex>
+#include <string>
 
 #include "win32/base.h"
 #include "win32/spooler.h"
@@ -36,13 +37,17 @@ class CPrintOEMAsyncNotifyCallback : public IPrintAsyncNotifyCallback {
   HRESULT STDMETHODCALLTYPE ChannelClosed(IPrintAsyncNotifyChannel* channel,
                                           IPrintAsyncNotifyDataObject* data) override;
   int ReplyResult() const;
+  // The text of the reply that decided the result (empty before one came).
+  std::u16string ReplyText();
   // Forgets the wait event, so a late reply cannot signal a closed handle.
   void DetachEvent();
 
  private:
   virtual ~CPrintOEMAsyncNotifyCallback() = default;
   void Signal();
+  void KeepReplyText(const BYTE* bytes, ULONG size);
   volatile LONG refCount_ = 1;
+  std::u16string replyText_;
   volatile LONG replyResult_ = kAsyncReplyNone;
   std::mutex eventMutex_;
   HANDLE waitEvent_;
@@ -73,10 +78,12 @@ enum class AsyncUIOutcome { NotSent, Confirmed, Refused, NoReply };
 // Sends the request (UTF-16 XML with its NUL, then any custom data) and waits
 // until the session replies, the channel closes or the time-out passes.
 // 1 when the reply confirms, 0 otherwise, also when nothing could be sent.
-// Closes `event`.
+// Closes `event`. `replyText` receives the reply's text when one came.
 int SendAsyncPrintUiRequest(const char16_t* printerName, const BYTE* request, DWORD size, HANDLE event,
-                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs, AsyncUIOutcome* outcome = nullptr);
+                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs, AsyncUIOutcome* outcome = nullptr,
+                            std::u16string* replyText = nullptr);
 // Creates the wait event and sends; 0 for a missing printer name or request
 // or when no event can be made.
 int SendAsyncPrintUIRequest(const char16_t* printerName, const BYTE* request, DWORD size,
-                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs, AsyncUIOutcome* outcome = nullptr);
+                            DWORD timeoutMs = kAsyncUIReplyTimeoutMs, AsyncUIOutcome* outcome = nullptr,
+                            std::u16string* replyText = nullptr);

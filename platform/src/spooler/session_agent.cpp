@@ -2,6 +2,7 @@
 // a module's entry point, in this process, and replies over the channel.
 #include "platform/session_agent.h"
 
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -141,10 +142,17 @@ struct SessionAgent::Impl : public IPrintAsyncNotifyCallback {
         using EntryFn = LPWSTR(WINAPI*)(PVOID);
         auto fn = reinterpret_cast<EntryFn>(reinterpret_cast<void*>(GetProcAddress(m, entry.c_str())));
         if (fn) {
-          // The entry point may keep or change its copy; it gets one of its own.
-          std::vector<BYTE> copy(data + (custom ? offset : 0), data + (custom ? size : 0));
-          copy.resize(copy.size() + 8, 0);
-          LPWSTR reply = fn(copy.data());
+          // The entry point may keep or change its copy; it gets one of its
+          // own, a local block of the data's exact size, so LocalSize tells
+          // it how much it may read.
+          struct LocalBlock {
+            HLOCAL h;
+            ~LocalBlock() {
+              if (h) LocalFree(h);
+            }
+          } copy{LocalAlloc(LPTR, custom ? custom : 1)};
+          if (copy.h && custom) std::memcpy(copy.h, data + offset, custom);
+          LPWSTR reply = copy.h ? fn(copy.h) : nullptr;
           text = reply ? std::u16string(reply) : std::u16string();
           if (reply) LocalFree(reply);
         } else {

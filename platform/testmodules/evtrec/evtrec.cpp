@@ -27,3 +27,24 @@ extern "C" __attribute__((visibility("default"))) int EvtrecLastRequest(BYTE* ou
   std::memcpy(out, g_last, sizeof g_last);
   return g_calls;
 }
+
+// The job-storage identification request: kept, and answered 0 (no dialog
+// thread was started, so the caller keeps its module).
+namespace {
+struct JobStorageRequest {
+  BYTE bytes[2712];
+};
+BYTE g_lastJobStorage[2712];
+int g_jobStorageCalls = 0;
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int BJobStorageDialog(JobStorageRequest request) {
+  std::memcpy(g_lastJobStorage, request.bytes, sizeof g_lastJobStorage);
+  ++g_jobStorageCalls;
+  return 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int EvtrecLastJobStorageRequest(BYTE* out) {
+  std::memcpy(out, g_lastJobStorage, sizeof g_lastJobStorage);
+  return g_jobStorageCalls;
+}
