@@ -91,19 +91,6 @@ class EventDialogsTest : public tovtest::UiTest {
   F Export(const char* name) {
     return reinterpret_cast<F>(GetProcAddress(module_, name));
   }
-  // The journal's dialogs of a template, once `count` of them have ended
-  // (dialogs of the module's own threads end after the call returned).
-  std::vector<platform::ui::JournalEntry> Ended(long long id, size_t count) {
-    std::vector<platform::ui::JournalEntry> found;
-    for (int i = 0; i < 6000; ++i) {
-      found.clear();
-      for (const auto& e : platform::ui::Journal())
-        if (e.kind == platform::ui::Kind::Dialog && e.id == id) found.push_back(e);
-      if (found.size() >= count) break;
-      Sleep(10);
-    }
-    return found;
-  }
   Shown LastShown() {
     std::lock_guard<std::mutex> lock(mutex_);
     return shown_.empty() ? Shown{} : shown_.back();
@@ -131,7 +118,7 @@ TEST_F(EventDialogsTest, ManualDuplexInTheCallersThreadClosesOnlyThroughItsButto
   auto show = Export<BDisplay>("BDisplayDialog");
   ASSERT_NE(show, nullptr);
   EXPECT_EQ(show(DuplexRequest(1, 0, eventdlg::ManualDuplex::kCombinedStep3), 0, module_), 0);
-  const auto ended = Ended(101, 1);
+  const auto ended = tovtest::EndedDialogs(101, 1);
   ASSERT_EQ(ended.size(), 1u) << platform::ui::JournalText();
   EXPECT_EQ(ended[0].answer, IDOK);
   const Shown s = LastShown();
@@ -152,7 +139,7 @@ TEST_F(EventDialogsTest, ManualDuplexOnItsOwnThread) {
     Script("dialog module=tovevent id=101 : click IDOK\n");
     auto show = Export<BDisplay>("BDisplayDialog");
     EXPECT_EQ(show(DuplexRequest(0, wait, eventdlg::ManualDuplex::kCombinedStep3, 1), 0, module_), 1);
-    ASSERT_EQ(Ended(101, 1).size(), 1u) << platform::ui::JournalText();
+    ASSERT_EQ(tovtest::EndedDialogs(101, 1).size(), 1u) << platform::ui::JournalText();
     const Shown s = LastShown();
     EXPECT_EQ(s.texts.at(1), u"&OK");
     EXPECT_EQ(s.texts.at(1004),
@@ -252,7 +239,7 @@ TEST_F(EventDialogsTest, JobStorageDialogRunsOnItsOwnThreadAndKeepsTheChoice) {
     r.SetU32(JobStorageDialogRequest::kReplace, 1);
     r.SetU32(JobStorageDialogRequest::kReplaceAgain, 1);
     EXPECT_EQ(Export<BJobStorage>("BJobStorageDialog")(r), 1);
-    ASSERT_EQ(Ended(102, 1).size(), 1u) << platform::ui::JournalText();
+    ASSERT_EQ(tovtest::EndedDialogs(102, 1).size(), 1u) << platform::ui::JournalText();
     const Shown s = LastShown();
     EXPECT_EQ(s.title, u"Job Storage Identification");
     EXPECT_EQ(s.texts.at(1025), u"ana");
@@ -361,7 +348,7 @@ TEST_F(SessionDialogsTest, ManualDuplexThroughTheSession) {
   modeless.SetU32(DisplayDialogRequest::kPrinter, platform::HandleId(queue_.printer()));
   EXPECT_EQ(show(modeless, 1, module_), 1);
   ASSERT_TRUE(agent_->WaitAnswered(2, 60000));
-  ASSERT_EQ(Ended(101, 2).size(), 2u) << platform::ui::JournalText();
+  ASSERT_EQ(tovtest::EndedDialogs(101, 2).size(), 2u) << platform::ui::JournalText();
   EXPECT_EQ(LastShown().texts.at(1), u"&OK");
   // Without a printer nothing is sent.
   EXPECT_EQ(show(DuplexRequest(1, 0, 7), 1, module_), 0);

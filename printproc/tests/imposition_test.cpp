@@ -11,6 +11,7 @@
 #include "emf_fixture.h"
 #include "foundation/display_dialog_request.h"
 #include "job_reader.h"
+#include "ui_test.h"
 #include "platform/ui.h"
 #include "win32/system.h"
 #include "pclxl_reader.h"
@@ -500,19 +501,6 @@ class ManualDuplexJob : public proctest::ProcTest {
     platform::ui::ClearScript();
     ProcTest::TearDown();
   }
-  // The instructions dialogs that ended (on the module's own thread, so
-  // possibly after the job).
-  size_t Prompts(size_t atLeast) {
-    size_t n = 0;
-    for (int i = 0; i < 6000; ++i) {
-      n = 0;
-      for (const auto& e : platform::ui::Journal())
-        if (e.kind == platform::ui::Kind::Dialog && e.id == 101) ++n;
-      if (n >= atLeast) break;
-      Sleep(10);
-    }
-    return n;
-  }
 };
 
 TEST_F(ManualDuplexJob, ABookletRunsToItsEndWithThePromptAnsweredBetweenTheLists) {
@@ -533,7 +521,7 @@ TEST_F(ManualDuplexJob, ABookletRunsToItsEndWithThePromptAnsweredBetweenTheLists
   // on) give F = 2: the first list is played outer sheet first.
   EXPECT_EQ(events, "[2l7r][4l5r][M8l1r][6l3r]");
   // One prompt, shown by the document-event module and answered.
-  EXPECT_EQ(Prompts(1), 1u) << platform::ui::JournalText();
+  EXPECT_EQ(tovtest::EndedDialogs(101, 1).size(), 1u) << platform::ui::JournalText();
   std::string error;
   auto stream = tovtest::ParseJobPclxl(PortBytes(u"LPT1:", DWORD(job)), &error);
   ASSERT_TRUE(stream) << error;

@@ -24,6 +24,7 @@
 #include "render/job/render_pdev.h"
 #include "card_cycle_package.h"
 #include "test_queue.h"
+#include "ui_test.h"
 #include "win32/registry.h"
 #include "win32/system.h"
 #include "win32/spooler.h"
@@ -145,20 +146,6 @@ class PrivateEscapes : public ::testing::Test {
       }
   }
 
-  // The instructions dialogs that ended; the module shows them on a thread
-  // of its own, so they may end after the escape returned.
-  size_t InstructionsShown(size_t atLeast) {
-    size_t n = 0;
-    for (int i = 0; i < 6000; ++i) {
-      n = 0;
-      for (const auto& e : platform::ui::Journal())
-        if (e.kind == platform::ui::Kind::Dialog && e.id == 101) ++n;
-      if (n >= atLeast) break;
-      Sleep(10);
-    }
-    return n;
-  }
-
   tovtest::TempRoot root;
   tovtest::TestQueue queue_;
   std::unique_ptr<platform::UnidrvDevice> device;
@@ -270,7 +257,7 @@ TEST_F(PrivateEscapes, SecondPassDialogShownOnce) {
   std::vector<BYTE> in = SecondPassRecord();
   ASSERT_EQ(Send(JX_ESC_MANUAL_DUPLEX, &in, nullptr), 1u);
 
-  ASSERT_EQ(InstructionsShown(1), 1u) << platform::ui::JournalText();
+  ASSERT_EQ(tovtest::EndedDialogs(101, 1).size(), 1u) << platform::ui::JournalText();
   {
     std::lock_guard<std::mutex> lock(shownMutex);
     ASSERT_EQ(shown.size(), 1u);
@@ -284,7 +271,7 @@ TEST_F(PrivateEscapes, SecondPassDialogShownOnce) {
   // The pages of the second pass no longer ask for the dialog.
   Put32(&in[44], 0);
   ASSERT_EQ(Send(JX_ESC_MANUAL_DUPLEX, &in, nullptr), 1u);
-  EXPECT_EQ(InstructionsShown(1), 1u);
+  EXPECT_EQ(tovtest::EndedDialogs(101, 1).size(), 1u);
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
 }
 

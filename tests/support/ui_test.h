@@ -5,10 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/ui.h"
+#include "win32/system.h"
 
 namespace tovtest {
+
+// The journal's dialogs of template `id`, once at least `atLeast` of them
+// have ended: a dialog a module shows on a thread of its own may end after
+// the call that asked for it returned. The wait is a bound for a hang.
+inline std::vector<platform::ui::JournalEntry> EndedDialogs(long long id, size_t atLeast) {
+  std::vector<platform::ui::JournalEntry> found;
+  for (int i = 0; i < 6000; ++i) {
+    found.clear();
+    for (const auto& e : platform::ui::Journal())
+      if (e.kind == platform::ui::Kind::Dialog && e.id == id) found.push_back(e);
+    if (found.size() >= atLeast) break;
+    Sleep(10);
+  }
+  return found;
+}
 
 class UiTest : public ::testing::Test {
  protected:
