@@ -378,6 +378,9 @@ INT_PTR CALLBACK AllControlsProc(HWND dlg, UINT m, WPARAM, LPARAM) {
   HWND slider = GetDlgItem(dlg, IDC_ALL_SLIDER);
   SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
   SendMessageW(slider, TBM_SETPOS, TRUE, 50);
+  // The slider lies where the closed combo box's list would drop; put
+  // before it in the order, it still shows.
+  SetWindowPos(slider, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   HWND tree = GetDlgItem(dlg, IDC_ALL_TREE);
   TVINSERTSTRUCTW ins{};
   ins.hParent = TVI_ROOT;

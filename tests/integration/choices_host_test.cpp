@@ -2,6 +2,7 @@
 // model, makes one choice on one page, says OK, and prints the two-page test
 // page with the DEVMODE the sheet gave: each row checks that the choice
 // reached the job the device received (its PJL lines or its PCL XL pages).
+// A few rows use another model or a queue that reports a colour device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,15 +20,27 @@ struct Choice {
   const char* name;
   const char* device;   // a device-settings script run first, or null
   const char* actions;  // what the person does on the document sheet
-  // What the job shows: a PJL line it must hold and the line the same
-  // setting has without the choice (or null), and the sheet sides the two
-  // pages come out on.
+  // What the job shows: a PJL line it must hold and a line it must not
+  // (the same setting without the choice; either may be null), and the
+  // sheet sides the pages come out on.
   const char* pjl;
   const char* pjlWithout;
   int sides;
   // DuplexPageMode of every page (0 horizontal, 1 vertical binding), -1
   // when not checked.
   int64_t duplexMode;
+  // The MediaType every page names, or null when not checked.
+  const char* mediaType = nullptr;
+  // Character codes every page's Text operators draw at least (a
+  // watermark's letters: the test page itself draws none).
+  size_t textCodes = 0;
+  // The queue reports a colour device (as its configuration leaves it).
+  bool colour = false;
+  // The test page's pages, and a rule for a dialog the sheet opens.
+  int pages = 2;
+  const char* dialog = nullptr;
+  // The model of the queue ("TOV Office 4600 Color" when null).
+  const char* model = nullptr;
 };
 
 void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
@@ -40,12 +53,18 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
   };
 
   void SetUp() override {
+    const Choice& c = GetParam();
     host_ = tovtest::HostCommand(root_.path());
     ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
     // A queue of the package's processor, as a person sets one up.
-    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Office --driver \"TOV Office 4600 Color\" --port LPT1: "
-                                        "--print-processor tovproc >/dev/null 2>&1"),
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Office --driver \"" +
+                                (c.model ? c.model : "TOV Office 4600 Color") +
+                                "\" --port LPT1: --print-processor tovproc >/dev/null 2>&1"),
               0);
+    if (c.colour)
+      ASSERT_EQ(tovtest::RunShell(host_ + "printer data set Office PrinterDriverData QuesIsColorDevice dword 1 "
+                                          ">/dev/null 2>&1"),
+                0);
   }
 
   // Runs `actions` on the named sheet and presses OK; the DEVMODE it gave.
@@ -53,7 +72,10 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
     const std::string script = root_.path() + "/" + name + ".ui";
     const std::string devmode = root_.path() + "/" + name + ".dm";
     const std::string out = root_.path() + "/" + name + ".txt";
-    std::ofstream(script) << "sheet caption~\"Office\" : " << actions << "; click IDOK\n";
+    std::ofstream rules(script);
+    rules << "sheet caption~\"Office\" : " << actions << "; click IDOK\n";
+    if (!device && GetParam().dialog) rules << GetParam().dialog << "\n";
+    rules.close();
     const int rc = tovtest::RunShell(host_ + "properties Office " + (device ? "--device " : "") + "--ui-script '" +
                                      script + "' " + (device ? "" : "--devmode-out '" + devmode + "' ") + ">'" + out +
                                      "' 2>&1");
@@ -71,7 +93,8 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
     if (std::filesystem::exists(port))
       for (const auto& entry : std::filesystem::directory_iterator(port)) std::filesystem::remove(entry.path());
     Job job;
-    EXPECT_EQ(tovtest::RunShell(host_ + "print Office --test-page --pages 2 --devmode '" + devmode + "' >/dev/null 2>&1"),
+    EXPECT_EQ(tovtest::RunShell(host_ + "print Office --test-page --pages " + std::to_string(GetParam().pages) +
+                                " --devmode '" + devmode + "' >/dev/null 2>&1"),
               0);
     const std::string bytes = tovtest::PortJob(root_.path(), "LPT1_");
     std::string error;
@@ -92,18 +115,21 @@ TEST_P(ChoicesHost, TheChoiceReachesTheJob) {
   const Choice& c = GetParam();
   if (c.device) Sheet("device", c.device, true);
   const Job chosen = Print(Sheet("chosen", c.actions, false));
-  if (c.pjl) {
+  if (c.pjl)
     EXPECT_NE(std::find(chosen.pjl.begin(), chosen.pjl.end(), c.pjl), chosen.pjl.end())
         << "the job's PJL lacks " << c.pjl;
+  if (c.pjlWithout)
     EXPECT_EQ(std::find(chosen.pjl.begin(), chosen.pjl.end(), c.pjlWithout), chosen.pjl.end())
         << "the job's PJL still has " << c.pjlWithout;
-  }
   EXPECT_EQ(chosen.pages.size(), size_t(c.sides));
-  if (c.duplexMode >= 0)
-    for (size_t i = 0; i < chosen.pages.size(); ++i) {
+  for (size_t i = 0; i < chosen.pages.size(); ++i) {
+    if (c.duplexMode >= 0) {
       EXPECT_EQ(chosen.pages[i].duplexMode, c.duplexMode) << "page " << i + 1;
       EXPECT_FALSE(chosen.pages[i].simplex) << "page " << i + 1;
     }
+    if (c.mediaType) EXPECT_EQ(chosen.pages[i].mediaType, c.mediaType) << "page " << i + 1;
+    EXPECT_GE(chosen.pages[i].textCodes, c.textCodes) << "page " << i + 1;
+  }
 }
 
 // The duplex unit must be installed in the device settings before the
@@ -124,7 +150,52 @@ INSTANTIATE_TEST_SUITE_P(
         Choice{"NormalQuality", nullptr, "page \"Paper/Quality\"", "@PJL SET PRINTQUALITY=NORMAL",
                "@PJL SET RESOLUTION=600", 2, -1},
         Choice{"BestQuality", nullptr, "page \"Paper/Quality\"; select 382 \"Best\"", "@PJL SET PRINTQUALITY=BEST",
-               "@PJL SET PRINTQUALITY=NORMAL", 2, -1}),
+               "@PJL SET PRINTQUALITY=NORMAL", 2, -1},
+        // The list of the Finishing page alone: the two pages share a side.
+        Choice{"FourPagesPerSheet", nullptr, "page \"Finishing\"; select 390 \"4 pages per sheet\"", nullptr,
+               nullptr, 1, -1},
+        // A booklet of four pages: one sheet, both sides, bound on the edge
+        // the binding names.
+        Choice{.name = "Booklet",
+               .device = kDuplexUnit,
+               .actions = "page \"Finishing\"; click 264; select 389 \"Left binding\"",
+               .pjl = nullptr,
+               .pjlWithout = nullptr,
+               .sides = 2,
+               .duplexMode = 1,
+               .pages = 4},
+        // A paper type from the chooser of the popup form names every page;
+        // on a colour queue the job stays colour.
+        Choice{.name = "PaperType",
+               .device = nullptr,
+               .actions = "page \"Paper/Quality\"; select 435 \"More...\"",
+               .pjl = nullptr,
+               .pjlWithout = "@PJL SET PLANESINUSE=1",
+               .sides = 2,
+               .duplexMode = -1,
+               .mediaType = "Transparency",
+               .colour = true,
+               .dialog = "dialog caption=\"Type is:\" : treeitem 497 \"Paper Types/Transparency\"; click IDOK"},
+        // A grey draft of a colour queue: grayscale on the Color page and
+        // the "Draft" watermark of the Effects page on every page.
+        Choice{.name = "GrayscaleDraft",
+               .device = nullptr,
+               .actions = "page \"Color\"; click 422; page \"Effects\"; select 186 \"Draft\"",
+               .pjl = "@PJL SET PLANESINUSE=1",
+               .pjlWithout = nullptr,
+               .sides = 2,
+               .duplexMode = -1,
+               .textCodes = 5,
+               .colour = true},
+        // Stapling on the Output page of the finishing model.
+        Choice{.name = "StapledOnTheFinisher",
+               .device = nullptr,
+               .actions = "page \"Output\"; select 445 \"Two staples, left\"",
+               .pjl = "@PJL SET PROCESSINGOPTION=\"LEFT_2PT\"",
+               .pjlWithout = "@PJL SET PROCESSINGOPTION=\"NONE\"",
+               .sides = 2,
+               .duplexMode = -1,
+               .model = "TOV Office 7200 MFP"}),
     [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
 
 }  // namespace

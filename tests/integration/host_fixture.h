@@ -35,6 +35,10 @@ inline std::string PortJob(const std::string& root, const std::string& port) {
 struct PageSides {
   int64_t duplexMode = -1;
   bool simplex = false;
+  // The MediaType its BeginPage names (empty without one) and the character
+  // codes the page's Text operators draw.
+  std::string mediaType;
+  size_t textCodes = 0;
 };
 
 // The sides of every page of `job`; nullopt with the reason in *error when
@@ -44,11 +48,15 @@ inline std::optional<std::vector<PageSides>> JobPageSides(const std::string& job
   if (!stream) return std::nullopt;
   std::vector<PageSides> pages;
   for (const pclxltest::Operator& op : stream->operators) {
+    if (op.id == 0xA8 && !pages.empty())  // Text
+      if (const pclxltest::Attribute* codes = op.Find(0xAB)) pages.back().textCodes += codes->value.ints.size();
     if (op.id != 0x43) continue;  // BeginPage
     PageSides page;
     const pclxltest::Attribute* mode = op.Find(0x35);  // DuplexPageMode
     if (mode && !mode->value.ints.empty()) page.duplexMode = mode->value.ints[0];
     page.simplex = op.Find(0x34) != nullptr;  // SimplexPageMode
+    if (const pclxltest::Attribute* media = op.Find(0x27))  // MediaType
+      for (int64_t c : media->value.ints) page.mediaType += char(c);
     pages.push_back(page);
   }
   return pages;

@@ -205,7 +205,9 @@ void CJXTreeView::ApplyGrayscaleToColorMode() {
 }
 
 void CJXTreeView::UpdatePagesPerSheetForJobIntent(PrinterQueueInfo* queue) {
-  if (!coreHelper_ || !settingsBlock_ || !coreHelper_->GetPrivateDevMode() || !queue) return;
+  // The settings are the engine's own area or the block it was lent: the
+  // persistent engine of the tabs has no block of its own and still works.
+  if (!coreHelper_ || !coreHelper_->GetPrivateDevMode() || !queue) return;
   JXBlock s = workingSettings().View();
   const DWORD code = s.U32(treefield::kPagesPerSheet);
   int32_t option = code >= 1 && code <= 6 ? static_cast<int32_t>(code) - 1 : 0;

@@ -51,12 +51,20 @@ const GpdFeature* Standard(const GpdFile& gpd, UnidrvPersonality p, GpdStandardF
   return gpd.FindFeature(StandardFeatureKeyword(p, f));
 }
 
-// The id of each option of the paper or source feature, as the capability
-// answers give them.
+// The id of each option of the paper, source or media-type feature, as the
+// capability answers give them.
 std::vector<DWORD> OptionIds(const GpdFile& gpd, UnidrvPersonality p, GpdStandardFeature f) {
   const GpdFeature* feature = Standard(gpd, p, f);
   std::vector<DWORD> ids;
   if (!feature) return ids;
+  if (f == GpdStandardFeature::MediaType) {
+    // Media-type ids are 32-bit in the capability answer.
+    if (p != UnidrvPersonality::Gpd) return ids;
+    ids.resize(feature->options.size() + 1);
+    DWORD n = GpdDeviceCapabilities(gpd, DC_MEDIATYPES, ids.data());
+    ids.resize(n != 0xFFFFFFFFu ? std::min<size_t>(n, feature->options.size()) : 0);
+    return ids;
+  }
   if (p == UnidrvPersonality::Gpd) {
     WORD capability = f == GpdStandardFeature::PaperSize ? DC_PAPERS : DC_BINS;
     std::vector<WORD> words(feature->options.size() + 1);
@@ -258,6 +266,7 @@ void SelectionsFromPublicFields(const GpdFile& gpd, UnidrvPersonality p, const D
   if ((dm.dmFields & DM_PAPERSIZE) && dm.dmPaperSize > 0) byId(GpdStandardFeature::PaperSize, DWORD(dm.dmPaperSize));
   if ((dm.dmFields & DM_DEFAULTSOURCE) && dm.dmDefaultSource > 0)
     byId(GpdStandardFeature::InputSlot, DWORD(dm.dmDefaultSource));
+  if ((dm.dmFields & DM_MEDIATYPE) && dm.dmMediaType > 0) byId(GpdStandardFeature::MediaType, dm.dmMediaType);
   if ((dm.dmFields & DM_PRINTQUALITY) && dm.dmPrintQuality > 0) {
     select(GpdStandardFeature::Resolution, [&](const GpdOption& o, size_t) {
       auto it = o.attributes.find("DPI");
@@ -314,6 +323,15 @@ void PublicFieldsFromSelections(const GpdFile& gpd, UnidrvPersonality p, const G
     if (i < ids.size()) {
       dm->dmDefaultSource = static_cast<short>(ids[i]);
       dm->dmFields |= DM_DEFAULTSOURCE;
+    }
+  }
+  if (selected(GpdStandardFeature::MediaType, &i)) {
+    // The device's media type goes out by this id (the render plug-in looks
+    // its name up among the queue's media types).
+    std::vector<DWORD> ids = OptionIds(gpd, p, GpdStandardFeature::MediaType);
+    if (i < ids.size()) {
+      dm->dmMediaType = ids[i];
+      dm->dmFields |= DM_MEDIATYPE;
     }
   }
   if (const GpdOption* o = selected(GpdStandardFeature::Resolution, nullptr)) {

@@ -35,16 +35,31 @@ void PaintAll(HWND hwnd, bool root) {
   for (HWND c : kids) PaintAll(c, false);
 }
 
+// The rows of a closed drop-down combo box a person sees: its field. The
+// area the list drops into shows what lies behind it, whichever control
+// was made first.
+LONG ShownHeight(HWND hwnd, LONG height) {
+  char16_t name[16] = {};
+  GetClassNameW(hwnd, name, 16);
+  if (!platform::EqualsNoCase(name, u"ComboBox") || (GetWindowLongW(hwnd, GWL_STYLE) & 3) == CBS_SIMPLE ||
+      SendMessageW(hwnd, CB_GETDROPPEDSTATE, 0, 0))
+    return height;
+  // The field's height as the combo box draws it.
+  const LRESULT field = SendMessageW(hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  return std::min<LONG>(height, static_cast<LONG>(std::max<LRESULT>(field, 14)) + 6);
+}
+
 // Copies the window's surface and those of its visible children onto the
 // picture at their places, in their order: a control made later lands over
-// one made before it (the group box under its buttons, a drop-down list's
-// unused area under the control below it), as a person sees the dialog.
+// one made before it (the group box under its buttons), as a person sees
+// the dialog.
 void Compose(HWND root, HWND hwnd, HDC target, LONG top) {
   if (hwnd != root && !(GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE)) return;
   POINT at{0, 0};
   if (hwnd != root) MapWindowPoints(hwnd, root, &at, 1);
   RECT client{};
   GetClientRect(hwnd, &client);
+  if (hwnd != root) client.bottom = ShownHeight(hwnd, client.bottom);
   HDC src = platform::user::WindowDC(hwnd);
   if (src) {
     BitBlt(target, at.x, at.y + top, client.right, client.bottom, src, 0, 0, SRCCOPY);
