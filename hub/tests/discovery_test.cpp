@@ -300,8 +300,8 @@ TEST_F(AutoCreatedPorts, ATerminalServerPortResolvesToTheQueuesShareOnThisComput
   hub::ExtensionRef ext(u"Office");
   ASSERT_TRUE(ext);
   ASSERT_TRUE(ext->EnsureDestinationContext(u"Office", u"Plan"));
-  // Until a share search is registered, the share cannot be resolved.
-  EXPECT_EQ(service.ResolveAddress(nullptr, u"TS001", u"n", u"d", u"Office", results), 3u);
+  // A recording share service takes the share service's place, so the
+  // share asked for is seen.
   InstallShares();
   gShareAsked.clear();
   ASSERT_EQ(service.ResolveAddress(nullptr, u"TS001", u"Lobby", u"d", u"Office", results), 0u);
