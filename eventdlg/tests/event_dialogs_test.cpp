@@ -84,6 +84,8 @@ class EventDialogsTest : public tovtest::UiTest {
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
+    // The module's own dialog threads may still be closing their windows.
+    tovtest::WaitForNoWindows();
     tovtest::UiTest::TearDown();
     if (module_) FreeLibrary(module_);
   }

@@ -272,6 +272,7 @@ TEST_F(PrivateEscapes, SecondPassDialogShownOnce) {
   Put32(&in[44], 0);
   ASSERT_EQ(Send(JX_ESC_MANUAL_DUPLEX, &in, nullptr), 1u);
   EXPECT_EQ(tovtest::EndedDialogs(101, 1).size(), 1u);
+  tovtest::WaitForNoWindows();
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
 }
 

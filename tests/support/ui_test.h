@@ -9,6 +9,7 @@
 
 #include "platform/ui.h"
 #include "win32/system.h"
+#include "win32/user.h"
 
 namespace tovtest {
 
@@ -25,6 +26,12 @@ inline std::vector<platform::ui::JournalEntry> EndedDialogs(long long id, size_t
     Sleep(10);
   }
   return found;
+}
+
+// Waits (a bound for a hang) until no top-level window is left: a dialog
+// thread of a module closes its window after its loop has ended.
+inline void WaitForNoWindows() {
+  for (int i = 0; i < 6000 && GetWindow(GetDesktopWindow(), GW_CHILD); ++i) Sleep(10);
 }
 
 class UiTest : public ::testing::Test {
