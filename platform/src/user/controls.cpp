@@ -371,6 +371,7 @@ struct ListState : ControlState {
   int top = 0;
   int itemHeight = 16;
   int fieldHeight = 18;
+  int listHeight = 0;  // a drop-down combo box's height with its list open
   int horizontalExtent = 0;
   int columnWidth = 0;
   int droppedWidth = 0;
@@ -495,7 +496,30 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   bool strings = HasStrings(style, true);
   int n = (int)s->items.size();
   int index = (int)(INT_PTR)wp;
+  // A combo box with a drop-down list is as tall as its selection field;
+  // the height it is created or sized with is that of the open list.
+  const bool dropsDown = (style & 3) != CBS_SIMPLE;
+  auto fitField = [&] {
+    RECT r{};
+    GetWindowRect(h, &r);
+    SetWindowPos(h, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
   switch (m) {
+    case WM_CREATE: {
+      const LRESULT result = DefWindowProcW(h, m, wp, lp);
+      if (dropsDown) fitField();
+      return result;
+    }
+    case WM_WINDOWPOSCHANGING: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+      if (dropsDown && pos && !(pos->flags & SWP_NOSIZE)) {
+        const int field = s->fieldHeight + 6;
+        if (pos->cy != field) s->listHeight = pos->cy;
+        pos->cy = field;
+      }
+      return DefWindowProcW(h, m, wp, lp);
+    }
     case CB_ADDSTRING: {
       ListItem item = MakeItem(lp, strings);
       int at = (style & CBS_SORT) && strings ? SortedIndex(*s, item) : n;
@@ -548,10 +572,12 @@ LRESULT CALLBACK ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case CB_SETITEMHEIGHT:
       if (lp < 1 || lp > 255) return CB_ERR;
-      if (index == -1)
+      if (index == -1) {
         s->fieldHeight = (int)lp;
-      else
+        if (dropsDown) fitField();
+      } else {
         s->itemHeight = (int)lp;
+      }
       return 0;
     case CB_GETITEMHEIGHT: return index == -1 ? s->fieldHeight : s->itemHeight;
     case CB_SHOWDROPDOWN:

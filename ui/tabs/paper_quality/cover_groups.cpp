@@ -531,8 +531,12 @@ void CJXPaperMediaTab::LayoutPaperOptionsGroup(PageContext* context) {
   CJXTreeView* tree = context->treeView;
   JXBlock working = tree->workingSettings().View();
   const bool exceptions = HasPageExceptions();
+  // The page-size label and list keep their place at the group's top; the
+  // stack starts on the row the template gives the first stacked control,
+  // right under the size list.
   const ControlRect* group = recordedRect(kPaperOptionsGroup);
-  int y = group ? int(group->rect.top) + 16 : 0;
+  const ControlRect* first = recordedRect(kCustom);
+  int y = first ? int(first->rect.top) : group ? int(group->rect.top) + 16 : 0;
   auto place = [&](int id, int gap = 4) {
     HWND window = control(id);
     const ControlRect* r = recordedRect(id);
