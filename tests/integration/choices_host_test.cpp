@@ -31,6 +31,8 @@ struct Choice {
   int64_t duplexMode;
   // The MediaType every page names, or null when not checked.
   const char* mediaType = nullptr;
+  // The MediaSource every page names (-1 none, as for automatic selection).
+  int64_t mediaSource = -1;
   // Character codes every page's Text operators draw at least (a
   // watermark's letters: the test page itself draws none).
   size_t textCodes = 0;
@@ -128,6 +130,7 @@ TEST_P(ChoicesHost, TheChoiceReachesTheJob) {
       EXPECT_FALSE(chosen.pages[i].simplex) << "page " << i + 1;
     }
     if (c.mediaType) EXPECT_EQ(chosen.pages[i].mediaType, c.mediaType) << "page " << i + 1;
+    EXPECT_EQ(chosen.pages[i].mediaSource, c.mediaSource) << "page " << i + 1;
     EXPECT_GE(chosen.pages[i].textCodes, c.textCodes) << "page " << i + 1;
   }
 }
@@ -176,6 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
                .mediaType = "Transparency",
                .colour = true,
                .dialog = "dialog caption=\"Type is:\" : treeitem 497 \"Paper Types/Transparency\"; click IDOK"},
+        // The second tray of the Paper/Quality page: the upper cassette.
+        Choice{.name = "SecondTray",
+               .device = nullptr,
+               .actions = "page \"Paper/Quality\"; select 433 \"Tray 2\"",
+               .pjl = nullptr,
+               .pjlWithout = nullptr,
+               .sides = 2,
+               .duplexMode = -1,
+               .mediaSource = 4},
         // A grey draft of a colour queue: grayscale on the Color page and
         // the "Draft" watermark of the Effects page on every page.
         Choice{.name = "GrayscaleDraft",
@@ -193,6 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
                .actions = "page \"Output\"; select 445 \"Two staples, left\"",
                .pjl = "@PJL SET PROCESSINGOPTION=\"LEFT_2PT\"",
                .pjlWithout = "@PJL SET PROCESSINGOPTION=\"NONE\"",
+               .sides = 2,
+               .duplexMode = -1,
+               .model = "TOV Office 7200 MFP"},
+        // Holes from the punch unit of the finishing model, beside the
+        // stapler's block that says no staples.
+        Choice{.name = "PunchedOnTheFinisher",
+               .device = nullptr,
+               .actions = "page \"Output\"; select 518 \"Three holes, top edge\"",
+               .pjl = "@PJL SET PROCESSINGOPTION=\"TOP_3PT\"",
+               .pjlWithout = nullptr,
                .sides = 2,
                .duplexMode = -1,
                .model = "TOV Office 7200 MFP"}),

@@ -39,6 +39,8 @@ struct PageSides {
   // codes the page's Text operators draw.
   std::string mediaType;
   size_t textCodes = 0;
+  // The MediaSource it names, -1 without one (the device picks the tray).
+  int64_t mediaSource = -1;
 };
 
 // The sides of every page of `job`; nullopt with the reason in *error when
@@ -57,6 +59,8 @@ inline std::optional<std::vector<PageSides>> JobPageSides(const std::string& job
     page.simplex = op.Find(0x34) != nullptr;  // SimplexPageMode
     if (const pclxltest::Attribute* media = op.Find(0x27))  // MediaType
       for (int64_t c : media->value.ints) page.mediaType += char(c);
+    if (const pclxltest::Attribute* source = op.Find(0x26); source && !source->value.ints.empty())  // MediaSource
+      page.mediaSource = source->value.ints[0];
     pages.push_back(page);
   }
   return pages;
