@@ -509,8 +509,9 @@ int CPrinterServices::PrintColorUsageLog() {
 }
 
 void CPrinterServices::StoreColorUsageLog(int type, const BYTE* data, DWORD length) {
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(printerName_, &printer, nullptr)) return;
+  // The sheet's own handle of the queue carries the right to change its data.
+  HANDLE printer = coreHelper_ ? coreHelper_->GetPrinterHandle() : nullptr;
+  if (!printer) return;
   auto storeText = [&](const std::u16string& text) {
     SetPrinterDataW(printer, const_cast<LPWSTR>(kColorUsageLogValue), REG_SZ,
                     reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())), DWORD(2 * (text.size() + 1)));
@@ -551,7 +552,6 @@ void CPrinterServices::StoreColorUsageLog(int type, const BYTE* data, DWORD leng
     SetPrinterDataW(printer, const_cast<LPWSTR>(kColorUsageLogValue), REG_DWORD, reinterpret_cast<LPBYTE>(&value),
                     sizeof value);
   }
-  ClosePrinter(printer);
 }
 
 // The pages of the family's own wizards.

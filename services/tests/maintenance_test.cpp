@@ -79,13 +79,6 @@ class MaintenanceTest : public ServicesTest {
 // again after the first page, Done ends the wizard. Each job reaches the
 // port unchanged.
 TEST_F(MaintenanceTest, CalibrationSendsTheAlignmentJobAndRepeatsOnAlign) {
-  std::vector<std::u16string> titles;
-  platform::SetModalDialogHook([&](HWND dialog) {
-    if (PropSheet_GetTabControl(dialog)) return;
-    char16_t text[128] = {};
-    GetWindowTextW(dialog, text, 128);
-    titles.push_back(text);
-  });
   Script("dialog : click 226\n"   // the first page: Align
          "dialog : click 226\n"   // the confirmation: Align again
          "dialog : click 226\n"
@@ -97,7 +90,9 @@ TEST_F(MaintenanceTest, CalibrationSendsTheAlignmentJobAndRepeatsOnAlign) {
     EXPECT_EQ(tovtest::RunShell("cmp -s '" + platform::CapturedPortOutput(port_, id) + "' '" + JobFile(14) + "'"), 0)
         << id;
   EXPECT_EQ(jobs[0], tovtest::ReadFileBytes(JobFile(14)));
-  EXPECT_EQ(titles, (std::vector<std::u16string>(4, u"Calibrate the Device")));
+  std::vector<std::u16string> titles;
+  for (const auto& e : Entries(platform::ui::Kind::Dialog)) titles.push_back(e.caption);
+  EXPECT_EQ(titles, (std::vector<std::u16string>(4, u"Calibrate the Device"))) << platform::ui::JournalText();
   EXPECT_TRUE(Entries(platform::ui::Kind::MessageBox).empty()) << platform::ui::JournalText();
 }
 
@@ -111,16 +106,14 @@ TEST_F(MaintenanceTest, ACancelledWizardKeepsThePageAndSendsNothing) {
 
 // The configuration page's Print Page sends its job unchanged.
 TEST_F(MaintenanceTest, TheConfigurationPageSendsItsJob) {
-  std::u16string text;
-  platform::SetModalDialogHook([&](HWND dialog) {
-    if (!PropSheet_GetTabControl(dialog)) text = TextOf(dialog, 380);
-  });
   Script("dialog : click 381\n");
   Command(101);
   const std::vector<std::string> jobs = PortJobs();
   ASSERT_EQ(jobs.size(), 1u) << platform::ui::JournalText();
   EXPECT_EQ(tovtest::RunShell("cmp -s '" + platform::CapturedPortOutput(port_, 1) + "' '" + JobFile(17) + "'"), 0);
-  EXPECT_EQ(text, u"Click Print Page to print the configuration page..");
+  const auto pages = Entries(platform::ui::Kind::Dialog);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].caption, u"Print Configuration Page");
 }
 
 // The cleaning table of the description: each level sends its jobs (at most
