@@ -123,8 +123,11 @@ int Driver(const Args& a) {
   // The string module (tovsib01: the sheets' list texts, shortcut names and
   // pictures) and the UI resource module are the driver's files too: the
   // plug-ins load their texts and bitmaps only from those.
+  // The services page comes with its string module and the maintenance
+  // module that holds the device's maintenance jobs.
   pkg.dependentFiles = {u"tov.ini",      u"tov.jxx",      u"unidrvui.dll", u"tovhub.dll",  u"tovui.dll",
-                        u"tovproc.dll",  u"tovsib41.dll", u"tovsib01.dll", u"tovuires.dll", u"tovhubres.dll"};
+                        u"tovproc.dll",  u"tovsib41.dll", u"tovsib01.dll", u"tovuires.dll", u"tovhubres.dll",
+                        u"tovsvc.dll",   u"tovsib23.dll", u"tovsib38.dll"};
   const bool fromGiven = HasOption(a, "--from");
   std::string from = Option(a, "--from");
   std::string staging;

@@ -17,7 +17,7 @@ run() { "$HOST" --root "$ROOT" "$@"; }
 run driver install --from drivers >/dev/null
 # queue|driver|document pages|device pages
 MODELS=(
-  "Office|TOV Office 4600 Color|Printing Shortcuts,Paper/Quality,Effects,Finishing,Output,Job Storage,Color,Advanced|Device Settings"
+  "Office|TOV Office 4600 Color|Printing Shortcuts,Paper/Quality,Effects,Finishing,Output,Job Storage,Color,Services,Advanced|Device Settings"
   "Finisher|TOV Office 7200 MFP|Printing Shortcuts,Paper/Quality,Effects,Finishing,Output,Job Storage,Advanced|Device Settings"
   "Simple|TOV Office 3300 Color|Printing Shortcuts,Color,Advanced|Device Settings"
 )

@@ -48,8 +48,7 @@ int CPrinterRavelin::AlignPatternProc(HWND dialog, UINT message, WPARAM wParam, 
         if (id == 200) {
           for (int i = 0; i < 4; ++i)
             if (alignValues_[i] == kSets[i].marker) {
-              MessageBoxW(dialog, Text(86, u"Select the best aligned pattern in each set.").c_str(),
-                          Text(38, u"*Align Print Cartridges").c_str(), MB_ICONWARNING | MB_OK);
+              ShowMessage(dialog, 86);
               return 1;
             }
           EndDialog(dialog, 200);

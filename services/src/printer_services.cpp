@@ -298,9 +298,12 @@ INT_PTR CPrinterServices::OnCommand(HWND page, WPARAM wParam, LPARAM lParam) {
     LONG* counter;
     ~Done() { InterlockedDecrement(counter); }
   } done{&commandCounter_};
-  // A wizard that was cancelled or failed (106) leaves the page open: the
-  // wizard itself reports a failure.
-  auto wizard = [](int) { return INT_PTR(0); };
+  // A wizard that was cancelled or failed (106) leaves the page open; a
+  // failure is reported in a message instead of closing the whole sheet.
+  auto wizard = [&](int answer) {
+    if (answer == 106) ShowMessage(page, 235);
+    return INT_PTR(0);
+  };
   switch (id) {
     case 101:
       return wizard(PrintConfigurationPage(page));
@@ -389,12 +392,6 @@ void CPrinterServices::ShowAbout(HWND page) {
   DialogBoxIndirectParamW(module_, static_cast<LPCDLGTEMPLATEW>(tmpl), page, AboutProc,
                           reinterpret_cast<LPARAM>(&about_));
 }
-
-// Later steps of the page fill these in; until then they start nothing.
-int CPrinterServices::CalibrateDevice(HWND) { return 0; }
-int CPrinterServices::CleanPrintCartridges(HWND) { return 0; }
-int CPrinterServices::PrintConfigurationPage(HWND) { return 0; }
-int CPrinterServices::PrintColorUsageLog() { return 0; }
 
 namespace {
 

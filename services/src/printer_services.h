@@ -65,13 +65,13 @@ class CPrinterServices {
   virtual int AlignConfirmPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return WizardPageProc(w, m, wp, lp); }
   virtual int MaintenancePageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return WizardPageProc(w, m, wp, lp); }
   virtual int CleanPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return WizardPageProc(w, m, wp, lp); }
-  virtual int WizardPageProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+  virtual int WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
   virtual int Reserved() { return 0; }
-  virtual int PrintAlignmentPage(HWND) { return 0; }
+  virtual int PrintAlignmentPage(HWND) { return SendMaintenanceJob(12, 149); }
   virtual int SendAlignmentSelections(HWND page) = 0;
-  virtual int FinishAlignment(HWND) { return 0; }
-  virtual int StartCleaning(HWND) { return 0; }
-  virtual int ContinueCleaning(HWND) { return 0; }
+  virtual int FinishAlignment(HWND) { return SendMaintenanceJob(13, 90); }
+  virtual int StartCleaning(HWND) { return SendMaintenanceJob(2, 61); }
+  virtual int ContinueCleaning(HWND) { return SendMaintenanceJob(4, 91); }
   virtual INT_PTR OnHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
   virtual int ShowHelpTopic(HWND page, int x, int y, int kind, const int (*table)[2], HWND window);
   virtual void SetInternetServiceCount(int count);
@@ -79,7 +79,24 @@ class CPrinterServices {
 
   int SetControlText(int textId, HWND control, const char16_t* defaultText);
   int GetDriverSetting(const char* feature, char* out);
-  int LoadMaintenanceModule(OEMUIPSPARAM*) { return 0; }
+  // Loads the driver's maintenance module once; the handle stays with the object.
+  void LoadMaintenanceModule(OEMUIPSPARAM* param);
+  // A modal wizard page of this module's templates: its end code, 2 when the
+  // template or procedure is missing (or the page could not come up), 106
+  // when the object is not valid.
+  int ShowWizardPage(HWND parent, int templateId, DLGPROC proc);
+  // A warning box with text `textId`: its answer, 106 without a text.
+  int ShowMessage(HWND parent, int textId);
+  // Sends maintenance job `job` of the maintenance module unchanged as a
+  // RAW job; true when every byte was written.
+  int SendMaintenanceJob(int job, int nameId);
+  const BYTE* LoadMaintenanceJob(int job, DWORD* size);
+  int GetCartridgeKind();
+  void FillCartridgeList(HWND page);
+  int ApplyCartridgeChoice(HWND page);
+  // Stores a colour-usage log answer (a device-I/O value type) as the
+  // queue's printer data by the kind of bytes it holds.
+  void StoreColorUsageLog(int type, const BYTE* data, DWORD length);
 
   // What tests and the host's dumps read of the page.
   bool HasWebAddress() const { return hasWebAddress_; }
@@ -186,6 +203,14 @@ class CPrinterServices {
   bool rowPathRead_[kRowPathCount] = {};
   // The chosen values of the alignment sets A-D (a marker while not chosen).
   int32_t alignValues_[4] = {};
+  int cartridgeKind_ = 0;
+  int alignmentPageRequested_ = 0;
+  // The result-page job, then three cleaning levels of three jobs each.
+  uint16_t cleaningJobs_[10] = {};
+
+ private:
+  void SetWizardTexts(HWND page);
+  void PaintWizardPicture(HWND page);
 };
 
 // The concrete services object of the family.
@@ -197,4 +222,13 @@ class CPrinterRavelin : public CPrinterServices {
   int AlignPatternProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
   // The chosen patterns as device settings, sent as one RAW job.
   int SendAlignmentSelections(HWND page) override;
+  // Prints the alignment job and asks for confirmation.
+  int CalibrateDevice(HWND page) override;
+  // Up to three cleaning levels, each after its own page.
+  int CleanPrintCartridges(HWND page) override;
+  int PrintAlignmentPage(HWND page) override;
+  // The jobs of one level (0-2) of the cleaning table, then its closing job.
+  int SendCleaningLevel(int level);
+  // The cleaning table from the four texts of "JXCleaningFilesData".
+  bool LoadCleaningJobs();
 };

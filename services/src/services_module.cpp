@@ -86,6 +86,19 @@ bool SrvChainBindPage(CPrinterServices* object, HWND page) {
   return true;
 }
 
+bool SrvChainSetWizard(CPrinterServices* object, HWND wizard) {
+  SrvChainLock lock;
+  SrvChainNode* node = Walk([&](SrvChainNode* n) { return n->object == object; });
+  if (!node || node->wizard) return false;
+  node->wizard = wizard;
+  return true;
+}
+
+void SrvChainClearWizard(CPrinterServices* object) {
+  SrvChainLock lock;
+  if (SrvChainNode* node = Walk([&](SrvChainNode* n) { return n->object == object; })) node->wizard = nullptr;
+}
+
 LONG SrvChainRemove(CPrinterServices* object) {
   // Goes ahead without the named mutex, so that no entry outlives its object.
   SrvChainLock lock;

@@ -37,6 +37,10 @@ SrvChainNode* SrvChainFindByWizard(HWND wizard);
 // Binds the page window to the object's entry; false when the object has
 // no entry or its entry has a page already.
 bool SrvChainBindPage(CPrinterServices* object, HWND page);
+// The object's current wizard window: set when the entry has none (false
+// otherwise, or without an entry); cleared before a page is shown.
+bool SrvChainSetWizard(CPrinterServices* object, HWND wizard);
+void SrvChainClearWizard(CPrinterServices* object);
 LONG SrvChainRemove(CPrinterServices* object);
 LONG SrvChainCount();
 

@@ -2,6 +2,7 @@
 // patterns as the device on 127.0.0.1 receives it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,21 @@ std::string Request(char x, char y, const std::string& value) {
   r += '\x08';
   r += char(value.size());
   return r + value;
+}
+
+// The job of the chosen patterns ("A1", "B1", ...) as the independent encoder
+// of the request tables (data/pml_requests.py) works it out.
+std::string EncodedJob(const std::string& patterns) {
+  std::string hex;
+  if (FILE* p = popen(("python3 " + tovtest::DataFile("pml_requests.py") + " " + patterns).c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) hex.append(buffer, n);
+    if (pclose(p) != 0) hex.clear();
+  }
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2) bytes.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
 }
 
 class AlignmentTest : public ServicesTest {
@@ -103,6 +119,9 @@ TEST_F(AlignmentTest, TheFirstPatternOfEachSetReachesTheDevice) {
   EXPECT_EQ(setA, u"Select the best aligned pattern in set A");
   ASSERT_EQ(SendSelections(), 1);
   ASSERT_TRUE(device_.WaitForClientEnd());
+  const std::string expected = EncodedJob("A1 B1 C1 D1");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(device_.Received(), expected);
   EXPECT_EQ(device_.Received(),
             Request(2, 5, "\xC4") + Request(2, 6, "\x3C") + Request(1, 7, "\x3C") + Request(2, 7, "\x1E"));
 }
@@ -113,6 +132,9 @@ TEST_F(AlignmentTest, TheMiddlePatternsSendZeroLengthValues) {
   EXPECT_EQ(ChoosePatterns("dialog : click 254; click 249; click 260; click 271; click 282; click 200\n"), 200);
   ASSERT_EQ(SendSelections(), 1);
   ASSERT_TRUE(device_.WaitForClientEnd());
+  const std::string expected = EncodedJob("A6 B6 C6 D6");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(device_.Received(), expected);
   EXPECT_EQ(device_.Received(), Request(2, 5, "") + Request(2, 6, "") + Request(1, 7, "") + Request(2, 7, ""));
 }
 
@@ -127,6 +149,9 @@ TEST_F(AlignmentTest, ContinueBeforeEverySetIsChosenWarnsAndKeepsTheDialog) {
     if (e.kind == platform::ui::Kind::MessageBox) boxes.push_back(e);
   ASSERT_EQ(boxes.size(), 1u) << platform::ui::JournalText();
   EXPECT_EQ(platform::ToUtf8(boxes[0].text), "Select the best aligned pattern in each set, then click Continue.");
+  EXPECT_EQ(platform::ToUtf8(boxes[0].caption), "Printer Services");
+  // No job reached the device.
+  EXPECT_EQ(device_.Accepted(), 0);
 }
 
 }  // namespace

@@ -69,9 +69,7 @@ class ServicesTest : public tovtest::UiQueueTest {
     std::vector<std::string> others = {"services.xml"};
     others.insert(others.end(), extraFiles_.begin(), extraFiles_.end());
     platform::DriverPackage package =
-        tovtest::UiCorePackage(kDriver, gpd_, "services.ini",
-                               {u"tovui.dll", u"tovtreestr.dll", u"tovsib41.dll", u"tovsvc.dll", u"tovsib23.dll"},
-                               others);
+        tovtest::UiCorePackage(kDriver, gpd_, ini_, modules_, others);
     for (const std::string& f : others) package.dependentFiles.push_back(std::u16string(f.begin(), f.end()));
     package.driverVersion = (uint64_t(3) << 48) | (uint64_t(10) << 32) | (uint64_t(20) << 16) | 5;
     return tovtest::QueueSetup().User(tovtest::kAdminUser).Queue(name_).Port(port_).Package(package);
@@ -118,6 +116,9 @@ class ServicesTest : public tovtest::UiQueueTest {
   }
 
   std::string gpd_ = "services.gpd";
+  std::string ini_ = "services.ini";
+  std::vector<std::u16string> modules_ = {u"tovui.dll",   u"tovtreestr.dll", u"tovsib41.dll",
+                                          u"tovsvc.dll",  u"tovsib23.dll",   u"tovsib38.dll"};
   std::vector<std::string> extraFiles_;
   std::u16string port_ = u"FILE:";
   std::u16string name_ = u"Office";
