@@ -1311,6 +1311,25 @@ std::u16string FixedPitchFace() {
 
 }  // namespace
 
+// The machine's substitute for a face name (HKLM "SOFTWARE\Microsoft\Windows
+// NT\CurrentVersion\FontSubstitutes", value named after the face), or
+// empty when there is none.
+std::u16string SubstituteFace(const char16_t* face) {
+  if (!face || !face[0]) return {};
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return {};
+  char16_t buf[LF_FACESIZE] = {};
+  DWORD type = 0, size = sizeof buf - sizeof(char16_t);
+  std::u16string result;
+  if (RegQueryValueExW(key, face, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+      type == REG_SZ && buf[0])
+    result = buf;
+  RegCloseKey(key);
+  return result;
+}
+
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
   if (!lplf) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -1320,6 +1339,12 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
   o->type = OBJ_FONT;
   o->font = *lplf;
   o->font.lfFaceName[LF_FACESIZE - 1] = 0;
+  const std::u16string substitute = SubstituteFace(o->font.lfFaceName);
+  if (!substitute.empty()) {
+    std::fill(std::begin(o->font.lfFaceName), std::end(o->font.lfFaceName), char16_t(0));
+    std::copy(substitute.begin(), substitute.begin() + std::min<size_t>(substitute.size(), LF_FACESIZE - 1),
+              o->font.lfFaceName);
+  }
   // A fixed-pitch font asked for without a face gets the machine's
   // fixed-pitch face.
   if (!o->font.lfFaceName[0] && (o->font.lfPitchAndFamily & 3) == FIXED_PITCH) {
