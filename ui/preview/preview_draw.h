@@ -3,11 +3,24 @@
 // the shape.
 #pragma once
 #include <algorithm>
+#include <cstdint>
 
 #include "win32/gdi.h"
 #include "win32/gdi_raster.h"
 
 namespace preview::draw {
+
+// a * b / c in 64 bits, rounded half away from zero; -1 when c is 0 or the
+// result does not fit in 32 bits (the kernel's MulDiv).
+inline int MulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  const int64_t product = int64_t(a) * int64_t(b);
+  const bool negative = (product < 0) != (c < 0);
+  const int64_t n = product < 0 ? -product : product, d = c < 0 ? -int64_t(c) : int64_t(c);
+  const int64_t q = (n + d / 2) / d;
+  if (q > 0x7FFFFFFF) return -1;
+  return int(negative ? -q : q);
+}
 
 inline int Width(const RECT& r) { return r.right - r.left; }
 inline int Height(const RECT& r) { return r.bottom - r.top; }

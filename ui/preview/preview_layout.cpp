@@ -438,7 +438,8 @@ void CJXPagePreview::DrawBindingMarks() {
 void CJXPagePreview::DrawBookletFold() {
   HDC dc = memoryDc_;
   const COLORREF oldBk = SetBkColor(dc, kWhite);
-  if (effectiveOrientation_ != 2) {
+  // A portrait document's booklet folds between its pages side by side.
+  if (s_.orientation != 2) {
     const int x = (paper_.left + paper_.right) / 2 - 1;
     PenLine(dc, x, paper_.top, x, paper_.bottom, kGrey, 1, PS_DOT);
   } else {
@@ -500,16 +501,31 @@ void CJXPagePreview::DrawBindingIcon() {
   }
 }
 
+// Copies a w x h area of the picture at (x, y) onto itself, mirrored left to
+// right so that its left column lands at `to`; through a copy, as source and
+// destination overlap.
+static void MirrorArea(HDC dc, int x, int y, int w, int h, int to) {
+  if (w <= 0 || h <= 0) return;
+  HDC copy = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+  HGDIOBJ old = copy && bitmap ? SelectObject(copy, bitmap) : nullptr;
+  if (old) {
+    BitBlt(copy, 0, 0, w, h, dc, x, y, SRCCOPY);
+    StretchBlt(dc, to, y, -w, h, copy, 0, 0, w, h, SRCCOPY);
+    SelectObject(copy, old);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (copy) DeleteDC(copy);
+}
+
 void CJXPagePreview::MirrorPage() {
   HDC dc = memoryDc_;
   if (s_.foldAdjustView) {
-    const int w = Width(pageArea_), h = Height(pageArea_);
-    StretchBlt(dc, pageArea_.right - 1, pageArea_.top, -w, h, dc, pageArea_.left, pageArea_.top, w, h, SRCCOPY);
+    MirrorArea(dc, pageArea_.left, pageArea_.top, Width(pageArea_), Height(pageArea_), pageArea_.right - 1);
     return;
   }
-  const int w = Width(paper_), h = Height(paper_);
   const int to = s_.largeView ? paper_.right : paper_.right - 1;
-  StretchBlt(dc, to, paper_.top, -(w + 1), h, dc, paper_.left, paper_.top, w + 1, h, SRCCOPY);
+  MirrorArea(dc, paper_.left, paper_.top, Width(paper_) + 1, Height(paper_), to);
 }
 
 void CJXPagePreview::DrawShiftArrow() {

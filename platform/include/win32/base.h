@@ -425,16 +425,3 @@ WINBASEAPI void WINAPI SetLastError(DWORD dwErrCode);
 #define ERROR_CONTROL_ID_NOT_FOUND 1421L
 #define ERROR_CLASS_HAS_WINDOWS 1412L
 #define ERROR_INVALID_THREAD_ID 1444L
-
-// a * b / c in 64 bits, rounded half away from zero; -1 when c is 0 or the
-// result does not fit in 32 bits.
-inline int MulDiv(int nNumber, int nNumerator, int nDenominator) {
-  if (nDenominator == 0) return -1;
-  int64_t product = int64_t(nNumber) * int64_t(nNumerator);
-  const bool negative = (product < 0) != (nDenominator < 0);
-  const int64_t a = product < 0 ? -product : product;
-  const int64_t d = nDenominator < 0 ? -int64_t(nDenominator) : int64_t(nDenominator);
-  const int64_t q = (a + d / 2) / d;
-  if (q > 0x7FFFFFFF) return -1;
-  return int(negative ? -q : q);
-}
