@@ -456,3 +456,33 @@ TEST_F(PreviewImageWatermark, GreyUsesTheLuminanceWeights) {
 }
 
 }  // namespace
+
+namespace {
+
+// tovhost preview draw paints a case file as the painter does in a dialog.
+TEST_F(PreviewPictures, DrawVerbPaintsACaseFile) {
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+  if (!std::filesystem::exists(host)) GTEST_SKIP() << "tovhost is not built";
+  const std::string out = root_.path() + "/heavy.png";
+  ASSERT_EQ(tovtest::RunShell(host + " --root " + root_.path() + " preview draw " +
+                              tovtest::DataFile("heavy.case") + " --png " + out + " --canvas 200x260"),
+            0);
+  if (const char* dir = std::getenv("TOV_PREVIEW_PICTURES_OUT"))
+    std::filesystem::copy_file(out, std::string(dir) + "/heavy.png", std::filesystem::copy_options::overwrite_existing);
+  tovtest::Png made, kept;
+  ASSERT_TRUE(tovtest::ReadPng(out, &made));
+  ASSERT_TRUE(tovtest::ReadPng(tovtest::DataFile("heavy.png"), &kept));
+  ASSERT_EQ(made.width, 200);
+  ASSERT_EQ(made.height, 260);
+  ASSERT_EQ(kept.width, made.width);
+  ASSERT_EQ(kept.height, made.height);
+  EXPECT_TRUE(made.rgb == kept.rgb);
+  // A bad field is refused with its line.
+  const std::string bad = root_.path() + "/bad.case";
+  std::ofstream(bad) << "pagesPerSheet = 2\n";
+  EXPECT_NE(tovtest::RunShell(host + " --root " + root_.path() + " preview draw " + bad + " --png " + out +
+                              " 2>/dev/null"),
+            0);
+}
+
+}  // namespace
