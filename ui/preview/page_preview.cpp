@@ -467,4 +467,6 @@ void CJXPagePreview::Paint() {
   if (bitmap_) DeleteObject(bitmap_);
   memoryDc_ = nullptr;
   bitmap_ = nullptr;
+  paintImage_.reset();
+  paintImageRead_ = false;
 }

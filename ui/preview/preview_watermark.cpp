@@ -134,8 +134,13 @@ void CJXPagePreview::DrawTextWatermark() {
 void CJXPagePreview::DrawImageWatermark() {
   if (!s_.imagePath[0]) return;
   Gdiplus::Graphics graphics(memoryDc_);
-  Gdiplus::Image image(s_.imagePath);
-  if (image.GetLastStatus() != Gdiplus::Ok) return;
+  if (!paintImageRead_) {
+    paintImageRead_ = true;
+    paintImage_ = std::make_unique<Gdiplus::Image>(s_.imagePath);
+    if (paintImage_->GetLastStatus() != Gdiplus::Ok) paintImage_.reset();
+  }
+  if (!paintImage_) return;
+  Gdiplus::Image& image = *paintImage_;
   const unsigned iw = image.GetWidth(), ih = image.GetHeight();
   if (!iw || !ih) return;
   const unsigned code = unsigned(s_.pagesPerSheetCode);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "emf_recorder.h"
@@ -216,11 +217,17 @@ FT_Library FreeType() {
   return lib;
 }
 
-// The cairo face of a LOGFONT through fontconfig, or null.
+// The cairo face of a LOGFONT through fontconfig, or null; the caller
+// releases its reference. Faces found are kept per family, weight and slant,
+// since matching and opening the file costs far more than drawing a short
+// text (a preview draws a page number per page).
 cairo_font_face_t* FontFace(const LOGFONTW& lf) {
   static std::mutex lock;
+  static std::map<std::tuple<std::u16string, bool, bool>, cairo_font_face_t*> found;
   std::lock_guard<std::mutex> guard(lock);
   if (!FreeType()) return nullptr;
+  const auto key = std::make_tuple(std::u16string(lf.lfFaceName), lf.lfWeight >= FW_BOLD, lf.lfItalic != 0);
+  if (auto it = found.find(key); it != found.end()) return cairo_font_face_reference(it->second);
   std::string family = platform::ToUtf8(lf.lfFaceName);
   FcPattern* pattern = FcPatternCreate();
   if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -245,6 +252,14 @@ cairo_font_face_t* FontFace(const LOGFONTW& lf) {
     }
   }
   FcPatternDestroy(match);
+  if (face) {
+    // A bounded set: the faces a process uses are few.
+    if (found.size() >= 64) {
+      for (auto& entry : found) cairo_font_face_destroy(entry.second);
+      found.clear();
+    }
+    found.emplace(key, cairo_font_face_reference(face));
+  }
   return face;
 }
 

@@ -2,8 +2,10 @@
 // the printed sheet from it.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "win32/gdi.h"
+#include "win32/gdiplus.h"
 #include "win32/user.h"
 
 inline constexpr int IDC_BTN_PREVIEW_PORT = 442;
@@ -167,6 +169,10 @@ class CJXCommonPreview {
   int32_t offsetH1_ = 0, offsetH2_ = 0, offsetV1_ = 0, offsetV2_ = 0;
   int32_t guideH_ = 0, guideInner_ = 0, guideV_ = 0;
   ULONG_PTR gdiplusToken_ = 0;
+  // The watermark image of the paint under way, read once for all its
+  // cells and let go when the paint ends.
+  std::unique_ptr<Gdiplus::Image> paintImage_;
+  bool paintImageRead_ = false;
   HMODULE resourceModule_ = nullptr;
 };
 
