@@ -228,8 +228,12 @@ int PreviewDraw(const tovhost::Args& a) {
   settings.portraitControl = canvases[0];
   settings.landscapeControl = canvases[1];
   int rc = 0;
+  // The pictures of binding and folds come from the UI resource module;
+  // without it they are left out.
+  HMODULE resources = LoadLibraryExW(u"tovuires.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
   {
     CJXPagePreview preview;
+    preview.SetResourceModule(resources);
     for (uint64_t n = 0; n < repeat; ++n) {
       InvalidateRect(canvases[0], nullptr, TRUE);
       InvalidateRect(canvases[1], nullptr, TRUE);
@@ -243,6 +247,7 @@ int PreviewDraw(const tovhost::Args& a) {
     }
   }
   DestroyWindow(dialog);
+  if (resources) FreeLibrary(resources);
   return rc;
 }
 

@@ -8,7 +8,7 @@
 #   tools/bench.sh                   builds build/ (RelWithDebInfo, no tests) first
 #   TOV_BENCH_NO_BUILD=1 TOV_BUILD_DIR=other tools/bench.sh   uses another build as it is
 #   TOV_BENCH_CASES="test-page 600"  runs only these cases (test-page, mono-page, 300, 600, 1200, sheet,
-#                                    mpl, delivery-100mb, discovery)
+#                                    mpl, delivery-100mb, discovery, preview)
 #   TOV_BENCH_RUNS=5                 runs each case (and its anchor, alternated) 5 times and shows medians
 #
 # Where netpbm (pngtopnm, pnmtopclxl) or Ghostscript (gs) is installed, each
@@ -25,6 +25,12 @@
 # printers; one tovhost hub discover tcpip browses and resolves them all. The
 # browse ends when the server has answered, so the figure is the whole run;
 # the aim is all 200 print paths within 2 s.
+# preview: the page preview's heaviest picture (16 pages per sheet, staples,
+# punch holes and a fold) painted 200 times by tovhost preview draw, once
+# with a text watermark and once with a 1600 x 1200 JPEG one; the figure is
+# the time of one paint (the run of 201 paints less the run of 1, over 200)
+# and the growth of the peak memory between the two runs; the aim is under
+# 20 ms a paint and no growth.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TOV_BUILD_DIR:-build}
@@ -39,7 +45,7 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovbench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200 sheet mpl delivery-100mb discovery}" <<'EOF'
+python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200 sheet mpl delivery-100mb discovery preview}" <<'EOF'
 import os, struct, subprocess, sys, time, zlib
 
 host, work, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
@@ -239,6 +245,85 @@ def discovery(count):
         server.terminate()
         server.wait()
 
+def flat_jpeg(path, w, h):
+    # A baseline JPEG whose 8 x 8 blocks are each of one colour (only the DC
+    # coefficient is coded), in colour ramps across and down.
+    def codes(bits, values):
+        table, code, k = {}, 0, 0
+        for length in range(1, 17):
+            for _ in range(bits[length - 1]):
+                table[values[k]] = (code, length)
+                code, k = code + 1, k + 1
+            code <<= 1
+        return table
+    dc_bits = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]
+    dc = codes(dc_bits, list(range(12)))
+    ac_bits = [1] + [0] * 15  # one symbol, the end of block, coded "0"
+    ac = codes(ac_bits, [0])
+    out, acc, n = bytearray(), 0, 0
+    def put(value, length):
+        nonlocal acc, n
+        acc, n = (acc << length) | (value & ((1 << length) - 1)), n + length
+        while n >= 8:
+            byte = (acc >> (n - 8)) & 0xFF
+            out.append(byte)
+            if byte == 0xFF:
+                out.append(0)
+            n -= 8
+    prev = [0, 0, 0]
+    bw, bh = (w + 7) // 8, (h + 7) // 8
+    for by in range(bh):
+        for bx in range(bw):
+            # Y, Cb, Cr of the block, as DC coefficients (8 x level - 1024).
+            ycc = (bx * 255 // bw, by * 255 // bh, 255 - (bx + by) * 255 // (bw + bh))
+            for c in range(3):
+                value = ycc[c] * 8 - 1024
+                diff = value - prev[c]
+                prev[c] = value
+                size = abs(diff).bit_length()
+                put(*dc[size])
+                if size:
+                    put(diff if diff > 0 else diff - 1, size)
+                put(*ac[0])
+    if n:
+        put(0xFF, 8 - n)
+    seg = lambda marker, data: bytes([0xFF, marker]) + struct.pack(">H", len(data) + 2) + data
+    head = b"\xff\xd8" + seg(0xDB, b"\x00" + b"\x01" * 64)
+    head += seg(0xC0, struct.pack(">BHHB", 8, h, w, 3) + b"\x01\x11\x00\x02\x11\x00\x03\x11\x00")
+    head += seg(0xC4, b"\x00" + bytes(dc_bits) + bytes(range(12)))
+    head += seg(0xC4, b"\x10" + bytes(ac_bits) + b"\x00")
+    head += seg(0xDA, b"\x03\x01\x00\x02\x00\x03\x00\x00\x3f\x00")
+    with open(path, "wb") as f:
+        f.write(head + bytes(out) + b"\xff\xd9")
+
+def preview_bench():
+    # The image lies on the root's drive C, where the platform finds C:\\stamp.jpg.
+    drive = os.path.join(root, "drive_c")
+    os.makedirs(drive, exist_ok=True)
+    flat_jpeg(os.path.join(drive, "stamp.jpg"), 1600, 1200)
+    jpeg = "C:\\stamp.jpg"
+    common = ("pagesPerSheetCode = 6\npageBorders = 1\ndocumentWidth = 2159\ndocumentHeight = 2794\n"
+              "stapleCode = 3\npunchEdge = 1\npunchLayout = 2\nfoldCode = 1\nduplex = 2\n"
+              "watermarkSize = 400\nshade = 5\ncolorIndex = 1\n")
+    for label, extra in (("preview, text watermark", "watermarkText = Confidential\n"),
+                         ("preview, 1600x1200 JPEG", "isImage = 1\nimageLayer = 0\nimagePath = %s\n" % jpeg)):
+        case = os.path.join(work, "heavy.case")
+        with open(case, "w") as f:
+            f.write(common + extra)
+        png = os.path.join(work, "heavy.png")
+        try:
+            one = [measure([host, "--root", root, "preview", "draw", case, "--png", png, "--canvas", "300x400"])
+                   for _ in range(runs)]
+            many = [measure([host, "--root", root, "preview", "draw", case, "--png", png, "--canvas", "300x400",
+                             "--repeat", "201"]) for _ in range(runs)]
+        except RuntimeError as e:
+            print("%-30s failed: %s" % (label, e))
+            continue
+        per_paint = (median([r[0] for r in many]) - median([r[0] for r in one])) / 200 * 1000
+        growth = median([r[1] for r in many]) - median([r[1] for r in one])
+        print("%-30s %9.2f %10.0f %12s   %.2f ms a paint, peak memory %+.1f MiB over 200 paints" %
+              (label, median([r[0] for r in many]), median([r[1] for r in many]), "-", per_paint, growth))
+
 def median(values):
     values = sorted(values)
     return values[len(values) // 2]
@@ -255,6 +340,9 @@ for case in cases:
         continue
     if case == "discovery":
         discovery(200)
+        continue
+    if case == "preview":
+        preview_bench()
         continue
     if case == "mpl":
         lists = os.path.join(root, "drive_c", "Lists")

@@ -336,6 +336,8 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
       page.hActCtx = activation;
     }
   };
+  // The preview's pictures come from the UI resource module.
+  if (sheetPreview_) sheetPreview_->SetResourceModule(uiResourceModule_);
   auto context = [&](int index, void* tab) {
     PageContext& c = pageContexts_[index];
     c = PageContext{};

@@ -11,6 +11,7 @@
 #include "win32/gdiplus.h"
 #include "win32/user.h"
 #include "win32/user_paint.h"
+#include "preview_draw.h"
 
 namespace preview {
 
@@ -160,15 +161,13 @@ void CJXPagePreview::LoadSettings(const PreviewSettings& in) {
   for (int32_t i = 0; i < n; ++i) s_.tileSelected[i] = in.tileSelected[i];
 }
 
-namespace {
+namespace preview {
 
 // The sheet turns for 2 and 6 pages per sheet when the cells would lie
 // across the paper.
-bool IsSheetRotated(const PreviewSettings& s) {
-  const int32_t code = s.pagesPerSheetCode;
+bool IsSheetRotated(int32_t code, int32_t layoutVariant, int32_t W, int32_t H) {
   if (code != 2 && code != 4) return false;
-  if (s.layoutVariant == 3) return true;
-  const int32_t W = s.documentWidth, H = s.documentHeight;
+  if (layoutVariant == 3) return true;
   const int32_t m = (W + H) / 28, w = W - m, h = H - m;
   int32_t cw = 0, ch = 0;
   if (code == 2) {
@@ -182,50 +181,11 @@ bool IsSheetRotated(const PreviewSettings& s) {
   return cw < ch;
 }
 
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
+}  // namespace preview
 
-// A pen and a brush selected for one shape and put back after it.
-class Tools {
- public:
-  Tools(HDC dc, HPEN pen, HBRUSH brush) : dc_(dc), pen_(pen), brush_(brush) {
-    oldPen_ = pen ? SelectObject(dc, pen) : nullptr;
-    oldBrush_ = brush ? SelectObject(dc, brush) : nullptr;
-  }
-  ~Tools() {
-    if (oldPen_) SelectObject(dc_, oldPen_);
-    if (oldBrush_) SelectObject(dc_, oldBrush_);
-    if (pen_) DeleteObject(pen_);
-    if (brush_) DeleteObject(brush_);
-  }
-  Tools(const Tools&) = delete;
-  Tools& operator=(const Tools&) = delete;
+namespace {
 
- private:
-  HDC dc_;
-  HPEN pen_;
-  HBRUSH brush_;
-  HGDIOBJ oldPen_ = nullptr, oldBrush_ = nullptr;
-};
-
-void FillPlain(HDC dc, const RECT& r, COLORREF color) {
-  if (Width(r) <= 0 || Height(r) <= 0) return;
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Outline(HDC dc, const RECT& r) {
-  Tools tools(dc, CreatePen(PS_SOLID, 1, RGB(0, 0, 0)), nullptr);
-  HGDIOBJ hollow = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Rectangle(dc, r.left, r.top, r.right, r.bottom);
-  SelectObject(dc, hollow);
-}
-
-void Line(HDC dc, int x1, int y1, int x2, int y2) {
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-}
+using namespace preview::draw;
 
 constexpr COLORREF kSheet1 = RGB(199, 185, 199), kSheet2 = RGB(165, 218, 218);
 
@@ -234,7 +194,8 @@ constexpr COLORREF kSheet1 = RGB(199, 185, 199), kSheet2 = RGB(165, 218, 218);
 void CJXPagePreview::ChooseCanvas() {
   effectiveOrientation_ = s_.orientation;
   const int32_t code = s_.pagesPerSheetCode;
-  if ((code == 2 || code == 4) && IsSheetRotated(s_)) effectiveOrientation_ = s_.orientation == 1 ? 2 : 1;
+  turned_ = preview::IsSheetRotated(code, s_.layoutVariant, s_.documentWidth, s_.documentHeight);
+  if ((code == 2 || code == 4) && turned_) effectiveOrientation_ = s_.orientation == 1 ? 2 : 1;
   const bool portrait = effectiveOrientation_ != 2;
   canvas_ = portrait ? s_.portraitControl : s_.landscapeControl;
   HWND other = portrait ? s_.landscapeControl : s_.portraitControl;
@@ -455,6 +416,7 @@ void CJXPagePreview::Paint() {
     SelectObject(memoryDc_, oldBrush);
     DeleteObject(background);
 
+    LayoutCells();
     ComputeSheetOffsets();
     DrawSheetsBehind(memoryDc_);
     DrawPaper(memoryDc_);
@@ -462,8 +424,26 @@ void CJXPagePreview::Paint() {
     guideH_ = guide ? 1 : 0;
     guideInner_ = guide ? 1 : 0;
     guideV_ = guide ? 2 : 0;
+    ForEachCell();
+    if (s_.mirror) MirrorPage();
+    if (s_.duplex == 1) {
+      if (s_.booklet) DrawBookletFold();
+      DrawBindingIcon();
+    } else {
+      if (s_.booklet) DrawBookletFold();
+      else if (!(s_.stapleCode > 0 && s_.punchEdge > 0 && s_.foldCode > 0)) DrawBindingMarks();
+      DrawBindingIcon();
+    }
+    DrawFinishing();
     DrawSheetsOver(memoryDc_);
     DrawIndexTabs(memoryDc_);
+    if (s_.imageShift) {
+      const DWORD layout = GetLayout(memoryDc_);
+      const bool rtl = layout != GDI_ERROR && (layout & 1);
+      if (rtl) SetLayout(memoryDc_, layout & ~DWORD(1));
+      DrawShiftArrow();
+      if (rtl) SetLayout(memoryDc_, layout);
+    }
     GdiFlush();
     if (s_.rotate90) {
       SetGraphicsMode(paintDc_, GM_ADVANCED);
@@ -487,4 +467,6 @@ void CJXPagePreview::Paint() {
   if (bitmap_) DeleteObject(bitmap_);
   memoryDc_ = nullptr;
   bitmap_ = nullptr;
+  paintImage_.reset();
+  paintImageRead_ = false;
 }

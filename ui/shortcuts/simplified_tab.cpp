@@ -241,6 +241,7 @@ void CJXDocUISUITab::BindContext(PageContext* context) {
     if (!parser_) parser_ = context->ui->GetXmlParser();
     if (!resourceModule()) SetResourceModule(context->ui->stringModule());
     if (!bitmapModule) bitmapModule = context->ui->uiResourceModule();
+    preview_.SetResourceModule(bitmapModule);
   }
 }
 

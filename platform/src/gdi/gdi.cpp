@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "emf_recorder.h"
@@ -216,11 +217,17 @@ FT_Library FreeType() {
   return lib;
 }
 
-// The cairo face of a LOGFONT through fontconfig, or null.
+// The cairo face of a LOGFONT through fontconfig, or null; the caller
+// releases its reference. Faces found are kept per family, weight and slant,
+// since matching and opening the file costs far more than drawing a short
+// text (a preview draws a page number per page).
 cairo_font_face_t* FontFace(const LOGFONTW& lf) {
   static std::mutex lock;
+  static std::map<std::tuple<std::u16string, bool, bool>, cairo_font_face_t*> found;
   std::lock_guard<std::mutex> guard(lock);
   if (!FreeType()) return nullptr;
+  const auto key = std::make_tuple(std::u16string(lf.lfFaceName), lf.lfWeight >= FW_BOLD, lf.lfItalic != 0);
+  if (auto it = found.find(key); it != found.end()) return cairo_font_face_reference(it->second);
   std::string family = platform::ToUtf8(lf.lfFaceName);
   FcPattern* pattern = FcPatternCreate();
   if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -245,6 +252,14 @@ cairo_font_face_t* FontFace(const LOGFONTW& lf) {
     }
   }
   FcPatternDestroy(match);
+  if (face) {
+    // A bounded set: the faces a process uses are few.
+    if (found.size() >= 64) {
+      for (auto& entry : found) cairo_font_face_destroy(entry.second);
+      found.clear();
+    }
+    found.emplace(key, cairo_font_face_reference(face));
+  }
   return face;
 }
 
@@ -1311,6 +1326,25 @@ std::u16string FixedPitchFace() {
 
 }  // namespace
 
+// The machine's substitute for a face name (HKLM "SOFTWARE\Microsoft\Windows
+// NT\CurrentVersion\FontSubstitutes", value named after the face), or
+// empty when there is none.
+std::u16string SubstituteFace(const char16_t* face) {
+  if (!face || !face[0]) return {};
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return {};
+  char16_t buf[LF_FACESIZE] = {};
+  DWORD type = 0, size = sizeof buf - sizeof(char16_t);
+  std::u16string result;
+  if (RegQueryValueExW(key, face, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+      type == REG_SZ && buf[0])
+    result = buf;
+  RegCloseKey(key);
+  return result;
+}
+
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
   if (!lplf) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -1320,6 +1354,12 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
   o->type = OBJ_FONT;
   o->font = *lplf;
   o->font.lfFaceName[LF_FACESIZE - 1] = 0;
+  const std::u16string substitute = SubstituteFace(o->font.lfFaceName);
+  if (!substitute.empty()) {
+    std::fill(std::begin(o->font.lfFaceName), std::end(o->font.lfFaceName), char16_t(0));
+    std::copy(substitute.begin(), substitute.begin() + std::min<size_t>(substitute.size(), LF_FACESIZE - 1),
+              o->font.lfFaceName);
+  }
   // A fixed-pitch font asked for without a face gets the machine's
   // fixed-pitch face.
   if (!o->font.lfFaceName[0] && (o->font.lfPitchAndFamily & 3) == FIXED_PITCH) {

@@ -2,8 +2,10 @@
 // the printed sheet from it.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "win32/gdi.h"
+#include "win32/gdiplus.h"
 #include "win32/user.h"
 
 inline constexpr int IDC_BTN_PREVIEW_PORT = 442;
@@ -105,6 +107,22 @@ RECT FitLarge(const RECT& target, int32_t w, int32_t h, bool portrait, int32_t z
 COLORREF MapColor(COLORREF color, bool economode);
 // The colour's luminance picked from a 32-step ramp through browns.
 COLORREF SepiaColor(COLORREF color);
+
+// The pages' grid on the sheet.
+struct Grid {
+  int32_t rows = 1, columns = 1;
+  int32_t cellWidth = 0, cellHeight = 0;
+  int32_t gapV = 0, gapH = 0;
+};
+// The grid for a pages-per-sheet code in a page area of width x height
+// pixels (2794 x 4318 when either is 0) with the given unit; portrait is the
+// record's orientation, turned whether the sheet lies against it.
+Grid LayoutGrid(int32_t code, bool portrait, bool turned, int32_t width, int32_t height, int32_t unit);
+// Whether a 2-up or 6-up sheet turns against the document's orientation.
+bool IsSheetRotated(int32_t code, int32_t layoutVariant, int32_t documentWidth, int32_t documentHeight);
+// The text watermark's grey level for a shade 0..9, and its colour.
+int ShadeLevel(int32_t shade);
+COLORREF WatermarkColor(int32_t colorIndex, int32_t shade);
 }  // namespace preview
 
 // The drawing state of a preview: a copy of the last record and the
@@ -129,6 +147,9 @@ class CJXCommonPreview {
   int32_t unit() const { return unit_; }
   int32_t effectiveOrientation() const { return effectiveOrientation_; }
   bool sameSize() const { return sameSize_ != 0; }
+  const preview::Grid& grid() const { return grid_; }
+  int32_t cellUnit() const { return cellUnit_; }
+  int32_t linePitch() const { return pitch_; }
 
  protected:
   PreviewSettings s_{};
@@ -141,9 +162,17 @@ class CJXCommonPreview {
   HBITMAP bitmap_ = nullptr;
   RECT client_{}, pageArea_{}, paper_{}, cell_{};
   int32_t unit_ = 10, cellUnit_ = 0;
+  bool turned_ = false;
+  preview::Grid grid_{};
+  int32_t pitch_ = 2;
+  int32_t pageNumber_ = 1;
   int32_t offsetH1_ = 0, offsetH2_ = 0, offsetV1_ = 0, offsetV2_ = 0;
   int32_t guideH_ = 0, guideInner_ = 0, guideV_ = 0;
   ULONG_PTR gdiplusToken_ = 0;
+  // The watermark image of the paint under way, read once for all its
+  // cells and let go when the paint ends.
+  std::unique_ptr<Gdiplus::Image> paintImage_;
+  bool paintImageRead_ = false;
   HMODULE resourceModule_ = nullptr;
 };
 
@@ -158,10 +187,13 @@ class CJXPagePreview : public CJXCommonPreview {
   // while the dialog handles WM_PAINT.
   void Paint();
 
+  // The face of the page numbers and the fold view's numbers.
+  static constexpr const char16_t* kNumberFace = u"Arial";
   static constexpr double kLargeViewSmallInches = 8.5, kLargeViewSmallPixels = 50;
   static constexpr double kLargeViewLargeInches = 42.0, kLargeViewLargePixels = 90;
 
  private:
+  bool economode() const { return s_.economodeState == 3; }
   void ChooseCanvas();
   void ComputeRectangles();
   void ComputeSheetOffsets();
@@ -169,6 +201,47 @@ class CJXPagePreview : public CJXCommonPreview {
   void DrawPaper(HDC dc);
   void DrawSheetsOver(HDC dc);
   void DrawIndexTabs(HDC dc);
+  // Pages on the sheet.
+  void LayoutCells();
+  void ForEachCell();
+  void PlaceCell(int32_t row, int32_t column);
+  void AlignCell();
+  void DrawCell(int32_t page);
+  void DrawDocumentFrames();
+  void DrawPageContent(int32_t page);
+  void DrawBlockLetter();
+  void DrawBarChart();
+  void DrawPageNumber(int32_t page);
+  void DrawSimpleCell(int32_t page);
+  void DrawWatermark(int32_t page);
+  bool ZoomedDown() const;
+  POINT ZoomShift() const;
+  // Two-sided decorations, mirror and the shift arrow.
+  void DrawBindingMarks();
+  void DrawBookletFold();
+  void DrawBindingIcon();
+  void MirrorPage();
+  void DrawShiftArrow();
+  void DrawBitmap(int id, int x, int y, bool alignRight, bool alignBottom);
+  // Finishing marks.
+  void DrawFinishing();
+  void DrawStapleMarks();
+  void DrawStapleSimpleA();
+  void DrawStapleSimpleB();
+  void DrawSaddleStitch();
+  void DrawPunchHoles();
+  void DrawFoldMarks();
+  void DrawFoldLinesThirds(bool portrait, int length, bool solidSecond, bool solidFirst);
+  void DrawFoldLinesHalfQuarter(bool portrait, int length);
+  void DrawFoldLinesQuarters(bool portrait, int length);
+  void DrawFoldLinesQuartersEdge(bool portrait, int length);
+  void DrawFoldIcon();
+  // Watermarks.
+  void DrawTextWatermark();
+  void DrawImageWatermark();
+  // Poster and fold adjustment view.
+  void DrawPosterTiles();
+  void DrawFoldPanels();
   RECT CopyExtent() const;
   void DrawFocusFrame();
   COLORREF BackgroundColor() const;
