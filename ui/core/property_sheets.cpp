@@ -107,9 +107,9 @@ bool Valid(HANDLE context) { return context && context != INVALID_HANDLE_VALUE; 
 // The title of the Printing Shortcuts page depends on the UI language.
 uint32_t ShortcutsTitleId() { return uint32_t(GetShortcutsTabTitleId()); }
 
-// The pages of tabs whose own dialog procedures are not part of the plug-in
-// yet: they show their template and take part in the commit.
-INT_PTR CALLBACK StandInPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+}  // namespace
+
+INT_PTR CALLBACK CommitOnlyPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
   try {
     if (message == WM_INITDIALOG) {
       const auto* sheet = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
@@ -132,8 +132,6 @@ INT_PTR CALLBACK StandInPageProc(HWND page, UINT message, WPARAM, LPARAM lParam)
   }
   return FALSE;
 }
-
-}  // namespace
 
 void CJXPrintUI::NotePageCreated() { ++pagesCreated_; }
 
@@ -469,7 +467,8 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
       LoadTitle(stringModule_, r->titleId, r->english, tab->title, CJXTabPage::kTitleChars);
     // Tabs with pages of their own use their procedure; the others show
     // their template and take part in the commit.
-    DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : StandInPageProc;
+    DLGPROC proc = r->index == kPagePaperQuality ? &CJXPaperMediaTab::DialogProc : CommitOnlyPageProc;
+    if (r->index == kPagePrintProof) proc = &CJXPirraTab::DialogProc;
     if (r->index == kPageColor) proc = &CJXColorTab::DialogProc;
     if (r->index == kPageEffects) proc = &CJXEffectsTab::DialogProc;
     if (r->index == kPageFinishing) proc = &CJXFinishingTab::DialogProc;

@@ -113,7 +113,7 @@ void CJXUtility::SetInfoText(HWND window) {
     SetWindowTextW(window,
                    u"To change settings, return to the Print dialog and click 'OK' or 'Print' to send your print job "
                    u"to JX Folvent Studio. JX Folvent Studio will then allow you to modify printer settings and "
-                   u"immediately view how they will effect your print job; all before actually sending your job to "
+                   u"immediately view how they will affect your print job; all before actually sending your job to "
                    u"the printer.");
     return;
   }

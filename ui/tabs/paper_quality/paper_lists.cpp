@@ -84,7 +84,9 @@ bool CJXSourceDevmode::Append(const char16_t* name) {
   return true;
 }
 
-void CJXSourceDevmode::Build(PageContext* context) {
+void CJXSourceDevmode::Build(PageContext* context) { BuildSkipping(context, OPTPF_HIDE | OPTPF_DISABLED); }
+
+void CJXSourceDevmode::BuildSkipping(PageContext* context, BYTE skippedFlags) {
   IJXCoreUIHelper* core = CoreOf(context);
   if (!core) return;
   Clear();
@@ -101,7 +103,7 @@ void CJXSourceDevmode::Build(PageContext* context) {
   bool room = Append(automatic.c_str());
   for (int i = 1; room && i < OptionCount(source); ++i) {
     const OPTPARAM& p = Param(source, i);
-    if ((p.Flags & (OPTPF_HIDE | OPTPF_DISABLED)) || !IsText(p.pData)) continue;
+    if ((p.Flags & skippedFlags) || !IsText(p.pData)) continue;
     room = Append(p.pData);
   }
   char16_t* feeder = nullptr;

@@ -62,6 +62,11 @@ enum PageIndex : int {
   kPageCount
 };
 
+// The procedure of a page that shows its template and takes part in the
+// commit: the sheet's page count at WM_INITDIALOG, the commit when the last
+// page applies.
+INT_PTR CALLBACK CommitOnlyPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The bins answer of the core driver wins when it lists more bins than the
 // plug-in: the count is raised to the core's and, for DC_BINS with an output
 // buffer, the added slots hold 0xFFFF. Counts are compared unsigned; a core

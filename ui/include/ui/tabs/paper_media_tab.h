@@ -134,6 +134,12 @@ class CJXSourceDevmode {
   // Appends one entry; false when it cannot be allocated.
   bool Append(const char16_t* name);
 
+ protected:
+  // The list afresh: the queue's first bin name, then the source item's
+  // options from index 1 on without any of `skippedFlags`, the feeder's
+  // source once more when the envelope feeder is installed.
+  void BuildSkipping(PageContext* context, BYTE skippedFlags);
+
  private:
   SourceEntry* first_ = nullptr;
   int32_t count_ = 0;
@@ -248,7 +254,7 @@ class CJXPaperMediaTab : public CJXTabPage {
   void HideInserterSources(PageContext* context);
   // Empties `combo` and lists every source once: the automatic source's
   // queue name at position 0, then the source item's other options.
-  void FillSourceCombo(HWND combo, PageContext* context);
+  static void FillSourceCombo(HWND combo, PageContext* context);
   // Records the current input slot in the printing-shortcut persistence.
   void PersistInputSlot(PageContext* context);
   // The same for the paper size (with the form item's selection).

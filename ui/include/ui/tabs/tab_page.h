@@ -31,7 +31,8 @@ class CJXColorTab;
 class CJXFinishingTab;
 // The Effects page (ui/tabs/effects_tab.h).
 class CJXEffectsTab;
-class CJXPirraTab : public CJXTabPage {};
+// The settings-information page (ui/jobstorage/pirra_tab.h).
+class CJXPirraTab;
 // The Job Accounting page (ui/jobstorage/eja_tab.h).
 class CJXEJATab;
 class CJXAccountingTab : public CJXTabPage {};
@@ -40,3 +41,4 @@ class CJXAccountingTab : public CJXTabPage {};
 #include "ui/tabs/paper_media_tab.h"
 #include "ui/tabs/output_tab.h"
 #include "ui/jobstorage/eja_tab.h"
+#include "ui/jobstorage/pirra_tab.h"
