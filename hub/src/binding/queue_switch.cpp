@@ -448,7 +448,7 @@ bool IsExistingPortName(const std::u16string& name) {
 
 bool ApplyAddressToQueue(const std::u16string& printerName, const std::u16string& address, bool changePortOnly) {
   std::unique_ptr<QPrint::PrintPath> path =
-      QPrint::ResolvePrintPathFromText(GetDesktopWindow(), address, printerName);
+      QPrint::ResolvePrintPathFromText(nullptr, address, printerName);
   if (!path) return false;
   hub::ExtensionRef ext(printerName.c_str());
   if (!ext) return false;

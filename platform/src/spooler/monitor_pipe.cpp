@@ -77,7 +77,7 @@ bool AllowedDeviceFact(const std::u16string& key, const std::u16string& name) {
         u"QuesBIDIIsColorDevice", u"QuesDeviceVerify", u"QuesPolicyApplied", u"QuesSNMPCommunityName",
         u"QuesNewInstall", u"QuesUpdateNow", u"QuesPSLanguageLevel", u"QuesPagesPerMinute",
         u"FirstTimeCallForPrinterProperties", u"UniquePrinterName", u"NotifyEACDate", u"StaticMode",
-        u"AddPJLPrintSettings"})
+        u"AddPJLPrintSettings", u"DeviceConfigAddress"})
     if (platform::EqualsNoCase(name, exact)) return true;
   // The device model the hub remembers for a port, under the port's name.
   if (PortExists(name)) return true;
