@@ -187,6 +187,8 @@ int HubCore(const Args& a);
 int HubPolicy(const Args& a);
 // configure, port create, discover local, creg; -1 for other verbs.
 int HubDiscovery(const Args& a);
+// switch, bind; -1 for other verbs.
+int HubBinding(const Args& a);
 
 namespace {
 
@@ -200,7 +202,8 @@ int Hub(const Args& a) {
                 "       hub features apply QUEUE --printpath FILE\n"
                 "       hub configure --printpath FILE [--queue Q] | hub port create --printpath FILE [--queue Q]\n"
                 "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n"
-                "       hub discover tcpip [--timeout MS] | hub discover share | hub resolve ADDRESS [--queue Q]\n");
+                "       hub discover tcpip [--timeout MS] | hub discover share | hub resolve ADDRESS [--queue Q]\n"
+                "       hub switch QUEUE ADDRESS [--port-only] | hub bind QUEUE [--quiet]\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
@@ -210,6 +213,7 @@ int Hub(const Args& a) {
   if (int core = HubCore(a); core >= 0) return core;
   if (int policy = HubPolicy(a); policy >= 0) return policy;
   if (int discovery = HubDiscovery(a); discovery >= 0) return discovery;
+  if (int binding = HubBinding(a); binding >= 0) return binding;
   std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components | hub job-record ... | "
                "hub printpath ... | hub history ... | hub verify ... (see hub --help)\n");
   return 2;

@@ -6,14 +6,19 @@
 #include "hub/printer_settings.h"
 #include "hub/printing_extension.h"
 #include "entry/recording_services.h"
+#include "binding/binding_services.h"
+#include "hub/printer_events.h"
+#include "hub/job_redirection.h"
 #include "jobinfo/job_info.h"
 #include "win32/modules.h"
+#include "foundation/multi_type_string.h"
+#include "win32/strings.h"
 
 #define TOVHUB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 // The job-information exchanges reach the port monitor from the module.
-hub::jobinfo::JobInformationServices gJobInformation;
+hub::binding::BindingServices gJobInformation;
 // A test run's recording seams, when its environment asks for them.
 hub::RecordingServices* gRecording = nullptr;
 }  // namespace
@@ -146,4 +151,71 @@ TOVHUB_EXPORT void WINAPI InstallMonitor(HWND, HINSTANCE, LPSTR, int) {
   } catch (...) {
   }
   SetCursor(previous);
+}
+
+// ---- printer and driver events of the event-mapping file ----
+
+TOVHUB_EXPORT int WINAPI PrinterEventInitPre(LPCWSTR printerName, INT event, DWORD, LPARAM) {
+  Guard(
+      [&] {
+        hub::events::PrinterEventInitPre(printerName ? printerName : u"", DWORD(event));
+        return 0;
+      },
+      0);
+  return 0;
+}
+
+TOVHUB_EXPORT int WINAPI PrinterEventInitPost(LPCWSTR printerName, INT event, DWORD, LPARAM) {
+  Guard(
+      [&] {
+        hub::events::PrinterEventInitPost(printerName ? printerName : u"", DWORD(event));
+        return 0;
+      },
+      0);
+  return 0;
+}
+
+TOVHUB_EXPORT int WINAPI PrinterEventRefresh(LPCWSTR, INT, DWORD, LPARAM) {
+  hub::events::PrinterEventRefresh();
+  return 0;
+}
+
+TOVHUB_EXPORT int WINAPI PrinterEventDelete(LPCWSTR, INT, DWORD, LPARAM) { return 0; }
+
+TOVHUB_EXPORT int WINAPI DriverEventDelete(DWORD, DWORD, LPBYTE, LPARAM) { return 0; }
+
+// The driver-event data is the driver's description of the level given.
+TOVHUB_EXPORT int WINAPI DriverEventInit(DWORD, DWORD level, LPBYTE driverInfo, LPARAM) {
+  Guard(
+      [&] {
+        const char16_t* name = nullptr;
+        if (driverInfo && level == 1) name = reinterpret_cast<DRIVER_INFO_1W*>(driverInfo)->pName;
+        if (driverInfo && (level == 2 || level == 3)) name = reinterpret_cast<DRIVER_INFO_2W*>(driverInfo)->pName;
+        hub::events::DriverEventInit(nullptr, name);
+        return 0;
+      },
+      0);
+  return 0;
+}
+
+TOVHUB_EXPORT BOOL WINAPI SetPrinterPort(LPCWSTR printerName, LPCWSTR address) {
+  return Guard([&] { return hub::events::SetPrinterPort(printerName, address); }, BOOL(FALSE));
+}
+
+// ---- the resume process of a redirected job ----
+
+TOVHUB_EXPORT void WINAPI ResumePrintJobW(HWND window, HINSTANCE, LPWSTR commandLine, int) {
+  try {
+    hub::binding::ResumePrintJob(window, commandLine ? commandLine : u"");
+  } catch (...) {
+  }
+}
+
+TOVHUB_EXPORT void WINAPI ResumePrintJob(HWND window, HINSTANCE instance, LPSTR commandLine, int show) {
+  try {
+    std::u16string wide;
+    if (commandLine) MultiByteToWideString(std::string(commandLine), wide, CP_ACP);
+    ResumePrintJobW(window, instance, wide.data(), show);
+  } catch (...) {
+  }
 }

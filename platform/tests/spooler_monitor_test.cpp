@@ -248,3 +248,66 @@ TEST_F(PackageMonitor, AnswersOverItsPipe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kind-3 message (switch a queue's port): the port as the input at 48,
+// the queue's name after it, laid out field by field.
+std::vector<BYTE> SwitchMessage(uint32_t handle, const std::u16string& queue, const std::u16string& port) {
+  const size_t portBytes = (port.size() + 1) * 2, queueBytes = (queue.size() + 1) * 2;
+  std::vector<BYTE> m(48 + portBytes + queueBytes, 0);
+  Put(m, 0, platform::kMonitorMessageMarker);
+  Put(m, 4, (uint32_t)m.size());
+  Put(m, 8, 3);
+  Put(m, 12, (uint32_t)(48 + portBytes));
+  Put(m, 24, handle);
+  Put(m, 28, 48);
+  Put(m, 32, (uint32_t)portBytes);
+  PutText(m, 48, port);
+  PutText(m, 48 + portBytes, queue);
+  return m;
+}
+
+std::u16string PortOf(const std::u16string& queue) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &h, nullptr)) return u"";
+  DWORD needed = 0;
+  GetPrinterW(h, 5, nullptr, 0, &needed);
+  std::vector<BYTE> b(needed ? needed : 1);
+  std::u16string port;
+  if (GetPrinterW(h, 5, b.data(), needed, &needed)) port = reinterpret_cast<PRINTER_INFO_5W*>(b.data())->pPortName;
+  ClosePrinter(h);
+  return port;
+}
+
+}  // namespace
+
+TEST_F(PackageMonitor, SwitchesAQueueOfThePackagesDriverToAnExistingPortOnly) {
+  ASSERT_EQ(platform::AddLocalPort(u"LPT2:"), DWORD(ERROR_SUCCESS));
+  // A queue of another driver (its configuration module is not the package's).
+  platform::DriverPackage other;
+  other.name = u"Other Vendor Driver";
+  other.configFile = u"othercfg.dll";
+  ASSERT_EQ(platform::RegisterDriverPackage(other), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddQueue(u"Foreign", u"Other Vendor Driver", u"FILE:"), DWORD(ERROR_SUCCESS));
+  auto open = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+  const uint32_t handle = Get(open, 24);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> message;
+    uint32_t uid;
+    uint32_t error;
+  } cases[] = {
+      {"a port that does not exist", SwitchMessage(handle, u"Office1234", u"LPT9:"), uid_, ERROR_UNKNOWN_PORT},
+      {"another driver's queue", SwitchMessage(handle, u"Foreign", u"LPT2:"), uid_, ERROR_ACCESS_DENIED},
+      {"another account", SwitchMessage(handle, u"Office1234", u"LPT2:"), uid_ + 4242, ERROR_ACCESS_DENIED},
+      {"a handle never opened", SwitchMessage(handle + 77, u"Office1234", u"LPT2:"), uid_, ERROR_INVALID_HANDLE},
+      {"an existing port", SwitchMessage(handle, u"Office1234", u"LPT2:"), uid_, 0},
+  };
+  for (auto& c : cases) {
+    auto reply = platform::AnswerMonitorMessage(c.message, me_, c.uid);
+    EXPECT_EQ(Get(reply, 20), c.error) << c.what;
+  }
+  EXPECT_EQ(PortOf(u"Office1234"), u"LPT2:");
+  EXPECT_EQ(PortOf(u"Foreign"), u"FILE:");
+}

@@ -11,11 +11,11 @@
 #include <mutex>
 #include <string>
 
-#include "jobinfo/job_info.h"
+#include "binding/binding_services.h"
 
 namespace hub {
 
-class RecordingServices : public jobinfo::JobInformationServices {
+class RecordingServices : public binding::BindingServices {
  public:
   RecordingServices(std::string recordFile, const std::string& script);
   // Null unless the environment asks for the recording.

@@ -53,6 +53,12 @@ bool AllowedKey(const std::u16string& key) {
          platform::EqualsNoCase(key, u"PrinterDriverData\\XMLData");
 }
 
+// The device snapshot of the queue's bidi cache the hub restores for a
+// user who may only print.
+bool AllowedCacheValue(const std::u16string& key) {
+  return platform::EqualsNoCase(key, u"PrinterDriverData\\BidiCache");
+}
+
 // The queue's own values the hub writes for a user who may print but not
 // administer the queue: what it learnt of the device (its features and
 // trays, page-description languages "PDL-...", the bidi connection's values
@@ -64,8 +70,17 @@ bool AllowedDeviceFact(const std::u16string& key, const std::u16string& name) {
     const std::u16string p = prefix;
     return name.size() > p.size() && platform::EqualsNoCase(name.substr(0, p.size()), p);
   };
-  for (const char16_t* exact : {u"QuesDisableDuplex", u"QuesDisableJobRetention", u"BidiCache"})
+  // The selection feature's values of the queue (what the hub learnt of the
+  // device and where the queue stands); none names code to run.
+  for (const char16_t* exact :
+       {u"QuesDisableDuplex", u"QuesDisableJobRetention", u"BidiCache", u"QuesIsColorDevice",
+        u"QuesBIDIIsColorDevice", u"QuesDeviceVerify", u"QuesPolicyApplied", u"QuesSNMPCommunityName",
+        u"QuesNewInstall", u"QuesUpdateNow", u"QuesPSLanguageLevel", u"QuesPagesPerMinute",
+        u"FirstTimeCallForPrinterProperties", u"UniquePrinterName", u"NotifyEACDate", u"StaticMode",
+        u"AddPJLPrintSettings", u"DeviceConfigAddress"})
     if (platform::EqualsNoCase(name, exact)) return true;
+  // The device model the hub remembers for a port, under the port's name.
+  if (PortExists(name)) return true;
   return starts(u"PDL-") || starts(u"BIDI") || starts(u"QuesTrayName") || starts(u"QuesTrayType");
 }
 
@@ -105,7 +120,7 @@ DWORD SetValues(const std::vector<BYTE>& m, uint32_t pid) {
     // nothing that changes which code the queue runs (module or program
     // names are an administrator's own writes).
     const bool text = AllowedKey(v.key);
-    const bool fact = !text && AllowedDeviceFact(v.key, v.name);
+    const bool fact = !text && (AllowedDeviceFact(v.key, v.name) || AllowedCacheValue(v.key));
     if ((!text && !fact) || dsize > kMaxValueBytes) return ERROR_ACCESS_DENIED;
     if (text ? type != REG_SZ : (type != REG_SZ && type != REG_DWORD && type != REG_BINARY))
       return ERROR_ACCESS_DENIED;
@@ -152,6 +167,41 @@ DWORD RelayXcvData(std::vector<BYTE>& m, uint32_t pid, DWORD* needed) {
                     output.empty() ? nullptr : output.data(), DWORD(outSize), needed, &status);
   if (outSize) std::copy(output.begin(), output.end(), m.begin() + outOff);
   return status;
+}
+
+// The queue named by a kind-3 or kind-6 message: an existing local queue
+// of the package's own driver (its configuration module is the package's),
+// so the monitor never changes a queue of another driver for a caller.
+DWORD PackageQueue(const std::vector<BYTE>& m, std::u16string& queue) {
+  const size_t size = m.size();
+  const size_t nameOff = U32(m, 12);
+  if (nameOff < kHeader || nameOff >= size || !Text(m, nameOff, size, queue) || queue.empty())
+    return ERROR_INVALID_PARAMETER;
+  auto p = LoadPrinter(queue);
+  if (!p || !p->server.empty()) return ERROR_INVALID_PRINTER_NAME;
+  Stmt s(Db(), "SELECT configfile FROM spl_drivers WHERE name=?");
+  s.Bind(1, p->driver);
+  if (!s.Step() || !platform::EqualsNoCase(s.Text(0), u"tovcfg.dll")) return ERROR_ACCESS_DENIED;
+  queue = p->name;
+  return ERROR_SUCCESS;
+}
+
+// Kind 3: the queue's port becomes the message's argument, an existing port.
+DWORD SwitchQueuePort(const std::vector<BYTE>& m, uint32_t pid) {
+  {
+    std::lock_guard<std::mutex> lock(gHandlesMutex);
+    if (!gHandles.count({U32(m, 24), pid})) return ERROR_INVALID_HANDLE;
+  }
+  std::u16string queue, port;
+  if (DWORD err = PackageQueue(m, queue)) return err;
+  const size_t off = U32(m, 28), len = U32(m, 32);
+  if (off < kHeader || off > m.size() || len > m.size() - off || len < 4 || !Text(m, off, off + len, port) ||
+      port.empty())
+    return ERROR_INVALID_PARAMETER;
+  if (port.find(u',') != std::u16string::npos || !PortExists(port)) return ERROR_UNKNOWN_PORT;
+  Stmt s(Db(), "UPDATE spl_printers SET port=? WHERE name=?");
+  s.Bind(1, port).Bind(2, queue);
+  return s.Run() ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 }  // namespace
@@ -204,6 +254,24 @@ std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_
           Put(r, 44, needed);
           return r;
         }
+        break;
+      }
+      case 3:
+        try {
+          err = SwitchQueuePort(r, callerPid);
+        } catch (...) {
+          err = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        break;
+      case 6: {
+        // A refresh of the queue's device data: nothing is cached here, so
+        // it only confirms the queue.
+        {
+          std::lock_guard<std::mutex> lock(gHandlesMutex);
+          if (!gHandles.count({handle, callerPid})) err = ERROR_INVALID_HANDLE;
+        }
+        std::u16string queue;
+        if (!err) err = PackageQueue(r, queue);
         break;
       }
       case 5:

@@ -67,7 +67,9 @@ const NamedId kKeys[] = {{"RETURN", VK_RETURN}, {"ENTER", VK_RETURN}, {"ESCAPE",
                          {"TAB", VK_TAB},       {"SPACE", VK_SPACE},  {"UP", VK_UP},         {"DOWN", VK_DOWN},
                          {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},  {"HOME", VK_HOME},     {"END", VK_END},
                          {"PRIOR", VK_PRIOR},   {"PAGEUP", VK_PRIOR}, {"NEXT", VK_NEXT},     {"PAGEDOWN", VK_NEXT},
-                         {"DELETE", VK_DELETE}, {"BACK", VK_BACK},    {"F1", 0x70},          {"F4", 0x73}};
+                         {"DELETE", VK_DELETE}, {"BACK", VK_BACK},    {"F1", 0x70},          {"F4", 0x73},
+                         {"CONTROL", VK_CONTROL}, {"CTRL", VK_CONTROL}, {"MENU", VK_MENU},   {"ALT", VK_MENU},
+                         {"SHIFT", VK_SHIFT}};
 
 std::string Upper(std::string s) {
   for (auto& c : s) c = (char)std::toupper((unsigned char)c);
@@ -410,6 +412,24 @@ std::optional<UserScript> UserScript::Parse(const std::string& text, std::string
       s.allowUnscripted = true;
       continue;
     }
+    if (line.rfind("hold ", 0) == 0) {
+      // "hold KEY": the key is down while the script is the process's (Ctrl
+      // or Alt held by the person while the program asks GetKeyState). It
+      // is kept as a rule that never plays.
+      Rule held;
+      held.line = n;
+      held.times = 0;
+      Action a;
+      a.verb = "hold";
+      bool shift = false;
+      if (!ParseKey(line.substr(5), &a.number, &shift)) {
+        if (error) *error = "line " + std::to_string(n) + ": hold needs a key";
+        return std::nullopt;
+      }
+      held.actions.push_back(a);
+      s.rules.push_back(std::move(held));
+      continue;
+    }
     Rule r;
     r.line = n;
     if (!ParseRule(line, &r, &err)) {
@@ -440,6 +460,13 @@ void SetScript(UserScript script) {
     s.policySet = true;
   }
   s.used.assign(script.rules.size(), 0);
+  // The keys the old script held go up, the new one's go down.
+  for (const Rule& r : s.script.rules)
+    for (const Action& a : r.actions)
+      if (a.verb == "hold") platform::user::SetKeyDown(int(a.number), false);
+  for (const Rule& r : script.rules)
+    for (const Action& a : r.actions)
+      if (a.verb == "hold") platform::user::SetKeyDown(int(a.number), true);
   s.script = std::move(script);
 }
 

@@ -1,0 +1,59 @@
+// A job whose destination needs another port is paused at its start; a
+// process of its own (rundll32 with the hub's ResumePrintJob entry) waits
+// until the queue's earlier jobs have left, switches the queue and resumes
+// the job, or deletes it when the destination is refused.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "win32/base.h"
+#include "win32/user.h"
+
+class QuessaPrintingExtension;
+
+namespace hub::binding {
+
+// A value written for a Windows command line: in double quotes, a quote
+// inside as \" and the backslashes before a quote (or the closing one)
+// doubled, so that the Windows rules read it back whole.
+std::u16string QuoteCommandLineValue(const std::u16string& value);
+
+// The quoted value that follows `key` ("/printer=") in a command line, read
+// back by the Windows rules; none when the key is missing or the value is
+// not quoted or has no closing quote.
+std::optional<std::u16string> ReadQuotedValue(const std::u16string& line, const std::u16string& key);
+
+// The decimal number that follows `key`; none when the key is missing.
+std::optional<long> ReadNumberValue(const std::u16string& line, const std::u16string& key);
+
+struct ResumeRequest {
+  DWORD pausedJobId = 0;
+  DWORD previousJobId = DWORD(-1);
+  std::u16string printer, destination, profile;
+};
+
+// "rundll32.exe" of the system folder, the module path quoted, then the
+// entry and its five keys.
+std::u16string ResumeCommandLine(const std::u16string& modulePath, const ResumeRequest& request);
+// All five keys, or none (the line changes nothing).
+std::optional<ResumeRequest> ParseResumeCommandLine(const std::u16string& line);
+
+// Starts the resume process for the paused job (the launch policy must
+// allow it). True when the process was started.
+bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
+                          DWORD previousJobId);
+
+// The longest wait for the earlier jobs: HKLM "Software\Morvane-Tessaly\JX
+// Print Settings" DWORD "ResumeWaitMinutes" (60 unless set).
+inline constexpr const char16_t* kResumeWaitMinutesValue = u"ResumeWaitMinutes";
+inline constexpr DWORD kDefaultResumeWaitMinutes = 60;
+inline constexpr DWORD kResumePollMs = 3539;
+
+// The body of the ResumePrintJob entry.
+void ResumePrintJob(HWND window, const std::u16string& commandLine);
+
+// 1 resumed, 2 deleted or refused.
+int ResumeRedirectedJob(QuessaPrintingExtension& extension, HWND owner, const std::u16string& printerName,
+                        const std::u16string& destination, const std::u16string& profile, DWORD jobId);
+
+}  // namespace hub::binding

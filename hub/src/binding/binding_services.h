@@ -1,0 +1,34 @@
+// The hub's seams with the queue binding, the port switch and the
+// preparation of queues built in: the module installs these (with the
+// job-information exchanges beneath them).
+#pragma once
+#include "hub/device_verification.h"
+#include "hub/job_redirection.h"
+#include "hub/queue_binding.h"
+#include "jobinfo/job_info.h"
+
+namespace hub::binding {
+
+class BindingServices : public jobinfo::JobInformationServices {
+ public:
+  void BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND owner, bool interactive) override {
+    binding::BindQueueToDevice(printer, printerName, owner, interactive);
+  }
+  void ApplyManagedPolicyToQueue(const std::u16string& printerName, bool force) override {
+    binding::ApplyManagedPolicyToQueue(printerName, force, nullptr);
+  }
+  void ApplyAddressToQueue(const std::u16string& printerName, const std::u16string& port,
+                           bool changePortOnly) override {
+    binding::ApplyAddressToQueue(printerName, port, changePortOnly);
+  }
+  void ResolvePrintPathFromText(HWND owner, const std::u16string& text, const std::u16string& printerName) override {
+    QPrint::ResolvePrintPathFromText(owner, text, printerName);
+  }
+  void FreeMUPsIfDue() override { binding::FreeMUPsIfDue(); }
+  bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
+                            DWORD previousJobId) override {
+    return binding::LaunchResumePrintJob(extension, printer, pausedJobId, previousJobId);
+  }
+};
+
+}  // namespace hub::binding

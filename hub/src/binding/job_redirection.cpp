@@ -1,0 +1,308 @@
+// Job redirection and resume (see job_redirection.h).
+#include "hub/job_redirection.h"
+
+#include <vector>
+
+#include "hub/device_verification.h"
+#include "hub/hub_utilities.h"
+#include "hub/module_state.h"
+#include "hub/printing_extension.h"
+#include "hub/queue_binding.h"
+#include "hub/run_application_policy.h"
+#include "hub/volatile_store.h"
+#include "win32/modules.h"
+#include "win32/registry.h"
+#include "win32/spooler.h"
+#include "win32/system.h"
+#include "win32/threads.h"
+#include "win32/windows.h"
+
+namespace hub::binding {
+
+namespace {
+
+constexpr DWORD kJobStatusDeleting = 0x4;
+constexpr DWORD kJobStatusDeleted = 0x100;
+constexpr DWORD kJobResume = 2;
+constexpr DWORD kJobDelete = 5;
+
+void Log(const std::u16string& text) {
+  const std::u16string line = u"tovhub: " + text + u"\n";
+  OutputDebugStringW(line.c_str());
+}
+
+std::u16string Decimal(long value) {
+  std::string s = std::to_string(value);
+  return std::u16string(s.begin(), s.end());
+}
+
+std::u16string SystemFolderFile(const char16_t* file) {
+  char16_t folder[MAX_PATH + 1] = {};
+  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  std::u16string path(folder, n);
+  if (!path.empty() && path.back() != u'\\') path += u'\\';
+  return path + file;
+}
+
+std::u16string OwnModulePath() {
+  char16_t path[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameW(hub::Module().instance, path, MAX_PATH);
+  return n ? std::u16string(path, n) : std::u16string(u"TOVHUBV0.DLL");
+}
+
+// A job's level-1 record; empty when the job is gone (any error other than
+// a short buffer).
+std::vector<BYTE> ReadJob(HANDLE printer, DWORD jobId) {
+  DWORD needed = 0;
+  if (GetJobW(printer, jobId, 1, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+  std::vector<BYTE> buffer(needed + 4096);
+  if (!GetJobW(printer, jobId, 1, buffer.data(), DWORD(buffer.size()), &needed)) return {};
+  return buffer;
+}
+
+DWORD ResumeWaitMs() {
+  DWORD minutes = kDefaultResumeWaitMinutes;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kJXPrintSettingsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    DWORD type = 0, value = 0, size = sizeof value;
+    if (RegQueryValueExW(key, kResumeWaitMinutesValue, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_DWORD && value)
+      minutes = value;
+    RegCloseKey(key);
+  }
+  return minutes * 60 * 1000;
+}
+
+void ReportStillPaused(const ResumeRequest& request, const char16_t* why) {
+  HANDLE source = RegisterEventSourceW(nullptr, u"tovhub");
+  const std::u16string text = u"Job " + Decimal(long(request.pausedJobId)) + u" of \"" + request.printer +
+                              u"\" stays paused: " + why;
+  if (source) {
+    const char16_t* strings[] = {text.c_str()};
+    ReportEventW(source, EVENTLOG_WARNING_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+    DeregisterEventSource(source);
+  }
+  Log(text);
+}
+
+// Waits until no job older than the paused one is left; false when the
+// machine's limit ran out first.
+bool WaitForEarlierJobs(HANDLE printer, const ResumeRequest& request) {
+  DWORD previous = request.previousJobId;
+  const DWORD limit = ResumeWaitMs();
+  const DWORD start = GetTickCount();
+  for (;;) {
+    std::vector<BYTE> job = previous == DWORD(-1) ? std::vector<BYTE>() : ReadJob(printer, previous);
+    if (!job.empty()) {
+      const auto* info = reinterpret_cast<const JOB_INFO_1W*>(job.data());
+      if (!(info->Status & (kJobStatusDeleting | kJobStatusDeleted))) {
+        if (GetTickCount() - start >= limit) return false;
+        Sleep(kResumePollMs);
+        continue;
+      }
+    }
+    DWORD count = 0;
+    BYTE* jobs = EnumJobsAlloc(printer, 3, &count);
+    DWORD earlier = 0;
+    bool found = false;
+    if (jobs) {
+      const auto* ids = reinterpret_cast<const JOB_INFO_3*>(jobs);
+      for (DWORD i = count; i-- > 0;)
+        if (ids[i].JobId < request.pausedJobId && ids[i].JobId != previous) {
+          earlier = ids[i].JobId;
+          found = true;
+          break;
+        }
+      GlobalFree(jobs);
+    }
+    if (!found) return true;
+    previous = earlier;
+  }
+}
+
+void TrackPausedJob(const std::u16string& printer, DWORD jobId) {
+  const std::u16string module = hub::ModuleFolder() + u"TOVSIB21.DLL";
+  HMODULE library = LoadLibraryW(module.c_str());
+  if (!library) return;
+  typedef void(WINAPI * TrackFn)(LPCWSTR, DWORD);
+  if (auto track = reinterpret_cast<TrackFn>(GetProcAddress(library, "TrackPausedJob"))) track(printer.c_str(), jobId);
+  FreeLibrary(library);
+}
+
+}  // namespace
+
+std::u16string QuoteCommandLineValue(const std::u16string& value) {
+  std::u16string out = u"\"";
+  size_t backslashes = 0;
+  for (char16_t c : value) {
+    if (c == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == u'"') {
+      out.append(backslashes * 2 + 1, u'\\');
+      out += u'"';
+    } else {
+      out.append(backslashes, u'\\');
+      out += c;
+    }
+    backslashes = 0;
+  }
+  out.append(backslashes * 2, u'\\');
+  out += u'"';
+  return out;
+}
+
+std::optional<std::u16string> ReadQuotedValue(const std::u16string& line, const std::u16string& key) {
+  const size_t at = line.find(key);
+  if (at == std::u16string::npos) return std::nullopt;
+  size_t i = at + key.size();
+  if (i >= line.size() || line[i] != u'"') return std::nullopt;
+  ++i;
+  std::u16string value;
+  while (i < line.size()) {
+    size_t backslashes = 0;
+    while (i < line.size() && line[i] == u'\\') ++backslashes, ++i;
+    if (i < line.size() && line[i] == u'"') {
+      value.append(backslashes / 2, u'\\');
+      if (backslashes % 2) {
+        value += u'"';
+        ++i;
+        continue;
+      }
+      return value;
+    }
+    value.append(backslashes, u'\\');
+    if (i < line.size()) value += line[i++];
+  }
+  return std::nullopt;
+}
+
+std::optional<long> ReadNumberValue(const std::u16string& line, const std::u16string& key) {
+  const size_t at = line.find(key);
+  if (at == std::u16string::npos) return std::nullopt;
+  size_t i = at + key.size();
+  bool negative = false;
+  if (i < line.size() && line[i] == u'-') negative = true, ++i;
+  long value = 0;
+  while (i < line.size() && line[i] >= u'0' && line[i] <= u'9') value = value * 10 + (line[i++] - u'0');
+  return negative ? -value : value;
+}
+
+std::u16string ResumeCommandLine(const std::u16string& modulePath, const ResumeRequest& request) {
+  return QuoteCommandLineValue(SystemFolderFile(u"rundll32.exe")) + u" " + QuoteCommandLineValue(modulePath) +
+         u",ResumePrintJob /pausedJobId=" + Decimal(long(request.pausedJobId)) +
+         u" /previousJobId=" + Decimal(long(int32_t(request.previousJobId))) +
+         u" /printer=" + QuoteCommandLineValue(request.printer) + u" /dest=" +
+         QuoteCommandLineValue(request.destination) + u" /profile=" + QuoteCommandLineValue(request.profile);
+}
+
+std::optional<ResumeRequest> ParseResumeCommandLine(const std::u16string& line) {
+  auto paused = ReadNumberValue(line, u"/pausedJobId=");
+  auto previous = ReadNumberValue(line, u"/previousJobId=");
+  auto printer = ReadQuotedValue(line, u"/printer=");
+  auto destination = ReadQuotedValue(line, u"/dest=");
+  auto profile = ReadQuotedValue(line, u"/profile=");
+  if (!paused || !previous || !printer || !destination || !profile) return std::nullopt;
+  ResumeRequest r;
+  r.pausedJobId = DWORD(*paused);
+  r.previousJobId = DWORD(*previous);
+  r.printer = *printer;
+  r.destination = *destination;
+  r.profile = *profile;
+  return r;
+}
+
+bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
+                          DWORD previousJobId) {
+  QPrint::RunApplicationPolicy policy;
+  if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return false;
+  DWORD needed = 0;
+  GetPrinterW(printer, 5, nullptr, 0, &needed);
+  if (!needed) return false;
+  std::vector<BYTE> level5(needed);
+  if (!GetPrinterW(printer, 5, level5.data(), needed, &needed)) return false;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
+  ResumeRequest request;
+  request.pausedJobId = pausedJobId;
+  request.previousJobId = previousJobId;
+  request.printer = info->pPrinterName ? info->pPrinterName : u"";
+  request.destination = extension.currentAddress();
+  request.profile = extension.currentProfile();
+  const std::u16string module = OwnModulePath();
+  std::u16string line = ResumeCommandLine(module, request);
+  std::u16string folder = module.substr(0, module.find_last_of(u'\\') == std::u16string::npos
+                                               ? 0
+                                               : module.find_last_of(u'\\'));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::vector<char16_t> buffer(line.begin(), line.end());
+  buffer.push_back(0);
+  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+int ResumeRedirectedJob(QuessaPrintingExtension& extension, HWND owner, const std::u16string& printerName,
+                        const std::u16string& destination, const std::u16string& profile, DWORD jobId) {
+  extension.setReason(kReasonResume);
+  if (printerName.empty() || destination.empty()) return 2;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterWithAccess(printerName.c_str(), &printer, PRINTER_ACCESS_USE)) return 2;
+  std::vector<BYTE> job = ReadJob(printer, jobId);
+  if (job.empty()) {
+    ClosePrinter(printer);
+    return 2;
+  }
+  const auto* info = reinterpret_cast<const JOB_INFO_1W*>(job.data());
+  extension.EnsureDestinationContext(printerName.c_str(), info->pDocument);
+  extension.SetCurrentAddress(destination);
+  int result = 2;
+  if (std::unique_ptr<QPrint::PrintPath> path = QPrint::TakePrintPathFromHistory(destination, profile)) {
+    if (VerifyAndApplyDestination(path.get(), printerName, owner, true) == 0) result = 1;
+  }
+  SetJobW(printer, jobId, 0, nullptr, result == 1 ? kJobResume : kJobDelete);
+  ClosePrinter(printer);
+  return result;
+}
+
+void ResumePrintJob(HWND window, const std::u16string& commandLine) {
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  std::optional<ResumeRequest> request = ParseResumeCommandLine(commandLine);
+  if (!request) {
+    // The job named (if any) stays paused; the entry says why.
+    ResumeRequest partial;
+    partial.pausedJobId = DWORD(ReadNumberValue(commandLine, u"/pausedJobId=").value_or(0));
+    partial.printer = ReadQuotedValue(commandLine, u"/printer=").value_or(u"");
+    ReportStillPaused(partial, u"the resume line lacks one of its keys");
+  } else if (!request->printer.empty()) {
+    HANDLE printer = nullptr;
+    if (OpenPrinterWithAccess(request->printer.c_str(), &printer, PRINTER_ACCESS_USE)) {
+      bool go = !ReadJob(printer, request->pausedJobId).empty();
+      if (go && !WaitForEarlierJobs(printer, *request)) {
+        ReportStillPaused(*request, u"the earlier jobs did not leave the queue in time");
+        go = false;
+      }
+      if (go) go = !ReadJob(printer, request->pausedJobId).empty();
+      ClosePrinter(printer);
+      if (go) {
+        hub::ExtensionRef ext(request->printer.c_str());
+        if (ext) {
+          SetVolatileValue(kQuesUIOpen, GetCurrentProcessId());
+          if (ResumeRedirectedJob(*ext.get(), window, request->printer, request->destination, request->profile,
+                                  request->pausedJobId) == 1)
+            TrackPausedJob(request->printer, request->pausedJobId);
+          TakeVolatileValue(kQuesUIOpen);
+        }
+      }
+    }
+  }
+  SetCursor(previous);
+}
+
+}  // namespace hub::binding

@@ -1,0 +1,323 @@
+// The queue binding: the printer-initialise events on a queue whose port
+// leads to a family device (a real snmpd on 127.0.0.1), the switch of a
+// selection queue to a typed address (a port made, the model remembered,
+// the counter), the same for a user who may only print (the package's
+// monitor switches the queue), and the port-change counter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binding/binding_services.h"
+#include "bidi/device_io.h"
+#include "bidi/udm_client.h"
+#include "bidi/winhttp_helper.h"
+#include "foundation/kaly_print_driver.h"
+#include "http_test_server.h"
+#include "hub/device_verification.h"
+#include "hub/printer_events.h"
+#include "hub/printing_extension.h"
+#include "hub/queue_binding.h"
+#include "hub/volatile_store.h"
+#include "platform/spooler_admin.h"
+#include "snmp_agent.h"
+#include "test_queue.h"
+#include "win32/registry.h"
+#include "win32/spooler.h"
+
+namespace {
+
+constexpr DWORD kAbsent = DWORD(-1);
+
+void SetDword(HKEY root, const std::u16string& path, const char16_t* name, DWORD v) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+  RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  RegCloseKey(k);
+}
+
+void SetString(HKEY root, const std::u16string& path, const char16_t* name, const std::u16string& v) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+  RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * 2));
+  RegCloseKey(k);
+}
+
+DWORD ReadUserDword(const char16_t* name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kJXPrintSettingsKey, 0, KEY_READ, &k) != ERROR_SUCCESS) return kAbsent;
+  DWORD type = 0, v = 0, size = sizeof v;
+  const bool ok = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<LPBYTE>(&v), &size) == ERROR_SUCCESS;
+  RegCloseKey(k);
+  return ok ? v : kAbsent;
+}
+
+DWORD ReadMachineDword(const std::u16string& path, const char16_t* name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return kAbsent;
+  DWORD type = 0, v = 0, size = sizeof v;
+  const bool ok = RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<LPBYTE>(&v), &size) == ERROR_SUCCESS;
+  RegCloseKey(k);
+  return ok ? v : kAbsent;
+}
+
+DWORD QueueDword(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, value = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&value), 4, &needed))
+    return kAbsent;
+  return value;
+}
+
+std::vector<BYTE> QueueBytes(HANDLE printer, const char16_t* name, DWORD* type) {
+  DWORD needed = 0;
+  GetPrinterDataW(printer, const_cast<LPWSTR>(name), type, nullptr, 0, &needed);
+  std::vector<BYTE> data(needed);
+  if (!needed || GetPrinterDataW(printer, const_cast<LPWSTR>(name), type, data.data(), needed, &needed)) return {};
+  return data;
+}
+
+std::u16string QueueText(HANDLE printer, const std::u16string& name) {
+  DWORD type = 0;
+  std::vector<BYTE> data = QueueBytes(printer, name.c_str(), &type);
+  if (data.empty() || type != REG_SZ) return u"<absent>";
+  return std::u16string(reinterpret_cast<const char16_t*>(data.data()));
+}
+
+std::u16string QueuePort(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 5, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (!needed || !GetPrinterW(printer, 5, buffer.data(), needed, &needed)) return u"";
+  return reinterpret_cast<PRINTER_INFO_5W*>(buffer.data())->pPortName;
+}
+
+// The bytes of a REG_MULTI_SZ of one string, as the Windows layout has it.
+std::vector<BYTE> MultiSz(const std::u16string& text) {
+  std::vector<BYTE> out;
+  for (char16_t c : text) out.push_back(BYTE(c & 0xFF)), out.push_back(BYTE(c >> 8));
+  for (int i = 0; i < 4; ++i) out.push_back(0);
+  return out;
+}
+
+constexpr const char* kFamilyDevice =
+    "override 1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"JX Office 5\"\n"
+    "override 1.3.6.1.2.1.43.5.1.1.1.1 integer 7\n"
+    "override 1.3.6.1.2.1.43.10.2.1.6.1.1 integer 1\n"
+    "override 1.3.6.1.2.1.43.15.1.1.2.1.1 integer 6\n"
+    "override 1.3.6.1.2.1.43.15.1.1.5.1.1 octet_str \"PostScript\"\n"
+    "override 1.3.6.1.2.1.43.15.1.1.3.1.1 octet_str \"Version 3.010\"\n";
+
+class BindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    hub::SetHubServices(&services_);
+    const std::string folder = root_.path() + "/agent";
+    std::filesystem::create_directories(folder);
+    agent_ = std::make_unique<tovtest::SnmpAgent>(folder, std::string("rocommunity public 127.0.0.1\n") + kFamilyDevice);
+    ASSERT_TRUE(agent_->running()) << agent_->Log();
+    DeviceSettings();
+  }
+  // The device's settings of the machine (again after a driver install,
+  // whose machine settings replace them).
+  void DeviceSettings() {
+    for (const char16_t* clsid : {u"{88721C4D-BC58-11D3-A99D-81EAEC5E8E45}", u"{88721C50-BC58-11D3-A99D-81EAEC5E8E45}"})
+      SetString(HKEY_LOCAL_MACHINE, std::u16string(u"Software\\Classes\\CLSID\\") + clsid + u"\\InprocServer32",
+                nullptr, u"tovsib14.dll");
+    SetDword(HKEY_LOCAL_MACHINE, kDeviceIoServerKey, u"MaxTimeoutMs", 300);
+    SetDword(HKEY_LOCAL_MACHINE, kUdmLibrarySettingsKey, u"MaxTimeoutMs", 300);
+    SetDword(HKEY_LOCAL_MACHINE, kUdmLibrarySettingsKey, u"IppPort", DWORD(httptest::ClosedPort()));
+    QPrint::WinHttphelperWrapper::SetDefaultPorts(WORD(httptest::ClosedPort()), WORD(httptest::ClosedPort()));
+    SetDword(HKEY_LOCAL_MACHINE, kUdmLibrarySettingsKey, u"SnmpPort", DWORD(agent_->port()));
+    SetDword(HKEY_LOCAL_MACHINE, kDeviceIoServerKey, u"RemotePort", DWORD(agent_->port()));
+  }
+  void TearDown() override {
+    hub::ShutdownPrintingExtensions();
+    hub::SetHubServices(nullptr);
+  }
+  ::testing::AssertionResult Install(tovtest::TestQueue& queue, const std::u16string& name, const std::u16string& port,
+                                     bool driverInstalled) {
+    tovtest::QueueSetup setup = tovtest::QueueSetup().User(tovtest::kAdminUser).Queue(name).Port(port);
+    setup.package.dependentFiles.push_back(u"tovsib33.dll");
+    if (driverInstalled) setup.AlreadyInstalled();
+    auto result = queue.Install(setup);
+    if (!result) return result;
+    KalyPrintDriver driver(queue.printer());
+    std::u16string key;
+    if (!driver.GetDriverRegistryKey(key)) return ::testing::AssertionFailure() << "no driver key";
+    SetString(HKEY_LOCAL_MACHINE, key, u"VerifyPDL", u"PostScript");
+    DeviceSettings();
+    return ::testing::AssertionSuccess();
+  }
+  DWORD PreInstallRuns() const {
+    return ReadMachineDword(std::u16string(kJXPrintSettingsKey) + u"\\PreCopy", u"PreInstallRuns");
+  }
+
+  tovtest::TempRoot root_;
+  hub::binding::BindingServices services_;
+  std::unique_ptr<tovtest::SnmpAgent> agent_;
+};
+
+TEST_F(BindingTest, InitialiseMarksBindsAndConfiguresTheQueueAndRunsThePreInstallOncePerDriverDate) {
+  // A queue on a port that names no device: the binding is not attempted.
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  const std::u16string date = u"2026-03-05";
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"InstallDate"), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(date.c_str())), DWORD((date.size() + 1) * 2));
+  const DWORD before = PreInstallRuns() == kAbsent ? 0 : PreInstallRuns();
+
+  // The event as the spooler names the queue: text after a comma is cut.
+  hub::events::PrinterEventInitPre(u"Office,LocalsplOnly", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(QueueDword(office.printer(), u"QuessaPrinter"), 1u);
+  EXPECT_EQ(QueueDword(office.printer(), u"QuesDynamicUI"), 1u);
+  EXPECT_EQ(QueueDword(office.printer(), u"QuesNewInstall"), 1u);
+  EXPECT_EQ(QueueDword(office.printer(), u"QuesAutoCreated"), kAbsent) << "not on a client port";
+  EXPECT_EQ(GetVolatileValue(hub::kPrtInit), 1u);
+
+  hub::events::PrinterEventInitPost(u"Office,LocalsplOnly", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(QueueDword(office.printer(), u"StaticMode"), 1u);
+  EXPECT_EQ(QueueDword(office.printer(), u"QuesNewInstall"), kAbsent);
+  EXPECT_EQ(QueueDword(office.printer(), u"QuesPrnEventInitPostInstall"), kAbsent);
+  EXPECT_EQ(GetVolatileValue(hub::kPrtInit), 0u);
+  DWORD type = 0;
+  EXPECT_EQ(QueueBytes(office.printer(), u"NotifyEACDate", &type),
+            MultiSz(u"Auto-Configuration Not Attempted :: Last configured 2026-03-05"));
+  EXPECT_EQ(type, DWORD(REG_MULTI_SZ));
+  // The monitor is installed.
+  DWORD needed = 0, count = 0;
+  EnumMonitorsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> monitors(needed + 16);
+  ASSERT_TRUE(EnumMonitorsW(nullptr, 1, monitors.data(), DWORD(monitors.size()), &needed, &count));
+  bool found = false;
+  for (DWORD i = 0; i < count; ++i)
+    found |= std::u16string(reinterpret_cast<MONITOR_INFO_1W*>(monitors.data())[i].pName) == u"JX Omnira Print Monitor";
+  EXPECT_TRUE(found);
+  // The pre-install module ran once and the driver's date is on record.
+  EXPECT_EQ(PreInstallRuns(), before + 1);
+  const std::u16string preCopy = std::u16string(kJXPrintSettingsKey) + u"\\PreCopy\\" + office.driver();
+  EXPECT_NE(ReadMachineDword(preCopy, u"DriverDateH"), kAbsent);
+
+  // A second queue of the same driver date: no second run.
+  tovtest::TestQueue second;
+  ASSERT_TRUE(Install(second, u"Office 2", u"FILE:", true));
+  hub::events::PrinterEventInitPre(u"Office 2", PRINTER_EVENT_INITIALIZE);
+  hub::events::PrinterEventInitPost(u"Office 2", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(QueueDword(second.printer(), u"StaticMode"), 1u);
+  EXPECT_EQ(PreInstallRuns(), before + 1);
+  // Without the record the module is due again.
+  ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, preCopy.c_str()), ERROR_SUCCESS);
+  hub::events::PrinterEventInitPost(u"Office 2", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(PreInstallRuns(), before + 2);
+
+  // Other events only note the installer state.
+  tovtest::TestQueue third;
+  ASSERT_TRUE(Install(third, u"Office 3", u"FILE:", true));
+  hub::events::PrinterEventInitPre(u"Office 3", PRINTER_EVENT_CACHE_REFRESH);
+  hub::events::PrinterEventInitPost(u"Office 3", PRINTER_EVENT_CACHE_REFRESH);
+  EXPECT_EQ(QueueDword(third.printer(), u"QuessaPrinter"), kAbsent);
+  EXPECT_EQ(QueueDword(third.printer(), u"StaticMode"), kAbsent);
+}
+
+TEST_F(BindingTest, AStaticQueueWithoutAResolvableDeviceIsNotAttempted) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  const std::u16string date = u"2026-03-05";
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"InstallDate"), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(date.c_str())), DWORD((date.size() + 1) * 2));
+  EXPECT_EQ(hub::binding::BindQueueToDevice(office.printer(), u"Office", nullptr, false), 1);
+  DWORD type = 0;
+  const std::vector<BYTE> note = QueueBytes(office.printer(), u"NotifyEACDate", &type);
+  const std::u16string text(reinterpret_cast<const char16_t*>(note.data()), note.size() / 2);
+  EXPECT_EQ(text.rfind(u"Auto-Configuration Not Attempted :: Last configured 2026-03-05", 0), 0u) << "FILE: names no device";
+  EXPECT_EQ(QueueDword(office.printer(), u"QuesNewInstall"), kAbsent);
+}
+
+TEST_F(BindingTest, ASwitchToATypedAddressMakesThePortAndRemembersTheModel) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  DWORD dynamic = 1;
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"QuesDynamicUI"), REG_DWORD,
+                  reinterpret_cast<LPBYTE>(&dynamic), 4);
+  ASSERT_TRUE(hub::binding::ApplyAddressToQueue(u"Office", u"127.0.0.1", false));
+  const std::u16string port = QueuePort(office.printer());
+  EXPECT_NE(port, u"FILE:");
+  EXPECT_NE(port.find(u"127.0.0.1"), std::u16string::npos) << std::string(port.begin(), port.end());
+  EXPECT_EQ(QueueText(office.printer(), port), u"JX Office 5");
+  EXPECT_EQ(QueueDword(office.printer(), u"BidiCache"), 1u);
+  EXPECT_EQ(QueueDword(office.printer(), u"FirstTimeCallForPrinterProperties"), 0u);
+  EXPECT_EQ(QueueDword(office.printer(), u"QuesUpdateNow"), kAbsent);
+  // The first switch without a counter starts it again and makes the
+  // monitor due to free its resources.
+  EXPECT_EQ(ReadUserDword(u"ChangedPorts"), 0u);
+  EXPECT_NE(GetVolatileValue(hub::kFreeMUPs), 0u);
+  // The same port and model again: nothing to change, the counter stays.
+  ASSERT_TRUE(hub::binding::ApplyAddressToQueue(u"Office", u"127.0.0.1", false));
+  EXPECT_EQ(QueuePort(office.printer()), port);
+  EXPECT_EQ(ReadUserDword(u"ChangedPorts"), 0u);
+  // A text nothing resolves switches nothing.
+  EXPECT_FALSE(hub::binding::ApplyAddressToQueue(u"Office", u"\\\\nowhere", false));
+  EXPECT_EQ(QueuePort(office.printer()), port);
+}
+
+TEST_F(BindingTest, AUserWhoMayOnlyPrintIsSwitchedByThePackagesMonitor) {
+  ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  QPrint::PrintPath path;
+  path.SetStringAttribute(u"Address", u"127.0.0.1", true);
+  path.device.modelName = "JX Office 5";
+  {
+    hub::ExtensionRef ext(u"Office");
+    ASSERT_TRUE(ext);
+    EXPECT_TRUE(hub::binding::SwitchQueueToDestination(*ext.get(), {u"Office", &path}, u"IP_127.0.0.1"));
+  }
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  EXPECT_EQ(QueuePort(office.printer()), u"IP_127.0.0.1");
+  EXPECT_EQ(QueueText(office.printer(), u"IP_127.0.0.1"), u"JX Office 5") << "written through the monitor";
+  EXPECT_EQ(QueueDword(office.printer(), u"BidiCache"), 1u);
+  // The monitor takes no port that does not exist.
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  {
+    hub::ExtensionRef ext(u"Office");
+    EXPECT_FALSE(hub::binding::SwitchQueueToDestination(*ext.get(), {u"Office", &path}, u"IP_10.9.9.9"));
+  }
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  EXPECT_EQ(QueuePort(office.printer()), u"IP_127.0.0.1");
+}
+
+TEST_F(BindingTest, ThePortChangeCounterFreesTheMonitorsResourcesEveryEighthSwitch) {
+  // Absent: taken as 8, so the first switch resets it.
+  hub::binding::CountPortChange();
+  EXPECT_EQ(ReadUserDword(u"ChangedPorts"), 0u);
+  EXPECT_NE(GetVolatileValue(hub::kFreeMUPs), 0u);
+  SetVolatileValue(hub::kFreeMUPs, 0);
+  for (DWORD n = 1; n <= 7; ++n) {
+    hub::binding::CountPortChange();
+    EXPECT_EQ(ReadUserDword(u"ChangedPorts"), n);
+    EXPECT_EQ(GetVolatileValue(hub::kFreeMUPs), 0u);
+  }
+  hub::binding::CountPortChange();
+  EXPECT_EQ(ReadUserDword(u"ChangedPorts"), 0u);
+  EXPECT_NE(GetVolatileValue(hub::kFreeMUPs), 0u);
+  // A machine's own count.
+  SetDword(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"FreeMUPCount", 2);
+  SetVolatileValue(hub::kFreeMUPs, 0);
+  hub::binding::CountPortChange();
+  EXPECT_EQ(ReadUserDword(u"ChangedPorts"), 1u);
+  hub::binding::CountPortChange();
+  EXPECT_EQ(ReadUserDword(u"ChangedPorts"), 0u);
+}
+
+TEST(AutoConfigurationNote, StateTexts) {
+  EXPECT_EQ(hub::binding::AutoConfigurationNote(1, u"d"), u"Auto-Configuration Not Attempted :: Last configured d");
+  EXPECT_EQ(hub::binding::AutoConfigurationNote(2, u"d"), u"Not Auto-Configured :: Last configured d");
+  EXPECT_EQ(hub::binding::AutoConfigurationNote(3, u"d"), u"Auto-Configured :: Last configured d");
+}
+
+}  // namespace
