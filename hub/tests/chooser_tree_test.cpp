@@ -260,6 +260,7 @@ class ChooserTreeTest : public tovtest::QueueTest {
     }
   }
   POINT LabelPoint(TreeViewNode* node) {
+    Control()->EnsureVisible(node);
     RECT r{};
     HTREEITEM item = node->GetItemHandle();
     std::memcpy(&r, &item, sizeof item);
@@ -287,7 +288,8 @@ const std::string kFirstNotice = "Printer Selection: ";
 TEST_F(ChooserTreeTest, ShowsTheRootsTheGroupsAndSelectsTheCurrentDestination) {
   Open(StandardFixture(), u"Bravo");
   EXPECT_EQ(Dump(), (std::vector<std::string>{"Recently Used Printers", "  Alpha", "  *Bravo", "  Home", "  Work",
-                                              "    Charlie", "Search for Printers", "  Enter a Printer Address"}));
+                                              "    Charlie", "Search for Printers", "  Enter a Printer Address",
+                                              "  Network printers (TCP/IP)", "  Shared printers"}));
   TreeViewNode* bravo = Node(u"Recently Used Printers/Bravo");
   ASSERT_TRUE(bravo);
   auto* path = static_cast<QPrint::PrintPath*>(bravo->GetItemData());
@@ -309,7 +311,8 @@ TEST_F(ChooserTreeTest, ShowsTheRootsTheGroupsAndSelectsTheCurrentDestination) {
 TEST_F(ChooserTreeTest, AFirstRunSelectsTheHistoryRootAndOpensTheSearches) {
   Open("");
   EXPECT_EQ(Dump(), (std::vector<std::string>{"*Recently Used Printers", "Search for Printers",
-                                              "  Enter a Printer Address"}));
+                                              "  Enter a Printer Address", "  Network printers (TCP/IP)",
+                                              "  Shared printers"}));
   UINT state = Control()->GetItemState(Node(u"Search for Printers"), TVIS_EXPANDED);
   EXPECT_TRUE(state & TVIS_EXPANDED);
   EXPECT_EQ(SettingsText(u"CustomProfiles"), u"(none)");
@@ -469,7 +472,8 @@ TEST_F(ChooserTreeTest, AMoveCommandTakesTheDestinationAndItsStoredEntry) {
   SendMessageW(window_->hwnd, WM_COMMAND, 3503, 0);
   EXPECT_EQ(Dump(), (std::vector<std::string>{"Recently Used Printers", "  Alpha", "  Bravo", "  Home",
                                               "    *Charlie", "  Work", "Search for Printers",
-                                              "  Enter a Printer Address"}));
+                                              "  Enter a Printer Address", "  Network printers (TCP/IP)",
+                                              "  Shared printers"}));
   EXPECT_EQ(StoredHistory(u"Home"), std::vector<std::string>{"Charlie"});
   EXPECT_EQ(StoredHistory(u"Work"), std::vector<std::string>{});
 }

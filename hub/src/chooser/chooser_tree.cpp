@@ -282,6 +282,9 @@ void ConfirmDialogTreeViewControl::FillMoveMenu(TreeViewNode* node) {
   PopupMenu* menu = m_menus[1];
   menu->Unload();
   if (!menu->Load()) return;
+  if (HMENU popup = menu->Popup())
+    if (HMENU move = GetSubMenu(popup, 0))
+      while (GetMenuItemCount(move) > 0) DeleteMenu(move, 0, MF_BYPOSITION);
   std::u16string newProfile = m_chooser ? m_chooser->String(kNewProfileString) : std::u16string();
   if (!newProfile.empty()) menu->InsertSubmenuItem(0, newProfile.c_str(), kMoveToNewProfileCommand);
   if (!base) return;
