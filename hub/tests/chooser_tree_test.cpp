@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "hub/chooser_tree.h"
+#include "hub/components.h"
+#include "hub/discovery.h"
 #include "hub/printing_extension.h"
 #include "hub/resource_loader.h"
 #include "hub/selection_settings.h"
@@ -117,6 +119,19 @@ struct ChooserWindow {
 struct ScriptedTree : QPrint::ChooserTree {
   using ChooserTree::ChooserTree;
   std::vector<std::u16string> names;  // answers of the new-profile dialog
+  std::vector<std::u16string> finds;  // what the next searches find ("" nothing)
+  std::vector<std::u16string> searched;  // the entries searched, in order
+  QPrint::PrintPath* RunSearchDialog(TreeViewNode* node) override {
+    searched.push_back(node->GetText());
+    if (finds.empty()) return nullptr;
+    std::u16string display = finds.front();
+    finds.erase(finds.begin());
+    if (display.empty()) return nullptr;
+    auto* path = new QPrint::PrintPath();
+    path->SetStringAttribute(u"DisplayString", display, true);
+    path->SetStringAttribute(u"Address", u"192.0.2.7", true);
+    return path;
+  }
   bool AskProfileName(std::u16string* name) override {
     if (names.empty()) return false;
     *name = names.front();
@@ -284,6 +299,23 @@ class ChooserTreeTest : public tovtest::QueueTest {
 };
 
 const std::string kFirstNotice = "Printer Selection: ";
+
+// A discovery service of the test's own that the search root lists as a
+// search entry; it sorts before the hub's own registrations.
+const GUID kTestSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x97, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x01}};
+struct ListedService : QPrint::DiscoveryServiceIntf {
+  DWORD GetCapabilities() override { return 0x4000; }
+  DWORD Discover(HWND, QPrint::DestinationContext*, QPrint::PrintPathList&, DWORD) override { return 0; }
+  DWORD ResolveAddress(HWND, const std::u16string&, const std::u16string&, const std::u16string&,
+                       const std::u16string&, QPrint::PrintPathList&) override {
+    return 3;
+  }
+  DWORD Verify(HWND, QPrint::PrintPath*) override { return 0; }
+};
+DWORD MakeListed(const GUID&, QPrint::ComponentIntf** out) {
+  *out = new ListedService;
+  return 0;
+}
 
 TEST_F(ChooserTreeTest, ShowsTheRootsTheGroupsAndSelectsTheCurrentDestination) {
   Open(StandardFixture(), u"Bravo");
@@ -621,6 +653,95 @@ TEST_F(ChooserTreeTest, RootsAreDrawnInTheirColourUnlessFocused) {
   LRESULT result = 0;
   EXPECT_TRUE(Control()->OnNotify(&pre.nmcd.hdr, &result));
   EXPECT_EQ(result, 0x30);
+}
+
+}  // namespace
+
+namespace {
+
+class ChooserSearchTest : public ChooserTreeTest {
+ protected:
+  void SetUp() override {
+    ChooserTreeTest::SetUp();
+    // Named by string 34 of the hub's module ("Printers on this computer").
+    QPrint::RegisterComponent({kTestSearch, 1, &MakeListed, 1, nullptr, 34, 34, 110, 0});
+  }
+  void TearDown() override {
+    ChooserTreeTest::TearDown();
+    QPrint::UnregisterComponent(kTestSearch);
+  }
+  // Puts the pointer on the node's label, as a person's click does first.
+  POINT PointAt(TreeViewNode* node) {
+    POINT at = LabelPoint(node);
+    POINT screen = at;
+    ClientToScreen(TreeWindow(), &screen);
+    SetCursorPos(screen.x, screen.y);
+    return at;
+  }
+  void Click(TreeViewNode* node) {
+    POINT at = PointAt(node);
+    SendMessageW(TreeWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageW(TreeWindow(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  }
+  void DoubleClick(TreeViewNode* node) {
+    POINT at = PointAt(node);
+    SendMessageW(TreeWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  }
+};
+
+TEST_F(ChooserSearchTest, ASearchEntryFindsIntoTheUncommittedProfileAndSearchesAgainWhenClicked) {
+  Open(StandardFixture());
+  const std::u16string entryName = u"Search for Printers/Printers on this computer";
+  TreeViewNode* entry = Node(entryName);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->GetKind(), QPrint::kSearchEntryNode);
+  EXPECT_EQ(U8(entry->GetToolTip()), "Double-click to search again.");
+  // The manual entry stays first under the search root.
+  EXPECT_EQ(Control()->GetFirstChild(Node(u"Search for Printers"))->GetKind(), QPrint::kManualEntryNode);
+
+  tree_->finds = {u"Found One"};
+  Click(entry);
+  EXPECT_EQ(tree_->searched, std::vector<std::u16string>{u"Printers on this computer"});
+  TreeViewNode* found = Node(entryName + u"/Found One");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(Control()->GetSelectedHandle(), found->GetItemHandle());
+  EXPECT_EQ(HistoryTexts(&tree_->uncommitted()), std::vector<std::string>{"Found One"});
+  auto* path = static_cast<QPrint::PrintPath*>(found->GetItemData());
+  EXPECT_EQ(path->GetNumericAttribute(u"NewlyDiscovered"), 1u);
+  // Nothing reached the stored profiles.
+  EXPECT_EQ(StoredHistory(u"Default"), (std::vector<std::string>{"Alpha", "Bravo"}));
+
+  // A click that selects the entry searches once, even when nothing is
+  // found; a click on the selected entry searches again.
+  Click(entry);
+  EXPECT_EQ(tree_->searched.size(), 2u);
+  Click(entry);
+  EXPECT_EQ(tree_->searched.size(), 3u);
+
+  // Deleting the find takes it out of the uncommitted profile.
+  platform::SetMessageBoxResponder([](const platform::MessageBoxRecord&) { return IDYES; });
+  ASSERT_TRUE(Control()->SelectNode(Node(entryName + u"/Found One")));
+  tree_->OnTreeCommand(QPrint::kDeleteDestinationCommand, nullptr);
+  EXPECT_EQ(Node(entryName + u"/Found One"), nullptr);
+  EXPECT_TRUE(HistoryTexts(&tree_->uncommitted()).empty());
+  EXPECT_EQ(Control()->GetSelectedHandle(), Node(u"Search for Printers")->GetItemHandle());
+
+  // A double-click on an entry without finds searches again.
+  const size_t before = tree_->searched.size();
+  DoubleClick(entry);
+  EXPECT_EQ(tree_->searched.size(), before + 1);
+}
+
+TEST_F(ChooserSearchTest, AFindMovedIntoAProfileIsStoredThere) {
+  Open(StandardFixture());
+  tree_->finds = {u"Found Two"};
+  Click(Node(u"Search for Printers/Printers on this computer"));
+  TreeViewNode* found = Node(u"Search for Printers/Printers on this computer/Found Two");
+  ASSERT_TRUE(found);
+  Drag(found, LabelPoint(Node(u"Recently Used Printers/Work")));
+  EXPECT_TRUE(Node(u"Recently Used Printers/Work/Found Two"));
+  EXPECT_EQ(StoredHistory(u"Work"), (std::vector<std::string>{"Found Two", "Charlie"}));
+  EXPECT_TRUE(HistoryTexts(&tree_->uncommitted()).empty());
 }
 
 }  // namespace

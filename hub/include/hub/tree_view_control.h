@@ -153,6 +153,11 @@ class TreeViewControl {
   virtual bool OnDropped(HTREEITEM, HTREEITEM) { return false; }
   virtual BOOL OnClick(UINT code, NMHDR* notification, LRESULT* result);
 
+  // The selected item when the left button went down (for a click that
+  // must tell a click on the selection from one that changed it).
+  void NoteButtonDown() { m_selectedAtPress = GetSelectedHandle(); }
+  HTREEITEM selectedAtPress() const { return m_selectedAtPress; }
+
   HWND window() const { return m_tree; }
   ImageList* imageList() const { return m_images; }
   HTREEITEM dropTarget() const { return m_dropTarget; }
@@ -169,6 +174,7 @@ class TreeViewControl {
   bool m_editing = false;
   HTREEITEM m_dragItem = nullptr;
   HTREEITEM m_dropTarget = nullptr;
+  HTREEITEM m_selectedAtPress = nullptr;
   WNDPROC m_kept = nullptr;
 };
 

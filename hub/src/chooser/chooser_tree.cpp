@@ -234,8 +234,10 @@ BOOL ConfirmDialogTreeViewControl::OnNotify(NMHDR* notification, LRESULT* result
       return TRUE;
     }
     case NM_CLICK: {
+      // Only a click on what was selected already searches again: the click
+      // that selected an entry has run its search once.
       TreeViewNode* node = NodeUnderCursor();
-      if (node && node == GetNode(nullptr)) {
+      if (node && node == GetNode(nullptr) && node->GetItemHandle() == selectedAtPress()) {
         int kind = node->GetKind();
         if (kind == kManagedListNode || kind == kSearchEntryNode || kind == kDescribedComponentNode ||
             kind == kManualEntryNode) {

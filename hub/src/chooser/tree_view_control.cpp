@@ -583,6 +583,7 @@ BOOL TreeViewControl::OnClick(UINT code, NMHDR*, LRESULT* result) {
 LRESULT CALLBACK TreeViewControlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* control = static_cast<TreeViewControl*>(GetPropW(window, kTreeControlProperty));
   if (!control) return 0;
+  if (message == WM_LBUTTONDOWN) control->NoteButtonDown();
   if (control->IsDragging()) {
     if (message == WM_MOUSEMOVE) return control->OnDragMove(SignedLow(lParam), SignedHigh(lParam));
     if (message == WM_LBUTTONUP || message == WM_RBUTTONUP) return control->OnDrop(SignedLow(lParam), SignedHigh(lParam));
