@@ -148,6 +148,7 @@ class ChooserTreeTest : public tovtest::QueueTest {
   }
   void TearDown() override {
     tree_.reset();
+    if (window_) window_->chooser = nullptr;
     settings_.reset();
     window_.reset();
     platform::SetMessageBoxResponder({});
