@@ -4,6 +4,8 @@
 // chooser its notifications and commands, as the chooser dialog does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,11 +13,13 @@
 #include "hub/chooser_tree.h"
 #include "hub/components.h"
 #include "hub/discovery.h"
+#include "hub/managed_list_discovery.h"
 #include "hub/printing_extension.h"
 #include "hub/resource_loader.h"
 #include "hub/selection_settings.h"
 #include "hub/volatile_store.h"
 #include "hub_fakes.h"
+#include "platform/paths.h"
 #include "platform/registry_admin.h"
 #include "platform/sheet_test.h"
 #include "platform/text.h"
@@ -304,14 +308,13 @@ const std::string kFirstNotice = "Printer Selection: ";
 // A discovery service of the test's own that the search root lists as a
 // search entry; it sorts before the hub's own registrations.
 const GUID kTestSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x97, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x01}};
-struct ListedService : QPrint::DiscoveryServiceIntf {
-  DWORD GetCapabilities() override { return 0x4000; }
-  DWORD Discover(HWND, QPrint::DestinationContext*, QPrint::PrintPathList&, DWORD) override { return 0; }
-  DWORD ResolveAddress(HWND, const std::u16string&, const std::u16string&, const std::u16string&,
-                       const std::u16string&, QPrint::PrintPathList&) override {
-    return 3;
+// A managed list the search root lists as a search entry; its address is
+// given by the test.
+std::u16string g_listAddress = u"C:\\Lists\\none.xml";
+struct ListedService : QPrint::ManagedPortDiscovery {
+  ListedService() : ManagedPortDiscovery(u"Printers on this computer", g_listAddress) {
+    SetExtraCapabilities(0x4000);
   }
-  DWORD Verify(HWND, QPrint::PrintPath*) override { return 0; }
 };
 DWORD MakeListed(const GUID&, QPrint::ComponentIntf** out) {
   *out = new ListedService;
@@ -670,6 +673,14 @@ class ChooserSearchTest : public ChooserTreeTest {
   void TearDown() override {
     ChooserTreeTest::TearDown();
     QPrint::UnregisterComponent(kTestSearch);
+    g_listAddress = u"C:\\Lists\\none.xml";
+  }
+  void PutList(const std::u16string& windowsPath, const std::string& printers) {
+    std::string path = platform::MapWindowsPath(windowsPath).value_or("");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                             "<jxmanagedprinting><Printers>"
+                                          << printers << "</Printers></jxmanagedprinting>\n";
   }
   // Puts the pointer on the node's label, as a person's click does first.
   POINT PointAt(TreeViewNode* node) {
@@ -743,6 +754,47 @@ TEST_F(ChooserSearchTest, AFindMovedIntoAProfileIsStoredThere) {
   EXPECT_TRUE(Node(u"Recently Used Printers/Work/Found Two"));
   EXPECT_EQ(StoredHistory(u"Work"), (std::vector<std::string>{"Found Two", "Charlie"}));
   EXPECT_TRUE(HistoryTexts(&tree_->uncommitted()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChooserSearchTest, AListOfOnePrinterAddsItWithoutADialogAndTwoOpenTheSearch) {
+  const std::string one =
+      "<Printer><PrinterName>Lobby</PrinterName><PrinterModel>JX Tovelin 10</PrinterModel>"
+      "<IPAddress>192.0.2.20</IPAddress></Printer>";
+  const std::string two = one +
+      "<Printer><PrinterName>Hall</PrinterName><PrinterModel>JX Tovelin 10</PrinterModel>"
+      "<IPAddress>192.0.2.21</IPAddress></Printer>";
+  struct Case {
+    const char* name;
+    std::string printers;
+    bool dialog;
+  } cases[] = {{"one printer", one, false}, {"two printers", two, true}, {"no list", "", true}};
+  for (const Case& c : cases) {
+    g_listAddress = c.printers.empty() ? u"C:\\Lists\\missing.xml" : u"C:\\Lists\\site.xml";
+    if (!c.printers.empty()) PutList(u"C:\\Lists\\site.xml", c.printers);
+    Open(StandardFixture());
+    tree_->searched.clear();
+    TreeViewNode* entry = Node(u"Search for Printers/Printers on this computer");
+    ASSERT_TRUE(entry) << c.name;
+    Click(entry);
+    EXPECT_EQ(tree_->searched.size(), c.dialog ? 1u : 0u) << c.name;
+    TreeViewNode* added = Control()->GetFirstChild(entry);
+    EXPECT_EQ(added != nullptr, !c.dialog) << c.name;
+    if (added) {
+      EXPECT_EQ(Control()->GetSelectedHandle(), added->GetItemHandle()) << c.name;
+      auto* path = static_cast<QPrint::PrintPath*>(added->GetItemData());
+      EXPECT_EQ(U8(path->GetStringAttribute(u"PrinterName")), "Lobby") << c.name;
+      EXPECT_EQ(HistoryTexts(&tree_->uncommitted()).size(), 1u) << c.name;
+    }
+    tree_.reset();
+    window_->chooser = nullptr;
+    window_.reset();
+    settings_.reset();
+    ext_.reset();
+  }
 }
 
 }  // namespace

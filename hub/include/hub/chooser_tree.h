@@ -134,6 +134,8 @@ class ChooserTree {
   virtual PrintPath* RunSearchDialog(TreeViewNode* serviceNode);
   virtual PrintPath* RunManualEntry(TreeViewNode* manualNode);
   void RunSearch(TreeViewNode* serviceNode);
+  // A managed list of exactly one printer: that printer is added without a dialog.
+  bool AddSingleListEntry(TreeViewNode* serviceNode);
 
   ConfirmDialogTreeViewControl* tree() const { return m_tree.get(); }
   TreeViewNode* historyRoot() const { return m_historyRoot; }

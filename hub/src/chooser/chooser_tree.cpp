@@ -9,7 +9,9 @@
 #include "hub/destination_verify.h"
 #include "hub/discovery.h"
 #include "hub/hub_utilities.h"
+#include "hub/managed_list_discovery.h"
 #include "hub/managed_print_policy.h"
+#include "hub/printer_list.h"
 #include "hub/printing_extension.h"
 #include "hub/registry_cache.h"
 #include "hub/resource_loader.h"
@@ -537,8 +539,10 @@ bool ChooserTree::FillSearchNode(TreeViewNode* searchRoot) {
     const DWORD caps = service->GetCapabilities();
     ComponentDescription description;
     const bool described = GetComponentDescription(entry->registration.classId, &description) == kComponentOk;
-    if ((caps & kCapListed) && described && !description.shortName.empty() && !description.displayName.empty()) {
-      std::u16string text = Insert(kServiceEntryFormat, description.shortName);
+    // A listed service is a managed list: its name and its list's address.
+    auto* list = dynamic_cast<ManagedPortDiscovery*>(service);
+    if ((caps & kCapListed) && list && !list->displayName().empty() && !list->address().empty()) {
+      std::u16string text = Insert(kServiceEntryFormat, list->displayName());
       auto* node = new TreeViewNode(text, service, (caps & kCapManagedList) ? kManagedListNode : kSearchEntryNode);
       if (m_tree->InsertNode(searchRoot, node, TVI_SORT)) {
         node->SetToolTip(String(kServiceTooltip));
@@ -597,8 +601,29 @@ void ChooserTree::OnSelectionChanged(TreeViewNode* node) {
   if (kind == kDestinationNode && node->GetItemData()) m_remembered = node;
 }
 
+bool ChooserTree::AddSingleListEntry(TreeViewNode* serviceNode) {
+  auto* service = serviceNode ? static_cast<DiscoveryServiceIntf*>(serviceNode->GetItemData()) : nullptr;
+  auto* list = dynamic_cast<ManagedPortDiscovery*>(service);
+  if (!list) return false;
+  ManagedListParser parser;
+  parser.SetSourceName(list->displayName());
+  DWORD added = 0;
+  if (parser.ParseList(list->address(), &added, nullptr, 0) != 0) return false;
+  std::u16string name;
+  ManagedListParser::Group* group = parser.GetGroup(0, name);
+  if (!group || group->paths.size() != 1 || !group->paths.front()) return false;
+  auto* path = new PrintPath(*group->paths.front());
+  if (!AddDestination(path, serviceNode)) {
+    delete path;
+    return false;
+  }
+  return true;
+}
+
 void ChooserTree::RunSearch(TreeViewNode* serviceNode) {
   if (!serviceNode || !serviceNode->GetItemData()) return;
+  // A list of one printer needs no dialog.
+  if (serviceNode->GetKind() == kSearchEntryNode && AddSingleListEntry(serviceNode)) return;
   PrintPath* path = RunSearchDialog(serviceNode);
   if (path && !AddDestination(path, serviceNode)) delete path;
   auto* service = static_cast<DiscoveryServiceIntf*>(serviceNode->GetItemData());
