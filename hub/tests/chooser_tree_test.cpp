@@ -15,6 +15,7 @@
 #include "hub/discovery.h"
 #include "hub/managed_list_discovery.h"
 #include "hub/printing_extension.h"
+#include "hub/registry_cache.h"
 #include "hub/resource_loader.h"
 #include "hub/selection_settings.h"
 #include "hub/volatile_store.h"
@@ -134,6 +135,7 @@ struct ScriptedTree : QPrint::ChooserTree {
     auto* path = new QPrint::PrintPath();
     path->SetStringAttribute(u"DisplayString", display, true);
     path->SetStringAttribute(u"Address", u"192.0.2.7", true);
+    path->device.modelName = "JX Tovelin 10";
     return path;
   }
   bool AskProfileName(std::u16string* name) override {
@@ -730,12 +732,22 @@ TEST_F(ChooserSearchTest, ASearchEntryFindsIntoTheUncommittedProfileAndSearchesA
   Click(entry);
   EXPECT_EQ(tree_->searched.size(), 3u);
 
-  // Deleting the find takes it out of the uncommitted profile.
+  // Deleting the find takes it out of the uncommitted profile and deletes
+  // the device's cached file (named by address and model).
+  QPrint::RegistryCache cache;
+  std::u16string cached;
+  const std::u16string source = u"C:\\Temp\\device.creg";
+  std::string sourcePath = platform::MapWindowsPath(source).value_or("");
+  std::filesystem::create_directories(std::filesystem::path(sourcePath).parent_path());
+  std::ofstream(sourcePath, std::ios::binary) << "cache";
+  ASSERT_TRUE(cache.Import(u"192.0.2.7JX Tovelin 10", source, cached));
+  ASSERT_NE(GetFileAttributesW(cached.c_str()), INVALID_FILE_ATTRIBUTES);
   platform::SetMessageBoxResponder([](const platform::MessageBoxRecord&) { return IDYES; });
   ASSERT_TRUE(Control()->SelectNode(Node(entryName + u"/Found One")));
   tree_->OnTreeCommand(QPrint::kDeleteDestinationCommand, nullptr);
   EXPECT_EQ(Node(entryName + u"/Found One"), nullptr);
   EXPECT_TRUE(HistoryTexts(&tree_->uncommitted()).empty());
+  EXPECT_EQ(GetFileAttributesW(cached.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(Control()->GetSelectedHandle(), Node(u"Search for Printers")->GetItemHandle());
 
   // A double-click on an entry without finds searches again.
