@@ -810,3 +810,57 @@ TEST_F(ChooserSearchTest, AListOfOnePrinterAddsItWithoutADialogAndTwoOpenTheSear
 }
 
 }  // namespace
+
+namespace {
+
+int ImageOf(HWND tree, TreeViewNode* node, bool selected = false) {
+  TVITEMW tv{};
+  tv.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  tv.hItem = node->GetItemHandle();
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+  return selected ? tv.iSelectedImage : tv.iImage;
+}
+
+TEST_F(ChooserSearchTest, EachKindOfNodeShowsItsImage) {
+  std::string fixture = StandardFixture();
+  // Two shares beside the default profile's destinations, one of them current.
+  fixture += "[" + kSettings + "\\Home\\Target History]\n\"HistoryLength\"=dword:00000002\n\"Target0\"=\"" +
+             EntryValue(u"Shared", u"\\\\srv\\q1") + "\"\n\"TargetAge0\"=dword:00000000\n\"Target1\"=\"" +
+             EntryValue(u"Current share", u"\\\\srv\\q2") + "\"\n\"TargetAge1\"=dword:00000001\n\n";
+  Open(fixture, u"Bravo");
+  for (int key = 0; key < 9; ++key) EXPECT_GE(Control()->ImageIndex(key), 0) << key;
+  // The current address is one destination at a time: the share is made current by hand.
+  TreeViewNode* currentShare = Node(u"Recently Used Printers/Home/Current share");
+  ASSERT_TRUE(currentShare);
+  static_cast<QPrint::PrintPath*>(currentShare->GetItemData())->SetNumericAttribute(u"Default", 1, false);
+  auto* copy = new TreeViewNode(*currentShare);
+  copy->SetText(u"Copy");
+  ASSERT_TRUE(Control()->InsertNode(Node(u"Recently Used Printers/Home"), copy, TVI_LAST));
+  struct Case {
+    std::u16string node;
+    int key;
+  } cases[] = {
+      {u"Recently Used Printers/Work", 0},
+      {u"Search for Printers", 0},
+      {u"Search for Printers/Printers on this computer", 2},
+      {u"Recently Used Printers/Alpha", 1},
+      {u"Recently Used Printers/Work/Charlie", 1},
+      {u"Search for Printers/Shared printers", 3},
+      {u"Recently Used Printers/Bravo", 4},
+      {u"Recently Used Printers/Home/Shared", 6},
+      {u"Recently Used Printers/Home/Copy", 7},
+      {u"Search for Printers/Enter a Printer Address", 8},
+  };
+  for (const Case& c : cases) {
+    TreeViewNode* node = Node(c.node);
+    ASSERT_TRUE(node) << U8(c.node);
+    EXPECT_EQ(ImageOf(TreeWindow(), node), Control()->ImageIndex(c.key)) << U8(c.node);
+    EXPECT_EQ(ImageOf(TreeWindow(), node, true), Control()->ImageIndex(c.key)) << U8(c.node);
+  }
+  // A group shows the open image once it is expanded.
+  TreeViewNode* work = Node(u"Recently Used Printers/Work");
+  ASSERT_TRUE(Control()->Expand(work));
+  EXPECT_EQ(ImageOf(TreeWindow(), work), Control()->ImageIndex(5));
+}
+
+}  // namespace
