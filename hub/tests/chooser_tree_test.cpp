@@ -864,3 +864,41 @@ TEST_F(ChooserSearchTest, EachKindOfNodeShowsItsImage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChooserTreeTest, KeysActOnlyOnWhatTheyMayChange) {
+  Open(StandardFixture());
+  platform::SetMessageBoxResponder([](const platform::MessageBoxRecord&) { return IDNO; });
+  struct Case {
+    std::u16string node;
+    WPARAM key;
+    bool edits;      // a label edit begins
+    size_t boxes;    // a question is asked
+  } cases[] = {
+      {u"Recently Used Printers/Alpha", VK_F2, true, 0},
+      {u"Recently Used Printers/Work", VK_F2, true, 0},
+      {u"Recently Used Printers", VK_F2, false, 0},
+      {u"Search for Printers/Enter a Printer Address", VK_F2, false, 0},
+      {u"Recently Used Printers/Alpha", VK_DELETE, false, 1},
+      {u"Recently Used Printers/Work", VK_DELETE, false, 1},
+      {u"Recently Used Printers", VK_DELETE, false, 0},
+      {u"Search for Printers", VK_DELETE, false, 0},
+  };
+  for (const Case& c : cases) {
+    TreeViewNode* node = Node(c.node);
+    ASSERT_TRUE(node) << U8(c.node);
+    ASSERT_TRUE(Control()->SelectNode(node));
+    SendMessageW(TreeWindow(), WM_KEYDOWN, c.key, 0);
+    Pump();
+    EXPECT_EQ(Control()->IsEditingLabel(), c.edits) << U8(c.node) << " " << c.key;
+    EXPECT_EQ(Boxes().size(), c.boxes) << U8(c.node) << " " << c.key;
+    if (Control()->IsEditingLabel()) EXPECT_TRUE(Control()->CancelLabelEdit());
+    EXPECT_FALSE(Control()->IsEditingLabel());
+  }
+  // Nothing was removed: every answer was No.
+  EXPECT_EQ(StoredHistory(u"Work"), std::vector<std::string>{"Charlie"});
+  EXPECT_TRUE(Node(u"Recently Used Printers/Alpha"));
+}
+
+}  // namespace

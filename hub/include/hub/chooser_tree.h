@@ -15,6 +15,10 @@
 #include "hub/target_history.h"
 #include "hub/tree_view_control.h"
 
+#ifndef VK_F2
+#define VK_F2 0x71  // the rename key
+#endif
+
 class QuessaPrintingExtension;
 
 namespace QPrint {

@@ -21,10 +21,6 @@
 #include "win32/strings.h"
 #include "win32/system.h"
 
-#ifndef VK_F2
-#define VK_F2 0x71
-#endif
-
 namespace QPrint {
 namespace {
 
