@@ -88,6 +88,9 @@ class SelectionSettings {
   // by ";" to "CustomProfiles" and makes it current. False when its key
   // cannot be made.
   virtual bool SetCurrentProfile(const std::u16string& name);
+  // Writes "PromptMethod" or "DeviceVerifyLevel" as a REG_DWORD under the
+  // per-user settings key and uses the value from now on; the write's result.
+  virtual LONG StoreSelectionValue(const std::u16string& name, DWORD value);
   std::u16string winHelpFile, htmlHelpFile, currentProfile;
   LANGID language = 0;
 };

@@ -31,6 +31,9 @@ class SelectionSettings : public hub::SelectionSettings {
   // False for a name that cannot make a profile key (empty, "\" or ";").
   bool SetCurrentProfile(const std::u16string& name) override;
   void RemoveCustomProfile(const std::u16string& name);
+  // Under the settings key when it is open; the value is used either way.
+  LONG StoreSelectionValue(const std::u16string& name, DWORD value) override;
+  LONG lastWriteResult() const { return lastWrite_; }
 
   bool profilesOffered() const { return profilesOffered_; }
   bool restricted() const { return restricted_; }
@@ -49,6 +52,7 @@ class SelectionSettings : public hub::SelectionSettings {
   ManagedPrintPolicy* policy_ = nullptr;
   DWORD promptMethod_ = 0;
   DWORD verifyLevel_ = 1;
+  LONG lastWrite_ = ERROR_SUCCESS;
 };
 
 // The entries of a ";"-ended list and the list again.

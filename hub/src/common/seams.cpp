@@ -29,6 +29,16 @@ void SelectionSettings::SetCurrentProfileName(const std::u16string& name) {
   RegCloseKey(key);
 }
 
+LONG SelectionSettings::StoreSelectionValue(const std::u16string& name, DWORD value) {
+  HKEY key = nullptr;
+  LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, kJXPrintSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                nullptr);
+  if (result != ERROR_SUCCESS) return result;
+  result = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+  return result;
+}
+
 bool SelectionSettings::SetCurrentProfile(const std::u16string& name) {
   // A profile is a key below the settings key: a name that would make a
   // nested key or break the ";" list is not taken.

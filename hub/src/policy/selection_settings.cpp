@@ -152,6 +152,15 @@ bool SelectionSettings::SetCurrentProfile(const std::u16string& name) {
   return true;
 }
 
+LONG SelectionSettings::StoreSelectionValue(const std::u16string& name, DWORD value) {
+  if (settingsKey_)
+    lastWrite_ = RegSetValueExW(settingsKey_, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                sizeof value);
+  if (name == u"PromptMethod") promptMethod_ = value;
+  if (name == u"DeviceVerifyLevel") verifyLevel_ = value;
+  return lastWrite_;
+}
+
 void SelectionSettings::RemoveCustomProfile(const std::u16string& name) {
   std::u16string list;
   if (!ReadString(settingsKey_, u"CustomProfiles", list) || !ProfileListHolds(list, name)) return;

@@ -18,7 +18,10 @@ const Message kMessages[] = {
     {5, u"Access is denied."},
     {8, u"Not enough memory resources are available to process this command."},
     {87, u"The parameter is incorrect."},
+    {123, u"The filename, directory name, or volume label syntax is incorrect."},
     {1223, u"The operation was canceled by the user."},
+    {5010, u"The object already exists."},
+    {8348, u"The name is too long."},
     {0x80030008u, u"There is insufficient memory available to complete operation."},
     {0x8007000Eu, u"Not enough memory resources are available to complete this operation."},
 };
