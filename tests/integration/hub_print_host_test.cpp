@@ -216,7 +216,7 @@ TEST_F(HubPrintHost, AccountedJobTellsTheMonitorItsLifeAndLeavesARecord) {
   }
   items += "]";
   const std::string encoded = root_->path() + "/" + queue_ + "-encoded.txt";
-  ASSERT_EQ(tovtest::RunShell("python3 '" TOV_HUB_TEST_DATA "/job_info.py' encode-many '" + items + "' >'" + encoded +
+  ASSERT_EQ(tovtest::RunShell("python3 '" + std::string(TOV_HUB_TEST_DATA) + "/job_info.py' encode-many '" + items + "' >'" + encoded +
                               "'"),
             0)
       << items;
