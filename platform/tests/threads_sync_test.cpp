@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -433,66 +436,89 @@ TEST(ThreadsSyncTest, ThreadLocalSlots) {
   TlsFree(again);
 }
 
-// Many processes create one name at the same instant, round after round
-// (each round a name of its own, events and mutexes in turn): each round has
-// exactly one creator, and every other process opens that object. A child
-// keeps its handle until the parent has every answer of the round, so no
-// object ceases to exist in the middle of one.
+// Many processes, two threads in each, create one name at the same instant,
+// round after round (each round a name of its own; events, mutexes and
+// semaphores in turn): each round has exactly one creator, and every other
+// caller opens that object. A child keeps its handles until the parent has
+// every answer of the round, so no object ceases to exist in the middle of
+// one. The children start a round together on one pipe the parent writes a
+// byte per caller into, so they race for the name as hard as the machine lets
+// them; nothing depends on how fast any of them is.
 TEST(ThreadsSyncTest, ProcessesCreatingOneNameAtOnceMakeOneCreator) {
   tovtest::TempRoot root;
   constexpr int kChildren = 16;
+  constexpr int kThreads = 2;
+  constexpr int kCallers = kChildren * kThreads;
   constexpr int kRounds = 50;
-  struct Pipes {
-    int go[2];
-    int release[2];
-  };
-  std::vector<Pipes> pipes(kChildren);
-  int answers[2];
-  ASSERT_EQ(pipe(answers), 0);
-  for (auto& p : pipes) ASSERT_TRUE(pipe(p.go) == 0 && pipe(p.release) == 0);
+  int go[2], answers[2];
+  ASSERT_TRUE(pipe(go) == 0 && pipe(answers) == 0);
+  // One release pipe a child: a child that is let go early must not take
+  // another child's release of the round.
+  std::vector<std::array<int, 2>> release(kChildren);
+  for (auto& r : release) ASSERT_EQ(pipe(r.data()), 0);
   std::vector<pid_t> children;
   for (int i = 0; i < kChildren; ++i) {
     pid_t pid = fork();
     if (pid == 0) {
+      close(go[1]);
       close(answers[0]);
+      for (auto& r : release) close(r[1]);
       for (int round = 0; round < kRounds; ++round) {
-        char c;
-        if (read(pipes[i].go[0], &c, 1) != 1) _exit(2);
         std::u16string name = u"TovRace" + std::u16string(1, char16_t(u'A' + round / 26)) +
                               std::u16string(1, char16_t(u'a' + round % 26));
-        HANDLE h = round % 2 ? CreateMutexW(nullptr, FALSE, name.c_str())
-                             : CreateEventW(nullptr, TRUE, FALSE, name.c_str());
-        DWORD error = GetLastError();
-        char answer = !h ? 'f' : error == ERROR_SUCCESS ? 'c' : error == ERROR_ALREADY_EXISTS ? 'o' : 'x';
-        if (write(answers[1], &answer, 1) != 1) _exit(3);
-        if (read(pipes[i].release[0], &c, 1) != 1) _exit(4);
-        if (h) CloseHandle(h);
+        HANDLE handles[kThreads] = {};
+        std::atomic<bool> ok{true};
+        auto create = [&](int t) {
+          char c;
+          if (read(go[0], &c, 1) != 1) {
+            ok = false;
+            return;
+          }
+          HANDLE h = round % 3 == 0   ? CreateEventW(nullptr, TRUE, FALSE, name.c_str())
+                     : round % 3 == 1 ? CreateMutexW(nullptr, FALSE, name.c_str())
+                                      : CreateSemaphoreW(nullptr, 0, 4, name.c_str());
+          DWORD error = GetLastError();
+          char answer = !h ? 'f' : error == ERROR_SUCCESS ? 'c' : error == ERROR_ALREADY_EXISTS ? 'o' : 'x';
+          handles[t] = h;
+          if (write(answers[1], &answer, 1) != 1) ok = false;
+        };
+        std::thread other(create, 1);
+        create(0);
+        other.join();
+        if (!ok) _exit(2);
+        char c;
+        if (read(release[i][0], &c, 1) != 1) _exit(4);
+        for (HANDLE h : handles)
+          if (h) CloseHandle(h);
       }
       _exit(0);
     }
     ASSERT_GT(pid, 0);
     children.push_back(pid);
   }
+  close(go[0]);
   close(answers[1]);
-  for (auto& p : pipes) {
-    close(p.go[0]);
-    close(p.release[0]);
-  }
+  for (auto& r : release) close(r[0]);
+  const std::string bytes(kCallers, 'g');
   for (int round = 0; round < kRounds; ++round) {
-    for (auto& p : pipes) ASSERT_EQ(write(p.go[1], "g", 1), 1);  // every child starts at once
+    ASSERT_EQ(write(go[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));  // every caller starts at once
     std::string got;
     char buf[64];
     ssize_t n;
-    while (got.size() < size_t(kChildren) && (n = read(answers[0], buf, sizeof buf)) > 0) got.append(buf, size_t(n));
-    ASSERT_EQ(got.size(), size_t(kChildren)) << "round " << round;
+    // The bound only ends a hung child's round; a round takes milliseconds.
+    pollfd ready{answers[0], POLLIN, 0};
+    while (got.size() < size_t(kCallers) && poll(&ready, 1, 120000) == 1 &&
+           (n = read(answers[0], buf, sizeof buf)) > 0)
+      got.append(buf, size_t(n));
+    if (got.size() != size_t(kCallers))
+      for (pid_t pid : children) kill(pid, SIGKILL);
+    ASSERT_EQ(got.size(), size_t(kCallers)) << "round " << round;
     EXPECT_EQ(std::count(got.begin(), got.end(), 'c'), 1) << "round " << round << ": " << got;
-    EXPECT_EQ(std::count(got.begin(), got.end(), 'o'), kChildren - 1) << "round " << round << ": " << got;
-    for (auto& p : pipes) ASSERT_EQ(write(p.release[1], "r", 1), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 'o'), kCallers - 1) << "round " << round << ": " << got;
+    for (auto& r : release) ASSERT_EQ(write(r[1], "r", 1), 1);
   }
-  for (auto& p : pipes) {
-    close(p.go[1]);
-    close(p.release[1]);
-  }
+  close(go[1]);
+  for (auto& r : release) close(r[1]);
   close(answers[0]);
   for (pid_t pid : children) {
     int status = 0;
