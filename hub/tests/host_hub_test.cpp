@@ -93,3 +93,27 @@ TEST(HostHub, PrintPathDumpHistoryAndVerify) {
 }
 
 }  // namespace
+
+namespace {
+
+// The binding verbs: help, their one-line reasons and exit codes; a queue
+// on FILE: binds (nothing resolves its port) and is left static.
+TEST(HostHub, SwitchAndBindTellWhyTheyDidNothing) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt";
+  {
+    tovtest::TestQueue queue;
+    ASSERT_TRUE(queue.Install(tovtest::QueueSetup().NotOpened()));
+  }
+  EXPECT_EQ(tovtest::RunShell(host + "hub switch --help >'" + out + "' 2>&1"), 0);
+  EXPECT_NE(ReadAll(out).find("usage: hub switch QUEUE ADDRESS"), std::string::npos);
+  EXPECT_EQ(tovtest::RunShell(host + "hub switch Office >/dev/null 2>&1"), 2);
+  EXPECT_EQ(tovtest::RunShell(host + "hub switch Office '\\\\nowhere' >'" + out + "' 2>&1"), 1);
+  EXPECT_NE(ReadAll(out).find("was not switched"), std::string::npos) << ReadAll(out);
+  EXPECT_EQ(tovtest::RunShell(host + "hub bind Nowhere >'" + out + "' 2>&1"), 1);
+  EXPECT_NE(ReadAll(out).find("cannot open 'Nowhere'"), std::string::npos) << ReadAll(out);
+  EXPECT_EQ(tovtest::RunShell(host + "hub bind Office --quiet >'" + out + "' 2>&1"), 0);
+  EXPECT_NE(ReadAll(out).find("queue \"Office\" bound"), std::string::npos) << ReadAll(out);
+}
+
+}  // namespace

@@ -321,3 +321,95 @@ TEST(AutoConfigurationNote, StateTexts) {
 }
 
 }  // namespace
+
+#include "hub/job_redirection.h"
+#include "hub/target_history.h"
+#include "loopback_listener.h"
+
+namespace {
+
+constexpr GUID kSnmpConfigurator = {0x0A65CA79, 0xF227, 0x41AA, {0xB4, 0xEC, 0x17, 0x89, 0x5F, 0x14, 0x95, 0xC1}};
+
+// A destination of the profile's history (TCP/IP, the device at 127.0.0.1
+// whose print port is `port`).
+void AddHistoryEntry(const std::u16string& profile, const std::u16string& text, const std::u16string& address,
+                     DWORD port) {
+  const std::u16string key = std::u16string(kJXPrintSettingsKey) + u"\\" + profile + u"\\Target History";
+  HKEY history = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &history,
+                            nullptr),
+            ERROR_SUCCESS);
+  QPrint::TargetHistory h(history, 2);
+  h.Load();
+  auto* p = new QPrint::PrintPath;
+  p->SetStringAttribute(u"DisplayString", text, true);
+  p->SetStringAttribute(u"Address", address, true);
+  p->SetStringAttribute(u"IPAddress", address, true);
+  p->SetNumericAttribute(u"Port", port, true);
+  p->discovery = hub::binding::kTcpIpServiceId;
+  p->AddConfigurator(kSnmpConfigurator);
+  h.Add(p);
+  ASSERT_TRUE(h.Save());
+  RegCloseKey(history);
+}
+
+DWORD PausedJob(HANDLE printer, const std::string& bytes) {
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Report"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  if (!job) return 0;
+  SetJobW(printer, job, 0, nullptr, JOB_CONTROL_PAUSE);
+  DWORD written = 0;
+  WritePrinter(printer, const_cast<char*>(bytes.data()), DWORD(bytes.size()), &written);
+  EndDocPrinter(printer);
+  return job;
+}
+
+TEST_F(BindingTest, AResumedJobGoesToItsHistoryDestinationsNewPort) {
+  tovtest::LoopbackListener listener;
+  ASSERT_TRUE(listener.ok());
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  AddHistoryEntry(u"Floor 2", u"Lab \"B\"", u"127.0.0.1", DWORD(listener.port()));
+
+  const DWORD job = PausedJob(office.printer(), "%!PS job bytes\n");
+  ASSERT_NE(job, 0u);
+  hub::binding::ResumeRequest request;
+  request.pausedJobId = job;
+  request.printer = u"Office";
+  request.destination = u"Lab \"B\"";
+  request.profile = u"Floor 2";
+  hub::binding::ResumePrintJob(nullptr, hub::binding::ResumeCommandLine(u"C:\\tov\\tovhub.dll", request));
+  const std::u16string port = QueuePort(office.printer());
+  EXPECT_NE(port, u"FILE:");
+  ASSERT_TRUE(listener.WaitForClientEnd());
+  EXPECT_EQ(listener.Received(), "%!PS job bytes\n");
+  listener.Release();
+}
+
+TEST_F(BindingTest, ALineWithoutAKeyKeepsTheJobPausedAndARefusedDestinationDeletesIt) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  const std::u16string port = QueuePort(office.printer());
+  hub::binding::ResumeRequest request;
+  request.printer = u"Office";
+  request.profile = u"Floor 2";
+  auto exists = [&](DWORD id) {
+    DWORD needed = 0;
+    return GetJobW(office.printer(), id, 1, nullptr, 0, &needed) || GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+  };
+  // A line without its profile key changes nothing: the job stays paused.
+  const DWORD kept = PausedJob(office.printer(), "kept\n");
+  ASSERT_NE(kept, 0u);
+  const std::string id = std::to_string(kept);
+  hub::binding::ResumePrintJob(nullptr, u"/pausedJobId=" + std::u16string(id.begin(), id.end()) +
+                                            u" /previousJobId=-1 /printer=\"Office\" /dest=\"Lab\"");
+  EXPECT_TRUE(exists(kept));
+  // A destination the history does not hold is refused: the job is deleted.
+  request.pausedJobId = kept;
+  request.destination = u"Not in the history";
+  hub::binding::ResumePrintJob(nullptr, hub::binding::ResumeCommandLine(u"C:\\tov\\tovhub.dll", request));
+  EXPECT_FALSE(exists(kept));
+  EXPECT_EQ(QueuePort(office.printer()), port) << "the queue stays on its port";
+}
+
+}  // namespace

@@ -283,8 +283,7 @@ std::u16string PortOf(const std::u16string& queue) {
 }  // namespace
 
 TEST_F(PackageMonitor, SwitchesAQueueOfThePackagesDriverToAnExistingPortOnly) {
-  ASSERT_EQ(platform::AddLocalPort(u"LPT2:"), DWORD(ERROR_SUCCESS));
-  // A queue of another driver (its configuration module is not the package's).
+  // LPT2: is one of the machine's ports. A queue of another driver (its configuration module is not the package's).
   platform::DriverPackage other;
   other.name = u"Other Vendor Driver";
   other.configFile = u"othercfg.dll";

@@ -35,7 +35,9 @@
 // page of that title, before the sheet rule's next action; the sheet rule
 // still decides how the sheet ends. A hover notes the tip it reads.
 //
-// Directives: "policy cancel" / "policy default"; "allow unscripted".
+// Directives: "policy cancel" / "policy default"; "allow unscripted";
+// "hold KEY" (CONTROL, ALT, SHIFT or another KEY): the key is down, as
+// GetKeyState reads it, while the script is the process's.
 #pragma once
 
 #include <functional>
