@@ -725,6 +725,7 @@ void CJXEffectsTab::BeforeNotify(HWND page, PageContext* context, const NMHDR* h
   if (GetControlsInvalidRect(page, kPreviewPortrait, kPreviewLandscape, &r)) InvalidateRect(page, &r, TRUE);
   if (header->code == UINT(PSN_RESET)) FreePaperNames();
   if (header->code == UINT(PSN_APPLY)) {
+    if (watermarkPoolUnsaved && watermarks_.SaveWatermarkPool(Core(context))) watermarkPoolUnsaved = 0;
     UpdateDiagonalAngle(context);
     if (context->ui) context->ui->preSets().DetachIfOptionsChanged();
   }

@@ -328,6 +328,7 @@ void CJXEffectsTab::OnEditWatermark(HWND page, PageContext* context) {
       DialogBoxParamW(static_cast<HINSTANCE>(pageParam()->hModule), MAKEINTRESOURCEW(templateId), page,
                       &CWaterMarkDlg::DialogProc, reinterpret_cast<LPARAM>(context));
   if (result == 1) {
+    watermarkPoolUnsaved = 1;
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     FillWatermarkCombo(context);
     UpdateDiagonalWatermarkAngles(context);

@@ -38,11 +38,15 @@ struct WatermarkListEntry {
   // Editing fields, cleared after a read.
   WatermarkListEntry* undo = nullptr;  // not owned here
   int32_t added = 0;
+  // 1 once the editor took the entry's undo copy (the copy is the editor's
+  // list as the dialog opened).
+  int32_t backedUp = 0;
   uint32_t flags = 0;
 
   void ClearEditingFields() {
     undo = nullptr;
     added = 0;
+    backedUp = 0;
   }
 };
 

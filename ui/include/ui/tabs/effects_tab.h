@@ -165,6 +165,8 @@ class CJXEffectsTab : public CJXDocTabPage {
   const std::vector<std::u16string>& paperNames() const { return paperNames_; }
   int32_t watermarksShown = 0;
   int32_t watermarkListChanged = 0;
+  // The editor's OK changed the list: the pool is saved when the sheet applies.
+  int32_t watermarkPoolUnsaved = 0;
   int32_t editorGuard = 0;
   // The user's last Symmetric and Minimize Margins choices (-1 none).
   int32_t symmetricChoice = -1;

@@ -1,5 +1,5 @@
-// The watermark editor, thin: the list, the built-in watermarks, and an
-// editor dialog that only answers OK or Cancel. Stand-in until built.
+// The watermark list's own routines (look-up, the built-ins, the none
+// entry, the default names); the editor dialog is in watermark_editor.cpp.
 #include <cstring>
 #include <string>
 
@@ -75,21 +75,12 @@ void CWaterMarkDlg::EnsureNoneEntry() {
 void CWaterMarkDlg::InitUntitledNames() {
   untitledNames.clear();
   const u16string first = Text(885, u"Untitled"), numbered = Text(886, u"Untitled #");
-  untitledNames.push_back(first);
-  for (int i = 1; i < 30; ++i) untitledNames.push_back(numbered + platform::FromUtf8(std::to_string(i)));
-}
-
-INT_PTR CALLBACK CWaterMarkDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 2);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
+  untitledNames.push_back(first.substr(0, 19));
+  // Slot k (from 2) is "Untitled #k".
+  for (int k = 2; k <= 30; ++k) untitledNames.push_back((numbered + platform::FromUtf8(std::to_string(k))).substr(0, 19));
+  for (int i = 0; i < 30; ++i) {
+    defaultNames_[i].name = untitledNames[size_t(i)];
+    defaultNames_[i].inUse = 0;
   }
 }
+
