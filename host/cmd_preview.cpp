@@ -235,6 +235,15 @@ int PreviewDraw(const tovhost::Args& a) {
     CJXPagePreview preview;
     preview.SetResourceModule(resources);
     for (uint64_t n = 0; n < repeat; ++n) {
+      // The dialog paints its face under the canvases before the preview
+      // (the preview takes its background from a pixel of the canvas).
+      for (HWND canvas : canvases) {
+        RECT r{};
+        GetClientRect(canvas, &r);
+        HDC dc = GetDC(canvas);
+        if (dc) FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        if (dc) ReleaseDC(canvas, dc);
+      }
       InvalidateRect(canvases[0], nullptr, TRUE);
       InvalidateRect(canvases[1], nullptr, TRUE);
       preview.LoadSettings(settings);

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "test_root.h"
 #include "win32/gdi.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -112,6 +114,39 @@ TEST_F(GdiFont, ObjectsInUseOrInASavedStateAreNotDeleted) {
   EXPECT_TRUE(DeleteObject(font));
   EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));  // stock objects stay
   EXPECT_FALSE(DeleteObject(font));                      // already gone
+}
+
+// A face the machine substitutes is drawn and measured in its substitute:
+// the test face advances half its em per character.
+TEST(GdiFontSubstitutes, AFaceTakesTheMachinesSubstitute) {
+  tovtest::TempRoot root;
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto width = [&](const char16_t* face) {
+    HFONT font = MakeFont(face, -20);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, u"abcd", 4, &size);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return size.cx;
+  };
+  EXPECT_EQ(width(TOV_TEST_FONT_FACE), 40);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", 0,
+                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string face = TOV_TEST_FONT_FACE;
+  ASSERT_EQ(RegSetValueExW(key, u"Made Up Face", 0, REG_SZ, reinterpret_cast<const BYTE*>(face.c_str()),
+                           DWORD((face.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(width(u"Made Up Face"), 40);
+  HFONT font = MakeFont(u"Made Up Face", -20);
+  LOGFONTW lf{};
+  ASSERT_EQ(GetObjectW(font, sizeof lf, &lf), int(sizeof lf));
+  EXPECT_EQ(std::u16string(lf.lfFaceName), face);
+  DeleteObject(font);
+  DeleteDC(dc);
 }
 
 }  // namespace

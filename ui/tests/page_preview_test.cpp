@@ -180,6 +180,8 @@ class PreviewPaint : public ::testing::Test {
     s_.landscapeControl = landscape_;
     s_.documentWidth = 2159;
     s_.documentHeight = 2794;
+    // The sheet's own pixels are probed: no watermark over them.
+    s_.noWatermark = 1;
   }
   void TearDown() override { DestroyWindow(dialog_); }
   COLORREF Pixel(HWND w, int x, int y) {
