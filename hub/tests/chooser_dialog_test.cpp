@@ -83,6 +83,10 @@ class ChooserDialogTest : public tovtest::QueueTest {
  protected:
   void SetUp() override {
     QueueTest::SetUp();
+    // A queue in dynamic mode: its extension starts on the user's last destination.
+    DWORD dynamic = 0;
+    ASSERT_EQ(SetPrinterDataW(printer_, u"StaticMode", REG_DWORD, reinterpret_cast<BYTE*>(&dynamic), sizeof dynamic),
+              ERROR_SUCCESS);
     dumps_ = std::filesystem::path(root_.path()) / "dumps";
     std::filesystem::create_directories(dumps_);
     platform::ui::SetDumpDirectory(dumps_.string());
@@ -149,7 +153,13 @@ TEST_F(ChooserDialogTest, OpensOnTheCurrentDestinationAndOKCommitsThePick) {
   Script("dialog module=tovhubres id=102 : dump; treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK\n");
   EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 1);
   const std::string dump = FirstDump();
-  EXPECT_NE(dump.find("Alpha"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("items=[\"Recently Used Printers\"+,>\"Alpha\"*,>\"Bravo\",>\"Work\",>>\"Charlie\","
+                      "\"Search for Printers\""),
+            std::string::npos)
+      << dump;
+  // The headline of the document properties with a destination chosen, and OK enabled.
+  EXPECT_NE(dump.find("id=1000 \"Choose the printer for this document's settings.\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Button id=1 \"OK\" style=0x50010001"), std::string::npos) << dump;
   EXPECT_EQ(StoredHistory(u"Default"), (std::vector<std::string>{"Bravo", "Alpha"}));
   const std::string exported = Export();
   EXPECT_NE(exported.find("\"CurrentAddress\"=\"Bravo\""), std::string::npos) << exported;
@@ -159,12 +169,13 @@ TEST_F(ChooserDialogTest, OpensOnTheCurrentDestinationAndOKCommitsThePick) {
 
 // At the start of a document the stored "PromptMethod" decides whether the
 // chooser shows (0 always, 1 before the first job only, 2 only on error);
-// a chooser that does not show takes the current destination at once.
+// a chooser that does not show takes the current destination at once. A
+// stored value the settings do not know reads as 0.
 TEST_F(ChooserDialogTest, AtADocumentStartPromptMethodDecidesWhetherItShows) {
   struct Case {
     DWORD method, firstJob;
     bool shown;
-  } cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, true}, {1, 1, false}, {2, 0, false}, {7, 0, false}};
+  } cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, true}, {1, 1, false}, {2, 0, false}, {7, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "method " << c.method << " first job " << c.firstJob);
     Load(Fixture(c.method));
@@ -181,6 +192,8 @@ TEST_F(ChooserDialogTest, AtADocumentStartPromptMethodDecidesWhetherItShows) {
       if (e.kind == platform::ui::Kind::Dialog && e.id == 102) ++dialogs;
     EXPECT_EQ(dialogs, 1u);
     for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    // The next case's extension reads its settings afresh.
+    hub::ShutdownPrintingExtensions();
   }
 }
 
