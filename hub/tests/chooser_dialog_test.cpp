@@ -215,4 +215,31 @@ TEST_F(ChooserDialogTest, CancelAtADocumentStartAsksAndNoKeepsTheChooser) {
   EXPECT_EQ(StoredHistory(u"Default"), (std::vector<std::string>{"Alpha", "Bravo"}));
 }
 
+
+// The name typed over the chosen destination's becomes its nickname and
+// display text at OK; an emptied name keeps the old one.
+TEST_F(ChooserDialogTest, ANameTypedBeforeOKRenamesTheDestination) {
+  struct Case {
+    const char* typing;
+    const char* committed;
+  } cases[] = {
+      {"key 1004 END; type 1004 \" by the door\"", "Bravo by the door"},
+      {"key 1004 END; key 1004 BACK; key 1004 BACK; key 1004 BACK; key 1004 BACK; key 1004 BACK", "Bravo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typing);
+    Load(Fixture(0));
+    Script(std::string("dialog module=tovhubres id=102 : treeitem 1065 \"Recently Used Printers/Bravo\"; ") + c.typing +
+           "; click IDOK\n");
+    EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 1);
+    EXPECT_EQ(StoredHistory(u"Default"), (std::vector<std::string>{c.committed, "Alpha"}));
+    const std::string exported = Export();
+    EXPECT_NE(exported.find(std::string("\"CurrentAddress\"=\"") + c.committed + "\""), std::string::npos)
+        << exported;
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    hub::ShutdownPrintingExtensions();
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, kJXPrintSettingsKey), ERROR_SUCCESS);
+  }
+}
+
 }  // namespace
