@@ -93,6 +93,7 @@ class ChooserDialogTest : public tovtest::QueueTest {
   }
   void TearDown() override {
     platform::SetMessageBoxResponder({});
+    platform::ClearMessageBoxes();
     for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
   }
   void Script(const std::string& text) {
