@@ -243,4 +243,20 @@ TEST_F(ChooserDialogTest, ANameTypedBeforeOKRenamesTheDestination) {
   }
 }
 
+
+// A chooser that would take the current destination on its own but finds
+// it in no history stays open and shown, so that the person can pick one.
+TEST_F(ChooserDialogTest, AnAutomaticOKWithoutADestinationShowsTheChooser) {
+  std::string fixture = Fixture(2);
+  fixture.replace(fixture.find("\"CurrentAddress\"=\"Alpha\""), 24, "\"CurrentAddress\"=\"Zulu\"");
+  Load(fixture);
+  Script("dialog module=tovhubres id=102 : dump; treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK\n");
+  EXPECT_EQ(Show(kReasonStartDoc, reinterpret_cast<LPARAM>(u"Report.txt")), 1);
+  const std::string dump = FirstDump();
+  EXPECT_EQ(dump.rfind("#32770 \"Printer Selection\"", 0), 0u) << dump;
+  const std::string first = dump.substr(0, dump.find('\n'));
+  EXPECT_NE(first.find(" visible"), std::string::npos) << first;
+  EXPECT_NE(Export().find("\"CurrentAddress\"=\"Bravo\""), std::string::npos);
+}
+
 }  // namespace
