@@ -17,10 +17,12 @@
 #include "hub/volatile_store.h"
 #include "hub_fakes.h"
 #include "platform/registry_admin.h"
+#include "platform/sheet_test.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/user_test.h"
 #include "test_queue.h"
+#include "win32/commctrl.h"
 #include "win32/windows.h"
 
 namespace {
@@ -92,6 +94,7 @@ class ChooserDialogTest : public tovtest::QueueTest {
     platform::ui::SetDumpDirectory(dumps_.string());
   }
   void TearDown() override {
+    platform::SetModalDialogHook({});
     platform::SetMessageBoxResponder({});
     platform::ClearMessageBoxes();
     for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
@@ -256,6 +259,33 @@ TEST_F(ChooserDialogTest, AnAutomaticOKWithoutADestinationShowsTheChooser) {
   EXPECT_EQ(dump.rfind("#32770 \"Printer Selection\"", 0), 0u) << dump;
   const std::string first = dump.substr(0, dump.find('\n'));
   EXPECT_NE(first.find(" visible"), std::string::npos) << first;
+  EXPECT_NE(Export().find("\"CurrentAddress\"=\"Bravo\""), std::string::npos);
+}
+
+
+// A right double-click asks for a fresh chooser: the first ends with 4 and
+// a second one, read again from the stored profiles, takes the pick.
+TEST_F(ChooserDialogTest, ARightDoubleClickShowsASecondChooser) {
+  Load(Fixture(0));
+  int shown = 0;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    if (++shown == 1) {
+      SendMessageW(dialog, WM_RBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+      return;
+    }
+    HWND tree = GetDlgItem(dialog, QPrint::kChooserTreeControl);
+    HTREEITEM bravo = platform::FindTreeItemByName(tree, u"Recently Used Printers/Bravo");
+    ASSERT_TRUE(bravo);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(bravo));
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 1);
+  platform::SetModalDialogHook({});
+  EXPECT_EQ(shown, 2);
+  std::vector<long long> answers;
+  for (const auto& e : platform::ui::Journal())
+    if (e.kind == platform::ui::Kind::Dialog && e.id == 102) answers.push_back(e.answer);
+  EXPECT_EQ(answers, (std::vector<long long>{4, 1}));
   EXPECT_NE(Export().find("\"CurrentAddress\"=\"Bravo\""), std::string::npos);
 }
 

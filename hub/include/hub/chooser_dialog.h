@@ -37,6 +37,9 @@ class ConfirmationDialog : public QuessaDialog {
   INT_PTR OnCommand(WPARAM wParam, LPARAM lParam) override;
   INT_PTR OnNotify(WPARAM wParam, NMHDR* header, LRESULT* result) override;
   void EndDialog(INT_PTR result) override;
+  // A right double-click anywhere: the cached managed files and the policy
+  // are read again by a fresh chooser (result 4).
+  INT_PTR OnMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // OK: whether the dialog may close with 1.
   virtual bool AcceptSelection();

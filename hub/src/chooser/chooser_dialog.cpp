@@ -1,6 +1,7 @@
 // The destination chooser dialog over the chooser's tree.
 #include "hub/chooser_dialog.h"
 
+#include "hub/cached_file_reader.h"
 #include "hub/hub_utilities.h"
 #include "hub/printing_extension.h"
 #include "hub/resource_loader.h"
@@ -188,6 +189,20 @@ void ConfirmationDialog::EndDialog(INT_PTR result) {
   m_notificationsEnabled = false;
   if (m_tree && m_tree->tree()) m_tree->tree()->DeleteAll();
   QuessaDialog::EndDialog(result);
+}
+
+INT_PTR ConfirmationDialog::OnMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_RBUTTONDBLCLK) return QuessaDialog::OnMouseMessage(message, wParam, lParam);
+  CachedFileReader cache;
+  cache.OpenCacheKey();
+  cache.ClearCache();
+  if (hub::ManagedPolicy* policy = m_extension ? m_extension->GetPolicy() : nullptr) policy->Refresh();
+  // No history save and no question, but the nodes go as they do at any
+  // other end, so that nothing of this chooser outlives its window.
+  m_notificationsEnabled = false;
+  if (m_tree && m_tree->tree()) m_tree->tree()->DeleteAll();
+  ::EndDialog(m_hwnd, 4);
+  return 1;
 }
 
 int ConfirmationDialog::VerifyDestination(PrintPath* path) {
