@@ -24,6 +24,7 @@
 #include "platform/registry_admin.h"
 #include "platform/sheet_test.h"
 #include "platform/text.h"
+#include "platform/ui.h"
 #include "platform/user_test.h"
 #include "test_queue.h"
 #include "win32/commctrl.h"
@@ -158,6 +159,9 @@ class ChooserTreeTest : public tovtest::QueueTest {
     settings_.reset();
     window_.reset();
     platform::SetMessageBoxResponder({});
+    // The boxes were read through MessageBoxes(); the UI journal of these
+    // cases must not reach the next suite's check for unscripted UI.
+    platform::ui::ResetForTest();
   }
   // Loads the user's registry text and builds the tree as the chooser's
   // first moment does.

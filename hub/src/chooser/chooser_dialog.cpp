@@ -1,0 +1,275 @@
+// The destination chooser dialog over the chooser's tree.
+#include "hub/chooser_dialog.h"
+
+#include "hub/cached_file_reader.h"
+#include "hub/hub_utilities.h"
+#include "hub/printing_extension.h"
+#include "hub/resource_loader.h"
+#include "hub/selection_settings.h"
+#include "hub/volatile_store.h"
+#include "win32/commctrl.h"
+#include "win32/registry.h"
+#include "win32/system.h"
+
+namespace QPrint {
+
+namespace {
+
+constexpr UINT kCancelQuestionString = 80;
+constexpr UINT kCancelQuestionCaption = 1;
+constexpr UINT kDocumentHeadlineString = 9;
+constexpr UINT kDocumentPropertiesHeadline = 13;
+constexpr UINT kDeviceHeadline = 14;
+constexpr UINT kStartDocOkString = 111;
+constexpr UINT kVerifyFailedCaption = 27;
+constexpr UINT kUnreachableString = 28;
+constexpr size_t kHeadlineBuffer = 512;
+constexpr int kNameLimit = 383;
+
+// The tree of one chooser: a change of selection also updates the
+// dialog's name, details and OK.
+class DialogTree : public ChooserTree {
+ public:
+  DialogTree(ConfirmationDialog* dialog, HWND owner, QuessaPrintingExtension* extension, SelectionSettings* settings)
+      : ChooserTree(owner, extension, settings), m_dialog(dialog) {}
+  void OnSelectionChanged(TreeViewNode* node) override {
+    ChooserTree::OnSelectionChanged(node);
+    m_dialog->ShowSelection(node);
+  }
+
+ private:
+  ConfirmationDialog* m_dialog;
+};
+
+PrintPath* DestinationOf(TreeViewNode* node) {
+  return node && node->GetKind() == kDestinationNode ? static_cast<PrintPath*>(node->GetItemData()) : nullptr;
+}
+
+}  // namespace
+
+ConfirmationDialog::ConfirmationDialog(QuessaPrintingExtension* extension, int reason, const char16_t* printerName)
+    : QuessaDialog(extension, printerName), m_reason(reason) {
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                ICC_BAR_CLASSES | ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&controls);
+}
+
+ConfirmationDialog::~ConfirmationDialog() { m_tree.reset(); }
+
+std::u16string ConfirmationDialog::ControlText(int id, int limit) const {
+  std::u16string text(static_cast<size_t>(limit) + 1, u'\0');
+  int n = GetDlgItemTextW(m_hwnd, id, text.data(), limit + 1);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return text;
+}
+
+void ConfirmationDialog::ShowSelection(TreeViewNode* node) {
+  if (!m_hwnd) return;
+  PrintPath* path = DestinationOf(node);
+  if (!path) {
+    // Only a destination fills the fields; another kind of node leaves OK
+    // as the last destination left it unless nothing is chosen at all.
+    if (!node) {
+      SetDlgItemTextW(m_hwnd, kChooserNameControl, u"");
+      SetDlgItemTextW(m_hwnd, kChooserDetailsControl, u"");
+      EnableWindow(GetDlgItem(m_hwnd, IDOK), FALSE);
+      EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), FALSE);
+      EnableWindow(GetDlgItem(m_hwnd, kChooserMakePermanentControl), FALSE);
+    } else {
+      EnableWindow(GetDlgItem(m_hwnd, IDOK), FALSE);
+    }
+    return;
+  }
+  std::u16string name = path->GetStringAttribute(u"Nickname");
+  if (name.empty()) name = path->GetStringAttribute(u"DisplayString");
+  SetDlgItemTextW(m_hwnd, kChooserNameControl, name.c_str());
+  SetDlgItemTextW(m_hwnd, kChooserDetailsControl, path->GetStringAttribute(u"PrinterInfo").c_str());
+  EnableWindow(GetDlgItem(m_hwnd, IDOK), TRUE);
+}
+
+BOOL ConfirmationDialog::OnInitDialog(WPARAM wParam, LPARAM lParam) {
+  ShowSelection(nullptr);
+  ShowWindow(GetDlgItem(m_hwnd, IDHELP), SW_HIDE);
+  hub::SelectionSettings* settings = m_extension ? m_extension->selectionSettings() : nullptr;
+  if (m_reason == kReasonStartDoc) {
+    const DWORD method = settings ? settings->PromptMethod() : 0;
+    const bool show = method == 0 || (method == 1 && GetVolatileValue(hub::kQuesFirstJob) == 0);
+    m_autoAccept = !show;
+  } else if (m_reason == kReasonResume) {
+    m_autoAccept = true;
+  }
+  if (m_autoAccept) ShowWindow(m_hwnd, SW_HIDE);
+  QuessaDialog::OnInitDialog(wParam, lParam);
+
+  m_tree = std::make_unique<DialogTree>(this, m_hwnd, m_extension, dynamic_cast<SelectionSettings*>(settings));
+  m_tree->PopulateTree();
+  if (m_extension && m_extension->newInstall()) EnableWindow(GetDlgItem(m_hwnd, IDCANCEL), FALSE);
+  if (m_autoAccept) {
+    PostMessageW(m_hwnd, WM_COMMAND, IDOK, 0);
+  } else {
+    AppendDestinationToTitle();
+  }
+
+  const ResourceLoader* loader = m_extension ? m_extension->resourceLoader() : nullptr;
+  std::u16string headline;
+  if (static_cast<ULONG_PTR>(lParam) < 0x10000) {
+    const bool selected = m_tree->tree() && DestinationOf(m_tree->tree()->GetNode(nullptr));
+    UINT id = selected ? static_cast<UINT>(lParam)
+                       : (lParam == kInitFromDocumentProperties ? kDocumentPropertiesHeadline : kDeviceHeadline);
+    if (loader) headline = loader->LoadString(id);
+  } else {
+    const std::u16string format = loader ? loader->LoadString(kDocumentHeadlineString) : std::u16string();
+    char16_t buffer[kHeadlineBuffer] = {};
+    FormatInsertArguments(buffer, kHeadlineBuffer, format.c_str(), 1, reinterpret_cast<const char16_t*>(lParam));
+    headline = buffer;
+    if (m_reason == kReasonStartDoc || m_reason == kReasonResume) {
+      const std::u16string ok = loader ? loader->LoadString(kStartDocOkString) : std::u16string();
+      if (!ok.empty()) SetDlgItemTextW(m_hwnd, IDOK, ok.c_str());
+      if (m_reason == kReasonResume) ShowWindow(GetDlgItem(m_hwnd, kChooserMakePermanentControl), SW_HIDE);
+    }
+  }
+  SetDlgItemTextW(m_hwnd, kChooserHeadlineControl, headline.c_str());
+  return 1;
+}
+
+INT_PTR ConfirmationDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  ConfirmDialogTreeViewControl* control = m_tree ? m_tree->tree() : nullptr;
+  if (id == IDOK) {
+    if (control && control->IsEditingLabel()) {
+      control->EndLabelEdit();
+      return 1;
+    }
+    if (control && control->IsDragging()) return 1;
+    if (!AcceptSelection()) return 1;
+    return QuessaDialog::OnCommand(wParam, lParam);
+  }
+  if (id == IDCANCEL) {
+    if (control && control->IsEditingLabel()) {
+      control->CancelLabelEdit();
+      return 1;
+    }
+    if (control && control->IsDragging()) return 1;
+    return QuessaDialog::OnCommand(wParam, lParam);
+  }
+  if (id == kCopyToNewProfileCommand || id == kMoveToNewProfileCommand || id == kDeleteDestinationCommand ||
+      id == kRenameDestinationCommand || (id >= kNewProfileCommand && id <= kRenameProfileCommand) ||
+      (id >= 3002 && id <= kLastMoveCommand)) {
+    return m_tree ? m_tree->OnTreeCommand(id, reinterpret_cast<HWND>(lParam)) : 0;
+  }
+  return QuessaDialog::OnCommand(wParam, lParam);
+}
+
+INT_PTR ConfirmationDialog::OnNotify(WPARAM wParam, NMHDR* header, LRESULT* result) {
+  if (static_cast<int>(wParam) != kChooserTreeControl || !m_tree || !m_tree->tree() || !header) return 0;
+  // A selection change while the dialog ends (the tree is being emptied)
+  // is not a choice.
+  if (header->code == TVN_SELCHANGEDW && !m_notificationsEnabled) return 0;
+  BOOL handled = m_tree->OnTreeNotify(header, result);
+  if (header->code == TVN_ENDLABELEDITW) {
+    TreeViewNode* selected = m_tree->tree()->GetNode(nullptr);
+    if (selected && selected->GetKind() == kGroupNode) EnableWindow(GetDlgItem(m_hwnd, IDOK), FALSE);
+  } else if (header->code == TVN_BEGINLABELEDITW) {
+    TreeViewNode* selected = m_tree->tree()->GetNode(nullptr);
+    if (selected && selected->IsEditable()) EnableWindow(GetDlgItem(m_hwnd, IDOK), TRUE);
+  }
+  return handled;
+}
+
+void ConfirmationDialog::EndDialog(INT_PTR result) {
+  if (result == IDOK && m_tree && m_tree->currentHistory()) m_tree->currentHistory()->Save();
+  if (result == IDCANCEL && m_reason == kReasonStartDoc) {
+    const ResourceLoader* loader = m_extension ? m_extension->resourceLoader() : nullptr;
+    const std::u16string text = loader ? loader->LoadString(kCancelQuestionString) : std::u16string();
+    const std::u16string caption = loader ? loader->LoadString(kCancelQuestionCaption) : std::u16string();
+    if (ShowQuessaMessageBox(m_hwnd, text.c_str(), caption.c_str(),
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND) == IDNO)
+      return;
+  }
+  m_notificationsEnabled = false;
+  if (m_tree && m_tree->tree()) m_tree->tree()->DeleteAll();
+  QuessaDialog::EndDialog(result);
+}
+
+INT_PTR ConfirmationDialog::OnMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_RBUTTONDBLCLK) return QuessaDialog::OnMouseMessage(message, wParam, lParam);
+  CachedFileReader cache;
+  cache.OpenCacheKey();
+  cache.ClearCache();
+  if (hub::ManagedPolicy* policy = m_extension ? m_extension->GetPolicy() : nullptr) policy->Refresh();
+  // No history save and no question, but the nodes go as they do at any
+  // other end, so that nothing of this chooser outlives its window.
+  m_notificationsEnabled = false;
+  if (m_tree && m_tree->tree()) m_tree->tree()->DeleteAll();
+  ::EndDialog(m_hwnd, 4);
+  return 1;
+}
+
+int ConfirmationDialog::VerifyDestination(PrintPath* path) {
+  return m_tree && m_tree->IsDestinationReachable(path) ? kVerifyPassed : kVerifyUnreachable;
+}
+
+bool ConfirmationDialog::AcceptSelection() {
+  ConfirmDialogTreeViewControl* control = m_tree ? m_tree->tree() : nullptr;
+  TreeViewNode* node = control ? control->GetNode(nullptr) : nullptr;
+  PrintPath* path = DestinationOf(node);
+  if (!path) return false;
+
+  std::u16string nickname = path->GetStringAttribute(u"Nickname");
+  const std::u16string typed = ControlText(kChooserNameControl, kNameLimit);
+  if (!typed.empty() && typed != nickname) {
+    path->SetStringAttribute(u"Nickname", typed, true);
+    path->SetStringAttribute(u"DisplayString", typed, true);
+    nickname = typed;
+    node->SetText(typed);
+    control->UpdateNodeText(node);
+  }
+  const std::u16string display = path->GetStringAttribute(u"DisplayString");
+
+  const int verified = VerifyDestination(path);
+  if (verified != kVerifyPassed) {
+    if (verified == kVerifyCancelled) return false;
+    if (!IsWindowVisible(m_hwnd)) ShowWindow(m_hwnd, SW_SHOWNORMAL);
+    const ResourceLoader* loader = m_extension ? m_extension->resourceLoader() : nullptr;
+    const std::u16string caption = loader ? loader->LoadString(kVerifyFailedCaption) : std::u16string();
+    const std::u16string text = loader ? loader->LoadString(kUnreachableString) : std::u16string();
+    ShowQuessaMessageBox(m_hwnd, text.c_str(), caption.c_str(), MB_ICONERROR | MB_SETFOREGROUND);
+    return false;
+  }
+
+  path->RemoveNumericAttribute(u"NewlyDiscovered");
+  TargetHistory* uncommitted = m_tree->uncommitted().GetTargetHistory();
+  if (uncommitted && !uncommitted->entries().empty() && uncommitted->MoveToFront(path)) {
+    // A destination found by a search joins the default profile.
+    m_tree->SelectProfile(m_tree->historyRoot()->GetText());
+    uncommitted->Detach(path);
+    if (m_tree->currentHistory()) m_tree->currentHistory()->Add(path);
+  } else {
+    TreeViewNode* parent = node->GetParent();
+    m_tree->SelectProfile(parent && parent->GetKind() == kGroupNode ? parent->GetText()
+                                                                     : m_tree->historyRoot()->GetText());
+  }
+  if (TargetHistory* history = m_tree->currentHistory()) {
+    history->MoveToFront(path);
+    history->Save();
+  }
+  if (m_extension) m_extension->SetCurrentAddress(!nickname.empty() ? nickname : display);
+
+  if (HKEY key = nullptr; RegCreateKeyExW(HKEY_CURRENT_USER, kJXPrintSettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                          nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    const DWORD expanded =
+        m_tree->searchRoot() && (control->GetItemState(m_tree->searchRoot(), TVIS_EXPANDED) & TVIS_EXPANDED) ? 1 : 0;
+    RegSetValueExW(key, u"SearchNodeExpanded", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&expanded),
+                   sizeof expanded);
+    RegCloseKey(key);
+  }
+  return true;
+}
+
+int RunDestinationChooserDialog(QuessaPrintingExtension& extension, int reason, const char16_t* printerName,
+                                HWND parent, LPARAM initValue) {
+  ConfirmationDialog dialog(&extension, reason, printerName);
+  return static_cast<int>(ShowQuessaDialog(&dialog, parent, kChooserTemplate, initValue));
+}
+
+}  // namespace QPrint

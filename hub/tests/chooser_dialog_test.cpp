@@ -1,0 +1,292 @@
+// The destination chooser dialog under the scripted user, over a user's
+// stored profiles: what it shows when it opens, what OK commits and what
+// Cancel at the start of a document asks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hub/chooser_dialog.h"
+#include "hub/hub_managed_policy.h"
+#include "hub/printing_extension.h"
+#include "hub/selection_settings.h"
+#include "hub/target_history.h"
+#include "hub/volatile_store.h"
+#include "hub_fakes.h"
+#include "platform/registry_admin.h"
+#include "platform/sheet_test.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/user_test.h"
+#include "test_queue.h"
+#include "win32/commctrl.h"
+#include "win32/windows.h"
+
+namespace {
+
+const std::string kSettings = "HKEY_CURRENT_USER\\Software\\Morvane-Tessaly\\JX Print Settings";
+
+std::string U8(const std::u16string& s) { return platform::ToUtf8(s); }
+
+// A history value as a registry file writes it: a destination's print-path
+// XML with quotes and backslashes escaped.
+std::string EntryValue(const char16_t* display) {
+  QPrint::PrintPath p;
+  p.SetStringAttribute(u"DisplayString", display, true);
+  p.SetStringAttribute(u"PrinterInfo", std::u16string(u"Info of ") + display, true);
+  std::string out;
+  for (char c : p.ToXml()) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string HistorySection(const std::string& profile, const std::vector<const char16_t*>& entries) {
+  std::string text = "[" + kSettings + "\\" + profile + "\\Target History]\n\"HistoryLimit\"=dword:0000000a\n";
+  char line[80];
+  snprintf(line, sizeof line, "\"HistoryLength\"=dword:%08x\n", unsigned(entries.size()));
+  text += line;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    text += "\"Target" + std::to_string(i) + "\"=\"" + EntryValue(entries[i]) + "\"\n";
+    snprintf(line, sizeof line, "\"TargetAge%u\"=dword:%08x\n", unsigned(i), unsigned(i));
+    text += line;
+  }
+  return text + "\n";
+}
+
+// A user whose queue last printed to "Alpha": the default profile holds
+// Alpha and Bravo, "Work" holds Charlie.
+std::string Fixture(DWORD promptMethod) {
+  char prompt[64];
+  snprintf(prompt, sizeof prompt, "\"PromptMethod\"=dword:%08x\n", unsigned(promptMethod));
+  std::string text = "Windows Registry Editor Version 5.00\n\n[" + kSettings + "]\n";
+  text += "\"CustomProfiles\"=\"Work;\"\n\"CurrentAddress\"=\"Alpha\"\n" + std::string(prompt) + "\n";
+  text += HistorySection("Default", {u"Alpha", u"Bravo"});
+  text += HistorySection("Work", {u"Charlie"});
+  return text;
+}
+
+// The hub's own selection settings and its own chooser.
+struct ChooserServices : hubtest::RecordingServices {
+  std::unique_ptr<hub::SelectionSettings> CreateSelectionSettings(const hub::SelectionSettingsInit& init) override {
+    return QPrint::CreateHubSelectionSettings(init);
+  }
+  int RunDestinationChooser(QuessaPrintingExtension& ext, int reason, const char16_t* printerName, HWND parent,
+                            LPARAM initValue) override {
+    return QPrint::RunDestinationChooserDialog(ext, reason, printerName, parent, initValue);
+  }
+};
+
+class ChooserDialogTest : public tovtest::QueueTest {
+ protected:
+  void SetUp() override {
+    QueueTest::SetUp();
+    // A queue in dynamic mode: its extension starts on the user's last destination.
+    DWORD dynamic = 0;
+    ASSERT_EQ(SetPrinterDataW(printer_, u"StaticMode", REG_DWORD, reinterpret_cast<BYTE*>(&dynamic), sizeof dynamic),
+              ERROR_SUCCESS);
+    dumps_ = std::filesystem::path(root_.path()) / "dumps";
+    std::filesystem::create_directories(dumps_);
+    platform::ui::SetDumpDirectory(dumps_.string());
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook({});
+    platform::SetMessageBoxResponder({});
+    platform::ClearMessageBoxes();
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+  }
+  void Script(const std::string& text) {
+    std::string error;
+    auto script = platform::ui::UserScript::Parse(text, &error);
+    ASSERT_TRUE(script.has_value()) << error;
+    platform::ui::SetScript(std::move(*script));
+  }
+  void Load(const std::string& fixture) { ASSERT_EQ(platform::ImportRegistryText(fixture), ERROR_SUCCESS); }
+  // The chooser as the queue's extension shows it.
+  int Show(int reason, LPARAM init) {
+    hub::ExtensionRef ext(u"Office");
+    EXPECT_TRUE(ext.get());
+    if (!ext.get()) return -1;
+    ext->setReason(reason);
+    return ext->ShowDestinationChooser(nullptr, init, nullptr);
+  }
+  std::string Export(const std::u16string& below = u"") {
+    std::string text;
+    std::u16string key = kJXPrintSettingsKey;
+    if (!below.empty()) key += u"\\" + below;
+    if (platform::ExportRegistryKey(HKEY_CURRENT_USER, key, &text) != ERROR_SUCCESS) return "(none)";
+    return text;
+  }
+  // The tree of the first dump of the chooser: the lines of its tree control.
+  std::string FirstDump() {
+    for (auto& entry : std::filesystem::directory_iterator(dumps_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("-102-first") == std::string::npos) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+    }
+    return "(no dump)";
+  }
+  std::vector<std::string> StoredHistory(const std::u16string& profile) {
+    HKEY key = nullptr;
+    std::vector<std::string> out;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER,
+                      (std::u16string(kJXPrintSettingsKey) + u"\\" + profile + u"\\Target History").c_str(), 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+      return {"(none)"};
+    QPrint::TargetHistory history(key, 0);
+    RegCloseKey(key);
+    history.Load();
+    for (auto it = history.entries().begin(); it != history.entries().end(); ++it)
+      out.push_back(U8(history.GetEntryText(it)));
+    return out;
+  }
+
+  ChooserServices services_;
+  std::filesystem::path dumps_;
+};
+
+TEST_F(ChooserDialogTest, OpensOnTheCurrentDestinationAndOKCommitsThePick) {
+  Load(Fixture(0));
+  Script("dialog module=tovhubres id=102 : dump; treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK\n");
+  EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 1);
+  const std::string dump = FirstDump();
+  EXPECT_NE(dump.find("items=[\"Recently Used Printers\"+,>\"Alpha\"*,>\"Bravo\",>\"Work\",>>\"Charlie\","
+                      "\"Search for Printers\""),
+            std::string::npos)
+      << dump;
+  // The headline of the document properties with a destination chosen, and OK enabled.
+  EXPECT_NE(dump.find("id=1000 \"Choose the printer for this document's settings.\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Button id=1 \"OK\" style=0x50010001"), std::string::npos) << dump;
+  EXPECT_EQ(StoredHistory(u"Default"), (std::vector<std::string>{"Bravo", "Alpha"}));
+  const std::string exported = Export();
+  EXPECT_NE(exported.find("\"CurrentAddress\"=\"Bravo\""), std::string::npos) << exported;
+  EXPECT_NE(exported.find("\"SearchNodeExpanded\"=dword:0000000"), std::string::npos) << exported;
+}
+
+
+// At the start of a document the stored "PromptMethod" decides whether the
+// chooser shows (0 always, 1 before the first job only, 2 only on error);
+// a chooser that does not show takes the current destination at once. A
+// stored value the settings do not know reads as 0.
+TEST_F(ChooserDialogTest, AtADocumentStartPromptMethodDecidesWhetherItShows) {
+  struct Case {
+    DWORD method, firstJob;
+    bool shown;
+  } cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, true}, {1, 1, false}, {2, 0, false}, {7, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "method " << c.method << " first job " << c.firstJob);
+    Load(Fixture(c.method));
+    SetVolatileValue(hub::kQuesFirstJob, c.firstJob);
+    if (c.shown) Script("dialog module=tovhubres id=102 : treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK\n");
+    EXPECT_EQ(Show(kReasonStartDoc, reinterpret_cast<LPARAM>(u"Report.txt")), 1);
+    SetVolatileValue(hub::kQuesFirstJob, 0);
+    // Shown, the person picked Bravo; not shown, Alpha stayed the choice.
+    const char* chosen = c.shown ? "Bravo" : "Alpha";
+    EXPECT_NE(Export().find(std::string("\"CurrentAddress\"=\"") + chosen + "\""), std::string::npos);
+    EXPECT_EQ(StoredHistory(u"Default")[0], chosen);
+    size_t dialogs = 0;
+    for (const auto& e : platform::ui::Journal())
+      if (e.kind == platform::ui::Kind::Dialog && e.id == 102) ++dialogs;
+    EXPECT_EQ(dialogs, 1u);
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    // The next case's extension reads its settings afresh.
+    hub::ShutdownPrintingExtensions();
+  }
+}
+
+// Cancel at the start of a document asks first: No keeps the chooser, Yes
+// cancels it and nothing is committed.
+TEST_F(ChooserDialogTest, CancelAtADocumentStartAsksAndNoKeepsTheChooser) {
+  Load(Fixture(0));
+  Script("dialog module=tovhubres id=102 : click IDCANCEL; dump; click IDCANCEL\n"
+         "msgbox text~\"Cancel printing\" : answer IDNO\n"
+         "msgbox text~\"Cancel printing\" : answer IDYES\n");
+  EXPECT_EQ(Show(kReasonStartDoc, reinterpret_cast<LPARAM>(u"Report.txt")), 2);
+  std::vector<long long> answers;
+  for (const auto& e : platform::ui::Journal())
+    if (e.kind == platform::ui::Kind::MessageBox) answers.push_back(e.answer);
+  EXPECT_EQ(answers, (std::vector<long long>{IDNO, IDYES}));
+  const std::string exported = Export();
+  EXPECT_NE(exported.find("\"CurrentAddress\"=\"Alpha\""), std::string::npos) << exported;
+  EXPECT_EQ(exported.find("SearchNodeExpanded"), std::string::npos) << exported;
+  EXPECT_EQ(StoredHistory(u"Default"), (std::vector<std::string>{"Alpha", "Bravo"}));
+}
+
+
+// The name typed over the chosen destination's becomes its nickname and
+// display text at OK; an emptied name keeps the old one.
+TEST_F(ChooserDialogTest, ANameTypedBeforeOKRenamesTheDestination) {
+  struct Case {
+    const char* typing;
+    const char* committed;
+  } cases[] = {
+      {"key 1004 END; type 1004 \" by the door\"", "Bravo by the door"},
+      {"key 1004 END; key 1004 BACK; key 1004 BACK; key 1004 BACK; key 1004 BACK; key 1004 BACK", "Bravo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typing);
+    Load(Fixture(0));
+    Script(std::string("dialog module=tovhubres id=102 : treeitem 1065 \"Recently Used Printers/Bravo\"; ") + c.typing +
+           "; click IDOK\n");
+    EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 1);
+    EXPECT_EQ(StoredHistory(u"Default"), (std::vector<std::string>{c.committed, "Alpha"}));
+    const std::string exported = Export();
+    EXPECT_NE(exported.find(std::string("\"CurrentAddress\"=\"") + c.committed + "\""), std::string::npos)
+        << exported;
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    hub::ShutdownPrintingExtensions();
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, kJXPrintSettingsKey), ERROR_SUCCESS);
+  }
+}
+
+
+// A chooser that would take the current destination on its own but finds
+// it in no history stays open and shown, so that the person can pick one.
+TEST_F(ChooserDialogTest, AnAutomaticOKWithoutADestinationShowsTheChooser) {
+  std::string fixture = Fixture(2);
+  fixture.replace(fixture.find("\"CurrentAddress\"=\"Alpha\""), 24, "\"CurrentAddress\"=\"Zulu\"");
+  Load(fixture);
+  Script("dialog module=tovhubres id=102 : dump; treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK\n");
+  EXPECT_EQ(Show(kReasonStartDoc, reinterpret_cast<LPARAM>(u"Report.txt")), 1);
+  const std::string dump = FirstDump();
+  EXPECT_EQ(dump.rfind("#32770 \"Printer Selection\"", 0), 0u) << dump;
+  const std::string first = dump.substr(0, dump.find('\n'));
+  EXPECT_NE(first.find(" visible"), std::string::npos) << first;
+  EXPECT_NE(Export().find("\"CurrentAddress\"=\"Bravo\""), std::string::npos);
+}
+
+
+// A right double-click asks for a fresh chooser: the first ends with 4 and
+// a second one, read again from the stored profiles, takes the pick.
+TEST_F(ChooserDialogTest, ARightDoubleClickShowsASecondChooser) {
+  Load(Fixture(0));
+  int shown = 0;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    if (++shown == 1) {
+      SendMessageW(dialog, WM_RBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+      return;
+    }
+    HWND tree = GetDlgItem(dialog, QPrint::kChooserTreeControl);
+    HTREEITEM bravo = platform::FindTreeItemByName(tree, u"Recently Used Printers/Bravo");
+    ASSERT_TRUE(bravo);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(bravo));
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 1);
+  platform::SetModalDialogHook({});
+  EXPECT_EQ(shown, 2);
+  std::vector<long long> answers;
+  for (const auto& e : platform::ui::Journal())
+    if (e.kind == platform::ui::Kind::Dialog && e.id == 102) answers.push_back(e.answer);
+  EXPECT_EQ(answers, (std::vector<long long>{4, 1}));
+  EXPECT_NE(Export().find("\"CurrentAddress\"=\"Bravo\""), std::string::npos);
+}
+
+}  // namespace
