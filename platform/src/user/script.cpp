@@ -597,6 +597,10 @@ void ModalSession::Finish(long long answer, const std::string& by) {
     DumpModal(impl_->window, impl_->dumpSerial, impl_->kind, impl_->entry.id, "end");
   impl_->entry.answer = answer;
   impl_->entry.by = by;
+  // The loop is over once it has its answer: a test that waits for the
+  // journal's entry must not then find the loop still registered while
+  // its thread unwinds.
+  EndLoop(impl_->dumpSerial);
   Record(impl_->entry);
 }
 
