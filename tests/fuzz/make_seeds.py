@@ -198,6 +198,9 @@ good = (creg_record('MODEL_NAME', 1, 'JX Kestrin 4020\0'.encode('utf-16-le')) +
         creg_record('Speed', 4, struct.pack('<I', 45)) + creg_record('Blob', 3, bytes(range(256)) * 8))
 put('creg', 'three-values', good)
 put('creg', 'wide-name-area', creg_record('AB', 4, b'\1\0\0\0', chars=10))
+# A name that fills its area without a terminator saves back one character
+# longer.
+put('creg', 'name-without-terminator', creg_record('Speed', 4, b'\1\0\0\0', chars=5))
 put('creg', 'cut', good[:40])
 put('creg', 'huge-name', struct.pack('<3I', 0x7FFFFFFF, 1, 4) + b'A\0\0\0')
 put('creg', 'huge-data', struct.pack('<3I', 2, 3, 0xFFFFFFF0) + b'A\0\0\0' + b'\1\2')
