@@ -952,11 +952,9 @@ std::u16string CWaterMarkDlg::DateTimeText(const SYSTEMTIME& now, int dateFormat
   return text;
 }
 
-void CWaterMarkDlg::SetDateFormat(int format, bool redraw) {
-  CheckDateFormatRadio(format);
-  if (ListSelection() < 0 || !working_) return;
-  BackupCurrentWatermark();
-  working_->dateFormat = format;
+// The message of a date-and-time entry is its text for the current time in
+// the entry's formats.
+void CWaterMarkDlg::ShowDateTimeText(bool redraw) {
   SYSTEMTIME now{};
   GetLocalTime(&now);
   working_->previewText = DateTimeText(now, working_->dateFormat, working_->timeFormat);
@@ -965,17 +963,20 @@ void CWaterMarkDlg::SetDateFormat(int format, bool redraw) {
   if (redraw) Invalidate();
 }
 
+void CWaterMarkDlg::SetDateFormat(int format, bool redraw) {
+  CheckDateFormatRadio(format);
+  if (ListSelection() < 0 || !working_) return;
+  BackupCurrentWatermark();
+  working_->dateFormat = format;
+  ShowDateTimeText(redraw);
+}
+
 void CWaterMarkDlg::SetTimeFormat(int format, bool redraw) {
   CheckTimeFormatRadio(format);
   if (ListSelection() < 0 || !working_) return;
   BackupCurrentWatermark();
   working_->timeFormat = format;
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  working_->previewText = DateTimeText(now, working_->dateFormat, working_->timeFormat);
-  working_->textLength = int32_t(working_->previewText.size());
-  SetText(item(kMessage), working_->previewText);
-  if (redraw) Invalidate();
+  ShowDateTimeText(redraw);
 }
 
 void CWaterMarkDlg::SetPositioning(int positioning, bool redraw) {

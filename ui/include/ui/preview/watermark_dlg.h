@@ -113,6 +113,7 @@ class CWaterMarkDlg : public CJXUtility {
   void CheckPositioningRadio(int positioning);
   void SetDateFormat(int format, bool redraw);
   void SetTimeFormat(int format, bool redraw);
+  void ShowDateTimeText(bool redraw);
   void SetPositioning(int positioning, bool redraw);
   void SetImageOffsetsForPositioning(int positioning);
   void LoadPositioningBitmaps(HMODULE module);
