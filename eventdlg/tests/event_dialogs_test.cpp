@@ -2,9 +2,17 @@
 // from the module, run in this process with a scripted user, and the same
 // dialogs through the user's session (a session agent of this process that
 // loads the module the request names and runs its entry point).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,10 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "bidi/async_ui_request.h"
 #include "eventdlg/event_dialogs.h"
 #include "foundation/display_dialog_request.h"
 #include "foundation/macro_popup.h"
 #include "platform/handles.h"
+#include "platform/identity.h"
+#include "platform/registry_admin.h"
 #include "platform/session_agent.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -24,6 +35,8 @@
 #include "test_root.h"
 #include "ui_test.h"
 #include "win32/windows.h"
+
+extern char** environ;
 
 namespace {
 
@@ -368,6 +381,234 @@ TEST_F(SessionDialogsTest, WarningThroughTheSessionTellsTheButtonsApart) {
     EXPECT_EQ(show(queue_.printer(), WarningRecord(1, 5, 6, 7, u"Through the session."), module_), c.result);
     EXPECT_EQ(LastShown().texts.at(1033), u"Through the session.");
   }
+}
+
+// `tovhost session` as a process of its own over this test's system root,
+// running as the same user: its trace (a line a request and its reply, each
+// dialog's window tree as it comes up) arrives on one pipe, its UI journal
+// (each dialog as it ends) on another. Waits are bounds for a hang only.
+class SessionProcess {
+ public:
+  enum Stream { kTrace, kJournal };
+  ~SessionProcess() { Stop(); }
+
+  ::testing::AssertionResult Start(const std::string& root, const std::string& script) {
+    int trace[2], journal[2];
+    if (pipe2(trace, O_CLOEXEC) != 0 || pipe2(journal, O_CLOEXEC) != 0)
+      return ::testing::AssertionFailure() << "no pipe";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, trace[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, journal[1], 3);
+    const platform::UserIdentity user = platform::CurrentUser();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("ASAN_OPTIONS=", 0) != 0 && entry.rfind("TOV_USER", 0) != 0 && entry.rfind("TOV_WINVER=", 0) != 0)
+        env.push_back(entry);
+    }
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    env.push_back("TOV_USER=" + platform::ToUtf8(user.name));
+    env.push_back("TOV_USER_DOMAIN=" + platform::ToUtf8(user.domain));
+    env.push_back("TOV_USER_SID=" + platform::ToUtf8(user.sid));
+    const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+    std::vector<std::string> args = {host,         "--root",       root,          "session",
+                                     "--ui-script", script,        "--ui-dump",   "/dev/stdout",
+                                     "--ui-journal", "/dev/fd/3"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, host.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(trace[1]);
+    close(journal[1]);
+    fds_[kTrace] = trace[0];
+    fds_[kJournal] = journal[0];
+    if (rc != 0) {
+      pid_ = -1;
+      return ::testing::AssertionFailure() << "cannot start " << host;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Reads until stream `s` holds `count` lines with `text` (or the bound passes).
+  bool WaitFor(Stream s, const std::string& text, size_t count = 1) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Count(s, text) < count) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ReadSome(int(left.count()))) return false;
+    }
+    return true;
+  }
+  // Ends the session (SIGTERM) and reads both streams to their end; the
+  // process's exit status, -1 when it did not end.
+  int Stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fds_[kTrace] >= 0 || fds_[kJournal] >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !ReadSome(int(left.count()))) break;
+    }
+    if (fds_[kTrace] >= 0 || fds_[kJournal] >= 0) kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    for (int& fd : fds_)
+      if (fd >= 0) close(fd), fd = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& text(Stream s) const { return text_[s]; }
+  size_t Count(Stream s, const std::string& part) const {
+    size_t n = 0;
+    for (size_t at = text_[s].find(part); at != std::string::npos; at = text_[s].find(part, at + part.size())) ++n;
+    return n;
+  }
+
+ private:
+  // One poll of the open streams; false when none is open or the time passed.
+  bool ReadSome(int ms) {
+    pollfd p[2];
+    int n = 0;
+    int which[2];
+    for (int s : {kTrace, kJournal})
+      if (fds_[s] >= 0) p[n] = {fds_[s], POLLIN, 0}, which[n++] = s;
+    if (n == 0 || poll(p, nfds_t(n), ms) <= 0) return false;
+    for (int i = 0; i < n; ++i) {
+      if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t got = read(p[i].fd, buf, sizeof buf);
+      if (got > 0) {
+        text_[which[i]].append(buf, size_t(got));
+      } else {
+        close(fds_[which[i]]);
+        fds_[which[i]] = -1;
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int fds_[2] = {-1, -1};
+  std::string text_[2];
+};
+
+// The sender in this process, the session in another: what the session
+// shows comes from the record that crossed, and the reply comes back.
+class SessionProcessDialogsTest : public EventDialogsTest {
+ protected:
+  void SetUp() override {
+    EventDialogsTest::SetUp();
+    unsetenv("TOV_WINVER");  // the channel is the form from version 6 on
+    ASSERT_TRUE(queue_.Install(tovtest::QueueSetup()));
+  }
+  void TearDown() override {
+    session_.Stop();
+    queue_.Close();
+    EventDialogsTest::TearDown();
+  }
+  tovtest::TestQueue queue_;
+  SessionProcess session_;
+};
+
+TEST_F(SessionProcessDialogsTest, TovhostSessionShowsTheRecordsAndRepliesToTheSender) {
+  const std::string script = root_.path() + "/session.script";
+  std::ofstream(script) << "# the person at the session's screen\n"
+                           "dialog module=tovevent id=101 : click IDOK\n"
+                           "dialog module=tovevent id=261 : click IDOK\n"
+                           "dialog module=tovevent id=261 : click IDCANCEL\n"
+                           "dialog module=tovevent id=261 : click 285\n"
+                           "dialog module=tovevent id=102 : check 1017 1; click IDOK\n";
+  ASSERT_TRUE(session_.Start(root_.path(), script));
+  ASSERT_TRUE(session_.WaitFor(SessionProcess::kTrace, "listening")) << session_.text(SessionProcess::kTrace);
+
+  // The modal instructions: the request names the module and entry point,
+  // the record and 20 zero bytes follow; a delivered request answers 1.
+  DisplayDialogRequest modal = DuplexRequest(1, 0, 7);
+  modal.SetU32(DisplayDialogRequest::kPrinter, platform::HandleId(queue_.printer()));
+  EXPECT_EQ(Export<BDisplay>("BDisplayDialog")(modal, 1, module_), 1);
+  ASSERT_TRUE(session_.WaitFor(SessionProcess::kJournal, "dialog module=tovevent.dll id=101"))
+      << session_.text(SessionProcess::kJournal);
+
+  // The warnings: each button comes back as itself.
+  const struct {
+    const char16_t* message;
+    int result;
+  } warnings[] = {{u"Answered with OK.", IDOK}, {u"Answered with Cancel.", IDCANCEL}, {u"Answered with the third.", 285}};
+  for (const auto& w : warnings) {
+    SCOPED_TRACE(w.result);
+    EXPECT_EQ(Export<IShowWarning>("IShowWarningDialog")(queue_.printer(), WarningRecord(1, 5, 6, 7, w.message), module_),
+              w.result);
+  }
+
+  // Job storage: the session starts the dialog and replies at once.
+  JobStorageDialogRequest storage;
+  storage.SetText(JobStorageDialogRequest::kUserName, 17, u"ana");
+  storage.SetText(JobStorageDialogRequest::kJobName, 17, u"Quarterly");
+  storage.SetText(JobStorageDialogRequest::kPrinterName, 256, u"Office");
+  storage.SetText(JobStorageDialogRequest::kRestrictedGuid, 39, u"{GUID-session}");
+  storage.SetU32(JobStorageDialogRequest::kReplace, 1);
+  storage.SetU32(JobStorageDialogRequest::kReplaceAgain, 1);
+  std::vector<BYTE> request = Utf16(
+      u"<?xml version=\"1.0\" ?>\n"
+      u"<asyncPrintUIRequest xmlns=\"http://schemas.microsoft.com/windows/2005/03/printing/asyncui\">\n"
+      u"<v1>\n<requestOpen>\n"
+      u"<customData dll=\"TOVEVENT.DLL\" entrypoint=\"EvtDlgAsyncUIEntryPointJobStorage\" bidi=\"true\" />\n"
+      u"</requestOpen>\n</v1>\n</asyncPrintUIRequest>\n");
+  request.insert(request.end(), storage.bytes, storage.bytes + eventdlg::JobStorage::kSize);
+  std::u16string reply;
+  AsyncUIOutcome outcome = AsyncUIOutcome::NotSent;
+  SendAsyncPrintUIRequest(u"Office", request.data(), DWORD(request.size()), 60000, &outcome, &reply);
+  EXPECT_NE(reply.find(u"<CustomData>Cancel</CustomData>"), std::u16string::npos) << platform::ToUtf8(reply);
+  ASSERT_TRUE(session_.WaitFor(SessionProcess::kJournal, "dialog module=tovevent.dll id=102"))
+      << session_.text(SessionProcess::kJournal);
+  EXPECT_EQ(session_.Stop(), 0);
+
+  const std::string& trace = session_.text(SessionProcess::kTrace);
+  const std::string& journal = session_.text(SessionProcess::kJournal);
+  EXPECT_EQ(session_.Count(SessionProcess::kTrace,
+                           "request customdata dll=TOVEVENT.DLL entrypoint=EvtDlgAsyncUIEntryPointManualDuplexModal "
+                           "bytes=1600"),
+            1u)
+      << trace;
+  EXPECT_EQ(session_.Count(SessionProcess::kTrace,
+                           "request customdata dll=tovsib20.dll entrypoint=EvtDlgAsyncUIEntryPointJobUI bytes=2632"),
+            3u)
+      << trace;
+  EXPECT_EQ(session_.Count(SessionProcess::kTrace,
+                           "request customdata dll=TOVEVENT.DLL entrypoint=EvtDlgAsyncUIEntryPointJobStorage bytes=2712"),
+            1u)
+      << trace;
+  // The replies name the buttons.
+  for (const char* text : {"<CustomData>OK</CustomData>", "<CustomData>285</CustomData>"})
+    EXPECT_EQ(session_.Count(SessionProcess::kTrace, text), 1u) << text << "\n" << trace;
+  EXPECT_EQ(session_.Count(SessionProcess::kTrace, "<CustomData>Cancel</CustomData>"), 3u) << trace;
+  // The dialogs showed the records' texts.
+  for (const char* text : {"id=1 \"C&ontinue\"", "id=1033 \"Answered with OK.\"", "id=1033 \"Answered with Cancel.\"",
+                           "id=1033 \"Answered with the third.\"", "id=1025 \"ana\"", "id=1026 \"Quarterly(1-99)\"",
+                           "id=1014 \"Office\""})
+    EXPECT_EQ(session_.Count(SessionProcess::kTrace, text), 1u) << text << "\n" << trace;
+  // Each dialog ended as the script's person ended it.
+  for (const char* text : {"id=101 caption=\"Print on Both Sides Instructions\" class=\"#32770\" answer=1 by=script",
+                           "id=261 class=\"#32770\" answer=1 by=script",
+                           "id=261 class=\"#32770\" answer=2 by=script",
+                           "id=261 class=\"#32770\" answer=285 by=script",
+                           "id=102 caption=\"Job Storage Identification\" class=\"#32770\" answer=1 by=script"})
+    EXPECT_EQ(session_.Count(SessionProcess::kJournal, text), 1u) << text << "\n" << journal;
+
+  // The ticked box left the one volatile byte: it is gone after a restart.
+  EXPECT_EQ(ShownValue(u"{GUID-session}"), std::vector<BYTE>{0});
+  platform::RebootSystemRoot();
+  EXPECT_TRUE(ShownValue(u"{GUID-session}").empty());
+
+  // The request text the warning sends is well-formed XML.
+  const std::vector<BYTE> warning = eventdlg::BuildWarningRequest(WarningRecord(1, 5, 6, 7, u"x").bytes);
+  const std::string xml = platform::ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(warning.data())));
+  const std::string file = root_.path() + "/warning.xml";
+  std::ofstream(file, std::ios::binary) << xml;
+  EXPECT_EQ(tovtest::RunShell("xmllint --noout '" + file + "'"), 0);
 }
 
 TEST_F(EventDialogsTest, EntryPointsRefuseDataShorterThanTheirRecord) {

@@ -227,8 +227,8 @@ TEST(PrivateDevModeFieldTable, CoversTheLayoutWithoutOverlaps) {
   };
   const Named named[] = {{"Watermarks", 248, 512},      {"WMFont", 1272, 512},     {"PIN", 3032, 4},
                          {"CustomUserName_JS", 3036, 514}, {"HostProcessName", 8584, 15},
-                         {"PageException[29].InUse", 10964 + 29 * 120 + 108, 4},
-                         {"TabSheet[49].Value", 15176 + 49 * 140 + 136, 4}, {"Section7Text", 15116, 20}};
+                         {"PageException[29].Type", 10964 + 29 * 120 + 108, 4},
+                         {"TabSheet[49].Automatic", 15176 + 49 * 140 + 136, 4}, {"Section7Text", 15116, 20}};
   for (const Named& n : named) {
     const JXFieldInfo* f = FindJXPrivateDevModeField(n.name);
     ASSERT_NE(f, nullptr) << n.name;

@@ -267,15 +267,17 @@ std::vector<JXFieldInfo> BuildFieldTable() {
   u32("Section13Tags", 10912, 2);
   u32("Section13Values", 10920, 2);
   u32("Section14Values", 10928, 9);
-  // Section 15, page exceptions.
+  // Section 15, page exceptions: the special-pages dialog's table, which the
+  // print processor plays back (type 0 marks an empty slot).
   for (size_t i = 0; i < JXOffset::PageExceptionCount; ++i) {
     size_t base = JXOffset::PageExceptions + JXOffset::PageExceptionSize * i;
     std::string p = "PageException[" + std::to_string(i) + "].";
-    wtext(p + "Text", base, 50);
-    u32(p + "MediaType", base + 100);
+    wtext(p + "Pages", base, 50);
+    u32(p + "PaperType", base + 100);
     u32(p + "PaperSource", base + 104);
-    u32(p + "InUse", base + 108);
-    u32(p + "Values", base + 112, 2);
+    u32(p + "Type", base + 108);
+    u32(p + "Placement", base + 112);
+    u32(p + "InserterFlags", base + 116);
   }
   // Section 17 and the rest of the header.
   u32("FoldUnit", JXOffset::FoldUnit);
@@ -289,22 +291,30 @@ std::vector<JXFieldInfo> BuildFieldTable() {
   // Section 7.
   u32("Section7Values", 15108, 2);
   wtext("Section7Text", 15116, 10);
-  // Section 16, tab sheets.
-  u32("TabSheetValues15136", 15136, 5);
-  i16("TabSheetValues15156", 15156, 4);
-  u32("TabSheetValue15164", 15164);
-  u32("TabSheetValue15168", 15168);
-  u32("TabSheetValue15172", 15172);
+  // Section 16, tab sheets: the tab-sheets dialog's block, which the print
+  // processor reads when it inserts the divider sheets. Its bytes 24..31
+  // belong to the caller (the dialog keeps them).
+  u32("TabSheetsMediaType", 15136);
+  u32("TabSheetsSaved", 15140);  // 259 after a save with entries
+  u32("TabSheetsCount", 15144);
+  u32("TabSheetsDividerSet", 15148);
+  i32("TabSheetsTabsPerSet", 15152);
+  i16("TabSheetsLength", 15156);  // tenths of a millimetre
+  i16("TabSheetsWidth", 15158);
+  u32("TabSheetsCallerValues", 15160, 2);
+  u32("TabSheetsRotate90", 15168);  // 0: the text turns by 270 degrees
+  u32("TabSheetsLetterFamily", 15172);  // 0: A4-based sets
   for (size_t i = 0; i < JXOffset::TabSheetCount; ++i) {
     size_t base = JXOffset::TabSheets + JXOffset::TabSheetSize * i;
     std::string p = "TabSheet[" + std::to_string(i) + "].";
-    u32(p + "Values", base, 2);
+    i32(p + "Position", base);
+    i32(p + "Page", base + 4);
     wtext(p + "Text", base + 8, 64);
-    u32(p + "Value", base + 136);
+    u32(p + "Automatic", base + 136);
   }
-  u32("TabSheetValues22176", 22176, 2);
-  wtext("TabSheetText22184", 22184, 256);
-  u32("TabSheetValue22696", 22696);
+  u32("TabSheetsFixedValues", 22176, 2);  // 11, 0
+  wtext("TabSheetsFontFace", 22184, 256);
+  u32("TabSheetsLastValue", 22696);
 
   std::stable_sort(t.begin(), t.end(), [](const JXFieldInfo& a, const JXFieldInfo& b) { return a.offset < b.offset; });
   return t;
