@@ -28,12 +28,16 @@ TEST(DevModeDumpHost, NamesThePageExceptionsAndTabSheetsFields) {
       << R"({"media": 1001, "set": 3, "tabs": 5, "a4": true, "rotate90": true, "face": "Arial",
              "kept": [1, 0, 0, 0, 2, 0, 0, 0],
              "entries": [[1, 12, "Intro", 0], [2, 30, "Appendix", 1]], "stale": {}})";
-  ASSERT_EQ(tovtest::RunShell("python3 '" + tovtest::DataFile("page_exception_table.py") + "' '" + dir +
-                              "/table.txt' '" + dir + "/table.bin'"),
-            0);
-  ASSERT_EQ(tovtest::RunShell("python3 '" + tovtest::DataFile("tab_sheets_section.py") + "' '" + dir +
-                              "/tabs.json' '" + dir + "/tabs.bin'"),
-            0);
+  // Both encoders in one interpreter (its start is most of the time).
+  const std::string encode =
+      "import runpy, sys\n"
+      "for script, args in (('" + tovtest::DataFile("page_exception_table.py") + "', ['" + dir + "/table.txt', '" +
+      dir + "/table.bin']), ('" + tovtest::DataFile("tab_sheets_section.py") + "', ['" + dir + "/tabs.json', '" + dir +
+      "/tabs.bin'])):\n"
+      "    sys.argv = [script] + args\n"
+      "    runpy.run_path(script, run_name='__main__')\n";
+  std::ofstream(dir + "/encode.py") << encode;
+  ASSERT_EQ(tovtest::RunShell("python3 '" + dir + "/encode.py'"), 0);
   const std::vector<unsigned char> table = ReadBytes(dir + "/table.bin"), tabs = ReadBytes(dir + "/tabs.bin");
   ASSERT_EQ(table.size(), 3600u);
   ASSERT_EQ(tabs.size(), 7564u);
