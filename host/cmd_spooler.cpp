@@ -125,9 +125,12 @@ int Driver(const Args& a) {
   // plug-ins load their texts and bitmaps only from those.
   // The services page comes with its string module and the maintenance
   // module that holds the device's maintenance jobs.
+  // The document-event dialogs' modules are found among the driver's files
+  // by the name the description file gives (the special pages and tab
+  // sheets of the Paper/Quality page) or the one the plug-ins know.
   pkg.dependentFiles = {u"tov.ini",      u"tov.jxx",      u"unidrvui.dll", u"tovhub.dll",  u"tovui.dll",
                         u"tovproc.dll",  u"tovsib41.dll", u"tovsib01.dll", u"tovuires.dll", u"tovhubres.dll",
-                        u"tovsvc.dll",   u"tovsib23.dll", u"tovsib38.dll"};
+                        u"tovsvc.dll",   u"tovsib23.dll", u"tovsib38.dll", u"tovpages.dll", u"tovevent.dll"};
   const bool fromGiven = HasOption(a, "--from");
   std::string from = Option(a, "--from");
   std::string staging;
