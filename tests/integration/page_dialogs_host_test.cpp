@@ -2,7 +2,8 @@
 // a person opens the special-pages and the tab-sheets dialogs from the
 // Paper/Quality page, adds an entry in each and says OK, and the DEVMODE the
 // sheet gives holds the table and the block; a test page printed with such
-// a table and block comes out with the sheets they insert.
+// a table and block comes out with the sheet the table inserts and the tab
+// set named to the device.
 #include <gtest/gtest.h>
 
 #include <filesystem>
