@@ -1,7 +1,8 @@
 // A person opens the printing preferences, goes to the Effects page, opens
 // "Watermark Details" from its edit button, types a new watermark over the
 // none entry, makes it horizontal and keeps it: the editor's window dump
-// lists it and the settings the sheet gives name it and turn it on.
+// lists it and shows the colours with their swatches, and the settings the
+// sheet gives name it and turn it on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +39,10 @@ TEST(WatermarkEditorHost, AWatermarkTypedInTheEditorReachesTheSettings) {
   }
   EXPECT_NE(editor.find("\"Quarterly\""), std::string::npos) << "the editor lists the new watermark\n" << editor;
   EXPECT_NE(editor.find("\"MM/DD/YYYY\""), std::string::npos) << editor;
+  // The colour box: each colour with its own swatch from the queue's
+  // resource module, in the image list's order.
+  EXPECT_EQ(editor.find("images=[-1"), std::string::npos) << editor;
+  EXPECT_NE(editor.find("images=[0,1,2,3,4,5,6]"), std::string::npos) << editor;
   ASSERT_TRUE(fs::exists(devmode)) << shown;
   const std::string fields = root.path() + "/fields.txt";
   ASSERT_EQ(tovtest::RunShell(host + "devmode dump '" + devmode + "' >'" + fields + "' 2>&1"), 0);
