@@ -162,7 +162,9 @@ TEST_P(WatermarkEditorHostClose, TheEditorsEndDecidesWhatTheSettingsAndThePoolKe
   EXPECT_EQ(draft->text, "Draft");
   EXPECT_EQ(draft->size, 220);
   EXPECT_EQ(draft->shade, 1);
-  if (c.kept) EXPECT_EQ(draft->angle, 0);
+  if (c.kept) {
+    EXPECT_EQ(draft->angle, 0);
+  }
   EXPECT_EQ(draft->angleMode, c.kept ? 1 : 0);
   EXPECT_EQ(draft->style, c.kept ? 2 : 1);
 }
