@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,8 @@ struct CloseCase {
   const char* close;  // the editor's last step
   bool kept;          // the edits reach the settings and the pool
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class WatermarkEditorHostClose : public ::testing::TestWithParam<CloseCase> {};
 
