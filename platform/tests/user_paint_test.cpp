@@ -440,6 +440,34 @@ TEST_F(UserPaint, AWireframePngShowsEveryControlsTextAndState) {
   EXPECT_FALSE(inked(300, 250, 390, 300));  // empty background
 }
 
+// A closed ComboBoxEx shows its field only: below it, where its list would
+// drop, the dialog behind it shows, as for a plain combo box.
+TEST_F(UserPaint, AClosedComboBoxExShowsOnlyItsField) {
+  const std::string file = root_.path() + "/comboex.png";
+  bool rendered = false;
+  platform::SetModalDialogHook([&](HWND dlg) {
+    HWND box = CreateWindowExW(0, WC_COMBOBOXEXW, u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 280, 200, 110, 90,
+                               dlg, reinterpret_cast<HMENU>(INT_PTR(4321)), nullptr, nullptr);
+    if (box) {
+      COMBOBOXEXITEMW item{};
+      item.mask = CBEIF_TEXT;
+      item.iItem = 0;
+      item.pszText = const_cast<LPWSTR>(u"Red");
+      SendMessageW(box, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      SendMessageW(box, CB_SETCURSEL, 0, 0);
+      rendered = platform::ui::RenderToPng(dlg, file);
+    }
+    EndDialog(dlg, IDOK);
+  });
+  DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_ALLCONTROLS), nullptr, AllControlsProc, 0);
+  ASSERT_TRUE(rendered);
+  tovtest::Png png;
+  ASSERT_TRUE(tovtest::ReadPng(file, &png));
+  const int top = 20;
+  EXPECT_EQ(png.At(300, top + 200 + 10), GetSysColor(COLOR_WINDOW)) << "the field";
+  EXPECT_EQ(png.At(300, top + 200 + 70), GetSysColor(COLOR_3DFACE)) << "the dialog below the closed box";
+}
+
 TEST_F(UserPaint, ModalDialogsAreWrittenWhenFirstIdleAndAtTheirEnd) {
   const std::filesystem::path dir = root_.path() + "/shots";
   platform::ui::SetModalSnapshotDirectory(dir);

@@ -306,6 +306,40 @@ TEST_F(EffectsPageQueue, AChosenWatermarkIsCopiedIntoTheSettingsAndNoneTurnsItOf
   EXPECT_FALSE(firstPageAfterNone);
 }
 
+// The page-number and document-name watermarks carry the placeholders the
+// print path fills in, each its own (the UI module holds both strings).
+TEST_F(EffectsPageQueue, ThePageNumberAndDocumentNameWatermarksCarryTheirOwnPlaceholders) {
+  struct Case {
+    const char16_t* watermark;
+    const char* text;
+  };
+  const Case cases[] = {{u"Page Number", "#PageNumber"}, {u"Document Name", "%DocumentName"}};
+  std::vector<std::u16string> texts;
+  std::string offered;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  // The two watermarks as a queue's pool holds them.
+                  for (const Case& c : cases) {
+                    WatermarkListEntry e;
+                    e.name = e.text = c.watermark;
+                    e.flags = WM_ENTRY_STORED;
+                    e.angleMode = 1;
+                    Tab(page)->watermarkEditor().list().push_back(e);
+                  }
+                  Tab(page)->RefillWatermarkCombo(ContextOf(page));
+                  offered = Joined(Items(page, kWatermarks));
+                  for (const Case& c : cases) {
+                    Choose(page, kWatermarks, c.watermark);
+                    texts.push_back(Working(page).Text(F::kWatermarkText, 256));
+                  }
+                },
+                false),
+            IDCANCEL);
+  ASSERT_EQ(texts.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(Narrow(texts[i]), cases[i].text) << Narrow(cases[i].watermark) << " among " << offered;
+}
+
 TEST_F(EffectsPageQueue, ImageShiftIsSignedByDirectionAndConvertedFromMillimetres) {
   float x = 0, y = 0;
   std::u16string typed;

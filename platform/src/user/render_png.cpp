@@ -14,6 +14,7 @@
 #include "platform/ui_render.h"
 #include "platform/unidrv_host.h"
 #include "user_internal.h"
+#include "win32/commctrl.h"
 
 namespace platform::ui {
 
@@ -41,6 +42,10 @@ void PaintAll(HWND hwnd, bool root) {
 LONG ShownHeight(HWND hwnd, LONG height) {
   char16_t name[16] = {};
   GetClassNameW(hwnd, name, 16);
+  // A ComboBoxEx frame shows as much as the combo box inside it.
+  if (platform::EqualsNoCase(name, u"ComboBoxEx32"))
+    if (HWND inner = reinterpret_cast<HWND>(SendMessageW(hwnd, CBEM_GETCOMBOCONTROL, 0, 0)))
+      return ShownHeight(inner, height);
   if (!platform::EqualsNoCase(name, u"ComboBox") || (GetWindowLongW(hwnd, GWL_STYLE) & 3) == CBS_SIMPLE ||
       SendMessageW(hwnd, CB_GETDROPPEDSTATE, 0, 0))
     return height;

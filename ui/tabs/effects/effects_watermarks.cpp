@@ -126,9 +126,11 @@ void CJXEffectsTab::CopySelectedWatermark(HWND combo, PageContext* context) {
     FormatCurrentDateTime(int(w.U32(F::kDateFormat)), int(w.U32(F::kTimeFormat)), when, 256);
     text = when;
   } else if (tokens.IsPageNumberToken(e->name.c_str())) {
-    text = LoadText(resourceModule(), 7546, u"#PageNumber");
+    // The placeholders the print path fills in: 7547 is the page number's,
+    // 7546 the document name's, as everywhere else a watermark text is made.
+    text = LoadText(resourceModule(), 7547, u"#PageNumber");
   } else if (tokens.IsDocumentNameToken(e->name.c_str())) {
-    text = LoadText(resourceModule(), 7547, u"%DocumentName");
+    text = LoadText(resourceModule(), 7546, u"%DocumentName");
   }
   w.SetText(F::kWatermarkText, F::kWatermarkUnits, text);
   w.SetText(F::kWatermarkFont, 255, e->fontName);
