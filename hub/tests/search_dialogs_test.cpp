@@ -46,6 +46,7 @@ const GUID kWorkerSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB,
 const GUID kSlowSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x03}};
 const GUID kNetworkSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x04}};
 const GUID kShareSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x05}};
+const GUID kEmptySearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x07}};
 const GUID kListSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x06}};
 
 // What the test services saw.
@@ -147,6 +148,11 @@ struct ShareService : QPrint::UNCPathDiscovery {
   }
 };
 
+// A search that reaches nothing: no printer, a failure code.
+struct UnreachableService : CountingService<0x28> {
+  DWORD Discover(HWND, QPrint::DestinationContext*, QPrint::PrintPathList&, DWORD) override { return 3; }
+};
+
 std::u16string g_listAddress = u"C:\\Lists\\groups.xml";
 struct ListService : QPrint::ManagedPortDiscovery {
   ListService() : ManagedPortDiscovery(u"Site printers", g_listAddress) { SetExtraCapabilities(0x4000); }
@@ -242,7 +248,7 @@ class SearchDialogTest : public tovtest::QueueTest {
     platform::ClearMessageBoxes();
     services_.clear();
     ext_.reset();
-    for (const GUID& id : {kInlineSearch, kWorkerSearch, kSlowSearch, kNetworkSearch, kShareSearch, kListSearch})
+    for (const GUID& id : {kInlineSearch, kWorkerSearch, kSlowSearch, kNetworkSearch, kShareSearch, kListSearch, kEmptySearch})
       QPrint::UnregisterComponent(id);
     for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
   }
@@ -604,6 +610,36 @@ TEST_F(ManagedListSearchTest, AGroupOfTheListBecomesAProfileOrItsPrinterIsChosen
     hub::ShutdownPrintingExtensions();
     platform::ImportRegistryText("Windows Registry Editor Version 5.00\n\n[-" + kSettings + "]\n");
   }
+}
+
+// A search that reaches nothing ends with its message and OK off; the
+// chooser it was opened from goes on: the next search there gives the
+// printer OK commits.
+TEST_F(ManagedListSearchTest, AnEmptySearchEndsWithItsMessageAndTheChooserGoesOn) {
+  for (const GUID& id : {kInlineSearch, kWorkerSearch, kSlowSearch}) QPrint::UnregisterComponent(id);
+  QPrint::RegisterComponent({kEmptySearch, 1, &Make<UnreachableService>, 1, nullptr, 34, 34, 110, 0});
+  std::string status;
+  LRESULT listed = -1;
+  bool ok = true;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    if (!GetDlgItem(dialog, QPrint::kResultsControl)) return;
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(dialog, QPrint::kRefreshControl); }));
+    if (GetDlgItem(dialog, QPrint::kGroupsControl)) return;
+    status = Text(dialog, QPrint::kSearchStatusControl);
+    listed = SendDlgItemMessageW(dialog, QPrint::kResultsControl, LB_GETCOUNT, 0, 0);
+    ok = Enabled(dialog, IDOK);
+  });
+  Script("dialog module=tovhubres id=102 : treeitem 1065 \"Search for Printers/Printers on this computer\"; "
+         "treeitem 1065 \"Search for Printers/Site printers\"; click IDOK\n"
+         "dialog module=tovhubres id=104 : click IDCANCEL\n"
+         "dialog module=tovhubres id=107 : select 1030 \"Floor 1\"; select 1010 0; click IDOK\n");
+  EXPECT_EQ(ShowChooser(), 1);
+  platform::SetModalDialogHook({});
+  EXPECT_EQ(status, "No printers were found.");
+  EXPECT_EQ(listed, 0);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(Answers(104), std::vector<long long>{IDCANCEL});
+  EXPECT_NE(Export().find("\"CurrentAddress\"=\"Lobby\""), std::string::npos) << Export();
 }
 
 }  // namespace
