@@ -377,7 +377,9 @@ TEST_F(SearchDialogTest, AButtonDuringAWorkersSearchStopsItAndActsWhenItEnded) {
     } else {
       EXPECT_FALSE(chosen);
     }
-    if (c.button == QPrint::kRefreshControl) EXPECT_EQ(listedAtEnd, (std::vector<std::string>{"Early", "Late"}));
+    if (c.button == QPrint::kRefreshControl) {
+      EXPECT_EQ(listedAtEnd, (std::vector<std::string>{"Early", "Late"}));
+    }
     for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
   }
 }
