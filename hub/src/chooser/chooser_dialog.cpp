@@ -34,7 +34,8 @@ class DialogTree : public ChooserTree {
       : ChooserTree(owner, extension, settings), m_dialog(dialog) {}
   void OnSelectionChanged(TreeViewNode* node) override {
     ChooserTree::OnSelectionChanged(node);
-    m_dialog->ShowSelection(node);
+    // A search may have selected what it found meanwhile.
+    m_dialog->ShowSelection(tree() ? tree()->GetNode(nullptr) : node);
   }
 
  private:

@@ -15,6 +15,7 @@
 #include "hub/printing_extension.h"
 #include "hub/registry_cache.h"
 #include "hub/resource_loader.h"
+#include "hub/search_dialogs.h"
 #include "hub/selection_settings.h"
 #include "hub/volatile_store.h"
 #include "win32/registry.h"
@@ -605,10 +606,16 @@ bool ChooserTree::AddSingleListEntry(TreeViewNode* serviceNode) {
   parser.SetSourceName(list->displayName());
   DWORD added = 0;
   if (parser.ParseList(list->address(), &added, nullptr, 0) != 0) return false;
+  // One printer in the whole list, whichever group holds it.
   std::u16string name;
-  ManagedListParser::Group* group = parser.GetGroup(0, name);
-  if (!group || group->paths.size() != 1 || !group->paths.front()) return false;
-  auto* path = new PrintPath(*group->paths.front());
+  ManagedListParser::Group* only = nullptr;
+  size_t printers = 0;
+  for (DWORD i = 0; ManagedListParser::Group* group = parser.GetGroup(i, name); ++i) {
+    printers += group->paths.size();
+    if (!group->paths.empty()) only = group;
+  }
+  if (printers != 1 || !only->paths.front()) return false;
+  auto* path = new PrintPath(*only->paths.front());
   if (!AddDestination(path, serviceNode)) {
     delete path;
     return false;
@@ -627,7 +634,9 @@ void ChooserTree::RunSearch(TreeViewNode* serviceNode) {
 }
 
 bool ChooserTree::AskProfileName(std::u16string*) { return false; }
-PrintPath* ChooserTree::RunSearchDialog(TreeViewNode*) { return nullptr; }
+PrintPath* ChooserTree::RunSearchDialog(TreeViewNode* serviceNode) {
+  return RunSearchResultsDialog(this, m_owner, m_extension, serviceNode);
+}
 PrintPath* ChooserTree::RunManualEntry(TreeViewNode*) { return nullptr; }
 
 bool ChooserTree::AddDestination(PrintPath* path, TreeViewNode* parent) {
