@@ -25,6 +25,28 @@ std::string RunPython(const std::string& root, const std::string& args) {
   return (rc ? "exit " + std::to_string(rc) + ": " : "") + tovtest::ReadFileBytes(out);
 }
 
+// The preview module `module` of the user's session answers `answer` and
+// keeps what it received in C:\\preview.bin.
+void AnswerPreviews(const char* module, const char16_t* answer) {
+  HKEY key = nullptr;
+  const std::u16string path = u"SOFTWARE\\Morvane-Tessaly\\" + platform::FromUtf8(module);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string file = u"C:\\preview.bin";
+  RegSetValueExW(key, u"Answer", 0, REG_SZ, reinterpret_cast<const BYTE*>(answer),
+                 DWORD((std::char_traits<char16_t>::length(answer) + 1) * 2));
+  RegSetValueExW(key, u"RecordFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                 DWORD((file.size() + 1) * 2));
+  RegCloseKey(key);
+}
+
+// The passes the render plug-in was told of: printing (1) or preview (0).
+std::vector<DWORD> PassesOf(EscapeRecorder& escapes) {
+  std::vector<DWORD> out;
+  for (auto& e : escapes.Of(3882)) out.push_back(proctest::U32(e.input, 8));
+  return out;
+}
+
 TEST(PreviewRequest, TheBufferHoldsTheTextTheRecordAtItsOffsetAndAtMost8000Sheets) {
   tovtest::TempRoot root;
   for (DWORD sheets : {3u, 8001u}) {
@@ -151,24 +173,8 @@ class PreviewJob : public proctest::ProcTest {
     unsetenv("TOV_RECPLUGIN_JOB_INFO");
     ProcTest::TearDown();
   }
-  void Answer(const char* module, const char16_t* answer) {
-    HKEY key = nullptr;
-    const std::u16string path = u"SOFTWARE\\Morvane-Tessaly\\" + platform::FromUtf8(module);
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const std::u16string file = u"C:\\preview.bin";
-    RegSetValueExW(key, u"Answer", 0, REG_SZ, reinterpret_cast<const BYTE*>(answer),
-                   DWORD((std::char_traits<char16_t>::length(answer) + 1) * 2));
-    RegSetValueExW(key, u"RecordFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
-                   DWORD((file.size() + 1) * 2));
-    RegCloseKey(key);
-  }
-  // The passes the render plug-in was told of: printing (1) or preview (0).
-  static std::vector<DWORD> Passes(EscapeRecorder& escapes) {
-    std::vector<DWORD> out;
-    for (auto& e : escapes.Of(3882)) out.push_back(proctest::U32(e.input, 8));
-    return out;
-  }
+  void Answer(const char* module, const char16_t* answer) { AnswerPreviews(module, answer); }
+  static std::vector<DWORD> Passes(EscapeRecorder& escapes) { return PassesOf(escapes); }
   std::string jobInfo_, record_;
   std::vector<BYTE> info_;
 };
@@ -291,6 +297,63 @@ TEST_F(PreviewJob, ThePassTakesPageExceptionsAndTabsFromTheDescription) {
     EXPECT_EQ(text[4], 'I');
   }
   GdiDeleteSpoolFileHandle(spool);
+}
+
+// The show-preview choice of the job's settings reaches the print processor
+// through the family's own render plug-in: its job description asks for the
+// preview pass, the user's session is asked once, and only a yes prints.
+class PreviewByTheRenderPlugIn : public proctest::ProcTest {
+ protected:
+  platform::DriverPackage Package() const override {
+    platform::DriverPackage p =
+        tovtest::DataPackage(u"TOV Preview Card", "emf_card_preview.gpd", {"emf_card.gpd", "emf_card.ini"});
+    p.driverPath = u"unidrv.dll";
+    p.configFile = u"unidrvui.dll";
+    p.dependentFiles = {u"emf_card.gpd", u"emf_card.ini", u"tovrender.dll", u"tovsib01.dll"};
+    return p;
+  }
+  void SetUp() override {
+    ProcTest::SetUp();
+    AddQueue(u"Preview", u"LPT1:");
+    record_ = platform::MapWindowsPath(u"C:\\preview.bin").value_or("");
+  }
+  std::string record_;
+};
+
+TEST_F(PreviewByTheRenderPlugIn, TheSessionIsAskedAndOnlyAYesPrints) {
+  struct Case {
+    const char16_t* answer;
+    std::vector<DWORD> passes;  // what JX_ESC_MANUAL_DUPLEX told the plug-in: 0 preview, 1 printing
+    bool printed;
+  } cases[] = {{u"Print", {0, 0, 1, 1}, true}, {u"Cancel", {0, 0}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.answer));
+    AnswerPreviews("tovsib20", c.answer);
+    std::remove(record_.c_str());
+    platform::SessionAgent agent;
+    ASSERT_TRUE(agent.listening());
+    EscapeRecorder escapes;
+    const int job = proctest::PrintEmfDocument(u"Preview", 3);
+    ASSERT_GT(job, 0);
+    platform::WaitDespoolerIdle();
+    // The render plug-in's own answer to the job-description request.
+    const auto described = escapes.Of(3880);
+    ASSERT_FALSE(described.empty());
+    for (const auto& e : described) EXPECT_EQ(proctest::U32(e.output, 2820), 1u);
+    EXPECT_EQ(PassesOf(escapes), c.passes);
+    EXPECT_EQ(agent.answered(), 1u);
+    EXPECT_TRUE(proctest::PrintErrors().empty());
+    // The session saw the job's three sheets.
+    const std::string decoded = RunPython(root_.path(), "--custom '" + record_ + "'");
+    EXPECT_NE(decoded.find("job id=" + std::to_string(job) + " sheets=3 "), std::string::npos) << decoded;
+    // Pages that reached the device: the preview pass sends none.
+    std::string error;
+    const auto stream = tovtest::ParseJobPclxl(PortBytes(u"LPT1:", DWORD(job)), &error);
+    int pages = 0;
+    if (stream)
+      for (auto& op : stream->operators) pages += op.id == 0x44;  // EndPage
+    EXPECT_EQ(pages, c.printed ? 3 : 0) << error;
+  }
 }
 
 // Nobody in the session listens: the request cannot be sent, the job is not

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "render/job/duplex_range.h"
 #include "render/job/job_description.h"
+#include "render/pjl/pjl_job_options.h"
 
 namespace {
 
@@ -122,6 +124,27 @@ TEST(PjlJobDescription, PostScriptScaleAndClassRules) {
   std::vector<BYTE> rec2(20296, 0xEE);
   BuildJobDescription(JXConstBlock(s.data(), s.size()), pdev, in, rec2.data(), rec2.size());
   EXPECT_EQ(U32(rec2, 2784), 0xEEEEEEEEu);
+}
+
+// The print processor plays a preview pass and asks the user's session only
+// when the record's preview field is 1: the show-preview choice sets it.
+TEST(PjlJobDescription, ThePreviewFieldFollowsTheShowPreviewChoice) {
+  std::vector<BYTE> s = NumberedSettings();
+  struct Case {
+    std::optional<std::u16string> option;
+    DWORD preview;
+  } cases[] = {{u"TRUE", 1}, {u"True", 1}, {u"FALSE", 0}, {u"", 0}, {std::nullopt, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option ? std::string(c.option->begin(), c.option->end()) : std::string("no option"));
+    JobDescriptionInput in;
+    in.printPreview = IsPrintPreviewOn(c.option);
+    std::vector<BYTE> rec(20296, 0xEE);
+    ASSERT_EQ(BuildJobDescription(JXConstBlock(s.data(), s.size()), {}, in, rec.data(), rec.size()), 20296u);
+    EXPECT_EQ(U32(rec, 2820), c.preview);
+    // Its neighbours are other fields.
+    EXPECT_EQ(U32(rec, 2816), 0u);
+    EXPECT_EQ(U32(rec, 2824), 0u);
+  }
 }
 
 TEST(PjlJobDescription, RefusesMissingSettingsAndShortOutput) {

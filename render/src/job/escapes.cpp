@@ -178,6 +178,7 @@ ULONG AnswerJobDescription(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outS
   GetLocalTime(&input.localTime);
   input.displayName = GetLoggedOnDisplayName(settings.Text(kJobUserName, 256), nullptr);
   input.tabPrinting = IsTabPrintingOn(ReadDriverOptionText(devobj, "TabPrinting"));
+  input.printPreview = IsPrintPreviewOn(ReadDriverOptionText(devobj, "JXPrintPreview"));
   return BuildJobDescription(settings, p, input, out, outSize) == kJobDescriptionSize ? 1 : 0;
 }
 
@@ -521,6 +522,10 @@ ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULON
       // The print processor sends the whole block; anything else is not it.
       if (!in || inSize != kManualDuplexBlockSize) return 0;
       pdev->suppressOutput = Get32(in) != 0;
+      // A preview pass only shows the pages; the printing pass after a yes
+      // prints them.
+      pdev->previewPass =
+          Get32(in + ManualDuplexBlock::Preview) == 1 && Get32(in + ManualDuplexBlock::PrintingPass) == 0;
       JXBlock(s, kExpandedSettingsSize).SetU32(EnableSettingsOffset::ManualDuplexOn, Get32(in + 28));
       pdev->multiPage = Get32(in + 52);
       pdev->singleSided = static_cast<BOOL>(Get32(in + 56));

@@ -573,6 +573,8 @@ BOOL RenderStartPage(SURFOBJ* surface) {
   if (!pdev->settings) return forward ? forward(surface) : FALSE;
   pdev->plgBltActive = FALSE;
   pdev->copyBitsInPlgBlt = FALSE;
+  // A previewed page is neither counted nor begun on the device.
+  if (pdev->previewPass) return TRUE;
   HANDLE printer = devobj->hPrinter;
   BYTE* s = pdev->settings;
   if (Settings32(s, kEmbeddedAccounting) == 1 && Settings32(s, kAccessCodeAsked) != 0 && pdev->jobId && printer) {
@@ -692,6 +694,7 @@ BOOL RenderSendPage(SURFOBJ* surface) {
     return FALSE;
   }
   if (!pdev->settings) return forward ? forward(surface) : FALSE;
+  if (pdev->previewPass) return TRUE;
   if (pdev->suppressOutput && pdev->commandStore) {
     pdev->suppressOutput = FALSE;
     return FALSE;
@@ -724,6 +727,12 @@ BOOL RenderNextBand(SURFOBJ* surface, POINTL* point) {
     return FALSE;
   }
   if (!pdev->settings) return forward ? forward(surface, point) : FALSE;
+  if (pdev->previewPass) {
+    // The page's bands end at once; nothing of them is sent.
+    pdev->bandRaster.reset();
+    if (point) *point = POINTL{-1, -1};
+    return TRUE;
+  }
   if (pdev->suppressOutput && pdev->commandStore) {
     pdev->bandRaster.reset();
     pdev->suppressOutput = FALSE;

@@ -93,6 +93,7 @@ DWORD BuildJobDescription(const JXConstBlock& s, const JobDescriptionPdev& pdev,
   out.SetU32(2800, pdev.values2796[1]);
   out.SetI32(2812, -1);
   out.SetU32(2816, pdev.preAnalysis);
+  out.SetU32(JobInfo::Preview, input.printPreview ? 1 : 0);
   out.SetU32(2824, pdev.posterOn);
   out.SetU32(2828, pdev.posterOption);
   copyRun(2832, 8600, 25);

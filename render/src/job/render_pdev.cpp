@@ -543,6 +543,7 @@ void RenderResetPDEV(RenderPDEV* o, RenderPDEV* n) {
   n->singleSided = o->singleSided;
   n->preAnalysis = o->preAnalysis;
   n->suppressOutput = o->suppressOutput;
+  n->previewPass = o->previewPass;
   std::memcpy(n->imageAdjust, o->imageAdjust, sizeof n->imageAdjust);
   std::memcpy(n->usbSerialQuery, o->usbSerialQuery, sizeof n->usbSerialQuery);
   n->captureEnabled = o->captureEnabled;

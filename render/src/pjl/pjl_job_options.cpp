@@ -22,6 +22,7 @@ bool IsBornOnDateEnabled(const std::optional<std::u16string>& option) { return I
 bool IsTabPrintingOn(const std::optional<std::u16string>& option) {
   return Is(option, u"Automatic") || Is(option, u"Enabled");
 }
+bool IsPrintPreviewOn(const std::optional<std::u16string>& option) { return Is(option, u"TRUE"); }
 DWORD ReadMixedOrientationSupport(const std::optional<DWORD>& cacheValue, DWORD defaultValue) {
   return cacheValue && *cacheValue == 2 ? 1 : defaultValue;
 }

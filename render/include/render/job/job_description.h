@@ -49,6 +49,10 @@ struct JobDescriptionInput {
   SYSTEMTIME localTime{};
   std::u16string displayName;  // the logged-on user's display name
   bool tabPrinting = false;
+  // The person asked to see the job before it prints (the show-preview
+  // choice of the document settings): the print processor plays a preview
+  // pass first and asks the user's session.
+  bool printPreview = false;
 };
 
 // Product class of the job description: "ZozuvIZU" 3, "DEDEV" 1, else 0.

@@ -119,6 +119,9 @@ struct RenderPDEV {
   DWORD wmFlag = 0;
   BOOL preAnalysis = FALSE;
   BOOL suppressOutput = FALSE;
+  // The print processor is playing the pages for the person's preview: the
+  // pages are drawn but none of them goes to the device.
+  BOOL previewPass = FALSE;
   DWORD imageAdjust[6] = {};
   WatermarkPageTables wmPageTables;
   CHuelight* huelight = nullptr;  // owned

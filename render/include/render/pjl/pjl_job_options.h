@@ -14,6 +14,8 @@ bool IsJobByJobOverride(const std::optional<std::u16string>& option);
 bool IsBornOnDateEnabled(const std::optional<std::u16string>& option);
 // TabPrinting is "Automatic" or "Enabled" (ignoring case).
 bool IsTabPrintingOn(const std::optional<std::u16string>& option);
+// JXPrintPreview is "TRUE" (ignoring case), as the settings' check box reads it.
+bool IsPrintPreviewOn(const std::optional<std::u16string>& option);
 // PC_MixedOrientationSupport of the bidi cache: 1 when it reads 2, else the default.
 DWORD ReadMixedOrientationSupport(const std::optional<DWORD>& cacheValue, DWORD defaultValue);
 // PrinterHardDisk / JobRetention: installed when "INSTALLED" or "TRUE".
