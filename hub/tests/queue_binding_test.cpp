@@ -5,6 +5,7 @@
 // monitor switches the queue), and the port-change counter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -410,6 +411,408 @@ TEST_F(BindingTest, ALineWithoutAKeyKeepsTheJobPausedAndARefusedDestinationDelet
   hub::binding::ResumePrintJob(nullptr, hub::binding::ResumeCommandLine(u"C:\\tov\\tovhub.dll", request));
   EXPECT_FALSE(exists(kept));
   EXPECT_EQ(QueuePort(office.printer()), port) << "the queue stays on its port";
+}
+
+}  // namespace
+
+#include <filesystem>
+#include <functional>
+
+#include "hub/resource_loader.h"
+#include "hub/status_dialogs.h"
+#include "platform/ui.h"
+#include "platform/ui_render.h"
+#include "platform/user_test.h"
+#include "png_reader.h"
+#include "win32/threads.h"
+
+namespace {
+
+std::u16string WindowString(HWND hwnd) {
+  char16_t buffer[400] = {};
+  int n = GetWindowTextW(hwnd, buffer, 400);
+  return std::u16string(buffer, n > 0 ? n : 0);
+}
+
+std::u16string HubString(UINT id) {
+  hub::ExtensionRef ext(u"Office");
+  return ext->resourceLoader()->LoadString(id);
+}
+
+// A worker that waits for the test's word, then ends with the result and
+// command the test gives.
+struct HeldStatusDialog : PrinterStatusDialog {
+  using PrinterStatusDialog::PrinterStatusDialog;
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  LONG endResult = ERROR_CANCELLED;
+  int endCommand = kStatusFailedCommand;
+  ~HeldStatusDialog() override {
+    SetEvent(release);
+    WaitForWorker();
+    CloseHandle(release);
+  }
+  void Verify(bool) override {
+    // Far above the work: the test releases the worker itself.
+    WaitForSingleObject(release, 60000);
+    Finish(endResult, endCommand);
+  }
+};
+
+// Presses Cancel from the worker once the new queue exists.
+struct CancelAfterMaking : MakePermanantDialog {
+  using MakePermanantDialog::MakePermanantDialog;
+  std::u16string madeName;
+  void QueueMade(const std::u16string& name) override {
+    madeName = name;
+    SendMessageW(GetWindowHandle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }
+};
+
+class StatusDialogTest : public BindingTest {
+ protected:
+  // The person at the screen lets the status dialog run until its worker
+  // ends it (the wait, far above the work, ends with the dialog), and
+  // confirms the boxes.
+  void SetUp() override {
+    BindingTest::SetUp();
+    std::string error;
+    auto script = platform::ui::UserScript::Parse(
+        "dialog module=tovhubres id=105 times=* : wait 120000\nmsgbox times=* : answer IDOK\n", &error);
+    ASSERT_TRUE(script.has_value()) << error;
+    platform::ui::SetScript(std::move(*script));
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook({});
+    platform::SetMessageBoxResponder({});
+    platform::ClearMessageBoxes();
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    BindingTest::TearDown();
+  }
+  // The selection queue "Office" on the device's TCP port, with the PJL mark.
+  void OfficeOnTcpPort(tovtest::TestQueue& office) {
+    ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+              DWORD(ERROR_SUCCESS));
+    ASSERT_TRUE(Install(office, u"Office", u"IP_127.0.0.1", false));
+    DWORD one = 1;
+    SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"AddPJLPrintSettings"), REG_DWORD,
+                    reinterpret_cast<LPBYTE>(&one), 4);
+    hub::ExtensionRef ext(u"Office");
+    ext->EnsureDestinationContext(u"Office", nullptr);
+  }
+  static QPrint::PrintPath LabPath() {
+    QPrint::PrintPath path;
+    path.SetStringAttribute(u"Nickname", u"Lab Printer  ", true);
+    path.SetStringAttribute(u"DisplayString", u"Lab (display)", true);
+    path.SetStringAttribute(u"Address", u"127.0.0.1", true);
+    path.SetStringAttribute(u"PrinterName", u"LabUnique", true);
+    path.device.modelName = "JX Office 5";
+    return path;
+  }
+};
+
+TEST_F(StatusDialogTest, MakePermanentCreatesTheFileQueueWithItsValuesDirectlyAndThroughTheMonitor) {
+  tovtest::TestQueue office;
+  OfficeOnTcpPort(office);
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+  struct Case {
+    const char* who;
+    const platform::UserIdentity* user;
+  } cases[] = {{"administrator", &tovtest::kAdminUser}, {"user who may only print", &tovtest::kGuestUser}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    platform::ClearMessageBoxes();
+    QPrint::PrintPath path = LabPath();
+    platform::SetCurrentUser(*c.user);
+    const bool made = RunMakePermanentDialog(nullptr, &path, u"Office");
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    ASSERT_TRUE(made) << [] {
+      auto boxes = platform::MessageBoxes();
+      return boxes.empty() ? std::string() : std::string(boxes.back().text.begin(), boxes.back().text.end());
+    }();
+    HANDLE lab = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, &all)) << "the name without its blanks";
+    std::vector<BYTE> level2;
+    {
+      DWORD needed = 0;
+      GetPrinterW(lab, 2, nullptr, 0, &needed);
+      level2.resize(needed);
+      ASSERT_TRUE(GetPrinterW(lab, 2, level2.data(), needed, &needed));
+    }
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(level2.data());
+    EXPECT_EQ(std::u16string(info->pPortName), u"IP_127.0.0.1") << "made on FILE:, then switched to the source's port";
+    EXPECT_EQ(std::u16string(info->pComment), u"PermanentInstance");
+    EXPECT_EQ(std::u16string(info->pDriverName), office.driver());
+    EXPECT_TRUE(info->Attributes & PRINTER_ATTRIBUTE_LOCAL);
+    ASSERT_NE(info->pDevMode, nullptr);
+    EXPECT_EQ(std::u16string(info->pDevMode->dmDeviceName), u"Lab Printer");
+    EXPECT_EQ(QueueDword(lab, u"StaticMode"), 1u);
+    EXPECT_EQ(QueueText(lab, u"UniquePrinterName"), u"LabUnique");
+    EXPECT_EQ(QueueText(lab, u"IP_127.0.0.1"), u"JX Office 5") << "the model under the port's name";
+    EXPECT_EQ(QueueDword(lab, u"AddPJLPrintSettings"), 1u);
+    EXPECT_EQ(QueueDword(lab, u"QuesUpdateNow"), kAbsent);
+    DeletePrinter(lab);
+    ClosePrinter(lab);
+    // The information box names the display name; the flow's marks are gone.
+    auto boxes = platform::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"\"Lab Printer  \" is now a printer of its own.");
+    EXPECT_EQ(boxes[0].caption, HubString(kMakePermanentTitleString));
+    EXPECT_TRUE(boxes[0].type & MB_ICONINFORMATION);
+    EXPECT_EQ(ReadUserDword(u"MakePermanentInstance"), kAbsent);
+    EXPECT_EQ(GetVolatileValue(hub::kQuesUpdateNowProtectedMode), 0u);
+  }
+  // A name the spooler refuses: an error box with the system's reason.
+  platform::ClearMessageBoxes();
+  QPrint::PrintPath bad = LabPath();
+  bad.SetStringAttribute(u"Nickname", u"Lab\\Printer", true);
+  EXPECT_FALSE(RunMakePermanentDialog(nullptr, &bad, u"Office"));
+  auto boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  std::u16string expected = u"\"Lab\\Printer\" could not be made a printer of its own.";
+  char16_t reason[512] = {};
+  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_INVALID_PRINTER_NAME, 0,
+                     reason, 512, nullptr))
+    expected += std::u16string(u"\r\n\r\n") + reason;
+  EXPECT_EQ(boxes[0].text, expected) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+  EXPECT_EQ(boxes[0].caption, HubString(kInternalErrorCaptionString));
+  // Blanks only: no queue and the result stays -1.
+  QPrint::PrintPath blank = LabPath();
+  blank.SetStringAttribute(u"Nickname", u"   ", true);
+  hub::ExtensionRef ext(u"Office");
+  ext->EnsureDestinationContext(u"Office", nullptr);
+  MakePermanantDialog dialog(ext.get(), &blank);
+  EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kMakePermanentTitleString),
+            kStatusFailedCommand);
+  EXPECT_EQ(dialog.GetVerifyResult(), -1);
+}
+
+TEST_F(StatusDialogTest, ACancelAfterTheQueueWasMadeDeletesItAndAQueueLeftBehindIsAFailure) {
+  tovtest::TestQueue office;
+  OfficeOnTcpPort(office);
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+  struct Case {
+    const char* who;
+    const platform::UserIdentity* user;
+    LONG result;
+    bool remains;
+  } cases[] = {
+      {"administrator: deleted", &tovtest::kAdminUser, ERROR_CANCELLED, false},
+      // The monitor made it; this user may not delete it: no success.
+      {"user who may only print: not deleted", &tovtest::kGuestUser, ERROR_ACCESS_DENIED, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    QPrint::PrintPath path = LabPath();
+    hub::ExtensionRef ext(u"Office");
+    ext->EnsureDestinationContext(u"Office", nullptr);
+    CancelAfterMaking dialog(ext.get(), &path);
+    platform::SetCurrentUser(*c.user);
+    const INT_PTR shown = ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kMakePermanentTitleString);
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    EXPECT_EQ(dialog.madeName, u"Lab Printer");
+    EXPECT_EQ(shown, kStatusFailedCommand);
+    EXPECT_EQ(dialog.GetVerifyResult(), c.result);
+    EXPECT_TRUE(dialog.IsCancelled());
+    HANDLE lab = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    const bool remains = OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, &all);
+    EXPECT_EQ(remains, c.remains);
+    if (remains) {
+      EXPECT_EQ(QueueDword(lab, u"StaticMode"), kAbsent) << "a cancelled queue is not set up";
+      DeletePrinter(lab);
+      ClosePrinter(lab);
+    }
+  }
+}
+
+TEST_F(StatusDialogTest, TenCommandsWaitForTheWorkerAndTheEleventhIsHandledAtOnce) {
+  tovtest::TestQueue office;
+  OfficeOnTcpPort(office);
+  QPrint::PrintPath path = LabPath();
+  hub::ExtensionRef ext(u"Office");
+  HeldStatusDialog dialog(ext.get(), &path);
+  std::vector<int> counts;
+  std::u16string statusBefore, statusAfter;
+  bool upAfterEleven = false;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    statusBefore = WindowString(GetDlgItem(hwnd, kStatusLineControl));
+    for (int i = 0; i < 11; ++i) {
+      SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      counts.push_back(dialog.deferredCount());
+    }
+    statusAfter = WindowString(GetDlgItem(hwnd, kStatusLineControl));
+    upAfterEleven = IsWindow(hwnd) && dialog.VerificationRunning();
+    // The worker posts its command and ends before the loop runs again.
+    SetEvent(dialog.release);
+    dialog.StopVerification();
+  });
+  const INT_PTR shown = ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}));
+  EXPECT_EQ(statusBefore, u"");
+  EXPECT_EQ(statusAfter, HubString(kStoppingString)) << "the eleventh cancel is answered, not deferred";
+  EXPECT_TRUE(upAfterEleven) << "and swallowed while the worker runs";
+  EXPECT_EQ(shown, kStatusFailedCommand) << "the worker's command ends the dialog";
+  EXPECT_EQ(dialog.GetVerifyResult(), LONG(ERROR_CANCELLED));
+  EXPECT_TRUE(dialog.IsCancelled());
+}
+
+TEST_F(StatusDialogTest, TheStatusDialogAsAPictureShowsTheStillRingTheNameAndTheStatus) {
+  tovtest::TestQueue office;
+  OfficeOnTcpPort(office);
+  QPrint::PrintPath path = LabPath();
+  hub::ExtensionRef ext(u"Office");
+  HeldStatusDialog dialog(ext.get(), &path);
+  dialog.endCommand = IDOK;
+  dialog.endResult = 0;
+  const std::filesystem::path still = std::filesystem::path(root_.path()) / "status-still.png";
+  const std::filesystem::path moving = std::filesystem::path(root_.path()) / "status-moving.png";
+  RECT status{}, picture{};
+  std::u16string title, name;
+  LONG weight = 0;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    title = WindowString(hwnd);
+    name = WindowString(GetDlgItem(hwnd, kStatusNameControl));
+    LOGFONTW lf{};
+    HFONT font = reinterpret_cast<HFONT>(SendDlgItemMessageW(hwnd, kStatusLabelControl2, WM_GETFONT, 0, 0));
+    if (font && GetObjectW(font, sizeof lf, &lf)) weight = lf.lfWeight;
+    dialog.SetStatusText(kCheckingString);
+    for (auto [id, rect] : {std::pair<int, RECT*>{kStatusLineControl, &status}, {kAnimationControl, &picture}}) {
+      GetWindowRect(GetDlgItem(hwnd, id), rect);
+      MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(rect), 2);
+    }
+    ASSERT_TRUE(platform::ui::RenderToPng(hwnd, still));
+    dialog.animation()->NextFrame();
+    ASSERT_TRUE(platform::ui::RenderToPng(hwnd, moving));
+    SetEvent(dialog.release);
+  });
+  EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString), IDOK);
+  EXPECT_EQ(title, HubString(kVerifyTitleString));
+  EXPECT_EQ(name, u"Lab Printer  ") << "the nickname as it is";
+  EXPECT_EQ(weight, 800);
+  for (const auto& file : {still, moving})
+    ASSERT_EQ(std::system(("pngcheck -q '" + file.string() + "' > /dev/null 2>&1").c_str()), 0) << file;
+  tovtest::Png a, b;
+  ASSERT_TRUE(tovtest::ReadPng(still.string(), &a));
+  ASSERT_TRUE(tovtest::ReadPng(moving.string(), &b));
+  const COLORREF ring = RGB(0x3B, 0x9B, 0xD0), dot = RGB(0x37, 0x79, 0x2A);
+  auto count = [](const tovtest::Png& png, COLORREF colour) {
+    int n = 0;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) n += png.At(x, y) == colour;
+    return n;
+  };
+  EXPECT_GT(count(a, ring), 40) << "the still ring";
+  EXPECT_EQ(count(a, dot), 0) << "no moving dot before the first tick";
+  EXPECT_GT(count(b, dot), 10) << "the first frame's dot";
+  // The picture holds the client area (a frame may surround it): the ring's
+  // centre is the centre of the 32-pixel control, which gives the offset.
+  int minX = a.width, maxX = -1, minY = a.height, maxY = -1;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.At(x, y) == ring) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+                              maxY = std::max(maxY, y);
+  ASSERT_GE(maxX, 0);
+  EXPECT_EQ(maxX - minX, maxY - minY) << "a round ring";
+  const int dx = (minX + maxX + 1) / 2 - (picture.left + 16), dy = (minY + maxY + 1) / 2 - (picture.top + 16);
+  EXPECT_GE(dx, 0);
+  EXPECT_GE(dy, 0);
+  // The status line holds dark text pixels in its own place.
+  auto darkIn = [&](const RECT& r) {
+    int dark = 0;
+    for (int y = r.top + dy; y < r.bottom + dy && y < a.height; ++y)
+      for (int x = r.left + dx; x < r.right + dx && x < a.width; ++x) {
+        const COLORREF c = a.At(x, y);
+        dark += GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
+      }
+    return dark;
+  };
+  EXPECT_GT(darkIn(status), 20) << "\"Checking the printer...\"";
+}
+
+}  // namespace
+
+namespace {
+
+// The BidiState watch of the apply step, with the worker held there.
+struct HeldVerifyDialog : PrintPathVerifyDialog {
+  HeldVerifyDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path)
+      : PrintPathVerifyDialog(extension, path) {}
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE atApply = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~HeldVerifyDialog() override {
+    SetEvent(release);
+    WaitForWorker();
+    CloseHandle(release);
+    CloseHandle(atApply);
+  }
+  void Verify(bool) override {
+    m_step = 3;
+    m_watchBidi = true;
+    SetEvent(atApply);
+    WaitForSingleObject(release, 60000);
+    Finish(0, IDOK);
+  }
+};
+
+TEST_F(StatusDialogTest, TheVerifyDialogAppliesTheDestinationOrOnlyChecksItForAPausedJob) {
+  tovtest::LoopbackListener listener;
+  ASSERT_TRUE(listener.ok());
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  struct Case {
+    const char* what;
+    bool paused;
+    bool switched;
+  } cases[] = {{"a paused job: checked, the port kept", true, false}, {"applied: a port of the device", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPrint::PrintPath path;
+    path.SetStringAttribute(u"DisplayString", u"Lab", true);
+    path.SetStringAttribute(u"Address", u"127.0.0.1", true);
+    path.SetStringAttribute(u"IPAddress", u"127.0.0.1", true);
+    path.SetNumericAttribute(u"Port", DWORD(listener.port()), true);
+    path.discovery = hub::binding::kTcpIpServiceId;
+    path.AddConfigurator(kSnmpConfigurator);
+    if (c.paused) path.SetNumericAttribute(u"PausePrintJob", 1, true);
+    hub::ExtensionRef ext(u"Office");
+    ext->EnsureDestinationContext(u"Office", nullptr);
+    PrintPathVerifyDialog dialog(ext.get(), &path);
+    EXPECT_EQ(dialog.step(), 5);
+    EXPECT_EQ(QueueDword(office.printer(), u"BidiState"), 0u) << "written at construction";
+    EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString), IDOK);
+    EXPECT_EQ(dialog.GetVerifyResult(), 0);
+    EXPECT_EQ(dialog.step(), 3);
+    EXPECT_EQ(dialog.savedPort(), c.switched ? u"FILE:" : QueuePort(office.printer()));
+    EXPECT_EQ(QueuePort(office.printer()) != u"FILE:", c.switched);
+  }
+}
+
+TEST_F(StatusDialogTest, TheBidiStatesOfTheApplyStepShowTheirStringsUntilTheLast) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  QPrint::PrintPath path;
+  path.SetStringAttribute(u"Nickname", u"Lab", true);
+  hub::ExtensionRef ext(u"Office");
+  ext->EnsureDestinationContext(u"Office", nullptr);
+  HeldVerifyDialog dialog(ext.get(), &path);
+  std::vector<std::u16string> shown;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    ASSERT_EQ(WaitForSingleObject(dialog.atApply, 60000), WAIT_OBJECT_0);
+    for (DWORD state : {1u, 2u, 2u, 3u, 1u}) {
+      SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"BidiState"), REG_DWORD,
+                      reinterpret_cast<LPBYTE>(&state), 4);
+      SendMessageW(hwnd, WM_TIMER, kAnimationTimer, 0);
+      shown.push_back(WindowString(GetDlgItem(hwnd, kStatusLineControl)));
+    }
+    SetEvent(dialog.release);
+  });
+  EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString), IDOK);
+  const std::u16string s136 = HubString(kBidiReadingString), s137 = HubString(kBidiApplyingString),
+                       s138 = HubString(kBidiReadyString);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{s136, s137, s137, s138, s138})) << "after 3 the watch is off";
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ class BindingServices : public jobinfo::JobInformationServices {
                             DWORD previousJobId) override {
     return binding::LaunchResumePrintJob(extension, printer, pausedJobId, previousJobId);
   }
+  int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName) override {
+    return binding::RunMakePermanent(extension, owner, printerName);
+  }
 };
 
 }  // namespace hub::binding
