@@ -816,3 +816,85 @@ TEST_F(StatusDialogTest, TheBidiStatesOfTheApplyStepShowTheirStringsUntilTheLast
 }
 
 }  // namespace
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// tovhost's make-permanent in a process of its own, with the status dialog
+// pictured at its first idle moment, and its help and reasons.
+TEST_F(StatusDialogTest, TovhostMakesTheCurrentDestinationPermanentAndPicturesTheStatusDialog) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  SetString(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"CurrentProfile", u"Floor 2");
+  AddHistoryEntry(u"Floor 2", u"Lab", u"127.0.0.1", 9100);
+  {
+    // The front of the history is the current destination; give it its name.
+    const std::u16string key = std::u16string(kJXPrintSettingsKey) + u"\\Floor 2\\Target History";
+    HKEY history = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &history), ERROR_SUCCESS);
+    QPrint::TargetHistory h(history, 2);
+    h.Load();
+    ASSERT_FALSE(h.entries().empty());
+    h.entries().front().Get()->SetStringAttribute(u"Nickname", u"Lab Printer", true);
+    ASSERT_TRUE(h.Save());
+    RegCloseKey(history);
+  }
+  const std::string dir = root_.path();
+  // The same account as this process, so the same per-user settings.
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 TOV_USER=tovuser TOV_USER_DOMAIN=TOVPC "
+                           "TOV_USER_SID=S-1-5-21-1-2-3-1001 '" +
+                           std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + dir + "' ";
+  const std::string script = dir + "/person.txt", pictures = dir + "/pictures", out = dir + "/out.txt";
+  std::ofstream(script) << "dialog module=tovhubres id=105 : wait 120000\nmsgbox times=* : answer IDOK\n";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  EXPECT_EQ(tovtest::RunShell(host + "hub make-permanent --help >'" + out + "' 2>&1"), 0);
+  EXPECT_NE(read(out).find("usage: hub make-permanent QUEUE"), std::string::npos) << read(out);
+  EXPECT_EQ(tovtest::RunShell(host + "hub make-permanent >/dev/null 2>&1"), 2);
+  EXPECT_EQ(tovtest::RunShell(host + "hub install-monitor --colour >/dev/null 2>&1"), 2);
+  const std::string journal = dir + "/journal.txt";
+  ASSERT_EQ(tovtest::RunShell(host + "hub make-permanent Office --ui-script '" + script + "' --ui-png '" + pictures +
+                              "' --ui-journal '" + journal + "' >'" + out + "' 2>&1"),
+            0)
+      << read(out) << read(journal);
+  EXPECT_NE(read(out).find("permanent queue made for \"Office\""), std::string::npos) << read(out);
+  HANDLE lab = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, nullptr));
+  EXPECT_EQ(QueuePort(lab), u"FILE:");
+  EXPECT_EQ(QueueDword(lab, u"StaticMode"), 1u);
+  ClosePrinter(lab);
+  // No current destination: a one-line reason.
+  RegDeleteTreeW(HKEY_CURRENT_USER, (std::u16string(kJXPrintSettingsKey) + u"\\Floor 2").c_str());
+  EXPECT_EQ(tovtest::RunShell(host + "hub make-permanent Office >'" + out + "' 2>&1"), 1);
+  EXPECT_NE(read(out).find("no permanent queue was made for 'Office'"), std::string::npos) << read(out);
+
+  // The status dialog comes first; the information box after it has the
+  // same title.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures))
+    if (entry.path().filename().string().find("JX_Quessa_Port-idle.png") != std::string::npos)
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  const std::filesystem::path idle = files.front();
+  ASSERT_FALSE(idle.empty()) << "the status dialog's picture";
+  ASSERT_EQ(std::system(("pngcheck -q '" + idle.string() + "' > /dev/null 2>&1").c_str()), 0);
+  tovtest::Png png;
+  ASSERT_TRUE(tovtest::ReadPng(idle.string(), &png));
+  int ring = 0, white = 0;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x) {
+      ring += png.At(x, y) == RGB(0x3B, 0x9B, 0xD0);
+      white += png.At(x, y) == RGB(255, 255, 255);
+    }
+  EXPECT_GT(ring, 40) << "the ring of the status picture";
+  EXPECT_GT(white, png.width * png.height / 10) << "the light background";
+}
+
+}  // namespace
