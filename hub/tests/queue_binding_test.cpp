@@ -898,3 +898,136 @@ TEST_F(StatusDialogTest, TovhostMakesTheCurrentDestinationPermanentAndPicturesTh
 }
 
 }  // namespace
+
+#include <cstdlib>
+
+#include "bidi/snmp_community_name.h"
+#include "hub/entry_dialogs.h"
+
+namespace {
+
+class EntryDialogTest : public BindingTest {
+ protected:
+  void Script(const std::string& text) {
+    std::string error;
+    auto script = platform::ui::UserScript::Parse(text, &error);
+    ASSERT_TRUE(script.has_value()) << error;
+    platform::ui::SetScript(std::move(*script));
+  }
+  void TearDown() override {
+    unsetenv("TOV_WNET_RESULT");
+    platform::ClearMessageBoxes();
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    BindingTest::TearDown();
+  }
+};
+
+TEST_F(EntryDialogTest, TheTextPromptKeepsTheTypedTextOnOkOnly) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  hub::ExtensionRef ext(u"Office");
+  struct Case {
+    const char* script;
+    INT_PTR result;
+    const char16_t* text;
+  } cases[] = {
+      {"dialog id=110 : type 1048 \" 3\"; click IDOK\n", IDOK, u"Floor 3"},
+      {"dialog id=110 : type 1048 \" 3\"; click IDCANCEL\n", IDCANCEL, u"Floor"},
+  };
+  for (const Case& c : cases) {
+    Script(c.script);
+    std::u16string label1, label2, title;
+    EnterTextDialog dialog(ext.get(), kManualEntryTitleString, u"Floor");
+    platform::SetModalDialogHook([&](HWND hwnd) {
+      title = WindowString(hwnd);
+      label1 = WindowString(GetDlgItem(hwnd, kTextPromptLabel1));
+      label2 = WindowString(GetDlgItem(hwnd, kTextPromptLabel2));
+      SendDlgItemMessageW(hwnd, kTextPromptEdit, EM_SETSEL, 5, 5);
+    });
+    EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kTextPromptTemplate,
+                               MAKELPARAM(kManualEntryAddressString, kManualEntryLabelString)),
+              c.result);
+    platform::SetModalDialogHook({});
+    EXPECT_EQ(dialog.GetText(), c.text);
+    EXPECT_EQ(title, HubString(kManualEntryTitleString));
+    EXPECT_EQ(label1, HubString(kManualEntryLabelString)) << "the high word";
+    EXPECT_EQ(label2, HubString(kManualEntryAddressString)) << "the low word";
+  }
+}
+
+TEST_F(EntryDialogTest, ManualEntryChecksTheAddressAndCarriesTheCommunityInTheAddressOnly) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  hub::ExtensionRef ext(u"Office");
+  ext->EnsureDestinationContext(u"Office", nullptr);
+  // Nothing resolves the first text: the box, and the dialog stays for the
+  // next one.
+  Script("dialog id=110 : type 1048 \"\\\\\\\\nowhere\"; click IDOK; type 1048 \"\"; click IDCANCEL\n"
+         "msgbox : answer IDOK\n");
+  platform::SetModalDialogHook([](HWND hwnd) { SetDlgItemTextW(hwnd, kTextPromptEdit, u""); });
+  EXPECT_EQ(RunManualPrinterEntry(nullptr, ext.get()), nullptr);
+  auto boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, HubString(kNoPrinterFoundString));
+  platform::ClearMessageBoxes();
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+
+  struct Case {
+    const char* typed;
+    const char16_t* address;
+    const char16_t* community;
+  } cases[] = {{"127.0.0.1", u"127.0.0.1", u""}, {"public@127.0.0.1", u"127.0.0.1", u"public"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Script(std::string("dialog id=110 : type 1048 \"") + c.typed + "\"; click IDOK\n");
+    std::unique_ptr<QPrint::PrintPath> path(RunManualPrinterEntry(nullptr, ext.get()));
+    platform::SetModalDialogHook({});
+    ASSERT_TRUE(path) << platform::ui::JournalText();
+    EXPECT_EQ(path->GetStringAttribute(u"DisplayString"), u"JX Office 5 (127.0.0.1)") << "never the community";
+    EXPECT_EQ(path->GetStringAttribute(u"Address"), c.address);
+    // The final destination was resolved from "community@address" again.
+    EXPECT_EQ(path->GetStringAttribute(u"QuesSNMPCommunityName"), c.community);
+    EXPECT_EQ(std::u16string(SNMPQueueCommunityName(u"Office")), c.community) << "stored for the queue";
+    EXPECT_EQ(path->device.modelName, "JX Office 5");
+    EXPECT_TRUE(path->hasDevice);
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    platform::SetModalDialogHook([](HWND hwnd) { SetDlgItemTextW(hwnd, kTextPromptEdit, u""); });
+  }
+  platform::SetModalDialogHook({});
+}
+
+TEST_F(EntryDialogTest, TheShareConnectionPassesTheAccountOnceAndStaysAfterARefusal) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  hub::ExtensionRef ext(u"Office");
+  // Refused first (logon failure): the system's reason, and the dialog
+  // stays; then connected.
+  setenv("TOV_WNET_RESULT", "1326", 1);
+  Script("dialog id=106 : type 1026 \"alice\"; type 1027 \"s3cret\"; click IDOK; click IDCANCEL\n"
+         "msgbox : answer IDOK\n");
+  std::u16string shown;
+  platform::SetModalDialogHook([&](HWND hwnd) { shown = WindowString(GetDlgItem(hwnd, kShareNameControl)); });
+  EXPECT_EQ(RunShareLogon(nullptr, u"\\\\PC7\\Laser", ext.get()), IDCANCEL);
+  EXPECT_EQ(shown, u"\\\\PC7\\Laser");
+  auto boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  char16_t reason[512] = {};
+  const std::u16string expected =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 1326, 0, reason, 512, nullptr)
+          ? std::u16string(reason)
+          : HubString(kConnectionFailedString);
+  EXPECT_EQ(boxes[0].text, expected);
+  EXPECT_TRUE(boxes[0].type & MB_ICONERROR);
+  unsetenv("TOV_WNET_RESULT");
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+
+  Script("dialog id=106 : type 1026 \"alice\"; type 1027 \"s3cret\"; click IDOK\n");
+  EXPECT_EQ(RunShareLogon(nullptr, u"\\\\PC7\\Laser", ext.get()), IDOK);
+  platform::SetModalDialogHook({});
+  const std::string journal = platform::ui::JournalText();
+  EXPECT_NE(journal.find("WNetAddConnection3"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("user alice"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("s3cret"), std::string::npos) << "the password is never recorded";
+}
+
+}  // namespace
