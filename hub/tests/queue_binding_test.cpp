@@ -1031,3 +1031,52 @@ TEST_F(EntryDialogTest, TheShareConnectionPassesTheAccountOnceAndStaysAfterARefu
 }
 
 }  // namespace
+
+namespace {
+
+// The resume line as the launch writes it, run by a second process (the
+// system folder's rundll32 is the host there): a destination with a quote
+// in it parses back whole, the queue gets the destination's new port and
+// the job's bytes reach the device's listener.
+TEST_F(BindingTest, AResumeLineRunInASecondProcessSendsTheJobToTheNewPort) {
+  tovtest::LoopbackListener listener;
+  ASSERT_TRUE(listener.ok());
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  AddHistoryEntry(u"Floor 2", u"Lab \"B\"", u"127.0.0.1", DWORD(listener.port()));
+  const DWORD job = PausedJob(office.printer(), "%!PS second process\n");
+  ASSERT_NE(job, 0u);
+  hub::binding::ResumeRequest request;
+  request.pausedJobId = job;
+  request.printer = u"Office";
+  request.destination = u"Lab \"B\"";
+  request.profile = u"Floor 2";
+  std::u16string line = hub::binding::ResumeCommandLine(u"tovhub.dll", request);
+  // The same account in the second process, so the same history.
+  setenv("TOV_USER", "tovuser", 1);
+  setenv("TOV_USER_DOMAIN", "TOVPC", 1);
+  setenv("TOV_USER_SID", "S-1-5-21-1-2-3-1001", 1);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  line.push_back(u'\0');
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                      &process);
+  unsetenv("TOV_USER");
+  unsetenv("TOV_USER_DOMAIN");
+  unsetenv("TOV_USER_SID");
+  ASSERT_TRUE(started) << GetLastError();
+  // Far above the work; the process ends when the job was resumed.
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(code, 0u);
+  EXPECT_NE(QueuePort(office.printer()), u"FILE:");
+  ASSERT_TRUE(listener.WaitForClientEnd());
+  EXPECT_EQ(listener.Received(), "%!PS second process\n");
+  listener.Release();
+}
+
+}  // namespace
