@@ -827,17 +827,26 @@ namespace {
 TEST_F(StatusDialogTest, TovhostMakesTheCurrentDestinationPermanentAndPicturesTheStatusDialog) {
   tovtest::TestQueue office;
   ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  // The destination of the queue's last job: the current address of a
+  // selection queue, found in the current profile's history.
   SetString(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"CurrentProfile", u"Floor 2");
+  SetString(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"CurrentAddress", u"Lab");
+  DWORD selection = 0;
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                  reinterpret_cast<LPBYTE>(&selection), 4);
   AddHistoryEntry(u"Floor 2", u"Lab", u"127.0.0.1", 9100);
+  AddHistoryEntry(u"Floor 2", u"Other", u"127.0.0.2", 9100);  // the front, not the last job's
   {
-    // The front of the history is the current destination; give it its name.
+    // Give the destination its name.
     const std::u16string key = std::u16string(kJXPrintSettingsKey) + u"\\Floor 2\\Target History";
     HKEY history = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &history), ERROR_SUCCESS);
     QPrint::TargetHistory h(history, 2);
     h.Load();
-    ASSERT_FALSE(h.entries().empty());
-    h.entries().front().Get()->SetStringAttribute(u"Nickname", u"Lab Printer", true);
+    bool named = false;
+    for (auto entry = h.entries().begin(); entry != h.entries().end(); ++entry)
+      if (h.GetEntryText(entry) == u"Lab") entry->Get()->SetStringAttribute(u"Nickname", u"Lab Printer", true), named = true;
+    ASSERT_TRUE(named);
     ASSERT_TRUE(h.Save());
     RegCloseKey(history);
   }

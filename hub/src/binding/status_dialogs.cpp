@@ -13,7 +13,6 @@
 #include "hub/qprint_thread.h"
 #include "hub/queue_binding.h"
 #include "hub/resource_loader.h"
-#include "hub/target_history.h"
 #include "hub/volatile_store.h"
 #include "win32/gdi.h"
 #include "win32/registry.h"
@@ -588,19 +587,15 @@ bool RunMakePermanentDialog(HWND owner, QPrint::PrintPath* path, const char16_t*
 namespace hub::binding {
 
 int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName) {
-  // The current destination is the front of the profile's history.
-  const std::u16string profile = extension.currentProfile();
-  if (profile.empty() || profile.find(u'\\') != std::u16string::npos) return 2;
-  HKEY key = nullptr;
-  const std::u16string keyPath = std::u16string(kJXPrintSettingsKey) + u"\\" + profile + u"\\Target History";
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 2;
-  QPrint::TargetHistory history(key, 0);
-  RegCloseKey(key);
-  history.Load();
-  if (history.entries().empty()) return 2;
-  std::unique_ptr<QPrint::PrintPath> path(history.entries().front().Get());
-  history.Detach(path.get());
+  extension.setReason(kReasonMakePermanent);
+  if (!extension.destinationContext()) extension.EnsureDestinationContext(printerName, nullptr);
+  // The destination of the last job: the history's entry for the current
+  // address.
+  std::unique_ptr<QPrint::PrintPath> path =
+      QPrint::TakePrintPathFromHistory(extension.currentAddress(), extension.currentProfile());
   if (!path) return 2;
+  // The queue's own extension runs the dialog (an empty name would give
+  // this process's default extension, which has no destination).
   return RunMakePermanentDialog(owner, path.get(), printerName) ? 1 : 2;
 }
 
