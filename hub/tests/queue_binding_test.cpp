@@ -1089,3 +1089,76 @@ TEST_F(BindingTest, AResumeLineRunInASecondProcessSendsTheJobToTheNewPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The make-permanent entry reads the queue back from the launch's own line,
+// a quote in the name included.
+TEST_F(StatusDialogTest, TheMakePermanentEntryReadsTheQueueOfTheLaunchLine) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office \"2\"", u"FILE:", false));
+  SetString(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"CurrentProfile", u"Floor 2");
+  SetString(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"CurrentAddress", u"Lab");
+  DWORD selection = 0;
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                  reinterpret_cast<LPBYTE>(&selection), 4);
+  AddHistoryEntry(u"Floor 2", u"Lab", u"127.0.0.1", 9100);
+  {
+    const std::u16string key = std::u16string(kJXPrintSettingsKey) + u"\\Floor 2\\Target History";
+    HKEY history = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &history), ERROR_SUCCESS);
+    QPrint::TargetHistory h(history, 2);
+    h.Load();
+    ASSERT_FALSE(h.entries().empty());
+    h.entries().front().Get()->SetStringAttribute(u"Nickname", u"Lab Printer", true);
+    ASSERT_TRUE(h.Save());
+    RegCloseKey(history);
+  }
+  const std::u16string line = hub::binding::MakePermanentCommandLine(u"C:\\tov\\tovhub.dll", u"Office \"2\"");
+  EXPECT_NE(line.find(u",MakePermanent  /printer=\"Office \\\"2\\\"\""), std::u16string::npos);
+  // A line without the key changes nothing.
+  hub::binding::MakePermanent(nullptr, u"/queue=\"Office\"");
+  HANDLE lab = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, nullptr));
+  hub::binding::MakePermanent(nullptr, line.substr(line.find(u"/printer=")));
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, nullptr));
+  EXPECT_EQ(QueueDword(lab, u"StaticMode"), 1u);
+  ClosePrinter(lab);
+  EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u);
+}
+
+TEST_F(BindingTest, TheStaticUpdateBindsAStaticQueueAgainAndThenOpensItsProperties) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  const std::u16string date = u"2026-03-05";
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"InstallDate"), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(date.c_str())), DWORD((date.size() + 1) * 2));
+  struct Case {
+    const char16_t* line;
+    DWORD staticMode;
+    bool bound, properties;
+  } cases[] = {
+      {u"\"Office\" /q", 1, true, false},
+      {u"\"Office\"", 1, true, true},
+      {u"\"Office\"", 0, false, false},  // a selection queue is left alone
+      {u"Office", 1, false, false},      // no quotes: no queue
+  };
+  for (const Case& c : cases) {
+    const std::u16string wide = c.line;
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()));
+    platform::ui::ClearJournal();
+    DeletePrinterDataW(office.printer(), const_cast<LPWSTR>(u"NotifyEACDate"));
+    SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                    reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&c.staticMode)), 4);
+    EXPECT_EQ(hub::binding::UpdateStaticModePrinter(nullptr, nullptr, c.line, 1), 1);
+    DWORD type = 0;
+    EXPECT_EQ(!QueueBytes(office.printer(), u"NotifyEACDate", &type).empty(), c.bound);
+    const std::string journal = platform::ui::JournalText();
+    EXPECT_EQ(journal.find("PrintUIEntry") != std::string::npos, c.properties) << journal;
+    if (c.properties) EXPECT_NE(journal.find("/p /n \\\"Office\\\""), std::string::npos) << journal;
+    EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u);
+  }
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+}
+
+}  // namespace

@@ -33,6 +33,9 @@ class BindingServices : public jobinfo::JobInformationServices {
                             DWORD previousJobId) override {
     return binding::LaunchResumePrintJob(extension, printer, pausedJobId, previousJobId);
   }
+  bool LaunchMakePermanent(QuessaPrintingExtension& extension, HANDLE printer) override {
+    return binding::LaunchMakePermanent(extension, printer);
+  }
   int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName) override {
     return binding::RunMakePermanent(extension, owner, printerName);
   }
