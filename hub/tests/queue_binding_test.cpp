@@ -2,7 +2,10 @@
 // leads to a family device (a real snmpd on 127.0.0.1), the switch of a
 // selection queue to a typed address (a port made, the model remembered,
 // the counter), the same for a user who may only print (the package's
-// monitor switches the queue), and the port-change counter.
+// monitor switches the queue), the port-change counter, the resume (also
+// in a second process), the status dialogs of the checks and of
+// make-permanent (with their pictures), the entries, and the text, manual
+// entry and share connection dialogs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
