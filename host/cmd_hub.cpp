@@ -187,7 +187,7 @@ int HubCore(const Args& a);
 int HubPolicy(const Args& a);
 // configure, port create, discover local, creg; -1 for other verbs.
 int HubDiscovery(const Args& a);
-// switch, bind; -1 for other verbs.
+// switch, bind, make-permanent, install-monitor; -1 for other verbs.
 int HubBinding(const Args& a);
 
 namespace {
@@ -203,7 +203,8 @@ int Hub(const Args& a) {
                 "       hub configure --printpath FILE [--queue Q] | hub port create --printpath FILE [--queue Q]\n"
                 "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n"
                 "       hub discover tcpip [--timeout MS] | hub discover share | hub resolve ADDRESS [--queue Q]\n"
-                "       hub switch QUEUE ADDRESS [--port-only] | hub bind QUEUE [--quiet]\n");
+                "       hub switch QUEUE ADDRESS [--port-only] | hub bind QUEUE [--quiet]\n"
+                "       hub make-permanent QUEUE | hub install-monitor [--driver NAME]\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));

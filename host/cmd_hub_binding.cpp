@@ -4,12 +4,17 @@
 //                                           address or an existing port
 //   hub bind QUEUE [--quiet]                a static queue bound to the
 //                                           device behind its port
+//   hub make-permanent QUEUE                the queue's current destination
+//                                           made a queue of its own
+//   hub install-monitor [--driver NAME]     the package's print monitor
+//                                           installed or brought up to date
 #include <cstdio>
 #include <string>
 
 #include "binding/binding_services.h"
 #include "host_command.h"
 #include "hub/printing_extension.h"
+#include "hub/monitor_install.h"
 #include "hub/queue_binding.h"
 #include "platform/text.h"
 #include "win32/spooler.h"
@@ -80,10 +85,60 @@ int Bind(const Args& a) {
   return 0;
 }
 
+int MakePermanent(const Args& a) {
+  if (Has(a, "--help")) {
+    std::printf("usage: hub make-permanent QUEUE\n");
+    return 0;
+  }
+  if (a.empty() || a[0].empty()) {
+    std::fprintf(stderr, "usage: hub make-permanent QUEUE\n");
+    return 2;
+  }
+  Seams seams;
+  const std::u16string queue = platform::FromUtf8(a[0]);
+  hub::ExtensionRef ext(queue.c_str());
+  if (!ext) {
+    std::fprintf(stderr, "tovhost hub make-permanent: no extension for '%s'\n", a[0].c_str());
+    return 1;
+  }
+  if (ext->RunMakePermanent(nullptr, queue.c_str()) != 1) {
+    std::fprintf(stderr, "tovhost hub make-permanent: no permanent queue was made for '%s' (no current "
+                 "destination, cancelled or refused)\n", a[0].c_str());
+    return 1;
+  }
+  std::printf("permanent queue made for \"%s\"\n", a[0].c_str());
+  return 0;
+}
+
+int InstallMonitor(const Args& a) {
+  if (Has(a, "--help")) {
+    std::printf("usage: hub install-monitor [--driver NAME]\n");
+    return 0;
+  }
+  std::u16string driver;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--driver" && i + 1 < a.size()) {
+      driver = platform::FromUtf8(a[++i]);
+    } else {
+      std::fprintf(stderr, "usage: hub install-monitor [--driver NAME]\n");
+      return 2;
+    }
+  }
+  if (InstallPrintMonitor(driver.empty() ? nullptr : driver.c_str()) != 1) {
+    std::fprintf(stderr, "tovhost hub install-monitor: the monitor was not installed (refused, files missing, or "
+                 "the installed copy is as new)\n");
+    return 1;
+  }
+  std::printf("monitor installed\n");
+  return 0;
+}
+
 }  // namespace
 
-// switch and bind; -1 for other verbs.
+// switch, bind, make-permanent and install-monitor; -1 for other verbs.
 int HubBinding(const Args& a) {
+  if (!a.empty() && a[0] == "make-permanent") return MakePermanent(Args(a.begin() + 1, a.end()));
+  if (!a.empty() && a[0] == "install-monitor") return InstallMonitor(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "switch") return Switch(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "bind") return Bind(Args(a.begin() + 1, a.end()));
   return -1;

@@ -219,3 +219,37 @@ TOVHUB_EXPORT void WINAPI ResumePrintJob(HWND window, HINSTANCE instance, LPSTR 
   } catch (...) {
   }
 }
+
+// ---- make-permanent and the update of a static queue ----
+
+TOVHUB_EXPORT void WINAPI MakePermanentW(HWND window, HINSTANCE, LPWSTR commandLine, int) {
+  try {
+    hub::binding::MakePermanent(window, commandLine ? commandLine : u"");
+  } catch (...) {
+  }
+}
+
+TOVHUB_EXPORT void WINAPI MakePermanent(HWND window, HINSTANCE instance, LPSTR commandLine, int show) {
+  try {
+    std::u16string wide;
+    if (commandLine) MultiByteToWideString(std::string(commandLine), wide, CP_ACP);
+    MakePermanentW(window, instance, wide.data(), show);
+  } catch (...) {
+  }
+}
+
+TOVHUB_EXPORT int WINAPI UpdateStaticModePrinterW(HWND window, HINSTANCE instance, LPWSTR commandLine, int show) {
+  return Guard([&] { return hub::binding::UpdateStaticModePrinter(window, instance, commandLine ? commandLine : u"",
+                                                                    show); },
+               1);
+}
+
+TOVHUB_EXPORT int WINAPI UpdateStaticModePrinter(HWND window, HINSTANCE instance, LPSTR commandLine, int show) {
+  std::u16string wide;
+  try {
+    if (commandLine) MultiByteToWideString(std::string(commandLine), wide, CP_ACP);
+  } catch (...) {
+    return 1;
+  }
+  return UpdateStaticModePrinterW(window, instance, wide.data(), show);
+}

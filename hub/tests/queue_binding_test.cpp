@@ -2,9 +2,13 @@
 // leads to a family device (a real snmpd on 127.0.0.1), the switch of a
 // selection queue to a typed address (a port made, the model remembered,
 // the counter), the same for a user who may only print (the package's
-// monitor switches the queue), and the port-change counter.
+// monitor switches the queue), the port-change counter, the resume (also
+// in a second process), the status dialogs of the checks and of
+// make-permanent (with their pictures), the entries, and the text, manual
+// entry and share connection dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -410,6 +414,754 @@ TEST_F(BindingTest, ALineWithoutAKeyKeepsTheJobPausedAndARefusedDestinationDelet
   hub::binding::ResumePrintJob(nullptr, hub::binding::ResumeCommandLine(u"C:\\tov\\tovhub.dll", request));
   EXPECT_FALSE(exists(kept));
   EXPECT_EQ(QueuePort(office.printer()), port) << "the queue stays on its port";
+}
+
+}  // namespace
+
+#include <filesystem>
+#include <functional>
+
+#include "hub/resource_loader.h"
+#include "hub/status_dialogs.h"
+#include "platform/ui.h"
+#include "platform/ui_render.h"
+#include "platform/user_test.h"
+#include "png_reader.h"
+#include "win32/threads.h"
+
+namespace {
+
+std::u16string WindowString(HWND hwnd) {
+  char16_t buffer[400] = {};
+  int n = GetWindowTextW(hwnd, buffer, 400);
+  return std::u16string(buffer, n > 0 ? n : 0);
+}
+
+std::u16string HubString(UINT id) {
+  hub::ExtensionRef ext(u"Office");
+  return ext->resourceLoader()->LoadString(id);
+}
+
+// A worker that waits for the test's word, then ends with the result and
+// command the test gives.
+struct HeldStatusDialog : PrinterStatusDialog {
+  using PrinterStatusDialog::PrinterStatusDialog;
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  LONG endResult = ERROR_CANCELLED;
+  int endCommand = kStatusFailedCommand;
+  ~HeldStatusDialog() override {
+    SetEvent(release);
+    WaitForWorker();
+    CloseHandle(release);
+  }
+  void Verify(bool) override {
+    // Far above the work: the test releases the worker itself.
+    WaitForSingleObject(release, 60000);
+    Finish(endResult, endCommand);
+  }
+};
+
+// Presses Cancel from the worker once the new queue exists.
+struct CancelAfterMaking : MakePermanantDialog {
+  using MakePermanantDialog::MakePermanantDialog;
+  std::u16string madeName;
+  void QueueMade(const std::u16string& name) override {
+    madeName = name;
+    SendMessageW(GetWindowHandle(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }
+};
+
+class StatusDialogTest : public BindingTest {
+ protected:
+  // The person at the screen lets the status dialog run until its worker
+  // ends it (the wait, far above the work, ends with the dialog), and
+  // confirms the boxes.
+  void SetUp() override {
+    BindingTest::SetUp();
+    std::string error;
+    auto script = platform::ui::UserScript::Parse(
+        "dialog module=tovhubres id=105 times=* : wait 120000\nmsgbox times=* : answer IDOK\n", &error);
+    ASSERT_TRUE(script.has_value()) << error;
+    platform::ui::SetScript(std::move(*script));
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook({});
+    platform::SetMessageBoxResponder({});
+    platform::ClearMessageBoxes();
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    BindingTest::TearDown();
+  }
+  // The selection queue "Office" on the device's TCP port, with the PJL mark.
+  void OfficeOnTcpPort(tovtest::TestQueue& office) {
+    ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+              DWORD(ERROR_SUCCESS));
+    ASSERT_TRUE(Install(office, u"Office", u"IP_127.0.0.1", false));
+    DWORD one = 1;
+    SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"AddPJLPrintSettings"), REG_DWORD,
+                    reinterpret_cast<LPBYTE>(&one), 4);
+    hub::ExtensionRef ext(u"Office");
+    ext->EnsureDestinationContext(u"Office", nullptr);
+  }
+  static QPrint::PrintPath LabPath() {
+    QPrint::PrintPath path;
+    path.SetStringAttribute(u"Nickname", u"Lab Printer  ", true);
+    path.SetStringAttribute(u"DisplayString", u"Lab (display)", true);
+    path.SetStringAttribute(u"Address", u"127.0.0.1", true);
+    path.SetStringAttribute(u"PrinterName", u"LabUnique", true);
+    path.device.modelName = "JX Office 5";
+    return path;
+  }
+};
+
+TEST_F(StatusDialogTest, MakePermanentCreatesTheFileQueueWithItsValuesDirectlyAndThroughTheMonitor) {
+  tovtest::TestQueue office;
+  OfficeOnTcpPort(office);
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+  struct Case {
+    const char* who;
+    const platform::UserIdentity* user;
+  } cases[] = {{"administrator", &tovtest::kAdminUser}, {"user who may only print", &tovtest::kGuestUser}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    platform::ClearMessageBoxes();
+    QPrint::PrintPath path = LabPath();
+    platform::SetCurrentUser(*c.user);
+    const bool made = RunMakePermanentDialog(nullptr, &path, u"Office");
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    ASSERT_TRUE(made) << [] {
+      auto boxes = platform::MessageBoxes();
+      return boxes.empty() ? std::string() : std::string(boxes.back().text.begin(), boxes.back().text.end());
+    }();
+    HANDLE lab = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, &all)) << "the name without its blanks";
+    std::vector<BYTE> level2;
+    {
+      DWORD needed = 0;
+      GetPrinterW(lab, 2, nullptr, 0, &needed);
+      level2.resize(needed);
+      ASSERT_TRUE(GetPrinterW(lab, 2, level2.data(), needed, &needed));
+    }
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(level2.data());
+    EXPECT_EQ(std::u16string(info->pPortName), u"IP_127.0.0.1") << "made on FILE:, then switched to the source's port";
+    EXPECT_EQ(std::u16string(info->pComment), u"PermanentInstance");
+    EXPECT_EQ(std::u16string(info->pDriverName), office.driver());
+    EXPECT_TRUE(info->Attributes & PRINTER_ATTRIBUTE_LOCAL);
+    ASSERT_NE(info->pDevMode, nullptr);
+    EXPECT_EQ(std::u16string(info->pDevMode->dmDeviceName), u"Lab Printer");
+    EXPECT_EQ(QueueDword(lab, u"StaticMode"), 1u);
+    EXPECT_EQ(QueueText(lab, u"UniquePrinterName"), u"LabUnique");
+    EXPECT_EQ(QueueText(lab, u"IP_127.0.0.1"), u"JX Office 5") << "the model under the port's name";
+    EXPECT_EQ(QueueDword(lab, u"AddPJLPrintSettings"), 1u);
+    EXPECT_EQ(QueueDword(lab, u"QuesUpdateNow"), kAbsent);
+    DeletePrinter(lab);
+    ClosePrinter(lab);
+    // The information box names the display name; the flow's marks are gone.
+    auto boxes = platform::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"\"Lab Printer  \" is now a printer of its own.");
+    EXPECT_EQ(boxes[0].caption, HubString(kMakePermanentTitleString));
+    EXPECT_TRUE(boxes[0].type & MB_ICONINFORMATION);
+    EXPECT_EQ(ReadUserDword(u"MakePermanentInstance"), kAbsent);
+    EXPECT_EQ(GetVolatileValue(hub::kQuesUpdateNowProtectedMode), 0u);
+  }
+  // A name the spooler refuses: an error box with the system's reason.
+  platform::ClearMessageBoxes();
+  QPrint::PrintPath bad = LabPath();
+  bad.SetStringAttribute(u"Nickname", u"Lab\\Printer", true);
+  EXPECT_FALSE(RunMakePermanentDialog(nullptr, &bad, u"Office"));
+  auto boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  std::u16string expected = u"\"Lab\\Printer\" could not be made a printer of its own.";
+  char16_t reason[512] = {};
+  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_INVALID_PRINTER_NAME, 0,
+                     reason, 512, nullptr))
+    expected += std::u16string(u"\r\n\r\n") + reason;
+  EXPECT_EQ(boxes[0].text, expected) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+  EXPECT_EQ(boxes[0].caption, HubString(kInternalErrorCaptionString));
+  // Blanks only: no queue and the result stays -1.
+  QPrint::PrintPath blank = LabPath();
+  blank.SetStringAttribute(u"Nickname", u"   ", true);
+  hub::ExtensionRef ext(u"Office");
+  ext->EnsureDestinationContext(u"Office", nullptr);
+  MakePermanantDialog dialog(ext.get(), &blank);
+  EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kMakePermanentTitleString),
+            kStatusFailedCommand);
+  EXPECT_EQ(dialog.GetVerifyResult(), -1);
+}
+
+TEST_F(StatusDialogTest, ACancelAfterTheQueueWasMadeDeletesItAndAQueueLeftBehindIsAFailure) {
+  tovtest::TestQueue office;
+  OfficeOnTcpPort(office);
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+  struct Case {
+    const char* who;
+    const platform::UserIdentity* user;
+    LONG result;
+    bool remains;
+  } cases[] = {
+      {"administrator: deleted", &tovtest::kAdminUser, ERROR_CANCELLED, false},
+      // The monitor made it; this user may not delete it: no success.
+      {"user who may only print: not deleted", &tovtest::kGuestUser, ERROR_ACCESS_DENIED, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    QPrint::PrintPath path = LabPath();
+    hub::ExtensionRef ext(u"Office");
+    ext->EnsureDestinationContext(u"Office", nullptr);
+    CancelAfterMaking dialog(ext.get(), &path);
+    platform::SetCurrentUser(*c.user);
+    const INT_PTR shown = ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kMakePermanentTitleString);
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    EXPECT_EQ(dialog.madeName, u"Lab Printer");
+    EXPECT_EQ(shown, kStatusFailedCommand);
+    EXPECT_EQ(dialog.GetVerifyResult(), c.result);
+    EXPECT_TRUE(dialog.IsCancelled());
+    HANDLE lab = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    const bool remains = OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, &all);
+    EXPECT_EQ(remains, c.remains);
+    if (remains) {
+      EXPECT_EQ(QueueDword(lab, u"StaticMode"), kAbsent) << "a cancelled queue is not set up";
+      DeletePrinter(lab);
+      ClosePrinter(lab);
+    }
+  }
+}
+
+TEST_F(StatusDialogTest, TenCommandsWaitForTheWorkerAndTheEleventhIsHandledAtOnce) {
+  tovtest::TestQueue office;
+  OfficeOnTcpPort(office);
+  QPrint::PrintPath path = LabPath();
+  hub::ExtensionRef ext(u"Office");
+  HeldStatusDialog dialog(ext.get(), &path);
+  std::vector<int> counts;
+  std::u16string statusBefore, statusAfter;
+  bool upAfterEleven = false;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    statusBefore = WindowString(GetDlgItem(hwnd, kStatusLineControl));
+    for (int i = 0; i < 11; ++i) {
+      SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      counts.push_back(dialog.deferredCount());
+    }
+    statusAfter = WindowString(GetDlgItem(hwnd, kStatusLineControl));
+    upAfterEleven = IsWindow(hwnd) && dialog.VerificationRunning();
+    // The worker posts its command and ends before the loop runs again.
+    SetEvent(dialog.release);
+    dialog.StopVerification();
+  });
+  const INT_PTR shown = ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}));
+  EXPECT_EQ(statusBefore, u"");
+  EXPECT_EQ(statusAfter, HubString(kStoppingString)) << "the eleventh cancel is answered, not deferred";
+  EXPECT_TRUE(upAfterEleven) << "and swallowed while the worker runs";
+  EXPECT_EQ(shown, kStatusFailedCommand) << "the worker's command ends the dialog";
+  EXPECT_EQ(dialog.GetVerifyResult(), LONG(ERROR_CANCELLED));
+  EXPECT_TRUE(dialog.IsCancelled());
+}
+
+TEST_F(StatusDialogTest, TheStatusDialogAsAPictureShowsTheStillRingTheNameAndTheStatus) {
+  tovtest::TestQueue office;
+  OfficeOnTcpPort(office);
+  QPrint::PrintPath path = LabPath();
+  hub::ExtensionRef ext(u"Office");
+  HeldStatusDialog dialog(ext.get(), &path);
+  dialog.endCommand = IDOK;
+  dialog.endResult = 0;
+  const std::filesystem::path still = std::filesystem::path(root_.path()) / "status-still.png";
+  const std::filesystem::path moving = std::filesystem::path(root_.path()) / "status-moving.png";
+  RECT status{}, picture{};
+  std::u16string title, name;
+  LONG weight = 0;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    title = WindowString(hwnd);
+    name = WindowString(GetDlgItem(hwnd, kStatusNameControl));
+    LOGFONTW lf{};
+    HFONT font = reinterpret_cast<HFONT>(SendDlgItemMessageW(hwnd, kStatusLabelControl2, WM_GETFONT, 0, 0));
+    if (font && GetObjectW(font, sizeof lf, &lf)) weight = lf.lfWeight;
+    dialog.SetStatusText(kCheckingString);
+    for (auto [id, rect] : {std::pair<int, RECT*>{kStatusLineControl, &status}, {kAnimationControl, &picture}}) {
+      GetWindowRect(GetDlgItem(hwnd, id), rect);
+      MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(rect), 2);
+    }
+    ASSERT_TRUE(platform::ui::RenderToPng(hwnd, still));
+    dialog.animation()->NextFrame();
+    ASSERT_TRUE(platform::ui::RenderToPng(hwnd, moving));
+    SetEvent(dialog.release);
+  });
+  EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString), IDOK);
+  EXPECT_EQ(title, HubString(kVerifyTitleString));
+  EXPECT_EQ(name, u"Lab Printer  ") << "the nickname as it is";
+  EXPECT_EQ(weight, 800);
+  for (const auto& file : {still, moving})
+    ASSERT_EQ(std::system(("pngcheck -q '" + file.string() + "' > /dev/null 2>&1").c_str()), 0) << file;
+  tovtest::Png a, b;
+  ASSERT_TRUE(tovtest::ReadPng(still.string(), &a));
+  ASSERT_TRUE(tovtest::ReadPng(moving.string(), &b));
+  const COLORREF ring = RGB(0x3B, 0x9B, 0xD0), dot = RGB(0x37, 0x79, 0x2A);
+  auto count = [](const tovtest::Png& png, COLORREF colour) {
+    int n = 0;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) n += png.At(x, y) == colour;
+    return n;
+  };
+  EXPECT_GT(count(a, ring), 40) << "the still ring";
+  EXPECT_EQ(count(a, dot), 0) << "no moving dot before the first tick";
+  EXPECT_GT(count(b, dot), 10) << "the first frame's dot";
+  // The picture holds the client area (a frame may surround it): the ring's
+  // centre is the centre of the 32-pixel control, which gives the offset.
+  int minX = a.width, maxX = -1, minY = a.height, maxY = -1;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.At(x, y) == ring) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+                              maxY = std::max(maxY, y);
+  ASSERT_GE(maxX, 0);
+  EXPECT_EQ(maxX - minX, maxY - minY) << "a round ring";
+  const int dx = (minX + maxX + 1) / 2 - (picture.left + 16), dy = (minY + maxY + 1) / 2 - (picture.top + 16);
+  EXPECT_GE(dx, 0);
+  EXPECT_GE(dy, 0);
+  // The status line holds dark text pixels in its own place.
+  auto darkIn = [&](const RECT& r) {
+    int dark = 0;
+    for (int y = r.top + dy; y < r.bottom + dy && y < a.height; ++y)
+      for (int x = r.left + dx; x < r.right + dx && x < a.width; ++x) {
+        const COLORREF c = a.At(x, y);
+        dark += GetRValue(c) < 90 && GetGValue(c) < 90 && GetBValue(c) < 90;
+      }
+    return dark;
+  };
+  EXPECT_GT(darkIn(status), 20) << "\"Checking the printer...\"";
+}
+
+}  // namespace
+
+namespace {
+
+// The BidiState watch of the apply step, with the worker held there.
+struct HeldVerifyDialog : PrintPathVerifyDialog {
+  HeldVerifyDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path)
+      : PrintPathVerifyDialog(extension, path) {}
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE atApply = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~HeldVerifyDialog() override {
+    SetEvent(release);
+    WaitForWorker();
+    CloseHandle(release);
+    CloseHandle(atApply);
+  }
+  void Verify(bool) override {
+    m_step = 3;
+    m_watchBidi = true;
+    SetEvent(atApply);
+    WaitForSingleObject(release, 60000);
+    Finish(0, IDOK);
+  }
+};
+
+TEST_F(StatusDialogTest, TheVerifyDialogAppliesTheDestinationOrOnlyChecksItForAPausedJob) {
+  tovtest::LoopbackListener listener;
+  ASSERT_TRUE(listener.ok());
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  struct Case {
+    const char* what;
+    bool paused;
+    bool switched;
+  } cases[] = {{"a paused job: checked, the port kept", true, false}, {"applied: a port of the device", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPrint::PrintPath path;
+    path.SetStringAttribute(u"DisplayString", u"Lab", true);
+    path.SetStringAttribute(u"Address", u"127.0.0.1", true);
+    path.SetStringAttribute(u"IPAddress", u"127.0.0.1", true);
+    path.SetNumericAttribute(u"Port", DWORD(listener.port()), true);
+    path.discovery = hub::binding::kTcpIpServiceId;
+    path.AddConfigurator(kSnmpConfigurator);
+    if (c.paused) path.SetNumericAttribute(u"PausePrintJob", 1, true);
+    hub::ExtensionRef ext(u"Office");
+    ext->EnsureDestinationContext(u"Office", nullptr);
+    PrintPathVerifyDialog dialog(ext.get(), &path);
+    EXPECT_EQ(dialog.step(), 5);
+    EXPECT_EQ(QueueDword(office.printer(), u"BidiState"), 0u) << "written at construction";
+    EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString), IDOK);
+    EXPECT_EQ(dialog.GetVerifyResult(), 0);
+    EXPECT_EQ(dialog.step(), 3);
+    EXPECT_EQ(dialog.savedPort(), c.switched ? u"FILE:" : QueuePort(office.printer()));
+    EXPECT_EQ(QueuePort(office.printer()) != u"FILE:", c.switched);
+  }
+}
+
+TEST_F(StatusDialogTest, TheBidiStatesOfTheApplyStepShowTheirStringsUntilTheLast) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  QPrint::PrintPath path;
+  path.SetStringAttribute(u"Nickname", u"Lab", true);
+  hub::ExtensionRef ext(u"Office");
+  ext->EnsureDestinationContext(u"Office", nullptr);
+  HeldVerifyDialog dialog(ext.get(), &path);
+  std::vector<std::u16string> shown;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    ASSERT_EQ(WaitForSingleObject(dialog.atApply, 60000), WAIT_OBJECT_0);
+    for (DWORD state : {1u, 2u, 2u, 3u, 1u}) {
+      SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"BidiState"), REG_DWORD,
+                      reinterpret_cast<LPBYTE>(&state), 4);
+      SendMessageW(hwnd, WM_TIMER, kAnimationTimer, 0);
+      shown.push_back(WindowString(GetDlgItem(hwnd, kStatusLineControl)));
+    }
+    SetEvent(dialog.release);
+  });
+  EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString), IDOK);
+  const std::u16string s136 = HubString(kBidiReadingString), s137 = HubString(kBidiApplyingString),
+                       s138 = HubString(kBidiReadyString);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{s136, s137, s137, s138, s138})) << "after 3 the watch is off";
+}
+
+}  // namespace
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// tovhost's make-permanent in a process of its own, with the status dialog
+// pictured at its first idle moment, and its help and reasons.
+TEST_F(StatusDialogTest, TovhostMakesTheCurrentDestinationPermanentAndPicturesTheStatusDialog) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  // The destination of the queue's last job: the current address of a
+  // selection queue, found in the current profile's history.
+  SetString(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"CurrentProfile", u"Floor 2");
+  SetString(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"CurrentAddress", u"Lab");
+  DWORD selection = 0;
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                  reinterpret_cast<LPBYTE>(&selection), 4);
+  AddHistoryEntry(u"Floor 2", u"Lab", u"127.0.0.1", 9100);
+  AddHistoryEntry(u"Floor 2", u"Other", u"127.0.0.2", 9100);  // the front, not the last job's
+  {
+    // Give the destination its name.
+    const std::u16string key = std::u16string(kJXPrintSettingsKey) + u"\\Floor 2\\Target History";
+    HKEY history = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &history), ERROR_SUCCESS);
+    QPrint::TargetHistory h(history, 2);
+    h.Load();
+    bool named = false;
+    for (auto entry = h.entries().begin(); entry != h.entries().end(); ++entry)
+      if (h.GetEntryText(entry) == u"Lab") entry->Get()->SetStringAttribute(u"Nickname", u"Lab Printer", true), named = true;
+    ASSERT_TRUE(named);
+    ASSERT_TRUE(h.Save());
+    RegCloseKey(history);
+  }
+  const std::string dir = root_.path();
+  // The same account as this process, so the same per-user settings.
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 TOV_USER=tovuser TOV_USER_DOMAIN=TOVPC "
+                           "TOV_USER_SID=S-1-5-21-1-2-3-1001 '" +
+                           std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + dir + "' ";
+  const std::string script = dir + "/person.txt", pictures = dir + "/pictures", out = dir + "/out.txt";
+  std::ofstream(script) << "dialog module=tovhubres id=105 : wait 120000\nmsgbox times=* : answer IDOK\n";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  EXPECT_EQ(tovtest::RunShell(host + "hub make-permanent --help >'" + out + "' 2>&1"), 0);
+  EXPECT_NE(read(out).find("usage: hub make-permanent QUEUE"), std::string::npos) << read(out);
+  EXPECT_EQ(tovtest::RunShell(host + "hub make-permanent >/dev/null 2>&1"), 2);
+  EXPECT_EQ(tovtest::RunShell(host + "hub install-monitor --colour >/dev/null 2>&1"), 2);
+  const std::string journal = dir + "/journal.txt";
+  ASSERT_EQ(tovtest::RunShell(host + "hub make-permanent Office --ui-script '" + script + "' --ui-png '" + pictures +
+                              "' --ui-journal '" + journal + "' >'" + out + "' 2>&1"),
+            0)
+      << read(out) << read(journal);
+  EXPECT_NE(read(out).find("permanent queue made for \"Office\""), std::string::npos) << read(out);
+  HANDLE lab = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, nullptr));
+  EXPECT_EQ(QueuePort(lab), u"FILE:");
+  EXPECT_EQ(QueueDword(lab, u"StaticMode"), 1u);
+  ClosePrinter(lab);
+  // No current destination: a one-line reason.
+  RegDeleteTreeW(HKEY_CURRENT_USER, (std::u16string(kJXPrintSettingsKey) + u"\\Floor 2").c_str());
+  EXPECT_EQ(tovtest::RunShell(host + "hub make-permanent Office >'" + out + "' 2>&1"), 1);
+  EXPECT_NE(read(out).find("no permanent queue was made for 'Office'"), std::string::npos) << read(out);
+
+  // The status dialog comes first; the information box after it has the
+  // same title.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures))
+    if (entry.path().filename().string().find("JX_Quessa_Port-idle.png") != std::string::npos)
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  const std::filesystem::path idle = files.front();
+  ASSERT_FALSE(idle.empty()) << "the status dialog's picture";
+  ASSERT_EQ(std::system(("pngcheck -q '" + idle.string() + "' > /dev/null 2>&1").c_str()), 0);
+  tovtest::Png png;
+  ASSERT_TRUE(tovtest::ReadPng(idle.string(), &png));
+  int ring = 0, white = 0;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x) {
+      ring += png.At(x, y) == RGB(0x3B, 0x9B, 0xD0);
+      white += png.At(x, y) == RGB(255, 255, 255);
+    }
+  EXPECT_GT(ring, 40) << "the ring of the status picture";
+  EXPECT_GT(white, png.width * png.height / 10) << "the light background";
+}
+
+}  // namespace
+
+#include <cstdlib>
+
+#include "bidi/snmp_community_name.h"
+#include "hub/entry_dialogs.h"
+
+namespace {
+
+class EntryDialogTest : public BindingTest {
+ protected:
+  void Script(const std::string& text) {
+    std::string error;
+    auto script = platform::ui::UserScript::Parse(text, &error);
+    ASSERT_TRUE(script.has_value()) << error;
+    platform::ui::SetScript(std::move(*script));
+  }
+  void TearDown() override {
+    unsetenv("TOV_WNET_RESULT");
+    platform::ClearMessageBoxes();
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    BindingTest::TearDown();
+  }
+};
+
+TEST_F(EntryDialogTest, TheTextPromptKeepsTheTypedTextOnOkOnly) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  hub::ExtensionRef ext(u"Office");
+  struct Case {
+    const char* script;
+    INT_PTR result;
+    const char16_t* text;
+  } cases[] = {
+      {"dialog id=110 : type 1048 \" 3\"; click IDOK\n", IDOK, u"Floor 3"},
+      {"dialog id=110 : type 1048 \" 3\"; click IDCANCEL\n", IDCANCEL, u"Floor"},
+  };
+  for (const Case& c : cases) {
+    Script(c.script);
+    std::u16string label1, label2, title;
+    EnterTextDialog dialog(ext.get(), kManualEntryTitleString, u"Floor");
+    platform::SetModalDialogHook([&](HWND hwnd) {
+      title = WindowString(hwnd);
+      label1 = WindowString(GetDlgItem(hwnd, kTextPromptLabel1));
+      label2 = WindowString(GetDlgItem(hwnd, kTextPromptLabel2));
+      SendDlgItemMessageW(hwnd, kTextPromptEdit, EM_SETSEL, 5, 5);
+    });
+    EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kTextPromptTemplate,
+                               MAKELPARAM(kManualEntryAddressString, kManualEntryLabelString)),
+              c.result);
+    platform::SetModalDialogHook({});
+    EXPECT_EQ(dialog.GetText(), c.text);
+    EXPECT_EQ(title, HubString(kManualEntryTitleString));
+    EXPECT_EQ(label1, HubString(kManualEntryLabelString)) << "the high word";
+    EXPECT_EQ(label2, HubString(kManualEntryAddressString)) << "the low word";
+  }
+}
+
+TEST_F(EntryDialogTest, ManualEntryChecksTheAddressAndCarriesTheCommunityInTheAddressOnly) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  hub::ExtensionRef ext(u"Office");
+  ext->EnsureDestinationContext(u"Office", nullptr);
+  // Nothing resolves the first text: the box, and the dialog stays for the
+  // next one.
+  Script("dialog id=110 : type 1048 \"\\\\\\\\nowhere\"; click IDOK; type 1048 \"\"; click IDCANCEL\n"
+         "msgbox : answer IDOK\n");
+  platform::SetModalDialogHook([](HWND hwnd) { SetDlgItemTextW(hwnd, kTextPromptEdit, u""); });
+  EXPECT_EQ(RunManualPrinterEntry(nullptr, ext.get()), nullptr);
+  auto boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, HubString(kNoPrinterFoundString));
+  platform::ClearMessageBoxes();
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+
+  struct Case {
+    const char* typed;
+    const char16_t* address;
+    const char16_t* community;
+  } cases[] = {{"127.0.0.1", u"127.0.0.1", u""}, {"public@127.0.0.1", u"127.0.0.1", u"public"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Script(std::string("dialog id=110 : type 1048 \"") + c.typed + "\"; click IDOK\n");
+    std::unique_ptr<QPrint::PrintPath> path(RunManualPrinterEntry(nullptr, ext.get()));
+    platform::SetModalDialogHook({});
+    ASSERT_TRUE(path) << platform::ui::JournalText();
+    EXPECT_EQ(path->GetStringAttribute(u"DisplayString"), u"JX Office 5 (127.0.0.1)") << "never the community";
+    EXPECT_EQ(path->GetStringAttribute(u"Address"), c.address);
+    // The final destination was resolved from "community@address" again.
+    EXPECT_EQ(path->GetStringAttribute(u"QuesSNMPCommunityName"), c.community);
+    EXPECT_EQ(std::u16string(SNMPQueueCommunityName(u"Office")), c.community) << "stored for the queue";
+    EXPECT_EQ(path->device.modelName, "JX Office 5");
+    EXPECT_TRUE(path->hasDevice);
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    platform::SetModalDialogHook([](HWND hwnd) { SetDlgItemTextW(hwnd, kTextPromptEdit, u""); });
+  }
+  platform::SetModalDialogHook({});
+}
+
+TEST_F(EntryDialogTest, TheShareConnectionPassesTheAccountOnceAndStaysAfterARefusal) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  hub::ExtensionRef ext(u"Office");
+  // Refused first (logon failure): the system's reason, and the dialog
+  // stays; then connected.
+  setenv("TOV_WNET_RESULT", "1326", 1);
+  Script("dialog id=106 : type 1026 \"alice\"; type 1027 \"s3cret\"; click IDOK; click IDCANCEL\n"
+         "msgbox : answer IDOK\n");
+  std::u16string shown;
+  platform::SetModalDialogHook([&](HWND hwnd) { shown = WindowString(GetDlgItem(hwnd, kShareNameControl)); });
+  EXPECT_EQ(RunShareLogon(nullptr, u"\\\\PC7\\Laser", ext.get()), IDCANCEL);
+  EXPECT_EQ(shown, u"\\\\PC7\\Laser");
+  auto boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  char16_t reason[512] = {};
+  const std::u16string expected =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 1326, 0, reason, 512, nullptr)
+          ? std::u16string(reason)
+          : HubString(kConnectionFailedString);
+  EXPECT_EQ(boxes[0].text, expected);
+  EXPECT_TRUE(boxes[0].type & MB_ICONERROR);
+  unsetenv("TOV_WNET_RESULT");
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+
+  Script("dialog id=106 : type 1026 \"alice\"; type 1027 \"s3cret\"; click IDOK\n");
+  EXPECT_EQ(RunShareLogon(nullptr, u"\\\\PC7\\Laser", ext.get()), IDOK);
+  platform::SetModalDialogHook({});
+  const std::string journal = platform::ui::JournalText();
+  EXPECT_NE(journal.find("WNetAddConnection3"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("user alice"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("s3cret"), std::string::npos) << "the password is never recorded";
+}
+
+}  // namespace
+
+namespace {
+
+// The resume line as the launch writes it, run by a second process (the
+// system folder's rundll32 is the host there): a destination with a quote
+// in it parses back whole, the queue gets the destination's new port and
+// the job's bytes reach the device's listener.
+TEST_F(BindingTest, AResumeLineRunInASecondProcessSendsTheJobToTheNewPort) {
+  tovtest::LoopbackListener listener;
+  ASSERT_TRUE(listener.ok());
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  AddHistoryEntry(u"Floor 2", u"Lab \"B\"", u"127.0.0.1", DWORD(listener.port()));
+  const DWORD job = PausedJob(office.printer(), "%!PS second process\n");
+  ASSERT_NE(job, 0u);
+  hub::binding::ResumeRequest request;
+  request.pausedJobId = job;
+  request.printer = u"Office";
+  request.destination = u"Lab \"B\"";
+  request.profile = u"Floor 2";
+  std::u16string line = hub::binding::ResumeCommandLine(u"tovhub.dll", request);
+  // The same account in the second process, so the same history.
+  setenv("TOV_USER", "tovuser", 1);
+  setenv("TOV_USER_DOMAIN", "TOVPC", 1);
+  setenv("TOV_USER_SID", "S-1-5-21-1-2-3-1001", 1);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  line.push_back(u'\0');
+  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                      &process);
+  unsetenv("TOV_USER");
+  unsetenv("TOV_USER_DOMAIN");
+  unsetenv("TOV_USER_SID");
+  ASSERT_TRUE(started) << GetLastError();
+  // Far above the work; the process ends when the job was resumed.
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(code, 0u);
+  EXPECT_NE(QueuePort(office.printer()), u"FILE:");
+  ASSERT_TRUE(listener.WaitForClientEnd());
+  EXPECT_EQ(listener.Received(), "%!PS second process\n");
+  listener.Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The make-permanent entry reads the queue back from the launch's own line,
+// a quote in the name included.
+TEST_F(StatusDialogTest, TheMakePermanentEntryReadsTheQueueOfTheLaunchLine) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office \"2\"", u"FILE:", false));
+  SetString(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"CurrentProfile", u"Floor 2");
+  SetString(HKEY_CURRENT_USER, kJXPrintSettingsKey, u"CurrentAddress", u"Lab");
+  DWORD selection = 0;
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                  reinterpret_cast<LPBYTE>(&selection), 4);
+  AddHistoryEntry(u"Floor 2", u"Lab", u"127.0.0.1", 9100);
+  {
+    const std::u16string key = std::u16string(kJXPrintSettingsKey) + u"\\Floor 2\\Target History";
+    HKEY history = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &history), ERROR_SUCCESS);
+    QPrint::TargetHistory h(history, 2);
+    h.Load();
+    ASSERT_FALSE(h.entries().empty());
+    h.entries().front().Get()->SetStringAttribute(u"Nickname", u"Lab Printer", true);
+    ASSERT_TRUE(h.Save());
+    RegCloseKey(history);
+  }
+  const std::u16string line = hub::binding::MakePermanentCommandLine(u"C:\\tov\\tovhub.dll", u"Office \"2\"");
+  EXPECT_NE(line.find(u",MakePermanent  /printer=\"Office \\\"2\\\"\""), std::u16string::npos);
+  // A line without the key changes nothing.
+  hub::binding::MakePermanent(nullptr, u"/queue=\"Office\"");
+  HANDLE lab = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, nullptr));
+  hub::binding::MakePermanent(nullptr, line.substr(line.find(u"/printer=")));
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lab Printer"), &lab, nullptr));
+  EXPECT_EQ(QueueDword(lab, u"StaticMode"), 1u);
+  ClosePrinter(lab);
+  EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u);
+}
+
+TEST_F(BindingTest, TheStaticUpdateBindsAStaticQueueAgainAndThenOpensItsProperties) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  const std::u16string date = u"2026-03-05";
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"InstallDate"), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(date.c_str())), DWORD((date.size() + 1) * 2));
+  struct Case {
+    const char16_t* line;
+    DWORD staticMode;
+    bool bound, properties;
+  } cases[] = {
+      {u"\"Office\" /q", 1, true, false},
+      {u"\"Office\"", 1, true, true},
+      {u"\"Office\"", 0, false, false},  // a selection queue is left alone
+      {u"Office", 1, false, false},      // no quotes: no queue
+  };
+  for (const Case& c : cases) {
+    const std::u16string wide = c.line;
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()));
+    platform::ui::ClearJournal();
+    DeletePrinterDataW(office.printer(), const_cast<LPWSTR>(u"NotifyEACDate"));
+    SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                    reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&c.staticMode)), 4);
+    EXPECT_EQ(hub::binding::UpdateStaticModePrinter(nullptr, nullptr, c.line, 1), 1);
+    DWORD type = 0;
+    EXPECT_EQ(!QueueBytes(office.printer(), u"NotifyEACDate", &type).empty(), c.bound);
+    const std::string journal = platform::ui::JournalText();
+    EXPECT_EQ(journal.find("PrintUIEntry") != std::string::npos, c.properties) << journal;
+    if (c.properties) EXPECT_NE(journal.find("/p /n \\\"Office\\\""), std::string::npos) << journal;
+    EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u);
+  }
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
 }
 
 }  // namespace

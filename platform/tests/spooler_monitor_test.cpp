@@ -310,3 +310,76 @@ TEST_F(PackageMonitor, SwitchesAQueueOfThePackagesDriverToAnExistingPortOnly) {
   EXPECT_EQ(PortOf(u"Office1234"), u"LPT2:");
   EXPECT_EQ(PortOf(u"Foreign"), u"FILE:");
 }
+
+namespace {
+
+// A kind-7 message (a permanent queue for a destination): the source queue
+// at 48, then the block (marker, 16, 2, 16) with the new queue's name,
+// laid out field by field.
+std::vector<BYTE> PermanentMessage(uint32_t handle, const std::u16string& source, const std::u16string& name,
+                                   uint32_t marker = 0x444D4353) {
+  const size_t sourceBytes = (source.size() + 1) * 2, nameBytes = (name.size() + 1) * 2;
+  std::vector<BYTE> m(48 + sourceBytes + 16 + nameBytes, 0);
+  Put(m, 0, platform::kMonitorMessageMarker);
+  Put(m, 4, (uint32_t)m.size());
+  Put(m, 8, 7);
+  Put(m, 12, 48);
+  Put(m, 24, handle);
+  Put(m, 28, (uint32_t)(48 + sourceBytes));
+  Put(m, 32, (uint32_t)(16 + nameBytes));
+  PutText(m, 48, source);
+  const size_t block = 48 + sourceBytes;
+  Put(m, block + 0, marker);
+  Put(m, block + 4, 16);
+  Put(m, block + 8, 2);
+  Put(m, block + 12, 16);
+  PutText(m, block + 16, name);
+  return m;
+}
+
+}  // namespace
+
+TEST_F(PackageMonitor, MakesAPermanentQueueOnFileFromAPackageQueueOnly) {
+  platform::DriverPackage other;
+  other.name = u"Other Vendor Driver";
+  other.configFile = u"othercfg.dll";
+  ASSERT_EQ(platform::RegisterDriverPackage(other), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddQueue(u"Foreign", u"Other Vendor Driver", u"FILE:"), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddQueue(u"Desk", u"TOV Test Driver", u"LPT2:"), DWORD(ERROR_SUCCESS));
+  auto open = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+  const uint32_t handle = Get(open, 24);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> message;
+    uint32_t uid;
+    uint32_t error;
+  } cases[] = {
+      {"another driver's queue", PermanentMessage(handle, u"Foreign", u"Lab"), uid_, ERROR_ACCESS_DENIED},
+      {"another account", PermanentMessage(handle, u"Desk", u"Lab"), uid_ + 4242, ERROR_ACCESS_DENIED},
+      {"a handle never opened", PermanentMessage(handle + 77, u"Desk", u"Lab"), uid_, ERROR_INVALID_HANDLE},
+      {"a block without its marker", PermanentMessage(handle, u"Desk", u"Lab", 0x12345678), uid_,
+       ERROR_INVALID_PARAMETER},
+      {"a name the spooler refuses", PermanentMessage(handle, u"Desk", u"Lab\\1"), uid_, ERROR_INVALID_PRINTER_NAME},
+      {"an existing queue's name", PermanentMessage(handle, u"Desk", u"Foreign"), uid_, ERROR_PRINTER_ALREADY_EXISTS},
+      {"a new name", PermanentMessage(handle, u"Desk", u"Lab"), uid_, 0},
+  };
+  for (auto& c : cases) {
+    auto reply = platform::AnswerMonitorMessage(c.message, me_, c.uid);
+    EXPECT_EQ(Get(reply, 20), c.error) << c.what;
+    EXPECT_EQ(Get(reply, 16), c.error ? 0u : 1u) << c.what;
+  }
+  HANDLE lab = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Lab"), &lab, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(lab, 2, nullptr, 0, &needed);
+  std::vector<BYTE> b(needed);
+  ASSERT_TRUE(GetPrinterW(lab, 2, b.data(), needed, &needed));
+  ClosePrinter(lab);
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(b.data());
+  EXPECT_EQ(std::u16string(info->pPortName), u"FILE:") << "never the source's port";
+  EXPECT_EQ(std::u16string(info->pComment), u"PermanentInstance");
+  EXPECT_EQ(std::u16string(info->pDriverName), u"TOV Test Driver");
+  EXPECT_TRUE(info->Attributes & PRINTER_ATTRIBUTE_LOCAL);
+  ASSERT_NE(info->pDevMode, nullptr);
+  EXPECT_EQ(std::u16string(info->pDevMode->dmDeviceName), u"Lab");
+}

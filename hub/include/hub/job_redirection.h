@@ -56,4 +56,16 @@ void ResumePrintJob(HWND window, const std::u16string& commandLine);
 int ResumeRedirectedJob(QuessaPrintingExtension& extension, HWND owner, const std::u16string& printerName,
                         const std::u16string& destination, const std::u16string& profile, DWORD jobId);
 
+// The make-permanent process: "rundll32.exe" of the system folder, the
+// module path quoted, ",MakePermanent  /printer=" and the queue quoted.
+std::u16string MakePermanentCommandLine(const std::u16string& modulePath, const std::u16string& printerName);
+bool LaunchMakePermanent(QuessaPrintingExtension& extension, HANDLE printer);
+// The MakePermanent entry: the make-permanent flow for the queue the line
+// names (a line without one changes nothing).
+void MakePermanent(HWND window, const std::u16string& commandLine);
+// The UpdateStaticModePrinter entry: a static queue (the name in the line's
+// first quotes) bound to its device again, then ("/q" absent) its
+// properties opened. Always 1.
+int UpdateStaticModePrinter(HWND window, HINSTANCE instance, const std::u16string& commandLine, int show);
+
 }  // namespace hub::binding

@@ -80,6 +80,11 @@ DWORD VerifyAndApplyDestination(QPrint::PrintPath* path, const std::u16string& p
 // queue cannot be read.
 int BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND owner, bool interactive);
 
+// The make-permanent flow for the destination of the queue's last job (the
+// profile's history entry for the extension's current address); 1 when the
+// permanent queue was made, 2 otherwise (also without that destination).
+int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName);
+
 // The text of the auto-configuration note for a binding state (1 not
 // attempted, 2 not configured, 3 configured) and an install date.
 std::u16string AutoConfigurationNote(int state, const std::u16string& date);

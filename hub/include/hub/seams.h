@@ -182,6 +182,12 @@ class HubServices {
     (void)extension, (void)printer;
     return false;
   }
+  // The make-permanent flow for the queue's current destination; 1 when
+  // the permanent queue was made, else 2.
+  virtual int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName) {
+    (void)extension, (void)owner, (void)printerName;
+    return 2;
+  }
   virtual void LaunchStaticModeUpdate(HANDLE printer, const std::u16string& printerName) {
     (void)printer, (void)printerName;
   }

@@ -3,6 +3,7 @@
 // job-information exchanges beneath them).
 #pragma once
 #include "hub/device_verification.h"
+#include "hub/entry_dialogs.h"
 #include "hub/job_redirection.h"
 #include "hub/queue_binding.h"
 #include "jobinfo/job_info.h"
@@ -11,6 +12,9 @@ namespace hub::binding {
 
 class BindingServices : public jobinfo::JobInformationServices {
  public:
+  // A share that asks for an account gets the share connection dialog.
+  BindingServices() { QPrint::SetShareLogonPrompt(&RunShareLogon); }
+  ~BindingServices() override { QPrint::SetShareLogonPrompt(nullptr); }
   void BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND owner, bool interactive) override {
     binding::BindQueueToDevice(printer, printerName, owner, interactive);
   }
@@ -28,6 +32,12 @@ class BindingServices : public jobinfo::JobInformationServices {
   bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
                             DWORD previousJobId) override {
     return binding::LaunchResumePrintJob(extension, printer, pausedJobId, previousJobId);
+  }
+  bool LaunchMakePermanent(QuessaPrintingExtension& extension, HANDLE printer) override {
+    return binding::LaunchMakePermanent(extension, printer);
+  }
+  int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName) override {
+    return binding::RunMakePermanent(extension, owner, printerName);
   }
 };
 

@@ -214,6 +214,26 @@ std::optional<ResumeRequest> ParseResumeCommandLine(const std::u16string& line) 
   return r;
 }
 
+namespace {
+// Starts a line of the hub's rundll32 entries in the module's folder.
+bool StartHubProcess(const std::u16string& module, std::u16string line) {
+  std::u16string folder = module.substr(0, module.find_last_of(u'\\') == std::u16string::npos
+                                               ? 0
+                                               : module.find_last_of(u'\\'));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::vector<char16_t> buffer(line.begin(), line.end());
+  buffer.push_back(0);
+  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+}  // namespace
+
 bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
                           DWORD previousJobId) {
   QPrint::RunApplicationPolicy policy;
@@ -231,21 +251,7 @@ bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DW
   request.destination = extension.currentAddress();
   request.profile = extension.currentProfile();
   const std::u16string module = OwnModulePath();
-  std::u16string line = ResumeCommandLine(module, request);
-  std::u16string folder = module.substr(0, module.find_last_of(u'\\') == std::u16string::npos
-                                               ? 0
-                                               : module.find_last_of(u'\\'));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::vector<char16_t> buffer(line.begin(), line.end());
-  buffer.push_back(0);
-  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+  return StartHubProcess(module, ResumeCommandLine(module, request));
 }
 
 int ResumeRedirectedJob(QuessaPrintingExtension& extension, HWND owner, const std::u16string& printerName,
@@ -303,6 +309,84 @@ void ResumePrintJob(HWND window, const std::u16string& commandLine) {
     }
   }
   SetCursor(previous);
+}
+
+// ---- make-permanent and the static queue's update ----
+
+std::u16string MakePermanentCommandLine(const std::u16string& modulePath, const std::u16string& printerName) {
+  return QuoteCommandLineValue(SystemFolderFile(u"rundll32.exe")) + u" " + QuoteCommandLineValue(modulePath) +
+         u",MakePermanent  /printer=" + QuoteCommandLineValue(printerName);
+}
+
+bool LaunchMakePermanent(QuessaPrintingExtension&, HANDLE printer) {
+  QPrint::RunApplicationPolicy policy;
+  if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return false;
+  DWORD needed = 0;
+  GetPrinterW(printer, 5, nullptr, 0, &needed);
+  if (!needed) return false;
+  std::vector<BYTE> level5(needed);
+  if (!GetPrinterW(printer, 5, level5.data(), needed, &needed)) return false;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
+  if (!info->pPrinterName || !*info->pPrinterName) return false;
+  const std::u16string module = OwnModulePath();
+  return StartHubProcess(module, MakePermanentCommandLine(module, info->pPrinterName));
+}
+
+void MakePermanent(HWND window, const std::u16string& commandLine) {
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  // Read back by the same rules the launch quoted it with.
+  const std::optional<std::u16string> name = ReadQuotedValue(commandLine, u"/printer=");
+  if (!name || name->empty()) {
+    Log(u"MakePermanent: the line names no queue; nothing changed");
+  } else if (hub::ExtensionRef ext(name->c_str()); ext) {
+    SetVolatileValue(kQuesUIOpen, GetCurrentProcessId());
+    ext->RunMakePermanent(window, name->c_str());
+    TakeVolatileValue(kQuesUIOpen);
+  }
+  SetCursor(previous);
+}
+
+int UpdateStaticModePrinter(HWND window, HINSTANCE instance, const std::u16string& commandLine, int show) {
+  HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  const size_t first = commandLine.find(u'"');
+  if (first == std::u16string::npos) {
+    SetCursor(previous);
+    return 1;
+  }
+  const size_t second = commandLine.find(u'"', first + 1);
+  const std::u16string name = commandLine.substr(
+      first + 1, second == std::u16string::npos ? std::u16string::npos : second - first - 1);
+  const bool quiet = commandLine.find(u"/q") != std::u16string::npos;
+  int bound = 0;
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!name.empty() && OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, &all)) {
+    DWORD type = 0, staticMode = 0, size = 0;
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"StaticMode"), &type, reinterpret_cast<LPBYTE>(&staticMode), 4,
+                        &size) == ERROR_SUCCESS &&
+        staticMode != 0) {
+      hub::ExtensionRef ext(name.c_str());
+      DWORD value = staticMode;
+      bool protectedMode = false;
+      AccessUpdateNowFlag(0, printer, &value, &protectedMode);
+      SetVolatileValue(kQuesUIOpen, GetCurrentProcessId());
+      bound = BindQueueToDevice(printer, name, window, !quiet);
+      TakeVolatileValue(kQuesUIOpen);
+    }
+    ClosePrinter(printer);
+  }
+  if (bound == 1 && !quiet) {
+    // The queue's properties open once it is bound again.
+    const std::u16string command = u" /p /n \"" + name + u"\"";
+    if (HMODULE printui = LoadLibraryW(u"printui.dll")) {
+      using Entry = void(WINAPI*)(HWND, HINSTANCE, LPCWSTR, int);
+      if (auto entry = reinterpret_cast<Entry>(GetProcAddress(printui, "PrintUIEntryW")))
+        entry(window, instance, command.c_str(), show);
+      FreeLibrary(printui);
+    }
+  }
+  SetCursor(previous);
+  return 1;
 }
 
 }  // namespace hub::binding

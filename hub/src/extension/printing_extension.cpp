@@ -578,7 +578,9 @@ bool QuessaPrintingExtension::LaunchMakePermanent(HANDLE printer) {
   return hub::Services().LaunchMakePermanent(*this, printer);
 }
 
-int QuessaPrintingExtension::RunMakePermanent(HWND, const char16_t*) { return 2; }
+int QuessaPrintingExtension::RunMakePermanent(HWND owner, const char16_t* printerName) {
+  return hub::Services().RunMakePermanent(*this, owner, printerName);
+}
 
 // ---- the registry ----
 

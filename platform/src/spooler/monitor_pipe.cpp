@@ -169,7 +169,7 @@ DWORD RelayXcvData(std::vector<BYTE>& m, uint32_t pid, DWORD* needed) {
   return status;
 }
 
-// The queue named by a kind-3 or kind-6 message: an existing local queue
+// The queue named by a kind-3, 6 or 7 message: an existing local queue
 // of the package's own driver (its configuration module is the package's),
 // so the monitor never changes a queue of another driver for a caller.
 DWORD PackageQueue(const std::vector<BYTE>& m, std::u16string& queue) {
@@ -202,6 +202,48 @@ DWORD SwitchQueuePort(const std::vector<BYTE>& m, uint32_t pid) {
   Stmt s(Db(), "UPDATE spl_printers SET port=? WHERE name=?");
   s.Bind(1, port).Bind(2, queue);
   return s.Run() ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+// Kind 7: a permanent queue of its own for the destination a package queue
+// prints to. The new queue is described here from the source queue alone
+// (its driver, print processor, data type and devmode), on "FILE:" and
+// marked "PermanentInstance"; the message names only the two queues, so a
+// caller never chooses a port, driver or processor with the spooler's
+// rights.
+DWORD MakePermanentQueue(const std::vector<BYTE>& m, uint32_t pid) {
+  {
+    std::lock_guard<std::mutex> lock(gHandlesMutex);
+    if (!gHandles.count({U32(m, 24), pid})) return ERROR_INVALID_HANDLE;
+  }
+  std::u16string source, name;
+  if (DWORD err = PackageQueue(m, source)) return err;
+  const size_t off = U32(m, 28), len = U32(m, 32);
+  if (off < kHeader || off > m.size() || len > m.size() - off || len < 18 ||
+      U32(m, off) != platform::kMonitorStringCommandMarker || U32(m, off + 4) != 16 || U32(m, off + 12) != 16 ||
+      !Text(m, off + 16, off + len, name) || name.empty())
+    return ERROR_INVALID_PARAMETER;
+  auto p = LoadPrinter(source);
+  if (!p) return ERROR_INVALID_PRINTER_NAME;
+  std::vector<BYTE> devmode = p->devmode;
+  if (devmode.size() >= sizeof(DEVMODEW)) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    std::fill(std::begin(dm->dmDeviceName), std::end(dm->dmDeviceName), u'\0');
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), CCHDEVICENAME - 1), dm->dmDeviceName);
+  }
+  std::u16string port = u"FILE:", comment = u"PermanentInstance";
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = name.data();
+  info.pPortName = port.data();
+  info.pDriverName = p->driver.data();
+  info.pComment = comment.data();
+  info.pDevMode = devmode.size() >= sizeof(DEVMODEW) ? reinterpret_cast<DEVMODEW*>(devmode.data()) : nullptr;
+  info.pPrintProcessor = p->printProcessor.data();
+  info.pDatatype = p->datatype.data();
+  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  PrinterRecord made;
+  if (DWORD err = InsertLocalQueue(&info, made)) return err;
+  RaisePrinterEvent(made.name, PRINTER_EVENT_INITIALIZE);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -274,6 +316,13 @@ std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_
         if (!err) err = PackageQueue(r, queue);
         break;
       }
+      case 7:
+        try {
+          err = MakePermanentQueue(r, callerPid);
+        } catch (...) {
+          err = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        break;
       case 5:
         try {
           err = SetValues(r, callerPid);

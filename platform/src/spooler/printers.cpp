@@ -374,6 +374,65 @@ WINBASEAPI BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
   return TRUE;
 }
 
+namespace platform::spooler {
+
+// Validates and stores a new local queue (no rights checked: AddPrinterW
+// checks the caller's, the package monitor acts with the spooler's own).
+DWORD InsertLocalQueue(const PRINTER_INFO_2W* in, PrinterRecord& p) {
+  sqlite3* db = Db();
+  if (!db) {
+    return ERROR_SERVICE_DOES_NOT_EXIST;
+  }
+  p.name = Str(in->pPrinterName);
+  if (!ValidQueueName(p.name)) {
+    return ERROR_INVALID_PRINTER_NAME;
+  }
+  if (LoadPrinter(p.name)) {
+    return ERROR_PRINTER_ALREADY_EXISTS;
+  }
+  p.port = Str(in->pPortName);
+  if (!PortsExist(p.port)) {
+    return ERROR_UNKNOWN_PORT;
+  }
+  p.driver = Str(in->pDriverName);
+  if (!DriverInstalled(p.driver)) {
+    return ERROR_UNKNOWN_PRINTER_DRIVER;
+  }
+  p.printProcessor = in->pPrintProcessor && *in->pPrintProcessor ? Str(in->pPrintProcessor) : u"winprint";
+  p.datatype = in->pDatatype && *in->pDatatype ? Str(in->pDatatype) : u"RAW";
+  p.share = Str(in->pShareName);
+  p.comment = Str(in->pComment);
+  p.location = Str(in->pLocation);
+  p.sepFile = Str(in->pSepFile);
+  p.parameters = Str(in->pParameters);
+  p.attributes = in->Attributes;
+  if (!(p.attributes & PRINTER_ATTRIBUTE_NETWORK)) p.attributes |= PRINTER_ATTRIBUTE_LOCAL;
+  p.priority = in->Priority ? in->Priority : 1;
+  p.defaultPriority = in->DefaultPriority ? in->DefaultPriority : 1;
+  p.startTime = in->StartTime;
+  p.untilTime = in->UntilTime;
+  p.devmode = DevmodeCopy(in->pDevMode);
+  if (p.devmode.empty()) p.devmode = BasicDevmode(p.name);
+  {
+    platform::store::Transaction tx(db);
+    Stmt s(db,
+           "INSERT INTO spl_printers(name,share,port,driver,comment,location,sepfile,printproc,datatype,params,"
+           "attributes,priority,defpriority,starttime,untiltime,devmode) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    s.Bind(1, p.name).Bind(2, p.share).Bind(3, p.port).Bind(4, p.driver).Bind(5, p.comment).Bind(6, p.location);
+    s.Bind(7, p.sepFile).Bind(8, p.printProcessor).Bind(9, p.datatype).Bind(10, p.parameters);
+    s.Bind(11, p.attributes).Bind(12, p.priority).Bind(13, p.defaultPriority).Bind(14, p.startTime);
+    s.Bind(15, p.untilTime).BindBlob(16, p.devmode.data(), p.devmode.size());
+    Stmt k(db, "INSERT OR IGNORE INTO spl_keys VALUES(?, 'PrinterDriverData')");
+    k.Bind(1, p.name);
+    if (!tx.ok() || !s.Run() || !k.Run() || !tx.Commit())
+      return ERROR_CANTWRITE;
+  }
+  StoreProcessorCaps(p.name);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace platform::spooler
+
 WINBASEAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter) {
   try {
     if (pName && *pName && !IsLocalServer(pName)) {
@@ -392,64 +451,13 @@ WINBASEAPI HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
-    sqlite3* db = Db();
-    if (!db) {
-      SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-      return nullptr;
-    }
     auto* in = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
     PrinterRecord p;
-    p.name = Str(in->pPrinterName);
-    if (!ValidQueueName(p.name)) {
-      SetLastError(ERROR_INVALID_PRINTER_NAME);
+    if (DWORD err = InsertLocalQueue(in, p)) {
+      SetLastError(err);
       return nullptr;
     }
-    if (LoadPrinter(p.name)) {
-      SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
-      return nullptr;
-    }
-    p.port = Str(in->pPortName);
-    if (!PortsExist(p.port)) {
-      SetLastError(ERROR_UNKNOWN_PORT);
-      return nullptr;
-    }
-    p.driver = Str(in->pDriverName);
-    if (!DriverInstalled(p.driver)) {
-      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-      return nullptr;
-    }
-    p.printProcessor = in->pPrintProcessor && *in->pPrintProcessor ? Str(in->pPrintProcessor) : u"winprint";
-    p.datatype = in->pDatatype && *in->pDatatype ? Str(in->pDatatype) : u"RAW";
-    p.share = Str(in->pShareName);
-    p.comment = Str(in->pComment);
-    p.location = Str(in->pLocation);
-    p.sepFile = Str(in->pSepFile);
-    p.parameters = Str(in->pParameters);
-    p.attributes = in->Attributes;
-    if (!(p.attributes & PRINTER_ATTRIBUTE_NETWORK)) p.attributes |= PRINTER_ATTRIBUTE_LOCAL;
-    p.priority = in->Priority ? in->Priority : 1;
-    p.defaultPriority = in->DefaultPriority ? in->DefaultPriority : 1;
-    p.startTime = in->StartTime;
-    p.untilTime = in->UntilTime;
-    p.devmode = DevmodeCopy(in->pDevMode);
-    if (p.devmode.empty()) p.devmode = BasicDevmode(p.name);
-    {
-      platform::store::Transaction tx(db);
-      Stmt s(db,
-             "INSERT INTO spl_printers(name,share,port,driver,comment,location,sepfile,printproc,datatype,params,"
-             "attributes,priority,defpriority,starttime,untiltime,devmode) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-      s.Bind(1, p.name).Bind(2, p.share).Bind(3, p.port).Bind(4, p.driver).Bind(5, p.comment).Bind(6, p.location);
-      s.Bind(7, p.sepFile).Bind(8, p.printProcessor).Bind(9, p.datatype).Bind(10, p.parameters);
-      s.Bind(11, p.attributes).Bind(12, p.priority).Bind(13, p.defaultPriority).Bind(14, p.startTime);
-      s.Bind(15, p.untilTime).BindBlob(16, p.devmode.data(), p.devmode.size());
-      Stmt k(db, "INSERT OR IGNORE INTO spl_keys VALUES(?, 'PrinterDriverData')");
-      k.Bind(1, p.name);
-      if (!tx.ok() || !s.Run() || !k.Run() || !tx.Commit()) {
-        SetLastError(ERROR_CANTWRITE);
-        return nullptr;
-      }
-    }
-    StoreProcessorCaps(p.name);
+    sqlite3* db = Db();
     PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE h = nullptr;
     if (!OpenPrinterW(p.name.c_str(), &h, &d)) return nullptr;

@@ -89,6 +89,9 @@ struct PrinterRecord {
 };
 std::optional<PrinterRecord> LoadPrinter(const std::u16string& name);
 std::vector<PrinterRecord> LoadPrinters();
+// Validates and stores a new local queue from its level-2 description,
+// without checking the caller's rights; 0 or the error AddPrinterW sets.
+DWORD InsertLocalQueue(const PRINTER_INFO_2W* in, PrinterRecord& p);
 // The name the handle and the records show: "\\server\queue" for a connection.
 std::u16string FullPrinterName(const PrinterRecord& p);
 DWORD CountJobs(const std::u16string& printer);
