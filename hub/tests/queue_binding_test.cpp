@@ -1158,7 +1158,9 @@ TEST_F(BindingTest, TheStaticUpdateBindsAStaticQueueAgainAndThenOpensItsProperti
     EXPECT_EQ(!QueueBytes(office.printer(), u"NotifyEACDate", &type).empty(), c.bound);
     const std::string journal = platform::ui::JournalText();
     EXPECT_EQ(journal.find("PrintUIEntry") != std::string::npos, c.properties) << journal;
-    if (c.properties) EXPECT_NE(journal.find("/p /n \\\"Office\\\""), std::string::npos) << journal;
+    if (c.properties) {
+      EXPECT_NE(journal.find("/p /n \\\"Office\\\""), std::string::npos) << journal;
+    }
     EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u);
   }
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;

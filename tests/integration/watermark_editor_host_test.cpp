@@ -47,6 +47,11 @@ TEST(WatermarkEditorHost, AWatermarkTypedInTheEditorReachesTheSettings) {
   // resource module, in the image list's order.
   EXPECT_EQ(editor.find("images=[-1"), std::string::npos) << editor;
   EXPECT_NE(editor.find("images=[0,1,2,3,4,5,6]"), std::string::npos) << editor;
+  // The shade, style and layer boxes take their texts from that module too.
+  EXPECT_NE(editor.find("items=[\"Lightest\",\"Very Light\",\"Lighter\",\"Light\",\"Medium\""), std::string::npos)
+      << editor;
+  EXPECT_NE(editor.find("items=[\"Regular\",\"Bold\",\"Italic\",\"Bold Italic\"]"), std::string::npos) << editor;
+  EXPECT_NE(editor.find("items=[\"Blend\",\"Background Print\",\"Foreground Print\"]"), std::string::npos) << editor;
   ASSERT_TRUE(fs::exists(devmode)) << shown;
   const std::string fields = root.path() + "/fields.txt";
   ASSERT_EQ(tovtest::RunShell(host + "devmode dump '" + devmode + "' >'" + fields + "' 2>&1"), 0);
