@@ -1,5 +1,7 @@
 // tovhost preview draw: paints a page-preview case into a canvas of a given
-// size and writes the visible canvas as a PNG file.
+// size and writes the visible canvas as a PNG file. tovhost preview show:
+// opens a queue's printing preferences, turns to one page and writes what
+// that page's preview canvas shows, as the page fills and paints it.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -7,7 +9,11 @@
 #include <vector>
 
 #include "host_command.h"
+#include "platform/sheet_test.h"
 #include "platform/text.h"
+#include "platform/ui.h"
+#include "platform/ui_render.h"
+#include "platform/user_test.h"
 #include "platform/unidrv_host.h"
 #include "ui/preview/page_preview.h"
 #include "win32/windows.h"
@@ -260,18 +266,140 @@ int PreviewDraw(const tovhost::Args& a) {
   return rc;
 }
 
+// The pages with a preview, by the names the verb takes, and their titles.
+struct ShownPage {
+  const char* name;
+  const char16_t* title;
+};
+const ShownPage kShownPages[] = {
+    {"color", u"Color"},   {"effects", u"Effects"},        {"finishing", u"Finishing"},
+    {"output", u"Output"}, {"paper", u"Paper/Quality"}, {"shortcuts", u"Printing Shortcuts"},
+};
+
+// The page's visible preview canvas, or null.
+HWND VisibleCanvas(HWND page) {
+  for (int id : {IDC_BTN_PREVIEW_PORT, IDC_BTN_PREVIEW_LAND})
+    if (HWND canvas = GetDlgItem(page, id); canvas && IsWindowVisible(canvas)) return canvas;
+  return nullptr;
+}
+
+int PreviewShow(const tovhost::Args& a) {
+  const char* usage = "usage: tovhost preview show QUEUE --page color|effects|finishing|output|paper|shortcuts "
+                      "[--devmode-in FILE] --png OUT\n";
+  std::string queue, pageName, devmodeIn, png;
+  for (size_t i = 1; i < a.size(); ++i) {
+    const std::string& o = a[i];
+    if (o == "--help" || o == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (o == "--page" || o == "--devmode-in" || o == "--png") {
+      if (i + 1 >= a.size() || a[i + 1].empty()) {
+        std::fprintf(stderr, "preview show: %s needs %s\n", o.c_str(), o == "--page" ? "a page" : "a file");
+        return 2;
+      }
+      (o == "--page" ? pageName : o == "--png" ? png : devmodeIn) = a[++i];
+    } else if (!o.empty() && o[0] == '-') {
+      std::fprintf(stderr, "preview show: unknown option '%s'\n", o.c_str());
+      return 2;
+    } else if (queue.empty()) {
+      queue = o;
+    } else {
+      std::fprintf(stderr, "preview show: one queue only\n");
+      return 2;
+    }
+  }
+  if (queue.empty() || pageName.empty() || png.empty()) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  const ShownPage* shown = nullptr;
+  for (const ShownPage& p : kShownPages)
+    if (pageName == p.name) shown = &p;
+  if (!shown) {
+    std::fprintf(stderr, "preview show: no page '%s' (color, effects, finishing, output, paper or shortcuts)\n",
+                 pageName.c_str());
+    return 2;
+  }
+  std::vector<unsigned char> in;
+  std::string error;
+  if (!devmodeIn.empty() && !tovhost::ReadDevmodeFile(devmodeIn, &in, &error)) {
+    std::fprintf(stderr, "preview show: %s\n", error.c_str());
+    return 1;
+  }
+  const std::u16string name = platform::FromUtf8(queue);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
+    std::fprintf(stderr, "preview show: cannot open printer \"%s\" (error %u)\n", queue.c_str(),
+                 unsigned(GetLastError()));
+    return 1;
+  }
+  const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
+  if (size <= 0) {
+    std::fprintf(stderr, "preview show: the driver gives no DEVMODE (error %u)\n", unsigned(GetLastError()));
+    ClosePrinter(printer);
+    return 1;
+  }
+  // The sheet is opened as a person opens it; once it is up the page is
+  // chosen, painted as the sheet paints it, its canvas is read, and the
+  // sheet is cancelled. Nothing of the settings is kept.
+  std::string failure = "the printing preferences did not come up";
+  bool pictured = false;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    if (pictured || platform::SheetPageTitles(dialog).empty()) return;
+    pictured = true;
+    if (!platform::UserChooseSheetPage(dialog, shown->title)) {
+      failure = "the sheet has no page \"" + platform::ToUtf8(shown->title) + "\"";
+    } else {
+      HWND page = platform::SheetPageByTitle(dialog, shown->title);
+      // The page paints its banner and the preview as any repaint does; the
+      // preview shows the canvas of the sheet's orientation and hides the
+      // other.
+      if (page) InvalidateRect(page, nullptr, TRUE);
+      for (int pass = 0; page && pass < 8 && platform::ui::PaintWhenIdle(); ++pass) {
+      }
+      HWND canvas = page ? VisibleCanvas(page) : nullptr;
+      if (!canvas)
+        failure = "the page \"" + platform::ToUtf8(shown->title) + "\" shows no preview";
+      else
+        failure = WritePng(canvas, png) ? "" : "cannot write " + png;
+    }
+    platform::UserPressSheetButton(dialog, IDCANCEL);
+  });
+  std::vector<BYTE> out(static_cast<size_t>(size));
+  const LONG r = DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                     in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()),
+                                     DM_IN_PROMPT | DM_OUT_BUFFER | (in.empty() ? 0 : DM_IN_BUFFER));
+  platform::SetModalDialogHook(nullptr);
+  ClosePrinter(printer);
+  if (r < 0 && failure.empty()) failure = "the printing preferences could not be shown";
+  if (!failure.empty()) {
+    std::fprintf(stderr, "preview show: %s\n", failure.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int Preview(const tovhost::Args& a) {
   if (a.empty() || a[0] == "--help" || a[0] == "-h") {
     std::printf(
         "usage: tovhost preview draw CASE --png OUT [--canvas WxH] [--repeat N]\n"
-        "  paints a case file (one 'field = value' line per preview field) into a canvas (default 200x300)\n");
+        "  paints a case file (one 'field = value' line per preview field) into a canvas (default 200x300)\n"
+        "       tovhost preview show QUEUE --page color|effects|finishing|output|paper|shortcuts [--devmode-in FILE] "
+        "--png OUT\n"
+        "  writes what that page of the queue's printing preferences shows in its preview\n");
     return a.empty() ? 1 : 0;
   }
   if (a[0] == "draw") return PreviewDraw(a);
+  if (a[0] == "show") return PreviewShow(a);
   std::fprintf(stderr, "preview: unknown verb '%s'\n", a[0].c_str());
   return 1;
 }
 
 }  // namespace
 
-TOVHOST_COMMAND("preview", "preview draw CASE --png OUT [--canvas WxH] [--repeat N]  paint a page-preview case", Preview);
+TOVHOST_COMMAND("preview",
+                "preview draw CASE --png OUT [--canvas WxH] [--repeat N] | preview show QUEUE --page PAGE "
+                "[--devmode-in FILE] --png OUT  paint a page-preview case, or what a page's preview shows",
+                Preview);

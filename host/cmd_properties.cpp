@@ -180,17 +180,11 @@ int Properties(const Args& a) {
   } else {
     LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
     std::vector<BYTE> in;
-    std::string inFile = Option(a, "--devmode-in");
-    if (!inFile.empty()) {
-      std::ifstream f(inFile, std::ios::binary);
-      in.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-      if (in.size() < offsetof(DEVMODEW, dmFields) ||
-          size_t(reinterpret_cast<DEVMODEW*>(in.data())->dmSize) +
-                  reinterpret_cast<DEVMODEW*>(in.data())->dmDriverExtra > in.size()) {
-        std::fprintf(stderr, "properties: %s holds no DEVMODE\n", inFile.c_str());
-        ClosePrinter(printer);
-        return 1;
-      }
+    std::string inFile = Option(a, "--devmode-in"), error;
+    if (!inFile.empty() && !tovhost::ReadDevmodeFile(inFile, &in, &error)) {
+      std::fprintf(stderr, "properties: %s\n", error.c_str());
+      ClosePrinter(printer);
+      return 1;
     }
     if (size <= 0) {
       std::fprintf(stderr, "properties: the driver gives no DEVMODE (error %u)\n", (unsigned)GetLastError());
@@ -242,6 +236,19 @@ int Properties(const Args& a) {
 }
 
 }  // namespace
+
+bool tovhost::ReadDevmodeFile(const std::string& path, std::vector<unsigned char>* out, std::string* error) {
+  std::ifstream f(path, std::ios::binary);
+  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  if (out->size() < offsetof(DEVMODEW, dmFields) ||
+      size_t(reinterpret_cast<DEVMODEW*>(out->data())->dmSize) +
+              reinterpret_cast<DEVMODEW*>(out->data())->dmDriverExtra >
+          out->size()) {
+    *error = path + " holds no DEVMODE";
+    return false;
+  }
+  return true;
+}
 
 TOVHOST_COMMAND("properties",
                 "properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE] [--dump-tree]  open the printing preferences "

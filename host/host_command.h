@@ -19,6 +19,10 @@ int DumpSettingsBlock(std::vector<unsigned char>& bytes);
 // text is not one or the number is above `max`.
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out);
 
+// The DEVMODE a --devmode-in file holds (public part and private area);
+// false with the reason when the file is none.
+bool ReadDevmodeFile(const std::string& path, std::vector<unsigned char>* out, std::string* error);
+
 // tovhost ui sheet (the ui command's second verb).
 int UiSheet(const Args& args);
 // tovhost printer capabilities|ticket (the queue's print-ticket provider).

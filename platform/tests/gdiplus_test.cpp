@@ -311,6 +311,67 @@ TEST_F(GdiPlus, ColourMatricesGiveLuminanceAndTranslucency) {
   }
 }
 
+// A large image drawn small through a colour matrix: the target pixels are
+// those of the matrix applied to every source pixel and then stretched. A
+// world offset of half a pixel lands on the same pixels but takes the way
+// through every source pixel; the whole-pixel offset takes the sampled way.
+TEST_F(GdiPlus, AnImageDrawnSmallThroughAMatrixEqualsTheWholeImageWorkedOut) {
+  // Colours and alphas that vary per pixel, with grey pixels among them.
+  WritePng(u"C:\\img\\big.png", 97, 61, [](int x, int y) {
+    const DWORD a = (x + y) % 3 == 0 ? 0xFFu : 0x40u + DWORD((x * 7 + y) % 0xBF);
+    const DWORD r = DWORD(x * 37 + y * 11) & 0xFF, g = (x + y) % 5 == 0 ? r : DWORD(x * 3 + y * 29) & 0xFF;
+    const DWORD b = (x + y) % 5 == 0 ? r : DWORD(x * 13 ^ y * 5) & 0xFF;
+    return a << 24 | r << 16 | g << 8 | b;
+  });
+  Image image(u"C:\\img\\big.png");
+  ASSERT_EQ(image.GetLastStatus(), Ok);
+  const ColorMatrix colour = Matrix(false, 0.45f, 0.1f), grey = Matrix(true, 1.0f, 0), opaque = Matrix(false, 1.0f, 0);
+  struct Case {
+    const char* name;
+    const ColorMatrix* m;
+    const ColorMatrix* alt;
+    ColorMatrixFlags flags;
+    Rect dest;
+  } cases[] = {
+      {"translucent colour", &colour, nullptr, ColorMatrixFlagsDefault, Rect(3, 4, 23, 17)},
+      {"grey, greys skipped", &grey, nullptr, ColorMatrixFlagsSkipGrays, Rect(0, 0, 40, 9)},
+      {"colour, greys in grey", &colour, &grey, ColorMatrixFlagsAltGray, Rect(5, 1, 31, 29)},
+      {"opaque", &opaque, nullptr, ColorMatrixFlagsDefault, Rect(2, 2, 7, 60)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageAttributes attributes;
+    ASSERT_EQ(GdipSetImageAttributesColorMatrix(attributes.native_, ColorAdjustTypeDefault, TRUE, c.m, c.alt, c.flags),
+              Ok);
+    Surface sampled(64, 64, RGB(20, 200, 90)), whole(64, 64, RGB(20, 200, 90));
+    {
+      Graphics g(sampled.dc);
+      g.SetPageUnit(UnitPixel);
+      ASSERT_EQ(g.DrawImage(&image, Rect(c.dest.X + 1, c.dest.Y + 1, c.dest.Width, c.dest.Height), 0, 0, 97, 61,
+                            UnitPixel, &attributes),
+                Ok);
+    }
+    {
+      SetGraphicsMode(whole.dc, GM_ADVANCED);
+      const XFORM half{1, 0, 0, 1, 0.5f, 0.5f};
+      SetWorldTransform(whole.dc, &half);
+      Graphics g(whole.dc);
+      g.SetPageUnit(UnitPixel);
+      ASSERT_EQ(g.DrawImage(&image, c.dest, 0, 0, 97, 61, UnitPixel, &attributes), Ok);
+      const XFORM none{1, 0, 0, 1, 0, 0};
+      SetWorldTransform(whole.dc, &none);
+    }
+    int differing = 0, changed = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        differing += GetPixel(sampled.dc, x, y) != GetPixel(whole.dc, x, y);
+        changed += GetPixel(sampled.dc, x, y) != RGB(20, 200, 90);
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(changed, c.dest.Width * c.dest.Height / 2);
+  }
+}
+
 TEST_F(GdiPlus, PageUnitsScaleToTheDcsResolution) {
   WritePng(u"C:\\img\\u.png", 2, 2, [](int, int) { return 0xFF00FF00u; });
   Image image(u"C:\\img\\u.png");

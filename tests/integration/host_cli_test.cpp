@@ -164,6 +164,16 @@ TEST(HostCommandLine, AWrongArgumentIsNamedWithWhatIsWrong) {
       {"preview draw " + data + " --png " + out + " --canvas 0x5", 2,
        "preview draw: --canvas needs WxH (1 to 4000 each)\n"},
       {"preview draw " + data + " --png " + out, 1, "preview draw: " + data + ":1: expected field = value\n"},
+      // What a page's preview shows: the page, the picture and the queue.
+      {"preview show Office --page paper", 2,
+       "usage: tovhost preview show QUEUE --page color|effects|finishing|output|paper|shortcuts "
+       "[--devmode-in FILE] --png OUT\n"},
+      {"preview show Office --page advanced --png " + out, 2,
+       "preview show: no page 'advanced' (color, effects, finishing, output, paper or shortcuts)\n"},
+      {"preview show Office --page paper --png " + out + " --devmode-in " + data, 1,
+       "preview show: " + data + " holds no DEVMODE\n"},
+      {"preview show Nowhere --page paper --png " + out, 1,
+       "preview show: cannot open printer \"Nowhere\" (error 1801)\n"},
       {"print Office --raw " + data + " --copies 0", 2, "print: copies must be 1 to 9999, not '0'\n"},
       // Options the despooler does not know.
       {"spooler run --bogus", 2, "spooler run: unknown option '--bogus'\n"},

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <algorithm>
@@ -19,6 +22,7 @@
 
 #include "host_fixture.h"
 #include "job_reader.h"
+#include "png_reader.h"
 #include "test_root.h"
 
 namespace {
@@ -39,7 +43,9 @@ const Model kSimple{"Simple", "TOV Office 3300 Color", "tov3300.gpd"};
 // What the installed root is made of: the newest change among the build's
 // modules and the package's files.
 std::string BuildStamp() {
-  fs::file_time_type newest{};
+  // The file clock's epoch may lie after today (its counts then are below
+  // zero): the oldest time is the start.
+  fs::file_time_type newest = fs::file_time_type::min();
   for (const char* dir : {TOV_OUTPUT_DIR, TOV_PACKAGE_DIR})
     for (const auto& entry : fs::directory_iterator(dir))
       if (entry.is_regular_file() && entry.last_write_time() > newest) newest = entry.last_write_time();
@@ -357,5 +363,118 @@ INSTANTIATE_TEST_SUITE_P(Processors, PrintNup,
                          [](const ::testing::TestParamInfo<NupCase>& info) {
                            return std::string(info.param.queue) + "Nup" + std::to_string(info.param.nup);
                          });
+
+// The paper of a page preview: a rectangle framed in black one pixel wide,
+// white just inside its corner, its top edge and both sides at least 10
+// pixels long, found inside `area` of the picture (its bottom may lie under
+// another control). Empty when there is none.
+std::optional<RECT> PaperFrame(const tovtest::Png& png, RECT area) {
+  area.left = std::max<LONG>(area.left, 0), area.top = std::max<LONG>(area.top, 0);
+  area.right = std::min<LONG>(area.right, png.width), area.bottom = std::min<LONG>(area.bottom, png.height);
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  auto blackRun = [&](LONG x, LONG y, int dx, int dy) {
+    LONG n = 0;
+    while (x >= area.left && x < area.right && y >= area.top && y < area.bottom && png.At(x, y) == black)
+      x += dx, y += dy, ++n;
+    return n;
+  };
+  for (LONG y = area.top; y + 1 < area.bottom; ++y)
+    for (LONG x = area.left; x + 1 < area.right; ++x) {
+      if (png.At(x, y) != black || (x > area.left && png.At(x - 1, y) == black)) continue;
+      const LONG w = blackRun(x, y, 1, 0), h = blackRun(x, y, 0, 1);
+      if (w < 10 || h < 10 || blackRun(x + w - 1, y, 0, 1) < h || png.At(x + 1, y + 1) != white) continue;
+      return RECT{x, y, x + w, y + h};
+    }
+  return std::nullopt;
+}
+
+// `preview show` writes what a page's preview shows for the queue's
+// settings, through the page's own record and the one painter: a valid
+// picture of the page's canvas with the paper's frame in it, upright (the
+// queue's pages are portrait).
+class PreviewShow : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PreviewShow, PaintsWhatThePagesPreviewShows) {
+  ModelsRoot root;
+  ASSERT_TRUE(root.ok());
+  const std::string png = root.path() + "/" + GetParam() + ".png";
+  std::string out;
+  ASSERT_EQ(root.Host(std::string("preview show Office --page ") + GetParam() + " --png '" + png + "'", &out), 0)
+      << out;
+  EXPECT_EQ(tovtest::RunShell("pngcheck -q '" + png + "' >/dev/null 2>&1"), 0);
+  tovtest::Png picture;
+  ASSERT_TRUE(tovtest::ReadPng(png, &picture));
+  const auto frame = PaperFrame(picture, RECT{0, 0, picture.width, picture.height});
+  ASSERT_TRUE(frame) << "no paper in " << png;
+  EXPECT_LT(frame->right - frame->left, frame->bottom - frame->top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PreviewShow, ::testing::Values("finishing", "paper"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// One sheet run with pictures: every page with a preview shows its paper,
+// framed, inside its visible canvas (the place the window dump gives).
+TEST(ModelsHost, EachPagesPreviewIsDrawnInTheSheetsPictures) {
+  ModelsRoot root;
+  ASSERT_TRUE(root.ok());
+  const std::vector<std::string> pages = {"Paper/Quality", "Effects", "Finishing", "Output", "Color"};
+  std::string script = "sheet caption~\"Office\" : ";
+  for (const std::string& page : pages) script += "page \"" + page + "\"; dump; ";
+  script += "click IDCANCEL\n";
+  const std::string dumps = root.path() + "/dump", pictures = root.path() + "/png";
+  std::string out;
+  ASSERT_EQ(root.Host("properties Office --ui-script '" + root.Script(script) + "' --ui-dump '" + dumps +
+                          "' --ui-png '" + pictures + "'",
+                      &out),
+            0)
+      << out;
+  // The dump and the picture of each step, by the step's number.
+  std::map<std::string, std::string> dumpOf, pngOf;
+  static const std::regex step(".*-(step[0-9]+)\\.(txt|png)");
+  for (const std::string& folder : {dumps, pictures})
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::smatch m;
+      const std::string name = entry.path().filename().string();
+      if (std::regex_match(name, m, step)) (m[2] == "txt" ? dumpOf : pngOf)[m[1]] = entry.path().string();
+    }
+  ASSERT_EQ(dumpOf.size(), pages.size());
+  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
+  auto rectOf = [](const std::string& line) {
+    std::smatch m;
+    RECT r{};
+    if (std::regex_search(line, m, rect))
+      r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
+    return r;
+  };
+  for (const auto& [when, dumpFile] : dumpOf) {
+    const std::string tree = tovtest::ReadFileBytes(dumpFile);
+    SCOPED_TRACE(when);
+    ASSERT_TRUE(pngOf.count(when));
+    EXPECT_EQ(tovtest::RunShell("pngcheck -q '" + pngOf[when] + "' >/dev/null 2>&1"), 0);
+    // The sheet's own place is the first line; the picture starts below a
+    // 20-pixel caption band. The canvas is the visible one of the page on
+    // show (the pages shown before stay, hidden).
+    const RECT sheet = rectOf(tree.substr(0, tree.find('\n')));
+    std::optional<RECT> canvas;
+    std::istringstream lines(tree);
+    bool pageShown = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("#32770 id=0 ") != std::string::npos) pageShown = line.find(" visible") != std::string::npos;
+      if (pageShown && !canvas &&
+          (line.find("Button id=442 ") != std::string::npos || line.find("Button id=441 ") != std::string::npos) &&
+          line.find(" visible") != std::string::npos) {
+        RECT r = rectOf(line);
+        r = RECT{r.left - sheet.left, r.top + 20 - sheet.top, r.right - sheet.left, r.bottom + 20 - sheet.top};
+        canvas = r;
+      }
+    }
+    ASSERT_TRUE(canvas) << "no visible preview canvas\n" << tree;
+    tovtest::Png picture;
+    ASSERT_TRUE(tovtest::ReadPng(pngOf[when], &picture));
+    EXPECT_TRUE(PaperFrame(picture, *canvas))
+        << "no paper inside the canvas (" << canvas->left << "," << canvas->top << ")-(" << canvas->right << ","
+        << canvas->bottom << ") of " << pngOf[when];
+  }
+}
 
 }  // namespace

@@ -601,7 +601,7 @@ INT_PTR CALLBACK CJXDocUISUITab::DialogProc(HWND dialog, UINT message, WPARAM wP
         if (dc) CJXUtility::DrawBannerBitmap(dialog, dc, sui::kBanner, tab->resourceModule());
         EndPaint(dialog, &paint);
         // While the user works on the page the preview draws what it shows now.
-        if (GetFocus()) tab->CapturePreviewSettings();
+        if (PreviewRefillDue(tab->previewParameters_)) tab->CapturePreviewSettings();
         tab->preview_.LoadSettings(tab->previewParameters_);
         tab->preview_.Paint();
         return TRUE;

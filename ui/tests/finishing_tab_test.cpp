@@ -654,4 +654,44 @@ TEST_F(FinishingPage, AMessageWithoutItsContextFailsWithInvalidData) {
   DestroyWindow(bare);
 }
 
+// A page painted while nothing has the focus (the sheet came up with the
+// focused control hidden, or behind another window) still draws its
+// preview: a record never filled is filled on that paint. Once filled, a
+// paint without the focus shows the record as it was, and a paint with the
+// focus refills it from the settings.
+TEST_F(FinishingPage, ThePreviewIsDrawnWhenThePageFirstPaintsWithoutTheFocus) {
+  CJXPagePreview preview;
+  Open();
+  context_.preview = &preview;
+  SetFocus(nullptr);
+  ASSERT_EQ(GetFocus(), nullptr);
+  auto paint = [&] {
+    InvalidateRect(page_, nullptr, TRUE);
+    SendMessageW(page_, WM_PAINT, 0, 0);
+  };
+  paint();
+  EXPECT_EQ(tab_->previewRecord().portraitControl, C(kPreviewPortrait));
+  EXPECT_EQ(tab_->previewRecord().landscapeControl, C(kPreviewLandscape));
+  // The portrait sheet's canvas is the one shown, with the paper's black frame.
+  ASSERT_TRUE(Visible(kPreviewPortrait));
+  EXPECT_FALSE(Visible(kPreviewLandscape));
+  HDC dc = GetDC(C(kPreviewPortrait));
+  RECT client{};
+  GetClientRect(C(kPreviewPortrait), &client);
+  int black = 0;
+  for (LONG y = 0; y < client.bottom; ++y)
+    for (LONG x = 0; x < client.right; ++x) black += GetPixel(dc, x, y) == RGB(0, 0, 0);
+  ReleaseDC(C(kPreviewPortrait), dc);
+  EXPECT_GT(black, 40) << "no paper drawn";
+
+  Working().SetU16(F::kOrientation, 2);
+  paint();
+  EXPECT_EQ(tab_->previewRecord().orientation, 1) << "refilled without the focus";
+  SetFocus(C(kPagesPerSheet));
+  ASSERT_NE(GetFocus(), nullptr);
+  paint();
+  EXPECT_EQ(tab_->previewRecord().orientation, 2);
+  context_.preview = nullptr;
+}
+
 }  // namespace

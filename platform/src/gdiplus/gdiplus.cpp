@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "../gdi/gdi_internal.h"
 #include "gdiplus_internal.h"
 #include "win32/gdi.h"
 
@@ -78,45 +79,130 @@ bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 BYTE Clamp(double v) { return static_cast<BYTE>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
 
-// The source rectangle's pixels with the attributes' colour matrix applied
-// (rows are input channels, columns output channels, the fifth row added).
-std::vector<BYTE> Prepare(const GpImage* image, const RECT& src, const GpImageAttributes* attributes,
-                          bool* translucent) {
-  const LONG w = src.right - src.left, h = src.bottom - src.top;
-  std::vector<BYTE> out(static_cast<size_t>(w) * h * 4);
+// The colour matrices of the attributes that an image's pixels take: the
+// bitmap's own settings, else the default ones.
+struct Matrices {
   const ColorMatrix* m = nullptr;
   const ColorMatrix* grey = nullptr;
   ColorMatrixFlags flags = ColorMatrixFlagsDefault;
-  if (attributes) {
-    // The bitmap's own settings, else the default ones.
+  explicit Matrices(const GpImageAttributes* attributes) {
+    if (!attributes) return;
     const int type = attributes->matrix[ColorAdjustTypeBitmap] ? ColorAdjustTypeBitmap : ColorAdjustTypeDefault;
     if (attributes->matrix[type]) m = &*attributes->matrix[type];
     if (attributes->grey[type]) grey = &*attributes->grey[type];
     flags = attributes->flags[type];
   }
+  // The matrix one source pixel takes (null: none).
+  const ColorMatrix* For(const BYTE* in) const {
+    const bool isGrey = in[0] == in[1] && in[1] == in[2];
+    if (isGrey && flags == ColorMatrixFlagsSkipGrays) return nullptr;
+    if (isGrey && flags == ColorMatrixFlagsAltGray) return grey;
+    return m;
+  }
+};
+
+// One pixel through its matrix (rows are input channels, columns output
+// channels, the fifth row added).
+void Transform(const Matrices& ms, const BYTE* in, BYTE* o) {
+  std::copy(in, in + 4, o);
+  const ColorMatrix* use = ms.For(in);
+  if (!use) return;
+  const double v[5] = {in[2] / 255.0, in[1] / 255.0, in[0] / 255.0, in[3] / 255.0, 1.0};
+  double r = 0, g = 0, b = 0, a = 0;
+  for (int i = 0; i < 5; ++i) {
+    r += v[i] * use->m[i][0];
+    g += v[i] * use->m[i][1];
+    b += v[i] * use->m[i][2];
+    a += v[i] * use->m[i][3];
+  }
+  o[0] = Clamp(b), o[1] = Clamp(g), o[2] = Clamp(r), o[3] = Clamp(a);
+}
+
+// The source rectangle's pixels with the attributes' colour matrix applied.
+std::vector<BYTE> Prepare(const GpImage* image, const RECT& src, const GpImageAttributes* attributes,
+                          bool* translucent) {
+  const LONG w = src.right - src.left, h = src.bottom - src.top;
+  std::vector<BYTE> out(static_cast<size_t>(w) * h * 4);
+  const Matrices ms(attributes);
   *translucent = false;
   for (LONG y = 0; y < h; ++y) {
     const BYTE* in = &image->pixels.bgra[(static_cast<size_t>(src.top + y) * image->pixels.width + src.left) * 4];
     BYTE* o = &out[static_cast<size_t>(y) * w * 4];
     for (LONG x = 0; x < w; ++x, in += 4, o += 4) {
-      std::copy(in, in + 4, o);
-      const bool isGrey = in[0] == in[1] && in[1] == in[2];
-      const ColorMatrix* use = m;
-      if (isGrey && flags == ColorMatrixFlagsSkipGrays) use = nullptr;
-      if (isGrey && flags == ColorMatrixFlagsAltGray) use = grey;
-      if (use) {
-        const double v[5] = {in[2] / 255.0, in[1] / 255.0, in[0] / 255.0, in[3] / 255.0, 1.0};
-        double r = 0, g = 0, b = 0, a = 0;
-        for (int i = 0; i < 5; ++i) {
-          r += v[i] * use->m[i][0];
-          g += v[i] * use->m[i][1];
-          b += v[i] * use->m[i][2];
-          a += v[i] * use->m[i][3];
-        }
-        o[0] = Clamp(b), o[1] = Clamp(g), o[2] = Clamp(r), o[3] = Clamp(a);
-      }
+      Transform(ms, in, o);
       if (o[3] != 255) *translucent = true;
     }
+  }
+  return out;
+}
+
+// Whether any pixel of the source rectangle comes out translucent, when the
+// matrices' alpha does not hang on the colour (then each source alpha value
+// is worked out once); nullopt when it does.
+std::optional<bool> AnyTranslucent(const GpImage* image, const RECT& src, const Matrices& ms) {
+  for (const ColorMatrix* use : {ms.m, ms.grey})
+    if (use && (use->m[0][3] != 0 || use->m[1][3] != 0 || use->m[2][3] != 0)) return std::nullopt;
+  // For each source alpha: whether it comes out translucent with the colour
+  // matrix (index 0) and with the grey one (index 1, grey pixels only).
+  auto translucentAlpha = [](const ColorMatrix* use, unsigned alpha) {
+    if (!use) return alpha != 255;
+    const BYTE in[4] = {0, 0, 0, static_cast<BYTE>(alpha)};
+    BYTE o[4];
+    Matrices one(nullptr);
+    one.m = use;
+    Transform(one, in, o);
+    return o[3] != 255;
+  };
+  bool table[2][256];
+  const ColorMatrix* greyUse = ms.flags == ColorMatrixFlagsSkipGrays   ? nullptr
+                               : ms.flags == ColorMatrixFlagsAltGray ? ms.grey
+                                                                       : ms.m;
+  for (unsigned a = 0; a < 256; ++a) table[0][a] = translucentAlpha(ms.m, a), table[1][a] = translucentAlpha(greyUse, a);
+  for (LONG y = src.top; y < src.bottom; ++y) {
+    const BYTE* in = &image->pixels.bgra[(static_cast<size_t>(y) * image->pixels.width + src.left) * 4];
+    for (LONG x = src.left; x < src.right; ++x, in += 4) {
+      const bool isGrey = in[0] == in[1] && in[1] == in[2];
+      if (table[isGrey ? 1 : 0][in[3]]) return true;
+    }
+  }
+  return false;
+}
+
+// For a memory DC that places an image's target pixels one to one (no
+// scaling, turning or mirroring, whole-pixel offsets): the source pixels
+// its stretch would take, with the matrix applied to those only, as a
+// picture of the target's size. A large image drawn small (a watermark on a
+// preview) is then worked out per target pixel, not per source pixel.
+// Empty when the DC places them otherwise, the target is no smaller than the
+// source, or the translucency cannot be told without working every pixel.
+std::vector<BYTE> Sampled(HDC hdc, const GpImage* image, const RECT& s, const RECT& d,
+                          const GpImageAttributes* attributes, bool* translucent) {
+  const LONG sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || int64_t(dw) * dh >= int64_t(sw) * sh) return {};
+  const platform::gdi::Dc* dc = platform::gdi::ToDc(hdc);
+  if (!dc || dc->kind != platform::gdi::DcKind::Memory || dc->emf || !platform::gdi::TargetBitmap(dc)) return {};
+  if (dc->st.layout & LAYOUT_RTL) return {};
+  const XFORM& xf = dc->st.xf;
+  if (xf.eM11 != 1 || xf.eM22 != 1 || xf.eM12 != 0 || xf.eM21 != 0 || xf.eDx != std::floor(xf.eDx) ||
+      xf.eDy != std::floor(xf.eDy))
+    return {};
+  const Matrices ms(attributes);
+  const std::optional<bool> any = AnyTranslucent(image, s, ms);
+  if (!any) return {};
+  *translucent = *any;
+  // The nearest source pixel of each target pixel's centre, as the stretch
+  // takes it.
+  auto index = [](LONG k, LONG target, LONG source) {
+    const double f = (k + 0.5) / target;
+    return std::clamp<LONG>(static_cast<LONG>(std::floor(f * source)), 0, source - 1);
+  };
+  std::vector<LONG> columns(static_cast<size_t>(dw));
+  for (LONG x = 0; x < dw; ++x) columns[size_t(x)] = s.left + index(x, dw, sw);
+  std::vector<BYTE> out(static_cast<size_t>(dw) * dh * 4);
+  for (LONG y = 0; y < dh; ++y) {
+    const BYTE* row = &image->pixels.bgra[static_cast<size_t>(s.top + index(y, dh, sh)) * image->pixels.width * 4];
+    BYTE* o = &out[static_cast<size_t>(y) * dw * 4];
+    for (LONG x = 0; x < dw; ++x, o += 4) Transform(ms, row + size_t(columns[size_t(x)]) * 4, o);
   }
   return out;
 }
@@ -151,8 +237,12 @@ Status Draw(GpGraphics* g, GpImage* image, RECT dest, RECT src, const GpImageAtt
     d.bottom = dest.top + static_cast<LONG>(std::lround((s.bottom - src.top) / fy));
   }
   bool translucent = false;
-  std::vector<BYTE> bits = Prepare(image, s, attributes, &translucent);
-  const LONG sw = s.right - s.left, sh = s.bottom - s.top;
+  std::vector<BYTE> bits = Sampled(g->hdc, image, s, d, attributes, &translucent);
+  LONG sw = d.right - d.left, sh = d.bottom - d.top;
+  if (bits.empty()) {
+    bits = Prepare(image, s, attributes, &translucent);
+    sw = s.right - s.left, sh = s.bottom - s.top;
+  }
   BITMAPINFO bmi = TopDown32(sw, sh);
   const int saved = g->clip ? SaveDC(g->hdc) : 0;
   if (g->clip) IntersectClipRect(g->hdc, visible.left, visible.top, visible.right, visible.bottom);

@@ -17,6 +17,7 @@
 #include "platform/sheet_test.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "platform/ui_render.h"
 #include "platform/user_test.h"
 #include "ui_internal.h"
 #include "user_internal.h"
@@ -758,7 +759,11 @@ Step ModalSession::Next() {
     return Step::Acted;
   }
   if (a.verb == "dump") {
-    DumpModal(dlg, im.dumpSerial, im.kind, im.entry.id, ("step" + std::to_string(im.next)).c_str());
+    const std::string when = "step" + std::to_string(im.next);
+    DumpModal(dlg, im.dumpSerial, im.kind, im.entry.id, when.c_str());
+    // With pictures asked for, the state here is pictured too, so one run
+    // shows each page a script turns to.
+    platform::ui::ModalSnapshot(dlg, when.c_str());
     return Step::Acted;
   }
   if (a.verb == "answer" || a.verb == "choose") {

@@ -559,7 +559,7 @@ bool CJXColorTab::OnPageMessage(HWND page, PageContext* context, UINT message, W
       HDC dc = BeginPaint(page, &paint);
       if (dc) DrawTabBanner(page, dc, static_cast<HMODULE>(pageParam()->hModule));
       EndPaint(page, &paint);
-      if (GetFocus() && context->preview) LoadPreviewState(context);
+      if (PreviewRefillDue(previewRecord_) && context->preview) LoadPreviewState(context);
       if (context->preview) {
         context->preview->LoadSettings(previewRecord_);
         context->preview->Paint();

@@ -856,7 +856,7 @@ bool CJXEffectsTab::OnPageMessage(HWND page, PageContext* context, UINT message,
       HDC dc = BeginPaint(page, &paint);
       if (dc) DrawTabBanner(page, dc, static_cast<HMODULE>(pageParam()->hModule));
       EndPaint(page, &paint);
-      if (GetFocus()) LoadPreviewState(context);
+      if (PreviewRefillDue(previewRecord_)) LoadPreviewState(context);
       if (context->preview) {
         context->preview->LoadSettings(previewRecord_);
         context->preview->Paint();

@@ -647,7 +647,7 @@ bool CJXFinishingTab::OnPageMessage(HWND page, PageContext* context, UINT messag
       HDC dc = BeginPaint(page, &paint);
       if (dc && context->ui) DrawTabBanner(page, dc, SheetModule(this));
       EndPaint(page, &paint);
-      if (GetFocus()) FillPreviewRecord(context);
+      if (PreviewRefillDue(preview_)) FillPreviewRecord(context);
       if (context->preview) {
         context->preview->LoadSettings(preview_);
         context->preview->Paint();

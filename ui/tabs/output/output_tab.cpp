@@ -489,7 +489,7 @@ INT_PTR CALLBACK CJXOutputTab::DialogProc(HWND page, UINT message, WPARAM wParam
         HDC dc = BeginPaint(page, &paint);
         if (dc) DrawTabBanner(page, dc, tab->uiModule_);
         EndPaint(page, &paint);
-        if (GetFocus()) tab->LoadPreviewSettings(context);
+        if (PreviewRefillDue(tab->preview_)) tab->LoadPreviewSettings(context);
         if (context->preview) {
           context->preview->LoadSettings(tab->preview_);
           context->preview->Paint();

@@ -526,7 +526,7 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
         if (dc) DrawTabBanner(page, dc, tab->uiModule_);
         if (dc && tab->ShowInkvaraLogo(context)) DrawStatusBanner(page, dc, tab->uiModule_);
         EndPaint(page, &paint);
-        if (GetFocus()) tab->UpdatePreviewParameters(context);
+        if (PreviewRefillDue(tab->previewRecord)) tab->UpdatePreviewParameters(context);
         if (context->preview) {
           context->preview->LoadSettings(tab->previewRecord);
           context->preview->Paint();

@@ -87,6 +87,15 @@ struct PreviewSettings {
   int32_t pageAlignment = 0;  // 0..8, row = value / 3
 };
 
+// Whether a dialog refills its record from its controls before a paint:
+// while a window of its thread has the focus (the person works on it), and
+// while the record was never filled. A page first painted without the focus
+// (the sheet opened with nothing focused, or the focused control hidden as
+// the page came up) would otherwise load an empty record and draw nothing.
+inline bool PreviewRefillDue(const PreviewSettings& s) {
+  return GetFocus() || (!s.portraitControl && !s.landscapeControl);
+}
+
 // The union of two controls' rectangles in the dialog's client coordinates,
 // 10 pixels larger on every side; false (nothing written) when neither
 // control exists or the output is null.
