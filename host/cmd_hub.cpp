@@ -189,6 +189,8 @@ int HubPolicy(const Args& a);
 int HubDiscovery(const Args& a);
 // switch, bind; -1 for other verbs.
 int HubBinding(const Args& a);
+// choose; -1 for other verbs.
+int HubChoose(const Args& a);
 
 namespace {
 
@@ -203,7 +205,8 @@ int Hub(const Args& a) {
                 "       hub configure --printpath FILE [--queue Q] | hub port create --printpath FILE [--queue Q]\n"
                 "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n"
                 "       hub discover tcpip [--timeout MS] | hub discover share | hub resolve ADDRESS [--queue Q]\n"
-                "       hub switch QUEUE ADDRESS [--port-only] | hub bind QUEUE [--quiet]\n");
+                "       hub switch QUEUE ADDRESS [--port-only] | hub bind QUEUE [--quiet]\n"
+                "       hub choose QUEUE [--device]\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
@@ -214,6 +217,7 @@ int Hub(const Args& a) {
   if (int policy = HubPolicy(a); policy >= 0) return policy;
   if (int discovery = HubDiscovery(a); discovery >= 0) return discovery;
   if (int binding = HubBinding(a); binding >= 0) return binding;
+  if (int choose = HubChoose(a); choose >= 0) return choose;
   std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components | hub job-record ... | "
                "hub printpath ... | hub history ... | hub verify ... (see hub --help)\n");
   return 2;
