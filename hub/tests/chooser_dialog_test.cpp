@@ -502,3 +502,43 @@ TEST_F(ChooserDialogTest, TheStatusCheckRunsItsProgressAndCancelClosesTheView) {
   }
   unsetenv("TOVSIB21_RECORD_FILE");
 }
+
+// The make-permanent box: ticked at the start of a document it is not acted
+// on at once, the extension's flag is set instead; a printer name of this
+// machine cannot be made permanent.
+TEST_F(ChooserDialogTest, TheMakePermanentBoxAtADocumentStartSetsTheFlag) {
+  Load(Fixture(0));
+  hub::ExtensionRef ext(u"Office");
+  ASSERT_TRUE(ext.get());
+  ASSERT_TRUE(ext->EnsureDestinationContext(u"Office", u"Report.txt"));
+  ext->setReason(kReasonStartDoc);
+  ext->setMakePermanent(false);
+  bool checked = false;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    HWND tree = GetDlgItem(hwnd, QPrint::kChooserTreeControl);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET,
+                 reinterpret_cast<LPARAM>(platform::FindTreeItemByName(tree, u"Recently Used Printers/Bravo")));
+    HWND box = GetDlgItem(hwnd, QPrint::kChooserMakePermanentControl);
+    EXPECT_TRUE(IsWindowEnabled(box));
+    // The queue's own name is a printer of this machine.
+    SetDlgItemTextW(hwnd, QPrint::kChooserNameControl, u"Office");
+    EXPECT_TRUE(IsWindowEnabled(box));  // typing enables it; OK decides on the name it commits
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(QPrint::kChooserMakePermanentControl, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(box));
+    SetDlgItemTextW(hwnd, QPrint::kChooserNameControl, u"");
+    EXPECT_FALSE(IsWindowEnabled(box));  // an emptied name clears and disables it
+    SetDlgItemTextW(hwnd, QPrint::kChooserNameControl, u"Bravo");
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(QPrint::kChooserMakePermanentControl, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(box));
+    auto* drawn = static_cast<OwnerDrawAutoButton*>(GetPropW(box, kQuesOwnerDrawProperty));
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(drawn->IsChecked());
+    checked = true;
+    SendMessageW(hwnd, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(ext->ShowDestinationChooser(nullptr, reinterpret_cast<LPARAM>(u"Report.txt"), nullptr), 1);
+  platform::SetModalDialogHook({});
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(ext->makePermanent());
+  EXPECT_EQ(ext->currentAddress(), u"Bravo");
+}

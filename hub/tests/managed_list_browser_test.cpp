@@ -121,7 +121,8 @@ TEST_F(ManagedListBrowserTest, QueryKeysMatchWholeInAnyCase) {
 // "xaddress"; links that do not parse or lack a key add nothing.
 TEST_F(ManagedListBrowserTest, APrinterLinkAddsThePrinterUnderTheDefaultGroup) {
   Write("page.html",
-        "<a href=\"jxmpl://printer/\">broken</a>\n"
+        "<a href=\"jxmpl://printer/\">not a printer link</a>\n"
+        "<a href=\"jxmpl://printer/?\">empty</a>\n"
         "<a href=\"jxmpl://printer/?address=10.0.0.7&printerName=NoModel\">incomplete</a>\n"
         "<a href=\"jxmpl://printer/?xaddress=10.9.9.9&PrinterName=Lobby%20Printer&ADDRESS=10.0.0.5"
         "&MODELNAME=JX%20Color%20500&Location=Lobby&secureprinter=1\">Lobby</a>\n");
@@ -130,11 +131,13 @@ TEST_F(ManagedListBrowserTest, APrinterLinkAddsThePrinterUnderTheDefaultGroup) {
   std::unique_ptr<QPrint::PrintPath> path;
   EXPECT_EQ(Browse("page page.html\nfinish\n", parser, &path), 1);
   const std::vector<std::string> lines = Recorded();
-  ASSERT_GE(lines.size(), 5u);
+  ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[0], "start http://lists.example.test/floor2.html title=JX Quessa Port flag=1");
-  EXPECT_EQ(lines[2], "link jxmpl://printer/ answer=0 cancel=0");
-  EXPECT_EQ(lines[3], "link jxmpl://printer/?address=10.0.0.7&printerName=NoModel answer=0 cancel=0");
-  EXPECT_NE(lines[4].find("answer=0 cancel=1"), std::string::npos) << lines[4];
+  // Only "jxmpl://printer/?" is a printer link; anything else is the browser's.
+  EXPECT_EQ(lines[2], "link jxmpl://printer/ answer=1 cancel=0");
+  EXPECT_EQ(lines[3], "link jxmpl://printer/? answer=0 cancel=0");
+  EXPECT_EQ(lines[4], "link jxmpl://printer/?address=10.0.0.7&printerName=NoModel answer=0 cancel=0");
+  EXPECT_NE(lines[5].find("answer=0 cancel=1"), std::string::npos) << lines[5];
   EXPECT_EQ(lines.back(), "finish 1");
   std::u16string group;
   ASSERT_EQ(parser.groupCount(), 1u);

@@ -208,7 +208,11 @@ INT_PTR ConfirmationDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == EN_CHANGE) EnableMakePermanent(!ControlText(kChooserNameControl, kNameLimit).empty());
     return 1;
   }
-  if (id == kChooserMakePermanentControl) return 0;
+  if (id == kChooserMakePermanentControl) {
+    // The owner-drawn box keeps its own tick; a click turns it over.
+    if (m_makePermanent && HIWORD(wParam) == BN_CLICKED) m_makePermanent->SetChecked(!m_makePermanent->IsChecked());
+    return 0;
+  }
   if (id == kChooserOptionsLink) {
     ShowOptionsPropertySheet(m_hwnd, m_extension);
     return 1;
