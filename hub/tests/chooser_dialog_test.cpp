@@ -542,3 +542,27 @@ TEST_F(ChooserDialogTest, TheMakePermanentBoxAtADocumentStartSetsTheFlag) {
   EXPECT_TRUE(ext->makePermanent());
   EXPECT_EQ(ext->currentAddress(), u"Bravo");
 }
+
+// An Arabic interface opens the mirrored twin with the Arabic headline;
+// the texts of blocks without Arabic stay English.
+TEST_F(ChooserDialogTest, AnArabicInterfaceOpensTheMirroredChooser) {
+  std::string fixture = Fixture(0);
+  fixture.replace(fixture.find("\"CurrentAddress\""), 0, "\"LangId\"=dword:00000401\n");
+  Load(fixture);
+  Script("dialog module=tovhubres id=602 : dump; click IDCANCEL\n");
+  EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2);
+  std::string dump = "(no dump)";
+  for (auto& entry : std::filesystem::directory_iterator(dumps_))
+    if (entry.path().filename().string().find("-602-first") != std::string::npos) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      dump = text.str();
+    }
+  EXPECT_NE(dump.find("id=1000 \"" + U8(u"\u0627\u062e\u062a\u0631 \u0627\u0644\u0637\u0627\u0628\u0639\u0629 "
+                                        u"\u0644\u0625\u0639\u062f\u0627\u062f\u0627\u062a \u0647\u0630\u0627 "
+                                        u"\u0627\u0644\u0645\u0633\u062a\u0646\u062f.") + "\""),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\"Search for Printers\""), std::string::npos) << dump;
+}
