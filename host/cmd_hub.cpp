@@ -189,6 +189,8 @@ int HubPolicy(const Args& a);
 int HubDiscovery(const Args& a);
 // switch, bind, make-permanent, install-monitor; -1 for other verbs.
 int HubBinding(const Args& a);
+// choose; -1 for other verbs.
+int HubChoose(const Args& a);
 
 namespace {
 
@@ -204,7 +206,8 @@ int Hub(const Args& a) {
                 "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n"
                 "       hub discover tcpip [--timeout MS] | hub discover share | hub resolve ADDRESS [--queue Q]\n"
                 "       hub switch QUEUE ADDRESS [--port-only] | hub bind QUEUE [--quiet]\n"
-                "       hub make-permanent QUEUE | hub install-monitor [--driver NAME]\n");
+                "       hub make-permanent QUEUE | hub install-monitor [--driver NAME]\n"
+                "       hub choose QUEUE [--device]\n");
     return 0;
   }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
@@ -215,6 +218,7 @@ int Hub(const Args& a) {
   if (int policy = HubPolicy(a); policy >= 0) return policy;
   if (int discovery = HubDiscovery(a); discovery >= 0) return discovery;
   if (int binding = HubBinding(a); binding >= 0) return binding;
+  if (int choose = HubChoose(a); choose >= 0) return choose;
   std::fprintf(stderr, "usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components | hub job-record ... | "
                "hub printpath ... | hub history ... | hub verify ... (see hub --help)\n");
   return 2;

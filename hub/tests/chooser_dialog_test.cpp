@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "hub/chooser_dialog.h"
+#include "hub/hosted_status.h"
 #include "hub/hub_managed_policy.h"
 #include "hub/printing_extension.h"
 #include "hub/selection_settings.h"
@@ -70,8 +73,13 @@ std::string Fixture(DWORD promptMethod) {
   return text;
 }
 
-// The hub's own selection settings and its own chooser.
+// The hub's own selection settings and its own chooser (and, when a test
+// gives one, its managed policy).
 struct ChooserServices : hubtest::RecordingServices {
+  std::function<std::unique_ptr<hub::ManagedPolicy>()> makePolicy;
+  std::unique_ptr<hub::ManagedPolicy> CreatePolicy() override {
+    return makePolicy ? makePolicy() : RecordingServices::CreatePolicy();
+  }
   std::unique_ptr<hub::SelectionSettings> CreateSelectionSettings(const hub::SelectionSettingsInit& init) override {
     return QPrint::CreateHubSelectionSettings(init);
   }
@@ -290,3 +298,271 @@ TEST_F(ChooserDialogTest, ARightDoubleClickShowsASecondChooser) {
 }
 
 }  // namespace
+
+namespace {
+
+// A managed policy in force with the given values.
+class TestPolicy : public hub::ManagedPolicy {
+ public:
+  std::map<std::u16string, std::u16string> strings;
+  std::map<std::u16string, bool> flags;
+  bool IsInForce(const std::u16string&, bool) override { return true; }
+  bool GetPolicyString(const std::u16string& name, std::u16string& value) override {
+    auto it = strings.find(name);
+    if (it == strings.end()) return false;
+    value = it->second;
+    return true;
+  }
+  bool GetPolicyBool(const std::u16string& name, bool fallback) override {
+    auto it = flags.find(name);
+    return it == flags.end() ? fallback : it->second;
+  }
+};
+
+bool Visible(HWND dialog, int id) { return (GetWindowLongW(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// A user whose default profile holds one destination with a device model.
+std::string ModelFixture(const char* model) {
+  QPrint::PrintPath p;
+  p.SetStringAttribute(u"DisplayString", u"Delta", true);
+  p.SetStringAttribute(u"Address", u"10.0.0.9", true);
+  p.device.modelName = model;
+  p.hasDevice = true;
+  std::string value;
+  for (char c : p.ToXml()) {
+    if (c == '"' || c == '\\') value += '\\';
+    value += c;
+  }
+  return "Windows Registry Editor Version 5.00\n\n[" + kSettings + "]\n\"CurrentAddress\"=\"Delta\"\n\n[" + kSettings +
+         "\\Default\\Target History]\n\"HistoryLimit\"=dword:0000000a\n\"HistoryLength\"=dword:00000001\n"
+         "\"Target0\"=\"" + value + "\"\n\"TargetAge0\"=dword:00000000\n\n";
+}
+
+}  // namespace
+
+// The dialog's own fonts: an extra-bold headline, an underlined font for
+// both links and a bold 10-point name. The options link's hit rectangle is
+// its text at the control's corner: the mouse over it is captured, off it
+// released. A refresh (right double-click) releases the fonts and the
+// nodes as any other end does.
+TEST_F(ChooserDialogTest, FontsAndLinksAreTheDialogsAndTheRefreshReleasesThem) {
+  Load(Fixture(0));
+  hub::ExtensionRef ext(u"Office");
+  ASSERT_TRUE(ext.get());
+  ext->setReason(kReasonDocumentProperties);
+  QPrint::ConfirmationDialog dialog(ext.get(), kReasonDocumentProperties);
+  bool ran = false;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    ran = true;
+    LOGFONTW headline{}, link{}, name{};
+    ASSERT_TRUE(dialog.headlineFont() && dialog.linkFont() && dialog.nameFont());
+    GetObjectW(dialog.headlineFont(), sizeof headline, &headline);
+    GetObjectW(dialog.linkFont(), sizeof link, &link);
+    GetObjectW(dialog.nameFont(), sizeof name, &name);
+    EXPECT_EQ(headline.lfWeight, 800);
+    EXPECT_FALSE(headline.lfUnderline);
+    EXPECT_TRUE(link.lfUnderline);
+    EXPECT_EQ(name.lfWeight, FW_BOLD);
+    HDC dc = GetDC(hwnd);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(hwnd, dc);
+    EXPECT_EQ(name.lfHeight, -((10 * dpi + 36) / 72));
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(hwnd, 1014), WM_GETFONT, 0, 0)), dialog.linkFont());
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(hwnd, 1000), WM_GETFONT, 0, 0)), dialog.headlineFont());
+
+    const RECT options = dialog.optionsLinkRect();
+    RECT control{};
+    GetWindowRect(GetDlgItem(hwnd, 1014), &control);
+    POINT corner{control.left, control.top};
+    ScreenToClient(hwnd, &corner);
+    EXPECT_EQ(options.left, corner.x);
+    EXPECT_EQ(options.top, corner.y);
+    EXPECT_GT(options.right, options.left);
+    // No policy: no policy link.
+    EXPECT_FALSE(Visible(hwnd, 1032));
+    EXPECT_EQ(dialog.policyLinkRect().right, dialog.policyLinkRect().left);
+    // The secure mark starts hidden; the version text is the module's.
+    EXPECT_FALSE(Visible(hwnd, 150));
+
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(options.left + 1, options.top + 1));
+    EXPECT_EQ(GetCapture(), hwnd);
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(options.right + 3, options.bottom + 30));
+    EXPECT_NE(GetCapture(), hwnd);
+    SendMessageW(hwnd, WM_RBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+  });
+  EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, QPrint::kChooserTemplate, kInitFromDocumentProperties), 4);
+  platform::SetModalDialogHook({});
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(dialog.headlineFont());
+  EXPECT_FALSE(dialog.linkFont());
+  EXPECT_FALSE(dialog.nameFont());
+  ASSERT_TRUE(dialog.chooserTree() && dialog.chooserTree()->tree());
+  EXPECT_FALSE(dialog.chooserTree()->tree()->GetNode(nullptr));
+}
+
+// A policy in force hides the options link unless it shows the driver's
+// settings, shows its information link by name, and hides the
+// make-permanent box unless it allows it.
+TEST_F(ChooserDialogTest, APolicyHidesTheOptionsLinkAndShowsItsOwn) {
+  services_.makePolicy = [] {
+    auto policy = std::make_unique<TestPolicy>();
+    policy->strings[u"PolicyInfoLinkURL"] = u"http://127.0.0.1:9/rules.html";
+    policy->strings[u"PolicyInfoLinkName"] = u"Our printing rules";
+    return policy;
+  };
+  Load(Fixture(0));
+  Script("dialog module=tovhubres id=102 : treeitem 1065 \"Recently Used Printers/Bravo\"; dump; click IDCANCEL\n");
+  EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2);
+  std::string end;
+  for (auto& entry : std::filesystem::directory_iterator(dumps_))
+    if (entry.path().filename().string().find("-102-end") != std::string::npos) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      end = text.str();
+    }
+  const auto line = [&](const std::string& id) {
+    const size_t at = end.find("id=" + id + " ");
+    return at == std::string::npos ? std::string("(none)") : end.substr(at, end.find('\n', at) - at);
+  };
+  EXPECT_NE(line("1032").find("\"Our printing rules\""), std::string::npos) << line("1032");
+  EXPECT_NE(line("1032").find(" visible"), std::string::npos) << line("1032");
+  EXPECT_EQ(line("1014").find(" visible"), std::string::npos) << line("1014");
+  EXPECT_EQ(line("1006").find(" visible"), std::string::npos) << line("1006");
+}
+
+// The status check of a destination: a model the status module cannot
+// read (the "JX MFP S" family) keeps OK off while the progress runs out;
+// the others open the module's view, and the first Cancel closes it
+// instead of the chooser.
+TEST_F(ChooserDialogTest, TheStatusCheckRunsItsProgressAndCancelClosesTheView) {
+  const std::string record = root_.path() + "/status.log";
+  setenv("TOVSIB21_RECORD_FILE", record.c_str(), 1);
+  {
+    QPrint::NTXCheckStatus probe;
+    probe.IsAvailable(u"Office");
+    HANDLE file = CreateFileW(probe.modulePath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << U8(probe.modulePath());
+    CloseHandle(file);
+  }
+  struct Case {
+    const char* model;
+    const char* expectedLog;
+  } cases[] = {{"JX MFP S 300", ""}, {"JX Color 500", "open"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    std::remove(record.c_str());
+    Load(ModelFixture(c.model));
+    bool checked = false;
+    platform::SetModalDialogHook([&](HWND hwnd) {
+      HWND tree = GetDlgItem(hwnd, QPrint::kChooserTreeControl);
+      HTREEITEM delta = platform::FindTreeItemByName(tree, u"Recently Used Printers/Delta");
+      ASSERT_TRUE(delta);
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(delta));
+      ASSERT_TRUE(Visible(hwnd, 1073));
+      ASSERT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, 1073)));
+      SendMessageW(hwnd, WM_COMMAND, 1073, reinterpret_cast<LPARAM>(GetDlgItem(hwnd, 1073)));
+      EXPECT_TRUE(Visible(hwnd, 1025));
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDOK)));
+      if (std::string(c.expectedLog).empty()) {
+        // The first step sees the family and ends the progress.
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, 1073)));
+        SendMessageW(hwnd, WM_TIMER, QPrint::kStatusProgressTimer, 0);
+        EXPECT_EQ(SendMessageW(GetDlgItem(hwnd, 1025), PBM_GETPOS, 0, 0), 50);
+        SendMessageW(hwnd, WM_TIMER, QPrint::kStatusDoneTimer, 0);
+        EXPECT_FALSE(Visible(hwnd, 1025));
+        EXPECT_TRUE(Visible(hwnd, 1072));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hwnd, IDOK)));
+      } else {
+        // The view stays open: the progress goes on, and Cancel closes it.
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, 1073)));
+        SendMessageW(hwnd, WM_TIMER, QPrint::kStatusProgressTimer, 0);
+        EXPECT_EQ(SendMessageW(GetDlgItem(hwnd, 1025), PBM_GETPOS, 0, 0), 1);
+        SendMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(IsWindow(hwnd));
+      }
+      checked = true;
+      SendMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2);
+    platform::SetModalDialogHook({});
+    EXPECT_TRUE(checked);
+    std::ifstream in(record);
+    std::stringstream log;
+    log << in.rdbuf();
+    if (std::string(c.expectedLog).empty()) {
+      EXPECT_EQ(log.str(), "");
+    } else {
+      EXPECT_EQ(log.str().rfind("open Office 10.0.0.9 ", 0), 0u) << log.str();
+      EXPECT_NE(log.str().find("\nclose "), std::string::npos) << log.str();
+      EXPECT_NE(log.str().find(" 1\n"), std::string::npos) << log.str();
+    }
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+    hub::ShutdownPrintingExtensions();
+  }
+  unsetenv("TOVSIB21_RECORD_FILE");
+}
+
+// The make-permanent box: ticked at the start of a document it is not acted
+// on at once, the extension's flag is set instead; a printer name of this
+// machine cannot be made permanent.
+TEST_F(ChooserDialogTest, TheMakePermanentBoxAtADocumentStartSetsTheFlag) {
+  Load(Fixture(0));
+  hub::ExtensionRef ext(u"Office");
+  ASSERT_TRUE(ext.get());
+  ASSERT_TRUE(ext->EnsureDestinationContext(u"Office", u"Report.txt"));
+  ext->setReason(kReasonStartDoc);
+  ext->setMakePermanent(false);
+  bool checked = false;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    HWND tree = GetDlgItem(hwnd, QPrint::kChooserTreeControl);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET,
+                 reinterpret_cast<LPARAM>(platform::FindTreeItemByName(tree, u"Recently Used Printers/Bravo")));
+    HWND box = GetDlgItem(hwnd, QPrint::kChooserMakePermanentControl);
+    EXPECT_TRUE(IsWindowEnabled(box));
+    // The queue's own name is a printer of this machine.
+    SetDlgItemTextW(hwnd, QPrint::kChooserNameControl, u"Office");
+    EXPECT_TRUE(IsWindowEnabled(box));  // typing enables it; OK decides on the name it commits
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(QPrint::kChooserMakePermanentControl, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(box));
+    SetDlgItemTextW(hwnd, QPrint::kChooserNameControl, u"");
+    EXPECT_FALSE(IsWindowEnabled(box));  // an emptied name clears and disables it
+    SetDlgItemTextW(hwnd, QPrint::kChooserNameControl, u"Bravo");
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(QPrint::kChooserMakePermanentControl, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(box));
+    auto* drawn = static_cast<OwnerDrawAutoButton*>(GetPropW(box, kQuesOwnerDrawProperty));
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(drawn->IsChecked());
+    checked = true;
+    SendMessageW(hwnd, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(ext->ShowDestinationChooser(nullptr, reinterpret_cast<LPARAM>(u"Report.txt"), nullptr), 1);
+  platform::SetModalDialogHook({});
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(ext->makePermanent());
+  EXPECT_EQ(ext->currentAddress(), u"Bravo");
+}
+
+// An Arabic interface opens the mirrored twin with the Arabic headline;
+// the texts of blocks without Arabic stay English.
+TEST_F(ChooserDialogTest, AnArabicInterfaceOpensTheMirroredChooser) {
+  std::string fixture = Fixture(0);
+  fixture.replace(fixture.find("\"CurrentAddress\""), 0, "\"LangId\"=dword:00000401\n");
+  Load(fixture);
+  Script("dialog module=tovhubres id=602 : dump; click IDCANCEL\n");
+  EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2);
+  std::string dump = "(no dump)";
+  for (auto& entry : std::filesystem::directory_iterator(dumps_))
+    if (entry.path().filename().string().find("-602-first") != std::string::npos) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      dump = text.str();
+    }
+  EXPECT_NE(dump.find("id=1000 \"" + U8(u"\u0627\u062e\u062a\u0631 \u0627\u0644\u0637\u0627\u0628\u0639\u0629 "
+                                        u"\u0644\u0625\u0639\u062f\u0627\u062f\u0627\u062a \u0647\u0630\u0627 "
+                                        u"\u0627\u0644\u0645\u0633\u062a\u0646\u062f.") + "\""),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\"Search for Printers\""), std::string::npos) << dump;
+}

@@ -2,9 +2,12 @@
 // display. GetHostedDeviceStatus opens one display for a window and a
 // device address and answers its handle (0, with the result code
 // ERROR_INVALID_PARAMETER, without a window or an address);
-// CloseHostedDeviceStatus closes an open one. Each call appends a line to the
+// CloseHostedDeviceStatus closes an open one; CheckDeviceW is the rundll32
+// entry of a device check from a list page ("/pname"<printer>
+// "/target"<address> and the cursor). Each call appends a line to the
 // file TOVSIB21_RECORD_FILE names ("open <printer> <address> <handle>",
-// "close <handle> <answer>"), so a test sees what the hub asked.
+// "close <handle> <answer>", "check <command line>"), so a test sees what
+// the hub asked.
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -59,4 +62,9 @@ extern "C" __attribute__((visibility("default"))) BOOL WINAPI CloseHostedDeviceS
   const BOOL closed = Open().erase(handle) ? TRUE : FALSE;
   Record("close " + std::to_string(handle) + " " + std::to_string(closed));
   return closed;
+}
+
+extern "C" __attribute__((visibility("default"))) void CALLBACK CheckDeviceW(HWND, HINSTANCE, LPWSTR commandLine, int) {
+  std::lock_guard<std::mutex> lock(Lock());
+  Record("check " + platform::ToUtf8(commandLine ? commandLine : u""));
 }

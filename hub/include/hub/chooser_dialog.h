@@ -9,7 +9,9 @@
 #include <string>
 
 #include "hub/chooser_tree.h"
+#include "hub/hosted_status.h"
 #include "hub/quessa_dialog.h"
+#include "hub/seams.h"
 
 namespace QPrint {
 
@@ -18,6 +20,22 @@ inline constexpr int kChooserHeadlineControl = 1000;
 inline constexpr int kChooserNameControl = 1004;
 inline constexpr int kChooserDetailsControl = 1005;
 inline constexpr int kChooserMakePermanentControl = 1006;
+inline constexpr int kChooserProductBitmapControl = 123;
+inline constexpr int kChooserSecureControl = 150;
+inline constexpr int kChooserOptionsLink = 1014;
+inline constexpr int kChooserProgressControl = 1025;
+inline constexpr int kChooserPolicyLink = 1032;
+inline constexpr int kChooserVersionControl = 1070;
+inline constexpr int kChooserStatusArea = 1072;
+inline constexpr int kChooserDefaultColoursControl = 1074;
+inline constexpr int kChooserFrameControl = 1076;
+inline constexpr UINT kProductBitmap = 117;
+inline constexpr UINT kProductBitmapAtPrintTime = 123;
+inline constexpr UINT kSecureBitmap = 150;
+inline constexpr UINT kVersionIcon = 1100;
+// The status check's progress (377 ms steps) and its closing pause.
+inline constexpr UINT_PTR kStatusProgressTimer = 11181;
+inline constexpr UINT_PTR kStatusDoneTimer = 11693;
 
 // What the destination check of OK gave.
 enum ChooserVerifyResult : int {
@@ -40,25 +58,75 @@ class ConfirmationDialog : public QuessaDialog {
   // A right double-click anywhere: the cached managed files and the policy
   // are read again by a fresh chooser (result 4).
   INT_PTR OnMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  HBRUSH OnCtlColor(UINT message, HDC hdc, HWND control) override;
+  INT_PTR OnTimer(UINT_PTR id, LPARAM lParam) override;
+
+  // The make-permanent box (1006), unless the policy hides it.
+  virtual void EnableMakePermanent(bool enable);
+  // Bitmap 150 for a secure destination with job delivery.
+  virtual void UpdateSecureIndicator(PrintPath* path);
+  virtual void CheckDeviceStatus(HWND button);
+  virtual void CloseDeviceStatus();
+  // "Ver a.b.c.d" of the hub's own module appended; false without a version.
+  virtual bool GetVersionText(std::u16string& out);
+  // 0 when the queue's helper file says "Disable" for the selected model.
+  int IsStatusCheckOffered();
+  // The selected destination's model (device model name, else "Model").
+  std::u16string GetModelKey();
+  // 3, 1 or 0 by the selected destination's device model name.
+  int GetModelFamily();
 
   // OK: whether the dialog may close with 1.
   virtual bool AcceptSelection();
   // The check of the chosen destination before it is committed.
   virtual int VerifyDestination(PrintPath* path);
+  // Makes the chosen destination a printer of its own outside a print job;
+  // whether it did (no such dialog is built here, so none is made).
+  virtual bool RunMakePermanentDialog(PrintPath* path) {
+    (void)path;
+    return false;
+  }
   // The name, details and OK of a newly selected node (null: nothing).
   virtual void ShowSelection(TreeViewNode* node);
 
   ChooserTree* chooserTree() const { return m_tree.get(); }
   bool autoAccept() const { return m_autoAccept; }
+  const RECT& optionsLinkRect() const { return m_optionsLink; }
+  const RECT& policyLinkRect() const { return m_policyLink; }
+  OwnerDrawAutoButton* makePermanentBox() const { return m_makePermanent; }
+  // The fonts the dialog made for its controls (null once released).
+  HFONT headlineFont() const { return m_headlineFont; }
+  HFONT nameFont() const { return m_nameFont; }
+  HFONT linkFont() const { return m_linkFont; }
   int reason() const { return m_reason; }
 
  private:
   std::u16string ControlText(int id, int limit) const;
+  // The owner-drawn controls, fonts and links of the dialog's start.
+  void AttachButtonsAndBitmaps(UINT productBitmap);
+  void AttachFrameAndBox();
+  void MakeFonts();
+  void PlaceLinks();
+  // What every end of the dialog releases (the fonts it made, the nodes).
+  void ReleaseAtEnd();
+  hub::ManagedPolicy* PolicyInForce();
+  // The queue of the destination context (else the dialog's or the
+  // extension's printer).
+  std::u16string QueueName() const;
+  std::u16string String(UINT id) const;
 
   int m_reason;
   bool m_autoAccept = false;
   bool m_notificationsEnabled = true;
   std::unique_ptr<ChooserTree> m_tree;
+  std::unique_ptr<NTXCheckStatus> m_status = std::make_unique<NTXCheckStatus>();
+  RECT m_optionsLink{};
+  RECT m_policyLink{};
+  bool m_linkCapture = false;
+  OwnerDrawAutoButton* m_makePermanent = nullptr;
+  HFONT m_headlineFont = nullptr;
+  HFONT m_nameFont = nullptr;
+  HFONT m_linkFont = nullptr;
 };
 
 // Shows one chooser for the extension (the hub's answer to the chooser

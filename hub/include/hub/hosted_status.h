@@ -25,6 +25,10 @@ class NTXCheckStatus {
   // open, without the module or when the module declines.
   bool StartStatus(const std::u16string& printerName, const std::u16string& address, HWND window);
 
+  // Asks the module to close the open display; when it agrees the handle
+  // is forgotten and the module freed. Whether it closed.
+  bool CloseStatus();
+
   const std::u16string& modulePath() const { return m_modulePath; }
   DWORD lastResult() const { return m_result; }
   bool displayOpen() const { return m_display != 0; }

@@ -3,12 +3,15 @@
 
 #include "hub/cached_file_reader.h"
 #include "hub/hub_utilities.h"
+#include "hub/managed_list_browser.h"
+#include "hub/options_sheet.h"
 #include "hub/printing_extension.h"
 #include "hub/resource_loader.h"
 #include "hub/selection_settings.h"
 #include "hub/volatile_store.h"
 #include "win32/commctrl.h"
 #include "win32/registry.h"
+#include "win32/spooler.h"
 #include "win32/system.h"
 
 namespace QPrint {
@@ -34,8 +37,25 @@ class DialogTree : public ChooserTree {
       : ChooserTree(owner, extension, settings), m_dialog(dialog) {}
   void OnSelectionChanged(TreeViewNode* node) override {
     ChooserTree::OnSelectionChanged(node);
+    if (node && node->GetKind() == kManagedListNode) BrowseList(node);
     // A search may have selected what it found meanwhile.
     m_dialog->ShowSelection(tree() ? tree()->GetNode(nullptr) : node);
+  }
+
+  // A managed list published as a web page: the printer chosen there joins
+  // the list's entry as a search's find does.
+  void BrowseList(TreeViewNode* node) {
+    auto* service = dynamic_cast<ManagedPortDiscovery*>(static_cast<DiscoveryServiceIntf*>(node->GetItemData()));
+    if (!service) return;
+    ManagedListParser parser;
+    parser.SetSourceName(service->displayName());
+    PrintPath* path = nullptr;
+    {
+      ManagedListWebBrowserDialog browser(m_dialog->extension(), service, &parser);
+      if (browser.ShowBrowser(owner(), 1) == 1) path = browser.TakeSelectedPrintPath();
+    }
+    if (path && !AddDestination(path, node)) delete path;
+    if (HWND window = GetDlgItem(owner(), kChooserTreeControl)) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
   }
 
  private:
@@ -70,27 +90,47 @@ void ConfirmationDialog::ShowSelection(TreeViewNode* node) {
   if (!path) {
     // Only a destination fills the fields; another kind of node leaves OK
     // as the last destination left it unless nothing is chosen at all.
+    CloseDeviceStatus();
     if (!node) {
       SetDlgItemTextW(m_hwnd, kChooserNameControl, u"");
       SetDlgItemTextW(m_hwnd, kChooserDetailsControl, u"");
-      EnableWindow(GetDlgItem(m_hwnd, IDOK), FALSE);
-      EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), FALSE);
-      EnableWindow(GetDlgItem(m_hwnd, kChooserMakePermanentControl), FALSE);
-    } else {
-      EnableWindow(GetDlgItem(m_hwnd, IDOK), FALSE);
     }
+    EnableMakePermanent(false);
+    EnableWindow(GetDlgItem(m_hwnd, IDOK), FALSE);
+    EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), FALSE);
     return;
   }
+  CloseDeviceStatus();
   std::u16string name = path->GetStringAttribute(u"Nickname");
   if (name.empty()) name = path->GetStringAttribute(u"DisplayString");
   SetDlgItemTextW(m_hwnd, kChooserNameControl, name.c_str());
   SetDlgItemTextW(m_hwnd, kChooserDetailsControl, path->GetStringAttribute(u"PrinterInfo").c_str());
   EnableWindow(GetDlgItem(m_hwnd, IDOK), TRUE);
+  // Only a destination that is not already a printer of this machine can
+  // become one.
+  bool allowed = !name.empty() && name[0] != u'\\';
+  if (allowed) {
+    HANDLE printer = nullptr;
+    if (OpenPrinterW(const_cast<char16_t*>(name.c_str()), &printer, nullptr)) {
+      ClosePrinter(printer);
+      allowed = false;
+    }
+  }
+  EnableMakePermanent(allowed);
+  int asked = 0;
+  const bool suppressed =
+      (m_extension && m_extension->HasJobDeliverySettings(QueueName().c_str(), nullptr, path, &asked)) ||
+      !path->GetStringAttribute(u"ExternalBidiConfigData").empty();
+  EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), !suppressed && IsStatusCheckOffered() == 1);
+  UpdateSecureIndicator(path);
 }
 
 BOOL ConfirmationDialog::OnInitDialog(WPARAM wParam, LPARAM lParam) {
   ShowSelection(nullptr);
   ShowWindow(GetDlgItem(m_hwnd, IDHELP), SW_HIDE);
+  if (!m_status->IsAvailable(QueueName())) ShowWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), SW_HIDE);
+  if (std::u16string version; GetVersionText(version))
+    SetDlgItemTextW(m_hwnd, kChooserVersionControl, version.c_str());
   hub::SelectionSettings* settings = m_extension ? m_extension->selectionSettings() : nullptr;
   if (m_reason == kReasonStartDoc) {
     const DWORD method = settings ? settings->PromptMethod() : 0;
@@ -100,7 +140,13 @@ BOOL ConfirmationDialog::OnInitDialog(WPARAM wParam, LPARAM lParam) {
     m_autoAccept = true;
   }
   if (m_autoAccept) ShowWindow(m_hwnd, SW_HIDE);
+  const bool printTime = m_reason == kReasonStartDoc || m_reason == kReasonResume;
+  AttachButtonsAndBitmaps(printTime ? kProductBitmapAtPrintTime : kProductBitmap);
   QuessaDialog::OnInitDialog(wParam, lParam);
+  AttachFrameAndBox();
+  ShowWindow(GetDlgItem(m_hwnd, kChooserSecureControl), SW_HIDE);
+  MakeFonts();
+  PlaceLinks();
 
   m_tree = std::make_unique<DialogTree>(this, m_hwnd, m_extension, dynamic_cast<SelectionSettings*>(settings));
   m_tree->PopulateTree();
@@ -151,7 +197,37 @@ INT_PTR ConfirmationDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     if (control && control->IsDragging()) return 1;
+    if (m_status && m_status->displayOpen() && IsWindowVisible(GetDlgItem(m_hwnd, kChooserProgressControl))) {
+      HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+      CloseDeviceStatus();
+      SetCursor(previous);
+      return 1;
+    }
     return QuessaDialog::OnCommand(wParam, lParam);
+  }
+  if (id == kChooserNameControl) {
+    if (HIWORD(wParam) == EN_CHANGE) EnableMakePermanent(!ControlText(kChooserNameControl, kNameLimit).empty());
+    return 1;
+  }
+  if (id == kChooserMakePermanentControl) {
+    // The owner-drawn box keeps its own tick; a click turns it over.
+    if (m_makePermanent && HIWORD(wParam) == BN_CLICKED) m_makePermanent->SetChecked(!m_makePermanent->IsChecked());
+    return 0;
+  }
+  if (id == kChooserOptionsLink) {
+    ShowOptionsPropertySheet(m_hwnd, m_extension);
+    return 1;
+  }
+  if (id == kChooserPolicyLink) {
+    std::u16string url;
+    hub::ManagedPolicy* policy = m_extension ? m_extension->GetPolicy() : nullptr;
+    if (policy && policy->GetPolicyString(u"PolicyInfoLinkURL", url) && !url.empty()) ShellOpenAsync(url);
+    return 1;
+  }
+  if (id == kStatusCheckCommand) {
+    CheckDeviceStatus(reinterpret_cast<HWND>(lParam) ? reinterpret_cast<HWND>(lParam)
+                                                     : GetDlgItem(m_hwnd, kStatusCheckCommand));
+    return 1;
   }
   if (id == kCopyToNewProfileCommand || id == kMoveToNewProfileCommand || id == kDeleteDestinationCommand ||
       id == kRenameDestinationCommand || (id >= kNewProfileCommand && id <= kRenameProfileCommand) ||
@@ -187,23 +263,8 @@ void ConfirmationDialog::EndDialog(INT_PTR result) {
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND) == IDNO)
       return;
   }
-  m_notificationsEnabled = false;
-  if (m_tree && m_tree->tree()) m_tree->tree()->DeleteAll();
+  ReleaseAtEnd();
   QuessaDialog::EndDialog(result);
-}
-
-INT_PTR ConfirmationDialog::OnMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_RBUTTONDBLCLK) return QuessaDialog::OnMouseMessage(message, wParam, lParam);
-  CachedFileReader cache;
-  cache.OpenCacheKey();
-  cache.ClearCache();
-  if (hub::ManagedPolicy* policy = m_extension ? m_extension->GetPolicy() : nullptr) policy->Refresh();
-  // No history save and no question, but the nodes go as they do at any
-  // other end, so that nothing of this chooser outlives its window.
-  m_notificationsEnabled = false;
-  if (m_tree && m_tree->tree()) m_tree->tree()->DeleteAll();
-  ::EndDialog(m_hwnd, 4);
-  return 1;
 }
 
 int ConfirmationDialog::VerifyDestination(PrintPath* path) {
@@ -254,7 +315,21 @@ bool ConfirmationDialog::AcceptSelection() {
     history->MoveToFront(path);
     history->Save();
   }
+  bool pauseJob = false;
+  if (path->GetNumericAttribute(u"PausePrintJob") != static_cast<DWORD>(-1)) {
+    pauseJob = true;
+    if (m_reason == kReasonStartDoc && m_extension) m_extension->setPauseJob(true);
+  }
   if (m_extension) m_extension->SetCurrentAddress(!nickname.empty() ? nickname : display);
+  bool accepted = true;
+  if (!pauseJob && m_makePermanent && m_makePermanent->IsChecked()) {
+    if (m_reason == kReasonStartDoc) {
+      if (m_extension) m_extension->setMakePermanent(true);
+    } else {
+      accepted = RunMakePermanentDialog(path);
+    }
+  }
+  if (!accepted) return false;
 
   if (HKEY key = nullptr; RegCreateKeyExW(HKEY_CURRENT_USER, kJXPrintSettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
                                           nullptr, &key, nullptr) == ERROR_SUCCESS) {

@@ -73,4 +73,14 @@ bool NTXCheckStatus::StartStatus(const std::u16string& printerName, const std::u
   return m_display != 0;
 }
 
+bool NTXCheckStatus::CloseStatus() {
+  if (!m_module || !m_display) return false;
+  auto close = reinterpret_cast<CloseStatusFn>(GetProcAddress(m_module, "CloseHostedDeviceStatus"));
+  if (!close || !close(m_display)) return false;
+  m_display = 0;
+  FreeLibrary(m_module);
+  m_module = nullptr;
+  return true;
+}
+
 }  // namespace QPrint
