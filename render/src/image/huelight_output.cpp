@@ -407,7 +407,7 @@ int CHuelightImage::OutputImage(PDEVOBJ pdevobj, SURFOBJ* image, SURFOBJ* alphaM
   const ULONG format = image->iBitmapFormat;
   if (format != BMF_8BPP && format != BMF_24BPP && format != BMF_32BPP && format != BMF_JPEG && format != BMF_PNG)
     return 1;
-  PclXlWriter* w = PclXlWriter::Create(PclXlWriter::kDefaultCapacity);
+  PclXlWriter* w = PclXlWriter::Create(PclXlWriter::kImageCapacity);
   if (!w) return 1;
   PclXlWriter::SetDeviceContext(w, pdevobj, &SpoolWrite);
   int result = 0;
