@@ -123,8 +123,19 @@ TEST(BlitOutputCodes, RopClassesAndRunLengthCode) {
     const int32_t n = CompressImageRLE(out.data(), static_cast<uint32_t>(out.size()), r.in.data(),
                                        static_cast<uint32_t>(r.in.size()));
     ASSERT_GT(n, 0);
+    // Asked to stop at its own length the coding gives up; one byte more
+    // and it codes the same bytes.
+    std::vector<uint8_t> bounded(out.size());
+    EXPECT_LT(CompressImageRLE(bounded.data(), static_cast<uint32_t>(bounded.size()), r.in.data(),
+                               static_cast<uint32_t>(r.in.size()), static_cast<uint32_t>(n)),
+              0);
+    EXPECT_EQ(CompressImageRLE(bounded.data(), static_cast<uint32_t>(bounded.size()), r.in.data(),
+                               static_cast<uint32_t>(r.in.size()), static_cast<uint32_t>(n) + 1),
+              n);
     out.resize(static_cast<size_t>(n));
+    bounded.resize(static_cast<size_t>(n));
     EXPECT_EQ(ToHex(out), ToHex(Hex(r.out)));
+    EXPECT_EQ(bounded, out);
   }
   // Too little room is a failed candidate (negative), never a winner.
   std::vector<uint8_t> in(64, 1), small(64);

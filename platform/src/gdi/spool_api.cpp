@@ -1,10 +1,12 @@
 // The spool-file API print processors play EMF jobs with: a checked spool
 // file, its pages and devmodes, and the job's printer DC that the pages are
 // played onto, each placement queued until its page ends.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/emf_spool.h"
@@ -108,6 +110,25 @@ auto Guard(F&& f, decltype(f()) failure) {
   }
 }
 
+// The bytes the spooler counts for the job a document name ("Queue, Job 12")
+// opened as `job`; 0 when it cannot tell.
+size_t SpooledSize(HANDLE job, const char16_t* name) {
+  const std::u16string text(name);
+  const size_t mark = text.rfind(u"Job ");
+  if (mark == std::u16string::npos) return 0;
+  DWORD id = 0;
+  for (size_t i = mark + 4; i < text.size() && i < mark + 13; ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return 0;
+    id = id * 10 + static_cast<DWORD>(text[i] - u'0');
+  }
+  DWORD needed = 0;
+  GetJobW(job, id, 2, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_2W)) return 0;
+  std::vector<uint64_t> record((needed + 7) / 8);
+  if (!GetJobW(job, id, 2, reinterpret_cast<LPBYTE>(record.data()), needed, &needed)) return 0;
+  return reinterpret_cast<const JOB_INFO_2W*>(record.data())->Size;
+}
+
 }  // namespace
 
 HANDLE WINAPI GdiGetSpoolFileHandle(LPWSTR pwszPrinterName, LPDEVMODEW pDevmode, LPWSTR pwszDocName) {
@@ -119,10 +140,20 @@ HANDLE WINAPI GdiGetSpoolFileHandle(LPWSTR pwszPrinterName, LPDEVMODEW pDevmode,
         }
         HANDLE job = nullptr;
         if (!OpenPrinterW(pwszDocName, &job, nullptr)) return nullptr;
-        std::vector<BYTE> bytes;
-        BYTE buf[65536];
-        DWORD got = 0;
-        while (ReadPrinter(job, buf, sizeof buf, &got) && got) bytes.insert(bytes.end(), buf, buf + got);
+        // The spool file is read straight into a buffer of its size (the
+        // job's size, as the spooler counts it): a page's picture is a
+        // hundred megabytes, and reading it through a small buffer copied
+        // each byte once more and asked the spooler for it thousands of
+        // times. Should the file have grown past that size, the buffer grows.
+        std::vector<BYTE> bytes(SpooledSize(job, pwszDocName) + 1);
+        size_t used = 0;
+        for (DWORD got = 0;;) {
+          if (bytes.size() == used) bytes.resize(std::max<size_t>(used * 2, size_t{1} << 20));
+          const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - used, DWORD{1} << 30));
+          if (!ReadPrinter(job, bytes.data() + used, want, &got) || !got) break;
+          used += got;
+        }
+        bytes.resize(used);
         ClosePrinter(job);
         DWORD error = 0;
         // Nothing of a file is used before all of it was checked.

@@ -98,10 +98,11 @@ void RunRace(const SURFOBJ* image, const RECTL* sourceRect, int mode, bool delta
                                         static_cast<uint32_t>(Height(*sourceRect)), image->pvBits == image->pvScan0,
                                         kDeltaRowByteMode);
   }
-  const int64_t rleLength =
-      CompressImageRLE(r->rle.get(), static_cast<uint32_t>(otherSize), static_cast<const uint8_t*>(image->pvBits), bytes);
   consider(kCompressJpeg, r->jpeg.get(), jpegLength);
   consider(kCompressDeltaRow, r->delta.get(), deltaLength);
+  // Run-length coding wins only when shorter than every method before it.
+  const int64_t rleLength = CompressImageRLE(r->rle.get(), static_cast<uint32_t>(otherSize),
+                                             static_cast<const uint8_t*>(image->pvBits), bytes, r->length);
   consider(kCompressRle, r->rle.get(), rleLength);
   r->ok = true;
 }
@@ -142,7 +143,8 @@ int WriteVendorColorCommand(uint32_t value, PclXlWriter* w) {
   return on;
 }
 
-int32_t CompressImageRLE(uint8_t* output, uint32_t capacity, const uint8_t* input, uint32_t length) {
+int32_t CompressImageRLE(uint8_t* output, uint32_t capacity, const uint8_t* input, uint32_t length,
+                         uint32_t stopAt) {
   if (!output || !input) return -1;
   if (static_cast<uint64_t>(capacity) < static_cast<uint64_t>(length) + length / 32 + 1) return -1;
   uint32_t w = 0, i = 0, literalStart = 0, literalCount = 0;
@@ -157,6 +159,8 @@ int32_t CompressImageRLE(uint8_t* output, uint32_t capacity, const uint8_t* inpu
     }
   };
   while (i < length) {
+    // The literals held back are at least as long as their codes will be.
+    if (static_cast<uint64_t>(w) + literalCount >= stopAt) return -1;
     uint32_t run = 1;
     while (i + run < length && input[i + run] == input[i]) ++run;
     if (run >= 4) {
@@ -181,6 +185,7 @@ int32_t CompressImageRLE(uint8_t* output, uint32_t capacity, const uint8_t* inpu
     i += run;
   }
   flushLiterals();
+  if (w >= stopAt) return -1;
   return static_cast<int32_t>(w);
 }
 
@@ -407,7 +412,7 @@ int CHuelightImage::OutputImage(PDEVOBJ pdevobj, SURFOBJ* image, SURFOBJ* alphaM
   const ULONG format = image->iBitmapFormat;
   if (format != BMF_8BPP && format != BMF_24BPP && format != BMF_32BPP && format != BMF_JPEG && format != BMF_PNG)
     return 1;
-  PclXlWriter* w = PclXlWriter::Create(PclXlWriter::kDefaultCapacity);
+  PclXlWriter* w = PclXlWriter::Create(PclXlWriter::kImageCapacity);
   if (!w) return 1;
   PclXlWriter::SetDeviceContext(w, pdevobj, &SpoolWrite);
   int result = 0;

@@ -73,9 +73,10 @@ DWORD SpoolWrite(void* context, const void* data, DWORD size) {
   return WriteSpoolBytes(static_cast<PDEVOBJ>(context), data, size);
 }
 
-// A writer bound to the job's spool stream; null when it cannot be made.
-PclXlWriter* OpenWriter(PDEVOBJ pdevobj) {
-  PclXlWriter* w = PclXlWriter::Create(PclXlWriter::kDefaultCapacity);
+// A writer bound to the job's spool stream (`capacity` its buffer); null
+// when it cannot be made.
+PclXlWriter* OpenWriter(PDEVOBJ pdevobj, int32_t capacity = PclXlWriter::kDefaultCapacity) {
+  PclXlWriter* w = PclXlWriter::Create(capacity);
   if (w) PclXlWriter::SetDeviceContext(w, pdevobj, &SpoolWrite);
   return w;
 }
@@ -703,7 +704,7 @@ bool PageRasterStream::AddBand(PDEVOBJ pdevobj, const SURFOBJ* band) {
   if (!started_ || !pdevobj || !RasterSurfaceUsable(band) || band->sizlBitmap.cx != width_ ||
       (band->iBitmapFormat == BMF_8BPP) != grey_ || band->sizlBitmap.cy > height_ - rowsIn_)
     return false;
-  PclXlWriter* w = OpenWriter(pdevobj);
+  PclXlWriter* w = OpenWriter(pdevobj, PclXlWriter::kImageCapacity);
   if (!w) return false;
   const auto* scan0 = static_cast<const uint8_t*>(band->pvScan0);
   for (LONG y = 0; y < band->sizlBitmap.cy; ++y) {

@@ -105,7 +105,11 @@ CHuelightImage* HuelightImageOf(RenderPDEV* pdev);
 // ---- compressors (lengths 0 or negative mean failed) ----
 uint32_t CompressImageDeltaRow(const uint8_t* bits, uint8_t* output, uint32_t capacity, uint32_t rowLength,
                                uint32_t rows, bool firstToLast, int kind);
-int32_t CompressImageRLE(uint8_t* output, uint32_t capacity, const uint8_t* input, uint32_t length);
+// With `stopAt`, the coding stops (-1) as soon as its output reaches that
+// many bytes: a picture that another method already codes in fewer bytes is
+// not coded whole once more only to be thrown away.
+int32_t CompressImageRLE(uint8_t* output, uint32_t capacity, const uint8_t* input, uint32_t length,
+                         uint32_t stopAt = UINT32_MAX);
 uint32_t CompressImageJPEG(const SURFOBJ* image, uint8_t* output, uint32_t capacity, const RECTL* rect,
                            int imageClass, DWORD jpegEnable);
 inline constexpr int kDeltaRowBitMode = 0;

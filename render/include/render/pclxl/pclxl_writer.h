@@ -26,6 +26,11 @@ struct PclXlWriter {
 
   // The buffer size every user of the writer creates.
   static constexpr int32_t kDefaultCapacity = 4096;
+  // The buffer of a writer that carries a picture's rows. Each flush is a
+  // write through the spooler, whose cost does not depend on its size, so a
+  // picture goes out in a few hundred writes rather than in tens of
+  // thousands; the bytes of the stream are the same.
+  static constexpr int32_t kImageCapacity = 256 * 1024;
   // One value of up to 4 bytes is placed at a time, so a smaller buffer
   // could not hold it.
   static constexpr int32_t kMinimumCapacity = 4;
