@@ -179,6 +179,20 @@ TEST_F(ChooserDialogTest, OpensOnTheCurrentDestinationAndOKCommitsThePick) {
 }
 
 
+// The manual entry under the search root opens the address prompt; a
+// cancelled prompt adds nothing and leaves the chooser as it was.
+TEST_F(ChooserDialogTest, TheManualEntryNodeOpensTheAddressPrompt) {
+  Load(Fixture(0));
+  Script("dialog module=tovhubres id=102 : treeitem 1065 \"Search for Printers/Enter a Printer Address\"; dump; "
+         "click IDCANCEL\n"
+         "dialog id=110 : click IDCANCEL\n");
+  Show(kReasonDocumentProperties, kInitFromDocumentProperties);
+  const std::string journal = platform::ui::JournalText();
+  EXPECT_NE(journal.find("id=110 caption=\"Enter a Printer Address\" class=\"#32770\" answer=2"), std::string::npos)
+      << journal;
+  EXPECT_EQ(StoredHistory(u"Default"), (std::vector<std::string>{"Alpha", "Bravo"}));
+}
+
 // At the start of a document the stored "PromptMethod" decides whether the
 // chooser shows (0 always, 1 before the first job only, 2 only on error);
 // a chooser that does not show takes the current destination at once. A

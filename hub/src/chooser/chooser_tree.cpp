@@ -8,6 +8,7 @@
 #include "hub/components.h"
 #include "hub/destination_verify.h"
 #include "hub/discovery.h"
+#include "hub/entry_dialogs.h"
 #include "hub/hub_utilities.h"
 #include "hub/managed_list_discovery.h"
 #include "hub/managed_print_policy.h"
@@ -637,7 +638,7 @@ bool ChooserTree::AskProfileName(std::u16string*) { return false; }
 PrintPath* ChooserTree::RunSearchDialog(TreeViewNode* serviceNode) {
   return RunSearchResultsDialog(this, m_owner, m_extension, serviceNode);
 }
-PrintPath* ChooserTree::RunManualEntry(TreeViewNode*) { return nullptr; }
+PrintPath* ChooserTree::RunManualEntry(TreeViewNode*) { return RunManualPrinterEntry(m_owner, m_extension); }
 
 bool ChooserTree::AddDestination(PrintPath* path, TreeViewNode* parent) {
   if (!path || !m_tree || !m_tree->GetNode(nullptr)) return false;
