@@ -6,9 +6,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "test_root.h"
+#include "win32/crypto.h"
+#include "win32/registry.h"
+#include "win32/spooler.h"
 
 namespace {
 
@@ -70,6 +74,101 @@ TEST(PrintTimeHost, AStoredJobWithItsPinChosenOnThePageReachesTheDevice) {
   const size_t at = job.find("@PJL SET HOLD=STORE\n@PJL SET HOLDTYPE=PRIVATE\n@PJL SET HOLDKEY=\"1234\"\n"
                              "@PJL SET USERNAME=\"TOVUSER\"\n@PJL SET JOBNAME=\"Test page");
   EXPECT_NE(at, std::string::npos) << job.substr(0, 1200);
+}
+
+// A protected job and an accounting code asked for at print time: the job
+// the spooler holds carries "/j=", the Base64 of the machine-protected
+// password, a blank and "/uac=5:12345"; `job show` names both items by their
+// lengths only.
+TEST(PrintTimeHost, APasswordAndAnAccessCodeReachTheSpooledJobAsTwoItems) {
+  tovtest::TempRoot root;
+  const std::string host = tovtest::HostCommand(root.path());
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Office --port FILE: >/dev/null"), 0);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &all));
+  const std::u16string providers = u"os_GwgcxtfaGvetlrgt_q2={unicode,4,32}";
+  ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", u"SecurePrintKeyProviders", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(providers.c_str())),
+                              DWORD((providers.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  const std::string script = root.path() + "/prompts.ui", err = root.path() + "/stderr.txt",
+                    shown = root.path() + "/job.txt";
+  std::ofstream(script) << "dialog id=2014 : type 2000 \"s3cret/pw\"; type 2001 \"s3cret/pw\"; click IDOK\n"
+                           "dialog id=1076 : type 2052 \"12345\"; click IDOK\n";
+  // The spooler keeps the job until it is run, so its parameters are read
+  // before the render plug-in takes its items out.
+  ASSERT_EQ(tovtest::RunShell("TOV_SPOOLER=manual " + host +
+                              "print Office --test-page --emf --set JobRetentionModeChoice=2 "
+                              "--set SecurePrintingActive=1 --set SecurePrinting=3 --set KeyProviderKind=0 "
+                              "--set 'Section7Values[0]=1' --set 'Section7Values[1]=1' --ui-script '" +
+                              script + "' >/dev/null 2>'" + err + "'"),
+            0)
+      << ReadText(err);
+  DWORD needed = 0, count = 0;
+  EnumJobsW(printer, 0, 16, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> jobs(needed ? needed : 1);
+  ASSERT_TRUE(EnumJobsW(printer, 0, 16, 2, jobs.data(), needed, &needed, &count));
+  ASSERT_EQ(count, 1u);
+  const auto* job = reinterpret_cast<const JOB_INFO_2W*>(jobs.data());
+  ASSERT_NE(job->pParameters, nullptr);
+  const std::u16string wide = job->pParameters;
+  const std::string parameters(wide.begin(), wide.end());
+  const size_t blank = parameters.find(' ');
+  ASSERT_EQ(parameters.rfind("/j=", 0), 0u) << parameters;
+  ASSERT_NE(blank, std::string::npos) << parameters;
+  EXPECT_EQ(parameters.substr(blank), " /uac=5:12345");
+  const std::string base64 = parameters.substr(3, blank - 3);
+  EXPECT_EQ(base64.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+            std::string::npos);
+
+  // Base64 read by openssl; the blob opened with the machine's protection
+  // and the package's entropy is the password's UTF-16LE.
+  const std::string text = root.path() + "/key.b64", blobFile = root.path() + "/key.bin";
+  std::ofstream(text) << base64 << "\n";
+  ASSERT_EQ(tovtest::RunShell("openssl base64 -d -A -in '" + text + "' -out '" + blobFile + "'"), 0);
+  std::string blob = tovtest::ReadFileBytes(blobFile);
+  ASSERT_FALSE(blob.empty());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Morvane-Tessaly\\JX Print Settings\\SecurePrint", 0,
+                          KEY_QUERY_VALUE, &key),
+            LONG(ERROR_SUCCESS));
+  char16_t value[16] = {};
+  DWORD type = 0, size = sizeof(value) - 2;
+  ASSERT_EQ(RegQueryValueExW(key, u"ProtectionEntropy", nullptr, &type, reinterpret_cast<BYTE*>(value), &size),
+            LONG(ERROR_SUCCESS));
+  RegCloseKey(key);
+  std::string entropyText(value, value + size / 2);
+  while (!entropyText.empty() && entropyText.back() == 0) entropyText.pop_back();
+  DATA_BLOB in{DWORD(blob.size()), reinterpret_cast<BYTE*>(blob.data())};
+  DATA_BLOB entropy{DWORD(entropyText.size()), reinterpret_cast<BYTE*>(entropyText.data())};
+  DATA_BLOB out{};
+  ASSERT_TRUE(CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr,
+                                 CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, &out));
+  const std::string opened(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  LocalFree(out.pbData);
+  EXPECT_EQ(opened, std::string("s\0003\000c\000r\000e\000t\000/\000p\000w\000", 18));
+
+  ASSERT_EQ(tovtest::RunShell(host + "job show Office " + std::to_string(job->JobId) + " >'" + shown + "' 2>&1"), 0);
+  const std::string listing = ReadText(shown);
+  EXPECT_NE(listing.find("parameter\t/j=\t" + std::to_string(base64.size()) + " characters\nparameter\t/uac=\t7 "
+                         "characters\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("12345"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(base64), std::string::npos) << listing;
+
+  // Despooled, the job reaches the device; neither secret is in its bytes.
+  ASSERT_EQ(tovtest::RunShell(host + "spooler run --until-idle >/dev/null 2>'" + err + "'"), 0) << ReadText(err);
+  const std::string device = tovtest::PortJob(root.path(), "FILE_");
+  std::string why;
+  const auto parts = tovtest::SplitJob(device, &why);
+  ASSERT_TRUE(parts) << why << "\n" << device.substr(0, 600);
+  EXPECT_NE(parts->header.find("@PJL SET HOLDTYPE=PRIVATE\n"), std::string::npos) << parts->header;
+  for (const std::string& secret : {std::string("uac="), std::string("5:12345"), std::string("s3cret"), base64})
+    EXPECT_EQ(device.find(secret), std::string::npos) << secret;
+  ClosePrinter(printer);
 }
 
 }  // namespace

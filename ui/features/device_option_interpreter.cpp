@@ -138,6 +138,13 @@ int CJXXmlParser::RunFeatureMacros(const char16_t* feature, IJXCoreUIHelper* hel
   return 0;
 }
 
+int CJXXmlParser::RunMediaTypeMacros(IJXCoreUIHelper* helper) {
+  // The media-type rules read the sheet's media type: without one they have
+  // nothing to decide on.
+  if (!loaded || !helper || !CurrentOption(helper, u"MediaType")) return 0;
+  return RunFeatureMacros(u"MediaType", helper);
+}
+
 bool CJXXmlParser::GetPrintQualityGroupDpi(const char16_t* group, std::u16string* dpi) {
   if (!group || !dpi) return false;
   char16_t* selected = nullptr;

@@ -537,6 +537,7 @@ void CJXDocUISUITab::BuildRowControls(HINSTANCE instance) {
         row->labelId = ids.labelId;
         row->pictureHolderId = 684 + i;
         FillListRow(row, Control(row->controlId));
+        if (Same(row->name, u"PagesPerSheet")) ShowPagesPerSheet(row);
         break;
       }
       case 7: {
@@ -572,6 +573,14 @@ void CJXDocUISUITab::BuildRowControls(HINSTANCE instance) {
   }
   anchorAt441_ = false;
   controlsReady_ = true;
+}
+
+void CJXDocUISUITab::ShowPagesPerSheet(const DocFeatureRecord* row) {
+  const bool open = !engine_ || engine_->pageLayoutLockCount < 1;
+  for (HWND window : {Control(row->controlId), Control(row->labelId)}) {
+    EnableWindow(window, open ? TRUE : FALSE);
+    ShowWindow(window, open ? SW_SHOW : SW_HIDE);
+  }
 }
 
 DocFeatureRecord* CJXDocUISUITab::FindFeatureEntry(const char16_t* name) const {

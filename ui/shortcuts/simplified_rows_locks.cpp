@@ -82,9 +82,13 @@ void CJXDocUISUITab::ApplyEntryLocks(bool userShortcut) {
       LoadInputSourceLocks();
       if (locks_.inputSource) DisableAndShow(control);
     }
-    if (name == u"PagesPerSheet" && locks_.pagesPerSheet) {
-      DisableAndShow(control);
-      DisableAndShow(label);
+    if (name == u"PagesPerSheet") {
+      // A held page layout takes back what the first step enabled.
+      if (engine_ && engine_->pageLayoutLockCount >= 1) ShowPagesPerSheet(row);
+      if (locks_.pagesPerSheet) {
+        DisableAndShow(control);
+        DisableAndShow(label);
+      }
     }
     if (engine_ && Same(name, u"PrintQualityGroup") && engine_->GetColorQualityLabel(1) &&
         CurrentOption(keywords_.grayscale.c_str()) == u"Mono")

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/simplified_tab.h"
 #include "win32/winsock.h"
 #include "win32/registry.h"
@@ -256,6 +257,8 @@ void CJXDocUISUITab::RestorePolicyValues(const JXPrivateDevMode& saved, const u1
 
 void CJXDocUISUITab::SyncOtherTabs() {
   if (SimplifiedRowTabHooks().refreshPaperQuality) SimplifiedRowTabHooks().refreshPaperQuality(context_);
+  // The helper XML's media rules follow the media the shortcut left.
+  if (parser_) parser_->RunMediaTypeMacros(Helper());
 }
 
 void CJXDocUISUITab::ShowQuickControls() {

@@ -913,7 +913,7 @@ void CJXDocUITab::RefreshAfterShortcutChange(PageContext* context) {
   engine.ApplySelectedQuickSet(nullptr, nullptr, nullptr, &target);
   CJXXmlParser* parser = context->ui->GetXmlParser();
   IJXCoreUIHelper* helper = context->treeView->coreHelper();
-  if (parser) parser->RunFeatureMacros(u"MediaType", helper);
+  if (parser) parser->RunMediaTypeMacros(helper);
   engine.ApplySelectedQuickSet(nullptr, nullptr, nullptr, &target);
   if (auto* paper = static_cast<CJXPaperMediaTab*>(context->ui->paperQualityTab()))
     paper->UpdatePageExceptionsCheck(context);

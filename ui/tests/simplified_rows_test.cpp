@@ -1252,6 +1252,45 @@ TEST_F(SimplifiedRows, OtherPagesTakeUpTheShortcutsSettings) {
   for (PageContext* context : g_paperRefreshes) EXPECT_EQ(context, &context_);
 }
 
+// The helper XML's media rules run for the media each refresh of the other
+// pages leaves, and not without a loaded file.
+TEST_F(SimplifiedRows, TheMediaRulesRunWhenTheOtherPagesTakeUpTheShortcut) {
+  Open();
+  EXPECT_EQ(sheet_->Selected("JXMediaRuleRan"), "Yes") << "at start-up";
+  helper_->SetOption(u"JXMediaRuleRan", u"No", 1);
+  Pick(kLayout);
+  EXPECT_EQ(sheet_->Selected("JXMediaRuleRan"), "Yes") << "at a new selection";
+  helper_->SetOption(u"JXMediaRuleRan", u"No", 1);
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(sui::kReset, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog_, sui::kReset)));
+  EXPECT_EQ(sheet_->Selected("JXMediaRuleRan"), "Yes") << "at Reset";
+
+  parser_.loaded = 0;
+  Open();
+  EXPECT_EQ(sheet_->Selected("JXMediaRuleRan"), "No") << "no helper XML, no rules";
+  parser_.loaded = 1;
+}
+
+// The pages-per-sheet row is offered only while the tree view holds no lock
+// on the page layout; the other rows stay as they are.
+TEST_F(SimplifiedRows, AHeldPageLayoutHidesThePagesPerSheetRow) {
+  for (int32_t count : {0, 1, 2}) {
+    SCOPED_TRACE(count);
+    Open([&](SimplifiedRows& t) { t.engine_->pageLayoutLockCount = count; });
+    Pick(kLayout);
+    const DocFeatureRecord* row = Row(u"PagesPerSheet");
+    ASSERT_NE(row, nullptr);
+    HWND list = GetDlgItem(dialog_, row->controlId), label = GetDlgItem(dialog_, row->labelId);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(Shown(list), count < 1);
+    EXPECT_EQ(Shown(label), count < 1);
+    EXPECT_EQ(IsWindowEnabled(list) != FALSE, count < 1);
+    EXPECT_EQ(IsWindowEnabled(label) != FALSE, count < 1);
+    EXPECT_TRUE(Shown(RowControl(u"Orientation")));
+  }
+}
+
 TEST_F(SimplifiedRows, FeaturesHearOfEachChangedList) {
   Open();
   ListeningFeature order(u"JXPageOrder"), other(u"JXOther");

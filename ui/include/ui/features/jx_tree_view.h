@@ -468,6 +468,9 @@ class CJXTreeView : public CJXUtility {
   // The Finishing page's preserve-layout choice: changed by the user, and its state.
   int32_t preserveLayoutChanged = 0;
   int32_t preserveLayoutState = 0;
+  // Raised while the page layout is held: the Printing Shortcuts page then
+  // neither shows nor offers its pages-per-sheet choice.
+  int32_t pageLayoutLockCount = 0;
   // What the Paper/Quality page leaves with the engine for the preview and
   // for the other tabs.
   struct PaperQualityState {

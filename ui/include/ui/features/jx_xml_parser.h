@@ -86,6 +86,9 @@ class CJXXmlParser : public CJXXmlParserCommon {
   using CJXXmlParserCommon::RunMacro;
   // Every macro the feature's entry lists, in order; always 0.
   int RunFeatureMacros(const char16_t* feature, IJXCoreUIHelper* helper);
+  // The macros of "MediaType", when a file is loaded and the sheet has a
+  // media type; always 0.
+  int RunMediaTypeMacros(IJXCoreUIHelper* helper);
   // Runs the pop-up macro of that name; true when the user answered with
   // the pop-up's first button (OK or Yes). A macro that asks nothing, or
   // an answer left from an earlier pop-up, counts as no.

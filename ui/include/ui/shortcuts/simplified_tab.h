@@ -235,6 +235,9 @@ class CJXDocUISUITab : public CJXTabPage {
   bool IsInputBinAvailable(const char16_t* text, bool byKeyword) const;
   // Builds the controls of every row (at most ten) in the placeholders.
   void BuildRowControls(HINSTANCE instance);
+  // The pages-per-sheet row's list and label, shown and enabled only while
+  // the tree view holds no lock on the page layout.
+  void ShowPagesPerSheet(const DocFeatureRecord* row);
   // Destroys every control made at run time, walking the ids handed out.
   void DestroyRowControls();
   void ShowSettingsInRows();
