@@ -232,7 +232,7 @@ TEST_F(ManagedListBrowserTest, TheBrowsersSizeIsKept) {
   EXPECT_EQ(Browse("resize 800 600\n", parser, nullptr), 2);
   std::vector<std::string> lines = Recorded();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1].rfind("created 640x480 list=\"Second floor\" status=\"Choose a printer of the list.\" ok=\"OK\" "
+  EXPECT_EQ(lines[1].rfind("created 640x480 list=\"Second floor\" status=\"Select a printer and click OK.\" ok=\"OK\" "
                            "cancel=\"Cancel\"", 0), 0u) << lines[1];
   EXPECT_EQ(Browse("resize 90 40\n", parser, nullptr), 2);
   lines = Recorded();
