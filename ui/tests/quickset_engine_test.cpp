@@ -520,10 +520,11 @@ TEST_F(Engine, OnTheOldestSystemTheStatusStringNamesTheCartridges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"JXSTSSTR"));
-    if (!c.status.empty())
+    if (!c.status.empty()) {
       ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"JXSTSSTR"), REG_BINARY,
                                 reinterpret_cast<BYTE*>(const_cast<char*>(c.status.data())), DWORD(c.status.size())),
                 DWORD(ERROR_SUCCESS));
+    }
     sheet_->Select("JXInstalledPrintCartridges", "PHOTO");
     if (std::string(c.selected) == "PHOTO") sheet_->Select("JXInstalledPrintCartridges", "TRICOLOR");
     EXPECT_EQ(engine_->UpdateInstalledCartridges(), c.answer);
