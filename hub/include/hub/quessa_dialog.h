@@ -233,6 +233,18 @@ int ShowQuessaMessageBox(HWND owner, const char16_t* text, const char16_t* capti
 INT_PTR CALLBACK QuessaDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // EnumChildWindows callback (lParam: the extension); always TRUE.
 BOOL CALLBACK LocalizeWindowText(HWND window, LPARAM extension);
+// The wait cursor for the length of a step the person waits on; the cursor
+// before it comes back at the end of the scope.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~WaitCursor() { SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
 // Installs the process's suppressor of the next standard dialog; whether it
 // is installed.
 bool SuppressNextStandardDialog();

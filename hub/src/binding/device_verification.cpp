@@ -32,16 +32,6 @@ std::atomic<ShareLogonPrompt> gShareLogon{nullptr};
 constexpr DWORD kAbsent = DWORD(-1);
 constexpr DWORD kReuseHours = 6;
 
-// A wait cursor for the length of a step.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-
- private:
-  HCURSOR previous_;
-};
-
 std::string LowerAscii(std::string s) {
   for (auto& c : s)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');

@@ -39,15 +39,6 @@ std::u16string QueueOf(QuessaPrintingExtension* extension) {
   return context ? context->printerName : std::u16string();
 }
 
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-
- private:
-  HCURSOR previous_;
-};
-
 }  // namespace
 
 // ---- EnterTextDialog ----

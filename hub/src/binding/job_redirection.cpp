@@ -232,22 +232,29 @@ bool StartHubProcess(const std::u16string& module, std::u16string line) {
   CloseHandle(process.hProcess);
   return true;
 }
-}  // namespace
-
-bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
-                          DWORD previousJobId) {
-  QPrint::RunApplicationPolicy policy;
-  if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return false;
+// The name of the queue `printer` is open on (its level-5 description).
+bool QueueNameOf(HANDLE printer, std::u16string* name) {
   DWORD needed = 0;
   GetPrinterW(printer, 5, nullptr, 0, &needed);
   if (!needed) return false;
   std::vector<BYTE> level5(needed);
   if (!GetPrinterW(printer, 5, level5.data(), needed, &needed)) return false;
   const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
+  *name = info->pPrinterName ? info->pPrinterName : u"";
+  return true;
+}
+}  // namespace
+
+bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
+                          DWORD previousJobId) {
+  QPrint::RunApplicationPolicy policy;
+  if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return false;
+  std::u16string name;
+  if (!QueueNameOf(printer, &name)) return false;
   ResumeRequest request;
   request.pausedJobId = pausedJobId;
   request.previousJobId = previousJobId;
-  request.printer = info->pPrinterName ? info->pPrinterName : u"";
+  request.printer = name;
   request.destination = extension.currentAddress();
   request.profile = extension.currentProfile();
   const std::u16string module = OwnModulePath();
@@ -321,15 +328,10 @@ std::u16string MakePermanentCommandLine(const std::u16string& modulePath, const 
 bool LaunchMakePermanent(QuessaPrintingExtension&, HANDLE printer) {
   QPrint::RunApplicationPolicy policy;
   if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return false;
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (!needed) return false;
-  std::vector<BYTE> level5(needed);
-  if (!GetPrinterW(printer, 5, level5.data(), needed, &needed)) return false;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
-  if (!info->pPrinterName || !*info->pPrinterName) return false;
+  std::u16string name;
+  if (!QueueNameOf(printer, &name) || name.empty()) return false;
   const std::u16string module = OwnModulePath();
-  return StartHubProcess(module, MakePermanentCommandLine(module, info->pPrinterName));
+  return StartHubProcess(module, MakePermanentCommandLine(module, name));
 }
 
 void MakePermanent(HWND window, const std::u16string& commandLine) {
