@@ -557,6 +557,43 @@ TEST_F(ChooserDialogTest, TheMakePermanentBoxAtADocumentStartSetsTheFlag) {
   EXPECT_EQ(ext->currentAddress(), u"Bravo");
 }
 
+// Outside a print job a ticked make-permanent box makes the chosen
+// destination a printer of its own through the make-permanent dialog before
+// the chooser closes.
+TEST_F(ChooserDialogTest, TheMakePermanentBoxOutsideADocumentMakesThePrinterOfItsOwn) {
+  Load(Fixture(0));
+  hub::ExtensionRef ext(u"Office");
+  ASSERT_TRUE(ext.get());
+  ASSERT_TRUE(ext->EnsureDestinationContext(u"Office", nullptr));
+  Script("dialog module=tovhubres id=105 times=* : wait 120000\nmsgbox times=* : answer IDOK\n");
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    if (!GetDlgItem(hwnd, QPrint::kChooserTreeControl)) return;
+    HWND tree = GetDlgItem(hwnd, QPrint::kChooserTreeControl);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET,
+                 reinterpret_cast<LPARAM>(platform::FindTreeItemByName(tree, u"Recently Used Printers/Bravo")));
+    HWND box = GetDlgItem(hwnd, QPrint::kChooserMakePermanentControl);
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(QPrint::kChooserMakePermanentControl, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(box));
+    SendMessageW(hwnd, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 1) << platform::ui::JournalText();
+  platform::SetModalDialogHook({});
+  HANDLE made = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Bravo"), &made, &all)) << platform::ui::JournalText();
+  std::vector<BYTE> level2;
+  DWORD needed = 0;
+  GetPrinterW(made, 2, nullptr, 0, &needed);
+  level2.resize(needed);
+  ASSERT_TRUE(GetPrinterW(made, 2, level2.data(), needed, &needed));
+  EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(level2.data())->pComment), u"PermanentInstance");
+  DeletePrinter(made);
+  ClosePrinter(made);
+  const auto boxes = platform::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"\"Bravo\" is now a printer of its own.");
+}
+
 // An Arabic interface opens the mirrored twin with the Arabic headline;
 // the texts of blocks without Arabic stay English.
 TEST_F(ChooserDialogTest, AnArabicInterfaceOpensTheMirroredChooser) {

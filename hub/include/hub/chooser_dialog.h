@@ -80,12 +80,9 @@ class ConfirmationDialog : public QuessaDialog {
   virtual bool AcceptSelection();
   // The check of the chosen destination before it is committed.
   virtual int VerifyDestination(PrintPath* path);
-  // Makes the chosen destination a printer of its own outside a print job;
-  // whether it did (no such dialog is built here, so none is made).
-  virtual bool RunMakePermanentDialog(PrintPath* path) {
-    (void)path;
-    return false;
-  }
+  // Makes the chosen destination a printer of its own outside a print job
+  // (the make-permanent status dialog); whether it did.
+  virtual bool RunMakePermanentDialog(PrintPath* path);
   // The name, details and OK of a newly selected node (null: nothing).
   virtual void ShowSelection(TreeViewNode* node);
 

@@ -1,5 +1,6 @@
 // The destination chooser dialog over the chooser's tree.
 #include "hub/chooser_dialog.h"
+#include "hub/status_dialogs.h"
 
 #include "hub/cached_file_reader.h"
 #include "hub/hub_utilities.h"
@@ -340,6 +341,10 @@ bool ConfirmationDialog::AcceptSelection() {
     RegCloseKey(key);
   }
   return true;
+}
+
+bool ConfirmationDialog::RunMakePermanentDialog(PrintPath* path) {
+  return ::RunMakePermanentDialog(GetWindowHandle(), path, printerName().empty() ? nullptr : printerName().c_str());
 }
 
 int RunDestinationChooserDialog(QuessaPrintingExtension& extension, int reason, const char16_t* printerName,
