@@ -27,6 +27,7 @@
 #include "test_queue.h"
 #include "win32/commctrl.h"
 #include "win32/windows.h"
+#include "hub_test_registry.h"
 
 namespace {
 
@@ -141,19 +142,8 @@ class ChooserDialogTest : public tovtest::QueueTest {
     }
     return "(no dump)";
   }
-  std::vector<std::string> StoredHistory(const std::u16string& profile) {
-    HKEY key = nullptr;
-    std::vector<std::string> out;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER,
-                      (std::u16string(kJXPrintSettingsKey) + u"\\" + profile + u"\\Target History").c_str(), 0,
-                      KEY_READ, &key) != ERROR_SUCCESS)
-      return {"(none)"};
-    QPrint::TargetHistory history(key, 0);
-    RegCloseKey(key);
-    history.Load();
-    for (auto it = history.entries().begin(); it != history.entries().end(); ++it)
-      out.push_back(U8(history.GetEntryText(it)));
-    return out;
+  static std::vector<std::string> StoredHistory(const std::u16string& profile) {
+    return hubtest::StoredHistory(profile);
   }
 
   ChooserServices services_;

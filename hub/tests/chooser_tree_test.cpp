@@ -29,6 +29,7 @@
 #include "test_queue.h"
 #include "win32/commctrl.h"
 #include "win32/windows.h"
+#include "hub_test_registry.h"
 
 namespace {
 
@@ -257,20 +258,8 @@ class ChooserTreeTest : public tovtest::QueueTest {
       out.push_back(U8(history->GetEntryText(it)));
     return out;
   }
-  // The stored history of a profile as a fresh reader sees it.
-  std::vector<std::string> StoredHistory(const std::u16string& profile) {
-    HKEY key = nullptr;
-    std::vector<std::string> out;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER,
-                      (std::u16string(kJXPrintSettingsKey) + u"\\" + profile + u"\\Target History").c_str(), 0,
-                      KEY_READ, &key) != ERROR_SUCCESS)
-      return {"(none)"};
-    QPrint::TargetHistory history(key, 0);
-    RegCloseKey(key);
-    history.Load();
-    for (auto it = history.entries().begin(); it != history.entries().end(); ++it)
-      out.push_back(U8(history.GetEntryText(it)));
-    return out;
+  static std::vector<std::string> StoredHistory(const std::u16string& profile) {
+    return hubtest::StoredHistory(profile);
   }
   std::vector<std::string> Boxes() {
     std::vector<std::string> out;
@@ -897,7 +886,9 @@ TEST_F(ChooserTreeTest, KeysActOnlyOnWhatTheyMayChange) {
     Pump();
     EXPECT_EQ(Control()->IsEditingLabel(), c.edits) << U8(c.node) << " " << c.key;
     EXPECT_EQ(Boxes().size(), c.boxes) << U8(c.node) << " " << c.key;
-    if (Control()->IsEditingLabel()) EXPECT_TRUE(Control()->CancelLabelEdit());
+    if (Control()->IsEditingLabel()) {
+      EXPECT_TRUE(Control()->CancelLabelEdit());
+    }
     EXPECT_FALSE(Control()->IsEditingLabel());
   }
   // Nothing was removed: every answer was No.

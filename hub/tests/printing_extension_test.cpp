@@ -8,8 +8,12 @@
 #include "hub_fakes.h"
 #include "test_queue.h"
 #include "win32/registry.h"
+#include "hub_test_registry.h"
 
 namespace {
+
+using hubtest::SetDword;
+using hubtest::SetString;
 
 class PrintingExtension : public tovtest::QueueTest {
  protected:
@@ -98,20 +102,6 @@ TEST(HelpLanguageCodes, OfTheExtension) {
   for (const Case& c : cases) EXPECT_EQ(hub::ExtensionHelpLanguageCode(c.language), c.code) << c.language;
 }
 
-void SetString(HKEY root, const std::u16string& path, const char16_t* name, const std::u16string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD((value.size() + 1) * 2));
-  RegCloseKey(key);
-}
-void SetDword(HKEY root, const std::u16string& path, const char16_t* name, DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
 std::u16string GetString(const std::u16string& path, const char16_t* name) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return u"<no key>";

@@ -29,25 +29,15 @@
 #include "snmp_agent.h"
 #include "test_queue.h"
 #include "win32/registry.h"
+#include "hub_test_registry.h"
 #include "win32/spooler.h"
 
 namespace {
 
+using hubtest::SetDword;
+using hubtest::SetString;
+
 constexpr DWORD kAbsent = DWORD(-1);
-
-void SetDword(HKEY root, const std::u16string& path, const char16_t* name, DWORD v) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
-  RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
-  RegCloseKey(k);
-}
-
-void SetString(HKEY root, const std::u16string& path, const char16_t* name, const std::u16string& v) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
-  RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD((v.size() + 1) * 2));
-  RegCloseKey(k);
-}
 
 DWORD ReadUserDword(const char16_t* name) {
   HKEY k = nullptr;

@@ -35,6 +35,7 @@
 #include "win32/commctrl.h"
 #include "win32/threads.h"
 #include "win32/windows.h"
+#include "hub_test_registry.h"
 
 namespace {
 
@@ -505,18 +506,9 @@ struct ChooserServices : hubtest::RecordingServices {
 
 const std::string kSettings = "HKEY_CURRENT_USER\\Software\\Morvane-Tessaly\\JX Print Settings";
 
+// The profile's stored history, sorted (a saved group keeps no order of its own).
 std::vector<std::string> StoredHistory(const std::u16string& profile) {
-  HKEY key = nullptr;
-  std::vector<std::string> out;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER,
-                    (std::u16string(kJXPrintSettingsKey) + u"\\" + profile + u"\\Target History").c_str(), 0,
-                    KEY_READ, &key) != ERROR_SUCCESS)
-    return {"(none)"};
-  QPrint::TargetHistory history(key, 0);
-  RegCloseKey(key);
-  history.Load();
-  for (auto it = history.entries().begin(); it != history.entries().end(); ++it)
-    out.push_back(U8(history.GetEntryText(it)));
+  std::vector<std::string> out = hubtest::StoredHistory(profile);
   std::sort(out.begin(), out.end());
   return out;
 }
