@@ -98,14 +98,19 @@ class AccountingRun : public tovtest::QueueTest {
                 GetLastError() == ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
   }
 
-  // A job kept in the queue, of which the monitor was told at its start.
-  DWORD NewJob(const char16_t* document) {
+  // A job kept in the queue, of which the monitor was told at its start;
+  // with `devmode`, printed with it.
+  DWORD NewJob(const char16_t* document, DEVMODEW* devmode = nullptr) {
+    HANDLE printer = printer_;
+    PRINTER_DEFAULTSW defaults{nullptr, devmode, PRINTER_ALL_ACCESS};
+    if (devmode) EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
     DOC_INFO_1W doc{const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(u"RAW")};
-    DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc));
-    SetJobW(printer_, job, 0, nullptr, JOB_CONTROL_PAUSE);
+    DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    SetJobW(printer, job, 0, nullptr, JOB_CONTROL_PAUSE);
     DWORD written = 0;
-    WritePrinter(printer_, const_cast<char*>("data"), 4, &written);
-    EndDocPrinter(printer_);
+    WritePrinter(printer, const_cast<char*>("data"), 4, &written);
+    EndDocPrinter(printer);
+    if (printer != printer_) ClosePrinter(printer);
     // The job-start request as the hub sends it (kind 0, no texts needed).
     std::vector<BYTE> in(8 + 92 + 88 + 4, 0);
     auto put = [&](size_t at, DWORD v) {

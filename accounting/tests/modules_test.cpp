@@ -151,12 +151,57 @@ TEST(CompletionProgram, OptionsSplitBackIntoTheFiveValues) {
             "/docName\"\" /userID\"\" /outFilePath\"\" /printerName\"\" /jobID\"7\"");
 }
 
-TEST_F(ModuleRun, TheDeliveryRunHandsOnInItsOrder) {
+// A queue of the generic driver over a small description file, whose
+// print-ticket provider turns a job's DEVMODE into its intent ticket.
+class DeliveryRun : public ModuleRun {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package;
+    package.driverPath = u"unidrv.dll";
+    package.configFile = u"unidrvui.dll";
+    package.dataFile = u"delivery.gpd";
+    package.sourceFiles = {tovtest::DataFile("delivery.gpd")};
+    package.dependentFiles = {u"tovsib26.dll"};
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Package(package);
+  }
+  // What the job's set-up leaves on a queue with an intent URL: the
+  // converter's ticket of the job's DEVMODE in a "PT_" file of the user's
+  // temporary folder, named by the job's parameters.
+  std::u16string ConvertTicket(DWORD job) {
+    DWORD needed = 0;
+    GetJobW(printer_, job, 2, nullptr, 0, &needed);
+    std::vector<BYTE> b(needed);
+    EXPECT_TRUE(needed && GetJobW(printer_, job, 2, b.data(), needed, &needed));
+    auto* info = reinterpret_cast<JOB_INFO_2W*>(b.data());
+    char16_t folder[MAX_PATH] = {}, ticket[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    EXPECT_NE(GetTempFileNameW(folder, u"PT_", 0, ticket), 0u);
+    HMODULE converter = LoadLibraryW(u"tovsib26.dll");
+    EXPECT_NE(converter, nullptr);
+    using ConvertFn = int (*)(const char16_t*, const char16_t*, const DEVMODEW*, const char16_t*, int);
+    auto convert = converter ? reinterpret_cast<ConvertFn>(GetProcAddress(converter, "ConvertDevmode")) : nullptr;
+    EXPECT_TRUE(convert && convert(u"Office", ticket, info->pDevMode, nullptr, 0) == 1);
+    if (converter) FreeLibrary(converter);
+    std::u16string parameters = u"/pt=" + std::u16string(ticket);
+    info->pParameters = parameters.data();
+    info->Position = JOB_POSITION_UNSPECIFIED;
+    EXPECT_TRUE(SetJobW(printer_, job, 2, b.data(), 0));
+    return ticket;
+  }
+  // A value of an uploaded XML file, as xmllint reads it.
+  static std::string XPath(const std::string& file, const std::string& expression) {
+    std::string value = accttest::Shell("xmllint --xpath \"" + expression + "\" '" + file + "' 2>/dev/null");
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+};
+
+TEST_F(DeliveryRun, TheDeliveryRunHandsOnInItsOrder) {
   UploadServer server(root_.path() + "/srv", 200, "");
   const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
   SetText(u"JobAccountingURL", base + "/acct");
   SetText(u"JobDeliveryURL", base + "/deliver/%JOBID%");
-  SetText(u"mplJobIntentDeliveryURL", base + "/intent");
+  SetText(u"mplJobIntentDeliveryURL", base + "/intent/%DOCNAME%");
   SetText(u"JobCompleteURL", base + "/done?job=%JOBID%");
   SetText(u"JobCompleteModule", "jobsink.dll");
   SetText(u"JobCompleteAPI", "JobDone");
@@ -172,19 +217,47 @@ TEST_F(ModuleRun, TheDeliveryRunHandsOnInItsOrder) {
                  DWORD(2 * (command.size() + 1)));
   RegCloseKey(key);
 
-  const DWORD job = NewJob(u"Plan \"B\"");
+  // The job: three copies on A4, two-sided on the long edge.
+  DEVMODEW devmode{};
+  devmode.dmSpecVersion = DM_SPECVERSION;
+  devmode.dmSize = sizeof devmode;
+  devmode.dmFields = DM_COPIES | DM_PAPERSIZE | DM_DUPLEX;
+  devmode.dmCopies = 3;
+  devmode.dmPaperSize = DMPAPER_A4;
+  devmode.dmDuplex = DMDUP_VERTICAL;
+  const DWORD job = NewJob(u"Plan \"B\"", &devmode);
   AnnounceDelivery(job);
+  const std::u16string ticket = ConvertTicket(job);
+  const auto ticketFile = platform::MapWindowsPath(ticket);
+  ASSERT_TRUE(ticketFile && std::filesystem::exists(*ticketFile));
   platform::ui::ClearJournal();
   auto report = accounting::RunCalvanePrint(Line(job).c_str());
   EXPECT_TRUE(report.ran) << report.reason;
   EXPECT_TRUE(report.finished);
-  // Accounting, then the job file: the server saw them in that order.
+  // Accounting, the job file, then the intent ticket: the server saw them
+  // in that order.
   auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 2u) << report.reason;
+  ASSERT_EQ(requests.size(), 3u) << report.reason;
   EXPECT_EQ(ReadAll(requests[0]).rfind("POST /acct\n", 0), 0u);
   EXPECT_EQ(ReadAll(requests[1]).rfind("POST /deliver/" + std::to_string(job) + "\n", 0), 0u);
   EXPECT_NE(ReadAll(requests[1]).find(".SPL"), std::string::npos) << "the job file's name";
-  // The intent ticket (the monitor keeps none for this job) set DOCNAME.
+  // The ticket went out under DOCNAME "IntentTicket.xml": the driver's print
+  // ticket of the job's DEVMODE.
+  EXPECT_EQ(ReadAll(requests[2]).rfind("POST /intent/IntentTicket.xml\n", 0), 0u) << ReadAll(requests[2]);
+  const std::string uploaded = root_.path() + "/ticket.xml";
+  const std::string fields = accttest::Shell("python3 " + tovtest::DataFile("read_upload.py") + " '" + requests[2] +
+                                             "' '" + uploaded + "'");
+  const std::string name = platform::ToUtf8(ticket.substr(ticket.rfind(u'\\') + 1));
+  EXPECT_NE(fields.find("\nfile_filename=" + name + "\n"), std::string::npos) << fields;
+  EXPECT_EQ(accttest::Shell("xmllint --noout '" + uploaded + "' 2>&1"), "");
+  EXPECT_EQ(XPath(uploaded, "name(/*)"), "psf:PrintTicket");
+  EXPECT_EQ(XPath(uploaded, "string(//*[@name='psk:JobCopiesAllDocuments'])"), "3");
+  EXPECT_EQ(XPath(uploaded, "string(//*[@name='psk:PageMediaSize']/*[local-name()='Option']/@name)"), "psk:ISOA4");
+  EXPECT_EQ(XPath(uploaded, "string(//*[@name='psk:JobDuplexAllDocumentsContiguously']/*[local-name()='Option']/@name)"),
+            "psk:TwoSidedLongEdge");
+  // The monitor dropped the job, and its ticket with it.
+  EXPECT_FALSE(std::filesystem::exists(*ticketFile));
+  // The completion program, started after the upload, sees DOCNAME so.
   char16_t doc[64] = {};
   GetEnvironmentVariableW(u"DOCNAME", doc, 64);
   EXPECT_EQ(std::u16string(doc), u"IntentTicket.xml");
@@ -218,12 +291,13 @@ TEST_F(ModuleRun, TheDeliveryRunHandsOnInItsOrder) {
   SetText(u"JobCompleteURL", "file:///C:/Windows/notepad.exe");
   SetText(u"JobCompleteModule", "");
   SetText(u"JobCompleteExe", "");
+  SetText(u"mplJobIntentDeliveryURL", "");
   const DWORD second = NewJob(u"Second");
   AnnounceDelivery(second);
   platform::ui::ClearJournal();
   report = accounting::RunCalvanePrint(Line(second).c_str());
   EXPECT_TRUE(report.finished);
-  EXPECT_EQ(server.Requests().size(), 3u) << "only the accounting record was posted";
+  EXPECT_EQ(server.Requests().size(), 4u) << "only the accounting record was posted";
   lines = SinkLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("delivery|DOM\\ann|(null)|Second|C:\\", 0), 0u) << lines[0];

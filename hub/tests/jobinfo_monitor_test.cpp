@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -13,6 +15,8 @@
 #include "hub/volatile_store.h"
 #include "jobinfo/job_info.h"
 #include "platform/identity.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "platform/spooler_admin.h"
 #include "test_queue.h"
 #include "win32/memory.h"
@@ -214,6 +218,87 @@ TEST_F(JobInfoMonitor, TheDeliveryRecordOfAnAnnouncedJob) {
   EXPECT_TRUE(FinishedCalvaneJob(job, u"Office"));
   record = nullptr;
   EXPECT_FALSE(GetCalvaneJobInfo(job, "Office", &record)) << "the monitor dropped the job";
+}
+
+// The job's intent ticket, which its set-up wrote and named in the job's
+// parameters, is named by the delivery record; the monitor takes only a
+// ticket file of the set-up's own form in the owner's temporary folder, and
+// removes it when the job is dropped, by either end-of-job call.
+TEST_F(JobInfoMonitor, TheDeliveryRecordNamesTheJobsTicketWhichGoesWithTheJob) {
+  char16_t temp[MAX_PATH] = {}, made[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  auto newFile = [&](const std::u16string& folder, const char16_t* prefix) {
+    EXPECT_NE(GetTempFileNameW(folder.c_str(), prefix, 0, made), 0u);
+    const std::string linux = *platform::MapWindowsPath(made);
+    std::ofstream(linux) << "<ticket/>";
+    return std::u16string(made);
+  };
+  auto exists = [](const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  auto setParameters = [&](DWORD job, const std::u16string& text) {
+    DWORD needed = 0;
+    GetJobW(printer_, job, 2, nullptr, 0, &needed);
+    std::vector<BYTE> b(needed);
+    ASSERT_TRUE(needed && GetJobW(printer_, job, 2, b.data(), needed, &needed));
+    auto* info = reinterpret_cast<JOB_INFO_2W*>(b.data());
+    std::u16string copy = text;
+    info->pParameters = copy.data();
+    info->Position = JOB_POSITION_UNSPECIFIED;
+    ASSERT_TRUE(SetJobW(printer_, job, 2, b.data(), 0));
+  };
+  const std::u16string ticket = newFile(temp, u"PT_");
+  // Files the monitor must never take for a ticket.
+  const std::u16string other = newFile(temp, u"JXM");
+  platform::EnsureWindowsDirectory(u"C:\\Shared");
+  const std::u16string elsewhere = newFile(u"C:\\Shared", u"PT_");
+  const std::u16string otherUser = platform::UserTempDirOf(u"someone");
+  platform::EnsureWindowsDirectory(otherUser);
+  const std::u16string foreign = newFile(otherUser, u"PT_");
+  struct Case {
+    std::u16string parameters, named;
+  } cases[] = {
+      {u"/p=1234 /pt=" + ticket, ticket},
+      {u"/pt=" + ticket + u" /uac=2:12", ticket},
+      {u"/xpt=" + ticket, u""},
+      {u"/pt=" + other, u""},
+      {u"/pt=" + elsewhere, u""},
+      {u"/pt=" + foreign, u""},
+      {u"/pt=" + std::u16string(temp) + u"..\\PT_1.tmp", u""},
+      {u"/pt=" + std::u16string(temp) + u"PT_0.tmp", u""},  // of the right form, but no such file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.parameters));
+    const DWORD job = NewJob(u"Plan.pdf");
+    ASSERT_TRUE(AnnounceCalvaneJob(printer_, job));
+    setParameters(job, c.parameters);
+    void* record = nullptr;
+    ASSERT_TRUE(GetCalvaneJobInfo(job, "Office", &record));
+    auto f = Decode("calvane", record);
+    EXPECT_EQ(f["intent_file"], platform::ToUtf8(c.named));
+    EXPECT_EQ(f["size_ok"], "1");
+    GlobalFree(record);
+    if (c.named.empty()) EXPECT_TRUE(FinishedCalvaneJob(job, u"Office"));
+  }
+  for (const std::u16string& kept : {other, elsewhere, foreign}) EXPECT_TRUE(exists(kept)) << platform::ToUtf8(kept);
+  ASSERT_TRUE(exists(ticket));
+
+  // The end of a delivery job, and the end of an accounted job, remove it.
+  struct End {
+    const char* what;
+    std::function<BOOL(DWORD)> finish;
+  } ends[] = {
+      {"delivery", [](DWORD job) { return FinishedCalvaneJob(job, u"Office"); }},
+      {"accounting", [](DWORD job) { return FinishedJobAccounting(job); }},
+  };
+  for (const End& e : ends) {
+    SCOPED_TRACE(e.what);
+    const std::u16string own = newFile(temp, u"PT_");
+    const DWORD job = NewJob(u"Plan.pdf");
+    Tell(job);
+    ASSERT_TRUE(AnnounceCalvaneJob(printer_, job));
+    setParameters(job, u"/pt=" + own);
+    EXPECT_TRUE(e.finish(job));
+    EXPECT_FALSE(exists(own));
+  }
 }
 
 TEST_F(JobInfoMonitor, TheExportsOfTheModule) {

@@ -6,7 +6,7 @@ extern "C" __attribute__((visibility("default"))) int ConvertDevmode(const char1
                                                                     const DEVMODEW* devmode,
                                                                     const char16_t* configurationPath, int) {
   try {
-    return tovsib_convert::Record("TOVSIB26_RECORD_FILE", printerName, ticketPath, devmode, configurationPath);
+    return tovsib_convert::Convert("TOVSIB26_RECORD_FILE", printerName, ticketPath, devmode, configurationPath);
   } catch (...) {
     return 0;
   }

@@ -8,11 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "foundation/job_parameters.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "platform/user_test.h"
@@ -625,6 +629,17 @@ class TicketConversion : public PrintTimeSetup {
   }
 };
 
+// One value of an XML file by an XPath expression, as xmllint reads it.
+std::string XPathOf(const std::string& file, const std::string& expression) {
+  const std::string out = file + ".value";
+  if (tovtest::RunShell("xmllint --xpath \"" + expression + "\" '" + file + "' >'" + out + "' 2>/dev/null") != 0)
+    return "(none)";
+  std::ifstream in(out);
+  std::string value(std::istreambuf_iterator<char>(in), {});
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
 TEST_F(TicketConversion, TheConverterGetsTheJobAndTheTicketJoinsTheCredentialItems) {
   const std::string record = ::testing::TempDir() + "/convert-devmode.txt";
   std::remove(record.c_str());
@@ -652,6 +667,11 @@ TEST_F(TicketConversion, TheConverterGetsTheJobAndTheTicketJoinsTheCredentialIte
   }
   std::vector<BYTE> buffer = info();
   auto* j = reinterpret_cast<JOB_INFO_2W*>(buffer.data());
+  // The job's own choices, which its ticket must carry.
+  ASSERT_NE(j->pDevMode, nullptr);
+  j->pDevMode->dmFields |= DM_PAPERSIZE | DM_COPIES;
+  j->pDevMode->dmPaperSize = DMPAPER_A4;
+  j->pDevMode->dmCopies = 3;
   EXPECT_EQ(ConvertJobTicketForDelivery(printer_, j), 1);
 
   std::ifstream in(record);
@@ -677,6 +697,24 @@ TEST_F(TicketConversion, TheConverterGetsTheJobAndTheTicketJoinsTheCredentialIte
   const std::optional<std::u16string> parameters = Parameters(job);
   ASSERT_TRUE(parameters);
   EXPECT_EQ(*parameters, u"/p=1234 /pt=" + platform::FromUtf8(fields[1]));
+
+  // The ticket is the driver's print ticket of the job's DEVMODE, in a file
+  // of the user's own temporary folder that only the user may read.
+  const std::u16string ticket = platform::FromUtf8(fields[1]);
+  char16_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  EXPECT_EQ(ticket.rfind(std::u16string(temp) + u"PT_", 0), 0u) << fields[1];
+  const std::optional<std::string> file = platform::MapWindowsPath(ticket);
+  ASSERT_TRUE(file);
+  struct stat st {};
+  ASSERT_EQ(stat(file->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(tovtest::RunShell("xmllint --noout '" + *file + "'"), 0);
+  EXPECT_EQ(XPathOf(*file, "name(/*)"), "psf:PrintTicket");
+  EXPECT_EQ(XPathOf(*file, "string(//*[local-name()='Feature'][@name='psk:PageMediaSize']/*[local-name()='Option']/@name)"),
+            "psk:ISOA4");
+  EXPECT_EQ(XPathOf(*file, "string(//*[local-name()='ParameterInit'][@name='psk:JobCopiesAllDocuments'])"), "3");
+  std::remove(file->c_str());
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ PLATFORM_API std::u16string DriverDirectory(std::u16string_view environment = u"
 PLATFORM_API std::u16string MachineTempDir();      // C:\Windows\Temp
 PLATFORM_API std::u16string UserProfileDir();      // C:\Users\<name>
 PLATFORM_API std::u16string UserTempDir();         // C:\Users\<name>\AppData\Local\Temp
+// The temporary folder of another account, by its name.
+PLATFORM_API std::u16string UserTempDirOf(std::u16string_view userName);
 PLATFORM_API std::u16string UserAppDataDir();      // C:\Users\<name>\AppData\Roaming
 PLATFORM_API std::u16string UserLocalAppDataDir(); // C:\Users\<name>\AppData\Local
 PLATFORM_API std::u16string UserDocumentsDir();    // C:\Users\<name>\Documents

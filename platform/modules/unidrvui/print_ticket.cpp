@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -152,7 +153,7 @@ std::string CapabilitiesXml(const UiCore& core) {
   return xml;
 }
 
-std::string TicketXml(const UiCore& core, const platform::GpdSelections& selections) {
+std::string TicketXml(const UiCore& core, const platform::GpdSelections& selections, LONG copies) {
   std::string xml = Header("PrintTicket");
   for (const platform::GpdFeature& f : core.gpd().Features()) {
     auto it = selections.find(f.keyword);
@@ -163,6 +164,8 @@ std::string TicketXml(const UiCore& core, const platform::GpdSelections& selecti
   }
   xml += " <psf:Feature name=\"psk:JobNUpAllDocumentsContiguously\"><psf:Option><psf:ScoredProperty "
          "name=\"psk:PagesPerSheet\">" + Value("integer", "1") + "</psf:ScoredProperty></psf:Option></psf:Feature>\n";
+  xml += " <psf:ParameterInit name=\"psk:JobCopiesAllDocuments\">" + Value("integer", std::to_string(copies)) +
+         "</psf:ParameterInit>\n";
   xml += "</psf:PrintTicket>\n";
   return xml;
 }
@@ -199,6 +202,32 @@ std::vector<IXMLDOMNode*> Elements(IXMLDOMNode* parent) {
     child = next;
   }
   return out;
+}
+
+// The ticket's copy count (psk:JobCopiesAllDocuments), 0 when it gives none
+// or one out of range.
+LONG TicketCopies(IXMLDOMDocument2* ticket) {
+  LONG copies = 0;
+  IXMLDOMElement* root = nullptr;
+  if (ticket->get_documentElement(&root) != S_OK || !root) return copies;
+  for (IXMLDOMNode* node : Elements(root)) {
+    BSTR tag = nullptr;
+    if (SUCCEEDED(node->get_nodeName(&tag)) && tag && std::u16string(tag) == u"psf:ParameterInit" &&
+        Attribute(node, u"name") == u"psk:JobCopiesAllDocuments") {
+      BSTR text = nullptr;
+      if (SUCCEEDED(node->get_text(&text)) && text) {
+        const std::string digits = platform::ToUtf8(text);
+        char* end = nullptr;
+        const long n = std::strtol(digits.c_str(), &end, 10);
+        if (end != digits.c_str() && *end == '\0' && n >= 1 && n <= kMaxCopies) copies = LONG(n);
+      }
+      SysFreeString(text);
+    }
+    SysFreeString(tag);
+    node->Release();
+  }
+  root->Release();
+  return copies;
 }
 
 // The ticket's choices as the description file's selections.
@@ -293,6 +322,11 @@ class DriverTicketProvider final : public IPrintTicketProvider {
       platform::WriteCoreSelections(dm.data(), dm.size(), core_->gpd(), core_->personality(), selections);
       platform::PublicFieldsFromSelections(core_->gpd(), core_->personality(), selections,
                                            reinterpret_cast<DEVMODEW*>(dm.data()));
+      if (const LONG copies = TicketCopies(ticket)) {
+        auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+        d->dmCopies = short(copies);
+        d->dmFields |= DM_COPIES;
+      }
     }
     *ppOut = static_cast<PDEVMODE>(CoTaskMemAlloc(dm.size()));
     if (!*ppOut) return E_OUTOFMEMORY;
@@ -309,7 +343,8 @@ class DriverTicketProvider final : public IPrintTicketProvider {
     std::vector<BYTE> merged = dm && cb >= sizeof(WORD) * 36 && size_t(dm->dmSize) + dm->dmDriverExtra <= cb
                                    ? core_->MergedDevmode(dm)
                                    : core_->DefaultDevmode();
-    return LoadInto(ticket, TicketXml(*core_, core_->Selections(merged)));
+    const short copies = reinterpret_cast<const DEVMODEW*>(merged.data())->dmCopies;
+    return LoadInto(ticket, TicketXml(*core_, core_->Selections(merged), copies > 0 ? copies : 1));
   } catch (...) {
     return E_FAIL;
   }

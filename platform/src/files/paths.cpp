@@ -237,8 +237,9 @@ void MakeDirs(const std::string& path) {
   }
 }
 
-std::string UserFolderName() {
-  std::u16string name = CurrentUser().name;
+// The folder of a user's profile under C:\Users: the account name without
+// the characters a file name cannot hold.
+std::string UserFolderName(std::u16string_view name) {
   std::u16string clean;
   for (char16_t c : name)
     if (!(c < 32 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
@@ -247,6 +248,7 @@ std::string UserFolderName() {
   if (clean.empty() || clean == u"." || clean == u"..") clean = u"Default";
   return ToUtf8(clean);
 }
+std::string UserFolderName() { return UserFolderName(CurrentUser().name); }
 
 // The well-known folders exist on every machine; they are made the first
 // time a root (or a user of it) is used.
@@ -439,7 +441,10 @@ std::u16string DriverDirectory(std::u16string_view environment) {
 
 std::u16string MachineTempDir() { return u"C:\\Windows\\Temp"; }
 std::u16string UserProfileDir() { return u"C:\\Users\\" + FromUtf8(UserFolderName()); }
-std::u16string UserTempDir() { return UserProfileDir() + u"\\AppData\\Local\\Temp"; }
+std::u16string UserTempDirOf(std::u16string_view userName) {
+  return u"C:\\Users\\" + FromUtf8(UserFolderName(userName)) + u"\\AppData\\Local\\Temp";
+}
+std::u16string UserTempDir() { return UserTempDirOf(CurrentUser().name); }
 std::u16string UserAppDataDir() { return UserProfileDir() + u"\\AppData\\Roaming"; }
 std::u16string UserLocalAppDataDir() { return UserProfileDir() + u"\\AppData\\Local"; }
 std::u16string UserDocumentsDir() { return UserProfileDir() + u"\\Documents"; }

@@ -451,7 +451,7 @@ void EnsureJobInfoTable() {
 }
 
 struct SpooledJob {
-  std::u16string printer, machine, user, sid, document, datatype, statusText;
+  std::u16string printer, machine, user, sid, document, datatype, statusText, parameters;
   DWORD status = 0, priority = 0, totalPages = 0, pagesPrinted = 0;
   int64_t submitted = 0;
   std::vector<BYTE> devmode;
@@ -460,7 +460,7 @@ struct SpooledJob {
 std::optional<SpooledJob> FindSpooledJob(DWORD id) {
   Stmt s(Db(),
          "SELECT printer,machine,user,sid,document,datatype,statustext,status,priority,totalpages,pagesprinted,"
-         "submitted,devmode FROM spl_jobs WHERE id=?");
+         "submitted,devmode,params FROM spl_jobs WHERE id=?");
   s.Bind(1, int64_t(id));
   if (!s.Step()) return std::nullopt;
   SpooledJob j;
@@ -477,7 +477,35 @@ std::optional<SpooledJob> FindSpooledJob(DWORD id) {
   j.pagesPrinted = DWORD(s.Int(10));
   j.submitted = s.Int(11);
   j.devmode = s.Blob(12);
+  j.parameters = s.Text(13);
   return j;
+}
+
+// The job's intent ticket: the file its set-up wrote when the job started
+// and named in the job's parameters (item "/pt="). The parameters are the
+// job owner's to write, and this monitor deletes the ticket with the
+// spooler's rights when the job is dropped: only a ticket file of the set-up's
+// own form ("PT_" and hexadecimal digits, ".tmp") directly in the owner's
+// temporary folder counts; any other path names no ticket.
+std::u16string TicketOf(const SpooledJob& j) {
+  const std::u16string_view text = j.parameters;
+  const std::u16string_view item = u"/pt=";
+  size_t at = text.find(item);
+  while (at != std::u16string_view::npos && at != 0 && text[at - 1] != u' ') at = text.find(item, at + 1);
+  if (at == std::u16string_view::npos || j.user.empty()) return {};
+  const size_t value = at + item.size();
+  const std::u16string path(text.substr(value, text.find(u' ', value) - value));
+  const std::u16string folder = platform::UserTempDirOf(j.user) + u"\\";
+  if (path.size() <= folder.size() || !platform::EqualsNoCase(path.substr(0, folder.size()), folder)) return {};
+  const std::u16string name = path.substr(folder.size());
+  if (name.size() < 8 || name.size() > 15 || !platform::EqualsNoCase(name.substr(0, 3), u"PT_") ||
+      !platform::EqualsNoCase(name.substr(name.size() - 4), u".tmp"))
+    return {};
+  for (size_t i = 3; i + 4 < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return {};
+  }
+  return path;
 }
 
 // The caller may see the job: its own user, or an administrator.
@@ -516,7 +544,11 @@ bool Known(DWORD job) {
   return s.Step();
 }
 
-void DropJob(DWORD job) {
+// The job is done with: what was kept of it goes, and with it the job's
+// intent ticket, which nothing asks for after this.
+void DropJob(DWORD job, const SpooledJob& j) {
+  const std::u16string ticket = TicketOf(j);
+  if (!ticket.empty()) DeleteFileW(ticket.c_str());
   Stmt s(Db(), "DELETE FROM mon_jobinfo WHERE job=?");
   s.Bind(1, int64_t(job));
   s.Run();
@@ -614,7 +646,8 @@ std::vector<BYTE> CalvaneReply(DWORD job, const SpooledJob& j) {
   w.Put32(24, w.Add(j.document, 0));
   w.Put32(28, w.Add(ServerPrinterName(j), 0));
   w.Put32(32, w.Add(platform::ToWindowsPath(SpoolFilePath(job)), 0));
-  // No intent ticket is kept for a job here (offset 36 stays 0).
+  const std::u16string ticket = TicketOf(j);
+  if (!ticket.empty() && GetFileAttributesW(ticket.c_str()) != INVALID_FILE_ATTRIBUTES) w.Put32(36, w.Add(ticket, 0));
   return w.bytes();
 }
 
@@ -665,7 +698,7 @@ DWORD JobInfoData(const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut, PDWORD nee
       if (!j || !Known(job)) return ERROR_INVALID_PARAMETER;
       if (!MaySeeJob(*j)) return ERROR_ACCESS_DENIED;
       if (kind == 6) {
-        DropJob(job);
+        DropJob(job, *j);
         break;
       }
       Answer(AccountingReply(job, *j), out, cbOut, needed, status);
@@ -701,7 +734,7 @@ DWORD CalvanePrintEvent(const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut, PDWO
       if (!Known(job)) return ERROR_INVALID_PARAMETER;
       Answer(CalvaneReply(job, *j), out, cbOut, needed, status);
       return ERROR_SUCCESS;
-    case 3: DropJob(job); break;
+    case 3: DropJob(job, *j); break;
     default: return ERROR_INVALID_FUNCTION;
   }
   *status = ERROR_SUCCESS;
