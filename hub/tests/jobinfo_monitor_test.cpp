@@ -265,21 +265,55 @@ TEST_F(JobInfoMonitor, TheDeliveryRecordNamesTheJobsTicketWhichGoesWithTheJob) {
       {u"/pt=" + std::u16string(temp) + u"..\\PT_1.tmp", u""},
       {u"/pt=" + std::u16string(temp) + u"PT_0.tmp", u""},  // of the right form, but no such file
   };
+  // The monitor's reply to the record request (its ticket text at 36).
+  auto replyTicket = [&](DWORD job) {
+    std::vector<BYTE> in(96, 0);
+    auto put = [](std::vector<BYTE>& b, size_t at, DWORD v) {
+      for (int i = 0; i < 4; ++i) b[at + i] = BYTE(v >> (8 * i));
+    };
+    put(in, 0, 96);
+    put(in, 4, 6);
+    put(in, 8, 2);
+    put(in, 12, job);
+    HANDLE xcv = nullptr;
+    const std::u16string name = std::u16string(u",XcvMonitor ") + platform::kPackageMonitorName;
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &xcv, &admin));
+    DWORD needed = 0, status = 0;
+    XcvDataW(xcv, u"CalvanePrintEvent", in.data(), 96, nullptr, 0, &needed, &status);
+    EXPECT_EQ(status, DWORD(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> out(needed, 0);
+    EXPECT_TRUE(needed >= 48 && XcvDataW(xcv, u"CalvanePrintEvent", in.data(), 96, out.data(), needed, &needed,
+                                         &status));
+    EXPECT_EQ(status, 0u);
+    ClosePrinter(xcv);
+    std::u16string text;
+    const size_t at = out.size() >= 40 ? size_t(out[36] | out[37] << 8 | out[38] << 16 | out[39] << 24) : 0;
+    for (size_t i = at; at && i + 1 < out.size() && (out[i] || out[i + 1]); i += 2)
+      text.push_back(char16_t(out[i] | out[i + 1] << 8));
+    return text;
+  };
+  const DWORD job = NewJob(u"Plan.pdf");
+  ASSERT_TRUE(AnnounceCalvaneJob(printer_, job));
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::ToUtf8(c.parameters));
-    const DWORD job = NewJob(u"Plan.pdf");
-    ASSERT_TRUE(AnnounceCalvaneJob(printer_, job));
     setParameters(job, c.parameters);
-    void* record = nullptr;
-    ASSERT_TRUE(GetCalvaneJobInfo(job, "Office", &record));
-    auto f = Decode("calvane", record);
-    EXPECT_EQ(f["intent_file"], platform::ToUtf8(c.named));
-    EXPECT_EQ(f["size_ok"], "1");
-    GlobalFree(record);
-    if (c.named.empty()) EXPECT_TRUE(FinishedCalvaneJob(job, u"Office"));
+    EXPECT_EQ(replyTicket(job), c.named);
   }
-  for (const std::u16string& kept : {other, elsewhere, foreign}) EXPECT_TRUE(exists(kept)) << platform::ToUtf8(kept);
-  ASSERT_TRUE(exists(ticket));
+  // The record the launcher gets names it where the monitor's reply does.
+  setParameters(job, cases[0].parameters);
+  void* record = nullptr;
+  ASSERT_TRUE(GetCalvaneJobInfo(job, "Office", &record));
+  auto f = Decode("calvane", record);
+  EXPECT_EQ(f["intent_file"], platform::ToUtf8(ticket));
+  EXPECT_EQ(f["size_ok"], "1");
+  GlobalFree(record);
+  setParameters(job, cases[2].parameters);
+  // Dropped with parameters that name no ticket of its own, the job takes no
+  // other file with it.
+  EXPECT_TRUE(FinishedCalvaneJob(job, u"Office"));
+  for (const std::u16string& kept : {ticket, other, elsewhere, foreign})
+    EXPECT_TRUE(exists(kept)) << platform::ToUtf8(kept);
 
   // The end of a delivery job, and the end of an accounted job, remove it.
   struct End {
