@@ -79,6 +79,18 @@ TEST_F(HostTicket, TicketsConvertAndValidateThroughTheProvider) {
   ASSERT_EQ(Run("printer ticket Demo devmode '" + Ticket("1") + "' --devmode-out '" + dm + "' >/dev/null"), 0);
   ASSERT_EQ(tovtest::RunShell("python3 '" + tovtest::DataFile("devmode_pages_per_sheet.py") + "' '" + dm + "' > '" + out + "'"), 0);
   EXPECT_EQ(Text(out), "1 1");
+  // The ticket's copy count becomes the DEVMODE's (dmCopies at 86, DM_COPIES).
+  std::string copies = Text(Ticket("1"));
+  copies.insert(copies.rfind("</psf:PrintTicket>"),
+                " <psf:ParameterInit name=\"psk:JobCopiesAllDocuments\"><psf:Value xsi:type=\"xsd:integer\">5"
+                "</psf:Value></psf:ParameterInit>\n");
+  std::ofstream(Path("copies.xml")) << copies;
+  ASSERT_EQ(Run("printer ticket Demo devmode '" + Path("copies.xml") + "' '" + dm + "' >/dev/null"), 0);
+  ASSERT_EQ(tovtest::RunShell("python3 -c \"import struct,sys; b=open(sys.argv[1],'rb').read(); "
+                              "print(struct.unpack_from('<h',b,86)[0], struct.unpack_from('<I',b,72)[0] >> 8 & 1)\" '" +
+                              dm + "' > '" + out + "'"),
+            0);
+  EXPECT_EQ(Text(out), "5 1");
 
   // Validation answers the ticket; on a queue without quality values the
   // driver's options keep their names.
