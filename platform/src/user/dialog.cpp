@@ -276,7 +276,8 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
   bool disabledOwner = owner && IsWindowEnabled(owner);
   if (disabledOwner) EnableWindow(owner, FALSE);
   entry.caption = w->text;
-  entry.className = w->cls->name;
+  // A picker is known to the script by its own class ("IFileOpenDialog").
+  if (entry.className.empty()) entry.className = w->cls->name;
   ui::ModalSession session(kind, dlg, std::move(entry));
   bool hookRan = false;
   if (!w->dialogEnded) {
