@@ -5,6 +5,7 @@
 // client-given names from reaching anything but the client's share.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>

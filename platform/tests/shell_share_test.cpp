@@ -4,6 +4,7 @@
 // shares, which refuse until connected.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>

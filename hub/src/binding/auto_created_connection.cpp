@@ -6,6 +6,7 @@
 
 #include "foundation/port_monitor_client.h"
 #include "foundation/printer_port.h"
+#include "hub/hub_utilities.h"
 #include "hub/monitor_pipe_client.h"
 #include "hub/printing_extension.h"
 #include "hub/registry_cache.h"
@@ -34,18 +35,10 @@ namespace hub::binding {
 namespace {
 
 constexpr DWORD kReadChars = 511;
+constexpr int kMostConnections = 5;
 constexpr const char16_t* kConfigFile = u"\\print$\\tovsib29.cfg";
 
 bool IsClientKind(int32_t kind) { return kind == PORT_KIND_CLIENT || kind == PORT_KIND_TERMINAL_SERVER; }
-
-std::vector<BYTE> QueueLevel(HANDLE printer, DWORD level) {
-  DWORD needed = 0;
-  GetPrinterW(printer, level, nullptr, 0, &needed);
-  if (!needed) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, level, buffer.data(), needed, &needed)) return {};
-  return buffer;
-}
 
 std::u16string ReadConfig(const std::u16string& file, const std::u16string& section, const char16_t* key) {
   std::vector<char16_t> buffer(kReadChars, u'\0');
@@ -183,7 +176,7 @@ std::u16string ClientShareFile(const std::u16string& share, const std::u16string
 
 bool FindAutoCreatedClientPort(HANDLE printer, std::u16string& address) {
   address.clear();
-  const std::vector<BYTE> level5 = QueueLevel(printer, 5);
+  const std::vector<BYTE> level5 = ReadPrinterLevel(printer, 5);
   if (level5.empty()) return false;
   const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
   if (!info->pPrinterName || !*info->pPrinterName || !info->pPortName || !*info->pPortName) return false;
@@ -203,8 +196,9 @@ bool FindAutoCreatedClientPort(HANDLE printer, std::u16string& address) {
     if (IsClientComputerName(client)) {
       Search search = Search::TryAgain;
       // Each connection made lets the file be read again; the user ends it
-      // by cancelling the dialog.
-      while (search == Search::TryAgain)
+      // by cancelling the dialog (and a share that stays refused after a
+      // few connections ends it too, so no unattended answer can loop).
+      for (int tries = 0; search == Search::TryAgain && tries < kMostConnections; ++tries)
         search = ReadClientConfig(client, ownName, printerName, port, portName, address, imported);
       found = !address.empty();
       // 3. The client's own printer of that name.

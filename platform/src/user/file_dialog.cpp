@@ -526,8 +526,6 @@ class FileOpenDialog : public ComObject<IFileOpenDialog, IOleWindow> {
   std::u16string title_, filters_, selection_, result_, folder_, defaultFolder_, current_;
   HWND window_ = nullptr;
   platform::ui::ModalSession* session_ = nullptr;
-
-  friend INT_PTR CALLBACK ItemDialogProc(HWND, UINT, WPARAM, LPARAM);
 };
 
 INT_PTR CALLBACK ItemDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
