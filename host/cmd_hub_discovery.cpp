@@ -243,9 +243,18 @@ int DiscoverTcpip(const Args& a) {
   return 0;
 }
 
-// The shell's item dialog over the network (scripted with --ui-script):
-// "share path<TAB>share path" of the printer chosen.
+// The shell's dialogs over the network (scripted with --ui-script): the
+// item dialog, or the folder browser where the reported Windows version is
+// older than 6.0 (TOV_WINVER); "share path<TAB>share path" of the printer
+// chosen.
 int DiscoverShare(const Args& a) {
+  if (a.size() == 1 && a[0] == "--help") {
+    std::printf("usage: hub discover share   (with --ui-script, --ui-dump, --ui-png)\n"
+                "  lets the person choose a printer another computer shares: the item dialog in the\n"
+                "  Network, or the folder browser for printers on Windows versions before 6.0\n"
+                "  (TOV_WINVER=5.1); prints the share's display string and path\n");
+    return 0;
+  }
   if (!a.empty()) {
     std::fprintf(stderr, "usage: hub discover share\n");
     return 2;

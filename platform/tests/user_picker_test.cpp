@@ -207,7 +207,7 @@ TEST_F(UserPicker, TheItemDialogCallsTheAdvisedEventsAndStaysOpenOnSFalse) {
   ASSERT_EQ(dialog->GetResult(&result), S_OK);
   LPWSTR name = nullptr;
   ASSERT_EQ(result->GetDisplayName(SIGDN_NORMALDISPLAY, &name), S_OK);
-  EXPECT_EQ(std::u16string(name), u"Office (srv)");
+  EXPECT_EQ(std::u16string(name), u"Office (\\\\srv)");
   CoTaskMemFree(name);
   result->Release();
   auto journal = platform::ui::Journal();

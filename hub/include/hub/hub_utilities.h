@@ -11,6 +11,7 @@
 // (foundation/multi_type_string.h).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "foundation/multi_type_string.h"
 #include "win32/base.h"
@@ -39,6 +40,10 @@ void MakeTempFileName(std::u16string& output);
 // printer is opened by name (and closed again) when no handle is given. 0
 // when the printer cannot be opened.
 DWORD GetLastJobId(HANDLE printer, const char16_t* printerName, DWORD* jobId);
+
+// The queue's GetPrinterW information at a level, empty when it cannot be
+// read.
+std::vector<BYTE> ReadPrinterLevel(HANDLE printer, DWORD level);
 
 // EnumJobsW of all jobs at the level into a GlobalAlloc block (1024 bytes
 // larger than needed) and the count; null, count untouched, for a queue

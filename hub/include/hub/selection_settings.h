@@ -35,6 +35,10 @@ class SelectionSettings : public hub::SelectionSettings {
   LONG StoreSelectionValue(const std::u16string& name, DWORD value) override;
   LONG lastWriteResult() const { return lastWrite_; }
 
+  // A DWORD (REG_DWORD or REG_DWORD_BIG_ENDIAN, as stored) of the settings
+  // key; false when there is none.
+  bool ReadSettingDword(const char16_t* name, DWORD& value) const;
+
   bool profilesOffered() const { return profilesOffered_; }
   bool restricted() const { return restricted_; }
   HKEY historyKey() const { return historyKey_; }

@@ -2,6 +2,7 @@
 // preparation of queues built in: the module installs these (with the
 // job-information exchanges beneath them).
 #pragma once
+#include "hub/auto_created_connection.h"
 #include "hub/device_verification.h"
 #include "hub/entry_dialogs.h"
 #include "hub/job_redirection.h"
@@ -29,6 +30,7 @@ class BindingServices : public jobinfo::JobInformationServices {
     QPrint::ResolvePrintPathFromText(owner, text, printerName);
   }
   void FreeMUPsIfDue() override { binding::FreeMUPsIfDue(); }
+  bool FindAutoCreatedClientPort(HANDLE printer) override { std::u16string found; return binding::FindAutoCreatedClientPort(printer, found); }
   bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
                             DWORD previousJobId) override {
     return binding::LaunchResumePrintJob(extension, printer, pausedJobId, previousJobId);

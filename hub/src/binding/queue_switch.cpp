@@ -70,15 +70,6 @@ bool ReadString(HANDLE printer, const std::u16string& name, std::u16string& text
   return true;
 }
 
-std::vector<BYTE> ReadLevel(HANDLE printer, DWORD level) {
-  DWORD needed = 0;
-  GetPrinterW(printer, level, nullptr, 0, &needed);
-  if (!needed) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, level, buffer.data(), needed, &needed)) return {};
-  return buffer;
-}
-
 std::u16string Wide(const std::string& narrow) {
   std::u16string out;
   MultiByteToWideString(narrow, out, CP_ACP);
@@ -97,7 +88,7 @@ void RefreshDevmodes(HANDLE printer, const std::u16string& queue) {
   std::vector<BYTE> global, user;
   const bool keep = ReadDword(printer, u"StaticMode", 0) != 0 && ReadDword(printer, u"UpdateNowPreviousState", 0) != 0;
   if (keep) {
-    std::vector<BYTE> level8 = ReadLevel(printer, 8), level9 = ReadLevel(printer, 9);
+    std::vector<BYTE> level8 = ReadPrinterLevel(printer, 8), level9 = ReadPrinterLevel(printer, 9);
     auto copyOut = [](const std::vector<BYTE>& level, std::vector<BYTE>& out) {
       if (level.empty()) return;
       const auto* info = reinterpret_cast<const PRINTER_INFO_8W*>(level.data());
@@ -132,7 +123,7 @@ void RefreshDevmodes(HANDLE printer, const std::u16string& queue) {
     dm.swap(out);
     return true;
   };
-  if (prompt(user) && !ReadLevel(printer, 9).empty()) {
+  if (prompt(user) && !ReadPrinterLevel(printer, 9).empty()) {
     PRINTER_INFO_9W info{reinterpret_cast<DEVMODEW*>(user.data())};
     SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info), 0);
   }
@@ -218,7 +209,7 @@ bool SetPrinterStringWithFallback(HANDLE printer, const std::u16string& queue, c
       SetPrinterDataW(printer, const_cast<LPWSTR>(name.c_str()), REG_SZ,
                       reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())), DWORD((text.size() + 1) * 2));
   if (status != ERROR_ACCESS_DENIED) return false;
-  std::vector<BYTE> level5 = ReadLevel(printer, 5);
+  std::vector<BYTE> level5 = ReadPrinterLevel(printer, 5);
   if (level5.empty()) return false;
   const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
   PrinterPort kind(PrinterPort::FromPortName{}, info->pPortName ? info->pPortName : u"");
@@ -308,7 +299,7 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
   std::u16string model;
   bool dynamic = false;
   if (printer) {
-    std::vector<BYTE> level5 = ReadLevel(printer, 5);
+    std::vector<BYTE> level5 = ReadPrinterLevel(printer, 5);
     if (level5.empty()) {
       error = GetLastError();
     } else {
@@ -367,7 +358,7 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
         if (!model.empty()) SetPrinterStringWithFallback(printer, queue, port, model);
       }
       if (done && path && path->GetNumericAttribute(u"NewPortCreated") == 1) {
-        std::vector<BYTE> again = ReadLevel(printer, 5);
+        std::vector<BYTE> again = ReadPrinterLevel(printer, 5);
         if (!again.empty()) {
           auto* now = reinterpret_cast<PRINTER_INFO_5W*>(again.data());
           if (now->Attributes & kAttributeFileAssociated) {

@@ -31,14 +31,6 @@ HMODULE ResourceModuleOf(QuessaPrintingExtension* extension) {
   return loader ? loader->module() : nullptr;
 }
 
-std::vector<BYTE> ReadLevel(HANDLE printer, DWORD level) {
-  DWORD needed = 0;
-  GetPrinterW(printer, level, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed);
-  if (!needed || !GetPrinterW(printer, level, buffer.data(), needed, &needed)) return {};
-  return buffer;
-}
-
 std::u16string TrimTrailingBlanks(std::u16string text) {
   while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
                            text.back() == u'\n' || text.back() == u'\v' || text.back() == u'\f'))
@@ -290,7 +282,7 @@ void PrintPathVerifyDialog::SaveCurrentPort() {
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (queue.empty() || !OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, &use)) return;
-  std::vector<BYTE> level5 = ReadLevel(printer, 5);
+  std::vector<BYTE> level5 = ReadPrinterLevel(printer, 5);
   if (!level5.empty()) {
     auto* info = reinterpret_cast<PRINTER_INFO_5W*>(level5.data());
     if (info->pPortName) m_savedPort = info->pPortName;
@@ -409,7 +401,7 @@ void MakePermanantDialog::Verify(bool) {
   {
     HANDLE printer = nullptr;
     if (OpenPrinterW(const_cast<LPWSTR>(source.c_str()), &printer, nullptr)) {
-      level2 = ReadLevel(printer, 2);
+      level2 = ReadPrinterLevel(printer, 2);
       DWORD type = 0, value = 0, needed = 0;
       pjlSettings = GetPrinterDataW(printer, const_cast<LPWSTR>(u"AddPJLPrintSettings"), &type,
                                     reinterpret_cast<LPBYTE>(&value), 4, &needed) == ERROR_SUCCESS &&

@@ -112,3 +112,12 @@ std::u16string QueueNameOf(HANDLE printer) {
   delete[] buffer;
   return name;
 }
+
+std::vector<BYTE> ReadPrinterLevel(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  if (!needed) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, level, buffer.data(), needed, &needed)) return {};
+  return buffer;
+}

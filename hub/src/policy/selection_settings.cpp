@@ -117,6 +117,10 @@ SelectionSettings::~SelectionSettings() {
   if (historyKey_) RegCloseKey(historyKey_);
 }
 
+bool SelectionSettings::ReadSettingDword(const char16_t* name, DWORD& value) const {
+  return ReadDword(settingsKey_, name, value);
+}
+
 bool SelectionSettings::IsAnyVendorAllowed() const {
   if (policy_ && policy_->IsEnabled(printerName_.c_str(), false) && policy_->GetPolicyBool(u"RequireJXDevices", false))
     return false;

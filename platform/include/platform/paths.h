@@ -25,11 +25,24 @@ PLATFORM_API std::optional<std::string> MapWindowsPath(std::u16string_view path)
 // is refused: ERROR_SUCCESS and the Linux path, or ERROR_ACCESS_DENIED (leaves
 // the root, or through a dangling link), ERROR_INVALID_NAME (bad characters;
 // pipe and device names, which are not files), ERROR_BAD_NETPATH (a UNC path
-// of another computer), ERROR_PATH_NOT_FOUND (empty path, no system root).
+// of another computer that is not there, see AddNetworkShare),
+// ERROR_PATH_NOT_FOUND (empty path, no system root).
 // UNC paths of this computer (\\localhost, \\127.0.0.1, \\<computer name>):
 // share "X$" is drive X, "print$" the spooler's drivers folder, any other
 // share a folder of that name on C:.
 PLATFORM_API DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath);
+
+// Another computer's shares: \\SERVER\SHARE\... is the folder
+// <root>/network/SERVER/SHARE/... (names matched ignoring case); a server that
+// is not there answers ERROR_BAD_NETPATH, a share that is not there
+// ERROR_BAD_NET_NAME. AddNetworkShare makes the share's folder (its Linux
+// path in *linuxFolder); a non-zero `refusal` (ERROR_ACCESS_DENIED,
+// ERROR_LOGON_FAILURE) is what every file call on the share answers until
+// this process connects it (WNetAddConnection3W, which calls
+// ConnectNetworkShare with its remote name).
+PLATFORM_API DWORD AddNetworkShare(std::u16string_view server, std::u16string_view share, DWORD refusal = 0,
+                                   std::string* linuxFolder = nullptr);
+PLATFORM_API DWORD ConnectNetworkShare(std::u16string_view remoteName);
 
 // The Windows path of a Linux path below the system root ("C:\Windows\...");
 // empty when the Linux path is not below a drive folder of the root.

@@ -116,6 +116,18 @@ WINBASEAPI HRESULT WINAPI CoCreateGuid(GUID* pguid);
 WINBASEAPI HRESULT WINAPI CoInitialize(LPVOID pvReserved);
 WINBASEAPI HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 WINBASEAPI void WINAPI CoUninitialize(void);
+// OLE on top of COM: an apartment-threaded CoInitializeEx (same answers) and
+// its CoUninitialize.
+WINBASEAPI HRESULT WINAPI OleInitialize(LPVOID pvReserved);
+WINBASEAPI void WINAPI OleUninitialize(void);
+
+// A COM object with a window (the shell's dialogs).
+DEFINE_GUID(IID_IOleWindow, 0x00000114, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+class IOleWindow : public IUnknown {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE GetWindow(HWND* phwnd) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL fEnterMode) = 0;
+};
 
 // ---- Activation ----
 #define CLSCTX_INPROC_SERVER 0x1

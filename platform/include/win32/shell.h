@@ -117,11 +117,22 @@ typedef struct _browseinfoW {
 #define BFFM_SETOKTEXT (WM_USER + 105)
 
 // A "#32770" dialog with the browser's controls (among them 14150, the
-// new-folder button) and the callback's notifications; the scripted user's
-// "folder" rule gives the folder ("file" action) or acts in the dialog.
-// The answer is a CoTaskMemAlloc'd item list (free it with CoTaskMemFree).
+// new-folder button: at the left in the new dialog style, at the right
+// after OK and Cancel in the old one) and the callback's notifications
+// (BFFM_INITIALIZED, BFFM_SELCHANGED, BFFM_VALIDATEFAILEDW: a non-zero
+// answer keeps the browser open). The tree starts at pidlRoot. The scripted
+// user's "folder" rule picks an item and presses OK with each "file" action
+// ("file \"\"" cancels) or acts in the dialog. BIF_BROWSEFORPRINTER takes
+// only printers of the network ("\\server\printer"); anything else fails
+// validation. The answer is a CoTaskMemAlloc'd item list (free it with
+// CoTaskMemFree).
 WINBASEAPI PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi);
+// A file-system folder's path, or the share path of a printer a printer
+// browse gave; FALSE for virtual folders (the Network) and share folders.
 WINBASEAPI BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath);
+// The item list of a special folder: CSIDL_NETWORK (the Network, a virtual
+// folder) or one SHGetFolderPathW knows.
+WINBASEAPI HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl);
 WINBASEAPI void WINAPI ILFree(PIDLIST_ABSOLUTE pidl);
 
 // ---- Shell ----
@@ -191,7 +202,9 @@ typedef struct _NETRESOURCEW {
   LPWSTR lpProvider;
 } NETRESOURCEW, *LPNETRESOURCEW;
 // Recorded (remote name, type, user name; never the password); answers
-// NO_ERROR, or the error TOV_WNET_RESULT names.
+// NO_ERROR, or the error TOV_WNET_RESULT names. A connected share of another
+// computer (platform/paths.h, AddNetworkShare) then lets this process's file
+// calls in.
 WINBASEAPI DWORD WINAPI WNetAddConnection3W(HWND hwndOwner, LPNETRESOURCEW lpNetResource, LPCWSTR lpPassword,
                                             LPCWSTR lpUserName, DWORD dwFlags);
 

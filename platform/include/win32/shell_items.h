@@ -1,10 +1,16 @@
 // The shell's item dialog: IFileOpenDialog with its shell items and events,
 // served by the platform (CLSID_FileOpenDialog through CoCreateInstance).
-// Nobody sits at the screen: each "file" action of the scripted user's
-// "picker" rule is one attempt, offered to the advised events as a
-// selection change and then as file-OK; an answer of S_FALSE keeps the
-// dialog open for the next attempt. Without an accepted attempt Show
-// answers HRESULT_FROM_WIN32(ERROR_CANCELLED).
+// Show makes a "#32770" window (its IOleWindow answers it while shown) with
+// the folder's name (1137), the file name (1148), Open (IDOK) and Cancel
+// (IDCANCEL); the journal knows it as class "IFileOpenDialog". As Windows
+// does, Advise asks the handler also for IFileDialogControlEvents, and the
+// dialog tells the advised handlers OnFolderChanging and OnFolderChange as
+// it opens in its folder (SetFolder's, else SetDefaultFolder's). Nobody sits
+// at the screen: each "file" action of the scripted user's "picker" rule is
+// one attempt (the item is selected, then Open pressed), offered to the
+// advised events as a selection change and then as file-OK; an answer of
+// S_FALSE keeps the dialog open for the next attempt. Without an accepted
+// attempt Show answers HRESULT_FROM_WIN32(ERROR_CANCELLED).
 #pragma once
 
 #include "win32/com.h"
@@ -14,6 +20,7 @@ DEFINE_GUID(IID_IModalWindow, 0xB4DB1657, 0x70D7, 0x485E, 0x8E, 0x3E, 0x6F, 0xCB
 DEFINE_GUID(IID_IFileDialog, 0x42F85136, 0xDB7E, 0x439C, 0x85, 0xF1, 0xE4, 0x07, 0x5D, 0x13, 0x5F, 0xC8);
 DEFINE_GUID(IID_IFileOpenDialog, 0xD57C7288, 0xD4AD, 0x4768, 0xBE, 0x02, 0x9D, 0x96, 0x95, 0x32, 0xD9, 0x60);
 DEFINE_GUID(IID_IFileDialogEvents, 0x973510DB, 0x7D7F, 0x452B, 0x89, 0x75, 0x74, 0xA8, 0x58, 0x28, 0xD3, 0x54);
+DEFINE_GUID(IID_IFileDialogControlEvents, 0x36116642, 0xD713, 0x4B97, 0x9B, 0x83, 0x74, 0x84, 0xA9, 0xD0, 0x04, 0x33);
 DEFINE_GUID(IID_IShellItem, 0x43826D1E, 0xE718, 0x42EE, 0xBC, 0x55, 0xA1, 0xE2, 0x61, 0xC3, 0x7B, 0xFE);
 DEFINE_GUID(IID_IShellItemArray, 0xB63EA76D, 0x1F85, 0x456F, 0xA1, 0x9C, 0x48, 0x15, 0x9E, 0xFA, 0x85, 0x8B);
 
@@ -56,8 +63,7 @@ class IShellItem : public IUnknown {
  public:
   virtual HRESULT STDMETHODCALLTYPE BindToHandler(void* pbc, REFGUID bhid, REFIID riid, void** ppv) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetParent(IShellItem** ppsi) = 0;
-  // *ppszName is CoTaskMemAlloc'd. The normal display name of a shared
-  // printer "\\server\name" reads "name (server)".
+  // *ppszName is CoTaskMemAlloc'd.
   virtual HRESULT STDMETHODCALLTYPE GetDisplayName(SIGDN sigdnName, LPWSTR* ppszName) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetAttributes(SFGAOF sfgaoMask, SFGAOF* psfgaoAttribs) = 0;
   virtual HRESULT STDMETHODCALLTYPE Compare(IShellItem* psi, DWORD hint, int* piOrder) = 0;
@@ -86,6 +92,18 @@ class IFileDialogEvents : public IUnknown {
                                                      FDE_SHAREVIOLATION_RESPONSE* pResponse) = 0;
   virtual HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog* pfd) = 0;
   virtual HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog* pfd, IShellItem* psi, FDE_OVERWRITE_RESPONSE* pResponse) = 0;
+};
+
+// The dialog's added controls; the platform's dialog has none, so its
+// control events are never raised.
+class IFileDialogCustomize;
+
+class IFileDialogControlEvents : public IUnknown {
+ public:
+  virtual HRESULT STDMETHODCALLTYPE OnItemSelected(IFileDialogCustomize* pfdc, DWORD dwIDCtl, DWORD dwIDItem) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnButtonClicked(IFileDialogCustomize* pfdc, DWORD dwIDCtl) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnCheckButtonToggled(IFileDialogCustomize* pfdc, DWORD dwIDCtl, BOOL bChecked) = 0;
+  virtual HRESULT STDMETHODCALLTYPE OnControlActivating(IFileDialogCustomize* pfdc, DWORD dwIDCtl) = 0;
 };
 
 class IModalWindow : public IUnknown {
@@ -126,5 +144,17 @@ class IFileOpenDialog : public IFileDialog {
   virtual HRESULT STDMETHODCALLTYPE GetSelectedItems(IShellItemArray** ppsai) = 0;
 };
 
-// A shell item for a path (C:\..., or \\server\share).
+// A shell item for a path (C:\..., or \\server\share). The normal display
+// name of a shared printer "\\server\name" reads "name (\\server)"; shares
+// are no file-system items.
 WINBASEAPI HRESULT WINAPI SHCreateItemFromParsingName(LPCWSTR pszPath, void* pbc, REFIID riid, void** ppv);
+
+// Known folders (shell32).
+typedef GUID KNOWNFOLDERID;
+typedef const GUID& REFKNOWNFOLDERID;
+#define KF_FLAG_DEFAULT 0x00000000
+DEFINE_GUID(FOLDERID_NetworkFolder, 0xD20BEEC4, 0x5CA8, 0x4905, 0xAE, 0x3B, 0xBF, 0x25, 0x1E, 0xA0, 0x9B, 0x53);
+// A shell item for a known folder (or for pszItem inside it): the Network
+// (a virtual folder, shown as "Network"); E_INVALIDARG for other folders.
+WINBASEAPI HRESULT WINAPI SHCreateItemInKnownFolder(REFKNOWNFOLDERID kfid, DWORD dwKFFlags, LPCWSTR pszItem,
+                                                    REFIID riid, void** ppv);

@@ -326,6 +326,10 @@ void WINAPI CoUninitialize(void) {
   if (--a.count == 0 && a.kind == COINIT_MULTITHREADED) --g_mtaThreads;
 }
 
+HRESULT WINAPI OleInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+
+void WINAPI OleUninitialize(void) { CoUninitialize(); }
+
 // ---- Task memory ----
 
 LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb ? cb : 1); }

@@ -118,6 +118,17 @@ bool IsLocalServer(std::u16string_view server) {
          EqualsNoCase(server, ComputerName());
 }
 
+// A server or share name that can be a folder of the network tree: no "."
+// or "..", nothing a path could turn into another folder.
+bool IsNetworkName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (char16_t c : name)
+    if (c < 32 || c == u'/' || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
+        c == u'*')
+      return false;
+  return true;
+}
+
 std::vector<std::u16string> Split(std::u16string_view s) {
   std::vector<std::u16string> parts;
   size_t start = 0;
@@ -135,6 +146,9 @@ std::vector<std::u16string> Split(std::u16string_view s) {
 struct ParsedPath {
   char16_t drive = u'C';
   std::vector<std::u16string> parts;
+  // Another computer's share: its server and share name; the parts lie
+  // inside the share and never climb out of it.
+  std::u16string server, share;
 };
 
 DWORD AppendParts(std::u16string_view rest, ParsedPath& out) {
@@ -174,11 +188,16 @@ DWORD Parse(std::u16string_view input, ParsedPath& out, bool& trailingSeparator)
   }
   if (s.size() >= 2 && s[0] == u'\\' && s[1] == u'\\') {
     auto parts = Split(std::u16string_view(s).substr(2));
-    if (parts.empty() || !IsLocalServer(parts[0])) return ERROR_BAD_NETPATH;
     if (parts.size() < 2) return ERROR_BAD_NETPATH;
     const std::u16string& share = parts[1];
     std::u16string rest;
     for (size_t i = 2; i < parts.size(); ++i) rest += u"\\" + parts[i];
+    if (!IsLocalServer(parts[0])) {
+      if (!IsNetworkName(parts[0]) || !IsNetworkName(share)) return ERROR_BAD_NETPATH;
+      out.server = parts[0];
+      out.share = share;
+      return AppendParts(rest, out);
+    }
     if (share.size() == 2 && share[1] == u'$' && std::isalpha(static_cast<unsigned char>(share[0] & 0x7F)) &&
         share[0] < 0x80) {
       out.drive = static_cast<char16_t>(std::toupper(share[0]));
@@ -284,7 +303,69 @@ std::string ScanNoCase(const std::string& dir, std::u16string_view name) {
   return found;
 }
 
+// The marker beside a share folder that wants an account: it holds the
+// error the share answers until it is connected.
+constexpr const char* kAccountMarker = ".account";
+
+DWORD ShareRefusal(const std::string& marker) {
+  FILE* f = std::fopen(marker.c_str(), "r");
+  if (!f) return ERROR_SUCCESS;
+  unsigned long code = 0;
+  if (std::fscanf(f, "%lu", &code) != 1 || code == 0) code = ERROR_ACCESS_DENIED;
+  std::fclose(f);
+  return static_cast<DWORD>(code);
+}
+
+// The shares this process has connected (a logon session's connections),
+// as "server\share" folded to lower case.
+std::set<std::u16string>& ConnectedShares() {
+  static auto* s = new std::set<std::u16string>;
+  return *s;
+}
+
+bool IsShareConnected(std::u16string_view server, std::u16string_view share) {
+  std::lock_guard<std::mutex> lock(StateMutex());
+  return ConnectedShares().count(FoldCase(std::u16string(server) + u"\\" + std::u16string(share))) != 0;
+}
+
 }  // namespace
+
+DWORD AddNetworkShare(std::u16string_view server, std::u16string_view share, DWORD refusal,
+                      std::string* linuxFolder) {
+  if (!IsNetworkName(server) || !IsNetworkName(share) || IsLocalServer(server)) return ERROR_INVALID_NAME;
+  std::string root = SystemRoot();
+  if (root.empty()) return ERROR_PATH_NOT_FOUND;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  EnsureMachineFolders(root);
+  const std::string folder = root + "/network/" + ToUtf8(server) + "/" + ToUtf8(share);
+  MakeDirs(folder);
+  const std::string marker = folder + kAccountMarker;
+  if (refusal) {
+    FILE* f = std::fopen(marker.c_str(), "w");
+    if (!f) return ERROR_CANTWRITE;
+    std::fprintf(f, "%lu\n", static_cast<unsigned long>(refusal));
+    std::fclose(f);
+  } else {
+    ::unlink(marker.c_str());
+  }
+  if (linuxFolder) *linuxFolder = folder;
+  return ERROR_SUCCESS;
+}
+
+DWORD ConnectNetworkShare(std::u16string_view remoteName) {
+  ParsedPath parsed;
+  bool trailing = false;
+  if (Parse(remoteName, parsed, trailing) != ERROR_SUCCESS || parsed.server.empty()) return ERROR_BAD_NETPATH;
+  std::string root = SystemRoot();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::string network = root + "/network";
+  const std::string server = root.empty() ? std::string() : ScanNoCase(network, parsed.server);
+  if (server.empty()) return ERROR_BAD_NETPATH;
+  if (ScanNoCase(network + "/" + server, parsed.share).empty()) return ERROR_BAD_NET_NAME;
+  std::lock_guard<std::mutex> lock(StateMutex());
+  ConnectedShares().insert(FoldCase(parsed.server + u"\\" + parsed.share));
+  return ERROR_SUCCESS;
+}
 
 std::string files::ModuleFileOf(const std::string& dir, std::u16string_view windowsName) {
   const std::string so = ModuleFileName(windowsName);
@@ -314,6 +395,20 @@ DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
   EnsureMachineFolders(root);
   std::string cur = root + "/drive_" + static_cast<char>(std::tolower(parsed.drive));
   struct stat st;
+  if (!parsed.server.empty()) {
+    // Another computer: its shares are folders of the network tree; one
+    // that wants an account refuses until this process has connected it.
+    const std::string network = root + "/network";
+    const std::string server = ScanNoCase(network, parsed.server);
+    if (server.empty()) return ERROR_BAD_NETPATH;
+    const std::string share = ScanNoCase(network + "/" + server, parsed.share);
+    if (share.empty() || lstat((network + "/" + server + "/" + share).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return ERROR_BAD_NET_NAME;
+    if (DWORD refusal = ShareRefusal(network + "/" + server + "/" + share + kAccountMarker)) {
+      if (!IsShareConnected(parsed.server, parsed.share)) return refusal;
+    }
+    cur = network + "/" + server + "/" + share;
+  }
   bool existing = lstat(cur.c_str(), &st) == 0;
   std::string deepestExisting = existing ? cur : root;
   for (const auto& part : parsed.parts) {
@@ -388,6 +483,12 @@ std::u16string FullWindowsPath(std::u16string_view path) {
   bool trailing = false;
   if (Parse(path, parsed, trailing) != ERROR_SUCCESS) return std::u16string();
   std::u16string out;
+  if (!parsed.server.empty()) {
+    out = u"\\\\" + parsed.server + u"\\" + parsed.share;
+    for (const auto& p : parsed.parts) out += u"\\" + p;
+    if (trailing) out += u"\\";
+    return out;
+  }
   out += parsed.drive;
   out += u":";
   for (const auto& p : parsed.parts) out += u"\\" + p;

@@ -50,4 +50,14 @@ namespace platform::user {
 // person.
 using FirstIdleFn = std::function<bool(HWND, platform::ui::ModalSession&)>;
 INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry entry, const FirstIdleFn& firstIdle);
+
+// The scripted user's "file" action in a picker that is a window (the
+// folder browser, the item dialog): sent to that window with the path
+// (LPCWSTR) as lParam; the window picks the item and presses OK as the
+// person would.
+constexpr UINT kScriptedFileMessage = WM_USER + 0x7E01;
+
+// The shell's Network folder: its parsing name and the name it shows.
+inline constexpr const char16_t* kNetworkFolderParsingName = u"::{F02C1A0D-BE21-4350-88B0-7367FC96EF3C}";
+inline constexpr const char16_t* kNetworkFolderName = u"Network";
 }  // namespace platform::user

@@ -276,7 +276,8 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
   bool disabledOwner = owner && IsWindowEnabled(owner);
   if (disabledOwner) EnableWindow(owner, FALSE);
   entry.caption = w->text;
-  entry.className = w->cls->name;
+  // A picker is known to the script by its own class ("IFileOpenDialog").
+  if (entry.className.empty()) entry.className = w->cls->name;
   ui::ModalSession session(kind, dlg, std::move(entry));
   bool hookRan = false;
   if (!w->dialogEnded) {
@@ -350,6 +351,13 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
     // Nothing left to do and nobody to wait for.
     if (!closeAsked) {
       closeAsked = true;
+      if (kind == ui::Kind::Picker && session.scripted()) {
+        // A picker's rule that runs out of files without one taken is the
+        // person cancelling it, as with the pickers that are no windows.
+        by = "script";
+        SendMessageW(dlg, WM_CLOSE, 0, 0);
+        continue;
+      }
       by = session.scripted() ? "policy" : hookRan ? "hook" : "policy";
       if (session.scripted()) session.entry().notes.push_back("the script's actions ran out");
       if (kind == ui::Kind::MessageBox) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "user_internal.h"
@@ -102,28 +103,43 @@ BOOL RunFilePicker(LPOPENFILENAMEW ofn, bool save) {
   return TRUE;
 }
 
-// An item list of ours: one item holding the path's UTF-16 text, then the
-// terminating zero-sized item.
-PIDLIST_ABSOLUTE MakeIdList(const std::u16string& path) {
+// An item list of ours: one item holding what the item is (a word) and its
+// path's UTF-16 text, then the terminating zero-sized item.
+enum class ItemKind : uint16_t { FileSystem = 0, Virtual = 1, Printer = 2 };
+
+PIDLIST_ABSOLUTE MakeIdList(const std::u16string& path, ItemKind kind = ItemKind::FileSystem) {
   size_t bytes = path.size() * 2;
-  size_t total = 2 + bytes + 2;
+  size_t total = 2 + 2 + bytes + 2;
   auto* p = static_cast<BYTE*>(CoTaskMemAlloc(total));
   if (!p) return nullptr;
-  USHORT cb = (USHORT)(2 + bytes);
+  USHORT cb = (USHORT)(2 + 2 + bytes);
+  const uint16_t k = static_cast<uint16_t>(kind);
   std::memcpy(p, &cb, 2);
-  std::memcpy(p + 2, path.data(), bytes);
-  std::memset(p + 2 + bytes, 0, 2);
+  std::memcpy(p + 2, &k, 2);
+  std::memcpy(p + 4, path.data(), bytes);
+  std::memset(p + 4 + bytes, 0, 2);
   return reinterpret_cast<PIDLIST_ABSOLUTE>(p);
 }
 
-std::u16string IdListPath(PCIDLIST_ABSOLUTE pidl) {
+std::u16string IdListPath(PCIDLIST_ABSOLUTE pidl, ItemKind* kind = nullptr) {
+  if (kind) *kind = ItemKind::FileSystem;
   if (!pidl) return {};
   USHORT cb;
   std::memcpy(&cb, pidl, 2);
-  if (cb < 2) return {};
-  std::u16string s((cb - 2) / 2, u'\0');
-  std::memcpy(s.data(), reinterpret_cast<const BYTE*>(pidl) + 2, s.size() * 2);
+  if (cb < 4) return {};
+  uint16_t k;
+  std::memcpy(&k, reinterpret_cast<const BYTE*>(pidl) + 2, 2);
+  if (kind) *kind = static_cast<ItemKind>(k);
+  std::u16string s((cb - 4) / 2, u'\0');
+  std::memcpy(s.data(), reinterpret_cast<const BYTE*>(pidl) + 4, s.size() * 2);
   return s;
+}
+
+// "\\server\printer": what a printer browse can give.
+bool IsPrinterSharePath(const std::u16string& path) {
+  if (path.size() < 5 || path.rfind(u"\\\\", 0) != 0) return false;
+  size_t sep = path.find(u'\\', 2);
+  return sep != std::u16string::npos && sep > 2 && sep + 1 < path.size() && path.find(u'\\', sep + 1) == std::u16string::npos;
 }
 
 constexpr int kBrowseTitle = 14146;
@@ -136,6 +152,8 @@ struct BrowseState {
   std::u16string selected;
 };
 
+bool BrowsesPrinters(const BrowseState* st) { return (st->info->ulFlags & BIF_BROWSEFORPRINTER) != 0; }
+
 INT_PTR CALLBACK BrowseProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   auto* st = reinterpret_cast<BrowseState*>(GetWindowLongPtrW(dlg, DWLP_USER));
   switch (msg) {
@@ -144,13 +162,25 @@ INT_PTR CALLBACK BrowseProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       st = reinterpret_cast<BrowseState*>(lp);
       if (st->info->lpfn) st->info->lpfn(dlg, BFFM_INITIALIZED, 0, st->info->lParam);
       return TRUE;
+    case kScriptedFileMessage: {
+      // The person picks the item and presses OK; an empty path: Cancel.
+      std::u16string path = Str(reinterpret_cast<LPCWSTR>(lp));
+      if (path.empty()) {
+        PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return TRUE;
+      }
+      SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, (LPARAM)path.c_str());
+      SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDOK));
+      return TRUE;
+    }
     case BFFM_SETSELECTIONW: {
       // lParam is a path when wParam is TRUE, an item list otherwise.
       std::u16string path = wp ? Str(reinterpret_cast<LPCWSTR>(lp)) : IdListPath(reinterpret_cast<PCIDLIST_ABSOLUTE>(lp));
       st->selected = path;
       SetDlgItemTextW(dlg, kBrowseEdit, path.c_str());
       if (st->info->lpfn) {
-        PIDLIST_ABSOLUTE pidl = MakeIdList(path);
+        PIDLIST_ABSOLUTE pidl = MakeIdList(path, BrowsesPrinters(st) && IsPrinterSharePath(path) ? ItemKind::Printer
+                                                                                                   : ItemKind::FileSystem);
         st->info->lpfn(dlg, BFFM_SELCHANGED, (LPARAM)pidl, st->info->lParam);
         CoTaskMemFree(pidl);
       }
@@ -164,8 +194,8 @@ INT_PTR CALLBACK BrowseProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         char16_t typed[MAX_PATH] = {};
         GetDlgItemTextW(dlg, kBrowseEdit, typed, MAX_PATH);
         std::u16string path = typed[0] ? std::u16string(typed) : st->selected;
-        bool valid = !path.empty() && ((st->info->ulFlags & BIF_BROWSEFORPRINTER) ? path.rfind(u"\\\\", 0) == 0
-                                                                                   : FolderExists(path));
+        // A printer browse gives printers of the network, never folders.
+        bool valid = !path.empty() && (BrowsesPrinters(st) ? IsPrinterSharePath(path) : FolderExists(path));
         if (!valid && (st->info->ulFlags & BIF_VALIDATE)) {
           // The callback may keep the browser open (a non-zero answer).
           int keep = st->info->lpfn ? st->info->lpfn(dlg, BFFM_VALIDATEFAILEDW, (LPARAM)path.c_str(), st->info->lParam) : 0;
@@ -173,6 +203,7 @@ INT_PTR CALLBACK BrowseProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           EndDialog(dlg, IDCANCEL);
           return TRUE;
         }
+        if (!valid) return TRUE;  // OK does nothing until an item is chosen
         st->selected = path;
         EndDialog(dlg, IDOK);
         return TRUE;
@@ -255,8 +286,9 @@ WINBASEAPI PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW bi) {
       ui::Record(entry);
       return nullptr;
     }
+    const bool printers = (bi->ulFlags & BIF_BROWSEFORPRINTER) != 0;
     HWND owner = IsWindow(bi->hwndOwner) ? bi->hwndOwner : nullptr;
-    HWND dlg = CreateWindowExW(WS_EX_DLGMODALFRAME, WC_DIALOG, u"Browse For Folder",
+    HWND dlg = CreateWindowExW(WS_EX_DLGMODALFRAME, WC_DIALOG, printers ? u"Browse for Printer" : u"Browse For Folder",
                                WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 200, 150, 320, 400, owner, nullptr,
                                nullptr, nullptr);
     if (!dlg) return nullptr;
@@ -269,36 +301,40 @@ WINBASEAPI PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW bi) {
                              nullptr, nullptr);
     };
     child(u"Static", Str(bi->lpszTitle).c_str(), SS_LEFT, kBrowseTitle, 10, 10, 300, 30);
-    child(WC_TREEVIEWW, u"", WS_TABSTOP | WS_BORDER, kBrowseTree, 10, 45, 300, 260);
+    HWND tree = child(WC_TREEVIEWW, u"", WS_TABSTOP | WS_BORDER, kBrowseTree, 10, 45, 300, 260);
+    // The tree starts at the root the caller gave (the desktop otherwise).
+    ItemKind rootKind = ItemKind::FileSystem;
+    std::u16string root = IdListPath(bi->pidlRoot, &rootKind);
+    std::u16string rootName = root == platform::user::kNetworkFolderParsingName ? std::u16string(kNetworkFolderName)
+                              : root.empty()                                    ? std::u16string(u"Desktop")
+                                                                                : root;
+    TVINSERTSTRUCTW top{};
+    top.hParent = TVI_ROOT;
+    top.hInsertAfter = TVI_LAST;
+    top.item.mask = TVIF_TEXT;
+    top.item.pszText = rootName.data();
+    SendMessageW(tree, TVM_INSERTITEMW, 0, (LPARAM)&top);
     HWND edit = child(u"Edit", u"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kBrowseEdit, 10, 315, 300, 22);
     if (!(bi->ulFlags & BIF_EDITBOX)) ShowWindow(edit, SW_HIDE);
-    HWND newFolder = child(u"Button", u"&Make New Folder", WS_TABSTOP, kBrowseNewFolder, 10, 350, 110, 26);
+    // The new dialog style has its new-folder button at the left; the old
+    // style keeps that place at the right, after OK and Cancel.
+    const bool newStyle = (bi->ulFlags & BIF_NEWDIALOGSTYLE) != 0;
+    HWND newFolder = child(u"Button", u"&Make New Folder", WS_TABSTOP, kBrowseNewFolder, newStyle ? 10 : 225, 350,
+                           newStyle ? 110 : 85, 26);
     if (bi->ulFlags & BIF_NONEWFOLDERBUTTON) ShowWindow(newFolder, SW_HIDE);
-    child(u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 130, 350, 85, 26);
-    child(u"Button", u"Cancel", WS_TABSTOP, IDCANCEL, 225, 350, 85, 26);
+    child(u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, newStyle ? 130 : 35, 350, 85, 26);
+    child(u"Button", u"Cancel", WS_TABSTOP, IDCANCEL, newStyle ? 225 : 130, 350, 85, 26);
     BrowseState st;
     st.info = bi;
     SendMessageW(dlg, WM_INITDIALOG, 0, (LPARAM)&st);
-    FirstIdleFn pick = [](HWND d, ui::ModalSession& session) {
-      long long number = 0;
-      std::u16string path;
-      if (!session.TakeAnswer(&number, &path)) return false;
-      if (path.empty()) {
-        PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-      } else {
-        SendMessageW(d, BFFM_SETSELECTIONW, TRUE, (LPARAM)path.c_str());
-        PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      }
-      session.entry().answerText = path;
-      return true;
-    };
-    INT_PTR r = RunModal(dlg, ui::Kind::Folder, entry, pick);
+    // The script's "file" actions pick items (kScriptedFileMessage).
+    INT_PTR r = RunModal(dlg, ui::Kind::Folder, entry, nullptr);
     if (r != IDOK || st.selected.empty()) return nullptr;
     if (bi->pszDisplayName) {
       size_t slash = st.selected.find_last_of(u"\\/");
       CopyOut(slash == std::u16string::npos ? st.selected : st.selected.substr(slash + 1), bi->pszDisplayName, MAX_PATH);
     }
-    return MakeIdList(st.selected);
+    return MakeIdList(st.selected, printers ? ItemKind::Printer : ItemKind::FileSystem);
   } catch (...) {
     return nullptr;
   }
@@ -307,10 +343,32 @@ WINBASEAPI PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW bi) {
 WINBASEAPI BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR out) {
   if (!out) return FALSE;
   out[0] = 0;
-  std::u16string path = IdListPath(pidl);
-  if (path.empty() || path.size() >= MAX_PATH || path.rfind(u"\\\\", 0) == 0) return FALSE;  // a share is no file path
+  ItemKind kind = ItemKind::FileSystem;
+  std::u16string path = IdListPath(pidl, &kind);
+  if (path.empty() || path.size() >= MAX_PATH || kind == ItemKind::Virtual) return FALSE;
+  // A printer of the network gives its share path; a folder on a share is
+  // no file path here.
+  if (kind == ItemKind::Printer ? !IsPrinterSharePath(path) : path.rfind(u"\\\\", 0) == 0) return FALSE;
   CopyOut(path, out, MAX_PATH);
   return TRUE;
+}
+
+WINBASEAPI HRESULT WINAPI SHGetSpecialFolderLocation(HWND, int csidl, PIDLIST_ABSOLUTE* ppidl) {
+  if (!ppidl) return E_INVALIDARG;
+  *ppidl = nullptr;
+  try {
+    if ((csidl & 0xFF) == CSIDL_NETWORK) {
+      *ppidl = MakeIdList(platform::user::kNetworkFolderParsingName, ItemKind::Virtual);
+    } else {
+      char16_t path[MAX_PATH] = {};
+      HRESULT hr = SHGetFolderPathW(nullptr, csidl, nullptr, 0, path);
+      if (FAILED(hr)) return hr;
+      *ppidl = MakeIdList(path);
+    }
+    return *ppidl ? S_OK : E_OUTOFMEMORY;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 WINBASEAPI void WINAPI ILFree(PIDLIST_ABSOLUTE pidl) { CoTaskMemFree(pidl); }
@@ -357,6 +415,9 @@ WINBASEAPI DWORD WINAPI WNetAddConnection3W(HWND, LPNETRESOURCEW res, LPCWSTR, L
   if (!res || !res->lpRemoteName) return ERROR_INVALID_PARAMETER;
   DWORD answer = NO_ERROR;
   if (const char* v = std::getenv("TOV_WNET_RESULT")) answer = (DWORD)std::strtoul(v, nullptr, 10);
+  // A connected share of another computer lets this process's file calls
+  // in (a printer's remote name is no file share and connects nothing).
+  if (answer == NO_ERROR) platform::ConnectNetworkShare(Str(res->lpRemoteName));
   std::vector<std::string> notes;
   if (user) notes.push_back("user " + platform::ToUtf8(user));
   // The password is never recorded.

@@ -775,7 +775,12 @@ Step ModalSession::Next() {
     EndDialog(dlg, (INT_PTR)a.number);
     return Step::Acted;
   }
-  if (a.verb == "file") return Step::Acted;
+  if (a.verb == "file") {
+    // A picker that is a window takes the path as the person's choice.
+    if (im.kind == Kind::Folder || im.kind == Kind::Picker)
+      SendMessageW(dlg, platform::user::kScriptedFileMessage, 0, reinterpret_cast<LPARAM>(a.text.c_str()));
+    return Step::Acted;
+  }
   if (a.verb == "page") {
     if (!platform::UserChooseSheetPage(dlg, a.text)) note("refused page \"" + platform::ToUtf8(a.text) + "\": no such page, or it would not go");
     return Step::Acted;
