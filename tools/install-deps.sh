@@ -7,7 +7,7 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev libsnmp-dev snmpd snmp libcups2-dev cups-ipp-utils
   libcairo2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
   gcab libgcab-dev libmspack-dev python3 python3-fonttools emf2svg
-  dbus-daemon pngcheck ccache mold dnsmasq-base
+  dbus-daemon pngcheck ccache dnsmasq-base
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
