@@ -127,3 +127,28 @@ function(tov_static name dir)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
+
+# tov_apply_sanitizer_defaults() : with TOV_SANITIZE, every program of the
+# build gets the address checker's defaults (cmake/sanitizer_defaults.cpp),
+# the test programs and the programs they start alike. Called once every
+# folder has added its targets.
+function(tov_apply_sanitizer_defaults)
+  if(NOT TOV_SANITIZE)
+    return()
+  endif()
+  set(source ${CMAKE_SOURCE_DIR}/cmake/sanitizer_defaults.cpp)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE ${source})
+        set_source_files_properties(${source} DIRECTORY ${dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
