@@ -59,6 +59,25 @@ TEST_F(DocumentHooks, ACancelledChooserCancelsTheDocument) {
   EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u) << "the prompt's value is gone";
 }
 
+// A driver that names the hub both as its configuration module's extension
+// and in its event-mapping file: the UI plug-in's handler hears the start of
+// the document (and the job's start) right after the hook, for the same
+// device context, and leaves them to the hook; on its own it decides.
+TEST_F(DocumentHooks, TheStartOfADocumentIsDecidedOnceWhenTheHookAndTheHandlerBothHearIt) {
+  const DOCINFOW* p = &doc_;
+  HDC dc = reinterpret_cast<HDC>(intptr_t(0x51));
+  services_.chooserAnswers = {1, 1};
+  EXPECT_EQ(hub::DocumentEventFromHook(printer_, dc, DOCUMENTEVENT_STARTDOC, sizeof p, &p, 0, nullptr), 0);
+  int result = 7;
+  EXPECT_EQ(hub::DocEventStartDocPre(printer_, dc, DOCUMENTEVENT_STARTDOC, sizeof p, &p, 0, nullptr, &result), 0);
+  EXPECT_EQ(result, 7) << "left to the hook";
+  EXPECT_EQ(services_.Count("chooser"), 1);
+  // The handler alone (no hook before it): it decides.
+  EXPECT_EQ(hub::DocEventStartDocPre(printer_, dc, DOCUMENTEVENT_STARTDOC, sizeof p, &p, 0, nullptr, &result), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(services_.Count("chooser"), 2);
+}
+
 TEST_F(DocumentHooks, AClosedDocumentSheetAndARapidRepeatNeedNoChooser) {
   // The document sheet was closed with OK in this process.
   hub::DocPropSheetDestroy(nullptr, 0);  // no header: nothing

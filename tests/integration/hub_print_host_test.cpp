@@ -45,16 +45,21 @@ class HubPrintHost : public ::testing::Test {
     out_ = root_->path() + "/" + queue_ + "-print.txt";
     ASSERT_EQ(tovtest::RunShell(host_ + "printer add '" + queue_ + "' --port FILE: >/dev/null 2>&1"), 0);
     platform::SetCurrentUser(tovtest::kAdminUser);
-    // A new queue is static; these tests print through one left in
-    // dynamic mode, whose destination the chooser decides.
+    // The hub's printer-initialise handler makes a new queue static.
     HANDLE printer = Open();
     ASSERT_NE(printer, nullptr);
     DWORD staticMode = 0, type = 0, size = 0;
     EXPECT_EQ(GetPrinterDataW(printer, const_cast<LPWSTR>(u"StaticMode"), &type, reinterpret_cast<LPBYTE>(&staticMode),
                               4, &size),
               DWORD(ERROR_SUCCESS));
-    EXPECT_EQ(staticMode, 1u) << "the hub's printer-initialise handler makes a new queue static";
-    staticMode = 0;
+    EXPECT_EQ(staticMode, 1u);
+    ClosePrinter(printer);
+  }
+  // The queue left in dynamic mode: the chooser decides its destination.
+  void MakeDynamic() {
+    HANDLE printer = Open();
+    ASSERT_NE(printer, nullptr);
+    DWORD staticMode = 0;
     ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
                               reinterpret_cast<LPBYTE>(&staticMode), 4),
               DWORD(ERROR_SUCCESS));
@@ -91,6 +96,7 @@ class HubPrintHost : public ::testing::Test {
 };
 
 TEST_F(HubPrintHost, CancelledChooserCancelsTheDocument) {
+  MakeDynamic();
   EXPECT_EQ(Print("2"), 1);
   EXPECT_NE(Output().find("cancelled at its set-up (error 1223)"), std::string::npos) << Output();
   const std::string asked = Record();
@@ -125,6 +131,7 @@ TEST_F(HubPrintHost, RefusedDeviceLosesItsJob) {
 }
 
 TEST_F(HubPrintHost, RedirectedJobIsPausedAndItsResumeAskedWithBothJobs) {
+  MakeDynamic();
   // A job already in the queue, held there.
   HANDLE printer = Open();
   ASSERT_NE(printer, nullptr);

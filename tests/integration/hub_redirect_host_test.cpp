@@ -91,6 +91,18 @@ class HubRedirectHost : public ::testing::Test {
     SetMachineDword(udm, u"MaxTimeoutMs", 20000);
     SetMachineDword(deviceIo, u"MaxTimeoutMs", 20000);
     SetMachineDword(udm, u"IppPort", DWORD(tovtest::LoopbackListener::ClosedPort()));
+    // The device-I/O component's classes, which the hub's device
+    // configurator asks the device through.
+    for (const char16_t* clsid : {u"{88721C4D-BC58-11D3-A99D-81EAEC5E8E45}", u"{88721C50-BC58-11D3-A99D-81EAEC5E8E45}"}) {
+      HKEY key = nullptr;
+      const std::u16string path = std::u16string(u"Software\\Classes\\CLSID\\") + clsid + u"\\InprocServer32";
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      const std::u16string module = u"tovsib14.dll";
+      RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                     DWORD((module.size() + 1) * 2));
+      RegCloseKey(key);
+    }
     // The first device's port, as an administrator made it; the queue on it
     // is bound to its device when it is added, and then left dynamic.
     ASSERT_EQ(platform::AddTcpPort(u"Lab1", u"127.0.0.1", DWORD(first_.port()), PROTOCOL_RAWTCP_TYPE, u"public", true),

@@ -238,6 +238,23 @@ void JobStart(HANDLE printer, const std::u16string& name, PVOID in) {
   }
 }
 
+// The document event the configuration module's hook handled last on this
+// thread (see DocumentEventFromHook).
+struct HookedEvent {
+  HDC dc = nullptr;
+  int event = 0;
+  bool set = false;
+};
+thread_local HookedEvent tHooked;
+
+// Whether the hook has just handled this event for this device context;
+// the mark is used once.
+bool HandledByTheHook(HDC dc, int event) {
+  if (!tHooked.set || tHooked.dc != dc || tHooked.event != event) return false;
+  tHooked.set = false;
+  return true;
+}
+
 // Copies a printer-data value (with its type) from one key to another.
 void CopyPrinterData(HANDLE printer, const char16_t* fromKey, const char16_t* toKey, const char16_t* name) {
   DWORD type = 0, needed = 0;
@@ -516,6 +533,11 @@ int DocumentEventHook(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
   }
 }
 
+int DocumentEventFromHook(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+  tHooked = HookedEvent{dc, event, true};
+  return DocumentEventHook(printer, dc, event, inSize, in, outSize, out);
+}
+
 LONG DocumentPropertySheetsHook(PPROPSHEETUI_INFO info, LPARAM parameter) {
   if (Module().inSpooler) return 0;
   SheetPrinter sheet = FromSheet(info, parameter, true);
@@ -598,7 +620,7 @@ void SetJobAttrInfoHook(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE a
 
 int DocEventStartDocPre(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                         int* result) {
-  if (Module().inSpooler) return 0;
+  if (Module().inSpooler || HandledByTheHook(dc, event)) return 0;
   std::u16string name = QueueNameOf(printer);
   if (GetPrinterVolatileValue(printer, name.c_str(), kQuesDocPropId) == Pid()) {
     TakePrinterVolatileValue(printer, name.c_str(), kQuesDocPropId);
@@ -611,7 +633,7 @@ int DocEventStartDocPre(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID i
 
 int DocEventStartDocPost(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                          int* result) {
-  if (Module().inSpooler) return 0;
+  if (Module().inSpooler || HandledByTheHook(dc, event)) return 0;
   int r = DocumentEventHook(printer, dc, event, inSize, in, outSize, out);
   if (result) *result = r;
   return 0;
