@@ -15,6 +15,7 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/system.h"
+#include "win32/unidrv_oemui.h"
 
 namespace {
 
@@ -76,6 +77,26 @@ TEST_F(DocumentHooks, TheStartOfADocumentIsDecidedOnceWhenTheHookAndTheHandlerBo
   EXPECT_EQ(hub::DocEventStartDocPre(printer_, dc, DOCUMENTEVENT_STARTDOC, sizeof p, &p, 0, nullptr, &result), 0);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(services_.Count("chooser"), 2);
+}
+
+// The UI plug-in's sheet handlers get the plug-in's own sheet record: the
+// queue comes from its parameter record, and the document sheet's close is
+// noted for that queue.
+TEST_F(DocumentHooks, TheSheetHandlersFindTheQueueInThePluginsRecord) {
+  OEMUIPSPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer_;
+  std::u16string name = u"Office";
+  param.pPrinterName = name.data();
+  PROPSHEETUI_INFO info{};
+  info.cbSize = sizeof info;
+  info.lParamInit = reinterpret_cast<LPARAM>(&param);
+  EXPECT_EQ(hub::DocPropSheetInit(&info, 0), 0);
+  EXPECT_EQ(hub::DocPropSheetDestroy(&info, 0), 0);
+  EXPECT_EQ(GetPrinterVolatileValue(printer_, nullptr, hub::kQuesDocPropId), GetCurrentProcessId());
+  // A cancelled chooser of that sheet: its next opening is handed back.
+  SetPrinterVolatileValue(printer_, nullptr, hub::kQuesCancelDocProp, GetCurrentProcessId());
+  EXPECT_EQ(hub::DocPropSheetInit(&info, 0), 2);
 }
 
 TEST_F(DocumentHooks, AClosedDocumentSheetAndARapidRepeatNeedNoChooser) {

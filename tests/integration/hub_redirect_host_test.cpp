@@ -103,9 +103,10 @@ class HubRedirectHost : public ::testing::Test {
                      DWORD((module.size() + 1) * 2));
       RegCloseKey(key);
     }
-    // The first device's port, as an administrator made it; the queue on it
-    // is bound to its device when it is added, and then left dynamic.
-    ASSERT_EQ(platform::AddTcpPort(u"Lab1", u"127.0.0.1", DWORD(first_.port()), PROTOCOL_RAWTCP_TYPE, u"public", true),
+    // The first device's port, as an administrator made it (by the host's
+    // name: the hub makes the second device's port by its address); the
+    // queue on it is made static when it is added, and then left dynamic.
+    ASSERT_EQ(platform::AddTcpPort(u"Lab1", u"localhost", DWORD(first_.port()), PROTOCOL_RAWTCP_TYPE, u"public", true),
               DWORD(ERROR_SUCCESS));
     ASSERT_EQ(Host("printer add Dynamic --port Lab1"), 0) << Out();
     ASSERT_EQ(Data("get", "StaticMode"), "dword:1\n") << "the new queue is static";

@@ -13,6 +13,7 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
+#include "win32/unidrv_oemui.h"
 #include "win32/system.h"
 #include "win32/user.h"
 
@@ -82,6 +83,19 @@ SheetPrinter FromSheet(PPROPSHEETUI_INFO info, LPARAM parameter, bool document) 
     if (h->pszPrinterName) s.name = h->pszPrinterName;
   }
   if (s.name.empty()) s.name = QueueNameOf(s.printer);
+  return s;
+}
+
+// The printer of the UI plug-in's sheet call, which hands its event-mapping
+// handlers its own sheet record: lParamInit is the plug-in's parameter
+// record (printer handle and name), not the printer interface's header.
+SheetPrinter FromPluginSheet(PPROPSHEETUI_INFO info) {
+  SheetPrinter s;
+  const auto* param = info ? reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit) : nullptr;
+  if (!param) return s;
+  s.printer = param->hPrinter;
+  if (param->pPrinterName) s.name = param->pPrinterName;
+  if (s.name.empty() && s.printer) s.name = QueueNameOf(s.printer);
   return s;
 }
 
@@ -639,17 +653,19 @@ int DocEventStartDocPost(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID 
   return 0;
 }
 
-int DocPropSheetInit(PPROPSHEETUI_INFO info, LPARAM parameter) {
+int DocPropSheetInit(PPROPSHEETUI_INFO info, LPARAM) {
   NoteInstallerState();
-  SheetPrinter sheet = FromSheet(info, parameter, true);
+  SheetPrinter sheet = FromPluginSheet(info);
+  if (!sheet.printer && sheet.name.empty()) return 0;
   if (GetPrinterVolatileValue(sheet.printer, sheet.name.c_str(), kQuesCancelDocProp) == Pid()) return 2;
   return 0;
 }
 
-int DocPropSheetDestroy(PPROPSHEETUI_INFO info, LPARAM parameter) {
+int DocPropSheetDestroy(PPROPSHEETUI_INFO info, LPARAM) {
   const DWORD pid = Pid();
   if (GetVolatileValue(kQuesUIOpen) == pid) return 0;
-  SheetPrinter sheet = FromSheet(info, parameter, true);
+  SheetPrinter sheet = FromPluginSheet(info);
+  if (!sheet.printer && sheet.name.empty()) return 0;
   SetPrinterVolatileValue(sheet.printer, sheet.name.c_str(), kQuesDocPropId, pid);
   return 0;
 }
