@@ -1,5 +1,5 @@
-// A print through the family's package, whose driver hooks the hub into its
-// calls, as a person meets it in tovhost: the start-of-document decision and
+// A print through the family's package with the hub hooked into its
+// driver's calls, as a person meets it in tovhost: the start-of-document decision and
 // the job start on a queue in dynamic mode, with the destination chooser and
 // the launches recorded by the module's test seams.
 #include <gtest/gtest.h>
@@ -27,10 +27,10 @@ class HubPrintHost : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = new tovtest::TempRoot;
     const std::string host = tovtest::HostCommand(root_->path());
-    // The family's package, whose configuration module has the hub as its
-    // extension.
-    installed_ = tovtest::RunShell(host + "driver install --from '" + std::string(TOV_PACKAGE_DIR) +
-                                   "' >/dev/null 2>&1") == 0;
+    // The family's package with the hub hooked in.
+    const std::string package = root_->path() + "/package";
+    installed_ = tovtest::WriteHubPackage(package) &&
+                 tovtest::RunShell(host + "driver install --from '" + package + "' >/dev/null 2>&1") == 0;
   }
   static void TearDownTestSuite() {
     delete root_;

@@ -1,5 +1,5 @@
-// A queue left in dynamic mode between two devices of this machine, as a
-// person meets it in tovhost: one snmpd agent on 127.0.0.1 answers for a
+// A queue of the package with the hub hooked in, left in dynamic mode
+// between two devices of this machine, as a person meets it in tovhost: one snmpd agent on 127.0.0.1 answers for a
 // family device, two loopback TCP listeners are the devices' print ports.
 // The queue prints to the first device and already holds a job when the
 // chooser picks the second one, so the new job waits, paused, until a
@@ -81,7 +81,8 @@ class HubRedirectHost : public ::testing::Test {
     fs::create_directories(folder);
     agent_ = std::make_unique<tovtest::SnmpAgent>(folder, kFamilyDevice);
     ASSERT_TRUE(agent_->running()) << agent_->Log();
-    ASSERT_EQ(Host("driver install --from '" + std::string(TOV_PACKAGE_DIR) + "'"), 0) << Out();
+    ASSERT_TRUE(tovtest::WriteHubPackage(root_.path() + "/package"));
+    ASSERT_EQ(Host("driver install --from '" + root_.path() + "/package'"), 0) << Out();
     // The device's agent; waits far above its answers' time, and nothing
     // answers for IPP.
     const std::u16string udm = std::u16string(kProtocols) + u"UDM";
