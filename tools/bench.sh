@@ -361,7 +361,7 @@ def chooser_bench():
                 "dialog module=tovhubres id=107 : click IDCANCEL\n",
     }
     def idle(dumps, template):
-        found = [n for n in os.listdir(dumps) if n.endswith("-%d-idle.txt" % template)]
+        found = [n for n in os.listdir(dumps) if n.endswith("-%d-first.txt" % template)]
         return os.path.join(dumps, sorted(found)[0]) if found else None
     opened, shown, grouped = [], [], True
     try:
@@ -382,7 +382,8 @@ def chooser_bench():
                     continue
                 found = idle(dumps, 107)
                 if not found:
-                    raise RuntimeError("the list dialog did not come up")
+                    grouped = False
+                    continue
                 shown.append(os.path.getmtime(found) - os.path.getmtime(chooser))
                 with open(found, errors="replace") as f:
                     grouped = grouped and "Floor 0" in f.read()
@@ -391,6 +392,9 @@ def chooser_bench():
         return
     print("%-30s %9.3f %10s %12s   (aim 0.3 s; runs %s)" % ("chooser 20x10, first idle", median(opened), "-", "-",
                                                           " ".join("%.3f" % t for t in opened)))
+    if not shown:
+        print("%-30s failed: the list dialog did not come up" % "list 2000/50, first group")
+        return
     print("%-30s %9.3f %10s %12s   (aim 0.5 s; runs %s%s)" % ("list 2000/50, first group", median(shown), "-", "-",
                                                              " ".join("%.3f" % t for t in shown),
                                                              "" if grouped else "; the first group was not shown"))
