@@ -8,7 +8,7 @@
 #   tools/bench.sh                   builds build/ (RelWithDebInfo, no tests) first
 #   TOV_BENCH_NO_BUILD=1 TOV_BUILD_DIR=other tools/bench.sh   uses another build as it is
 #   TOV_BENCH_CASES="test-page 600"  runs only these cases (test-page, mono-page, 300, 600, 1200, sheet,
-#                                    mpl, delivery-100mb, discovery, preview)
+#                                    mpl, delivery-100mb, discovery, preview, chooser)
 #   TOV_BENCH_RUNS=5                 runs each case (and its anchor, alternated) 5 times and shows medians
 #
 # Where netpbm (pngtopnm, pnmtopclxl) or Ghostscript (gs) is installed, each
@@ -31,6 +31,13 @@
 # the time of one paint (the run of 201 paints less the run of 1, over 200)
 # and the growth of the peak memory between the two runs; the aim is under
 # 20 ms a paint and no growth.
+# chooser: the destination chooser (tovhost hub choose) over 20 profiles of
+# 10 destinations each, and the user's managed list of 2,000 printers in 50
+# groups searched from it. The figures are read from the dialogs' window
+# dumps, written as each dialog first stands idle: from the start of
+# tovhost to the chooser's first idle (the aim is under 0.3 s), and from
+# the chooser's first idle to the list dialog's, which shows the first
+# group (under 0.5 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TOV_BUILD_DIR:-build}
@@ -45,7 +52,7 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovbench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200 sheet mpl delivery-100mb discovery preview}" <<'EOF'
+python3 - "$HOST" "$WORK" "${TOV_BENCH_CASES:-test-page mono-page 300 600 1200 sheet mpl delivery-100mb discovery preview chooser}" <<'EOF'
 import os, struct, subprocess, sys, time, zlib
 
 host, work, cases = sys.argv[1], sys.argv[2], sys.argv[3].split()
@@ -324,6 +331,74 @@ def preview_bench():
         print("%-30s %9.2f %10.0f %12s   %.2f ms a paint, peak memory %+.1f MiB over 200 paints" %
               (label, median([r[0] for r in many]), median([r[1] for r in many]), "-", per_paint, growth))
 
+def chooser_bench():
+    settings = "HKEY_CURRENT_USER\\Software\\Morvane-Tessaly\\JX Print Settings"
+    def entry(name):
+        xml = ('<?xml version="1.0" encoding="UTF-8"?> <print-path><device/>'
+               "<discovery>00000000-0000-0000-0000-000000000000</discovery><attributes><attribute>"
+               "<name>DisplayString</name><value-string>%s</value-string></attribute></attributes></print-path>" % name)
+        return '"' + xml.replace('"', '\\"') + '"'
+    profiles = ["Profile %02d" % i for i in range(20)]
+    lines = ["Windows Registry Editor Version 5.00", "", "[%s]" % settings,
+             '"CustomProfiles"="%s"' % "".join(p + ";" for p in profiles), ""]
+    for profile in ["Default"] + profiles:
+        lines += ["[%s\\%s\\Target History]" % (settings, profile), '"HistoryLimit"=dword:0000000a',
+                  '"HistoryLength"=dword:0000000a']
+        for k in range(10):
+            lines += ['"Target%d"=%s' % (k, entry("%s printer %d" % (profile, k))), '"TargetAge%d"=dword:%08x' % (k, k)]
+        lines.append("")
+    lines += ["[%s\\MPL]" % settings, '"Bench list"="C:\\\\Lists\\\\chooser.xml"', ""]
+    reg = os.path.join(work, "chooser.reg")
+    with open(reg, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    lists = os.path.join(root, "drive_c", "Lists")
+    os.makedirs(lists, exist_ok=True)
+    managed_list(os.path.join(lists, "chooser.xml"), 2000, 50)
+    run(["reg", "import", reg])
+    scripts = {
+        "open": "dialog module=tovhubres id=102 : click IDCANCEL\n",
+        "list": 'dialog module=tovhubres id=102 : treeitem 1065 "Search for Printers/Bench list"; click IDCANCEL\n'
+                "dialog module=tovhubres id=107 : click IDCANCEL\n",
+    }
+    def idle(dumps, template):
+        found = [n for n in os.listdir(dumps) if n.endswith("-%d-first.txt" % template)]
+        return os.path.join(dumps, sorted(found)[0]) if found else None
+    opened, shown, grouped = [], [], True
+    try:
+        for _ in range(runs):
+            for kind, text in scripts.items():
+                script = os.path.join(work, "chooser-%s.ui" % kind)
+                with open(script, "w") as f:
+                    f.write(text)
+                dumps = os.path.join(work, "chooser-dumps")
+                subprocess.run(["rm", "-rf", dumps], check=True)
+                start = time.time()
+                measure([host, "--root", root, "hub", "choose", "Bench", "--ui-script", script, "--ui-dump", dumps])
+                chooser = idle(dumps, 102)
+                if not chooser:
+                    raise RuntimeError("the chooser did not come up")
+                if kind == "open":
+                    opened.append(os.path.getmtime(chooser) - start)
+                    continue
+                found = idle(dumps, 107)
+                if not found:
+                    grouped = False
+                    continue
+                shown.append(os.path.getmtime(found) - os.path.getmtime(chooser))
+                with open(found, errors="replace") as f:
+                    grouped = grouped and "Floor 0" in f.read()
+    except RuntimeError as e:
+        print("%-30s failed: %s" % ("chooser", e))
+        return
+    print("%-30s %9.3f %10s %12s   (aim 0.3 s; runs %s)" % ("chooser 20x10, first idle", median(opened), "-", "-",
+                                                          " ".join("%.3f" % t for t in opened)))
+    if not shown:
+        print("%-30s failed: the list dialog did not come up" % "list 2000/50, first group")
+        return
+    print("%-30s %9.3f %10s %12s   (aim 0.5 s; runs %s%s)" % ("list 2000/50, first group", median(shown), "-", "-",
+                                                             " ".join("%.3f" % t for t in shown),
+                                                             "" if grouped else "; the first group was not shown"))
+
 def median(values):
     values = sorted(values)
     return values[len(values) // 2]
@@ -343,6 +418,9 @@ for case in cases:
         continue
     if case == "preview":
         preview_bench()
+        continue
+    if case == "chooser":
+        chooser_bench()
         continue
     if case == "mpl":
         lists = os.path.join(root, "drive_c", "Lists")

@@ -17,8 +17,11 @@
 #define TOVHUB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-// The job-information exchanges reach the port monitor from the module.
-hub::binding::BindingServices gJobInformation;
+// The module's seams (the chooser, the binding, the job-information
+// exchanges with the port monitor). Made at attach and kept until detach:
+// the detach still reaches them when the module's static objects are
+// already gone.
+hub::binding::BindingServices* gJobInformation = nullptr;
 // A test run's recording seams, when its environment asks for them.
 hub::RecordingServices* gRecording = nullptr;
 }  // namespace
@@ -28,10 +31,12 @@ TOVHUB_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
       hub::StartModuleState(instance);
       gRecording = hub::RecordingServices::FromEnvironment();
-      if (gRecording)
+      if (gRecording) {
         hub::SetHubServices(gRecording);
-      else
-        hub::SetHubServices(&gJobInformation);
+      } else {
+        gJobInformation = new hub::binding::BindingServices;
+        hub::SetHubServices(gJobInformation);
+      }
       DisableThreadLibraryCalls(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
       hub::ShutdownPrintingExtensions();
@@ -39,6 +44,8 @@ TOVHUB_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
       hub::SetHubServices(nullptr);
       delete gRecording;
       gRecording = nullptr;
+      delete gJobInformation;
+      gJobInformation = nullptr;
     }
   } catch (...) {
   }
@@ -61,7 +68,7 @@ R Guard(F&& f, R neutral) {
 
 TOVHUB_EXPORT int WINAPI JXDrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
                                             ULONG outSize, PVOID out) {
-  return Guard([&] { return hub::DocumentEventHook(printer, dc, event, inSize, in, outSize, out); }, 0);
+  return Guard([&] { return hub::DocumentEventFromHook(printer, dc, event, inSize, in, outSize, out); }, 0);
 }
 
 TOVHUB_EXPORT LONG WINAPI JXDrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM parameter) {

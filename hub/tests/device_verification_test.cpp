@@ -404,6 +404,17 @@ TEST_F(ForeignDeviceTest, AForeignModelIsRefusedAndTheVerdictStored) {
   EXPECT_EQ(value, 0u);
 }
 
+// A device that did not answer has no model: it is not accepted, and the
+// queue keeps no refusal that would delete its jobs.
+TEST_F(VerifyTest, AnUnidentifiedDeviceLeavesNoVendorVerdict) {
+  QPrint::PrintPath path;
+  EXPECT_FALSE(VerifyDeviceVendor(&path, u"", name(), false));
+  DWORD type = 0, value = 9, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(queue_.printer(), const_cast<LPWSTR>(u"QuesDeviceVerify"), &type,
+                            reinterpret_cast<LPBYTE>(&value), 4, &needed),
+            DWORD(ERROR_FILE_NOT_FOUND));
+}
+
 // ---- validation and the history ----
 
 TEST_F(VerifyTest, ValidationWithoutAServiceAndTheShortCuts) {

@@ -15,6 +15,7 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/system.h"
+#include "win32/unidrv_oemui.h"
 
 namespace {
 
@@ -57,6 +58,45 @@ TEST_F(DocumentHooks, ACancelledChooserCancelsTheDocument) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_CANCELLED));
   EXPECT_EQ(services_.Count("chooser:2"), 1);
   EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u) << "the prompt's value is gone";
+}
+
+// A driver that names the hub both as its configuration module's extension
+// and in its event-mapping file: the UI plug-in's handler hears the start of
+// the document (and the job's start) right after the hook, for the same
+// device context, and leaves them to the hook; on its own it decides.
+TEST_F(DocumentHooks, TheStartOfADocumentIsDecidedOnceWhenTheHookAndTheHandlerBothHearIt) {
+  const DOCINFOW* p = &doc_;
+  HDC dc = reinterpret_cast<HDC>(intptr_t(0x51));
+  services_.chooserAnswers = {1, 1};
+  EXPECT_EQ(hub::DocumentEventFromHook(printer_, dc, DOCUMENTEVENT_STARTDOC, sizeof p, &p, 0, nullptr), 0);
+  int result = 7;
+  EXPECT_EQ(hub::DocEventStartDocPre(printer_, dc, DOCUMENTEVENT_STARTDOC, sizeof p, &p, 0, nullptr, &result), 0);
+  EXPECT_EQ(result, 7) << "left to the hook";
+  EXPECT_EQ(services_.Count("chooser"), 1);
+  // The handler alone (no hook before it): it decides.
+  EXPECT_EQ(hub::DocEventStartDocPre(printer_, dc, DOCUMENTEVENT_STARTDOC, sizeof p, &p, 0, nullptr, &result), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(services_.Count("chooser"), 2);
+}
+
+// The UI plug-in's sheet handlers get the plug-in's own sheet record: the
+// queue comes from its parameter record, and the document sheet's close is
+// noted for that queue.
+TEST_F(DocumentHooks, TheSheetHandlersFindTheQueueInThePluginsRecord) {
+  OEMUIPSPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer_;
+  std::u16string name = u"Office";
+  param.pPrinterName = name.data();
+  PROPSHEETUI_INFO info{};
+  info.cbSize = sizeof info;
+  info.lParamInit = reinterpret_cast<LPARAM>(&param);
+  EXPECT_EQ(hub::DocPropSheetInit(&info, 0), 0);
+  EXPECT_EQ(hub::DocPropSheetDestroy(&info, 0), 0);
+  EXPECT_EQ(GetPrinterVolatileValue(printer_, nullptr, hub::kQuesDocPropId), GetCurrentProcessId());
+  // A cancelled chooser of that sheet: its next opening is handed back.
+  SetPrinterVolatileValue(printer_, nullptr, hub::kQuesCancelDocProp, GetCurrentProcessId());
+  EXPECT_EQ(hub::DocPropSheetInit(&info, 0), 2);
 }
 
 TEST_F(DocumentHooks, AClosedDocumentSheetAndARapidRepeatNeedNoChooser) {

@@ -83,6 +83,26 @@ class PackageMonitor : public tovtest::QueueTest {
   uint32_t me_ = (uint32_t)getpid(), uid_ = (uint32_t)getuid();
 };
 
+// The kinds answered are kept in order; a caller of another account is
+// refused before its message is read, so it leaves no kind.
+TEST_F(PackageMonitor, TheAnsweredKindsAreKeptInOrder) {
+  platform::ClearAnsweredMonitorMessageKinds();
+  auto open = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+  const uint32_t handle = Get(open, 24);
+  auto set = SetMessage(handle, u"Office1234", u"PrinterDriverData\\JCTData\\MediaSize", u"A4");
+  EXPECT_EQ(Get(platform::AnswerMonitorMessage(set, me_, uid_), 16), 1u);
+  EXPECT_EQ(Get(platform::AnswerMonitorMessage(set, me_, uid_ + 4242), 20), (uint32_t)ERROR_ACCESS_DENIED);
+  std::vector<BYTE> close(48, 0);
+  Put(close, 0, platform::kMonitorMessageMarker);
+  Put(close, 4, 48);
+  Put(close, 8, 2);
+  Put(close, 24, handle);
+  platform::AnswerMonitorMessage(close, me_, uid_);
+  EXPECT_EQ(platform::AnsweredMonitorMessageKinds(), (std::vector<DWORD>{0, 5, 2}));
+  platform::ClearAnsweredMonitorMessageKinds();
+  EXPECT_TRUE(platform::AnsweredMonitorMessageKinds().empty());
+}
+
 TEST_F(PackageMonitor, RefusesValuesOutsideTheAllowList) {
   auto open = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
   ASSERT_EQ(Get(open, 16), 1u);

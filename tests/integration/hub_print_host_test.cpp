@@ -1,7 +1,7 @@
-// A print through a package whose driver hooks the hub into its calls, as a
-// person meets it in tovhost: the start-of-document decision and the job
-// start, with the destination chooser and the launches recorded by the
-// module's test seams.
+// A print through the family's package with the hub hooked into its
+// driver's calls, as a person meets it in tovhost: the start-of-document decision and
+// the job start on a queue in dynamic mode, with the destination chooser and
+// the launches recorded by the module's test seams.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,17 +27,10 @@ class HubPrintHost : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = new tovtest::TempRoot;
     const std::string host = tovtest::HostCommand(root_->path());
-    // The family's package with the hub as the configuration module's extension.
-    const fs::path package = fs::path(root_->path()) / "package";
-    fs::create_directories(package);
-    for (const auto& entry : fs::directory_iterator(TOV_PACKAGE_DIR))
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), package / entry.path().filename());
-    std::string jxx = tovtest::ReadFileBytes((package / "tov.jxx").string());
-    const size_t at = jxx.find("ExtensionDlls=\n");
-    if (at == std::string::npos) return;
-    jxx.replace(at, 15, "ExtensionDlls=tovhub.dll\n");
-    std::ofstream(package / "tov.jxx", std::ios::binary) << jxx;
-    installed_ = tovtest::RunShell(host + "driver install --from '" + package.string() + "' >/dev/null 2>&1") == 0;
+    // The family's package with the hub hooked in.
+    const std::string package = root_->path() + "/package";
+    installed_ = tovtest::WriteHubPackage(package) &&
+                 tovtest::RunShell(host + "driver install --from '" + package + "' >/dev/null 2>&1") == 0;
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -52,6 +45,25 @@ class HubPrintHost : public ::testing::Test {
     out_ = root_->path() + "/" + queue_ + "-print.txt";
     ASSERT_EQ(tovtest::RunShell(host_ + "printer add '" + queue_ + "' --port FILE: >/dev/null 2>&1"), 0);
     platform::SetCurrentUser(tovtest::kAdminUser);
+    // The hub's printer-initialise handler makes a new queue static.
+    HANDLE printer = Open();
+    ASSERT_NE(printer, nullptr);
+    DWORD staticMode = 0, type = 0, size = 0;
+    EXPECT_EQ(GetPrinterDataW(printer, const_cast<LPWSTR>(u"StaticMode"), &type, reinterpret_cast<LPBYTE>(&staticMode),
+                              4, &size),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(staticMode, 1u);
+    ClosePrinter(printer);
+  }
+  // The queue left in dynamic mode: the chooser decides its destination.
+  void MakeDynamic() {
+    HANDLE printer = Open();
+    ASSERT_NE(printer, nullptr);
+    DWORD staticMode = 0;
+    ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(&staticMode), 4),
+              DWORD(ERROR_SUCCESS));
+    ClosePrinter(printer);
   }
   // One print of the test page with the chooser's answers; its exit code.
   int Print(const std::string& chooser, const std::string& options = {}) {
@@ -84,6 +96,7 @@ class HubPrintHost : public ::testing::Test {
 };
 
 TEST_F(HubPrintHost, CancelledChooserCancelsTheDocument) {
+  MakeDynamic();
   EXPECT_EQ(Print("2"), 1);
   EXPECT_NE(Output().find("cancelled at its set-up (error 1223)"), std::string::npos) << Output();
   const std::string asked = Record();
@@ -118,6 +131,7 @@ TEST_F(HubPrintHost, RefusedDeviceLosesItsJob) {
 }
 
 TEST_F(HubPrintHost, RedirectedJobIsPausedAndItsResumeAskedWithBothJobs) {
+  MakeDynamic();
   // A job already in the queue, held there.
   HANDLE printer = Open();
   ASSERT_NE(printer, nullptr);

@@ -18,6 +18,11 @@ namespace hub {
 // 0; -2 with ERROR_CANCELLED when the chooser was cancelled at the start of
 // the document.
 int DocumentEventHook(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
+// The same as the configuration module's hook: the event is remembered for
+// this thread, so that the event-mapping handler of the UI plug-in, which
+// hears the same event for the same device context right after, does not
+// decide (and show the chooser) a second time.
+int DocumentEventFromHook(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
 // -1 when the chooser was cancelled, else 0.
 LONG DocumentPropertySheetsHook(PPROPSHEETUI_INFO info, LPARAM parameter);
 LONG DevicePropertySheetsPreHook(PPROPSHEETUI_INFO info, LPARAM parameter);

@@ -38,8 +38,13 @@ std::u16string ResumeCommandLine(const std::u16string& modulePath, const ResumeR
 // All five keys, or none (the line changes nothing).
 std::optional<ResumeRequest> ParseResumeCommandLine(const std::u16string& line);
 
-// Starts the resume process for the paused job (the launch policy must
-// allow it). True when the process was started.
+// The resume process's line for the paused job: the queue, the extension's
+// current address and profile. None when the launch policy refuses the
+// launch or the queue cannot be read.
+std::optional<std::u16string> ResumeLaunchLine(QuessaPrintingExtension& extension, HANDLE printer,
+                                               DWORD pausedJobId, DWORD previousJobId);
+// Starts the resume process for the paused job. True when the process was
+// started.
 bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
                           DWORD previousJobId);
 
@@ -63,9 +68,20 @@ bool LaunchMakePermanent(QuessaPrintingExtension& extension, HANDLE printer);
 // The MakePermanent entry: the make-permanent flow for the queue the line
 // names (a line without one changes nothing).
 void MakePermanent(HWND window, const std::u16string& commandLine);
+// The static update's process: "rundll32.exe" of the system folder, the
+// module path quoted, ",UpdateStaticModePrinter " and the queue quoted.
+std::u16string StaticModeUpdateCommandLine(const std::u16string& modulePath, const std::u16string& printerName);
+// When a static queue's printer properties close, its binding is due again
+// when QuesUpdateNow is set, the queue is not being installed and the
+// make-permanent flow does not protect it: the queue's name then (none when
+// not due).
+std::optional<std::u16string> StaticModeUpdateDue(HANDLE printer, const std::u16string& printerName);
+// Starts the static update's process for a queue that is due (the launch
+// policy must allow it). True when it was started.
+bool LaunchStaticModeUpdate(HANDLE printer, const std::u16string& printerName);
 // The UpdateStaticModePrinter entry: a static queue (the name in the line's
-// first quotes) bound to its device again, then ("/q" absent) its
-// properties opened. Always 1.
+// first quotes, read back by the rules the launch quoted it with) bound to
+// its device again, then ("/q" absent) its properties opened. Always 1.
 int UpdateStaticModePrinter(HWND window, HINSTANCE instance, const std::u16string& commandLine, int show);
 
 }  // namespace hub::binding

@@ -84,6 +84,11 @@ int BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND ow
 // profile's history entry for the extension's current address); 1 when the
 // permanent queue was made, 2 otherwise (also without that destination).
 int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName);
+// The verify dialog over a destination picked in the chooser: checked,
+// identified, its languages compared, the queue prepared and (unless a job
+// waits for the switch) pointed at it. 1 passed, 0 cancelled, 3 failed
+// (the reason in the last error).
+int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner);
 
 // The text of the auto-configuration note for a binding state (1 not
 // attempted, 2 not configured, 3 configured) and an install date.

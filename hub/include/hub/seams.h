@@ -22,6 +22,7 @@
 class QuessaPrintingExtension;
 
 namespace QPrint {
+class PrintPath;
 class PrintPathAttributes;
 class ResourceLoader;
 }
@@ -148,6 +149,15 @@ class HubServices {
                                     HWND parent, LPARAM initValue) {
     (void)extension, (void)reason, (void)printerName, (void)parent, (void)initValue;
     return 2;
+  }
+  // The check of a destination picked in the chooser before it is
+  // committed (the chooser's window owns what it shows): 1 passed, 0
+  // cancelled, 3 failed (the reason in the thread's last error); -1 when
+  // no check is built, and the chooser only asks whether the destination
+  // answers.
+  virtual int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner) {
+    (void)extension, (void)path, (void)owner;
+    return -1;
   }
   // Hides the next standard dialog of the process; whether it is installed.
   virtual bool SuppressNextStandardDialog() { return false; }

@@ -1,8 +1,9 @@
-// The hub's seams with the queue binding, the port switch and the
-// preparation of queues built in: the module installs these (with the
-// job-information exchanges beneath them).
+// The hub's seams with the destination chooser, the queue binding, the port
+// switch and the preparation of queues built in: the module installs these
+// (with the job-information exchanges beneath them).
 #pragma once
 #include "hub/auto_created_connection.h"
+#include "hub/chooser_dialog.h"
 #include "hub/device_verification.h"
 #include "hub/entry_dialogs.h"
 #include "hub/job_redirection.h"
@@ -40,6 +41,16 @@ class BindingServices : public jobinfo::JobInformationServices {
   }
   int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName) override {
     return binding::RunMakePermanent(extension, owner, printerName);
+  }
+  int RunDestinationChooser(QuessaPrintingExtension& extension, int reason, const char16_t* printerName, HWND parent,
+                            LPARAM initValue) override {
+    return QPrint::RunDestinationChooserDialog(extension, reason, printerName, parent, initValue);
+  }
+  int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner) override {
+    return binding::VerifyChosenDestination(extension, path, owner);
+  }
+  void LaunchStaticModeUpdate(HANDLE printer, const std::u16string& printerName) override {
+    binding::LaunchStaticModeUpdate(printer, printerName);
   }
 };
 

@@ -245,20 +245,25 @@ bool QueueNameOf(HANDLE printer, std::u16string* name) {
 }
 }  // namespace
 
-bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
-                          DWORD previousJobId) {
+std::optional<std::u16string> ResumeLaunchLine(QuessaPrintingExtension& extension, HANDLE printer,
+                                               DWORD pausedJobId, DWORD previousJobId) {
   QPrint::RunApplicationPolicy policy;
-  if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return false;
+  if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return std::nullopt;
   std::u16string name;
-  if (!QueueNameOf(printer, &name)) return false;
+  if (!QueueNameOf(printer, &name)) return std::nullopt;
   ResumeRequest request;
   request.pausedJobId = pausedJobId;
   request.previousJobId = previousJobId;
   request.printer = name;
   request.destination = extension.currentAddress();
   request.profile = extension.currentProfile();
-  const std::u16string module = OwnModulePath();
-  return StartHubProcess(module, ResumeCommandLine(module, request));
+  return ResumeCommandLine(OwnModulePath(), request);
+}
+
+bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
+                          DWORD previousJobId) {
+  const std::optional<std::u16string> line = ResumeLaunchLine(extension, printer, pausedJobId, previousJobId);
+  return line && StartHubProcess(OwnModulePath(), *line);
 }
 
 int ResumeRedirectedJob(QuessaPrintingExtension& extension, HWND owner, const std::u16string& printerName,
@@ -348,6 +353,52 @@ void MakePermanent(HWND window, const std::u16string& commandLine) {
   SetCursor(previous);
 }
 
+std::u16string StaticModeUpdateCommandLine(const std::u16string& modulePath, const std::u16string& printerName) {
+  return QuoteCommandLineValue(SystemFolderFile(u"rundll32.exe")) + u" " + QuoteCommandLineValue(modulePath) +
+         u",UpdateStaticModePrinter " + QuoteCommandLineValue(printerName);
+}
+
+std::optional<std::u16string> StaticModeUpdateDue(HANDLE printer, const std::u16string& printerName) {
+  if (!printer) return std::nullopt;
+  DWORD type = 0, value = 0, size = 0;
+  auto read = [&](const char16_t* name) {
+    value = 0;
+    return GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value,
+                           &size) == ERROR_SUCCESS &&
+           type == REG_DWORD;
+  };
+  if (!read(u"StaticMode") || value == 0) return std::nullopt;
+  if (read(u"QuesNewInstall") && value != 0) return std::nullopt;
+  hub::ExtensionRef ext(printerName.empty() ? nullptr : printerName.c_str());
+  if (!ext) return std::nullopt;
+  DWORD updateNow = 0;
+  bool protectedMode = false;
+  if (!AccessUpdateNowFlag(1, printer, &updateNow, &protectedMode) || updateNow == 0 || protectedMode)
+    return std::nullopt;
+  DWORD needed = 0;
+  GetPrinterW(printer, 1, nullptr, 0, &needed);
+  if (!needed) return std::nullopt;
+  std::vector<BYTE> level1(needed);
+  if (!GetPrinterW(printer, 1, level1.data(), needed, &needed)) return std::nullopt;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_1W*>(level1.data());
+  if (!info->pName || !*info->pName) return std::nullopt;
+  return std::u16string(info->pName);
+}
+
+bool LaunchStaticModeUpdate(HANDLE printer, const std::u16string& printerName) {
+  try {
+    const std::optional<std::u16string> name = StaticModeUpdateDue(printer, printerName);
+    if (!name) return false;
+    QPrint::RunApplicationPolicy policy;
+    if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return false;
+    const std::u16string module = OwnModulePath();
+    return StartHubProcess(module, StaticModeUpdateCommandLine(module, *name));
+  } catch (...) {
+    TakeVolatileValue(kQuesUIOpen);
+    return false;
+  }
+}
+
 int UpdateStaticModePrinter(HWND window, HINSTANCE instance, const std::u16string& commandLine, int show) {
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   const size_t first = commandLine.find(u'"');
@@ -355,9 +406,10 @@ int UpdateStaticModePrinter(HWND window, HINSTANCE instance, const std::u16strin
     SetCursor(previous);
     return 1;
   }
-  const size_t second = commandLine.find(u'"', first + 1);
-  const std::u16string name = commandLine.substr(
-      first + 1, second == std::u16string::npos ? std::u16string::npos : second - first - 1);
+  // Read back by the rules the launch quoted it with; a name without its
+  // closing quote runs to the end of the line.
+  const std::u16string name =
+      ReadQuotedValue(commandLine.substr(first), u"").value_or(commandLine.substr(first + 1));
   const bool quiet = commandLine.find(u"/q") != std::u16string::npos;
   int bound = 0;
   HANDLE printer = nullptr;

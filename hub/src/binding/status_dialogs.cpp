@@ -591,4 +591,15 @@ int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char1
   return RunMakePermanentDialog(owner, path.get(), printerName) ? 1 : 2;
 }
 
+int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner) {
+  if (!path) return 3;
+  PrintPathVerifyDialog dialog(&extension, path);
+  const INT_PTR shown = ShowQuessaDialog(&dialog, owner, kStatusDialogTemplate, kVerifyTitleString);
+  const LONG result = dialog.GetVerifyResult();
+  if (shown == IDOK && result == 0) return 1;
+  if (dialog.IsCancelled() || result == LONG(ERROR_CANCELLED)) return 0;
+  SetLastError(result > 0 ? DWORD(result) : DWORD(ERROR_GEN_FAILURE));
+  return 3;
+}
+
 }  // namespace hub::binding

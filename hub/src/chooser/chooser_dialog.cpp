@@ -269,6 +269,13 @@ void ConfirmationDialog::EndDialog(INT_PTR result) {
 }
 
 int ConfirmationDialog::VerifyDestination(PrintPath* path) {
+  // The verify dialog of the binding: owned by the chooser while it shows,
+  // else by the desktop (the auto-accept case).
+  if (m_extension) {
+    const HWND owner = IsWindowVisible(m_hwnd) ? m_hwnd : GetDesktopWindow();
+    const int checked = hub::Services().VerifyChosenDestination(*m_extension, path, owner);
+    if (checked >= 0) return checked == 1 ? kVerifyPassed : checked == 0 ? kVerifyCancelled : kVerifyUnreachable;
+  }
   return m_tree && m_tree->IsDestinationReachable(path) ? kVerifyPassed : kVerifyUnreachable;
 }
 

@@ -210,7 +210,10 @@ bool VerifyDeviceVendor(QPrint::PrintPathAttributes* path, const std::u16string&
       if (onlyMaker) accepted = hub::HasMakerPrefix(modelName);
     }
   }
-  if (!doNotStore && printerName && *printerName) {
+  // Only a device that was identified gets a verdict: a queue whose device
+  // did not answer (nothing on its port yet) is not one the vendor check
+  // refused, and a stored refusal would delete each of its jobs.
+  if (!doNotStore && !modelName.empty() && printerName && *printerName) {
     HANDLE printer = nullptr;
     if (OpenPrinterWithAccess(printerName, &printer, PRINTER_ALL_ACCESS)) {
       DWORD value = accepted ? 1 : 0;

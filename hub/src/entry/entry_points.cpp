@@ -13,6 +13,7 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
+#include "win32/unidrv_oemui.h"
 #include "win32/system.h"
 #include "win32/user.h"
 
@@ -82,6 +83,19 @@ SheetPrinter FromSheet(PPROPSHEETUI_INFO info, LPARAM parameter, bool document) 
     if (h->pszPrinterName) s.name = h->pszPrinterName;
   }
   if (s.name.empty()) s.name = QueueNameOf(s.printer);
+  return s;
+}
+
+// The printer of the UI plug-in's sheet call, which hands its event-mapping
+// handlers its own sheet record: lParamInit is the plug-in's parameter
+// record (printer handle and name), not the printer interface's header.
+SheetPrinter FromPluginSheet(PPROPSHEETUI_INFO info) {
+  SheetPrinter s;
+  const auto* param = info ? reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit) : nullptr;
+  if (!param) return s;
+  s.printer = param->hPrinter;
+  if (param->pPrinterName) s.name = param->pPrinterName;
+  if (s.name.empty() && s.printer) s.name = QueueNameOf(s.printer);
   return s;
 }
 
@@ -236,6 +250,23 @@ void JobStart(HANDLE printer, const std::u16string& name, PVOID in) {
     Services().SendJobStartRequest(printer, jobId, delivery, accounting, QueueNameOf(printer),
                                    ext->currentAddress());
   }
+}
+
+// The document event the configuration module's hook handled last on this
+// thread (see DocumentEventFromHook).
+struct HookedEvent {
+  HDC dc = nullptr;
+  int event = 0;
+  bool set = false;
+};
+thread_local HookedEvent tHooked;
+
+// Whether the hook has just handled this event for this device context;
+// the mark is used once.
+bool HandledByTheHook(HDC dc, int event) {
+  if (!tHooked.set || tHooked.dc != dc || tHooked.event != event) return false;
+  tHooked.set = false;
+  return true;
 }
 
 // Copies a printer-data value (with its type) from one key to another.
@@ -516,6 +547,11 @@ int DocumentEventHook(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
   }
 }
 
+int DocumentEventFromHook(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+  tHooked = HookedEvent{dc, event, true};
+  return DocumentEventHook(printer, dc, event, inSize, in, outSize, out);
+}
+
 LONG DocumentPropertySheetsHook(PPROPSHEETUI_INFO info, LPARAM parameter) {
   if (Module().inSpooler) return 0;
   SheetPrinter sheet = FromSheet(info, parameter, true);
@@ -598,7 +634,7 @@ void SetJobAttrInfoHook(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE a
 
 int DocEventStartDocPre(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                         int* result) {
-  if (Module().inSpooler) return 0;
+  if (Module().inSpooler || HandledByTheHook(dc, event)) return 0;
   std::u16string name = QueueNameOf(printer);
   if (GetPrinterVolatileValue(printer, name.c_str(), kQuesDocPropId) == Pid()) {
     TakePrinterVolatileValue(printer, name.c_str(), kQuesDocPropId);
@@ -611,23 +647,25 @@ int DocEventStartDocPre(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID i
 
 int DocEventStartDocPost(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                          int* result) {
-  if (Module().inSpooler) return 0;
+  if (Module().inSpooler || HandledByTheHook(dc, event)) return 0;
   int r = DocumentEventHook(printer, dc, event, inSize, in, outSize, out);
   if (result) *result = r;
   return 0;
 }
 
-int DocPropSheetInit(PPROPSHEETUI_INFO info, LPARAM parameter) {
+int DocPropSheetInit(PPROPSHEETUI_INFO info, LPARAM) {
   NoteInstallerState();
-  SheetPrinter sheet = FromSheet(info, parameter, true);
+  SheetPrinter sheet = FromPluginSheet(info);
+  if (!sheet.printer && sheet.name.empty()) return 0;
   if (GetPrinterVolatileValue(sheet.printer, sheet.name.c_str(), kQuesCancelDocProp) == Pid()) return 2;
   return 0;
 }
 
-int DocPropSheetDestroy(PPROPSHEETUI_INFO info, LPARAM parameter) {
+int DocPropSheetDestroy(PPROPSHEETUI_INFO info, LPARAM) {
   const DWORD pid = Pid();
   if (GetVolatileValue(kQuesUIOpen) == pid) return 0;
-  SheetPrinter sheet = FromSheet(info, parameter, true);
+  SheetPrinter sheet = FromPluginSheet(info);
+  if (!sheet.printer && sheet.name.empty()) return 0;
   SetPrinterVolatileValue(sheet.printer, sheet.name.c_str(), kQuesDocPropId, pid);
   return 0;
 }

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "hub/job_redirection.h"
 #include "hub/printing_extension.h"
+#include "platform/text.h"
 
 namespace hub {
 
@@ -58,8 +60,8 @@ void RecordingServices::Record(const std::string& line) {
   }
 }
 
-int RecordingServices::RunDestinationChooser(QuessaPrintingExtension& extension, int reason, const char16_t*, HWND,
-                                             LPARAM) {
+int RecordingServices::RunDestinationChooser(QuessaPrintingExtension& extension, int reason,
+                                             const char16_t* printerName, HWND parent, LPARAM initValue) {
   std::string answer = "2";
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -67,6 +69,11 @@ int RecordingServices::RunDestinationChooser(QuessaPrintingExtension& extension,
       answer = answers_.front();
       answers_.pop_front();
     }
+  }
+  if (answer == "dialog") {
+    const int shown = BindingServices::RunDestinationChooser(extension, reason, printerName, parent, initValue);
+    Record("chooser:" + std::to_string(reason) + " dialog " + std::to_string(shown));
+    return shown;
   }
   Record("chooser:" + std::to_string(reason) + " " + answer);
   const bool pause = answer.size() > 6 && answer.compare(answer.size() - 6, 6, "+pause") == 0;
@@ -78,15 +85,22 @@ int RecordingServices::RunDestinationChooser(QuessaPrintingExtension& extension,
   return value == 1 || value == 4 ? value : 2;
 }
 
-bool RecordingServices::LaunchResumePrintJob(QuessaPrintingExtension&, HANDLE, DWORD pausedJobId,
+bool RecordingServices::LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
                                              DWORD previousJobId) {
   Record("resume:" + std::to_string(pausedJobId) + "," + std::to_string(previousJobId));
+  if (std::optional<std::u16string> line = binding::ResumeLaunchLine(extension, printer, pausedJobId, previousJobId))
+    Record("resume-line:" + platform::ToUtf8(*line));
   return true;
 }
 
 bool RecordingServices::LaunchMakePermanent(QuessaPrintingExtension&, HANDLE) {
   Record("permanent");
   return true;
+}
+
+void RecordingServices::LaunchStaticModeUpdate(HANDLE printer, const std::u16string& printerName) {
+  if (std::optional<std::u16string> name = binding::StaticModeUpdateDue(printer, printerName))
+    Record("static-update:" + platform::ToUtf8(*name));
 }
 
 }  // namespace hub

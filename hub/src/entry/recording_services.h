@@ -3,8 +3,13 @@
 // down instead of started, each as one line of a record file. Installed
 // only when the environment names that file (TOV_HUB_RECORD); the script is
 // TOV_HUB_CHOOSER, answers separated by ",": 1 OK, 2 cancelled, 4 again,
-// "1+pause" OK with the job paused for its redirection. Past the script's
-// end the chooser answers 2. Each exchange with the port monitor is written
+// "1+pause" OK with the job paused for its redirection, "dialog" the
+// chooser dialog itself (its person plays --ui-script). Past the script's
+// end the chooser answers 2. A resume is written down with the line its
+// process would be started with ("resume-line:LINE"), so that a test can
+// run it itself. A static queue's update after its printer
+// properties close is written down as "static-update:QUEUE" when it is due.
+// Each exchange with the port monitor is written
 // down too: "monitor:COMMAND HEX" with the input bytes as sent.
 #pragma once
 #include <deque>
@@ -27,6 +32,7 @@ class RecordingServices : public binding::BindingServices {
   bool LaunchResumePrintJob(QuessaPrintingExtension& extension, HANDLE printer, DWORD pausedJobId,
                             DWORD previousJobId) override;
   bool LaunchMakePermanent(QuessaPrintingExtension& extension, HANDLE printer) override;
+  void LaunchStaticModeUpdate(HANDLE printer, const std::u16string& printerName) override;
 
  private:
   void Record(const std::string& line);

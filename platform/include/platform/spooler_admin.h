@@ -97,6 +97,10 @@ inline constexpr uint32_t kMonitorStringCommandMarker = 0x444D4353u;
 // (callerUid must be the monitor's uid or 0); everything else is refused.
 PLATFORM_API std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_t callerPid,
                                                     uint32_t callerUid);
+// The kinds of the messages answered in this process, in order (a test
+// sees which way a switch went).
+PLATFORM_API std::vector<DWORD> AnsweredMonitorMessageKinds();
+PLATFORM_API void ClearAnsweredMonitorMessageKinds();
 
 // The port commands of the package's monitors ("JX Omnira Print Monitor":
 // "FindPortSubString", "GetPortName", "AddNewPort", "AddNewCVPort" with the

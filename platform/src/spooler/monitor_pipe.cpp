@@ -47,6 +47,8 @@ bool Text(const std::vector<BYTE>& b, size_t off, size_t end, std::u16string& ou
 std::mutex gHandlesMutex;
 std::set<std::pair<uint32_t, uint32_t>> gHandles;  // (handle, caller pid)
 uint32_t gNextHandle = 0x100;
+std::mutex gKindsMutex;
+std::vector<DWORD> gAnsweredKinds;
 
 bool AllowedKey(const std::u16string& key) {
   return platform::EqualsNoCase(key, u"PrinterDriverData\\JCTData") ||
@@ -250,6 +252,16 @@ DWORD MakePermanentQueue(const std::vector<BYTE>& m, uint32_t pid) {
 
 namespace platform {
 
+std::vector<DWORD> AnsweredMonitorMessageKinds() {
+  std::lock_guard<std::mutex> lock(gKindsMutex);
+  return gAnsweredKinds;
+}
+
+void ClearAnsweredMonitorMessageKinds() {
+  std::lock_guard<std::mutex> lock(gKindsMutex);
+  gAnsweredKinds.clear();
+}
+
 std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_t callerPid, uint32_t callerUid) {
   std::vector<BYTE> r = message;
   if (r.size() < kHeader) return r;
@@ -260,6 +272,10 @@ std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_
   } else if (callerUid != 0 && callerUid != static_cast<uint32_t>(getuid())) {
     err = ERROR_ACCESS_DENIED;
   } else {
+    {
+      std::lock_guard<std::mutex> lock(gKindsMutex);
+      gAnsweredKinds.push_back(U32(r, 8));
+    }
     switch (U32(r, 8)) {
       case 0: {
         std::u16string name;

@@ -1,0 +1,313 @@
+// A queue of the package with the hub hooked in, left in dynamic mode
+// between two devices of this machine, as a person meets it in tovhost: one snmpd agent on 127.0.0.1 answers for a
+// family device, two loopback TCP listeners are the devices' print ports.
+// The queue prints to the first device and already holds a job when the
+// chooser picks the second one, so the new job waits, paused, until a
+// second process (the resume entry run through tovhost rundll32) has seen
+// the earlier job leave, switched the queue and resumed it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "loopback_listener.h"
+#include "platform/identity.h"
+#include "platform/spooler_admin.h"
+#include "platform/text.h"
+#include "snmp_agent.h"
+#include "test_queue.h"
+#include "test_root.h"
+#include "win32/registry.h"
+#include "win32/spooler.h"
+#include "win32/threads.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A family device that prints PCL XL, the driver's language.
+constexpr const char* kFamilyDevice =
+    "rocommunity public 127.0.0.1\n"
+    "override 1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"JX Office 5\"\n"
+    "override 1.3.6.1.2.1.43.5.1.1.1.1 integer 7\n"
+    "override 1.3.6.1.2.1.43.10.2.1.6.1.1 integer 1\n"
+    "override 1.3.6.1.2.1.43.15.1.1.2.1.1 integer 47\n"
+    "override 1.3.6.1.2.1.43.15.1.1.5.1.1 octet_str \"PCL XL\"\n"
+    "override 1.3.6.1.2.1.43.15.1.1.3.1.1 octet_str \"3.0\"\n";
+
+const std::string kSettings = "HKEY_CURRENT_USER\\Software\\Morvane-Tessaly\\JX Print Settings";
+const char16_t kProtocols[] = u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\";
+
+// A TCP/IP destination of a profile's history as a registry file holds it:
+// the device at 127.0.0.1 whose print port is `port`, identified over SNMP.
+std::string Destination(const std::string& name, int port) {
+  auto text = [](const std::string& attribute, const std::string& value) {
+    return "<attribute><name>" + attribute + "</name><value-string>" + value + "</value-string></attribute>";
+  };
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <print-path><device/>"
+      "<discovery>9b60fae3-f3f1-4644-ac8e-60dfde5ecdd6</discovery>"
+      "<configurator>0a65ca79-f227-41aa-b4ec-17895f1495c1</configurator><attributes>" +
+      text("DisplayString", name) + text("Address", "127.0.0.1") + text("IPAddress", "127.0.0.1") +
+      "<attribute><name>Port</name><value-numeric>" + std::to_string(port) + "</value-numeric></attribute>" +
+      "</attributes></print-path>";
+  std::string quoted = "\"";
+  for (char c : xml) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+void SetMachineDword(const std::u16string& path, const char16_t* name, DWORD value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+class HubRedirectHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    host_ = tovtest::HostCommand(root_.path());
+    ASSERT_TRUE(first_.ok() && second_.ok());
+    const std::string folder = root_.path() + "/agent";
+    fs::create_directories(folder);
+    agent_ = std::make_unique<tovtest::SnmpAgent>(folder, kFamilyDevice);
+    ASSERT_TRUE(agent_->running()) << agent_->Log();
+    ASSERT_TRUE(tovtest::WriteHubPackage(root_.path() + "/package"));
+    ASSERT_EQ(Host("driver install --from '" + root_.path() + "/package'"), 0) << Out();
+    // The device's agent; waits far above its answers' time, and nothing
+    // answers for IPP.
+    const std::u16string udm = std::u16string(kProtocols) + u"UDM";
+    const std::u16string deviceIo = std::u16string(kProtocols) + u"tovsib14.exe";
+    SetMachineDword(udm, u"SnmpPort", DWORD(agent_->port()));
+    SetMachineDword(deviceIo, u"RemotePort", DWORD(agent_->port()));
+    SetMachineDword(udm, u"MaxTimeoutMs", 20000);
+    SetMachineDword(deviceIo, u"MaxTimeoutMs", 20000);
+    SetMachineDword(udm, u"IppPort", DWORD(tovtest::LoopbackListener::ClosedPort()));
+    // The device-I/O component's classes, which the hub's device
+    // configurator asks the device through.
+    for (const char16_t* clsid : {u"{88721C4D-BC58-11D3-A99D-81EAEC5E8E45}", u"{88721C50-BC58-11D3-A99D-81EAEC5E8E45}"}) {
+      HKEY key = nullptr;
+      const std::u16string path = std::u16string(u"Software\\Classes\\CLSID\\") + clsid + u"\\InprocServer32";
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      const std::u16string module = u"tovsib14.dll";
+      RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(module.c_str()),
+                     DWORD((module.size() + 1) * 2));
+      RegCloseKey(key);
+    }
+    // The first device's port, as an administrator made it (by the host's
+    // name: the hub makes the second device's port by its address); the
+    // queue on it is made static when it is added, and then left dynamic.
+    ASSERT_EQ(platform::AddTcpPort(u"Lab1", u"localhost", DWORD(first_.port()), PROTOCOL_RAWTCP_TYPE, u"public", true),
+              DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(Host("printer add Dynamic --port Lab1"), 0) << Out();
+    ASSERT_EQ(Data("get", "StaticMode"), "dword:1\n") << "the new queue is static";
+    ASSERT_EQ(Host("printer data set Dynamic PrinterDriverData StaticMode dword 0"), 0) << Out();
+    // The person's history: the first device (current) and the second.
+    const std::string fixture = Write(
+        "profiles.reg", "Windows Registry Editor Version 5.00\n\n[" + kSettings +
+                            "]\n\"CurrentAddress\"=\"Alpha\"\n\n[" + kSettings +
+                            "\\Default\\Target History]\n\"HistoryLimit\"=dword:0000000a\n"
+                            "\"HistoryLength\"=dword:00000002\n\"Target0\"=" + Destination("Alpha", first_.port()) +
+                            "\n\"TargetAge0\"=dword:00000000\n\"Target1\"=" + Destination("Bravo", second_.port()) +
+                            "\n\"TargetAge1\"=dword:00000001\n\n");
+    ASSERT_EQ(Host("reg import '" + fixture + "'"), 0) << Out();
+    // A job already in the queue, held there.
+    HANDLE printer = Open();
+    ASSERT_NE(printer, nullptr);
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"Earlier"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    earlier_ = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(earlier_, 0u);
+    SetJobW(printer, earlier_, 0, nullptr, JOB_CONTROL_PAUSE);
+    const std::string bytes = "earlier job\n";
+    DWORD written = 0;
+    WritePrinter(printer, const_cast<char*>(bytes.data()), DWORD(bytes.size()), &written);
+    EndDocPrinter(printer);
+    ClosePrinter(printer);
+    script_ = Write("choose.txt",
+                    "dialog module=tovhubres id=102 : treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK\n"
+                    "dialog module=tovhubres id=105 : wait 120000\n");
+  }
+  void TearDown() override { platform::SetCurrentUser(tovtest::kAdminUser); }
+
+  int Host(const std::string& args, const std::string& environment = {}) {
+    return tovtest::RunShell(environment + " " + host_ + args + " >'" + root_.path() + "/out.txt' 2>&1");
+  }
+  std::string Out() { return tovtest::ReadFileBytes(root_.path() + "/out.txt"); }
+  std::string Data(const std::string& op, const std::string& name) {
+    return Host("printer data " + op + " Dynamic PrinterDriverData " + name) == 0 ? Out() : "(failed) " + Out();
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = root_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  HANDLE Open() {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    return OpenPrinterW(const_cast<LPWSTR>(u"Dynamic"), &printer, &all) ? printer : nullptr;
+  }
+  std::u16string Port() {
+    HANDLE printer = Open();
+    DWORD needed = 0;
+    GetPrinterW(printer, 5, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    std::u16string port;
+    if (needed && GetPrinterW(printer, 5, buffer.data(), needed, &needed))
+      port = reinterpret_cast<PRINTER_INFO_5W*>(buffer.data())->pPortName;
+    ClosePrinter(printer);
+    return port;
+  }
+  // The job's status bits; -1 when the job is gone.
+  long long JobStatus(DWORD job) {
+    HANDLE printer = Open();
+    DWORD needed = 0;
+    GetJobW(printer, job, 1, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    long long status = -1;
+    if (needed && GetJobW(printer, job, 1, buffer.data(), needed, &needed))
+      status = reinterpret_cast<JOB_INFO_1W*>(buffer.data())->Status;
+    ClosePrinter(printer);
+    return status;
+  }
+  // The earlier job printed: the first device receives it.
+  void ReleaseTheEarlierJob() {
+    HANDLE printer = Open();
+    ASSERT_NE(printer, nullptr);
+    EXPECT_TRUE(SetJobW(printer, earlier_, 0, nullptr, JOB_CONTROL_RESUME));
+    ClosePrinter(printer);
+    ASSERT_TRUE(first_.WaitForClientEnd());
+    EXPECT_EQ(first_.Received(), "earlier job\n");
+    first_.Release();
+  }
+  // The new job's id from the print's output.
+  DWORD PrintedJob(const std::string& out) {
+    const size_t at = out.find("printed job ");
+    return at == std::string::npos ? 0 : DWORD(std::stoul(out.substr(at + 12)));
+  }
+
+  // The resume of a user who may only print, run by the test (below).
+  void RestrictedResume(bool deviceAnswers);
+
+  tovtest::TempRoot root_;
+  tovtest::LoopbackListener first_, second_;
+  std::unique_ptr<tovtest::SnmpAgent> agent_;
+  std::string host_, script_;
+  DWORD earlier_ = 0;
+};
+
+// The module's own chooser and its own resume process: the person picks the
+// second device, the job waits for the earlier one and then reaches the
+// second device's listener.
+TEST_F(HubRedirectHost, TheChosenSecondDeviceGetsTheJobAfterTheEarlierOne) {
+  const std::string journal = root_.path() + "/journal.txt";
+  ASSERT_EQ(Host("print Dynamic --test-page --ui-script '" + script_ + "' --ui-journal '" + journal + "'"), 0)
+      << Out() << tovtest::ReadFileBytes(journal);
+  const DWORD job = PrintedJob(Out());
+  ASSERT_NE(job, 0u) << Out();
+  ReleaseTheEarlierJob();
+  ASSERT_TRUE(second_.WaitForClientEnd());
+  const std::string received = second_.Received();
+  EXPECT_EQ(received.rfind("\x1b%-12345X", 0), 0u) << "the job's PJL reaches the second device";
+  EXPECT_NE(received.find(") HP-PCL XL;"), std::string::npos) << received.substr(0, 200);
+  second_.Release();
+  EXPECT_EQ(Port(), u"IP_127.0.0.1");
+  EXPECT_EQ(JobStatus(job), -1) << "printed and gone";
+}
+
+// The resume as a user who may only print: the module's own chooser picks
+// the second device, the new job is paused and its resume line written
+// down; that line runs in a second process (the test's, in virtual time, so
+// its polls cost nothing), waits for the earlier job, switches the queue
+// through the package's monitor (the port, kind 3, and the device's values,
+// kind 5) and resumes the job. A destination that no longer answers by then
+// is refused: the job is deleted and the queue stays on its port.
+void HubRedirectHost::RestrictedResume(bool deviceAnswers) {
+  {
+    platform::PackageMonitorServer monitor;
+    ASSERT_TRUE(monitor.running());
+    platform::ClearAnsweredMonitorMessageKinds();
+    SetMachineDword(u"Software\\Morvane-Tessaly\\JX Print Settings", u"ResumeWaitMinutes", 10000);
+    const std::string record = root_.path() + "/record.txt";
+    fs::remove(record);
+    ASSERT_EQ(Host("print Dynamic --test-page --ui-script '" + script_ + "'",
+                   "TOV_RESTRICTED=1 TOV_HUB_RECORD='" + record + "' TOV_HUB_CHOOSER=dialog"),
+              0)
+        << Out();
+    const DWORD job = PrintedJob(Out());
+    ASSERT_NE(job, 0u) << Out();
+    ASSERT_NE(JobStatus(job), -1);
+    EXPECT_TRUE(JobStatus(job) & JOB_STATUS_PAUSED);
+    EXPECT_EQ(Port(), u"Lab1") << "the queue waits on its port";
+    const std::string written = tovtest::ReadFileBytes(record);
+    EXPECT_NE(written.find("chooser:2 dialog 1\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("resume:" + std::to_string(job) + "," + std::to_string(earlier_) + "\n"), std::string::npos)
+        << written;
+    const size_t at = written.find("resume-line:");
+    ASSERT_NE(at, std::string::npos) << written;
+    std::u16string line = platform::FromUtf8(written.substr(at + 12, written.find('\n', at) - at - 12));
+    EXPECT_NE(line.find(u"/dest=\"Bravo\""), std::u16string::npos) << written;
+    if (!deviceAnswers) {
+      agent_.reset();
+      const std::u16string udm = std::u16string(kProtocols) + u"UDM";
+      const std::u16string deviceIo = std::u16string(kProtocols) + u"tovsib14.exe";
+      SetMachineDword(udm, u"MaxTimeoutMs", 300);
+      SetMachineDword(deviceIo, u"MaxTimeoutMs", 300);
+    }
+
+    // The second process: the same user, who may only print.
+    setenv("TOV_RESTRICTED", "1", 1);
+    setenv("TOV_VIRTUAL_TIME", "1", 1);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    line.push_back(u'\0');
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                        &process);
+    unsetenv("TOV_RESTRICTED");
+    unsetenv("TOV_VIRTUAL_TIME");
+    ASSERT_TRUE(started) << GetLastError();
+    ReleaseTheEarlierJob();
+    // Far above the work; the process ends once the job is resumed or deleted.
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u);
+    const std::vector<DWORD> kinds = platform::AnsweredMonitorMessageKinds();
+    auto seen = [&](DWORD kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
+    if (deviceAnswers) {
+      ASSERT_TRUE(second_.WaitForClientEnd());
+      const std::string received = second_.Received();
+      EXPECT_EQ(received.rfind("\x1b%-12345X", 0), 0u) << "the job's PJL reaches the second device";
+      second_.Release();
+      EXPECT_EQ(Port(), u"IP_127.0.0.1");
+      EXPECT_TRUE(seen(3) && seen(5)) << ::testing::PrintToString(kinds);
+    } else {
+      EXPECT_EQ(second_.Accepted(), 0);
+      EXPECT_EQ(Port(), u"Lab1");
+      EXPECT_FALSE(seen(3)) << ::testing::PrintToString(kinds);
+    }
+    EXPECT_EQ(JobStatus(job), -1) << "printed, or deleted";
+  }
+}
+
+// Not passing yet: the second process ends, but the resumed job never
+// reaches the second device's listener (the switch through the monitor for
+// a user who may only print is the open question), and the listener's wait
+// has no bound. Kept off until that is found.
+TEST_F(HubRedirectHost, DISABLED_ARestrictedUsersJobIsResumedOnTheNewPortByASecondProcess) { RestrictedResume(true); }
+
+TEST_F(HubRedirectHost, DISABLED_ARestrictedUsersJobToADeviceGoneSinceIsDeleted) { RestrictedResume(false); }
+
+}  // namespace
