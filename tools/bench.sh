@@ -11,7 +11,8 @@
 #                                    mpl, delivery-100mb, discovery, preview, chooser)
 #   TOV_BENCH_RUNS=5                 runs each case (and its anchor, alternated) 5 times and shows medians
 #
-# Where netpbm (pngtopnm, pnmtopclxl) or Ghostscript (gs) is installed, each
+# Where netpbm (pngtopnm, pnmtopclxl) or Ghostscript (gs) is installed
+# (`bash tools/install-deps.sh --bench` installs both), each
 # picture and the test page are also made by them, as anchors, and the ratio
 # of our time to the anchor's is shown.
 #

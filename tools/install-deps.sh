@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build and the tests need, when missing
+# (tools/install-deps.sh [--bench]).
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config libgtest-dev
@@ -9,6 +10,11 @@ PACKAGES=(
   gcab libgcab-dev libmspack-dev python3 python3-fonttools emf2svg
   dbus-daemon pngcheck ccache dnsmasq-base
 )
+# With --bench, also the anchors tools/bench.sh measures against (netpbm's
+# pnmtopclxl, Ghostscript); no test needs them.
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(netpbm ghostscript)
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -111,6 +111,9 @@ struct ModuleHooks {
 
 ModuleHooks g_modules[kMaxModules];
 std::atomic<int> g_moduleCount{0};
+// Slots below this were ever used: every allocation looks its caller up, and
+// a look-up through all the free slots cost more than the allocation.
+std::atomic<int> g_slotsUsed{0};
 std::mutex g_registerLock;
 
 struct RangeSearch {
@@ -140,7 +143,8 @@ int FindRange(struct dl_phdr_info* info, size_t, void* data) {
 }
 
 int FindModule(std::uintptr_t address) {
-  for (int i = 0; i < kMaxModules; ++i) {
+  const int used = g_slotsUsed.load(std::memory_order_acquire);
+  for (int i = 0; i < used; ++i) {
     std::uintptr_t high = g_modules[i].high.load(std::memory_order_acquire);
     if (high != 0 && address < high && address >= g_modules[i].low.load(std::memory_order_relaxed)) return i;
   }
@@ -205,6 +209,7 @@ bool RegisterModuleAllocator(const void* moduleAddress, ModuleAllocateHook alloc
     g_modules[i].release = release;
     g_modules[i].low.store(s.low);
     g_modules[i].high.store(s.high, std::memory_order_release);
+    if (g_slotsUsed.load(std::memory_order_relaxed) <= i) g_slotsUsed.store(i + 1, std::memory_order_release);
     g_moduleCount.fetch_add(1);
     return true;
   }

@@ -58,8 +58,8 @@ const char kSchema[] =
 // ---- statements ----
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) == SQLITE_OK; }
-  ~Stmt() { sqlite3_finalize(st_); }
+  Stmt(sqlite3* db, const char* sql) : st_(store::Prepare(db, sql)), ok_(st_ != nullptr) {}
+  ~Stmt() { store::Release(st_); }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
   bool ok() const { return ok_; }

@@ -134,12 +134,8 @@ sqlite3* Db() {
   return db;
 }
 
-Stmt::Stmt(sqlite3* db, const char* sql) {
-  if (db && sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) st_ = nullptr;
-}
-Stmt::~Stmt() {
-  if (st_) sqlite3_finalize(st_);
-}
+Stmt::Stmt(sqlite3* db, const char* sql) : st_(platform::store::Prepare(db, sql)) {}
+Stmt::~Stmt() { platform::store::Release(st_); }
 Stmt& Stmt::Bind(int i, const std::u16string& v) { return Bind(i, platform::ToUtf8(v)); }
 Stmt& Stmt::Bind(int i, const std::string& v) {
   if (st_) sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/root.h"
@@ -13,12 +15,23 @@
 namespace platform::store {
 namespace {
 
+// Statements kept between uses: at most this many of one text (a statement
+// used inside a loop over the same statement needs a second one) and of all
+// texts together (the texts are the code's own, so this is never reached
+// unless a text is built from values).
+constexpr size_t kIdlePerText = 4;
+constexpr size_t kIdleTexts = 512;
+
 struct ThreadConnection {
   sqlite3* db = nullptr;
   std::string root;
   std::set<std::string> schemas;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle;
   ~ThreadConnection() { Close(); }
   void Close() {
+    for (auto& [text, statements] : idle)
+      for (sqlite3_stmt* st : statements) sqlite3_finalize(st);
+    idle.clear();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
     root.clear();
@@ -72,6 +85,41 @@ bool EnsureSchema(const char* name, const char* sql) {
     sqlite3_sleep(20);
   }
   return false;
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
+  if (!db || !sql) return nullptr;
+  if (db == t_conn.db) {
+    auto it = t_conn.idle.find(sql);
+    if (it != t_conn.idle.end() && !it->second.empty()) {
+      sqlite3_stmt* st = it->second.back();
+      it->second.pop_back();
+      return st;
+    }
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db, sql, -1, db == t_conn.db ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  return st;
+}
+
+void Release(sqlite3_stmt* statement) {
+  if (!statement) return;
+  if (sqlite3_db_handle(statement) == t_conn.db) {
+    // Reset ends the statement's read of the store as finalizing did.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    const char* text = sqlite3_sql(statement);
+    auto it = t_conn.idle.find(text);
+    if (it == t_conn.idle.end() && t_conn.idle.size() < kIdleTexts) it = t_conn.idle.emplace(text, std::vector<sqlite3_stmt*>{}).first;
+    if (it != t_conn.idle.end() && it->second.size() < kIdlePerText) {
+      it->second.push_back(statement);
+      return;
+    }
+  }
+  sqlite3_finalize(statement);
 }
 
 Transaction::Transaction(sqlite3* db) : db_(db) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -23,6 +24,48 @@ struct Entry {
   std::vector<Entry> children;
   bool hasBlock = false;
 };
+
+// A file a description was read from, as it was when it was read: its
+// bytes' length and hash (a file rewritten within the file clock's tick
+// still shows as changed).
+struct FileStamp {
+  std::string path;
+  size_t size = 0;
+  size_t hash = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path, const std::string& text) {
+  return FileStamp{path, text.size(), std::hash<std::string_view>{}(text)};
+}
+
+bool ReadWhole(const std::filesystem::path& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  *text = std::move(ss).str();
+  return true;
+}
+
+// Descriptions already read in this process, by their file's full path. A
+// sheet, a job and every DeviceCapabilities call read the queue's
+// description again, and lexing and interpreting it was most of their time;
+// a copy of what was read serves while none of its files has changed.
+struct ReadDescription {
+  std::vector<FileStamp> files;
+  std::shared_ptr<const GpdFile> gpd;
+};
+constexpr size_t kReadDescriptions = 16;
+std::mutex g_readLock;
+std::map<std::string, ReadDescription> g_read;
+
+bool Unchanged(const std::vector<FileStamp>& files) {
+  std::string text;
+  for (const FileStamp& f : files)
+    if (!ReadWhole(f.path, &text) || !(StampOf(f.path, text) == f)) return false;
+  return !files.empty();
+}
 
 std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -113,14 +156,13 @@ class GpdParser {
       *error = file.string() + ": includes nested too deeply";
       return false;
     }
-    std::ifstream in(canonical, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadWhole(canonical, &text)) {
       *error = file.string() + ": cannot be read";
       return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    bool ok = Lex(ss.str(), canonical, out, error);
+    files_.push_back(StampOf(canonical.string(), text));
+    bool ok = Lex(text, canonical, out, error);
     active_.erase(canonical.string());
     return ok;
   }
@@ -334,6 +376,10 @@ class GpdParser {
   GpdFile* gpd_;
   std::filesystem::path root_;
   std::set<std::string> active_;
+
+ public:
+  // Every file read, the including one first.
+  std::vector<FileStamp> files_;
 };
 
 const GpdOption* GpdFeature::FindOption(std::string_view keyword) const {
@@ -360,6 +406,18 @@ const char* GpdStandardFeatureKeyword(GpdStandardFeature feature) {
 std::unique_ptr<GpdFile> GpdFile::Load(const std::filesystem::path& file, std::string* error) {
   std::string scratch;
   if (!error) error = &scratch;
+  std::error_code ec;
+  const std::string key = std::filesystem::weakly_canonical(file, ec).string();
+  if (!ec) {
+    std::shared_ptr<const GpdFile> known;
+    std::vector<FileStamp> files;
+    {
+      std::lock_guard<std::mutex> lock(g_readLock);
+      auto it = g_read.find(key);
+      if (it != g_read.end()) known = it->second.gpd, files = it->second.files;
+    }
+    if (known && Unchanged(files)) return std::make_unique<GpdFile>(*known);
+  }
   std::unique_ptr<GpdFile> gpd(new GpdFile());
   GpdParser parser(gpd.get());
   std::vector<Entry> entries;
@@ -382,6 +440,11 @@ std::unique_ptr<GpdFile> GpdFile::Load(const std::filesystem::path& file, std::s
         *error = "invalid combination names unknown " + s.feature + "." + s.option;
         return nullptr;
       }
+  if (!ec) {
+    std::lock_guard<std::mutex> lock(g_readLock);
+    if (g_read.size() >= kReadDescriptions && !g_read.count(key)) g_read.erase(g_read.begin());
+    g_read[key] = ReadDescription{std::move(parser.files_), std::make_shared<const GpdFile>(*gpd)};
+  }
   return gpd;
 }
 

@@ -716,11 +716,16 @@ bool PageRasterStream::AddBand(PDEVOBJ pdevobj, const SURFOBJ* band) {
     uint8_t* row = pending_.data() + at;
     if (grey_) {
       std::memcpy(row, src, rowBytes_);
+    } else if (y > 0 && at >= rawRowBytes_ && std::memcmp(src, src - band->lDelta, rowBytes_) == 0) {
+      // A row like the one above it (most of a page's rows are blank or
+      // repeat) is that row's converted bytes again.
+      std::memcpy(row, row - rawRowBytes_, rowBytes_);
     } else {
-      for (LONG x = 0; x < width_; ++x) {
-        row[static_cast<size_t>(x) * 3] = src[x * 3 + 2];
-        row[static_cast<size_t>(x) * 3 + 1] = src[x * 3 + 1];
-        row[static_cast<size_t>(x) * 3 + 2] = src[x * 3];
+      uint8_t* d = row;
+      for (const uint8_t* s = src; d != row + rowBytes_; s += 3, d += 3) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
       }
     }
     ++rowsIn_;

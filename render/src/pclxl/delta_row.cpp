@@ -47,6 +47,13 @@ bool RasterScanLine::AllocateCopy(const uint8_t* buffer, uint32_t n) {
   if (!buffer || n == 0) return false;
   // The new copy is made before the old one goes, so a row can be copied
   // from its own data and a failed allocation leaves the row as it was.
+  if (copy_ && data_ == copy_ && length_ == n) {
+    // A row of the same length (every row of an image) goes into the copy
+    // it already has.
+    std::memmove(copy_, buffer, n);
+    owned_ = true;
+    return true;
+  }
   uint8_t* fresh = new (std::nothrow) uint8_t[n];
   if (!fresh) {
     owned_ = copy_ != nullptr && data_ == copy_;
@@ -121,12 +128,14 @@ int32_t CompressionMethodDeltaRow::CompressRow(RasterScanLine& current, RasterSc
   // Two bytes are held back at the end of the area.
   const int64_t limit = capacity - 2;
 
+  // A row equal to its seed (a blank row after a blank row) codes to nothing.
+  if (std::memcmp(cur, seed, n) == 0) return 0;
   uint32_t p = 0;
   uint32_t last = 0;
   int64_t w = 0;
   while (true) {
-    // Skip bytes equal to the seed, a word at a time while words match.
-    while (p + 4 <= n && std::memcmp(cur + p, seed + p, 4) == 0) p += 4;
+    // Skip bytes equal to the seed, eight at a time while they match.
+    while (p + 8 <= n && std::memcmp(cur + p, seed + p, 8) == 0) p += 8;
     while (p < n && cur[p] == seed[p]) ++p;
     if (p >= n) break;
 
