@@ -30,6 +30,9 @@ namespace {
 
 constexpr LONG kMasterUnits = 1200;
 
+// The most bytes of one band of a banded page.
+constexpr size_t kBandBytes = size_t{1} << 20;
+
 // Rank of a command's order section: the sequence in which the generic
 // driver sends them.
 int SectionRank(const std::string& order) {
@@ -752,7 +755,11 @@ void Device::ClearPage(bool allocate) {
     // the page is made from the whole page.
     banding_ = pluginSendsRaster_ && pageBytes > surfaceLimit_ && stride > 0;
     if (banding_) {
-      bandRows_ = static_cast<LONG>(std::max<size_t>(1, surfaceLimit_ / static_cast<size_t>(stride)));
+      // Bands smaller than the limit: a band's buffer is touched again for
+      // every band and stays in the processor's caches, where a band of the
+      // limit's size is mostly memory the system hands out page by page.
+      const size_t bandBytes = std::min(surfaceLimit_, kBandBytes);
+      bandRows_ = static_cast<LONG>(std::max<size_t>(1, bandBytes / static_cast<size_t>(stride)));
       std::lock_guard<std::mutex> lock(g_journalLock);
       g_journaling[&surface_] = this;
     } else {
