@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "job_reader.h"
+#include "test_root.h"
 
 namespace tovtest {
 
@@ -35,39 +36,7 @@ inline std::string PortJob(const std::string& root, const std::string& port) {
 // (the configuration module's extension, and the event mapping's printer,
 // driver, document and sheet handlers), copied into `folder` (made when
 // missing) for a test that changes it; false when it cannot be copied.
-inline bool WriteHubPackage(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  for (const auto& entry : fs::directory_iterator(TOV_PACKAGE_DIR, ec))
-    if (entry.is_regular_file())
-      fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
-  return !ec && ReadFileBytes(folder + "/tov.jxx").find("ExtensionDlls=tovhub.dll") != std::string::npos;
-}
-
-// The package in `folder` turned into the one a site without print-time
-// selection installs: no extension module and an event mapping that names
-// no module, so a new queue is a plain queue of the family rather than a
-// printer-selection queue (whose sheets and jobs follow the device the hub
-// knows). False when the package's lists are not there.
-inline bool UnhookHub(const std::string& folder) {
-  std::string jxx = ReadFileBytes(folder + "/tov.jxx");
-  const size_t at = jxx.find("ExtensionDlls=tovhub.dll\n");
-  if (at == std::string::npos) return false;
-  jxx.replace(at, 25, "ExtensionDlls=\n");
-  std::ofstream(folder + "/tov.jxx", std::ios::binary) << jxx;
-  std::string dem = ReadFileBytes(folder + "/tov.dem");
-  for (size_t hook; (hook = dem.find("<module><file>tovhub.dll</file></module>")) != std::string::npos;)
-    dem.erase(hook, 40);
-  std::ofstream(folder + "/tov.dem", std::ios::binary) << dem;
-  return true;
-}
-
-// The shipped package without the hub (UnhookHub), copied into `folder`;
-// the folder, or "" when it cannot be made.
-inline std::string WritePlainPackage(const std::string& folder) {
-  return WriteHubPackage(folder) && UnhookHub(folder) ? folder : std::string();
-}
+inline bool WriteHubPackage(const std::string& folder) { return !CopyPackage(folder).empty(); }
 
 // What one page of the PCL XL stream says of its sides: the DuplexPageMode
 // of its BeginPage (-1 without one) and whether it sets SimplexPageMode.
