@@ -21,7 +21,7 @@ std::string Text(const std::string& path) {
 class HostTicket : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const std::string& step : {"driver install --from '" + std::string(TOV_DRIVERS_DIR) + "'",
+    for (const std::string& step : {"driver install --from '" + tovtest::WritePlainPackage(root_.path() + "/package") + "'",
                                    std::string("printer add Demo --port FILE:")})
       ASSERT_EQ(Run(step + " >/dev/null"), 0) << step;
   }

@@ -14,7 +14,7 @@ class ProviderStack : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string run = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
-    for (const std::string& step : {"driver install --from '" + std::string(TOV_DRIVERS_DIR) + "'",
+    for (const std::string& step : {"driver install --from '" + tovtest::WritePlainPackage(root_.path() + "/package") + "'",
                                    std::string("printer add Demo --port FILE:"), std::string("printer add Other --port FILE:"),
                                    std::string("printer data set Demo PrinterDriverData QuessaPrinter dword 1")})
       ASSERT_EQ(tovtest::RunShell(run + step + " >/dev/null"), 0) << step;

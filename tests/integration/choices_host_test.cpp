@@ -57,7 +57,7 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
   void SetUp() override {
     const Choice& c = GetParam();
     host_ = tovtest::HostCommand(root_.path());
-    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + tovtest::WritePlainPackage(root_.path() + "/package") + "' >/dev/null 2>&1"), 0);
     // A queue of the package's processor, as a person sets one up.
     ASSERT_EQ(tovtest::RunShell(host_ + "printer add Office --driver \"" +
                                 (c.model ? c.model : "TOV Office 4600 Color") +

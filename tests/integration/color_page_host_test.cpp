@@ -86,7 +86,7 @@ JobColor ReadJobColor(const std::string& job) {
 }
 
 TEST_F(ColorPageHost, GrayscaleChosenOnTheColorPageReachesTheDevice) {
-  AddQueue(TOV_PACKAGE_DIR);
+  AddQueue(tovtest::WritePlainPackage(root_.path() + "/package"));
   const std::string gray = root_.path() + "/gray.dm";
   const std::string shown = Properties("sheet caption~\"Demo\" : page \"Color\"; check 422 1; click IDOK\n", gray);
   EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;

@@ -21,7 +21,7 @@ TEST(DeviceSettingsHost, AnUpdateOnAFilePortAsksNoDeviceAndTheApplyStoresTheOpti
   const std::string out = root.path() + "/properties.txt";
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Device Settings\"; option \"Automatic Configuration\" 1; "
                            "option \"Printer Memory\" 1; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + tovtest::WritePlainPackage(root.path() + "/package") + "' >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "properties Demo --device --ui-script '" + script + "' --ui-dump '" + dump +
                               "' --dump-tree >'" + out + "' 2>&1"),

@@ -31,6 +31,7 @@ TEST(DuplexConstraintsHost, TwoSidedJobOnAListedPaperGoesManualTwoSided) {
   fs::create_directories(package);
   for (const auto& entry : fs::directory_iterator(TOV_PACKAGE_DIR))
     if (entry.is_regular_file()) fs::copy_file(entry.path(), package / entry.path().filename());
+  ASSERT_TRUE(tovtest::UnhookHub(package.string()));
   {
     std::ofstream gpd(package / "tov.gpd", std::ios::app);
     gpd << "\n*Feature: JXPaperSizeDuplexConstraints\n{\n    *DefaultOption: A4\n"

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "host_fixture.h"
 #include "snmp_agent.h"
 #include "test_root.h"
 
@@ -35,7 +36,7 @@ class HostAutoconfig : public ::testing::Test {
     return status;
   }
   void SetUp() override {
-    ASSERT_EQ(Host("driver install --from " + std::string(TOV_PACKAGE_DIR)), 0);
+    ASSERT_EQ(Host("driver install --from '" + tovtest::WritePlainPackage(root_.path() + "/plain") + "'"), 0);
     // No IPP printer on this machine: its port is closed; no wait is long,
     // also not the one of the new queue's first look for its device.
     ASSERT_EQ(Host("reg set '" + kUdm + "' IppPort REG_DWORD " + std::to_string(tovtest::SnmpAgent::FreeUdpPort())), 0);
@@ -98,6 +99,7 @@ TEST_F(HostAutoconfig, TheFinishingOptionsTheRunSetArePrinted) {
   std::filesystem::create_directories(package);
   for (const auto& e : std::filesystem::directory_iterator(TOV_PACKAGE_DIR))
     if (e.is_regular_file()) std::filesystem::copy_file(e.path(), package + "/" + e.path().filename().string());
+  ASSERT_TRUE(tovtest::UnhookHub(package));
   std::filesystem::copy_file(std::string(TOV_PACKAGE_DIR) + "/../ui/tests/data/finishing.gpd", package + "/tov.gpd",
                              std::filesystem::copy_options::overwrite_existing);
   ASSERT_EQ(Host("driver install --name 'TOV Finishing' --from '" + package + "'"), 0);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "host_fixture.h"
 #include "test_root.h"
 
 namespace {
@@ -215,7 +216,7 @@ TEST(HostCommandLine, AWrongArgumentIsNamedWithWhatIsWrong) {
 TEST(HostCommandLine, PropertiesShowsTheDriversPagesAndKeepsTheChange) {
   tovtest::TempRoot root;
   const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
-  const std::string package = TOV_PACKAGE_DIR;
+  const std::string package = tovtest::WritePlainPackage(root.path() + "/package");
   ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + package + "' >/dev/null"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Office --port FILE: >/dev/null"), 0);
   const std::string script = root.path() + "/prefs.ui", dump = root.path() + "/sheets", out = root.path() + "/out.txt";

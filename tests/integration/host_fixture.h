@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "job_reader.h"
+#include "test_root.h"
 
 namespace tovtest {
 
@@ -31,33 +32,11 @@ inline std::string PortJob(const std::string& root, const std::string& port) {
   return job;
 }
 
-// The family's package with the printer-selection hub hooked in, as a site
-// that uses it installs it: the hub is the configuration module's extension
-// and the event mapping names its printer, driver, document and sheet
-// handlers. Written into `folder` (made when missing); false when the
-// package cannot be copied.
-inline bool WriteHubPackage(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  for (const auto& entry : fs::directory_iterator(TOV_PACKAGE_DIR, ec))
-    if (entry.is_regular_file())
-      fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
-  std::string jxx = ReadFileBytes(folder + "/tov.jxx");
-  const size_t at = jxx.find("ExtensionDlls=\n");
-  if (ec || at == std::string::npos) return false;
-  jxx.replace(at, 15, "ExtensionDlls=tovhub.dll\n");
-  std::ofstream(folder + "/tov.jxx", std::ios::binary) << jxx;
-  std::string dem = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mapping>\n  <events>\n";
-  for (const char* event : {"PrinterEventInitPre", "PrinterEventInitPost", "PrinterEventRefresh", "PrinterEventDelete",
-                            "DocEventStartDocPre", "DocEventStartDocPost", "DocPropSheetInit", "DocPropSheetDestroy",
-                            "DevPropSheetInit", "DevPropSheetDestroy", "DriverEventInit", "DriverEventDelete",
-                            "CommonUIProp"})
-    dem += std::string("    <event><name>") + event + "</name><module><file>tovhub.dll</file></module></event>\n";
-  dem += "  </events>\n</mapping>\n";
-  std::ofstream(folder + "/tov.dem", std::ios::binary) << dem;
-  return true;
-}
+// The family's package as it ships, with the printer-selection hub hooked in
+// (the configuration module's extension, and the event mapping's printer,
+// driver, document and sheet handlers), copied into `folder` (made when
+// missing) for a test that changes it; false when it cannot be copied.
+inline bool WriteHubPackage(const std::string& folder) { return !CopyPackage(folder).empty(); }
 
 // What one page of the PCL XL stream says of its sides: the DuplexPageMode
 // of its BeginPage (-1 without one) and whether it sets SimplexPageMode.

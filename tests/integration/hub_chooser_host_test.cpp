@@ -116,4 +116,76 @@ TEST_F(HubChooserHost, ChooseAloneCommitsThePickAndPicturesTheDialog) {
   EXPECT_NE(tovtest::ReadFileBytes(out).find("no queue 'Nowhere'"), std::string::npos);
 }
 
+// A managed list the user named under the settings' MPL key is a search
+// source of the chooser: its entry stands under the search root with the
+// list's name, and picking it opens the list's dialog under that name (its
+// groups come in from the search's thread, after the dialog stood idle).
+TEST_F(HubChooserHost, UsersManagedListIsSearchedFromTheChooser) {
+  const std::string lists = root_->path() + "/drive_c/Lists";
+  fs::create_directories(lists);
+  std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<jxmanagedprinting><Printers>\n";
+  for (int i = 0; i < 6; ++i)
+    list += "<Printer><GroupName>Wing " + std::to_string(i % 2) + "</GroupName><PrinterName>Desk " +
+            std::to_string(i) + "</PrinterName><PrinterModel>JX Corrano 4600</PrinterModel><IPAddress>10.1.0." +
+            std::to_string(i + 1) + "</IPAddress></Printer>\n";
+  list += "</Printers></jxmanagedprinting>\n";
+  std::ofstream(lists + "/desks.xml", std::ios::binary) << list;
+  const std::string fixture = Write("mpl.reg", std::string("Windows Registry Editor Version 5.00\n\n[") + kSettings +
+                                                   "\\MPL]\n\"Desk list\"=\"C:\\\\Lists\\\\desks.xml\"\n\n");
+  ASSERT_EQ(tovtest::RunShell(host_ + "reg import '" + fixture + "' >/dev/null 2>&1"), 0);
+  const std::string script = Write("mpl.txt",
+                                   "dialog module=tovhubres id=102 : treeitem 1065 \"Search for Printers/Desk list\"; "
+                                   "click IDCANCEL\ndialog module=tovhubres id=107 : click IDCANCEL\n");
+  const std::string dumps = root_->path() + "/mpl-dumps";
+  fs::create_directories(dumps);
+  const std::string out = root_->path() + "/mpl-out.txt";
+  ASSERT_EQ(tovtest::RunShell(host_ + "hub choose Chooser --ui-script '" + script + "' --ui-dump '" + dumps + "' >'" +
+                              out + "' 2>&1"),
+            0)
+      << tovtest::ReadFileBytes(out);
+  std::string chooser, found;
+  for (const auto& entry : fs::directory_iterator(dumps)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("-102-first.txt") != std::string::npos) chooser = tovtest::ReadFileBytes(entry.path().string());
+    if (name.find("-107-first.txt") != std::string::npos) found = tovtest::ReadFileBytes(entry.path().string());
+  }
+  EXPECT_NE(chooser.find(">\"Desk list\""), std::string::npos) << chooser;
+  ASSERT_FALSE(found.empty()) << "the list's dialog did not open";
+  EXPECT_NE(found.find("Static id=1019 \"Desk list\""), std::string::npos) << found;
+}
+
+// A user's list that holds one printer is no search: picking its entry puts
+// that printer under it at once, without the list's dialog; a list of more
+// printers opens the dialog (the case above).
+TEST_F(HubChooserHost, AUsersListOfOnePrinterGivesItsPrinterAtOnce) {
+  const std::string lists = root_->path() + "/drive_c/Lists";
+  fs::create_directories(lists);
+  std::ofstream(lists + "/lone.xml", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<jxmanagedprinting><Printers>\n<Printer><GroupName>Annex"
+         "</GroupName><PrinterName>Annex desk</PrinterName><PrinterModel>JX Corrano 4600</PrinterModel>"
+         "<IPAddress>10.1.1.9</IPAddress></Printer>\n</Printers></jxmanagedprinting>\n";
+  const std::string fixture = Write("lone.reg", std::string("Windows Registry Editor Version 5.00\n\n[") + kSettings +
+                                                    "\\MPL]\n\"Lone list\"=\"C:\\\\Lists\\\\lone.xml\"\n\n");
+  ASSERT_EQ(tovtest::RunShell(host_ + "reg import '" + fixture + "' >/dev/null 2>&1"), 0);
+  const std::string script = Write("lone.txt",
+                                   "dialog module=tovhubres id=102 : treeitem 1065 \"Search for Printers/Lone list\"; "
+                                   "dump; click IDCANCEL\ndialog module=tovhubres id=107 : click IDCANCEL\n");
+  const std::string dumps = root_->path() + "/lone-dumps";
+  fs::create_directories(dumps);
+  const std::string out = root_->path() + "/lone-out.txt";
+  ASSERT_EQ(tovtest::RunShell(host_ + "hub choose Chooser --ui-script '" + script + "' --ui-dump '" + dumps + "' >'" +
+                              out + "' 2>&1"),
+            0)
+      << tovtest::ReadFileBytes(out);
+  std::string picked;
+  bool listDialog = false;
+  for (const auto& entry : fs::directory_iterator(dumps)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("-102-step") != std::string::npos) picked = tovtest::ReadFileBytes(entry.path().string());
+    if (name.find("-107-") != std::string::npos) listDialog = true;
+  }
+  EXPECT_FALSE(listDialog);
+  EXPECT_NE(picked.find(">\"Lone list\"+,>>\"Annex desk\"*"), std::string::npos) << picked;
+}
+
 }  // namespace

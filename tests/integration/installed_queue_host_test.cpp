@@ -17,7 +17,7 @@ class InstalledQueue : public ::testing::Test {
  protected:
   void SetUp() override {
     host_ = tovtest::HostCommand(root_.path());
-    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + tovtest::WritePlainPackage(root_.path() + "/package") + "' >/dev/null 2>&1"), 0);
     ASSERT_EQ(tovtest::RunShell(host_ + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
   }
   // What `tovhost ARGS` printed; its exit code in *code.

@@ -62,7 +62,7 @@ class JobBytesHost : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = new tovtest::TempRoot;
     const std::string host = tovtest::HostCommand(root_->path());
-    ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null"), 0);
+    ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + tovtest::WritePlainPackage(root_->path() + "/package") + "' >/dev/null"), 0);
     ASSERT_EQ(tovtest::RunShell(host + "printer add Bench --port FILE: >/dev/null"), 0);
     std::vector<BYTE> devmode(220, 0);
     const BYTE fields[] = {0x01, 0x04, 0x00, 0x00, 220, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00};

@@ -72,7 +72,7 @@ const std::string& InstalledTemplate() {
           fs::remove_all(entry.path(), ec);
       fs::create_directories(dir);
       const std::string host = tovtest::HostCommand(dir.string());
-      ok = tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1") == 0;
+      ok = tovtest::RunShell(host + "driver install --from '" + tovtest::WritePlainPackage((dir / "package").string()) + "' >/dev/null 2>&1") == 0;
       int port = 1;
       for (const Model& m : {kOffice, kFinisher, kSimple})
         ok = ok && tovtest::RunShell(host + "printer add " + m.queue + " --driver '" + m.driver + "' --port LPT" +

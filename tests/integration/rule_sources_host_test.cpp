@@ -26,6 +26,7 @@ class RuleSourcesHost : public ::testing::Test {
     fs::create_directories(package);
     for (const auto& entry : fs::directory_iterator(TOV_PACKAGE_DIR))
       if (entry.is_regular_file()) fs::copy_file(entry.path(), package / entry.path().filename());
+    tovtest::UnhookHub(package.string());
     std::ofstream(package / "tov.gpd", std::ios::app)
         << "\n" << tovtest::ReadFileBytes(tovtest::DataFile("rule_sources/rules_host.gpd"));
     fs::copy_file(tovtest::DataFile("rule_sources/ruleshost.xml"), package / "ruleshost.xml");

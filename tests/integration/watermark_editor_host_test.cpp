@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 TEST(WatermarkEditorHost, AWatermarkTypedInTheEditorReachesTheSettings) {
   tovtest::TempRoot root;
   const std::string host = tovtest::HostCommand(root.path());
-  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + tovtest::WritePlainPackage(root.path() + "/package") + "' >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port LPT1: >/dev/null 2>&1"), 0);
   const std::string script = root.path() + "/editor.ui", dump = root.path() + "/dump";
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Effects\"; click 188; click IDOK\n"
@@ -127,7 +127,7 @@ TEST_P(WatermarkEditorHostClose, TheEditorsEndDecidesWhatTheSettingsAndThePoolKe
   const CloseCase& c = GetParam();
   tovtest::TempRoot root;
   const std::string host = tovtest::HostCommand(root.path());
-  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + tovtest::WritePlainPackage(root.path() + "/package") + "' >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port LPT1: >/dev/null 2>&1"), 0);
   const std::string script = root.path() + "/editor.ui", devmode = root.path() + "/editor.dm";
   const std::string out = root.path() + "/properties.txt";

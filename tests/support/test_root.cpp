@@ -43,4 +43,39 @@ int RunShell(const std::string& command) {
   return WEXITSTATUS(rc);
 }
 
+namespace {
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+std::string CopyPackage(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  for (const auto& entry : fs::directory_iterator(TOV_PACKAGE_DIR, ec))
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+  if (ec || ReadWhole(folder + "/tov.jxx").find("ExtensionDlls=tovhub.dll") == std::string::npos) return {};
+  return folder;
+}
+
+bool UnhookHub(const std::string& folder) {
+  const std::string listed = "ExtensionDlls=tovhub.dll\n", hook = "<module><file>tovhub.dll</file></module>";
+  std::string jxx = ReadWhole(folder + "/tov.jxx");
+  const size_t at = jxx.find(listed);
+  if (at == std::string::npos) return false;
+  jxx.replace(at, listed.size(), "ExtensionDlls=\n");
+  std::ofstream(folder + "/tov.jxx", std::ios::binary) << jxx;
+  std::string dem = ReadWhole(folder + "/tov.dem");
+  for (size_t found; (found = dem.find(hook)) != std::string::npos;) dem.erase(found, hook.size());
+  std::ofstream(folder + "/tov.dem", std::ios::binary) << dem;
+  return true;
+}
+
+std::string WritePlainPackage(const std::string& folder) {
+  return !CopyPackage(folder).empty() && UnhookHub(folder) ? folder : std::string();
+}
+
 }  // namespace tovtest

@@ -34,6 +34,22 @@ inline std::string DataFile(const std::string& name) {
 #endif
 }
 
+// The family's package as it ships (the printer-selection hub hooked in)
+// copied into `folder` (made when missing); the folder, or "" when the copy
+// fails or the package does not list the hub.
+std::string CopyPackage(const std::string& folder);
+
+// The package in `folder` turned into the one a site without print-time
+// selection installs: no extension module and an event mapping that names
+// no module, so a new queue is a plain queue of the family rather than a
+// printer-selection queue (whose sheets and jobs follow the device the hub
+// knows). False when the package's lists are not there.
+bool UnhookHub(const std::string& folder);
+
+// The shipped package without the hub, copied into `folder`; the folder,
+// or "" when it cannot be made.
+std::string WritePlainPackage(const std::string& folder);
+
 // Runs a shell command and returns its exit status (for tests that check
 // output with outside tools such as python3 or xmllint).
 int RunShell(const std::string& command);

@@ -133,6 +133,10 @@ class DiscoveryManager {
 };
 
 DiscoveryManager& GetDiscoveryManager();
+// The process's discovery services built (again) for a policy (may be
+// null), the managed printer lists among them; the services that stand are
+// destroyed first. 0 when every step succeeded.
+DWORD RestartDiscoveryServices(ManagedPrintPolicy* policy);
 
 // Asks every service with capability 0x10 in order; the first that answers 0
 // with exactly one path gives it.

@@ -606,7 +606,13 @@ bool ChooserTree::AddSingleListEntry(TreeViewNode* serviceNode) {
   ManagedListParser parser;
   parser.SetSourceName(list->displayName());
   DWORD added = 0;
-  if (parser.ParseList(list->address(), &added, nullptr, 0) != 0) return false;
+  // A second printer decides the answer: the rest of a long list is read
+  // without being made into destinations.
+  size_t filed = 0;
+  auto count = [&parser, &filed](PrinterEntry&, const PrinterFlags&) {
+    if (++filed > 1) parser.Cancel();
+  };
+  if (parser.ParseList(list->address(), &added, count, 0) != 0 || filed > 1) return false;
   // One printer in the whole list, whichever group holds it.
   std::u16string name;
   ManagedListParser::Group* only = nullptr;

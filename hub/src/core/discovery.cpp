@@ -329,6 +329,14 @@ DiscoveryManager& GetDiscoveryManager() {
   return manager;
 }
 
+DWORD RestartDiscoveryServices(ManagedPrintPolicy* policy) {
+  DiscoveryManager& manager = GetDiscoveryManager();
+  const DWORD destroyed = manager.DestroyDiscoveryServices();
+  const DWORD created = manager.CreateDiscoveryServices(policy);
+  const DWORD activated = manager.ActivateDiscoveryServices();
+  return destroyed ? destroyed : created ? created : activated;
+}
+
 std::unique_ptr<PrintPath> ResolveAddressThroughServices(const std::u16string& address,
                                                          const std::u16string& nickname,
                                                          const std::u16string& displayString) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hub/discovery.h"
 #include "hub/hub_managed_policy.h"
 #include "hub/seams.h"
 #include "win32/base.h"
@@ -134,6 +135,15 @@ class JobInformationServices : public HubServices {
   std::unique_ptr<SelectionSettings> CreateSelectionSettings(const SelectionSettingsInit& init) override {
     return QPrint::CreateHubSelectionSettings(init);
   }
+  // The discovery services and the managed printer lists the chooser's
+  // searches offer. They are built without the extension's policy: the
+  // services outlive the extension that starts them, and a list holds the
+  // policy it was made with, so the user's own lists are the ones offered.
+  bool StartComponents(ManagedPolicy& policy, bool first) override {
+    (void)policy, (void)first;
+    return QPrint::RestartDiscoveryServices(nullptr) == 0;
+  }
+  void StopComponents() override { QPrint::GetDiscoveryManager().DestroyDiscoveryServices(); }
   void SendAssociateJobRequest(HDC dc, HANDLE printer) override { jobinfo::SendAssociateJobRequest(dc, printer); }
   void SendEndOfDocumentRequest(HANDLE printer, HDC dc) override { jobinfo::SendEndOfDocumentRequest(printer, dc); }
   void SendJobStartRequest(HANDLE printer, DWORD jobId, bool delivery, bool accounting,
