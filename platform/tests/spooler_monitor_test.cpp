@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -403,3 +404,107 @@ TEST_F(PackageMonitor, MakesAPermanentQueueOnFileFromAPackageQueueOnly) {
   ASSERT_NE(info->pDevMode, nullptr);
   EXPECT_EQ(std::u16string(info->pDevMode->dmDeviceName), u"Lab");
 }
+
+namespace {
+
+// An open message for another monitor than the package's print monitor.
+std::vector<BYTE> OpenMessageFor(const std::u16string& monitor) {
+  const std::u16string name = u",XcvMonitor " + monitor;
+  std::vector<BYTE> m(48 + (name.size() + 1) * 2, 0);
+  Put(m, 0, platform::kMonitorMessageMarker);
+  Put(m, 4, (uint32_t)m.size());
+  Put(m, 12, 48);
+  PutText(m, 48, name);
+  return m;
+}
+
+// A raw TCP/IP port record (PORT_DATA_1) for `host`, port 9100.
+std::vector<BYTE> TcpPortRecord(const std::u16string& name, const std::u16string& host) {
+  std::vector<BYTE> b(sizeof(PORT_DATA_1), 0);
+  PutText(b, offsetof(PORT_DATA_1, sztPortName), name);
+  Put(b, offsetof(PORT_DATA_1, dwVersion), PORT_DATA_1_VERSION);
+  Put(b, offsetof(PORT_DATA_1, dwProtocol), PROTOCOL_RAWTCP_TYPE);
+  Put(b, offsetof(PORT_DATA_1, cbSize), sizeof(PORT_DATA_1));
+  PutText(b, offsetof(PORT_DATA_1, sztHostAddress), host);
+  Put(b, offsetof(PORT_DATA_1, dwPortNumber), 9100);
+  return b;
+}
+
+bool HasPort(const std::u16string& name) {
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> b(needed + 16);
+  if (!EnumPortsW(nullptr, 1, b.data(), (DWORD)b.size(), &needed, &count)) return false;
+  for (DWORD i = 0; i < count; ++i)
+    if (name == reinterpret_cast<PORT_INFO_1W*>(b.data())[i].pName) return true;
+  return false;
+}
+
+// A user who may only print cannot make a port through the spooler (the
+// TCP/IP monitors want an administrator's handle); the print monitor's pipe
+// opens those monitors for the user and makes a new port with its own
+// rights, and nothing else: an existing port is neither changed nor
+// deleted, a monitor outside the package's reach is not opened, and a port
+// monitor's handle takes no queue request.
+TEST_F(PackageMonitor, MakesANewPortOfATcpMonitorForAUserWhoMayOnlyPrint) {
+  MONITOR_INFO_2W package{const_cast<LPWSTR>(platform::kPackageTcpMonitorName), nullptr,
+                          const_cast<LPWSTR>(u"TOVSIB06.DLL")};
+  ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&package)) ||
+              GetLastError() == ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
+  platform::UserIdentity restricted = tovtest::kAdminUser;
+  restricted.administrator = false;
+  platform::SetCurrentUser(restricted);
+  for (const char16_t* monitor : {u"Standard TCP/IP Port", platform::kPackageTcpMonitorName}) {
+    SCOPED_TRACE(std::string(monitor, monitor + std::char_traits<char16_t>::length(monitor)));
+    const std::u16string object = u",XcvMonitor " + std::u16string(monitor);
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    HANDLE xcv = nullptr;
+    EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(object.c_str()), &xcv, &administer));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    PRINTER_DEFAULTSW enumerate{nullptr, nullptr, SERVER_ACCESS_ENUMERATE};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(object.c_str()), &xcv, &enumerate));
+    std::vector<BYTE> record = TcpPortRecord(u"IP_10.9.8.1", u"10.9.8.1");
+    DWORD needed = 0, status = 0;
+    EXPECT_TRUE(XcvDataW(xcv, u"AddPort", record.data(), (DWORD)record.size(), nullptr, 0, &needed, &status));
+    EXPECT_EQ(status, DWORD(ERROR_ACCESS_DENIED)) << "an enumerating handle makes no port";
+    ClosePrinter(xcv);
+  }
+  EXPECT_FALSE(HasPort(u"IP_10.9.8.1"));
+  // The monitor answers in the spooler, with its rights.
+  platform::SetCurrentUser(tovtest::kAdminUser);
+
+  struct Case {
+    const char16_t* monitor;
+    const char16_t* port;
+  } cases[] = {{u"Standard TCP/IP Port", u"IP_10.9.8.2"}, {platform::kPackageTcpMonitorName, u"IP_10.9.8.3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.port, c.port + std::char_traits<char16_t>::length(c.port)));
+    auto open = platform::AnswerMonitorMessage(OpenMessageFor(c.monitor), me_, uid_);
+    ASSERT_EQ(Get(open, 16), 1u) << Get(open, 20);
+    const uint32_t handle = Get(open, 24);
+    const std::vector<BYTE> record = TcpPortRecord(c.port, std::u16string(c.port).substr(3));
+    auto made = platform::AnswerMonitorMessage(XcvMessage(handle, u"AddPort", record, 0), me_, uid_);
+    EXPECT_EQ(Get(made, 16), 1u);
+    EXPECT_EQ(Get(made, 20), 0u);
+    EXPECT_TRUE(HasPort(c.port));
+    auto again = platform::AnswerMonitorMessage(XcvMessage(handle, u"AddPort", record, 0), me_, uid_);
+    EXPECT_EQ(Get(again, 20), (uint32_t)ERROR_ALREADY_EXISTS);
+    const std::vector<BYTE> elsewhere = TcpPortRecord(c.port, u"10.66.66.66");
+    for (const char16_t* command : {u"ConfigPort", u"DeletePort"}) {
+      auto refused = platform::AnswerMonitorMessage(XcvMessage(handle, command, elsewhere, 0), me_, uid_);
+      EXPECT_EQ(Get(refused, 20), (uint32_t)ERROR_ACCESS_DENIED);
+    }
+    EXPECT_TRUE(HasPort(c.port));
+    auto queue = platform::AnswerMonitorMessage(SwitchMessage(handle, u"Office1234", c.port), me_, uid_);
+    EXPECT_EQ(Get(queue, 16), 0u);
+    EXPECT_EQ(Get(queue, 20), (uint32_t)ERROR_INVALID_HANDLE) << "a port monitor's handle switches no queue";
+  }
+  EXPECT_NE(PortOf(u"Office1234"), u"IP_10.9.8.2");
+  for (const char16_t* monitor : {u"Local Port", platform::kPackageIpxMonitorName, u"No Such Monitor"}) {
+    auto open = platform::AnswerMonitorMessage(OpenMessageFor(monitor), me_, uid_);
+    EXPECT_EQ(Get(open, 16), 0u);
+    EXPECT_EQ(Get(open, 20), (uint32_t)ERROR_INVALID_PRINTER_NAME) << "not installed, or not the package's to open";
+  }
+}
+
+}  // namespace

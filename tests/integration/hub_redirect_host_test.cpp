@@ -4,7 +4,9 @@
 // The queue prints to the first device and already holds a job when the
 // chooser picks the second one, so the new job waits, paused, until a
 // second process (the resume entry run through tovhost rundll32) has seen
-// the earlier job leave, switched the queue and resumed it.
+// the earlier job leave, switched the queue and resumed it. That process
+// runs in virtual time with its clock held (platform/clock.h): its poll for
+// the earlier job looks again only when the test has seen that job leave.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +21,13 @@
 #include "host_fixture.h"
 #include "loopback_listener.h"
 #include "platform/identity.h"
+#include "platform/registry_admin.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
 #include "test_root.h"
+#include "win32/files.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/threads.h"
@@ -43,6 +47,9 @@ constexpr const char* kFamilyDevice =
     "override 1.3.6.1.2.1.43.15.1.1.3.1.1 octet_str \"3.0\"\n";
 
 const std::string kSettings = "HKEY_CURRENT_USER\\Software\\Morvane-Tessaly\\JX Print Settings";
+// The event that holds the resume process's clock until the earlier job has
+// left the queue.
+const char kHold[] = "TovTestResumeHold";
 const char16_t kProtocols[] = u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\";
 
 // A TCP/IP destination of a profile's history as a registry file holds it:
@@ -75,6 +82,13 @@ class HubRedirectHost : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::SetCurrentUser(tovtest::kAdminUser);
+    // Every process of the scenario runs as this account: the history the
+    // test writes is the one the print and the resume read.
+    setenv("TOV_USER", "tovuser", 1);
+    setenv("TOV_USER_DOMAIN", "TOVPC", 1);
+    setenv("TOV_USER_SID", platform::ToUtf8(tovtest::kAdminUser.sid).c_str(), 1);
+    hold_ = CreateEventW(nullptr, TRUE, FALSE, platform::FromUtf8(kHold).c_str());
+    ASSERT_NE(hold_, nullptr);
     host_ = tovtest::HostCommand(root_.path());
     ASSERT_TRUE(first_.ok() && second_.ok());
     const std::string folder = root_.path() + "/agent";
@@ -110,20 +124,28 @@ class HubRedirectHost : public ::testing::Test {
     ASSERT_EQ(platform::AddTcpPort(u"Lab1", u"localhost", DWORD(first_.port()), PROTOCOL_RAWTCP_TYPE, u"public", true),
               DWORD(ERROR_SUCCESS));
     ASSERT_EQ(Host("printer add Dynamic --port Lab1"), 0) << Out();
-    ASSERT_EQ(Data("get", "StaticMode"), "dword:1\n") << "the new queue is static";
-    ASSERT_EQ(Host("printer data set Dynamic PrinterDriverData StaticMode dword 0"), 0) << Out();
+    HANDLE printer = Open();
+    ASSERT_NE(printer, nullptr);
+    DWORD type = 0, staticMode = 0, size = 0;
+    ASSERT_EQ(GetPrinterDataExW(printer, u"PrinterDriverData", u"StaticMode", &type,
+                                reinterpret_cast<LPBYTE>(&staticMode), sizeof staticMode, &size),
+              DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(type, DWORD(REG_DWORD));
+    ASSERT_EQ(staticMode, 1u) << "the new queue is static";
+    staticMode = 0;
+    ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData", u"StaticMode", REG_DWORD,
+                                reinterpret_cast<LPBYTE>(&staticMode), sizeof staticMode),
+              DWORD(ERROR_SUCCESS));
     // The person's history: the first device (current) and the second.
-    const std::string fixture = Write(
-        "profiles.reg", "Windows Registry Editor Version 5.00\n\n[" + kSettings +
+    ASSERT_EQ(platform::ImportRegistryText(
+                  "Windows Registry Editor Version 5.00\n\n[" + kSettings +
                             "]\n\"CurrentAddress\"=\"Alpha\"\n\n[" + kSettings +
                             "\\Default\\Target History]\n\"HistoryLimit\"=dword:0000000a\n"
                             "\"HistoryLength\"=dword:00000002\n\"Target0\"=" + Destination("Alpha", first_.port()) +
                             "\n\"TargetAge0\"=dword:00000000\n\"Target1\"=" + Destination("Bravo", second_.port()) +
-                            "\n\"TargetAge1\"=dword:00000001\n\n");
-    ASSERT_EQ(Host("reg import '" + fixture + "'"), 0) << Out();
+                            "\n\"TargetAge1\"=dword:00000001\n\n"),
+              ERROR_SUCCESS);
     // A job already in the queue, held there.
-    HANDLE printer = Open();
-    ASSERT_NE(printer, nullptr);
     DOC_INFO_1W doc{const_cast<LPWSTR>(u"Earlier"), nullptr, const_cast<LPWSTR>(u"RAW")};
     earlier_ = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
     ASSERT_NE(earlier_, 0u);
@@ -137,15 +159,18 @@ class HubRedirectHost : public ::testing::Test {
                     "dialog module=tovhubres id=102 : treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK\n"
                     "dialog module=tovhubres id=105 : wait 120000\n");
   }
-  void TearDown() override { platform::SetCurrentUser(tovtest::kAdminUser); }
+  void TearDown() override {
+    if (hold_) CloseHandle(hold_);
+    unsetenv("TOV_USER");
+    unsetenv("TOV_USER_DOMAIN");
+    unsetenv("TOV_USER_SID");
+    platform::SetCurrentUser(tovtest::kAdminUser);
+  }
 
   int Host(const std::string& args, const std::string& environment = {}) {
     return tovtest::RunShell(environment + " " + host_ + args + " >'" + root_.path() + "/out.txt' 2>&1");
   }
   std::string Out() { return tovtest::ReadFileBytes(root_.path() + "/out.txt"); }
-  std::string Data(const std::string& op, const std::string& name) {
-    return Host("printer data " + op + " Dynamic PrinterDriverData " + name) == 0 ? Out() : "(failed) " + Out();
-  }
   std::string Write(const std::string& name, const std::string& text) {
     const std::string path = root_.path() + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
@@ -179,7 +204,9 @@ class HubRedirectHost : public ::testing::Test {
     ClosePrinter(printer);
     return status;
   }
-  // The earlier job printed: the first device receives it.
+  // The earlier job printed (the resume in this process prints it before it
+  // returns): the first device receives it and the job leaves the queue;
+  // then the resume process's clock may move.
   void ReleaseTheEarlierJob() {
     HANDLE printer = Open();
     ASSERT_NE(printer, nullptr);
@@ -188,6 +215,8 @@ class HubRedirectHost : public ::testing::Test {
     ASSERT_TRUE(first_.WaitForClientEnd());
     EXPECT_EQ(first_.Received(), "earlier job\n");
     first_.Release();
+    ASSERT_EQ(JobStatus(earlier_), -1) << "the earlier job has left the queue";
+    SetEvent(hold_);
   }
   // The new job's id from the print's output.
   DWORD PrintedJob(const std::string& out) {
@@ -203,14 +232,18 @@ class HubRedirectHost : public ::testing::Test {
   std::unique_ptr<tovtest::SnmpAgent> agent_;
   std::string host_, script_;
   DWORD earlier_ = 0;
+  HANDLE hold_ = nullptr;
 };
 
 // The module's own chooser and its own resume process: the person picks the
 // second device, the job waits for the earlier one and then reaches the
-// second device's listener.
+// second device's listener. The print keeps real time (its dialogs); the
+// process it starts runs in virtual time, held until the earlier job left.
 TEST_F(HubRedirectHost, TheChosenSecondDeviceGetsTheJobAfterTheEarlierOne) {
   const std::string journal = root_.path() + "/journal.txt";
-  ASSERT_EQ(Host("print Dynamic --test-page --ui-script '" + script_ + "' --ui-journal '" + journal + "'"), 0)
+  ASSERT_EQ(Host("print Dynamic --test-page --ui-script '" + script_ + "' --ui-journal '" + journal + "'",
+                 std::string("TOV_CHILD_VIRTUAL_TIME=1 TOV_CLOCK_HOLD=") + kHold),
+            0)
       << Out() << tovtest::ReadFileBytes(journal);
   const DWORD job = PrintedJob(Out());
   ASSERT_NE(job, 0u) << Out();
@@ -226,17 +259,17 @@ TEST_F(HubRedirectHost, TheChosenSecondDeviceGetsTheJobAfterTheEarlierOne) {
 
 // The resume as a user who may only print: the module's own chooser picks
 // the second device, the new job is paused and its resume line written
-// down; that line runs in a second process (the test's, in virtual time, so
-// its polls cost nothing), waits for the earlier job, switches the queue
-// through the package's monitor (the port, kind 3, and the device's values,
-// kind 5) and resumes the job. A destination that no longer answers by then
-// is refused: the job is deleted and the queue stays on its port.
+// down; that line runs in a second process (the test's, in virtual time held
+// until the earlier job left, so its polls cost nothing), waits for the
+// earlier job, switches the queue through the package's monitor (the new
+// port made by the monitor, the queue's port, kind 3, and the device's
+// values, kind 5) and resumes the job. A destination that no longer answers
+// by then is refused: the job is deleted and the queue stays on its port.
 void HubRedirectHost::RestrictedResume(bool deviceAnswers) {
   {
     platform::PackageMonitorServer monitor;
     ASSERT_TRUE(monitor.running());
     platform::ClearAnsweredMonitorMessageKinds();
-    SetMachineDword(u"Software\\Morvane-Tessaly\\JX Print Settings", u"ResumeWaitMinutes", 10000);
     const std::string record = root_.path() + "/record.txt";
     fs::remove(record);
     ASSERT_EQ(Host("print Dynamic --test-page --ui-script '" + script_ + "'",
@@ -267,6 +300,7 @@ void HubRedirectHost::RestrictedResume(bool deviceAnswers) {
     // The second process: the same user, who may only print.
     setenv("TOV_RESTRICTED", "1", 1);
     setenv("TOV_VIRTUAL_TIME", "1", 1);
+    setenv("TOV_CLOCK_HOLD", kHold, 1);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -275,6 +309,7 @@ void HubRedirectHost::RestrictedResume(bool deviceAnswers) {
                                         &process);
     unsetenv("TOV_RESTRICTED");
     unsetenv("TOV_VIRTUAL_TIME");
+    unsetenv("TOV_CLOCK_HOLD");
     ASSERT_TRUE(started) << GetLastError();
     ReleaseTheEarlierJob();
     // Far above the work; the process ends once the job is resumed or deleted.
@@ -302,12 +337,8 @@ void HubRedirectHost::RestrictedResume(bool deviceAnswers) {
   }
 }
 
-// Not passing yet: the second process ends, but the resumed job never
-// reaches the second device's listener (the switch through the monitor for
-// a user who may only print is the open question), and the listener's wait
-// has no bound. Kept off until that is found.
-TEST_F(HubRedirectHost, DISABLED_ARestrictedUsersJobIsResumedOnTheNewPortByASecondProcess) { RestrictedResume(true); }
+TEST_F(HubRedirectHost, ARestrictedUsersJobIsResumedOnTheNewPortByASecondProcess) { RestrictedResume(true); }
 
-TEST_F(HubRedirectHost, DISABLED_ARestrictedUsersJobToADeviceGoneSinceIsDeleted) { RestrictedResume(false); }
+TEST_F(HubRedirectHost, ARestrictedUsersJobToADeviceGoneSinceIsDeleted) { RestrictedResume(false); }
 
 }  // namespace

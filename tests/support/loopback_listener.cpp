@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -93,9 +94,10 @@ LoopbackListener::~LoopbackListener() {
 bool LoopbackListener::ok() const { return state_->ok; }
 int LoopbackListener::port() const { return state_->port; }
 
-bool LoopbackListener::WaitForClientEnd() {
+bool LoopbackListener::WaitForClientEnd(int boundMs) {
   std::unique_lock<std::mutex> lock(state_->mutex);
-  state_->changed.wait(lock, [&] { return state_->clientEnded || state_->stopping; });
+  state_->changed.wait_for(lock, std::chrono::milliseconds(boundMs),
+                           [&] { return state_->clientEnded || state_->stopping; });
   return state_->clientEnded;
 }
 

@@ -21,8 +21,11 @@ class LoopbackListener {
   bool ok() const;
   int port() const;
   // Waits until the client has shut down sending (or gone); false when no
-  // connection came or the wait ended by the listener's close.
-  bool WaitForClientEnd();
+  // connection came, the wait ended by the listener's close, or the bound
+  // ran out. The bound only ends a hang: it lies far above any work a test
+  // waits for, in real time.
+  static constexpr int kHangBoundMs = 120000;
+  bool WaitForClientEnd(int boundMs = kHangBoundMs);
   // What the client sent before its end.
   std::string Received() const;
   // Connections accepted so far.

@@ -33,6 +33,18 @@ namespace platform::clock {
 
 // Switches virtual time on or off for the whole process. TOV_VIRTUAL_TIME=1 in
 // the environment switches it on at first use of the clock.
+//
+// Two more settings let a test run a process it does not start itself in
+// virtual time and still know where it stands:
+//   TOV_CHILD_VIRTUAL_TIME=1  the processes this one starts (CreateProcessW)
+//                             run in virtual time; this one keeps its own.
+//   TOV_CLOCK_HOLD=NAME       in virtual time, the clock of this process
+//                             stands until the named event (manual reset;
+//                             made when missing) is set: a Sleep waits for
+//                             it first, for real, then advances the clock as
+//                             usual. So a process that polls the machine
+//                             looks again when the test says the machine has
+//                             changed, and never sooner.
 PLATFORM_API void UseVirtualTime(bool on);
 PLATFORM_API bool IsVirtualTime();
 
@@ -42,7 +54,8 @@ PLATFORM_API uint64_t NowMs();
 // Moves virtual time forward by ms (no effect in real time).
 PLATFORM_API void AdvanceMs(uint64_t ms);
 
-// Sleeps ms: really in real time, by advancing the clock at once in virtual time.
+// Sleeps ms: really in real time, by advancing the clock at once in virtual time
+// (after the hold, see TOV_CLOCK_HOLD).
 PLATFORM_API void SleepMs(DWORD ms);
 
 // Timed wait on a condition variable, see above. Returns pred()'s final value.

@@ -87,10 +87,15 @@ inline constexpr uint32_t kMonitorValuesMarker = 0x56444154u;
 // The block of a string command (kind 7) starts with this one.
 inline constexpr uint32_t kMonitorStringCommandMarker = 0x444D4353u;
 
-// Answers one pipe message (header of 48 bytes; commands 0 open, 1
-// transceiver data, relayed to the monitor's Xcv commands (an unknown one
-// answers ERROR_INVALID_FUNCTION in the reply's status), 2 close, 5
-// printer-data values) and returns the reply of the same length. The
+// Answers one pipe message (header of 48 bytes; commands 0 open (of the
+// package's print monitor, or of its TCP/IP or IPX/SPX port monitor), 1
+// transceiver data, relayed to the opened monitor's Xcv commands (an unknown
+// one answers ERROR_INVALID_FUNCTION in the reply's status; of a port
+// monitor only the port's creation, "AddPort" and the TCP/IP monitor's
+// "AddPortEx", made with the monitor's own rights), 2 close, 3 a queue's
+// port, 5 printer-data values, 6 a queue's refresh, 7 a permanent queue;
+// 3, 5, 6 and 7 on a handle of the print monitor) and returns the reply of
+// the same length. The
 // monitor writes only the job-capability values ("PrinterDriverData\JCTData\*"
 // and "PrinterDriverData\XMLData\*", REG_SZ text of at most 64 KB) of an
 // existing queue, and only for a caller of this machine's own account

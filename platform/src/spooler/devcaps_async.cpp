@@ -446,7 +446,7 @@ BOOL XcvPackageMonitor(PrinterHandle& h, const std::u16string& command, PBYTE in
     *pdwStatus = UpgradePackageMonitor(h, in, cbIn);
     return TRUE;
   }
-  if (pdwStatus && AnswerPackagePortCommand(h.target, command, in, cbIn, out, cbOut, pcbNeeded, pdwStatus))
+  if (pdwStatus && AnswerPackagePortCommand(h.target, command, h.access, in, cbIn, out, cbOut, pcbNeeded, pdwStatus))
     return TRUE;
   // The monitor's own commands are answered by its module; without it the
   // spooler reports the command as unknown.

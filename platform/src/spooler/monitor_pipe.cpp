@@ -1,14 +1,15 @@
 // The package's port monitor: its pipe, on which driver code that runs for an
-// ordinary user hands over printer-data values the spooler refused it. The
-// monitor writes with the spooler's rights, so it checks who is calling and
-// takes only the values the driver needs to store this way.
+// ordinary user hands over what the spooler refused it: printer-data values,
+// a queue's port, a port of the package's own port monitors. The monitor
+// works with the spooler's rights, so it checks who is calling and takes only
+// the requests the driver needs to make this way.
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <set>
+#include <map>
 #include <thread>
 
 #include "platform/identity.h"
@@ -44,11 +45,39 @@ bool Text(const std::vector<BYTE>& b, size_t off, size_t end, std::u16string& ou
   return false;
 }
 
+constexpr const char16_t* kStandardTcpMonitor = u"Standard TCP/IP Port";
+
 std::mutex gHandlesMutex;
-std::set<std::pair<uint32_t, uint32_t>> gHandles;  // (handle, caller pid)
 uint32_t gNextHandle = 0x100;
 std::mutex gKindsMutex;
 std::vector<DWORD> gAnsweredKinds;
+// (handle, caller pid) -> the package monitor the handle was opened on.
+std::map<std::pair<uint32_t, uint32_t>, std::u16string> gHandles;
+
+// The handle of this caller, opened on the package's print monitor (the
+// one that takes the requests of kinds 3, 5, 6 and 7).
+bool PrintMonitorHandle(const std::vector<BYTE>& m, uint32_t pid) {
+  std::lock_guard<std::mutex> lock(gHandlesMutex);
+  auto it = gHandles.find({U32(m, 24), pid});
+  return it != gHandles.end() && platform::EqualsNoCase(it->second, platform::kPackageMonitorName);
+}
+
+// The monitors a caller may open on this pipe: the package's print monitor
+// (this one), and, by their installed names, the port monitors whose ports
+// the hub makes for a destination (the spooler's TCP/IP monitor and the
+// package's TCP/IP and IPX/SPX monitors), which a user who may only print
+// cannot ask through the spooler. Empty for any other name.
+std::u16string OpenableMonitor(const std::u16string& name) {
+  if (platform::EqualsNoCase(name, platform::kPackageMonitorName)) return platform::kPackageMonitorName;
+  bool known = false;
+  for (const char16_t* monitor : {kStandardTcpMonitor, platform::kPackageTcpMonitorName,
+                                  platform::kPackageIpxMonitorName})
+    known = known || platform::EqualsNoCase(name, monitor);
+  if (!known) return {};
+  Stmt s(Db(), "SELECT name FROM spl_monitors WHERE name=?");
+  s.Bind(1, name);
+  return s.Step() ? s.Text(0) : std::u16string();
+}
 
 bool AllowedKey(const std::u16string& key) {
   return platform::EqualsNoCase(key, u"PrinterDriverData\\JCTData") ||
@@ -93,10 +122,7 @@ struct Value {
 };
 
 DWORD SetValues(const std::vector<BYTE>& m, uint32_t pid) {
-  {
-    std::lock_guard<std::mutex> lock(gHandlesMutex);
-    if (!gHandles.count({U32(m, 24), pid})) return ERROR_INVALID_HANDLE;
-  }
+  if (!PrintMonitorHandle(m, pid)) return ERROR_INVALID_HANDLE;
   std::u16string printer;
   if (U32(m, 12) != kHeader || !Text(m, kHeader, m.size(), printer) || printer.empty())
     return ERROR_INVALID_PARAMETER;
@@ -146,9 +172,12 @@ DWORD SetValues(const std::vector<BYTE>& m, uint32_t pid) {
 // area. An area outside the message is refused.
 DWORD RelayXcvData(std::vector<BYTE>& m, uint32_t pid, DWORD* needed) {
   *needed = 0;
+  std::u16string target;
   {
     std::lock_guard<std::mutex> lock(gHandlesMutex);
-    if (!gHandles.count({U32(m, 24), pid})) return ERROR_INVALID_HANDLE;
+    auto it = gHandles.find({U32(m, 24), pid});
+    if (it == gHandles.end()) return ERROR_INVALID_HANDLE;
+    target = it->second;
   }
   const size_t size = m.size();
   auto inside = [size](size_t off, size_t len) { return off >= kHeader && off <= size && len <= size - off; };
@@ -162,11 +191,27 @@ DWORD RelayXcvData(std::vector<BYTE>& m, uint32_t pid, DWORD* needed) {
   std::vector<BYTE> output(outSize);
   PrinterHandle monitor;
   monitor.kind = HandleKind::XcvMonitor;
-  monitor.target = platform::kPackageMonitorName;
-  monitor.access = SERVER_ACCESS_ENUMERATE;
+  monitor.target = target;
   DWORD status = ERROR_SUCCESS;
-  XcvPackageMonitor(monitor, command, input.empty() ? nullptr : input.data(), DWORD(inSize),
-                    output.empty() ? nullptr : output.data(), DWORD(outSize), needed, &status);
+  if (platform::EqualsNoCase(target, platform::kPackageMonitorName)) {
+    // The print monitor takes its commands as a user's handle would.
+    monitor.access = SERVER_ACCESS_ENUMERATE;
+    XcvPackageMonitor(monitor, command, input.empty() ? nullptr : input.data(), DWORD(inSize),
+                      output.empty() ? nullptr : output.data(), DWORD(outSize), needed, &status);
+  } else {
+    // A port monitor: only a new port, made with the monitor's own rights
+    // (what a user who may only print comes here for); an existing port is
+    // neither changed nor deleted this way.
+    const bool addPortEx = command == u"AddPortEx" && platform::EqualsNoCase(target, platform::kPackageTcpMonitorName);
+    if (command != u"AddPort" && !addPortEx) return ERROR_ACCESS_DENIED;
+    monitor.access = SERVER_ACCESS_ADMINISTER;
+    if (platform::EqualsNoCase(target, kStandardTcpMonitor))
+      XcvStandardTcp(monitor, command, input.empty() ? nullptr : input.data(), DWORD(inSize),
+                     output.empty() ? nullptr : output.data(), DWORD(outSize), needed, &status);
+    else
+      XcvPackageMonitor(monitor, command, input.empty() ? nullptr : input.data(), DWORD(inSize),
+                        output.empty() ? nullptr : output.data(), DWORD(outSize), needed, &status);
+  }
   if (outSize) std::copy(output.begin(), output.end(), m.begin() + outOff);
   return status;
 }
@@ -190,10 +235,7 @@ DWORD PackageQueue(const std::vector<BYTE>& m, std::u16string& queue) {
 
 // Kind 3: the queue's port becomes the message's argument, an existing port.
 DWORD SwitchQueuePort(const std::vector<BYTE>& m, uint32_t pid) {
-  {
-    std::lock_guard<std::mutex> lock(gHandlesMutex);
-    if (!gHandles.count({U32(m, 24), pid})) return ERROR_INVALID_HANDLE;
-  }
+  if (!PrintMonitorHandle(m, pid)) return ERROR_INVALID_HANDLE;
   std::u16string queue, port;
   if (DWORD err = PackageQueue(m, queue)) return err;
   const size_t off = U32(m, 28), len = U32(m, 32);
@@ -213,10 +255,7 @@ DWORD SwitchQueuePort(const std::vector<BYTE>& m, uint32_t pid) {
 // caller never chooses a port, driver or processor with the spooler's
 // rights.
 DWORD MakePermanentQueue(const std::vector<BYTE>& m, uint32_t pid) {
-  {
-    std::lock_guard<std::mutex> lock(gHandlesMutex);
-    if (!gHandles.count({U32(m, 24), pid})) return ERROR_INVALID_HANDLE;
-  }
+  if (!PrintMonitorHandle(m, pid)) return ERROR_INVALID_HANDLE;
   std::u16string source, name;
   if (DWORD err = PackageQueue(m, source)) return err;
   const size_t off = U32(m, 28), len = U32(m, 32);
@@ -281,12 +320,15 @@ std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_
         std::u16string name;
         if (U32(r, 12) != kHeader || !Text(r, kHeader, r.size(), name)) {
           err = ERROR_INVALID_PARAMETER;
-        } else if (!EqualsNoCase(name, std::u16string(u",XcvMonitor ") + kPackageMonitorName)) {
+        } else if (const std::u16string monitor = name.size() > 12 && EqualsNoCase(name.substr(0, 12), u",XcvMonitor ")
+                                                      ? OpenableMonitor(name.substr(12))
+                                                      : std::u16string();
+                   monitor.empty()) {
           err = ERROR_INVALID_PRINTER_NAME;
         } else {
           std::lock_guard<std::mutex> lock(gHandlesMutex);
           handle = gNextHandle++;
-          gHandles.insert({handle, callerPid});
+          gHandles[{handle, callerPid}] = monitor;
         }
         break;
       }
@@ -324,10 +366,7 @@ std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_
       case 6: {
         // A refresh of the queue's device data: nothing is cached here, so
         // it only confirms the queue.
-        {
-          std::lock_guard<std::mutex> lock(gHandlesMutex);
-          if (!gHandles.count({handle, callerPid})) err = ERROR_INVALID_HANDLE;
-        }
+        if (!PrintMonitorHandle(r, callerPid)) err = ERROR_INVALID_HANDLE;
         std::u16string queue;
         if (!err) err = PackageQueue(r, queue);
         break;

@@ -254,8 +254,8 @@ void SetPackageMonitorStatus(const std::u16string& command, DWORD status) {
 
 namespace platform::spooler {
 
-bool AnswerPackagePortCommand(const std::u16string& monitor, const std::u16string& command, const BYTE* in,
-                              DWORD cbIn, PBYTE out, DWORD cbOut, PDWORD needed, PDWORD status) {
+bool AnswerPackagePortCommand(const std::u16string& monitor, const std::u16string& command, ACCESS_MASK access,
+                              const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut, PDWORD needed, PDWORD status) {
   const bool print = EqualsNoCase(monitor, kPackageMonitorName);
   const bool tcp = EqualsNoCase(monitor, kPackageTcpMonitorName);
   const bool ipx = EqualsNoCase(monitor, kPackageIpxMonitorName);
@@ -275,7 +275,12 @@ bool AnswerPackagePortCommand(const std::u16string& monitor, const std::u16strin
     if (it != gStatuses.end()) scripted = it->second;
   }
   DWORD result;
-  if (scripted)
+  if (!print && !(access & SERVER_ACCESS_ADMINISTER))
+    // As the spooler's TCP/IP monitor, the package's port monitors make
+    // ports only for an administrator's handle; a user who may only print
+    // asks the print monitor's pipe, which makes them with its own rights.
+    result = ERROR_ACCESS_DENIED;
+  else if (scripted)
     result = scripted;
   else if (print)
     result = PrintMonitorCommand(command, in, cbIn, out, cbOut, needed);

@@ -252,9 +252,11 @@ BOOL XcvPackageMonitor(PrinterHandle& h, const std::u16string& command, PBYTE in
 bool AnswerJobInformation(const std::u16string& command, const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut,
                           PDWORD needed, PDWORD status);
 // The port commands of the package's monitors (package_port_monitor.cpp);
-// false for another command or monitor.
-bool AnswerPackagePortCommand(const std::u16string& monitor, const std::u16string& command, const BYTE* in,
-                              DWORD cbIn, PBYTE out, DWORD cbOut, PDWORD needed, PDWORD status);
+// false for another command or monitor. `access` is the monitor handle's:
+// the TCP/IP and IPX/SPX monitors make a port only for a handle with
+// SERVER_ACCESS_ADMINISTER.
+bool AnswerPackagePortCommand(const std::u16string& monitor, const std::u16string& command, ACCESS_MASK access,
+                              const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut, PDWORD needed, PDWORD status);
 
 // Printer data written for a queue (printer_data.cpp), without access checks.
 DWORD WriteData(const std::u16string& printer, const std::u16string& key, const std::u16string& name, DWORD type,

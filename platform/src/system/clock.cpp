@@ -7,8 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
+#include "platform/text.h"
 #include "win32/system.h"
+#include "win32/files.h"
+#include "win32/threads.h"
 
 namespace platform::clock {
 namespace {
@@ -36,6 +41,37 @@ State& S() {
   return s;
 }
 
+void RealSleepMs(DWORD ms) {
+  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000L)};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+// TOV_CLOCK_HOLD: the first Sleep waits until the named event is set (other
+// processes set it without telling this one, so it looks in short slices of
+// real time, as the waits on named objects do); later ones do not wait.
+std::once_flag gHoldChecked;
+std::atomic<bool> gHeld{false};
+std::mutex gHoldMutex;
+
+void WaitForHold() {
+  std::call_once(gHoldChecked, [] {
+    const char* name = std::getenv("TOV_CLOCK_HOLD");
+    gHeld = name && *name;
+  });
+  if (!gHeld.load()) return;
+  std::lock_guard<std::mutex> lock(gHoldMutex);
+  if (!gHeld.load()) return;
+  const std::u16string name = platform::FromUtf8(std::getenv("TOV_CLOCK_HOLD"));
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+  if (event) {
+    // A zero wait only looks: it never moves the clock.
+    while (WaitForSingleObject(event, 0) != WAIT_OBJECT_0) RealSleepMs(10);
+    CloseHandle(event);
+  }
+  gHeld = false;
+}
+
 }  // namespace
 
 void UseVirtualTime(bool on) {
@@ -58,6 +94,7 @@ void AdvanceMs(uint64_t ms) {
 
 void SleepMs(DWORD ms) {
   if (IsVirtualTime()) {
+    WaitForHold();
     if (ms != INFINITE) AdvanceMs(ms);
     std::this_thread::yield();
     return;
@@ -72,9 +109,7 @@ void SleepMs(DWORD ms) {
       nanosleep(&ts, nullptr);
     }
   }
-  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000L)};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
+  RealSleepMs(ms);
 }
 
 // Microseconds for the performance counter.

@@ -276,6 +276,12 @@ BOOL StartProcess(const std::u16string* applicationName, const std::u16string* c
   std::vector<std::string> env = EnvironmentFrom(environment, (flags & CREATE_UNICODE_ENVIRONMENT) != 0);
   std::erase_if(env, [](const std::string& e) { return e.rfind("TOV_COMMAND_LINE=", 0) == 0; });
   env.push_back("TOV_COMMAND_LINE=" + ToUtf8(line));
+  // A test's setting: the processes this one starts run in virtual time
+  // (platform/clock.h).
+  if (const char* v = std::getenv("TOV_CHILD_VIRTUAL_TIME"); v && std::strcmp(v, "1") == 0) {
+    std::erase_if(env, [](const std::string& e) { return e.rfind("TOV_VIRTUAL_TIME=", 0) == 0; });
+    env.push_back("TOV_VIRTUAL_TIME=1");
+  }
 
   std::string cwd;
   if (currentDirectory && !currentDirectory->empty()) {
