@@ -301,7 +301,11 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
   constexpr int kMaxPaintPasses = 16;
   while (IsWindow(dlg) && !w->dialogEnded) {
     MSG m;
-    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    // A timer that falls due again while its last tick is still handled (a
+    // slow or busy machine) would keep the queue from ever running dry: the
+    // dialog has come up once nothing but timers waits.
+    const bool onlyTimers = !idleSeen && HIWORD(GetQueueStatus(QS_ALLINPUT)) == QS_TIMER;
+    if (!onlyTimers && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       paintPasses = 0;
       if (m.message == WM_QUIT) {
         // The application is quitting: the dialog ends, the quit stays queued.
