@@ -154,6 +154,37 @@ TEST(DeviceRenderType, ColourOverrideOrderOfStores) {
   ClosePrinter(printer);
 }
 
+// A queue that no device has answered for: its model decides, and a value
+// that a device or the user stored still wins over the model.
+TEST(DeviceRenderType, ColourOfAQueueNoDeviceAnsweredForFollowsItsModel) {
+  struct Case {
+    const char16_t* driver;
+    const char16_t* isColorDevice;  // the DWORD stored, or null
+    LONG result;
+  } cases[] = {
+      {u"TOV Office 4600 Color", nullptr, 1},
+      {u"TOV Office 4000", nullptr, 0},
+      {u"TOV PCL XL Class Driver", nullptr, 0},
+      {u"OfficeInk Mono 200 Color", nullptr, 0},  // the excluded model
+      {u"TOV Office 4600 Color", u"0", 0},        // the device said monochrome
+      {u"TOV Office 4000", u"1", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver, c.driver + std::char_traits<char16_t>::length(c.driver)));
+    tovtest::TempRoot root;
+    platform::DriverPackage package;
+    package.name = c.driver;
+    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"Office", &printer, &defaults));
+    if (c.isColorDevice) SetDword(printer, u"QuesIsColorDevice", c.isColorDevice[0] == u'1' ? 1 : 0);
+    EXPECT_EQ(CDeviceRenderTypeHandlerCore(-1, printer).GetColorOverride(), c.result);
+    ClosePrinter(printer);
+  }
+}
+
 TEST(DeviceRenderType, RestrictedUserOverrideGoesToTheUserKeyOrFails) {
   tovtest::TempRoot root;
   HANDLE admin = MakeQueue(true);

@@ -112,6 +112,34 @@ TEST_F(ColorPageHost, TheQueuesOwnSettingsPrintInColour) {
   for (int64_t space : job.spaces) EXPECT_EQ(space, kRgbSpace);
 }
 
+// The person's first job: the shipped package, the colour office model on the
+// file port, the test page. Nothing answers behind the port, so the hub binds
+// the queue without learning anything of the device, and the model's colour
+// stands for it: sheets and job agree, and the pages are colour.
+TEST_F(ColorPageHost, TheShippedColourModelOnAFilePortPrintsInColour) {
+  const std::string package = TOV_PACKAGE_DIR;
+  ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host_ + "printer add Demo --driver 'TOV Office 4600 Color' --port FILE: >/dev/null 2>&1"),
+            0);
+  const std::string out = root_.path() + "/data.txt";
+  auto data = [&](const std::string& value) {
+    tovtest::RunShell(host_ + "printer data get Demo PrinterDriverData " + value + " >'" + out + "' 2>&1");
+    return tovtest::ReadFileBytes(out);
+  };
+  EXPECT_EQ(data("QuessaPrinter"), "dword:1\n");  // the hub's queue
+  EXPECT_EQ(data("StaticMode"), "dword:1\n");     // and bound
+  EXPECT_EQ(data("InstallationComplete"), "dword:0\n");
+  EXPECT_EQ(data("QuesIsColorDevice"), "get failed: error 2\n");  // no device told anything
+
+  EXPECT_EQ(tovtest::RunShell(host_ + "ui query Demo color-device >'" + out + "' 2>&1"), 0);
+  EXPECT_EQ(tovtest::ReadFileBytes(out), "color\n");
+  const JobColor job = ReadJobColor(PrintTestPage(""));
+  EXPECT_FALSE(job.planesOne);
+  EXPECT_FALSE(job.blackOnly);
+  ASSERT_FALSE(job.spaces.empty());
+  for (int64_t space : job.spaces) EXPECT_EQ(space, kRgbSpace);
+}
+
 // The family's package with the advanced colour rows and the Tintora
 // features added to its default model.
 std::string ColorPackage(const std::string& root) {

@@ -44,6 +44,17 @@ HANDLE OpenAdministrable(HANDLE printer) {
   return full;
 }
 
+// The model (driver) name of the queue, empty when it cannot be read.
+std::u16string QueueModelName(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (!needed) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  return info->pDriverName ? std::u16string(info->pDriverName) : std::u16string();
+}
+
 }  // namespace
 
 LONG CDeviceRenderTypeHandler::GetDefaultRenderType() { return kRenderMono; }
@@ -131,7 +142,10 @@ LONG CDeviceRenderTypeHandlerCore::GetColorOverride() {
   DWORD value = 0;
   if (ReadDword(printer_, kOverrideValue, &value)) return LONG(value);
   if (ReadDword(printer_, u"QuesIsColorDevice", &value)) return LONG(value);
-  return 0;
+  // Nothing has answered for the device yet (a file or parallel port, or a
+  // queue no device configuration has reached): the queue's model is all
+  // that is known of it, so a colour model is not made to print grey.
+  return IsColorModelName(QueueModelName(printer_)) ? kRenderColor : kRenderMono;
 }
 
 int CDeviceRenderTypeHandlerCore::SetColorOverride(LONG value) {
