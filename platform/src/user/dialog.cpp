@@ -381,7 +381,12 @@ INT_PTR RunModal(HWND dlg, platform::ui::Kind kind, platform::ui::JournalEntry e
     w->dialogResult = IDCANCEL;
   }
   INT_PTR result = w->dialogEnded ? w->dialogResult : IDCANCEL;
-  if (IsWindow(dlg)) platform::ui::ModalSnapshot(dlg, "end");
+  if (IsWindow(dlg)) {
+    // A dialog whose work ended it before its queue ever ran dry (a quick
+    // worker on a busy machine) is still pictured as it came up.
+    if (!snapped) platform::ui::ModalSnapshot(dlg, "idle");
+    platform::ui::ModalSnapshot(dlg, "end");
+  }
   if (by.empty()) by = session.scripted() ? "script" : hookRan ? "hook" : "program";
   session.Finish(result, by);
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
