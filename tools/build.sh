@@ -17,6 +17,13 @@ if command -v ccache >/dev/null; then
   # the header file itself, not the defines and times it was built with, and
   # a header the build has just written is no reason to pass the cache by.
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  # Every source is compiled with -MD, so the compiler's own dependency list
+  # tells the cache what to record and a miss runs no separate preprocessor
+  # pass. The precompiled headers are about 100 MB each and every object that
+  # loads one would read and hash it again: the inode cache hashes each file
+  # once until it changes.
+  export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
+  export CCACHE_INODECACHE=${CCACHE_INODECACHE:-1}
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$BUILD_DIR" -G Ninja "${LAUNCHER[@]}" "$@" >/dev/null
