@@ -35,10 +35,11 @@
 # chooser: the destination chooser (tovhost hub choose) over 20 profiles of
 # 10 destinations each, and the user's managed list of 2,000 printers in 50
 # groups searched from it. The figures are read from the dialogs' window
-# dumps, written as each dialog first stands idle: from the start of
-# tovhost to the chooser's first idle (the aim is under 0.3 s), and from
-# the chooser's first idle to the list dialog's, which shows the first
-# group (under 0.5 s).
+# dumps: from the start of tovhost to the chooser's first idle (the aim is
+# under 0.3 s); from the chooser's first idle to the list dialog's, and to
+# the dump the list dialog's script takes once its group list shows the
+# first group, "Floor 0", which comes in from the search's thread (the aim
+# is under 0.5 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TOV_BUILD_DIR:-build}
@@ -359,12 +360,12 @@ def chooser_bench():
     scripts = {
         "open": "dialog module=tovhubres id=102 : click IDCANCEL\n",
         "list": 'dialog module=tovhubres id=102 : treeitem 1065 "Search for Printers/Bench list"; click IDCANCEL\n'
-                "dialog module=tovhubres id=107 : click IDCANCEL\n",
+                'dialog module=tovhubres id=107 : waitfor 1030 "Floor 0"; dump; click IDCANCEL\n',
     }
-    def idle(dumps, template):
-        found = [n for n in os.listdir(dumps) if n.endswith("-%d-first.txt" % template)]
+    def idle(dumps, template, when="first"):
+        found = [n for n in os.listdir(dumps) if n.split("-")[2:] == [str(template), when + ".txt"]]
         return os.path.join(dumps, sorted(found)[0]) if found else None
-    opened, shown, grouped = [], [], True
+    opened, shown, grouped, first = [], [], [], True
     try:
         for _ in range(runs):
             for kind, text in scripts.items():
@@ -383,22 +384,31 @@ def chooser_bench():
                     continue
                 found = idle(dumps, 107)
                 if not found:
-                    grouped = False
                     continue
                 shown.append(os.path.getmtime(found) - os.path.getmtime(chooser))
-                with open(found, errors="replace") as f:
-                    grouped = grouped and "Floor 0" in f.read()
+                # The dump after the wait; the wait ends at its bound when
+                # the group never comes.
+                group = idle(dumps, 107, "step2")
+                with open(group, errors="replace") if group else open(os.devnull) as f:
+                    if '"Floor 0"' in f.read():
+                        grouped.append(os.path.getmtime(group) - os.path.getmtime(chooser))
+                    else:
+                        first = False
     except RuntimeError as e:
         print("%-30s failed: %s" % ("chooser", e))
         return
     print("%-30s %9.3f %10s %12s   (aim 0.3 s; runs %s)" % ("chooser 20x10, first idle", median(opened), "-", "-",
                                                           " ".join("%.3f" % t for t in opened)))
     if not shown:
-        print("%-30s failed: the list dialog did not come up" % "list 2000/50, first group")
+        print("%-30s failed: the list dialog did not come up" % "list 2000/50, first idle")
         return
-    print("%-30s %9.3f %10s %12s   (aim 0.5 s; runs %s%s)" % ("list 2000/50, first group", median(shown), "-", "-",
-                                                             " ".join("%.3f" % t for t in shown),
-                                                             "" if grouped else "; the first group was not shown"))
+    print("%-30s %9.3f %10s %12s   (runs %s)" % ("list 2000/50, first idle", median(shown), "-", "-",
+                                              " ".join("%.3f" % t for t in shown)))
+    if not grouped or not first:
+        print("%-30s failed: the first group was not shown" % "list 2000/50, first group")
+        return
+    print("%-30s %9.3f %10s %12s   (aim 0.5 s; runs %s)" % ("list 2000/50, first group", median(grouped), "-", "-",
+                                                           " ".join("%.3f" % t for t in grouped)))
 
 def median(values):
     values = sorted(values)

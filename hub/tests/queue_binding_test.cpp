@@ -26,6 +26,7 @@
 #include "hub/queue_binding.h"
 #include "hub/volatile_store.h"
 #include "platform/spooler_admin.h"
+#include "second_process.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
 #include "win32/registry.h"
@@ -1053,27 +1054,14 @@ TEST_F(BindingTest, AResumeLineRunInASecondProcessSendsTheJobToTheNewPort) {
   request.printer = u"Office";
   request.destination = u"Lab \"B\"";
   request.profile = u"Floor 2";
-  std::u16string line = hub::binding::ResumeCommandLine(u"tovhub.dll", request);
   // The same account in the second process, so the same history.
-  setenv("TOV_USER", "tovuser", 1);
-  setenv("TOV_USER_DOMAIN", "TOVPC", 1);
-  setenv("TOV_USER_SID", "S-1-5-21-1-2-3-1001", 1);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  line.push_back(u'\0');
-  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                      &process);
-  unsetenv("TOV_USER");
-  unsetenv("TOV_USER_DOMAIN");
-  unsetenv("TOV_USER_SID");
-  ASSERT_TRUE(started) << GetLastError();
-  // Far above the work; the process ends when the job was resumed.
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+  tovtest::SecondProcess second(
+      hub::binding::ResumeCommandLine(u"tovhub.dll", request),
+      {{"TOV_USER", "tovuser"}, {"TOV_USER_DOMAIN", "TOVPC"}, {"TOV_USER_SID", "S-1-5-21-1-2-3-1001"}});
+  ASSERT_TRUE(second.started()) << second.error();
+  // The process ends when the job was resumed.
   DWORD code = 99;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  ASSERT_TRUE(second.Wait(&code));
   EXPECT_EQ(code, 0u);
   EXPECT_NE(QueuePort(office.printer()), u"FILE:");
   ASSERT_TRUE(listener.WaitForClientEnd());

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -137,6 +140,78 @@ TEST_F(UserDesktop, AWorkerPostsIntoTheModalDialogTheScriptWaitsOn) {
   platform::SetModalDialogHook(nullptr);
   worker.join();
   EXPECT_TRUE(InOrder(g_notes, {{IDOK, BN_CLICKED}}));
+}
+
+// A worker of the dialog's gives it entries and texts once the script is
+// waiting (the loop's first idle), one SendMessage at a time, as a search
+// thread delivers its results; the script waits for one of them and dumps.
+TEST_F(UserDesktop, AScriptWaitsUntilAControlShowsATextAWorkerGivesIt) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<const char16_t*> entries;  // added to the paper list, in this order
+    const char16_t* note;                  // the edit's text afterwards; null: left alone
+    bool virtualTime;
+    const char* shown;    // in the dump taken after the wait; null: no dump
+    const char* refused;  // the journal's note; null: none
+  } cases[] = {
+      {"the last of several entries", "dialog id=201 : waitfor 1010 \"Tabloid\"; dump; click IDOK",
+       {u"B5", u"Executive", u"Tabloid"}, nullptr, false, "Tabloid", nullptr},
+      {"a part of an edit's text", "dialog id=201 : waitfor 1012 \"3 printers\"; dump; click IDOK",
+       {u"B5"}, u"Found 3 printers", false, "Found 3 printers", nullptr},
+      {"in virtual time the bound still waits for the worker",
+       "dialog id=201 : waitfor 1010 \"Tabloid\" 60000; dump; click IDOK",
+       {u"B5", u"Tabloid"}, nullptr, true, "Tabloid", nullptr},
+      {"an entry there from the start", "dialog id=201 : waitfor 1010 \"A4\"; dump; click IDOK",
+       {}, nullptr, false, "A4", nullptr},
+      {"an entry that never comes ends at the bound", "dialog id=201 : waitfor 1010 \"Tabloid\" 30; click IDOK",
+       {u"B5"}, nullptr, false, nullptr, "waitfor 1010: \"Tabloid\" did not show in 30 ms"},
+      {"no such control", "dialog id=201 : waitfor 1099 \"A4\" 30; click IDOK",
+       {}, nullptr, false, nullptr, "waitfor 1099: \"A4\" did not show in 30 ms"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path dumps = root_.path() + "/dumps" + std::to_string(++run);
+    std::filesystem::create_directories(dumps);
+    platform::ui::SetDumpDirectory(dumps.string());
+    Script(c.script);
+    platform::clock::UseVirtualTime(c.virtualTime);
+    HANDLE idle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const int token = platform::ui::AddIdleStep([idle](HWND) { SetEvent(idle); });
+    std::thread worker;
+    platform::SetModalDialogHook([&](HWND dlg) {
+      worker = std::thread([&c, dlg, idle] {
+        // Set at the first idle, or once the dialog has ended without one
+        // (a timed wait would end at once in virtual time).
+        WaitForSingleObject(idle, INFINITE);
+        for (const char16_t* entry : c.entries)
+          SendMessageW(GetDlgItem(dlg, IDC_CHOICE), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+        if (c.note) SendMessageW(GetDlgItem(dlg, IDC_NOTE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.note));
+      });
+    });
+    EXPECT_EQ(Chooser(), 100);
+    platform::SetModalDialogHook(nullptr);
+    SetEvent(idle);
+    if (worker.joinable()) worker.join();
+    platform::ui::RemoveIdleStep(token);
+    CloseHandle(idle);
+    platform::clock::UseVirtualTime(false);
+    platform::ui::SetDumpDirectory("");
+    std::string dumped;
+    for (const auto& file : std::filesystem::directory_iterator(dumps))
+      if (file.path().filename().string().find("-step") != std::string::npos) {
+        std::ifstream in(file.path(), std::ios::binary);
+        dumped.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+    if (c.shown) EXPECT_NE(dumped.find(c.shown), std::string::npos) << dumped;
+    else EXPECT_EQ(dumped, "");
+    const auto journal = platform::ui::Journal();
+    ASSERT_EQ(journal.size(), 1u);
+    if (c.refused) EXPECT_EQ(journal[0].notes, std::vector<std::string>{c.refused});
+    else EXPECT_TRUE(journal[0].notes.empty()) << ::testing::PrintToString(journal[0].notes);
+    platform::ui::ClearJournal();
+  }
 }
 
 TEST_F(UserDesktop, AClickOnADisabledOrHiddenControlIsRefused) {

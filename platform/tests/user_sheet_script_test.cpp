@@ -274,6 +274,10 @@ TEST(SheetScriptParse, TheNewActionsTakeTheirArguments) {
       {"sheet : checkitem 1 2 5", "line 1: 'checkitem' needs 0 or 1"},
       {"sheet : option \"Copies\" many", "line 1: 'option' needs the option's number"},
       {"sheet : treeitem \"Paper\"", "line 1: 'treeitem' takes 2 argument(s)"},
+      {"dialog : waitfor 1030 \"Floor 0\"; waitfor IDOK \"OK\" 500", nullptr},
+      {"dialog : waitfor 1030", "line 1: 'waitfor' takes a control id, a text and the milliseconds at most"},
+      {"dialog : waitfor 1030 \"Floor 0\" soon", "line 1: 'waitfor' needs milliseconds"},
+      {"dialog : waitfor list \"Floor 0\"", "line 1: 'waitfor' needs a control id"},
   };
   for (const Case& c : cases) {
     std::string error;

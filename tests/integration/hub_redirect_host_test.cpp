@@ -24,6 +24,7 @@
 #include "platform/registry_admin.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
+#include "second_process.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
 #include "test_root.h"
@@ -298,26 +299,13 @@ void HubRedirectHost::RestrictedResume(bool deviceAnswers) {
     }
 
     // The second process: the same user, who may only print.
-    setenv("TOV_RESTRICTED", "1", 1);
-    setenv("TOV_VIRTUAL_TIME", "1", 1);
-    setenv("TOV_CLOCK_HOLD", kHold, 1);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    line.push_back(u'\0');
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                        &process);
-    unsetenv("TOV_RESTRICTED");
-    unsetenv("TOV_VIRTUAL_TIME");
-    unsetenv("TOV_CLOCK_HOLD");
-    ASSERT_TRUE(started) << GetLastError();
+    tovtest::SecondProcess second(line,
+                                  {{"TOV_RESTRICTED", "1"}, {"TOV_VIRTUAL_TIME", "1"}, {"TOV_CLOCK_HOLD", kHold}});
+    ASSERT_TRUE(second.started()) << second.error();
     ReleaseTheEarlierJob();
-    // Far above the work; the process ends once the job is resumed or deleted.
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+    // The process ends once the job is resumed or deleted.
     DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    ASSERT_TRUE(second.Wait(&code));
     EXPECT_EQ(code, 0u);
     const std::vector<DWORD> kinds = platform::AnsweredMonitorMessageKinds();
     auto seen = [&](DWORD kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };

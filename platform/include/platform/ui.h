@@ -16,6 +16,9 @@
 //          | select ID N | select ID "text" | check ID 0|1|2 | scroll ID POS
 //          | clickitem ID N | drag ID FROM TO (list entries)
 //          | help ID (F1) | hover ID | wait MS | waitthread [MS] | end N
+//          | waitfor ID "text" [MS] (until the control shows the text: one
+//          of its list entries is it, or its own text holds it; asked as
+//          the loop runs dry, for at most MS of real time, 10000 unless told)
 //          | close | answer N (a box's button, a menu's command) | choose N
 //          | file "path" (picker) | cancel | dump
 //          | page "title" (a sheet's page by its tab's title)

@@ -243,6 +243,22 @@ bool ParseAction(const std::vector<std::string>& w, Action* a, std::string* erro
     }
     return true;
   }
+  if (v == "waitfor") {
+    if (w.size() != 3 && w.size() != 4) {
+      *error = "'waitfor' takes a control id, a text and the milliseconds at most";
+      return false;
+    }
+    if (!needId(1)) return false;
+    a->text = U16(w[2]);
+    if (w.size() == 4) {
+      if (!ParseNumber(w[3], &a->number)) {
+        *error = "'waitfor' needs milliseconds";
+        return false;
+      }
+      a->hasNumber = true;
+    }
+    return true;
+  }
   if (v == "file" || v == "page" || v == "extended") {
     if (!needs(2)) return false;
     a->text = U16(w[1]);
@@ -510,6 +526,9 @@ struct ModalSession::Impl {
   size_t next = 0;
   bool waiting = false;
   uint64_t waitEnd = 0;
+  // A waitfor's bound, in real time (see Next).
+  bool waitingFor = false;
+  std::chrono::steady_clock::time_point waitForEnd;
   bool hookRan = false;
   long dispatched = 0;
   uint64_t startMs = 0;
@@ -687,6 +706,24 @@ RECT ListRowRect(HWND list, int row, int code) {
   return r;
 }
 
+// Whether a control shows the text: one of its entries is it (a list box,
+// a combo box, a list view's first column), or its own text holds it.
+bool ShowsText(HWND ctl, const std::u16string& text) {
+  if (IsClass(ctl, u"ListBox"))
+    return SendMessageW(ctl, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())) >= 0;
+  if (IsClass(ctl, u"ComboBox"))
+    return SendMessageW(ctl, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())) >= 0;
+  if (IsClass(ctl, WC_LISTVIEWW)) {
+    Action row;
+    row.text = text;
+    return ListRow(ctl, row) >= 0;
+  }
+  const int length = GetWindowTextLengthW(ctl);
+  std::u16string own(static_cast<size_t>(length) + 1, u'\0');
+  own.resize(static_cast<size_t>(std::max(GetWindowTextW(ctl, own.data(), length + 1), 0)));
+  return own.find(text) != std::u16string::npos;
+}
+
 int CheckState(HWND ctl, int row, HTREEITEM item) {
   const LRESULT st = item ? SendMessageW(ctl, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK)
                           : SendMessageW(ctl, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
@@ -742,6 +779,32 @@ Step ModalSession::Next() {
     if (platform::clock::NowMs() < im.waitEnd) return Step::Waiting;
     im.waiting = false;
     ++next;
+    return Step::Acted;
+  }
+  if (a.verb == "waitfor") {
+    // Asked each time the loop's queue runs dry, so what another thread
+    // sends or posts, and the dialog's timers, run between the looks. The
+    // bound only ends a hang, in real time: in virtual time a wait for
+    // another thread's work would otherwise end at once.
+    const auto now = std::chrono::steady_clock::now();
+    if (!im.waitingFor) {
+      im.waitingFor = true;
+      im.waitForEnd = now + std::chrono::milliseconds(a.hasNumber ? std::max<long long>(a.number, 0) : 10000);
+    }
+    HWND ctl = FindControl(dlg, a.control);
+    const bool shown = ctl && ShowsText(ctl, a.text);
+    if (!shown && now < im.waitForEnd) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(im.waitForEnd - now).count() + 1;
+      const int64_t timer = platform::user::NextTimerDelay();
+      if (timer >= 0 && timer < left) platform::user::WaitForQueueInput(static_cast<DWORD>(timer));
+      else platform::user::WaitForQueueInputReal(static_cast<DWORD>(left));
+      return Step::Acted;
+    }
+    im.waitingFor = false;
+    ++next;
+    if (!shown)
+      note("waitfor " + std::to_string(a.control) + ": \"" + platform::ToUtf8(a.text) + "\" did not show in " +
+           std::to_string(a.hasNumber ? a.number : 10000) + " ms");
     return Step::Acted;
   }
   ++next;
