@@ -1183,7 +1183,7 @@ int WINAPI StartPage(HDC hdc) {
     dc->page = std::make_unique<platform::emf::PageRecorder>(
         SIZEL{g.szlPhysSize.cx, g.szlPhysSize.cy},
         SIZEL{static_cast<LONG>(g.ulHorzSize), static_cast<LONG>(g.ulVertSize)},
-        static_cast<LONG>(g.ulLogPixelsX), static_cast<LONG>(g.ulLogPixelsY));
+        static_cast<LONG>(g.ulLogPixelsX), static_cast<LONG>(g.ulLogPixelsY), dc->emf.get());
     dc->pageBase = static_cast<int>(dc->saved.size());
     // Each page begins with the DC's state as it is.
     dc->page->Sync(Attributes(dc->st));
@@ -1207,7 +1207,7 @@ int WINAPI EndPage(HDC hdc) {
   Trace(dc, platform::GdiTraceEntry::EndPage, nullptr);
   if (dc->emf) {
     std::unique_ptr<platform::emf::PageRecorder> page = std::move(dc->page);
-    return page && dc->emf->EndPage(page->Finish()) ? 1 : SP_ERROR;
+    return page && dc->emf->EndPage(*page) ? 1 : SP_ERROR;
   }
   return dc->device->SendPage() ? 1 : SP_ERROR;
 }
