@@ -143,6 +143,26 @@ void Mutate(std::vector<BYTE>& b, std::mt19937& rng) {
   }
 }
 
+// A 64 x 48 memory DC over a top-down 32-bit DIB section.
+struct Surface {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  BYTE* bits = nullptr;
+  Surface() {
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{40, 64, -48, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* p = nullptr;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<BYTE*>(p);
+    SelectObject(dc, bitmap);
+  }
+  ~Surface() {
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+};
+
 TEST(SpoolFuzz, MutatedSpoolFilesAreRefusedOrPlayedWithoutAFinding) {
   tovtest::TempRoot root;
   platform::SetCurrentUser({u"tovuser", u"TOVPC", u"S-1-5-21-1-2-3-1001", true});
@@ -176,7 +196,9 @@ TEST(SpoolFuzz, MutatedSpoolFilesAreRefusedOrPlayedWithoutAFinding) {
   const auto budget = std::chrono::milliseconds(budgetSetting ? std::atoi(budgetSetting) : 2500);
   const auto start = std::chrono::steady_clock::now();
   std::mt19937 rng(20261215);
-  int runs = 0, refused = 0;
+  int runs = 0, refused = 0, compared = 0;
+  const std::string mapped = root.path() + "/mapped.spl";
+  Surface fromMemory, fromFile;
   while (runs < 20 || std::chrono::steady_clock::now() - start < budget) {
     std::vector<BYTE> input = seeds[static_cast<size_t>(runs) % seeds.size()];
     const int mutations = 1 + static_cast<int>(rng() % 4);
@@ -187,12 +209,31 @@ TEST(SpoolFuzz, MutatedSpoolFilesAreRefusedOrPlayedWithoutAFinding) {
       std::ofstream(last, std::ios::binary | std::ios::trunc)
           .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
     tovfuzz::FeedSpoolBytes(input.data(), input.size());
-    if (!platform::emf::SpoolFile::Parse(input, &error)) ++refused;
+    auto accepted = platform::emf::SpoolFile::Parse(input, &error);
+    if (!accepted) ++refused;
+    // A file the check takes plays the same from its mapping, each record
+    // checked again on the way, as from memory.
+    if (accepted && accepted->PageCount()) {
+      std::ofstream(mapped, std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+      auto file = platform::emf::SpoolFile::Map(mapped, platform::emf::SpoolLimits::FromSettings(), &error);
+      ASSERT_TRUE(file) << runs;
+      for (size_t p = 0; p < file->PageCount(); ++p) {
+        PatBlt(fromMemory.dc, 0, 0, 64, 48, WHITENESS);
+        PatBlt(fromFile.dc, 0, 0, 64, 48, WHITENESS);
+        const RECT box{0, 0, 64, 48};
+        EXPECT_EQ(platform::emf::PlayPage(fromMemory.dc, *accepted, p, &box),
+                  platform::emf::PlayPage(fromFile.dc, *file, p, &box)) << runs;
+        EXPECT_EQ(0, std::memcmp(fromMemory.bits, fromFile.bits, 64 * 48 * 4)) << runs << " page " << p;
+        ++compared;
+      }
+    }
     ++runs;
   }
   RecordProperty("runs", runs);
   // The mutations reach the checks: most inputs are refused.
   EXPECT_GT(refused, runs / 2) << runs << " runs";
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace

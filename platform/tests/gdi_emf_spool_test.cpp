@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "platform/emf_spool.h"
 #include "platform/identity.h"
+#include "platform/spool_data.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "test_root.h"
@@ -187,6 +190,16 @@ class GdiEmf : public ::testing::Test {
     while (r && ReadPrinter(r, data, sizeof data, &got) && got) out.insert(out.end(), data, data + got);
     if (r) ClosePrinter(r);
     return out;
+  }
+
+  // Where the job's spool file lies.
+  std::string SpoolPath(const std::u16string& queue, int job) {
+    HANDLE r = nullptr;
+    std::u16string name = queue + u", Job " + platform::FromUtf8(std::to_string(job));
+    EXPECT_TRUE(OpenPrinterW(name.c_str(), &r, nullptr));
+    std::string path = platform::JobDataPath(r);
+    if (r) ClosePrinter(r);
+    return path;
   }
 
   tovtest::TempRoot root_;
@@ -735,7 +748,151 @@ TEST_F(GdiEmf, DrawingsPlayedFromTheSpoolFileGiveThePixelsOfDirectDrawing) {
     for (size_t i = 0; i < 400u * 300u * 4u; ++i)
       if (i % 4 != 3 && direct.bits[i] != played.bits[i]) ++differ;
     EXPECT_EQ(differ, 0) << d.name;
+    // Played where it lies, each record checked again on its way.
+    auto mapped = emf::SpoolFile::Map(SpoolPath(u"Turner", job), emf::SpoolLimits{}, &error, &why);
+    ASSERT_TRUE(mapped) << d.name << ": " << why;
+    Raster fromFile(400, 300);
+    ASSERT_TRUE(emf::PlayPage(fromFile.dc, *mapped, 0, nullptr)) << d.name;
+    EXPECT_EQ(0, std::memcmp(played.bits, fromFile.bits, 400u * 300u * 4u)) << d.name;
   }
+}
+
+// A page of picture drawn band by band: each band is on the spool before
+// the next is drawn (the page is never held whole), and the page's bytes are
+// still the format's, its data record's length and the header's size,
+// bounds and record count filled in when it ends, and a band of compressed
+// bits whose length is no multiple of four padded as any record is.
+TEST_F(GdiEmf, APageOfPictureReachesTheSpoolFileBandByBand) {
+  HDC hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Picture", nullptr, kEmf.c_str(), 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  const std::string path = SpoolPath(u"Turner", job);
+  ASSERT_FALSE(path.empty());
+  const uintmax_t before = std::filesystem::file_size(path);
+
+  // 20 bands of 256 x 100 pixels (76,800 bytes each), each on 15 rows of the
+  // page; after the tenth, a JPEG of 65,537 bytes (3 bytes of padding).
+  BITMAPINFO band{};
+  band.bmiHeader = BITMAPINFOHEADER{40, 256, -100, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  BITMAPINFO photo{};
+  photo.bmiHeader = BITMAPINFOHEADER{40, 64, 64, 1, 0, BI_JPEG, 65537, 0, 0, 0, 0};
+  std::vector<BYTE> jpeg(65537);
+  for (size_t k = 0; k < jpeg.size(); ++k) jpeg[k] = static_cast<BYTE>(k * 13 + 1);
+  jpeg[0] = 0xFF, jpeg[1] = 0xD8;
+  auto bandBits = [](int i) {
+    std::vector<BYTE> bits(76800);
+    for (size_t k = 0; k < bits.size(); ++k) bits[k] = static_cast<BYTE>(i * 7 + k);
+    return bits;
+  };
+  for (int i = 0; i < 20; ++i) {
+    const std::vector<BYTE> bits = bandBits(i);
+    ASSERT_EQ(StretchDIBits(hdc, 0, 15 * i, 256, 15, 0, 0, 256, 100, bits.data(), &band, DIB_RGB_COLORS, SRCCOPY),
+              100);
+    EXPECT_GE(std::filesystem::file_size(path), before + (i + 1) * uintmax_t{76920}) << "band " << i;
+    if (i == 9)
+      ASSERT_EQ(StretchDIBits(hdc, 300, 0, 80, 80, 0, 0, 64, 64, jpeg.data(), &photo, DIB_RGB_COLORS, SRCCOPY), 64);
+  }
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+
+  auto record = [](Out& o, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sw, int32_t sh,
+                   const BITMAPINFOHEADER& bh, const std::vector<BYTE>& bits) {
+    const uint32_t pad = (4 - bits.size() % 4) % 4;
+    o.u32(81).u32(static_cast<uint32_t>(120 + bits.size() + pad));
+    o.i32(x).i32(y).i32(x + w - 1).i32(y + h - 1).i32(x).i32(y);  // bounds (inclusive), destination
+    o.i32(0).i32(0).i32(sw).i32(sh);                              // source
+    o.u32(80).u32(40).u32(120).u32(static_cast<uint32_t>(bits.size())).u32(DIB_RGB_COLORS).u32(SRCCOPY);
+    o.i32(w).i32(h);
+    o.u32(bh.biSize).i32(bh.biWidth).i32(bh.biHeight).u16(bh.biPlanes).u16(bh.biBitCount).u32(bh.biCompression);
+    o.u32(bh.biSizeImage).i32(0).i32(0).u32(0).u32(0);
+    o.raw(bits).zeros(pad);
+  };
+  Out body;
+  for (int i = 0; i < 20; ++i) {
+    record(body, 0, 15 * i, 256, 15, 256, 100, band.bmiHeader, bandBits(i));
+    if (i == 9) record(body, 300, 0, 80, 80, 64, 64, photo.bmiHeader, jpeg);
+  }
+  ASSERT_EQ(body.b.size(), 20u * 76920 + 65660);
+  Out page;
+  PageHeader(page, RECTL{0, 0, 379, 299}, 400, 300, 101, 76, static_cast<uint32_t>(108 + body.b.size() + 20), 23, 1);
+  page.raw(body.b);
+  PageEof(page);
+
+  const std::vector<BYTE> spooled = SpoolBytes(u"Turner", job);
+  DWORD error = 0;
+  std::string why;
+  auto file = emf::SpoolFile::Parse(spooled, &error, &why);
+  ASSERT_TRUE(file) << why;
+  ASSERT_EQ(file->PageCount(), 1u);
+  ASSERT_EQ(file->PageSize(0), page.b.size());
+  EXPECT_TRUE(std::equal(page.b.begin(), page.b.end(), file->PageData(0)));
+  // The page's two records around it: its data record's head, and the
+  // extension that points back at it.
+  const size_t at = file->Pages()[0].offset;
+  Out head, tail;
+  head.u32(12).u32(static_cast<uint32_t>(page.b.size()));
+  tail.u32(13).u32(8).u32(static_cast<uint32_t>(8 + page.b.size())).u32(0);
+  EXPECT_EQ(std::vector<BYTE>(spooled.begin() + at - 8, spooled.begin() + at), head.b);
+  EXPECT_EQ(std::vector<BYTE>(spooled.begin() + at + page.b.size(), spooled.end()), tail.b);
+}
+
+// A spool file played where it lies: the same pixels as the file read into
+// memory; a record changed under the mapping after the file was checked is
+// refused when its turn comes, never played unchecked.
+TEST_F(GdiEmf, AMappedSpoolFileIsPlayedRecordByRecordCheckedAgain) {
+  HDC hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Mapped", nullptr, kEmf.c_str(), 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(hdc, red);
+  Rectangle(hdc, 20, 20, 200, 120);
+  SelectObject(hdc, old);
+  DeleteObject(red);
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+
+  DWORD error = 0;
+  auto read = emf::SpoolFile::Parse(SpoolBytes(u"Turner", job), &error);
+  ASSERT_TRUE(read);
+  const std::string path = SpoolPath(u"Turner", job);
+  auto mapped = emf::SpoolFile::Map(path, emf::SpoolLimits{}, &error);
+  ASSERT_TRUE(mapped) << error;
+  EXPECT_TRUE(mapped->Mapped());
+  ASSERT_EQ(mapped->PageCount(), 1u);
+  Raster fromMemory(400, 300), fromFile(400, 300);
+  ASSERT_TRUE(emf::PlayPage(fromMemory.dc, *read, 0, nullptr));
+  ASSERT_TRUE(emf::PlayPage(fromFile.dc, *mapped, 0, nullptr));
+  EXPECT_EQ(0, std::memcmp(fromMemory.bits, fromFile.bits, 400 * 300 * 4));
+  EXPECT_EQ(fromFile.bits[(50 * 400 + 50) * 4 + 2], 255);  // red inside the rectangle
+  EXPECT_EQ(fromFile.bits[(50 * 400 + 50) * 4 + 0], 0);
+
+  // The brush's selection now names an object the page never created.
+  size_t select = 0;
+  for (const emf::MetafileRecord& r : emf::MetafileRecords(mapped->PageData(0), mapped->PageSize(0)))
+    if (r.type == emf::EMR_SELECTOBJECT && !select) select = mapped->Pages()[0].offset + r.offset;
+  ASSERT_NE(select, 0u);
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const BYTE seven[4] = {7, 0, 0, 0};
+  ASSERT_EQ(pwrite(fd, seven, 4, static_cast<off_t>(select + 8)), 4);
+  close(fd);
+  Raster changed(400, 300);
+  SetLastError(0);
+  EXPECT_FALSE(emf::PlayPage(changed.dc, *mapped, 0, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  // A file refused as it stands now when it is checked again.
+  EXPECT_FALSE(emf::SpoolFile::Map(path, emf::SpoolLimits{}, &error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_FALSE(emf::SpoolFile::Map(root_.path() + "/no such file", emf::SpoolLimits{}, &error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SPOOL_FILE_NOT_FOUND));
 }
 
 TEST_F(GdiEmf, CompressedImageBitsAreCarriedUnchanged) {

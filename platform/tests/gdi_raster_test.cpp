@@ -507,6 +507,40 @@ TEST(GdiRaster, TheScreenIsNinetySixDpiAndThirtyTwoBits) {
   DeleteDC(screen);
 }
 
+// The screen's pixels are made only when first used; made then, they are
+// the white desktop, drawing on them stays, and they can be blitted and
+// described like any bitmap's.
+TEST(GdiRaster, TheScreenIsWhiteUntilDrawnOnAndKeepsWhatIsDrawn) {
+  HDC first = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetDeviceCaps(first, LOGPIXELSX), 96);
+  DeleteDC(first);
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(GetPixel(screen, 1023, 767), RGB(255, 255, 255));  // nothing here draws in that corner
+  BITMAP bm{};
+  ASSERT_EQ(GetObjectW(GetCurrentObject(screen, OBJ_BITMAP), sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 1024);
+  EXPECT_EQ(bm.bmHeight, 768);
+  EXPECT_NE(bm.bmBits, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT box{1000, 700, 1010, 710};
+  FillRect(screen, &box, red);
+  DeleteObject(red);
+  HDC again = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetPixel(again, 1005, 705), RGB(255, 0, 0));  // one screen for the process
+  HDC mem = CreateCompatibleDC(again);
+  HBITMAP target = CreateCompatibleBitmap(again, 20, 20);
+  SelectObject(mem, target);
+  ASSERT_TRUE(BitBlt(mem, 0, 0, 20, 20, again, 995, 695, SRCCOPY));
+  EXPECT_EQ(GetPixel(mem, 10, 10), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 1, 1), RGB(255, 255, 255));
+  DeleteDC(mem);
+  DeleteObject(target);
+  DeleteDC(again);
+  DeleteDC(screen);
+}
+
 
 TEST(GdiRaster, OneBitBitmapsAndRegionsDescribeThemselves) {
   HBITMAP mono = CreateBitmap(20, 3, 1, 1, nullptr);

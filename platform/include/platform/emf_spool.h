@@ -140,8 +140,22 @@ class PLATFORM_API SpoolFile {
   static std::unique_ptr<SpoolFile> Parse(std::vector<BYTE> bytes, DWORD* error, std::string* why = nullptr) {
     return Parse(std::move(bytes), SpoolLimits::FromSettings(), error, why);
   }
+  // The file at a Linux path, mapped where it lies rather than read into
+  // memory (a page of picture is a hundred megabytes), checked as Parse
+  // checks. Its pages may still change under the mapping, so PlayPage plays
+  // each record from a copy checked again just before, and lets the pages
+  // of the mapping it has played go (they come back from the file when a
+  // page is played again). ERROR_SPOOL_FILE_NOT_FOUND when the file cannot
+  // be opened or mapped.
+  static std::unique_ptr<SpoolFile> Map(const std::string& path, const SpoolLimits& limits, DWORD* error,
+                                        std::string* why = nullptr);
 
-  const std::vector<BYTE>& Bytes() const { return bytes_; }
+  ~SpoolFile();
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+  const BYTE* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  bool Mapped() const { return mapped_ != nullptr; }
   const std::u16string& DocumentName() const { return docName_; }
   const std::u16string& OutputName() const { return output_; }
   const std::vector<SpoolRecord>& Records() const { return records_; }
@@ -150,13 +164,21 @@ class PLATFORM_API SpoolFile {
   const std::vector<std::vector<BYTE>>& Devmodes() const { return devmodes_; }
   size_t PageCount() const { return pages_.size(); }
   // page is 0-based. The metafile's bytes, or null past the last page.
-  const BYTE* PageData(size_t page) const { return page < pages_.size() ? bytes_.data() + pages_[page].offset : nullptr; }
+  const BYTE* PageData(size_t page) const { return page < pages_.size() ? data_ + pages_[page].offset : nullptr; }
   size_t PageSize(size_t page) const { return page < pages_.size() ? pages_[page].size : 0; }
   // The devmode in force for the page (the last one before it), or null.
   const std::vector<BYTE>* DevmodeForPage(size_t page) const;
+  // Of a mapped file: lets the whole pages of the mapping in [from, to) go.
+  void Release(const BYTE* from, const BYTE* to) const;
 
  private:
+  SpoolFile() = default;
+  static std::unique_ptr<SpoolFile> Check(std::unique_ptr<SpoolFile> file, const SpoolLimits& limits, DWORD* error,
+                                          std::string* why);
   std::vector<BYTE> bytes_;
+  void* mapped_ = nullptr;
+  const BYTE* data_ = nullptr;
+  size_t size_ = 0;
   std::u16string docName_, output_;
   std::vector<SpoolRecord> records_;
   std::vector<SpoolPage> pages_;
@@ -199,9 +221,10 @@ PLATFORM_API bool ReadMetafileHeader(const BYTE* data, size_t size, MetafileHead
 // FALSE when the metafile does not pass ValidateMetafile or hdc is invalid;
 // a record that the DC cannot draw is passed over.
 PLATFORM_API BOOL PlayMetafile(HDC hdc, const BYTE* data, size_t size, const RECT* target, const RECT* clip = nullptr);
-inline BOOL PlayPage(HDC hdc, const SpoolFile& file, size_t page, const RECT* target, const RECT* clip = nullptr) {
-  return page < file.PageCount() ? PlayMetafile(hdc, file.PageData(page), file.PageSize(page), target, clip) : FALSE;
-}
+// A page of the file: of a mapped file, each record copied and checked
+// again before it is played (a record that no longer passes ends the page
+// with ERROR_INVALID_DATA), and the mapping let go behind.
+PLATFORM_API BOOL PlayPage(HDC hdc, const SpoolFile& file, size_t page, const RECT* target, const RECT* clip = nullptr);
 
 // ---- The spool kind of a job ----
 // What decides whether a printer DC's job is journalled (EMF) or RAW.

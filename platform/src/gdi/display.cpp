@@ -20,7 +20,9 @@ HDC CreateSurfaceDC(const std::shared_ptr<Bitmap>& surface, bool display) {
 }
 
 HDC CreateDisplayDC() {
-  static std::shared_ptr<Bitmap> screen = NewBitmap(kScreenWidth, kScreenHeight, 32, true, 0xFF);
+  // White, as a desktop's background; its pixels are made when first drawn
+  // on or read, so a DC opened only for the screen's resolution costs none.
+  static std::shared_ptr<Bitmap> screen = NewDeferredBitmap(kScreenWidth, kScreenHeight, 0xFF);
   return CreateSurfaceDC(screen, true);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,5 +76,36 @@ inline float GetF32(const BYTE* p) {
   std::memcpy(&f, &v, 4);
   return f;
 }
+
+struct SpoolLimits;
+
+// The checks of one page's metafile, a record at a time: ValidateMetafile
+// runs them over a page in memory; a page played where others may still
+// change it (a mapped spool file) runs them on each record's own copy just
+// before that copy is played.
+class MetafileCheck {
+ public:
+  // Keeps `limits` by reference: they outlive the check.
+  MetafileCheck(const SpoolLimits& limits, std::string* why);
+  ~MetafileCheck();
+  // The page's header record, `pageSize` the bytes of the whole page; the
+  // header's own size is its second DWORD (at most pageSize).
+  bool Header(const BYTE* header, size_t pageSize);
+  // The record at offset `at` of the page, its `n` bytes (8 or more, a
+  // multiple of 4, within the page) at `record`.
+  bool Record(const BYTE* record, size_t n, size_t at);
+  // After EMR_EOF: no record past it, and the header's record count.
+  bool Ended() const { return eof_; }
+  bool Finish();
+
+ private:
+  struct Checker;
+  std::unique_ptr<Checker> c_;
+  std::string* why_;
+  size_t pageSize_ = 0;
+  uint32_t records_ = 1, declared_ = 0;
+  DWORD maxRecords_ = 0;
+  bool eof_ = false;
+};
 
 }  // namespace platform::emf

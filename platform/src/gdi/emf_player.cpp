@@ -500,4 +500,66 @@ BOOL PlayMetafile(HDC hdc, const BYTE* data, size_t size, const RECT* target, co
   }
 }
 
+// A mapped page: the file was checked whole, but what lies under the mapping
+// may have changed since, so each record is taken into memory of its own,
+// checked again with the page's state, and only that copy is played.
+BOOL PlayPage(HDC hdc, const SpoolFile& file, size_t page, const RECT* target, const RECT* clip) {
+  if (page >= file.PageCount()) return FALSE;
+  const BYTE* data = file.PageData(page);
+  const size_t size = file.PageSize(page);
+  if (!file.Mapped()) return PlayMetafile(hdc, data, size, target, clip);
+  try {
+    std::string why;
+    const SpoolLimits limits = SpoolLimits::FromSettings();
+    MetafileCheck check(limits, &why);
+    auto refuse = [](DWORD e) {
+      SetLastError(e);
+      return FALSE;
+    };
+    if (size < 8) return refuse(ERROR_INVALID_DATA);
+    const uint32_t headerSize = Get32(data + 4);
+    if (headerSize < 8 || headerSize > size) return refuse(ERROR_INVALID_DATA);
+    std::vector<BYTE> head(data, data + headerSize);
+    if (Get32(head.data() + 4) != headerSize || !check.Header(head.data(), size)) return refuse(ERROR_INVALID_DATA);
+    MetafileHeaderInfo header;
+    ReadMetafileHeader(head.data(), head.size(), &header);
+    Player player(hdc, header, target);
+    if (!player.Begin(clip, header.handles)) return refuse(ERROR_INVALID_HANDLE);
+    // Pages played are let go a few at a time, not after every small record.
+    constexpr size_t kReleaseEvery = size_t{1} << 20;
+    const BYTE* released = data;
+    std::vector<BYTE> record;
+    size_t at = headerSize;
+    bool ok = true;
+    while (ok && at < size && !check.Ended()) {
+      if (size - at < 8) {
+        ok = false;
+        break;
+      }
+      const uint32_t n = Get32(data + at + 4);
+      if (n < 8 || n % 4 || n > size - at) {
+        ok = false;
+        break;
+      }
+      record.assign(data + at, data + at + n);
+      ok = Get32(record.data() + 4) == n && check.Record(record.data(), n, at);
+      if (!ok) break;
+      const DWORD type = Get32(record.data());
+      if (type != EMR_EOF) player.Play(type, record.data(), n);
+      at += n;
+      if (data + at - released >= static_cast<ptrdiff_t>(kReleaseEvery)) {
+        file.Release(released, data + at);
+        released = data + at;
+      }
+    }
+    file.Release(released, data + at);
+    player.End();
+    if (!ok || !check.Finish()) return refuse(ERROR_INVALID_DATA);
+    return TRUE;
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
 }  // namespace platform::emf

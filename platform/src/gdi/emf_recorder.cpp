@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/emf_spool.h"
+#include "platform/spool_data.h"
 #include "win32/spooler.h"
 
 namespace platform::emf {
@@ -20,6 +21,11 @@ constexpr DWORD kObjectsBeforeTrim = 1024;
 // records, so the finished page is the records' own buffer, never a copy.
 constexpr uint32_t kHeaderSize = 108;
 constexpr uint32_t kEofSize = 20;
+// A streaming page lets its records go once this much of them waits, and
+// sends bits this large straight from the caller's buffer: what it holds
+// stays about a band's record, whatever the page.
+constexpr size_t kSendAt = size_t{1} << 20;
+constexpr size_t kSendBitsAt = size_t{64} << 10;
 
 constexpr DWORD kStockPen = kStockObjectFlag | BLACK_PEN;
 constexpr DWORD kStockBrush = kStockObjectFlag | WHITE_BRUSH;
@@ -48,8 +54,9 @@ void PutLogFont(Bytes& b, const LOGFONTW& lf) {
 
 }  // namespace
 
-PageRecorder::PageRecorder(SIZEL pixels, SIZEL millimeters, LONG dpiX, LONG dpiY)
-    : pixels_(pixels), millimeters_(millimeters), dpiX_(dpiX > 0 ? dpiX : 96), dpiY_(dpiY > 0 ? dpiY : 96) {
+PageRecorder::PageRecorder(SIZEL pixels, SIZEL millimeters, LONG dpiX, LONG dpiY, SpoolJob* job)
+    : pixels_(pixels), millimeters_(millimeters), dpiX_(dpiX > 0 ? dpiX : 96), dpiY_(dpiY > 0 ? dpiY : 96),
+      job_(job) {
   st_ = PageState{kStockPen,      kStockBrush, kStockFont, 0, 0xFFFFFF, OPAQUE, R2_COPYPEN, ALTERNATE, 0,
                   XFORM{1, 0, 0, 1, 0, 0}, std::nullopt, POINT{0, 0}};
   records_.Zero(kHeaderSize);
@@ -64,7 +71,7 @@ void PageRecorder::Room(size_t bits) {
   const size_t needed = data.size() + bits + 256;
   if (needed <= data.capacity()) return;
   size_t want = std::max(needed, data.capacity() * 2);
-  if (bits >= (size_t{1} << 20)) {
+  if (bits >= (size_t{1} << 20) && !job_) {
     const size_t page = std::min<size_t>(size_t(std::max<LONG>(pixels_.cx, 1)) * size_t(std::max<LONG>(pixels_.cy, 1)) * 3,
                                          size_t{1} << 30);
     want = std::max(want, data.size() + page + (size_t{1} << 20));
@@ -81,6 +88,32 @@ void PageRecorder::End(size_t start) {
   records_.Pad4();
   records_.Set32(start + 4, static_cast<uint32_t>(records_.size() - start));
   ++count_;
+  if (job_ && records_.size() >= kSendAt) Send();
+}
+
+// What goes is always whole records, padded, so what stays starts at a
+// multiple of 4 in the page, as the records' own padding counts.
+void PageRecorder::Send() {
+  if (!job_ || records_.size() == 0) return;
+  job_->PageBytes(records_.data().data(), records_.size());
+  sent_ += records_.size();
+  records_.data().clear();
+}
+
+void PageRecorder::Tail(size_t start, const BYTE* bits, size_t size) {
+  if (!job_ || size < kSendBitsAt) {
+    records_.Raw(bits, size);
+    End(start);
+    return;
+  }
+  static constexpr BYTE kZeros[4] = {0, 0, 0, 0};
+  const size_t pad = (4 - size % 4) % 4;
+  records_.Set32(start + 4, static_cast<uint32_t>(records_.size() - start + size + pad));
+  ++count_;
+  Send();
+  job_->PageBytes(bits, size);
+  if (pad) job_->PageBytes(kZeros, pad);
+  sent_ += size + pad;
 }
 
 void PageRecorder::Bounds(const RECT& d) {
@@ -286,7 +319,7 @@ void PageRecorder::Polyline(const std::vector<POINT>& points, const RECT& device
 void PageRecorder::BltRecord(DWORD type, const RECT& dest, const RECT& source, DWORD rop,
                              const BITMAPINFOHEADER* header, const BYTE* bits, size_t bitsSize, const RECT& device) {
   const uint32_t fixed = type == EMR_BITBLT ? 100 : 108;
-  Room(bitsSize);
+  if (!job_ || bitsSize < kSendBitsAt) Room(bitsSize);
   size_t at = records_.size();
   Bytes& b = Begin(type);
   PutRectInclusive(b, dest);
@@ -304,9 +337,10 @@ void PageRecorder::BltRecord(DWORD type, const RECT& dest, const RECT& source, D
     b.U32(header->biSize).I32(header->biWidth).I32(header->biHeight).U16(header->biPlanes).U16(header->biBitCount);
     b.U32(header->biCompression).U32(header->biSizeImage).I32(header->biXPelsPerMeter).I32(header->biYPelsPerMeter);
     b.U32(header->biClrUsed).U32(header->biClrImportant);
-    b.Raw(bits, bitsSize);
+    Tail(at, bits, bitsSize);
+  } else {
+    End(at);
   }
-  End(at);
   Bounds(device);
 }
 
@@ -335,7 +369,7 @@ void PageRecorder::AlphaBlend(const RECT& dest, const RECT& source, DWORD blend,
 
 void PageRecorder::StretchDIBits(const RECT& dest, const RECT& source, DWORD rop, const BYTE* info, size_t infoSize,
                                  const BYTE* bits, size_t bitsSize, const RECT& device) {
-  Room(infoSize + bitsSize);
+  if (!job_ || bitsSize < kSendBitsAt) Room(infoSize + bitsSize);
   size_t at = records_.size();
   Bytes& b = Begin(EMR_STRETCHDIBITS);
   PutRectInclusive(b, dest);
@@ -346,8 +380,7 @@ void PageRecorder::StretchDIBits(const RECT& dest, const RECT& source, DWORD rop
   b.U32(DIB_RGB_COLORS).U32(rop);
   b.I32(dest.right - dest.left).I32(dest.bottom - dest.top);
   b.Raw(info, infoSize).Pad4();
-  b.Raw(bits, bitsSize);
-  End(at);
+  Tail(at, bits, bitsSize);
   Bounds(device);
 }
 
@@ -371,7 +404,7 @@ void PageRecorder::ExtTextOutW(POINT reference, const std::u16string& text, cons
 
 std::vector<BYTE> PageRecorder::Finish() {
   Bytes h;
-  const size_t total = records_.size() + kEofSize;
+  const uint64_t total = sent_ + records_.size() + kEofSize;
   h.U32(EMR_HEADER).U32(kHeaderSize);
   if (bounds_) PutRectInclusive(h, *bounds_);
   else h.I32(0).I32(0).I32(-1).I32(-1);
@@ -386,7 +419,8 @@ std::vector<BYTE> PageRecorder::Finish() {
   h.U32(0).U32(0).U32(0);  // no pixel format, no OpenGL
   h.I32(millimeters_.cx * 1000).I32(millimeters_.cy * 1000);
   std::vector<BYTE>& page = records_.data();
-  std::memcpy(page.data(), h.data().data(), kHeaderSize);
+  if (sent_) header_ = std::move(h.data());
+  else std::memcpy(page.data(), h.data().data(), kHeaderSize);
   records_.U32(EMR_EOF).U32(kEofSize).U32(0).U32(16).U32(kEofSize);
   // A recorder makes one page: its records leave with it.
   return std::move(page);
@@ -419,24 +453,55 @@ SpoolJob::~SpoolJob() {
   if (printer_) ClosePrinter(printer_);
 }
 
-bool SpoolJob::Write(const std::vector<BYTE>& bytes) {
+bool SpoolJob::Write(const std::vector<BYTE>& bytes) { return Write(bytes.data(), bytes.size()); }
+
+bool SpoolJob::Write(const BYTE* data, size_t size) {
   DWORD written = 0;
-  return WritePrinter(printer_, const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written) &&
-         written == bytes.size();
+  return WritePrinter(printer_, const_cast<BYTE*>(data), static_cast<DWORD>(size), &written) && written == size;
 }
 
 bool SpoolJob::StartPage() { return open_ && StartPagePrinter(printer_); }
 
-bool SpoolJob::EndPage(const std::vector<BYTE>& metafile) {
+void SpoolJob::PageBytes(const BYTE* data, size_t size) {
+  if (!open_ || pageFailed_ || !size) return;
+  if (!pageWritten_) {
+    Bytes head;
+    head.U32(EMRI_METAFILE_DATA).U32(0);
+    if (!Write(head.data())) {
+      pageFailed_ = true;
+      return;
+    }
+    pageWritten_ = head.size();
+  }
+  if (!Write(data, size)) pageFailed_ = true;
+  else pageWritten_ += size;
+}
+
+bool SpoolJob::EndPage(PageRecorder& page) {
   if (!open_) return false;
+  const std::vector<BYTE> rest = page.Finish();
+  const uint64_t size = page.Sent() + rest.size();
   // The bytes of SpoolPageRecords, written piece by piece so that the page
   // is not copied once more around its frame.
-  const size_t pad = (4 - metafile.size() % 4) % 4;
+  const size_t pad = (4 - size % 4) % 4;
   Bytes head, tail;
-  head.U32(EMRI_METAFILE_DATA).U32(static_cast<uint32_t>(metafile.size() + pad));
-  tail.Zero(pad).U32(EMRI_METAFILE_EXT).U32(8).U64(8 + metafile.size() + pad);
-  if (!Write(head.data()) || (!metafile.empty() && !Write(metafile)) || !Write(tail.data())) return false;
-  return EndPagePrinter(printer_);
+  head.U32(EMRI_METAFILE_DATA).U32(static_cast<uint32_t>(size + pad));
+  tail.Zero(pad).U32(EMRI_METAFILE_EXT).U32(8).U64(8 + size + pad);
+  bool ok;
+  if (!pageWritten_ && !pageFailed_) {
+    ok = Write(head.data()) && (rest.empty() || Write(rest)) && Write(tail.data());
+  } else {
+    // The page's start is on the spool already: its data record's length
+    // and the metafile's header take the room left for them.
+    Bytes fill;
+    fill.U32(static_cast<uint32_t>(size + pad)).Raw(page.Header().data(), page.Header().size());
+    ok = !pageFailed_ && Write(rest) && Write(tail.data()) &&
+         platform::RewritePrinterData(printer_, pageWritten_ + rest.size() + tail.size() - 4, fill.data().data(),
+                                      static_cast<DWORD>(fill.size()));
+  }
+  pageWritten_ = 0;
+  pageFailed_ = false;
+  return ok && EndPagePrinter(printer_);
 }
 
 bool SpoolJob::Devmode(const std::vector<BYTE>& devmode) { return open_ && Write(SpoolDevmodeRecord(devmode)); }

@@ -56,11 +56,16 @@ struct DcAttributes {
   POINT current{0, 0};
 };
 
+class SpoolJob;
+
 class PageRecorder {
  public:
   // The reference device: its size in pixels and in millimetres, its
-  // resolution.
-  PageRecorder(SIZEL pixels, SIZEL millimeters, LONG dpiX, LONG dpiY);
+  // resolution. With a job, the page's records go to the job's spool as
+  // they come, once more than a little of them waits (a page of picture
+  // is a hundred megabytes); without one the page stays in memory until
+  // Finish.
+  PageRecorder(SIZEL pixels, SIZEL millimeters, LONG dpiX, LONG dpiY, SpoolJob* job = nullptr);
 
   // Writes what brings the page to the DC's attributes.
   void Sync(const DcAttributes& dc);
@@ -93,8 +98,15 @@ class PageRecorder {
   void ExtTextOutW(POINT reference, const std::u16string& text, const std::vector<INT>& advances,
                    int graphicsMode, const RECT& device, UINT options = 0, const RECT* rect = nullptr);
 
-  // The page's metafile: header, records, EOF.
+  // The page's metafile: header, records, EOF; of a page that went to its
+  // job in part, what did not go yet (the records since, and EOF), its
+  // header then given by Header().
   std::vector<BYTE> Finish();
+  // The bytes of the page that went to the job before Finish, the room of
+  // the header at their start.
+  uint64_t Sent() const { return sent_; }
+  // The header of a finished page whose start went to the job.
+  const std::vector<BYTE>& Header() const { return header_; }
 
  private:
   struct PageState {
@@ -109,6 +121,11 @@ class PageRecorder {
   Bytes& Begin(DWORD type);
   void Room(size_t bits);
   void End(size_t start);
+  void Send();
+  // The bits that end the record begun at `start`, whose fixed part and
+  // header are written: sent to the job from where they are when the page
+  // streams and they are large, else copied into the record.
+  void Tail(size_t start, const BYTE* bits, size_t size);
   void Bounds(const RECT& device);
   DWORD Object(const std::vector<BYTE>& key, DWORD type, const std::vector<BYTE>& body);
   DWORD PenObject(const PenState& pen);
@@ -121,7 +138,10 @@ class PageRecorder {
 
   SIZEL pixels_, millimeters_;
   LONG dpiX_, dpiY_;
+  SpoolJob* job_ = nullptr;
   Bytes records_;
+  uint64_t sent_ = 0;
+  std::vector<BYTE> header_;
   DWORD count_ = 0;
   std::optional<RECT> bounds_;
   PageState st_;
@@ -142,14 +162,22 @@ class SpoolJob {
   DWORD JobId() const { return jobId_; }
   HANDLE Printer() const { return printer_; }
   bool StartPage();
-  bool EndPage(const std::vector<BYTE>& metafile);
+  // The page's bytes as its recorder lets them go (PageRecorder with this
+  // job); the first open the page's data record, whose length and the
+  // metafile's header are filled in when the page ends.
+  void PageBytes(const BYTE* data, size_t size);
+  // Finishes the page and writes what of it is still to go.
+  bool EndPage(PageRecorder& page);
   bool Devmode(const std::vector<BYTE>& devmode);
   bool End();
   void Abort();
 
  private:
   bool Write(const std::vector<BYTE>& bytes);
+  bool Write(const BYTE* data, size_t size);
   HANDLE printer_ = nullptr;
+  uint64_t pageWritten_ = 0;  // of the open page's data record, its head included
+  bool pageFailed_ = false;
   DWORD jobId_ = 0;
   bool open_ = false;
 };

@@ -1,6 +1,11 @@
 // The EMF spool file: record names, the limits, the writers of the header,
 // devmode and page records, and the reader that checks a whole file (and
 // each page's metafile) before any of it is used.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <map>
 #include <set>
@@ -351,7 +356,16 @@ std::vector<MetafileRecord> MetafileRecords(const BYTE* data, size_t size) {
   return out;
 }
 
-bool ValidateMetafile(const BYTE* data, size_t size, const SpoolLimits& limits, std::string* why) {
+struct MetafileCheck::Checker : ::platform::emf::Checker {};
+
+MetafileCheck::MetafileCheck(const SpoolLimits& limits, std::string* why)
+    : c_(new Checker{{nullptr, 0, limits, why, 0, {}, 0}}), why_(why), maxRecords_(limits.MaxRecords) {}
+
+MetafileCheck::~MetafileCheck() = default;
+
+bool MetafileCheck::Header(const BYTE* data, size_t size) {
+  const SpoolLimits& limits = c_->lim;
+  std::string* why = why_;
   if (!data || size < kHeaderMin) return Fail(why, "page header truncated");
   if (size > limits.MaxPageBytes) return Fail(why, "page larger than the limit");
   if (size % 4) return Fail(why, "page size not a multiple of 4");
@@ -369,32 +383,48 @@ bool ValidateMetafile(const BYTE* data, size_t size, const SpoolLimits& limits, 
   const uint32_t nDesc = Get32(data + 60), offDesc = Get32(data + 64);
   if (nDesc && (offDesc < kHeaderMin || uint64_t{offDesc} + uint64_t{nDesc} * 2 > headerSize))
     return Fail(why, "EMR_HEADER: description outside the header");
-  Checker c{data, size, limits, why, 0, {}, 0};
-  c.handles = handles;
-  size_t at = headerSize;
-  uint32_t records = 1;
-  bool eof = false;
-  while (at < size) {
+  c_->handles = handles;
+  pageSize_ = size;
+  declared_ = Get32(data + 52);
+  return true;
+}
+
+bool MetafileCheck::Record(const BYTE* r, size_t n, size_t at) {
+  std::string* why = why_;
+  if (eof_) return Fail(why, "records after EMR_EOF");
+  const uint32_t type = Get32(r);
+  if (type == EMR_HEADER) return Fail(why, "second EMR_HEADER" + At(at));
+  if (++records_ > maxRecords_) return Fail(why, "too many records");
+  if (type == EMR_EOF) {
+    if (n < 20) return Fail(why, "EMR_EOF: size" + At(at));
+    const uint64_t pal = Get32(r + 8), off = Get32(r + 12);
+    if (pal && (off < 16 || off + pal * 4 > n - 4)) return Fail(why, "EMR_EOF: palette" + At(at));
+    if (at + n != pageSize_) return Fail(why, "records after EMR_EOF");
+    eof_ = true;
+    return true;
+  }
+  return c_->Record(type, r, n, at);
+}
+
+bool MetafileCheck::Finish() {
+  if (!eof_) return Fail(why_, "page without EMR_EOF");
+  if (declared_ != records_) return Fail(why_, "EMR_HEADER: record count differs");
+  return true;
+}
+
+bool ValidateMetafile(const BYTE* data, size_t size, const SpoolLimits& limits, std::string* why) {
+  MetafileCheck check(limits, why);
+  if (!check.Header(data, size)) return false;
+  size_t at = Get32(data + 4);
+  while (at < size && !check.Ended()) {
     if (size - at < 8) return Fail(why, "record truncated" + At(at));
-    const uint32_t type = Get32(data + at), n = Get32(data + at + 4);
+    const uint32_t n = Get32(data + at + 4);
     if (n < 8 || n % 4) return Fail(why, "record size not a multiple of 4" + At(at));
     if (n > size - at) return Fail(why, "record past the end of the page" + At(at));
-    if (type == EMR_HEADER) return Fail(why, "second EMR_HEADER" + At(at));
-    if (++records > limits.MaxRecords) return Fail(why, "too many records");
-    if (type == EMR_EOF) {
-      if (n < 20) return Fail(why, "EMR_EOF: size" + At(at));
-      const uint64_t pal = Get32(data + at + 8), off = Get32(data + at + 12);
-      if (pal && (off < 16 || off + pal * 4 > n - 4)) return Fail(why, "EMR_EOF: palette" + At(at));
-      if (at + n != size) return Fail(why, "records after EMR_EOF");
-      eof = true;
-      break;
-    }
-    if (!c.Record(type, data + at, n, at)) return false;
+    if (!check.Record(data + at, n, at)) return false;
     at += n;
   }
-  if (!eof) return Fail(why, "page without EMR_EOF");
-  if (Get32(data + 52) != records) return Fail(why, "EMR_HEADER: record count differs");
-  return true;
+  return check.Finish();
 }
 
 // ---- The spool file ----
@@ -403,7 +433,57 @@ const std::vector<BYTE>* SpoolFile::DevmodeForPage(size_t page) const {
   return &devmodes_[pages_[page].devmode];
 }
 
+SpoolFile::~SpoolFile() {
+  if (mapped_) munmap(mapped_, size_);
+}
+
+void SpoolFile::Release(const BYTE* from, const BYTE* to) const {
+  if (!mapped_ || !from || to <= from) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+  const uintptr_t b = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+  if (a < b) madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
 std::unique_ptr<SpoolFile> SpoolFile::Parse(std::vector<BYTE> bytes, const SpoolLimits& limits, DWORD* error,
+                                            std::string* why) {
+  auto file = std::unique_ptr<SpoolFile>(new SpoolFile);
+  file->bytes_ = std::move(bytes);
+  file->data_ = file->bytes_.data();
+  file->size_ = file->bytes_.size();
+  return Check(std::move(file), limits, error, why);
+}
+
+std::unique_ptr<SpoolFile> SpoolFile::Map(const std::string& path, const SpoolLimits& limits, DWORD* error,
+                                          std::string* why) {
+  auto missing = [&]() -> std::unique_ptr<SpoolFile> {
+    if (why) *why = "the spool file cannot be read";
+    if (error) *error = ERROR_SPOOL_FILE_NOT_FOUND;
+    SetLastError(ERROR_SPOOL_FILE_NOT_FOUND);
+    return nullptr;
+  };
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return missing();
+  struct stat st {};
+  auto file = std::unique_ptr<SpoolFile>(new SpoolFile);
+  if (fstat(fd, &st) == 0 && st.st_size > 0) {
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) {
+      close(fd);
+      return missing();
+    }
+    file->mapped_ = p;
+    file->data_ = static_cast<const BYTE*>(p);
+    file->size_ = static_cast<size_t>(st.st_size);
+  }
+  close(fd);
+  file = Check(std::move(file), limits, error, why);
+  // The check read the records' heads; they come back when played.
+  if (file) file->Release(file->data_, file->data_ + file->size_);
+  return file;
+}
+
+std::unique_ptr<SpoolFile> SpoolFile::Check(std::unique_ptr<SpoolFile> file, const SpoolLimits& limits, DWORD* error,
                                             std::string* why) {
   std::string reason;
   auto refuse = [&](const std::string& text) -> std::unique_ptr<SpoolFile> {
@@ -412,13 +492,12 @@ std::unique_ptr<SpoolFile> SpoolFile::Parse(std::vector<BYTE> bytes, const Spool
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   };
-  const BYTE* d = bytes.data();
-  const size_t size = bytes.size();
+  const BYTE* d = file->data_;
+  const size_t size = file->size_;
   if (size < 16) return refuse("header truncated");
   if (Get32(d) != kSpoolVersion) return refuse("not an EMF spool file (version)");
   const uint32_t headerSize = Get32(d + 4);
   if (headerSize < 16 || headerSize % 4 || headerSize > size) return refuse("header size");
-  auto file = std::unique_ptr<SpoolFile>(new SpoolFile);
   auto name = [&](uint32_t off, std::u16string* out) {
     if (off == 0) return true;
     if (off < 16 || off % 2 || off >= headerSize) return false;
@@ -493,7 +572,6 @@ std::unique_ptr<SpoolFile> SpoolFile::Parse(std::vector<BYTE> bytes, const Spool
     at += 8 + n;
   }
   if (lastData != SIZE_MAX) return refuse("page without its EMRI_METAFILE_EXT" + At(lastData));
-  file->bytes_ = std::move(bytes);
   if (error) *error = ERROR_SUCCESS;
   return file;
 }

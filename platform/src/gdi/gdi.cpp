@@ -54,6 +54,26 @@ std::shared_ptr<Bitmap> NewBitmap(LONG w, LONG h, int bpp, bool topDown, BYTE fi
   return b;
 }
 
+std::shared_ptr<Bitmap> NewDeferredBitmap(LONG w, LONG h, BYTE fill) {
+  auto b = std::make_shared<Bitmap>();
+  b->width = std::max<LONG>(w, 1);
+  b->height = std::max<LONG>(h, 1);
+  b->bpp = 32;
+  b->stride = b->width * 4;
+  b->deferred = true;
+  b->fill = fill;
+  return b;
+}
+
+void Bitmap::Make() const {
+  static std::mutex making;
+  std::lock_guard<std::mutex> lock(making);
+  auto& self = const_cast<Bitmap&>(*this);
+  if (std::atomic_ref<BYTE*>(self.bits).load(std::memory_order_acquire)) return;
+  self.own.assign(static_cast<size_t>(stride) * height, fill);
+  std::atomic_ref<BYTE*>(self.bits).store(self.own.data(), std::memory_order_release);
+}
+
 std::mutex g_lock;
 std::set<void*> g_dcs;
 std::set<void*> g_objs;
@@ -609,7 +629,7 @@ bool SourceBitmap(const GdiCall& c, BITMAPINFOHEADER* h, const BYTE** bits, size
   h->biPlanes = 1;
   h->biBitCount = static_cast<WORD>(b.bpp);
   h->biCompression = BI_RGB;
-  *bits = b.bits;
+  *bits = b.Bits();
   *size = static_cast<size_t>(b.stride) * b.height;
   return true;
 }
@@ -1183,7 +1203,7 @@ int WINAPI StartPage(HDC hdc) {
     dc->page = std::make_unique<platform::emf::PageRecorder>(
         SIZEL{g.szlPhysSize.cx, g.szlPhysSize.cy},
         SIZEL{static_cast<LONG>(g.ulHorzSize), static_cast<LONG>(g.ulVertSize)},
-        static_cast<LONG>(g.ulLogPixelsX), static_cast<LONG>(g.ulLogPixelsY));
+        static_cast<LONG>(g.ulLogPixelsX), static_cast<LONG>(g.ulLogPixelsY), dc->emf.get());
     dc->pageBase = static_cast<int>(dc->saved.size());
     // Each page begins with the DC's state as it is.
     dc->page->Sync(Attributes(dc->st));
@@ -1207,7 +1227,7 @@ int WINAPI EndPage(HDC hdc) {
   Trace(dc, platform::GdiTraceEntry::EndPage, nullptr);
   if (dc->emf) {
     std::unique_ptr<platform::emf::PageRecorder> page = std::move(dc->page);
-    return page && dc->emf->EndPage(page->Finish()) ? 1 : SP_ERROR;
+    return page && dc->emf->EndPage(*page) ? 1 : SP_ERROR;
   }
   return dc->device->SendPage() ? 1 : SP_ERROR;
 }
@@ -1462,7 +1482,7 @@ int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv) {
     if (!pv) return sizeof(BITMAP);
     if (c < static_cast<int>(sizeof(BITMAP))) return 0;
     const Bitmap& b = *o->bitmap;
-    BITMAP bm{0, b.width, b.height, b.stride, 1, static_cast<WORD>(b.bpp), b.bits};
+    BITMAP bm{0, b.width, b.height, b.stride, 1, static_cast<WORD>(b.bpp), b.Bits()};
     if (b.mono) {
       // A one-bit bitmap describes itself as one: rows of whole words.
       bm.bmBitsPixel = 1;

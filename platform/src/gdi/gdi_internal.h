@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,10 +34,20 @@ struct Bitmap {
   bool mono = false;
   std::vector<BYTE> own;
   BYTE* bits = nullptr;
-  BYTE* Row(LONG y) { return bits + static_cast<ptrdiff_t>(topDown ? y : height - 1 - y) * stride; }
+  // A surface whose pixels (all `fill`) are made only when first drawn on
+  // or read: the screen, whose DC a program may open only to ask for its
+  // resolution. Set when the bitmap is made, never changed.
+  bool deferred = false;
+  BYTE fill = 0;
+  BYTE* Bits() const {
+    if (deferred && !std::atomic_ref<BYTE*>(const_cast<BYTE*&>(bits)).load(std::memory_order_acquire)) Make();
+    return bits;
+  }
+  BYTE* Row(LONG y) { return Bits() + static_cast<ptrdiff_t>(topDown ? y : height - 1 - y) * stride; }
   BYTE* Pixel(LONG x, LONG y) { return Row(y) + x * (bpp / 8); }
   // The bitmap as an engine surface (rows from the top).
   SURFOBJ Surface() {
+    Bits();
     SURFOBJ so{};
     so.sizlBitmap = SIZEL{width, height};
     so.iBitmapFormat = bpp == 32 ? BMF_32BPP : BMF_24BPP;
@@ -48,9 +59,14 @@ struct Bitmap {
     so.fjBitmap = BMF_TOPDOWN;
     return so;
   }
+
+ private:
+  void Make() const;
 };
 
 std::shared_ptr<Bitmap> NewBitmap(LONG w, LONG h, int bpp, bool topDown, BYTE fill);
+// A top-down 32-bit bitmap whose pixels are made when first used (Bits).
+std::shared_ptr<Bitmap> NewDeferredBitmap(LONG w, LONG h, BYTE fill);
 
 // ---- GDI objects ----
 struct GdiObj {

@@ -12,6 +12,7 @@
 #include "platform/emf_spool.h"
 #include "platform/gdi_trace.h"
 #include "platform/handles.h"
+#include "platform/spool_data.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
@@ -78,15 +79,13 @@ std::vector<BYTE> DevmodeCopy(const DEVMODEW* dm) {
 // Plays one queued placement onto the DC and draws its border.
 void Play(SpoolHandle& s, const Placement& p) {
   HDC hdc = s.dc;
-  const BYTE* data = s.file->PageData(p.page);
-  size_t size = s.file->PageSize(p.page);
   int saved = SaveDC(hdc);
   SetGraphicsMode(hdc, GM_ADVANCED);
   ModifyWorldTransform(hdc, nullptr, MWT_IDENTITY);
   // Sheet pixels: taken before the placement's transform applies.
   if (p.clip) IntersectClipRect(hdc, p.clip->left, p.clip->top, p.clip->right, p.clip->bottom);
   SetWorldTransform(hdc, &p.world);
-  platform::emf::PlayMetafile(hdc, data, size, &p.document, nullptr);
+  platform::emf::PlayPage(hdc, *s.file, p.page, &p.document, nullptr);
   RestoreDC(hdc, saved);
   if (!p.border) return;
   saved = SaveDC(hdc);
@@ -140,24 +139,30 @@ HANDLE WINAPI GdiGetSpoolFileHandle(LPWSTR pwszPrinterName, LPDEVMODEW pDevmode,
         }
         HANDLE job = nullptr;
         if (!OpenPrinterW(pwszDocName, &job, nullptr)) return nullptr;
-        // The spool file is read straight into a buffer of its size (the
-        // job's size, as the spooler counts it): a page's picture is a
-        // hundred megabytes, and reading it through a small buffer copied
-        // each byte once more and asked the spooler for it thousands of
-        // times. Should the file have grown past that size, the buffer grows.
-        std::vector<BYTE> bytes(SpooledSize(job, pwszDocName) + 1);
-        size_t used = 0;
-        for (DWORD got = 0;;) {
-          if (bytes.size() == used) bytes.resize(std::max<size_t>(used * 2, size_t{1} << 20));
-          const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - used, DWORD{1} << 30));
-          if (!ReadPrinter(job, bytes.data() + used, want, &got) || !got) break;
-          used += got;
-        }
-        bytes.resize(used);
-        ClosePrinter(job);
         DWORD error = 0;
+        std::unique_ptr<platform::emf::SpoolFile> file;
         // Nothing of a file is used before all of it was checked.
-        auto file = platform::emf::SpoolFile::Parse(std::move(bytes), &error);
+        const std::string path = platform::JobDataPath(job);
+        if (!path.empty()) {
+          // Played where it lies: a page's picture is a hundred megabytes,
+          // and a copy of the file in memory doubled the job's peak.
+          ClosePrinter(job);
+          file = platform::emf::SpoolFile::Map(path, platform::emf::SpoolLimits::FromSettings(), &error);
+        } else {
+          // Read straight into a buffer of its size (the job's size, as the
+          // spooler counts it), growing should the file have grown past it.
+          std::vector<BYTE> bytes(SpooledSize(job, pwszDocName) + 1);
+          size_t used = 0;
+          for (DWORD got = 0;;) {
+            if (bytes.size() == used) bytes.resize(std::max<size_t>(used * 2, size_t{1} << 20));
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - used, DWORD{1} << 30));
+            if (!ReadPrinter(job, bytes.data() + used, want, &got) || !got) break;
+            used += got;
+          }
+          bytes.resize(used);
+          ClosePrinter(job);
+          file = platform::emf::SpoolFile::Parse(std::move(bytes), &error);
+        }
         if (!file) {
           SetLastError(error ? error : ERROR_INVALID_DATA);
           return nullptr;

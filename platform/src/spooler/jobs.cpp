@@ -1,6 +1,8 @@
 // Jobs: documents spooled to the spool folder and delivered to the queue's
 // port when they end (or are resumed), their records, control and order.
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 
 #include "platform/identity.h"
 #include "platform/paths.h"
+#include "platform/spool_data.h"
 #include "spooler_internal.h"
 
 using namespace platform::spooler;
@@ -346,6 +349,51 @@ WINBASEAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
     return TRUE;
   });
 }
+
+namespace platform {
+
+BOOL RewritePrinterData(HANDLE hPrinter, uint64_t back, const void* data, DWORD size) {
+  return GuardB([&]() -> BOOL {
+    auto h = QueueHandle(hPrinter, 0);
+    if (!h) return FALSE;
+    if (!h->job || h->kind != HandleKind::Printer || h->addJob) return Fail(ERROR_SPL_NO_STARTDOC);
+    if ((!data && size) || back < size) return Fail(ERROR_INVALID_PARAMETER);
+    const std::string path = h->despool ? h->despool->output : SpoolFilePath(h->job);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(ERROR_SPOOL_FILE_NOT_FOUND);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || back > static_cast<uint64_t>(st.st_size)) {
+      close(fd);
+      return Fail(ERROR_INVALID_PARAMETER);
+    }
+    off_t at = static_cast<off_t>(static_cast<uint64_t>(st.st_size) - back);
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    while (left > 0) {
+      const ssize_t n = pwrite(fd, p, left, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      p += n;
+      at += n;
+      left -= static_cast<size_t>(n);
+    }
+    if (close(fd) != 0 || left) return Fail(ERROR_DISK_FULL);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+std::string JobDataPath(HANDLE hJob) {
+  try {
+    auto h = GetHandle(hJob);
+    if (!h || h->kind != HandleKind::Job || !h->job) return {};
+    return SpoolFilePath(h->job);
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace platform
 
 WINBASEAPI BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
   return GuardB([&]() -> BOOL {
