@@ -30,14 +30,21 @@ bool ReadDword(HANDLE printer, const char16_t* name, DWORD* value) {
   return true;
 }
 
-// A second handle of the queue with full access, or null.
-HANDLE OpenAdministrable(HANDLE printer) {
+// The queue's level-2 record, empty when it cannot be read.
+std::vector<BYTE> QueueRecord(HANDLE printer) {
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (!needed) return nullptr;
+  if (!needed) return {};
   std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return nullptr;
-  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  return buffer;
+}
+
+// A second handle of the queue with full access, or null.
+HANDLE OpenAdministrable(HANDLE printer) {
+  const std::vector<BYTE> buffer = QueueRecord(printer);
+  if (buffer.empty()) return nullptr;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
   HANDLE full = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!info->pPrinterName || !OpenPrinterW(info->pPrinterName, &full, &defaults)) return nullptr;
@@ -46,11 +53,8 @@ HANDLE OpenAdministrable(HANDLE printer) {
 
 // The model (driver) name of the queue, empty when it cannot be read.
 std::u16string QueueModelName(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (!needed) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  const std::vector<BYTE> buffer = QueueRecord(printer);
+  if (buffer.empty()) return {};
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
   return info->pDriverName ? std::u16string(info->pDriverName) : std::u16string();
 }
