@@ -163,7 +163,10 @@ function(tov_apply_precompiled_headers)
     foreach(path ${_tov_pch_sources_${target}})
       string(MAKE_C_IDENTIFIER "${dir}|${path}" key)
       if(_tov_pch_skip_${key})
-        set_source_files_properties(${path} DIRECTORY ${dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        # Nor is it put in a batch of a unity build: the header is read
+        # first there, and so are the sources before it in the batch.
+        set_source_files_properties(${path} DIRECTORY ${dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                                    SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
     target_precompile_headers(${target} REUSE_FROM tov_pch_${_tov_pch_kind_${target}})
