@@ -31,7 +31,11 @@ summary() {
 }
 # The summary never changes the script's own exit status.
 trap 'status=$?; summary || true; exit $status' EXIT
-timed "sanitizer build" bash tools/build.sh -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON
+# The reports of a failing test name files and lines, which line tables give;
+# full debug info (variables and types, for a debugger) costs a tenth of the
+# sanitizer build's compile time and a fifth of the optimised build's.
+timed "sanitizer build" bash tools/build.sh -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 LOG_DIR=$(mktemp -d)
@@ -45,7 +49,8 @@ timed "sanitizer tests" bash -o pipefail -c \
 # the modules it loads are built.
 REL_DIR=${TOV_REL_BUILD_DIR:-$TOV_BUILD_DIR-rel}
 rel_build() {
-  TOV_BUILD_DIR=$REL_DIR TOV_BUILD_TARGETS="$*" bash tools/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOV_SANITIZE=OFF
+  TOV_BUILD_DIR=$REL_DIR TOV_BUILD_TARGETS="$*" bash tools/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOV_SANITIZE=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 }
 timed "optimised build (foundation)" rel_build foundation_tests
 LOGS+=("$LOG_DIR/rel.log")
