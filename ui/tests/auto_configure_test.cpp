@@ -6,6 +6,8 @@
 
 #include "auto_config_fixture.h"
 
+namespace auto_configure_test {
+
 namespace {
 
 using namespace autoconfigtest;
@@ -922,3 +924,5 @@ TEST_F(AutoConfig, TheStatusIsWrittenToPrinterDataAndTheCache) {
 }
 
 }  // namespace
+
+}  // namespace auto_configure_test

@@ -14,6 +14,8 @@
 #include "ui/autoconfig/cbidi.h"
 #include "win32/spooler.h"
 
+namespace bidi_answers_test {
+
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -249,3 +251,5 @@ TEST(DataMapNames, DataItemsBelowTheMapInFileOrder) {
 }
 
 }  // namespace
+
+}  // namespace bidi_answers_test

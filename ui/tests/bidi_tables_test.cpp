@@ -10,6 +10,8 @@
 #include "platform/text.h"
 #include "ui/autoconfig/bidi_attribute_tables.h"
 
+namespace bidi_tables_test {
+
 namespace {
 
 const BidiAttributeEntry* Find(const BidiAttributeTableRows& rows, const std::u16string& name) {
@@ -168,3 +170,5 @@ TEST(BidiAttributeTables, MediaMaps) {
 }
 
 }  // namespace
+
+}  // namespace bidi_tables_test

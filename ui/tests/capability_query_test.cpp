@@ -28,6 +28,8 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
+namespace capability_query_test {
+
 namespace {
 
 const std::string kE = "1.3.6.1.4.1.11.2.3.9.4.2.1";
@@ -338,3 +340,5 @@ TEST_F(CapabilityQuery, ACustomQualityModeIsNamedInTheUsersLanguage) {
 }
 
 }  // namespace
+
+}  // namespace capability_query_test

@@ -27,6 +27,8 @@
 #include "win32/commctrl.h"
 #include "win32/gdi_raster.h"
 
+namespace color_dialogs_test {
+
 namespace {
 
 using namespace advcolor;
@@ -651,3 +653,5 @@ TEST_F(TintoraSheet, TwoSheetsKeepTheirOwnWorkingCopies) {
 }
 
 }  // namespace
+
+}  // namespace color_dialogs_test

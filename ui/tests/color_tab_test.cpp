@@ -23,6 +23,8 @@
 #include "doc_page_fixture.h"
 #include "win32/windows.h"
 
+namespace color_tab_test {
+
 namespace {
 
 using namespace color_ids;
@@ -651,3 +653,5 @@ TEST_F(PlainColorPageQueue, WithoutTintoraTheBoxTakesTheAutomaticPlaceAndTheRadi
 }
 
 }  // namespace
+
+}  // namespace color_tab_test

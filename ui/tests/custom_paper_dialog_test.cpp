@@ -22,6 +22,8 @@
 #include "win32/spooler.h"
 #include "win32/user.h"
 
+namespace custom_paper_dialog_test {
+
 namespace {
 
 using namespace custom_paper;
@@ -387,3 +389,5 @@ TEST_F(CustomPaper, ADialogWithoutItsRecordDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace custom_paper_dialog_test

@@ -20,6 +20,8 @@
 #include "win32/unidrv_oemui.h"
 #include "win32/windows.h"
 
+namespace doc_tree_device_steps_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"Tessly Selection Tester";
@@ -314,3 +316,5 @@ TEST_F(DocTreeDeviceQueue, OtherQueuesKeepTheirBinNames) {
 }
 
 }  // namespace
+
+}  // namespace doc_tree_device_steps_test

@@ -17,6 +17,8 @@
 #include "ui_queue.h"
 #include "win32/windows.h"
 
+namespace doc_tree_feature_steps_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"Tessly Feature Steps";
@@ -200,3 +202,5 @@ TEST(DocTreeFeatureSteps, TheColourItemLeavesTheTreeWithoutAChoice) {
 }
 
 }  // namespace
+
+}  // namespace doc_tree_feature_steps_test

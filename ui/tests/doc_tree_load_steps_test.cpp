@@ -22,6 +22,8 @@
 #include "win32/system.h"
 #include "win32/windows.h"
 
+namespace doc_tree_load_steps_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"Tessly Tree Tester";
@@ -267,3 +269,5 @@ INSTANTIATE_TEST_SUITE_P(Program, DocTreeVelmarCases,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace doc_tree_load_steps_test

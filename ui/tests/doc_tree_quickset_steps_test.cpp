@@ -22,6 +22,8 @@
 #include "ui_queue.h"
 #include "win32/windows.h"
 
+namespace doc_tree_quickset_steps_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"Tessly Quick Steps";
@@ -327,3 +329,5 @@ INSTANTIATE_TEST_SUITE_P(Jobs, QuickStepsReapply,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace doc_tree_quickset_steps_test

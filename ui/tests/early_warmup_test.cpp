@@ -28,6 +28,8 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
+namespace early_warmup_test {
+
 namespace {
 
 const std::string kDrivers = TOV_DRIVERS_DIR;
@@ -271,3 +273,5 @@ TEST_F(EarlyWarmUp, AnUnreachableDeviceFailsTheRequestQuietly) {
 }
 
 }  // namespace
+
+}  // namespace early_warmup_test

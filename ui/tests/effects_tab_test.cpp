@@ -21,6 +21,8 @@
 #include "win32/commctrl.h"
 #include "win32/windows.h"
 
+namespace effects_tab_test {
+
 namespace {
 
 using namespace effects_ids;
@@ -592,3 +594,5 @@ TEST_F(EffectsAutoScalingQueue, PrintDocumentOnOffersTheAutoScalingPapersAndTheU
 }
 
 }  // namespace
+
+}  // namespace effects_tab_test

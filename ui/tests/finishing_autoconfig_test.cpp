@@ -10,6 +10,8 @@
 #include "platform/text.h"
 #include "win32/system.h"
 
+namespace finishing_autoconfig_test {
+
 namespace {
 
 using namespace autoconfigtest;
@@ -580,3 +582,5 @@ TEST_F(FinishingConfig, TheOptionCountQueryUsesTheSecondaryRawPortsCommunity) {
 }
 
 }  // namespace
+
+}  // namespace finishing_autoconfig_test

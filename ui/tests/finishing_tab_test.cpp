@@ -31,6 +31,8 @@
 #include "win32/prsht.h"
 #include "win32/windows.h"
 
+namespace finishing_tab_test {
+
 namespace {
 
 using namespace finishing_ids;
@@ -695,3 +697,5 @@ TEST_F(FinishingPage, ThePreviewIsDrawnWhenThePageFirstPaintsWithoutTheFocus) {
 }
 
 }  // namespace
+
+}  // namespace finishing_tab_test

@@ -20,6 +20,8 @@
 #include "win32/commctrl.h"
 #include "win32/user.h"
 
+namespace fold_adjust_dialog_test {
+
 namespace {
 
 constexpr int kInward = 1028, kReverseOpening = 1030, kReverseStack = 1031, kCrease = 1032;
@@ -190,3 +192,5 @@ TEST_F(FoldAdjust, EachFoldDisablesWhatDoesNotApply) {
 }
 
 }  // namespace
+
+}  // namespace fold_adjust_dialog_test

@@ -18,6 +18,8 @@
 #include "win32/modules.h"
 #include "win32/spooler.h"
 
+namespace font_installer_test {
+
 namespace {
 
 FontEntry* Find(FontInstallerContext& c, const std::u16string& name) {
@@ -399,3 +401,5 @@ TEST_F(Installer, AQueueOfAnotherServerStillGetsItsFontFile) {
 }
 
 }  // namespace
+
+}  // namespace font_installer_test

@@ -17,6 +17,8 @@
 #include "ui/tabs/paper_media_tab.h"
 #include "win32/user.h"
 
+namespace image_enhancement_dialog_test {
+
 namespace {
 
 std::u16string Text(HWND window) {
@@ -180,3 +182,5 @@ TEST_F(ImageEnhancement, BusinessOrPhotoWordingAndAMissingFeature) {
 }
 
 }  // namespace
+
+}  // namespace image_enhancement_dialog_test

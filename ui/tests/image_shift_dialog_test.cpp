@@ -14,6 +14,8 @@
 #include "win32/modules.h"
 #include "win32/user.h"
 
+namespace image_shift_dialog_test {
+
 namespace {
 
 constexpr int kFront = 985, kBack = 986, kMirror = 907, kInches = 908, kReduce = 906;
@@ -162,3 +164,5 @@ TEST_F(ImageShift, TheBackSideMirrorsTheFront) {
 }
 
 }  // namespace
+
+}  // namespace image_shift_dialog_test

@@ -17,6 +17,8 @@
 #include "ui/jobstorage/ink_settings_dialog.h"
 #include "win32/user.h"
 
+namespace ink_settings_dialog_test {
+
 namespace {
 
 INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
@@ -155,3 +157,5 @@ TEST_F(InkSettings, PostScriptReadsTheJclFeatures) {
 }
 
 }  // namespace
+
+}  // namespace ink_settings_dialog_test

@@ -26,6 +26,8 @@
 #include "win32/prsht.h"
 #include "win32/windows.h"
 
+namespace job_storage_page_test {
+
 namespace {
 
 using namespace jobstorage_ids;
@@ -417,3 +419,5 @@ TEST_F(JobAccountingPageQueue, AThreeDigitCodeKeepsTheUserOnThePage) {
 }
 
 }  // namespace
+
+}  // namespace job_storage_page_test

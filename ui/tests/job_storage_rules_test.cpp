@@ -9,6 +9,8 @@
 #include "platform/text.h"
 #include "ui/jobstorage/job_storage_rules.h"
 
+namespace job_storage_rules_test {
+
 namespace {
 
 using namespace JobStorageRules;
@@ -423,3 +425,5 @@ TEST(JobStorageRules, MessagesCarryTheirTextsAndReadRightToLeftOnArabicAndHebrew
 }
 
 }  // namespace
+
+}  // namespace job_storage_rules_test

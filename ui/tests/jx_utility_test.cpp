@@ -15,6 +15,8 @@
 #include "win32/system.h"
 #include "win32/user.h"
 
+namespace jx_utility_test {
+
 namespace {
 
 // The UI language of the platform and the cached one of the string loader.
@@ -430,3 +432,5 @@ TEST(FitComboDropWidth, WidestItemWithinTheMeasuringBuffer) {
 }
 
 }  // namespace
+
+}  // namespace jx_utility_test

@@ -36,6 +36,8 @@
 #include "ui_queue.h"
 #include "win32/windows.h"
 
+namespace option_trees_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"Tessly Tree Tester";
@@ -1246,3 +1248,5 @@ INSTANTIATE_TEST_SUITE_P(PrintProof, ProofItemsCases,
                          ::testing::Values(ProofItemsCase{"WithoutTheSwitch", "trees.gpd", true},
                                            ProofItemsCase{"WithTheSwitch", "trees_proof.gpd", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace option_trees_test

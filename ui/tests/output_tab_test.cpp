@@ -31,6 +31,8 @@
 #include "win32/prsht.h"
 #include "win32/windows.h"
 
+namespace output_tab_test {
+
 namespace {
 
 using namespace output_ids;
@@ -824,3 +826,5 @@ TEST_F(OutputPage, WithoutItsContextThePageDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace output_tab_test

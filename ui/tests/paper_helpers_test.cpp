@@ -15,6 +15,8 @@
 #include "win32/system.h"
 #include "win32/user.h"
 
+namespace paper_helpers_test {
+
 namespace {
 
 TEST(DuplexMode, TheTableOfLayoutOrientationAndFlip) {
@@ -350,3 +352,5 @@ TEST(InfoTextLines, TheHandCursorOverTheLines) {
 }
 
 }  // namespace
+
+}  // namespace paper_helpers_test

@@ -18,6 +18,10 @@
 #include "win32/resources.h"
 #include "win32/user.h"
 
+namespace paper_media_tab_test {
+
+using namespace paperpagetest;
+
 namespace {
 
 using namespace paper_ids;
@@ -329,3 +333,5 @@ TEST_F(PaperPage, DimensionTextShowsTheHandAndTakesItsFocusFrameAway) {
 }
 
 }  // namespace
+
+}  // namespace paper_media_tab_test

@@ -17,6 +17,9 @@
 #include "win32/resources.h"
 #include "win32/user.h"
 
+// A named namespace of its own keeps the page ids it pulls in out of the
+// sources that share a compiler run with its includers.
+namespace paperpagetest {
 namespace {
 
 using namespace paper_ids;
@@ -142,3 +145,4 @@ class PaperPage : public ::testing::Test {
 };
 
 }  // namespace
+}  // namespace paperpagetest

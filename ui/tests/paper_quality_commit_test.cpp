@@ -19,6 +19,10 @@
 #include "ui/shortcuts/shortcut_model.h"
 #include "win32/system.h"
 
+namespace paper_quality_commit_test {
+
+using namespace paperpagetest;
+
 namespace {
 
 using namespace paper_fields;
@@ -840,3 +844,5 @@ TEST_F(PaperCommit, ChangedMarkCountsTheOptimizeRadioAndTheMarginFeatures) {
 }
 
 }  // namespace
+
+}  // namespace paper_quality_commit_test

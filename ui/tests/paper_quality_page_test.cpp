@@ -22,6 +22,8 @@
 #include "ui_queue.h"
 #include "win32/windows.h"
 
+namespace paper_quality_page_test {
+
 namespace {
 
 using namespace paper_ids;
@@ -621,3 +623,5 @@ TEST_F(PaperRulesQueue, SizeAndOrientationRunTheirRulesOnTheLiveSettings) {
 }
 
 }  // namespace
+
+}  // namespace paper_quality_page_test

@@ -18,6 +18,8 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
+namespace preset_pool_test {
+
 namespace {
 
 using std::u16string;
@@ -284,3 +286,5 @@ TEST_F(PresetPool, TovhostListsWhatTheIndependentDecoderReads) {
 }
 
 }  // namespace
+
+}  // namespace preset_pool_test

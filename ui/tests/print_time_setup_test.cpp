@@ -36,6 +36,8 @@
 #include "win32/resources.h"
 #include "win32/spooler.h"
 
+namespace print_time_setup_test {
+
 namespace {
 
 namespace O = JXOffset;
@@ -718,3 +720,5 @@ TEST_F(TicketConversion, TheConverterGetsTheJobAndTheTicketJoinsTheCredentialIte
 }
 
 }  // namespace
+
+}  // namespace print_time_setup_test

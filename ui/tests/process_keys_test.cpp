@@ -18,6 +18,8 @@
 #include "win32/registry.h"
 #include "win32/system.h"
 
+namespace process_keys_test {
+
 namespace {
 
 std::u16string ProcessIdKey() {
@@ -164,3 +166,5 @@ TEST_F(TicketManager, EveryVelmarSettingAppliedIsAnnotated) {
 }
 
 }  // namespace
+
+}  // namespace process_keys_test

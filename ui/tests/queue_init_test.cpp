@@ -23,6 +23,8 @@
 #include "win32/threads.h"
 #include "win32/windows.h"
 
+namespace queue_init_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -409,3 +411,5 @@ TEST_F(QueueInit, AColourQueryLendsItsContextToTheQuickSetEngineOnlyWhileItRuns)
 }
 
 }  // namespace
+
+}  // namespace queue_init_test

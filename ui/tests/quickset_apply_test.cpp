@@ -24,6 +24,8 @@
 #include "win32/compstui.h"
 #include "win32/windows.h"
 
+namespace quickset_apply_test {
+
 namespace {
 
 using std::u16string;
@@ -713,3 +715,5 @@ TEST_F(QuickSets, TheBaselineIsTheDefaultsQuickSet) {
 }
 
 }  // namespace
+
+}  // namespace quickset_apply_test

@@ -29,6 +29,8 @@
 #include "ui/shortcuts/pre_sets.h"
 #include "win32/windows.h"
 
+namespace quickset_engine_test {
+
 namespace {
 
 inline const char16_t kEngineDriver[] = u"TOV Quickset Engine Driver";
@@ -1255,3 +1257,5 @@ TEST_F(Engine, StartUpTurnsOffEconomodeTheDeviceLacks) {
 }
 
 }  // namespace
+
+}  // namespace quickset_engine_test

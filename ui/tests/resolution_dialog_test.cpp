@@ -13,6 +13,8 @@
 #include "win32/modules.h"
 #include "win32/user.h"
 
+namespace resolution_dialog_test {
+
 namespace {
 
 std::u16string Text(HWND window) {
@@ -107,3 +109,5 @@ TEST_F(ResolutionDialog, ALabelWithoutItsStringIsEmpty) {
 }
 
 }  // namespace
+
+}  // namespace resolution_dialog_test

@@ -15,6 +15,8 @@
 #include "ui/shortcuts/shortcut_blob.h"
 #include "ui/shortcuts/shortcut_model.h"
 
+namespace shortcut_codec_test {
+
 namespace {
 
 std::vector<BYTE> ReadFile(const std::string& path) {
@@ -526,3 +528,5 @@ TEST(PresetSettingsMap, AgreesWithTheSettingsBlockLayout) {
 }
 
 }  // namespace
+
+}  // namespace shortcut_codec_test

@@ -13,6 +13,8 @@
 #include "win32/modules.h"
 #include "win32/system.h"
 
+namespace shortcut_model_test {
+
 namespace {
 
 void UseLanguage(LANGID language) {
@@ -191,3 +193,5 @@ TEST(PreSetsNodes, ListsFindAndRemove) {
 }
 
 }  // namespace
+
+}  // namespace shortcut_model_test

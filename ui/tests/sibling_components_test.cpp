@@ -22,6 +22,8 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
+namespace sibling_components_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -226,3 +228,5 @@ TEST_F(Siblings, InstallationUnderWay) {
 }
 
 }  // namespace
+
+}  // namespace sibling_components_test

@@ -37,6 +37,8 @@
 #include "win32/unidrv_ui.h"
 #include "win32/windows.h"
 
+namespace simplified_rows_test {
+
 namespace {
 
 inline const char16_t kRowsDriver[] = u"TOV Simplified Rows Driver";
@@ -1352,3 +1354,5 @@ TEST_F(SimplifiedRows, SaveAsKeepsTheEntriesARowShowsBeyondItsBase) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), u"Bond"), 1);
 }
 }  // namespace
+
+}  // namespace simplified_rows_test

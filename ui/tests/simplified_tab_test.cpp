@@ -37,6 +37,8 @@
 #include "win32/windows.h"
 #include "win32/xml.h"
 
+namespace simplified_tab_test {
+
 namespace {
 
 inline const char16_t kTabDriver[] = u"TOV Simplified Shortcuts Driver";
@@ -899,3 +901,5 @@ TEST_F(SimplifiedTab, CustomisedEntryShowsTheRowsOfTheFirstShortcut) {
 }
 
 }  // namespace
+
+}  // namespace simplified_tab_test

@@ -10,7 +10,12 @@
 #include "ui/core/fonts/soft_font_file.h"
 #include "win32/files.h"
 
+namespace soft_font_file_test {
+
 using namespace tovfonts;
+// The core helper's header has PDL numbers of the same names at global scope.
+using tovfonts::kPdlPcl5;
+using tovfonts::kPdlPcl6;
 
 namespace {
 
@@ -481,3 +486,5 @@ TEST(SoftFonts, AFailedRewriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace soft_font_file_test

@@ -28,6 +28,8 @@
 #include "win32/prsht.h"
 #include "win32/windows.h"
 
+namespace standard_tab_test {
+
 namespace {
 
 using std::u16string;
@@ -532,3 +534,5 @@ TEST_F(ShortcutsQueue, ThePageTurnsTheJobAndOkCommitsIt) {
 }
 
 }  // namespace
+
+}  // namespace standard_tab_test

@@ -11,6 +11,8 @@
 #include "ui/core/jx_print_ui.h"
 #include "win32/spooler.h"
 
+namespace tray_media_tables_test {
+
 namespace {
 
 using tovuitest::SetDword;
@@ -112,3 +114,5 @@ TEST_F(TrayTables, TheTrayTableIsRebuiltWithTheCombinedMedia) {
 }
 
 }  // namespace
+
+}  // namespace tray_media_tables_test

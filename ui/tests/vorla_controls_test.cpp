@@ -12,6 +12,8 @@
 #include "win32/resources.h"
 #include "win32/user.h"
 
+namespace vorla_controls_test {
+
 namespace {
 
 int g_selectionChanges = 0;
@@ -350,3 +352,5 @@ TEST(PageListDrawing, ColoursIconAndMarkOfEachItemState) {
 }
 
 }  // namespace
+
+}  // namespace vorla_controls_test

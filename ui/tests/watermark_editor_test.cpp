@@ -22,6 +22,8 @@
 #include "win32/commctrl.h"
 #include "win32/windows.h"
 
+namespace watermark_editor_test {
+
 namespace {
 
 namespace F = effects_fields;
@@ -686,3 +688,5 @@ TEST(WatermarkEditorTexts, DateAndTimeAtAFixedClock) {
 }
 
 }  // namespace
+
+}  // namespace watermark_editor_test

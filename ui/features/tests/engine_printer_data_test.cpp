@@ -10,7 +10,7 @@
 
 namespace {
 
-inline BYTE Ids(const std::string& keyword) {
+inline BYTE PrinterDataIds(const std::string& keyword) {
   if (keyword == "PaperSize") return 9;
   if (keyword == "MediaType") return 12;
   if (keyword == "PageOrder") return 17;
@@ -26,7 +26,7 @@ class PrinterDataTest : public tovtest::QueueTest {
   }
   void SetUp() override {
     tovtest::QueueTest::SetUp();
-    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("printerdata.gpd"), Ids);
+    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("printerdata.gpd"), PrinterDataIds);
     sheet_->param.hPrinter = printer_;
     sheet_->param.pPrinterName = const_cast<LPWSTR>(u"PrinterData");
     sheet_->param.pPublicDM = &devmode_;

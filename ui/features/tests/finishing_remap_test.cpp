@@ -14,7 +14,7 @@ using finishingtest::Strings;
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-Rows Texts(const std::vector<finishing::Pair>& rows) {
+Rows PairTexts(const std::vector<finishing::Pair>& rows) {
   Rows out;
   for (const finishing::Pair& r : rows) out.emplace_back(platform::ToUtf8(r.first), platform::ToUtf8(r.second));
   return out;
@@ -59,7 +59,7 @@ TEST(FinishingRemap, RowsByFamilyKindPaperAndUnit) {
       {1, 5, true, false, 1, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Texts(finishing::RemapRows(c.cls, c.kind, c.letterOrA4, c.legal, c.unit)), c.rows)
+    EXPECT_EQ(PairTexts(finishing::RemapRows(c.cls, c.kind, c.letterOrA4, c.legal, c.unit)), c.rows)
         << c.cls << " kind " << c.kind << " unit " << c.unit;
 }
 
@@ -121,7 +121,7 @@ TEST(FinishingRemap, RowsForAPaperGroupOrFoldingChange) {
   };
   for (const Case& c : cases) {
     const finishing::RemapTable t = finishing::RemapRowsExtra(c.cls, 6, c.extra, c.paper, c.zFold, c.unit);
-    EXPECT_EQ(Texts(t.rows), c.rows) << c.cls << " extra " << c.extra << " unit " << c.unit << " z " << c.zFold;
+    EXPECT_EQ(PairTexts(t.rows), c.rows) << c.cls << " extra " << c.extra << " unit " << c.unit << " z " << c.zFold;
     EXPECT_EQ(t.direction, c.direction) << c.cls << " extra " << c.extra << " unit " << c.unit;
   }
   EXPECT_TRUE(finishing::RemapRowsExtra(1, 4, 1, true, false, 1).rows.empty()) << "punching only";

@@ -14,7 +14,7 @@
 
 namespace {
 
-inline BYTE Ids(const std::string& keyword) { return keyword == "PageOrder" ? 17 : 0; }
+inline BYTE SpoolingIds(const std::string& keyword) { return keyword == "PageOrder" ? 17 : 0; }
 
 constexpr size_t kRawSpooling = 8768;
 
@@ -27,7 +27,7 @@ class SpoolingTest : public tovtest::QueueTest {
   }
   void SetUp() override {
     tovtest::QueueTest::SetUp();
-    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("spooling.gpd"), Ids);
+    sheet_ = std::make_unique<enginetest::GpdSheet>(tovtest::DataFile("spooling.gpd"), SpoolingIds);
     devmode_.dmSize = sizeof devmode_;
     devmode_.dmCopies = 1;
     sheet_->param.hPrinter = printer_;
