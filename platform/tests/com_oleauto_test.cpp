@@ -5,6 +5,8 @@
 
 #include "win32/oleauto.h"
 
+namespace com_oleauto_test {
+
 namespace {
 
 struct Bstr {
@@ -247,3 +249,5 @@ TEST(OleAutomation, TwoDimensionalBoundsReadLeftmostFirst) {
 }
 
 }  // namespace
+
+}  // namespace com_oleauto_test

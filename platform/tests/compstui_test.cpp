@@ -17,6 +17,8 @@
 #include "win32/compstui.h"
 #include "win32/windows.h"
 
+namespace compstui_test {
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -385,3 +387,5 @@ TEST_F(CommonSheet, GroupsThatFailAreLeftOutAndARootThatFailsMakesNoSheet) {
 }
 
 }  // namespace
+
+}  // namespace compstui_test

@@ -14,6 +14,8 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
+namespace crypto_test {
+
 namespace {
 
 std::vector<BYTE> Bytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
@@ -302,3 +304,5 @@ TEST(CryptoCredentials, RejectsInvalidRecords) {
   EXPECT_EQ(got, nullptr);
   platform::store::CloseThreadConnection();
 }
+
+}  // namespace crypto_test

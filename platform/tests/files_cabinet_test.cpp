@@ -14,6 +14,8 @@
 #include "win32/setupapi.h"
 #include "win32/strings.h"
 
+namespace files_cabinet_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -85,3 +87,5 @@ TEST(SetupCabinet, OffersEveryFileAndExtractsTheChosenOne) {
 }
 
 }  // namespace
+
+}  // namespace files_cabinet_test

@@ -10,6 +10,8 @@
 #include "test_root.h"
 #include "win32/files.h"
 
+namespace files_ini_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -202,3 +204,5 @@ TEST(FilesIni, WritersInTwoProcessesLoseNothing) {
       EXPECT_EQ(GetPrivateProfileIntW(u"Shared", wkey.c_str(), 0, u"shared.ini"), 1u) << key;
     }
 }
+
+}  // namespace files_ini_test

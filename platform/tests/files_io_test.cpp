@@ -13,6 +13,8 @@
 #include "test_root.h"
 #include "win32/files.h"
 
+namespace files_io_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -383,3 +385,5 @@ TEST(FilesIo, FileMappingsReadWriteAndGrowTheFile) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_INVALID);
   CloseHandle(h);
 }
+
+}  // namespace files_io_test

@@ -10,6 +10,8 @@
 #include "test_root.h"
 #include "win32/files.h"
 
+namespace files_modules_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,3 +54,5 @@ TEST(FilesModules, ACopiedModuleKeepsItsSharedObjectForm) {
 }
 
 }  // namespace
+
+}  // namespace files_modules_test

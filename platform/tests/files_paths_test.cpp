@@ -10,6 +10,8 @@
 #include "test_root.h"
 #include "win32/files.h"
 
+namespace files_paths_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -187,3 +189,5 @@ TEST(FilesPaths, WellKnownFoldersExist) {
   for (const auto& dir : {platform::SpoolPrintersDir(), platform::DriverDirectory(), platform::MachineTempDir()})
     EXPECT_EQ(GetFileAttributesW(dir.c_str()), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
 }
+
+}  // namespace files_paths_test

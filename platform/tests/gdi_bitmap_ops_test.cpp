@@ -5,6 +5,8 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
+namespace gdi_bitmap_ops_test {
+
 namespace {
 
 // A memory DC with a 32-bit bitmap of the size, filled with one colour.
@@ -98,3 +100,5 @@ TEST(GdiBitmaps, TransparentColourIsLeftOut) {
 }
 
 }  // namespace
+
+}  // namespace gdi_bitmap_ops_test

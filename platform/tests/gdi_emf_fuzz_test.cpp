@@ -22,6 +22,8 @@
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
+namespace gdi_emf_fuzz_test {
+
 namespace {
 
 std::vector<BYTE> RecordSeedJob() {
@@ -345,3 +347,5 @@ TEST(SpoolFuzz, AdvancesThatGoBackwardsOrFarAwayStayInsideTheTextsBox) {
 }
 
 }  // namespace
+
+}  // namespace gdi_emf_fuzz_test

@@ -26,6 +26,8 @@
 #include "win32/spooler.h"
 #include "win32/unidrv.h"
 
+namespace gdi_emf_spool_test {
+
 namespace emf = platform::emf;
 
 namespace {
@@ -1188,3 +1190,5 @@ TEST_F(GdiEmf, WinprintListsTheEmfDatatypeAndJobsAreJournalledUnlessTheMachineSa
 }
 
 }  // namespace
+
+}  // namespace gdi_emf_spool_test

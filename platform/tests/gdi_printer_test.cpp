@@ -19,6 +19,8 @@
 #include "win32/gdiplus.h"
 #include "platform/paths.h"
 
+namespace gdi_printer_test {
+
 namespace {
 
 std::string Fixture(const std::string& name) {
@@ -433,3 +435,5 @@ TEST_F(GdiPrinter, LinesOfAWidePenAreAsWideAsItsRectangleEdges) {
   EXPECT_EQ(page.At(201, 100), black);
   EXPECT_EQ(page.At(202, 100), white);
 }
+
+}  // namespace gdi_printer_test

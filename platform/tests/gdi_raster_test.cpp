@@ -10,6 +10,8 @@
 
 #include "win32/windows.h"
 
+namespace gdi_raster_test {
+
 namespace {
 
 // A memory DC with a 32-bit bitmap filled with one colour.
@@ -575,3 +577,5 @@ TEST(GdiRaster, OneBitBitmapsAndRegionsDescribeThemselves) {
 }
 
 }  // namespace
+
+}  // namespace gdi_raster_test

@@ -34,6 +34,8 @@ inline std::ostream& operator<<(std::ostream& o, const RECT& r) {
   return o << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
 }
 
+namespace gdi_spool_api_test {
+
 namespace {
 
 constexpr const char16_t* kEmf = u"NT EMF 1.008";
@@ -459,3 +461,5 @@ TEST_F(SpoolApi, WinprintPrintsAnEmfJobWithCopiesAndAChangeOfOrientation) {
 }
 
 }  // namespace
+
+}  // namespace gdi_spool_api_test

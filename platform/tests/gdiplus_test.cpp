@@ -20,6 +20,8 @@
 #include "win32/gdiplus.h"
 #include "win32/windows.h"
 
+namespace gdiplus_test {
+
 namespace {
 
 using namespace Gdiplus;
@@ -388,3 +390,5 @@ TEST_F(GdiPlus, PageUnitsScaleToTheDcsResolution) {
 }
 
 }  // namespace
+
+}  // namespace gdiplus_test

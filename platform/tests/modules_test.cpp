@@ -12,6 +12,8 @@
 #include "win32/modules.h"
 #include "win32/threads.h"
 
+namespace modules_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -237,3 +239,5 @@ TEST(ModulesTest, ThreadNotificationsUnlessDisabled) {
   FreeLibrary(module);
   EXPECT_EQ(log.Text(), "attach\nthread attach\nthread detach\ndetach\n");
 }
+
+}  // namespace modules_test

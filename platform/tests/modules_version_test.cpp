@@ -10,6 +10,8 @@
 #include "test_root.h"
 #include "win32/modules.h"
 
+namespace modules_version_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -158,3 +160,5 @@ TEST(ModulesVersionTest, SystemModulesReportThePlatformsVersion) {
   EXPECT_EQ(fixed.dwFileVersionMS, 0x000A0000u);  // 10.0
   EXPECT_EQ(fixed.dwFileVersionLS, (19045u << 16) | 1u);
 }
+
+}  // namespace modules_version_test

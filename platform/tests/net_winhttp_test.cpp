@@ -8,6 +8,8 @@
 #include "win32/base.h"
 #include "win32/net.h"
 
+namespace net_winhttp_test {
+
 namespace {
 
 using httptest::Answer;
@@ -273,3 +275,5 @@ TEST(WinHttpCrackUrl, SplitsComponents) {
 }
 
 }  // namespace
+
+}  // namespace net_winhttp_test

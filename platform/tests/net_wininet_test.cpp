@@ -8,6 +8,8 @@
 #include "win32/base.h"
 #include "win32/net.h"
 
+namespace net_wininet_test {
+
 namespace {
 
 using httptest::Answer;
@@ -207,3 +209,5 @@ TEST(WinInetClient, ErrorDialogIsScriptedAndJournalled) {
 }
 
 }  // namespace
+
+}  // namespace net_wininet_test

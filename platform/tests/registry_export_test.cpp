@@ -9,6 +9,8 @@
 #include "test_root.h"
 #include "win32/registry.h"
 
+namespace registry_export_test {
+
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -184,3 +186,5 @@ TEST(RegistryPath, RootNamesShortAndLong) {
 }
 
 }  // namespace
+
+}  // namespace registry_export_test

@@ -12,6 +12,8 @@
 #include "test_root.h"
 #include "win32/registry.h"
 
+namespace registry_process_test {
+
 namespace {
 
 std::u16string Num(int i) {
@@ -191,3 +193,5 @@ TEST(RegistryProcesses, KilledWriterLeavesTheOldValueWhole) {
 }
 
 }  // namespace
+
+}  // namespace registry_process_test

@@ -11,6 +11,8 @@
 #include "test_root.h"
 #include "win32/registry.h"
 
+namespace registry_test {
+
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -517,3 +519,5 @@ TEST_F(Registry, ConnectReachesOnlyTheLocalMachine) {
 }
 
 }  // namespace
+
+}  // namespace registry_test

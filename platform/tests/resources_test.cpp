@@ -11,6 +11,8 @@
 #include "win32/resources.h"
 #include "win32/system.h"
 
+namespace resources_test {
+
 namespace {
 
 // Little-endian byte builders for the expected records.
@@ -319,3 +321,5 @@ TEST(ResourceCompiler, RefusesBrokenScripts) {
 }
 
 }  // namespace
+
+}  // namespace resources_test

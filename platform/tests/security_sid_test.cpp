@@ -10,6 +10,8 @@
 #include "win32/memory.h"
 #include "win32/system.h"
 
+namespace security_sid_test {
+
 namespace {
 
 std::vector<BYTE> Bytes(PSID sid) {
@@ -161,3 +163,5 @@ TEST_F(SecurityAccounts, GroupMembershipFollowsTheMemberLists) {
 }
 
 }  // namespace
+
+}  // namespace security_sid_test

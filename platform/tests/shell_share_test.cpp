@@ -15,6 +15,8 @@
 #include "ui_test.h"
 #include "win32/windows.h"
 
+namespace shell_share_test {
+
 namespace {
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
@@ -303,3 +305,5 @@ TEST_F(ShellShares, AnotherComputersShareRefusesUntilItIsConnected) {
 }
 
 }  // namespace
+
+}  // namespace shell_share_test

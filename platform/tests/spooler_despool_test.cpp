@@ -28,6 +28,8 @@
 #include "win32/spooler.h"
 #include "win32/system.h"
 
+namespace spooler_despool_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"TOV Test Driver";
@@ -519,3 +521,5 @@ TEST_F(Despool, EventLogKeepsReportedEntries) {
 }
 
 }  // namespace
+
+}  // namespace spooler_despool_test

@@ -28,6 +28,8 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
+namespace spooler_jobs_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"TOV Test Driver";
@@ -468,3 +470,5 @@ TEST_F(SpoolerJobs, KeptJobsCanBeReadBackAndRestarted) {
 }
 
 }  // namespace
+
+}  // namespace spooler_jobs_test

@@ -15,6 +15,8 @@
 #include "win32/files.h"
 #include "win32/spooler.h"
 
+namespace spooler_monitor_test {
+
 namespace {
 
 void Put(std::vector<BYTE>& b, size_t off, uint32_t v) {
@@ -508,3 +510,5 @@ TEST_F(PackageMonitor, MakesANewPortOfATcpMonitorForAUserWhoMayOnlyPrint) {
 }
 
 }  // namespace
+
+}  // namespace spooler_monitor_test

@@ -17,6 +17,8 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
+namespace spooler_queue_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"TOV Test Driver";
@@ -533,3 +535,5 @@ TEST(SpoolerQueueDefaults, ColourDevicesDefaultToColour) {
 }
 
 }  // namespace
+
+}  // namespace spooler_queue_test

@@ -12,6 +12,8 @@
 #include "platform/text.h"
 #include "win32/windows.h"
 
+namespace strings_codepage_test {
+
 namespace {
 
 std::string Bytes(std::initializer_list<int> b) {
@@ -221,3 +223,5 @@ TEST(CodePageSetting, EnvironmentChild) {
 }
 
 }  // namespace
+
+}  // namespace strings_codepage_test

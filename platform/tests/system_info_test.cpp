@@ -17,6 +17,8 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
+namespace system_info_test {
+
 namespace {
 
 std::string ReadAll(const std::string& path) {
@@ -250,3 +252,5 @@ TEST(SystemInfo, ProcessorProcessAndInterlocked) {
 }
 
 }  // namespace
+
+}  // namespace system_info_test

@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "win32/windows.h"
 
+namespace system_time_test {
+
 namespace {
 
 SYSTEMTIME St(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms = 0) {
@@ -290,3 +292,5 @@ TEST(WallClock, AFixedInstantHoldsUntilReleased) {
   GetSystemTime(&now);
   EXPECT_GE(now.wYear, 2024) << "the system's time again";
 }
+
+}  // namespace system_time_test

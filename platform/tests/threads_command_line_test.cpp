@@ -10,6 +10,8 @@
 
 extern "C" HLOCAL WINAPI LocalFree(HLOCAL hMem) __attribute__((weak));
 
+namespace threads_command_line_test {
+
 namespace {
 
 using Args = std::vector<std::u16string>;
@@ -102,3 +104,5 @@ TEST(ThreadsCommandLineTest, CommandLineToArgvW) {
   EXPECT_EQ(std::u16string(GetCommandLineW()), u"tool.exe \"x y\"");
   EXPECT_STREQ(GetCommandLineA(), "tool.exe \"x y\"");
 }
+
+}  // namespace threads_command_line_test

@@ -13,6 +13,8 @@
 #include "win32/system.h"
 #include "win32/threads.h"
 
+namespace threads_process_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -222,3 +224,5 @@ TEST(ThreadsProcessTest, ProcessTimesGiveTheStartOfTheProcess) {
   EXPECT_FALSE(GetProcessTimes(GetCurrentProcess(), nullptr, &exited, &kernel, &user));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
+
+}  // namespace threads_process_test

@@ -5,6 +5,8 @@
 
 #include "win32/unidrv.h"
 
+namespace unidrv_engine_test {
+
 namespace {
 
 // The blue-green-red bytes of a pixel, read through the surface's own
@@ -125,3 +127,5 @@ TEST(UnidrvEngine, ClipsEnumerateAsRectanglesAndPathsAndPalettesAnswer) {
 }
 
 }  // namespace
+
+}  // namespace unidrv_engine_test

@@ -6,6 +6,8 @@
 
 #include "platform/gpd.h"
 
+namespace unidrv_gpd_test {
+
 using platform::GpdFile;
 using platform::GpdSelection;
 using platform::GpdSelections;
@@ -172,3 +174,5 @@ TEST(UnidrvGpd, AFeatureDescribedAgainAddsToTheFirstDescription) {
   EXPECT_EQ(resolution->options[2].keyword, "Option3");
   EXPECT_EQ(resolution->options[2].attributes.at("DPI"), "PAIR(1200, 1200)");
 }
+
+}  // namespace unidrv_gpd_test

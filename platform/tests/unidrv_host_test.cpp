@@ -22,6 +22,8 @@
 #include "test_queue.h"
 #include "win32/spooler.h"
 
+namespace unidrv_host_test {
+
 namespace {
 
 constexpr const char16_t* kRecorderDriver = u"TOV Card Recorder";
@@ -722,3 +724,5 @@ TEST(RasterPngBands, ABrokenOffPictureOrAStoppedReadingFails) {
 }
 
 }  // namespace
+
+}  // namespace unidrv_host_test

@@ -20,6 +20,8 @@
 #include "ui_queue.h"
 #include "win32/windows.h"
 
+namespace unidrv_ui_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"TOV Sheet Tester";
@@ -596,3 +598,5 @@ TEST_F(UnidrvUiNup, ThePagesPerSheetChosenReachTheJobAttributes) {
 }
 
 }  // namespace
+
+}  // namespace unidrv_ui_test

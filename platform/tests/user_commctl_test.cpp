@@ -10,6 +10,8 @@
 #include "win32/commctrl.h"
 #include "win32/windows.h"
 
+namespace user_commctl_test {
+
 namespace {
 
 TEST(TabControl, ItemsInsertAndAPickAsksTheParentFirst) {
@@ -124,3 +126,5 @@ TEST(ActivationContext, HandlesActivateAndDeactivateWithoutEffect) {
 }
 
 }  // namespace
+
+}  // namespace user_commctl_test

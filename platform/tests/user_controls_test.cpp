@@ -10,6 +10,8 @@
 #include "user_test_parent.h"
 #include "win32/windows.h"
 
+namespace user_controls_test {
+
 namespace {
 
 using usertest::Note;
@@ -577,3 +579,5 @@ TEST(UserButton, AnOwnerDrawnButtonIsDrawnByItsParentAndClicksLikeAPushButton) {
   g_draws = nullptr;
   g_clicks = nullptr;
 }
+
+}  // namespace user_controls_test

@@ -20,6 +20,8 @@
 #include "ui_test.h"
 #include "win32/windows.h"
 
+namespace user_desktop_test {
+
 namespace {
 
 struct Note {
@@ -614,3 +616,5 @@ TEST_F(UserDesktop, TheWindowTreeDumpShowsClassesIdsTextsStatesAndContents) {
 }
 
 }  // namespace
+
+}  // namespace user_desktop_test

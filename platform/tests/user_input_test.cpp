@@ -14,6 +14,8 @@
 #include "ui_test.h"
 #include "win32/windows.h"
 
+namespace user_input_test {
+
 namespace {
 
 struct Note {
@@ -351,3 +353,5 @@ TEST_F(UserInput, ThePointerRestingOnATrackedControlHoversAndLeavesIt) {
 }
 
 }  // namespace
+
+}  // namespace user_input_test

@@ -11,6 +11,8 @@
 #include "ui_test.h"
 #include "win32/windows.h"
 
+namespace user_menu_test {
+
 namespace {
 
 std::u16string ItemText(HMENU m, UINT pos) {
@@ -205,3 +207,5 @@ TEST_F(UserMenu, TheRightToLeftTwinIsTheTemplateMirrored) {
 }
 
 }  // namespace
+
+}  // namespace user_menu_test

@@ -16,6 +16,8 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
+namespace user_paint_test {
+
 namespace {
 
 HFONT TestFont(LONG height) {
@@ -576,3 +578,5 @@ TEST_F(UserPaint, AWindowThatInvalidatesItselfWhilePaintingStillLetsTheLoopGoIdl
 }
 
 }  // namespace
+
+}  // namespace user_paint_test

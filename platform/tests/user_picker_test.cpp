@@ -11,6 +11,8 @@
 #include "ui_test.h"
 #include "win32/windows.h"
 
+namespace user_picker_test {
+
 namespace {
 
 class UserPicker : public tovtest::UiTest {
@@ -275,3 +277,5 @@ TEST_F(UserPicker, HelpShellAndConnectionCallsAreRecordedAndStartNothing) {
 }
 
 }  // namespace
+
+}  // namespace user_picker_test

@@ -15,6 +15,8 @@
 #include "win32/prsht.h"
 #include "win32/windows.h"
 
+namespace user_propsheet_test {
+
 namespace {
 
 // How one page behaves, handed to it as the page record's lParam.
@@ -348,3 +350,5 @@ TEST_F(PropertySheet, BadHeadersAndHandlesFail) {
 }
 
 }  // namespace
+
+}  // namespace user_propsheet_test

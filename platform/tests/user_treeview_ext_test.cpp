@@ -15,6 +15,8 @@
 #include "win32/commctrl.h"
 #include "win32/windows.h"
 
+namespace user_treeview_ext_test {
+
 namespace {
 
 // A parent that logs the notifications of its controls and answers them
@@ -438,3 +440,5 @@ TEST(Progress, PositionStaysInTheRangeAndStepsWrap) {
 }
 
 }  // namespace
+
+}  // namespace user_treeview_ext_test

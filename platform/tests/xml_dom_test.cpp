@@ -14,6 +14,8 @@
 #include "test_root.h"
 #include "win32/xml.h"
 
+namespace xml_dom_test {
+
 namespace {
 
 // Releases a COM pointer at the end of a scope.
@@ -488,3 +490,5 @@ TEST(XmlClasses, EveryDomClassIdCreatesADocument) {
 }
 
 }  // namespace
+
+}  // namespace xml_dom_test

@@ -6,6 +6,8 @@
 
 #include "win32/xml.h"
 
+namespace xml_sax_test {
+
 namespace {
 
 std::string Narrow(const WCHAR* s, int n) {
@@ -150,3 +152,5 @@ TEST_F(XmlSax, MalformedInputAndHandlerFailureStopTheParse) {
 }
 
 }  // namespace
+
+}  // namespace xml_sax_test
