@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "accounting/job_record.h"
+#include "accounting_fixture.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "test_root.h"
@@ -16,6 +17,8 @@
 
 namespace {
 
+using accttest::Shell;
+
 std::string Hex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string s;
@@ -23,16 +26,6 @@ std::string Hex(const std::string& bytes) {
   return s;
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
 std::string Python(const std::string& arguments) {
   std::string out = Shell("python3 " + tovtest::DataFile("job_record.py") + " " + arguments);
   while (!out.empty() && out.back() == '\n') out.pop_back();

@@ -11,7 +11,7 @@
 
 #include "test_root.h"
 
-namespace {
+namespace devmode_dump_host_test {
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,4 +102,4 @@ TEST(DevModeDumpHost, NamesThePageExceptionsAndTabSheetsFields) {
   for (const char* line : lines) EXPECT_NE(dump.find(std::string(line) + "\n"), std::string::npos) << line;
 }
 
-}  // namespace
+}  // namespace devmode_dump_host_test

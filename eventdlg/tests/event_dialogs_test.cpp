@@ -38,7 +38,7 @@
 
 extern char** environ;
 
-namespace {
+namespace event_dialogs_test {
 
 using BDisplay = int (*)(DisplayDialogRequest, int, HMODULE);
 using BJobStorage = int (*)(JobStorageDialogRequest);
@@ -645,4 +645,4 @@ TEST(PreviewPages, SetLinksFormOneChainAndTheLastKeepsZero) {
   EXPECT_EQ(eventdlg::LinkPreviewPages(early.data(), 3), 1u);
 }
 
-}  // namespace
+}  // namespace event_dialogs_test

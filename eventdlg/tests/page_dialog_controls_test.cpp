@@ -9,7 +9,7 @@
 #include "win32/user.h"
 #include "win32/user_desktop.h"
 
-namespace {
+namespace page_dialog_controls_test {
 
 HWND MakeButton(DWORD kind = BS_RADIOBUTTON) {
   return CreateWindowExW(0, u"Button", u"", WS_POPUP | WS_VISIBLE | kind, 0, 0, 120, 24, nullptr, nullptr,
@@ -168,4 +168,4 @@ TEST(ListViewWrapper, ReportViewRowsAndCells) {
   DestroyWindow(window);
 }
 
-}  // namespace
+}  // namespace page_dialog_controls_test

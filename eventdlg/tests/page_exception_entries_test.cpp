@@ -12,7 +12,7 @@
 #include "eventdlg/page_exception_entries.h"
 #include "test_root.h"
 
-namespace {
+namespace page_exception_entries_test {
 
 PageExceptionOption Entry(const char16_t* pages, uint32_t paperType, uint32_t paperSource, uint32_t type,
                           uint32_t placement, uint32_t flags = 0) {
@@ -155,4 +155,4 @@ TEST(PageExceptionConflicts, RulesByType) {
   }
 }
 
-}  // namespace
+}  // namespace page_exception_entries_test

@@ -5,7 +5,7 @@
 // worked out from the layout of a page-exception entry.
 #include "pages_sheet_fixture.h"
 
-namespace {
+namespace page_exceptions_dialog_test {
 
 using namespace pagestest;
 using PageExceptionsDialogTest = PagesSheetTest;
@@ -301,4 +301,4 @@ TEST_F(PageExceptionsDialogTest, ArabicUsesTheRightToLeftTemplate) {
   EXPECT_EQ(platform::MessageBoxes().back().type & kRightToLeftMessageFlags, kRightToLeftMessageFlags);
 }
 
-}  // namespace
+}  // namespace page_exceptions_dialog_test

@@ -12,7 +12,7 @@
 #include "win32/user.h"
 #include "win32/user_desktop.h"
 
-namespace {
+namespace page_numbers_test {
 
 std::u16string Digits(int n) {
   std::u16string s;
@@ -173,4 +173,4 @@ TEST(PageNumberList, Intersections) {
   EXPECT_FALSE(b.Intersects(a));
 }
 
-}  // namespace
+}  // namespace page_numbers_test

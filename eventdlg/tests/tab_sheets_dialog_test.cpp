@@ -3,7 +3,7 @@
 // layout of the tab-sheets block.
 #include "pages_sheet_fixture.h"
 
-namespace {
+namespace tab_sheets_dialog_test {
 
 using namespace pagestest;
 
@@ -156,4 +156,4 @@ TEST_F(TabSheetsDialogTest, NoneAnsweredNoKeepsTheEntriesAndAnUnchangedBlockAnsw
   EXPECT_EQ(Read32(section_, 0), 1001u);
 }
 
-}  // namespace
+}  // namespace tab_sheets_dialog_test

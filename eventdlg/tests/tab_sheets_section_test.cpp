@@ -12,7 +12,7 @@
 #include "eventdlg/tab_sheets_section.h"
 #include "test_root.h"
 
-namespace {
+namespace tab_sheets_section_test {
 
 // The blocks the independent encoder gives for the descriptions (one run).
 std::vector<std::vector<BYTE>> Encoded(const std::vector<std::string>& descriptions) {
@@ -127,4 +127,4 @@ TEST(TabSheetsSection, LoadDropsImpossiblePagesAndLongFacesFallBack) {
   EXPECT_FALSE(SaveTabSheetsSection(contents, 1001, nullptr, nullptr));
 }
 
-}  // namespace
+}  // namespace tab_sheets_section_test

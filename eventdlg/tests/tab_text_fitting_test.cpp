@@ -9,7 +9,7 @@
 #include "win32/gdi.h"
 #include "win32/user.h"
 
-namespace {
+namespace tab_text_fitting_test {
 
 TEST(TabTextFitting, CutPointsFollowTheLimitTable) {
   // The limit is k widths of "W" plus one: k characters of the fixed font fit.
@@ -118,9 +118,9 @@ TEST_F(Preview, WithoutADividerSetNoText) {
   EXPECT_EQ(BlackRows(42, 68, int(0.05 * h) + 2, int(0.95 * h) - 2).first, -1);
 }
 
-}  // namespace
+}  // namespace tab_text_fitting_test
 
-namespace {
+namespace tab_text_fitting_test {
 
 std::u16string TextOf(HWND window) {
   char16_t text[300] = {};
@@ -149,4 +149,4 @@ TEST(TabSheetFields, TypingIntoTheRealEdits) {
   DestroyWindow(text);
 }
 
-}  // namespace
+}  // namespace tab_text_fitting_test

@@ -10,7 +10,7 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
-namespace {
+namespace ui_dialog_host_test {
 
 INT_PTR CALLBACK Plain(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
@@ -45,4 +45,4 @@ TEST(UiDialogHost, PicturesTheTabSheetsTemplate) {
   EXPECT_NE(picture.At(width - 1 - x, y), RGB(255, 255, 255)) << "the dialog's face where a mirror would put it";
 }
 
-}  // namespace
+}  // namespace ui_dialog_host_test

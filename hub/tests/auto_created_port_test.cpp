@@ -24,7 +24,7 @@
 #include "ui_test.h"
 #include "win32/windows.h"
 
-namespace {
+namespace auto_created_port_test {
 
 using hub::binding::FindAutoCreatedClientPort;
 
@@ -221,4 +221,4 @@ TEST_F(AutoCreatedTest, ARefusedShareAsksForAnAccountOnlyWhenTheSettingSaysSoAnd
   EXPECT_EQ(dialogs, 1u);
 }
 
-}  // namespace
+}  // namespace auto_created_port_test

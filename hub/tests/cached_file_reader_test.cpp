@@ -16,7 +16,7 @@
 #include "win32/registry.h"
 #include "win32/system.h"
 
-namespace {
+namespace cached_file_reader_test {
 
 using policytest::WebServer;
 
@@ -269,4 +269,4 @@ TEST_F(MplCache, CopiesAreVolatileTemporaryAndRemovable) {
   EXPECT_FALSE(reader.GetCachedCopy(source, again));
 }
 
-}  // namespace
+}  // namespace cached_file_reader_test

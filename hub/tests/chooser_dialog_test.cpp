@@ -29,7 +29,7 @@
 #include "win32/windows.h"
 #include "hub_test_registry.h"
 
-namespace {
+namespace chooser_dialog_test {
 
 const std::string kSettings = "HKEY_CURRENT_USER\\Software\\Morvane-Tessaly\\JX Print Settings";
 
@@ -301,9 +301,9 @@ TEST_F(ChooserDialogTest, ARightDoubleClickShowsASecondChooser) {
   EXPECT_NE(Export().find("\"CurrentAddress\"=\"Bravo\""), std::string::npos);
 }
 
-}  // namespace
+}  // namespace chooser_dialog_test
 
-namespace {
+namespace chooser_dialog_test {
 
 // A managed policy in force with the given values.
 class TestPolicy : public hub::ManagedPolicy {
@@ -341,8 +341,6 @@ std::string ModelFixture(const char* model) {
          "\\Default\\Target History]\n\"HistoryLimit\"=dword:0000000a\n\"HistoryLength\"=dword:00000001\n"
          "\"Target0\"=\"" + value + "\"\n\"TargetAge0\"=dword:00000000\n\n";
 }
-
-}  // namespace
 
 // The dialog's own fonts: an extra-bold headline, an underlined font for
 // both links and a bold 10-point name. The options link's hit rectangle is
@@ -607,3 +605,5 @@ TEST_F(ChooserDialogTest, AnArabicInterfaceOpensTheMirroredChooser) {
       << dump;
   EXPECT_NE(dump.find("\"Search for Printers\""), std::string::npos) << dump;
 }
+
+}  // namespace chooser_dialog_test

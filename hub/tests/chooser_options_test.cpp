@@ -14,7 +14,7 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
-namespace {
+namespace chooser_options_test {
 
 // The hub's own selection settings over the user's settings key.
 struct StoredSettingsServices : hubtest::RecordingServices {
@@ -114,4 +114,4 @@ TEST_F(OptionsSheetTest, CancelWritesNothing) {
   EXPECT_TRUE(platform::MessageBoxes().empty());
 }
 
-}  // namespace
+}  // namespace chooser_options_test

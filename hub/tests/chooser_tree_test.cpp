@@ -31,7 +31,7 @@
 #include "win32/windows.h"
 #include "hub_test_registry.h"
 
-namespace {
+namespace chooser_tree_test {
 
 using QPrint::TreeViewNode;
 
@@ -654,9 +654,9 @@ TEST_F(ChooserTreeTest, RootsAreDrawnInTheirColourUnlessFocused) {
   EXPECT_EQ(result, 0x30);
 }
 
-}  // namespace
+}  // namespace chooser_tree_test
 
-namespace {
+namespace chooser_tree_test {
 
 class ChooserSearchTest : public ChooserTreeTest {
  protected:
@@ -761,9 +761,9 @@ TEST_F(ChooserSearchTest, AFindMovedIntoAProfileIsStoredThere) {
   EXPECT_TRUE(HistoryTexts(&tree_->uncommitted()).empty());
 }
 
-}  // namespace
+}  // namespace chooser_tree_test
 
-namespace {
+namespace chooser_tree_test {
 
 TEST_F(ChooserSearchTest, AListOfOnePrinterAddsItWithoutADialogAndTwoOpenTheSearch) {
   const std::string one =
@@ -802,9 +802,9 @@ TEST_F(ChooserSearchTest, AListOfOnePrinterAddsItWithoutADialogAndTwoOpenTheSear
   }
 }
 
-}  // namespace
+}  // namespace chooser_tree_test
 
-namespace {
+namespace chooser_tree_test {
 
 int ImageOf(HWND tree, TreeViewNode* node, bool selected = false) {
   TVITEMW tv{};
@@ -856,9 +856,9 @@ TEST_F(ChooserSearchTest, EachKindOfNodeShowsItsImage) {
   EXPECT_EQ(ImageOf(TreeWindow(), work), Control()->ImageIndex(5));
 }
 
-}  // namespace
+}  // namespace chooser_tree_test
 
-namespace {
+namespace chooser_tree_test {
 
 TEST_F(ChooserTreeTest, KeysActOnlyOnWhatTheyMayChange) {
   Open(StandardFixture());
@@ -896,4 +896,4 @@ TEST_F(ChooserTreeTest, KeysActOnlyOnWhatTheyMayChange) {
   EXPECT_TRUE(Node(u"Recently Used Printers/Alpha"));
 }
 
-}  // namespace
+}  // namespace chooser_tree_test

@@ -5,11 +5,10 @@
 #include <cstring>
 
 #include "hub/components.h"
-#include "hub/qprint_thread.h"
 #include "test_root.h"
 #include "win32/windows.h"
 
-namespace {
+namespace components_test {
 
 std::string GuidText(const GUID& g) {
   char text[40];
@@ -150,4 +149,4 @@ TEST(Components, DescriptionsFromTheHubsResourceModule) {
   QPrint::SetComponentSharedValues(nullptr, nullptr);
 }
 
-}  // namespace
+}  // namespace components_test

@@ -4,7 +4,7 @@
 
 #include "hub/hub_constants.h"
 
-namespace {
+namespace constants_test {
 
 TEST(HubConstants, ComponentsInTableOrder) {
   using hub::kHubComponents;
@@ -66,4 +66,4 @@ TEST(HubConstants, HelpTopics) {
   EXPECT_EQ(std::u16string(hub::kCompiledHelpTopicSeparator), u"::/");
 }
 
-}  // namespace
+}  // namespace constants_test

@@ -19,7 +19,7 @@
 #include "test_root.h"
 #include "win32/registry.h"
 
-namespace {
+namespace destination_verify_test {
 
 TEST(DestinationVerify, FactoryTypes) {
   QPrint::DestinationVerifyFactory factory;
@@ -159,4 +159,4 @@ TEST(DestinationVerify, SnmpProbeAgainstAnAgent) {
   EXPECT_FALSE(nobody.Verify());
 }
 
-}  // namespace
+}  // namespace destination_verify_test

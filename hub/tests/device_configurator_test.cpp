@@ -27,7 +27,7 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
-namespace {
+namespace device_configurator_test {
 
 using QPrint::CorvexBidiConnection;
 using QPrint::Device;
@@ -517,4 +517,4 @@ TEST_F(DeviceAgent, AStoredTcpipPathVerifiesWhileItsDeviceAnswers) {
   EXPECT_EQ(service.Verify(nullptr, &byName), 0u);
 }
 
-}  // namespace
+}  // namespace device_configurator_test

@@ -31,7 +31,7 @@
 #include "win32/system.h"
 #include "hub_test_registry.h"
 
-namespace {
+namespace device_verification_test {
 
 using hubtest::SetDword;
 using hubtest::SetString;
@@ -456,4 +456,4 @@ TEST_F(VerifyTest, TheHistoryGivesTheEntryOfTheDestinationText) {
   EXPECT_FALSE(QPrint::TakePrintPathFromHistory(u"Laser A", u"No\\Profile"));
 }
 
-}  // namespace
+}  // namespace device_verification_test

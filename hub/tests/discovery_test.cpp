@@ -13,7 +13,7 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
-namespace {
+namespace discovery_test {
 
 const GUID kIpx = {0xE05F3461, 0x9993, 0x43E5, {0x8A, 0xA9, 0x75, 0x87, 0xEC, 0x56, 0x5D, 0x1C}};
 const GUID kJobDelivery = {0xFEB8BD87, 0x4CD7, 0x42F7, {0x80, 0x67, 0xCD, 0xE0, 0xFB, 0x98, 0x1D, 0x20}};
@@ -183,9 +183,9 @@ TEST(DiscoveryServices, JobDeliveryAndPreconfigured) {
   EXPECT_EQ(pre.Probe(nullptr), 9u);
 }
 
-}  // namespace
+}  // namespace discovery_test
 
-namespace {
+namespace discovery_test {
 
 std::vector<std::pair<WPARAM, LPARAM>>* g_commands = nullptr;
 LRESULT CALLBACK Owner(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -317,4 +317,4 @@ TEST_F(AutoCreatedPorts, ATerminalServerPortResolvesToTheQueuesShareOnThisComput
   EXPECT_EQ(service.Verify(nullptr, path), 0u);
 }
 
-}  // namespace
+}  // namespace discovery_test

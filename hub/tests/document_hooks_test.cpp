@@ -17,7 +17,7 @@
 #include "win32/system.h"
 #include "win32/unidrv_oemui.h"
 
-namespace {
+namespace document_hooks_test {
 
 class DocumentHooks : public tovtest::QueueTest {
  protected:
@@ -201,8 +201,6 @@ TEST_F(DocumentHooks, CommonUIPropDuringItsPromptReturnsAtOnce) {
   EXPECT_EQ(cancelNtx, 1u);
 }
 
-}  // namespace
-
 // The same start of a document in a process that passes for the spooler.
 TEST(InSpoolerTest, OnlyTheCreateDcPolicyPassRuns) {
   if (!IsSpoolerHostProcess()) GTEST_SKIP() << "runs as hub_tests.InSpooler";
@@ -219,3 +217,5 @@ TEST(InSpoolerTest, OnlyTheCreateDcPolicyPassRuns) {
   EXPECT_EQ(ext->ShowDestinationChooser(nullptr, 10, nullptr), 2);
   EXPECT_EQ(services.Count("chooser"), 0);
 }
+
+}  // namespace document_hooks_test

@@ -12,7 +12,7 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
-namespace {
+namespace features_applicator_test {
 
 constexpr const char16_t* kSettings = u"Software\\Morvane-Tessaly\\JX Print Settings";
 
@@ -203,4 +203,4 @@ TEST_F(Applicator, ManagedDefaultsAndColourHalves) {
   EXPECT_EQ(v, 0x00010000u);
 }
 
-}  // namespace
+}  // namespace features_applicator_test

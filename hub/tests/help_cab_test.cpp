@@ -16,9 +16,9 @@
 #include "win32/spooler.h"
 #include "win32/system.h"
 
-namespace fs = std::filesystem;
+namespace help_cab_test {
 
-namespace {
+namespace fs = std::filesystem;
 
 TEST(HelpFileNames, FromTheCabinetsName) {
   struct Case {
@@ -109,4 +109,4 @@ TEST_F(HelpCabinet, GermanEnglishFresherAndDamaged) {
   fs::remove_all(work_);
 }
 
-}  // namespace
+}  // namespace help_cab_test

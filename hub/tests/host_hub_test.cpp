@@ -8,7 +8,7 @@
 #include "test_queue.h"
 #include "test_root.h"
 
-namespace {
+namespace host_hub_test {
 
 std::string Host(const std::string& root) {
   return "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root + "' ";
@@ -60,9 +60,9 @@ TEST(HostHub, ComponentsInRegistryOrder) {
   EXPECT_EQ(tovtest::RunShell(host + "hub components --help >/dev/null 2>&1"), 0);
 }
 
-}  // namespace
+}  // namespace host_hub_test
 
-namespace {
+namespace host_hub_test {
 
 TEST(HostHub, PrintPathDumpHistoryAndVerify) {
   tovtest::TempRoot root;
@@ -92,9 +92,9 @@ TEST(HostHub, PrintPathDumpHistoryAndVerify) {
   EXPECT_EQ(tovtest::RunShell(host + "hub verify ping 127.0.0.1 --port x >/dev/null 2>&1"), 2);
 }
 
-}  // namespace
+}  // namespace host_hub_test
 
-namespace {
+namespace host_hub_test {
 
 // The binding verbs: help, their one-line reasons and exit codes; a queue
 // on FILE: binds (nothing resolves its port) and is left static.
@@ -116,4 +116,4 @@ TEST(HostHub, SwitchAndBindTellWhyTheyDidNothing) {
   EXPECT_NE(ReadAll(out).find("queue \"Office\" bound"), std::string::npos) << ReadAll(out);
 }
 
-}  // namespace
+}  // namespace host_hub_test

@@ -9,7 +9,7 @@
 #include "test_queue.h"
 #include "test_root.h"
 
-namespace {
+namespace host_policy_test {
 
 std::string Host(const std::string& root) {
   return "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root + "' ";
@@ -96,4 +96,4 @@ TEST(HostPolicy, FeaturesApplyWritesTheDestinationsFacts) {
   EXPECT_EQ(tovtest::RunShell(host + "hub features apply Office >/dev/null 2>&1"), 2);
 }
 
-}  // namespace
+}  // namespace host_policy_test

@@ -14,7 +14,7 @@
 #include "win32/files.h"
 #include "win32/registry.h"
 
-namespace {
+namespace hosted_status_test {
 
 using QPrint::NTXCheckStatus;
 
@@ -120,4 +120,4 @@ TEST_F(HostedStatus, APcl3DriverAndAPolicyThatSaysNoHaveNoStatus) {
   EXPECT_EQ(Record(), "");
 }
 
-}  // namespace
+}  // namespace hosted_status_test

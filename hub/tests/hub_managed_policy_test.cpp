@@ -12,7 +12,7 @@
 #include "win32/registry.h"
 #include "win32/system.h"
 
-namespace {
+namespace hub_managed_policy_test {
 
 constexpr const char16_t* kSettings = u"Software\\Morvane-Tessaly\\JX Print Settings";
 
@@ -147,4 +147,4 @@ TEST_F(ExtensionPolicy, SelectionSettingsTakeThePolicysAnswers) {
   EXPECT_EQ(underPolicy->historyKey(), nullptr);
 }
 
-}  // namespace
+}  // namespace hub_managed_policy_test

@@ -8,7 +8,7 @@
 #include "hub/job_redirection.h"
 #include "win32/threads.h"
 
-namespace {
+namespace job_redirection_test {
 
 using hub::binding::ParseResumeCommandLine;
 using hub::binding::QuoteCommandLineValue;
@@ -65,4 +65,4 @@ TEST(ResumeCommandLine, ALineParsesBackWholeAndALineWithoutAKeyChangesNothing) {
   for (const std::u16string& m : missing) EXPECT_FALSE(ParseResumeCommandLine(m)) << std::string(m.begin(), m.end());
 }
 
-}  // namespace
+}  // namespace job_redirection_test

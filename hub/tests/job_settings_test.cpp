@@ -13,7 +13,7 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
-namespace {
+namespace job_settings_test {
 
 constexpr const char16_t* kSettings = u"Software\\Morvane-Tessaly\\JX Print Settings";
 
@@ -269,4 +269,4 @@ TEST_F(JobSettings, PolicyValuesAreWrittenOnlyDuringAMakePermanentRun) {
   EXPECT_FALSE(QueueHas(u"JobDeliveryModule")) << "a module name with a path is not written";
 }
 
-}  // namespace
+}  // namespace job_settings_test

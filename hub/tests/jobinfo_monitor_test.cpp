@@ -25,9 +25,9 @@
 #include "win32/spooler.h"
 #include "win32/system.h"
 
-using namespace hub::jobinfo;
+namespace jobinfo_monitor_test {
 
-namespace {
+using namespace hub::jobinfo;
 
 // The policy of a queue as the tests give it.
 struct TablePolicy : hub::ManagedPolicy {
@@ -402,4 +402,4 @@ TEST(JobInfoExchange, ANullRequestIsRefused) {
   EXPECT_EQ(SendJobInfoRequest(nullptr, nullptr, &size), DWORD(ERROR_INVALID_PARAMETER));
 }
 
-}  // namespace
+}  // namespace jobinfo_monitor_test

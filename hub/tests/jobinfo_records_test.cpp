@@ -11,9 +11,9 @@
 #include "jobinfo/job_info.h"
 #include "test_root.h"
 
-using namespace hub::jobinfo;
+namespace jobinfo_records_test {
 
-namespace {
+using namespace hub::jobinfo;
 
 std::string Hex(const std::vector<BYTE>& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -74,9 +74,6 @@ std::vector<BYTE> Input(const JobInfoRequest& r) {
   std::vector<BYTE> request = EncodeJobInfoRequest(r);
   return EncodeJobInfoInput(request.data());
 }
-
-}  // namespace
-
 TEST(JobInfoRequests, EachKindMatchesTheIndependentEncoder) {
   std::vector<BYTE> attributes(36);
   for (size_t i = 0; i < attributes.size(); ++i) attributes[i] = BYTE(0xA0 + i);
@@ -227,3 +224,5 @@ TEST(JobRecords, DeliveryRecordWithEmptyAndFullSettings) {
   EXPECT_EQ(g["comp_entry"], "DoneEntry");
   EXPECT_EQ(g["comp_program"], "C:\\bin\\done.exe");
 }
+
+}  // namespace jobinfo_records_test

@@ -7,7 +7,7 @@
 
 #include "hub/jx_auto_ptr.h"
 
-namespace {
+namespace jx_auto_ptr_test {
 
 struct Counted {
   explicit Counted(int* deletions) : deletions_(deletions) {}
@@ -99,4 +99,4 @@ TEST(JXAutoPtr, ContainersKeepExactlyOneOwner) {
   EXPECT_EQ(deleted, 23);
 }
 
-}  // namespace
+}  // namespace jx_auto_ptr_test

@@ -12,7 +12,7 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
-namespace {
+namespace local_port_discovery_test {
 
 using QPrint::LocalPortDiscovery;
 using QPrint::PrintPath;
@@ -142,4 +142,4 @@ TEST_F(LocalPorts, TypedPortsAndWhatVerifies) {
   EXPECT_EQ(service_.Verify(nullptr, nullptr), 3u);
 }
 
-}  // namespace
+}  // namespace local_port_discovery_test

@@ -22,7 +22,7 @@
 #include "win32/threads.h"
 #include "win32/windows.h"
 
-namespace {
+namespace managed_list_browser_test {
 
 using QPrint::ManagedListWebBrowserDialog;
 
@@ -285,4 +285,4 @@ TEST_F(ManagedListBrowserTest, AnUnreadableListLinkAddsNothing) {
   EXPECT_FALSE(path);
 }
 
-}  // namespace
+}  // namespace managed_list_browser_test

@@ -14,7 +14,7 @@
 #include "win32/registry.h"
 #include "win32/system.h"
 
-namespace {
+namespace managed_list_discovery_test {
 
 constexpr const char16_t* kSettings = u"Software\\Morvane-Tessaly\\JX Print Settings";
 
@@ -175,4 +175,4 @@ TEST_F(ManagedListDiscovery, TheManagerServesThePolicysListsUntilItIsDestroyed) 
   manager.DestroyDiscoveryServices();
 }
 
-}  // namespace
+}  // namespace managed_list_discovery_test

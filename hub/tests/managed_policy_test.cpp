@@ -16,7 +16,7 @@
 #include "win32/registry.h"
 #include "win32/system.h"
 
-namespace {
+namespace managed_policy_test {
 
 using policytest::WebServer;
 
@@ -491,11 +491,11 @@ TEST_F(ColorRules, TheApplicationList) {
   }
 }
 
-}  // namespace
+}  // namespace managed_policy_test
 
 #include "test_queue.h"
 
-namespace {
+namespace managed_policy_test {
 
 class PolicyQueue : public tovtest::QueueTest {
  protected:
@@ -544,4 +544,4 @@ TEST_F(PolicyQueue, TheDirectoryMarkerBackup) {
   RegCloseKey(user);
 }
 
-}  // namespace
+}  // namespace managed_policy_test

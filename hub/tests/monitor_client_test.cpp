@@ -18,7 +18,7 @@
 #include "win32/files.h"
 #include "win32/spooler.h"
 
-namespace {
+namespace monitor_client_test {
 
 std::string Hex(const std::vector<BYTE>& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -311,4 +311,4 @@ TEST(MonitorMessages, PrinterDataValuesMatchTheIndependentEncoder) {
   EXPECT_EQ(U32(bytes, 52 + 12), 20u);
 }
 
-}  // namespace
+}  // namespace monitor_client_test

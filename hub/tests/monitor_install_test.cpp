@@ -17,7 +17,7 @@
 #include "win32/spooler.h"
 #include "win32/system.h"
 
-namespace {
+namespace monitor_install_test {
 
 constexpr platform::VersionInfoText kV3001{u"TOVSIB34.DLL", u"Monitor", {3, 0, 0, 1}, {3, 0, 0, 1}, u"Maker", u"Driver", 2};
 constexpr platform::VersionInfoText kV3002{u"TOVSIB34.DLL", u"Monitor", {3, 0, 0, 2}, {3, 0, 0, 2}, u"Maker", u"Driver", 2};
@@ -171,4 +171,4 @@ TEST_F(MonitorInstall, TheMonitorTakesAnImplementationOnlyFromTheDriverFolder) {
   ClosePrinter(xcv);
 }
 
-}  // namespace
+}  // namespace monitor_install_test

@@ -21,7 +21,7 @@
 #include "win32/registry.h"
 #include "win32/spooler.h"
 
-namespace {
+namespace port_client_test {
 
 using QPrint::PortClient;
 using QPrint::PrintPath;
@@ -345,4 +345,4 @@ TEST_F(PortCreation, ShareNetOSIpxAndHotSpotPorts) {
                        {"request", "JX Calvane Port", "JXCV_Lobby"}}));
 }
 
-}  // namespace
+}  // namespace port_client_test

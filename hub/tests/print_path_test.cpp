@@ -9,7 +9,7 @@
 #include "hub/print_path.h"
 #include "test_root.h"
 
-namespace {
+namespace print_path_test {
 
 GUID Guid(DWORD d1, WORD d2, WORD d3, std::initializer_list<BYTE> d4) {
   GUID g{d1, d2, d3, {}};
@@ -172,4 +172,4 @@ TEST(PrintPath, VersionParse) {
   }
 }
 
-}  // namespace
+}  // namespace print_path_test

@@ -8,7 +8,7 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
-namespace {
+namespace print_policy_helper_test {
 
 class PolicyHelperByName : public tovtest::QueueTest {
  protected:
@@ -50,4 +50,4 @@ TEST_F(PolicyHelperByName, NoHelperWithoutAQueue) {
   EXPECT_EQ(QPrint::OpenPrintPolicyHelper(u"No Such Queue"), nullptr);
 }
 
-}  // namespace
+}  // namespace print_policy_helper_test

@@ -14,7 +14,7 @@
 #include "win32/registry.h"
 #include "win32/system.h"
 
-namespace {
+namespace printer_list_test {
 
 constexpr const char16_t* kSettings = u"Software\\Morvane-Tessaly\\JX Print Settings";
 
@@ -202,4 +202,4 @@ TEST_F(PrinterLists, AfterClearACachedListIsFetchedAgain) {
   EXPECT_EQ(Lines(parser), (std::vector<std::string>{def + " | JX Corrano 1 (aa ) | 10.9.9.9"}));
 }
 
-}  // namespace
+}  // namespace printer_list_test

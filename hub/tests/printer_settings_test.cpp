@@ -10,7 +10,7 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
-namespace {
+namespace printer_settings_test {
 
 class PrinterSettingsTest : public tovtest::QueueTest {
  protected:
@@ -104,4 +104,4 @@ TEST(InstallState, WrittenOnlyForTheInstaller) {
   EXPECT_EQ(GetVolatileValue(hub::kInstallState), 3u);
 }
 
-}  // namespace
+}  // namespace printer_settings_test

@@ -10,7 +10,7 @@
 #include "win32/registry.h"
 #include "hub_test_registry.h"
 
-namespace {
+namespace printing_extension_test {
 
 using hubtest::SetDword;
 using hubtest::SetString;
@@ -166,4 +166,4 @@ TEST_F(PrintingExtension, LanguageChosenForTheHubAndItsHelpFiles) {
   EXPECT_EQ(hub::CurrentResourceLoader().language(), 0x0407);
 }
 
-}  // namespace
+}  // namespace printing_extension_test

@@ -9,7 +9,7 @@
 #include "platform/ipx_table.h"
 #include "win32/windows.h"
 
-namespace {
+namespace qprint_thread_test {
 
 // Waits on an event, counts its runs and its deletion; may throw.
 struct GatedRunnable : QPrint::Runnable {
@@ -209,4 +209,4 @@ TEST(QPrintSocket, IpxDatagramSocket) {
   platform::ipx::RemoveTable();
 }
 
-}  // namespace
+}  // namespace qprint_thread_test

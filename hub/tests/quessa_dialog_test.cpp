@@ -26,7 +26,7 @@
 // the life of the process: not a leak of the package's code.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-namespace {
+namespace quessa_dialog_test {
 
 constexpr const char16_t* kSettingsKey = u"Software\\Morvane-Tessaly\\JX Print Settings";
 
@@ -471,9 +471,9 @@ TEST_F(DialogFramework, TheDialogIsUnboundWhenDestroyedAndEndsWithTheCommandsId)
   }
 }
 
-}  // namespace
+}  // namespace quessa_dialog_test
 
-namespace {
+namespace quessa_dialog_test {
 
 // A dialog that could not be made leaves nothing pending, and a dialog
 // waiting on one thread is never bound to a window of another.
@@ -503,4 +503,4 @@ TEST_F(DialogFramework, NoDialogObjectIsLeftPendingForAnotherWindow) {
   });
 }
 
-}  // namespace
+}  // namespace quessa_dialog_test

@@ -33,7 +33,7 @@
 #include "hub_test_registry.h"
 #include "win32/spooler.h"
 
-namespace {
+namespace queue_binding_test {
 
 using hubtest::SetDword;
 using hubtest::SetString;
@@ -315,13 +315,13 @@ TEST(AutoConfigurationNote, StateTexts) {
   EXPECT_EQ(hub::binding::AutoConfigurationNote(3, u"d"), u"Auto-Configured :: Last configured d");
 }
 
-}  // namespace
+}  // namespace queue_binding_test
 
 #include "hub/job_redirection.h"
 #include "hub/target_history.h"
 #include "loopback_listener.h"
 
-namespace {
+namespace queue_binding_test {
 
 constexpr GUID kSnmpConfigurator = {0x0A65CA79, 0xF227, 0x41AA, {0xB4, 0xEC, 0x17, 0x89, 0x5F, 0x14, 0x95, 0xC1}};
 
@@ -407,7 +407,7 @@ TEST_F(BindingTest, ALineWithoutAKeyKeepsTheJobPausedAndARefusedDestinationDelet
   EXPECT_EQ(QueuePort(office.printer()), port) << "the queue stays on its port";
 }
 
-}  // namespace
+}  // namespace queue_binding_test
 
 #include <filesystem>
 #include <functional>
@@ -420,7 +420,7 @@ TEST_F(BindingTest, ALineWithoutAKeyKeepsTheJobPausedAndARefusedDestinationDelet
 #include "png_reader.h"
 #include "win32/threads.h"
 
-namespace {
+namespace queue_binding_test {
 
 std::u16string WindowString(HWND hwnd) {
   char16_t buffer[400] = {};
@@ -726,9 +726,9 @@ TEST_F(StatusDialogTest, TheStatusDialogAsAPictureShowsTheStillRingTheNameAndThe
   EXPECT_GT(darkIn(status), 20) << "\"Checking the printer...\"";
 }
 
-}  // namespace
+}  // namespace queue_binding_test
 
-namespace {
+namespace queue_binding_test {
 
 // The BidiState watch of the apply step, with the worker held there.
 struct HeldVerifyDialog : PrintPathVerifyDialog {
@@ -809,12 +809,12 @@ TEST_F(StatusDialogTest, TheBidiStatesOfTheApplyStepShowTheirStringsUntilTheLast
   EXPECT_EQ(shown, (std::vector<std::u16string>{s136, s137, s137, s138, s138})) << "after 3 the watch is off";
 }
 
-}  // namespace
+}  // namespace queue_binding_test
 
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace queue_binding_test {
 
 // tovhost's make-permanent in a process of its own, with the status dialog
 // pictured at its first idle moment, and its help and reasons.
@@ -900,14 +900,14 @@ TEST_F(StatusDialogTest, TovhostMakesTheCurrentDestinationPermanentAndPicturesTh
   EXPECT_GT(white, png.width * png.height / 10) << "the light background";
 }
 
-}  // namespace
+}  // namespace queue_binding_test
 
 #include <cstdlib>
 
 #include "bidi/snmp_community_name.h"
 #include "hub/entry_dialogs.h"
 
-namespace {
+namespace queue_binding_test {
 
 class EntryDialogTest : public BindingTest {
  protected:
@@ -1033,9 +1033,9 @@ TEST_F(EntryDialogTest, TheShareConnectionPassesTheAccountOnceAndStaysAfterARefu
   EXPECT_EQ(journal.find("s3cret"), std::string::npos) << "the password is never recorded";
 }
 
-}  // namespace
+}  // namespace queue_binding_test
 
-namespace {
+namespace queue_binding_test {
 
 // The resume line as the launch writes it, run by a second process (the
 // system folder's rundll32 is the host there): a destination with a quote
@@ -1069,9 +1069,9 @@ TEST_F(BindingTest, AResumeLineRunInASecondProcessSendsTheJobToTheNewPort) {
   listener.Release();
 }
 
-}  // namespace
+}  // namespace queue_binding_test
 
-namespace {
+namespace queue_binding_test {
 
 // The make-permanent entry reads the queue back from the launch's own line,
 // a quote in the name included.
@@ -1144,4 +1144,4 @@ TEST_F(BindingTest, TheStaticUpdateBindsAStaticQueueAgainAndThenOpensItsProperti
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
 }
 
-}  // namespace
+}  // namespace queue_binding_test

@@ -15,7 +15,7 @@
 #include "win32/files.h"
 #include "win32/spooler.h"
 
-namespace {
+namespace registry_cache_test {
 
 using QPrint::RegistryCache;
 
@@ -227,4 +227,4 @@ TEST_F(BidiCacheFiles, XmlRegistryObjectsBecomeRecords) {
   EXPECT_TRUE(ReadBytes(path).empty());
 }
 
-}  // namespace
+}  // namespace registry_cache_test

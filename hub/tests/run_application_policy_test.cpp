@@ -10,7 +10,7 @@
 #include "win32/modules.h"
 #include "win32/registry.h"
 
-namespace {
+namespace run_application_policy_test {
 
 using QPrint::RunApplicationPolicy;
 
@@ -84,4 +84,4 @@ TEST_F(RunPolicy, AnApplicationThatIsNotALibraryGetsItsPolicyValues) {
   RegCloseKey(key);
 }
 
-}  // namespace
+}  // namespace run_application_policy_test

@@ -8,7 +8,7 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
-namespace {
+namespace sax_parser_test {
 
 const QPrint::ElementTableEntry kTable[] = {
     {u"print-path", 1, QPrint::kSaxContainer}, {u"name", 2, QPrint::kSaxString},
@@ -188,4 +188,4 @@ TEST(SaxParser, AFileHeldOpenIsReadOnceFreed) {
   EXPECT_FALSE(missing.ParseFile((path + u".none").c_str()));
 }
 
-}  // namespace
+}  // namespace sax_parser_test

@@ -37,7 +37,7 @@
 #include "win32/windows.h"
 #include "hub_test_registry.h"
 
-namespace {
+namespace search_dialogs_test {
 
 std::string U8(const std::u16string& s) { return platform::ToUtf8(s); }
 std::u16string U16(const std::string& s) { return platform::FromUtf8(s); }
@@ -489,9 +489,9 @@ TEST_F(SearchDialogTest, TheShareDialogOffersOKAtThreeSeparatorsAndConnectsAtOK)
   }
 }
 
-}  // namespace
+}  // namespace search_dialogs_test
 
-namespace {
+namespace search_dialogs_test {
 
 // The hub's own selection settings and its own chooser.
 struct ChooserServices : hubtest::RecordingServices {
@@ -636,4 +636,4 @@ TEST_F(ManagedListSearchTest, AnEmptySearchEndsWithItsMessageAndTheChooserGoesOn
   EXPECT_NE(Export().find("\"CurrentAddress\"=\"Lobby\""), std::string::npos) << Export();
 }
 
-}  // namespace
+}  // namespace search_dialogs_test

@@ -10,7 +10,7 @@
 #include "win32/registry.h"
 #include "win32/system.h"
 
-namespace {
+namespace selection_settings_test {
 
 constexpr const char16_t* kSettings = u"Software\\Morvane-Tessaly\\JX Print Settings";
 
@@ -160,4 +160,4 @@ TEST(SelectionSettings, ListHelpers) {
   }
 }
 
-}  // namespace
+}  // namespace selection_settings_test

@@ -18,7 +18,7 @@
 #include "ui_test.h"
 #include "win32/windows.h"
 
-namespace {
+namespace share_discovery_test {
 
 using QPrint::UNCPathDiscovery;
 
@@ -226,4 +226,4 @@ TEST(ShareDiscoveryHost, TovhostBrowsesBothWaysAndPicturesTheDialog) {
   EXPECT_NE(Read(out).find("no shared printer was chosen"), std::string::npos) << Read(out);
 }
 
-}  // namespace
+}  // namespace share_discovery_test

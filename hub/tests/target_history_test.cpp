@@ -6,7 +6,7 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
-namespace {
+namespace target_history_test {
 
 const std::u16string kProfileKey = std::u16string(kJXPrintSettingsKey) + u"\\Work";
 const std::u16string kHistoryKey = kProfileKey + u"\\Target History";
@@ -169,4 +169,4 @@ TEST_F(TargetHistoryTest, ProfilesRefuseHostileNames) {
   EXPECT_TRUE(profile.DeleteKeys());
 }
 
-}  // namespace
+}  // namespace target_history_test

@@ -19,7 +19,7 @@
 #include "test_root.h"
 #include "win32/modules.h"
 
-namespace {
+namespace tcpip_discovery_test {
 
 using QPrint::PrintPath;
 using QPrint::TCPIPAddressDiscovery;
@@ -288,4 +288,4 @@ TEST_F(DnsSd, TovhostListsTheServicesWithTheirAddressesAndReadsTypedOnes) {
   EXPECT_EQ(tovtest::RunShell(host + "hub resolve >/dev/null 2>&1"), 2);
 }
 
-}  // namespace
+}  // namespace tcpip_discovery_test

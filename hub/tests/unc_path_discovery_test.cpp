@@ -17,7 +17,7 @@
 #include "win32/registry.h"
 #include "win32/winsock2.h"
 
-namespace {
+namespace unc_path_discovery_test {
 
 using QPrint::PrintPath;
 using QPrint::UNCPathDiscovery;
@@ -170,4 +170,4 @@ TEST(ShareDevice, AnIpxNodeIsTriedOnEachLocalNetworkFromTheLastAdapter) {
   WSACleanup();
 }
 
-}  // namespace
+}  // namespace unc_path_discovery_test

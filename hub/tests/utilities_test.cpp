@@ -9,7 +9,7 @@
 #include "win32/spooler.h"
 #include "win32/strings.h"
 
-namespace {
+namespace utilities_test {
 
 std::u16string Format(const char16_t* format, int count, const char16_t* a = nullptr, const char16_t* b = nullptr,
                       size_t capacity = 64) {
@@ -119,4 +119,4 @@ TEST_F(HubQueueUtilities, OpenWithAccessAndTemporaryNames) {
   (void)b;
 }
 
-}  // namespace
+}  // namespace utilities_test

@@ -8,7 +8,7 @@
 #include "win32/registry.h"
 #include "win32/system.h"
 
-namespace {
+namespace volatile_store_test {
 
 class VolatileStore : public ::testing::Test {
  protected:
@@ -127,4 +127,4 @@ TEST_F(VolatileStore, AnEarlierProcessOfTheSameIdLeavesNothingBehind) {
   EXPECT_EQ(GetVolatileValue(hub::kQuesCancelJob), 8u);
 }
 
-}  // namespace
+}  // namespace volatile_store_test
