@@ -5,6 +5,8 @@
 
 #include "render/pjl/pjl_header.h"
 
+namespace pjl_usage_line_test {
+
 namespace {
 
 TEST(PjlUsageLine, ChecksumVectors) {
@@ -115,3 +117,5 @@ TEST(PjlUsageLine, UninstallState) {
 }
 
 }  // namespace
+
+}  // namespace pjl_usage_line_test
