@@ -4,6 +4,8 @@
 #include <string>
 
 #include "render/pjl/pjl_header.h"
+#include "test_root.h"
+#include "win32/registry.h"
 
 namespace pjl_usage_line_test {
 
@@ -98,9 +100,6 @@ TEST(PjlUsageLine, LongLineIsCutAndBadTagWritesNothing) {
 }
 
 }  // namespace
-
-#include "test_root.h"
-#include "win32/registry.h"
 
 namespace {
 
