@@ -10,6 +10,8 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
+namespace data_map_readout_test {
+
 namespace {
 
 // A collection of the test's own answers, behaving as the data-map library's.
@@ -197,3 +199,5 @@ TEST(DataMapReadoutWsd, DefaultsFillOnlyTheMissingPrinterLanguageNames) {
 }
 
 }  // namespace
+
+}  // namespace data_map_readout_test

@@ -12,6 +12,8 @@
 #include "http_bidi_device.h"
 #include "test_root.h"
 
+namespace http_bidi_plsxml_test {
+
 namespace {
 
 using bidipages::Device;
@@ -184,3 +186,5 @@ TEST(PlsDevice, WithoutTheSwitchTheDeviceIsNotServed) {
 }
 
 }  // namespace
+
+}  // namespace http_bidi_plsxml_test

@@ -18,6 +18,8 @@
 #include "test_root.h"
 #include "win32/oleauto.h"
 
+namespace udm_analyzer_items_test {
+
 namespace {
 
 struct Item {
@@ -486,3 +488,5 @@ TEST_F(UdmAnalyzerDataMapRun, DirectRunAnswersFromItsOwnAnswersOnly) {
 }
 
 }  // namespace
+
+}  // namespace udm_analyzer_items_test

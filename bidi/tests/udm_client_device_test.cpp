@@ -22,6 +22,8 @@
 #include "ipp_printer.h"
 #include "win32/windows.h"
 
+namespace udm_client_device_test {
+
 using QPrint::SNMPConnection;
 using QPrint::UDMConnection;
 using QPrint::WSDConnection;
@@ -422,3 +424,5 @@ TEST_F(UdmDevice, IppValuesReachTheAnswersInTheCollectionTextConvention) {
 }
 
 }  // namespace
+
+}  // namespace udm_client_device_test

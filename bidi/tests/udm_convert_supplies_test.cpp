@@ -9,6 +9,8 @@
 #include "bidi/direct_answer_analyzer.h"
 #include "platform/text.h"
 
+namespace udm_convert_supplies_test {
+
 namespace {
 
 constexpr char kClass[] = "1.3.6.1.2.1.43.11.1.1.4.1";
@@ -182,3 +184,5 @@ TEST(UdmConvertSupplies, ModelNameWithoutItsItemEndsTheRun) {
 }
 
 }  // namespace
+
+}  // namespace udm_convert_supplies_test

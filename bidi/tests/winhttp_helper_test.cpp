@@ -10,6 +10,8 @@
 #include "test_root.h"
 #include "win32/registry.h"
 
+namespace winhttp_helper_test {
+
 namespace {
 
 using httptest::Answer;
@@ -257,3 +259,5 @@ TEST(WinHttpHelper, DefaultPortsApplyToProvidersBuiltLater) {
 }
 
 }  // namespace
+
+}  // namespace winhttp_helper_test

@@ -22,6 +22,9 @@ namespace cfgtest {
 
 inline const std::u16string kDriver = u"Cfg Test Driver";
 
+// The class id tovcfg's print-ticket provider is asked for by.
+DEFINE_GUID(kProvider, 0x46AC151B, 0x8490, 0x4531, 0x96, 0xCC, 0x55, 0xBF, 0x2B, 0xF1, 0x9E, 0x11);
+
 // A package of the test driver family: its ".jxx" and the modules it names.
 inline platform::DriverPackage Package(const std::u16string& driver, const std::string& jxx) {
   platform::DriverPackage p;

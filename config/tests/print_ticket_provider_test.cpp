@@ -6,7 +6,6 @@
 
 namespace {
 
-DEFINE_GUID(kProvider, 0x46AC151B, 0x8490, 0x4531, 0x96, 0xCC, 0x55, 0xBF, 0x2B, 0xF1, 0x9E, 0x11);
 DEFINE_GUID(kOther, 0x46AC151B, 0x8490, 0x4531, 0x96, 0xCC, 0x55, 0xBF, 0x2B, 0xF1, 0x9E, 0x12);
 
 class ProviderTest : public cfgtest::ConfigTest {
@@ -19,7 +18,7 @@ class ProviderTest : public cfgtest::ConfigTest {
   HRESULT CanUnload() { return Export<LPFNCANUNLOADNOW>("DllCanUnloadNow")(); }
   IPrintTicketProvider* NewProvider() {
     IClassFactory* factory = nullptr;
-    EXPECT_EQ(GetClassObject(kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    EXPECT_EQ(GetClassObject(cfgtest::kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     if (!factory) return nullptr;
     IPrintTicketProvider* p = nullptr;
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPrintTicketProvider, reinterpret_cast<void**>(&p)), S_OK);
@@ -34,10 +33,10 @@ TEST_F(ProviderTest, ClassAndInterfaceIds) {
     const IID* iid;
     HRESULT hr;
   } cases[] = {{&kOther, &IID_IClassFactory, CLASS_E_CLASSNOTAVAILABLE},
-               {&kProvider, &IID_IPrintTicketProvider, E_NOINTERFACE},
-               {&kProvider, &IID_IStream, E_NOINTERFACE},
-               {&kProvider, &IID_IUnknown, S_OK},
-               {&kProvider, &IID_IClassFactory, S_OK}};
+               {&cfgtest::kProvider, &IID_IPrintTicketProvider, E_NOINTERFACE},
+               {&cfgtest::kProvider, &IID_IStream, E_NOINTERFACE},
+               {&cfgtest::kProvider, &IID_IUnknown, S_OK},
+               {&cfgtest::kProvider, &IID_IClassFactory, S_OK}};
   for (const Case& c : cases) {
     void* object = reinterpret_cast<void*>(1);
     EXPECT_EQ(GetClassObject(*c.clsid, *c.iid, &object), c.hr);
@@ -46,7 +45,7 @@ TEST_F(ProviderTest, ClassAndInterfaceIds) {
   }
   // The factory: no aggregation, its own two interfaces, the provider's two.
   IClassFactory* factory = nullptr;
-  ASSERT_EQ(GetClassObject(kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(GetClassObject(cfgtest::kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   EXPECT_EQ(factory->QueryInterface(IID_IUnknown, nullptr), E_INVALIDARG);
   void* object = reinterpret_cast<void*>(1);
   EXPECT_EQ(factory->CreateInstance(factory, IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
@@ -74,11 +73,11 @@ TEST_F(ProviderTest, UnloadFollowsLocksAndLiveProviders) {
   EXPECT_EQ(p->Release(), 0u);
   EXPECT_EQ(CanUnload(), S_OK);
   IClassFactory* factory = nullptr;
-  ASSERT_EQ(GetClassObject(kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(GetClassObject(cfgtest::kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   factory->Release();
   EXPECT_EQ(CanUnload(), S_FALSE);
-  ASSERT_EQ(GetClassObject(kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(GetClassObject(cfgtest::kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   factory->Release();
   EXPECT_EQ(CanUnload(), S_OK);

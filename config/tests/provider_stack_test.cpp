@@ -7,7 +7,6 @@
 
 namespace {
 
-DEFINE_GUID(kProvider, 0x46AC151B, 0x8490, 0x4531, 0x96, 0xCC, 0x55, 0xBF, 0x2B, 0xF1, 0x9E, 0x11);
 constexpr const char16_t* kUri = u"http://schemas.tov-printing.example/printschema/2026/keywords";
 
 class ProviderStack : public ::testing::Test {
@@ -31,7 +30,7 @@ class ProviderStack : public ::testing::Test {
     ASSERT_NE(module_, nullptr);
     auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
     IClassFactory* factory = nullptr;
-    ASSERT_EQ(get(kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    ASSERT_EQ(get(cfgtest::kProvider, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintTicketProvider, reinterpret_cast<void**>(&provider_)), S_OK);
     factory->Release();
   }

@@ -16,6 +16,8 @@
 #include "win32/com.h"
 #include "win32/files.h"
 
+namespace feature_list_test {
+
 namespace {
 
 // A core helper over a fixed table of features that counts how often it is asked.
@@ -263,3 +265,5 @@ TEST_F(FeatureListTest, RootObjectReadsDisplayNamesThroughItsCache) {
   EXPECT_EQ(common.RefreshOptionDisplayNames(nullptr, u"Duplex"), kCoreFailed);
   EXPECT_EQ(common.RefreshOptionDisplayNames(&core, u"Missing"), kCoreNotFound);
 }
+
+}  // namespace feature_list_test

@@ -17,6 +17,8 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
+namespace help_cabinet_test {
+
 namespace {
 
 std::string ReadAll(const std::string& path) {
@@ -230,3 +232,5 @@ TEST(HelpCabinet, PrintingHelpOnlyFromABoundSheet) {
   EXPECT_TRUE(DisplayPrintingHelp(q.printer, true, help, recorder));
   EXPECT_EQ(recorder.calls, 1);
 }
+
+}  // namespace help_cabinet_test

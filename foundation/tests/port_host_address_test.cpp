@@ -8,6 +8,8 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
+namespace port_host_address_test {
+
 namespace {
 
 constexpr const char16_t* kPorts = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Net Port Monitor\\Ports\\";
@@ -102,3 +104,5 @@ TEST(PortHostAddress, ClusterQueuesUseTheClusterRoute) {
   EXPECT_EQ(out[0], 0);
   queue.Close();
 }
+
+}  // namespace port_host_address_test

@@ -12,6 +12,8 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
+namespace port_monitor_client_test {
+
 namespace {
 
 DWORD Get32(const std::vector<BYTE>& b, size_t at) {
@@ -287,3 +289,5 @@ TEST(PortMonitorClient, PackageMonitorStoresOnlyJobCapabilityTexts) {
   EXPECT_FALSE(client2.SetPrinterDataValues(u"Office", refused));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
 }
+
+}  // namespace port_monitor_client_test

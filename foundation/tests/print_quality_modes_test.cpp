@@ -9,6 +9,8 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
+namespace print_quality_modes_test {
+
 namespace {
 
 struct Device {
@@ -104,3 +106,5 @@ TEST(PrintQualityModes, CustomSlotsFollowTheirModeNumbers) {
   d.Answer(u"PQ_ECONOMODE_RESOLUTION", 3);
   EXPECT_TRUE(IsEconoModeResolutionSupported(d.printer));
 }
+
+}  // namespace print_quality_modes_test

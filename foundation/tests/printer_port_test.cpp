@@ -8,6 +8,8 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
+namespace printer_port_test {
+
 namespace {
 
 std::string U8(const std::u16string& s) { return platform::ToUtf8(s); }
@@ -357,3 +359,5 @@ TEST(PrinterPortRemote, StoredDeviceAddressInPrinterData) {
   ClosePrinter(h);
   EXPECT_FALSE(IsClientPortQueue(nullptr));
 }
+
+}  // namespace printer_port_test

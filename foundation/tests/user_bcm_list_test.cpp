@@ -9,6 +9,8 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
+namespace user_bcm_list_test {
+
 namespace {
 
 void InstallQueue(const std::u16string* guid) {
@@ -94,3 +96,5 @@ TEST(UserBcmKeyList, MissingOrOverlongGuids) {
   EXPECT_EQ(none.Load(u"NoSuchQueue"), 1);
   EXPECT_EQ(none.count(), 0u);
 }
+
+}  // namespace user_bcm_list_test

@@ -10,6 +10,8 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
+namespace vorla_ini_helper_test {
+
 namespace {
 
 std::string U8(const std::u16string& s) { return platform::ToUtf8(s); }
@@ -131,3 +133,5 @@ TEST(ComponentLibrary, WithoutAnIniFileTheDefaultResourceModuleIsUsed) {
   ASSERT_TRUE(lib.IsValid());
   EXPECT_EQ(U8(lib.secondPath), U8(platform::DriverDirectory(u"Windows x64") + u"\\TOVSIB23.DLL"));
 }
+
+}  // namespace vorla_ini_helper_test

@@ -12,6 +12,8 @@
 #include "win32/gdi.h"
 #include "win32/gdi_raster.h"
 
+namespace tab_text_drawer_test {
+
 namespace {
 
 void Put32(std::vector<BYTE>& b, size_t at, uint32_t v) {
@@ -123,3 +125,5 @@ TEST(TabTextDrawer, TheLabelIsDrawnInTheTabsFontTurnedAlongTheTab) {
 }
 
 }  // namespace
+
+}  // namespace tab_text_drawer_test

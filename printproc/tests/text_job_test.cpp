@@ -13,6 +13,8 @@
 #include "proc_fixture.h"
 #include "win32/registry.h"
 
+namespace text_job_test {
+
 namespace {
 
 using proctest::ProcTest;
@@ -344,3 +346,5 @@ TEST(FormatTextLine, ADoubleByteCharacterOnAOneCellPageEndsItsLine) {
 }
 
 }  // namespace
+
+}  // namespace text_job_test

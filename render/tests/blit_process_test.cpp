@@ -16,6 +16,8 @@
 #include "render/pclxl/jpeg_compress.h"
 #include "test_root.h"
 
+namespace blit_process_test {
+
 using blittest::Device;
 using blittest::SurfacePtr;
 using pclxltest::Hex;
@@ -397,3 +399,5 @@ TEST(BlitSettings, GrayAndCmykJpegsArePrintedFromTheirBitmaps) {
 }
 
 }  // namespace
+
+}  // namespace blit_process_test

@@ -20,6 +20,8 @@
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
+namespace blit_queue_test {
+
 namespace {
 
 std::string RepoFile(const std::string& relative) {
@@ -132,3 +134,5 @@ TEST(BlitQueue, ApplicationStreamsReachThePortAsTheDeviceTakesThem) {
 }
 
 }  // namespace
+
+}  // namespace blit_queue_test

@@ -9,6 +9,8 @@
 #include "color_tables.h"
 #include "render/color/color_interpolators.h"
 
+namespace color_tetrahedral_test {
+
 namespace {
 
 using colortest::Tables;
@@ -314,3 +316,5 @@ TEST(TetrahedralDescribe, Texts) {
 }
 
 }  // namespace
+
+}  // namespace color_tetrahedral_test

@@ -20,6 +20,8 @@
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
+namespace drawing_hooks_job_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"TOV Card Hooks";
@@ -240,3 +242,5 @@ TEST_F(DrawingHooks, APreAnalysedJobPrintsEveryPage) {
 }
 
 }  // namespace
+
+}  // namespace drawing_hooks_job_test

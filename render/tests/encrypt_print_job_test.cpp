@@ -14,6 +14,8 @@
 #include "render/job/job_cycle.h"
 #include "settings/secrets/secure_print_keys.h"
 
+namespace encrypt_print_job_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -181,3 +183,5 @@ TEST(EncryptAndPrintKey, WithoutAKeyOrModuleNothingIsPrinted) {
 }
 
 }  // namespace
+
+}  // namespace encrypt_print_job_test

@@ -29,6 +29,8 @@
 #include "win32/system.h"
 #include "win32/spooler.h"
 
+namespace escapes_private_test {
+
 namespace {
 
 void Put32(BYTE* b, DWORD v) {
@@ -380,3 +382,5 @@ TEST_F(PrivateEscapes, RemoteSessionMarksTheJob) {
 }
 
 }  // namespace
+
+}  // namespace escapes_private_test

@@ -20,6 +20,8 @@
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
+namespace escapes_render_core_test {
+
 namespace {
 
 void Put32(std::vector<BYTE>& b, size_t at, DWORD v) {
@@ -244,3 +246,5 @@ TEST_F(Escapes, ATabRecordPrintsItsTextAtThePageEndAndFourUpFillsTheWatermarkBlo
 }
 
 }  // namespace
+
+}  // namespace escapes_render_core_test

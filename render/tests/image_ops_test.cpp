@@ -9,6 +9,8 @@
 #include "render/image/image_switches.h"
 #include "render/image/surface_manager.h"
 
+namespace image_ops_test {
+
 using blittest::SurfacePtr;
 using pclxltest::ToHex;
 
@@ -298,3 +300,5 @@ TEST(ImageSwitches, LevelsOverrideAndDependencies) {
 }
 
 }  // namespace
+
+}  // namespace image_ops_test

@@ -22,6 +22,8 @@
 #include "win32/files.h"
 #include "win32/spooler.h"
 
+namespace job_cycle_core_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"TOV Card Cycle";
@@ -414,3 +416,5 @@ TEST(MonochromeJob, ThePageGoesOutInGreyAsTheCoreDrewIt) {
 }
 
 }  // namespace
+
+}  // namespace job_cycle_core_test

@@ -3,6 +3,8 @@
 // job's colour choices right after the session starts.
 #include "job_header_support.h"
 
+namespace job_header_color_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -66,3 +68,5 @@ TEST_F(ColorTreatment, ListedModelsGetTheOperatorsOfTheirChoices) {
 }
 
 }  // namespace
+
+}  // namespace job_header_color_test

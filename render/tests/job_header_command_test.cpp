@@ -5,6 +5,8 @@
 
 #include "bidi/printer_handle_utils.h"
 
+namespace job_header_command_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -91,3 +93,5 @@ TEST_F(JobHeaderCommand, TheColourLinesFollowTheUsersOverrideThenTheQueue) {
 }
 
 }  // namespace
+
+}  // namespace job_header_command_test

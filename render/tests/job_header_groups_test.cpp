@@ -3,6 +3,7 @@
 // settings name for a job from another machine.
 #include "job_header_support.h"
 
+namespace job_header_groups_test {
 
 namespace {
 
@@ -71,3 +72,5 @@ TEST_F(JobHeaderGroups, TheJobsOriginChoosesWhoseGroupsAreSent) {
 }
 
 }  // namespace
+
+}  // namespace job_header_groups_test

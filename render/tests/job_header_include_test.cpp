@@ -3,6 +3,8 @@
 // where the description file's include callback stands.
 #include "job_header_support.h"
 
+namespace job_header_include_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -45,3 +47,5 @@ TEST_F(IncludeFile, OnlyAFileOfTheDriverFolderIsInserted) {
 }
 
 }  // namespace
+
+}  // namespace job_header_include_test

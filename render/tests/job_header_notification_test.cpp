@@ -9,6 +9,8 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 
+namespace job_header_notification_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -124,3 +126,5 @@ TEST_F(JobHeaderNotification, AJobWhoseFactsAreIncompleteGetsNeitherLinesNorARec
 }
 
 }  // namespace
+
+}  // namespace job_header_notification_test

@@ -5,6 +5,8 @@
 
 #include "job_reader.h"
 
+namespace job_header_orientation_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -111,3 +113,5 @@ TEST_F(PageAttributes, TheReverseStaplingLatchBelongsToOneJob) {
 }
 
 }  // namespace
+
+}  // namespace job_header_orientation_test

@@ -7,6 +7,8 @@
 
 #include <regex>
 
+namespace job_header_stack_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -230,3 +232,5 @@ TEST_F(JobHeaderStack, ADocumentNameOutsideThePanelsRepertoireShowsTildes) {
 }
 
 }  // namespace
+
+}  // namespace job_header_stack_test

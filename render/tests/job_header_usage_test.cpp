@@ -5,6 +5,8 @@
 
 #include "platform/text.h"
 
+namespace job_header_usage_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -59,3 +61,5 @@ TEST_F(DocumentEndUsage, WithoutAServerTheDocumentEndsNormally) {
 }
 
 }  // namespace
+
+}  // namespace job_header_usage_test

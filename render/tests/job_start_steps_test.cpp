@@ -5,6 +5,8 @@
 
 #include "render/job/render_pdev.h"
 
+namespace job_start_steps_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -113,3 +115,5 @@ TEST_F(JobStart, TheDocumentStartReadsTheImageAdjustments) {
 }
 
 }  // namespace
+
+}  // namespace job_start_steps_test

@@ -5,6 +5,8 @@
 
 #include "job_reader.h"
 
+namespace job_watermark_page_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -118,3 +120,5 @@ TEST_F(PageWatermark, NoWatermarkWithoutTheSwitchOrForAnImage) {
 }
 
 }  // namespace
+
+}  // namespace job_watermark_page_test

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace jpeg_compress_test {
+
 namespace {
 
 // A 24-bit surface held in memory, top-down or bottom-up.
@@ -259,3 +261,5 @@ TEST(JPEGCompress, RefusesBadArgumentsWithoutTouchingTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace jpeg_compress_test

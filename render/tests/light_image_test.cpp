@@ -19,6 +19,8 @@
 #include "win32/devmode.h"
 #include "win32/spooler.h"
 
+namespace light_image_test {
+
 namespace {
 
 // A surface over `bits` with rows `stride` bytes apart (negative: bottom-up
@@ -280,3 +282,5 @@ TEST_F(LightImageSetting, EachDocumentStartReadsItAgain) {
 }
 
 }  // namespace
+
+}  // namespace light_image_test

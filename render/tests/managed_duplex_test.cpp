@@ -23,6 +23,8 @@
 #include "win32/devmode.h"
 #include "win32/spooler.h"
 
+namespace managed_duplex_test {
+
 namespace {
 
 constexpr const char16_t* kDriver = u"TOV Managed Duplex";
@@ -235,3 +237,5 @@ TEST_F(ImposedDuplex, ARawJobPrintsWithTheImposedBinding) {
 }
 
 }  // namespace
+
+}  // namespace managed_duplex_test

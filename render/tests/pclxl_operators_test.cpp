@@ -6,6 +6,8 @@
 #include "pclxl_test_support.h"
 #include "render/pclxl/pclxl_writer.h"
 
+namespace pclxl_operators_test {
+
 using namespace pclxltest;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(PclXlReader, RejectsMalformedStreams) {
 }
 
 }  // namespace
+
+}  // namespace pclxl_operators_test

@@ -7,6 +7,8 @@
 #include "pclxl_reader.h"
 #include "pclxl_test_support.h"
 
+namespace pclxl_writer_test {
+
 using namespace pclxltest;
 
 namespace {
@@ -229,3 +231,5 @@ TEST(PclXlStreamHeader, SelectsTheLittleEndianBindingAndClass) {
 }
 
 }  // namespace
+
+}  // namespace pclxl_writer_test

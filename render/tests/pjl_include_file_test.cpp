@@ -12,6 +12,8 @@
 #include "test_root.h"
 #include "win32/registry.h"
 
+namespace pjl_include_file_test {
+
 namespace {
 
 const std::u16string kPrefix = u"Software\\Morvane-Tessaly\\JX Print Settings";
@@ -115,3 +117,5 @@ TEST(PjlUserGroups, FromThePolicyCache) {
 }
 
 }  // namespace
+
+}  // namespace pjl_include_file_test

@@ -4,6 +4,10 @@
 #include <string>
 
 #include "render/pjl/pjl_header.h"
+#include "test_root.h"
+#include "win32/registry.h"
+
+namespace pjl_usage_line_test {
 
 namespace {
 
@@ -97,9 +101,6 @@ TEST(PjlUsageLine, LongLineIsCutAndBadTagWritesNothing) {
 
 }  // namespace
 
-#include "test_root.h"
-#include "win32/registry.h"
-
 namespace {
 
 TEST(PjlUsageLine, UninstallState) {
@@ -115,3 +116,5 @@ TEST(PjlUsageLine, UninstallState) {
 }
 
 }  // namespace
+
+}  // namespace pjl_usage_line_test

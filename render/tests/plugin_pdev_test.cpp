@@ -17,6 +17,8 @@
 #include "test_root.h"
 #include "win32/files.h"
 
+namespace plugin_pdev_test {
+
 namespace {
 
 class TableSource : public RenderSettingsSource {
@@ -481,3 +483,5 @@ TEST_F(PdevTest, ResetAndDisableIgnoreAPdevWithoutSignature) {
 }
 
 }  // namespace
+
+}  // namespace plugin_pdev_test

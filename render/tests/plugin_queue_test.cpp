@@ -21,6 +21,8 @@
 #include "win32/spooler.h"
 #include "win32/unidrv.h"
 
+namespace plugin_queue_test {
+
 namespace {
 
 using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
@@ -371,3 +373,5 @@ TEST_F(PluginOnQueue, EdgeToEdgeMarginsOnADeviceWithAPrintContract) {
 }
 
 }  // namespace
+
+}  // namespace plugin_queue_test

@@ -5,6 +5,8 @@
 
 #include "render/job/render_pdev.h"
 
+namespace print_quality_job_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -167,3 +169,5 @@ TEST_F(PrintQuality, TheStreamHeadersClassFollowsTheDevicesVersion) {
 }
 
 }  // namespace
+
+}  // namespace print_quality_job_test

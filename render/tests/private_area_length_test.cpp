@@ -5,6 +5,8 @@
 
 #include "win32/gdi.h"
 
+namespace private_area_length_test {
+
 namespace {
 
 using namespace jobheadertest;
@@ -59,3 +61,5 @@ TEST_F(PrivateAreaLength, AShortAreaPrintsWithTheDefaultPrivateSettings) {
 }
 
 }  // namespace
+
+}  // namespace private_area_length_test

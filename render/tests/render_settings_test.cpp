@@ -7,6 +7,8 @@
 
 #include "test_root.h"
 
+namespace render_settings_test {
+
 namespace {
 
 // A job's settings as tables: GPD feature -> selected option keyword, and
@@ -203,3 +205,5 @@ TEST(CommandExpansion, OperatorStackOverflowIsHarmless) {
 }
 
 }  // namespace
+
+}  // namespace render_settings_test

@@ -17,6 +17,8 @@
 #include "test_root.h"
 #include "win32/gdi.h"
 
+namespace soft_font_outline_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -454,3 +456,5 @@ TEST(SoftFontOutline, InstalledFontMatchesIndependentReader) {
 }
 
 }  // namespace
+
+}  // namespace soft_font_outline_test

@@ -13,6 +13,8 @@
 #include "render/overlays/tab_sheet.h"
 #include "win32/windows.h"
 
+namespace tab_sheet_text_test {
+
 namespace {
 
 constexpr uint8_t kBeginFontHeader = 0x4F, kReadChar = 0x53, kPushGS = 0x61, kPopGS = 0x60;
@@ -172,3 +174,5 @@ TEST(TabSheetText, RightToLeftInterfacesReverseTheBitmapTabText) {
 }
 
 }  // namespace
+
+}  // namespace tab_sheet_text_test

@@ -11,6 +11,8 @@
 #include "render/pclxl/pclxl_writer.h"
 #include "win32/gdi.h"
 
+namespace watermark_bitmap_test {
+
 namespace {
 
 constexpr uint8_t kBeginFontHeader = 0x4F, kBeginChar = 0x52, kReadChar = 0x53, kEndChar = 0x54;
@@ -139,3 +141,5 @@ TEST(WatermarkBitmap, NonAsciiTextIsDrawnFromRenderedCharacters) {
 }
 
 }  // namespace
+
+}  // namespace watermark_bitmap_test

@@ -10,6 +10,8 @@
 #include "render/pclxl/pclxl_writer.h"
 #include "win32/gdi.h"
 
+namespace watermark_outline_test {
+
 namespace {
 
 constexpr uint8_t kBeginFontHeader = 0x4F;
@@ -115,3 +117,5 @@ TEST(WatermarkOutline, TextsForBitmapFontsAndEmptyTextsWriteNothing) {
 }
 
 }  // namespace
+
+}  // namespace watermark_outline_test

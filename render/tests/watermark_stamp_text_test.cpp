@@ -19,6 +19,8 @@
 #include "win32/gdi.h"
 #include "win32/system.h"
 
+namespace watermark_stamp_text_test {
+
 namespace {
 
 namespace Op {
@@ -465,3 +467,5 @@ TEST(WatermarkStampText, PageNumberBitmapTextResendsItsCharactersPerSubPage) {
 }
 
 }  // namespace
+
+}  // namespace watermark_stamp_text_test

@@ -11,6 +11,8 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
+namespace dmc_store_test {
+
 namespace {
 
 constexpr const char* kConfiguration =
@@ -288,3 +290,5 @@ TEST(DMCStore, ConfigurationThatCannotStartIsNotOpen) {
   EXPECT_EQ(config.OpenDMCConfiguration(printer, u"Office"), 0);
   ClosePrinter(printer);
 }
+
+}  // namespace dmc_store_test

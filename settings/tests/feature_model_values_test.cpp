@@ -8,6 +8,8 @@
 #include "test_root.h"
 #include "ticket_test_util.h"
 
+namespace feature_model_values_test {
+
 using namespace DataDictionary;
 
 namespace {
@@ -202,3 +204,5 @@ TEST(ImageAdjustmentTicket, EveryAdjustmentOfTheOptionIsRead) {
 }
 
 }  // namespace
+
+}  // namespace feature_model_values_test

@@ -11,6 +11,8 @@
 #include "test_root.h"
 #include "ticket_test_util.h"
 
+namespace jct_features_test {
+
 namespace {
 
 std::u16string W(MultiTypeString s) { return s.IsEmpty() ? u"" : s.GetWide(); }
@@ -192,3 +194,5 @@ TEST_F(SmallDocument, KeyProviderDescriptorsAndTransparencyNone) {
 }
 
 }  // namespace
+
+}  // namespace jct_features_test

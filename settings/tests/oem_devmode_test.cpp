@@ -21,6 +21,8 @@
 #include "win32/registry.h"
 #include "win32/windows.h"
 
+namespace oem_devmode_test {
+
 namespace {
 
 int g_module;
@@ -563,3 +565,5 @@ TEST(PrivateDevModeDefaults, RegionFlagFollowsTheLocalePaperFamily) {
 }
 
 }  // namespace
+
+}  // namespace oem_devmode_test

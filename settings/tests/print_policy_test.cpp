@@ -10,6 +10,8 @@
 #include "test_root.h"
 #include "win32/windows.h"
 
+namespace print_policy_test {
+
 namespace {
 
 constexpr const char16_t* kGuid = u"{0D3C9A55-21B7-4E8F-A0C4-6F1B2E3D4C5A}";
@@ -359,3 +361,5 @@ TEST(ApplicationFilteringPolicy, ReadsTheGroupPolicyValueOrKeepsTheCallersValue)
   ReadApplicationFilteringPolicy(&value);
   EXPECT_EQ(value, 1u);
 }
+
+}  // namespace print_policy_test

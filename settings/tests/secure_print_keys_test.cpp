@@ -11,6 +11,8 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
+namespace secure_print_keys_test {
+
 namespace {
 
 class FixedIdentity : public ISecretStoreIdentity {
@@ -210,3 +212,5 @@ TEST(SecurePrintQueue, MinimumPasswordLengthFromPolicyThenPreconfiguration) {
   };
   EXPECT_EQ(GetMinSecurePrintPasswordLength(q.handle, policy), 10u);
 }
+
+}  // namespace secure_print_keys_test

@@ -17,6 +17,8 @@
 #include "test_queue.h"
 #include "win32/windows.h"
 
+namespace upgrade_settings_info_test {
+
 namespace {
 
 class SpoolerSide : public JXDevModeSettings {
@@ -261,3 +263,5 @@ TEST(UpgradeSettingsMapping, SourceValues) {
 }
 
 }  // namespace
+
+}  // namespace upgrade_settings_info_test

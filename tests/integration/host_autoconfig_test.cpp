@@ -14,6 +14,8 @@
 #include "snmp_agent.h"
 #include "test_root.h"
 
+namespace host_autoconfig_test {
+
 namespace {
 
 std::string ReadText(const std::string& path) {
@@ -144,3 +146,5 @@ TEST_F(HostAutoconfig, ASilentDeviceEndsWithStatusTwoAndAReason) {
 }
 
 }  // namespace
+
+}  // namespace host_autoconfig_test

@@ -17,6 +17,8 @@
 #include "host_fixture.h"
 #include "test_root.h"
 
+namespace host_cli_test {
+
 namespace {
 
 // A loopback TCP port nobody listens on: bound once, then closed.
@@ -238,3 +240,5 @@ TEST(HostCommandLine, PropertiesShowsTheDriversPagesAndKeepsTheChange) {
 }
 
 }  // namespace
+
+}  // namespace host_cli_test

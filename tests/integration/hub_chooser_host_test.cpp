@@ -14,6 +14,8 @@
 #include "host_fixture.h"
 #include "test_root.h"
 
+namespace hub_chooser_host_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,3 +191,5 @@ TEST_F(HubChooserHost, AUsersListOfOnePrinterGivesItsPrinterAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace hub_chooser_host_test
