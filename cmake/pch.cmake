@@ -76,7 +76,7 @@ endfunction()
 
 # Called once every folder has added its targets.
 function(tov_apply_precompiled_headers)
-  if(NOT TOV_PCH)
+  if(NOT TOV_PCH AND NOT TOV_UNITY_TESTS GREATER 1)
     return()
   endif()
   set(list_file ${CMAKE_BINARY_DIR}/tov_pch_sources.cmake)
@@ -87,6 +87,27 @@ function(tov_apply_precompiled_headers)
     return()
   endif()
   include(${list_file})
+  # A source with a directive before its first include (a feature macro the
+  # system headers read) compiles alone in a unity build too: the sources
+  # before it in a batch have read those headers already.
+  _tov_pch_targets(targets ${CMAKE_SOURCE_DIR})
+  foreach(target ${targets})
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT unity)
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+      if(path IN_LIST TOV_DIRECTIVE_FIRST_SOURCES)
+        set_source_files_properties(${path} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT TOV_PCH)
+    return()
+  endif()
   # The lists are made again at each configure (a new source configures
   # again through its folder's glob); until then a source that has just
   # begun to read the platform's headers goes without the precompiled one.
@@ -163,10 +184,7 @@ function(tov_apply_precompiled_headers)
     foreach(path ${_tov_pch_sources_${target}})
       string(MAKE_C_IDENTIFIER "${dir}|${path}" key)
       if(_tov_pch_skip_${key})
-        # Nor is it put in a batch of a unity build: the header is read
-        # first there, and so are the sources before it in the batch.
-        set_source_files_properties(${path} DIRECTORY ${dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
-                                    SKIP_UNITY_BUILD_INCLUSION ON)
+        set_source_files_properties(${path} DIRECTORY ${dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endforeach()
     target_precompile_headers(${target} REUSE_FROM tov_pch_${_tov_pch_kind_${target}})

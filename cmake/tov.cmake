@@ -71,6 +71,17 @@ function(tov_build_paths target)
   set_target_properties(${target} PROPERTIES TOV_BUILD_PATHS "${known}")
 endfunction()
 
+# tov_test_batches(target) : a test program compiled TOV_UNITY_TESTS sources
+# per compiler run.
+function(tov_test_batches target)
+  if(TOV_UNITY_TESTS GREATER 1)
+    # The sources of a batch are headers to the compiler, which would then
+    # warn about every fixture of an unnamed namespace that a test derives from.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOV_UNITY_TESTS}
+                          UNITY_BUILD_CODE_BEFORE_INCLUDE "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
+  endif()
+endfunction()
+
 # tov_test(name dir LIBS...) : one GoogleTest binary from dir/*.cpp, registered with CTest.
 function(tov_test name dir)
   if(NOT TOV_BUILD_TESTS)
@@ -82,9 +93,7 @@ function(tov_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE tovtestsupport GTest::gtest ${ARGN})
-  if(TOV_UNITY_TESTS GREATER 1)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TOV_UNITY_TESTS})
-  endif()
+  tov_test_batches(${name})
   # Jobs printed by a test go through the default print processor.
   if(TARGET winprint)
     add_dependencies(${name} winprint)

@@ -12,6 +12,9 @@ the heavy headers anyway:
   (win32/windows.h) or its window and dialog part (win32/user.h), which is
   most of its weight (the platform header holds the whole set and the common
   standard headers).
+- TOV_DIRECTIVE_FIRST_SOURCES: the sources left out for a directive before
+  their first include; a unity build compiles them alone too, since the
+  sources before them in a batch have read their headers already.
 
 A source that puts any directive other than `#pragma` before its first
 include is left out: the precompiled header would be read before it.
@@ -98,17 +101,18 @@ def main():
                 return True
         return False
 
-    platform_sources, test_sources = [], []
+    platform_sources, test_sources, directive_first = [], [], []
     for path in sorted(sources):
         if directive_before_first_include(path):
+            directive_first.append(path)
             continue
         heavy, platform, gtest = reaches(path, set())
         if heavy:
             platform_sources.append(path)
         if gtest and platform:
             test_sources.append(path)
-    body = "set(TOV_PCH_PLATFORM_SOURCES\n  %s)\nset(TOV_PCH_TEST_SOURCES\n  %s)\n" % (
-        "\n  ".join(platform_sources), "\n  ".join(test_sources))
+    body = "set(TOV_PCH_PLATFORM_SOURCES\n  %s)\nset(TOV_PCH_TEST_SOURCES\n  %s)\nset(TOV_DIRECTIVE_FIRST_SOURCES\n  %s)\n" % (
+        "\n  ".join(platform_sources), "\n  ".join(test_sources), "\n  ".join(directive_first))
     old = None
     if os.path.exists(out):
         with open(out) as f:
