@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "test_root.h"
@@ -42,6 +43,27 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// One command line of a table and what it must end with.
+struct ArgCase {
+  std::string args;  // after tovhost, as a shell would take them
+  int exitCode;
+  std::string stderrText;  // the whole of it; empty: nothing
+  std::string env = {};    // before the command
+};
+
+// Runs the cases in order, each checked for its exit code and its whole
+// standard error.
+void ExpectEachCase(const tovtest::TempRoot& root, const std::string& host, const std::vector<ArgCase>& cases) {
+  const std::string err = root.path() + "/stderr.txt";
+  for (const ArgCase& c : cases) {
+    SCOPED_TRACE(c.args);
+    const int status = tovtest::RunShell(c.env + " ASAN_OPTIONS=detect_leaks=0 '" + host + "' " + c.args +
+                                         " >/dev/null 2>'" + err + "'");
+    EXPECT_EQ(status, c.exitCode);
+    EXPECT_EQ(ReadText(err), c.stderrText);
+  }
+}
+
 TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
   tovtest::TempRoot root;
   const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
@@ -65,11 +87,7 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
     std::ofstream(devmode, std::ios::binary) << bytes;
   }
 
-  struct Case {
-    std::string args;    // after tovhost, as a shell would take them
-    int exitCode;
-    std::string stderrText;  // the whole of it; empty: nothing
-  } cases[] = {
+  ExpectEachCase(root, host, {
       // Set-up steps that work.
       {"driver install", 0, ""},
       {"port add 'C:\\out\\office.prn'", 0, ""},
@@ -112,15 +130,7 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
       // The settings block that cannot take the watermark is the file's.
       {"print Office --test-page --devmode " + devmode + " --watermark Draft", 1,
        "print: the settings in " + devmode + " take no watermark\n"},
-  };
-  const std::string err = root.path() + "/stderr.txt";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args);
-    const int status = tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + host + "' " + c.args + " >/dev/null 2>'" +
-                                         err + "'");
-    EXPECT_EQ(status, c.exitCode);
-    EXPECT_EQ(ReadText(err), c.stderrText);
-  }
+  });
   // Asking a verb for help added nothing.
   const std::string listed = root.path() + "/printers.txt";
   ASSERT_EQ(tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + host + "' printer list >'" + listed + "'"), 0);
@@ -139,18 +149,9 @@ TEST(HostCommandLine, AWrongArgumentIsNamedWithWhatIsWrong) {
   std::ofstream(data) << "hello\n";
   std::ofstream(ticket) << "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/"
                            "printschemaframework\" version=\"1\"/>";
-  const int closed = ClosedLoopbackPort();
-  ASSERT_NE(closed, 0);
-  struct Case {
-    std::string args;  // after tovhost, as a shell would take them
-    int exitCode;
-    std::string stderrText;  // the whole of it; empty: nothing
-    std::string env = {};    // before the command
-  } cases[] = {
+  ExpectEachCase(root, host, {
       {"driver install --from '" + package + "'", 0, ""},
       {"printer add Office --port FILE:", 0, ""},
-      {"port add IP_closed --host 127.0.0.1 --port " + std::to_string(closed), 0, ""},
-      {"printer add Dead --port IP_closed", 0, ""},
       // A value that is missing is its own error.
       {"printer capabilities Office --ticket", 2, "capabilities: --ticket needs a file\n"},
       {"printer capabilities Office --tickets " + ticket, 2, "capabilities: unknown option '--tickets'\n"},
@@ -178,12 +179,34 @@ TEST(HostCommandLine, AWrongArgumentIsNamedWithWhatIsWrong) {
       {"preview show Nowhere --page paper --png " + out, 1,
        "preview show: cannot open printer \"Nowhere\" (error 1801)\n"},
       {"print Office --raw " + data + " --copies 0", 2, "print: copies must be 1 to 9999, not '0'\n"},
-      // Options the despooler does not know.
-      {"spooler run --bogus", 2, "spooler run: unknown option '--bogus'\n"},
-      {"spooler run --until-idle --bogus", 2, "spooler run: unknown option '--bogus'\n"},
       // A datatype the queue's print processor does not take prints nothing.
       {"print Office --raw " + data + " --datatype BOGUS", 2,
        "print: --datatype BOGUS is not a datatype of the print processor of Office\n"},
+  });
+  EXPECT_FALSE(std::filesystem::exists(out)) << "no settings block for a quick set that is not there";
+  EXPECT_FALSE(std::filesystem::exists("--devmode-out"));
+  // The refused datatype left no job on the queue.
+  const std::string jobs = root.path() + "/jobs.txt";
+  ASSERT_EQ(tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + host + "' job list Office >'" + jobs + "'"), 0);
+  EXPECT_EQ(ReadText(jobs), "");
+}
+
+// The despooler's options and its failures, and job ids.
+TEST(HostCommandLine, AWrongJobOrSpoolerArgumentIsNamedWithWhatIsWrong) {
+  tovtest::TempRoot root;
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+  const std::string data = root.path() + "/job.txt";
+  std::ofstream(data) << "hello\n";
+  const int closed = ClosedLoopbackPort();
+  ASSERT_NE(closed, 0);
+  ExpectEachCase(root, host, {
+      {"driver install --from '" + std::string(TOV_PACKAGE_DIR) + "'", 0, ""},
+      {"printer add Office --port FILE:", 0, ""},
+      {"port add IP_closed --host 127.0.0.1 --port " + std::to_string(closed), 0, ""},
+      {"printer add Dead --port IP_closed", 0, ""},
+      // Options the despooler does not know.
+      {"spooler run --bogus", 2, "spooler run: unknown option '--bogus'\n"},
+      {"spooler run --until-idle --bogus", 2, "spooler run: unknown option '--bogus'\n"},
       // A job the despooler could not print is its failure.
       {"print Dead --raw " + data, 0, "", "TOV_SPOOLER=manual"},
       {"spooler run --until-idle", 1, "spooler run: job 1 on Dead ended in error\n", "TOV_SPOOLER=manual"},
@@ -195,21 +218,7 @@ TEST(HostCommandLine, AWrongArgumentIsNamedWithWhatIsWrong) {
       {"job resume Office abc", 2, "job resume: 'abc' is not a job id (a number from 1)\n"},
       {"job delete Office 0", 2, "job delete: '0' is not a job id (a number from 1)\n"},
       {"job stop Office 1", 2, "job: unknown action 'stop' (list, pause, resume, cancel or delete)\n"},
-  };
-  const std::string err = root.path() + "/stderr.txt";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args);
-    const int status = tovtest::RunShell(c.env + " ASAN_OPTIONS=detect_leaks=0 '" + host + "' " + c.args +
-                                         " >/dev/null 2>'" + err + "'");
-    EXPECT_EQ(status, c.exitCode);
-    EXPECT_EQ(ReadText(err), c.stderrText);
-  }
-  EXPECT_FALSE(std::filesystem::exists(out)) << "no settings block for a quick set that is not there";
-  EXPECT_FALSE(std::filesystem::exists("--devmode-out"));
-  // The refused datatype left no job on the queue.
-  const std::string jobs = root.path() + "/jobs.txt";
-  ASSERT_EQ(tovtest::RunShell("ASAN_OPTIONS=detect_leaks=0 '" + host + "' job list Office >'" + jobs + "'"), 0);
-  EXPECT_EQ(ReadText(jobs), "");
+  });
 }
 
 // The printing preferences of a queue of the package, as the README's
