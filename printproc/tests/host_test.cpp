@@ -96,21 +96,40 @@ TEST_F(HostPrintProcessor, EmfTestPagesWithLayoutOptions) {
 
 // The imposing strategies from the command line: a booklet, reverse order
 // (the reverse-order base, element 0 of its settings), manual duplex and an
-// n-up order, by the names `devmode dump` prints.
-TEST_F(HostPrintProcessor, ImposedJobsFromTheCommandLine) {
+// n-up order, by the names `devmode dump` prints. One job a case: each job
+// is a whole print through the processor.
+struct ImposedJob {
+  const char* name;
+  const char* options;
+};
+void PrintTo(const ImposedJob& job, std::ostream* os) { *os << job.options; }
+
+class ImposedJobs : public HostPrintProcessor, public ::testing::WithParamInterface<ImposedJob> {};
+
+TEST_P(ImposedJobs, PrintFromTheCommandLine) {
   std::string out;
   ASSERT_EQ(Host("driver install", &out), 0) << out;
   ASSERT_EQ(Host("printer add Desk --port LPT1: --print-processor tovproc", &out), 0) << out;
-  for (const char* job : {"--pages 5 --duplex long --set BookletPrintingChoice=1",
-                          "--pages 5 --duplex long --set BookletPrintingChoice=2 --copies 2 --collate",
-                          "--pages 3 --duplex long --set LayoutValues3008[0]=1",
-                          "--pages 5 --set ManualDuplex=1", "--pages 5 --nup 4 --set NUpPageOrderChoice=3"}) {
-    SCOPED_TRACE(job);
-    ASSERT_EQ(Host(std::string("print Desk --test-page --emf ") + job, &out), 0) << out;
-    EXPECT_NE(JobOf(out), 0u) << out;
-  }
+  ASSERT_EQ(Host(std::string("print Desk --test-page --emf ") + GetParam().options, &out), 0) << out;
+  EXPECT_NE(JobOf(out), 0u) << out;
   ASSERT_EQ(Host("eventlog --source Print", &out), 0) << out;
   EXPECT_EQ(out.find("ERROR:"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strategies, ImposedJobs,
+    ::testing::Values(ImposedJob{"Booklet", "--pages 5 --duplex long --set BookletPrintingChoice=1"},
+                      ImposedJob{"CollatedBookletCopies",
+                                 "--pages 5 --duplex long --set BookletPrintingChoice=2 --copies 2 --collate"},
+                      ImposedJob{"ReverseOrder", "--pages 3 --duplex long --set LayoutValues3008[0]=1"},
+                      ImposedJob{"ManualDuplex", "--pages 5 --set ManualDuplex=1"},
+                      ImposedJob{"NUpOrder", "--pages 5 --nup 4 --set NUpPageOrderChoice=3"}),
+    [](const ::testing::TestParamInfo<ImposedJob>& info) { return std::string(info.param.name); });
+
+TEST_F(HostPrintProcessor, AnElementPastTheSettingsEndIsNamed) {
+  std::string out;
+  ASSERT_EQ(Host("driver install", &out), 0) << out;
+  ASSERT_EQ(Host("printer add Desk --port LPT1: --print-processor tovproc", &out), 0) << out;
   EXPECT_EQ(Host("print Desk --test-page --emf --set LayoutValues3008[3]=1", &out), 2);
   EXPECT_NE(out.find("has no element 3"), std::string::npos) << out;
   EXPECT_EQ(Host("print Desk --test-page --emf --set LayoutValues3008[x]=1", &out), 2);
