@@ -225,8 +225,12 @@ TEST_F(HubPrintHost, AccountedJobTellsTheMonitorItsLifeAndLeavesARecord) {
              ",\"duplex\":" + std::to_string(HexField(hex, 8 + 16)) +
              ",\"printer\":" + std::to_string(HexField(hex, 8 + 28)) + ",\"dc\":" + std::to_string(HexField(hex, 8 + 32)) +
              ",\"level\":" + std::to_string(level) + ",\"attributes\":\"" + hex.substr(2 * (8 + 40), 2 * 36) + "\"}";
-    if (kinds[i] == 1 || kinds[i] == 4) EXPECT_NE(HexField(hex, 8 + 28), 0u) << "the printer's handle id";
-    if (kinds[i] == 2) EXPECT_GE(level, 1u) << hex;
+    if (kinds[i] == 1 || kinds[i] == 4) {
+      EXPECT_NE(HexField(hex, 8 + 28), 0u) << "the printer's handle id";
+    }
+    if (kinds[i] == 2) {
+      EXPECT_GE(level, 1u) << hex;
+    }
   }
   items += "]";
   const std::string encoded = root_->path() + "/" + queue_ + "-encoded.txt";

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_fixture.h"
@@ -205,6 +207,20 @@ class HubRedirectHost : public ::testing::Test {
     ClosePrinter(printer);
     return status;
   }
+  // Waits until the job has left the queue: a process the test did not start
+  // deletes it once its device's connection has closed, which comes after
+  // the listener saw the data end. The spooler tells other processes
+  // nothing, so this looks in short slices of real time, as the waits on
+  // named objects do; the bound only ends a hang. True when it left.
+  bool WaitForJobToLeave(DWORD job) {
+    const auto bound = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(tovtest::LoopbackListener::kHangBoundMs);
+    while (JobStatus(job) != -1) {
+      if (std::chrono::steady_clock::now() > bound) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
   // The earlier job printed (the resume in this process prints it before it
   // returns): the first device receives it and the job leaves the queue;
   // then the resume process's clock may move.
@@ -255,7 +271,7 @@ TEST_F(HubRedirectHost, TheChosenSecondDeviceGetsTheJobAfterTheEarlierOne) {
   EXPECT_NE(received.find(") HP-PCL XL;"), std::string::npos) << received.substr(0, 200);
   second_.Release();
   EXPECT_EQ(Port(), u"IP_127.0.0.1");
-  EXPECT_EQ(JobStatus(job), -1) << "printed and gone";
+  EXPECT_TRUE(WaitForJobToLeave(job)) << "printed and gone";
 }
 
 // The resume as a user who may only print: the module's own chooser picks
