@@ -2,6 +2,8 @@
 // (against the IPX network a test installs), job delivery, pre-configured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "hub/discovery.h"
@@ -69,12 +71,21 @@ TEST(DiscoveryManager, StatesAndResults) {
       ASSERT_NE(manager.FindDiscoveryService(kIpx), nullptr);
       ASSERT_NE(manager.FindDiscoveryService(kJobDelivery), nullptr);
       ASSERT_NE(manager.FindDiscoveryService(kTestService), nullptr);
-      // Ordered by the ids' bytes: the test's (00 00 00 00 ...) before the
-      // share service (0A 30 7F 15 ...), before the local ports (A7 83 0D 07 ...).
+      // Ordered by the ids' bytes: the test's (00 00 00 00 ...) first, then
+      // the share service (0A 30 7F 15 ...), IPX/SPX (61 34 5F E0 ...) and
+      // job delivery (87 BD B8 FE ...). The managed lists' ids are made at
+      // run time and may fall anywhere after the first, so only the known
+      // services' order is asked.
       const std::vector<QPrint::DiscoveryServiceIntf*> all = manager.Services();
-      ASSERT_GE(all.size(), 3u);
-      EXPECT_EQ(all[0], manager.FindDiscoveryService(kTestService));
-      EXPECT_EQ(all[1], manager.FindDiscoveryService(kShares));
+      ASSERT_GE(all.size(), 4u);
+      auto at = [&](const GUID& id) {
+        return std::find(all.begin(), all.end(), manager.FindDiscoveryService(id)) - all.begin();
+      };
+      EXPECT_EQ(at(kTestService), 0);
+      EXPECT_LT(at(kTestService), at(kShares));
+      EXPECT_LT(at(kShares), at(kIpx));
+      EXPECT_LT(at(kIpx), at(kJobDelivery));
+      EXPECT_LT(at(kJobDelivery), static_cast<std::ptrdiff_t>(all.size()));
     }
     if (std::string(s.what) == "activate") {
       EXPECT_TRUE(manager.FindDiscoveryService(kIpx)->IsActive());
