@@ -87,23 +87,14 @@ function(tov_apply_precompiled_headers)
     return()
   endif()
   include(${list_file})
-  # A source with a directive before its first include (a feature macro the
-  # system headers read) compiles alone in a unity build too: the sources
-  # before it in a batch have read those headers already.
+  # The test programs' batches (tov_test_batches). A source with a directive
+  # before its first include (a feature macro the system headers read)
+  # compiles alone: the sources before it in a batch have read those headers
+  # already. A batch takes the precompiled header when one of its sources
+  # would.
   _tov_pch_targets(targets ${CMAKE_SOURCE_DIR})
   foreach(target ${targets})
-    get_target_property(unity ${target} UNITY_BUILD)
-    if(NOT unity)
-      continue()
-    endif()
-    get_target_property(dir ${target} SOURCE_DIR)
-    get_target_property(sources ${target} SOURCES)
-    foreach(source ${sources})
-      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
-      if(path IN_LIST TOV_DIRECTIVE_FIRST_SOURCES)
-        set_source_files_properties(${path} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    tov_apply_test_batches(${target} SUITED TOV_PCH_TEST_SOURCES ALONE ${TOV_DIRECTIVE_FIRST_SOURCES})
   endforeach()
   if(NOT TOV_PCH)
     return()
