@@ -91,7 +91,7 @@ function(tov_test_batches target)
   endif()
 endfunction()
 
-# tov_apply_test_batches(target [ALONE path...]) : replaces the target's
+# tov_apply_test_batches(target [SUITED var] [ALONE path...]) : replaces the target's
 # batched sources by generated sources of TOV_UNITY_TESTS each, in their
 # order; a source marked SKIP_UNITY_BUILD_INCLUSION, or named after ALONE,
 # compiles alone. A batch names its sources by their path from the batch's

@@ -13,8 +13,8 @@ the heavy headers anyway:
   most of its weight (the platform header holds the whole set and the common
   standard headers).
 - TOV_DIRECTIVE_FIRST_SOURCES: the sources left out for a directive before
-  their first include; a unity build compiles them alone too, since the
-  sources before them in a batch have read their headers already.
+  their first include; a test program's batches compile them alone too,
+  since the sources before them in a batch have read their headers already.
 
 A source that puts any directive other than `#pragma` before its first
 include is left out: the precompiled header would be read before it.
