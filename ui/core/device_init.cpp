@@ -186,12 +186,7 @@ bool CJXPrintUI::WriteTrayFormFirstAndLastTrays() {
   const std::vector<std::u16string> options =
       OptionKeywords(helper, cachedPdlType_ == kPdlPostScript ? u"InputSlot" : u"InputBin");
   if (options.size() < 2) return false;
-  std::u16string value = options[1];
-  value.push_back(0);
-  value += options.back();
-  value.push_back(0);
-  value.push_back(0);
-  // Exactly the built multi-string: two strings and the closing empty one.
+  std::u16string value = FirstAndLastTraysValue(options[1], options.back());
   return SetPrinterDataW(printer, u"TrayFormFirstAndLastTraysOption", REG_MULTI_SZ,
                          reinterpret_cast<BYTE*>(value.data()), DWORD(value.size() * 2)) == ERROR_SUCCESS;
 }

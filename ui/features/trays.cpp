@@ -99,6 +99,16 @@ void WriteMulti(HANDLE printer, const char16_t* name, const std::vector<u16strin
 
 }  // namespace
 
+u16string FirstAndLastTraysValue(const u16string& first, const u16string& last) {
+  u16string value = first;
+  value.push_back(u'\0');
+  value += last;
+  value.push_back(u'\0');
+  value.push_back(u'\0');
+  value.push_back(u'\0');
+  return value;
+}
+
 // The records of a "TrayFormTable" value. PostScript queues write one
 // character before the first record and two characters after each form in
 // place of the third string.
@@ -348,7 +358,11 @@ void CJXTreeView::UpdateInputSlotTables(const char16_t* slotList, int32_t useDis
     if (!bytes.empty())
       SetPrinterDataW(printer, const_cast<LPWSTR>(u"InputSlotIndicies"), REG_BINARY, bytes.data(), DWORD(bytes.size()));
     WriteMulti(printer, u"InputSlotDisplayNames", names);
-    if (keywords.size() >= 2) WriteMulti(printer, u"TrayFormFirstAndLastTraysOption", {keywords[1], keywords.back()});
+    if (keywords.size() >= 2) {
+      const u16string value = FirstAndLastTraysValue(keywords[1], keywords.back());
+      SetPrinterDataW(printer, const_cast<LPWSTR>(u"TrayFormFirstAndLastTraysOption"), REG_MULTI_SZ,
+                      reinterpret_cast<BYTE*>(const_cast<char16_t*>(value.data())), DWORD(value.size() * 2));
+    }
   }
   if (changed) {
     item->Flags |= OPTIF_CHANGED;

@@ -52,10 +52,11 @@ class PrinterInit : public tovtest::UiQueueTest {
   DWORD Event(int event) { return platform::SendPrinterEvent(queue_.name(), event); }
 };
 
-// The two tray options of the description file as the configuration module
-// reads them: both strings, the closing empty one, and nothing more.
+// The two tray options of the description file: each string ended by a NUL,
+// then two NULs, 2 x (5 + 5 + 4) bytes.
 TEST_F(PrinterInit, TheFirstAndLastTraysAreStoredAtTheirExactSize) {
-  const std::u16string expected = std::u16string(u"Tray1") + u'\0' + u"Tray2" + u'\0' + u'\0';
+  const std::u16string expected = std::u16string(u"Tray1") + u'\0' + u"Tray2" + u'\0' + u'\0' + u'\0';
+  ASSERT_EQ(expected.size() * 2, 28u);
   std::vector<BYTE> bytes(expected.size() * 2);
   std::memcpy(bytes.data(), expected.data(), bytes.size());
   EXPECT_EQ(Bytes(u"TrayFormFirstAndLastTraysOption"), bytes);

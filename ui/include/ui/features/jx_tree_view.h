@@ -981,6 +981,10 @@ struct TrayFormRecord {
 // by the value's end is dropped.
 std::vector<TrayFormRecord> ParseTrayFormTable(const std::u16string& value, bool postScript);
 
+// The "TrayFormFirstAndLastTraysOption" value: both keywords, each ended by a
+// NUL, then the two NULs the configuration module's reader expects.
+std::u16string FirstAndLastTraysValue(const std::u16string& first, const std::u16string& last);
+
 // A zeroed block on the sheet's OEM heap for a text or record hung on one of
 // the sheet's items: it lives as long as the sheet, not as the engine that
 // made it (a callback's engine is gone when the call returns). Null without
