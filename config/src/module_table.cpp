@@ -230,6 +230,20 @@ bool ReadModuleNames(KalyPrintDriver& driver, u16string& realCfgDll, u16string& 
   return true;
 }
 
+bool ReadRealCfgDllName(KalyPrintDriver& driver, u16string& realCfgDll) {
+  u16string keyPath;
+  if (driver.GetModuleRegistryKey(g_instance, keyPath)) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      const bool found = QueryString(key, u"RealCfgDll", realCfgDll) && !realCfgDll.empty();
+      RegCloseKey(key);
+      if (found) return true;
+    }
+  }
+  u16string extensions, ui;
+  return ReadModuleNames(driver, realCfgDll, extensions, ui);
+}
+
 namespace {
 
 // The installed driver's level-3 description of that name, kept in `buffer`.

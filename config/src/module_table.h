@@ -98,6 +98,10 @@ ModuleRecord* AcquireModuleRecord(HANDLE printer, const char16_t* printerName, c
 
 // The three module names of the driver: from its registry key (seeded from
 // the ".jxx" file when a name is missing), else from the ".jxx" file.
+// The driver key's "RealCfgDll" alone, read-only (the print-ticket provider
+// needs no other module name); a key without it falls back to the names the
+// driver's .jxx file gives.
+bool ReadRealCfgDllName(KalyPrintDriver& driver, std::u16string& realCfgDll);
 bool ReadModuleNames(KalyPrintDriver& driver, std::u16string& realCfgDll, std::u16string& extensionDlls,
                      std::u16string& uiExtensionDll);
 

@@ -42,10 +42,10 @@ CZORDriver::CZORDriver(const ProviderPrinterInfo& info) : KalyPrintDriver(info.p
 
 bool CZORDriver::GetRealCfgDllPath(std::u16string& path) {
   if (realPath_.empty()) {
-    std::u16string real, extensions, ui, directory;
+    std::u16string real, directory;
     // The name comes from the driver key, which more than the installer may
     // write: only a bare file name, loaded from the driver directory.
-    if (ReadModuleNames(*this, real, extensions, ui) && IsBareModuleName(real) &&
+    if (ReadRealCfgDllName(*this, real) && IsBareModuleName(real) &&
         GetModuleDirectory(ModuleInstance(), directory))
       realPath_ = directory + real;
   }

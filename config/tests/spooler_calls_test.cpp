@@ -155,3 +155,25 @@ TEST(SpoolerCalls, TheDemoJobPrintsThroughTovcfgAndTheUiCore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The print-ticket provider needs only the real configuration module's name:
+// a driver key without the UI extension's name, and no .jxx file to seed it
+// from, still binds.
+TEST(SpoolerCalls, TheTicketProviderBindsWithTheRealModulesNameAlone) {
+  tovtest::TempRoot root;
+  const std::string run = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
+  ASSERT_EQ(tovtest::RunShell(run + "driver install --from '" + TOV_DRIVERS_DIR + "' >/dev/null"), 0);
+  ASSERT_EQ(tovtest::RunShell(run + "printer add Demo --port FILE: >/dev/null"), 0);
+  const std::string key = "'HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\"
+                          "Version-3\\" + platform::ToUtf8(platform::kDefaultDriverName) + "'";
+  ASSERT_EQ(tovtest::RunShell(run + "reg delete " + key + " UIExtensionDll >/dev/null"), 0);
+  ASSERT_EQ(tovtest::RunShell("find '" + root.path() + "' -iname '*.jxx' -delete"), 0);
+  ASSERT_NE(tovtest::RunShell("find '" + root.path() + "' -iname '*.jxx' | grep -q ."), 0);
+  const std::string caps = root.path() + "/caps.xml";
+  EXPECT_EQ(tovtest::RunShell(run + "printer capabilities Demo > '" + caps + "'"), 0);
+  EXPECT_EQ(tovtest::RunShell("xmllint --noout '" + caps + "'"), 0);
+}
+
+}  // namespace
