@@ -132,6 +132,11 @@ int CJXPrintUI::VerifyDeviceSettings(HANDLE printer, const char16_t* printerName
       if (helper) {
         SetTemporaryCoreHelper(helper);
         treeView_.SetCoreHelper(helper);
+        // The shortcut pools are rebuilt during the start-up and need the
+        // same helper and queue as the tree.
+        const bool attach = !preSets_.printer;
+        preSets_.SetCoreHelper(helper);
+        if (attach) preSets_.AttachPrinter(printer);
         result = InitializeFromDevice(printer, printerName);
         if (DEVMODEW* dm = helper->CommitPrivateDevMode()) {
           // The queue's default keeps no job's secret.
@@ -141,6 +146,9 @@ int CJXPrintUI::VerifyDeviceSettings(HANDLE printer, const char16_t* printerName
           SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
         }
         treeView_.SetCoreHelper(nullptr);
+        preSets_.SetCoreHelper(nullptr);
+        // The caller's handle ends with this call.
+        if (attach) preSets_.DetachPrinter();
         SetTemporaryCoreHelper(nullptr);
       }
     }

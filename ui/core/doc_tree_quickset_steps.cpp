@@ -55,9 +55,15 @@ void CJXPrintUI::DocStepsQuickSets() {
   }
   // A job whose settings the user changed away from the quick set keeps
   // them: re-applying would silently undo the user's choices.
+  // Without a baseline yet (the first opening after the pools were written),
+  // the orientation and two-sided choice an application handed in are
+  // compared with the active quick set itself: they are the job's, not the
+  // quick set's.
+  const PresetNode* activeNode = preSets_.currentName[0] ? preSets_.FindQuickSet(preSets_.currentName) : nullptr;
   const bool custom =
       block && (JXBlock(block, kJXExpandedSize).U32(treefield::kDiffersFromQuickSet) != 0 ||
-                (preSets_.HasActivePresetBaseline() && preSets_.SettingsDifferFromActivePreset(commonUIExpanded_)));
+                (preSets_.HasActivePresetBaseline() ? preSets_.SettingsDifferFromActivePreset(commonUIExpanded_) != 0
+                                                    : activeNode && preSets_.HandedInChoicesDiffer(commonUIExpanded_, activeNode) != 0));
   if (preSets_.active && preSets_.currentName[0] && !custom) {
     // The engine copies the name into its own buffer first.
     char16_t name[CPreSets::kNameChars] = {};
@@ -65,6 +71,8 @@ void CJXPrintUI::DocStepsQuickSets() {
     setUpQuickSetTarget_ = QuickSetTarget{};
     setUpQuickSetTarget_.settings = &treeView_.workingSettings();
     preSets_.ApplyQuickSetByName(name, &setUpQuickSetTarget_);
+    // The administrator's managed policies hold over any quick set.
+    treeView_.ApplyManagedPolicies();
   }
 }
 

@@ -106,6 +106,13 @@ void CPreSets::AttachPrinter(HANDLE queue) {
   LoadDefaultTexts();
 }
 
+void CPreSets::DetachPrinter() {
+  if (closeWritable && writable) ClosePrinter(writable);
+  printer = nullptr;
+  writable = nullptr;
+  closeWritable = false;
+}
+
 void CPreSets::LoadDefaultTexts() {
   char16_t text[255] = {};
   HMODULE module = resourceModule();

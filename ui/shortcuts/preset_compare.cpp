@@ -197,6 +197,15 @@ int CPreSets::DuplexOrientationDiffer(JXPrivateDevMode* block, const PresetNode*
   return c.Word(JXOffset::Duplex) || c.Word(JXOffset::Orientation) ? 1 : 0;
 }
 
+int CPreSets::HandedInChoicesDiffer(JXPrivateDevMode* block, const PresetNode* node) {
+  if (!block || !node) return 0;
+  const Compare c = Of(block, node);
+  // A choice left at 0, by the quick set or the job, is not set.
+  for (uint32_t at : {uint32_t(JXOffset::Duplex), uint32_t(JXOffset::Orientation)})
+    if (c.record.U16(RecordOffsetOf(at)) != 0 && c.block.U16(at) != 0 && c.Word(at)) return 1;
+  return 0;
+}
+
 int CPreSets::FeatureOptionsDiffer(const PresetNode* node) {
   if (!node || !coreHelper()) return 0;
   HANDLE queue = Printer();

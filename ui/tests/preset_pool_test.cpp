@@ -285,6 +285,21 @@ TEST_F(PresetPool, TovhostListsWhatTheIndependentDecoderReads) {
   EXPECT_EQ(tovtest::RunShell(host + "shortcut show Office two-sided --user guest --restricted > /dev/null"), 0);
 }
 
+// A queue added with a model lists its quick sets at once, as the model's
+// start-up writes them; no rebuild is needed.
+TEST(PresetPoolsOnInstall, ANewQueueListsItsModelsQuickSets) {
+  tovtest::TempRoot root;
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 " + std::string(TOV_OUTPUT_DIR) + "/tovhost --root " + root.path() + " ";
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_DRIVERS_DIR + "' >/dev/null"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Office --driver 'TOV Office 4600 Color' --port FILE: >/dev/null"), 0);
+  const std::string out = root.path() + "/list";
+  ASSERT_EQ(tovtest::RunShell(host + "quickset list Office > " + out), 0);
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("quickset Factory Defaults\tshared\tindex 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("quickset Two-Sided (Duplex) Printing\tshared"), std::string::npos) << text;
+}
+
 }  // namespace
 
 }  // namespace preset_pool_test

@@ -88,6 +88,8 @@ class CPreSets : public CJXTreeView {
   // restricted mode when none can be had. The core UI helper's start-up
   // does this; tools call it directly.
   void AttachPrinter(HANDLE printer);
+  // Forgets the queue (and closes the writable handle this object opened).
+  void DetachPrinter();
 
   // ---- nodes ----
   PresetNode* NewPresetNode();
@@ -158,6 +160,9 @@ class CPreSets : public CJXTreeView {
   int AccountIdDiffers(JXPrivateDevMode* block, const PresetNode* node);
   int SeparatorPageDiffers(JXPrivateDevMode* block, const PresetNode* node);
   int DuplexOrientationDiffer(JXPrivateDevMode* block, const PresetNode* node);
+  // The orientation or two-sided choice of the job differs from one the quick
+  // set sets (an application's own choices).
+  int HandedInChoicesDiffer(JXPrivateDevMode* block, const PresetNode* node);
   int FeatureOptionsDiffer(const PresetNode* node);
   int SettingsDifferFromActivePreset(JXPrivateDevMode* block);
   // True once an active quick set has been loaded or captured to compare with.
