@@ -83,6 +83,14 @@ void Environment::DetectOsVersion() {
   LeaveCriticalSection(&lock_);
 }
 
+void Environment::Forget() {
+  EnterCriticalSection(&lock_);
+  kind_ = kOsUnknown;
+  domain_.clear();
+  haveDomain_ = false;
+  LeaveCriticalSection(&lock_);
+}
+
 const OSVERSIONINFOEXW& Environment::GetOsVersionInfo() {
   DetectOsVersion();
   return version_;

@@ -31,6 +31,9 @@ class Environment {
   int GetOsKind();
   // The current user's domain, or null when none can be found yet.
   const char16_t* GetUserDomainName();
+  // Forgets what was detected, as a newly loaded module starts (the system a
+  // process runs on changes only in tests).
+  void Forget();
 
  private:
   OSVERSIONINFOEXW version_;
