@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "settings/models/model_name_hash.h"
 #include "bidi/bidi_cache.h"
 #include "bidi/printer_handle_utils.h"
 #include "foundation/jx_common.h"
@@ -257,6 +258,7 @@ void PrintSchemaContext::LoadQualityGroups() {
   if (name.empty() || name == u" ") return;
   ReadHelperXmlPath();
   if (!helperXmlPath_) return;
+  InstallHelperXmlModelKey();
   XMLParserBase parser(helperXmlPath_->c_str());
   if (!parser.loaded()) return;
   TrimMakerModelName(name.data(), u"CANON");
@@ -391,6 +393,7 @@ void PrintSchemaContext::ComputeGroupValues(const std::u16string& group) {
     return;
   }
   if (!helperXmlPath_) return;
+  InstallHelperXmlModelKey();
   XMLParserBase parser(helperXmlPath_->c_str());
   if (!parser.loaded()) return;
   char16_t *resolution = nullptr, *quickel = nullptr, *lpi = nullptr;

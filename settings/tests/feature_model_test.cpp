@@ -189,6 +189,13 @@ TEST_F(FeatureModelTest, TintoraLockAndInkGrayScaleFromTheHelperFile) {
   EXPECT_EQ(ink.GetDXMLState(), 1);
   EXPECT_EQ(ink.GetREGState(), 0);
 
+  // A model the helper file lists by its key alone is found by this library
+  // too, not only by the sheets' feature engine.
+  Set(u"PrinterDriverData", u"Model", u"JX Pro 600");
+  InkPdlGrayScaleFeatureModel keyed(u"Studio", u"");
+  EXPECT_TRUE(keyed.Refresh(false));
+  EXPECT_EQ(Text(keyed.GetValue()), u"KeyedGray");
+
   Set(u"PrinterDriverData", u"Model", u"JX Pro 900");
   InkPdlGrayScaleFeatureModel unlisted(u"Studio", u"");
   EXPECT_FALSE(unlisted.Refresh(false));

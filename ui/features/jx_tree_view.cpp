@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "bidi/model_name_hash.h"
+#include "settings/models/model_name_hash.h"
 #include "bidi/printer_handle_utils.h"
 #include "foundation/byte_codec.h"
 #include "foundation/process_markers.h"
@@ -15,24 +15,9 @@
 
 std::atomic<int32_t> g_pageOrderOverride{0};
 
-namespace {
-
-// Helper files list a model by its name or by its key. A name the hash
-// leaves as it is (the default groups) has no key: it is found by name.
-char16_t* EngineModelKey(char16_t* modelName) {
-  char16_t* key = HashModelName(modelName);
-  if (key && modelName && std::u16string_view(key) == std::u16string_view(modelName)) {
-    delete[] key;
-    key = new (std::nothrow) char16_t[1]{};
-  }
-  return key;
-}
-
-}  // namespace
-
 CJXTreeView::CJXTreeView() {
   g_pageOrderOverride.store(0);
-  SetModelKeyFunction(EngineModelKey);
+  InstallHelperXmlModelKey();
 }
 
 CJXTreeView::~CJXTreeView() {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "bidi/model_name_hash.h"
+#include "settings/models/model_name_hash.h"
 #include "foundation/driver_files.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/print_quality_modes.h"

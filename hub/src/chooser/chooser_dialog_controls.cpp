@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "settings/models/model_name_hash.h"
 #include "foundation/xml_parser_base.h"
 #include "hub/chooser_dialog.h"
 #include "hub/hub_utilities.h"
@@ -392,6 +393,7 @@ int ConfirmationDialog::IsStatusCheckOffered() {
   const std::u16string key = GetModelKey();
   if (key.empty()) return 0;
   if (helper.empty()) return 1;
+  InstallHelperXmlModelKey();
   XMLParserBase parser(helper.c_str());
   if (!parser.Load(nullptr)) return 1;
   // The helper file lists the models whose status the module cannot read

@@ -1,4 +1,5 @@
 // Manual-duplex settings of the helper XML and the second-pass dialog decision.
+#include "settings/models/model_name_hash.h"
 #include "render/job/manual_duplex.h"
 
 #include "foundation/xml_parser_common.h"
@@ -77,6 +78,7 @@ ManualDuplexDialogDecision DecideManualDuplexDialog(const ManualDuplexDialogInpu
 bool ReadManualDuplexDialogItems(const char16_t* helperXmlPath, const std::u16string& model,
                                  ManualDuplexInstructions* instructions) {
   if (!helperXmlPath || !instructions || model.empty()) return false;
+  InstallHelperXmlModelKey();
   CJXXmlParserCommon parser;
   if (!parser.Load(helperXmlPath)) return false;
   char16_t name[256] = {};

@@ -1,3 +1,4 @@
+#include "settings/models/model_name_hash.h"
 #include "settings/models/feature_model.h"
 
 #include <string>
@@ -279,6 +280,7 @@ bool InkPdlGrayScaleFeatureModel::QueryDXML() {
     return false;
   DWORD pdl = 0;
   bool postScript = ReadPdlTypePrinterData(printer.get(), &pdl) == 0 && pdl == 3;
+  InstallHelperXmlModelKey();
   XMLParserBase parser(helper.c_str());
   XMLGroupFileRecord** records = nullptr;
   int32_t count = 0;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bidi/model_name_hash.h"
+#include "settings/models/model_name_hash.h"
 #include "core_sheet_fixture.h"
 #include "foundation/driver_files.h"
 #include "foundation/xml_parser_base.h"

@@ -8,3 +8,8 @@
 // NUL-terminated string (new[]; free with delete[]); null on any failure or
 // for a null name.
 char16_t* HashModelName(char16_t* modelName);
+
+// Lets this module's helper-XML reader find a model's groups by its key as
+// well as by its name (the reader sits below the hash). Every module that
+// reads a model's groups installs it once before it reads them.
+void InstallHelperXmlModelKey();

@@ -1,13 +1,16 @@
-#include "bidi/model_name_hash.h"
+#include "settings/models/model_name_hash.h"
 
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "foundation/xml_parser_base.h"
 #include "win32/strings.h"
 
 namespace {
@@ -65,3 +68,20 @@ char16_t* HashModelName(char16_t* modelName) {
     return nullptr;
   }
 }
+
+namespace {
+
+// Helper files list a model by its name or by its key. A name the hash
+// leaves as it is (the default groups) has no key: it is found by name.
+char16_t* HelperXmlModelKey(char16_t* modelName) {
+  char16_t* key = HashModelName(modelName);
+  if (key && modelName && std::u16string_view(key) == std::u16string_view(modelName)) {
+    delete[] key;
+    key = new (std::nothrow) char16_t[1]{};
+  }
+  return key;
+}
+
+}  // namespace
+
+void InstallHelperXmlModelKey() { SetModelKeyFunction(HelperXmlModelKey); }

@@ -1,4 +1,4 @@
-#include "bidi/model_name_hash.h"
+#include "settings/models/model_name_hash.h"
 
 #include <gtest/gtest.h>
 
