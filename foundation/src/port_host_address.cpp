@@ -1,6 +1,8 @@
 // The device address behind a port: local and cluster TCP/IP monitors, IEEE
 // 1394 bridge ports, and the ports the device-address component knows.
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,7 +96,7 @@ int LocalMonitorRoute(const u16string& port, char16_t* address) {
   return answer;
 }
 
-int Ieee1394Route(const u16string& port, char16_t* /*address*/) {
+int Ieee1394Route(const u16string& port, char16_t* address) {
   int n = 0;
   char tail = 0;
   std::string narrow = platform::ToUtf8(port);
@@ -124,9 +126,39 @@ int Ieee1394Route(const u16string& port, char16_t* /*address*/) {
   }
   RegCloseKey(classes);
   if (devicePath.empty() || devicePath.find(u"%s") != npos) return 0;
-  // The address comes from a SCSI INQUIRY sent through the device's
-  // pass-through control; without device I/O control there is no answer.
-  return 0;
+  HANDLE device = CreateFileW(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (device == INVALID_HANDLE_VALUE) return 0;
+  // The bridge's address is in its INQUIRY data, bytes 36 to 39; the sense
+  // data follows the request in the same buffer.
+  struct {
+    SCSI_PASS_THROUGH_DIRECT request;
+    UCHAR sense[24];
+  } buffer{};
+  std::vector<BYTE> data(512, 0);
+  buffer.request.Length = sizeof buffer.request;
+  buffer.request.PathId = 0;
+  buffer.request.TargetId = 1;
+  buffer.request.Lun = 0;
+  buffer.request.CdbLength = 6;
+  buffer.request.SenseInfoLength = sizeof buffer.sense;
+  buffer.request.DataIn = SCSI_IOCTL_DATA_IN;
+  buffer.request.DataTransferLength = ULONG(data.size());
+  buffer.request.TimeOutValue = 2;
+  buffer.request.DataBuffer = data.data();
+  buffer.request.SenseInfoOffset = ULONG(offsetof(decltype(buffer), sense));
+  const UCHAR inquiry[6] = {0x12, 0, 0, 0, 0x20, 0};
+  std::memcpy(buffer.request.Cdb, inquiry, sizeof inquiry);
+  DWORD returned = 0;
+  const BOOL sent = DeviceIoControl(device, IOCTL_SCSI_PASS_THROUGH_DIRECT, &buffer, sizeof buffer, &buffer,
+                                    sizeof buffer, &returned, nullptr);
+  CloseHandle(device);
+  if (!sent || buffer.request.DataTransferLength < 40) return 0;
+  if (!data[36] && !data[37] && !data[38] && !data[39]) return 0;
+  char text[16] = {};
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", data[36], data[37], data[38], data[39]);
+  CopyOut(address, u16string(text, text + std::strlen(text)));
+  return 1;
 }
 
 int ComRoute(HANDLE printer, char16_t* address) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
+#include "platform/devices.h"
 #include "platform/spooler_admin.h"
 #include "test_queue.h"
 #include "win32/windows.h"
@@ -22,6 +25,29 @@ void SetText(const std::u16string& key, const char16_t* name, const std::u16stri
                            DWORD((value.size() + 1) * 2)),
             ERROR_SUCCESS);
   RegCloseKey(k);
+}
+
+void SetDword(const std::u16string& key, const char16_t* name, DWORD value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value), ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+// A network bridge on the IEEE 1394 bus as the printer device class lists
+// it, with the inquiry data its device answers (null: no device attached).
+void AddBridge(const std::u16string& instance, DWORD portNumber, const std::u16string& link, const std::string* inquiry) {
+  const std::u16string key =
+      u"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\" + instance;
+  SetText(key + u"\\#\\Device Parameters", u"Base Name", u"1394_");
+  SetDword(key + u"\\#\\Device Parameters", u"Port Number", portNumber);
+  SetText(key + u"\\#", u"SymbolicLink", link);
+  if (!inquiry) return;
+  const std::string file = platform::DeviceFilePath(link);
+  ASSERT_FALSE(file.empty());
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  std::ofstream(file, std::ios::binary) << *inquiry;
 }
 
 std::u16string Address(const char16_t* port, int* answer) {
@@ -70,6 +96,45 @@ TEST(PortHostAddress, LocalMonitorValuesInOrder) {
     if (c.answer) {
       EXPECT_EQ(address, c.address);
     }
+  }
+}
+
+// The 1394 route finds the bridge the printer class lists for the port's
+// number and reads the address from bytes 36 to 39 of its inquiry data.
+TEST(PortHostAddress, Ieee1394BridgesAnswerFromTheirInquiryData) {
+  tovtest::TempRoot root;
+  std::string withAddress(96, '\0');
+  withAddress[8] = 'T';  // vendor text; the address comes after it
+  const unsigned char bytes[4] = {10, 0, 0, 7};
+  withAddress.replace(36, 4, reinterpret_cast<const char*>(bytes), 4);
+  const std::string zeros(96, '\0');
+  const std::string shortAnswer(20, '\x01');
+  AddBridge(u"##?#SBP2#BRIDGE&2", 2, u"\\\\?\\SBP2#Bridge&2#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", &withAddress);
+  AddBridge(u"##?#SBP2#BRIDGE&3", 3, u"\\\\?\\SBP2#Bridge&3#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", &zeros);
+  AddBridge(u"##?#SBP2#BRIDGE&4", 4, u"\\\\?\\SBP2#Bridge&4#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", &shortAnswer);
+  AddBridge(u"##?#SBP2#BRIDGE&5", 5, u"\\\\?\\SBP2#Bridge&5#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", nullptr);
+  AddBridge(u"##?#USB#PRINTER&6", 6, u"\\\\?\\USB#Printer&6#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", &withAddress);
+  AddBridge(u"##?#SBP2#BRIDGE&7", 7, u"\\\\?\\SBP2#%s#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}", &withAddress);
+  struct {
+    const char16_t* port;
+    int answer;
+    const char16_t* address;
+  } cases[] = {
+      {u"1394_2", 1, u"10.0.0.7"},
+      {u"1394_3", 0, u"untouched"},  // all-zero address bytes
+      {u"1394_4", 0, u"untouched"},  // inquiry data too short to hold one
+      {u"1394_5", 0, u"untouched"},  // listed, but no device attached
+      {u"1394_6", 0, u"untouched"},  // not a bridge on the 1394 bus
+      {u"1394_7", 0, u"untouched"},  // a path with a format mark is not opened
+      {u"1394_9", 0, u"untouched"},  // no such port number
+      {u"1394_", 0, u"untouched"},   // no number at all
+  };
+  for (auto& c : cases) {
+    int answer = -1;
+    const std::u16string address = Address(c.port, &answer);
+    const std::string name(c.port, c.port + std::char_traits<char16_t>::length(c.port));
+    EXPECT_EQ(answer, c.answer) << name;
+    EXPECT_EQ(address, c.address) << name;
   }
 }
 

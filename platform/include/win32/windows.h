@@ -16,6 +16,9 @@
 #if __has_include("win32/files.h")
 #include "win32/files.h"
 #endif
+#if __has_include("win32/devio.h")
+#include "win32/devio.h"
+#endif
 #if __has_include("win32/modules.h")
 #include "win32/modules.h"
 #endif

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files_internal.h"
+#include "platform/devices.h"
 #include "platform/identity.h"
 #include "platform/root.h"
 
@@ -265,6 +266,7 @@ HANDLE CreateFileImpl(LPCWSTR name, DWORD access, DWORD share, DWORD disposition
   if (!name) return Failed(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   std::u16string pipeName;
   if (IsPipePath(name, &pipeName)) return OpenPipeClient(pipeName, access);
+  if (IsDevicePath(name)) return OpenDevice(name, disposition);
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
     return Failed(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   bool wantRead = WantsRead(access), wantWrite = WantsWrite(access);

@@ -61,6 +61,9 @@ class IoObject : public KernelObject {
 // The descriptor of an open disk file (not a folder), or -1 with the error.
 int FileDescriptorOf(HANDLE file, bool& canRead, bool& canWrite, DWORD& err);
 
+// A device interface path opened as CreateFileW does (see platform/devices.h).
+HANDLE OpenDevice(std::u16string_view path, DWORD disposition);
+
 // Pipe client: opens "\\.\pipe\NAME" as CreateFileW does.
 HANDLE OpenPipeClient(std::u16string_view name, DWORD access);
 
