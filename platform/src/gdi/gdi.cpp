@@ -211,6 +211,10 @@ RECT ApplyRect(const XFORM& xf, LONG l, LONG t, LONG r, LONG b) {
   return out;
 }
 
+bool TurnsImages(const XFORM& xf, bool mirrors) {
+  return xf.eM12 != 0 || xf.eM21 != 0 || (mirrors && (xf.eM11 < 0 || xf.eM22 < 0));
+}
+
 double ScaleY(const XFORM& xf) { return std::sqrt(double(xf.eM21) * xf.eM21 + double(xf.eM22) * xf.eM22); }
 
 RECT Intersect(const RECT& a, const RECT& b) {

@@ -151,6 +151,10 @@ HDC AddDc(Dc* dc);
 POINT Apply(const XFORM& xf, double x, double y);
 RECT ApplyRect(const XFORM& xf, LONG l, LONG t, LONG r, LONG b);
 double ScaleY(const XFORM& xf);
+// Whether a world transform turns or shears what it draws (or, with
+// mirrors, flips it), so that an image or a glyph cannot keep the device's
+// axes.
+bool TurnsImages(const XFORM& xf, bool mirrors);
 RECT Intersect(const RECT& a, const RECT& b);
 // The DC's world transform followed by its layout: a right-to-left DC
 // mirrors x about its surface's width.
