@@ -907,6 +907,19 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     NotifyWinEvent(show ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, hwnd, OBJID_WINDOW, CHILDID_SELF);
     if (!show && (t_focus == hwnd || IsChild(hwnd, t_focus))) SetFocus(nullptr);
+    // What is uncovered is painted again: a window shown again with all its
+    // children, and, for a child hidden, its parent's area beneath it.
+    if (show) {
+      InvalidateTree(hwnd, nullptr, true, true, false);
+    } else if ((w->style & WS_CHILD) && w->parent && IsWindow(w->parent)) {
+      RECT r{0, 0, 0, 0};
+      GetClientRect(hwnd, &r);
+      POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+      MapWindowPoints(hwnd, w->parent, corners, 2);
+      const RECT under{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                       std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+      InvalidateTree(w->parent, &under, true, false, false);
+    }
   }
   return wasVisible ? TRUE : FALSE;
 }
