@@ -427,8 +427,8 @@ constexpr double kTurnedPixels = double(1 << 24);
 // A picture turned into its place: a bitmap of the frame's box (rows from
 // the top, 32 bits a pixel, premultiplied), clear outside the
 // parallelogram. A quarter turn keeps the source's pixels one for one;
-// other turns take the source's density, or the device's where that is
-// coarser. `pixel` gives a source pixel, premultiplied, blue-green-red-alpha.
+// other turns take the device's pixels, so that the edges fall where the
+// device would draw them. `pixel` gives a source pixel, premultiplied, blue-green-red-alpha.
 template <class PixelFn>
 std::shared_ptr<Bitmap> TurnedPicture(const Frame& f, const RECT& s, PixelFn pixel, bool* opaque) {
   const LONG bw = f.box.right - f.box.left, bh = f.box.bottom - f.box.top;
@@ -438,11 +438,6 @@ std::shared_ptr<Bitmap> TurnedPicture(const Frame& f, const RECT& s, PixelFn pix
   if (f.quarter) {
     const bool along = std::fabs(f.ux) >= std::fabs(f.uy);  // the source's rows run across the device
     w = along ? sw : sh, h = along ? sh : sw;
-  } else {
-    const double density = std::min(std::hypot(f.ux, f.uy) / sw, std::hypot(f.vx, f.vy) / sh);
-    if (density > 1) {
-      w = static_cast<LONG>(std::ceil(bw / density)), h = static_cast<LONG>(std::ceil(bh / density));
-    }
   }
   const double fit = std::sqrt(kTurnedPixels / (double(w) * double(h)));
   if (fit < 1) w = std::max<LONG>(1, LONG(w * fit)), h = std::max<LONG>(1, LONG(h * fit));
