@@ -185,7 +185,7 @@ enum class Op {
   Rectangle, FillRect, LineTo, TextOut, BitBlt, StretchBlt, StretchDIBits, PatBlt,
   // Added for windows and previews.
   Ellipse, RoundRect, Polygon, Polyline, ExtTextOut, TransparentBlt, AlphaBlend, GradientFill,
-  SetDIBitsToDevice, FillRgn
+  SetDIBitsToDevice, FillRgn, Arc, Chord, Pie
 };
 
 struct GdiCall {
@@ -201,7 +201,7 @@ struct GdiCall {
   const void* dibBits = nullptr;
   const BITMAPINFO* dib = nullptr;
   // Shapes, text options, blends and gradients.
-  std::vector<POINT> points;        // Polygon, Polyline
+  std::vector<POINT> points;        // Polygon, Polyline; Arc, Chord, Pie: the start and end points
   LONG rx = 0, ry = 0;              // RoundRect corner ellipse
   UINT options = 0;                 // ExtTextOut ETO_*, GradientFill mode
   std::optional<RECT> rect;         // ExtTextOut's rectangle, logical

@@ -615,6 +615,9 @@ bool DispatchRaster(Dc* dc, Canvas& canvas, const GdiCall& call, bool* ok) {
     case Op::RoundRect:
     case Op::Polygon:
     case Op::Polyline:
+    case Op::Arc:
+    case Op::Chord:
+    case Op::Pie:
       *ok = DrawShape(dc, canvas, call);
       return true;
     case Op::Rectangle:
