@@ -906,7 +906,10 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
       w->style &= ~WS_VISIBLE;
     SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     NotifyWinEvent(show ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, hwnd, OBJID_WINDOW, CHILDID_SELF);
-    if (!show && (t_focus == hwnd || IsChild(hwnd, t_focus))) SetFocus(nullptr);
+    // A window hidden with the focus in it hands the focus to its parent,
+    // as the desktop reverts it; a top-level window leaves none.
+    if (!show && (t_focus == hwnd || IsChild(hwnd, t_focus)))
+      SetFocus((w->style & WS_CHILD) && w->parent && IsWindow(w->parent) ? w->parent : nullptr);
     // What is uncovered is painted again: a window shown again with all its
     // children, and, for a child hidden, its parent's area beneath it.
     if (show) {
