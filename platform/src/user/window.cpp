@@ -1,6 +1,8 @@
 // The window manager of the headless USER layer: classes, windows and their
 // relations, window data, text, state, geometry and z-order, and the
 // per-thread message queues.
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -1201,12 +1203,40 @@ WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) {
 }
 
 namespace {
+// The machine's sans-serif family as fontconfig names it; empty when it has
+// none.
+std::u16string SansFamily() {
+  static const std::u16string family = [] {
+    std::u16string out;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (!pattern) return out;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcChar8* name = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+      out = platform::FromUtf8(reinterpret_cast<const char*>(name));
+    if (match) FcPatternDestroy(match);
+    return out;
+  }();
+  return family;
+}
+
+// The metric fonts are the fixed test face, whose extents tests can work
+// out; windows pictured for a person get the machine's sans-serif face, so
+// their texts read as text.
 void FillFont(LOGFONTW* lf, LONG height, LONG weight) {
   *lf = LOGFONTW{};
   lf->lfHeight = height;
   lf->lfWeight = weight;
   lf->lfCharSet = 1;  // DEFAULT_CHARSET
   std::u16string face = TOV_TEST_FONT_FACE;
+  if (platform::user::Pictured()) {
+    const std::u16string sans = SansFamily();
+    if (!sans.empty()) face = sans;
+  }
   size_t n = std::min<size_t>(face.size(), LF_FACESIZE - 1);
   std::memcpy(lf->lfFaceName, face.data(), n * sizeof(char16_t));
 }
