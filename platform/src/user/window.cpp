@@ -908,6 +908,8 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
       w->style &= ~WS_VISIBLE;
     SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     NotifyWinEvent(show ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, hwnd, OBJID_WINDOW, CHILDID_SELF);
+    // What follows leaves the thread's last error as the caller set it.
+    const DWORD lastError = GetLastError();
     // A window hidden with the focus in it hands the focus to its parent,
     // as the desktop reverts it; a top-level window leaves none.
     if (!show && (t_focus == hwnd || IsChild(hwnd, t_focus)))
@@ -925,6 +927,7 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
                        std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
       InvalidateTree(w->parent, &under, true, false, false);
     }
+    SetLastError(lastError);
   }
   return wasVisible ? TRUE : FALSE;
 }

@@ -111,7 +111,7 @@ bool CJXFinishingTab::ProductDedevPcl6(PageContext* context) {
 void CJXFinishingTab::RepaintPreview(bool erase) {
   RECT r{};
   if (page_ && GetControlsInvalidRect(page_, kPreviewPortrait, kPreviewLandscape, &r))
-    InvalidateRect(page_, &r, erase ? TRUE : FALSE);
+    RedrawWindow(page_, &r, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | (erase ? RDW_ERASE : 0));
 }
 
 void CJXFinishingTab::EnablePosterControls(bool enable) { Enable(control(kSelectTiles), enable); }
