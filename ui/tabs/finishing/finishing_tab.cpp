@@ -111,7 +111,7 @@ bool CJXFinishingTab::ProductDedevPcl6(PageContext* context) {
 void CJXFinishingTab::RepaintPreview(bool erase) {
   RECT r{};
   if (page_ && GetControlsInvalidRect(page_, kPreviewPortrait, kPreviewLandscape, &r))
-    RedrawWindow(page_, &r, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | (erase ? RDW_ERASE : 0));
+    InvalidateRect(page_, &r, erase ? TRUE : FALSE);
 }
 
 void CJXFinishingTab::EnablePosterControls(bool enable) { Enable(control(kSelectTiles), enable); }

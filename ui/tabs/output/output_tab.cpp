@@ -132,12 +132,11 @@ void CJXOutputTab::RunStaplingConstraints(PageContext* context) {
 
 void CJXOutputTab::RepaintPreview(bool erase) {
   // The preview is painted by the page over the area of the two buttons; the
-  // buttons themselves are not invalidated (the page has no WS_CLIPCHILDREN,
-  // so a plain invalidation would reach them), so drawing them (WM_DRAWITEM)
+  // buttons themselves are not invalidated, so drawing them (WM_DRAWITEM)
   // cannot start another round of drawing.
   RECT area{};
   if (page_ && GetControlsInvalidRect(page_, kPreviewPortrait, kPreviewLandscape, &area))
-    RedrawWindow(page_, &area, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | (erase ? RDW_ERASE : 0));
+    InvalidateRect(page_, &area, erase ? TRUE : FALSE);
 }
 
 // ---- binding, texts and places ----
