@@ -369,12 +369,18 @@ TEST_F(UserPaint, AParentsInvalidationAndAShownWindowRepaintTheChildrenTheyUncov
   EXPECT_EQ(CanvasPixel(canvas), red) << "the whole parent";
   EXPECT_EQ(CanvasPixel(canvas, 5, 5), red) << "the whole parent";
 
-  // Hidden, changed, shown again: the canvas paints what is now.
+  // Hidden, changed, shown again: the canvas paints what is now. Neither
+  // changes the thread's last error.
+  SetFocus(canvas);
+  SetLastError(ERROR_INVALID_DATA);
   ShowWindow(canvas, SW_HIDE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << "hidden";
   PaintAll();
   g_canvasColour = green;
   const int paints = g_canvasPaints;
+  SetLastError(ERROR_INVALID_DATA);
   ShowWindow(canvas, SW_SHOW);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << "shown";
   PaintAll();
   EXPECT_GT(g_canvasPaints, paints);
   EXPECT_EQ(CanvasPixel(canvas), green) << "shown again";
