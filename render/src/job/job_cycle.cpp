@@ -592,6 +592,13 @@ BOOL RenderStartPage(SURFOBJ* surface) {
   if (pdev->suppressOutput || !pdev->preAnalysis || !pdev->commandStore) ++pdev->pageCount;
   if (pdev->suppressOutput && pdev->commandStore) return TRUE;
   if (pdev->suppressOutput) return FALSE;
+  // The print processor plays a journalled job through the core: the job's
+  // own colour option decides its pictures from the first page on.
+  if (pdev->pageCount == 1 && pdev->jobDataType != 2 && Settings32(s, EnableSettingsOffset::PrintPath) == 3) {
+    std::string colorMode;
+    if (ReadDriverOption(devobj, "ColorMode", &colorMode))
+      pdev->colorMode = lstrcmpiA(colorMode.c_str(), "Mono") == 0 ? 2 : 1;
+  }
   // The core sends the page set-up commands, BeginPage among them.
   BOOL ok = forward ? forward(surface) : FALSE;
   if (pdev->speedMech && pdev->singleSided) WritePageVendorUnique(pdev, devobj);

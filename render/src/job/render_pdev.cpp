@@ -22,6 +22,7 @@
 #include "render/job/page_frame.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
+#include "settings/preconfig/print_policy.h"
 #include "settings/secrets/secure_print_keys.h"
 #include "win32/files.h"
 #include "win32/registry.h"
@@ -664,7 +665,11 @@ void SpoolerPdevEnvironment::ClassifyPrintProcessor(const PrinterQueueInfo& info
   if (path) *path = p;
 }
 
-bool SpoolerPdevEnvironment::QueryDisableColorPolicy(DWORD*) { return false; }
+bool SpoolerPdevEnvironment::QueryDisableColorPolicy(DWORD* value) {
+  if (!printer_ || !value) return false;
+  PrintPolicyHelper policy(printer_);
+  return policy.GetPolicyDwordById(QuesDisableColor, value);
+}
 
 DWORD SpoolerPdevEnvironment::DisableJobRetention() {
   DWORD v = 0;
