@@ -6,6 +6,7 @@
 // take the queue's colour from one rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -128,6 +129,38 @@ TEST_P(QueueColourHost, TheSheetTheDeviceFactsAndTheJobAgree) {
     EXPECT_GT(tovtest::ColouredFraction(page.png, page.Part(0.4, 0.28, 0.85, 0.42)), 0.2);
   } else {
     EXPECT_EQ(coloured, 0.0);
+  }
+}
+
+// The administrator's managed colour policy turns colour off for the
+// queue's users: a job printed with the queue's own colour settings comes
+// out grey, raster and pictures.
+TEST(QueueColourPolicyHost, TheManagedColourPolicyMakesTheJobGrey) {
+  tovtest::TempRoot root;
+  const std::string host = tovtest::HostCommand(root.path());
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + tovtest::WritePlainPackage(root.path() + "/package") +
+                              "' >/dev/null 2>&1"),
+            0);
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Q --driver 'TOV Office 4600 Color' --port FILE: >/dev/null 2>&1"), 0);
+  // The queue's users have a policy store of their own.
+  const std::string guid = "{0C1D2E3F-4A5B-4C6D-8E7F-9A0B1C2D3E4F}";
+  ASSERT_EQ(tovtest::RunShell(host + "printer data set Q JXPresetRoot JXRestrictedUserGuid sz '" + guid + "' >/dev/null"),
+            0);
+  ASSERT_EQ(tovtest::RunShell(host + "reg set 'HKCU\\Software\\Morvane-Tessaly\\" + guid +
+                              "\\UserPolicyStore' QuesDisableColor REG_DWORD 1 >/dev/null"),
+            0);
+  ASSERT_EQ(tovtest::RunShell(host + "print Q --test-page >/dev/null 2>&1"), 0);
+  const std::string job = tovtest::PortJob(root.path(), "FILE_");
+  std::string error;
+  const auto parts = tovtest::SplitJob(job, &error);
+  ASSERT_TRUE(parts) << error;
+  const std::vector<std::string> pjl = tovtest::PjlLines(parts->header);
+  EXPECT_NE(std::find(pjl.begin(), pjl.end(), "@PJL SET PLANESINUSE=1"), pjl.end());
+  const auto stream = tovtest::ParseJobPclxl(job, &error);
+  ASSERT_TRUE(stream) << error;
+  for (const pclxltest::Operator& op : stream->operators) {
+    const pclxltest::Attribute* space = op.Find(0x03);  // ColorSpace
+    if (op.id == 0x6A && space && !space->value.ints.empty()) EXPECT_NE(space->value.ints[0], 2) << "RGB";
   }
 }
 
