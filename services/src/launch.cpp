@@ -388,6 +388,24 @@ int CPrinterServices::LaunchService(int command, const char16_t* target, const c
       StartCommandLine(command, AppendBounded(browser, url, kBufferLimit - 1));
       break;
     }
+    case kDeviceEntryCommand: {
+      // The device's own entry of the list: an address the device or its
+      // port gave, so it goes out only as a plain web address.
+      std::u16string url = text.substr(0, kLineLimit - 8);
+      CJXUrl withScheme;
+      withScheme.Set(url.c_str());
+      if (!withScheme.AddHttpScheme()) {
+        ShowLaunchFailure(427);
+        break;
+      }
+      url = withScheme.Text();
+      if (!IsPlainWebUrl(url)) {
+        ShowLaunchFailure(427);
+        break;
+      }
+      StartCommandLine(427, AppendBounded(browser, url, kBufferLimit - 1));
+      break;
+    }
     default:
       // A program start of the target: the command lines the page built.
       if (text.empty()) ShowLaunchFailure(command);
@@ -461,7 +479,13 @@ void CPrinterServices::LaunchToolbox() {
     return;
   }
   line += u" " + QuoteArgument(printerName_ ? printerName_ : u"") + u" " + name;
-  LaunchService(421, line.substr(0, kLineLimit).c_str(), nullptr);
+  // The whole line or none: a line cut short would hand the toolbox another
+  // printer's name and drop its option.
+  if (line.size() >= kBufferLimit) {
+    ShowLaunchFailure(421);
+    return;
+  }
+  LaunchService(421, line.c_str(), nullptr);
 }
 
 int CPrinterServices::LaunchHelpFile(int command) {
@@ -697,6 +721,7 @@ void CPrinterServices::SetInternetServiceCount(int count) {
   std::u16string address = device_->WebServer()->Url().Text().substr(0, 255);
   if (GetIpAddressFamily(address) == 23) address = u"[" + address + u"]";
   address.copy(entry.address, address.size() < 259 ? address.size() : 259);
+  entry.fromDevice = true;
   if (at >= 0) SendMessageW(list, CB_SETITEMDATA, WPARAM(at), reinterpret_cast<LPARAM>(&entry));
   delete[] internetEntries_;
   internetEntries_ = entries;
