@@ -49,18 +49,22 @@ HRESULT Configure(IDeviceIoSnmpSession* channel, const char16_t* printerName) {
 
 bool DeviceAnswersThroughDeviceIo(const char16_t* printerName) {
   if (!printerName || !*printerName) return false;
+  // The sheet's thread may not have COM yet; what this call starts, it ends.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IDeviceIoSnmpSession* channel = nullptr;
+  bool answered = false;
   try {
     channel = OpenSession(printerName);
-    if (!channel) return false;
-    const bool answered = SUCCEEDED(Configure(channel, printerName));
-    channel->Close();
-    channel->Release();
-    return answered;
+    if (channel) {
+      answered = SUCCEEDED(Configure(channel, printerName));
+      channel->Close();
+      channel->Release();
+    }
   } catch (...) {
-    if (channel) channel->Release();
-    return false;
+    answered = false;
   }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return answered;
 }
 
 int CPrinterServices::PrintColorUsageLog() {
