@@ -70,7 +70,8 @@ inline constexpr size_t kRequestSize = 3166;
 // another follows.
 namespace Preview {
 inline constexpr size_t kJobRecordSize = 1464;
-inline constexpr size_t Printer = 0;     // the component path; see the module
+inline constexpr size_t Component = 0;    // the string module's path (256 wide characters)
+inline constexpr size_t PrinterName = 512;  // the queue (256 wide characters)
 inline constexpr size_t Sheets = 1240;
 inline constexpr size_t FirstPage = 1360;
 inline constexpr size_t kPageRecordSize = 56;
