@@ -93,7 +93,7 @@ LPWSTR EntryManualDuplexModal(const BYTE* data) {
 LPWSTR EntryManualDuplexModeless(const BYTE* data) {
   std::unique_ptr<BYTE[]> copy = CopyOf(data, ManualDuplex::kSize);
   if (!copy) return data && CustomDataSize(data) >= ManualDuplex::kSize ? nullptr : ReplyText(u"Cancel");
-  RunManualDuplexOnOwnThread(copy.get(), u"Event");
+  RunManualDuplexOnOwnThread(copy.get());
   return ReplyText(u"Cancel");
 }
 

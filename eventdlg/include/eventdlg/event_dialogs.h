@@ -93,9 +93,10 @@ int DisplayManualDuplexDialog(const BYTE* request, int channel);
 // own-thread form, or null.
 void RunManualDuplexDialog(BYTE* record, HANDLE released);
 // The own-thread form on `block` (which the caller frees once it returns):
-// waits on the module's event, named or not, until the dialog thread has
-// its copy, or the dialog ended; 1 when the thread started.
-int RunManualDuplexOnOwnThread(BYTE* block, const char16_t* eventName);
+// waits on an event of this request alone until the dialog thread has its
+// copy, or the dialog ended; 1 when the thread started. Any number of
+// requests may run at once.
+int RunManualDuplexOnOwnThread(BYTE* block);
 // The request text and buffer for the session: text with its NUL, the
 // record, 20 zero bytes.
 std::vector<BYTE> BuildManualDuplexRequest(const BYTE* record, bool modal);
@@ -139,7 +140,6 @@ DWORD LinkPreviewPages(BYTE* pages, DWORD count);
 
 // DllMain's thread-detach step: the stored thread handles are closed.
 void CloseFinishedDialogThreads();
-void CloseManualDuplexEvent();
 void CloseManualDuplexThread();
 
 }  // namespace eventdlg
