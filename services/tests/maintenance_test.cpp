@@ -346,3 +346,31 @@ TEST_F(ColorUsageLogTest, AnUnknownObjectStoresNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+INT_PTR CALLBACK QuietPage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// The cartridge alignment pages are templates of the module, each with the
+// controls its texts and buttons go to, and the picture frame.
+TEST(WizardTemplates, TheCartridgeAlignmentPagesHoldTheirTextsAndButtons) {
+  HMODULE module = LoadLibraryW(u"tovsvc.dll");
+  ASSERT_NE(module, nullptr);
+  const struct {
+    int page;
+    std::vector<int> controls;
+  } pages[] = {{426, {903, 357, 360, 361, 358, 362, 2}},
+               {428, {903, 367, 368, 369, 358, 362, 2}},
+               {427, {903, 363, 364, 365, 366, 225, 2}},
+               {429, {903, 367, 368, 369, 370, 225, 2}}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    HWND page = CreateDialogParamW(module, MAKEINTRESOURCEW(p.page), nullptr, &QuietPage, 0);
+    ASSERT_NE(page, nullptr);
+    for (int id : p.controls) EXPECT_NE(GetDlgItem(page, id), nullptr) << id;
+    DestroyWindow(page);
+  }
+  FreeLibrary(module);
+}
+
+}  // namespace
