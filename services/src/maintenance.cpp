@@ -15,12 +15,7 @@
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "wizard_pages.h"
 
-using services::AlignConfirmDlgProc;
-using services::AlignPageDlgProc;
-using services::AlignPatternDlgProc;
-using services::CleanDlgProc;
 using services::Ends;
-using services::MaintenanceDlgProc;
 
 namespace {
 
@@ -123,8 +118,7 @@ int CPrinterServices::PrintConfigurationPage(HWND page) {
       const int warned = ShowMessage(page, 85);
       if (Ends(warned)) return warned;
     }
-    wizardTemplate_ = 440;
-    const int answer = ShowWizardPage(page, rightToLeft_ ? 442 : 440, MaintenanceDlgProc);
+    const int answer = ShowMaintenancePage(page, 440);
     if (!Ends(answer) && !SendMaintenanceJob(17, 227)) return 106;
     return answer;
   } catch (...) {
@@ -138,17 +132,14 @@ int CPrinterServices::CalibrateDevice(HWND page) {
       const int warned = ShowMessage(page, 85);
       if (Ends(warned)) return warned;
     }
-    wizardTemplate_ = 227;
-    int answer = ShowWizardPage(page, rightToLeft_ ? 400 : 227, AlignPageDlgProc);
+    int answer = ShowMaintenancePage(page, 227);
     if (Ends(answer)) return answer;
     if (PrintAlignmentPage(page) != 1) return 106;
     for (;;) {
-      wizardTemplate_ = 228;
-      answer = ShowWizardPage(page, rightToLeft_ ? 401 : 228, AlignPatternDlgProc);
+      answer = ShowMaintenancePage(page, 228);
       if (Ends(answer)) return answer;
       if (SendAlignmentSelections(page) != 1 || FinishAlignment(page) != 1) return 106;
-      wizardTemplate_ = 229;
-      answer = ShowWizardPage(page, rightToLeft_ ? 402 : 229, AlignConfirmDlgProc);
+      answer = ShowMaintenancePage(page, 229);
       if (answer != 226) return answer;
     }
   } catch (...) {
@@ -163,12 +154,10 @@ int CPrinterServices::CleanPrintCartridges(HWND page) {
       if (Ends(warned)) return warned;
     }
     for (;;) {
-      wizardTemplate_ = 230;
-      int answer = ShowWizardPage(page, rightToLeft_ ? 410 : 230, MaintenanceDlgProc);
+      int answer = ShowMaintenancePage(page, 230);
       if (Ends(answer)) return answer;
       if (!StartCleaning(page)) return 106;
-      wizardTemplate_ = 236;
-      answer = ShowWizardPage(page, rightToLeft_ ? 411 : 236, CleanDlgProc);
+      answer = ShowMaintenancePage(page, 236);
       if (answer == 200) {
         if (cleaningRepeat_) return 200;
         continue;
@@ -196,12 +185,10 @@ int CPrinterRavelin::CalibrateDevice(HWND page) {
       if (Ends(warned)) return warned;
     }
     for (;;) {
-      wizardTemplate_ = 227;
-      int answer = ShowWizardPage(page, rightToLeft_ ? 400 : 227, AlignPageDlgProc);
+      int answer = ShowMaintenancePage(page, 227);
       if (Ends(answer)) return answer;
       if (SendMaintenanceJob(14, 149) != 1) return 106;
-      wizardTemplate_ = 456;
-      answer = ShowWizardPage(page, 456, AlignConfirmDlgProc);
+      answer = ShowMaintenancePage(page, 456);
       if (answer != 226) return answer;
     }
   } catch (...) {
@@ -216,20 +203,14 @@ int CPrinterRavelin::CleanPrintCartridges(HWND page) {
       const int warned = ShowMessage(page, 85);
       if (Ends(warned)) return warned;
     }
-    struct Step {
-      int page, rtl;
-      DLGPROC proc;
-    };
     for (;;) {
-      wizardTemplate_ = 222;
-      int answer = ShowWizardPage(page, rightToLeft_ ? 406 : 222, MaintenanceDlgProc);
+      int answer = ShowMaintenancePage(page, 222);
       if (Ends(answer)) return answer;
       // Each level's job, then the page that shows its result.
-      const Step steps[3] = {{220, 404, CleanDlgProc}, {221, 405, CleanDlgProc}, {219, 403, CleanDlgProc}};
+      const int steps[3] = {220, 221, 219};
       for (int level = 0; level < 3; ++level) {
         if (!SendCleaningLevel(level)) return 106;
-        wizardTemplate_ = steps[level].page;
-        answer = ShowWizardPage(page, rightToLeft_ ? steps[level].rtl : steps[level].page, steps[level].proc);
+        answer = ShowMaintenancePage(page, steps[level]);
         if (Ends(answer) || answer == 225) return answer;
       }
       if (answer == 200) continue;

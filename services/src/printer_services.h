@@ -80,6 +80,10 @@ class CPrinterServices {
   virtual int ShowHelpTopic(HWND page, int x, int y, int kind, const int (*table)[2], HWND window);
   virtual void SetInternetServiceCount(int count);
   virtual int OnWizardChoice() { return 1; }
+  // A page of the maintenance wizards by its id: its right-to-left template
+  // where it has one, the entry procedure of its kind; the page's end code
+  // (2 for an id that is no wizard page).
+  virtual int ShowMaintenancePage(HWND parent, int pageId);
 
   int SetControlText(int textId, HWND control, const char16_t* defaultText);
   int GetDriverSetting(const char* feature, char* out);

@@ -170,6 +170,30 @@ int CPrinterServices::ShowWizardPage(HWND parent, int templateId, DLGPROC proc) 
   }
 }
 
+int CPrinterServices::ShowMaintenancePage(HWND parent, int pageId) {
+  // Each page's right-to-left template (where it has one) and the entry
+  // procedure of its kind.
+  static constexpr struct {
+    int page, rightToLeft;
+    const DLGPROC* proc;
+  } kPages[] = {{227, 400, &services::AlignPageDlgProc},    {228, 401, &services::AlignPatternDlgProc},
+                {229, 402, &services::AlignConfirmDlgProc}, {456, 456, &services::AlignConfirmDlgProc},
+                {230, 410, &services::MaintenanceDlgProc},  {236, 411, &services::CleanDlgProc},
+                {222, 406, &services::MaintenanceDlgProc},  {220, 404, &services::CleanDlgProc},
+                {221, 405, &services::CleanDlgProc},        {219, 403, &services::CleanDlgProc},
+                {440, 442, &services::MaintenanceDlgProc},  {289, 289, &services::MaintenanceDlgProc},
+                {426, 426, &services::AlignPageDlgProc},    {427, 427, &services::AlignPageDlgProc},
+                {428, 428, &services::AlignPageDlgProc},    {429, 429, &services::AlignPageDlgProc}};
+  for (const auto& p : kPages) {
+    if (p.page != pageId) continue;
+    // The current page keeps the page's own id on either template, so both
+    // show the same texts and picture.
+    wizardTemplate_ = pageId;
+    return ShowWizardPage(parent, rightToLeft_ ? p.rightToLeft : p.page, *p.proc);
+  }
+  return 2;
+}
+
 int CPrinterServices::ShowMessage(HWND parent, int textId) {
   try {
     const std::u16string text = Text(textId, nullptr), caption = Text(155, nullptr);
