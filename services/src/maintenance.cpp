@@ -62,10 +62,9 @@ void CPrinterServices::LoadMaintenanceModule(OEMUIPSPARAM* param) {
     CVorlaIniHelper ini;
     if (ini.Open(printer)) ini.GetComponentFileName(file, u"TOVSIB38.DLL", u"Component_R_E");
     file[CVorlaIniHelper::kMinOutput] = 0;
-    if (!IsDependentFile(printer, file)) return;
-    char16_t* path = nullptr;
-    if (GetDriverFilePath(printer, &path, file) && path) maintenanceModule_ = LoadLibraryW(path);
-    delete[] path;
+    // Only the driver's own file of that bare name (the loader every
+    // driver module goes through).
+    maintenanceModule_ = LoadDriverModule(printer, file);
   } catch (...) {
   }
 }
