@@ -66,6 +66,27 @@ HMODULE LoadDriverModule(HANDLE printer, const std::u16string& name) {
   return LoadLibraryW(path.c_str());
 }
 
+std::u16string DriverFolderFilePath(const std::u16string& name) {
+  if (!IsPlainFileName(name)) return {};
+  char16_t folder[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed))
+    return {};
+  u16string path = folder;
+  if (!path.empty() && path.back() == u'\\') path.pop_back();
+  path += u"\\3\\" + name;
+  return path.size() < MAX_PATH ? path : u16string();
+}
+
+HMODULE LoadDriverFolderModule(const std::u16string& name) {
+  const u16string path = DriverFolderFilePath(name);
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return LoadLibraryW(path.c_str());
+}
+
 bool IsDependentFile(HANDLE printer, const char16_t* fragment) {
   if (!printer || !fragment) return false;
   KalyPrintDriver driver(printer);

@@ -35,12 +35,9 @@ std::u16string DriverComponentPath(HANDLE printer, const char16_t* key, const ch
   if (!ini.Open(printer) || !ini.GetComponentFileName(name, defaultName, key))
     std::char_traits<char16_t>::copy(name, defaultName,
                                      std::min<size_t>(std::char_traits<char16_t>::length(defaultName), 30));
-  // Only a file the driver itself installed is ever named or loaded.
-  char16_t* path = nullptr;
-  std::u16string out;
-  if (GetDriverFilePath(printer, &path, name) && path) out = path;
-  delete[] path;
-  return out;
+  // Only a file the driver itself installed, of that bare name, is ever
+  // named or loaded.
+  return DriverModulePath(printer, name);
 }
 
 }  // namespace
