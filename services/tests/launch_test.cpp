@@ -374,6 +374,31 @@ TEST_F(WebLaunchTest, LinksShowTheHandAndUnderlineUnderThePointer) {
   });
 }
 
+// The management rows' pictures, the queue row's (223, its row's bitmap id
+// as image and mask) among them, are painted on the page where their
+// controls lie.
+TEST_F(WebLaunchTest, TheQueuePictureIsPainted) {
+  WithPage([&](HWND page) {
+    InvalidateRect(page, nullptr, TRUE);
+    UpdateWindow(page);
+    HDC dc = GetDC(page);
+    for (int id : {215, 216, 223}) {
+      SCOPED_TRACE(id);
+      HWND control = GetDlgItem(page, id);
+      ASSERT_TRUE(control && IsWindowVisible(control));
+      RECT r{};
+      GetWindowRect(control, &r);
+      MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+      int painted = 0;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          if (GetPixel(dc, x, y) != GetSysColor(COLOR_BTNFACE)) ++painted;
+      EXPECT_GT(painted, 0);
+    }
+    ReleaseDC(page, dc);
+  });
+}
+
 // A toolbox command line holds the whole printer name and the option,
 // however long the name.
 class LongNameLaunchTest : public WebLaunchTest {
