@@ -1,4 +1,4 @@
-// tovhost print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]
+// tovhost print QUEUE --test-page | --shapes | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]
 //                     [--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape]
 //                     [--set FIELD=VALUE ...] [--set FIELD[INDEX]=VALUE ...] [--nup N]
 //         print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]
@@ -40,7 +40,7 @@ bool ReadFile(const std::string& path, std::vector<BYTE>* out) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]\n"
+               "usage: print QUEUE --test-page | --shapes | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]\n"
                "                   [--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape]\n"
                "                   [--set FIELD[[INDEX]]=VALUE ...] [--nup N]\n"
                "       print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]\n");
@@ -400,6 +400,52 @@ void DrawTestPage(HDC hdc, const std::u16string& queue, int page, int pages) {
   DeleteObject(pen);
 }
 
+// A page of the shapes an application draws with GDI's curves, gradients
+// and blends, each in its own place (inches from the top-left corner):
+// a red round rectangle (1, 1)-(3, 2); the upper half of a blue ellipse's
+// outline in (1, 2.5)-(3, 4.5); the upper right quarter of a green pie in
+// (3.5, 2.5)-(5.5, 4.5); a gradient from red on the left to blue on the right
+// in (1, 5)-(5, 6); a picture red on its left half and blue on its right,
+// blended at half strength onto the white page, in (1, 6.5)-(5, 7.5).
+void DrawShapesPage(HDC hdc) {
+  const int dpi = std::max(1, GetDeviceCaps(hdc, LOGPIXELSX));
+  auto at = [dpi](double inches) { return static_cast<int>(inches * dpi); };
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), green = CreateSolidBrush(RGB(0, 160, 0));
+  HPEN blue = CreatePen(PS_SOLID, std::max(1, dpi / 30), RGB(0, 0, 255));
+  HGDIOBJ oldBrush = SelectObject(hdc, red);
+  HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+  RoundRect(hdc, at(1), at(1), at(3), at(2), at(0.5), at(0.5));
+  SelectObject(hdc, blue);
+  Arc(hdc, at(1), at(2.5), at(3), at(4.5), at(3), at(3.5), at(1), at(3.5));
+  SelectObject(hdc, green);
+  SelectObject(hdc, GetStockObject(NULL_PEN));
+  Pie(hdc, at(3.5), at(2.5), at(5.5), at(4.5), at(5.5), at(3.5), at(4.5), at(2.5));
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+
+  TRIVERTEX ends[2] = {{at(1), at(5), 0xFF00, 0, 0, 0}, {at(5), at(6), 0, 0, 0xFF00, 0}};
+  GRADIENT_RECT whole{0, 1};
+  GradientFill(hdc, ends, 2, &whole, 1, GRADIENT_FILL_RECT_H);
+
+  HDC mem = CreateCompatibleDC(hdc);
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP picture = mem ? CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  if (picture && bits) {
+    const BYTE pixels[8] = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue (BGRA, no alpha of their own)
+    std::memcpy(bits, pixels, sizeof pixels);
+    HGDIOBJ old = SelectObject(mem, picture);
+    AlphaBlend(hdc, at(1), at(6.5), at(4), at(1), mem, 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 128, 0});
+    SelectObject(mem, old);
+  }
+  if (picture) DeleteObject(picture);
+  if (mem) DeleteDC(mem);
+  DeleteObject(red);
+  DeleteObject(green);
+  DeleteObject(blue);
+}
+
 // Rows of picture read and drawn at a time: about 4 MiB of pixels, so a
 // page-sized picture at any resolution never lies decoded whole in memory.
 constexpr size_t kPictureBandBytes = size_t{4} << 20;
@@ -469,7 +515,7 @@ bool DrawImage(HDC hdc, const std::string& path, const std::vector<BYTE>& header
 int Print(const Args& args) {
   if (args.empty()) return Usage();
   std::u16string queue = platform::FromUtf8(args[0]);
-  bool testPage = false, emf = false;
+  bool testPage = false, shapes = false, emf = false;
   std::string imagePath, devmodePath, watermark, rawPath, textPath, datatype;
   int copies = 0, pages = 1, nup = 0;
   bool collate = false, layout = false;
@@ -487,6 +533,8 @@ int Print(const Args& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--test-page") {
       testPage = true;
+    } else if (args[i] == "--shapes") {
+      testPage = shapes = true;
     } else if (args[i] == "--emf") {
       emf = true;
     } else if (args[i] == "--image" && i + 1 < args.size()) {
@@ -674,14 +722,15 @@ int Print(const Args& args) {
     restoreNup();
     return 1;
   }
-  std::u16string docName = testPage ? u"Test page" : platform::FromUtf8(imagePath);
+  std::u16string docName = shapes ? u"Shapes" : testPage ? u"Test page" : platform::FromUtf8(imagePath);
   DOCINFOW doc{sizeof(DOCINFOW), docName.c_str(), nullptr, emf ? u"NT EMF 1.008" : nullptr, 0};
   int job = StartDocW(hdc, &doc);
   bool ok = job > 0;
   for (int page = 1; ok && page <= pages; ++page) {
     ok = StartPage(hdc) > 0;
     if (ok) {
-      if (testPage) DrawTestPage(hdc, queue, page, pages);
+      if (shapes) DrawShapesPage(hdc);
+      else if (testPage) DrawTestPage(hdc, queue, page, pages);
       else ok = DrawImage(hdc, imagePath, picture);
     }
     ok = ok && EndPage(hdc) > 0;
@@ -718,7 +767,7 @@ int Print(const Args& args) {
 }  // namespace
 
 TOVHOST_COMMAND("print",
-                "print QUEUE --test-page | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf] "
+                "print QUEUE --test-page | --shapes | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf] "
                 "[--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape] "
                 "[--set FIELD[[INDEX]]=VALUE] [--nup N] | --raw FILE "
                 "[--datatype NAME] [--copies N] | --text FILE [--copies N]  print a job",

@@ -544,8 +544,11 @@ int ShowJob(HANDLE h, DWORD id) {
 }
 
 int Job(const Args& a) {
+  // A job file as the device reads it; no queue is opened for it.
+  if (!a.empty() && a[0] == "read") return tovhost::JobReadCommand(a);
   if (a.size() < 2 || (a.size() == 1 && (a[0] == "--help" || a[0] == "-h"))) {
-    std::fprintf(stderr, "usage: job list PRINTER | job show PRINTER ID | job pause|resume|cancel|delete PRINTER ID\n");
+    std::fprintf(stderr, "usage: job list PRINTER | job show PRINTER ID | job pause|resume|cancel|delete PRINTER ID"
+                         " | job read FILE\n");
     return 2;
   }
   HANDLE h = OpenQueue(a[1], a[0] == "list" || a[0] == "show" ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS);
@@ -611,4 +614,5 @@ TOVHOST_COMMAND("printer",
                 "[--no-apply] | capabilities QUEUE [--ticket FILE] | ticket QUEUE validate|devmode FILE [OUT]",
                 Printer);
 TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
-TOVHOST_COMMAND("job", "job list PRINTER | job show PRINTER ID | job pause|resume|cancel|delete PRINTER ID", Job);
+TOVHOST_COMMAND("job", "job list PRINTER | job show PRINTER ID | job pause|resume|cancel|delete PRINTER ID | "
+                       "job read FILE  (a job file's PJL lines and PCL XL pages)", Job);

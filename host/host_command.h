@@ -31,6 +31,8 @@ int PrinterTicket(const Args& args);
 int UiQuery(const Args& args);
 // tovhost printer autoconfig (args start with "autoconfig").
 int PrinterAutoconfig(const Args& args);
+// tovhost job read FILE (args start with "read").
+int JobReadCommand(const Args& args);
 
 struct CommandRegistrar {
   CommandRegistrar(const char* name, const char* usage, CommandFn fn);

@@ -59,6 +59,19 @@ for dirpath, _, files in os.walk(support):
             first = target.split('/', 1)[0]
             if target.startswith('..') or ('/' in target and first in PREFIX and PREFIX[first] != 'platform'):
                 problems.append(f'{rel}: "{target}" reaches above the platform from the shared test support')
+# The job reader is the tests' and the host's independent view of a job: it
+# reaches nothing of the package, only its own headers.
+reader = os.path.join(root, 'tests', 'reader')
+for dirpath, _, files in os.walk(reader):
+    for name in files:
+        if not name.endswith(('.h', '.cpp', '.c')):
+            continue
+        path = os.path.join(dirpath, name)
+        rel = os.path.relpath(path, root)
+        text = open(path, encoding='utf-8', errors='replace').read()
+        for target in INCLUDE.findall(text):
+            if '/' in target or not os.path.exists(os.path.join(dirpath, target)):
+                problems.append(f'{rel}: "{target}" is not the job reader\'s own header')
 for p in problems:
     print(p)
 sys.exit(1 if problems else 0)

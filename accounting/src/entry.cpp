@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "accounting/modules.h"
+#include "accounting/configured_programs.h"
 #include "accounting/outbox.h"
 #include "accounting/upload.h"
 #include "win32/files.h"

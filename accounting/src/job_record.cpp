@@ -97,14 +97,28 @@ bool Unreserved(unsigned char c) {
 }  // namespace
 
 std::u16string EscapeXmlText(const std::u16string& text) {
+  // Characters an XML 1.0 document cannot hold at all (most control
+  // characters, U+FFFE, U+FFFF, half a surrogate pair) become U+FFFD, so a
+  // name an application made up still gives a record every parser reads.
+  constexpr char16_t kReplacement = 0xFFFD;
   std::u16string out;
-  for (char16_t c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      default: out.push_back(c);
+      case u'&': out += u"&amp;"; continue;
+      case u'<': out += u"&lt;"; continue;
+      case u'>': out += u"&gt;"; continue;
+      case u'"': out += u"&quot;"; continue;
+      default: break;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out.push_back(c);
+      out.push_back(text[++i]);
+    } else if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE ||
+               c == 0xFFFF) {
+      out.push_back(kReplacement);
+    } else {
+      out.push_back(c);
     }
   }
   return out;
@@ -248,8 +262,25 @@ std::string BaseName(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::string EscapeMultipartName(const std::string& name) {
+  // A quote, CR or LF would end the parameter (or the header line) early.
+  std::string out;
+  for (char c : name) {
+    if (c == '"')
+      out += "%22";
+    else if (c == '\r')
+      out += "%0D";
+    else if (c == '\n')
+      out += "%0A";
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
 MultipartFrame BuildMultipartFrame(const std::string& b, const std::string& localPath, uint64_t fileSize) {
-  const std::string n = BaseName(localPath), s = std::to_string(fileSize);
+  const std::string base = BaseName(localPath), s = std::to_string(fileSize);
+  const std::string n = EscapeMultipartName(base);
   const std::string part = "\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"";
   MultipartFrame f;
   f.before = part + "fname\"\r\n\r\n" + n;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <set>
+#include <cstdlib>
+#include <map>
 
 #include "accounting/upload.h"
 #include "foundation/multi_type_string.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr const char16_t* kSection = u"entry";
 constexpr const char16_t* kEntryFile = u"entry.ini";
 constexpr const char16_t* kPending = u".new";
+constexpr const char16_t* kClaimed = u".sending";
 
 std::u16string Wide(const std::string& ansi) {
   std::u16string w;
@@ -114,6 +116,46 @@ bool EnsureFolder(std::string* why) {
 
 std::string ServerOf(const UploadUrl& u) { return u.host + ":" + std::to_string(u.port); }
 
+size_t Length(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
+bool EndsWith(const std::u16string& s, const char16_t* tail) {
+  const size_t n = Length(tail);
+  return s.size() > n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+std::u16string EntryFolder(const std::u16string& id, bool claimed) {
+  return OutboxFolder() + u"\\" + id + (claimed ? kClaimed : u"");
+}
+
+uint64_t NowTicks() {
+  FILETIME t{};
+  GetSystemTimeAsFileTime(&t);
+  return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+// The rename only one run can win: the entry is this run's to send until it
+// is renamed back or removed. The time of the claim goes in first, so a
+// claimed entry always says since when it is held.
+bool Claim(const std::u16string& id) {
+  const std::u16string folder = EntryFolder(id, false);
+  Write(folder + u"\\" + kEntryFile, u"claimed", std::to_string(NowTicks()));
+  return MoveFileExW(folder.c_str(), EntryFolder(id, true).c_str(), 0) != FALSE;
+}
+
+// Claims older than a run can take belong to runs that ended before they
+// were done; their entries wait again (the server may have the record: a
+// run that died after the post and before the removal sends it twice, which
+// is the price of never losing one).
+void GiveBackStaleClaims() {
+  const uint64_t now = NowTicks(), bound = uint64_t(kOutboxClaimSeconds) * 10000000ull;
+  for (const OutboxEntry& e : ListOutbox()) {
+    if (e.state != "sending") continue;
+    const std::u16string claimed = EntryFolder(e.id, true);
+    const uint64_t since = std::strtoull(Read(claimed + u"\\" + kEntryFile, u"claimed").c_str(), nullptr, 10);
+    if (since <= now && now - since < bound) continue;
+    MoveFileExW(claimed.c_str(), EntryFolder(e.id, false).c_str(), 0);
+  }
+}
+
 }  // namespace
 
 std::u16string OutboxFolder() {
@@ -123,7 +165,7 @@ std::u16string OutboxFolder() {
 }
 
 bool KeepInOutbox(const UploadUrl& url, const char* kind, const std::u16string& file, const std::string& error,
-                  std::string* why) {
+                  std::string* why, bool refused) {
   std::string ignored;
   if (!why) why = &ignored;
   if (!EnsureFolder(why)) return false;
@@ -139,7 +181,7 @@ bool KeepInOutbox(const UploadUrl& url, const char* kind, const std::u16string& 
   if (!ok) *why = "the file could not be copied (error " + std::to_string(GetLastError()) + ")";
   ok = ok && Write(ini, u"url", url.full) && Write(ini, u"secure", url.secure ? "1" : "0") &&
        Write(ini, u"kind", kind) && Write(ini, u"name", Ansi(name)) && Write(ini, u"kept", Now()) &&
-       Write(ini, u"error", error) && Write(ini, u"attempts", "1");
+       Write(ini, u"error", error) && Write(ini, u"attempts", "1") && (!refused || Write(ini, u"refused", "1"));
   if (ok && !MoveFileExW(pending.c_str(), (OutboxFolder() + u"\\" + id).c_str(), 0)) {
     *why = "the entry could not be completed (error " + std::to_string(GetLastError()) + ")";
     ok = false;
@@ -158,29 +200,33 @@ std::vector<OutboxEntry> ListOutbox() {
   WIN32_FIND_DATAW found{};
   HANDLE find = FindFirstFileW((folder + u"\\*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return entries;
-  std::vector<std::u16string> ids;
+  std::vector<std::pair<std::u16string, bool>> ids;  // id, claimed
   do {
     const std::u16string name = found.cFileName;
     if (name == u"." || name == u".." || !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, kPending) == 0) continue;
-    ids.push_back(name);
+    if (EndsWith(name, kClaimed))
+      ids.emplace_back(name.substr(0, name.size() - Length(kClaimed)), true);
+    else if (name.find(u'.') == std::u16string::npos)  // ".new": still being written
+      ids.emplace_back(name, false);
   } while (FindNextFileW(find, &found));
   FindClose(find);
   std::sort(ids.begin(), ids.end());
-  for (const auto& id : ids) {
+  for (const auto& [id, claimed] : ids) {
     OutboxEntry e;
     e.id = id;
-    const std::u16string ini = folder + u"\\" + id + u"\\" + kEntryFile;
+    const std::u16string dir = EntryFolder(id, claimed);
+    const std::u16string ini = dir + u"\\" + kEntryFile;
     e.url = Read(ini, u"url");
     const std::string name = Read(ini, u"name");
     if (e.url.empty() || name.empty()) continue;  // not an entry this outbox wrote
-    e.file = folder + u"\\" + id + u"\\" + Wide(name);
+    e.file = dir + u"\\" + Wide(name);
     e.secure = Read(ini, u"secure") == "1";
     e.kind = Read(ini, u"kind");
     e.kept = Read(ini, u"kept");
     e.tried = Read(ini, u"tried");
     e.error = Read(ini, u"error");
     e.attempts = std::atoi(Read(ini, u"attempts").c_str());
+    e.state = claimed ? "sending" : Read(ini, u"refused") == "1" ? "refused" : "waiting";
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (GetFileAttributesExW(e.file.c_str(), GetFileExInfoStandard, &data))
       e.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -191,32 +237,92 @@ std::vector<OutboxEntry> ListOutbox() {
 
 OutboxPass SendOutbox() {
   OutboxPass pass;
-  std::set<std::string> waiting;  // servers that failed in this pass
+  GiveBackStaleClaims();
+  // Servers whose later entries wait for the next pass, and why: a failure
+  // that may pass, or another run sending one of its entries.
+  std::map<std::string, bool> waiting;  // server -> held by another run
   for (const OutboxEntry& e : ListOutbox()) {
+    if (e.state == "refused") continue;
     const UploadUrl url = SplitExpandedUrl(e.url, e.secure);
-    const std::string id = Ansi(e.id);
-    if (waiting.count(ServerOf(url))) {
-      ++pass.kept;
-      pass.lines.push_back("kept " + id + " " + e.url + ": an earlier entry for its server was not taken");
+    const std::string id = Ansi(e.id), server = ServerOf(url);
+    if (e.state == "sending") {
+      waiting.emplace(server, true);
+      ++pass.busy;
+      pass.lines.push_back("busy " + id + " " + e.url + ": another run is sending it");
       continue;
     }
-    const UploadResult r = UploadFileTo(url, Ansi(e.file));
-    const std::u16string folder = OutboxFolder() + u"\\" + e.id;
+    if (auto w = waiting.find(server); w != waiting.end()) {
+      if (w->second) {
+        ++pass.busy;
+        pass.lines.push_back("busy " + id + " " + e.url + ": another run is sending an earlier entry for its server");
+      } else {
+        ++pass.kept;
+        pass.lines.push_back("kept " + id + " " + e.url + ": an earlier entry for its server was not taken");
+      }
+      continue;
+    }
+    const std::u16string folder = EntryFolder(e.id, false), claimed = EntryFolder(e.id, true);
+    if (!Claim(e.id)) {
+      // Sent and removed by another run since it was listed, or being sent.
+      if (GetFileAttributesW(claimed.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        waiting.emplace(server, true);
+        ++pass.busy;
+        pass.lines.push_back("busy " + id + " " + e.url + ": another run is sending it");
+      }
+      continue;
+    }
+    const std::u16string file = claimed + e.file.substr(folder.size());
+    const UploadResult r = UploadFileTo(url, Ansi(file));
     if (r.sent) {
-      RemoveEntry(folder);
+      RemoveEntry(claimed);
       ++pass.sent;
       pass.lines.push_back("sent " + id + " " + e.url);
       continue;
     }
-    const std::u16string ini = folder + u"\\" + kEntryFile;
+    const std::u16string ini = claimed + u"\\" + kEntryFile;
     Write(ini, u"tried", Now());
     Write(ini, u"error", r.reason);
     Write(ini, u"attempts", std::to_string(e.attempts + 1));
-    waiting.insert(ServerOf(url));
+    if (r.refused) Write(ini, u"refused", "1");
+    // Back for the next run; should the rename fail, the claim's age gives
+    // it back later.
+    MoveFileExW(claimed.c_str(), folder.c_str(), 0);
+    if (r.refused) {
+      ++pass.refused;
+      pass.lines.push_back("refused " + id + " " + e.url + ": " + r.reason + "; set aside");
+      continue;
+    }
+    waiting.emplace(server, false);
     ++pass.kept;
     pass.lines.push_back("kept " + id + " " + e.url + ": " + r.reason);
   }
   return pass;
+}
+
+bool RemoveFromOutbox(const std::u16string& id, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
+  if (id.empty() || id.find_first_of(u"\\/.:") != std::u16string::npos) {
+    *why = "no entry of that name";
+    return false;
+  }
+  const std::u16string folder = EntryFolder(id, false), claimed = EntryFolder(id, true);
+  if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    *why = GetFileAttributesW(claimed.c_str()) != INVALID_FILE_ATTRIBUTES ? "a run is sending it now"
+                                                                          : "no entry of that name";
+    return false;
+  }
+  // Claimed first, so a run that is about to send it cannot have it too.
+  if (!Claim(id)) {
+    *why = "a run is sending it now";
+    return false;
+  }
+  RemoveEntry(claimed);
+  if (GetFileAttributesW(claimed.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    *why = "the entry could not be removed whole (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace accounting

@@ -45,8 +45,16 @@ void CALLBACK IgnoreStatus(HINTERNET, DWORD_PTR, DWORD, LPVOID, DWORD) {}
 
 constexpr DWORD kRequestFlags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
                                 INTERNET_FLAG_PRAGMA_NOCACHE;
-constexpr DWORD kSecureFlags =
-    INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+// A secure upload follows no redirect: a redirect to plain http would send
+// the record (names, and for delivery the job) unencrypted, and one to
+// another https server is a server the queue was not set up for. The 3xx
+// answer is what the upload reports.
+constexpr DWORD kSecureFlags = INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+
+// Answers that do not change when the request is made again.
+bool RefusedForGood(DWORD status) {
+  return status >= 300 && status < 500 && status != 408 && status != 429;
+}
 
 // The body of the answer, read to its end in pieces of at most 1023 bytes.
 void DrainAnswer(HINTERNET request) {
@@ -92,7 +100,7 @@ UploadResult Kept(UploadResult r, const UploadUrl& url, const std::string& path,
   std::u16string wide;
   MultiByteToWideString(path, wide, CP_ACP);
   std::string why;
-  if (KeepInOutbox(url, keep.kind, wide, r.reason, &why))
+  if (KeepInOutbox(url, keep.kind, wide, r.reason, &why, r.refused))
     r.kept = true;
   else
     r.reason += "; not kept in the outbox: " + why;
@@ -104,7 +112,9 @@ UploadResult Kept(UploadResult r, const UploadUrl& url, const std::string& path,
 UploadResult UploadFileTo(const UploadUrl& url, const std::string& path) {
   if (url.host.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return Fail("the upload URL does not name a host and path");
+    UploadResult r = Fail("the upload URL does not name a host and path");
+    r.refused = true;
+    return r;
   }
   // The file is read whole before anything is sent.
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -175,7 +185,11 @@ UploadResult UploadFileTo(const UploadUrl& url, const std::string& path) {
   DrainAnswer(request.h);
   if (status < 200 || status > 299) {
     SetLastError(0);
-    return Fail(("the server answered " + std::to_string(status)).c_str(), status);
+    std::string why = "the server answered " + std::to_string(status);
+    if (status >= 300 && status < 400 && url.secure) why += " (a secure upload follows no redirect)";
+    UploadResult r = Fail(why.c_str(), status);
+    r.refused = RefusedForGood(status);
+    return r;
   }
   UploadResult ok;
   ok.sent = true;

@@ -46,14 +46,15 @@ inline std::string Shell(const std::string& command) {
 
 // The Python upload server, answering every POST with one status and body.
 // With `tls` ("CERT KEY" or "CERT KEY CLIENT_CA") it speaks TLS; `port`
-// asks for a port (0: any; port() is 0 when it could not be bound).
+// asks for a port (0: any; port() is 0 when it could not be bound); `env`
+// adds the server's other settings (UPLOAD_DELAY=..., see the script).
 class UploadServer {
  public:
   UploadServer(const std::string& dir, int status, const std::string& body, const std::string& tls = "",
-               int port = 0)
+               int port = 0, const std::string& env = "")
       : dir_(dir) {
     std::filesystem::create_directories(dir);
-    const std::string command = "UPLOAD_PORT=" + std::to_string(port) + " exec python3 " +
+    const std::string command = env + " UPLOAD_PORT=" + std::to_string(port) + " exec python3 " +
                                 tovtest::DataFile("upload_server.py") + " '" + dir + "' " + std::to_string(status) +
                                 " '" + (body.empty() ? "-" : body) + "' " + tls;
     pipe_ = popen(command.c_str(), "r");
@@ -103,7 +104,9 @@ class AccountingRun : public tovtest::QueueTest {
   DWORD NewJob(const char16_t* document, DEVMODEW* devmode = nullptr) {
     HANDLE printer = printer_;
     PRINTER_DEFAULTSW defaults{nullptr, devmode, PRINTER_ALL_ACCESS};
-    if (devmode) EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
+    if (devmode) {
+      EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &defaults));
+    }
     DOC_INFO_1W doc{const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(u"RAW")};
     DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
     SetJobW(printer, job, 0, nullptr, JOB_CONTROL_PAUSE);

@@ -97,10 +97,11 @@ TEST_F(AccountingRun, WhatTheServerDidNotTakeWaitsInTheOutboxAndGoesFirstNextTim
     int status;  // 0: nothing listens
     std::string body;
     const char* reason;
+    bool setAside;  // refused for good: not sent again
   } refused[] = {
-      {"Refused 500", 500, "server error", "500"},
-      {"Refused 404", 404, "", "404"},
-      {"Nobody there", 0, "", "no connection"},
+      {"Refused 500", 500, "server error", "500", false},
+      {"Refused 404", 404, "", "404", true},
+      {"Nobody there", 0, "", "no connection", false},
   };
   int kept = 0;
   for (auto& c : refused) {
@@ -127,6 +128,7 @@ TEST_F(AccountingRun, WhatTheServerDidNotTakeWaitsInTheOutboxAndGoesFirstNextTim
     EXPECT_EQ(entries.back().kind, "job record");
     EXPECT_EQ(entries.back().url, "http://127.0.0.1:" + std::to_string(port) + "/acct");
     EXPECT_NE(entries.back().error.find(c.reason), std::string::npos) << entries.back().error;
+    EXPECT_EQ(entries.back().state, c.setAside ? "refused" : "waiting") << c.doc;
   }
   EXPECT_EQ(TempFiles(), 0) << "no JXU file is left";
   // The outbox is the user's alone.
@@ -145,7 +147,8 @@ TEST_F(AccountingRun, WhatTheServerDidNotTakeWaitsInTheOutboxAndGoesFirstNextTim
   EXPECT_EQ(accounting::ListOutbox().size(), size_t(kept));
 
   // The next run, with the servers up, sends the kept records first, oldest
-  // first, then its own; the server sees each once.
+  // first, then its own; the server sees each once. The one refused for
+  // good stays aside.
   UploadServer up(root_.path() + "/up", 200, "");
   for (auto& e : accounting::ListOutbox()) {
     // Point the kept entries at the server that is up now (they keep their
@@ -160,11 +163,15 @@ TEST_F(AccountingRun, WhatTheServerDidNotTakeWaitsInTheOutboxAndGoesFirstNextTim
   EXPECT_TRUE(report.finished) << report.reason;
   EXPECT_EQ(report.reason, "");
   auto requests = up.Requests();
-  ASSERT_EQ(requests.size(), size_t(kept + 1));
-  for (int i = 0; i < kept; ++i)
-    EXPECT_EQ(DocNameOf(requests[i]), refused[i].doc) << i;
-  EXPECT_EQ(DocNameOf(requests[kept]), "Fresh");
-  EXPECT_TRUE(accounting::ListOutbox().empty());
+  std::vector<std::string> docs, expected;
+  for (auto& r : requests) docs.push_back(DocNameOf(r));
+  for (auto& c : refused)
+    if (!c.setAside) expected.push_back(c.doc);
+  expected.push_back("Fresh");
+  EXPECT_EQ(docs, expected);
+  auto left = accounting::ListOutbox();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].state, "refused");
 }
 
 TEST_F(AccountingRun, AURLThatDoesNotParseKeepsItsEntryWithTheReason) {
@@ -176,13 +183,15 @@ TEST_F(AccountingRun, AURLThatDoesNotParseKeepsItsEntryWithTheReason) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].url, "no-scheme-and-no-path");
   EXPECT_NE(entries[0].error.find("does not name a host"), std::string::npos) << entries[0].error;
-  // Sending again keeps it, with the reason and one attempt more.
+  // It can never be sent: it is set aside and not tried again.
+  EXPECT_EQ(entries[0].state, "refused");
   auto pass = accounting::SendOutbox();
   EXPECT_EQ(pass.sent, 0);
-  EXPECT_EQ(pass.kept, 1);
+  EXPECT_EQ(pass.kept, 0);
+  EXPECT_TRUE(pass.lines.empty());
   entries = accounting::ListOutbox();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].attempts, 2);
+  EXPECT_EQ(entries[0].attempts, 1);
   EXPECT_NE(entries[0].error.find("does not name a host"), std::string::npos);
 }
 

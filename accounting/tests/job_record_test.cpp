@@ -96,6 +96,37 @@ TEST_F(JobRecord, ElementsInOrderEscapedAsTheIndependentWriterWritesThem) {
   EXPECT_EQ(doc, "Q3 & <\"draft\">");
 }
 
+// Names an application made up may hold characters XML cannot: the record
+// stays well-formed and says where one was.
+TEST_F(JobRecord, CharactersXmlCannotHoldBecomeTheReplacementCharacter) {
+  const std::u16string lone = std::u16string(u"a") + char16_t(0xD800) + u"b";
+  const std::u16string pair = u"\U0001F600";
+  struct Case {
+    std::u16string name;
+    std::string read;  // what xmllint gives back (UTF-8)
+  } cases[] = {
+      {u"a\u0001b", "a\xEF\xBF\xBD" "b"},
+      {u"x\uFFFEy\uFFFF", "x\xEF\xBF\xBDy\xEF\xBF\xBD"},
+      {lone, "a\xEF\xBF\xBD" "b"},
+      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
+      {pair, "\xF0\x9F\x98\x80"},
+      {u"tab\tkept\u001Fgone", "tab\tkept\xEF\xBF\xBDgone"},
+      {u"\u00e9 & <\u0008>", "\xC3\xA9 & <\xEF\xBF\xBD>"},
+  };
+  const std::string path = root_.path() + "/odd.xml";
+  for (auto& c : cases) {
+    accounting::JobRecordFields f;
+    f.documentName = c.name.c_str();
+    f.userId = c.name.c_str();
+    const std::string record = accounting::BuildJobRecord(f, time_);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << record;
+    EXPECT_EQ(Shell("xmllint --noout '" + path + "' 2>&1"), "") << c.read;
+    std::string doc = Shell("xmllint --xpath 'string(/jxomniraprint/UserId)' '" + path + "' 2>&1");
+    if (!doc.empty() && doc.back() == '\n') doc.pop_back();
+    EXPECT_EQ(doc, c.read);
+  }
+}
+
 TEST_F(JobRecord, FileSizeFromTheFileArgument) {
   // A job file of 1234 bytes in the user's temporary folder.
   char16_t folder[512] = {};
@@ -169,6 +200,13 @@ TEST(Multipart, FrameMatchesTheIndependentWriter) {
             Python("frame jxm1Fdata 'C:\\Users\\ann\\Temp\\JXU3A.tmp' 5120"));
   EXPECT_EQ(frame.before.find("Users"), std::string::npos) << "the local path stays on this computer";
   EXPECT_EQ(accounting::BaseName("plain.tmp"), "plain.tmp");
+  // A name that did not come from the file system keeps to its parameter.
+  frame = accounting::BuildMultipartFrame("b", "C:\\in\\a\"b\r\nX: y.xml", 1);
+  EXPECT_EQ(frame.before,
+            "\r\n--b\r\nContent-Disposition: form-data; name=\"fname\"\r\n\r\na%22b%0D%0AX: y.xml"
+            "\r\n--b\r\nContent-Disposition: form-data; name=\"fsize\"\r\n\r\n1"
+            "\r\n--b\r\nContent-Disposition: form-data; name=\"a%22b%0D%0AX: y.xml\"; filename=\"a%22b%0D%0AX: y.xml\""
+            "\r\nContent-Type: application/octet-stream\r\nContent-Length: 1\r\n\r\n");
 }
 
 }  // namespace

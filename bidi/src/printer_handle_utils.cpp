@@ -11,6 +11,7 @@
 #include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
 #include "foundation/user_printer_settings.h"
+#include "platform/text.h"
 #include "win32/memory.h"
 #include "win32/spooler.h"
 #include "win32/strings.h"
@@ -352,6 +353,15 @@ bool GetEWSAddress(HANDLE printer, char16_t** address) {
   std::u16string value;
   if (!ReadPrinterDataText(printer, kEwsAddressValue, 255, value)) return false;
   std::u16string text = value.substr(0, value.find(u','));
+  // An address cached with its scheme (by an earlier services page) is
+  // given back bare, as the value's other writers store it.
+  for (const char16_t* scheme : {u"http://", u"https://"}) {
+    const std::u16string s(scheme);
+    if (text.size() >= s.size() && platform::EqualsNoCase(text.substr(0, s.size()), s)) {
+      text = text.substr(s.size());
+      break;
+    }
+  }
   if (text.empty()) return false;
   *address = NewString(text);
   return *address != nullptr;

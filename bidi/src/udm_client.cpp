@@ -10,6 +10,7 @@
 #include "bidi/device_locale_strings.h"
 #include "bidi/printer_handle_utils.h"
 #include "bidi/udm_result_analyzer.h"
+#include "foundation/driver_files.h"
 #include "platform/text.h"
 #include "win32/windows.h"
 
@@ -59,19 +60,11 @@ HRESULT UdmClient::LoadUdmHelperLibraries() {
     bool x86 = IsX86(architecture);
     delete[] architecture;
 
-    char16_t directory[MAX_PATH] = {};
-    DWORD needed = 0;
-    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory), sizeof(directory),
-                                    &needed))
-      return E_FAIL;
-    std::u16string base = directory;
-    if (!base.empty() && base.back() == u'\\') base.pop_back();
-    base += u"\\3\\";
-
-    // Both libraries load by full path from the driver's own folder.
-    if (!deviceIo_) deviceIo_ = LoadLibraryW((base + (x86 ? u"tovsib10.dll" : u"tovsib09.dll")).c_str());
+    // Both libraries load by full path from the drivers' folder, by the one
+    // loader of the package's modules.
+    if (!deviceIo_) deviceIo_ = LoadDriverFolderModule(x86 ? u"tovsib10.dll" : u"tovsib09.dll");
     if (!deviceIo_) return E_FAIL;
-    if (!dataMap_) dataMap_ = LoadLibraryW((base + (x86 ? u"tovsib08.dll" : u"tovsib07.dll")).c_str());
+    if (!dataMap_) dataMap_ = LoadDriverFolderModule(x86 ? u"tovsib08.dll" : u"tovsib07.dll");
     if (!dataMap_) {
       DWORD error = GetLastError();
       FreeLibrary(deviceIo_);

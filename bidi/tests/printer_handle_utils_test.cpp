@@ -168,6 +168,8 @@ TEST_F(PrinterHandleUtils, WebServerAddressValue) {
       {u"10.1.2.3,0", true, u"10.1.2.3"}, {u"10.1.2.3,1", true, u"10.1.2.3"},
       {u"10.1.2.3,2", false, u"10.1.2.3"}, {u"10.1.2.3", false, u"10.1.2.3"},
       {u",0", false, nullptr},
+      // Cached with its scheme by an earlier services page: read back bare.
+      {u"http://10.0.0.5,0", true, u"10.0.0.5"}, {u"HTTPS://printer.example:8443,0", true, u"printer.example:8443"},
   };
   for (const Case& c : cases) {
     SetText(printer_, kEwsAddressValue, c.value);

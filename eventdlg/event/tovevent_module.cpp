@@ -13,7 +13,6 @@
 EVENT_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   try {
     if (reason == DLL_PROCESS_ATTACH) eventdlg::SetEventModule(module);
-    if (reason == DLL_PROCESS_DETACH) eventdlg::CloseManualDuplexEvent();
     if (reason == DLL_THREAD_DETACH) eventdlg::CloseFinishedDialogThreads();
   } catch (...) {
   }

@@ -8,6 +8,8 @@
 
 #include "dialog_bytes.h"
 #include "eventdlg/event_dialogs.h"
+#include "foundation/driver_files.h"
+#include "foundation/vorla_ini_helper.h"
 #include "win32/windows.h"
 
 namespace eventdlg {
@@ -32,25 +34,19 @@ void SetU32(BYTE* b, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = BYTE(value >> (8 * i));
 }
 
-// The preview module: the package's file beside the component the record
-// names, which must lie in the spooler's driver folder.
-std::u16string PreviewModulePath(const BYTE* record) {
-  const std::u16string component = TextAt(record, Preview::Printer, 256);
-  const size_t slash = component.find_last_of(u"\\/");
-  if (slash == std::u16string::npos || component.find(u"..") != std::u16string::npos) return {};
-  char16_t drivers[MAX_PATH] = {};
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), sizeof drivers, &needed))
-    return {};
-  const std::u16string folder = component.substr(0, slash);
-  const std::u16string root(drivers);
-  auto lower = [](std::u16string s) {
-    for (auto& c : s)
-      if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-    return s;
-  };
-  if (root.empty() || lower(folder).compare(0, root.size(), lower(root)) != 0) return {};
-  return folder + u"\\TOVSIB24.DLL";
+// The preview module of the queue's driver: the driver's own file the INI
+// names (the print processor's key and default), never a path the request
+// gives.
+HMODULE LoadPreviewModule(const std::u16string& queue) {
+  if (queue.empty()) return nullptr;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr) || !printer) return nullptr;
+  char16_t name[CVorlaIniHelper::kMinOutput + 1] = u"TOVSIB24.DLL";
+  CVorlaIniHelper ini;
+  if (ini.Open(printer)) ini.GetComponentFileName(name, u"TOVSIB24.DLL", u"Component_F_D");
+  HMODULE module = LoadDriverModule(printer, name);
+  ClosePrinter(printer);
+  return module;
 }
 
 }  // namespace
@@ -97,32 +93,33 @@ LPWSTR EntryManualDuplexModal(const BYTE* data) {
 LPWSTR EntryManualDuplexModeless(const BYTE* data) {
   std::unique_ptr<BYTE[]> copy = CopyOf(data, ManualDuplex::kSize);
   if (!copy) return data && CustomDataSize(data) >= ManualDuplex::kSize ? nullptr : ReplyText(u"Cancel");
-  RunManualDuplexOnOwnThread(copy.get(), u"Event");
+  RunManualDuplexOnOwnThread(copy.get());
   return ReplyText(u"Cancel");
 }
 
 LPWSTR EntryPrintPreview(const BYTE* data) {
   const size_t size = CustomDataSize(data);
   if (!data || size < Preview::kJobRecordSize) return ReplyText(u"Cancel");
-  BYTE record[Preview::kJobRecordSize];
-  std::memcpy(record, data, sizeof record);
-  const DWORD sheets = U32(record, Preview::Sheets);
+  const DWORD sheets = U32(data, Preview::Sheets);
   const uint64_t pageBytes = uint64_t(sheets) * Preview::kPageRecordSize;
   // The count is the sender's word; the block's size is what was sent.
   if (sheets == 0 || sheets > Preview::kMaxSheets || pageBytes > kMaxPageBytes ||
       Preview::kJobRecordSize + pageBytes > size)
     return ReplyText(u"Cancel");
-  std::vector<BYTE> pages(data + Preview::kJobRecordSize, data + Preview::kJobRecordSize + pageBytes);
-  LinkPreviewPages(pages.data(), sheets);
-  const std::u16string path = PreviewModulePath(record);
+  // The module gets one block: the job record and its chained page records
+  // (each link slot says whether another follows; no address of this
+  // process goes into a record).
+  std::vector<BYTE> block(data, data + Preview::kJobRecordSize + pageBytes);
+  const DWORD chained = LinkPreviewPages(block.data() + Preview::kJobRecordSize, sheets);
+  block.resize(Preview::kJobRecordSize + size_t(chained) * Preview::kPageRecordSize);
+  SetU32(block.data(), Preview::Sheets, chained);
+  SetU32(block.data(), Preview::FirstPage, 1);
   int shown = 0;
-  if (!path.empty()) {
-    if (HMODULE module = LoadLibraryW(path.c_str())) {
-      using Show = BOOL(WINAPI*)(const BYTE* record, DWORD size);
-      if (auto show = reinterpret_cast<Show>(GetProcAddress(module, "BDisplayJXPrintPreview")))
-        shown = show(record, sizeof record) ? 1 : 0;
-      FreeLibrary(module);
-    }
+  if (HMODULE module = LoadPreviewModule(TextAt(block.data(), Preview::PrinterName, 256))) {
+    using Show = BOOL(WINAPI*)(const BYTE* block, DWORD size);
+    if (auto show = reinterpret_cast<Show>(GetProcAddress(module, "BDisplayJXPrintPreview")))
+      shown = show(block.data(), DWORD(block.size())) ? 1 : 0;
+    FreeLibrary(module);
   }
   return ReplyText(shown ? u"OK" : u"Cancel");
 }

@@ -5,6 +5,8 @@
 // spooler.
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "bidi/async_ui_request.h"
 #include "bidi/printer_handle_utils.h"
@@ -24,10 +26,11 @@ namespace M = ManualDuplex;
 namespace {
 
 HMODULE g_module = nullptr;
-// The one manual-duplex event of the process: the own-thread form waits on
-// it until the dialog thread has its copy.
-HANDLE g_duplexEvent = nullptr;
-HANDLE g_duplexThread = nullptr;
+// The own-thread dialogs' threads, closed once they end. Each request has
+// its own event and start block, so requests at once do not take each
+// other's.
+std::mutex g_duplexThreadsMutex;
+std::vector<HANDLE> g_duplexThreads;
 
 constexpr const char16_t* kStep1 =
     u"Without changing the orientation, remove the  paper stack from the Output Bin.  Do not discard blank sheets.";
@@ -189,12 +192,21 @@ std::u16string ModuleNameOfPrinter(HANDLE printer) {
   return u"TOVEVENT.DLL";
 }
 
-HMODULE g_threadModule = nullptr;
+// What one own-thread request hands its thread: the caller's block, the
+// event that releases the caller, and the module reference taken for the
+// thread.
+struct DuplexStart {
+  BYTE* block;
+  HANDLE released;
+  HMODULE module;
+};
 
 // Ends by giving back the module reference its starter took for it.
 DWORD WINAPI ManualDuplexThread(LPVOID parameter) {
-  HMODULE module = g_threadModule;
-  RunManualDuplexDialog(static_cast<BYTE*>(parameter), g_duplexEvent);
+  std::unique_ptr<DuplexStart> start(static_cast<DuplexStart*>(parameter));
+  const HMODULE module = start->module;
+  RunManualDuplexDialog(start->block, start->released);
+  start.reset();
   if (module) FreeLibraryAndExitThread(module, 0);
   return 0;
 }
@@ -296,40 +308,44 @@ int DisplayManualDuplexDialog(const BYTE* request, int channel) {
     return 0;
   }
   if (session) return SendToSession(block.get(), false);
-  return RunManualDuplexOnOwnThread(block.get(), nullptr);
+  return RunManualDuplexOnOwnThread(block.get());
 }
 
-int RunManualDuplexOnOwnThread(BYTE* block, const char16_t* eventName) {
-  if (g_duplexEvent) CloseHandle(g_duplexEvent);
-  g_duplexEvent = CreateEventW(nullptr, FALSE, FALSE, eventName);
-  if (!g_duplexEvent) return 0;
+int RunManualDuplexOnOwnThread(BYTE* block) {
+  // An event of this request alone, and unnamed: no one else can release
+  // the caller before the dialog thread has its copy.
+  HANDLE released = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!released) return 0;
   // The dialog thread keeps the module loaded until it ends.
   HMODULE self = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ManualDuplexThread), &self);
-  g_threadModule = self;
-  if (g_duplexThread) CloseHandle(g_duplexThread);
-  g_duplexThread = CreateThread(nullptr, 0, &ManualDuplexThread, block, 0, nullptr);
+  auto* start = new (std::nothrow) DuplexStart{block, released, self};
+  HANDLE thread = start ? CreateThread(nullptr, 0, &ManualDuplexThread, start, 0, nullptr) : nullptr;
   int result = 0;
-  if (g_duplexThread) {
-    WaitForSingleObject(g_duplexEvent, INFINITE);
+  if (thread) {
+    {
+      std::lock_guard<std::mutex> lock(g_duplexThreadsMutex);
+      g_duplexThreads.push_back(thread);
+    }
+    WaitForSingleObject(released, INFINITE);
     result = 1;
-  } else if (self) {
-    FreeLibrary(self);
+  } else {
+    delete start;
+    if (self) FreeLibrary(self);
   }
-  CloseHandle(g_duplexEvent);
-  g_duplexEvent = nullptr;
+  CloseHandle(released);
   return result;
 }
 
-void CloseManualDuplexEvent() {
-  if (g_duplexEvent) CloseHandle(g_duplexEvent);
-  g_duplexEvent = nullptr;
-}
-
 void CloseManualDuplexThread() {
-  if (g_duplexThread && WaitForSingleObject(g_duplexThread, 0) == WAIT_OBJECT_0) {
-    CloseHandle(g_duplexThread);
-    g_duplexThread = nullptr;
+  std::lock_guard<std::mutex> lock(g_duplexThreadsMutex);
+  for (auto it = g_duplexThreads.begin(); it != g_duplexThreads.end();) {
+    if (WaitForSingleObject(*it, 0) == WAIT_OBJECT_0) {
+      CloseHandle(*it);
+      it = g_duplexThreads.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

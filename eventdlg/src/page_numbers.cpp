@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialog_bytes.h"
 #include "win32/strings.h"
 #include "win32/user.h"
 
@@ -144,13 +145,7 @@ std::u16string TrimPageNumberSeparator(const std::u16string& text) {
 
 namespace {
 
-std::u16string WindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::u16string text(size_t(std::max(length, 0)) + 1, u'\0');
-  const int got = GetWindowTextW(window, text.data(), int(text.size()));
-  text.resize(size_t(std::max(got, 0)));
-  return text;
-}
+using eventdlg::detail::WindowText;
 
 LRESULT CallSaved(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto saved = reinterpret_cast<WNDPROC>(GetPropW(window, kSavedEditProcedure));

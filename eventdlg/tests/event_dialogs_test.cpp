@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bidi/async_ui_request.h"
@@ -164,6 +166,35 @@ TEST_F(EventDialogsTest, ManualDuplexOnItsOwnThread) {
   }
 }
 
+// Two callers at once, each waiting for its own dialog: neither is let go
+// before a dialog ended, and both dialogs end.
+TEST_F(EventDialogsTest, TwoOwnThreadRequestsAtOnceEachWaitForTheirDialog) {
+  platform::ui::ClearJournal();
+  Script("dialog module=tovevent id=101 times=2 : waitthread 300; click IDOK\n");
+  auto show = Export<BDisplay>("BDisplayDialog");
+  ASSERT_NE(show, nullptr);
+  std::atomic<int> returned{0};
+  std::atomic<int> early{0};
+  auto caller = [&] {
+    const int answer = show(DuplexRequest(0, 1, eventdlg::ManualDuplex::kCombinedStep3, 1), 0, module_);
+    if (answer != 1) early += 100;
+    const int before = ++returned;
+    // The n-th caller to return saw at least n dialogs end.
+    size_t ended = 0;
+    for (const auto& e : platform::ui::Journal())
+      if (e.kind == platform::ui::Kind::Dialog && e.id == 101) ++ended;
+    if (ended < size_t(before)) ++early;
+  };
+  std::thread first(caller);
+  Sleep(50);
+  std::thread second(caller);
+  first.join();
+  second.join();
+  EXPECT_EQ(returned.load(), 2);
+  EXPECT_EQ(early.load(), 0) << platform::ui::JournalText();
+  EXPECT_EQ(tovtest::EndedDialogs(101, 2).size(), 2u) << platform::ui::JournalText();
+}
+
 TEST_F(EventDialogsTest, ManualDuplexRequestIsTheTextTheRecordAndTwentyZeros) {
   const DisplayDialogRequest r = DuplexRequest(1, 0, 7);
   const std::u16string text =
@@ -278,9 +309,26 @@ PopupRecordBlock WarningRecord(uint32_t show, uint32_t ok, uint32_t cancel, uint
   return b;
 }
 
+// The system's version for one test: 5.1, given back at the end.
+class OlderSystem {
+ public:
+  OlderSystem() {
+    saved_.dwOSVersionInfoSize = sizeof saved_;
+    GetVersionExW(&saved_);
+    platform::SetWindowsVersion(5, 1, 2600);
+  }
+  ~OlderSystem() { platform::SetWindowsVersion(saved_.dwMajorVersion, saved_.dwMinorVersion, saved_.dwBuildNumber); }
+
+ private:
+  OSVERSIONINFOW saved_{};
+};
+
 TEST_F(EventDialogsTest, WarningInProcessShowsTheButtonsItNamesAndGrowsForALongMessage) {
-  // Below version 6 the warning is shown in the caller's process.
-  setenv("TOV_WINVER", "5.1", 1);
+  // Below version 6 the warning is shown in the caller's process. The
+  // version is set for this test alone: the system keeps the first version
+  // it was asked for, so the environment would not reach it after another
+  // test.
+  OlderSystem older;
   auto show = Export<IShowWarning>("IShowWarningDialog");
   ASSERT_NE(show, nullptr);
   Script("dialog module=tovevent id=261 times=* : click 285\n");

@@ -43,6 +43,50 @@ bool GetDriverFilePath(HANDLE printer, char16_t** out, const char16_t* name) {
   return *out != nullptr;
 }
 
+std::u16string DriverModulePath(HANDLE printer, const std::u16string& name) {
+  if (!printer || !IsPlainFileName(name)) return {};
+  KalyPrintDriver driver(printer);
+  const char16_t* list = driver.GetDependentFiles();
+  if (!list) return {};
+  const u16string wanted = platform::ToLower(name);
+  for (const char16_t* entry = list; *entry; entry += std::char_traits<char16_t>::length(entry) + 1) {
+    const u16string full(entry);
+    const size_t slash = full.find_last_of(u"\\/");
+    if (platform::ToLower(slash == u16string::npos ? full : full.substr(slash + 1)) == wanted) return full;
+  }
+  return {};
+}
+
+HMODULE LoadDriverModule(HANDLE printer, const std::u16string& name) {
+  const u16string path = DriverModulePath(printer, name);
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return LoadLibraryW(path.c_str());
+}
+
+std::u16string DriverFolderFilePath(const std::u16string& name) {
+  if (!IsPlainFileName(name)) return {};
+  char16_t folder[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed))
+    return {};
+  u16string path = folder;
+  if (!path.empty() && path.back() == u'\\') path.pop_back();
+  path += u"\\3\\" + name;
+  return path.size() < MAX_PATH ? path : u16string();
+}
+
+HMODULE LoadDriverFolderModule(const std::u16string& name) {
+  const u16string path = DriverFolderFilePath(name);
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return LoadLibraryW(path.c_str());
+}
+
 bool IsDependentFile(HANDLE printer, const char16_t* fragment) {
   if (!printer || !fragment) return false;
   KalyPrintDriver driver(printer);

@@ -102,6 +102,21 @@ std::u16string PublishedCommunity(const std::u16string& address) {
   return std::u16string(buffer);
 }
 
+// Where the management agent of a directly connected device answers:
+// HKLM <server key>\DirectPorts, a text value named after the port
+// ("USB001" = "127.0.0.1:16161").
+std::u16string DirectPortAddress(const std::u16string& portName) {
+  std::u16string path = std::u16string(kDeviceIoServerKey) + u"\\DirectPorts";
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+  char16_t buffer[130] = {};
+  DWORD size = sizeof(buffer) - sizeof(char16_t), type = 0;
+  LSTATUS rc = RegQueryValueExW(key, portName.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return {};
+  return std::u16string(buffer);
+}
+
 class SnmpSession final : public IDeviceIoSnmpSession, public IDeviceIoWarmUpGate {
  public:
   SnmpSession() { ++g_objects; }
@@ -135,6 +150,10 @@ class SnmpSession final : public IDeviceIoSnmpSession, public IDeviceIoWarmUpGat
     if (address_.empty() && queueName && *queueName) {
       PrinterPort port(queueName, nullptr);
       if (port.ResolvePortData()) address_ = port.hostAddress();
+      // A directly connected device (USB, a parallel port) has no address
+      // of its own: the server reaches it where its setting says the
+      // device's management agent answers.
+      if (address_.empty() && !port.portName().empty()) address_ = DirectPortAddress(port.portName());
     }
     if (address_.empty()) return DEVIO_E_BADADDRESS;
     return Reconnect();

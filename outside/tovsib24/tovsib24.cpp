@@ -1,11 +1,13 @@
 // The in-process preview component: shows a previewed job described by its
-// 1464-byte job record and answers print (non-zero) or cancel (0). There is
+// 1464-byte job record and the 56-byte page records that follow it, and
+// answers print (non-zero) or cancel (0). There is
 // no person here: the answer comes from a setting, and the record received
 // is kept where a setting says.
 //
 // Settings, under HKLM\SOFTWARE\Morvane-Tessaly\tovsib24:
 //   "Answer"      REG_SZ, "Print" (the default) or "Cancel"
-//   "RecordFile"  REG_SZ, a Windows path the record is written to
+//   "RecordFile"  REG_SZ, a Windows path the block (record and pages) is
+//                 written to
 #include <cstring>
 #include <string>
 
@@ -17,6 +19,9 @@ namespace {
 
 constexpr const char16_t* kKey = u"SOFTWARE\\Morvane-Tessaly\\tovsib24";
 constexpr DWORD kJobRecordSize = 1464;
+constexpr DWORD kPageRecordSize = 56;
+constexpr size_t kSheetsOffset = 1240;
+constexpr DWORD kMaxSheets = 8000;
 
 std::u16string Setting(const char16_t* name) {
   HKEY key = nullptr;
@@ -31,10 +36,14 @@ std::u16string Setting(const char16_t* name) {
 
 }  // namespace
 
-// The record comes whole, by value: `size` is its byte count.
+// The block comes whole, by value: `size` is its byte count, the record's
+// and as many page records as the record announces.
 TOVSIB24_EXPORT BOOL WINAPI BDisplayJXPrintPreview(const BYTE* record, DWORD size) {
   try {
-    if (!record || size != kJobRecordSize) return FALSE;
+    if (!record || size < kJobRecordSize) return FALSE;
+    DWORD sheets = 0;
+    std::memcpy(&sheets, record + kSheetsOffset, sizeof sheets);
+    if (sheets > kMaxSheets || size != kJobRecordSize + kPageRecordSize * sheets) return FALSE;
     const std::u16string file = Setting(u"RecordFile");
     if (!file.empty()) {
       HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -375,6 +375,63 @@ TEST_F(GdiEmf, ShapesAndAlphaBlendsAreRecordedAsTheirRecords) {
   for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], page.b[i]) << "byte " << i;
 }
 
+// Round rectangles, arcs, pies, gradients and colour-keyed blits as their
+// records: the box and corner, the box with the points whose radials bound
+// the arc, the gradient's counts, mode, vertices and rectangle indexes, and
+// the keyed blit in the stretch layout with its colour where the raster
+// operation stands.
+TEST_F(GdiEmf, RoundRectsArcsGradientsAndKeyedBlitsAreRecordedAsTheirRecords) {
+  Raster source(2, 2);
+  const BYTE pixels[16] = {0x10, 0x20, 0x30, 0x80, 0x7F, 0x7F, 0x7F, 0x40, 0x7F, 0x7F, 0x7F, 0xFF, 0, 0, 0, 0};
+  std::memcpy(source.bits, pixels, sizeof pixels);
+  HDC hdc = CreateDCW(nullptr, u"Turner", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Curves", nullptr, kEmf.c_str(), 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  ASSERT_TRUE(RoundRect(hdc, 10, 20, 60, 50, 8, 6));
+  ASSERT_TRUE(Arc(hdc, 0, 0, 40, 20, 40, 10, 0, 10));
+  ASSERT_TRUE(Pie(hdc, 100, 0, 140, 40, 140, 20, 120, 0));
+  ASSERT_TRUE(Chord(hdc, 60, 0, 90, 30, 90, 15, 60, 15));
+  TRIVERTEX ends[2] = {{10, 60, 0xFF00, 0, 0, 0}, {50, 80, 0, 0, 0xFF00, 0}};
+  GRADIENT_RECT rect{0, 1};
+  ASSERT_TRUE(GradientFill(hdc, ends, 2, &rect, 1, GRADIENT_FILL_RECT_H));
+  ASSERT_TRUE(TransparentBlt(hdc, 100, 100, 4, 4, source.dc, 0, 0, 2, 2, RGB(0x7F, 0x7F, 0x7F)));
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+
+  Out page;
+  PageHeader(page, RECTL{0, 0, 139, 103}, 400, 300, 101, 76, 108 + 32 + 40 + 40 + 40 + 76 + 164 + 20, 8, 1);
+  page.u32(44).u32(32).i32(10).i32(20).i32(60).i32(50).i32(8).i32(6);                  // EMR_ROUNDRECT
+  page.u32(45).u32(40).i32(0).i32(0).i32(40).i32(20).i32(40).i32(10).i32(0).i32(10);   // EMR_ARC
+  page.u32(47).u32(40).i32(100).i32(0).i32(140).i32(40).i32(140).i32(20).i32(120).i32(0);  // EMR_PIE
+  page.u32(46).u32(40).i32(60).i32(0).i32(90).i32(30).i32(90).i32(15).i32(60).i32(15);     // EMR_CHORD
+  page.u32(118).u32(76).i32(10).i32(60).i32(50).i32(80);                               // EMR_GRADIENTFILL, bounds
+  page.u32(2).u32(1).u32(GRADIENT_FILL_RECT_H);                                        // vertices, rectangles, mode
+  page.i32(10).i32(60).u16(0xFF00).u16(0).u16(0).u16(0);
+  page.i32(50).i32(80).u16(0).u16(0).u16(0xFF00).u16(0);
+  page.u32(0).u32(1);                                                                  // the rectangle's vertices
+  page.u32(116).u32(164).i32(100).i32(100).i32(103).i32(103);                          // EMR_TRANSPARENTBLT
+  page.i32(100).i32(100).i32(4).i32(4);                                                // destination
+  page.u32(0x007F7F7F).i32(0).i32(0);                                                  // key, source origin
+  page.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).u32(0).u32(DIB_RGB_COLORS);
+  page.u32(108).u32(40).u32(148).u32(16).i32(2).i32(2);
+  page.u32(40).i32(2).i32(-2).u16(1).u16(32).u32(BI_RGB).u32(0).i32(0).i32(0).u32(0).u32(0);
+  page.raw(std::vector<BYTE>(pixels, pixels + 16));
+  PageEof(page);
+
+  DWORD error = 0;
+  std::string why;
+  auto file = emf::SpoolFile::Parse(SpoolBytes(u"Turner", job), &error, &why);
+  ASSERT_TRUE(file) << why;
+  ASSERT_EQ(file->PageCount(), 1u);
+  const std::vector<BYTE> got(file->PageData(0), file->PageData(0) + file->PageSize(0));
+  ASSERT_EQ(got.size(), page.b.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], page.b[i]) << "byte " << i;
+}
+
 // Another reader of the format: Debian's converter of EMF to SVG takes each
 // page of the spool file as an enhanced metafile, and its SVG holds the
 // page's text.
@@ -941,9 +998,12 @@ TEST_F(GdiEmf, CallsWithoutARecordFailAndResetInsideAPageIsRefused) {
   HDC mem = CreateCompatibleDC(nullptr);
   HBITMAP bm = CreateCompatibleBitmap(mem, 4, 4);
   SelectObject(mem, bm);
+  // A region fill has no record here.
+  HRGN region = CreateRectRgn(0, 0, 4, 4);
   SetLastError(0);
-  EXPECT_FALSE(TransparentBlt(hdc, 0, 0, 4, 4, mem, 0, 0, 4, 4, 0));
+  EXPECT_FALSE(FillRgn(hdc, region, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  DeleteObject(region);
   const DEVMODEW dm = CardDevmode(u"Turner", DMORIENT_LANDSCAPE);
   SetLastError(0);
   EXPECT_FALSE(ResetDCW(hdc, &dm));

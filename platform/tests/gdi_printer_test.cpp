@@ -2,6 +2,7 @@
 #include <png.h>
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -244,6 +245,160 @@ TEST_F(GdiPrinter, BitmapsReachThePageThroughBlitsAndDibs) {
   };
   for (const Probe& p : probes)
     EXPECT_EQ(page.At(p.x, p.y), p.color) << p.x << "," << p.y;
+}
+
+// A PNG of the given BGR pixels (one row), written by the real libpng.
+std::vector<BYTE> PngRow(const std::vector<BYTE>& rgb) {
+  void* lib = dlopen("libpng16.so.16", RTLD_NOW);
+  if (!lib) return {};
+  auto write = reinterpret_cast<int (*)(png_imagep, void*, png_alloc_size_t*, int, const void*, png_int_32,
+                                        const void*)>(dlsym(lib, "png_image_write_to_memory"));
+  if (!write) return {};
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(rgb.size() / 3);
+  image.height = 1;
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!write(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) return {};
+  std::vector<BYTE> out(size);
+  if (!write(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) return {};
+  out.resize(size);
+  return out;
+}
+
+// A page turned a quarter turn, as the print processor turns pages into the
+// cells of a landscape sheet: logical x runs up the device, logical y to the
+// right. Each picture is red on its left half and blue on its right, so on
+// the device red must lie below blue; text must run upwards; a picture turned
+// by another angle covers its parallelogram and not its whole box.
+TEST_F(GdiPrinter, AQuarterTurnedWorldTurnsTextPicturesStreamsBlendsAndGradients) {
+  // The queue spools EMF: every call is recorded, then played by the print
+  // processor onto the device.
+  HDC hdc = CreateDCW(nullptr, u"Plain", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Turned", nullptr, nullptr, 0};
+  const int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 255, 0), black = 0;
+  RECT under{280, 150, 336, 206};  // below the picture turned by 30 degrees
+  EXPECT_EQ(FillRect(hdc, &under, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+  RECT keyed{350, 20, 370, 30};
+  EXPECT_EQ(FillRect(hdc, &keyed, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+
+  const int saved = SaveDC(hdc);
+  SetGraphicsMode(hdc, GM_ADVANCED);
+  const XFORM quarter{0, -1, 1, 0, 100, 250};
+  ASSERT_TRUE(SetWorldTransform(hdc, &quarter));
+  HFONT font = TestFont(-20);
+  HGDIOBJ oldFont = SelectObject(hdc, font);
+  SetTextColor(hdc, blue);
+  SetBkMode(hdc, TRANSPARENT);
+  EXPECT_TRUE(TextOutW(hdc, 0, 0, u"AB", 2));
+
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, -1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const BYTE bits[8] = {0, 0, 255, 255, 0, 0, 0, 0};  // red, blue (BGR)
+  EXPECT_EQ(StretchDIBits(hdc, 20, 30, 20, 10, 0, 0, 2, 1, bits, &bmi, DIB_RGB_COLORS, SRCCOPY), 1);
+
+  const std::vector<BYTE> png = PngRow({255, 0, 0, 0, 0, 255});
+  ASSERT_FALSE(png.empty());
+  BITMAPINFO stream{};
+  stream.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, -1, 1, 0, BI_PNG, static_cast<DWORD>(png.size()), 0, 0, 0, 0};
+  EXPECT_EQ(StretchDIBits(hdc, 50, 30, 20, 10, 0, 0, 2, 1, png.data(), &stream, DIB_RGB_COLORS, SRCCOPY), 1);
+
+  HDC mem = CreateCompatibleDC(hdc);
+  BITMAPINFO bmi32{};
+  bmi32.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* sectionBits = nullptr;
+  HBITMAP section = CreateDIBSection(mem, &bmi32, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+  ASSERT_TRUE(section);
+  const BYTE pixels[8] = {0, 0, 255, 255, 255, 0, 0, 255};
+  std::memcpy(sectionBits, pixels, sizeof pixels);
+  HGDIOBJ oldBitmap = SelectObject(mem, section);
+  EXPECT_TRUE(AlphaBlend(hdc, 80, 30, 20, 10, mem, 0, 0, 2, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
+
+  TRIVERTEX ends[2] = {{110, 30, 0xFF00, 0, 0, 0}, {150, 40, 0, 0, 0xFF00, 0}};
+  GRADIENT_RECT rect{0, 1};
+  EXPECT_TRUE(GradientFill(hdc, ends, 2, &rect, 1, GRADIENT_FILL_RECT_H)) << GetLastError();
+
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  const XFORM turned{float(c), float(s), float(-s), float(c), 300, 150};
+  ASSERT_TRUE(SetWorldTransform(hdc, &turned));
+  BITMAPINFO one{};
+  one.bmiHeader = {sizeof(BITMAPINFOHEADER), 1, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const BYTE greenBits[4] = {0, 255, 0, 0};
+  EXPECT_EQ(StretchDIBits(hdc, 0, 0, 40, 40, 0, 0, 1, 1, greenBits, &one, DIB_RGB_COLORS, SRCCOPY), 1);
+  ASSERT_TRUE(RestoreDC(hdc, saved));
+
+  // Curves unturned: a round rectangle, the upper half of an ellipse's
+  // outline, and its upper right quarter as a pie.
+  HBRUSH redBrush = CreateSolidBrush(red), greenBrush = CreateSolidBrush(green);
+  HPEN bluePen = CreatePen(PS_SOLID, 1, blue);
+  HGDIOBJ oldBrush = SelectObject(hdc, redBrush);
+  HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+  EXPECT_TRUE(RoundRect(hdc, 200, 20, 260, 60, 20, 20));
+  SelectObject(hdc, bluePen);
+  EXPECT_TRUE(Arc(hdc, 200, 70, 260, 130, 260, 100, 200, 100));
+  SelectObject(hdc, greenBrush);
+  SelectObject(hdc, GetStockObject(NULL_PEN));
+  EXPECT_TRUE(Pie(hdc, 270, 70, 330, 130, 330, 100, 300, 70));
+  SelectObject(hdc, oldBrush);
+  SelectObject(hdc, oldPen);
+
+  // A colour-keyed copy on a device: the key's pixels leave the page as it was.
+  const BYTE keyPixels[8] = {0, 0, 255, 255, 255, 255, 255, 255};  // red, white
+  std::memcpy(sectionBits, keyPixels, sizeof keyPixels);
+  EXPECT_TRUE(TransparentBlt(hdc, 350, 20, 20, 10, mem, 0, 0, 2, 1, RGB(255, 255, 255))) << GetLastError();
+
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  SelectObject(mem, oldBitmap);
+  SelectObject(hdc, oldFont);
+  EXPECT_TRUE(DeleteObject(section));
+  EXPECT_TRUE(DeleteDC(mem));
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_TRUE(DeleteObject(redBrush));
+  EXPECT_TRUE(DeleteObject(greenBrush));
+  EXPECT_TRUE(DeleteObject(bluePen));
+
+  Image page;
+  ASSERT_TRUE(FirstPage(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT2:", job)), &page));
+  const COLORREF white = RGB(255, 255, 255);
+  // The arc's outline crosses the top of its box, never its bottom.
+  auto blueNear = [&](int x, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      if (page.At(x, y) == blue) return true;
+    return false;
+  };
+  EXPECT_TRUE(blueNear(230, 68, 73)) << "the arc's top";
+  EXPECT_FALSE(blueNear(230, 126, 131)) << "no lower half";
+  struct Probe {
+    const char* what;
+    int x, y;
+    COLORREF color;
+  } probes[] = {
+      // The glyph boxes of "AB" stand one above the other, reading upwards.
+      {"first glyph", 108, 245, blue}, {"second glyph", 108, 235, blue}, {"between the glyphs", 108, 239, white},
+      {"left of the line", 101, 245, white}, {"where the unturned line would lie", 108, 258, white},
+      {"DIB, left half", 135, 225, red}, {"DIB, right half", 135, 215, blue},
+      {"PNG stream, left half", 135, 195, red}, {"PNG stream, right half", 135, 185, blue},
+      {"alpha blend, left half", 135, 165, red}, {"alpha blend, right half", 135, 155, blue},
+      {"turned picture's middle", 307, 177, green}, {"outside the turned picture", 282, 152, black},
+      {"keyed copy's red", 355, 25, red}, {"keyed copy's key", 365, 25, black},
+      {"round rectangle's middle", 230, 40, red}, {"round rectangle's cut corner", 201, 21, white},
+      {"pie's quarter", 310, 90, green}, {"outside the pie's quarter", 290, 110, white},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(page.At(p.x, p.y), p.color) << p.what << " at " << p.x << "," << p.y;
+  // The gradient runs from red at the bottom to blue at the top of its box.
+  const COLORREF low = page.At(135, 138), high = page.At(135, 102);
+  EXPECT_GT(GetRValue(low), 200);
+  EXPECT_LT(GetBValue(low), 60);
+  EXPECT_GT(GetBValue(high), 200);
+  EXPECT_LT(GetRValue(high), 60);
 }
 
 TEST_F(GdiPrinter, ExtEscapeReachesThePluginsHandlerWithItsBytes) {

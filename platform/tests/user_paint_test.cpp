@@ -281,6 +281,122 @@ TEST_F(UserPaint, UpdateAreasPaintOnceAndWindowDcsAreClippedToTheirWindow) {
   DestroyWindow(top);
 }
 
+// A canvas that paints itself in the colour of the moment, as a page preview
+// paints the settings of the moment.
+COLORREF g_canvasColour = 0;
+int g_canvasPaints = 0;
+
+LRESULT CALLBACK CanvasProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_PAINT) return DefWindowProcW(hwnd, m, wp, lp);
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  RECT all{};
+  GetClientRect(hwnd, &all);
+  HBRUSH b = CreateSolidBrush(g_canvasColour);
+  FillRect(hdc, &all, b);
+  DeleteObject(b);
+  EndPaint(hwnd, &ps);
+  ++g_canvasPaints;
+  return 0;
+}
+
+COLORREF CanvasPixel(HWND canvas, int x = 35, int y = 35) {
+  HDC dc = GetDC(canvas);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(canvas, dc);
+  return c;
+}
+
+void PaintAll() {
+  while (platform::ui::PaintWhenIdle()) {
+  }
+}
+
+// A page invalidates its own rectangle over a preview after a setting
+// changed; a preview shown again paints afresh. Each case paints twice: the
+// second picture must be the new one.
+TEST_F(UserPaint, AParentsInvalidationAndAShownWindowRepaintTheChildrenTheyUncover) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = CanvasProc;
+  wc.lpszClassName = u"TovTestCanvas";
+  static ATOM atom = RegisterClassExW(&wc);
+  ASSERT_NE(atom, 0);
+  HWND page = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  HWND clipping = CreateWindowExW(0, u"Static", u"", WS_OVERLAPPED | WS_VISIBLE | WS_CLIPCHILDREN, 300, 0, 200,
+                                  100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(page && clipping);
+  HWND canvas = CreateWindowExW(0, u"TovTestCanvas", u"", WS_CHILD | WS_VISIBLE, 100, 20, 40, 40, page, nullptr,
+                                nullptr, nullptr);
+  HWND shielded = CreateWindowExW(0, u"TovTestCanvas", u"", WS_CHILD | WS_VISIBLE, 100, 20, 40, 40, clipping,
+                                  nullptr, nullptr, nullptr);
+  ASSERT_TRUE(canvas && shielded);
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 255, 0);
+  g_canvasColour = red;
+  PaintAll();
+  ASSERT_EQ(CanvasPixel(canvas), red);
+  ASSERT_EQ(CanvasPixel(shielded), red);
+
+  struct Case {
+    const char* what;
+    HWND parent;
+    RECT area;  // in the parent's client coordinates
+    bool repainted;
+  } cases[] = {
+      {"a rectangle over the child", page, {90, 10, 150, 70}, true},
+      {"a rectangle touching a corner of the child", page, {130, 50, 160, 80}, true},
+      {"a rectangle beside the child", page, {0, 0, 90, 100}, false},
+      {"a parent that clips its children", clipping, {0, 0, 200, 100}, false},
+  };
+  COLORREF now = red;
+  for (const Case& c : cases) {
+    HWND child = c.parent == page ? canvas : shielded;
+    const COLORREF before = CanvasPixel(child), beforeCorner = CanvasPixel(child, 5, 5);
+    now = now == blue ? green : blue;
+    g_canvasColour = now;
+    ASSERT_TRUE(InvalidateRect(c.parent, &c.area, TRUE));
+    PaintAll();
+    EXPECT_EQ(CanvasPixel(child), c.repainted ? now : before) << c.what;
+    // The child paints only what was invalidated under it.
+    const bool cornerCovered = c.repainted && c.area.left <= 100 && c.area.top <= 20;
+    EXPECT_EQ(CanvasPixel(child, 5, 5), cornerCovered ? now : beforeCorner) << c.what;
+  }
+  // The whole client area, as InvalidateRect with no rectangle.
+  g_canvasColour = red;
+  ASSERT_TRUE(InvalidateRect(page, nullptr, FALSE));
+  PaintAll();
+  EXPECT_EQ(CanvasPixel(canvas), red) << "the whole parent";
+  EXPECT_EQ(CanvasPixel(canvas, 5, 5), red) << "the whole parent";
+
+  // Hidden, changed, shown again: the canvas paints what is now. Neither
+  // changes the thread's last error.
+  SetFocus(canvas);
+  SetLastError(ERROR_INVALID_DATA);
+  ShowWindow(canvas, SW_HIDE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << "hidden";
+  PaintAll();
+  g_canvasColour = green;
+  const int paints = g_canvasPaints;
+  SetLastError(ERROR_INVALID_DATA);
+  ShowWindow(canvas, SW_SHOW);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA)) << "shown";
+  PaintAll();
+  EXPECT_GT(g_canvasPaints, paints);
+  EXPECT_EQ(CanvasPixel(canvas), green) << "shown again";
+
+  // RedrawWindow without its children leaves them as they are.
+  g_canvasColour = blue;
+  ASSERT_TRUE(RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN | RDW_UPDATENOW));
+  PaintAll();
+  EXPECT_EQ(CanvasPixel(canvas), green) << "RDW_NOCHILDREN";
+  ASSERT_TRUE(RedrawWindow(clipping, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN));
+  PaintAll();
+  EXPECT_EQ(CanvasPixel(shielded), blue) << "RDW_ALLCHILDREN under WS_CLIPCHILDREN";
+  DestroyWindow(page);
+  DestroyWindow(clipping);
+}
+
 // ---- Drawing helpers ----
 struct Canvas {
   HDC dc;

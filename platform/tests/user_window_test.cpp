@@ -2,6 +2,9 @@
 // window data, relations, z-order, geometry, state, the message queue,
 // message boxes and system metrics.
 #include <gtest/gtest.h>
+#include <filesystem>
+#include "platform/text.h"
+#include "platform/ui_render.h"
 
 #include <atomic>
 #include <thread>
@@ -409,6 +412,30 @@ TEST(UserSystem, NonClientMetricsGiveTheFixedMessageFont) {
   EXPECT_EQ(std::u16string(m.lfMessageFont.lfFaceName), TOV_TEST_FONT_FACE);
   EXPECT_LT(m.lfMessageFont.lfHeight, 0);
   // The older size without the padded border is answered too; others are not.
+  // Windows pictured for a person get a real face, whose letters have
+  // widths of their own; the fixed face comes back when pictures stop.
+  platform::ui::SetModalSnapshotDirectory(std::filesystem::temp_directory_path());
+  NONCLIENTMETRICSW pictured{};
+  pictured.cbSize = sizeof pictured;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof pictured, &pictured, 0));
+  platform::ui::SetModalSnapshotDirectory({});
+  const std::u16string face = pictured.lfMenuFont.lfFaceName;
+  EXPECT_NE(face, TOV_TEST_FONT_FACE);
+  EXPECT_EQ(std::u16string(pictured.lfMessageFont.lfFaceName), face);
+  HDC screen = GetDC(nullptr);
+  HFONT real = CreateFontIndirectW(&pictured.lfMessageFont);
+  HGDIOBJ before = SelectObject(screen, real);
+  SIZE narrow{}, wide{};
+  ASSERT_TRUE(GetTextExtentPoint32W(screen, u"iiii", 4, &narrow));
+  ASSERT_TRUE(GetTextExtentPoint32W(screen, u"WWWW", 4, &wide));
+  EXPECT_LT(narrow.cx * 2, wide.cx) << "the face " << platform::ToUtf8(face) << " is not proportional";
+  SelectObject(screen, before);
+  DeleteObject(real);
+  ReleaseDC(nullptr, screen);
+  NONCLIENTMETRICSW again{};
+  again.cbSize = sizeof again;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof again, &again, 0));
+  EXPECT_EQ(std::u16string(again.lfMessageFont.lfFaceName), TOV_TEST_FONT_FACE);
   NONCLIENTMETRICSW old{};
   old.cbSize = 500;
   old.iPaddedBorderWidth = 77;

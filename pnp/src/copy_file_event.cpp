@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/byte_codec.h"
+#include "foundation/driver_files.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/queue_registration.h"
 #include "foundation/vorla_ini_helper.h"
@@ -30,14 +31,6 @@ constexpr DWORD kModeLimitedFeatures = 3;
 
 using InstallEacBidiComponentsFn = int (*)(int, const char*, long, long);
 
-// Appends as much of `text` as still fits into a buffer of kPathChars
-// characters (its terminator included).
-void BoundedAppend(char16_t (&buffer)[kPathChars], const char16_t* text) {
-  size_t used = std::char_traits<char16_t>::length(buffer);
-  for (; text && *text && used + 1 < kPathChars; ++text) buffer[used++] = *text;
-  buffer[used] = 0;
-}
-
 // The system folder's program, so the name is never looked up along a
 // search path the caller does not control.
 std::u16string SystemProgram(const char16_t* fileName) {
@@ -51,16 +44,23 @@ std::u16string SystemProgram(const char16_t* fileName) {
 
 std::u16string RegistrationCommandLine(const char16_t* module) {
   const std::u16string program = SystemProgram(u"regsvr32.exe");
-  if (program.empty() || !module) return std::u16string();
-  return QuoteCommandLineArgument(program) + u" /s " + module;
+  // The module by its full path in the system folder, where the package
+  // puts it: a bare name would be looked for in the spooler's current
+  // folder and along its search path when it is missing there.
+  const std::u16string path = module ? SystemProgram(module) : std::u16string();
+  if (program.empty() || path.empty()) return std::u16string();
+  return QuoteCommandLineArgument(program) + u" /s " + QuoteCommandLineArgument(path);
 }
 
 void RegisterBidiServerModules() {
   const std::u16string program = SystemProgram(u"regsvr32.exe");
   if (program.empty()) return;
   for (const char16_t* module : kRegistrationModules) {
+    // A line that does not fit is not run cut short.
+    const std::u16string text = RegistrationCommandLine(module);
+    if (text.empty() || text.size() >= kPathChars) continue;
     char16_t line[kPathChars] = {};
-    BoundedAppend(line, RegistrationCommandLine(module).c_str());
+    text.copy(line, text.size());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -76,21 +76,18 @@ void RegisterBidiServerModules() {
 }
 
 void RunBidiComponentInstaller(HANDLE printer, const char16_t* printerName) {
-  char16_t path[kPathChars] = {};
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(path), sizeof path, &needed))
-    return;
-  path[kPathChars - 1] = 0;
   char16_t name[CVorlaIniHelper::kMinOutput + 1] = u"tovsib41.dll";
   CVorlaIniHelper ini;
   if (ini.Open(printer)) ini.GetComponentFileName(name, u"tovsib41.dll", u"Component_F_H");
-  BoundedAppend(path, u"\\3\\");
-  BoundedAppend(path, name);
-
+  // Only the driver's own file of that bare name is loaded into the
+  // spooler: a name with a folder in it, or one the driver did not install,
+  // runs nothing.
+  const std::u16string path = DriverModulePath(printer, name);
+  if (path.empty()) return;
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(path, &found);
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
-  if (HMODULE module = LoadLibraryW(path)) {
+  if (HMODULE module = LoadLibraryW(path.c_str())) {
     if (auto install = reinterpret_cast<InstallEacBidiComponentsFn>(GetProcAddress(module, "InstallEacBidiComponents"))) {
       char* ansiName = nullptr;
       if (!ConvertWideToMultiByte(printerName, &ansiName, CP_ACP)) ansiName = nullptr;

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "platform/copy_files.h"
+#include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
 #include "pnp/copy_file_event.h"
 #include "test_queue.h"
+#include "test_root.h"
 #include "win32/copy_file_events.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
@@ -143,11 +145,11 @@ class CopyFileEvent : public tovtest::QueueTest {
 TEST_F(CopyFileEvent, AConnectionRegistersTheBidiServersInOrderThenRunsTheInstallerAndRecordsTheMappingFile) {
   ASSERT_EQ(platform::AddConnection(u"\\\\PRINTSRV", u"Annex", kDriver, u"FILE:"), DWORD(ERROR_SUCCESS));
   EXPECT_EQ(Registrations(), (std::vector<std::string>{
-                                 "regsvr32: /s tovsib13.dll: 0x00000000",
-                                 "regsvr32: /s tovsib11.dll: 0x00000000",
-                                 "regsvr32: /s tovsib05.dll: 0x00000000",
-                                 "regsvr32: /s tovsib04.dll: 0x00000000",
-                                 "regsvr32: /s tovsib12.dll: 0x00000000",
+                                 "regsvr32: /s C:\\Windows\\System32\\tovsib13.dll: 0x00000000",
+                                 "regsvr32: /s C:\\Windows\\System32\\tovsib11.dll: 0x00000000",
+                                 "regsvr32: /s C:\\Windows\\System32\\tovsib05.dll: 0x00000000",
+                                 "regsvr32: /s C:\\Windows\\System32\\tovsib04.dll: 0x00000000",
+                                 "regsvr32: /s C:\\Windows\\System32\\tovsib12.dll: 0x00000000",
                              }));
   EXPECT_EQ(ReadAll(record_), "5 \\\\PRINTSRV\\Annex 0 0\n");
   EXPECT_EQ(platform::ToUtf8(DemFileName(kDriver)), "Tov.DEM") << "the bare name, its case as the driver lists it";
@@ -232,6 +234,60 @@ TEST_F(CopyFileEvent, TheInstallerIsTheIniNamedFileOfTheVersionFolderAndGetsTheA
   pnp::RunBidiComponentInstaller(printer, u"Ini Queue");
   ClosePrinter(printer);
   EXPECT_EQ(ReadAll(record_), "5 Caf\xe9 Office 0 0\n5 (null) 0 0\n");
+}
+
+// The registrations name each module by its full path in the system folder
+// (quoted), never by a bare name a search path would resolve.
+TEST(CopyFileEventLines, TheRegistrationsNameTheirModulesByTheirSystemPath) {
+  tovtest::TempRoot root;
+  char16_t system[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::u16string folder(system);
+  for (const char16_t* module : pnp::kRegistrationModules) {
+    SCOPED_TRACE(platform::ToUtf8(module));
+    EXPECT_EQ(pnp::RegistrationCommandLine(module),
+              folder + u"\\regsvr32.exe /s " + folder + u"\\" + module);
+  }
+  // A folder with a blank is quoted as one argument.
+  EXPECT_EQ(pnp::RegistrationCommandLine(u"my module.dll"),
+            folder + u"\\regsvr32.exe /s \"" + folder + u"\\my module.dll\"");
+}
+
+// The installer the INI names is loaded only as the driver's own file of
+// that bare name: a name that climbs out of the version folder, or one the
+// driver did not install, runs nothing.
+TEST_F(CopyFileEvent, TheInstallerNameIsABareNameOfTheDriversFiles) {
+  char16_t directory[MAX_PATH] = {};
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory), sizeof directory,
+                                         &needed));
+  // A file of that name beside (not inside) the version folder.
+  auto outside = platform::MapWindowsPath(std::u16string(directory) + u"\\tovsib41.dll");
+  ASSERT_TRUE(outside);
+  std::ofstream(*outside) << "not the driver's";
+  struct Case {
+    const char16_t* driver;
+    const char* ini;
+    std::vector<std::u16string> dependents;
+  } cases[] = {
+      {u"Pnp Escape", "pnp_escape.ini", {u"pnp_escape.ini", u"tovsib41.dll"}},
+      {u"Pnp Unlisted", nullptr, {u"tov.jxx"}},  // the default name, not a file of this driver
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.driver));
+    platform::DriverPackage package = Package(c.dependents);
+    package.name = c.driver;
+    if (c.ini) package.sourceFiles = {tovtest::DataFile(c.ini)};
+    ASSERT_EQ(c.ini ? platform::InstallDriverPackage(package) : platform::RegisterDriverPackage(package),
+              DWORD(ERROR_SUCCESS));
+    const std::u16string queue = std::u16string(c.driver) + u" Queue";
+    ASSERT_EQ(platform::AddQueue(queue, c.driver, u"FILE:"), DWORD(ERROR_SUCCESS));
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(queue.c_str(), &printer, nullptr));
+    pnp::RunBidiComponentInstaller(printer, queue.c_str());
+    ClosePrinter(printer);
+    EXPECT_EQ(ReadAll(record_), "") << "no installer ran";
+  }
 }
 
 }  // namespace

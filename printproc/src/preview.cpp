@@ -35,12 +35,9 @@ std::u16string DriverComponentPath(HANDLE printer, const char16_t* key, const ch
   if (!ini.Open(printer) || !ini.GetComponentFileName(name, defaultName, key))
     std::char_traits<char16_t>::copy(name, defaultName,
                                      std::min<size_t>(std::char_traits<char16_t>::length(defaultName), 30));
-  // Only a file the driver itself installed is ever named or loaded.
-  char16_t* path = nullptr;
-  std::u16string out;
-  if (GetDriverFilePath(printer, &path, name) && path) out = path;
-  delete[] path;
-  return out;
+  // Only a file the driver itself installed, of that bare name, is ever
+  // named or loaded.
+  return DriverModulePath(printer, name);
 }
 
 }  // namespace
@@ -167,6 +164,24 @@ void FillPreviewJobRecord(CData& d, BYTE* record) {
   r.SetU32(P::MfpSingleSide, d.Info(JobInfo::MfpSingleSide));
 }
 
+std::vector<BYTE> BuildPreviewBlock(BYTE* jobRecord, const CPageInfoLinkList::Record* pages) {
+  JXBlock job(jobRecord, kPreviewJobRecordSize);
+  DWORD listed = 0;
+  for (auto* r = pages; r && listed < kPreviewMaxSheets; r = r->next) ++listed;
+  const DWORD sheets = std::min(job.U32(PreviewJob::Sheets), listed);
+  job.SetU32(PreviewJob::Sheets, sheets);
+  job.SetU32(PreviewJob::FirstPage, sheets ? kPreviewLinkMarker : 0);
+  std::vector<BYTE> block(kPreviewJobRecordSize + kPreviewPageRecordSize * sheets, 0);
+  std::memcpy(block.data(), jobRecord, kPreviewJobRecordSize);
+  size_t at = kPreviewJobRecordSize;
+  for (DWORD n = 0; pages && n < sheets; pages = pages->next, ++n, at += kPreviewPageRecordSize) {
+    std::memcpy(block.data() + at, pages->bytes.data(), kPreviewPageRecordSize);
+    // The last record written says nothing follows.
+    if (n + 1 == sheets) JXBlock(block.data() + at, kPreviewPageRecordSize).SetU32(PreviewPage::Link, 0);
+  }
+  return block;
+}
+
 std::vector<BYTE> BuildPreviewRequest(BYTE* jobRecord, const CPageInfoLinkList::Record* pages) {
   JXBlock job(jobRecord, kPreviewJobRecordSize);
   const DWORD sheets = std::min(job.U32(PreviewJob::Sheets), kPreviewMaxSheets);
@@ -214,7 +229,8 @@ void ReadPreviewBitmapSize(DWORD jobId, DWORD sheet, float* width, float* height
   delete[] path;
 }
 
-int ShowPreviewInProcess(const std::u16string& queue, const BYTE* jobRecord) {
+int ShowPreviewInProcess(const std::u16string& queue, const std::vector<BYTE>& block) {
+  if (block.size() < kPreviewJobRecordSize) return 0;
   HANDLE printer = nullptr;
   if (queue.empty() || !OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return 0;
   const std::u16string path = DriverComponentPath(printer, u"Component_F_D", u"TOVSIB24.DLL");
@@ -222,12 +238,11 @@ int ShowPreviewInProcess(const std::u16string& queue, const BYTE* jobRecord) {
   if (path.empty()) return 0;
   HMODULE module = LoadLibraryW(path.c_str());
   if (!module) return 0;
-  using Show = BOOL(WINAPI*)(const BYTE* record, DWORD size);
+  using Show = BOOL(WINAPI*)(const BYTE* block, DWORD size);
   int answer = 0;
   if (auto show = reinterpret_cast<Show>(GetProcAddress(module, "BDisplayJXPrintPreview"))) {
-    BYTE copy[kPreviewJobRecordSize];
-    std::memcpy(copy, jobRecord, sizeof copy);
-    answer = show(copy, sizeof copy) ? 1 : 0;
+    std::vector<BYTE> copy = block;
+    answer = show(copy.data(), static_cast<DWORD>(copy.size())) ? 1 : 0;
   }
   FreeLibrary(module);
   return answer;
@@ -245,6 +260,8 @@ PreviewOutcome RunPreviewHandOff(CData& d, const std::function<void(const std::u
   }
   JXBlock(record, sizeof record)
       .SetText(PreviewJob::ComponentPath, 256, DriverComponentPath(printer, u"Component_R_B", u"TOVSIB01.DLL"));
+  // The queue the session's preview opens to find its component.
+  JXBlock(record, sizeof record).SetText(PreviewJob::PrinterName, 256, queue);
   ClosePrinter(printer);
   // 3.
   const DWORD pages = d.pageCount ? d.pageCount : GdiGetPageCount(d.spool);
@@ -322,8 +339,9 @@ PreviewOutcome RunPreviewHandOff(CData& d, const std::function<void(const std::u
         break;
     }
   } else {
+    const std::vector<BYTE> block = BuildPreviewBlock(record, list);
     FreePreviewPages(list);
-    outcome = ShowPreviewInProcess(queue, record) ? PreviewOutcome::Print : PreviewOutcome::Cancel;
+    outcome = ShowPreviewInProcess(queue, block) ? PreviewOutcome::Print : PreviewOutcome::Cancel;
   }
   return outcome;
 }

@@ -404,7 +404,7 @@ TEST_F(PreviewJob, TheInProcessComponentOfTheQueuesDriverAnswers) {
     EXPECT_EQ(RunPython(root_.path(), "--record '" + record_ + "'"),
               "job id=" + std::to_string(job) +
                   " sheets=3 copies=1 duplex=1 perSheet=1 resolution=100 grid=2 cells=4 first=1 hundred=100\n"
-                  "component=tovsib01.dll\n");
+                  "component=tovsib01.dll\nprinter=Preview\nlinks=110\n");
   }
 }
 
@@ -455,18 +455,13 @@ std::u16string RunEventPreviewEntry(const std::vector<BYTE>& custom) {
   return text;
 }
 
-}  // namespace
-
-TEST_F(PreviewJob, TheEventModulesEntryPointShowsTheRequestThroughTheQueuesComponent) {
-  // The component the print processor names: the string module among the
-  // files of the queue's driver.
-  char16_t folder[MAX_PATH] = {};
-  DWORD needed = 0;
-  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
-  const std::u16string component = std::u16string(folder) + u"\\3\\tovsib01.dll";
+// The custom data of a print processor's request for `queue`: a job record
+// of three sheets naming `component`, and its page records.
+std::vector<BYTE> EventPreviewData(const std::u16string& queue, const std::u16string& component) {
   BYTE record[tovproc::kPreviewJobRecordSize] = {};
   JXBlock r(record, sizeof record);
   r.SetText(tovproc::PreviewJob::ComponentPath, 256, component);
+  r.SetText(tovproc::PreviewJob::PrinterName, 256, queue);
   r.SetU32(tovproc::PreviewJob::JobId, 42);
   r.SetU32(tovproc::PreviewJob::Sheets, 3);
   r.SetU32(tovproc::PreviewJob::Hundred, 100);
@@ -474,33 +469,49 @@ TEST_F(PreviewJob, TheEventModulesEntryPointShowsTheRequestThroughTheQueuesCompo
   for (int i = 0; i < 3; ++i) {
     BYTE page[56] = {};
     JXBlock(page, sizeof page).SetU32(tovproc::PreviewPage::Link, tovproc::kPreviewLinkMarker);
-    ASSERT_TRUE(list.Append(page));
+    list.Append(page);
   }
   const std::vector<BYTE> buffer = tovproc::BuildPreviewRequest(record, list.Head());
   tovproc::FreePreviewPages(list.Head());
-  const std::vector<BYTE> custom(buffer.begin() + tovproc::kPreviewJobRecordOffset, buffer.end());
+  return std::vector<BYTE>(buffer.begin() + tovproc::kPreviewJobRecordOffset, buffer.end());
+}
 
+}  // namespace
+
+TEST_F(PreviewJob, TheEventModulesEntryPointShowsTheRequestThroughTheQueuesComponent) {
+  const std::vector<BYTE> custom = EventPreviewData(u"Preview", u"C:\\Temp\\tovsib01.dll");
   for (const char16_t* answer : {u"Print", u"Cancel"}) {
     SCOPED_TRACE(platform::ToUtf8(answer));
     Answer("tovsib24", answer);
     std::remove(record_.c_str());
     EXPECT_EQ(RunEventPreviewEntry(custom), std::u16string(answer) == u"Print" ? u"OK" : u"Cancel");
-    // The component got the job record itself, sheet count and all.
+    // The component of the queue's own driver got the job record and every
+    // page record after it, chained; the record's component path is not
+    // where the module came from.
     EXPECT_EQ(RunPython(root_.path(), "--record '" + record_ + "'"),
-              "job id=42 sheets=3 copies=0 duplex=0 perSheet=0 resolution=0 grid=0 cells=0 first=0 hundred=100\n"
-              "component=tovsib01.dll\n");
+              "job id=42 sheets=3 copies=0 duplex=0 perSheet=0 resolution=0 grid=0 cells=0 first=1 hundred=100\n"
+              "component=tovsib01.dll\nprinter=Preview\nlinks=110\n");
   }
 
-  // A count the data does not hold, or a component outside the driver
-  // folders, is answered Cancel and asks no component.
+  // A count the data does not hold, or a queue that does not open, is
+  // answered Cancel and asks no component.
   Answer("tovsib24", u"Print");
   std::vector<BYTE> overstated = custom;
   JXBlock(overstated.data(), overstated.size()).SetU32(tovproc::PreviewJob::Sheets, 4);
-  std::vector<BYTE> elsewhere = custom;
-  JXBlock(elsewhere.data(), elsewhere.size()).SetText(tovproc::PreviewJob::ComponentPath, 256, u"C:\\Temp\\tovsib01.dll");
-  for (const auto* data : {&overstated, &elsewhere}) {
+  const std::vector<BYTE> noQueue = EventPreviewData(u"No Such Queue", u"C:\\Temp\\tovsib01.dll");
+  const std::vector<BYTE> unnamed = EventPreviewData(u"", u"C:\\Temp\\tovsib01.dll");
+  for (const std::vector<BYTE>* data : std::initializer_list<const std::vector<BYTE>*>{&overstated, &noQueue, &unnamed}) {
     std::remove(record_.c_str());
     EXPECT_EQ(RunEventPreviewEntry(*data), u"Cancel");
     EXPECT_FALSE(std::filesystem::exists(record_));
   }
+}
+
+// A driver without the module among its files: the event module's entry
+// loads nothing from elsewhere.
+TEST_F(PreviewJobWithoutComponent, TheEventModulesEntryPointFindsNoComponentOutsideTheDriversFiles) {
+  Answer("tovsib24", u"Print");
+  std::remove(record_.c_str());
+  EXPECT_EQ(RunEventPreviewEntry(EventPreviewData(u"Preview", u"C:\\Temp\\tovsib01.dll")), u"Cancel");
+  EXPECT_FALSE(std::filesystem::exists(record_));
 }

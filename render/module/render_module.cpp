@@ -15,6 +15,7 @@
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/oem_devmode.h"
 #include "settings/devmode/private_devmode.h"
+#include "settings/models/device_render_type.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -37,6 +38,14 @@ bool IsSelectionQueue(HANDLE printer) {
       ERROR_SUCCESS)
     return false;
   return type == REG_DWORD && value != 0;
+}
+
+// The queue's colour by the shared rule, with the model's class read through
+// the core when it names the device object.
+bool QueuePrintsColour(const OEMDMPARAM* param) {
+  if (auto* devobj = static_cast<PDEVOBJ>(param->pdriverobj); devobj && devobj->hPrinter == param->hPrinter)
+    return IsColorQueue(devobj);
+  return QueuePrintsColor(param->hPrinter);
 }
 
 // Paper size in tenths of a millimetre: the spooler's form the DEVMODE
@@ -132,8 +141,12 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
       if (mode == OEMDM_DEFAULT && !call.pPublicDMIn) call.pPublicDMIn = call.pPublicDMOut;
       if (!HandleOemDevMode(mode, &call, FALSE)) return E_FAIL;
       param->cbBufSize = call.cbBufSize;
-      if ((mode == OEMDM_CONVERT || mode == OEMDM_MERGE) && param->pPublicDMOut && IsSelectionQueue(param->hPrinter))
-        param->pPublicDMOut->dmColor = IsColorQueue(param->hPrinter) ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+      // A selection queue whose device cannot print colour makes every job
+      // grey; on a colour queue the job keeps the colour it asked for, so a
+      // job the person set to grey is not turned back to colour.
+      if ((mode == OEMDM_CONVERT || mode == OEMDM_MERGE) && param->pPublicDMOut && IsSelectionQueue(param->hPrinter) &&
+          !QueuePrintsColour(param))
+        param->pPublicDMOut->dmColor = DMCOLOR_MONOCHROME;
       return S_OK;
     } catch (...) {
       return E_FAIL;

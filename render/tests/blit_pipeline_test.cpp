@@ -14,6 +14,7 @@
 #include "platform/spooler_admin.h"
 #include "render/image/blit_image.h"
 #include "render/image/image_switches.h"
+#include "render/job/enable_settings.h"
 #include "test_queue.h"
 #include "win32/spooler.h"
 
@@ -77,8 +78,9 @@ TEST(BlitPipeline, LightImagesAreDarkenedOnlyWhenTheAdministratorEnablesIt) {
       {"light gray", 1, 20, 2, {255, 255, 200, 0}, 0, "EB 00 00 00"},
       // Level 30: 200 is still below 250 - 30; gray 238 becomes 255 - 30.
       {"light gray, level 30", 1, 30, 2, {255, 255, 200, 0}, 0, "E1 00 00 00"},
-      // Without the switch a monochrome bitmap is not turned gray here.
-      {"monochrome, switch off", 0, 20, 2, {255, 255, 200, 0}, 0, "C8 FF FF 00"},
+      // Without the switch a monochrome job's bitmap still goes gray (238),
+      // only not darkened: nothing of a grey job is sent in RGB.
+      {"monochrome, switch off", 0, 20, 2, {255, 255, 200, 0}, 0, "EE 00 00 00"},
   };
   for (const Case& c : cases) {
     Device d;
@@ -144,27 +146,38 @@ class BlitOnQueue : public ::testing::Test {
   HANDLE printer = nullptr;  // the queue's handle, owned by `queue_`
 };
 
+// The pictures of a printer-selection queue follow the queue's colour as
+// every deliverable decides it: the model's class, what the device said,
+// the model's name.
 TEST_F(BlitOnQueue, PrinterSelectionQueueResolvedToMonoPrintsGray) {
-  SetText(u"Model", u"Office Laser 400");
   struct Case {
     DWORD selection;
-    int32_t dynamicMode;
+    const char* modelClass;  // the description's DynamicRender, null for none
+    int isColorDevice;       // what the device said, -1 for nothing
     bool mono;
   } cases[] = {
-      {0, 0, false},  // an ordinary queue follows its colour mode only
-      {1, 0, true},   // "MONODEVICE"
-      {1, 1, false},  // "COLORDEVICE"
-      {1, 2, true},   // "AUTODEVICE": a model without a colour word is mono
+      {0, "MONODEVICE", -1, false},  // an ordinary queue follows its colour mode only
+      {1, "MONODEVICE", -1, true},
+      {1, "MONODEVICE", 1, true},     // a mono model stays mono
+      {1, "COLORDEVICE", -1, false},  // a colour model no device answered for
+      {1, "COLORDEVICE", 0, true},    // until its device says it prints mono
+      {1, "AUTODEVICE", -1, true},    // this queue's model has no colour word
+      {1, "AUTODEVICE", 1, false},
+      {1, nullptr, -1, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.selection) + "/" + (c.modelClass ? c.modelClass : "none") + "/" +
+                 std::to_string(c.isColorDevice));
     SetDword(u"QuessaPrinter", c.selection);
+    DeletePrinterDataW(printer, u"QuesIsColorDevice");
+    if (c.isColorDevice >= 0) SetDword(u"QuesIsColorDevice", DWORD(c.isColorDevice));
     Device d;
     d.devobj.hPrinter = printer;
-    d.pdev->dynamicRenderMode = c.dynamicMode;
+    if (c.modelClass) d.options["DynamicRender"] = c.modelClass;
     InitHuelightSettings(d.pdev.get(), d.pdevobj(), -2);
     CHuelightImage* hl = HuelightImageOf(d.pdev.get());
     ASSERT_NE(hl, nullptr);
-    EXPECT_EQ(hl->deviceMono, c.mono) << c.selection << "/" << c.dynamicMode;
+    EXPECT_EQ(hl->deviceMono, c.mono);
 
     // A monochrome device gets the light picture as gray.
     d.pdev->lightImageEnhance = 1;
@@ -175,6 +188,38 @@ TEST_F(BlitOnQueue, PrinterSelectionQueueResolvedToMonoPrintsGray) {
     const std::string hex = ToHex(d.spooled);
     EXPECT_EQ(hex.find("C0 01 F8 03 6A") != std::string::npos, c.mono) << hex;  // SetColorSpace gray
     EXPECT_EQ(ToHex(Payload(d.spooled, 0)), c.mono ? "EB 00 00 00" : "C8 FF FF 00");
+  }
+}
+
+// A grey job's pictures go grey whatever the queue: the job's grayscale
+// flag, or a public DEVMODE that says monochrome, is enough.
+TEST(BlitPipeline, PicturesOfAGreyJobAreSentGrey) {
+  struct Case {
+    const char* what;
+    uint32_t grayscale;
+    short dmColor;
+    bool grey;
+  } cases[] = {
+      {"a colour job", 0, DMCOLOR_COLOR, false},
+      {"grayscale chosen", 1, DMCOLOR_COLOR, true},
+      {"a monochrome DEVMODE", 0, DMCOLOR_MONOCHROME, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device d;
+    ASSERT_NE(d.pdev->settings, nullptr);
+    std::memcpy(d.pdev->settings + EnableSettingsOffset::Grayscale, &c.grayscale, 4);
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmColor = c.dmColor;
+    d.devobj.pPublicDM = &dm;
+    const std::vector<uint8_t> pixel = {255, 255, 200, 0};
+    SurfacePtr image(blittest::Surface(BMF_24BPP, 1, 1, pixel));
+    ASSERT_EQ(RunBlit(d, image.get(), {0, 0, 1, 1}, {10, 20, 11, 21}), 0);
+    const std::string hex = ToHex(d.spooled);
+    EXPECT_EQ(hex.find("C0 01 F8 03 6A") != std::string::npos, c.grey) << hex;  // SetColorSpace gray
+    EXPECT_EQ(ToHex(Payload(d.spooled, 0)), c.grey ? "EE 00 00 00" : "C8 FF FF 00");
+    d.devobj.pPublicDM = nullptr;
   }
 }
 

@@ -78,8 +78,8 @@ class CommandLines : public ::testing::Test {
 };
 
 TEST_F(CommandLines, LinesFollowTheOptionsAndTheSettings) {
-  // A queue with no printer handle: print-contract level 0, and with nothing
-  // stored about its colour, a monochrome device.
+  // A queue with no printer handle of a monochrome model: print-contract
+  // level 0, a monochrome device.
   struct Case {
     DWORD id;
     std::map<std::string, std::string> options;
@@ -119,6 +119,7 @@ TEST_F(CommandLines, LinesFollowTheOptionsAndTheSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "id " << c.id << " expected " << c.expected);
     options = c.options;
+    options.emplace("DynamicRender", "MONODEVICE");
     SetGrayscale(c.grayscale);
     SetCopies(c.copies);
     pdev->renderCommon = &common;

@@ -241,6 +241,57 @@ TEST_F(DrawingHooks, APreAnalysedJobPrintsEveryPage) {
   EXPECT_EQ(ends, 3);
 }
 
+// On the driver's own print processor, which plays each sheet twice when the
+// job asks for pre-analysis, the first pass of every page is kept from the
+// device: six start/send pairs count three pages, and every pass succeeds so
+// the processor goes on. (What reaches the port through the processor is the
+// pre-analysis host scenario's part.)
+TEST_F(DrawingHooks, APreAnalysedJobOnTheOwnProcessorSuppressesEachPagesFirstPass) {
+  Install();
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  std::u16string name = queueName_;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults)) << GetLastError();
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), needed, &needed));
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  info->pPrintProcessor = const_cast<LPWSTR>(u"tovproc");
+  info->pSecurityDescriptor = nullptr;
+  ASSERT_TRUE(SetPrinterW(printer, 2, buffer.data(), 0)) << GetLastError();
+  ClosePrinter(printer);
+
+  platform::UnidrvDeviceOptions options;
+  options.printerName = queueName_;
+  options.selections = {{"JXPreAnalysis", "On"}};
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->StartDoc(u"Analysed"));
+  auto* pdev = static_cast<RenderPDEV*>(device->DevObj()->pdevOEM);
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_TRUE(pdev->preAnalysis);
+  EXPECT_TRUE(pdev->suppressOutput) << "the first pass of the first page is suppressed";
+  EXPECT_NE(pdev->commandStore, nullptr);
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    // The analysing pass: drawn, not sent.
+    EXPECT_TRUE(device->StartPage());
+    EXPECT_TRUE(pdev->suppressOutput);
+    EXPECT_TRUE(device->Paint(RECTL{10, 200, 60, 250}, RGB(0, 0, 255)));
+    EXPECT_TRUE(device->SendPage()) << "the processor goes on to the printing pass";
+    EXPECT_FALSE(pdev->suppressOutput);
+    // The printing pass.
+    EXPECT_TRUE(device->StartPage());
+    EXPECT_TRUE(device->Paint(RECTL{10 + 100 * page, 10, 60 + 100 * page, 60}, RGB(255, 0, 0)));
+    EXPECT_TRUE(device->SendPage());
+    EXPECT_TRUE(pdev->suppressOutput) << "the next page's first pass";
+  }
+  EXPECT_EQ(pdev->pageCount, 3u);
+  EXPECT_TRUE(device->EndDoc(false));
+}
+
 }  // namespace
 
 }  // namespace drawing_hooks_job_test

@@ -56,7 +56,9 @@ TEST_F(JobHeaderCommand, TheColourLinesFollowTheUsersOverrideThenTheQueue) {
       {"the user's monochrome override", 0, std::nullopt, 1, true},
       {"the user's colour override on a queue set to mono", 1, 0, 1, false},
       {"the queue's monochrome override", std::nullopt, 0, 1, true},
-      {"a queue that stores nothing", std::nullopt, std::nullopt, std::nullopt, true},
+      // No device reports for a queue outside the printer-selection kind:
+      // its model, which is not a monochrome one, prints colour.
+      {"a queue that stores nothing", std::nullopt, std::nullopt, std::nullopt, false},
       // Grey forced and locked by the administrator wins over a colour
       // device; grey asked for but not locked leaves the job's choice.
       {"grey forced and locked", std::nullopt, std::nullopt, 1, true, 101},

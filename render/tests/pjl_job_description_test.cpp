@@ -104,6 +104,52 @@ TEST(PjlJobDescription, FieldsAtTheirOffsets) {
   EXPECT_EQ(U32(rec, 20284), 0xEEEEEEEEu);
 }
 
+// Tab printing on: the settings' tab-sheet section (15136 on) reaches the
+// tab block the print processor reads its tab pages from (12708 on), with
+// the job's paper in place of the section's paper fields.
+TEST(PjlJobDescription, TheTabSheetsReachTheTabBlock) {
+  std::vector<BYTE> s = NumberedSettings();
+  SetU32(s, 15144, 2);  // two tabs
+  for (size_t e : {size_t(15176), size_t(15176 + 140)}) std::memset(&s[e + 8], 0, 128);
+  SetText(s, 15176 + 8, u"Chapter 1");
+  SetText(s, 15176 + 140 + 8, u"Chapter 2");
+  std::memset(&s[22184], 0, 512);
+  SetText(s, 22184, u"Tab Sans");
+  JobDescriptionInput in;
+  in.tabPrinting = true;
+  in.paperSize = 9;
+  in.paperLength = 2970;
+  in.paperWidth = 2100;
+  std::vector<BYTE> rec(20296, 0xEE);
+  ASSERT_EQ(BuildJobDescription(JXConstBlock(s.data(), s.size()), JobDescriptionPdev{}, in, rec.data(), rec.size()),
+            20296u);
+  constexpr size_t b = 12708;
+  struct Field {
+    size_t offset;
+    DWORD value;
+  } fields[] = {
+      {b + 0, 15136},   {b + 4, 15140},        {b + 8, 2},           {b + 12, 15148}, {b + 16, 15152},
+      {b + 20, 15156},  // two 16-bit values: 15156 and 0
+      {b + 32, 15168},  {b + 36, 15172},
+      {b + 40, 15176},  {b + 44, 15180},       {b + 176, 15312},     // entry 1: number, page, value
+      {b + 180, 15316}, {b + 184, 15320},      {b + 316, 15452},     // entry 2
+      {b + 7040, 22176}, {b + 7044, 22180},    {b + 7560, 22696},
+  };
+  for (const auto& f : fields) EXPECT_EQ(U32(rec, f.offset), f.value) << f.offset;
+  // The job's paper: size, length, width (16 bits each).
+  EXPECT_EQ(U32(rec, b + 24), 9u | (2970u << 16));
+  EXPECT_EQ(rec[b + 28] | (rec[b + 29] << 8), 2100);
+  EXPECT_EQ(Text(rec, b + 48, 64), u"Chapter 1");
+  EXPECT_EQ(Text(rec, b + 188, 64), u"Chapter 2");
+  EXPECT_EQ(Text(rec, b + 7048, 256), u"Tab Sans");
+  EXPECT_EQ(rec[20272], 1);
+  // A count beyond the 50 entries is cut to them.
+  SetU32(s, 15144, 500);
+  ASSERT_EQ(BuildJobDescription(JXConstBlock(s.data(), s.size()), JobDescriptionPdev{}, in, rec.data(), rec.size()),
+            20296u);
+  EXPECT_EQ(U32(rec, b + 8), 50u);
+}
+
 TEST(PjlJobDescription, PostScriptScaleAndClassRules) {
   std::vector<BYTE> s = NumberedSettings();
   SetU32(s, 20, 3);

@@ -293,11 +293,18 @@ TEST_F(PluginOnQueue, MergeOnAPrinterSelectionQueueTakesTheDevicesColour) {
 
   SetDword(printer, u"QuessaPrinter", 1);
   SetDword(printer, u"QuesIsColorDevice", 1);
+  // A colour device prints each job in the colour it asked for: a grey job
+  // stays grey, a colour one colour.
+  ASSERT_EQ(plugin->DevMode(OEMDM_MERGE, &param), S_OK);
+  EXPECT_EQ(outDm.dmColor, DMCOLOR_MONOCHROME);
+  outDm.dmColor = DMCOLOR_COLOR;
   ASSERT_EQ(plugin->DevMode(OEMDM_MERGE, &param), S_OK);
   EXPECT_EQ(outDm.dmColor, DMCOLOR_COLOR);
+  // A device that prints mono makes every job grey.
   SetDword(printer, u"QuesOverrideColor", 0);
   ASSERT_EQ(plugin->DevMode(OEMDM_CONVERT, &param), S_OK);
   EXPECT_EQ(outDm.dmColor, DMCOLOR_MONOCHROME);
+  outDm.dmColor = DMCOLOR_COLOR;
   // A restricted user's own override comes first.
   const std::u16string guid = u"{1B4C6A52-0D7E-4A0F-9C11-5E2A7B3D9F01}";
   ASSERT_EQ(SetPrinterDataExW(printer, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,

@@ -126,11 +126,14 @@ std::vector<std::pair<int64_t, Bytes>> Chars(const Bytes& stream) {
 TEST(SoftFontOutline, HeaderOfSmallFontHasGdirThenSelectedTablesInFileOrder) {
   // Directory in tag order, file order head, cvt, name, maxp: 'name' is not
   // sent but the padding after 'cvt ' travels with it.
+  // The outlines lie first in the file and are not part of the header.
   const Bytes font = BuildFont({{"cvt ", 0xC0C1C2C3, Fill(6, 0x22)},
+                                {"glyf", 0, Fill(4, 0x44)},
                                 {"head", 0xA0A1A2A3, Fill(54, 0x11)},
+                                {"loca", 0, Fill(4, 0x55)},
                                 {"maxp", 0xB0B1B2B3, Maxp(2)},
                                 {"name", 0xD0D1D2D3, Fill(4, 0x33)}},
-                               {1, 0, 3, 2});
+                               {1, 3, 2, 0, 5, 4});
   WatermarkFontRecord record;
   record.glyphCount = 2;
   Captured out;
@@ -159,16 +162,52 @@ TEST(SoftFontOutline, HeaderOfSmallFontHasGdirThenSelectedTablesInFileOrder) {
 TEST(SoftFontOutline, SelectedTablesBeyondSixteenBitLengthsAreNotSent) {
   // hmtx alone exceeds a 16-bit block: nothing is written, the caller falls
   // back to a bitmap font instead of sending a corrupt header.
-  const Bytes font = BuildFont({{"head", 0, Head(false)}, {"hmtx", 0, Fill(70000, 1)}, {"maxp", 0, Maxp(1)}},
-                               {0, 1, 2});
+  const Bytes font = BuildFont({{"glyf", 0, Fill(4, 0)}, {"head", 0, Head(false)}, {"hmtx", 0, Fill(70000, 1)},
+                                {"loca", 0, Fill(4, 0)}, {"maxp", 0, Maxp(1)}},
+                               {0, 3, 1, 2, 4});
   // Many small tables whose sum exceeds it.
-  const Bytes sum = BuildFont({{"cvt ", 0, Fill(40000, 1)}, {"fpgm", 0, Fill(30000, 2)}, {"maxp", 0, Maxp(1)}},
-                              {0, 1, 2});
+  const Bytes sum = BuildFont({{"cvt ", 0, Fill(40000, 1)}, {"fpgm", 0, Fill(30000, 2)}, {"glyf", 0, Fill(4, 0)},
+                               {"loca", 0, Fill(4, 0)}, {"maxp", 0, Maxp(1)}},
+                              {2, 3, 0, 1, 4});
   for (const Bytes* f : {&font, &sum}) {
     Captured out;
     WatermarkFontRecord record;
     EXPECT_EQ(WriteTrueTypeFontHeader(out.writer, f->data(), static_cast<uint32_t>(f->size()), record, "X"), 0);
     EXPECT_TRUE(out.Finish().empty());
+  }
+}
+
+// A file of CFF outlines ('OTTO'), or a TrueType file without its glyph
+// tables, has no glyph a soft font could carry: no header is sent, so the
+// caller draws the text another way instead of the device refusing the font.
+TEST(SoftFontOutline, FontsWithoutTrueTypeOutlinesAreNotSent) {
+  struct Case {
+    const char* name;
+    Bytes font;
+    bool sent;
+  };
+  std::vector<Case> cases;
+  const Bytes trueType = GlyphFont({Fill(12, 0x01)});
+  cases.push_back({"TrueType outlines", trueType, true});
+  Bytes cff = BuildFont({{"CFF ", 0, Fill(40, 0x07)}, {"head", 0, Head(false)}, {"maxp", 0, Maxp(1)}}, {0, 1, 2});
+  cff[0] = 'O', cff[1] = 'T', cff[2] = 'T', cff[3] = 'O';
+  cases.push_back({"CFF outlines", cff, false});
+  Bytes otto = trueType;  // glyph tables under a CFF version
+  otto[0] = 'O', otto[1] = 'T', otto[2] = 'T', otto[3] = 'O';
+  cases.push_back({"OTTO version", otto, false});
+  Bytes apple = trueType;
+  apple[0] = 't', apple[1] = 'r', apple[2] = 'u', apple[3] = 'e';
+  cases.push_back({"'true' version", apple, true});
+  cases.push_back({"no glyph tables",
+                   BuildFont({{"head", 0, Head(false)}, {"maxp", 0, Maxp(1)}}, {0, 1}), false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HasTrueTypeOutlines(c.font.data(), static_cast<uint32_t>(c.font.size())), c.sent);
+    Captured out;
+    WatermarkFontRecord record;
+    EXPECT_EQ(WriteTrueTypeFontHeader(out.writer, c.font.data(), static_cast<uint32_t>(c.font.size()), record, "X"),
+              c.sent ? 1 : 0);
+    EXPECT_EQ(out.Finish().empty(), !c.sent);
   }
 }
 

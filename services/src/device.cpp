@@ -215,10 +215,26 @@ bool CDevice::ReadCachedWebServerAddress(std::u16string* address) {
   return true;
 }
 
+std::u16string WithoutWebScheme(const std::u16string& address) {
+  for (const char16_t* scheme : {u"http://", u"https://"}) {
+    const size_t n = std::char_traits<char16_t>::length(scheme);
+    if (address.size() < n) continue;
+    bool same = true;
+    for (size_t i = 0; i < n && same; ++i) {
+      char16_t c = address[i];
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+      same = c == scheme[i];
+    }
+    if (same) return address.substr(n);
+  }
+  return address;
+}
+
 void CDevice::WriteCachedWebServerAddress(const std::u16string& address) {
   HANDLE printer = Printer();
   if (!printer) return;
-  std::u16string value = address + u",0";
+  // Stored as the other writers of the value store it: the bare host.
+  std::u16string value = WithoutWebScheme(address) + u",0";
   // The handle without defaults may only read; the write goes through the
   // queue's writable handle, and a refused write leaves the cache as it was.
   HANDLE writable = nullptr;

@@ -5,6 +5,11 @@
 
 #include "win32/windows.h"
 
+// The address without a leading "http://" or "https://" (either case): the
+// queue's cached web-server address is a bare host (and port), as every
+// reader of it expects.
+std::u16string WithoutWebScheme(const std::u16string& address);
+
 // One owned text: a URL or an address (empty when unset).
 class CJXUrl {
  public:

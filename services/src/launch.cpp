@@ -8,11 +8,13 @@
 
 #include "bidi/printer_handle_utils.h"
 #include "foundation/byte_codec.h"
+#include "foundation/command_line.h"
 #include "foundation/driver_files.h"
 #include "foundation/feature_list.h"
 #include "foundation/help_cabinet.h"
 #include "foundation/printer_port.h"
 #include "foundation/user_printer_settings.h"
+#include "foundation/web_browser.h"
 #include "platform/text.h"
 #include "printer_services.h"
 #include "services_module.h"
@@ -40,26 +42,9 @@ bool QuoteProgram(const std::u16string& path, std::u16string* out) {
   return true;
 }
 
-// An argument, always quoted, escaped so that the program gets it back as it
-// stands (the command-line rules of the system).
+// An argument, always quoted, so that the program gets it back as it stands.
 std::u16string QuoteArgument(const std::u16string& argument) {
-  std::u16string out = u"\"";
-  size_t backslashes = 0;
-  for (char16_t c : argument) {
-    if (c == u'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == u'"') {
-      out.append(backslashes * 2 + 1, u'\\');
-    } else {
-      out.append(backslashes, u'\\');
-    }
-    out += c;
-    backslashes = 0;
-  }
-  out.append(backslashes * 2, u'\\');
-  return out + u"\"";
+  return QuoteCommandLineArgument(argument, QuoteWhen::Always);
 }
 
 // The argument quoted and cut so that `prefix` and it stay within `limit`.
@@ -72,33 +57,10 @@ std::u16string AppendBounded(const std::u16string& prefix, const std::u16string&
   }
 }
 
-// The browser's program from the registered http command, quoted, and a
-// blank. An unquoted value ends at its first ".exe".
+// The browser's program (the registered one, by the rule every launcher
+// uses), quoted, and a blank.
 bool BrowserCommand(std::u16string* out) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return false;
-  char16_t value[kBufferLimit / 2 + 1] = {};
-  DWORD type = 0, size = kBufferLimit;
-  const LONG read = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
-  RegCloseKey(key);
-  if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
-  std::u16string command(value);
-  std::u16string program;
-  if (!command.empty() && command[0] == u'"') {
-    const size_t end = command.find(u'"', 1);
-    program = command.substr(1, end == std::u16string::npos ? std::u16string::npos : end - 1);
-  } else {
-    std::u16string lower = command;
-    for (char16_t& c : lower)
-      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-    const size_t exe = lower.find(u".exe");
-    const size_t dot = command.find(u'.');
-    program = exe != std::u16string::npos ? command.substr(0, exe + 4)
-                                          : command.substr(0, dot == std::u16string::npos ? command.size() : dot) +
-                                                u".exe";
-  }
-  while (!program.empty() && program.back() == u' ') program.pop_back();
+  const std::u16string program = RegisteredBrowserProgram();
   if (program.empty() || !QuoteProgram(program, out)) return false;
   *out += u" ";
   return true;
@@ -388,6 +350,24 @@ int CPrinterServices::LaunchService(int command, const char16_t* target, const c
       StartCommandLine(command, AppendBounded(browser, url, kBufferLimit - 1));
       break;
     }
+    case kDeviceEntryCommand: {
+      // The device's own entry of the list: an address the device or its
+      // port gave, so it goes out only as a plain web address.
+      std::u16string url = text.substr(0, kLineLimit - 8);
+      CJXUrl withScheme;
+      withScheme.Set(url.c_str());
+      if (!withScheme.AddHttpScheme()) {
+        ShowLaunchFailure(427);
+        break;
+      }
+      url = withScheme.Text();
+      if (!IsPlainWebUrl(url)) {
+        ShowLaunchFailure(427);
+        break;
+      }
+      StartCommandLine(427, AppendBounded(browser, url, kBufferLimit - 1));
+      break;
+    }
     default:
       // A program start of the target: the command lines the page built.
       if (text.empty()) ShowLaunchFailure(command);
@@ -461,7 +441,13 @@ void CPrinterServices::LaunchToolbox() {
     return;
   }
   line += u" " + QuoteArgument(printerName_ ? printerName_ : u"") + u" " + name;
-  LaunchService(421, line.substr(0, kLineLimit).c_str(), nullptr);
+  // The whole line or none: a line cut short would hand the toolbox another
+  // printer's name and drop its option.
+  if (line.size() >= kBufferLimit) {
+    ShowLaunchFailure(421);
+    return;
+  }
+  LaunchService(421, line.c_str(), nullptr);
 }
 
 int CPrinterServices::LaunchHelpFile(int command) {
@@ -697,6 +683,7 @@ void CPrinterServices::SetInternetServiceCount(int count) {
   std::u16string address = device_->WebServer()->Url().Text().substr(0, 255);
   if (GetIpAddressFamily(address) == 23) address = u"[" + address + u"]";
   address.copy(entry.address, address.size() < 259 ? address.size() : 259);
+  entry.fromDevice = true;
   if (at >= 0) SendMessageW(list, CB_SETITEMDATA, WPARAM(at), reinterpret_cast<LPARAM>(&entry));
   delete[] internetEntries_;
   internetEntries_ = entries;

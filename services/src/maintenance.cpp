@@ -1,296 +1,28 @@
-// The maintenance commands of the page: the modal wizard pages and their
-// common procedure, the maintenance jobs of the maintenance module, the
-// cartridge-type page, the base alignment and cleaning flows, the
-// configuration page and the colour-usage log of the device.
+// The maintenance commands of the page: the maintenance jobs of the
+// maintenance module, the cartridge-type page, the base alignment and
+// cleaning flows, the configuration page, and the family's own wizards.
 #include <cstring>
 #include <string>
 
-#include "bidi/device_io.h"
 #include "foundation/byte_codec.h"
 #include "foundation/driver_files.h"
 #include "foundation/feature_list.h"
-#include "foundation/printer_port.h"
-#include "foundation/smem.h"
 #include "foundation/vorla_ini_helper.h"
 #include "platform/text.h"
 #include "pml.h"
 #include "printer_services.h"
 #include "services_module.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "wizard_pages.h"
+
+using services::Ends;
 
 namespace {
 
 constexpr const char16_t kCartridgeFeature[] = u"JXConfigureCartridgeOption";
-constexpr const char16_t kColorUsageLogOid[] = u"1.1.6.5.28.32";
-constexpr const char16_t kColorUsageLogValue[] = u"hrColorUsageLog";
 constexpr WORD kMaintenanceJobType = 275;
 
-// One text of a wizard page: the control (0: the page's title), the string
-// id and the built-in text.
-struct PageText {
-  int page, control, textId;
-  const char16_t* text;
-};
-
-constexpr const char16_t kCleanTitle[] = u"Clean Print Cartridges";
-constexpr const char16_t kLooksGood[] = u"If the print quality looks good, click Done.";
-constexpr const char16_t kAlignmentPage[] =
-    u"To perform an alignment, you need the page that is automatically printed after you insert a print cartridge. "
-    u"If you do not have this alignment page, click Print Page to generate the page";
-constexpr const char16_t kPlacePage[] =
-    u"1.  Place the alginment page, with the patterns facing down, at the front left corner on the scanner glass.";
-constexpr const char16_t kPressScan[] = u"2. Press the Scan button on your JX KTV";
-
-constexpr PageText kPageTexts[] = {
-    {229, 0, 38, u"Align Print Cartridges"},
-    {229, 223, 47,
-     u"A page is printing with two aligned patterns: a square and a cross.  The lines in these patterns should be "
-     u"straight, like the example on the left."},
-    {229, 224, 48,
-     u"If the patterns look like the example on the left, click Done.  Otherwise click Align to repeat the "
-     u"alignment."},
-    {229, 226, 41, u"&Align"},
-    {456, 0, 173, u"Calibrate the Device"},
-    {456, 397, 179,
-     u"A page is printing as a part of calibration process. When the page has finished printing, device calibration "
-     u"is complete."},
-    {456, 226, 41, u"A&lign"},
-    {426, 0, 162, u"Align Print Cartridges"},
-    {426, 357, 156, u"Print cartridge alignment ensures the best possible print quality"},
-    {426, 360, 157, kAlignmentPage},
-    {426, 361, 159, u"If you already have the page, click Continue."},
-    {426, 358, 160, u"&Print Page."},
-    {426, 362, 21, u"Con&tinue."},
-    {428, 0, 162, u"Align the Print Cartridges"},
-    {428, 367, 156, u"Print cartridge alignment ensures the best possible print quality"},
-    {428, 368, 158, kAlignmentPage},
-    {428, 369, 159, u"If you already have the page, click Continue."},
-    {428, 358, 160, u"&Print Page."},
-    {428, 362, 21, u"Con&tinue."},
-    {427, 0, 162, u"Align Print Cartridges"},
-    {427, 363, 161, u"Follow these steps to perform the alignment:"},
-    {427, 364, 163, kPlacePage},
-    {427, 365, 165, kPressScan},
-    {427, 366, 167,
-     u"During alignment the green light next to the On button will blink.  When the process is complete the light "
-     u"will stop blinking and remain green."},
-    {429, 0, 162, u"Align Print Cartridges"},
-    {429, 367, 161, u"Follow these steps to perform the alignment:"},
-    {429, 368, 164, kPlacePage},
-    {429, 369, 166, kPressScan},
-    {429, 370, 169, u"Alignment Complete displays when the process is finished."},
-    {230, 0, 146, kCleanTitle},
-    {230, 214, 59,
-     u"If your document looks similar to the example on the left, the print cartridges need to be cleaned.  This "
-     u"takes about 2 minutes and uses 1 sheet of paper."},
-    {230, 215, 60, u"Click Clean to clean the print cartridges now."},
-    {230, 216, 152, u"C&lean"},
-    {236, 0, 146, kCleanTitle},
-    {236, 237, 65, u"A page is printing that shows the results of the intermediate clean."},
-    {236, 238, 66,
-     u"Examine the text and color boxes.  If the print quality looks good, click Done. Otherwise, click Prime to "
-     u"prime the print cartridges."},
-    {236, 239, 67,
-     u"Priming uses a large amount of ink.  Do not prime unless the print cartridges are new."},
-    {236, 240, 68, u"This takes about two minutes and uses one sheet of paper."},
-    {236, 216, 152, u"C&lean"},
-    {222, 0, 146, kCleanTitle},
-    {222, 342, 69,
-     u"If your printed output is streaked like the example on the left, the printheads need to be cleaned.  This "
-     u"takes about one minute and uses one sheet of paper."},
-    {222, 343, 70, u"Click Clean to clean the printheads now."},
-    {222, 216, 152, u"C&lean"},
-    {220, 0, 146, kCleanTitle},
-    {220, 344, 55, u"A page is printing that shows the results of the initial cleaning."},
-    {220, 345, 56, kLooksGood},
-    {220, 346, 57,
-     u"Otherwise, click Intermediate Clean to do a more thorough cleaning.  This takes about one minute and uses one "
-     u"sheet of paper."},
-    {220, 216, 58, u"Intermediate C&lean"},
-    {221, 0, 146, kCleanTitle},
-    {221, 348, 62, u"A page is printing that shows the results of the intermediate cleaning."},
-    {221, 349, 63, kLooksGood},
-    {221, 350, 64,
-     u"Otherwise, click Prime to prime the printheads.  This takes about two minutes, uses one sheet of paper and a "
-     u"large amount of ink."},
-    {219, 0, 146, kCleanTitle},
-    {219, 354, 51, u"A page is printing that shows the results of the priming."},
-    {219, 351, 52, kLooksGood},
-    {219, 352, 53,
-     u"Otherwise, click Clean Again to clean the printheads again.  If this does not fix the problem, replace the "
-     u"printheads."},
-    {219, 200, 54, u"&Clean Again"},
-    {289, 0, 38, u"Align Print Cartridges"},
-    {289, 362, 77, u"Specify the type of print cartridges installed in your printer"},
-    {289, 200, 21, u"Con&tinue"},
-    {440, 0, 228, u"Print Configuration Page"},
-    {440, 379, 229,
-     u"Print a configuration page to obtain hardware and firmware information about the device. Information on "
-     u"network settings may also be shown if the device is connected to the network"},
-    {440, 380, 230, u"Click Print Page to print the configuration page.."},
-    {440, 381, 160, u"&Print Page"},
-};
-
-// The picture of each page, from the UI resource module.
-constexpr int kPagePictures[][2] = {{227, 282}, {229, 279}, {456, 260}, {230, 281}, {222, 281},
-                                    {220, 256}, {221, 256}, {219, 256}, {440, 259}, {459, 267}};
-
-bool Printable(BYTE b) { return b >= 0x20 && b < 0x7F; }
-
-// The page procedures the pages get: each finds its object by the page
-// window and forwards the message to the object's slot. The object comes
-// in lParam of WM_INITDIALOG and must be valid and have no wizard window yet.
-template <int (CPrinterServices::*Slot)(HWND, UINT, WPARAM, LPARAM)>
-INT_PTR CALLBACK EntryProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    if (message == WM_INITDIALOG) {
-      auto* object = reinterpret_cast<CPrinterServices*>(lParam);
-      if (!object || !object->IsValid() || !SrvChainSetWizard(object, page)) {
-        EndDialog(page, IDCANCEL);
-        return FALSE;
-      }
-    }
-    SrvChainNode* node = SrvChainFindByWizard(page);
-    if (!node || !node->object) return FALSE;
-    return (node->object->*Slot)(page, message, wParam, lParam);
-  } catch (...) {
-    EndDialog(page, IDCANCEL);
-    return FALSE;
-  }
-}
-
-const DLGPROC AlignPageDlgProc = EntryProc<&CPrinterServices::AlignPageProc>;
-const DLGPROC AlignPatternDlgProc = EntryProc<&CPrinterServices::AlignPatternProc>;
-const DLGPROC AlignConfirmDlgProc = EntryProc<&CPrinterServices::AlignConfirmPageProc>;
-const DLGPROC MaintenanceDlgProc = EntryProc<&CPrinterServices::MaintenancePageProc>;
-const DLGPROC CleanDlgProc = EntryProc<&CPrinterServices::CleanPageProc>;
-
-bool Ends(int answer) { return answer == 2 || answer == 106; }
-
 }  // namespace
-
-int CPrinterServices::ShowWizardPage(HWND parent, int templateId, DLGPROC proc) {
-  try {
-    if (!IsValid()) return 106;
-    const void* tmpl = proc ? library_.LoadDialogTemplate(WORD(templateId)) : nullptr;
-    if (!tmpl) return 2;
-    SrvChainClearWizard(this);
-    const INT_PTR answer = DialogBoxIndirectParamW(module_, static_cast<LPCDLGTEMPLATEW>(tmpl), parent, proc,
-                                                   reinterpret_cast<LPARAM>(this));
-    // A page that could not come up at all counts as cancelled: no job may
-    // follow a page nobody saw.
-    return answer == -1 ? 2 : int(answer);
-  } catch (...) {
-    return 106;
-  }
-}
-
-int CPrinterServices::ShowMessage(HWND parent, int textId) {
-  try {
-    const std::u16string text = Text(textId, nullptr), caption = Text(155, nullptr);
-    if (text.empty() || caption.empty()) return 106;
-    return MessageBoxW(parent, text.c_str(), caption.c_str(), MB_ICONWARNING);
-  } catch (...) {
-    return 106;
-  }
-}
-
-void CPrinterServices::SetWizardTexts(HWND page) {
-  const int current = wizardTemplate_;
-  auto set = [&](int control, int textId, const char16_t* text) {
-    SetControlText(textId, control ? GetDlgItem(page, control) : page, text);
-  };
-  if (current == 227) {
-    set(0, 173, u"Calibrate the Device");
-    if (platform::EqualsNoCase(std::u16string_view(alignmentKind_), u"AutomaticAlign")) {
-      set(217, 176, u"This procedure calibrates the Device to give you the best possible print quality.");
-      set(218, 178,
-          u"Click Calibrate to Calibrate the device now.  This takes about two minute and uses one sheets of paper.");
-      set(219, 177,
-          u"Your device does an automatic calibration when a print cartridge is installed.If you notice "
-          u"misalignment, however ,you should calibrate the device");
-      set(226, 174, u"C&alibrate");
-    } else {
-      set(217, 39, u"This procedure aligns the printheads to give you the best possible print quality..");
-      set(219, 40, u"Click Align to align the printheads now.  This takes about one minute and uses two sheets of paper.");
-      set(226, 41, u"A&lign");
-    }
-  }
-  for (const PageText& t : kPageTexts)
-    if (t.page == current) set(t.control, t.textId, t.text);
-  set(IDCANCEL, 42, u"&Cancel");
-  set(241, 154, u"P&rime");
-  set(225, 49, u"&Done");
-}
-
-void CPrinterServices::PaintWizardPicture(HWND page) {
-  PAINTSTRUCT ps{};
-  HDC dc = BeginPaint(page, &ps);
-  int bitmap = 0;
-  for (const auto& p : kPagePictures)
-    if (p[0] == wizardTemplate_) bitmap = p[1];
-  HMODULE resources = common_.resourceModule();
-  HWND control = GetDlgItem(page, 903);
-  if (bitmap && resources && control && dc) {
-    RECT r{};
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
-    if (HBITMAP picture = LoadBitmapW(resources, MAKEINTRESOURCEW(bitmap))) {
-      HDC memory = CreateCompatibleDC(dc);
-      if (memory) {
-        HGDIOBJ old = SelectObject(memory, picture);
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-      }
-      DeleteObject(picture);
-    }
-  }
-  EndPaint(page, &ps);
-}
-
-int CPrinterServices::WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-  if (!IsValid()) {
-    EndDialog(page, IDCANCEL);
-    return FALSE;
-  }
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWizardTexts(page);
-      if (wizardTemplate_ == 289) FillCartridgeList(page);
-      return FALSE;
-    case WM_PAINT:
-      PaintWizardPicture(page);
-      return FALSE;
-    case WM_NOTIFY:
-      return TRUE;
-    case WM_COMMAND: {
-      if (HIWORD(wParam) != 0) return FALSE;
-      const int id = LOWORD(wParam);
-      switch (id) {
-        case 2: case 200: case 216: case 225: case 226: case 241:
-          if (wizardTemplate_ == 289) cartridgeKind_ = ApplyCartridgeChoice(page);
-          EndDialog(page, id);
-          return TRUE;
-        case 358:
-          alignmentPageRequested_ = 1;
-          OnWizardChoice();
-          return TRUE;
-        case 362:
-          alignmentPageRequested_ = 0;
-          EndDialog(page, 362);
-          return TRUE;
-        case 381:
-          EndDialog(page, 381);
-          return TRUE;
-        default:
-          return FALSE;
-      }
-    }
-    default:
-      return FALSE;
-  }
-}
 
 const BYTE* CPrinterServices::LoadMaintenanceJob(int job, DWORD* size) {
   if (size) *size = 0;
@@ -330,10 +62,9 @@ void CPrinterServices::LoadMaintenanceModule(OEMUIPSPARAM* param) {
     CVorlaIniHelper ini;
     if (ini.Open(printer)) ini.GetComponentFileName(file, u"TOVSIB38.DLL", u"Component_R_E");
     file[CVorlaIniHelper::kMinOutput] = 0;
-    if (!IsDependentFile(printer, file)) return;
-    char16_t* path = nullptr;
-    if (GetDriverFilePath(printer, &path, file) && path) maintenanceModule_ = LoadLibraryW(path);
-    delete[] path;
+    // Only the driver's own file of that bare name (the loader every
+    // driver module goes through).
+    maintenanceModule_ = LoadDriverModule(printer, file);
   } catch (...) {
   }
 }
@@ -386,8 +117,7 @@ int CPrinterServices::PrintConfigurationPage(HWND page) {
       const int warned = ShowMessage(page, 85);
       if (Ends(warned)) return warned;
     }
-    wizardTemplate_ = 440;
-    const int answer = ShowWizardPage(page, rightToLeft_ ? 442 : 440, MaintenanceDlgProc);
+    const int answer = ShowMaintenancePage(page, 440);
     if (!Ends(answer) && !SendMaintenanceJob(17, 227)) return 106;
     return answer;
   } catch (...) {
@@ -401,17 +131,14 @@ int CPrinterServices::CalibrateDevice(HWND page) {
       const int warned = ShowMessage(page, 85);
       if (Ends(warned)) return warned;
     }
-    wizardTemplate_ = 227;
-    int answer = ShowWizardPage(page, rightToLeft_ ? 400 : 227, AlignPageDlgProc);
+    int answer = ShowMaintenancePage(page, 227);
     if (Ends(answer)) return answer;
     if (PrintAlignmentPage(page) != 1) return 106;
     for (;;) {
-      wizardTemplate_ = 228;
-      answer = ShowWizardPage(page, rightToLeft_ ? 401 : 228, AlignPatternDlgProc);
+      answer = ShowMaintenancePage(page, 228);
       if (Ends(answer)) return answer;
       if (SendAlignmentSelections(page) != 1 || FinishAlignment(page) != 1) return 106;
-      wizardTemplate_ = 229;
-      answer = ShowWizardPage(page, rightToLeft_ ? 402 : 229, AlignConfirmDlgProc);
+      answer = ShowMaintenancePage(page, 229);
       if (answer != 226) return answer;
     }
   } catch (...) {
@@ -426,12 +153,10 @@ int CPrinterServices::CleanPrintCartridges(HWND page) {
       if (Ends(warned)) return warned;
     }
     for (;;) {
-      wizardTemplate_ = 230;
-      int answer = ShowWizardPage(page, rightToLeft_ ? 410 : 230, MaintenanceDlgProc);
+      int answer = ShowMaintenancePage(page, 230);
       if (Ends(answer)) return answer;
       if (!StartCleaning(page)) return 106;
-      wizardTemplate_ = 236;
-      answer = ShowWizardPage(page, rightToLeft_ ? 411 : 236, CleanDlgProc);
+      answer = ShowMaintenancePage(page, 236);
       if (answer == 200) {
         if (cleaningRepeat_) return 200;
         continue;
@@ -451,109 +176,6 @@ int CPrinterServices::CleanPrintCartridges(HWND page) {
   }
 }
 
-int CPrinterServices::PrintColorUsageLog() {
-  IDeviceIoSnmpSession* channel = nullptr;
-  IDeviceIoVariableList* request = nullptr;
-  try {
-    if (FAILED(CoCreateInstance(CLSID_DeviceIoSnmpSession, nullptr, CLSCTX_ALL, IID_IDeviceIoSnmpSession,
-                                reinterpret_cast<void**>(&channel))) ||
-        !channel)
-      return 0;
-    if (FAILED(channel->Renew(printerName_))) {
-      channel->Release();
-      return 0;
-    }
-    // Only a secondary raw port has a community of its own; otherwise the
-    // server uses the one published for the device.
-    std::u16string community;
-    {
-      PrinterPort port(printerName_, nullptr);
-      if (port.ResolvePortData() && port.IsSecondaryRawPort()) community = port.GetSnmpCommunity();
-    }
-    const DWORD keep = 0xFFFFFFFF;
-    channel->Configure(community.empty() ? nullptr : community.c_str(), 0, 1, keep, keep, keep, keep);
-    if (FAILED(CoCreateInstance(CLSID_DeviceIoVariableList, nullptr, CLSCTX_ALL, IID_IDeviceIoVariableList,
-                                reinterpret_cast<void**>(&request))) ||
-        !request) {
-      channel->Close();
-      channel->Release();
-      return 0;
-    }
-    request->Clear();
-    request->SetOid(0, kColorUsageLogOid);
-    HRESULT status = E_FAIL;
-    if (SUCCEEDED(channel->Get(request)) && SUCCEEDED(request->GetStatus(0, &status)) && status == S_OK) {
-      BYTE type = 0;
-      BYTE* data = nullptr;
-      DWORD length = 0;
-      if (SUCCEEDED(request->GetValue(0, &type, &data, &length))) StoreColorUsageLog(type, data, length);
-      if (data) CoTaskMemFree(data);
-    }
-    // The device starts a new log once it is told 2.
-    request->Clear();
-    request->SetOid(0, kColorUsageLogOid);
-    const BYTE two[4] = {2, 0, 0, 0};
-    request->SetValue(0, 2, two, sizeof two);
-    channel->Set(request);
-    request->GetStatus(0, &status);
-    channel->Close();
-    request->Clear();
-    request->Release();
-    channel->Release();
-    return 1;
-  } catch (...) {
-    if (request) request->Release();
-    if (channel) channel->Release();
-    return 0;
-  }
-}
-
-void CPrinterServices::StoreColorUsageLog(int type, const BYTE* data, DWORD length) {
-  // The sheet's own handle of the queue carries the right to change its data.
-  HANDLE printer = coreHelper_ ? coreHelper_->GetPrinterHandle() : nullptr;
-  if (!printer) return;
-  auto storeText = [&](const std::u16string& text) {
-    SetPrinterDataW(printer, const_cast<LPWSTR>(kColorUsageLogValue), REG_SZ,
-                    reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())), DWORD(2 * (text.size() + 1)));
-  };
-  auto widened = [](const BYTE* from, DWORD n) {
-    std::u16string text;
-    for (DWORD i = 0; i < n; ++i) text.push_back(char16_t(from[i]));
-    // A closing zero byte is the text's end, not a character of it.
-    while (!text.empty() && text.back() == 0) text.pop_back();
-    return text;
-  };
-  if (type == 0 || type == 4 || type == 5) {
-    BYTE old[100] = {};
-    DWORD oldType = 0, needed = 0;
-    GetPrinterDataW(printer, const_cast<LPWSTR>(kColorUsageLogValue), &oldType, old, sizeof old, &needed);
-    auto printable = [&](DWORD from) {
-      for (DWORD i = from; i < length; ++i)
-        if (!Printable(data[i]) && !(data[i] == 0 && i + 1 == length)) return false;
-      return true;
-    };
-    if (length == 0 || !data) {
-      storeText(u"");
-    } else if (length >= 2 && data[0] == 1 && (data[1] == 21 || data[1] == 11) && printable(2)) {
-      storeText(widened(data + 2, length - 2));
-    } else if (length >= 2 && data[0] == 2 && data[1] == 78) {
-      std::u16string text;
-      for (DWORD i = 2; i + 1 < length; i += 2) text.push_back(char16_t(data[i] | (data[i + 1] << 8)));
-      while (!text.empty() && text.back() == 0) text.pop_back();
-      storeText(text);
-    } else if (printable(0) || oldType == REG_SZ) {
-      storeText(widened(data, length));
-    } else {
-      SetPrinterDataW(printer, const_cast<LPWSTR>(kColorUsageLogValue), REG_BINARY, const_cast<BYTE*>(data), length);
-    }
-  } else if ((type == 1 || type == 2 || type == 8) && data && length == 4) {
-    DWORD value = 0;
-    std::memcpy(&value, data, 4);
-    SetPrinterDataW(printer, const_cast<LPWSTR>(kColorUsageLogValue), REG_DWORD, reinterpret_cast<LPBYTE>(&value),
-                    sizeof value);
-  }
-}
-
 // The pages of the family's own wizards.
 int CPrinterRavelin::CalibrateDevice(HWND page) {
   try {
@@ -562,12 +184,10 @@ int CPrinterRavelin::CalibrateDevice(HWND page) {
       if (Ends(warned)) return warned;
     }
     for (;;) {
-      wizardTemplate_ = 227;
-      int answer = ShowWizardPage(page, rightToLeft_ ? 400 : 227, AlignPageDlgProc);
+      int answer = ShowMaintenancePage(page, 227);
       if (Ends(answer)) return answer;
       if (SendMaintenanceJob(14, 149) != 1) return 106;
-      wizardTemplate_ = 456;
-      answer = ShowWizardPage(page, 456, AlignConfirmDlgProc);
+      answer = ShowMaintenancePage(page, 456);
       if (answer != 226) return answer;
     }
   } catch (...) {
@@ -582,20 +202,14 @@ int CPrinterRavelin::CleanPrintCartridges(HWND page) {
       const int warned = ShowMessage(page, 85);
       if (Ends(warned)) return warned;
     }
-    struct Step {
-      int page, rtl;
-      DLGPROC proc;
-    };
     for (;;) {
-      wizardTemplate_ = 222;
-      int answer = ShowWizardPage(page, rightToLeft_ ? 406 : 222, MaintenanceDlgProc);
+      int answer = ShowMaintenancePage(page, 222);
       if (Ends(answer)) return answer;
       // Each level's job, then the page that shows its result.
-      const Step steps[3] = {{220, 404, CleanDlgProc}, {221, 405, CleanDlgProc}, {219, 403, CleanDlgProc}};
+      const int steps[3] = {220, 221, 219};
       for (int level = 0; level < 3; ++level) {
         if (!SendCleaningLevel(level)) return 106;
-        wizardTemplate_ = steps[level].page;
-        answer = ShowWizardPage(page, rightToLeft_ ? steps[level].rtl : steps[level].page, steps[level].proc);
+        answer = ShowMaintenancePage(page, steps[level]);
         if (Ends(answer) || answer == 225) return answer;
       }
       if (answer == 200) continue;

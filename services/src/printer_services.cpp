@@ -12,6 +12,7 @@
 #include "foundation/printer_port.h"
 #include "foundation/smem.h"
 #include "foundation/user_printer_settings.h"
+#include "hyperlink.h"
 #include "services_module.h"
 #include "settings/coreui/oem_cui_core_helper.h"
 
@@ -102,6 +103,9 @@ CPrinterServices::CPrinterServices(ComponentLibrary* library, OEMUIPSPARAM* para
           std::u16string address(raw, Length(raw, 130));
           const size_t comma = address.find(u',');
           if (comma != std::u16string::npos) address.resize(comma);
+          // The device probe caches the address with its scheme; the rows
+          // add their own.
+          address = WithoutWebScheme(address);
           if (GetIpAddressFamily(address) == 23) address = u"[" + address + u"]";
           Copy(webAddress_, 256, address);
         }
@@ -237,6 +241,8 @@ INT_PTR CPrinterServices::PageProc(HWND page, UINT message, WPARAM wParam, LPARA
         for (int i = 0; i < rowImageCount_; ++i)
           if (rowImages_[i]) DeleteObject(rowImages_[i]);
         rowImageCount_ = 0;
+        // The links and pictures put their own procedures back as they go.
+        services::RestoreOriginalProc(page);
         return 1;
       case WM_NOTIFY:
         return 1;
@@ -348,7 +354,7 @@ INT_PTR CPrinterServices::OnCommand(HWND page, WPARAM wParam, LPARAM lParam) {
       LRESULT item = SendMessageW(Control(428), CB_GETCURSEL, 0, 0);
       auto* entry = reinterpret_cast<InternetEntry*>(SendMessageW(Control(428), CB_GETITEMDATA, WPARAM(item), 0));
       if (item != CB_ERR && entry && reinterpret_cast<LRESULT>(entry) != CB_ERR)
-        LaunchService(427, entry->address, nullptr);
+        LaunchService(entry->fromDevice ? kDeviceEntryCommand : 427, entry->address, nullptr);
       return 0;
     }
     default:
@@ -383,6 +389,9 @@ void CPrinterServices::OnPaint(HWND page) {
   for (const Picture& p : {Picture{106, 101, 102, 215}, Picture{103, 103, 104, 216}, Picture{104, 105, 106, 217},
                            Picture{105, 107, 109, 120}})
     if (shown_[p.button]) DrawMaskedBitmap(page, dc, p.image, p.mask, p.control, module_, &ps);
+  if (shown_[107] && iqPaintBitmap_) DrawMaskedBitmap(page, dc, iqPaintBitmap_, iqPaintBitmap_, 118, module_, &ps);
+  if (shown_[108] && queuePaintBitmap_)
+    DrawMaskedBitmap(page, dc, queuePaintBitmap_, queuePaintBitmap_, 223, module_, &ps);
   EndPaint(page, &ps);
 }
 

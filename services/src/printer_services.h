@@ -40,6 +40,10 @@ inline constexpr int kPageControls[] = {
     109};
 inline constexpr size_t kPageControlCount = sizeof kPageControls / sizeof kPageControls[0];
 
+// Go (427) on the device's own entry of the Internet-services list: the
+// launch checks the address first. No control has this id.
+inline constexpr int kDeviceEntryCommand = 0x10427;
+
 class CPrinterServices {
  public:
   CPrinterServices(ComponentLibrary* library, OEMUIPSPARAM* param, IJXCoreUIHelper* coreHelper,
@@ -76,6 +80,10 @@ class CPrinterServices {
   virtual int ShowHelpTopic(HWND page, int x, int y, int kind, const int (*table)[2], HWND window);
   virtual void SetInternetServiceCount(int count);
   virtual int OnWizardChoice() { return 1; }
+  // A page of the maintenance wizards by its id: its right-to-left template
+  // where it has one, the entry procedure of its kind; the page's end code
+  // (2 for an id that is no wizard page).
+  virtual int ShowMaintenancePage(HWND parent, int pageId);
 
   int SetControlText(int textId, HWND control, const char16_t* defaultText);
   int GetDriverSetting(const char* feature, char* out);
@@ -177,6 +185,10 @@ class CPrinterServices {
   // Rows shown, by button id (management and documentation rows among them).
   bool shown_[1002] = {};
   int supportWebsiteIndex_ = -1;
+  // The pictures of the image-quality troubleshoot and queue rows: their
+  // rows' bitmap ids, painted as image and mask.
+  int iqPaintBitmap_ = 0;
+  int queuePaintBitmap_ = 0;
   int cleanTextId_ = 0;
   // The web-server paths of the status-page rows: each page has its own.
   char16_t statusPaths_[5][256] = {};
@@ -186,6 +198,9 @@ class CPrinterServices {
     char16_t name[256] = {};
     char16_t description[256] = {};
     char16_t address[260] = {};
+    // The device's own entry: an address the device gave, checked before it
+    // goes to the browser.
+    bool fromDevice = false;
   };
   InternetEntry* internetEntries_ = nullptr;
   int internetEntryCount_ = 0;

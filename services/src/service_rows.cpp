@@ -12,6 +12,8 @@
 #include "foundation/queue_queries.h"
 #include "foundation/user_printer_settings.h"
 #include "foundation/xml_parser_base.h"
+#include "color_usage_log.h"
+#include "hyperlink.h"
 #include "platform/text.h"
 #include "printer_services.h"
 #include "services_module.h"
@@ -350,7 +352,8 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
         SetWindowTextW(Control(m.link), text.c_str());
         SetWindowTextW(Control(m.button), text.c_str());
         helpTopics_[m.slot] = thirdId;
-        if (m.button == 107 || m.button == 108) helpTopics_[15] = bitmapId;
+        if (m.button == 107) iqPaintBitmap_ = bitmapId;
+        if (m.button == 108) queuePaintBitmap_ = bitmapId;
         if (m.button == 105 || m.button == 107) {
           const int place = m.button == 105 ? kHelpPath1 : kHelpPath2;
           std::u16string path;
@@ -387,8 +390,11 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
   }
   FreeList(keywords, count);
 
-  // The management program's rows need the program and a way to the device.
-  const bool reachable = web;
+  // The management program's rows need the program and a way to the device:
+  // its web server, or a USB connection the device answers on through the
+  // device-I/O server.
+  const bool reachable =
+      web || (GetDirectPortKind(printer) == 4 && DeviceAnswersThroughDeviceIo(printerName_));
   if (!reachable)
     for (int id : {120, 1001, 118, 407}) EnableWindow(Control(id), FALSE);
   if (!(programInstalled && reachable))
@@ -409,6 +415,19 @@ INT_PTR CPrinterServices::BuildRows(HWND page) {
   }
   ShowWindow(Control(389), SW_SHOW);
   SetControlText(maintenance ? 171 : 273, Control(389), maintenance ? u"Device Maintenance" : u"Device services");
+  // The management program's labels are links a person clicks, and their
+  // pictures and the row buttons show the hand.
+  struct Link {
+    int button, link, picture;
+  };
+  for (const Link& l : {Link{103, 403, 216}, Link{106, 893, 215}, Link{104, 1000, 217}, Link{105, 1001, 120},
+                        Link{107, 407, 118}, Link{108, 409, 223}}) {
+    if (!shown_[l.button]) continue;
+    services::MakeHyperlink(Control(l.link));
+    services::MakeHandPicture(Control(l.picture));
+  }
+  for (int id : {388, 400, 208, 221, 222, 224, 225, 392, 209, 101, 210, 207, 213, 386, 214, 391, 393})
+    services::GiveHandCursor(Control(id));
   return TRUE;
 }
 

@@ -80,7 +80,8 @@ TEST_F(DeviceTest, OtherwiseTheDevicePageIsProbedAndAnyAnswerCounts) {
   EXPECT_EQ(device.WebServer()->Url().Text(), url);
   EXPECT_EQ(path, "/jx/device/this.LCDispatcher");
   EXPECT_EQ(agent, "ZOR");
-  EXPECT_EQ(Cached(), url + u",0");
+  // Cached as a bare host and port, as the other readers of the value take it.
+  EXPECT_EQ(Cached(), platform::FromUtf8("127.0.0.1:" + std::to_string(server.port()) + ",0"));
 }
 
 TEST_F(DeviceTest, AClosedPortOrAUncCandidateGivesNoServer) {

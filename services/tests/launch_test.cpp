@@ -306,3 +306,186 @@ TEST_F(OddAddressLaunchTest, DeviceUrlsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace servicestest;
+
+// The management program's rows as a person uses them: the scripted user
+// clicks the status link and the troubleshoot picture in the sheet, and the
+// program opens on the tab of each.
+TEST_F(WebLaunchTest, APersonClicksTheManagementLinksAndPictures) {
+  Script("msgbox times=* : answer 1\n"
+         "sheet : page \"Services\"; click 403; click 217; click 1001; click IDCANCEL\n");
+  std::vector<BYTE> buffer(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0));
+  DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                      DM_OUT_BUFFER | DM_IN_PROMPT);
+  EXPECT_EQ(recorder_.Next(), "hvn\n[?name=Front Office&tabid=overview]\n") << platform::ui::JournalText();
+  EXPECT_EQ(recorder_.Next(), "hvn\n[?name=Front Office&tabid=support]\n") << platform::ui::JournalText();
+  // The documentation link opens the device's help page (the first URL goes
+  // to the browser once a program ran: through the shell).
+  EXPECT_EQ(ShellUrls(), std::vector<std::string>{"open http://192.0.2.7/doc/help.htm"})
+      << platform::ui::JournalText();
+}
+
+// A link shows the hand and is underlined while the pointer is over it;
+// its picture and the row buttons show the hand too.
+TEST_F(WebLaunchTest, LinksShowTheHandAndUnderlineUnderThePointer) {
+  WithPage([&](HWND page) {
+    HCURSOR hand = LoadCursorW(nullptr, IDC_HAND), arrow = LoadCursorW(nullptr, IDC_ARROW);
+    ASSERT_NE(hand, arrow);
+    auto underlined = [](HWND w) {
+      LOGFONTW face{};
+      HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(w, WM_GETFONT, 0, 0));
+      return font && GetObjectW(font, sizeof face, &face) && face.lfUnderline;
+    };
+    for (int id : {403, 893, 1000, 1001, 409}) {
+      SCOPED_TRACE(id);
+      HWND link = GetDlgItem(page, id);
+      ASSERT_TRUE(IsWindowVisible(link) && IsWindowEnabled(link));
+      EXPECT_TRUE(GetWindowLongW(link, GWL_STYLE) & SS_NOTIFY);
+      EXPECT_EQ(GetPropW(link, u"_Hyperlink_From_Static_"), reinterpret_cast<HANDLE>(1));
+      EXPECT_NE(GetPropW(link, u"_Hyperlink_Original_Proc_"), nullptr);
+      SetCursor(arrow);
+      EXPECT_EQ(SendMessageW(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link), 1 /* HTCLIENT */), 1);
+      EXPECT_EQ(GetCursor(), hand);
+      EXPECT_FALSE(underlined(link));
+      SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+      EXPECT_TRUE(underlined(link));
+      EXPECT_EQ(GetCapture(), link);
+      SendMessageW(link, WM_MOUSEMOVE, 0, MAKELPARAM(-5, -5));  // left it
+      EXPECT_FALSE(underlined(link));
+      EXPECT_EQ(GetCapture(), nullptr);
+    }
+    for (int id : {216, 215, 217, 120, 223}) {
+      SCOPED_TRACE(id);
+      HWND picture = GetDlgItem(page, id);
+      EXPECT_TRUE(GetWindowLongW(picture, GWL_STYLE) & SS_NOTIFY);
+      SetCursor(arrow);
+      SendMessageW(picture, WM_SETCURSOR, reinterpret_cast<WPARAM>(picture), 1 /* HTCLIENT */);
+      EXPECT_EQ(GetCursor(), hand);
+    }
+    for (int id : {388, 392, 208, 207}) {
+      SCOPED_TRACE(id);
+      SetCursor(arrow);
+      SendMessageW(GetDlgItem(page, id), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+      EXPECT_EQ(GetCursor(), hand);
+    }
+  });
+}
+
+// The management rows' pictures, the queue row's (223, its row's bitmap id
+// as image and mask) among them, are painted on the page where their
+// controls lie.
+TEST_F(WebLaunchTest, TheQueuePictureIsPainted) {
+  WithPage([&](HWND page) {
+    InvalidateRect(page, nullptr, TRUE);
+    UpdateWindow(page);
+    HDC dc = GetDC(page);
+    for (int id : {215, 216, 223}) {
+      SCOPED_TRACE(id);
+      HWND control = GetDlgItem(page, id);
+      ASSERT_TRUE(control && IsWindowVisible(control));
+      RECT r{};
+      GetWindowRect(control, &r);
+      MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+      int painted = 0;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          if (GetPixel(dc, x, y) != GetSysColor(COLOR_BTNFACE)) ++painted;
+      EXPECT_GT(painted, 0);
+    }
+    ReleaseDC(page, dc);
+  });
+}
+
+// A toolbox command line holds the whole printer name and the option,
+// however long the name.
+class LongNameLaunchTest : public WebLaunchTest {
+ protected:
+  LongNameLaunchTest() { name_ = u"Front Office " + std::u16string(200, u'x'); }
+  void SetUp() override {
+    WebLaunchTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A toolbox in a deeper folder: its line is well over 260 characters.
+    SetMachineText(kToolboxKey, u"ToolboxPath", u"C:\\Program Files\\Pelta Service Tools\\Toolbox\\tbx.exe");
+    recorder_.WriteProgram(LocalPath(u"C:\\Program Files\\Pelta Service Tools\\Toolbox\\tbx"), "tbx");
+  }
+};
+
+TEST_F(LongNameLaunchTest, TheToolboxGetsTheWholeNameAndItsOption) {
+  WithPage([&](HWND page) {
+    Click(page, 421);
+    EXPECT_EQ(recorder_.Next(), "tbx\n[" + Utf8(name_) + "]\n[service]\n");
+  });
+}
+
+// On USB the management and documentation rows are there when the device
+// answers through the device-I/O server, and disabled when it does not.
+class UsbRowsTest : public UsbLaunchTest {
+ protected:
+  void SetUp() override {
+    UsbLaunchTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char16_t* clsid : {u"{88721C4D-BC58-11D3-A99D-81EAEC5E8E45}", u"{88721C50-BC58-11D3-A99D-81EAEC5E8E45}"})
+      SetMachineText((std::u16string(u"Software\\Classes\\CLSID\\") + clsid + u"\\InprocServer32").c_str(), nullptr,
+                     u"tovsib14.dll");
+  }
+};
+
+TEST_F(UsbRowsTest, TheRowsFollowTheDevicesAnswer) {
+  const char16_t* directPorts = u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\tovsib14.exe\\DirectPorts";
+  for (bool answers : {false, true}) {
+    SCOPED_TRACE(answers);
+    // Where the device's management agent answers (nothing needs to listen
+    // for the server to accept the address).
+    if (answers) SetMachineText(directPorts, u"USB001", u"127.0.0.1:16161");
+    WithPage([&](HWND page) {
+      for (int id : {120, 1001, 216, 403, 103, 217, 1000, 215, 893, 223, 409}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, id)) != FALSE, answers);
+      }
+    });
+  }
+  // A person clicks the documentation link of the USB queue.
+  platform::SetModalDialogHook(nullptr);
+  Script("msgbox times=* : answer 1\n"
+         "sheet : page \"Services\"; click 1001; click IDCANCEL\n");
+  std::vector<BYTE> buffer(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0));
+  DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                      DM_OUT_BUFFER | DM_IN_PROMPT);
+  EXPECT_EQ(recorder_.Next(), "browse\n[jxdcs://BIDI~USB001~80/doc/help.htm]\n") << platform::ui::JournalText();
+}
+
+// Go on the device's own entry of a selection queue's list opens the
+// device's address as a web address, with its scheme.
+class SelectionQueueLaunchTest : public LaunchTest {
+ protected:
+  void SetUp() override {
+    port_ = u"IP_127.0.0.1";
+    ASSERT_EQ(platform::AddTcpPort(port_.c_str(), u"127.0.0.1", 9100), DWORD(ERROR_SUCCESS));
+    LaunchTest::SetUp();
+    if (HasFatalFailure()) return;
+    DWORD one = 1;
+    SetPrinterDataW(printer_, const_cast<LPWSTR>(u"QuessaPrinter"), REG_DWORD, reinterpret_cast<LPBYTE>(&one),
+                    sizeof one);
+    // The device's web server as an earlier page cached it: the port's own
+    // address, bare.
+    const std::u16string cached = u"127.0.0.1,0";
+    SetPrinterDataW(printer_, const_cast<LPWSTR>(u"JXEWSIPAddress"), REG_SZ,
+                    reinterpret_cast<LPBYTE>(const_cast<char16_t*>(cached.c_str())), DWORD(2 * (cached.size() + 1)));
+  }
+};
+
+TEST_F(SelectionQueueLaunchTest, GoOnTheDevicesEntryOpensAWebAddress) {
+  WithPage([&](HWND page) {
+    HWND list = GetDlgItem(page, 428);
+    const LRESULT items = SendMessageW(list, CB_GETCOUNT, 0, 0);
+    ASSERT_GE(items, 2);
+    SendMessageW(list, CB_SETCURSEL, WPARAM(items - 1), 0);
+    Click(page, 427);
+    EXPECT_EQ(recorder_.Next(), "browse\n[http://127.0.0.1]\n") << platform::ui::JournalText();
+  });
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 // SNMP agent through the device-I/O server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -343,6 +345,158 @@ TEST_F(ColorUsageLogTest, AnUnknownObjectStoresNothing) {
   ASSERT_EQ(PrintLog(), 1);
   EXPECT_EQ(agent_->SetRequests("public") - setsBefore, 1);
   EXPECT_TRUE(tovtest::PrinterDataBytes(printer_, nullptr, u"hrColorUsageLog").empty());
+}
+
+}  // namespace
+
+namespace {
+
+INT_PTR CALLBACK QuietPage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// The cartridge alignment pages are templates of the module, each with the
+// controls its texts and buttons go to, and the picture frame.
+TEST(WizardTemplates, TheCartridgeAlignmentPagesHoldTheirTextsAndButtons) {
+  HMODULE module = LoadLibraryW(u"tovsvc.dll");
+  ASSERT_NE(module, nullptr);
+  const struct {
+    int page;
+    std::vector<int> controls;
+  } pages[] = {{426, {903, 357, 360, 361, 358, 362, 2}},
+               {428, {903, 367, 368, 369, 358, 362, 2}},
+               {427, {903, 363, 364, 365, 366, 225, 2}},
+               {429, {903, 367, 368, 369, 370, 225, 2}}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    HWND page = CreateDialogParamW(module, MAKEINTRESOURCEW(p.page), nullptr, &QuietPage, 0);
+    ASSERT_NE(page, nullptr);
+    for (int id : p.controls) EXPECT_NE(GetDlgItem(page, id), nullptr) << id;
+    DestroyWindow(page);
+  }
+  FreeLibrary(module);
+}
+
+}  // namespace
+
+namespace {
+
+// The cartridge option the driver reports (an index of its keywords, -1 for
+// none).
+constexpr const char* kCartridgeKeywords[] = {"TriColorCartridge", "BlackColorCartridge", "PhotoColorCartridge",
+                                              "BlackTriColorCartridge", "PhotoTriColorCartridge"};
+
+class CartridgeHelper : public SheetHelper {
+ public:
+  using SheetHelper::SheetHelper;
+  int32_t current = -1;
+};
+
+class CartridgeDriverUI : public CountedDriverUI {
+ public:
+  explicit CartridgeDriverUI(const CartridgeHelper& helper) : helper_(helper) {}
+  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR feature, PVOID out, DWORD size, PDWORD, PDWORD) override {
+    if (std::string(feature) == "JXConfigureCartridgeOption" && helper_.current >= 0 && out && size)
+      std::snprintf(static_cast<char*>(out), size, "%s", kCartridgeKeywords[helper_.current]);
+    return S_OK;
+  }
+
+ private:
+  const CartridgeHelper& helper_;
+};
+
+CPrinterServices* gWizardObject = nullptr;
+
+// Reached through the object's virtual table, as the page's own commands
+// reach it (the test binary has no type information of the module's class).
+__attribute__((no_sanitize("vptr"))) int ShowPage(int id) { return gWizardObject->ShowMaintenancePage(nullptr, id); }
+__attribute__((no_sanitize("vptr"))) int PrintAlignmentPage() { return gWizardObject->PrintAlignmentPage(nullptr); }
+
+// The maintenance pages no command of the family's page opens today, on the
+// object the page works with.
+class WizardPageTest : public MaintenanceTest {
+ protected:
+  void SetUp() override {
+    MaintenanceTest::SetUp();
+    if (HasFatalFailure()) return;
+    helper_ = std::make_unique<CartridgeHelper>(printer_);
+    driverUI_ = std::make_unique<CartridgeDriverUI>(*helper_);
+    HINSTANCE instance = nullptr;
+    DLGPROC proc = nullptr;
+    const void* tmpl = nullptr;
+    ASSERT_TRUE(init_(&library_, &param_, helper_.get(), driverUI_.get(), &instance, &proc, &object_, &tmpl));
+    gWizardObject = static_cast<CPrinterServices*>(object_);
+    platform::SetModalDialogHook([this](HWND page) {
+      char16_t text[512] = {};
+      GetWindowTextW(page, text, 512);
+      shown_.push_back({{0, text}});
+      for (int id = 200; id < 400; ++id)
+        if (HWND c = GetDlgItem(page, id)) {
+          GetWindowTextW(c, text, 512);
+          shown_.back()[id] = text;
+        }
+    });
+  }
+  void TearDown() override {
+    platform::SetModalDialogHook(nullptr);
+    if (object_) EXPECT_TRUE(deInit_(object_));
+    gWizardObject = nullptr;
+    MaintenanceTest::TearDown();
+  }
+
+  std::unique_ptr<CartridgeHelper> helper_;
+  std::unique_ptr<CartridgeDriverUI> driverUI_;
+  void* object_ = nullptr;
+  std::vector<std::map<int, std::u16string>> shown_;
+};
+
+// The cartridge-type page: Continue records the kind the driver reports
+// for the cartridge option, and the alignment page, refused before, then
+// goes out. (The page's list is filled from the sheet's own items, which
+// only the property sheet has.)
+TEST_F(WizardPageTest, TheCartridgePageRecordsTheKindTheAlignmentPageNeeds) {
+  EXPECT_EQ(PrintAlignmentPage(), 0);
+  EXPECT_TRUE(PortJobs().empty());
+  helper_->current = 2;
+  Script("dialog : click 200\n");
+  EXPECT_EQ(ShowPage(289), 200) << platform::ui::JournalText();
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0][0], u"Align Print Cartridges");
+  EXPECT_EQ(shown_[0][362], u"Specify the type of print cartridges installed in your printer");
+  EXPECT_EQ(shown_[0][200], u"Con&tinue");
+  EXPECT_EQ(PrintAlignmentPage(), 1);
+  ASSERT_EQ(PortJobs().size(), 1u);
+  EXPECT_EQ(PortJobs()[0], tovtest::ReadFileBytes(JobFile(12)));
+}
+
+// Print Page on the first alignment page keeps it open; Continue ends it.
+TEST_F(WizardPageTest, PrintPageKeepsTheAlignmentPageOpenAndContinueEndsIt) {
+  for (int page : {426, 428}) {
+    SCOPED_TRACE(page);
+    shown_.clear();
+    platform::ui::ClearJournal();
+    Script("dialog : click 358; click 358; click 362\n");
+    EXPECT_EQ(ShowPage(page), 362) << platform::ui::JournalText();
+    ASSERT_EQ(shown_.size(), 1u);
+    const int first = page == 426 ? 357 : 367;
+    EXPECT_EQ(shown_[0][first], u"Print cartridge alignment ensures the best possible print quality");
+    EXPECT_EQ(shown_[0][358], u"&Print Page.");
+    EXPECT_EQ(shown_[0][362], u"Con&tinue.");
+  }
+}
+
+// The steps at the device, ended with Done.
+TEST_F(WizardPageTest, TheDeviceStepPagesShowTheirStepsAndEndWithDone) {
+  for (int page : {427, 429}) {
+    SCOPED_TRACE(page);
+    shown_.clear();
+    platform::ui::ClearJournal();
+    Script("dialog : click 225\n");
+    EXPECT_EQ(ShowPage(page), 225) << platform::ui::JournalText();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0][0], u"Align Print Cartridges");
+    EXPECT_EQ(shown_[0][page == 427 ? 363 : 367], u"Follow these steps to perform the alignment:");
+    EXPECT_EQ(shown_[0][225], u"&Done");
+  }
+  EXPECT_EQ(ShowPage(12345), 2);
 }
 
 }  // namespace

@@ -32,11 +32,20 @@ void SetDword(HANDLE printer, const char16_t* name, DWORD value) {
   ASSERT_EQ(SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), DWORD(ERROR_SUCCESS));
 }
 
-void BecomeRestricted() {
-  platform::UserIdentity user = platform::CurrentUser();
-  user.administrator = false;
-  platform::SetCurrentUser(user);
-}
+// The test's user becomes a restricted one until the guard goes, so the
+// tests after it run as the administrator they expect.
+class BecomeRestricted {
+ public:
+  BecomeRestricted() : before_(platform::CurrentUser()) {
+    platform::UserIdentity user = before_;
+    user.administrator = false;
+    platform::SetCurrentUser(user);
+  }
+  ~BecomeRestricted() { platform::SetCurrentUser(before_); }
+
+ private:
+  platform::UserIdentity before_;
+};
 
 HANDLE OpenForUse() {
   HANDLE printer = nullptr;
@@ -190,7 +199,7 @@ TEST(DeviceRenderType, RestrictedUserOverrideGoesToTheUserKeyOrFails) {
   HANDLE admin = MakeQueue(true);
   ASSERT_NE(admin, nullptr);
   ClosePrinter(admin);
-  BecomeRestricted();
+  BecomeRestricted restricted;
   HANDLE printer = OpenForUse();
   ASSERT_NE(printer, nullptr);
   CDeviceRenderTypeHandlerCore core(-1, printer);
@@ -210,10 +219,57 @@ TEST(DeviceRenderType, OverrideThatReachesNoStoreFails) {
   HANDLE admin = MakeQueue(false);
   ASSERT_NE(admin, nullptr);
   ClosePrinter(admin);
-  BecomeRestricted();
+  BecomeRestricted restricted;
   HANDLE printer = OpenForUse();
   ASSERT_NE(printer, nullptr);
   CDeviceRenderTypeHandlerCore core(-1, printer);
   EXPECT_EQ(core.SetColorOverride(1), 0);
   ClosePrinter(printer);
+}
+
+// The one answer to "does this queue print in colour": the model's class,
+// then what a device, the user or the administrator stored, then the name.
+TEST(DeviceRenderType, QueuePrintsColourByItsModelClassUntilADeviceSaysOtherwise) {
+  struct Case {
+    const char* what;
+    const char16_t* driver;
+    const char16_t* modelClass;
+    int isColorDevice;  // the DWORD a device left, -1 for none
+    int override;       // the queue's override, -1 for none
+    bool colour;
+    bool selection = true;  // a printer-selection queue
+  } cases[] = {
+      {"colour model, no device answered", u"TOV Office 4600 Color", u"COLORDEVICE", -1, -1, true},
+      {"colour model, a mono device answered", u"TOV Office 4600 Color", u"COLORDEVICE", 0, -1, false},
+      {"colour model, the administrator chose grey", u"TOV Office 4600 Color", u"COLORDEVICE", 1, 0, false},
+      {"colour model whatever its name", u"Some Queue", u"colordevice", -1, -1, true},
+      {"mono model", u"TOV Office 4000", u"MONODEVICE", -1, -1, false},
+      {"mono model on a colour device", u"TOV Office 4000", u"MONODEVICE", 1, 1, false},
+      {"device-led model, no device", u"TOV PCL XL Class Driver", u"AUTODEVICE", -1, -1, false},
+      {"device-led model, a colour device", u"TOV PCL XL Class Driver", u"AUTODEVICE", 1, -1, true},
+      {"no class, a colour name", u"TOV Office 4600 Color", u"", -1, -1, true},
+      {"no class, a mono name", u"TOV Office 4000", u"", -1, -1, false},
+      // Outside the printer-selection kind no device reports: only a
+      // monochrome model is mono.
+      {"plain queue, mono model", u"TOV Office 4000", u"MONODEVICE", -1, -1, false, false},
+      {"plain queue, no class", u"TOV Office 4000", u"", -1, -1, true, false},
+      {"plain queue, a mono device stored", u"TOV Office 4600 Color", u"", 0, -1, false, false},
+      {"plain queue, device-led model", u"TOV PCL XL Class Driver", u"AUTODEVICE", -1, -1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tovtest::TempRoot root;
+    platform::DriverPackage package;
+    package.name = c.driver;
+    ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(platform::AddQueue(u"Office", package.name, u"FILE:"), DWORD(ERROR_SUCCESS));
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(u"Office", &printer, &defaults));
+    if (c.selection) SetDword(printer, u"QuessaPrinter", 1);
+    if (c.isColorDevice >= 0) SetDword(printer, u"QuesIsColorDevice", DWORD(c.isColorDevice));
+    if (c.override >= 0) SetDword(printer, u"QuesOverrideColor", DWORD(c.override));
+    EXPECT_EQ(QueuePrintsColor(printer, c.modelClass), c.colour);
+    ClosePrinter(printer);
+  }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "job_render.h"
 #include "test_root.h"
 
 namespace {
@@ -52,6 +53,7 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
   struct Job {
     std::vector<std::string> pjl;
     std::vector<tovtest::PageSides> pages;
+    std::string bytes;
   };
 
   void SetUp() override {
@@ -99,6 +101,7 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
                                 " --devmode '" + devmode + "' >/dev/null 2>&1"),
               0);
     const std::string bytes = tovtest::PortJob(root_.path(), "LPT1_");
+    job.bytes = bytes;
     std::string error;
     const auto parts = tovtest::SplitJob(bytes, &error);
     EXPECT_TRUE(parts) << error;
@@ -112,6 +115,28 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
   tovtest::TempRoot root_;
   std::string host_;
 };
+
+// A job's text is drawn from glyphs the job carries: characters were
+// downloaded and no code stands for a glyph the font lacks; the
+// interpreter prints the job rather than an error page.
+void CheckTextPrints(const std::string& job, const std::string& folder) {
+  std::string error;
+  const auto stream = tovtest::ParseJobPclxl(job, &error);
+  ASSERT_TRUE(stream) << error;
+  size_t chars = 0;
+  for (const pclxltest::Operator& op : stream->operators) {
+    if (op.id == 0x53) ++chars;  // ReadChar
+    if (op.id != 0xA8) continue;  // Text
+    if (const pclxltest::Attribute* codes = op.Find(0xAB))
+      for (int64_t code : codes->value.ints) EXPECT_NE(code, 0xFFFF) << "a code without a glyph";
+  }
+  EXPECT_GT(chars, 0u) << "no character downloaded";
+  if (tovtest::FindPclxlInterpreter().empty()) return;
+  std::string why;
+  const auto rendered = tovtest::RenderJobBytes(job, 20, folder, &why);
+  ASSERT_TRUE(rendered) << why;
+  EXPECT_FALSE(rendered->error) << rendered->messages;
+}
 
 TEST_P(ChoicesHost, TheChoiceReachesTheJob) {
   const Choice& c = GetParam();
@@ -133,7 +158,10 @@ TEST_P(ChoicesHost, TheChoiceReachesTheJob) {
     EXPECT_EQ(chosen.pages[i].mediaSource, c.mediaSource) << "page " << i + 1;
     EXPECT_GE(chosen.pages[i].textCodes, c.textCodes) << "page " << i + 1;
   }
+  if (c.textCodes) CheckTextPrints(chosen.bytes, root_.path() + "/pages");
 }
+
+
 
 // The duplex unit must be installed in the device settings before the
 // document sheet offers two-sided printing.

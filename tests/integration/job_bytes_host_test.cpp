@@ -95,14 +95,14 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 108791u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "b6f7ccbece5e1fe2");
+  EXPECT_EQ(job.size(), 108739u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "fd17faf850098506");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {
   const std::string job = Job("--image '" + root_->path() + "/picture.png'");
-  EXPECT_EQ(job.size(), 897094u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "b92c5e875d53383f");
+  EXPECT_EQ(job.size(), 897042u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "70efe41df6b5300b");
 }
 
 }  // namespace

@@ -108,12 +108,17 @@ TEST(PageDialogsHost, ATestPageWithATableAndTabSheetsGetsTheInsertedSheetAndTheT
   std::string error;
   const auto pages = tovtest::JobPageSides(job, &error);
   ASSERT_TRUE(pages) << error;
-  // The document's two pages on its paper and the blank sheet the table
-  // inserts, on no paper of its own (the entry names none).
-  ASSERT_EQ(pages->size(), 3u);
-  size_t plain = 0;
-  for (const auto& page : *pages) plain += page.mediaType == "Plain";
-  EXPECT_EQ(plain, 2u);
+  // The document's two pages on its paper, the blank sheet the table
+  // inserts, on no paper of its own (the entry names none), and the tab
+  // sheet with its label.
+  ASSERT_EQ(pages->size(), 4u);
+  size_t plain = 0, labelled = 0;
+  for (const auto& page : *pages) {
+    plain += page.mediaType == "Plain";
+    labelled += page.textCodes == 5;
+  }
+  EXPECT_EQ(plain, 3u) << "the two pages and the tab sheet";
+  EXPECT_EQ(labelled, 1u) << "the tab sheet's \"Intro\"";
 }
 
 }  // namespace

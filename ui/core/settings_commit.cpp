@@ -252,8 +252,9 @@ void CJXPrintUI::ApplySettingsToDevmode() {
   if ((j.U32(JXOffset::JobStorage) && IsJobStorageActive(j.Data(), j.Size())) || j.U32(kJobStorageSelection) ||
       passwordType == 2 || passwordType == 3 || passwordType == 6 || passwordType == 7)
     CommitJobStorageSettings();
-  // Nothing fills the block's colour capability (offset 16) yet, so the
-  // colour section follows the tree's answer for the device.
+  // The colour section is committed only for a queue that prints colour, by
+  // the one rule the render plug-in follows too: a monochrome queue keeps its
+  // grey job whatever kind of queue it is.
   if (treeView_.IsColorDevice()) CommitColorSettings();
 
   // The separator page carries the user's name and the labels of its lines.

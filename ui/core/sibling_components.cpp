@@ -129,14 +129,13 @@ bool IsPrintProcessorInstalled(const char16_t* name) {
 bool InstallPrintProcessor(const char16_t* name) {
   if (!name || !IsPlainFileName(name)) return false;
   if (IsPrintProcessorInstalled(name)) return true;
-  char16_t drivers[260] = {};
   char16_t processors[260] = {};
   DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), sizeof drivers, &needed) ||
-      !GetPrintProcessorDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(processors), sizeof processors,
+  if (!GetPrintProcessorDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(processors), sizeof processors,
                                    &needed))
     return false;
-  const std::u16string source = std::u16string(drivers) + u"\\3\\" + name + u".dll";
+  const std::u16string source = DriverFolderFilePath(std::u16string(name) + u".dll");
+  if (source.empty()) return false;
   const std::u16string target = std::u16string(processors) + u"\\" + name + u".dll";
   if (source.size() >= 260 || target.size() >= 260) return false;
   // A failed copy still leaves the registration to decide.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "settings/models/device_render_type.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/features/jx_xml_parser.h"
 #include "win32/spooler.h"
@@ -194,7 +195,12 @@ void CJXTreeView::PublishDeviceCapabilities(HANDLE printer, int force) {
     return GetPrinterDataExW(printer, key, name, &type, out->data(), needed, &needed) == ERROR_SUCCESS;
   };
   std::vector<BYTE> raw;
-  const BYTE color = readBytes(u"PrinterDriverData", u"QuesIsColorDevice", &raw) && !raw.empty() ? raw[0] : 0;
+  // What the device reported; before any device answered, the queue's
+  // colour as every deliverable decides it, so a colour model that no device
+  // has answered for yet is published as colour.
+  const BYTE color = readBytes(u"PrinterDriverData", u"QuesIsColorDevice", &raw) && !raw.empty()
+                         ? raw[0]
+                         : (QueuePrintsColor(printer) ? 1 : 0);
   BYTE collate = 0;
   if (readBytes(u"PrinterDriverData\\BidiCache", u"COLLATE-ORIGINALS-SUPPORT", &raw) && raw.size() == 1) collate = raw[0];
   DWORD disabled = 0;

@@ -182,15 +182,13 @@ bool CJXTreeView::GetModelSetting(const char16_t* name, FeatureInfo*** list, int
   return found;
 }
 
+// The queue's colour, by the rule every deliverable shares: the model's
+// class first (a monochrome model is never colour, on any kind of queue),
+// then what the device or the user stored, then the model's name.
 bool CJXTreeView::IsColorDevice() {
-  HANDLE printer = Printer();
-  if (!IsQuessaPrinter(printer)) return true;
   std::u16string option;
-  if (ReadOption(u"DynamicRender", &option) && !platform::EqualsNoCase(option, u"AUTODEVICE")) {
-    return option == u"COLORDEVICE";
-  }
-  CDeviceRenderTypeHandlerCore handler(kRenderUndecided, printer);
-  return handler.GetColorOverride() == kRenderColor;
+  if (ReadOption(u"DynamicRender", &option)) return QueuePrintsColor(Printer(), option);
+  return QueuePrintsColor(Printer());
 }
 
 int32_t CJXTreeView::GetMirrorItemPosition(const MirrorPortRecord& port) {

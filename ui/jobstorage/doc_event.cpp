@@ -261,13 +261,10 @@ HRESULT CJXDocEvent::LoadDeviceIoModules() {
     OutputDebugStringW(platform::FromUtf8(line).c_str());
     return E_OUTOFMEMORY;
   }
-  const std::u16string folder = DriverDirectory();
-  if (folder.empty()) return E_FAIL;
+  if (DriverDirectory().empty()) return E_FAIL;
   const bool x86 = platform::EqualsNoCase(architecture, u"x86");
-  auto load = [&](const char16_t* name) -> HMODULE {
-    const std::u16string path = folder + u"\\3\\" + name;
-    return path.size() < MAX_PATH ? LoadLibraryW(path.c_str()) : nullptr;
-  };
+  // The package's modules in the drivers' folder, by the one loader.
+  auto load = [](const char16_t* name) -> HMODULE { return LoadDriverFolderModule(name); };
   if (!addressModule_) addressModule_ = load(x86 ? u"tovsib10.dll" : u"tovsib09.dll");
   if (!addressModule_) return E_FAIL;
   // The device's certificate comes from the smart-card certificate module,

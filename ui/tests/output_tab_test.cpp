@@ -786,7 +786,9 @@ TEST_F(OutputPage, PrintedOnTextSwitchesBetweenInchesAndMillimetres) {
 
 TEST_F(OutputPage, DrawingAPreviewButtonRepaintsThePreviewNotTheButtons) {
   Family("Standard");
+  CJXPagePreview preview;
   Open();
+  context_.preview = &preview;
   for (HWND w : {page_, C(kPreviewPortrait), C(kPreviewLandscape)}) ValidateRect(w, nullptr);
   DRAWITEMSTRUCT draw{};
   draw.CtlType = ODT_BUTTON;
@@ -798,7 +800,12 @@ TEST_F(OutputPage, DrawingAPreviewButtonRepaintsThePreviewNotTheButtons) {
   const RECT button = Place(kPreviewPortrait);
   EXPECT_LE(pending.left, button.left);
   EXPECT_GE(pending.bottom, button.bottom);
+  // The page's invalidation reaches the button it covers (the page has no
+  // WS_CLIPCHILDREN); the page paints first and its preview, painting the
+  // button, validates it, so the button is not drawn a second time.
+  SendMessageW(page_, WM_PAINT, 0, 0);
   EXPECT_FALSE(GetUpdateRect(C(kPreviewPortrait), &pending, FALSE)) << "no second round of button drawing";
+  context_.preview = nullptr;
 }
 
 TEST_F(OutputPage, StapleRulesSeeTheSheetsPhysicalOrientation) {

@@ -26,7 +26,9 @@ std::string BuildJobRecord(const JobRecordFields& fields, const SYSTEMTIME& now)
 // The same at the current UTC time.
 std::string BuildJobRecord(const JobRecordFields& fields);
 
-// XML character data: & < > and " escaped.
+// XML character data: & < > and " escaped; characters XML 1.0 does not
+// allow (control characters other than tab, CR and LF, U+FFFE, U+FFFF and
+// unpaired surrogates) replaced by U+FFFD.
 std::u16string EscapeXmlText(const std::u16string& text);
 
 struct UploadUrl {
@@ -55,7 +57,11 @@ std::string MultipartHeader(const std::string& boundary);
 struct MultipartFrame {
   std::string before, after;
 };
+// The file's base name goes as the part's name and file name, a quote, CR
+// and LF percent-encoded there (a name that did not come from the file
+// system may hold them), and the same in the fname field.
 MultipartFrame BuildMultipartFrame(const std::string& boundary, const std::string& localPath, uint64_t fileSize);
+std::string EscapeMultipartName(const std::string& name);
 // The text after the last backslash (or slash) of a path, or the whole path.
 std::string BaseName(const std::string& path);
 

@@ -5,7 +5,12 @@
 // a folder of its own (its name sorts by the time it was kept) holding a
 // copy of the file under its own base name and "entry.ini"; an entry is
 // written under a temporary name and renamed, so a half-written one is
-// never listed.
+// never listed. A run claims an entry by renaming its folder before it sends
+// it, so of two runs at once only one posts it; an entry whose claim is older
+// than a run can take (its run ended before it was done) is given back.
+// An entry its server refused for good (a 3xx or 4xx other than 408 and 429,
+// or a URL that names no server) is set aside: listed, never sent again and
+// holding back nothing, until a person removes it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -29,22 +34,38 @@ struct OutboxEntry {
   std::string error;    // the last attempt's reason
   int attempts = 0;
   uint64_t size = 0;
+  // "waiting" (sent by the next run), "refused" (set aside), "sending" (a
+  // run holds it now).
+  std::string state;
 };
 
 // Keeps a copy of `file` for `url`. False and the reason when it could not.
+// With `refused`, the entry is set aside at once.
 bool KeepInOutbox(const UploadUrl& url, const char* kind, const std::u16string& file, const std::string& error,
-                  std::string* why);
+                  std::string* why, bool refused = false);
 // The entries, oldest first.
 std::vector<OutboxEntry> ListOutbox();
 
 struct OutboxPass {
   int sent = 0;
-  int kept = 0;
-  std::vector<std::string> lines;  // one a entry: "sent ID URL" or "kept ID URL: reason"
+  int kept = 0;     // not taken this time; the next run tries again
+  int refused = 0;  // refused for good in this pass and set aside
+  int busy = 0;     // left to another run that is sending its server's entries
+  // One an entry: "sent ID URL", "kept ID URL: reason", "refused ID URL:
+  // reason", "busy ID URL: reason".
+  std::vector<std::string> lines;
 };
-// Sends the entries oldest first; an entry is deleted only after its server
-// took it (2xx). After a failure the later entries for the same server wait
-// for the next pass, so one server's records arrive in order.
+// Sends the waiting entries oldest first; an entry is deleted only after its
+// server took it (2xx). After a failure that may pass (no connection, no
+// answer in time, 5xx, 408, 429), and while another run sends one of its
+// entries, the later entries for the same server wait, so one server's
+// records arrive in order.
 OutboxPass SendOutbox();
+
+// How long a run may hold an entry before another run takes it back.
+constexpr unsigned kOutboxClaimSeconds = 15 * 60;
+
+// Removes the entry `id` (waiting or set aside; not one a run is sending).
+bool RemoveFromOutbox(const std::u16string& id, std::string* why);
 
 }  // namespace accounting

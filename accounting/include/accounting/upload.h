@@ -3,7 +3,8 @@
 // only when the server answers with a 2xx status (an empty body is fine);
 // a file that cannot be read whole is not sent. A secure upload first sends
 // a probe, so that a server asking for a client certificate has one chosen
-// (none, here) before the real request.
+// (none, here) before the real request. A secure upload follows no
+// redirect: the record goes to the configured server or nowhere.
 #pragma once
 #include <string>
 
@@ -16,6 +17,9 @@ struct UploadResult {
   bool kept = false;   // not sent, and kept in the user's outbox
   DWORD status = 0;    // the HTTP status, 0 without an answer
   DWORD error = 0;     // the last error of a failed step
+  // Not sent, and sending it again changes nothing: the server refused it
+  // (a 3xx or a 4xx other than 408 and 429) or the URL names no server.
+  bool refused = false;
   std::string reason;  // one line for a person
 };
 

@@ -10,33 +10,54 @@
       CLIENT_CA it also insists on a client certificate from that authority.
       UPLOAD_PORT in the environment picks the port (default: any free one);
       when it cannot be bound the server prints "0 PID" and ends.
+      UPLOAD_DELAY (seconds) holds every answer back that long; the
+      requests are served side by side, so two clients overlap.
+      UPLOAD_LOCATION adds a Location header to every answer (a redirect
+      with STATUS 307). UPLOAD_PATH_STATUS "PATH=STATUS,..." answers the
+      POSTs to those paths with their own status.
 """
 import http.server
 import os
 import ssl
 import sys
+import threading
+import time
 
 out, status, body = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 body = b"" if body == "-" else body.encode()
 count = [0]
 probes = [0]
+lock = threading.Lock()
+delay = float(os.environ.get("UPLOAD_DELAY", "0"))
+location = os.environ.get("UPLOAD_LOCATION", "")
+by_path = dict((p.split("=")[0], int(p.split("=")[1]))
+               for p in os.environ.get("UPLOAD_PATH_STATUS", "").split(",") if "=" in p)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         data = self.rfile.read(length)
-        if not data:
-            probes[0] += 1
-            name = "%d.probe" % probes[0]
-        else:
-            count[0] += 1
-            name = "%d.req" % count[0]
-        with open(os.path.join(out, name), "wb") as f:
-            f.write(("%s %s\n" % (self.command, self.path)).encode())
-            f.write(bytes(self.headers))
-            f.write(data)
-        self.send_response(status)
+        with lock:
+            if not data:
+                probes[0] += 1
+                name = "%d.probe" % probes[0]
+            else:
+                count[0] += 1
+                name = "%d.req" % count[0]
+            # Written under another name and renamed, so a file counted by
+            # the test is whole.
+            final = os.path.join(out, name)
+            with open(final + ".part", "wb") as f:
+                f.write(("%s %s\n" % (self.command, self.path)).encode())
+                f.write(bytes(self.headers))
+                f.write(data)
+            os.rename(final + ".part", final)
+        if delay:
+            time.sleep(delay)
+        self.send_response(by_path.get(self.path, status))
+        if location:
+            self.send_header("Location", location)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -46,7 +67,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 try:
-    server = http.server.HTTPServer(("127.0.0.1", int(os.environ.get("UPLOAD_PORT", "0"))), Handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", int(os.environ.get("UPLOAD_PORT", "0"))), Handler)
 except OSError:
     print(0, os.getpid(), flush=True)
     sys.exit(0)

@@ -100,6 +100,8 @@ inline constexpr const char16_t kDeviceIoSharedKey[] = u"SOFTWARE\\Morvane-Tessa
 // The server's own settings (HKLM): DWORD "RemotePort", the agent's UDP port
 // when the address names none (default 161), DWORD "RefuseWarmUp" (1: the
 // warm-up gate answers E_ACCESSDENIED), and
-// DWORD "MaxTimeoutMs", a bound on every wait for an answer (0: none).
+// DWORD "MaxTimeoutMs", a bound on every wait for an answer (0: none); the
+// subkey "DirectPorts" names, per directly connected port ("USB001"), the
+// address where that device's management agent answers.
 inline constexpr const char16_t kDeviceIoServerKey[] =
     u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\tovsib14.exe";

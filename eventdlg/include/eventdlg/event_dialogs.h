@@ -70,7 +70,8 @@ inline constexpr size_t kRequestSize = 3166;
 // another follows.
 namespace Preview {
 inline constexpr size_t kJobRecordSize = 1464;
-inline constexpr size_t Printer = 0;     // the component path; see the module
+inline constexpr size_t Component = 0;    // the string module's path (256 wide characters)
+inline constexpr size_t PrinterName = 512;  // the queue (256 wide characters)
 inline constexpr size_t Sheets = 1240;
 inline constexpr size_t FirstPage = 1360;
 inline constexpr size_t kPageRecordSize = 56;
@@ -92,9 +93,10 @@ int DisplayManualDuplexDialog(const BYTE* request, int channel);
 // own-thread form, or null.
 void RunManualDuplexDialog(BYTE* record, HANDLE released);
 // The own-thread form on `block` (which the caller frees once it returns):
-// waits on the module's event, named or not, until the dialog thread has
-// its copy, or the dialog ended; 1 when the thread started.
-int RunManualDuplexOnOwnThread(BYTE* block, const char16_t* eventName);
+// waits on an event of this request alone until the dialog thread has its
+// copy, or the dialog ended; 1 when the thread started. Any number of
+// requests may run at once.
+int RunManualDuplexOnOwnThread(BYTE* block);
 // The request text and buffer for the session: text with its NUL, the
 // record, 20 zero bytes.
 std::vector<BYTE> BuildManualDuplexRequest(const BYTE* record, bool modal);
@@ -138,7 +140,6 @@ DWORD LinkPreviewPages(BYTE* pages, DWORD count);
 
 // DllMain's thread-detach step: the stored thread handles are closed.
 void CloseFinishedDialogThreads();
-void CloseManualDuplexEvent();
 void CloseManualDuplexThread();
 
 }  // namespace eventdlg

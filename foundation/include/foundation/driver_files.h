@@ -10,6 +10,21 @@
 // control character.
 bool IsPlainFileName(const std::u16string& name);
 
+// The driver's own file of this name: the full path of the dependent file
+// whose file name is `name` (letter case ignored), or empty when `name` is
+// not a bare file name or names no file of the driver. Every module the
+// package loads by a name from its INI or its own tables is found this way,
+// so no name can reach a file outside what the driver installed.
+std::u16string DriverModulePath(HANDLE printer, const std::u16string& name);
+// LoadLibraryW of DriverModulePath; null (ERROR_MOD_NOT_FOUND) without one.
+HMODULE LoadDriverModule(HANDLE printer, const std::u16string& name);
+// The package's fixed modules where no queue is at hand: the file of this
+// bare name in the spooler's driver folder of version 3, or empty when
+// `name` is not a bare file name or the path would not fit MAX_PATH.
+std::u16string DriverFolderFilePath(const std::u16string& name);
+// LoadLibraryW of DriverFolderFilePath; null (ERROR_MOD_NOT_FOUND) without one.
+HMODULE LoadDriverFolderModule(const std::u16string& name);
+
 // The full path (new[], the caller frees it) of the dependent file whose name
 // matches; without a name, the driver directory (no trailing "\").
 bool GetDriverFilePath(HANDLE printer, char16_t** out, const char16_t* name);

@@ -170,6 +170,32 @@ inline constexpr size_t ImageShiftY = 20280;
 inline constexpr size_t Anchor = 20292;
 }  // namespace JobInfo
 
+// ---- The tab block of the job description (at JobInfo::TabBlock) ----
+// The settings block's tab-sheet section as the render plug-in copies it;
+// the print processor reads the tab pages from it.
+namespace TabBlock {
+inline constexpr size_t SettingA = 0;     // the tab media type
+inline constexpr size_t SettingB = 4;     // and its companion value
+inline constexpr size_t EntryCount = 8;
+inline constexpr size_t Setting12 = 12;
+inline constexpr size_t TabsPerBank = 16; // the divider-set size
+inline constexpr size_t PageWidth = 20;   // 16 bits
+inline constexpr size_t PageHeight = 22;  // 16 bits
+inline constexpr size_t SettingC = 24;    // 16 bits: the job's paper size
+inline constexpr size_t SettingD = 26;    // 16 bits: its length
+inline constexpr size_t SettingE = 28;    // 16 bits: its width
+inline constexpr size_t SettingF = 32;
+inline constexpr size_t SettingG = 36;
+inline constexpr size_t Entries = 40;
+inline constexpr size_t EntrySize = 140;  // tab number, page, label of 64 wide characters, a value
+inline constexpr size_t MaxEntries = 50;
+inline constexpr size_t SettingH = 7040;
+inline constexpr size_t SettingI = 7044;
+inline constexpr size_t FontFace = 7048;  // 256 wide characters
+inline constexpr size_t SettingJ = 7560;
+inline constexpr size_t TabsOn = 7564;    // one byte
+}  // namespace TabBlock
+
 // ---- The manual-duplex block (input of 3882) ----
 namespace ManualDuplexBlock {
 inline constexpr size_t SheetRepeat = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/command_line.h"
 #include "win32/base.h"
 
 inline constexpr const char16_t kPrintingSystemConfigKey[] = u"SOFTWARE\\Morvane-Tessaly\\JXTV Printing System Config\\";
@@ -57,6 +58,3 @@ IProductHelpLauncher& ProcessProductHelpLauncher();
 // True when the launcher was asked.
 bool LaunchProductHelp(HANDLE printer, const FeatureOptions& displayPrintingHelp, int kind,
                        IProductHelpLauncher& launcher = ProcessProductHelpLauncher());
-
-// Quotes arguments so that the usual command-line split gives them back.
-std::u16string QuoteCommandLineArgument(const std::u16string& argument);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "foundation/command_line.h"
 #include "hub/device_verification.h"
 #include "hub/hub_utilities.h"
 #include "hub/module_state.h"
@@ -133,25 +134,7 @@ void TrackPausedJob(const std::u16string& printer, DWORD jobId) {
 }  // namespace
 
 std::u16string QuoteCommandLineValue(const std::u16string& value) {
-  std::u16string out = u"\"";
-  size_t backslashes = 0;
-  for (char16_t c : value) {
-    if (c == u'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == u'"') {
-      out.append(backslashes * 2 + 1, u'\\');
-      out += u'"';
-    } else {
-      out.append(backslashes, u'\\');
-      out += c;
-    }
-    backslashes = 0;
-  }
-  out.append(backslashes * 2, u'\\');
-  out += u'"';
-  return out;
+  return QuoteCommandLineArgument(value, QuoteWhen::Always);
 }
 
 std::optional<std::u16string> ReadQuotedValue(const std::u16string& line, const std::u16string& key) {

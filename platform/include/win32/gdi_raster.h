@@ -171,6 +171,12 @@ WINBASEAPI int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int
 
 WINBASEAPI BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
 WINBASEAPI BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+WINBASEAPI BOOL WINAPI Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                           int yEnd);
+WINBASEAPI BOOL WINAPI Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                             int yEnd);
+WINBASEAPI BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                           int yEnd);
 WINBASEAPI BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt);
 WINBASEAPI BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt);
 

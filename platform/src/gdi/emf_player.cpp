@@ -310,6 +310,32 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
     case EMR_ELLIPSE:
       if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}})) ::Ellipse(hdc_, i32(8), i32(12), i32(16), i32(20));
       break;
+    case EMR_ROUNDRECT:
+      if (Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}}))
+        ::RoundRect(hdc_, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28));
+      break;
+    case EMR_ARC:
+    case EMR_CHORD:
+    case EMR_PIE: {
+      if (!Sane(total_, {{i32(8), i32(12)}, {i32(16), i32(20)}})) break;
+      auto draw = type == EMR_ARC ? ::Arc : type == EMR_CHORD ? ::Chord : ::Pie;
+      draw(hdc_, i32(8), i32(12), i32(16), i32(20), i32(24), i32(28), i32(32), i32(36));
+      break;
+    }
+    case EMR_GRADIENTFILL: {
+      const uint32_t count = u32(24), meshes = u32(28), mode = u32(32);
+      std::vector<TRIVERTEX> v(count);
+      for (uint32_t k = 0; k < count; ++k) {
+        const BYTE* p = r + 36 + 16 * size_t{k};
+        v[k] = TRIVERTEX{GetI32(p), GetI32(p + 4), Get16(p + 8), Get16(p + 10), Get16(p + 12), Get16(p + 14)};
+        if (!Sane(total_, {{v[k].x, v[k].y}})) return;
+      }
+      const size_t per = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+      std::vector<ULONG> m(meshes * per);
+      for (size_t k = 0; k < m.size(); ++k) m[k] = Get32(r + 36 + 16 * size_t{count} + 4 * k);
+      if (count && meshes) ::GradientFill(hdc_, v.data(), count, m.data(), meshes, mode);
+      break;
+    }
     case EMR_POLYGON:
     case EMR_POLYLINE: {
       std::vector<POINT> points;
@@ -429,6 +455,15 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
     case EMR_ALPHABLEND:
       Blend(r);
       break;
+    case EMR_TRANSPARENTBLT: {
+      if (!Sane(total_, {{i32(24), i32(28)}, {i32(24) + i32(32), i32(28) + i32(36)}})) break;
+      Dib dib = ReadDib(r, u32(84), u32(88), u32(92));
+      MemorySource src(hdc_, dib);
+      if (src.dc)
+        ::TransparentBlt(hdc_, i32(24), i32(28), i32(32), i32(36), src.dc, i32(44), i32(48), i32(100), i32(104),
+                         u32(40));
+      break;
+    }
     case EMR_STRETCHDIBITS: {
       if (!Sane(total_, {{i32(24), i32(28)}, {i32(24) + i32(72), i32(28) + i32(76)}})) break;
       Dib dib = ReadDib(r, u32(48), u32(52), u32(56));
@@ -466,8 +501,8 @@ void Player::Play(DWORD type, const BYTE* r, size_t n) {
     }
     case EMR_SETTEXTALIGN: SetTextAlign(hdc_, u32(8)); break;
     default:
-      // Records without a call of this GDI (palettes, paths, arcs,
-      // gradients) are passed over.
+      // Records without a call of this GDI (palettes, paths, ArcTo and
+      // AngleArc) are passed over.
       break;
   }
 }

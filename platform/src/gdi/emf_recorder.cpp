@@ -286,6 +286,36 @@ void PageRecorder::Ellipse(const RECT& r, const RECT& device) {
   Bounds(device);
 }
 
+void PageRecorder::RoundRect(const RECT& r, SIZE corner, const RECT& device) {
+  size_t at = records_.size();
+  Begin(EMR_ROUNDRECT).I32(r.left).I32(r.top).I32(r.right).I32(r.bottom).I32(corner.cx).I32(corner.cy);
+  End(at);
+  Bounds(device);
+}
+
+void PageRecorder::ArcRecord(DWORD type, const RECT& r, POINT start, POINT end, const RECT& device) {
+  size_t at = records_.size();
+  Begin(type).I32(r.left).I32(r.top).I32(r.right).I32(r.bottom).I32(start.x).I32(start.y).I32(end.x).I32(end.y);
+  End(at);
+  Bounds(device);
+}
+
+// The device bounds (inclusive), the counts and mode, the vertices, then
+// the rectangles' or triangles' vertex indexes.
+void PageRecorder::GradientFill(const std::vector<TRIVERTEX>& vertices, const std::vector<ULONG>& meshes, ULONG mode,
+                                const RECT& device) {
+  const size_t per = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+  size_t at = records_.size();
+  Bytes& b = Begin(EMR_GRADIENTFILL);
+  PutRectInclusive(b, device);
+  b.U32(static_cast<uint32_t>(vertices.size())).U32(static_cast<uint32_t>(meshes.size() / per)).U32(mode);
+  for (const TRIVERTEX& v : vertices) b.I32(v.x).I32(v.y).U16(v.Red).U16(v.Green).U16(v.Blue).U16(v.Alpha);
+  for (size_t k = 0; k + per <= meshes.size(); k += per)
+    for (size_t j = 0; j < per; ++j) b.U32(meshes[k + j]);
+  End(at);
+  Bounds(device);
+}
+
 // The 32-bit point forms: the points' bounding box (logical, inclusive),
 // the count, the points.
 void PageRecorder::PolyRecord(DWORD type, const std::vector<POINT>& points, const RECT& device) {
@@ -365,6 +395,13 @@ void PageRecorder::Blt(const RECT& dest, const RECT& source, DWORD rop, const BI
 void PageRecorder::AlphaBlend(const RECT& dest, const RECT& source, DWORD blend, const BITMAPINFOHEADER& header,
                               const BYTE* bits, size_t bitsSize, const RECT& device) {
   BltRecord(EMR_ALPHABLEND, dest, source, blend, &header, bits, bitsSize, device);
+}
+
+// The stretch record's layout, the transparent colour where the raster
+// operation stands.
+void PageRecorder::TransparentBlt(const RECT& dest, const RECT& source, COLORREF key, const BITMAPINFOHEADER& header,
+                                  const BYTE* bits, size_t bitsSize, const RECT& device) {
+  BltRecord(EMR_TRANSPARENTBLT, dest, source, key, &header, bits, bitsSize, device);
 }
 
 void PageRecorder::StretchDIBits(const RECT& dest, const RECT& source, DWORD rop, const BYTE* info, size_t infoSize,

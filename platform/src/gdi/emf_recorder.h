@@ -79,6 +79,15 @@ class PageRecorder {
   void LineTo(POINT from, POINT to, const RECT& device);
   void Rectangle(const RECT& box, const RECT& device);
   void Ellipse(const RECT& box, const RECT& device);
+  // The corner ellipse's width and height.
+  void RoundRect(const RECT& box, SIZE corner, const RECT& device);
+  // EMR_ARC, EMR_CHORD or EMR_PIE: the ellipse's box and the points whose
+  // radials start and end the arc.
+  void ArcRecord(DWORD type, const RECT& box, POINT start, POINT end, const RECT& device);
+  void GradientFill(const std::vector<TRIVERTEX>& vertices, const std::vector<ULONG>& meshes, ULONG mode,
+                    const RECT& device);
+  void TransparentBlt(const RECT& dest, const RECT& source, COLORREF key, const BITMAPINFOHEADER& header,
+                      const BYTE* bits, size_t bitsSize, const RECT& device);
   void Polygon(const std::vector<POINT>& points, const RECT& device);
   void Polyline(const std::vector<POINT>& points, const RECT& device);
   // A pattern or constant fill: PATCOPY with the current brush, BLACKNESS,

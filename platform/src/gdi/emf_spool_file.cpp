@@ -128,6 +128,28 @@ struct Checker {
       case EMR_ELLIPSE:
         if (n != 24) return bad("size");
         return Points(r + 8, 2) || bad("coordinate out of range");
+      case EMR_ROUNDRECT:
+        if (n != 32) return bad("size");
+        return Points(r + 8, 3) || bad("coordinate out of range");
+      case EMR_ARC:
+      case EMR_CHORD:
+      case EMR_PIE:
+        if (n != 40) return bad("size");
+        return Points(r + 8, 4) || bad("coordinate out of range");
+      case EMR_GRADIENTFILL: {
+        if (!need(36)) return bad("size");
+        const uint64_t vertices = Get32(r + 24), meshes = Get32(r + 28), mode = Get32(r + 32);
+        if (mode > GRADIENT_FILL_TRIANGLE) return bad("mode");
+        const uint64_t per = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+        if (vertices > lim.MaxRecords || meshes > lim.MaxRecords || 36 + vertices * 16 + meshes * per * 4 > n)
+          return bad("vertex count");
+        for (uint64_t k = 0; k < vertices; ++k)
+          if (!Points(r + 36 + 16 * k, 1)) return bad("coordinate out of range");
+        const BYTE* m = r + 36 + 16 * vertices;
+        for (uint64_t k = 0; k < meshes * per; ++k)
+          if (Get32(m + 4 * k) >= vertices) return bad("vertex index");
+        return true;
+      }
       case EMR_SAVEDC:
         if (n != 8) return bad("size");
         if (++depth > lim.MaxSaveDepth) return bad("SaveDC too deep");
@@ -187,6 +209,7 @@ struct Checker {
       }
       case EMR_BITBLT:
       case EMR_STRETCHBLT:
+      case EMR_TRANSPARENTBLT:
       case EMR_ALPHABLEND: {
         const size_t fixed = type == EMR_BITBLT ? 100 : 108;
         if (!need(fixed)) return bad("size");
@@ -263,6 +286,12 @@ std::string EmfRecordName(DWORD type) {
       {EMR_EXTCREATEFONTINDIRECTW, "EMR_EXTCREATEFONTINDIRECTW"},
       {EMR_EXTTEXTOUTW, "EMR_EXTTEXTOUTW"},
       {EMR_ALPHABLEND, "EMR_ALPHABLEND"},
+      {EMR_ROUNDRECT, "EMR_ROUNDRECT"},
+      {EMR_ARC, "EMR_ARC"},
+      {EMR_CHORD, "EMR_CHORD"},
+      {EMR_PIE, "EMR_PIE"},
+      {EMR_TRANSPARENTBLT, "EMR_TRANSPARENTBLT"},
+      {EMR_GRADIENTFILL, "EMR_GRADIENTFILL"},
   };
   auto it = names.find(type);
   return it != names.end() ? it->second : "EMR_" + std::to_string(type);

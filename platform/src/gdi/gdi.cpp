@@ -211,6 +211,10 @@ RECT ApplyRect(const XFORM& xf, LONG l, LONG t, LONG r, LONG b) {
   return out;
 }
 
+bool TurnsImages(const XFORM& xf, bool mirrors) {
+  return xf.eM12 != 0 || xf.eM21 != 0 || (mirrors && (xf.eM11 < 0 || xf.eM22 < 0));
+}
+
 double ScaleY(const XFORM& xf) { return std::sqrt(double(xf.eM21) * xf.eM21 + double(xf.eM22) * xf.eM22); }
 
 RECT Intersect(const RECT& a, const RECT& b) {
@@ -591,6 +595,42 @@ bool RecordEllipse(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) 
   return true;
 }
 
+bool RecordRoundRect(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  page.RoundRect(LogicalBox(c), SIZE{c.rx, c.ry}, DeviceBox(dc, c));
+  return true;
+}
+
+bool RecordArc(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  const DWORD type = c.op == Op::Arc     ? platform::emf::EMR_ARC
+                     : c.op == Op::Chord ? platform::emf::EMR_CHORD
+                                         : platform::emf::EMR_PIE;
+  page.ArcRecord(type, LogicalBox(c), c.points[0], c.points[1], DeviceBox(dc, c));
+  return true;
+}
+
+// The gradient's vertices as the caller gave them; its bounds on the
+// device are their box.
+bool RecordGradient(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  const size_t per = c.options == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+  for (ULONG m : c.meshes)
+    if (m >= c.vertices.size()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+  RECT device{0, 0, 0, 0};
+  bool first = true;
+  for (const TRIVERTEX& v : c.vertices) {
+    const POINT d = Apply(dc->st.xf, v.x, v.y);
+    if (first) device = RECT{d.x, d.y, d.x + 1, d.y + 1};
+    device = RECT{std::min(device.left, d.x), std::min(device.top, d.y), std::max(device.right, d.x + 1),
+                  std::max(device.bottom, d.y + 1)};
+    first = false;
+  }
+  std::vector<ULONG> meshes(c.meshes.begin(), c.meshes.begin() + static_cast<ptrdiff_t>(c.meshes.size() / per * per));
+  page.GradientFill(c.vertices, meshes, c.options, device);
+  return true;
+}
+
 // The device box of a figure's points, for the page's bounds.
 RECT DevicePointsBox(const Dc* dc, const std::vector<POINT>& points) {
   RECT box{0, 0, 0, 0};
@@ -656,6 +696,16 @@ bool RecordAlphaBlend(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& pag
   return true;
 }
 
+bool RecordTransparentBlt(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
+  BITMAPINFOHEADER h;
+  const BYTE* bits = nullptr;
+  size_t size = 0;
+  if (!SourceBitmap(c, &h, &bits, &size)) return false;
+  page.TransparentBlt(LogicalBox(c), RECT{c.sx, c.sy, c.sx + c.scx, c.sy + c.scy}, c.key, h, bits, size,
+                      DeviceBox(dc, c));
+  return true;
+}
+
 // StretchDIBits: the caller's header and bits as they are, compressed
 // images included.
 bool RecordDibits(Dc* dc, const GdiCall& c, platform::emf::PageRecorder& page) {
@@ -690,6 +740,9 @@ const RecordEntry kRecorders[] = {
     {Op::StretchBlt, RecordBlt},      {Op::StretchDIBits, RecordDibits},
     {Op::Ellipse, RecordEllipse},     {Op::Polygon, RecordPolygon}, {Op::Polyline, RecordPolyline},
     {Op::AlphaBlend, RecordAlphaBlend}, {Op::ExtTextOut, RecordText},
+    {Op::RoundRect, RecordRoundRect},   {Op::Arc, RecordArc},         {Op::Chord, RecordArc},
+    {Op::Pie, RecordArc},               {Op::GradientFill, RecordGradient},
+    {Op::TransparentBlt, RecordTransparentBlt},
 };
 
 bool Record(Dc* dc, const GdiCall& call) {

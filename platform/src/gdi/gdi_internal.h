@@ -151,6 +151,10 @@ HDC AddDc(Dc* dc);
 POINT Apply(const XFORM& xf, double x, double y);
 RECT ApplyRect(const XFORM& xf, LONG l, LONG t, LONG r, LONG b);
 double ScaleY(const XFORM& xf);
+// Whether a world transform turns or shears what it draws (or, with
+// mirrors, flips it), so that an image or a glyph cannot keep the device's
+// axes.
+bool TurnsImages(const XFORM& xf, bool mirrors);
 RECT Intersect(const RECT& a, const RECT& b);
 // The DC's world transform followed by its layout: a right-to-left DC
 // mirrors x about its surface's width.
@@ -181,7 +185,7 @@ enum class Op {
   Rectangle, FillRect, LineTo, TextOut, BitBlt, StretchBlt, StretchDIBits, PatBlt,
   // Added for windows and previews.
   Ellipse, RoundRect, Polygon, Polyline, ExtTextOut, TransparentBlt, AlphaBlend, GradientFill,
-  SetDIBitsToDevice, FillRgn
+  SetDIBitsToDevice, FillRgn, Arc, Chord, Pie
 };
 
 struct GdiCall {
@@ -197,7 +201,7 @@ struct GdiCall {
   const void* dibBits = nullptr;
   const BITMAPINFO* dib = nullptr;
   // Shapes, text options, blends and gradients.
-  std::vector<POINT> points;        // Polygon, Polyline
+  std::vector<POINT> points;        // Polygon, Polyline; Arc, Chord, Pie: the start and end points
   LONG rx = 0, ry = 0;              // RoundRect corner ellipse
   UINT options = 0;                 // ExtTextOut ETO_*, GradientFill mode
   std::optional<RECT> rect;         // ExtTextOut's rectangle, logical

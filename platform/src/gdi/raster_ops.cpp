@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
+#include "../gdiplus/gdiplus_internal.h"
 #include "gdi_internal.h"
 #include "platform/unidrv_host.h"
 
@@ -125,14 +127,57 @@ LONG SourceIndex(LONG at, LONG t0, LONG tw, LONG s0, LONG sw, bool flip) {
   return s0 + std::clamp<LONG>(i, 0, sw - 1);
 }
 
-bool Blit(Dc* dc, Bitmap& d, const Source& src, const GdiCall& call, LONG cx, LONG cy) {
+// The parallelogram a logical rectangle becomes under a world transform
+// that turns or shears it, and the way back from a device point to the
+// rectangle's fractions (0..1 across and down, in the source's direction).
+struct Frame {
+  double ox = 0, oy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
+  RECT box{};
+  bool flipX = false, flipY = false;
+  // The rectangle's edges lie along the device's axes (a quarter turn, or
+  // none): it fills its box.
+  bool quarter = false;
+  bool At(double px, double py, double* u, double* v) const {
+    const double det = ux * vy - uy * vx;
+    if (det == 0) return false;
+    const double dx = px - ox, dy = py - oy;
+    const double a = (dx * vy - dy * vx) / det, b = (dy * ux - dx * uy) / det;
+    if (!(a >= 0 && a < 1 && b >= 0 && b < 1)) return false;
+    *u = flipX ? 1 - a : a;
+    *v = flipY ? 1 - b : b;
+    return true;
+  }
+};
+
+Frame FrameOf(const XFORM& xf, LONG x, LONG y, LONG cx, LONG cy, LONG scx, LONG scy) {
+  Frame f;
+  if (cx < 0) x += cx + 1, cx = -cx, f.flipX = !f.flipX;
+  if (cy < 0) y += cy + 1, cy = -cy, f.flipY = !f.flipY;
+  if (scx < 0) f.flipX = !f.flipX;
+  if (scy < 0) f.flipY = !f.flipY;
+  f.ox = x * double(xf.eM11) + y * double(xf.eM21) + xf.eDx;
+  f.oy = x * double(xf.eM12) + y * double(xf.eM22) + xf.eDy;
+  f.ux = cx * double(xf.eM11), f.uy = cx * double(xf.eM12);
+  f.vx = cy * double(xf.eM21), f.vy = cy * double(xf.eM22);
+  f.box = ApplyRect(xf, x, y, x + cx, y + cy);
+  f.quarter = (xf.eM12 == 0 && xf.eM21 == 0) || (xf.eM11 == 0 && xf.eM22 == 0);
+  return f;
+}
+
+// The source pixel at a fraction of the source rectangle.
+LONG FractionIndex(double f, LONG s0, LONG sw) {
+  return s0 + std::clamp<LONG>(static_cast<LONG>(std::floor(f * sw)), 0, sw - 1);
+}
+
+bool Blit(Dc* dc, Bitmap& d, const Source& src, const GdiCall& call, LONG cx, LONG cy,
+          const Frame* turned = nullptr) {
   const DWORD rop = call.rop;
   const Placement pl = Place(dc, call.x, call.y, cx, cy, call.scx, call.scy);
   const RECT s = SourceRect(call.sx, call.sy, call.scx, call.scy);
   const LONG tw = pl.t.right - pl.t.left, th = pl.t.bottom - pl.t.top;
   const LONG sw = s.right - s.left, sh = s.bottom - s.top;
   if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return true;
-  const RECT area = Intersect(pl.t, DeviceBounds(dc));
+  const RECT area = Intersect(turned ? turned->box : pl.t, DeviceBounds(dc));
   const BYTE code = static_cast<BYTE>(rop >> 16);
   const bool copy = rop == SRCCOPY;
   const Rgb pattern = FromColor(dc->st.brush && !dc->st.brush->null ? dc->st.brush->color : 0);
@@ -141,10 +186,16 @@ bool Blit(Dc* dc, Bitmap& d, const Source& src, const GdiCall& call, LONG cx, LO
   const COLORREF sourceBack = call.source ? call.source->st.bkColor : 0xFFFFFF;
   const int bytes = std::min(src.Bytes(), d.bpp / 8);
   for (LONG y = area.top; y < area.bottom; ++y) {
-    const LONG sy = SourceIndex(y, pl.t.top, th, s.top, sh, pl.flipY);
-    if (sy < 0 || sy >= src.so.sizlBitmap.cy) continue;
+    LONG sy = SourceIndex(y, pl.t.top, th, s.top, sh, pl.flipY);
+    if (!turned && (sy < 0 || sy >= src.so.sizlBitmap.cy)) continue;
     for (LONG x = area.left; x < area.right; ++x) {
-      const LONG sx = SourceIndex(x, pl.t.left, tw, s.left, sw, pl.flipX);
+      LONG sx = SourceIndex(x, pl.t.left, tw, s.left, sw, pl.flipX);
+      if (turned) {
+        double u = 0, v = 0;
+        if (!turned->At(x + 0.5, y + 0.5, &u, &v)) continue;
+        sx = FractionIndex(u, s.left, sw), sy = FractionIndex(v, s.top, sh);
+        if (sy < 0 || sy >= src.so.sizlBitmap.cy) continue;
+      }
       if (sx < 0 || sx >= src.so.sizlBitmap.cx) continue;
       const BYTE* sp = src.At(sx, sy);
       BYTE* dp = d.Pixel(x, y);
@@ -166,11 +217,16 @@ bool Blit(Dc* dc, Bitmap& d, const Source& src, const GdiCall& call, LONG cx, LO
 
 bool PatternBlit(Dc* dc, Bitmap& d, const GdiCall& call) {
   const Placement pl = Place(dc, call.x, call.y, call.cx, call.cy, 1, 1);
-  const RECT area = Intersect(pl.t, DeviceBounds(dc));
+  const XFORM xf = DeviceXf(dc);
+  const bool turns = TurnsImages(xf, false);
+  const Frame f = FrameOf(xf, call.x, call.y, call.cx, call.cy, 1, 1);
+  const RECT area = Intersect(turns ? f.box : pl.t, DeviceBounds(dc));
   const BYTE code = static_cast<BYTE>(call.rop >> 16);
   const Rgb p = FromColor(call.color);
   for (LONG y = area.top; y < area.bottom; ++y)
     for (LONG x = area.left; x < area.right; ++x) {
+      double u = 0, v = 0;
+      if (turns && !f.At(x + 0.5, y + 0.5, &u, &v)) continue;
       BYTE* dp = d.Pixel(x, y);
       dp[0] = Rop3(code, p.b, 0, dp[0]);
       dp[1] = Rop3(code, p.g, 0, dp[1]);
@@ -189,13 +245,23 @@ bool TransparentCopy(Dc* dc, Bitmap& d, const GdiCall& call) {
   const RECT s = SourceRect(call.sx, call.sy, call.scx, call.scy);
   const LONG tw = pl.t.right - pl.t.left, th = pl.t.bottom - pl.t.top;
   const LONG sw = s.right - s.left, sh = s.bottom - s.top;
-  const RECT area = Intersect(pl.t, DeviceBounds(dc));
+  if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return true;
+  const XFORM xf = DeviceXf(dc);
+  const bool turns = TurnsImages(xf, false);
+  const Frame f = FrameOf(xf, call.x, call.y, call.cx, call.cy, call.scx, call.scy);
+  const RECT area = Intersect(turns ? f.box : pl.t, DeviceBounds(dc));
   const Rgb key = FromColor(call.key);
   for (LONG y = area.top; y < area.bottom; ++y) {
-    const LONG sy = SourceIndex(y, pl.t.top, th, s.top, sh, pl.flipY);
-    if (sy < 0 || sy >= b->height) continue;
+    LONG sy = SourceIndex(y, pl.t.top, th, s.top, sh, pl.flipY);
+    if (!turns && (sy < 0 || sy >= b->height)) continue;
     for (LONG x = area.left; x < area.right; ++x) {
-      const LONG sx = SourceIndex(x, pl.t.left, tw, s.left, sw, pl.flipX);
+      LONG sx = SourceIndex(x, pl.t.left, tw, s.left, sw, pl.flipX);
+      if (turns) {
+        double u = 0, v = 0;
+        if (!f.At(x + 0.5, y + 0.5, &u, &v)) continue;
+        sx = FractionIndex(u, s.left, sw), sy = FractionIndex(v, s.top, sh);
+        if (sy < 0 || sy >= b->height) continue;
+      }
       if (sx < 0 || sx >= b->width) continue;
       const BYTE* sp = b->Pixel(sx, sy);
       if (sp[0] == key.b && sp[1] == key.g && sp[2] == key.r) continue;
@@ -264,6 +330,72 @@ bool Gradient(Dc* dc, Bitmap& d, const GdiCall& call, const RECT& bounds) {
   return true;
 }
 
+// A gradient's rectangles as two triangles each; nullopt for an index
+// outside the vertices.
+std::optional<GdiCall> AsTriangles(const GdiCall& call) {
+  GdiCall out = call;
+  out.options = GRADIENT_FILL_TRIANGLE;
+  out.vertices.clear();
+  out.meshes.clear();
+  const bool h = call.options == GRADIENT_FILL_RECT_H;
+  for (size_t i = 0; i + 1 < call.meshes.size(); i += 2) {
+    if (call.meshes[i] >= call.vertices.size() || call.meshes[i + 1] >= call.vertices.size()) return std::nullopt;
+    const TRIVERTEX a = call.vertices[call.meshes[i]], b = call.vertices[call.meshes[i + 1]];
+    // The corners of the rectangle, each in the colour of the vertex whose
+    // edge it lies on along the gradient's axis.
+    TRIVERTEX c[4] = {a, a, b, b};
+    if (h) {
+      c[1] = b, c[1].y = a.y;  // upper right: b's colour
+      c[3] = a, c[3].y = b.y;  // lower left: a's colour
+    } else {
+      c[1] = a, c[1].x = b.x;  // upper right: a's colour
+      c[3] = b, c[3].x = a.x;  // lower left: b's colour
+    }
+    const ULONG base = static_cast<ULONG>(out.vertices.size());
+    out.vertices.insert(out.vertices.end(), c, c + 4);
+    for (ULONG k : {0u, 1u, 2u, 0u, 2u, 3u}) out.meshes.push_back(base + k);
+  }
+  return out;
+}
+
+// Triangles for a printer: drawn into an image of their device bounds, once
+// in their colours and once in white on clear to tell where they lie, and
+// blended with that coverage.
+bool TriangleImage(Dc* dc, Canvas& canvas, const GdiCall& call) {
+  constexpr LONG kMax = 0x7FFFFFFF, kMin = -kMax - 1;
+  RECT box{kMax, kMax, kMin, kMin};
+  const XFORM xf = DeviceXf(dc);
+  for (const TRIVERTEX& v : call.vertices) {
+    POINT p = Apply(xf, v.x, v.y);
+    box = RECT{std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
+               std::max(box.bottom, p.y + 1)};
+  }
+  box = Intersect(box, DeviceBounds(dc));
+  if (box.left >= box.right || box.top >= box.bottom) return true;
+  auto image = NewBitmap(box.right - box.left, box.bottom - box.top, 32, true, 0);
+  auto mask = NewBitmap(image->width, image->height, 32, true, 0);
+  Dc shifted;
+  shifted.kind = DcKind::Memory;
+  shifted.st.xf = xf;
+  shifted.st.xf.eDx -= box.left;
+  shifted.st.xf.eDy -= box.top;
+  GdiCall white = call;
+  for (TRIVERTEX& v : white.vertices) v.Red = v.Green = v.Blue = v.Alpha = 0xFF00;
+  const RECT all{0, 0, image->width, image->height};
+  if (!Gradient(&shifted, *image, call, all) || !Gradient(&shifted, *mask, white, all)) return false;
+  for (LONG y = 0; y < image->height; ++y) {
+    BYTE* p = image->Row(y);
+    const BYTE* m = mask->Row(y);
+    for (LONG x = 0; x < image->width; ++x) {
+      const bool in = m[x * 4 + 3] != 0;
+      p[x * 4 + 3] = in ? 0xFF : 0;
+      if (!in) p[x * 4] = p[x * 4 + 1] = p[x * 4 + 2] = 0;
+    }
+  }
+  SURFOBJ so = image->Surface();
+  return canvas.AlphaBlend(&so, box, all, BLENDFUNCTION{AC_SRC_OVER, 0, 0xFF, AC_SRC_ALPHA}, DeviceBounds(dc));
+}
+
 bool NotSupported() {
   SetLastError(ERROR_NOT_SUPPORTED);
   return false;
@@ -286,6 +418,146 @@ bool SourceOf(const GdiCall& call, Source* src, std::shared_ptr<Bitmap>* keep) {
   src->so = b->Surface();
   src->mono = b->mono;
   return true;
+}
+
+// The largest turned picture made for a device: past it the picture is
+// made coarser than its source.
+constexpr double kTurnedPixels = double(1 << 24);
+
+// A picture turned into its place: a bitmap of the frame's box (rows from
+// the top, 32 bits a pixel, premultiplied), clear outside the
+// parallelogram. A quarter turn keeps the source's pixels one for one;
+// other turns take the device's pixels, so that the edges fall where the
+// device would draw them. `pixel` gives a source pixel, premultiplied, blue-green-red-alpha.
+template <class PixelFn>
+std::shared_ptr<Bitmap> TurnedPicture(const Frame& f, const RECT& s, PixelFn pixel, bool* opaque) {
+  const LONG bw = f.box.right - f.box.left, bh = f.box.bottom - f.box.top;
+  const LONG sw = s.right - s.left, sh = s.bottom - s.top;
+  if (bw <= 0 || bh <= 0 || sw <= 0 || sh <= 0) return nullptr;
+  LONG w = bw, h = bh;
+  if (f.quarter) {
+    const bool along = std::fabs(f.ux) >= std::fabs(f.uy);  // the source's rows run across the device
+    w = along ? sw : sh, h = along ? sh : sw;
+  }
+  const double fit = std::sqrt(kTurnedPixels / (double(w) * double(h)));
+  if (fit < 1) w = std::max<LONG>(1, LONG(w * fit)), h = std::max<LONG>(1, LONG(h * fit));
+  auto image = NewBitmap(w, h, 32, true, 0);
+  bool full = true;
+  for (LONG y = 0; y < h; ++y) {
+    BYTE* row = image->Row(y);
+    for (LONG x = 0; x < w; ++x) {
+      double u = 0, v = 0;
+      const double px = f.box.left + (x + 0.5) * bw / w, py = f.box.top + (y + 0.5) * bh / h;
+      if (!f.At(px, py, &u, &v)) {
+        full = false;
+        continue;
+      }
+      pixel(FractionIndex(u, s.left, sw), FractionIndex(v, s.top, sh), row + x * 4);
+      if (row[x * 4 + 3] != 0xFF) full = false;
+    }
+  }
+  *opaque = full;
+  return image;
+}
+
+// The same picture without its alpha, for a device's plain copy.
+std::shared_ptr<Bitmap> WithoutAlpha(const Bitmap& b) {
+  auto out = NewBitmap(b.width, b.height, 24, true, 0xFF);
+  for (LONG y = 0; y < b.height; ++y) {
+    const BYTE* in = const_cast<Bitmap&>(b).Row(y);
+    BYTE* o = out->Row(y);
+    for (LONG x = 0; x < b.width; ++x) std::memcpy(o + x * 3, in + x * 4, 3);
+  }
+  return out;
+}
+
+// A JPEG or PNG stream of a DIB decoded, as a 32-bit bitmap whose alpha is
+// premultiplied into its colours; null when it cannot be read.
+std::shared_ptr<Bitmap> DecodedStream(const GdiCall& call) {
+  const BITMAPINFOHEADER& h = call.dib->bmiHeader;
+  if (!call.dibBits || h.biSizeImage == 0) return nullptr;
+  platform::gdiplus::Pixels px;
+  if (platform::gdiplus::DecodeImageStream(static_cast<const BYTE*>(call.dibBits), h.biSizeImage, &px) !=
+      Gdiplus::Ok)
+    return nullptr;
+  auto out = NewBitmap(static_cast<LONG>(px.width), static_cast<LONG>(px.height), 32, true, 0);
+  for (LONG y = 0; y < out->height; ++y) {
+    BYTE* o = out->Row(y);
+    const BYTE* in = &px.bgra[static_cast<size_t>(y) * px.width * 4];
+    for (LONG x = 0; x < out->width; ++x) {
+      const unsigned a = in[x * 4 + 3];
+      for (int k = 0; k < 3; ++k) o[x * 4 + k] = static_cast<BYTE>((in[x * 4 + k] * a + 127) / 255);
+      o[x * 4 + 3] = static_cast<BYTE>(a);
+    }
+  }
+  return out;
+}
+
+// An image drawn by a device (or blended) under a world transform that
+// turns or shears it: the picture is turned into its place first, then
+// copied or blended into the box it covers. A stream the device would take
+// as it stands is decoded, since its own rows cannot turn; the source
+// rectangle is then scaled to the decoded picture.
+bool DrawTurned(Dc* dc, Canvas& canvas, const GdiCall& call) {
+  Source src;
+  std::shared_ptr<Bitmap> keep;
+  RECT s = SourceRect(call.sx, call.sy, call.scx, call.scy);
+  bool straightAlpha = false;  // the source's fourth byte is a coverage to keep
+  const bool stream = call.dib && (call.op == Op::StretchDIBits || call.op == Op::SetDIBitsToDevice) &&
+                      (call.dib->bmiHeader.biCompression == BI_JPEG || call.dib->bmiHeader.biCompression == BI_PNG);
+  if (stream) {
+    keep = DecodedStream(call);
+    if (!keep) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    const BITMAPINFOHEADER& h = call.dib->bmiHeader;
+    const double kx = double(keep->width) / std::max<LONG>(1, h.biWidth);
+    const double ky = double(keep->height) / std::max<LONG>(1, std::abs(h.biHeight));
+    s = RECT{LONG(std::lround(s.left * kx)), LONG(std::lround(s.top * ky)), LONG(std::lround(s.right * kx)),
+             LONG(std::lround(s.bottom * ky))};
+    src.so = keep->Surface();
+    straightAlpha = true;
+  } else if (call.op == Op::AlphaBlend || call.op == Op::TransparentBlt) {
+    Bitmap* b = TargetBitmap(call.source);
+    if (!b) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    src.so = b->Surface();
+    src.mono = b->mono;
+    straightAlpha = call.op == Op::AlphaBlend && (call.blend.AlphaFormat & AC_SRC_ALPHA) && b->bpp == 32;
+  } else if (!SourceOf(call, &src, &keep)) {
+    SetLastError(call.source ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const Frame f = FrameOf(DeviceXf(dc), call.x, call.y, call.cx, call.cy, call.scx, call.scy);
+  const LONG width = src.so.sizlBitmap.cx, height = src.so.sizlBitmap.cy;
+  const bool four = src.so.iBitmapFormat == BMF_32BPP;
+  const Rgb fore = FromColor(dc->st.textColor), back = FromColor(dc->st.bkColor);
+  const Rgb key = FromColor(call.key);
+  auto pixel = [&](LONG x, LONG y, BYTE* out) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    const BYTE* p = src.At(x, y);
+    if (call.op == Op::TransparentBlt && p[0] == key.b && p[1] == key.g && p[2] == key.r) return;
+    Rgb c{p[0], p[1], p[2]};
+    if (src.mono) c = (p[0] | p[1] | p[2]) ? back : fore;
+    out[0] = c.b, out[1] = c.g, out[2] = c.r;
+    out[3] = straightAlpha && four ? p[3] : 0xFF;
+  };
+  bool opaque = false;
+  auto picture = TurnedPicture(f, s, pixel, &opaque);
+  if (!picture) return true;
+  const RECT whole{0, 0, picture->width, picture->height};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 0xFF, AC_SRC_ALPHA};
+  if (call.op == Op::AlphaBlend) blend.SourceConstantAlpha = call.blend.SourceConstantAlpha;
+  if (opaque && call.op != Op::AlphaBlend) {
+    auto plain = WithoutAlpha(*picture);
+    SURFOBJ so = plain->Surface();
+    return canvas.Blit(&so, f.box, whole);
+  }
+  SURFOBJ so = picture->Surface();
+  return canvas.AlphaBlend(&so, f.box, whole, blend, DeviceBounds(dc));
 }
 
 }  // namespace
@@ -343,6 +615,9 @@ bool DispatchRaster(Dc* dc, Canvas& canvas, const GdiCall& call, bool* ok) {
     case Op::RoundRect:
     case Op::Polygon:
     case Op::Polyline:
+    case Op::Arc:
+    case Op::Chord:
+    case Op::Pie:
       *ok = DrawShape(dc, canvas, call);
       return true;
     case Op::Rectangle:
@@ -381,6 +656,13 @@ bool DispatchRaster(Dc* dc, Canvas& canvas, const GdiCall& call, bool* ok) {
     case Op::SetDIBitsToDevice: {
       Source src;
       std::shared_ptr<Bitmap> keep;
+      const bool turns = TurnsImages(DeviceXf(dc), !target);
+      if (!target && turns) {
+        // A device copies its images along its own axes: the picture is
+        // turned here. Other operations stay refused, as without a turn.
+        *ok = call.rop == SRCCOPY ? DrawTurned(dc, canvas, call) : NotSupported();
+        return true;
+      }
       if (!target) {
         if (call.op != Op::SetDIBitsToDevice) return false;
         // A printer takes the scans as a one-to-one copy of the DIB.
@@ -407,17 +689,28 @@ bool DispatchRaster(Dc* dc, Canvas& canvas, const GdiCall& call, bool* ok) {
         *ok = PatternBlit(dc, *target, pat);
         return true;
       }
+      if (turns) {
+        const Frame f = FrameOf(DeviceXf(dc), call.x, call.y, call.cx, call.cy, call.scx, call.scy);
+        *ok = Blit(dc, *target, src, call, call.cx, call.cy, &f);
+        return true;
+      }
       *ok = Blit(dc, *target, src, call, call.cx, call.cy);
       return true;
     }
     case Op::TransparentBlt:
       if (!target) {
-        *ok = NotSupported();
+        // A device has no colour-keyed copy: the picture goes as a blend
+        // whose keyed pixels are clear.
+        *ok = DrawTurned(dc, canvas, call);
         return true;
       }
       *ok = TransparentCopy(dc, *target, call);
       return true;
     case Op::AlphaBlend: {
+      if (TurnsImages(DeviceXf(dc), !target)) {
+        *ok = DrawTurned(dc, canvas, call);
+        return true;
+      }
       Bitmap* b = TargetBitmap(call.source);
       if (!b) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -431,16 +724,37 @@ bool DispatchRaster(Dc* dc, Canvas& canvas, const GdiCall& call, bool* ok) {
       return true;
     }
     case Op::GradientFill: {
+      // Rectangles turned by the world transform are no longer rectangles
+      // of the device: they are drawn as the triangles they split into,
+      // whose colours run along the rectangle's own axis.
+      const bool turns = call.options != GRADIENT_FILL_TRIANGLE && TurnsImages(DeviceXf(dc), false);
+      std::optional<GdiCall> split;
+      if (turns) {
+        split = AsTriangles(call);
+        if (!split) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          *ok = false;
+          return true;
+        }
+      }
+      const GdiCall& g = split ? *split : call;
       if (target) {
-        *ok = Gradient(dc, *target, call, DeviceBounds(dc));
+        *ok = Gradient(dc, *target, g, DeviceBounds(dc));
+        if (!*ok) SetLastError(ERROR_INVALID_PARAMETER);
+        return true;
+      }
+      if (g.vertices.empty()) {
+        *ok = NotSupported();
+        return true;
+      }
+      if (g.options == GRADIENT_FILL_TRIANGLE) {
+        // A printer gets triangles as an image of their bounds that is clear
+        // where no triangle lies.
+        *ok = TriangleImage(dc, canvas, g);
         if (!*ok) SetLastError(ERROR_INVALID_PARAMETER);
         return true;
       }
       // A printer gets the gradient as an image of its bounds.
-      if (call.options == GRADIENT_FILL_TRIANGLE || call.vertices.empty()) {
-        *ok = NotSupported();
-        return true;
-      }
       constexpr LONG kMax = 0x7FFFFFFF, kMin = -kMax - 1;
       RECT box{kMax, kMax, kMin, kMin};
       const XFORM xf = DeviceXf(dc);

@@ -210,6 +210,31 @@ void FillPolygon(Painter& p, const std::vector<POINT>& pts, COLORREF color, int 
 
 }  // namespace
 
+// The points of an elliptical arc, counter-clockwise from the radial
+// through `start` to the radial through `end` (the whole ellipse when they
+// are one), in logical units.
+std::vector<POINT> ArcPoints(const GdiCall& call) {
+  const double rx = call.cx / 2.0, ry = call.cy / 2.0;
+  const double cx = call.x + rx, cy = call.y + ry;
+  std::vector<POINT> out;
+  if (rx <= 0 || ry <= 0 || call.points.size() < 2) return out;
+  // The ellipse's parameter of the point where a radial meets it; y grows
+  // downwards, so counter-clockwise is a growing angle of -y.
+  auto angle = [&](POINT p) { return std::atan2(-(p.y - cy) * rx, (p.x - cx) * ry); };
+  const double a0 = angle(call.points[0]);
+  double a1 = angle(call.points[1]);
+  while (a1 <= a0) a1 += 2 * M_PI;
+  const double sweep = a1 - a0;
+  // Segments short enough that the chords stay within a pixel or so.
+  const int steps = std::clamp(static_cast<int>(std::ceil(sweep * std::max(rx, ry) / 2)), 8, 1024);
+  for (int i = 0; i <= steps; ++i) {
+    const double a = a0 + sweep * i / steps;
+    out.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))),
+                        static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
+  }
+  return out;
+}
+
 LONG PenWidth(const DcState& st) {
   if (st.pen->null) return 0;
   return std::max<LONG>(1, static_cast<LONG>(std::lround(st.pen->width * ScaleY(st.xf))));
@@ -279,6 +304,18 @@ bool DrawShape(Dc* dc, Canvas& canvas, const GdiCall& call) {
       RoundedFigure(p, r, rx, ry);
       break;
     }
+    case Op::Arc:
+    case Op::Chord:
+    case Op::Pie: {
+      // An arc is the figure of its points: stroked alone, closed by its
+      // chord, or closed through the centre and filled.
+      GdiCall figure(call.op == Op::Arc ? Op::Polyline : Op::Polygon);
+      figure.points = ArcPoints(call);
+      if (call.op == Op::Pie)
+        figure.points.push_back(POINT{call.x + call.cx / 2, call.y + call.cy / 2});
+      if (figure.points.size() < 2) return true;
+      return DrawShape(dc, canvas, figure);
+    }
     default:
       return false;
   }
@@ -315,6 +352,30 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
   call.rx = width;
   call.ry = height;
   return Dispatch(dc, call);
+}
+
+namespace {
+
+BOOL ArcCall(Op op, HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+  Dc* dc = ToDc(hdc);
+  if (!dc) return FALSE;
+  GdiCall call = Box(op, left, top, right, bottom);
+  call.points = {POINT{xStart, yStart}, POINT{xEnd, yEnd}};
+  return Dispatch(dc, call);
+}
+
+}  // namespace
+
+BOOL WINAPI Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+  return ArcCall(Op::Arc, hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+
+BOOL WINAPI Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+  return ArcCall(Op::Chord, hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+
+BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+  return ArcCall(Op::Pie, hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }
 
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {

@@ -1,7 +1,8 @@
 // Text output of every DC: TextOutW and ExtTextOutW with the DC's
 // alignment, the options' opaque and clipping rectangles, explicit
 // advances, and the font's escapement (the line turned counter-clockwise
-// about the reference point). The glyph coverage is made by the font code
+// about the reference point); under a world transform that turns, shears or
+// mirrors, the glyphs follow it. The glyph coverage is made by the font code
 // and reaches the DC's canvas, so a printer's plug-in still sees the text.
 // Also the enumeration of the faces a user can pick.
 #include <fontconfig/fontconfig.h>
@@ -52,37 +53,59 @@ Coverage SpacedText(const LOGFONTW& lf, double scale, cairo_font_face_t* face, c
   return out;
 }
 
-// The coverage turned counter-clockwise by the angle about the point (ax,
-// ay) of the unturned box; *origin receives where the turned box's top-left
-// lies relative to that point.
-Coverage Turn(const Coverage& c, double degrees, double ax, double ay, POINT* origin) {
-  const double rad = degrees * M_PI / 180.0;
-  const double cs = std::cos(rad), sn = std::sin(rad);
-  // Box corners relative to the reference point, turned (y grows downwards).
+// The coverage carried through a linear map about the point (ax, ay) of
+// the unmapped box: a pixel offset (sx, sy) from that point lands at (sx *
+// m11 + sy * m21, sx * m12 + sy * m22). *origin receives where the mapped
+// box's top-left lies relative to the point.
+struct Linear {
+  double m11 = 1, m12 = 0, m21 = 0, m22 = 1;
+};
+
+Coverage Warp(const Coverage& c, const Linear& m, double ax, double ay, POINT* origin) {
   double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
   for (double px : {0.0, double(c.width)})
     for (double py : {0.0, double(c.height)}) {
       const double sx = px - ax, sy = py - ay;
-      const double dx = sx * cs + sy * sn, dy = -sx * sn + sy * cs;
+      const double dx = sx * m.m11 + sy * m.m21, dy = sx * m.m12 + sy * m.m22;
       minX = std::min(minX, dx), maxX = std::max(maxX, dx);
       minY = std::min(minY, dy), maxY = std::max(maxY, dy);
     }
   Coverage out;
+  const double det = m.m11 * m.m22 - m.m12 * m.m21;
   const LONG left = static_cast<LONG>(std::floor(minX)), top = static_cast<LONG>(std::floor(minY));
   out.width = std::max<LONG>(1, static_cast<LONG>(std::ceil(maxX)) - left);
   out.height = std::max<LONG>(1, static_cast<LONG>(std::ceil(maxY)) - top);
   out.stride = out.width;
   out.alpha.assign(static_cast<size_t>(out.stride) * out.height, 0);
+  *origin = POINT{left, top};
+  if (det == 0) return out;
   for (LONG y = 0; y < out.height; ++y)
     for (LONG x = 0; x < out.width; ++x) {
       const double dx = left + x + 0.5, dy = top + y + 0.5;
-      const double sx = dx * cs - dy * sn + ax, sy = dx * sn + dy * cs + ay;
+      const double sx = (dx * m.m22 - dy * m.m21) / det + ax, sy = (dy * m.m11 - dx * m.m12) / det + ay;
       const LONG ix = static_cast<LONG>(std::floor(sx)), iy = static_cast<LONG>(std::floor(sy));
       if (ix < 0 || iy < 0 || ix >= c.width || iy >= c.height) continue;
       out.alpha[static_cast<size_t>(y) * out.stride + x] = c.alpha[static_cast<size_t>(iy) * c.stride + ix];
     }
-  *origin = POINT{left, top};
   return out;
+}
+
+// The escapement's turn, counter-clockwise on a page whose y grows
+// downwards.
+Linear Escapement(double degrees) {
+  const double rad = degrees * M_PI / 180.0;
+  const double cs = std::cos(rad), sn = std::sin(rad);
+  return Linear{cs, -sn, sn, cs};
+}
+
+// The escapement followed by the world transform's turn, shear or mirror,
+// for coverage rendered at the transform's vertical scale: the glyphs lie
+// in the world's space, as the advanced graphics mode draws them.
+Linear WorldGlyphs(double degrees, const XFORM& xf, double scale) {
+  const Linear e = Escapement(degrees);
+  const double k = scale > 0 ? 1.0 / scale : 1.0;
+  return Linear{(e.m11 * xf.eM11 + e.m12 * xf.eM21) * k, (e.m11 * xf.eM12 + e.m12 * xf.eM22) * k,
+                (e.m21 * xf.eM11 + e.m22 * xf.eM21) * k, (e.m21 * xf.eM12 + e.m22 * xf.eM22) * k};
 }
 
 }  // namespace
@@ -121,9 +144,12 @@ bool DrawText(Dc* dc, Canvas& canvas, const GdiCall& call) {
   const POINT at = Apply(xf, logical.x, logical.y);
 
   const double degrees = lf.lfEscapement / 10.0;
+  // A world transform that turns, shears or mirrors carries the glyphs
+  // with it; a right-to-left layout mirrors only where the text starts.
+  const bool world = TurnsImages(st.xf, true);
   RECT bounds;
   POINT topLeft;
-  if (std::fmod(std::abs(degrees), 360.0) == 0) {
+  if (!world && std::fmod(std::abs(degrees), 360.0) == 0) {
     topLeft = POINT{at.x - static_cast<LONG>(std::lround(ax)), at.y - static_cast<LONG>(std::lround(ay))};
     bounds = RECT{topLeft.x, topLeft.y, topLeft.x + cov.width, topLeft.y + cov.height};
     if (st.bkMode == OPAQUE && !(ext && (call.options & ETO_OPAQUE))) {
@@ -132,7 +158,7 @@ bool DrawText(Dc* dc, Canvas& canvas, const GdiCall& call) {
     }
   } else {
     POINT offset;
-    cov = Turn(cov, degrees, ax, ay, &offset);
+    cov = Warp(cov, world ? WorldGlyphs(degrees, st.xf, scale) : Escapement(degrees), ax, ay, &offset);
     topLeft = POINT{at.x + offset.x, at.y + offset.y};
     bounds = RECT{topLeft.x, topLeft.y, topLeft.x + cov.width, topLeft.y + cov.height};
   }

@@ -17,5 +17,7 @@ struct Pixels {
 // Reads a PNG, JPEG or BMP file: Ok, FileNotFound, UnknownImageFormat, or
 // OutOfMemory above the pixel cap.
 Gdiplus::Status LoadImageFile(std::u16string_view windowsPath, Pixels* out);
+// Reads a PNG or JPEG stream held in memory, with the same cap.
+Gdiplus::Status DecodeImageStream(const BYTE* data, size_t size, Pixels* out);
 
 }  // namespace platform::gdiplus

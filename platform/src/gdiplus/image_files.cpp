@@ -163,4 +163,12 @@ Status LoadImageFile(std::u16string_view windowsPath, Pixels* out) {
   return Gdiplus::UnknownImageFormat;
 }
 
+Status DecodeImageStream(const BYTE* data, size_t size, Pixels* out) {
+  if (!data || size > Gdiplus::kMaxImagePixels * 4) return Gdiplus::InvalidParameter;
+  const std::vector<BYTE> copy(data, data + size);
+  if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return ReadPng(copy, out);
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ReadJpeg(copy, out);
+  return Gdiplus::UnknownImageFormat;
+}
+
 }  // namespace platform::gdiplus

@@ -104,6 +104,43 @@ void Invalidate(HWND hwnd, const RECT* rect, bool erase) {
   st.erase = st.erase || erase;
 }
 
+// Invalidates a window and, as the desktop does, the visible children under
+// the rectangle: all of them when asked, otherwise those of a window without
+// WS_CLIPCHILDREN (whose own painting covers them), each level deciding for
+// its own children. `rect` is in the window's client coordinates (null:
+// the whole client area).
+void InvalidateTree(HWND hwnd, const RECT* rect, bool erase, bool allChildren, bool noChildren) {
+  Invalidate(hwnd, rect, erase);
+  auto w = Find(hwnd);
+  if (!w || noChildren || (!allChildren && (w->style & WS_CLIPCHILDREN))) return;
+  const RECT client = Client(hwnd);
+  RECT area = rect ? *rect : client;
+  area = RECT{std::max(area.left, client.left), std::max(area.top, client.top), std::min(area.right, client.right),
+              std::min(area.bottom, client.bottom)};
+  if (Empty(area)) return;
+  std::vector<HWND> kids;
+  for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) kids.push_back(c);
+  for (HWND c : kids) {
+    auto cw = Find(c);
+    if (!cw || !(cw->style & WS_VISIBLE)) continue;
+    // The child's client area in the parent's client coordinates.
+    POINT corners[2] = {{0, 0}, {0, 0}};
+    const RECT cc = Client(c);
+    corners[1] = POINT{cc.right, cc.bottom};
+    MapWindowPoints(c, hwnd, corners, 2);
+    const RECT inParent{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                        std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+    const RECT hit{std::max(area.left, inParent.left), std::max(area.top, inParent.top),
+                   std::min(area.right, inParent.right), std::min(area.bottom, inParent.bottom)};
+    if (Empty(hit)) continue;
+    POINT local[2] = {{hit.left, hit.top}, {hit.right, hit.bottom}};
+    MapWindowPoints(hwnd, c, local, 2);
+    const RECT childRect{std::min(local[0].x, local[1].x), std::min(local[0].y, local[1].y),
+                         std::max(local[0].x, local[1].x), std::max(local[0].y, local[1].y)};
+    InvalidateTree(c, &childRect, erase, allChildren, false);
+  }
+}
+
 LRESULT DefPaint(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(hwnd, &ps);
@@ -224,7 +261,7 @@ WINBASEAPI BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     return TRUE;
   }
   if (!FindOrFail(hwnd)) return FALSE;
-  Invalidate(hwnd, rect, erase != FALSE);
+  InvalidateTree(hwnd, rect, erase != FALSE, false, false);
   return TRUE;
 }
 
@@ -276,19 +313,20 @@ WINBASEAPI BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* update, HRGN rgn, UIN
   if (!FindOrFail(hwnd)) return FALSE;
   RECT box{};
   if (!update && rgn && GetRgnBox(rgn, &box) != ERROR) update = &box;
-  std::vector<HWND> targets{hwnd};
-  if (flags & RDW_ALLCHILDREN)
-    EnumChildWindows(
-        hwnd,
-        [](HWND h, LPARAM p) -> BOOL {
-          reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&targets));
-  for (HWND h : targets) {
-    const RECT* r = h == hwnd ? update : nullptr;
-    if (flags & RDW_INVALIDATE) Invalidate(h, r, (flags & RDW_ERASE) != 0);
-    if (flags & RDW_VALIDATE) ValidateRect(h, r);
+  if (flags & RDW_INVALIDATE)
+    InvalidateTree(hwnd, update, (flags & RDW_ERASE) != 0, (flags & RDW_ALLCHILDREN) != 0,
+                   (flags & RDW_NOCHILDREN) != 0);
+  if (flags & RDW_VALIDATE) {
+    std::vector<HWND> targets{hwnd};
+    if (flags & RDW_ALLCHILDREN)
+      EnumChildWindows(
+          hwnd,
+          [](HWND h, LPARAM p) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+            return TRUE;
+          },
+          reinterpret_cast<LPARAM>(&targets));
+    for (HWND h : targets) ValidateRect(h, h == hwnd ? update : nullptr);
   }
   if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) PaintTree(hwnd, (flags & RDW_ALLCHILDREN) != 0);
   return TRUE;

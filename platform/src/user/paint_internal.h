@@ -19,6 +19,9 @@ HDC WindowDC(HWND hwnd);
 void ForgetPaint(HWND hwnd);
 bool NeedsPaint(HWND hwnd);
 void Invalidate(HWND hwnd, const RECT* rect, bool erase);
+// Invalidates the window and the visible children under the rectangle that
+// the desktop would paint again with it (see paint.cpp).
+void InvalidateTree(HWND hwnd, const RECT* rect, bool erase, bool allChildren, bool noChildren);
 // Sends WM_PAINT when the window waits for it (children too when asked).
 void PaintTree(HWND hwnd, bool children);
 // Sends WM_PAINT now, the whole window to be painted and erased.

@@ -172,3 +172,15 @@ void ModalSnapshot(HWND dialog, const char* moment) {
 }
 
 }  // namespace platform::ui
+
+namespace platform::user {
+
+bool Pictured() {
+  {
+    std::lock_guard<std::mutex> lock(platform::ui::g_lock);
+    if (!platform::ui::g_directory.empty()) return true;
+  }
+  return platform::ui::ControlRendering();
+}
+
+}  // namespace platform::user

@@ -66,6 +66,9 @@ std::shared_ptr<Window> Find(HWND hwnd);
 // Find, or ERROR_INVALID_WINDOW_HANDLE.
 std::shared_ptr<Window> FindOrFail(HWND hwnd);
 HWND DesktopHandle();
+// Whether the windows are pictured for a person: pictures of modal dialogs
+// are asked for, or the standard controls draw themselves.
+bool Pictured();
 
 // The control's state of the given kind, or null (wrong class or destroyed).
 template <class T>

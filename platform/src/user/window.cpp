@@ -1,6 +1,8 @@
 // The window manager of the headless USER layer: classes, windows and their
 // relations, window data, text, state, geometry and z-order, and the
 // per-thread message queues.
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -906,7 +908,26 @@ WINBASEAPI BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
       w->style &= ~WS_VISIBLE;
     SendMessageW(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     NotifyWinEvent(show ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, hwnd, OBJID_WINDOW, CHILDID_SELF);
-    if (!show && (t_focus == hwnd || IsChild(hwnd, t_focus))) SetFocus(nullptr);
+    // What follows leaves the thread's last error as the caller set it.
+    const DWORD lastError = GetLastError();
+    // A window hidden with the focus in it hands the focus to its parent,
+    // as the desktop reverts it; a top-level window leaves none.
+    if (!show && (t_focus == hwnd || IsChild(hwnd, t_focus)))
+      SetFocus((w->style & WS_CHILD) && w->parent && IsWindow(w->parent) ? w->parent : nullptr);
+    // What is uncovered is painted again: a window shown again with all its
+    // children, and, for a child hidden, its parent's area beneath it.
+    if (show) {
+      InvalidateTree(hwnd, nullptr, true, true, false);
+    } else if ((w->style & WS_CHILD) && w->parent && IsWindow(w->parent)) {
+      RECT r{0, 0, 0, 0};
+      GetClientRect(hwnd, &r);
+      POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+      MapWindowPoints(hwnd, w->parent, corners, 2);
+      const RECT under{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                       std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+      InvalidateTree(w->parent, &under, true, false, false);
+    }
+    SetLastError(lastError);
   }
   return wasVisible ? TRUE : FALSE;
 }
@@ -1185,12 +1206,40 @@ WINBASEAPI BOOL WINAPI DestroyCursor(HCURSOR cursor) {
 }
 
 namespace {
+// The machine's sans-serif family as fontconfig names it; empty when it has
+// none.
+std::u16string SansFamily() {
+  static const std::u16string family = [] {
+    std::u16string out;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (!pattern) return out;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcChar8* name = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+      out = platform::FromUtf8(reinterpret_cast<const char*>(name));
+    if (match) FcPatternDestroy(match);
+    return out;
+  }();
+  return family;
+}
+
+// The metric fonts are the fixed test face, whose extents tests can work
+// out; windows pictured for a person get the machine's sans-serif face, so
+// their texts read as text.
 void FillFont(LOGFONTW* lf, LONG height, LONG weight) {
   *lf = LOGFONTW{};
   lf->lfHeight = height;
   lf->lfWeight = weight;
   lf->lfCharSet = 1;  // DEFAULT_CHARSET
   std::u16string face = TOV_TEST_FONT_FACE;
+  if (platform::user::Pictured()) {
+    const std::u16string sans = SansFamily();
+    if (!sans.empty()) face = sans;
+  }
   size_t n = std::min<size_t>(face.size(), LF_FACESIZE - 1);
   std::memcpy(lf->lfFaceName, face.data(), n * sizeof(char16_t));
 }

@@ -24,6 +24,7 @@ inline constexpr DWORD kPreviewLinkMarker = 1;
 
 namespace PreviewJob {
 inline constexpr size_t ComponentPath = 0;  // 256 wide characters
+inline constexpr size_t PrinterName = 512;  // 256 wide characters: the queue the preview opens
 inline constexpr size_t JobId = 1024;
 inline constexpr size_t Text = 1036;        // 100 wide characters
 inline constexpr size_t Scaling = 1236;
@@ -81,15 +82,20 @@ void FillPreviewJobRecord(CData& data, BYTE* record);
 // The request buffer: XML, job record (its sheet count capped at 8000), at
 // most that many page records from the list, 20 zero bytes.
 std::vector<BYTE> BuildPreviewRequest(BYTE* jobRecord, const CPageInfoLinkList::Record* pages);
+// What the preview component gets, on both roads: the job record (its sheet
+// count capped at 8000 and at the records listed) followed by that many page
+// records, each link slot saying whether another follows, the last 0.
+std::vector<BYTE> BuildPreviewBlock(BYTE* jobRecord, const CPageInfoLinkList::Record* pages);
 
 // The width and |height| of "[j%04d]-[p%02d].bmp" in the user's temporary
 // folder; the outputs stay as they are for a missing or malformed file, or
 // sizes outside what a sheet bitmap can be.
 void ReadPreviewBitmapSize(DWORD jobId, DWORD sheet, float* width, float* height);
 
-// Runs the preview component of the queue's driver with the record: its
-// answer, non-zero to print; 0 when anything fails.
-int ShowPreviewInProcess(const std::u16string& queue, const BYTE* jobRecord);
+// Runs the preview component of the queue's driver with the block (job
+// record and page records): its answer, non-zero to print; 0 when anything
+// fails.
+int ShowPreviewInProcess(const std::u16string& queue, const std::vector<BYTE>& block);
 
 enum class PreviewOutcome { Print, Cancel, Failed };
 // The hand-off after the preview pass: builds the records, asks the user's

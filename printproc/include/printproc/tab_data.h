@@ -5,32 +5,14 @@
 #include <map>
 #include <string>
 
+#include "foundation/escape_records.h"
 #include "win32/base.h"
 
 namespace tovproc {
 
-// Tab block fields, by offset in the block (inside the job description).
-namespace TabBlock {
-inline constexpr size_t SettingA = 0;
-inline constexpr size_t SettingB = 4;
-inline constexpr size_t EntryCount = 8;
-inline constexpr size_t TabsPerBank = 16;
-inline constexpr size_t PageWidth = 20;   // 16 bits
-inline constexpr size_t PageHeight = 22;  // 16 bits
-inline constexpr size_t SettingC = 24;    // 16 bits
-inline constexpr size_t SettingD = 26;    // 16 bits
-inline constexpr size_t SettingE = 28;    // 16 bits
-inline constexpr size_t SettingF = 32;
-inline constexpr size_t SettingG = 36;
-inline constexpr size_t Entries = 40;
-inline constexpr size_t EntrySize = 140;  // tab number, page, label of 64 wide characters
-inline constexpr size_t MaxEntries = 50;
-inline constexpr size_t SettingH = 7040;
-inline constexpr size_t SettingI = 7044;
-inline constexpr size_t FontFace = 7048;  // 256 wide characters
-inline constexpr size_t SettingJ = 7560;
-inline constexpr size_t TabsOn = 7564;    // one byte
-}  // namespace TabBlock
+// Tab block fields, by offset in the block (inside the job description):
+// the layout the render plug-in writes.
+namespace TabBlock = ::TabBlock;
 
 // Tab-geometry record fields (the default strategy prints the sheet from it).
 namespace TabGeometry {

@@ -26,19 +26,21 @@ u = lambda o: struct.unpack_from("<I", rec, o)[0]
 sheets = u(1240)
 print("job id=%d sheets=%d copies=%d duplex=%d perSheet=%d resolution=%d grid=%d cells=%d first=%d hundred=%d"
       % (u(1024), sheets, u(1264), u(1272), u(1284), u(1340), u(1344), u(1320), u(1360), u(1296)))
-if record_only:
-    assert len(data) == 1464, len(data)
-    print("component=%s" % rec[:512].decode("utf-16-le").split("\0")[0].rsplit("\\", 1)[-1])
-    sys.exit(0)
 pages = base + 1464
-need = pages + 56 * sheets + 20
-assert len(data) == need, (len(data), need)
-assert data[-20:] == bytes(20), "the trailer is zero"
+if record_only:
+    # What a preview component gets: the record and its page records, no trailer.
+    assert len(data) == 1464 + 56 * sheets, (len(data), sheets)
+    print("component=%s" % rec[:512].decode("utf-16-le").split("\0")[0].rsplit("\\", 1)[-1])
+    print("printer=%s" % rec[512:1024].decode("utf-16-le").split("\0")[0])
+else:
+    need = pages + 56 * sheets + 20
+    assert len(data) == need, (len(data), need)
+    assert data[-20:] == bytes(20), "the trailer is zero"
 links = []
 for i in range(sheets):
     p = data[pages + 56 * i: pages + 56 * (i + 1)]
     links.append(struct.unpack_from("<I", p, 44)[0])
-    if i < 2:
+    if i < 2 and not record_only:
         paper = struct.unpack_from("<I", p, 4)[0]
         w, h, bw, bh, l, r, t, b = struct.unpack_from("<8f", p, 8)
         orient = struct.unpack_from("<I", p, 40)[0]

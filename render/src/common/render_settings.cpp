@@ -374,6 +374,9 @@ bool ReadDriverOption(PDEVOBJ pdevobj, const char* feature, std::string* value) 
   return true;
 }
 
-LONG QueueColorOverride(HANDLE printer) {
-  return CDeviceRenderTypeHandlerCore(kRenderUndecided, printer).GetColorOverride();
+bool IsColorQueue(PDEVOBJ pdevobj) {
+  if (!pdevobj) return false;
+  std::string modelClass;
+  ReadDriverOption(pdevobj, "DynamicRender", &modelClass);
+  return QueuePrintsColor(pdevobj->hPrinter, FromAnsi(modelClass.c_str()));
 }

@@ -15,8 +15,10 @@
 #include "render/image/image_classifier.h"
 #include "render/image/image_switches.h"
 #include "render/image/light_image.h"
+#include "render/job/enable_settings.h"
 #include "render/job/page_frame.h"
 #include "render/job/usage_report.h"
+#include "settings/devmode/private_devmode.h"
 #include "settings/models/device_render_type.h"
 #include "win32/system.h"
 
@@ -114,14 +116,19 @@ void CopyFlagsToLib(CHuelightImage* hl) {
   l.reserved[0] = l.reserved[1] = 0;
 }
 
-// A printer-selection queue renders in colour only when its dynamic render
-// type resolves to colour from the GPD's mode and the device's model text.
+// A printer-selection queue's pictures follow the colour of its device, by
+// the rule the sheets and the job header follow.
 bool DeviceRendersMono(RenderPDEV* pdev, PDEVOBJ pdevobj) {
   if (!pdev || !pdevobj || !pdevobj->hPrinter || !IsQuessaPrinter(pdevobj->hPrinter)) return false;
-  CDeviceRenderTypeHandlerCore handler(kRenderUndecided, pdevobj->hPrinter);
-  bool mono = false;
-  handler.ResolveDynamicRenderType(&mono, GetModelText(pdevobj->hPrinter).wide(), 0, pdev->dynamicRenderMode);
-  return mono;
+  return !IsColorQueue(pdevobj);
+}
+
+// The job asked for grey: the grayscale flag of its settings, or a public
+// DEVMODE that says monochrome.
+bool JobPrintsGrey(const RenderPDEV* pdev, PDEVOBJ pdevobj) {
+  if (pdev->settings && JXConstBlock(pdev->settings, kExpandedSettingsSize).U32(EnableSettingsOffset::Grayscale) == 1)
+    return true;
+  return pdevobj && pdevobj->pPublicDM && pdevobj->pPublicDM->dmColor == DMCOLOR_MONOCHROME;
 }
 
 }  // namespace
@@ -586,8 +593,10 @@ int ProcessBlitImage(PDEVOBJ pdevobj, RenderPDEV* pdev, SURFOBJ** source, SURFOB
                         hl->surfaces.get());
     (void)before;
   }
-  const bool monochrome = pdev->colorMode == 2 || hl->deviceMono;
-  if (monochrome && (compressed || pdev->lightImageEnhance) && analysis) {
+  // Every picture of a grey job goes grey, a plain bitmap as well as a
+  // decoded stream, so the writer sends it in the grey colour space.
+  const bool monochrome = pdev->colorMode == 2 || hl->deviceMono || JobPrintsGrey(pdev, pdevobj);
+  if (monochrome && analysis) {
     SURFOBJ* w = Writable(st, &analysis, &current);
     if (w && ConvertImageToGray(w)) {
       if (pdev->lightImageEnhance) DarkenLightImage8(w, pdev->darknessLevel);

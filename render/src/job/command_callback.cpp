@@ -67,7 +67,7 @@ void WriteColorMode(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass) {
   ApplyExcelGrayscale(pdevobj, pdev);
   // An administrator who forces and locks grey printing overrides the job.
   const bool forcedGray = pdevobj->hPrinter && GetPrintColorAsGrayState(pdevobj->hPrinter) == 2;
-  const bool mono = Get32(pdev->settings, EnableSettingsOffset::Grayscale) == 1 || !IsColorQueue(pdevobj->hPrinter) ||
+  const bool mono = Get32(pdev->settings, EnableSettingsOffset::Grayscale) == 1 || !IsColorQueue(pdevobj) ||
                     forcedGray;
   std::string text;
   if (!mono) {

@@ -178,6 +178,11 @@ ULONG AnswerJobDescription(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outS
   GetLocalTime(&input.localTime);
   input.displayName = GetLoggedOnDisplayName(settings.Text(kJobUserName, 256), nullptr);
   input.tabPrinting = IsTabPrintingOn(ReadDriverOptionText(devobj, "TabPrinting"));
+  if (const DEVMODEW* dm = devobj ? devobj->pPublicDM : nullptr) {
+    input.paperSize = dm->dmPaperSize;
+    input.paperLength = dm->dmPaperLength;
+    input.paperWidth = dm->dmPaperWidth;
+  }
   input.printPreview = IsPrintPreviewOn(ReadDriverOptionText(devobj, "JXPrintPreview"));
   return BuildJobDescription(settings, p, input, out, outSize) == kJobDescriptionSize ? 1 : 0;
 }

@@ -536,6 +536,22 @@ BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   }
   pdev->mixedOrientation = ReadMixedOrientationSupport(mixed, 0);
 
+  // Pre-analysis: a journalled job on the driver's own print processor has
+  // each page played twice, the first pass suppressed and kept in the
+  // command store; every other job prints each page once.
+  std::string preAnalysis;
+  if (ReadDriverOption(devobj, "JXPreAnalysis", &preAnalysis) && lstrcmpiA(preAnalysis.c_str(), "On") == 0 &&
+      Settings32(pdev->settings, EnableSettingsOffset::PrintPath) == 3 && pdev->jobDataType == 1) {
+    pdev->preAnalysis = TRUE;
+    pdev->suppressOutput = TRUE;
+    if (!pdev->commandStore) pdev->commandStore = new CCmdStore();
+  } else {
+    pdev->preAnalysis = FALSE;
+    pdev->suppressOutput = FALSE;
+    delete pdev->commandStore;
+    pdev->commandStore = nullptr;
+  }
+
   // Image adjustments of the GPD for the image pipeline.
   auto adjustment = [devobj](const char* feature, bool fiveLevels, DWORD on, DWORD otherwise) -> DWORD {
     std::string option;
@@ -592,6 +608,13 @@ BOOL RenderStartPage(SURFOBJ* surface) {
   if (pdev->suppressOutput || !pdev->preAnalysis || !pdev->commandStore) ++pdev->pageCount;
   if (pdev->suppressOutput && pdev->commandStore) return TRUE;
   if (pdev->suppressOutput) return FALSE;
+  // The print processor plays a journalled job through the core: the job's
+  // own colour option decides its pictures from the first page on.
+  if (pdev->pageCount == 1 && pdev->jobDataType != 2 && Settings32(s, EnableSettingsOffset::PrintPath) == 3) {
+    std::string colorMode;
+    if (ReadDriverOption(devobj, "ColorMode", &colorMode))
+      pdev->colorMode = lstrcmpiA(colorMode.c_str(), "Mono") == 0 ? 2 : 1;
+  }
   // The core sends the page set-up commands, BeginPage among them.
   BOOL ok = forward ? forward(surface) : FALSE;
   if (pdev->speedMech && pdev->singleSided) WritePageVendorUnique(pdev, devobj);
@@ -695,9 +718,11 @@ BOOL RenderSendPage(SURFOBJ* surface) {
   }
   if (!pdev->settings) return forward ? forward(surface) : FALSE;
   if (pdev->previewPass) return TRUE;
+  // The analysing pass of a page ends here, nothing sent; it succeeded, so
+  // the print processor goes on to the printing pass.
   if (pdev->suppressOutput && pdev->commandStore) {
     pdev->suppressOutput = FALSE;
-    return FALSE;
+    return TRUE;
   }
   const uint16_t copies = RenderPageCopies(devobj, pdev);
   LONG dpi = 0;
@@ -733,10 +758,13 @@ BOOL RenderNextBand(SURFOBJ* surface, POINTL* point) {
     if (point) *point = POINTL{-1, -1};
     return TRUE;
   }
+  // The analysing pass of a banded page: its bands end at once, nothing
+  // sent, and the print processor goes on to the printing pass.
   if (pdev->suppressOutput && pdev->commandStore) {
     pdev->bandRaster.reset();
     pdev->suppressOutput = FALSE;
-    return FALSE;
+    if (point) *point = POINTL{-1, -1};
+    return TRUE;
   }
   // The page's image starts with its first band; each band adds its rows.
   bool ok = true;

@@ -2,6 +2,7 @@
 // and the manual-duplex request tail.
 #include "render/job/job_description.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text.h"
@@ -20,6 +21,41 @@ void Put(BYTE* p, size_t offset, DWORD value) {
 void PutText(JXBlock& out, size_t offset, size_t units, std::u16string_view text) { out.SetText(offset, units, text); }
 
 }  // namespace
+
+void CopyTabSheetSettings(const JXConstBlock& s, SHORT paperSize, SHORT paperLength, SHORT paperWidth, BYTE* block) {
+  // The tab-sheet section of the settings block, field by field.
+  constexpr size_t kSection = 15136;  // the tab media type: the section's start
+  constexpr size_t kEntries = JXOffset::TabSheets;
+  constexpr size_t kTail = kEntries + JXOffset::TabSheetSize * JXOffset::TabSheetCount;  // 22176
+  JXBlock out(block, JobInfo::TabBlockSize);
+  out.SetU32(TabBlock::SettingA, s.U32(kSection));
+  out.SetU32(TabBlock::SettingB, s.U32(kSection + 4));
+  // The count comes from the user's settings: never more than the entries.
+  const DWORD count = std::min<DWORD>(s.U32(kSection + 8), TabBlock::MaxEntries);
+  out.SetU32(TabBlock::EntryCount, count);
+  out.SetU32(TabBlock::Setting12, s.U32(kSection + 12));
+  out.SetU32(TabBlock::TabsPerBank, s.U32(kSection + 16));
+  out.SetU16(TabBlock::PageWidth, s.U16(kSection + 20));
+  out.SetU16(TabBlock::PageHeight, s.U16(kSection + 22));
+  // The tab pages print on the job's paper.
+  out.SetU16(TabBlock::SettingC, static_cast<WORD>(paperSize));
+  out.SetU16(TabBlock::SettingD, static_cast<WORD>(paperLength));
+  out.SetU16(TabBlock::SettingE, static_cast<WORD>(paperWidth));
+  out.SetU32(TabBlock::SettingF, s.U32(kSection + 32));
+  out.SetU32(TabBlock::SettingG, s.U32(kSection + 36));
+  for (DWORD i = 0; i < count; ++i) {
+    const size_t from = kEntries + JXOffset::TabSheetSize * i;
+    const size_t to = TabBlock::Entries + TabBlock::EntrySize * i;
+    out.SetU32(to, s.U32(from));
+    out.SetU32(to + 4, s.U32(from + 4));
+    out.CopyTextFrom(to + 8, 64, s, from + 8, 63);
+    out.SetU32(to + 136, s.U32(from + 136));
+  }
+  out.SetU32(TabBlock::SettingH, s.U32(kTail));
+  out.SetU32(TabBlock::SettingI, s.U32(kTail + 4));
+  out.CopyTextFrom(TabBlock::FontFace, 256, s, kTail + 8, 255);
+  out.SetU32(TabBlock::SettingJ, s.U32(kTail + 8 + 512));
+}
 
 int JobDescriptionProductClass(const std::optional<std::u16string>& option) {
   if (!option) return 0;
@@ -133,7 +169,10 @@ DWORD BuildJobDescription(const JXConstBlock& s, const JobDescriptionPdev& pdev,
     copyRun(to + 100, from + 100, 5);
   }
   if (productClass == 1) copy(12704, 3016);
-  if (input.tabPrinting) record[20272] = 1;
+  if (input.tabPrinting) {
+    record[20272] = 1;
+    CopyTabSheetSettings(s, input.paperSize, input.paperLength, input.paperWidth, record + JobInfo::TabBlock);
+  }
   copy(20276, 2936);
   copy(20280, 2940);
   copy(20292, 2952);

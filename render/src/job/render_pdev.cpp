@@ -22,6 +22,7 @@
 #include "render/job/page_frame.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
+#include "settings/preconfig/print_policy.h"
 #include "settings/secrets/secure_print_keys.h"
 #include "win32/files.h"
 #include "win32/registry.h"
@@ -371,20 +372,24 @@ RenderPDEV* RenderEnablePDEV(RenderPDEV* pdev, RenderSettingsSource* source, Ren
   }
 
   pdev->speedMech = gpd.Has(u"JXSpeedMech");
-  // Pre-analysis draws every page twice, the first pass suppressed. The
-  // driver's print processor plays each page once, so a suppressed first
-  // pass would drop every page: the mode is recorded for the print
-  // processor, but the pages print in one pass (no command store, no
-  // suppression).
+  // Pre-analysis draws every page twice, the first pass suppressed. Only the
+  // driver's own print processor plays each sheet twice (the job description
+  // asks it to when a command store exists), so only there is the store made
+  // and the first pass suppressed; elsewhere the mode is recorded and the
+  // pages print in one pass. StartDoc settles it again for the job.
   pdev->suppressOutput = FALSE;
+  delete pdev->commandStore;
+  pdev->commandStore = nullptr;
   if (gpd.Is(u"JXPreAnalysis", u"On")) {
     pdev->preAnalysis = TRUE;
-    if (route == kPrintPathOwnProcessor) pdev->jobDataType = 1;
+    if (route == kPrintPathOwnProcessor) {
+      pdev->jobDataType = 1;
+      pdev->commandStore = new CCmdStore();
+      pdev->suppressOutput = TRUE;
+    }
   } else {
     pdev->preAnalysis = FALSE;
   }
-  delete pdev->commandStore;
-  pdev->commandStore = nullptr;
   pdev->singleSided = dm && dm->dmDuplex == DMDUP_SIMPLEX && Get32(settings, kManualDuplex) == 0;
   pdev->resolution = gdi ? gdi->ulLogPixelsX : 0;
 
@@ -664,7 +669,11 @@ void SpoolerPdevEnvironment::ClassifyPrintProcessor(const PrinterQueueInfo& info
   if (path) *path = p;
 }
 
-bool SpoolerPdevEnvironment::QueryDisableColorPolicy(DWORD*) { return false; }
+bool SpoolerPdevEnvironment::QueryDisableColorPolicy(DWORD* value) {
+  if (!printer_ || !value) return false;
+  PrintPolicyHelper policy(printer_);
+  return policy.GetPolicyDwordById(QuesDisableColor, value);
+}
 
 DWORD SpoolerPdevEnvironment::DisableJobRetention() {
   DWORD v = 0;

@@ -321,9 +321,20 @@ void DownloadCompositeComponents(PclXlWriter* writer, const uint8_t* fontData, u
   } while (flags & kMoreComponents);
 }
 
+bool HasTrueTypeOutlines(const uint8_t* fontData, uint32_t fontSize) {
+  if (!fontData || fontSize < 12) return false;
+  const uint32_t version = Be32(fontData);
+  // 1.0 and 'true' name TrueType outlines; 'OTTO' a file of CFF outlines.
+  if (version != 0x00010000u && version != 0x74727565u) return false;
+  return FindTable(fontData, fontSize, "glyf").bytes && FindTable(fontData, fontSize, "loca").bytes;
+}
+
 int WriteTrueTypeFontHeader(PclXlWriter* writer, const uint8_t* fontData, uint32_t fontSize,
                             const WatermarkFontRecord& fontRecord, const std::string& fontName) {
   if (!writer) return 0;
+  // The device reads only TrueType glyphs: a header for any other outlines
+  // would carry no glyph it could draw.
+  if (!HasTrueTypeOutlines(fontData, fontSize)) return 0;
   std::vector<FontTableRecord> records;
   int k = CollectFontTables(fontData, fontSize, &records);
   if (k < 0) return 0;

@@ -195,7 +195,7 @@ void WriteJobInfo(PDEVOBJ pdevobj, RenderPDEV* pdev, int productClass) {
   const char16_t* feature = JobInfoStapleFeature(productClass, s.U32(EnableSettingsOffset::PdlType));
   in.stapleOption = ReadDriverOptionText(pdevobj, platform::ToAnsi(feature).c_str()).value_or(u"");
   in.copies = EffectiveCopies(dm->dmCopies, pdev->copyCount);
-  in.colour = IsJobInfoColour(IsColorQueue(printer) ? 1 : 0, s.U32(EnableSettingsOffset::Grayscale) == 1,
+  in.colour = IsJobInfoColour(IsColorQueue(pdevobj) ? 1 : 0, s.U32(EnableSettingsOffset::Grayscale) == 1,
                               GetPrintColorAsGrayState(printer));
   in.collate = dm->dmCollate == DMCOLLATE_TRUE;
   in.duplex = dm->dmDuplex != DMDUP_SIMPLEX;

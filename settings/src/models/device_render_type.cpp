@@ -5,7 +5,10 @@
 
 #include "foundation/byte_codec.h"
 #include "foundation/user_printer_settings.h"
+#include "platform/gpd.h"
+#include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/unidrv_driver.h"
 #include "win32/memory.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -133,23 +136,68 @@ bool CDeviceRenderTypeHandlerCore::IsPcl5eVersion(std::u16string pdlVersion) {
   return CDeviceRenderTypeHandler::IsPcl5eVersion(std::move(pdlVersion));
 }
 
+bool CDeviceRenderTypeHandlerCore::ReadStoredColor(LONG* value) {
+  if (!printer_) return false;
+  DWORD disposition = 0;
+  if (HKEY key = OpenUserPrinterKey(printer_, false, &disposition, nullptr)) {
+    DWORD type = 0, data = 0, size = sizeof data;
+    LONG rc = RegQueryValueExW(key, kOverrideValue, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+    RegCloseKey(key);
+    if (rc == ERROR_SUCCESS && size == sizeof data) {
+      *value = LONG(data);
+      return true;
+    }
+  }
+  DWORD data = 0;
+  if (ReadDword(printer_, kOverrideValue, &data) || ReadDword(printer_, u"QuesIsColorDevice", &data)) {
+    *value = LONG(data);
+    return true;
+  }
+  return false;
+}
+
 LONG CDeviceRenderTypeHandlerCore::GetColorOverride() {
   if (renderType_ != kRenderUndecided) return renderType_;
   if (!printer_) return 0;
-  DWORD disposition = 0;
-  if (HKEY key = OpenUserPrinterKey(printer_, false, &disposition, nullptr)) {
-    DWORD type = 0, value = 0, size = sizeof value;
-    LONG rc = RegQueryValueExW(key, kOverrideValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (rc == ERROR_SUCCESS && size == sizeof value) return LONG(value);
-  }
-  DWORD value = 0;
-  if (ReadDword(printer_, kOverrideValue, &value)) return LONG(value);
-  if (ReadDword(printer_, u"QuesIsColorDevice", &value)) return LONG(value);
+  LONG stored = 0;
+  if (ReadStoredColor(&stored)) return stored;
   // Nothing has answered for the device yet (a file or parallel port, or a
   // queue no device configuration has reached): the queue's model is all
   // that is known of it, so a colour model is not made to print grey.
   return IsColorModelName(QueueModelName(printer_)) ? kRenderColor : kRenderMono;
+}
+
+std::u16string QueueModelClass(HANDLE printer) {
+  if (!printer) return {};
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (!needed) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  const auto path = info->pDataFile ? platform::MapWindowsPath(info->pDataFile) : std::nullopt;
+  if (!path) return {};
+  std::string error;
+  const auto gpd = platform::GpdFile::Load(*path, &error);
+  if (!gpd) return {};
+  const platform::GpdSelections selections = platform::ReadPrinterSelections(printer, *gpd);
+  const auto found = selections.find("DynamicRender");
+  return found == selections.end() ? std::u16string() : platform::FromUtf8(found->second);
+}
+
+bool QueuePrintsColor(HANDLE printer) { return QueuePrintsColor(printer, QueueModelClass(printer)); }
+
+bool QueuePrintsColor(HANDLE printer, const std::u16string& modelClass) {
+  if (platform::EqualsNoCase(modelClass, u"MONODEVICE")) return false;
+  CDeviceRenderTypeHandlerCore handler(kRenderUndecided, printer);
+  LONG stored = 0;
+  if (handler.ReadStoredColor(&stored)) return stored == kRenderColor;
+  if (platform::EqualsNoCase(modelClass, u"COLORDEVICE")) return true;
+  // A queue outside the printer-selection kind has no device to report for
+  // it: a model that is not monochrome prints colour there.
+  DWORD selection = 0;
+  if (!printer || !ReadDword(printer, u"QuessaPrinter", &selection) || selection == 0) return true;
+  return handler.GetColorOverride() == kRenderColor;
 }
 
 int CDeviceRenderTypeHandlerCore::SetColorOverride(LONG value) {

@@ -156,8 +156,13 @@ TEST_F(BareSheetTest, WithoutAHelperFileNoModelSettingIsFound) {
 
 TEST_F(CoreSheetTest, ColourDeviceFollowsQuessaDynamicRenderAndTheOverride) {
   OnSheet([&] {
+    // A monochrome model is mono on every kind of queue; any other model
+    // prints colour outside the printer-selection kind.
     sheet_->Select("DynamicRender", "MONODEVICE");
+    EXPECT_FALSE(engine_->IsColorDevice()) << "a mono model, not a Quessa queue";
+    sheet_->Select("DynamicRender", "AUTODEVICE");
     EXPECT_TRUE(engine_->IsColorDevice()) << "not a Quessa queue";
+    sheet_->Select("DynamicRender", "MONODEVICE");
     SetData(u"PrinterDriverData", u"QuessaPrinter", 1);
     EXPECT_FALSE(engine_->IsColorDevice());
     sheet_->Select("DynamicRender", "COLORDEVICE");
@@ -170,6 +175,11 @@ TEST_F(CoreSheetTest, ColourDeviceFollowsQuessaDynamicRenderAndTheOverride) {
     EXPECT_TRUE(engine_->IsColorDevice());
     SetData(u"PrinterDriverData", u"QuesOverrideColor", 0);
     EXPECT_FALSE(engine_->IsColorDevice());
+    // A colour model prints colour until the device or the user says not.
+    sheet_->Select("DynamicRender", "COLORDEVICE");
+    EXPECT_FALSE(engine_->IsColorDevice());
+    SetData(u"PrinterDriverData", u"QuesOverrideColor", 1);
+    EXPECT_TRUE(engine_->IsColorDevice());
   });
 }
 

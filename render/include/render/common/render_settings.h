@@ -115,11 +115,10 @@ class CJXRenderCommon {
   int depth_ = 0;
 };
 
-// The queue's colour-device flag as the settings library keeps it (the
-// user's own override, the queue's override, else what the device
-// reported; 0 when nothing is stored): 1 is a colour device.
-LONG QueueColorOverride(HANDLE printer);
-inline bool IsColorQueue(HANDLE printer) { return QueueColorOverride(printer) == 1; }
+// Whether the job's queue prints in colour, by the rule the sheets follow
+// too: the model's "DynamicRender" class read through the core, then what a
+// device or the user stored for the queue, then the model's name.
+bool IsColorQueue(PDEVOBJ pdevobj);
 
 // Reads a GPD option of the job through the core; empty when unreadable.
 bool ReadDriverOption(PDEVOBJ pdevobj, const char* feature, std::string* value);

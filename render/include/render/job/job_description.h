@@ -49,11 +49,21 @@ struct JobDescriptionInput {
   SYSTEMTIME localTime{};
   std::u16string displayName;  // the logged-on user's display name
   bool tabPrinting = false;
+  // The job's paper (public DEVMODE), which its tab pages print on.
+  SHORT paperSize = 0, paperLength = 0, paperWidth = 0;
   // The person asked to see the job before it prints (the show-preview
   // choice of the document settings): the print processor plays a preview
   // pass first and asks the user's session.
   bool printPreview = false;
 };
+
+// Copies the settings' tab-sheet section into the tab block of the job
+// description (JobInfo::TabBlockSize bytes at `block`): the tab media type,
+// the entries (at most 50: tab number, page, label, value), the divider-set
+// size and the further tab values, with the job's paper size, length and
+// width. The tabs-on byte after the block is the caller's.
+void CopyTabSheetSettings(const JXConstBlock& settings, SHORT paperSize, SHORT paperLength, SHORT paperWidth,
+                          BYTE* block);
 
 // Product class of the job description: "ZozuvIZU" 3, "DEDEV" 1, else 0.
 int JobDescriptionProductClass(const std::optional<std::u16string>& option);

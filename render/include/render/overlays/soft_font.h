@@ -69,9 +69,13 @@ void MapCodesThroughCmap4(const uint8_t* subtable, uint32_t subtableSize, bool s
 const uint8_t* FindGlyphData(const uint8_t* fontData, uint32_t fontSize, uint32_t* length, uint32_t glyphIndex);
 
 // ---- outline font ----
+// Whether the file holds TrueType outlines ('glyf' and 'loca' under a
+// TrueType version), the only ones a soft font can carry.
+bool HasTrueTypeOutlines(const uint8_t* fontData, uint32_t fontSize);
 // The whole outline font header. 1 when written; 0 when nothing was written:
-// the directory is malformed, or the selected tables do not fit the 16-bit
-// lengths of the header (the caller then takes the bitmap path).
+// the font has no TrueType outlines, the directory is malformed, or the
+// selected tables do not fit the 16-bit lengths of the header (the caller
+// then takes the bitmap path).
 int WriteTrueTypeFontHeader(PclXlWriter* writer, const uint8_t* fontData, uint32_t fontSize,
                             const WatermarkFontRecord& fontRecord, const std::string& fontName);
 // One TrueType character (components of a composite first); 1 when written,

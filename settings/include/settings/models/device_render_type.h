@@ -45,6 +45,9 @@ class CDeviceRenderTypeHandlerCore : public CDeviceRenderTypeHandler {
   bool IsPcl5eVersion(std::u16string pdlVersion) override;
 
   LONG GetColorOverride();
+  // What the user, the administrator or the device stored for the queue (the
+  // stores of GetColorOverride, in its order); false when none holds a value.
+  bool ReadStoredColor(LONG* value);
   // 1 when the value reached one of the stores, 0 when neither could be written.
   int SetColorOverride(LONG value);
   int ClearColorOverride();
@@ -57,6 +60,26 @@ class CDeviceRenderTypeHandlerCore : public CDeviceRenderTypeHandler {
   HANDLE printer_;
   LONG dynamicRenderType_;
 };
+
+// Whether a queue prints in colour: the one answer the sheets, the render
+// plug-in and the published device facts all take. `modelClass` is the
+// option of the model description's "DynamicRender" feature ("COLORDEVICE",
+// "MONODEVICE", "AUTODEVICE"; empty when the description has none):
+//  - a monochrome model never prints colour, whatever was stored;
+//  - otherwise a value the user, the administrator or the device stored for
+//    the queue decides;
+//  - with nothing stored, a colour model prints colour, and so does any
+//    model on a queue outside the printer-selection kind (printer data
+//    "QuessaPrinter" absent or 0, or no queue at all); on a selection queue
+//    a model whose colour follows its device (or that declares no class) is
+//    judged by the queue's model name.
+bool QueuePrintsColor(HANDLE printer, const std::u16string& modelClass);
+// The same for a caller that has no driver core to ask: the class is the
+// queue's own "DynamicRender" option, read from its description file.
+bool QueuePrintsColor(HANDLE printer);
+// That option: the description's default, or what the queue's printer
+// features keep; empty when the description has none or cannot be read.
+std::u16string QueueModelClass(HANDLE printer);
 
 // GetPrinterDataW's result; `out` receives a zeroed GlobalAlloc buffer of the
 // needed size when the first call reported ERROR_MORE_DATA (free with GlobalFree),

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "accounting/modules.h"
+#include "accounting/configured_programs.h"
 #include "accounting/outbox.h"
 #include "platform/ui.h"
 #include "win32/crypto.h"

@@ -1,10 +1,12 @@
-#include "accounting/modules.h"
+#include "accounting/configured_programs.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "foundation/command_line.h"
 #include "foundation/multi_type_string.h"
+#include "foundation/web_browser.h"
 #include "platform/paths.h"
 #include "win32/crypto.h"
 #include "win32/files.h"
@@ -27,6 +29,11 @@ std::string Ansi(const std::u16string& w) {
   std::string a;
   WideToAnsiString(w, a);
   return a;
+}
+std::u16string Wide(const std::string& a) {
+  std::u16string w;
+  MultiByteToWideString(a, w, CP_ACP);
+  return w;
 }
 LPCWSTR OrNull(const std::u16string& s) { return s.empty() ? nullptr : s.c_str(); }
 
@@ -99,26 +106,10 @@ ModuleCall CallModule(const std::u16string& module, const std::u16string& export
   return r;
 }
 
-// A quoted value of the program's options: a quote becomes \" and the
-// backslashes in front of a quote, or of the closing quote, are doubled.
+// A quoted value of the program's options, by the one quoting rule (always
+// quoted).
 std::string QuoteValue(const std::string& v) {
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : v) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') {
-      out.append(2 * backslashes + 1, '\\');
-    } else {
-      out.append(backslashes, '\\');
-    }
-    out += c;
-    backslashes = 0;
-  }
-  out.append(2 * backslashes, '\\');
-  return out + "\"";
+  return Ansi(QuoteCommandLineArgument(Wide(v), QuoteWhen::Always));
 }
 
 std::string Upper(std::string s) {
@@ -127,24 +118,10 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// The program of HKCR "http\shell\open\command", as the browser's name:
-// upper case, after the last backslash, cut after the first ".EXE".
+// The registered browser (the rule every launcher uses) by its file name,
+// upper case, cut after the first ".EXE".
 std::string BrowserName() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  DWORD type = 0, size = 0;
-  std::u16string value;
-  if (RegQueryValueExW(key, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ && size) {
-    std::vector<char16_t> buffer(size / 2 + 1, 0);
-    if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) ==
-        ERROR_SUCCESS)
-      value = buffer.data();
-  }
-  RegCloseKey(key);
-  std::string name = Upper(Ansi(value));
-  const size_t slash = name.rfind('\\');
-  if (slash == std::string::npos) return {};
-  name = name.substr(slash + 1);
+  std::string name = Upper(Ansi(BrowserFileName(RegisteredBrowserProgram())));
   const size_t exe = name.find(".EXE");
   if (exe != std::string::npos) name.resize(exe + 4);
   return name;

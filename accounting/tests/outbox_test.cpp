@@ -1,0 +1,188 @@
+// The outbox as runs meet it: two launcher runs at once send each kept
+// record once; an answer that will not change sets its entry aside without
+// holding back the server's other entries, and a person can remove it; an
+// entry held by a run that ended is given back; a secure upload that is
+// redirected to plain http sends nothing there.
+#include "accounting_fixture.h"
+
+#include <algorithm>
+
+#include "accounting/outbox.h"
+#include "accounting/upload.h"
+
+namespace {
+
+using accttest::AccountingRun;
+using accttest::ReadAll;
+using accttest::Shell;
+using accttest::UploadServer;
+
+// The file name a posted request carries.
+std::string FileNameOf(const std::string& request) {
+  const std::string text = ReadAll(request);
+  const size_t at = text.find("filename=\"");
+  if (at == std::string::npos) return {};
+  return text.substr(at + 10, text.find('"', at + 10) - at - 10);
+}
+std::string PathOf(const std::string& request) {
+  const std::string text = ReadAll(request);
+  const size_t blank = text.find(' '), end = text.find('\n');
+  return text.substr(blank + 1, end - blank - 1);
+}
+
+class Outbox : public AccountingRun {
+ protected:
+  // Keeps C:\<name> (holding `name`) for `url`; the entry's id.
+  std::u16string Keep(const std::string& name, const std::string& url) {
+    std::filesystem::create_directories(*platform::MapWindowsPath(u"C:\\"));
+    std::ofstream(*platform::MapWindowsPath(u"C:\\" + platform::FromUtf8(name))) << "<record>" << name << "</record>";
+    std::string why;
+    const size_t before = accounting::ListOutbox().size();
+    EXPECT_TRUE(accounting::KeepInOutbox(accounting::SplitUploadUrl(platform::FromUtf8(url)), "job record",
+                                         u"C:\\" + platform::FromUtf8(name), "kept by the test", &why))
+        << why;
+    auto entries = accounting::ListOutbox();
+    EXPECT_EQ(entries.size(), before + 1);
+    return entries.empty() ? std::u16string() : entries.back().id;
+  }
+  std::string Host(const std::string& args) {
+    return "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root_.path() +
+           "' " + args;
+  }
+};
+
+TEST_F(Outbox, TwoLauncherRunsAtOnceSendEachKeptRecordOnce) {
+  // Every answer takes a while, so the two runs' outbox passes overlap.
+  UploadServer server(root_.path() + "/slow", 200, "", "", 0, "UPLOAD_DELAY=0.4");
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/acct";
+  for (const char* name : {"recA.xml", "recB.xml", "recC.xml"}) Keep(name, url);
+  SetUrl(url);
+  const DWORD first = NewJob(u"First"), second = NewJob(u"Second");
+  auto run = [&](DWORD job) {
+    return "TOV_COMMAND_LINE='rundll32.exe tovacct,JobAccountingA " + Line(job) + "' " +
+           Host("rundll32 tovacct,JobAccountingA") + " >/dev/null 2>&1";
+  };
+  ASSERT_EQ(tovtest::RunShell("(" + run(first) + ") & (" + run(second) + ") & wait"), 0);
+  std::vector<std::string> names;
+  int records = 0;
+  for (const auto& r : server.Requests()) {
+    const std::string name = FileNameOf(r);
+    if (name.rfind("JXU", 0) == 0)
+      ++records;  // the runs' own records
+    else
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"recA.xml", "recB.xml", "recC.xml"})) << "each kept record once";
+  EXPECT_EQ(records, 2);
+  EXPECT_TRUE(accounting::ListOutbox().empty());
+}
+
+TEST_F(Outbox, AnAnswerThatWillNotChangeSetsTheEntryAsideAndHoldsNothingBack) {
+  struct Case {
+    int status;
+    bool refused;  // set aside; else kept, and the server's later entry waits
+  } cases[] = {{400, true}, {404, true}, {410, true}, {413, true}, {301, true},
+               {408, false}, {429, false}, {500, false}, {503, false}};
+  for (auto& c : cases) {
+    const std::string tag = std::to_string(c.status);
+    UploadServer server(root_.path() + "/srv" + tag, 200, "", "", 0, "UPLOAD_PATH_STATUS=/bad=" + tag);
+    ASSERT_GT(server.port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const std::u16string bad = Keep("bad" + tag + ".xml", base + "/bad");
+    Keep("good" + tag + ".xml", base + "/acct");
+    for (int pass = 1; pass <= 2; ++pass) {
+      const auto result = accounting::SendOutbox();
+      SCOPED_TRACE(tag + " pass " + std::to_string(pass));
+      if (c.refused) {
+        EXPECT_EQ(result.refused, pass == 1 ? 1 : 0);
+        EXPECT_EQ(result.sent, pass == 1 ? 1 : 0) << "the later entry is not held back";
+        EXPECT_EQ(result.kept, 0);
+      } else {
+        EXPECT_EQ(result.sent, 0);
+        EXPECT_EQ(result.kept, 2) << "the later entry waits, so the server's records stay in order";
+      }
+    }
+    std::vector<std::string> paths;
+    for (const auto& r : server.Requests()) paths.push_back(PathOf(r));
+    if (c.refused)
+      EXPECT_EQ(paths, (std::vector<std::string>{"/bad", "/acct"})) << tag << ": tried once, then left alone";
+    else
+      EXPECT_EQ(paths, (std::vector<std::string>{"/bad", "/bad"})) << tag;
+    auto entries = accounting::ListOutbox();
+    ASSERT_EQ(entries.size(), c.refused ? 1u : 2u) << tag;
+    EXPECT_EQ(entries[0].id, bad);
+    EXPECT_EQ(entries[0].state, c.refused ? "refused" : "waiting") << tag;
+    EXPECT_EQ(entries[0].attempts, c.refused ? 2 : 3) << tag;
+    EXPECT_NE(entries[0].error.find("answered " + tag), std::string::npos) << entries[0].error;
+    // A person sees it and removes it.
+    const std::string listed = Shell(Host("accounting outbox list 2>&1"));
+    EXPECT_NE(listed.find(c.refused ? "\trefused\t" : "\twaiting\t"), std::string::npos) << listed;
+    const std::string id(bad.begin(), bad.end());
+    EXPECT_EQ(Shell(Host("accounting outbox remove " + id + " 2>&1")), "removed " + id + "\n");
+    EXPECT_EQ(accounting::ListOutbox().size(), c.refused ? 0u : 1u) << tag;
+    EXPECT_NE(tovtest::RunShell(Host("accounting outbox remove " + id + " >/dev/null 2>&1")), 0)
+        << "it is gone";
+    for (auto& e : accounting::ListOutbox()) ASSERT_TRUE(accounting::RemoveFromOutbox(e.id, nullptr));
+  }
+  std::string why;
+  EXPECT_FALSE(accounting::RemoveFromOutbox(u"..\\Outbox", &why));
+  EXPECT_EQ(why, "no entry of that name");
+}
+
+TEST_F(Outbox, AClaimOfARunThatEndedIsGivenBackAndAFreshOneIsLeftAlone) {
+  UploadServer server(root_.path() + "/srv", 200, "");
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/acct";
+  const std::u16string stale = Keep("stale.xml", url), held = Keep("held.xml", url);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t ticks = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  const uint64_t hour = 3600ull * 10000000ull;
+  // Both held as a run holds them; the first since an hour ago.
+  for (auto [id, since] : {std::pair{stale, ticks - hour}, std::pair{held, ticks}}) {
+    const std::u16string folder = accounting::OutboxFolder() + u"\\" + id;
+    ASSERT_TRUE(WritePrivateProfileStringW(u"entry", u"claimed", platform::FromUtf8(std::to_string(since)).c_str(),
+                                           (folder + u"\\entry.ini").c_str()));
+    ASSERT_TRUE(MoveFileExW(folder.c_str(), (folder + u".sending").c_str(), 0));
+  }
+  auto entries = accounting::ListOutbox();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].state, "sending");
+  const auto pass = accounting::SendOutbox();
+  EXPECT_EQ(pass.sent, 1);
+  EXPECT_EQ(pass.busy, 1);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(FileNameOf(server.Requests()[0]), "stale.xml");
+  entries = accounting::ListOutbox();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].id, held);
+  EXPECT_EQ(entries[0].state, "sending");
+  std::string why;
+  EXPECT_FALSE(accounting::RemoveFromOutbox(held, &why)) << "a run is sending it";
+  EXPECT_EQ(why, "a run is sending it now");
+}
+
+TEST_F(AccountingRun, ASecureUploadFollowsNoRedirect) {
+  const std::string certs = MakeCerts();
+  UploadServer plain(root_.path() + "/plain", 200, "");
+  ASSERT_GT(plain.port(), 0);
+  const std::string target = "http://127.0.0.1:" + std::to_string(plain.port()) + "/acct";
+  UploadServer tls(root_.path() + "/tls", 307, "", certs + "/good.pem " + certs + "/good.key", 0,
+                   "UPLOAD_LOCATION=" + target);
+  ASSERT_GT(tls.port(), 0);
+  SetUrl("https://127.0.0.1:" + std::to_string(tls.port()) + "/acct");
+  const DWORD job = NewJob(u"Redirected");
+  auto report = accounting::RunJobAccounting(Line(job).c_str());
+  EXPECT_TRUE(report.finished);
+  EXPECT_EQ(tls.Requests().size(), 1u);
+  EXPECT_EQ(plain.Requests().size(), 0u) << "nothing leaves TLS";
+  EXPECT_EQ(plain.Probes(), 0);
+  EXPECT_NE(report.reason.find("answered 307"), std::string::npos) << report.reason;
+  auto entries = accounting::ListOutbox();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].state, "refused") << "a redirect does not go away by trying again";
+}
+
+}  // namespace
