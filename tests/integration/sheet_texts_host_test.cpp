@@ -52,6 +52,7 @@ bool BareKeyword(const std::string& text) {
 struct Queue {
   const char* name;
   const char* driver;  // null: the class driver
+  bool device;         // the printer properties, else the printing preferences
 };
 
 class SheetTextsHost : public ::testing::TestWithParam<Queue> {
@@ -107,29 +108,33 @@ TEST_P(SheetTextsHost, NoBareKeywordAndNoEmptyList) {
                           (q.driver ? std::string(" --driver '") + q.driver + "' --port LPT1: --print-processor tovproc"
                                     : std::string(" --port FILE:"));
   ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
-  for (bool device : {false, true}) {
-    std::set<std::string> bare, empty;
-    for (const std::string& line : EveryPage(q.name, device)) {
-      if (line.find(" visible") == std::string::npos) continue;
-      if (line.find("SysTreeView32") != std::string::npos)
-        for (const std::string& item : Quoted(line, "items"))
-          if (BareKeyword(item)) bare.insert(item);
-      if ((line.find("ComboBox") != std::string::npos || line.find("ListBox") != std::string::npos) &&
-          line.find("items=[]") != std::string::npos)
-        empty.insert(line.substr(line.find_first_not_of(' ')));
-    }
-    const char* sheet = device ? "printer properties" : "printing preferences";
-    for (const std::string& b : bare) ADD_FAILURE() << q.name << ", " << sheet << ": tree item \"" << b << "\"";
-    for (const std::string& e : empty) ADD_FAILURE() << q.name << ", " << sheet << ": empty list " << e;
+  std::set<std::string> bare, empty;
+  for (const std::string& line : EveryPage(q.name, q.device)) {
+    if (line.find(" visible") == std::string::npos) continue;
+    if (line.find("SysTreeView32") != std::string::npos)
+      for (const std::string& item : Quoted(line, "items"))
+        if (BareKeyword(item)) bare.insert(item);
+    if ((line.find("ComboBox") != std::string::npos || line.find("ListBox") != std::string::npos) &&
+        line.find("items=[]") != std::string::npos)
+      empty.insert(line.substr(line.find_first_not_of(' ')));
   }
+  for (const std::string& b : bare) ADD_FAILURE() << q.name << ": tree item \"" << b << "\"";
+  for (const std::string& e : empty) ADD_FAILURE() << q.name << ": empty list " << e;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SheetTextsHost,
-                         ::testing::Values(Queue{"ClassQueue", nullptr}, Queue{"Office3300", "TOV Office 3300 Color"},
-                                           Queue{"Office4000", "TOV Office 4000"},
-                                           Queue{"Office4600", "TOV Office 4600 Color"},
-                                           Queue{"Office7200", "TOV Office 7200 MFP"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Each queue once with its printing preferences and once with its printer
+// properties; a queue is added by the first of its two cases.
+INSTANTIATE_TEST_SUITE_P(
+    Models, SheetTextsHost,
+    ::testing::Values(Queue{"ClassQueue", nullptr, false}, Queue{"ClassQueueDevice", nullptr, true},
+                      Queue{"Office3300", "TOV Office 3300 Color", false},
+                      Queue{"Office3300Device", "TOV Office 3300 Color", true},
+                      Queue{"Office4000", "TOV Office 4000", false}, Queue{"Office4000Device", "TOV Office 4000", true},
+                      Queue{"Office4600", "TOV Office 4600 Color", false},
+                      Queue{"Office4600Device", "TOV Office 4600 Color", true},
+                      Queue{"Office7200", "TOV Office 7200 MFP", false},
+                      Queue{"Office7200Device", "TOV Office 7200 MFP", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetTextsKeywords, WhatCountsAsABareKeyword) {
   for (const char* bare : {"EdgeToEdgeSupport_PC", "JXXMLFileUsed", "JXNWatermark", "PaperSize", "PQGroup_BEST_PC"})
