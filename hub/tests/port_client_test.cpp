@@ -345,4 +345,36 @@ TEST_F(PortCreation, ShareNetOSIpxAndHotSpotPorts) {
                        {"request", "JX Calvane Port", "JXCV_Lobby"}}));
 }
 
+// Another device's port whose name ends with the wanted one is never taken:
+// the share gets a port of its own, the address its own existing port.
+TEST_F(PortCreation, APortWhoseNameOnlyEndsWithTheWantedOneBelongsToAnotherDevice) {
+  MakeAddPortIniUnwritable();
+  {
+    PrintPath path;
+    PortClient other(loader_, u"\\\\asrv\\q", &path);
+    ASSERT_TRUE(other.CreateUncPort(u"Office")) << other.lastError();
+    ASSERT_TRUE(PortExists(u"asrv q"));
+  }
+  // Listed first, so a suffix rule would meet it before the right one.
+  ASSERT_EQ(platform::AddTcpPort(u"110.1.2.3", u"110.1.2.3", 9100), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddTcpPort(u"10.1.2.3", u"10.1.2.3", 9100), DWORD(ERROR_SUCCESS));
+  platform::ClearPackageMonitorRequests();
+  struct Case {
+    const char16_t* address;
+    bool share;
+    const char16_t* port;
+    bool created;
+  };
+  const Case cases[] = {{u"\\\\srv\\q", true, u"srv q", true}, {u"10.1.2.3", false, u"10.1.2.3", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.address));
+    PrintPath path;
+    PortClient client(loader_, c.address, &path);
+    ASSERT_TRUE(c.share ? client.CreateUncPort(u"Office") : client.CreateIpPort(u"Office")) << client.lastError();
+    EXPECT_EQ(client.resultPortName(), c.port);
+    EXPECT_EQ(client.newPortCreated(), c.created);
+    EXPECT_TRUE(PortExists(c.port));
+  }
+}
+
 }  // namespace port_client_test
