@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "hub/hub_constants.h"
 #include "hub/printer_list.h"
 #include "hub/resource_loader.h"
 #include "platform/paths.h"
@@ -142,6 +143,18 @@ TEST_F(PrinterLists, NestedAndFleetListsBecomeGroupedPrintPaths) {
   EXPECT_EQ(lobby.GetStringAttribute(u"mplJobDeliveryURL"), u"");
   EXPECT_EQ(lobby.GetNumericAttribute(u"JobDelivery"), DWORD(-1));
   EXPECT_EQ(fallbackGroup->paths[1]->GetNumericAttribute(u"QuesDisableDuplex"), 0u);
+
+  // Each destination is made by the service of its address, so a port can
+  // be found for it: its discovery class, its device address and the
+  // configurators that identify it.
+  const GUID& tcpip = hub::kHubComponents[2].classId;
+  const GUID& delivery = hub::kHubComponents[0].classId;
+  EXPECT_TRUE(IsEqualGUID(lobby.discovery, tcpip));
+  EXPECT_EQ(lobby.GetStringAttribute(u"IPAddress"), u"10.1.1.2");
+  EXPECT_FALSE(lobby.configurators.empty());
+  EXPECT_TRUE(IsEqualGUID(floor->paths[1]->discovery, tcpip));
+  EXPECT_EQ(floor->paths[1]->GetStringAttribute(u"IPAddress"), u"10.2.0.5");
+  EXPECT_TRUE(IsEqualGUID(hall.discovery, delivery));
 
   // Colour: off for Hall-2 in MPL\COLOR, Lobby's earlier override removed.
   EXPECT_EQ(ColorValue(std::u16string(kSettings) + u"\\MPL\\COLOR", u"Hall-2 Colour"), 0u);

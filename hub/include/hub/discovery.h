@@ -138,13 +138,14 @@ DiscoveryManager& GetDiscoveryManager();
 // destroyed first. 0 when every step succeeded.
 DWORD RestartDiscoveryServices(ManagedPrintPolicy* policy);
 
-// Asks every service with capability 0x10 in order; the first that answers 0
-// with exactly one path gives it.
+// The one place a typed or stored address becomes a destination: asks every
+// service with capability 0x10 in order; the first that answers 0 with
+// exactly one path gives it (null when none does). The queue name lets a
+// service complete the path from the queue's own settings.
 std::unique_ptr<PrintPath> ResolveAddressThroughServices(const std::u16string& address,
-                                                         const std::u16string& nickname,
-                                                         const std::u16string& displayString);
-
-// Gives the hub's classes built here their factories in the registry.
-void RegisterDiscoveryFactories();
+                                                         const std::u16string& nickname = u"",
+                                                         const std::u16string& displayString = u"",
+                                                         const std::u16string& queueName = u"",
+                                                         HWND owner = nullptr);
 
 }  // namespace QPrint

@@ -339,7 +339,9 @@ DWORD RestartDiscoveryServices(ManagedPrintPolicy* policy) {
 
 std::unique_ptr<PrintPath> ResolveAddressThroughServices(const std::u16string& address,
                                                          const std::u16string& nickname,
-                                                         const std::u16string& displayString) {
+                                                         const std::u16string& displayString,
+                                                         const std::u16string& queueName, HWND owner) {
+  if (address.empty()) return nullptr;
   DiscoveryManager& manager = GetDiscoveryManager();
   if (manager.state() == 0) {
     manager.CreateDiscoveryServices();
@@ -348,7 +350,7 @@ std::unique_ptr<PrintPath> ResolveAddressThroughServices(const std::u16string& a
   for (DiscoveryServiceIntf* s : manager.Services()) {
     if (!(s->GetCapabilities() & 0x10)) continue;
     PrintPathList results;
-    if (s->ResolveAddress(nullptr, address, nickname, displayString, u"", results) == 0 && results.size() == 1)
+    if (s->ResolveAddress(owner, address, nickname, displayString, queueName, results) == 0 && results.size() == 1)
       return std::unique_ptr<PrintPath>(results.front().Release());
   }
   return nullptr;

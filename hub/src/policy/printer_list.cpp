@@ -5,6 +5,7 @@
 
 #include "bidi/snmp_community_name.h"
 #include "hub/cached_file_reader.h"
+#include "hub/discovery.h"
 #include "hub/hub_utilities.h"
 #include "hub/job_settings.h"
 #include "hub/policy_parser.h"
@@ -470,8 +471,18 @@ void ManagedListParser::LoadAndParse(CustomPrinterListParser& reader, const std:
 void ManagedListParser::OnListPrinter(PrinterEntry& entry, const PrinterFlags& flags) {
   if (cancelled_) return;
   std::u16string address = entry.jobDelivery ? kJobDeliveryAddressMark + entry.address : entry.address;
-  auto path = std::make_shared<PrintPath>();
-  path->SetStringAttribute(u"Address", address, true);
+  // The services make the destination, as for a typed address, so that it
+  // carries its discovery class, its device address and its configurators;
+  // a path with only a text could never be given a port.
+  std::unique_ptr<PrintPath> made = ResolveAddressThroughServices(address, entry.printerName, entry.printerName);
+  if (!made) {
+    OutputDebugStringW((u"Managed list: no destination for the address of " + entry.printerName).c_str());
+    if (callback_) callback_(entry, flags);
+    return;
+  }
+  std::shared_ptr<PrintPath> path(made.release());
+  // A job delivery destination keeps its mark in the address it shows.
+  if (entry.jobDelivery) path->SetStringAttribute(u"Address", address, true);
   path->SetStringAttribute(u"DisplayString", entry.printerName, true);
   path->SetStringAttribute(u"Nickname", entry.printerName, true);
   if (flags.duplexUnit != 2) path->SetNumericAttribute(u"QuesDisableDuplex", flags.duplexUnit == 0 ? 1 : 0, true);
