@@ -45,6 +45,21 @@ TEST(HostPolicy, MplDumpShowsGroupsAndPrintPaths) {
   EXPECT_EQ(tovtest::RunShell(host + "hub mpl dump --help >/dev/null 2>&1"), 0);
 }
 
+// A stored history length no history reaches: the entries there are listed
+// and the refusal is told in one line, with a failing exit code.
+TEST(HostPolicy, HistoryListRefusesAStoredLengthBeyondTheEntries) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt", err = root.path() + "/err.txt";
+  const std::string key = "'HKCU\\Software\\Morvane-Tessaly\\JX Print Settings\\Default\\Target History'";
+  ASSERT_EQ(tovtest::RunShell(host + "reg set " + key + " HistoryLength REG_DWORD 4294967295 >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "reg set " + key + " Target0 REG_SZ 'Lobby=10.1.1.2' >/dev/null 2>&1"), 0);
+  EXPECT_EQ(tovtest::RunShell(host + "hub history list >'" + out + "' 2>'" + err + "'"), 1);
+  EXPECT_EQ(ReadAll(out), "0 Lobby\n");
+  EXPECT_EQ(ReadAll(err),
+            "tovhost hub history: history length 4294967295 refused: the key holds 2 values, at most 1000 entries "
+            "are read\n");
+}
+
 TEST(HostPolicy, PolicyShowTellsWhereEachValueComesFrom) {
   tovtest::TempRoot root;
   const std::string host = Host(root.path()), out = root.path() + "/out.txt";
