@@ -57,6 +57,15 @@ TEST(TcpipTypedAddress, TheGrammarOfTypedAddresses) {
       {u"\\\\srv\\queue", 3},
       {u"@10.1.2.3", 3},
       {u"abcdefghijklmnopqrstuvwxyz0123456@10.1.2.3", 3},
+      // Sixteen bits of port, one community, and texts that name no host.
+      {u"10.1.2.3:65535", 0, u"10.1.2.3", nullptr, nullptr, 65535, nullptr},
+      {u"10.1.2.3:99999", 3},
+      {u"printer.example.net:65536", 3},
+      {u"a@b@10.0.0.1", 3},
+      {u"abc\\def", 3},
+      {u"host\x01name", 3},
+      {u"print er", 3},
+      {u"ipp://10.1.2.3:631/ipp", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));

@@ -257,6 +257,19 @@ DWORD TCPIPAddressDiscovery::ResolveServicePath(HWND owner, PrintPath* path, DWO
   return path->GetNumericAttribute(u"Resolved") == 1 ? 0 : 10;
 }
 
+static bool IsHostNameText(const std::u16string& text) {
+  if (text.empty() || text.size() > 253) return false;
+  for (char16_t c : text) {
+    const bool ascii = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                       c == u'-' || c == u'.' || c == u'_';
+    // Names in other scripts are host names too; controls, blanks,
+    // separators and characters no text may hold are not.
+    const bool other = c >= 0xA0 && !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
+    if (!ascii && !other) return false;
+  }
+  return true;
+}
+
 DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& text, const std::u16string& nickname,
                                             const std::u16string& displayString, const std::u16string& queueName,
                                             PrintPathList& results) {
@@ -270,6 +283,8 @@ DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& te
     if (!SNMPCommunityName::IsValid(community)) return 3;
     typedCommunity = true;
     address = Trim(text.substr(at + 1));
+    // One community only: "a@b@host" names no device.
+    if (address.find(u'@') != std::u16string::npos) return 3;
   } else {
     address = Trim(text);
   }
@@ -282,9 +297,13 @@ DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& te
       const std::u16string digits = Trim(address.substr(colon + 1));
       if (!AllDigits(digits) || digits.size() > 5) return 3;
       port = DWORD(std::stoul(Narrow(digits)));
+      // A TCP port has sixteen bits: a larger number would reach another.
+      if (port > 65535) return 3;
       address = Trim(address.substr(0, colon));
     } else {
       const std::u16string stored = QueueSnmpAddress(queueName);
+      // An IPP address is taken only for a queue that knows its device.
+      if (stored.empty()) return 3;
       address = stored.substr(0, stored.rfind(u':'));
     }
   }
@@ -321,6 +340,7 @@ DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& te
   }
   if (kind == PORT_KIND_HOST_NAME) {
     if (!printerPort.hostAddress().empty()) whole = printerPort.hostAddress();
+    if (!IsHostNameText(whole)) return 3;
     auto* path = new PrintPath;
     withCommunity(path);
     path->SetStringAttribute(u"HostnameAddress", whole, true);
