@@ -15,6 +15,8 @@
 #include "hub/module_state.h"
 #include "hub/print_path_attributes.h"
 #include "hub/printing_extension.h"
+#include "hub/registry_values.h"
+#include "hub/volatile_store.h"
 #include "win32/modules.h"
 #include "win32/spooler.h"
 #include "win32/winsock2.h"
@@ -131,6 +133,14 @@ DWORD TCPIPAddressDiscovery::Discover(HWND owner, DestinationContext*, PrintPath
     return 9;
   }
   if (auto start = reinterpret_cast<dnssd::StartDiscoveryFn>(GetProcAddress(m_module, "StartDiscovery"))) {
+    // The user's choice whether found addresses are shown by host name
+    // (0) or as they were found (1); other values are not choices.
+    HKEY settings = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kJXPrintSettingsKey, 0, KEY_READ, &settings) == ERROR_SUCCESS) {
+      DWORD value = 0;
+      if (ReadRegistryDword(settings, u"TCPAddressDiscovery", value) && value <= 1) m_hostNameSetting = value;
+      RegCloseKey(settings);
+    }
     SearchContext context;
     context.service = this;
     context.owner = owner;
