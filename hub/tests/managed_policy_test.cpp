@@ -250,6 +250,37 @@ TEST_F(PolicyServer, LoadsTheServerPolicyWithTheQueryString) {
   RegCloseKey(check);
 }
 
+// A user name with a blank, "&" or "#" reaches the server in its own field:
+// the server's policy is the one in force for that user.
+TEST_F(PolicyServer, AUserNameWithBlanksAndSeparatorsReachesTheServerEncoded) {
+  server_.Put("policy", "<r><Color>false</Color><LocalPorts>0</LocalPorts></r>");
+  struct Case {
+    const char16_t* user;
+    const char* query;
+  };
+  const Case cases[] = {{u"John Smith", "userName=John%20Smith"},
+                        {u"a&b#c", "userName=a%26b%23c"},
+                        {u"J\u00F6rg", "userName=J%C3%B6rg"}};
+  char16_t saved[256] = {};
+  GetEnvironmentVariableW(u"USERNAME", saved, 256);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query));
+    DropCache();
+    HKEY user = CreateKey(HKEY_CURRENT_USER, kSettings);
+    SetString(user, u"Policy", server_.Url("http", "/policy"));
+    RegCloseKey(user);
+    SetEnvironmentVariableW(u"USERNAME", c.user);
+    const size_t before = server_.Log().size();
+    QPrint::ManagedPrintPolicy policy;
+    EXPECT_TRUE(policy.IsEnabled(nullptr, false));
+    EXPECT_FALSE(policy.IsComponentAllowed(QPrint::kLocalPortDiscoveryId)) << "the server's policy is in force";
+    const std::vector<std::string> log = server_.Log();
+    ASSERT_EQ(log.size(), before + 1);
+    EXPECT_EQ(log.back(), std::string("http GET /policy?") + c.query + " HTTP/1.1\tJX Quessa Printing");
+  }
+  SetEnvironmentVariableW(u"USERNAME", saved);
+}
+
 TEST_F(PolicyServer, TheCacheHoldsForItsInterval) {
   platform::clock::UseVirtualTime(true);
   server_.Put("p.xml", "<r><ShowProfiles>0</ShowProfiles></r>");
