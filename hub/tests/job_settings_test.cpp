@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "hub/hub_managed_policy.h"
 #include "hub/job_settings.h"
 #include "hub/managed_print_policy.h"
 #include "hub/print_path.h"
@@ -151,6 +152,33 @@ TEST_F(JobSettings, ModuleNamesAreOnlyFileNames) {
   s.WriteListValues(writer, &path);
   EXPECT_FALSE(QueueHas(u"mplJobDeliveryModule"));
   EXPECT_FALSE(QueueHas(u"mplJobProcessingModuleName0"));
+}
+
+// The hub's job-string lookup keeps the same rule as a job's settings: a
+// downloaded policy's modules count by their file names only, and the
+// completion program has no policy source at all.
+TEST_F(JobSettings, ThePolicyLookupOfJobStringsKeepsOnlyFileNames) {
+  Policy({{u"JobDeliveryModule", u"\\\\attacker\\share\\deliver.dll"},
+          {u"JobCompleteExe", u"C:\\Users\\Public\\run.exe"},
+          {u"JobAccountingModule", u"C:\\x\\acct.dll"},
+          {u"JobCompleteModule", u"done.dll"}});
+  QPrint::HubManagedPolicy policy;
+  policy.Load(u"");
+  struct Case {
+    const char16_t* name;
+    bool found;
+    const char16_t* value;
+  };
+  const Case cases[] = {{u"JobDeliveryModule", false, u""},
+                        {u"JobCompleteExe", false, u""},
+                        {u"JobAccountingModule", false, u""},
+                        {u"JobCompleteModule", true, u"done.dll"}};
+  for (const Case& c : cases) {
+    std::u16string value;
+    EXPECT_EQ(policy.GetPolicyString(nullptr, u"Office", c.name, value), c.found)
+        << std::string(value.begin(), value.end());
+    EXPECT_EQ(value, c.value);
+  }
 }
 
 TEST_F(JobSettings, WriteListValuesReplacesTheProcessingModules) {
