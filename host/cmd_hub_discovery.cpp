@@ -338,7 +338,23 @@ int Creg(const Args& a) {
     ok = QPrint::SavePrinterBidiCache(printer, W(a[2]));
     if (ok) std::printf("%s\n", U8(QPrint::RegistryCache().GetFileName(QPrint::SanitizeCacheName(W(a[2])))).c_str());
   } else {
-    ok = QPrint::RestorePrinterBidiCache(printer, W(a[1]), W(a[2]), nullptr);
+    // An administrator's handle writes the queue; a user's values go through
+    // the print monitor.
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterW(W(a[1]).c_str(), &admin, &all)) {
+      ok = QPrint::RestorePrinterBidiCache(admin, W(a[1]), W(a[2]), nullptr);
+      ClosePrinter(admin);
+    } else {
+      PrinterSettings settings(printer);
+      ok = QPrint::RestorePrinterBidiCache(nullptr, W(a[1]), W(a[2]), &settings.GetDeferredValues());
+      if (ok && !settings.FlushThroughMonitor()) {
+        ClosePrinter(printer);
+        std::fprintf(stderr, "tovhost hub creg: restore failed (the print monitor did not take the values of '%s')\n",
+                     a[2].c_str());
+        return 1;
+      }
+    }
   }
   ClosePrinter(printer);
   if (!ok) {

@@ -111,4 +111,27 @@ TEST(HostPolicy, FeaturesApplyWritesTheDestinationsFacts) {
   EXPECT_EQ(tovtest::RunShell(host + "hub features apply Office >/dev/null 2>&1"), 2);
 }
 
+// A device's snapshot saved and restored as a person does it: the values
+// come back into the queue's cache, and a device named "Temp" keeps its file.
+TEST(HostPolicy, CregSaveAndRestoreBringBackTheDevicesValues) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt";
+  {
+    tovtest::TestQueue queue;
+    ASSERT_TRUE(queue.Install(tovtest::QueueSetup().NotOpened()));
+  }
+  auto run = [&](const std::string& args) { return tovtest::RunShell(host + args + " >'" + out + "' 2>&1"); };
+  for (const char* device : {"Dev1", "Temp"}) {
+    SCOPED_TRACE(device);
+    ASSERT_EQ(run("printer data set Office 'PrinterDriverData\\BidiCache' Speed dword 45"), 0) << ReadAll(out);
+    ASSERT_EQ(run(std::string("hub creg save Office ") + device), 0) << ReadAll(out);
+    ASSERT_EQ(run("printer data set Office 'PrinterDriverData\\BidiCache' Speed dword 7"), 0) << ReadAll(out);
+    ASSERT_EQ(run(std::string("hub creg restore Office ") + device), 0) << ReadAll(out);
+    ASSERT_EQ(run("printer data get Office 'PrinterDriverData\\BidiCache' Speed"), 0) << ReadAll(out);
+    EXPECT_NE(ReadAll(out).find("45"), std::string::npos) << ReadAll(out);
+  }
+  EXPECT_EQ(run("hub creg restore Office Nothing"), 1);
+  EXPECT_NE(ReadAll(out).find("no cached values for 'Nothing'"), std::string::npos) << ReadAll(out);
+}
+
 }  // namespace host_policy_test
