@@ -199,6 +199,49 @@ TEST_F(PrinterLists, AFleetSourceAndNestingBounds) {
   EXPECT_EQ(chain->paths.back()->GetStringAttribute(u"PrinterName"), u"P7");
 }
 
+// Lists that name the next one four times each: every list is read once, so
+// the fan-out ends at once with one copy of the last list's printer; a
+// broad list of many distinct lists is read up to the parse's bound.
+TEST_F(PrinterLists, NestedListsFanningOutAreEachReadOnce) {
+  auto name = [](int i) { return std::string("C:\\Lists\\fan") + std::to_string(i) + ".xml"; };
+  auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+  for (int i = 0; i < 7; ++i) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><ManagedPrinters>";
+    for (int k = 0; k < 4; ++k)
+      text += "<ManagedList><Name>n" + std::to_string(k) + "</Name><xmlfile>" + name(i + 1) + "</xmlfile></ManagedList>";
+    PutList(wide(name(i)), text + "</ManagedPrinters></jxmanagedprinting>");
+  }
+  PutList(wide(name(7)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><Printers><Printer>"
+                         "<GroupName>G</GroupName><PrinterName>P</PrinterName><PrinterModel>JX Tovelin 1</PrinterModel>"
+                         "<IPAddress>10.3.0.1</IPAddress></Printer></Printers></jxmanagedprinting>");
+  QPrint::ManagedListParser parser;
+  DWORD added = 0;
+  EXPECT_EQ(parser.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
+  EXPECT_EQ(Lines(parser), (std::vector<std::string>{"G | P | 10.3.0.1"}));
+
+  // One list naming 100 others, each with a printer of its own.
+  std::string broad = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><ManagedPrinters>";
+  for (int i = 0; i < 100; ++i) {
+    const std::string file = "C:\\Lists\\leaf" + std::to_string(i) + ".xml";
+    PutList(wide(file), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><Printers><Printer>"
+                        "<GroupName>Leaves</GroupName><PrinterName>L" + std::to_string(i) +
+                        "</PrinterName><PrinterModel>JX Tovelin 1</PrinterModel><IPAddress>10.4.0." +
+                        std::to_string(i + 1) + "</IPAddress></Printer></Printers></jxmanagedprinting>");
+    broad += "<ManagedList><Name>l" + std::to_string(i) + "</Name><xmlfile>" + file + "</xmlfile></ManagedList>";
+  }
+  PutList(u"C:\\Lists\\broad.xml", broad + "</ManagedPrinters></jxmanagedprinting>");
+  QPrint::ManagedListParser wideParser;
+  EXPECT_EQ(wideParser.ParseList(u"C:\\Lists\\broad.xml", &added, nullptr, 0), 0u);
+  QPrint::ManagedListParser::Group* leaves = wideParser.FindList(u"Leaves");
+  ASSERT_NE(leaves, nullptr);
+  EXPECT_EQ(leaves->paths.size(), size_t(QPrint::ManagedListParser::kMaxListsPerParse - 1));
+  // A second parse of the same parser reads them again.
+  QPrint::ManagedListParser again;
+  EXPECT_EQ(again.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
+  EXPECT_EQ(again.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
+  EXPECT_EQ(Lines(again).size(), 2u);
+}
+
 TEST_F(PrinterLists, AfterClearACachedListIsFetchedAgain) {
   QPrint::ManagedListParser parser;
   DWORD added = 0;

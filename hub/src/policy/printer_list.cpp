@@ -426,6 +426,17 @@ DWORD ManagedListParser::ParseList(const std::u16string& source, DWORD* added, E
       OutputDebugStringW((u"Managed list: leads back to itself, not read: " + where).c_str());
       return 6;
     }
+  if (depth_ == 0) read_.clear();
+  for (const std::u16string& done : read_)
+    if (_wcsicmp(done.c_str(), where.c_str()) == 0) {
+      OutputDebugStringW((u"Managed list: named again, read once: " + where).c_str());
+      return 6;
+    }
+  if (read_.size() >= kMaxListsPerParse) {
+    OutputDebugStringW((u"Managed list: too many nested lists, not read: " + where).c_str());
+    return 6;
+  }
+  read_.push_back(where);
   if (fleet) defaultGroup_ = sourceName_;
   ++depth_;
   chain_.push_back(where);
