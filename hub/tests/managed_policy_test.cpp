@@ -162,6 +162,10 @@ TEST_F(PolicyDocument, UntypedElementsAndBrokenDocuments) {
       {"OrderSupplies", "0", "dword:0"},
       {"SEPMinimumPasswordLength", "-5", "dword:-5"},
       {"SEPMinimumPasswordLength", "007", "sz:007"},
+      // A negative count of lists is refused; a text longer than any
+      // address or path is not stored.
+      {"CustomMPLCount", "-1", ""},
+      {"CustomMPLCount", "2", "dword:2"},
       {"JobCompleteExe", "  finish.exe ", "sz:finish.exe"},
       {"JobCompleteExe", "   ", ""},
   };
@@ -171,6 +175,15 @@ TEST_F(PolicyDocument, UntypedElementsAndBrokenDocuments) {
     QPrint::ManagedPrintPolicyParser parser(key_);
     EXPECT_TRUE(parser.ParseText(doc.c_str()));
     EXPECT_EQ(ValueOf(key_, Wide(c.element)), c.value) << c.element << " " << c.text;
+  }
+  {
+    RegDeleteValueW(key_, u"JobDeliveryURL");
+    const std::string doc = "<r><JobDeliveryURL>" + std::string(QPrint::kMaxPolicyTextChars + 1, 'A') +
+                            "</JobDeliveryURL><Color>false</Color></r>";
+    QPrint::ManagedPrintPolicyParser parser(key_);
+    EXPECT_TRUE(parser.ParseText(doc.c_str()));
+    EXPECT_EQ(ValueOf(key_, u"JobDeliveryURL"), "");
+    EXPECT_EQ(ValueOf(key_, u"Color"), "dword:0");
   }
   // A document that breaks off keeps what came before the break.
   QPrint::ManagedPrintPolicyParser parser(key_);

@@ -104,6 +104,9 @@ bool DownloadToFile(const std::u16string& url, const std::u16string& filePath, D
       InternetSetOptionW(session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
       InternetSetOptionW(session.h, INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
       InternetSetOptionW(session.h, INTERNET_OPTION_CONTROL_SEND_TIMEOUT, &timeout, sizeof timeout);
+      // No policy or printer list comes near this; a larger answer is not
+      // taken in (the reader below refuses it too).
+      platform::SetHttpAnswerLimit(session.h, kMaxDownloadBytes);
       DWORD flags = INTERNET_FLAG_RELOAD;
       // Secure transport with the certificate checked in full (no IGNORE
       // flags); a redirect may go from http to https but never back.
@@ -120,6 +123,7 @@ bool DownloadToFile(const std::u16string& url, const std::u16string& filePath, D
         if (code >= 200 && code <= 299) {
           std::vector<char> buffer(32000);
           ok = true;
+          uint64_t total = 0;
           for (;;) {
             DWORD got = 0;
             if (!InternetReadFile(request.h, buffer.data(), kReadChunk, &got)) {
@@ -127,6 +131,12 @@ bool DownloadToFile(const std::u16string& url, const std::u16string& filePath, D
               break;
             }
             if (got == 0) break;
+            total += got;
+            if (total > kMaxDownloadBytes) {
+              OutputDebugStringW((u"Download refused: larger than the bound: " + url).c_str());
+              ok = false;
+              break;
+            }
             DWORD written = 0;
             if (!WriteFile(file.h, buffer.data(), got, &written, nullptr) || written != got) {
               ok = false;
