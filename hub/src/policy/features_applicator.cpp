@@ -100,9 +100,13 @@ bool PrinterFeaturesApplicator::ApplyDeviceAttributes(const std::u16string& queu
     JobDeliverySettings delivery(queueName, path_, policy_);
     delivery.WriteListValues(writer_, path_);
     WriteJobDeliveryRequest(writer_, path_);
+    // The policy's endpoints reach the queue in a make-permanent run only
+    // (the writers check it), after the list's and the job's.
+    WritePolicyJobDelivery(writer_, path_, queueName, policy_);
     JobAccountingSettings accounting(queueName, path_, policy_);
     accounting.WriteListValues(writer_, path_);
     WriteJobAccountingRequest(writer_, path_);
+    accounting.WritePolicyValues(writer_);
   }
   ApplyConfigAddress();
   ApplyPdlList();
