@@ -515,8 +515,11 @@ DWORD UNCConfigurator::Configure(PrintPath* path) {
   UNCBidiConnectionHelper helper;
   bool opened = false;
   ConnectionPtr c(helper.OpenConnection(path, share, share, opened));
-  if (c && opened) return ConfigureQueue(c.get(), path, path->GetStringAttribute(u"BidiPort"));
-  // No device answers behind the share: its own driver name identifies it.
+  // The device behind the share identifies itself; the share's path is the
+  // address its printer information shows.
+  if (c && opened && ConfigureQueue(c.get(), path, share) == kConfigureDone) return kConfigureDone;
+  // No device answers behind the share, or not enough: the share's own
+  // driver name identifies it.
   std::u16string driver;
   KalyPrintDriver shared(KalyPrintDriver::OpenByName{}, share.c_str());
   if (shared.GetDriverName(driver) && !driver.empty()) {
