@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "hub/hub_constants.h"
 #include "hub/components.h"
 #include "hub/jx_auto_ptr.h"
 #include "hub/print_path.h"
@@ -85,8 +86,7 @@ class PreconfiguredDiscovery : public DiscoveryServiceIntf {
   DWORD Verify(HWND, PrintPath*) override { return 0; }
 };
 
-inline constexpr GUID kAutoCreatedPortDiscoveryId = {0x753F6CAD, 0x2444, 0x40D5,
-                                                     {0xAA, 0x95, 0x62, 0x59, 0xFA, 0x21, 0xE5, 0x1E}};
+inline constexpr GUID kAutoCreatedPortDiscoveryId = hub::kAutoCreatedPortDiscoveryClass;
 
 // A queue on a client port or a terminal-server port of a remote session:
 // its destination is the queue's own share on this computer, resolved by

@@ -1,4 +1,5 @@
 // TCP/IP discovery (see tcpip_discovery.h).
+#include "hub/hub_constants.h"
 #include "hub/tcpip_discovery.h"
 
 #include <cstdio>
@@ -28,8 +29,8 @@ namespace {
 using discovery_text::Narrow;
 using discovery_text::Widen;
 
-const GUID kSnmpConfiguratorId = {0x0A65CA79, 0xF227, 0x41AA, {0xB4, 0xEC, 0x17, 0x89, 0x5F, 0x14, 0x95, 0xC1}};
-const GUID kTcpipFeatureAccessorId = {0xDD026703, 0x32EE, 0x492B, {0xB2, 0x3F, 0xEA, 0x60, 0x40, 0x9C, 0xF7, 0x79}};
+const GUID kSnmpConfiguratorId = hub::kSnmpConfiguratorClass;
+const GUID kTcpipFeatureAccessorId = hub::kTcpipFeatureAccessorClass;
 constexpr const char16_t* kModuleFile = u"TOVSIB31.DLL";
 constexpr UINT kLocationString = 89;
 constexpr UINT kStatusPageString = 149;
