@@ -1,4 +1,5 @@
 // Device configurators (see device_configurator.h).
+#include "hub/registry_values.h"
 #include "hub/device_configurator.h"
 
 #include <algorithm>
@@ -67,10 +68,7 @@ std::string MachineString(const char16_t* name, const char* fallback) {
 bool UserDword(const std::u16string& key, const std::u16string& name, DWORD& value) {
   HKEY k = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  DWORD type = 0, size = sizeof(value);
-  const bool ok = RegQueryValueExW(k, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-                      ERROR_SUCCESS &&
-                  type == REG_DWORD && size == sizeof(DWORD);
+  const bool ok = ReadRegistryDword(k, name, value);
   RegCloseKey(k);
   return ok;
 }

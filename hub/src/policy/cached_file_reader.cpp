@@ -1,4 +1,5 @@
 // Download helpers and the per-session cache of managed printer lists.
+#include "hub/registry_values.h"
 #include "hub/cached_file_reader.h"
 
 #include <cstring>
@@ -54,15 +55,7 @@ bool QueryString(HKEY key, const std::u16string& name, std::u16string& out) {
   return true;
 }
 
-bool QueryDword(HKEY key, const std::u16string& name, DWORD& out) {
-  DWORD type = 0, value = 0, size = sizeof value;
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
-          ERROR_SUCCESS ||
-      type != REG_DWORD || size != sizeof value)
-    return false;
-  out = value;
-  return true;
-}
+bool QueryDword(HKEY key, const std::u16string& name, DWORD& out) { return ReadRegistryDword(key, name, out); }
 
 bool SetString(HKEY key, const std::u16string& name, const std::u16string& text) {
   return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),

@@ -1,4 +1,5 @@
 // The printer features applicator (see features_applicator.h).
+#include "hub/registry_values.h"
 #include "hub/features_applicator.h"
 
 #include <cstring>
@@ -39,9 +40,7 @@ const std::pair<const char16_t*, const char16_t*> kFeatureSwitches[] = {
 bool UserDword(const char16_t* name, DWORD& out) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  DWORD type = 0, size = sizeof out;
-  bool ok = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&out), &size) == ERROR_SUCCESS &&
-            (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) && size == 4;
+  const bool ok = ReadRegistryDword(key, name, out);
   RegCloseKey(key);
   return ok;
 }

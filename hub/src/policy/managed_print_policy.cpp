@@ -1,4 +1,5 @@
 // The managed-print policy (see managed_print_policy.h).
+#include "hub/registry_values.h"
 #include "hub/managed_print_policy.h"
 
 #include <cstdio>
@@ -29,32 +30,9 @@ constexpr const char16_t* kSettingsKey = u"Software\\Morvane-Tessaly\\JX Print S
 
 std::string IdBytes(const GUID& id) { return std::string(reinterpret_cast<const char*>(&id), sizeof id); }
 
-bool ReadString(HKEY key, const char16_t* name, std::u16string& out) {
-  if (!key) return false;
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-  std::vector<char16_t> buffer(size / sizeof(char16_t) + 1, 0);
-  size = DWORD(buffer.size() * sizeof(char16_t));
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) != ERROR_SUCCESS)
-    return false;
-  out.assign(buffer.data());
-  return true;
-}
+bool ReadString(HKEY key, const char16_t* name, std::u16string& out) { return ReadRegistryString(key, name, out); }
 
-bool ReadDword(HKEY key, const char16_t* name, DWORD& out) {
-  if (!key) return false;
-  BYTE data[4] = {};
-  DWORD type = 0, size = sizeof data;
-  if (RegQueryValueExW(key, name, nullptr, &type, data, &size) != ERROR_SUCCESS || size != 4) return false;
-  if (type == REG_DWORD)
-    std::memcpy(&out, data, 4);
-  else if (type == REG_DWORD_BIG_ENDIAN)
-    out = DWORD(data[0]) << 24 | DWORD(data[1]) << 16 | DWORD(data[2]) << 8 | data[3];
-  else
-    return false;
-  return true;
-}
+bool ReadDword(HKEY key, const char16_t* name, DWORD& out) { return ReadRegistryDword(key, name, out); }
 
 void WriteDword(HKEY key, const char16_t* name, DWORD value) {
   if (key) RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
