@@ -169,6 +169,7 @@ bool ReadFileText(const std::u16string& path, std::string& out) {
 bool DownloadToString(std::string& out, const std::u16string& url, DWORD* status, DWORD timeoutMs) {
   std::u16string temp;
   MakeTempFileName(temp);
+  if (temp.empty()) return false;
   bool ok = DownloadToFile(url, temp, status, timeoutMs);
   if (ok) {
     FileHandle file;
@@ -295,7 +296,7 @@ bool CachedFileReader::StoreCachedCopy(const std::u16string& source, const std::
   MakeTempFileName(path);
   if (path.empty()) return false;
   FileHandle file;
-  file.h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  file.h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                        FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (file.h == INVALID_HANDLE_VALUE) return false;
   bool result = false;
