@@ -212,6 +212,37 @@ TEST_F(JobSettings, WriteListValuesReplacesTheProcessingModules) {
   EXPECT_EQ(path.GetStringAttribute(u"mplJobProcessingModuleOrder0"), u"");
 }
 
+// A module the writer cannot take (a name with a path) costs only itself:
+// the ones after it still reach the queue, numbered on without a gap, and
+// removing them from a print path leaves no stray order behind.
+TEST_F(JobSettings, ADroppedProcessingModuleKeepsTheOnesAfterIt) {
+  QPrint::PrintPath path;
+  path.SetStringAttribute(u"mplJobProcessingModuleName0", u"C:\\x\\stage.dll", false);
+  path.SetStringAttribute(u"mplJobProcessingModuleOrder0", u"1", false);
+  path.SetStringAttribute(u"mplJobProcessingModuleName1", u"stamp.dll", false);
+  path.SetStringAttribute(u"mplJobProcessingModuleOrder1", u"3", false);
+  path.SetStringAttribute(u"mplJobProcessingModuleName2", u"seal.dll", false);
+  {
+    PrinterSettings writer(printer_);
+    QPrint::WriteProcessingModules(writer, &path);
+  }
+  EXPECT_EQ(tovtest::PrinterDataBytes(printer_, nullptr, u"mplJobProcessingModuleName0"),
+            std::vector<BYTE>({'s', 0, 't', 0, 'a', 0, 'm', 0, 'p', 0, '.', 0, 'd', 0, 'l', 0, 'l', 0, 0, 0}));
+  EXPECT_EQ(tovtest::PrinterDataBytes(printer_, nullptr, u"mplJobProcessingModuleOrder0"),
+            std::vector<BYTE>({'3', 0, 0, 0}));
+  EXPECT_EQ(tovtest::PrinterDataBytes(printer_, nullptr, u"mplJobProcessingModuleName1"),
+            std::vector<BYTE>({'s', 0, 'e', 0, 'a', 0, 'l', 0, '.', 0, 'd', 0, 'l', 0, 'l', 0, 0, 0}));
+  EXPECT_FALSE(QueueHas(u"mplJobProcessingModuleOrder1"));
+  EXPECT_FALSE(QueueHas(u"mplJobProcessingModuleName2"));
+
+  QPrint::PrintPath orderOnly;
+  orderOnly.SetStringAttribute(u"mplJobProcessingModuleOrder0", u"2", false);
+  orderOnly.SetStringAttribute(u"mplJobProcessingModuleName1", u"stamp.dll", false);
+  QPrint::RemoveProcessingModules(&orderOnly);
+  EXPECT_EQ(orderOnly.GetStringAttribute(u"mplJobProcessingModuleOrder0"), u"");
+  EXPECT_EQ(orderOnly.GetStringAttribute(u"mplJobProcessingModuleName1"), u"");
+}
+
 TEST_F(JobSettings, AccountingValuesAndTheUserId) {
   QPrint::ManagedPrintPolicy& policy = Policy({{u"JobAccountingURL", u"https://acct.example.test/"},
                                                {u"JobAccountingModule", u"acct.dll"},

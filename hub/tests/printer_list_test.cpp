@@ -129,8 +129,13 @@ TEST_F(PrinterLists, NestedAndFleetListsBecomeGroupedPrintPaths) {
   EXPECT_EQ(hall.GetStringAttribute(u"mplJobDeliveryURL"), u"https://deliver.example.test/in");
   EXPECT_EQ(hall.GetStringAttribute(u"mplJobDeliveryModule"), u"");  // a module with a path is dropped
   EXPECT_EQ(hall.GetStringAttribute(u"mplJobAccountingModule"), u"acct.dll");
-  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleOrder0"), u"2");
-  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleName0"), u"");
+  // Modules without a usable name (none, or one with a path) are left out with
+  // their order; the ones kept are numbered on without a gap.
+  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleName0"), u"stamp.dll");
+  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleOrder0"), u"7");
+  for (const char16_t* gone : {u"mplJobProcessingModuleName1", u"mplJobProcessingModuleOrder1",
+                               u"mplJobProcessingModuleName2", u"mplJobProcessingModuleOrder2"})
+    EXPECT_EQ(hall.GetStringAttribute(gone), u"") << Utf8(gone);
   EXPECT_EQ(hall.GetStringAttribute(u"QuesSNMPCommunityName"), u"hall2-secret");
   EXPECT_EQ(hall.GetStringAttribute(u"ManagedGroupXMLAdded"), u"Floor 2");
   EXPECT_EQ(hall.device.modelName, "JX Corrano 4200");

@@ -316,11 +316,15 @@ bool CopyListJobAccounting(const PrinterEntry& e, PrintPath& path) {
 }
 
 void CopyListProcessingModules(const PrinterEntry& e, PrintPath& path) {
-  for (size_t i = 0; i < e.processingModules.size(); ++i) {
-    const auto& [name, order] = e.processingModules[i];
+  // A module without a usable name is left out with its order; the ones kept
+  // are numbered on without a gap, so the writers reach every one of them.
+  DWORD kept = 0;
+  for (const auto& [name, order] : e.processingModules) {
     std::u16string plain = PlainModuleName(name);
-    if (!plain.empty()) path.SetStringAttribute(u"mplJobProcessingModuleName" + Decimal(i), plain, true);
-    if (!order.empty()) path.SetStringAttribute(u"mplJobProcessingModuleOrder" + Decimal(i), order, true);
+    if (plain.empty()) continue;
+    path.SetStringAttribute(u"mplJobProcessingModuleName" + Decimal(kept), plain, true);
+    if (!order.empty()) path.SetStringAttribute(u"mplJobProcessingModuleOrder" + Decimal(kept), order, true);
+    ++kept;
   }
 }
 
