@@ -55,13 +55,33 @@ TEST(Components, TheHubsClassesInByteOrder) {
     listed += GuidText(e.registration.classId) + " " + std::to_string(e.registration.kind) + "\n";
   EXPECT_EQ(listed, RunPython("component_order.py"));
 
-  std::vector<const QPrint::ComponentEntry*> services;
+  std::vector<QPrint::ComponentEntry> services;
   EXPECT_EQ(QPrint::ListComponentsOfKind(services), 0u);
   ASSERT_EQ(services.size(), 7u);
-  for (const auto* e : services) EXPECT_EQ(e->registration.kind, 1u) << "only discovery services";
+  for (const auto& e : services) EXPECT_EQ(e.registration.kind, 1u) << "only discovery services";
   // Appended to what the caller has.
   EXPECT_EQ(QPrint::ListComponentsOfKind(services), 0u);
   EXPECT_EQ(services.size(), 14u);
+}
+
+// What the list hands out stays usable when the entry goes meanwhile, as a
+// policy refresh on another thread unregisters the managed lists.
+TEST(Components, AListedServiceOutlivesItsEntry) {
+  QPrint::ComponentRegistration reg{kOtherId, 1, &CountedFactory, 1, nullptr, 0, 0, 0, 0};
+  ASSERT_EQ(QPrint::RegisterComponent(reg), 0u);
+  std::vector<QPrint::ComponentEntry> services;
+  QPrint::ListComponentsOfKind(services);
+  ASSERT_EQ(QPrint::UnregisterComponent(kOtherId), 0u);
+  QPrint::ComponentRegistration again{kOtherId, 2, &CountedFactory, 0, nullptr, 0, 0, 0, 0};
+  ASSERT_EQ(QPrint::RegisterComponent(again), 0u);
+  int found = 0;
+  for (const auto& e : services)
+    if (std::memcmp(&e.registration.classId, &kOtherId, sizeof(GUID)) == 0) {
+      ++found;
+      EXPECT_EQ(e.registration.kind, 1u) << "the listed copy keeps what was listed";
+    }
+  EXPECT_EQ(found, 1);
+  QPrint::UnregisterComponent(kOtherId);
 }
 
 TEST(Components, CreateChecksTheKindBeforeTheFactory) {

@@ -163,11 +163,11 @@ DWORD CreateComponent(const GUID& classId, ComponentIntf** component, DWORD kind
   return result;
 }
 
-DWORD ListComponentsOfKind(std::vector<const ComponentEntry*>& entries) {
+DWORD ListComponentsOfKind(std::vector<ComponentEntry>& entries) {
   Registry& r = TheRegistry();
   AutoLock hold(r.lock);
   for (const auto& [id, entry] : r.entries)
-    if (entry->registration.kind == kComponentDiscoveryService) entries.push_back(entry.get());
+    if (entry->registration.kind == kComponentDiscoveryService) entries.push_back(*entry);
   return 0;
 }
 

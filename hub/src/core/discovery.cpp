@@ -265,10 +265,11 @@ DiscoveryManager::~DiscoveryManager() { DestroyDiscoveryServices(); }
 DWORD DiscoveryManager::CreateDiscoveryServices(ManagedPrintPolicy* policy) {
   if (m_state != 0) return 4;
   RegisterManagedListComponents(policy);
-  std::vector<const ComponentEntry*> entries;
+  std::vector<ComponentEntry> entries;
   ListComponentsOfKind(entries);
   DWORD last = 0;
-  for (const ComponentEntry* e : entries) {
+  for (const ComponentEntry& entry : entries) {
+    const ComponentEntry* e = &entry;
     ComponentIntf* made = nullptr;
     const DWORD result = CreateComponent(e->registration.classId, &made, kComponentDiscoveryService);
     auto* service = dynamic_cast<DiscoveryServiceIntf*>(made);
