@@ -231,6 +231,16 @@ TEST_F(Applicator, ManagedDefaultsAndColourHalves) {
   }
   ASSERT_TRUE(store->Get(u"QuesDisableColor", &v));
   EXPECT_EQ(v, 0x00010000u);
+
+  // A policy default of 0 for a setting the queue does not hold yet changes
+  // nothing: the missing value already reads as 0.
+  policy = Policy({{u"DuplexDefault", 0}});
+  {
+    PrinterSettings writer(printer_);
+    QPrint::PrinterFeaturesApplicator applicator(policy, writer, &path);
+    EXPECT_FALSE(applicator.ApplyManagedSetting(u"ManagedFreshSetting", u"DuplexDefault", *store, true));
+  }
+  EXPECT_FALSE(store->Get(u"ManagedFreshSetting", &v));
 }
 
 }  // namespace features_applicator_test

@@ -168,7 +168,8 @@ bool PrinterFeaturesApplicator::ApplyManagedSetting(const char16_t* storeName, c
   bool managed = (UserDword(u"ZORADS", marker) && marker != 0) || (UserDword(u"ZORQVA", marker) && marker != 0);
   DWORD wanted = 0;
   if (managed && policy_ && policy_->GetPolicyDword(policyName, wanted)) {
-    if (present && wanted == current) return false;
+    // A value the queue does not hold reads as 0.
+    if (wanted == current) return false;
     bool ok = store.Set(storeName, wanted);
     if (markDocProp) MarkForceDocPropCall();
     return ok;
