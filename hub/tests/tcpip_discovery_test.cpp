@@ -11,6 +11,7 @@
 
 #include "dns_server.h"
 #include "foundation/dns_sd_record.h"
+#include "foundation/printer_port.h"
 #include "hub/managed_print_policy.h"
 #include "hub/module_state.h"
 #include "hub/tcpip_discovery.h"
@@ -91,6 +92,30 @@ TEST(TcpipTypedAddress, TheGrammarOfTypedAddresses) {
     EXPECT_EQ(std::memcmp(&path.configurators[0], &kSnmpConfiguratorId, sizeof(GUID)), 0);
     EXPECT_EQ(path.features.size(), 1u);
   }
+}
+
+// An IPP address is taken for a queue that knows its device: the device is
+// the queue's stored SNMP address, whatever host the typed address names.
+TEST(TcpipTypedAddress, AnIppAddressLeadsToTheQueuesOwnDevice) {
+  tovtest::TempRoot root;
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup()));
+  const std::u16string stored = u"10.4.5.6:161";
+  ASSERT_EQ(SetPrinterDataW(queue.printer(), kQueueSnmpAddressValue, REG_SZ,
+                            reinterpret_cast<BYTE*>(const_cast<char16_t*>(stored.c_str())), DWORD((stored.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  TCPIPAddressDiscovery service;
+  QPrint::PrintPathList results;
+  ASSERT_EQ(service.ResolveAddress(nullptr, u"ipp://10.1.2.3:631/ipp", u"Nick", u"Shown", queue.name(), results),
+            0u);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results.front()->GetStringAttribute(u"IPAddress"), u"10.4.5.6");
+  EXPECT_EQ(results.front()->GetStringAttribute(u"Nickname"), u"Nick");
+
+  // Another queue without a stored device: refused.
+  QPrint::PrintPathList none;
+  EXPECT_EQ(service.ResolveAddress(nullptr, u"ipp://10.1.2.3:631/ipp", u"Nick", u"Shown", u"Nowhere", none), 3u);
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(TcpipTypedAddress, VerifyNeedsAPathAndTakesAWsdPortWithoutAProbe) {
