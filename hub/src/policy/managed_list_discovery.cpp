@@ -9,6 +9,7 @@
 #include "hub/cached_file_reader.h"
 #include "hub/components.h"
 #include "hub/managed_print_policy.h"
+#include "hub/printing_extension.h"
 #include "hub/resource_loader.h"
 #include "win32/com.h"
 #include "win32/registry.h"
@@ -209,7 +210,10 @@ DWORD CreateManagedListDiscovery(const GUID& classId, ComponentIntf** service) {
     std::u16string address;
     if (policy.enabled && policy.own.hasListUrl) address = policy.own.listUrl;
     else address = std::u16string(u"http://") + kResolveOnSearchHost + u"/printerlist.xml";
-    std::u16string display = ResourceLoader(u"tovhubres.dll").LoadString(26);
+    // The current extension's texts first (its language); the hub's own
+    // resource module when no extension is set up yet.
+    std::u16string display = hub::CurrentResourceLoader().LoadString(26);
+    if (display.empty()) display = ResourceLoader(u"tovhubres.dll").LoadString(26);
     if (display.empty()) display = u"jx managed printing";
     *service = new JXMPLDiscovery(display, address, policy.own);
     return 0;
