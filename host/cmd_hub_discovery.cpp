@@ -302,8 +302,14 @@ int Resolve(const Args& a) {
     const std::u16string value = path.GetStringAttribute(name);
     if (!value.empty()) std::printf("%s: %s\n", U8(name).c_str(), U8(value).c_str());
   }
-  std::printf("Port: %u (probed on %u)\n", unsigned(path.GetNumericAttribute(u"Port")),
-              unsigned(QPrint::MapDevicePort(path.GetNumericAttribute(u"Port"))));
+  // A path without a port is probed as the service's verification does: on
+  // the device's default port.
+  const DWORD port = path.GetNumericAttribute(u"Port");
+  const unsigned probed = unsigned(QPrint::MapDevicePort(port == 0xFFFFFFFFu ? 0 : port));
+  if (port == 0xFFFFFFFFu)
+    std::printf("Port: none (probed on %u)\n", probed);
+  else
+    std::printf("Port: %u (probed on %u)\n", unsigned(port), probed);
   std::printf("community: %s\n", path.GetStringAttribute(u"QuesSNMPCommunityName").empty() ? "none" : "set");
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "hub/features_applicator.h"
 #include "hub/print_path.h"
 #include "hub/printer_settings.h"
+#include "hub/registry_values.h"
 #include "hub/managed_print_policy.h"
 #include "hub/printer_list.h"
 #include "platform/text.h"
@@ -39,15 +40,12 @@ const char16_t* const kShownValues[] = {
 // The value as text ("" when absent) read from one key.
 bool ReadValue(HKEY key, const char16_t* name, std::string& out) {
   if (!key) return false;
-  BYTE data[4096] = {};
-  DWORD type = 0, size = sizeof data - 2;
-  if (RegQueryValueExW(key, name, nullptr, &type, data, &size) != ERROR_SUCCESS) return false;
-  if (type == REG_DWORD && size == 4) {
-    DWORD v;
-    std::memcpy(&v, data, 4);
-    out = std::to_string(v);
-  } else if (type == REG_SZ) {
-    out = "\"" + U8(reinterpret_cast<const char16_t*>(data)) + "\"";
+  DWORD number = 0;
+  std::u16string text;
+  if (QPrint::ReadRegistryDword(key, name, number)) {
+    out = std::to_string(number);
+  } else if (QPrint::ReadRegistryString(key, name, text)) {
+    out = "\"" + U8(text) + "\"";
   } else {
     return false;
   }

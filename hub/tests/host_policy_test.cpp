@@ -67,7 +67,9 @@ TEST(HostPolicy, PolicyShowTellsWhereEachValueComesFrom) {
   std::filesystem::create_directories(lists);
   std::ofstream(lists + "/policy.xml")
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PrintPolicy><Color>false</Color><LocalPorts>0</LocalPorts>"
-         "<QuesSNMPCommunityName>s3cret</QuesSNMPCommunityName><NoPolicy>1</NoPolicy></PrintPolicy>";
+         "<QuesSNMPCommunityName>s3cret</QuesSNMPCommunityName><NoPolicy>1</NoPolicy>"
+      << "<JobDeliveryURL>https://deliver.example.test/" << std::string(5000, 'q') << "</JobDeliveryURL>"
+      << "</PrintPolicy>";
   ASSERT_EQ(tovtest::RunShell(host + "reg set 'HKCU\\Software\\Morvane-Tessaly\\JX Print Settings' Policy REG_SZ "
                                      "'C:\\Lists\\policy.xml' >/dev/null 2>&1"),
             0);
@@ -77,6 +79,10 @@ TEST(HostPolicy, PolicyShowTellsWhereEachValueComesFrom) {
   EXPECT_NE(text.find("Color = 0 (server)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("LocalPorts = 0 (server)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("DeviceVerifyLevel: default\n"), std::string::npos) << text;
+  // A value longer than a few KiB is shown as stored, not as the default.
+  EXPECT_NE(text.find("JobDeliveryURL = \"https://deliver.example.test/" + std::string(5000, 'q') + "\" (server)\n"),
+            std::string::npos)
+      << text.substr(0, 2000);
   EXPECT_NE(text.find("colour allowed now: no\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
   // A second process takes the session's cache.

@@ -317,6 +317,11 @@ TEST_F(DnsSd, TovhostListsTheServicesWithTheirAddressesAndReadsTypedOnes) {
 
   ASSERT_EQ(tovtest::RunShell(host + "hub resolve public@10.1.2.3:2 >'" + out + "' 2>&1"), 0);
   EXPECT_EQ(ReadAll(out), "Address: 10.1.2.3\nIPAddress: 10.1.2.3\nPort: 2 (probed on 9101)\ncommunity: set\n");
+  // A typed host name carries no port: none is shown, the probe's own is.
+  ASSERT_EQ(tovtest::RunShell(host + "hub resolve printer.example.net >'" + out + "' 2>&1"), 0);
+  EXPECT_EQ(ReadAll(out),
+            "Address: printer.example.net\nHostnameAddress: printer.example.net\nPort: none (probed on 9100)\n"
+            "community: none\n");
   EXPECT_EQ(tovtest::RunShell(host + "hub resolve 10.1.2.3:91x >'" + out + "' 2>&1"), 1);
   EXPECT_NE(ReadAll(out).find("not an address"), std::string::npos);
   EXPECT_EQ(tovtest::RunShell(host + "hub resolve >/dev/null 2>&1"), 2);
