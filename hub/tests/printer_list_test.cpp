@@ -84,6 +84,9 @@ TEST_F(PrinterLists, NestedAndFleetListsBecomeGroupedPrintPaths) {
   HKEY color = nullptr;
   RegCreateKeyExW(mpl, u"COLOR", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &color, nullptr);
   DWORD zero = 0;
+  // A long name beside it does not hide the overrides after it.
+  const std::u16string longName(600, u'A');
+  RegSetValueExW(color, longName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
   RegSetValueExW(color, u"Lobby", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
   RegCloseKey(color);
   RegCloseKey(mpl);

@@ -367,11 +367,15 @@ HKEY ManagedListParser::ColorKey(bool create) {
       RegCloseKey(mpl);
     }
     if (RegOpenKeyExW(HKEY_CURRENT_USER, colorKeyPath_.c_str(), 0, KEY_ALL_ACCESS, &colorKey_) == ERROR_SUCCESS) {
+      // Room for the longest value name the registry holds: a long name
+      // neither ends the walk nor hides the names after it.
+      std::vector<char16_t> name(16384);
       for (DWORD i = 0;; ++i) {
-        char16_t name[512];
-        DWORD length = 512;
-        if (RegEnumValueW(colorKey_, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        colorNames_.emplace_back(name, length);
+        DWORD length = DWORD(name.size());
+        const LSTATUS rc = RegEnumValueW(colorKey_, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA) continue;
+        if (rc != ERROR_SUCCESS) break;
+        colorNames_.emplace_back(name.data(), length);
       }
     } else {
       colorKey_ = nullptr;
