@@ -43,16 +43,7 @@ struct FileHandle {
 };
 
 bool QueryString(HKEY key, const std::u16string& name, std::u16string& out) {
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
-    return false;
-  std::vector<char16_t> buffer(size / sizeof(char16_t) + 1, 0);
-  size = DWORD(buffer.size() * sizeof(char16_t));
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) !=
-      ERROR_SUCCESS)
-    return false;
-  out.assign(buffer.data());
-  return true;
+  return ReadRegistryString(key, name, out);
 }
 
 bool QueryDword(HKEY key, const std::u16string& name, DWORD& out) { return ReadRegistryDword(key, name, out); }
