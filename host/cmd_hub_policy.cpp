@@ -11,6 +11,7 @@
 
 #include "hub/cached_file_reader.h"
 #include "hub/features_applicator.h"
+#include "hub/managed_list_discovery.h"
 #include "hub/print_path.h"
 #include "hub/printer_settings.h"
 #include "hub/registry_values.h"
@@ -93,6 +94,11 @@ int PolicyShow(const Args& a) {
       std::printf("%s: default\n", U8(name).c_str());
   }
   std::printf("colour allowed now: %s\n", policy.IsColorAllowed(true) ? "yes" : "no");
+  // A value the hub refuses is told in one line, and the run fails.
+  if (const std::u16string problem = QPrint::CustomListCountProblem(&policy); !problem.empty()) {
+    std::fprintf(stderr, "tovhost hub policy: %s\n", U8(problem).c_str());
+    return 1;
+  }
   return 0;
 }
 

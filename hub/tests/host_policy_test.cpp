@@ -93,6 +93,23 @@ TEST(HostPolicy, PolicyShowTellsWhereEachValueComesFrom) {
   EXPECT_EQ(tovtest::RunShell(host + "hub policy show --bogus >/dev/null 2>&1"), 2);
 }
 
+// A policy naming more custom lists than any deployment has: the listing
+// stands, the refusal is told in one line and the run fails.
+TEST(HostPolicy, PolicyShowRefusesACountOfCustomListsBeyondTheBound) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt", err = root.path() + "/err.txt";
+  const std::string lists = root.path() + "/drive_c/Lists";
+  std::filesystem::create_directories(lists);
+  std::ofstream(lists + "/policy.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PrintPolicy><Color>true</Color>"
+                                          "<CustomMPLCount>300</CustomMPLCount></PrintPolicy>";
+  ASSERT_EQ(tovtest::RunShell(host + "reg set 'HKCU\\Software\\Morvane-Tessaly\\JX Print Settings' Policy REG_SZ "
+                                     "'C:\\Lists\\policy.xml' >/dev/null 2>&1"),
+            0);
+  EXPECT_EQ(tovtest::RunShell(host + "hub policy show >'" + out + "' 2>'" + err + "'"), 1);
+  EXPECT_NE(ReadAll(out).find("colour allowed now: yes\n"), std::string::npos) << ReadAll(out);
+  EXPECT_EQ(ReadAll(err), "tovhost hub policy: custom list count 300 refused: at most 256 lists are read\n");
+}
+
 TEST(HostPolicy, FeaturesApplyWritesTheDestinationsFacts) {
   tovtest::TempRoot root;
   const std::string host = Host(root.path()), out = root.path() + "/out.txt", doc = root.path() + "/path.xml";

@@ -80,6 +80,10 @@ class JXMPLDiscovery : public ManagedPortDiscovery {
 // The most custom lists a policy may name; a count above it is refused.
 inline constexpr DWORD kMaxCustomLists = 256;
 
+// Why the policy's count of custom lists is refused (no list of it is then
+// offered); empty when it is taken or there is none.
+std::u16string CustomListCountProblem(ManagedPrintPolicy* policy);
+
 // Registers the lists (the policy may be null; what the lists need of it is
 // copied, so it need not outlive them). Unregister removes every one.
 void RegisterManagedListComponents(ManagedPrintPolicy* policy);

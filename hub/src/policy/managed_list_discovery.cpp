@@ -66,6 +66,19 @@ void Register(const GUID& id, DWORD displayNameId, DWORD iconId) {
   RegisterComponent(r);
 }
 
+}  // namespace
+
+// The count comes from a downloaded document: one no deployment reaches is
+// refused rather than looped to.
+std::u16string CustomListCountProblem(ManagedPrintPolicy* policy) {
+  DWORD count = 0;
+  if (!policy || !policy->GetPolicyDword(u"CustomMPLCount", count) || count <= kMaxCustomLists) return {};
+  return u"custom list count " + Numbered(u"", count) + u" refused: at most " + Numbered(u"", kMaxCustomLists) +
+         u" lists are read";
+}
+
+namespace {
+
 bool PolicyEnabled(ManagedPrintPolicy* policy) { return policy && policy->IsEnabled(nullptr, false); }
 
 PolicySnapshot TakeSnapshot(ManagedPrintPolicy* policy) {
@@ -75,12 +88,8 @@ PolicySnapshot TakeSnapshot(ManagedPrintPolicy* policy) {
   snapshot.own = PolicyListValuesOf(policy);
   DWORD count = 0;
   if (!policy->GetPolicyDword(u"CustomMPLCount", count)) count = 0;
-  // The count comes from a downloaded document: one no deployment reaches is
-  // refused rather than looped to.
-  if (count > kMaxCustomLists) {
-    OutputDebugStringW((u"Managed lists: the policy's count of custom lists is refused (" +
-                        Numbered(u"", count) + u", at most " + Numbered(u"", kMaxCustomLists) + u")")
-                           .c_str());
+  if (const std::u16string problem = CustomListCountProblem(policy); !problem.empty()) {
+    OutputDebugStringW((u"Managed lists: " + problem).c_str());
     count = 0;
   }
   for (DWORD n = 0; n < count; ++n) {
