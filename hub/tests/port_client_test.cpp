@@ -329,6 +329,19 @@ TEST_F(PortCreation, ShareNetOSIpxAndHotSpotPorts) {
     ipxRecord = Hex(add->input);
   }
   {
+    // A name longer than the record holds makes no port at all, rather than
+    // one named otherwise than the queue's.
+    platform::ClearPackageMonitorRequests();
+    PrintPath path;
+    const std::u16string address = u"0000ABCD:" + std::u16string(60, u'E');
+    path.SetStringAttribute(u"IPXSPXAddress", address, true);
+    PortClient ipx(loader_, address, &path);
+    EXPECT_FALSE(ipx.CreateIpxPort(u"Office"));
+    EXPECT_EQ(ipx.lastError(), DWORD(ERROR_INVALID_NAME));
+    EXPECT_FALSE(ipx.newPortCreated());
+    EXPECT_EQ(Last(u"AddPort"), nullptr);
+  }
+  {
     PrintPath path;
     PortClient hotspot(loader_, u"JXCV_Lobby", &path);
     ASSERT_TRUE(hotspot.CreateCalvanePort());

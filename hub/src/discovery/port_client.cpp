@@ -444,6 +444,12 @@ bool PortClient::CreateIpxPort(const std::u16string& printerName) {
 
   IpxPortData data;
   std::memset(&data, 0, sizeof(data));
+  // The record's name field is fixed: a longer name would make a port named
+  // otherwise than the one the queue is given.
+  if (m_portName.size() >= sizeof(data.portName) / sizeof(data.portName[0])) {
+    Fail(ERROR_INVALID_NAME);
+    return false;
+  }
   CopyField(data.portName, m_portName);
   data.one1 = 1;
   data.three = 3;
