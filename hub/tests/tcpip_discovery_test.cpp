@@ -14,6 +14,7 @@
 #include "foundation/printer_port.h"
 #include "hub/managed_print_policy.h"
 #include "hub/module_state.h"
+#include "hub/printing_extension.h"
 #include "hub/tcpip_discovery.h"
 #include "platform/identity.h"
 #include "test_queue.h"
@@ -116,6 +117,39 @@ TEST(TcpipTypedAddress, AnIppAddressLeadsToTheQueuesOwnDevice) {
   QPrint::PrintPathList none;
   EXPECT_EQ(service.ResolveAddress(nullptr, u"ipp://10.1.2.3:631/ipp", u"Nick", u"Shown", u"Nowhere", none), 3u);
   EXPECT_TRUE(none.empty());
+}
+
+// A typed address for no named queue takes the job-delivery choice of the
+// queue being printed to, when there is one.
+TEST(TcpipTypedAddress, WithoutAQueueNameTheQueueBeingPrintedToCounts) {
+  tovtest::TempRoot root;
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup()));
+  DWORD one = 1;
+  // A static queue keeps its managed-list values in its own data.
+  for (const char16_t* name : {u"JobDelivery", u"StaticMode"})
+    ASSERT_EQ(SetPrinterDataW(queue.printer(), name, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4),
+              DWORD(ERROR_SUCCESS));
+  TCPIPAddressDiscovery service;
+  {
+    QPrint::PrintPathList named;
+    ASSERT_EQ(service.ResolveAddress(nullptr, u"10.1.2.3", u"n", u"d", queue.name(), named), 0u);
+    ASSERT_EQ(named.size(), 1u);
+    ASSERT_EQ(named.front()->GetNumericAttribute(u"JobDelivery"), 1u) << "the named queue's choice";
+  }
+  {
+    QPrint::PrintPathList none;
+    ASSERT_EQ(service.ResolveAddress(nullptr, u"10.1.2.3", u"n", u"d", u"", none), 0u);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none.front()->GetNumericAttribute(u"JobDelivery"), kAbsent) << "no queue is being printed to";
+  }
+  hub::ExtensionRef current(nullptr);
+  ASSERT_TRUE(current);
+  ASSERT_TRUE(current->EnsureDestinationContext(queue.name().c_str(), u"Plan"));
+  QPrint::PrintPathList printing;
+  ASSERT_EQ(service.ResolveAddress(nullptr, u"10.1.2.3", u"n", u"d", u"", printing), 0u);
+  ASSERT_EQ(printing.size(), 1u);
+  EXPECT_EQ(printing.front()->GetNumericAttribute(u"JobDelivery"), 1u);
 }
 
 TEST(TcpipTypedAddress, VerifyNeedsAPathAndTakesAWsdPortWithoutAProbe) {

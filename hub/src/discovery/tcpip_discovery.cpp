@@ -231,8 +231,14 @@ void WINAPI TCPIPAddressDiscovery::OnRecord(const void* record, void* data, DWOR
 void TCPIPAddressDiscovery::CompletePath(PrintPath* path, const std::u16string& address,
                                          const std::u16string& queueName) {
   if (!path) return;
-  if (!queueName.empty()) {
-    const JobDeliverySettings delivery(queueName, path, nullptr);
+  std::u16string queue = queueName;
+  // For no named queue, the one being printed to (if any) decides.
+  if (queue.empty()) {
+    hub::ExtensionRef current(nullptr);
+    if (current && current->destinationContext()) queue = current->destinationContext()->printerName;
+  }
+  if (!queue.empty()) {
+    const JobDeliverySettings delivery(queue, path, nullptr);
     if (delivery.JobDelivery()) path->SetNumericAttribute(u"JobDelivery", 1, true);
   }
   path->SetStringAttribute(u"Address", address, true);
