@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hub/components.h"
+#include "hub/hub_constants.h"
 #include "test_root.h"
 #include "win32/windows.h"
 
@@ -117,9 +118,8 @@ TEST(Components, CreateChecksTheKindBeforeTheFactory) {
   QPrint::ComponentIntf* made = nullptr;
   EXPECT_EQ(QPrint::CreateComponent(kTestId, &made, 2), 0u);
   EXPECT_EQ(made, nullptr);
-  // The hub's classes that this build does not make yet answer 3.
-  const GUID snmpConfigurator = {0x0A65CA79, 0xF227, 0x41AA, {0xB4, 0xEC, 0x17, 0x89, 0x5F, 0x14, 0x95, 0xC1}};
-  EXPECT_EQ(QPrint::CreateComponent(snmpConfigurator, &made, 1), 6u);
+  // One of the hub's classes asked for as another kind answers 6.
+  EXPECT_EQ(QPrint::CreateComponent(hub::kSnmpConfiguratorClass, &made, 1), 6u);
   EXPECT_EQ(QPrint::UnregisterComponent(kTestId), 0u);
   EXPECT_EQ(QPrint::UnregisterComponent(kTestId), 0u) << "not an error";
   EXPECT_EQ(QPrint::CreateComponent(kTestId, &made, 2), 3u);
