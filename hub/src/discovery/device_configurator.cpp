@@ -80,14 +80,6 @@ void SetConfiguredDevice(PrintPath* path, const Device& record) {
 }
 
 // Close and delete, as every user of a connection does at the end.
-struct ConnectionDeleter {
-  void operator()(BidiPrinterConnectionIntf* c) const {
-    if (!c) return;
-    c->Close();
-    delete c;
-  }
-};
-using ConnectionPtr = std::unique_ptr<BidiPrinterConnectionIntf, ConnectionDeleter>;
 
 }  // namespace
 

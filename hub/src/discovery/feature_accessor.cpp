@@ -29,14 +29,6 @@ std::u16string Number(const char16_t* prefix, int n) {
   return out;
 }
 
-struct ConnectionDeleter {
-  void operator()(BidiPrinterConnectionIntf* c) const {
-    if (!c) return;
-    c->Close();
-    delete c;
-  }
-};
-using ConnectionPtr = std::unique_ptr<BidiPrinterConnectionIntf, ConnectionDeleter>;
 
 bool IsLocalPortKind(const std::u16string& port) {
   for (const char16_t* w : {u"LPT", u"USB", u"BTH", u"DOT4"})
