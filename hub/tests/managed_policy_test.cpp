@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hub/hub_constants.h"
 #include "hub/managed_print_policy.h"
 #include "hub/policy_parser.h"
 #include "platform/clock.h"
@@ -149,6 +150,24 @@ TEST_F(PolicyDocument, BecomesTheCacheValues) {
       {u"Path", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ValueOf(key_, c.name), c.value) << ValueOf(key_, c.name);
+}
+
+// The reader's vocabulary and the hub's table of policy elements name the
+// same values: every value row of the table (the rows after its end too) is
+// a name the reader stores, so a name added to one is missed by neither.
+TEST(PolicyVocabulary, TheReaderTakesEveryValueOfTheHubsTable) {
+  constexpr DWORD kContainer = 5;
+  size_t values = 0;
+  for (size_t i = 0; i < hub::kPolicyElementRows; ++i) {
+    const hub::PolicyElement& row = hub::kPolicyElements[i];
+    if (!row.name || row.type == kContainer) continue;
+    // The parts of an application's row are stored under the row's own name.
+    const std::u16string name = row.name;
+    if (name == u"Name" || name == u"Path" || name == u"xmlType") continue;
+    ++values;
+    EXPECT_TRUE(QPrint::IsPolicyValueName(row.name)) << std::string(name.begin(), name.end());
+  }
+  EXPECT_GT(values, 70u);
 }
 
 TEST_F(PolicyDocument, UntypedElementsAndBrokenDocuments) {
