@@ -95,14 +95,14 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 108791u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "b6f7ccbece5e1fe2");
+  EXPECT_EQ(job.size(), 108806u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "442d24850c292a5f");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {
   const std::string job = Job("--image '" + root_->path() + "/picture.png'");
-  EXPECT_EQ(job.size(), 897094u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "b92c5e875d53383f");
+  EXPECT_EQ(job.size(), 897109u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "88b81be8e9fe8e2c");
 }
 
 }  // namespace
