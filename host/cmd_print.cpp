@@ -721,9 +721,12 @@ int Print(const Args& args) {
     if (orientation) dm->dmOrientation = orientation, dm->dmFields |= DM_ORIENTATION;
   }
   if (copies) {
+    // Copies come out collated only when --collate asks for it, whatever
+    // the queue's default.
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     dm->dmCopies = static_cast<SHORT>(copies);
-    dm->dmFields |= DM_COPIES;
+    dm->dmCollate = collate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+    dm->dmFields |= DM_COPIES | DM_COLLATE;
   }
   // As on the Finishing page: a new pages-per-sheet choice or orientation
   // keeps how the pages flip (over, like a book, or up), so the edge the
