@@ -380,5 +380,97 @@ INSTANTIATE_TEST_SUITE_P(
                 .pjl = "@PJL SET PROCESSINGTYPE=\"STAPLING\"", .pjl2 = "@PJL SET PROCESSINGTYPE=\"PUNCH\"", .dpi = 50}),
     [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
+
+// Jobs of one kind each: a plain-text file, a file sent as it is, and a
+// two-sided job a queue cannot print.
+class OtherJobsAsPrinted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = tovtest::HostCommand(root_.path());
+    const std::string package = MaskPackage(root_.path() + "/package");
+    ASSERT_FALSE(package.empty());
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
+  }
+  void Queue(const std::string& name, const std::string& model, const std::string& port) {
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer add " + name + " --driver \"" + model + "\" --port " + port +
+                                " --print-processor tovproc >/dev/null 2>&1"),
+              0);
+  }
+  // Runs `print ARGS`; its exit status, its output in *out.
+  int Print(const std::string& args, std::string* out) {
+    const std::string file = root_.path() + "/print.txt";
+    const int rc = tovtest::RunShell(host_ + "print " + args + " >'" + file + "' 2>&1");
+    *out = tovtest::ReadFileBytes(file);
+    return rc;
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = root_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  tovtest::TempRoot root_;
+  std::string host_;
+};
+
+// A plain-text file prints in type a person reads, every line inside the
+// page, from the top down.
+TEST_F(OtherJobsAsPrinted, TextFilesPrintInReadableType) {
+  TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  std::string text, out;
+  for (int n = 1; n <= 20; ++n) text += "Line " + std::to_string(n) + " of a plain text job, printed as it stands.\r\n";
+  ASSERT_EQ(Print("Q --text '" + Write("t.txt", text) + "'", &out), 0) << out;
+  std::string error;
+  const auto rendered = tovtest::RenderJobBytes(tovtest::PortJob(root_.path(), "LPT1_"), 100, root_.path() + "/r", &error);
+  ASSERT_TRUE(rendered) << error;
+  EXPECT_FALSE(rendered->error) << rendered->messages;
+  ASSERT_EQ(rendered->pages.size(), 1u);
+  const tovtest::RenderedPage& page = rendered->pages[0];
+  const tovtest::Box ink = tovtest::DarkBox(page.png, page.Whole());
+  ASSERT_FALSE(ink.Empty());
+  // Twenty rows of type, one below the other.
+  std::vector<int> rows;
+  bool inRow = false;
+  for (int y = ink.top; y < ink.bottom; ++y) {
+    bool dark = false;
+    for (int x = ink.left; x < ink.right && !dark; ++x) dark = tovtest::IsDark(page.png, x, y);
+    if (dark && !inRow) rows.push_back(y);
+    inRow = dark;
+  }
+  ASSERT_EQ(rows.size(), 20u);
+  // Lines 9 to 16 points apart (10-12 point type), the text block
+  // inside the sheet.
+  const double pitch = page.Inch(rows.back() - rows.front()) / 19 * 72;
+  EXPECT_GT(pitch, 9);
+  EXPECT_LT(pitch, 16);
+  EXPECT_LT(page.Inch(ink.right), page.WidthInches());
+  EXPECT_LT(page.Inch(ink.bottom), page.HeightInches() / 2);
+}
+
+// A RAW file reaches the port as it stands, once per copy.
+TEST_F(OtherJobsAsPrinted, RawFilesReachThePortAsTheyStand) {
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  std::string out;
+  const std::string bytes = std::string("\x1b%-12345X@PJL\r\nraw\x00\xff\x0c", 20);
+  ASSERT_EQ(Print("Q --raw '" + Write("r.prn", bytes) + "' --copies 2", &out), 0) << out;
+  EXPECT_EQ(tovtest::PortJob(root_.path(), "LPT1_"), bytes + bytes);
+}
+
+// Two-sided printing on a queue whose device has no duplex unit is refused
+// with its reason, never printed on one side; with the unit it prints.
+TEST_F(OtherJobsAsPrinted, TwoSidedIsRefusedWithoutADuplexUnit) {
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  const std::string script = Write("device.ui",
+                                   "sheet caption~\"Q\" : page \"Device Settings\"; "
+                                   "option \"Duplex Unit (for 2-Sided Printing)\" 0; click IDOK\n");
+  std::string out;
+  ASSERT_EQ(tovtest::RunShell(host_ + "properties Q --device --ui-script '" + script + "' >/dev/null 2>&1"), 0);
+  EXPECT_EQ(Print("Q --test-page --pages 2 --duplex long", &out), 2);
+  EXPECT_NE(out.find("Q cannot print on both sides"), std::string::npos) << out;
+  EXPECT_TRUE(tovtest::PortJob(root_.path(), "LPT1_").empty());
+  ASSERT_NO_FATAL_FAILURE(Queue("P", kOffice, "FILE:"));
+  EXPECT_EQ(Print("P --test-page --pages 2 --duplex long", &out), 0) << out;
+}
+
 }  // namespace
 }  // namespace printed_jobs
