@@ -373,7 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
                 .print = "--test-page", .sides = 1, .pjl = "@PJL SET ECONOMODE=ON"},
         JobCase{.name = "StoredWithAPin", .model = kOffice,
                 .sheet = "page \"Job Storage\"; click 323; select 2006 \"PIN to Print\"; type 336 \"1234\"",
-                .print = "--test-page", .sides = 1, .pjl = "@PJL SET HOLD=STORE", .pjl2 = "@PJL SET HOLDKEY=\"1234\""},
+                .print = "--test-page", .sides = 1, .pjl = "@PJL SET HOLDKEY=\"1234\"",
+                // The first stored job of a user takes the counter's first number.
+                .pjl2 = "@PJL SET JOBNAME=\"Test page1\""},
         JobCase{.name = "StapledAndPunched", .model = kFinisher,
                 .sheet = "page \"Output\"; select 445 \"One staple, left\"; select 518 \"Two holes, left edge\"",
                 .print = "--test-page --emf --pages 2 --copies 2 --collate", .sides = 4, .numbers = {1, 2, 1, 2},
