@@ -17,6 +17,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_fixture.h"
@@ -456,6 +457,26 @@ TEST_F(OtherJobsAsPrinted, RawFilesReachThePortAsTheyStand) {
   const std::string bytes = std::string("\x1b%-12345X@PJL\r\nraw\x00\xff\x0c", 20);
   ASSERT_EQ(Print("Q --raw '" + Write("r.prn", bytes) + "' --copies 2", &out), 0) << out;
   EXPECT_EQ(tovtest::PortJob(root_.path(), "LPT1_"), bytes + bytes);
+}
+
+// An application that lists a model's paper sources once its device
+// settings are kept finds each tray once, its number beside its name.
+TEST_F(OtherJobsAsPrinted, ThePaperSourcesNameEachTrayOnce) {
+  for (const auto& [queue, model] : {std::pair<std::string, const char*>{"B1", kOffice}, {"B2", kFinisher}}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(Queue(queue, model, "LPT1:"));
+    const std::string script =
+        Write("device.ui", "sheet caption~\"" + queue + "\" : page \"Device Settings\"; click IDOK\n");
+    ASSERT_EQ(tovtest::RunShell(host_ + "properties " + queue + " --device --ui-script '" + script + "' >/dev/null 2>&1"),
+              0);
+    const std::string file = root_.path() + "/bins.txt";
+    ASSERT_EQ(tovtest::RunShell(host_ + "devcaps " + queue + " DC_BINS DC_BINNAMES >'" + file + "' 2>&1"), 0);
+    const std::string text = tovtest::ReadFileBytes(file);
+    EXPECT_NE(text.find("DC_BINS: 3\n  7\n  257\n  258\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("DC_BINNAMES: 3\n  \" Automatically select\"\n  \" Tray 1\"\n  \" Tray 2\"\n"),
+              std::string::npos)
+        << text;
+  }
 }
 
 // Two-sided printing on a queue whose device has no duplex unit is refused
