@@ -411,20 +411,34 @@ class OtherJobsAsPrinted : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
+  void ExpectReadableText(const std::string& processor);
   tovtest::TempRoot root_;
   std::string host_;
 };
 
 // A plain-text file prints in type a person reads, every line inside the
 // page, from the top down.
+// The system's own print processor takes text files as well.
 TEST_F(OtherJobsAsPrinted, TextFilesPrintInReadableType) {
   TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
-  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  for (const char* processor : {"tovproc", "winprint"}) {
+    SCOPED_TRACE(processor);
+    ExpectReadableText(processor);
+  }
+}
+
+void OtherJobsAsPrinted::ExpectReadableText(const std::string& processor) {
+  const std::string queue = "T" + processor;
+  ASSERT_EQ(tovtest::RunShell(host_ + "printer add " + queue + " --driver \"" + kOffice +
+                              "\" --port LPT1: --print-processor " + processor + " >/dev/null 2>&1"),
+            0);
   std::string text, out;
   for (int n = 1; n <= 20; ++n) text += "Line " + std::to_string(n) + " of a plain text job, printed as it stands.\r\n";
-  ASSERT_EQ(Print("Q --text '" + Write("t.txt", text) + "'", &out), 0) << out;
+  std::filesystem::remove_all(std::filesystem::path(root_.path()) / "ports" / "LPT1_");
+  ASSERT_EQ(Print(queue + " --text '" + Write("t.txt", text) + "'", &out), 0) << out;
   std::string error;
-  const auto rendered = tovtest::RenderJobBytes(tovtest::PortJob(root_.path(), "LPT1_"), 100, root_.path() + "/r", &error);
+  const std::string job = tovtest::PortJob(root_.path(), "LPT1_");
+  const auto rendered = tovtest::RenderJobBytes(job, 100, root_.path() + "/r" + processor, &error);
   ASSERT_TRUE(rendered) << error;
   EXPECT_FALSE(rendered->error) << rendered->messages;
   ASSERT_EQ(rendered->pages.size(), 1u);
