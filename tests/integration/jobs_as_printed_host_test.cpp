@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -23,6 +25,7 @@
 #include "host_fixture.h"
 #include "job_render.h"
 #include "test_root.h"
+#include "win32/devmode.h"
 
 namespace printed_jobs {
 namespace {
@@ -75,7 +78,24 @@ struct JobCase {
   const char* pjl2 = nullptr;
   size_t texts = 0;            // Text operators each side draws at least
   int dpi = 30;
+  // The sheet's settings printed at the device's 300 dots per inch (the
+  // public DEVMODE's print quality) to keep a job of many sheets short.
+  bool draft = false;
 };
+
+// The DEVMODE file at `path` asking for 300 x 300 dots per inch.
+void AskForDraftResolution(const std::string& path) {
+  std::string dm = tovtest::ReadFileBytes(path);
+  ASSERT_GE(dm.size(), 98u);
+  auto put16 = [&](size_t at, int v) { dm[at] = char(v & 0xFF), dm[at + 1] = char((v >> 8) & 0xFF); };
+  put16(offsetof(DEVMODEW, dmPrintQuality), 300);
+  put16(offsetof(DEVMODEW, dmYResolution), 300);
+  DWORD fields = 0;
+  std::memcpy(&fields, dm.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
+  fields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+  std::memcpy(dm.data() + offsetof(DEVMODEW, dmFields), &fields, sizeof fields);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << dm;
+}
 
 void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
 
@@ -136,7 +156,11 @@ void ExpectWhole(const tovtest::RenderedPage& side, const tovtest::Box& ink, con
 TEST_P(JobsAsPrinted, PrintsAsAPersonExpects) {
   const JobCase& c = GetParam();
   std::string options = c.print;
-  if (c.sheet) options += " --devmode '" + Sheet(c.sheet) + "'";
+  if (c.sheet) {
+    const std::string devmode = Sheet(c.sheet);
+    if (c.draft) ASSERT_NO_FATAL_FAILURE(AskForDraftResolution(devmode));
+    options += " --devmode '" + devmode + "'";
+  }
   const std::string out = root_.path() + "/print.txt";
   ASSERT_EQ(tovtest::RunShell(host_ + "print Q " + options + " >'" + out + "' 2>&1"), 0) << tovtest::ReadFileBytes(out);
   const std::string job = tovtest::PortJob(root_.path(), "LPT1_");
@@ -330,14 +354,16 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{.name = "BookletOnTheFinisher", .model = kFinisher,
                 .sheet = "page \"Finishing\"; click 264; select 389 \"Left binding\"", .print = "--test-page --pages 4",
                 .sides = 2, .look = Look::Cells, .orientation = 0, .duplexMode = 0, .grid = 2},
-        // Posters of 2 x 2 and 3 x 3 tiles (each tile a whole sheet at the
-        // device's resolution: larger posters take too long for the suite;
-        // their options are named as the render plug-in reads them, which
-        // the shipped-description test checks).
+        // Posters of 2 x 2 to 5 x 5 tiles, each tile a whole sheet (at
+        // 300 dots per inch to keep the suite short).
         JobCase{.name = "Poster2x2", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 2 x 2\"",
-                .print = "--test-page", .sides = 4, .look = Look::Poster, .grid = 2, .dpi = 20},
+                .print = "--test-page", .sides = 4, .look = Look::Poster, .grid = 2, .dpi = 20, .draft = true},
         JobCase{.name = "Poster3x3", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 3 x 3\"",
-                .print = "--test-page", .sides = 9, .look = Look::Poster, .grid = 3, .dpi = 20},
+                .print = "--test-page", .sides = 9, .look = Look::Poster, .grid = 3, .dpi = 20, .draft = true},
+        JobCase{.name = "Poster4x4", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 4 x 4\"",
+                .print = "--test-page", .sides = 16, .look = Look::Poster, .grid = 4, .dpi = 20, .draft = true},
+        JobCase{.name = "Poster5x5", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 5 x 5\"",
+                .print = "--test-page", .sides = 25, .look = Look::Poster, .grid = 5, .dpi = 20, .draft = true},
         // Two-sided: long edge binds portrait pages vertically, short edge
         // horizontally; three pages leave the fourth side blank.
         JobCase{.name = "TwoSidedFromTheSheet", .model = kOffice, .sheet = kBothSides, .print = "--test-page --pages 3",
