@@ -634,8 +634,15 @@ int ConvertJobTicketForDelivery(HANDLE printer, JOB_INFO_2W* job) {
     setFlag(1);
     convert(p->pPrinterName, ticket, job->pDevMode, full(configuration).c_str(), 0);
     // The ticket's path joins the job's items: the secrets the render plug-in
-    // reads stay in front of it.
+    // reads stay in front of it. The items are those the spooler holds now,
+    // not the caller's copy, which may be older than the credentials the
+    // set-up has just written.
     std::u16string parameters = Field(job->pParameters);
+    JOB_INFO_2W* current = nullptr;
+    if (GetJobInfoForUser(printer, job->JobId, &current) && current) {
+      parameters = Field(current->pParameters);
+      FreeJobInfo(current);
+    }
     const JobParameterItem old = FindJobParameter(parameters, kJobParamTicket);
     if (old.found()) parameters = RemoveJobParameter(parameters, old);
     AppendJobParameter(parameters, kJobParamTicket, ticket);

@@ -239,12 +239,16 @@ void ApplyEncryption(JXBlock& s, DWORD value, bool keyProviderKnown, bool useDef
 
 PinChange OnPinChange(const std::u16string& text, const std::u16string& previous) {
   PinChange change;
-  const bool digits = CJXUtility::IsAllDigits(text.c_str());
-  // A pasted text with a letter is refused: the edit keeps what it held.
+  const bool digits = CJXUtility::IsAllDigits(text);
+  // A pasted text with a letter (or a NUL) is refused: the edit keeps what
+  // it held.
   change.text = (digits ? text : previous).substr(0, 4);
   change.caretAtEnd = !digits;
-  if (!change.text.empty() && CJXUtility::IsAllDigits(change.text.c_str()))
-    change.value = static_cast<LONG>(std::stol(platform::ToUtf8(change.text)));
+  if (!change.text.empty() && CJXUtility::IsAllDigits(change.text)) {
+    LONG value = 0;
+    for (char16_t c : change.text) value = value * 10 + (c - u'0');
+    change.value = value;
+  }
   return change;
 }
 
@@ -255,7 +259,7 @@ std::u16string PinText(LONG value) {
   return platform::FromUtf8(digits);
 }
 
-bool PinAccepted(const std::u16string& text) { return text.size() == 4 && CJXUtility::IsAllDigits(text.c_str()); }
+bool PinAccepted(const std::u16string& text) { return text.size() == 4 && CJXUtility::IsAllDigits(text); }
 
 UINT CheckPassword(ISecureKeyProvider& provider, const std::u16string& password, const std::u16string& confirmation,
                    int* focusControl) {

@@ -248,6 +248,12 @@ TEST(JobStorageRules, ThePinIsFourDigitsAndAPastedLetterChangesNothing) {
       {u"", u"12", u"", -1, false},         {u"123", u"12", u"123", 123, false},
       {u"0042", u"004", u"0042", 42, true}, {u"12a4", u"12", u"12", 12, false},
       {u"abcd", u"", u"", -1, false},       {u"9999", u"999", u"9999", 9999, true},
+      // A NUL inside the text is no digit: the edit keeps what it held, and
+      // neither the value nor the four-digit test reads past it.
+      {std::u16string(u"\0" u"123", 4), u"12", u"12", 12, false},
+      {std::u16string(u"\0", 1), u"", u"", -1, false},
+      {std::u16string(u"12\0\0", 4), u"1", u"1", 1, false},
+      {std::u16string(u"1\0" u"23", 4), u"", u"", -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::ToUtf8(c.typed));
@@ -256,6 +262,8 @@ TEST(JobStorageRules, ThePinIsFourDigitsAndAPastedLetterChangesNothing) {
     EXPECT_EQ(change.value, c.value);
     EXPECT_EQ(PinAccepted(change.text), c.accepted);
   }
+  EXPECT_FALSE(PinAccepted(std::u16string(u"12\0\0", 4)));
+  EXPECT_FALSE(PinAccepted(std::u16string(u"1\0" u"23", 4)));
   EXPECT_EQ(PinText(7), u"0007");
   EXPECT_EQ(PinText(-1), u"");
 }

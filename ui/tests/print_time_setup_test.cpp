@@ -719,6 +719,54 @@ TEST_F(TicketConversion, TheConverterGetsTheJobAndTheTicketJoinsTheCredentialIte
   std::remove(file->c_str());
 }
 
+// The whole set-up on a queue that takes job intents: the credentials the
+// prompts gave are in the job's items when the ticket's path joins them, so
+// the render plug-in still finds the PIN and the access code.
+TEST_F(TicketConversion, TheCredentialsOfTheSetUpSurviveItsTicketConversion) {
+  const std::string record = ::testing::TempDir() + "/convert-devmode-setup.txt";
+  setenv("TOVSIB26_RECORD_FILE", record.c_str(), 1);
+  const std::u16string url = u"http://127.0.0.1/intents";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"mplJobIntentDeliveryURL"), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(url.c_str())), DWORD((url.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  struct Case {
+    const char* what;
+    bool accessCode;
+    std::string script;
+    std::u16string items;
+  } cases[] = {
+      {"a PIN", false, "dialog id=1073 : type 1049 \"1234\"; click IDOK\n", u"/p=1234"},
+      {"a PIN and an access code", true,
+       "dialog id=1073 : type 1049 \"4321\"; click IDOK\ndialog id=1076 : type 2052 \"12345\"; click IDOK\n",
+       u"/p=4321 /uac=5:12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(record.c_str());
+    Script(c.script);
+    const DWORD job = StartJob([&](JXBlock& s) {
+      s.SetU32(O::JobStorage, 1);
+      s.SetU32(O::JobRetentionMode, 2);
+      s.SetU32(O::PinRequired, 1);
+      s.SetI32(O::Pin, -1);
+      if (c.accessCode) {
+        s.SetU32(O::AccountingType, 1);
+        s.SetU32(O::AccountingAlwaysPrompt, 1);
+      }
+    });
+    ASSERT_NE(job, 0u);
+    EXPECT_TRUE(Run(job));
+    std::ifstream in(record);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << "the converter was not called";
+    // The converter's second field is the ticket's path.
+    const size_t from = line.find('\t') + 1, to = line.find('\t', from);
+    const std::u16string ticket = platform::FromUtf8(line.substr(from, to - from));
+    EXPECT_EQ(Parameters(job), std::optional<std::u16string>(c.items + u" /pt=" + ticket));
+    if (const auto file = platform::MapWindowsPath(ticket)) std::remove(file->c_str());
+  }
+}
+
 }  // namespace
 
 }  // namespace print_time_setup_test
