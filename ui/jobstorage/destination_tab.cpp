@@ -224,7 +224,9 @@ void CJobRetOptDlg::FillSecureModeList(HWND window, bool installed, HANDLE print
   in.mode = mode;
   in.passwordType = BidiDword(printer, u"PC_ENCRYPTION_PASSWORD_TYPE");
   in.smartCardType = BidiDword(printer, u"PC_ENCRYPTION_SMARTCARD_TYPE");
-  if (installed) {
+  // A device without the secure-printing option never gets a key
+  // provider's entry, whichever filling asks.
+  if (installed && providersOffered) {
     const DWORD minimum = GetMinSecurePrintPasswordLength(printer);
     for (ISecureKeyProvider* p : providers()) {
       RaiseToAdministratorMinimum(*p, minimum);
@@ -752,6 +754,7 @@ BOOL CJXDestinationTab::OnInitDialog(HWND page, PageContext* context) {
   delete[] encoding;
   // 2.
   const bool installed = IsSecurePrintingInstalled(context);
+  helper_.providersOffered = installed;
   JCTCapabilityTables* tables = tree->GetJCTCapabilityTables();
   PresetEncryption(ReadLocks(Printer()), installed, tables != nullptr, s);
   // 3.

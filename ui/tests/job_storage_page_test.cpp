@@ -152,6 +152,34 @@ TEST_F(JobStoragePageQueue, EachModeOffersItsSecureModes) {
       false);
 }
 
+// The device announces a password provider but has no secure-printing
+// option: no mode, on opening or on a click, offers the provider's entry.
+TEST_F(JobStoragePageQueue, WithoutTheSecurePrintingOptionNoKeyProviderIsOffered) {
+  const std::u16string providers = u"os_GwgcxtfaGvetlrgt_q2={unicode,4,32}";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\JCTData", u"SecurePrintKeyProviders", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(providers.c_str())),
+                              DWORD((providers.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  const std::u16string algorithms = u"AES_256";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\JCTData", u"SecurePrintEncryptionAlgorithms", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(algorithms.c_str())),
+                              DWORD((algorithms.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Entries(GetDlgItem(page, kSecureChoice)), (std::vector<std::u16string>{u"None", u"Secure Normal Jobs"}));
+        for (int button : {kPrivateJob, kStoredJob, kOff, kPrivateJob}) {
+          SCOPED_TRACE(button);
+          Click(page, button);
+          for (const std::u16string& entry : Entries(GetDlgItem(page, kSecureChoice)))
+            EXPECT_TRUE(entry == u"None" || entry == u"PIN to Print" || entry == u"Secure Normal Jobs")
+                << std::string(entry.begin(), entry.end());
+        }
+      },
+      false);
+}
+
 TEST_F(JobStoragePageQueue, AShortPinKeepsTheUserOnThePageAndFourDigitsReachTheDevmode) {
   std::vector<BYTE> out;
   Script("msgbox caption=\"For Your Information\" : answer IDOK\n");

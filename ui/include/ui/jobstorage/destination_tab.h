@@ -49,6 +49,9 @@ class CJobRetOptDlg : public CJXUtility {
   void ApplyLocks(HWND window, PageContext* context, DWORD mode);
   bool LoadKeyProviders(const std::vector<std::u16string>& descriptors);
   void FillSecureModeList(HWND window, bool installed, HANDLE printer, DWORD mode);
+  // False when the device has no secure-printing option: no filling lists
+  // the key providers' entries then.
+  bool providersOffered = true;
   void SelectSecureMode(HWND window, DWORD value, bool enable);
   static DWORD GetSelectedSecureMode(HWND window);
   static LONG GetSelectedProviderKind(HWND window);
