@@ -999,6 +999,11 @@ INT_PTR CJXDestinationTab::OnCommand(HWND page, PageContext* context, WORD code,
         case kPrivateJob:
         case kQuickCopy:
         case kStoredJob:
+          // The alternate separator page goes when the job is kept; the
+          // chosen mode's layout follows at once, so the page shows what
+          // was stored.
+          if (TurnOffAlternateSeparator(s, DWORD(id - kOff)))
+            ShowRuleMessage(helper_, page, Message::SeparatorOff);
           ModeLayout(page, context, DWORD(id - kOff));
           helper_.ApplyLocks(page, context, DWORD(id - kOff));
           UpdateChangedState(page, context);

@@ -101,6 +101,15 @@ void ApplyPinOnlyPrinting(JXBlock& s) {
   s.SetI32(O::KeyProviderKind, -1);
 }
 
+bool TurnOffAlternateSeparator(JXBlock& s, DWORD mode) {
+  constexpr uint32_t kAlternatePage = 0x10;
+  if (mode == kModeOff || mode > kModeStoredJob) return false;
+  const uint32_t flags = s.U32(O::SeparatorPageFlags);
+  if (!(flags & kAlternatePage)) return false;
+  s.SetU32(O::SeparatorPageFlags, flags & ~kAlternatePage);
+  return true;
+}
+
 LONG ProviderKindOfValue(DWORD value) {
   if (value == kSecurePasswordProvider) return 0;
   if (value == kSecureNumericProvider) return 1;

@@ -180,6 +180,31 @@ TEST_F(JobStoragePageQueue, WithoutTheSecurePrintingOptionNoKeyProviderIsOffered
       false);
 }
 
+// The device's alternate separator page is not kept with a stored job:
+// choosing a mode that keeps the job says so once and turns the page off,
+// the job's own separator details stay, and the mode takes effect.
+TEST_F(JobStoragePageQueue, AKeptJobTurnsTheAlternateSeparatorPageOff) {
+  Script("msgbox caption=\"Separator Selection\" : answer IDOK\n");
+  platform::ClearMessageBoxes();
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        Working(page).SetU32(O::SeparatorPageFlags, 0x10 | 0x1);
+        Click(page, kOff);
+        EXPECT_TRUE(platform::MessageBoxes().empty()) << "Off keeps the alternate page";
+        EXPECT_EQ(Working(page).U32(O::SeparatorPageFlags), 0x11u);
+        Click(page, kPrivateJob);
+        EXPECT_EQ(Working(page).U32(O::SeparatorPageFlags), 0x1u);
+        EXPECT_EQ(Working(page).U32(O::JobRetentionMode), 2u);
+        Click(page, kStoredJob);
+        const auto boxes = platform::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, u"Separator Page (Alternate) will be turned off for this feature");
+        EXPECT_EQ(boxes[0].caption, u"Separator Selection");
+      },
+      false);
+}
+
 TEST_F(JobStoragePageQueue, AShortPinKeepsTheUserOnThePageAndFourDigitsReachTheDevmode) {
   std::vector<BYTE> out;
   Script("msgbox caption=\"For Your Information\" : answer IDOK\n");
