@@ -236,9 +236,12 @@ void ApplyEncryption(JXBlock& s, DWORD value, bool keyProviderKnown, bool useDef
   if (!keyProviderKnown || value < kSecurePasswordProvider) return;
   const DWORD type = s.U32(O::EncryptionType);
   if (type == 4 || type == 5) {
-    // A smart-card job is never also a password job: a handling value would
-    // send it to the password prompt at print time instead of the card.
+    // A smart-card job is encrypted, but never also a password job: a
+    // handling value would send it to the password prompt at print time
+    // instead of the card, whether EMF despooling is allowed or not.
+    s.SetU32(O::Encrypted, 1);
     s.SetU32(O::EncryptionHandling, 0);
+    s.SetI32(O::KeyProviderKind, ProviderKindOfValue(value));
     return;
   }
   s.SetU32(O::Encrypted, 1);

@@ -224,7 +224,8 @@ TEST(JobStorageRules, ApplyTurnsKeyProviderEncryptionOnOrOff) {
   } cases[] = {
       {2, 2, 0, true, true, true, 1, 1, 0},   {4, 3, 0, true, false, false, 1, 4, 1},
       {2, 2, 0, false, true, true, 0, 0, -1}, {2, 1, 0, true, true, true, 0, 0, -1},
-      {0, 2, 0, true, true, true, 0, 0, -1},  {2, 6, 4, true, true, false, 0, 0, -1},
+      {0, 2, 0, true, true, true, 0, 0, -1},  {2, 6, 4, true, true, false, 1, 0, -1},
+      {4, 5, 5, true, false, true, 1, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " value " << c.value << " type " << c.type);
