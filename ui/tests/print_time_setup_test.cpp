@@ -661,6 +661,13 @@ TEST_F(PrintTimeSetup, TheSmartCardAnswersItsKeyOrWhyItsChainFails) {
          SetCard(u"EmptySecondRequest", Codes({1}), REG_DWORD);
        },
        E_FAIL, 0, u"", 0},
+      // The caller would read the reported size from a smaller block.
+      {"a key export that reports more than it announced",
+       [] {
+         SetCard(u"EmptySecondRequest", Codes({0}), REG_DWORD);
+         SetCard(u"OversizedKeyExport", Codes({1}), REG_DWORD);
+       },
+       E_FAIL, 0, u"", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
