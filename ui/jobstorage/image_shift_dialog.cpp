@@ -257,7 +257,9 @@ void CImageShiftDlg::PaintPreview(HDC dc, PageContext* context) {
   const bool oneSided = settings.U16(finishing_fields::kDuplex) == 1;
   const bool portrait = settings.I16(finishing_fields::kOrientation) != 2;
   const int page = oneSided ? 534 : portrait ? 533 : 532;
-  CJXUtility::BlitBitmapToControl(window_, dc, false, page, kPicture, resourceModule_);
+  // The pictures are the UI resource module's, like the sheets' others.
+  HMODULE pictures = context->ui && context->ui->uiResourceModule() ? context->ui->uiResourceModule() : resourceModule_;
+  CJXUtility::BlitBitmapToControl(window_, dc, false, page, kPicture, pictures);
   RECT area{};
   GetClientRect(picture, &area);
   MapWindowPoints(picture, window_, reinterpret_cast<POINT*>(&area), 2);
@@ -268,7 +270,7 @@ void CImageShiftDlg::PaintPreview(HDC dc, PageContext* context) {
     // Each side's arrows sit in its half of the picture.
     const int x = area.left + (side == 0 ? width / 4 : 3 * width / 4), y = area.top + height / 2;
     auto arrow = [&](int id, int px, int py) {
-      HBITMAP bitmap = LoadBitmapW(resourceModule_, MAKEINTRESOURCEW(id));
+      HBITMAP bitmap = LoadBitmapW(pictures, MAKEINTRESOURCEW(id));
       if (!bitmap) return;
       CJXUtility::DrawTransparentBitmap(dc, bitmap, px, py);
       DeleteObject(bitmap);
