@@ -1,0 +1,118 @@
+// The small option dialogs of the printing preferences as a person reaches
+// them through tovhost on the family's own models: each opens from its
+// page's button, its pictures are drawn (read back from the --ui-png
+// picture), and OK brings its choices into the DEVMODE the sheet gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "png_reader.h"
+#include "test_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OptionDialogsHost : public ::testing::Test {
+ protected:
+  void SetUp() override { host_ = tovtest::HostCommand(root_.path()); }
+  // The package's model `driver` on the file port, as queue "Demo".
+  void AddQueue(const std::string& driver) {
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null 2>&1"),
+              0);
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Demo --driver '" + driver + "' --port FILE: >/dev/null 2>&1"), 0);
+  }
+  void Data(const std::string& key, const std::string& value, const std::string& type, const std::string& text) {
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer data set Demo '" + key + "' " + value + " " + type + " '" + text +
+                                "' >/dev/null 2>&1"),
+              0);
+  }
+  // Runs the preferences with `rules`; what tovhost printed.
+  std::string Properties(const std::string& rules) {
+    const std::string script = root_.path() + "/dialog.ui", out = root_.path() + "/properties.txt";
+    std::ofstream(script) << rules;
+    EXPECT_EQ(tovtest::RunShell(host_ + "properties Demo --ui-script '" + script + "' --devmode-out '" + root_.path() +
+                                "/out.dm' --ui-dump '" + Dumps() + "' --ui-png '" + Pictures() + "' --ui-journal '" +
+                                root_.path() + "/journal.txt' >'" + out + "' 2>&1"),
+              0);
+    return tovtest::ReadFileBytes(out);
+  }
+  std::string Dumps() const { return root_.path() + "/dump"; }
+  std::string Pictures() const { return root_.path() + "/png"; }
+  // The first file of `folder` whose name holds `part`; empty when none.
+  static std::string FileWith(const std::string& folder, const std::string& part) {
+    std::vector<fs::path> files;
+    if (fs::exists(folder))
+      for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+      if (file.filename().string().find(part) != std::string::npos) return file.string();
+    return {};
+  }
+
+  tovtest::TempRoot root_;
+  std::string host_;
+};
+
+RECT RectOf(const std::string& line) {
+  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
+  std::smatch m;
+  RECT r{};
+  if (std::regex_search(line, m, rect))
+    r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
+  return r;
+}
+
+// A control's place in its dialog's picture: the dump's screen rectangle
+// made relative to the dialog, below the picture's 20-pixel caption band.
+RECT PlaceInPicture(const std::string& dump, int id) {
+  const RECT dialog = RectOf(dump.substr(0, dump.find('\n')));
+  const size_t at = dump.find(" id=" + std::to_string(id) + " ");
+  if (at == std::string::npos) return RECT{};
+  const RECT r = RectOf(dump.substr(at, dump.find('\n', at) - at));
+  return RECT{r.left - dialog.left, r.top + 20 - dialog.top, r.right - dialog.left, r.bottom + 20 - dialog.top};
+}
+
+// How many pixels of `colour` the picture has inside `area`.
+int CountColour(const tovtest::Png& picture, const RECT& area, COLORREF colour) {
+  int n = 0;
+  for (int y = std::max(0, int(area.top)); y < std::min(picture.height, int(area.bottom)); ++y)
+    for (int x = std::max(0, int(area.left)); x < std::min(picture.width, int(area.right)); ++x)
+      if (picture.At(x, y) == colour) ++n;
+  return n;
+}
+
+constexpr COLORREF kPrintedSide = RGB(30, 90, 200), kTray = RGB(200, 200, 200), kOutline = RGB(0, 0, 0);
+
+// The 7200 MFP with its fold units: a device of the print-contract class
+// offers the folding adjustments once a fold is chosen on the Output page.
+// The dialog shows the sheet and the stack, and OK sets fold inward.
+TEST_F(OptionDialogsHost, TheFoldAdjustmentsOfThe7200OpenFromTheOutputPageWithTheirPictures) {
+  AddQueue("TOV Office 7200 MFP");
+  Data("PrinterDriverData\\BidiCache", "PRINT_CONTRACT_VERSION_MAJOR", "dword", "1");
+  Data("PrinterDriverData\\BidiCache", "PRINT_CONTRACT_VERSION_MINOR", "dword", "0");
+  const std::string shown = Properties(
+      "sheet caption~\"Demo\" : page \"Output\"; select 521 \"V-fold inward\"; click 676; click IDOK\n"
+      "dialog id=1067 : click 1028; dump; click IDOK\n");
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("FoldInward=TRUE"), std::string::npos) << shown;
+  const std::string dump = tovtest::ReadFileBytes(FileWith(Dumps(), "-dialog-1067-step"));
+  ASSERT_FALSE(dump.empty());
+  tovtest::Png picture;
+  ASSERT_TRUE(tovtest::ReadPng(FileWith(Pictures(), "Folding_Adjustments-step"), &picture));
+  const RECT sheet = PlaceInPicture(dump, 675), stack = PlaceInPicture(dump, 676);
+  ASSERT_GT(sheet.right - sheet.left, 100);
+  // The sheet: its outline and its printed side; the stack: its tray.
+  EXPECT_GT(CountColour(picture, sheet, kOutline), 100);
+  EXPECT_GT(CountColour(picture, sheet, kPrintedSide), 50);
+  EXPECT_GT(CountColour(picture, stack, kTray), 500);
+  EXPECT_GT(CountColour(picture, stack, kOutline), 100);
+}
+
+}  // namespace
