@@ -57,6 +57,16 @@ IJXCoreUIHelper* Core(PageContext* context) {
   return context && context->treeView ? context->treeView->coreHelper() : nullptr;
 }
 
+// The help id the GPD gives the feature, else the dialog's own topic.
+int FeatureHelpId(PageContext* context, const char16_t* feature, int fallback) {
+  CJXTreeView* tree = context ? context->treeView : nullptr;
+  int32_t index = -1;
+  if (!tree || tree->SyncControlWithFeature(0, feature, nullptr, nullptr, nullptr, 6, 0, 0, &index) != 0 ||
+      index <= 0)
+    return fallback;
+  return int(index);
+}
+
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
 // The bitmap ids of an item text: "%d_%d" or "%d_%d_%d_%d".
@@ -166,6 +176,11 @@ void CImageEnhacementDlg::ApplyFeatures(PageContext* context) {
     if (row < kFirstSliderRow) index = Checked(window_, r.onOrAuto) ? 1 : 0;
     else index = Checked(window_, r.onOrAuto) ? 0 : positions_[row - kFirstSliderRow];
     SelectCoreFeatureOptionIndex(core, r.feature, index, 1);
+    // The engine keeps the two switches for the sheet's other pages.
+    if (CJXTreeView* tree = context ? context->treeView : nullptr; tree && row < kFirstSliderRow) {
+      if (std::u16string(r.feature) == u"JXRedEyeReduction") tree->redEyeOn = index;
+      else tree->smartFocusOn = index;
+    }
   }
 }
 
@@ -251,7 +266,7 @@ INT_PTR CALLBACK CImageEnhacementDlg::DialogProc(HWND dialog, UINT message, WPAR
         else if (row >= kFirstSliderRow && info->iCtrlId == r.onOrAuto) topic = 15436;
         else if (info->iCtrlId == r.group || (r.slider && info->iCtrlId == r.slider) ||
                  (info->iCtrlId == r.picture && (row != 0 || self->present_[0])))
-          topic = r.help;
+          topic = FeatureHelpId(param->context, r.feature, r.help);
       }
       if (topic) {
         CJXTreeView* tree = param->context ? param->context->treeView : nullptr;
