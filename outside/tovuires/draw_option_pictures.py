@@ -25,8 +25,15 @@ PALETTE = [
     (30, 90, 200),    # 5 printed side
     (210, 30, 30),    # 6 the fold being tuned
     (170, 200, 240),  # 7 light blue
+    (236, 196, 160),  # 8 skin
+    (60, 140, 60),    # 9 grass
+    (250, 210, 60),   # 10 sun
+    (60, 60, 60),     # 11 shadow
+    (150, 150, 150),  # 12 mid grey
+    (120, 80, 50),    # 13 hair
+    (240, 240, 240),  # 14 the dialog's face (pictures copied without a key)
 ]
-KEY, INK, PAPER, LIGHT, DARK, PRINT, TUNE, SKY = range(8)
+KEY, INK, PAPER, LIGHT, DARK, PRINT, TUNE, SKY, SKIN, GRASS, SUN, SHADOW, MID, HAIR, FACE = range(15)
 
 DIGITS = {
     "1": ["010", "110", "010", "010", "111"],
@@ -48,7 +55,9 @@ class Canvas:
         for y in range(y0, y1 + 1):
             for x in range(x0, x1 + 1):
                 edge = x in (x0, x1) or y in (y0, y1)
-                self.dot(x, y, outline if edge and outline is not None else fill)
+                colour = outline if edge and outline is not None else fill
+                if colour is not None:
+                    self.dot(x, y, colour)
 
     def line(self, x0, y0, x1, y1, c, thick=1):
         steps = max(abs(x1 - x0), abs(y1 - y0), 1)
@@ -231,14 +240,16 @@ def fold_pictures():
 # ---- image shift ----
 
 def page(landscape, duplex):
-    c = Canvas(140, 120)
+    """The page the dialog copies whole into its 200 by 200 picture."""
+    c = Canvas(200, 200)
+    c.rect(0, 0, 199, 199, FACE, None)
     if duplex:
         # Front and back, the back page behind the front one.
-        x0, y0, x1, y1 = (30, 30, 125, 95) if landscape else (45, 18, 105, 105)
-        c.rect(x0 - 12, y0 - 10, x1 - 12, y1 - 10, LIGHT)
+        x0, y0, x1, y1 = (40, 55, 175, 150) if landscape else (60, 30, 150, 170)
+        c.rect(x0 - 16, y0 - 14, x1 - 16, y1 - 14, LIGHT)
         c.rect(x0, y0, x1, y1, PAPER)
     else:
-        x0, y0, x1, y1 = 40, 14, 100, 106
+        x0, y0, x1, y1 = 55, 25, 145, 175
         c.rect(x0, y0, x1, y1, PAPER)
     for i in range(5):
         y = y0 + 10 + i * (y1 - y0 - 20) // 5
@@ -264,15 +275,91 @@ def shift_pictures():
     }
 
 
+# ---- image enhancement ----
+
+PW, PH = 160, 100
+
+
+def disc(c, cx, cy, r, colour):
+    for y in range(cy - r, cy + r + 1):
+        for x in range(cx - r, cx + r + 1):
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                c.dot(x, y, colour)
+
+
+def face(eyes, sharp=True):
+    """A portrait: the eyes' colour shows red-eye, a blurred outline no focus."""
+    c = Canvas(PW, PH)
+    c.rect(0, 0, PW - 1, PH - 1, SKY)
+    disc(c, 78, 50, 34, HAIR)
+    disc(c, 78, 56, 28, SKIN)
+    for ex in (66, 90):
+        disc(c, ex, 50, 5, PAPER)
+        disc(c, ex, 50, 3, eyes)
+    c.line(70, 70, 86, 70, TUNE, 2)
+    if not sharp:
+        for y in range(20, 92, 3):
+            c.dot(44 + (y % 6), y, SKIN)
+            c.dot(112 - (y % 6), y, SKIN)
+        c.dashed(50, 28, 106, 28, SKY)
+    return c
+
+
+def landscape_scene(sky, ground, sun=SUN, shadow=SHADOW, edge=1, steps=0):
+    """A house on a meadow under the sun, drawn with the given tones."""
+    c = Canvas(PW, PH)
+    c.rect(0, 0, PW - 1, 60, sky, None)
+    c.rect(0, 61, PW - 1, PH - 1, ground, None)
+    disc(c, 128, 18, 10, sun)
+    c.rect(30, 40, 80, 78, PAPER, INK)
+    c.rect(46, 56, 60, 78, shadow, INK)
+    # The roof: its slope drawn in steps (jagged) or straight.
+    for k in range(edge):
+        if steps:
+            for x in range(26, 56):
+                y = 40 - ((x - 26) // steps) * steps * 14 // 30
+                c.dot(x, y - k, INK)
+            for x in range(55, 86):
+                y = 26 + ((x - 55) // steps) * steps * 14 // 30
+                c.dot(x, y - k, INK)
+        else:
+            c.line(26, 40 - k, 55, 26 - k, INK)
+            c.line(55, 26 - k, 85, 40 - k, INK)
+    c.rect(0, 0, PW - 1, PH - 1, None, INK)
+    return c
+
+
+def enhancement_pictures():
+    return {
+        194: face(SHADOW),
+        460: face(TUNE), 461: face(SHADOW),                  # red-eye removal off, on
+        462: face(SHADOW, sharp=False), 463: face(SHADOW),   # smart focus off, on
+        # Contrast: the scene from flat to strong tones.
+        464: landscape_scene(LIGHT, MID), 465: landscape_scene(SKY, MID),
+        466: landscape_scene(SKY, GRASS), 467: landscape_scene(PRINT, GRASS, shadow=INK),
+        # Digital flash: the door's shadow lit more at each step.
+        468: landscape_scene(SKY, GRASS, shadow=INK), 469: landscape_scene(SKY, GRASS, shadow=SHADOW),
+        470: landscape_scene(SKY, GRASS, shadow=DARK), 471: landscape_scene(SKY, GRASS, shadow=MID),
+        # Sharpness: the roof's edge from soft to crisp.
+        472: landscape_scene(SKY, GRASS, edge=1), 473: landscape_scene(SKY, GRASS, edge=2),
+        474: landscape_scene(SKY, GRASS, edge=3), 475: landscape_scene(SKY, GRASS, edge=4),
+        # Smoothing: the roof's steps from jagged to smooth.
+        476: landscape_scene(SKY, GRASS, edge=2, steps=8), 477: landscape_scene(SKY, GRASS, edge=2, steps=5),
+        478: landscape_scene(SKY, GRASS, edge=2, steps=2), 479: landscape_scene(SKY, GRASS, edge=2),
+    }
+
+
 def main():
     lines = [
         "// The option dialogs' pictures, drawn by draw_option_pictures.py.",
         "// Folding adjustments: 396 to 455 (the folded sheet and the stack per",
         "// fold kind, orientation and switches). Image shift: 529 to 535 (the",
-        "// pages and the arrows of the shift's direction).",
+        "// pages and the arrows of the shift's direction). Image enhancement: 194",
+        "// and 460 to 479 (each feature's levels, named by the GPD's item texts).",
         "LANGUAGE 1033",
     ]
-    for pictures, prefix in ((fold_pictures(), "fold"), (shift_pictures(), "shift")):
+    for pictures, prefix in ((fold_pictures(), "fold"), (shift_pictures(), "shift"),
+                             (enhancement_pictures(), "enhance")):
         for number in sorted(pictures):
             name = "%s_%d.bmp" % (prefix, number)
             pictures[number].save(name)

@@ -22,11 +22,12 @@ namespace fs = std::filesystem;
 class OptionDialogsHost : public ::testing::Test {
  protected:
   void SetUp() override { host_ = tovtest::HostCommand(root_.path()); }
-  // The package's model `driver` on the file port, as queue "Demo".
-  void AddQueue(const std::string& driver) {
+  // The package's model `driver` as queue "Demo", on the file port unless
+  // `port` names another port (with its print processor).
+  void AddQueue(const std::string& driver, const std::string& port = "--port FILE:") {
     ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null 2>&1"),
               0);
-    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Demo --driver '" + driver + "' --port FILE: >/dev/null 2>&1"), 0);
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Demo --driver '" + driver + "' " + port + " >/dev/null 2>&1"), 0);
   }
   void Data(const std::string& key, const std::string& value, const std::string& type, const std::string& text) {
     ASSERT_EQ(tovtest::RunShell(host_ + "printer data set Demo '" + key + "' " + value + " " + type + " '" + text +
@@ -113,6 +114,46 @@ TEST_F(OptionDialogsHost, TheFoldAdjustmentsOfThe7200OpenFromTheOutputPageWithTh
   EXPECT_GT(CountColour(picture, sheet, kPrintedSide), 50);
   EXPECT_GT(CountColour(picture, stack, kTray), 500);
   EXPECT_GT(CountColour(picture, stack, kOutline), 100);
+}
+
+constexpr COLORREF kSkin = RGB(236, 196, 160), kHair = RGB(120, 80, 50), kGrass = RGB(60, 140, 60),
+                   kFlatGround = RGB(150, 150, 150);
+
+// The 4600 colour model with its photo features: the Paper/Quality page's
+// imaging button opens their dialog, each feature with its pictures (the
+// face of red-eye removal and smart focus, the scenes of the sliders), and
+// OK with red-eye removal on and contrast off Automatic (its first level) sets both.
+TEST_F(OptionDialogsHost, TheImagingOptionsOfThe4600OpenFromThePaperQualityPageWithTheirPictures) {
+  // The dialog belongs to jobs spooled through the package's own processor,
+  // which a file port bypasses.
+  AddQueue("TOV Office 4600 Color", "--port LPT1: --print-processor tovproc");
+  const std::string shown = Properties(
+      "sheet caption~\"Demo\" : page \"Paper/Quality\"; click 563; click IDOK\n"
+      "dialog id=202 : click 605; click 609; dump; click IDOK\n");
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("JXRedEyeReduction=On"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("JXContrast=On"), std::string::npos) << shown;
+  const std::string dump = tovtest::ReadFileBytes(FileWith(Dumps(), "-dialog-202-step"));
+  ASSERT_FALSE(dump.empty());
+  tovtest::Png picture;
+  ASSERT_TRUE(tovtest::ReadPng(FileWith(Pictures(), "Imaging"), &picture));
+  // The face beside the red-eye switch and the one beside smart focus.
+  for (int id : {571, 594}) {
+    const RECT face = PlaceInPicture(dump, id);
+    ASSERT_GT(face.right - face.left, 20) << id;
+    EXPECT_GT(CountColour(picture, face, kSkin), 100) << id;
+    EXPECT_GT(CountColour(picture, face, kHair), 20) << id;
+  }
+  // The sliders' scenes: contrast on its lowest level flattens the scene's
+  // grass to grey; digital flash, sharpness and smoothing are automatic.
+  const RECT contrast = PlaceInPicture(dump, 576);
+  EXPECT_GT(CountColour(picture, contrast, kFlatGround), 1000);
+  EXPECT_EQ(CountColour(picture, contrast, kGrass), 0);
+  for (int id : {587, 599, 603}) {
+    const RECT scene = PlaceInPicture(dump, id);
+    ASSERT_GT(scene.right - scene.left, 20) << id;
+    EXPECT_GT(CountColour(picture, scene, kGrass), 1000) << id;
+  }
 }
 
 }  // namespace

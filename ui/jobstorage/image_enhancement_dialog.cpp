@@ -186,7 +186,7 @@ void CImageEnhacementDlg::ApplyFeatures(PageContext* context) {
 
 void CImageEnhacementDlg::OnRadio(int row) {
   shown_[row] = pictures_[row][Checked(window_, kRows[row].onOrAuto) ? 1 : 0];
-  InvalidateRect(window_, nullptr, TRUE);
+  ShowPictures();
 }
 
 void CImageEnhacementDlg::OnAutomatic(int slider) {
@@ -194,7 +194,7 @@ void CImageEnhacementDlg::OnAutomatic(int slider) {
   const bool automatic = Checked(window_, r.onOrAuto);
   for (int id : {r.slider, r.offLabel, r.highLabel}) EnableWindow(GetDlgItem(window_, id), automatic ? FALSE : TRUE);
   SetSliderPosition(slider, automatic ? 0 : int(SendMessageW(GetDlgItem(window_, r.slider), TBM_GETPOS, 0, 0)));
-  InvalidateRect(window_, nullptr, TRUE);
+  ShowPictures();
 }
 
 void CImageEnhacementDlg::OnScroll(HWND trackbar, int code, int thumb) {
@@ -217,14 +217,36 @@ void CImageEnhacementDlg::OnScroll(HWND trackbar, int code, int thumb) {
     }
     SendMessageW(trackbar, TBM_SETPOS, TRUE, p);
     SetSliderPosition(s, p);
-    InvalidateRect(window_, nullptr, TRUE);
+    ShowPictures();
     return;
   }
 }
 
-void CImageEnhacementDlg::DrawPicture(HDC dc, int control, int bitmapId) {
-  if (!bitmapId) return;
-  BlitBitmapToControl(window_, dc, IsRightToLeftUILanguage(), bitmapId, control, resourceModule());
+void CImageEnhacementDlg::ShowPictures() {
+  if (!window_) return;
+  for (int row = 0; row < kFeatures; ++row) {
+    if (placed_[row] == shown_[row] && (bitmaps_[row] || !shown_[row])) continue;
+    HWND control = GetDlgItem(window_, kRows[row].picture);
+    if (!control) continue;
+    HBITMAP bitmap = shown_[row] ? LoadBitmapW(pictureModule_ ? pictureModule_ : resourceModule(),
+                                               MAKEINTRESOURCEW(shown_[row]))
+                                 : nullptr;
+    SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    if (bitmaps_[row]) DeleteObject(bitmaps_[row]);
+    bitmaps_[row] = bitmap;
+    placed_[row] = shown_[row];
+    InvalidateRect(control, nullptr, TRUE);
+  }
+}
+
+void CImageEnhacementDlg::ReleasePictures() {
+  for (int row = 0; row < kFeatures; ++row) {
+    if (HWND control = window_ ? GetDlgItem(window_, kRows[row].picture) : nullptr)
+      SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, 0);
+    if (bitmaps_[row]) DeleteObject(bitmaps_[row]);
+    bitmaps_[row] = nullptr;
+    placed_[row] = 0;
+  }
 }
 
 INT_PTR CALLBACK CImageEnhacementDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -241,17 +263,15 @@ INT_PTR CALLBACK CImageEnhacementDlg::DialogProc(HWND dialog, UINT message, WPAR
       self->window_ = dialog;
       if (param->context && param->context->treeView && param->context->treeView->resourceModule())
         self->SetResourceModule(param->context->treeView->resourceModule());
+      self->pictureModule_ = param->context && param->context->ui ? param->context->ui->uiResourceModule() : nullptr;
       self->InitFromFeatures(param->context);
+      self->ShowPictures();
       if (LOBYTE(LOWORD(GetVersion())) < 6)
         SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
       return TRUE;
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC dc = BeginPaint(dialog, &ps);
-      for (int row = 0; row < kFeatures; ++row) self->DrawPicture(dc, kRows[row].picture, self->shown_[row]);
-      EndPaint(dialog, &ps);
-      return TRUE;
-    }
+    case WM_DESTROY:
+      self->ReleasePictures();
+      return FALSE;
     case WM_HSCROLL:
       self->OnScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
       return TRUE;
