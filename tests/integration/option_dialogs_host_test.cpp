@@ -156,4 +156,26 @@ TEST_F(OptionDialogsHost, TheImagingOptionsOfThe4600OpenFromThePaperQualityPageW
   }
 }
 
+// The 7200 MFP prints a separator page ahead of each job: the Finishing
+// page's button opens its dialog when the queue spools through the
+// package's own processor, names its details, and OK stores the page with
+// the details chosen.
+TEST_F(OptionDialogsHost, TheSeparatorPageOfThe7200OpensFromTheFinishingPage) {
+  AddQueue("TOV Office 7200 MFP", "--port LPT1: --print-processor tovproc");
+  const std::string shown = Properties(
+      "sheet caption~\"Demo\" : page \"Finishing\"; click 677; click IDOK\n"
+      "dialog id=1082 : select 561 \"Separator Page\"; click 677; click 822; dump; click IDOK\n");
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  const std::string dump = tovtest::ReadFileBytes(FileWith(Dumps(), "-dialog-1082-step"));
+  ASSERT_FALSE(dump.empty()) << shown;
+  EXPECT_NE(dump.find("\"Separator Page Details\""), std::string::npos) << dump;
+  // The details are named as such, not by the string module's other texts.
+  for (const char* detail : {"id=677 \"User name\"", "id=820 \"File name\"", "id=821 \"Application name\"",
+                             "id=822 \"Date and time\""})
+    EXPECT_NE(dump.find(detail), std::string::npos) << detail << "\n" << dump;
+  EXPECT_NE(shown.find("SeparatorPageDetails @5844 = 1\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("SeparatorPageFlags @5848 = 9\n"), std::string::npos) << shown;
+  EXPECT_FALSE(FileWith(Pictures(), "Separator_Page_Details-step").empty());
+}
+
 }  // namespace
