@@ -178,4 +178,23 @@ TEST_F(OptionDialogsHost, TheSeparatorPageOfThe7200OpensFromTheFinishingPage) {
   EXPECT_FALSE(FileWith(Pictures(), "Separator_Page_Details-step").empty());
 }
 
+// The 4600 prints posters through the package's own processor: with a
+// 2 x 2 poster chosen on the Finishing page its tile selection opens, and
+// OK after removing the top-left tile keeps the other three.
+TEST_F(OptionDialogsHost, TheTileSelectionOfThe4600OpensFromTheFinishingPageForAPoster) {
+  AddQueue("TOV Office 4600 Color", "--port LPT1: --print-processor tovproc");
+  const std::string shown = Properties(
+      "sheet caption~\"Demo\" : page \"Finishing\"; select 390 \"Poster 2 x 2\"; click 519; click IDOK\n"
+      "dialog id=195 : click 2430; dump; click IDOK\n");
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("JXPosterPrinting=TRUE"), std::string::npos) << shown;
+  const std::string dump = tovtest::ReadFileBytes(FileWith(Dumps(), "-dialog-195-step"));
+  ASSERT_FALSE(dump.empty()) << shown;
+  // The 2 x 2 grid's four tiles and the count of those that print.
+  for (int id = 2430; id < 2434; ++id) EXPECT_NE(dump.find(" id=" + std::to_string(id) + " "), std::string::npos) << id;
+  EXPECT_NE(dump.find("\"Number of tiles selected: 3\""), std::string::npos) << dump;
+  EXPECT_FALSE(FileWith(Pictures(), "Tiling_Selection-step").empty());
+  EXPECT_NE(shown.find("@8600 = [0, 1, 1, 1, 1,"), std::string::npos) << shown;
+}
+
 }  // namespace
