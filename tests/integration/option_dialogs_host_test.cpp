@@ -197,4 +197,29 @@ TEST_F(OptionDialogsHost, TheTileSelectionOfThe4600OpensFromTheFinishingPageForA
   EXPECT_NE(shown.find("@8600 = [0, 1, 1, 1, 1,"), std::string::npos) << shown;
 }
 
+// The 7200 shifts the image on the page: with image shift on, the Output
+// page's settings button opens the shift dialog, which pictures the page
+// and, for the front side shifted, its arrow; a distance past the limit is
+// stored as the limit.
+TEST_F(OptionDialogsHost, TheImageShiftSettingsOfThe7200OpenFromTheOutputPageWithTheirPicture) {
+  AddQueue("TOV Office 7200 MFP");
+  const std::string shown = Properties(
+      "sheet caption~\"Demo\" : page \"Output\"; click 544; click 675; click IDOK\n"
+      "dialog id=915 : click 985; type 975 \"5\"; dump; click IDOK\n");
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("JXImageShift=On"), std::string::npos) << shown;
+  const std::string dump = tovtest::ReadFileBytes(FileWith(Dumps(), "-dialog-915-step"));
+  ASSERT_FALSE(dump.empty()) << shown;
+  tovtest::Png picture;
+  ASSERT_TRUE(tovtest::ReadPng(FileWith(Pictures(), "Image_Shift-step"), &picture));
+  // The one-sided page and the front side's arrow to the right.
+  const RECT area = PlaceInPicture(dump, 987);
+  ASSERT_GT(area.right - area.left, 100);
+  EXPECT_GT(CountColour(picture, area, RGB(255, 255, 255)), 5000);
+  EXPECT_GT(CountColour(picture, area, kOutline), 200);
+  EXPECT_GT(CountColour(picture, area, kPrintedSide), 30);
+  // The front side on, shifted by the most the dialog allows.
+  EXPECT_NE(shown.find("@10928 = [1, 0, 0, 0, 0, 250, 0, 0, 0]"), std::string::npos) << shown;
+}
+
 }  // namespace

@@ -70,6 +70,11 @@ class CImageShiftDlg {
   void ConvertUnits(bool toInches);
   void MirrorFrontShift(PageContext* context);
   void PaintPreview(HDC dc, PageContext* context);
+  // Draws the page and the shift arrows into `area` of `dc`.
+  void DrawPicture(HDC dc, const RECT& area, PageContext* context);
+  // Gives the picture control the drawing of the current state.
+  void RefreshPicture(PageContext* context);
+  void ReleasePicture();
   // The working value of a distance box (0 front horizontal .. 3 back
   // vertical), in the dialog's unit.
   double value(int box) const { return values_[box]; }
@@ -86,6 +91,8 @@ class CImageShiftDlg {
   HWND window_ = nullptr;
   double values_[4] = {};
   bool updating_ = false;
+  PageContext* context_ = nullptr;
+  HBITMAP picture_ = nullptr;
 };
 // The bitmap ids of the folding adjustments dialog's two pictures (the
 // folded sheet, the delivered stack) for a fold kind (0 to 4), the page's
