@@ -1266,7 +1266,23 @@ bool CJXDestinationTab::UpdateChangedState(HWND page, PageContext* context) {
   } else {
     changed = changed || a.U32(O::PinRequired) == 1 || a.U32(O::EncryptionType) == 1 || a.U32(O::EncryptionType) == 2;
   }
+  if (value == kSecurePasswordProvider || value == kSecureNumericProvider)
+    changed = changed || PasswordDiffers(page, a.U32(O::EncryptionHandling));
   if (context->ui && context->ui->changedElsewhere) changed = true;
   SendMessageW(GetParent(page), changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
   return changed;
+}
+
+bool CJXDestinationTab::PasswordDiffers(HWND page, DWORD appliedHandling) {
+  const bool useDefault = Checked(page, kDefaultPassword);
+  if (!helper_.IsHostExplorer())
+    // Outside the defaults editor the box stands for handling 1 or 2, its
+    // absence for 3 or 4.
+    return useDefault ? appliedHandling != 1 && appliedHandling != 2 : appliedHandling != 3 && appliedHandling != 4;
+  const u16string password = EditText(page, kPassword), confirm = EditText(page, kConfirm);
+  if (!useDefault) return !password.empty();
+  ISecureKeyProvider* provider = helper_.selectedProvider ? helper_.selectedProvider : helper_.FindSelectedProvider(page);
+  u16string stored;
+  const bool haveStored = provider && provider->LoadStoredKey(stored);
+  return password.empty() || !haveStored || password != stored || confirm != stored;
 }

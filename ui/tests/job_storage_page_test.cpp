@@ -344,6 +344,39 @@ TEST_F(JobStoragePageQueue, TheAutomaticJobNameTurnsCustomOnFocusAndComesBackWhe
       false);
 }
 
+// With a key provider chosen, the password controls count against the
+// applied encryption handling: outside the defaults editor "Use Default
+// Password" stands for handling 1 or 2 and its absence for 3 or 4; in the
+// defaults editor a typed password is a change, and with the box checked
+// so is a password that is not the stored default key.
+TEST_F(JobStoragePageQueue, ThePasswordControlsCountAgainstTheAppliedEncryptionHandling) {
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        auto* tab = static_cast<CJXDestinationTab*>(ContextOf(page)->tab);
+        CheckDlgButton(page, kDefaultPassword, BST_CHECKED);
+        for (DWORD handling : {1u, 2u}) EXPECT_FALSE(tab->PasswordDiffers(page, handling)) << handling;
+        for (DWORD handling : {0u, 3u, 4u}) EXPECT_TRUE(tab->PasswordDiffers(page, handling)) << handling;
+        CheckDlgButton(page, kDefaultPassword, BST_UNCHECKED);
+        for (DWORD handling : {3u, 4u}) EXPECT_FALSE(tab->PasswordDiffers(page, handling)) << handling;
+        for (DWORD handling : {0u, 1u, 2u}) EXPECT_TRUE(tab->PasswordDiffers(page, handling)) << handling;
+
+        tab->helper().GetAppFlags()->hostBaseName = "Explorer.EXE";
+        SetDlgItemTextW(page, kPassword, u"");
+        EXPECT_FALSE(tab->PasswordDiffers(page, 1));
+        SetDlgItemTextW(page, kPassword, u"secret");
+        EXPECT_TRUE(tab->PasswordDiffers(page, 1));
+        // No stored default key: the checked box differs whatever is typed.
+        CheckDlgButton(page, kDefaultPassword, BST_CHECKED);
+        SetDlgItemTextW(page, kConfirm, u"secret");
+        EXPECT_TRUE(tab->PasswordDiffers(page, 1));
+        SetDlgItemTextW(page, kPassword, u"");
+        SetDlgItemTextW(page, kConfirm, u"");
+        EXPECT_TRUE(tab->PasswordDiffers(page, 1));
+      },
+      false);
+}
+
 TEST_F(JobStoragePageQueue, AManagedPolicyKeepsItsModeInTheDefaultsEditor) {
   ASSERT_TRUE(PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedPrivatePrint", 6));
   Script("msgbox caption=\"For Your Information\" : answer IDOK\n");

@@ -113,6 +113,10 @@ class CJXDestinationTab : public CJXTabPage {
   // Tells the sheet whether the page differs from the applied settings;
   // answers the comparison.
   bool UpdateChangedState(HWND page, PageContext* context);
+  // With a key provider chosen: whether the password controls differ from
+  // the applied encryption handling (and, in the defaults editor, from the
+  // stored default key).
+  bool PasswordDiffers(HWND page, DWORD appliedHandling);
 
   CJobRetOptDlg& helper() { return helper_; }
   bool IsSecurePrintingInstalled(PageContext* context);
