@@ -72,10 +72,10 @@ TEST_F(PrintingExtension, TheChooserIsShownAgainWhileItAsksToBeAndOkKeepsTheAddr
   EXPECT_EQ(std::u16string(text), u"10.1.2.3");
   RegCloseKey(key);
   // A chooser that cannot show (no dialog yet) is a cancel.
-  EXPECT_EQ(ext->PromptFromDeviceProperties(nullptr, u"Office"), 2);
+  EXPECT_EQ(ext->PromptFromDeviceProperties({}, u"Office"), 2);
   EXPECT_EQ(ext->reason(), kReasonDeviceProperties);
   bool later = false;
-  EXPECT_EQ(ext->PromptFromDocumentProperties(nullptr, u"Office", &later), 2);
+  EXPECT_EQ(ext->PromptFromDocumentProperties({}, u"Office", &later), 2);
   EXPECT_TRUE(later);
 }
 

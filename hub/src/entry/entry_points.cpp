@@ -28,6 +28,16 @@ constexpr DWORD kDefaultRapidPrintMs = 3500;
 // The sheet's re-entrancy flag (a nested CommonUIProp returns at once).
 bool gInSheetPrompt = false;
 
+// The printer whose sheet hook has just asked for the destination on this
+// thread: the UI plug-in's CommonUIProp for the same sheet follows, and the
+// person is asked once per sheet, not twice. Used once.
+thread_local std::u16string tSheetPrompted;
+bool TakeSheetPrompted(const std::u16string& printerName) {
+  if (tSheetPrompted.empty() || tSheetPrompted != printerName) return false;
+  tSheetPrompted.clear();
+  return true;
+}
+
 DWORD Pid() { return GetCurrentProcessId(); }
 
 std::u16string PortName(HANDLE printer) {
@@ -448,7 +458,7 @@ void SetCancelStatusNotification(const std::u16string& printerName) {
   ClosePrinter(printer);
 }
 
-int PromptFromDocumentSheet(void* sheet, HANDLE printer, const std::u16string& printerName) {
+int PromptFromDocumentSheet(const SheetRecord& sheet, HANDLE printer, const std::u16string& printerName) {
   const DWORD pid = Pid();
   if (Module().inExplorer && GetVolatileValue(kQuesInDevProp) == pid) {
     SetVolatileValue(kQuesInDevProp, 0);
@@ -475,7 +485,7 @@ int PromptFromDocumentSheet(void* sheet, HANDLE printer, const std::u16string& p
   return result;
 }
 
-int PromptFromDeviceSheet(void* sheet, HANDLE printer, const std::u16string& printerName) {
+int PromptFromDeviceSheet(const SheetRecord& sheet, HANDLE printer, const std::u16string& printerName) {
   if (TicketsConvertedOutside(printerName)) return 0;
   ExtensionRef ext(printerName.c_str());
   if (!ext) return 0;
@@ -500,13 +510,16 @@ int CommonUIProp(DWORD mode, POEMCUIPPARAM param) {
   if (init == 0) {
     if (!IsSelectionQueue(param->hPrinter)) return 0;
     std::u16string name = param->pPrinterName ? param->pPrinterName : QueueNameOf(param->hPrinter);
+    // The sheet's own hook has asked already, or the chooser is open in
+    // this process (a document sheet the queue switch opens during a print
+    // shows itself, not the chooser again).
+    if (TakeSheetPrompted(name) || GetVolatileValue(kQuesUIOpen) == Pid()) return 0;
     if (mode == 1) {
       Flag flag;
-      PromptFromDocumentSheet(param, param->hPrinter, name);
+      PromptFromDocumentSheet(SheetRecord{nullptr, param}, param->hPrinter, name);
     } else {
-      if (GetVolatileValue(kQuesUIOpen) == Pid()) return 0;
       Flag flag;
-      PromptFromDeviceSheet(param, param->hPrinter, name);
+      PromptFromDeviceSheet(SheetRecord{nullptr, param}, param->hPrinter, name);
     }
   } else if (init == DWORD(-1)) {
     TakeVolatileValue(kPrtInit);
@@ -563,8 +576,9 @@ LONG DocumentPropertySheetsHook(PPROPSHEETUI_INFO info, LPARAM parameter) {
     bool cancelled;
     {
       VolatileScope open(kQuesUIOpen, pid);
-      cancelled = PromptFromDocumentSheet(info, sheet.printer, sheet.name) == 2;
+      cancelled = PromptFromDocumentSheet(SheetRecord{info, nullptr}, sheet.printer, sheet.name) == 2;
     }
+    tSheetPrompted = sheet.name;
     return cancelled ? -1 : 0;
   }
   if (GetVolatileValue(kQuesCancelDocProp) == pid) {
@@ -587,7 +601,8 @@ LONG DevicePropertySheetsPreHook(PPROPSHEETUI_INFO info, LPARAM parameter) {
   if (IsSelectionQueue(sheet.printer, &connection)) {
     if (ext) ext->NoteNewInstall(sheet.printer);
     VolatileScope open(kQuesUIOpen, pid);
-    result = PromptFromDeviceSheet(info, sheet.printer, sheet.name) == 2 ? -1 : 0;
+    result = PromptFromDeviceSheet(SheetRecord{info, nullptr}, sheet.printer, sheet.name) == 2 ? -1 : 0;
+    tSheetPrompted = sheet.name;
   } else if (!connection && ext && !GetVolatileValue(kQuesUpdateNowProtectedMode)) {
     ApplyPolicyAndFeatures(sheet.printer, sheet.name);
   }

@@ -506,14 +506,14 @@ int QuessaPrintingExtension::ShowDestinationChooser(HWND owner, LPARAM initValue
   return 2;
 }
 
-int QuessaPrintingExtension::PromptFromDocumentProperties(void* sheet, const char16_t* printerName,
+int QuessaPrintingExtension::PromptFromDocumentProperties(const hub::SheetRecord&, const char16_t* printerName,
                                                            bool* promptLater) {
   reason_ = kReasonDocumentProperties;
   if (printerName && !context_) EnsureDestinationContext(printerName, nullptr);
   hub::Services().FreeMUPsIfDue();
   if (PromptsOnWorkerThread()) {
     DocPrompt prompt;
-    prompt.owner = static_cast<HWND>(sheet);
+    prompt.owner = GetActiveWindow();
     prompt.printerName = printerName ? printerName : printerName_;
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, RunDocPrompt, &prompt, 0, &id);
@@ -525,16 +525,16 @@ int QuessaPrintingExtension::PromptFromDocumentProperties(void* sheet, const cha
     if (prompt.result == 2 && promptLater) *promptLater = true;
     return 1;
   }
-  int result = ShowDestinationChooser(static_cast<HWND>(sheet), kInitFromDocumentProperties, nullptr);
+  int result = ShowDestinationChooser(nullptr, kInitFromDocumentProperties, nullptr);
   if (result == 2 && promptLater) *promptLater = true;
   return result;
 }
 
-int QuessaPrintingExtension::PromptFromDeviceProperties(void* sheet, const char16_t* printerName) {
+int QuessaPrintingExtension::PromptFromDeviceProperties(const hub::SheetRecord&, const char16_t* printerName) {
   reason_ = kReasonDeviceProperties;
   if (printerName && !context_) EnsureDestinationContext(printerName, nullptr);
   hub::Services().FreeMUPsIfDue();
-  return ShowDestinationChooser(static_cast<HWND>(sheet), kInitFromDeviceProperties, nullptr);
+  return ShowDestinationChooser(nullptr, kInitFromDeviceProperties, nullptr);
 }
 
 int QuessaPrintingExtension::PromptAtStartDoc(HDC dc, HANDLE printer, const DOCINFOW* docInfo) {
