@@ -8,8 +8,12 @@
 // entry and share connection dialogs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,12 +24,15 @@
 #include "bidi/winhttp_helper.h"
 #include "foundation/kaly_print_driver.h"
 #include "http_test_server.h"
+#include "job_reader.h"
 #include "hub/device_verification.h"
 #include "hub/printer_events.h"
 #include "hub/printing_extension.h"
 #include "hub/queue_binding.h"
+#include "hub/monitor_pipe_client.h"
 #include "hub/volatile_store.h"
 #include "platform/spooler_admin.h"
+#include "platform/text.h"
 #include "second_process.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
@@ -284,6 +291,76 @@ TEST_F(BindingTest, AUserWhoMayOnlyPrintIsSwitchedByThePackagesMonitor) {
   }
   platform::SetCurrentUser(tovtest::kAdminUser);
   EXPECT_EQ(QueuePort(office.printer()), u"IP_127.0.0.1");
+}
+
+// The child a test below starts as another user of the machine: it asks
+// the package monitor's pipe to write one DWORD of a queue's printer data
+// and leaves the answer in a file. Runs only when started so.
+TEST(DISABLED_MonitorPipeChild, WritesOneValue) {
+  const char* queue = std::getenv("TOV_TEST_PIPE_QUEUE");
+  const char* name = std::getenv("TOV_TEST_PIPE_VALUE");
+  const char* out = std::getenv("TOV_TEST_PIPE_OUT");
+  ASSERT_TRUE(queue && name && out);
+  const DWORD zero = 0;
+  QPrint::PrinterDataValues values;
+  ASSERT_TRUE(values.SetValue((u"PrinterDriverData\\" + platform::FromUtf8(name)).c_str(), REG_DWORD, 4, &zero));
+  const bool written = WritePrinterDataThroughMonitor(platform::FromUtf8(queue).c_str(), values);
+  std::ofstream(out) << (written ? "written" : "refused");
+}
+
+// Another user of the machine, who may only print, asks the package
+// monitor's pipe to write a queue's values: a static queue's binding is an
+// administrator's, a queue in dynamic mode takes what each person's choice
+// brings, and a queue of another driver is never the monitor's to write.
+TEST_F(BindingTest, ThroughTheMonitorsPipeAnotherUserChangesNoStaticQueuesBinding) {
+  auto put = [](HANDLE printer, const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4),
+              DWORD(ERROR_SUCCESS));
+  };
+  tovtest::TestQueue office, dynamic;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  ASSERT_TRUE(Install(dynamic, u"Dynamic", u"FILE:", true));
+  put(office.printer(), u"StaticMode", 1);
+  put(dynamic.printer(), u"StaticMode", 0);
+  for (HANDLE printer : {office.printer(), dynamic.printer()}) {
+    put(printer, u"QuesDeviceVerify", 1);
+    put(printer, u"QuesDisableDuplex", 1);
+  }
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+  struct Case {
+    const char* who;
+    bool restricted;
+    const char* queue;
+    const char* value;
+    bool written;
+  } cases[] = {
+      {"mallory", true, "Office", "QuesDeviceVerify", false},
+      {"mallory", true, "Office", "QuesDisableDuplex", true},  // a fact of the device, not its binding
+      {"mallory", true, "Dynamic", "QuesDeviceVerify", true},
+      {"admin", false, "Office", "QuesDeviceVerify", true},
+  };
+  const std::string out = root_.path() + "/pipe-answer.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.who) + " " + c.queue + " " + c.value);
+    for (HANDLE printer : {office.printer(), dynamic.printer()}) {
+      put(printer, u"QuesDeviceVerify", 1);
+      put(printer, u"QuesDisableDuplex", 1);
+    }
+    std::filesystem::remove(out);
+    const std::string user = std::string(c.restricted ? "TOV_RESTRICTED=1 " : "TOV_RESTRICTED=0 ") +
+                             "TOV_USER=" + c.who + " TOV_USER_SID=S-1-5-21-7-7-7-" +
+                             (c.restricted ? "2002" : "500") + " ";
+    ASSERT_EQ(tovtest::RunShell(user + "ASAN_OPTIONS=detect_leaks=0 TOV_TEST_PIPE_QUEUE=" + c.queue +
+                                " TOV_TEST_PIPE_VALUE=" + c.value + " TOV_TEST_PIPE_OUT='" + out +
+                                "' /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=DISABLED_MonitorPipeChild.WritesOneValue >/dev/null 2>&1"),
+              0);
+    EXPECT_EQ(tovtest::ReadFileBytes(out), c.written ? "written" : "refused");
+    HANDLE printer = std::string(c.queue) == "Office" ? office.printer() : dynamic.printer();
+    EXPECT_EQ(QueueDword(printer, platform::FromUtf8(c.value).c_str()), c.written ? 0u : 1u);
+  }
 }
 
 TEST_F(BindingTest, ThePortChangeCounterFreesTheMonitorsResourcesEveryEighthSwitch) {

@@ -1,6 +1,11 @@
 #include "platform/identity.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -43,5 +48,38 @@ void SetCurrentUser(const UserIdentity& user) {
 }
 
 bool IsRestrictedUser() { return !CurrentUser().administrator; }
+
+bool IdentityOfProcess(uint32_t pid, UserIdentity* user) {
+  if (!user) return false;
+  if (pid == static_cast<uint32_t>(getpid())) {
+    *user = CurrentUser();
+    return true;
+  }
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  if (!in) return false;
+  const std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (block.empty()) return false;
+  std::map<std::string, std::string> env;
+  for (size_t at = 0; at < block.size();) {
+    size_t end = block.find('\0', at);
+    if (end == std::string::npos) end = block.size();
+    const std::string entry = block.substr(at, end - at);
+    const size_t eq = entry.find('=');
+    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    at = end + 1;
+  }
+  auto value = [&](const char* name, const char* fallback) {
+    auto it = env.find(name);
+    return Widen(it != env.end() && !it->second.empty() ? it->second.c_str() : fallback);
+  };
+  UserIdentity u;
+  u.name = value("TOV_USER", "tovuser");
+  u.domain = env.count("TOV_USER_DOMAIN") ? value("TOV_USER_DOMAIN", "") : value("TOV_COMPUTER_NAME", "TOVPC");
+  u.sid = value("TOV_USER_SID", "S-1-5-21-3623811015-3361044348-30300820-1001");
+  auto restricted = env.find("TOV_RESTRICTED");
+  u.administrator = !(restricted != env.end() && !restricted->second.empty() && restricted->second[0] == '1');
+  *user = u;
+  return true;
+}
 
 }  // namespace platform
