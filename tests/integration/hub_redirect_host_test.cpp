@@ -324,6 +324,33 @@ TEST_F(HubRedirectHost, TwoDevicesOnOneHostEachGetTheJobChosenForThem) {
   }
 }
 
+// A user who may only print, with nothing but tovhost: the chooser comes
+// up, the queue is switched to the chosen device through the package
+// monitor that tovhost serves, and the job reaches that device.
+TEST_F(HubRedirectHost, AUserWhoMayOnlyPrintChoosesTheDeviceWithTovhostAlone) {
+  HANDLE printer = Open();
+  ASSERT_NE(printer, nullptr);
+  ASSERT_TRUE(SetJobW(printer, earlier_, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(printer);
+  const std::string journal = root_.path() + "/journal.txt";
+  ASSERT_EQ(Host("print Dynamic --test-page --ui-script '" + script_ + "' --ui-journal '" + journal + "'",
+                 "TOV_RESTRICTED=1"),
+            0)
+      << Out() << tovtest::ReadFileBytes(journal);
+  const std::string ui = tovtest::ReadFileBytes(journal);
+  EXPECT_NE(ui.find("id=102 caption=\"Dynamic - Printer Selection\" class=\"#32770\" answer=1 by=script"),
+            std::string::npos)
+      << ui;
+  const DWORD job = PrintedJob(Out());
+  ASSERT_NE(job, 0u) << Out();
+  ASSERT_TRUE(second_.WaitForClientEnd());
+  EXPECT_EQ(second_.Received().rfind("\x1b%-12345X", 0), 0u) << "the job reaches the chosen device";
+  second_.Release();
+  EXPECT_EQ(first_.Accepted(), 0);
+  EXPECT_EQ(Port(), PortOf(second_));
+  EXPECT_TRUE(WaitForJobToLeave(job));
+}
+
 // The resume as a user who may only print: the module's own chooser picks
 // the second device, the new job is paused and its resume line written
 // down; that line runs in a second process (the test's, in virtual time held

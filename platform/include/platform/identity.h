@@ -21,6 +21,9 @@ PLATFORM_API UserIdentity CurrentUser();
 // Replaces the identity for the rest of this process.
 PLATFORM_API void SetCurrentUser(const UserIdentity& user);
 PLATFORM_API bool IsRestrictedUser();
+// The identity of the calling thread alone (null: the process's again), for
+// a thread that serves the machine with a service's account.
+PLATFORM_API void SetThreadUser(const UserIdentity* user);
 // Who another process of this machine runs as, from what it was started
 // with (TOV_USER, TOV_USER_DOMAIN, TOV_USER_SID, TOV_RESTRICTED); this
 // process's own identity for its own id. False when the process cannot be

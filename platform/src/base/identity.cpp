@@ -14,6 +14,9 @@ namespace {
 
 std::mutex g_mutex;
 std::optional<UserIdentity> g_user;
+// A thread that works for a service of the machine runs as that service's
+// account, whoever the process's user is.
+thread_local std::optional<UserIdentity> t_user;
 
 std::u16string Widen(const char* s) {
   std::u16string out;
@@ -30,7 +33,8 @@ std::u16string EnvOr(const char* name, const char* fallback) {
 
 std::u16string ComputerName() { return EnvOr("TOV_COMPUTER_NAME", "TOVPC"); }
 
-UserIdentity CurrentUser() {
+// The process's identity, whatever a thread of it runs as.
+static UserIdentity ProcessUser() {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_user) return *g_user;
   UserIdentity user;
@@ -42,6 +46,8 @@ UserIdentity CurrentUser() {
   return user;
 }
 
+UserIdentity CurrentUser() { return t_user ? *t_user : ProcessUser(); }
+
 void SetCurrentUser(const UserIdentity& user) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_user = user;
@@ -49,10 +55,17 @@ void SetCurrentUser(const UserIdentity& user) {
 
 bool IsRestrictedUser() { return !CurrentUser().administrator; }
 
+void SetThreadUser(const UserIdentity* user) {
+  if (user)
+    t_user = *user;
+  else
+    t_user.reset();
+}
+
 bool IdentityOfProcess(uint32_t pid, UserIdentity* user) {
   if (!user) return false;
   if (pid == static_cast<uint32_t>(getpid())) {
-    *user = CurrentUser();
+    *user = ProcessUser();
     return true;
   }
   std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);

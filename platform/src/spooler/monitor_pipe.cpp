@@ -444,6 +444,10 @@ struct PackageMonitorServer::Impl {
   std::thread thread;
 
   void Serve() {
+    // The monitor works with the spooler's account, as it would inside the
+    // spooler; each request is checked against its caller's rights.
+    const platform::UserIdentity system{u"SYSTEM", u"NT AUTHORITY", u"S-1-5-18", true};
+    platform::SetThreadUser(&system);
     if (root.empty()) return Ready();
     auto create = [] {
       return CreateNamedPipeW(kPackageMonitorPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
