@@ -1221,4 +1221,38 @@ TEST_F(BindingTest, TheStaticUpdateBindsAStaticQueueAgainAndThenOpensItsProperti
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
 }
 
+// A queue whose name holds quotes and switches (a make-permanent queue is
+// named from a person's nickname): its properties open on that queue, and
+// the name adds no switch to the text.
+TEST_F(BindingTest, TheStaticUpdateOpensThePropertiesOfAQueueWhoseNameHoldsQuotes) {
+  const std::u16string name = u"Lab\" /dl /n \"X";
+  tovtest::TestQueue lab;
+  ASSERT_TRUE(Install(lab, name, u"FILE:", false));
+  const DWORD one = 1;
+  SetPrinterDataW(lab.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                  reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&one)), 4);
+  platform::ui::ClearJournal();
+  const std::u16string line = hub::binding::StaticModeUpdateCommandLine(u"C:\\tov\\tovhub.dll", name);
+  EXPECT_EQ(hub::binding::UpdateStaticModePrinter(nullptr, nullptr, line.substr(line.find(u' ', line.find(u','))), 1),
+            1);
+  const std::string journal = platform::ui::JournalText();
+  // The journal writes a quote as \" and a backslash as \\.
+  auto journalled = [](const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+      if (c == u'"' || c == u'\\') out += '\\';
+      out += char(c);
+    }
+    return out;
+  };
+  // The entry reads the name back whole: one argument, the queue's name.
+  EXPECT_NE(journal.find("caption=\"PrintUIEntry\" text=\"" +
+                         journalled(u" /p /n " + hub::binding::QuoteCommandLineValue(name)) + "\""),
+            std::string::npos)
+      << journal;
+  const std::u16string text = u" /p /n " + hub::binding::QuoteCommandLineValue(name);
+  EXPECT_EQ(hub::binding::ReadQuotedValue(text.substr(text.find(u'"')), u""), name);
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+}
+
 }  // namespace queue_binding_test
