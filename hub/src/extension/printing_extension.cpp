@@ -279,8 +279,11 @@ LONG QuessaPrintingExtension::Release() {
   LONG count = refs_.load();
   while (count > 0 && !refs_.compare_exchange_weak(count, count - 1)) {
   }
-  if (count > 0) --count;
-  if (count == 0) delete this;
+  // A release without a reference (the count already 0) deletes nothing:
+  // whoever looked the extension up without acquiring it still uses it,
+  // and the registry deletes it at the end.
+  if (count == 0) return 0;
+  if (--count == 0) delete this;
   return count;
 }
 
@@ -612,6 +615,10 @@ QuessaPrintingExtension* GetPrintingExtension(const char16_t* printerName) {
 }
 
 QuessaPrintingExtension* AcquirePrintingExtension(const char16_t* printerName) {
+  // The reference is added under the registry's lock, so a release on
+  // another thread cannot delete the extension between the look-up and it.
+  Registry& r = Extensions();
+  std::lock_guard<std::recursive_mutex> guard(r.lock);
   QuessaPrintingExtension* ext = GetPrintingExtension(printerName);
   if (ext) ext->AddRef();
   return ext;
@@ -623,6 +630,7 @@ LONG ReleasePrintingExtension(QuessaPrintingExtension* extension) {
   std::lock_guard<std::recursive_mutex> guard(r.lock);
   auto it = r.map.find(extension->GetPrinterName());
   if (it == r.map.end() || it->second != extension) return extension->refCount();
+  if (extension->refCount() == 0) return 0;  // nothing acquired: it stays the registry's
   LONG count = extension->Release();
   if (count == 0) r.map.erase(it);
   return count;
