@@ -853,7 +853,9 @@ TEST_F(StatusDialogTest, TheVerifyDialogAppliesTheDestinationOrOnlyChecksItForAP
     PrintPathVerifyDialog dialog(ext.get(), &path);
     EXPECT_EQ(dialog.step(), 5);
     EXPECT_EQ(QueueDword(office.printer(), u"BidiState"), 0u) << "written at construction";
+    const int priority = GetThreadPriority(GetCurrentThread());
     EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString), IDOK);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), priority) << "the caller's thread as it was";
     EXPECT_EQ(dialog.GetVerifyResult(), 0);
     EXPECT_EQ(dialog.step(), 3);
     EXPECT_EQ(dialog.savedPort(), c.switched ? u"FILE:" : QueuePort(office.printer()));

@@ -54,13 +54,26 @@ AnimatingStatusDialog::~AnimatingStatusDialog() = default;
 
 void AnimatingStatusDialog::StartAnimation() {
   if (!m_animation) return;
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+  // The ring keeps turning while the thread is busy; the thread is the
+  // caller's (an application's UI thread), so its priority goes back to
+  // what it was when the animation stops.
+  if (!m_priorityRaised) {
+    m_savedPriority = GetThreadPriority(GetCurrentThread());
+    m_priorityRaised = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST) != FALSE;
+  }
   SetTimer(m_hwnd, kAnimationTimer, kAnimationTickMs, nullptr);
 }
 
 void AnimatingStatusDialog::StopAnimation() {
   if (m_hwnd) KillTimer(m_hwnd, kAnimationTimer);
   if (m_animation && m_still) m_animation->SetBitmap(m_still, false);
+  RestorePriority();
+}
+
+void AnimatingStatusDialog::RestorePriority() {
+  if (!m_priorityRaised) return;
+  SetThreadPriority(GetCurrentThread(), m_savedPriority);
+  m_priorityRaised = false;
 }
 
 BOOL AnimatingStatusDialog::OnInitDialog(WPARAM, LPARAM) {
