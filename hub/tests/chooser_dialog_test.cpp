@@ -169,6 +169,18 @@ TEST_F(ChooserDialogTest, OpensOnTheCurrentDestinationAndOKCommitsThePick) {
 }
 
 
+// The details box shows a destination's lines as lines.
+TEST(ChooserDetails, EachLineFeedGetsItsCarriageReturn) {
+  const struct {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {{u"Alpha desk printer\nFloor 2", u"Alpha desk printer\r\nFloor 2"},
+               {u"\nFirst", u"\nFirst"},  // a leading line feed stays alone
+               {u"a\r\nb\n\nc", u"a\r\nb\r\n\r\nc"},
+               {u"", u""}};
+  for (const auto& c : cases) EXPECT_EQ(QPrint::WithCarriageReturns(c.in), c.out) << U8(c.in);
+}
+
 // The manual entry under the search root opens the address prompt; a
 // cancelled prompt adds nothing and leaves the chooser as it was.
 TEST_F(ChooserDialogTest, TheManualEntryNodeOpensTheAddressPrompt) {

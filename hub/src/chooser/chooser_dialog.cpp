@@ -85,17 +85,24 @@ std::u16string ConfirmationDialog::ControlText(int id, int limit) const {
   return text;
 }
 
+std::u16string WithCarriageReturns(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n' && i > 0 && text[i - 1] != u'\r') out += u'\r';
+    out += text[i];
+  }
+  return out;
+}
+
 void ConfirmationDialog::ShowSelection(TreeViewNode* node) {
   if (!m_hwnd) return;
   PrintPath* path = DestinationOf(node);
+  // Whatever is selected, the fields show nothing of what was before.
+  SetDlgItemTextW(m_hwnd, kChooserNameControl, u"");
+  SetDlgItemTextW(m_hwnd, kChooserDetailsControl, u"");
   if (!path) {
-    // Only a destination fills the fields; another kind of node leaves OK
-    // as the last destination left it unless nothing is chosen at all.
     CloseDeviceStatus();
-    if (!node) {
-      SetDlgItemTextW(m_hwnd, kChooserNameControl, u"");
-      SetDlgItemTextW(m_hwnd, kChooserDetailsControl, u"");
-    }
     EnableMakePermanent(false);
     EnableWindow(GetDlgItem(m_hwnd, IDOK), FALSE);
     EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), FALSE);
@@ -105,7 +112,8 @@ void ConfirmationDialog::ShowSelection(TreeViewNode* node) {
   std::u16string name = path->GetStringAttribute(u"Nickname");
   if (name.empty()) name = path->GetStringAttribute(u"DisplayString");
   SetDlgItemTextW(m_hwnd, kChooserNameControl, name.c_str());
-  SetDlgItemTextW(m_hwnd, kChooserDetailsControl, path->GetStringAttribute(u"PrinterInfo").c_str());
+  SetDlgItemTextW(m_hwnd, kChooserDetailsControl,
+                  WithCarriageReturns(path->GetStringAttribute(u"PrinterInfo")).c_str());
   EnableWindow(GetDlgItem(m_hwnd, IDOK), TRUE);
   // Only a destination that is not already a printer of this machine can
   // become one.
@@ -122,7 +130,14 @@ void ConfirmationDialog::ShowSelection(TreeViewNode* node) {
   const bool suppressed =
       (m_extension && m_extension->HasJobDeliverySettings(QueueName().c_str(), nullptr, path, &asked)) ||
       !path->GetStringAttribute(u"ExternalBidiConfigData").empty();
-  EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), !suppressed && IsStatusCheckOffered() == 1);
+  const bool offered = IsStatusCheckOffered() == 1;
+  EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), !suppressed && offered);
+  // A destination just found has its status asked once, unasked.
+  if (offered && !suppressed && path->GetNumericAttribute(u"NewlyDiscovered") == 1 &&
+      path->GetNumericAttribute(u"ShownCheckStatus") != 1) {
+    PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(kStatusCheckCommand, BN_CLICKED), 0);
+    path->SetNumericAttribute(u"ShownCheckStatus", 1, false);
+  }
   UpdateSecureIndicator(path);
 }
 
