@@ -169,6 +169,20 @@ TEST_F(ChooserDialogTest, OpensOnTheCurrentDestinationAndOKCommitsThePick) {
 }
 
 
+// "New Profile..." of the tree's menu asks for the name and makes the
+// profile, in the chooser itself.
+TEST_F(ChooserDialogTest, NewProfileFromTheMenuAsksForItsNameAndMakesIt) {
+  Load(Fixture(0));
+  Script("dialog module=tovhubres id=102 : rclick 1065; click IDCANCEL\n"
+         "menu module=tovhubres id=153 : choose 4011\n"
+         "dialog module=tovhubres id=110 : type 1048 \"Night\"; click IDOK\n");
+  Show(kReasonDocumentProperties, kInitFromDocumentProperties);
+  const std::string journal = platform::ui::JournalText();
+  EXPECT_NE(journal.find("id=110 caption=\"New Profile...\""), std::string::npos) << journal;
+  const std::string exported = Export();
+  EXPECT_NE(exported.find("\"CustomProfiles\"=\"Work;Night;\""), std::string::npos) << exported;
+}
+
 // The details box shows a destination's lines as lines.
 TEST(ChooserDetails, EachLineFeedGetsItsCarriageReturn) {
   const struct {

@@ -640,7 +640,15 @@ void ChooserTree::RunSearch(TreeViewNode* serviceNode) {
   if (!service->IsActive()) service->Activate();
 }
 
-bool ChooserTree::AskProfileName(std::u16string*) { return false; }
+bool ChooserTree::AskProfileName(std::u16string* name) {
+  if (!name) return false;
+  EnterTextDialog dialog(m_extension, kNewProfileTitleString, u"");
+  if (ShowQuessaDialog(&dialog, m_owner, kTextPromptTemplate, MAKELPARAM(kNewProfileNoteString, kNewProfileLabelString)) !=
+      IDOK)
+    return false;
+  *name = dialog.GetText();
+  return true;
+}
 PrintPath* ChooserTree::RunSearchDialog(TreeViewNode* serviceNode) {
   return RunSearchResultsDialog(this, m_owner, m_extension, serviceNode);
 }
