@@ -571,6 +571,36 @@ TEST_F(ChooserDialogTest, TheMakePermanentBoxAtADocumentStartSetsTheFlag) {
   EXPECT_EQ(ext->currentAddress(), u"Bravo");
 }
 
+// A mouse click on the make-permanent box turns it over once.
+TEST_F(ChooserDialogTest, AMouseClickTurnsTheMakePermanentBoxOnce) {
+  Load(Fixture(0));
+  hub::ExtensionRef ext(u"Office");
+  ASSERT_TRUE(ext.get());
+  ASSERT_TRUE(ext->EnsureDestinationContext(u"Office", u"Report.txt"));
+  ext->setReason(kReasonStartDoc);
+  std::vector<bool> seen;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    HWND tree = GetDlgItem(hwnd, QPrint::kChooserTreeControl);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET,
+                 reinterpret_cast<LPARAM>(platform::FindTreeItemByName(tree, u"Recently Used Printers/Bravo")));
+    HWND box = GetDlgItem(hwnd, QPrint::kChooserMakePermanentControl);
+    auto* drawn = static_cast<OwnerDrawAutoButton*>(GetPropW(box, kQuesOwnerDrawProperty));
+    ASSERT_TRUE(drawn);
+    for (int click = 0; click < 2; ++click) {
+      SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+      UpdateWindow(box);
+      SendMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+      UpdateWindow(box);
+      seen.push_back(drawn->IsChecked());
+    }
+    SendMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+  });
+  Script("msgbox times=* : answer IDYES\n");
+  ext->ShowDestinationChooser(nullptr, reinterpret_cast<LPARAM>(u"Report.txt"), nullptr);
+  platform::SetModalDialogHook({});
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+}
+
 // Outside a print job a ticked make-permanent box makes the chosen
 // destination a printer of its own through the make-permanent dialog before
 // the chooser closes.
