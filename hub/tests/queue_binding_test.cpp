@@ -530,8 +530,8 @@ struct HeldStatusDialog : PrinterStatusDialog {
 };
 
 // Presses Cancel from the worker once the new queue exists.
-struct CancelAfterMaking : MakePermanantDialog {
-  using MakePermanantDialog::MakePermanantDialog;
+struct CancelAfterMaking : MakePermanentDialog {
+  using MakePermanentDialog::MakePermanentDialog;
   std::u16string madeName;
   void QueueMade(const std::u16string& name) override {
     madeName = name;
@@ -653,7 +653,7 @@ TEST_F(StatusDialogTest, MakePermanentCreatesTheFileQueueWithItsValuesDirectlyAn
   blank.SetStringAttribute(u"Nickname", u"   ", true);
   hub::ExtensionRef ext(u"Office");
   ext->EnsureDestinationContext(u"Office", nullptr);
-  MakePermanantDialog dialog(ext.get(), &blank);
+  MakePermanentDialog dialog(ext.get(), &blank);
   EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kMakePermanentTitleString),
             kStatusFailedCommand);
   EXPECT_EQ(dialog.GetVerifyResult(), -1);

@@ -154,11 +154,11 @@ class PrintPathVerifyDialog : public PrinterStatusDialog {
 
 // Makes the current destination a queue of its own on "FILE:" that
 // prints to the destination's port.
-class MakePermanantDialog : public PrinterStatusDialog {
+class MakePermanentDialog : public PrinterStatusDialog {
  public:
   // The path (the current destination) is not owned.
-  MakePermanantDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path);
-  ~MakePermanantDialog() override;
+  MakePermanentDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path);
+  ~MakePermanentDialog() override;
   void Verify(bool interactive) override;
 
  protected:

@@ -392,14 +392,14 @@ void PrintPathVerifyDialog::Verify(bool interactive) {
   PostCommand(command);
 }
 
-// ---- MakePermanantDialog ----
+// ---- MakePermanentDialog ----
 
-MakePermanantDialog::MakePermanantDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path)
+MakePermanentDialog::MakePermanentDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path)
     : PrinterStatusDialog(extension, path) {}
 
-MakePermanantDialog::~MakePermanantDialog() { WaitForWorker(); }
+MakePermanentDialog::~MakePermanentDialog() { WaitForWorker(); }
 
-void MakePermanantDialog::Verify(bool) {
+void MakePermanentDialog::Verify(bool) {
   const std::u16string name = TrimTrailingBlanks(m_path ? m_path->GetStringAttribute(u"Nickname") : u"");
   if (!name.empty()) SetStatusText(Insert(ResourceString(kSettingUpString), name));
   hub::DestinationContext* context = m_extension ? m_extension->destinationContext() : nullptr;
@@ -539,7 +539,7 @@ bool RunMakePermanentDialog(HWND owner, QPrint::PrintPath* path, const char16_t*
   if (!ext) return false;
   if (!ext->destinationContext() || ext->destinationContext()->printerName.empty())
     ext->EnsureDestinationContext(printerName, nullptr);
-  auto dialog = std::make_unique<MakePermanantDialog>(ext.get(), path);
+  auto dialog = std::make_unique<MakePermanentDialog>(ext.get(), path);
   std::u16string display = path ? path->GetStringAttribute(u"Nickname") : u"";
   if (display.empty() && path) display = path->GetStringAttribute(u"DisplayString");
   HKEY key = nullptr;
