@@ -192,6 +192,13 @@ class HubServices {
     (void)extension, (void)printer;
     return false;
   }
+  // The resumed job's switch to its destination: 1 resumed, 2 deleted or
+  // refused.
+  virtual int ResumeRedirectedJob(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName,
+                                  const char16_t* destination, const char16_t* profile, DWORD jobId) {
+    (void)extension, (void)owner, (void)printerName, (void)destination, (void)profile, (void)jobId;
+    return 2;
+  }
   // The make-permanent flow for the queue's current destination; 1 when
   // the permanent queue was made, else 2.
   virtual int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName) {

@@ -569,8 +569,9 @@ int QuessaPrintingExtension::PromptAtStartDoc(HDC dc, HANDLE printer, const DOCI
   return result;
 }
 
-int QuessaPrintingExtension::ResumeRedirectedJob(HWND, const char16_t*, const char16_t*, const char16_t*, DWORD) {
-  return 2;
+int QuessaPrintingExtension::ResumeRedirectedJob(HWND owner, const char16_t* printerName, const char16_t* destination,
+                                                 const char16_t* profile, DWORD jobId) {
+  return hub::Services().ResumeRedirectedJob(*this, owner, printerName, destination, profile, jobId);
 }
 
 bool QuessaPrintingExtension::LaunchResumePrintJob(HANDLE printer, DWORD pausedJobId, DWORD previousJobId) {
