@@ -279,25 +279,14 @@ bool StartHubProcess(const std::u16string& module, std::u16string line) {
   CloseHandle(process.hProcess);
   return true;
 }
-// The name of the queue `printer` is open on (its level-5 description).
-bool QueueNameOf(HANDLE printer, std::u16string* name) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (!needed) return false;
-  std::vector<BYTE> level5(needed);
-  if (!GetPrinterW(printer, 5, level5.data(), needed, &needed)) return false;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
-  *name = info->pPrinterName ? info->pPrinterName : u"";
-  return true;
-}
 }  // namespace
 
 std::optional<std::u16string> ResumeLaunchLine(QuessaPrintingExtension& extension, HANDLE printer,
                                                DWORD pausedJobId, DWORD previousJobId) {
   QPrint::RunApplicationPolicy policy;
   if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return std::nullopt;
-  std::u16string name;
-  if (!QueueNameOf(printer, &name)) return std::nullopt;
+  const std::u16string name = QueueNameOf(printer);
+  if (name.empty()) return std::nullopt;
   ResumeRequest request;
   request.pausedJobId = pausedJobId;
   request.previousJobId = previousJobId;
@@ -359,8 +348,8 @@ void ResumePrintJob(HWND window, const std::u16string& commandLine) {
         hub::ExtensionRef ext(request->printer.c_str());
         if (ext) {
           SetVolatileValue(kQuesUIOpen, GetCurrentProcessId());
-          if (ResumeRedirectedJob(*ext.get(), window, request->printer, request->destination, request->profile,
-                                  request->pausedJobId) == 1)
+          if (ext->ResumeRedirectedJob(window, request->printer.c_str(), request->destination.c_str(),
+                                       request->profile.c_str(), request->pausedJobId) == 1)
             TrackPausedJob(request->printer, request->pausedJobId);
           TakeVolatileValue(kQuesUIOpen);
         }
@@ -380,8 +369,8 @@ std::u16string MakePermanentCommandLine(const std::u16string& modulePath, const 
 bool LaunchMakePermanent(QuessaPrintingExtension&, HANDLE printer) {
   QPrint::RunApplicationPolicy policy;
   if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return false;
-  std::u16string name;
-  if (!QueueNameOf(printer, &name) || name.empty()) return false;
+  const std::u16string name = QueueNameOf(printer);
+  if (name.empty()) return false;
   const std::u16string module = OwnModulePath();
   return StartHubProcess(module, MakePermanentCommandLine(module, name));
 }

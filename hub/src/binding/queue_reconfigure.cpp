@@ -10,6 +10,7 @@
 #include "hub/features_applicator.h"
 #include "hub/hub_managed_policy.h"
 #include "hub/hub_utilities.h"
+#include "platform/text.h"
 #include "binding/policy_store_marks.h"
 #include "hub/printer_settings.h"
 #include "hub/printing_extension.h"
@@ -32,27 +33,6 @@ constexpr UINT kErrorCaptionString = 27;
 constexpr DWORD kJobStatusPaused = 1;
 
 bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
-DWORD ReadDword(HANDLE printer, const char16_t* name, DWORD fallback = kAbsent) {
-  DWORD type = 0, value = 0, needed = 0;
-  if (!printer ||
-      GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value,
-                      &needed) != ERROR_SUCCESS ||
-      needed != sizeof value)
-    return fallback;
-  return value;
-}
-
-bool EqualsNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
-    if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::u16string QueuePort(HANDLE printer) {
   DWORD needed = 0;
@@ -91,7 +71,7 @@ QPrint::ManagedPrintPolicy* ManagedOf(QuessaPrintingExtension* ext) {
 bool IsQueuePortChanging(QPrint::PrintPath* path, const std::u16string& printerName) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &printer, nullptr)) return false;
-  const bool isStatic = ReadDword(printer, u"StaticMode", 0) != 0;
+  const bool isStatic = ReadPrinterDword(printer, u"StaticMode", 0) != 0;
   const std::u16string current = QueuePort(printer);
   ClosePrinter(printer);
   if (isStatic) return false;
@@ -100,7 +80,7 @@ bool IsQueuePortChanging(QPrint::PrintPath* path, const std::u16string& printerN
   std::u16string port;
   const std::u16string address = ext->currentAddress();
   const bool changing = ResolveDestinationPort(*ext.get(), SwitchTarget{printerName, path}, port) == 0 &&
-                        !EqualsNoCase(port, current);
+                        !platform::EqualsNoCase(port, current);
   ext->SetCurrentAddress(address);
   return changing;
 }
