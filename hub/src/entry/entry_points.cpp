@@ -17,6 +17,10 @@
 #include "win32/system.h"
 #include "win32/user.h"
 
+// The installer-state marker of hub/printer_settings.h, whose settings
+// classes clash with the plug-in's here.
+void SetInstallStateMarker(DWORD state);
+
 namespace hub {
 namespace {
 
@@ -24,6 +28,8 @@ constexpr UINT kVendorPortString = 1;
 constexpr UINT kCaptionString = 27;
 constexpr UINT kRefusedDeviceString = 115;
 constexpr DWORD kDefaultRapidPrintMs = 3500;
+// The installer-state word of the property-sheet and refresh events.
+constexpr DWORD kInstallStateSheetOrRefresh = 0x80000;
 
 // The sheet's re-entrancy flag (a nested CommonUIProp returns at once).
 bool gInSheetPrompt = false;
@@ -226,12 +232,15 @@ void JobStart(HANDLE printer, const std::u16string& name, PVOID in) {
   const bool accounting = JobInformationWanted(*ext.get(), name, false);
   bool wanted = delivery || accounting;
   bool announced = false;  // the announcement and the start time run once per job
+  // A job that was to go and stays: no make-permanent for it.
+  bool stayedAgainstItsEnd = false;
   if (GetVolatileValue(kQuesCancelJob) == pid) {
     TakeVolatileValue(kQuesCancelJob);
     if (SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_DELETE)) {
       if (delivery) Services().SendCalvaneJobFinished(printer, jobId);
       return;
     }
+    stayedAgainstItsEnd = true;
   } else if (DWORD previous = GetVolatileValue(kQuesChangePortPauseJob)) {
     TakeVolatileValue(kQuesChangePortPauseJob);
     bool redirected = SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_PAUSE) &&
@@ -244,10 +253,11 @@ void JobStart(HANDLE printer, const std::u16string& name, PVOID in) {
         if (delivery) Services().AnnounceCalvaneJob(printer, jobId);
         RecordJobStartTime(printer);
         announced = true;
+        stayedAgainstItsEnd = true;
       }
     }
   }
-  if (GetVolatileValue(kQuesRunMakePermanent) == pid) {
+  if (!stayedAgainstItsEnd && GetVolatileValue(kQuesRunMakePermanent) == pid) {
     ext->LaunchMakePermanent(printer);
     TakeVolatileValue(kQuesRunMakePermanent);
   }
@@ -296,7 +306,7 @@ VolatileScope::VolatileScope(const char16_t* baseName, DWORD value) : base_(base
 }
 VolatileScope::~VolatileScope() { TakeVolatileValue(base_); }
 
-void NoteInstallerState() {}
+void NoteInstallerState() { SetInstallStateMarker(kInstallStateSheetOrRefresh); }
 
 bool IsSelectionQueue(HANDLE printer, int* isConnection) {
   if (!printer) return true;
@@ -489,7 +499,8 @@ int PromptFromDeviceSheet(const SheetRecord& sheet, HANDLE printer, const std::u
   if (TicketsConvertedOutside(printerName)) return 0;
   ExtensionRef ext(printerName.c_str());
   if (!ext) return 0;
-  TakePrinterVolatileValue(printer, printerName.c_str(), kQuesCancelDocProp);
+  // The process-wide form: the printer's form belongs to the document sheet.
+  TakeVolatileValue(kQuesCancelDocProp);
   if (ext->PromptFromDeviceProperties(sheet, printerName.c_str()) == 2) {
     SetVolatileValue(kQuesInDevProp, DWORD(-1));
     Services().SuppressNextStandardDialog();
