@@ -3,6 +3,7 @@
 // Cancel at the start of a document asks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -347,6 +348,12 @@ class TestPolicy : public hub::ManagedPolicy {
     auto it = flags.find(name);
     return it == flags.end() ? fallback : it->second;
   }
+  std::vector<GUID> refused;
+  bool IsComponentAllowed(const GUID& id) override {
+    for (const GUID& r : refused)
+      if (std::memcmp(&r, &id, sizeof id) == 0) return false;
+    return true;
+  }
 };
 
 bool Visible(HWND dialog, int id) { return (GetWindowLongW(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -457,6 +464,60 @@ TEST_F(ChooserDialogTest, APolicyHidesTheOptionsLinkAndShowsItsOwn) {
   EXPECT_NE(line("1032").find(" visible"), std::string::npos) << line("1032");
   EXPECT_EQ(line("1014").find(" visible"), std::string::npos) << line("1014");
   EXPECT_EQ(line("1006").find(" visible"), std::string::npos) << line("1006");
+}
+
+// The search entries the chooser offers are the ones the queue's managed
+// policy allows: a discovery service it refuses is not listed.
+// Every item's text of the tree, parents before their children, as
+// "parent/child".
+void TreeTexts(HWND tree, HTREEITEM item, const std::string& prefix, std::vector<std::string>& out) {
+  for (; item; item = reinterpret_cast<HTREEITEM>(
+                   SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    char16_t buffer[256] = {};
+    TVITEMW data{};
+    data.mask = TVIF_TEXT;
+    data.hItem = item;
+    data.pszText = buffer;
+    data.cchTextMax = 256;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    const std::string text = prefix + platform::ToUtf8(buffer);
+    out.push_back(text);
+    TreeTexts(tree,
+              reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+              text + "/", out);
+  }
+}
+
+// The search entries the chooser offers are the ones the queue's managed
+// policy allows: a discovery service it refuses is not listed.
+TEST_F(ChooserDialogTest, ASearchThePolicyRefusesIsNotOffered) {
+  std::vector<std::string> offered[2];
+  for (int refusing = 0; refusing < 2; ++refusing) {
+    services_.makePolicy = [refusing] {
+      auto policy = std::make_unique<TestPolicy>();
+      if (refusing) policy->refused.push_back(QPrint::kNetworkShareDiscoveryId);
+      return policy;
+    };
+    Load(Fixture(0));
+    platform::SetModalDialogHook([&](HWND dialog) {
+      HWND tree = GetDlgItem(dialog, 1065);
+      TreeTexts(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), "",
+                offered[refusing]);
+    });
+    Script("dialog module=tovhubres id=102 : click IDCANCEL\n");
+    EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2);
+    platform::SetModalDialogHook({});
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+  }
+  const auto searches = [](const std::vector<std::string>& items) {
+    std::vector<std::string> out;
+    for (const std::string& item : items)
+      if (item.rfind("Search for Printers/", 0) == 0) out.push_back(item.substr(20));
+    return out;
+  };
+  EXPECT_EQ(searches(offered[0]),
+            (std::vector<std::string>{"Enter a Printer Address", "Network printers (TCP/IP)", "Shared printers"}));
+  EXPECT_EQ(searches(offered[1]), (std::vector<std::string>{"Enter a Printer Address", "Network printers (TCP/IP)"}));
 }
 
 // The status check of a destination: a model the status module cannot

@@ -61,6 +61,8 @@ class ManagedPolicy {
   }
   virtual bool GetPolicyBool(const std::u16string& name, bool fallback) { (void)name; return fallback; }
   virtual DWORD GetPolicyDword(const std::u16string& name, DWORD fallback) { (void)name; return fallback; }
+  // Whether the policy lets the chooser offer the discovery component.
+  virtual bool IsComponentAllowed(const GUID& componentId) { (void)componentId; return true; }
 };
 
 // The per-user selection settings of one extension (help files, profile,

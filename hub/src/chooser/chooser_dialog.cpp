@@ -35,7 +35,7 @@ constexpr int kNameLimit = 383;
 class DialogTree : public ChooserTree {
  public:
   DialogTree(ConfirmationDialog* dialog, HWND owner, QuessaPrintingExtension* extension, SelectionSettings* settings)
-      : ChooserTree(owner, extension, settings), m_dialog(dialog) {}
+      : ChooserTree(owner, extension, settings, extension ? extension->GetPolicy() : nullptr), m_dialog(dialog) {}
   void OnSelectionChanged(TreeViewNode* node) override {
     ChooserTree::OnSelectionChanged(node);
     if (node && node->GetKind() == kManagedListNode) BrowseList(node);
