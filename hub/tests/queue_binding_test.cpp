@@ -25,6 +25,7 @@
 #include "foundation/kaly_print_driver.h"
 #include "http_test_server.h"
 #include "job_reader.h"
+#include "platform/clock.h"
 #include "hub/device_verification.h"
 #include "hub/printer_events.h"
 #include "hub/printing_extension.h"
@@ -1220,6 +1221,45 @@ TEST_F(BindingTest, TheStaticUpdateBindsAStaticQueueAgainAndThenOpensItsProperti
     }
     EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u);
   }
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+}
+
+// The static update of a queue on a device's port: asked with the person
+// there, the check runs in the status dialog; with "/q" it runs without a
+// window. Either way the note tells how the binding ended.
+TEST_F(BindingTest, AnInteractiveStaticUpdateChecksTheDeviceInTheStatusDialog) {
+  ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+            DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"IP_127.0.0.1", false));
+  const std::u16string date = u"2026-03-05";
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"InstallDate"), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(date.c_str())), DWORD((date.size() + 1) * 2));
+  const DWORD one = 1;
+  std::string error;
+  auto script = platform::ui::UserScript::Parse("dialog module=tovhubres id=105 : wait 120000\n", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  platform::ui::SetScript(std::move(*script));
+  platform::clock::UseVirtualTime(true);
+  for (const char16_t* line : {u"\"Office\" /q", u"\"Office\""}) {
+    const std::u16string wide = line;
+    const bool interactive = wide.find(u"/q") == std::u16string::npos;
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()));
+    platform::ui::ClearJournal();
+    DeletePrinterDataW(office.printer(), const_cast<LPWSTR>(u"NotifyEACDate"));
+    SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                    reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&one)), 4);
+    EXPECT_EQ(hub::binding::UpdateStaticModePrinter(nullptr, nullptr, line, 1), 1);
+    const std::string journal = platform::ui::JournalText();
+    EXPECT_EQ(journal.find("id=105 caption=\"Checking the Printer\"") != std::string::npos, interactive) << journal;
+    DWORD type = 0;
+    const std::vector<BYTE> bytes = QueueBytes(office.printer(), u"NotifyEACDate", &type);
+    std::u16string note(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    note = note.substr(0, note.find(u'\0'));
+    // Nothing answers at the device's address: the check refuses it.
+    EXPECT_EQ(platform::ToUtf8(note), "Not Auto-Configured :: Last configured 2026-03-05");
+  }
+  platform::clock::UseVirtualTime(false);
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
 }
 

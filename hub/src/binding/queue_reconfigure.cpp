@@ -16,6 +16,7 @@
 #include "hub/printing_extension.h"
 #include "hub/quessa_dialog.h"
 #include "hub/queue_binding.h"
+#include "hub/status_dialogs.h"
 #include "hub/volatile_store.h"
 #include "win32/registry.h"
 #include "win32/windows.h"
@@ -255,7 +256,15 @@ int BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND ow
             type == REG_SZ && unique[0])
           path->SetStringAttribute(u"PrinterName", unique, true);
       }
-      const DWORD verified = VerifyAndApplyDestination(path.get(), printerName, owner, interactive);
+      // Interactive, the person watches the check in the status dialog;
+      // otherwise its steps run without a window.
+      DWORD verified = 0;
+      if (interactive && ext) {
+        PrintPathVerifyDialog dialog(ext.get(), path.get());
+        verified = ShowQuessaDialog(&dialog, owner, kStatusDialogTemplate, kVerifyTitleString) == IDOK ? 0 : 2;
+      } else {
+        verified = VerifyAndApplyDestination(path.get(), printerName, owner, interactive);
+      }
       state = verified == 0 ? 3 : 2;
     }
     {
