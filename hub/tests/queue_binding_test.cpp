@@ -30,6 +30,8 @@
 #include "hub/printer_events.h"
 #include "hub/printing_extension.h"
 #include "hub/queue_binding.h"
+#include "hub/registry_cache.h"
+#include "platform/paths.h"
 #include "hub/monitor_pipe_client.h"
 #include "hub/volatile_store.h"
 #include "platform/spooler_admin.h"
@@ -1222,6 +1224,57 @@ TEST_F(BindingTest, TheStaticUpdateBindsAStaticQueueAgainAndThenOpensItsProperti
     EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u);
   }
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+}
+
+// A destination's external bidi configuration becomes the bidi cache file
+// of its device key: a file as it is, an http address downloaded, once;
+// an address nobody answers imports nothing.
+TEST_F(BindingTest, AnExternalBidiConfigurationBecomesTheDevicesCacheFileOnce) {
+  const std::string xml = "<Objects><Object name=\"Tray\" type=\"REG_SZ\">Tray 1</Object></Objects>\n";
+  const std::u16string source = u"C:\\Windows\\Temp\\external.xml";
+  std::string local;
+  platform::ResolveWindowsPath(source, local);
+  ASSERT_FALSE(local.empty());
+  std::filesystem::create_directories(std::filesystem::path(local).parent_path());
+  std::ofstream(local) << xml;
+  const auto fileBytes = [](const std::u16string& file) {
+    std::string at;
+    platform::ResolveWindowsPath(file, at);
+    std::ifstream in(at, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+
+  QPrint::PrintPath none;
+  EXPECT_FALSE(hub::binding::ImportExternalBidiConfig(&none, u"Alpha"));
+
+  QPrint::PrintPath file;
+  file.SetStringAttribute(u"ExternalBidiConfigData", source, true);
+  file.SetNumericAttribute(u"ExternalConfigType", 3, true);
+  ASSERT_TRUE(hub::binding::ImportExternalBidiConfig(&file, u"Alpha"));
+  const std::u16string cache = file.GetStringAttribute(u"ExtBidiCacheFile");
+  EXPECT_EQ(cache, QPrint::RegistryCache().GetFileName(u"alpha"));
+  EXPECT_NE(fileBytes(cache).find('T'), std::string::npos) << "the record of the tray";
+  // Imported once: the source is not read again.
+  std::filesystem::remove(local);
+  EXPECT_TRUE(hub::binding::ImportExternalBidiConfig(&file, u"Alpha"));
+
+  httptest::HttpServer server([&](const httptest::HttpRequest&) { return httptest::Answer(200, xml); });
+  ASSERT_TRUE(server.ok());
+  const std::string port = std::to_string(server.port());
+  QPrint::PrintPath web;
+  web.SetStringAttribute(u"ExternalBidiConfigData",
+                         u"http://127.0.0.1:" + std::u16string(port.begin(), port.end()) + u"/bidi.xml", true);
+  web.SetNumericAttribute(u"ExternalConfigType", 3, true);
+  ASSERT_TRUE(hub::binding::ImportExternalBidiConfig(&web, u"Bravo"));
+  EXPECT_EQ(server.requests(), 1);
+  EXPECT_EQ(fileBytes(web.GetStringAttribute(u"ExtBidiCacheFile")), fileBytes(cache));
+
+  const std::string closed = std::to_string(httptest::ClosedPort());
+  QPrint::PrintPath nobody;
+  nobody.SetStringAttribute(u"ExternalBidiConfigData",
+                            u"http://127.0.0.1:" + std::u16string(closed.begin(), closed.end()) + u"/", true);
+  EXPECT_FALSE(hub::binding::ImportExternalBidiConfig(&nobody, u"Charlie"));
+  EXPECT_EQ(nobody.GetStringAttribute(u"ExtBidiCacheFile"), u"");
 }
 
 // The static update of a queue on a device's port: asked with the person

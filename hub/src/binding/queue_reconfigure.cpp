@@ -16,6 +16,9 @@
 #include "hub/printing_extension.h"
 #include "hub/quessa_dialog.h"
 #include "hub/queue_binding.h"
+#include "win32/files.h"
+#include "hub/cached_file_reader.h"
+#include "hub/registry_cache.h"
 #include "hub/status_dialogs.h"
 #include "hub/volatile_store.h"
 #include "win32/registry.h"
@@ -32,6 +35,7 @@ constexpr DWORD kAbsent = DWORD(-1);
 constexpr UINT kNoDestinationString = 158;
 constexpr UINT kErrorCaptionString = 27;
 constexpr DWORD kJobStatusPaused = 1;
+constexpr DWORD kExternalConfigDownloadMs = 15000;
 
 bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
@@ -212,6 +216,40 @@ DWORD VerifyAndApplyDestination(QPrint::PrintPath* path, const std::u16string& p
   if (path->GetNumericAttribute(u"PausePrintJob") != kAbsent) return 0;
   std::u16string port;
   return ApplyDestination(path, printerName, port) ? 0 : DWORD(ERROR_CANCELLED);
+}
+
+bool ImportExternalBidiConfig(QPrint::PrintPath* path, const std::u16string& deviceKey) {
+  if (!path) return false;
+  const std::u16string data = path->GetStringAttribute(u"ExternalBidiConfigData");
+  if (data.empty()) return false;
+  const std::u16string imported = path->GetStringAttribute(u"ExtBidiCacheFile");
+  if (!imported.empty()) {
+    HANDLE file = CreateFileW(imported.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return true;
+    }
+  }
+  const auto import = [&](const std::u16string& source, std::u16string& cacheFile) {
+    if (path->GetNumericAttribute(u"ExternalConfigType") == 3)
+      return QPrint::XMLRegistryCache().ImportXml(source, deviceKey, cacheFile);
+    return QPrint::RegistryCache().Import(deviceKey, source, cacheFile);
+  };
+  std::u16string cacheFile;
+  bool done = false;
+  if (data.compare(0, 4, u"http") != 0) {
+    done = import(data, cacheFile);
+  } else {
+    std::u16string temporary;
+    MakeTempFileName(temporary);
+    DWORD status = 0;
+    if (!temporary.empty() && QPrint::DownloadToFile(data, temporary, &status, kExternalConfigDownloadMs))
+      done = import(temporary, cacheFile);
+    if (!temporary.empty()) DeleteFileW(temporary.c_str());
+  }
+  if (!done) return false;
+  path->SetStringAttribute(u"ExtBidiCacheFile", cacheFile, true);
+  return true;
 }
 
 std::u16string AutoConfigurationNote(int state, const std::u16string& date) {

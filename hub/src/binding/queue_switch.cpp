@@ -292,6 +292,8 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
         std::u16string remembered;
         modelChanged = ReadString(printer, port, remembered) && remembered != model;
       }
+      if (path && !path->GetStringAttribute(u"ExternalBidiConfigData").empty())
+        ImportExternalBidiConfig(path, deviceKey);
       const bool force = path && path->GetNumericAttribute(u"ForceDocPropCall") == 1;
       const bool portChanged = !platform::EqualsNoCase(port, oldPort);
       configChanged = path && path->GetNumericAttribute(u"ConfigChanged") == 1;
