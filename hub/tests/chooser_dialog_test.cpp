@@ -89,6 +89,11 @@ struct ChooserServices : hubtest::RecordingServices {
                             LPARAM initValue) override {
     return QPrint::RunDestinationChooserDialog(ext, reason, printerName, parent, initValue);
   }
+  // The check of the chosen destination, when a test gives one.
+  std::function<int()> verify;
+  int VerifyChosenDestination(QuessaPrintingExtension& ext, QPrint::PrintPath* path, HWND owner) override {
+    return verify ? verify() : RecordingServices::VerifyChosenDestination(ext, path, owner);
+  }
 };
 
 class ChooserDialogTest : public tovtest::QueueTest {
@@ -464,6 +469,35 @@ TEST_F(ChooserDialogTest, APolicyHidesTheOptionsLinkAndShowsItsOwn) {
   EXPECT_NE(line("1032").find(" visible"), std::string::npos) << line("1032");
   EXPECT_EQ(line("1014").find(" visible"), std::string::npos) << line("1014");
   EXPECT_EQ(line("1006").find(" visible"), std::string::npos) << line("1006");
+}
+
+// A destination whose check failed tells so in a box; with Ctrl held the
+// box adds the failure's code and, the first time for that code, its
+// system text.
+TEST_F(ChooserDialogTest, WithCtrlHeldAFailedCheckTellsItsCodeAndOnceItsSystemText) {
+  services_.verify = [] {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 3;
+  };
+  std::vector<std::u16string> texts[2];
+  for (int ctrl = 0; ctrl < 2; ++ctrl) {
+    Load(Fixture(0));
+    platform::ClearMessageBoxes();
+    Script(std::string(ctrl ? "hold CONTROL\n" : "") +
+           "msgbox times=* : answer IDOK\n"
+           "dialog module=tovhubres id=102 : treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK; click IDOK; "
+           "click IDCANCEL\n");
+    EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2) << platform::ui::JournalText();
+    for (const auto& box : platform::MessageBoxes()) texts[ctrl].push_back(box.text);
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+  }
+  ASSERT_EQ(texts[0].size(), 2u);
+  ASSERT_EQ(texts[1].size(), 2u);
+  EXPECT_EQ(texts[0][0], texts[0][1]);
+  EXPECT_EQ(texts[0][0].find(u"ERR"), std::u16string::npos);
+  const std::u16string code = u"\nERR5#:";
+  EXPECT_EQ(texts[1][0], texts[0][0] + code + u"Access is denied.\r\n");
+  EXPECT_EQ(texts[1][1], texts[0][0] + code) << "the same code again: no system text";
 }
 
 // The search entries the chooser offers are the ones the queue's managed

@@ -1,5 +1,10 @@
 // The destination chooser dialog over the chooser's tree.
 #include "hub/chooser_dialog.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
 #include "hub/status_dialogs.h"
 
 #include "hub/cached_file_reader.h"
@@ -29,6 +34,24 @@ constexpr UINT kVerifyFailedCaption = 27;
 constexpr UINT kUnreachableString = 28;
 constexpr size_t kHeadlineBuffer = 512;
 constexpr int kNameLimit = 383;
+
+// The code of the last failure box whose system text was shown, process-wide:
+// the same code twice in a row shows its system text once.
+std::atomic<DWORD> gLastExplainedError{0};
+
+// What a failure box adds while Ctrl is held: the code, and its system text
+// when the code is not the one the previous such box explained.
+std::u16string FailureDetails(DWORD code, const ResourceLoader* loader) {
+  char narrow[32];
+  std::snprintf(narrow, sizeof narrow, "\nERR%d#:", int(code));
+  std::u16string text(narrow, narrow + std::strlen(narrow));
+  if (gLastExplainedError.exchange(code) == code) return text;
+  char16_t system[1024] = {};
+  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                     loader ? loader->language() : 0, system, 1024, nullptr))
+    text += system;
+  return text;
+}
 
 // The tree of one chooser: a change of selection also updates the
 // dialog's name, details and OK.
@@ -312,12 +335,14 @@ bool ConfirmationDialog::AcceptSelection() {
   const std::u16string display = path->GetStringAttribute(u"DisplayString");
 
   const int verified = VerifyDestination(path);
+  const DWORD failure = GetLastError();
   if (verified != kVerifyPassed) {
     if (verified == kVerifyCancelled) return false;
     if (!IsWindowVisible(m_hwnd)) ShowWindow(m_hwnd, SW_SHOWNORMAL);
     const ResourceLoader* loader = m_extension ? m_extension->resourceLoader() : nullptr;
     const std::u16string caption = loader ? loader->LoadString(kVerifyFailedCaption) : std::u16string();
-    const std::u16string text = loader ? loader->LoadString(kUnreachableString) : std::u16string();
+    std::u16string text = loader ? loader->LoadString(kUnreachableString) : std::u16string();
+    if (GetKeyState(VK_CONTROL) < 0) text += FailureDetails(failure, loader);
     ShowQuessaMessageBox(m_hwnd, text.c_str(), caption.c_str(), MB_ICONERROR | MB_SETFOREGROUND);
     return false;
   }
