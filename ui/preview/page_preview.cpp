@@ -121,6 +121,7 @@ CJXCommonPreview::CJXCommonPreview() {
 }
 
 CJXCommonPreview::~CJXCommonPreview() {
+  paintImage_.reset();  // a picture of GDI+ goes before GDI+ itself
   if (gdiplusToken_) Gdiplus::GdiplusShutdown(gdiplusToken_);
 }
 
@@ -467,6 +468,4 @@ void CJXPagePreview::Paint() {
   if (bitmap_) DeleteObject(bitmap_);
   memoryDc_ = nullptr;
   bitmap_ = nullptr;
-  paintImage_.reset();
-  paintImageRead_ = false;
 }
