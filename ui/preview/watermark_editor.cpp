@@ -16,6 +16,7 @@
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/preview/preview_fill.h"
 #include "ui/preview/watermark_dlg.h"
 #include "ui/tabs/effects_tab.h"
 #include "win32/commctrl.h"
@@ -1516,13 +1517,18 @@ void CWaterMarkDlg::Paint(PageContext* context) {
   JXBlock w = Settings(context);
   const WorkingWatermark& k = *working_;
   PreviewSettings& s = preview_;
+  // The sheet as the Effects page draws it, the watermark the one being
+  // edited.
+  if (context->tab) {
+    TabOf(context)->LoadPreviewState(context);
+    s = TabOf(context)->previewRecord();
+  } else {
+    preview::FillFromSettings(context->treeView, w, context->queueInfo, w.I16(JXOffset::PaperSize),
+                              Text(874, u" [none]"), &s);
+  }
   s.portraitControl = item(kPortrait);
   s.landscapeControl = item(kLandscape);
   s.orientation = orientation_;
-  s.duplex = int16_t(w.U16(F::kDuplex));
-  s.pagesPerSheetCode = int32_t(w.U32(F::kPagesPerSheet));
-  s.economodeState = context->treeView->GetEconomodeState();
-  s.colorDevice = context->treeView->IsColorDevice() && w.U16(F::kColorMode) == 2 ? 1 : 0;
   auto copy = [](char16_t* to, size_t units, const u16string& from) {
     const size_t n = std::min(units - 1, from.size());
     std::memcpy(to, from.data(), n * sizeof(char16_t));
