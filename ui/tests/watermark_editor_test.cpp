@@ -309,6 +309,59 @@ class WatermarkEditorQueue : public tovtest::DocPageQueueTest {
   }
 };
 
+// The editor's preview draws the sheet the settings hold, as the Effects
+// page draws it (paper, pages per sheet, borders, order, finishing, colour),
+// with the watermark being edited; a setting turned off again is off in the
+// next paint's record.
+TEST_F(WatermarkEditorQueue, ThePreviewRecordIsTheSheetOfTheSettings) {
+  PreviewSettings first, second, page;
+  Edit(
+      [&](HWND pageWindow, HWND editor) {
+        Pick(editor, u"Memo");
+        SendMessageW(editor, WM_PAINT, 0, 0);
+        first = Editor(pageWindow).previewRecord();
+        page = Tab(pageWindow)->previewRecord();
+        JXBlock w = Working(pageWindow);
+        w.SetU32(JXOffset::NUpBorders, 0);
+        w.SetU32(JXOffset::NUpChoice, 1);
+        w.SetU32(JXOffset::PrintInGrayscale, 0);
+        SendMessageW(editor, WM_PAINT, 0, 0);
+        second = Editor(pageWindow).previewRecord();
+        Click(editor, IDCANCEL);
+      },
+      false, nullptr,
+      [&](HWND pageWindow) {
+        JXBlock w = Working(pageWindow);
+        w.SetU32(JXOffset::NUpChoice, 3);
+        w.SetU32(JXOffset::NUpBorders, 1);
+        w.SetU32(JXOffset::NUpPageOrder, 1);
+        w.SetU32(JXOffset::PrintInGrayscale, 1);
+        w.SetU32(JXOffset::Sepia, 1);
+        w.SetU16(JXOffset::ColorMode, DMCOLOR_COLOR);
+      });
+  EXPECT_GT(first.documentWidth, 0) << "the document's paper, not the 11 x 17 stand-in";
+  EXPECT_GT(first.documentHeight, first.documentWidth);
+  EXPECT_EQ(first.documentWidth, page.documentWidth);
+  EXPECT_EQ(first.documentHeight, page.documentHeight);
+  EXPECT_EQ(first.pagesPerSheetCode, 3);
+  EXPECT_EQ(first.pageBorders, 1);
+  EXPECT_EQ(first.pageOrder, 1);
+  EXPECT_EQ(first.grayscale, 1);
+  EXPECT_EQ(first.sepia, 1);
+  EXPECT_EQ(first.colorDevice, page.colorDevice);
+  EXPECT_EQ(first.staplerKind, page.staplerKind);
+  EXPECT_EQ(first.stapleCode, page.stapleCode);
+  EXPECT_EQ(first.economodeState, page.economodeState);
+  EXPECT_EQ(std::u16string(first.watermarkText), u"Memo");
+  EXPECT_EQ(first.fontStyle, 1) << "the edited watermark's, bold";
+  EXPECT_EQ(first.noWatermark, 0);
+  EXPECT_NE(first.portraitControl, nullptr);
+  EXPECT_EQ(second.pagesPerSheetCode, 1);
+  EXPECT_EQ(second.pageBorders, 0);
+  EXPECT_EQ(second.grayscale, 0);
+  EXPECT_EQ(second.pageOrder, 1);
+}
+
 // The list leaves out shadowed entries and names the none entry first; a
 // message that equals another watermark's name gets " #2", the entry keeps
 // the typed text; a reserved message is ignored.

@@ -81,6 +81,9 @@ class CWaterMarkDlg : public CJXUtility {
   CWaterMarkDlg() = default;
   ~CWaterMarkDlg() override = default;
 
+  // The record of the editor's last preview paint.
+  const PreviewSettings& previewRecord() const { return preview_; }
+
   // ---- the editor dialog ----
   // The item of the list box equal to the name (the none item also under
   // its names in the other languages), -1 when none is.
