@@ -154,7 +154,15 @@ class CWaterMarkDlg : public CJXUtility {
   // same name (the image fields stay); built-ins follow the UI language.
   // Without a printer name or devmode nothing is read (last error 13).
   void RefreshWatermarksFromPool(HANDLE printer, const char16_t* printerName, const DEVMODEW* devmode);
-  void BuildBuiltInWatermarks();
+  // The built-in list of a queue without a pool: the built-ins and the
+  // none entry.
+  void BuildBuiltInWatermarks(IJXCoreUIHelper* core);
+  // The completion of a list read from the pool: the first ten entries that
+  // are the built-ins take their built-in values in the UI language, and the
+  // none entry the pool's first value when that is the none entry.
+  void ResetBuiltInWatermarks();
+  // Without a printer name or devmode nothing is read (last error 13).
+  void LoadNoneEntryFromPool(HANDLE printer, const char16_t* printerName, const DEVMODEW* devmode);
   // Writes the list's stored entries to the pool (a restricted user: to the
   // user's own copy, merged with what it held). The new values are written
   // before the old ones go, one save per queue at a time. FALSE without a
@@ -174,6 +182,7 @@ class CWaterMarkDlg : public CJXUtility {
   // since the last save.
   std::vector<WatermarkListEntry>& poolList() { return poolList_; }
   std::vector<std::u16string> deletedNames;
+  // Appends the none entry, stored, when no entry has the none name.
   void EnsureNoneEntry();
   void InitUntitledNames();
   // The built-ins, the queue's pool and the administrator's watermarks
