@@ -55,15 +55,12 @@ void CJXPrintUI::DocStepsQuickSets() {
   }
   // A job whose settings the user changed away from the quick set keeps
   // them: re-applying would silently undo the user's choices.
-  // The same holds for settings handed in whose layout is no longer the
-  // quick set's (a document's settings saved by an earlier sheet after its
-  // pages per sheet or its resizing changed): they keep what they hold.
+  // The same holds for settings handed in whose page layout (pages per
+  // sheet, borders, order, booklet) is no longer the quick set's: a
+  // document's settings saved by an earlier sheet keep what they hold.
   const PresetNode* named = preSets_.active && preSets_.currentName[0] ? preSets_.FindQuickSet(preSets_.currentName)
                                                                        : nullptr;
-  const bool layoutLeft = named && commonUIExpanded_ &&
-                          (preSets_.FinishingSettingsDiffer(commonUIExpanded_, named) ||
-                           preSets_.EffectsSettingsDiffer(commonUIExpanded_, named) ||
-                           preSets_.ImageShiftDiffers(commonUIExpanded_, named));
+  const bool layoutLeft = named && commonUIExpanded_ && preSets_.FinishingSettingsDiffer(commonUIExpanded_, named);
   const bool custom =
       block && (JXBlock(block, kJXExpandedSize).U32(treefield::kDiffersFromQuickSet) != 0 || layoutLeft ||
                 (preSets_.HasActivePresetBaseline() && preSets_.SettingsDifferFromActivePreset(commonUIExpanded_)));

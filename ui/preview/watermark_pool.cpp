@@ -632,9 +632,9 @@ void CWaterMarkDlg::MergePrinterWatermarkPool(int32_t restricted, IJXCoreUIHelpe
 
 void CWaterMarkDlg::LoadDMCWatermarks(IJXCoreUIHelper* core, CJXDMCConfig* configuration) {
   if (!core || !configuration) return;
-  // Opened for this read, as the quick sets open it: a module bound earlier
-  // may have been unloaded since (its handle is not cleared then).
-  if (configuration->OpenDMCConfiguration(core->GetPrinterHandle(), core->GetPrinterName()) != 1) return;
+  if (!configuration->IsOpen() &&
+      configuration->OpenDMCConfiguration(core->GetPrinterHandle(), core->GetPrinterName()) != 1)
+    return;
   configuration->EnumerateDMCFeatures(u"current/printing", u"Watermarks", u"[none]");
   const int options = configuration->GetFeatureCount(u"Watermarks");
   DWORD pdl = 0;
@@ -663,6 +663,8 @@ void CWaterMarkDlg::LoadDMCWatermarks(IJXCoreUIHelper* core, CJXDMCConfig* confi
     }
     FreeStringPairArrays(name, names, values, count);
   }
+  // Read once: the configuration ends and its library goes.
+  configuration->CloseDMCConfiguration();
 }
 
 void CWaterMarkDlg::ApplyDMCWatermarkProperties(WatermarkListEntry* entry, const char16_t* displayName,

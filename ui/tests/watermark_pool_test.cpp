@@ -667,6 +667,29 @@ TEST_F(WatermarkPool, APoolsListIsCompletedAndAnEmptyPoolStaysEmpty) {
   EXPECT_NE(fresh.FindWatermark(u" [Username]"), nullptr);
 }
 
+// The administrator's watermarks are read from a configuration opened for
+// the read and closed after it, its library unloaded: each build starts and
+// ends one, and the next finds them again.
+TEST_F(WatermarkPool, TheAdministratorsConfigurationIsClosedAfterItsWatermarksAreRead) {
+  const std::string record = root_.path() + "/dmc_calls.txt";
+  setenv("TOVSIB02_RECORD_FILE", record.c_str(), 1);
+  block_.View().SetU32(20, 2);
+  CJXDMCConfig config;
+  for (int round = 0; round < 2; ++round) {
+    CWaterMarkDlg dlg;
+    dlg.SetResourceModule(strings_);
+    EXPECT_TRUE(dlg.BuildWatermarkList(&core_, 0, &config));
+    EXPECT_NE(dlg.FindWatermark(u"Office Stamp"), nullptr) << round;
+    EXPECT_FALSE(config.IsOpen()) << round;
+    EXPECT_EQ(config.module(), nullptr) << round;
+  }
+  unsetenv("TOVSIB02_RECORD_FILE");
+  std::ifstream in(record);
+  std::string calls, line;
+  while (std::getline(in, line)) calls += line.substr(0, line.find(' ')) + ";";
+  EXPECT_EQ(calls, "DMCStartConfig;DMCEndConfig;DMCStartConfig;DMCEndConfig;");
+}
+
 TEST_F(WatermarkPool, PdlsLeaveOutTheirBuiltinsAndUnlistedLanguagesTake80) {
   platform::SetUILanguage(0x0427);  // not in the size table
   struct Case {
