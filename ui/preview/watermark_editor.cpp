@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bidi/printer_handle_utils.h"
 #include "foundation/core_ui_helper.h"
 #include "foundation/html_help.h"
 #include "foundation/jx_common.h"
@@ -1339,17 +1340,23 @@ void CWaterMarkDlg::OnNew(PageContext* context) {
   Invalidate();
 }
 
-void CWaterMarkDlg::OnDelete(PageContext* context) {
-  IJXCoreUIHelper* core = context->treeView->coreHelper();
-  bool canWrite = false;
-  if (core && core->GetPrinterName()) {
+bool DeletionGoesToUsersCopy(HANDLE printer, const char16_t* printerName) {
+  bool canWrite = printer && CanWritePrinterData(printer);
+  if (!canWrite && printerName) {
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE second = nullptr;
-    if (OpenPrinterW(core->GetPrinterName(), &second, &all)) {
+    if (OpenPrinterW(printerName, &second, &all)) {
       canWrite = true;
       ClosePrinter(second);
     }
   }
+  return !canWrite || (printer && IsRemotePrinterConnection(printer));
+}
+
+void CWaterMarkDlg::OnDelete(PageContext* context) {
+  IJXCoreUIHelper* core = context->treeView->coreHelper();
+  const bool record = DeletionGoesToUsersCopy(core ? core->GetPrinterHandle() : nullptr,
+                                              core ? core->GetPrinterName() : nullptr);
   const UINT style = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_TASKMODAL |
                      (context->treeView->rightToLeft() ? MB_RTLREADING | MB_RIGHT : 0);
   if (ShowMessage(dialog_, Text(877, u"Are you sure want to delete the selected item?").c_str(),
@@ -1362,7 +1369,9 @@ void CWaterMarkDlg::OnDelete(PageContext* context) {
   FreeDefaultName(name);
   if (sel >= 0) SendMessageW(item(kNames), LB_DELETESTRING, WPARAM(sel), 0);
   const int at = IndexOf(name);
-  if (!canWrite) deletedNames.push_back(name);
+  // The per-user copy drops the name at its next save: without it the
+  // printer's entry of that name would come back.
+  if (record) deletedNames.push_back(name);
   if (at >= 0) {
     lastBrowsed_.clear();
     list_.erase(list_.begin() + at);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/spooler_admin.h"
 #include "platform/ui.h"
 #include "platform/user_test.h"
 #include "ui/core/jx_print_ui.h"
@@ -405,6 +406,20 @@ TEST_F(WatermarkEditorQueue, TheListUniqueNamesAndReservedNames) {
   EXPECT_EQ(Narrow(renamed), "Notice") << "the text keeps what was typed";
   EXPECT_EQ(Narrow(reservedName), "Notice #2") << "the reserved message changed nothing";
   EXPECT_EQ(Narrow(dateRadio), "MM/DD/YYYY");
+}
+
+// A deletion is kept for the per-user copy on a connection to another
+// computer's queue, even for a user who may change the queue, and not on
+// the local queue for such a user.
+TEST_F(WatermarkEditorQueue, ADeletionOnAConnectionIsRecordedForTheUsersCopy) {
+  ASSERT_EQ(platform::AddConnection(u"\\\\PRINTSRV", u"Remote", u"Tessly Effects Tester", u"FILE:"),
+            DWORD(ERROR_SUCCESS));
+  HANDLE remote = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"\\\\PRINTSRV\\Remote"), &remote, &all));
+  EXPECT_TRUE(DeletionGoesToUsersCopy(remote, u"\\\\PRINTSRV\\Remote"));
+  EXPECT_FALSE(DeletionGoesToUsersCopy(printer_, queue_.name().c_str()));
+  ClosePrinter(remote);
 }
 
 // New hands out the default names; a deleted one is handed out again, and

@@ -256,6 +256,12 @@ class CWaterMarkDlg : public CJXUtility {
   std::unique_ptr<CJXPagePreview> painter_;
 };
 
+// Whether a watermark the user deletes is recorded for the user's own copy
+// of the pool: when the user cannot change the queue's printer data (nor
+// open it with full access), and on a connection to another computer's
+// queue (outside a cluster).
+bool DeletionGoesToUsersCopy(HANDLE printer, const char16_t* printerName);
+
 // Deletes the queue's watermarks of the older printer-data form.
 void RemoveLegacyWatermarkData(IJXCoreUIHelper* core);
 
