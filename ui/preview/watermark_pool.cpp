@@ -361,6 +361,21 @@ int32_t CWaterMarkDlg::CountShadowedWatermarks() const {
   return n;
 }
 
+u16string CWaterMarkDlg::BuiltinName(int32_t stringId) {
+  for (const Builtin& b : kBuiltins)
+    if (b.id == stringId) {
+      const u16string localized = LoadUiText(resourceModule(), b.id);
+      return localized.empty() ? u16string(b.english) : localized;
+    }
+  return {};
+}
+
+bool CWaterMarkDlg::IsBuiltinName(const u16string& name) {
+  for (const Builtin& b : kBuiltins)
+    if (name == BuiltinName(b.id)) return true;
+  return false;
+}
+
 bool CWaterMarkDlg::FindBuiltinIdByLocalizedName(const char16_t* name, int32_t* stringId) {
   if (stringId) *stringId = 0;
   if (!name) return false;

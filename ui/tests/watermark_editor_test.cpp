@@ -20,6 +20,7 @@
 #include "ui/preview/watermark_dlg.h"
 #include "ui/tabs/effects_tab.h"
 #include "doc_page_fixture.h"
+#include "sheet_recorders.h"
 #include "win32/commctrl.h"
 #include "win32/windows.h"
 
@@ -730,6 +731,88 @@ TEST_F(WatermarkEditorQueue, AGroupWatermarkTakesItsFormatNameAndPlace) {
   EXPECT_EQ(stored.angle, 0);
   EXPECT_EQ(stored.dateFormat, 1);
   EXPECT_EQ(stored.timeFormat, 1);
+}
+
+// Opening the group dialog on an entry named as the date-and-time macro shows
+// the date and time radios, whatever macro the list selects first (the user
+// name); on another entry they stay hidden.
+TEST_F(WatermarkEditorQueue, TheGroupDialogsDateAndTimeRadiosFollowTheEntrysName) {
+  bool shownOnDate = false, shownOnMemo = true, checkedDf2 = false, memoOpened = false;
+  Edit(
+      [&](HWND page, HWND editor) {
+        Pick(editor, u"Memo");
+        if (WatermarkListEntry* e = Editor(page).selectedEntry()) {
+          e->name = u"Date and Time";
+          e->dateFormat = 1;
+        }
+        Click(editor, kMakeGroup);
+        platform::SetModalDialogHook([&](HWND group) {
+          platform::SetModalDialogHook(nullptr);
+          shownOnDate = IsWindowVisible(GetDlgItem(group, kGroupDf1)) && IsWindowVisible(GetDlgItem(group, kGroup24h));
+          checkedDf2 = IsDlgButtonChecked(group, kGroupDf2) == BST_CHECKED;
+          Click(group, IDCANCEL);
+        });
+        Click(editor, kCustomize);
+        if (WatermarkListEntry* e = Editor(page).selectedEntry()) e->name = u"Memo";
+        platform::SetModalDialogHook([&](HWND group) {
+          platform::SetModalDialogHook(nullptr);
+          memoOpened = true;
+          shownOnMemo = IsWindowVisible(GetDlgItem(group, kGroupDf1)) || IsWindowVisible(GetDlgItem(group, kGroup12h));
+          Click(group, IDCANCEL);
+        });
+        Click(editor, kCustomize);
+      },
+      false);
+  EXPECT_TRUE(shownOnDate);
+  EXPECT_TRUE(checkedDf2);
+  EXPECT_TRUE(memoOpened);
+  EXPECT_FALSE(shownOnMemo);
+}
+
+// Help: a control shows its topic's page; asked on the dialog itself, the
+// smallest visible control under the cursor is the one (a button inside its
+// frame); a control whose topic is -1 (a frame) or that the map lacks shows
+// nothing.
+TEST(WatermarkEditorHelp, TheControlUnderTheCursorAndNothingForNone) {
+  tovuitest::HelpRecorder help;
+  SetHtmlHelpViewer(&help);
+  HWND dialog = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+  auto child = [&](int id, int x, int y, int w, int h) {
+    return CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE, x, y, w, h, dialog,
+                           reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
+  };
+  HWND frame = child(kCurrentList, 10, 10, 200, 150);
+  HWND names = child(kNames, 20, 30, 100, 100);
+  HWND add = child(kNew, 130, 30, 60, 20);
+  HWND other = child(4321, 250, 10, 50, 20);
+  const HelpTopicRow map[] = {{kCurrentList, -1}, {kNames, 14017}, {kNew, 14094}, {0, 0}};
+  const int rows = int(std::size(map)) - 1;
+  std::vector<std::string> asked;
+  auto ask = [&](HWND control) {
+    help.asked.clear();
+    ShowWatermarkHelp(control, map, rows, nullptr);
+    asked.clear();
+    for (const auto& a : help.asked) asked.push_back(Narrow(a));
+  };
+  ask(WatermarkHelpControl(dialog, names, MAKELPARAM(-1, -1)));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("14017.html"), std::string::npos) << asked[0];
+  RECT r{};
+  GetWindowRect(add, &r);
+  EXPECT_EQ(WatermarkHelpControl(dialog, dialog, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2)), add);
+  ask(WatermarkHelpControl(dialog, dialog, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("14094.html"), std::string::npos) << asked[0];
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(WatermarkHelpControl(dialog, dialog, MAKELPARAM(r.right - 3, r.bottom - 3)), frame);
+  ask(frame);
+  EXPECT_TRUE(asked.empty());
+  ask(other);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(WatermarkHelpControl(dialog, dialog, MAKELPARAM(5, 5)), nullptr) << "outside every control";
+  DestroyWindow(dialog);
+  SetHtmlHelpViewer(nullptr);
 }
 
 // The date and time texts at a fixed clock.

@@ -57,6 +57,14 @@ struct WorkingWatermark {
 
 class CWaterMarkDlg;
 
+// The control a help message is about: the control it names, or, when it
+// names the dialog itself, the visible child under the screen point.
+HWND WatermarkHelpControl(HWND dialog, HWND control, LPARAM screenPoint);
+// Shows the page of the control's topic in the map's first `count` rows in
+// the settings' help file; nothing for a control that is not visible, not
+// in the map, or whose topic is -1 (no help).
+bool ShowWatermarkHelp(HWND control, const HelpTopicRow* map, int count, PageContext* context);
+
 // The group (dynamic) watermark dialog: a name, a format of text and
 // bracketed macros, the date and time formats and a place on the page.
 class CDynamicWMDlg : public CJXUtility {
@@ -67,6 +75,10 @@ class CDynamicWMDlg : public CJXUtility {
   void OnNameChanged();
   void UpdateOkButton();
   void StoreToWatermark();
+  // The date and time radios shown or hidden; locked ones disabled.
+  void ShowDateTimeControls(bool show);
+  // The help page of a visible control of the dialog.
+  void ShowHelp(HWND control);
 
  private:
   void Init(HWND dialog, CWaterMarkDlg* editor);
@@ -174,6 +186,11 @@ class CWaterMarkDlg : public CJXUtility {
   void LoadDMCWatermarks(IJXCoreUIHelper* core, CJXDMCConfig* configuration);
   void ApplyDMCWatermarkProperties(WatermarkListEntry* entry, const char16_t* displayName, int32_t stringId,
                                    char16_t** names, char16_t** values, int32_t count, CJXDMCConfig* configuration);
+  // A built-in's name in the UI language (its English name when the string
+  // cannot be loaded); empty for an id that is no built-in's.
+  std::u16string BuiltinName(int32_t stringId);
+  // Whether the name is a built-in's name in the UI language.
+  bool IsBuiltinName(const std::u16string& name);
   // The first built-in whose name in the UI language equals the name exactly.
   bool FindBuiltinIdByLocalizedName(const char16_t* name, int32_t* stringId);
   bool ContainsWatermark(const std::u16string& name) const;
