@@ -77,7 +77,7 @@ void CWaterMarkDlg::OnSelectionChange(PageContext* context) {
     delete[] option;
     if (poster && Settings(context).U32(F::kSpoolPath) == 3) {
       context->treeView->ResolvePosterWatermarkConflict(false);
-      posterFlag = 0;
+      PosterSwitchedOff(context);
     }
   }
   ApplyDMCWatermarkLocks(working_ ? working_->name : u16string(), context);
@@ -141,9 +141,9 @@ void CWaterMarkDlg::OnMessageChange(PageContext* context) {
   working_->previewText = message;
   working_->textLength = int32_t(message.size());
   working_->name = message.empty() ? selectionName_ : name;
-  if (posterFlag) {
+  if (PosterFlagSet(context)) {
     context->treeView->ResolvePosterWatermarkConflict(false);
-    posterFlag = 0;
+    PosterSwitchedOff(context);
   }
   Invalidate();
 }
@@ -272,10 +272,10 @@ void CWaterMarkDlg::OnNew(PageContext* context) {
   selfUpdate_ = 0;
   SendMessageW(item(kMessage), EM_SETSEL, 0, -1);
   SetFocus(item(kMessage));
-  if (posterFlag) {
+  if (PosterFlagSet(context)) {
     SelectCoreFeatureOptionIndex(context->treeView->coreHelper(), u"JXPosterPrinting", 0, 1);
     Settings(context).SetU32(F::kPagesPerSheet, 1);
-    posterFlag = 0;
+    PosterSwitchedOff(context);
   }
   SetText(item(kPath), u"");
   Invalidate();

@@ -19,6 +19,7 @@
 #include "ui/preview/preview_fill.h"
 #include "ui/preview/watermark_dlg.h"
 #include "ui/tabs/effects_tab.h"
+#include "ui/tabs/finishing_tab.h"
 #include "win32/commctrl.h"
 #include "win32/files.h"
 #include "win32/shell.h"
@@ -62,6 +63,24 @@ inline u16string StripNameSuffix(const u16string& name) {
 
 inline void SetText(HWND window, const u16string& text) {
   if (window) SetWindowTextW(window, text.c_str());
+}
+
+// The poster state the tabs share: the Finishing page's poster flag, which
+// the tabs set, and its poster control.
+inline CJXFinishingTab* FinishingOf(PageContext* context) {
+  return context && context->ui ? context->ui->finishingPage() : nullptr;
+}
+inline bool PosterFlagSet(PageContext* context) {
+  const CJXFinishingTab* finishing = FinishingOf(context);
+  return finishing && finishing->posterPrinting == 1;
+}
+// After poster printing went off: the tabs' poster control disabled and the
+// flag cleared.
+inline void PosterSwitchedOff(PageContext* context) {
+  if (CJXFinishingTab* finishing = FinishingOf(context)) {
+    finishing->EnablePosterControls(false);
+    finishing->posterPrinting = 0;
+  }
 }
 
 inline bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }

@@ -19,6 +19,7 @@
 #include "ui/features/jx_tree_view.h"
 #include "ui/preview/watermark_dlg.h"
 #include "ui/tabs/effects_tab.h"
+#include "ui/tabs/finishing_tab.h"
 #include "doc_page_fixture.h"
 #include "sheet_recorders.h"
 #include "win32/commctrl.h"
@@ -362,6 +363,38 @@ TEST_F(WatermarkEditorQueue, ThePreviewRecordIsTheSheetOfTheSettings) {
   EXPECT_EQ(second.pageBorders, 0);
   EXPECT_EQ(second.grayscale, 0);
   EXPECT_EQ(second.pageOrder, 1);
+}
+
+// New with poster printing on (the Finishing page's poster flag, which the
+// tabs share) switches it off: one page per sheet, the flag cleared and the
+// Finishing page's poster control disabled.
+TEST_F(WatermarkEditorQueue, NewSwitchesTheTabsPosterPrintingOff) {
+  bool hadFinishing = false;
+  int32_t flagAfter = -1;
+  uint32_t pagesAfter = 0;
+  bool tilesEnabled = true, tilesKnown = false;
+  Edit(
+      [&](HWND pageWindow, HWND editor) {
+        CJXFinishingTab* finishing = ContextOf(pageWindow)->ui ? ContextOf(pageWindow)->ui->finishingPage() : nullptr;
+        hadFinishing = finishing != nullptr;
+        if (!finishing) return;
+        finishing->posterPrinting = 1;
+        if (HWND tiles = finishing->control(finishing_ids::kSelectTiles)) {
+          EnableWindow(tiles, TRUE);
+          tilesKnown = true;
+        }
+        Working(pageWindow).SetU32(JXOffset::NUpChoice, 2);
+        Click(editor, kNew);
+        flagAfter = finishing->posterPrinting;
+        pagesAfter = Working(pageWindow).U32(JXOffset::NUpChoice);
+        if (HWND tiles = finishing->control(finishing_ids::kSelectTiles)) tilesEnabled = IsWindowEnabled(tiles) != FALSE;
+        Click(editor, IDCANCEL);
+      },
+      false);
+  ASSERT_TRUE(hadFinishing) << "the sheet has a Finishing page";
+  EXPECT_EQ(flagAfter, 0);
+  EXPECT_EQ(pagesAfter, 1u);
+  if (tilesKnown) EXPECT_FALSE(tilesEnabled);
 }
 
 // The list leaves out shadowed entries and names the none entry first; a

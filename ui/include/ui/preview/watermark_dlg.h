@@ -143,7 +143,6 @@ class CWaterMarkDlg : public CJXUtility {
   const WorkingWatermark* working() const { return working_.get(); }
   // Administrator lock bits of the date (0x01) and time (0x10) formats.
   uint8_t groupLocks = 0;
-  int32_t posterFlag = 0;
   friend class CDynamicWMDlg;
 
   std::vector<WatermarkListEntry>& list() { return list_; }
