@@ -351,7 +351,7 @@ COLORREF CJXPagePreview::BackgroundColor() const {
   return color == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : color;
 }
 
-RECT CJXPagePreview::CopyExtent() const {
+RECT CJXPagePreview::CopyExtent(bool rightToLeft) const {
   if (s_.foldAdjustView) return pageArea_;
   RECT r = paper_;
   const bool orderLeft = s_.pageOrder == 2 || s_.pageOrder == 3;
@@ -375,7 +375,8 @@ RECT CJXPagePreview::CopyExtent() const {
     r.bottom += v1 + v2;
   }
   if (s_.imageShift) {
-    r.left = std::min<LONG>(r.left, paper_.left - 11);
+    if (rightToLeft) r.right = std::max<LONG>(r.right, paper_.right + 11);
+    else r.left = std::min<LONG>(r.left, paper_.left - 11);
     r.top = std::min<LONG>(r.top, paper_.top - 11);
   }
   return r;
@@ -454,7 +455,8 @@ void CJXPagePreview::Paint() {
       const XFORM turn{0, 1, -1, 0, cx + cy, cy - cx};
       SetWorldTransform(paintDc_, &turn);
     }
-    const RECT copy = CopyExtent();
+    const DWORD copyLayout = GetLayout(memoryDc_);
+    const RECT copy = CopyExtent(copyLayout != GDI_ERROR && (copyLayout & 1));
     BitBlt(paintDc_, copy.left, copy.top, Width(copy), Height(copy), memoryDc_, copy.left, copy.top, SRCCOPY);
     DrawFocusFrame();
   }

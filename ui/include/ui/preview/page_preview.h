@@ -202,6 +202,12 @@ class CJXPagePreview : public CJXCommonPreview {
   // while the dialog handles WM_PAINT.
   void Paint();
 
+  // The part of the last paint's off-screen picture that is copied to the
+  // canvas: the paper and the sheets around it (the page area in the fold
+  // adjustment view); with the image-shift arrow at least 11 pixels more on
+  // the left and the top, under right-to-left layout on the right and the top.
+  RECT CopyExtent(bool rightToLeft) const;
+
   // The face of the page numbers and the fold view's numbers.
   static constexpr const char16_t* kNumberFace = u"Arial";
   static constexpr double kLargeViewSmallInches = 8.5, kLargeViewSmallPixels = 50;
@@ -257,7 +263,6 @@ class CJXPagePreview : public CJXCommonPreview {
   // Poster and fold adjustment view.
   void DrawPosterTiles();
   void DrawFoldPanels();
-  RECT CopyExtent() const;
   void DrawFocusFrame();
   COLORREF BackgroundColor() const;
 };
