@@ -396,12 +396,18 @@ bool CWaterMarkDlg::ReadPrinterPool(HANDLE printer, int32_t restricted, std::vec
   // A pool that exists is the queue's list, even when every watermark was
   // deleted from it: it is not refilled with the built-ins.
   if (!enumerated) return false;
+  const size_t first = into.size();
   int taken = 0;
   for (const RawValue& v : values) {
     if (taken == kMaxPoolEntries) break;
     ++taken;
     WatermarkListEntry e;
     if (!DeserializeWatermark(v.data.empty() ? nullptr : v.data.data(), DWORD(v.data.size()), &e)) continue;
+    // A save that failed within its writes leaves new values in front of old
+    // ones: a name read already is the newer copy, the later one is skipped.
+    if (std::any_of(into.begin() + std::ptrdiff_t(first), into.end(),
+                    [&e](const WatermarkListEntry& read) { return read.name == e.name; }))
+      continue;
     e.ClearEditingFields();
     e.flags |= restricted && e.name != noneText ? WM_ENTRY_PRINTER_ONLY : WM_ENTRY_STORED;
     if (names) names->push_back(e.name);
@@ -420,9 +426,13 @@ BOOL CWaterMarkDlg::ReadWatermarkPool(IJXCoreUIHelper* core, int32_t restricted)
   if (taken >= kMaxPoolEntries || !restricted) return result ? TRUE : FALSE;
   HKEY key = OpenUserPoolKey(printer);
   if (!key) return result ? TRUE : FALSE;
+  std::vector<u16string> userNames;
   for (const RawValue& v : UserPoolValues(key, size_t(kMaxPoolEntries - taken))) {
     WatermarkListEntry e;
     if (!DeserializeWatermark(v.data.empty() ? nullptr : v.data.data(), DWORD(v.data.size()), &e)) continue;
+    // As in the queue's pool, the first copy of a name is the newer one.
+    if (std::find(userNames.begin(), userNames.end(), e.name) != userNames.end()) continue;
+    userNames.push_back(e.name);
     e.ClearEditingFields();
     e.flags |= WM_ENTRY_STORED;
     for (const u16string& n : printerNames)

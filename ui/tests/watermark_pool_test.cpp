@@ -471,6 +471,26 @@ TEST_F(WatermarkPool, ASaveStoppedBetweenItsStepsLeavesALoadablePool) {
   EXPECT_EQ(PrinterPoolCount(), 2);
 }
 
+// A save whose writes failed after the first leaves the new value in front
+// of the old copy of the same watermark: the pool is read with each name
+// once, the newer copy.
+TEST_F(WatermarkPool, ASaveFailedWithinItsWritesListsEachWatermarkOnce) {
+  for (int i = 0; i < 3; ++i) Store(printer_, i, Named(Number(u"Old ", i)));
+  WatermarkListEntry changed = Named(u"Old 1");
+  changed.fontSize = 99;
+  ASSERT_EQ(WriteWatermarkPoolValues({&changed}, 0, printer_), 1);
+  CWaterMarkDlg cut;
+  EXPECT_TRUE(cut.ReadWatermarkPool(&core_, 0));
+  std::vector<u16string> names;
+  int32_t size = 0;
+  for (const WatermarkListEntry& e : cut.list()) {
+    names.push_back(e.name);
+    if (e.name == u"Old 1") size = e.fontSize;
+  }
+  EXPECT_EQ(names, (std::vector<u16string>{u"Old 1", u"Old 2"}));
+  EXPECT_EQ(size, 99);
+}
+
 TEST_F(WatermarkPool, ImagePathsEnterTheSharedPoolOnlyAsFiles) {
   char16_t logo[MAX_PATH] = {};
   ASSERT_GT(GetTempPathW(MAX_PATH, logo), 0u);
