@@ -172,6 +172,37 @@ TEST_F(DnsSd, BrowseFindsEachServiceAndResolveGivesItsPrintPath) {
   }
 }
 
+// The browse hands each path to the resolves as it is found; every path
+// comes back resolved to its own address and model.
+TEST_F(DnsSd, ABrowseThatResolvesAsItGoesResolvesEveryPath) {
+  TCPIPAddressDiscovery service;
+  ASSERT_EQ(service.GetCapabilities(), 0x38u);
+  QPrint::PrintPathList results;
+  ASSERT_EQ(service.DiscoverAndResolve(nullptr, results, 2791), 0u);
+  ASSERT_EQ(results.size(), 3u);
+  struct Expect {
+    const char16_t* name;
+    const char16_t* address;
+    const char16_t* model;
+  };
+  const Expect expected[] = {{u"Archive [77]", u"127.0.0.23", u"Archive"},
+                             {u"Hall", u"127.0.0.22", u"Orbel Laser 9"},
+                             {u"Office Printer [A1B2C3]", u"127.0.0.21", u"Office Printer"}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(Narrow(e.name));
+    PrintPath* found = nullptr;
+    for (auto& p : results)
+      if (p->GetStringAttribute(u"DisplayString") == e.name) found = p.Get();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetNumericAttribute(u"Resolved"), 1u);
+    EXPECT_EQ(found->GetStringAttribute(u"IPAddress"), e.address);
+    EXPECT_EQ(found->GetStringAttribute(u"Address"), e.address);
+    EXPECT_EQ(found->GetStringAttribute(u"Model"), e.model);
+  }
+  service.Stop();
+  EXPECT_FALSE(service.lastStopAccepted());  // nothing runs any more
+}
+
 TEST_F(DnsSd, AnUnknownInstanceStaysUnresolvedAndAPathOutsideTheModuleIsRefused) {
   TCPIPAddressDiscovery service;
   EXPECT_EQ(service.ResolveServicePath(nullptr, nullptr, 500), 9u);  // the module is not loaded yet
