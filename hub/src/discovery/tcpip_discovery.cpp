@@ -114,7 +114,9 @@ class TCPIPAddressDiscovery::ResolvePool {
     {
       std::lock_guard<std::mutex> lock(m_lock);
       m_waiting.push_back(path);
-      if (m_idle == 0 && m_threads.size() < kThreads) m_threads.emplace_back([this] { Work(); });
+      // A thread for each path no idle thread is left to take (an idle one
+      // woken for an earlier path has not taken it yet).
+      if (m_waiting.size() > m_idle && m_threads.size() < kThreads) m_threads.emplace_back([this] { Work(); });
     }
     m_wake.notify_one();
   }
