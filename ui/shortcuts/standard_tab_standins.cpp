@@ -6,11 +6,6 @@
 #include "ui/shortcuts/standard_tab.h"
 #include "ui/tabs/paper_media_tab.h"
 
-// ---- the image-enhancement dialog and the product help (stand-in until built) ----
-void BindImageEnhancementDialog(CJXPrintUI*, OEMUIPSPARAM*, HMODULE) {}
-INT_PTR RunImageEnhancementDialog(CJXPrintUI*, HWND, HMODULE, bool) { return IDCANCEL; }
-bool TakeImageEnhancementChange(CJXPrintUI*) { return false; }
-
 // ---- the feature engine ----
 // The helper expands the sheet's private devmode on first asking; the tabs
 // ask before they read the settings.
