@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/byte_codec.h"
 #include "foundation/driver_files.h"
 #include "foundation/jx_common.h"
 #include "foundation/kaly_print_driver.h"
@@ -243,4 +244,56 @@ bool DisplayPrintingHelp(HANDLE printer, bool boundToSheet, const FeatureOptions
                          IProductHelpLauncher& launcher) {
   if (!boundToSheet) return false;
   return LaunchProductHelp(printer, displayPrintingHelp, 9, launcher);
+}
+
+namespace {
+
+std::vector<std::u16string> TakeTexts(char16_t** list, int32_t count) {
+  std::vector<std::u16string> out;
+  for (int32_t i = 0; list && i < count; ++i) out.push_back(list[i] ? list[i] : u"");
+  FreePointerArray(reinterpret_cast<void**>(list), count);
+  return out;
+}
+
+const char16_t* ResourceDataFeature(int kind) {
+  return kind == 1 ? u"JXDocPropResourceData" : u"JXPrnPropResourceData";
+}
+
+}  // namespace
+
+void CJXCommon::ExtractResourceDataFile(int kind, IJXCoreUIHelper* core) {
+  const char16_t* feature = ResourceDataFeature(kind);
+  _OPTITEM* item = nullptr;
+  if (!core || core->GetFeatureItem(feature, &item, -1, 0) != kCoreOk) return;
+  char16_t** names = nullptr;
+  int32_t count = 0;
+  if (featureList_.GetOptionDisplayNames(core, this, feature, &names, &count) != kCoreOk) return;
+  ::ExtractResourceDataFile(core->GetPrinterHandle(), TakeTexts(names, count), 2);
+}
+
+void CJXCommon::ExtractSecondaryResourceFile(int kind, IJXCoreUIHelper* core) {
+  const char16_t* feature = ResourceDataFeature(kind);
+  _OPTITEM* item = nullptr;
+  if (!core || core->GetFeatureItem(feature, &item, -1, 0) != kCoreOk) return;
+  char16_t** names = nullptr;
+  int32_t count = 0;
+  if (featureList_.GetOptionDisplayNames(core, this, feature, &names, &count) != kCoreOk) return;
+  const std::vector<std::u16string> texts = TakeTexts(names, count);
+  if (texts.size() < 3) return;
+  ::ExtractResourceDataFile(core->GetPrinterHandle(), texts, 3);
+}
+
+void CJXCommon::DisplayPrintingHelp(IJXCoreUIHelper* core, IProductHelpLauncher* launcher) {
+  if (!core || !core->GetPropertySheetParam()) return;
+  const char16_t* feature = u"JXDisplayPrintingHelp";
+  char16_t** list = nullptr;
+  int32_t count = 0;
+  FeatureOptions options;
+  if (featureList_.GetOptionKeywords(core, this, feature, &list, &count, 0) != kCoreOk) return;
+  options.keywords = TakeTexts(list, count);
+  list = nullptr;
+  count = 0;
+  if (featureList_.GetOptionDisplayNames(core, this, feature, &list, &count) != kCoreOk) return;
+  options.displayNames = TakeTexts(list, count);
+  ::DisplayPrintingHelp(core->GetPrinterHandle(), true, options, launcher ? *launcher : ProcessProductHelpLauncher());
 }

@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "foundation/jx_common.h"
 #include "foundation/queue_registration.h"
+#include "null_core_helper.h"
 #include "platform/paths.h"
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "platform/text.h"
 #include "test_queue.h"
+#include "win32/unidrv_ui.h"
 #include "win32/windows.h"
 
 namespace help_cabinet_test {
@@ -81,6 +84,60 @@ time_t Mtime(const std::string& path) {
   stat(path.c_str(), &st);
   return st.st_mtim.tv_sec;
 }
+
+void MarkInstalled(const char16_t* queue) {
+  DWORD done = 1;
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(queue), &admin, &all));
+  ASSERT_EQ(SetPrinterDataW(admin, u"InstallationComplete", REG_DWORD, reinterpret_cast<LPBYTE>(&done), 4),
+            DWORD(ERROR_SUCCESS));
+  ClosePrinter(admin);
+}
+
+char16_t** NewList(const std::vector<std::u16string>& texts) {
+  char16_t** list = NewTextList(int32_t(texts.size()));
+  for (size_t i = 0; i < texts.size(); ++i) list[i] = NewListText(texts[i].c_str());
+  return list;
+}
+
+// A sheet's core helper over a queue that knows one feature with the given
+// option keywords and display names, bound to a sheet or not.
+class OneFeatureCore : public foundationtest::NullCoreHelper {
+ public:
+  OneFeatureCore(HANDLE printer, std::u16string feature, std::vector<std::u16string> keywords,
+                 std::vector<std::u16string> names, bool bound)
+      : printer_(printer), feature_(std::move(feature)), keywords_(std::move(keywords)), names_(std::move(names)),
+        bound_(bound) {}
+  int GetFeatureItem(JXFeatureArg f, _OPTITEM** item, int32_t, uint32_t) override {
+    if (!Known(f)) return kCoreFailed;
+    *item = &item_;
+    return kCoreOk;
+  }
+  int EnumOptions(JXFeatureArg f, char16_t*** out, int32_t* count, int32_t, uint32_t) override {
+    if (!Known(f)) return kCoreFailed;
+    *out = NewList(keywords_);
+    *count = int32_t(keywords_.size());
+    return kCoreOk;
+  }
+  int EnumOptionDisplayNames(JXFeatureArg f, char16_t*** out, int32_t* count, uint32_t) override {
+    if (!Known(f)) return kCoreFailed;
+    *out = NewList(names_);
+    *count = int32_t(names_.size());
+    return kCoreOk;
+  }
+  HANDLE GetPrinterHandle() override { return printer_; }
+  _OEMCUIPPARAM* GetPropertySheetParam() override { return bound_ ? &param_ : nullptr; }
+
+ private:
+  bool Known(JXFeatureArg f) const { return reinterpret_cast<uintptr_t>(f) >= 256 && feature_ == f; }
+  HANDLE printer_;
+  std::u16string feature_;
+  std::vector<std::u16string> keywords_, names_;
+  bool bound_;
+  _OPTITEM item_{};
+  _OEMCUIPPARAM param_{};
+};
 
 }  // namespace
 
@@ -231,6 +288,115 @@ TEST(HelpCabinet, PrintingHelpOnlyFromABoundSheet) {
   EXPECT_EQ(recorder.calls, 0);
   EXPECT_TRUE(DisplayPrintingHelp(q.printer, true, help, recorder));
   EXPECT_EQ(recorder.calls, 1);
+}
+
+// The sheets' own object unpacks the resource data files its description
+// names: the document properties' feature for kind 1, the printer
+// properties' for any other kind; the first file and the second each by
+// their own call, and nothing before the installation has finished.
+TEST(HelpCabinet, TheSheetObjectUnpacksTheResourceDataFilesItsDescriptionNames) {
+  tovtest::TempRoot root;
+  platform::SetUILanguage(0x0409);
+  HelpQueue q(root, {{"docEN.dat", "document data"}, {"docextraEN.dat", "document extra"},
+                     {"prnEN.dat", "printer data"}, {"prnextraEN.dat", "printer extra"}});
+  struct Case {
+    const char* name;
+    int kind;
+    const char16_t* feature;
+    bool secondary;
+    std::vector<std::u16string> names;
+    const char16_t* expected;  // the file unpacked, or null
+    const char* content;
+  } cases[] = {
+      {"document, first", 1, u"JXDocPropResourceData", false, {u"help.cab", u"doc_XX_.dat", u"docextra_XX_.dat"},
+       u"docEN.dat", "document data"},
+      {"document, second", 1, u"JXDocPropResourceData", true, {u"help.cab", u"doc_XX_.dat", u"docextra_XX_.dat"},
+       u"docextraEN.dat", "document extra"},
+      {"printer, first", 2, u"JXPrnPropResourceData", false, {u"help.cab", u"prn_XX_.dat", u"prnextra_XX_.dat"},
+       u"prnEN.dat", "printer data"},
+      {"printer, second", 5, u"JXPrnPropResourceData", true, {u"help.cab", u"prn_XX_.dat", u"prnextra_XX_.dat"},
+       u"prnextraEN.dat", "printer extra"},
+      {"the other kind's feature", 2, u"JXDocPropResourceData", false,
+       {u"help.cab", u"doc_XX_.dat", u"docextra_XX_.dat"}, nullptr, nullptr},
+      {"no second file named", 1, u"JXDocPropResourceData", true, {u"help.cab", u"doc_XX_.dat"}, nullptr, nullptr},
+  };
+  auto run = [](CJXCommon& common, const Case& c, IJXCoreUIHelper* core) {
+    if (c.secondary) common.ExtractSecondaryResourceFile(c.kind, core);
+    else common.ExtractResourceDataFile(c.kind, core);
+  };
+  auto clear = [] {
+    for (const char16_t* f : {u"docEN.dat", u"docextraEN.dat", u"prnEN.dat", u"prnextraEN.dat"})
+      unlink(Linux(TempDir() + f).c_str());
+  };
+  struct stat st {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    CJXCommon common;
+    OneFeatureCore core(q.printer, c.feature, std::vector<std::u16string>(c.names.size(), u"opt"), c.names, true);
+    run(common, c, &core);
+    const char16_t* wanted = c.expected ? c.expected : u"docEN.dat";
+    EXPECT_NE(stat(Linux(TempDir() + wanted).c_str(), &st), 0) << "nothing before the installation finished";
+  }
+  MarkInstalled(u"Help");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    CJXCommon common;
+    OneFeatureCore core(q.printer, c.feature, std::vector<std::u16string>(c.names.size(), u"opt"), c.names, true);
+    run(common, c, &core);
+    run(common, c, nullptr);
+    if (c.expected) {
+      EXPECT_EQ(ReadAll(Linux(TempDir() + c.expected)), c.content);
+    } else {
+      for (const char16_t* f : {u"docEN.dat", u"docextraEN.dat", u"prnEN.dat", u"prnextraEN.dat"})
+        EXPECT_NE(stat(Linux(TempDir() + f).c_str(), &st), 0) << platform::ToUtf8(f);
+    }
+  }
+  clear();
+}
+
+// The sheet object's product help reads the help options through its
+// feature list and starts only for a helper bound to a sheet.
+TEST(HelpCabinet, TheSheetObjectStartsThePrintingHelpOnlyForABoundHelper) {
+  tovtest::TempRoot root;
+  HelpQueue q(root, {{"helpEN.chm", "help"}});
+  struct Recorder : IProductHelpLauncher {
+    std::vector<std::u16string> arguments;
+    int calls = 0;
+    bool Launch(const std::u16string&, const std::vector<std::u16string>& args) override {
+      arguments = args;
+      return ++calls, true;
+    }
+  } recorder;
+  const std::vector<std::u16string> keywords = {u"RegPath", u"DOCUIHELP"}, names = {u"Help", u"Guide"};
+  std::u16string key;
+  ASSERT_EQ(GetPrintingHelpRegistryPath(q.printer, FeatureOptions{keywords, names}, key), 1);
+  mkdir(Linux(u"C:\\Help").c_str(), 0755);
+  std::ofstream(Linux(u"C:\\Help\\guide.exe")) << "x";
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
+  std::u16string command = u"C:\\Help\\guide.exe /open:";
+  RegSetValueExW(h, u"ProductHelp", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                 DWORD((command.size() + 1) * 2));
+  RegCloseKey(h);
+  {
+    CJXCommon common;
+    OneFeatureCore unbound(q.printer, u"JXDisplayPrintingHelp", keywords, names, false);
+    common.DisplayPrintingHelp(&unbound, &recorder);
+    common.DisplayPrintingHelp(nullptr, &recorder);
+    EXPECT_EQ(recorder.calls, 0);
+  }
+  CJXCommon common;
+  OneFeatureCore bound(q.printer, u"JXDisplayPrintingHelp", keywords, names, true);
+  common.DisplayPrintingHelp(&bound, &recorder);
+  EXPECT_EQ(recorder.calls, 1);
+  HKEY gone = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &gone) == ERROR_SUCCESS) {
+    RegDeleteValueW(gone, u"ProductHelp");
+    RegCloseKey(gone);
+  }
 }
 
 }  // namespace help_cabinet_test

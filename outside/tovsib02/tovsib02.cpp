@@ -324,6 +324,12 @@ TOVSIB02_EXPORT int DMCSetExport(const char16_t* item, const char16_t* value) {
     context = S().context;
   }
   Record(u"DMCSetExport " + context + u"/" + item + u"=" + value);
+  // A test can have the module refuse values (comma-separated), as a
+  // module does that does not know them.
+  if (const char* refused = std::getenv("TOVSIB02_REFUSE_VALUES")) {
+    const std::string list = std::string(",") + refused + ",";
+    if (list.find("," + platform::ToUtf8(value) + ",") != std::string::npos) return 0;
+  }
   return 1;
 }
 TOVSIB02_EXPORT int DMCEndExport() {

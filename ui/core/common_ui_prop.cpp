@@ -208,6 +208,11 @@ bool CJXPrintUI::CommonUIPrologue(DWORD mode, POEMCUIPPARAM param) {
   KalyPrintDriver driver(printer);
   commonUIHelperEvents_ = LoadEventMapping(driver);
   LoadComponentModules(printer);
+  // The sheets' resource data files, unpacked for the user's language.
+  for (int kind : {1, 2}) {
+    devmodeHandler_->ExtractResourceDataFile(kind, helper);
+    devmodeHandler_->ExtractSecondaryResourceFile(kind, helper);
+  }
   ReadPrinterQueueInfo(printer);
   if (!heapBlock_ && copy->hOEMHeap) {
     // The legacy help path lives on the sheet's heap until the sheet closes.

@@ -3,6 +3,8 @@
 // configuration can be carried to other machines.
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/process_markers.h"
@@ -12,9 +14,12 @@
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/coreui/option_name_tables.h"
 #include "settings/devmode/private_feature_keywords.h"
+#include "settings/preconfig/apply_preconfiguration.h"
 #include "settings/preconfig/dmc_store.h"
 #include "ui/core/base/jx_utility.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/core/printer_queue_info.h"
+#include "ui/features/jx_xml_parser.h"
 #include "queue_data.h"
 #include "ui/core/sibling_components.h"
 #include "ui/features/settings_fields.h"
@@ -77,32 +82,27 @@ std::u16string Legacy(const char16_t* feature, const std::u16string& option) {
   return option;
 }
 
-// The standard items an administrator item name stands for.
-struct StandardName {
-  const char16_t* item;
-  uint32_t id;
-};
-constexpr StandardName kStandardItems[] = {
-    {u"Duplex", DMPUB_DUPLEX},
-    {u"PageOrder", DMPUB_PAGEORDER},
-    {u"Copies", DMPUB_COPIES_COLLATE},
-    {u"PaperSize", DMPUB_FORMNAME},
-};
-
-bool FindStandardItem(const char16_t* item, uint32_t* id) {
-  for (const StandardName& s : kStandardItems)
-    if (platform::EqualsNoCase(item, s.item)) return *id = s.id, true;
-  return false;
+// The paper, media, quality and PostScript items: those the pre-configuration
+// applies by their own rules, the media type and the booklet's target paper.
+bool IsPaperItem(const char16_t* item) {
+  return IsSpecialOptItem(item) || platform::EqualsNoCase(item, u"MediaType") ||
+         platform::EqualsNoCase(item, u"BookletTargetSize");
 }
 
-// The items the paper value maker answers.
-constexpr const char16_t* kPaperItems[] = {u"InputBin", u"InputBinRest", u"MediaTypeRest", u"BackCoverMediaTypeSetting",
-                                           u"BackCoverTrayChoice"};
+// A description-file feature's option keywords or display names, as owned
+// copies.
+std::vector<std::u16string> TakeList(char16_t** list, int32_t count) {
+  std::vector<std::u16string> out;
+  for (int32_t i = 0; list && i < count; ++i) out.push_back(list[i] ? list[i] : u"");
+  FreePointerArray(reinterpret_cast<void**>(list), count);
+  return out;
+}
 
-bool IsPaperItem(const char16_t* item) {
-  for (const char16_t* name : kPaperItems)
-    if (platform::EqualsNoCase(item, name)) return true;
-  return false;
+std::u16string Field(const char16_t* names, DWORD index, size_t width) {
+  const char16_t* at = names + size_t(index) * width;
+  size_t n = 0;
+  while (n < width && at[n]) ++n;
+  return std::u16string(at, n);
 }
 
 constexpr const char16_t* kAccessoryItems[] = {u"AccessoryOutputBins", u"JXPunchUnitType", u"JXPostInsertionKit",
@@ -187,12 +187,21 @@ void CJXPrintUI::WriteDMCExport(const char16_t* scope) {
         const std::u16string item = Name(token);
         char16_t text[kTextChars] = {};
         if (IsAccessoryItem(item)) {
-          // Without a part-number row for the option, the keyword itself
-          // is offered once.
+          // An accessory keyword stands for several part numbers: each is
+          // offered in table order until the module takes one; without a
+          // further row the keyword itself is offered.
           std::u16string option;
-          if (queue_data::CurrentOption(coreUIHelper_, item.c_str(), &option)) {
-            Copy(option, text);
-            setExport(item, text);
+          if (queue_data::CurrentOption(coreUIHelper_, item.c_str(), &option) && !option.empty()) {
+            int row = -1;
+            auto offer = [&](int from) {
+              char16_t part[kOptionNameChars] = {};
+              Copy(option, part);
+              const bool matched = FindAccessoryIdentifier(part, from, &row) == 1;
+              Copy(matched ? std::u16string(part) : option, text);
+              return std::make_pair(matched, setExport(item, text));
+            };
+            auto [matched, accepted] = offer(0);
+            while (accepted != 1 && matched) std::tie(matched, accepted) = offer(row + 1);
           }
         } else {
           GetPhysicalExportValue(item.c_str(), text);
@@ -251,32 +260,43 @@ void CJXPrintUI::GetPhysicalExportValue(const char16_t* item, char16_t* text) {
         !queue_data::CurrentOption(coreUIHelper_, u"InstalledMemory", &option))
       return;
     Copy(platform::FromUtf8(std::to_string(ParseRangeStart(platform::ToUtf8(option).c_str()))), text);
+    return;
   }
-  // Any other physical item has no translated export text: nothing is
-  // exported for it.
+  const char16_t* candidate = DMCFeatureCandidate(item, 0);
+  const std::u16string feature = candidate ? candidate : item;
+  if (!queue_data::CurrentOption(coreUIHelper_, feature.c_str(), &option)) return;
+  // Only the installable options with a stored form are exported.
+  char16_t stored[kOptionNameChars] = {};
+  if (MapPhysicalValueForExport(feature.c_str(), option.c_str(), stored) == 1) Copy(stored, text);
 }
 
 void CJXPrintUI::GetPrintingExportValue(const char16_t* item, char16_t* text) {
   if (!commonUIParam_ || !item || !text) return;
   IJXCoreUIHelper* helper = coreUIHelper_;
-  if (platform::EqualsNoCase(item, u"MediaType") || IsPaperItem(item)) {
+  if (IsPaperItem(item)) {
     GetPaperExportValue(item, text);
     return;
   }
-  if (platform::EqualsNoCase(item, u"Watermarks") || IsPrivateDevModeFeature(item)) {
-    // Of the private block's items only the watermark's name is read here.
-    if (!platform::EqualsNoCase(item, u"Watermarks")) return;
-    std::u16string name = treeView_.workingSettings().View().Text(JXOffset::WatermarkName, 256);
-    char16_t none[64] = {};
-    if (!uiResourceModule_ || LoadStringW(uiResourceModule_, 874, none, 64) <= 0)
-      std::u16string(u" [none]").copy(none, 7);
-    Copy(name == none ? std::u16string(u"None") : name, text);
+  const bool watermarks = platform::EqualsNoCase(item, u"Watermarks");
+  if (watermarks || IsPrivateDevModeFeature(item)) {
+    char16_t value[kFeatureValueChars] = {};
+    JXPrivateDevMode& block = treeView_.workingSettings();
+    DEVMODEW* devmode = helper ? helper->GetDevMode() : nullptr;
+    GetPrivateFeatureValue(&block, devmode, watermarks ? u"Watermarks" : item, value);
+    if (watermarks) {
+      char16_t none[64] = {};
+      if (!uiResourceModule_ || LoadStringW(uiResourceModule_, 874, none, 64) <= 0)
+        std::u16string(u" [none]").copy(none, 7);
+      if (std::u16string(value) == none) Copy(u"None", value);
+    }
+    Copy(value, text);
     return;
   }
-  uint32_t id = 0;
-  if (FindStandardItem(item, &id)) {
+  std::u16string feature;
+  uintptr_t id = 0;
+  if (ResolveDMCFeature(helper, item, &feature, &id) == 1) {
     OPTITEM* option = nullptr;
-    if (helper && GetCoreItemByDMPubID(helper, id, -1, &option) == kCoreOk && option) {
+    if (GetCoreItemByDMPubID(helper, uint32_t(id), -1, &option) == kCoreOk && option) {
       switch (id) {
         case DMPUB_DUPLEX: Copy(option->Sel ? u"TRUE" : u"FALSE", text); break;
         case DMPUB_PAGEORDER: Copy(option->Sel ? u"BackToFront" : u"FrontToBack", text); break;
@@ -287,22 +307,27 @@ void CJXPrintUI::GetPrintingExportValue(const char16_t* item, char16_t* text) {
               option->pOptType->pOptParam[option->Sel].pData)
             form = reinterpret_cast<const char16_t*>(option->pOptType->pOptParam[option->Sel].pData);
           char16_t* keyword = nullptr;
-          const char16_t* feature = u"PaperSize";
-          if (SelectCoreOptionByName(helper, feature, form.c_str(), &keyword) != kCoreOk || !keyword) {
+          const char16_t* paper = u"PaperSize";
+          if (SelectCoreOptionByName(helper, paper, form.c_str(), &keyword) != kCoreOk || !keyword) {
             delete[] keyword;
             keyword = nullptr;
-            feature = u"PageSize";
-            SelectCoreOptionByName(helper, feature, form.c_str(), &keyword);
+            paper = u"PageSize";
+            SelectCoreOptionByName(helper, paper, form.c_str(), &keyword);
           }
           if (keyword) {
             std::u16string cut(keyword);
             cut = cut.substr(0, cut.find(u'~'));
-            Copy(Legacy(feature, cut), text);
+            Copy(Legacy(paper, cut), text);
           }
           delete[] keyword;
           break;
         }
-        default: break;
+        default: {
+          std::u16string current;
+          if (queue_data::CurrentOption(helper, feature.c_str(), &current))
+            Copy(Legacy(feature.c_str(), current), text);
+          break;
+        }
       }
     }
     if (platform::EqualsNoCase(item, u"Duplex") && std::u16string(text) != u"TRUE")
@@ -316,11 +341,131 @@ void CJXPrintUI::GetPrintingExportValue(const char16_t* item, char16_t* text) {
   Copy(value, text);
 }
 
+namespace {
+// The settings block's paper-source and media-type numbers the paper items
+// export (DeviceCapabilities numbers).
+constexpr size_t kOtherPagesPaperSource = 4244;
+constexpr size_t kOtherPagesMediaType = 4248;
+constexpr size_t kBackCoverPaperSource = 4236;
+constexpr size_t kBackCoverMediaType = 4240;
+}  // namespace
+
 void CJXPrintUI::GetPaperExportValue(const char16_t* item, char16_t* text) {
   if (!item || !text) return;
-  // A paper source of 15 is the automatic selection whatever the driver's
-  // bins are called.
-  if (platform::EqualsNoCase(item, u"InputBin") &&
-      treeView_.workingSettings().View().U32(JXOffset::PaperSource) == 15)
-    Copy(u"AutomaticallySelect", text);
+  const auto view = treeView_.workingSettings().View();
+  auto is = [&](const char16_t* name) { return platform::EqualsNoCase(item, name); };
+  if (is(u"InputBin")) {
+    // A paper source of 15 is the automatic selection whatever the
+    // driver's bins are called.
+    const DWORD source = view.U32(JXOffset::PaperSource);
+    if (source == 15) Copy(u"AutomaticallySelect", text);
+    else GetBinOrMediaKeyword(source, text, 0);
+  } else if (is(u"InputBinRest")) {
+    GetBinOrMediaKeyword(view.U32(kOtherPagesPaperSource), text, 0);
+  } else if (is(u"MediaType")) {
+    GetBinOrMediaKeyword(view.U32(JXOffset::MediaType), text, 1);
+  } else if (is(u"MediaTypeRest")) {
+    GetBinOrMediaKeyword(view.U32(kOtherPagesMediaType), text, 1);
+  } else if (is(u"BackCoverMediaTypeSetting")) {
+    GetBinOrMediaKeyword(view.U32(kBackCoverMediaType), text, 1);
+  } else if (is(u"BackCoverTrayChoice")) {
+    GetBinOrMediaKeyword(view.U32(kBackCoverPaperSource), text, 0);
+  } else if (is(u"PrintQuality")) {
+    // The helper file's upgrade rules turn the quality group into the
+    // quality the older drivers stored.
+    if (!xmlParser_ || !xmlParser_->loaded) return;
+    std::u16string group;
+    if (!queue_data::CurrentOption(coreUIHelper_, u"PrintQualityGroup", &group)) return;
+    xmlParser_->printQualityGroupValue = group.substr(0, 255);
+    xmlParser_->admin.printQuality[0] = 0;
+    xmlParser_->RunNamedEntryMacros(u"DMCUpgradeTime", coreUIHelper_);
+    Copy(xmlParser_->admin.printQuality, text);
+  } else if (is(u"TargetSizeChoice") || is(u"BookletTargetSize")) {
+    char16_t keyword[kTextChars] = {};
+    GetTargetPaperKeyword(keyword);
+    if (keyword[0]) Copy(Legacy(item, keyword), text);
+  } else if (is(u"MirrorPrint") || is(u"NegativePrint") || is(u"LanguageLevel")) {
+    GetPostScriptExportValue(item, text);
+  }
+}
+
+void CJXPrintUI::GetBinOrMediaKeyword(DWORD number, char16_t* text, int kind) {
+  if (!text || !commonUIParam_ || !commonUIParam_->pPrinterName) return;
+  IJXCoreUIHelper* helper = coreUIHelper_;
+  PrinterQueueInfo lists;
+  std::u16string(u"LPT1:").copy(lists.portName, 5);
+  FillDevicePaperLists(lists, commonUIParam_->pPrinterName);
+  if (kind == 1) {
+    for (DWORD i = 0; i < lists.mediaTypeCount; ++i) {
+      if (lists.mediaTypeNumbers[i] != number) continue;
+      char16_t* keyword = nullptr;
+      if (SelectCoreOptionByName(helper, u"MediaType", Field(lists.mediaTypeNames, i, 64).c_str(), &keyword) ==
+              kCoreOk &&
+          keyword)
+        Copy(keyword, text);
+      delete[] keyword;
+      return;
+    }
+    return;
+  }
+  std::u16string feature;
+  uintptr_t id = 0;
+  // The feature behind the default-source item.
+  if (ResolveDMCFeature(helper, u"InputBin", &feature, &id) != 1 || id != DMPUB_DEFSOURCE) return;
+  std::u16string binName;
+  bool found = false;
+  for (DWORD i = 0; i < lists.binCount && !found; ++i)
+    if (lists.binNumbers[i] == number) binName = Field(lists.binNames, i, 24), found = true;
+  if (!found) return;
+  char16_t** list = nullptr;
+  int32_t count = 0;
+  CJXFeatureList& features = treeView_.featureList();
+  if (features.GetOptionKeywords(helper, &treeView_, feature.c_str(), &list, &count, 0) != kCoreOk) return;
+  const std::vector<std::u16string> keywords = TakeList(list, count);
+  list = nullptr;
+  count = 0;
+  if (features.GetOptionDisplayNames(helper, &treeView_, feature.c_str(), &list, &count) != kCoreOk) return;
+  const std::vector<std::u16string> names = TakeList(list, count);
+  if (keywords.size() <= 1 || names.size() <= 1) return;
+  // The first entry is the automatic selection, answered by number above.
+  for (size_t i = 1; i < keywords.size() && i < names.size(); ++i)
+    // The bin names list cuts a long name at 23 characters.
+    if (names[i] == binName || (binName.size() >= 23 && names[i].compare(0, binName.size(), binName) == 0)) {
+      Copy(keywords[i], text);
+      return;
+    }
+}
+
+void CJXPrintUI::GetPostScriptExportValue(const char16_t* item, char16_t* text) {
+  if (!item || !text || !coreUIHelper_) return;
+  const bool level = platform::EqualsNoCase(item, u"LanguageLevel");
+  const int32_t index = platform::EqualsNoCase(item, u"MirrorPrint") ? 6 : level ? 4 : 7;
+  OPTITEM* option = nullptr;
+  if (coreUIHelper_->GetFeatureItem(FeatureIdArg(0), &option, index, 0) != kCoreOk || !option) return;
+  if (level) Copy(platform::FromUtf8(std::to_string(option->Sel)), text);
+  else Copy(option->Sel == 0 && cachedPdlType_ == 3 ? u"True" : u"False", text);
+}
+
+void CJXPrintUI::GetTargetPaperKeyword(char16_t* text) {
+  if (!text || !commonUIParam_ || !commonUIParam_->pPrinterName) return;
+  IJXCoreUIHelper* helper = coreUIHelper_;
+  char16_t** list = nullptr;
+  int32_t count = 0;
+  CJXFeatureList& features = treeView_.featureList();
+  if (features.GetOptionKeywords(helper, &treeView_, u"PaperSize", &list, &count, 0) != kCoreOk || !list) {
+    list = nullptr;
+    count = 0;
+    if (features.GetOptionKeywords(helper, &treeView_, u"PageSize", &list, &count, 0) != kCoreOk) return;
+  }
+  const std::vector<std::u16string> keywords = TakeList(list, count);
+  PrinterQueueInfo lists;
+  std::u16string(u"LPT1:").copy(lists.portName, 5);
+  FillDevicePaperLists(lists, commonUIParam_->pPrinterName);
+  const DWORD target = treeView_.workingSettings().View().U32(treefield::kTargetPaper);
+  for (DWORD i = 0; i < lists.paperCount && i < keywords.size(); ++i)
+    if (lists.paperNumbers[i] == target) {
+      const std::u16string& keyword = keywords[i];
+      Copy(keyword.substr(0, keyword.find(u'~')), text);
+      return;
+    }
 }

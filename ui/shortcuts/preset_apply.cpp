@@ -473,21 +473,10 @@ bool CPreSets::FeatureReads(const char16_t* feature, const char16_t* a, const ch
          (b && platform::EqualsNoCase(value, std::u16string_view(b)));
 }
 
-bool CPreSets::IsDuplexUnitAvailable() {
-  if (!Bound()) return false;
-  DWORD disabled = 0;
-  if (Printer() && GetPrinterDataDword(Printer(), u"QuesDisableDuplex", &disabled) == ERROR_SUCCESS && disabled)
-    return false;
-  if (coreHelper()->HasFeature(u"DuplexUnit", -1, 0)) return FeatureReads(u"DuplexUnit", u"INSTALLED", u"TRUE");
-  OPTITEM* item = nullptr;
-  return GetCoreItemByDMPubID(coreHelper(), kFeatureIdDuplex, -1, &item) == kCoreOk && item;
-}
+// The feature engine's answers: one rule for the sheet and its quick sets.
+bool CPreSets::IsDuplexUnitAvailable() { return Bound() && CJXTreeView::IsDuplexUnitAvailable(0, nullptr) != 0; }
 
-bool CPreSets::IsManualDuplexSupported() {
-  if (!Bound()) return false;
-  const char16_t* manual = PdlType() == PDL_PS ? u"JCLJXPrintOnBothSidesManually" : u"JXPrintOnBothSidesManually";
-  return coreHelper()->HasFeature(manual, -1, 0) != 0;
-}
+bool CPreSets::IsManualDuplexSupported() { return Bound() && CJXTreeView::IsManualDuplexSupported() != 0; }
 
 void CPreSets::SetDuplex(int duplex) {
   if (!Bound()) return;
@@ -499,11 +488,8 @@ void CPreSets::SetDuplex(int duplex) {
   }
 }
 
-bool CPreSets::UpdateEconomodeAvailability() {
-  return Bound() && coreHelper()->HasFeature(PdlType() == PDL_PS ? u"JCLEconomode" : u"Economode", -1, 0) != 0;
-}
+bool CPreSets::UpdateEconomodeAvailability() { return Bound() && CJXTreeView::UpdateEconomodeAvailability() != 0; }
 
-// The feature engine's answer: one rule for the sheet and its quick sets.
 bool CPreSets::IsEmbeddedJobAccountingInstalled() { return Bound() && CJXTreeView::IsEmbeddedJobAccountingInstalled(); }
 
 bool CPreSets::HasMirrorPrintFeature() { return Bound() && CJXTreeView::HasMirrorPrintFeature() != 0; }

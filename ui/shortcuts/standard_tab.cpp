@@ -174,7 +174,6 @@ BOOL CJXDocUITab::OnInitDialog(HWND page, PageContext* context) {
   scalingSpin = GetDlgItem(page, kScalingSpin);
   copiesSpin = GetDlgItem(page, kCopiesSpin);
   dimensionsText = GetDlgItem(page, kDimensions);
-  BindImageEnhancementDialog(ui, pageParam(), pageModule);
 
   static const struct {
     int control, id;
@@ -310,10 +309,17 @@ BOOL CJXDocUITab::OnCommand(PageContext* context, WORD id, WORD code, HWND contr
         SwitchOrientation(context);
       } else if (row >= 0) {
         DocFeatureRecord* feature = currentShortcut.features[row];
-        if (std::u16string(feature->name) == u"DigitalPhotography")
-          RunImageEnhancementDialog(context->ui, dialog, pageModule, context->treeView->rightToLeft() != 0);
-        else if (feature->controlKind == kKindCheckBox)
+        if (std::u16string(feature->name) == u"DigitalPhotography") {
+          // The dialog's templates are the plug-in's own, as on the
+          // Paper/Quality page.
+          imageEnhancementDlg.Run(pageParam() && pageParam()->hModule ? static_cast<HMODULE>(pageParam()->hModule)
+                                                                      : pageModule,
+                                  context->treeView->rightToLeft() ? IDD_DLG_IMAGE_ENHANCEMENT_RTL
+                                                                   : IDD_DLG_IMAGE_ENHANCEMENT,
+                                  dialog, context);
+        } else if (feature->controlKind == kKindCheckBox) {
           ApplyFeature(context, row);
+        }
         NotifyIfChanged(context);
         InvalidatePreview(true);
       }
@@ -436,7 +442,10 @@ void CJXDocUITab::NotifyIfChanged(PageContext* context) {
     changed = LONG(value) != stored.I32(f::kShortcutSelections + 44);
   }
   if (!changed) changed = Working(context).U16(JXOffset::Orientation) != stored.U16(JXOffset::Orientation);
-  if (TakeImageEnhancementChange(context->ui)) changed = true;
+  if (imageEnhancementDlg.changed) {
+    imageEnhancementDlg.changed = 0;
+    changed = true;
+  }
   HWND sheet = GetParent(dialog);
   if (!changed) {
     SendMessageW(sheet, PSM_UNCHANGED, reinterpret_cast<WPARAM>(dialog), 0);

@@ -176,4 +176,96 @@ TEST_F(DmcExport, PhysicalScopeExportsTheMemoryRangeStartAndOtherScopesNothing) 
   }
 }
 
+// A queue whose settings choose a tray, a media type, a target paper and
+// private-block values, and whose device has a binder, job storage and a
+// stapler: each kind of value lands in the current half as the
+// administrator configuration names it.
+class DmcExportValues : public DmcExport {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package = tovtest::UiCorePackage(
+        u"Tessly Export Values Tester", "dmc_export_values.gpd", "dmc_export.ini",
+        {u"tovui.dll", u"tovuires.dll", u"tovsib01.dll", u"tovsib02.dll"}, {"dmc_export_values.cfg"});
+    package.dependentFiles.push_back(u"dmc_export_values.cfg");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"FILE:").Package(package);
+  }
+  void TearDown() override {
+    unsetenv("TOVSIB02_REFUSE_VALUES");
+    DmcExport::TearDown();
+  }
+  // The lines of one export of the scope, run from the sheet's UI object
+  // with `work` done on the working settings first.
+  std::vector<std::string> ExportOf(const char16_t* scope, const std::function<void(JXBlock)>& work) {
+    SetAlwaysExport(1);
+    std::vector<std::string> lines;
+    OpenPreferencesOn(
+        u"Color",
+        [&](HWND page) {
+          work(Working(page));
+          Exported();
+          ContextOf(page)->ui->ExportDMCSettings(scope);
+          lines = Exported();
+        },
+        false);
+    return lines;
+  }
+};
+
+TEST_F(DmcExportValues, PrintingItemsGiveTheTraysMediaTargetPaperAndPrivateValues) {
+  const std::vector<std::string> lines = ExportOf(u"Printing/", [](JXBlock block) {
+    block.SetU32(JXOffset::PaperSource, 2);  // DMBIN_LOWER
+    block.SetU32(4244, 1);                   // other pages: DMBIN_UPPER
+    block.SetU32(JXOffset::MediaType, 3);    // DMMEDIA_GLOSSY
+    block.SetU32(4240, 1);                   // back cover: plain
+    block.SetU32(4236, 2);                   // back cover: DMBIN_LOWER
+    block.SetU32(2900, 1);                   // target paper: Letter
+    block.SetU32(JXOffset::NUpChoice, 3);
+  });
+  const std::vector<std::string> expected = {
+      "DMCStartExport DMC_DRIVER 1 active=1",
+      "DMCSetExport current/Printing/InputBin=LOWER",
+      "DMCSetExport current/Printing/InputBinRest=UPPER",
+      "DMCSetExport current/Printing/MediaType=GLOSSY",
+      "DMCSetExport current/Printing/BackCoverMediaTypeSetting=PLAIN",
+      "DMCSetExport current/Printing/BackCoverTrayChoice=LOWER",
+      "DMCSetExport current/Printing/TargetSizeChoice=LETTER",
+      "DMCSetExport current/Printing/NUpChoice=FourUp",
+      "DMCSetExport current/Printing/WMColor=Gray",
+      "DMCEndExport"};
+  EXPECT_EQ(lines, expected);
+}
+
+// The installable options go out in their stored form, the accessory as
+// the first part number of its keyword the module takes; a feature without a
+// stored form is not exported.
+TEST_F(DmcExportValues, PhysicalItemsGiveStoredFormsAndAccessoryPartNumbers) {
+  struct Case {
+    const char* refused;
+    std::vector<std::string> accessory;
+  } cases[] = {
+      {nullptr, {"DMCSetExport current/physical/AccessoryOutputBins=JXA-STP500-1"}},
+      {"JXA-STP500-1,JXA-STP500-2",
+       {"DMCSetExport current/physical/AccessoryOutputBins=JXA-STP500-1",
+        "DMCSetExport current/physical/AccessoryOutputBins=JXA-STP500-2",
+        "DMCSetExport current/physical/AccessoryOutputBins=JXA-STP500-3"}},
+      {"JXA-STP500-1,JXA-STP500-2,JXA-STP500-3,JXA-STP500-4",
+       {"DMCSetExport current/physical/AccessoryOutputBins=JXA-STP500-1",
+        "DMCSetExport current/physical/AccessoryOutputBins=JXA-STP500-2",
+        "DMCSetExport current/physical/AccessoryOutputBins=JXA-STP500-3",
+        "DMCSetExport current/physical/AccessoryOutputBins=JXA-STP500-4",
+        "DMCSetExport current/physical/AccessoryOutputBins=500Stapler"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused ? c.refused : "all taken");
+    if (c.refused) setenv("TOVSIB02_REFUSE_VALUES", c.refused, 1);
+    else unsetenv("TOVSIB02_REFUSE_VALUES");
+    std::vector<std::string> expected = {"DMCStartExport DMC_DRIVER 1 active=1",
+                                         "DMCSetExport current/physical/BinderUnit=Installed",
+                                         "DMCSetExport current/physical/JobRetention=Enabled"};
+    expected.insert(expected.end(), c.accessory.begin(), c.accessory.end());
+    expected.push_back("DMCEndExport");
+    EXPECT_EQ(ExportOf(u"Physical/", [](JXBlock) {}), expected);
+  }
+}
+
 }  // namespace

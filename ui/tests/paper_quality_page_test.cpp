@@ -4,6 +4,8 @@
 // page's table, and the right-to-left page of an Arabic UI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -223,6 +225,37 @@ TEST_F(PaperQualityQueue, PageExceptionsListIsBuiltAgainAfterACancelledDialog) {
   EXPECT_TRUE(dialogShown);
   EXPECT_EQ(staleRow, LB_ERR);
   EXPECT_EQ(changed, 0);
+}
+
+// A two-sided choice on Finishing that rules out the tray has the
+// Paper/Quality page fill its source list again, the current source
+// selected; a page-exception refresh on a queue without page exceptions
+// builds the covers again and leaves the list alone.
+TEST_F(PaperQualityQueue, AFinishingChangeFillsTheSourceListAgain) {
+  std::vector<std::u16string> before, afterRefill, afterRefresh;
+  LRESULT selectedBefore = -2, selectedAfter = -3;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  PageContext* context = ContextOf(page);
+                  auto* tab = static_cast<CJXPaperMediaTab*>(context->tab);
+                  HWND combo = GetDlgItem(page, kSourceCombo);
+                  before = Entries(combo);
+                  selectedBefore = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+                  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Stale tray"));
+                  SendMessageW(combo, CB_SETCURSEL, WPARAM(before.size()), 0);
+                  tab->RefillSourceList(context->queueInfo);
+                  afterRefill = Entries(combo);
+                  selectedAfter = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+                  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Stale tray"));
+                  tab->RefreshPageExceptions(context->treeView, 1);
+                  afterRefresh = Entries(combo);
+                },
+                false),
+            IDCANCEL);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(afterRefill, before) << "the list was filled again";
+  EXPECT_EQ(selectedAfter, selectedBefore) << "the current source is selected again";
+  EXPECT_EQ(afterRefresh.size(), before.size() + 1);
 }
 
 TEST_F(PaperQualityQueue, ArabicUiShowsTheRightToLeftPage) {

@@ -1148,6 +1148,34 @@ TEST_F(SheetEngine, TovhostAppliesAQuickSetThroughTheDocumentSheet) {
 
 namespace {
 
+// The quick sets take the feature engine's answer on the duplex unit: the
+// device's own report (QuesDisableDuplex) wins over the installable option.
+TEST_F(Engine, TheQuickSetsAskTheEnginesDuplexUnitAnswer) {
+  struct Case {
+    const char16_t* unit;
+    int disabled;  // -1: the device reported nothing
+    bool available;
+  } cases[] = {
+      {u"NOTINSTALLED", 0, true},
+      {u"INSTALLED", 1, false},
+      {u"INSTALLED", -1, true},
+      {u"NOTINSTALLED", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.unit) + " " + std::to_string(c.disabled));
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"QuesDisableDuplex"));
+    if (c.disabled >= 0) SetDword(printer_, u"QuesDisableDuplex", DWORD(c.disabled));
+    Fresh(printer_, u"Quick");
+    ASSERT_EQ(helper_->SetOption(u"DuplexUnit", c.unit, 0), kCoreOk);
+    CJXTreeView tree;
+    tree.SetCoreHelper(helper_.get());
+    tree.SetCommonUIParam(&sheet_->param);
+    EXPECT_EQ(engine_->IsDuplexUnitAvailable(), c.available);
+    EXPECT_EQ(tree.IsDuplexUnitAvailable(0, nullptr) != 0, c.available);
+  }
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"QuesDisableDuplex"));
+}
+
 TEST_F(Engine, EconomodeTheDeviceLacksHidesUnlessTheAdministratorSetIt) {
   struct NoEconomode : CPreSets {
     bool UpdateEconomodeAvailability() override { return false; }

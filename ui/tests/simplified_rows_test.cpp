@@ -140,6 +140,9 @@ class SimplifiedRows : public tovtest::QueueTest {
     s.SetU16(f::kOrientation, 1);
     s.SetU16(f::kDuplex, 1);
     s.SetI32(f::kPagesPerSheet, 1);
+    // Spooled as EMF through the driver's own print processor, as two-sided
+    // printing by hand needs.
+    s.SetU32(JXOffset::JobPath, 3);
     // The first sheet rebuilds the pools from the helper XML.
     SetDword(u"InstallationComplete", rebuild_ ? 1 : 0);
     engine_->Initialize(&parser_, nullptr, &block_, engine_.get());

@@ -176,7 +176,7 @@ class StandardTab : public tovtest::QueueTest {
 TEST_F(StandardTab, AFreshSheetListsTheShortcutsAndAppliesTheFirst) {
   Open();
   EXPECT_EQ(Entries(Item(docui::kShortcutList)),
-            (std::vector<u16string>{u"Everyday Printing", u"Eleven", u"Landscape Letter"}));
+            (std::vector<u16string>{u"Everyday Printing", u"Eleven", u"Landscape Letter", u"Photos"}));
   EXPECT_EQ(SendMessageW(Item(docui::kShortcutList), CB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(working().Text(f::kShortcutName, 256), u"Everyday Printing");
   EXPECT_EQ(tab_->current().bitmapId, 301) << "the picture id is cut to an integer";
@@ -355,6 +355,41 @@ TEST_F(StandardTab, TheChangeCheckComparesWithTheSheetsDevmode) {
   EXPECT_EQ(sheet_->Selected("PaperSize"), "LETTER");
 }
 
+// The image-enhancement row opens the dialog over the page's settings; OK
+// in it marks the page changed once, Cancel leaves the page as it was.
+TEST_F(StandardTab, TheImageEnhancementRowOpensItsDialogAndOkMarksThePageChanged) {
+  sheetParam_.hModule = uiModule_;
+  Open();
+  ASSERT_TRUE(platform::UserPickComboItem(Item(docui::kShortcutList), 3));
+  HWND button = Row(u"DigitalPhotography");
+  ASSERT_NE(button, nullptr);
+  std::memcpy(stored_.Data(), tree().workingSettings().Data(), kJXExpandedSize);
+  int answer = IDCANCEL;
+  int shown = 0;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    ++shown;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, answer)));
+  });
+  struct Step {
+    const char* name;
+    int answer;
+    UINT mark;
+  } steps[] = {{"Cancel", IDCANCEL, UINT(PSM_UNCHANGED)}, {"OK", IDOK, UINT(PSM_CHANGED)}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    answer = s.answer;
+    shown = 0;
+    g_sheetMessages.clear();
+    SendMessageW(page_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    EXPECT_EQ(shown, 1) << "the dialog was shown";
+    ASSERT_FALSE(g_sheetMessages.empty());
+    EXPECT_EQ(g_sheetMessages.back(), s.mark);
+  }
+  platform::SetModalDialogHook(nullptr);
+  EXPECT_EQ(tab_->imageEnhancementDlg.changed, 0) << "the page took the dialog's mark";
+}
+
 TEST_F(StandardTab, TheHelpTableNamesTheVisiblePreviewAndEveryRow) {
   Open();
   HelpTopicRow table[docui::kHelpTableLimit + 1] = {};
@@ -528,7 +563,7 @@ TEST_F(ShortcutsQueue, ThePageTurnsTheJobAndOkCommitsIt) {
                                      DM_OUT_BUFFER | DM_IN_PROMPT);
   EXPECT_EQ(r, IDOK);
   EXPECT_NE(std::find(titles.begin(), titles.end(), u"Printing Shortcuts"), titles.end());
-  EXPECT_EQ(entries, (std::vector<u16string>{u"Everyday Printing", u"Eleven", u"Landscape Letter"}));
+  EXPECT_EQ(entries, (std::vector<u16string>{u"Everyday Printing", u"Eleven", u"Landscape Letter", u"Photos"}));
   EXPECT_EQ(rows, 11);
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(buffer.data())->dmOrientation, DMORIENT_LANDSCAPE);
 }

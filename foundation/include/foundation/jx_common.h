@@ -12,6 +12,7 @@
 #include "win32/modules.h"
 
 class CPaperUtility;
+class IProductHelpLauncher;
 class CVorlaAppFlags;
 
 inline constexpr int kResourceStringChars = 255;  // buffer of LoadResourceString
@@ -58,6 +59,18 @@ class CJXCommon {
   void ForcePrintContractLevel();
   void SetPrintContractVersion(int32_t version);
   bool HasAccessoriesWithoutPrintContract(IJXCoreUIHelper* core, int skip);
+
+  // The property sheets' resource data files, named by the options of
+  // JXDocPropResourceData (kind 1) or JXPrnPropResourceData (any other kind):
+  // option 1 names the cabinet, option 2 the file, option 3 a second file.
+  // Each is unpacked into the temporary directory once the queue is
+  // installed; nothing happens when the description does not name them.
+  void ExtractResourceDataFile(int kind, IJXCoreUIHelper* core);
+  void ExtractSecondaryResourceFile(int kind, IJXCoreUIHelper* core);
+  // The product help registered for the document properties, started for a
+  // helper bound to a property sheet only (by the process launcher unless
+  // another is given).
+  void DisplayPrintingHelp(IJXCoreUIHelper* core, IProductHelpLauncher* launcher = nullptr);
 
   // DeviceCapabilitiesW lists of a queue, retried while the spooler answers
   // -1. Each gives 1 with the count and a new array (delete[] as BYTE*), or 0

@@ -398,6 +398,11 @@ class CJXPrintUI : public IPrintOemUI2 {
   void GetPhysicalExportValue(const char16_t* item, char16_t* text);
   void GetPrintingExportValue(const char16_t* item, char16_t* text);
   void GetPaperExportValue(const char16_t* item, char16_t* text);
+  // kind 0: a paper source number, 1: a media type number, as the queue's
+  // description-file option keyword.
+  void GetBinOrMediaKeyword(DWORD number, char16_t* text, int kind);
+  void GetPostScriptExportValue(const char16_t* item, char16_t* text);
+  void GetTargetPaperKeyword(char16_t* text);
 
   // The large bodies; each answers non-zero on success.
   BOOL OnCommonUIProp(DWORD mode, POEMCUIPPARAM param);

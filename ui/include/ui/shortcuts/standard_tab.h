@@ -10,6 +10,7 @@
 #include "settings/devmode/private_devmode.h"
 #include "ui/preview/page_preview.h"
 #include "ui/shortcuts/shortcut_model.h"
+#include "ui/tabs/paper_media_tab.h"
 #include "ui/tabs/tab_page.h"
 #include "win32/user.h"
 
@@ -161,6 +162,9 @@ class CJXDocUITab : public CJXTabPage {
   PresetDefinition currentShortcut{};
   char16_t customText[256] = {};
   HMODULE pageModule = nullptr;  // the UI object's resource module: pictures and the controls' instance
+  // The image-enhancement row's dialog over the page's settings; its change
+  // mark counts once on the page.
+  CImageEnhacementDlg imageEnhancementDlg;
 
  private:
   BOOL OnInitDialog(HWND page, PageContext* context);
@@ -194,15 +198,7 @@ class CJXDocUITab : public CJXTabPage {
 // UI object's default source.
 int32_t GetTrayValueForSource(PageContext* context, int32_t sourceIndex);
 
-// ---- the UI object's image-enhancement dialog and product help ----
-// The image-enhancement dialog works on the page's settings context and
-// module (a module it had loaded itself is freed first).
-void BindImageEnhancementDialog(CJXPrintUI* ui, OEMUIPSPARAM* settings, HMODULE module);
-// Runs the dialog modally over the page (template 202, or 270 for a
-// right-to-left UI language).
-INT_PTR RunImageEnhancementDialog(CJXPrintUI* ui, HWND owner, HMODULE module, bool rightToLeft);
-// The dialog's change mark, cleared by the reading.
-bool TakeImageEnhancementChange(CJXPrintUI* ui);
+// ---- the product help ----
 // The product help of a page kind: registered for the queue, and started.
 bool IsPageProductHelpAvailable(CJXPrintUI* ui, int kind);
 bool LaunchPageProductHelp(CJXPrintUI* ui, int kind);

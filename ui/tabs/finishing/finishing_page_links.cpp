@@ -1,6 +1,6 @@
 // The Finishing page's dialog hooks (the separator page and tile selection
-// dialogs), and stand-ins of the Paper/Quality page's answers to two-sided
-// and booklet changes, whose calls are counted.
+// dialogs), and the Paper/Quality page's answers to two-sided and booklet
+// changes on Finishing (their calls are also counted).
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "finishing_util.h"
@@ -14,8 +14,31 @@ namespace F = finishing_fields;
 
 PaperPageCalls g_paperPageCalls;
 
-void CJXPaperMediaTab::RefreshPageExceptions(CJXTreeView*, int32_t) { ++g_paperPageCalls.refreshPageExceptions; }
-void CJXPaperMediaTab::RefillSourceList(PrinterQueueInfo*) { ++g_paperPageCalls.refillSourceList; }
+namespace {
+// The Paper/Quality page's context while its window exists.
+PageContext* OpenPageContext(HWND page) {
+  return page && IsWindow(page) ? reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER)) : nullptr;
+}
+}  // namespace
+
+// A two-sided or booklet change on Finishing changes which page exceptions
+// can be chosen and which covers the list offers.
+void CJXPaperMediaTab::RefreshPageExceptions(CJXTreeView*, int32_t) {
+  ++g_paperPageCalls.refreshPageExceptions;
+  PageContext* context = OpenPageContext(page_);
+  if (!context || !tree_) return;
+  if (HasPageExceptions()) RefreshPageExceptionsList(context);
+  else UpdateCoverRows(context, true);
+}
+
+// A two-sided choice that rules out the current tray: the source list is
+// filled again and its current source selected.
+void CJXPaperMediaTab::RefillSourceList(PrinterQueueInfo*) {
+  ++g_paperPageCalls.refillSourceList;
+  PageContext* context = OpenPageContext(page_);
+  if (!context || !context->treeView || !tree_) return;
+  FillGroupSourceList(context);
+}
 
 namespace {
 

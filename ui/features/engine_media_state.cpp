@@ -9,10 +9,10 @@
 #include "win32/spooler.h"
 #include "win32/user.h"
 
-// Stand-ins for feature-engine operations that the queue-level work calls
-// before the engine builds them: the few whose effect the queue's other
-// readers need read or write the printer data they name; the others change
-// nothing.
+// The feature engine's media state that the queue-level work reads and
+// records: the user-defined media names, the custom medium chosen, whether
+// media types and trays are combined, and the settings-load fix-ups of the
+// layout.
 
 namespace {
 
@@ -74,7 +74,7 @@ void CJXTreeView::StoreCombinedMediaStatus() {
     SetPrinterDataW(printer, u"CombinedMediaStatus", REG_DWORD, reinterpret_cast<BYTE*>(&combined), 4);
 }
 
-// ---- the mailbox output bins and the settings-load fix-ups (stand-in until built) ----
+// ---- the mailbox output bins and the settings-load fix-ups ----
 // Nothing is said yet of what the mailbox bins change: nothing changes.
 void CJXTreeView::ApplyMailboxOutputBins(int32_t) {}
 void CJXTreeView::SyncPosterAndOrientation(JXBlock job, const PrinterQueueInfo* queue) {

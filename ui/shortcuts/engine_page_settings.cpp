@@ -1,15 +1,10 @@
-// Stand-ins until built: members the standard Printing Shortcuts page calls
-// whose owners are not part of the plug-in yet. Each does nothing, or
-// answers that nothing is there, so the page works without them.
+// The feature engine's settings operations the Printing Shortcuts pages
+// call: the private settings on first asking and the print-quality group's
+// resolution.
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/standard_tab.h"
 #include "ui/tabs/paper_media_tab.h"
-
-// ---- the image-enhancement dialog and the product help (stand-in until built) ----
-void BindImageEnhancementDialog(CJXPrintUI*, OEMUIPSPARAM*, HMODULE) {}
-INT_PTR RunImageEnhancementDialog(CJXPrintUI*, HWND, HMODULE, bool) { return IDCANCEL; }
-bool TakeImageEnhancementChange(CJXPrintUI*) { return false; }
 
 // ---- the feature engine ----
 // The helper expands the sheet's private devmode on first asking; the tabs
