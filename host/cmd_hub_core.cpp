@@ -144,6 +144,10 @@ int History(const Args& a) {
     int i = 0;
     for (auto it = history.entries().begin(); it != history.entries().end(); ++it, ++i)
       std::printf("%d %s\n", i, U8(history.GetEntryText(it)).c_str());
+    if (!history.problem().empty()) {
+      std::fprintf(stderr, "tovhost hub history: %s\n", U8(history.problem()).c_str());
+      return 1;
+    }
     return 0;
   }
   while (!history.entries().empty()) history.Remove(history.entries().front().Get());

@@ -302,8 +302,14 @@ int Resolve(const Args& a) {
     const std::u16string value = path.GetStringAttribute(name);
     if (!value.empty()) std::printf("%s: %s\n", U8(name).c_str(), U8(value).c_str());
   }
-  std::printf("Port: %u (probed on %u)\n", unsigned(path.GetNumericAttribute(u"Port")),
-              unsigned(QPrint::MapDevicePort(path.GetNumericAttribute(u"Port"))));
+  // A path without a port is probed as the service's verification does: on
+  // the device's default port.
+  const DWORD port = path.GetNumericAttribute(u"Port");
+  const unsigned probed = unsigned(QPrint::MapDevicePort(port == 0xFFFFFFFFu ? 0 : port));
+  if (port == 0xFFFFFFFFu)
+    std::printf("Port: none (probed on %u)\n", probed);
+  else
+    std::printf("Port: %u (probed on %u)\n", unsigned(port), probed);
   std::printf("community: %s\n", path.GetStringAttribute(u"QuesSNMPCommunityName").empty() ? "none" : "set");
   return 0;
 }
@@ -338,7 +344,23 @@ int Creg(const Args& a) {
     ok = QPrint::SavePrinterBidiCache(printer, W(a[2]));
     if (ok) std::printf("%s\n", U8(QPrint::RegistryCache().GetFileName(QPrint::SanitizeCacheName(W(a[2])))).c_str());
   } else {
-    ok = QPrint::RestorePrinterBidiCache(printer, W(a[1]), W(a[2]), nullptr);
+    // An administrator's handle writes the queue; a user's values go through
+    // the print monitor.
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterW(W(a[1]).c_str(), &admin, &all)) {
+      ok = QPrint::RestorePrinterBidiCache(admin, W(a[1]), W(a[2]), nullptr);
+      ClosePrinter(admin);
+    } else {
+      PrinterSettings settings(printer);
+      ok = QPrint::RestorePrinterBidiCache(nullptr, W(a[1]), W(a[2]), &settings.GetDeferredValues());
+      if (ok && !settings.FlushThroughMonitor()) {
+        ClosePrinter(printer);
+        std::fprintf(stderr, "tovhost hub creg: restore failed (the print monitor did not take the values of '%s')\n",
+                     a[2].c_str());
+        return 1;
+      }
+    }
   }
   ClosePrinter(printer);
   if (!ok) {

@@ -11,8 +11,10 @@
 
 #include "hub/cached_file_reader.h"
 #include "hub/features_applicator.h"
+#include "hub/managed_list_discovery.h"
 #include "hub/print_path.h"
 #include "hub/printer_settings.h"
+#include "hub/registry_values.h"
 #include "hub/managed_print_policy.h"
 #include "hub/printer_list.h"
 #include "platform/text.h"
@@ -39,15 +41,12 @@ const char16_t* const kShownValues[] = {
 // The value as text ("" when absent) read from one key.
 bool ReadValue(HKEY key, const char16_t* name, std::string& out) {
   if (!key) return false;
-  BYTE data[4096] = {};
-  DWORD type = 0, size = sizeof data - 2;
-  if (RegQueryValueExW(key, name, nullptr, &type, data, &size) != ERROR_SUCCESS) return false;
-  if (type == REG_DWORD && size == 4) {
-    DWORD v;
-    std::memcpy(&v, data, 4);
-    out = std::to_string(v);
-  } else if (type == REG_SZ) {
-    out = "\"" + U8(reinterpret_cast<const char16_t*>(data)) + "\"";
+  DWORD number = 0;
+  std::u16string text;
+  if (QPrint::ReadRegistryDword(key, name, number)) {
+    out = std::to_string(number);
+  } else if (QPrint::ReadRegistryString(key, name, text)) {
+    out = "\"" + U8(text) + "\"";
   } else {
     return false;
   }
@@ -95,6 +94,11 @@ int PolicyShow(const Args& a) {
       std::printf("%s: default\n", U8(name).c_str());
   }
   std::printf("colour allowed now: %s\n", policy.IsColorAllowed(true) ? "yes" : "no");
+  // A value the hub refuses is told in one line, and the run fails.
+  if (const std::u16string problem = QPrint::CustomListCountProblem(&policy); !problem.empty()) {
+    std::fprintf(stderr, "tovhost hub policy: %s\n", U8(problem).c_str());
+    return 1;
+  }
   return 0;
 }
 

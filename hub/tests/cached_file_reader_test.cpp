@@ -55,6 +55,19 @@ TEST_F(Download, SendsTheQueryAndTheAgentAndKeepsTheStatus) {
   EXPECT_EQ(server_.Log()[0], "http GET /policy.xml?userName=ann&mpdVersion=1.2.3.4 HTTP/1.1\tJX Quessa Printing");
 }
 
+// A document larger than any policy or list is refused whole, and nothing
+// of it stays on disk; one at the bound is taken.
+TEST_F(Download, AnAnswerLargerThanTheBoundIsRefused) {
+  server_.Put("big.xml", std::string(size_t(QPrint::kMaxDownloadBytes) + 1, 'A'));
+  server_.Put("fits.xml", std::string(size_t(QPrint::kMaxDownloadBytes), 'B'));
+  std::string text;
+  DWORD status = 7;
+  EXPECT_FALSE(QPrint::DownloadToString(text, server_.Url("http", "/big.xml"), &status, 5000));
+  EXPECT_TRUE(text.empty());
+  EXPECT_TRUE(QPrint::DownloadToString(text, server_.Url("http", "/fits.xml"), &status, 5000));
+  EXPECT_EQ(text.size(), size_t(QPrint::kMaxDownloadBytes));
+}
+
 TEST_F(Download, AnswersThatAreNotSuccess) {
   const std::string closed = std::to_string(httptest::ClosedPort());
   const std::string dead = "http://127.0.0.1:" + closed + "/x.xml";

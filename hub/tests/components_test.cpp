@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hub/components.h"
+#include "hub/hub_constants.h"
 #include "test_root.h"
 #include "win32/windows.h"
 
@@ -55,13 +56,33 @@ TEST(Components, TheHubsClassesInByteOrder) {
     listed += GuidText(e.registration.classId) + " " + std::to_string(e.registration.kind) + "\n";
   EXPECT_EQ(listed, RunPython("component_order.py"));
 
-  std::vector<const QPrint::ComponentEntry*> services;
+  std::vector<QPrint::ComponentEntry> services;
   EXPECT_EQ(QPrint::ListComponentsOfKind(services), 0u);
   ASSERT_EQ(services.size(), 7u);
-  for (const auto* e : services) EXPECT_EQ(e->registration.kind, 1u) << "only discovery services";
+  for (const auto& e : services) EXPECT_EQ(e.registration.kind, 1u) << "only discovery services";
   // Appended to what the caller has.
   EXPECT_EQ(QPrint::ListComponentsOfKind(services), 0u);
   EXPECT_EQ(services.size(), 14u);
+}
+
+// What the list hands out stays usable when the entry goes meanwhile, as a
+// policy refresh on another thread unregisters the managed lists.
+TEST(Components, AListedServiceOutlivesItsEntry) {
+  QPrint::ComponentRegistration reg{kOtherId, 1, &CountedFactory, 1, nullptr, 0, 0, 0, 0};
+  ASSERT_EQ(QPrint::RegisterComponent(reg), 0u);
+  std::vector<QPrint::ComponentEntry> services;
+  QPrint::ListComponentsOfKind(services);
+  ASSERT_EQ(QPrint::UnregisterComponent(kOtherId), 0u);
+  QPrint::ComponentRegistration again{kOtherId, 2, &CountedFactory, 0, nullptr, 0, 0, 0, 0};
+  ASSERT_EQ(QPrint::RegisterComponent(again), 0u);
+  int found = 0;
+  for (const auto& e : services)
+    if (std::memcmp(&e.registration.classId, &kOtherId, sizeof(GUID)) == 0) {
+      ++found;
+      EXPECT_EQ(e.registration.kind, 1u) << "the listed copy keeps what was listed";
+    }
+  EXPECT_EQ(found, 1);
+  QPrint::UnregisterComponent(kOtherId);
 }
 
 TEST(Components, CreateChecksTheKindBeforeTheFactory) {
@@ -97,9 +118,8 @@ TEST(Components, CreateChecksTheKindBeforeTheFactory) {
   QPrint::ComponentIntf* made = nullptr;
   EXPECT_EQ(QPrint::CreateComponent(kTestId, &made, 2), 0u);
   EXPECT_EQ(made, nullptr);
-  // The hub's classes that this build does not make yet answer 3.
-  const GUID snmpConfigurator = {0x0A65CA79, 0xF227, 0x41AA, {0xB4, 0xEC, 0x17, 0x89, 0x5F, 0x14, 0x95, 0xC1}};
-  EXPECT_EQ(QPrint::CreateComponent(snmpConfigurator, &made, 1), 6u);
+  // One of the hub's classes asked for as another kind answers 6.
+  EXPECT_EQ(QPrint::CreateComponent(hub::kSnmpConfiguratorClass, &made, 1), 6u);
   EXPECT_EQ(QPrint::UnregisterComponent(kTestId), 0u);
   EXPECT_EQ(QPrint::UnregisterComponent(kTestId), 0u) << "not an error";
   EXPECT_EQ(QPrint::CreateComponent(kTestId, &made, 2), 3u);

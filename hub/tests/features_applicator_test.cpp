@@ -114,6 +114,36 @@ TEST_F(Applicator, DeviceFactsOfThePrintPath) {
   }
 }
 
+// In a make-permanent run the policy's delivery and accounting endpoints
+// reach the queue with the destination's facts; in any other run they do
+// not.
+TEST_F(Applicator, ThePolicysEndpointsReachTheQueueInAMakePermanentRun) {
+  QPrint::ManagedPrintPolicy* policy = Policy({});
+  HKEY cache = Create(std::u16string(kSettings) + u"\\127.0.0.1", REG_OPTION_VOLATILE);
+  RegString(cache, u"JobDeliveryURL", u"https://policy.example.test/in");
+  RegString(cache, u"JobAccountingURL", u"https://policy.example.test/acct");
+  RegString(cache, u"JobAccountingModule", u"C:\\x\\acct.dll");
+  RegCloseKey(cache);
+  policy_.emplace();
+  policy = &*policy_;
+  for (bool permanent : {false, true}) {
+    SCOPED_TRACE(permanent ? "make-permanent run" : "a switch");
+    HKEY settings = Create(kSettings);
+    if (permanent) RegDword(settings, u"MakePermanentInstance", 1);
+    RegCloseKey(settings);
+    QPrint::PrintPath path;
+    path.SetStringAttribute(u"PrinterName", u"Hall-2", true);
+    {
+      PrinterSettings writer(printer_);
+      QPrint::PrinterFeaturesApplicator applicator(policy, writer, &path);
+      EXPECT_TRUE(applicator.ApplyDeviceAttributes(u"Office"));
+    }
+    EXPECT_EQ(Queue(u"JobDeliveryURL"), permanent ? "'https://policy.example.test/in'" : "absent");
+    EXPECT_EQ(Queue(u"JobAccountingURL"), permanent ? "'https://policy.example.test/acct'" : "absent");
+    EXPECT_EQ(Queue(u"JobAccountingModule"), "absent") << "a module with a path is never written";
+  }
+}
+
 TEST_F(Applicator, ConfigAddressAndPdlVersions) {
   struct Case {
     DWORD autoCreated;
@@ -201,6 +231,16 @@ TEST_F(Applicator, ManagedDefaultsAndColourHalves) {
   }
   ASSERT_TRUE(store->Get(u"QuesDisableColor", &v));
   EXPECT_EQ(v, 0x00010000u);
+
+  // A policy default of 0 for a setting the queue does not hold yet changes
+  // nothing: the missing value already reads as 0.
+  policy = Policy({{u"DuplexDefault", 0}});
+  {
+    PrinterSettings writer(printer_);
+    QPrint::PrinterFeaturesApplicator applicator(policy, writer, &path);
+    EXPECT_FALSE(applicator.ApplyManagedSetting(u"ManagedFreshSetting", u"DuplexDefault", *store, true));
+  }
+  EXPECT_FALSE(store->Get(u"ManagedFreshSetting", &v));
 }
 
 }  // namespace features_applicator_test

@@ -45,6 +45,21 @@ TEST(HostPolicy, MplDumpShowsGroupsAndPrintPaths) {
   EXPECT_EQ(tovtest::RunShell(host + "hub mpl dump --help >/dev/null 2>&1"), 0);
 }
 
+// A stored history length no history reaches: the entries there are listed
+// and the refusal is told in one line, with a failing exit code.
+TEST(HostPolicy, HistoryListRefusesAStoredLengthBeyondTheEntries) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt", err = root.path() + "/err.txt";
+  const std::string key = "'HKCU\\Software\\Morvane-Tessaly\\JX Print Settings\\Default\\Target History'";
+  ASSERT_EQ(tovtest::RunShell(host + "reg set " + key + " HistoryLength REG_DWORD 4294967295 >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "reg set " + key + " Target0 REG_SZ 'Lobby=10.1.1.2' >/dev/null 2>&1"), 0);
+  EXPECT_EQ(tovtest::RunShell(host + "hub history list >'" + out + "' 2>'" + err + "'"), 1);
+  EXPECT_EQ(ReadAll(out), "0 Lobby\n");
+  EXPECT_EQ(ReadAll(err),
+            "tovhost hub history: history length 4294967295 refused: the key holds 2 values, at most 1000 entries "
+            "are read\n");
+}
+
 TEST(HostPolicy, PolicyShowTellsWhereEachValueComesFrom) {
   tovtest::TempRoot root;
   const std::string host = Host(root.path()), out = root.path() + "/out.txt";
@@ -52,7 +67,9 @@ TEST(HostPolicy, PolicyShowTellsWhereEachValueComesFrom) {
   std::filesystem::create_directories(lists);
   std::ofstream(lists + "/policy.xml")
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PrintPolicy><Color>false</Color><LocalPorts>0</LocalPorts>"
-         "<QuesSNMPCommunityName>s3cret</QuesSNMPCommunityName><NoPolicy>1</NoPolicy></PrintPolicy>";
+         "<QuesSNMPCommunityName>s3cret</QuesSNMPCommunityName><NoPolicy>1</NoPolicy>"
+      << "<JobDeliveryURL>https://deliver.example.test/" << std::string(5000, 'q') << "</JobDeliveryURL>"
+      << "</PrintPolicy>";
   ASSERT_EQ(tovtest::RunShell(host + "reg set 'HKCU\\Software\\Morvane-Tessaly\\JX Print Settings' Policy REG_SZ "
                                      "'C:\\Lists\\policy.xml' >/dev/null 2>&1"),
             0);
@@ -62,6 +79,10 @@ TEST(HostPolicy, PolicyShowTellsWhereEachValueComesFrom) {
   EXPECT_NE(text.find("Color = 0 (server)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("LocalPorts = 0 (server)\n"), std::string::npos) << text;
   EXPECT_NE(text.find("DeviceVerifyLevel: default\n"), std::string::npos) << text;
+  // A value longer than a few KiB is shown as stored, not as the default.
+  EXPECT_NE(text.find("JobDeliveryURL = \"https://deliver.example.test/" + std::string(5000, 'q') + "\" (server)\n"),
+            std::string::npos)
+      << text.substr(0, 2000);
   EXPECT_NE(text.find("colour allowed now: no\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
   // A second process takes the session's cache.
@@ -70,6 +91,23 @@ TEST(HostPolicy, PolicyShowTellsWhereEachValueComesFrom) {
   ASSERT_EQ(tovtest::RunShell(host + "hub policy show --refresh >'" + out + "' 2>&1"), 0);
   EXPECT_NE(ReadAll(out).find("Color = 0 (server)\n"), std::string::npos) << ReadAll(out);
   EXPECT_EQ(tovtest::RunShell(host + "hub policy show --bogus >/dev/null 2>&1"), 2);
+}
+
+// A policy naming more custom lists than any deployment has: the listing
+// stands, the refusal is told in one line and the run fails.
+TEST(HostPolicy, PolicyShowRefusesACountOfCustomListsBeyondTheBound) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt", err = root.path() + "/err.txt";
+  const std::string lists = root.path() + "/drive_c/Lists";
+  std::filesystem::create_directories(lists);
+  std::ofstream(lists + "/policy.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PrintPolicy><Color>true</Color>"
+                                          "<CustomMPLCount>300</CustomMPLCount></PrintPolicy>";
+  ASSERT_EQ(tovtest::RunShell(host + "reg set 'HKCU\\Software\\Morvane-Tessaly\\JX Print Settings' Policy REG_SZ "
+                                     "'C:\\Lists\\policy.xml' >/dev/null 2>&1"),
+            0);
+  EXPECT_EQ(tovtest::RunShell(host + "hub policy show >'" + out + "' 2>'" + err + "'"), 1);
+  EXPECT_NE(ReadAll(out).find("colour allowed now: yes\n"), std::string::npos) << ReadAll(out);
+  EXPECT_EQ(ReadAll(err), "tovhost hub policy: custom list count 300 refused: at most 256 lists are read\n");
 }
 
 TEST(HostPolicy, FeaturesApplyWritesTheDestinationsFacts) {
@@ -94,6 +132,29 @@ TEST(HostPolicy, FeaturesApplyWritesTheDestinationsFacts) {
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
   EXPECT_EQ(tovtest::RunShell(host + "hub features apply Nowhere --printpath '" + doc + "' >/dev/null 2>&1"), 1);
   EXPECT_EQ(tovtest::RunShell(host + "hub features apply Office >/dev/null 2>&1"), 2);
+}
+
+// A device's snapshot saved and restored as a person does it: the values
+// come back into the queue's cache, and a device named "Temp" keeps its file.
+TEST(HostPolicy, CregSaveAndRestoreBringBackTheDevicesValues) {
+  tovtest::TempRoot root;
+  const std::string host = Host(root.path()), out = root.path() + "/out.txt";
+  {
+    tovtest::TestQueue queue;
+    ASSERT_TRUE(queue.Install(tovtest::QueueSetup().NotOpened()));
+  }
+  auto run = [&](const std::string& args) { return tovtest::RunShell(host + args + " >'" + out + "' 2>&1"); };
+  for (const char* device : {"Dev1", "Temp"}) {
+    SCOPED_TRACE(device);
+    ASSERT_EQ(run("printer data set Office 'PrinterDriverData\\BidiCache' Speed dword 45"), 0) << ReadAll(out);
+    ASSERT_EQ(run(std::string("hub creg save Office ") + device), 0) << ReadAll(out);
+    ASSERT_EQ(run("printer data set Office 'PrinterDriverData\\BidiCache' Speed dword 7"), 0) << ReadAll(out);
+    ASSERT_EQ(run(std::string("hub creg restore Office ") + device), 0) << ReadAll(out);
+    ASSERT_EQ(run("printer data get Office 'PrinterDriverData\\BidiCache' Speed"), 0) << ReadAll(out);
+    EXPECT_NE(ReadAll(out).find("45"), std::string::npos) << ReadAll(out);
+  }
+  EXPECT_EQ(run("hub creg restore Office Nothing"), 1);
+  EXPECT_NE(ReadAll(out).find("no cached values for 'Nothing'"), std::string::npos) << ReadAll(out);
 }
 
 }  // namespace host_policy_test

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "hub/hub_managed_policy.h"
 #include "hub/job_settings.h"
 #include "hub/managed_print_policy.h"
 #include "hub/print_path.h"
@@ -153,6 +154,33 @@ TEST_F(JobSettings, ModuleNamesAreOnlyFileNames) {
   EXPECT_FALSE(QueueHas(u"mplJobProcessingModuleName0"));
 }
 
+// The hub's job-string lookup keeps the same rule as a job's settings: a
+// downloaded policy's modules count by their file names only, and the
+// completion program has no policy source at all.
+TEST_F(JobSettings, ThePolicyLookupOfJobStringsKeepsOnlyFileNames) {
+  Policy({{u"JobDeliveryModule", u"\\\\attacker\\share\\deliver.dll"},
+          {u"JobCompleteExe", u"C:\\Users\\Public\\run.exe"},
+          {u"JobAccountingModule", u"C:\\x\\acct.dll"},
+          {u"JobCompleteModule", u"done.dll"}});
+  QPrint::HubManagedPolicy policy;
+  policy.Load(u"");
+  struct Case {
+    const char16_t* name;
+    bool found;
+    const char16_t* value;
+  };
+  const Case cases[] = {{u"JobDeliveryModule", false, u""},
+                        {u"JobCompleteExe", false, u""},
+                        {u"JobAccountingModule", false, u""},
+                        {u"JobCompleteModule", true, u"done.dll"}};
+  for (const Case& c : cases) {
+    std::u16string value;
+    EXPECT_EQ(policy.GetPolicyString(nullptr, u"Office", c.name, value), c.found)
+        << std::string(value.begin(), value.end());
+    EXPECT_EQ(value, c.value);
+  }
+}
+
 TEST_F(JobSettings, WriteListValuesReplacesTheProcessingModules) {
   QueueString(u"mplJobProcessingModuleName0", u"old0.dll");
   QueueString(u"mplJobProcessingModuleOrder0", u"1");
@@ -182,6 +210,37 @@ TEST_F(JobSettings, WriteListValuesReplacesTheProcessingModules) {
   QPrint::RemoveProcessingModules(&path);
   EXPECT_EQ(path.GetStringAttribute(u"mplJobProcessingModuleName0"), u"");
   EXPECT_EQ(path.GetStringAttribute(u"mplJobProcessingModuleOrder0"), u"");
+}
+
+// A module the writer cannot take (a name with a path) costs only itself:
+// the ones after it still reach the queue, numbered on without a gap, and
+// removing them from a print path leaves no stray order behind.
+TEST_F(JobSettings, ADroppedProcessingModuleKeepsTheOnesAfterIt) {
+  QPrint::PrintPath path;
+  path.SetStringAttribute(u"mplJobProcessingModuleName0", u"C:\\x\\stage.dll", false);
+  path.SetStringAttribute(u"mplJobProcessingModuleOrder0", u"1", false);
+  path.SetStringAttribute(u"mplJobProcessingModuleName1", u"stamp.dll", false);
+  path.SetStringAttribute(u"mplJobProcessingModuleOrder1", u"3", false);
+  path.SetStringAttribute(u"mplJobProcessingModuleName2", u"seal.dll", false);
+  {
+    PrinterSettings writer(printer_);
+    QPrint::WriteProcessingModules(writer, &path);
+  }
+  EXPECT_EQ(tovtest::PrinterDataBytes(printer_, nullptr, u"mplJobProcessingModuleName0"),
+            std::vector<BYTE>({'s', 0, 't', 0, 'a', 0, 'm', 0, 'p', 0, '.', 0, 'd', 0, 'l', 0, 'l', 0, 0, 0}));
+  EXPECT_EQ(tovtest::PrinterDataBytes(printer_, nullptr, u"mplJobProcessingModuleOrder0"),
+            std::vector<BYTE>({'3', 0, 0, 0}));
+  EXPECT_EQ(tovtest::PrinterDataBytes(printer_, nullptr, u"mplJobProcessingModuleName1"),
+            std::vector<BYTE>({'s', 0, 'e', 0, 'a', 0, 'l', 0, '.', 0, 'd', 0, 'l', 0, 'l', 0, 0, 0}));
+  EXPECT_FALSE(QueueHas(u"mplJobProcessingModuleOrder1"));
+  EXPECT_FALSE(QueueHas(u"mplJobProcessingModuleName2"));
+
+  QPrint::PrintPath orderOnly;
+  orderOnly.SetStringAttribute(u"mplJobProcessingModuleOrder0", u"2", false);
+  orderOnly.SetStringAttribute(u"mplJobProcessingModuleName1", u"stamp.dll", false);
+  QPrint::RemoveProcessingModules(&orderOnly);
+  EXPECT_EQ(orderOnly.GetStringAttribute(u"mplJobProcessingModuleOrder0"), u"");
+  EXPECT_EQ(orderOnly.GetStringAttribute(u"mplJobProcessingModuleName1"), u"");
 }
 
 TEST_F(JobSettings, AccountingValuesAndTheUserId) {

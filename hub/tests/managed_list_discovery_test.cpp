@@ -129,6 +129,36 @@ TEST_F(ManagedListDiscovery, CustomAndUserLists) {
   EXPECT_EQ(lists[1].service->Discover(nullptr, nullptr, results, 0x8), 0u);
 }
 
+// A count of custom lists no policy reaches is refused, not looped to; the
+// policy's own list and the user's still stand. The lists keep their
+// values after the policy object is gone.
+TEST_F(ManagedListDiscovery, ACountOfCustomListsBeyondTheBoundIsRefused) {
+  FreshPolicy({{u"CustomMPLName0", u"North"}, {u"CustomMPLPath0", u"https://lists.example.test/north.xml"}},
+              {{u"CustomMPLCount", 0xFFFFFFFFu}});
+  {
+    QPrint::ManagedPrintPolicy policy;
+    QPrint::RegisterManagedListComponents(&policy);
+  }
+  std::vector<Made> lists = Registered();
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].name, u"managed-print");
+
+  FreshPolicy({{u"JXManagedPrinterListURL", u"https://lists.example.test/site.xml"},
+               {u"CustomMPLName0", u"North"}, {u"CustomMPLPath0", u"https://lists.example.test/north.xml"}},
+              {{u"CustomMPLCount", 1}});
+  {
+    QPrint::ManagedPrintPolicy policy;
+    QPrint::RegisterManagedListComponents(&policy);
+  }
+  lists = Registered();
+  ASSERT_EQ(lists.size(), 2u);
+  ASSERT_TRUE(lists[0].service && lists[1].service);
+  EXPECT_EQ(lists[0].service->address(), u"https://lists.example.test/site.xml");
+  EXPECT_EQ(lists[0].service->GetCapabilities(), 0x1F008038u);
+  EXPECT_EQ(lists[1].service->displayName(), u"North");
+  EXPECT_EQ(lists[1].service->address(), u"https://lists.example.test/north.xml");
+}
+
 TEST_F(ManagedListDiscovery, AnHttpListAnswering403IsFetchedOverHttps) {
   ASSERT_TRUE(policytest::TestAuthorities().ok);
   policytest::WebServer server;

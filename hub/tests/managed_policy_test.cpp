@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hub/hub_constants.h"
 #include "hub/managed_print_policy.h"
 #include "hub/policy_parser.h"
 #include "platform/clock.h"
@@ -151,6 +152,24 @@ TEST_F(PolicyDocument, BecomesTheCacheValues) {
   for (const Case& c : cases) EXPECT_EQ(ValueOf(key_, c.name), c.value) << ValueOf(key_, c.name);
 }
 
+// The reader's vocabulary and the hub's table of policy elements name the
+// same values: every value row of the table (the rows after its end too) is
+// a name the reader stores, so a name added to one is missed by neither.
+TEST(PolicyVocabulary, TheReaderTakesEveryValueOfTheHubsTable) {
+  constexpr DWORD kContainer = 5;
+  size_t values = 0;
+  for (size_t i = 0; i < hub::kPolicyElementRows; ++i) {
+    const hub::PolicyElement& row = hub::kPolicyElements[i];
+    if (!row.name || row.type == kContainer) continue;
+    // The parts of an application's row are stored under the row's own name.
+    const std::u16string name = row.name;
+    if (name == u"Name" || name == u"Path" || name == u"xmlType") continue;
+    ++values;
+    EXPECT_TRUE(QPrint::IsPolicyValueName(row.name)) << std::string(name.begin(), name.end());
+  }
+  EXPECT_GT(values, 70u);
+}
+
 TEST_F(PolicyDocument, UntypedElementsAndBrokenDocuments) {
   struct Case {
     const char* element;
@@ -162,6 +181,10 @@ TEST_F(PolicyDocument, UntypedElementsAndBrokenDocuments) {
       {"OrderSupplies", "0", "dword:0"},
       {"SEPMinimumPasswordLength", "-5", "dword:-5"},
       {"SEPMinimumPasswordLength", "007", "sz:007"},
+      // A negative count of lists is refused; a text longer than any
+      // address or path is not stored.
+      {"CustomMPLCount", "-1", ""},
+      {"CustomMPLCount", "2", "dword:2"},
       {"JobCompleteExe", "  finish.exe ", "sz:finish.exe"},
       {"JobCompleteExe", "   ", ""},
   };
@@ -171,6 +194,15 @@ TEST_F(PolicyDocument, UntypedElementsAndBrokenDocuments) {
     QPrint::ManagedPrintPolicyParser parser(key_);
     EXPECT_TRUE(parser.ParseText(doc.c_str()));
     EXPECT_EQ(ValueOf(key_, Wide(c.element)), c.value) << c.element << " " << c.text;
+  }
+  {
+    RegDeleteValueW(key_, u"JobDeliveryURL");
+    const std::string doc = "<r><JobDeliveryURL>" + std::string(QPrint::kMaxPolicyTextChars + 1, 'A') +
+                            "</JobDeliveryURL><Color>false</Color></r>";
+    QPrint::ManagedPrintPolicyParser parser(key_);
+    EXPECT_TRUE(parser.ParseText(doc.c_str()));
+    EXPECT_EQ(ValueOf(key_, u"JobDeliveryURL"), "");
+    EXPECT_EQ(ValueOf(key_, u"Color"), "dword:0");
   }
   // A document that breaks off keeps what came before the break.
   QPrint::ManagedPrintPolicyParser parser(key_);
@@ -248,6 +280,37 @@ TEST_F(PolicyServer, LoadsTheServerPolicyWithTheQueryString) {
   HKEY check = CreateKey(HKEY_CURRENT_USER, kSettings);
   EXPECT_EQ(ValueOf(check, u"ZORQVA"), "dword:" + std::to_string(int32_t(QPrint::kPolicyConfiguredMarker)));
   RegCloseKey(check);
+}
+
+// A user name with a blank, "&" or "#" reaches the server in its own field:
+// the server's policy is the one in force for that user.
+TEST_F(PolicyServer, AUserNameWithBlanksAndSeparatorsReachesTheServerEncoded) {
+  server_.Put("policy", "<r><Color>false</Color><LocalPorts>0</LocalPorts></r>");
+  struct Case {
+    const char16_t* user;
+    const char* query;
+  };
+  const Case cases[] = {{u"John Smith", "userName=John%20Smith"},
+                        {u"a&b#c", "userName=a%26b%23c"},
+                        {u"J\u00F6rg", "userName=J%C3%B6rg"}};
+  char16_t saved[256] = {};
+  GetEnvironmentVariableW(u"USERNAME", saved, 256);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query));
+    DropCache();
+    HKEY user = CreateKey(HKEY_CURRENT_USER, kSettings);
+    SetString(user, u"Policy", server_.Url("http", "/policy"));
+    RegCloseKey(user);
+    SetEnvironmentVariableW(u"USERNAME", c.user);
+    const size_t before = server_.Log().size();
+    QPrint::ManagedPrintPolicy policy;
+    EXPECT_TRUE(policy.IsEnabled(nullptr, false));
+    EXPECT_FALSE(policy.IsComponentAllowed(QPrint::kLocalPortDiscoveryId)) << "the server's policy is in force";
+    const std::vector<std::string> log = server_.Log();
+    ASSERT_EQ(log.size(), before + 1);
+    EXPECT_EQ(log.back(), std::string("http GET /policy?") + c.query + " HTTP/1.1\tJX Quessa Printing");
+  }
+  SetEnvironmentVariableW(u"USERNAME", saved);
 }
 
 TEST_F(PolicyServer, TheCacheHoldsForItsInterval) {

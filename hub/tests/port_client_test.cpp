@@ -329,6 +329,19 @@ TEST_F(PortCreation, ShareNetOSIpxAndHotSpotPorts) {
     ipxRecord = Hex(add->input);
   }
   {
+    // A name longer than the record holds makes no port at all, rather than
+    // one named otherwise than the queue's.
+    platform::ClearPackageMonitorRequests();
+    PrintPath path;
+    const std::u16string address = u"0000ABCD:" + std::u16string(60, u'E');
+    path.SetStringAttribute(u"IPXSPXAddress", address, true);
+    PortClient ipx(loader_, address, &path);
+    EXPECT_FALSE(ipx.CreateIpxPort(u"Office"));
+    EXPECT_EQ(ipx.lastError(), DWORD(ERROR_INVALID_NAME));
+    EXPECT_FALSE(ipx.newPortCreated());
+    EXPECT_EQ(Last(u"AddPort"), nullptr);
+  }
+  {
     PrintPath path;
     PortClient hotspot(loader_, u"JXCV_Lobby", &path);
     ASSERT_TRUE(hotspot.CreateCalvanePort());
@@ -343,6 +356,38 @@ TEST_F(PortCreation, ShareNetOSIpxAndHotSpotPorts) {
             PythonAll({{"request", "JX UNC Port", "\\\\srv\\q\\x"},
                        {"ipx", "IPX_0000ABCD:00A0C9123456", "public", "00A0C9123456", "16396", "0000ABCD"},
                        {"request", "JX Calvane Port", "JXCV_Lobby"}}));
+}
+
+// Another device's port whose name ends with the wanted one is never taken:
+// the share gets a port of its own, the address its own existing port.
+TEST_F(PortCreation, APortWhoseNameOnlyEndsWithTheWantedOneBelongsToAnotherDevice) {
+  MakeAddPortIniUnwritable();
+  {
+    PrintPath path;
+    PortClient other(loader_, u"\\\\asrv\\q", &path);
+    ASSERT_TRUE(other.CreateUncPort(u"Office")) << other.lastError();
+    ASSERT_TRUE(PortExists(u"asrv q"));
+  }
+  // Listed first, so a suffix rule would meet it before the right one.
+  ASSERT_EQ(platform::AddTcpPort(u"110.1.2.3", u"110.1.2.3", 9100), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddTcpPort(u"10.1.2.3", u"10.1.2.3", 9100), DWORD(ERROR_SUCCESS));
+  platform::ClearPackageMonitorRequests();
+  struct Case {
+    const char16_t* address;
+    bool share;
+    const char16_t* port;
+    bool created;
+  };
+  const Case cases[] = {{u"\\\\srv\\q", true, u"srv q", true}, {u"10.1.2.3", false, u"10.1.2.3", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.address));
+    PrintPath path;
+    PortClient client(loader_, c.address, &path);
+    ASSERT_TRUE(c.share ? client.CreateUncPort(u"Office") : client.CreateIpPort(u"Office")) << client.lastError();
+    EXPECT_EQ(client.resultPortName(), c.port);
+    EXPECT_EQ(client.newPortCreated(), c.created);
+    EXPECT_TRUE(PortExists(c.port));
+  }
 }
 
 }  // namespace port_client_test

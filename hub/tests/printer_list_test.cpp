@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "hub/hub_constants.h"
 #include "hub/printer_list.h"
 #include "hub/resource_loader.h"
 #include "platform/paths.h"
@@ -83,6 +84,9 @@ TEST_F(PrinterLists, NestedAndFleetListsBecomeGroupedPrintPaths) {
   HKEY color = nullptr;
   RegCreateKeyExW(mpl, u"COLOR", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &color, nullptr);
   DWORD zero = 0;
+  // A long name beside it does not hide the overrides after it.
+  const std::u16string longName(600, u'A');
+  RegSetValueExW(color, longName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
   RegSetValueExW(color, u"Lobby", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
   RegCloseKey(color);
   RegCloseKey(mpl);
@@ -128,8 +132,13 @@ TEST_F(PrinterLists, NestedAndFleetListsBecomeGroupedPrintPaths) {
   EXPECT_EQ(hall.GetStringAttribute(u"mplJobDeliveryURL"), u"https://deliver.example.test/in");
   EXPECT_EQ(hall.GetStringAttribute(u"mplJobDeliveryModule"), u"");  // a module with a path is dropped
   EXPECT_EQ(hall.GetStringAttribute(u"mplJobAccountingModule"), u"acct.dll");
-  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleOrder0"), u"2");
-  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleName0"), u"");
+  // Modules without a usable name (none, or one with a path) are left out with
+  // their order; the ones kept are numbered on without a gap.
+  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleName0"), u"stamp.dll");
+  EXPECT_EQ(hall.GetStringAttribute(u"mplJobProcessingModuleOrder0"), u"7");
+  for (const char16_t* gone : {u"mplJobProcessingModuleName1", u"mplJobProcessingModuleOrder1",
+                               u"mplJobProcessingModuleName2", u"mplJobProcessingModuleOrder2"})
+    EXPECT_EQ(hall.GetStringAttribute(gone), u"") << Utf8(gone);
   EXPECT_EQ(hall.GetStringAttribute(u"QuesSNMPCommunityName"), u"hall2-secret");
   EXPECT_EQ(hall.GetStringAttribute(u"ManagedGroupXMLAdded"), u"Floor 2");
   EXPECT_EQ(hall.device.modelName, "JX Corrano 4200");
@@ -142,6 +151,18 @@ TEST_F(PrinterLists, NestedAndFleetListsBecomeGroupedPrintPaths) {
   EXPECT_EQ(lobby.GetStringAttribute(u"mplJobDeliveryURL"), u"");
   EXPECT_EQ(lobby.GetNumericAttribute(u"JobDelivery"), DWORD(-1));
   EXPECT_EQ(fallbackGroup->paths[1]->GetNumericAttribute(u"QuesDisableDuplex"), 0u);
+
+  // Each destination is made by the service of its address, so a port can
+  // be found for it: its discovery class, its device address and the
+  // configurators that identify it.
+  const GUID& tcpip = hub::kHubComponents[2].classId;
+  const GUID& delivery = hub::kHubComponents[0].classId;
+  EXPECT_TRUE(IsEqualGUID(lobby.discovery, tcpip));
+  EXPECT_EQ(lobby.GetStringAttribute(u"IPAddress"), u"10.1.1.2");
+  EXPECT_FALSE(lobby.configurators.empty());
+  EXPECT_TRUE(IsEqualGUID(floor->paths[1]->discovery, tcpip));
+  EXPECT_EQ(floor->paths[1]->GetStringAttribute(u"IPAddress"), u"10.2.0.5");
+  EXPECT_TRUE(IsEqualGUID(hall.discovery, delivery));
 
   // Colour: off for Hall-2 in MPL\COLOR, Lobby's earlier override removed.
   EXPECT_EQ(ColorValue(std::u16string(kSettings) + u"\\MPL\\COLOR", u"Hall-2 Colour"), 0u);
@@ -184,6 +205,49 @@ TEST_F(PrinterLists, AFleetSourceAndNestingBounds) {
   ASSERT_NE(chain, nullptr);
   EXPECT_EQ(chain->paths.size(), size_t(QPrint::ManagedListParser::kMaxNesting));
   EXPECT_EQ(chain->paths.back()->GetStringAttribute(u"PrinterName"), u"P7");
+}
+
+// Lists that name the next one four times each: every list is read once, so
+// the fan-out ends at once with one copy of the last list's printer; a
+// broad list of many distinct lists is read up to the parse's bound.
+TEST_F(PrinterLists, NestedListsFanningOutAreEachReadOnce) {
+  auto name = [](int i) { return std::string("C:\\Lists\\fan") + std::to_string(i) + ".xml"; };
+  auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+  for (int i = 0; i < 7; ++i) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><ManagedPrinters>";
+    for (int k = 0; k < 4; ++k)
+      text += "<ManagedList><Name>n" + std::to_string(k) + "</Name><xmlfile>" + name(i + 1) + "</xmlfile></ManagedList>";
+    PutList(wide(name(i)), text + "</ManagedPrinters></jxmanagedprinting>");
+  }
+  PutList(wide(name(7)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><Printers><Printer>"
+                         "<GroupName>G</GroupName><PrinterName>P</PrinterName><PrinterModel>JX Tovelin 1</PrinterModel>"
+                         "<IPAddress>10.3.0.1</IPAddress></Printer></Printers></jxmanagedprinting>");
+  QPrint::ManagedListParser parser;
+  DWORD added = 0;
+  EXPECT_EQ(parser.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
+  EXPECT_EQ(Lines(parser), (std::vector<std::string>{"G | P | 10.3.0.1"}));
+
+  // One list naming 100 others, each with a printer of its own.
+  std::string broad = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><ManagedPrinters>";
+  for (int i = 0; i < 100; ++i) {
+    const std::string file = "C:\\Lists\\leaf" + std::to_string(i) + ".xml";
+    PutList(wide(file), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><Printers><Printer>"
+                        "<GroupName>Leaves</GroupName><PrinterName>L" + std::to_string(i) +
+                        "</PrinterName><PrinterModel>JX Tovelin 1</PrinterModel><IPAddress>10.4.0." +
+                        std::to_string(i + 1) + "</IPAddress></Printer></Printers></jxmanagedprinting>");
+    broad += "<ManagedList><Name>l" + std::to_string(i) + "</Name><xmlfile>" + file + "</xmlfile></ManagedList>";
+  }
+  PutList(u"C:\\Lists\\broad.xml", broad + "</ManagedPrinters></jxmanagedprinting>");
+  QPrint::ManagedListParser wideParser;
+  EXPECT_EQ(wideParser.ParseList(u"C:\\Lists\\broad.xml", &added, nullptr, 0), 0u);
+  QPrint::ManagedListParser::Group* leaves = wideParser.FindList(u"Leaves");
+  ASSERT_NE(leaves, nullptr);
+  EXPECT_EQ(leaves->paths.size(), size_t(QPrint::ManagedListParser::kMaxListsPerParse - 1));
+  // A second parse of the same parser reads them again.
+  QPrint::ManagedListParser again;
+  EXPECT_EQ(again.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
+  EXPECT_EQ(again.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
+  EXPECT_EQ(Lines(again).size(), 2u);
 }
 
 TEST_F(PrinterLists, AfterClearACachedListIsFetchedAgain) {

@@ -82,17 +82,49 @@ TEST_F(PrinterSettingsTest, AUsersValuesReachTheQueueOnlyWhenTheMonitorAccepts) 
   }
   {
     // A module name is an administrator's own write: the monitor refuses
-    // the whole list, and it stays for another try.
+    // it, the values it may write reach the queue all the same, and the
+    // refused one stays for another try, named.
     PrinterSettings settings(use);
     EXPECT_TRUE(settings.SetString(u"JobDeliveryModule", u"C:\\Temp\\other.dll"));
     EXPECT_TRUE(settings.SetDword(u"BIDIPortNumber", 9100));
+    EXPECT_TRUE(settings.SetString(u"PDL-PCL3", u"1.0"));
     EXPECT_FALSE(settings.FlushThroughMonitor());
     EXPECT_FALSE(QueueHas(u"JobDeliveryModule"));
-    EXPECT_FALSE(QueueHas(u"BIDIPortNumber"));
-    EXPECT_EQ(settings.GetDeferredValues().count(), 2u);
+    EXPECT_EQ(QueueDword(u"BIDIPortNumber"), 9100);
+    EXPECT_TRUE(QueueHas(u"PDL-PCL3"));
+    EXPECT_EQ(settings.refusedValues(), (std::vector<std::u16string>{u"PrinterDriverData\\JobDeliveryModule"}));
+    ASSERT_EQ(settings.GetDeferredValues().count(), 1u);
+    EXPECT_EQ(settings.GetDeferredValues().entries()[0]->name, u"JobDeliveryModule");
     settings.DiscardDeferredValues();
   }
   ClosePrinter(use);
+}
+
+// Printer data of an odd size, or without its terminator (a user may write
+// typed PDL values through the monitor), is read to its end and no further.
+TEST_F(PrinterSettingsTest, AStringOfAnOddSizeIsReadToItsEnd) {
+  HANDLE printer = OpenForUse();
+  ASSERT_NE(printer, nullptr);
+  struct Case {
+    std::vector<BYTE> bytes;
+    const char16_t* text;
+  };
+  const Case cases[] = {{{'A', 0, 'B', 0, 'C'}, u"AB"}, {{'A', 0, 'B'}, u"A"}, {{'A', 0, 'B', 0}, u"AB"},
+                        {{'A', 0, 0, 0, 'B', 0}, u"A"}};
+  for (const Case& c : cases) {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &admin, &all));
+    ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"PDL-PCL3"), REG_BINARY, const_cast<BYTE*>(c.bytes.data()),
+                              DWORD(c.bytes.size())),
+              DWORD(ERROR_SUCCESS));
+    ClosePrinter(admin);
+    PrinterSettings settings(printer);
+    std::u16string text;
+    EXPECT_TRUE(settings.GetString(u"PDL-PCL3", text));
+    EXPECT_EQ(text, c.text);
+  }
+  ClosePrinter(printer);
 }
 
 TEST(InstallState, WrittenOnlyForTheInstaller) {

@@ -157,6 +157,34 @@ TEST_F(BidiCacheFiles, AUserGetsTheValuesThroughTheDeferredList) {
       << "the temporary key is gone";
 }
 
+// The switch of a user without rights has no handle to give: the snapshot
+// still comes back through the deferred list, whatever error was left.
+TEST_F(BidiCacheFiles, WithoutAHandleTheSnapshotGoesTheDeferredRoute) {
+  SetValue(u"Speed", REG_DWORD, {45, 0, 0, 0});
+  ASSERT_TRUE(QPrint::SavePrinterBidiCache(printer_, u"Lobby Laser"));
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  for (DWORD left : {DWORD(ERROR_SUCCESS), DWORD(ERROR_ACCESS_DENIED)}) {
+    SetLastError(left);
+    QPrint::PrinterDataValues deferred;
+    EXPECT_TRUE(QPrint::RestorePrinterBidiCache(nullptr, u"Office", u"Lobby Laser", &deferred)) << left;
+    ASSERT_EQ(deferred.count(), 1u);
+    EXPECT_EQ(deferred.entries()[0]->name, u"PrinterDriverData\\BidiCache\\Speed");
+  }
+  // Nothing to defer to: nothing restored.
+  EXPECT_FALSE(QPrint::RestorePrinterBidiCache(nullptr, u"Office", u"Lobby Laser", nullptr));
+}
+
+// A device named "Temp" keeps its snapshot: the cache folder's probe file
+// has a name no snapshot can have.
+TEST_F(BidiCacheFiles, ASnapshotNamedTempSurvivesTheFolderProbe) {
+  SetValue(u"Speed", REG_DWORD, {45, 0, 0, 0});
+  ASSERT_TRUE(QPrint::SavePrinterBidiCache(printer_, u"Temp"));
+  RegistryCache probe;
+  const std::u16string file = probe.GetFileName(QPrint::SanitizeCacheName(u"Temp"));
+  EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(QPrint::RestorePrinterBidiCache(printer_, u"Office", u"Temp", nullptr));
+}
+
 TEST_F(BidiCacheFiles, RecordsThatDoNotFitEndReading) {
   RegistryCache cache;
   struct Case {

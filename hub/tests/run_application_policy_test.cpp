@@ -59,6 +59,12 @@ TEST_F(RunPolicy, TheBrowserNeedsTheHubRegisteredAndALibraryGetsNoValues) {
                    nullptr);
   RegCloseKey(key);
   EXPECT_EQ(values, 0u);
+  // The status library the list browser starts has its own row: refused
+  // until it is registered, and a library gets no values either.
+  EXPECT_FALSE(policy.IsLaunchAllowed(QPrint::kStatusModuleName));
+  ASSERT_TRUE(policy.Register(QPrint::kStatusModuleName, nullptr));
+  EXPECT_TRUE(policy.IsLaunchAllowed(u"tovsib21.dll"));
+  EXPECT_TRUE(KeyExists(std::u16string(QPrint::kProtectedBrowserPolicyKey) + u"\\" + QPrint::kStatusModuleName));
 }
 
 TEST_F(RunPolicy, AnApplicationThatIsNotALibraryGetsItsPolicyValues) {

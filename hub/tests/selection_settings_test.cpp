@@ -140,6 +140,19 @@ TEST(SelectionSettings, TheProfileList) {
   RegCloseKey(settings);
 }
 
+// A profile list stored without its terminator, of an odd size: read to
+// its end and no further, and the new profile joins what it holds.
+TEST(SelectionSettings, AProfileListOfAnOddSizeIsReadToItsEnd) {
+  tovtest::TempRoot root;
+  HKEY settings = Create(kSettings);
+  const BYTE odd[] = {'A', 0, ';', 0, 'B'};
+  RegSetValueExW(settings, u"CustomProfiles", 0, REG_SZ, odd, sizeof odd);
+  QPrint::SelectionSettings s(u"", settings, nullptr, nullptr, u"Hall", nullptr);
+  EXPECT_TRUE(s.SetCurrentProfile(u"Home"));
+  EXPECT_EQ(GetString(settings, u"CustomProfiles"), u"A;Home;");
+  RegCloseKey(settings);
+}
+
 TEST(SelectionSettings, ListHelpers) {
   struct Case {
     const char16_t* list;

@@ -143,6 +143,84 @@ TEST_F(TargetHistoryTest, OlderEntriesAreResolvedThroughTheServices) {
   EXPECT_EQ(history.GetEntryText(history.entries().end()), u"");
 }
 
+// Lengths from the store that no history reaches, of either type, end
+// neither the load nor the save: what the key holds is read, the rest is
+// refused with a reason, and the save deletes only the values that stand.
+TEST_F(TargetHistoryTest, AStoredLengthBeyondWhatTheKeyHoldsIsRefused) {
+  struct Case {
+    const char* what;
+    DWORD type;
+    std::vector<BYTE> length;
+  };
+  const Case cases[] = {{"dword", REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}},
+                        {"binary", REG_BINARY, {0xFF, 0xFF, 0xFF, 0xFF}},
+                        {"big-endian", REG_DWORD_BIG_ENDIAN, {0x00, 0x03, 0x0D, 0x40}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutText(u"Target0", Entry(u"A")), PutDword(u"TargetAge0", 1);
+    PutText(u"Target1", Entry(u"B")), PutDword(u"TargetAge1", 0);
+    PutText(u"Target9", Entry(u"stale")), PutDword(u"TargetAge9", 9);
+    RegSetValueExW(key_, u"HistoryLength", 0, c.type, c.length.data(), DWORD(c.length.size()));
+    QPrint::TargetHistory history(key_, 2);
+    ASSERT_TRUE(history.Load());
+    if (c.type != REG_BINARY) {
+      EXPECT_EQ(Texts(history), (std::vector<std::u16string>{u"B", u"A"}));
+      EXPECT_NE(history.problem().find(u"refused"), std::u16string::npos);
+    } else {
+      EXPECT_TRUE(Texts(history).empty()) << "no length of its type: an empty history";
+    }
+    history.Remove(history.entries().empty() ? nullptr : history.entries().back().Get());
+    ASSERT_TRUE(history.Save());
+    EXPECT_EQ(Has(u"Target9"), false);
+    EXPECT_EQ(Has(u"TargetAge9"), false);
+    EXPECT_EQ(Dword(u"HistoryLength"), c.type != REG_BINARY ? 1u : 0u);
+  }
+}
+
+// A destination whose texts hold characters XML cannot carry is saved and
+// read back (as the replacement character), and an entry stored with them
+// before reads back too; a value of an odd size is not read past its end.
+TEST_F(TargetHistoryTest, EntriesWithCharactersXmlCannotCarryStayInTheHistory) {
+  const std::u16string texts[] = {u"Room\u0001", u"R\uFFFE", u"R\xD800x", u"ok"};
+  QPrint::TargetHistory history(key_, 2);
+  for (const std::u16string& t : texts) {
+    auto* path = new QPrint::PrintPath;
+    path->SetStringAttribute(u"DisplayString", t, true);
+    path->SetStringAttribute(u"PrinterInfo", u"x" + t, true);
+    path->device.modelName = "JX Corrano 9\x01";
+    history.Add(path);
+  }
+  ASSERT_TRUE(history.Save());
+  QPrint::TargetHistory again(key_, 0);
+  ASSERT_TRUE(again.Load());
+  EXPECT_TRUE(again.problem().empty()) << std::string(again.problem().begin(), again.problem().end());
+  ASSERT_EQ(again.entries().size(), 4u);
+  auto it = again.entries().begin();
+  for (size_t i = 4; i-- > 0; ++it) {
+    EXPECT_EQ(again.GetEntryText(it), QPrint::StorableXmlText(texts[i]));
+    EXPECT_EQ((*it)->GetStringAttribute(u"PrinterInfo"), QPrint::StorableXmlText(u"x" + texts[i]));
+  }
+  EXPECT_EQ(QPrint::StorableXmlText(u"Room\u0001"), u"Room\uFFFD");
+
+  // As an earlier build stored it: a reference no XML reader takes.
+  PutDword(u"HistoryLength", 1);
+  PutDword(u"TargetAge0", 0);
+  std::u16string stored = Entry(u"RoomX");
+  stored.replace(stored.find(u"RoomX"), 5, u"Room&#x1;");
+  PutText(u"Target0", stored);
+  QPrint::TargetHistory older(key_, 0);
+  ASSERT_TRUE(older.Load());
+  ASSERT_EQ(older.entries().size(), 1u);
+  EXPECT_EQ(older.GetEntryText(older.entries().begin()), u"Room\uFFFD");
+
+  // Five bytes: no terminator, the last character cut in half.
+  const BYTE odd[] = {'A', 0, 'B', 0, 'C'};
+  RegSetValueExW(key_, u"Target0", 0, REG_SZ, odd, sizeof odd);
+  QPrint::TargetHistory cut(key_, 0);
+  ASSERT_TRUE(cut.Load());
+  EXPECT_TRUE(cut.entries().empty() || cut.GetEntryText(cut.entries().begin()) == u"AB");
+}
+
 TEST_F(TargetHistoryTest, ProfilesRefuseHostileNames) {
   auto* history = new QPrint::TargetHistory(key_, 2);
   history->Add(new QPrint::PrintPath);

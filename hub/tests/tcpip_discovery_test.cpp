@@ -11,8 +11,10 @@
 
 #include "dns_server.h"
 #include "foundation/dns_sd_record.h"
+#include "foundation/printer_port.h"
 #include "hub/managed_print_policy.h"
 #include "hub/module_state.h"
+#include "hub/printing_extension.h"
 #include "hub/tcpip_discovery.h"
 #include "platform/identity.h"
 #include "test_queue.h"
@@ -57,6 +59,15 @@ TEST(TcpipTypedAddress, TheGrammarOfTypedAddresses) {
       {u"\\\\srv\\queue", 3},
       {u"@10.1.2.3", 3},
       {u"abcdefghijklmnopqrstuvwxyz0123456@10.1.2.3", 3},
+      // Sixteen bits of port, one community, and texts that name no host.
+      {u"10.1.2.3:65535", 0, u"10.1.2.3", nullptr, nullptr, 65535, nullptr},
+      {u"10.1.2.3:99999", 3},
+      {u"printer.example.net:65536", 3},
+      {u"a@b@10.0.0.1", 3},
+      {u"abc\\def", 3},
+      {u"host\x01name", 3},
+      {u"print er", 3},
+      {u"ipp://10.1.2.3:631/ipp", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.text));
@@ -82,6 +93,63 @@ TEST(TcpipTypedAddress, TheGrammarOfTypedAddresses) {
     EXPECT_EQ(std::memcmp(&path.configurators[0], &kSnmpConfiguratorId, sizeof(GUID)), 0);
     EXPECT_EQ(path.features.size(), 1u);
   }
+}
+
+// An IPP address is taken for a queue that knows its device: the device is
+// the queue's stored SNMP address, whatever host the typed address names.
+TEST(TcpipTypedAddress, AnIppAddressLeadsToTheQueuesOwnDevice) {
+  tovtest::TempRoot root;
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup()));
+  const std::u16string stored = u"10.4.5.6:161";
+  ASSERT_EQ(SetPrinterDataW(queue.printer(), kQueueSnmpAddressValue, REG_SZ,
+                            reinterpret_cast<BYTE*>(const_cast<char16_t*>(stored.c_str())), DWORD((stored.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  TCPIPAddressDiscovery service;
+  QPrint::PrintPathList results;
+  ASSERT_EQ(service.ResolveAddress(nullptr, u"ipp://10.1.2.3:631/ipp", u"Nick", u"Shown", queue.name(), results),
+            0u);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results.front()->GetStringAttribute(u"IPAddress"), u"10.4.5.6");
+  EXPECT_EQ(results.front()->GetStringAttribute(u"Nickname"), u"Nick");
+
+  // Another queue without a stored device: refused.
+  QPrint::PrintPathList none;
+  EXPECT_EQ(service.ResolveAddress(nullptr, u"ipp://10.1.2.3:631/ipp", u"Nick", u"Shown", u"Nowhere", none), 3u);
+  EXPECT_TRUE(none.empty());
+}
+
+// A typed address for no named queue takes the job-delivery choice of the
+// queue being printed to, when there is one.
+TEST(TcpipTypedAddress, WithoutAQueueNameTheQueueBeingPrintedToCounts) {
+  tovtest::TempRoot root;
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup()));
+  DWORD one = 1;
+  // A static queue keeps its managed-list values in its own data.
+  for (const char16_t* name : {u"JobDelivery", u"StaticMode"})
+    ASSERT_EQ(SetPrinterDataW(queue.printer(), name, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4),
+              DWORD(ERROR_SUCCESS));
+  TCPIPAddressDiscovery service;
+  {
+    QPrint::PrintPathList named;
+    ASSERT_EQ(service.ResolveAddress(nullptr, u"10.1.2.3", u"n", u"d", queue.name(), named), 0u);
+    ASSERT_EQ(named.size(), 1u);
+    ASSERT_EQ(named.front()->GetNumericAttribute(u"JobDelivery"), 1u) << "the named queue's choice";
+  }
+  {
+    QPrint::PrintPathList none;
+    ASSERT_EQ(service.ResolveAddress(nullptr, u"10.1.2.3", u"n", u"d", u"", none), 0u);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none.front()->GetNumericAttribute(u"JobDelivery"), kAbsent) << "no queue is being printed to";
+  }
+  hub::ExtensionRef current(nullptr);
+  ASSERT_TRUE(current);
+  ASSERT_TRUE(current->EnsureDestinationContext(queue.name().c_str(), u"Plan"));
+  QPrint::PrintPathList printing;
+  ASSERT_EQ(service.ResolveAddress(nullptr, u"10.1.2.3", u"n", u"d", u"", printing), 0u);
+  ASSERT_EQ(printing.size(), 1u);
+  EXPECT_EQ(printing.front()->GetNumericAttribute(u"JobDelivery"), 1u);
 }
 
 TEST(TcpipTypedAddress, VerifyNeedsAPathAndTakesAWsdPortWithoutAProbe) {
@@ -283,6 +351,11 @@ TEST_F(DnsSd, TovhostListsTheServicesWithTheirAddressesAndReadsTypedOnes) {
 
   ASSERT_EQ(tovtest::RunShell(host + "hub resolve public@10.1.2.3:2 >'" + out + "' 2>&1"), 0);
   EXPECT_EQ(ReadAll(out), "Address: 10.1.2.3\nIPAddress: 10.1.2.3\nPort: 2 (probed on 9101)\ncommunity: set\n");
+  // A typed host name carries no port: none is shown, the probe's own is.
+  ASSERT_EQ(tovtest::RunShell(host + "hub resolve printer.example.net >'" + out + "' 2>&1"), 0);
+  EXPECT_EQ(ReadAll(out),
+            "Address: printer.example.net\nHostnameAddress: printer.example.net\nPort: none (probed on 9100)\n"
+            "community: none\n");
   EXPECT_EQ(tovtest::RunShell(host + "hub resolve 10.1.2.3:91x >'" + out + "' 2>&1"), 1);
   EXPECT_NE(ReadAll(out).find("not an address"), std::string::npos);
   EXPECT_EQ(tovtest::RunShell(host + "hub resolve >/dev/null 2>&1"), 2);

@@ -115,8 +115,13 @@ TEST_F(HubQueueUtilities, OpenWithAccessAndTemporaryNames) {
   MakeTempFileName(b);
   EXPECT_NE(a, u"c:\\temp\\jxtemp.tmp");
   EXPECT_NE(a.find(u"JXM"), std::u16string::npos);
-  EXPECT_EQ(GetFileAttributesW(a.c_str()), INVALID_FILE_ATTRIBUTES) << "the made file is deleted again";
-  (void)b;
+  EXPECT_NE(a, b);
+  // The made file stays, so no later caller is handed the same name before
+  // this one has written to it.
+  EXPECT_NE(GetFileAttributesW(a.c_str()), INVALID_FILE_ATTRIBUTES) << "the made file is kept";
+  EXPECT_NE(GetFileAttributesW(b.c_str()), INVALID_FILE_ATTRIBUTES) << "the made file is kept";
+  DeleteFileW(a.c_str());
+  DeleteFileW(b.c_str());
 }
 
 }  // namespace utilities_test

@@ -3,6 +3,7 @@
 // read, and a per-session cache of local copies so that repeated searches of
 // one logon session do not fetch a list again.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "win32/base.h"
@@ -13,6 +14,8 @@ namespace QPrint {
 // HKCU key of the cache (volatile: it ends with the logon session).
 inline constexpr const char16_t* kMplCacheKey = u"Software\\Morvane-Tessaly\\JX Print Settings\\MPLCache";
 inline constexpr const char16_t* kDownloadAgent = u"JX Quessa Printing";
+// The largest policy document or printer list taken from a server.
+inline constexpr uint64_t kMaxDownloadBytes = 16ull * 1024 * 1024;
 // Refresh intervals below this count in hours, from it in milliseconds.
 inline constexpr DWORD kIntervalMsThreshold = 1000;
 inline constexpr DWORD kMsPerHour = 3600000;

@@ -82,9 +82,10 @@ DWORD UnregisterComponent(const GUID& classId);
 // factory's result, or Initialize's when the factory made an object (which
 // is then given its entry's enabled-by-default flag).
 DWORD CreateComponent(const GUID& classId, ComponentIntf** component, DWORD kind);
-// Appends every discovery service's entry in registry order; 0. The entries
-// stay valid until unregistered.
-DWORD ListComponentsOfKind(std::vector<const ComponentEntry*>& entries);
+// Appends a copy of every discovery service's entry in registry order; 0. The
+// copies stay usable when the entry is unregistered or replaced meanwhile
+// (a policy refresh re-registers the managed lists on another thread).
+DWORD ListComponentsOfKind(std::vector<ComponentEntry>& entries);
 // 0, 3, or 8 when the entry's resource module cannot be loaded. The texts
 // are loaded once and kept.
 DWORD GetComponentDescription(const GUID& classId, ComponentDescription* description);

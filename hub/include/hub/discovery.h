@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "hub/hub_constants.h"
 #include "hub/components.h"
 #include "hub/jx_auto_ptr.h"
 #include "hub/print_path.h"
@@ -85,8 +86,7 @@ class PreconfiguredDiscovery : public DiscoveryServiceIntf {
   DWORD Verify(HWND, PrintPath*) override { return 0; }
 };
 
-inline constexpr GUID kAutoCreatedPortDiscoveryId = {0x753F6CAD, 0x2444, 0x40D5,
-                                                     {0xAA, 0x95, 0x62, 0x59, 0xFA, 0x21, 0xE5, 0x1E}};
+inline constexpr GUID kAutoCreatedPortDiscoveryId = hub::kAutoCreatedPortDiscoveryClass;
 
 // A queue on a client port or a terminal-server port of a remote session:
 // its destination is the queue's own share on this computer, resolved by
@@ -138,13 +138,14 @@ DiscoveryManager& GetDiscoveryManager();
 // destroyed first. 0 when every step succeeded.
 DWORD RestartDiscoveryServices(ManagedPrintPolicy* policy);
 
-// Asks every service with capability 0x10 in order; the first that answers 0
-// with exactly one path gives it.
+// The one place a typed or stored address becomes a destination: asks every
+// service with capability 0x10 in order; the first that answers 0 with
+// exactly one path gives it (null when none does). The queue name lets a
+// service complete the path from the queue's own settings.
 std::unique_ptr<PrintPath> ResolveAddressThroughServices(const std::u16string& address,
-                                                         const std::u16string& nickname,
-                                                         const std::u16string& displayString);
-
-// Gives the hub's classes built here their factories in the registry.
-void RegisterDiscoveryFactories();
+                                                         const std::u16string& nickname = u"",
+                                                         const std::u16string& displayString = u"",
+                                                         const std::u16string& queueName = u"",
+                                                         HWND owner = nullptr);
 
 }  // namespace QPrint

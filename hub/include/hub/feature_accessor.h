@@ -11,6 +11,9 @@
 
 namespace QPrint {
 
+// More input trays than any device has: a walk is not followed further.
+inline constexpr int kMaxTrays = 32;
+
 class DestinationContext;
 
 // Results of ApplyFeatures and ReadFeatures.

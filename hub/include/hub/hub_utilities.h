@@ -31,9 +31,9 @@ void FormatInsertArgumentArray(char16_t* output, size_t capacity, const char16_t
 // "\", computed once.
 const std::u16string& GetPathSeparator();
 
-// A unique temporary file name (prefix "JXM") in the temporary folder; the
-// file GetTempFileNameW made is deleted again. "c:\temp\jxtemp.tmp" when no
-// name can be made.
+// A unique temporary file name (prefix "JXM") in the temporary folder. The
+// empty file GetTempFileNameW made stays, reserving the name for the caller,
+// who overwrites or deletes it. Empty when no name can be made.
 void MakeTempFileName(std::u16string& output);
 
 // The queue's job count; with jobs, *jobId is the id of the last one. The

@@ -47,11 +47,24 @@ class ManagedPortDiscovery : public DiscoveryServiceIntf {
   SearchRoutine m_routine;
 };
 
+// What the policy's own list needs of the policy, copied when the list is
+// made: the services live longer than the printing extension whose policy
+// they were built under.
+struct PolicyListValues {
+  bool hasListUrl = false;
+  std::u16string listUrl;
+  bool hostResolved = false;
+  std::u16string hostName;
+};
+PolicyListValues PolicyListValuesOf(ManagedPrintPolicy* policy);
+
 // The policy's own list.
 class JXMPLDiscovery : public ManagedPortDiscovery {
  public:
-  JXMPLDiscovery(const std::u16string& displayName, const std::u16string& address, ManagedPrintPolicy* policy)
+  JXMPLDiscovery(const std::u16string& displayName, const std::u16string& address, const PolicyListValues& policy)
       : ManagedPortDiscovery(displayName, address), m_policy(policy) {}
+  JXMPLDiscovery(const std::u16string& displayName, const std::u16string& address, ManagedPrintPolicy* policy)
+      : JXMPLDiscovery(displayName, address, PolicyListValuesOf(policy)) {}
   // Computed once: whether (and how) the list is offered as a search source.
   DWORD GetCapabilities() override;
   // Reads the list once (one https retry after a 403 on http, which then
@@ -59,13 +72,20 @@ class JXMPLDiscovery : public ManagedPortDiscovery {
   virtual bool FetchList();
 
  private:
-  ManagedPrintPolicy* m_policy;
+  PolicyListValues m_policy;
   bool m_computed = false;
   DWORD m_capabilities = 0x1F000000;
 };
 
-// Registers the lists (the policy may be null); the policy must outlive the
-// registrations. Unregister removes every one.
+// The most custom lists a policy may name; a count above it is refused.
+inline constexpr DWORD kMaxCustomLists = 256;
+
+// Why the policy's count of custom lists is refused (no list of it is then
+// offered); empty when it is taken or there is none.
+std::u16string CustomListCountProblem(ManagedPrintPolicy* policy);
+
+// Registers the lists (the policy may be null; what the lists need of it is
+// copied, so it need not outlive them). Unregister removes every one.
 void RegisterManagedListComponents(ManagedPrintPolicy* policy);
 void UnregisterManagedListComponents();
 // The factory of every managed-list registration: 0, or 3.

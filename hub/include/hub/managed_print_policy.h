@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "hub/hub_constants.h"
 #include "win32/base.h"
 #include "win32/com.h"
 #include "win32/registry.h"
@@ -31,9 +32,9 @@ inline constexpr DWORD kNoPolicyRefreshMs = 10800000;
 inline constexpr DWORD kDefaultRefreshHours = 24;
 
 // Component ids of the discovery services the policy can switch off.
-inline constexpr GUID kLocalPortDiscoveryId = {0x070D83A7, 0xD84F, 0x4843, {0x92, 0xA3, 0x07, 0xE3, 0x57, 0xFE, 0xA7, 0x32}};
-inline constexpr GUID kNetworkShareDiscoveryId = {0x157F300A, 0x2EB2, 0x4633, {0x88, 0x2E, 0x6D, 0xA3, 0x66, 0x28, 0x0A, 0x1C}};
-inline constexpr GUID kTcpIpDiscoveryId = {0x9B60FAE3, 0xF3F1, 0x4644, {0xAC, 0x8E, 0x60, 0xDF, 0xDE, 0x5E, 0xCD, 0xD6}};
+inline constexpr GUID kLocalPortDiscoveryId = hub::kLocalPortDiscoveryClass;
+inline constexpr GUID kNetworkShareDiscoveryId = hub::kUncPathDiscoveryClass;
+inline constexpr GUID kTcpIpDiscoveryId = hub::kTcpipDiscoveryClass;
 inline constexpr GUID kBluetoothDiscoveryId = {0xBDAB2C08, 0x60D9, 0x4494, {0xBC, 0x4A, 0x84, 0x57, 0xD2, 0x31, 0x18, 0xB9}};
 
 class ManagedPrintPolicy {

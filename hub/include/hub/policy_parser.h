@@ -12,6 +12,8 @@ namespace QPrint {
 
 // Time-out of a policy download.
 inline constexpr DWORD kPolicyDownloadTimeoutMs = 15000;
+// The longest text a policy value may hold.
+inline constexpr size_t kMaxPolicyTextChars = 32768;
 
 // True for a value name that a reader of the policy cache reads: the
 // document vocabulary, the colour schedule, `Application_<k>` and the

@@ -87,6 +87,14 @@ class PrintPath : public PrintPathAttributes {
 // A new path read from print-path XML, or null when the text is not a
 // well-formed document.
 std::unique_ptr<PrintPath> PrintPathFromXml(const char* text);
+
+// Characters XML cannot carry (controls other than tab, line feed and
+// carriage return, lone surrogates, U+FFFE and U+FFFF) are stored as the
+// replacement character; a stored document reads back as StorableXmlText of
+// what was written.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+bool IsXmlCharacter(char32_t c);
+std::u16string StorableXmlText(const std::u16string& text);
 // The string attribute "DisplayString".
 std::u16string GetPrintPathDisplayString(const PrintPath& path);
 

@@ -98,13 +98,17 @@ class ManagedListParser {
 
   // Lists nest at most this deep; deeper ones are refused.
   static constexpr DWORD kMaxNesting = 8;
+  // One top-level parse reads at most this many lists, each once; more, or
+  // a list named again, is refused.
+  static constexpr DWORD kMaxListsPerParse = 64;
 
   ManagedListParser();
   virtual ~ManagedListParser();
   virtual DWORD ProcessEntry(PrinterEntry& entry, const PrinterFlags& flags, EntryCallback callback);
   // 0 read (also when the list could not be fetched), 3 empty source, 5
-  // cancelled, 6 refused (nested too deep, or a list that leads back to
-  // itself). `added`: groups created meanwhile.
+  // cancelled, 6 refused (nested too deep, a list that leads back to
+  // itself, one this parse has read already, or one past the parse's bound
+  // of lists). `added`: groups created meanwhile.
   virtual DWORD ParseList(const std::u16string& source, DWORD* added, EntryCallback callback, DWORD mode);
   virtual void SetSourceName(const std::u16string& name);
   // The device acceptance test of the chooser for a model, asked once per model.
@@ -149,6 +153,7 @@ class ManagedListParser {
   DWORD depth_ = 0;
   bool cancelled_ = false;
   std::vector<std::u16string> chain_;  // the lists being read, outermost first
+  std::vector<std::u16string> read_;   // the lists this top-level parse has read
 };
 
 // Copies of a list entry into a print path (job delivery and accounting).

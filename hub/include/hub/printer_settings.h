@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/port_monitor_client.h"
 #include "win32/base.h"
@@ -33,8 +34,11 @@ class PrinterSettings : public DeviceSettings {
   bool GetString(const char16_t* name, std::u16string& text) override;
   bool GetDword(const char16_t* name, DWORD* value) override;
   bool DeleteValue(const char16_t* name) override;
-  // Deferred values to the package's monitor; on success the list goes.
+  // Deferred values to the package's monitor; the list goes. When the
+  // monitor refuses the whole list, each value is offered alone: false when
+  // one was refused (refusedValues() names them).
   virtual bool FlushThroughMonitor();
+  const std::vector<std::u16string>& refusedValues() const { return m_refused; }
   virtual void DiscardDeferredValues();
   QPrint::PrinterDataValues& GetDeferredValues();
 
@@ -52,6 +56,7 @@ class PrinterSettings : public DeviceSettings {
   std::u16string m_printerName;
   std::unique_ptr<QPrint::PrinterDataValues> m_values;
   bool m_ownsHandle = false;
+  std::vector<std::u16string> m_refused;
 };
 
 // Writes the state to the per-process volatile value "_JXInstallState" when

@@ -15,6 +15,8 @@ inline constexpr const char16_t* kProtectedBrowserImage = u"webbrowser.exe";
 inline constexpr const char16_t* kProtectedBrowserPolicyKey =
     u"SOFTWARE\\Morvane-Tessaly\\Protected Browser\\Low Rights\\Rundll32Policy";
 inline constexpr const char16_t* kHubModuleName = u"TOVHUBV0.DLL";
+// The status-notification library the managed-list browser starts.
+inline constexpr const char16_t* kStatusModuleName = u"TOVSIB21.DLL";
 
 class RunApplicationPolicy {
  public:

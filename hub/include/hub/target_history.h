@@ -27,6 +27,9 @@ class TargetHistory {
   TargetHistory(HKEY key, int mode);
   ~TargetHistory();
 
+  // Entries beyond the stored length, beyond the values the key holds or
+  // beyond kMaxHistoryLength are not read; what was refused or left out is
+  // told by problem() (empty when nothing was).
   bool Load();
   // False when a value could not be written (the error is kept).
   bool Save();
@@ -43,6 +46,7 @@ class TargetHistory {
   const Entries& entries() const { return m_entries; }
   DWORD limit() const { return m_limit; }
   LONG lastError() const { return m_lastError; }
+  const std::u16string& problem() const { return m_problem; }
   bool memoryOnly = false;
 
   TargetHistory(const TargetHistory&) = delete;
@@ -54,7 +58,11 @@ class TargetHistory {
   HKEY m_key = nullptr;
   int m_mode = 0;
   LONG m_lastError = 0;
+  std::u16string m_problem;
 };
+
+// Far above any history a person keeps (the chooser's limit is ten).
+inline constexpr DWORD kMaxHistoryLength = 1000;
 
 // A stored entry's print path, or none: print-path XML, else (when it is not
 // XML at all) an older "name=address" entry resolved through the services.

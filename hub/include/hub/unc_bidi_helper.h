@@ -3,12 +3,23 @@
 // address or the shared queue's port, remembered in the print path so the
 // next call skips the search, and told to the local queue.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "bidi/bidi_log.h"
 #include "hub/print_path.h"
 
 namespace QPrint {
+
+// Owns a device connection: closes it, then deletes it.
+struct ConnectionDeleter {
+  void operator()(BidiPrinterConnectionIntf* c) const {
+    if (!c) return;
+    c->Close();
+    delete c;
+  }
+};
+using ConnectionPtr = std::unique_ptr<BidiPrinterConnectionIntf, ConnectionDeleter>;
 
 class UNCBidiConnectionHelper {
  public:

@@ -358,18 +358,7 @@ std::unique_ptr<PrintPath> ResolvePrintPathFromText(HWND owner, const std::u16st
                                                     const std::u16string& printerName) {
   if (text.empty()) return nullptr;
   WaitCursor wait;
-  DiscoveryManager& manager = GetDiscoveryManager();
-  if (manager.state() == 0) {
-    manager.CreateDiscoveryServices();
-    manager.ActivateDiscoveryServices();
-  }
-  for (DiscoveryServiceIntf* service : manager.Services()) {
-    if (!(service->GetCapabilities() & 0x10)) continue;
-    PrintPathList results;
-    service->ResolveAddress(owner, text, u"", u"", printerName, results);
-    if (results.size() == 1) return std::unique_ptr<PrintPath>(results.front().Release());
-  }
-  return nullptr;
+  return ResolveAddressThroughServices(text, u"", u"", printerName, owner);
 }
 
 std::unique_ptr<PrintPath> TakePrintPathFromHistory(const std::u16string& destination,

@@ -523,9 +523,10 @@ bool ChooserTree::FillSearchNode(TreeViewNode* searchRoot) {
   if (!m_tree || !searchRoot) return false;
   bool added = false;
   const bool restricted = m_settings && m_settings->restricted();
-  std::vector<const ComponentEntry*> entries;
+  std::vector<ComponentEntry> entries;
   ListComponentsOfKind(entries);
-  for (const ComponentEntry* entry : entries) {
+  for (const ComponentEntry& listed : entries) {
+    const ComponentEntry* entry = &listed;
     ComponentIntf* made = nullptr;
     if (CreateComponent(entry->registration.classId, &made, entry->registration.kind) != kComponentOk || !made)
       continue;

@@ -531,6 +531,7 @@ std::u16string ManagedListWebBrowserDialog::BuildConfirmationPage(BOOL* chosen) 
 std::u16string ManagedListWebBrowserDialog::WritePageFile(const std::u16string& text) {
   std::u16string name;
   MakeTempFileName(name);
+  if (name.empty()) return {};
   name += u".html";
   HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);

@@ -8,25 +8,23 @@ namespace hub {
 // GUID, kind, factory, flag bytes, resource module, name text, further id,
 // description text, other text, icon, class.
 const ComponentRegistration kHubComponents[kHubComponentCount] = {
-    {{0xFEB8BD87, 0x4CD7, 0x42F7, {0x80, 0x67, 0xCD, 0xE0, 0xFB, 0x98, 0x1D, 0x20}}, 1, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::JobDeliveryAddressDiscovery"},
-    {{0x157F300A, 0x2EB2, 0x4633, {0x88, 0x2E, 0x6D, 0xA3, 0x66, 0x28, 0x0A, 0x1C}}, 1, nullptr, {1, 1}, nullptr, 0, 0, 32, 106, 0, u"QPrint::UNCPathDiscovery"},
-    {{0x9B60FAE3, 0xF3F1, 0x4644, {0xAC, 0x8E, 0x60, 0xDF, 0xDE, 0x5E, 0xCD, 0xD6}}, 1, nullptr, {1, 0}, nullptr, 0, 0, 35, 109, 0, u"QPrint::TCPIPAddressDiscovery"},
-    {{0xDD026703, 0x32EE, 0x492B, {0xB2, 0x3F, 0xEA, 0x60, 0x40, 0x9C, 0xF7, 0x79}}, 3, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::TCPIPFeatureAccessor"},
-    {{0x0A65CA79, 0xF227, 0x41AA, {0xB4, 0xEC, 0x17, 0x89, 0x5F, 0x14, 0x95, 0xC1}}, 2, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::SNMPConfigurator"},
-    {{0x97CD876E, 0x4884, 0x4375, {0x86, 0xD3, 0xAB, 0xAB, 0x1D, 0xCF, 0x72, 0xFD}}, 3, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::UNCFeatureAccessor"},
-    {{0x94D1E0E8, 0x208D, 0x4EFA, {0xA5, 0x20, 0xAC, 0x36, 0xB8, 0xBB, 0x87, 0xC9}}, 1, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::PreconfiguredDiscovery"},
-    {{0x070D83A7, 0xD84F, 0x4843, {0x92, 0xA3, 0x07, 0xE3, 0x57, 0xFE, 0xA7, 0x32}}, 1, nullptr, {1, 1}, nullptr, 0, 0, 34, 108, 0, u"QPrint::LocalPortDiscovery"},
-    {{0x9B28E654, 0x7391, 0x4F73, {0xA9, 0xBD, 0xB9, 0x03, 0x62, 0xD1, 0xE3, 0x50}}, 2, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::LocalPortConfigurator"},
-    {{0x2E25B635, 0x8222, 0x4C2D, {0x82, 0x42, 0x9C, 0xB3, 0xE5, 0xDD, 0x14, 0x47}}, 2, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::UNCConfigurator"},
-    {{0xE05F3461, 0x9993, 0x43E5, {0x8A, 0xA9, 0x75, 0x87, 0xEC, 0x56, 0x5D, 0x1C}}, 1, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::IPXSPXAddressDiscovery"},
-    {{0x9C4546E3, 0x5A15, 0x4075, {0x8A, 0x17, 0x45, 0x1A, 0xD9, 0x19, 0x91, 0xB9}}, 2, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::IPXSPXConfigurator"},
-    {{0x277337DE, 0x824F, 0x4306, {0xB2, 0x9C, 0xD4, 0xB9, 0xFE, 0x1A, 0x98, 0xBB}}, 3, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::IPXSPXFeatureAccessor"},
-    {{0x5B1F4BD0, 0xFBDF, 0x4F72, {0x87, 0x65, 0x1D, 0xDF, 0xFE, 0x19, 0x02, 0x0C}}, 3, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::LocalPortFeatureAccessor"},
-    {{0x753F6CAD, 0x2444, 0x40D5, {0xAA, 0x95, 0x62, 0x59, 0xFA, 0x21, 0xE5, 0x1E}}, 1, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::AutoCreatedPortDiscovery"},
+    {kJobDeliveryDiscoveryClass, 1, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::JobDeliveryAddressDiscovery"},
+    {kUncPathDiscoveryClass, 1, nullptr, {1, 1}, nullptr, 0, 0, 32, 106, 0, u"QPrint::UNCPathDiscovery"},
+    {kTcpipDiscoveryClass, 1, nullptr, {1, 0}, nullptr, 0, 0, 35, 109, 0, u"QPrint::TCPIPAddressDiscovery"},
+    {kTcpipFeatureAccessorClass, 3, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::TCPIPFeatureAccessor"},
+    {kSnmpConfiguratorClass, 2, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::SNMPConfigurator"},
+    {kUncFeatureAccessorClass, 3, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::UNCFeatureAccessor"},
+    {kPreconfiguredDiscoveryClass, 1, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::PreconfiguredDiscovery"},
+    {kLocalPortDiscoveryClass, 1, nullptr, {1, 1}, nullptr, 0, 0, 34, 108, 0, u"QPrint::LocalPortDiscovery"},
+    {kLocalPortConfiguratorClass, 2, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::LocalPortConfigurator"},
+    {kUncConfiguratorClass, 2, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::UNCConfigurator"},
+    {kIpxDiscoveryClass, 1, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::IPXSPXAddressDiscovery"},
+    {kIpxConfiguratorClass, 2, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::IPXSPXConfigurator"},
+    {kIpxFeatureAccessorClass, 3, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::IPXSPXFeatureAccessor"},
+    {kLocalPortFeatureAccessorClass, 3, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::LocalPortFeatureAccessor"},
+    {kAutoCreatedPortDiscoveryClass, 1, nullptr, {1, 0}, nullptr, 0, 0, 0, 0, 0, u"QPrint::AutoCreatedPortDiscovery"},
 };
 
-const GUID kTcpipAddressDiscoveryId = kHubComponents[2].classId;
-const GUID kUncPathDiscoveryId = kHubComponents[1].classId;
 
 const PolicyElement kPolicyElements[] = {
     {u"RefreshPolicy", 1, 2},

@@ -52,15 +52,15 @@ const std::u16string& GetPathSeparator() {
 }
 
 void MakeTempFileName(std::u16string& output) {
-  output = u"c:\\temp\\jxtemp.tmp";
+  // The unique file stays: deleting it again would hand the same name to the
+  // next caller before this one has written. Without a unique name the answer
+  // is empty, never a fixed name that every caller would share.
+  output.clear();
   char16_t folder[521] = {};
   DWORD n = GetTempPathW(520, folder);
-  if (n == 0 || n > 520) std::memcpy(folder, u"c:\\temp", sizeof(u"c:\\temp"));
+  if (n == 0 || n > 520) return;
   char16_t name[MAX_PATH + 1] = {};
-  if (GetTempFileNameW(folder, u"JXM", 0, name)) {
-    output = name;
-    DeleteFileW(name);
-  }
+  if (GetTempFileNameW(folder, u"JXM", 0, name)) output = name;
 }
 
 BYTE* EnumJobsAlloc(HANDLE printer, DWORD level, DWORD* count) {

@@ -1,6 +1,7 @@
 // Run-application policy (see run_application_policy.h).
 #include "hub/run_application_policy.h"
 
+#include "foundation/multi_type_string.h"
 #include "foundation/vorla_app_flags.h"
 #include "platform/text.h"
 #include "win32/registry.h"
@@ -11,6 +12,7 @@ namespace QPrint {
 namespace {
 
 const RunApplicationPolicy::Row kRows[] = {
+    {kProtectedBrowserImage, HKEY_LOCAL_MACHINE, kProtectedBrowserPolicyKey, kStatusModuleName, kStatusModuleName},
     {kProtectedBrowserImage, HKEY_LOCAL_MACHINE, kProtectedBrowserPolicyKey, kHubModuleName, kHubModuleName},
 };
 
@@ -24,7 +26,9 @@ bool RunApplicationPolicy::GetHostProcessName(std::u16string& name) {
   CVorlaAppFlags flags;
   const std::string& base = flags.hostBaseName;
   if (base.empty() || base.size() > 260) return false;
-  name = platform::FromUtf8(base);
+  // The helper keeps the name in the ANSI code page.
+  name.clear();
+  if (!MultiByteToWideString(base, name, CP_ACP)) return false;
   return !name.empty();
 }
 

@@ -34,8 +34,8 @@ struct GuidBytesLess {
   bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
 };
 
-// The factories of the hub's classes that this build makes; the others'
-// registrations stand, and creating them answers "not registered".
+// Every class of the table is built; should a row name none, its
+// registration still stands and creating it answers "not registered".
 DWORD MissingClassFactory(const GUID&, ComponentIntf** component) {
   if (component) *component = nullptr;
   return kComponentNotRegistered;
@@ -163,11 +163,11 @@ DWORD CreateComponent(const GUID& classId, ComponentIntf** component, DWORD kind
   return result;
 }
 
-DWORD ListComponentsOfKind(std::vector<const ComponentEntry*>& entries) {
+DWORD ListComponentsOfKind(std::vector<ComponentEntry>& entries) {
   Registry& r = TheRegistry();
   AutoLock hold(r.lock);
   for (const auto& [id, entry] : r.entries)
-    if (entry->registration.kind == kComponentDiscoveryService) entries.push_back(entry.get());
+    if (entry->registration.kind == kComponentDiscoveryService) entries.push_back(*entry);
   return 0;
 }
 

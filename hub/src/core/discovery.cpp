@@ -1,4 +1,5 @@
 // Discovery services and the discovery manager (see discovery.h).
+#include "hub/hub_constants.h"
 #include "hub/discovery.h"
 
 #include <algorithm>
@@ -19,12 +20,12 @@ namespace QPrint {
 
 namespace {
 
-const GUID kIpxDiscoveryId = {0xE05F3461, 0x9993, 0x43E5, {0x8A, 0xA9, 0x75, 0x87, 0xEC, 0x56, 0x5D, 0x1C}};
-const GUID kIpxConfiguratorId = {0x9C4546E3, 0x5A15, 0x4075, {0x8A, 0x17, 0x45, 0x1A, 0xD9, 0x19, 0x91, 0xB9}};
-const GUID kIpxFeatureAccessorId = {0x277337DE, 0x824F, 0x4306, {0xB2, 0x9C, 0xD4, 0xB9, 0xFE, 0x1A, 0x98, 0xBB}};
-const GUID kJobDeliveryId = {0xFEB8BD87, 0x4CD7, 0x42F7, {0x80, 0x67, 0xCD, 0xE0, 0xFB, 0x98, 0x1D, 0x20}};
-const GUID kSnmpConfiguratorId = {0x0A65CA79, 0xF227, 0x41AA, {0xB4, 0xEC, 0x17, 0x89, 0x5F, 0x14, 0x95, 0xC1}};
-const GUID kTcpipFeatureAccessorId = {0xDD026703, 0x32EE, 0x492B, {0xB2, 0x3F, 0xEA, 0x60, 0x40, 0x9C, 0xF7, 0x79}};
+const GUID kIpxDiscoveryId = hub::kIpxDiscoveryClass;
+const GUID kIpxConfiguratorId = hub::kIpxConfiguratorClass;
+const GUID kIpxFeatureAccessorId = hub::kIpxFeatureAccessorClass;
+const GUID kJobDeliveryId = hub::kJobDeliveryDiscoveryClass;
+const GUID kSnmpConfiguratorId = hub::kSnmpConfiguratorClass;
+const GUID kTcpipFeatureAccessorId = hub::kTcpipFeatureAccessorClass;
 constexpr const char16_t* kIpxPortsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\JX Standard IPX/SPX Port\\Ports";
 constexpr const char16_t* kJobDeliveryMarker = u"^_//_^";
 
@@ -264,10 +265,11 @@ DiscoveryManager::~DiscoveryManager() { DestroyDiscoveryServices(); }
 DWORD DiscoveryManager::CreateDiscoveryServices(ManagedPrintPolicy* policy) {
   if (m_state != 0) return 4;
   RegisterManagedListComponents(policy);
-  std::vector<const ComponentEntry*> entries;
+  std::vector<ComponentEntry> entries;
   ListComponentsOfKind(entries);
   DWORD last = 0;
-  for (const ComponentEntry* e : entries) {
+  for (const ComponentEntry& entry : entries) {
+    const ComponentEntry* e = &entry;
     ComponentIntf* made = nullptr;
     const DWORD result = CreateComponent(e->registration.classId, &made, kComponentDiscoveryService);
     auto* service = dynamic_cast<DiscoveryServiceIntf*>(made);
@@ -339,7 +341,9 @@ DWORD RestartDiscoveryServices(ManagedPrintPolicy* policy) {
 
 std::unique_ptr<PrintPath> ResolveAddressThroughServices(const std::u16string& address,
                                                          const std::u16string& nickname,
-                                                         const std::u16string& displayString) {
+                                                         const std::u16string& displayString,
+                                                         const std::u16string& queueName, HWND owner) {
+  if (address.empty()) return nullptr;
   DiscoveryManager& manager = GetDiscoveryManager();
   if (manager.state() == 0) {
     manager.CreateDiscoveryServices();
@@ -348,7 +352,7 @@ std::unique_ptr<PrintPath> ResolveAddressThroughServices(const std::u16string& a
   for (DiscoveryServiceIntf* s : manager.Services()) {
     if (!(s->GetCapabilities() & 0x10)) continue;
     PrintPathList results;
-    if (s->ResolveAddress(nullptr, address, nickname, displayString, u"", results) == 0 && results.size() == 1)
+    if (s->ResolveAddress(owner, address, nickname, displayString, queueName, results) == 0 && results.size() == 1)
       return std::unique_ptr<PrintPath>(results.front().Release());
   }
   return nullptr;

@@ -150,9 +150,35 @@ bool Special(char32_t c, std::string& out) {
 
 void Reference(char32_t c, std::string& out) {
   char ref[16];
-  std::snprintf(ref, sizeof ref, "&#x%x;", unsigned(c));
+  // A character XML cannot carry, even as a reference, would make the whole
+  // document unreadable: it is stored as the replacement character.
+  std::snprintf(ref, sizeof ref, "&#x%x;", unsigned(IsXmlCharacter(c) ? c : kReplacementCharacter));
   out += ref;
 }
+
+}  // namespace
+
+bool IsXmlCharacter(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+std::u16string StorableXmlText(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      out.push_back(c);
+      out.push_back(text[++i]);
+      continue;
+    }
+    out.push_back(IsXmlCharacter(c) ? c : char16_t(kReplacementCharacter));
+  }
+  return out;
+}
+
+namespace {
 
 void WriteXmlEscapedWide(const std::u16string& text, std::string& out) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -364,10 +390,48 @@ class PrintPathParser : public MSSAXParser {
   int m_kind = 0;  // 0 none, 1 string, 2 numeric, 3 binary
 };
 
+namespace {
+
+// The value of a character reference that starts at `at` ("&#" seen), and
+// where it ends; false when it is none.
+bool ReadCharacterReference(const std::string& text, size_t at, char32_t& value, size_t& end) {
+  size_t i = at + 2;
+  const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+  if (hex) ++i;
+  const size_t digits = i;
+  unsigned long long v = 0;
+  for (; i < text.size() && i - digits < 10; ++i) {
+    const char c = text[i];
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) break;
+    v = v * (hex ? 16 : 10) + unsigned(d);
+  }
+  if (i == digits || i >= text.size() || text[i] != ';') return false;
+  value = v > 0x10FFFF ? char32_t(0x110000) : char32_t(v);
+  end = i + 1;
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<PrintPath> PrintPathFromXml(const char* text) {
+  if (!text) return nullptr;
+  // Documents stored before such characters were replaced carry references
+  // to characters XML forbids; read them as the replacement character, so
+  // the destination is not lost.
+  std::string document(text);
+  for (size_t at = document.find("&#"); at != std::string::npos; at = document.find("&#", at + 1)) {
+    char32_t value = 0;
+    size_t end = 0;
+    if (!ReadCharacterReference(document, at, value, end) || IsXmlCharacter(value)) continue;
+    document.replace(at, end - at, "&#xfffd;");
+  }
   auto path = std::make_unique<PrintPath>();
   PrintPathParser parser(path.get());
-  if (!parser.ParseText(text)) return nullptr;
+  if (!parser.ParseText(document.c_str())) return nullptr;
   return path;
 }
 

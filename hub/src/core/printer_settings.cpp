@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include <algorithm>
+
 #include "hub/monitor_pipe_client.h"
+#include "hub/registry_values.h"
 #include "hub/volatile_store.h"
 #include "win32/windows.h"
 
@@ -35,8 +38,13 @@ PrinterSettings::~PrinterSettings() {
   if (m_deferred && m_values && !m_values->empty() && !FlushThroughMonitor()) {
     // The values are lost with the object: say so where an administrator looks.
     if (HANDLE log = RegisterEventSourceW(nullptr, u"tovhub")) {
-      const std::u16string text = u"Settings of the printer \"" + m_printerName +
-                                  u"\" could not be written through the print monitor; they were not kept.";
+      std::u16string text = u"Settings of the printer \"" + m_printerName +
+                            u"\" could not be written through the print monitor; they were not kept";
+      if (!m_refused.empty()) {
+        text += u":";
+        for (const std::u16string& name : m_refused) text += u" " + name;
+      }
+      text += u".";
       LPCWSTR strings[1] = {text.c_str()};
       ReportEventW(log, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
       DeregisterEventSource(log);
@@ -78,17 +86,17 @@ bool PrinterSettings::GetString(const char16_t* name, std::u16string& text) {
     DWORD type = 0, needed = 0;
     if (GetPrinterDataW(m_printer, const_cast<LPWSTR>(name), &type, nullptr, 0, &needed) == ERROR_MORE_DATA &&
         needed) {
-      std::vector<BYTE> data(needed + 2, 0);
-      if (GetPrinterDataW(m_printer, const_cast<LPWSTR>(name), &type, data.data(), needed, &needed) == 0) {
-        text.assign(reinterpret_cast<const char16_t*>(data.data()));
+      std::vector<BYTE> data(needed, 0);
+      DWORD filled = 0;
+      if (GetPrinterDataW(m_printer, const_cast<LPWSTR>(name), &type, data.data(), needed, &filled) == 0) {
+        // Data of an odd size or without its terminator ends where it ends.
+        text = QPrint::RegistryBytesToText(data.data(), std::min(filled, needed));
         read = true;
       }
     }
   }
   if (const auto* entry = Deferred(name)) {
-    std::vector<char16_t> wide(entry->size / 2 + 1, 0);
-    std::memcpy(wide.data(), entry->data, entry->size / 2 * 2);
-    text.assign(wide.data());
+    text = QPrint::RegistryBytesToText(static_cast<const BYTE*>(entry->data), entry->size);
     read = true;
   }
   return read;
@@ -134,9 +142,28 @@ bool PrinterSettings::FlushThroughMonitor() {
           e->name.find(u'\\') == std::u16string::npos ? u"PrinterDriverData\\" + e->name : e->name;
       if (!keyed.SetValue(name.c_str(), e->type, e->size, e->data)) return false;
     }
-    if (!WritePrinterDataThroughMonitor(m_printerName.c_str(), keyed)) return false;
-    m_values.reset();
-    return true;
+    if (WritePrinterDataThroughMonitor(m_printerName.c_str(), keyed)) {
+      m_values.reset();
+      return true;
+    }
+    // The monitor refuses a whole request when it may not write one of its
+    // names: each value is offered on its own, so the ones it takes are
+    // kept, and the refused ones are named.
+    // The refused ones stay in the list for another try.
+    m_refused.clear();
+    auto left = std::make_unique<QPrint::PrinterDataValues>();
+    for (DWORD i = 0; i < keyed.count(); ++i) {
+      const auto* e = keyed.entries()[i];
+      QPrint::PrinterDataValues one;
+      if (one.SetValue(e->name.c_str(), e->type, e->size, e->data) &&
+          WritePrinterDataThroughMonitor(m_printerName.c_str(), one))
+        continue;
+      m_refused.push_back(e->name);
+      const auto* own = m_values->entries()[i];
+      left->SetValue(own->name.c_str(), own->type, own->size, own->data);
+    }
+    m_values = left->empty() ? nullptr : std::move(left);
+    return m_refused.empty();
   } catch (...) {
     return false;
   }

@@ -8,6 +8,7 @@
 
 #include "foundation/multi_type_string.h"
 #include "hub/discovery.h"
+#include "hub/registry_values.h"
 #include "hub/volatile_store.h"
 #include "win32/strings.h"
 
@@ -19,15 +20,18 @@ HistoryAddressResolver g_resolver = nullptr;
 
 REGSAM Access(int mode) { return mode == 0 ? KEY_READ : mode == 1 ? KEY_WRITE : KEY_ALL_ACCESS; }
 
-bool ReadDword(HKEY key, const std::u16string& name, DWORD* value, bool checkType) {
-  DWORD type = 0, size = 4, number = 0;
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS)
-    return false;
-  if (checkType && ((type != REG_DWORD && type != REG_DWORD_BIG_ENDIAN) || size != 4)) return false;
-  if (type == REG_DWORD_BIG_ENDIAN)
-    number = (number >> 24) | ((number >> 8) & 0xFF00u) | ((number << 8) & 0xFF0000u) | (number << 24);
-  *value = number;
-  return true;
+// The number of values the key holds: no stored length reaches past it.
+DWORD ValueCount(HKEY key) {
+  DWORD values = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                       nullptr) != ERROR_SUCCESS)
+    return 0;
+  return values;
+}
+
+std::u16string Decimal(DWORD n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
 }
 
 std::u16string Name(const char* format, size_t i) {
@@ -65,16 +69,8 @@ bool IsValidProfileName(const std::u16string& name) {
 }
 
 std::unique_ptr<PrintPath> LoadHistoryEntry(HKEY key, const std::u16string& valueName) {
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ) || size < 2)
-    return nullptr;
-  std::vector<char16_t> buffer(size / 2 + 1, 0);
-  if (RegQueryValueExW(key, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-      ERROR_SUCCESS)
-    return nullptr;
-  const std::u16string text(buffer.data());
-  if (text.empty()) return nullptr;
+  std::u16string text;
+  if (!ReadRegistryString(key, valueName, text) || text.empty()) return nullptr;
   std::string narrow;
   WideToAnsiString(text, narrow);
   if (auto path = PrintPathFromXml(narrow.c_str())) return path;
@@ -103,19 +99,38 @@ bool TargetHistory::Load() {
   if (memoryOnly) return true;
   m_entries.clear();
   if (!m_key) return true;
+  m_problem.clear();
   DWORD limit = 0;
-  if (!ReadDword(m_key, u"HistoryLimit", &limit, true)) m_limit = 10;
+  if (!ReadRegistryDword(m_key, u"HistoryLimit", limit)) m_limit = 10;
   else if (limit) m_limit = limit;
   DWORD length = 0;
-  if (!ReadDword(m_key, u"HistoryLength", &length, true)) return true;
+  if (!ReadRegistryDword(m_key, u"HistoryLength", length)) return true;
+  // The stored length is outside input: it never reaches past the values
+  // the key holds (an entry and its age each), nor past the bound.
+  const DWORD present = ValueCount(m_key);
+  const DWORD readable = std::min(kMaxHistoryLength, present);
+  if (length > readable) {
+    m_problem = u"history length " + Decimal(length) + u" refused: the key holds " + Decimal(present) +
+                u" values, at most " + Decimal(kMaxHistoryLength) + u" entries are read";
+    length = readable;
+  }
   struct Record {
     DWORD age = 0;
     std::unique_ptr<PrintPath> path;
   };
-  std::vector<Record> records(length);
+  std::vector<Record> records;
+  records.reserve(length);
   for (DWORD i = 0; i < length; ++i) {
-    ReadDword(m_key, Name("TargetAge%d", i), &records[i].age, false);
-    records[i].path = LoadHistoryEntry(m_key, Name("Target%d", i));
+    Record r;
+    ReadRegistryDword(m_key, Name("TargetAge%d", i), r.age, true);
+    r.path = LoadHistoryEntry(m_key, Name("Target%d", i));
+    DWORD type = 0;
+    if (!r.path && RegQueryValueExW(m_key, Name("Target%d", i).c_str(), nullptr, &type, nullptr, nullptr) ==
+                       ERROR_SUCCESS) {
+      if (!m_problem.empty()) m_problem += u"; ";
+      m_problem += u"entry " + Name("Target%d", i) + u" cannot be read and is left out";
+    }
+    records.push_back(std::move(r));
   }
   std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.age < b.age; });
   for (Record& r : records)
@@ -125,8 +140,6 @@ bool TargetHistory::Load() {
 
 bool TargetHistory::Save() {
   if (memoryOnly || !m_key) return true;
-  DWORD old = 0;
-  if (!ReadDword(m_key, u"HistoryLength", &old, false)) old = 0;
   bool ok = true;
   auto check = [&](LONG result) {
     if (result != ERROR_SUCCESS) {
@@ -146,10 +159,28 @@ bool TargetHistory::Save() {
     check(RegSetValueExW(m_key, Name("TargetAge%d", i).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), 4));
     ++i;
   }
-  for (DWORD stale = length; stale < old; ++stale) {
-    RegDeleteValueW(m_key, Name("Target%d", stale).c_str());
-    RegDeleteValueW(m_key, Name("TargetAge%d", stale).c_str());
+  // The entries of an older, longer history: found among the values the key
+  // holds, whatever length was stored.
+  std::vector<std::u16string> stale;
+  for (DWORD index = 0;; ++index) {
+    char16_t name[64] = {};
+    DWORD chars = 63;
+    const LSTATUS rc = RegEnumValueW(m_key, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    if (rc != ERROR_SUCCESS) continue;
+    const std::u16string value(name, chars);
+    for (const char16_t* prefix : {u"TargetAge", u"Target"}) {
+      const std::u16string p(prefix);
+      if (value.size() <= p.size() || value.compare(0, p.size(), p) != 0) continue;
+      const std::u16string digits = value.substr(p.size());
+      if (digits.size() > 9 || digits.find_first_not_of(u"0123456789") != std::u16string::npos) break;
+      DWORD n = 0;
+      for (char16_t c : digits) n = n * 10 + DWORD(c - u'0');
+      if (n >= length && Name(p == u"Target" ? "Target%d" : "TargetAge%d", n) == value) stale.push_back(value);
+      break;
+    }
   }
+  for (const std::u16string& name : stale) RegDeleteValueW(m_key, name.c_str());
   return ok;
 }
 

@@ -1,4 +1,5 @@
 // Device configurators (see device_configurator.h).
+#include "hub/registry_values.h"
 #include "hub/device_configurator.h"
 
 #include <algorithm>
@@ -67,10 +68,7 @@ std::string MachineString(const char16_t* name, const char* fallback) {
 bool UserDword(const std::u16string& key, const std::u16string& name, DWORD& value) {
   HKEY k = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  DWORD type = 0, size = sizeof(value);
-  const bool ok = RegQueryValueExW(k, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-                      ERROR_SUCCESS &&
-                  type == REG_DWORD && size == sizeof(DWORD);
+  const bool ok = ReadRegistryDword(k, name, value);
   RegCloseKey(k);
   return ok;
 }
@@ -82,14 +80,6 @@ void SetConfiguredDevice(PrintPath* path, const Device& record) {
 }
 
 // Close and delete, as every user of a connection does at the end.
-struct ConnectionDeleter {
-  void operator()(BidiPrinterConnectionIntf* c) const {
-    if (!c) return;
-    c->Close();
-    delete c;
-  }
-};
-using ConnectionPtr = std::unique_ptr<BidiPrinterConnectionIntf, ConnectionDeleter>;
 
 }  // namespace
 
@@ -515,8 +505,11 @@ DWORD UNCConfigurator::Configure(PrintPath* path) {
   UNCBidiConnectionHelper helper;
   bool opened = false;
   ConnectionPtr c(helper.OpenConnection(path, share, share, opened));
-  if (c && opened) return ConfigureQueue(c.get(), path, path->GetStringAttribute(u"BidiPort"));
-  // No device answers behind the share: its own driver name identifies it.
+  // The device behind the share identifies itself; the share's path is the
+  // address its printer information shows.
+  if (c && opened && ConfigureQueue(c.get(), path, share) == kConfigureDone) return kConfigureDone;
+  // No device answers behind the share, or not enough: the share's own
+  // driver name identifies it.
   std::u16string driver;
   KalyPrintDriver shared(KalyPrintDriver::OpenByName{}, share.c_str());
   if (shared.GetDriverName(driver) && !driver.empty()) {

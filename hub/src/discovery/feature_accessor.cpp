@@ -1,10 +1,12 @@
 // Feature accessors (see feature_accessor.h).
 #include "hub/feature_accessor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bidi/connection_factory.h"
 #include "hub/destination_verify.h"
@@ -27,14 +29,6 @@ std::u16string Number(const char16_t* prefix, int n) {
   return out;
 }
 
-struct ConnectionDeleter {
-  void operator()(BidiPrinterConnectionIntf* c) const {
-    if (!c) return;
-    c->Close();
-    delete c;
-  }
-};
-using ConnectionPtr = std::unique_ptr<BidiPrinterConnectionIntf, ConnectionDeleter>;
 
 bool IsLocalPortKind(const std::u16string& port) {
   for (const char16_t* w : {u"LPT", u"USB", u"BTH", u"DOT4"})
@@ -200,6 +194,31 @@ DWORD UNCFeatureAccessor::ApplyFeatures(PrintPath* path, DeviceSettings* setting
   return ReadFeatures(path, c.get(), settings);
 }
 
+// Whether the dotted object id `next` sorts after `previous`, arc by arc, as
+// a device's walk must go.
+static bool OidSortsAfter(const std::string& next, const std::string& previous) {
+  auto arcs = [](const std::string& oid) {
+    std::vector<unsigned long long> out;
+    unsigned long long v = 0;
+    bool digit = false;
+    for (char c : oid) {
+      if (c >= '0' && c <= '9') {
+        v = std::min<unsigned long long>(v * 10 + unsigned(c - '0'), 0xFFFFFFFFull + 1);
+        digit = true;
+      } else if (c == '.') {
+        if (digit) out.push_back(v);
+        v = 0;
+        digit = false;
+      }
+    }
+    if (digit) out.push_back(v);
+    return out;
+  };
+  if (previous.empty()) return true;
+  const std::vector<unsigned long long> before = arcs(previous), after = arcs(next);
+  return std::lexicographical_compare(before.begin(), before.end(), after.begin(), after.end());
+}
+
 bool LocalPortFeatureAccessor::ReadTrays(PrintPath* path, BidiPrinterConnectionIntf* connection,
                                          DeviceSettings* settings) {
   if (!path || !connection || !settings) return false;
@@ -207,13 +226,13 @@ bool LocalPortFeatureAccessor::ReadTrays(PrintPath* path, BidiPrinterConnectionI
   BidiQueryItem items[2] = {{deviceoid::kInputName, u"QUES-TRAY-NAME1"}, {deviceoid::kInputType, u"QUES-TRAY-NAME2"}};
   bool written = false;
   std::string previous;
-  for (int n = 1;; ++n) {
+  for (int n = 1; n <= kMaxTrays; ++n) {
     for (BidiQueryItem& item : items) item.value.Reset();
     connection->GetNextValues(items, 2);
     if (items[0].value.status != kBidiAnswered || items[0].oid.find(deviceoid::kInputName) == std::string::npos)
       break;
-    // A walk that does not advance would never end.
-    if (items[0].oid == previous) break;
+    // A walk that does not advance, or goes back, would never end.
+    if (!OidSortsAfter(items[0].oid, previous)) break;
     previous = items[0].oid;
     if (items[0].value.type != kBidiBinary) continue;
     std::string name;

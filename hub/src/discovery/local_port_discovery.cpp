@@ -1,4 +1,5 @@
 // Local port discovery (see local_port_discovery.h).
+#include "hub/hub_constants.h"
 #include "hub/local_port_discovery.h"
 
 #include <vector>
@@ -16,9 +17,9 @@ namespace {
 
 using discovery_text::Narrow;
 
-const GUID kLocalPortDiscoveryId = {0x070D83A7, 0xD84F, 0x4843, {0x92, 0xA3, 0x07, 0xE3, 0x57, 0xFE, 0xA7, 0x32}};
-const GUID kLocalPortConfiguratorId = {0x9B28E654, 0x7391, 0x4F73, {0xA9, 0xBD, 0xB9, 0x03, 0x62, 0xD1, 0xE3, 0x50}};
-const GUID kLocalPortFeatureAccessorId = {0x5B1F4BD0, 0xFBDF, 0x4F72, {0x87, 0x65, 0x1D, 0xDF, 0xFE, 0x19, 0x02, 0x0C}};
+const GUID kLocalPortDiscoveryId = hub::kLocalPortDiscoveryClass;
+const GUID kLocalPortConfiguratorId = hub::kLocalPortConfiguratorClass;
+const GUID kLocalPortFeatureAccessorId = hub::kLocalPortFeatureAccessorClass;
 
 char16_t Up(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
 

@@ -49,10 +49,11 @@ void CopyField(char16_t (&field)[N], const std::u16string& text) {
   field[n] = 0;
 }
 
-bool EndsWithAt(const std::u16string& text, const std::u16string& part) {
-  if (part.empty()) return false;
-  const size_t at = text.find(part);
-  return at != std::u16string::npos && at + part.size() == text.size();
+// A port is the destination's only when the whole name is the wanted one:
+// a name that merely ends with it ("asrv q" for "srv q", "110.1.2.3" for
+// "10.1.2.3") belongs to another device.
+bool IsSamePortName(const std::u16string& name, const std::u16string& wanted) {
+  return !wanted.empty() && platform::EqualsNoCase(name, wanted);
 }
 
 std::u16string Decimal(DWORD v) {
@@ -160,7 +161,7 @@ bool PortClient::FindPortInPortList() {
   for (DWORD i = 0; i < count && !found; ++i) {
     if (!ports[i].pPortName) continue;
     const std::u16string name = ports[i].pPortName;
-    if (EndsWithAt(name, m_portName) || platform::EqualsNoCase(name, m_portName)) {
+    if (IsSamePortName(name, m_portName)) {
       SetResultPortName(name);
       found = true;
     }
@@ -200,8 +201,16 @@ bool PortClient::FindPortBySubstring() {
   m_lastError = kLookupRunning;
   if (SendPortMonitorCommand(kPackagePrintMonitor, u"FindPortSubString")) {
     const std::u16string answer = m_result;
-    if (EndsWithAt(answer, m_portName)) {
+    if (IsSamePortName(answer, m_portName)) {
       m_portName = answer;
+      return true;
+    }
+    // The monitor answers the first port that holds the address, which may
+    // be another device's; the list says whether the destination's own port
+    // is there too.
+    SetResultPortName(m_portName);
+    if (FindPortInPortList()) {
+      m_portName = m_result;
       return true;
     }
     SetResultPortName(m_portName);
@@ -435,6 +444,12 @@ bool PortClient::CreateIpxPort(const std::u16string& printerName) {
 
   IpxPortData data;
   std::memset(&data, 0, sizeof(data));
+  // The record's name field is fixed: a longer name would make a port named
+  // otherwise than the one the queue is given.
+  if (m_portName.size() >= sizeof(data.portName) / sizeof(data.portName[0])) {
+    Fail(ERROR_INVALID_NAME);
+    return false;
+  }
   CopyField(data.portName, m_portName);
   data.one1 = 1;
   data.three = 3;

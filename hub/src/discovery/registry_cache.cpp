@@ -212,7 +212,9 @@ RegistryCache::RegistryCache() {
   bool usable = false;
   if (!base.empty()) {
     m_folder = MakeFolder(base);
-    const std::u16string probe = GetFileName(u"TEMP");
+    // A name no device's snapshot can have ("$" never survives
+    // SanitizeCacheName): the probe never deletes a snapshot.
+    const std::u16string probe = GetFileName(u"$write-probe");
     HANDLE file = OpenForWriting(probe);
     if (file != INVALID_HANDLE_VALUE) {
       CloseHandle(file);
@@ -378,7 +380,9 @@ bool RestorePrinterBidiCache(HANDLE printer, const std::u16string& queueName, co
   const std::u16string name = SanitizeCacheName(deviceName);
   RegistryCache cache;
   bool restored = false;
-  DWORD error = ERROR_SUCCESS;
+  // Without a handle the queue cannot be written here at all: the values go
+  // the deferred route, as for a handle the spooler refused.
+  DWORD error = ERROR_ACCESS_DENIED;
   if (printer) {
     SetLastError(ERROR_SUCCESS);
     restored = cache.Restore(printer, HKEY_LOCAL_MACHINE, CachePathOfQueue(queueName), name);

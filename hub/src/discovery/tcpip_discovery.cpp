@@ -1,4 +1,5 @@
 // TCP/IP discovery (see tcpip_discovery.h).
+#include "hub/hub_constants.h"
 #include "hub/tcpip_discovery.h"
 
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include "hub/module_state.h"
 #include "hub/print_path_attributes.h"
 #include "hub/printing_extension.h"
+#include "hub/registry_values.h"
+#include "hub/volatile_store.h"
 #include "win32/modules.h"
 #include "win32/spooler.h"
 #include "win32/winsock2.h"
@@ -26,8 +29,8 @@ namespace {
 using discovery_text::Narrow;
 using discovery_text::Widen;
 
-const GUID kSnmpConfiguratorId = {0x0A65CA79, 0xF227, 0x41AA, {0xB4, 0xEC, 0x17, 0x89, 0x5F, 0x14, 0x95, 0xC1}};
-const GUID kTcpipFeatureAccessorId = {0xDD026703, 0x32EE, 0x492B, {0xB2, 0x3F, 0xEA, 0x60, 0x40, 0x9C, 0xF7, 0x79}};
+const GUID kSnmpConfiguratorId = hub::kSnmpConfiguratorClass;
+const GUID kTcpipFeatureAccessorId = hub::kTcpipFeatureAccessorClass;
 constexpr const char16_t* kModuleFile = u"TOVSIB31.DLL";
 constexpr UINT kLocationString = 89;
 constexpr UINT kStatusPageString = 149;
@@ -131,6 +134,14 @@ DWORD TCPIPAddressDiscovery::Discover(HWND owner, DestinationContext*, PrintPath
     return 9;
   }
   if (auto start = reinterpret_cast<dnssd::StartDiscoveryFn>(GetProcAddress(m_module, "StartDiscovery"))) {
+    // The user's choice whether found addresses are shown by host name
+    // (0) or as they were found (1); other values are not choices.
+    HKEY settings = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kJXPrintSettingsKey, 0, KEY_READ, &settings) == ERROR_SUCCESS) {
+      DWORD value = 0;
+      if (ReadRegistryDword(settings, u"TCPAddressDiscovery", value) && value <= 1) m_hostNameSetting = value;
+      RegCloseKey(settings);
+    }
     SearchContext context;
     context.service = this;
     context.owner = owner;
@@ -220,8 +231,14 @@ void WINAPI TCPIPAddressDiscovery::OnRecord(const void* record, void* data, DWOR
 void TCPIPAddressDiscovery::CompletePath(PrintPath* path, const std::u16string& address,
                                          const std::u16string& queueName) {
   if (!path) return;
-  if (!queueName.empty()) {
-    const JobDeliverySettings delivery(queueName, path, nullptr);
+  std::u16string queue = queueName;
+  // For no named queue, the one being printed to (if any) decides.
+  if (queue.empty()) {
+    hub::ExtensionRef current(nullptr);
+    if (current && current->destinationContext()) queue = current->destinationContext()->printerName;
+  }
+  if (!queue.empty()) {
+    const JobDeliverySettings delivery(queue, path, nullptr);
     if (delivery.JobDelivery()) path->SetNumericAttribute(u"JobDelivery", 1, true);
   }
   path->SetStringAttribute(u"Address", address, true);
@@ -257,6 +274,19 @@ DWORD TCPIPAddressDiscovery::ResolveServicePath(HWND owner, PrintPath* path, DWO
   return path->GetNumericAttribute(u"Resolved") == 1 ? 0 : 10;
 }
 
+static bool IsHostNameText(const std::u16string& text) {
+  if (text.empty() || text.size() > 253) return false;
+  for (char16_t c : text) {
+    const bool ascii = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                       c == u'-' || c == u'.' || c == u'_';
+    // Names in other scripts are host names too; controls, blanks,
+    // separators and characters no text may hold are not.
+    const bool other = c >= 0xA0 && !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
+    if (!ascii && !other) return false;
+  }
+  return true;
+}
+
 DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& text, const std::u16string& nickname,
                                             const std::u16string& displayString, const std::u16string& queueName,
                                             PrintPathList& results) {
@@ -270,6 +300,8 @@ DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& te
     if (!SNMPCommunityName::IsValid(community)) return 3;
     typedCommunity = true;
     address = Trim(text.substr(at + 1));
+    // One community only: "a@b@host" names no device.
+    if (address.find(u'@') != std::u16string::npos) return 3;
   } else {
     address = Trim(text);
   }
@@ -282,9 +314,13 @@ DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& te
       const std::u16string digits = Trim(address.substr(colon + 1));
       if (!AllDigits(digits) || digits.size() > 5) return 3;
       port = DWORD(std::stoul(Narrow(digits)));
+      // A TCP port has sixteen bits: a larger number would reach another.
+      if (port > 65535) return 3;
       address = Trim(address.substr(0, colon));
     } else {
       const std::u16string stored = QueueSnmpAddress(queueName);
+      // An IPP address is taken only for a queue that knows its device.
+      if (stored.empty()) return 3;
       address = stored.substr(0, stored.rfind(u':'));
     }
   }
@@ -321,6 +357,7 @@ DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& te
   }
   if (kind == PORT_KIND_HOST_NAME) {
     if (!printerPort.hostAddress().empty()) whole = printerPort.hostAddress();
+    if (!IsHostNameText(whole)) return 3;
     auto* path = new PrintPath;
     withCommunity(path);
     path->SetStringAttribute(u"HostnameAddress", whole, true);

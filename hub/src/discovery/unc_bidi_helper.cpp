@@ -8,6 +8,9 @@
 #include "bidi/connection_factory.h"
 #include "foundation/printer_port.h"
 #include "hub/discovery.h"
+#include "hub/hub_managed_policy.h"
+#include "hub/printing_extension.h"
+#include "hub/resource_loader.h"
 #include "win32/spooler.h"
 #include "win32/winsock2.h"
 
@@ -36,18 +39,33 @@ void SetDataText(HANDLE printer, const char16_t* name, const std::u16string& val
 // in the path for a later writer.
 void InformLocalQueue(PrintPath* path, const std::u16string& sharePath) {
   const bool propertyCall = Numeric(path, u"UNCDevPropCall") == 1;
-  const std::u16string queue = path->GetStringAttribute(u"LocalPrinterName");
+  std::u16string queue = path->GetStringAttribute(u"LocalPrinterName");
+  // Outside the device property call, the queue being printed to.
+  hub::ExtensionRef extension(nullptr);
+  if (queue.empty() && !propertyCall && extension && extension->destinationContext())
+    queue = extension->destinationContext()->printerName;
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, DWORD(propertyCall ? PRINTER_ACCESS_ADMINISTER : PRINTER_ALL_ACCESS)};
   if (queue.empty() || !OpenPrinterW(queue.c_str(), &printer, &defaults) || !printer) {
     path->SetNumericAttribute(u"SetBIDIHelperValuesXcv", 1, false);
     return;
   }
+  // A destination with job delivery prints through the vendor's port: the
+  // queue's own name for it, else the package's.
+  std::u16string currentPort = sharePath;
+  if (!propertyCall && extension && extension->HasJobDeliverySettings(queue.c_str(), printer, path, nullptr)) {
+    currentPort.clear();
+    auto* policy = dynamic_cast<HubManagedPolicy*>(extension->GetPolicy());
+    bool fromQueue = false;
+    if (!policy || !policy->policy().GetPrinterOrPolicyString(printer, u"VendorPortName", currentPort, fromQueue) ||
+        currentPort.empty())
+      currentPort = ResourceLoader(u"tovhubres.dll").LoadString(1);
+  }
   SetDataDword(printer, u"BIDIPortType", Numeric(path, u"BIDIPortType"));
   SetDataDword(printer, u"BIDIPortNumber", Numeric(path, u"BIDIPortNumber"));
   SetDataDword(printer, u"BIDIDeviceAddressOverride", Numeric(path, u"BIDIDeviceAddressOverride"));
   SetDataText(printer, u"BIDIDeviceAddress", path->GetStringAttribute(u"BidiPort"));
-  SetDataText(printer, u"BIDICurrentPort", sharePath);
+  SetDataText(printer, u"BIDICurrentPort", currentPort);
   ClosePrinter(printer);
 }
 

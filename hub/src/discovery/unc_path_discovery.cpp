@@ -1,4 +1,5 @@
 // Share discovery (see unc_path_discovery.h).
+#include "hub/hub_constants.h"
 #include "hub/unc_path_discovery.h"
 
 #include "hub/dialog_event_handler.h"
@@ -19,9 +20,9 @@ namespace QPrint {
 
 namespace {
 
-const GUID kUncDiscoveryId = {0x157F300A, 0x2EB2, 0x4633, {0x88, 0x2E, 0x6D, 0xA3, 0x66, 0x28, 0x0A, 0x1C}};
-const GUID kUncConfiguratorId = {0x2E25B635, 0x8222, 0x4C2D, {0x82, 0x42, 0x9C, 0xB3, 0xE5, 0xDD, 0x14, 0x47}};
-const GUID kUncFeatureAccessorId = {0x97CD876E, 0x4884, 0x4375, {0x86, 0xD3, 0xAB, 0xAB, 0x1D, 0xCF, 0x72, 0xFD}};
+const GUID kUncDiscoveryId = hub::kUncPathDiscoveryClass;
+const GUID kUncConfiguratorId = hub::kUncConfiguratorClass;
+const GUID kUncFeatureAccessorId = hub::kUncFeatureAccessorClass;
 
 constexpr DWORD kLogonFailure = 1326;  // the server refused the user's logon
 

@@ -136,12 +136,13 @@ class JobInformationServices : public HubServices {
     return QPrint::CreateHubSelectionSettings(init);
   }
   // The discovery services and the managed printer lists the chooser's
-  // searches offer. They are built without the extension's policy: the
-  // services outlive the extension that starts them, and a list holds the
-  // policy it was made with, so the user's own lists are the ones offered.
+  // searches offer, the policy's own and custom lists among them. The lists
+  // copy what they need of the policy, so they may outlive the extension
+  // whose policy they were built under.
   bool StartComponents(ManagedPolicy& policy, bool first) override {
-    (void)policy, (void)first;
-    return QPrint::RestartDiscoveryServices(nullptr) == 0;
+    (void)first;
+    auto* hubPolicy = dynamic_cast<QPrint::HubManagedPolicy*>(&policy);
+    return QPrint::RestartDiscoveryServices(hubPolicy ? &hubPolicy->policy() : nullptr) == 0;
   }
   void StopComponents() override { QPrint::GetDiscoveryManager().DestroyDiscoveryServices(); }
   void SendAssociateJobRequest(HDC dc, HANDLE printer) override { jobinfo::SendAssociateJobRequest(dc, printer); }

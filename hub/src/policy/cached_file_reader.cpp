@@ -1,4 +1,5 @@
 // Download helpers and the per-session cache of managed printer lists.
+#include "hub/registry_values.h"
 #include "hub/cached_file_reader.h"
 
 #include <cstring>
@@ -42,27 +43,10 @@ struct FileHandle {
 };
 
 bool QueryString(HKEY key, const std::u16string& name, std::u16string& out) {
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
-    return false;
-  std::vector<char16_t> buffer(size / sizeof(char16_t) + 1, 0);
-  size = DWORD(buffer.size() * sizeof(char16_t));
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) !=
-      ERROR_SUCCESS)
-    return false;
-  out.assign(buffer.data());
-  return true;
+  return ReadRegistryString(key, name, out);
 }
 
-bool QueryDword(HKEY key, const std::u16string& name, DWORD& out) {
-  DWORD type = 0, value = 0, size = sizeof value;
-  if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
-          ERROR_SUCCESS ||
-      type != REG_DWORD || size != sizeof value)
-    return false;
-  out = value;
-  return true;
-}
+bool QueryDword(HKEY key, const std::u16string& name, DWORD& out) { return ReadRegistryDword(key, name, out); }
 
 bool SetString(HKEY key, const std::u16string& name, const std::u16string& text) {
   return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -104,6 +88,9 @@ bool DownloadToFile(const std::u16string& url, const std::u16string& filePath, D
       InternetSetOptionW(session.h, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
       InternetSetOptionW(session.h, INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
       InternetSetOptionW(session.h, INTERNET_OPTION_CONTROL_SEND_TIMEOUT, &timeout, sizeof timeout);
+      // No policy or printer list comes near this; a larger answer is not
+      // taken in (the reader below refuses it too).
+      platform::SetHttpAnswerLimit(session.h, kMaxDownloadBytes);
       DWORD flags = INTERNET_FLAG_RELOAD;
       // Secure transport with the certificate checked in full (no IGNORE
       // flags); a redirect may go from http to https but never back.
@@ -120,6 +107,7 @@ bool DownloadToFile(const std::u16string& url, const std::u16string& filePath, D
         if (code >= 200 && code <= 299) {
           std::vector<char> buffer(32000);
           ok = true;
+          uint64_t total = 0;
           for (;;) {
             DWORD got = 0;
             if (!InternetReadFile(request.h, buffer.data(), kReadChunk, &got)) {
@@ -127,6 +115,12 @@ bool DownloadToFile(const std::u16string& url, const std::u16string& filePath, D
               break;
             }
             if (got == 0) break;
+            total += got;
+            if (total > kMaxDownloadBytes) {
+              OutputDebugStringW((u"Download refused: larger than the bound: " + url).c_str());
+              ok = false;
+              break;
+            }
             DWORD written = 0;
             if (!WriteFile(file.h, buffer.data(), got, &written, nullptr) || written != got) {
               ok = false;
@@ -166,6 +160,7 @@ bool ReadFileText(const std::u16string& path, std::string& out) {
 bool DownloadToString(std::string& out, const std::u16string& url, DWORD* status, DWORD timeoutMs) {
   std::u16string temp;
   MakeTempFileName(temp);
+  if (temp.empty()) return false;
   bool ok = DownloadToFile(url, temp, status, timeoutMs);
   if (ok) {
     FileHandle file;
@@ -292,7 +287,7 @@ bool CachedFileReader::StoreCachedCopy(const std::u16string& source, const std::
   MakeTempFileName(path);
   if (path.empty()) return false;
   FileHandle file;
-  file.h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  file.h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                        FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (file.h == INVALID_HANDLE_VALUE) return false;
   bool result = false;

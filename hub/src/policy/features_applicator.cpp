@@ -1,4 +1,5 @@
 // The printer features applicator (see features_applicator.h).
+#include "hub/registry_values.h"
 #include "hub/features_applicator.h"
 
 #include <cstring>
@@ -39,9 +40,7 @@ const std::pair<const char16_t*, const char16_t*> kFeatureSwitches[] = {
 bool UserDword(const char16_t* name, DWORD& out) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  DWORD type = 0, size = sizeof out;
-  bool ok = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&out), &size) == ERROR_SUCCESS &&
-            (type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) && size == 4;
+  const bool ok = ReadRegistryDword(key, name, out);
   RegCloseKey(key);
   return ok;
 }
@@ -100,9 +99,13 @@ bool PrinterFeaturesApplicator::ApplyDeviceAttributes(const std::u16string& queu
     JobDeliverySettings delivery(queueName, path_, policy_);
     delivery.WriteListValues(writer_, path_);
     WriteJobDeliveryRequest(writer_, path_);
+    // The policy's endpoints reach the queue in a make-permanent run only
+    // (the writers check it), after the list's and the job's.
+    WritePolicyJobDelivery(writer_, path_, queueName, policy_);
     JobAccountingSettings accounting(queueName, path_, policy_);
     accounting.WriteListValues(writer_, path_);
     WriteJobAccountingRequest(writer_, path_);
+    accounting.WritePolicyValues(writer_);
   }
   ApplyConfigAddress();
   ApplyPdlList();
@@ -165,7 +168,8 @@ bool PrinterFeaturesApplicator::ApplyManagedSetting(const char16_t* storeName, c
   bool managed = (UserDword(u"ZORADS", marker) && marker != 0) || (UserDword(u"ZORQVA", marker) && marker != 0);
   DWORD wanted = 0;
   if (managed && policy_ && policy_->GetPolicyDword(policyName, wanted)) {
-    if (present && wanted == current) return false;
+    // A value the queue does not hold reads as 0.
+    if (wanted == current) return false;
     bool ok = store.Set(storeName, wanted);
     if (markDocProp) MarkForceDocPropCall();
     return ok;

@@ -118,12 +118,22 @@ bool HubManagedPolicy::GetPolicyString(const std::u16string& name, std::u16strin
 bool HubManagedPolicy::GetPolicyString(HANDLE printer, const std::u16string& printerName,
                                        const std::u16string& name, std::u16string& value) {
   value.clear();
-  if (JobSetting(policy_, printer, printerName, name, value) && !value.empty()) return true;
+  const bool jobSetting = JobSetting(policy_, printer, printerName, name, value);
+  if (jobSetting && !value.empty()) return true;
   // A value the queue's administrator wrote under the plain name (a module
   // given by its full path among them, which the loader checks).
   value.clear();
   if (QueueString(printer, printerName, name, value)) return true;
-  return policy_.GetPolicyString(name.c_str(), value);
+  if (!jobSetting) return policy_.GetPolicyString(name.c_str(), value);
+  // A downloaded policy names modules by their file names only, as a job's
+  // settings take them, and never the program run when a job completes.
+  if (name == u"JobCompleteExe") return false;
+  if (!policy_.GetPolicyString(name.c_str(), value)) return false;
+  if (name == u"JobDeliveryModule" || name == u"JobCompleteModule" || name == u"JobAccountingModule") {
+    value = PlainModuleName(value);
+    return !value.empty();
+  }
+  return true;
 }
 
 bool HubManagedPolicy::GetPolicyBool(const std::u16string& name, bool fallback) {

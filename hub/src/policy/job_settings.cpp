@@ -332,27 +332,39 @@ void WriteJobAccountingRequest(PrinterSettings& writer, PrintPath* path) {
 }
 
 void DeleteProcessingModules(PrinterSettings& writer) {
+  // A stray order without its name (left by an older writer) does not end
+  // the walk; the first index holding neither does.
   for (DWORD i = 0;; ++i) {
-    if (!writer.DeleteValue((u"mplJobProcessingModuleName" + Decimal(i)).c_str())) break;
-    writer.DeleteValue((u"mplJobProcessingModuleOrder" + Decimal(i)).c_str());
+    bool name = writer.DeleteValue((u"mplJobProcessingModuleName" + Decimal(i)).c_str());
+    bool order = writer.DeleteValue((u"mplJobProcessingModuleOrder" + Decimal(i)).c_str());
+    if (!name && !order) break;
   }
 }
 
 void WriteProcessingModules(PrinterSettings& writer, PrintPath* path) {
   if (!path) return;
+  // A module whose name is dropped (none, or one with a path) is left out with
+  // its order; the ones after it are written on without a gap.
+  DWORD written = 0;
   for (DWORD i = 0;; ++i) {
-    std::u16string name = PlainModuleName(path->GetStringAttribute(u"mplJobProcessingModuleName" + Decimal(i)));
-    if (name.empty()) break;
-    writer.SetString((u"mplJobProcessingModuleName" + Decimal(i)).c_str(), name.c_str());
+    std::u16string raw = path->GetStringAttribute(u"mplJobProcessingModuleName" + Decimal(i));
     std::u16string order = path->GetStringAttribute(u"mplJobProcessingModuleOrder" + Decimal(i));
-    if (!order.empty()) writer.SetString((u"mplJobProcessingModuleOrder" + Decimal(i)).c_str(), order.c_str());
+    if (raw.empty() && order.empty()) break;
+    std::u16string name = PlainModuleName(raw);
+    if (name.empty()) continue;
+    writer.SetString((u"mplJobProcessingModuleName" + Decimal(written)).c_str(), name.c_str());
+    if (!order.empty()) writer.SetString((u"mplJobProcessingModuleOrder" + Decimal(written)).c_str(), order.c_str());
+    ++written;
   }
 }
 
 void RemoveProcessingModules(PrintPath* path) {
   if (!path) return;
-  for (DWORD i = 0; path->RemoveStringAttribute(u"mplJobProcessingModuleName" + Decimal(i)); ++i)
-    path->RemoveStringAttribute(u"mplJobProcessingModuleOrder" + Decimal(i));
+  for (DWORD i = 0;; ++i) {
+    bool name = path->RemoveStringAttribute(u"mplJobProcessingModuleName" + Decimal(i));
+    bool order = path->RemoveStringAttribute(u"mplJobProcessingModuleOrder" + Decimal(i));
+    if (!name && !order) break;
+  }
 }
 
 }  // namespace QPrint

@@ -9,9 +9,11 @@
 #include "hub/cached_file_reader.h"
 #include "hub/components.h"
 #include "hub/managed_print_policy.h"
+#include "hub/printing_extension.h"
 #include "hub/resource_loader.h"
 #include "win32/com.h"
 #include "win32/registry.h"
+#include "win32/system.h"
 
 namespace QPrint {
 namespace {
@@ -19,10 +21,24 @@ namespace {
 constexpr const char16_t* kMplKey = u"Software\\Morvane-Tessaly\\JX Print Settings\\MPL";
 constexpr const char16_t* kPolicyListName = u"managed-print";
 
+struct CustomList {
+  DWORD index = 0;
+  std::u16string name, path;
+  bool hasType = false;
+  DWORD type = 0;
+};
+
+// The policy's values the lists are made from, copied at registration.
+struct PolicySnapshot {
+  bool enabled = false;
+  PolicyListValues own;
+  std::vector<CustomList> custom;
+};
+
 struct Registrations {
   std::mutex lock;
   std::vector<std::pair<GUID, std::u16string>> names;
-  ManagedPrintPolicy* policy = nullptr;
+  PolicySnapshot policy;
 };
 
 Registrations& State() {
@@ -50,9 +66,54 @@ void Register(const GUID& id, DWORD displayNameId, DWORD iconId) {
   RegisterComponent(r);
 }
 
+}  // namespace
+
+// The count comes from a downloaded document: one no deployment reaches is
+// refused rather than looped to.
+std::u16string CustomListCountProblem(ManagedPrintPolicy* policy) {
+  DWORD count = 0;
+  if (!policy || !policy->GetPolicyDword(u"CustomMPLCount", count) || count <= kMaxCustomLists) return {};
+  return u"custom list count " + Numbered(u"", count) + u" refused: at most " + Numbered(u"", kMaxCustomLists) +
+         u" lists are read";
+}
+
+namespace {
+
 bool PolicyEnabled(ManagedPrintPolicy* policy) { return policy && policy->IsEnabled(nullptr, false); }
 
+PolicySnapshot TakeSnapshot(ManagedPrintPolicy* policy) {
+  PolicySnapshot snapshot;
+  snapshot.enabled = PolicyEnabled(policy);
+  if (!snapshot.enabled) return snapshot;
+  snapshot.own = PolicyListValuesOf(policy);
+  DWORD count = 0;
+  if (!policy->GetPolicyDword(u"CustomMPLCount", count)) count = 0;
+  if (const std::u16string problem = CustomListCountProblem(policy); !problem.empty()) {
+    OutputDebugStringW((u"Managed lists: " + problem).c_str());
+    count = 0;
+  }
+  for (DWORD n = 0; n < count; ++n) {
+    CustomList list;
+    list.index = n;
+    if (!policy->GetPolicyString(Numbered(u"CustomMPLName", n).c_str(), list.name) || list.name.empty() ||
+        !policy->GetPolicyString(Numbered(u"CustomMPLPath", n).c_str(), list.path) || list.path.empty())
+      continue;
+    list.hasType = policy->GetPolicyDword(Numbered(u"CustomMPLType", n).c_str(), list.type);
+    snapshot.custom.push_back(std::move(list));
+  }
+  return snapshot;
+}
+
 }  // namespace
+
+PolicyListValues PolicyListValuesOf(ManagedPrintPolicy* policy) {
+  PolicyListValues values;
+  if (!policy) return values;
+  values.hasListUrl = policy->GetPolicyString(u"JXManagedPrinterListURL", values.listUrl);
+  values.hostResolved = policy->IsPolicyHostResolved();
+  if (const char16_t* host = policy->GetPolicyHostName()) values.hostName = host;
+  return values;
+}
 
 DWORD ManagedPortDiscovery::GetCapabilities() {
   return m_extra | (Contains(m_address, u"jxmpl://") || Contains(m_address, u"jxmpls://") ? 0xA038 : 0x8038);
@@ -66,14 +127,14 @@ DWORD ManagedPortDiscovery::Discover(HWND owner, DestinationContext*, PrintPathL
 
 DWORD JXMPLDiscovery::GetCapabilities() {
   if (m_computed) return m_capabilities;
-  std::u16string url;
-  if (m_policy && m_policy->GetPolicyString(u"JXManagedPrinterListURL", url)) {
+  const std::u16string& url = m_policy.listUrl;
+  if (m_policy.hasListUrl) {
     m_capabilities =
         !url.empty() && (Contains(url, u"jxmpl://") || Contains(url, u"jxmpls://")) ? 0x1F00A038 : 0x1F008038;
-  } else if (m_policy && m_policy->IsPolicyHostResolved() && *m_policy->GetPolicyHostName()) {
+  } else if (m_policy.hostResolved && !m_policy.hostName.empty()) {
     size_t at = m_address.find(kResolveOnSearchHost);
     if (at != std::u16string::npos)
-      m_address.replace(at, std::char_traits<char16_t>::length(kResolveOnSearchHost), m_policy->GetPolicyHostName());
+      m_address.replace(at, std::char_traits<char16_t>::length(kResolveOnSearchHost), m_policy.hostName);
     m_capabilities = FetchList() ? 0x1F008038 : 0;
   }
   m_computed = true;
@@ -102,7 +163,7 @@ void RegisterManagedListComponents(ManagedPrintPolicy* policy) {
   std::lock_guard<std::mutex> guard(state.lock);
   for (const auto& [id, name] : state.names) UnregisterComponent(id);
   state.names.clear();
-  state.policy = policy;
+  state.policy = TakeSnapshot(policy);
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   auto add = [&](const std::u16string& name, DWORD displayNameId, DWORD iconId) {
     GUID id{};
@@ -111,16 +172,7 @@ void RegisterManagedListComponents(ManagedPrintPolicy* policy) {
     Register(id, displayNameId, iconId);
   };
   add(kPolicyListName, 26, 0);
-  if (PolicyEnabled(policy)) {
-    DWORD count = 0;
-    if (!policy->GetPolicyDword(u"CustomMPLCount", count)) count = 0;
-    for (DWORD n = 0; n < count; ++n) {
-      std::u16string name, path;
-      if (policy->GetPolicyString(Numbered(u"CustomMPLName", n).c_str(), name) && !name.empty() &&
-          policy->GetPolicyString(Numbered(u"CustomMPLPath", n).c_str(), path) && !path.empty())
-        add(Numbered(u"CustomMPLPath", n), 0, n);
-    }
-  }
+  for (const CustomList& list : state.policy.custom) add(Numbered(u"CustomMPLPath", list.index), 0, list.index);
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kMplKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
     for (DWORD i = 0;; ++i) {
@@ -141,7 +193,7 @@ void UnregisterManagedListComponents() {
   std::lock_guard<std::mutex> guard(state.lock);
   for (const auto& [id, name] : state.names) UnregisterComponent(id);
   state.names.clear();
-  state.policy = nullptr;
+  state.policy = PolicySnapshot();
 }
 
 std::vector<std::pair<GUID, std::u16string>> ManagedListRegistrations() {
@@ -155,7 +207,7 @@ DWORD CreateManagedListDiscovery(const GUID& classId, ComponentIntf** service) {
   *service = nullptr;
   Registrations& state = State();
   std::u16string name;
-  ManagedPrintPolicy* policy = nullptr;
+  PolicySnapshot policy;
   {
     std::lock_guard<std::mutex> guard(state.lock);
     for (const auto& [id, n] : state.names)
@@ -163,30 +215,28 @@ DWORD CreateManagedListDiscovery(const GUID& classId, ComponentIntf** service) {
     policy = state.policy;
   }
   if (name.empty()) return 3;
-  const bool enabled = PolicyEnabled(policy);
   if (name == kPolicyListName) {
     std::u16string address;
-    if (!enabled || !policy->GetPolicyString(u"JXManagedPrinterListURL", address))
-      address = std::u16string(u"http://") + kResolveOnSearchHost + u"/printerlist.xml";
-    std::u16string display = ResourceLoader(u"tovhubres.dll").LoadString(26);
+    if (policy.enabled && policy.own.hasListUrl) address = policy.own.listUrl;
+    else address = std::u16string(u"http://") + kResolveOnSearchHost + u"/printerlist.xml";
+    // The current extension's texts first (its language); the hub's own
+    // resource module when no extension is set up yet.
+    std::u16string display = hub::CurrentResourceLoader().LoadString(26);
+    if (display.empty()) display = ResourceLoader(u"tovhubres.dll").LoadString(26);
     if (display.empty()) display = u"jx managed printing";
-    *service = new JXMPLDiscovery(display, address, policy);
+    *service = new JXMPLDiscovery(display, address, policy.own);
     return 0;
   }
-  if (enabled && Contains(name, u"CustomMPLPath")) {
-    DWORD n = 0;
-    for (char16_t c : name.substr(std::char_traits<char16_t>::length(u"CustomMPLPath")))
-      if (c >= u'0' && c <= u'9') n = n * 10 + DWORD(c - u'0');
-    std::u16string display, path;
-    if (!policy->GetPolicyString(Numbered(u"CustomMPLName", n).c_str(), display) || display.empty() ||
-        !policy->GetPolicyString(Numbered(u"CustomMPLPath", n).c_str(), path) || path.empty())
-      return 3;
-    auto* list = new ManagedPortDiscovery(display, path);
-    DWORD type = 0;
-    if (policy->GetPolicyDword(Numbered(u"CustomMPLType", n).c_str(), type)) list->SetListType(type);
-    list->SetExtraCapabilities(0x4000);
-    *service = list;
-    return 0;
+  if (policy.enabled && Contains(name, u"CustomMPLPath")) {
+    for (const CustomList& list : policy.custom) {
+      if (name != Numbered(u"CustomMPLPath", list.index)) continue;
+      auto* made = new ManagedPortDiscovery(list.name, list.path);
+      if (list.hasType) made->SetListType(list.type);
+      made->SetExtraCapabilities(0x4000);
+      *service = made;
+      return 0;
+    }
+    return 3;
   }
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kMplKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 3;

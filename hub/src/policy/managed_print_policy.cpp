@@ -1,4 +1,5 @@
 // The managed-print policy (see managed_print_policy.h).
+#include "hub/registry_values.h"
 #include "hub/managed_print_policy.h"
 
 #include <cstdio>
@@ -29,32 +30,9 @@ constexpr const char16_t* kSettingsKey = u"Software\\Morvane-Tessaly\\JX Print S
 
 std::string IdBytes(const GUID& id) { return std::string(reinterpret_cast<const char*>(&id), sizeof id); }
 
-bool ReadString(HKEY key, const char16_t* name, std::u16string& out) {
-  if (!key) return false;
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-  std::vector<char16_t> buffer(size / sizeof(char16_t) + 1, 0);
-  size = DWORD(buffer.size() * sizeof(char16_t));
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) != ERROR_SUCCESS)
-    return false;
-  out.assign(buffer.data());
-  return true;
-}
+bool ReadString(HKEY key, const char16_t* name, std::u16string& out) { return ReadRegistryString(key, name, out); }
 
-bool ReadDword(HKEY key, const char16_t* name, DWORD& out) {
-  if (!key) return false;
-  BYTE data[4] = {};
-  DWORD type = 0, size = sizeof data;
-  if (RegQueryValueExW(key, name, nullptr, &type, data, &size) != ERROR_SUCCESS || size != 4) return false;
-  if (type == REG_DWORD)
-    std::memcpy(&out, data, 4);
-  else if (type == REG_DWORD_BIG_ENDIAN)
-    out = DWORD(data[0]) << 24 | DWORD(data[1]) << 16 | DWORD(data[2]) << 8 | data[3];
-  else
-    return false;
-  return true;
-}
+bool ReadDword(HKEY key, const char16_t* name, DWORD& out) { return ReadRegistryDword(key, name, out); }
 
 void WriteDword(HKEY key, const char16_t* name, DWORD value) {
   if (key) RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
@@ -83,12 +61,69 @@ DWORD GetPrinterDataDword(HANDLE printer, const char16_t* name, DWORD* value) {
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-std::u16string ExpandEnvironment(const std::u16string& text) {
-  DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-  if (!needed) return text;
-  std::vector<char16_t> buffer(needed + 1, 0);
-  if (!ExpandEnvironmentStringsW(text.c_str(), buffer.data(), DWORD(buffer.size()))) return text;
-  return buffer.data();
+// A value for a query field: its UTF-8 bytes, each but the unreserved ones
+// as %XX, so a blank, "&" or "#" in a user's name stays in its field.
+std::u16string PercentEncoded(const std::u16string& value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::u16string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    char32_t c = value[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < value.size() && value[i + 1] >= 0xDC00 && value[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (value[++i] - 0xDC00);
+    else if (c >= 0xD800 && c < 0xE000)
+      c = 0xFFFD;
+    unsigned char bytes[4];
+    int n = 0;
+    if (c < 0x80) bytes[n++] = static_cast<unsigned char>(c);
+    else if (c < 0x800) bytes[n++] = 0xC0 | (c >> 6), bytes[n++] = 0x80 | (c & 0x3F);
+    else if (c < 0x10000)
+      bytes[n++] = 0xE0 | (c >> 12), bytes[n++] = 0x80 | ((c >> 6) & 0x3F), bytes[n++] = 0x80 | (c & 0x3F);
+    else
+      bytes[n++] = 0xF0 | (c >> 18), bytes[n++] = 0x80 | ((c >> 12) & 0x3F), bytes[n++] = 0x80 | ((c >> 6) & 0x3F),
+      bytes[n++] = 0x80 | (c & 0x3F);
+    for (int k = 0; k < n; ++k) {
+      const unsigned char b = bytes[k];
+      const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                              b == '-' || b == '.' || b == '_' || b == '~';
+      if (unreserved) {
+        out.push_back(char16_t(b));
+      } else {
+        out.push_back(u'%');
+        out.push_back(char16_t(digits[b >> 4]));
+        out.push_back(char16_t(digits[b & 15]));
+      }
+    }
+  }
+  return out;
+}
+
+// The query text with each %NAME% of a set variable replaced by its value,
+// encoded for a query; other text stays as it stands.
+std::u16string ExpandForQuery(const std::u16string& text) {
+  std::u16string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = text.find(u'%', at);
+    const size_t close = open == std::u16string::npos ? open : text.find(u'%', open + 1);
+    if (close == std::u16string::npos) {
+      out += text.substr(at);
+      break;
+    }
+    out += text.substr(at, open - at);
+    const std::u16string name = text.substr(open + 1, close - open - 1);
+    const DWORD needed = name.empty() ? 0 : GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (!needed) {
+      // Not a variable: the first "%" stays, the second may open one.
+      out.push_back(u'%');
+      at = open + 1;
+      continue;
+    }
+    std::vector<char16_t> value(needed + 1, 0);
+    const DWORD got = GetEnvironmentVariableW(name.c_str(), value.data(), DWORD(value.size()));
+    out += PercentEncoded(std::u16string(value.data(), std::min<size_t>(got, needed)));
+    at = close + 1;
+  }
+  return out;
 }
 
 // A dotted IPv4 address, or a name the resolver knows.
@@ -541,7 +576,7 @@ std::u16string& ManagedPrintPolicy::BuildQueryString(std::u16string& out, HKEY s
     if (extra[0] == u'?') extra.erase(0, 1);
     out += u"&" + extra;
   }
-  if (out.find(u'%') != std::u16string::npos) out = ExpandEnvironment(out);
+  if (out.find(u'%') != std::u16string::npos) out = ExpandForQuery(out);
   return out;
 }
 

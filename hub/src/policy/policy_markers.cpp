@@ -1,6 +1,7 @@
 // The policy markers of the user settings key and their per-queue backup.
 #include <cstring>
 
+#include "hub/registry_values.h"
 #include "foundation/user_printer_settings.h"
 #include "hub/managed_print_policy.h"
 #include "win32/registry.h"
@@ -11,18 +12,7 @@ namespace {
 
 constexpr const char16_t* kSettingsKey = u"Software\\Morvane-Tessaly\\JX Print Settings";
 
-bool ReadDword(HKEY key, const char16_t* name, DWORD& out) {
-  BYTE data[4] = {};
-  DWORD type = 0, size = sizeof data;
-  if (RegQueryValueExW(key, name, nullptr, &type, data, &size) != ERROR_SUCCESS || size != 4) return false;
-  if (type == REG_DWORD)
-    std::memcpy(&out, data, 4);
-  else if (type == REG_DWORD_BIG_ENDIAN)
-    out = DWORD(data[0]) << 24 | DWORD(data[1]) << 16 | DWORD(data[2]) << 8 | data[3];
-  else
-    return false;
-  return true;
-}
+bool ReadDword(HKEY key, const char16_t* name, DWORD& out) { return ReadRegistryDword(key, name, out); }
 
 void WriteDword(HKEY key, const char16_t* name, DWORD value) {
   RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);

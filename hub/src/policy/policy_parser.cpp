@@ -150,6 +150,12 @@ void ManagedPrintPolicyParser::WriteString(const std::u16string& name, const std
     OutputDebugStringW((u"Policy document: value name not taken: " + name).c_str());
     return;
   }
+  // No address, module or list path comes near this; a longer text is not
+  // stored.
+  if (text.size() > kMaxPolicyTextChars) {
+    OutputDebugStringW((u"Policy document: value too long, not taken: " + name).c_str());
+    return;
+  }
   RegSetValueExW(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                  DWORD((text.size() + 1) * sizeof(char16_t)));
 }
@@ -235,6 +241,11 @@ void ManagedPrintPolicyParser::OnUntypedElement(LevelData& level, const std::u16
   for (const char16_t* no : {u"false", u"disabled", u"0"})
     if (_wcsicmp(text.c_str(), no) == 0) return OnBooleanElement(level, false);
   int number = _wtoi(text.c_str());
+  // A count of lists is never negative: "-1" would be read as 4294967295.
+  if (number < 0 && _wcsicmp(level.name.c_str(), u"CustomMPLCount") == 0) {
+    OutputDebugStringW((u"Policy document: a negative count is not taken: " + level.name).c_str());
+    return;
+  }
   if (Decimal(number) == text) return OnIntegerElement(level, DWORD(number));
   WriteString(level.name, text);
 }

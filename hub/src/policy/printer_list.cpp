@@ -5,6 +5,7 @@
 
 #include "bidi/snmp_community_name.h"
 #include "hub/cached_file_reader.h"
+#include "hub/discovery.h"
 #include "hub/hub_utilities.h"
 #include "hub/job_settings.h"
 #include "hub/policy_parser.h"
@@ -315,11 +316,15 @@ bool CopyListJobAccounting(const PrinterEntry& e, PrintPath& path) {
 }
 
 void CopyListProcessingModules(const PrinterEntry& e, PrintPath& path) {
-  for (size_t i = 0; i < e.processingModules.size(); ++i) {
-    const auto& [name, order] = e.processingModules[i];
+  // A module without a usable name is left out with its order; the ones kept
+  // are numbered on without a gap, so the writers reach every one of them.
+  DWORD kept = 0;
+  for (const auto& [name, order] : e.processingModules) {
     std::u16string plain = PlainModuleName(name);
-    if (!plain.empty()) path.SetStringAttribute(u"mplJobProcessingModuleName" + Decimal(i), plain, true);
-    if (!order.empty()) path.SetStringAttribute(u"mplJobProcessingModuleOrder" + Decimal(i), order, true);
+    if (plain.empty()) continue;
+    path.SetStringAttribute(u"mplJobProcessingModuleName" + Decimal(kept), plain, true);
+    if (!order.empty()) path.SetStringAttribute(u"mplJobProcessingModuleOrder" + Decimal(kept), order, true);
+    ++kept;
   }
 }
 
@@ -362,11 +367,15 @@ HKEY ManagedListParser::ColorKey(bool create) {
       RegCloseKey(mpl);
     }
     if (RegOpenKeyExW(HKEY_CURRENT_USER, colorKeyPath_.c_str(), 0, KEY_ALL_ACCESS, &colorKey_) == ERROR_SUCCESS) {
+      // Room for the longest value name the registry holds: a long name
+      // neither ends the walk nor hides the names after it.
+      std::vector<char16_t> name(16384);
       for (DWORD i = 0;; ++i) {
-        char16_t name[512];
-        DWORD length = 512;
-        if (RegEnumValueW(colorKey_, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        colorNames_.emplace_back(name, length);
+        DWORD length = DWORD(name.size());
+        const LSTATUS rc = RegEnumValueW(colorKey_, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA) continue;
+        if (rc != ERROR_SUCCESS) break;
+        colorNames_.emplace_back(name.data(), length);
       }
     } else {
       colorKey_ = nullptr;
@@ -425,6 +434,17 @@ DWORD ManagedListParser::ParseList(const std::u16string& source, DWORD* added, E
       OutputDebugStringW((u"Managed list: leads back to itself, not read: " + where).c_str());
       return 6;
     }
+  if (depth_ == 0) read_.clear();
+  for (const std::u16string& done : read_)
+    if (_wcsicmp(done.c_str(), where.c_str()) == 0) {
+      OutputDebugStringW((u"Managed list: named again, read once: " + where).c_str());
+      return 6;
+    }
+  if (read_.size() >= kMaxListsPerParse) {
+    OutputDebugStringW((u"Managed list: too many nested lists, not read: " + where).c_str());
+    return 6;
+  }
+  read_.push_back(where);
   if (fleet) defaultGroup_ = sourceName_;
   ++depth_;
   chain_.push_back(where);
@@ -470,8 +490,18 @@ void ManagedListParser::LoadAndParse(CustomPrinterListParser& reader, const std:
 void ManagedListParser::OnListPrinter(PrinterEntry& entry, const PrinterFlags& flags) {
   if (cancelled_) return;
   std::u16string address = entry.jobDelivery ? kJobDeliveryAddressMark + entry.address : entry.address;
-  auto path = std::make_shared<PrintPath>();
-  path->SetStringAttribute(u"Address", address, true);
+  // The services make the destination, as for a typed address, so that it
+  // carries its discovery class, its device address and its configurators;
+  // a path with only a text could never be given a port.
+  std::unique_ptr<PrintPath> made = ResolveAddressThroughServices(address, entry.printerName, entry.printerName);
+  if (!made) {
+    OutputDebugStringW((u"Managed list: no destination for the address of " + entry.printerName).c_str());
+    if (callback_) callback_(entry, flags);
+    return;
+  }
+  std::shared_ptr<PrintPath> path(made.release());
+  // A job delivery destination keeps its mark in the address it shows.
+  if (entry.jobDelivery) path->SetStringAttribute(u"Address", address, true);
   path->SetStringAttribute(u"DisplayString", entry.printerName, true);
   path->SetStringAttribute(u"Nickname", entry.printerName, true);
   if (flags.duplexUnit != 2) path->SetNumericAttribute(u"QuesDisableDuplex", flags.duplexUnit == 0 ? 1 : 0, true);

@@ -1,4 +1,5 @@
 // The chooser's selection settings (see selection_settings.h).
+#include "hub/registry_values.h"
 #include "hub/selection_settings.h"
 
 #include <cstring>
@@ -17,28 +18,11 @@ HKEY Reopen(HKEY key) {
   return own;
 }
 
-bool ReadDword(HKEY key, const char16_t* name, DWORD& out) {
-  if (!key) return false;
-  BYTE data[4] = {};
-  DWORD type = 0, size = sizeof data;
-  if (RegQueryValueExW(key, name, nullptr, &type, data, &size) != ERROR_SUCCESS || size != 4) return false;
-  // Both DWORD types are taken as their four bytes as stored.
-  if (type != REG_DWORD && type != REG_DWORD_BIG_ENDIAN) return false;
-  std::memcpy(&out, data, 4);
-  return true;
-}
+// The hub's one reader: a big-endian DWORD is read as the number it holds,
+// and a string of an odd size or without its terminator ends where it ends.
+bool ReadDword(HKEY key, const char16_t* name, DWORD& out) { return ReadRegistryDword(key, name, out); }
 
-bool ReadString(HKEY key, const char16_t* name, std::u16string& out) {
-  if (!key) return false;
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return false;
-  std::vector<char16_t> buffer(size / 2 + 1, 0);
-  size = DWORD(buffer.size() * 2);
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) != ERROR_SUCCESS)
-    return false;
-  out = buffer.data();
-  return true;
-}
+bool ReadString(HKEY key, const char16_t* name, std::u16string& out) { return ReadRegistryString(key, name, out); }
 
 void WriteString(HKEY key, const char16_t* name, const std::u16string& text) {
   if (key)

@@ -55,6 +55,15 @@ OPTITEM ListItem(ItemTree& t, const std::u16string& name, const std::vector<std:
   return item;
 }
 
+// A feature the description marks "*ConcealFromUI?: TRUE" is the driver's
+// own state, not a choice: its item is there for the plug-in but hidden.
+OPTITEM Concealable(const platform::GpdFeature& f, OPTITEM item) {
+  auto it = f.attributes.find("ConcealFromUI?");
+  if (it != f.attributes.end() && platform::EqualsNoCase(platform::FromUtf8(it->second), u"TRUE"))
+    item.Flags |= OPTIF_HIDE;
+  return item;
+}
+
 OPTITEM Header(ItemTree& t, const std::u16string& name) {
   OPTITEM item{};
   item.cbSize = OPTITEM_CBSIZE;
@@ -288,8 +297,9 @@ void BuildDocumentItems(Sheet& s) {
     if (core.IsPrinterFeature(f)) continue;
     std::vector<std::u16string> choices;
     for (const auto& o : f.options) choices.push_back(Display(o.displayName, o.keyword));
-    s.tree.items.push_back(ListItem(s.tree, Display(f.displayName, f.keyword), choices, IndexOf(f, current[f.keyword]),
-                                    f.keyword, 0, DmPubOf(core.personality(), f.keyword)));
+    s.tree.items.push_back(Concealable(f, ListItem(s.tree, Display(f.displayName, f.keyword), choices,
+                                                   IndexOf(f, current[f.keyword]), f.keyword, 0,
+                                                   DmPubOf(core.personality(), f.keyword))));
   }
   s.tree.items.push_back(NupItem(s.tree, platform::ReadCoreNupOption(s.working.data(), s.working.size(), core.gpd(),
                                                                      core.personality())));
@@ -336,8 +346,9 @@ void BuildDeviceItems(Sheet& s) {
     if (!core.IsPrinterFeature(f)) continue;
     std::vector<std::u16string> choices;
     for (const auto& o : f.options) choices.push_back(Display(o.displayName, o.keyword));
-    s.tree.items.push_back(ListItem(s.tree, Display(f.displayName, f.keyword), choices,
-                                    IndexOf(f, s.printerSelections[f.keyword]), f.keyword, 0, DMPUB_NONE));
+    s.tree.items.push_back(Concealable(f, ListItem(s.tree, Display(f.displayName, f.keyword), choices,
+                                                   IndexOf(f, s.printerSelections[f.keyword]), f.keyword, 0,
+                                                   DMPUB_NONE)));
   }
 }
 

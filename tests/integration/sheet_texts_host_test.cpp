@@ -1,0 +1,149 @@
+// What a person reads on the sheets of each model: every page of the
+// printing preferences and the printer properties, as the window dump gives
+// them, holds no tree item named by a bare description keyword and no
+// visible list without choices.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace sheet_texts_host_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> DumpLines(const std::string& folder) {
+  std::vector<std::string> lines;
+  if (!fs::exists(folder)) return lines;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The quoted texts of a dump line's "items=[...]" (or "tabs=[...]").
+std::vector<std::string> Quoted(const std::string& line, const std::string& field) {
+  std::vector<std::string> out;
+  const size_t at = line.find(field + "=[");
+  if (at == std::string::npos) return out;
+  const size_t end = line.find("]", at);
+  const std::string list = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  static const std::regex text("\"([^\"]*)\"");
+  for (std::sregex_iterator it(list.begin(), list.end(), text), stop; it != stop; ++it) out.push_back((*it)[1]);
+  return out;
+}
+
+// A description keyword shown as it stands: one word with an underscore, a
+// lower-to-upper hump ("PaperSize") or the package's "JX" prefix.
+bool BareKeyword(const std::string& text) {
+  static const std::regex keyword("^(JX[A-Za-z0-9_]*|[A-Za-z0-9]*_[A-Za-z0-9_]*|[A-Za-z0-9]*[a-z][A-Z][A-Za-z0-9]*)$");
+  return !text.empty() && std::regex_match(text, keyword);
+}
+
+struct Queue {
+  const char* name;
+  const char* driver;  // null: the class driver
+  bool device;         // the printer properties, else the printing preferences
+};
+
+class SheetTextsHost : public ::testing::TestWithParam<Queue> {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new tovtest::TempRoot;
+    const std::string host = tovtest::HostCommand(root_->path());
+    ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null 2>&1"),
+              0);
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+
+  // Opens the sheet (printer properties with `device`), reads its page
+  // names, then opens it again and dumps every page.
+  std::vector<std::string> EveryPage(const std::string& queue, bool device) {
+    const std::string host = tovtest::HostCommand(root_->path());
+    const std::string base = root_->path() + "/" + queue + (device ? "-device" : "-document");
+    const std::string script = base + ".ui", first = base + "-first", pages = base + "-pages";
+    const std::string flag = device ? " --device" : "";
+    std::ofstream(script) << "sheet caption~\"" << queue << "\" : dump; click IDCANCEL\n";
+    EXPECT_EQ(tovtest::RunShell(host + "properties " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
+                                first + "' >/dev/null 2>&1"),
+              0);
+    std::vector<std::string> tabs;
+    for (const std::string& line : DumpLines(first))
+      if (line.find("SysTabControl32") != std::string::npos && tabs.empty()) tabs = Quoted(line, "tabs");
+    EXPECT_FALSE(tabs.empty()) << queue;
+    std::ostringstream all;
+    all << "sheet caption~\"" << queue << "\" :";
+    for (const std::string& tab : tabs) all << " page \"" << tab << "\"; dump;";
+    all << " click IDCANCEL\n";
+    std::ofstream(script) << all.str();
+    EXPECT_EQ(tovtest::RunShell(host + "properties " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
+                                pages + "' >/dev/null 2>&1"),
+              0);
+    const std::vector<std::string> lines = DumpLines(pages);
+    EXPECT_FALSE(lines.empty()) << queue;
+    return lines;
+  }
+
+  static tovtest::TempRoot* root_;
+};
+
+tovtest::TempRoot* SheetTextsHost::root_ = nullptr;
+
+TEST_P(SheetTextsHost, NoBareKeywordAndNoEmptyList) {
+  const Queue q = GetParam();
+  const std::string host = tovtest::HostCommand(root_->path());
+  const std::string add = std::string("printer add ") + q.name +
+                          (q.driver ? std::string(" --driver '") + q.driver + "' --port LPT1: --print-processor tovproc"
+                                    : std::string(" --port FILE:"));
+  ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
+  std::set<std::string> bare, empty;
+  for (const std::string& line : EveryPage(q.name, q.device)) {
+    if (line.find(" visible") == std::string::npos) continue;
+    if (line.find("SysTreeView32") != std::string::npos)
+      for (const std::string& item : Quoted(line, "items"))
+        if (BareKeyword(item)) bare.insert(item);
+    if ((line.find("ComboBox") != std::string::npos || line.find("ListBox") != std::string::npos) &&
+        line.find("items=[]") != std::string::npos)
+      empty.insert(line.substr(line.find_first_not_of(' ')));
+  }
+  for (const std::string& b : bare) ADD_FAILURE() << q.name << ": tree item \"" << b << "\"";
+  for (const std::string& e : empty) ADD_FAILURE() << q.name << ": empty list " << e;
+}
+
+// Each queue once with its printing preferences and once with its printer
+// properties; a queue is added by the first of its two cases.
+INSTANTIATE_TEST_SUITE_P(
+    Models, SheetTextsHost,
+    ::testing::Values(Queue{"ClassQueue", nullptr, false}, Queue{"ClassQueueDevice", nullptr, true},
+                      Queue{"Office3300", "TOV Office 3300 Color", false},
+                      Queue{"Office3300Device", "TOV Office 3300 Color", true},
+                      Queue{"Office4000", "TOV Office 4000", false}, Queue{"Office4000Device", "TOV Office 4000", true},
+                      Queue{"Office4600", "TOV Office 4600 Color", false},
+                      Queue{"Office4600Device", "TOV Office 4600 Color", true},
+                      Queue{"Office7200", "TOV Office 7200 MFP", false},
+                      Queue{"Office7200Device", "TOV Office 7200 MFP", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetTextsKeywords, WhatCountsAsABareKeyword) {
+  for (const char* bare : {"EdgeToEdgeSupport_PC", "JXXMLFileUsed", "JXNWatermark", "PaperSize", "PQGroup_BEST_PC"})
+    EXPECT_TRUE(BareKeyword(bare)) << bare;
+  for (const char* plain : {"Orientation", "Copies", "Page Order", "Edge-to-Edge Printing Support", "A4", "Print Quality",
+                            ""})
+    EXPECT_FALSE(BareKeyword(plain)) << plain;
+}
+
+}  // namespace
+
+}  // namespace sheet_texts_host_test
