@@ -383,3 +383,6 @@ put('typed_address', 'two-communities', b'\0a@b@host')
 # A policy's own count of -1 made the list registration walk four thousand
 # million numbers.
 put('policy_document', 'count-minus-one', '<PrintPolicy><CustomMPLCount>-1</CustomMPLCount></PrintPolicy>')
+# A device address holding U+0000 was taken and stored where it could not be
+# read back.
+put('typed_address', 'wsd-with-nul', b'\0WSD-1234\x0056784-1z34-123456589012')
