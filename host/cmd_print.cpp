@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,12 @@
 #include "platform/despooler.h"
 #include "platform/text.h"
 #include "platform/unidrv_devmode.h"
+#include "platform/unidrv_driver.h"
+#include "platform/gpd.h"
 #include "platform/unidrv_host.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
+#include "ui/core/base/paper_helpers.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
@@ -150,6 +154,71 @@ std::vector<BYTE> QueueDefaultDevmode(const std::u16string& queue) {
   return devmode;
 }
 
+// Whether the queue's device prints on both sides: its description file has
+// two-sided options and, where the model's duplex unit is an accessory, the
+// queue's device settings say it is installed or the model prints two-sided
+// by hand; an administrator may also have switched two-sided printing off.
+bool QueuePrintsBothSides(const std::u16string& queue) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return false;
+  bool both = DeviceCapabilitiesW(queue.c_str(), nullptr, DC_DUPLEX, nullptr, nullptr) == 1;
+  DWORD type = 0, disabled = 0, need = 0;
+  if (both && GetPrinterDataW(printer, u"QuesDisableDuplex", &type, reinterpret_cast<LPBYTE>(&disabled),
+                              sizeof disabled, &need) == ERROR_SUCCESS && type == REG_DWORD && disabled)
+    both = false;
+  platform::UnidrvDriverFiles files;
+  std::string error;
+  if (both && platform::ReadUnidrvDriverFiles(printer, &files) && !files.gpd.empty())
+    if (auto gpd = platform::GpdFile::Load(files.gpd, &error); gpd && gpd->FindFeature("DuplexUnit")) {
+      const platform::GpdSelections installed = platform::ReadPrinterSelections(printer, *gpd);
+      auto fitted = [&](const char* feature) {
+        const auto it = installed.find(feature);
+        return it != installed.end() && (it->second == "INSTALLED" || it->second == "TRUE");
+      };
+      // Without the unit, a model that prints two-sided by hand still does.
+      both = fitted("DuplexUnit") || fitted("ManualDuplex") || gpd->FindFeature("JXPrintOnBothSidesManually");
+    }
+  ClosePrinter(printer);
+  return both;
+}
+
+// The generic driver's own n-up choice in the DEVMODE, which the print
+// processor is told through the job's attributes, as the Finishing page
+// leaves it. False when the DEVMODE has no such area.
+bool SetCoreNup(const std::u16string& queue, std::vector<BYTE>& devmode, int nup) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return false;
+  platform::UnidrvDriverFiles files;
+  std::string error;
+  std::unique_ptr<platform::GpdFile> gpd;
+  if (platform::ReadUnidrvDriverFiles(printer, &files) && !files.gpd.empty())
+    gpd = platform::GpdFile::Load(files.gpd, &error);
+  ClosePrinter(printer);
+  if (!gpd) return false;
+  const auto personality = platform::PersonalityOfDataFile(files.dataFile);
+  for (WORD option = 0; option < 6; ++option)
+    if (platform::PagesPerSideOfNupOption(option) == DWORD(nup))
+      return platform::WriteCoreNupOption(devmode.data(), devmode.size(), *gpd, personality, option);
+  return false;
+}
+
+// `devmode` merged by the queue's driver (DocumentProperties with both
+// buffers), or empty when the driver refuses it.
+std::vector<BYTE> MergeDevmode(const std::u16string& queue, std::vector<BYTE>& devmode) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return {};
+  std::vector<BYTE> merged;
+  const LONG size = DocumentPropertiesW(nullptr, printer, queue.c_str(), nullptr, nullptr, 0);
+  if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
+    merged.assign(static_cast<size_t>(size), 0);
+    if (DocumentPropertiesW(nullptr, printer, queue.c_str(), reinterpret_cast<DEVMODEW*>(merged.data()),
+                            reinterpret_cast<DEVMODEW*>(devmode.data()), DM_IN_BUFFER | DM_OUT_BUFFER) < 0)
+      merged.clear();
+  }
+  ClosePrinter(printer);
+  return merged;
+}
+
 // Edits the DEVMODE's private settings block: the one it holds, or the
 // driver's defaults for its public part; stored back packed.
 bool EditPrivateSettings(std::vector<BYTE>& devmode, const std::function<bool(JXBlock&)>& edit) {
@@ -203,6 +272,14 @@ bool EditPrivateSettings(std::vector<BYTE>& devmode, const std::function<bool(JX
   DevModeZLIB packer;
   return packer.PackTo(area, block.data()) == 1;
 }
+
+// The Finishing page's choice between scaling the page to the sheet and
+// printing several pages on a side.
+constexpr size_t kScalePageChoice = 2904;
+// How the pages of a two-sided job flip (0 over, 1 up) and the booklet's
+// binding (0 none).
+constexpr size_t kFlipUp = 2988;
+constexpr size_t kBookletBinding = 2976;
 
 // Selects a text watermark in the DEVMODE's private settings: the text in
 // 48-point DejaVu Sans along the sheet's diagonal, medium gray.
@@ -615,11 +692,14 @@ int Print(const Args& args) {
       std::fprintf(stderr, "print: %s is not a DEVMODE\n", devmodePath.c_str());
       return 1;
     }
-  } else if (copies || layout) {
-    devmode.assign(sizeof(DEVMODEW), 0);
-    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-    dm->dmSpecVersion = DM_SPECVERSION;
-    dm->dmSize = sizeof(DEVMODEW);
+  } else if (copies || layout || nup || !watermark.empty() || !assignments.empty()) {
+    // As an application does: the queue's default settings, then the
+    // options over them.
+    devmode = QueueDefaultDevmode(queue);
+    if (devmode.empty()) {
+      std::fprintf(stderr, "print: cannot read the default settings of %s\n", args[0].c_str());
+      return 1;
+    }
   }
   // Settings are checked by name and value before the queue's are read.
   if (!assignments.empty()) {
@@ -632,14 +712,38 @@ int Print(const Args& args) {
         return 2;
       }
   }
-  if (!watermark.empty() || !assignments.empty()) {
+  if (!watermark.empty() || !assignments.empty() || nup) {
     const bool fromFile =
         !devmodePath.empty() && reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra != 0;
-    if (devmode.empty() || reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra == 0) {
+    if (reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDriverExtra == 0) {
+      // A file of public settings only: the driver's settings are the queue's.
       std::vector<BYTE> queueDefault = QueueDefaultDevmode(queue);
-      // The copies are set on it below.
-      if (!queueDefault.empty()) devmode = std::move(queueDefault);
+      if (queueDefault.size() >= sizeof(DEVMODEW)) {
+        auto* dm = reinterpret_cast<DEVMODEW*>(queueDefault.data());
+        const WORD size = dm->dmSize, extra = dm->dmDriverExtra;
+        std::memcpy(queueDefault.data(), devmode.data(), sizeof(DEVMODEW));
+        dm->dmSize = size;
+        dm->dmDriverExtra = extra;
+        devmode = std::move(queueDefault);
+      }
     }
+    // The generic driver keeps its own n-up choice, which the print
+    // processor is told; a DEVMODE without the generic driver's area has
+    // only the driver's own.
+    if (nup) SetCoreNup(queue, devmode, nup);
+    // The pages per side are this job's own setting, as the Finishing page
+    // makes it: the n-up choice, with the page no longer scaled to the
+    // sheet.
+    if (nup && !EditPrivateSettings(devmode, [&](JXBlock& s) {
+          const DWORD code = nup == 1 ? 1 : nup == 2 ? 2 : nup == 4 ? 3 : nup == 6 ? 4 : nup == 9 ? 5 : 6;
+          s.SetU32(JXOffset::NUpChoice, code);
+          if (nup > 1) s.SetU32(kScalePageChoice, 0);
+          return true;
+        })) {
+      std::fprintf(stderr, "print: the settings of %s take no pages per side\n", args[0].c_str());
+      return 1;
+    }
+
     if (!watermark.empty() && !SetWatermark(devmode, platform::FromUtf8(watermark))) {
       // The settings are the file's when it brought a settings block of its own.
       if (fromFile)
@@ -665,9 +769,48 @@ int Print(const Args& args) {
     if (orientation) dm->dmOrientation = orientation, dm->dmFields |= DM_ORIENTATION;
   }
   if (copies) {
+    // Copies come out collated only when --collate asks for it, whatever
+    // the queue's default.
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     dm->dmCopies = static_cast<SHORT>(copies);
-    dm->dmFields |= DM_COPIES;
+    dm->dmCollate = collate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+    dm->dmFields |= DM_COPIES | DM_COLLATE;
+  }
+  // As on the Finishing page: a new pages-per-sheet choice or orientation
+  // keeps how the pages flip (over, like a book, or up), so the edge the
+  // sheet turns on follows them; a --duplex edge is the sheet's, as given.
+  if ((nup || orientation) && !duplex) {
+    const SHORT current = reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDuplex;
+    const SHORT o = reinterpret_cast<const DEVMODEW*>(devmode.data())->dmOrientation;
+    SHORT edge = current;
+    if ((current == DMDUP_VERTICAL || current == DMDUP_HORIZONTAL) &&
+        !EditPrivateSettings(devmode, [&](JXBlock& s) {
+          edge = static_cast<SHORT>(GetDuplexMode(static_cast<int>(s.U32(JXOffset::NUpChoice)),
+                                                  o == DMORIENT_LANDSCAPE ? 2 : 1,
+                                                  static_cast<int>(s.U32(kFlipUp)), s.U32(kBookletBinding) != 0));
+          std::string unused;
+          return SetPrivateField(s, "Duplex=" + std::to_string(edge), &unused);
+        })) {
+      std::fprintf(stderr, "print: the settings of %s take no two-sided binding\n", args[0].c_str());
+      return 1;
+    }
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    if (edge != current) dm->dmDuplex = edge, dm->dmFields |= DM_DUPLEX, layout = true;
+  }
+  if (layout || copies || nup) {
+    // The driver brings its own settings in line with the changed public
+    // ones and drops what the queue cannot do, as for an application.
+    std::vector<BYTE> merged = MergeDevmode(queue, devmode);
+    if (merged.empty()) {
+      std::fprintf(stderr, "print: the driver of %s does not take these settings\n", args[0].c_str());
+      return 1;
+    }
+    if (duplex && (!QueuePrintsBothSides(queue) || reinterpret_cast<const DEVMODEW*>(merged.data())->dmDuplex != duplex)) {
+      std::fprintf(stderr, "print: %s cannot print on both sides (no duplex unit in its device settings)\n",
+                   args[0].c_str());
+      return 2;
+    }
+    devmode = std::move(merged);
   }
 
   // The picture is read from its file in bands as it is drawn; only its
@@ -682,44 +825,10 @@ int Print(const Args& args) {
     }
   }
 
-  // Until a configuration module answers the job attributes, the pages per
-  // side of the job are the queue's setting that the platform reports; it
-  // holds for this job and is put back after it.
-  HANDLE nupQueue = nullptr;
-  DWORD savedNup = 0, savedType = 0, savedNeed = 0;
-  bool hadNup = false;
-  if (nup) {
-    // Writing the queue's setting takes the right to change the queue; a
-    // handle for printing only would have its write refused.
-    PRINTER_DEFAULTSW change{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(queue.c_str(), &nupQueue, &change)) {
-      std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", args[0].c_str(), GetLastError());
-      return 1;
-    }
-    hadNup = GetPrinterDataW(nupQueue, u"JobPagesPerSide", &savedType, reinterpret_cast<LPBYTE>(&savedNup),
-                             sizeof savedNup, &savedNeed) == ERROR_SUCCESS;
-    DWORD value = static_cast<DWORD>(nup);
-    if (DWORD e = SetPrinterDataW(nupQueue, u"JobPagesPerSide", REG_DWORD, reinterpret_cast<LPBYTE>(&value),
-                                  sizeof value)) {
-      std::fprintf(stderr, "print: cannot set the pages per side of %s (error %u)\n", args[0].c_str(), e);
-      ClosePrinter(nupQueue);
-      return 1;
-    }
-  }
-  auto restoreNup = [&] {
-    if (!nupQueue) return;
-    if (hadNup)
-      SetPrinterDataW(nupQueue, u"JobPagesPerSide", REG_DWORD, reinterpret_cast<LPBYTE>(&savedNup), sizeof savedNup);
-    else
-      DeletePrinterDataW(nupQueue, u"JobPagesPerSide");
-    ClosePrinter(nupQueue);
-    nupQueue = nullptr;
-  };
   HDC hdc = CreateDCW(nullptr, queue.c_str(), nullptr,
                       devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!hdc) {
     std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", args[0].c_str(), GetLastError());
-    restoreNup();
     return 1;
   }
   std::u16string docName = shapes ? u"Shapes" : testPage ? u"Test page" : platform::FromUtf8(imagePath);
@@ -743,7 +852,6 @@ int Print(const Args& args) {
   DWORD error = GetLastError();
   DeleteDC(hdc);
   if (!ok) {
-    restoreNup();
     // A document that never started was refused before its first page: a
     // print-time prompt was cancelled or a check of the job failed.
     if (job <= 0)
@@ -755,7 +863,6 @@ int Print(const Args& args) {
   // The job is printed before this process ends; one whose bytes did not
   // reach the port is a failed job, not a printed one.
   platform::WaitDespoolerIdle();
-  restoreNup();
   if (DeliveryFailed(queue, static_cast<DWORD>(job))) {
     std::fprintf(stderr, "print: job %d did not reach the port of %s\n", job, args[0].c_str());
     return 1;

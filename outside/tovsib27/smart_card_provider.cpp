@@ -8,6 +8,9 @@
 //                                      present the certificate request fails
 //     "EmptySecondRequest" REG_DWORD   non-zero: the second request reports
 //                                      size 0 (a card removed meanwhile)
+//     "OversizedKeyExport" REG_DWORD   non-zero: the key export that fills
+//                                      the buffer reports 64 bytes more than
+//                                      the size it announced (a faulty card)
 // Without the key the user has no card: every request fails, no status.
 #include <cstring>
 #include <new>
@@ -46,6 +49,7 @@ class SmartCardProvider final : public ISmartCardCertProvider {
                          DWORD(status[i + 3]) << 24);
     std::vector<BYTE> flag;
     emptySecond_ = ReadValue(u"EmptySecondRequest", flag) && flag.size() >= 1 && flag[0] != 0;
+    oversized_ = ReadValue(u"OversizedKeyExport", flag) && flag.size() >= 1 && flag[0] != 0;
     chainSet_ = ReadValue(u"ChainStatus", status);
   }
   void Destroy() override { delete this; }
@@ -86,7 +90,7 @@ class SmartCardProvider final : public ISmartCardCertProvider {
     }
     if (!prepared_ || *size < key_.size()) return E_FAIL;
     std::memcpy(buffer, key_.data(), key_.size());
-    *size = static_cast<DWORD>(key_.size());
+    *size = static_cast<DWORD>(key_.size()) + (oversized_ ? 64 : 0);
     return S_OK;
   }
   HRESULT Reserved5() override { return E_NOTIMPL; }
@@ -100,7 +104,7 @@ class SmartCardProvider final : public ISmartCardCertProvider {
  private:
   std::vector<BYTE> certificate_, key_;
   std::vector<DWORD> chain_;
-  bool haveCard_ = false, chainSet_ = false, emptySecond_ = false, prepared_ = false;
+  bool haveCard_ = false, chainSet_ = false, emptySecond_ = false, oversized_ = false, prepared_ = false;
 };
 
 }  // namespace

@@ -105,6 +105,24 @@ std::vector<BYTE> DevmodeBytes(const DEVMODEW& dm) {
 // of the plug-in's (empty) area, each feature's option index (the card,
 // 100 dpi, the orientation), the pages-per-sheet option (one page) and two
 // bytes of padding to a multiple of four.
+// The public part the device keeps of an application's DEVMODE on the card
+// device: the fields the application named, the description file's defaults
+// for the others (the card, 100 dpi) and the paper's own size in tenths of a
+// millimetre (4 x 3 inches, as it lies in the tray). Colour and sides hold
+// monochrome and one side, unnamed: the file offers no choice of either.
+DEVMODEW DeviceView(DEVMODEW dm) {
+  dm.dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PRINTQUALITY | DM_YRESOLUTION | DM_FORMNAME;
+  dm.dmPaperSize = 257;  // the file's first paper without a standard id
+  dm.dmPaperWidth = 1016;
+  dm.dmPaperLength = 762;
+  dm.dmPrintQuality = dm.dmYResolution = 100;
+  dm.dmColor = DMCOLOR_MONOCHROME;
+  dm.dmDuplex = DMDUP_SIMPLEX;
+  const std::u16string form = u"Card";
+  std::copy(form.begin(), form.end(), dm.dmFormName);
+  return dm;
+}
+
 std::vector<BYTE> DeviceDevmodeBytes(DEVMODEW dm, BYTE orientationIndex) {
   dm.dmDriverExtra = 20;
   std::vector<BYTE> out = DevmodeBytes(dm);
@@ -288,10 +306,10 @@ TEST_F(GdiEmf, TwoPageJobWithResetToLandscapeHasTheLayoutWorkedOutByHand) {
 
   Out file;
   file.u32(0x00010000).u32(24).u32(16).u32(0).u16('T').u16('w').u16('o').u16(0);  // header, "Two"
-  file.u32(3).u32(240).raw(DeviceDevmodeBytes(portrait, 0));                     // EMRI_DEVMODE
+  file.u32(3).u32(240).raw(DeviceDevmodeBytes(DeviceView(portrait), 0));  // EMRI_DEVMODE
   file.u32(12).u32(732).raw(page1.b);                                            // EMRI_METAFILE_DATA
   file.u32(13).u32(8).u32(740).u32(0);                                           // EMRI_METAFILE_EXT
-  file.u32(3).u32(240).raw(DeviceDevmodeBytes(landscape, 1));
+  file.u32(3).u32(240).raw(DeviceDevmodeBytes(DeviceView(landscape), 1));
   file.u32(12).u32(528).raw(page2.b);
   file.u32(13).u32(8).u32(536).u32(0);
 
@@ -321,7 +339,7 @@ TEST_F(GdiEmf, TwoPageJobWithResetToLandscapeHasTheLayoutWorkedOutByHand) {
   EXPECT_EQ(parsed->Pages()[0].devmode, 0u);
   EXPECT_TRUE(parsed->Pages()[1].devmodeBefore);
   ASSERT_TRUE(parsed->DevmodeForPage(1));
-  EXPECT_EQ(*parsed->DevmodeForPage(1), DeviceDevmodeBytes(landscape, 1));
+  EXPECT_EQ(*parsed->DevmodeForPage(1), DeviceDevmodeBytes(DeviceView(landscape), 1));
 }
 
 // Ellipses, polygons, polylines and alpha blends as their records: the

@@ -270,7 +270,7 @@ TEST_F(Despool, FailingJobsStayInErrorWithAnEventLogEntry) {
   HANDLE h = AddQueue(u"Broken", u"LPT1:", kRecorder, u"FAIL;");
   DWORD failed = Print(h, "lost");
   HANDLE w = AddQueue(u"Plain", u"LPT1:", u"winprint");
-  DWORD wrongType = Print(w, "text?", u"TEXT");  // not a datatype of the processor
+  DWORD wrongType = Print(w, "text?", u"XPS_PASS");  // not a datatype of the processor
   platform::WaitDespoolerIdle();
   for (auto [q, job] : {std::pair{h, failed}, std::pair{w, wrongType}}) {
     bool exists = false;
@@ -391,12 +391,13 @@ TEST_F(Despool, ProcessorDatatypesCapabilitiesAndJobAttributes) {
                                             &need, &count));
   ASSERT_TRUE(EnumPrintProcessorDatatypesW(nullptr, const_cast<LPWSTR>(u"winprint"), 1, buf.data(), need, &need,
                                            &count));
-  ASSERT_EQ(count, 4u);
+  ASSERT_EQ(count, 5u);
   auto* types = reinterpret_cast<DATATYPES_INFO_1W*>(buf.data());
   EXPECT_EQ(std::u16string(types[0].pName), u"RAW");
   EXPECT_EQ(std::u16string(types[1].pName), u"RAW [FF appended]");
   EXPECT_EQ(std::u16string(types[2].pName), u"RAW [FF auto]");
   EXPECT_EQ(std::u16string(types[3].pName), u"NT EMF 1.008");
+  EXPECT_EQ(std::u16string(types[4].pName), u"TEXT");
   EXPECT_FALSE(EnumPrintProcessorDatatypesW(nullptr, const_cast<LPWSTR>(u"nosuch"), 1, buf.data(), need, &need,
                                             &count));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_UNKNOWN_PRINTPROCESSOR));

@@ -66,7 +66,7 @@ TEST(UnidrvGpd, ColourModelReadsFeaturesOptionsAndDefaultsThroughItsInclude) {
   EXPECT_EQ(gpd->FindFeature("PaperSize")->FindOption("LETTER")->attributes.at("PageDimensions"),
             "PAIR(10200, 13200)");
 
-  EXPECT_EQ(gpd->Keyword("JXPDLType"), "PCL6");
+  EXPECT_EQ(gpd->Keyword("JXPDLType"), "PDL_PCL6");
   EXPECT_EQ(gpd->Keyword("JXHuelight"), "On");
   EXPECT_EQ(gpd->Keyword("GPDFileName"), "tov.gpd");
   EXPECT_FALSE(gpd->Keyword("JXNotThere"));

@@ -41,7 +41,8 @@ SHORT DuplexForOrientation(const DuplexFacts& f, SHORT o, SHORT d, bool r) {
   if (!f.duplex) return DMDUP_SIMPLEX;
   if (f.booklet) return DMDUP_HORIZONTAL;
   const bool twoSix = f.pagesPerSide == 2 || f.pagesPerSide == 6;
-  const bool portrait = o == DMORIENT_PORTRAIT, landscape = o == DMORIENT_LANDSCAPE;
+  // A page whose devmode names no orientation prints portrait.
+  const bool landscape = o == DMORIENT_LANDSCAPE, portrait = !landscape;
   const bool pcl = f.pdlType == 1 || f.pdlType == 2 || f.pdlType == 4 || f.pdlType == 5;
   if (pcl) {
     if (f.mixedOrientationSupport == 2 && f.pagesPerSide == 1) return d;

@@ -11,6 +11,7 @@ namespace tovproc {
 namespace {
 
 constexpr DWORD kReadBlock = 65536;
+constexpr int kTextPoints = 10;
 
 // A DWORD printer-data switch of the queue; 0 when it is not set.
 DWORD Switch(HANDLE printer, const char16_t* name) {
@@ -115,6 +116,10 @@ BOOL PrintTextJob(PrintProcessorHandle& h, LPWSTR documentName) {
     lf.lfCharSet = static_cast<BYTE>(charset.ciCharset);
     lf.lfWeight = FW_NORMAL;
     lf.lfPitchAndFamily = FIXED_PITCH;
+    // Type a person reads: 10 points at the device's resolution (a height of
+    // 0 leaves the size to the font mapper, which on a printer can mean a
+    // line of a few device pixels).
+    lf.lfHeight = -static_cast<LONG>((kTextPoints * std::max(1, GetDeviceCaps(l.dc, LOGPIXELSY)) + 36) / 72);
     font = CreateFontIndirectW(&lf);
     if (font) oldFont = SelectObject(l.dc, font);
   }

@@ -35,6 +35,18 @@ class HostPrintProcessor : public ::testing::Test {
     return p == std::string::npos ? 0 : static_cast<DWORD>(std::stoul(out.substr(p + 12)));
   }
   void TearDown() override { platform::store::CloseThreadConnection(); }
+  // Desk on a model of the family's package that prints on both sides (a
+  // queue of the driver `driver install` sets up without a description file
+  // has no duplex unit, and two-sided jobs are refused on it).
+  void AddTwoSidedDesk() {
+    std::string out;
+    const std::string package = tovtest::WritePlainPackage(root_.path() + "/package");
+    ASSERT_FALSE(package.empty());
+    ASSERT_EQ(Host("driver install --from '" + package + "'", &out), 0) << out;
+    ASSERT_EQ(Host("printer add Desk --driver \"TOV Office 4600 Color\" --port LPT1: --print-processor tovproc", &out),
+              0)
+        << out;
+  }
 
   tovtest::TempRoot root_;
 };
@@ -78,8 +90,7 @@ TEST_F(HostPrintProcessor, AnEmfTestPageIsPlayedByTheProcessor) {
 // line.
 TEST_F(HostPrintProcessor, EmfTestPagesWithLayoutOptions) {
   std::string out;
-  ASSERT_EQ(Host("driver install", &out), 0) << out;
-  ASSERT_EQ(Host("printer add Desk --port LPT1: --print-processor tovproc", &out), 0) << out;
+  ASSERT_NO_FATAL_FAILURE(AddTwoSidedDesk());
   ASSERT_EQ(Host("print Desk --test-page --emf --pages 3 --nup 2 --orientation landscape", &out), 0) << out;
   EXPECT_NE(JobOf(out), 0u) << out;
   // The pages-per-side setting held for that job only.
@@ -91,6 +102,13 @@ TEST_F(HostPrintProcessor, EmfTestPagesWithLayoutOptions) {
   EXPECT_NE(out.find("no setting named NoSuchSetting"), std::string::npos) << out;
   EXPECT_EQ(Host("print Desk --test-page --emf --duplex sideways", &out), 2);
   EXPECT_EQ(Host("print Desk --test-page --emf --nup 3", &out), 2);
+  // Two-sided printing on a device without its duplex unit is refused, not
+  // printed on one side.
+  ASSERT_EQ(Host("printer add Single --driver \"TOV PCL XL Class Driver\" --port LPT1: --print-processor tovproc", &out),
+            0)
+      << out;
+  EXPECT_EQ(Host("print Single --test-page --emf --pages 2 --duplex long", &out), 2);
+  EXPECT_NE(out.find("Single cannot print on both sides"), std::string::npos) << out;
   EXPECT_EQ(Host("print Desk --raw '" + Write("r.txt", "x") + "' --pages 2", &out), 2);
 }
 
@@ -108,8 +126,7 @@ class ImposedJobs : public HostPrintProcessor, public ::testing::WithParamInterf
 
 TEST_P(ImposedJobs, PrintFromTheCommandLine) {
   std::string out;
-  ASSERT_EQ(Host("driver install", &out), 0) << out;
-  ASSERT_EQ(Host("printer add Desk --port LPT1: --print-processor tovproc", &out), 0) << out;
+  ASSERT_NO_FATAL_FAILURE(AddTwoSidedDesk());
   ASSERT_EQ(Host(std::string("print Desk --test-page --emf ") + GetParam().options, &out), 0) << out;
   EXPECT_NE(JobOf(out), 0u) << out;
   ASSERT_EQ(Host("eventlog --source Print", &out), 0) << out;

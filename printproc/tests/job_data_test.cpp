@@ -198,6 +198,10 @@ TEST(JobDataDuplex, TheDuplexEdgeFollowsOrientationCellsAndBinding) {
       {3, 2, 0, 0, P, true, SHORT_},  {3, 1, 1, 0, P, false, SHORT_},
       // The device mixes orientations itself: a 1-up page keeps its own.
       {4, 1, 0, 2, L, false, DMDUP_VERTICAL}, {4, 2, 0, 2, P, true, SHORT_},
+      // A devmode that leaves the orientation unnamed (0) prints portrait,
+      // and binds as portrait pages do.
+      {2, 1, 0, 0, 0, false, LONG_}, {2, 1, 1, 0, 0, false, SHORT_}, {1, 2, 0, 0, 0, true, SHORT_},
+      {3, 1, 0, 0, 0, false, LONG_},
   };
   for (const Case& c : cases) {
     DuplexFacts f;

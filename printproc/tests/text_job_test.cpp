@@ -1,6 +1,6 @@
 // TEXT jobs through the despooler: the lines the processor draws, as the
 // printer DC's dispatch point sees them (text and cell), on a card device
-// of 50 columns and 18 rows in the fixed-metric test font; and the same kind
+// of 57 columns and 21 rows in the fixed-metric test font at 10 points; and the same kind
 // of job on the family's driver reaching the port as PJL and PCL XL.
 #include <atomic>
 #include <chrono>
@@ -33,7 +33,7 @@ std::string Show(const Pages& pages) {
 
 class TextJob : public ProcTest {
  protected:
-  static constexpr int kCell = 8, kLine = 16;  // the test font at its default height
+  static constexpr int kCell = 7, kLine = 14;  // the test font at 10 points on the 100-dpi card
 
   platform::DriverPackage Package() const override { return proctest::CardPackage(); }
   void SetUp() override {
@@ -107,10 +107,10 @@ class TextJob : public ProcTest {
 };
 
 TEST_F(TextJob, LinesLandInTheirCellsPageByPage) {
-  std::string twenty;
-  for (int i = 1; i <= 20; ++i) twenty += "L" + std::to_string(i) + "\r\n";
-  std::vector<std::string> firstPage, secondPage = {"0,0 L19", "0,1 L20"};
-  for (int i = 1; i <= 18; ++i) firstPage.push_back("0," + std::to_string(i - 1) + " L" + std::to_string(i));
+  std::string lines;
+  for (int i = 1; i <= 23; ++i) lines += "L" + std::to_string(i) + "\r\n";
+  std::vector<std::string> firstPage, secondPage = {"0,0 L22", "0,1 L23"};
+  for (int i = 1; i <= 21; ++i) firstPage.push_back("0," + std::to_string(i - 1) + " L" + std::to_string(i));
   struct Case {
     const char* what;
     std::string text;
@@ -122,11 +122,11 @@ TEST_F(TextJob, LinesLandInTheirCellsPageByPage) {
       {"two form feeds give one break", "one\x0c\x0ctwo", u"", {}, {{"0,0 one"}, {"0,0 two"}}},
       {"a final form feed gives no empty page", "end\x0c", u"", {}, {{"0,0 end"}}},
       {"a long line continues on the next", std::string(60, 'x'), u"", {},
-       {{"0,0 " + std::string(50, 'x'), "0,1 " + std::string(10, 'x')}}},
-      {"a tab across the margin continues its spaces", std::string(49, 'x') + "\tY", u"", {},
-       {{"0,0 " + std::string(49, 'x') + " ", "0,1       Y"}}},
+       {{"0,0 " + std::string(57, 'x'), "0,1 " + std::string(3, 'x')}}},
+      {"a tab across the margin continues its spaces", std::string(56, 'x') + "\tY", u"", {},
+       {{"0,0 " + std::string(56, 'x') + " ", "0,1        Y"}}},
       {"tab stops of TABS=", "a\tb\tc", u"TABS=4;", {}, {{"0,0 a   b   c"}}},
-      {"rows run over to the next page", twenty, u"", {}, {firstPage, secondPage}},
+      {"rows run over to the next page", lines, u"", {}, {firstPage, secondPage}},
       {"each copy starts a page", "p\r\n", u"COPIES=3;", {}, {{"0,0 p"}, {"0,0 p"}, {"0,0 p"}}},
       {"no CR translation: a lone CR returns only", "ab\rc\n d", u"", {u"Winprint_TextNoCRTranslation"},
        {{"0,0 ab", "0,0 c", "0,1  d"}}},
@@ -232,8 +232,8 @@ TEST_F(TextJob, PauseResumeAndCancelFromAnotherProcess) {
       EXPECT_EQ(PortBytes(u"LPT1:", job), "");
     } else {
       EXPECT_EQ(Lines(), 90u);
-      ASSERT_EQ(got.size(), 5u) << Show(got);  // 18 rows a page
-      EXPECT_EQ(got[4].back(), "0,17 line 89");
+      ASSERT_EQ(got.size(), 5u) << Show(got);  // 21 rows a page
+      EXPECT_EQ(got[4].back(), "0,5 line 89");
       EXPECT_NE(PortBytes(u"LPT1:", job), "");
     }
   }

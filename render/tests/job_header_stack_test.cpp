@@ -126,12 +126,14 @@ TEST_F(JobHeader, EachConfigurationWritesTheLinesOfItsRules) {
         [](JXBlock& s) {
           s.SetU32(JXOffset::JobRetentionMode, 3);
           s.SetText(JXOffset::JobStorageUserName, 257, u"alice");
-          s.SetU32(4168, 1);  // the job number follows the name
+          // The job number follows the name: the number before the counter,
+          // which the job-storage escape of the document's start advanced.
+          s.SetU32(4168, 1);
         }},
        {{"JobRetention", "INSTALLED"}},
        false,
        Lit(kUel + "@PJL \n" + "@PJL SET HOLD=ON\n@PJL SET HOLDTYPE=PUBLIC\n" +
-           "@PJL SET USERNAME=\"TOVUSER\"\n@PJL SET JOBNAME=\"Report12\"\n" + kNoShift + kNoFoldAdjustment + kSession),
+           "@PJL SET USERNAME=\"TOVUSER\"\n@PJL SET JOBNAME=\"Report11\"\n" + kNoShift + kNoFoldAdjustment + kSession),
        plainFooter},
       {"standard product, timestamp accounting",
        {DMCOLOR_COLOR, DMDUP_SIMPLEX, nullptr},

@@ -139,14 +139,18 @@ TEST_F(PdevTest, CustomFormGivesWholeInchGeometry) {
   EXPECT_EQ(pdev->physOffsetX, 100);
 }
 
-TEST_F(PdevTest, CustomFormInLandscapeSwapsTheSides) {
+// A landscape page is drawn on a turned surface, but the device is told the
+// form as it lies in the tray: the page's orientation turns it there, and a
+// turned size would turn it twice.
+TEST_F(PdevTest, CustomFormInLandscapeTurnsTheSurfaceNotTheForm) {
   source.options["PaperSize"] = "MyLetter";
   env.forms[u"MyLetter"] = {215900, 279400};
   dm.dmOrientation = DMORIENT_LANDSCAPE;
   ASSERT_NE(Enable(&dm), nullptr);
   EXPECT_EQ(gdi.szlPhysSize.cx, 6600);
   EXPECT_EQ(gdi.szlPhysSize.cy, 4800);
-  EXPECT_EQ(pdev->formWidth, 2794);
+  EXPECT_EQ(pdev->formWidth, 2159);
+  EXPECT_EQ(pdev->formLength, 2794);
   EXPECT_EQ(pdev->orientation, DMORIENT_LANDSCAPE);
 }
 

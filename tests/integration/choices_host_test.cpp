@@ -185,15 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The list of the Finishing page alone: the two pages share a side.
         Choice{"FourPagesPerSheet", nullptr, "page \"Finishing\"; select 390 \"4 pages per sheet\"", nullptr,
                nullptr, 1, -1},
-        // A booklet of four pages: one sheet, both sides, bound on the edge
-        // the binding names.
+        // A booklet of four pages: one sheet, both sides. The sheet folds
+        // across its middle, so its back turns on its short edge.
         Choice{.name = "Booklet",
                .device = kDuplexUnit,
                .actions = "page \"Finishing\"; click 264; select 389 \"Left binding\"",
                .pjl = nullptr,
                .pjlWithout = nullptr,
                .sides = 2,
-               .duplexMode = 1,
+               .duplexMode = 0,
                .pages = 4},
         // A paper type from the chooser of the popup form names every page;
         // on a colour queue the job stays colour.

@@ -4,9 +4,11 @@
 // dialogs, moves their settings and says OK (the settings block carries them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "test_root.h"
@@ -170,6 +172,56 @@ TEST_F(ColorPageHost, TheColorPagesDialogsOpenFromTheirButtons) {
   EXPECT_NE(ui.find("dialog module=tovui.dll id=120 caption=\"More Color Options\""), std::string::npos) << ui;
   EXPECT_NE(ui.find("answer=1 by=script"), std::string::npos) << ui;
   EXPECT_NE(ui.find("sheet caption=\"Color Settings\""), std::string::npos) << ui;
+}
+
+// Ink settings moved in their dialog are a change of the page: the sheet's
+// Apply button turns on, and the DEVMODE the sheet gives carries them.
+TEST_F(ColorPageHost, InkSettingsChangedInTheirDialogEnableApply) {
+  const std::filesystem::path package = std::filesystem::path(root_.path()) / "package";
+  std::filesystem::copy(TOV_PACKAGE_DIR, package, std::filesystem::copy_options::recursive);
+  std::ofstream(package / "tov.gpd", std::ios::app)
+      << "*Feature: DryTime\n{\n    *Name: \"Dry Time\"\n    *DefaultOption: DT0\n"
+         "    *Option: DT0 { *Name: \"None\" }\n    *Option: DT1 { *Name: \"Short\" }\n"
+         "    *Option: DT2 { *Name: \"Long\" }\n}\n"
+         "*Feature: Saturation\n{\n    *Name: \"Saturation\"\n    *DefaultOption: S2\n"
+         "    *Option: S0 { *Name: \"Lowest\" }\n    *Option: S1 { *Name: \"Low\" }\n"
+         "    *Option: S2 { *Name: \"Normal\" }\n    *Option: S3 { *Name: \"High\" }\n}\n";
+  AddQueue(package.string());
+  const std::string devmode = root_.path() + "/ink.dm", dumps = root_.path() + "/dump",
+                    pictures = root_.path() + "/png";
+  const std::string shown = Properties(
+      "sheet caption~\"Demo\" : page \"Color\"; dump; click 1057; dump; click IDOK\n"
+      "dialog id=1074 : scroll 1055 2; dump; click IDOK\n",
+      devmode, "--ui-dump '" + dumps + "' --ui-png '" + pictures + "'");
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("DryTime=DT2"), std::string::npos) << shown;
+  // The sheet's dumps in order: before the dialog, after it.
+  std::vector<std::string> sheets;
+  std::string dialog;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dumps)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::string names;
+  for (const auto& file : files) {
+    const std::string name = file.filename().string();
+    names += name + " ";
+    if (name.find("-step") == std::string::npos) continue;
+    const std::string text = tovtest::ReadFileBytes(file.string());
+    if (name.find("-dialog-1074-") != std::string::npos)
+      dialog = text;
+    else if (name.find("-sheet-") != std::string::npos)
+      sheets.push_back(text);
+  }
+  ASSERT_EQ(sheets.size(), 2u) << names;
+  auto applyLine = [](const std::string& tree) {
+    const size_t at = tree.find("Button id=12321 ");
+    return at == std::string::npos ? std::string("(none)") : tree.substr(at, tree.find('\n', at) - at);
+  };
+  EXPECT_NE(applyLine(sheets[0]).find(" disabled"), std::string::npos) << applyLine(sheets[0]);
+  EXPECT_EQ(applyLine(sheets[1]).find(" disabled"), std::string::npos) << applyLine(sheets[1]);
+  // The dialog shows each option's name under its stop.
+  for (const char* name : {"\"None\"", "\"Short\"", "\"Long\"", "\"Lowest\"", "\"High\""})
+    EXPECT_NE(dialog.find(name), std::string::npos) << name << "\n" << dialog;
 }
 
 }  // namespace

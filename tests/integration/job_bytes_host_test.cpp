@@ -95,14 +95,14 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 108739u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "fd17faf850098506");
+  EXPECT_EQ(job.size(), 108806u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "442d24850c292a5f");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {
   const std::string job = Job("--image '" + root_->path() + "/picture.png'");
-  EXPECT_EQ(job.size(), 897042u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "70efe41df6b5300b");
+  EXPECT_EQ(job.size(), 897109u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "88b81be8e9fe8e2c");
 }
 
 }  // namespace

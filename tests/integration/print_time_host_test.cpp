@@ -3,12 +3,15 @@
 // prompt ends the document with one line and a non-zero exit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
+#include "job_reader.h"
+#include "platform/spooler_admin.h"
 #include "test_root.h"
 #include "win32/crypto.h"
 #include "win32/registry.h"
@@ -169,6 +172,70 @@ TEST(PrintTimeHost, APasswordAndAnAccessCodeReachTheSpooledJobAsTwoItems) {
   for (const std::string& secret : {std::string("uac="), std::string("5:12345"), std::string("s3cret"), base64})
     EXPECT_EQ(device.find(secret), std::string::npos) << secret;
   ClosePrinter(printer);
+}
+
+// A managed queue whose job intents go to a delivery address: the package
+// carries the job-ticket converter, the configuration module and the
+// ticket's configuration, so every job is converted at its start. A PIN job
+// printed there reaches the device with the PIN the user typed, and the
+// device gets no ticket path in its PJL.
+TEST(PrintTimeHost, APinJobOnAQueueWithADeliveryAddressReachesTheDeviceWithItsPin) {
+  tovtest::TempRoot root;
+  const std::string host = tovtest::HostCommand(root.path());
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null"), 0);
+  // The installed driver, with the three files of managed delivery added.
+  platform::DriverPackage package;
+  package.dataFile = u"tov.gpd";
+  {
+    DWORD needed = 0, count = 0;
+    EnumPrinterDriversW(nullptr, nullptr, 6, nullptr, 0, &needed, &count);
+    std::vector<BYTE> drivers(needed ? needed : 1);
+    ASSERT_TRUE(EnumPrinterDriversW(nullptr, nullptr, 6, drivers.data(), needed, &needed, &count));
+    const auto* all = reinterpret_cast<const DRIVER_INFO_6W*>(drivers.data());
+    const DRIVER_INFO_6W* ours = nullptr;
+    for (DWORD i = 0; i < count; ++i)
+      if (std::u16string(all[i].pName) == package.name) ours = &all[i];
+    ASSERT_NE(ours, nullptr);
+    for (const char16_t* p = ours->pDependentFiles; p && *p; p += std::char_traits<char16_t>::length(p) + 1) {
+      std::u16string file = p;
+      const size_t slash = file.find_last_of(u"\\/");
+      package.dependentFiles.push_back(slash == std::u16string::npos ? file : file.substr(slash + 1));
+    }
+  }
+  const std::string configuration = root.path() + "/ticket.cfg";
+  std::ofstream(configuration) << "[Ticket]\nVersion=1\n";
+  package.dependentFiles.insert(package.dependentFiles.end(), {u"tovsib26.dll", u"tovsib02.dll", u"ticket.cfg"});
+  package.sourceFiles = {configuration};
+  ASSERT_EQ(platform::InstallDriverPackage(package), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Office --port FILE: >/dev/null"), 0);
+  {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office"), &printer, &all));
+    const std::u16string url = u"http://127.0.0.1/intents";
+    ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"mplJobIntentDeliveryURL"), REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(url.c_str())),
+                              DWORD((url.size() + 1) * 2)),
+              DWORD(ERROR_SUCCESS));
+    ClosePrinter(printer);
+  }
+  const std::string script = root.path() + "/pin.ui", err = root.path() + "/stderr.txt",
+                    record = root.path() + "/converted.txt";
+  std::ofstream(script) << "dialog id=1073 : type 1049 \"1234\"; click IDOK\n";
+  ASSERT_EQ(tovtest::RunShell("TOVSIB26_RECORD_FILE='" + record + "' " + host +
+                              "print Office --test-page --set JobStorage=1 --set JobRetentionModeChoice=2 "
+                              "--set PinRequired=1 --ui-script '" + script + "' >/dev/null 2>'" + err + "'"),
+            0)
+      << ReadText(err);
+  EXPECT_FALSE(ReadText(record).empty()) << "the job's ticket was not converted";
+  std::string why;
+  const auto parts = tovtest::SplitJob(tovtest::PortJob(root.path(), "FILE_"), &why);
+  ASSERT_TRUE(parts) << why;
+  const std::vector<std::string> lines = tovtest::PjlLines(parts->header, "@PJL SET HOLD");
+  EXPECT_EQ(lines, (std::vector<std::string>{"@PJL SET HOLD=ON", "@PJL SET HOLDTYPE=PRIVATE",
+                                             "@PJL SET HOLDKEY=\"1234\""}))
+      << parts->header;
+  EXPECT_EQ(parts->header.find("PT_"), std::string::npos) << parts->header;
 }
 
 }  // namespace

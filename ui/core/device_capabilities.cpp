@@ -207,9 +207,17 @@ DWORD CJXPrintUI::OnDeviceCapabilities(POEMUIOBJ object, HANDLE printer, PWSTR, 
           !GetTrayNamesFromTrayFormTable(printer, &trays, true, defaultResult, cachedPdlType_, &count))
         return 0;
       const DWORD copied = count < defaultResult ? count : defaultResult;
-      PutField(names, u" " + FieldText(names, kBinChars).substr(0, 22));
-      for (DWORD i = 1; i < copied; ++i)
-        PutField(names + kBinChars * i, u" " + std::u16string(trays && trays[i - 1] ? trays[i - 1] : u"").substr(0, 22));
+      const std::u16string firstEntry = FieldText(names, kBinChars);
+      // A device list that starts with the core's first entry itself (the
+      // tray-form table starts with automatic selection) names entry i with
+      // its tray i, as the bin numbers do: each tray is offered once.
+      const DWORD first =
+          copied > 1 && trays && trays[0] && LeadingTrayIsTheFirstEntry(trays[0], firstEntry) ? 1 : 0;
+      PutField(names, u" " + firstEntry.substr(0, 22));
+      for (DWORD i = 1; i < copied; ++i) {
+        const char16_t* tray = trays ? trays[i - 1 + first] : nullptr;
+        PutField(names + kBinChars * i, u" " + std::u16string(tray ? tray : u"").substr(0, 22));
+      }
       if (trays) {
         for (DWORD i = 0; i < copied; ++i) delete[] trays[i];
         delete[] trays;

@@ -86,6 +86,10 @@ bool SameTrayName(const std::u16string& a, const std::u16string& b) {
 
 }  // namespace
 
+bool LeadingTrayIsTheFirstEntry(const std::u16string& deviceFirst, const std::u16string& firstEntry) {
+  return SameTrayName(deviceFirst, firstEntry);
+}
+
 bool CJXPrintUI::CountCombinedMediaEntries(HANDLE printer, DWORD* count) {
   if (count) *count = 0;
   if (!devmodeHandler_) return false;
@@ -150,10 +154,13 @@ bool CJXPrintUI::GetTrayBinNumbers(HANDLE printer, WORD* numbers, DWORD* count) 
   }
   numbers[0] = WORD(trays[0].id);
   // The numbers line up with the bin names answer: entry i + 1 belongs to
-  // the device's tray i, and there are as many numbers as names.
+  // the device's tray i, and there are as many numbers as names. A device
+  // list that starts with the first tray itself (the tray-form table starts
+  // with automatic selection) gives entry i its tray i: entry 0 is that tray.
+  const size_t first = LeadingTrayIsTheFirstEntry(map.empty() ? u"" : map[0], trays[0].name) ? 1 : 0;
   DWORD m = 1;
   bool manualFeedWritten = false;
-  for (size_t j = 0; j + 1 < map.size(); ++j, ++m) {
+  for (size_t j = first; j + 1 < map.size() + first; ++j, ++m) {
     numbers[m] = 0;
     for (const CapabilityTableRecord& tray : trays) {
       const bool manual = tray.name == manualFeed;

@@ -42,6 +42,22 @@ constexpr double kMaxInches = 84500.0;
 
 double MicronsPerUnit(int unit) { return unit == 1 ? kMicronsPerMillimetre : kMicronsPerInch; }
 
+// A size in micrometres as a form holds it: 0 for what is not a number or
+// not above 0, the largest count for what is beyond it.
+int32_t Microns(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return int32_t(std::trunc(value));
+}
+
+// A size a form can hold: above 0 and within what micrometres can count.
+bool StorableMicrons(double value) {
+  return value >= 1 && value <= double(std::numeric_limits<int32_t>::max());
+}
+
+constexpr char16_t kNotSavedText[] =
+    u"The paper size cannot be saved. Enter a width and a length greater than 0 within the device's range.";
+
 u16string Format2(double value) {
   char text[64] = {};
   std::snprintf(text, sizeof text, "%1.2lf", value);
@@ -155,6 +171,17 @@ void CCustomPaperDlg::ShowAdminMessage() {
   CJXUtility::ShowMessage(window_, kAdminText, caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
+void CCustomPaperDlg::ShowSaveFailure(DWORD error) {
+  // A full table of local forms has had its own message.
+  if (error == ERROR_DISK_FULL) return;
+  if (error == ERROR_ACCESS_DENIED) {
+    ShowAdminMessage();
+    return;
+  }
+  const u16string caption = ButtonText(4244, u"Custom Paper Size");
+  CJXUtility::ShowMessage(window_, kNotSavedText, caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
 u16string CCustomPaperDlg::NameText() const { return WindowText(GetDlgItem(window_, kName)); }
 
 // Trailing blanks dropped (one character always stays); empty when the name
@@ -188,8 +215,8 @@ void CCustomPaperDlg::LoadRanges(HANDLE printer) {
     int flag = 0;
     const auto parts = ParseCustomSizeLimits(printer, text, prefix, &flag);
     if (parts.size() != 2) return;
-    *width = int32_t(ParseNumber(parts[0]) * kMicronsPerInch);
-    *length = int32_t(ParseNumber(parts[1]) * kMicronsPerInch);
+    *width = Microns(ParseNumber(parts[0]) * kMicronsPerInch);
+    *length = Microns(ParseNumber(parts[1]) * kMicronsPerInch);
   };
   if (!printer) return;
   read(u"Custom_MaximumSheetSize", u"custom_max_", &maxWidth_, &maxLength_);
@@ -391,7 +418,7 @@ void CCustomPaperDlg::UpdateButtons(PageContext* context) {
   const u16string name = NameText();
   const u16string usable = UsableName();
   const double per = MicronsPerUnit(unit_);
-  const int64_t w = int64_t(std::trunc(EntryValue(kWidth) * per)), l = int64_t(std::trunc(EntryValue(kLength) * per));
+  const int64_t w = Microns(EntryValue(kWidth) * per), l = Microns(EntryValue(kLength) * per);
   bool changed = false, found = false, exact = false;
   u16string label;
   int kind = 0;
@@ -485,8 +512,14 @@ int CCustomPaperDlg::SaveForm(PageContext* context) {
     name.resize(name.size() - oversize.size());
 
   const double per = MicronsPerUnit(unit_);
-  const int32_t width = int32_t(std::trunc(EntryValue(kWidth) * per));
-  const int32_t length = int32_t(std::trunc(EntryValue(kLength) * per));
+  // A form of no size, a negative one or one beyond what a form can hold is
+  // never stored.
+  if (!StorableMicrons(EntryValue(kWidth) * per) || !StorableMicrons(EntryValue(kLength) * per)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return 0;
+  }
+  const int32_t width = Microns(EntryValue(kWidth) * per);
+  const int32_t length = Microns(EntryValue(kLength) * per);
 
   int kind = 0;
   const bool exists = FindForm(context, name.c_str(), &kind) != 0;
@@ -510,7 +543,7 @@ int CCustomPaperDlg::SaveForm(PageContext* context) {
     }
     // A form that could not be stored keeps the dialog open.
     result = stored >= 2 && stored <= 4 ? 1 : 0;
-    if (!result) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (!result) SetLastError(stored == 5 ? ERROR_DISK_FULL : ERROR_NOT_ENOUGH_MEMORY);
   } else if (replaceSpooler) {
     // The stored form is replaced in one step: nothing is lost when the
     // new size cannot be stored.
@@ -558,9 +591,10 @@ void CCustomPaperDlg::OnSaveDelete(PageContext* context) {
   if (SaveForm(context)) {
     Enable(window_, kSaveDelete, false);
     SetFocus(GetDlgItem(window_, IDOK));
-  } else if (GetLastError() == ERROR_ACCESS_DENIED) {
-    ShowAdminMessage();
-    SetFocus(GetDlgItem(window_, IDCANCEL));
+  } else {
+    const DWORD error = GetLastError();
+    ShowSaveFailure(error);
+    if (error == ERROR_ACCESS_DENIED) SetFocus(GetDlgItem(window_, IDCANCEL));
   }
 }
 
@@ -633,10 +667,15 @@ INT_PTR CALLBACK CCustomPaperDlg::DialogProc(HWND window, UINT message, WPARAM w
           self->OnSaveDelete(context);
           return TRUE;
         case IDOK:
+          // Enter in a size box leaves no focus change: the entries are
+          // brought into the device's range before anything is stored.
+          self->CheckEntry(kWidth, context);
+          self->CheckEntry(kLength, context);
           if (self->ButtonReads(3006, kSave) && IsWindowEnabled(GetDlgItem(window, kSaveDelete))) {
-            // A form that could not be stored keeps the dialog open.
+            // A form that could not be stored keeps the dialog open, and the
+            // user is told why.
             if (!self->SaveForm(context)) {
-              if (GetLastError() == ERROR_ACCESS_DENIED) self->ShowAdminMessage();
+              self->ShowSaveFailure(GetLastError());
               return TRUE;
             }
           }

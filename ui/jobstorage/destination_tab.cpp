@@ -224,7 +224,9 @@ void CJobRetOptDlg::FillSecureModeList(HWND window, bool installed, HANDLE print
   in.mode = mode;
   in.passwordType = BidiDword(printer, u"PC_ENCRYPTION_PASSWORD_TYPE");
   in.smartCardType = BidiDword(printer, u"PC_ENCRYPTION_SMARTCARD_TYPE");
-  if (installed) {
+  // A device without the secure-printing option never gets a key
+  // provider's entry, whichever filling asks.
+  if (installed && providersOffered) {
     const DWORD minimum = GetMinSecurePrintPasswordLength(printer);
     for (ISecureKeyProvider* p : providers()) {
       RaiseToAdministratorMinimum(*p, minimum);
@@ -752,6 +754,7 @@ BOOL CJXDestinationTab::OnInitDialog(HWND page, PageContext* context) {
   delete[] encoding;
   // 2.
   const bool installed = IsSecurePrintingInstalled(context);
+  helper_.providersOffered = installed;
   JCTCapabilityTables* tables = tree->GetJCTCapabilityTables();
   PresetEncryption(ReadLocks(Printer()), installed, tables != nullptr, s);
   // 3.
@@ -996,6 +999,11 @@ INT_PTR CJXDestinationTab::OnCommand(HWND page, PageContext* context, WORD code,
         case kPrivateJob:
         case kQuickCopy:
         case kStoredJob:
+          // The alternate separator page goes when the job is kept; the
+          // chosen mode's layout follows at once, so the page shows what
+          // was stored.
+          if (TurnOffAlternateSeparator(s, DWORD(id - kOff)))
+            ShowRuleMessage(helper_, page, Message::SeparatorOff);
           ModeLayout(page, context, DWORD(id - kOff));
           helper_.ApplyLocks(page, context, DWORD(id - kOff));
           UpdateChangedState(page, context);
@@ -1258,7 +1266,23 @@ bool CJXDestinationTab::UpdateChangedState(HWND page, PageContext* context) {
   } else {
     changed = changed || a.U32(O::PinRequired) == 1 || a.U32(O::EncryptionType) == 1 || a.U32(O::EncryptionType) == 2;
   }
+  if (value == kSecurePasswordProvider || value == kSecureNumericProvider)
+    changed = changed || PasswordDiffers(page, a.U32(O::EncryptionHandling));
   if (context->ui && context->ui->changedElsewhere) changed = true;
   SendMessageW(GetParent(page), changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
   return changed;
+}
+
+bool CJXDestinationTab::PasswordDiffers(HWND page, DWORD appliedHandling) {
+  const bool useDefault = Checked(page, kDefaultPassword);
+  if (!helper_.IsHostExplorer())
+    // Outside the defaults editor the box stands for handling 1 or 2, its
+    // absence for 3 or 4.
+    return useDefault ? appliedHandling != 1 && appliedHandling != 2 : appliedHandling != 3 && appliedHandling != 4;
+  const u16string password = EditText(page, kPassword), confirm = EditText(page, kConfirm);
+  if (!useDefault) return !password.empty();
+  ISecureKeyProvider* provider = helper_.selectedProvider ? helper_.selectedProvider : helper_.FindSelectedProvider(page);
+  u16string stored;
+  const bool haveStored = provider && provider->LoadStoredKey(stored);
+  return password.empty() || !haveStored || password != stored || confirm != stored;
 }

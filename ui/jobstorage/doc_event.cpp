@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bidi/device_certificate_checker.h"
+#include "bidi/printer_handle_utils.h"
 #include "foundation/display_dialog_request.h"
 #include "foundation/driver_files.h"
 #include "foundation/environment.h"
@@ -345,16 +346,11 @@ BOOL CJXDocEvent::OnStartDocPost(HANDLE printer, HDC hdc, PVOID startDocInput) {
       port.GetHostAddress(address);
       const bool ignoreWarnings = JobStorageRules::ReadCertWarnings(printer) != 0;
       if (port.kind() == PORT_KIND_WSD || type == 2) {
-        std::u16string ews;
-        BYTE* data = nullptr;
-        DWORD size = 0, valueType = 0;
-        if (CJXUtility::ReadBidiCacheValue(printer, u"JXEWSIPAddress", &data, &size, &valueType) && data) {
-          ews.assign(reinterpret_cast<const char16_t*>(data), size / 2);
-          ews = ews.substr(0, ews.find(u'\0'));
-          ews = ews.substr(0, ews.find(u','));
-        }
-        delete[] data;
-        if (!ews.empty()) address = ews;
+        // The device's web-server address, kept in the queue's printer data
+        // by the services page and the bidi library.
+        char16_t* ews = nullptr;
+        if (GetEWSAddress(printer, &ews) && ews && ews[0]) address = ews;
+        delete[] ews;
       }
       auto abort = [&](const std::u16string& reason) {
         DeleteJob(printer, jobId);
@@ -631,8 +627,15 @@ int ConvertJobTicketForDelivery(HANDLE printer, JOB_INFO_2W* job) {
     setFlag(1);
     convert(p->pPrinterName, ticket, job->pDevMode, full(configuration).c_str(), 0);
     // The ticket's path joins the job's items: the secrets the render plug-in
-    // reads stay in front of it.
+    // reads stay in front of it. The items are those the spooler holds now,
+    // not the caller's copy, which may be older than the credentials the
+    // set-up has just written.
     std::u16string parameters = Field(job->pParameters);
+    JOB_INFO_2W* current = nullptr;
+    if (GetJobInfoForUser(printer, job->JobId, &current) && current) {
+      parameters = Field(current->pParameters);
+      FreeJobInfo(current);
+    }
     const JobParameterItem old = FindJobParameter(parameters, kJobParamTicket);
     if (old.found()) parameters = RemoveJobParameter(parameters, old);
     AppendJobParameter(parameters, kJobParamTicket, ticket);

@@ -74,7 +74,41 @@ std::u16string Option(IJXCoreUIHelper* core, const char16_t* feature) {
 
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
+constexpr int kSheetPicture = 675, kStackPicture = 676;
+
+// Per fold kind and orientation: the sheet while fold 1 is tuned, the sheet
+// (printed side out, in), the stack (inward clear or set, reverse clear or
+// set), the sheet while fold 2 is tuned (0: the kind has one fold).
+struct PictureRow {
+  int tune1, sheetOut, sheetIn, stack00, stack10, stack01, stack11, tune2;
+};
+constexpr PictureRow kPictures[4][2] = {
+    // landscape, portrait
+    {{426, 432, 431, 428, 427, 430, 429, 0}, {433, 439, 438, 435, 434, 437, 436, 0}},  // HalfFold
+    {{412, 418, 417, 414, 413, 416, 415, 0}, {419, 425, 424, 421, 420, 423, 422, 0}},  // HalfFoldNarrow
+    {{396, 397, 398, 399, 400, 401, 402, 0}, {403, 404, 405, 407, 408, 409, 410, 0}},  // LetterFold
+    {{440, 441, 442, 443, 444, 445, 446, 447}, {448, 449, 450, 451, 452, 453, 454, 455}},  // Z_Fold
+};
+// No fold kind, or a fold the kind does not have: the flat sheet and stack.
+constexpr FoldPictures kNoFold{411, 406};
+
 }  // namespace
+
+FoldPictures FoldPictureIds(int foldKind, bool landscape, int tunedFold, bool inward, bool reverse) {
+  if (foldKind < 1 || foldKind > 4) return kNoFold;
+  const PictureRow& row = kPictures[foldKind - 1][landscape ? 0 : 1];
+  FoldPictures out;
+  out.stack = inward ? (reverse ? row.stack11 : row.stack10) : (reverse ? row.stack01 : row.stack00);
+  if (tunedFold == 2) {
+    // A letter fold's second fold is tuned on the first one's picture.
+    const int picture = row.tune2 ? row.tune2 : foldKind == 3 ? row.tune1 : 0;
+    if (!picture) return kNoFold;
+    out.sheet = picture;
+  } else {
+    out.sheet = tunedFold == 1 ? row.tune1 : inward ? row.sheetIn : row.sheetOut;
+  }
+  return out;
+}
 
 // A fold position's text: digits, a minus sign first, one decimal point, and
 // a number within the unit's limits.
@@ -198,6 +232,32 @@ void CFoldAdjustDlg::ApplySettings(PageContext* context) {
   if (JXPrivateDevMode* block = core ? core->GetPrivateDevMode() : nullptr) store(block->View());
 }
 
+void CFoldAdjustDlg::DrawFoldPictures(const DRAWITEMSTRUCT* draw, PageContext* context) {
+  if (!draw || (draw->CtlID != UINT(kSheetPicture) && draw->CtlID != UINT(kStackPicture))) return;
+  IJXCoreUIHelper* core = Core(context);
+  OPTITEM* orientation = nullptr;
+  const bool landscape = core && GetCoreItemByDMPubID(core, DMPUB_ORIENTATION, -1, &orientation) == kCoreOk &&
+                         orientation && orientation->Sel != 0;
+  HWND focus = GetFocus();
+  auto focused = [&](int a, int b) { return focus && (focus == GetDlgItem(window_, a) || focus == GetDlgItem(window_, b)); };
+  const int tuned = focused(kEdit1, kSpin1) ? 1 : focused(kEdit2, kSpin2) ? 2 : 0;
+  const bool inward = Checked(window_, kInward);
+  const bool reverse = Checked(window_, foldKind_ == 3 ? kReverseOpening : kReverseStack);
+  const FoldPictures ids = FoldPictureIds(foldKind_, landscape, tuned, inward, reverse);
+  FillRect(draw->hDC, &draw->rcItem, GetSysColorBrush(COLOR_BTNFACE));
+  // The pictures are the UI resource module's, like the sheets' others.
+  HMODULE pictures = context->ui && context->ui->uiResourceModule() ? context->ui->uiResourceModule() : resourceModule_;
+  HBITMAP bitmap =
+      LoadBitmapW(pictures, MAKEINTRESOURCEW(draw->CtlID == UINT(kSheetPicture) ? ids.sheet : ids.stack));
+  if (!bitmap) return;
+  CJXUtility::DrawTransparentBitmap(draw->hDC, bitmap, draw->rcItem.left, draw->rcItem.top);
+  DeleteObject(bitmap);
+}
+
+void CFoldAdjustDlg::RepaintPictures() {
+  for (int id : {kSheetPicture, kStackPicture}) InvalidateRect(GetDlgItem(window_, id), nullptr, TRUE);
+}
+
 INT_PTR CALLBACK CFoldAdjustDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* param = reinterpret_cast<FoldParam*>(message == WM_INITDIALOG ? lParam : GetWindowLongPtrW(dialog, DWLP_USER));
   if (!param || !param->self || !param->context || !param->context->treeView) {
@@ -223,10 +283,37 @@ INT_PTR CALLBACK CFoldAdjustDlg::DialogProc(HWND dialog, UINT message, WPARAM wP
       }
       return FALSE;
     }
-    case WM_HELP: {
-      const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+    case WM_DRAWITEM:
+      self->DrawFoldPictures(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), context);
+      return TRUE;
+    case WM_PAINT:
+      // The Output page's preview follows what the dialog shows.
+      if (auto* tab = static_cast<CJXOutputTab*>(context->tab); tab && context->preview) {
+        tab->LoadPreviewSettings(context);
+        context->preview->LoadSettings(tab->previewSettings());
+        context->preview->Paint();
+      }
+      return FALSE;
+    case WM_HELP:
+    case WM_CONTEXTMENU: {
+      // The control asked about: the one of the help request, or the
+      // visible child under the pointer (the pictures take no focus).
+      int id = 0;
+      if (message == WM_HELP) {
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        id = info ? info->iCtrlId : 0;
+      } else {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+          RECT r{};
+          if (!IsWindowVisible(child) || !GetWindowRect(child, &r) || !PtInRect(&r, at)) continue;
+          id = GetDlgCtrlID(child);
+          // A group box lies under its controls: a control inside it wins.
+          if (id != 1041) break;
+        }
+      }
       for (const auto& h : kHelp) {
-        if (!info || info->iCtrlId != h.id || h.topic < 0) continue;
+        if (id != h.id || h.topic < 0) continue;
         const std::u16string path = Working(context).Text(finishing_fields::kHelpPath, 256);
         char16_t file[128] = {};
         CopyHelpFilePath(file, path.c_str());
@@ -241,10 +328,13 @@ INT_PTR CALLBACK CFoldAdjustDlg::DialogProc(HWND dialog, UINT message, WPARAM wP
         HWND edit = GetDlgItem(dialog, id);
         if (code == EN_SETFOCUS) {
           self->remembered_[i] = Number(Text(edit));
+          // The sheet's picture marks the fold being tuned.
+          self->RepaintPictures();
         } else if (code == EN_KILLFOCUS) {
           if (!ValidateFoldOffset(Text(edit), self->unit_ == 1))
             SetWindowTextW(edit, Format("%1.2lf", self->remembered_[i]).c_str());
           InvalidateRect(dialog, nullptr, TRUE);
+          self->RepaintPictures();
         }
         return TRUE;
       }
@@ -261,6 +351,7 @@ INT_PTR CALLBACK CFoldAdjustDlg::DialogProc(HWND dialog, UINT message, WPARAM wP
         case kReverseStack:
         case kCreaseOnly:
           InvalidateRect(dialog, nullptr, TRUE);
+          self->RepaintPictures();
           return TRUE;
         case IDOK:
           self->ApplySettings(context);

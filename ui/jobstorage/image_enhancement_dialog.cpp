@@ -57,6 +57,16 @@ IJXCoreUIHelper* Core(PageContext* context) {
   return context && context->treeView ? context->treeView->coreHelper() : nullptr;
 }
 
+// The help id the GPD gives the feature, else the dialog's own topic.
+int FeatureHelpId(PageContext* context, const char16_t* feature, int fallback) {
+  CJXTreeView* tree = context ? context->treeView : nullptr;
+  int32_t index = -1;
+  if (!tree || tree->SyncControlWithFeature(0, feature, nullptr, nullptr, nullptr, 6, 0, 0, &index) != 0 ||
+      index <= 0)
+    return fallback;
+  return int(index);
+}
+
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
 // The bitmap ids of an item text: "%d_%d" or "%d_%d_%d_%d".
@@ -166,12 +176,17 @@ void CImageEnhacementDlg::ApplyFeatures(PageContext* context) {
     if (row < kFirstSliderRow) index = Checked(window_, r.onOrAuto) ? 1 : 0;
     else index = Checked(window_, r.onOrAuto) ? 0 : positions_[row - kFirstSliderRow];
     SelectCoreFeatureOptionIndex(core, r.feature, index, 1);
+    // The engine keeps the two switches for the sheet's other pages.
+    if (CJXTreeView* tree = context ? context->treeView : nullptr; tree && row < kFirstSliderRow) {
+      if (std::u16string(r.feature) == u"JXRedEyeReduction") tree->redEyeOn = index;
+      else tree->smartFocusOn = index;
+    }
   }
 }
 
 void CImageEnhacementDlg::OnRadio(int row) {
   shown_[row] = pictures_[row][Checked(window_, kRows[row].onOrAuto) ? 1 : 0];
-  InvalidateRect(window_, nullptr, TRUE);
+  ShowPictures();
 }
 
 void CImageEnhacementDlg::OnAutomatic(int slider) {
@@ -179,7 +194,7 @@ void CImageEnhacementDlg::OnAutomatic(int slider) {
   const bool automatic = Checked(window_, r.onOrAuto);
   for (int id : {r.slider, r.offLabel, r.highLabel}) EnableWindow(GetDlgItem(window_, id), automatic ? FALSE : TRUE);
   SetSliderPosition(slider, automatic ? 0 : int(SendMessageW(GetDlgItem(window_, r.slider), TBM_GETPOS, 0, 0)));
-  InvalidateRect(window_, nullptr, TRUE);
+  ShowPictures();
 }
 
 void CImageEnhacementDlg::OnScroll(HWND trackbar, int code, int thumb) {
@@ -202,14 +217,36 @@ void CImageEnhacementDlg::OnScroll(HWND trackbar, int code, int thumb) {
     }
     SendMessageW(trackbar, TBM_SETPOS, TRUE, p);
     SetSliderPosition(s, p);
-    InvalidateRect(window_, nullptr, TRUE);
+    ShowPictures();
     return;
   }
 }
 
-void CImageEnhacementDlg::DrawPicture(HDC dc, int control, int bitmapId) {
-  if (!bitmapId) return;
-  BlitBitmapToControl(window_, dc, IsRightToLeftUILanguage(), bitmapId, control, resourceModule());
+void CImageEnhacementDlg::ShowPictures() {
+  if (!window_) return;
+  for (int row = 0; row < kFeatures; ++row) {
+    if (placed_[row] == shown_[row] && (bitmaps_[row] || !shown_[row])) continue;
+    HWND control = GetDlgItem(window_, kRows[row].picture);
+    if (!control) continue;
+    HBITMAP bitmap = shown_[row] ? LoadBitmapW(pictureModule_ ? pictureModule_ : resourceModule(),
+                                               MAKEINTRESOURCEW(shown_[row]))
+                                 : nullptr;
+    SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    if (bitmaps_[row]) DeleteObject(bitmaps_[row]);
+    bitmaps_[row] = bitmap;
+    placed_[row] = shown_[row];
+    InvalidateRect(control, nullptr, TRUE);
+  }
+}
+
+void CImageEnhacementDlg::ReleasePictures() {
+  for (int row = 0; row < kFeatures; ++row) {
+    if (HWND control = window_ ? GetDlgItem(window_, kRows[row].picture) : nullptr)
+      SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, 0);
+    if (bitmaps_[row]) DeleteObject(bitmaps_[row]);
+    bitmaps_[row] = nullptr;
+    placed_[row] = 0;
+  }
 }
 
 INT_PTR CALLBACK CImageEnhacementDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -226,17 +263,15 @@ INT_PTR CALLBACK CImageEnhacementDlg::DialogProc(HWND dialog, UINT message, WPAR
       self->window_ = dialog;
       if (param->context && param->context->treeView && param->context->treeView->resourceModule())
         self->SetResourceModule(param->context->treeView->resourceModule());
+      self->pictureModule_ = param->context && param->context->ui ? param->context->ui->uiResourceModule() : nullptr;
       self->InitFromFeatures(param->context);
+      self->ShowPictures();
       if (LOBYTE(LOWORD(GetVersion())) < 6)
         SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
       return TRUE;
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC dc = BeginPaint(dialog, &ps);
-      for (int row = 0; row < kFeatures; ++row) self->DrawPicture(dc, kRows[row].picture, self->shown_[row]);
-      EndPaint(dialog, &ps);
-      return TRUE;
-    }
+    case WM_DESTROY:
+      self->ReleasePictures();
+      return FALSE;
     case WM_HSCROLL:
       self->OnScroll(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
       return TRUE;
@@ -251,7 +286,7 @@ INT_PTR CALLBACK CImageEnhacementDlg::DialogProc(HWND dialog, UINT message, WPAR
         else if (row >= kFirstSliderRow && info->iCtrlId == r.onOrAuto) topic = 15436;
         else if (info->iCtrlId == r.group || (r.slider && info->iCtrlId == r.slider) ||
                  (info->iCtrlId == r.picture && (row != 0 || self->present_[0])))
-          topic = r.help;
+          topic = FeatureHelpId(param->context, r.feature, r.help);
       }
       if (topic) {
         CJXTreeView* tree = param->context ? param->context->treeView : nullptr;

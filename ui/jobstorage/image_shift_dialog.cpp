@@ -179,7 +179,7 @@ void CImageShiftDlg::OnChange(int box) {
     updating_ = false;
   }
   values_[box] = ValidateShiftDistance(Text(edit), Inches(), nullptr);
-  InvalidateRect(GetDlgItem(window_, kPicture), nullptr, TRUE);
+  RefreshPicture(context_);
 }
 
 void CImageShiftDlg::OnLeave(int box, PageContext* context) {
@@ -208,7 +208,7 @@ void CImageShiftDlg::MirrorFrontShift(PageContext* context) {
     SetWindowTextW(GetDlgItem(window_, kBoxes[2 + box]), Format("%1.2f", values_[2 + box]).c_str());
   }
   updating_ = false;
-  InvalidateRect(GetDlgItem(window_, kPicture), nullptr, TRUE);
+  RefreshPicture(context_);
 }
 
 void CImageShiftDlg::ConvertUnits(bool toInches) {
@@ -253,22 +253,36 @@ void CImageShiftDlg::ApplySettings(PageContext* context) {
 void CImageShiftDlg::PaintPreview(HDC dc, PageContext* context) {
   HWND picture = GetDlgItem(window_, kPicture);
   if (!picture || !context) return;
+  RECT area{};
+  GetClientRect(picture, &area);
+  MapWindowPoints(picture, window_, reinterpret_cast<POINT*>(&area), 2);
+  DrawPicture(dc, area, context);
+}
+
+void CImageShiftDlg::DrawPicture(HDC dc, const RECT& area, PageContext* context) {
   JXBlock settings = Settings(context);
   const bool oneSided = settings.U16(finishing_fields::kDuplex) == 1;
   const bool portrait = settings.I16(finishing_fields::kOrientation) != 2;
   const int page = oneSided ? 534 : portrait ? 533 : 532;
-  CJXUtility::BlitBitmapToControl(window_, dc, false, page, kPicture, resourceModule_);
-  RECT area{};
-  GetClientRect(picture, &area);
-  MapWindowPoints(picture, window_, reinterpret_cast<POINT*>(&area), 2);
+  // The pictures are the UI resource module's, like the sheets' others.
+  HMODULE pictures = context->ui && context->ui->uiResourceModule() ? context->ui->uiResourceModule() : resourceModule_;
   const int width = area.right - area.left, height = area.bottom - area.top;
+  if (HBITMAP sheet = LoadBitmapW(pictures, MAKEINTRESOURCEW(page))) {
+    if (HDC source = CreateCompatibleDC(dc)) {
+      HGDIOBJ old = SelectObject(source, sheet);
+      BitBlt(dc, area.left, area.top, width, height, source, 0, 0, SRCCOPY);
+      SelectObject(source, old);
+      DeleteDC(source);
+    }
+    DeleteObject(sheet);
+  }
   for (int side = 0; side < 2; ++side) {
     if (!Checked(window_, side == 0 ? kFront : kBack)) continue;
     const double h = values_[side * 2], v = values_[side * 2 + 1];
     // Each side's arrows sit in its half of the picture.
     const int x = area.left + (side == 0 ? width / 4 : 3 * width / 4), y = area.top + height / 2;
     auto arrow = [&](int id, int px, int py) {
-      HBITMAP bitmap = LoadBitmapW(resourceModule_, MAKEINTRESOURCEW(id));
+      HBITMAP bitmap = LoadBitmapW(pictures, MAKEINTRESOURCEW(id));
       if (!bitmap) return;
       CJXUtility::DrawTransparentBitmap(dc, bitmap, px, py);
       DeleteObject(bitmap);
@@ -285,6 +299,38 @@ void CImageShiftDlg::PaintPreview(HDC dc, PageContext* context) {
   SetWindowTextW(GetDlgItem(window_, kBackLabel), back);
 }
 
+void CImageShiftDlg::RefreshPicture(PageContext* context) {
+  HWND picture = window_ ? GetDlgItem(window_, kPicture) : nullptr;
+  if (!picture || !context) return;
+  RECT area{};
+  GetClientRect(picture, &area);
+  if (area.right <= 0 || area.bottom <= 0) return;
+  // The picture is drawn into a bitmap of its own that the control shows,
+  // so the control's painting never covers it.
+  HDC screen = GetDC(picture);
+  HDC dc = screen ? CreateCompatibleDC(screen) : nullptr;
+  HBITMAP bitmap = dc ? CreateCompatibleBitmap(screen, area.right, area.bottom) : nullptr;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    FillRect(dc, &area, GetSysColorBrush(COLOR_3DFACE));
+    DrawPicture(dc, area, context);
+    SelectObject(dc, old);
+    SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    if (picture_) DeleteObject(picture_);
+    picture_ = bitmap;
+    InvalidateRect(picture, nullptr, TRUE);
+  }
+  if (dc) DeleteDC(dc);
+  if (screen) ReleaseDC(picture, screen);
+}
+
+void CImageShiftDlg::ReleasePicture() {
+  if (HWND picture = window_ ? GetDlgItem(window_, kPicture) : nullptr)
+    SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, 0);
+  if (picture_) DeleteObject(picture_);
+  picture_ = nullptr;
+}
+
 INT_PTR CALLBACK CImageShiftDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* param = reinterpret_cast<ShiftParam*>(message == WM_INITDIALOG ? lParam : GetWindowLongPtrW(dialog, DWLP_USER));
   if (!param || !param->self || !param->context || !param->context->treeView) {
@@ -298,17 +344,15 @@ INT_PTR CALLBACK CImageShiftDlg::DialogProc(HWND dialog, UINT message, WPARAM wP
     case WM_INITDIALOG:
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
       self->window_ = dialog;
+      self->context_ = context;
       self->InitFromSettings(context);
+      self->RefreshPicture(context);
       if (LOBYTE(LOWORD(GetVersion())) < 6)
         SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
       return TRUE;
-    case WM_PAINT: {
-      PAINTSTRUCT ps{};
-      HDC dc = BeginPaint(dialog, &ps);
-      self->PaintPreview(dc, context);
-      EndPaint(dialog, &ps);
-      return TRUE;
-    }
+    case WM_DESTROY:
+      self->ReleasePicture();
+      return FALSE;
     case WM_HELP: {
       const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
       for (const auto& h : kHelp) {
@@ -333,7 +377,7 @@ INT_PTR CALLBACK CImageShiftDlg::DialogProc(HWND dialog, UINT message, WPARAM wP
         case kFront:
         case kBack:
           self->ShowSide(id == kFront ? 0 : 1, Checked(dialog, id), context);
-          InvalidateRect(GetDlgItem(dialog, kPicture), nullptr, TRUE);
+          self->RefreshPicture(context);
           return TRUE;
         case kMirror:
           if (Checked(dialog, kMirror)) self->MirrorFrontShift(context);

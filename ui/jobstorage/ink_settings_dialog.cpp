@@ -23,7 +23,8 @@ namespace {
 enum Slot { kDry = 0, kSat, kSpread };
 constexpr int32_t kResetPositions[3] = {0, 2, 2};
 
-// The page context of the open dialog (one at a time).
+// The open dialog's object and page context (one dialog at a time).
+CJXInkSettingsDlg* g_dialog = nullptr;
 PageContext* g_context = nullptr;
 
 const char16_t* Keyword(int slot, bool postScript) {
@@ -130,7 +131,8 @@ void CJXInkSettingsDlg::ApplyInkSettings(PageContext* context) {
 }
 
 INT_PTR CALLBACK CJXInkSettingsDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  CJXInkSettingsDlg& self = InkSettingsDialog();
+  if (!g_dialog) return FALSE;
+  CJXInkSettingsDlg& self = *g_dialog;
   if (message == WM_INITDIALOG) {
     g_context = reinterpret_cast<PageContext*>(lParam);
     self.InitFromFeatures(dialog, g_context);
@@ -176,12 +178,8 @@ INT_PTR CALLBACK CJXInkSettingsDlg::DialogProc(HWND dialog, UINT message, WPARAM
   }
 }
 
-CJXInkSettingsDlg& InkSettingsDialog() {
-  static CJXInkSettingsDlg dialog;
-  return dialog;
-}
-
-INT_PTR RunInkSettingsDialog(HMODULE templates, HWND owner, PageContext* context, int templateId) {
+INT_PTR RunInkSettingsDialog(CJXInkSettingsDlg& dialog, HMODULE templates, HWND owner, PageContext* context,
+                             int templateId) {
   IJXCoreUIHelper* core = Core(context);
   if (!core) return 2;
   const bool ps = CJXDocTabPage::PostScript(context);
@@ -192,10 +190,13 @@ INT_PTR RunInkSettingsDialog(HMODULE templates, HWND owner, PageContext* context
   }
   // Without any of the three features nothing opens.
   if (!any) return 2;
+  g_dialog = &dialog;
   const INT_PTR result = DialogBoxParamW(templates, MAKEINTRESOURCEW(templateId), owner, CJXInkSettingsDlg::DialogProc,
                                          reinterpret_cast<LPARAM>(context));
+  g_dialog = nullptr;
   g_context = nullptr;
+  dialog.window = nullptr;
   if (result != 1) return 2;
-  InkSettingsDialog().ApplyInkSettings(context);
+  dialog.ApplyInkSettings(context);
   return 1;
 }

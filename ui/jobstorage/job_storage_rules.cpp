@@ -101,6 +101,15 @@ void ApplyPinOnlyPrinting(JXBlock& s) {
   s.SetI32(O::KeyProviderKind, -1);
 }
 
+bool TurnOffAlternateSeparator(JXBlock& s, DWORD mode) {
+  constexpr uint32_t kAlternatePage = 0x10;
+  if (mode == kModeOff || mode > kModeStoredJob) return false;
+  const uint32_t flags = s.U32(O::SeparatorPageFlags);
+  if (!(flags & kAlternatePage)) return false;
+  s.SetU32(O::SeparatorPageFlags, flags & ~kAlternatePage);
+  return true;
+}
+
 LONG ProviderKindOfValue(DWORD value) {
   if (value == kSecurePasswordProvider) return 0;
   if (value == kSecureNumericProvider) return 1;
@@ -227,9 +236,12 @@ void ApplyEncryption(JXBlock& s, DWORD value, bool keyProviderKnown, bool useDef
   if (!keyProviderKnown || value < kSecurePasswordProvider) return;
   const DWORD type = s.U32(O::EncryptionType);
   if (type == 4 || type == 5) {
-    // A smart-card job is never also a password job: a handling value would
-    // send it to the password prompt at print time instead of the card.
+    // A smart-card job is encrypted, but never also a password job: a
+    // handling value would send it to the password prompt at print time
+    // instead of the card, whether EMF despooling is allowed or not.
+    s.SetU32(O::Encrypted, 1);
     s.SetU32(O::EncryptionHandling, 0);
+    s.SetI32(O::KeyProviderKind, ProviderKindOfValue(value));
     return;
   }
   s.SetU32(O::Encrypted, 1);
@@ -239,12 +251,16 @@ void ApplyEncryption(JXBlock& s, DWORD value, bool keyProviderKnown, bool useDef
 
 PinChange OnPinChange(const std::u16string& text, const std::u16string& previous) {
   PinChange change;
-  const bool digits = CJXUtility::IsAllDigits(text.c_str());
-  // A pasted text with a letter is refused: the edit keeps what it held.
+  const bool digits = CJXUtility::IsAllDigits(text);
+  // A pasted text with a letter (or a NUL) is refused: the edit keeps what
+  // it held.
   change.text = (digits ? text : previous).substr(0, 4);
   change.caretAtEnd = !digits;
-  if (!change.text.empty() && CJXUtility::IsAllDigits(change.text.c_str()))
-    change.value = static_cast<LONG>(std::stol(platform::ToUtf8(change.text)));
+  if (!change.text.empty() && CJXUtility::IsAllDigits(change.text)) {
+    LONG value = 0;
+    for (char16_t c : change.text) value = value * 10 + (c - u'0');
+    change.value = value;
+  }
   return change;
 }
 
@@ -255,7 +271,7 @@ std::u16string PinText(LONG value) {
   return platform::FromUtf8(digits);
 }
 
-bool PinAccepted(const std::u16string& text) { return text.size() == 4 && CJXUtility::IsAllDigits(text.c_str()); }
+bool PinAccepted(const std::u16string& text) { return text.size() == 4 && CJXUtility::IsAllDigits(text); }
 
 UINT CheckPassword(ISecureKeyProvider& provider, const std::u16string& password, const std::u16string& confirmation,
                    int* focusControl) {

@@ -195,7 +195,7 @@ INT_PTR CPinPrintPopup::DialogProc(UINT message, WPARAM wParam, LPARAM) {
       const int id = LOWORD(wParam);
       if (id == kPinEdit && HIWORD(wParam) == EN_CHANGE) {
         const std::u16string text = ItemText(window_, kPinEdit, 4);
-        const bool complete = text.size() == 4 && CJXUtility::IsAllDigits(text.c_str());
+        const bool complete = text.size() == 4 && CJXUtility::IsAllDigits(text);
         Enable(window_, IDOK, complete);
         if (complete) SetFocus(GetDlgItem(window_, IDOK));
         return TRUE;
@@ -371,7 +371,7 @@ void CEJAPopup::UpdateOk() {
   // A code is 4 to 8 digits; a stored code outside that range must be
   // corrected before the job goes.
   const std::u16string code = ItemText(window_, kAccessCodeEdit, 8);
-  Enable(window_, IDOK, code.size() >= 4 && code.size() <= 8 && CJXUtility::IsAllDigits(code.c_str()));
+  Enable(window_, IDOK, code.size() >= 4 && code.size() <= 8 && CJXUtility::IsAllDigits(code));
 }
 
 INT_PTR CEJAPopup::DialogProc(UINT message, WPARAM wParam, LPARAM) {

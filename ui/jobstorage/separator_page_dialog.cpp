@@ -315,9 +315,15 @@ void CSeparatorPage::OnMediaTypeChanged(PageContext* context) {
   if (entry < 0) return;
   const int option = int(SendMessageW(media, CB_GETITEMDATA, WPARAM(entry), 0));
   const u16string previous = Selected(source) >= 0 ? ComboText(source, Selected(source)) : u16string();
-  // The sources the new media type allows: the engine marks the others.
-  SelectCoreFeatureOptionIndex(Core(context), u"MediaType", option, 1);
+  // The sources the new media type allows: the engine marks the others
+  // while the separator's type is set. The type is the separator sheet's
+  // only; the document keeps its own.
+  IJXCoreUIHelper* core = Core(context);
+  const OPTITEM* documentType = ItemById(core, kMediaTypeItem);
+  const LONG kept = documentType ? documentType->Sel : -1;
+  SelectCoreFeatureOptionIndex(core, u"MediaType", option, 1);
   FillSourceList(context);
+  if (kept >= 0 && kept != option) SelectCoreFeatureOptionIndex(core, u"MediaType", int(kept), 1);
   const int again = previous.empty() ? -1 : FindEntry(source, previous);
   Select(source, again >= 0 ? again : 0);
 }

@@ -112,9 +112,12 @@ HRESULT CSmartCard::GetCertificate(DWORD* size, BYTE** material, char16_t** reas
     DWORD keySize = 0;
     if (FAILED(provider->ExportKeyMaterial(nullptr, &keySize)) || keySize == 0) return E_FAIL;
     provider->PrepareExport();
-    BYTE* key = new (std::nothrow) BYTE[keySize];
+    const DWORD allocated = keySize;
+    BYTE* key = new (std::nothrow) BYTE[allocated];
     if (!key) return E_FAIL;
-    if (provider->ExportKeyMaterial(key, &keySize) != S_OK || keySize == 0) {
+    // The size the module reports the second time is what the caller reads:
+    // it must lie within the block the first answer sized.
+    if (provider->ExportKeyMaterial(key, &keySize) != S_OK || keySize == 0 || keySize > allocated) {
       delete[] key;
       return E_FAIL;
     }

@@ -359,6 +359,54 @@ TEST_F(CustomPaper, AFullTableOfLocalFormsKeepsTheDialogOpen) {
   EXPECT_FALSE(paper.GetFormSize(u"Banner", record));
 }
 
+// Sizes no form can hold (none, negative, less than a micrometre) are never
+// stored, as spooler or local form: OK keeps the dialog
+// open and says why.
+TEST_F(CustomPaper, SizesNoFormCanHoldAreRefusedWithAReason) {
+  const struct {
+    const char16_t* width;
+    const char16_t* length;
+    bool local;
+  } kCases[] = {{u"-5", u"7", true},   {u"-5", u"-7", false}, {u"0", u"7", true},
+                {u"5", u"0", false},   {u"0.00001", u"7", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(platform::ToUtf8(c.width) + " x " + platform::ToUtf8(c.length) + (c.local ? " local" : ""));
+    platform::ClearMessageBoxes();
+    bool open = false;
+    Run([&](HWND dialog) {
+      Type(dialog, kName, u"Minus");
+      Type(dialog, kWidth, c.width);
+      Type(dialog, kLength, c.length);
+      Tick(dialog, kLocalForm, c.local);
+      SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+      open = IsWindow(dialog) && IsWindowVisible(dialog);
+      SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(SpoolerForm(u"Minus").first, -1);
+    EXPECT_TRUE(LocalFormBytes(1, u"Minus").empty());
+    const auto boxes = platform::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"cannot be saved"), std::u16string::npos) << platform::ToUtf8(boxes[0].text);
+  }
+}
+
+// OK straight after typing (Enter in the size box, no focus change) brings
+// the entry into the device's range before the form is stored.
+TEST_F(CustomPaper, OkWithoutLeavingTheEntryStoresItWithinTheLimits) {
+  Limits(u"custom_max_12.6x19in", u"custom_min_3x5in");
+  Run([&](HWND dialog) {
+    Type(dialog, kName, u"Poster");
+    Type(dialog, kLength, u"10");
+    HWND width = GetDlgItem(dialog, kWidth);
+    SetFocus(width);
+    SetWindowTextW(width, u"");
+    ASSERT_TRUE(platform::UserTypeText(width, u"100"));
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(SpoolerForm(u"Poster"), (std::pair<LONG, LONG>{320040, 254000}));
+}
+
 TEST_F(CustomPaper, TheBorderlessMarkIsSetAndRemoved) {
   for (bool borderless : {true, false}) {
     Run([&](HWND dialog) {

@@ -186,6 +186,41 @@ TEST_F(DeviceCaps, BinsWithTheQueuesMediaAsExtraBins) {
   EXPECT_EQ(plain, coreNames);
 }
 
+// The tray-form table lists automatic selection first, as the core's first
+// entry does: each tray is offered once, numbers and names alike.
+TEST_F(DeviceCaps, TheTrayFormTableOffersEachTrayOnce) {
+  const std::vector<WORD> coreBins = CoreList<WORD>(DC_BINS, 1);
+  const std::vector<char16_t> coreNames = CoreList<char16_t>(DC_BINNAMES, 24);
+  ASSERT_EQ(coreBins.size(), 3u);
+  SetDword(printer_, u"CombinedMediaStatus", 0);
+  DeletePrinterDataW(printer_, u"JXMInputSlotHCIMap");
+  std::vector<CapabilityTableRecord> trays;
+  std::vector<BYTE> table;
+  for (size_t i = 0; i < 3; ++i) {
+    const std::u16string name = Name(coreNames, i, 24);
+    trays.push_back({name, coreBins[i]});
+    for (const std::u16string& text : {name, std::u16string(u"A4")}) {
+      for (char16_t c : text) table.insert(table.end(), {BYTE(c & 0xFF), BYTE(c >> 8)});
+      table.insert(table.end(), {0, 0});
+    }
+    table.insert(table.end(), {1, 0, 0, 0});
+  }
+  const std::vector<BYTE> trayTable = EncodeCapabilityTable(kTrayTableLayout, trays);
+  ASSERT_EQ(SetPrinterDataW(printer_, kTrayTableLayout.dataValue, REG_BINARY, const_cast<BYTE*>(trayTable.data()),
+                            DWORD(trayTable.size())),
+            DWORD(ERROR_SUCCESS));
+  SetDword(printer_, kTrayTableLayout.countValue, 3);
+  ASSERT_EQ(SetPrinterDataW(printer_, u"TrayFormTable", REG_BINARY, table.data(), DWORD(table.size())),
+            DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(Ask(DC_BINS), 3);
+  std::vector<WORD> bins(3, 0);
+  EXPECT_EQ(Ask(DC_BINS, bins.data()), 3);
+  EXPECT_EQ(bins, coreBins);
+  std::vector<char16_t> names(3 * 24, 0);
+  EXPECT_EQ(Ask(DC_BINNAMES, names.data()), 3);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Name(names, i, 24), u" " + Name(coreNames, i, 24)) << i;
+}
+
 TEST_F(DeviceCaps, UserMediaFillTheBlankMediaNames) {
   SetMultiString(printer_, u"UserDefinedMedia", {u"Letterhead"});
   CJXPrintUI ui;

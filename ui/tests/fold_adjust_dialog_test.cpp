@@ -5,6 +5,8 @@
 // disables.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -194,3 +196,47 @@ TEST_F(FoldAdjust, EachFoldDisablesWhatDoesNotApply) {
 }  // namespace
 
 }  // namespace fold_adjust_dialog_test
+
+// The pictures of the dialog: for a half fold in portrait the pair follows
+// the switches and the fold being tuned; a fold the kind lacks, and no fold
+// kind at all, show the flat sheet and its stack; every pair of every kind
+// lies in the kind's own range.
+TEST(FoldPictures, EachStateHasItsPairInItsKindsRange) {
+  struct Case {
+    int tuned;
+    bool inward, reverse;
+    int sheet, stack;
+  } halfFoldPortrait[] = {
+      {0, false, false, 439, 435}, {0, false, true, 439, 437}, {0, true, false, 438, 434}, {0, true, true, 438, 436},
+      {1, false, false, 433, 435}, {1, false, true, 433, 437}, {1, true, false, 433, 434}, {1, true, true, 433, 436},
+      {2, false, false, 411, 406}, {2, true, true, 411, 406},
+  };
+  for (const Case& c : halfFoldPortrait) {
+    const FoldPictures ids = FoldPictureIds(1, false, c.tuned, c.inward, c.reverse);
+    EXPECT_EQ(ids.sheet, c.sheet) << c.tuned << c.inward << c.reverse;
+    EXPECT_EQ(ids.stack, c.stack) << c.tuned << c.inward << c.reverse;
+  }
+  EXPECT_EQ(FoldPictureIds(0, true, 1, true, true).sheet, 411);
+  EXPECT_EQ(FoldPictureIds(0, true, 1, true, true).stack, 406);
+  const struct {
+    int kind, low, high;
+  } ranges[] = {{1, 426, 439}, {2, 412, 425}, {3, 396, 410}, {4, 440, 455}};
+  std::set<int> all;
+  for (const auto& r : ranges)
+    for (bool landscape : {false, true})
+      for (int tuned : {0, 1, 2})
+        for (bool inward : {false, true})
+          for (bool reverse : {false, true}) {
+            const FoldPictures ids = FoldPictureIds(r.kind, landscape, tuned, inward, reverse);
+            for (int id : {ids.sheet, ids.stack}) {
+              all.insert(id);
+              if (id == 411 || id == 406) continue;
+              EXPECT_GE(id, r.low) << r.kind;
+              EXPECT_LE(id, r.high) << r.kind;
+            }
+          }
+  // The 60 pictures 396 to 455 are all in use.
+  EXPECT_EQ(all.size(), 60u);
+  EXPECT_EQ(*all.begin(), 396);
+  EXPECT_EQ(*all.rbegin(), 455);
+}

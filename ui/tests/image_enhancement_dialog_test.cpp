@@ -109,6 +109,10 @@ TEST_F(ImageEnhancement, OptionsOpenIntoTheirControlsAndOkWritesThemBack) {
   EXPECT_EQ(Sel("JXSharpness"), 2);
   EXPECT_EQ(Sel("JXSmoothing"), 1);
   EXPECT_EQ(dialog_.changed, 1);
+  // The engine keeps red-eye removal on; smart focus, which the GPD lacks,
+  // stays off.
+  EXPECT_EQ(engine_->redEyeOn, 1);
+  EXPECT_EQ(engine_->smartFocusOn, 0);
 }
 
 TEST_F(ImageEnhancement, AutomaticRadioAndCancel) {

@@ -41,7 +41,6 @@ class InkSettings : public tovtest::QueueTest {
     context_.treeView = engine_.get();
     plugin_ = LoadLibraryW(u"tovui.dll");
     ASSERT_NE(plugin_, nullptr);
-    InkSettingsDialog().changed = 0;
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
@@ -57,7 +56,7 @@ class InkSettings : public tovtest::QueueTest {
       // A dialog the act left open closes once the act is done.
       PostMessageW(dialog, WM_CLOSE, 0, 0);
     });
-    return RunInkSettingsDialog(plugin_, nullptr, &context_, CJXInkSettingsDlg::kTemplate);
+    return RunInkSettingsDialog(dialog_, plugin_, nullptr, &context_, CJXInkSettingsDlg::kTemplate);
   }
   static LRESULT Pos(HWND dialog, int id) { return SendMessageW(GetDlgItem(dialog, id), TBM_GETPOS, 0, 0); }
   static LRESULT Max(HWND dialog, int id) { return SendMessageW(GetDlgItem(dialog, id), TBM_GETRANGEMAX, 0, 0); }
@@ -67,6 +66,7 @@ class InkSettings : public tovtest::QueueTest {
   std::unique_ptr<JXOemCUICoreHelper> helper_;
   std::unique_ptr<CJXTreeView> engine_;
   PageContext context_;
+  CJXInkSettingsDlg dialog_;
   HMODULE plugin_ = nullptr;
 };
 
@@ -112,14 +112,14 @@ TEST_F(InkSettings, TheChangedFlagCountsOnlyPresentFeatures) {
               SendMessageW(dialog, WM_COMMAND, IDOK, 0);
             }),
             1);
-  EXPECT_EQ(InkSettingsDialog().changed, 0);
+  EXPECT_EQ(dialog_.changed, 0);
 
   EXPECT_EQ(Run([&](HWND dialog) {
               ASSERT_TRUE(platform::UserDragTrackbar(GetDlgItem(dialog, CJXInkSettingsDlg::kDryTime), 1));
               SendMessageW(dialog, WM_COMMAND, IDOK, 0);
             }),
             1);
-  EXPECT_EQ(InkSettingsDialog().changed, 1);
+  EXPECT_EQ(dialog_.changed, 1);
   EXPECT_EQ(Sel("DryTime"), 1);
   EXPECT_EQ(Sel("BlackInkSpread"), 2);
 }
@@ -146,13 +146,13 @@ TEST_F(InkSettings, PostScriptReadsTheJclFeatures) {
     EXPECT_EQ(Max(dialog, CJXInkSettingsDlg::kSaturation), 0);
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, CJXInkSettingsDlg::kDryTime)));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, CJXInkSettingsDlg::kInkSpread)));
-    EXPECT_EQ(InkSettingsDialog().presentFeatures, 1);
+    EXPECT_EQ(dialog_.presentFeatures, 1);
   });
   // A queue with none of the three opens nothing.
   sheet_->Remove("JCLSaturation");
   bool opened = false;
   platform::SetModalDialogHook([&](HWND) { opened = true; });
-  EXPECT_EQ(RunInkSettingsDialog(plugin_, nullptr, &context_, CJXInkSettingsDlg::kTemplate), 2);
+  EXPECT_EQ(RunInkSettingsDialog(dialog_, plugin_, nullptr, &context_, CJXInkSettingsDlg::kTemplate), 2);
   EXPECT_FALSE(opened);
 }
 

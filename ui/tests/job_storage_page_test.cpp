@@ -152,6 +152,59 @@ TEST_F(JobStoragePageQueue, EachModeOffersItsSecureModes) {
       false);
 }
 
+// The device announces a password provider but has no secure-printing
+// option: no mode, on opening or on a click, offers the provider's entry.
+TEST_F(JobStoragePageQueue, WithoutTheSecurePrintingOptionNoKeyProviderIsOffered) {
+  const std::u16string providers = u"os_GwgcxtfaGvetlrgt_q2={unicode,4,32}";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\JCTData", u"SecurePrintKeyProviders", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(providers.c_str())),
+                              DWORD((providers.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  const std::u16string algorithms = u"AES_256";
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\JCTData", u"SecurePrintEncryptionAlgorithms", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(algorithms.c_str())),
+                              DWORD((algorithms.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(Entries(GetDlgItem(page, kSecureChoice)), (std::vector<std::u16string>{u"None", u"Secure Normal Jobs"}));
+        for (int button : {kPrivateJob, kStoredJob, kOff, kPrivateJob}) {
+          SCOPED_TRACE(button);
+          Click(page, button);
+          for (const std::u16string& entry : Entries(GetDlgItem(page, kSecureChoice)))
+            EXPECT_TRUE(entry == u"None" || entry == u"PIN to Print" || entry == u"Secure Normal Jobs")
+                << std::string(entry.begin(), entry.end());
+        }
+      },
+      false);
+}
+
+// The device's alternate separator page is not kept with a stored job:
+// choosing a mode that keeps the job says so once and turns the page off,
+// the job's own separator details stay, and the mode takes effect.
+TEST_F(JobStoragePageQueue, AKeptJobTurnsTheAlternateSeparatorPageOff) {
+  Script("msgbox caption=\"Separator Selection\" : answer IDOK\n");
+  platform::ClearMessageBoxes();
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        Working(page).SetU32(O::SeparatorPageFlags, 0x10 | 0x1);
+        Click(page, kOff);
+        EXPECT_TRUE(platform::MessageBoxes().empty()) << "Off keeps the alternate page";
+        EXPECT_EQ(Working(page).U32(O::SeparatorPageFlags), 0x11u);
+        Click(page, kPrivateJob);
+        EXPECT_EQ(Working(page).U32(O::SeparatorPageFlags), 0x1u);
+        EXPECT_EQ(Working(page).U32(O::JobRetentionMode), 2u);
+        Click(page, kStoredJob);
+        const auto boxes = platform::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, u"Separator Page (Alternate) will be turned off for this feature");
+        EXPECT_EQ(boxes[0].caption, u"Separator Selection");
+      },
+      false);
+}
+
 TEST_F(JobStoragePageQueue, AShortPinKeepsTheUserOnThePageAndFourDigitsReachTheDevmode) {
   std::vector<BYTE> out;
   Script("msgbox caption=\"For Your Information\" : answer IDOK\n");
@@ -287,6 +340,39 @@ TEST_F(JobStoragePageQueue, TheAutomaticJobNameTurnsCustomOnFocusAndComesBackWhe
         ASSERT_TRUE(platform::UserTypeText(edit, u"REPORT"));
         EXPECT_EQ(Working(page).Text(O::JobName, 257), u"REPORT");
         EXPECT_EQ(Working(page).U32(O::CustomJobNameFlag), 1u);
+      },
+      false);
+}
+
+// With a key provider chosen, the password controls count against the
+// applied encryption handling: outside the defaults editor "Use Default
+// Password" stands for handling 1 or 2 and its absence for 3 or 4; in the
+// defaults editor a typed password is a change, and with the box checked
+// so is a password that is not the stored default key.
+TEST_F(JobStoragePageQueue, ThePasswordControlsCountAgainstTheAppliedEncryptionHandling) {
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        auto* tab = static_cast<CJXDestinationTab*>(ContextOf(page)->tab);
+        CheckDlgButton(page, kDefaultPassword, BST_CHECKED);
+        for (DWORD handling : {1u, 2u}) EXPECT_FALSE(tab->PasswordDiffers(page, handling)) << handling;
+        for (DWORD handling : {0u, 3u, 4u}) EXPECT_TRUE(tab->PasswordDiffers(page, handling)) << handling;
+        CheckDlgButton(page, kDefaultPassword, BST_UNCHECKED);
+        for (DWORD handling : {3u, 4u}) EXPECT_FALSE(tab->PasswordDiffers(page, handling)) << handling;
+        for (DWORD handling : {0u, 1u, 2u}) EXPECT_TRUE(tab->PasswordDiffers(page, handling)) << handling;
+
+        tab->helper().GetAppFlags()->hostBaseName = "Explorer.EXE";
+        SetDlgItemTextW(page, kPassword, u"");
+        EXPECT_FALSE(tab->PasswordDiffers(page, 1));
+        SetDlgItemTextW(page, kPassword, u"secret");
+        EXPECT_TRUE(tab->PasswordDiffers(page, 1));
+        // No stored default key: the checked box differs whatever is typed.
+        CheckDlgButton(page, kDefaultPassword, BST_CHECKED);
+        SetDlgItemTextW(page, kConfirm, u"secret");
+        EXPECT_TRUE(tab->PasswordDiffers(page, 1));
+        SetDlgItemTextW(page, kPassword, u"");
+        SetDlgItemTextW(page, kConfirm, u"");
+        EXPECT_TRUE(tab->PasswordDiffers(page, 1));
       },
       false);
 }

@@ -224,7 +224,8 @@ TEST(JobStorageRules, ApplyTurnsKeyProviderEncryptionOnOrOff) {
   } cases[] = {
       {2, 2, 0, true, true, true, 1, 1, 0},   {4, 3, 0, true, false, false, 1, 4, 1},
       {2, 2, 0, false, true, true, 0, 0, -1}, {2, 1, 0, true, true, true, 0, 0, -1},
-      {0, 2, 0, true, true, true, 0, 0, -1},  {2, 6, 4, true, true, false, 0, 0, -1},
+      {0, 2, 0, true, true, true, 0, 0, -1},  {2, 6, 4, true, true, false, 1, 0, -1},
+      {4, 5, 5, true, false, true, 1, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " value " << c.value << " type " << c.type);
@@ -248,6 +249,12 @@ TEST(JobStorageRules, ThePinIsFourDigitsAndAPastedLetterChangesNothing) {
       {u"", u"12", u"", -1, false},         {u"123", u"12", u"123", 123, false},
       {u"0042", u"004", u"0042", 42, true}, {u"12a4", u"12", u"12", 12, false},
       {u"abcd", u"", u"", -1, false},       {u"9999", u"999", u"9999", 9999, true},
+      // A NUL inside the text is no digit: the edit keeps what it held, and
+      // neither the value nor the four-digit test reads past it.
+      {std::u16string(u"\0" u"123", 4), u"12", u"12", 12, false},
+      {std::u16string(u"\0", 1), u"", u"", -1, false},
+      {std::u16string(u"12\0\0", 4), u"1", u"1", 1, false},
+      {std::u16string(u"1\0" u"23", 4), u"", u"", -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::ToUtf8(c.typed));
@@ -256,6 +263,8 @@ TEST(JobStorageRules, ThePinIsFourDigitsAndAPastedLetterChangesNothing) {
     EXPECT_EQ(change.value, c.value);
     EXPECT_EQ(PinAccepted(change.text), c.accepted);
   }
+  EXPECT_FALSE(PinAccepted(std::u16string(u"12\0\0", 4)));
+  EXPECT_FALSE(PinAccepted(std::u16string(u"1\0" u"23", 4)));
   EXPECT_EQ(PinText(7), u"0007");
   EXPECT_EQ(PinText(-1), u"");
 }

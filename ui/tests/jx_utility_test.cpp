@@ -182,6 +182,11 @@ TEST(TextTests, DigitsAndDottedNumbers) {
     EXPECT_EQ(CJXUtility::IsAllDigits(c.text), c.digits);
     EXPECT_EQ(CJXUtility::IsDottedNumber(c.text), c.dotted);
   }
+  // The text's own length counts, not its first NUL.
+  EXPECT_TRUE(CJXUtility::IsAllDigits(std::u16string(u"0123")));
+  EXPECT_TRUE(CJXUtility::IsAllDigits(std::u16string()));
+  EXPECT_FALSE(CJXUtility::IsAllDigits(std::u16string(u"\0" u"12", 3)));
+  EXPECT_FALSE(CJXUtility::IsAllDigits(std::u16string(u"12\0", 3)));
 }
 
 TEST(DirectoryExists, AsksWithoutChangingTheCurrentDirectory) {

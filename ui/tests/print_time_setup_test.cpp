@@ -300,6 +300,75 @@ TEST_F(PrintTimeSetup, RefusedPromptsAndFailedChecksDeleteTheJob) {
   }
 }
 
+// A job encrypted for the device's own key on a queue whose port gives no
+// address: the address is the device's web-server address that the queue
+// keeps (the first of those it lists), so the device's certificate is
+// fetched from there and its key is stored for the render plug-in.
+TEST_F(PrintTimeSetup, EncryptionForTheDeviceTakesItsWebServerAddress) {
+  char16_t temp[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::u16string certificate = std::u16string(temp) + u"device-cert.pem";
+  const std::optional<std::string> pem = platform::MapWindowsPath(certificate);
+  ASSERT_TRUE(pem);
+  const std::string keyFile = ::testing::TempDir() + "/device-key.pem";
+  ASSERT_EQ(tovtest::RunShell("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=192.0.2.7 -days 30 -keyout '" +
+                              keyFile + "' -out '" + *pem + "' 2>/dev/null"),
+            0);
+  HKEY device = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\tovsib27\\Devices\\192.0.2.7", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &device, nullptr),
+            LONG(ERROR_SUCCESS));
+  ASSERT_EQ(RegSetValueExW(device, u"CertificateFile", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(certificate.c_str()), DWORD((certificate.size() + 1) * 2)),
+            LONG(ERROR_SUCCESS));
+  RegCloseKey(device);
+  DWORD ignore = 1;
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\JXCertWarnings", u"Ignore Certificate Warnings", REG_DWORD,
+                              reinterpret_cast<BYTE*>(&ignore), 4),
+            DWORD(ERROR_SUCCESS));
+  SetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", u"AMD64");
+  // The address is the queue's own, whether or not a restricted user's copy
+  // of its settings was ever made.
+  DeletePrinterDataExW(printer_, u"JXPresetRoot", u"JXRestrictedUserGuid");
+  std::u16string target, user;
+  ASSERT_TRUE(GetSecurePrintCredentialTarget(target, user));
+  struct Case {
+    const char* what;
+    const char16_t* ews;  // null: the queue keeps none
+    bool goes;
+  } cases[] = {
+      {"one address", u"192.0.2.7,0", true},
+      {"two addresses", u"192.0.2.7,192.0.2.8,0", true},
+      {"none kept", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0);
+    if (c.ews) {
+      const std::u16string value = c.ews;
+      ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"JXEWSIPAddress"), REG_SZ,
+                                reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.c_str())),
+                                DWORD((value.size() + 1) * 2)),
+                DWORD(ERROR_SUCCESS));
+    } else {
+      DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"JXEWSIPAddress"));
+    }
+    Script("dialog id=1089 : click IDOK\n");
+    const DWORD job = StartJob([](JXBlock& s) { s.SetU32(O::EncryptionType, 2); });
+    EXPECT_EQ(Run(job) != FALSE, c.goes);
+    EXPECT_EQ(Parameters(job).has_value(), c.goes);
+    PCREDENTIALW stored = nullptr;
+    EXPECT_EQ(CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &stored) != FALSE, c.goes)
+        << "the device's key is stored for the job";
+    if (stored) {
+      EXPECT_GT(stored->CredentialBlobSize, 100u);
+      CredFree(stored);
+    }
+  }
+  SetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", nullptr);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\tovsib27\\Devices");
+}
+
 TEST_F(PrintTimeSetup, SettingsThatCannotBeUnpackedDeleteTheJobWithALogLine) {
   const DWORD job = StartJob({}, false);
   EXPECT_FALSE(Run(job));
@@ -592,6 +661,13 @@ TEST_F(PrintTimeSetup, TheSmartCardAnswersItsKeyOrWhyItsChainFails) {
          SetCard(u"EmptySecondRequest", Codes({1}), REG_DWORD);
        },
        E_FAIL, 0, u"", 0},
+      // The caller would read the reported size from a smaller block.
+      {"a key export that reports more than it announced",
+       [] {
+         SetCard(u"EmptySecondRequest", Codes({0}), REG_DWORD);
+         SetCard(u"OversizedKeyExport", Codes({1}), REG_DWORD);
+       },
+       E_FAIL, 0, u"", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -717,6 +793,54 @@ TEST_F(TicketConversion, TheConverterGetsTheJobAndTheTicketJoinsTheCredentialIte
             "psk:ISOA4");
   EXPECT_EQ(XPathOf(*file, "string(//*[local-name()='ParameterInit'][@name='psk:JobCopiesAllDocuments'])"), "3");
   std::remove(file->c_str());
+}
+
+// The whole set-up on a queue that takes job intents: the credentials the
+// prompts gave are in the job's items when the ticket's path joins them, so
+// the render plug-in still finds the PIN and the access code.
+TEST_F(TicketConversion, TheCredentialsOfTheSetUpSurviveItsTicketConversion) {
+  const std::string record = ::testing::TempDir() + "/convert-devmode-setup.txt";
+  setenv("TOVSIB26_RECORD_FILE", record.c_str(), 1);
+  const std::u16string url = u"http://127.0.0.1/intents";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"mplJobIntentDeliveryURL"), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(url.c_str())), DWORD((url.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  struct Case {
+    const char* what;
+    bool accessCode;
+    std::string script;
+    std::u16string items;
+  } cases[] = {
+      {"a PIN", false, "dialog id=1073 : type 1049 \"1234\"; click IDOK\n", u"/p=1234"},
+      {"a PIN and an access code", true,
+       "dialog id=1073 : type 1049 \"4321\"; click IDOK\ndialog id=1076 : type 2052 \"12345\"; click IDOK\n",
+       u"/p=4321 /uac=5:12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(record.c_str());
+    Script(c.script);
+    const DWORD job = StartJob([&](JXBlock& s) {
+      s.SetU32(O::JobStorage, 1);
+      s.SetU32(O::JobRetentionMode, 2);
+      s.SetU32(O::PinRequired, 1);
+      s.SetI32(O::Pin, -1);
+      if (c.accessCode) {
+        s.SetU32(O::AccountingType, 1);
+        s.SetU32(O::AccountingAlwaysPrompt, 1);
+      }
+    });
+    ASSERT_NE(job, 0u);
+    EXPECT_TRUE(Run(job));
+    std::ifstream in(record);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << "the converter was not called";
+    // The converter's second field is the ticket's path.
+    const size_t from = line.find('\t') + 1, to = line.find('\t', from);
+    const std::u16string ticket = platform::FromUtf8(line.substr(from, to - from));
+    EXPECT_EQ(Parameters(job), std::optional<std::u16string>(c.items + u" /pt=" + ticket));
+    if (const auto file = platform::MapWindowsPath(ticket)) std::remove(file->c_str());
+  }
 }
 
 }  // namespace

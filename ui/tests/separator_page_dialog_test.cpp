@@ -179,6 +179,7 @@ TEST_F(SeparatorPage, StoredSourceAndMediaTypeAreSelectedByTheirIds) {
 TEST_F(SeparatorPage, OkStoresTheDetailBitsAndTheMappedIds) {
   Working().SetU32(JXOffset::SeparatorPageFlags, 0x20 | S::kAlternateBit | S::kFileNameBit);
   Working().SetU32(JXOffset::SeparatorMediaType, 1);
+  const LONG documentType = sheet_->Item("MediaType")->Sel;
   EXPECT_EQ(Run([&](HWND dialog) {
               ASSERT_TRUE(Pick(dialog, S::kSelection, 1));
               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, S::kSource)));
@@ -195,8 +196,17 @@ TEST_F(SeparatorPage, OkStoresTheDetailBitsAndTheMappedIds) {
   EXPECT_EQ(Working().U32(JXOffset::SeparatorPageFlags), 0x20u | S::kUserNameBit | S::kApplicationBit);
   EXPECT_EQ(Working().U32(JXOffset::SeparatorPaperSource), 258u);
   EXPECT_EQ(Working().U32(JXOffset::SeparatorMediaType), 261u);
-  EXPECT_EQ(sheet_->Item("MediaType")->Sel, 2) << "the media type keeps the new choice";
+  EXPECT_EQ(sheet_->Item("MediaType")->Sel, documentType) << "the separator's type is not the document's";
   EXPECT_TRUE(platform::MessageBoxes().empty());
+
+  // Cancel after a new separator type leaves the document's type as well.
+  EXPECT_EQ(Run([&](HWND dialog) {
+              ASSERT_TRUE(Pick(dialog, S::kMediaType, 1));
+              SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            }),
+            2);
+  EXPECT_EQ(sheet_->Item("MediaType")->Sel, documentType);
+  EXPECT_EQ(Working().U32(JXOffset::SeparatorMediaType), 261u);
 }
 
 // The alternate page stores the flag and the details, not a kind; "Off"

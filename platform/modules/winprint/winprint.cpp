@@ -4,7 +4,9 @@
 // for "RAW [FF auto]" when the copy does not already end in one. EMF jobs
 // ("NT EMF 1.008") are played one page a sheet, the devmode of each page in
 // force for it, as many times as the job has copies that the device does
-// not make itself.
+// not make itself. TEXT jobs are set in 10-point fixed-pitch type through
+// the printer's driver, line by line from the top of the printable area, a
+// form feed or a full page starting the next page, once per copy.
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -23,7 +25,7 @@ constexpr DWORD kCancelled = 0x1;
 constexpr DWORD kPaused = 0x8;
 constexpr DWORD kBlock = 65536;
 
-enum class Kind { Raw, RawFfAppended, RawFfAuto, Emf, Unknown };
+enum class Kind { Raw, RawFfAppended, RawFfAuto, Emf, Text, Unknown };
 
 struct Datatype {
   const char16_t* name;
@@ -34,6 +36,7 @@ constexpr Datatype kDatatypes[] = {
     {u"RAW [FF appended]", Kind::RawFfAppended},
     {u"RAW [FF auto]", Kind::RawFfAuto},
     {u"NT EMF 1.008", Kind::Emf},
+    {u"TEXT", Kind::Text},
 };
 
 bool SameNoCase(const std::u16string& a, const char16_t* b) {
@@ -62,7 +65,7 @@ struct Job {
   std::u16string printer, document, output, datatype;
   DWORD jobId = 0;
   DWORD copies = 1;
-  std::vector<BYTE> devmode;     // EMF: the job's
+  std::vector<BYTE> devmode;     // EMF and TEXT: the job's
   std::atomic<HDC> dc{nullptr};  // EMF: the playback DC, for a cancel
 };
 
@@ -229,6 +232,102 @@ BOOL PrintEmf(Job& j, LPWSTR documentName) {
   return ok;
 }
 
+// The text set on the sheets of the printer's DC: each line at the left of
+// the printable area, one line height below the last; a line longer than
+// the page is carried on to the next; tabs stop every eight columns.
+BOOL PrintText(Job& j, LPWSTR documentName) {
+  std::vector<uint64_t> dmBuf((j.devmode.size() + 7) / 8, 0);
+  DEVMODEW* dm = nullptr;
+  if (!j.devmode.empty()) {
+    std::memcpy(dmBuf.data(), j.devmode.data(), j.devmode.size());
+    dm = reinterpret_cast<DEVMODEW*>(dmBuf.data());
+  }
+  HDC dc = CreateDCW(nullptr, j.printer.c_str(), nullptr, dm);
+  if (!dc) return FALSE;
+  j.dc = dc;
+  constexpr LONG kPoints = 10;
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY) > 0 ? GetDeviceCaps(dc, LOGPIXELSY) : 300;
+  LOGFONTW lf{};
+  lf.lfHeight = -LONG((kPoints * dpi + 36) / 72);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfPitchAndFamily = FIXED_PITCH;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  const int lineHeight = tm.tmHeight + tm.tmExternalLeading > 0 ? tm.tmHeight + tm.tmExternalLeading : -lf.lfHeight;
+  const int charWidth = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : -lf.lfHeight / 2;
+  const int columns = GetDeviceCaps(dc, HORZRES) / charWidth > 0 ? GetDeviceCaps(dc, HORZRES) / charWidth : 1;
+  const int rows = GetDeviceCaps(dc, VERTRES) / lineHeight > 0 ? GetDeviceCaps(dc, VERTRES) / lineHeight : 1;
+  DOCINFOW di{sizeof(DOCINFOW), j.document.c_str(), j.output.empty() ? nullptr : j.output.c_str(), nullptr, 0};
+  BOOL ok = StartDocW(dc, &di) > 0;
+  std::vector<BYTE> buf(kBlock);
+  for (DWORD copy = 0; ok && copy < j.copies; ++copy) {
+    HANDLE job = nullptr;
+    if (!OpenPrinterW(documentName, &job, nullptr)) {
+      ok = FALSE;
+      break;
+    }
+    int row = 0;
+    std::string line;
+    bool pageOpen = false;
+    auto openPage = [&]() {
+      if (!pageOpen) ok = ok && StartPage(dc) > 0;
+      pageOpen = true;
+    };
+    auto closePage = [&]() {
+      if (pageOpen) ok = ok && EndPage(dc) > 0;
+      pageOpen = false;
+      row = 0;
+    };
+    auto putLine = [&]() {
+      openPage();
+      if (!line.empty()) ok = ok && TextOutA(dc, 0, row * lineHeight, line.data(), int(line.size()));
+      line.clear();
+      if (++row >= rows) closePage();
+    };
+    for (;;) {
+      if (j.status & kPaused) WaitForSingleObject(j.pauseEvent, INFINITE);
+      if (j.status & kCancelled) break;
+      DWORD read = 0;
+      if (!ReadPrinter(job, buf.data(), kBlock, &read) || read == 0) break;
+      for (DWORD i = 0; ok && i < read; ++i) {
+        const BYTE c = buf[i];
+        if (c == '\r') continue;
+        if (c == '\n') {
+          putLine();
+        } else if (c == 0x0C) {
+          if (!line.empty()) putLine();
+          openPage();
+          closePage();
+        } else {
+          if (c == '\t')
+            do line.push_back(' ');
+            while (line.size() % 8 && int(line.size()) < columns);
+          else
+            line.push_back(char(c));
+          if (int(line.size()) >= columns) putLine();
+        }
+      }
+      if (!ok) break;
+    }
+    ClosePrinter(job);
+    if (ok && !line.empty()) putLine();
+    closePage();
+    if (j.status & kCancelled) break;
+  }
+  DWORD e = GetLastError();
+  if (ok) ok = EndDoc(dc) > 0;
+  else AbortDoc(dc);
+  if (old) SelectObject(dc, old);
+  if (font) DeleteObject(font);
+  j.dc = nullptr;
+  DeleteDC(dc);
+  if (!ok && (j.status & kCancelled)) return TRUE;
+  if (!ok) SetLastError(e ? e : ERROR_GEN_FAILURE);
+  return ok;
+}
+
 }  // namespace
 
 WINPRINT_EXPORT BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR, LPWSTR, DWORD Level, LPBYTE pDatatypes, DWORD cbBuf,
@@ -281,7 +380,7 @@ WINPRINT_EXPORT HANDLE WINAPI OpenPrintProcessor(LPWSTR pPrinterName, PPRINTPROC
     j->datatype = pOpenData->pDatatype;
     j->jobId = pOpenData->JobId;
     j->copies = CopiesOf(Str(pOpenData->pParameters));
-    if (kind == Kind::Emf && pOpenData->pDevMode) {
+    if ((kind == Kind::Emf || kind == Kind::Text) && pOpenData->pDevMode) {
       const BYTE* p = reinterpret_cast<const BYTE*>(pOpenData->pDevMode);
       j->devmode.assign(p, p + pOpenData->pDevMode->dmSize + pOpenData->pDevMode->dmDriverExtra);
     }
@@ -307,6 +406,7 @@ WINPRINT_EXPORT BOOL WINAPI PrintDocumentOnPrintProcessor(HANDLE hPrintProcessor
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+    if (j->kind == Kind::Text) return PrintText(*j, pDocumentName);
     return j->kind == Kind::Emf ? PrintEmf(*j, pDocumentName) : PrintRaw(*j, pDocumentName);
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

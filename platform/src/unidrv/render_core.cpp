@@ -332,7 +332,8 @@ class Device final : public UnidrvDevice {
   DRVENABLEDATA coreDed_{};
   std::vector<BYTE> devmode_;
   LONG dpiX_ = 300, dpiY_ = 300;
-  LONG paperW_ = 0, paperH_ = 0;  // master units
+  LONG paperW_ = 0, paperH_ = 0;  // master units, as the page is drawn (turned for landscape)
+  LONG sheetW_ = 0, sheetH_ = 0;  // master units, the paper's own width and length
   bool greyPage_ = false;           // a monochrome job: 8 bits of grey a pixel
   bool pluginSendsRaster_ = false;  // the plug-in writes the page raster itself
   DWORD jobId_ = 0;
@@ -578,6 +579,37 @@ DWORD Device::LoadPlugin(const std::u16string& module) {
   return ERROR_SUCCESS;
 }
 
+namespace {
+
+// The public fields of `in` that `mask` and its dmFields name, copied into
+// *dm; the names are added to dm's dmFields.
+void CopyPublicFields(const DEVMODEW& in, DWORD mask, DEVMODEW* dm) {
+  const DWORD f = in.dmFields & mask;
+  if (f & DM_ORIENTATION) dm->dmOrientation = in.dmOrientation;
+  if (f & DM_PAPERSIZE) dm->dmPaperSize = in.dmPaperSize;
+  if (f & DM_PAPERLENGTH) dm->dmPaperLength = in.dmPaperLength;
+  if (f & DM_PAPERWIDTH) dm->dmPaperWidth = in.dmPaperWidth;
+  if (f & DM_SCALE) dm->dmScale = in.dmScale;
+  if (f & DM_COPIES) dm->dmCopies = in.dmCopies;
+  if (f & DM_DEFAULTSOURCE) dm->dmDefaultSource = in.dmDefaultSource;
+  if (f & DM_PRINTQUALITY) dm->dmPrintQuality = in.dmPrintQuality;
+  if (f & DM_COLOR) dm->dmColor = in.dmColor;
+  if (f & DM_DUPLEX) dm->dmDuplex = in.dmDuplex;
+  if (f & DM_YRESOLUTION) dm->dmYResolution = in.dmYResolution;
+  if (f & DM_TTOPTION) dm->dmTTOption = in.dmTTOption;
+  if (f & DM_COLLATE) dm->dmCollate = in.dmCollate;
+  if (f & DM_FORMNAME) std::copy_n(in.dmFormName, CCHFORMNAME, dm->dmFormName);
+  if (f & DM_LOGPIXELS) dm->dmLogPixels = in.dmLogPixels;
+  if (f & DM_NUP) dm->dmNup = in.dmNup;
+  if (f & DM_ICMMETHOD) dm->dmICMMethod = in.dmICMMethod;
+  if (f & DM_ICMINTENT) dm->dmICMIntent = in.dmICMIntent;
+  if (f & DM_MEDIATYPE) dm->dmMediaType = in.dmMediaType;
+  if (f & DM_DITHERTYPE) dm->dmDitherType = in.dmDitherType;
+  dm->dmFields |= f;
+}
+
+}  // namespace
+
 void Device::BuildDevMode(const std::vector<BYTE>& input) {
   DEVMODEW dm;
   std::memset(&dm, 0, sizeof(dm));
@@ -599,8 +631,14 @@ void Device::BuildDevMode(const std::vector<BYTE>& input) {
   if (input.size() >= sizeof(DEVMODEW)) {
     in = reinterpret_cast<const DEVMODEW*>(input.data());
     if (in->dmSize >= sizeof(DEVMODEW) && input.size() >= static_cast<size_t>(in->dmSize) + in->dmDriverExtra) {
-      std::memcpy(&dm, in, sizeof(DEVMODEW));
-      dm.dmSize = sizeof(DEVMODEW);
+      // Only the fields the job names are its own, as an application that
+      // fills in those it cares about expects; they win over the options of
+      // the job's area, and the others are filled in from the final options
+      // afterwards.
+      dm.dmSpecVersion = in->dmSpecVersion;
+      dm.dmDriverVersion = in->dmDriverVersion;
+      dm.dmFields = 0;
+      CopyPublicFields(*in, ~DWORD{0}, &dm);
       // The options the UI chose travel in the core's own area.
       SplitUnidrvDevmode(input.data(), input.size(), personality_, &parts);
       ReadCoreSelections(input.data(), input.size(), *gpd_, personality_, &selections_);
@@ -660,6 +698,27 @@ void Device::ApplyDevModeSelections() {
   // them expects; the area then says what the job prints with.
   SelectionsFromPublicFields(*gpd_, personality_, *devobj_.pPublicDM, &selections_);
   WriteCoreSelections(devmode_.data(), devmode_.size(), *gpd_, personality_, selections_);
+  // The fields the job does not name then say what it prints with.
+  DEVMODEW* dm = devobj_.pPublicDM;
+  const DWORD named = dm->dmFields;
+  DEVMODEW chosen = *dm;
+  chosen.dmFields = 0;
+  PublicFieldsFromSelections(*gpd_, personality_, selections_, &chosen);
+  CopyPublicFields(chosen, ~named, dm);
+  // A job that names its paper by size alone gets the paper's dimensions
+  // too (tenths of a millimetre, as the paper lies in its tray): the
+  // plug-in compares pages by them.
+  if ((named & (DM_PAPERLENGTH | DM_PAPERWIDTH)) != (DM_PAPERLENGTH | DM_PAPERWIDTH)) {
+    const GpdFeature* paper = gpd_->FindFeature("PaperSize");
+    const GpdOption* o = paper ? paper->FindOption(selections_["PaperSize"]) : nullptr;
+    auto dims = o ? o->attributes.find("PageDimensions") : decltype(o->attributes.end()){};
+    LONG w = 0, h = 0;
+    if (o && dims != o->attributes.end() && ParsePair(dims->second, &w, &h) && w > 0 && h > 0) {
+      dm->dmPaperWidth = static_cast<SHORT>((static_cast<int64_t>(w) * 254 + kMasterUnits / 2) / kMasterUnits);
+      dm->dmPaperLength = static_cast<SHORT>((static_cast<int64_t>(h) * 254 + kMasterUnits / 2) / kMasterUnits);
+      dm->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    }
+  }
 }
 
 void Device::FillDeviceInfo() {
@@ -682,6 +741,10 @@ void Device::FillDeviceInfo() {
     paperW_ = x;
     paperH_ = y;
   }
+  // The device is told the paper as it lies in its tray; a landscape page
+  // only turns the surface the job draws on.
+  sheetW_ = paperW_;
+  sheetH_ = paperH_;
   if (selections_["Orientation"] == "LANDSCAPE_CC270") std::swap(paperW_, paperH_);
   LONG pixelsX = static_cast<LONG>(static_cast<int64_t>(paperW_) * dpiX_ / kMasterUnits);
   LONG pixelsY = static_cast<LONG>(static_cast<int64_t>(paperH_) * dpiY_ / kMasterUnits);
@@ -810,8 +873,8 @@ HRESULT Device::GetStandardVariable(DWORD index, PVOID out, DWORD size, PDWORD n
     case SVI_GRAPHICSXRES: value = dpiX_; break;
     case SVI_TEXTYRES:
     case SVI_GRAPHICSYRES: value = dpiY_; break;
-    case SVI_PHYSPAPERWIDTH: value = paperW_; break;
-    case SVI_PHYSPAPERLENGTH: value = paperH_; break;
+    case SVI_PHYSPAPERWIDTH: value = sheetW_; break;
+    case SVI_PHYSPAPERLENGTH: value = sheetH_; break;
     case SVI_PAGENUMBER: value = static_cast<LONG>(pageNumber_); break;
     default:
       return E_INVALIDARG;

@@ -284,6 +284,7 @@ ULONG AnswerJobStorage(RenderPDEV* pdev, PDEVOBJ devobj, BYTE* s, ULONG outSize,
     if (step.haveCount) {
       input.numberingMode = numbering;
       input.counter = step.count;
+      pdev->jobStorageNumber = static_cast<LONG>(step.count);
       if (step.writeBack) WriteJobCounter(printer, step.next);
     }
   }

@@ -567,6 +567,10 @@ void WriteDuplexPageMode(PDEVOBJ pdevobj) {
   const int compare = !first && n == 1 ? CompareWithRememberedPaper(dm, pdev) : 0;
   if (ManualDuplexOn(pdev) || !duplexOf(edge)) {
     WriteUByteAttribute(pdevobj, 0, kAttrSimplexPageMode);
+  } else if (pdev->jobDataType == 1 && nup26 && Settings32(pdev->settings, kSettingsBooklet) != 0) {
+    // A booklet's sheet folds across its middle: the print processor hands
+    // over the edge the sheet itself turns on, which is not turned again.
+    WriteUByteAttribute(pdevobj, dm->dmDuplex == DMDUP_VERTICAL ? 1 : 0, kAttrDuplexPageMode);
   } else if (pdev->jobDataType == 1 && nup26) {
     if (!firstLandscape && pdev->contentOrientation == 0) swap();
     WriteUByteAttribute(pdevobj, edge == DMDUP_VERTICAL ? 0 : 1, kAttrDuplexPageMode);

@@ -233,10 +233,13 @@ RenderPDEV* RenderEnablePDEV(RenderPDEV* pdev, RenderSettingsSource* source, Ren
   if (gdi && dm && gpd.Read(u"PaperSize", &option) && env) {
     LONG w = 0, h = 0;
     if (env->FindCustomForm(option, &w, &h)) {
-      if (dm->dmOrientation == DMORIENT_LANDSCAPE) std::swap(w, h);
-      ApplyCustomFormGeometry(gdi, w, h);
+      // The page names the form as it lies in the tray: the page's
+      // orientation turns it on the device, so only the drawing surface is
+      // turned here.
       pdev->formWidth = w / 100;
       pdev->formLength = h / 100;
+      if (dm->dmOrientation == DMORIENT_LANDSCAPE) std::swap(w, h);
+      ApplyCustomFormGeometry(gdi, w, h);
     }
   }
 

@@ -416,8 +416,14 @@ void WriteJobStorage(PDEVOBJ pdevobj, RenderPDEV* pdev) {
   in.duplicateChoice = s.U32(O::DuplicateChoice);
   in.privateJobValue = s.U32(O::PrivateJobValue);
   in.privateNoPin = s.U32(O::PrivateNoPin) != 0;
-  if (in.mode != 0 && in.numberingMode != 0 && pdevobj->hPrinter) {
-    // The per-user job counter the job-storage escape advanced.
+  if (in.mode != 0 && in.numberingMode != 0 && pdev->jobStorageNumber >= 0) {
+    // The number the job-storage escape took for this job, before it
+    // advanced the counter for the next one.
+    in.jobNumber = static_cast<DWORD>(pdev->jobStorageNumber);
+  } else if (in.mode != 0 && in.numberingMode != 0 && pdevobj->hPrinter) {
+    // The per-user job counter, as the job-storage escape of the document's
+    // start left it: advanced past this job's number unless duplicate names
+    // are handled (then it is not written back).
     if (HKEY key = OpenUserPrinterKey(pdevobj->hPrinter, false, nullptr, nullptr)) {
       WCHAR text[32] = {};
       DWORD type = 0, size = sizeof text - sizeof(WCHAR);
@@ -425,6 +431,9 @@ void WriteJobStorage(PDEVOBJ pdevobj, RenderPDEV* pdev) {
               ERROR_SUCCESS &&
           type == REG_SZ)
         in.jobNumber = static_cast<DWORD>(std::strtoul(platform::ToUtf8(text).c_str(), nullptr, 10));
+      // The counter runs 1 to 99: the number before 1 is 99.
+      if (!in.duplicateAvailable && in.jobNumber && *in.jobNumber >= 1 && *in.jobNumber <= 99)
+        in.jobNumber = *in.jobNumber == 1 ? 99u : *in.jobNumber - 1;
       RegCloseKey(key);
     }
   }

@@ -238,6 +238,10 @@ bool CJXUtility::IsAllDigits(const char16_t* text) {
   return true;
 }
 
+bool CJXUtility::IsAllDigits(const std::u16string& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 bool CJXUtility::IsDottedNumber(const char16_t* text) {
   if (!text) return true;
   int points = 0;

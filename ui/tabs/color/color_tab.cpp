@@ -55,7 +55,7 @@ INT_PTR RunAdvancedColor(HWND page, PageContext* context, int) {
 INT_PTR RunInkSettings(HWND page, PageContext* context, int templateId) {
   auto* tab = context ? static_cast<CJXColorTab*>(context->tab) : nullptr;
   if (!tab || !context->treeView) return 0;
-  return RunInkSettingsDialog(TemplateModule(tab), page, context, templateId);
+  return RunInkSettingsDialog(tab->InkSettings(), TemplateModule(tab), page, context, templateId);
 }
 
 }  // namespace
@@ -200,6 +200,9 @@ bool CJXColorTab::UpdateChangedState(HWND page, PageContext* context) {
       changed = true;
   }
   if (!changed && opening.U16(F::kOrientation) != working.U16(F::kOrientation)) changed = true;
+  // Ink settings chosen in their dialog are a change of the page until it
+  // applies them.
+  if (!changed && inkSettings_ && inkSettings_->changed == 1) changed = true;
   for (size_t i = 0; !changed && i < F::kAdvancedCount; ++i)
     if (opening.I32(F::kAdvancedValues + 4 * i) != working.I32(F::kAdvancedValues + 4 * i)) changed = true;
   const int32_t huelight = working.I32(F::kHuelight);
@@ -520,7 +523,13 @@ void CJXColorTab::BeforeNotify(HWND, PageContext* context, const NMHDR* header) 
   if (header->code == UINT(PSN_APPLY) && context->ui) context->ui->preSets().DetachIfOptionsChanged();
 }
 
+CJXInkSettingsDlg& CJXColorTab::InkSettings() {
+  if (!inkSettings_) inkSettings_ = std::make_unique<CJXInkSettingsDlg>();
+  return *inkSettings_;
+}
+
 void CJXColorTab::OnApplyPage(HWND, PageContext* context) {
+  if (inkSettings_) inkSettings_->changed = 0;
   IJXCoreUIHelper* core = Core(context);
   OPTITEM* cart = Item(core, u"JXInstalledPrintCartridges");
   HANDLE printer = core ? core->GetPrinterHandle() : nullptr;

@@ -893,8 +893,13 @@ INT_PTR CJXPaperMediaTab::OnCommand(HWND page, PageContext* context, WORD code, 
       return 0;
     case kImageEnhancement:
       if (imageEnhancementDlg.Run(uiModule_, tree->rightToLeft() ? IDD_DLG_IMAGE_ENHANCEMENT_RTL : IDD_DLG_IMAGE_ENHANCEMENT,
-                                  page, context) == 1)
+                                  page, context) == 1) {
+        // The page's red-eye box, committed on apply, follows the dialog.
+        bool found = false;
+        const int32_t redEye = OptionIndex(core, u"JXRedEyeReduction", &found);
+        if (found) Check(control(kRedEye), redEye == 1);
         UpdateChangedState(page, context);
+      }
       return 0;
     case kResolution: {
       // The dialog explains the resolutions of the rules the group runs.

@@ -164,6 +164,9 @@ struct RenderPDEV {
   // manual-duplex dialog shows for each output variant).
   ManualDuplexInstructions manualDuplexInstructions;
   BOOL jobStorageDialogAnswered = FALSE;  // escape 3900 showed the job-storage dialog once
+  // The job number escape 3900 took from the per-user counter before it
+  // advanced it (-1 when it took none): the number this job is stored under.
+  LONG jobStorageNumber = -1;
   BOOL manualDuplexDialogShown = FALSE;   // the second-pass dialog went out once
   WatermarkFontState wmFontState;     // the job's outline watermark font on the device
   WatermarkBitmapCache wmBitmapCache;  // the job's bitmap watermark fonts

@@ -100,6 +100,11 @@ bool ReadTrayFormTable(HANDLE printer, std::vector<BYTE>* table);
 // each a new[] string in a new[] array); *count is the number of records.
 bool GetTrayNamesFromTrayFormTable(HANDLE printer, char16_t*** names, bool copy, DWORD capacity, DWORD pdlType,
                                    DWORD* count);
+// Whether the device's first tray name is the tray the capability answers'
+// first entry already stands for (names compared on 22 characters): the
+// tray-form table lists automatic selection first, the engine's slot map
+// does not.
+bool LeadingTrayIsTheFirstEntry(const std::u16string& deviceFirst, const std::u16string& firstEntry);
 
 // The module's live-object and server-lock counts.
 LONG LiveUIObjectCount();

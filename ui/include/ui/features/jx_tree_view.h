@@ -457,6 +457,9 @@ class CJXTreeView : public CJXUtility {
   // The highest page position activated so far in the sheet: the page there
   // commits the sheet on apply.
   int32_t highestPageActivated = 0;
+  // Red-eye removal and smart focus as the image enhancement dialog last
+  // set them (1 on, 0 off).
+  int32_t redEyeOn = 0, smartFocusOn = 0;
   // Set by the Color page while printing in grayscale is chosen; the ink
   // grayscale feature shows its list only then.
   int32_t colorTabGrayscale = 0;

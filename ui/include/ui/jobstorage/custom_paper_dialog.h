@@ -77,6 +77,8 @@ class CCustomPaperDlg : public CJXUtility {
   bool ButtonReads(int id, const char16_t* builtIn);
   bool CanChangePrinter(HANDLE printer);
   void ShowAdminMessage();
+  // Why a save failed, unless the user was already told.
+  void ShowSaveFailure(DWORD error);
 
   HWND window_ = nullptr;
   int unit_ = 0;

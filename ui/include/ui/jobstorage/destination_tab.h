@@ -49,6 +49,9 @@ class CJobRetOptDlg : public CJXUtility {
   void ApplyLocks(HWND window, PageContext* context, DWORD mode);
   bool LoadKeyProviders(const std::vector<std::u16string>& descriptors);
   void FillSecureModeList(HWND window, bool installed, HANDLE printer, DWORD mode);
+  // False when the device has no secure-printing option: no filling lists
+  // the key providers' entries then.
+  bool providersOffered = true;
   void SelectSecureMode(HWND window, DWORD value, bool enable);
   static DWORD GetSelectedSecureMode(HWND window);
   static LONG GetSelectedProviderKind(HWND window);
@@ -110,6 +113,10 @@ class CJXDestinationTab : public CJXTabPage {
   // Tells the sheet whether the page differs from the applied settings;
   // answers the comparison.
   bool UpdateChangedState(HWND page, PageContext* context);
+  // With a key provider chosen: whether the password controls differ from
+  // the applied encryption handling (and, in the defaults editor, from the
+  // stored default key).
+  bool PasswordDiffers(HWND page, DWORD appliedHandling);
 
   CJobRetOptDlg& helper() { return helper_; }
   bool IsSecurePrintingInstalled(PageContext* context);

@@ -28,15 +28,15 @@ class CJXInkSettingsDlg {
   int32_t presentFeatures = 0;
   HWND window = nullptr;
   // 1 after an OK that left a present feature's slider away from its reset
-  // position; the page clears it.
+  // position; the page that owns the dialog clears it when it applies.
   int32_t changed = 0;
 
  private:
   bool present_[3] = {};
 };
 
-// Opens the dialog (a template of `templates`) when one of the three
-// features exists, and on OK writes them; 1 after OK, else 2.
-INT_PTR RunInkSettingsDialog(HMODULE templates, HWND owner, PageContext* context, int templateId);
-// The dialog object the page keeps.
-CJXInkSettingsDlg& InkSettingsDialog();
+// Opens `dialog` (a template of `templates`) when one of the three features
+// exists, and on OK writes them; 1 after OK, else 2. The page that owns the
+// object reads and clears its changed flag.
+INT_PTR RunInkSettingsDialog(CJXInkSettingsDlg& dialog, HMODULE templates, HWND owner, PageContext* context,
+                             int templateId);

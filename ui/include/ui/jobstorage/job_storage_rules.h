@@ -64,6 +64,11 @@ void ApplyProductClass(JXBlock& section, int productClass, ModeButtons& buttons)
 // required), no key-provider encryption.
 void ApplyPinOnlyPrinting(JXBlock& section);
 
+// The device's alternate separator page and a stored job do not go
+// together: choosing a mode that keeps the job clears the alternate page's
+// flag. True when it was on (the user is told).
+bool TurnOffAlternateSeparator(JXBlock& section, DWORD mode);
+
 // A display string: the resource module's text for `id`, else `fallback`.
 struct Text {
   UINT id = 0;

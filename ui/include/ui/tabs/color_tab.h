@@ -6,10 +6,12 @@
 // printers, Huelight). Built on the document-tab page pattern.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "settings/devmode/private_devmode.h"
+#include "ui/jobstorage/ink_settings_dialog.h"
 #include "ui/preview/page_preview.h"
 #include "ui/tabs/doc_tab_page.h"
 #include "ui/tabs/svector.h"
@@ -131,6 +133,9 @@ class CJXColorTab : public CJXDocTabPage {
   // ("Auto", "4-Color", "BlackOnly"), empty when none.
   std::u16string NeutralGraysForInk(PageContext* context);
 
+  // The ink settings dialog the page keeps from its first opening on.
+  CJXInkSettingsDlg& InkSettings();
+
   // ---- state read by the tests ----
   int32_t colorLocked = 0;
   int32_t tintoraLocked = 0;
@@ -187,4 +192,5 @@ class CJXColorTab : public CJXDocTabPage {
   bool huelightClicked_ = false;
   // The Tintora choices when the page opened, in list order.
   std::vector<int32_t> openedTintora_;
+  std::unique_ptr<CJXInkSettingsDlg> inkSettings_;
 };

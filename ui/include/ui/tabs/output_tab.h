@@ -70,6 +70,11 @@ class CImageShiftDlg {
   void ConvertUnits(bool toInches);
   void MirrorFrontShift(PageContext* context);
   void PaintPreview(HDC dc, PageContext* context);
+  // Draws the page and the shift arrows into `area` of `dc`.
+  void DrawPicture(HDC dc, const RECT& area, PageContext* context);
+  // Gives the picture control the drawing of the current state.
+  void RefreshPicture(PageContext* context);
+  void ReleasePicture();
   // The working value of a distance box (0 front horizontal .. 3 back
   // vertical), in the dialog's unit.
   double value(int box) const { return values_[box]; }
@@ -86,7 +91,18 @@ class CImageShiftDlg {
   HWND window_ = nullptr;
   double values_[4] = {};
   bool updating_ = false;
+  PageContext* context_ = nullptr;
+  HBITMAP picture_ = nullptr;
 };
+// The bitmap ids of the folding adjustments dialog's two pictures (the
+// folded sheet, the delivered stack) for a fold kind (0 to 4), the page's
+// orientation, the fold being tuned (0 none, 1, 2) and the switches: fold
+// inward, and reverse stack order (reverse opening for the letter fold).
+struct FoldPictures {
+  int sheet = 0, stack = 0;
+};
+FoldPictures FoldPictureIds(int foldKind, bool landscape, int tunedFold, bool inward, bool reverse);
+
 class CFoldAdjustDlg {
  public:
   void SetPageParam(OEMUIPSPARAM* param) { pageParam_ = param; }
@@ -107,6 +123,9 @@ class CFoldAdjustDlg {
   void Open(HWND dialog, PageContext* context);
   void ShowUnitLabels();
   bool Spin(int spinId, int delta);
+  // Paints the picture of control 675 or 676 from the dialog's state.
+  void DrawFoldPictures(const DRAWITEMSTRUCT* draw, PageContext* context);
+  void RepaintPictures();
 
   OEMUIPSPARAM* pageParam_ = nullptr;
   HMODULE resourceModule_ = nullptr;

@@ -48,7 +48,10 @@ class CImageEnhacementDlg : public CJXUtility {
   void ApplyFeatures(PageContext* context);
   // Records slider s's position (0 while Automatic) and picks its picture.
   void SetSliderPosition(int slider, int position);
-  void DrawPicture(HDC dc, int control, int bitmapId);
+  // Gives each feature's picture control the bitmap its state shows; a
+  // control keeps its bitmap until the next change or the dialog's end.
+  void ShowPictures();
+  void ReleasePictures();
   int sliderPosition(int slider) const { return positions_[slider]; }
   // The bitmap each feature's picture shows now (0 none).
   int picture(int feature) const { return shown_[feature]; }
@@ -67,6 +70,11 @@ class CImageEnhacementDlg : public CJXUtility {
   int shown_[kFeatures] = {};
   bool present_[kFeatures] = {};
   bool business_ = false;
+  // The module of the pictures: the UI resource module when the sheet has
+  // one, else the dialog's resource module.
+  HMODULE pictureModule_ = nullptr;
+  int placed_[kFeatures] = {};
+  HBITMAP bitmaps_[kFeatures] = {};
 };
 class CJXResolutionDlg {
  public:

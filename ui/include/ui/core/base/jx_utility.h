@@ -74,6 +74,9 @@ class CJXUtility : public CJXDialogUtility {
   // ---- small tests and formats ----
   static bool DirectoryExists(const char16_t* path);
   static bool IsAllDigits(const char16_t* text);
+  // The same over every character of the text, a NUL among them included:
+  // a text from an edit or a paste may hold one.
+  static bool IsAllDigits(const std::u16string& text);
   static bool IsDottedNumber(const char16_t* text);
   // The value with two decimals in the UI language's form, trailing zeros and
   // a trailing separator removed; a new[] string in *out.

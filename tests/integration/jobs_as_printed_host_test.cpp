@@ -1,0 +1,539 @@
+// Every common job as it comes out of the printer. Each case sets up a
+// queue of one of the package's models, makes one choice on the document
+// sheet or the command line, prints once through the whole stack and reads
+// the job back twice: with the project's reader (the page attributes a
+// device goes by) and rendered by an independent PCL XL interpreter, on
+// whose pages it checks what a person sees: how many sheet sides, each page
+// whole on its sheet and right side up, each cell or poster tile in its
+// place, the page number each side shows, no interpreter error.
+//
+// The interpreter does not know the family's PNG stream form, so the queues
+// print from a copy of the package whose description files send pictures in
+// the mask form; the stream form is checked with the reader alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host_fixture.h"
+#include "job_render.h"
+#include "test_root.h"
+#include "win32/devmode.h"
+
+namespace printed_jobs {
+namespace {
+
+constexpr const char* kOffice = "TOV Office 4600 Color";  // the colour office model
+constexpr const char* kFinisher = "TOV Office 7200 MFP";  // the model that staples and punches
+
+// The test page's own marks (host/cmd_print.cpp): its frame lies half an
+// inch inside the page; a solid quarter-inch block stands in the page's top
+// left corner, and below it one bar for each page number, a tenth of an
+// inch apart.
+constexpr double kFrame = 0.5, kMark = 0.25, kBarsFrom = 0.5 + 1.0 / 3, kBarPitch = 0.1;
+
+// The family's package as it ships, its pictures sent in the mask form.
+std::string MaskPackage(const std::string& folder) {
+  if (tovtest::WritePlainPackage(folder).empty()) return {};
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".gpd") continue;
+    std::string text = tovtest::ReadFileBytes(entry.path().string());
+    text = std::regex_replace(text, std::regex("\\*PNGTransparency: \"device\""), "*PNGTransparency: \"mask\"");
+    std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << text;
+  }
+  return folder;
+}
+
+// What a person looks at on each side.
+enum class Look {
+  Upright,    // one portrait page, upright
+  Turned,     // one landscape page: turned a quarter, its top on the sheet's left
+  Cells,      // `grid` pages on a side, each whole and in its cell
+  Poster,     // one page enlarged over grid x grid sheets
+  Any,        // only rendered without error
+};
+
+struct JobCase {
+  const char* name;
+  const char* model;   // the queue's model
+  const char* sheet;   // the person's actions on the document sheet, or null
+  const char* print;   // the print command's options after the queue's name
+  int sides;           // sheet sides the job comes out on
+  Look look = Look::Upright;
+  int orientation = -1;  // every page's Orientation; -1 unchecked
+  int duplexMode = -1;   // every page's DuplexPageMode; -1 unchecked
+  int grid = 1;          // pages a side (cells) or tiles a row (poster)
+  // The page number each side shows, in order (upright sides), or each
+  // cell of the one side in reading order; empty when unchecked. A 0 is a
+  // blank side.
+  std::vector<int> numbers = {};
+  const char* pjl = nullptr;   // lines the job's PJL header holds
+  const char* pjl2 = nullptr;
+  size_t texts = 0;            // Text operators each side draws at least
+  int dpi = 30;
+  // The sheet's settings printed at the device's 300 dots per inch (the
+  // public DEVMODE's print quality) to keep a job of many sheets short.
+  bool draft = false;
+};
+
+// The DEVMODE file at `path` asking for 300 x 300 dots per inch.
+void AskForDraftResolution(const std::string& path) {
+  std::string dm = tovtest::ReadFileBytes(path);
+  ASSERT_GE(dm.size(), 98u);
+  auto put16 = [&](size_t at, int v) { dm[at] = char(v & 0xFF), dm[at + 1] = char((v >> 8) & 0xFF); };
+  put16(offsetof(DEVMODEW, dmPrintQuality), 300);
+  put16(offsetof(DEVMODEW, dmYResolution), 300);
+  DWORD fields = 0;
+  std::memcpy(&fields, dm.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
+  fields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+  std::memcpy(dm.data() + offsetof(DEVMODEW, dmFields), &fields, sizeof fields);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << dm;
+}
+
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.name; }
+
+// Dark runs along the column x from y0 to y1 (pixels): the bars of a page number.
+int Bars(const tovtest::Png& png, int x, int y0, int y1) {
+  int runs = 0;
+  bool dark = false;
+  for (int y = std::max(0, y0); y < std::min(png.height, y1); ++y) {
+    const bool d = tovtest::IsDark(png, x, y);
+    if (d && !dark) ++runs;
+    dark = d;
+  }
+  return runs;
+}
+
+class JobsAsPrinted : public ::testing::TestWithParam<JobCase> {
+ protected:
+  void SetUp() override {
+    TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+    host_ = tovtest::HostCommand(root_.path());
+    const std::string package = MaskPackage(root_.path() + "/package");
+    ASSERT_FALSE(package.empty());
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Q --driver \"" + GetParam().model +
+                                "\" --port LPT1: --print-processor tovproc >/dev/null 2>&1"),
+              0);
+  }
+
+  // The person's actions on the document sheet, then OK: the DEVMODE file.
+  std::string Sheet(const std::string& actions) {
+    const std::string script = root_.path() + "/sheet.ui", devmode = root_.path() + "/sheet.dm";
+    std::ofstream(script) << "sheet caption~\"Q\" : " << actions << "; click IDOK\n";
+    const std::string out = root_.path() + "/sheet.txt";
+    EXPECT_EQ(tovtest::RunShell(host_ + "properties Q --ui-script '" + script + "' --devmode-out '" + devmode +
+                                "' >'" + out + "' 2>&1"),
+              0)
+        << tovtest::ReadFileBytes(out);
+    return devmode;
+  }
+
+  tovtest::TempRoot root_;
+  std::string host_;
+};
+
+// The page whole on its sheet: ink from the frame on every side, nothing
+// cut at an edge.
+void ExpectWhole(const tovtest::RenderedPage& side, const tovtest::Box& ink, const std::string& what) {
+  const double left = side.Inch(ink.left), top = side.Inch(ink.top);
+  const double right = side.WidthInches() - side.Inch(ink.right), bottom = side.HeightInches() - side.Inch(ink.bottom);
+  for (double margin : {left, top, right, bottom}) {
+    EXPECT_GT(margin, kFrame - 0.2) << what << ": the page is cut or shifted (margins " << left << ", " << top << ", "
+                                    << right << ", " << bottom << " in)";
+    EXPECT_LT(margin, kFrame + 0.2) << what << ": the frame is missing on a side (margins " << left << ", " << top
+                                    << ", " << right << ", " << bottom << " in)";
+  }
+}
+
+TEST_P(JobsAsPrinted, PrintsAsAPersonExpects) {
+  const JobCase& c = GetParam();
+  std::string options = c.print;
+  if (c.sheet) {
+    const std::string devmode = Sheet(c.sheet);
+    if (c.draft) ASSERT_NO_FATAL_FAILURE(AskForDraftResolution(devmode));
+    options += " --devmode '" + devmode + "'";
+  }
+  const std::string out = root_.path() + "/print.txt";
+  ASSERT_EQ(tovtest::RunShell(host_ + "print Q " + options + " >'" + out + "' 2>&1"), 0) << tovtest::ReadFileBytes(out);
+  const std::string job = tovtest::PortJob(root_.path(), "LPT1_");
+  ASSERT_FALSE(job.empty());
+
+  // The project's reader: what the device is told of each side.
+  std::string error;
+  const auto parts = tovtest::SplitJob(job, &error);
+  ASSERT_TRUE(parts) << error;
+  const auto pjl = tovtest::PjlLines(parts->header);
+  for (const char* line : {c.pjl, c.pjl2}) {
+    if (line) {
+      EXPECT_NE(std::find(pjl.begin(), pjl.end(), line), pjl.end()) << "the job's PJL lacks " << line;
+    }
+  }
+  const auto stream = tovtest::ParseJobPclxl(job, &error);
+  ASSERT_TRUE(stream) << error;
+  std::vector<const pclxltest::Operator*> pages;
+  std::vector<size_t> texts;
+  for (const pclxltest::Operator& op : stream->operators) {
+    if (op.id == 0x43) pages.push_back(&op), texts.push_back(0);
+    if (op.id == 0xA8 && !texts.empty()) ++texts.back();
+  }
+  ASSERT_EQ(pages.size(), size_t(c.sides));
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE("side " + std::to_string(i + 1));
+    // The paper as it lies in the tray: the page's orientation turns it.
+    const pclxltest::Attribute* size = pages[i]->Find(0x2F);
+    ASSERT_TRUE(size && size->value.ints.size() == 2);
+    EXPECT_LT(size->value.ints[0], size->value.ints[1]) << "a turned paper size";
+    if (c.orientation >= 0) {
+      const pclxltest::Attribute* o = pages[i]->Find(0x28);
+      ASSERT_TRUE(o);
+      EXPECT_EQ(o->value.ints.at(0), c.orientation);
+    }
+    if (c.duplexMode >= 0) {
+      const pclxltest::Attribute* d = pages[i]->Find(0x35);
+      ASSERT_TRUE(d) << "no DuplexPageMode";
+      EXPECT_EQ(d->value.ints.at(0), c.duplexMode);
+    }
+    EXPECT_GE(texts[i], c.texts);
+  }
+
+  // The interpreter: what the person sees.
+  const auto rendered = tovtest::RenderJobBytes(job, c.dpi, root_.path() + "/rendered", &error);
+  ASSERT_TRUE(rendered) << error;
+  EXPECT_FALSE(rendered->error) << rendered->messages;
+  ASSERT_EQ(rendered->pages.size(), size_t(c.sides)) << rendered->messages;
+  for (size_t i = 0; i < rendered->pages.size(); ++i) {
+    SCOPED_TRACE("side " + std::to_string(i + 1));
+    const tovtest::RenderedPage& side = rendered->pages[i];
+    const tovtest::Png& png = side.png;
+    const double w = side.WidthInches(), h = side.HeightInches();
+    // A portrait sheet of the paper the page names.
+    const pclxltest::Attribute* size = pages[i]->Find(0x2F);
+    EXPECT_NEAR(w, size->value.ints[0] / 254.0, 0.1);
+    EXPECT_NEAR(h, size->value.ints[1] / 254.0, 0.1);
+    // The page number the side shows (the numbers of a side of cells are
+    // its cells').
+    const int expected = c.look != Look::Cells && i < c.numbers.size() ? c.numbers[i] : -1;
+    const tovtest::Box ink = tovtest::DarkBox(png, side.Whole());
+    if (expected == 0) {
+      EXPECT_TRUE(ink.Empty()) << "a blank side carries ink";
+      continue;
+    }
+    // A poster's tiles inside the page's blank middle carry nothing.
+    if (c.look == Look::Poster && i > 0) continue;
+    ASSERT_FALSE(ink.Empty()) << "a blank side";
+    switch (c.look) {
+      case Look::Upright: {
+        ExpectWhole(side, ink, "upright page");
+        // The mark in the top left corner: right side up.
+        EXPECT_GT(tovtest::DarkFraction(png, side.Inches(kFrame, kFrame, kFrame + kMark, kFrame + kMark)), 0.6)
+            << "no mark in the page's top left corner: upside down or turned";
+        if (expected > 0) {
+          EXPECT_EQ(Bars(png, int((kFrame + 0.06) * side.dpi), int((kBarsFrom - 0.03) * side.dpi),
+                         int((kBarsFrom + 20 * kBarPitch) * side.dpi)),
+                    expected);
+        }
+        break;
+      }
+      case Look::Turned: {
+        ExpectWhole(side, ink, "landscape page");
+        // Turned a quarter: the page's top left corner at the sheet's
+        // bottom left, read with the sheet turned a quarter clockwise.
+        EXPECT_GT(tovtest::DarkFraction(png, side.Inches(kFrame, h - kFrame - kMark, kFrame + kMark, h - kFrame)), 0.6)
+            << "no mark in the sheet's bottom left corner";
+        EXPECT_LT(tovtest::DarkFraction(png, side.Inches(kFrame, kFrame, kFrame + kMark, kFrame + kMark)), 0.3)
+            << "the portrait corner holds the mark: the page is not turned";
+        break;
+      }
+      case Look::Cells: {
+        // The cells: a grid of upright pages (4, 9, 16) or of turned ones
+        // (2 and 6, whose pages stand across a portrait sheet).
+        const bool turned = c.grid == 2 || c.grid == 6;
+        const int rows = c.grid == 2 ? 2 : c.grid == 6 ? 3 : int(std::lround(std::sqrt(c.grid)));
+        const int cols = c.grid / rows;
+        const double scale = turned ? (c.grid == 2 ? 1 / std::sqrt(2.0) : 1 / 3.0 * std::sqrt(2.0))
+                                    : 1.0 / rows;
+        std::vector<int> seen;
+        for (int r = 0; r < rows; ++r)
+          for (int k = 0; k < cols; ++k) {
+            SCOPED_TRACE("cell row " + std::to_string(r + 1) + " column " + std::to_string(k + 1));
+            const tovtest::Box cell = side.Part(double(k) / cols, double(r) / rows, double(k + 1) / cols,
+                                                double(r + 1) / rows);
+            const tovtest::Box cellInk = tovtest::DarkBox(png, cell);
+            ASSERT_FALSE(cellInk.Empty()) << "an empty cell";
+            // The cell's page holds its mark in its top left corner, on
+            // the sheet's bottom left where the page is turned.
+            const int m = std::max(1, int(kMark * scale * side.dpi * 0.7));
+            const tovtest::Box corner = turned ? tovtest::Box{cellInk.left, cellInk.bottom - m, cellInk.left + m,
+                                                              cellInk.bottom}
+                                               : tovtest::Box{cellInk.left, cellInk.top, cellInk.left + m,
+                                                              cellInk.top + m};
+            EXPECT_GT(tovtest::DarkFraction(png, corner), 0.6) << "the cell's page is not upright in its place";
+            if (!turned)
+              seen.push_back(Bars(png, cellInk.left + std::max(1, int(0.06 * scale * side.dpi)),
+                                  cellInk.top + int((kBarsFrom - kFrame - 0.03) * scale * side.dpi),
+                                  cellInk.top + int((kBarsFrom - kFrame + 20 * kBarPitch) * scale * side.dpi)));
+          }
+        if (!c.numbers.empty()) {
+          EXPECT_EQ(seen, c.numbers) << "the cells' pages in reading order";
+        }
+        break;
+      }
+      case Look::Poster: {
+        // The first tile holds the page's top left corner, its mark
+        // enlarged as much as the page.
+        if (i == 0) {
+          const int m = int(kMark * c.grid * side.dpi * 0.7);
+          EXPECT_GT(tovtest::DarkFraction(png, tovtest::Box{ink.left, ink.top, ink.left + m, ink.top + m}), 0.6)
+              << "the first tile does not start with the page's enlarged corner";
+        }
+        break;
+      }
+      case Look::Any:
+        break;
+    }
+  }
+}
+
+// Two-sided on the models' duplex unit (installed by default on both).
+constexpr const char* kBothSides = "page \"Finishing\"; click 264";
+
+INSTANTIATE_TEST_SUITE_P(
+    Office, JobsAsPrinted,
+    ::testing::Values(
+        JobCase{.name = "TestPageDirect", .model = kOffice, .sheet = nullptr, .print = "--test-page", .sides = 1,
+                .orientation = 0, .numbers = {1}, .dpi = 50},
+        JobCase{.name = "TestPageEmf", .model = kOffice, .sheet = nullptr, .print = "--test-page --emf", .sides = 1,
+                .orientation = 0, .numbers = {1}, .dpi = 50},
+        // Landscape: the paper as it lies, turned once by the orientation.
+        JobCase{.name = "LandscapeDirect", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --orientation landscape", .sides = 1, .look = Look::Turned, .orientation = 1},
+        JobCase{.name = "LandscapeEmf", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --emf --orientation landscape", .sides = 1, .look = Look::Turned,
+                .orientation = 1},
+        JobCase{.name = "LandscapeFromTheSheet", .model = kOffice, .sheet = "page \"Finishing\"; click 538",
+                .print = "--test-page --emf", .sides = 1, .look = Look::Turned, .orientation = 1},
+        JobCase{.name = "LandscapeOnTheFinisher", .model = kFinisher, .sheet = nullptr,
+                .print = "--test-page --emf --orientation landscape", .sides = 1, .look = Look::Turned,
+                .orientation = 1},
+        // Pages per sheet from the command line, as the Finishing page sets them.
+        JobCase{.name = "TwoUp", .model = kOffice, .sheet = nullptr, .print = "--test-page --emf --pages 2 --nup 2",
+                .sides = 1, .look = Look::Cells, .grid = 2},
+        JobCase{.name = "FourUp", .model = kOffice, .sheet = nullptr, .print = "--test-page --emf --pages 4 --nup 4",
+                .sides = 1, .look = Look::Cells, .grid = 4, .numbers = {1, 2, 3, 4}, .dpi = 100},
+        JobCase{.name = "SixUp", .model = kOffice, .sheet = nullptr, .print = "--test-page --emf --pages 6 --nup 6",
+                .sides = 1, .look = Look::Cells, .grid = 6, .dpi = 60},
+        JobCase{.name = "NineUp", .model = kOffice, .sheet = nullptr, .print = "--test-page --emf --pages 9 --nup 9",
+                .sides = 1, .look = Look::Cells, .grid = 9, .dpi = 60},
+        JobCase{.name = "SixteenUp", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --emf --pages 16 --nup 16", .sides = 1, .look = Look::Cells, .grid = 16,
+                .dpi = 80},
+        JobCase{.name = "FourUpFromTheSheet", .model = kFinisher,
+                .sheet = "page \"Finishing\"; select 390 \"4 pages per sheet\"", .print = "--test-page --emf --pages 4",
+                .sides = 1, .look = Look::Cells, .grid = 4, .numbers = {1, 2, 3, 4}, .dpi = 100},
+        // A watermark on every cell, the command line's as the sheet's.
+        JobCase{.name = "FourUpWithAWatermark", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --emf --pages 4 --nup 4 --watermark CONFIDENTIAL", .sides = 1,
+                .look = Look::Cells, .grid = 4, .texts = 4, .dpi = 60},
+        JobCase{.name = "FourUpFromTheSheetWithAWatermark", .model = kOffice,
+                .sheet = "page \"Finishing\"; select 390 \"4 pages per sheet\"",
+                .print = "--test-page --emf --pages 4 --watermark CONFIDENTIAL", .sides = 1, .look = Look::Cells,
+                .grid = 4, .texts = 4, .dpi = 60},
+        // A booklet of four pages: one sheet folded across its middle, so
+        // its back turns on the sheet's short edge.
+        JobCase{.name = "Booklet", .model = kOffice, .sheet = "page \"Finishing\"; click 264; select 389 \"Left binding\"",
+                .print = "--test-page --pages 4", .sides = 2, .look = Look::Cells, .orientation = 0, .duplexMode = 0,
+                .grid = 2},
+        JobCase{.name = "BookletOnTheFinisher", .model = kFinisher,
+                .sheet = "page \"Finishing\"; click 264; select 389 \"Left binding\"", .print = "--test-page --pages 4",
+                .sides = 2, .look = Look::Cells, .orientation = 0, .duplexMode = 0, .grid = 2},
+        // Posters of 2 x 2 to 5 x 5 tiles, each tile a whole sheet (at
+        // 300 dots per inch to keep the suite short).
+        JobCase{.name = "Poster2x2", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 2 x 2\"",
+                .print = "--test-page", .sides = 4, .look = Look::Poster, .grid = 2, .dpi = 20, .draft = true},
+        JobCase{.name = "Poster3x3", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 3 x 3\"",
+                .print = "--test-page", .sides = 9, .look = Look::Poster, .grid = 3, .dpi = 20, .draft = true},
+        JobCase{.name = "Poster4x4", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 4 x 4\"",
+                .print = "--test-page", .sides = 16, .look = Look::Poster, .grid = 4, .dpi = 20, .draft = true},
+        JobCase{.name = "Poster5x5", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 5 x 5\"",
+                .print = "--test-page", .sides = 25, .look = Look::Poster, .grid = 5, .dpi = 20, .draft = true},
+        // Two-sided: long edge binds portrait pages vertically, short edge
+        // horizontally; three pages leave the fourth side blank.
+        JobCase{.name = "TwoSidedFromTheSheet", .model = kOffice, .sheet = kBothSides, .print = "--test-page --pages 3",
+                .sides = 4, .orientation = 0, .duplexMode = 1, .numbers = {1, 2, 3, 0}, .dpi = 50},
+        JobCase{.name = "TwoSidedFlippedFromTheSheet", .model = kOffice, .sheet = "page \"Finishing\"; click 264; click 269",
+                .print = "--test-page --pages 3", .sides = 4, .orientation = 0, .duplexMode = 0,
+                .numbers = {1, 2, 3, 0}, .dpi = 50},
+        JobCase{.name = "LongEdgeFromTheCommandLine", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --pages 3 --duplex long", .sides = 4, .orientation = 0, .duplexMode = 1,
+                .numbers = {1, 2, 3, 0}, .dpi = 50},
+        JobCase{.name = "ShortEdgeFromTheCommandLine", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --pages 3 --duplex short", .sides = 4, .orientation = 0, .duplexMode = 0,
+                .numbers = {1, 2, 3, 0}, .dpi = 50},
+        JobCase{.name = "LongEdgeOnTheFinisher", .model = kFinisher, .sheet = nullptr,
+                .print = "--test-page --emf --pages 2 --duplex long", .sides = 2, .orientation = 0, .duplexMode = 1,
+                .numbers = {1, 2}, .dpi = 50},
+        // Two pages a side on both sides: the sheet's pages flip over like
+        // a book's, whether the Finishing page or --nup chose the two pages.
+        JobCase{.name = "TwoUpTwoSidedFromTheSheet", .model = kOffice,
+                .sheet = "page \"Finishing\"; click 264; select 390 \"2 pages per sheet\"",
+                .print = "--test-page --emf --pages 4", .sides = 2, .look = Look::Cells, .duplexMode = 0, .grid = 2},
+        JobCase{.name = "TwoUpTwoSidedFromTheCommandLine", .model = kOffice, .sheet = kBothSides,
+                .print = "--test-page --emf --pages 4 --nup 2", .sides = 2, .look = Look::Cells, .duplexMode = 0,
+                .grid = 2},
+        // Copies, collated and not.
+        JobCase{.name = "CollatedCopies", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --emf --pages 2 --copies 3 --collate", .sides = 6,
+                .numbers = {1, 2, 1, 2, 1, 2}, .dpi = 50},
+        JobCase{.name = "UncollatedCopies", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --emf --pages 2 --copies 3", .sides = 6, .numbers = {1, 1, 1, 2, 2, 2},
+                .dpi = 50},
+        // Toner saving, a PIN-stored job, stapling and punching.
+        JobCase{.name = "Economode", .model = kOffice, .sheet = "page \"Paper/Quality\"; click 384",
+                .print = "--test-page", .sides = 1, .pjl = "@PJL SET ECONOMODE=ON"},
+        JobCase{.name = "StoredWithAPin", .model = kOffice,
+                .sheet = "page \"Job Storage\"; click 323; select 2006 \"PIN to Print\"; type 336 \"1234\"",
+                .print = "--test-page", .sides = 1, .pjl = "@PJL SET HOLDKEY=\"1234\"",
+                // The first stored job of a user takes the counter's first number.
+                .pjl2 = "@PJL SET JOBNAME=\"Test page1\""},
+        JobCase{.name = "StapledAndPunched", .model = kFinisher,
+                .sheet = "page \"Output\"; select 445 \"One staple, left\"; select 518 \"Two holes, left edge\"",
+                .print = "--test-page --emf --pages 2 --copies 2 --collate", .sides = 4, .numbers = {1, 2, 1, 2},
+                .pjl = "@PJL SET PROCESSINGTYPE=\"STAPLING\"", .pjl2 = "@PJL SET PROCESSINGTYPE=\"PUNCH\"", .dpi = 50}),
+    [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
+
+
+// Jobs of one kind each: a plain-text file, a file sent as it is, and a
+// two-sided job a queue cannot print.
+class OtherJobsAsPrinted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = tovtest::HostCommand(root_.path());
+    const std::string package = MaskPackage(root_.path() + "/package");
+    ASSERT_FALSE(package.empty());
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
+  }
+  void Queue(const std::string& name, const std::string& model, const std::string& port) {
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer add " + name + " --driver \"" + model + "\" --port " + port +
+                                " --print-processor tovproc >/dev/null 2>&1"),
+              0);
+  }
+  // Runs `print ARGS`; its exit status, its output in *out.
+  int Print(const std::string& args, std::string* out) {
+    const std::string file = root_.path() + "/print.txt";
+    const int rc = tovtest::RunShell(host_ + "print " + args + " >'" + file + "' 2>&1");
+    *out = tovtest::ReadFileBytes(file);
+    return rc;
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = root_.path() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  void ExpectReadableText(const std::string& processor);
+  tovtest::TempRoot root_;
+  std::string host_;
+};
+
+// A plain-text file prints in type a person reads, every line inside the
+// page, from the top down.
+// The system's own print processor takes text files as well.
+TEST_F(OtherJobsAsPrinted, TextFilesPrintInReadableType) {
+  TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+  for (const char* processor : {"tovproc", "winprint"}) {
+    SCOPED_TRACE(processor);
+    ExpectReadableText(processor);
+  }
+}
+
+void OtherJobsAsPrinted::ExpectReadableText(const std::string& processor) {
+  const std::string queue = "T" + processor;
+  ASSERT_EQ(tovtest::RunShell(host_ + "printer add " + queue + " --driver \"" + kOffice +
+                              "\" --port LPT1: --print-processor " + processor + " >/dev/null 2>&1"),
+            0);
+  std::string text, out;
+  for (int n = 1; n <= 20; ++n) text += "Line " + std::to_string(n) + " of a plain text job, printed as it stands.\r\n";
+  std::filesystem::remove_all(std::filesystem::path(root_.path()) / "ports" / "LPT1_");
+  ASSERT_EQ(Print(queue + " --text '" + Write("t.txt", text) + "'", &out), 0) << out;
+  std::string error;
+  const std::string job = tovtest::PortJob(root_.path(), "LPT1_");
+  const auto rendered = tovtest::RenderJobBytes(job, 100, root_.path() + "/r" + processor, &error);
+  ASSERT_TRUE(rendered) << error;
+  EXPECT_FALSE(rendered->error) << rendered->messages;
+  ASSERT_EQ(rendered->pages.size(), 1u);
+  const tovtest::RenderedPage& page = rendered->pages[0];
+  const tovtest::Box ink = tovtest::DarkBox(page.png, page.Whole());
+  ASSERT_FALSE(ink.Empty());
+  // Twenty rows of type, one below the other.
+  std::vector<int> rows;
+  bool inRow = false;
+  for (int y = ink.top; y < ink.bottom; ++y) {
+    bool dark = false;
+    for (int x = ink.left; x < ink.right && !dark; ++x) dark = tovtest::IsDark(page.png, x, y);
+    if (dark && !inRow) rows.push_back(y);
+    inRow = dark;
+  }
+  ASSERT_EQ(rows.size(), 20u);
+  // Lines 9 to 16 points apart (10-12 point type), the text block
+  // inside the sheet.
+  const double pitch = page.Inch(rows.back() - rows.front()) / 19 * 72;
+  EXPECT_GT(pitch, 9);
+  EXPECT_LT(pitch, 16);
+  EXPECT_LT(page.Inch(ink.right), page.WidthInches());
+  EXPECT_LT(page.Inch(ink.bottom), page.HeightInches() / 2);
+}
+
+// A RAW file reaches the port as it stands, once per copy.
+TEST_F(OtherJobsAsPrinted, RawFilesReachThePortAsTheyStand) {
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  std::string out;
+  const std::string bytes = std::string("\x1b%-12345X@PJL\r\nraw\x00\xff\x0c", 20);
+  ASSERT_EQ(Print("Q --raw '" + Write("r.prn", bytes) + "' --copies 2", &out), 0) << out;
+  EXPECT_EQ(tovtest::PortJob(root_.path(), "LPT1_"), bytes + bytes);
+}
+
+// An application that lists a model's paper sources once its device
+// settings are kept finds each tray once, its number beside its name.
+TEST_F(OtherJobsAsPrinted, ThePaperSourcesNameEachTrayOnce) {
+  for (const auto& [queue, model] : {std::pair<std::string, const char*>{"B1", kOffice}, {"B2", kFinisher}}) {
+    SCOPED_TRACE(model);
+    ASSERT_NO_FATAL_FAILURE(Queue(queue, model, "LPT1:"));
+    const std::string script =
+        Write("device.ui", "sheet caption~\"" + queue + "\" : page \"Device Settings\"; click IDOK\n");
+    ASSERT_EQ(tovtest::RunShell(host_ + "properties " + queue + " --device --ui-script '" + script + "' >/dev/null 2>&1"),
+              0);
+    const std::string file = root_.path() + "/bins.txt";
+    ASSERT_EQ(tovtest::RunShell(host_ + "devcaps " + queue + " DC_BINS DC_BINNAMES >'" + file + "' 2>&1"), 0);
+    const std::string text = tovtest::ReadFileBytes(file);
+    EXPECT_NE(text.find("DC_BINS: 3\n  7\n  257\n  258\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("DC_BINNAMES: 3\n  \" Automatically select\"\n  \" Tray 1\"\n  \" Tray 2\"\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
+// Two-sided printing on a queue whose device has no duplex unit is refused
+// with its reason, never printed on one side; with the unit it prints.
+TEST_F(OtherJobsAsPrinted, TwoSidedIsRefusedWithoutADuplexUnit) {
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  const std::string script = Write("device.ui",
+                                   "sheet caption~\"Q\" : page \"Device Settings\"; "
+                                   "option \"Duplex Unit (for 2-Sided Printing)\" 0; click IDOK\n");
+  std::string out;
+  ASSERT_EQ(tovtest::RunShell(host_ + "properties Q --device --ui-script '" + script + "' >/dev/null 2>&1"), 0);
+  EXPECT_EQ(Print("Q --test-page --pages 2 --duplex long", &out), 2);
+  EXPECT_NE(out.find("Q cannot print on both sides"), std::string::npos) << out;
+  EXPECT_TRUE(tovtest::PortJob(root_.path(), "LPT1_").empty());
+  ASSERT_NO_FATAL_FAILURE(Queue("P", kOffice, "FILE:"));
+  EXPECT_EQ(Print("P --test-page --pages 2 --duplex long", &out), 0) << out;
+}
+
+}  // namespace
+}  // namespace printed_jobs
