@@ -59,11 +59,12 @@ std::string Read(const std::u16string& ini, const char16_t* key) {
   return Ansi(value);
 }
 // An entry's value is one line: a line break in a server's reason would
-// start a line of its own and could set another key of the entry. It is
+// start a line of its own and could set another key of the entry, and a NUL
+// would end it early. It is
 // written in quotes, so its blanks and quotes read back as they were.
 std::string OneLine(std::string value) {
   for (char& c : value)
-    if (c == '\r' || c == '\n') c = ' ';
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   return value;
 }
 bool Write(const std::u16string& ini, const char16_t* key, const std::string& value) {
@@ -176,8 +177,8 @@ bool KeepInOutbox(const UploadUrl& url, const char* kind, const std::u16string& 
                   std::string* why, bool refused) {
   std::string ignored;
   if (!why) why = &ignored;
-  if (url.full.find_first_of("\r\n") != std::string::npos) {
-    *why = "the upload address holds a line break";
+  if (url.full.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+    *why = "the upload address holds a line break or a NUL";
     return false;
   }
   if (!EnsureFolder(why)) return false;

@@ -181,6 +181,7 @@ TEST_F(Outbox, AnEntryIsReadAsItWasKept) {
       {"a reason of several lines stays one", "bad\r\nattempts=0\r\nrefused=1", nullptr, "bad  attempts=0  refused=1",
        "waiting"},
       {"blanks and quotes stay", " \"busy\" ", nullptr, " \"busy\" ", "waiting"},
+      {"a NUL does not end it", std::string("cut\0short", 9), nullptr, "cut short", "waiting"},
       {"a name with a folder is set aside", "HTTP 503", "..\\..\\..\\..\\secret.txt",
        "the entry names a file outside its folder", "refused"},
   };
@@ -213,7 +214,7 @@ TEST_F(Outbox, AnEntryIsReadAsItWasKept) {
   std::string why;
   EXPECT_FALSE(accounting::KeepInOutbox(accounting::SplitUploadUrl(platform::FromUtf8(url + "\r\nname=x")),
                                         "job record", u"C:\\kept.xml", "", &why));
-  EXPECT_EQ(why, "the upload address holds a line break");
+  EXPECT_EQ(why, "the upload address holds a line break or a NUL");
 }
 
 TEST_F(AccountingRun, ASecureUploadFollowsNoRedirect) {

@@ -41,11 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (device.ReadCachedWebServerAddress(&cached) && !Plain(cached, 130)) std::abort();
     if (!Plain(device.GetBidiAddressUrl().Text(), 256)) std::abort();
     if (device.GetWebServer() && !Plain(device.WebServer()->Url().Text(), 260)) std::abort();
-    const std::u16string address = WithoutWebScheme(cached);
-    if (!address.empty()) {
-      device.WriteCachedWebServerAddress(address);
+    // Written back, the address reads the same (its web scheme left out),
+    // or, when its reader could not take it whole, the cache stays as it was.
+    if (!cached.empty()) {
+      std::u16string before;
+      const bool had = device.ReadCachedWebServerAddress(&before);
+      device.WriteCachedWebServerAddress(cached);
+      const std::u16string bare = WithoutWebScheme(cached);
       std::u16string again;
-      if (!device.ReadCachedWebServerAddress(&again) || again != address) std::abort();
+      const bool fits = 2 * (bare.size() + 3) <= kCachedAddressBytes;
+      if (fits ? !device.ReadCachedWebServerAddress(&again) || again != bare
+               : device.ReadCachedWebServerAddress(&again) != had || again != (had ? before : u""))
+        std::abort();
     }
   }
   return 0;

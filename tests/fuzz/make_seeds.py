@@ -314,7 +314,11 @@ def texts(previous, text, encoding=0):
 for name, previous, text, encoding in (('pin', '12', '1234', 0), ('pin-letter', '12', '12a4', 0),
                                        ('pin-long', '', '123456', 1), ('name-latin', '', 'J\u00f6rg "Lab"', 0),
                                        ('name-utf8', 'x', '\u4e00\u4e8c\u4e09 name', 1),
-                                       ('name-tilde', '', '~~~~', 2), ('name-inner-nul', '', 'ab\0cd', 3)):
+                                       ('name-tilde', '', '~~~~', 2), ('name-inner-nul', '', 'ab\0cd', 3),
+                                       # A PIN edit's text that starts with U+0000 ended the process; two
+                                       # with U+0000 among four units were taken as complete PINs.
+                                       ('pin-leading-nul', '', '\0', 0), ('pin-trailing-nuls', '', '12\0\0', 0),
+                                       ('pin-inner-nul', '', '1\x0023', 0)):
     put('job_storage_texts', name, texts(previous, text, encoding))
 
 
@@ -386,3 +390,8 @@ put('policy_document', 'count-minus-one', '<PrintPolicy><CustomMPLCount>-1</Cust
 # A device address holding U+0000 was taken and stored where it could not be
 # read back.
 put('typed_address', 'wsd-with-nul', b'\0WSD-1234\x0056784-1z34-123456589012')
+# An upload address or a server's reason holding a NUL was kept cut short.
+put('outbox', 'kept-nul', b'\0' + bytes([0, 1]) + narrow(b'127.0.0\0.1:8080/up') + narrow(b'HTTP 503\0 Serv') + b'<record/>')
+# A cached web-server address its reader could not take whole was written
+# and the cache could no longer be read.
+put('device_address', 'cached-too-long', device_value(0, REG_SZ, sz('a' * 129)))

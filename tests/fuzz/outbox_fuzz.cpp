@@ -68,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::vector<accounting::OutboxEntry> entries = accounting::ListOutbox();
       if (entries.size() != 1) std::abort();
       const accounting::OutboxEntry& e = entries[0];
-      // The reason is kept as one line.
+      // The reason is kept as one line of text.
       std::string line = error;
       for (char& c : line)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
       if (e.url != url.full || e.secure != url.secure || e.kind != kind || e.error != line || e.attempts != 1 ||
           e.state != "waiting")
         std::abort();
