@@ -207,8 +207,8 @@ int DiscoverLocal(const Args& a) {
   return 0;
 }
 
-// Browses for network printers, then resolves each one found, as the search
-// dialog does when one is picked: "name<TAB>address" (no address when the
+// Browses for network printers and resolves each one found as it comes, as
+// the search dialog does when one is picked: "name<TAB>address" (no address when the
 // service did not resolve).
 int DiscoverTcpip(const Args& a) {
   QPrint::TCPIPAddressDiscovery service;
@@ -228,7 +228,7 @@ int DiscoverTcpip(const Args& a) {
   }
   service.ConfigureSearch("_pdl-datastream._tcp.", 0, timeout, false);
   QPrint::PrintPathList results;
-  if (DWORD rc = service.Discover(nullptr, nullptr, results, 0); rc != 0) {
+  if (DWORD rc = service.DiscoverAndResolve(nullptr, results, 2791); rc != 0) {
     std::fprintf(stderr, "tovhost hub discover: the search failed (%u)\n", unsigned(rc));
     return 1;
   }
@@ -236,7 +236,6 @@ int DiscoverTcpip(const Args& a) {
     std::fprintf(stderr, "tovhost hub discover: no network printer answered (the name server is HKLM "
                          "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters NameServer)\n");
   for (auto& p : results) {
-    service.ResolveServicePath(nullptr, p.Get(), 2791);
     std::printf("%s\t%s\n", U8(p->GetStringAttribute(u"DisplayString")).c_str(),
                 U8(p->GetStringAttribute(u"Address")).c_str());
   }

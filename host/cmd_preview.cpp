@@ -179,6 +179,13 @@ int PreviewDraw(const tovhost::Args& a) {
       }
       return &a[++i];
     };
+    if (o == "--help" || o == "-h") {
+      std::fputs("usage: tovhost preview draw CASE --png OUT [--canvas WxH] [--repeat N]\n"
+                 "  paints a case file (one 'field = value' line per preview field) into a canvas (default "
+                 "200x300)\n",
+                 stdout);
+      return 0;
+    }
     if (o == "--png") {
       const std::string* v = next("a file");
       if (!v) return 2;

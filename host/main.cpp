@@ -10,11 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "host_command.h"
 #include "platform/despooler.h"
 #include "platform/module_version.h"
+#include "platform/spooler_admin.h"
 #include "platform/ui.h"
 #include "platform/ui_render.h"
 
@@ -168,6 +170,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tovhost: %s\n", uiError.c_str());
     return 2;
   }
+  // The package's port monitor serves its pipe while a verb that may print
+  // or choose a destination runs, as the spooler's monitor would: through
+  // it a user who may only print has a queue switched to the chosen device.
+  // A process that already serves the pipe keeps it.
+  std::unique_ptr<platform::PackageMonitorServer> monitor;
+  for (const char* verb : {"print", "properties", "rundll32", "hub"})
+    if (std::strcmp(argv[i], verb) == 0) monitor = std::make_unique<platform::PackageMonitorServer>();
   int rc;
   try {
     rc = it->second.fn(args);
@@ -177,5 +186,6 @@ int main(int argc, char** argv) {
   }
   // A job this command made ready is printed before the process goes.
   platform::WaitDespoolerIdle();
+  monitor.reset();
   return rc;
 }

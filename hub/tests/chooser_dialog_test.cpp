@@ -3,6 +3,7 @@
 // Cancel at the start of a document asks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -88,6 +89,11 @@ struct ChooserServices : hubtest::RecordingServices {
                             LPARAM initValue) override {
     return QPrint::RunDestinationChooserDialog(ext, reason, printerName, parent, initValue);
   }
+  // The check of the chosen destination, when a test gives one.
+  std::function<int()> verify;
+  int VerifyChosenDestination(QuessaPrintingExtension& ext, QPrint::PrintPath* path, HWND owner) override {
+    return verify ? verify() : RecordingServices::VerifyChosenDestination(ext, path, owner);
+  }
 };
 
 class ChooserDialogTest : public tovtest::QueueTest {
@@ -168,6 +174,32 @@ TEST_F(ChooserDialogTest, OpensOnTheCurrentDestinationAndOKCommitsThePick) {
   EXPECT_NE(exported.find("\"SearchNodeExpanded\"=dword:0000000"), std::string::npos) << exported;
 }
 
+
+// "New Profile..." of the tree's menu asks for the name and makes the
+// profile, in the chooser itself.
+TEST_F(ChooserDialogTest, NewProfileFromTheMenuAsksForItsNameAndMakesIt) {
+  Load(Fixture(0));
+  Script("dialog module=tovhubres id=102 : rclick 1065; click IDCANCEL\n"
+         "menu module=tovhubres id=153 : choose 4011\n"
+         "dialog module=tovhubres id=110 : type 1048 \"Night\"; click IDOK\n");
+  Show(kReasonDocumentProperties, kInitFromDocumentProperties);
+  const std::string journal = platform::ui::JournalText();
+  EXPECT_NE(journal.find("id=110 caption=\"New Profile...\""), std::string::npos) << journal;
+  const std::string exported = Export();
+  EXPECT_NE(exported.find("\"CustomProfiles\"=\"Work;Night;\""), std::string::npos) << exported;
+}
+
+// The details box shows a destination's lines as lines.
+TEST(ChooserDetails, EachLineFeedGetsItsCarriageReturn) {
+  const struct {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {{u"Alpha desk printer\nFloor 2", u"Alpha desk printer\r\nFloor 2"},
+               {u"\nFirst", u"\nFirst"},  // a leading line feed stays alone
+               {u"a\r\nb\n\nc", u"a\r\nb\r\n\r\nc"},
+               {u"", u""}};
+  for (const auto& c : cases) EXPECT_EQ(QPrint::WithCarriageReturns(c.in), c.out) << U8(c.in);
+}
 
 // The manual entry under the search root opens the address prompt; a
 // cancelled prompt adds nothing and leaves the chooser as it was.
@@ -321,6 +353,12 @@ class TestPolicy : public hub::ManagedPolicy {
     auto it = flags.find(name);
     return it == flags.end() ? fallback : it->second;
   }
+  std::vector<GUID> refused;
+  bool IsComponentAllowed(const GUID& id) override {
+    for (const GUID& r : refused)
+      if (std::memcmp(&r, &id, sizeof id) == 0) return false;
+    return true;
+  }
 };
 
 bool Visible(HWND dialog, int id) { return (GetWindowLongW(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -433,6 +471,89 @@ TEST_F(ChooserDialogTest, APolicyHidesTheOptionsLinkAndShowsItsOwn) {
   EXPECT_EQ(line("1006").find(" visible"), std::string::npos) << line("1006");
 }
 
+// A destination whose check failed tells so in a box; with Ctrl held the
+// box adds the failure's code and, the first time for that code, its
+// system text.
+TEST_F(ChooserDialogTest, WithCtrlHeldAFailedCheckTellsItsCodeAndOnceItsSystemText) {
+  services_.verify = [] {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 3;
+  };
+  std::vector<std::u16string> texts[2];
+  for (int ctrl = 0; ctrl < 2; ++ctrl) {
+    Load(Fixture(0));
+    platform::ClearMessageBoxes();
+    Script(std::string(ctrl ? "hold CONTROL\n" : "") +
+           "msgbox times=* : answer IDOK\n"
+           "dialog module=tovhubres id=102 : treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK; click IDOK; "
+           "click IDCANCEL\n");
+    EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2) << platform::ui::JournalText();
+    for (const auto& box : platform::MessageBoxes()) texts[ctrl].push_back(box.text);
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+  }
+  ASSERT_EQ(texts[0].size(), 2u);
+  ASSERT_EQ(texts[1].size(), 2u);
+  EXPECT_EQ(texts[0][0], texts[0][1]);
+  EXPECT_EQ(texts[0][0].find(u"ERR"), std::u16string::npos);
+  const std::u16string code = u"\nERR5#:";
+  EXPECT_EQ(texts[1][0], texts[0][0] + code + u"Access is denied.\r\n");
+  EXPECT_EQ(texts[1][1], texts[0][0] + code) << "the same code again: no system text";
+}
+
+// The search entries the chooser offers are the ones the queue's managed
+// policy allows: a discovery service it refuses is not listed.
+// Every item's text of the tree, parents before their children, as
+// "parent/child".
+void TreeTexts(HWND tree, HTREEITEM item, const std::string& prefix, std::vector<std::string>& out) {
+  for (; item; item = reinterpret_cast<HTREEITEM>(
+                   SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    char16_t buffer[256] = {};
+    TVITEMW data{};
+    data.mask = TVIF_TEXT;
+    data.hItem = item;
+    data.pszText = buffer;
+    data.cchTextMax = 256;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    const std::string text = prefix + platform::ToUtf8(buffer);
+    out.push_back(text);
+    TreeTexts(tree,
+              reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+              text + "/", out);
+  }
+}
+
+// The search entries the chooser offers are the ones the queue's managed
+// policy allows: a discovery service it refuses is not listed.
+TEST_F(ChooserDialogTest, ASearchThePolicyRefusesIsNotOffered) {
+  std::vector<std::string> offered[2];
+  for (int refusing = 0; refusing < 2; ++refusing) {
+    services_.makePolicy = [refusing] {
+      auto policy = std::make_unique<TestPolicy>();
+      if (refusing) policy->refused.push_back(QPrint::kNetworkShareDiscoveryId);
+      return policy;
+    };
+    Load(Fixture(0));
+    platform::SetModalDialogHook([&](HWND dialog) {
+      HWND tree = GetDlgItem(dialog, 1065);
+      TreeTexts(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), "",
+                offered[refusing]);
+    });
+    Script("dialog module=tovhubres id=102 : click IDCANCEL\n");
+    EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2);
+    platform::SetModalDialogHook({});
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+  }
+  const auto searches = [](const std::vector<std::string>& items) {
+    std::vector<std::string> out;
+    for (const std::string& item : items)
+      if (item.rfind("Search for Printers/", 0) == 0) out.push_back(item.substr(20));
+    return out;
+  };
+  EXPECT_EQ(searches(offered[0]),
+            (std::vector<std::string>{"Enter a Printer Address", "Network printers (TCP/IP)", "Shared printers"}));
+  EXPECT_EQ(searches(offered[1]), (std::vector<std::string>{"Enter a Printer Address", "Network printers (TCP/IP)"}));
+}
+
 // The status check of a destination: a model the status module cannot
 // read (the "JX MFP S" family) keeps OK off while the progress runs out;
 // the others open the module's view, and the first Cancel closes it
@@ -543,6 +664,36 @@ TEST_F(ChooserDialogTest, TheMakePermanentBoxAtADocumentStartSetsTheFlag) {
   EXPECT_TRUE(checked);
   EXPECT_TRUE(ext->makePermanent());
   EXPECT_EQ(ext->currentAddress(), u"Bravo");
+}
+
+// A mouse click on the make-permanent box turns it over once.
+TEST_F(ChooserDialogTest, AMouseClickTurnsTheMakePermanentBoxOnce) {
+  Load(Fixture(0));
+  hub::ExtensionRef ext(u"Office");
+  ASSERT_TRUE(ext.get());
+  ASSERT_TRUE(ext->EnsureDestinationContext(u"Office", u"Report.txt"));
+  ext->setReason(kReasonStartDoc);
+  std::vector<bool> seen;
+  platform::SetModalDialogHook([&](HWND hwnd) {
+    HWND tree = GetDlgItem(hwnd, QPrint::kChooserTreeControl);
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET,
+                 reinterpret_cast<LPARAM>(platform::FindTreeItemByName(tree, u"Recently Used Printers/Bravo")));
+    HWND box = GetDlgItem(hwnd, QPrint::kChooserMakePermanentControl);
+    auto* drawn = static_cast<OwnerDrawAutoButton*>(GetPropW(box, kQuesOwnerDrawProperty));
+    ASSERT_TRUE(drawn);
+    for (int click = 0; click < 2; ++click) {
+      SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+      UpdateWindow(box);
+      SendMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+      UpdateWindow(box);
+      seen.push_back(drawn->IsChecked());
+    }
+    SendMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+  });
+  Script("msgbox times=* : answer IDYES\n");
+  ext->ShowDestinationChooser(nullptr, reinterpret_cast<LPARAM>(u"Report.txt"), nullptr);
+  platform::SetModalDialogHook({});
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
 // Outside a print job a ticked make-permanent box makes the chosen

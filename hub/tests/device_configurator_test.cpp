@@ -218,6 +218,9 @@ TEST_F(DeviceAgent, ConfigureIdentifiesTheDeviceAndASecondRunWithTheSameCountAsk
   EXPECT_EQ(path.device.pdls()[1]->minorVersion, 1);
   EXPECT_TRUE(path.deviceConfigured);
   EXPECT_EQ(path.GetNumericAttribute(u"ConfigChanged"), 1u);
+  EXPECT_EQ(path.ToXml().find("ConfigChanged"), std::string::npos)
+      << "for this switch only, never stored with the destination";
+  EXPECT_NE(path.ToXml().find("ChangeId"), std::string::npos);
   EXPECT_EQ(path.GetNumericAttribute(u"DV:ModelName"), 1u);
   EXPECT_EQ(path.GetNumericAttribute(u"DV:PDL"), 1u);
   EXPECT_EQ(path.GetNumericAttribute(u"ChangeId"), 7u);

@@ -7,9 +7,11 @@
 #include "foundation/kaly_print_driver.h"
 #include "hub/hub_entry.h"
 #include "hub/module_state.h"
+#include "hub/printer_settings.h"
 #include "hub/printing_extension.h"
 #include "hub/volatile_store.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "hub_fakes.h"
 #include "test_queue.h"
 #include "win32/registry.h"
@@ -175,6 +177,50 @@ TEST_F(DocumentHooks, AChosenRedirectionPausesTheJobAndAsksForTheResume) {
   EXPECT_EQ(GetVolatileValue(hub::kQuesChangePortPauseJob), 0u);
   EXPECT_EQ(GetVolatileValue(hub::kQuesRunMakePermanent), 0u);
   for (DWORD j : {earlier, job}) SetJobW(printer_, j, 0, nullptr, JOB_CONTROL_DELETE);
+}
+
+// A job the start of the document meant to end (cancelled, or to be paused
+// and redirected) that the spooler would neither pause nor delete keeps
+// printing where it is: the make-permanent owed for it is not launched.
+TEST_F(DocumentHooks, AJobThatCouldNotBeEndedLaunchesNoMakePermanent) {
+  const DWORD pid = GetCurrentProcessId();
+  const DWORD gone = NewJob();
+  SetJobW(printer_, gone, 0, nullptr, JOB_CONTROL_DELETE);
+  for (const char16_t* ending : {hub::kQuesCancelJob, hub::kQuesChangePortPauseJob}) {
+    SCOPED_TRACE(platform::ToUtf8(ending));
+    SetVolatileValue(ending, pid);
+    SetVolatileValue(hub::kQuesRunMakePermanent, pid);
+    JobStart(gone);
+    EXPECT_EQ(services_.Count("permanent"), 0) << ::testing::PrintToString(services_.calls);
+    EXPECT_EQ(GetVolatileValue(ending), 0u);
+    TakeVolatileValue(hub::kQuesRunMakePermanent);
+  }
+}
+
+// The sheets' handlers tell an installer that announced itself that a
+// sheet event ran; the device sheet's prompt drops the process-wide cancel
+// mark and leaves the document sheet's mark of the printer alone.
+TEST_F(DocumentHooks, TheSheetsTellTheInstallerAndTheDeviceSheetDropsTheProcesssCancelMark) {
+  const DWORD pid = GetCurrentProcessId();
+  hub::DevPropSheetInit(nullptr, 0);
+  EXPECT_EQ(GetVolatileValue(hub::kInstallState), 0u) << "no installer announced itself";
+  SetVolatileValue(hub::kExInstallReg, kInstallerMarker);
+  hub::DevPropSheetInit(nullptr, 0);
+  EXPECT_EQ(GetVolatileValue(hub::kInstallState), 0x80000u);
+  TakeVolatileValue(hub::kInstallState);
+  hub::DevPropSheetDestroy(nullptr, 0);
+  EXPECT_EQ(GetVolatileValue(hub::kInstallState), 0x80000u);
+  TakeVolatileValue(hub::kInstallState);
+  TakeVolatileValue(hub::kExInstallReg);
+
+  SetVolatileValue(hub::kQuesCancelDocProp, pid);
+  SetPrinterVolatileValue(printer_, u"Office", hub::kQuesCancelDocProp, pid);
+  services_.chooserAnswers = {1};
+  hub::PromptFromDeviceSheet(hub::SheetRecord{}, printer_, u"Office");
+  EXPECT_EQ(GetVolatileValue(hub::kQuesCancelDocProp), 0u);
+  EXPECT_EQ(GetPrinterVolatileValue(printer_, u"Office", hub::kQuesCancelDocProp), pid);
+  TakePrinterVolatileValue(printer_, u"Office", hub::kQuesCancelDocProp);
+  TakeVolatileValue(hub::kQuesInDevProp);
 }
 
 TEST_F(DocumentHooks, PromptValuesGoAlsoWhenThePromptThrows) {

@@ -65,4 +65,25 @@ TEST(ResumeCommandLine, ALineParsesBackWholeAndALineWithoutAKeyChangesNothing) {
   for (const std::u16string& m : missing) EXPECT_FALSE(ParseResumeCommandLine(m)) << std::string(m.begin(), m.end());
 }
 
+// Values that hold another key's text, or a key's text followed by a quote,
+// are read back whole: each key is matched at the start of an argument.
+TEST(ResumeCommandLine, ValuesHoldingAnotherKeysTextAreReadBackWhole) {
+  const ResumeRequest cases[] = {
+      {5, 4, u"Dyn", u"Bravo /profile=", u"Default"},
+      {5, 4, u"P/dest=", u"Alpha", u"Night"},
+      {5, 4, u"Q /printer=\"X\"", u"/dest=\"Y\" /pausedJobId=9", u"/profile=\"Z\""},
+      {7, DWORD(-1), u"Office", u"/previousJobId=3", u"a\\\" /profile=\"b"},
+  };
+  for (const ResumeRequest& r : cases) {
+    SCOPED_TRACE(std::string(r.destination.begin(), r.destination.end()));
+    auto back = ParseResumeCommandLine(ResumeCommandLine(u"C:\\drv\\tovhub.dll", r));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pausedJobId, r.pausedJobId);
+    EXPECT_EQ(back->previousJobId, r.previousJobId);
+    EXPECT_EQ(back->printer, r.printer);
+    EXPECT_EQ(back->destination, r.destination);
+    EXPECT_EQ(back->profile, r.profile);
+  }
+}
+
 }  // namespace job_redirection_test

@@ -16,8 +16,9 @@
 #include "jobinfo/job_info.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
-#include "platform/text.h"
 #include "platform/spooler_admin.h"
+#include "platform/store.h"
+#include "platform/text.h"
 #include "test_queue.h"
 #include "win32/memory.h"
 #include "win32/modules.h"
@@ -189,6 +190,43 @@ TEST_F(JobInfoMonitor, NoRecordWithoutAPolicyURLOrModuleNorForAnotherUser) {
   const DWORD other = NewJob(u"Untold");
   record = nullptr;
   EXPECT_FALSE(GetJobAccountingInfo(other, "Office", &record));
+}
+
+// The rows the package monitor keeps of jobs, as "job:destination".
+std::vector<std::string> KeptJobRows() {
+  std::vector<std::string> rows;
+  sqlite3_stmt* s =
+      platform::store::Prepare(platform::store::Db(), "SELECT job, destination FROM mon_jobinfo ORDER BY job");
+  while (s && sqlite3_step(s) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(s, 1);
+    rows.push_back(std::to_string(sqlite3_column_int64(s, 0)) + ":" +
+                   platform::ToUtf8(platform::FromUtf8(text ? reinterpret_cast<const char*>(text) : "")));
+  }
+  platform::store::Release(s);
+  return rows;
+}
+
+// Another user can neither rewrite the record of someone's job nor claim
+// the id of a job that does not exist yet; the record goes with its job.
+TEST_F(JobInfoMonitor, OnlyTheJobsOwnUserTellsOfItAndItsRecordGoesWithIt) {
+  services_.values = {{u"JobAccountingModule", u"acct.dll"}};
+  const DWORD job = NewJob(u"Mine");
+  Tell(job);
+  ASSERT_EQ(KeptJobRows(), (std::vector<std::string>{std::to_string(job) + ":192.0.2.9"}));
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  SendJobStartRequest(printer_, job, false, true, u"Office", u"Forged");
+  SendJobStartRequest(printer_, job + 1, false, true, u"Office", u"Claimed");
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  EXPECT_EQ(KeptJobRows(), (std::vector<std::string>{std::to_string(job) + ":192.0.2.9"}))
+      << "the owner's record stands, and no record waits for a job to come";
+  const DWORD next = NewJob(u"Next");
+  ASSERT_EQ(next, job + 1);
+  void* record = nullptr;
+  EXPECT_FALSE(GetJobAccountingInfo(next, "Office", &record)) << "a job the hooks told nothing of";
+
+  // The job leaves the queue: what was kept of it goes too.
+  ASSERT_TRUE(SetJobW(printer_, job, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_TRUE(KeptJobRows().empty()) << ::testing::PrintToString(KeptJobRows());
 }
 
 TEST_F(JobInfoMonitor, TheDeliveryRecordOfAnAnnouncedJob) {

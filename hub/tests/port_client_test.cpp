@@ -142,13 +142,19 @@ TEST_F(PortCreation, RequestRecordsAreTheTablesBytes) {
 TEST_F(PortCreation, TcpRecordsOfThePackageMonitorCarryThePortNumberOfThePath) {
   WithoutStandardTcpMonitor();
   MakeAddPortIniUnwritable();
+  // A port for any TCP port but the raw default carries its number in its
+  // name, so two devices behind one address get two ports.
   struct Case {
     const char16_t* address;
     DWORD portValue;  // -1: absent
     int expected;
+    const char16_t* name;
   };
-  const Case cases[] = {{u"10.1.2.3", 2, 9101}, {u"10.1.2.4", DWORD(-1), 9100}, {u"10.1.2.5", 515, 515},
-                        {u"10.1.2.6", 3, 9102}};
+  const Case cases[] = {{u"10.1.2.3", 2, 9101, u"IP_10.1.2.3_9101"},
+                        {u"10.1.2.4", DWORD(-1), 9100, u"IP_10.1.2.4"},
+                        {u"10.1.2.5", 515, 515, u"IP_10.1.2.5_515"},
+                        {u"10.1.2.6", 3, 9102, u"IP_10.1.2.6_9102"},
+                        {u"10.1.2.6", 1, 9100, u"IP_10.1.2.6"}};
   std::vector<std::vector<std::string>> commands;
   std::vector<std::string> actual;
   for (const Case& c : cases) {
@@ -158,7 +164,7 @@ TEST_F(PortCreation, TcpRecordsOfThePackageMonitorCarryThePortNumberOfThePath) {
     if (c.portValue != DWORD(-1)) path.SetNumericAttribute(u"Port", c.portValue, true);
     PortClient client(loader_, c.address, &path);
     ASSERT_TRUE(client.CreateIpPort(u"Office")) << client.lastError();
-    const std::u16string name = u"IP_" + std::u16string(c.address);
+    const std::u16string name = c.name;
     EXPECT_EQ(client.resultPortName(), name);
     EXPECT_TRUE(client.newPortCreated());
     EXPECT_TRUE(PortExists(name));
@@ -204,7 +210,7 @@ TEST_F(PortCreation, AddPortIniCarriesTheSettingsAndIsClearedAfterwards) {
   EXPECT_EQ(Commands(), (std::vector<std::u16string>{u"FindPortSubString", u"AddPortEx"}));
   const auto* ex = Last(u"AddPortEx");
   ASSERT_NE(ex, nullptr);
-  const std::u16string name = u"IP_10.9.8.7";
+  const std::u16string name = u"IP_10.9.8.7_9101";
   std::vector<BYTE> expected;
   for (char16_t c : name + u'\0') expected.push_back(BYTE(c)), expected.push_back(BYTE(c >> 8));
   EXPECT_EQ(ex->input, expected);

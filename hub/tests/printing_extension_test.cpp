@@ -3,6 +3,10 @@
 // the older stores' histories.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "hub/printing_extension.h"
 #include "hub/volatile_store.h"
 #include "hub_fakes.h"
@@ -44,6 +48,30 @@ TEST_F(PrintingExtension, OnePerPrinterCountedAndTheDefaultOneIsNeverReleased) {
   EXPECT_EQ(ReleasePrintingExtension(nullptr), 0);
 }
 
+// A release nobody acquired for frees nothing; threads that acquire and
+// release one printer's extension at once never meet a deleted one.
+TEST_F(PrintingExtension, AReleaseWithoutAReferenceFreesNothingAndAcquiresAreAtomic) {
+  QuessaPrintingExtension* looked = GetPrintingExtension(u"Office");
+  ASSERT_NE(looked, nullptr);
+  EXPECT_EQ(ReleasePrintingExtension(looked), 0);
+  EXPECT_EQ(GetPrintingExtension(u"Office"), looked) << "still the registry's";
+  EXPECT_EQ(looked->GetPrinterName(), u"Office");
+  const int builtBefore = services_.policies;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 300; ++i) {
+        QuessaPrintingExtension* ext = AcquirePrintingExtension(u"Hall");
+        if (!ext || ext->GetPrinterName() != u"Hall" || ext->refCount() < 1) ++wrong;
+        ReleasePrintingExtension(ext);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GE(services_.policies, builtBefore + 1);
+}
+
 TEST_F(PrintingExtension, WithoutANameThePromptingExtensionNeverAnotherPrinters) {
   hub::ExtensionRef office(u"Office");
   hub::ExtensionRef hall(u"Hall");
@@ -72,10 +100,10 @@ TEST_F(PrintingExtension, TheChooserIsShownAgainWhileItAsksToBeAndOkKeepsTheAddr
   EXPECT_EQ(std::u16string(text), u"10.1.2.3");
   RegCloseKey(key);
   // A chooser that cannot show (no dialog yet) is a cancel.
-  EXPECT_EQ(ext->PromptFromDeviceProperties(nullptr, u"Office"), 2);
+  EXPECT_EQ(ext->PromptFromDeviceProperties({}, u"Office"), 2);
   EXPECT_EQ(ext->reason(), kReasonDeviceProperties);
   bool later = false;
-  EXPECT_EQ(ext->PromptFromDocumentProperties(nullptr, u"Office", &later), 2);
+  EXPECT_EQ(ext->PromptFromDocumentProperties({}, u"Office", &later), 2);
   EXPECT_TRUE(later);
 }
 

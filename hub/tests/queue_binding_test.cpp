@@ -8,8 +8,12 @@
 // entry and share connection dialogs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,12 +24,18 @@
 #include "bidi/winhttp_helper.h"
 #include "foundation/kaly_print_driver.h"
 #include "http_test_server.h"
+#include "job_reader.h"
+#include "platform/clock.h"
 #include "hub/device_verification.h"
 #include "hub/printer_events.h"
 #include "hub/printing_extension.h"
 #include "hub/queue_binding.h"
+#include "hub/registry_cache.h"
+#include "platform/paths.h"
+#include "hub/monitor_pipe_client.h"
 #include "hub/volatile_store.h"
 #include "platform/spooler_admin.h"
+#include "platform/text.h"
 #include "second_process.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
@@ -286,6 +296,76 @@ TEST_F(BindingTest, AUserWhoMayOnlyPrintIsSwitchedByThePackagesMonitor) {
   EXPECT_EQ(QueuePort(office.printer()), u"IP_127.0.0.1");
 }
 
+// The child a test below starts as another user of the machine: it asks
+// the package monitor's pipe to write one DWORD of a queue's printer data
+// and leaves the answer in a file. Runs only when started so.
+TEST(DISABLED_MonitorPipeChild, WritesOneValue) {
+  const char* queue = std::getenv("TOV_TEST_PIPE_QUEUE");
+  const char* name = std::getenv("TOV_TEST_PIPE_VALUE");
+  const char* out = std::getenv("TOV_TEST_PIPE_OUT");
+  ASSERT_TRUE(queue && name && out);
+  const DWORD zero = 0;
+  QPrint::PrinterDataValues values;
+  ASSERT_TRUE(values.SetValue((u"PrinterDriverData\\" + platform::FromUtf8(name)).c_str(), REG_DWORD, 4, &zero));
+  const bool written = WritePrinterDataThroughMonitor(platform::FromUtf8(queue).c_str(), values);
+  std::ofstream(out) << (written ? "written" : "refused");
+}
+
+// Another user of the machine, who may only print, asks the package
+// monitor's pipe to write a queue's values: a static queue's binding is an
+// administrator's, a queue in dynamic mode takes what each person's choice
+// brings, and a queue of another driver is never the monitor's to write.
+TEST_F(BindingTest, ThroughTheMonitorsPipeAnotherUserChangesNoStaticQueuesBinding) {
+  auto put = [](HANDLE printer, const char16_t* name, DWORD value) {
+    ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4),
+              DWORD(ERROR_SUCCESS));
+  };
+  tovtest::TestQueue office, dynamic;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  ASSERT_TRUE(Install(dynamic, u"Dynamic", u"FILE:", true));
+  put(office.printer(), u"StaticMode", 1);
+  put(dynamic.printer(), u"StaticMode", 0);
+  for (HANDLE printer : {office.printer(), dynamic.printer()}) {
+    put(printer, u"QuesDeviceVerify", 1);
+    put(printer, u"QuesDisableDuplex", 1);
+  }
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+  struct Case {
+    const char* who;
+    bool restricted;
+    const char* queue;
+    const char* value;
+    bool written;
+  } cases[] = {
+      {"mallory", true, "Office", "QuesDeviceVerify", false},
+      {"mallory", true, "Office", "QuesDisableDuplex", true},  // a fact of the device, not its binding
+      {"mallory", true, "Dynamic", "QuesDeviceVerify", true},
+      {"admin", false, "Office", "QuesDeviceVerify", true},
+  };
+  const std::string out = root_.path() + "/pipe-answer.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.who) + " " + c.queue + " " + c.value);
+    for (HANDLE printer : {office.printer(), dynamic.printer()}) {
+      put(printer, u"QuesDeviceVerify", 1);
+      put(printer, u"QuesDisableDuplex", 1);
+    }
+    std::filesystem::remove(out);
+    const std::string user = std::string(c.restricted ? "TOV_RESTRICTED=1 " : "TOV_RESTRICTED=0 ") +
+                             "TOV_USER=" + c.who + " TOV_USER_SID=S-1-5-21-7-7-7-" +
+                             (c.restricted ? "2002" : "500") + " ";
+    ASSERT_EQ(tovtest::RunShell(user + "ASAN_OPTIONS=detect_leaks=0 TOV_TEST_PIPE_QUEUE=" + c.queue +
+                                " TOV_TEST_PIPE_VALUE=" + c.value + " TOV_TEST_PIPE_OUT='" + out +
+                                "' /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=DISABLED_MonitorPipeChild.WritesOneValue >/dev/null 2>&1"),
+              0);
+    EXPECT_EQ(tovtest::ReadFileBytes(out), c.written ? "written" : "refused");
+    HANDLE printer = std::string(c.queue) == "Office" ? office.printer() : dynamic.printer();
+    EXPECT_EQ(QueueDword(printer, platform::FromUtf8(c.value).c_str()), c.written ? 0u : 1u);
+  }
+}
+
 TEST_F(BindingTest, ThePortChangeCounterFreesTheMonitorsResourcesEveryEighthSwitch) {
   // Absent: taken as 8, so the first switch resets it.
   hub::binding::CountPortChange();
@@ -453,8 +533,8 @@ struct HeldStatusDialog : PrinterStatusDialog {
 };
 
 // Presses Cancel from the worker once the new queue exists.
-struct CancelAfterMaking : MakePermanantDialog {
-  using MakePermanantDialog::MakePermanantDialog;
+struct CancelAfterMaking : MakePermanentDialog {
+  using MakePermanentDialog::MakePermanentDialog;
   std::u16string madeName;
   void QueueMade(const std::u16string& name) override {
     madeName = name;
@@ -576,7 +656,7 @@ TEST_F(StatusDialogTest, MakePermanentCreatesTheFileQueueWithItsValuesDirectlyAn
   blank.SetStringAttribute(u"Nickname", u"   ", true);
   hub::ExtensionRef ext(u"Office");
   ext->EnsureDestinationContext(u"Office", nullptr);
-  MakePermanantDialog dialog(ext.get(), &blank);
+  MakePermanentDialog dialog(ext.get(), &blank);
   EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kMakePermanentTitleString),
             kStatusFailedCommand);
   EXPECT_EQ(dialog.GetVerifyResult(), -1);
@@ -776,7 +856,9 @@ TEST_F(StatusDialogTest, TheVerifyDialogAppliesTheDestinationOrOnlyChecksItForAP
     PrintPathVerifyDialog dialog(ext.get(), &path);
     EXPECT_EQ(dialog.step(), 5);
     EXPECT_EQ(QueueDword(office.printer(), u"BidiState"), 0u) << "written at construction";
+    const int priority = GetThreadPriority(GetCurrentThread());
     EXPECT_EQ(ShowQuessaDialog(&dialog, nullptr, kStatusDialogTemplate, kVerifyTitleString), IDOK);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), priority) << "the caller's thread as it was";
     EXPECT_EQ(dialog.GetVerifyResult(), 0);
     EXPECT_EQ(dialog.step(), 3);
     EXPECT_EQ(dialog.savedPort(), c.switched ? u"FILE:" : QueuePort(office.printer()));
@@ -1141,6 +1223,130 @@ TEST_F(BindingTest, TheStaticUpdateBindsAStaticQueueAgainAndThenOpensItsProperti
     }
     EXPECT_EQ(GetVolatileValue(hub::kQuesUIOpen), 0u);
   }
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+}
+
+// A destination's external bidi configuration becomes the bidi cache file
+// of its device key: a file as it is, an http address downloaded, once;
+// an address nobody answers imports nothing.
+TEST_F(BindingTest, AnExternalBidiConfigurationBecomesTheDevicesCacheFileOnce) {
+  const std::string xml = "<Objects><Object name=\"Tray\" type=\"REG_SZ\">Tray 1</Object></Objects>\n";
+  const std::u16string source = u"C:\\Windows\\Temp\\external.xml";
+  std::string local;
+  platform::ResolveWindowsPath(source, local);
+  ASSERT_FALSE(local.empty());
+  std::filesystem::create_directories(std::filesystem::path(local).parent_path());
+  std::ofstream(local) << xml;
+  const auto fileBytes = [](const std::u16string& file) {
+    std::string at;
+    platform::ResolveWindowsPath(file, at);
+    std::ifstream in(at, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+
+  QPrint::PrintPath none;
+  EXPECT_FALSE(hub::binding::ImportExternalBidiConfig(&none, u"Alpha"));
+
+  QPrint::PrintPath file;
+  file.SetStringAttribute(u"ExternalBidiConfigData", source, true);
+  file.SetNumericAttribute(u"ExternalConfigType", 3, true);
+  ASSERT_TRUE(hub::binding::ImportExternalBidiConfig(&file, u"Alpha"));
+  const std::u16string cache = file.GetStringAttribute(u"ExtBidiCacheFile");
+  EXPECT_EQ(cache, QPrint::RegistryCache().GetFileName(u"alpha"));
+  EXPECT_NE(fileBytes(cache).find('T'), std::string::npos) << "the record of the tray";
+  // Imported once: the source is not read again.
+  std::filesystem::remove(local);
+  EXPECT_TRUE(hub::binding::ImportExternalBidiConfig(&file, u"Alpha"));
+
+  httptest::HttpServer server([&](const httptest::HttpRequest&) { return httptest::Answer(200, xml); });
+  ASSERT_TRUE(server.ok());
+  const std::string port = std::to_string(server.port());
+  QPrint::PrintPath web;
+  web.SetStringAttribute(u"ExternalBidiConfigData",
+                         u"http://127.0.0.1:" + std::u16string(port.begin(), port.end()) + u"/bidi.xml", true);
+  web.SetNumericAttribute(u"ExternalConfigType", 3, true);
+  ASSERT_TRUE(hub::binding::ImportExternalBidiConfig(&web, u"Bravo"));
+  EXPECT_EQ(server.requests(), 1);
+  EXPECT_EQ(fileBytes(web.GetStringAttribute(u"ExtBidiCacheFile")), fileBytes(cache));
+
+  const std::string closed = std::to_string(httptest::ClosedPort());
+  QPrint::PrintPath nobody;
+  nobody.SetStringAttribute(u"ExternalBidiConfigData",
+                            u"http://127.0.0.1:" + std::u16string(closed.begin(), closed.end()) + u"/", true);
+  EXPECT_FALSE(hub::binding::ImportExternalBidiConfig(&nobody, u"Charlie"));
+  EXPECT_EQ(nobody.GetStringAttribute(u"ExtBidiCacheFile"), u"");
+}
+
+// The static update of a queue on a device's port: asked with the person
+// there, the check runs in the status dialog; with "/q" it runs without a
+// window. Either way the note tells how the binding ended.
+TEST_F(BindingTest, AnInteractiveStaticUpdateChecksTheDeviceInTheStatusDialog) {
+  ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+            DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"IP_127.0.0.1", false));
+  const std::u16string date = u"2026-03-05";
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"InstallDate"), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(date.c_str())), DWORD((date.size() + 1) * 2));
+  const DWORD one = 1;
+  std::string error;
+  auto script = platform::ui::UserScript::Parse("dialog module=tovhubres id=105 : wait 120000\n", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  platform::ui::SetScript(std::move(*script));
+  platform::clock::UseVirtualTime(true);
+  for (const char16_t* line : {u"\"Office\" /q", u"\"Office\""}) {
+    const std::u16string wide = line;
+    const bool interactive = wide.find(u"/q") == std::u16string::npos;
+    SCOPED_TRACE(std::string(wide.begin(), wide.end()));
+    platform::ui::ClearJournal();
+    DeletePrinterDataW(office.printer(), const_cast<LPWSTR>(u"NotifyEACDate"));
+    SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                    reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&one)), 4);
+    EXPECT_EQ(hub::binding::UpdateStaticModePrinter(nullptr, nullptr, line, 1), 1);
+    const std::string journal = platform::ui::JournalText();
+    EXPECT_EQ(journal.find("id=105 caption=\"Checking the Printer\"") != std::string::npos, interactive) << journal;
+    DWORD type = 0;
+    const std::vector<BYTE> bytes = QueueBytes(office.printer(), u"NotifyEACDate", &type);
+    std::u16string note(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    note = note.substr(0, note.find(u'\0'));
+    // Nothing answers at the device's address: the check refuses it.
+    EXPECT_EQ(platform::ToUtf8(note), "Not Auto-Configured :: Last configured 2026-03-05");
+  }
+  platform::clock::UseVirtualTime(false);
+  for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+}
+
+// A queue whose name holds quotes and switches (a make-permanent queue is
+// named from a person's nickname): its properties open on that queue, and
+// the name adds no switch to the text.
+TEST_F(BindingTest, TheStaticUpdateOpensThePropertiesOfAQueueWhoseNameHoldsQuotes) {
+  const std::u16string name = u"Lab\" /dl /n \"X";
+  tovtest::TestQueue lab;
+  ASSERT_TRUE(Install(lab, name, u"FILE:", false));
+  const DWORD one = 1;
+  SetPrinterDataW(lab.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                  reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&one)), 4);
+  platform::ui::ClearJournal();
+  const std::u16string line = hub::binding::StaticModeUpdateCommandLine(u"C:\\tov\\tovhub.dll", name);
+  EXPECT_EQ(hub::binding::UpdateStaticModePrinter(nullptr, nullptr, line.substr(line.find(u' ', line.find(u','))), 1),
+            1);
+  const std::string journal = platform::ui::JournalText();
+  // The journal writes a quote as \" and a backslash as \\.
+  auto journalled = [](const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text) {
+      if (c == u'"' || c == u'\\') out += '\\';
+      out += char(c);
+    }
+    return out;
+  };
+  // The entry reads the name back whole: one argument, the queue's name.
+  EXPECT_NE(journal.find("caption=\"PrintUIEntry\" text=\"" +
+                         journalled(u" /p /n " + hub::binding::QuoteCommandLineValue(name)) + "\""),
+            std::string::npos)
+      << journal;
+  const std::u16string text = u" /p /n " + hub::binding::QuoteCommandLineValue(name);
+  EXPECT_EQ(hub::binding::ReadQuotedValue(text.substr(text.find(u'"')), u""), name);
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
 }
 

@@ -435,6 +435,43 @@ TEST_F(SearchDialogTest, TheNetworkListSortsBothWaysAndResolvesTheSelectedPrinte
   }
 }
 
+// A refresh while a resolve is running waits for it and drops the results
+// it worked on; the resolve's end, still queued, touches nothing of them,
+// and the new list resolves and hands over a pick as the first did.
+TEST_F(SearchDialogTest, ARefreshDuringAResolveLetsItsEndGoAndTheNewListResolves) {
+  std::vector<std::string> before, after;
+  std::string details;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, QPrint::kResultsControl);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(dialog, QPrint::kRefreshControl); }));
+    before = ListViewRows(list);
+    // "Beta" resolves on a worker; Refresh comes before its end is read.
+    SelectRow(list, 2);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(QPrint::kRefreshControl, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, QPrint::kRefreshControl)));
+    ASSERT_TRUE(PumpUntil([&] {
+      return Enabled(dialog, QPrint::kRefreshControl) && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 3;
+    }));
+    // Whatever was queued from the first list is read now.
+    for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&message);
+    after = ListViewRows(list);
+    EXPECT_FALSE(Enabled(dialog, IDOK));
+    SelectRow(list, 2);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(dialog, IDOK); }));
+    details = Text(dialog, QPrint::kSearchDetailsControl);
+  });
+  Script("dialog module=tovhubres id=108 : click IDOK\n");
+  auto chosen = Search(Service(kNetworkSearch), u"Network printers");
+  platform::SetModalDialogHook({});
+  EXPECT_EQ(before, (std::vector<std::string>{"Gamma", "alpha", "Beta"}));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(details, "JX Tovelin 10 at Beta");
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(U8(chosen->GetStringAttribute(u"DisplayString")), "Beta");
+  EXPECT_EQ(chosen->GetNumericAttribute(u"Resolved"), 1u);
+  EXPECT_EQ(Answers(108), std::vector<long long>{1});
+}
+
 // The share dialog: OK is offered once the text holds three separators;
 // OK resolves and connects the share and ends the dialog, or shows the
 // share error and stays with the text kept.

@@ -2,8 +2,17 @@
 // package's DNS-SD module against a real DNS server (dnsmasq) on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <set>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -243,6 +252,37 @@ TEST_F(DnsSd, BrowseFindsEachServiceAndResolveGivesItsPrintPath) {
   }
 }
 
+// The browse hands each path to the resolves as it is found; every path
+// comes back resolved to its own address and model.
+TEST_F(DnsSd, ABrowseThatResolvesAsItGoesResolvesEveryPath) {
+  TCPIPAddressDiscovery service;
+  ASSERT_EQ(service.GetCapabilities(), 0x38u);
+  QPrint::PrintPathList results;
+  ASSERT_EQ(service.DiscoverAndResolve(nullptr, results, 2791), 0u);
+  ASSERT_EQ(results.size(), 3u);
+  struct Expect {
+    const char16_t* name;
+    const char16_t* address;
+    const char16_t* model;
+  };
+  const Expect expected[] = {{u"Archive [77]", u"127.0.0.23", u"Archive"},
+                             {u"Hall", u"127.0.0.22", u"Orbel Laser 9"},
+                             {u"Office Printer [A1B2C3]", u"127.0.0.21", u"Office Printer"}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(Narrow(e.name));
+    PrintPath* found = nullptr;
+    for (auto& p : results)
+      if (p->GetStringAttribute(u"DisplayString") == e.name) found = p.Get();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetNumericAttribute(u"Resolved"), 1u);
+    EXPECT_EQ(found->GetStringAttribute(u"IPAddress"), e.address);
+    EXPECT_EQ(found->GetStringAttribute(u"Address"), e.address);
+    EXPECT_EQ(found->GetStringAttribute(u"Model"), e.model);
+  }
+  service.Stop();
+  EXPECT_FALSE(service.lastStopAccepted());  // nothing runs any more
+}
+
 TEST_F(DnsSd, AnUnknownInstanceStaysUnresolvedAndAPathOutsideTheModuleIsRefused) {
   TCPIPAddressDiscovery service;
   EXPECT_EQ(service.ResolveServicePath(nullptr, nullptr, 500), 9u);  // the module is not loaded yet
@@ -328,6 +368,157 @@ TEST(DnsSdWithoutServer, ABrowseWithoutAConfiguredServerFindsNothing) {
   QPrint::PrintPathList results;
   EXPECT_EQ(service.Discover(nullptr, nullptr, results, 0), 0u);
   EXPECT_TRUE(results.empty());
+}
+
+// A name server on 127.0.0.1 that answers the browse and the address and
+// text questions at once but holds each printer's service question until
+// both printers' service questions have come: resolves that run one after
+// another never get their first answer, resolves that run at once both do.
+class ServerThatWaitsForBothResolves {
+ public:
+  ServerThatWaitsForBothResolves() {
+    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ServerThatWaitsForBothResolves() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (socket_ >= 0) close(socket_);
+  }
+  int port() const { return port_; }
+
+ private:
+  using Bytes = std::vector<uint8_t>;
+  static Bytes Name(const std::vector<std::string>& labels) {
+    Bytes out;
+    for (const std::string& l : labels) {
+      out.push_back(uint8_t(l.size()));
+      out.insert(out.end(), l.begin(), l.end());
+    }
+    out.push_back(0);
+    return out;
+  }
+  // The reply to a query: its header and question, then one answer.
+  static Bytes Reply(const Bytes& query, size_t questionEnd, uint16_t type, const Bytes& data) {
+    Bytes r(query.begin(), query.begin() + long(questionEnd));
+    r[2] = 0x84;  // a reply, authoritative
+    r[3] = 0;
+    r[6] = 0, r[7] = data.empty() ? 0 : 1;
+    r[8] = r[9] = r[10] = r[11] = 0;
+    if (!data.empty()) {
+      r.insert(r.end(), {0xC0, 12, uint8_t(type >> 8), uint8_t(type), 0, 1, 0, 0, 0, 60, uint8_t(data.size() >> 8),
+                         uint8_t(data.size())});
+      r.insert(r.end(), data.begin(), data.end());
+    }
+    return r;
+  }
+  void Serve() {
+    const std::vector<std::string> service = {"_pdl-datastream", "_tcp", "local"};
+    struct Held {
+      Bytes query;
+      size_t questionEnd;
+      sockaddr_in from;
+      std::string instance;
+    };
+    std::vector<Held> held;
+    std::set<std::string> asked;
+    while (!stop_) {
+      pollfd p{socket_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      Bytes q(4096);
+      sockaddr_in from{};
+      socklen_t n = sizeof from;
+      const ssize_t got = recvfrom(socket_, q.data(), q.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
+      if (got < 17) continue;
+      q.resize(size_t(got));
+      std::vector<std::string> labels;
+      size_t at = 12;
+      while (at < q.size() && q[at] != 0 && at + 1 + q[at] <= q.size()) {
+        labels.emplace_back(reinterpret_cast<const char*>(&q[at + 1]), q[at]);
+        at += 1 + q[at];
+      }
+      if (at + 5 > q.size()) continue;
+      const uint16_t type = uint16_t(q[at + 1] << 8 | q[at + 2]);
+      const size_t questionEnd = at + 5;
+      q[5] = 1;  // the one question, without the EDNS record
+      Bytes reply;
+      if (type == 12) {
+        Bytes data;
+        for (const char* name : {"First", "Second"}) {
+          std::vector<std::string> full = {name};
+          full.insert(full.end(), service.begin(), service.end());
+          const Bytes one = Name(full);
+          // Two answers: the second built by hand after the first.
+          if (data.empty()) {
+            data = one;
+          } else {
+            reply = Reply(q, questionEnd, 12, data);
+            reply[7] = 2;
+            reply.insert(reply.end(), {0xC0, 12, 0, 12, 0, 1, 0, 0, 0, 60, uint8_t(one.size() >> 8), uint8_t(one.size())});
+            reply.insert(reply.end(), one.begin(), one.end());
+          }
+        }
+      } else if (type == 33 && !labels.empty()) {
+        held.push_back({q, questionEnd, from, labels[0]});
+        asked.insert(labels[0]);
+        if (asked.size() < 2) continue;
+        for (const Held& h : held) {
+          Bytes data = {0, 0, 0, 0, 0x23, 0x8C};
+          const Bytes target = Name({h.instance == "First" ? "first" : "second", "local"});
+          data.insert(data.end(), target.begin(), target.end());
+          const Bytes r = Reply(h.query, h.questionEnd, 33, data);
+          sendto(socket_, r.data(), r.size(), 0, reinterpret_cast<const sockaddr*>(&h.from), sizeof h.from);
+        }
+        held.clear();
+        continue;
+      } else if (type == 1 && !labels.empty()) {
+        reply = Reply(q, questionEnd, 1, {127, 0, 0, uint8_t(labels[0] == "first" ? 31 : 32)});
+      } else {
+        reply = Reply(q, questionEnd, type, {});
+      }
+      sendto(socket_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    }
+  }
+  int socket_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(DnsSdResolvesAtOnce, EachPrinterFoundIsResolvedWhileTheOthersAre) {
+  tovtest::TempRoot root;
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  ServerThatWaitsForBothResolves server;
+  ASSERT_NE(server.port(), 0);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  std::u16string value;
+  for (char c : "127.0.0.1:" + std::to_string(server.port())) value.push_back(char16_t(c));
+  ASSERT_EQ(RegSetValueExW(key, u"NameServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           DWORD((value.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  TCPIPAddressDiscovery service;
+  ASSERT_EQ(service.GetCapabilities(), 0x38u);
+  QPrint::PrintPathList results;
+  ASSERT_EQ(service.DiscoverAndResolve(nullptr, results, 5000), 0u);
+  ASSERT_EQ(results.size(), 2u);
+  for (auto& p : results) {
+    const std::u16string name = p->GetStringAttribute(u"DisplayString");
+    SCOPED_TRACE(Narrow(name));
+    EXPECT_EQ(p->GetNumericAttribute(u"Resolved"), 1u);
+    EXPECT_EQ(p->GetStringAttribute(u"IPAddress"), name == u"First" ? u"127.0.0.31" : u"127.0.0.32");
+  }
 }
 
 std::string Host(const std::string& root) {

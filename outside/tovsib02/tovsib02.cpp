@@ -158,6 +158,7 @@ TOVSIB02_EXPORT int DMCStartConfig(const char16_t* printerName, int mode, char16
 }
 
 TOVSIB02_EXPORT int DMCEndConfig() {
+  if (const char* file = std::getenv("TOVSIB02_RECORD_FILE")) std::ofstream(file, std::ios::app) << "DMCEndConfig\n";
   std::lock_guard<std::mutex> g(S().lock);
   S().entries.clear();
   S().context.clear();

@@ -6,6 +6,7 @@
 // query; a resolve when its SRV, TXT and A questions are answered; either
 // ends earlier when stopped or when the time-out runs out.
 #include <arpa/inet.h>
+#include <arpa/nameser.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -126,9 +127,8 @@ std::vector<uint8_t> Query(uint16_t id, const Labels& name, uint16_t type) {
 
 struct Record {
   uint16_t type = 0;
-  Labels owner;
-  std::vector<uint8_t> data;
-  size_t dataOffset = 0;  // of the data in the message, for compressed names
+  const uint8_t* data = nullptr;  // in the message's bytes
+  size_t length = 0;
 };
 
 struct Message {
@@ -137,55 +137,31 @@ struct Message {
   bool truncated = false;
 };
 
-// A name at `at`; false on a malformed or looping name.
-bool ReadName(const std::vector<uint8_t>& m, size_t at, Labels& out, size_t* end) {
+// The labels of a (possibly compressed) name at `at` in the message; false
+// on a malformed or looping name.
+bool ReadName(const Message& message, const uint8_t* at, Labels& out) {
   out.clear();
-  bool jumped = false;
-  for (int steps = 0; steps < 128; ++steps) {
-    if (at >= m.size()) return false;
-    const uint8_t length = m[at];
-    if ((length & 0xC0) == 0xC0) {
-      if (at + 1 >= m.size()) return false;
-      if (!jumped && end) *end = at + 2;
-      jumped = true;
-      at = size_t(length & 0x3F) << 8 | m[at + 1];
-      continue;
-    }
-    if (length & 0xC0) return false;
-    if (length == 0) {
-      if (!jumped && end) *end = at + 1;
-      return true;
-    }
-    if (at + 1 + length > m.size()) return false;
-    out.emplace_back(reinterpret_cast<const char*>(&m[at + 1]), length);
-    at += 1 + size_t(length);
-  }
-  return false;
+  const uint8_t* begin = message.bytes.data();
+  if (at < begin || at >= begin + message.bytes.size()) return false;
+  u_char wire[NS_MAXCDNAME];
+  if (ns_name_unpack(begin, begin + message.bytes.size(), at, wire, sizeof wire) < 0) return false;
+  for (size_t i = 0; wire[i] != 0; i += 1 + size_t(wire[i]))
+    out.emplace_back(reinterpret_cast<const char*>(&wire[i + 1]), wire[i]);
+  return true;
 }
 
+// The answer section of a reply to question `id`; false when the bytes are
+// not such a reply.
 bool Parse(Message& message, uint16_t id) {
-  const auto& m = message.bytes;
-  if (m.size() < 12 || (uint16_t(m[0] << 8 | m[1])) != id || !(m[2] & 0x80)) return false;
-  message.truncated = (m[2] & 0x02) != 0;
-  if ((m[3] & 0x0F) != 0) return true;  // an error answer: nothing found
-  const unsigned questions = unsigned(m[4] << 8 | m[5]), answers = unsigned(m[6] << 8 | m[7]);
-  size_t at = 12;
-  Labels name;
-  for (unsigned i = 0; i < questions; ++i) {
-    if (!ReadName(m, at, name, &at) || at + 4 > m.size()) return false;
-    at += 4;
-  }
-  for (unsigned i = 0; i < answers; ++i) {
-    Record r;
-    if (!ReadName(m, at, r.owner, &at) || at + 10 > m.size()) return false;
-    r.type = uint16_t(m[at] << 8 | m[at + 1]);
-    const size_t length = size_t(m[at + 8] << 8 | m[at + 9]);
-    at += 10;
-    if (at + length > m.size()) return false;
-    r.dataOffset = at;
-    r.data.assign(m.begin() + long(at), m.begin() + long(at + length));
-    at += length;
-    message.answers.push_back(std::move(r));
+  ns_msg handle;
+  if (ns_initparse(message.bytes.data(), int(message.bytes.size()), &handle) < 0) return false;
+  if (ns_msg_id(handle) != id || !ns_msg_getflag(handle, ns_f_qr)) return false;
+  message.truncated = ns_msg_getflag(handle, ns_f_tc) != 0;
+  if (ns_msg_getflag(handle, ns_f_rcode) != ns_r_noerror) return true;  // an error answer: nothing found
+  for (int i = 0; i < ns_msg_count(handle, ns_s_an); ++i) {
+    ns_rr rr;
+    if (ns_parserr(&handle, ns_s_an, i, &rr) < 0) return false;
+    message.answers.push_back(Record{ns_rr_type(rr), ns_rr_rdata(rr), ns_rr_rdlen(rr)});
   }
   return true;
 }
@@ -281,9 +257,9 @@ struct Texts {
 Texts ReadTexts(const Record& r) {
   Texts t;
   size_t at = 0;
-  while (at < r.data.size()) {
+  while (at < r.length) {
     const size_t length = r.data[at++];
-    if (at + length > r.data.size()) break;
+    if (at + length > r.length) break;
     const std::string entry(reinterpret_cast<const char*>(&r.data[at]), length);
     at += length;
     const size_t eq = entry.find('=');
@@ -312,7 +288,7 @@ void Browse(const Server& server, const Search& search, Clock::time_point deadli
     if (search.stop.load()) return;
     if (r.type != kTypePtr) continue;
     Labels target;
-    if (!ReadName(answer.bytes, r.dataOffset, target, nullptr) || target.size() < 2 ||
+    if (!ReadName(answer, r.data, target) || target.size() < 2 ||
         !SameLabels(target, 1, service))
       continue;
     dnssd::ServiceRecord record{};
@@ -336,7 +312,7 @@ void Resolve(const Server& server, const Search& search, Clock::time_point deadl
   if (!Ask(server, name, kTypeSrv, srv, search, deadline)) return;
   Labels host;
   for (const Record& r : srv.answers)
-    if (r.type == kTypeSrv && r.data.size() > 6 && ReadName(srv.bytes, r.dataOffset + 6, host, nullptr)) break;
+    if (r.type == kTypeSrv && r.length > 6 && ReadName(srv, r.data + 6, host)) break;
   if (host.empty()) return;
   Texts texts;
   Message txt;
@@ -347,7 +323,7 @@ void Resolve(const Server& server, const Search& search, Clock::time_point deadl
   if (!Ask(server, host, kTypeA, a, search, deadline)) return;
   std::string address;
   for (const Record& r : a.answers)
-    if (r.type == kTypeA && r.data.size() == 4) {
+    if (r.type == kTypeA && r.length == 4) {
       address = std::to_string(r.data[0]) + "." + std::to_string(r.data[1]) + "." + std::to_string(r.data[2]) +
                 "." + std::to_string(r.data[3]);
       break;

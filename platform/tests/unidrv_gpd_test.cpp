@@ -40,7 +40,7 @@ TEST(UnidrvGpd, ColourModelReadsFeaturesOptionsAndDefaultsThroughItsInclude) {
   std::vector<std::string> features;
   for (const auto& f : gpd->Features()) features.push_back(f.keyword);
   EXPECT_EQ(features, (std::vector<std::string>{"Orientation", "PaperSize", "InputBin", "Duplex", "Resolution",
-                                                "MediaType", "ColorMode", "OutputBin", "EdgeToEdgeSupport_PC",
+                                                "MediaType", "DynamicRender", "ColorMode", "OutputBin", "EdgeToEdgeSupport_PC",
                                                 // the installable options the auto-configuration sets
                                                 "AutoConfiguration", "Memory", "DuplexUnit", "PrinterHardDisk",
                                                 "JobRetention", "SecurePrinting", "JXInstallableTrayFeatureName",

@@ -258,3 +258,35 @@ TEST_F(HubPrintHost, AccountedJobTellsTheMonitorItsLifeAndLeavesARecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The printing preferences of a queue in dynamic mode: the hub's own
+// chooser comes up over the sheets (it is owned by the active window, never
+// by the sheet's record), and the choice lets the sheet itself show.
+TEST_F(HubPrintHost, PreferencesOfADynamicQueueShowTheChooserThenTheSheet) {
+  MakeDynamic();
+  const std::string script = root_->path() + "/" + queue_ + "-script.txt";
+  std::ofstream(script) << "dialog module=tovhubres id=102 : click IDCANCEL\n"
+                           "msgbox times=* : answer IDYES\n";
+  const std::string journal = root_->path() + "/" + queue_ + "-journal.txt";
+  const std::string pictures = root_->path() + "/" + queue_ + "-png";
+  const int code = tovtest::RunShell(host_ + "properties '" + queue_ + "' --ui-script '" + script +
+                                     "' --ui-journal '" + journal + "' --ui-png '" + pictures + "' >'" + out_ +
+                                     "' 2>&1");
+  const std::string ui = tovtest::ReadFileBytes(journal);
+  const std::string chooser = "id=102 caption=\"" + queue_ + " - Printer Selection\"";
+  const size_t shown = ui.find(chooser);
+  ASSERT_NE(shown, std::string::npos) << code << Output() << ui;
+  EXPECT_EQ(ui.find(chooser, shown + 1), std::string::npos) << "asked once for the sheet\n" << ui;
+  EXPECT_NE(ui.find("answer=2 by=script"), std::string::npos) << ui;
+  // The person cancelled: the sheet is not shown, and the cancel is noted.
+  EXPECT_NE(Output().find("result cancelled"), std::string::npos) << Output();
+  bool pictured = false;
+  if (fs::exists(pictures))
+    for (const auto& entry : fs::directory_iterator(pictures))
+      pictured = pictured || entry.path().filename().string().find("Printer_Selection") != std::string::npos;
+  EXPECT_TRUE(pictured) << "the chooser is pictured";
+}
+
+}  // namespace

@@ -56,8 +56,9 @@ const char kHold[] = "TovTestResumeHold";
 const char16_t kProtocols[] = u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\";
 
 // A TCP/IP destination of a profile's history as a registry file holds it:
-// the device at 127.0.0.1 whose print port is `port`, identified over SNMP.
-std::string Destination(const std::string& name, int port) {
+// the device at 127.0.0.1 whose print port is `port`, identified over SNMP;
+// by the host's name, or by its address.
+std::string Destination(const std::string& name, int port, bool byHostName = false) {
   auto text = [](const std::string& attribute, const std::string& value) {
     return "<attribute><name>" + attribute + "</name><value-string>" + value + "</value-string></attribute>";
   };
@@ -65,7 +66,9 @@ std::string Destination(const std::string& name, int port) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <print-path><device/>"
       "<discovery>9b60fae3-f3f1-4644-ac8e-60dfde5ecdd6</discovery>"
       "<configurator>0a65ca79-f227-41aa-b4ec-17895f1495c1</configurator><attributes>" +
-      text("DisplayString", name) + text("Address", "127.0.0.1") + text("IPAddress", "127.0.0.1") +
+      text("DisplayString", name) +
+      (byHostName ? text("Address", "localhost") + text("HostnameAddress", "localhost")
+                  : text("Address", "127.0.0.1") + text("IPAddress", "127.0.0.1")) +
       "<attribute><name>Port</name><value-numeric>" + std::to_string(port) + "</value-numeric></attribute>" +
       "</attributes></print-path>";
   std::string quoted = "\"";
@@ -195,6 +198,10 @@ class HubRedirectHost : public ::testing::Test {
     ClosePrinter(printer);
     return port;
   }
+  // The port the hub makes for a device at 127.0.0.1 on the listener's TCP port.
+  static std::u16string PortOf(const tovtest::LoopbackListener& device) {
+    return u"IP_127.0.0.1_" + platform::FromUtf8(std::to_string(device.port()));
+  }
   // The job's status bits; -1 when the job is gone.
   long long JobStatus(DWORD job) {
     HANDLE printer = Open();
@@ -270,8 +277,78 @@ TEST_F(HubRedirectHost, TheChosenSecondDeviceGetsTheJobAfterTheEarlierOne) {
   EXPECT_EQ(received.rfind("\x1b%-12345X", 0), 0u) << "the job's PJL reaches the second device";
   EXPECT_NE(received.find(") HP-PCL XL;"), std::string::npos) << received.substr(0, 200);
   second_.Release();
-  EXPECT_EQ(Port(), u"IP_127.0.0.1");
+  EXPECT_EQ(Port(), PortOf(second_));
   EXPECT_TRUE(WaitForJobToLeave(job)) << "printed and gone";
+}
+
+// Two devices behind one host, on two TCP ports: each choice switches the
+// queue to a port of its own, and each job reaches the device chosen for it
+// (the second choice goes back to the first device's host). The host is
+// named: the test's agent does not answer the status asked of a queue on a
+// numeric address.
+TEST_F(HubRedirectHost, TwoDevicesOnOneHostEachGetTheJobChosenForThem) {
+  HANDLE printer = Open();
+  ASSERT_NE(printer, nullptr);
+  ASSERT_TRUE(SetJobW(printer, earlier_, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(printer);
+  ASSERT_EQ(JobStatus(earlier_), -1);
+  ASSERT_EQ(platform::ImportRegistryText("Windows Registry Editor Version 5.00\n\n[" + kSettings +
+                                         "\\Default\\Target History]\n\"Target0\"=" +
+                                         Destination("Alpha", first_.port(), true) + "\n\"Target1\"=" +
+                                         Destination("Bravo", second_.port(), true) + "\n\n"),
+            ERROR_SUCCESS);
+  struct Choice {
+    const char* name;
+    tovtest::LoopbackListener* device;
+    tovtest::LoopbackListener* other;
+  } choices[] = {{"Bravo", &second_, &first_}, {"Alpha", &first_, &second_}};
+  for (const Choice& choice : choices) {
+    SCOPED_TRACE(choice.name);
+    const int before = choice.other->Accepted();
+    const std::string script = Write(std::string("choose-") + choice.name + ".txt",
+                                     std::string("dialog module=tovhubres id=102 : treeitem 1065 "
+                                                 "\"Recently Used Printers/") +
+                                         choice.name + "\"; click IDOK\n"
+                                                       "dialog module=tovhubres id=105 : wait 120000\n");
+    const std::string journal = root_.path() + "/journal-" + choice.name + ".txt";
+    ASSERT_EQ(Host("print Dynamic --test-page --ui-script '" + script + "' --ui-journal '" + journal + "'"), 0)
+        << Out() << tovtest::ReadFileBytes(journal);
+    const DWORD job = PrintedJob(Out());
+    ASSERT_NE(job, 0u) << Out();
+    ASSERT_TRUE(choice.device->WaitForClientEnd());
+    EXPECT_EQ(choice.device->Received().rfind("\x1b%-12345X", 0), 0u) << "the job reaches the chosen device";
+    choice.device->Release();
+    EXPECT_EQ(choice.other->Accepted(), before) << "nothing reaches the other device";
+    EXPECT_EQ(Port(), u"HST_localhost_" + platform::FromUtf8(std::to_string(choice.device->port())));
+    EXPECT_TRUE(WaitForJobToLeave(job));
+  }
+}
+
+// A user who may only print, with nothing but tovhost: the chooser comes
+// up, the queue is switched to the chosen device through the package
+// monitor that tovhost serves, and the job reaches that device.
+TEST_F(HubRedirectHost, AUserWhoMayOnlyPrintChoosesTheDeviceWithTovhostAlone) {
+  HANDLE printer = Open();
+  ASSERT_NE(printer, nullptr);
+  ASSERT_TRUE(SetJobW(printer, earlier_, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(printer);
+  const std::string journal = root_.path() + "/journal.txt";
+  ASSERT_EQ(Host("print Dynamic --test-page --ui-script '" + script_ + "' --ui-journal '" + journal + "'",
+                 "TOV_RESTRICTED=1"),
+            0)
+      << Out() << tovtest::ReadFileBytes(journal);
+  const std::string ui = tovtest::ReadFileBytes(journal);
+  EXPECT_NE(ui.find("id=102 caption=\"Dynamic - Printer Selection\" class=\"#32770\" answer=1 by=script"),
+            std::string::npos)
+      << ui;
+  const DWORD job = PrintedJob(Out());
+  ASSERT_NE(job, 0u) << Out();
+  ASSERT_TRUE(second_.WaitForClientEnd());
+  EXPECT_EQ(second_.Received().rfind("\x1b%-12345X", 0), 0u) << "the job reaches the chosen device";
+  second_.Release();
+  EXPECT_EQ(first_.Accepted(), 0);
+  EXPECT_EQ(Port(), PortOf(second_));
+  EXPECT_TRUE(WaitForJobToLeave(job));
 }
 
 // The resume as a user who may only print: the module's own chooser picks
@@ -330,7 +407,7 @@ void HubRedirectHost::RestrictedResume(bool deviceAnswers) {
       const std::string received = second_.Received();
       EXPECT_EQ(received.rfind("\x1b%-12345X", 0), 0u) << "the job's PJL reaches the second device";
       second_.Release();
-      EXPECT_EQ(Port(), u"IP_127.0.0.1");
+      EXPECT_EQ(Port(), PortOf(second_));
       EXPECT_TRUE(seen(3) && seen(5)) << ::testing::PrintToString(kinds);
     } else {
       EXPECT_EQ(second_.Accepted(), 0);

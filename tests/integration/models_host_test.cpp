@@ -412,6 +412,74 @@ TEST_P(PreviewShow, PaintsWhatThePagesPreviewShows) {
 INSTANTIATE_TEST_SUITE_P(Pages, PreviewShow, ::testing::Values("finishing", "paper"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// The page numbers of a preview picture: blue figures at least 12 pixels
+// high and 8 wide (the page's own blue letter is narrower).
+int PageNumbersIn(const tovtest::Png& png) {
+  std::vector<char> seen(size_t(png.width) * size_t(png.height), 0);
+  auto blue = [&](int x, int y) {
+    const COLORREF c = png.At(x, y);
+    return GetBValue(c) > 200 && GetRValue(c) < 100 && GetGValue(c) < 100;
+  };
+  int figures = 0;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x) {
+      if (seen[size_t(y) * png.width + x] || !blue(x, y)) continue;
+      std::vector<POINT> stack{{x, y}};
+      seen[size_t(y) * png.width + x] = 1;
+      LONG left = x, right = x, top = y, bottom = y;
+      while (!stack.empty()) {
+        const POINT p = stack.back();
+        stack.pop_back();
+        left = std::min(left, p.x), right = std::max(right, p.x), top = std::min(top, p.y),
+        bottom = std::max(bottom, p.y);
+        const POINT next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
+        for (const POINT& q : next) {
+          if (q.x < 0 || q.y < 0 || q.x >= png.width || q.y >= png.height) continue;
+          char& mark = seen[size_t(q.y) * png.width + q.x];
+          if (!mark && blue(q.x, q.y)) mark = 1, stack.push_back(q);
+        }
+      }
+      if (bottom - top + 1 >= 12 && right - left + 1 >= 8) ++figures;
+    }
+  return figures;
+}
+
+// A document's settings that a sheet saved with several pages per sheet
+// keep them when a sheet opens with them again, though the queue's quick
+// set has one page per sheet: the Finishing preview draws that many pages.
+struct HandedNup {
+  int option, code, pages;
+};
+class PreviewShowHanded : public ::testing::TestWithParam<HandedNup> {};
+
+TEST_P(PreviewShowHanded, TheHandedPagesPerSheetAreDrawn) {
+  ModelsRoot root;
+  ASSERT_TRUE(root.ok());
+  const std::string saved = root.path() + "/saved.dm";
+  std::string out;
+  // The queue's quick sets, as its first opening leaves them: the sheet
+  // applies the current one again when it opens.
+  ASSERT_EQ(root.Host("quickset rebuild Office", &out), 0) << out;
+  const std::string choose = root.Script("sheet caption~\"Office\" : page \"Finishing\"; select 390 " +
+                                         std::to_string(GetParam().option) + "; click IDOK");
+  ASSERT_EQ(root.Host("properties Office --ui-script '" + choose + "' --devmode-out '" + saved + "'", &out), 0)
+      << out;
+  ASSERT_NE(out.find("NUpChoice @2980 = " + std::to_string(GetParam().code) + "\n"), std::string::npos) << out;
+  const std::string png = root.path() + "/finishing.png";
+  ASSERT_EQ(root.Host("preview show Office --page finishing --devmode-in '" + saved + "' --png '" + png + "'", &out),
+            0)
+      << out;
+  tovtest::Png picture;
+  ASSERT_TRUE(tovtest::ReadPng(png, &picture));
+  EXPECT_EQ(PageNumbersIn(picture), GetParam().pages) << png;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PreviewShowHanded,
+                         ::testing::Values(HandedNup{1, 2, 2}, HandedNup{2, 3, 4}),
+                         [](const ::testing::TestParamInfo<HandedNup>& info) {
+                           return "Nup" + std::to_string(info.param.pages);
+                         });
+
 // One sheet run with pictures: every page with a preview shows its paper,
 // framed, inside its visible canvas (the place the window dump gives).
 TEST(ModelsHost, EachPagesPreviewIsDrawnInTheSheetsPictures) {

@@ -58,12 +58,17 @@ void CJXPrintUI::DocStepsQuickSets() {
   // Without a baseline yet (the first opening after the pools were written),
   // the orientation and two-sided choice an application handed in are
   // compared with the active quick set itself: they are the job's, not the
-  // quick set's.
+  // quick set's. The same holds for settings handed in whose page layout
+  // (pages per sheet, borders, order, booklet) is no longer the quick set's:
+  // a document's settings saved by an earlier sheet keep what they hold.
   const PresetNode* activeNode = preSets_.currentName[0] ? preSets_.FindQuickSet(preSets_.currentName) : nullptr;
+  const bool layoutLeft = preSets_.active && activeNode && commonUIExpanded_ &&
+                          preSets_.FinishingSettingsDiffer(commonUIExpanded_, activeNode);
   const bool custom =
-      block && (JXBlock(block, kJXExpandedSize).U32(treefield::kDiffersFromQuickSet) != 0 ||
-                (preSets_.HasActivePresetBaseline() ? preSets_.SettingsDifferFromActivePreset(commonUIExpanded_) != 0
-                                                    : activeNode && preSets_.HandedInChoicesDiffer(commonUIExpanded_, activeNode) != 0));
+      block && (JXBlock(block, kJXExpandedSize).U32(treefield::kDiffersFromQuickSet) != 0 || layoutLeft ||
+                (preSets_.HasActivePresetBaseline()
+                     ? preSets_.SettingsDifferFromActivePreset(commonUIExpanded_) != 0
+                     : activeNode && preSets_.HandedInChoicesDiffer(commonUIExpanded_, activeNode) != 0));
   if (preSets_.active && preSets_.currentName[0] && !custom) {
     // The engine copies the name into its own buffer first.
     char16_t name[CPreSets::kNameChars] = {};

@@ -28,7 +28,7 @@ namespace {
 
 constexpr const char16_t* kDMCLockKey = u"DMCLockData\\Printing";
 constexpr size_t kEconomodeState = 4228;
-constexpr size_t kColorModeIndex = 16;
+constexpr size_t kColorModeIndex = JXOffset::ColorCapability;
 
 bool Same(const std::u16string& a, const char16_t* b) { return _wcsicmp(a.c_str(), b) == 0; }
 

@@ -121,6 +121,7 @@ CJXCommonPreview::CJXCommonPreview() {
 }
 
 CJXCommonPreview::~CJXCommonPreview() {
+  paintImage_.reset();  // a picture of GDI+ goes before GDI+ itself
   if (gdiplusToken_) Gdiplus::GdiplusShutdown(gdiplusToken_);
 }
 
@@ -350,7 +351,7 @@ COLORREF CJXPagePreview::BackgroundColor() const {
   return color == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : color;
 }
 
-RECT CJXPagePreview::CopyExtent() const {
+RECT CJXPagePreview::CopyExtent(bool rightToLeft) const {
   if (s_.foldAdjustView) return pageArea_;
   RECT r = paper_;
   const bool orderLeft = s_.pageOrder == 2 || s_.pageOrder == 3;
@@ -374,7 +375,8 @@ RECT CJXPagePreview::CopyExtent() const {
     r.bottom += v1 + v2;
   }
   if (s_.imageShift) {
-    r.left = std::min<LONG>(r.left, paper_.left - 11);
+    if (rightToLeft) r.right = std::max<LONG>(r.right, paper_.right + 11);
+    else r.left = std::min<LONG>(r.left, paper_.left - 11);
     r.top = std::min<LONG>(r.top, paper_.top - 11);
   }
   return r;
@@ -453,7 +455,8 @@ void CJXPagePreview::Paint() {
       const XFORM turn{0, 1, -1, 0, cx + cy, cy - cx};
       SetWorldTransform(paintDc_, &turn);
     }
-    const RECT copy = CopyExtent();
+    const DWORD copyLayout = GetLayout(memoryDc_);
+    const RECT copy = CopyExtent(copyLayout != GDI_ERROR && (copyLayout & 1));
     BitBlt(paintDc_, copy.left, copy.top, Width(copy), Height(copy), memoryDc_, copy.left, copy.top, SRCCOPY);
     DrawFocusFrame();
   }
@@ -467,6 +470,4 @@ void CJXPagePreview::Paint() {
   if (bitmap_) DeleteObject(bitmap_);
   memoryDc_ = nullptr;
   bitmap_ = nullptr;
-  paintImage_.reset();
-  paintImageRead_ = false;
 }

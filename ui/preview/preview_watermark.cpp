@@ -134,8 +134,10 @@ void CJXPagePreview::DrawTextWatermark() {
 void CJXPagePreview::DrawImageWatermark() {
   if (!s_.imagePath[0]) return;
   Gdiplus::Graphics graphics(memoryDc_);
-  if (!paintImageRead_) {
+  if (!paintImageRead_ || paintImagePath_ != s_.imagePath) {
     paintImageRead_ = true;
+    paintImagePath_ = s_.imagePath;
+    ++imageDecodes_;
     paintImage_ = std::make_unique<Gdiplus::Image>(s_.imagePath);
     if (paintImage_->GetLastStatus() != Gdiplus::Ok) paintImage_.reset();
   }

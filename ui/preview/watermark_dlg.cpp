@@ -1,5 +1,6 @@
-// The watermark list's own routines (look-up, the built-ins, the none
-// entry, the default names); the editor dialog is in watermark_editor.cpp.
+// The watermark list's look-up and default names; the built-ins and the
+// none entry are with the pool (watermark_pool.cpp), the dialog in
+// watermark_editor.cpp.
 #include <cstring>
 #include <string>
 
@@ -32,44 +33,6 @@ bool CWaterMarkDlg::FindWatermarkIndex(const u16string& name, int32_t* index) {
       return true;
     }
   return false;
-}
-
-void CWaterMarkDlg::BuildBuiltInWatermarks() {
-  struct BuiltIn {
-    int id;
-    const char16_t* name;
-    int32_t flag;
-  };
-  constexpr BuiltIn kBuiltIn[] = {{879, u"Confidential", 0},   {878, u"Draft", 0},
-                                  {880, u"SAMPLE", 0},         {7528, u"Date and Time", 0},
-                                  {7871, u"Computer Name", 0}, {7776, u"Watermark Image", 1}};
-  char16_t font[kTextChars] = {};
-  GetWatermarkFontName(font);
-  for (const BuiltIn& b : kBuiltIn) {
-    if (FindWatermark(Text(b.id, b.name))) continue;
-    WatermarkListEntry e;
-    e.name = Text(b.id, b.name);
-    e.text = e.name;
-    e.fontName = font;
-    e.stringId = b.id;
-    e.isImage = b.flag;
-    e.flags = WM_ENTRY_STORED;
-    e.angle = diagonalAngle;
-    list_.push_back(e);
-  }
-}
-
-void CWaterMarkDlg::EnsureNoneEntry() {
-  if (FindWatermark(noneText)) return;
-  WatermarkListEntry e;
-  e.name = noneText;
-  e.text = noneText;
-  char16_t font[kTextChars] = {};
-  GetWatermarkFontName(font);
-  e.fontName = font;
-  e.stringId = 874;
-  e.angle = diagonalAngle;
-  list_.insert(list_.begin(), e);
 }
 
 void CWaterMarkDlg::InitUntitledNames() {

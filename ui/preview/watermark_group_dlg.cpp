@@ -2,6 +2,7 @@
 // format of plain text and bracketed macros, date and time formats and one
 // of nine places; a fresh or re-placed entry takes the place's font size,
 // angle and style.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct Place {
 constexpr Place kPlaces[] = {{7780, u"Top Left"},    {7781, u"Top Middle"},   {7121, u"Top Right"},
                              {7783, u"Center Left"}, {7645, u"Center"},       {7785, u"Center Right"},
                              {7786, u"Bottom Left"}, {7787, u"Bottom Middle"}, {7788, u"Bottom Right"}};
+
+// The help topics of the dialog's controls.
+constexpr HelpTopicRow kGroupHelpMap[] = {
+    {kGroupNameFrame, 15832}, {kGroupMacros, 15836}, {kGroupAdd, 15836}, {kGroupFormatFrame, 15835},
+    {kGroupPosition, 15834},  {kGroupDf1, 15825},    {kGroupDf2, 15826}, {kGroupDf3, 15827},
+    {kGroup12h, 15828},       {kGroup24h, 15829},    {0, 0}};
 
 u16string TrimLeft(const u16string& text) {
   size_t at = 0;
@@ -95,16 +102,25 @@ void CDynamicWMDlg::Init(HWND dialog, CWaterMarkDlg* editor) {
   if (e->timeFormat >= 0 && e->timeFormat <= 1) CheckRadioButton(dialog, kGroup12h, kGroup24h, kGroup12h + e->timeFormat);
   SendMessageW(places, CB_SETCURSEL, WPARAM(e->position >= 1 && e->position <= 9 ? e->position - 1 : -1), 0);
   UpdateAddButton();
+  // On opening the radios follow the entry's name, not the first macro.
+  ShowDateTimeControls(Tokens().IsDateTimeToken(e->name.c_str()));
+}
+
+void CDynamicWMDlg::ShowDateTimeControls(bool show) {
+  for (int id : {kGroupDateFrame, kGroupDf1, kGroupDf2, kGroupDf3, kGroupTimeFrame, kGroup12h, kGroup24h})
+    ShowWindow(GetDlgItem(dialog_, id), show ? SW_SHOW : SW_HIDE);
+  const uint8_t locks = editor_ ? editor_->groupLocks : 0;
+  for (int id : {kGroupDf1, kGroupDf2, kGroupDf3}) EnableWindow(GetDlgItem(dialog_, id), !(locks & 0x01));
+  for (int id : {kGroup12h, kGroup24h}) EnableWindow(GetDlgItem(dialog_, id), !(locks & 0x10));
+}
+
+void CDynamicWMDlg::ShowHelp(HWND control) {
+  ShowWatermarkHelp(control, kGroupHelpMap, int(std::size(kGroupHelpMap)) - 1, editor_ ? editor_->context : nullptr);
 }
 
 void CDynamicWMDlg::UpdateAddButton() {
   const u16string macro = Selected();
-  const bool dateTime = Tokens().IsDateTimeToken(macro.c_str());
-  for (int id : {kGroupDateFrame, kGroupDf1, kGroupDf2, kGroupDf3, kGroupTimeFrame, kGroup12h, kGroup24h})
-    ShowWindow(GetDlgItem(dialog_, id), dateTime ? SW_SHOW : SW_HIDE);
-  const uint8_t locks = editor_ ? editor_->groupLocks : 0;
-  for (int id : {kGroupDf1, kGroupDf2, kGroupDf3}) EnableWindow(GetDlgItem(dialog_, id), !(locks & 0x01));
-  for (int id : {kGroup12h, kGroup24h}) EnableWindow(GetDlgItem(dialog_, id), !(locks & 0x10));
+  ShowDateTimeControls(Tokens().IsDateTimeToken(macro.c_str()));
   const u16string format = Read(kGroupFormat);
   bool add = true;
   if (!format.empty()) {
@@ -247,6 +263,9 @@ INT_PTR CALLBACK CDynamicWMDlg::DialogProc(HWND dialog, UINT message, WPARAM wPa
       }
       case WM_CLOSE:
         EndDialog(dialog, 2);
+        return TRUE;
+      case WM_CONTEXTMENU:
+        self.ShowHelp(WatermarkHelpControl(dialog, reinterpret_cast<HWND>(wParam), lParam));
         return TRUE;
       default:
         return FALSE;

@@ -6,6 +6,7 @@
 // the old ones so that a save cut short leaves a pool that still loads.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,20 @@ constexpr LanguageSizes kLanguageSizes[] = {
     {0x1e, 110, 220, 130}, {0x1f, 210, 150, 140}, {0x08, 90, 140, 140}, {0x04, 72, 72, 72},
     {0x1b, 120, 130, 130}, {0x2d, 90, 120, 110},
 };
+
+// The built-in's font size for the user's language.
+int32_t FontSizeOf(const Builtin& b, const BuiltinWatermarkSizes& sizes) {
+  switch (b.size) {
+    case SizeColumn::None80: return 80;
+    case SizeColumn::A: return sizes.a;
+    case SizeColumn::B: return sizes.b;
+    case SizeColumn::C: return sizes.c;
+    case SizeColumn::Fixed12: return 12;
+    case SizeColumn::Listed12: return sizes.listed ? 12 : 80;
+    case SizeColumn::Listed90: return sizes.listed ? 90 : 80;
+  }
+  return 80;
+}
 
 u16string Truncated(const char16_t* text) {
   u16string s = text ? text : u"";
@@ -346,6 +361,21 @@ int32_t CWaterMarkDlg::CountShadowedWatermarks() const {
   return n;
 }
 
+u16string CWaterMarkDlg::BuiltinName(int32_t stringId) {
+  for (const Builtin& b : kBuiltins)
+    if (b.id == stringId) {
+      const u16string localized = LoadUiText(resourceModule(), b.id);
+      return localized.empty() ? u16string(b.english) : localized;
+    }
+  return {};
+}
+
+bool CWaterMarkDlg::IsBuiltinName(const u16string& name) {
+  for (const Builtin& b : kBuiltins)
+    if (name == BuiltinName(b.id)) return true;
+  return false;
+}
+
 bool CWaterMarkDlg::FindBuiltinIdByLocalizedName(const char16_t* name, int32_t* stringId) {
   if (stringId) *stringId = 0;
   if (!name) return false;
@@ -363,13 +393,21 @@ bool CWaterMarkDlg::ReadPrinterPool(HANDLE printer, int32_t restricted, std::vec
                                     std::vector<u16string>* names) {
   bool enumerated = false;
   const std::vector<RawValue> values = PrinterPoolValues(printer, &enumerated);
-  if (!enumerated || values.empty()) return false;
+  // A pool that exists is the queue's list, even when every watermark was
+  // deleted from it: it is not refilled with the built-ins.
+  if (!enumerated) return false;
+  const size_t first = into.size();
   int taken = 0;
   for (const RawValue& v : values) {
     if (taken == kMaxPoolEntries) break;
     ++taken;
     WatermarkListEntry e;
     if (!DeserializeWatermark(v.data.empty() ? nullptr : v.data.data(), DWORD(v.data.size()), &e)) continue;
+    // A save that failed within its writes leaves new values in front of old
+    // ones: a name read already is the newer copy, the later one is skipped.
+    if (std::any_of(into.begin() + std::ptrdiff_t(first), into.end(),
+                    [&e](const WatermarkListEntry& read) { return read.name == e.name; }))
+      continue;
     e.ClearEditingFields();
     e.flags |= restricted && e.name != noneText ? WM_ENTRY_PRINTER_ONLY : WM_ENTRY_STORED;
     if (names) names->push_back(e.name);
@@ -388,9 +426,13 @@ BOOL CWaterMarkDlg::ReadWatermarkPool(IJXCoreUIHelper* core, int32_t restricted)
   if (taken >= kMaxPoolEntries || !restricted) return result ? TRUE : FALSE;
   HKEY key = OpenUserPoolKey(printer);
   if (!key) return result ? TRUE : FALSE;
+  std::vector<u16string> userNames;
   for (const RawValue& v : UserPoolValues(key, size_t(kMaxPoolEntries - taken))) {
     WatermarkListEntry e;
     if (!DeserializeWatermark(v.data.empty() ? nullptr : v.data.data(), DWORD(v.data.size()), &e)) continue;
+    // As in the queue's pool, the first copy of a name is the newer one.
+    if (std::find(userNames.begin(), userNames.end(), e.name) != userNames.end()) continue;
+    userNames.push_back(e.name);
     e.ClearEditingFields();
     e.flags |= WM_ENTRY_STORED;
     for (const u16string& n : printerNames)
@@ -470,15 +512,7 @@ void CWaterMarkDlg::AppendBuiltins(IJXCoreUIHelper* core) {
     e.shadeLevel = 1;
     e.color = 0;
     e.stringId = b.id;
-    switch (b.size) {
-      case SizeColumn::None80: e.fontSize = 80; break;
-      case SizeColumn::A: e.fontSize = sizes.a; break;
-      case SizeColumn::B: e.fontSize = sizes.b; break;
-      case SizeColumn::C: e.fontSize = sizes.c; break;
-      case SizeColumn::Fixed12: e.fontSize = 12; break;
-      case SizeColumn::Listed12: e.fontSize = sizes.listed ? 12 : 80; break;
-      case SizeColumn::Listed90: e.fontSize = sizes.listed ? 90 : 80; break;
-    }
+    e.fontSize = FontSizeOf(b, sizes);
     if (b.id == kImageId) {
       e.isImage = 1;
       e.imageX = e.imageY = 50;
@@ -490,6 +524,113 @@ void CWaterMarkDlg::AppendBuiltins(IJXCoreUIHelper* core) {
     e.flags = WM_ENTRY_STORED;
     list_.push_back(std::move(e));
   }
+}
+
+void CWaterMarkDlg::BuildBuiltInWatermarks(IJXCoreUIHelper* core) {
+  AppendBuiltins(core);
+  EnsureNoneEntry();
+}
+
+void CWaterMarkDlg::EnsureNoneEntry() {
+  if (FindWatermark(noneText)) return;
+  WatermarkListEntry e;
+  e.name = e.text = noneText;
+  char16_t font[kTextChars] = {};
+  GetWatermarkFontName(font);
+  e.fontName = font;
+  e.angle = diagonalAngle;
+  e.fontSize = 80;
+  e.angleMode = 0;
+  e.shadeLevel = 1;
+  e.fontStyle = 0;
+  e.color = 0;
+  e.stringId = 874;
+  e.flags = WM_ENTRY_STORED;
+  list_.push_back(std::move(e));
+}
+
+void CWaterMarkDlg::ResetBuiltInWatermarks() {
+  char16_t font[kTextChars] = {};
+  GetWatermarkFontName(font);
+  const BuiltinWatermarkSizes sizes = BuiltinWatermarkSizesFor(GetUserDefaultLangID());
+  const size_t n = std::min(list_.size(), std::size(kBuiltins));
+  for (size_t i = 0; i < n; ++i) {
+    WatermarkListEntry& e = list_[i];
+    const Builtin& b = kBuiltins[i];
+    // Only the built-in itself is reset: a watermark of the users that
+    // stands among the first ten keeps what it holds.
+    if (e.stringId != b.id) continue;
+    u16string name = LoadUiText(resourceModule(), b.id);
+    if (name.empty()) name = b.english;
+    e.ClearEditingFields();
+    e.stringId = b.id;
+    if (b.id == kImageId) {
+      e.name = name;
+      e.imagePath.clear();
+      e.imageX = e.imageY = 50;
+      e.scale = 100;
+      e.lightness = 10;
+      e.layering = 0;
+      e.positioning = 4;
+      e.isImage = 1;
+      continue;
+    }
+    e.name = e.text = name;
+    e.fontName = font;
+    e.angle = b.angleMode == 0 ? diagonalAngle : 0;
+    e.angleMode = b.angleMode;
+    e.fontSize = FontSizeOf(b, sizes);
+    e.shadeLevel = 1;
+    e.fontStyle = b.fontStyle;
+    e.color = 0;
+    e.isImage = 0;
+    if (b.id == 874) {
+      e.position = 0;
+      e.formatText.clear();
+    }
+    if (b.id == kDateTimeId) {
+      char16_t when[256] = {};
+      FormatCurrentDateTime(0, 0, when, 256);
+      e.text = when;
+      e.dateFormat = e.timeFormat = 0;
+    }
+  }
+}
+
+void CWaterMarkDlg::LoadNoneEntryFromPool(HANDLE printer, const char16_t* printerName, const DEVMODEW* devmode) {
+  if (!printerName || !devmode) {
+    SetLastError(ERROR_INVALID_DATA);
+    return;
+  }
+  if (!printer || list_.empty()) return;
+  std::vector<BYTE> record(kWatermarkRecordSize, 0);
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataExW(printer, kWatermarkPoolKey, u"WatermarkPool:0", &type, record.data(), DWORD(record.size()),
+                        &needed) != ERROR_SUCCESS)
+    return;
+  WatermarkListEntry stored;
+  if (!DeserializeWatermark(record.data(), std::min<DWORD>(needed, DWORD(record.size())), &stored)) return;
+  // The first value is the none entry the pool was written with; another
+  // watermark there is not made the none entry.
+  if (stored.stringId != 874) return;
+  WatermarkListEntry& first = list_.front();
+  if (first.stringId != 874 && first.name != noneText) return;
+  first.name = stored.name;
+  first.text = stored.text;
+  first.fontName = stored.fontName;
+  first.angle = stored.angle;
+  first.fontSize = stored.fontSize;
+  first.angleMode = stored.angleMode;
+  first.shadeLevel = stored.shadeLevel;
+  first.fontStyle = stored.fontStyle;
+  first.color = stored.color;
+  first.stringId = stored.stringId;
+  first.dateFormat = stored.dateFormat;
+  first.timeFormat = stored.timeFormat;
+  first.formatText = stored.formatText;
+  first.position = stored.position;
+  const u16string none = Text(874, u" [none]");
+  if (!platform::EqualsNoCase(first.name, none)) first.name = first.text = none;
 }
 
 bool CWaterMarkDlg::BuildWatermarkList(IJXCoreUIHelper* core, int32_t skip, CJXDMCConfig* configuration) {
@@ -516,9 +657,9 @@ void CWaterMarkDlg::MergePrinterWatermarkPool(int32_t restricted, IJXCoreUIHelpe
 
 void CWaterMarkDlg::LoadDMCWatermarks(IJXCoreUIHelper* core, CJXDMCConfig* configuration) {
   if (!core || !configuration) return;
-  // Opened for this read, as the quick sets open it: a module bound earlier
-  // may have been unloaded since (its handle is not cleared then).
-  if (configuration->OpenDMCConfiguration(core->GetPrinterHandle(), core->GetPrinterName()) != 1) return;
+  if (!configuration->IsOpen() &&
+      configuration->OpenDMCConfiguration(core->GetPrinterHandle(), core->GetPrinterName()) != 1)
+    return;
   configuration->EnumerateDMCFeatures(u"current/printing", u"Watermarks", u"[none]");
   const int options = configuration->GetFeatureCount(u"Watermarks");
   DWORD pdl = 0;
@@ -547,6 +688,8 @@ void CWaterMarkDlg::LoadDMCWatermarks(IJXCoreUIHelper* core, CJXDMCConfig* confi
     }
     FreeStringPairArrays(name, names, values, count);
   }
+  // Read once: the configuration ends and its library goes.
+  configuration->CloseDMCConfiguration();
 }
 
 void CWaterMarkDlg::ApplyDMCWatermarkProperties(WatermarkListEntry* entry, const char16_t* displayName,

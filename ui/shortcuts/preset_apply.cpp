@@ -26,10 +26,10 @@ constexpr size_t kSettingsBase = kPresetSettingsOffset;
 // The job-storage PIN of the settings block: it belongs to the job being
 // printed, never to a quick set every user of the queue can read.
 constexpr size_t kBlockPinOffset = 0xBD8;
-constexpr size_t kBlockColorMode = 0x03C;
+constexpr size_t kBlockColorMode = JXOffset::ColorMode;
 constexpr size_t kBlockSecureFlag = 0x1054;
 constexpr size_t kBlockMediaType = 0x1098;
-constexpr size_t kBlockNUpChoice = 0xBA4;
+constexpr size_t kBlockNUpChoice = JXOffset::NUpChoice;
 constexpr size_t kBlockBooklet = 0xBA0;
 constexpr size_t kBlockScalePageChoice = 0xB58;
 

@@ -932,7 +932,12 @@ void CPreSets::ApplyDmcShortcutValues(PresetNode* node, char16_t** keywords, cha
                      {u"RotatedPortrait", 1}, {u"RotatedLandscape", 2}}, &n))
         r.SetU16(182, WORD(n));
       r.SetU32(232, Same(v, u"RotatedLandscape") || Same(v, u"RotatedPortrait") ? 1 : 0);
-      const bool portrait = value.find(u"Portrait") != u16string::npos;
+      // The description files spell the option in capitals ("PORTRAIT"),
+      // the quick-set files in mixed case: either names a portrait page.
+      u16string upper = value;
+      for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+      const bool portrait = upper.find(u"PORTRAIT") != u16string::npos;
       if (pdl == 1 || pdl == 2) value = portrait ? u"PORTRAIT" : u"LANDSCAPE_CC90";
       else if (pdl == PDL_PS) value = portrait ? u"JXOrientationPortrait" : u"JXOrientationLandscape";
     } else if (Same(k, u"PrintColorAsGray")) {

@@ -1,5 +1,6 @@
 // The printing-help launcher and the image-enhancement button of the
 // Printing Shortcuts pages.
+#include "ui/preview/preview_fill.h"
 #include "ui/shortcuts/shortcut_page_helpers.h"
 
 #include "ui/core/jx_print_ui.h"
@@ -96,8 +97,7 @@ void FillShortcutPagePreview(CJXTreeView* tree, JXConstBlock w, const DEVMODEW* 
   p.punchEdge = tree->GetSelectedPunchCode();
   p.foldCode = tree->GetSelectedFoldCode();
   p.punchLayout = tree->GetPunchPreviewCode();
-  const int32_t accessory = tree->GetOutputAccessoryType();
-  p.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  p.staplerKind = preview::StaplerKindForAccessory(tree->GetOutputAccessoryType());
   char16_t none[256] = {};
   if (!strings || LoadStringForUILanguage(strings, 874, none, 256) <= 0 || !none[0])
     std::char_traits<char16_t>::copy(none, u" [none]", 8);
@@ -105,7 +105,7 @@ void FillShortcutPagePreview(CJXTreeView* tree, JXConstBlock w, const DEVMODEW* 
   p.grayscale = int32_t(w.U32(docuifield::kGrayscale));
   p.sepia = int32_t(w.U32(docuifield::kSepia));
   p.economodeState = tree->GetEconomodeState();
-  p.colorDevice = tree->IsColorDevice() && w.U16(docuifield::kColorMode) == 2 ? 1 : 0;
+  p.colorDevice = preview::ColorDeviceFor(tree, w);
   if (publicDevmode)
     tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.documentWidth, &p.documentHeight, queue,
                                  tree->coreHelper());

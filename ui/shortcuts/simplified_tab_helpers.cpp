@@ -209,8 +209,8 @@ void CJXDocUISUITab::BuildHelpTopicTable() {
 namespace {
 
 // Settings fields a managed policy holds.
-constexpr size_t kColorMode = 60;        // 16-bit: 1 monochrome
-constexpr size_t kGrayscaleFlag = 184;
+constexpr size_t kColorMode = JXOffset::ColorMode;  // 16-bit: 1 monochrome
+constexpr size_t kGrayscaleFlag = JXOffset::PrintInGrayscale;
 constexpr size_t kGrayscaleValue = 244;  // 3 on
 constexpr size_t kJobAuthentication = 3028;
 constexpr size_t kPinMode = 3032;

@@ -298,11 +298,14 @@ class QuickStepsObject : public QuickStepsQueue {
 };
 
 // The active quick set is applied again when the tree is built, unless the
-// user changed the job away from it: those choices are the user's.
+// user changed the job away from it, or the job's page layout is not the
+// quick set's (settings saved by an earlier sheet with four pages per
+// sheet): those choices are the user's.
 struct ReapplyCase {
   const char* name;
   DWORD changed;
   DWORD separator;
+  DWORD pagesPerSheet = 1;
 };
 class QuickStepsReapply : public QuickStepsObject, public ::testing::WithParamInterface<ReapplyCase> {};
 
@@ -319,13 +322,15 @@ TEST_P(QuickStepsReapply, TheActiveQuickSetIsReappliedUnlessTheJobWasChangedAway
   std::vector<BYTE> area = Area([&](JXBlock block) {
     block.SetU32(JXOffset::SeparatorPageKind, 0);
     block.SetU32(7240, GetParam().changed);
+    block.SetU32(JXOffset::NUpChoice, GetParam().pagesPerSheet);
   });
   EXPECT_EQ(DocumentTree(&area).U32(JXOffset::SeparatorPageKind), GetParam().separator);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, QuickStepsReapply,
                          ::testing::Values(ReapplyCase{"AsTheQuickSetLeftIt", 0, 1},
-                                           ReapplyCase{"ChangedByTheUser", 1, 0}),
+                                           ReapplyCase{"ChangedByTheUser", 1, 0},
+                                           ReapplyCase{"WithFourPagesPerSheet", 0, 0, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

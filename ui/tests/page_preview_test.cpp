@@ -226,6 +226,24 @@ TEST_F(PreviewPaint, TheSheetIsDrawnInTheVisibleCanvas) {
   EXPECT_EQ(Pixel(landscape_, 70, 50), RGB(255, 255, 255));
 }
 
+// The copy to the canvas takes the image-shift arrow's 11 pixels more on the
+// left and the top, under right-to-left layout on the right and the top.
+TEST_F(PreviewPaint, TheImageShiftArrowWidensTheCopyTowardsItsSide) {
+  s_.imageShift = 1;
+  Paint();
+  const RECT p = preview_.paperRect();
+  const RECT ltr = preview_.CopyExtent(false), rtl = preview_.CopyExtent(true);
+  EXPECT_LE(ltr.left, p.left - 11);
+  EXPECT_LE(ltr.top, p.top - 11);
+  EXPECT_EQ(ltr.right, p.right);
+  EXPECT_GE(rtl.right, p.right + 11);
+  EXPECT_LE(rtl.top, p.top - 11);
+  EXPECT_EQ(rtl.left, p.left);
+  s_.imageShift = 0;
+  Paint();
+  EXPECT_EQ(Show(preview_.CopyExtent(true)), Show(preview_.paperRect()));
+}
+
 TEST_F(PreviewPaint, TwoPagesPerSheetTurnTheSheet) {
   // Letter portrait: the two cells (w x h/2) are wider than high, so the
   // sheet turns and the landscape canvas shows it.

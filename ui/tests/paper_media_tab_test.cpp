@@ -332,6 +332,32 @@ TEST_F(PaperPage, DimensionTextShowsTheHandAndTakesItsFocusFrameAway) {
   EXPECT_EQ(edge(), before) << "losing the focus takes the frame away";
 }
 
+// The preview and the gloss choice follow the document's colour choice
+// (16-bit at 60) on a colour queue, never the queue's capability at 16; the
+// preview's record is refilled whole, so a change of the layout shows.
+TEST_F(PaperPage, ThePreviewAndTheGlossFollowTheDocumentsColour) {
+  tab_.SetTreeView(&tree_);
+  helper_.features[u"JXBestGloss"] = 1;
+  helper_.options[u"JXBestGloss"] = u"On";
+  JXBlock w = tree_.workingSettings().View();
+  const bool visible[] = {true, false};
+  const WORD choices[] = {DMCOLOR_COLOR, DMCOLOR_MONOCHROME};
+  for (int i = 0; i < 2; ++i) {
+    w.SetU16(JXOffset::ColorMode, choices[i]);
+    w.SetU32(JXOffset::ColorCapability, choices[i] == DMCOLOR_COLOR ? 0 : 2);
+    w.SetU32(JXOffset::NUpChoice, i == 0 ? 3 : 1);
+    w.SetU32(JXOffset::NUpBorders, i == 0 ? 1 : 0);
+    w.SetU32(JXOffset::NUpPageOrder, i == 0 ? 3 : 0);
+    tab_.UpdatePreviewParameters(&context_);
+    EXPECT_EQ(tab_.previewRecord.colorDevice, visible[i] ? 1 : 0) << i;
+    EXPECT_EQ(tab_.previewRecord.pagesPerSheetCode, i == 0 ? 3 : 1) << i;
+    EXPECT_EQ(tab_.previewRecord.pageBorders, i == 0 ? 1 : 0) << i;
+    EXPECT_EQ(tab_.previewRecord.pageOrder, i == 0 ? 3 : 0) << i;
+    tab_.LayoutPaperOptionsGroup(&context_);
+    EXPECT_EQ((GetWindowLongW(tab_.control(kGloss), GWL_STYLE) & WS_VISIBLE) != 0, visible[i]) << i;
+  }
+}
+
 }  // namespace
 
 }  // namespace paper_media_tab_test

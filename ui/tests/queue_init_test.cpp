@@ -95,7 +95,8 @@ TEST_F(QueueInit, AnAddedQueueIsInitialisedOnce) {
   // The bidi components were installed while the installation ran.
   EXPECT_EQ(ReadAll(bidiRecord_), "5 Office 0 0 InstallationComplete=1\n");
   EXPECT_TRUE(platform::EqualsNoCase(PrintProcessor(), u"tovproc")) << platform::ToUtf8(PrintProcessor());
-  EXPECT_EQ(ReadAll(dmcRecord_), "DMCStartConfig 0\n");
+  // The import starts the configuration in mode 0 and ends it.
+  EXPECT_EQ(ReadAll(dmcRecord_), "DMCStartConfig 0\nDMCEndConfig\n");
   EXPECT_EQ(Text(u"DMCExist"), u"True");
   // The tables exist, the install date has its form.
   DWORD count = 0;
@@ -205,7 +206,7 @@ TEST_F(QueueInit, AnUpgradeToAnotherDriverImportsInModeThree) {
   UpgradeRecord record(queue_.name(), u"Another Driver");
   CJXPrintUI ui;
   EXPECT_EQ(ui.UpgradePrinter(2, reinterpret_cast<PBYTE>(&record.info)), S_OK);
-  EXPECT_EQ(ReadAll(dmcRecord_), "DMCStartConfig 3\n");
+  EXPECT_EQ(ReadAll(dmcRecord_), "DMCStartConfig 3\nDMCEndConfig\n");
   DWORD value = 0;
   EXPECT_FALSE(Dword(u"UpdatingDevMode", &value));
   EXPECT_TRUE(Dword(u"JXMediaCount", &value));

@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/spooler_admin.h"
 #include "platform/ui.h"
 #include "platform/user_test.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/preview/watermark_dlg.h"
 #include "ui/tabs/effects_tab.h"
+#include "ui/tabs/finishing_tab.h"
 #include "doc_page_fixture.h"
+#include "sheet_recorders.h"
 #include "win32/commctrl.h"
 #include "win32/windows.h"
 
@@ -309,6 +312,91 @@ class WatermarkEditorQueue : public tovtest::DocPageQueueTest {
   }
 };
 
+// The editor's preview draws the sheet the settings hold, as the Effects
+// page draws it (paper, pages per sheet, borders, order, finishing, colour),
+// with the watermark being edited; a setting turned off again is off in the
+// next paint's record.
+TEST_F(WatermarkEditorQueue, ThePreviewRecordIsTheSheetOfTheSettings) {
+  PreviewSettings first, second, page;
+  Edit(
+      [&](HWND pageWindow, HWND editor) {
+        Pick(editor, u"Memo");
+        SendMessageW(editor, WM_PAINT, 0, 0);
+        first = Editor(pageWindow).previewRecord();
+        page = Tab(pageWindow)->previewRecord();
+        JXBlock w = Working(pageWindow);
+        w.SetU32(JXOffset::NUpBorders, 0);
+        w.SetU32(JXOffset::NUpChoice, 1);
+        w.SetU32(JXOffset::PrintInGrayscale, 0);
+        SendMessageW(editor, WM_PAINT, 0, 0);
+        second = Editor(pageWindow).previewRecord();
+        Click(editor, IDCANCEL);
+      },
+      false, nullptr,
+      [&](HWND pageWindow) {
+        JXBlock w = Working(pageWindow);
+        w.SetU32(JXOffset::NUpChoice, 3);
+        w.SetU32(JXOffset::NUpBorders, 1);
+        w.SetU32(JXOffset::NUpPageOrder, 1);
+        w.SetU32(JXOffset::PrintInGrayscale, 1);
+        w.SetU32(JXOffset::Sepia, 1);
+        w.SetU16(JXOffset::ColorMode, DMCOLOR_COLOR);
+      });
+  EXPECT_GT(first.documentWidth, 0) << "the document's paper, not the 11 x 17 stand-in";
+  EXPECT_GT(first.documentHeight, first.documentWidth);
+  EXPECT_EQ(first.documentWidth, page.documentWidth);
+  EXPECT_EQ(first.documentHeight, page.documentHeight);
+  EXPECT_EQ(first.pagesPerSheetCode, 3);
+  EXPECT_EQ(first.pageBorders, 1);
+  EXPECT_EQ(first.pageOrder, 1);
+  EXPECT_EQ(first.grayscale, 1);
+  EXPECT_EQ(first.sepia, 1);
+  EXPECT_EQ(first.colorDevice, page.colorDevice);
+  EXPECT_EQ(first.staplerKind, page.staplerKind);
+  EXPECT_EQ(first.stapleCode, page.stapleCode);
+  EXPECT_EQ(first.economodeState, page.economodeState);
+  EXPECT_EQ(std::u16string(first.watermarkText), u"Memo");
+  EXPECT_EQ(first.fontStyle, 1) << "the edited watermark's, bold";
+  EXPECT_EQ(first.noWatermark, 0);
+  EXPECT_NE(first.portraitControl, nullptr);
+  EXPECT_EQ(second.pagesPerSheetCode, 1);
+  EXPECT_EQ(second.pageBorders, 0);
+  EXPECT_EQ(second.grayscale, 0);
+  EXPECT_EQ(second.pageOrder, 1);
+}
+
+// New with poster printing on (the Finishing page's poster flag, which the
+// tabs share) switches it off: one page per sheet, the flag cleared and the
+// Finishing page's poster control disabled.
+TEST_F(WatermarkEditorQueue, NewSwitchesTheTabsPosterPrintingOff) {
+  bool hadFinishing = false;
+  int32_t flagAfter = -1;
+  uint32_t pagesAfter = 0;
+  bool tilesEnabled = true, tilesKnown = false;
+  Edit(
+      [&](HWND pageWindow, HWND editor) {
+        CJXFinishingTab* finishing = ContextOf(pageWindow)->ui ? ContextOf(pageWindow)->ui->finishingPage() : nullptr;
+        hadFinishing = finishing != nullptr;
+        if (!finishing) return;
+        finishing->posterPrinting = 1;
+        if (HWND tiles = finishing->control(finishing_ids::kSelectTiles)) {
+          EnableWindow(tiles, TRUE);
+          tilesKnown = true;
+        }
+        Working(pageWindow).SetU32(JXOffset::NUpChoice, 2);
+        Click(editor, kNew);
+        flagAfter = finishing->posterPrinting;
+        pagesAfter = Working(pageWindow).U32(JXOffset::NUpChoice);
+        if (HWND tiles = finishing->control(finishing_ids::kSelectTiles)) tilesEnabled = IsWindowEnabled(tiles) != FALSE;
+        Click(editor, IDCANCEL);
+      },
+      false);
+  ASSERT_TRUE(hadFinishing) << "the sheet has a Finishing page";
+  EXPECT_EQ(flagAfter, 0);
+  EXPECT_EQ(pagesAfter, 1u);
+  if (tilesKnown) EXPECT_FALSE(tilesEnabled);
+}
+
 // The list leaves out shadowed entries and names the none entry first; a
 // message that equals another watermark's name gets " #2", the entry keeps
 // the typed text; a reserved message is ignored.
@@ -352,6 +440,20 @@ TEST_F(WatermarkEditorQueue, TheListUniqueNamesAndReservedNames) {
   EXPECT_EQ(Narrow(renamed), "Notice") << "the text keeps what was typed";
   EXPECT_EQ(Narrow(reservedName), "Notice #2") << "the reserved message changed nothing";
   EXPECT_EQ(Narrow(dateRadio), "MM/DD/YYYY");
+}
+
+// A deletion is kept for the per-user copy on a connection to another
+// computer's queue, even for a user who may change the queue, and not on
+// the local queue for such a user.
+TEST_F(WatermarkEditorQueue, ADeletionOnAConnectionIsRecordedForTheUsersCopy) {
+  ASSERT_EQ(platform::AddConnection(u"\\\\PRINTSRV", u"Remote", u"Tessly Effects Tester", u"FILE:"),
+            DWORD(ERROR_SUCCESS));
+  HANDLE remote = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"\\\\PRINTSRV\\Remote"), &remote, &all));
+  EXPECT_TRUE(DeletionGoesToUsersCopy(remote, u"\\\\PRINTSRV\\Remote"));
+  EXPECT_FALSE(DeletionGoesToUsersCopy(printer_, queue_.name().c_str()));
+  ClosePrinter(remote);
 }
 
 // New hands out the default names; a deleted one is handed out again, and
@@ -662,6 +764,88 @@ TEST_F(WatermarkEditorQueue, AGroupWatermarkTakesItsFormatNameAndPlace) {
   EXPECT_EQ(stored.angle, 0);
   EXPECT_EQ(stored.dateFormat, 1);
   EXPECT_EQ(stored.timeFormat, 1);
+}
+
+// Opening the group dialog on an entry named as the date-and-time macro shows
+// the date and time radios, whatever macro the list selects first (the user
+// name); on another entry they stay hidden.
+TEST_F(WatermarkEditorQueue, TheGroupDialogsDateAndTimeRadiosFollowTheEntrysName) {
+  bool shownOnDate = false, shownOnMemo = true, checkedDf2 = false, memoOpened = false;
+  Edit(
+      [&](HWND page, HWND editor) {
+        Pick(editor, u"Memo");
+        if (WatermarkListEntry* e = Editor(page).selectedEntry()) {
+          e->name = u"Date and Time";
+          e->dateFormat = 1;
+        }
+        Click(editor, kMakeGroup);
+        platform::SetModalDialogHook([&](HWND group) {
+          platform::SetModalDialogHook(nullptr);
+          shownOnDate = IsWindowVisible(GetDlgItem(group, kGroupDf1)) && IsWindowVisible(GetDlgItem(group, kGroup24h));
+          checkedDf2 = IsDlgButtonChecked(group, kGroupDf2) == BST_CHECKED;
+          Click(group, IDCANCEL);
+        });
+        Click(editor, kCustomize);
+        if (WatermarkListEntry* e = Editor(page).selectedEntry()) e->name = u"Memo";
+        platform::SetModalDialogHook([&](HWND group) {
+          platform::SetModalDialogHook(nullptr);
+          memoOpened = true;
+          shownOnMemo = IsWindowVisible(GetDlgItem(group, kGroupDf1)) || IsWindowVisible(GetDlgItem(group, kGroup12h));
+          Click(group, IDCANCEL);
+        });
+        Click(editor, kCustomize);
+      },
+      false);
+  EXPECT_TRUE(shownOnDate);
+  EXPECT_TRUE(checkedDf2);
+  EXPECT_TRUE(memoOpened);
+  EXPECT_FALSE(shownOnMemo);
+}
+
+// Help: a control shows its topic's page; asked on the dialog itself, the
+// smallest visible control under the cursor is the one (a button inside its
+// frame); a control whose topic is -1 (a frame) or that the map lacks shows
+// nothing.
+TEST(WatermarkEditorHelp, TheControlUnderTheCursorAndNothingForNone) {
+  tovuitest::HelpRecorder help;
+  SetHtmlHelpViewer(&help);
+  HWND dialog = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+  auto child = [&](int id, int x, int y, int w, int h) {
+    return CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE, x, y, w, h, dialog,
+                           reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
+  };
+  HWND frame = child(kCurrentList, 10, 10, 200, 150);
+  HWND names = child(kNames, 20, 30, 100, 100);
+  HWND add = child(kNew, 130, 30, 60, 20);
+  HWND other = child(4321, 250, 10, 50, 20);
+  const HelpTopicRow map[] = {{kCurrentList, -1}, {kNames, 14017}, {kNew, 14094}, {0, 0}};
+  const int rows = int(std::size(map)) - 1;
+  std::vector<std::string> asked;
+  auto ask = [&](HWND control) {
+    help.asked.clear();
+    ShowWatermarkHelp(control, map, rows, nullptr);
+    asked.clear();
+    for (const auto& a : help.asked) asked.push_back(Narrow(a));
+  };
+  ask(WatermarkHelpControl(dialog, names, MAKELPARAM(-1, -1)));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("14017.html"), std::string::npos) << asked[0];
+  RECT r{};
+  GetWindowRect(add, &r);
+  EXPECT_EQ(WatermarkHelpControl(dialog, dialog, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2)), add);
+  ask(WatermarkHelpControl(dialog, dialog, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("14094.html"), std::string::npos) << asked[0];
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(WatermarkHelpControl(dialog, dialog, MAKELPARAM(r.right - 3, r.bottom - 3)), frame);
+  ask(frame);
+  EXPECT_TRUE(asked.empty());
+  ask(other);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(WatermarkHelpControl(dialog, dialog, MAKELPARAM(5, 5)), nullptr) << "outside every control";
+  DestroyWindow(dialog);
+  SetHtmlHelpViewer(nullptr);
 }
 
 // The date and time texts at a fixed clock.

@@ -471,6 +471,26 @@ TEST_F(WatermarkPool, ASaveStoppedBetweenItsStepsLeavesALoadablePool) {
   EXPECT_EQ(PrinterPoolCount(), 2);
 }
 
+// A save whose writes failed after the first leaves the new value in front
+// of the old copy of the same watermark: the pool is read with each name
+// once, the newer copy.
+TEST_F(WatermarkPool, ASaveFailedWithinItsWritesListsEachWatermarkOnce) {
+  for (int i = 0; i < 3; ++i) Store(printer_, i, Named(Number(u"Old ", i)));
+  WatermarkListEntry changed = Named(u"Old 1");
+  changed.fontSize = 99;
+  ASSERT_EQ(WriteWatermarkPoolValues({&changed}, 0, printer_), 1);
+  CWaterMarkDlg cut;
+  EXPECT_TRUE(cut.ReadWatermarkPool(&core_, 0));
+  std::vector<u16string> names;
+  int32_t size = 0;
+  for (const WatermarkListEntry& e : cut.list()) {
+    names.push_back(e.name);
+    if (e.name == u"Old 1") size = e.fontSize;
+  }
+  EXPECT_EQ(names, (std::vector<u16string>{u"Old 1", u"Old 2"}));
+  EXPECT_EQ(size, 99);
+}
+
 TEST_F(WatermarkPool, ImagePathsEnterTheSharedPoolOnlyAsFiles) {
   char16_t logo[MAX_PATH] = {};
   ASSERT_GT(GetTempPathW(MAX_PATH, logo), 0u);
@@ -587,6 +607,107 @@ TEST_F(WatermarkPool, TheListIsBuiltFromBuiltinsPoolAndAdministrator) {
   EXPECT_FALSE(dlg.ContainsWatermark(u"[none]"));
   // The pool holds what the list holds.
   EXPECT_EQ(PrinterPoolCount(), int(dlg.list().size()));
+}
+
+// The Effects page's preparation of a list read from the pool: the
+// built-ins among the first ten take their values in the user's language,
+// a watermark of the users there keeps its own, the none entry stored in
+// another language is named in this one; an existing pool that holds
+// nothing is the queue's list (only the none entry is added, at the end,
+// stored), and the built-in list of a queue without a pool is the table's.
+TEST_F(WatermarkPool, APoolsListIsCompletedAndAnEmptyPoolStaysEmpty) {
+  WatermarkListEntry none = Named(u" [aucun]");
+  none.stringId = 874;
+  none.fontSize = 33;
+  none.shadeLevel = 4;
+  WatermarkListEntry user = Named(u" [Username]");
+  user.stringId = 7060;
+  user.fontSize = 33;
+  WatermarkListEntry mine = Named(u"Mine");
+  mine.fontSize = 33;
+  WatermarkListEntry draft = Named(u"Brouillon");
+  draft.stringId = 878;
+  draft.fontSize = 33;
+  draft.fontStyle = 0;
+  Store(printer_, 0, none);
+  Store(printer_, 1, user);
+  Store(printer_, 2, mine);
+  Store(printer_, 3, draft);
+  CWaterMarkDlg dlg;
+  dlg.SetResourceModule(strings_);
+  dlg.noneText = u" [none]";
+  ASSERT_TRUE(dlg.ReadWatermarkPool(&core_, 0));
+  dlg.RefreshWatermarksFromPool(printer_, core_.queue.c_str(), &devmode_);
+  dlg.EnsureNoneEntry();
+  dlg.ResetBuiltInWatermarks();
+  dlg.LoadNoneEntryFromPool(printer_, core_.queue.c_str(), &devmode_);
+  ASSERT_EQ(dlg.list().size(), 4u) << "the none entry was there";
+  EXPECT_EQ(dlg.list()[0].name, u" [none]");
+  EXPECT_EQ(dlg.list()[0].text, u" [none]");
+  EXPECT_EQ(dlg.list()[0].shadeLevel, 4) << "the pool's none entry";
+  EXPECT_EQ(dlg.list()[1].fontSize, 90) << "the user name's size for English";
+  EXPECT_EQ(dlg.list()[1].fontStyle, 1);
+  EXPECT_EQ(dlg.list()[2].name, u"Mine");
+  EXPECT_EQ(dlg.list()[2].fontSize, 33) << "a watermark of the users is kept";
+  EXPECT_EQ(dlg.list()[3].name, u"Draft");
+  EXPECT_EQ(dlg.list()[3].fontSize, 220);
+  EXPECT_EQ(dlg.list()[3].fontStyle, 1);
+  // Without the printer's name or devmode nothing is read.
+  SetLastError(0);
+  dlg.LoadNoneEntryFromPool(printer_, nullptr, &devmode_);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_DATA));
+
+  // Every value deleted: the key is still the queue's pool.
+  for (int i = 0; i < 4; ++i) DeletePrinterDataExW(printer_, kWatermarkPoolKey, WatermarkPoolValueName(i).c_str());
+  CWaterMarkDlg emptied;
+  emptied.noneText = u" [none]";
+  emptied.SetResourceModule(strings_);
+  EXPECT_TRUE(emptied.ReadWatermarkPool(&core_, 0));
+  emptied.list().push_back(Named(u"Kept"));
+  emptied.EnsureNoneEntry();
+  ASSERT_EQ(emptied.list().size(), 2u);
+  EXPECT_EQ(emptied.list()[0].name, u"Kept");
+  EXPECT_EQ(emptied.list()[1].name, u" [none]");
+  EXPECT_EQ(emptied.list()[1].flags, WM_ENTRY_STORED);
+  EXPECT_EQ(emptied.list()[1].stringId, 874);
+  EXPECT_EQ(emptied.list()[1].fontSize, 80);
+
+  // No pool at all: the built-ins of the table, the none entry first.
+  DeletePrinterKeyW(printer_, kWatermarkPoolKey);
+  block_.View().SetU32(20, 2);
+  CWaterMarkDlg fresh;
+  fresh.noneText = u" [none]";
+  fresh.SetResourceModule(strings_);
+  EXPECT_FALSE(fresh.ReadWatermarkPool(&core_, 0));
+  fresh.BuildBuiltInWatermarks(&core_);
+  ASSERT_EQ(fresh.list().size(), 10u);
+  EXPECT_EQ(fresh.list()[0].name, u" [none]");
+  for (const WatermarkListEntry& e : fresh.list()) EXPECT_EQ(e.flags, WM_ENTRY_STORED);
+  EXPECT_NE(fresh.FindWatermark(u"Page Number"), nullptr);
+  EXPECT_NE(fresh.FindWatermark(u" [Username]"), nullptr);
+}
+
+// The administrator's watermarks are read from a configuration opened for
+// the read and closed after it, its library unloaded: each build starts and
+// ends one, and the next finds them again.
+TEST_F(WatermarkPool, TheAdministratorsConfigurationIsClosedAfterItsWatermarksAreRead) {
+  const std::string record = root_.path() + "/dmc_calls.txt";
+  setenv("TOVSIB02_RECORD_FILE", record.c_str(), 1);
+  block_.View().SetU32(20, 2);
+  CJXDMCConfig config;
+  for (int round = 0; round < 2; ++round) {
+    CWaterMarkDlg dlg;
+    dlg.SetResourceModule(strings_);
+    EXPECT_TRUE(dlg.BuildWatermarkList(&core_, 0, &config));
+    EXPECT_NE(dlg.FindWatermark(u"Office Stamp"), nullptr) << round;
+    EXPECT_FALSE(config.IsOpen()) << round;
+    EXPECT_EQ(config.module(), nullptr) << round;
+  }
+  unsetenv("TOVSIB02_RECORD_FILE");
+  std::ifstream in(record);
+  std::string calls, line;
+  while (std::getline(in, line)) calls += line.substr(0, line.find(' ')) + ";";
+  EXPECT_EQ(calls, "DMCStartConfig;DMCEndConfig;DMCStartConfig;DMCEndConfig;");
 }
 
 TEST_F(WatermarkPool, PdlsLeaveOutTheirBuiltinsAndUnlistedLanguagesTake80) {

@@ -44,6 +44,10 @@ enum ChooserVerifyResult : int {
   kVerifyUnreachable = 3,
 };
 
+// A multi-line text as the details box shows it: each line feed that is
+// not the first character and does not follow a carriage return gets one.
+std::u16string WithCarriageReturns(const std::u16string& text);
+
 class ConfirmationDialog : public QuessaDialog {
  public:
   // `reason` is the extension's call reason (document or device

@@ -20,12 +20,14 @@
 #endif
 
 class QuessaPrintingExtension;
+namespace hub {
+class ManagedPolicy;
+}
 
 namespace QPrint {
 
 class ComponentIntf;
 class DiscoveryServiceIntf;
-class ManagedPrintPolicy;
 class SelectionSettings;
 
 enum ChooserNodeKind : int {
@@ -104,7 +106,7 @@ class ChooserTree {
   // `owner` is the chooser's window (control 1065 is the tree); the
   // settings are the queue's selection settings, `policy` may be null.
   ChooserTree(HWND owner, QuessaPrintingExtension* extension, SelectionSettings* settings,
-              ManagedPrintPolicy* policy = nullptr);
+              hub::ManagedPolicy* policy = nullptr);
   ChooserTree(const ChooserTree&) = delete;
   ChooserTree& operator=(const ChooserTree&) = delete;
   virtual ~ChooserTree();
@@ -161,7 +163,7 @@ class ChooserTree {
   HWND m_owner;
   QuessaPrintingExtension* m_extension;
   SelectionSettings* m_settings;
-  ManagedPrintPolicy* m_policy;
+  hub::ManagedPolicy* m_policy;
   std::unique_ptr<ConfirmDialogTreeViewControl> m_tree;
   TreeViewNode* m_historyRoot = nullptr;
   TreeViewNode* m_searchRoot = nullptr;

@@ -21,6 +21,10 @@ inline constexpr int kShareHeadingControl = 1029;
 inline constexpr int kShareGroupBox = 1076;
 // Strings of the manual entry.
 inline constexpr UINT kManualEntryTitleString = 16;
+// The new profile's name: the title and the two labels (1046, 1047).
+inline constexpr UINT kNewProfileTitleString = 94;
+inline constexpr UINT kNewProfileLabelString = 95;
+inline constexpr UINT kNewProfileNoteString = 99;
 inline constexpr UINT kManualEntryLabelString = 147;
 inline constexpr UINT kManualEntryAddressString = 58;
 inline constexpr UINT kManualEntryExampleString = 12;

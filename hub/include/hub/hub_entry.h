@@ -7,6 +7,7 @@
 #pragma once
 #include <string>
 
+#include "hub/printing_extension.h"
 #include "win32/base.h"
 #include "win32/compstui.h"
 #include "win32/gdi.h"
@@ -52,8 +53,8 @@ void RecordJobStartTime(HANDLE printer);
 bool ReportRefusedDevice(HANDLE printer);
 void ApplyPolicyAtCreateDC(HANDLE printer, const std::u16string& printerName);
 void ApplyPolicyAndFeatures(HANDLE printer, const std::u16string& printerName);
-int PromptFromDocumentSheet(void* sheet, HANDLE printer, const std::u16string& printerName);
-int PromptFromDeviceSheet(void* sheet, HANDLE printer, const std::u16string& printerName);
+int PromptFromDocumentSheet(const SheetRecord& sheet, HANDLE printer, const std::u16string& printerName);
+int PromptFromDeviceSheet(const SheetRecord& sheet, HANDLE printer, const std::u16string& printerName);
 void SetCancelStatusNotification(const std::u16string& printerName);
 // The installer-state marker of the sheet handlers (the printer events'
 // handshake with an outside installer; nothing until they are built).

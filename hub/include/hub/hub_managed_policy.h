@@ -31,6 +31,7 @@ class HubManagedPolicy : public hub::ManagedPolicy {
                        std::u16string& value) override;
   bool GetPolicyBool(const std::u16string& name, bool fallback) override;
   DWORD GetPolicyDword(const std::u16string& name, DWORD fallback) override;
+  bool IsComponentAllowed(const GUID& componentId) override { return policy_.IsComponentAllowed(componentId); }
 
   ManagedPrintPolicy& policy() { return policy_; }
 

@@ -57,3 +57,9 @@ bool OpenPrinterWithAccess(const char16_t* printerName, HANDLE* printer, DWORD d
 // The queue's name as the spooler gives it at level 1; empty without a
 // handle or when the spooler refuses.
 std::u16string QueueNameOf(HANDLE printer);
+
+// A DWORD of the queue's printer data; `fallback` without a handle, when
+// the value is absent or is not four bytes long.
+DWORD ReadPrinterDword(HANDLE printer, const char16_t* name, DWORD fallback);
+// Writes the DWORD as REG_DWORD printer data; false when the spooler refuses.
+bool WritePrinterDword(HANDLE printer, const char16_t* name, DWORD value);

@@ -18,12 +18,14 @@ namespace hub::binding {
 // doubled, so that the Windows rules read it back whole.
 std::u16string QuoteCommandLineValue(const std::u16string& value);
 
-// The quoted value that follows `key` ("/printer=") in a command line, read
-// back by the Windows rules; none when the key is missing or the value is
+// The quoted value of the argument that begins with `key` ("/printer=") in
+// a command line, read back by the Windows rules (a key is matched only at
+// the start of an argument); none when the key is missing or the value is
 // not quoted or has no closing quote.
 std::optional<std::u16string> ReadQuotedValue(const std::u16string& line, const std::u16string& key);
 
-// The decimal number that follows `key`; none when the key is missing.
+// The decimal number of the argument that begins with `key`; none when the
+// key is missing.
 std::optional<long> ReadNumberValue(const std::u16string& line, const std::u16string& key);
 
 struct ResumeRequest {

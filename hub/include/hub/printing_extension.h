@@ -14,6 +14,7 @@
 #include "hub/seams.h"
 #include "win32/base.h"
 #include "win32/gdi.h"
+#include "win32/unidrv_oemui.h"
 #include "win32/user.h"
 
 // Why the chooser runs.
@@ -38,6 +39,15 @@ struct DestinationContext {
   std::u16string printerName;
   std::u16string documentName;
 };
+
+// The record of the property-sheet call that asks for the chooser: the
+// printer interface's sheet record (the sheet hooks) or the UI plug-in's
+// parameter record (its CommonUIProp call). Neither is a window: the
+// chooser over a sheet is owned by the active window.
+struct SheetRecord {
+  PPROPSHEETUI_INFO sheet = nullptr;
+  POEMCUIPPARAM plugin = nullptr;
+};
 }  // namespace hub
 
 class QuessaPrintingExtension {
@@ -47,8 +57,9 @@ class QuessaPrintingExtension {
   virtual hub::ManagedPolicy* GetPolicy();
   // 1 OK, 2 cancelled; *promptLater when the chooser is owed at the start of
   // the document.
-  virtual int PromptFromDocumentProperties(void* sheet, const char16_t* printerName, bool* promptLater);
-  virtual int PromptFromDeviceProperties(void* sheet, const char16_t* printerName);
+  virtual int PromptFromDocumentProperties(const hub::SheetRecord& sheet, const char16_t* printerName,
+                                           bool* promptLater);
+  virtual int PromptFromDeviceProperties(const hub::SheetRecord& sheet, const char16_t* printerName);
   virtual int PromptAtStartDoc(HDC dc, HANDLE printer, const DOCINFOW* docInfo);
   virtual int ResumeRedirectedJob(HWND owner, const char16_t* printerName, const char16_t* destination,
                                   const char16_t* profile, DWORD jobId);

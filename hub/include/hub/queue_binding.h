@@ -67,6 +67,12 @@ bool ApplyAddressToQueue(const std::u16string& printerName, const std::u16string
 bool ReconfigureQueue(HWND owner, const std::u16string& printerName, QPrint::PrintPath* path);
 void ApplyManagedPolicyToQueue(const std::u16string& printerName, bool clearJobRetention, QPrint::PrintPath* path);
 bool IsQueuePortChanging(QPrint::PrintPath* path, const std::u16string& printerName);
+// The destination's external bidi configuration ("ExternalBidiConfigData":
+// a file, or an http address downloaded within 15 s) imported as the bidi
+// cache file of the device key, in the XML registry-object form for
+// "ExternalConfigType" 3; the path's "ExtBidiCacheFile" then names it.
+// True when it is, or already was, imported.
+bool ImportExternalBidiConfig(QPrint::PrintPath* path, const std::u16string& deviceKey);
 // Resolves the destination's port and switches the queue to it.
 bool ApplyDestination(QPrint::PrintPath* path, const std::u16string& printerName, std::u16string& port);
 

@@ -61,6 +61,8 @@ class ManagedPolicy {
   }
   virtual bool GetPolicyBool(const std::u16string& name, bool fallback) { (void)name; return fallback; }
   virtual DWORD GetPolicyDword(const std::u16string& name, DWORD fallback) { (void)name; return fallback; }
+  // Whether the policy lets the chooser offer the discovery component.
+  virtual bool IsComponentAllowed(const GUID& componentId) { (void)componentId; return true; }
 };
 
 // The per-user selection settings of one extension (help files, profile,
@@ -191,6 +193,13 @@ class HubServices {
   virtual bool LaunchMakePermanent(QuessaPrintingExtension& extension, HANDLE printer) {
     (void)extension, (void)printer;
     return false;
+  }
+  // The resumed job's switch to its destination: 1 resumed, 2 deleted or
+  // refused.
+  virtual int ResumeRedirectedJob(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName,
+                                  const char16_t* destination, const char16_t* profile, DWORD jobId) {
+    (void)extension, (void)owner, (void)printerName, (void)destination, (void)profile, (void)jobId;
+    return 2;
   }
   // The make-permanent flow for the queue's current destination; 1 when
   // the permanent queue was made, else 2.

@@ -169,6 +169,7 @@ class TcpSearchResultsDialog : public SearchResultsDialog {
         : m_service(service), m_path(path), m_copy(*path), m_owner(owner) {}
     void Run() override;
     const PrintPath& copy() const { return m_copy; }
+    bool IsFor(const PrintPath* path) const { return path == m_path; }
 
    private:
     DiscoveryServiceIntf* m_service;

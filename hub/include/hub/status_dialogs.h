@@ -54,10 +54,12 @@ class AnimatingStatusDialog : public QuessaDialog {
  public:
   using QuessaDialog::QuessaDialog;
   ~AnimatingStatusDialog() override;
-  // The calling thread's priority becomes the highest (it is not lowered
-  // again) and the animation ticks every 80 ms; nothing without the control.
+  // The calling thread's priority becomes the highest until the animation
+  // stops (or the dialog ends) and the animation ticks every 80 ms; nothing
+  // without the control.
   virtual void StartAnimation();
-  // Ends the ticks and shows the still picture again.
+  // Ends the ticks, shows the still picture again and gives the thread its
+  // priority back.
   virtual void StopAnimation();
   BOOL OnInitDialog(WPARAM wParam, LPARAM lParam) override;
   INT_PTR OnTimer(UINT_PTR id, LPARAM lParam) override;
@@ -67,6 +69,11 @@ class AnimatingStatusDialog : public QuessaDialog {
  protected:
   AnimatingOwnerDrawBitmap* m_animation = nullptr;  // owned by the window's list
   HBITMAP m_still = nullptr;
+
+ private:
+  void RestorePriority();
+  bool m_priorityRaised = false;
+  int m_savedPriority = 0;
 };
 
 class PrinterStatusDialog : public AnimatingStatusDialog {
@@ -147,11 +154,11 @@ class PrintPathVerifyDialog : public PrinterStatusDialog {
 
 // Makes the current destination a queue of its own on "FILE:" that
 // prints to the destination's port.
-class MakePermanantDialog : public PrinterStatusDialog {
+class MakePermanentDialog : public PrinterStatusDialog {
  public:
   // The path (the current destination) is not owned.
-  MakePermanantDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path);
-  ~MakePermanantDialog() override;
+  MakePermanentDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path);
+  ~MakePermanentDialog() override;
   void Verify(bool interactive) override;
 
  protected:

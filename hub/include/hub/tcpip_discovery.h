@@ -3,6 +3,8 @@
 // addresses ([community@]address[:port], host names, port names, WSD ports)
 // and the check that a stored path still answers.
 #pragma once
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "hub/discovery.h"
@@ -28,6 +30,10 @@ class TCPIPAddressDiscovery : public DiscoveryServiceIntf {
   // Resolves a browsed path in place: 0 when it is "Resolved" afterwards,
   // 10 when not, 9 without the module.
   virtual DWORD ResolveServicePath(HWND owner, PrintPath* path, DWORD timeoutMs);
+  // A browse whose paths are each resolved as they are found, several at a
+  // time while the browse still runs (each as ResolveServicePath, with
+  // resolveTimeoutMs); returns Discover's result once every resolve ended.
+  DWORD DiscoverAndResolve(HWND owner, PrintPathList& results, DWORD resolveTimeoutMs);
 
   // Whether the last Stop reached a running search.
   bool lastStopAccepted() const { return m_lastStopAccepted; }
@@ -40,6 +46,7 @@ class TCPIPAddressDiscovery : public DiscoveryServiceIntf {
   void CompletePath(PrintPath* path, const std::u16string& address, const std::u16string& queueName);
 
   struct SearchContext;
+  class ResolvePool;
 
  private:
   bool LoadModule();
@@ -47,6 +54,11 @@ class TCPIPAddressDiscovery : public DiscoveryServiceIntf {
 
   HMODULE m_module = nullptr;
   void* m_search = nullptr;
+  // The module's handles of the resolves running now (several run at once
+  // under DiscoverAndResolve); Stop reaches each.
+  std::mutex m_resolveLock;
+  std::set<void*> m_resolves;
+  ResolvePool* m_resolvePool = nullptr;
   std::string m_serviceType = "_pdl-datastream._tcp.";
   std::string m_domain;
   DWORD m_timeout = 19000;

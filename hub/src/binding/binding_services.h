@@ -39,6 +39,11 @@ class BindingServices : public jobinfo::JobInformationServices {
   bool LaunchMakePermanent(QuessaPrintingExtension& extension, HANDLE printer) override {
     return binding::LaunchMakePermanent(extension, printer);
   }
+  int ResumeRedirectedJob(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName,
+                          const char16_t* destination, const char16_t* profile, DWORD jobId) override {
+    return binding::ResumeRedirectedJob(extension, owner, printerName ? printerName : u"",
+                                        destination ? destination : u"", profile ? profile : u"", jobId);
+  }
   int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName) override {
     return binding::RunMakePermanent(extension, owner, printerName);
   }

@@ -118,7 +118,15 @@ bool WaitForEarlierJobs(HANDLE printer, const ResumeRequest& request) {
       GlobalFree(jobs);
     }
     if (!found) return true;
+    // A job being deleted has not left yet: another earlier job is watched
+    // in its place, and the wait goes on by the same clock and limit, so two
+    // jobs that are both being deleted are never polled in a busy loop.
+    const bool leaving = !job.empty();
     previous = earlier;
+    if (leaving) {
+      if (GetTickCount() - start >= limit) return false;
+      Sleep(kResumePollMs);
+    }
   }
 }
 
@@ -137,39 +145,76 @@ std::u16string QuoteCommandLineValue(const std::u16string& value) {
   return QuoteCommandLineArgument(value, QuoteWhen::Always);
 }
 
-std::optional<std::u16string> ReadQuotedValue(const std::u16string& line, const std::u16string& key) {
-  const size_t at = line.find(key);
-  if (at == std::u16string::npos) return std::nullopt;
-  size_t i = at + key.size();
-  if (i >= line.size() || line[i] != u'"') return std::nullopt;
-  ++i;
-  std::u16string value;
-  while (i < line.size()) {
-    size_t backslashes = 0;
-    while (i < line.size() && line[i] == u'\\') ++backslashes, ++i;
-    if (i < line.size() && line[i] == u'"') {
-      value.append(backslashes / 2, u'\\');
-      if (backslashes % 2) {
-        value += u'"';
+namespace {
+// One argument of a command line as the Windows rules read it: its value,
+// the text it was read from, and whether its quotes were closed.
+struct Argument {
+  std::u16string value, raw;
+  bool closed = true;
+};
+
+std::vector<Argument> ReadArguments(const std::u16string& line) {
+  std::vector<Argument> args;
+  size_t i = 0;
+  auto blank = [&](size_t at) { return line[at] == u' ' || line[at] == u'\t'; };
+  for (;;) {
+    while (i < line.size() && blank(i)) ++i;
+    if (i >= line.size()) break;
+    const size_t start = i;
+    Argument arg;
+    bool quoted = false;
+    while (i < line.size() && (quoted || !blank(i))) {
+      size_t backslashes = 0;
+      while (i < line.size() && line[i] == u'\\') ++backslashes, ++i;
+      if (i < line.size() && line[i] == u'"') {
+        arg.value.append(backslashes / 2, u'\\');
+        if (backslashes % 2) {
+          arg.value += u'"';
+        } else if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
+          arg.value += u'"';  // "" inside quotes is one quote
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
         ++i;
         continue;
       }
-      return value;
+      arg.value.append(backslashes, u'\\');
+      if (i < line.size() && (quoted || !blank(i))) arg.value += line[i++];
     }
-    value.append(backslashes, u'\\');
-    if (i < line.size()) value += line[i++];
+    arg.raw = line.substr(start, i - start);
+    arg.closed = !quoted;
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+// The value of the first argument that begins with `key`. A key is matched
+// only at the start of an argument, so a value that holds another key's
+// text is read whole. A quoted value must follow the key in quotes that
+// close.
+std::optional<std::u16string> ArgumentValue(const std::u16string& line, const std::u16string& key, bool quoted) {
+  for (const Argument& arg : ReadArguments(line)) {
+    if (arg.raw.compare(0, key.size(), key) != 0) continue;
+    if (quoted && (arg.raw.size() <= key.size() || arg.raw[key.size()] != u'"' || !arg.closed)) return std::nullopt;
+    return arg.value.substr(key.size());
   }
   return std::nullopt;
 }
+}  // namespace
+
+std::optional<std::u16string> ReadQuotedValue(const std::u16string& line, const std::u16string& key) {
+  return ArgumentValue(line, key, true);
+}
 
 std::optional<long> ReadNumberValue(const std::u16string& line, const std::u16string& key) {
-  const size_t at = line.find(key);
-  if (at == std::u16string::npos) return std::nullopt;
-  size_t i = at + key.size();
+  const std::optional<std::u16string> text = ArgumentValue(line, key, false);
+  if (!text) return std::nullopt;
+  size_t i = 0;
   bool negative = false;
-  if (i < line.size() && line[i] == u'-') negative = true, ++i;
+  if (i < text->size() && (*text)[i] == u'-') negative = true, ++i;
   long value = 0;
-  while (i < line.size() && line[i] >= u'0' && line[i] <= u'9') value = value * 10 + (line[i++] - u'0');
+  while (i < text->size() && (*text)[i] >= u'0' && (*text)[i] <= u'9') value = value * 10 + ((*text)[i++] - u'0');
   return negative ? -value : value;
 }
 
@@ -208,22 +253,13 @@ bool StartHubProcess(const std::u16string& module, std::u16string line) {
   PROCESS_INFORMATION process{};
   std::vector<char16_t> buffer(line.begin(), line.end());
   buffer.push_back(0);
-  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  // Nothing is handed over by handle: the child inherits none (a pipe the
+  // printing program writes to is not held open by the resume).
+  if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &process))
     return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return true;
-}
-// The name of the queue `printer` is open on (its level-5 description).
-bool QueueNameOf(HANDLE printer, std::u16string* name) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (!needed) return false;
-  std::vector<BYTE> level5(needed);
-  if (!GetPrinterW(printer, 5, level5.data(), needed, &needed)) return false;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
-  *name = info->pPrinterName ? info->pPrinterName : u"";
   return true;
 }
 }  // namespace
@@ -232,8 +268,8 @@ std::optional<std::u16string> ResumeLaunchLine(QuessaPrintingExtension& extensio
                                                DWORD pausedJobId, DWORD previousJobId) {
   QPrint::RunApplicationPolicy policy;
   if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return std::nullopt;
-  std::u16string name;
-  if (!QueueNameOf(printer, &name)) return std::nullopt;
+  const std::u16string name = QueueNameOf(printer);
+  if (name.empty()) return std::nullopt;
   ResumeRequest request;
   request.pausedJobId = pausedJobId;
   request.previousJobId = previousJobId;
@@ -295,8 +331,8 @@ void ResumePrintJob(HWND window, const std::u16string& commandLine) {
         hub::ExtensionRef ext(request->printer.c_str());
         if (ext) {
           SetVolatileValue(kQuesUIOpen, GetCurrentProcessId());
-          if (ResumeRedirectedJob(*ext.get(), window, request->printer, request->destination, request->profile,
-                                  request->pausedJobId) == 1)
+          if (ext->ResumeRedirectedJob(window, request->printer.c_str(), request->destination.c_str(),
+                                       request->profile.c_str(), request->pausedJobId) == 1)
             TrackPausedJob(request->printer, request->pausedJobId);
           TakeVolatileValue(kQuesUIOpen);
         }
@@ -316,8 +352,8 @@ std::u16string MakePermanentCommandLine(const std::u16string& modulePath, const 
 bool LaunchMakePermanent(QuessaPrintingExtension&, HANDLE printer) {
   QPrint::RunApplicationPolicy policy;
   if (!policy.IsLaunchAllowed(u"TOVHUBV0.DLL")) return false;
-  std::u16string name;
-  if (!QueueNameOf(printer, &name) || name.empty()) return false;
+  const std::u16string name = QueueNameOf(printer);
+  if (name.empty()) return false;
   const std::u16string module = OwnModulePath();
   return StartHubProcess(module, MakePermanentCommandLine(module, name));
 }
@@ -414,8 +450,10 @@ int UpdateStaticModePrinter(HWND window, HINSTANCE instance, const std::u16strin
   }
   if (bound == 1 && !quiet) {
     // The queue's properties open once it is bound again.
-    const std::u16string command = u" /p /n \"" + name + u"\"";
-    if (HMODULE printui = LoadLibraryW(u"printui.dll")) {
+    // The name quoted by the rules the entry reads its text with, so that
+    // no name can add a switch; the module from the system folder.
+    const std::u16string command = u" /p /n " + QuoteCommandLineValue(name);
+    if (HMODULE printui = LoadLibraryW(SystemFolderFile(u"printui.dll").c_str())) {
       using Entry = void(WINAPI*)(HWND, HINSTANCE, LPCWSTR, int);
       if (auto entry = reinterpret_cast<Entry>(GetProcAddress(printui, "PrintUIEntryW")))
         entry(window, instance, command.c_str(), show);

@@ -34,19 +34,6 @@ constexpr DWORD kInstallStateRefresh = 0x80000;
 constexpr DWORD kPreInstallWaitMs = 5 * 60 * 1000;
 constexpr const char16_t* kPreCopyKey = u"Software\\Morvane-Tessaly\\JX Print Settings\\PreCopy\\";
 
-void WriteDword(HANDLE printer, const char16_t* name, DWORD value) {
-  SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value);
-}
-
-DWORD ReadDword(HANDLE printer, const char16_t* name, DWORD fallback) {
-  DWORD type = 0, value = 0, needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value,
-                      &needed) != ERROR_SUCCESS ||
-      needed != sizeof value)
-    return fallback;
-  return value;
-}
-
 void Delete(HANDLE printer, const char16_t* name) { DeletePrinterDataW(printer, const_cast<LPWSTR>(name)); }
 
 bool IsClusterContext(HANDLE printer) { return IsClusterNode() || (printer && IsClusterPrinter(printer)); }
@@ -176,14 +163,14 @@ void PrinterEventInitPre(const std::u16string& printerName, DWORD event) {
     if (!cluster && !IsInternetConnectionName(name)) name = NormalizeLocalPrinterName(name);
     HANDLE printer = nullptr;
     if (!OpenPrinterWithAccess(name.c_str(), &printer, PRINTER_ALL_ACCESS)) return;
-    WriteDword(printer, u"QuesDynamicUI", 1);
-    WriteDword(printer, u"QuessaPrinter", 1);
-    if (!cluster && IsClientPortQueue(printer)) WriteDword(printer, u"QuesAutoCreated", 1);
+    WritePrinterDword(printer, u"QuesDynamicUI", 1);
+    WritePrinterDword(printer, u"QuessaPrinter", 1);
+    if (!cluster && IsClientPortQueue(printer)) WritePrinterDword(printer, u"QuesAutoCreated", 1);
     if (GetPrintingExtension(name.c_str())) {
       hub::ExtensionRef ext(name.c_str());
-      WriteDword(printer, u"QuesUpdateNow", 1);
+      WritePrinterDword(printer, u"QuesUpdateNow", 1);
     }
-    WriteDword(printer, u"QuesNewInstall", 1);
+    WritePrinterDword(printer, u"QuesNewInstall", 1);
     ClosePrinter(printer);
   } catch (...) {
   }
@@ -208,10 +195,10 @@ void PrinterEventInitPost(const std::u16string& printerName, DWORD event) {
       InstallPrintMonitor(driverName.empty() ? nullptr : driverName.c_str());
     } catch (...) {
     }
-    WriteDword(printer, u"QuesPrnEventInitPostInstall", 1);
-    const bool autoCreated = ReadDword(printer, u"QuesAutoCreated", 0) == 1;
-    const DWORD preset = ReadDword(printer, u"DMCEACValue", 4);
-    WriteDword(printer, u"StaticMode", 1);
+    WritePrinterDword(printer, u"QuesPrnEventInitPostInstall", 1);
+    const bool autoCreated = ReadPrinterDword(printer, u"QuesAutoCreated", 0) == 1;
+    const DWORD preset = ReadPrinterDword(printer, u"DMCEACValue", 4);
+    WritePrinterDword(printer, u"StaticMode", 1);
     if (GetPrintingExtension(name.c_str())) {
       hub::ExtensionRef ext(name.c_str());
       if (ext && !autoCreated && preset != 2 && preset != 3) {
@@ -269,7 +256,7 @@ BOOL SetPrinterPort(const char16_t* printerName, const char16_t* address) {
     if (!printerName || !*printerName || !address || !*address) return FALSE;
     HANDLE printer = nullptr;
     if (!OpenPrinterWithAccess(printerName, &printer, PRINTER_ALL_ACCESS)) return FALSE;
-    const DWORD preset = ReadDword(printer, u"DMCEACValue", 4);
+    const DWORD preset = ReadPrinterDword(printer, u"DMCEACValue", 4);
     ClosePrinter(printer);
     SetLastError(ERROR_INVALID_PARAMETER);
     hub::ExtensionRef ext(printerName);

@@ -10,11 +10,16 @@
 #include "hub/features_applicator.h"
 #include "hub/hub_managed_policy.h"
 #include "hub/hub_utilities.h"
+#include "platform/text.h"
 #include "binding/policy_store_marks.h"
 #include "hub/printer_settings.h"
 #include "hub/printing_extension.h"
 #include "hub/quessa_dialog.h"
 #include "hub/queue_binding.h"
+#include "win32/files.h"
+#include "hub/cached_file_reader.h"
+#include "hub/registry_cache.h"
+#include "hub/status_dialogs.h"
 #include "hub/volatile_store.h"
 #include "win32/registry.h"
 #include "win32/windows.h"
@@ -30,29 +35,9 @@ constexpr DWORD kAbsent = DWORD(-1);
 constexpr UINT kNoDestinationString = 158;
 constexpr UINT kErrorCaptionString = 27;
 constexpr DWORD kJobStatusPaused = 1;
+constexpr DWORD kExternalConfigDownloadMs = 15000;
 
 bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
-
-DWORD ReadDword(HANDLE printer, const char16_t* name, DWORD fallback = kAbsent) {
-  DWORD type = 0, value = 0, needed = 0;
-  if (!printer ||
-      GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value,
-                      &needed) != ERROR_SUCCESS ||
-      needed != sizeof value)
-    return fallback;
-  return value;
-}
-
-bool EqualsNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
-    if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::u16string QueuePort(HANDLE printer) {
   DWORD needed = 0;
@@ -91,7 +76,7 @@ QPrint::ManagedPrintPolicy* ManagedOf(QuessaPrintingExtension* ext) {
 bool IsQueuePortChanging(QPrint::PrintPath* path, const std::u16string& printerName) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &printer, nullptr)) return false;
-  const bool isStatic = ReadDword(printer, u"StaticMode", 0) != 0;
+  const bool isStatic = ReadPrinterDword(printer, u"StaticMode", 0) != 0;
   const std::u16string current = QueuePort(printer);
   ClosePrinter(printer);
   if (isStatic) return false;
@@ -100,7 +85,7 @@ bool IsQueuePortChanging(QPrint::PrintPath* path, const std::u16string& printerN
   std::u16string port;
   const std::u16string address = ext->currentAddress();
   const bool changing = ResolveDestinationPort(*ext.get(), SwitchTarget{printerName, path}, port) == 0 &&
-                        !EqualsNoCase(port, current);
+                        !platform::EqualsNoCase(port, current);
   ext->SetCurrentAddress(address);
   return changing;
 }
@@ -233,6 +218,40 @@ DWORD VerifyAndApplyDestination(QPrint::PrintPath* path, const std::u16string& p
   return ApplyDestination(path, printerName, port) ? 0 : DWORD(ERROR_CANCELLED);
 }
 
+bool ImportExternalBidiConfig(QPrint::PrintPath* path, const std::u16string& deviceKey) {
+  if (!path) return false;
+  const std::u16string data = path->GetStringAttribute(u"ExternalBidiConfigData");
+  if (data.empty()) return false;
+  const std::u16string imported = path->GetStringAttribute(u"ExtBidiCacheFile");
+  if (!imported.empty()) {
+    HANDLE file = CreateFileW(imported.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return true;
+    }
+  }
+  const auto import = [&](const std::u16string& source, std::u16string& cacheFile) {
+    if (path->GetNumericAttribute(u"ExternalConfigType") == 3)
+      return QPrint::XMLRegistryCache().ImportXml(source, deviceKey, cacheFile);
+    return QPrint::RegistryCache().Import(deviceKey, source, cacheFile);
+  };
+  std::u16string cacheFile;
+  bool done = false;
+  if (data.compare(0, 4, u"http") != 0) {
+    done = import(data, cacheFile);
+  } else {
+    std::u16string temporary;
+    MakeTempFileName(temporary);
+    DWORD status = 0;
+    if (!temporary.empty() && QPrint::DownloadToFile(data, temporary, &status, kExternalConfigDownloadMs))
+      done = import(temporary, cacheFile);
+    if (!temporary.empty()) DeleteFileW(temporary.c_str());
+  }
+  if (!done) return false;
+  path->SetStringAttribute(u"ExtBidiCacheFile", cacheFile, true);
+  return true;
+}
+
 std::u16string AutoConfigurationNote(int state, const std::u16string& date) {
   const char16_t* text = state == 3   ? u"Auto-Configured"
                          : state == 2 ? u"Not Auto-Configured"
@@ -275,7 +294,15 @@ int BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND ow
             type == REG_SZ && unique[0])
           path->SetStringAttribute(u"PrinterName", unique, true);
       }
-      const DWORD verified = VerifyAndApplyDestination(path.get(), printerName, owner, interactive);
+      // Interactive, the person watches the check in the status dialog;
+      // otherwise its steps run without a window.
+      DWORD verified = 0;
+      if (interactive && ext) {
+        PrintPathVerifyDialog dialog(ext.get(), path.get());
+        verified = ShowQuessaDialog(&dialog, owner, kStatusDialogTemplate, kVerifyTitleString) == IDOK ? 0 : 2;
+      } else {
+        verified = VerifyAndApplyDestination(path.get(), printerName, owner, interactive);
+      }
       state = verified == 0 ? 3 : 2;
     }
     {

@@ -8,6 +8,7 @@
 #include "hub/features_applicator.h"
 #include "hub/hub_managed_policy.h"
 #include "hub/hub_utilities.h"
+#include "platform/text.h"
 #include "hub/monitor_pipe_client.h"
 #include "hub/port_client.h"
 #include "hub/printer_settings.h"
@@ -30,32 +31,6 @@ constexpr DWORD kDefaultFreeMUPCount = 8;
 constexpr DWORD kAttributeFileAssociated = 0x400;
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool EqualsNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
-    if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-DWORD ReadDword(HANDLE printer, const char16_t* name, DWORD fallback = kAbsent) {
-  DWORD type = 0, value = 0, needed = 0;
-  if (!printer ||
-      GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value,
-                      &needed) != ERROR_SUCCESS ||
-      needed != sizeof value)
-    return fallback;
-  return value;
-}
-
-bool WriteDword(HANDLE printer, const char16_t* name, DWORD value) {
-  return SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value),
-                         sizeof value) == ERROR_SUCCESS;
-}
 
 bool ReadString(HANDLE printer, const std::u16string& name, std::u16string& text) {
   DWORD type = 0, needed = 0;
@@ -86,7 +61,7 @@ void ClearUpdateNow(HANDLE printer) {
 // through the driver's prompt, stored when it says OK.
 void RefreshDevmodes(HANDLE printer, const std::u16string& queue) {
   std::vector<BYTE> global, user;
-  const bool keep = ReadDword(printer, u"StaticMode", 0) != 0 && ReadDword(printer, u"UpdateNowPreviousState", 0) != 0;
+  const bool keep = ReadPrinterDword(printer, u"StaticMode", 0) != 0 && ReadPrinterDword(printer, u"UpdateNowPreviousState", 0) != 0;
   if (keep) {
     std::vector<BYTE> level8 = ReadPrinterLevel(printer, 8), level9 = ReadPrinterLevel(printer, 9);
     auto copyOut = [](const std::vector<BYTE>& level, std::vector<BYTE>& out) {
@@ -265,9 +240,9 @@ bool AccessUpdateNowFlag(int mode, HANDLE printer, DWORD* value, bool* protected
   switch (mode) {
     case 0:
       if (isProtected && value && *value == 0) return true;
-      return value && WriteDword(printer, u"QuesUpdateNow", *value);
+      return value && WritePrinterDword(printer, u"QuesUpdateNow", *value);
     case 1: {
-      const DWORD v = ReadDword(printer, u"QuesUpdateNow");
+      const DWORD v = ReadPrinterDword(printer, u"QuesUpdateNow", kAbsent);
       if (v == kAbsent) return false;
       if (value) *value = v;
       return true;
@@ -317,15 +292,17 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
         std::u16string remembered;
         modelChanged = ReadString(printer, port, remembered) && remembered != model;
       }
+      if (path && !path->GetStringAttribute(u"ExternalBidiConfigData").empty())
+        ImportExternalBidiConfig(path, deviceKey);
       const bool force = path && path->GetNumericAttribute(u"ForceDocPropCall") == 1;
-      const bool portChanged = !EqualsNoCase(port, oldPort);
+      const bool portChanged = !platform::EqualsNoCase(port, oldPort);
       configChanged = path && path->GetNumericAttribute(u"ConfigChanged") == 1;
       const bool changePortOnly = path && path->GetNumericAttribute(u"ChangePortOnly") == 1;
       if (oldPort.empty() || portChanged || modelChanged || force || extension.newInstall() || configChanged ||
           (useOnly && (info->Attributes & kAttributeFileAssociated))) {
-        dynamic = ReadDword(printer, u"QuesDynamicUI", 0) == 1;
+        dynamic = ReadPrinterDword(printer, u"QuesDynamicUI", 0) == 1;
         if (!oldPort.empty()) DeletePrinterDataW(printer, const_cast<LPWSTR>(oldPort.c_str()));
-        const DWORD autoCreated = ReadDword(printer, u"QuesAutoCreated", 0);
+        const DWORD autoCreated = ReadPrinterDword(printer, u"QuesAutoCreated", 0);
         const std::u16string newPort = autoCreated ? oldPort : port;
         info->pPortName = const_cast<LPWSTR>(newPort.c_str());
         const BOOL set = SetPrinterW(printer, 5, level5.data(), 0);
@@ -341,11 +318,11 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
               if (!AccessUpdateNowFlag(0, printer, &one, nullptr)) error = useOnly ? ERROR_ACCESS_DENIED : DWORD(E_FAIL);
               if (extension.newInstall()) DeletePrinterDataW(printer, const_cast<LPWSTR>(u"QuesNewInstall"));
               const bool restored = QPrint::RestorePrinterBidiCache(printer, queue, deviceKey, nullptr);
-              WriteDword(printer, u"BidiCache", 1);
-              WriteDword(printer, u"BidiReadCache", restored && !extension.newInstall() && !configChanged ? 1 : 0);
-              WriteDword(printer, u"FirstTimeCallForPrinterProperties", 1);
+              WritePrinterDword(printer, u"BidiCache", 1);
+              WritePrinterDword(printer, u"BidiReadCache", restored && !extension.newInstall() && !configChanged ? 1 : 0);
+              WritePrinterDword(printer, u"FirstTimeCallForPrinterProperties", 1);
               PrinterProperties(nullptr, printer);
-              WriteDword(printer, u"FirstTimeCallForPrinterProperties", 0);
+              WritePrinterDword(printer, u"FirstTimeCallForPrinterProperties", 0);
               RefreshDevmodes(printer, queue);
               if (!restored || configChanged) QPrint::SavePrinterBidiCache(printer, deviceKey);
               ClearUpdateNow(printer);
@@ -405,7 +382,7 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
             }
           }
           settings.FlushThroughMonitor();
-          if (dynamic || ReadDword(use, u"QuesDynamicUI", 0) == 1) {
+          if (dynamic || ReadPrinterDword(use, u"QuesDynamicUI", 0) == 1) {
             if (extension.inInstall() == 0) {
               MonitorPipeClient refresh;
               refresh.SendCommand(monitor_message::kCommandRefreshQueue, queue.c_str(), nullptr);
@@ -433,7 +410,7 @@ bool IsExistingPortName(const std::u16string& name) {
   if (!EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &count)) return false;
   const auto* ports = reinterpret_cast<const PORT_INFO_1W*>(buffer.data());
   for (DWORD i = 0; i < count; ++i)
-    if (ports[i].pName && EqualsNoCase(ports[i].pName, name)) return true;
+    if (ports[i].pName && platform::EqualsNoCase(ports[i].pName, name)) return true;
   return false;
 }
 

@@ -54,13 +54,26 @@ AnimatingStatusDialog::~AnimatingStatusDialog() = default;
 
 void AnimatingStatusDialog::StartAnimation() {
   if (!m_animation) return;
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+  // The ring keeps turning while the thread is busy; the thread is the
+  // caller's (an application's UI thread), so its priority goes back to
+  // what it was when the animation stops.
+  if (!m_priorityRaised) {
+    m_savedPriority = GetThreadPriority(GetCurrentThread());
+    m_priorityRaised = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST) != FALSE;
+  }
   SetTimer(m_hwnd, kAnimationTimer, kAnimationTickMs, nullptr);
 }
 
 void AnimatingStatusDialog::StopAnimation() {
   if (m_hwnd) KillTimer(m_hwnd, kAnimationTimer);
   if (m_animation && m_still) m_animation->SetBitmap(m_still, false);
+  RestorePriority();
+}
+
+void AnimatingStatusDialog::RestorePriority() {
+  if (!m_priorityRaised) return;
+  SetThreadPriority(GetCurrentThread(), m_savedPriority);
+  m_priorityRaised = false;
 }
 
 BOOL AnimatingStatusDialog::OnInitDialog(WPARAM, LPARAM) {
@@ -379,14 +392,14 @@ void PrintPathVerifyDialog::Verify(bool interactive) {
   PostCommand(command);
 }
 
-// ---- MakePermanantDialog ----
+// ---- MakePermanentDialog ----
 
-MakePermanantDialog::MakePermanantDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path)
+MakePermanentDialog::MakePermanentDialog(QuessaPrintingExtension* extension, QPrint::PrintPath* path)
     : PrinterStatusDialog(extension, path) {}
 
-MakePermanantDialog::~MakePermanantDialog() { WaitForWorker(); }
+MakePermanentDialog::~MakePermanentDialog() { WaitForWorker(); }
 
-void MakePermanantDialog::Verify(bool) {
+void MakePermanentDialog::Verify(bool) {
   const std::u16string name = TrimTrailingBlanks(m_path ? m_path->GetStringAttribute(u"Nickname") : u"");
   if (!name.empty()) SetStatusText(Insert(ResourceString(kSettingUpString), name));
   hub::DestinationContext* context = m_extension ? m_extension->destinationContext() : nullptr;
@@ -526,7 +539,7 @@ bool RunMakePermanentDialog(HWND owner, QPrint::PrintPath* path, const char16_t*
   if (!ext) return false;
   if (!ext->destinationContext() || ext->destinationContext()->printerName.empty())
     ext->EnsureDestinationContext(printerName, nullptr);
-  auto dialog = std::make_unique<MakePermanantDialog>(ext.get(), path);
+  auto dialog = std::make_unique<MakePermanentDialog>(ext.get(), path);
   std::u16string display = path ? path->GetStringAttribute(u"Nickname") : u"";
   if (display.empty() && path) display = path->GetStringAttribute(u"DisplayString");
   HKEY key = nullptr;

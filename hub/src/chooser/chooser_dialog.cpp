@@ -1,5 +1,10 @@
 // The destination chooser dialog over the chooser's tree.
 #include "hub/chooser_dialog.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
 #include "hub/status_dialogs.h"
 
 #include "hub/cached_file_reader.h"
@@ -30,12 +35,30 @@ constexpr UINT kUnreachableString = 28;
 constexpr size_t kHeadlineBuffer = 512;
 constexpr int kNameLimit = 383;
 
+// The code of the last failure box whose system text was shown, process-wide:
+// the same code twice in a row shows its system text once.
+std::atomic<DWORD> gLastExplainedError{0};
+
+// What a failure box adds while Ctrl is held: the code, and its system text
+// when the code is not the one the previous such box explained.
+std::u16string FailureDetails(DWORD code, const ResourceLoader* loader) {
+  char narrow[32];
+  std::snprintf(narrow, sizeof narrow, "\nERR%d#:", int(code));
+  std::u16string text(narrow, narrow + std::strlen(narrow));
+  if (gLastExplainedError.exchange(code) == code) return text;
+  char16_t system[1024] = {};
+  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                     loader ? loader->language() : 0, system, 1024, nullptr))
+    text += system;
+  return text;
+}
+
 // The tree of one chooser: a change of selection also updates the
 // dialog's name, details and OK.
 class DialogTree : public ChooserTree {
  public:
   DialogTree(ConfirmationDialog* dialog, HWND owner, QuessaPrintingExtension* extension, SelectionSettings* settings)
-      : ChooserTree(owner, extension, settings), m_dialog(dialog) {}
+      : ChooserTree(owner, extension, settings, extension ? extension->GetPolicy() : nullptr), m_dialog(dialog) {}
   void OnSelectionChanged(TreeViewNode* node) override {
     ChooserTree::OnSelectionChanged(node);
     if (node && node->GetKind() == kManagedListNode) BrowseList(node);
@@ -85,17 +108,24 @@ std::u16string ConfirmationDialog::ControlText(int id, int limit) const {
   return text;
 }
 
+std::u16string WithCarriageReturns(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n' && i > 0 && text[i - 1] != u'\r') out += u'\r';
+    out += text[i];
+  }
+  return out;
+}
+
 void ConfirmationDialog::ShowSelection(TreeViewNode* node) {
   if (!m_hwnd) return;
   PrintPath* path = DestinationOf(node);
+  // Whatever is selected, the fields show nothing of what was before.
+  SetDlgItemTextW(m_hwnd, kChooserNameControl, u"");
+  SetDlgItemTextW(m_hwnd, kChooserDetailsControl, u"");
   if (!path) {
-    // Only a destination fills the fields; another kind of node leaves OK
-    // as the last destination left it unless nothing is chosen at all.
     CloseDeviceStatus();
-    if (!node) {
-      SetDlgItemTextW(m_hwnd, kChooserNameControl, u"");
-      SetDlgItemTextW(m_hwnd, kChooserDetailsControl, u"");
-    }
     EnableMakePermanent(false);
     EnableWindow(GetDlgItem(m_hwnd, IDOK), FALSE);
     EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), FALSE);
@@ -105,7 +135,8 @@ void ConfirmationDialog::ShowSelection(TreeViewNode* node) {
   std::u16string name = path->GetStringAttribute(u"Nickname");
   if (name.empty()) name = path->GetStringAttribute(u"DisplayString");
   SetDlgItemTextW(m_hwnd, kChooserNameControl, name.c_str());
-  SetDlgItemTextW(m_hwnd, kChooserDetailsControl, path->GetStringAttribute(u"PrinterInfo").c_str());
+  SetDlgItemTextW(m_hwnd, kChooserDetailsControl,
+                  WithCarriageReturns(path->GetStringAttribute(u"PrinterInfo")).c_str());
   EnableWindow(GetDlgItem(m_hwnd, IDOK), TRUE);
   // Only a destination that is not already a printer of this machine can
   // become one.
@@ -122,7 +153,14 @@ void ConfirmationDialog::ShowSelection(TreeViewNode* node) {
   const bool suppressed =
       (m_extension && m_extension->HasJobDeliverySettings(QueueName().c_str(), nullptr, path, &asked)) ||
       !path->GetStringAttribute(u"ExternalBidiConfigData").empty();
-  EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), !suppressed && IsStatusCheckOffered() == 1);
+  const bool offered = IsStatusCheckOffered() == 1;
+  EnableWindow(GetDlgItem(m_hwnd, kStatusCheckCommand), !suppressed && offered);
+  // A destination just found has its status asked once, unasked.
+  if (offered && !suppressed && path->GetNumericAttribute(u"NewlyDiscovered") == 1 &&
+      path->GetNumericAttribute(u"ShownCheckStatus") != 1) {
+    PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(kStatusCheckCommand, BN_CLICKED), 0);
+    path->SetNumericAttribute(u"ShownCheckStatus", 1, false);
+  }
   UpdateSecureIndicator(path);
 }
 
@@ -297,12 +335,14 @@ bool ConfirmationDialog::AcceptSelection() {
   const std::u16string display = path->GetStringAttribute(u"DisplayString");
 
   const int verified = VerifyDestination(path);
+  const DWORD failure = GetLastError();
   if (verified != kVerifyPassed) {
     if (verified == kVerifyCancelled) return false;
     if (!IsWindowVisible(m_hwnd)) ShowWindow(m_hwnd, SW_SHOWNORMAL);
     const ResourceLoader* loader = m_extension ? m_extension->resourceLoader() : nullptr;
     const std::u16string caption = loader ? loader->LoadString(kVerifyFailedCaption) : std::u16string();
-    const std::u16string text = loader ? loader->LoadString(kUnreachableString) : std::u16string();
+    std::u16string text = loader ? loader->LoadString(kUnreachableString) : std::u16string();
+    if (GetKeyState(VK_CONTROL) < 0) text += FailureDetails(failure, loader);
     ShowQuessaMessageBox(m_hwnd, text.c_str(), caption.c_str(), MB_ICONERROR | MB_SETFOREGROUND);
     return false;
   }

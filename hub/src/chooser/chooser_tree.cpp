@@ -12,6 +12,7 @@
 #include "hub/hub_utilities.h"
 #include "hub/managed_list_discovery.h"
 #include "hub/managed_print_policy.h"
+#include "hub/seams.h"
 #include "hub/printer_list.h"
 #include "hub/printing_extension.h"
 #include "hub/registry_cache.h"
@@ -337,7 +338,7 @@ void ConfirmDialogTreeViewControl::ShowContextMenu(TreeViewNode* node) {
 
 // ---- The chooser's tree ----
 ChooserTree::ChooserTree(HWND owner, QuessaPrintingExtension* extension, SelectionSettings* settings,
-                         ManagedPrintPolicy* policy)
+                         hub::ManagedPolicy* policy)
     : m_owner(owner),
       m_extension(extension),
       m_settings(settings),
@@ -641,7 +642,15 @@ void ChooserTree::RunSearch(TreeViewNode* serviceNode) {
   if (!service->IsActive()) service->Activate();
 }
 
-bool ChooserTree::AskProfileName(std::u16string*) { return false; }
+bool ChooserTree::AskProfileName(std::u16string* name) {
+  if (!name) return false;
+  EnterTextDialog dialog(m_extension, kNewProfileTitleString, u"");
+  if (ShowQuessaDialog(&dialog, m_owner, kTextPromptTemplate, MAKELPARAM(kNewProfileNoteString, kNewProfileLabelString)) !=
+      IDOK)
+    return false;
+  *name = dialog.GetText();
+  return true;
+}
 PrintPath* ChooserTree::RunSearchDialog(TreeViewNode* serviceNode) {
   return RunSearchResultsDialog(this, m_owner, m_extension, serviceNode);
 }

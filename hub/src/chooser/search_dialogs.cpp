@@ -498,12 +498,13 @@ bool IsPlainHostAddress(const std::u16string& address) {
 INT_PTR TcpSearchResultsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (LOWORD(wParam) == kResolveEndedCommand) {
     auto* resolved = reinterpret_cast<PrintPath*>(lParam);
+    // The end of a resolve a refresh already waited for and dropped: its
+    // path went with the old results.
+    if (!m_resolve || !m_resolving || !m_resolving->IsFor(resolved)) return 1;
     // The resolve worked on its own copy: the listed path changes only
     // here, on the dialog's thread.
-    if (m_resolve) {
-      if (m_resolveStarted) m_resolve->WaitTakingSentMessages();
-      if (m_resolving && resolved) *resolved = m_resolving->copy();
-    }
+    if (m_resolveStarted) m_resolve->WaitTakingSentMessages();
+    if (resolved) *resolved = m_resolving->copy();
     PrintPath* selected = SelectedItemPath();
     PrintPath* next = nullptr;
     if (!selected) {
@@ -555,6 +556,11 @@ void TcpSearchResultsDialog::OnDiscoveryFinished(bool cancelled) {
 
 void TcpSearchResultsDialog::StopDiscovery() {
   if (m_resolve && m_resolveStarted && m_resolve->IsRunning()) m_resolve->WaitTakingSentMessages();
+  // The resolve's path is one of the results a refresh frees next: the
+  // resolve is over, and its end, still queued, is let go.
+  m_resolve.reset();
+  m_resolving = nullptr;
+  m_resolveStarted = false;
   SearchResultsDialog::StopDiscovery();
 }
 

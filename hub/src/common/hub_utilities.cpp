@@ -113,6 +113,21 @@ std::u16string QueueNameOf(HANDLE printer) {
   return name;
 }
 
+DWORD ReadPrinterDword(HANDLE printer, const char16_t* name, DWORD fallback) {
+  DWORD type = 0, value = 0, needed = 0;
+  if (!printer ||
+      GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value,
+                      &needed) != ERROR_SUCCESS ||
+      needed != sizeof value)
+    return fallback;
+  return value;
+}
+
+bool WritePrinterDword(HANDLE printer, const char16_t* name, DWORD value) {
+  return SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value),
+                         sizeof value) == ERROR_SUCCESS;
+}
+
 std::vector<BYTE> ReadPrinterLevel(HANDLE printer, DWORD level) {
   DWORD needed = 0;
   GetPrinterW(printer, level, nullptr, 0, &needed);

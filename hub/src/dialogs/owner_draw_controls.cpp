@@ -221,8 +221,9 @@ BOOL OwnerDrawAutoButton::Draw(UINT, const DRAWITEMSTRUCT* item) {
     DrawFocusRect(dc, &measured);
     m_focusDrawn = wantFocus;
   }
-  // A draw while pressed is the click that toggles the box.
-  if (pressed) m_checked = !m_checked;
+  // The box is turned by its click (the dialog's command), not by a draw:
+  // a pressed box may be drawn more than once, and a mouse click would
+  // turn it twice.
   const int size = m_kind == 1 ? 12 : 14;
   RECT box{item->rcItem.left, item->rcItem.top, item->rcItem.left + size, item->rcItem.top + size};
   DrawCheckFrame(item, box, m_checked);

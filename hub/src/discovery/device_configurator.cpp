@@ -356,7 +356,9 @@ DWORD DeviceConfigurator::ConfigureQueue(BidiPrinterConnectionIntf* connection, 
   Device record;
   DWORD count = 0;
   if (GetConfigChangeId(connection, path, &count) == 0) return kConfigureDone;
-  path->SetNumericAttribute(u"ConfigChanged", 1, true);
+  // For the switch that follows this identification only: stored with the
+  // destination it would make every later switch set the queue up anew.
+  path->SetNumericAttribute(u"ConfigChanged", 1, false);
 
   std::string model;
   if (GetModelName(connection, model)) {

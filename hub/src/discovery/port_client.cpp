@@ -27,6 +27,7 @@ using discovery_text::Widen;
 constexpr const char16_t* kMonitorsRoot = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors";
 constexpr DWORD kLookupRunning = 1796;
 constexpr DWORD kResultBytes = 256;
+constexpr DWORD kDefaultRawPort = 9100;
 
 void PutU32(std::vector<BYTE>& b, size_t at, DWORD v) {
   for (int i = 0; i < 4; ++i) b[at + i] = BYTE(v >> (8 * i));
@@ -359,14 +360,21 @@ bool PortClient::CreateTcpOrHostPort(const std::u16string& printerName, bool hos
   m_portName = m_address;
   std::u16string type = kPackageTcpMonitor;
   bool known = false;
-  if (HklmKeyExists(BuildMonitorPortKey(m_printerName, kPackageTcpMonitor, u"Ports", m_address))) {
+  // One address can serve several devices on different TCP ports (a print
+  // server): a port for any but the raw default carries its number in its
+  // name, so each device gets a port of its own and a port named by the
+  // address alone is never taken for it.
+  const DWORD number = PortNumber();
+  const std::u16string numbered = number == kDefaultRawPort ? u"" : u"_" + Decimal(number);
+  if (numbered.empty() && HklmKeyExists(BuildMonitorPortKey(m_printerName, kPackageTcpMonitor, u"Ports", m_address))) {
     known = true;
-  } else if (HklmKeyExists(BuildMonitorPortKey(m_printerName, kStandardTcpMonitor, u"Ports", m_address))) {
+  } else if (numbered.empty() &&
+             HklmKeyExists(BuildMonitorPortKey(m_printerName, kStandardTcpMonitor, u"Ports", m_address))) {
     known = true;
     type = kStandardTcpMonitor;
   } else {
     const std::u16string prefix = host ? u"HST_" : u"IP_";
-    m_portName = m_address.find(prefix) != std::u16string::npos ? m_address : prefix + m_address;
+    m_portName = (m_address.find(prefix) != std::u16string::npos ? m_address : prefix + m_address) + numbered;
     const bool standard = HklmKeyExists(BuildMonitorPortKey(m_printerName, kStandardTcpMonitor, u"Ports", m_portName));
     if (HklmKeyExists(BuildMonitorPortKey(m_printerName, kPackageTcpMonitor, u"Ports", m_portName))) {
       known = true;

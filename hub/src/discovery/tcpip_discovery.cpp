@@ -2,8 +2,12 @@
 #include "hub/hub_constants.h"
 #include "hub/tcpip_discovery.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <thread>
+#include <vector>
 
 #include "bidi/snmp_community_name.h"
 #include "discovery_text.h"
@@ -99,6 +103,63 @@ struct TCPIPAddressDiscovery::SearchContext {
   PrintPathList* results = nullptr;
   PrintPath* path = nullptr;
   bool resolveHostNames = true;
+  void* handle = nullptr;  // the module's handle of a resolve
+};
+
+// Threads that resolve browsed paths as they are handed over; a DNS-SD
+// resolve is three questions that mostly wait on the network, so many run
+// at once.
+class TCPIPAddressDiscovery::ResolvePool {
+ public:
+  ResolvePool(TCPIPAddressDiscovery& service, HWND owner, DWORD timeoutMs)
+      : m_service(service), m_owner(owner), m_timeout(timeoutMs) {}
+  ~ResolvePool() { Finish(); }
+  void Add(PrintPath* path) {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_waiting.push_back(path);
+      // A thread for each path no idle thread is left to take (an idle one
+      // woken for an earlier path has not taken it yet).
+      if (m_waiting.size() > m_idle && m_threads.size() < kThreads) m_threads.emplace_back([this] { Work(); });
+    }
+    m_wake.notify_one();
+  }
+  // Once every path handed over was tried.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_closed = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads) t.join();
+    m_threads.clear();
+  }
+
+ private:
+  static constexpr size_t kThreads = 16;
+  void Work() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      ++m_idle;
+      m_wake.wait(lock, [this] { return m_closed || !m_waiting.empty(); });
+      --m_idle;
+      if (m_waiting.empty()) return;
+      PrintPath* path = m_waiting.front();
+      m_waiting.pop_front();
+      lock.unlock();
+      m_service.ResolveServicePath(m_owner, path, m_timeout);
+      lock.lock();
+    }
+  }
+  TCPIPAddressDiscovery& m_service;
+  HWND m_owner;
+  DWORD m_timeout;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::deque<PrintPath*> m_waiting;
+  std::vector<std::thread> m_threads;
+  size_t m_idle = 0;
+  bool m_closed = false;
 };
 
 TCPIPAddressDiscovery::~TCPIPAddressDiscovery() {
@@ -161,9 +222,22 @@ DWORD TCPIPAddressDiscovery::Discover(HWND owner, DestinationContext*, PrintPath
 
 void TCPIPAddressDiscovery::Stop() {
   m_lastStopAccepted = false;
-  if (!m_module || !m_search) return;
-  if (auto stop = reinterpret_cast<dnssd::StopDiscoveryFn>(GetProcAddress(m_module, "StopDiscovery")))
-    m_lastStopAccepted = stop(m_search) != FALSE;
+  if (!m_module) return;
+  auto stop = reinterpret_cast<dnssd::StopDiscoveryFn>(GetProcAddress(m_module, "StopDiscovery"));
+  if (!stop) return;
+  std::lock_guard<std::mutex> lock(m_resolveLock);
+  for (void* resolve : m_resolves)
+    if (stop(resolve)) m_lastStopAccepted = true;
+  if (m_search && stop(m_search)) m_lastStopAccepted = true;
+}
+
+DWORD TCPIPAddressDiscovery::DiscoverAndResolve(HWND owner, PrintPathList& results, DWORD resolveTimeoutMs) {
+  ResolvePool pool(*this, owner, resolveTimeoutMs);
+  m_resolvePool = &pool;
+  const DWORD rc = Discover(owner, nullptr, results, 0);
+  m_resolvePool = nullptr;
+  pool.Finish();
+  return rc;
 }
 
 void WINAPI TCPIPAddressDiscovery::OnRecord(const void* record, void* data, DWORD event) {
@@ -171,7 +245,13 @@ void WINAPI TCPIPAddressDiscovery::OnRecord(const void* record, void* data, DWOR
   if (!context || !context->service) return;
   TCPIPAddressDiscovery* service = context->service;
   if (event == dnssd::kEventHandle) {
-    service->m_search = const_cast<void*>(record);
+    if (context->mode == 1) {
+      std::lock_guard<std::mutex> lock(service->m_resolveLock);
+      context->handle = const_cast<void*>(record);
+      service->m_resolves.insert(context->handle);
+    } else {
+      service->m_search = const_cast<void*>(record);
+    }
     return;
   }
   if (event != dnssd::kEventRecord || !record) return;
@@ -193,6 +273,7 @@ void WINAPI TCPIPAddressDiscovery::OnRecord(const void* record, void* data, DWOR
     path->SetStringAttribute(u"mDNSDomain", Widen(r->domain ? r->domain : ""), true);
     path->SetStringAttribute(u"mDNSType", Widen(r->serviceType ? r->serviceType : ""), true);
     service->AddResult(context->owner, *context->results, path);
+    if (service->m_resolvePool) service->m_resolvePool->Add(path);
     return;
   }
   PrintPath* path = context->path;
@@ -266,12 +347,18 @@ DWORD TCPIPAddressDiscovery::ResolveServicePath(HWND owner, PrintPath* path, DWO
   context.mode = 1;
   context.path = path;
   context.resolveHostNames = m_hostNameSetting == 0;
-  if (!m_winsockStarted) {
-    WSADATA data{};
-    m_winsockStarted = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  {
+    std::lock_guard<std::mutex> lock(m_resolveLock);
+    if (!m_winsockStarted) {
+      WSADATA data{};
+      m_winsockStarted = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
   }
   start(&OnRecord, &context, timeoutMs, type.c_str(), domain.empty() ? nullptr : domain.c_str(), instance.c_str());
-  m_search = nullptr;
+  if (context.handle) {
+    std::lock_guard<std::mutex> lock(m_resolveLock);
+    m_resolves.erase(context.handle);
+  }
   return path->GetNumericAttribute(u"Resolved") == 1 ? 0 : 10;
 }
 

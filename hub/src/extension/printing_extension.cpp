@@ -279,8 +279,11 @@ LONG QuessaPrintingExtension::Release() {
   LONG count = refs_.load();
   while (count > 0 && !refs_.compare_exchange_weak(count, count - 1)) {
   }
-  if (count > 0) --count;
-  if (count == 0) delete this;
+  // A release without a reference (the count already 0) deletes nothing:
+  // whoever looked the extension up without acquiring it still uses it,
+  // and the registry deletes it at the end.
+  if (count == 0) return 0;
+  if (--count == 0) delete this;
   return count;
 }
 
@@ -506,14 +509,14 @@ int QuessaPrintingExtension::ShowDestinationChooser(HWND owner, LPARAM initValue
   return 2;
 }
 
-int QuessaPrintingExtension::PromptFromDocumentProperties(void* sheet, const char16_t* printerName,
+int QuessaPrintingExtension::PromptFromDocumentProperties(const hub::SheetRecord&, const char16_t* printerName,
                                                            bool* promptLater) {
   reason_ = kReasonDocumentProperties;
   if (printerName && !context_) EnsureDestinationContext(printerName, nullptr);
   hub::Services().FreeMUPsIfDue();
   if (PromptsOnWorkerThread()) {
     DocPrompt prompt;
-    prompt.owner = static_cast<HWND>(sheet);
+    prompt.owner = GetActiveWindow();
     prompt.printerName = printerName ? printerName : printerName_;
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, RunDocPrompt, &prompt, 0, &id);
@@ -525,16 +528,16 @@ int QuessaPrintingExtension::PromptFromDocumentProperties(void* sheet, const cha
     if (prompt.result == 2 && promptLater) *promptLater = true;
     return 1;
   }
-  int result = ShowDestinationChooser(static_cast<HWND>(sheet), kInitFromDocumentProperties, nullptr);
+  int result = ShowDestinationChooser(nullptr, kInitFromDocumentProperties, nullptr);
   if (result == 2 && promptLater) *promptLater = true;
   return result;
 }
 
-int QuessaPrintingExtension::PromptFromDeviceProperties(void* sheet, const char16_t* printerName) {
+int QuessaPrintingExtension::PromptFromDeviceProperties(const hub::SheetRecord&, const char16_t* printerName) {
   reason_ = kReasonDeviceProperties;
   if (printerName && !context_) EnsureDestinationContext(printerName, nullptr);
   hub::Services().FreeMUPsIfDue();
-  return ShowDestinationChooser(static_cast<HWND>(sheet), kInitFromDeviceProperties, nullptr);
+  return ShowDestinationChooser(nullptr, kInitFromDeviceProperties, nullptr);
 }
 
 int QuessaPrintingExtension::PromptAtStartDoc(HDC dc, HANDLE printer, const DOCINFOW* docInfo) {
@@ -566,8 +569,9 @@ int QuessaPrintingExtension::PromptAtStartDoc(HDC dc, HANDLE printer, const DOCI
   return result;
 }
 
-int QuessaPrintingExtension::ResumeRedirectedJob(HWND, const char16_t*, const char16_t*, const char16_t*, DWORD) {
-  return 2;
+int QuessaPrintingExtension::ResumeRedirectedJob(HWND owner, const char16_t* printerName, const char16_t* destination,
+                                                 const char16_t* profile, DWORD jobId) {
+  return hub::Services().ResumeRedirectedJob(*this, owner, printerName, destination, profile, jobId);
 }
 
 bool QuessaPrintingExtension::LaunchResumePrintJob(HANDLE printer, DWORD pausedJobId, DWORD previousJobId) {
@@ -612,6 +616,10 @@ QuessaPrintingExtension* GetPrintingExtension(const char16_t* printerName) {
 }
 
 QuessaPrintingExtension* AcquirePrintingExtension(const char16_t* printerName) {
+  // The reference is added under the registry's lock, so a release on
+  // another thread cannot delete the extension between the look-up and it.
+  Registry& r = Extensions();
+  std::lock_guard<std::recursive_mutex> guard(r.lock);
   QuessaPrintingExtension* ext = GetPrintingExtension(printerName);
   if (ext) ext->AddRef();
   return ext;
@@ -623,6 +631,7 @@ LONG ReleasePrintingExtension(QuessaPrintingExtension* extension) {
   std::lock_guard<std::recursive_mutex> guard(r.lock);
   auto it = r.map.find(extension->GetPrinterName());
   if (it == r.map.end() || it->second != extension) return extension->refCount();
+  if (extension->refCount() == 0) return 0;  // nothing acquired: it stays the registry's
   LONG count = extension->Release();
   if (count == 0) r.map.erase(it);
   return count;

@@ -1,6 +1,7 @@
 // Who the current process runs as. Tests switch between an administrator and a
 // restricted user; the spooler and registry stand-ins check it.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "win32/base.h"
@@ -20,6 +21,14 @@ PLATFORM_API UserIdentity CurrentUser();
 // Replaces the identity for the rest of this process.
 PLATFORM_API void SetCurrentUser(const UserIdentity& user);
 PLATFORM_API bool IsRestrictedUser();
+// The identity of the calling thread alone (null: the process's again), for
+// a thread that serves the machine with a service's account.
+PLATFORM_API void SetThreadUser(const UserIdentity* user);
+// Who another process of this machine runs as, from what it was started
+// with (TOV_USER, TOV_USER_DOMAIN, TOV_USER_SID, TOV_RESTRICTED); this
+// process's own identity for its own id. False when the process cannot be
+// read (gone, or another account's).
+PLATFORM_API bool IdentityOfProcess(uint32_t pid, UserIdentity* user);
 
 // The machine's computer name: TOV_COMPUTER_NAME, else "TOVPC".
 PLATFORM_API std::u16string ComputerName();

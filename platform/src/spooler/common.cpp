@@ -289,7 +289,20 @@ std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* er
   return p;
 }
 
-bool CallerIsAdmin() { return !platform::IsRestrictedUser(); }
+namespace {
+// The identity a request of the package monitor's pipe runs as: its
+// caller's, not this process's.
+thread_local const platform::UserIdentity* tPipeCaller = nullptr;
+}  // namespace
+
+bool CallerIsAdmin() { return tPipeCaller ? tPipeCaller->administrator : !platform::IsRestrictedUser(); }
+
+platform::UserIdentity CallerIdentity() { return tPipeCaller ? *tPipeCaller : platform::CurrentUser(); }
+
+PipeCallerScope::PipeCallerScope(const platform::UserIdentity& caller) : previous_(tPipeCaller) {
+  tPipeCaller = &caller;
+}
+PipeCallerScope::~PipeCallerScope() { tPipeCaller = previous_; }
 
 LPWSTR Packer::Chars(const char16_t* s, size_t count) {
   var_ = (var_ + 1) & ~size_t(1);

@@ -243,6 +243,9 @@ void RemoveJob(DWORD id) {
   Stmt s(Db(), "DELETE FROM spl_jobs WHERE id=?");
   s.Bind(1, id);
   s.Run();
+  // What the package monitor kept of the job goes with it, so no later job
+  // of the same id inherits it and the table does not grow.
+  ForgetJobInformation(id);
   std::error_code ec;
   std::string path = SpoolFilePath(id);
   if (!path.empty()) std::filesystem::remove(path, ec);

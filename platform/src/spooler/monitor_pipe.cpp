@@ -115,6 +115,29 @@ bool AllowedDeviceFact(const std::u16string& key, const std::u16string& name) {
   return starts(u"PDL-") || starts(u"BIDI") || starts(u"QuesTrayName") || starts(u"QuesTrayType");
 }
 
+// The values that decide how a queue prints for everybody: whether it is
+// bound to one device, whether its device passed the vendor check, where
+// its device is asked, and whether it is to be set up anew.
+bool GovernsTheQueue(const std::u16string& name) {
+  for (const char16_t* value : {u"StaticMode", u"QuesDeviceVerify", u"DeviceConfigAddress", u"QuesUpdateNow"})
+    if (platform::EqualsNoCase(name, value)) return true;
+  return false;
+}
+
+// The queue's printer data "StaticMode" reads 0 or is absent.
+bool IsSelectionQueueNamed(const std::u16string& queue) {
+  Stmt s(Db(),
+         "SELECT type, data FROM spl_data WHERE printer=? AND lower(key)='printerdriverdata' AND "
+         "lower(name)='staticmode'");
+  s.Bind(1, queue);
+  if (!s.Step()) return true;
+  const std::vector<BYTE> data = s.Blob(1);
+  if (DWORD(s.Int(0)) != REG_DWORD || data.size() != 4) return true;
+  return U32(data, 0) == 0;
+}
+
+DWORD PackageQueue(const std::vector<BYTE>& m, std::u16string& queue);
+
 struct Value {
   std::u16string key, name;
   DWORD type;
@@ -157,6 +180,20 @@ DWORD SetValues(const std::vector<BYTE>& m, uint32_t pid) {
     v.data.assign(block.begin() + e + doff, block.begin() + e + doff + dsize);
     if (type == REG_SZ && (v.data[dsize - 1] || v.data[dsize - 2])) return ERROR_INVALID_PARAMETER;
     values.push_back(std::move(v));
+  }
+  {
+    // The message names the queue by the same field as kinds 3, 6 and 7.
+    std::u16string queue;
+    if (DWORD err = PackageQueue(m, queue)) return err;
+    printer = queue;
+  }
+  // A queue in dynamic mode takes its device from each person's choice, so
+  // whoever prints may have the monitor write what the choice brings. A
+  // static queue is bound to its device by an administrator: only one
+  // changes how it behaves for everybody.
+  if (!CallerIsAdmin() && !IsSelectionQueueNamed(printer)) {
+    for (const auto& v : values)
+      if (GovernsTheQueue(v.name)) return ERROR_ACCESS_DENIED;
   }
   auto p = LoadPrinter(printer);
   if (!p || !p->server.empty()) return ERROR_INVALID_PRINTER_NAME;
@@ -310,7 +347,12 @@ std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_
     err = ERROR_INVALID_PARAMETER;
   } else if (callerUid != 0 && callerUid != static_cast<uint32_t>(getuid())) {
     err = ERROR_ACCESS_DENIED;
+  } else if (platform::UserIdentity caller; !platform::IdentityOfProcess(callerPid, &caller)) {
+    // A caller whose identity cannot be told is refused.
+    err = ERROR_ACCESS_DENIED;
   } else {
+    // Each request runs with its caller's rights, never this process's.
+    const PipeCallerScope as(caller);
     {
       std::lock_guard<std::mutex> lock(gKindsMutex);
       gAnsweredKinds.push_back(U32(r, 8));
@@ -402,6 +444,10 @@ struct PackageMonitorServer::Impl {
   std::thread thread;
 
   void Serve() {
+    // The monitor works with the spooler's account, as it would inside the
+    // spooler; each request is checked against its caller's rights.
+    const platform::UserIdentity system{u"SYSTEM", u"NT AUTHORITY", u"S-1-5-18", true};
+    platform::SetThreadUser(&system);
     if (root.empty()) return Ready();
     auto create = [] {
       return CreateNamedPipeW(kPackageMonitorPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
@@ -567,7 +613,7 @@ std::u16string TicketOf(const SpooledJob& j) {
 bool MaySeeJob(const SpooledJob& j) {
   if (CallerIsAdmin()) return true;
   auto* ctx = CurrentDespoolContext().get();
-  const std::u16string sid = ctx ? ctx->sid : platform::CurrentUser().sid;
+  const std::u16string sid = ctx ? ctx->sid : CallerIdentity().sid;
   return !sid.empty() && platform::EqualsNoCase(sid, j.sid);
 }
 
@@ -721,6 +767,11 @@ DWORD JobInfoData(const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut, PDWORD nee
       if (!job || (U32(r, 76) && !Text(r, U32(r, 76), size, queue)) ||
           (U32(r, 80) && !Text(r, U32(r, 80), size, destination)))
         return ERROR_INVALID_PARAMETER;
+      // Only a job that is in the spooler, told of by its own user (or an
+      // administrator): nobody claims or rewrites another's record.
+      auto j = FindSpooledJob(job);
+      if (!j) return ERROR_INVALID_PARAMETER;
+      if (!MaySeeJob(*j)) return ERROR_ACCESS_DENIED;
       Touch(job);
       Stmt s(Db(), "UPDATE mon_jobinfo SET pid=?, delivery=?, accounting=?, queue=?, destination=? WHERE job=?");
       s.Bind(1, int64_t(U32(r, 12))).Bind(2, int64_t(U32(r, 20))).Bind(3, int64_t(U32(r, 24)));
@@ -799,6 +850,13 @@ DWORD CalvanePrintEvent(const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut, PDWO
 }  // namespace
 
 namespace platform::spooler {
+
+void ForgetJobInformation(DWORD job) {
+  EnsureJobInfoTable();
+  Stmt s(Db(), "DELETE FROM mon_jobinfo WHERE job=?");
+  s.Bind(1, int64_t(job));
+  s.Run();
+}
 
 bool AnswerJobInformation(const std::u16string& command, const BYTE* in, DWORD cbIn, PBYTE out, DWORD cbOut,
                           PDWORD needed, PDWORD status) {

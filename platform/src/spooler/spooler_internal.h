@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "platform/identity.h"
 #include "platform/store.h"
 #include "platform/text.h"
 #include "win32/spooler.h"
@@ -121,6 +122,21 @@ std::shared_ptr<PrinterHandle> GetHandle(HANDLE h);
 // (ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED) and answers null otherwise.
 std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error = nullptr);
 bool CallerIsAdmin();
+// Drops what the package monitor kept of a job that left the spooler.
+void ForgetJobInformation(DWORD job);
+// Who the caller is: the caller of the package monitor's pipe while one of
+// its requests runs on this thread, else this process's user.
+platform::UserIdentity CallerIdentity();
+class PipeCallerScope {
+ public:
+  explicit PipeCallerScope(const platform::UserIdentity& caller);
+  ~PipeCallerScope();
+  PipeCallerScope(const PipeCallerScope&) = delete;
+  PipeCallerScope& operator=(const PipeCallerScope&) = delete;
+
+ private:
+  const platform::UserIdentity* previous_;
+};
 
 // DocumentPropertiesW through the queue's configuration module: false when
 // the module has no DrvDocumentPropertySheets and nothing was asked of it

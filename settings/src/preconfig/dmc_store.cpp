@@ -14,13 +14,14 @@ namespace {
 
 using StartConfigFn = int (*)(const char16_t*, int, char16_t*, int);
 using PathFn = int (*)(const char16_t*);
+using EndConfigFn = int (*)();
 using BufferFn = int (*)(char16_t*);
 using PathBufferFn = int (*)(const char16_t*, char16_t*);
 using TokenFn = int (*)(char16_t*, char16_t*);
 
 enum Op : size_t {
   kStartConfig = 0, kRegister = 1, kUnregister = 2, kSetContext = 3, kEnumListToken = 4, kGet = 5,
-  kEnumFeatures = 6, kGetContextPRV = 15, kSetContextPRV = 16,
+  kEnumFeatures = 6, kGetContextPRV = 15, kSetContextPRV = 16, kEndConfig = 18,
 };
 
 template <typename F>
@@ -292,7 +293,18 @@ const std::array<const char*, 24> kDMCExportNames = {
 };
 
 CJXDMCConfig::CJXDMCConfig() = default;
-CJXDMCConfig::~CJXDMCConfig() = default;
+CJXDMCConfig::~CJXDMCConfig() { CloseDMCConfiguration(); }
+
+void CJXDMCConfig::CloseDMCConfiguration() {
+  if (open_ && ops_.fn[kEndConfig]) As<EndConfigFn>(ops_, kEndConfig)();
+  open_ = false;
+  // A library a caller bound is the caller's to free.
+  if (!ownsModule_) return;
+  ops_ = DMCLibraryOps{};
+  if (module_) FreeLibrary(module_);
+  module_ = nullptr;
+  ownsModule_ = false;
+}
 
 bool CJXDMCConfig::FindDMCConfigFile(HANDLE printer, std::u16string& libraryPath, const char16_t* libraryName,
                                      int* hasExport) {
@@ -309,6 +321,12 @@ bool CJXDMCConfig::FindDMCConfigFile(HANDLE printer, std::u16string& libraryPath
 }
 
 bool CJXDMCConfig::BindDMCExports(DMCLibraryOps* outTable, HMODULE module) {
+  if (module && module != module_) {
+    // The caller's library now: it frees it, and no configuration of ours
+    // is open in it.
+    ownsModule_ = false;
+    open_ = false;
+  }
   if (module) module_ = module;
   bool ok = module_ != nullptr;
   if (module_) {
@@ -330,6 +348,7 @@ int CJXDMCConfig::OpenDMCConfiguration(HANDLE printer, const char16_t* printerNa
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module) return 0;
     module_ = module;
+    ownsModule_ = true;
   }
   if (!BindDMCExports(nullptr, nullptr)) return 0;
   // The library's COM classes are registered when the package is installed;
@@ -342,6 +361,7 @@ int CJXDMCConfig::OpenDMCConfiguration(HANDLE printer, const char16_t* printerNa
   std::vector<char16_t> out = Prepared(256);
   if (!As<StartConfigFn>(ops_, kStartConfig)(shortName.c_str(), 0, out.data(), 0)) return 0;
   As<PathFn>(ops_, kSetContext)(u"current/printing");
+  open_ = true;
   return 1;
 }
 

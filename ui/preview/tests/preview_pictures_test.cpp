@@ -455,6 +455,68 @@ TEST_F(PreviewImageWatermark, GreyUsesTheLuminanceWeights) {
   EXPECT_GE(changed, 20 * 20 * 9 / 10);
 }
 
+// A JPEG watermark repainted as a dialog repaints it: the picture is decoded
+// once and drawn from the decoded copy every time after, and a new path is
+// decoded again.
+TEST_F(PreviewImageWatermark, TheDecodedPictureIsKeptAcrossPaints) {
+  std::filesystem::create_directories(root_.path() + "/drive_c");
+  std::filesystem::copy_file(tovtest::DataFile("stamp.jpg"), root_.path() + "/drive_c/stamp.jpg");
+  PreviewSettings s = WithImage("C:\\stamp.jpg", 2);
+  HWND dialog = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth + 20, kHeight + 20, nullptr,
+                                nullptr, nullptr, nullptr);
+  HWND canvases[2];
+  const int ids[2] = {IDC_BTN_PREVIEW_PORT, IDC_BTN_PREVIEW_LAND};
+  for (int i = 0; i < 2; ++i)
+    canvases[i] = CreateWindowExW(0, u"Button", u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, kWidth, kHeight,
+                                  dialog, reinterpret_cast<HMENU>(INT_PTR(ids[i])), nullptr, nullptr);
+  s.portraitControl = canvases[0];
+  s.landscapeControl = canvases[1];
+  CJXPagePreview preview;
+  auto paint = [&] {
+    InvalidateRect(canvases[0], nullptr, TRUE);
+    preview.LoadSettings(s);
+    preview.Paint();
+  };
+  auto bluePixels = [&] {
+    HDC dc = GetDC(canvases[0]);
+    int blue = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        if (GetBValue(c) > 200 && GetRValue(c) < 60 && GetGValue(c) < 60) ++blue;
+      }
+    ReleaseDC(canvases[0], dc);
+    return blue;
+  };
+  // The page's own blue (its letter and chart), without a picture.
+  s.isImage = 0;
+  s.imagePath[0] = 0;
+  paint();
+  const int content = bluePixels();
+  s = WithImage("C:\\stamp.jpg", 2);
+  s.portraitControl = canvases[0];
+  s.landscapeControl = canvases[1];
+  for (int i = 0; i < 200; ++i) paint();
+  EXPECT_EQ(preview.imageDecodes(), 1);
+  // The 480 x 520 picture is drawn 40 x 40 over the page, opaque.
+  EXPECT_GE(bluePixels(), content + 40 * 40 * 8 / 10) << "the kept picture is still drawn";
+  // The file gone, the kept picture still draws: the paints do not read it.
+  std::filesystem::remove(root_.path() + "/drive_c/stamp.jpg");
+  paint();
+  EXPECT_GE(bluePixels(), content + 40 * 40 * 8 / 10);
+  // Another picture is decoded for its own path; a missing one draws nothing.
+  const std::string other = WriteImage(RGB(0, 0, 255));
+  for (size_t i = 0; i < 256; ++i) s.imagePath[i] = i < other.size() ? char16_t(other[i]) : 0;
+  paint();
+  paint();
+  EXPECT_EQ(preview.imageDecodes(), 2);
+  s.imagePath[3] = u'x';
+  paint();
+  EXPECT_EQ(preview.imageDecodes(), 3);
+  EXPECT_EQ(bluePixels(), content);
+  DestroyWindow(dialog);
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 #include "foundation/driver_files.h"
 #include "foundation/html_help.h"
 #include "foundation/jx_common.h"
+#include "ui/preview/preview_fill.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/preview/page_preview.h"
@@ -224,8 +225,7 @@ void CJXColorTab::LoadPreviewState(PageContext* context) {
   s.punchEdge = tree->GetSelectedPunchCode();
   s.foldCode = tree->GetSelectedFoldCode();
   s.punchLayout = tree->GetPunchPreviewCode();
-  const int32_t accessory = tree->GetOutputAccessoryType();
-  s.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  s.staplerKind = preview::StaplerKindForAccessory(tree->GetOutputAccessoryType());
   HWND gray = control(kGrayscale), mono = control(kMono);
   if (mono && IsWindowVisible(mono)) s.grayscale = SendMessageW(mono, BM_GETCHECK, 0, 0) == BST_CHECKED;
   else if (gray && IsWindowVisible(gray)) s.grayscale = SendMessageW(gray, BM_GETCHECK, 0, 0) == BST_CHECKED;

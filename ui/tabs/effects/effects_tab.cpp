@@ -17,6 +17,7 @@
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/preview/preview_fill.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "win32/commctrl.h"
 #include "win32/memory.h"
@@ -623,21 +624,9 @@ void CJXEffectsTab::LoadPreviewState(PageContext* context) {
   CJXTreeView* tree = context->treeView;
   JXBlock w = Working(context);
   PreviewSettings& s = previewRecord_;
+  preview::FillFromSettings(tree, w, context->queueInfo, DocumentPaper(), watermarks_.noneText, &s);
   s.portraitControl = control(kPreviewPortrait);
   s.landscapeControl = control(kPreviewLandscape);
-  s.orientation = int16_t(w.U16(F::kOrientation));
-  s.duplex = int16_t(w.U16(F::kDuplex));
-  s.pagesPerSheetCode = int32_t(w.U32(F::kPagesPerSheet));
-  s.stapleCode = tree->GetSelectedStapleCode();
-  s.punchEdge = tree->GetSelectedPunchCode();
-  s.foldCode = tree->GetProductClass() == 0 ? tree->GetPCFoldCode() : tree->GetSelectedFoldCode();
-  const int32_t accessory = tree->GetOutputAccessoryType();
-  s.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
-  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(w);
-  PrepareWatermarkForPreview(&s, context->queueInfo, &watermark, PaperLayoutFacts::FromBlock(w));
-  s.noWatermark = w.Text(F::kWatermarkName, F::kWatermarkUnits) == watermarks_.noneText ? 1 : 0;
-  s.economodeState = tree->GetEconomodeState();
-  s.colorDevice = tree->IsColorDevice() && w.U16(F::kColorMode) == 2 ? 1 : 0;
   int32_t width = 0, height = 0;
   if (GetPaperSizeDimensions(DocumentPaper(), &width, &height, context->queueInfo, Core(context))) {
     s.documentWidth = width;

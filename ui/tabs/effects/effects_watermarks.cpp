@@ -49,8 +49,11 @@ void CJXEffectsTab::InitWatermarks(IJXCoreUIHelper* core, int32_t flag) {
   if (watermarks_.ReadWatermarkPool(core, flag)) {
     const char16_t* name = core->GetPrinterName();
     watermarks_.RefreshWatermarksFromPool(core->GetPrinterHandle(), name ? name : u"", core->GetDevMode());
+    watermarks_.EnsureNoneEntry();
+    watermarks_.ResetBuiltInWatermarks();
+    watermarks_.LoadNoneEntryFromPool(core->GetPrinterHandle(), name ? name : u"", core->GetDevMode());
   } else {
-    watermarks_.BuildBuiltInWatermarks();
+    watermarks_.BuildBuiltInWatermarks(core);
   }
   // A user who may not change the queue's pool keeps his watermarks in his
   // own copy of it; without one for this queue they are not kept.

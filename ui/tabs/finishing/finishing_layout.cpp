@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/preview/preview_fill.h"
 #include "finishing_util.h"
 #include "ui/tabs/finishing_tab.h"
 
@@ -292,7 +293,11 @@ void CJXFinishingTab::FillPreviewRecord(PageContext* context) {
   IJXCoreUIHelper* core = Core(context);
   JXBlock working = tree->workingSettings().View();
   PreviewSettings& p = preview_;
-  p = PreviewSettings{};
+  char16_t none[256] = {};
+  if (!LoadStringW(resourceModule(), 874, none, 256)) std::char_traits<char16_t>::copy(none, u" [none]", 8);
+  const DEVMODEW* pub = pageParam() ? pageParam()->pPublicDM : nullptr;
+  preview::FillFromSettings(tree, working, context->queueInfo, pub ? pub->dmPaperSize : working.I16(JXOffset::PaperSize),
+                            none, &p);
   p.landscapeControl = control(kPreviewLandscape);
   p.portraitControl = control(kPreviewPortrait);
   p.orientation = int16_t(working.U16(F::kOrientation));
@@ -304,6 +309,8 @@ void CJXFinishingTab::FillPreviewRecord(PageContext* context) {
     p.posterLayout = code;
   } else {
     p.pagesPerSheetCode = PagesPerSheetFromCombo();
+    p.posterMode = 0;
+    p.posterLayout = 0;
   }
   p.pageBorders = Checked(control(kPageBorder)) ? 1 : 0;
   p.stapleCode = tree->GetSelectedStapleCode();
@@ -312,21 +319,12 @@ void CJXFinishingTab::FillPreviewRecord(PageContext* context) {
   p.finishingRotated = Checked(control(kRotated)) ? 1 : 0;
   p.rotate90 = Checked(control(kRotate90)) ? 1 : 0;
   p.mirror = Checked(control(kMirror)) ? 1 : 0;
-  const int32_t accessory = tree->GetOutputAccessoryType();
-  p.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
   p.pageOrder = std::max(0, Selection(control(kPageOrder)));
   p.watermarkFirstPageOnly = working.U32(F::kFirstPageOnly) == 1 ? 1 : 0;
-  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(working);
-  PrepareWatermarkForPreview(&p, context->queueInfo, &watermark, PaperLayoutFacts::FromBlock(working));
-  char16_t none[256] = {};
-  if (!LoadStringW(resourceModule(), 874, none, 256)) std::char_traits<char16_t>::copy(none, u" [none]", 8);
-  p.noWatermark = working.Text(F::kWatermarkName, 256) == u16string(none) ? 1 : 0;
   p.grayscale = int32_t(working.U32(F::kGrayscale));
   p.sepia = int32_t(working.U32(F::kSepia));
   p.economodeState = tree->GetEconomodeState();
-  p.colorDevice = tree->IsColorDevice() && working.U16(F::kColorMode) == 2 ? 1 : 0;
   p.booklet = bookletSelection;
-  const DEVMODEW* pub = pageParam() ? pageParam()->pPublicDM : nullptr;
   if (pub) GetPaperSizeDimensions(pub->dmPaperSize, &p.documentWidth, &p.documentHeight, context->queueInfo, core);
   p.scaleToFit = int32_t(working.U32(F::kScaleToFit));
   p.printDocumentOn = working.U32(F::kFit) == 1 ? 1 : 0;

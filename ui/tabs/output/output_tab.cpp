@@ -14,6 +14,7 @@
 #include "foundation/ui_controls.h"
 #include "platform/text.h"
 #include "settings/devmode/private_devmode.h"
+#include "ui/preview/preview_fill.h"
 #include "ui/core/about_tab.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
@@ -410,15 +411,14 @@ void CJXOutputTab::LoadPreviewSettings(PageContext* context) {
   preview_.punchEdge = tree->GetSelectedPunchCode();
   preview_.foldCode = Class(context) == kProductStandard ? int32_t(tree->GetPCFoldCode() & 0xFFFF)
                                                          : tree->GetSelectedFoldCode();
-  const int32_t accessory = tree->GetOutputAccessoryType();
-  preview_.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
+  preview_.staplerKind = preview::StaplerKindForAccessory(tree->GetOutputAccessoryType());
   const PaperLayoutFacts facts = PaperLayoutFacts::FromBlock(working);
   WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(working);
   PrepareWatermarkForPreview(&preview_, context->queueInfo, &watermark, facts);
   preview_.grayscale = int32_t(working.U32(treefield::kGrayscale));
   preview_.sepia = working.I32(kSepiaField);
   preview_.economodeState = tree->GetEconomodeState();
-  preview_.colorDevice = tree->IsColorDevice() && working.U32(treefield::kColorModeIndex) == 2 ? 1 : 0;
+  preview_.colorDevice = preview::ColorDeviceFor(tree, working);
   char16_t none[256] = {};
   LoadText(resourceModule(), 874, u" [none]", none, 256);
   preview_.noWatermark = working.Text(treefield::kWatermarkName, 256) == none ? 1 : 0;

@@ -620,7 +620,7 @@ void CJXPaperMediaTab::LayoutPaperOptionsGroup(PageContext* context) {
   for (int id : {kImaging, kImagingLabel}) ShowWindow(control(id), photo ? SW_SHOW : SW_HIDE);
   ShowWindow(control(kRedEye), has(u"JXRedEyeReduction") ? SW_SHOW : SW_HIDE);
   const bool bestGloss = tree->GetProductClass() == 0 && has(u"JXBestGloss") && tree->IsColorDevice() &&
-                         working.I32(kColorMode) == 2 && Option(core, u"JXBestGloss") != u"NoCmd";
+                         working.U16(kColorMode) == DMCOLOR_COLOR && Option(core, u"JXBestGloss") != u"NoCmd";
   for (int id : {kGloss, kGlossLabel}) ShowWindow(control(id), bestGloss ? SW_SHOW : SW_HIDE);
 }
 

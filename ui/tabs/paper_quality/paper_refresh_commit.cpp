@@ -14,6 +14,7 @@
 #include "settings/devmode/private_devmode.h"
 #include "settings/preconfig/dmc_store.h"
 #include "ui/core/jx_print_ui.h"
+#include "ui/preview/preview_fill.h"
 #include "ui/tabs/paper_media_tab.h"
 #include "win32/compstui.h"
 #include "win32/spooler.h"
@@ -371,51 +372,17 @@ void CJXPaperMediaTab::UpdatePreviewParameters(PageContext* context) {
   IJXCoreUIHelper* core = Core();
   JXBlock working = tree->workingSettings().View();
   PreviewSettings& p = previewRecord;
-  p.portraitControl = control(kPreviewPortrait);
-  p.landscapeControl = control(kPreviewLandscape);
-  p.orientation = int16_t(working.U16(48));
-  p.duplex = int16_t(working.U16(50));
-  p.pagesPerSheetCode = working.I32(kPagesPerSheet);
-  p.booklet = working.I32(kBooklet);
-  p.grayscale = working.I32(kGrayscale);
-  p.sepia = working.I32(kSepia);
-  p.stapleCode = tree->GetSelectedStapleCode();
-  p.punchEdge = tree->GetSelectedPunchCode();
-  p.foldCode = tree->GetProductClass() == 0 ? tree->GetPCFoldCode() & 0xFFFF : tree->GetSelectedFoldCode();
-  p.punchLayout = tree->GetPunchPreviewCode();
-  const int32_t accessory = tree->GetOutputAccessoryType();
-  p.staplerKind = accessory == 8 || accessory == 12 ? 1 : accessory == 3 ? 2 : 0;
-  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(working);
-  PrepareWatermarkForPreview(&p, context->queueInfo, &watermark, PaperLayoutFacts::FromBlock(working));
   char16_t none[256] = {};
   if (LoadStringForUILanguage(resourceModule(), 874, none, 256) <= 0) CopyBounded(none, u" [none]");
-  p.noWatermark = working.Text(kWatermarkName, 256) == none ? 1 : 0;
-  if (const DEVMODEW* publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr)
-    tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.documentWidth, &p.documentHeight,
-                                 context->queueInfo, core);
-  p.printDocumentOn = working.U32(kScaleToFit) ? 1 : 0;
-  if (p.printDocumentOn) {
-    tree->GetPaperSizeDimensions(int16_t(working.I32(kTargetPaper)), &p.outputWidth, &p.outputHeight,
-                                 context->queueInfo, core);
-    p.scalePercent = working.I32(kScaling);
-    p.scaleToFit = working.I32(kScaleCompanion);
-  } else {
-    p.scalePercent = 100;
-    p.scaleToFit = 0;
-    p.outputWidth = p.outputHeight = 0;
-  }
-  int32_t poster = 0;
-  p.posterMode = tree->GetPosterPrintingSelection(&poster) ? 1 : 0;
-  p.posterLayout = p.posterMode ? poster : 0;
-  if (tree->IsPosterPrintingAvailable()) {
-    p.posterGrid = p.posterLayout >= 4 ? 2 : p.posterLayout + 2;
-    for (int i = 0; i < 25; ++i)
-      p.tileSelected[i] = i < p.posterGrid * p.posterGrid ? working.I32(kPosterTiles + 4 * size_t(i)) : 0;
-  }
+  const DEVMODEW* publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr;
+  preview::FillFromSettings(tree, working, context->queueInfo,
+                            publicDevmode ? publicDevmode->dmPaperSize : working.I16(JXOffset::PaperSize), none, &p);
+  p.portraitControl = control(kPreviewPortrait);
+  p.landscapeControl = control(kPreviewLandscape);
+  if (!p.printDocumentOn) p.scaleToFit = 0;
   bool found = false;
   Option(core, PostScript() ? u"JCLEconomode" : u"Economode", &found);
   p.economodeState = !found ? 1 : (Checked(control(kEconoMode)) || tree->IsEconomodePQGroupSelected()) ? 3 : 2;
-  p.colorDevice = tree->IsColorDevice() && working.I32(kColorMode) == 2 ? 1 : 0;
   p.centerOnPage = Option(core, u"JXCenterOnPage") == u"TRUE";
   p.foldInward = Option(core, u"FoldInward") == u"TRUE";
   const bool standard = Option(core, u"JXPrintWithMargins") == u"Standard";

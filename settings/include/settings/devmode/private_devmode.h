@@ -40,6 +40,10 @@ namespace JXOffset {
 constexpr size_t Size = 0;
 constexpr size_t Signature = 4;
 constexpr size_t Version = 8;
+// The queue's colour capability, the option index of "JXColorMode" the
+// defaults take (0 unknown, 1 monochrome, 2 colour). Not the document's
+// colour choice, which is ColorMode below.
+constexpr size_t ColorCapability = 16;
 constexpr size_t PdlType = 20;
 constexpr size_t PrintProcessorKind = 24;
 constexpr size_t JobPath = 36;
@@ -49,16 +53,74 @@ constexpr size_t Duplex = 50;
 constexpr size_t Copies = 54;
 constexpr size_t Collate = 56;
 constexpr size_t TTOption = 58;
+// The document's colour choice, 16-bit: 1 monochrome, 2 colour (dmColor).
 constexpr size_t ColorMode = 60;
 constexpr size_t FormName = 72;
-constexpr size_t PaperSize = 108;
+constexpr size_t PaperSize = 108;  // 16-bit id, then length and width
+constexpr size_t PaperLength = 110;
+constexpr size_t PaperWidth = 112;
+// Section 2, colour.
+constexpr size_t TintoraAutomatic = 128;
 constexpr size_t PrintInGrayscale = 184;
+constexpr size_t ColorPageOpened = 188;
+constexpr size_t Sepia = 192;
+constexpr size_t InputProfiles = 200;
+constexpr size_t BlackPoint = 204;
+constexpr size_t Pantone = 208;
+constexpr size_t ColorAdjustments = 212;  // seven signed values
+constexpr size_t ColorAdjustmentCount = 7;
+constexpr size_t Huelight = 240;
+// Section 3, the watermark of the document (texts of WatermarkUnits units).
+constexpr size_t WatermarkUnits = 256;
 constexpr size_t WatermarkName = 248;
 constexpr size_t WatermarkText = 760;
+constexpr size_t WatermarkFont = 1272;
+constexpr size_t WatermarkAngle = 1784;
+constexpr size_t WatermarkFontSize = 1788;
+constexpr size_t WatermarkAngleMode = 1792;
+constexpr size_t WatermarkShade = 1796;
+constexpr size_t WatermarkFontStyle = 1800;
+constexpr size_t WatermarkColorIndex = 1808;
 constexpr size_t WatermarkId = 1816;
+constexpr size_t WatermarkDateFormat = 1820;
+constexpr size_t WatermarkTimeFormat = 1824;
+constexpr size_t WatermarkFormat = 1828;
+constexpr size_t WatermarkPosition = 2340;
+constexpr size_t WatermarkImageFlag = 2344;
+constexpr size_t WatermarkImagePath = 2348;
+// Image x, y, scale, lightness, layering and positioning, in that order.
+constexpr size_t WatermarkImageValues = 2860;
+// Section 3, resizing.
+constexpr size_t EffectsValue2884 = 2884;
+constexpr size_t WatermarkOn = 2892;
+constexpr size_t FitToOtherSize = 2896;
+constexpr size_t TargetPaper = 2900;
+constexpr size_t ScaleToFit = 2904;
+constexpr size_t ScalePercent = 2908;
+constexpr size_t WatermarkIndex = 2912;
+constexpr size_t ForcedFit = 2916;
+constexpr size_t WatermarkFirstPageOnly = 2920;
 constexpr size_t ScaleFactor = 2924;
+constexpr size_t DuplexRefused = 2928;
+constexpr size_t UserNameWatermark = 2932;
+constexpr size_t ShiftHorizontal = 2936;
+constexpr size_t ShiftVertical = 2940;
+constexpr size_t ShiftHorizontalDirection = 2944;
+constexpr size_t ShiftVerticalDirection = 2948;
+constexpr size_t PageAlignment = 2952;
+// Section 5, layout.
+constexpr size_t NUpBorders = 2956;
+constexpr size_t NUpPageOrder = 2960;
+constexpr size_t Rotate180 = 2964;
+constexpr size_t Rotate90 = 2968;
+constexpr size_t Mirror = 2972;
+constexpr size_t Booklet = 2976;
 constexpr size_t NUpChoice = 2980;
+constexpr size_t StraightPaperPath = 2984;
+constexpr size_t FlipPagesUp = 2988;
 constexpr size_t ManualDuplex = 2992;
+constexpr size_t FastBooklet = 3016;
+constexpr size_t PosterTiles = 8600;  // 25 flags, a 5 x 5 grid
 // Non-zero when the print processor turns the page order round: the
 // page-order choice (back to front) combined with a face-up output bin. The
 // render plug-in hands it on as the job's reverse-order base.
@@ -87,6 +149,29 @@ constexpr size_t KeyProviderKind = 4192;
 constexpr size_t AllowUntrustedCertificates = 4196;
 constexpr size_t PaperSource = 4200;
 constexpr size_t MediaType = 4204;
+constexpr size_t DifferentFirstPage = 4208;
+constexpr size_t FirstPageSource = 4212;
+constexpr size_t FirstPageMediaType = 4216;
+constexpr size_t BackCoverEnabled = 4220;
+constexpr size_t PrintQualityGroup = 4224;  // -1 unset
+constexpr size_t OtherPagesSource = 4244;
+constexpr size_t OtherPagesMediaType = 4248;
+constexpr size_t UserMediaText = 4284;  // 256 units
+constexpr size_t PageExceptionClear = 8732;
+constexpr size_t TabSheetCoverEnabled = 8740;
+// Section 10: whether a quick set was applied, its name, whether the
+// settings left it, and the shortcut rows' selections.
+constexpr size_t QuickSetApplied = 6724;
+constexpr size_t ShortcutName = 6728;  // 256 units
+constexpr size_t DiffersFromQuickSet = 7240;
+constexpr size_t ShortcutSelections = 7244;  // 12 values
+// The Effects page's help file path (a text no other reader uses).
+constexpr size_t EffectsHelpPath = 7804;
+constexpr size_t SendAs24Bpp = 10320;
+// The help file path the page builder writes (256 units).
+constexpr size_t HelpPath = 10336;
+// Section 14: the image shift (nine values).
+constexpr size_t ImageShiftValues = 10928;
 constexpr size_t A4PaperRegion = 5832;
 constexpr size_t SeparatorPageKind = 5844;
 constexpr size_t SeparatorPageFlags = 5848;
@@ -117,6 +202,10 @@ constexpr size_t TaggedRecord = 10848;
 constexpr size_t PageExceptions = 10964;
 constexpr size_t PageExceptionSize = 120;
 constexpr size_t PageExceptionCount = 30;
+// Inside an entry.
+constexpr size_t PageExceptionMedia = 100;
+constexpr size_t PageExceptionFlags = 108;
+constexpr size_t PageExceptionKind = 112;
 // Section 17: the fold-position adjustments the render plug-in writes
 // into the job (unit: 0 millimetres, else inches; two 32-bit floats).
 constexpr size_t FoldUnit = 14564;
@@ -131,6 +220,8 @@ constexpr size_t AccountingType = 15112;
 constexpr size_t AccessCode = 15116;  // 9 UTF-16 units
 constexpr size_t HybridPath = 15096;
 constexpr size_t PolicyVersion = 15100;
+constexpr size_t TabSheetSection = 15136;
+constexpr size_t TabSheetsInUse = 15144;  // how many of the entries are set
 constexpr size_t TabSheets = 15176;
 constexpr size_t TabSheetSize = 140;
 constexpr size_t TabSheetCount = 50;

@@ -116,6 +116,11 @@ class CJXDMCConfig : public CJXCommon {
   bool BindDMCExports(DMCLibraryOps* outTable, HMODULE module);
   // 1 when the library was loaded, registered and the queue's configuration started.
   int OpenDMCConfiguration(HANDLE printer, const char16_t* printerName);
+  // Ends the configuration OpenDMCConfiguration started and unloads the
+  // library; nothing when none is open. The library's registration is left
+  // as the package installed it.
+  void CloseDMCConfiguration();
+  bool IsOpen() const { return open_; }
   // Fills the map entry of a group; always 0.
   int EnumerateDMCFeatures(const char16_t* context, const char16_t* group, const char16_t* specialName);
 
@@ -137,5 +142,7 @@ class CJXDMCConfig : public CJXCommon {
 
   DMCLibraryOps ops_;
   HMODULE module_ = nullptr;
+  bool open_ = false;
+  bool ownsModule_ = false;  // loaded by OpenDMCConfiguration, not bound from outside
   std::map<std::u16string, std::list<std::unique_ptr<CDMCFeatureDetails>>> features_;
 };

@@ -9,7 +9,7 @@
 
 namespace treefield {
 constexpr size_t kPrinterCode = 12;
-constexpr size_t kColorModeIndex = 16;
+constexpr size_t kColorModeIndex = JXOffset::ColorCapability;  // the queue's capability
 constexpr size_t kPdlType = JXOffset::PdlType;         // 20
 constexpr size_t kSpoolPath = JXOffset::JobPath;       // 36: 1 RAW, 2 EMF system, 3 EMF own
 constexpr size_t kPostScriptOutput = 40;               // 0..3

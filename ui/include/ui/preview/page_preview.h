@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "win32/gdi.h"
 #include "win32/gdiplus.h"
@@ -159,6 +160,8 @@ class CJXCommonPreview {
   const preview::Grid& grid() const { return grid_; }
   int32_t cellUnit() const { return cellUnit_; }
   int32_t linePitch() const { return pitch_; }
+  // How often a watermark image was decoded.
+  int32_t imageDecodes() const { return imageDecodes_; }
 
  protected:
   PreviewSettings s_{};
@@ -178,10 +181,13 @@ class CJXCommonPreview {
   int32_t offsetH1_ = 0, offsetH2_ = 0, offsetV1_ = 0, offsetV2_ = 0;
   int32_t guideH_ = 0, guideInner_ = 0, guideV_ = 0;
   ULONG_PTR gdiplusToken_ = 0;
-  // The watermark image of the paint under way, read once for all its
-  // cells and let go when the paint ends.
+  // The decoded watermark image and the path it came from: decoded when
+  // the path first appears and kept for the paints after, so a repaint
+  // neither reads the file again nor makes and frees a picture each time.
   std::unique_ptr<Gdiplus::Image> paintImage_;
+  std::u16string paintImagePath_;
   bool paintImageRead_ = false;
+  int32_t imageDecodes_ = 0;
   HMODULE resourceModule_ = nullptr;
 };
 
@@ -195,6 +201,12 @@ class CJXPagePreview : public CJXCommonPreview {
   // Draws into the visible canvas (BeginPaint/EndPaint on it itself); call
   // while the dialog handles WM_PAINT.
   void Paint();
+
+  // The part of the last paint's off-screen picture that is copied to the
+  // canvas: the paper and the sheets around it (the page area in the fold
+  // adjustment view); with the image-shift arrow at least 11 pixels more on
+  // the left and the top, under right-to-left layout on the right and the top.
+  RECT CopyExtent(bool rightToLeft) const;
 
   // The face of the page numbers and the fold view's numbers.
   static constexpr const char16_t* kNumberFace = u"Arial";
@@ -251,7 +263,6 @@ class CJXPagePreview : public CJXCommonPreview {
   // Poster and fold adjustment view.
   void DrawPosterTiles();
   void DrawFoldPanels();
-  RECT CopyExtent() const;
   void DrawFocusFrame();
   COLORREF BackgroundColor() const;
 };

@@ -57,6 +57,14 @@ struct WorkingWatermark {
 
 class CWaterMarkDlg;
 
+// The control a help message is about: the control it names, or, when it
+// names the dialog itself, the visible child under the screen point.
+HWND WatermarkHelpControl(HWND dialog, HWND control, LPARAM screenPoint);
+// Shows the page of the control's topic in the map's first `count` rows in
+// the settings' help file; nothing for a control that is not visible, not
+// in the map, or whose topic is -1 (no help).
+bool ShowWatermarkHelp(HWND control, const HelpTopicRow* map, int count, PageContext* context);
+
 // The group (dynamic) watermark dialog: a name, a format of text and
 // bracketed macros, the date and time formats and a place on the page.
 class CDynamicWMDlg : public CJXUtility {
@@ -67,6 +75,10 @@ class CDynamicWMDlg : public CJXUtility {
   void OnNameChanged();
   void UpdateOkButton();
   void StoreToWatermark();
+  // The date and time radios shown or hidden; locked ones disabled.
+  void ShowDateTimeControls(bool show);
+  // The help page of a visible control of the dialog.
+  void ShowHelp(HWND control);
 
  private:
   void Init(HWND dialog, CWaterMarkDlg* editor);
@@ -80,6 +92,9 @@ class CWaterMarkDlg : public CJXUtility {
  public:
   CWaterMarkDlg() = default;
   ~CWaterMarkDlg() override = default;
+
+  // The record of the editor's last preview paint.
+  const PreviewSettings& previewRecord() const { return preview_; }
 
   // ---- the editor dialog ----
   // The item of the list box equal to the name (the none item also under
@@ -128,7 +143,6 @@ class CWaterMarkDlg : public CJXUtility {
   const WorkingWatermark* working() const { return working_.get(); }
   // Administrator lock bits of the date (0x01) and time (0x10) formats.
   uint8_t groupLocks = 0;
-  int32_t posterFlag = 0;
   friend class CDynamicWMDlg;
 
   std::vector<WatermarkListEntry>& list() { return list_; }
@@ -151,7 +165,15 @@ class CWaterMarkDlg : public CJXUtility {
   // same name (the image fields stay); built-ins follow the UI language.
   // Without a printer name or devmode nothing is read (last error 13).
   void RefreshWatermarksFromPool(HANDLE printer, const char16_t* printerName, const DEVMODEW* devmode);
-  void BuildBuiltInWatermarks();
+  // The built-in list of a queue without a pool: the built-ins and the
+  // none entry.
+  void BuildBuiltInWatermarks(IJXCoreUIHelper* core);
+  // The completion of a list read from the pool: the first ten entries that
+  // are the built-ins take their built-in values in the UI language, and the
+  // none entry the pool's first value when that is the none entry.
+  void ResetBuiltInWatermarks();
+  // Without a printer name or devmode nothing is read (last error 13).
+  void LoadNoneEntryFromPool(HANDLE printer, const char16_t* printerName, const DEVMODEW* devmode);
   // Writes the list's stored entries to the pool (a restricted user: to the
   // user's own copy, merged with what it held). The new values are written
   // before the old ones go, one save per queue at a time. FALSE without a
@@ -163,6 +185,11 @@ class CWaterMarkDlg : public CJXUtility {
   void LoadDMCWatermarks(IJXCoreUIHelper* core, CJXDMCConfig* configuration);
   void ApplyDMCWatermarkProperties(WatermarkListEntry* entry, const char16_t* displayName, int32_t stringId,
                                    char16_t** names, char16_t** values, int32_t count, CJXDMCConfig* configuration);
+  // A built-in's name in the UI language (its English name when the string
+  // cannot be loaded); empty for an id that is no built-in's.
+  std::u16string BuiltinName(int32_t stringId);
+  // Whether the name is a built-in's name in the UI language.
+  bool IsBuiltinName(const std::u16string& name);
   // The first built-in whose name in the UI language equals the name exactly.
   bool FindBuiltinIdByLocalizedName(const char16_t* name, int32_t* stringId);
   bool ContainsWatermark(const std::u16string& name) const;
@@ -171,6 +198,7 @@ class CWaterMarkDlg : public CJXUtility {
   // since the last save.
   std::vector<WatermarkListEntry>& poolList() { return poolList_; }
   std::vector<std::u16string> deletedNames;
+  // Appends the none entry, stored, when no entry has the none name.
   void EnsureNoneEntry();
   void InitUntitledNames();
   // The built-ins, the queue's pool and the administrator's watermarks
@@ -243,6 +271,12 @@ class CWaterMarkDlg : public CJXUtility {
   PreviewSettings preview_{};
   std::unique_ptr<CJXPagePreview> painter_;
 };
+
+// Whether a watermark the user deletes is recorded for the user's own copy
+// of the pool: when the user cannot change the queue's printer data (nor
+// open it with full access), and on a connection to another computer's
+// queue (outside a cluster).
+bool DeletionGoesToUsersCopy(HANDLE printer, const char16_t* printerName);
 
 // Deletes the queue's watermarks of the older printer-data form.
 void RemoveLegacyWatermarkData(IJXCoreUIHelper* core);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "settings/devmode/private_devmode.h"
 #include "ui/preview/page_preview.h"
 #include "ui/shortcuts/shortcut_model.h"
 #include "ui/tabs/tab_page.h"
@@ -64,32 +65,32 @@ constexpr int kKindNumber = 5;
 // The fields of the private settings block the shortcut pages own, and the
 // fields of other pages the rows change (offsets in the expanded block).
 namespace docuifield {
-constexpr size_t kShortcutName = 6728;        // 256 units
-constexpr size_t kCustomSettings = 7240;      // int32 flag
-constexpr size_t kShortcutSelections = 7244;  // 12 int32: rows 1-10, scaling, copies
-constexpr size_t kHelpPath = 10336;           // 256 units, written by the page builder
-constexpr size_t kLastActivePage = 8580;      // string id of the title of the page left last
-constexpr size_t kGrayscale = 184;
-constexpr size_t kSepia = 192;
-constexpr size_t kColorMode = 60;             // 16-bit: 2 colour
-constexpr size_t kPrintDocumentOn = 2896;
-constexpr size_t kTargetPaper = 2900;
-constexpr size_t kPrintDocumentCompanion = 2904;
-constexpr size_t kScaling = 2908;
-constexpr size_t kPageBorders = 2956;
-constexpr size_t kBooklet = 2976;
-constexpr size_t kPagesPerSheet = 2980;
-constexpr size_t kManualDuplex = 2992;
-constexpr size_t kCurrentSource = 4200;
-constexpr size_t kCurrentMediaType = 4204;
+constexpr size_t kShortcutName = JXOffset::ShortcutName;        // 256 units
+constexpr size_t kCustomSettings = JXOffset::DiffersFromQuickSet;      // int32 flag
+constexpr size_t kShortcutSelections = JXOffset::ShortcutSelections;  // 12 int32: rows 1-10, scaling, copies
+constexpr size_t kHelpPath = JXOffset::HelpPath;           // 256 units, written by the page builder
+constexpr size_t kLastActivePage = JXOffset::SettingsNameId;      // string id of the title of the page left last
+constexpr size_t kGrayscale = JXOffset::PrintInGrayscale;
+constexpr size_t kSepia = JXOffset::Sepia;
+constexpr size_t kColorMode = JXOffset::ColorMode;             // 16-bit: 2 colour
+constexpr size_t kPrintDocumentOn = JXOffset::FitToOtherSize;
+constexpr size_t kTargetPaper = JXOffset::TargetPaper;
+constexpr size_t kPrintDocumentCompanion = JXOffset::ScaleToFit;
+constexpr size_t kScaling = JXOffset::ScalePercent;
+constexpr size_t kPageBorders = JXOffset::NUpBorders;
+constexpr size_t kBooklet = JXOffset::Booklet;
+constexpr size_t kPagesPerSheet = JXOffset::NUpChoice;
+constexpr size_t kManualDuplex = JXOffset::ManualDuplex;
+constexpr size_t kCurrentSource = JXOffset::PaperSource;
+constexpr size_t kCurrentMediaType = JXOffset::MediaType;
 // While set, the per-page copies of the source and media type stay as they are.
-constexpr size_t kDifferentPaper = 4208;
-constexpr size_t kFirstPageSource = 4212;
-constexpr size_t kFirstPageMediaType = 4216;
-constexpr size_t kPrintQualityIndex = 4224;
-constexpr size_t kOtherPagesSource = 4244;
-constexpr size_t kOtherPagesMediaType = 4248;
-constexpr size_t kPosterTiles = 8600;  // 25 flags, a 5 x 5 grid
+constexpr size_t kDifferentPaper = JXOffset::DifferentFirstPage;
+constexpr size_t kFirstPageSource = JXOffset::FirstPageSource;
+constexpr size_t kFirstPageMediaType = JXOffset::FirstPageMediaType;
+constexpr size_t kPrintQualityIndex = JXOffset::PrintQualityGroup;
+constexpr size_t kOtherPagesSource = JXOffset::OtherPagesSource;
+constexpr size_t kOtherPagesMediaType = JXOffset::OtherPagesMediaType;
+constexpr size_t kPosterTiles = JXOffset::PosterTiles;  // 25 flags, a 5 x 5 grid
 }  // namespace docuifield
 
 class CJXDocUITab : public CJXTabPage {

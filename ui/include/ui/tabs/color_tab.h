@@ -47,11 +47,24 @@ inline constexpr int kTintoraGroup = 122, kAuto = 124, kManual = 126, kTintoraOp
 
 // Offsets of the working settings the page reads and writes.
 namespace color_fields {
-inline constexpr size_t kOrientation = 48, kDuplex = 50, kColorMode = 60, kTintoraAutomatic = 128,
-                        kGrayscale = 184, kColorPageOpened = 188, kSepia = 192, kInputProfiles = 200,
-                        kBlackPoint = 204, kPantone = 208, kAdvancedValues = 212, kAdvancedCount = 7,
-                        kHuelight = 240, kPagesPerSheet = 2980, kMetricUnits = 5832, kDiffersFromQuickSet = 7240,
-                        kLastPage = 8580, kHelpPath = 10336;
+inline constexpr size_t kOrientation = JXOffset::Orientation;
+inline constexpr size_t kDuplex = JXOffset::Duplex;
+inline constexpr size_t kColorMode = JXOffset::ColorMode;
+inline constexpr size_t kTintoraAutomatic = JXOffset::TintoraAutomatic;
+inline constexpr size_t kGrayscale = JXOffset::PrintInGrayscale;
+inline constexpr size_t kColorPageOpened = JXOffset::ColorPageOpened;
+inline constexpr size_t kSepia = JXOffset::Sepia;
+inline constexpr size_t kInputProfiles = JXOffset::InputProfiles;
+inline constexpr size_t kBlackPoint = JXOffset::BlackPoint;
+inline constexpr size_t kPantone = JXOffset::Pantone;
+inline constexpr size_t kAdvancedValues = JXOffset::ColorAdjustments;
+inline constexpr size_t kAdvancedCount = JXOffset::ColorAdjustmentCount;
+inline constexpr size_t kHuelight = JXOffset::Huelight;
+inline constexpr size_t kPagesPerSheet = JXOffset::NUpChoice;
+inline constexpr size_t kMetricUnits = JXOffset::A4PaperRegion;
+inline constexpr size_t kDiffersFromQuickSet = JXOffset::DiffersFromQuickSet;
+inline constexpr size_t kLastPage = JXOffset::SettingsNameId;
+inline constexpr size_t kHelpPath = JXOffset::HelpPath;
 // The chosen colour-matching entry's name: a field of its own, never the
 // PJL include file's name that the render plug-in reads.
 inline constexpr size_t kColorThemeName = JXOffset::ColorThemeName;

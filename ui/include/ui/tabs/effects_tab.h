@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/devmode/private_devmode.h"
 #include "ui/core/about_tab.h"
 #include "ui/preview/page_preview.h"
 #include "ui/preview/watermark_dlg.h"
@@ -38,20 +39,58 @@ inline constexpr int kResizeGroup = 190, kActualSize = 500, kScalingOptions = 49
 
 // Offsets of the working settings the page reads and writes.
 namespace effects_fields {
-inline constexpr size_t kPdlType = 20, kSpoolPath = 36, kOrientation = 48, kDuplex = 50, kColorMode = 60,
-                        kPaperSize = 108;
-// The watermark record of the settings.
-inline constexpr size_t kWatermarkName = 248, kWatermarkText = 760, kWatermarkFont = 1272, kWatermarkUnits = 256,
-                        kAngle = 1784, kFontSize = 1788, kAngleKind = 1792, kShade = 1796, kStyle = 1800,
-                        kColor = 1808, kStringId = 1816, kDateFormat = 1820, kTimeFormat = 1824,
-                        kImageFlag1 = 2340, kImageFlag2 = 2344, kImagePath = 2348, kImageValues = 2860;
-inline constexpr size_t kWatermarkOn = 2892, kFit = 2896, kTargetPaper = 2900, kScaleToFit = 2904,
-                        kPercentage = 2908, kWatermarkIndex = 2912, kForcedFit = 2916, kFirstPageOnly = 2920,
-                        kScaleFactor = 2924, kDuplexRefused = 2928, kShiftX = 2936, kShiftY = 2940,
-                        kShiftXDirection = 2944, kShiftYDirection = 2948, kAlignment = 2952, kPosterBorders = 2956,
-                        kNUpPageOrder = 2960, kPagesPerSheet = 2980, kFlipPagesUp = 2988, kManualDuplexForced = 2992,
-                        kPercentageCopy = 2884, kDifferentFirstPage = 4208, kMetricUnits = 5832,
-                        kQuickSetApplied = 6724, kDiffersFromQuickSet = 7240, kHelpPath = 7804, kLastPage = 8580;
+// The page's names for fields of the settings block; the offsets are
+// those of JXOffset.
+inline constexpr size_t kPdlType = JXOffset::PdlType;
+inline constexpr size_t kSpoolPath = JXOffset::JobPath;
+inline constexpr size_t kOrientation = JXOffset::Orientation;
+inline constexpr size_t kDuplex = JXOffset::Duplex;
+inline constexpr size_t kColorMode = JXOffset::ColorMode;
+inline constexpr size_t kPaperSize = JXOffset::PaperSize;
+inline constexpr size_t kWatermarkName = JXOffset::WatermarkName;
+inline constexpr size_t kWatermarkText = JXOffset::WatermarkText;
+inline constexpr size_t kWatermarkFont = JXOffset::WatermarkFont;
+inline constexpr size_t kWatermarkUnits = JXOffset::WatermarkUnits;
+inline constexpr size_t kAngle = JXOffset::WatermarkAngle;
+inline constexpr size_t kFontSize = JXOffset::WatermarkFontSize;
+inline constexpr size_t kAngleKind = JXOffset::WatermarkAngleMode;
+inline constexpr size_t kShade = JXOffset::WatermarkShade;
+inline constexpr size_t kStyle = JXOffset::WatermarkFontStyle;
+inline constexpr size_t kColor = JXOffset::WatermarkColorIndex;
+inline constexpr size_t kStringId = JXOffset::WatermarkId;
+inline constexpr size_t kDateFormat = JXOffset::WatermarkDateFormat;
+inline constexpr size_t kTimeFormat = JXOffset::WatermarkTimeFormat;
+inline constexpr size_t kImageFlag1 = JXOffset::WatermarkPosition;
+inline constexpr size_t kImageFlag2 = JXOffset::WatermarkImageFlag;
+inline constexpr size_t kImagePath = JXOffset::WatermarkImagePath;
+inline constexpr size_t kImageValues = JXOffset::WatermarkImageValues;
+inline constexpr size_t kWatermarkOn = JXOffset::WatermarkOn;
+inline constexpr size_t kFit = JXOffset::FitToOtherSize;
+inline constexpr size_t kTargetPaper = JXOffset::TargetPaper;
+inline constexpr size_t kScaleToFit = JXOffset::ScaleToFit;
+inline constexpr size_t kPercentage = JXOffset::ScalePercent;
+inline constexpr size_t kWatermarkIndex = JXOffset::WatermarkIndex;
+inline constexpr size_t kForcedFit = JXOffset::ForcedFit;
+inline constexpr size_t kFirstPageOnly = JXOffset::WatermarkFirstPageOnly;
+inline constexpr size_t kScaleFactor = JXOffset::ScaleFactor;
+inline constexpr size_t kDuplexRefused = JXOffset::DuplexRefused;
+inline constexpr size_t kShiftX = JXOffset::ShiftHorizontal;
+inline constexpr size_t kShiftY = JXOffset::ShiftVertical;
+inline constexpr size_t kShiftXDirection = JXOffset::ShiftHorizontalDirection;
+inline constexpr size_t kShiftYDirection = JXOffset::ShiftVerticalDirection;
+inline constexpr size_t kAlignment = JXOffset::PageAlignment;
+inline constexpr size_t kPosterBorders = JXOffset::NUpBorders;
+inline constexpr size_t kNUpPageOrder = JXOffset::NUpPageOrder;
+inline constexpr size_t kPagesPerSheet = JXOffset::NUpChoice;
+inline constexpr size_t kFlipPagesUp = JXOffset::FlipPagesUp;
+inline constexpr size_t kManualDuplexForced = JXOffset::ManualDuplex;
+inline constexpr size_t kPercentageCopy = JXOffset::EffectsValue2884;
+inline constexpr size_t kDifferentFirstPage = JXOffset::DifferentFirstPage;
+inline constexpr size_t kMetricUnits = JXOffset::A4PaperRegion;
+inline constexpr size_t kQuickSetApplied = JXOffset::QuickSetApplied;
+inline constexpr size_t kDiffersFromQuickSet = JXOffset::DiffersFromQuickSet;
+inline constexpr size_t kHelpPath = JXOffset::EffectsHelpPath;
+inline constexpr size_t kLastPage = JXOffset::SettingsNameId;
 }  // namespace effects_fields
 
 // "&" marks of a text removed: "(&X)" groups go whole, a "&" before a blank
@@ -95,6 +134,8 @@ class CJXEffectsTab : public CJXDocTabPage {
   void ReadControls(PageContext* context);
   bool UpdateChangedState(HWND page, PageContext* context);
   void LoadPreviewState(PageContext* context);
+  // The record the last LoadPreviewState filled.
+  const PreviewSettings& previewRecord() const { return previewRecord_; }
   static constexpr int kHelpRows = 30;
   int BuildHelpIdTable(HelpTopicRow out[kHelpRows], PageContext* context);
   void OnSpinDelta(int spinId, bool metric, int delta);

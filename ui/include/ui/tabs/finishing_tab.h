@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "settings/devmode/private_devmode.h"
 #include "ui/core/about_tab.h"
 #include "ui/core/base/vorla_controls.h"
 #include "ui/preview/page_preview.h"
@@ -38,20 +39,58 @@ inline constexpr int kDocOptions = 255, kStraightPaperPath = 272, kDuplex = 264,
 
 // Offsets of the working settings the page reads and writes.
 namespace finishing_fields {
-inline constexpr size_t kPdlType = 20, kSpoolPath = 36, kOrientation = 48, kDuplex = 50, kColorMode = 60,
-                        kGrayscale = 184, kSepia = 192, kWatermarkName = 248, kFit = 2896, kTargetPaper = 2900,
-                        kScaleToFit = 2904, kPercentage = 2908, kFirstPageOnly = 2920, kDuplexRefused = 2928,
-                        kShiftHorizontal = 2936, kShiftVertical = 2940, kShiftDirectionH = 2944,
-                        kShiftDirectionV = 2948, kAlignment = 2952, kPageBorders = 2956, kPageOrder = 2960,
-                        kRotate180 = 2964, kRotate90 = 2968, kMirror = 2972, kBooklet = 2976,
-                        kPagesPerSheet = 2980, kStraightPaperPath = 2984, kFlipPagesUp = 2988,
-                        kManualDuplexForced = 2992, kFastBooklet = 3016, kDifferentFirstPage = 4208,
-                        kExceptionClear1 = 4220, kExceptionClear2 = 8732, kSeparatorOn = 5844,
-                        kSeparatorFlags = 5848, kSeparatorValue = 5852, kQuickSetApplied = 6724,
-                        kDiffersFromQuickSet = 7240, kLastTab = 8580, kTiles = 8600, kFlagsWord = 8760,
-                        kSendAs24Bpp = 10320, kHelpPath = 10336, kExceptionTable = 10964,
-                        kExceptionEntry = 120, kExceptionCount = 30, kExceptionMedia = 100,
-                        kExceptionFlags = 108, kExceptionKind = 112, kTabSheetCount = 15144;
+// The page's names for fields of the settings block; the offsets are
+// those of JXOffset.
+inline constexpr size_t kPdlType = JXOffset::PdlType;
+inline constexpr size_t kSpoolPath = JXOffset::JobPath;
+inline constexpr size_t kOrientation = JXOffset::Orientation;
+inline constexpr size_t kDuplex = JXOffset::Duplex;
+inline constexpr size_t kColorMode = JXOffset::ColorMode;
+inline constexpr size_t kGrayscale = JXOffset::PrintInGrayscale;
+inline constexpr size_t kSepia = JXOffset::Sepia;
+inline constexpr size_t kWatermarkName = JXOffset::WatermarkName;
+inline constexpr size_t kFit = JXOffset::FitToOtherSize;
+inline constexpr size_t kTargetPaper = JXOffset::TargetPaper;
+inline constexpr size_t kScaleToFit = JXOffset::ScaleToFit;
+inline constexpr size_t kPercentage = JXOffset::ScalePercent;
+inline constexpr size_t kFirstPageOnly = JXOffset::WatermarkFirstPageOnly;
+inline constexpr size_t kDuplexRefused = JXOffset::DuplexRefused;
+inline constexpr size_t kShiftHorizontal = JXOffset::ShiftHorizontal;
+inline constexpr size_t kShiftVertical = JXOffset::ShiftVertical;
+inline constexpr size_t kShiftDirectionH = JXOffset::ShiftHorizontalDirection;
+inline constexpr size_t kShiftDirectionV = JXOffset::ShiftVerticalDirection;
+inline constexpr size_t kAlignment = JXOffset::PageAlignment;
+inline constexpr size_t kPageBorders = JXOffset::NUpBorders;
+inline constexpr size_t kPageOrder = JXOffset::NUpPageOrder;
+inline constexpr size_t kRotate180 = JXOffset::Rotate180;
+inline constexpr size_t kRotate90 = JXOffset::Rotate90;
+inline constexpr size_t kMirror = JXOffset::Mirror;
+inline constexpr size_t kBooklet = JXOffset::Booklet;
+inline constexpr size_t kPagesPerSheet = JXOffset::NUpChoice;
+inline constexpr size_t kStraightPaperPath = JXOffset::StraightPaperPath;
+inline constexpr size_t kFlipPagesUp = JXOffset::FlipPagesUp;
+inline constexpr size_t kManualDuplexForced = JXOffset::ManualDuplex;
+inline constexpr size_t kFastBooklet = JXOffset::FastBooklet;
+inline constexpr size_t kDifferentFirstPage = JXOffset::DifferentFirstPage;
+inline constexpr size_t kExceptionClear1 = JXOffset::BackCoverEnabled;
+inline constexpr size_t kExceptionClear2 = JXOffset::PageExceptionClear;
+inline constexpr size_t kSeparatorOn = JXOffset::SeparatorPageKind;
+inline constexpr size_t kSeparatorFlags = JXOffset::SeparatorPageFlags;
+inline constexpr size_t kSeparatorValue = JXOffset::SeparatorPaperSource;
+inline constexpr size_t kQuickSetApplied = JXOffset::QuickSetApplied;
+inline constexpr size_t kDiffersFromQuickSet = JXOffset::DiffersFromQuickSet;
+inline constexpr size_t kLastTab = JXOffset::SettingsNameId;
+inline constexpr size_t kTiles = JXOffset::PosterTiles;
+inline constexpr size_t kFlagsWord = JXOffset::AppCompatFlags;
+inline constexpr size_t kSendAs24Bpp = JXOffset::SendAs24Bpp;
+inline constexpr size_t kHelpPath = JXOffset::HelpPath;
+inline constexpr size_t kExceptionTable = JXOffset::PageExceptions;
+inline constexpr size_t kExceptionEntry = JXOffset::PageExceptionSize;
+inline constexpr size_t kExceptionCount = JXOffset::PageExceptionCount;
+inline constexpr size_t kExceptionMedia = JXOffset::PageExceptionMedia;
+inline constexpr size_t kExceptionFlags = JXOffset::PageExceptionFlags;
+inline constexpr size_t kExceptionKind = JXOffset::PageExceptionKind;
+inline constexpr size_t kTabSheetCount = JXOffset::TabSheetsInUse;
 }  // namespace finishing_fields
 
 // Options 0..3 of the poster list give grids of 2..5 tiles per side; any

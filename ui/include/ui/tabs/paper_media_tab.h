@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/devmode/private_devmode.h"
 #include "ui/jobstorage/custom_paper_dialog.h"
 #include "ui/preview/page_preview.h"
 #include "ui/tabs/tab_page.h"
@@ -191,18 +192,40 @@ using PageExceptionsEntry = int(WINAPI*)(BYTE* request);
 
 // Where the page's own fields live in the working settings block.
 namespace paper_fields {
-inline constexpr size_t kColorMode = 16, kPdlType = 20, kPrintProcessorMode = 36, kGrayscale = 184, kBooklet = 2976,
-                        kPagesPerSheet = 2980, kManualDuplex = 2992, kDocumentSource = 4200,
-                        kDocumentMediaType = 4204, kUseDifferentPaper = 4208, kBackCoverEnabled = 4220,
-                        kPrintQualityGroupIndex = 4224, kTabSheetCoverEnabled = 8740, kLastTab = 8580,
-                        kSectionText = 10336, kExceptionTable = 10964, kExceptionEntry = 120, kExceptionCount = 30,
-                        kExceptionKind = 108, kExceptionSides = 112, kTabSheetSection = 15136,
-                        kTabSheetCount = 15144, kWatermarkName = 248, kSepia = 192, kScaleToFit = 2896,
-                        kTargetPaper = 2900, kScaleCompanion = 2904, kScaling = 2908, kPosterTiles = 8600;
+// The colour choice is the document's (60), not the queue's capability (16).
+inline constexpr size_t kColorMode = JXOffset::ColorMode;
+inline constexpr size_t kPdlType = JXOffset::PdlType;
+inline constexpr size_t kPrintProcessorMode = JXOffset::JobPath;
+inline constexpr size_t kGrayscale = JXOffset::PrintInGrayscale;
+inline constexpr size_t kBooklet = JXOffset::Booklet;
+inline constexpr size_t kPagesPerSheet = JXOffset::NUpChoice;
+inline constexpr size_t kManualDuplex = JXOffset::ManualDuplex;
+inline constexpr size_t kDocumentSource = JXOffset::PaperSource;
+inline constexpr size_t kDocumentMediaType = JXOffset::MediaType;
+inline constexpr size_t kUseDifferentPaper = JXOffset::DifferentFirstPage;
+inline constexpr size_t kBackCoverEnabled = JXOffset::BackCoverEnabled;
+inline constexpr size_t kPrintQualityGroupIndex = JXOffset::PrintQualityGroup;
+inline constexpr size_t kTabSheetCoverEnabled = JXOffset::TabSheetCoverEnabled;
+inline constexpr size_t kLastTab = JXOffset::SettingsNameId;
+inline constexpr size_t kSectionText = JXOffset::HelpPath;
+inline constexpr size_t kExceptionTable = JXOffset::PageExceptions;
+inline constexpr size_t kExceptionEntry = JXOffset::PageExceptionSize;
+inline constexpr size_t kExceptionCount = JXOffset::PageExceptionCount;
+inline constexpr size_t kExceptionKind = JXOffset::PageExceptionFlags;
+inline constexpr size_t kExceptionSides = JXOffset::PageExceptionKind;
+inline constexpr size_t kTabSheetSection = JXOffset::TabSheetSection;
+inline constexpr size_t kTabSheetCount = JXOffset::TabSheetsInUse;
+inline constexpr size_t kWatermarkName = JXOffset::WatermarkName;
+inline constexpr size_t kSepia = JXOffset::Sepia;
+inline constexpr size_t kScaleToFit = JXOffset::FitToOtherSize;
+inline constexpr size_t kTargetPaper = JXOffset::TargetPaper;
+inline constexpr size_t kScaleCompanion = JXOffset::ScaleToFit;
+inline constexpr size_t kScaling = JXOffset::ScalePercent;
+inline constexpr size_t kPosterTiles = JXOffset::PosterTiles;
 // The name of the medium the user defined on the device, when the chosen
 // media type is one (256 characters; the section's other paper text holds
 // the help file path).
-inline constexpr size_t kUserMediaText = 4284;
+inline constexpr size_t kUserMediaText = JXOffset::UserMediaText;
 // The source, media-type and enabled fields of each page group (0: none).
 struct GroupFields {
   size_t source, media, enabled;
