@@ -58,8 +58,17 @@ std::string Read(const std::u16string& ini, const char16_t* key) {
   GetPrivateProfileStringW(kSection, key, u"", value, 4096, ini.c_str());
   return Ansi(value);
 }
+// An entry's value is one line: a line break in a server's reason would
+// start a line of its own and could set another key of the entry, and a NUL
+// would end it early. It is
+// written in quotes, so its blanks and quotes read back as they were.
+std::string OneLine(std::string value) {
+  for (char& c : value)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  return value;
+}
 bool Write(const std::u16string& ini, const char16_t* key, const std::string& value) {
-  return WritePrivateProfileStringW(kSection, key, Wide(value).c_str(), ini.c_str()) != FALSE;
+  return WritePrivateProfileStringW(kSection, key, Wide("\"" + OneLine(value) + "\"").c_str(), ini.c_str()) != FALSE;
 }
 
 std::u16string BaseNameOf(const std::u16string& path) {
@@ -168,6 +177,10 @@ bool KeepInOutbox(const UploadUrl& url, const char* kind, const std::u16string& 
                   std::string* why, bool refused) {
   std::string ignored;
   if (!why) why = &ignored;
+  if (url.full.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+    *why = "the upload address holds a line break or a NUL";
+    return false;
+  }
   if (!EnsureFolder(why)) return false;
   const std::u16string id = NewId();
   const std::u16string pending = OutboxFolder() + u"\\" + id + kPending;
@@ -225,8 +238,16 @@ std::vector<OutboxEntry> ListOutbox() {
     e.kept = Read(ini, u"kept");
     e.tried = Read(ini, u"tried");
     e.error = Read(ini, u"error");
-    e.attempts = std::atoi(Read(ini, u"attempts").c_str());
+    const long attempts = std::strtol(Read(ini, u"attempts").c_str(), nullptr, 10);
+    e.attempts = attempts < 0 ? 0 : attempts > 1000000 ? 1000000 : int(attempts);
     e.state = claimed ? "sending" : Read(ini, u"refused") == "1" ? "refused" : "waiting";
+    // The kept copy lies in the entry's own folder: an entry file altered to
+    // name another file is listed, set aside, and never sent.
+    if (name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos) {
+      e.file.clear();
+      e.state = "refused";
+      e.error = "the entry names a file outside its folder";
+    }
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (GetFileAttributesExW(e.file.c_str(), GetFileExInfoStandard, &data))
       e.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

@@ -164,6 +164,59 @@ TEST_F(Outbox, AClaimOfARunThatEndedIsGivenBackAndAFreshOneIsLeftAlone) {
   EXPECT_EQ(why, "a run is sending it now");
 }
 
+TEST_F(Outbox, AnEntryIsReadAsItWasKept) {
+  // The server is up, so a pass would send whatever the entries name.
+  UploadServer server(root_.path() + "/srv", 200, "");
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/acct";
+  std::filesystem::create_directories(*platform::MapWindowsPath(u"C:\\"));
+  std::ofstream(*platform::MapWindowsPath(u"C:\\secret.txt")) << "not an accounting record";
+  struct Case {
+    const char* label;
+    std::string reason;        // the server's reason the entry keeps
+    const char* entryName;     // the kept file's name, as the entry file is altered to say
+    std::string shownReason;   // what the list shows
+    const char* state;
+  } cases[] = {
+      {"a reason of several lines stays one", "bad\r\nattempts=0\r\nrefused=1", nullptr, "bad  attempts=0  refused=1",
+       "waiting"},
+      {"blanks and quotes stay", " \"busy\" ", nullptr, " \"busy\" ", "waiting"},
+      {"a NUL does not end it", std::string("cut\0short", 9), nullptr, "cut short", "waiting"},
+      {"a name with a folder is set aside", "HTTP 503", "..\\..\\..\\..\\secret.txt",
+       "the entry names a file outside its folder", "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::ofstream(*platform::MapWindowsPath(u"C:\\kept.xml")) << "<record/>";
+    std::string why;
+    ASSERT_TRUE(accounting::KeepInOutbox(accounting::SplitUploadUrl(platform::FromUtf8(url)), "job record",
+                                         u"C:\\kept.xml", c.reason, &why))
+        << why;
+    auto entries = accounting::ListOutbox();
+    ASSERT_EQ(entries.size(), 1u);
+    if (c.entryName) {
+      const std::u16string ini = accounting::OutboxFolder() + u"\\" + entries[0].id + u"\\entry.ini";
+      ASSERT_TRUE(WritePrivateProfileStringW(u"entry", u"name", platform::FromUtf8(c.entryName).c_str(), ini.c_str()));
+      entries = accounting::ListOutbox();
+      ASSERT_EQ(entries.size(), 1u);
+    }
+    EXPECT_EQ(entries[0].error, c.shownReason);
+    EXPECT_EQ(entries[0].state, c.state);
+    EXPECT_EQ(entries[0].attempts, 1);
+    const size_t requests = server.Requests().size();
+    const auto pass = accounting::SendOutbox();
+    if (std::string(c.state) == "refused") {
+      EXPECT_EQ(pass.sent, 0);
+      EXPECT_EQ(server.Requests().size(), requests);  // nothing outside the outbox is sent
+    }
+    for (const auto& e : accounting::ListOutbox()) ASSERT_TRUE(accounting::RemoveFromOutbox(e.id, &why)) << why;
+  }
+  std::string why;
+  EXPECT_FALSE(accounting::KeepInOutbox(accounting::SplitUploadUrl(platform::FromUtf8(url + "\r\nname=x")),
+                                        "job record", u"C:\\kept.xml", "", &why));
+  EXPECT_EQ(why, "the upload address holds a line break or a NUL");
+}
+
 TEST_F(AccountingRun, ASecureUploadFollowsNoRedirect) {
   const std::string certs = MakeCerts();
   UploadServer plain(root_.path() + "/plain", 200, "");

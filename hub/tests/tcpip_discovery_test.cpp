@@ -75,6 +75,9 @@ TEST(TcpipTypedAddress, TheGrammarOfTypedAddresses) {
       {u"a@b@10.0.0.1", 3},
       {u"abc\\def", 3},
       {u"host\x01name", 3},
+      // A device address holding characters no stored destination can.
+      {u"WSD-1234\x01-5678", 3},
+      {u"WSD-1234\xfffe-5678", 3},
       {u"print er", 3},
       {u"ipp://10.1.2.3:631/ipp", 3},
   };

@@ -209,7 +209,7 @@ bool CDevice::HasPortAddress() { return GetPortIPAddress() || GetPortHostName();
 bool CDevice::ReadCachedWebServerAddress(std::u16string* address) {
   HANDLE printer = Printer();
   std::u16string value;
-  if (!printer || !ReadData(printer, u"JXEWSIPAddress", 260, &value)) return false;
+  if (!printer || !ReadData(printer, u"JXEWSIPAddress", kCachedAddressBytes, &value)) return false;
   const size_t comma = value.rfind(u',');
   *address = comma == std::u16string::npos ? value : value.substr(0, comma);
   return true;
@@ -235,6 +235,9 @@ void CDevice::WriteCachedWebServerAddress(const std::u16string& address) {
   if (!printer) return;
   // Stored as the other writers of the value store it: the bare host.
   std::u16string value = WithoutWebScheme(address) + u",0";
+  // What its reader could not take whole is not cached: the cache stays as
+  // it was, and the address is found again.
+  if (value.find(u'\0') != std::u16string::npos || 2 * (value.size() + 1) > kCachedAddressBytes) return;
   // The handle without defaults may only read; the write goes through the
   // queue's writable handle, and a refused write leaves the cache as it was.
   HANDLE writable = nullptr;

@@ -80,6 +80,10 @@ class JXInet {
   bool ProbeDevicePage(const char16_t* url);
 };
 
+// The bytes the cached web-server address is read in, its terminator
+// included.
+inline constexpr DWORD kCachedAddressBytes = 260;
+
 class CDevice {
  public:
   explicit CDevice(const char16_t* printerName) { SetPrinterName(printerName); }

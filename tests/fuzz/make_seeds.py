@@ -204,3 +204,194 @@ put('creg', 'name-without-terminator', creg_record('Speed', 4, b'\1\0\0\0', char
 put('creg', 'cut', good[:40])
 put('creg', 'huge-name', struct.pack('<3I', 0x7FFFFFFF, 1, 4) + b'A\0\0\0')
 put('creg', 'huge-data', struct.pack('<3I', 2, 3, 0xFFFFFFF0) + b'A\0\0\0' + b'\1\2')
+
+
+# Values of the targets that build in-memory values: a length byte, then the
+# bytes (narrow) or the UTF-16 units (wide).
+def narrow(data):
+    data = data if isinstance(data, bytes) else data.encode('latin-1')
+    return bytes([len(data)]) + data
+
+
+def wide(text):
+    units = text.encode('utf-16-le', 'surrogatepass')
+    return bytes([len(units) // 2]) + units
+
+
+def guid(text):
+    import uuid
+    return uuid.UUID(text).bytes_le
+
+
+# print_path_values: flags, model, friendly name, pdls, discovery,
+# configurators, features, then attributes (kind, name, value).
+def path_values(attributes, model='JX Kestrin 4020', friendly='Office & Lab', flags=3):
+    out = bytes([flags]) + narrow(model) + narrow(friendly)
+    out += bytes([1]) + struct.pack('<I', 54) + narrow('PCL XL') + narrow('Version 2.1b')
+    out += guid('9b60fae3-f3f1-4644-ac8e-60dfde5ecdd6')
+    out += bytes([1]) + guid('0a65ca79-f227-41aa-b4ec-17895f1495c1')
+    out += bytes([1]) + guid('dd026703-32ee-492b-b23f-ea60409cf779')
+    for kind, name, value in attributes:
+        out += bytes([kind]) + wide(name)
+        if kind % 3 == 0:
+            out += wide(value)
+        elif kind % 3 == 1:
+            out += struct.pack('<I', value)
+        else:
+            out += narrow(value)
+    return out
+
+
+put('print_path_values', 'plain', path_values([(0, 'Address', '10.0.0.5'), (1, 'Port', 9100), (2, 'Blob', b'\1\2\3'),
+                                               (6, 'Volatile', 'not stored')]))
+put('print_path_values', 'no-device', path_values([(0, 'DisplayString', 'Lobby')], flags=0))
+put('print_path_values', 'ansi-model', path_values([], model=b'Caf\xe9 \x85\x01', friendly=b'\x1f<&>'))
+# A destination whose text holds U+0001 or U+FFFE was saved and then dropped
+# on the next load.
+put('print_path_values', 'control-and-noncharacter', path_values([(0, 'DisplayString', 'Lobby\x01\ufffe'),
+                                                                  (0, 'Nick\x01', 'x')]))
+put('print_path_values', 'lone-surrogates', path_values([(0, 'Address', '\ud800a\udc00'), (0, '\udbff', '\U0001f600')]))
+put('print_path_values', 'blanks-and-markup', path_values([(0, ' Address ', ' \t10.0.0.5\r\n'), (0, 'A', ']]>&amp;')]))
+
+
+# target_history: records (value name, index, type, length, bytes).
+def history_value(name, index, rtype, data):
+    names = {'HistoryLimit': 0, 'HistoryLength': 1, 'Target': 2, 'TargetAge': 3}
+    return bytes([names[name], index, rtype]) + struct.pack('<H', len(data)) + data
+
+
+def sz(text):
+    return (text + '\0').encode('utf-16-le')
+
+
+REG_SZ, REG_BINARY, REG_DWORD, REG_DWORD_BIG_ENDIAN = 1, 3, 4, 5
+two = (history_value('HistoryLimit', 0, REG_DWORD, struct.pack('<I', 10)) +
+       history_value('HistoryLength', 0, REG_DWORD, struct.pack('<I', 2)) +
+       history_value('Target', 0, REG_SZ, sz(full_path)) + history_value('TargetAge', 0, REG_DWORD, struct.pack('<I', 1)) +
+       history_value('Target', 1, REG_SZ, sz('Lobby = 10.0.0.7')) +
+       history_value('TargetAge', 1, REG_DWORD, struct.pack('<I', 0)))
+put('target_history', 'two-entries', two)
+put('target_history', 'length-beyond-values', history_value('HistoryLength', 0, REG_DWORD, struct.pack('<I', 40)) +
+    history_value('Target', 3, REG_SZ, sz(full_path)))
+put('target_history', 'big-endian-length', history_value('HistoryLength', 0, REG_DWORD_BIG_ENDIAN, b'\0\0\0\1') +
+    history_value('Target', 0, REG_SZ, sz(full_path)))
+put('target_history', 'cut-document', history_value('HistoryLength', 0, REG_DWORD, struct.pack('<I', 1)) +
+    history_value('Target', 0, REG_SZ, sz(full_path[:120])))
+
+# typed_address: a byte (bit 0: for the fuzz queue), then the typed text.
+for name, text in (('ipv4', '10.0.0.5'), ('ipv4-port', '10.0.0.5:9100'), ('community', 'public@10.0.0.5'),
+                   ('host', 'printer.example.test'), ('host-port', 'public@printer:9100'), ('ipv6', 'fe80::1'),
+                   ('ipp', '\x01ipp://10.0.0.5/ipp/print'), ('wsd', 'WSD-12345678-1234-1234-1234-123456789012'),
+                   ('too-big-port', '10.0.0.5:99999'), ('unc', '\\\\srv\\queue')):
+    put('typed_address', name, (text if text.startswith('\x01') else '\x00' + text).encode('utf-8'))
+
+# policy_document: the policy document of the hub's tests, and cut.
+policy_test = open(os.path.join(repo, 'hub', 'tests', 'managed_policy_test.cpp'), encoding='utf-8').read()
+start = policy_test.index('const char* kPolicyDocument =')
+lines = policy_test[start:policy_test.index(';\n', start)].split('\n')[1:]
+policy = ''.join(eval(line.strip()) for line in lines if line.strip().startswith('"'))
+put('policy_document', 'document', policy.encode('utf-8'))
+put('policy_document', 'cut', policy.encode('utf-8')[:300])
+put('policy_document', 'large-count', '<PrintPolicy><CustomMPLCount>100000</CustomMPLCount>'
+    '<CustomMPL><Name>A</Name><Path>http://127.0.0.1/a.xml</Path></CustomMPL></PrintPolicy>')
+
+# managed_list: the hub's test lists (the first byte: 0 plain, 1 fleet).
+lists = os.path.join(repo, 'hub', 'tests', 'data', 'policy', 'lists')
+put('managed_list', 'office', b'\0' + open(os.path.join(lists, 'office.xml'), 'rb').read())
+put('managed_list', 'fleet', b'\1' + open(os.path.join(lists, 'fleet.xml'), 'rb').read())
+put('managed_list', 'office-cut', b'\0' + open(os.path.join(lists, 'office.xml'), 'rb').read()[:400])
+# A list that names a nested list of this machine, and one that names itself.
+put('managed_list', 'nested', b'\0<?xml version="1.0"?><jxmanagedprinting><PrinterLists><PrinterList><Name>Inner'
+    b'</Name><xmlfile>C:\\tovfuzz-list.xml</xmlfile></PrinterList></PrinterLists><Printers><Printer><PrinterName>'
+    b'P\x01</PrinterName><PrinterModel>JX Kestrin 4020</PrinterModel><IPAddress>10.0.0.5</IPAddress></Printer>'
+    b'</Printers></jxmanagedprinting>')
+
+# job_storage_texts: an encoding byte, the edit's previous text, the new one.
+def texts(previous, text, encoding=0):
+    return bytes([encoding]) + wide(previous) + wide(text)
+
+
+for name, previous, text, encoding in (('pin', '12', '1234', 0), ('pin-letter', '12', '12a4', 0),
+                                       ('pin-long', '', '123456', 1), ('name-latin', '', 'J\u00f6rg "Lab"', 0),
+                                       ('name-utf8', 'x', '\u4e00\u4e8c\u4e09 name', 1),
+                                       ('name-tilde', '', '~~~~', 2), ('name-inner-nul', '', 'ab\0cd', 3),
+                                       # A PIN edit's text that starts with U+0000 ended the process; two
+                                       # with U+0000 among four units were taken as complete PINs.
+                                       ('pin-leading-nul', '', '\0', 0), ('pin-trailing-nuls', '', '12\0\0', 0),
+                                       ('pin-inner-nul', '', '1\x0023', 0)):
+    put('job_storage_texts', name, texts(previous, text, encoding))
+
+
+# job_record: document name, user id, printer name, file argument, numbers.
+def record(document, user='tovuser', printer='\\\\srv\\Lobby', file='1234.bytes', numbers=(7, 3, 2, 1, 4)):
+    return wide(document) + wide(user) + wide(printer) + wide(file) + struct.pack('<5i', *numbers)
+
+
+put('job_record', 'plain', record('Report.docx'))
+put('job_record', 'markup', record('<a> & "b" \'c\'', user=']]>', numbers=(-1, 0, 2147483647, -2147483648, 0)))
+# A document name with U+0001 or U+FFFE made a record no parser reads.
+put('job_record', 'control-and-noncharacter', record('Doc\x01name\ufffe'))
+put('job_record', 'line-ends-and-surrogates', record('a\r\nb\rc\td\ud800', printer='\U0001f600'))
+put('job_record', 'no-size', record('x', file='-1.bytes'))
+
+# outbox: the first byte's bit 0 picks an entry file's bytes (1) or an entry
+# kept from values (0: kind, secure, URL, reason, the kept file's bytes).
+entry = ('[entry]\r\nurl=https://acct.example.test/up\r\nsecure=1\r\nkind=job record\r\nname=record.xml\r\n'
+         'kept=2026-12-18 03:26:00\r\nerror=HTTP 503\r\nattempts=2\r\n')
+put('outbox', 'entry-file', b'\1' + entry.encode())
+put('outbox', 'entry-file-outside', b'\1' + entry.replace('record.xml', '..\\..\\secret.txt').encode())
+put('outbox', 'entry-file-refused', b'\1' + (entry + 'refused=1\r\n').encode())
+put('outbox', 'entry-file-huge-attempts', b'\1' + entry.replace('attempts=2', 'attempts=99999999999999').encode())
+put('outbox', 'kept', b'\0' + bytes([0, 1]) + narrow('acct.example.test/up') + narrow('HTTP 503 Service Unavailable') +
+    b'<record/>')
+put('outbox', 'kept-reason-lines', b'\0' + bytes([1, 0]) + narrow('127.0.0.1:8080/up?a=b') +
+    narrow('bad\r\nattempts=0\r\nrefused=1') + b'<record/>')
+
+
+# device_address: records (value, type, a length, bytes).
+def device_value(which, rtype, data):
+    return bytes([which, rtype]) + struct.pack('<H', len(data)) + data
+
+
+put('device_address', 'cached', device_value(0, REG_SZ, sz('10.0.0.5,0')))
+put('device_address', 'cached-scheme', device_value(0, REG_SZ, sz('http://printer.example.test,1')))
+put('device_address', 'bidi-port', device_value(1, REG_SZ, sz('LPT1:')) + device_value(2, REG_SZ, sz('10.0.0.9')))
+put('device_address', 'novell', device_value(3, REG_SZ, sz('10.0.0.7:161')))
+put('device_address', 'unterminated-long', device_value(0, REG_BINARY, b'A\0' * 200) +
+    device_value(2, REG_BINARY, b'B\0' * 300))
+put('device_address', 'odd-bytes', device_value(0, REG_SZ, b'1\0.\0' + b'2') + device_value(3, REG_DWORD, b'\1\2\3\4'))
+
+# driver_ini_modules: the package's driver INI, and INIs with component
+# names that are long, hold a folder or name a file of the driver.
+driver_ini = open(os.path.join(repo, 'drivers', 'tov.ini'), 'rb').read()
+put('driver_ini_modules', 'tov.ini', driver_ini)
+for name, value in (('folder', '..\\..\\evil.dll'), ('absolute', 'C:\\Windows\\evil.dll'), ('driver-file', 'TOV.INI'),
+                    ('long', 'a' * 29), ('longer', 'b' * 40), ('empty', '')):
+    put('driver_ini_modules', name, ('[ComponentFiles]\r\nComponent_F_H=%s\r\nComponent_A=%s\r\n' % (value, value)).encode())
+
+# Reproducers of faults the targets found in the hub's readers.
+# A stored length of 0xFFFFFFFF as REG_BINARY made a save delete values for
+# days; as a REG_DWORD it made a load ask for 64 GiB.
+put('target_history', 'binary-length-all-ones', history_value('HistoryLength', 0, REG_BINARY, b'\xff\xff\xff\xff') +
+    history_value('Target', 0, REG_SZ, sz(full_path)))
+put('target_history', 'length-all-ones', history_value('HistoryLength', 0, REG_DWORD, b'\xff\xff\xff\xff') +
+    history_value('Target', 0, REG_SZ, sz(full_path)))
+# A destination stored with a reference to U+0001 was dropped on the next load.
+put('target_history', 'stored-control-reference',
+    history_value('HistoryLength', 0, REG_DWORD, struct.pack('<I', 1)) +
+    history_value('Target', 0, REG_SZ, sz(full_path.replace('Office &amp; Lab', 'Office &#x1;&#xfffe; Lab'))))
+# A typed "host\x01name" was taken as a host name whose print path could not
+# be read back.
+put('typed_address', 'host-with-control', b'\0host\x01name')
+put('typed_address', 'two-communities', b'\0a@b@host')
+# A policy's own count of -1 made the list registration walk four thousand
+# million numbers.
+put('policy_document', 'count-minus-one', '<PrintPolicy><CustomMPLCount>-1</CustomMPLCount></PrintPolicy>')
+# A device address holding U+0000 was taken and stored where it could not be
+# read back.
+put('typed_address', 'wsd-with-nul', b'\0WSD-1234\x0056784-1z34-123456589012')
+# An upload address or a server's reason holding a NUL was kept cut short.
+put('outbox', 'kept-nul', b'\0' + bytes([0, 1]) + narrow(b'127.0.0\0.1:8080/up') + narrow(b'HTTP 503\0 Serv') + b'<record/>')
+# A cached web-server address its reader could not take whole was written
+# and the cache could no longer be read.
+put('device_address', 'cached-too-long', device_value(0, REG_SZ, sz('a' * 129)))

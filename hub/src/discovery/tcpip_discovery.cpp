@@ -18,6 +18,7 @@
 #include "hub/job_settings.h"
 #include "hub/managed_print_policy.h"
 #include "hub/module_state.h"
+#include "hub/print_path.h"
 #include "hub/print_path_attributes.h"
 #include "hub/printing_extension.h"
 #include "hub/registry_values.h"
@@ -377,6 +378,11 @@ static bool IsHostNameText(const std::u16string& text) {
 DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& text, const std::u16string& nickname,
                                             const std::u16string& displayString, const std::u16string& queueName,
                                             PrintPathList& results) {
+  // No address holds a control character or one no text may hold; taken
+  // as it stands, it would be stored in a destination that cannot be read
+  // back.
+  for (char16_t c : text)
+    if (c < 0x20 || !IsXmlCharacter(c)) return 3;
   const bool ipp = text.find(u"ipp://") != std::u16string::npos;
   if (text.find(u"://") != std::u16string::npos && !ipp) return 3;
   if (text.find(u"\\\\") != std::u16string::npos) return 3;
