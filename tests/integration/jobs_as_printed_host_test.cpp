@@ -32,6 +32,7 @@ namespace {
 
 constexpr const char* kOffice = "TOV Office 4600 Color";  // the colour office model
 constexpr const char* kFinisher = "TOV Office 7200 MFP";  // the model that staples and punches
+constexpr const char* kSmallOffice = "TOV Office 3300 Color";  // the colour model of the simplified sheet
 
 // The test page's own marks (host/cmd_print.cpp): its frame lies half an
 // inch inside the page; a solid quarter-inch block stands in the page's top
@@ -127,7 +128,7 @@ class JobsAsPrinted : public ::testing::TestWithParam<JobCase> {
   // The person's actions on the document sheet, then OK: the DEVMODE file.
   std::string Sheet(const std::string& actions) {
     const std::string script = root_.path() + "/sheet.ui", devmode = root_.path() + "/sheet.dm";
-    std::ofstream(script) << "sheet caption~\"Q\" : " << actions << "; click IDOK\n";
+    std::ofstream(script) << "sheet caption~\"Q\" : " << actions << (actions.empty() ? "" : "; ") << "click IDOK\n";
     const std::string out = root_.path() + "/sheet.txt";
     EXPECT_EQ(tovtest::RunShell(host_ + "properties Q --ui-script '" + script + "' --devmode-out '" + devmode +
                                 "' >'" + out + "' 2>&1"),
@@ -312,6 +313,14 @@ INSTANTIATE_TEST_SUITE_P(
                 .orientation = 0, .numbers = {1}, .dpi = 50},
         JobCase{.name = "TestPageEmf", .model = kOffice, .sheet = nullptr, .print = "--test-page --emf", .sides = 1,
                 .orientation = 0, .numbers = {1}, .dpi = 50},
+        // The sheet opened and closed untouched: the quick set it applies on
+        // opening keeps one page a side.
+        JobCase{.name = "TestPageFromTheUntouchedSheet", .model = kOffice, .sheet = "", .print = "--test-page --emf",
+                .sides = 1, .orientation = 0, .numbers = {1}, .dpi = 50},
+        JobCase{.name = "TestPageFromTheUntouchedSheetOfTheSmallOffice", .model = kSmallOffice, .sheet = "",
+                .print = "--test-page --emf", .sides = 1, .orientation = 0, .numbers = {1}, .dpi = 50},
+        JobCase{.name = "TestPageFromTheUntouchedSheetOfTheFinisher", .model = kFinisher, .sheet = "",
+                .print = "--test-page --emf", .sides = 1, .orientation = 0, .numbers = {1}, .dpi = 50},
         // Landscape: the paper as it lies, turned once by the orientation.
         JobCase{.name = "LandscapeDirect", .model = kOffice, .sheet = nullptr,
                 .print = "--test-page --orientation landscape", .sides = 1, .look = Look::Turned, .orientation = 1},

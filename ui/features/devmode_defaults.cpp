@@ -210,7 +210,7 @@ void CJXTreeView::UpdatePagesPerSheetForJobIntent(PrinterQueueInfo* queue) {
   if (!coreHelper_ || !coreHelper_->GetPrivateDevMode() || !queue) return;
   JXBlock s = workingSettings().View();
   const DWORD code = s.U32(treefield::kPagesPerSheet);
-  int32_t option = code >= 1 && code <= 6 ? static_cast<int32_t>(code) - 1 : 0;
+  int32_t option = code >= 1 && code <= 6 ? PagesPerSheetIndexToOption(static_cast<int>(code) - 1) : 0;
   const bool booklet = s.U32(treefield::kBooklet) != 0;
   if (IsLargePaperSelected(queue) && !booklet && option != 0) {
     s.SetU32(treefield::kPagesPerSheet, 1);

@@ -155,7 +155,9 @@ void CPreSets::CopyPresetSettings(JXPrivateDevMode* settingsBlock, BYTE* presetS
     }
 
     const LONG nup = block.I32(kBlockNUpChoice);
-    const int option = nup >= 1 && nup <= 6 ? PagesPerSheetIndexToOption(nup) : 0;
+    // NUpChoice is the pages-per-sheet code (1 = one page); the core item's
+    // choices count from 0.
+    const int option = nup >= 1 && nup <= 6 ? PagesPerSheetIndexToOption(nup - 1) : 0;
     if (!rebuilding) {
       DWORD intent = 0;
       const bool jobIntent = block.U32(JXOffset::PdlType) == PDL_PS && Printer() &&

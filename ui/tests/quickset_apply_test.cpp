@@ -127,7 +127,7 @@ TEST_F(QuickSets, ApplyEdgeCases) {
          EXPECT_EQ(t.At(0xB58), 0u) << "ScalePageChoice in the settings";
          EXPECT_EQ(JXConstBlock(t.engine_->FindQuickSet(u"Q")->record, kPresetFixedSize).U32(0x684), 0u)
              << "and in the stored node";
-         EXPECT_EQ(t.sheet_->ById(16)->Sel, PagesPerSheetIndexToOption(4));
+         EXPECT_EQ(t.sheet_->ById(16)->Sel, 3) << "code 4 (six pages) is the core item's fourth choice";
        }},
       {"booklet keeps the page scaling",
        {{0xF8, 4}, {0xF4, 1}, {0x684, 1}},
