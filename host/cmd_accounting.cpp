@@ -10,12 +10,13 @@
 namespace tovhost {
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: accounting outbox list|send|remove ID\n");
-  return 2;
+int Usage(FILE* out = stderr) {
+  std::fprintf(out, "usage: accounting outbox list|send|remove ID\n");
+  return out == stdout ? 0 : 2;
 }
 
 int Accounting(const Args& a) {
+  if (!a.empty() && (a.back() == "--help" || a.back() == "-h")) return Usage(stdout);
   if (a.size() == 3 && a[0] == "outbox" && a[1] == "remove") {
     std::string why;
     if (!accounting::RemoveFromOutbox(std::u16string(a[2].begin(), a[2].end()), &why)) {

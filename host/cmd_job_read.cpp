@@ -137,9 +137,10 @@ void ShowLines(const char* title, const std::string& part) {
 }
 
 int JobRead(const tovhost::Args& a) {
-  if (a.size() != 2 || a[1] == "--help" || a[1] == "-h") {
-    std::fprintf(stderr, "usage: job read FILE\n");
-    return 2;
+  const bool asked = a.size() == 2 && (a[1] == "--help" || a[1] == "-h");
+  if (a.size() != 2 || asked) {
+    std::fprintf(asked ? stdout : stderr, "usage: job read FILE\n");
+    return asked ? 0 : 2;
   }
   const std::string job = tovtest::ReadFileBytes(a[1]);
   if (job.empty()) {

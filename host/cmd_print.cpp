@@ -42,13 +42,13 @@ bool ReadFile(const std::string& path, std::vector<BYTE>* out) {
   return true;
 }
 
-int Usage() {
-  std::fprintf(stderr,
+int Usage(FILE* out = stderr) {
+  std::fprintf(out,
                "usage: print QUEUE --test-page | --shapes | --image FILE [--copies N] [--devmode FILE] [--watermark TEXT] [--emf]\n"
                "                   [--pages N] [--collate] [--duplex long|short] [--orientation portrait|landscape]\n"
                "                   [--set FIELD[[INDEX]]=VALUE ...] [--nup N]\n"
                "       print QUEUE --raw FILE [--datatype NAME] [--copies N] | --text FILE [--copies N]\n");
-  return 2;
+  return out == stdout ? 0 : 2;
 }
 
 // Whether the queue's print processor lists the datatype (any case).
@@ -591,6 +591,8 @@ bool DrawImage(HDC hdc, const std::string& path, const std::vector<BYTE>& header
 
 int Print(const Args& args) {
   if (args.empty()) return Usage();
+  // Asked for, the usage is the answer: on standard output, and success.
+  if (args[0] == "--help" || args[0] == "-h") return Usage(stdout);
   std::u16string queue = platform::FromUtf8(args[0]);
   bool testPage = false, shapes = false, emf = false;
   std::string imagePath, devmodePath, watermark, rawPath, textPath, datatype;

@@ -136,10 +136,12 @@ std::vector<std::string> TreeLines(HWND modal) {
 }
 
 int Properties(const Args& a) {
-  if (a.empty() || a[0].rfind("--", 0) == 0) {
-    std::fprintf(stderr, "usage: tovhost properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE] "
+  if (a.empty() || a[0].rfind("--", 0) == 0 || a[0] == "-h") {
+    const bool asked = !a.empty() && (a[0] == "--help" || a[0] == "-h");
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: tovhost properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE] "
                  "[--dump-tree]\n");
-    return 2;
+    return asked ? 0 : 2;
   }
   for (size_t i = 1; i < a.size(); ++i) {
     if (a[i] == "--device" || a[i] == "--dump-tree") continue;

@@ -115,6 +115,10 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
       {"--help", 0, ""},  // the verbs go to standard output
       {"printer add --help", 0, ""},
       {"port add --help", 0, ""},
+      {"print --help", 0, ""},
+      {"properties --help", 0, ""},
+      {"accounting --help", 0, ""},
+      {"job read --help", 0, ""},
       {"-h", 0, ""},
       {"--root", 2, "tovhost: --root needs a folder\n"},
       {"--root " + file + " printer list", 1, "tovhost: the system root " + file + " is not a folder\n"},

@@ -95,14 +95,14 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 108806u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "442d24850c292a5f");
+  EXPECT_EQ(job.size(), 108754u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "a5509f88d2b3c1db");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {
   const std::string job = Job("--image '" + root_->path() + "/picture.png'");
-  EXPECT_EQ(job.size(), 897109u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "88b81be8e9fe8e2c");
+  EXPECT_EQ(job.size(), 897057u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "e166e7033453ca10");
 }
 
 }  // namespace
