@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "hub/registry_values.h"
 #include "hub/volatile_store.h"
 #include "win32/registry.h"
 
@@ -54,12 +55,7 @@ bool SelectionSettings::SetCurrentProfile(const std::u16string& name) {
   if (ok) {
     RegCloseKey(history);
     std::u16string list;
-    char16_t buffer[4096] = {};
-    DWORD type = 0, size = sizeof buffer - 2;
-    if (RegQueryValueExW(settings, u"CustomProfiles", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size) ==
-            ERROR_SUCCESS &&
-        type == REG_SZ)
-      list = buffer;
+    QPrint::ReadRegistryString(settings, u"CustomProfiles", list);
     bool present = false;
     for (size_t at = 0; at < list.size();) {
       size_t end = list.find(u';', at);

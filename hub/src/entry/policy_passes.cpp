@@ -11,6 +11,7 @@
 #include "hub/module_state.h"
 #include "hub/monitor_pipe_client.h"
 #include "hub/printing_extension.h"
+#include "hub/registry_values.h"
 #include "hub/volatile_store.h"
 #include "settings/preconfig/print_policy.h"
 #include "win32/registry.h"
@@ -112,12 +113,7 @@ void ApplyPolicyAndFeatures(HANDLE printer, const std::u16string& printerName) {
         std::u16string port;
         if (printerName.find(u'\\') == std::u16string::npos &&
             RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-          char16_t text[512] = {};
-          DWORD type = 0, size = sizeof text - 2;
-          if (RegQueryValueExW(key, u"Port", nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) ==
-                  ERROR_SUCCESS &&
-              type == REG_SZ)
-            port = text;
+          QPrint::ReadRegistryString(key, u"Port", port);
           RegCloseKey(key);
         }
         if (!vendorPort.empty() && port == vendorPort) {
