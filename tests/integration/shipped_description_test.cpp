@@ -55,8 +55,9 @@ TEST(ShippedDescription, EveryOptionIsNamedAsItsReaderNamesIt) {
           EXPECT_TRUE(n.names.count(o.keyword)) << n.feature << " has the option " << o.keyword;
         EXPECT_TRUE(n.names.count(feature->defaultOption)) << n.feature << " defaults to " << feature->defaultOption;
       }
-      if (const auto keyword = gpd->Keyword(n.feature))
+      if (const auto keyword = gpd->Keyword(n.feature)) {
         EXPECT_TRUE(n.names.count(*keyword)) << n.feature << " is " << *keyword;
+      }
     }
   }
   // The colour office's posters are among the files.
