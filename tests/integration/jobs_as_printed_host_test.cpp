@@ -706,14 +706,14 @@ TEST_P(TurnedCellsAsPrinted, TextAndPicturesTurnWithTheCell) {
       // The cell is the page turned: wider than high, as the page is high.
       EXPECT_GT(cell.Width(), cell.Height());
       const double whole = TurnedLikeness(page.png, frame, side.png, cell, 0, 0, 1, 1, 12, 16);
-      EXPECT_GT(whole, 0.7) << "the cell is not the page turned";
+      EXPECT_GT(whole, 0.85) << "the cell is not the page turned";
       // The title and the lines below it, read along the turned baseline
       // (their page number aside).
       const double title = TurnedLikeness(page.png, frame, side.png, cell, 0.03, 0.03, 0.3, 0.14, 8, 6);
-      EXPECT_GT(title, 0.6) << "the cell's text is not turned with it";
+      EXPECT_GT(title, 0.8) << "the cell's text is not turned with it";
       // The pictures (the gradient, the JPEG and the PNG) with their colours.
       const double pictures = TurnedLikeness(page.png, frame, side.png, cell, 0.05, 0.25, 0.8, 0.5, 10, 6);
-      EXPECT_GT(pictures, 0.7) << "the cell's pictures are not turned with it";
+      EXPECT_GT(pictures, 0.85) << "the cell's pictures are not turned with it";
     }
 }
 
