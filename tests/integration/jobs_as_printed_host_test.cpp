@@ -12,6 +12,7 @@
 // the mask form; the stream form is checked with the reader alone.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -542,6 +543,218 @@ TEST_F(OtherJobsAsPrinted, TwoSidedIsRefusedWithoutADuplexUnit) {
   EXPECT_TRUE(tovtest::PortJob(root_.path(), "LPT1_").empty());
   ASSERT_NO_FATAL_FAILURE(Queue("P", kOffice, "FILE:"));
   EXPECT_EQ(Print("P --test-page --pages 2 --duplex long", &out), 0) << out;
+}
+
+
+// Prints the test page on a fresh port folder; the job's bytes.
+std::string PrintTestPage(const std::string& host, const std::string& root, const std::string& args) {
+  std::filesystem::remove_all(std::filesystem::path(root) / "ports" / "LPT1_");
+  const std::string out = root + "/print.txt";
+  EXPECT_EQ(tovtest::RunShell(host + "print Q --test-page " + args + " >'" + out + "' 2>&1"), 0)
+      << tovtest::ReadFileBytes(out);
+  return tovtest::PortJob(root, "LPT1_");
+}
+
+// The stock watermarks of the Effects page, each printed by its name on the
+// colour model: the interpreter prints the page, and the watermark's text
+// stands across the page's middle where the plain page is blank or drawn
+// otherwise.
+class StockWatermarksAsPrinted : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+    host_ = tovtest::HostCommand(root_.path());
+    const std::string package = MaskPackage(root_.path() + "/package");
+    ASSERT_FALSE(package.empty());
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Q --driver \"" + std::string(kOffice) +
+                                "\" --port LPT1: --print-processor tovproc >/dev/null 2>&1"),
+              0);
+  }
+  tovtest::TempRoot root_;
+  std::string host_;
+};
+
+TEST_P(StockWatermarksAsPrinted, TheWatermarkIsDrawnAcrossThePage) {
+  std::string error;
+  const auto plain = tovtest::RenderJobBytes(PrintTestPage(host_, root_.path(), ""), 30, root_.path() + "/plain", &error);
+  ASSERT_TRUE(plain) << error;
+  ASSERT_FALSE(plain->error) << plain->messages;
+  ASSERT_EQ(plain->pages.size(), 1u);
+  const std::string job = PrintTestPage(host_, root_.path(), std::string("--watermark '") + GetParam() + "'");
+  const auto stream = tovtest::ParseJobPclxl(job, &error);
+  ASSERT_TRUE(stream) << error;
+  const auto marked = tovtest::RenderJobBytes(job, 30, root_.path() + "/marked", &error);
+  ASSERT_TRUE(marked) << error;
+  EXPECT_FALSE(marked->error) << marked->messages;
+  ASSERT_EQ(marked->pages.size(), 1u) << marked->messages;
+  const tovtest::RenderedPage& a = plain->pages[0];
+  const tovtest::RenderedPage& b = marked->pages[0];
+  ASSERT_EQ(a.png.width, b.png.width);
+  ASSERT_EQ(a.png.height, b.png.height);
+  // The page itself is still there, upright.
+  EXPECT_GT(tovtest::DarkFraction(b.png, b.Inches(kFrame, kFrame, kFrame + kMark, kFrame + kMark)), 0.6);
+  // Ink the watermark adds (in its medium gray) where the plain page is
+  // white: in the page's middle, along its diagonal, and none of it far
+  // from there.
+  auto ink = [](const tovtest::Png& png, int x, int y) {
+    const BYTE* p = &png.rgb[(size_t(y) * png.width + x) * 3];
+    return p[0] < 200 || p[1] < 200 || p[2] < 200;
+  };
+  auto added = [&](const tovtest::Box& box) {
+    int n = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) n += ink(b.png, x, y) && !ink(a.png, x, y);
+    return box.Empty() ? 0.0 : double(n) / (double(box.Width()) * box.Height());
+  };
+  const double middle = added(a.Part(0.3, 0.35, 0.7, 0.65));
+  EXPECT_GT(middle, 0.005) << "no watermark across the page's middle";
+  EXPECT_EQ(tovtest::ColouredFraction(b.png, a.Part(0.3, 0.5, 0.7, 0.65)), 0.0) << "a gray watermark in colour";
+  EXPECT_LT(added(a.Part(0, 0.8, 1, 1)), 0.002) << "ink added at the page's foot";
+}
+
+INSTANTIATE_TEST_SUITE_P(Office, StockWatermarksAsPrinted,
+                         ::testing::Values("Confidential", "Draft", "SAMPLE", " [Username]", "Computer Name"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* p = info.param; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+// Pages of 2 and 6 to a side stand across the portrait sheet, each turned
+// a quarter with its cell: its text and pictures too, not only its frame.
+// Each cell is compared with the single page turned and scaled, block by
+// block: the whole page, and its title and the lines below it alone.
+struct TurnedCells {
+  const char* name;
+  int grid, rows, cols, dpi;
+};
+void PrintTo(const TurnedCells& c, std::ostream* os) { *os << c.name; }
+
+class TurnedCellsAsPrinted : public ::testing::TestWithParam<TurnedCells> {
+ protected:
+  void SetUp() override {
+    TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+    host_ = tovtest::HostCommand(root_.path());
+    const std::string package = MaskPackage(root_.path() + "/package");
+    ASSERT_FALSE(package.empty());
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Q --driver \"" + std::string(kOffice) +
+                                "\" --port LPT1: --print-processor tovproc >/dev/null 2>&1"),
+              0);
+  }
+  tovtest::TempRoot root_;
+  std::string host_;
+};
+
+// The mean darkness of a block of pixels (0 white, 765 black).
+double Darkness(const tovtest::Png& png, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(png.height, std::max(y1, y0 + 1)); ++y)
+    for (int x = std::max(0, x0); x < std::min(png.width, std::max(x1, x0 + 1)); ++x) {
+      const BYTE* p = &png.rgb[(size_t(y) * png.width + x) * 3];
+      sum += 765 - (p[0] + p[1] + p[2]), ++n;
+    }
+  return n ? sum / n : 0;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+  ma /= a.size(), mb /= b.size();
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    ab += (a[i] - ma) * (b[i] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[i] - mb) * (b[i] - mb);
+  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// The part (u0..u1 across, v0..v1 down, fractions of the page's frame) of
+// the upright page and of the cell whose page is turned a quarter (its top
+// on the cell's left, its left on the cell's bottom), in `across` x `down`
+// blocks: how alike they are.
+double TurnedLikeness(const tovtest::Png& page, const tovtest::Box& p, const tovtest::Png& sheet,
+                      const tovtest::Box& c, double u0, double v0, double u1, double v1, int across, int down) {
+  std::vector<double> a, b;
+  for (int j = 0; j < down; ++j)
+    for (int i = 0; i < across; ++i) {
+      const double ua = u0 + (u1 - u0) * i / across, ub = u0 + (u1 - u0) * (i + 1) / across;
+      const double va = v0 + (v1 - v0) * j / down, vb = v0 + (v1 - v0) * (j + 1) / down;
+      a.push_back(Darkness(page, p.left + int(ua * p.Width()), p.top + int(va * p.Height()),
+                           p.left + int(ub * p.Width()), p.top + int(vb * p.Height())));
+      b.push_back(Darkness(sheet, c.left + int(va * c.Width()), c.bottom - int(ub * c.Height()),
+                           c.left + int(vb * c.Width()), c.bottom - int(ua * c.Height())));
+    }
+  return Correlation(a, b);
+}
+
+TEST_P(TurnedCellsAsPrinted, TextAndPicturesTurnWithTheCell) {
+  const TurnedCells& c = GetParam();
+  std::string error;
+  const auto single = tovtest::RenderJobBytes(PrintTestPage(host_, root_.path(), "--emf"), c.dpi,
+                                              root_.path() + "/single", &error);
+  ASSERT_TRUE(single) << error;
+  ASSERT_EQ(single->pages.size(), 1u);
+  const std::string n = std::to_string(c.grid);
+  const auto cells = tovtest::RenderJobBytes(PrintTestPage(host_, root_.path(), "--emf --pages " + n + " --nup " + n),
+                                             c.dpi, root_.path() + "/cells", &error);
+  ASSERT_TRUE(cells) << error;
+  EXPECT_FALSE(cells->error) << cells->messages;
+  ASSERT_EQ(cells->pages.size(), 1u);
+  const tovtest::RenderedPage& page = single->pages[0];
+  const tovtest::RenderedPage& side = cells->pages[0];
+  const tovtest::Box frame = tovtest::DarkBox(page.png, page.Whole());
+  ASSERT_FALSE(frame.Empty());
+  for (int r = 0; r < c.rows; ++r)
+    for (int k = 0; k < c.cols; ++k) {
+      SCOPED_TRACE("cell row " + std::to_string(r + 1) + " column " + std::to_string(k + 1));
+      const tovtest::Box cell = tovtest::DarkBox(
+          side.png, side.Part(double(k) / c.cols, double(r) / c.rows, double(k + 1) / c.cols, double(r + 1) / c.rows));
+      ASSERT_FALSE(cell.Empty());
+      // The cell is the page turned: wider than high, as the page is high.
+      EXPECT_GT(cell.Width(), cell.Height());
+      const double whole = TurnedLikeness(page.png, frame, side.png, cell, 0, 0, 1, 1, 12, 16);
+      EXPECT_GT(whole, 0.85) << "the cell is not the page turned";
+      // The title and the lines below it, read along the turned baseline
+      // (their page number aside).
+      const double title = TurnedLikeness(page.png, frame, side.png, cell, 0.03, 0.03, 0.3, 0.14, 8, 6);
+      EXPECT_GT(title, 0.8) << "the cell's text is not turned with it";
+      // The pictures (the gradient, the JPEG and the PNG) with their colours.
+      const double pictures = TurnedLikeness(page.png, frame, side.png, cell, 0.05, 0.25, 0.8, 0.5, 10, 6);
+      EXPECT_GT(pictures, 0.85) << "the cell's pictures are not turned with it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughTheProcessor, TurnedCellsAsPrinted,
+                         ::testing::Values(TurnedCells{"TwoUp", 2, 2, 1, 40}, TurnedCells{"SixUp", 6, 3, 2, 150}),
+                         [](const ::testing::TestParamInfo<TurnedCells>& info) { return std::string(info.param.name); });
+
+// Pictures of the test page the colour model sends in its own PNG stream
+// form when the description file asks for it (as shipped): a ReadImage of
+// compression 7.
+TEST(PngStreamAsSent, TheShippedDescriptionSendsThePngInItsStreamForm) {
+  tovtest::TempRoot root;
+  const std::string host = tovtest::HostCommand(root.path());
+  const std::string package = tovtest::WritePlainPackage(root.path() + "/package");
+  ASSERT_FALSE(package.empty());
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Q --driver \"" + std::string(kOffice) +
+                              "\" --port LPT1: --print-processor tovproc >/dev/null 2>&1"),
+            0);
+  for (const char* how : {"", "--emf"}) {
+    SCOPED_TRACE(*how ? how : "direct");
+    const std::string job = PrintTestPage(host, root.path(), how);
+    std::string error;
+    const auto stream = tovtest::ParseJobPclxl(job, &error);
+    ASSERT_TRUE(stream) << error;
+    int png = 0;
+    for (const pclxltest::Operator& op : stream->operators) {
+      const pclxltest::Attribute* mode = op.Find(0x65);  // CompressMode
+      if (op.id == 0xB1 && mode && !mode->value.ints.empty() && mode->value.ints[0] == 7) ++png;
+    }
+    EXPECT_GE(png, 1) << "no ReadImage in the PNG stream form";
+  }
 }
 
 }  // namespace
