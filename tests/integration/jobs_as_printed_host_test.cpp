@@ -160,7 +160,9 @@ TEST_P(JobsAsPrinted, PrintsAsAPersonExpects) {
   std::string options = c.print;
   if (c.sheet) {
     const std::string devmode = Sheet(c.sheet);
-    if (c.draft) ASSERT_NO_FATAL_FAILURE(AskForDraftResolution(devmode));
+    if (c.draft) {
+      ASSERT_NO_FATAL_FAILURE(AskForDraftResolution(devmode));
+    }
     options += " --devmode '" + devmode + "'";
   }
   const std::string out = root_.path() + "/print.txt";
