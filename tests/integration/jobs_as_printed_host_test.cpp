@@ -557,11 +557,10 @@ std::string PrintTestPage(const std::string& host, const std::string& root, cons
   return tovtest::PortJob(root, "LPT1_");
 }
 
-// The stock watermarks of the Effects page, each printed by its name on the
-// colour model: the interpreter prints the page, and the watermark's text
-// stands across the page's middle where the plain page is blank or drawn
-// otherwise.
-class StockWatermarksAsPrinted : public ::testing::TestWithParam<const char*> {
+// The colour office on the package's print processor, installed from the
+// package the interpreter reads.
+template <typename Param>
+class OfficeOnTheProcessor : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
@@ -576,6 +575,12 @@ class StockWatermarksAsPrinted : public ::testing::TestWithParam<const char*> {
   tovtest::TempRoot root_;
   std::string host_;
 };
+
+// The stock watermarks of the Effects page, each printed by its name on the
+// colour model: the interpreter prints the page, and the watermark's text
+// stands across the page's middle where the plain page is blank or drawn
+// otherwise.
+class StockWatermarksAsPrinted : public OfficeOnTheProcessor<const char*> {};
 
 TEST_P(StockWatermarksAsPrinted, TheWatermarkIsDrawnAcrossThePage) {
   std::string error;
@@ -634,21 +639,7 @@ struct TurnedCells {
 };
 void PrintTo(const TurnedCells& c, std::ostream* os) { *os << c.name; }
 
-class TurnedCellsAsPrinted : public ::testing::TestWithParam<TurnedCells> {
- protected:
-  void SetUp() override {
-    TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
-    host_ = tovtest::HostCommand(root_.path());
-    const std::string package = MaskPackage(root_.path() + "/package");
-    ASSERT_FALSE(package.empty());
-    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
-    ASSERT_EQ(tovtest::RunShell(host_ + "printer add Q --driver \"" + std::string(kOffice) +
-                                "\" --port LPT1: --print-processor tovproc >/dev/null 2>&1"),
-              0);
-  }
-  tovtest::TempRoot root_;
-  std::string host_;
-};
+class TurnedCellsAsPrinted : public OfficeOnTheProcessor<TurnedCells> {};
 
 // The mean darkness of a block of pixels (0 white, 765 black).
 double Darkness(const tovtest::Png& png, int x0, int y0, int x1, int y1) {
