@@ -3,6 +3,7 @@
 // and the session cache of local copies on the platform's virtual clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -115,6 +116,55 @@ TEST_F(Download, HttpsChecksTheWholeChainAndRefusesADowngrade) {
   EXPECT_FALSE(QPrint::DownloadToString(text, server_.Url("https", "/list.xml"), &status, 5000));
   EXPECT_EQ(status, 7u);
   EXPECT_EQ(server_.Log().size(), before);
+}
+
+// An http address the server moved to https is followed there, with the
+// certificate checked as for any https address.
+TEST_F(Download, AnHttpAddressMovedToHttpsIsFetchedOverHttps) {
+  server_.Put("list.xml", "<list/>");
+  std::string text;
+  DWORD status = 0;
+  ASSERT_TRUE(QPrint::DownloadToString(text, server_.Url("http", "/to-https/list.xml"), &status, 5000));
+  EXPECT_EQ(status, 200u);
+  EXPECT_EQ(text, "<list/>");
+  ASSERT_EQ(server_.Log().size(), 2u);
+  EXPECT_EQ(server_.Log()[0], "http GET /to-https/list.xml HTTP/1.1\tJX Quessa Printing");
+  EXPECT_EQ(server_.Log()[1], "https GET /list.xml HTTP/1.1\tJX Quessa Printing");
+
+  policytest::TrustRoots(root_.path(), policytest::TestAuthorities().otherCa);
+  text.clear();
+  EXPECT_FALSE(QPrint::DownloadToString(text, server_.Url("http", "/to-https/list.xml"), &status, 5000));
+  EXPECT_TRUE(text.empty());
+}
+
+// The time-out bounds the whole download, not only each wait: a server that
+// sends a byte now and then ends the download at the time-out, while a slow
+// answer that ends within it is taken whole.
+TEST_F(Download, ATricklingAnswerEndsAtTheTimeOut) {
+  struct Case {
+    const char* what;
+    const char* path;  // COUNT bytes, one each GAP ms
+    DWORD timeoutMs;
+    bool ok;
+  } cases[] = {
+      {"3 bytes over 0.3 s within 5 s", "/trickle/3/100", 5000, true},
+      {"40 bytes over 8 s within 1 s", "/trickle/40/200", 1000, false},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    DWORD status = 7;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(QPrint::DownloadToString(text, server_.Url("http", c.path), &status, c.timeoutMs), c.ok) << c.what;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (c.ok) {
+      EXPECT_EQ(text, "xxx") << c.what;
+      EXPECT_EQ(status, 200u) << c.what;
+    } else {
+      EXPECT_TRUE(text.empty()) << c.what;
+      // Well before the 8 s the whole answer would take.
+      EXPECT_LT(took.count(), 6000) << c.what;
+    }
+  }
 }
 
 TEST_F(Download, TheTextEndsAtItsFirstNul) {

@@ -212,6 +212,24 @@ TEST(WinHttpClient, RedirectsKeepTheSchemeUnlessAllowed) {
     EXPECT_EQ(never.status, 302u);
 }
 
+// The time limit bounds the whole exchange even when each wait alone stays
+// within its time-out.
+TEST(WinHttpClient, TheTimeLimitEndsASlowExchange) {
+    HttpServer server([](const httptest::HttpRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return Answer(200, "late");
+    });
+    Result bounded = Get(u"127.0.0.1", server.port(), u"/", [](HINTERNET, HINTERNET request) {
+        EXPECT_TRUE(platform::SetHttpTimeLimit(request, 300));
+    });
+    EXPECT_FALSE(bounded.ok);
+    EXPECT_EQ(bounded.error, DWORD(ERROR_WINHTTP_TIMEOUT));
+    Result unbounded = Get(server.port(), u"/");
+    EXPECT_TRUE(unbounded.ok);
+    EXPECT_EQ(unbounded.body, "late");
+    EXPECT_FALSE(platform::SetHttpTimeLimit(reinterpret_cast<HINTERNET>(0x1234), 300));
+}
+
 TEST(WinHttpClient, Ipv6LiteralsAreBracketed) {
     // Nothing listens on this port of ::1; the failure must be a refused
     // connection, not an invalid or unresolved name.

@@ -57,12 +57,17 @@ TEST(WinInetClient, OpenUrlReadsTheAnswerInPieces) {
     EXPECT_EQ(ReadAll(file), page);
     EXPECT_TRUE(InternetCloseHandle(file));
 
-    // A redirect to another scheme is refused unless both redirect flags allow it.
+    // A redirect to another scheme is refused without the redirect flags.
     EXPECT_EQ(InternetOpenUrlW(session, (base + u"/toHttps").c_str(), nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_HTTP_REDIRECT_FAILED));
     // Allowed, it reaches the (plain) server with TLS, which fails the handshake.
     EXPECT_EQ(InternetOpenUrlW(session, (base + u"/toHttps").c_str(), nullptr, 0,
                                INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS, 0),
+              nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_WINHTTP_SECURE_FAILURE));
+    // The flag for http-to-https alone lets an http address move on to https too.
+    EXPECT_EQ(InternetOpenUrlW(session, (base + u"/toHttps").c_str(), nullptr, 0,
+                               INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS, 0),
               nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_WINHTTP_SECURE_FAILURE));
 

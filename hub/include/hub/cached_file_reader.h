@@ -48,8 +48,9 @@ class CachedFileReader {
 // GET of an http or https URL into a file; true only for a 2xx answer whose
 // body was written whole. `status` gets the HTTP status (500 when it could
 // not be read) and stays untouched when no answer came. The https
-// certificate chain is verified in full and no redirect from https to http
-// is followed. A failed download leaves no file behind.
+// certificate chain is verified in full; a redirect from http to https is
+// followed, none from https to http. `timeoutMs` bounds each wait and the
+// whole download alike. A failed download leaves no file behind.
 bool DownloadToFile(const std::u16string& url, const std::u16string& filePath, DWORD* status, DWORD timeoutMs);
 // The same into a text; the text ends at its first NUL byte.
 bool DownloadToString(std::string& out, const std::u16string& url, DWORD* status, DWORD timeoutMs);

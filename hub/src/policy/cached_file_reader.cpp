@@ -91,12 +91,17 @@ bool DownloadToFile(const std::u16string& url, const std::u16string& filePath, D
       // No policy or printer list comes near this; a larger answer is not
       // taken in (the reader below refuses it too).
       platform::SetHttpAnswerLimit(session.h, kMaxDownloadBytes);
-      DWORD flags = INTERNET_FLAG_RELOAD;
+      // The time-outs above bound each wait; the whole download gets the
+      // same time, so a server that trickles its answer cannot hold the
+      // caller longer.
+      platform::SetHttpTimeLimit(session.h, timeoutMs);
+      // A redirect may go from http to https but never back.
+      DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
       // Secure transport with the certificate checked in full (no IGNORE
-      // flags); a redirect may go from http to https but never back.
+      // flags).
       if (Contains(url, u"https://"))
         flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                 INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+                 INTERNET_FLAG_KEEP_CONNECTION;
       InternetHandle request;
       request.h = InternetOpenUrlW(session.h, url.c_str(), nullptr, 0, flags, 0);
       if (request.h) {

@@ -2,7 +2,10 @@
 // WinHttpReceiveResponse runs the whole exchange and keeps the answer in the
 // request handle, from which WinHttpQueryDataAvailable / WinHttpReadData hand
 // it out. Answers are bounded in size (platform::SetHttpAnswerLimit), a
-// redirect never changes the scheme unless the policy is "always", and each
+// redirect never changes the scheme unless the policy is "always" (or, for a
+// WinINet http request, INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS lets it move on
+// to https), the whole exchange can be bounded in time
+// (platform::SetHttpTimeLimit), and each
 // failure sets the ERROR_WINHTTP_* code that Windows gives for it.
 #pragma once
 #include <cstddef>
@@ -272,6 +275,12 @@ namespace platform {
 // connections and requests) or on a request before it is sent.
 inline constexpr uint64_t kDefaultHttpAnswerLimit = 64ull * 1024 * 1024;
 PLATFORM_API BOOL SetHttpAnswerLimit(HINTERNET handle, uint64_t bytes);
+
+// Longest time a request may take from its connection to the last byte of
+// its answer, redirects included (0: no bound, the default); past it the
+// exchange fails with ERROR_WINHTTP_TIMEOUT. The other time-outs bound each
+// wait alone. Set on a session (inherited) or on a request before it is sent.
+PLATFORM_API BOOL SetHttpTimeLimit(HINTERNET handle, DWORD milliseconds);
 
 // Secure requests trust, besides the machine's own authorities, the
 // certificates (PEM) in the system root's "certificates/roots.pem" when

@@ -27,6 +27,7 @@ typedef unsigned short u_short;
 #define SOL_SOCKET 0xffff
 #define SO_TYPE 0x1008
 #define SO_ERROR 0x1007
+#define SO_RCVTIMEO 0x1006
 #define SD_RECEIVE 0
 #define SD_SEND 1
 #define SD_BOTH 2
@@ -135,6 +136,9 @@ PLATFORM_API int WINAPI recv(SOCKET s, char* buf, int len, int flags);
 PLATFORM_API int WINAPI shutdown(SOCKET s, int how);
 PLATFORM_API int WINAPI closesocket(SOCKET s);
 PLATFORM_API int WINAPI getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);
+// SO_RCVTIMEO of SOL_SOCKET only: a DWORD of milliseconds (0: wait without
+// end) after which a recv that got nothing fails with WSAETIMEDOUT.
+PLATFORM_API int WINAPI setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
 PLATFORM_API void WINAPI WSASetLastError(int iError);
 // A dotted address (also the short and hexadecimal forms) in network order;
 // INADDR_NONE when the text is none (and for "255.255.255.255").

@@ -9,4 +9,8 @@ namespace platform {
 BOOL SendRequestBorrowingBody(HINTERNET request, LPCWSTR headers, DWORD headersLength, const void* body,
                               DWORD bodyLength);
 
+// An http request may be redirected on to https as well (an https one still
+// never to http).
+BOOL AllowRedirectToHttps(HINTERNET request);
+
 }  // namespace platform

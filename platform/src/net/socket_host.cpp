@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -104,6 +105,13 @@ int HostSocketOption(int fd, int windowsOption, int* value, int* wsaError) {
   if (::getsockopt(fd, SOL_SOCKET, option, value, &size) < 0) return Fail(wsaError);
   if (option == SO_ERROR && *value) *value = WsaErrorOf(*value);
   return 0;
+}
+
+int HostSetReceiveTimeout(int fd, unsigned milliseconds, int* wsaError) {
+  timeval t{};
+  t.tv_sec = time_t(milliseconds / 1000);
+  t.tv_usec = suseconds_t(milliseconds % 1000) * 1000;
+  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) < 0 ? Fail(wsaError) : 0;
 }
 
 bool HostParseIPv4(const char* text, uint32_t* networkOrder) {

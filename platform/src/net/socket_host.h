@@ -19,6 +19,8 @@ int HostShutdown(int fd, int how, int* wsaError);
 int HostClose(int fd, int* wsaError);
 // SO_TYPE and SO_ERROR of SOL_SOCKET (the Windows level and names).
 int HostSocketOption(int fd, int windowsOption, int* value, int* wsaError);
+// The receive time-out in milliseconds (0: none).
+int HostSetReceiveTimeout(int fd, unsigned milliseconds, int* wsaError);
 // inet_aton's reading: the four bytes in network order, false when malformed.
 bool HostParseIPv4(const char* text, uint32_t* networkOrder);
 // Reverse lookup of four address bytes; false when no name is known.

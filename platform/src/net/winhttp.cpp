@@ -34,6 +34,8 @@ struct Settings {
     DWORD maxRedirects = 10;
     DWORD securityFlags = 0;
     uint64_t answerLimit = platform::kDefaultHttpAnswerLimit;
+    int totalMs = 0;  // the whole exchange, redirects included; 0: no limit
+    bool upgradeRedirects = false;  // an http request may also be redirected to https
     std::string agent;
     bool clientCertChosen = false;  // "no certificate" was chosen for the request
 };
@@ -380,6 +382,9 @@ WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID) {
         long connectMs = Limit(s.connectMs) + Limit(s.resolveMs);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     }
+    // Idle time-outs alone let a server that trickles its answer hold the
+    // caller as long as it likes.
+    if (s.totalMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(s.totalMs));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ex);
@@ -390,18 +395,20 @@ WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID) {
     curl_off_t limit = static_cast<curl_off_t>(std::min<uint64_t>(s.answerLimit, INT64_MAX));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, limit);
 
-    if (s.redirectPolicy == WINHTTP_OPTION_REDIRECT_POLICY_NEVER) {
+    // A redirect keeps the scheme unless the caller allows every redirect,
+    // or lets an http request move on to https (never the other way).
+    const bool follows = s.redirectPolicy != WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    const bool bothSchemes = follows && (s.redirectPolicy == WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS ||
+                                         (s.upgradeRedirects && !request->secure));
+    if (!follows) {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     } else {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
-        // A redirect keeps the scheme unless the caller allows every redirect.
-        const char* allowed = s.redirectPolicy == WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS
-                                  ? "http,https"
-                                  : scheme.c_str();
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, allowed);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, bothSchemes ? "http,https" : scheme.c_str());
     }
-    if (request->secure) {
+    // A request that may end on https checks the certificate as a secure one.
+    if (request->secure || bothSchemes) {
         bool ignoreCa = s.securityFlags & SECURITY_FLAG_IGNORE_UNKNOWN_CA;
         bool ignoreCn = s.securityFlags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, ignoreCa ? 0L : 1L);
@@ -603,6 +610,20 @@ PLATFORM_API BOOL SetHttpAnswerLimit(HINTERNET handle, uint64_t bytes) {
     auto object = Lookup(handle);
     if (!object) return Fail(ERROR_INVALID_HANDLE);
     object->settings.answerLimit = bytes;
+    return TRUE;
+}
+
+PLATFORM_API BOOL SetHttpTimeLimit(HINTERNET handle, DWORD milliseconds) {
+    auto object = Lookup(handle);
+    if (!object) return Fail(ERROR_INVALID_HANDLE);
+    object->settings.totalMs = milliseconds > DWORD(INT32_MAX) ? INT32_MAX : int(milliseconds);
+    return TRUE;
+}
+
+BOOL AllowRedirectToHttps(HINTERNET request) {
+    auto object = LookupKind(request, Kind::Request);
+    if (!object) return FALSE;
+    object->settings.upgradeRedirects = true;
     return TRUE;
 }
 

@@ -40,6 +40,9 @@ bool ApplyRequestFlags(HINTERNET request, DWORD flags) {
         policy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
     if (!WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy))
         return false;
+    if (policy == WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP &&
+        (flags & INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS) && !platform::AllowRedirectToHttps(request))
+        return false;
     DWORD security = flags & (INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID);
     if (security &&
         !WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &security, sizeof security))

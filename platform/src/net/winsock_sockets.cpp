@@ -25,6 +25,7 @@ struct Entry {
   bool ipx = false;
   int type = 0;
   IpxState ipxState;
+  bool receiveTimeout = false;  // SO_RCVTIMEO set: a timed-out recv says so
 };
 
 struct Table {
@@ -225,7 +226,23 @@ int WINAPI recv(SOCKET s, char* buf, int len, int flags) {
   }
   int error = 0;
   const int n = platform::net::HostRecv(e->fd, buf, len, flags, &error);
+  if (n < 0 && error == int(WSAEWOULDBLOCK) && e->receiveTimeout) error = int(WSAETIMEDOUT);
   return n < 0 ? Fail(error) : n;
+}
+
+int WINAPI setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen) {
+  auto e = Find(s);
+  if (!e) return SOCKET_ERROR;
+  if (level != SOL_SOCKET || optname != SO_RCVTIMEO) return Fail(int(WSAENOPROTOOPT));
+  if (!optval || optlen < int(sizeof(DWORD))) return Fail(int(WSAEFAULT));
+  DWORD ms = 0;
+  std::memcpy(&ms, optval, sizeof ms);
+  // The table's IPX peers never keep a recv waiting.
+  if (e->ipx) return 0;
+  int error = 0;
+  if (platform::net::HostSetReceiveTimeout(e->fd, unsigned(ms), &error) < 0) return Fail(error);
+  e->receiveTimeout = ms != 0;
+  return 0;
 }
 
 int WINAPI shutdown(SOCKET s, int how) {

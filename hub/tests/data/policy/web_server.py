@@ -4,7 +4,7 @@
 # ("<scheme> <request line>\t<user agent>") before it is answered.
 #   web_server.py DOCROOT CERT KEY LOG
 # Prints "<pid> <port>" once it listens.
-import os, socket, socketserver, ssl, sys, threading
+import os, socket, socketserver, ssl, sys, threading, time
 from http.server import BaseHTTPRequestHandler
 
 docroot, cert, key, logpath = sys.argv[1:5]
@@ -62,6 +62,24 @@ class Handler(BaseHTTPRequestHandler):
             return
         if path.startswith("/to-http/"):
             return self.answer(302, extra=[("Location", "http://127.0.0.1:%d/%s" % (port, path[len("/to-http/"):]))])
+        if path.startswith("/to-https/"):
+            return self.answer(302, extra=[("Location", "https://127.0.0.1:%d/%s" % (port, path[len("/to-https/"):]))])
+        if path.startswith("/trickle/"):
+            # "/trickle/COUNT/GAP_MS": COUNT body bytes, one each GAP_MS.
+            count, gap = (int(x) for x in path[len("/trickle/"):].split("/"))
+            self.send_response(200)
+            self.send_header("Content-Length", str(count))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.flush()
+            try:
+                for _ in range(count):
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(gap / 1000.0)
+            except OSError:
+                pass
+            return
         if path.startswith("/https-only/"):
             if not secure:
                 return self.answer(403, b"use https")
