@@ -153,10 +153,33 @@ TEST(QPrintSocket, ConnectsClosesGracefullyAndDrains) {
   // Destruction shut down sending: the listener sees the end of data.
   ASSERT_TRUE(listener.WaitForClientEnd());
   EXPECT_EQ(listener.Received(), "abc");
-  // It drains: the close cannot finish while the peer holds its side open.
+  // It drains: the close waits while the peer holds its side open.
   EXPECT_FALSE(thread.Join(0));
   listener.Release();
   EXPECT_TRUE(thread.Wait());
+}
+
+// A peer that holds its side open without a word keeps the close only for the
+// drain's bound.
+TEST(QPrintSocket, ADrainEndsAtItsBoundWhenThePeerStaysSilent) {
+  tovtest::LoopbackListener listener("late");
+  ASSERT_TRUE(listener.ok());
+  struct Closer : QPrint::Runnable {
+    QPrint::Socket* socket;
+    void Run() override { socket->Close(true); }
+  };
+  QPrint::Socket socket("127.0.0.1", listener.port());
+  ASSERT_TRUE(socket.IsConnected());
+  auto* closer = new Closer;
+  closer->socket = &socket;
+  QPrint::Thread thread(closer);
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(listener.WaitForClientEnd());
+  const bool ended = thread.Join(QPrint::kDrainMs + 5000);
+  listener.Release();
+  EXPECT_TRUE(ended) << "the close still drains a silent peer";
+  EXPECT_TRUE(thread.Wait());
+  EXPECT_FALSE(socket.IsConnected());
 }
 
 TEST(QPrintSocket, CloseWithoutDrainDoesNotWaitForThePeer) {

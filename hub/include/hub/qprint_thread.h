@@ -79,8 +79,7 @@ class Socket {
   virtual ~Socket();
 
   // Shuts down sending when connected and, when draining, reads and drops
-  // what the peer still sends (1024-byte pieces) until it closes or fails;
-  // then closes the socket.
+  // what the peer still sends (DrainReceived); then closes the socket.
   void Close(bool drain);
 
   bool IsConnected() const { return m_connected; }
@@ -103,6 +102,14 @@ class Socket {
   bool m_connected = false;
   Initializer m_initializer;
 };
+
+// Reads and drops what the peer of a connected socket still sends, in
+// 1024-byte pieces, until it closes or fails: at most kDrainBytes and for at
+// most kDrainMs, so a peer that keeps sending or holds its side open without
+// a word cannot hold the caller.
+inline constexpr size_t kDrainBytes = 64 * 1024;
+inline constexpr DWORD kDrainMs = 2000;
+void DrainReceived(SOCKET socket);
 
 // A critical section: re-entrant for its owning thread.
 class SyncObject {

@@ -133,9 +133,7 @@ DWORD IPXSPXAddressDiscovery::Verify(HWND, PrintPath* path) {
   }
   // A probe only: the device's print port is not sent anything it could print.
   shutdown(socket.Handle(), SD_SEND);
-  char piece[1024];
-  while (recv(socket.Handle(), piece, int(sizeof piece), 0) > 0) {
-  }
+  DrainReceived(socket.Handle());
   socket.Close(false);
   path->SetStringAttribute(u"HardwareAddress", text.substr(dot + 1), true);
   path->SetStringAttribute(u"NetNum", text.substr(0, dot), true);

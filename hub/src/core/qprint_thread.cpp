@@ -1,6 +1,7 @@
 // Worker threads, sockets and locks of the discovery code.
 #include "hub/qprint_thread.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "win32/windows.h"
@@ -135,16 +136,30 @@ void Socket::Close(bool drain) {
   if (m_socket == INVALID_SOCKET) return;
   if (m_connected) {
     shutdown(m_socket, SD_SEND);
-    if (drain) {
-      char piece[1024];
-      while (recv(m_socket, piece, int(sizeof piece), 0) > 0) {
-      }
-    }
+    if (drain) DrainReceived(m_socket);
   }
   closesocket(m_socket);
   m_socket = INVALID_SOCKET;
   m_connected = false;
   m_address = {};
+}
+
+void DrainReceived(SOCKET socket) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+  char piece[1024];
+  size_t total = 0;
+  while (total < kDrainBytes) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    const DWORD wait = DWORD(left);
+    if (setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), int(sizeof wait)) ==
+        SOCKET_ERROR)
+      break;
+    const int got = recv(socket, piece, int(sizeof piece), 0);
+    if (got <= 0) break;
+    total += size_t(got);
+  }
 }
 
 // ---- SyncObject ----
