@@ -12,6 +12,7 @@
 #include "hub/resource_loader.h"
 #include "platform/paths.h"
 #include "test_root.h"
+#include "web_server_fixture.h"
 #include "win32/registry.h"
 #include "win32/system.h"
 
@@ -248,6 +249,37 @@ TEST_F(PrinterLists, NestedListsFanningOutAreEachReadOnce) {
   EXPECT_EQ(again.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
   EXPECT_EQ(again.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
   EXPECT_EQ(Lines(again).size(), 2u);
+}
+
+// Lists on a web server named several times, at several levels, are each
+// downloaded once in a walk.
+TEST_F(PrinterLists, NestedWebListsAreDownloadedOncePerWalk) {
+  policytest::WebServer server;
+  ASSERT_TRUE(server.ok()) << "python3 web server did not start";
+  auto nested = [&](const std::vector<std::string>& files) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><ManagedPrinters>";
+    int k = 0;
+    for (const std::string& f : files) {
+      std::u16string url = server.Url("http", "/" + f);
+      text += "<ManagedList><Name>n" + std::to_string(k++) + "</Name><xmlfile>" + Utf8(url) +
+              "</xmlfile></ManagedList>";
+    }
+    return text + "</ManagedPrinters></jxmanagedprinting>";
+  };
+  server.Put("a.xml", nested({"b.xml", "b.xml", "c.xml", "b.xml"}));
+  server.Put("b.xml", nested({"c.xml", "c.xml"}));
+  server.Put("c.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><Printers><Printer>"
+                      "<GroupName>G</GroupName><PrinterName>P</PrinterName><PrinterModel>JX Tovelin 1</PrinterModel>"
+                      "<IPAddress>10.3.0.1</IPAddress></Printer></Printers></jxmanagedprinting>");
+  QPrint::ManagedListParser parser;
+  DWORD added = 0;
+  EXPECT_EQ(parser.ParseList(server.Url("http", "/a.xml"), &added, nullptr, 0), 0u);
+  EXPECT_EQ(Lines(parser), (std::vector<std::string>{"G | P | 10.3.0.1"}));
+  std::map<std::string, int> asked;
+  for (const std::string& line : server.Log()) ++asked[line.substr(0, line.find('\t'))];
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"http GET /a.xml HTTP/1.1", 1},
+                                               {"http GET /b.xml HTTP/1.1", 1},
+                                               {"http GET /c.xml HTTP/1.1", 1}}));
 }
 
 TEST_F(PrinterLists, AfterClearACachedListIsFetchedAgain) {
