@@ -16,12 +16,15 @@
 #include "hub/components.h"
 #include "hub/device_configurator.h"
 #include "hub/feature_accessor.h"
+#include "hub/print_path_attributes.h"
 #include "hub/printer_settings.h"
+#include "hub/printing_extension.h"
 #include "hub/discovery.h"
 #include "hub/tcpip_discovery.h"
 #include "hub/unc_bidi_helper.h"
 #include "hub/volatile_store.h"
 #include "platform/identity.h"
+#include "platform/spooler_admin.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
 #include "win32/registry.h"
@@ -492,6 +495,77 @@ TEST_F(FeatureAgent, TheSharesPortLeadsToTheDeviceAndTheResultIsKept) {
   EXPECT_TRUE(opened);
   EXPECT_EQ(path.GetStringAttribute(u"UNCPort"), u"IP_127.0.0.2");
   EXPECT_EQ(path.GetNumericAttribute(u"BIDIDeviceAddressOverride"), 0u) << "a configuration of type 3";
+}
+
+// A share whose device is reached at its configured address is identified by
+// the device, and its printer information shows the share's path; when the
+// device does not say what it is, or none answers, the share's driver name
+// identifies it; a share that cannot be read is not identified.
+TEST_F(FeatureAgent, AShareIsIdentifiedByItsDeviceElseByItsDriversName) {
+  // The share's driver, installed here as a point-and-print client has it.
+  tovtest::TestQueue local;
+  ASSERT_TRUE(local.Install(tovtest::QueueSetup().Driver(u"JX Corrano 7 Series").NoQueue()));
+  ASSERT_EQ(platform::AddConnection(u"\\\\srv", u"Office", u"JX Corrano 7 Series", u"IP_127.0.0.1"),
+            DWORD(ERROR_SUCCESS));
+  const std::u16string share = u"\\\\srv\\Office";
+  auto shows = [&](const char16_t* model) {
+    PrintPath plain;
+    SetPrintPathPrinterInfo(&plain, model, share.c_str());
+    return plain.GetStringAttribute(u"PrinterInfo");
+  };
+  auto sharePath = [&](const std::u16string& unc) {
+    auto path = std::make_unique<PrintPath>();
+    path->SetStringAttribute(u"UNCPath", unc, true);
+    path->SetStringAttribute(u"Address", unc, true);
+    path->SetStringAttribute(u"DeviceConfigAddress", u"127.0.0.1", true);
+    return path;
+  };
+  // The printing extension of the queue makes the hub's texts current.
+  hub::ExtensionRef current(queue_.name().c_str());
+  ASSERT_TRUE(current);
+  QPrint::UNCConfigurator configurator;
+  {
+    SCOPED_TRACE("the device answers");
+    auto agent = StartAgent(kLaser + Interpreters(2));
+    ASSERT_TRUE(agent->running()) << agent->Log();
+    auto path = sharePath(share);
+    EXPECT_EQ(configurator.Configure(path.get()), QPrint::kConfigureDone);
+    EXPECT_EQ(path->device.modelName, "Orbel Laser 9");
+    EXPECT_EQ(Families(path->device), (std::vector<DWORD>{47, 3}));
+    const std::u16string info = path->GetStringAttribute(u"PrinterInfo");
+    EXPECT_EQ(info, shows(u"Orbel Laser 9"));
+    EXPECT_NE(info.find(share), std::u16string::npos);
+    EXPECT_EQ(info.find(u"127.0.0.1"), std::u16string::npos);
+    EXPECT_EQ(path->GetNumericAttribute(u"NoUNCFA"), kAbsent);
+  }
+  // The driver's name holds "Corrano": the inkjet language, version 1.0.
+  for (const char* silent : {"the device answers but does not say what it is", "no device answers"}) {
+    SCOPED_TRACE(silent);
+    std::unique_ptr<tovtest::SnmpAgent> agent;
+    if (std::string(silent) != "no device answers") {
+      // An empty model: the device answers, but not what it is.
+      agent = StartAgent("override 1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"\"\n"
+                         "override 1.3.6.1.2.1.43.5.1.1.1.1 integer 7\n");
+      ASSERT_TRUE(agent->running()) << agent->Log();
+    }
+    auto path = sharePath(share);
+    EXPECT_EQ(configurator.Configure(path.get()), QPrint::kConfigureDone);
+    EXPECT_EQ(path->device.modelName, "JX Corrano 7 Series");
+    EXPECT_EQ(Families(path->device), std::vector<DWORD>{7});
+    ASSERT_FALSE(path->device.pdls().empty());
+    EXPECT_EQ(path->device.pdls()[0]->version, "version 1.0");
+    EXPECT_EQ(path->GetNumericAttribute(u"NoUNCFA"), kAbsent);
+  }
+  {
+    SCOPED_TRACE("no share of that name");
+    auto path = sharePath(u"\\\\srv\\Gone");
+    path->RemoveStringAttribute(u"DeviceConfigAddress");
+    EXPECT_EQ(configurator.Configure(path.get()), QPrint::kConfigureNotIdentified);
+    EXPECT_EQ(path->GetNumericAttribute(u"NoUNCFA"), 1u);
+    EXPECT_TRUE(path->device.pdls().empty());
+  }
+  PrintPath none;
+  EXPECT_EQ(configurator.Configure(&none), QPrint::kConfigureNothingToDo);
 }
 
 TEST_F(FeatureAgent, AShareOnAWsdPortGoesThroughTheSharesQueue) {

@@ -362,6 +362,51 @@ TEST_F(DnsSd, TheModulesHandleStopAndRecordSizes) {
   FreeLibrary(module);
 }
 
+// The user's "TCPAddressDiscovery" choice: 0 (or none, or a value that is no
+// choice) shows a found device by its host name when that name leads back to
+// its address; 1 keeps the address as found.
+TEST(DnsSdHostNames, TheUsersChoiceShowsAFoundDeviceByHostNameOrByAddress) {
+  tovtest::TempRoot root;
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  tovtest::DnsServer server(root.path() + "/dns",
+                            std::vector<tovtest::DnsSdService>{{"Loop", "loop.local", "127.0.0.1", 9100, {}}});
+  ASSERT_TRUE(server.running()) << "dnsmasq did not start";
+  ASSERT_TRUE(server.MakeSystemResolver());
+  struct Case {
+    DWORD setting;  // kAbsent: no value
+    bool byName;
+  } cases[] = {{kAbsent, true}, {0, true}, {1, false}, {7, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Morvane-Tessaly\\JX Print Settings", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (c.setting == kAbsent)
+      RegDeleteValueW(key, u"TCPAddressDiscovery");
+    else
+      RegSetValueExW(key, u"TCPAddressDiscovery", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.setting),
+                     sizeof c.setting);
+    RegCloseKey(key);
+    TCPIPAddressDiscovery service;
+    ASSERT_EQ(service.GetCapabilities(), 0x38u);
+    QPrint::PrintPathList results;
+    ASSERT_EQ(service.Discover(nullptr, nullptr, results, 0), 0u);
+    ASSERT_EQ(results.size(), 1u);
+    PrintPath& path = *results.front();
+    ASSERT_EQ(service.ResolveServicePath(nullptr, &path, 2791), 0u);
+    if (c.byName) {
+      EXPECT_EQ(path.GetStringAttribute(u"HostnameAddress"), u"localhost");
+      EXPECT_EQ(path.GetStringAttribute(u"Address"), u"localhost");
+      EXPECT_EQ(path.GetStringAttribute(u"IPAddress"), u"");
+    } else {
+      EXPECT_EQ(path.GetStringAttribute(u"HostnameAddress"), u"");
+      EXPECT_EQ(path.GetStringAttribute(u"Address"), u"127.0.0.1");
+      EXPECT_EQ(path.GetStringAttribute(u"IPAddress"), u"127.0.0.1");
+    }
+  }
+}
+
 TEST(DnsSdWithoutServer, ABrowseWithoutAConfiguredServerFindsNothing) {
   tovtest::TempRoot root;
   TCPIPAddressDiscovery service;
