@@ -19,10 +19,12 @@
 #include "hub/print_path_attributes.h"
 #include "hub/printer_settings.h"
 #include "hub/printing_extension.h"
+#include "hub/resource_loader.h"
 #include "hub/discovery.h"
 #include "hub/tcpip_discovery.h"
 #include "hub/unc_bidi_helper.h"
 #include "hub/volatile_store.h"
+#include "jobinfo/job_info.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "snmp_agent.h"
@@ -566,6 +568,82 @@ TEST_F(FeatureAgent, AShareIsIdentifiedByItsDeviceElseByItsDriversName) {
   }
   PrintPath none;
   EXPECT_EQ(configurator.Configure(&none), QPrint::kConfigureNothingToDo);
+}
+
+// Where the share's device was found is told to the local queue: the one the
+// path names, else (outside the device property call) the queue being printed
+// to; a destination with job delivery shows the queue's vendor port as its
+// current port, else the package's. With no queue known the values wait in
+// the path for a later writer.
+TEST_F(FeatureAgent, TheLocalQueueIsToldWhereTheSharesDeviceIs) {
+  hub::ShutdownPrintingExtensions();
+  auto agent = StartAgent(std::string(kModel));
+  ASSERT_TRUE(agent->running()) << agent->Log();
+  const std::u16string share = u"\\\\srv\\office";
+  const std::u16string packagePort = QPrint::ResourceLoader(u"tovhubres.dll").LoadString(1);
+  ASSERT_FALSE(packagePort.empty());
+  struct Case {
+    const char* what;
+    bool propertyCall;
+    bool printing;  // a queue is being printed to
+    bool delivery;
+    const char16_t* vendorPort;
+    std::u16string currentPort;  // empty: the queue is not told
+  } cases[] = {
+      {"no queue named and none printed to", false, false, false, nullptr, u""},
+      {"the device property call does not take the queue printed to", true, true, false, nullptr, u""},
+      {"the queue being printed to", false, true, false, nullptr, share},
+      {"job delivery: the queue's vendor port", false, true, true, u"JXVendor_7", u"JXVendor_7"},
+      {"job delivery without a vendor port: the package's", false, true, true, nullptr, packagePort},
+  };
+  // The module's services (they answer whether a destination has job
+  // delivery), and extensions of this test only.
+  struct Installed {
+    hub::jobinfo::JobInformationServices services;
+    Installed() { hub::SetHubServices(&services); }
+    ~Installed() {
+      hub::ShutdownPrintingExtensions();
+      hub::SetHubServices(nullptr);
+    }
+  } installed;
+  hub::ExtensionRef current(nullptr);
+  ASSERT_TRUE(current);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char16_t* name : {u"BIDIPortType", u"BIDIPortNumber", u"BIDIDeviceAddressOverride",
+                                 u"BIDIDeviceAddress", u"BIDICurrentPort", u"VendorPortName"})
+      DeletePrinterDataW(queue_.printer(), const_cast<LPWSTR>(name));
+    DWORD delivery = c.delivery ? 1 : 0, staticMode = 1;
+    SetPrinterDataW(queue_.printer(), const_cast<LPWSTR>(u"JobDelivery"), REG_DWORD,
+                    reinterpret_cast<BYTE*>(&delivery), 4);
+    SetPrinterDataW(queue_.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                    reinterpret_cast<BYTE*>(&staticMode), 4);
+    if (c.vendorPort) {
+      const std::u16string v = c.vendorPort;
+      SetPrinterDataW(queue_.printer(), const_cast<LPWSTR>(u"VendorPortName"), REG_SZ,
+                      reinterpret_cast<BYTE*>(const_cast<char16_t*>(v.c_str())), DWORD((v.size() + 1) * 2));
+    }
+    if (c.printing) ASSERT_TRUE(current->EnsureDestinationContext(queue_.name().c_str(), u"Plan"));
+    PrintPath path;
+    if (c.propertyCall) path.SetNumericAttribute(u"UNCDevPropCall", 1, true);
+    QPrint::UNCBidiConnectionHelper helper;
+    bool opened = false;
+    std::unique_ptr<QPrint::BidiPrinterConnectionIntf> connection(
+        helper.OpenConnection(&path, share, u"IP_127.0.0.1", opened));
+    ASSERT_TRUE(connection && opened);
+    if (c.currentPort.empty()) {
+      EXPECT_EQ(path.GetNumericAttribute(u"SetBIDIHelperValuesXcv"), 1u);
+      EXPECT_EQ(QueueText(u"BIDICurrentPort"), u"<absent>");
+      EXPECT_EQ(QueueDword(u"BIDIPortType"), -1);
+      continue;
+    }
+    EXPECT_EQ(path.GetNumericAttribute(u"SetBIDIHelperValuesXcv"), kAbsent);
+    EXPECT_EQ(QueueText(u"BIDICurrentPort"), c.currentPort);
+    EXPECT_EQ(QueueText(u"BIDIDeviceAddress"), u"127.0.0.1");
+    EXPECT_EQ(QueueDword(u"BIDIPortType"), 2);
+    EXPECT_EQ(QueueDword(u"BIDIDeviceAddressOverride"), 1);
+    EXPECT_EQ(QueueDword(u"BIDIPortNumber"), (long long)path.GetNumericAttribute(u"BIDIPortNumber"));
+  }
 }
 
 TEST_F(FeatureAgent, AShareOnAWsdPortGoesThroughTheSharesQueue) {

@@ -14,6 +14,8 @@
 
 #include "hub/discovery.h"
 #include "hub/hub_managed_policy.h"
+#include "hub/job_settings.h"
+#include "hub/print_path.h"
 #include "hub/seams.h"
 #include "win32/base.h"
 #include "win32/spooler.h"
@@ -145,6 +147,16 @@ class JobInformationServices : public HubServices {
     return QPrint::RestartDiscoveryServices(hubPolicy ? &hubPolicy->policy() : nullptr) == 0;
   }
   void StopComponents() override { QPrint::GetDiscoveryManager().DestroyDiscoveryServices(); }
+  // The destination's (else the queue's own) job-delivery switch. The switch
+  // is not a policy value, so no policy is read for it.
+  bool HasJobDeliverySettings(const char16_t* printerName, HANDLE printer, QPrint::PrintPathAttributes* path,
+                              const std::u16string&) override {
+    auto* destination = dynamic_cast<QPrint::PrintPath*>(path);
+    if (printer) return QPrint::JobDeliverySettings(printer, destination, nullptr).JobDelivery();
+    if (printerName && *printerName)
+      return QPrint::JobDeliverySettings(std::u16string(printerName), destination, nullptr).JobDelivery();
+    return false;
+  }
   void SendAssociateJobRequest(HDC dc, HANDLE printer) override { jobinfo::SendAssociateJobRequest(dc, printer); }
   void SendEndOfDocumentRequest(HANDLE printer, HDC dc) override { jobinfo::SendEndOfDocumentRequest(printer, dc); }
   void SendJobStartRequest(HANDLE printer, DWORD jobId, bool delivery, bool accounting,
