@@ -68,6 +68,36 @@ TEST(WinsockSockets, StreamToALoopbackListener) {
   EXPECT_EQ(WSAGetLastError(), int(WSAENOTSOCK));
 }
 
+// A receive time-out ends a recv the peer leaves waiting; the data the peer
+// sends later is still read; other options are not known.
+TEST(WinsockSockets, AReceiveTimeOutEndsAWaitForNothing) {
+  Winsock ws;
+  tovtest::LoopbackListener listener("late");
+  ASSERT_TRUE(listener.ok());
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_NE(s, INVALID_SOCKET);
+  sockaddr_in a = Loopback(listener.port());
+  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(shutdown(s, SD_SEND), 0);
+  ASSERT_TRUE(listener.WaitForClientEnd());
+  const DWORD wait = 200;
+  ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait), 0);
+  char piece[8];
+  EXPECT_EQ(recv(s, piece, sizeof piece, 0), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), int(WSAETIMEDOUT));
+  listener.Release();
+  std::string got;
+  int n;
+  while ((n = recv(s, piece, sizeof piece, 0)) > 0) got.append(piece, size_t(n));
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(got, "late");
+  EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<const char*>(&wait), sizeof wait), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), int(WSAENOPROTOOPT));
+  EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), 2), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), int(WSAEFAULT));
+  EXPECT_EQ(closesocket(s), 0);
+}
+
 TEST(WinsockSockets, RefusedConnection) {
   Winsock ws;
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
