@@ -209,7 +209,8 @@ int DiscoverLocal(const Args& a) {
 
 // Browses for network printers and resolves each one found as it comes, as
 // the search dialog does when one is picked: "name<TAB>address" (no address when the
-// service did not resolve).
+// service did not resolve; the host name where the address names a host that
+// leads back to it, unless the user's "TCPAddressDiscovery" setting is 1).
 int DiscoverTcpip(const Args& a) {
   QPrint::TCPIPAddressDiscovery service;
   DWORD timeout = service.browseTimeout();

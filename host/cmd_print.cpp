@@ -531,6 +531,7 @@ bool DrawImage(HDC hdc, const std::string& path, const std::vector<BYTE>& header
   const int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
   bool drawn = true;
   std::vector<BYTE> reduced;  // a band at the device's pixels
+  std::vector<LONG> columns;  // the picture's first column under each device column
   // The band's height follows from the picture's width, in its header.
   uint64_t pictureWidth = 1;
   if (header.size() >= 24)
@@ -564,12 +565,22 @@ bool DrawImage(HDC hdc, const std::string& path, const std::vector<BYTE>& header
     // one the average of the picture's pixels it covers.
     const LONG stride = (w * 3 + 3) & ~3;
     reduced.assign(static_cast<size_t>(stride) * rows, 0);
+    // The picture's columns under each device column are the same on every
+    // row: worked out once for the band, not once for each pixel.
+    columns.resize(size_t(w) + 1);
+    for (int dx = 0; dx <= w; ++dx) columns[size_t(dx)] = static_cast<LONG>(int64_t{dx} * band.width / w);
     for (int dy = 0; dy < rows; ++dy) {
       const LONG sy0 = static_cast<LONG>(int64_t{dy} * band.height / rows);
       const LONG sy1 = std::max<LONG>(sy0 + 1, static_cast<LONG>(int64_t{dy + 1} * band.height / rows));
-      for (int dx = 0; dx < w; ++dx) {
-        const LONG sx0 = static_cast<LONG>(int64_t{dx} * band.width / w);
-        const LONG sx1 = std::max<LONG>(sx0 + 1, static_cast<LONG>(int64_t{dx + 1} * band.width / w));
+      const BYTE* top = band.bits.data() + static_cast<size_t>(sy0) * band.stride;
+      BYTE* d = reduced.data() + static_cast<size_t>(dy) * stride;
+      for (int dx = 0; dx < w; ++dx, d += 3) {
+        const LONG sx0 = columns[size_t(dx)];
+        const LONG sx1 = std::max<LONG>(sx0 + 1, columns[size_t(dx) + 1]);
+        if (sy1 - sy0 == 1 && sx1 - sx0 == 1) {  // one pixel of the picture: itself
+          std::memcpy(d, top + sx0 * 3, 3);
+          continue;
+        }
         unsigned sum[3] = {0, 0, 0};
         for (LONG sy = sy0; sy < sy1; ++sy) {
           const BYTE* p = band.bits.data() + static_cast<size_t>(sy) * band.stride + sx0 * 3;
@@ -577,7 +588,6 @@ bool DrawImage(HDC hdc, const std::string& path, const std::vector<BYTE>& header
             for (int k = 0; k < 3; ++k) sum[k] += p[k];
         }
         const unsigned n = static_cast<unsigned>((sy1 - sy0) * (sx1 - sx0));
-        BYTE* d = reduced.data() + static_cast<size_t>(dy) * stride + dx * 3;
         for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>((sum[k] + n / 2) / n);
       }
     }

@@ -23,9 +23,10 @@
 # local server; the figure is that process's peak memory against the file
 # size plus 32 MiB (the upload holds one body in memory).
 # discovery: a DNS server (dnsmasq) on 127.0.0.1 answers for 200 network
-# printers; one tovhost hub discover tcpip browses and resolves them all. The
-# browse ends when the server has answered, so the figure is the whole run;
-# the aim is all 200 print paths within 2 s.
+# printers (and, as the machine's name server, for their addresses' names);
+# one tovhost hub discover tcpip browses and resolves them all. The browse
+# ends when the server has answered, so the figure is the whole run; the aim
+# is all 200 print paths within 2 s.
 # preview: the page preview's heaviest picture (16 pages per sheet, staples,
 # punch holes and a fold) painted 200 times by tovhost preview draw, once
 # with a text watermark and once with a 1600 x 1200 JPEG one; the figure is
@@ -244,7 +245,9 @@ def discovery(count):
         out = child.stdout.read().decode(errors="replace")
         _, status, usage = os.wait4(child.pid, 0)
         elapsed = time.monotonic() - start
-        found = [l for l in out.splitlines() if "\t127.1." in l]
+        # Each printer by its host name (its address names it back) or, where
+        # the name did not come back, by its address.
+        found = [l for l in out.splitlines() if "\t127.1." in l or l.endswith(".local")]
         if os.waitstatus_to_exitcode(status) != 0 or len(found) != count:
             print("%-30s failed: %d of %d resolved; %s" % (label, len(found), count,
                                                           child.stderr.read().decode(errors="replace").strip()))

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <atomic>
 #include <cstring>
 #include <set>
@@ -227,16 +229,18 @@ TEST_F(DnsSd, BrowseFindsEachServiceAndResolveGivesItsPrintPath) {
   };
   // The model is the record's, else the name before its "["; only a record
   // with both extra texts adds lines to the printer information.
-  const Expect expected[] = {{u"127.0.0.23", u"Archive", u""},
-                             {u"127.0.0.22", u"Orbel Laser 9", u""},
-                             {u"127.0.0.21", u"Office Printer",
+  // Each address names its host back, so the host name stands for it.
+  const Expect expected[] = {{u"archive.local", u"Archive", u""},
+                             {u"hall.local", u"Orbel Laser 9", u""},
+                             {u"office.local", u"Office Printer",
                               u"\r\nStatus page: http://office.local/\r\nLocation: Second floor"}};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(Narrow(names[i]));
     ASSERT_EQ(service.ResolveServicePath(nullptr, paths[i], 2791), 0u);
     PrintPath& path = *paths[i];
     EXPECT_EQ(path.GetNumericAttribute(u"Resolved"), 1u);
-    EXPECT_EQ(path.GetStringAttribute(u"IPAddress"), expected[i].address);
+    EXPECT_EQ(path.GetStringAttribute(u"IPAddress"), u"");
+    EXPECT_EQ(path.GetStringAttribute(u"HostnameAddress"), expected[i].address);
     EXPECT_EQ(path.GetStringAttribute(u"Address"), expected[i].address);
     EXPECT_EQ(path.GetStringAttribute(u"Model"), expected[i].model);
     EXPECT_EQ(path.GetNumericAttribute(u"ManuallyEntered"), 1u);
@@ -265,9 +269,9 @@ TEST_F(DnsSd, ABrowseThatResolvesAsItGoesResolvesEveryPath) {
     const char16_t* address;
     const char16_t* model;
   };
-  const Expect expected[] = {{u"Archive [77]", u"127.0.0.23", u"Archive"},
-                             {u"Hall", u"127.0.0.22", u"Orbel Laser 9"},
-                             {u"Office Printer [A1B2C3]", u"127.0.0.21", u"Office Printer"}};
+  const Expect expected[] = {{u"Archive [77]", u"archive.local", u"Archive"},
+                             {u"Hall", u"hall.local", u"Orbel Laser 9"},
+                             {u"Office Printer [A1B2C3]", u"office.local", u"Office Printer"}};
   for (const Expect& e : expected) {
     SCOPED_TRACE(Narrow(e.name));
     PrintPath* found = nullptr;
@@ -275,7 +279,7 @@ TEST_F(DnsSd, ABrowseThatResolvesAsItGoesResolvesEveryPath) {
       if (p->GetStringAttribute(u"DisplayString") == e.name) found = p.Get();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->GetNumericAttribute(u"Resolved"), 1u);
-    EXPECT_EQ(found->GetStringAttribute(u"IPAddress"), e.address);
+    EXPECT_EQ(found->GetStringAttribute(u"HostnameAddress"), e.address);
     EXPECT_EQ(found->GetStringAttribute(u"Address"), e.address);
     EXPECT_EQ(found->GetStringAttribute(u"Model"), e.model);
   }
@@ -495,7 +499,7 @@ class ServerThatWaitsForBothResolves {
       const size_t questionEnd = at + 5;
       q[5] = 1;  // the one question, without the EDNS record
       Bytes reply;
-      if (type == 12) {
+      if (type == 12 && !labels.empty() && labels[0] == service[0]) {
         Bytes data;
         for (const char* name : {"First", "Second"}) {
           std::vector<std::string> full = {name};
@@ -566,6 +570,99 @@ TEST(DnsSdResolvesAtOnce, EachPrinterFoundIsResolvedWhileTheOthersAre) {
   }
 }
 
+void SetHostNameSetting(DWORD value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Morvane-Tessaly\\JX Print Settings", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, u"TCPAddressDiscovery", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                           sizeof value),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// A found printer is shown by its host name only when its address names a
+// host whose own address is that address; the user's setting 1 keeps the
+// addresses as found and asks no name of any address.
+TEST(DnsSdHostNames, AnAddressBecomesItsHostNameOnlyWhenTheNameLeadsBackAndTheSettingAsks) {
+  tovtest::TempRoot root;
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  // "Moved": its address names a host that now has another address.
+  // "Unnamed": nothing names its address.
+  tovtest::DnsServer server(root.path() + "/dns",
+                            {{"Named", "named.local", "127.0.0.41", 9100, {}},
+                             {"Moved", "moved.local", "127.0.0.42", 9100, {}, false},
+                             {"Unnamed", "unnamed.local", "127.0.0.43", 9100, {}, false}},
+                            "_pdl-datastream._tcp", "local",
+                            "local=/in-addr.arpa/\nptr-record=42.0.0.127.in-addr.arpa,other.local\n"
+                            "address=/other.local/127.0.0.49\n");
+  ASSERT_TRUE(server.running()) << "dnsmasq did not start";
+  ASSERT_TRUE(server.MakeSystemResolver());
+  struct Case {
+    DWORD setting;  // kAbsent: not set
+    const char16_t* named;
+    int reverseLookups;
+  };
+  const Case cases[] = {{kAbsent, u"named.local", 3}, {0, u"named.local", 3}, {1, u"127.0.0.41", 0}};
+  int before = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    if (c.setting != kAbsent) SetHostNameSetting(c.setting);
+    TCPIPAddressDiscovery service;
+    ASSERT_EQ(service.GetCapabilities(), 0x38u);
+    QPrint::PrintPathList results;
+    ASSERT_EQ(service.DiscoverAndResolve(nullptr, results, 2791), 0u);
+    std::map<std::u16string, PrintPath*> found;
+    for (auto& p : results) found[p->GetStringAttribute(u"DisplayString")] = p.Get();
+    ASSERT_EQ(found.size(), 3u);
+    for (auto& [name, path] : found) EXPECT_EQ(path->GetNumericAttribute(u"Resolved"), 1u) << Narrow(name);
+    const bool byName = c.named[0] != u'1';
+    EXPECT_EQ(found[u"Named"]->GetStringAttribute(u"Address"), c.named);
+    EXPECT_EQ(found[u"Named"]->GetStringAttribute(u"HostnameAddress"), byName ? c.named : u"");
+    EXPECT_EQ(found[u"Named"]->GetStringAttribute(u"IPAddress"), byName ? u"" : u"127.0.0.41");
+    EXPECT_EQ(found[u"Moved"]->GetStringAttribute(u"Address"), u"127.0.0.42");
+    EXPECT_EQ(found[u"Moved"]->GetStringAttribute(u"IPAddress"), u"127.0.0.42");
+    EXPECT_EQ(found[u"Moved"]->GetStringAttribute(u"HostnameAddress"), u"");
+    EXPECT_EQ(found[u"Unnamed"]->GetStringAttribute(u"Address"), u"127.0.0.43");
+    const int asked = server.ReverseLookups();
+    EXPECT_EQ(asked - before, c.reverseLookups) << "one question for each address, and none when not asked for";
+    before = asked;
+  }
+}
+
+// Two hundred printers: each found, resolved and named back once, every
+// question put to the loopback server (none waits on another name server).
+TEST(DnsSdHostNames, TwoHundredPrintersAreEachResolvedAndNamedOnce) {
+  tovtest::TempRoot root;
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  std::vector<tovtest::DnsSdService> services;
+  for (int i = 0; i < 200; ++i) {
+    char name[40], host[40], address[20];
+    std::snprintf(name, sizeof name, "Printer %03d [%06X]", i, i);
+    std::snprintf(host, sizeof host, "printer%03d.local", i);
+    std::snprintf(address, sizeof address, "127.1.%d.%d", i / 250, i % 250 + 1);
+    services.push_back({name, host, address, 9100, {"ty=Model " + std::to_string(i % 7)}});
+  }
+  tovtest::DnsServer server(root.path() + "/dns", services);
+  ASSERT_TRUE(server.running()) << "dnsmasq did not start";
+  ASSERT_TRUE(server.MakeSystemResolver());
+  TCPIPAddressDiscovery service;
+  ASSERT_EQ(service.GetCapabilities(), 0x38u);
+  QPrint::PrintPathList results;
+  ASSERT_EQ(service.DiscoverAndResolve(nullptr, results, 2791), 0u);
+  std::map<std::u16string, std::u16string> found;
+  for (auto& p : results) found[p->GetStringAttribute(u"DisplayString")] = p->GetStringAttribute(u"Address");
+  ASSERT_EQ(found.size(), 200u);
+  for (int i = 0; i < 200; ++i) {
+    char name[40], host[40];
+    std::snprintf(name, sizeof name, "Printer %03d [%06X]", i, i);
+    std::snprintf(host, sizeof host, "printer%03d.local", i);
+    const std::string n = name, h = host;
+    EXPECT_EQ(found[std::u16string(n.begin(), n.end())], std::u16string(h.begin(), h.end()));
+  }
+  EXPECT_EQ(server.ReverseLookups(), 200);
+}
+
 std::string Host(const std::string& root) {
   return "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root + "' ";
 }
@@ -584,8 +681,8 @@ TEST_F(DnsSd, TovhostListsTheServicesWithTheirAddressesAndReadsTypedOnes) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(listed, line);) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"Archive [77]\t127.0.0.23", "Hall\t127.0.0.22",
-                                             "Office Printer [A1B2C3]\t127.0.0.21"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Archive [77]\tarchive.local", "Hall\thall.local",
+                                             "Office Printer [A1B2C3]\toffice.local"}));
   EXPECT_EQ(tovtest::RunShell(host + "hub discover tcpip --timeout soon >/dev/null 2>&1"), 2);
 
   ASSERT_EQ(tovtest::RunShell(host + "hub resolve public@10.1.2.3:2 >'" + out + "' 2>&1"), 0);

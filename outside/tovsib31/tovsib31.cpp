@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "foundation/dns_sd_record.h"
-#include "win32/registry.h"
+#include "platform/name_server.h"
 
 namespace {
 
@@ -48,33 +48,13 @@ struct Server {
 };
 
 std::optional<Server> ConfiguredServer() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", 0, KEY_READ,
-                    &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  char16_t buffer[512] = {};
-  DWORD type = 0, size = sizeof(buffer) - sizeof(char16_t);
-  const LSTATUS rc = RegQueryValueExW(key, u"NameServer", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
-  std::string text;
-  for (size_t i = 0; i < size / sizeof(char16_t) && buffer[i]; ++i) text.push_back(char(buffer[i] < 0x80 ? buffer[i] : '?'));
-  const size_t start = text.find_first_not_of(" ,");
-  if (start == std::string::npos) return std::nullopt;
-  std::string entry = text.substr(start, text.find_first_of(" ,", start) - start);
-  unsigned port = 53;
-  if (const size_t colon = entry.find(':'); colon != std::string::npos) {
-    const std::string digits = entry.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
-      return std::nullopt;
-    port = unsigned(std::stoul(digits));
-    entry.resize(colon);
-  }
+  uint32_t address = 0;
+  uint16_t port = 0;
+  if (!platform::SystemNameServer(&address, &port)) return std::nullopt;
   Server server;
   server.address.sin_family = AF_INET;
-  server.address.sin_port = htons(uint16_t(port));
-  if (port == 0 || port > 65535 || inet_pton(AF_INET, entry.c_str(), &server.address.sin_addr) != 1)
-    return std::nullopt;
+  server.address.sin_port = htons(port);
+  server.address.sin_addr.s_addr = address;
   return server;
 }
 

@@ -46,7 +46,7 @@ std::string Hex(const std::string& bytes) {
 }  // namespace
 
 DnsServer::DnsServer(const std::string& folder, const std::vector<DnsSdService>& services, const std::string& type,
-                     const std::string& domain)
+                     const std::string& domain, const std::string& extraLines)
     : folder_(folder) {
   const std::string mk = "mkdir -p '" + folder_ + "'";
   if (std::system(mk.c_str()) != 0) return;
@@ -56,7 +56,7 @@ DnsServer::DnsServer(const std::string& folder, const std::vector<DnsSdService>&
   {
     std::ofstream out(conf);
     out << "listen-address=127.0.0.1\nbind-interfaces\nno-resolv\nno-hosts\nno-poll\nlocal=/" << domain << "/\n"
-        << "pid-file=\nlog-facility=" << folder_ << "/dnsmasq.log\n";
+        << "pid-file=\nlog-facility=" << folder_ << "/dnsmasq.log\nlog-queries\n" << extraLines;
     for (const DnsSdService& s : services) {
       const std::string name = s.instance + "." + service;
       // A raw record keeps the instance name's case (dnsmasq lowers the
@@ -68,7 +68,8 @@ DnsServer::DnsServer(const std::string& folder, const std::vector<DnsSdService>&
         for (const std::string& t : s.texts) out << ",\"" << t << "\"";
         out << "\n";
       }
-      out << "host-record=" << s.host << "," << s.address << "\n";
+      if (s.namedBack) out << "host-record=" << s.host << "," << s.address << "\n";
+      else out << "address=/" << s.host << "/" << s.address << "\n";
     }
   }
   for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
@@ -121,6 +122,14 @@ DnsServer::~DnsServer() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+}
+
+int DnsServer::ReverseLookups() const {
+  std::ifstream log(folder_ + "/dnsmasq.log");
+  int count = 0;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("query[PTR] ") != std::string::npos && line.find(".in-addr.arpa ") != std::string::npos) ++count;
+  return count;
 }
 
 std::string DnsServer::address() const { return "127.0.0.1:" + std::to_string(port_); }

@@ -14,14 +14,19 @@ struct DnsSdService {
   std::string address;             // A record of the host, dotted
   int port = 9100;                 // SRV port
   std::vector<std::string> texts;  // TXT strings, "key=value"
+  // The host's address record also names the host back (a PTR record of the
+  // address); false: the address alone.
+  bool namedBack = true;
 };
 
 class DnsServer {
  public:
   // folder: a private folder of the test; type and domain without a final
   // dot ("_pdl-datastream._tcp", "local").
+  // extraLines: further lines of the server's configuration (own records).
   DnsServer(const std::string& folder, const std::vector<DnsSdService>& services,
-            const std::string& type = "_pdl-datastream._tcp", const std::string& domain = "local");
+            const std::string& type = "_pdl-datastream._tcp", const std::string& domain = "local",
+            const std::string& extraLines = "");
   ~DnsServer();
   DnsServer(const DnsServer&) = delete;
   DnsServer& operator=(const DnsServer&) = delete;
@@ -33,6 +38,9 @@ class DnsServer {
   // Names this server as the system's resolver in the current root's
   // registry (what the DNS-SD module reads).
   bool MakeSystemResolver() const;
+  // How many names of addresses (PTR questions under in-addr.arpa) the
+  // server was asked, from its query log.
+  int ReverseLookups() const;
 
  private:
   bool Answers() const;

@@ -1,5 +1,6 @@
 // Windows Sockets start-up and the lookups (gethostbyname, gethostbyaddr,
-// getnameinfo, gethostname, inet_addr) over the host's resolver.
+// getnameinfo, gethostname, inet_addr): over the name server the machine's
+// TCP/IP settings name, else over the host's resolver.
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "host_resolver.h"
 #include "socket_host.h"
 #include "platform/identity.h"
+#include "platform/name_server.h"
 #include "platform/text.h"
 #include "win32/base.h"
 #include "win32/winsock2.h"
@@ -44,6 +46,31 @@ hostent* Answer(const std::string& name, const std::vector<std::array<unsigned c
   a.entry.h_addr_list = a.pointers.data();
   t_lastError = 0;
   return &a.entry;
+}
+
+// The addresses of a name: the configured name server's answer when a server
+// is named and knows the name, else the host's (its hosts file knows the
+// local host and this machine's own names).
+bool AddressesOf(const std::string& name, std::vector<std::array<unsigned char, 4>>* found) {
+  uint32_t server = 0;
+  uint16_t port = 0;
+  uint32_t numeric = 0;
+  if (name != "localhost" && !platform::net::HostParseIPv4(name.c_str(), &numeric) &&
+      platform::SystemNameServer(&server, &port) &&
+      platform::net::AskServerForAddresses(server, port, name, found))
+    return true;
+  return platform::net::ResolveIPv4(name, found);
+}
+
+// The name of an address: where a name server is named, only its answer
+// counts (the loopback address stays the host's local host).
+bool NameOf(const unsigned char bytes[4], std::string* name) {
+  const bool loopback = bytes[0] == 127 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 1;
+  uint32_t server = 0;
+  uint16_t port = 0;
+  if (!loopback && platform::SystemNameServer(&server, &port))
+    return platform::net::AskServerForName(server, port, bytes, name);
+  return platform::net::HostNameOf(bytes, false, name);
 }
 
 }  // namespace
@@ -94,7 +121,7 @@ struct hostent* WINAPI gethostbyname(const char* name) {
   if (lookup.empty() || platform::EqualsNoCase(platform::FromUtf8(lookup), platform::ComputerName()))
     lookup = "localhost";
   std::vector<std::array<unsigned char, 4>> found;
-  if (!platform::net::ResolveIPv4(lookup, &found)) {
+  if (!AddressesOf(lookup, &found)) {
     t_lastError = int(WSAHOST_NOT_FOUND);
     return nullptr;
   }
@@ -117,7 +144,7 @@ struct hostent* WINAPI gethostbyaddr(const char* addr, int len, int type) {
   std::array<unsigned char, 4> bytes{};
   std::memcpy(bytes.data(), addr, 4);
   std::string name;
-  if (!platform::net::HostNameOf(bytes.data(), false, &name)) {
+  if (!NameOf(bytes.data(), &name)) {
     t_lastError = int(WSAHOST_NOT_FOUND);
     return nullptr;
   }
@@ -138,7 +165,7 @@ int WINAPI getnameinfo(const struct sockaddr* sa, int salen, char* host, DWORD h
     unsigned char bytes[4];
     std::memcpy(bytes, &in->sin_addr.s_addr, 4);
     std::string name;
-    const bool found = !(flags & NI_NUMERICHOST) && platform::net::HostNameOf(bytes, false, &name);
+    const bool found = !(flags & NI_NUMERICHOST) && NameOf(bytes, &name);
     if (!found) {
       if (flags & NI_NAMEREQD) return fail(int(WSAHOST_NOT_FOUND));
       platform::net::HostNameOf(bytes, true, &name);

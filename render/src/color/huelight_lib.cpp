@@ -258,6 +258,11 @@ int ExtractImageRegion(const SURFOBJ* source, SURFOBJ* destination, SURFOBJ* alp
     const BYTE* s = RowOf(source, r.top + y) + static_cast<ptrdiff_t>(r.left) * sp;
     BYTE* d = RowOf(destination, y);
     BYTE* a = splitAlpha ? RowOf(alpha, y) : nullptr;
+    if (!a && sp == dp && (dp < 3 || !swap)) {
+      // Pixels kept as they are: the row in one copy.
+      std::memcpy(d, s, static_cast<size_t>(w) * static_cast<size_t>(sp));
+      continue;
+    }
     for (LONG x = 0; x < w; ++x, s += sp, d += dp) {
       if (dp >= 3) {
         if (swap) {
