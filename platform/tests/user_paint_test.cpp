@@ -696,3 +696,48 @@ TEST_F(UserPaint, AWindowThatInvalidatesItselfWhilePaintingStillLetsTheLoopGoIdl
 }  // namespace
 
 }  // namespace user_paint_test
+
+namespace user_paint_test {
+namespace {
+
+// A picture button (BS_BITMAP) shows its picture in the middle of its face,
+// as the rows of a services page show theirs.
+TEST_F(UserPaint, APictureButtonShowsItsPicture) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = u"PictureButtonHost";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
+  RegisterClassExW(&wc);
+  HWND top = CreateWindowExW(0, u"PictureButtonHost", u"Host", WS_POPUP, 0, 0, 100, 60, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+  ASSERT_NE(top, nullptr);
+  HWND button = CreateWindowExW(0, u"Button", u"Text", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, 10, 10,
+                                40, 30, top, reinterpret_cast<HMENU>(7), wc.hInstance, nullptr);
+  ASSERT_NE(button, nullptr);
+  HDC screen = GetDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(screen, 8, 8);
+  HDC memory = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(memory, picture);
+  RECT all{0, 0, 8, 8};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(memory, &all, red);
+  DeleteObject(red);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+  const std::string file = root_.path() + "/button.png";
+  ASSERT_TRUE(platform::ui::RenderToPng(top, file));
+  tovtest::Png png;
+  ASSERT_TRUE(tovtest::ReadPng(file, &png));
+  const int top20 = 20;  // the caption band
+  EXPECT_EQ(png.At(10 + 20, top20 + 10 + 15), RGB(255, 0, 0)) << "the picture in the middle";
+  EXPECT_NE(png.At(10 + 20 - 6, top20 + 10 + 15), RGB(255, 0, 0)) << "only the picture's 8 pixels";
+  DestroyWindow(top);
+  DeleteObject(picture);
+}
+
+}  // namespace
+}  // namespace user_paint_test
