@@ -285,26 +285,20 @@ class WizardPictureTest : public CleaningTest {
 };
 
 TEST_F(WizardPictureTest, EachWizardPageShowsItsPicture) {
-  const struct {
-    int command;
-    const char* script;
-    std::vector<int> pictures;
-  } runs[] = {{386, "dialog : click 226\ndialog : click 225\n", {282, 260}},
-              {101, "dialog : click IDCANCEL\n", {259}},
-              {393, "dialog : click 216\ndialog : click 216\ndialog : click 241\ndialog : click 225\n",
-               {281, 256, 256, 256}}};
-  for (const auto& run : runs) {
-    SCOPED_TRACE(run.command);
-    Script(std::string("sheet : page \"Services\"; click ") + std::to_string(run.command) + "; click IDCANCEL\n" +
-           run.script);
-    const auto frames = FramesShown();
-    ASSERT_EQ(frames.size(), run.pictures.size()) << platform::ui::JournalText();
-    for (size_t i = 0; i < frames.size(); ++i) {
-      SCOPED_TRACE(run.pictures[i]);
-      const std::vector<COLORREF> picture = Picture(run.pictures[i]);
-      ASSERT_FALSE(picture.empty());
-      EXPECT_TRUE(frames[i] == picture) << "the frame shows the picture, whole";
-    }
+  // Calibrate (Align, then Done), the configuration page (Cancel), then the
+  // cleaning levels (Clean, Intermediate Clean, Prime, Done).
+  Script("sheet : page \"Services\"; click 386; click 101; click 393; click IDCANCEL\n"
+         "dialog : click 226\ndialog : click 225\n"
+         "dialog : click IDCANCEL\n"
+         "dialog : click 216\ndialog : click 216\ndialog : click 241\ndialog : click 225\n");
+  const std::vector<int> pictures = {282, 260, 259, 281, 256, 256, 256};
+  const auto frames = FramesShown();
+  ASSERT_EQ(frames.size(), pictures.size()) << platform::ui::JournalText();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<COLORREF> picture = Picture(pictures[i]);
+    ASSERT_FALSE(picture.empty());
+    EXPECT_TRUE(frames[i] == picture) << "the frame shows picture " << pictures[i] << ", whole";
   }
 }
 
