@@ -85,16 +85,24 @@ TEST_F(Outbox, AnAnswerThatWillNotChangeSetsTheEntryAsideAndHoldsNothingBack) {
     bool refused;  // set aside; else kept, and the server's later entry waits
   } cases[] = {{400, true}, {404, true}, {410, true}, {413, true}, {301, true},
                {408, false}, {429, false}, {500, false}, {503, false}};
+  // One server answers every case, each at its own path; a case's entries
+  // are gone before the next one is kept, so no case waits behind another.
+  std::string statuses;
+  for (const auto& c : cases) statuses += (statuses.empty() ? "/bad" : ",/bad") + std::to_string(c.status) + "=" +
+                                          std::to_string(c.status);
+  UploadServer server(root_.path() + "/srv", 200, "", "", 0, "UPLOAD_PATH_STATUS=" + statuses);
+  ASSERT_GT(server.port(), 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  size_t seen = 0;
+  bool listedRefused = false, listedWaiting = false;
   for (auto& c : cases) {
     const std::string tag = std::to_string(c.status);
-    UploadServer server(root_.path() + "/srv" + tag, 200, "", "", 0, "UPLOAD_PATH_STATUS=/bad=" + tag);
-    ASSERT_GT(server.port(), 0);
-    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
-    const std::u16string bad = Keep("bad" + tag + ".xml", base + "/bad");
-    Keep("good" + tag + ".xml", base + "/acct");
+    SCOPED_TRACE(tag);
+    const std::u16string bad = Keep("bad" + tag + ".xml", base + "/bad" + tag);
+    Keep("good" + tag + ".xml", base + "/acct" + tag);
     for (int pass = 1; pass <= 2; ++pass) {
       const auto result = accounting::SendOutbox();
-      SCOPED_TRACE(tag + " pass " + std::to_string(pass));
+      SCOPED_TRACE("pass " + std::to_string(pass));
       if (c.refused) {
         EXPECT_EQ(result.refused, pass == 1 ? 1 : 0);
         EXPECT_EQ(result.sent, pass == 1 ? 1 : 0) << "the later entry is not held back";
@@ -104,26 +112,36 @@ TEST_F(Outbox, AnAnswerThatWillNotChangeSetsTheEntryAsideAndHoldsNothingBack) {
         EXPECT_EQ(result.kept, 2) << "the later entry waits, so the server's records stay in order";
       }
     }
+    const auto requests = server.Requests();
     std::vector<std::string> paths;
-    for (const auto& r : server.Requests()) paths.push_back(PathOf(r));
+    for (size_t i = seen; i < requests.size(); ++i) paths.push_back(PathOf(requests[i]));
+    seen = requests.size();
     if (c.refused)
-      EXPECT_EQ(paths, (std::vector<std::string>{"/bad", "/acct"})) << tag << ": tried once, then left alone";
+      EXPECT_EQ(paths, (std::vector<std::string>{"/bad" + tag, "/acct" + tag})) << "tried once, then left alone";
     else
-      EXPECT_EQ(paths, (std::vector<std::string>{"/bad", "/bad"})) << tag;
+      EXPECT_EQ(paths, (std::vector<std::string>{"/bad" + tag, "/bad" + tag}));
     auto entries = accounting::ListOutbox();
-    ASSERT_EQ(entries.size(), c.refused ? 1u : 2u) << tag;
+    ASSERT_EQ(entries.size(), c.refused ? 1u : 2u);
     EXPECT_EQ(entries[0].id, bad);
-    EXPECT_EQ(entries[0].state, c.refused ? "refused" : "waiting") << tag;
-    EXPECT_EQ(entries[0].attempts, c.refused ? 2 : 3) << tag;
+    EXPECT_EQ(entries[0].state, c.refused ? "refused" : "waiting");
+    EXPECT_EQ(entries[0].attempts, c.refused ? 2 : 3);
     EXPECT_NE(entries[0].error.find("answered " + tag), std::string::npos) << entries[0].error;
-    // A person sees it and removes it.
-    const std::string listed = Shell(Host("accounting outbox list 2>&1"));
-    EXPECT_NE(listed.find(c.refused ? "\trefused\t" : "\twaiting\t"), std::string::npos) << listed;
+    // A person sees it and removes it (through the command, once for each
+    // kind of entry; the command and the library read the same outbox).
     const std::string id(bad.begin(), bad.end());
-    EXPECT_EQ(Shell(Host("accounting outbox remove " + id + " 2>&1")), "removed " + id + "\n");
-    EXPECT_EQ(accounting::ListOutbox().size(), c.refused ? 0u : 1u) << tag;
-    EXPECT_NE(tovtest::RunShell(Host("accounting outbox remove " + id + " >/dev/null 2>&1")), 0)
-        << "it is gone";
+    bool& listed = c.refused ? listedRefused : listedWaiting;
+    if (!listed) {
+      listed = true;
+      const std::string shown = Shell(Host("accounting outbox list 2>&1"));
+      EXPECT_NE(shown.find(id + "\t" + (c.refused ? "refused" : "waiting") + "\t"), std::string::npos) << shown;
+      EXPECT_EQ(Shell(Host("accounting outbox remove " + id + " 2>&1")), "removed " + id + "\n");
+      EXPECT_NE(tovtest::RunShell(Host("accounting outbox remove " + id + " >/dev/null 2>&1")), 0)
+          << "it is gone";
+    } else {
+      ASSERT_TRUE(accounting::RemoveFromOutbox(bad, nullptr));
+      EXPECT_FALSE(accounting::RemoveFromOutbox(bad, nullptr)) << "it is gone";
+    }
+    EXPECT_EQ(accounting::ListOutbox().size(), c.refused ? 0u : 1u);
     for (auto& e : accounting::ListOutbox()) ASSERT_TRUE(accounting::RemoveFromOutbox(e.id, nullptr));
   }
   std::string why;

@@ -696,3 +696,92 @@ TEST_F(UserPaint, AWindowThatInvalidatesItselfWhilePaintingStillLetsTheLoopGoIdl
 }  // namespace
 
 }  // namespace user_paint_test
+
+namespace user_paint_test {
+namespace {
+
+// A picture button (BS_BITMAP) shows its picture in the middle of its face,
+// as the rows of a services page show theirs.
+TEST_F(UserPaint, APictureButtonShowsItsPicture) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = u"PictureButtonHost";
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
+  RegisterClassExW(&wc);
+  HWND top = CreateWindowExW(0, u"PictureButtonHost", u"Host", WS_POPUP, 0, 0, 100, 60, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+  ASSERT_NE(top, nullptr);
+  HWND button = CreateWindowExW(0, u"Button", u"Text", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, 10, 10,
+                                40, 30, top, reinterpret_cast<HMENU>(7), wc.hInstance, nullptr);
+  ASSERT_NE(button, nullptr);
+  HDC screen = GetDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(screen, 8, 8);
+  HDC memory = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(memory, picture);
+  RECT all{0, 0, 8, 8};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(memory, &all, red);
+  DeleteObject(red);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+  const std::string file = root_.path() + "/button.png";
+  ASSERT_TRUE(platform::ui::RenderToPng(top, file));
+  tovtest::Png png;
+  ASSERT_TRUE(tovtest::ReadPng(file, &png));
+  const int top20 = 20;  // the caption band
+  EXPECT_EQ(png.At(10 + 20, top20 + 10 + 15), RGB(255, 0, 0)) << "the picture in the middle";
+  EXPECT_NE(png.At(10 + 20 - 6, top20 + 10 + 15), RGB(255, 0, 0)) << "only the picture's 8 pixels";
+  DestroyWindow(top);
+  DeleteObject(picture);
+}
+
+LRESULT CALLBACK RedPainterProc(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_PAINT) return DefWindowProcW(hwnd, m, wp, lp);
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  RECT all{};
+  GetClientRect(hwnd, &all);
+  HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(hdc, &all, b);
+  DeleteObject(b);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// A picture static that holds no picture paints nothing, and a group box
+// only its frame and label, so what their parent painted under them shows
+// (a page that paints its pictures where such statics lie); a text static
+// covers it with its face.
+TEST_F(UserPaint, APictureStaticWithoutAPictureAndAGroupBoxShowWhatLiesUnderThem) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = RedPainterProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = u"RedPainter";
+  RegisterClassExW(&wc);
+  HWND top = CreateWindowExW(0, u"RedPainter", u"Host", WS_POPUP, 0, 0, 100, 60, nullptr, nullptr, wc.hInstance,
+                             nullptr);
+  ASSERT_NE(top, nullptr);
+  CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_BITMAP, 10, 10, 20, 20, top, nullptr, wc.hInstance,
+                  nullptr);
+  CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_LEFT, 50, 10, 20, 20, top, nullptr, wc.hInstance,
+                  nullptr);
+  CreateWindowExW(0, u"Button", u"Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 32, 100, 28, top, nullptr,
+                  wc.hInstance, nullptr);
+  const std::string file = root_.path() + "/statics.png";
+  ASSERT_TRUE(platform::ui::RenderToPng(top, file));
+  tovtest::Png png;
+  ASSERT_TRUE(tovtest::ReadPng(file, &png));
+  EXPECT_EQ(png.At(20, 20 + 20), RGB(255, 0, 0)) << "under the empty picture static";
+  EXPECT_NE(png.At(60, 20 + 20), RGB(255, 0, 0)) << "under the text static";
+  EXPECT_EQ(png.At(50, 20 + 32 + 24), RGB(255, 0, 0)) << "inside the group box";
+  EXPECT_NE(png.At(0, 20 + 32 + 24), RGB(255, 0, 0)) << "on the group box's frame";
+  DestroyWindow(top);
+}
+
+}  // namespace
+}  // namespace user_paint_test

@@ -283,7 +283,9 @@ int CPrinterServices::WizardPageProc(HWND page, UINT message, WPARAM wParam, LPA
           return TRUE;
         case 358:
           alignmentPageRequested_ = 1;
-          OnWizardChoice();
+          // The page stays open; a choice that could not be carried out is
+          // said, not passed over.
+          if (!OnWizardChoice()) ShowMessage(page, 235);
           return TRUE;
         case 362:
           alignmentPageRequested_ = 0;

@@ -69,6 +69,51 @@ class MaintenanceTest : public ServicesTest {
     return jobs;
   }
 
+  // What each wizard page showed in its picture's frame, in the order the
+  // pages came up, while the scripted user works the printing preferences.
+  std::vector<std::vector<COLORREF>> FramesShown() {
+    std::vector<std::vector<COLORREF>> frames;
+    platform::SetModalDialogHook([&](HWND dialog) {
+      HWND frame = GetDlgItem(dialog, 903);
+      if (!frame) return;
+      // The page is met as it comes up: shown and painted as a person sees it.
+      ShowWindow(dialog, SW_SHOW);
+      InvalidateRect(dialog, nullptr, TRUE);
+      UpdateWindow(dialog);
+      RECT r{};
+      GetWindowRect(frame, &r);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+      HDC dc = GetDC(dialog);
+      frames.emplace_back();
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) frames.back().push_back(GetPixel(dc, x, y));
+      ReleaseDC(dialog, dc);
+    });
+    std::vector<BYTE> buffer(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0));
+    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                        DM_OUT_BUFFER | DM_IN_PROMPT);
+    platform::SetModalDialogHook(nullptr);
+    return frames;
+  }
+  // The pixels of picture `id` of the queue's resource module.
+  static std::vector<COLORREF> Picture(int id) {
+    std::vector<COLORREF> pixels;
+    HMODULE resources = LoadLibraryExW(u"tovsib01.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    HBITMAP picture = resources ? LoadBitmapW(resources, MAKEINTRESOURCEW(id)) : nullptr;
+    BITMAP info{};
+    if (picture && GetObjectW(picture, sizeof info, &info)) {
+      HDC memory = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(memory, picture);
+      for (int y = 0; y < info.bmHeight; ++y)
+        for (int x = 0; x < info.bmWidth; ++x) pixels.push_back(GetPixel(memory, x, y));
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
+    if (picture) DeleteObject(picture);
+    if (resources) FreeLibrary(resources);
+    return pixels;
+  }
+
   static std::vector<platform::ui::JournalEntry> Entries(platform::ui::Kind kind) {
     std::vector<platform::ui::JournalEntry> found;
     for (auto& e : platform::ui::Journal())
@@ -118,6 +163,68 @@ TEST_F(MaintenanceTest, TheConfigurationPageSendsItsJob) {
   EXPECT_EQ(pages[0].caption, u"Print Configuration Page");
 }
 
+// A device that reads its alignment page on the scanner glass: the person
+// clicks Calibrate the Device on the page, names the cartridges, prints the
+// alignment page and follows the steps at the device. The alignment page
+// needs the cartridges named: with a kind it does not know, Print Page says
+// it cannot print and nothing goes out.
+class ScannerAlignmentTest : public MaintenanceTest {
+ protected:
+  void SetUp() override {
+    gpd_ = "semi_align.gpd";
+    MaintenanceTest::SetUp();
+  }
+};
+
+TEST_F(ScannerAlignmentTest, APersonNamesTheCartridgesPrintsTheAlignmentPageAndFollowsTheSteps) {
+  const struct {
+    const char* cartridges;
+    bool printed;
+  } cases[] = {{"Photo", true}, {"Other", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cartridges);
+    platform::ui::ClearJournal();
+    for (DWORD id = 1; id < 40; ++id) std::filesystem::remove(platform::CapturedPortOutput(port_, id));
+    Script(std::string("msgbox times=* : answer 1\n"
+                       "sheet : page \"Services\"; click 386; click IDCANCEL\n"
+                       "dialog : select 356 \"") + c.cartridges + "\"; click 200\n"  // the cartridges
+           "dialog : click 358; click 362\n"                                       // Print Page, Continue
+           "dialog : click 225\n");                                                // the steps: Done
+    std::vector<BYTE> buffer(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0));
+    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                        DM_OUT_BUFFER | DM_IN_PROMPT);
+    std::vector<std::u16string> titles;
+    for (const auto& e : Entries(platform::ui::Kind::Dialog)) titles.push_back(e.caption);
+    EXPECT_EQ(titles, (std::vector<std::u16string>(3, u"Align Print Cartridges"))) << platform::ui::JournalText();
+    const std::vector<std::string> jobs = PortJobs();
+    const auto boxes = Entries(platform::ui::Kind::MessageBox);
+    if (c.printed) {
+      ASSERT_EQ(jobs.size(), 1u) << platform::ui::JournalText();
+      EXPECT_EQ(jobs[0], tovtest::ReadFileBytes(JobFile(12)));
+      EXPECT_TRUE(boxes.empty()) << platform::ui::JournalText();
+    } else {
+      EXPECT_TRUE(jobs.empty());
+      ASSERT_EQ(boxes.size(), 1u) << platform::ui::JournalText();
+      EXPECT_EQ(boxes[0].text, u"Unable to perform the operation.");
+    }
+  }
+}
+
+// Cancel on the cartridges or on the alignment page ends the wizard there,
+// sends nothing and leaves the page working.
+TEST_F(ScannerAlignmentTest, CancelEndsTheWizardWhereItIs) {
+  for (const char* script : {"dialog : click IDCANCEL\n", "dialog : click 200\ndialog : click IDCANCEL\n"}) {
+    SCOPED_TRACE(script);
+    platform::ui::ClearJournal();
+    Script(script);
+    Command(386);
+    EXPECT_TRUE(PortJobs().empty());
+    EXPECT_EQ(Entries(platform::ui::Kind::Dialog).size(), std::string(script).find("200") != std::string::npos ? 2u : 1u)
+        << platform::ui::JournalText();
+    EXPECT_TRUE(Entries(platform::ui::Kind::MessageBox).empty()) << platform::ui::JournalText();
+  }
+}
+
 // The cleaning table of the description: each level sends its jobs (at most
 // three, the fourth number is ignored) and then the result-page job (the
 // last number of the first text).
@@ -161,6 +268,37 @@ TEST_F(CleaningTest, DoneEndsAndCleanAgainStartsOver) {
   for (size_t i = 0; i < jobs.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(jobs[i], tovtest::ReadFileBytes(JobFile(expected[i])));
+  }
+}
+
+// Each wizard page shows its own picture where its frame lies: every pixel
+// of the frame is the picture's, on each page of the calibration, the
+// configuration page and the cleaning levels. The pictures come from the
+// queue's resource module, here the one the package ships.
+class WizardPictureTest : public CleaningTest {
+ protected:
+  void SetUp() override {
+    ini_ = "pictures.ini";
+    modules_.push_back(u"tovsib01.dll");
+    CleaningTest::SetUp();
+  }
+};
+
+TEST_F(WizardPictureTest, EachWizardPageShowsItsPicture) {
+  // Calibrate (Align, then Done), the configuration page (Cancel), then the
+  // cleaning levels (Clean, Intermediate Clean, Prime, Done).
+  Script("sheet : page \"Services\"; click 386; click 101; click 393; click IDCANCEL\n"
+         "dialog : click 226\ndialog : click 225\n"
+         "dialog : click IDCANCEL\n"
+         "dialog : click 216\ndialog : click 216\ndialog : click 241\ndialog : click 225\n");
+  const std::vector<int> pictures = {282, 260, 259, 281, 256, 256, 256};
+  const auto frames = FramesShown();
+  ASSERT_EQ(frames.size(), pictures.size()) << platform::ui::JournalText();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<COLORREF> picture = Picture(pictures[i]);
+    ASSERT_FALSE(picture.empty());
+    EXPECT_TRUE(frames[i] == picture) << "the frame shows picture " << pictures[i] << ", whole";
   }
 }
 
@@ -467,14 +605,24 @@ TEST_F(WizardPageTest, TheCartridgePageRecordsTheKindTheAlignmentPageNeeds) {
   EXPECT_EQ(PortJobs()[0], tovtest::ReadFileBytes(JobFile(12)));
 }
 
-// Print Page on the first alignment page keeps it open; Continue ends it.
+// Print Page on the first alignment page prints the alignment page of the
+// cartridges named and keeps the page open; Continue ends it.
 TEST_F(WizardPageTest, PrintPageKeepsTheAlignmentPageOpenAndContinueEndsIt) {
+  helper_->current = 0;
+  Script("dialog : click 200\n");
+  ASSERT_EQ(ShowPage(289), 200) << platform::ui::JournalText();
+  size_t printed = 0;
   for (int page : {426, 428}) {
     SCOPED_TRACE(page);
     shown_.clear();
     platform::ui::ClearJournal();
     Script("dialog : click 358; click 358; click 362\n");
     EXPECT_EQ(ShowPage(page), 362) << platform::ui::JournalText();
+    printed += 2;
+    const std::vector<std::string> jobs = PortJobs();
+    ASSERT_EQ(jobs.size(), printed) << platform::ui::JournalText();
+    for (const std::string& job : jobs) EXPECT_EQ(job, tovtest::ReadFileBytes(JobFile(12)));
+    EXPECT_TRUE(Entries(platform::ui::Kind::MessageBox).empty()) << platform::ui::JournalText();
     ASSERT_EQ(shown_.size(), 1u);
     const int first = page == 426 ? 357 : 367;
     EXPECT_EQ(shown_[0][first], u"Print cartridge alignment ensures the best possible print quality");

@@ -298,30 +298,40 @@ using namespace servicestest;
 // Each row label shows its whole text: laid out as a static draws it
 // (word-wrapped in its width), in the label's own font and in the larger
 // GUI font of the page's picture, its lines fit the label's height.
+void ExpectLabelsHoldTheirTexts(HWND page, std::initializer_list<int> ids) {
+  for (int id : ids) {
+    SCOPED_TRACE(id);
+    HWND label = GetDlgItem(page, id);
+    ASSERT_TRUE(Visible(page, id));
+    const std::u16string text = TextOf(page, id);
+    RECT r{};
+    GetClientRect(label, &r);
+    for (HGDIOBJ font : {reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)),
+                         GetStockObject(DEFAULT_GUI_FONT)}) {
+      RECT need = r;
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, font);
+      DrawTextW(dc, text.c_str(), -1, &need, DT_LEFT | DT_WORDBREAK | DT_CALCRECT);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      EXPECT_LE(need.bottom - need.top, r.bottom - r.top) << platform::ToUtf8(text);
+      EXPECT_LE(need.right - need.left, r.right - r.left) << platform::ToUtf8(text);
+    }
+  }
+}
+
 TEST_F(ServicesTest, EveryRowLabelHoldsItsText) {
   WithPage([&](HWND page) {
-    int checked = 0;
-    for (int id : {385, 401, 212, 417, 394, 395, 396, 399, 384, 387, 424}) {
-      SCOPED_TRACE(id);
-      HWND label = GetDlgItem(page, id);
-      ASSERT_TRUE(Visible(page, id));
-      const std::u16string text = TextOf(page, id);
-      RECT r{};
-      GetClientRect(label, &r);
-      for (HGDIOBJ font : {reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)),
-                           GetStockObject(DEFAULT_GUI_FONT)}) {
-        RECT need = r;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, font);
-        DrawTextW(dc, text.c_str(), -1, &need, DT_LEFT | DT_WORDBREAK | DT_CALCRECT);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        EXPECT_LE(need.bottom - need.top, r.bottom - r.top) << platform::ToUtf8(text);
-        EXPECT_LE(need.right - need.left, r.right - r.left) << platform::ToUtf8(text);
-      }
-      ++checked;
-    }
-    EXPECT_EQ(checked, 11);
+    ExpectLabelsHoldTheirTexts(page, {385, 401, 212, 417, 394, 395, 396, 399, 384, 387, 424});
+  });
+}
+
+// With a web server the troubleshoot row says it goes online: its longer
+// text shows whole too.
+TEST_F(WebServicesTest, TheOnlineTroubleshootLabelHoldsItsText) {
+  WithPage([&](HWND page) {
+    EXPECT_EQ(TextOf(page, 399), u"&Troubleshoot my Printer online");
+    ExpectLabelsHoldTheirTexts(page, {399, 212, 417});
   });
 }
 

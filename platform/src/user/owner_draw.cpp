@@ -233,6 +233,22 @@ void WireButton(HWND h, HDC hdc, HBRUSH face) {
                        DFCS_BUTTONPUSH | ((state & BST_PUSHED) ? DFCS_PUSHED : 0) |
                            (IsWindowEnabled(h) ? 0 : DFCS_INACTIVE));
       if (type == BS_DEFPUSHBUTTON) Frame(hdc, c, RGB(0, 0, 0));
+      // A picture button shows its picture in the middle instead of a text.
+      HBITMAP picture = (Style(h) & BS_BITMAP)
+                            ? reinterpret_cast<HBITMAP>(SendMessageW(h, BM_GETIMAGE, IMAGE_BITMAP, 0))
+                            : nullptr;
+      BITMAP bm{};
+      if (picture && GetObjectW(picture, sizeof bm, &bm)) {
+        HDC mem = CreateCompatibleDC(hdc);
+        HGDIOBJ old = SelectObject(mem, picture);
+        const LONG w = std::min<LONG>(bm.bmWidth, c.right - c.left - 4);
+        const LONG hh = std::min<LONG>(bm.bmHeight, c.bottom - c.top - 4);
+        BitBlt(hdc, c.left + (c.right - c.left - w) / 2, c.top + (c.bottom - c.top - hh) / 2, w, hh, mem,
+               (bm.bmWidth - w) / 2, (bm.bmHeight - hh) / 2, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        break;
+      }
       Text(hdc, text, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE, ink);
       break;
     }

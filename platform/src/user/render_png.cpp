@@ -65,8 +65,26 @@ void Compose(HWND root, HWND hwnd, HDC target, LONG top) {
   RECT client{};
   GetClientRect(hwnd, &client);
   if (hwnd != root) client.bottom = ShownHeight(hwnd, client.bottom);
-  HDC src = platform::user::WindowDC(hwnd);
-  if (src) {
+  // A picture static without a picture paints nothing: what its parent drew
+  // there shows through it.
+  char16_t name[16] = {};
+  GetClassNameW(hwnd, name, 16);
+  const bool seeThrough = hwnd != root && platform::EqualsNoCase(name, u"Static") &&
+                          (GetWindowLongW(hwnd, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP &&
+                          !SendMessageW(hwnd, STM_GETIMAGE, IMAGE_BITMAP, 0);
+  // A group box draws only its frame and its label: the inside shows what
+  // its parent drew there.
+  const bool groupBox = hwnd != root && platform::EqualsNoCase(name, u"Button") &&
+                        (GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+  HDC src = seeThrough ? nullptr : platform::user::WindowDC(hwnd);
+  if (src && groupBox) {
+    const LONG band = std::min<LONG>(client.bottom, 20), edge = std::min<LONG>(client.right, 2);
+    BitBlt(target, at.x, at.y + top, client.right, band, src, 0, 0, SRCCOPY);
+    BitBlt(target, at.x, at.y + top, edge, client.bottom, src, 0, 0, SRCCOPY);
+    BitBlt(target, at.x + client.right - edge, at.y + top, edge, client.bottom, src, client.right - edge, 0, SRCCOPY);
+    BitBlt(target, at.x, at.y + top + client.bottom - edge, client.right, edge, src, 0, client.bottom - edge, SRCCOPY);
+    DeleteDC(src);
+  } else if (src) {
     BitBlt(target, at.x, at.y + top, client.right, client.bottom, src, 0, 0, SRCCOPY);
     DeleteDC(src);
   }
