@@ -777,12 +777,16 @@ BOOL CJXDestinationTab::OnInitDialog(HWND page, PageContext* context) {
     SetDlgItemTextW(page, kUniqueLabel, plain.c_str());
   }
   // 5.
+  if (context->ui)
+    context->ui->preSets().InitQuickSetControls(page, &quickSetGroup_, &quickSetName_, &quickSetSave_,
+                                                &quickSetDelete_);
   if (!tree->titleVersionAppended()) {
     tree->AppendVersionToSheetTitle(GetParent(page));
     tree->SetTitleVersionAppended(1);
   }
   // 6.
   helper_.InitControls(page, context);
+  SelectCurrentQuickSet(context);
   SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
   if (context->ui) context->ui->NotePageCreated();
   // 7.
@@ -1178,6 +1182,7 @@ INT_PTR CJXDestinationTab::OnNotify(HWND page, PageContext* context, const NMHDR
       helper_.LoadControls(page, context);
       ProductClassLayout(page, context);
       tree->ResetStapleForUncollatedCopies();
+      SelectCurrentQuickSet(context);
       const int32_t index = tree->GetPropertyPageIndex(3);
       if (index > tree->highestPageActivated) tree->highestPageActivated = index;
       UpdateChangedState(page, context);
@@ -1270,7 +1275,15 @@ bool CJXDestinationTab::UpdateChangedState(HWND page, PageContext* context) {
     changed = changed || PasswordDiffers(page, a.U32(O::EncryptionHandling));
   if (context->ui && context->ui->changedElsewhere) changed = true;
   SendMessageW(GetParent(page), changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
+  // The working copy may no longer be the active quick set.
+  if (context->ui)
+    context->ui->preSets().CheckQuickSetModified(&context->treeView->workingSettings(), quickSetName_, quickSetSave_,
+                                                 quickSetDelete_);
   return changed;
+}
+
+void CJXDestinationTab::SelectCurrentQuickSet(PageContext* context) {
+  if (context->ui) context->ui->preSets().SelectCurrentQuickSet(quickSetName_, quickSetSave_, quickSetDelete_);
 }
 
 bool CJXDestinationTab::PasswordDiffers(HWND page, DWORD appliedHandling) {
