@@ -402,6 +402,30 @@ TEST_F(JobStoragePageQueue, ChoosingAnotherModeLeavesTheActiveQuickSet) {
       false);
 }
 
+// A change made where no page compares it (a quick set applied, the
+// Advanced tree) keeps Apply offered on this page too, until it is applied.
+TEST_F(JobStoragePageQueue, AChangeMadeElsewhereKeepsApplyOffered) {
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        PageContext* context = ContextOf(page);
+        ASSERT_TRUE(context->ui);
+        auto* tab = static_cast<CJXDestinationTab*>(context->tab);
+        HWND apply = GetDlgItem(GetParent(page), ID_APPLY_NOW);
+        ASSERT_NE(apply, nullptr);
+        context->ui->changedElsewhere = 0;
+        EXPECT_FALSE(tab->UpdateChangedState(page, context));
+        EXPECT_FALSE(IsWindowEnabled(apply));
+        context->ui->changedElsewhere = 1;
+        EXPECT_TRUE(tab->UpdateChangedState(page, context));
+        EXPECT_TRUE(IsWindowEnabled(apply));
+        context->ui->changedElsewhere = 0;
+        EXPECT_FALSE(tab->UpdateChangedState(page, context));
+        EXPECT_FALSE(IsWindowEnabled(apply));
+      },
+      false);
+}
+
 TEST_F(JobStoragePageQueue, AManagedPolicyKeepsItsModeInTheDefaultsEditor) {
   ASSERT_TRUE(PrintPolicyHelper(printer_).SetPolicyDword(u"ManagedPrivatePrint", 6));
   Script("msgbox caption=\"For Your Information\" : answer IDOK\n");
