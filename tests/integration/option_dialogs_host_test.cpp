@@ -224,9 +224,9 @@ TEST_F(OptionDialogsHost, TheImageShiftSettingsOfThe7200OpenFromTheOutputPageWit
 
 // No model of the family sets its dry time on a slider; a device whose
 // description offers it: the Advanced tree's dry-time item switched to
-// manual opens the slider, and the value chosen there keeps the item on
-// manual instead of sending it back to automatic.
-TEST_F(OptionDialogsHost, ADryTimeChosenOnTheTreeSliderKeepsItsItemOnManual) {
+// manual opens the slider; a value other than the default keeps the item on
+// manual, the default sends it back to automatic.
+TEST_F(OptionDialogsHost, ADryTimeChosenOnTheTreeSliderKeepsItsItemOnManualUnlessItIsTheDefault) {
   const fs::path package = fs::path(root_.path()) / "package";
   fs::copy(TOV_PACKAGE_DIR, package, fs::copy_options::recursive);
   std::ofstream(package / "tov.gpd", std::ios::app) << "*Feature: JXDryTimeOption\n{\n"
@@ -243,13 +243,23 @@ TEST_F(OptionDialogsHost, ADryTimeChosenOnTheTreeSliderKeepsItsItemOnManual) {
                                                       "    *Option: D4 { *Name: \"Long\" }\n"
                                                       "    *Option: D5 { *Name: \"Longest\" }\n}\n";
   AddQueue("TOV PCL XL Class Driver", "--port FILE:", package.string());
-  const std::string shown = Properties(
-      "sheet caption~\"Demo\" : page \"Advanced\"; option \"Dry Time Setting\" 1; extended \"Dry Time Setting\"; "
-      "click IDOK\n"
-      "dialog id=418 : scroll 731 4; dump; click IDOK\n");
-  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("option JXDryTime=D4\n"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("option JXDryTimeOption=Manual\n"), std::string::npos) << shown;
+  // The default value itself sends the item back to automatic.
+  struct Case {
+    int stop;
+    const char* value;
+    const char* item;
+  } cases[] = {{4, "D4", "Manual"}, {3, "D3", "Auto"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string shown = Properties(
+        "sheet caption~\"Demo\" : page \"Advanced\"; option \"Dry Time Setting\" 1; extended \"Dry Time Setting\"; "
+        "click IDOK\n"
+        "dialog id=418 : scroll 731 " +
+        std::to_string(c.stop) + "; dump; click IDOK\n");
+    EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("option JXDryTime=") + c.value + "\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("option JXDryTimeOption=") + c.item + "\n"), std::string::npos) << shown;
+  }
   EXPECT_FALSE(FileWith(Pictures(), "Dry_Time-step").empty());
 }
 
