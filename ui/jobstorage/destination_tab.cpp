@@ -1112,14 +1112,13 @@ INT_PTR CJXDestinationTab::OnCommand(HWND page, PageContext* context, WORD code,
         }
         s.SetText(user ? O::JobStorageUserName : O::JobName, 257, StoredName(text, automatic, helper_.encoding()));
       } else if (id == kPin) {
-        static thread_local u16string previous;
         const u16string text = EditText(page, kPin);
-        const PinChange change = OnPinChange(text, previous);
+        const PinChange change = OnPinChange(text, pinText_);
         if (change.text != text) {
           SetDlgItemTextW(page, kPin, change.text.c_str());
           SendDlgItemMessageW(page, kPin, EM_SETSEL, change.text.size(), change.text.size());
         }
-        previous = change.text;
+        pinText_ = change.text;
         s.SetI32(O::Pin, change.value);
       } else if (id == kPassword || id == kConfirm) {
         ISecureKeyProvider* provider = helper_.selectedProvider;

@@ -141,4 +141,7 @@ class CJXDestinationTab : public CJXTabPage {
   HWND help_ = nullptr;
   HWND about_ = nullptr;
   HWND quickSetGroup_ = nullptr, quickSetName_ = nullptr, quickSetSave_ = nullptr, quickSetDelete_ = nullptr;
+  // The PIN edit's last accepted text: a change that brings a letter puts
+  // it back.
+  std::u16string pinText_;
 };
