@@ -24,9 +24,9 @@ class OptionDialogsHost : public ::testing::Test {
   void SetUp() override { host_ = tovtest::HostCommand(root_.path()); }
   // The package's model `driver` as queue "Demo", on the file port unless
   // `port` names another port (with its print processor).
-  void AddQueue(const std::string& driver, const std::string& port = "--port FILE:") {
-    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null 2>&1"),
-              0);
+  void AddQueue(const std::string& driver, const std::string& port = "--port FILE:",
+                const std::string& package = TOV_PACKAGE_DIR) {
+    ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
     ASSERT_EQ(tovtest::RunShell(host_ + "printer add Demo --driver '" + driver + "' " + port + " >/dev/null 2>&1"), 0);
   }
   void Data(const std::string& key, const std::string& value, const std::string& type, const std::string& text) {
@@ -220,6 +220,47 @@ TEST_F(OptionDialogsHost, TheImageShiftSettingsOfThe7200OpenFromTheOutputPageWit
   EXPECT_GT(CountColour(picture, area, kPrintedSide), 30);
   // The front side on, shifted by the most the dialog allows.
   EXPECT_NE(shown.find("@10928 = [1, 0, 0, 0, 0, 250, 0, 0, 0]"), std::string::npos) << shown;
+}
+
+// No model of the family sets its dry time on a slider; a device whose
+// description offers it: the Advanced tree's dry-time item switched to
+// manual opens the slider; a value other than the default keeps the item on
+// manual, the default sends it back to automatic.
+TEST_F(OptionDialogsHost, ADryTimeChosenOnTheTreeSliderKeepsItsItemOnManualUnlessItIsTheDefault) {
+  const fs::path package = fs::path(root_.path()) / "package";
+  fs::copy(TOV_PACKAGE_DIR, package, fs::copy_options::recursive);
+  std::ofstream(package / "tov.gpd", std::ios::app) << "*Feature: JXDryTimeOption\n{\n"
+                                                      "    *Name: \"Dry Time Setting\"\n"
+                                                      "    *DefaultOption: Auto\n"
+                                                      "    *Option: Auto { *Name: \"Automatic\" }\n"
+                                                      "    *Option: Manual { *Name: \"Manual\" }\n}\n"
+                                                      "*Feature: JXDryTime\n{\n"
+                                                      "    *Name: \"Dry Time\"\n"
+                                                      "    *DefaultOption: D3\n"
+                                                      "    *Option: D1 { *Name: \"Shortest\" }\n"
+                                                      "    *Option: D2 { *Name: \"Short\" }\n"
+                                                      "    *Option: D3 { *Name: \"Medium\" }\n"
+                                                      "    *Option: D4 { *Name: \"Long\" }\n"
+                                                      "    *Option: D5 { *Name: \"Longest\" }\n}\n";
+  AddQueue("TOV PCL XL Class Driver", "--port FILE:", package.string());
+  // The default value itself sends the item back to automatic.
+  struct Case {
+    int stop;
+    const char* value;
+    const char* item;
+  } cases[] = {{4, "D4", "Manual"}, {3, "D3", "Auto"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string shown = Properties(
+        "sheet caption~\"Demo\" : page \"Advanced\"; option \"Dry Time Setting\" 1; extended \"Dry Time Setting\"; "
+        "click IDOK\n"
+        "dialog id=418 : scroll 731 " +
+        std::to_string(c.stop) + "; dump; click IDOK\n");
+    EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("option JXDryTime=") + c.value + "\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(std::string("option JXDryTimeOption=") + c.item + "\n"), std::string::npos) << shown;
+  }
+  EXPECT_FALSE(FileWith(Pictures(), "Dry_Time-step").empty());
 }
 
 }  // namespace

@@ -423,8 +423,12 @@ bool CJXTreeView::ResetInkOptionWhenDefault(const char16_t* item, const char16_t
   bool reset = false;
   int32_t index = -1;
   std::u16string current, standard;
+  // Only a default the factory quick set names counts here: the current
+  // option that GetDefaultOption falls back to always equals itself, so a
+  // value the user just chose would send the item back to automatic.
   if (coreHelper_ && item && value && coreHelper_->GetOptionIndex(item, &index, -1, 0) == kCoreOk && index == 1 &&
-      ReadOption(value, &current) && GetDefaultOption(value, &standard) && Same(current, standard.c_str())) {
+      ReadOption(value, &current) && GetDefaultOption(value, &standard) && factoryOptionLookup_ &&
+      factoryOptionLookup_(value, &standard) && Same(current, standard.substr(0, 255).c_str())) {
     coreHelper_->SetOptionByIndex(item, 0, -1, 1);
     reset = true;
   }

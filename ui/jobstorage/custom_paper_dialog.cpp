@@ -29,8 +29,14 @@
 #include "win32/system.h"
 #include "win32/user.h"
 
+#include "option_dialog_helpers.h"
+
 using namespace custom_paper;
 using std::u16string;
+
+using option_dialogs::ControlText;
+using option_dialogs::FormatNumber;
+using option_dialogs::ParseNumber;
 
 namespace {
 
@@ -57,23 +63,6 @@ bool StorableMicrons(double value) {
 
 constexpr char16_t kNotSavedText[] =
     u"The paper size cannot be saved. Enter a width and a length greater than 0 within the device's range.";
-
-u16string Format2(double value) {
-  char text[64] = {};
-  std::snprintf(text, sizeof text, "%1.2lf", value);
-  return u16string(text, text + std::strlen(text));
-}
-
-u16string WindowText(HWND window) {
-  char16_t text[260] = {};
-  if (window) GetWindowTextW(window, text, 260);
-  return text;
-}
-
-double ParseNumber(const u16string& text) {
-  const std::string narrow = platform::ToUtf8(text.c_str());
-  return std::strtod(narrow.c_str(), nullptr);
-}
 
 // Digits with at most one point, the point neither the only nor the last
 // character.
@@ -142,7 +131,7 @@ u16string CCustomPaperDlg::ButtonText(int id, const char16_t* builtIn) {
 }
 
 bool CCustomPaperDlg::ButtonReads(int id, const char16_t* builtIn) {
-  return WindowText(GetDlgItem(window_, kSaveDelete)) == ButtonText(id, builtIn);
+  return ControlText(GetDlgItem(window_, kSaveDelete)) == ButtonText(id, builtIn);
 }
 
 bool CCustomPaperDlg::CanChangePrinter(HANDLE printer) {
@@ -182,7 +171,7 @@ void CCustomPaperDlg::ShowSaveFailure(DWORD error) {
   CJXUtility::ShowMessage(window_, kNotSavedText, caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
-u16string CCustomPaperDlg::NameText() const { return WindowText(GetDlgItem(window_, kName)); }
+u16string CCustomPaperDlg::NameText() const { return ControlText(GetDlgItem(window_, kName)); }
 
 // Trailing blanks dropped (one character always stays); empty when the name
 // cannot be used: blank, or the reserved "Custom".
@@ -198,10 +187,10 @@ u16string CCustomPaperDlg::UsableName() const {
   return name;
 }
 
-double CCustomPaperDlg::EntryValue(int editId) const { return ParseNumber(WindowText(GetDlgItem(window_, editId))); }
+double CCustomPaperDlg::EntryValue(int editId) const { return ParseNumber(ControlText(GetDlgItem(window_, editId))); }
 
 void CCustomPaperDlg::SetEntry(int editId, double value) {
-  SetWindowTextW(GetDlgItem(window_, editId), Format2(value).c_str());
+  SetWindowTextW(GetDlgItem(window_, editId), FormatNumber("%1.2lf", value).c_str());
 }
 
 void CCustomPaperDlg::LoadRanges(HANDLE printer) {
@@ -227,8 +216,9 @@ void CCustomPaperDlg::ShowHints() {
   const double per = MicronsPerUnit(unit_);
   auto hint = [&](int id, int32_t low, int32_t high) {
     // Without the device's limits there is no range to show.
-    const u16string text =
-        high > 0 ? u"(" + Format2(low / per) + u" - " + Format2(high / per) + u")" : u16string(u"()");
+    const u16string text = high > 0 ? u"(" + FormatNumber("%1.2lf", low / per) + u" - " +
+                                          FormatNumber("%1.2lf", high / per) + u")"
+                                    : u16string(u"()");
     SetWindowTextW(GetDlgItem(window_, id), text.c_str());
   };
   hint(kWidthHint, minWidth_, maxWidth_);
@@ -355,7 +345,7 @@ void CCustomPaperDlg::Open(HWND window, PageContext* context) {
 }
 
 void CCustomPaperDlg::CheckEntry(int editId, PageContext* context) {
-  const u16string text = WindowText(GetDlgItem(window_, editId));
+  const u16string text = ControlText(GetDlgItem(window_, editId));
   const double number = ParseNumber(text);
   const bool isWidth = editId == kWidth;
   const int32_t low = isWidth ? minWidth_ : minLength_, high = isWidth ? maxWidth_ : maxLength_;

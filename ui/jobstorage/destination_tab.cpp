@@ -777,12 +777,16 @@ BOOL CJXDestinationTab::OnInitDialog(HWND page, PageContext* context) {
     SetDlgItemTextW(page, kUniqueLabel, plain.c_str());
   }
   // 5.
+  if (context->ui)
+    context->ui->preSets().InitQuickSetControls(page, &quickSetGroup_, &quickSetName_, &quickSetSave_,
+                                                &quickSetDelete_);
   if (!tree->titleVersionAppended()) {
     tree->AppendVersionToSheetTitle(GetParent(page));
     tree->SetTitleVersionAppended(1);
   }
   // 6.
   helper_.InitControls(page, context);
+  SelectCurrentQuickSet(context);
   SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
   if (context->ui) context->ui->NotePageCreated();
   // 7.
@@ -1108,14 +1112,13 @@ INT_PTR CJXDestinationTab::OnCommand(HWND page, PageContext* context, WORD code,
         }
         s.SetText(user ? O::JobStorageUserName : O::JobName, 257, StoredName(text, automatic, helper_.encoding()));
       } else if (id == kPin) {
-        static thread_local u16string previous;
         const u16string text = EditText(page, kPin);
-        const PinChange change = OnPinChange(text, previous);
+        const PinChange change = OnPinChange(text, pinText_);
         if (change.text != text) {
           SetDlgItemTextW(page, kPin, change.text.c_str());
           SendDlgItemMessageW(page, kPin, EM_SETSEL, change.text.size(), change.text.size());
         }
-        previous = change.text;
+        pinText_ = change.text;
         s.SetI32(O::Pin, change.value);
       } else if (id == kPassword || id == kConfirm) {
         ISecureKeyProvider* provider = helper_.selectedProvider;
@@ -1178,6 +1181,7 @@ INT_PTR CJXDestinationTab::OnNotify(HWND page, PageContext* context, const NMHDR
       helper_.LoadControls(page, context);
       ProductClassLayout(page, context);
       tree->ResetStapleForUncollatedCopies();
+      SelectCurrentQuickSet(context);
       const int32_t index = tree->GetPropertyPageIndex(3);
       if (index > tree->highestPageActivated) tree->highestPageActivated = index;
       UpdateChangedState(page, context);
@@ -1270,7 +1274,15 @@ bool CJXDestinationTab::UpdateChangedState(HWND page, PageContext* context) {
     changed = changed || PasswordDiffers(page, a.U32(O::EncryptionHandling));
   if (context->ui && context->ui->changedElsewhere) changed = true;
   SendMessageW(GetParent(page), changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
+  // The working copy may no longer be the active quick set.
+  if (context->ui)
+    context->ui->preSets().CheckQuickSetModified(&context->treeView->workingSettings(), quickSetName_, quickSetSave_,
+                                                 quickSetDelete_);
   return changed;
+}
+
+void CJXDestinationTab::SelectCurrentQuickSet(PageContext* context) {
+  if (context->ui) context->ui->preSets().SelectCurrentQuickSet(quickSetName_, quickSetSave_, quickSetDelete_);
 }
 
 bool CJXDestinationTab::PasswordDiffers(HWND page, DWORD appliedHandling) {

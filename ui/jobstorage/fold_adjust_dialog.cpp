@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/core_ui_helper.h"
-#include "foundation/html_help.h"
+#include "foundation/driver_files.h"
 #include "foundation/jx_common.h"
 #include "platform/text.h"
 #include "settings/devmode/private_devmode.h"
@@ -21,6 +21,12 @@
 #include "win32/commctrl.h"
 #include "win32/system.h"
 #include "win32/user.h"
+
+#include "option_dialog_helpers.h"
+
+using option_dialogs::ControlText;
+using option_dialogs::FormatNumber;
+using option_dialogs::ParseNumber;
 
 namespace {
 
@@ -49,20 +55,6 @@ const struct {
 
 IJXCoreUIHelper* Core(PageContext* context) { return context->treeView->coreHelper(); }
 JXBlock Working(PageContext* context) { return context->treeView->workingSettings().View(); }
-
-std::u16string Format(const char* pattern, double value) {
-  char text[64] = {};
-  std::snprintf(text, sizeof text, pattern, value);
-  return std::u16string(text, text + std::strlen(text));
-}
-
-std::u16string Text(HWND window) {
-  char16_t text[64] = {};
-  if (window) GetWindowTextW(window, text, 64);
-  return text;
-}
-
-double Number(const std::u16string& text) { return std::strtod(platform::ToUtf8(text).c_str(), nullptr); }
 
 std::u16string Option(IJXCoreUIHelper* core, const char16_t* feature) {
   char16_t* text = nullptr;
@@ -124,7 +116,7 @@ bool ValidateFoldOffset(const std::u16string& text, bool inches) {
   }
   if (!digits) return false;
   const double limit = inches ? kMaxIn : kMaxMm;
-  const double v = Number(text);
+  const double v = ParseNumber(text);
   return v >= -limit - 1e-9 && v <= limit + 1e-9;
 }
 
@@ -147,7 +139,7 @@ void CFoldAdjustDlg::Open(HWND dialog, PageContext* context) {
   unit_ = working.U32(JXOffset::FoldUnit) ? 1 : 0;
   for (int i = 0; i < 2; ++i) {
     const double v = working.F32(JXOffset::FoldAdjustments + 4 * size_t(i));
-    SetWindowTextW(GetDlgItem(window_, i ? kEdit2 : kEdit1), Format("%1.2lf", v).c_str());
+    SetWindowTextW(GetDlgItem(window_, i ? kEdit2 : kEdit1), FormatNumber("%1.2lf", v).c_str());
     remembered_[i] = v;
   }
   auto text = [&](int id, UINT string, const char16_t* builtIn) {
@@ -200,17 +192,17 @@ void CFoldAdjustDlg::Open(HWND dialog, PageContext* context) {
 bool CFoldAdjustDlg::Spin(int spinId, int delta) {
   HWND edit = GetDlgItem(window_, spinId == kSpin1 ? kEdit1 : kEdit2);
   const double step = unit_ ? kStepIn : kStepMm, limit = unit_ ? kMaxIn : kMaxMm;
-  double v = Number(Text(edit)) + delta * step;
+  double v = ParseNumber(ControlText(edit)) + delta * step;
   v = std::clamp(v, -limit, limit);
-  SetWindowTextW(edit, Format("%.2f", v).c_str());
+  SetWindowTextW(edit, FormatNumber("%.2f", v).c_str());
   return true;
 }
 
 void CFoldAdjustDlg::ConvertUnits(bool toInches) {
   for (int id : {kEdit1, kEdit2}) {
     HWND edit = GetDlgItem(window_, id);
-    const double v = Number(Text(edit));
-    SetWindowTextW(edit, Format("%1.2lf", toInches ? v / kMmPerInch : v * kMmPerInch).c_str());
+    const double v = ParseNumber(ControlText(edit));
+    SetWindowTextW(edit, FormatNumber("%1.2lf", toInches ? v / kMmPerInch : v * kMmPerInch).c_str());
   }
 }
 
@@ -221,8 +213,8 @@ void CFoldAdjustDlg::ApplySettings(PageContext* context) {
     if (GetCoreFeatureItem(core, s.feature, &item) != kCoreOk || !item) continue;  // the GPD lacks it
     SelectCoreFeatureOptionIndex(core, s.feature, Checked(window_, s.id) ? 1 : 0, 1);
   }
-  const float first = float(Number(Text(GetDlgItem(window_, kEdit1))));
-  const float second = float(Number(Text(GetDlgItem(window_, kEdit2))));
+  const float first = float(ParseNumber(ControlText(GetDlgItem(window_, kEdit1))));
+  const float second = float(ParseNumber(ControlText(GetDlgItem(window_, kEdit2))));
   auto store = [&](JXBlock block) {
     block.SetU32(JXOffset::FoldUnit, uint32_t(unit_));
     block.SetF32(JXOffset::FoldAdjustments, first);
@@ -314,10 +306,7 @@ INT_PTR CALLBACK CFoldAdjustDlg::DialogProc(HWND dialog, UINT message, WPARAM wP
       }
       for (const auto& h : kHelp) {
         if (id != h.id || h.topic < 0) continue;
-        const std::u16string path = Working(context).Text(finishing_fields::kHelpPath, 256);
-        char16_t file[128] = {};
-        CopyHelpFilePath(file, path.c_str());
-        ShowHtmlHelpTopic(file, dialog, (Format("%.0f", double(h.topic)) + u".html").c_str());
+        ShowContextHelp(dialog, h.topic, Working(context).Text(finishing_fields::kHelpPath, 256).c_str());
       }
       return TRUE;
     }
@@ -327,12 +316,12 @@ INT_PTR CALLBACK CFoldAdjustDlg::DialogProc(HWND dialog, UINT message, WPARAM wP
         const int i = id == kEdit1 ? 0 : 1;
         HWND edit = GetDlgItem(dialog, id);
         if (code == EN_SETFOCUS) {
-          self->remembered_[i] = Number(Text(edit));
+          self->remembered_[i] = ParseNumber(ControlText(edit));
           // The sheet's picture marks the fold being tuned.
           self->RepaintPictures();
         } else if (code == EN_KILLFOCUS) {
-          if (!ValidateFoldOffset(Text(edit), self->unit_ == 1))
-            SetWindowTextW(edit, Format("%1.2lf", self->remembered_[i]).c_str());
+          if (!ValidateFoldOffset(ControlText(edit), self->unit_ == 1))
+            SetWindowTextW(edit, FormatNumber("%1.2lf", self->remembered_[i]).c_str());
           InvalidateRect(dialog, nullptr, TRUE);
           self->RepaintPictures();
         }

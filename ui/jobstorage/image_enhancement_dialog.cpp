@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/core_ui_helper.h"
-#include "foundation/html_help.h"
+#include "foundation/driver_files.h"
 #include "platform/text.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
@@ -292,11 +292,7 @@ INT_PTR CALLBACK CImageEnhacementDlg::DialogProc(HWND dialog, UINT message, WPAR
         CJXTreeView* tree = param->context ? param->context->treeView : nullptr;
         const std::u16string path =
             tree ? tree->workingSettings().View().Text(finishing_fields::kHelpPath, 256) : std::u16string();
-        char16_t file[128] = {}, page[32] = {};
-        CopyHelpFilePath(file, path.c_str());
-        const std::string t = std::to_string(topic) + ".html";
-        for (size_t i = 0; i < t.size() && i < 31; ++i) page[i] = char16_t(t[i]);
-        ShowHtmlHelpTopic(file, dialog, page);
+        ShowContextHelp(dialog, topic, path.c_str());
       }
       return TRUE;
     }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/html_help.h"
+#include "foundation/driver_files.h"
 #include "foundation/jx_common.h"
 #include "platform/text.h"
 #include "ui/core/base/jx_utility.h"
@@ -19,6 +19,12 @@
 #include "win32/system.h"
 #include "win32/user.h"
 #include "win32/user_paint.h"
+
+#include "option_dialog_helpers.h"
+
+using option_dialogs::ControlText;
+using option_dialogs::FormatNumber;
+using option_dialogs::ParseNumber;
 
 namespace {
 
@@ -56,18 +62,6 @@ void SetField(PageContext* context, int index, int32_t value) {
 
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
-std::u16string Format(const char* pattern, double value) {
-  char text[64] = {};
-  std::snprintf(text, sizeof text, pattern, value);
-  return std::u16string(text, text + std::strlen(text));
-}
-
-std::u16string Text(HWND window) {
-  char16_t text[64] = {};
-  if (window) GetWindowTextW(window, text, 64);
-  return text;
-}
-
 // Digits with a leading minus sign and at most one decimal point.
 bool IsShiftText(const std::u16string& text) {
   int points = 0;
@@ -80,15 +74,13 @@ bool IsShiftText(const std::u16string& text) {
   return true;
 }
 
-double Number(const std::u16string& text) { return std::strtod(platform::ToUtf8(text).c_str(), nullptr); }
-
 }  // namespace
 
 // The distance the text gives, within the unit's limits; *beyond is set
 // when it had to be cut to the limit.
 double ValidateShiftDistance(const std::u16string& text, bool inches, bool* beyond) {
   const double limit = inches ? CImageShiftDlg::kMaxInches : CImageShiftDlg::kMaxMillimetres;
-  double v = IsShiftText(text) ? Number(text) : 0.0;
+  double v = IsShiftText(text) ? ParseNumber(text) : 0.0;
   if (beyond) *beyond = std::fabs(v) > limit;
   return std::clamp(v, -limit, limit);
 }
@@ -154,7 +146,7 @@ void CImageShiftDlg::InitFromSettings(PageContext* context) {
       if (on) {
         const double mm = Field(context, kFirstDistance + box);
         values_[box] = inches ? mm / kMmPerInch : mm;
-        SetWindowTextW(GetDlgItem(window_, kBoxes[box]), Format("%1.2f", values_[box]).c_str());
+        SetWindowTextW(GetDlgItem(window_, kBoxes[box]), FormatNumber("%1.2f", values_[box]).c_str());
       } else {
         values_[box] = 0;
         SetWindowTextW(GetDlgItem(window_, kBoxes[box]), u"00");
@@ -172,25 +164,25 @@ void CImageShiftDlg::OnChange(int box) {
   if (updating_) return;
   HWND edit = GetDlgItem(window_, kBoxes[box]);
   SendMessageW(edit, EM_LIMITTEXT, 10, 0);
-  const std::u16string text = Text(edit);
+  const std::u16string text = ControlText(edit);
   if (!text.empty() && !IsShiftText(text)) {
     updating_ = true;
     SetWindowTextW(edit, u"");
     updating_ = false;
   }
-  values_[box] = ValidateShiftDistance(Text(edit), Inches(), nullptr);
+  values_[box] = ValidateShiftDistance(ControlText(edit), Inches(), nullptr);
   RefreshPicture(context_);
 }
 
 void CImageShiftDlg::OnLeave(int box, PageContext* context) {
   HWND edit = GetDlgItem(window_, kBoxes[box]);
   bool beyond = false;
-  const double v = ValidateShiftDistance(Text(edit), Inches(), &beyond);
+  const double v = ValidateShiftDistance(ControlText(edit), Inches(), &beyond);
   if (beyond) {
     values_[box] = v;
     updating_ = true;
     // The limit as the unit writes it: 9.84 inches or 250.00 mm.
-    SetWindowTextW(edit, Format(Inches() ? "%1.2f" : "%3.2f", v).c_str());
+    SetWindowTextW(edit, FormatNumber(Inches() ? "%1.2f" : "%3.2f", v).c_str());
     updating_ = false;
   }
   if (box < 2 && Checked(window_, kMirror) && Checked(window_, kBack)) MirrorFrontShift(context);
@@ -200,12 +192,12 @@ void CImageShiftDlg::MirrorFrontShift(PageContext* context) {
   const bool portrait = !context || Settings(context).I16(finishing_fields::kOrientation) != 2;
   updating_ = true;
   for (int box = 0; box < 2; ++box) {
-    const std::u16string front = Text(GetDlgItem(window_, kBoxes[box]));
+    const std::u16string front = ControlText(GetDlgItem(window_, kBoxes[box]));
     if (front == u"00") continue;
     // Portrait turns the horizontal shift round, landscape the vertical.
     const bool negate = portrait ? box == 0 : box == 1;
     values_[2 + box] = (negate ? -1 : 1) * values_[box];
-    SetWindowTextW(GetDlgItem(window_, kBoxes[2 + box]), Format("%1.2f", values_[2 + box]).c_str());
+    SetWindowTextW(GetDlgItem(window_, kBoxes[2 + box]), FormatNumber("%1.2f", values_[2 + box]).c_str());
   }
   updating_ = false;
   RefreshPicture(context_);
@@ -215,11 +207,11 @@ void CImageShiftDlg::ConvertUnits(bool toInches) {
   updating_ = true;
   for (int box = 0; box < 4; ++box) {
     HWND edit = GetDlgItem(window_, kBoxes[box]);
-    const std::u16string text = Text(edit);
-    const double v = Number(text);
+    const std::u16string text = ControlText(edit);
+    const double v = ParseNumber(text);
     if (toInches) {
       values_[box] = v / kMmPerInch;
-      SetWindowTextW(edit, Format("%1.2lf", values_[box]).c_str());
+      SetWindowTextW(edit, FormatNumber("%1.2lf", values_[box]).c_str());
     } else {
       double mm = v * kMmPerInch;
       if (std::fabs(std::trunc(mm)) > kMaxMillimetres) mm = std::copysign(kMaxMillimetres, mm);
@@ -357,11 +349,7 @@ INT_PTR CALLBACK CImageShiftDlg::DialogProc(HWND dialog, UINT message, WPARAM wP
       const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
       for (const auto& h : kHelp) {
         if (!info || info->iCtrlId != h.id) continue;
-        const std::u16string path = Settings(context).Text(finishing_fields::kHelpPath, 256);
-        char16_t file[128] = {};
-        CopyHelpFilePath(file, path.c_str());
-        const std::u16string topic = Format("%.0f", double(h.topic)) + u".html";
-        ShowHtmlHelpTopic(file, dialog, topic.c_str());
+        ShowContextHelp(dialog, h.topic, Settings(context).Text(finishing_fields::kHelpPath, 256).c_str());
       }
       return TRUE;
     }

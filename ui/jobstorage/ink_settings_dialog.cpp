@@ -7,8 +7,8 @@
 
 #include "foundation/byte_codec.h"
 #include "foundation/core_ui_helper.h"
+#include "foundation/driver_files.h"
 #include "foundation/feature_list.h"
-#include "foundation/html_help.h"
 #include "foundation/jx_common.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
@@ -16,6 +16,8 @@
 #include "ui/tabs/finishing_tab.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
+
+#include "option_dialog_helpers.h"
 
 namespace {
 
@@ -42,9 +44,7 @@ HWND GroupBox(HWND dialog, int slot) {
   if (slot == kDry) return GetDlgItem(dialog, CJXInkSettingsDlg::kDryTimeGroup);
   if (slot == kSpread) return GetDlgItem(dialog, CJXInkSettingsDlg::kInkSpreadGroup);
   // The saturation group box carries the id -1.
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    if (GetDlgCtrlID(child) == -1 || GetDlgCtrlID(child) == 0xFFFF) return child;
-  return nullptr;
+  return option_dialogs::UnnamedControl(dialog);
 }
 
 IJXCoreUIHelper* Core(PageContext* context) {
@@ -168,9 +168,7 @@ INT_PTR CALLBACK CJXInkSettingsDlg::DialogProc(HWND dialog, UINT message, WPARAM
     case kHelp:
       if (g_context && g_context->ui && g_context->treeView) {
         const std::u16string path = g_context->treeView->workingSettings().View().Text(finishing_fields::kHelpPath, 256);
-        char16_t file[128] = {};
-        CopyHelpFilePath(file, path.c_str());
-        ShowHtmlHelpTopic(file, GetDlgItem(dialog, kHelp), u"15830.html");
+        ShowContextHelp(GetDlgItem(dialog, kHelp), 15830, path.c_str());
       }
       return TRUE;
     default:

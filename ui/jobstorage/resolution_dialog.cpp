@@ -10,6 +10,8 @@
 #include "ui/tabs/paper_media_tab.h"
 #include "win32/user.h"
 
+#include "option_dialog_helpers.h"
+
 namespace {
 
 // Row r: its label control and string, and its value control. The note (row
@@ -19,14 +21,6 @@ constexpr struct {
   UINT labelString;
   int value;
 } kRows[] = {{1209, 7308, 1048}, {1210, 7310, 1047}, {1212, 7304, 1214}, {1211, 7305, 1215}, {0, 0, -1}};
-
-HWND NoteWindow(HWND dialog) {
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    const int id = GetDlgCtrlID(child);
-    if (id == -1 || id == 0xFFFF) return child;
-  }
-  return nullptr;
-}
 
 void Fill(HWND dialog, PageContext* context) {
   HMODULE module = context->treeView ? context->treeView->resourceModule() : nullptr;
@@ -42,7 +36,7 @@ void Fill(HWND dialog, PageContext* context) {
     }
     char16_t value[512] = {};
     if (LoadStringForUILanguage(module, UINT(parser->resourceIds[row]), value, 512) > 0)
-      SetWindowTextW(kRows[row].value == -1 ? NoteWindow(dialog) : GetDlgItem(dialog, kRows[row].value), value);
+      SetWindowTextW(kRows[row].value == -1 ? option_dialogs::UnnamedControl(dialog) : GetDlgItem(dialog, kRows[row].value), value);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
+#include "ui/jobstorage/ink_settings_dialog.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "ui/tabs/color_tab.h"
 #include "ui/tabs/svector.h"
@@ -650,6 +651,51 @@ TEST_F(PlainColorPageQueue, WithoutTintoraTheBoxTakesTheAutomaticPlaceAndTheRadi
   EXPECT_EQ(icon.left, monoNow.left - 32);
   EXPECT_EQ(icon.top, monoNow.top - 8);
   EXPECT_EQ(grays.top, box.top + Height(mono) + 9);
+}
+
+
+class InkColorPageQueue : public ColorPageQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Port(u"FILE:")
+        .Package(tovtest::UiCorePackage(u"Tessly Color Tester", "color_ink.gpd", "color_tab.ini",
+                                        {u"tovui.dll", u"tovuires.dll"}));
+  }
+};
+
+// Only the ink settings change: the page reports the change, so Apply is
+// offered, and the feature engine holds the new dry time.
+TEST_F(InkColorPageQueue, AnInkOnlyChangeOffersApply) {
+  bool applyBefore = true, applyAfter = false, changed = false;
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        HWND apply = GetDlgItem(GetParent(page), ID_APPLY_NOW);
+        ASSERT_NE(apply, nullptr);
+        applyBefore = IsWindowEnabled(apply) != FALSE;
+        // A device without Huelight, so that its state decided on the page
+        // does not count as the change.
+        Working(page).SetI32(F::kHuelight, -1);
+        EXPECT_FALSE(Tab(page)->UpdateChangedState(page, ContextOf(page))) << "nothing changed yet";
+        EXPECT_FALSE(IsWindowEnabled(apply));
+        HWND button = GetDlgItem(page, kInkSettings);
+        ASSERT_TRUE(button && IsWindowVisible(button) && IsWindowEnabled(button));
+        platform::SetModalDialogHook([&](HWND dialog) {
+          platform::SetModalDialogHook(nullptr);
+          EXPECT_TRUE(platform::UserDragTrackbar(GetDlgItem(dialog, CJXInkSettingsDlg::kDryTime), 2));
+          SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+        });
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(kInkSettings, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        applyAfter = IsWindowEnabled(apply) != FALSE;
+        changed = Tab(page)->UpdateChangedState(page, ContextOf(page));
+        EXPECT_EQ(Option(page, u"DryTime"), u"DT2");
+      },
+      true);
+  EXPECT_FALSE(applyBefore);
+  EXPECT_TRUE(applyAfter) << "the ink change is a change of the page";
+  EXPECT_TRUE(changed);
 }
 
 }  // namespace

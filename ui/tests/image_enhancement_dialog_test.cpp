@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../features/tests/engine_fixture.h"
 #include "foundation/core_ui_helper.h"
+#include "foundation/html_help.h"
 #include "platform/user_test.h"
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "ui/core/jx_print_ui.h"
@@ -183,6 +185,61 @@ TEST_F(ImageEnhancement, BusinessOrPhotoWordingAndAMissingFeature) {
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 579)));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 605)));
   });
+}
+
+// What the help viewer is asked to show.
+class TopicViewer : public HtmlHelpViewer {
+ public:
+  HWND HtmlHelp(HWND, const char16_t* file, UINT command, DWORD_PTR) override {
+    if (command == HH_DISPLAY_TOPIC) shown.push_back(file ? file : u"");
+    return nullptr;
+  }
+  void AddExtendedStyle(HWND, DWORD) override {}
+  std::vector<std::u16string> shown;
+};
+
+// Help on a feature's group box, picture and slider is the help id the GPD
+// gives that feature; a feature without one falls back to the dialog's own
+// topic; the switches have fixed topics and the end labels none.
+TEST_F(ImageEnhancement, HelpTakesTheFeaturesOwnHelpIdBeforeTheDialogsTopic) {
+  sheet_->Item("JXContrast")->HelpIndex = 4711;
+  sheet_->Item("JXRedEyeReduction")->HelpIndex = 4712;
+  sheet_->Item("JXDigitalFlash")->HelpIndex = 0;
+  engine_->workingSettings().View().SetText(10336, 256, u"C:\\help\\driver.chm");
+  struct Case {
+    int control;
+    const char16_t* shown;  // nullptr: no topic
+  };
+  const Case cases[] = {
+      {583, u"C:\\help\\driver.chm::/4711.html"},   // contrast group
+      {576, u"C:\\help\\driver.chm::/4711.html"},   // contrast picture
+      {617, u"C:\\help\\driver.chm::/4711.html"},   // contrast slider
+      {579, u"C:\\help\\driver.chm::/4712.html"},   // red-eye group
+      {571, u"C:\\help\\driver.chm::/4712.html"},   // red-eye picture
+      {631, u"C:\\help\\driver.chm::/15439.html"},  // digital flash: no id of its own
+      {618, u"C:\\help\\driver.chm::/15439.html"},
+      {605, u"C:\\help\\driver.chm::/15434.html"},  // On
+      {607, u"C:\\help\\driver.chm::/15435.html"},  // Off
+      {609, u"C:\\help\\driver.chm::/15436.html"},  // Automatic
+      {622, nullptr},                                 // end label
+  };
+  for (const Case& c : cases) {
+    TopicViewer viewer;
+    SetHtmlHelpViewer(&viewer);
+    Run([&](HWND dialog) {
+      HELPINFO info{};
+      info.cbSize = sizeof info;
+      info.iCtrlId = c.control;
+      info.hItemHandle = GetDlgItem(dialog, c.control);
+      SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    SetHtmlHelpViewer(nullptr);
+    if (c.shown)
+      EXPECT_EQ(viewer.shown, std::vector<std::u16string>{c.shown}) << c.control;
+    else
+      EXPECT_TRUE(viewer.shown.empty()) << c.control;
+  }
 }
 
 }  // namespace

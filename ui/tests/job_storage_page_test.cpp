@@ -22,6 +22,7 @@
 #include "ui/features/jx_tree_view.h"
 #include "ui/jobstorage/destination_tab.h"
 #include "ui/jobstorage/eja_tab.h"
+#include "ui/shortcuts/pre_sets.h"
 #include "doc_page_fixture.h"
 #include "win32/prsht.h"
 #include "win32/windows.h"
@@ -373,6 +374,54 @@ TEST_F(JobStoragePageQueue, ThePasswordControlsCountAgainstTheAppliedEncryptionH
         SetDlgItemTextW(page, kPassword, u"");
         SetDlgItemTextW(page, kConfirm, u"");
         EXPECT_TRUE(tab->PasswordDiffers(page, 1));
+      },
+      false);
+}
+
+// A quick set holds the job-storage choices too: once the page's working
+// copy no longer matches the active quick set, the sheet no longer names it.
+TEST_F(JobStoragePageQueue, ChoosingAnotherModeLeavesTheActiveQuickSet) {
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        PageContext* context = ContextOf(page);
+        ASSERT_TRUE(context->ui);
+        CPreSets& sets = context->ui->preSets();
+        ASSERT_TRUE(sets.SaveQuickSet(page, u"Kept Jobs", nullptr, nullptr, &context->treeView->workingSettings(), 0,
+                                      true));
+        ASSERT_TRUE(sets.active);
+        auto* tab = static_cast<CJXDestinationTab*>(context->tab);
+        tab->UpdateChangedState(page, context);
+        EXPECT_TRUE(sets.active) << "nothing changed yet";
+        EXPECT_EQ(std::u16string(sets.currentName), u"Kept Jobs");
+        Click(page, kStoredJob);
+        EXPECT_EQ(Working(page).U32(O::JobRetentionMode), 4u);
+        EXPECT_FALSE(sets.active);
+        EXPECT_EQ(std::u16string(sets.currentName), u"");
+      },
+      false);
+}
+
+// A change made where no page compares it (a quick set applied, the
+// Advanced tree) keeps Apply offered on this page too, until it is applied.
+TEST_F(JobStoragePageQueue, AChangeMadeElsewhereKeepsApplyOffered) {
+  Preferences(
+      [&](HWND page) {
+        ASSERT_NE(page, nullptr);
+        PageContext* context = ContextOf(page);
+        ASSERT_TRUE(context->ui);
+        auto* tab = static_cast<CJXDestinationTab*>(context->tab);
+        HWND apply = GetDlgItem(GetParent(page), ID_APPLY_NOW);
+        ASSERT_NE(apply, nullptr);
+        context->ui->changedElsewhere = 0;
+        EXPECT_FALSE(tab->UpdateChangedState(page, context));
+        EXPECT_FALSE(IsWindowEnabled(apply));
+        context->ui->changedElsewhere = 1;
+        EXPECT_TRUE(tab->UpdateChangedState(page, context));
+        EXPECT_TRUE(IsWindowEnabled(apply));
+        context->ui->changedElsewhere = 0;
+        EXPECT_FALSE(tab->UpdateChangedState(page, context));
+        EXPECT_FALSE(IsWindowEnabled(apply));
       },
       false);
 }

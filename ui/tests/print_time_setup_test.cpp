@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "bidi/device_certificate_checker.h"
 #include "foundation/job_parameters.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -300,11 +301,9 @@ TEST_F(PrintTimeSetup, RefusedPromptsAndFailedChecksDeleteTheJob) {
   }
 }
 
-// A job encrypted for the device's own key on a queue whose port gives no
-// address: the address is the device's web-server address that the queue
-// keeps (the first of those it lists), so the device's certificate is
-// fetched from there and its key is stored for the render plug-in.
-TEST_F(PrintTimeSetup, EncryptionForTheDeviceTakesItsWebServerAddress) {
+// The device 192.0.2.7 presents a self-signed certificate of its own: no
+// trusted authority vouches for it.
+void GiveTheDeviceACertificate() {
   char16_t temp[MAX_PATH] = {};
   ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
   const std::u16string certificate = std::u16string(temp) + u"device-cert.pem";
@@ -322,6 +321,15 @@ TEST_F(PrintTimeSetup, EncryptionForTheDeviceTakesItsWebServerAddress) {
                            reinterpret_cast<const BYTE*>(certificate.c_str()), DWORD((certificate.size() + 1) * 2)),
             LONG(ERROR_SUCCESS));
   RegCloseKey(device);
+}
+
+// A job encrypted for the device's own key on a queue whose port gives no
+// address: the address is the device's web-server address that the queue
+// keeps (the first of those it lists), so the device's certificate is
+// fetched from there and its key is stored for the render plug-in.
+TEST_F(PrintTimeSetup, EncryptionForTheDeviceTakesItsWebServerAddress) {
+  GiveTheDeviceACertificate();
+  if (HasFatalFailure()) return;
   DWORD ignore = 1;
   ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\JXCertWarnings", u"Ignore Certificate Warnings", REG_DWORD,
                               reinterpret_cast<BYTE*>(&ignore), 4),
@@ -365,6 +373,52 @@ TEST_F(PrintTimeSetup, EncryptionForTheDeviceTakesItsWebServerAddress) {
       CredFree(stored);
     }
   }
+  SetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", nullptr);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\tovsib27\\Devices");
+}
+
+// The first job to a device whose certificate no authority vouches for
+// asks the user; once accepted, the device's certificate is kept as trusted
+// and the next job goes without the question.
+TEST_F(PrintTimeSetup, AnAcceptedDeviceCertificateIsTrustedForTheNextJob) {
+  GiveTheDeviceACertificate();
+  if (HasFatalFailure()) return;
+  DeletePrinterDataExW(printer_, u"PrinterDriverData\\JXCertWarnings", u"Ignore Certificate Warnings");
+  SetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", u"AMD64");
+  const std::u16string ews = u"192.0.2.7,0";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"JXEWSIPAddress"), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(ews.c_str())), DWORD((ews.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  char16_t logon[258] = {};
+  DWORD logonSize = 257;
+  ASSERT_TRUE(GetUserNameW(logon, &logonSize));
+  const std::u16string trust = DeviceCertificateCredential(u"192.0.2.7", logon).targetName;
+  ASSERT_FALSE(trust.empty());
+  CredDeleteW(trust.c_str(), CRED_TYPE_GENERIC, 0);
+  auto trusted = [&] {
+    PCREDENTIALW stored = nullptr;
+    const bool found = CredReadW(trust.c_str(), CRED_TYPE_GENERIC, 0, &stored) != FALSE;
+    if (stored) CredFree(stored);
+    return found;
+  };
+  struct Case {
+    const char* what;
+    const char* answer;  // to the certificate warning, should it come
+    bool goes;
+    bool trustedAfter;
+  } cases[] = {
+      {"first contact, refused", "IDCANCEL", false, false},
+      {"first contact, accepted", "IDIGNORE", true, true},
+      {"the next job asks nothing", "IDCANCEL", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Script(std::string("dialog id=1086 : click ") + c.answer + "\ndialog id=1089 : click IDOK\n");
+    const DWORD job = StartJob([](JXBlock& s) { s.SetU32(O::EncryptionType, 2); });
+    EXPECT_EQ(Run(job) != FALSE, c.goes);
+    EXPECT_EQ(trusted(), c.trustedAfter);
+  }
+  CredDeleteW(trust.c_str(), CRED_TYPE_GENERIC, 0);
   SetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", nullptr);
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\tovsib27\\Devices");
 }

@@ -229,6 +229,21 @@ TEST_F(RulesTest, InkItemGoesBackToAutomaticWhenItsValueIsTheDefault) {
   SetPrinterDword(u"InstallationComplete", 0);
   EXPECT_TRUE(engine_->GetDefaultOption(u"JXDryTime", &option));
   EXPECT_EQ(option, u"Medium");
+  // Without a factory quick set the only "default" is the current value
+  // itself: a value the user chose with the slider stays, the item stays on.
+  EXPECT_FALSE(engine_->ResetInkOptionWhenDefault(u"JXDryTimeOption", u"JXDryTime"));
+  EXPECT_EQ(Current("JXDryTimeOption"), u"On");
+  EXPECT_EQ(engine_->ApplySliderValue(nullptr, u"JXDryTimeOption", u"JXDryTime"), 0);
+  EXPECT_EQ(Current("JXDryTimeOption"), u"On");
+  std::u16string factoryDryTime = u"Long";
+  engine_->SetFactoryOptionLookup([&](const char16_t* feature, std::u16string* out) {
+    if (std::u16string_view(feature) != u"JXDryTime") return false;
+    *out = factoryDryTime;
+    return true;
+  });
+  EXPECT_FALSE(engine_->ResetInkOptionWhenDefault(u"JXDryTimeOption", u"JXDryTime"));  // Medium is not Long
+  EXPECT_EQ(Current("JXDryTimeOption"), u"On");
+  factoryDryTime = u"medium";
   EXPECT_TRUE(engine_->ResetInkOptionWhenDefault(u"JXDryTimeOption", u"JXDryTime"));
   EXPECT_EQ(Current("JXDryTimeOption"), u"Off");
   // The slider's value goes the same way: a change only while the item is on.
@@ -236,6 +251,7 @@ TEST_F(RulesTest, InkItemGoesBackToAutomaticWhenItsValueIsTheDefault) {
   EXPECT_EQ(engine_->ApplySliderValue(nullptr, u"JXDryTimeOption", u"JXDryTime"), 1);
   EXPECT_EQ(Current("JXDryTimeOption"), u"Off");
   EXPECT_EQ(engine_->ApplySliderValue(nullptr, u"JXDryTimeOption", u"JXDryTime"), 0);
+  engine_->SetFactoryOptionLookup(nullptr);
 }
 
 TEST_F(RulesTest, DefaultOptionsComeFromTheFactoryQuickSet) {

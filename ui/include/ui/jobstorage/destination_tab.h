@@ -133,7 +133,15 @@ class CJXDestinationTab : public CJXTabPage {
   bool CheckLeave(HWND page, PageContext* context);
   HANDLE Printer() const;
 
+  // The sheet's quick-set engine shows and re-checks the active quick set
+  // through these; a template without quick-set controls leaves them null.
+  void SelectCurrentQuickSet(PageContext* context);
+
   CJobRetOptDlg helper_;
   HWND help_ = nullptr;
   HWND about_ = nullptr;
+  HWND quickSetGroup_ = nullptr, quickSetName_ = nullptr, quickSetSave_ = nullptr, quickSetDelete_ = nullptr;
+  // The PIN edit's last accepted text: a change that brings a letter puts
+  // it back.
+  std::u16string pinText_;
 };
