@@ -90,6 +90,8 @@ class PrinterStatusDialog : public AnimatingStatusDialog {
   // thread when a caller verifies without showing the dialog.
   virtual void Verify(bool interactive) = 0;
   virtual bool IsCancelled() const { return m_cancelled.load(); }
+  // The worker thread's last error when the work ended without success.
+  DWORD failureCode() const { return m_failureCode.load(); }
   virtual void StartVerification();
   virtual void StopVerification();
   BOOL OnInitDialog(WPARAM wParam, LPARAM lParam) override;
@@ -116,6 +118,7 @@ class PrinterStatusDialog : public AnimatingStatusDialog {
   std::unique_ptr<QPrint::Thread> m_thread;
   std::atomic<LONG> m_result{-1};
   std::atomic<bool> m_cancelled{false};
+  std::atomic<DWORD> m_failureCode{0};
   int m_deferrals = 0;
   int m_deferredId = 0;
   LPARAM m_deferredLParam = 0;

@@ -51,8 +51,9 @@ class BindingServices : public jobinfo::JobInformationServices {
                             LPARAM initValue) override {
     return QPrint::RunDestinationChooserDialog(extension, reason, printerName, parent, initValue);
   }
-  int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner) override {
-    return binding::VerifyChosenDestination(extension, path, owner);
+  int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner,
+                              LONG* result) override {
+    return binding::VerifyChosenDestination(extension, path, owner, result);
   }
   void LaunchStaticModeUpdate(HANDLE printer, const std::u16string& printerName) override {
     binding::LaunchStaticModeUpdate(printer, printerName);

@@ -244,6 +244,8 @@ void PrinterStatusDialog::SetStatusText(UINT stringId) {
 }
 
 void PrinterStatusDialog::PostCommand(int command) {
+  // The worker's last error at a failure is what the caller reports.
+  if (command != IDOK) m_failureCode = GetLastError();
   if (m_hwnd) PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
@@ -604,14 +606,16 @@ int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char1
   return RunMakePermanentDialog(owner, path.get(), printerName) ? 1 : 2;
 }
 
-int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner) {
+int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner, LONG* result) {
+  if (result) *result = -1;
   if (!path) return 3;
   PrintPathVerifyDialog dialog(&extension, path);
   const INT_PTR shown = ShowQuessaDialog(&dialog, owner, kStatusDialogTemplate, kVerifyTitleString);
-  const LONG result = dialog.GetVerifyResult();
-  if (shown == IDOK && result == 0) return 1;
-  if (dialog.IsCancelled() || result == LONG(ERROR_CANCELLED)) return 0;
-  SetLastError(result > 0 ? DWORD(result) : DWORD(ERROR_GEN_FAILURE));
+  const LONG verified = dialog.GetVerifyResult();
+  if (result) *result = verified;
+  if (shown == IDOK && verified == 0) return 1;
+  if (dialog.IsCancelled()) return 0;
+  SetLastError(dialog.failureCode());
   return 3;
 }
 
