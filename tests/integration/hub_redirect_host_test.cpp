@@ -282,6 +282,13 @@ TEST_F(HubRedirectHost, TwoDevicesOnOneHostEachGetTheJobChosenForThem) {
   HANDLE printer = Open();
   ASSERT_NE(printer, nullptr);
   ASSERT_TRUE(SetJobW(printer, earlier_, 0, nullptr, JOB_CONTROL_DELETE));
+  // The queue switches without asking the driver's sheets for each device's
+  // settings (their unseen pass has a test of its own above): what counts
+  // here is which port each choice gets.
+  DWORD noSheets = 0;
+  ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData", u"QuesDynamicUI", REG_DWORD,
+                              reinterpret_cast<LPBYTE>(&noSheets), sizeof noSheets),
+            DWORD(ERROR_SUCCESS));
   ClosePrinter(printer);
   ASSERT_EQ(JobStatus(earlier_), -1);
   ASSERT_EQ(platform::ImportRegistryText("Windows Registry Editor Version 5.00\n\n[" + kSettings +
