@@ -13,20 +13,17 @@
 #include <memory>
 #include <string>
 
+#include "hub/animating_status_dialog.h"
 #include "hub/print_path.h"
 #include "hub/quessa_dialog.h"
 
 inline constexpr UINT kStatusDialogTemplate = 105;
-inline constexpr UINT_PTR kAnimationTimer = 53652022;
-inline constexpr UINT kAnimationTickMs = 80;
 inline constexpr UINT_PTR kDeferralTimer = 22202;
 inline constexpr UINT kDeferralTickMs = 499;
 inline constexpr int kMaxDeferredCommands = 10;
 inline constexpr int kStatusFailedCommand = 3;
 inline constexpr int kStatusAbortedCommand = 4;
 inline constexpr DWORD kStatusJoinMs = 7000;
-inline constexpr UINT kStillBitmap = 0x122;
-inline constexpr int kAnimationControl = 290;
 inline constexpr int kStatusLabelControl1 = 1021;
 inline constexpr int kStatusLabelControl2 = 1022;
 inline constexpr int kStatusNameControl = 1023;
@@ -49,32 +46,6 @@ inline constexpr const char16_t* kPermanentInstanceComment = u"PermanentInstance
 namespace QPrint {
 class Thread;
 }
-
-class AnimatingStatusDialog : public QuessaDialog {
- public:
-  using QuessaDialog::QuessaDialog;
-  ~AnimatingStatusDialog() override;
-  // The calling thread's priority becomes the highest until the animation
-  // stops (or the dialog ends) and the animation ticks every 80 ms; nothing
-  // without the control.
-  virtual void StartAnimation();
-  // Ends the ticks, shows the still picture again and gives the thread its
-  // priority back.
-  virtual void StopAnimation();
-  BOOL OnInitDialog(WPARAM wParam, LPARAM lParam) override;
-  INT_PTR OnTimer(UINT_PTR id, LPARAM lParam) override;
-
-  AnimatingOwnerDrawBitmap* animation() const { return m_animation; }
-
- protected:
-  AnimatingOwnerDrawBitmap* m_animation = nullptr;  // owned by the window's list
-  HBITMAP m_still = nullptr;
-
- private:
-  void RestorePriority();
-  bool m_priorityRaised = false;
-  int m_savedPriority = 0;
-};
 
 class PrinterStatusDialog : public AnimatingStatusDialog {
  public:

@@ -26,11 +26,6 @@ namespace {
 constexpr DWORD kAbsent = DWORD(-1);
 constexpr LONG kWrongThread = LONG(0x8001010E);
 
-HMODULE ResourceModuleOf(QuessaPrintingExtension* extension) {
-  QPrint::ResourceLoader* loader = extension ? extension->resourceLoader() : nullptr;
-  return loader ? loader->module() : nullptr;
-}
-
 std::u16string TrimTrailingBlanks(std::u16string text) {
   while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
                            text.back() == u'\n' || text.back() == u'\v' || text.back() == u'\f'))
@@ -45,63 +40,6 @@ std::u16string Insert(const std::u16string& format, const std::u16string& argume
 }
 
 }  // namespace
-
-// ---- AnimatingStatusDialog ----
-
-// The still picture is a shared image of the resource module: it stays
-// with the module.
-AnimatingStatusDialog::~AnimatingStatusDialog() = default;
-
-void AnimatingStatusDialog::StartAnimation() {
-  if (!m_animation) return;
-  // The ring keeps turning while the thread is busy; the thread is the
-  // caller's (an application's UI thread), so its priority goes back to
-  // what it was when the animation stops.
-  if (!m_priorityRaised) {
-    m_savedPriority = GetThreadPriority(GetCurrentThread());
-    m_priorityRaised = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST) != FALSE;
-  }
-  SetTimer(m_hwnd, kAnimationTimer, kAnimationTickMs, nullptr);
-}
-
-void AnimatingStatusDialog::StopAnimation() {
-  if (m_hwnd) KillTimer(m_hwnd, kAnimationTimer);
-  if (m_animation && m_still) m_animation->SetBitmap(m_still, false);
-  RestorePriority();
-}
-
-void AnimatingStatusDialog::RestorePriority() {
-  if (!m_priorityRaised) return;
-  SetThreadPriority(GetCurrentThread(), m_savedPriority);
-  m_priorityRaised = false;
-}
-
-BOOL AnimatingStatusDialog::OnInitDialog(WPARAM, LPARAM) {
-  HMODULE module = ResourceModuleOf(m_extension);
-  if (module)
-    m_still = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(kStillBitmap), IMAGE_BITMAP, 0, 0, LR_SHARED));
-  if (HWND control = GetDlgItem(m_hwnd, kAnimationControl)) {
-    auto* animation = new AnimatingOwnerDrawBitmap(control, kAnimationControl);
-    animation->SetTransparent(false, 0xFFFFFF);
-    if (module) animation->LoadFrames(module);
-    if (AttachOwnerDrawControl(control, animation)) {
-      m_animation = animation;
-      if (m_still) m_animation->SetBitmap(m_still, false);
-    } else {
-      delete animation;
-    }
-  }
-  LocalizeControls();
-  SetStretchWindow(GetDlgItem(m_hwnd, kDialogStretchControl));
-  InitButtons();
-  return 1;
-}
-
-INT_PTR AnimatingStatusDialog::OnTimer(UINT_PTR id, LPARAM) {
-  if (id != kAnimationTimer) return 0;
-  if (m_animation) m_animation->NextFrame();
-  return 1;
-}
 
 // ---- PrinterStatusDialog ----
 
