@@ -547,13 +547,22 @@ int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char1
 int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner, LONG* result) {
   if (result) *result = -1;
   if (!path) return 3;
-  PrintPathVerifyDialog dialog(&extension, path);
-  const INT_PTR shown = ShowQuessaDialog(&dialog, owner, kStatusDialogTemplate, kVerifyTitleString);
-  const LONG verified = dialog.GetVerifyResult();
+  INT_PTR shown = 0;
+  LONG verified = -1;
+  bool cancelled = false;
+  DWORD failure = 0;
+  {
+    PrintPathVerifyDialog dialog(&extension, path);
+    shown = ShowQuessaDialog(&dialog, owner, kStatusDialogTemplate, kVerifyTitleString);
+    verified = dialog.GetVerifyResult();
+    cancelled = dialog.IsCancelled();
+    failure = dialog.failureCode();
+  }
   if (result) *result = verified;
   if (shown == IDOK && verified == 0) return 1;
-  if (dialog.IsCancelled()) return 0;
-  SetLastError(dialog.failureCode());
+  if (cancelled) return 0;
+  // Set once the dialog (and the queue it held open) is gone.
+  SetLastError(failure);
   return 3;
 }
 
