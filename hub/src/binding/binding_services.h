@@ -55,6 +55,9 @@ class BindingServices : public jobinfo::JobInformationServices {
                               LONG* result) override {
     return binding::VerifyChosenDestination(extension, path, owner, result);
   }
+  // A property sheet whose chooser was cancelled is hidden and closed as it
+  // comes up, so the person never meets it empty.
+  bool SuppressNextStandardDialog() override { return ::SuppressNextStandardDialog(); }
   void LaunchStaticModeUpdate(HANDLE printer, const std::u16string& printerName) override {
     binding::LaunchStaticModeUpdate(printer, printerName);
   }
