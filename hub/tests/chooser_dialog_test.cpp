@@ -16,6 +16,7 @@
 #include "hub/hosted_status.h"
 #include "hub/hub_managed_policy.h"
 #include "hub/printing_extension.h"
+#include "hub/registry_cache.h"
 #include "hub/selection_settings.h"
 #include "hub/target_history.h"
 #include "hub/volatile_store.h"
@@ -90,9 +91,10 @@ struct ChooserServices : hubtest::RecordingServices {
     return QPrint::RunDestinationChooserDialog(ext, reason, printerName, parent, initValue);
   }
   // The check of the chosen destination, when a test gives one.
-  std::function<int()> verify;
-  int VerifyChosenDestination(QuessaPrintingExtension& ext, QPrint::PrintPath* path, HWND owner) override {
-    return verify ? verify() : RecordingServices::VerifyChosenDestination(ext, path, owner);
+  std::function<int(QPrint::PrintPath*, LONG*)> verify;
+  int VerifyChosenDestination(QuessaPrintingExtension& ext, QPrint::PrintPath* path, HWND owner,
+                              LONG* result) override {
+    return verify ? verify(path, result) : RecordingServices::VerifyChosenDestination(ext, path, owner, result);
   }
 };
 
@@ -475,7 +477,8 @@ TEST_F(ChooserDialogTest, APolicyHidesTheOptionsLinkAndShowsItsOwn) {
 // box adds the failure's code and, the first time for that code, its
 // system text.
 TEST_F(ChooserDialogTest, WithCtrlHeldAFailedCheckTellsItsCodeAndOnceItsSystemText) {
-  services_.verify = [] {
+  services_.verify = [](QPrint::PrintPath*, LONG* result) {
+    *result = 3;
     SetLastError(ERROR_ACCESS_DENIED);
     return 3;
   };
@@ -498,6 +501,96 @@ TEST_F(ChooserDialogTest, WithCtrlHeldAFailedCheckTellsItsCodeAndOnceItsSystemTe
   const std::u16string code = u"\nERR5#:";
   EXPECT_EQ(texts[1][0], texts[0][0] + code + u"Access is denied.\r\n");
   EXPECT_EQ(texts[1][1], texts[0][0] + code) << "the same code again: no system text";
+}
+
+// The options link is a text the pointer passes through to the dialog: a
+// click on it opens the options sheet, whose Cancel comes back to the
+// chooser.
+TEST_F(ChooserDialogTest, AClickOnTheOptionsLinkOpensTheOptionsSheet) {
+  Load(Fixture(0));
+  Script("dialog module=tovhubres id=102 : click 1014; click IDCANCEL\n"
+         "sheet caption=\"Printer Selection Options\" : click IDCANCEL\n");
+  EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2);
+  const std::string journal = platform::ui::JournalText();
+  const size_t sheet = journal.find("sheet caption=\"Printer Selection Options\"");
+  EXPECT_NE(sheet, std::string::npos) << journal;
+  EXPECT_LT(sheet, journal.find("id=102 caption=")) << "the sheet opens from the chooser, before it ends";
+}
+
+// A failed check is told by the check's own result: a device that did not
+// answer as the known one may be forgotten (Yes drops its node, its history
+// entry and its cached device file), a device of another maker is refused by
+// name, an unreachable one is told so, and a result the check already told
+// (or one without a word) shows nothing. The chooser stays open each time.
+TEST_F(ChooserDialogTest, EachFailedCheckShowsTheBoxItsResultCallsFor) {
+  const std::u16string forget =
+      u"The printer did not answer as the device known for it. Remove it from \"Recently Used Printers\" and forget "
+      u"what was stored about its device?";
+  const std::u16string wrongVendor =
+      u"The device that printer \"Bravo\" prints to is not one this driver serves. The document is not printed.";
+  const std::u16string unreachable =
+      u"The printer could not be reached. Choose another printer or check its connection.";
+  const UINT question = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND;
+  const UINT error = MB_ICONERROR | MB_SETFOREGROUND;
+  const struct {
+    LONG result;
+    const char* model;
+    const char* answer;
+    const char16_t* text;  // null: no box
+    UINT type;
+    bool forgotten;
+  } cases[] = {
+      {0, "", "IDYES", forget.c_str(), question, true},
+      {0, "", "IDNO", forget.c_str(), question, false},
+      {2, "JX Color 5500", "IDYES", forget.c_str(), question, true},
+      {1, "", "IDOK", wrongVendor.c_str(), error, false},
+      {2, "Other Laser 9", "IDOK", wrongVendor.c_str(), error, false},
+      {3, "", "IDOK", unreachable.c_str(), error, false},
+      {4, "", "IDYES", nullptr, 0, false},
+      {-1, "", "IDYES", nullptr, 0, false},
+      {LONG(ERROR_CANCELLED), "", "IDYES", nullptr, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.result) + " " + c.model + " " + c.answer);
+    Load(Fixture(0));
+    platform::ClearMessageBoxes();
+    std::u16string cacheFile;
+    services_.verify = [&](QPrint::PrintPath* path, LONG* result) {
+      // The device the check found at the destination's address, and what
+      // was cached about it.
+      path->SetStringAttribute(u"Address", u"127.0.0.1", true);
+      path->device.modelName = c.model;
+      cacheFile = QPrint::RegistryCache().GetFileName(
+          QPrint::SanitizeCacheName(u"127.0.0.1" + platform::FromUtf8(c.model)));
+      HANDLE file = CreateFileW(cacheFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      EXPECT_NE(file, INVALID_HANDLE_VALUE);
+      DWORD written = 0;
+      WriteFile(file, "cached", 6, &written, nullptr);
+      CloseHandle(file);
+      *result = c.result;
+      SetLastError(ERROR_GEN_FAILURE);
+      return 3;
+    };
+    Script(std::string("msgbox times=* : answer ") + c.answer +
+           "\ndialog module=tovhubres id=102 : treeitem 1065 \"Recently Used Printers/Bravo\"; click IDOK; "
+           "click IDCANCEL\n");
+    EXPECT_EQ(Show(kReasonDocumentProperties, kInitFromDocumentProperties), 2) << platform::ui::JournalText();
+    const auto boxes = platform::MessageBoxes();
+    if (!c.text) {
+      EXPECT_TRUE(boxes.empty()) << U8(boxes.empty() ? u"" : boxes[0].text);
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.text);
+      EXPECT_EQ(boxes[0].caption, u"Printer Selection");
+      EXPECT_EQ(boxes[0].type, c.type);
+    }
+    const std::vector<std::string> kept =
+        c.forgotten ? std::vector<std::string>{"Alpha"} : std::vector<std::string>{"Alpha", "Bravo"};
+    EXPECT_EQ(StoredHistory(u"Default"), kept);
+    EXPECT_EQ(GetFileAttributesW(cacheFile.c_str()) != INVALID_FILE_ATTRIBUTES, !c.forgotten) << U8(cacheFile);
+    DeleteFileW(cacheFile.c_str());
+    for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+  }
 }
 
 // The search entries the chooser offers are the ones the queue's managed

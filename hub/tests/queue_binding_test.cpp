@@ -866,6 +866,34 @@ TEST_F(StatusDialogTest, TheVerifyDialogAppliesTheDestinationOrOnlyChecksItForAP
   }
 }
 
+// The check of a destination picked in the chooser tells the chooser the
+// check's own result: a destination the discovery service need not confirm
+// but whose device nobody identifies fails with the validation's 0 (the
+// chooser then offers to forget it), one its service cannot confirm with
+// that service's status.
+TEST_F(StatusDialogTest, TheChoosersCheckHandsOverTheChecksOwnResult) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  hub::ExtensionRef ext(u"Office");
+  ext->EnsureDestinationContext(u"Office", nullptr);
+  struct Case {
+    const char* what;
+    bool confirmed;
+    LONG result;
+  } cases[] = {{"not identified", true, 0}, {"no service to confirm it", false, LONG(ERROR_CANCELLED)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPrint::PrintPath path;
+    path.SetStringAttribute(u"DisplayString", u"Lab", true);
+    path.SetStringAttribute(u"Address", u"192.0.2.9", true);
+    if (c.confirmed) path.SetNumericAttribute(u"ValidateDevice", 0, true);
+    LONG result = 99;
+    EXPECT_EQ(hub::binding::VerifyChosenDestination(*ext.get(), &path, nullptr, &result), 3);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(QueuePort(office.printer()), u"FILE:") << "the queue stays where it was";
+  }
+}
+
 TEST_F(StatusDialogTest, TheBidiStatesOfTheApplyStepShowTheirStringsUntilTheLast) {
   tovtest::TestQueue office;
   ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "hub/animating_status_dialog.h"
 #include "hub/chooser_dialog.h"
 #include "hub/components.h"
 #include "hub/hub_managed_policy.h"
@@ -48,6 +50,7 @@ const GUID kSlowSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0
 const GUID kNetworkSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x04}};
 const GUID kShareSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x05}};
 const GUID kEmptySearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x07}};
+const GUID kSecureSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x08}};
 const GUID kListSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x35, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x06}};
 
 // What the test services saw.
@@ -383,6 +386,106 @@ TEST_F(SearchDialogTest, AButtonDuringAWorkersSearchStopsItAndActsWhenItEnded) {
     }
     for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
   }
+}
+
+// One printer that keeps its jobs until its owner releases them, one that
+// does not; the search waits for the test once the first is listed.
+struct SecureService : QPrint::DiscoveryServiceIntf {
+  DWORD GetCapabilities() override { return 0x28; }
+  DWORD Discover(HWND owner, QPrint::DestinationContext*, QPrint::PrintPathList& results, DWORD) override {
+    QPrint::PrintPath* locked = MakePath(u"Locked");
+    locked->SetNumericAttribute(u"SecurePrinter", 1, true);
+    AddResult(owner, results, locked);
+    g_releaseWait = WaitForSingleObject(g_release, 10000);
+    AddResult(owner, results, MakePath(u"Open"));
+    return 0;
+  }
+  DWORD ResolveAddress(HWND, const std::u16string&, const std::u16string&, const std::u16string&,
+                       const std::u16string&, QPrint::PrintPathList&) override {
+    return 9;
+  }
+  DWORD Verify(HWND, QPrint::PrintPath*) override { return 0; }
+};
+
+// Job delivery is set up for the queue.
+struct DeliveringServices : hub::HubServices {
+  DeliveringServices() { hub::SetHubServices(this); }
+  ~DeliveringServices() override { hub::SetHubServices(nullptr); }
+  bool HasJobDeliverySettings(const char16_t*, HANDLE, QPrint::PrintPathAttributes*, const std::u16string&) override {
+    return true;
+  }
+};
+
+// The colours the dialog draws an owner-drawn control with.
+std::set<COLORREF> DrawnColours(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  RECT box{};
+  GetClientRect(control, &box);
+  HDC screen = GetDC(dialog);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, box.right, box.bottom);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_STATIC;
+  item.CtlID = UINT(id);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = control;
+  item.hDC = dc;
+  item.rcItem = box;
+  SendMessageW(dialog, WM_DRAWITEM, WPARAM(id), reinterpret_cast<LPARAM>(&item));
+  std::set<COLORREF> colours;
+  for (int y = 0; y < box.bottom; ++y)
+    for (int x = 0; x < box.right; ++x) colours.insert(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  ReleaseDC(dialog, screen);
+  return colours;
+}
+
+// While the search runs the dialog's ring turns, with the dialog's thread at
+// the highest priority; the search's end gives the thread its priority
+// back. A printer that keeps its jobs shows the padlock, drawn without its
+// magenta background; another printer hides it.
+TEST_F(SearchDialogTest, TheRingTurnsWhileItSearchesAndASecurePrinterShowsItsPadlock) {
+  QPrint::RegisterComponent({kSecureSearch, 1, &Make<SecureService>, 1, nullptr, 34, 34, 110, 0});
+  DeliveringServices delivering;
+  g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const int before = GetThreadPriority(GetCurrentThread());
+  int during = 0, after = 0;
+  bool ring = false, shown = false, hiddenAgain = false;
+  std::set<COLORREF> padlock;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    ASSERT_TRUE(PumpUntil([&] { return SendDlgItemMessageW(dialog, QPrint::kResultsControl, LB_GETCOUNT, 0, 0) == 1; }));
+    ring = GetDlgItem(dialog, kAnimationControl) && IsWindowVisible(GetDlgItem(dialog, kAnimationControl));
+    during = GetThreadPriority(GetCurrentThread());
+    SetEvent(g_release);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(dialog, QPrint::kRefreshControl); }));
+    after = GetThreadPriority(GetCurrentThread());
+    HWND list = GetDlgItem(dialog, QPrint::kResultsControl);
+    HWND mark = GetDlgItem(dialog, QPrint::kSecureBitmapControl);
+    platform::UserPickListItem(list, int(SendMessageW(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(u"Locked"))));
+    shown = IsWindowVisible(mark);
+    padlock = DrawnColours(dialog, QPrint::kSecureBitmapControl);
+    platform::UserPickListItem(list, int(SendMessageW(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(u"Open"))));
+    hiddenAgain = !IsWindowVisible(mark);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  Search(Service(kSecureSearch), u"Kept printers");
+  platform::SetModalDialogHook({});
+  CloseHandle(g_release);
+  g_release = nullptr;
+  QPrint::UnregisterComponent(kSecureSearch);
+  EXPECT_EQ(g_releaseWait.load(), WAIT_OBJECT_0);
+  EXPECT_TRUE(ring);
+  EXPECT_EQ(during, THREAD_PRIORITY_HIGHEST);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), before);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(hiddenAgain);
+  EXPECT_TRUE(padlock.count(RGB(220, 170, 40))) << "the padlock's body";
+  EXPECT_TRUE(padlock.count(RGB(20, 20, 20))) << "its keyhole";
+  EXPECT_FALSE(padlock.count(RGB(255, 0, 255))) << "no key colour drawn";
 }
 
 // The TCP/IP list: the count in the title, the header sorting by code

@@ -280,8 +280,10 @@ TEST_F(HubPrintHost, PreferencesOfADynamicQueueShowTheChooserThenTheSheet) {
   ASSERT_NE(shown, std::string::npos) << code << Output() << ui;
   EXPECT_EQ(ui.find(chooser, shown + 1), std::string::npos) << "asked once for the sheet\n" << ui;
   EXPECT_NE(ui.find("answer=2 by=script"), std::string::npos) << ui;
-  // The person cancelled: the sheet is not shown, and the cancel is noted.
+  // The person cancelled: the sheet is not shown (closed unseen by the
+  // program, not left to the person), and the cancel is noted.
   EXPECT_NE(Output().find("result cancelled"), std::string::npos) << Output();
+  EXPECT_EQ(ui.find("Default Document Properties\" class=\"#32770\" answer=0 by=policy"), std::string::npos) << ui;
   bool pictured = false;
   if (fs::exists(pictures))
     for (const auto& entry : fs::directory_iterator(pictures))

@@ -144,6 +144,21 @@ class HubRedirectHost : public ::testing::Test {
     ClosePrinter(printer);
     return port;
   }
+  // The devmode a queue keeps at a level (8 the queue's, 9 the user's own);
+  // empty when none.
+  std::vector<BYTE> DevmodeAt(DWORD level) {
+    HANDLE printer = Open();
+    DWORD needed = 0;
+    GetPrinterW(printer, level, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1), out;
+    if (needed && GetPrinterW(printer, level, buffer.data(), needed, &needed))
+      if (const DEVMODEW* dm = *reinterpret_cast<DEVMODEW* const*>(buffer.data())) {
+        const BYTE* at = reinterpret_cast<const BYTE*>(dm);
+        out.assign(at, at + dm->dmSize + dm->dmDriverExtra);
+      }
+    ClosePrinter(printer);
+    return out;
+  }
   // The port the hub makes for a device at 127.0.0.1 on the listener's TCP port.
   static std::u16string PortOf(const tovtest::LoopbackListener& device) {
     return u"IP_127.0.0.1_" + platform::FromUtf8(std::to_string(device.port()));
@@ -227,6 +242,37 @@ TEST_F(HubRedirectHost, TheChosenSecondDeviceGetsTheJobAfterTheEarlierOne) {
   EXPECT_TRUE(WaitForJobToLeave(job)) << "printed and gone";
 }
 
+// A print that switches the queue to another device asks the driver's sheets
+// for that device's settings, unseen, and keeps what they made: the queue's
+// settings and the person's own, which the person had none of before.
+TEST_F(HubRedirectHost, APrintThatSwitchesTheDeviceKeepsTheSettingsItsSheetsMade) {
+  HANDLE printer = Open();
+  ASSERT_NE(printer, nullptr);
+  ASSERT_TRUE(SetJobW(printer, earlier_, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(printer);
+  ASSERT_TRUE(DevmodeAt(9).empty()) << "no settings of the person's own yet";
+  const std::vector<BYTE> before = DevmodeAt(8);
+  const std::string journal = root_.path() + "/journal.txt";
+  ASSERT_EQ(Host("print Dynamic --test-page --ui-script '" + script_ + "' --ui-journal '" + journal + "'"), 0)
+      << Out() << tovtest::ReadFileBytes(journal);
+  const std::string ui = tovtest::ReadFileBytes(journal);
+  const std::string taken = "sheet caption=\"Dynamic Default Document Properties\" class=\"#32770\" answer=1 ";
+  const size_t first = ui.find(taken);
+  ASSERT_NE(first, std::string::npos) << ui;
+  EXPECT_NE(ui.find(taken, first + 1), std::string::npos) << "the person's settings and the queue's: " << ui;
+  EXPECT_EQ(ui.find("Document Properties\" class=\"#32770\" answer=0"), std::string::npos) << ui;
+  const std::vector<BYTE> queue = DevmodeAt(8), own = DevmodeAt(9);
+  ASSERT_FALSE(own.empty()) << "the person's settings are kept";
+  EXPECT_EQ(own, queue);
+  EXPECT_NE(queue, before) << "the queue's settings are the new device's";
+  const DWORD job = PrintedJob(Out());
+  ASSERT_NE(job, 0u) << Out();
+  ASSERT_TRUE(second_.WaitForClientEnd());
+  second_.Release();
+  EXPECT_EQ(Port(), PortOf(second_));
+  EXPECT_TRUE(WaitForJobToLeave(job));
+}
+
 // Two devices behind one host, on two TCP ports: each choice switches the
 // queue to a port of its own, and each job reaches the device chosen for it
 // (the second choice goes back to the first device's host). The host is
@@ -236,6 +282,13 @@ TEST_F(HubRedirectHost, TwoDevicesOnOneHostEachGetTheJobChosenForThem) {
   HANDLE printer = Open();
   ASSERT_NE(printer, nullptr);
   ASSERT_TRUE(SetJobW(printer, earlier_, 0, nullptr, JOB_CONTROL_DELETE));
+  // The queue switches without asking the driver's sheets for each device's
+  // settings (their unseen pass has a test of its own above): what counts
+  // here is which port each choice gets.
+  DWORD noSheets = 0;
+  ASSERT_EQ(SetPrinterDataExW(printer, u"PrinterDriverData", u"QuesDynamicUI", REG_DWORD,
+                              reinterpret_cast<LPBYTE>(&noSheets), sizeof noSheets),
+            DWORD(ERROR_SUCCESS));
   ClosePrinter(printer);
   ASSERT_EQ(JobStatus(earlier_), -1);
   ASSERT_EQ(platform::ImportRegistryText("Windows Registry Editor Version 5.00\n\n[" + kSettings +

@@ -409,6 +409,14 @@ int32_t CJXTreeView::AutoApplyHiddenSheet(HWND page, HANDLE printer, int32_t fin
   }
   const bool administrator = devmode && IsVelmarProcessing(devmode->Data(), devmode->Size());
   if (!administrator && !updateNowPass_) return 0;
+  if (!administrator) {
+    // The update-now pass asks the sheet for the settings that suit the new
+    // device: it confirms itself with OK (which applies its pages), so its
+    // caller is told the settings were taken and stores them.
+    hide();
+    if (finish) PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    return 1;
+  }
   if (finish) commit();
   hide();
   if (finish) SendMessageW(sheet, WM_CLOSE, 0, 0);

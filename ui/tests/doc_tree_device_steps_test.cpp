@@ -137,7 +137,9 @@ class DocTreeDeviceQueue : public tovtest::UiQueueTest {
 
   // Opens the printing preferences, hands the Advanced page's items to
   // `look`, then cancels.
-  void Advanced(const std::function<void(const std::vector<POPTITEM>&)>& look) {
+  // The sheet's answer is a cancel, or an OK where the unseen update-now
+  // pass confirms the sheet itself.
+  void Advanced(const std::function<void(const std::vector<POPTITEM>&)>& look, LONG answer = IDCANCEL) {
     bool seen = false;
     platform::SetModalDialogHook([&](HWND sheet) {
       if (!PropSheet_GetTabControl(sheet)) return;
@@ -156,7 +158,7 @@ class DocTreeDeviceQueue : public tovtest::UiQueueTest {
     std::vector<BYTE> buffer(dm->dmSize + dm->dmDriverExtra);
     EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
                                   DM_OUT_BUFFER | DM_IN_PROMPT),
-              IDCANCEL);
+              answer);
     EXPECT_TRUE(seen) << "the Advanced page";
   }
 
@@ -251,7 +253,7 @@ void DocTreeDeviceQueue::CheckFaceOrientation(const FaceCase& c) {
     Delete(u"UpdateNowPreviousState");
   else
     SetDword(u"UpdateNowPreviousState", DWORD(c.state));
-  Advanced([](const std::vector<POPTITEM>&) {});
+  Advanced([](const std::vector<POPTITEM>&) {}, c.updateNow ? IDOK : IDCANCEL);
   EXPECT_EQ(Has(u"PrinterDriverData\\JCTData", u"DuplexOrientation"), c.written);
   EXPECT_EQ(Has(u"PrinterDriverData\\XMLData", u"OutputBinOrientation"), c.written);
   DWORD state = 0;

@@ -82,8 +82,12 @@ class ConfirmationDialog : public QuessaDialog {
 
   // OK: whether the dialog may close with 1.
   virtual bool AcceptSelection();
-  // The check of the chosen destination before it is committed.
-  virtual int VerifyDestination(PrintPath* path);
+  // The check of the chosen destination before it is committed; `result`
+  // receives the check's own result, which words the failure box.
+  virtual int VerifyDestination(PrintPath* path, LONG* result);
+  // The box of a failed check, chosen by the check's result; the
+  // destination may be forgotten from there.
+  void ReportFailedCheck(TreeViewNode* node, PrintPath* path, LONG result, DWORD failure);
   // Makes the chosen destination a printer of its own outside a print job
   // (the make-permanent status dialog); whether it did.
   virtual bool RunMakePermanentDialog(PrintPath* path);

@@ -124,6 +124,13 @@ class ChooserTree {
   bool CopyDestinationToGroup(TreeViewNode* group, TreeViewNode* sourceParent, PrintPath* path);
   void RemoveDestination(TreeViewNode* group, PrintPath* path, TargetHistory* history, bool removeNode);
   void ClearProfile(TreeViewNode* group, HistoryProfile* profile);
+  // Forgets a destination whose device could not be checked: its cached
+  // device file, its node and, once the node is gone, its entry of the
+  // history (saved). Whether the node was removed.
+  bool ForgetDestination(TreeViewNode* node, PrintPath* path, TargetHistory* history);
+  // Deletes the cached device file of a destination (its address followed
+  // by its device model).
+  static void DeleteDeviceCache(PrintPath* path);
   BOOL OnTreeCommand(UINT command, HWND control);
   TreeViewNode* FindMoveTarget(UINT command, UINT base);
   void OnLabelEdited(NMTVDISPINFOW* info);

@@ -92,9 +92,10 @@ int BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND ow
 int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char16_t* printerName);
 // The verify dialog over a destination picked in the chooser: checked,
 // identified, its languages compared, the queue prepared and (unless a job
-// waits for the switch) pointed at it. 1 passed, 0 cancelled, 3 failed
-// (the reason in the last error).
-int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner);
+// waits for the switch) pointed at it. 1 passed, 0 cancelled, 3 failed;
+// `result` (when given) the dialog's verify result and the last error the
+// code the work failed with.
+int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner, LONG* result);
 
 // The text of the auto-configuration note for a binding state (1 not
 // attempted, 2 not configured, 3 configured) and an install date.

@@ -154,11 +154,13 @@ class HubServices {
   }
   // The check of a destination picked in the chooser before it is
   // committed (the chooser's window owns what it shows): 1 passed, 0
-  // cancelled, 3 failed (the reason in the thread's last error); -1 when
-  // no check is built, and the chooser only asks whether the destination
-  // answers.
-  virtual int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner) {
-    (void)extension, (void)path, (void)owner;
+  // cancelled by the person, 3 failed. `result` receives the check's own
+  // result (what each failure box of the chooser is chosen by) and the
+  // thread's last error holds the code of the failure. -1 when no check is
+  // built, and the chooser only asks whether the destination answers.
+  virtual int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner,
+                                      LONG* result) {
+    (void)extension, (void)path, (void)owner, (void)result;
     return -1;
   }
   // Hides the next standard dialog of the process; whether it is installed.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hub/animating_status_dialog.h"
 #include "hub/discovery.h"
 #include "hub/qprint_thread.h"
 #include "hub/quessa_dialog.h"
@@ -80,7 +81,7 @@ class SearchThread : public Thread {
   void WaitTakingSentMessages();
 };
 
-class SearchResultsDialog : public QuessaDialog {
+class SearchResultsDialog : public AnimatingStatusDialog {
  public:
   class BackgroundDiscovery : public Runnable {
    public:
@@ -125,7 +126,6 @@ class SearchResultsDialog : public QuessaDialog {
   void SetStatusText(const char16_t* text) { SetStatusText(reinterpret_cast<ULONG_PTR>(text)); }
 
   bool searchFinished() const { return m_finished; }
-  bool animating() const { return m_animating; }
   // What the last search was given: its limit and whether it ran on a worker.
   DWORD lastLimit() const { return m_lastLimit; }
   bool lastOnWorker() const { return m_lastOnWorker; }
@@ -133,8 +133,6 @@ class SearchResultsDialog : public QuessaDialog {
  protected:
   std::u16string String(UINT id) const;
   std::u16string ItemText(int control, int limit) const;
-  void StartAnimation() { m_animating = true; }
-  void StopAnimation() { m_animating = false; }
   void ShowSecureBitmap(PrintPath* path);
   bool SearchRunning() const { return m_thread && m_thread->IsRunning(); }
   void DeleteWorker();
@@ -152,7 +150,6 @@ class SearchResultsDialog : public QuessaDialog {
   // OK or Refresh pressed during a worker's search: run once it ended.
   UINT m_deferredCommand = 0;
   WPARAM m_search = 0;
-  bool m_animating = false;
   HFONT m_titleFont = nullptr;
   HFONT m_headingFont = nullptr;
   DWORD m_lastLimit = 0;

@@ -13,20 +13,17 @@
 #include <memory>
 #include <string>
 
+#include "hub/animating_status_dialog.h"
 #include "hub/print_path.h"
 #include "hub/quessa_dialog.h"
 
 inline constexpr UINT kStatusDialogTemplate = 105;
-inline constexpr UINT_PTR kAnimationTimer = 53652022;
-inline constexpr UINT kAnimationTickMs = 80;
 inline constexpr UINT_PTR kDeferralTimer = 22202;
 inline constexpr UINT kDeferralTickMs = 499;
 inline constexpr int kMaxDeferredCommands = 10;
 inline constexpr int kStatusFailedCommand = 3;
 inline constexpr int kStatusAbortedCommand = 4;
 inline constexpr DWORD kStatusJoinMs = 7000;
-inline constexpr UINT kStillBitmap = 0x122;
-inline constexpr int kAnimationControl = 290;
 inline constexpr int kStatusLabelControl1 = 1021;
 inline constexpr int kStatusLabelControl2 = 1022;
 inline constexpr int kStatusNameControl = 1023;
@@ -50,32 +47,6 @@ namespace QPrint {
 class Thread;
 }
 
-class AnimatingStatusDialog : public QuessaDialog {
- public:
-  using QuessaDialog::QuessaDialog;
-  ~AnimatingStatusDialog() override;
-  // The calling thread's priority becomes the highest until the animation
-  // stops (or the dialog ends) and the animation ticks every 80 ms; nothing
-  // without the control.
-  virtual void StartAnimation();
-  // Ends the ticks, shows the still picture again and gives the thread its
-  // priority back.
-  virtual void StopAnimation();
-  BOOL OnInitDialog(WPARAM wParam, LPARAM lParam) override;
-  INT_PTR OnTimer(UINT_PTR id, LPARAM lParam) override;
-
-  AnimatingOwnerDrawBitmap* animation() const { return m_animation; }
-
- protected:
-  AnimatingOwnerDrawBitmap* m_animation = nullptr;  // owned by the window's list
-  HBITMAP m_still = nullptr;
-
- private:
-  void RestorePriority();
-  bool m_priorityRaised = false;
-  int m_savedPriority = 0;
-};
-
 class PrinterStatusDialog : public AnimatingStatusDialog {
  public:
   // The path is not owned.
@@ -90,6 +61,8 @@ class PrinterStatusDialog : public AnimatingStatusDialog {
   // thread when a caller verifies without showing the dialog.
   virtual void Verify(bool interactive) = 0;
   virtual bool IsCancelled() const { return m_cancelled.load(); }
+  // The worker thread's last error when the work ended without success.
+  DWORD failureCode() const { return m_failureCode.load(); }
   virtual void StartVerification();
   virtual void StopVerification();
   BOOL OnInitDialog(WPARAM wParam, LPARAM lParam) override;
@@ -116,6 +89,7 @@ class PrinterStatusDialog : public AnimatingStatusDialog {
   std::unique_ptr<QPrint::Thread> m_thread;
   std::atomic<LONG> m_result{-1};
   std::atomic<bool> m_cancelled{false};
+  std::atomic<DWORD> m_failureCode{0};
   int m_deferrals = 0;
   int m_deferredId = 0;
   LPARAM m_deferredLParam = 0;

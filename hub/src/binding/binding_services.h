@@ -51,9 +51,13 @@ class BindingServices : public jobinfo::JobInformationServices {
                             LPARAM initValue) override {
     return QPrint::RunDestinationChooserDialog(extension, reason, printerName, parent, initValue);
   }
-  int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner) override {
-    return binding::VerifyChosenDestination(extension, path, owner);
+  int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner,
+                              LONG* result) override {
+    return binding::VerifyChosenDestination(extension, path, owner, result);
   }
+  // A property sheet whose chooser was cancelled is hidden and closed as it
+  // comes up, so the person never meets it empty.
+  bool SuppressNextStandardDialog() override { return ::SuppressNextStandardDialog(); }
   void LaunchStaticModeUpdate(HANDLE printer, const std::u16string& printerName) override {
     binding::LaunchStaticModeUpdate(printer, printerName);
   }

@@ -26,11 +26,6 @@ namespace {
 constexpr DWORD kAbsent = DWORD(-1);
 constexpr LONG kWrongThread = LONG(0x8001010E);
 
-HMODULE ResourceModuleOf(QuessaPrintingExtension* extension) {
-  QPrint::ResourceLoader* loader = extension ? extension->resourceLoader() : nullptr;
-  return loader ? loader->module() : nullptr;
-}
-
 std::u16string TrimTrailingBlanks(std::u16string text) {
   while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r' ||
                            text.back() == u'\n' || text.back() == u'\v' || text.back() == u'\f'))
@@ -45,63 +40,6 @@ std::u16string Insert(const std::u16string& format, const std::u16string& argume
 }
 
 }  // namespace
-
-// ---- AnimatingStatusDialog ----
-
-// The still picture is a shared image of the resource module: it stays
-// with the module.
-AnimatingStatusDialog::~AnimatingStatusDialog() = default;
-
-void AnimatingStatusDialog::StartAnimation() {
-  if (!m_animation) return;
-  // The ring keeps turning while the thread is busy; the thread is the
-  // caller's (an application's UI thread), so its priority goes back to
-  // what it was when the animation stops.
-  if (!m_priorityRaised) {
-    m_savedPriority = GetThreadPriority(GetCurrentThread());
-    m_priorityRaised = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST) != FALSE;
-  }
-  SetTimer(m_hwnd, kAnimationTimer, kAnimationTickMs, nullptr);
-}
-
-void AnimatingStatusDialog::StopAnimation() {
-  if (m_hwnd) KillTimer(m_hwnd, kAnimationTimer);
-  if (m_animation && m_still) m_animation->SetBitmap(m_still, false);
-  RestorePriority();
-}
-
-void AnimatingStatusDialog::RestorePriority() {
-  if (!m_priorityRaised) return;
-  SetThreadPriority(GetCurrentThread(), m_savedPriority);
-  m_priorityRaised = false;
-}
-
-BOOL AnimatingStatusDialog::OnInitDialog(WPARAM, LPARAM) {
-  HMODULE module = ResourceModuleOf(m_extension);
-  if (module)
-    m_still = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(kStillBitmap), IMAGE_BITMAP, 0, 0, LR_SHARED));
-  if (HWND control = GetDlgItem(m_hwnd, kAnimationControl)) {
-    auto* animation = new AnimatingOwnerDrawBitmap(control, kAnimationControl);
-    animation->SetTransparent(false, 0xFFFFFF);
-    if (module) animation->LoadFrames(module);
-    if (AttachOwnerDrawControl(control, animation)) {
-      m_animation = animation;
-      if (m_still) m_animation->SetBitmap(m_still, false);
-    } else {
-      delete animation;
-    }
-  }
-  LocalizeControls();
-  SetStretchWindow(GetDlgItem(m_hwnd, kDialogStretchControl));
-  InitButtons();
-  return 1;
-}
-
-INT_PTR AnimatingStatusDialog::OnTimer(UINT_PTR id, LPARAM) {
-  if (id != kAnimationTimer) return 0;
-  if (m_animation) m_animation->NextFrame();
-  return 1;
-}
 
 // ---- PrinterStatusDialog ----
 
@@ -244,6 +182,8 @@ void PrinterStatusDialog::SetStatusText(UINT stringId) {
 }
 
 void PrinterStatusDialog::PostCommand(int command) {
+  // The worker's last error at a failure is what the caller reports.
+  if (command != IDOK) m_failureCode = GetLastError();
   if (m_hwnd) PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(command, 0), 0);
 }
 
@@ -604,14 +544,25 @@ int RunMakePermanent(QuessaPrintingExtension& extension, HWND owner, const char1
   return RunMakePermanentDialog(owner, path.get(), printerName) ? 1 : 2;
 }
 
-int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner) {
+int VerifyChosenDestination(QuessaPrintingExtension& extension, QPrint::PrintPath* path, HWND owner, LONG* result) {
+  if (result) *result = -1;
   if (!path) return 3;
-  PrintPathVerifyDialog dialog(&extension, path);
-  const INT_PTR shown = ShowQuessaDialog(&dialog, owner, kStatusDialogTemplate, kVerifyTitleString);
-  const LONG result = dialog.GetVerifyResult();
-  if (shown == IDOK && result == 0) return 1;
-  if (dialog.IsCancelled() || result == LONG(ERROR_CANCELLED)) return 0;
-  SetLastError(result > 0 ? DWORD(result) : DWORD(ERROR_GEN_FAILURE));
+  INT_PTR shown = 0;
+  LONG verified = -1;
+  bool cancelled = false;
+  DWORD failure = 0;
+  {
+    PrintPathVerifyDialog dialog(&extension, path);
+    shown = ShowQuessaDialog(&dialog, owner, kStatusDialogTemplate, kVerifyTitleString);
+    verified = dialog.GetVerifyResult();
+    cancelled = dialog.IsCancelled();
+    failure = dialog.failureCode();
+  }
+  if (result) *result = verified;
+  if (shown == IDOK && verified == 0) return 1;
+  if (cancelled) return 0;
+  // Set once the dialog (and the queue it held open) is gone.
+  SetLastError(failure);
   return 3;
 }
 

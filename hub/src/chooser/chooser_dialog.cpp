@@ -7,10 +7,12 @@
 
 #include "hub/status_dialogs.h"
 
+#include "discovery/discovery_text.h"
 #include "hub/cached_file_reader.h"
 #include "hub/hub_utilities.h"
 #include "hub/managed_list_browser.h"
 #include "hub/options_sheet.h"
+#include "hub/print_path_attributes.h"
 #include "hub/printing_extension.h"
 #include "hub/resource_loader.h"
 #include "hub/selection_settings.h"
@@ -32,6 +34,9 @@ constexpr UINT kDeviceHeadline = 14;
 constexpr UINT kStartDocOkString = 111;
 constexpr UINT kVerifyFailedCaption = 27;
 constexpr UINT kUnreachableString = 28;
+constexpr UINT kForgetDestinationString = 30;
+constexpr UINT kWrongVendorString = 115;
+constexpr size_t kMessageBuffer = 1024;
 constexpr size_t kHeadlineBuffer = 512;
 constexpr int kNameLimit = 383;
 
@@ -306,15 +311,53 @@ void ConfirmationDialog::EndDialog(INT_PTR result) {
   QuessaDialog::EndDialog(result);
 }
 
-int ConfirmationDialog::VerifyDestination(PrintPath* path) {
+int ConfirmationDialog::VerifyDestination(PrintPath* path, LONG* result) {
   // The verify dialog of the binding: owned by the chooser while it shows,
   // else by the desktop (the auto-accept case).
+  *result = -1;
   if (m_extension) {
     const HWND owner = IsWindowVisible(m_hwnd) ? m_hwnd : GetDesktopWindow();
-    const int checked = hub::Services().VerifyChosenDestination(*m_extension, path, owner);
+    const int checked = hub::Services().VerifyChosenDestination(*m_extension, path, owner, result);
     if (checked >= 0) return checked == 1 ? kVerifyPassed : checked == 0 ? kVerifyCancelled : kVerifyUnreachable;
   }
-  return m_tree && m_tree->IsDestinationReachable(path) ? kVerifyPassed : kVerifyUnreachable;
+  if (m_tree && m_tree->IsDestinationReachable(path)) return kVerifyPassed;
+  *result = kVerifyUnreachable;
+  return kVerifyUnreachable;
+}
+
+void ConfirmationDialog::ReportFailedCheck(TreeViewNode* node, PrintPath* path, LONG result, DWORD failure) {
+  const ResourceLoader* loader = m_extension ? m_extension->resourceLoader() : nullptr;
+  const auto load = [loader](UINT id) { return loader ? loader->LoadString(id) : std::u16string(); };
+  const std::u16string caption = load(kVerifyFailedCaption);
+  // Results beyond these were told by the check itself (a refused printer
+  // language) or need no word.
+  if (result < 0 || result > kVerifyUnreachable) return;
+  if (result == kVerifyUnreachable) {
+    std::u16string text = load(kUnreachableString);
+    if (GetKeyState(VK_CONTROL) < 0) text += FailureDetails(failure, loader);
+    ShowQuessaMessageBox(m_hwnd, text.c_str(), caption.c_str(), MB_ICONERROR | MB_SETFOREGROUND);
+    return;
+  }
+  const hub::DestinationContext* context = m_extension ? m_extension->destinationContext() : nullptr;
+  const std::u16string queue = context ? context->printerName : std::u16string();
+  const std::u16string model = discovery_text::Widen(path->device.modelName);
+  char16_t text[kMessageBuffer] = {};
+  if (result != 0 && !VerifyDeviceVendor(path, model, queue.empty() ? nullptr : queue.c_str(), true)) {
+    const std::u16string format = load(kWrongVendorString);
+    FormatInsertArguments(text, kMessageBuffer, format.c_str(), 1, path->GetStringAttribute(u"Nickname").c_str());
+    ShowQuessaMessageBox(m_hwnd, text, caption.c_str(), MB_ICONERROR | MB_SETFOREGROUND);
+    return;
+  }
+  // The device did not answer as the one known: the person may drop it
+  // with what was cached about it.
+  TreeViewNode* parent = node->GetParent();
+  const std::u16string format = load(kForgetDestinationString);
+  const std::u16string group = parent ? parent->GetText() : std::u16string();
+  FormatInsertArguments(text, kMessageBuffer, format.c_str(), 1, group.c_str());
+  if (ShowQuessaMessageBox(m_hwnd, text, caption.c_str(),
+                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND) != IDYES)
+    return;
+  m_tree->ForgetDestination(node, path, m_tree->currentHistory());
 }
 
 bool ConfirmationDialog::AcceptSelection() {
@@ -334,16 +377,13 @@ bool ConfirmationDialog::AcceptSelection() {
   }
   const std::u16string display = path->GetStringAttribute(u"DisplayString");
 
-  const int verified = VerifyDestination(path);
+  LONG result = -1;
+  const int verified = VerifyDestination(path, &result);
   const DWORD failure = GetLastError();
   if (verified != kVerifyPassed) {
     if (verified == kVerifyCancelled) return false;
     if (!IsWindowVisible(m_hwnd)) ShowWindow(m_hwnd, SW_SHOWNORMAL);
-    const ResourceLoader* loader = m_extension ? m_extension->resourceLoader() : nullptr;
-    const std::u16string caption = loader ? loader->LoadString(kVerifyFailedCaption) : std::u16string();
-    std::u16string text = loader ? loader->LoadString(kUnreachableString) : std::u16string();
-    if (GetKeyState(VK_CONTROL) < 0) text += FailureDetails(failure, loader);
-    ShowQuessaMessageBox(m_hwnd, text.c_str(), caption.c_str(), MB_ICONERROR | MB_SETFOREGROUND);
+    ReportFailedCheck(node, path, result, failure);
     return false;
   }
 

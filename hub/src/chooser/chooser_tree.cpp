@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "discovery/discovery_text.h"
 #include "hub/components.h"
 #include "hub/destination_verify.h"
 #include "hub/discovery.h"
@@ -740,22 +741,17 @@ bool ChooserTree::CopyDestinationToGroup(TreeViewNode* group, TreeViewNode* sour
   return true;
 }
 
+void ChooserTree::DeleteDeviceCache(PrintPath* path) {
+  if (!path) return;
+  const std::u16string address = path->GetStringAttribute(u"Address");
+  if (address.empty()) return;
+  DeletePrinterBidiCache(address + discovery_text::Widen(path->device.modelName));
+}
+
 void ChooserTree::RemoveDestination(TreeViewNode* group, PrintPath* path, TargetHistory* history, bool removeNode) {
   if (!group || !path) return;
   const std::u16string text = path->GetStringAttribute(u"DisplayString");
-  const std::u16string address = path->GetStringAttribute(u"Address");
-  if (!address.empty()) {
-    std::u16string model;
-    if (!path->device.modelName.empty()) {
-      int n = MultiByteToWideChar(CP_ACP, 0, path->device.modelName.data(),
-                                  static_cast<int>(path->device.modelName.size()), nullptr, 0);
-      model.resize(n > 0 ? n : 0);
-      if (n > 0)
-        MultiByteToWideChar(CP_ACP, 0, path->device.modelName.data(), static_cast<int>(path->device.modelName.size()),
-                            model.data(), n);
-    }
-    DeletePrinterBidiCache(address + model);
-  }
+  DeleteDeviceCache(path);
   if (removeNode && m_tree) {
     if (TreeViewNode* node = m_tree->FindChildByText(text, group)) {
       if (node == m_remembered) m_remembered = nullptr;
@@ -767,6 +763,17 @@ void ChooserTree::RemoveDestination(TreeViewNode* group, PrintPath* path, Target
     history->Remove(path);
     history->Save();
   }
+}
+
+bool ChooserTree::ForgetDestination(TreeViewNode* node, PrintPath* path, TargetHistory* history) {
+  if (!node || !path || !m_tree) return false;
+  DeleteDeviceCache(path);
+  TreeViewNode* parent = node->GetParent();
+  if (node == m_remembered) m_remembered = nullptr;
+  if (!m_tree->DeleteNode(node)) return false;
+  if (parent) parent->SetToolTip(u"");
+  if (history && history->Remove(path)) history->Save();
+  return true;
 }
 
 void ChooserTree::ClearProfile(TreeViewNode* group, HistoryProfile* profile) {

@@ -38,7 +38,7 @@ void SearchResultsDialog::BackgroundDiscovery::Run() {
 }
 
 SearchResultsDialog::SearchResultsDialog(QuessaPrintingExtension* extension, DiscoveryServiceIntf* service)
-    : QuessaDialog(extension), m_service(service) {
+    : AnimatingStatusDialog(extension), m_service(service) {
   m_finished = false;
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
@@ -93,6 +93,9 @@ void SearchResultsDialog::RestoreCursor(HCURSOR cursor) { SetCursor(cursor); }
 
 namespace {
 
+constexpr UINT kSecureMarkBitmap = 150;
+constexpr COLORREF kSecureMarkKey = 0xFF00FF;
+
 // The control's font again at another weight, its height changed by `grow`
 // (a larger font has a more negative height); null when it has none.
 HFONT DerivedFont(HWND control, LONG weight, LONG grow) {
@@ -115,6 +118,24 @@ void AttachButton(ProsumerWindow* window, HWND dialog, int id) {
   if (!window->AttachOwnerDrawControl(control, button)) delete button;
 }
 
+// The secure-printer mark: bitmap 150 of the hub's module, its magenta
+// background left out.
+void AttachSecureMark(ProsumerWindow* window, HWND dialog, QuessaPrintingExtension* extension) {
+  HWND control = GetDlgItem(dialog, kSecureBitmapControl);
+  if (!control) return;
+  auto* mark = new OwnerDrawBitmap(control, kSecureBitmapControl);
+  if (!window->AttachOwnerDrawControl(control, mark)) {
+    delete mark;
+    return;
+  }
+  ResourceLoader* loader = extension ? extension->resourceLoader() : nullptr;
+  if (HMODULE module = loader ? loader->module() : nullptr)
+    if (auto bitmap = static_cast<HBITMAP>(
+            LoadImageW(module, MAKEINTRESOURCEW(kSecureMarkBitmap), IMAGE_BITMAP, 0, 0, LR_SHARED)))
+      mark->SetBitmap(bitmap, true);
+  mark->SetTransparent(true, kSecureMarkKey);
+}
+
 int ListWidth(HWND list) {
   RECT client{};
   if (!list || !GetClientRect(list, &client)) return 0;
@@ -125,7 +146,8 @@ int ListWidth(HWND list) {
 
 BOOL SearchResultsDialog::OnInitDialog(WPARAM wParam, LPARAM lParam) {
   AttachButton(this, m_hwnd, kRefreshControl);
-  QuessaDialog::OnInitDialog(wParam, lParam);
+  AttachSecureMark(this, m_hwnd, m_extension);
+  AnimatingStatusDialog::OnInitDialog(wParam, lParam);
   if (lParam) SetDlgItemTextW(m_hwnd, kSearchTitleControl, reinterpret_cast<const char16_t*>(lParam));
   m_titleFont = DerivedFont(GetDlgItem(m_hwnd, kSearchTitleControl), 800, 0);
   m_headingFont = DerivedFont(GetDlgItem(m_hwnd, kSubHeadingControl), 700, 2);

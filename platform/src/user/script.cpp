@@ -511,6 +511,10 @@ bool UnscriptedAllowed() {
 void ResetScriptForTest() {
   auto& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
+  // A key the script held goes up with it, so the next test starts with none.
+  for (const Rule& r : s.script.rules)
+    for (const Action& a : r.actions)
+      if (a.verb == "hold") platform::user::SetKeyDown(int(a.number), false);
   s.script = UserScript{};
   s.used.clear();
   s.policy = Policy::Cancel;
@@ -890,7 +894,49 @@ Step ModalSession::Next() {
     if (a.verb != "rclick" && !IsClass(ctl, u"Static")) SetFocus(ctl);
   }
   platform::user::PointerMovedTo(ctl);
-  if (a.verb == "click") {
+  // A static that does not notify is transparent to the pointer: the window
+  // under it (its dialog) gets the move and the click, at that point of its
+  // own client area.
+  HWND transparentParent = nullptr;
+  if ((a.verb == "click" || a.verb == "dblclick") && IsClass(ctl, u"Static") &&
+      !(GetWindowLongW(ctl, GWL_STYLE) & SS_NOTIFY))
+    transparentParent = GetParent(ctl);
+  if (transparentParent) {
+    // A person aims at the words of a left-aligned text, not at the empty
+    // rest of its box.
+    if ((GetWindowLongW(ctl, GWL_STYLE) & SS_TYPEMASK) == SS_LEFT) {
+      const int length = GetWindowTextLengthW(ctl);
+      std::u16string words(size_t(length) + 1, u'\0');
+      GetWindowTextW(ctl, words.data(), length + 1);
+      words.resize(size_t(length));
+      if (!words.empty()) {
+        HDC dc = GetDC(ctl);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(ctl, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, words.c_str(), length, &extent);
+        SelectObject(dc, old);
+        ReleaseDC(ctl, dc);
+        RECT box{};
+        GetClientRect(ctl, &box);
+        POINT aim{std::min<LONG>(extent.cx, box.right) / 2, std::min<LONG>(extent.cy, box.bottom) / 2};
+        screen = aim;
+        ClientToScreen(ctl, &screen);
+        SetCursorPos(screen.x, screen.y);
+      }
+    }
+    POINT inParent = screen;
+    ScreenToClient(transparentParent, &inParent);
+    const LPARAM there = MAKELPARAM(inParent.x, inParent.y);
+    SendMessageW(transparentParent, WM_MOUSEMOVE, 0, there);
+    platform::user::SetKeyDown(VK_LBUTTON, true);
+    SendMessageW(transparentParent, WM_LBUTTONDOWN, MK_LBUTTON, there);
+    platform::user::SetKeyDown(VK_LBUTTON, false);
+    SendMessageW(transparentParent, WM_LBUTTONUP, 0, there);
+    if (a.verb == "dblclick") {
+      SendMessageW(transparentParent, WM_LBUTTONDBLCLK, MK_LBUTTON, there);
+      SendMessageW(transparentParent, WM_LBUTTONUP, 0, there);
+    }
+  } else if (a.verb == "click") {
     platform::user::SetKeyDown(VK_LBUTTON, true);
     SendMessageW(ctl, WM_LBUTTONDOWN, MK_LBUTTON, at);
     platform::user::SetKeyDown(VK_LBUTTON, false);

@@ -215,9 +215,14 @@ TEST_F(DocumentTreeCallbackTest, SetActiveRunsTheUpdateNowPassOnlyWhenAsked) {
   EXPECT_EQ(settings().U32(5844), 0u);
   EXPECT_EQ(GetPropW(page_, u"QuesInUpdateNow"), nullptr);
   EXPECT_FALSE(IsWindowVisible(frame_));
-  EXPECT_FALSE(IsWindow(frame_)) << "the unseen pass applies and closes the sheet";
+  MSG m;
+  bool ok = false;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    ok = ok || (m.hwnd == frame_ && m.message == PSM_PRESSBUTTON && m.wParam == PSBTN_OK);
+  EXPECT_TRUE(ok) << "the unseen pass confirms the sheet with OK, which applies it";
 
   // A pass already running on the page starts no second one.
+  DestroyWindow(frame_);
   frame_ = CreateWindowExW(0, u"Static", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr, nullptr,
                            nullptr);
   page_ = CreateWindowExW(0, u"Static", u"Advanced", WS_CHILD | WS_VISIBLE, 0, 0, 500, 300, frame_, nullptr, nullptr,
