@@ -160,6 +160,57 @@ TEST_F(UnidrvUi, TheCoreHelperReadsAndSetsOptionsInTheDevmodeWithTheConstraints)
   core->Release();
 }
 
+// The options a sheet marks as constrained, asked of one helper while the
+// DEVMODE's choices change between the questions: each answer is that of the
+// DEVMODE as it is now.
+TEST_F(UnidrvUi, TheConstrainedOptionsFollowTheDevmodeAsItChanges) {
+  std::string error;
+  std::shared_ptr<const platform::GpdFile> gpd = platform::GpdFile::Load(tovtest::DataFile("gpd/uirules.gpd"), &error);
+  ASSERT_TRUE(gpd) << error;
+  IPrintCoreHelper* core = platform::CreateGpdCoreHelper(gpd, {}, platform::UnidrvPersonality::Gpd, {});
+  ASSERT_NE(core, nullptr);
+  std::vector<BYTE> dm = QueueDevmode();
+  auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+  const DWORD size = DWORD(dm.size());
+  auto constrained = [&](const char* feature) {
+    PCSTR* list = nullptr;
+    DWORD count = 0;
+    std::vector<std::string> out;
+    if (core->EnumConstrainedOptions(d, size, feature, &list, &count) == S_OK)
+      for (DWORD i = 0; i < count; ++i) out.push_back(list[i]);
+    return out;
+  };
+  auto choose = [&](const char* feature, const char* option) {
+    PRINT_FEATURE_OPTION pair{feature, option};
+    DWORD written = 0, result = 0;
+    ASSERT_EQ(core->SetOptions(d, size, FALSE, &pair, 1, &written, &result), S_OK);
+  };
+  using List = std::vector<std::string>;
+  struct Step {
+    const char* what;
+    const char* feature;  // chosen before the questions (null: nothing)
+    const char* option;
+    List paper, bin, duplex, media;
+  };
+  const Step steps[] = {
+      {"the defaults", nullptr, nullptr, {}, {}, {}, {}},
+      {"the lower tray rules out Letter", "InputBin", "LOWER", {"LETTER"}, {}, {}, {}},
+      {"two-sided printing rules out A6, and film on A4", "Duplex", "VERTICAL", {"LETTER", "A6"}, {}, {}, {"FILM"}},
+      {"film: A4 completes the list", "MediaType", "FILM", {"A4", "LETTER", "A6"}, {}, {"VERTICAL"}, {"FILM"}},
+      {"Letter with the lower tray", "PaperSize", "LETTER", {"A4", "LETTER", "A6"}, {"LOWER"}, {}, {}},
+      {"back to the upper tray", "InputBin", "UPPER", {"A4", "A6"}, {"LOWER"}, {}, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.feature) choose(step.feature, step.option);
+    EXPECT_EQ(constrained("PaperSize"), step.paper);
+    EXPECT_EQ(constrained("InputBin"), step.bin);
+    EXPECT_EQ(constrained("Duplex"), step.duplex);
+    EXPECT_EQ(constrained("MediaType"), step.media);
+  }
+  core->Release();
+}
+
 TEST_F(UnidrvUi, DocumentSheetKeepsItsResultOnlyOnOk) {
   TakeLog();
   std::vector<std::u16string> titles;

@@ -171,8 +171,16 @@ constexpr const char* kDuplexUnit =
 INSTANTIATE_TEST_SUITE_P(
     Office, ChoicesHost,
     ::testing::Values(
-        Choice{"EconomodeBox", nullptr, "page \"Paper/Quality\"; click 384", "@PJL SET ECONOMODE=ON",
-               "@PJL SET ECONOMODE=OFF", 2, -1},
+        // The EconoMode box of a model that shows it (the 4600 does not offer
+        // economode beside its colour quality groups).
+        Choice{.name = "EconomodeBox",
+               .device = nullptr,
+               .actions = "page \"Paper/Quality\"; click 384",
+               .pjl = "@PJL SET ECONOMODE=ON",
+               .pjlWithout = "@PJL SET ECONOMODE=OFF",
+               .sides = 2,
+               .duplexMode = -1,
+               .model = "TOV Office 7200 MFP"},
         // Two-sided on the long edge of portrait pages: vertical binding.
         Choice{"TwoSided", kDuplexUnit, "page \"Finishing\"; click 264", nullptr, nullptr, 2, 1},
         // Flipped pages turn on the short edge: horizontal binding.

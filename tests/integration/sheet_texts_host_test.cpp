@@ -68,24 +68,17 @@ class SheetTextsHost : public ::testing::TestWithParam<Queue> {
     root_ = nullptr;
   }
 
-  // Opens the sheet (printer properties with `device`), reads its page
-  // names, then opens it again and dumps every page.
+  // Opens the sheet (printer properties with `device`) once and dumps each
+  // page, picking the pages by their place on the tab control; a place past
+  // the last page is refused and leaves the last one shown.
   std::vector<std::string> EveryPage(const std::string& queue, bool device) {
     const std::string host = tovtest::HostCommand(root_->path());
     const std::string base = root_->path() + "/" + queue + (device ? "-device" : "-document");
-    const std::string script = base + ".ui", first = base + "-first", pages = base + "-pages";
+    const std::string script = base + ".ui", pages = base + "-pages";
     const std::string flag = device ? " --device" : "";
-    std::ofstream(script) << "sheet caption~\"" << queue << "\" : dump; click IDCANCEL\n";
-    EXPECT_EQ(tovtest::RunShell(host + "properties " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
-                                first + "' >/dev/null 2>&1"),
-              0);
-    std::vector<std::string> tabs;
-    for (const std::string& line : DumpLines(first))
-      if (line.find("SysTabControl32") != std::string::npos && tabs.empty()) tabs = Quoted(line, "tabs");
-    EXPECT_FALSE(tabs.empty()) << queue;
     std::ostringstream all;
     all << "sheet caption~\"" << queue << "\" :";
-    for (const std::string& tab : tabs) all << " page \"" << tab << "\"; dump;";
+    for (int tab = 0; tab < kMostPages; ++tab) all << " tab 12320 " << tab << "; dump;";
     all << " click IDCANCEL\n";
     std::ofstream(script) << all.str();
     EXPECT_EQ(tovtest::RunShell(host + "properties " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
@@ -93,9 +86,13 @@ class SheetTextsHost : public ::testing::TestWithParam<Queue> {
               0);
     const std::vector<std::string> lines = DumpLines(pages);
     EXPECT_FALSE(lines.empty()) << queue;
+    for (const std::string& line : lines)
+      if (line.find("SysTabControl32") != std::string::npos)
+        EXPECT_LE(Quoted(line, "tabs").size(), size_t(kMostPages)) << queue << ": more pages than the script visits";
     return lines;
   }
 
+  static constexpr int kMostPages = 12;
   static tovtest::TempRoot* root_;
 };
 

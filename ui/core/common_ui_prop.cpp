@@ -487,6 +487,8 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
     effectsPage_->SetResourceModule(stringModule_);
     effectsPage_->InitWatermarks(helper, restrictedWatermarks ? 1 : 0);
   }
+  // A quick set names its watermark; the list the sheet shows says what it is.
+  preSets_.SetWatermarkPool(effectsPage_ ? &effectsPage_->watermarkEditor() : nullptr);
 
   DocStepsBeforeAdministrator();
   const bool velmar = block && IsVelmarProcessing(block, kJXExpandedSize);

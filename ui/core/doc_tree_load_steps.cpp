@@ -104,6 +104,9 @@ void CJXPrintUI::DocStepsSnapshot() {
   if (!block) return;
   // The quick sets compare against the job as the sheet opened it.
   std::memcpy(preSets_.workingSettings().Data(), block, kJXExpandedSize);
+  // A user who may not write the queue's data sees the watermarks of his
+  // own list: the job's watermark takes what that list holds under its name.
+  if (restrictedUser_) preSets_.CopyWatermarkToSettings(preSets_.watermarkPool(), &treeView_.workingSettings());
 }
 
 void CJXPrintUI::DocStepsFinalSync() {}

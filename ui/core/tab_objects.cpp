@@ -70,6 +70,7 @@ bool CJXPrintUI::CreateTabs() {
 }
 
 void CJXPrintUI::DeleteTabs() {
+  preSets_.SetWatermarkPool(nullptr);
   Delete(colorTab_);
   Delete(aboutTab_);
   Delete(jobStorageTab_);

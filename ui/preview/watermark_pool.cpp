@@ -531,6 +531,28 @@ void CWaterMarkDlg::BuildBuiltInWatermarks(IJXCoreUIHelper* core) {
   EnsureNoneEntry();
 }
 
+void CopyWatermarkEntryToBlock(const WatermarkListEntry& e, JXBlock& block) {
+  namespace o = JXOffset;
+  block.SetText(o::WatermarkName, o::WatermarkUnits, e.name);
+  block.SetText(o::WatermarkText, o::WatermarkUnits, e.text);
+  block.SetText(o::WatermarkFont, 255, e.fontName);
+  block.SetI32(o::WatermarkAngle, e.angle);
+  block.SetI32(o::WatermarkFontSize, e.fontSize);
+  block.SetI32(o::WatermarkAngleMode, e.angleMode);
+  block.SetI32(o::WatermarkShade, e.shadeLevel);
+  block.SetI32(o::WatermarkFontStyle, e.fontStyle);
+  block.SetI32(o::WatermarkColorIndex, e.color);
+  block.SetI32(o::WatermarkId, e.stringId);
+  block.SetI32(o::WatermarkDateFormat, e.dateFormat);
+  block.SetI32(o::WatermarkTimeFormat, e.timeFormat);
+  block.SetI32(o::WatermarkPosition, e.position);
+  block.SetText(o::WatermarkFormat, o::WatermarkUnits, e.position == 0 ? std::u16string() : e.formatText);
+  block.SetI32(o::WatermarkImageFlag, e.isImage);
+  block.SetText(o::WatermarkImagePath, o::WatermarkUnits, e.imagePath);
+  const int32_t image[6] = {e.imageX, e.imageY, e.scale, e.lightness, e.layering, e.positioning};
+  for (size_t i = 0; i < 6; ++i) block.SetI32(o::WatermarkImageValues + 4 * i, image[i]);
+}
+
 void CWaterMarkDlg::EnsureNoneEntry() {
   if (FindWatermark(noneText)) return;
   WatermarkListEntry e;

@@ -12,6 +12,7 @@
 #include "settings/coreui/oem_cui_core_helper.h"
 #include "settings/preconfig/print_policy.h"
 #include "ui/features/jx_xml_parser.h"
+#include "ui/preview/watermark_dlg.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "win32/spooler.h"
 #include "win32/user.h"
@@ -101,13 +102,6 @@ int StandardSettingItemId(const char16_t* feature) {
   return 0;
 }
 
-const WatermarkRecord* FindWatermark(const std::vector<WatermarkRecord>* pool, const char16_t* name) {
-  if (!pool || !name) return nullptr;
-  for (const WatermarkRecord& w : *pool)
-    if (std::u16string_view(w.name) == name) return &w;
-  return nullptr;
-}
-
 // ---- the settings copy ----
 
 void CPreSets::CopyPresetSettings(JXPrivateDevMode* settingsBlock, BYTE* presetSettings, int direction) {
@@ -183,44 +177,23 @@ void CPreSets::CopyPresetSettings(JXPrivateDevMode* settingsBlock, BYTE* presetS
 
 // ---- the watermark ----
 
-void CPreSets::CopyWatermarkToSettings(const QuickSetTarget& target, JXPrivateDevMode* settingsBlock) {
-  if (!settingsBlock) return;
+void CPreSets::CopyWatermarkToSettings(CWaterMarkDlg* pool, JXPrivateDevMode* settingsBlock) {
+  if (!pool || !settingsBlock) return;
   JXBlock block = settingsBlock->View();
-  const u16string name = block.Text(0x0F8, 256);
-  const WatermarkRecord* found = FindWatermark(target.watermarks, name.c_str());
-  const WatermarkRecord* none = target.noneWatermark;
+  const WatermarkListEntry* found = pool->FindWatermark(block.Text(JXOffset::WatermarkName, JXOffset::WatermarkUnits));
+  const WatermarkListEntry* none = pool->FindWatermark(pool->noneText);
   if (!found) found = none;
   if (!found) {
-    // No pool to resolve against: the settings say "no watermark".
-    char16_t text[256] = {};
-    if (!resourceModule() || LoadStringForUILanguage(resourceModule(), 874, text, 256) <= 0 || !text[0])
-      std::memcpy(text, u" [none]", sizeof u" [none]");
-    block.SetText(0x0F8, 256, text);
-    block.SetU32(0xB4C, 0);
+    block.SetText(JXOffset::WatermarkName, JXOffset::WatermarkUnits, pool->noneText);
+    block.SetU32(JXOffset::WatermarkOn, 0);
     return;
   }
-  const JXConstBlock record(reinterpret_cast<const BYTE*>(found), sizeof *found);
-  block.SetText(0x0F8, 256, record.Text(0, 255));
-  block.SetText(0x2F8, 256, record.Text(512, 255));
-  block.SetText(0x4F8, 255, record.Text(1024, 254));
-  // Angle, font size, position code, shade, style, then colour, the field at
-  // 0x718, date and time formats, as the pool record keeps them.
-  for (size_t i = 0; i < 5; ++i) block.CopyFrom(0x6F8 + 4 * i, record, 1536 + 4 * i, 4);
-  block.CopyFrom(0x710, record, 1556, 4);
-  block.CopyFrom(0x718, record, 1560, 4);
-  block.CopyFrom(0x71C, record, 1572, 4);
-  block.CopyFrom(0x720, record, 1576, 4);
-  const DWORD textFlag = record.U32(2092);
-  block.SetU32(0x924, textFlag);
-  block.SetText(0x724, 256, textFlag == 0 ? u16string() : record.Text(1580, 255));
-  block.SetU32(0x928, DWORD(found->imageWatermark));
-  block.SetText(0x92C, 256, record.Text(2100, 255));
-  for (size_t i = 0; i < 6; ++i) block.CopyFrom(0xB2C + 4 * i, record, 2612 + 4 * i, 4);
+  CopyWatermarkEntryToBlock(*found, block);
   if (found == none) {
-    block.SetU32(0xB4C, 0);
-    block.SetU32(0xB68, 0);
+    block.SetU32(JXOffset::WatermarkOn, 0);
+    block.SetU32(JXOffset::WatermarkFirstPageOnly, 0);
   } else {
-    block.SetU32(0xB4C, 1);
+    block.SetU32(JXOffset::WatermarkOn, 1);
   }
 }
 
@@ -377,7 +350,7 @@ void CPreSets::ApplyQuickSet(PresetNode* node, QuickSetTarget* target, bool byNa
   g_currentQuickSetTarget = target;
   JXPrivateDevMode* block = target->settings;
   CopyPresetSettings(block, node->Settings(), kApply);
-  CopyWatermarkToSettings(*target, block);
+  CopyWatermarkToSettings(watermarkPool_, block);
   const int count = CountPresetFeatures(node->features);
   char16_t** names = nullptr;
   char16_t** options = nullptr;

@@ -67,16 +67,6 @@ bool ImageEnhancementButton::IsEnabled(IJXCoreUIHelper* helper) {
   return enabled;
 }
 
-bool ImageEnhancementButton::Run(HWND owner, HMODULE module, bool rightToLeft) {
-  changed = 0;
-  if (!dialogProc) return false;
-  const int id = rightToLeft ? kTemplateRtl : kTemplate;
-  DialogBoxParamW(module, MAKEINTRESOURCEW(id), owner, dialogProc, dialogParam);
-  const bool result = changed != 0;
-  changed = 0;
-  return result;
-}
-
 bool IsPageProductHelpAvailable(CJXPrintUI* ui, int) {
   return ui && IsPrintingHelpAvailable(ui->treeView().coreHelper());
 }

@@ -752,6 +752,18 @@ bool CJXDocUISUITab::OnRowCommand(WORD code, WORD id) {
                         ((row->controlKind == 1 || row->controlKind == 2) && code == BN_CLICKED) ||
                         (number && code == EN_KILLFOCUS);
     if (!change) return number;
+    if (row->controlKind == 2 && ImageEnhancementButton::IsFeature(row->name)) {
+      // The button opens the image-enhancement dialog, which sets the
+      // features itself; OK there counts as a change of the row.
+      const bool rightToLeft = context_ && context_->treeView && context_->treeView->rightToLeft();
+      if (imageEnhancementDlg_.Run(pageModule, rightToLeft ? IDD_DLG_IMAGE_ENHANCEMENT_RTL : IDD_DLG_IMAGE_ENHANCEMENT,
+                                   dialog_, context_) == 1)
+        imageEnhancement_.changed = 1;
+      imageEnhancementDlg_.changed = 0;
+      UpdateChangedState();
+      CapturePreviewSettings();
+      return true;
+    }
     rowChangedByUser = true;
     if (row->controlKind == 0) {
       const LRESULT at = SendMessageW(Control(row->controlId), CB_GETCURSEL, 0, 0);

@@ -15,6 +15,8 @@
 #include "settings/preconfig/print_policy.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/sheet_user_data.h"
+#include "ui/core/base/jx_utility.h"
+#include "ui/preview/watermark_pool.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "ui/shortcuts/preset_record.h"
 #include "ui/tabs/tab_page.h"
@@ -332,6 +334,103 @@ INSTANTIATE_TEST_SUITE_P(Jobs, QuickStepsReapply,
                                            ReapplyCase{"ChangedByTheUser", 1, 0},
                                            ReapplyCase{"WithFourPagesPerSheet", 0, 0, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The queue's watermark pool holds "Team"; the sheet's watermark list is
+// what a quick set's watermark name and the job's watermark resolve against.
+class QuickStepsWatermarks : public QuickStepsObject {
+ protected:
+  void SetUp() override {
+    QuickStepsObject::SetUp();
+    WatermarkListEntry team;
+    team.name = u"Team";
+    team.text = u"TEAM ONLY";
+    team.fontName = u"Arial";
+    team.angle = 30;
+    team.fontSize = 64;
+    BYTE* record = nullptr;
+    ASSERT_TRUE(SerializeWatermark(&record, &team));
+    ASSERT_EQ(SetPrinterDataExW(printer_, kWatermarkPoolKey, WatermarkPoolValueName(0).c_str(), REG_BINARY, record,
+                                kWatermarkRecordSize),
+              DWORD(ERROR_SUCCESS));
+    delete[] record;
+    pub_.dmSize = sizeof pub_;
+    pub_.dmFields = DM_PAPERSIZE;
+    pub_.dmPaperSize = DMPAPER_A4;
+  }
+  void TearDown() override {
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    if (guest_) ClosePrinter(guest_);
+    QuickStepsObject::TearDown();
+  }
+  // The job names "Team" with the text an older sheet stored.
+  std::vector<BYTE> JobWithStaleTeam(DWORD changed) {
+    return Area([&](JXBlock block) {
+      block.SetText(JXOffset::WatermarkName, JXOffset::WatermarkUnits, u"Team");
+      block.SetText(JXOffset::WatermarkText, JXOffset::WatermarkUnits, u"OLD TEXT");
+      block.SetU32(JXOffset::WatermarkOn, 1);
+      block.SetU32(7240, changed);
+    });
+  }
+  HANDLE guest_ = nullptr;
+};
+
+TEST_F(QuickStepsWatermarks, AReappliedQuickSetKeepsTheWatermarkItNames) {
+  PresetNode* node = NewPresetNodeZeroed();
+  node->InitHeader();
+  node->SetName(u"Mine");
+  JXBlock record(node->record, sizeof node->record);
+  record.SetU16(180, 1);
+  record.SetU16(182, 1);
+  record.SetU32(248, 1);
+  record.SetText(0x47C, 256, u"Team");
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  ASSERT_TRUE(SerializePreset(&data, &size, node));
+  FreePresetNode(node);
+  ASSERT_EQ(SetPrinterDataExW(printer_, kPresetPoolKey, PresetPoolValueName(0).c_str(), REG_BINARY, data, size),
+            DWORD(ERROR_SUCCESS));
+  delete[] data;
+  std::vector<BYTE> area = Area([](JXBlock) {});
+  const JXConstBlock w = DocumentTree(&area);
+  ASSERT_TRUE(w.Data());
+  EXPECT_EQ(w.Text(JXOffset::WatermarkName, JXOffset::WatermarkUnits), u"Team");
+  EXPECT_EQ(w.Text(JXOffset::WatermarkText, JXOffset::WatermarkUnits), u"TEAM ONLY");
+  EXPECT_EQ(w.Text(JXOffset::WatermarkFont, 255), u"Arial");
+  EXPECT_EQ(w.I32(JXOffset::WatermarkAngle), 30);
+  EXPECT_EQ(w.I32(JXOffset::WatermarkFontSize), 64);
+  EXPECT_EQ(w.U32(JXOffset::WatermarkOn), 1u);
+}
+
+// A user who may not write the queue's data works on the restricted list:
+// the job's watermark takes what that list holds under its name; a user who
+// may keeps the job's watermark as it came.
+TEST_F(QuickStepsWatermarks, ARestrictedUsersJobTakesTheWatermarkOfHisList) {
+  struct Case {
+    const char* who;
+    bool restricted;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{"administrator", false, u"OLD TEXT"}, Case{"restricted user", true, u"TEAM ONLY"}}) {
+    SCOPED_TRACE(c.who);
+    HANDLE admin = printer_;
+    if (c.restricted) {
+      // The queue's per-user identifier (the administrator's sheet may have
+      // made it already).
+      CJXUtility::EnsureRestrictedUserGuid(queue_.name().c_str());
+      platform::SetCurrentUser(tovtest::kGuestUser);
+      guest_ = queue_.Open(PRINTER_ACCESS_USE);
+      ASSERT_NE(guest_, nullptr);
+      printer_ = guest_;
+    }
+    std::vector<BYTE> area = JobWithStaleTeam(1);
+    const JXConstBlock w = DocumentTree(&area);
+    printer_ = admin;
+    ASSERT_TRUE(w.Data());
+    EXPECT_EQ(w.Text(JXOffset::WatermarkName, JXOffset::WatermarkUnits), u"Team");
+    EXPECT_EQ(w.Text(JXOffset::WatermarkText, JXOffset::WatermarkUnits), c.text);
+    EXPECT_EQ(w.U32(JXOffset::WatermarkOn), 1u);
+  }
+}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "test_queue.h"
 #include "ui/core/base/jx_utility.h"
 #include "ui/features/jx_xml_parser.h"
+#include "ui/preview/watermark_dlg.h"
 #include "ui/shortcuts/pre_sets.h"
 #include "win32/compstui.h"
 #include "win32/windows.h"
@@ -49,7 +50,7 @@ class QuickSets : public tovtest::QueueTest {
     helper_.reset();
     sheet_.reset();
     block_ = JXPrivateDevMode();
-    pool_.clear();
+    pool_ = std::make_unique<CWaterMarkDlg>();
     target_ = QuickSetTarget();
     sheet_ = std::make_unique<Sheet>(tovtest::DataFile("quickset.gpd"));
     sheet_->param.hPrinter = printer_;
@@ -64,7 +65,7 @@ class QuickSets : public tovtest::QueueTest {
     block_.View().SetU16(JXOffset::Duplex, 1);
     block_.View().SetI32(JXOffset::NUpChoice, 1);
     target_.settings = &block_;
-    target_.watermarks = &pool_;
+    engine_->SetWatermarkPool(pool_.get());
   }
   void TearDown() override {
     g_currentQuickSetTarget = nullptr;
@@ -96,14 +97,14 @@ class QuickSets : public tovtest::QueueTest {
   std::unique_ptr<JXOemCUICoreHelper> helper_;
   std::unique_ptr<CPreSets> engine_;
   JXPrivateDevMode block_;
-  std::vector<WatermarkRecord> pool_;
+  std::unique_ptr<CWaterMarkDlg> pool_;
   QuickSetTarget target_;
 };
 
-WatermarkRecord Watermark(const char16_t* name, const char16_t* text) {
-  WatermarkRecord w{};
-  std::memcpy(w.name, name, std::char_traits<char16_t>::length(name) * 2);
-  std::memcpy(w.text, text, std::char_traits<char16_t>::length(text) * 2);
+WatermarkListEntry Watermark(const char16_t* name, const char16_t* text) {
+  WatermarkListEntry w;
+  w.name = name;
+  w.text = text;
   return w;
 }
 
@@ -195,8 +196,7 @@ TEST_F(QuickSets, ApplyEdgeCases) {
        {},
        {},
        [](QuickSets& t) {
-         t.pool_ = {Watermark(u" [none]", u""), Watermark(u"Draft", u"DRAFT")};
-         t.target_.noneWatermark = &t.pool_[0];
+         t.pool_->list() = {Watermark(u" [none]", u""), Watermark(u"Draft", u"DRAFT")};
          t.block_.View().SetU32(0xB4C, 1);
          t.block_.View().SetU32(0xB68, 1);
          JXBlock(t.engine_->FindQuickSet(u"Q")->record, kPresetFixedSize).SetText(0x47C, 256, u"Deleted");
@@ -206,27 +206,44 @@ TEST_F(QuickSets, ApplyEdgeCases) {
          EXPECT_EQ(t.At(0xB4C), 0u);
          EXPECT_EQ(t.At(0xB68), 0u);
        }},
-      {"without a pool the settings say no watermark",
+      {"without a pool the quick set's watermark stays as it names it",
        {},
        {},
        [](QuickSets& t) {
-         t.target_.watermarks = nullptr;
+         t.engine_->SetWatermarkPool(nullptr);
          t.block_.View().SetU32(0xB4C, 1);
+         JXBlock(t.engine_->FindQuickSet(u"Q")->record, kPresetFixedSize).SetText(0x47C, 256, u"Draft");
        },
        [](QuickSets& t) {
-         EXPECT_EQ(t.block_.View().Text(0xF8, 256), u" [none]");
-         EXPECT_EQ(t.At(0xB4C), 0u);
+         EXPECT_EQ(t.block_.View().Text(0xF8, 256), u"Draft");
+         EXPECT_EQ(t.At(0xB4C), 1u);
        }},
       {"a watermark of the pool is copied",
        {},
        {},
        [](QuickSets& t) {
-         t.pool_ = {Watermark(u" [none]", u""), Watermark(u"Draft", u"DRAFT")};
-         t.target_.noneWatermark = &t.pool_[0];
+         WatermarkListEntry draft = Watermark(u"Draft", u"DRAFT");
+         draft.fontName = u"Arial";
+         draft.angle = 30;
+         draft.fontSize = 60;
+         draft.shadeLevel = 3;
+         draft.color = 5;
+         draft.position = 1;
+         draft.formatText = u"[User] [Date]";
+         t.pool_->list() = {Watermark(u" [none]", u""), draft};
          JXBlock(t.engine_->FindQuickSet(u"Q")->record, kPresetFixedSize).SetText(0x47C, 256, u"Draft");
        },
        [](QuickSets& t) {
-         EXPECT_EQ(t.block_.View().Text(0x2F8, 256), u"DRAFT");
+         const JXBlock b = t.block_.View();
+         EXPECT_EQ(b.Text(0xF8, 256), u"Draft");
+         EXPECT_EQ(b.Text(0x2F8, 256), u"DRAFT");
+         EXPECT_EQ(b.Text(0x4F8, 255), u"Arial");
+         EXPECT_EQ(b.I32(0x6F8), 30);
+         EXPECT_EQ(b.I32(0x6FC), 60);
+         EXPECT_EQ(b.I32(0x704), 3);
+         EXPECT_EQ(b.I32(0x710), 5);
+         EXPECT_EQ(b.U32(0x924), 1u);
+         EXPECT_EQ(b.Text(0x724, 256), u"[User] [Date]");
          EXPECT_EQ(t.At(0xB4C), 1u);
        }},
       {"the PIN of the job stays",

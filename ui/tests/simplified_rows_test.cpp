@@ -1087,6 +1087,38 @@ TEST_F(SimplifiedRows, ManagedDuplexHoldsOnlyForTheDefaultsEditors) {
   PrintPolicyHelper(printer_).SetPolicyDword(u"AllowUserDefaults", 0);
 }
 
+// The image-enhancement row's button opens the dialog; OK there marks the
+// sheet changed, Cancel leaves it as it was.
+TEST_F(SimplifiedRows, TheImageEnhancementButtonOpensItsDialog) {
+  Open();
+  Pick(kColour);
+  HWND button = RowControl(u"DigitalPhotography");
+  ASSERT_NE(button, nullptr);
+  tab_->CommitRowsToSettings();
+  S().SetText(f::kSecondShortcutName, 256, kColour);
+  int answer = IDCANCEL, shown = 0;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    ++shown;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, answer)));
+  });
+  struct Step {
+    const char* name;
+    int answer;
+    UINT mark;
+  } const steps[] = {{"Cancel", IDCANCEL, UINT(PSM_UNCHANGED)}, {"OK", IDOK, UINT(PSM_CHANGED)}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    answer = s.answer;
+    shown = 0;
+    g_sheetMessages.clear();
+    SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    EXPECT_EQ(shown, 1) << "the dialog was shown";
+    ASSERT_FALSE(g_sheetMessages.empty());
+    EXPECT_EQ(g_sheetMessages.back(), s.mark);
+  }
+  platform::SetModalDialogHook(nullptr);
+}
+
 TEST_F(SimplifiedRows, SheetIsToldWhetherThePageChanged) {
   Open();
   tab_->CommitRowsToSettings();

@@ -94,12 +94,27 @@ class GpdCoreHelper final : public IPrintCoreHelper {
     if (!devmode || !feature) return E_INVALIDARG;
     const platform::GpdFeature* f = gpd_->FindFeature(feature);
     if (!f) return E_INVALIDARG;
-    platform::GpdSelections current = Current(devmode, size);
+    // One set of selections, the feature's option changed in place: a
+    // sheet asks this for every item after every change.
+    platform::GpdSelections all = CurrentOf(devmode, size);
+    for (const auto& [other, option] : printerSelections_)
+      if (other != f->keyword) all[other] = option;
+    // The other features' chosen options rule out the same options of this
+    // one whichever of them is tried: gathered once.
+    std::set<std::string> byOthers;
+    for (const platform::GpdFeature& other : gpd_->Features()) {
+      if (other.keyword == f->keyword) continue;
+      auto it = all.find(other.keyword);
+      const platform::GpdOption* oo = it == all.end() ? nullptr : other.FindOption(it->second);
+      if (!oo) continue;
+      for (const platform::GpdSelection& c : oo->constraints)
+        if (c.feature == f->keyword) byOthers.insert(c.option);
+    }
     constrained_.clear();
     for (const platform::GpdOption& o : f->options) {
-      platform::GpdSelections trial = current;
-      trial[f->keyword] = o.keyword;
-      if (ConflictsWith(trial, f->keyword, nullptr)) constrained_.push_back(o.keyword.c_str());
+      all[f->keyword] = o.keyword;
+      if (byOthers.count(o.keyword) || ConflictsIn(all, f->keyword, nullptr, false))
+        constrained_.push_back(o.keyword.c_str());
     }
     if (constrained_.empty()) return E_FAIL;
     *list = constrained_.data();
@@ -162,12 +177,24 @@ class GpdCoreHelper final : public IPrintCoreHelper {
  private:
   // The selections a DEVMODE holds: the defaults overlaid with its core
   // area, or the helper's own when it has none.
-  platform::GpdSelections Current(const DEVMODEW* devmode, DWORD size) const {
+  platform::GpdSelections Current(const DEVMODEW* devmode, DWORD size) const { return CurrentOf(devmode, size); }
+  // The same, read once for the bytes of the DEVMODE last asked about.
+  const platform::GpdSelections& CurrentOf(const DEVMODEW* devmode, DWORD size) const {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
+    if (readValid_ && devmode && size && readBytes_.size() == size &&
+        std::memcmp(readBytes_.data(), bytes, size) == 0)
+      return read_;
     platform::GpdSelections current = gpd_->Defaults();
-    if (devmode && size && platform::ReadCoreSelections(devmode, size, *gpd_, personality_, &current)) return current;
+    if (devmode && size && platform::ReadCoreSelections(devmode, size, *gpd_, personality_, &current)) {
+      read_ = std::move(current);
+      readBytes_.assign(bytes, bytes + size);
+      readValid_ = true;
+      return read_;
+    }
     return selections_;
   }
   void Store(DEVMODEW* devmode, DWORD size, const platform::GpdSelections& next) {
+    readValid_ = false;
     if (size && platform::WriteCoreSelections(devmode, size, *gpd_, personality_, next)) {
       platform::PublicFieldsFromSelections(*gpd_, personality_, next, devmode);
       return;
@@ -187,10 +214,20 @@ class GpdCoreHelper final : public IPrintCoreHelper {
     platform::GpdSelections all = s;
     for (const auto& [f, option] : printerSelections_)
       if (f != feature) all[f] = option;
-    std::vector<platform::GpdSelection> rule;
+    return ConflictsIn(all, feature, why);
+  }
+  // The same over selections that already hold the printer's options;
+  // without `others` the rules of the other features' options are left to
+  // the caller.
+  bool ConflictsIn(const platform::GpdSelections& all, const std::string& feature,
+                   std::vector<platform::GpdSelection>* why, bool others = true) const {
+    auto optionOf = [&](const std::string& name) {
+      auto it = all.find(name);
+      return it == all.end() ? std::string() : it->second;
+    };
     // Walk each rule of the selected option and each invalid combination.
     const platform::GpdFeature* f = gpd_->FindFeature(feature);
-    const platform::GpdOption* o = f ? f->FindOption(all[feature]) : nullptr;
+    const platform::GpdOption* o = f ? f->FindOption(optionOf(feature)) : nullptr;
     auto selected = [&](const platform::GpdSelection& x) {
       auto it = all.find(x.feature);
       return it != all.end() && it->second == x.option;
@@ -202,8 +239,11 @@ class GpdCoreHelper final : public IPrintCoreHelper {
           return true;
         }
     for (const platform::GpdFeature& other : gpd_->Features()) {
-      const platform::GpdOption* oo = other.FindOption(all[other.keyword]);
-      if (!oo || other.keyword == feature) continue;
+      if (!others) break;
+      if (other.keyword == feature) continue;
+      auto it = all.find(other.keyword);
+      const platform::GpdOption* oo = it == all.end() ? nullptr : other.FindOption(it->second);
+      if (!oo) continue;
       for (const platform::GpdSelection& c : oo->constraints)
         if (c.feature == feature && selected(c)) {
           if (why) *why = {{other.keyword, oo->keyword}, c};
@@ -256,6 +296,9 @@ class GpdCoreHelper final : public IPrintCoreHelper {
   platform::UnidrvPersonality personality_;
   platform::GpdSelections printerSelections_;
   std::vector<PCSTR> constrained_;
+  mutable platform::GpdSelections read_;
+  mutable std::vector<BYTE> readBytes_;
+  mutable bool readValid_ = false;
   std::vector<platform::GpdSelection> why_;
   std::vector<PRINT_FEATURE_OPTION> reasons_;
   std::vector<PCSTR> features_;

@@ -612,13 +612,16 @@ void CJXPaperMediaTab::LayoutPaperOptionsGroup(PageContext* context) {
       SetWindowPos(constraint, nullptr, x, listTop, r->width, r->height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     place(kExceptionsSettings);
+  } else {
+    // The mark of a constrained page exception belongs beside their list.
+    ShowWindow(control(kConstraint), SW_HIDE);
   }
   for (int id : {kAutoCutter, kPrintedOn}) ShowWindow(control(id), SW_HIDE);
 
-  // The imaging controls of the quality group follow their features.
-  const bool photo = has(u"JXPhotoFixLaser");
-  for (int id : {kImaging, kImagingLabel}) ShowWindow(control(id), photo ? SW_SHOW : SW_HIDE);
-  ShowWindow(control(kRedEye), has(u"JXRedEyeReduction") ? SW_SHOW : SW_HIDE);
+  // The imaging controls of the quality group show as its layout placed them.
+  const PrintQualityControlSet quality = GetPrintQualityControlSet(context);
+  for (int id : {kImaging, kImagingLabel}) ShowWindow(control(id), quality.hasPhotoFix ? SW_SHOW : SW_HIDE);
+  ShowWindow(control(kRedEye), quality.hasRedEye ? SW_SHOW : SW_HIDE);
   const bool bestGloss = tree->GetProductClass() == 0 && has(u"JXBestGloss") && tree->IsColorDevice() &&
                          working.U16(kColorMode) == DMCOLOR_COLOR && Option(core, u"JXBestGloss") != u"NoCmd";
   for (int id : {kGloss, kGlossLabel}) ShowWindow(control(id), bestGloss ? SW_SHOW : SW_HIDE);

@@ -626,7 +626,7 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   tree->SyncControlWithFeature(9, nullptr, control(kSizeCombo), nullptr, nullptr, 1, 0, 0, nullptr);
   bool found = false;
   const int32_t redEyeIndex = OptionIndex(core, u"JXRedEyeReduction", &found);
-  ShowEnable(control(kRedEye), found);
+  ShowEnable(control(kRedEye), found && GetPrintQualityControlSet(context).hasRedEye);
   (void)redEyeIndex;
   const int32_t photo = OptionIndex(core, u"JXPhotoFixLaser", &found);
   if (found) {

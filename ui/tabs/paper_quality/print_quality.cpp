@@ -146,6 +146,7 @@ CJXPaperMediaTab::PrintQualityControlSet CJXPaperMediaTab::GetPrintQualityContro
   set.hasImageEnhancement = anyImage && has(u"JXDigitalImaging");
   set.hasQuietPrinting = has(u"JXQuietPrinting");
   set.hasPhotoFix = anyImage && !has(u"JXDigitalImaging") && has(u"JXPhotoFixLaser");
+  set.hasRedEye = has(u"JXRedEyeReduction") && !set.hasImageEnhancement;
   return set;
 }
 
@@ -193,14 +194,19 @@ void CJXPaperMediaTab::UpdatePrintQualityControls(PageContext* context) {
       Check(control(kRedEye), false);
       SelectFeatureIndex(u"JXRedEyeReduction", 0);
     }
+    // Grayscale leaves nothing to enhance: the controls the page shows stay
+    // in their places, greyed.
     for (int id : {kImaging, kImagingLabel, kRedEye}) {
+      if (!(id == kRedEye ? set.hasRedEye : set.hasPhotoFix)) continue;
       ShowWindow(control(id), SW_SHOW);
       EnableWindow(control(id), FALSE);
     }
   } else if (set.hasImageEnhancement) {
     ShowEnable(enhance, true);
-  } else if (set.hasPhotoFix) {
-    for (int id : {kImaging, kImagingLabel, kRedEye}) ShowEnable(control(id), true);
+  } else {
+    if (set.hasPhotoFix)
+      for (int id : {kImaging, kImagingLabel}) ShowEnable(control(id), true);
+    if (set.hasRedEye) ShowEnable(control(kRedEye), true);
   }
 }
 
@@ -250,6 +256,9 @@ void CJXPaperMediaTab::LayoutPrintQualityGroup(PageContext* context, const Print
     const bool policy = tree->paperQuality.economodePolicyValue != 0;
     EnableWindow(control(kEconoMode), policy || econoModeLocked ? FALSE : TRUE);
     stack(kEconoMode);
+  } else {
+    // Economode is one of the print-quality groups here, or not offered.
+    ShowWindow(control(kEconoMode), SW_HIDE);
   }
   if (set.hasGloss) {
     ShowEnable(control(kGlossFinish), true);
@@ -263,7 +272,11 @@ void CJXPaperMediaTab::LayoutPrintQualityGroup(PageContext* context, const Print
     for (int id : {kRenderDpi, kInputDpiLabel, kOutput}) stack(id);
   if (set.hasPhotoFix) {
     ShowWindow(control(kQualityGroup), SW_SHOW);
-    for (int id : {kImagingLabel, kImaging, kRedEye}) stack(id);
+    for (int id : {kImagingLabel, kImaging}) stack(id);
+  }
+  if (set.hasRedEye) {
+    ShowWindow(control(kQualityGroup), SW_SHOW);
+    stack(kRedEye);
   }
   if (Item(core, u"JXBestGloss")) {
     ShowWindow(control(kQualityGroup), SW_SHOW);
@@ -276,7 +289,8 @@ void CJXPaperMediaTab::LayoutPrintQualityGroup(PageContext* context, const Print
   for (int id : {kOrientationGroup, kPortraitRadio, kLandscapeRadio, kShowPreview}) ShowEnable(control(id), false);
   if (!set.hasImageEnhancement) ShowWindow(control(kImageEnhancement), SW_HIDE);
   if (!set.hasPhotoFix)
-    for (int id : {kImaging, kImagingLabel, kRedEye}) ShowWindow(control(id), SW_HIDE);
+    for (int id : {kImaging, kImagingLabel}) ShowWindow(control(id), SW_HIDE);
+  if (!set.hasRedEye) ShowWindow(control(kRedEye), SW_HIDE);
   if (const ControlRect* g = recordedRect(kPaperOptionsGroup))
     SetWindowPos(control(kPaperOptionsGroup), nullptr, g->rect.left, g->rect.top, g->width, g->height,
                  SWP_NOZORDER | SWP_NOACTIVATE);

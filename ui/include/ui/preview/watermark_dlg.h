@@ -56,6 +56,13 @@ struct WorkingWatermark {
 };
 
 class CWaterMarkDlg;
+class JXBlock;
+
+// The entry's stored fields into the settings block: name, text, font,
+// angle, size, angle kind, shade, style, colour, string id, date and time
+// formats, the group flag with its format text (empty when the flag is 0),
+// the image flag, path and six image values.
+void CopyWatermarkEntryToBlock(const WatermarkListEntry& entry, JXBlock& block);
 
 // The control a help message is about: the control it names, or, when it
 // names the dialog itself, the visible child under the screen point.

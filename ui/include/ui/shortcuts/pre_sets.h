@@ -15,12 +15,13 @@
 
 class CJXXmlParser;
 class CJXDMCConfig;
+class CWaterMarkDlg;
 struct PresetDefinition;
 
 // What applying a quick set touches of the UI object: its expanded settings
-// block, the Effects tab's watermark pool, its colour-option list, its
-// Huelight check-box state and its media-type popup memory. The UI object
-// fills one in and passes it to the apply operations.
+// block, its colour-option list, its Huelight check-box state and its
+// media-type popup memory. The UI object fills one in and passes it to the
+// apply operations; the watermark pool is the engine's (SetWatermarkPool).
 struct TintoraEntry {
   int level = 1;          // 1 a group, 2 an option of the group before it
   std::u16string name;
@@ -30,9 +31,6 @@ struct QuickSetTarget {
   static constexpr int kRecentMediaCount = 3;
   static constexpr int kRecentMediaChars = 64;
   JXPrivateDevMode* settings = nullptr;
-  // The watermark pool and its "none" entry (null when it has none).
-  const std::vector<WatermarkRecord>* watermarks = nullptr;
-  const WatermarkRecord* noneWatermark = nullptr;
   std::vector<TintoraEntry>* colorOptions = nullptr;
   int32_t huelightChecked = 0;
   // The device's media-type ids, one per option of the media-type item.
@@ -42,9 +40,6 @@ struct QuickSetTarget {
 };
 // The UI object whose quick set was applied last (read by the tabs).
 extern QuickSetTarget* g_currentQuickSetTarget;
-
-// The watermark of the pool with exactly that name, or null.
-const WatermarkRecord* FindWatermark(const std::vector<WatermarkRecord>* pool, const char16_t* name);
 
 // Copy of a text without menu mnemonic marks (new[]); false, nothing
 // allocated, for an empty text or when memory runs out.
@@ -132,7 +127,15 @@ class CPreSets : public CJXTreeView {
   static constexpr int kCapture = 0;
   static constexpr int kApply = 1;
   void CopyPresetSettings(JXPrivateDevMode* block, BYTE* settings, int direction);
-  void CopyWatermarkToSettings(const QuickSetTarget& target, JXPrivateDevMode* block);
+  // The watermark the block names, as the pool holds it, copied into the
+  // block; a name the pool lacks becomes the pool's none entry. Without a
+  // pool the block is left as it is: there is nothing to resolve against.
+  void CopyWatermarkToSettings(CWaterMarkDlg* pool, JXPrivateDevMode* block);
+  // The UI object's watermark list (its Effects tab's), which applying a
+  // quick set resolves the quick set's watermark name against; null when
+  // the sheet has none (the list is not owned).
+  void SetWatermarkPool(CWaterMarkDlg* pool) { watermarkPool_ = pool; }
+  CWaterMarkDlg* watermarkPool() const { return watermarkPool_; }
   void ApplyPresetFeatures(char16_t** features, char16_t** options, int count, int32_t grayscale,
                            QuickSetTarget* target);
   void RefreshTintoraSelections(std::vector<TintoraEntry>* list);
@@ -309,6 +312,7 @@ class CPreSets : public CJXTreeView {
   WatermarkRecord watermark{};
 
  private:
+  CWaterMarkDlg* watermarkPool_ = nullptr;
   // Printer data "InstallationComplete", -1 when it cannot be read.
   long InstallationComplete() const;
   void ApplyQuickSet(PresetNode* node, QuickSetTarget* target, bool byName, HWND nameBox, bool comboWithButtons);

@@ -28,26 +28,19 @@ bool IsPrintingHelpAvailable(IJXCoreUIHelper* helper);
 // argument. False when nothing was started.
 bool OpenPrintingHelp(IJXCoreUIHelper* helper, IProductHelpLauncher& launcher = ProcessProductHelpLauncher());
 
-// The image-enhancement button of a feature row. The dialog itself belongs
-// to the Paper/Quality page: the UI object hands its procedure and parameter
-// over, and the dialog sets `changed` when the user changed a setting.
+// The image-enhancement button of a feature row: it opens the Paper/Quality
+// page's image-enhancement dialog, and `changed` records an OK there until
+// the page has taken it.
 class ImageEnhancementButton {
  public:
   static constexpr const char16_t* kFeature = u"DigitalPhotography";
-  static constexpr int kTemplate = 202;
-  static constexpr int kTemplateRtl = 270;
 
   // The row's feature is the image-enhancement feature (case-insensitive).
   static bool IsFeature(const char16_t* keyword);
   // The button is usable unless the print-quality group is PQGroup_3 or
   // PQGroup_4.
   static bool IsEnabled(IJXCoreUIHelper* helper);
-  // Runs the dialog modally from `module` (the right-to-left template when
-  // asked); true when the dialog reported a change. The mark is reset.
-  bool Run(HWND owner, HMODULE module, bool rightToLeft);
 
-  DLGPROC dialogProc = nullptr;
-  LPARAM dialogParam = 0;
   int32_t changed = 0;
 };
 

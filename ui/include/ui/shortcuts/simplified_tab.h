@@ -11,6 +11,7 @@
 #include "ui/shortcuts/shortcut_blob.h"
 #include "ui/shortcuts/shortcut_model.h"
 #include "ui/shortcuts/shortcut_page_helpers.h"
+#include "ui/tabs/paper_media_tab.h"
 #include "ui/preview/page_preview.h"
 #include "ui/tabs/tab_page.h"
 
@@ -471,6 +472,8 @@ class CJXDocUISUITab : public CJXTabPage {
   std::vector<HelpTopic> helpTopics_;
   QuickSetTarget target_;
   ImageEnhancementButton imageEnhancement_;
+  // The image-enhancement button's dialog, as the Paper/Quality page has it.
+  CImageEnhacementDlg imageEnhancementDlg_;
   bool metric_ = true;
   ShortcutKeywordFamily keywords_ = ShortcutKeywordsForPdl(0);
 };

@@ -389,9 +389,13 @@ class CJXPaperMediaTab : public CJXTabPage {
   int32_t exceptionsConstrained = 0;
 
   // ---- print quality and imaging ----
+  // Which controls of the print-quality group the page shows: the layout
+  // places these and every other step that shows or hides one of them asks
+  // the same set. The red-eye box stands alone only where no
+  // image-enhancement dialog holds red-eye reduction.
   struct PrintQualityControlSet {
     int32_t usesQualityGroups = 0, hasGloss = 0, hasEconoMode = 0, hasOptimizeFor = 0, hasMaximumDetail = 0,
-            hasImageEnhancement = 0, hasQuietPrinting = 0, hasPhotoFix = 0;
+            hasImageEnhancement = 0, hasQuietPrinting = 0, hasPhotoFix = 0, hasRedEye = 0;
   };
   PrintQualityControlSet GetPrintQualityControlSet(PageContext* context);
   void UpdatePrintQualityControls(PageContext* context);

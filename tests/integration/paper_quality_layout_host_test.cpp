@@ -1,0 +1,129 @@
+// The Paper/Quality page as a person sees it on each model: opened through
+// tovhost, no two of the page's visible controls lie over each other (group
+// boxes, which frame the others, and controls too small to draw anything
+// aside), and the print-quality group shows what the model offers there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace paper_quality_layout_host_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Control {
+  std::string line;
+  int id = 0;
+  bool groupBox = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The visible controls of the visible "Paper/Quality" page of a window dump.
+std::vector<Control> PageControls(const std::string& dumpFolder) {
+  std::vector<Control> out;
+  if (!fs::exists(dumpFolder)) return out;
+  std::string file;
+  for (const auto& entry : fs::directory_iterator(dumpFolder))
+    if (entry.path().filename().string().find("step2") != std::string::npos) file = entry.path().string();
+  std::ifstream in(file);
+  static const std::regex control(
+      R"(^    (\S+) id=(-?\d+) "[^"]*" style=0x([0-9A-F]+) ex=0x[0-9A-F]+ rect=\((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\) visible)");
+  bool page = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  #32770", 0) == 0) page = line.find("\"Paper/Quality\"") != std::string::npos &&
+                                               line.find(" visible") != std::string::npos;
+    std::smatch m;
+    if (!page || !std::regex_search(line, m, control)) continue;
+    Control c;
+    c.line = line.substr(4);
+    c.id = std::stoi(m[2]);
+    c.groupBox = m[1] == "Button" && (std::stoul(m[3], nullptr, 16) & 0xF) == 7;
+    c.left = std::stoi(m[4]);
+    c.top = std::stoi(m[5]);
+    c.right = std::stoi(m[6]);
+    c.bottom = std::stoi(m[7]);
+    out.push_back(c);
+  }
+  return out;
+}
+
+bool Overlap(const Control& a, const Control& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Shows(const std::vector<Control>& controls, int id) {
+  for (const Control& c : controls)
+    if (c.id == id) return true;
+  return false;
+}
+
+struct Model {
+  const char* name;
+  const char* driver;  // null: the class driver
+  // Which of the print-quality group's controls show: EconoMode (384),
+  // Digital Imaging (563), Remove red eye (721).
+  bool economode, digitalImaging, redEye;
+};
+
+class PaperQualityLayoutHost : public ::testing::TestWithParam<Model> {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new tovtest::TempRoot;
+    const std::string host = tovtest::HostCommand(root_->path());
+    ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null 2>&1"),
+              0);
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  static tovtest::TempRoot* root_;
+};
+
+tovtest::TempRoot* PaperQualityLayoutHost::root_ = nullptr;
+
+TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
+  const Model m = GetParam();
+  const std::string host = tovtest::HostCommand(root_->path());
+  const std::string add = std::string("printer add ") + m.name +
+                          (m.driver ? std::string(" --driver '") + m.driver + "' --port LPT1: --print-processor tovproc"
+                                    : std::string(" --port FILE:"));
+  ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
+  const std::string base = root_->path() + "/" + m.name;
+  std::ofstream(base + ".ui") << "sheet caption~\"" << m.name << "\" : page \"Paper/Quality\"; dump; click IDCANCEL\n";
+  ASSERT_EQ(tovtest::RunShell(host + "properties " + m.name + " --ui-script '" + base + ".ui' --ui-dump '" + base +
+                              "-dump' >/dev/null 2>&1"),
+            0);
+  std::vector<Control> controls = PageControls(base + "-dump");
+  ASSERT_GT(controls.size(), 5u) << m.name << ": no Paper/Quality page in the dump";
+  std::vector<Control> drawn;
+  for (const Control& c : controls)
+    if (!c.groupBox && c.right - c.left > 2 && c.bottom - c.top > 2) drawn.push_back(c);
+  for (size_t i = 0; i < drawn.size(); ++i)
+    for (size_t k = i + 1; k < drawn.size(); ++k)
+      if (Overlap(drawn[i], drawn[k]))
+        ADD_FAILURE() << m.name << ": " << drawn[i].line << "\n  lies over " << drawn[k].line;
+  EXPECT_EQ(Shows(controls, 384), m.economode) << m.name << ": EconoMode";
+  EXPECT_EQ(Shows(controls, 563), m.digitalImaging) << m.name << ": Digital Imaging";
+  EXPECT_EQ(Shows(controls, 721), m.redEye) << m.name << ": Remove red eye";
+}
+
+// The 4600 offers economode as a print-quality group and red-eye reduction
+// in its image-enhancement dialog; the 7200 has the EconoMode box.
+INSTANTIATE_TEST_SUITE_P(Models, PaperQualityLayoutHost,
+                         ::testing::Values(Model{"ClassQueue", nullptr, false, false, false},
+                                           Model{"Office4000", "TOV Office 4000", false, false, false},
+                                           Model{"Office4600", "TOV Office 4600 Color", false, true, false},
+                                           Model{"Office7200", "TOV Office 7200 MFP", true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+}  // namespace paper_quality_layout_host_test
