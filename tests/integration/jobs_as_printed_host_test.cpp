@@ -408,7 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
                 .print = "--test-page --emf --pages 2 --copies 3", .sides = 6, .numbers = {1, 1, 1, 2, 2, 2},
                 .dpi = 50},
         // Toner saving, a PIN-stored job, stapling and punching.
-        JobCase{.name = "Economode", .model = kOffice, .sheet = "page \"Paper/Quality\"; click 384",
+        // The EconoMode box shows on the model that offers economode beside
+        // its quality groups; the colour office model has it among them.
+        JobCase{.name = "Economode", .model = kFinisher, .sheet = "page \"Paper/Quality\"; click 384",
                 .print = "--test-page", .sides = 1, .pjl = "@PJL SET ECONOMODE=ON"},
         JobCase{.name = "StoredWithAPin", .model = kOffice,
                 .sheet = "page \"Job Storage\"; click 323; select 2006 \"PIN to Print\"; type 336 \"1234\"",
