@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "bidi/winhttp_helper.h"
 #include "foundation/kaly_print_driver.h"
 #include "http_test_server.h"
+#include "zip_archive.h"
 #include "job_reader.h"
 #include "platform/clock.h"
 #include "hub/device_verification.h"
@@ -1348,6 +1350,168 @@ TEST_F(BindingTest, TheStaticUpdateOpensThePropertiesOfAQueueWhoseNameHoldsQuote
   const std::u16string text = u" /p /n " + hub::binding::QuoteCommandLineValue(name);
   EXPECT_EQ(hub::binding::ReadQuotedValue(text.substr(text.find(u'"')), u""), name);
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+}
+
+}  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+// A device's web server that hands out its job-capabilities ticket and
+// remembers what it was asked.
+struct TicketDevice {
+  static std::string Document() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Capabilities xmlns:dd=\"urn:tov:test:dd\"><Task><Values>"
+           "<Feature feature-Type=\"dd:Huelight\"><Default><dd:Huelight>enabled</dd:Huelight></Default></Feature>"
+           "<Feature feature-Type=\"dd:EconoMode\"><Default><dd:EconoMode>1</dd:EconoMode></Default></Feature>"
+           "</Values></Task></Capabilities>\n";
+  }
+  TicketDevice()
+      : archive(ziptest::Zip({{"JobCapabilitiesTicket.xml", Document(), true}})),
+        server([this](const httptest::HttpRequest& r) {
+          std::lock_guard<std::mutex> lock(mutex);
+          asked.push_back(r.path);
+          return httptest::Answer(200, archive);
+        }) {}
+  std::u16string address() const {
+    const std::string text = "127.0.0.1:" + std::to_string(server.port());
+    return std::u16string(text.begin(), text.end());
+  }
+  std::vector<std::string> Asked() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return asked;
+  }
+  std::string archive;
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  httptest::HttpServer server;
+};
+
+std::u16string JctText(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, needed = 0;
+  GetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, &type, nullptr, 0, &needed);
+  std::vector<BYTE> data(needed + 2, 0);
+  if (!needed || GetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, &type, data.data(), needed, &needed) ||
+      type != REG_SZ)
+    return u"<absent>";
+  return reinterpret_cast<const char16_t*>(data.data());
+}
+
+DWORD JctDword(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, value = 0, needed = 0;
+  if (GetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, &type, reinterpret_cast<LPBYTE>(&value), 4,
+                        &needed))
+    return kAbsent;
+  return value;
+}
+
+void SetJct(HANDLE printer, const char16_t* name, const std::u16string& text) {
+  SetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, REG_SZ,
+                    reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())), DWORD((text.size() + 1) * 2));
+}
+
+constexpr char kTicketPage[] = "/jx/device/JobCapabilities/JobCapabilitiesTicket.zip";
+
+TEST_F(BindingTest, ANewQueueOnAWebPortTakesItsJobCapabilitiesFromTheDevice) {
+  TicketDevice device;
+  ASSERT_TRUE(device.server.ok());
+  const std::u16string port = u"http://" + device.address() + u"/ipp/print";
+  ASSERT_EQ(platform::AddLocalPort(port), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", port, false));
+  hub::events::PrinterEventInitPre(u"Office", PRINTER_EVENT_INITIALIZE);
+  hub::events::PrinterEventInitPost(u"Office", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(device.Asked(), std::vector<std::string>{kTicketPage});
+  EXPECT_EQ(JctText(office.printer(), u"Huelight"), u"enabled");
+  EXPECT_EQ(JctText(office.printer(), u"EconoMode"), u"true");
+  EXPECT_EQ(JctDword(office.printer(), u"SupportsJCT"), 1u);
+
+  // Once fetched, the next initialise does not ask the device again.
+  hub::events::PrinterEventInitPost(u"Office", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(device.Asked().size(), 1u);
+
+  // An upload queue is not fetched for.
+  tovtest::TestQueue upload;
+  ASSERT_TRUE(Install(upload, u"iPrintUpload Office", port, true));
+  hub::events::PrinterEventInitPost(u"iPrintUpload Office", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(device.Asked().size(), 1u);
+  EXPECT_EQ(JctText(upload.printer(), u"Huelight"), u"<absent>");
+}
+
+TEST_F(BindingTest, ASwitchFetchesTheNewDevicesJobCapabilitiesDirectlyAndForAUserWhoMayOnlyPrint) {
+  TicketDevice device;
+  ASSERT_TRUE(device.server.ok());
+  ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+            DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  DWORD dynamic = 1;
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"QuesDynamicUI"), REG_DWORD, reinterpret_cast<LPBYTE>(&dynamic),
+                  4);
+  // What an earlier device left: replaced, although it counts as fetched.
+  SetJct(office.printer(), u"EconoMode", u"false");
+  DWORD fetched = 1;
+  SetPrinterDataExW(office.printer(), u"PrinterDriverData\\JCTData", u"SupportsJCT", REG_DWORD,
+                    reinterpret_cast<LPBYTE>(&fetched), 4);
+  QPrint::PrintPath path;
+  path.SetStringAttribute(u"Address", u"127.0.0.1", true);
+  path.SetStringAttribute(u"DeviceConfigAddress", device.address(), true);
+  path.device.modelName = "JX Office 5";
+  {
+    hub::ExtensionRef ext(u"Office");
+    ASSERT_TRUE(ext);
+    ASSERT_TRUE(hub::binding::SwitchQueueToDestination(*ext.get(), {u"Office", &path}, u"IP_127.0.0.1"));
+  }
+  EXPECT_EQ(device.Asked(), std::vector<std::string>{kTicketPage});
+  EXPECT_EQ(JctText(office.printer(), u"EconoMode"), u"true");
+  EXPECT_EQ(JctText(office.printer(), u"Huelight"), u"enabled");
+
+  // Back to the file port, then as a user who may only print: the monitor
+  // switches the queue and stores the device's capabilities.
+  path.SetStringAttribute(u"Address", u"FILE:", true);
+  {
+    hub::ExtensionRef ext(u"Office");
+    ASSERT_TRUE(hub::binding::SwitchQueueToDestination(*ext.get(), {u"Office", &path}, u"FILE:"));
+  }
+  SetJct(office.printer(), u"EconoMode", u"false");
+  DeletePrinterDataExW(office.printer(), u"PrinterDriverData\\JCTData", u"Huelight");
+  const size_t before = device.Asked().size();
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  path.SetStringAttribute(u"Address", u"127.0.0.1", true);
+  {
+    hub::ExtensionRef ext(u"Office");
+    EXPECT_TRUE(hub::binding::SwitchQueueToDestination(*ext.get(), {u"Office", &path}, u"IP_127.0.0.1"));
+  }
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  EXPECT_EQ(QueuePort(office.printer()), u"IP_127.0.0.1");
+  EXPECT_EQ(device.Asked().size(), before + 1);
+  EXPECT_EQ(JctText(office.printer(), u"EconoMode"), u"true") << "written through the monitor";
+  EXPECT_EQ(JctText(office.printer(), u"Huelight"), u"enabled");
+}
+
+TEST_F(BindingTest, AnAppliedDestinationStaysWithTheQueueAsItsOwnCopy) {
+  ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+            DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  auto path = std::make_unique<QPrint::PrintPath>();
+  path->SetStringAttribute(u"Address", u"IP_127.0.0.1", true);
+  path->SetStringAttribute(u"DisplayString", u"Front desk", true);
+  path->SetNumericAttribute(u"StaticModeUpdate", 1, true);
+  hub::ExtensionRef ext(u"Office");  // the queue's extension for the whole job
+  ASSERT_TRUE(ext);
+  std::u16string port;
+  ASSERT_TRUE(hub::binding::ApplyDestination(path.get(), u"Office", port));
+  EXPECT_EQ(port, u"IP_127.0.0.1");
+  EXPECT_EQ(QueuePort(office.printer()), u"IP_127.0.0.1");
+  path.reset();  // the caller's path goes; the queue's destination stays
+  ASSERT_TRUE(ext->destinationContext());
+  QPrint::PrintPath* kept = ext->destinationContext()->printPath.get();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetStringAttribute(u"Address"), u"IP_127.0.0.1");
+  EXPECT_EQ(kept->GetStringAttribute(u"DisplayString"), u"Front desk");
 }
 
 }  // namespace queue_binding_test

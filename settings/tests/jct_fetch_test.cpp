@@ -1,13 +1,13 @@
 // The job capabilities fetched from a device's web server on the loopback
 // address: the ticket archive it hands out fills the queue's store.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "http_test_server.h"
+#include "zip_archive.h"
 #include "settings/tickets/jct_fetch.h"
 #include "settings/tickets/jct_manager.h"
 #include "test_queue.h"
@@ -15,84 +15,6 @@
 #include "win32/spooler.h"
 
 namespace {
-
-void Put16(std::string& s, uint32_t v) {
-  s.push_back(char(v & 0xFF));
-  s.push_back(char((v >> 8) & 0xFF));
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-
-std::string Deflate(const std::string& in) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, uLong(in.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = uInt(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-struct Member {
-  std::string name, content;
-  bool deflated;
-};
-
-// A zip archive laid out by hand: local headers with their data, the central
-// directory, the end record.
-std::string Zip(const std::vector<Member>& members) {
-  std::string archive, central;
-  for (const Member& m : members) {
-    const std::string data = m.deflated ? Deflate(m.content) : m.content;
-    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(m.content.data()), uInt(m.content.size())));
-    const uint32_t offset = uint32_t(archive.size());
-    Put32(archive, 0x04034b50);
-    Put16(archive, 20);
-    Put16(archive, 0);
-    Put16(archive, m.deflated ? 8 : 0);
-    Put32(archive, 0);
-    Put32(archive, crc);
-    Put32(archive, uint32_t(data.size()));
-    Put32(archive, uint32_t(m.content.size()));
-    Put16(archive, uint32_t(m.name.size()));
-    Put16(archive, 0);
-    archive += m.name + data;
-    Put32(central, 0x02014b50);
-    Put16(central, 20);
-    Put16(central, 20);
-    Put16(central, 0);
-    Put16(central, m.deflated ? 8 : 0);
-    Put32(central, 0);
-    Put32(central, crc);
-    Put32(central, uint32_t(data.size()));
-    Put32(central, uint32_t(m.content.size()));
-    Put16(central, uint32_t(m.name.size()));
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put32(central, 0);
-    Put32(central, offset);
-    central += m.name;
-  }
-  const uint32_t at = uint32_t(archive.size());
-  archive += central;
-  Put32(archive, 0x06054b50);
-  Put16(archive, 0);
-  Put16(archive, 0);
-  Put16(archive, uint32_t(members.size()));
-  Put16(archive, uint32_t(members.size()));
-  Put32(archive, uint32_t(central.size()));
-  Put32(archive, at);
-  Put16(archive, 0);
-  return archive;
-}
 
 class JctFetchTest : public ::testing::Test {
  protected:
@@ -127,7 +49,7 @@ class JctFetchTest : public ::testing::Test {
 };
 
 TEST_F(JctFetchTest, TheDevicesTicketArchiveFillsTheStoreOnceUnlessForced) {
-  const std::string archive = Zip({{"readme.txt", "not the ticket", false}, {"JobCapabilities.xml", document_, true}});
+  const std::string archive = ziptest::Zip({{"readme.txt", "not the ticket", false}, {"JobCapabilities.xml", document_, true}});
   std::atomic<int> asks{0};
   std::string asked;
   httptest::HttpServer device([&](const httptest::HttpRequest& r) {
@@ -182,19 +104,19 @@ TEST_F(JctFetchTest, ADeviceWithoutATicketKeepsTheStoreAndFillsOnlyTheMissingMed
 TEST(JctTicketArchive, StoredAndDeflatedMembersComeOutWholeAndBrokenArchivesGiveNothing) {
   const std::string xml = "<?xml version=\"1.0\"?><JobCapabilities>" + std::string(3000, 'x') + "</JobCapabilities>";
   std::string out;
-  ASSERT_TRUE(ExtractJctDocument(Zip({{"ticket.XML", xml, false}}), out));
+  ASSERT_TRUE(ExtractJctDocument(ziptest::Zip({{"ticket.XML", xml, false}}), out));
   EXPECT_EQ(out, xml);
-  ASSERT_TRUE(ExtractJctDocument(Zip({{"a.bin", "first", false}, {"b.xml", xml, true}}), out));
+  ASSERT_TRUE(ExtractJctDocument(ziptest::Zip({{"a.bin", "first", false}, {"b.xml", xml, true}}), out));
   EXPECT_EQ(out, xml);
-  ASSERT_TRUE(ExtractJctDocument(Zip({{"only", "first member", true}}), out));
+  ASSERT_TRUE(ExtractJctDocument(ziptest::Zip({{"only", "first member", true}}), out));
   EXPECT_EQ(out, "first member");
 
-  const std::string good = Zip({{"t.xml", xml, true}});
+  const std::string good = ziptest::Zip({{"t.xml", xml, true}});
   std::string cut = good.substr(0, good.size() / 2) + good.substr(good.size() - 22);  // data gone, end record kept
   std::string corrupt = good;
   corrupt[40] = char(corrupt[40] ^ 0x55);  // inside the deflated data
   for (const std::string& bad : {std::string(), std::string("<JobCapabilities/>"), good.substr(0, good.size() - 1),
-                                 cut, corrupt, Zip({})}) {
+                                 cut, corrupt, ziptest::Zip({})}) {
     EXPECT_FALSE(ExtractJctDocument(bad, out));
     EXPECT_TRUE(out.empty());
   }

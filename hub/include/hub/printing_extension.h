@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "hub/print_path.h"
 #include "hub/resource_loader.h"
 #include "hub/seams.h"
 #include "win32/base.h"
@@ -38,6 +39,8 @@ namespace hub {
 struct DestinationContext {
   std::u16string printerName;
   std::u16string documentName;
+  // The destination the queue was last switched to (owned), or none.
+  std::unique_ptr<QPrint::PrintPath> printPath;
 };
 
 // The record of the property-sheet call that asks for the chooser: the

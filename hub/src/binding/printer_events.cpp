@@ -14,6 +14,7 @@
 #include "hub/printing_extension.h"
 #include "hub/queue_binding.h"
 #include "hub/volatile_store.h"
+#include "settings/tickets/jct_fetch.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -38,10 +39,27 @@ void Delete(HANDLE printer, const char16_t* name) { DeletePrinterDataW(printer, 
 
 bool IsClusterContext(HANDLE printer) { return IsClusterNode() || (printer && IsClusterPrinter(printer)); }
 
-bool IsInternetConnectionName(const std::u16string& name) {
-  return name.rfind(u"\\\\", 0) == 0 &&
-         (name.find(u"http://") != std::u16string::npos || name.find(u"https://") != std::u16string::npos ||
-          name.find(u"ipp://") != std::u16string::npos);
+// The device a newly installed queue's job capabilities come from: a
+// connection's own, on a cluster the port's host, a WSD or web port's, else
+// none (the host behind the port is then taken by the fetch itself).
+std::u16string JctDeviceAddress(HANDLE printer, const std::u16string& name, bool cluster) {
+  if (IsInternetPrinterConnection(name)) return GetConnectionDeviceAddress(name);
+  std::vector<BYTE> level5;
+  DWORD needed = 0;
+  GetPrinterW(printer, 5, nullptr, 0, &needed);
+  if (!needed) return {};
+  level5.resize(needed);
+  if (!GetPrinterW(printer, 5, level5.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
+  const std::u16string port = info->pPortName ? info->pPortName : u"";
+  std::u16string address;
+  if (cluster) {
+    char16_t host[520] = {};
+    if (GetPortHostAddress(port.c_str(), host, nullptr, printer)) address = host;
+  } else if (port.find(u"WSD") != std::u16string::npos || port.find(u"http://") != std::u16string::npos) {
+    ResolveWsdPortAddress(port.c_str(), address, printer);
+  }
+  return address;
 }
 
 std::vector<BYTE> DriverInfo6(HANDLE printer) {
@@ -160,7 +178,7 @@ void PrinterEventInitPre(const std::u16string& printerName, DWORD event) {
     if (event != kPrinterEventInitialize) return;
     std::u16string name = printerName;
     const bool cluster = IsClusterNode() || IsClusterPrinterByName(printerName.c_str());
-    if (!cluster && !IsInternetConnectionName(name)) name = NormalizeLocalPrinterName(name);
+    if (!cluster && !IsInternetPrinterConnection(name)) name = NormalizeLocalPrinterName(name);
     HANDLE printer = nullptr;
     if (!OpenPrinterWithAccess(name.c_str(), &printer, PRINTER_ALL_ACCESS)) return;
     WritePrinterDword(printer, u"QuesDynamicUI", 1);
@@ -185,7 +203,7 @@ void PrinterEventInitPost(const std::u16string& printerName, DWORD event) {
     if (event != kPrinterEventInitialize) return;
     std::u16string name = printerName;
     const bool cluster = IsClusterNode() || IsClusterPrinterByName(printerName.c_str());
-    if (!cluster && !IsInternetConnectionName(name)) name = NormalizeLocalPrinterName(name);
+    if (!cluster && !IsInternetPrinterConnection(name)) name = NormalizeLocalPrinterName(name);
     HANDLE printer = nullptr;
     if (!OpenPrinterWithAccess(name.c_str(), &printer, PRINTER_ALL_ACCESS)) return;
     try {
@@ -198,6 +216,16 @@ void PrinterEventInitPost(const std::u16string& printerName, DWORD event) {
     WritePrinterDword(printer, u"QuesPrnEventInitPostInstall", 1);
     const bool autoCreated = ReadPrinterDword(printer, u"QuesAutoCreated", 0) == 1;
     const DWORD preset = ReadPrinterDword(printer, u"DMCEACValue", 4);
+    if (GetPrintingExtension(name.c_str())) {
+      hub::ExtensionRef ext(name.c_str());
+      if (autoCreated || preset == 2) {
+        RefreshJctData(name.c_str(), false);
+      } else {
+        const std::u16string address = JctDeviceAddress(printer, name, cluster);
+        if (name.find(u"iPrintUpload") == std::u16string::npos)
+          RetrieveJctDataForAddress(name.c_str(), false, address.c_str());
+      }
+    }
     WritePrinterDword(printer, u"StaticMode", 1);
     if (GetPrintingExtension(name.c_str())) {
       hub::ExtensionRef ext(name.c_str());

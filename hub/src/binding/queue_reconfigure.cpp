@@ -201,8 +201,14 @@ bool ApplyDestination(QPrint::PrintPath* path, const std::u16string& printerName
   hub::ExtensionRef ext(printerName.c_str());
   if (!ext || !path) return false;
   const SwitchTarget target{printerName, path};
-  if (ResolveDestinationPort(*ext.get(), target, port) != 0 || port.empty()) return false;
-  return SwitchQueueToDestination(*ext.get(), target, port);
+  const bool switched =
+      ResolveDestinationPort(*ext.get(), target, port) == 0 && !port.empty() && SwitchQueueToDestination(*ext.get(), target, port);
+  // The queue's destination from now on, as the switch left it (its new
+  // port among it), for the job's later steps and make-permanent.
+  ext->EnsureDestinationContext(printerName.c_str(), nullptr);
+  hub::DestinationContext* context = ext->destinationContext();
+  if (context && context->printPath.get() != path) context->printPath = std::make_unique<QPrint::PrintPath>(*path);
+  return switched;
 }
 
 DWORD VerifyAndApplyDestination(QPrint::PrintPath* path, const std::u16string& printerName, HWND owner,

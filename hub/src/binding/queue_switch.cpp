@@ -16,6 +16,9 @@
 #include "hub/queue_binding.h"
 #include "hub/registry_cache.h"
 #include "hub/volatile_store.h"
+#include "hub/job_settings.h"
+#include "foundation/kaly_print_driver.h"
+#include "settings/tickets/jct_fetch.h"
 #include "win32/registry.h"
 #include "win32/windows.h"
 #include "win32/spooler.h"
@@ -110,6 +113,54 @@ void RefreshDevmodes(HANDLE printer, const std::u16string& queue) {
 }
 
 }  // namespace
+
+bool RefreshQueueJctData(const std::u16string& queue, QPrint::PrintPath* path) {
+  if (queue.empty()) return false;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterWithAccess(queue.c_str(), &printer, PRINTER_ACCESS_USE)) return false;
+  // The initialise event fetches on its own; a switch during it does not.
+  if (ReadPrinterDword(printer, u"QuesPrnEventInitPostInstall", kAbsent) != kAbsent) {
+    ClosePrinter(printer);
+    return false;
+  }
+  std::u16string address;
+  if (path)
+    address = path->GetStringAttribute(path->GetNumericAttribute(u"BIDIDeviceAddressOverride") == 1
+                                           ? u"BidiPort"
+                                           : u"DeviceConfigAddress");
+  std::u16string port;
+  {
+    std::vector<BYTE> level5 = ReadPrinterLevel(printer, 5);
+    if (!level5.empty()) {
+      const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
+      port = info->pPortName ? info->pPortName : u"";
+    }
+  }
+  if (address.empty()) {
+    if (IsInternetPrinterConnection(queue)) {
+      address = GetConnectionDeviceAddress(queue);
+    } else if (IsClusterNode() || IsClusterPrinter(printer)) {
+      char16_t host[520] = {};
+      if (!port.empty() && GetPortHostAddress(port.c_str(), host, nullptr, printer)) address = host;
+    }
+  }
+  bool always = false;
+  if (port.find(u"WSD") != std::u16string::npos) {
+    std::u16string resolved;
+    if (ResolveWsdPortAddress(port.c_str(), resolved, printer)) address = resolved;
+    always = true;
+  }
+  bool deliveryOff = true;
+  {
+    hub::ExtensionRef ext(queue.c_str());
+    hub::ManagedPolicy* policy = ext ? ext->GetPolicy() : nullptr;
+    auto* managed = dynamic_cast<QPrint::HubManagedPolicy*>(policy);
+    deliveryOff = !QPrint::JobDeliverySettings(printer, path, managed ? &managed->policy() : nullptr).JobDelivery();
+  }
+  ClosePrinter(printer);
+  if (always || !address.empty() || deliveryOff) return RetrieveJctDataForAddress(queue.c_str(), true, address.c_str());
+  return RefreshJctData(queue.c_str(), true);
+}
 
 DWORD ResolveDestinationPort(QuessaPrintingExtension& extension, const SwitchTarget& target, std::u16string& port) {
   port.clear();
@@ -325,6 +376,7 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
               WritePrinterDword(printer, u"FirstTimeCallForPrinterProperties", 0);
               RefreshDevmodes(printer, queue);
               if (!restored || configChanged) QPrint::SavePrinterBidiCache(printer, deviceKey);
+              RefreshQueueJctData(queue, path);
               ClearUpdateNow(printer);
             } catch (...) {
             }
@@ -382,6 +434,7 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
             }
           }
           settings.FlushThroughMonitor();
+          RefreshQueueJctData(queue, path);
           if (dynamic || ReadPrinterDword(use, u"QuesDynamicUI", 0) == 1) {
             if (extension.inInstall() == 0) {
               MonitorPipeClient refresh;
@@ -427,8 +480,10 @@ bool ApplyAddressToQueue(const std::u16string& printerName, const std::u16string
     path->SetNumericAttribute(u"ChangePortOnly", 1, true);
   } else {
     QPrint::IdentifyDestinationDevice(path.get(), printerName.c_str());
-    ReconfigureQueue(nullptr, printerName, path.get());
   }
+  if (hub::DestinationContext* context = ext->destinationContext())
+    context->printPath = std::make_unique<QPrint::PrintPath>(*path);
+  if (!changePortOnly) ReconfigureQueue(nullptr, printerName, path.get());
   std::u16string port;
   DWORD status = 0;
   if (IsExistingPortName(address))
