@@ -41,6 +41,7 @@
 #include "second_process.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
+#include "ui_queue.h"
 #include "win32/registry.h"
 #include "hub_test_registry.h"
 #include "win32/spooler.h"
@@ -1512,6 +1513,77 @@ TEST_F(BindingTest, AnAppliedDestinationStaysWithTheQueueAsItsOwnCopy) {
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->GetStringAttribute(u"Address"), u"IP_127.0.0.1");
   EXPECT_EQ(kept->GetStringAttribute(u"DisplayString"), u"Front desk");
+}
+
+}  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+short GlobalDuplex(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 8, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (!needed || !GetPrinterW(printer, 8, buffer.data(), needed, &needed)) return -1;
+  const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_8W*>(buffer.data())->pDevMode;
+  return dm ? dm->dmDuplex : -1;
+}
+
+TEST_F(BindingTest, ASelectionQueuesFirstSwitchTakesTheDevicesDefaultDuplexIntoTheQueuesDevmode) {
+  ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+            DWORD(ERROR_SUCCESS));
+  struct {
+    const char16_t* queue;
+    DWORD staticMode;   // kAbsent: a selection queue
+    DWORD deviceMode;   // the device's DEFAULT-DUPLEX-MODE, kAbsent: not known
+    short duplex;       // the queue's devmode afterwards (0: as the driver left it)
+  } cases[] = {{u"Two", kAbsent, 2, DMDUP_VERTICAL},
+               {u"One", kAbsent, 1, DMDUP_SIMPLEX},
+               {u"Unknown", kAbsent, kAbsent, DMDUP_SIMPLEX},
+               {u"Static", 1, 2, 0}};
+  // The person confirms the driver's first-time prompts as they come.
+  std::string error;
+  auto script = platform::ui::UserScript::Parse("sheet times=* : click IDOK\n", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  platform::ui::SetScript(std::move(*script));
+  struct Clear {
+    ~Clear() { platform::ui::ClearScript(); }
+  } clear;
+  bool driverInstalled = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.queue, c.queue + std::char_traits<char16_t>::length(c.queue)));
+    tovtest::TestQueue queue;
+    // A driver whose own prompts the person sees: the generic UI module.
+    tovtest::QueueSetup setup = tovtest::QueueSetup().User(tovtest::kAdminUser).Queue(c.queue).Port(u"FILE:");
+    setup.package = tovtest::UiCorePackage(u"Prompt Driver", "prompt_queue.gpd", "prompt_queue.ini");
+    if (driverInstalled) setup.AlreadyInstalled();
+    ASSERT_TRUE(queue.Install(setup));
+    driverInstalled = true;
+    const short before = GlobalDuplex(queue.printer());
+    DWORD one = 1;
+    SetPrinterDataW(queue.printer(), const_cast<LPWSTR>(u"QuesDynamicUI"), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4);
+    if (c.staticMode != kAbsent)
+      SetPrinterDataW(queue.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                      reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&c.staticMode)), 4);
+    // What the device answered when a queue last used it, kept for its key:
+    // the switch brings it back before the prompts.
+    const std::u16string deviceKey = std::u16string(c.queue) + u" device";
+    if (c.deviceMode != kAbsent) {
+      SetPrinterDataExW(queue.printer(), u"PrinterDriverData\\BidiCache", u"DEFAULT-DUPLEX-MODE", REG_DWORD,
+                        reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&c.deviceMode)), 4);
+      ASSERT_TRUE(QPrint::SavePrinterBidiCache(queue.printer(), deviceKey));
+      DeletePrinterDataExW(queue.printer(), u"PrinterDriverData\\BidiCache", u"DEFAULT-DUPLEX-MODE");
+    }
+    QPrint::PrintPath path;
+    path.SetStringAttribute(u"Address", deviceKey, true);
+    {
+      hub::ExtensionRef ext(c.queue);
+      ASSERT_TRUE(ext);
+      ASSERT_TRUE(hub::binding::SwitchQueueToDestination(*ext.get(), {c.queue, &path}, u"IP_127.0.0.1"));
+    }
+    EXPECT_EQ(GlobalDuplex(queue.printer()), c.duplex ? c.duplex : before);
+    EXPECT_EQ(GetVolatileValue(hub::kProxyGetDevMode), 1u) << "the queue's devmode was stored" << platform::ui::JournalText();
+    TakeVolatileValue(hub::kProxyGetDevMode);
+  }
 }
 
 }  // namespace queue_binding_test

@@ -1,8 +1,10 @@
 // The port of a destination and the switch of a queue to it (see
 // queue_binding.h).
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
+#include "bidi/bidi_cache.h"
 #include "foundation/printer_port.h"
 #include "hub/device_verification.h"
 #include "hub/features_applicator.h"
@@ -60,6 +62,19 @@ void ClearUpdateNow(HANDLE printer) {
   if (!ProtectedUpdateNow()) DeletePrinterDataW(printer, const_cast<LPWSTR>(u"QuesUpdateNow"));
 }
 
+constexpr DWORD kDeviceDuplexOn = 2;
+
+// The device's default duplex mode as its bidi answers have it (0 when none).
+DWORD DeviceDuplexMode(HANDLE printer) {
+  BidiCache cache(printer);
+  BYTE* data = nullptr;
+  DWORD size = 0, type = 0, mode = 0;
+  if (cache.GetValue(0, u"DEFAULT-DUPLEX-MODE", &data, &size, &type) && data && size >= sizeof mode)
+    std::memcpy(&mode, data, sizeof mode);
+  delete[] data;
+  return mode;
+}
+
 // Fresh devmodes for the new device: the user's and the queue's, each
 // through the driver's prompt, stored when it says OK.
 void RefreshDevmodes(HANDLE printer, const std::u16string& queue) {
@@ -106,6 +121,13 @@ void RefreshDevmodes(HANDLE printer, const std::u16string& queue) {
     SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info), 0);
   }
   if (prompt(global)) {
+    // A selection queue prints two-sided by default only where the device
+    // said so; the driver's prompt knows nothing of the new device.
+    if (ReadPrinterDword(printer, u"StaticMode", 0) == 0 && global.size() >= offsetof(DEVMODEW, dmDuplex) + sizeof(short)) {
+      auto* dm = reinterpret_cast<DEVMODEW*>(global.data());
+      dm->dmDuplex = DeviceDuplexMode(printer) == kDeviceDuplexOn ? DMDUP_VERTICAL : DMDUP_SIMPLEX;
+      dm->dmFields |= DM_DUPLEX;
+    }
     PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(global.data())};
     SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
     SetVolatileValue(kProxyGetDevMode, 1);
