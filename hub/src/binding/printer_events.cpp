@@ -44,14 +44,7 @@ bool IsClusterContext(HANDLE printer) { return IsClusterNode() || (printer && Is
 // none (the host behind the port is then taken by the fetch itself).
 std::u16string JctDeviceAddress(HANDLE printer, const std::u16string& name, bool cluster) {
   if (IsInternetPrinterConnection(name)) return GetConnectionDeviceAddress(name);
-  std::vector<BYTE> level5;
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (!needed) return {};
-  level5.resize(needed);
-  if (!GetPrinterW(printer, 5, level5.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
-  const std::u16string port = info->pPortName ? info->pPortName : u"";
+  const std::u16string port = QueuePortName(printer);
   std::u16string address;
   if (cluster) {
     char16_t host[520] = {};

@@ -39,16 +39,6 @@ constexpr DWORD kExternalConfigDownloadMs = 15000;
 
 bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
-std::u16string QueuePort(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (!needed) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 5, buffer.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data());
-  return info->pPortName ? info->pPortName : u"";
-}
-
 // The ids of the queue's jobs in queue order (level 3) and whether one of
 // them is paused (level 1, newest first).
 std::vector<DWORD> QueueJobs(HANDLE printer, bool* anyPaused) {
@@ -77,7 +67,7 @@ bool IsQueuePortChanging(QPrint::PrintPath* path, const std::u16string& printerN
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &printer, nullptr)) return false;
   const bool isStatic = ReadPrinterDword(printer, u"StaticMode", 0) != 0;
-  const std::u16string current = QueuePort(printer);
+  const std::u16string current = QueuePortName(printer);
   ClosePrinter(printer);
   if (isStatic) return false;
   hub::ExtensionRef ext(printerName.c_str());
@@ -103,7 +93,7 @@ void ApplyManagedPolicyToQueue(const std::u16string& printerName, bool clearJobR
   if (denied && isStatic == 0) settings.SetDword(u"QuesPolicyApplied", 0);
   std::unique_ptr<QPrint::PrintPath> resolved;
   if (!path) {
-    resolved = QPrint::ResolvePrintPathFromText(nullptr, QueuePort(use), printerName);
+    resolved = QPrint::ResolvePrintPathFromText(nullptr, QueuePortName(use), printerName);
     if (!resolved) {
       ClosePrinter(use);
       return;

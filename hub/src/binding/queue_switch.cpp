@@ -150,14 +150,7 @@ bool RefreshQueueJctData(const std::u16string& queue, QPrint::PrintPath* path) {
     address = path->GetStringAttribute(path->GetNumericAttribute(u"BIDIDeviceAddressOverride") == 1
                                            ? u"BidiPort"
                                            : u"DeviceConfigAddress");
-  std::u16string port;
-  {
-    std::vector<BYTE> level5 = ReadPrinterLevel(printer, 5);
-    if (!level5.empty()) {
-      const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
-      port = info->pPortName ? info->pPortName : u"";
-    }
-  }
+  const std::u16string port = QueuePortName(printer);
   if (address.empty()) {
     if (IsInternetPrinterConnection(queue)) {
       address = GetConnectionDeviceAddress(queue);

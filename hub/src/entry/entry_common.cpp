@@ -24,18 +24,6 @@ namespace entry {
 
 DWORD Pid() { return GetCurrentProcessId(); }
 
-std::u16string PortName(HANDLE printer) {
-  std::u16string port;
-  if (!printer) return port;
-  BYTE* buffer = nullptr;
-  if (GetPrinterInfoAlloc(printer, 5, &buffer) && buffer) {
-    auto* info = reinterpret_cast<PRINTER_INFO_5W*>(buffer);
-    if (info->pPortName) port = info->pPortName;
-  }
-  delete[] buffer;
-  return port;
-}
-
 bool ReadQueueDword(HANDLE printer, const char16_t* name, DWORD* value) {
   DWORD type = 0, data = 0, needed = 0;
   if (!printer || GetPrinterDataW(printer, name, &type, reinterpret_cast<LPBYTE>(&data), sizeof data, &needed) !=

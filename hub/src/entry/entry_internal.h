@@ -14,7 +14,6 @@ namespace hub::entry {
 DWORD Pid();
 
 // The queue's port (level 5); empty without a handle.
-std::u16string PortName(HANDLE printer);
 // A printer-data DWORD of the queue; false when the spooler has none.
 bool ReadQueueDword(HANDLE printer, const char16_t* name, DWORD* value);
 // Writes it; the spooler's code.

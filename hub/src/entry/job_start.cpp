@@ -188,7 +188,7 @@ void RecordJobStartTime(HANDLE printer) {
 }
 
 bool ReportRefusedDevice(HANDLE printer) {
-  if (PortName(printer).find(u"WSD") != std::u16string::npos) return true;
+  if (QueuePortName(printer).find(u"WSD") != std::u16string::npos) return true;
   std::u16string name = QueueNameOf(printer);
   ExtensionRef ext(name.c_str());
   QPrint::ResourceLoader loader = ext && ext->resourceLoader() ? *ext->resourceLoader() : CurrentResourceLoader();

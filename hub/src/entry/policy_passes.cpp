@@ -123,14 +123,14 @@ void ApplyPolicyAndFeatures(HANDLE printer, const std::u16string& printerName) {
       }
     }
   } else if (!managed) {
-    Services().ResolvePrintPathFromText(nullptr, PortName(printer), printerName);
+    Services().ResolvePrintPathFromText(nullptr, QueuePortName(printer), printerName);
     DWORD color = 0;
     ReadQueueDword(printer, u"QuesBIDIIsColorDevice", &color);
     if (color == DWORD(-1) || color == 2) color = 0;
     WriteQueueDword(printer, u"QuesIsColorDevice", color);
   }
   if (ext->HasJobDeliverySettings(printerName.c_str(), printer, nullptr, nullptr))
-    Services().ApplyAddressToQueue(QueueNameOf(printer), PortName(printer), true);
+    Services().ApplyAddressToQueue(QueueNameOf(printer), QueuePortName(printer), true);
 }
 
 }  // namespace hub
