@@ -29,6 +29,7 @@
 #include "job_reader.h"
 #include "platform/clock.h"
 #include "hub/device_verification.h"
+#include "hub/hub_utilities.h"
 #include "hub/printer_events.h"
 #include "hub/printing_extension.h"
 #include "hub/queue_binding.h"
@@ -1583,6 +1584,36 @@ TEST_F(BindingTest, ASelectionQueuesFirstSwitchTakesTheDevicesDefaultDuplexIntoT
     EXPECT_EQ(GlobalDuplex(queue.printer()), c.duplex ? c.duplex : before);
     EXPECT_EQ(GetVolatileValue(hub::kProxyGetDevMode), 1u) << "the queue's devmode was stored" << platform::ui::JournalText();
     TakeVolatileValue(hub::kProxyGetDevMode);
+  }
+}
+
+}  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+TEST_F(BindingTest, ANewQueueOnAUsbPortIsNamedForItsDriversModelAndLanguage) {
+  platform::AddLocalPort(u"USB001");  // the machine may have it already
+  struct {
+    const char16_t* queue;
+    const char16_t* port;
+    const char16_t* named;
+  } cases[] = {{u"Office", u"USB001", u"TOV PCL XL Class Driver ZOR PCL 6"},
+               {u"Second", u"USB001", u"TOV PCL XL Class Driver ZOR PCL 6 (2)"},
+               {u"Filed", u"FILE:", u"Filed"}};
+  bool driverInstalled = false;
+  std::vector<std::unique_ptr<tovtest::TestQueue>> queues;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.queue, c.queue + std::char_traits<char16_t>::length(c.queue)));
+    queues.push_back(std::make_unique<tovtest::TestQueue>());
+    tovtest::TestQueue& queue = *queues.back();
+    ASSERT_TRUE(Install(queue, c.queue, c.port, driverInstalled));
+    driverInstalled = true;
+    DWORD pcl6 = 2;
+    SetPrinterDataW(queue.printer(), const_cast<LPWSTR>(u"JXPDLType"), REG_DWORD, reinterpret_cast<LPBYTE>(&pcl6), 4);
+    hub::events::PrinterEventInitPre(c.queue, PRINTER_EVENT_INITIALIZE);
+    hub::events::PrinterEventInitPost(c.queue, PRINTER_EVENT_INITIALIZE);
+    EXPECT_EQ(QueueNameOf(queue.printer()), c.named);
+    EXPECT_EQ(QueueDword(queue.printer(), u"StaticMode"), 1u);
   }
 }
 

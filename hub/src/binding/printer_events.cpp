@@ -8,6 +8,7 @@
 
 #include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
+#include "foundation/queue_name_proposal.h"
 #include "hub/hub_utilities.h"
 #include "hub/monitor_install.h"
 #include "hub/printer_settings.h"
@@ -230,6 +231,16 @@ void PrinterEventInitPost(const std::u16string& printerName, DWORD event) {
       if (!GetVolatileValue(kQuesUpdateNowProtectedMode)) Delete(printer, u"QuesUpdateNow");
     }
     Delete(printer, u"QuesNewInstall");
+    if (!cluster && !autoCreated) {
+      // A queue on a USB port is named for the driver's model and language.
+      PrinterPort kind(PrinterPort::FromPortName{}, QueuePortName(printer).c_str());
+      if (kind.ClassifyPort(false) && kind.kind() == PORT_KIND_USB) {
+        QueueNameProposal proposal(printer, name.c_str());
+        std::u16string proposed = proposal.proposedName();
+        if (proposed.empty()) proposed = proposal.Compose();
+        if (!proposed.empty()) proposal.Apply(proposed);
+      }
+    }
     if (!cluster && !autoCreated) {
       std::vector<BYTE> info = DriverInfo6(printer);
       std::vector<BYTE> level5;
