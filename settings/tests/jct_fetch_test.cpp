@@ -80,7 +80,7 @@ TEST_F(JctFetchTest, TheDevicesTicketArchiveFillsTheStoreOnceUnlessForced) {
   EXPECT_EQ(Get(u"EconoMode"), u"true");
 }
 
-TEST_F(JctFetchTest, ADeviceWithoutATicketKeepsTheStoreAndFillsOnlyTheMissingMediaDefaults) {
+TEST_F(JctFetchTest, ADeviceWithoutATicketLeavesTheStoreAsItWas) {
   httptest::HttpServer missing([](const httptest::HttpRequest&) { return httptest::Answer(404, "no such page"); });
   httptest::HttpServer garbage([](const httptest::HttpRequest&) { return httptest::Answer(200, "PK not a zip"); });
   ASSERT_TRUE(missing.ok() && garbage.ok());
@@ -96,9 +96,29 @@ TEST_F(JctFetchTest, ADeviceWithoutATicketKeepsTheStoreAndFillsOnlyTheMissingMed
     EXPECT_FALSE(RetrieveJctDataForAddress(u"Office", true, address.c_str()));
     EXPECT_EQ(Get(u"MediaSize"), u"iso_a4_210x297mm;na_letter_8.5x11in");
     EXPECT_EQ(Get(u"Huelight"), u"enabled");
-    EXPECT_EQ(Get(u"MediaType"), kDefaultMediaTypeList);
+    EXPECT_EQ(Get(u"MediaType"), u"<absent>");
     EXPECT_EQ(State(), DWORD(-1));
   }
+}
+
+TEST_F(JctFetchTest, AQueueWithoutADeviceKeepsItsStoreAndGetsTheMissingMediaDefaults) {
+  // The queue of the fixture prints to a port that names no device.
+  SetText(u"MediaSize", u"iso_a4_210x297mm;na_letter_8.5x11in");
+  SetText(u"Huelight", u"enabled");
+  EXPECT_FALSE(RefreshJctData(u"Office", false));  // not asked for: nothing made up
+  EXPECT_EQ(Get(u"MediaType"), u"<absent>");
+  EXPECT_TRUE(RefreshJctData(u"Office", true));
+  EXPECT_TRUE(RetrieveJctDataForAddress(u"Office", true, u""));
+  EXPECT_EQ(Get(u"MediaSize"), u"iso_a4_210x297mm;na_letter_8.5x11in");
+  EXPECT_EQ(Get(u"Huelight"), u"enabled");
+  EXPECT_EQ(Get(u"MediaType"), kDefaultMediaTypeList);
+  // A device that asks for the extended lists gets them.
+  DeletePrinterDataExW(printer_, kJctDataKey, u"MediaType");
+  DWORD extended = 2;
+  SetPrinterDataExW(printer_, kJctDataKey, u"SupportsJCT", REG_DWORD, reinterpret_cast<LPBYTE>(&extended), 4);
+  EXPECT_TRUE(RefreshJctData(u"Office", true));
+  EXPECT_EQ(Get(u"MediaType"), kExtendedMediaTypeList);
+  EXPECT_FALSE(RefreshJctData(u"No Such Queue", true));
 }
 
 TEST(JctTicketArchive, StoredAndDeflatedMembersComeOutWholeAndBrokenArchivesGiveNothing) {

@@ -249,12 +249,14 @@ bool RetrieveJctDataForAddress(const char16_t* queueName, bool force, const char
   if (device.empty() && !(stored && !force)) device = PortHostAddress(printer);
   ClosePrinter(printer);
   if (stored && !force) return true;
+  // Without any device the store is rebuilt from what it holds when asked
+  // to (a queue without a store reads its description file instead, so none
+  // is made for it unasked); a device that does not answer leaves it as it
+  // was.
+  if (device.empty()) return force && KeepWithDefaults(queueName);
   std::string archive, document;
-  if (!device.empty() && FetchTicketArchive(device, archive) && ExtractJctDocument(archive, document) &&
-      StoreDocument(queueName, document))
-    return true;
-  KeepWithDefaults(queueName);
-  return false;
+  return FetchTicketArchive(device, archive) && ExtractJctDocument(archive, document) &&
+         StoreDocument(queueName, document);
 }
 
 bool RefreshJctData(const char16_t* queueName, bool force) {
@@ -266,6 +268,5 @@ bool RefreshJctData(const char16_t* queueName, bool force) {
   const std::u16string device = stored && !force ? std::u16string() : PortHostAddress(printer);
   ClosePrinter(printer);
   if (stored && !force) return true;
-  if (!device.empty()) return RetrieveJctDataForAddress(queueName, true, device.c_str());
-  return KeepWithDefaults(queueName);
+  return RetrieveJctDataForAddress(queueName, force, device.c_str());
 }

@@ -14,13 +14,12 @@ inline constexpr char kJobCapabilitiesTicketPage[] = "/jx/device/JobCapabilities
 // The store filled from the device at the address ("host", "host:port",
 // "[v6]:port"; an empty address: the host behind the queue's port). Without
 // force nothing is fetched when the JCT state is already 1. A device that
-// cannot be reached leaves what the store held and fills in only the missing
-// media defaults. True when the device's document was stored (or, without
-// force, already had been).
+// does not answer with its ticket leaves the store as it was; without any
+// device, and forced, the store keeps its values and gets the missing media
+// defaults. True when the device's document was stored (or, without force,
+// already had been), or, without a device, when the defaults were.
 bool RetrieveJctDataForAddress(const char16_t* queueName, bool force, const char16_t* address);
-// The same for the device behind the queue's port; without a device address
-// the store keeps its values and gets the missing media defaults, which is
-// then the result.
+// The same for the device behind the queue's port.
 bool RefreshJctData(const char16_t* queueName, bool force);
 
 // The capability document inside a ticket archive (the first member named
