@@ -1618,3 +1618,22 @@ TEST_F(BindingTest, ANewQueueOnAUsbPortIsNamedForItsDriversModelAndLanguage) {
 }
 
 }  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+TEST_F(BindingTest, BindingAStaticQueueAgainFetchesItsDevicesJobCapabilities) {
+  TicketDevice device;
+  ASSERT_TRUE(device.server.ok());
+  const std::u16string port = u"http://" + device.address() + u"/ipp/print";
+  ASSERT_EQ(platform::AddLocalPort(port), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", port, false));
+  DWORD fetched = 1;  // fetched once already: a new binding fetches again
+  SetPrinterDataExW(office.printer(), u"PrinterDriverData\\JCTData", u"SupportsJCT", REG_DWORD,
+                    reinterpret_cast<LPBYTE>(&fetched), 4);
+  EXPECT_EQ(hub::binding::BindQueueToDevice(office.printer(), u"Office", nullptr, false), 1);
+  EXPECT_EQ(device.Asked(), std::vector<std::string>{kTicketPage});
+  EXPECT_EQ(JctText(office.printer(), u"Huelight"), u"enabled");
+}
+
+}  // namespace queue_binding_test

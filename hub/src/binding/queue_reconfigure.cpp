@@ -300,6 +300,7 @@ int BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND ow
         verified = VerifyAndApplyDestination(path.get(), printerName, owner, interactive);
       }
       state = verified == 0 ? 3 : 2;
+      RefreshQueueJctData(printerName, path.get());
     }
     {
       char16_t date[129] = {};

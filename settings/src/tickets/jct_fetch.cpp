@@ -177,8 +177,9 @@ std::u16string PortHostAddress(HANDLE printer) {
   if (!GetPrinterW(printer, 5, level5.data(), needed, &needed)) return {};
   const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(level5.data());
   if (!info->pPortName || !*info->pPortName) return {};
-  char16_t address[512] = {};
-  if (!GetPortHostAddress(info->pPortName, address, nullptr, printer)) return {};
+  // A web port names its device with the device's own port number.
+  std::u16string address;
+  if (!ResolveWsdPortAddress(info->pPortName, address, printer)) return {};
   return address;
 }
 
