@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/process_markers.h"
+#include "platform/text.h"
 #include "win32/spooler.h"
 
 namespace {
@@ -34,17 +35,6 @@ bool QueueExists(const std::u16string& name) {
   HANDLE other = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &other, nullptr)) return false;
   ClosePrinter(other);
-  return true;
-}
-
-bool SameNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = char16_t(x - 32);
-    if (y >= u'a' && y <= u'z') y = char16_t(y - 32);
-    if (x != y) return false;
-  }
   return true;
 }
 
@@ -99,13 +89,13 @@ std::u16string QueueNameProposal::Compose() const {
 
 bool QueueNameProposal::Apply(const std::u16string& name) {
   if (!printer_ || name.empty()) return false;
-  if (SameNoCase(name, queueName_)) return true;
+  if (platform::EqualsNoCase(name, queueName_)) return true;
   std::u16string unique = name;
   for (int n = 2; QueueExists(unique); ++n) {
     if (n > 99) return false;
     const std::string digits = std::to_string(n);
     unique = name + u" (" + std::u16string(digits.begin(), digits.end()) + u")";
-    if (SameNoCase(unique, queueName_)) return true;
+    if (platform::EqualsNoCase(unique, queueName_)) return true;
   }
   DWORD needed = 0;
   GetPrinterW(printer_, 4, nullptr, 0, &needed);
