@@ -1637,3 +1637,22 @@ TEST_F(BindingTest, BindingAStaticQueueAgainFetchesItsDevicesJobCapabilities) {
 }
 
 }  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+TEST_F(BindingTest, BindingAQueueStartsItsDestinationContextAfresh) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  hub::ExtensionRef ext(u"Office");
+  ASSERT_TRUE(ext);
+  ASSERT_TRUE(ext->EnsureDestinationContext(u"Office", u"Report.doc"));
+  ext->destinationContext()->printPath = std::make_unique<QPrint::PrintPath>();
+  ext->destinationContext()->printPath->SetStringAttribute(u"Address", u"10.9.9.9", true);
+  EXPECT_EQ(hub::binding::BindQueueToDevice(office.printer(), u"Office", nullptr, false), 1);
+  ASSERT_NE(ext->destinationContext(), nullptr);
+  EXPECT_EQ(ext->destinationContext()->printerName, u"Office");
+  EXPECT_EQ(ext->destinationContext()->documentName, u"") << "the earlier document's";
+  EXPECT_EQ(ext->destinationContext()->printPath, nullptr) << "the earlier destination";
+}
+
+}  // namespace queue_binding_test

@@ -80,6 +80,9 @@ class QuessaPrintingExtension {
   void SetCurrentAddress(const std::u16string& text) { currentAddress_ = text; }
   const std::u16string& currentAddress() const { return currentAddress_; }
   bool EnsureDestinationContext(const char16_t* printerName, const char16_t* documentName);
+  // A new context for the name in place of any earlier one (its document
+  // and destination gone); none for an empty name.
+  void ReplaceDestinationContext(const char16_t* printerName);
   void NoteNewInstall(HANDLE printer);
   // The queue's job-delivery switch; *out = 1 when asked.
   bool HasJobDeliverySettings(const char16_t* printerName, HANDLE printer, QPrint::PrintPathAttributes* path,

@@ -275,7 +275,7 @@ int BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND ow
     hub::ExtensionRef ext(printerName.c_str());
     if (ext) {
       ext->NoteNewInstall(printer);
-      ext->EnsureDestinationContext(printerName.c_str(), nullptr);
+      ext->ReplaceDestinationContext(printerName.c_str());
       if (ext->GetPolicy()) ext->GetPolicy()->LoadOriginMarkers(printer);
     }
     int state = 1;
