@@ -1421,6 +1421,7 @@ TEST_F(BindingTest, ANewQueueOnAWebPortTakesItsJobCapabilitiesFromTheDevice) {
   ASSERT_EQ(platform::AddLocalPort(port), DWORD(ERROR_SUCCESS));
   tovtest::TestQueue office;
   ASSERT_TRUE(Install(office, u"Office", port, false));
+  DWORD type = 0;
   hub::events::PrinterEventInitPre(u"Office", PRINTER_EVENT_INITIALIZE);
   hub::events::PrinterEventInitPost(u"Office", PRINTER_EVENT_INITIALIZE);
   EXPECT_EQ(device.Asked(), std::vector<std::string>{kTicketPage});
@@ -1432,11 +1433,26 @@ TEST_F(BindingTest, ANewQueueOnAWebPortTakesItsJobCapabilitiesFromTheDevice) {
   hub::events::PrinterEventInitPost(u"Office", PRINTER_EVENT_INITIALIZE);
   EXPECT_EQ(device.Asked().size(), 1u);
 
+  // A queue the administrator's preset configures is not bound; its
+  // capabilities come from the device behind its port all the same.
+  tovtest::TestQueue preset;
+  ASSERT_TRUE(Install(preset, u"Preset Office", port, true));
+  DWORD byPreset = 2;
+  SetPrinterDataW(preset.printer(), const_cast<LPWSTR>(u"DMCEACValue"), REG_DWORD,
+                  reinterpret_cast<LPBYTE>(&byPreset), 4);
+  const std::u16string date = u"2026-03-05";  // a binding would note itself against it
+  SetPrinterDataW(preset.printer(), const_cast<LPWSTR>(u"InstallDate"), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(date.c_str())), DWORD((date.size() + 1) * 2));
+  hub::events::PrinterEventInitPost(u"Preset Office", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(device.Asked().size(), 2u);
+  EXPECT_EQ(JctText(preset.printer(), u"Huelight"), u"enabled");
+  EXPECT_EQ(QueueBytes(preset.printer(), u"NotifyEACDate", &type).size(), 0u) << "not bound";
+
   // An upload queue is not fetched for.
   tovtest::TestQueue upload;
   ASSERT_TRUE(Install(upload, u"iPrintUpload Office", port, true));
   hub::events::PrinterEventInitPost(u"iPrintUpload Office", PRINTER_EVENT_INITIALIZE);
-  EXPECT_EQ(device.Asked().size(), 1u);
+  EXPECT_EQ(device.Asked().size(), 2u);
   EXPECT_EQ(JctText(upload.printer(), u"Huelight"), u"<absent>");
 }
 
