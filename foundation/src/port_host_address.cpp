@@ -315,3 +315,57 @@ int GetPortHostAddress(const char16_t* portName, char16_t* address, const char16
     return 0;
   }
 }
+
+namespace {
+
+// "host[:port]" of an address that follows its scheme, up to the path.
+u16string UrlAuthority(const u16string& text, size_t schemeEnd) {
+  u16string rest = text.substr(schemeEnd);
+  const size_t end = rest.find_first_of(u"/\\?#");
+  if (end != npos) rest.resize(end);
+  const size_t at = rest.rfind(u'@');  // credentials are no part of the device's address
+  if (at != npos) rest = rest.substr(at + 1);
+  return rest;
+}
+
+size_t SchemeEnd(const u16string& text, size_t from) {
+  for (const char16_t* scheme : {u"http://", u"https://", u"ipp://"}) {
+    const u16string s(scheme);
+    if (text.size() >= from + s.size()) {
+      bool same = true;
+      for (size_t i = 0; i < s.size() && same; ++i) {
+        char16_t c = text[from + i];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        same = c == s[i];
+      }
+      if (same) return from + s.size();
+    }
+  }
+  return npos;
+}
+
+}  // namespace
+
+bool IsInternetPrinterConnection(const u16string& printerName) {
+  return printerName.rfind(u"\\\\", 0) == 0 && SchemeEnd(printerName, 2) != npos;
+}
+
+u16string GetConnectionDeviceAddress(const u16string& printerName) {
+  if (!IsInternetPrinterConnection(printerName)) return {};
+  return UrlAuthority(printerName, SchemeEnd(printerName, 2));
+}
+
+bool ResolveWsdPortAddress(const char16_t* portName, u16string& address, HANDLE printer) {
+  address.clear();
+  if (!portName || !*portName) return false;
+  const u16string port(portName);
+  const size_t web = SchemeEnd(port, 0);
+  if (web != npos) {
+    address = UrlAuthority(port, web);
+    return !address.empty();
+  }
+  char16_t resolved[520] = {};
+  if (!GetPortHostAddress(portName, resolved, nullptr, printer)) return false;
+  address = resolved;
+  return !address.empty();
+}

@@ -170,4 +170,33 @@ TEST(PortHostAddress, ClusterQueuesUseTheClusterRoute) {
   queue.Close();
 }
 
+// Connections to internet printers and web ports name their device in the
+// address itself.
+TEST(ConnectionAddress, TheDeviceOfAConnectionOrAWebPortIsTheHostAndPortOfItsAddress) {
+  struct {
+    const char16_t* name;
+    bool connection;
+    const char16_t* device;
+  } connections[] = {
+      {u"\\\\http://printers.example:631/ipp/office", true, u"printers.example:631"},
+      {u"\\\\HTTPS://10.1.2.3/printers/front", true, u"10.1.2.3"},
+      {u"\\\\ipp://anna:pw@10.1.2.3:8631/x", true, u"10.1.2.3:8631"},
+      {u"\\\\server\\Office", false, u""},
+      {u"http://10.1.2.3/ipp", false, u""},  // a port name, not a connection
+      {u"Office", false, u""},
+  };
+  for (const auto& c : connections) {
+    EXPECT_EQ(IsInternetPrinterConnection(c.name), c.connection) << std::string(c.name, c.name + 8);
+    EXPECT_EQ(GetConnectionDeviceAddress(c.name), c.device);
+  }
+  std::u16string address = u"untouched";
+  EXPECT_TRUE(ResolveWsdPortAddress(u"http://127.0.0.1:8080/ipp/print", address, nullptr));
+  EXPECT_EQ(address, u"127.0.0.1:8080");
+  EXPECT_TRUE(ResolveWsdPortAddress(u"https://[::1]:8443", address, nullptr));
+  EXPECT_EQ(address, u"[::1]:8443");
+  EXPECT_FALSE(ResolveWsdPortAddress(u"WSD-1234", address, nullptr));  // no queue, no component
+  EXPECT_EQ(address, u"");
+  EXPECT_FALSE(ResolveWsdPortAddress(u"http://", address, nullptr));
+}
+
 }  // namespace port_host_address_test

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,11 @@
 #include "bidi/winhttp_helper.h"
 #include "foundation/kaly_print_driver.h"
 #include "http_test_server.h"
+#include "zip_archive.h"
 #include "job_reader.h"
 #include "platform/clock.h"
 #include "hub/device_verification.h"
+#include "hub/hub_utilities.h"
 #include "hub/printer_events.h"
 #include "hub/printing_extension.h"
 #include "hub/queue_binding.h"
@@ -39,6 +42,7 @@
 #include "second_process.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
+#include "ui_queue.h"
 #include "win32/registry.h"
 #include "hub_test_registry.h"
 #include "win32/spooler.h"
@@ -1376,6 +1380,323 @@ TEST_F(BindingTest, TheStaticUpdateOpensThePropertiesOfAQueueWhoseNameHoldsQuote
   const std::u16string text = u" /p /n " + hub::binding::QuoteCommandLineValue(name);
   EXPECT_EQ(hub::binding::ReadQuotedValue(text.substr(text.find(u'"')), u""), name);
   for (auto& problem : platform::ui::ResetForTest()) ADD_FAILURE() << problem;
+}
+
+}  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+// A device's web server that hands out its job-capabilities ticket and
+// remembers what it was asked.
+struct TicketDevice {
+  static std::string Document() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Capabilities xmlns:dd=\"urn:tov:test:dd\"><Task><Values>"
+           "<Feature feature-Type=\"dd:Huelight\"><Default><dd:Huelight>enabled</dd:Huelight></Default></Feature>"
+           "<Feature feature-Type=\"dd:EconoMode\"><Default><dd:EconoMode>1</dd:EconoMode></Default></Feature>"
+           "</Values></Task></Capabilities>\n";
+  }
+  TicketDevice()
+      : archive(ziptest::Zip({{"JobCapabilitiesTicket.xml", Document(), true}})),
+        server([this](const httptest::HttpRequest& r) {
+          std::lock_guard<std::mutex> lock(mutex);
+          asked.push_back(r.path);
+          return httptest::Answer(200, archive);
+        }) {}
+  std::u16string address() const {
+    const std::string text = "127.0.0.1:" + std::to_string(server.port());
+    return std::u16string(text.begin(), text.end());
+  }
+  std::vector<std::string> Asked() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return asked;
+  }
+  std::string archive;
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  httptest::HttpServer server;
+};
+
+std::u16string JctText(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, needed = 0;
+  GetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, &type, nullptr, 0, &needed);
+  std::vector<BYTE> data(needed + 2, 0);
+  if (!needed || GetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, &type, data.data(), needed, &needed) ||
+      type != REG_SZ)
+    return u"<absent>";
+  return reinterpret_cast<const char16_t*>(data.data());
+}
+
+DWORD JctDword(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, value = 0, needed = 0;
+  if (GetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, &type, reinterpret_cast<LPBYTE>(&value), 4,
+                        &needed))
+    return kAbsent;
+  return value;
+}
+
+void SetJct(HANDLE printer, const char16_t* name, const std::u16string& text) {
+  SetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, REG_SZ,
+                    reinterpret_cast<LPBYTE>(const_cast<char16_t*>(text.c_str())), DWORD((text.size() + 1) * 2));
+}
+
+constexpr char kTicketPage[] = "/jx/device/JobCapabilities/JobCapabilitiesTicket.zip";
+
+TEST_F(BindingTest, ANewQueueOnAWebPortTakesItsJobCapabilitiesFromTheDevice) {
+  TicketDevice device;
+  ASSERT_TRUE(device.server.ok());
+  const std::u16string port = u"http://" + device.address() + u"/ipp/print";
+  ASSERT_EQ(platform::AddLocalPort(port), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", port, false));
+  DWORD type = 0;
+  hub::events::PrinterEventInitPre(u"Office", PRINTER_EVENT_INITIALIZE);
+  hub::events::PrinterEventInitPost(u"Office", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(device.Asked(), std::vector<std::string>{kTicketPage});
+  EXPECT_EQ(JctText(office.printer(), u"Huelight"), u"enabled");
+  EXPECT_EQ(JctText(office.printer(), u"EconoMode"), u"true");
+  EXPECT_EQ(JctDword(office.printer(), u"SupportsJCT"), 1u);
+
+  // Once fetched, the next initialise does not ask the device again.
+  hub::events::PrinterEventInitPost(u"Office", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(device.Asked().size(), 1u);
+
+  // A queue the administrator's preset configures is not bound; its
+  // capabilities come from the device behind its port all the same.
+  tovtest::TestQueue preset;
+  ASSERT_TRUE(Install(preset, u"Preset Office", port, true));
+  DWORD byPreset = 2;
+  SetPrinterDataW(preset.printer(), const_cast<LPWSTR>(u"DMCEACValue"), REG_DWORD,
+                  reinterpret_cast<LPBYTE>(&byPreset), 4);
+  const std::u16string date = u"2026-03-05";  // a binding would note itself against it
+  SetPrinterDataW(preset.printer(), const_cast<LPWSTR>(u"InstallDate"), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(date.c_str())), DWORD((date.size() + 1) * 2));
+  hub::events::PrinterEventInitPost(u"Preset Office", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(device.Asked().size(), 2u);
+  EXPECT_EQ(JctText(preset.printer(), u"Huelight"), u"enabled");
+  EXPECT_EQ(QueueBytes(preset.printer(), u"NotifyEACDate", &type).size(), 0u) << "not bound";
+
+  // An upload queue is not fetched for.
+  tovtest::TestQueue upload;
+  ASSERT_TRUE(Install(upload, u"iPrintUpload Office", port, true));
+  hub::events::PrinterEventInitPost(u"iPrintUpload Office", PRINTER_EVENT_INITIALIZE);
+  EXPECT_EQ(device.Asked().size(), 2u);
+  EXPECT_EQ(JctText(upload.printer(), u"Huelight"), u"<absent>");
+}
+
+TEST_F(BindingTest, ASwitchFetchesTheNewDevicesJobCapabilitiesDirectlyAndForAUserWhoMayOnlyPrint) {
+  TicketDevice device;
+  ASSERT_TRUE(device.server.ok());
+  ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+            DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  DWORD dynamic = 1;
+  SetPrinterDataW(office.printer(), const_cast<LPWSTR>(u"QuesDynamicUI"), REG_DWORD, reinterpret_cast<LPBYTE>(&dynamic),
+                  4);
+  // What an earlier device left: replaced, although it counts as fetched.
+  SetJct(office.printer(), u"EconoMode", u"false");
+  DWORD fetched = 1;
+  SetPrinterDataExW(office.printer(), u"PrinterDriverData\\JCTData", u"SupportsJCT", REG_DWORD,
+                    reinterpret_cast<LPBYTE>(&fetched), 4);
+  QPrint::PrintPath path;
+  path.SetStringAttribute(u"Address", u"127.0.0.1", true);
+  path.SetStringAttribute(u"DeviceConfigAddress", device.address(), true);
+  path.device.modelName = "JX Office 5";
+  {
+    hub::ExtensionRef ext(u"Office");
+    ASSERT_TRUE(ext);
+    ASSERT_TRUE(hub::binding::SwitchQueueToDestination(*ext.get(), {u"Office", &path}, u"IP_127.0.0.1"));
+  }
+  EXPECT_EQ(device.Asked(), std::vector<std::string>{kTicketPage});
+  EXPECT_EQ(JctText(office.printer(), u"EconoMode"), u"true");
+  EXPECT_EQ(JctText(office.printer(), u"Huelight"), u"enabled");
+
+  // Back to the file port, then as a user who may only print: the monitor
+  // switches the queue and stores the device's capabilities.
+  path.SetStringAttribute(u"Address", u"FILE:", true);
+  {
+    hub::ExtensionRef ext(u"Office");
+    ASSERT_TRUE(hub::binding::SwitchQueueToDestination(*ext.get(), {u"Office", &path}, u"FILE:"));
+  }
+  SetJct(office.printer(), u"EconoMode", u"false");
+  DeletePrinterDataExW(office.printer(), u"PrinterDriverData\\JCTData", u"Huelight");
+  const size_t before = device.Asked().size();
+  platform::PackageMonitorServer monitor;
+  ASSERT_TRUE(monitor.running());
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  path.SetStringAttribute(u"Address", u"127.0.0.1", true);
+  {
+    hub::ExtensionRef ext(u"Office");
+    EXPECT_TRUE(hub::binding::SwitchQueueToDestination(*ext.get(), {u"Office", &path}, u"IP_127.0.0.1"));
+  }
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  EXPECT_EQ(QueuePort(office.printer()), u"IP_127.0.0.1");
+  EXPECT_EQ(device.Asked().size(), before + 1);
+  EXPECT_EQ(JctText(office.printer(), u"EconoMode"), u"true") << "written through the monitor";
+  EXPECT_EQ(JctText(office.printer(), u"Huelight"), u"enabled");
+}
+
+TEST_F(BindingTest, AnAppliedDestinationStaysWithTheQueueAsItsOwnCopy) {
+  ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+            DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  auto path = std::make_unique<QPrint::PrintPath>();
+  path->SetStringAttribute(u"Address", u"IP_127.0.0.1", true);
+  path->SetStringAttribute(u"DisplayString", u"Front desk", true);
+  path->SetNumericAttribute(u"StaticModeUpdate", 1, true);
+  hub::ExtensionRef ext(u"Office");  // the queue's extension for the whole job
+  ASSERT_TRUE(ext);
+  std::u16string port;
+  ASSERT_TRUE(hub::binding::ApplyDestination(path.get(), u"Office", port));
+  EXPECT_EQ(port, u"IP_127.0.0.1");
+  EXPECT_EQ(QueuePort(office.printer()), u"IP_127.0.0.1");
+  path.reset();  // the caller's path goes; the queue's destination stays
+  ASSERT_TRUE(ext->destinationContext());
+  QPrint::PrintPath* kept = ext->destinationContext()->printPath.get();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetStringAttribute(u"Address"), u"IP_127.0.0.1");
+  EXPECT_EQ(kept->GetStringAttribute(u"DisplayString"), u"Front desk");
+}
+
+}  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+short GlobalDuplex(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 8, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (!needed || !GetPrinterW(printer, 8, buffer.data(), needed, &needed)) return -1;
+  const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_8W*>(buffer.data())->pDevMode;
+  return dm ? dm->dmDuplex : -1;
+}
+
+TEST_F(BindingTest, ASelectionQueuesFirstSwitchTakesTheDevicesDefaultDuplexIntoTheQueuesDevmode) {
+  ASSERT_EQ(platform::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1", 9100, PROTOCOL_RAWTCP_TYPE, u"public", true),
+            DWORD(ERROR_SUCCESS));
+  struct {
+    const char16_t* queue;
+    DWORD staticMode;   // kAbsent: a selection queue
+    DWORD deviceMode;   // the device's DEFAULT-DUPLEX-MODE, kAbsent: not known
+    short duplex;       // the queue's devmode afterwards (0: as the driver left it)
+  } cases[] = {{u"Two", kAbsent, 2, DMDUP_VERTICAL},
+               {u"One", kAbsent, 1, DMDUP_SIMPLEX},
+               {u"Unknown", kAbsent, kAbsent, DMDUP_SIMPLEX},
+               {u"Static", 1, 2, 0}};
+  // The person confirms the driver's first-time prompts as they come.
+  std::string error;
+  auto script = platform::ui::UserScript::Parse("sheet times=* : click IDOK\n", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  platform::ui::SetScript(std::move(*script));
+  struct Clear {
+    ~Clear() { platform::ui::ClearScript(); }
+  } clear;
+  bool driverInstalled = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.queue, c.queue + std::char_traits<char16_t>::length(c.queue)));
+    tovtest::TestQueue queue;
+    // A driver whose own prompts the person sees: the generic UI module.
+    tovtest::QueueSetup setup = tovtest::QueueSetup().User(tovtest::kAdminUser).Queue(c.queue).Port(u"FILE:");
+    setup.package = tovtest::UiCorePackage(u"Prompt Driver", "prompt_queue.gpd", "prompt_queue.ini");
+    if (driverInstalled) setup.AlreadyInstalled();
+    ASSERT_TRUE(queue.Install(setup));
+    driverInstalled = true;
+    const short before = GlobalDuplex(queue.printer());
+    DWORD one = 1;
+    SetPrinterDataW(queue.printer(), const_cast<LPWSTR>(u"QuesDynamicUI"), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4);
+    if (c.staticMode != kAbsent)
+      SetPrinterDataW(queue.printer(), const_cast<LPWSTR>(u"StaticMode"), REG_DWORD,
+                      reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&c.staticMode)), 4);
+    // What the device answered when a queue last used it, kept for its key:
+    // the switch brings it back before the prompts.
+    const std::u16string deviceKey = std::u16string(c.queue) + u" device";
+    if (c.deviceMode != kAbsent) {
+      SetPrinterDataExW(queue.printer(), u"PrinterDriverData\\BidiCache", u"DEFAULT-DUPLEX-MODE", REG_DWORD,
+                        reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&c.deviceMode)), 4);
+      ASSERT_TRUE(QPrint::SavePrinterBidiCache(queue.printer(), deviceKey));
+      DeletePrinterDataExW(queue.printer(), u"PrinterDriverData\\BidiCache", u"DEFAULT-DUPLEX-MODE");
+    }
+    QPrint::PrintPath path;
+    path.SetStringAttribute(u"Address", deviceKey, true);
+    {
+      hub::ExtensionRef ext(c.queue);
+      ASSERT_TRUE(ext);
+      ASSERT_TRUE(hub::binding::SwitchQueueToDestination(*ext.get(), {c.queue, &path}, u"IP_127.0.0.1"));
+    }
+    EXPECT_EQ(GlobalDuplex(queue.printer()), c.duplex ? c.duplex : before);
+    EXPECT_EQ(GetVolatileValue(hub::kProxyGetDevMode), 1u) << "the queue's devmode was stored" << platform::ui::JournalText();
+    TakeVolatileValue(hub::kProxyGetDevMode);
+  }
+}
+
+}  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+TEST_F(BindingTest, ANewQueueOnAUsbPortIsNamedForItsDriversModelAndLanguage) {
+  platform::AddLocalPort(u"USB001");  // the machine may have it already
+  struct {
+    const char16_t* queue;
+    const char16_t* port;
+    const char16_t* named;
+  } cases[] = {{u"Office", u"USB001", u"TOV PCL XL Class Driver ZOR PCL 6"},
+               {u"Second", u"USB001", u"TOV PCL XL Class Driver ZOR PCL 6 (2)"},
+               {u"Filed", u"FILE:", u"Filed"}};
+  bool driverInstalled = false;
+  std::vector<std::unique_ptr<tovtest::TestQueue>> queues;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.queue, c.queue + std::char_traits<char16_t>::length(c.queue)));
+    queues.push_back(std::make_unique<tovtest::TestQueue>());
+    tovtest::TestQueue& queue = *queues.back();
+    ASSERT_TRUE(Install(queue, c.queue, c.port, driverInstalled));
+    driverInstalled = true;
+    DWORD pcl6 = 2;
+    SetPrinterDataW(queue.printer(), const_cast<LPWSTR>(u"JXPDLType"), REG_DWORD, reinterpret_cast<LPBYTE>(&pcl6), 4);
+    hub::events::PrinterEventInitPre(c.queue, PRINTER_EVENT_INITIALIZE);
+    hub::events::PrinterEventInitPost(c.queue, PRINTER_EVENT_INITIALIZE);
+    EXPECT_EQ(QueueNameOf(queue.printer()), c.named);
+    EXPECT_EQ(QueueDword(queue.printer(), u"StaticMode"), 1u);
+  }
+}
+
+}  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+TEST_F(BindingTest, BindingAStaticQueueAgainFetchesItsDevicesJobCapabilities) {
+  TicketDevice device;
+  ASSERT_TRUE(device.server.ok());
+  const std::u16string port = u"http://" + device.address() + u"/ipp/print";
+  ASSERT_EQ(platform::AddLocalPort(port), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", port, false));
+  DWORD fetched = 1;  // fetched once already: a new binding fetches again
+  SetPrinterDataExW(office.printer(), u"PrinterDriverData\\JCTData", u"SupportsJCT", REG_DWORD,
+                    reinterpret_cast<LPBYTE>(&fetched), 4);
+  EXPECT_EQ(hub::binding::BindQueueToDevice(office.printer(), u"Office", nullptr, false), 1);
+  EXPECT_EQ(device.Asked(), std::vector<std::string>{kTicketPage});
+  EXPECT_EQ(JctText(office.printer(), u"Huelight"), u"enabled");
+}
+
+}  // namespace queue_binding_test
+
+namespace queue_binding_test {
+
+TEST_F(BindingTest, BindingAQueueStartsItsDestinationContextAfresh) {
+  tovtest::TestQueue office;
+  ASSERT_TRUE(Install(office, u"Office", u"FILE:", false));
+  hub::ExtensionRef ext(u"Office");
+  ASSERT_TRUE(ext);
+  ASSERT_TRUE(ext->EnsureDestinationContext(u"Office", u"Report.doc"));
+  ext->destinationContext()->printPath = std::make_unique<QPrint::PrintPath>();
+  ext->destinationContext()->printPath->SetStringAttribute(u"Address", u"10.9.9.9", true);
+  EXPECT_EQ(hub::binding::BindQueueToDevice(office.printer(), u"Office", nullptr, false), 1);
+  ASSERT_NE(ext->destinationContext(), nullptr);
+  EXPECT_EQ(ext->destinationContext()->printerName, u"Office");
+  EXPECT_EQ(ext->destinationContext()->documentName, u"") << "the earlier document's";
+  EXPECT_EQ(ext->destinationContext()->printPath, nullptr) << "the earlier destination";
 }
 
 }  // namespace queue_binding_test

@@ -49,6 +49,33 @@ std::vector<BYTE> U16Bytes(const std::u16string& s) {
   return b;
 }
 
+// Renamed through one handle, the queue stays the queue of every other open
+// handle; a new queue that takes the old name is a queue of its own.
+TEST_F(SpoolerQueue, ARenamedQueueStaysReachableThroughItsOtherHandles) {
+  HANDLE renaming = Open(PRINTER_ALL_ACCESS);
+  HANDLE other = Open(PRINTER_ALL_ACCESS);
+  DWORD value = 7;
+  ASSERT_EQ(SetPrinterDataW(other, u"Marker", REG_DWORD, (LPBYTE)&value, 4), DWORD(ERROR_SUCCESS));
+  std::u16string name = u"Office Renamed";
+  PRINTER_INFO_4W info{name.data(), nullptr, PRINTER_ATTRIBUTE_LOCAL};
+  ASSERT_TRUE(SetPrinterW(renaming, 4, (LPBYTE)&info, 0)) << GetLastError();
+  auto levelFourName = [](HANDLE h) {
+    DWORD needed = 0;
+    GetPrinterW(h, 4, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    if (!needed || !GetPrinterW(h, 4, buf.data(), needed, &needed)) return std::u16string(u"<none>");
+    return std::u16string(reinterpret_cast<PRINTER_INFO_4W*>(buf.data())->pPrinterName);
+  };
+  EXPECT_EQ(levelFourName(other), u"Office Renamed");
+  DWORD type = 0, read = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(other, u"Marker", &type, (LPBYTE)&read, 4, &needed), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(read, 7u);
+  HANDLE missing = nullptr;
+  EXPECT_FALSE(OpenPrinterW(u"Office", &missing, nullptr));
+  ClosePrinter(other);
+  ClosePrinter(renaming);
+}
+
 TEST_F(SpoolerQueue, PrinterDataSizesAndErrors) {
   HANDLE h = Open(PRINTER_ALL_ACCESS);
   auto text = U16Bytes(u"Lock");

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
+#include "http_test_server.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "test_queue.h"
 #include "test_root.h"
+#include "win32/registry.h"
 #include "win32/spooler.h"
+#include "zip_archive.h"
 
 namespace {
 
@@ -289,6 +293,75 @@ TEST_F(HubPrintHost, PreferencesOfADynamicQueueShowTheChooserThenTheSheet) {
     for (const auto& entry : fs::directory_iterator(pictures))
       pictured = pictured || entry.path().filename().string().find("Printer_Selection") != std::string::npos;
   EXPECT_TRUE(pictured) << "the chooser is pictured";
+}
+
+}  // namespace
+
+namespace {
+
+// `tovhost printer add` of a queue on a device's web port: the hub's
+// initialise handler fetches the device's job-capabilities ticket from its
+// web server and the queue's store holds what the device said.
+TEST_F(HubPrintHost, AQueueAddedOnAWebPortTakesTheDevicesJobCapabilities) {
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Capabilities xmlns:dd=\"urn:tov:test:dd\"><Task><Values>"
+      "<Feature feature-Type=\"dd:Huelight\"><Default><dd:Huelight>enabled</dd:Huelight></Default></Feature>"
+      "<Feature feature-Type=\"dd:EconoMode\"><Default><dd:EconoMode>1</dd:EconoMode></Default></Feature>"
+      "</Values></Task></Capabilities>\n";
+  const std::string archive = ziptest::Zip({{"JobCapabilitiesTicket.xml", document, true}});
+  std::mutex lock;
+  std::vector<std::string> asked;
+  httptest::HttpServer device([&](const httptest::HttpRequest& r) {
+    std::lock_guard<std::mutex> guard(lock);
+    asked.push_back(r.method + " " + r.path);
+    return httptest::Answer(200, archive);
+  });
+  ASSERT_TRUE(device.ok());
+  // The binding that follows asks the device over SNMP and IPP, which
+  // nothing answers here: it gives up at once rather than after its usual wait.
+  struct QuickDeviceStack {
+    QuickDeviceStack() {
+      for (const char16_t* protocol : {u"UDM", u"tovsib14.exe"}) {
+        HKEY key = nullptr;
+        const std::u16string path = std::u16string(u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\") + protocol;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr))
+          continue;
+        DWORD quick = 300;
+        RegSetValueExW(key, u"MaxTimeoutMs", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&quick), sizeof quick);
+        RegCloseKey(key);
+      }
+    }
+    ~QuickDeviceStack() {
+      for (const char16_t* protocol : {u"UDM", u"tovsib14.exe"}) {
+        HKEY key = nullptr;
+        const std::u16string path = std::u16string(u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\") + protocol;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key)) continue;
+        RegDeleteValueW(key, u"MaxTimeoutMs");
+        RegCloseKey(key);
+      }
+    }
+  } quick;
+  const std::string port = "http://127.0.0.1:" + std::to_string(device.port()) + "/ipp/print";
+  ASSERT_EQ(tovtest::RunShell(host_ + "port add '" + port + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host_ + "printer add WebTicket --port '" + port + "' >/dev/null 2>&1"), 0);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(asked, std::vector<std::string>{"GET /jx/device/JobCapabilities/JobCapabilitiesTicket.zip"});
+  }
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"WebTicket"), &printer, nullptr));
+  auto text = [&](const char16_t* name) {
+    DWORD type = 0, needed = 0;
+    GetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, &type, nullptr, 0, &needed);
+    std::vector<BYTE> data(needed + 2, 0);
+    if (!needed || GetPrinterDataExW(printer, u"PrinterDriverData\\JCTData", name, &type, data.data(), needed,
+                                     &needed))
+      return std::u16string(u"<absent>");
+    return std::u16string(reinterpret_cast<const char16_t*>(data.data()));
+  };
+  EXPECT_EQ(text(u"Huelight"), u"enabled");
+  EXPECT_EQ(text(u"EconoMode"), u"true");
+  ClosePrinter(printer);
 }
 
 }  // namespace

@@ -157,3 +157,13 @@ BYTE* EnumPortsLevel2(const char16_t* server, DWORD* count);
 // The device address behind a port (address: at least 260 characters).
 // Non-zero on success, and then the address is never empty.
 int GetPortHostAddress(const char16_t* portName, char16_t* address, const char16_t* serverName, HANDLE printer);
+
+// A connection to an internet printer: "\\\\" followed by an "ipp://",
+// "http://" or "https://" address.
+bool IsInternetPrinterConnection(const std::u16string& printerName);
+// The device address ("host" or "host:port") behind such a connection; empty
+// when the name is none.
+std::u16string GetConnectionDeviceAddress(const std::u16string& printerName);
+// The device address behind a WSD or web port: a web port's own host and port
+// number, otherwise the address the port resolves to. False when none.
+bool ResolveWsdPortAddress(const char16_t* portName, std::u16string& address, HANDLE printer);

@@ -57,6 +57,9 @@ bool OpenPrinterWithAccess(const char16_t* printerName, HANDLE* printer, DWORD d
 // The queue's name as the spooler gives it at level 1; empty without a
 // handle or when the spooler refuses.
 std::u16string QueueNameOf(HANDLE printer);
+// The queue's port name (level 5); empty without a handle or when the
+// spooler refuses.
+std::u16string QueuePortName(HANDLE printer);
 
 // A DWORD of the queue's printer data; `fallback` without a handle, when
 // the value is absent or is not four bytes long.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "hub/print_path.h"
 #include "hub/resource_loader.h"
 #include "hub/seams.h"
 #include "win32/base.h"
@@ -38,6 +39,8 @@ namespace hub {
 struct DestinationContext {
   std::u16string printerName;
   std::u16string documentName;
+  // The destination the queue was last switched to (owned), or none.
+  std::unique_ptr<QPrint::PrintPath> printPath;
 };
 
 // The record of the property-sheet call that asks for the chooser: the
@@ -77,6 +80,9 @@ class QuessaPrintingExtension {
   void SetCurrentAddress(const std::u16string& text) { currentAddress_ = text; }
   const std::u16string& currentAddress() const { return currentAddress_; }
   bool EnsureDestinationContext(const char16_t* printerName, const char16_t* documentName);
+  // A new context for the name in place of any earlier one (its document
+  // and destination gone); none for an empty name.
+  void ReplaceDestinationContext(const char16_t* printerName);
   void NoteNewInstall(HANDLE printer);
   // The queue's job-delivery switch; *out = 1 when asked.
   bool HasJobDeliverySettings(const char16_t* printerName, HANDLE printer, QPrint::PrintPathAttributes* path,

@@ -58,6 +58,14 @@ bool AccessUpdateNowFlag(int mode, HANDLE printer, DWORD* value, bool* protected
 
 bool IsExistingPortName(const std::u16string& name);
 
+// The queue's job capabilities fetched again (forced) after a switch: from the
+// destination's configuration address ("BidiPort" when the path overrides
+// the bidi address), a connection's or a cluster port's device, a WSD port's
+// device; a queue that delivers its jobs elsewhere and names no device keeps
+// its store with the media defaults. Nothing while the queue's initialise
+// event runs. True when the device's capabilities were stored.
+bool RefreshQueueJctData(const std::u16string& queue, QPrint::PrintPath* path);
+
 // The queue switched to a typed address or port (SetPrinterPort, the
 // configuration pass).
 bool ApplyAddressToQueue(const std::u16string& printerName, const std::u16string& address, bool changePortOnly);

@@ -8,12 +8,14 @@
 
 #include "foundation/kaly_print_driver.h"
 #include "foundation/printer_port.h"
+#include "foundation/queue_name_proposal.h"
 #include "hub/hub_utilities.h"
 #include "hub/monitor_install.h"
 #include "hub/printer_settings.h"
 #include "hub/printing_extension.h"
 #include "hub/queue_binding.h"
 #include "hub/volatile_store.h"
+#include "settings/tickets/jct_fetch.h"
 #include "win32/modules.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -38,10 +40,20 @@ void Delete(HANDLE printer, const char16_t* name) { DeletePrinterDataW(printer, 
 
 bool IsClusterContext(HANDLE printer) { return IsClusterNode() || (printer && IsClusterPrinter(printer)); }
 
-bool IsInternetConnectionName(const std::u16string& name) {
-  return name.rfind(u"\\\\", 0) == 0 &&
-         (name.find(u"http://") != std::u16string::npos || name.find(u"https://") != std::u16string::npos ||
-          name.find(u"ipp://") != std::u16string::npos);
+// The device a newly installed queue's job capabilities come from: a
+// connection's own, on a cluster the port's host, a WSD or web port's, else
+// none (the host behind the port is then taken by the fetch itself).
+std::u16string JctDeviceAddress(HANDLE printer, const std::u16string& name, bool cluster) {
+  if (IsInternetPrinterConnection(name)) return GetConnectionDeviceAddress(name);
+  const std::u16string port = QueuePortName(printer);
+  std::u16string address;
+  if (cluster) {
+    char16_t host[520] = {};
+    if (GetPortHostAddress(port.c_str(), host, nullptr, printer)) address = host;
+  } else if (port.find(u"WSD") != std::u16string::npos || port.find(u"http://") != std::u16string::npos) {
+    ResolveWsdPortAddress(port.c_str(), address, printer);
+  }
+  return address;
 }
 
 std::vector<BYTE> DriverInfo6(HANDLE printer) {
@@ -160,7 +172,7 @@ void PrinterEventInitPre(const std::u16string& printerName, DWORD event) {
     if (event != kPrinterEventInitialize) return;
     std::u16string name = printerName;
     const bool cluster = IsClusterNode() || IsClusterPrinterByName(printerName.c_str());
-    if (!cluster && !IsInternetConnectionName(name)) name = NormalizeLocalPrinterName(name);
+    if (!cluster && !IsInternetPrinterConnection(name)) name = NormalizeLocalPrinterName(name);
     HANDLE printer = nullptr;
     if (!OpenPrinterWithAccess(name.c_str(), &printer, PRINTER_ALL_ACCESS)) return;
     WritePrinterDword(printer, u"QuesDynamicUI", 1);
@@ -185,7 +197,7 @@ void PrinterEventInitPost(const std::u16string& printerName, DWORD event) {
     if (event != kPrinterEventInitialize) return;
     std::u16string name = printerName;
     const bool cluster = IsClusterNode() || IsClusterPrinterByName(printerName.c_str());
-    if (!cluster && !IsInternetConnectionName(name)) name = NormalizeLocalPrinterName(name);
+    if (!cluster && !IsInternetPrinterConnection(name)) name = NormalizeLocalPrinterName(name);
     HANDLE printer = nullptr;
     if (!OpenPrinterWithAccess(name.c_str(), &printer, PRINTER_ALL_ACCESS)) return;
     try {
@@ -198,6 +210,16 @@ void PrinterEventInitPost(const std::u16string& printerName, DWORD event) {
     WritePrinterDword(printer, u"QuesPrnEventInitPostInstall", 1);
     const bool autoCreated = ReadPrinterDword(printer, u"QuesAutoCreated", 0) == 1;
     const DWORD preset = ReadPrinterDword(printer, u"DMCEACValue", 4);
+    if (GetPrintingExtension(name.c_str())) {
+      hub::ExtensionRef ext(name.c_str());
+      if (autoCreated || preset == 2) {
+        RefreshJctData(name.c_str(), false);
+      } else {
+        const std::u16string address = JctDeviceAddress(printer, name, cluster);
+        if (name.find(u"iPrintUpload") == std::u16string::npos)
+          RetrieveJctDataForAddress(name.c_str(), false, address.c_str());
+      }
+    }
     WritePrinterDword(printer, u"StaticMode", 1);
     if (GetPrintingExtension(name.c_str())) {
       hub::ExtensionRef ext(name.c_str());
@@ -209,6 +231,16 @@ void PrinterEventInitPost(const std::u16string& printerName, DWORD event) {
       if (!GetVolatileValue(kQuesUpdateNowProtectedMode)) Delete(printer, u"QuesUpdateNow");
     }
     Delete(printer, u"QuesNewInstall");
+    if (!cluster && !autoCreated) {
+      // A queue on a USB port is named for the driver's model and language.
+      PrinterPort kind(PrinterPort::FromPortName{}, QueuePortName(printer).c_str());
+      if (kind.ClassifyPort(false) && kind.kind() == PORT_KIND_USB) {
+        QueueNameProposal proposal(printer, name.c_str());
+        std::u16string proposed = proposal.proposedName();
+        if (proposed.empty()) proposed = proposal.Compose();
+        if (!proposed.empty()) proposal.Apply(proposed);
+      }
+    }
     if (!cluster && !autoCreated) {
       std::vector<BYTE> info = DriverInfo6(printer);
       std::vector<BYTE> level5;

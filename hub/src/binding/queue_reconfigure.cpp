@@ -39,16 +39,6 @@ constexpr DWORD kExternalConfigDownloadMs = 15000;
 
 bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
-std::u16string QueuePort(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (!needed) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 5, buffer.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data());
-  return info->pPortName ? info->pPortName : u"";
-}
-
 // The ids of the queue's jobs in queue order (level 3) and whether one of
 // them is paused (level 1, newest first).
 std::vector<DWORD> QueueJobs(HANDLE printer, bool* anyPaused) {
@@ -77,7 +67,7 @@ bool IsQueuePortChanging(QPrint::PrintPath* path, const std::u16string& printerN
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &printer, nullptr)) return false;
   const bool isStatic = ReadPrinterDword(printer, u"StaticMode", 0) != 0;
-  const std::u16string current = QueuePort(printer);
+  const std::u16string current = QueuePortName(printer);
   ClosePrinter(printer);
   if (isStatic) return false;
   hub::ExtensionRef ext(printerName.c_str());
@@ -103,7 +93,7 @@ void ApplyManagedPolicyToQueue(const std::u16string& printerName, bool clearJobR
   if (denied && isStatic == 0) settings.SetDword(u"QuesPolicyApplied", 0);
   std::unique_ptr<QPrint::PrintPath> resolved;
   if (!path) {
-    resolved = QPrint::ResolvePrintPathFromText(nullptr, QueuePort(use), printerName);
+    resolved = QPrint::ResolvePrintPathFromText(nullptr, QueuePortName(use), printerName);
     if (!resolved) {
       ClosePrinter(use);
       return;
@@ -201,8 +191,14 @@ bool ApplyDestination(QPrint::PrintPath* path, const std::u16string& printerName
   hub::ExtensionRef ext(printerName.c_str());
   if (!ext || !path) return false;
   const SwitchTarget target{printerName, path};
-  if (ResolveDestinationPort(*ext.get(), target, port) != 0 || port.empty()) return false;
-  return SwitchQueueToDestination(*ext.get(), target, port);
+  const bool switched =
+      ResolveDestinationPort(*ext.get(), target, port) == 0 && !port.empty() && SwitchQueueToDestination(*ext.get(), target, port);
+  // The queue's destination from now on, as the switch left it (its new
+  // port among it), for the job's later steps and make-permanent.
+  ext->EnsureDestinationContext(printerName.c_str(), nullptr);
+  hub::DestinationContext* context = ext->destinationContext();
+  if (context && context->printPath.get() != path) context->printPath = std::make_unique<QPrint::PrintPath>(*path);
+  return switched;
 }
 
 DWORD VerifyAndApplyDestination(QPrint::PrintPath* path, const std::u16string& printerName, HWND owner,
@@ -279,7 +275,7 @@ int BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND ow
     hub::ExtensionRef ext(printerName.c_str());
     if (ext) {
       ext->NoteNewInstall(printer);
-      ext->EnsureDestinationContext(printerName.c_str(), nullptr);
+      ext->ReplaceDestinationContext(printerName.c_str());
       if (ext->GetPolicy()) ext->GetPolicy()->LoadOriginMarkers(printer);
     }
     int state = 1;
@@ -304,6 +300,7 @@ int BindQueueToDevice(HANDLE printer, const std::u16string& printerName, HWND ow
         verified = VerifyAndApplyDestination(path.get(), printerName, owner, interactive);
       }
       state = verified == 0 ? 3 : 2;
+      RefreshQueueJctData(printerName, path.get());
     }
     {
       char16_t date[129] = {};

@@ -1,8 +1,10 @@
 // The port of a destination and the switch of a queue to it (see
 // queue_binding.h).
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
+#include "bidi/bidi_cache.h"
 #include "foundation/printer_port.h"
 #include "hub/device_verification.h"
 #include "hub/features_applicator.h"
@@ -16,6 +18,9 @@
 #include "hub/queue_binding.h"
 #include "hub/registry_cache.h"
 #include "hub/volatile_store.h"
+#include "hub/job_settings.h"
+#include "foundation/kaly_print_driver.h"
+#include "settings/tickets/jct_fetch.h"
 #include "win32/registry.h"
 #include "win32/windows.h"
 #include "win32/spooler.h"
@@ -55,6 +60,19 @@ bool ProtectedUpdateNow() { return GetVolatileValue(kQuesUpdateNowProtectedMode)
 
 void ClearUpdateNow(HANDLE printer) {
   if (!ProtectedUpdateNow()) DeletePrinterDataW(printer, const_cast<LPWSTR>(u"QuesUpdateNow"));
+}
+
+constexpr DWORD kDeviceDuplexOn = 2;
+
+// The device's default duplex mode as its bidi answers have it (0 when none).
+DWORD DeviceDuplexMode(HANDLE printer) {
+  BidiCache cache(printer);
+  BYTE* data = nullptr;
+  DWORD size = 0, type = 0, mode = 0;
+  if (cache.GetValue(0, u"DEFAULT-DUPLEX-MODE", &data, &size, &type) && data && size >= sizeof mode)
+    std::memcpy(&mode, data, sizeof mode);
+  delete[] data;
+  return mode;
 }
 
 // Fresh devmodes for the new device: the user's and the queue's, each
@@ -103,6 +121,13 @@ void RefreshDevmodes(HANDLE printer, const std::u16string& queue) {
     SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info), 0);
   }
   if (prompt(global)) {
+    // A selection queue prints two-sided by default only where the device
+    // said so; the driver's prompt knows nothing of the new device.
+    if (ReadPrinterDword(printer, u"StaticMode", 0) == 0 && global.size() >= offsetof(DEVMODEW, dmDuplex) + sizeof(short)) {
+      auto* dm = reinterpret_cast<DEVMODEW*>(global.data());
+      dm->dmDuplex = DeviceDuplexMode(printer) == kDeviceDuplexOn ? DMDUP_VERTICAL : DMDUP_SIMPLEX;
+      dm->dmFields |= DM_DUPLEX;
+    }
     PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(global.data())};
     SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
     SetVolatileValue(kProxyGetDevMode, 1);
@@ -110,6 +135,47 @@ void RefreshDevmodes(HANDLE printer, const std::u16string& queue) {
 }
 
 }  // namespace
+
+bool RefreshQueueJctData(const std::u16string& queue, QPrint::PrintPath* path) {
+  if (queue.empty()) return false;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterWithAccess(queue.c_str(), &printer, PRINTER_ACCESS_USE)) return false;
+  // The initialise event fetches on its own; a switch during it does not.
+  if (ReadPrinterDword(printer, u"QuesPrnEventInitPostInstall", kAbsent) != kAbsent) {
+    ClosePrinter(printer);
+    return false;
+  }
+  std::u16string address;
+  if (path)
+    address = path->GetStringAttribute(path->GetNumericAttribute(u"BIDIDeviceAddressOverride") == 1
+                                           ? u"BidiPort"
+                                           : u"DeviceConfigAddress");
+  const std::u16string port = QueuePortName(printer);
+  if (address.empty()) {
+    if (IsInternetPrinterConnection(queue)) {
+      address = GetConnectionDeviceAddress(queue);
+    } else if (IsClusterNode() || IsClusterPrinter(printer)) {
+      char16_t host[520] = {};
+      if (!port.empty() && GetPortHostAddress(port.c_str(), host, nullptr, printer)) address = host;
+    }
+  }
+  bool always = false;
+  if (port.find(u"WSD") != std::u16string::npos) {
+    std::u16string resolved;
+    if (ResolveWsdPortAddress(port.c_str(), resolved, printer)) address = resolved;
+    always = true;
+  }
+  bool deliveryOff = true;
+  {
+    hub::ExtensionRef ext(queue.c_str());
+    hub::ManagedPolicy* policy = ext ? ext->GetPolicy() : nullptr;
+    auto* managed = dynamic_cast<QPrint::HubManagedPolicy*>(policy);
+    deliveryOff = !QPrint::JobDeliverySettings(printer, path, managed ? &managed->policy() : nullptr).JobDelivery();
+  }
+  ClosePrinter(printer);
+  if (always || !address.empty() || deliveryOff) return RetrieveJctDataForAddress(queue.c_str(), true, address.c_str());
+  return RefreshJctData(queue.c_str(), true);
+}
 
 DWORD ResolveDestinationPort(QuessaPrintingExtension& extension, const SwitchTarget& target, std::u16string& port) {
   port.clear();
@@ -325,6 +391,7 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
               WritePrinterDword(printer, u"FirstTimeCallForPrinterProperties", 0);
               RefreshDevmodes(printer, queue);
               if (!restored || configChanged) QPrint::SavePrinterBidiCache(printer, deviceKey);
+              RefreshQueueJctData(queue, path);
               ClearUpdateNow(printer);
             } catch (...) {
             }
@@ -382,6 +449,7 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
             }
           }
           settings.FlushThroughMonitor();
+          RefreshQueueJctData(queue, path);
           if (dynamic || ReadPrinterDword(use, u"QuesDynamicUI", 0) == 1) {
             if (extension.inInstall() == 0) {
               MonitorPipeClient refresh;
@@ -427,8 +495,10 @@ bool ApplyAddressToQueue(const std::u16string& printerName, const std::u16string
     path->SetNumericAttribute(u"ChangePortOnly", 1, true);
   } else {
     QPrint::IdentifyDestinationDevice(path.get(), printerName.c_str());
-    ReconfigureQueue(nullptr, printerName, path.get());
   }
+  if (hub::DestinationContext* context = ext->destinationContext())
+    context->printPath = std::make_unique<QPrint::PrintPath>(*path);
+  if (!changePortOnly) ReconfigureQueue(nullptr, printerName, path.get());
   std::u16string port;
   DWORD status = 0;
   if (IsExistingPortName(address))

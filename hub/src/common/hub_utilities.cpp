@@ -101,6 +101,18 @@ bool OpenPrinterWithAccess(const char16_t* printerName, HANDLE* printer, DWORD d
   return OpenPrinterW(printerName, printer, &defaults) != FALSE;
 }
 
+std::u16string QueuePortName(HANDLE printer) {
+  std::u16string port;
+  if (!printer) return port;
+  BYTE* buffer = nullptr;
+  if (GetPrinterInfoAlloc(printer, 5, &buffer) && buffer) {
+    auto* info = reinterpret_cast<PRINTER_INFO_5W*>(buffer);
+    if (info->pPortName) port = info->pPortName;
+  }
+  delete[] buffer;
+  return port;
+}
+
 std::u16string QueueNameOf(HANDLE printer) {
   std::u16string name;
   if (!printer) return name;

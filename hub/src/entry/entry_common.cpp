@@ -24,31 +24,6 @@ namespace entry {
 
 DWORD Pid() { return GetCurrentProcessId(); }
 
-std::u16string PortName(HANDLE printer) {
-  std::u16string port;
-  if (!printer) return port;
-  BYTE* buffer = nullptr;
-  if (GetPrinterInfoAlloc(printer, 5, &buffer) && buffer) {
-    auto* info = reinterpret_cast<PRINTER_INFO_5W*>(buffer);
-    if (info->pPortName) port = info->pPortName;
-  }
-  delete[] buffer;
-  return port;
-}
-
-bool ReadQueueDword(HANDLE printer, const char16_t* name, DWORD* value) {
-  DWORD type = 0, data = 0, needed = 0;
-  if (!printer || GetPrinterDataW(printer, name, &type, reinterpret_cast<LPBYTE>(&data), sizeof data, &needed) !=
-                      ERROR_SUCCESS)
-    return false;
-  *value = data;
-  return true;
-}
-
-DWORD WriteQueueDword(HANDLE printer, const char16_t* name, DWORD value) {
-  return SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value);
-}
-
 SheetPrinter FromSheet(PPROPSHEETUI_INFO info, LPARAM parameter, bool document) {
   SheetPrinter s;
   LPARAM header = info ? info->lParamInit : parameter;
@@ -124,8 +99,7 @@ bool IsSelectionQueue(HANDLE printer, int* isConnection) {
     if (isConnection) *isConnection = 1;
     return false;
   }
-  DWORD staticMode = 0;
-  if (ReadQueueDword(printer, u"StaticMode", &staticMode) && staticMode) return false;
+  if (ReadPrinterDword(printer, u"StaticMode", 0) != 0) return false;
   if (IsClientPortQueue(printer)) return false;
   return true;
 }

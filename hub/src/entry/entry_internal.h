@@ -13,13 +13,6 @@ namespace hub::entry {
 
 DWORD Pid();
 
-// The queue's port (level 5); empty without a handle.
-std::u16string PortName(HANDLE printer);
-// A printer-data DWORD of the queue; false when the spooler has none.
-bool ReadQueueDword(HANDLE printer, const char16_t* name, DWORD* value);
-// Writes it; the spooler's code.
-DWORD WriteQueueDword(HANDLE printer, const char16_t* name, DWORD value);
-
 // The printer and its name of a property-sheet call: the header that the
 // record's lParamInit points to, else the call's parameter.
 struct SheetPrinter {

@@ -75,7 +75,7 @@ void CopyPrinterData(HANDLE printer, const char16_t* fromKey, const char16_t* to
 void SetCancelStatusNotification(const std::u16string& printerName) {
   HANDLE printer = nullptr;
   if (!OpenPrinterWithAccess(printerName.c_str(), &printer, PRINTER_ALL_ACCESS)) return;
-  WriteQueueDword(printer, u"QuesCancelNTX", 1);
+  WritePrinterDword(printer, u"QuesCancelNTX", 1);
   ClosePrinter(printer);
 }
 

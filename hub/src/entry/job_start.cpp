@@ -81,8 +81,7 @@ int StartOfDocument(HANDLE printer, HDC dc, const std::u16string& name, PVOID in
   const bool xps = NewestJobIsXpsConverted(printer);
   if (!prompt && !GetPrinterVolatileValue(printer, name.c_str(), kQuesPromptAtPrint)) return 0;
   if (!IsSelectionQueue(printer) || xps) {
-    DWORD verified = 1;
-    if (ReadQueueDword(printer, u"QuesDeviceVerify", &verified) && verified == 0) {
+    if (ReadPrinterDword(printer, u"QuesDeviceVerify", 1) == 0) {
       ReportRefusedDevice(printer);
       SetVolatileValue(kQuesCancelJob, pid);
     } else {
@@ -188,7 +187,7 @@ void RecordJobStartTime(HANDLE printer) {
 }
 
 bool ReportRefusedDevice(HANDLE printer) {
-  if (PortName(printer).find(u"WSD") != std::u16string::npos) return true;
+  if (QueuePortName(printer).find(u"WSD") != std::u16string::npos) return true;
   std::u16string name = QueueNameOf(printer);
   ExtensionRef ext(name.c_str());
   QPrint::ResourceLoader loader = ext && ext->resourceLoader() ? *ext->resourceLoader() : CurrentResourceLoader();

@@ -58,7 +58,7 @@ void ApplyPolicyAndFeatures(HANDLE printer, const std::u16string& printerName) {
     PrintPolicyHelper helper(printer);
     helper.DeletePolicy(u"QuesUpdatePolicy");
   }
-  WriteQueueDword(printer, u"QuesPolicyApplied", 0);
+  WritePrinterDword(printer, u"QuesPolicyApplied", 0);
   const DWORD pid = Pid();
   if (GetVolatileValue(kQuesApplyPolicy) == pid) return;  // a nested call
   VolatileScope guard(kQuesApplyPolicy, pid);
@@ -76,9 +76,10 @@ void ApplyPolicyAndFeatures(HANDLE printer, const std::u16string& printerName) {
   if (policy) policy->LoadOriginMarkers(printer);
   bool reconfigure = false;
   if (!Module().inSpooler) {
-    DWORD autoCreated = 0;
-    if (ReadQueueDword(printer, u"QuesAutoCreated", &autoCreated) && autoCreated == 1) {
-      DWORD rc = WriteQueueDword(printer, u"QuesAutoCreated", 2);
+    if (ReadPrinterDword(printer, u"QuesAutoCreated", 0) == 1) {
+      DWORD two = 2;
+      const DWORD rc = SetPrinterDataW(printer, const_cast<LPWSTR>(u"QuesAutoCreated"), REG_DWORD,
+                                       reinterpret_cast<LPBYTE>(&two), sizeof two);
       bool written = rc == ERROR_SUCCESS;
       if (rc == ERROR_ACCESS_DENIED) written = WriteThroughMonitor(printerName, u"QuesAutoCreated", 2);
       if (written && Services().FindAutoCreatedClientPort(printer)) reconfigure = true;
@@ -92,8 +93,7 @@ void ApplyPolicyAndFeatures(HANDLE printer, const std::u16string& printerName) {
   const bool managed = policy && policy->IsLoaded();
   const bool refresh = policy && (policy->HasServerSettings() || !policy->HasQvaMarker(printerName));
   if (refresh || reconfigure || changed) {
-    DWORD eac = 4;
-    ReadQueueDword(printer, u"DMCEACValue", &eac);
+    const DWORD eac = ReadPrinterDword(printer, u"DMCEACValue", 4);
     if (eac == 2 || eac == 3) {
       Services().ApplyManagedPolicyToQueue(printerName, true);
     } else if (policy) {
@@ -102,7 +102,7 @@ void ApplyPolicyAndFeatures(HANDLE printer, const std::u16string& printerName) {
       DWORD preProcessed = 0;
       helper.GetPolicyDword(u"PolicyPreProcessed", &preProcessed);
       if (Services().ApplyPolicyDefaults(*policy, printer, printerName) || preProcessed == 1) {
-        WriteQueueDword(printer, u"QuesPolicyApplied", 1);
+        WritePrinterDword(printer, u"QuesPolicyApplied", 1);
         helper.SetPolicyDword(u"QuesUpdatePolicy", 1);
         helper.DeletePolicy(u"PolicyPreProcessed");
         std::u16string vendorPort;
@@ -123,14 +123,13 @@ void ApplyPolicyAndFeatures(HANDLE printer, const std::u16string& printerName) {
       }
     }
   } else if (!managed) {
-    Services().ResolvePrintPathFromText(nullptr, PortName(printer), printerName);
-    DWORD color = 0;
-    ReadQueueDword(printer, u"QuesBIDIIsColorDevice", &color);
+    Services().ResolvePrintPathFromText(nullptr, QueuePortName(printer), printerName);
+    DWORD color = ReadPrinterDword(printer, u"QuesBIDIIsColorDevice", 0);
     if (color == DWORD(-1) || color == 2) color = 0;
-    WriteQueueDword(printer, u"QuesIsColorDevice", color);
+    WritePrinterDword(printer, u"QuesIsColorDevice", color);
   }
   if (ext->HasJobDeliverySettings(printerName.c_str(), printer, nullptr, nullptr))
-    Services().ApplyAddressToQueue(QueueNameOf(printer), PortName(printer), true);
+    Services().ApplyAddressToQueue(QueueNameOf(printer), QueuePortName(printer), true);
 }
 
 }  // namespace hub

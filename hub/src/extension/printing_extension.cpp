@@ -452,6 +452,11 @@ void QuessaPrintingExtension::ImportOlderHistories() {
   RegCloseKey(settingsKey);
 }
 
+void QuessaPrintingExtension::ReplaceDestinationContext(const char16_t* printerName) {
+  context_.reset();
+  EnsureDestinationContext(printerName, nullptr);
+}
+
 bool QuessaPrintingExtension::EnsureDestinationContext(const char16_t* printerName, const char16_t* documentName) {
   if (!context_ && printerName && *printerName) {
     context_ = std::make_unique<hub::DestinationContext>();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "hub/hub_utilities.h"
 #include "hub/managed_print_policy.h"
 #include "hub/print_path.h"
 #include "hub/printer_settings.h"
@@ -101,17 +102,6 @@ void WriteOrDelete(PrinterSettings& writer, const std::u16string& name, const st
     writer.SetString(name.c_str(), value.c_str());
 }
 
-std::u16string QueueNameOfHandle(HANDLE printer) {
-  if (!printer) return {};
-  DWORD needed = 0;
-  GetPrinterW(printer, 4, nullptr, 0, &needed);
-  if (!needed) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 4, buffer.data(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
-  return info->pPrinterName ? info->pPrinterName : u"";
-}
-
 // The print path the profile's target history holds for the display text;
 // null when there is none.
 std::unique_ptr<PrintPath> HistoryPath(const std::u16string& destination, const std::u16string& profile) {
@@ -142,7 +132,7 @@ JobDeliverySettings::JobDeliverySettings(const std::u16string& queueName, PrintP
 }
 
 JobDeliverySettings::JobDeliverySettings(HANDLE printer, PrintPath* path, ManagedPrintPolicy* policy)
-    : queueName_(QueueNameOfHandle(printer)), policy_(policy) {
+    : queueName_(QueueNameOf(printer)), policy_(policy) {
   Load(path);
 }
 

@@ -1,5 +1,7 @@
 // The spooler's tables, statement helpers, names, handles and the buffer packer.
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "platform/identity.h"
 #include "spooler_internal.h"
@@ -264,9 +266,32 @@ DWORD CountJobs(const std::u16string& printer) {
   return s.Step() ? static_cast<DWORD>(s.Int(0)) : 0;
 }
 
+namespace {
+std::mutex g_renamedLock;
+std::map<std::u16string, std::u16string> g_renamed;  // old name -> new name
+}  // namespace
+
+void NoteQueueRenamed(const std::u16string& from, const std::u16string& to) {
+  std::lock_guard<std::mutex> lock(g_renamedLock);
+  g_renamed[from] = to;
+  g_renamed.erase(to);  // a queue named so again is that queue
+}
+
 std::shared_ptr<PrinterHandle> GetHandle(HANDLE h) {
   if (!h) return nullptr;
-  return platform::LookupHandleAs<PrinterHandle>(h);
+  auto p = platform::LookupHandleAs<PrinterHandle>(h);
+  if (p && (p->kind == HandleKind::Printer || p->kind == HandleKind::Job)) {
+    std::lock_guard<std::mutex> lock(g_renamedLock);
+    if (!g_renamed.empty()) {
+      // Follow the renames only while the handle's name names no queue.
+      for (int hops = 0; hops < 16; ++hops) {
+        auto it = g_renamed.find(p->printer);
+        if (it == g_renamed.end() || LoadPrinter(p->printer)) break;
+        p->printer = it->second;
+      }
+    }
+  }
+  return p;
 }
 
 std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error) {

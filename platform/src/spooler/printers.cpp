@@ -592,6 +592,7 @@ WINBASEAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
       if (!ValidQueueName(n)) return ERROR_INVALID_PRINTER_NAME;
       if (!platform::EqualsNoCase(n, p.name) && LoadPrinter(n)) return ERROR_PRINTER_ALREADY_EXISTS;
       if (!RenameQueue(db, p.name, n)) return ERROR_CANTWRITE;
+      NoteQueueRenamed(p.name, n);
       p.name = n;
       h->printer = n;
       return ERROR_SUCCESS;

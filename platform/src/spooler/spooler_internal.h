@@ -118,6 +118,9 @@ class PrinterHandle : public platform::KernelObject {
   std::shared_ptr<struct DespoolContext> despool;
 };
 std::shared_ptr<PrinterHandle> GetHandle(HANDLE h);
+// A queue renamed through one handle stays reachable through the others, as
+// the spooler's handles follow the queue and not its name.
+void NoteQueueRenamed(const std::u16string& from, const std::u16string& to);
 // The handle of a queue, with the access its use needs; sets the last error
 // (ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED) and answers null otherwise.
 std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error = nullptr);
