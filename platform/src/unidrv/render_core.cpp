@@ -745,16 +745,45 @@ void Device::FillDeviceInfo() {
   // only turns the surface the job draws on.
   sheetW_ = paperW_;
   sheetH_ = paperH_;
-  if (selections_["Orientation"] == "LANDSCAPE_CC270") std::swap(paperW_, paperH_);
-  LONG pixelsX = static_cast<LONG>(static_cast<int64_t>(paperW_) * dpiX_ / kMasterUnits);
-  LONG pixelsY = static_cast<LONG>(static_cast<int64_t>(paperH_) * dpiY_ / kMasterUnits);
+  // The part of the sheet the device prints on: the whole sheet unless the
+  // paper names a printable area inside it.
+  LONG areaW = paperW_, areaH = paperH_, originX = 0, originY = 0;
+  if (ParsePair(attribute("PaperSize", "PrintableArea"), &x, &y) && x > 0 && y > 0 && x <= paperW_ &&
+      y <= paperH_) {
+    areaW = x;
+    areaH = y;
+    if (ParsePair(attribute("PaperSize", "PrintableOrigin"), &x, &y) && x >= 0 && y >= 0 && x + areaW <= paperW_ &&
+        y + areaH <= paperH_) {
+      originX = x;
+      originY = y;
+    } else {
+      originX = (paperW_ - areaW) / 2;
+      originY = (paperH_ - areaH) / 2;
+    }
+  }
+  if (selections_["Orientation"] == "LANDSCAPE_CC270") {
+    // Turned a quarter: the sheet's left margin becomes the page's top one.
+    const LONG bottom = paperH_ - originY - areaH;
+    std::swap(paperW_, paperH_);
+    std::swap(areaW, areaH);
+    originY = originX;
+    originX = bottom;
+  }
+  const auto pixels = [](LONG master, LONG dpi) {
+    return static_cast<LONG>(static_cast<int64_t>(master) * dpi / kMasterUnits);
+  };
+  LONG pixelsX = pixels(paperW_, dpiX_);
+  LONG pixelsY = pixels(paperH_, dpiY_);
+  const LONG offsetX = pixels(originX, dpiX_), offsetY = pixels(originY, dpiY_);
+  const LONG printableX = std::min(pixels(areaW, dpiX_), pixelsX - offsetX);
+  const LONG printableY = std::min(pixels(areaH, dpiY_), pixelsY - offsetY);
 
   gdiInfo_.ulVersion = 0x5000;
   gdiInfo_.ulTechnology = DT_RASPRINTER;
-  gdiInfo_.ulHorzSize = static_cast<ULONG>(paperW_ * 254 / (kMasterUnits * 10));
-  gdiInfo_.ulVertSize = static_cast<ULONG>(paperH_ * 254 / (kMasterUnits * 10));
-  gdiInfo_.ulHorzRes = static_cast<ULONG>(pixelsX);
-  gdiInfo_.ulVertRes = static_cast<ULONG>(pixelsY);
+  gdiInfo_.ulHorzSize = static_cast<ULONG>(areaW * 254 / (kMasterUnits * 10));
+  gdiInfo_.ulVertSize = static_cast<ULONG>(areaH * 254 / (kMasterUnits * 10));
+  gdiInfo_.ulHorzRes = static_cast<ULONG>(printableX);
+  gdiInfo_.ulVertRes = static_cast<ULONG>(printableY);
   // A monochrome job draws on a grey page. A colour mode whose planes and
   // bits a pixel are both 0 says that the plug-in sends the raster itself,
   // so the core leaves its own picture of the page out.
@@ -769,7 +798,7 @@ void Device::FillDeviceInfo() {
   gdiInfo_.ulAspectX = static_cast<ULONG>(dpiY_);
   gdiInfo_.ulAspectY = static_cast<ULONG>(dpiX_);
   gdiInfo_.ulAspectXY = static_cast<ULONG>(std::lround(std::sqrt(double(dpiX_) * dpiX_ + double(dpiY_) * dpiY_)));
-  gdiInfo_.ptlPhysOffset = POINTL{0, 0};
+  gdiInfo_.ptlPhysOffset = POINTL{offsetX, offsetY};
   gdiInfo_.szlPhysSize = SIZEL{pixelsX, pixelsY};
   gdiInfo_.ulDevicePelsDPI = static_cast<ULONG>(dpiX_);
   devInfo_.flGraphicsCaps = GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_OPAQUERECT;
@@ -802,7 +831,9 @@ void Device::ClearPage(bool allocate) {
   band_ = RasterPage{};
   banding_ = false;
   bandTop_ = bandRows_ = 0;
-  const LONG width = gdiInfo_.szlPhysSize.cx, height = gdiInfo_.szlPhysSize.cy;
+  // The page a job draws on is the printable area; its origin is the
+  // area's top left corner, as an application's coordinates are.
+  const LONG width = static_cast<LONG>(gdiInfo_.ulHorzRes), height = static_cast<LONG>(gdiInfo_.ulVertRes);
   const LONG bytes = greyPage_ ? 1 : 3;
   const LONG stride = (width * bytes + 3) & ~3;
   const size_t pageBytes = static_cast<size_t>(std::max<LONG>(stride, 0)) * static_cast<size_t>(std::max<LONG>(height, 0));
