@@ -36,10 +36,12 @@ constexpr const char* kFinisher = "TOV Office 7200 MFP";  // the model that stap
 constexpr const char* kSmallOffice = "TOV Office 3300 Color";  // the colour model of the simplified sheet
 
 // The test page's own marks (host/cmd_print.cpp): its frame lies half an
-// inch inside the page; a solid quarter-inch block stands in the page's top
-// left corner, and below it one bar for each page number, a tenth of an
-// inch apart.
-constexpr double kFrame = 0.5, kMark = 0.25, kBarsFrom = 0.5 + 1.0 / 3, kBarPitch = 0.1;
+// inch inside the page, and the page is the printable area, which starts
+// a sixth of an inch inside the sheet; a solid quarter-inch block stands in
+// the page's top left corner, and below it one bar for each page number, a
+// tenth of an inch apart. Measured on the sheet.
+constexpr double kPrintableOrigin = 1.0 / 6;
+constexpr double kFrame = kPrintableOrigin + 0.5, kMark = 0.25, kBarsFrom = kFrame + 1.0 / 3, kBarPitch = 0.1;
 
 // The family's package as it ships, its pictures sent in the mask form.
 std::string MaskPackage(const std::string& folder) {

@@ -298,6 +298,7 @@ class Device final : public UnidrvDevice {
   void Close();
   BOOL CoreStartPageImpl();
   BOOL CoreSendPageImpl();
+  RasterPage SheetOfPage() const;
   BOOL CoreEndDocImpl(ULONG fl);
   ULONG CoreEscapeImpl(ULONG iEsc, ULONG cjIn, PVOID pvIn);
   void ClearPage(bool allocate);
@@ -1054,7 +1055,7 @@ BOOL Device::CoreSendPageImpl() {
   // Nothing on the device makes the copies of a plain page, so each page
   // is sent as often as the job asks.
   if (!pluginSendsRaster_) {
-    std::vector<BYTE> png = EncodeRasterPng(page_, dpiX_);
+    std::vector<BYTE> png = EncodeRasterPng(SheetOfPage(), dpiX_);
     const DEVMODEW* dm = devobj_.pPublicDM;
     int copies = !plugin_ && dm && (dm->dmFields & DM_COPIES) && dm->dmCopies > 1 ? dm->dmCopies : 1;
     for (int i = 0; i < copies; ++i)
@@ -1062,6 +1063,27 @@ BOOL Device::CoreSendPageImpl() {
   }
   SendCommands(3);  // PAGE_FINISH
   return TRUE;
+}
+
+RasterPage Device::SheetOfPage() const {
+  // The device's picture is of the whole sheet: the page drawn on the
+  // printable area stands at that area's origin, the margins white.
+  const LONG width = gdiInfo_.szlPhysSize.cx, height = gdiInfo_.szlPhysSize.cy;
+  const LONG ox = gdiInfo_.ptlPhysOffset.x, oy = gdiInfo_.ptlPhysOffset.y;
+  if ((ox == 0 && oy == 0 && width == page_.width && height == page_.height) || page_.bits.empty() || width <= 0 ||
+      height <= 0 || ox < 0 || oy < 0 || ox + page_.width > width || oy + page_.height > height)
+    return page_;
+  RasterPage sheet;
+  sheet.width = width;
+  sheet.height = height;
+  sheet.bytesPerPixel = page_.bytesPerPixel;
+  sheet.stride = (width * page_.bytesPerPixel + 3) & ~3;
+  sheet.bits.assign(static_cast<size_t>(sheet.stride) * static_cast<size_t>(height), 0xFF);
+  const size_t rowBytes = static_cast<size_t>(page_.width) * static_cast<size_t>(page_.bytesPerPixel);
+  for (LONG y = 0; y < page_.height; ++y)
+    std::memcpy(sheet.bits.data() + static_cast<size_t>(y + oy) * sheet.stride + static_cast<size_t>(ox) * sheet.bytesPerPixel,
+                page_.bits.data() + static_cast<size_t>(y) * page_.stride, rowBytes);
+  return sheet;
 }
 
 void Device::DrawBand(LONG top) {
