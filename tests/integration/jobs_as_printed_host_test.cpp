@@ -631,6 +631,62 @@ INSTANTIATE_TEST_SUITE_P(Office, StockWatermarksAsPrinted,
                            return name;
                          });
 
+// The stamps of the Effects page (the date and time, the page number, the
+// document name) asked for by name on the command line: the small stamp
+// the page makes, one line of 12-point type whole on the sheet near its top
+// right corner, not large diagonal text running off the sheet.
+class StampWatermarksAsPrinted : public OfficeOnTheProcessor<const char*> {};
+
+// Any ink, the lightest shading of a watermark included.
+bool Inked(const tovtest::Png& png, int x, int y) {
+  const BYTE* p = &png.rgb[(size_t(y) * png.width + x) * 3];
+  return p[0] + p[1] + p[2] < 720;
+}
+
+// The ink the watermark adds to the plain page: its box on the sheet.
+tovtest::Box AddedInk(const tovtest::Png& plain, const tovtest::Png& marked) {
+  tovtest::Box box{marked.width, marked.height, 0, 0};
+  for (int y = 0; y < marked.height; ++y)
+    for (int x = 0; x < marked.width; ++x)
+      if (Inked(marked, x, y) && !Inked(plain, x, y)) {
+        box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box;
+}
+
+TEST_P(StampWatermarksAsPrinted, TheStampIsSmallAndWholeOnTheSheet) {
+  const std::string name = GetParam();
+  std::string error;
+  const auto plain = tovtest::RenderJobBytes(PrintTestPage(host_, root_.path(), ""), 75, root_.path() + "/plain", &error);
+  ASSERT_TRUE(plain) << error;
+  ASSERT_EQ(plain->pages.size(), 1u);
+  const auto marked = tovtest::RenderJobBytes(PrintTestPage(host_, root_.path(), "--watermark '" + name + "'"), 75,
+                                              root_.path() + "/marked", &error);
+  ASSERT_TRUE(marked) << error;
+  EXPECT_FALSE(marked->error) << marked->messages;
+  ASSERT_EQ(marked->pages.size(), 1u);
+  const tovtest::RenderedPage& page = marked->pages[0];
+  const tovtest::Box ink = AddedInk(plain->pages[0].png, page.png);
+  ASSERT_FALSE(ink.Empty()) << "no stamp";
+  // One line of small type, clear of every edge of the sheet, in its top
+  // right corner.
+  EXPECT_LT(page.Inch(ink.Height()), 0.3) << "not a small stamp";
+  EXPECT_GT(page.Inch(ink.left), page.WidthInches() / 2) << "not at the right";
+  EXPECT_LT(page.Inch(ink.bottom), 1.0) << "not at the top";
+  EXPECT_GT(page.Inch(ink.top), 0.1) << "cut at the sheet's top";
+  EXPECT_LT(page.Inch(ink.right), page.WidthInches() - 0.1) << "cut at the sheet's right";
+}
+
+INSTANTIATE_TEST_SUITE_P(Office, StampWatermarksAsPrinted,
+                         ::testing::Values("Date and Time", "Page Number", "Document Name"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* p = info.param; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
 // Pages of 2 and 6 to a side stand across the portrait sheet, each turned
 // a quarter with its cell: its text and pictures too, not only its frame.
 // Each cell is compared with the single page turned and scaled, block by
