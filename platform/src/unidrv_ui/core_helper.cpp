@@ -94,13 +94,10 @@ class GpdCoreHelper final : public IPrintCoreHelper {
     if (!devmode || !feature) return E_INVALIDARG;
     const platform::GpdFeature* f = gpd_->FindFeature(feature);
     if (!f) return E_INVALIDARG;
-    platform::GpdSelections current = Current(devmode, size);
+    const platform::GpdSelections& current = CurrentOf(devmode, size);
     constrained_.clear();
-    for (const platform::GpdOption& o : f->options) {
-      platform::GpdSelections trial = current;
-      trial[f->keyword] = o.keyword;
-      if (ConflictsWith(trial, f->keyword, nullptr)) constrained_.push_back(o.keyword.c_str());
-    }
+    for (const platform::GpdOption& o : f->options)
+      if (ConflictsWith(current, f->keyword, nullptr, &o.keyword)) constrained_.push_back(o.keyword.c_str());
     if (constrained_.empty()) return E_FAIL;
     *list = constrained_.data();
     *count = static_cast<DWORD>(constrained_.size());
@@ -167,7 +164,20 @@ class GpdCoreHelper final : public IPrintCoreHelper {
     if (devmode && size && platform::ReadCoreSelections(devmode, size, *gpd_, personality_, &current)) return current;
     return selections_;
   }
+  // The same, read once for the DEVMODE a sheet asks about feature after
+  // feature.
+  const platform::GpdSelections& CurrentOf(const DEVMODEW* devmode, DWORD size) {
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
+    if (!readValid_ || size != readBytes_.size() || (size && std::memcmp(bytes, readBytes_.data(), size) != 0) ||
+        (!size && readSelections_ != selections_)) {
+      readSelections_ = Current(devmode, size);
+      readBytes_.assign(bytes, bytes + size);
+      readValid_ = true;
+    }
+    return readSelections_;
+  }
   void Store(DEVMODEW* devmode, DWORD size, const platform::GpdSelections& next) {
+    readValid_ = false;
     if (size && platform::WriteCoreSelections(devmode, size, *gpd_, personality_, next)) {
       platform::PublicFieldsFromSelections(*gpd_, personality_, next, devmode);
       return;
@@ -181,20 +191,26 @@ class GpdCoreHelper final : public IPrintCoreHelper {
     return gpd_->FindConflict(all, why);
   }
   // A broken rule that involves `feature` (rules among the others do not
-  // count against its options).
+  // count against its options), with `option` (when given) in place of
+  // the feature's selection in `s`. The printer's own selections stand for
+  // every other feature they name. Read in place: a sheet asks this for
+  // every option of every feature each time a choice changes.
   bool ConflictsWith(const platform::GpdSelections& s, const std::string& feature,
-                     std::vector<platform::GpdSelection>* why) const {
-    platform::GpdSelections all = s;
-    for (const auto& [f, option] : printerSelections_)
-      if (f != feature) all[f] = option;
-    std::vector<platform::GpdSelection> rule;
+                     std::vector<platform::GpdSelection>* why, const std::string* option = nullptr) const {
+    static const std::string kNone;
+    auto value = [&](const std::string& name) -> const std::string& {
+      if (name == feature) {
+        if (option) return *option;
+      } else if (auto p = printerSelections_.find(name); p != printerSelections_.end()) {
+        return p->second;
+      }
+      auto it = s.find(name);
+      return it == s.end() ? kNone : it->second;
+    };
     // Walk each rule of the selected option and each invalid combination.
     const platform::GpdFeature* f = gpd_->FindFeature(feature);
-    const platform::GpdOption* o = f ? f->FindOption(all[feature]) : nullptr;
-    auto selected = [&](const platform::GpdSelection& x) {
-      auto it = all.find(x.feature);
-      return it != all.end() && it->second == x.option;
-    };
+    const platform::GpdOption* o = f ? f->FindOption(value(feature)) : nullptr;
+    auto selected = [&](const platform::GpdSelection& x) { return value(x.feature) == x.option; };
     if (o)
       for (const platform::GpdSelection& c : o->constraints)
         if (selected(c)) {
@@ -202,8 +218,9 @@ class GpdCoreHelper final : public IPrintCoreHelper {
           return true;
         }
     for (const platform::GpdFeature& other : gpd_->Features()) {
-      const platform::GpdOption* oo = other.FindOption(all[other.keyword]);
-      if (!oo || other.keyword == feature) continue;
+      if (other.keyword == feature) continue;
+      const platform::GpdOption* oo = other.FindOption(value(other.keyword));
+      if (!oo) continue;
       for (const platform::GpdSelection& c : oo->constraints)
         if (c.feature == feature && selected(c)) {
           if (why) *why = {{other.keyword, oo->keyword}, c};
@@ -256,6 +273,9 @@ class GpdCoreHelper final : public IPrintCoreHelper {
   platform::UnidrvPersonality personality_;
   platform::GpdSelections printerSelections_;
   std::vector<PCSTR> constrained_;
+  bool readValid_ = false;
+  std::vector<BYTE> readBytes_;
+  platform::GpdSelections readSelections_;
   std::vector<platform::GpdSelection> why_;
   std::vector<PRINT_FEATURE_OPTION> reasons_;
   std::vector<PCSTR> features_;
