@@ -504,6 +504,53 @@ void OtherJobsAsPrinted::ExpectReadableText(const std::string& processor) {
   EXPECT_LT(page.Inch(ink.bottom), page.HeightInches() / 2);
 }
 
+// Edge to edge, on a device that keeps the print contract and says it can:
+// the job tells the device so and its page reaches to two millimetres of
+// the sheet's edges; without it the page keeps the paper's printable area,
+// a sixth of an inch inside every edge.
+TEST_F(OtherJobsAsPrinted, EdgeToEdgeGivesTheWholeSheet) {
+  TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  for (const char* value : {"PRINT_CONTRACT_VERSION_MAJOR dword 1", "PC_EDGE_TO_EDGE dword 2"})
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer data set Q 'PrinterDriverData\\BidiCache' " + value + " >/dev/null"),
+              0);
+  const struct {
+    const char* actions;
+    const char* pjl;
+    double origin;  // inches from the sheet's edge to the page's
+  } cases[] = {{"", "@PJL SET EDGETOEDGE=NO", kPrintableOrigin},
+               {"page \"Paper/Quality\"; click 2043; ", "@PJL SET EDGETOEDGE=YES", 2 / 25.4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pjl);
+    const std::string script = Write("edge.ui", std::string("sheet caption~\"Q\" : ") + c.actions + "click IDOK\n");
+    const std::string devmode = root_.path() + "/edge.dm";
+    ASSERT_EQ(tovtest::RunShell(host_ + "properties Q --ui-script '" + script + "' --devmode-out '" + devmode +
+                                "' >/dev/null 2>&1"),
+              0);
+    std::filesystem::remove_all(std::filesystem::path(root_.path()) / "ports" / "LPT1_");
+    std::string out, error;
+    ASSERT_EQ(Print("Q --test-page --devmode '" + devmode + "'", &out), 0) << out;
+    const std::string job = tovtest::PortJob(root_.path(), "LPT1_");
+    const auto parts = tovtest::SplitJob(job, &error);
+    ASSERT_TRUE(parts) << error;
+    const auto pjl = tovtest::PjlLines(parts->header);
+    EXPECT_NE(std::find(pjl.begin(), pjl.end(), c.pjl), pjl.end());
+    const auto rendered = tovtest::RenderJobBytes(job, 100, root_.path() + "/edge", &error);
+    ASSERT_TRUE(rendered) << error;
+    EXPECT_FALSE(rendered->error) << rendered->messages;
+    ASSERT_EQ(rendered->pages.size(), 1u);
+    const tovtest::RenderedPage& page = rendered->pages[0];
+    // The test page's frame, half an inch inside the page, on every side.
+    const tovtest::Box ink = tovtest::DarkBox(page.png, page.Whole());
+    ASSERT_FALSE(ink.Empty());
+    const double frame = c.origin + 0.5;
+    EXPECT_NEAR(page.Inch(ink.left), frame, 0.03);
+    EXPECT_NEAR(page.Inch(ink.top), frame, 0.03);
+    EXPECT_NEAR(page.WidthInches() - page.Inch(ink.right), frame, 0.03);
+    EXPECT_NEAR(page.HeightInches() - page.Inch(ink.bottom), frame, 0.03);
+  }
+}
+
 // A RAW file reaches the port as it stands, once per copy.
 TEST_F(OtherJobsAsPrinted, RawFilesReachThePortAsTheyStand) {
   ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));

@@ -489,6 +489,21 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
 }
 
 bool Device::EnablePdev() {
+  // The plug-in's printable area (origin and size in device pixels), asked
+  // first: the plug-in lays out its pages on the area it is enabled with.
+  if (plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("GetPDEVAdjustment")) == S_OK) {
+    LONG margins[4] = {};
+    BOOL done = FALSE;
+    if (plugin2_->GetPDEVAdjustment(&devobj_, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, sizeof(margins),
+                                    &done) == S_OK &&
+        done && margins[0] >= 0 && margins[1] >= 0) {
+      gdiInfo_.ptlPhysOffset = POINTL{margins[0], margins[1]};
+      if (margins[2] > 0 && margins[3] > 0) {
+        gdiInfo_.ulHorzRes = static_cast<ULONG>(margins[2]);
+        gdiInfo_.ulVertRes = static_cast<ULONG>(margins[3]);
+      }
+    }
+  }
   PDEVOEM pdevOem = nullptr;
   std::u16string name = printerName_;
   HRESULT hr = plugin_->EnablePDEV(&devobj_, name.data(), 0, nullptr, sizeof(GDIINFO), &gdiInfo_, sizeof(DEVINFO),
@@ -500,20 +515,6 @@ bool Device::EnablePdev() {
   if (gdiInfo_.cBitsPixel == 8) {
     greyPage_ = true;
     devInfo_.iDitherFormat = BMF_8BPP;
-  }
-  if (plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("GetPDEVAdjustment")) == S_OK) {
-    LONG margins[4] = {};
-    BOOL done = FALSE;
-    if (plugin2_->GetPDEVAdjustment(&devobj_, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, sizeof(margins),
-                                    &done) == S_OK &&
-        done) {
-      // The plug-in's printable area: origin and size in device pixels.
-      gdiInfo_.ptlPhysOffset = POINTL{margins[0], margins[1]};
-      if (margins[2] > 0 && margins[3] > 0) {
-        gdiInfo_.ulHorzRes = static_cast<ULONG>(margins[2]);
-        gdiInfo_.ulVertRes = static_cast<ULONG>(margins[3]);
-      }
-    }
   }
   return true;
 }
