@@ -667,6 +667,16 @@ TEST_P(StockWatermarksAsPrinted, TheWatermarkIsDrawnAcrossThePage) {
   EXPECT_GT(middle, 0.005) << "no watermark across the page's middle";
   EXPECT_EQ(tovtest::ColouredFraction(b.png, a.Part(0.3, 0.5, 0.7, 0.65)), 0.0) << "a gray watermark in colour";
   EXPECT_LT(added(a.Part(0, 0.8, 1, 1)), 0.002) << "ink added at the page's foot";
+  // Centred on the sheet, as the page is (a short text is placed a little
+  // to the left of the middle).
+  tovtest::Box box{b.png.width, b.png.height, 0, 0};
+  for (int y = 0; y < b.png.height; ++y)
+    for (int x = 0; x < b.png.width; ++x)
+      if (ink(b.png, x, y) && !ink(a.png, x, y))
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+  ASSERT_FALSE(box.Empty());
+  EXPECT_NEAR(b.Inch(box.left + box.right) / 2, b.WidthInches() / 2, 0.13) << "the watermark off the sheet's middle";
+  EXPECT_NEAR(b.Inch(box.top + box.bottom) / 2, b.HeightInches() / 2, 0.13) << "the watermark off the sheet's middle";
 }
 
 INSTANTIATE_TEST_SUITE_P(Office, StockWatermarksAsPrinted,
