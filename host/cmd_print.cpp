@@ -28,6 +28,7 @@
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/base/paper_helpers.h"
+#include "ui/preview/watermark_dlg.h"
 #include "win32/gdi.h"
 #include "win32/spooler.h"
 
@@ -283,19 +284,32 @@ constexpr size_t kBookletBinding = 2976;
 
 // Selects a text watermark in the DEVMODE's private settings: the text in
 // 48-point DejaVu Sans along the sheet's diagonal, medium gray.
-bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& text) {
+bool SetWatermark(std::vector<BYTE>& devmode, const std::u16string& queue, const std::u16string& text) {
+  // The stamps of the Effects page's list (the date and time, the page
+  // number, the document name) print as the page makes them: small, at
+  // their place on the sheet. Any other text is drawn large along the
+  // diagonal.
+  CWaterMarkDlg list;
+  list.LoadResourceModule(queue.c_str());
   return EditPrivateSettings(devmode, [&](JXBlock& s) {
-  s.SetU32(2892, 1);                        // watermark on
-  s.SetU32(2344, 0);                        // a text, not an image
-  s.SetText(248, 256, text);                // its name
-  s.SetText(760, 256, text);                // its text
-  s.SetText(1272, 256, u"DejaVu Sans");
-  s.SetU32(1788, 48);                       // points
-  s.SetU32(1792, 0);                        // along the diagonal
-  s.SetU32(1796, 4);                        // medium shading
-  s.SetU32(1808, 0);                        // gray
-  s.SetU32(2340, 0);                        // not a positioned stamp
-  return true;
+    WatermarkListEntry builtin;
+    const auto stamp = [](int32_t id) { return id == 7528 || id == 7545 || id == 5475; };
+    if (list.FindBuiltin(text, s.U32(JXOffset::PdlType), &builtin) && stamp(builtin.stringId)) {
+      list.WriteChosenWatermark(s, &builtin);
+      s.SetU32(JXOffset::WatermarkOn, 1);
+      return true;
+    }
+    s.SetU32(2892, 1);                        // watermark on
+    s.SetU32(2344, 0);                        // a text, not an image
+    s.SetText(248, 256, text);                // its name
+    s.SetText(760, 256, text);                // its text
+    s.SetText(1272, 256, u"DejaVu Sans");
+    s.SetU32(1788, 48);                       // points
+    s.SetU32(1792, 0);                        // along the diagonal
+    s.SetU32(1796, 4);                        // medium shading
+    s.SetU32(1808, 0);                        // gray
+    s.SetU32(2340, 0);                        // not a positioned stamp
+    return true;
   });
 }
 
@@ -756,7 +770,7 @@ int Print(const Args& args) {
       return 1;
     }
 
-    if (!watermark.empty() && !SetWatermark(devmode, platform::FromUtf8(watermark))) {
+    if (!watermark.empty() && !SetWatermark(devmode, queue, platform::FromUtf8(watermark))) {
       // The settings are the file's when it brought a settings block of its own.
       if (fromFile)
         std::fprintf(stderr, "print: the settings in %s take no watermark\n", devmodePath.c_str());

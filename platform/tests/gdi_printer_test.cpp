@@ -167,6 +167,58 @@ TEST_F(GdiPrinter, TestPageShapesAndTextLandAtTheirPixels) {
     EXPECT_EQ(page.At(p.x, p.y), p.color) << p.x << "," << p.y;
 }
 
+// A paper with a printable area: the application's page is that area, its
+// origin the area's corner; nothing lands in the margins.
+TEST_F(GdiPrinter, APrintableAreaIsThePageAndTheMarginsStayBlank) {
+  platform::DriverPackage margins;
+  margins.name = u"TOV Card Margins";
+  margins.driverPath = u"unidrv.dll";
+  margins.configFile = u"unidrvui.dll";
+  margins.dataFile = u"recmargins.gpd";
+  margins.sourceFiles = {Fixture("gpd/recmargins.gpd"), Fixture("unidrv_recdevice.ini")};
+  tovtest::TestQueue queue;
+  ASSERT_TRUE(queue.Install(tovtest::QueueSetup().Package(margins).Queue(u"Margins").Port(u"LPT3:").NotOpened()));
+  HDC hdc = CreateDCW(nullptr, u"Margins", nullptr, nullptr);
+  ASSERT_TRUE(hdc);
+  // What an application reads: the sheet, the area's offset and size, in
+  // pixels, and the area in millimetres.
+  const struct {
+    int index, value;
+  } caps[] = {{PHYSICALWIDTH, 400}, {PHYSICALHEIGHT, 300}, {PHYSICALOFFSETX, 20}, {PHYSICALOFFSETY, 30},
+              {HORZRES, 360},       {VERTRES, 240},        {DESKTOPHORZRES, 360}, {DESKTOPVERTRES, 240},
+              {HORZSIZE, 91},       {VERTSIZE, 60}};
+  for (const auto& c : caps) EXPECT_EQ(GetDeviceCaps(hdc, c.index), c.value) << c.index;
+
+  DOCINFOW doc{sizeof(DOCINFOW), u"Margins", nullptr, nullptr, 0};
+  int job = StartDocW(hdc, &doc);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  // Black far beyond every edge of the page, then a red corner at its origin.
+  RECT all{-500, -500, 1000, 1000}, corner{0, 0, 5, 5};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  EXPECT_EQ(FillRect(hdc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+  EXPECT_EQ(FillRect(hdc, &corner, red), 1);
+  ASSERT_GT(EndPage(hdc), 0);
+  ASSERT_GT(EndDoc(hdc), 0);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_TRUE(DeleteObject(red));
+
+  Image page;
+  ASSERT_TRUE(FirstPage(tovtest::ReadFileBytes(platform::CapturedPortOutput(u"LPT3:", job)), &page));
+  // The device is sent the whole sheet.
+  ASSERT_EQ(page.width, 400);
+  ASSERT_EQ(page.height, 300);
+  const COLORREF white = RGB(255, 255, 255), black = 0, red_ = RGB(255, 0, 0);
+  struct Probe {
+    int x, y;
+    COLORREF color;
+  } probes[] = {
+      {0, 0, white},   {19, 150, white}, {200, 29, white}, {380, 150, white}, {200, 270, white}, {399, 299, white},
+      {20, 30, red_},  {24, 34, red_},   {26, 36, black},  {379, 269, black}, {200, 150, black}, {20, 269, black},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(page.At(p.x, p.y), p.color) << p.x << "," << p.y;
+}
+
 TEST_F(GdiPrinter, FixedTestFontHasExactMetricsAndInstalledFontsHaveSome) {
   HDC hdc = CreateCompatibleDC(nullptr);
   ASSERT_TRUE(hdc);

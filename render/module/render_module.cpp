@@ -262,15 +262,9 @@ class IJXQZV5RenderCB : public IPrintOemUni3 {
       if (type != PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE || !pdevobj || !pdevobj->pDrvProcs ||
           !pdevobj->pDrvProcs->DrvGetDriverSetting)
         return S_FALSE;
-      if (RenderPrintContractLevel(pdevobj->hPrinter) != 2) return S_FALSE;
-      auto setting = [&](const char* feature) {
-        std::string text;
-        ReadDriverOption(pdevobj, feature, &text);
-        return text;
-      };
-      if (lstrcmpiA(setting("EdgeToEdgeSupport_PC").c_str(), "TRUE") != 0 ||
-          lstrcmpiA(setting("EdgeToEdge_PC").c_str(), "Disabled") == 0)
-        return S_FALSE;
+      // The page reaches the sheet's edges exactly when the job tells the
+      // device so.
+      if (!EdgeToEdgeChosen(pdevobj)) return S_FALSE;
       if (size != 4 * sizeof(LONG) || !buffer) return E_FAIL;
       DevModeZLIB zlib;
       int ok = 0;

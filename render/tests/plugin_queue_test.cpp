@@ -351,7 +351,7 @@ TEST_F(PluginOnQueue, MergeOnAPrinterSelectionQueueTakesTheDevicesColour) {
 TEST_F(PluginOnQueue, EdgeToEdgeMarginsOnADeviceWithAPrintContract) {
   LONG margins[4] = {};
   BOOL done = FALSE;
-  g_options = {{"EdgeToEdgeSupport_PC", "TRUE"}, {"EdgeToEdge_PC", "Enabled"}};
+  g_options = {{"EdgeToEdgeSupport_PC", "Enabled"}, {"EdgeToEdge_PC", "TRUE"}};
   // Without the device's print contract in the bidi cache nothing is adjusted.
   EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_FALSE);
 
@@ -373,9 +373,13 @@ TEST_F(PluginOnQueue, EdgeToEdgeMarginsOnADeviceWithAPrintContract) {
   const LONG a4[4] = {48, 48, 4865, 6920};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(margins[i], a4[i]) << i;
 
-  g_options["EdgeToEdge_PC"] = "disabled";
+  // Off, or on where the device does not support it: the page keeps the
+  // paper's printable area, as the job's EDGETOEDGE=NO says.
+  g_options["EdgeToEdge_PC"] = "FALSE";
   EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_FALSE);
-  g_options = {{"EdgeToEdgeSupport_PC", "FALSE"}};
+  g_options = {{"EdgeToEdgeSupport_PC", "Disabled"}, {"EdgeToEdge_PC", "TRUE"}};
+  EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_FALSE);
+  g_options = {{"EdgeToEdgeSupport_PC", "Enabled"}};
   EXPECT_EQ(plugin->GetPDEVAdjustment(&devobj, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, 16, &done), S_FALSE);
 }
 

@@ -321,8 +321,9 @@ TEST(WatermarkStampText, PageWatermarksPlaceStampsFromTheSettings) {
       if (op.id == Op::SetClipRectangle) clip = &op;
     }
     ASSERT_NE(clip, nullptr);
-    const std::vector<int64_t> box = c.stamp ? std::vector<int64_t>{100, 100, 5000, 6500}
-                                             : std::vector<int64_t>{0, 0, 4900, 6400};
+    // Stamps and centred texts alike are drawn on the sheet: the clip is
+    // the printable area where it lies on the sheet.
+    const std::vector<int64_t> box = {100, 100, 5000, 6500};
     EXPECT_EQ(Ints(*clip, kAttrBoundingBox), box);
     const auto tail = AfterSetFont(ops);
     ASSERT_FALSE(tail.empty());
@@ -331,12 +332,13 @@ TEST(WatermarkStampText, PageWatermarksPlaceStampsFromTheSettings) {
     if (c.stamp) {
       EXPECT_EQ(point, (std::vector<int64_t>{c.x(extent.cx, extent.cy), c.y(extent.cx, extent.cy)}));
     } else {
-      // Centred: the cell's centre less the rotated half extent.
+      // Centred: the cell's centre on the sheet less the rotated half
+      // extent.
       const double t = 30 * M_PI / 180.0;
       const int32_t hx = extent.cx / 2, hy = extent.cy / 2;
       const double r = std::hypot(hx, hy), p = std::atan(static_cast<double>(hy) / hx);
-      EXPECT_EQ(point, (std::vector<int64_t>{2450 - static_cast<int32_t>(std::cos(t + p / 2) * r),
-                                             3200 + static_cast<int32_t>(std::sin(t + p / 6) * r)}));
+      EXPECT_EQ(point, (std::vector<int64_t>{2550 - static_cast<int32_t>(std::cos(t + p / 2) * r),
+                                             3300 + static_cast<int32_t>(std::sin(t + p / 6) * r)}));
     }
   }
 }

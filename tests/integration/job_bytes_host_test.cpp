@@ -95,14 +95,14 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 108754u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "a5509f88d2b3c1db");
+  EXPECT_EQ(job.size(), 105661u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "e1603c56f4aca289");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {
   const std::string job = Job("--image '" + root_->path() + "/picture.png'");
-  EXPECT_EQ(job.size(), 897057u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "e166e7033453ca10");
+  EXPECT_EQ(job.size(), 896503u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "ab9019e30071597e");
 }
 
 }  // namespace

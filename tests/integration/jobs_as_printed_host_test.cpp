@@ -36,10 +36,12 @@ constexpr const char* kFinisher = "TOV Office 7200 MFP";  // the model that stap
 constexpr const char* kSmallOffice = "TOV Office 3300 Color";  // the colour model of the simplified sheet
 
 // The test page's own marks (host/cmd_print.cpp): its frame lies half an
-// inch inside the page; a solid quarter-inch block stands in the page's top
-// left corner, and below it one bar for each page number, a tenth of an
-// inch apart.
-constexpr double kFrame = 0.5, kMark = 0.25, kBarsFrom = 0.5 + 1.0 / 3, kBarPitch = 0.1;
+// inch inside the page, and the page is the printable area, which starts
+// a sixth of an inch inside the sheet; a solid quarter-inch block stands in
+// the page's top left corner, and below it one bar for each page number, a
+// tenth of an inch apart. Measured on the sheet.
+constexpr double kPrintableOrigin = 1.0 / 6;
+constexpr double kFrame = kPrintableOrigin + 0.5, kMark = 0.25, kBarsFrom = kFrame + 1.0 / 3, kBarPitch = 0.1;
 
 // The family's package as it ships, its pictures sent in the mask form.
 std::string MaskPackage(const std::string& folder) {
@@ -504,6 +506,53 @@ void OtherJobsAsPrinted::ExpectReadableText(const std::string& processor) {
   EXPECT_LT(page.Inch(ink.bottom), page.HeightInches() / 2);
 }
 
+// Edge to edge, on a device that keeps the print contract and says it can:
+// the job tells the device so and its page reaches to two millimetres of
+// the sheet's edges; without it the page keeps the paper's printable area,
+// a sixth of an inch inside every edge.
+TEST_F(OtherJobsAsPrinted, EdgeToEdgeGivesTheWholeSheet) {
+  TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  for (const char* value : {"PRINT_CONTRACT_VERSION_MAJOR dword 1", "PC_EDGE_TO_EDGE dword 2"})
+    ASSERT_EQ(tovtest::RunShell(host_ + "printer data set Q 'PrinterDriverData\\BidiCache' " + value + " >/dev/null"),
+              0);
+  const struct {
+    const char* actions;
+    const char* pjl;
+    double origin;  // inches from the sheet's edge to the page's
+  } cases[] = {{"", "@PJL SET EDGETOEDGE=NO", kPrintableOrigin},
+               {"page \"Paper/Quality\"; click 2043; ", "@PJL SET EDGETOEDGE=YES", 2 / 25.4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pjl);
+    const std::string script = Write("edge.ui", std::string("sheet caption~\"Q\" : ") + c.actions + "click IDOK\n");
+    const std::string devmode = root_.path() + "/edge.dm";
+    ASSERT_EQ(tovtest::RunShell(host_ + "properties Q --ui-script '" + script + "' --devmode-out '" + devmode +
+                                "' >/dev/null 2>&1"),
+              0);
+    std::filesystem::remove_all(std::filesystem::path(root_.path()) / "ports" / "LPT1_");
+    std::string out, error;
+    ASSERT_EQ(Print("Q --test-page --devmode '" + devmode + "'", &out), 0) << out;
+    const std::string job = tovtest::PortJob(root_.path(), "LPT1_");
+    const auto parts = tovtest::SplitJob(job, &error);
+    ASSERT_TRUE(parts) << error;
+    const auto pjl = tovtest::PjlLines(parts->header);
+    EXPECT_NE(std::find(pjl.begin(), pjl.end(), c.pjl), pjl.end());
+    const auto rendered = tovtest::RenderJobBytes(job, 100, root_.path() + "/edge", &error);
+    ASSERT_TRUE(rendered) << error;
+    EXPECT_FALSE(rendered->error) << rendered->messages;
+    ASSERT_EQ(rendered->pages.size(), 1u);
+    const tovtest::RenderedPage& page = rendered->pages[0];
+    // The test page's frame, half an inch inside the page, on every side.
+    const tovtest::Box ink = tovtest::DarkBox(page.png, page.Whole());
+    ASSERT_FALSE(ink.Empty());
+    const double frame = c.origin + 0.5;
+    EXPECT_NEAR(page.Inch(ink.left), frame, 0.03);
+    EXPECT_NEAR(page.Inch(ink.top), frame, 0.03);
+    EXPECT_NEAR(page.WidthInches() - page.Inch(ink.right), frame, 0.03);
+    EXPECT_NEAR(page.HeightInches() - page.Inch(ink.bottom), frame, 0.03);
+  }
+}
+
 // A RAW file reaches the port as it stands, once per copy.
 TEST_F(OtherJobsAsPrinted, RawFilesReachThePortAsTheyStand) {
   ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
@@ -620,10 +669,76 @@ TEST_P(StockWatermarksAsPrinted, TheWatermarkIsDrawnAcrossThePage) {
   EXPECT_GT(middle, 0.005) << "no watermark across the page's middle";
   EXPECT_EQ(tovtest::ColouredFraction(b.png, a.Part(0.3, 0.5, 0.7, 0.65)), 0.0) << "a gray watermark in colour";
   EXPECT_LT(added(a.Part(0, 0.8, 1, 1)), 0.002) << "ink added at the page's foot";
+  // Centred on the sheet, as the page is (a short text is placed a little
+  // to the left of the middle).
+  tovtest::Box box{b.png.width, b.png.height, 0, 0};
+  for (int y = 0; y < b.png.height; ++y)
+    for (int x = 0; x < b.png.width; ++x)
+      if (ink(b.png, x, y) && !ink(a.png, x, y))
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+  ASSERT_FALSE(box.Empty());
+  EXPECT_NEAR(b.Inch(box.left + box.right) / 2, b.WidthInches() / 2, 0.13) << "the watermark off the sheet's middle";
+  EXPECT_NEAR(b.Inch(box.top + box.bottom) / 2, b.HeightInches() / 2, 0.13) << "the watermark off the sheet's middle";
 }
 
 INSTANTIATE_TEST_SUITE_P(Office, StockWatermarksAsPrinted,
                          ::testing::Values("Confidential", "Draft", "SAMPLE", " [Username]", "Computer Name"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* p = info.param; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+// The stamps of the Effects page (the date and time, the page number, the
+// document name) asked for by name on the command line: the small stamp
+// the page makes, one line of 12-point type whole on the sheet near its top
+// right corner, not large diagonal text running off the sheet.
+class StampWatermarksAsPrinted : public OfficeOnTheProcessor<const char*> {};
+
+// Any ink, the lightest shading of a watermark included.
+bool Inked(const tovtest::Png& png, int x, int y) {
+  const BYTE* p = &png.rgb[(size_t(y) * png.width + x) * 3];
+  return p[0] + p[1] + p[2] < 720;
+}
+
+// The ink the watermark adds to the plain page: its box on the sheet.
+tovtest::Box AddedInk(const tovtest::Png& plain, const tovtest::Png& marked) {
+  tovtest::Box box{marked.width, marked.height, 0, 0};
+  for (int y = 0; y < marked.height; ++y)
+    for (int x = 0; x < marked.width; ++x)
+      if (Inked(marked, x, y) && !Inked(plain, x, y)) {
+        box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box;
+}
+
+TEST_P(StampWatermarksAsPrinted, TheStampIsSmallAndWholeOnTheSheet) {
+  const std::string name = GetParam();
+  std::string error;
+  const auto plain = tovtest::RenderJobBytes(PrintTestPage(host_, root_.path(), ""), 75, root_.path() + "/plain", &error);
+  ASSERT_TRUE(plain) << error;
+  ASSERT_EQ(plain->pages.size(), 1u);
+  const auto marked = tovtest::RenderJobBytes(PrintTestPage(host_, root_.path(), "--watermark '" + name + "'"), 75,
+                                              root_.path() + "/marked", &error);
+  ASSERT_TRUE(marked) << error;
+  EXPECT_FALSE(marked->error) << marked->messages;
+  ASSERT_EQ(marked->pages.size(), 1u);
+  const tovtest::RenderedPage& page = marked->pages[0];
+  const tovtest::Box ink = AddedInk(plain->pages[0].png, page.png);
+  ASSERT_FALSE(ink.Empty()) << "no stamp";
+  // One line of small type, clear of every edge of the sheet, in its top
+  // right corner.
+  EXPECT_LT(page.Inch(ink.Height()), 0.3) << "not a small stamp";
+  EXPECT_GT(page.Inch(ink.left), page.WidthInches() / 2) << "not at the right";
+  EXPECT_LT(page.Inch(ink.bottom), 1.0) << "not at the top";
+  EXPECT_GT(page.Inch(ink.top), 0.1) << "cut at the sheet's top";
+  EXPECT_LT(page.Inch(ink.right), page.WidthInches() - 0.1) << "cut at the sheet's right";
+}
+
+INSTANTIATE_TEST_SUITE_P(Office, StampWatermarksAsPrinted,
+                         ::testing::Values("Date and Time", "Page Number", "Document Name"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* p = info.param; *p; ++p)

@@ -15,13 +15,17 @@ namespace shapes_host_test {
 namespace {
 
 constexpr int kDpi = 100;
+// The application draws on the printable area, which starts a sixth of an
+// inch inside the sheet's top left corner; places below are the
+// application's, in inches.
+constexpr double kOrigin = 1.0 / 6;
 
 struct Rgb {
   int r, g, b;
 };
 
 Rgb At(const tovtest::Png& png, double x, double y) {
-  const COLORREF c = png.At(int(x * kDpi), int(y * kDpi));
+  const COLORREF c = png.At(int((x + kOrigin) * kDpi), int((y + kOrigin) * kDpi));
   return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
@@ -29,8 +33,8 @@ bool White(const Rgb& c) { return c.r > 235 && c.g > 235 && c.b > 235; }
 
 // Whether a pixel of the column at `x` inches between `y0` and `y1` is blue.
 bool BlueIn(const tovtest::Png& png, double x, double y0, double y1) {
-  for (int y = int(y0 * kDpi); y <= int(y1 * kDpi); ++y) {
-    const COLORREF c = png.At(int(x * kDpi), y);
+  for (int y = int((y0 + kOrigin) * kDpi); y <= int((y1 + kOrigin) * kDpi); ++y) {
+    const COLORREF c = png.At(int((x + kOrigin) * kDpi), y);
     if (GetBValue(c) > 180 && GetRValue(c) < 100 && GetGValue(c) < 100) return true;
   }
   return false;

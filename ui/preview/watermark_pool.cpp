@@ -16,6 +16,7 @@
 #include "foundation/jx_common.h"
 #include "foundation/process_markers.h"
 #include "foundation/user_printer_settings.h"
+#include "foundation/watermark_tokens.h"
 #include "platform/text.h"
 #include "settings/devmode/private_devmode.h"
 #include "settings/preconfig/dmc_store.h"
@@ -487,6 +488,43 @@ void CWaterMarkDlg::RefreshWatermarksFromPool(HANDLE printer, const char16_t* pr
   }
 }
 
+namespace {
+
+// A built-in watermark as the list offers it: its name in the UI language,
+// the user's watermark font, the size for the user's language.
+WatermarkListEntry MakeBuiltin(HMODULE module, const Builtin& b, const char16_t* font,
+                               const BuiltinWatermarkSizes& sizes) {
+  u16string name = LoadUiText(module, b.id);
+  if (name.empty()) name = b.english;
+  WatermarkListEntry e;
+  e.name = e.text = name;
+  e.fontName = font;
+  e.angle = b.angle;
+  e.angleMode = b.angleMode;
+  e.fontStyle = b.fontStyle;
+  e.shadeLevel = 1;
+  e.color = 0;
+  e.stringId = b.id;
+  e.fontSize = FontSizeOf(b, sizes);
+  if (b.id == kImageId) {
+    e.isImage = 1;
+    e.imageX = e.imageY = 50;
+    e.scale = 100;
+    e.lightness = 10;
+    e.layering = 0;
+    e.positioning = 4;
+  }
+  e.flags = WM_ENTRY_STORED;
+  return e;
+}
+
+// The date and time need a PDL that fills them in; a picture one that draws it.
+bool OffersBuiltin(int32_t id, DWORD pdl) {
+  return !(id == kDateTimeId && pdl == DWORD(kPdlPcl5)) && !(id == kImageId && pdl == DWORD(kPdlPostScript));
+}
+
+}  // namespace
+
 void CWaterMarkDlg::AppendBuiltins(IJXCoreUIHelper* core) {
   char16_t font[kTextChars] = {};
   GetWatermarkFontName(font);
@@ -498,32 +536,70 @@ void CWaterMarkDlg::AppendBuiltins(IJXCoreUIHelper* core) {
   }
   const BuiltinWatermarkSizes sizes = BuiltinWatermarkSizesFor(GetUserDefaultLangID());
   for (const Builtin& b : kBuiltins) {
-    if (b.id == kDateTimeId && pdl == DWORD(kPdlPcl5)) continue;
-    if (b.id == kImageId && pdl == DWORD(kPdlPostScript)) continue;
-    u16string name = LoadUiText(resourceModule(), b.id);
-    if (name.empty()) name = b.english;
-    if (ContainsWatermark(name)) continue;
-    WatermarkListEntry e;
-    e.name = e.text = name;
-    e.fontName = font;
-    e.angle = b.angle;
-    e.angleMode = b.angleMode;
-    e.fontStyle = b.fontStyle;
-    e.shadeLevel = 1;
-    e.color = 0;
-    e.stringId = b.id;
-    e.fontSize = FontSizeOf(b, sizes);
-    if (b.id == kImageId) {
-      e.isImage = 1;
-      e.imageX = e.imageY = 50;
-      e.scale = 100;
-      e.lightness = 10;
-      e.layering = 0;
-      e.positioning = 4;
-    }
-    e.flags = WM_ENTRY_STORED;
+    if (!OffersBuiltin(b.id, pdl)) continue;
+    WatermarkListEntry e = MakeBuiltin(resourceModule(), b, font, sizes);
+    if (ContainsWatermark(e.name)) continue;
     list_.push_back(std::move(e));
   }
+}
+
+bool CWaterMarkDlg::FindBuiltin(const u16string& name, DWORD pdl, WatermarkListEntry* out) {
+  if (!out) return false;
+  for (const Builtin& b : kBuiltins) {
+    if (!OffersBuiltin(b.id, pdl)) continue;
+    if (name != b.english && name != LoadUiText(resourceModule(), b.id)) continue;
+    char16_t font[kTextChars] = {};
+    GetWatermarkFontName(font);
+    *out = MakeBuiltin(resourceModule(), b, font, BuiltinWatermarkSizesFor(GetUserDefaultLangID()));
+    return true;
+  }
+  return false;
+}
+
+void CWaterMarkDlg::WriteChosenWatermark(JXBlock& settings, WatermarkListEntry* e) {
+  if (!e) return;
+  const auto TextOr = [](const u16string& text, const char16_t* fallback) { return text.empty() ? u16string(fallback) : text; };
+  const WatermarkTokens tokens([this](UINT id, u16string& text) {
+    char16_t buffer[256] = {};
+    if (!resourceModule() || LoadStringForUILanguage(resourceModule(), id, buffer, 256) <= 0) return false;
+    text = buffer;
+    return true;
+  });
+  settings.SetText(JXOffset::WatermarkName, JXOffset::WatermarkUnits, e->name);
+  u16string text = e->text;
+  if (IsUserNameWatermark(e->name.c_str())) {
+    GetCurrentUserName(text);
+  } else if (tokens.IsComputerNameToken(e->name.c_str())) {
+    char16_t computer[260] = {};
+    text = GetComputerNameString(computer, 260) ? u16string(computer) : u16string();
+  } else if (tokens.IsDateTimeToken(e->name.c_str())) {
+    char16_t when[256] = {};
+    FormatCurrentDateTime(int(settings.U32(JXOffset::WatermarkDateFormat)), int(settings.U32(JXOffset::WatermarkTimeFormat)), when, 256);
+    text = when;
+  } else if (tokens.IsPageNumberToken(e->name.c_str())) {
+    // The placeholders the print path fills in: 7547 is the page number's,
+    // 7546 the document name's, as everywhere else a watermark text is made.
+    text = TextOr(LoadUiText(resourceModule(), 7547), u"#PageNumber");
+  } else if (tokens.IsDocumentNameToken(e->name.c_str())) {
+    text = TextOr(LoadUiText(resourceModule(), 7546), u"%DocumentName");
+  }
+  settings.SetText(JXOffset::WatermarkText, JXOffset::WatermarkUnits, text);
+  settings.SetText(JXOffset::WatermarkFont, 255, e->fontName);
+  if (e->angleMode == 0) e->angle = diagonalAngle;
+  settings.SetI32(JXOffset::WatermarkAngle, e->angle);
+  settings.SetI32(JXOffset::WatermarkFontSize, e->fontSize);
+  settings.SetI32(JXOffset::WatermarkAngleMode, e->angleMode);
+  settings.SetI32(JXOffset::WatermarkShade, e->shadeLevel);
+  settings.SetI32(JXOffset::WatermarkFontStyle, e->fontStyle);
+  settings.SetI32(JXOffset::WatermarkColorIndex, e->color);
+  settings.SetI32(JXOffset::WatermarkId, e->stringId);
+  settings.SetI32(JXOffset::WatermarkDateFormat, e->dateFormat);
+  settings.SetI32(JXOffset::WatermarkTimeFormat, e->timeFormat);
+  settings.SetText(JXOffset::WatermarkImagePath, JXOffset::WatermarkUnits, e->imagePath);
+  settings.SetI32(JXOffset::WatermarkPosition, e->position);
+  settings.SetI32(JXOffset::WatermarkImageFlag, e->isImage);
+  const int32_t image[6] = {e->imageX, e->imageY, e->scale, e->lightness, e->layering, e->positioning};
+  for (int i = 0; i < 6; ++i) settings.SetI32(JXOffset::WatermarkImageValues + 4 * size_t(i), image[i]);
 }
 
 void CWaterMarkDlg::BuildBuiltInWatermarks(IJXCoreUIHelper* core) {

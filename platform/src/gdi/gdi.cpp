@@ -1253,8 +1253,10 @@ int WINAPI StartPage(HDC hdc) {
   if (dc->emf) {
     if (!dc->emf->StartPage()) return SP_ERROR;
     const GDIINFO& g = dc->device->GdiInfo();
+    // A spooled page's frame is the surface the job draws on: the printable
+    // area, where the device's page plays it back.
     dc->page = std::make_unique<platform::emf::PageRecorder>(
-        SIZEL{g.szlPhysSize.cx, g.szlPhysSize.cy},
+        SIZEL{static_cast<LONG>(g.ulHorzRes), static_cast<LONG>(g.ulVertRes)},
         SIZEL{static_cast<LONG>(g.ulHorzSize), static_cast<LONG>(g.ulVertSize)},
         static_cast<LONG>(g.ulLogPixelsX), static_cast<LONG>(g.ulLogPixelsY), dc->emf.get());
     dc->pageBase = static_cast<int>(dc->saved.size());

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "gdi_internal.h"
 #include "platform/text.h"
@@ -44,11 +46,13 @@ Coverage SpacedText(const LOGFONTW& lf, double scale, cairo_font_face_t* face, c
     if (place < 0 || place >= out.width) continue;
     Coverage one = RenderText(lf, scale, face, text.substr(i, 1));
     const LONG left = static_cast<LONG>(place);
-    for (LONG y = 0; y < one.height && y < out.height; ++y)
-      for (LONG x = 0; x < one.width && left + x < out.width; ++x) {
-        BYTE& d = out.alpha[static_cast<size_t>(y) * out.stride + left + x];
-        d = std::max(d, one.alpha[static_cast<size_t>(y) * one.stride + x]);
-      }
+    const LONG columns = std::min(one.width, out.width - left), rows = std::min(one.height, out.height);
+    for (LONG y = 0; y < rows; ++y) {
+      const BYTE* from = one.alpha.data() + static_cast<size_t>(y) * one.stride;
+      BYTE* to = out.alpha.data() + static_cast<size_t>(y) * out.stride + left;
+      for (LONG x = 0; x < columns; ++x)
+        if (from[x] > to[x]) to[x] = from[x];
+    }
   }
   return out;
 }
@@ -108,6 +112,47 @@ Linear WorldGlyphs(double degrees, const XFORM& xf, double scale) {
                 (e.m21 * xf.eM11 + e.m22 * xf.eM21) * k, (e.m21 * xf.eM12 + e.m22 * xf.eM22) * k};
 }
 
+// A text's glyph coverage and its font's metrics.
+struct Glyphs {
+  Coverage coverage;
+  Metrics metrics;
+};
+
+// The glyphs of a text in a font at a scale, kept for the few texts drawn
+// last: a banded page draws each of its texts again for every band, and a
+// poster its page for every tile.
+std::shared_ptr<const Glyphs> TextGlyphs(const LOGFONTW& lf, double scale, const std::u16string& text,
+                                         const std::vector<INT>& dx) {
+  struct Key {
+    LOGFONTW font;
+    double scale;
+    std::u16string text;
+    std::vector<INT> dx;
+    bool operator==(const Key& o) const {
+      return std::memcmp(&font, &o.font, sizeof font) == 0 && scale == o.scale && text == o.text && dx == o.dx;
+    }
+  };
+  constexpr size_t kKept = 16, kLargest = size_t{32} << 20;
+  thread_local std::vector<std::pair<Key, std::shared_ptr<const Glyphs>>> recent;
+  Key key{lf, scale, text, dx};
+  for (size_t i = 0; i < recent.size(); ++i)
+    if (recent[i].first == key) {
+      std::shared_ptr<const Glyphs> hit = recent[i].second;
+      if (i) std::rotate(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(i), recent.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return hit;
+    }
+  auto made = std::make_shared<Glyphs>();
+  cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
+  made->coverage = dx.empty() ? RenderText(lf, scale, face, text) : SpacedText(lf, scale, face, text, dx);
+  made->metrics = FontMetrics(lf, scale, face);
+  if (face) cairo_font_face_destroy(face);
+  if (made->coverage.alpha.size() <= kLargest) {
+    recent.insert(recent.begin(), {std::move(key), made});
+    if (recent.size() > kKept) recent.pop_back();
+  }
+  return made;
+}
+
 }  // namespace
 
 bool DrawText(Dc* dc, Canvas& canvas, const GdiCall& call) {
@@ -127,18 +172,17 @@ bool DrawText(Dc* dc, Canvas& canvas, const GdiCall& call) {
     if (call.options & ETO_CLIPPED) clip = clip ? Intersect(*clip, r) : r;
   }
   if (call.text.empty()) return ok;
-  cairo_font_face_t* face = IsTestFont(lf) ? nullptr : FontFace(lf);
-  Coverage cov = call.dx.empty() ? RenderText(lf, scale, face, call.text)
-                                 : SpacedText(lf, scale, face, call.text, call.dx);
-  const Metrics m = FontMetrics(lf, scale, face);
-  if (face) cairo_font_face_destroy(face);
+  const std::shared_ptr<const Glyphs> glyphs = TextGlyphs(lf, scale, call.text, call.dx);
+  const Coverage* cov = &glyphs->coverage;
+  Coverage warped;
+  const Metrics m = glyphs->metrics;
 
   // Where the reference point sits in the unturned box.
   UINT horizontal = st.textAlign & TA_CENTER;
   if ((st.layout & LAYOUT_RTL) && horizontal != TA_CENTER) horizontal = horizontal == TA_RIGHT ? TA_LEFT : TA_RIGHT;
-  const double ax = horizontal == TA_RIGHT ? cov.width : horizontal == TA_CENTER ? cov.width / 2.0 : 0.0;
+  const double ax = horizontal == TA_RIGHT ? cov->width : horizontal == TA_CENTER ? cov->width / 2.0 : 0.0;
   const UINT vertical = st.textAlign & TA_BASELINE;
-  const double ay = vertical == TA_BASELINE ? m.ascent : vertical == TA_BOTTOM ? cov.height : 0.0;
+  const double ay = vertical == TA_BASELINE ? m.ascent : vertical == TA_BOTTOM ? cov->height : 0.0;
   const bool useCurrent = (st.textAlign & TA_UPDATECP) != 0;
   const POINT logical = useCurrent ? st.current : POINT{call.x, call.y};
   const POINT at = Apply(xf, logical.x, logical.y);
@@ -151,18 +195,19 @@ bool DrawText(Dc* dc, Canvas& canvas, const GdiCall& call) {
   POINT topLeft;
   if (!world && std::fmod(std::abs(degrees), 360.0) == 0) {
     topLeft = POINT{at.x - static_cast<LONG>(std::lround(ax)), at.y - static_cast<LONG>(std::lround(ay))};
-    bounds = RECT{topLeft.x, topLeft.y, topLeft.x + cov.width, topLeft.y + cov.height};
+    bounds = RECT{topLeft.x, topLeft.y, topLeft.x + cov->width, topLeft.y + cov->height};
     if (st.bkMode == OPAQUE && !(ext && (call.options & ETO_OPAQUE))) {
       const RECT fill = clip ? Intersect(bounds, *clip) : bounds;
       if (fill.left < fill.right && fill.top < fill.bottom) canvas.Fill(fill, st.bkColor);
     }
   } else {
     POINT offset;
-    cov = Warp(cov, world ? WorldGlyphs(degrees, st.xf, scale) : Escapement(degrees), ax, ay, &offset);
+    warped = Warp(*cov, world ? WorldGlyphs(degrees, st.xf, scale) : Escapement(degrees), ax, ay, &offset);
+    cov = &warped;
     topLeft = POINT{at.x + offset.x, at.y + offset.y};
-    bounds = RECT{topLeft.x, topLeft.y, topLeft.x + cov.width, topLeft.y + cov.height};
+    bounds = RECT{topLeft.x, topLeft.y, topLeft.x + cov->width, topLeft.y + cov->height};
   }
-  ok = canvas.Text(call.text, bounds, st.textColor, cov, topLeft, clip) && ok;
+  ok = canvas.Text(call.text, bounds, st.textColor, *cov, topLeft, clip) && ok;
   if (useCurrent) {
     // The current position moves along the line by the text's advance.
     const double rad = degrees * M_PI / 180.0;

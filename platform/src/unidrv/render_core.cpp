@@ -298,6 +298,7 @@ class Device final : public UnidrvDevice {
   void Close();
   BOOL CoreStartPageImpl();
   BOOL CoreSendPageImpl();
+  RasterPage SheetOfPage() const;
   BOOL CoreEndDocImpl(ULONG fl);
   ULONG CoreEscapeImpl(ULONG iEsc, ULONG cjIn, PVOID pvIn);
   void ClearPage(bool allocate);
@@ -488,6 +489,21 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
 }
 
 bool Device::EnablePdev() {
+  // The plug-in's printable area (origin and size in device pixels), asked
+  // first: the plug-in lays out its pages on the area it is enabled with.
+  if (plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("GetPDEVAdjustment")) == S_OK) {
+    LONG margins[4] = {};
+    BOOL done = FALSE;
+    if (plugin2_->GetPDEVAdjustment(&devobj_, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, sizeof(margins),
+                                    &done) == S_OK &&
+        done && margins[0] >= 0 && margins[1] >= 0) {
+      gdiInfo_.ptlPhysOffset = POINTL{margins[0], margins[1]};
+      if (margins[2] > 0 && margins[3] > 0) {
+        gdiInfo_.ulHorzRes = static_cast<ULONG>(margins[2]);
+        gdiInfo_.ulVertRes = static_cast<ULONG>(margins[3]);
+      }
+    }
+  }
   PDEVOEM pdevOem = nullptr;
   std::u16string name = printerName_;
   HRESULT hr = plugin_->EnablePDEV(&devobj_, name.data(), 0, nullptr, sizeof(GDIINFO), &gdiInfo_, sizeof(DEVINFO),
@@ -499,20 +515,6 @@ bool Device::EnablePdev() {
   if (gdiInfo_.cBitsPixel == 8) {
     greyPage_ = true;
     devInfo_.iDitherFormat = BMF_8BPP;
-  }
-  if (plugin2_ && plugin_->GetImplementedMethod(const_cast<PSTR>("GetPDEVAdjustment")) == S_OK) {
-    LONG margins[4] = {};
-    BOOL done = FALSE;
-    if (plugin2_->GetPDEVAdjustment(&devobj_, PDEV_ADJUST_IMAGEABLE_ORIGIN_AREA_TYPE, margins, sizeof(margins),
-                                    &done) == S_OK &&
-        done) {
-      // The plug-in's printable area: origin and size in device pixels.
-      gdiInfo_.ptlPhysOffset = POINTL{margins[0], margins[1]};
-      if (margins[2] > 0 && margins[3] > 0) {
-        gdiInfo_.ulHorzRes = static_cast<ULONG>(margins[2]);
-        gdiInfo_.ulVertRes = static_cast<ULONG>(margins[3]);
-      }
-    }
   }
   return true;
 }
@@ -745,16 +747,45 @@ void Device::FillDeviceInfo() {
   // only turns the surface the job draws on.
   sheetW_ = paperW_;
   sheetH_ = paperH_;
-  if (selections_["Orientation"] == "LANDSCAPE_CC270") std::swap(paperW_, paperH_);
-  LONG pixelsX = static_cast<LONG>(static_cast<int64_t>(paperW_) * dpiX_ / kMasterUnits);
-  LONG pixelsY = static_cast<LONG>(static_cast<int64_t>(paperH_) * dpiY_ / kMasterUnits);
+  // The part of the sheet the device prints on: the whole sheet unless the
+  // paper names a printable area inside it.
+  LONG areaW = paperW_, areaH = paperH_, originX = 0, originY = 0;
+  if (ParsePair(attribute("PaperSize", "PrintableArea"), &x, &y) && x > 0 && y > 0 && x <= paperW_ &&
+      y <= paperH_) {
+    areaW = x;
+    areaH = y;
+    if (ParsePair(attribute("PaperSize", "PrintableOrigin"), &x, &y) && x >= 0 && y >= 0 && x + areaW <= paperW_ &&
+        y + areaH <= paperH_) {
+      originX = x;
+      originY = y;
+    } else {
+      originX = (paperW_ - areaW) / 2;
+      originY = (paperH_ - areaH) / 2;
+    }
+  }
+  if (selections_["Orientation"] == "LANDSCAPE_CC270") {
+    // Turned a quarter: the sheet's left margin becomes the page's top one.
+    const LONG bottom = paperH_ - originY - areaH;
+    std::swap(paperW_, paperH_);
+    std::swap(areaW, areaH);
+    originY = originX;
+    originX = bottom;
+  }
+  const auto pixels = [](LONG master, LONG dpi) {
+    return static_cast<LONG>(static_cast<int64_t>(master) * dpi / kMasterUnits);
+  };
+  LONG pixelsX = pixels(paperW_, dpiX_);
+  LONG pixelsY = pixels(paperH_, dpiY_);
+  const LONG offsetX = pixels(originX, dpiX_), offsetY = pixels(originY, dpiY_);
+  const LONG printableX = std::min(pixels(areaW, dpiX_), pixelsX - offsetX);
+  const LONG printableY = std::min(pixels(areaH, dpiY_), pixelsY - offsetY);
 
   gdiInfo_.ulVersion = 0x5000;
   gdiInfo_.ulTechnology = DT_RASPRINTER;
-  gdiInfo_.ulHorzSize = static_cast<ULONG>(paperW_ * 254 / (kMasterUnits * 10));
-  gdiInfo_.ulVertSize = static_cast<ULONG>(paperH_ * 254 / (kMasterUnits * 10));
-  gdiInfo_.ulHorzRes = static_cast<ULONG>(pixelsX);
-  gdiInfo_.ulVertRes = static_cast<ULONG>(pixelsY);
+  gdiInfo_.ulHorzSize = static_cast<ULONG>(areaW * 254 / (kMasterUnits * 10));
+  gdiInfo_.ulVertSize = static_cast<ULONG>(areaH * 254 / (kMasterUnits * 10));
+  gdiInfo_.ulHorzRes = static_cast<ULONG>(printableX);
+  gdiInfo_.ulVertRes = static_cast<ULONG>(printableY);
   // A monochrome job draws on a grey page. A colour mode whose planes and
   // bits a pixel are both 0 says that the plug-in sends the raster itself,
   // so the core leaves its own picture of the page out.
@@ -769,7 +800,7 @@ void Device::FillDeviceInfo() {
   gdiInfo_.ulAspectX = static_cast<ULONG>(dpiY_);
   gdiInfo_.ulAspectY = static_cast<ULONG>(dpiX_);
   gdiInfo_.ulAspectXY = static_cast<ULONG>(std::lround(std::sqrt(double(dpiX_) * dpiX_ + double(dpiY_) * dpiY_)));
-  gdiInfo_.ptlPhysOffset = POINTL{0, 0};
+  gdiInfo_.ptlPhysOffset = POINTL{offsetX, offsetY};
   gdiInfo_.szlPhysSize = SIZEL{pixelsX, pixelsY};
   gdiInfo_.ulDevicePelsDPI = static_cast<ULONG>(dpiX_);
   devInfo_.flGraphicsCaps = GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_OPAQUERECT;
@@ -802,7 +833,9 @@ void Device::ClearPage(bool allocate) {
   band_ = RasterPage{};
   banding_ = false;
   bandTop_ = bandRows_ = 0;
-  const LONG width = gdiInfo_.szlPhysSize.cx, height = gdiInfo_.szlPhysSize.cy;
+  // The page a job draws on is the printable area; its origin is the
+  // area's top left corner, as an application's coordinates are.
+  const LONG width = static_cast<LONG>(gdiInfo_.ulHorzRes), height = static_cast<LONG>(gdiInfo_.ulVertRes);
   const LONG bytes = greyPage_ ? 1 : 3;
   const LONG stride = (width * bytes + 3) & ~3;
   const size_t pageBytes = static_cast<size_t>(std::max<LONG>(stride, 0)) * static_cast<size_t>(std::max<LONG>(height, 0));
@@ -1023,7 +1056,7 @@ BOOL Device::CoreSendPageImpl() {
   // Nothing on the device makes the copies of a plain page, so each page
   // is sent as often as the job asks.
   if (!pluginSendsRaster_) {
-    std::vector<BYTE> png = EncodeRasterPng(page_, dpiX_);
+    std::vector<BYTE> png = EncodeRasterPng(SheetOfPage(), dpiX_);
     const DEVMODEW* dm = devobj_.pPublicDM;
     int copies = !plugin_ && dm && (dm->dmFields & DM_COPIES) && dm->dmCopies > 1 ? dm->dmCopies : 1;
     for (int i = 0; i < copies; ++i)
@@ -1031,6 +1064,27 @@ BOOL Device::CoreSendPageImpl() {
   }
   SendCommands(3);  // PAGE_FINISH
   return TRUE;
+}
+
+RasterPage Device::SheetOfPage() const {
+  // The device's picture is of the whole sheet: the page drawn on the
+  // printable area stands at that area's origin, the margins white.
+  const LONG width = gdiInfo_.szlPhysSize.cx, height = gdiInfo_.szlPhysSize.cy;
+  const LONG ox = gdiInfo_.ptlPhysOffset.x, oy = gdiInfo_.ptlPhysOffset.y;
+  if ((ox == 0 && oy == 0 && width == page_.width && height == page_.height) || page_.bits.empty() || width <= 0 ||
+      height <= 0 || ox < 0 || oy < 0 || ox + page_.width > width || oy + page_.height > height)
+    return page_;
+  RasterPage sheet;
+  sheet.width = width;
+  sheet.height = height;
+  sheet.bytesPerPixel = page_.bytesPerPixel;
+  sheet.stride = (width * page_.bytesPerPixel + 3) & ~3;
+  sheet.bits.assign(static_cast<size_t>(sheet.stride) * static_cast<size_t>(height), 0xFF);
+  const size_t rowBytes = static_cast<size_t>(page_.width) * static_cast<size_t>(page_.bytesPerPixel);
+  for (LONG y = 0; y < page_.height; ++y)
+    std::memcpy(sheet.bits.data() + static_cast<size_t>(y + oy) * sheet.stride + static_cast<size_t>(ox) * sheet.bytesPerPixel,
+                page_.bits.data() + static_cast<size_t>(y) * page_.stride, rowBytes);
+  return sheet;
 }
 
 void Device::DrawBand(LONG top) {

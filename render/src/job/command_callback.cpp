@@ -159,7 +159,7 @@ void WriteEdgeToEdge(PDEVOBJ pdevobj, RenderPDEV* pdev) {
   if (lstrcmpiA(edge.c_str(), "FALSE") == 0 || lstrcmpiA(support.c_str(), "Disabled") == 0 ||
       RenderPrintContractLevel(pdevobj->hPrinter) != 2)
     WriteText(pdevobj, "@PJL SET EDGETOEDGE=NO\n");
-  else if (lstrcmpiA(edge.c_str(), "TRUE") == 0 && lstrcmpiA(support.c_str(), "Enabled") == 0)
+  else if (EdgeToEdgeChosen(pdevobj))
     WriteText(pdevobj, "@PJL SET EDGETOEDGE=YES\n");
   else
     WriteText(pdevobj, "\n");
@@ -172,6 +172,13 @@ void WriteJobEnd(PDEVOBJ pdevobj, RenderPDEV* pdev) {
 }
 
 }  // namespace
+
+bool EdgeToEdgeChosen(PDEVOBJ pdevobj) {
+  std::string edge, support;
+  return pdevobj && ReadDriverOption(pdevobj, "EdgeToEdge_PC", &edge) &&
+         ReadDriverOption(pdevobj, "EdgeToEdgeSupport_PC", &support) && lstrcmpiA(edge.c_str(), "TRUE") == 0 &&
+         lstrcmpiA(support.c_str(), "Enabled") == 0 && RenderPrintContractLevel(pdevobj->hPrinter) == 2;
+}
 
 INT RenderCommandCallback(PDEVOBJ pdevobj, DWORD id, DWORD, PDWORD) {
   RenderPDEV* pdev = PdevOf(pdevobj);

@@ -708,7 +708,15 @@ bool PageRasterStream::AddBand(PDEVOBJ pdevobj, const SURFOBJ* band) {
   if (!started_ || !pdevobj || !RasterSurfaceUsable(band) || band->sizlBitmap.cx != width_ ||
       (band->iBitmapFormat == BMF_8BPP) != grey_ || band->sizlBitmap.cy > height_ - rowsIn_)
     return false;
-  PclXlWriter* w = OpenWriter(pdevobj, PclXlWriter::kImageCapacity);
+  // One writer for the whole image: a page comes in many bands, and a
+  // picture-sized buffer made for each of them costs more than the band.
+  // Each band's bytes reach the spool before the band is over, ahead of
+  // what the next band's drawing writes.
+  if (!writer_ || writerDevice_ != pdevobj) {
+    writer_.reset(OpenWriter(pdevobj, PclXlWriter::kImageCapacity), [](PclXlWriter* w) { PclXlWriter::Close(w); });
+    writerDevice_ = pdevobj;
+  }
+  PclXlWriter* w = writer_.get();
   if (!w) return false;
   const auto* scan0 = static_cast<const uint8_t*>(band->pvScan0);
   for (LONG y = 0; y < band->sizlBitmap.cy; ++y) {
@@ -736,9 +744,8 @@ bool PageRasterStream::AddBand(PDEVOBJ pdevobj, const SURFOBJ* band) {
     if (rowsIn_ - blockTop_ == kBlockRows || rowsIn_ == height_) WriteBlock(w);
   }
   if (rowsIn_ == height_) PclXlWriter::PutOperator(w, PclXlOp::EndImage);
-  const bool written = w->errorCode == 0;
-  PclXlWriter::Close(w);
-  if (!written) ok_ = false;
+  PclXlWriter::Flush(w);
+  if (w->errorCode != 0) ok_ = false;
   return ok_;
 }
 

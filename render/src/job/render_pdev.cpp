@@ -495,7 +495,7 @@ HRESULT EnableRenderPdev(PDEVOBJ pdevobj, IPrintOemDriverUni* driver, RenderPdev
     zlib.PackTo(area, settings.data());
 
   if (!result) return fail(ERROR_INVALID_DATA);
-  if (gdiInfo) pdev->pageSurfaceHeight = gdiInfo->szlPhysSize.cy;
+  if (gdiInfo) pdev->pageSurfaceHeight = static_cast<LONG>(gdiInfo->ulVertRes);
   if (out) *out = pdev;
   return S_OK;
 }

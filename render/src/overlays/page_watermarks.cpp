@@ -583,14 +583,14 @@ int WritePageWatermarks(PclXlWriter* writer, RenderPDEV* pdev, BYTE* settings, i
   q.pagesPerSheet = n;
   q.downloadAgain = flags.pageNumber || tokens.IsPageNumberToken(name.c_str());
 
-  // Stamps sit on the cell at their position, measured from the sheet's
-  // edges: their reference is half the margin around the printable area.
+  // The watermark is drawn on the sheet (its own page default), the cells
+  // on the printable area: every watermark, a stamp at its position or a
+  // text across the cell, is carried by the printable area's offset on the
+  // sheet, half the margin around it.
   const int32_t position = s.I32(Wm::Position);
   q.stamp = flags.dateStamp || flags.documentStamp || (position != 0 && position != 5);
-  if (q.stamp) {
-    q.referenceX = (sw - pw) / 2;
-    q.referenceY = (sh - ph) / 2;
-  }
+  q.referenceX = (sw - pw) / 2;
+  q.referenceY = (sh - ph) / 2;
   WatermarkStampInputs& at = q.placement;
   at.left = q.subPage[0], at.top = q.subPage[1], at.right = q.subPage[2], at.bottom = q.subPage[3];
   at.sheetWidth = sw, at.sheetHeight = sh;

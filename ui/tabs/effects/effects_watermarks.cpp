@@ -111,47 +111,7 @@ void CJXEffectsTab::CopySelectedWatermark(HWND combo, PageContext* context) {
   WatermarkListEntry* e = watermarks_.FindWatermark(chosen);
   if (!e || (e->flags & WM_ENTRY_SHADOWED)) return;
   JXBlock w = Working(context);
-  const WatermarkTokens tokens([this](UINT id, u16string& text) {
-    char16_t buffer[256] = {};
-    if (!resourceModule() || LoadStringForUILanguage(resourceModule(), id, buffer, 256) <= 0) return false;
-    text = buffer;
-    return true;
-  });
-  w.SetText(F::kWatermarkName, F::kWatermarkUnits, e->name);
-  u16string text = e->text;
-  if (IsUserNameWatermark(e->name.c_str())) {
-    GetCurrentUserName(text);
-  } else if (tokens.IsComputerNameToken(e->name.c_str())) {
-    char16_t computer[260] = {};
-    text = GetComputerNameString(computer, 260) ? u16string(computer) : u16string();
-  } else if (tokens.IsDateTimeToken(e->name.c_str())) {
-    char16_t when[256] = {};
-    FormatCurrentDateTime(int(w.U32(F::kDateFormat)), int(w.U32(F::kTimeFormat)), when, 256);
-    text = when;
-  } else if (tokens.IsPageNumberToken(e->name.c_str())) {
-    // The placeholders the print path fills in: 7547 is the page number's,
-    // 7546 the document name's, as everywhere else a watermark text is made.
-    text = LoadText(resourceModule(), 7547, u"#PageNumber");
-  } else if (tokens.IsDocumentNameToken(e->name.c_str())) {
-    text = LoadText(resourceModule(), 7546, u"%DocumentName");
-  }
-  w.SetText(F::kWatermarkText, F::kWatermarkUnits, text);
-  w.SetText(F::kWatermarkFont, 255, e->fontName);
-  if (e->angleMode == 0) e->angle = watermarks_.diagonalAngle;
-  w.SetI32(F::kAngle, e->angle);
-  w.SetI32(F::kFontSize, e->fontSize);
-  w.SetI32(F::kAngleKind, e->angleMode);
-  w.SetI32(F::kShade, e->shadeLevel);
-  w.SetI32(F::kStyle, e->fontStyle);
-  w.SetI32(F::kColor, e->color);
-  w.SetI32(F::kStringId, e->stringId);
-  w.SetI32(F::kDateFormat, e->dateFormat);
-  w.SetI32(F::kTimeFormat, e->timeFormat);
-  w.SetText(F::kImagePath, F::kWatermarkUnits, e->imagePath);
-  w.SetI32(F::kImageFlag1, e->position);
-  w.SetI32(F::kImageFlag2, e->isImage);
-  const int32_t image[6] = {e->imageX, e->imageY, e->scale, e->lightness, e->layering, e->positioning};
-  for (int i = 0; i < 6; ++i) w.SetI32(F::kImageValues + 4 * size_t(i), image[i]);
+  watermarks_.WriteChosenWatermark(w, e);
 }
 
 void CJXEffectsTab::LocalizeWatermarkSettings(PageContext* context) {

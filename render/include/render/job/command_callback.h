@@ -10,6 +10,11 @@
 // A missing PDEV or public DEVMODE sets ERROR_INVALID_DATA and writes nothing.
 INT RenderCommandCallback(PDEVOBJ pdevobj, DWORD callbackId, DWORD paramCount, PDWORD params);
 
+// Whether the job prints edge to edge: the device keeps the print contract
+// and its description's edge-to-edge option is on where the device supports
+// it. The job's PJL says so, and the page then reaches the sheet's edges.
+bool EdgeToEdgeChosen(PDEVOBJ pdevobj);
+
 // The job-opening text: the language exit and the PJL prefix line.
 inline constexpr char kJobOpening[] = "\x1b%-12345X@PJL \n";
 

@@ -100,6 +100,8 @@ class PageRasterStream {
   std::vector<uint8_t> pending_;  // the rows of the block being filled, each padded to four bytes
   std::vector<uint8_t> flipped_, scratch_, block_;
   std::shared_ptr<CompressionMethodDeltaRow> coder_;
+  std::shared_ptr<PclXlWriter> writer_;  // the image's writer, empty between bands
+  PDEVOBJ writerDevice_ = nullptr;
 };
 
 // The page end: PageCopies with `copies`, then EndPage.

@@ -175,6 +175,14 @@ class CWaterMarkDlg : public CJXUtility {
   // The built-in list of a queue without a pool: the built-ins and the
   // none entry.
   void BuildBuiltInWatermarks(IJXCoreUIHelper* core);
+  // The built-in watermark of that name (English or in the UI language) as
+  // the list offers it to a queue of that PDL type; false for any other name.
+  bool FindBuiltin(const std::u16string& name, DWORD pdl, WatermarkListEntry* out);
+  // The entry into the settings as the chosen watermark: its name, the text
+  // it prints (the user's or the computer's name, the date and time now, or
+  // the placeholder the job fills with the page number or document name),
+  // its font, angle, size, shading, colour and picture values.
+  void WriteChosenWatermark(JXBlock& settings, WatermarkListEntry* e);
   // The completion of a list read from the pool: the first ten entries that
   // are the built-ins take their built-in values in the UI language, and the
   // none entry the pool's first value when that is the none entry.
