@@ -556,6 +556,31 @@ bool CWaterMarkDlg::FindBuiltin(const u16string& name, DWORD pdl, WatermarkListE
   return false;
 }
 
+namespace {
+
+// What an entry makes of a watermark besides its name and text: face, angle,
+// size, shade, style, colour, stamp formats, place and picture.
+void WriteWatermarkLook(const WatermarkListEntry& e, JXBlock& block) {
+  namespace o = JXOffset;
+  block.SetText(o::WatermarkFont, 255, e.fontName);
+  block.SetI32(o::WatermarkAngle, e.angle);
+  block.SetI32(o::WatermarkFontSize, e.fontSize);
+  block.SetI32(o::WatermarkAngleMode, e.angleMode);
+  block.SetI32(o::WatermarkShade, e.shadeLevel);
+  block.SetI32(o::WatermarkFontStyle, e.fontStyle);
+  block.SetI32(o::WatermarkColorIndex, e.color);
+  block.SetI32(o::WatermarkId, e.stringId);
+  block.SetI32(o::WatermarkDateFormat, e.dateFormat);
+  block.SetI32(o::WatermarkTimeFormat, e.timeFormat);
+  block.SetI32(o::WatermarkPosition, e.position);
+  block.SetI32(o::WatermarkImageFlag, e.isImage);
+  block.SetText(o::WatermarkImagePath, o::WatermarkUnits, e.imagePath);
+  const int32_t image[6] = {e.imageX, e.imageY, e.scale, e.lightness, e.layering, e.positioning};
+  for (size_t i = 0; i < 6; ++i) block.SetI32(o::WatermarkImageValues + 4 * i, image[i]);
+}
+
+}  // namespace
+
 void CWaterMarkDlg::WriteChosenWatermark(JXBlock& settings, WatermarkListEntry* e) {
   if (!e) return;
   const auto TextOr = [](const u16string& text, const char16_t* fallback) { return text.empty() ? u16string(fallback) : text; };
@@ -584,22 +609,8 @@ void CWaterMarkDlg::WriteChosenWatermark(JXBlock& settings, WatermarkListEntry* 
     text = TextOr(LoadUiText(resourceModule(), 7546), u"%DocumentName");
   }
   settings.SetText(JXOffset::WatermarkText, JXOffset::WatermarkUnits, text);
-  settings.SetText(JXOffset::WatermarkFont, 255, e->fontName);
   if (e->angleMode == 0) e->angle = diagonalAngle;
-  settings.SetI32(JXOffset::WatermarkAngle, e->angle);
-  settings.SetI32(JXOffset::WatermarkFontSize, e->fontSize);
-  settings.SetI32(JXOffset::WatermarkAngleMode, e->angleMode);
-  settings.SetI32(JXOffset::WatermarkShade, e->shadeLevel);
-  settings.SetI32(JXOffset::WatermarkFontStyle, e->fontStyle);
-  settings.SetI32(JXOffset::WatermarkColorIndex, e->color);
-  settings.SetI32(JXOffset::WatermarkId, e->stringId);
-  settings.SetI32(JXOffset::WatermarkDateFormat, e->dateFormat);
-  settings.SetI32(JXOffset::WatermarkTimeFormat, e->timeFormat);
-  settings.SetText(JXOffset::WatermarkImagePath, JXOffset::WatermarkUnits, e->imagePath);
-  settings.SetI32(JXOffset::WatermarkPosition, e->position);
-  settings.SetI32(JXOffset::WatermarkImageFlag, e->isImage);
-  const int32_t image[6] = {e->imageX, e->imageY, e->scale, e->lightness, e->layering, e->positioning};
-  for (int i = 0; i < 6; ++i) settings.SetI32(JXOffset::WatermarkImageValues + 4 * size_t(i), image[i]);
+  WriteWatermarkLook(*e, settings);
 }
 
 void CWaterMarkDlg::BuildBuiltInWatermarks(IJXCoreUIHelper* core) {
@@ -611,22 +622,8 @@ void CopyWatermarkEntryToBlock(const WatermarkListEntry& e, JXBlock& block) {
   namespace o = JXOffset;
   block.SetText(o::WatermarkName, o::WatermarkUnits, e.name);
   block.SetText(o::WatermarkText, o::WatermarkUnits, e.text);
-  block.SetText(o::WatermarkFont, 255, e.fontName);
-  block.SetI32(o::WatermarkAngle, e.angle);
-  block.SetI32(o::WatermarkFontSize, e.fontSize);
-  block.SetI32(o::WatermarkAngleMode, e.angleMode);
-  block.SetI32(o::WatermarkShade, e.shadeLevel);
-  block.SetI32(o::WatermarkFontStyle, e.fontStyle);
-  block.SetI32(o::WatermarkColorIndex, e.color);
-  block.SetI32(o::WatermarkId, e.stringId);
-  block.SetI32(o::WatermarkDateFormat, e.dateFormat);
-  block.SetI32(o::WatermarkTimeFormat, e.timeFormat);
-  block.SetI32(o::WatermarkPosition, e.position);
   block.SetText(o::WatermarkFormat, o::WatermarkUnits, e.position == 0 ? std::u16string() : e.formatText);
-  block.SetI32(o::WatermarkImageFlag, e.isImage);
-  block.SetText(o::WatermarkImagePath, o::WatermarkUnits, e.imagePath);
-  const int32_t image[6] = {e.imageX, e.imageY, e.scale, e.lightness, e.layering, e.positioning};
-  for (size_t i = 0; i < 6; ++i) block.SetI32(o::WatermarkImageValues + 4 * i, image[i]);
+  WriteWatermarkLook(e, block);
 }
 
 void CWaterMarkDlg::EnsureNoneEntry() {
