@@ -21,6 +21,15 @@ inline std::string HostCommand(const std::string& root) {
   return "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + root + "' ";
 }
 
+// The `printer add` arguments of a queue `name` of one of the family's
+// models: `driver` on a parallel port through the package's print
+// processor, or the class driver on FILE: when `driver` is null.
+inline std::string ModelQueueAddArgs(const std::string& name, const char* driver) {
+  return "printer add " + name +
+         (driver ? std::string(" --driver '") + driver + "' --port LPT1: --print-processor tovproc"
+                 : std::string(" --port FILE:"));
+}
+
 // The bytes of the job file (.prn) in the folder of the port `port` (its
 // folder name, "FILE_" or "LPT1_") under `root`; empty when there is none.
 inline std::string PortJob(const std::string& root, const std::string& port) {

@@ -92,9 +92,7 @@ tovtest::TempRoot* PaperQualityLayoutHost::root_ = nullptr;
 TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
   const Model m = GetParam();
   const std::string host = tovtest::HostCommand(root_->path());
-  const std::string add = std::string("printer add ") + m.name +
-                          (m.driver ? std::string(" --driver '") + m.driver + "' --port LPT1: --print-processor tovproc"
-                                    : std::string(" --port FILE:"));
+  const std::string add = tovtest::ModelQueueAddArgs(m.name, m.driver);
   ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
   const std::string base = root_->path() + "/" + m.name;
   std::ofstream(base + ".ui") << "sheet caption~\"" << m.name << "\" : page \"Paper/Quality\"; dump; click IDCANCEL\n";

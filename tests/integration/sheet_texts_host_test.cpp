@@ -101,9 +101,7 @@ tovtest::TempRoot* SheetTextsHost::root_ = nullptr;
 TEST_P(SheetTextsHost, NoBareKeywordAndNoEmptyList) {
   const Queue q = GetParam();
   const std::string host = tovtest::HostCommand(root_->path());
-  const std::string add = std::string("printer add ") + q.name +
-                          (q.driver ? std::string(" --driver '") + q.driver + "' --port LPT1: --print-processor tovproc"
-                                    : std::string(" --port FILE:"));
+  const std::string add = tovtest::ModelQueueAddArgs(q.name, q.driver);
   ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
   std::set<std::string> bare, empty;
   for (const std::string& line : EveryPage(q.name, q.device)) {
