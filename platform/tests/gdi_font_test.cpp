@@ -99,6 +99,37 @@ TEST_F(GdiFont, InstalledFontGivesItsFileTablesAndOutlineMetrics) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(otm.data() + m.otmpFaceName)), u"DejaVu Sans");
 }
 
+// Each face the machine lists as an outline face gives its font file, for
+// its regular and bold weights: a family also installed as Type 1 copies
+// must still bring a TrueType or OpenType file when selected.
+TEST_F(GdiFont, EveryListedFaceGivesItsOutlineFile) {
+  std::vector<std::u16string> faces;
+  EnumFontsW(
+      hdc_, nullptr,
+      [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM p) -> int {
+        reinterpret_cast<std::vector<std::u16string>*>(p)->push_back(lf->lfFaceName);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&faces));
+  for (const std::u16string& face : faces) {
+    if (face == TOV_TEST_FONT_FACE) continue;  // built in, no file
+    for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+      SCOPED_TRACE(std::string(face.begin(), face.end()) + (weight == FW_BOLD ? " bold" : ""));
+      Select(MakeFont(face.c_str(), -16, weight));
+      const DWORD size = GetFontData(hdc_, 0, 0, nullptr, 0);
+      ASSERT_NE(size, GDI_ERROR);
+      ASSERT_GT(size, 12u);
+      std::vector<BYTE> file(size);
+      ASSERT_EQ(GetFontData(hdc_, 0, 0, file.data(), size), size);
+      const std::string tag(file.begin(), file.begin() + 4);
+      EXPECT_TRUE(tag == std::string("\0\1\0\0", 4) || tag == "OTTO" || tag == "true" || tag == "ttcf")
+          << "not an outline file";
+      const DWORD head = 'h' | ('e' << 8) | ('a' << 16) | ('d' << 24);
+      EXPECT_EQ(GetFontData(hdc_, head, 0, nullptr, 0), 54u);
+    }
+  }
+}
+
 TEST_F(GdiFont, ObjectsInUseOrInASavedStateAreNotDeleted) {
   HFONT font = MakeFont(TOV_TEST_FONT_FACE, -10);
   HGDIOBJ old = SelectObject(hdc_, font);

@@ -412,8 +412,10 @@ TEST_P(PreviewShow, PaintsWhatThePagesPreviewShows) {
 INSTANTIATE_TEST_SUITE_P(Pages, PreviewShow, ::testing::Values("finishing", "paper"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// The page numbers of a preview picture: blue figures at least 12 pixels
-// high and 8 wide (the page's own blue letter is narrower).
+// The page numbers of a preview picture: blue shapes at least 12 pixels
+// high (the page's own blue letter is shorter) that are not a solid bar
+// (the page's chart has one). Width says nothing: a "1" is a thin stroke in
+// many sans faces, and the first page's number may touch the chart's bar.
 int PageNumbersIn(const tovtest::Png& png) {
   std::vector<char> seen(size_t(png.width) * size_t(png.height), 0);
   auto blue = [&](int x, int y) {
@@ -427,9 +429,11 @@ int PageNumbersIn(const tovtest::Png& png) {
       std::vector<POINT> stack{{x, y}};
       seen[size_t(y) * png.width + x] = 1;
       LONG left = x, right = x, top = y, bottom = y;
+      long area = 0;
       while (!stack.empty()) {
         const POINT p = stack.back();
         stack.pop_back();
+        ++area;
         left = std::min(left, p.x), right = std::max(right, p.x), top = std::min(top, p.y),
         bottom = std::max(bottom, p.y);
         const POINT next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
@@ -439,7 +443,8 @@ int PageNumbersIn(const tovtest::Png& png) {
           if (!mark && blue(q.x, q.y)) mark = 1, stack.push_back(q);
         }
       }
-      if (bottom - top + 1 >= 12 && right - left + 1 >= 8) ++figures;
+      const long w = right - left + 1, h = bottom - top + 1;
+      if (h >= 12 && area < w * h) ++figures;
     }
   return figures;
 }

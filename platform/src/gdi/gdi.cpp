@@ -241,6 +241,52 @@ FT_Library FreeType() {
   return lib;
 }
 
+// The file (and face index in it) fontconfig offers for a LOGFONT. The
+// faces the machine lists are its TrueType and OpenType ones, so a face is
+// taken from those: where the best match is another kind of file (a Type 1
+// copy of the same family, say), the best-ranked TrueType or OpenType
+// candidate stands in, and the other kind only when the machine has no
+// such face at all.
+bool MatchFontFile(const LOGFONTW& lf, std::string* file, int* index) {
+  std::string family = platform::ToUtf8(lf.lfFaceName);
+  FcPattern* pattern = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, lf.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  auto outlines = [](FcPattern* font) {
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format) return false;
+    const std::string f = reinterpret_cast<const char*>(format);
+    return f == "TrueType" || f == "CFF";
+  };
+  auto take = [&](FcPattern* font) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch || !path) return false;
+    *file = reinterpret_cast<const char*>(path);
+    *index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, index);
+    return true;
+  };
+  bool found = false;
+  FcResult result;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    found = outlines(match) && take(match);
+    if (!found) {
+      if (FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+        for (int i = 0; i < sorted->nfont && !found; ++i)
+          found = outlines(sorted->fonts[i]) && take(sorted->fonts[i]);
+        FcFontSetDestroy(sorted);
+      }
+      if (!found) found = take(match);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
+
 // The cairo face of a LOGFONT through fontconfig, or null; the caller
 // releases its reference. Faces found are kept per family, weight and slant,
 // since matching and opening the file costs far more than drawing a short
@@ -252,30 +298,16 @@ cairo_font_face_t* FontFace(const LOGFONTW& lf) {
   if (!FreeType()) return nullptr;
   const auto key = std::make_tuple(std::u16string(lf.lfFaceName), lf.lfWeight >= FW_BOLD, lf.lfItalic != 0);
   if (auto it = found.find(key); it != found.end()) return cairo_font_face_reference(it->second);
-  std::string family = platform::ToUtf8(lf.lfFaceName);
-  FcPattern* pattern = FcPatternCreate();
-  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, lf.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return nullptr;
-  FcChar8* file = nullptr;
+  std::string file;
   int index = 0;
+  if (!MatchFontFile(lf, &file, &index)) return nullptr;
   cairo_font_face_t* face = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FT_Face ft = nullptr;
-    if (!FT_New_Face(FreeType(), reinterpret_cast<const char*>(file), index, &ft)) {
-      face = cairo_ft_font_face_create_for_ft_face(ft, 0);
-      static cairo_user_data_key_t key;
-      cairo_font_face_set_user_data(face, &key, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); });
-    }
+  FT_Face ft = nullptr;
+  if (!FT_New_Face(FreeType(), file.c_str(), index, &ft)) {
+    face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    static cairo_user_data_key_t key;
+    cairo_font_face_set_user_data(face, &key, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); });
   }
-  FcPatternDestroy(match);
   if (face) {
     // A bounded set: the faces a process uses are few.
     if (found.size() >= 64) {
@@ -1862,25 +1894,11 @@ FT_Face OpenFace(const LOGFONTW& lf, double em) {
   static std::mutex lock;
   std::lock_guard<std::mutex> guard(lock);
   if (IsTestFont(lf) || !FreeType()) return nullptr;
-  std::string family = platform::ToUtf8(lf.lfFaceName);
-  FcPattern* pattern = FcPatternCreate();
-  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, lf.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return nullptr;
-  FcChar8* file = nullptr;
+  std::string file;
   int index = 0;
+  if (!MatchFontFile(lf, &file, &index)) return nullptr;
   FT_Face face = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (FT_New_Face(FreeType(), reinterpret_cast<const char*>(file), index, &face)) face = nullptr;
-  }
-  FcPatternDestroy(match);
+  if (FT_New_Face(FreeType(), file.c_str(), index, &face)) face = nullptr;
   if (face) FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(1.0, std::round(em))));
   return face;
 }
