@@ -368,6 +368,12 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{.name = "BookletOnTheFinisher", .model = kFinisher,
                 .sheet = "page \"Finishing\"; click 264; select 389 \"Left binding\"", .print = "--test-page --pages 4",
                 .sides = 2, .look = Look::Cells, .orientation = 0, .duplexMode = 0, .grid = 2},
+        // Landscape pages stand one above the other in a landscape frame:
+        // the sheet still turns on its short edge, the frame's side, so
+        // page 2 backs page 1 and not page 3.
+        JobCase{.name = "BookletOfLandscapePages", .model = kOffice,
+                .sheet = "page \"Finishing\"; click 264; select 389 \"Left binding\"; click 538",
+                .print = "--test-page --pages 4", .sides = 2, .look = Look::Any, .orientation = 1, .duplexMode = 1},
         // Posters of 2 x 2 to 5 x 5 tiles, each tile a whole sheet (at
         // 300 dots per inch to keep the suite short).
         JobCase{.name = "Poster2x2", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 2 x 2\"",
