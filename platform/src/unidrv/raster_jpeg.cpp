@@ -24,6 +24,12 @@ void JumpOnError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(
 
 void NoMessage(j_common_ptr) {}
 
+// A warning is corrupt or missing data, which the library would fill with
+// grey: such a picture is not read at all rather than printed half-made.
+void JumpOnWarning(j_common_ptr info, int level) {
+  if (level < 0) JumpOnError(info);
+}
+
 bool HasJpegSignature(std::FILE* file) {
   unsigned char signature[3] = {};
   const bool jpeg = std::fread(signature, 1, 3, file) == 3 && signature[0] == 0xFF && signature[1] == 0xD8 &&
@@ -46,6 +52,7 @@ bool ReadJpeg(const std::filesystem::path& path, LONG bandRows, LONG* width, LON
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JumpOnError;
   error.manager.output_message = NoMessage;
+  error.manager.emit_message = JumpOnWarning;
   RasterPage band;  // before the jump point: nothing made after it needs unwinding
   bool ok = false;
   if (setjmp(error.jump)) {
