@@ -541,18 +541,15 @@ void DrawShapesPage(HDC hdc) {
 // page-sized picture at any resolution never lies decoded whole in memory.
 constexpr size_t kPictureBandBytes = size_t{4} << 20;
 
-bool DrawImage(HDC hdc, const std::string& path, const std::vector<BYTE>& header) {
+// The picture at `path` (a PNG or, when `jpeg`, a JPEG file) fitted to the page.
+bool DrawImage(HDC hdc, const std::string& path, bool jpeg, uint64_t pictureWidth) {
   const int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
   bool drawn = true;
   std::vector<BYTE> reduced;  // a band at the device's pixels
   std::vector<LONG> columns;  // the picture's first column under each device column
   // The band's height follows from the picture's width, in its header.
-  uint64_t pictureWidth = 1;
-  if (header.size() >= 24)
-    pictureWidth =
-        (uint64_t{header[16]} << 24) | (uint64_t{header[17]} << 16) | (uint64_t{header[18]} << 8) | header[19];
   const LONG rows = static_cast<LONG>(std::max<uint64_t>(1, kPictureBandBytes / (std::max<uint64_t>(1, pictureWidth) * 3)));
-  const bool read = platform::ReadRasterPngFileBands(path, rows, [&](const platform::RasterPage& band, LONG top, LONG imageHeight) {
+  const auto onBand = [&](const platform::RasterPage& band, LONG top, LONG imageHeight) {
     // Fitted to the page, keeping the picture's proportions, centred; each
     // band lands on its own slice of the picture's place.
     const double scale = std::min(double(width) / band.width, double(height) / imageHeight);
@@ -609,7 +606,9 @@ bool DrawImage(HDC hdc, const std::string& path, const std::vector<BYTE>& header
     bmi.bmiHeader.biHeight = -rows;
     drawn = StretchDIBits(hdc, left, y0, w, rows, 0, 0, w, rows, reduced.data(), &bmi, DIB_RGB_COLORS, SRCCOPY) > 0;
     return drawn;
-  });
+  };
+  const bool read = jpeg ? platform::ReadRasterJpegFileBands(path, rows, onBand)
+                         : platform::ReadRasterPngFileBands(path, rows, onBand);
   return read && drawn;
 }
 
@@ -841,14 +840,22 @@ int Print(const Args& args) {
 
   // The picture is read from its file in bands as it is drawn; only its
   // header is looked at before the job starts.
-  std::vector<BYTE> picture(24, 0);
+  bool jpeg = false;
+  uint64_t pictureWidth = 1;
   if (!imagePath.empty()) {
     static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<BYTE> header(24, 0);
     std::ifstream in(imagePath, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(picture.data()), 24) || std::memcmp(picture.data(), kSignature, 8) != 0) {
-      std::fprintf(stderr, "print: %s is not a readable PNG image\n", imagePath.c_str());
+    const bool png = in.read(reinterpret_cast<char*>(header.data()), 24) && std::memcmp(header.data(), kSignature, 8) == 0;
+    LONG jpegWidth = 0, jpegHeight = 0;
+    jpeg = !png && platform::ReadJpegFileSize(imagePath, &jpegWidth, &jpegHeight);
+    if (!png && !jpeg) {
+      std::fprintf(stderr, "print: %s is not a readable PNG or JPEG image\n", imagePath.c_str());
       return 1;
     }
+    pictureWidth = png ? (uint64_t{header[16]} << 24) | (uint64_t{header[17]} << 16) | (uint64_t{header[18]} << 8) |
+                             header[19]
+                       : static_cast<uint64_t>(jpegWidth);
   }
 
   HDC hdc = CreateDCW(nullptr, queue.c_str(), nullptr,
@@ -866,7 +873,7 @@ int Print(const Args& args) {
     if (ok) {
       if (shapes) DrawShapesPage(hdc);
       else if (testPage) DrawTestPage(hdc, queue, page, pages);
-      else ok = DrawImage(hdc, imagePath, picture);
+      else ok = DrawImage(hdc, imagePath, jpeg, pictureWidth);
     }
     ok = ok && EndPage(hdc) > 0;
   }

@@ -18,7 +18,7 @@ run driver install --from drivers >/dev/null
 # queue|driver|document pages|device pages
 MODELS=(
   "Office|TOV Office 4600 Color|Printing Shortcuts,Paper/Quality,Effects,Finishing,Output,Job Storage,Color,Services,Advanced|Device Settings"
-  "Finisher|TOV Office 7200 MFP|Printing Shortcuts,Paper/Quality,Effects,Finishing,Output,Job Storage,Advanced|Device Settings"
+  "Finisher|TOV Office 7200 MFP|Paper/Quality,Effects,Finishing,Output,Job Storage,Job Accounting,Advanced|Device Settings"
   "Simple|TOV Office 3300 Color|Printing Shortcuts,Color,Advanced|Device Settings"
 )
 port=1

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <stdio.h>
+// INT32 comes from the platform's base types, not from the JPEG library.
+#define XMD_H
+#include <jpeglib.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -721,6 +725,117 @@ TEST(RasterPngBands, ABrokenOffPictureOrAStoppedReadingFails) {
   png.resize(png.size() / 2);
   EXPECT_FALSE(platform::ReadRasterPngBands(png, 10, [](const platform::RasterPage&, LONG, LONG) { return true; }));
   EXPECT_FALSE(platform::ReadRasterPngBands({1, 2, 3}, 10, [](const platform::RasterPage&, LONG, LONG) { return true; }));
+}
+
+// A JPEG file of `components` (1 grey, 3 colour, 4 CMYK) with four flat
+// quarters: red, green over blue, yellow (their grey levels for a grey one).
+std::filesystem::path WriteQuartersJpeg(const std::string& name, int components, int width, int height) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("tov_jpeg_" + name + "_" + std::to_string(::getpid()) + ".jpg");
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return {};
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, out);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = components;
+  info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  static const BYTE kRgb[4][3] = {{230, 20, 20}, {20, 200, 20}, {20, 20, 230}, {240, 220, 20}};
+  std::vector<BYTE> row(size_t(width) * size_t(components));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const BYTE* c = kRgb[(y * 2 / height) * 2 + x * 2 / width];
+      BYTE* p = row.data() + size_t(x) * size_t(components);
+      if (components == 1) p[0] = BYTE((c[0] * 77 + c[1] * 150 + c[2] * 29) >> 8);
+      else for (int k = 0; k < components; ++k) p[k] = k < 3 ? c[k] : 0;
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(out);
+  return file;
+}
+
+// A JPEG reads in the bands a PNG does: blue-green-red rows from the top,
+// at most the asked rows a band, each quarter in its colour; a grey one
+// with its grey in the three channels.
+TEST(RasterJpegBands, GreyAndColourPicturesReadInBandsFromTheTop) {
+  struct Case {
+    const char* name;
+    int components;
+    LONG bandRows;
+  } cases[] = {{"colour", 3, 7}, {"colour_one_band", 3, 1000}, {"grey", 1, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int width = 40, height = 32;
+    const std::filesystem::path file = WriteQuartersJpeg(c.name, c.components, width, height);
+    ASSERT_FALSE(file.empty());
+    LONG w = 0, h = 0;
+    ASSERT_TRUE(platform::ReadJpegFileSize(file, &w, &h));
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    std::vector<BYTE> pixels;  // blue-green-red, row after row
+    LONG next = 0;
+    ASSERT_TRUE(platform::ReadRasterJpegFileBands(file, c.bandRows, [&](const platform::RasterPage& band, LONG top,
+                                                                         LONG imageHeight) {
+      EXPECT_EQ(top, next);
+      EXPECT_EQ(imageHeight, height);
+      EXPECT_EQ(band.width, width);
+      EXPECT_LE(band.height, c.bandRows);
+      for (LONG y = 0; y < band.height; ++y)
+        pixels.insert(pixels.end(), band.bits.begin() + y * band.stride, band.bits.begin() + y * band.stride + width * 3);
+      next = top + band.height;
+      return true;
+    }));
+    std::filesystem::remove(file);
+    ASSERT_EQ(next, height);
+    static const int kBgr[4][3] = {{20, 20, 230}, {20, 200, 20}, {230, 20, 20}, {20, 220, 240}};
+    for (int q = 0; q < 4; ++q) {
+      SCOPED_TRACE(q);
+      const int x = (q % 2) * width / 2 + width / 4, y = (q / 2) * height / 2 + height / 4;
+      const BYTE* p = pixels.data() + (size_t(y) * width + size_t(x)) * 3;
+      const int* e = kBgr[q];
+      const int grey = (e[2] * 77 + e[1] * 150 + e[0] * 29) >> 8;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], c.components == 1 ? grey : e[k], 12) << "channel " << k;
+    }
+  }
+}
+
+// A CMYK picture, another kind of file, a broken-off file and a reading the
+// caller stops all answer false.
+TEST(RasterJpegBands, WhatCannotBeReadWholeFails) {
+  const auto any = [](const platform::RasterPage&, LONG, LONG) { return true; };
+  LONG w = 0, h = 0;
+  const std::filesystem::path cmyk = WriteQuartersJpeg("cmyk", 4, 16, 16);
+  EXPECT_FALSE(platform::ReadJpegFileSize(cmyk, &w, &h));
+  EXPECT_FALSE(platform::ReadRasterJpegFileBands(cmyk, 4, any));
+  std::filesystem::remove(cmyk);
+
+  const std::filesystem::path png =
+      std::filesystem::temp_directory_path() / ("tov_jpeg_png_" + std::to_string(::getpid()) + ".png");
+  const std::vector<BYTE> pngBytes = platform::EncodeRasterPng(Gradient(16, 16, 3), 600);
+  std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(pngBytes.data()), std::streamsize(pngBytes.size()));
+  EXPECT_FALSE(platform::ReadJpegFileSize(png, &w, &h));
+  EXPECT_FALSE(platform::ReadRasterJpegFileBands(png, 4, any));
+  std::filesystem::remove(png);
+
+  const std::filesystem::path colour = WriteQuartersJpeg("cut", 3, 512, 512);
+  int bands = 0;
+  EXPECT_FALSE(platform::ReadRasterJpegFileBands(colour, 8, [&](const platform::RasterPage&, LONG, LONG) { return ++bands < 3; }));
+  EXPECT_EQ(bands, 3);
+  // Cut inside its picture data: the library would fill the rest with grey.
+  std::filesystem::resize_file(colour, std::filesystem::file_size(colour) * 3 / 4);
+  EXPECT_TRUE(platform::ReadJpegFileSize(colour, &w, &h));
+  EXPECT_FALSE(platform::ReadRasterJpegFileBands(colour, 8, any));
+  std::filesystem::remove(colour);
 }
 
 }  // namespace

@@ -368,6 +368,12 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{.name = "BookletOnTheFinisher", .model = kFinisher,
                 .sheet = "page \"Finishing\"; click 264; select 389 \"Left binding\"", .print = "--test-page --pages 4",
                 .sides = 2, .look = Look::Cells, .orientation = 0, .duplexMode = 0, .grid = 2},
+        // Landscape pages stand one above the other in a landscape frame:
+        // the sheet still turns on its short edge, the frame's side, so
+        // page 2 backs page 1 and not page 3.
+        JobCase{.name = "BookletOfLandscapePages", .model = kOffice,
+                .sheet = "page \"Finishing\"; click 264; select 389 \"Left binding\"; click 538",
+                .print = "--test-page --pages 4", .sides = 2, .look = Look::Any, .orientation = 1, .duplexMode = 1},
         // Posters of 2 x 2 to 5 x 5 tiles, each tile a whole sheet (at
         // 300 dots per inch to keep the suite short).
         JobCase{.name = "Poster2x2", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 2 x 2\"",
@@ -551,6 +557,61 @@ TEST_F(OtherJobsAsPrinted, EdgeToEdgeGivesTheWholeSheet) {
     EXPECT_NEAR(page.WidthInches() - page.Inch(ink.right), frame, 0.03);
     EXPECT_NEAR(page.HeightInches() - page.Inch(ink.bottom), frame, 0.03);
   }
+}
+
+// A photograph from a camera or the web is a JPEG: it prints fitted to the
+// page, upright, each part in its own colour (red, green / blue, yellow
+// quarters), on the colour model and as greys of four shades on the mono one.
+TEST_F(OtherJobsAsPrinted, AJpegPicturePrintsUprightInItsColours) {
+  TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+  struct {
+    const char* model;
+    bool colour;
+  } cases[] = {{kOffice, true}, {kFinisher, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const std::string queue = "J" + std::to_string(++n);
+    Queue(queue, c.model, "LPT1:");
+    std::filesystem::remove_all(std::filesystem::path(root_.path()) / "ports" / "LPT1_");
+    std::string out;
+    ASSERT_EQ(Print(queue + " --image '" + tovtest::DataFile("quadrants.jpg") + "'", &out), 0) << out;
+    std::string error;
+    const auto rendered =
+        tovtest::RenderJobBytes(tovtest::PortJob(root_.path(), "LPT1_"), 30, root_.path() + "/" + queue, &error);
+    ASSERT_TRUE(rendered) << error;
+    EXPECT_FALSE(rendered->error) << rendered->messages;
+    ASSERT_EQ(rendered->pages.size(), 1u);
+    const tovtest::RenderedPage& page = rendered->pages[0];
+    const tovtest::Box ink = tovtest::InkBox(page.png, page.Whole());
+    ASSERT_FALSE(ink.Empty());
+    // Twice as wide as high, across the page's printable width.
+    EXPECT_GT(page.Inch(ink.Width()), page.WidthInches() - 0.5);
+    EXPECT_NEAR(double(ink.Width()) / ink.Height(), 2.0, 0.15);
+    const auto at = [&](double fx, double fy) {
+      return page.png.At(ink.left + int(ink.Width() * fx), ink.top + int(ink.Height() * fy));
+    };
+    const COLORREF quarters[4] = {at(0.25, 0.25), at(0.75, 0.25), at(0.25, 0.75), at(0.75, 0.75)};
+    if (c.colour) {
+      const COLORREF expected[4] = {RGB(230, 20, 20), RGB(20, 200, 20), RGB(20, 20, 230), RGB(240, 220, 20)};
+      for (int q = 0; q < 4; ++q) {
+        SCOPED_TRACE(q);
+        EXPECT_NEAR(GetRValue(quarters[q]), GetRValue(expected[q]), 60);
+        EXPECT_NEAR(GetGValue(quarters[q]), GetGValue(expected[q]), 60);
+        EXPECT_NEAR(GetBValue(quarters[q]), GetBValue(expected[q]), 60);
+      }
+    } else {
+      // Darkest the blue, then the red, the green and the yellow.
+      const auto grey = [&](int q) { return GetGValue(quarters[q]); };
+      EXPECT_LT(grey(2), grey(0));
+      EXPECT_LT(grey(0), grey(1));
+      EXPECT_LT(grey(1), grey(3));
+    }
+  }
+  // Another kind of file is refused, with its reason, before a job starts.
+  std::string out;
+  EXPECT_NE(Print("J1 --image '" + Write("notes.txt", "not a picture") + "'", &out), 0);
+  EXPECT_NE(out.find("not a readable PNG or JPEG image"), std::string::npos) << out;
 }
 
 // A RAW file reaches the port as it stands, once per copy.

@@ -1,4 +1,5 @@
-// The Paper/Quality page as a person sees it on each model: opened through
+// The Paper/Quality page as a person sees it on each model (and the 3300's
+// Printing Shortcuts page, whose rows are laid out at run time): opened through
 // tovhost, no two of the page's visible controls lie over each other (group
 // boxes, which frame the others, and controls too small to draw anything
 // aside), and the print-quality group shows what the model offers there.
@@ -25,8 +26,8 @@ struct Control {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The visible controls of the visible "Paper/Quality" page of a window dump.
-std::vector<Control> PageControls(const std::string& dumpFolder) {
+// The visible controls of the visible page `title` of a window dump.
+std::vector<Control> PageControls(const std::string& dumpFolder, const std::string& title) {
   std::vector<Control> out;
   if (!fs::exists(dumpFolder)) return out;
   std::string file;
@@ -37,7 +38,7 @@ std::vector<Control> PageControls(const std::string& dumpFolder) {
       R"(^    (\S+) id=(-?\d+) "[^"]*" style=0x([0-9A-F]+) ex=0x[0-9A-F]+ rect=\((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\) visible)");
   bool page = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("  #32770", 0) == 0) page = line.find("\"Paper/Quality\"") != std::string::npos &&
+    if (line.rfind("  #32770", 0) == 0) page = line.find("\"" + title + "\"") != std::string::npos &&
                                                line.find(" visible") != std::string::npos;
     std::smatch m;
     if (!page || !std::regex_search(line, m, control)) continue;
@@ -70,7 +71,20 @@ struct Model {
   // Which of the print-quality group's controls show: EconoMode (384),
   // Digital Imaging (563), Remove red eye (721).
   bool economode, digitalImaging, redEye;
+  // The page looked at: the Paper/Quality page, or the simplified Printing
+  // Shortcuts page of the 3300, whose rows (a title over a list each) are
+  // built in the page's row places.
+  const char* page = "Paper/Quality";
 };
+
+// The paper's dimensions stand at the right end of the paper size row's
+// title line, over the title's empty end; an up-down control stands a
+// little into the edge of its number field.
+bool SharesALineByDesign(const Control& a, const Control& b) {
+  const auto is = [](const Control& c, const char* cls) { return c.line.rfind(cls, 0) == 0; };
+  return (a.id == 1014 && is(b, "Static")) || (b.id == 1014 && is(a, "Static")) ||
+         (is(a, "msctls_updown32") && is(b, "Edit")) || (is(b, "msctls_updown32") && is(a, "Edit"));
+}
 
 class PaperQualityLayoutHost : public ::testing::TestWithParam<Model> {
  protected:
@@ -95,18 +109,18 @@ TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
   const std::string add = tovtest::ModelQueueAddArgs(m.name, m.driver);
   ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
   const std::string base = root_->path() + "/" + m.name;
-  std::ofstream(base + ".ui") << "sheet caption~\"" << m.name << "\" : page \"Paper/Quality\"; dump; click IDCANCEL\n";
+  std::ofstream(base + ".ui") << "sheet caption~\"" << m.name << "\" : page \"" << m.page << "\"; dump; click IDCANCEL\n";
   ASSERT_EQ(tovtest::RunShell(host + "properties " + m.name + " --ui-script '" + base + ".ui' --ui-dump '" + base +
                               "-dump' >/dev/null 2>&1"),
             0);
-  std::vector<Control> controls = PageControls(base + "-dump");
-  ASSERT_GT(controls.size(), 5u) << m.name << ": no Paper/Quality page in the dump";
+  std::vector<Control> controls = PageControls(base + "-dump", m.page);
+  ASSERT_GT(controls.size(), 5u) << m.name << ": no " << m.page << " page in the dump";
   std::vector<Control> drawn;
   for (const Control& c : controls)
     if (!c.groupBox && c.right - c.left > 2 && c.bottom - c.top > 2) drawn.push_back(c);
   for (size_t i = 0; i < drawn.size(); ++i)
     for (size_t k = i + 1; k < drawn.size(); ++k)
-      if (Overlap(drawn[i], drawn[k]))
+      if (Overlap(drawn[i], drawn[k]) && !SharesALineByDesign(drawn[i], drawn[k]))
         ADD_FAILURE() << m.name << ": " << drawn[i].line << "\n  lies over " << drawn[k].line;
   EXPECT_EQ(Shows(controls, 384), m.economode) << m.name << ": EconoMode";
   EXPECT_EQ(Shows(controls, 563), m.digitalImaging) << m.name << ": Digital Imaging";
@@ -119,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Models, PaperQualityLayoutHost,
                          ::testing::Values(Model{"ClassQueue", nullptr, false, false, false},
                                            Model{"Office4000", "TOV Office 4000", false, false, false},
                                            Model{"Office4600", "TOV Office 4600 Color", false, true, false},
-                                           Model{"Office7200", "TOV Office 7200 MFP", true, false, false}),
+                                           Model{"Office7200", "TOV Office 7200 MFP", true, false, false},
+                                           Model{"Office3300Shortcuts", "TOV Office 3300 Color", false, false, false,
+                                                 "Printing Shortcuts"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

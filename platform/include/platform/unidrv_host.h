@@ -143,5 +143,12 @@ PLATFORM_API bool ReadRasterPngBands(
 PLATFORM_API bool ReadRasterPngFileBands(
     const std::filesystem::path& path, LONG bandRows,
     const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
+// A baseline or progressive JPEG file (grey or colour) in the same bands;
+// false for another file or a CMYK picture.
+PLATFORM_API bool ReadRasterJpegFileBands(
+    const std::filesystem::path& path, LONG bandRows,
+    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
+// The pixel size a JPEG file's header gives, when it is one the bands read.
+PLATFORM_API bool ReadJpegFileSize(const std::filesystem::path& path, LONG* width, LONG* height);
 
 }  // namespace platform

@@ -570,7 +570,10 @@ void WriteDuplexPageMode(PDEVOBJ pdevobj) {
   } else if (pdev->jobDataType == 1 && nup26 && Settings32(pdev->settings, kSettingsBooklet) != 0) {
     // A booklet's sheet folds across its middle: the print processor hands
     // over the edge the sheet itself turns on, which is not turned again.
-    WriteUByteAttribute(pdevobj, dm->dmDuplex == DMDUP_VERTICAL ? 1 : 0, kAttrDuplexPageMode);
+    // The binding is read against the frame, though: in a landscape frame
+    // (a booklet of landscape pages) the sheet's short edge is its side.
+    const bool sheetLongEdge = dm->dmDuplex == DMDUP_VERTICAL;
+    WriteUByteAttribute(pdevobj, sheetLongEdge != landscape ? 1 : 0, kAttrDuplexPageMode);
   } else if (pdev->jobDataType == 1 && nup26) {
     if (!firstLandscape && pdev->contentOrientation == 0) swap();
     WriteUByteAttribute(pdevobj, edge == DMDUP_VERTICAL ? 0 : 1, kAttrDuplexPageMode);
