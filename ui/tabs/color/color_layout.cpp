@@ -180,27 +180,16 @@ void CJXColorTab::ApplyLayoutMoves(PageContext* context) {
   // 2. The sepia box takes the grayscale box's place when there is no
   // grayscale feature (with one it keeps its template place).
   if (sepiaMoves && !grayFeature && at.Has(kGrayscale)) at.MoveTop(kSepia, at.Template(kGrayscale).top);
-  // 3. The colour-space column closes up when there is no ink list.
+  // 3. Without an ink list the colour-management column stays in its own
+  // frame on the right: this page keeps the colour options and the colour
+  // management side by side, so moving the column (or the frame, or the
+  // advanced-colour button) into the left one would put it over the colour
+  // options. Only the matching-method caption, when shown, makes room above
+  // the list.
   const char16_t* inks = InksFeature(context);
-  if (!(core && core->HasFeature(inks, -1, 0)) && at.Has(kInputColorSpace) && at.Has(kSepia)) {
-    const int left = at.Template(kSepia).left;
-    const bool label = control(kInputSpaceLabel) && IsWindowVisible(control(kInputSpaceLabel));
-    if (label) at.MoveLeft(kInputSpaceLabel, left);
-    const RECT space = at.Template(kInputColorSpace);
-    at.Move(kInputColorSpace, left, space.top + (label ? at.Height(kInputSpaceLabel) : 0));
-    const int right = at.Now(kInputColorSpace).right;
-    for (int id : {kIntent, kCartridge, kProfileName, kEmulate, kEmulateLabel})
-      if (at.Has(id)) at.MoveLeft(id, right - at.Width(id));
-    if (at.Has(kCmyk) && at.Has(kIntent))
-      for (int id : {kIntentLabel, kCartridgeLabel, kProfileLabel})
-        at.MoveLeft(id, at.Template(kCmyk).left + at.Width(kInputColorSpace) - at.Width(kIntent));
-    if (at.Has(kTintoraGroup)) {
-      at.MoveLeft(kColorSpaceGroup, at.Template(kTintoraGroup).left);
-      at.Resize(kTintoraGroup, at.Width(kTintoraGroup), at.Height(kTintoraGroup) - 25);
-    }
-    OPTITEM* advanced = nullptr;
-    if (core && core->GetFeatureItem(u"JXAdvancedColorSetting", &advanced, -1, 0) == kCoreOk && advanced &&
-        advanced->Sel == 0 && at.Has(kPhotoCopy))
-      at.MoveTop(kAdvancedColor, at.Template(kPhotoCopy).top);
+  if (!(core && core->HasFeature(inks, -1, 0)) && at.Has(kInputColorSpace) && at.Has(kInputSpaceLabel) &&
+      control(kInputSpaceLabel) && IsWindowVisible(control(kInputSpaceLabel))) {
+    const RECT label = at.Template(kInputSpaceLabel);
+    at.MoveTop(kInputColorSpace, label.top + at.Height(kInputSpaceLabel) + 1);
   }
 }
