@@ -550,4 +550,98 @@ TEST(ModelsHost, EachPagesPreviewIsDrawnInTheSheetsPictures) {
   }
 }
 
+// The Printing Shortcuts page of a model, each of its shortcuts picked in
+// turn: every row on show has its title, and every picture on show (a row's
+// and the shortcut's own) shows something other than a blank square.
+struct ShortcutsCase {
+  Model model;
+  int list;  // the shortcut chooser
+  std::vector<std::string> shortcuts;
+  int minRows, minPictures;  // per shortcut (the simplified page has no row pictures)
+};
+
+class ShortcutsPage : public ::testing::TestWithParam<ShortcutsCase> {};
+
+TEST_P(ShortcutsPage, EachRowHasItsTitleAndPicture) {
+  const ShortcutsCase& c = GetParam();
+  ModelsRoot root;
+  ASSERT_TRUE(root.ok());
+  std::string script = std::string("sheet caption~\"") + c.model.queue + "\" : page \"Printing Shortcuts\"; ";
+  for (const std::string& shortcut : c.shortcuts)
+    script += "select " + std::to_string(c.list) + " \"" + shortcut + "\"; dump; ";
+  script += "click IDCANCEL\n";
+  const std::string dumps = root.path() + "/dump", pictures = root.path() + "/png";
+  std::string out;
+  ASSERT_EQ(root.Host(std::string("properties ") + c.model.queue + " --ui-script '" + root.Script(script) +
+                          "' --ui-dump '" + dumps + "' --ui-png '" + pictures + "'",
+                      &out),
+            0)
+      << out;
+  std::map<std::string, std::string> dumpOf, pngOf;
+  static const std::regex step(".*-(step[0-9]+)\\.(txt|png)");
+  for (const std::string& folder : {dumps, pictures})
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::smatch m;
+      const std::string name = entry.path().filename().string();
+      if (std::regex_match(name, m, step)) (m[2] == "txt" ? dumpOf : pngOf)[m[1]] = entry.path().string();
+    }
+  ASSERT_EQ(dumpOf.size(), c.shortcuts.size());
+  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
+  auto rectOf = [](const std::string& line) {
+    std::smatch m;
+    RECT r{};
+    if (std::regex_search(line, m, rect))
+      r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
+    return r;
+  };
+  for (const auto& [when, dumpFile] : dumpOf) {
+    SCOPED_TRACE(when);
+    const std::string tree = tovtest::ReadFileBytes(dumpFile);
+    ASSERT_TRUE(pngOf.count(when));
+    tovtest::Png picture;
+    ASSERT_TRUE(tovtest::ReadPng(pngOf[when], &picture));
+    const RECT sheet = rectOf(tree.substr(0, tree.find('\n')));
+    // The pixels inside a control's place on the picture (below the sheet's
+    // 20-pixel caption band) that are neither white nor the page's face.
+    auto inked = [&](const RECT& r) {
+      const int left = r.left - sheet.left, top = r.top + 20 - sheet.top;
+      const COLORREF face = picture.At(left - 2, top);
+      int count = 0;
+      for (int y = top; y < r.bottom + 20 - sheet.top && y < picture.height; ++y)
+        for (int x = left; x < r.right - sheet.left && x < picture.width; ++x) {
+          const COLORREF p = picture.At(x, y);
+          if (p != face && p != RGB(255, 255, 255)) ++count;
+        }
+      return count;
+    };
+    int rows = 0, rowPictures = 0;
+    std::istringstream lines(tree);
+    static const std::regex control("^ *(Static|Button) id=([0-9]+) (\"(?:[^\"\\\\]|\\\\.)*\")");
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (line.find(" visible") == std::string::npos || !std::regex_search(line, m, control)) continue;
+      const int id = std::stoi(m[2]);
+      if ((id >= 684 && id <= 693) || id == 653 || id == 657) {
+        ++rowPictures;
+        EXPECT_GT(inked(rectOf(line)), 40) << "a blank row picture in " << pngOf[when] << "\n" << line;
+      } else if (id == 632) {
+        EXPECT_GT(inked(rectOf(line)), 100) << "a blank shortcut picture in " << pngOf[when] << "\n" << line;
+      } else if (m[1] == "Static" && id >= 500 && id < 572) {
+        ++rows;
+        EXPECT_NE(m[3], "\"\"") << "a row without its title\n" << line;
+      }
+    }
+    EXPECT_GE(rows, c.minRows) << tree;
+    EXPECT_GE(rowPictures, c.minPictures) << tree;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Family, ShortcutsPage,
+    ::testing::Values(ShortcutsCase{kOffice, 572,
+                                    {"General Everyday Printing", "Two-Sided (Duplex) Printing", "Economy Printing"},
+                                    1, 2},
+                      ShortcutsCase{kSimple, 956, {"General Everyday Printing", "Two-Sided (Duplex) Printing"}, 2, 0}),
+    [](const ::testing::TestParamInfo<ShortcutsCase>& info) { return std::string(info.param.model.queue); });
+
 }  // namespace
