@@ -487,6 +487,29 @@ INSTANTIATE_TEST_SUITE_P(Pages, PreviewShowHanded,
 
 // One sheet run with pictures: every page with a preview shows its paper,
 // framed, inside its visible canvas (the place the window dump gives).
+// The dump and the picture of each step of a script run, by the step's
+// number ("step3"), from the folders given to --ui-dump and --ui-png.
+void StepFiles(const std::string& dumps, const std::string& pictures, std::map<std::string, std::string>* dumpOf,
+               std::map<std::string, std::string>* pngOf) {
+  static const std::regex step(".*-(step[0-9]+)\\.(txt|png)");
+  for (const std::string& folder : {dumps, pictures})
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::smatch m;
+      const std::string name = entry.path().filename().string();
+      if (std::regex_match(name, m, step)) (*(m[2] == "txt" ? dumpOf : pngOf))[m[1]] = entry.path().string();
+    }
+}
+
+// The rectangle a window-tree dump line names, empty when it names none.
+RECT DumpLineRect(const std::string& line) {
+  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
+  std::smatch m;
+  RECT r{};
+  if (std::regex_search(line, m, rect))
+    r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
+  return r;
+}
+
 TEST(ModelsHost, EachPagesPreviewIsDrawnInTheSheetsPictures) {
   ModelsRoot root;
   ASSERT_TRUE(root.ok());
@@ -501,24 +524,10 @@ TEST(ModelsHost, EachPagesPreviewIsDrawnInTheSheetsPictures) {
                       &out),
             0)
       << out;
-  // The dump and the picture of each step, by the step's number.
   std::map<std::string, std::string> dumpOf, pngOf;
-  static const std::regex step(".*-(step[0-9]+)\\.(txt|png)");
-  for (const std::string& folder : {dumps, pictures})
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      std::smatch m;
-      const std::string name = entry.path().filename().string();
-      if (std::regex_match(name, m, step)) (m[2] == "txt" ? dumpOf : pngOf)[m[1]] = entry.path().string();
-    }
+  StepFiles(dumps, pictures, &dumpOf, &pngOf);
   ASSERT_EQ(dumpOf.size(), pages.size());
-  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
-  auto rectOf = [](const std::string& line) {
-    std::smatch m;
-    RECT r{};
-    if (std::regex_search(line, m, rect))
-      r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
-    return r;
-  };
+  const auto rectOf = DumpLineRect;
   for (const auto& [when, dumpFile] : dumpOf) {
     const std::string tree = tovtest::ReadFileBytes(dumpFile);
     SCOPED_TRACE(when);
@@ -578,22 +587,9 @@ TEST_P(ShortcutsPage, EachRowHasItsTitleAndPicture) {
             0)
       << out;
   std::map<std::string, std::string> dumpOf, pngOf;
-  static const std::regex step(".*-(step[0-9]+)\\.(txt|png)");
-  for (const std::string& folder : {dumps, pictures})
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      std::smatch m;
-      const std::string name = entry.path().filename().string();
-      if (std::regex_match(name, m, step)) (m[2] == "txt" ? dumpOf : pngOf)[m[1]] = entry.path().string();
-    }
+  StepFiles(dumps, pictures, &dumpOf, &pngOf);
   ASSERT_EQ(dumpOf.size(), c.shortcuts.size());
-  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
-  auto rectOf = [](const std::string& line) {
-    std::smatch m;
-    RECT r{};
-    if (std::regex_search(line, m, rect))
-      r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
-    return r;
-  };
+  const auto rectOf = DumpLineRect;
   for (const auto& [when, dumpFile] : dumpOf) {
     SCOPED_TRACE(when);
     const std::string tree = tovtest::ReadFileBytes(dumpFile);
