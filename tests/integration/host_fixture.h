@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "job_reader.h"
 #include "test_root.h"
 
@@ -29,6 +31,28 @@ inline std::string ModelQueueAddArgs(const std::string& name, const char* driver
          (driver ? std::string(" --driver '") + driver + "' --port LPT1: --print-processor tovproc"
                  : std::string(" --port FILE:"));
 }
+
+// Installs the family's package into the system root `root`; the exit
+// status of `tovhost driver install`.
+inline int InstallPackage(const std::string& root) {
+  return RunShell(HostCommand(root) + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null 2>&1");
+}
+
+// A table of cases that share one system root with the family's package
+// installed (installing it once is most of a sheet case's time).
+template <class Param>
+class InstalledPackageSuite : public ::testing::TestWithParam<Param> {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new TempRoot;
+    ASSERT_EQ(InstallPackage(root_->path()), 0);
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  static inline TempRoot* root_ = nullptr;
+};
 
 // The bytes of the job file (.prn) in the folder of the port `port` (its
 // folder name, "FILE_" or "LPT1_") under `root`; empty when there is none.

@@ -94,22 +94,8 @@ bool SharesALineByDesign(const Control& a, const Control& b) {
          (is(a, "msctls_updown32") && is(b, "Edit")) || (is(b, "msctls_updown32") && is(a, "Edit"));
 }
 
-class PaperQualityLayoutHost : public ::testing::TestWithParam<Model> {
- protected:
-  static void SetUpTestSuite() {
-    root_ = new tovtest::TempRoot;
-    const std::string host = tovtest::HostCommand(root_->path());
-    ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null 2>&1"),
-              0);
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-  static tovtest::TempRoot* root_;
-};
+class PaperQualityLayoutHost : public tovtest::InstalledPackageSuite<Model> {};
 
-tovtest::TempRoot* PaperQualityLayoutHost::root_ = nullptr;
 
 TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
   const Model m = GetParam();

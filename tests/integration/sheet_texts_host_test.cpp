@@ -55,18 +55,8 @@ struct Queue {
   bool device;         // the printer properties, else the printing preferences
 };
 
-class SheetTextsHost : public ::testing::TestWithParam<Queue> {
+class SheetTextsHost : public tovtest::InstalledPackageSuite<Queue> {
  protected:
-  static void SetUpTestSuite() {
-    root_ = new tovtest::TempRoot;
-    const std::string host = tovtest::HostCommand(root_->path());
-    ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' >/dev/null 2>&1"),
-              0);
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
 
   // Opens the sheet (printer properties with `device`) once and dumps each
   // page, picking the pages by their place on the tab control; a place past
@@ -93,10 +83,8 @@ class SheetTextsHost : public ::testing::TestWithParam<Queue> {
   }
 
   static constexpr int kMostPages = 12;
-  static tovtest::TempRoot* root_;
 };
 
-tovtest::TempRoot* SheetTextsHost::root_ = nullptr;
 
 TEST_P(SheetTextsHost, NoBareKeywordAndNoEmptyList) {
   const Queue q = GetParam();
