@@ -112,22 +112,8 @@ class HubDestinationsHost : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  HANDLE Open() {
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    return OpenPrinterW(const_cast<LPWSTR>(u"Dynamic"), &printer, &all) ? printer : nullptr;
-  }
-  std::u16string Port() {
-    HANDLE printer = Open();
-    DWORD needed = 0;
-    GetPrinterW(printer, 5, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed ? needed : 1);
-    std::u16string port;
-    if (needed && GetPrinterW(printer, 5, buffer.data(), needed, &needed))
-      port = reinterpret_cast<PRINTER_INFO_5W*>(buffer.data())->pPortName;
-    ClosePrinter(printer);
-    return port;
-  }
+  HANDLE Open() { return hubtest::OpenQueue(u"Dynamic"); }
+  std::u16string Port() { return hubtest::QueuePort(u"Dynamic"); }
   // One print of the test page with the person's picks; its exit code.
   int Print(const std::string& script) {
     const std::string journal = root_.path() + "/journal.txt";

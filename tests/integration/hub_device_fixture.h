@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "loopback_listener.h"
 #include "win32/registry.h"
+#include "win32/spooler.h"
 
 namespace hubtest {
 
@@ -44,6 +46,26 @@ inline std::string Destination(const std::string& name, int port, bool byHostNam
   std::string quoted = "\"";
   for (char c : xml) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
   return quoted + "\"";
+}
+
+// The queue `name` opened with every right; null when it cannot be.
+inline HANDLE OpenQueue(const char16_t* name) {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  return OpenPrinterW(const_cast<LPWSTR>(name), &printer, &all) ? printer : nullptr;
+}
+
+// The port the queue `name` prints to; empty when it cannot be read.
+inline std::u16string QueuePort(const char16_t* name) {
+  HANDLE printer = OpenQueue(name);
+  DWORD needed = 0;
+  GetPrinterW(printer, 5, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  std::u16string port;
+  if (needed && GetPrinterW(printer, 5, buffer.data(), needed, &needed))
+    port = reinterpret_cast<PRINTER_INFO_5W*>(buffer.data())->pPortName;
+  ClosePrinter(printer);
+  return port;
 }
 
 inline void SetMachineDword(const std::u16string& path, const char16_t* name, DWORD value) {

@@ -128,22 +128,8 @@ class HubRedirectHost : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  HANDLE Open() {
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    return OpenPrinterW(const_cast<LPWSTR>(u"Dynamic"), &printer, &all) ? printer : nullptr;
-  }
-  std::u16string Port() {
-    HANDLE printer = Open();
-    DWORD needed = 0;
-    GetPrinterW(printer, 5, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed ? needed : 1);
-    std::u16string port;
-    if (needed && GetPrinterW(printer, 5, buffer.data(), needed, &needed))
-      port = reinterpret_cast<PRINTER_INFO_5W*>(buffer.data())->pPortName;
-    ClosePrinter(printer);
-    return port;
-  }
+  HANDLE Open() { return hubtest::OpenQueue(u"Dynamic"); }
+  std::u16string Port() { return hubtest::QueuePort(u"Dynamic"); }
   // The devmode a queue keeps at a level (8 the queue's, 9 the user's own);
   // empty when none.
   std::vector<BYTE> DevmodeAt(DWORD level) {
