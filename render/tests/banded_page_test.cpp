@@ -146,15 +146,20 @@ TEST_P(BandedPage, GivesTheBytesOfTheWholePageForEveryBandHeight) {
   std::string why;
   auto parsed = pclxltest::Parse(std::vector<uint8_t>(whole.begin(), whole.end()), &why);
   ASSERT_TRUE(parsed) << why;
-  // The plug-in sends some pictures itself; the page's raster is the image
-  // of the page's size, and the core drew the blends, text and lines on it.
-  std::vector<rendertest::PageImage> rasters;
-  for (const auto& image : rendertest::PageImages(*parsed))
-    if (image.width == 400 && image.height == 300) rasters.push_back(image);
-  ASSERT_EQ(rasters.size(), 2u);
-  EXPECT_EQ(rasters[0].components, Monochrome() ? 1 : 3);
-  EXPECT_NE(rasters[0].At(100, 95), rasters[0].At(15, 25)) << "the constant-alpha blend";
-  EXPECT_NE(rasters[0].At(130, 50), rasters[0].At(15, 25)) << "the text coverage";
+  // The plug-in sends some pictures itself; the core drew the blends, text
+  // and lines on the page's raster (400 x 300 pixels at 100 dpi, six
+  // session units a pixel), which the device prints so.
+  const auto sheets = rendertest::ComposePages(*parsed, 400, 300, 6);
+  ASSERT_EQ(sheets.size(), 2u);
+  const rendertest::PageImage& page = sheets[0].sheet;
+  EXPECT_NE(page.At(100, 95), page.At(15, 25)) << "the constant-alpha blend";
+  EXPECT_NE(page.At(130, 50), page.At(15, 25)) << "the text coverage";
+  EXPECT_GT(sheets[0].rectangles, 0) << "the flat background";
+  // A monochrome page is sent in grey alone.
+  bool rgb = false;
+  for (const pclxltest::Operator& op : parsed->operators)
+    if (op.id == 0x6A && op.Find(0x03) && op.Find(0x03)->value.ints[0] == 2) rgb = true;
+  EXPECT_EQ(rgb, !Monochrome());
   // Each row is the bytes of the page (colour or grey pixels) padded to
   // four bytes; bands of a single row up to more than a block.
   const size_t stride = Monochrome() ? 400 : 1200;

@@ -393,7 +393,9 @@ TEST(DeltaRowImage, ThePageRasterSendsRowsTooLongToFrameUncompressed) {
     SCOPED_TRACE(c.width);
     const LONG height = 3;
     const LONG stride = c.width * 3;
-    const Row noise = NoiseRow(static_cast<size_t>(stride), 11);
+    Row noise = NoiseRow(static_cast<size_t>(stride), 11);
+    // No white pixel, so that the rows go out whole.
+    for (size_t i = 0; i < noise.size(); i += 3) noise[i] &= 0x7F;
     std::vector<uint8_t> bits(static_cast<size_t>(stride) * height);
     for (LONG y = 0; y < height; ++y) std::copy(noise.begin(), noise.end(), bits.begin() + y * stride);
     bits[static_cast<size_t>(stride) + 5] ^= 0x55;
@@ -414,35 +416,24 @@ TEST(DeltaRowImage, ThePageRasterSendsRowsTooLongToFrameUncompressed) {
     std::string error;
     auto stream = pclxltest::Parse(spool.All(), &error);
     ASSERT_TRUE(stream) << error;
-    const size_t rowBytes = static_cast<size_t>((c.width * 3 + 3) & ~3);
-    std::vector<Row> rows;
+    int blocks = 0;
     for (const pclxltest::Operator& op : stream->operators) {
       if (op.id != 0xB1) continue;
-      const pclxltest::Attribute* mode = op.Find(0x65);
-      const pclxltest::Attribute* blockHeight = op.Find(0x63);
-      ASSERT_TRUE(mode && blockHeight);
-      EXPECT_EQ(mode->value.ints[0], c.compression);
-      const size_t n = static_cast<size_t>(blockHeight->value.ints[0]);
-      if (c.compression == 3) {
-        auto decoded = DecodeFramedRows(op.data.data(), op.data.size(), rowBytes, n);
-        ASSERT_TRUE(decoded);
-        rows.insert(rows.end(), decoded->begin(), decoded->end());
-      } else {
-        ASSERT_EQ(op.data.size(), rowBytes * n);
-        for (size_t r = 0; r < n; ++r) rows.emplace_back(op.data.begin() + r * rowBytes, op.data.begin() + (r + 1) * rowBytes);
-      }
+      ++blocks;
+      EXPECT_EQ(op.Find(0x65)->value.ints[0], c.compression);
     }
-    ASSERT_EQ(rows.size(), static_cast<size_t>(height));
+    EXPECT_EQ(blocks, 1);
+    const auto pages = rendertest::ComposePages(*stream, c.width, height);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].undecoded, 0);
     // The rows go out as red, green, blue; the surface holds blue, green, red.
     for (LONG y = 0; y < height; ++y)
       for (LONG x = 0; x < c.width; x += 997) {
         const uint8_t* px = bits.data() + y * stride + x * 3;
-        ASSERT_EQ(rows[y][x * 3], px[2]) << y << "," << x;
-        ASSERT_EQ(rows[y][x * 3 + 1], px[1]);
-        ASSERT_EQ(rows[y][x * 3 + 2], px[0]);
+        ASSERT_EQ(pages[0].sheet.At(x, y), (int64_t{px[2]} << 16) | (int64_t{px[1]} << 8) | px[0]) << y << "," << x;
       }
     // The changed byte is the red of the second pixel of row 1.
-    EXPECT_EQ(rows[1][3], bits[static_cast<size_t>(stride) + 5]) << "the changed pixel arrives";
+    EXPECT_EQ(pages[0].sheet.At(1, 1) >> 16, bits[static_cast<size_t>(stride) + 5]) << "the changed pixel arrives";
   }
 }
 
@@ -485,66 +476,171 @@ TEST(PageRaster, AGreySurfaceGoesOutInTheGreyColourSpaceOneByteAPixel) {
   std::vector<uint8_t> bits = {0xFF, 0xFF, 0x80, 0xFF, 0xFF, 0xAA, 0xAA, 0xAA,
                                0xFF, 0xFF, 0x80, 0xFF, 0x00, 0xAA, 0xAA, 0xAA};
   const std::vector<uint8_t> out = PageRasterBytes(bits, 5, 2, 8, BMF_8BPP);
-  // SetColorSpace with the grey colour space.
-  EXPECT_TRUE(Contains(out, {0xC0, 0x01, 0xF8, 0x03, 0x6A}));
-  // BeginImage: direct pixels of eight bits, 5 by 2.
-  EXPECT_TRUE(Contains(out, {0xC0, 0x00, 0xF8, 0x64, 0xC0, 0x02, 0xF8, 0x62, 0xC1, 0x05, 0x00, 0xF8, 0x6C, 0xC1,
-                             0x02, 0x00, 0xF8, 0x6B}));
-  // One delta-row block: the first row replaces its five bytes (count 5 at
-  // offset 0), the second only its last byte (count 1 at offset 4).
-  EXPECT_TRUE(Contains(out, {0xC1, 0x00, 0x00, 0xF8, 0x6D, 0xC1, 0x02, 0x00, 0xF8, 0x63, 0xC0, 0x03, 0xF8, 0x65,
-                             0xB1, 0xFB, 0x0C, 0x06, 0x00, 0x80, 0xFF, 0xFF, 0x80, 0xFF, 0xFF, 0x02, 0x00, 0x04,
-                             0x00, 0xB2}));
+  // The raster's state is its own (PushGS), rectangles have no outline
+  // (SetPenSource NullPen) and white lets what lies below show.
+  EXPECT_TRUE(Contains(out, {0x61, 0xC0, 0x00, 0xF8, 0x05, 0x79, 0xC0, 0x01, 0xF8, 0x2D, 0x7C}));
+  // The columns in use, 2 to 4, as one image in the grey colour space at
+  // (2, 0): SetColorSpace, SetROP 204, SetCursor, BeginImage of direct
+  // pixels of eight bits, 3 by 2, as large on the page.
+  EXPECT_TRUE(Contains(out, {0xC0, 0x01, 0xF8, 0x03, 0x6A, 0xC0, 0xCC, 0xF8, 0x2C, 0x7B, 0xD3, 0x02, 0x00, 0x00, 0x00,
+                             0xF8, 0x4C, 0x6B, 0xC0, 0x00, 0xF8, 0x64, 0xC0, 0x02, 0xF8, 0x62, 0xC1, 0x03, 0x00, 0xF8,
+                             0x6C, 0xC1, 0x02, 0x00, 0xF8, 0x6B, 0xD1, 0x03, 0x00, 0x02, 0x00, 0xF8, 0x67, 0xB0}));
+  // One block of both rows. Delta-row coded it would take ten bytes (the
+  // first row replacing its three, the second its last byte), more than
+  // the rows' eight padded to four bytes each, so it goes uncompressed.
+  EXPECT_TRUE(Contains(out, {0xC1, 0x00, 0x00, 0xF8, 0x6D, 0xC1, 0x02, 0x00, 0xF8, 0x63, 0xC0, 0x00, 0xF8, 0x65,
+                             0xB1, 0xFB, 0x08, 0x80, 0xFF, 0xFF, 0x00, 0x80, 0xFF, 0x00, 0x00, 0xB2}));
+  // Then the state before the raster comes back, and the state a page image
+  // left: grey, ROP 204, transparent source.
+  EXPECT_TRUE(Contains(out, {0xB2, 0x60, 0xC0, 0x01, 0xF8, 0x03, 0x6A, 0xC0, 0xCC, 0xF8, 0x2C, 0x7B, 0xC0, 0x01,
+                             0xF8, 0x2D, 0x7C}));
   std::string error;
   auto stream = pclxltest::Parse(out, &error);
   ASSERT_TRUE(stream) << error;
-  const auto images = rendertest::PageImages(*stream);
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0].components, 1);
-  const std::vector<uint8_t> pixels = {0xFF, 0xFF, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xFF, 0x00};
-  EXPECT_EQ(images[0].rgb, pixels);
+  const auto pages = rendertest::ComposePages(*stream, 5, 2);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].images, 1);
+  EXPECT_EQ(pages[0].rectangles, 0);
+  const int64_t expected[2][5] = {{0xFFFFFF, 0xFFFFFF, 0x808080, 0xFFFFFF, 0xFFFFFF},
+                                  {0xFFFFFF, 0xFFFFFF, 0x808080, 0xFFFFFF, 0x000000}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(pages[0].sheet.At(x, y), expected[y][x]) << x << "," << y;
+}
+
+TEST(PageRaster, FlatRunsGoOutAsRectanglesAndTheRestAsImagesCutToIt) {
+  // A 300 x 100 RGB page: a red bar (rows 10-29, columns 20-199), a
+  // one-pixel black line down column 250 over the whole page, a grey block
+  // of changing rows (rows 50-59, columns 40-99) and a colour one (rows
+  // 70-74, columns 150-169); the rest white.
+  const LONG width = 300, height = 100, stride = width * 3;
+  std::vector<uint8_t> bits(static_cast<size_t>(stride) * height, 0xFF);
+  auto put = [&](LONG x, LONG y, uint8_t r, uint8_t g, uint8_t b) {
+    uint8_t* p = bits.data() + y * stride + x * 3;
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+  };
+  for (LONG y = 10; y < 30; ++y)
+    for (LONG x = 20; x < 200; ++x) put(x, y, 0xFF, 0, 0);
+  for (LONG y = 0; y < height; ++y) put(250, y, 0, 0, 0);
+  for (LONG y = 50; y < 60; ++y)
+    for (LONG x = 40; x < 100; ++x) {
+      const auto v = static_cast<uint8_t>((x * 7 + y * 13) % 200);
+      put(x, y, v, v, v);
+    }
+  for (LONG y = 70; y < 75; ++y)
+    for (LONG x = 150; x < 170; ++x) put(x, y, static_cast<uint8_t>(x), static_cast<uint8_t>(y), 9);
+  std::string error;
+  auto stream = pclxltest::Parse(PageRasterBytes(bits, width, height, stride, BMF_24BPP), &error);
+  ASSERT_TRUE(stream) << error;
+  // The rectangles: the bar and the line, each in its colour, filled with
+  // the brush's colour (ROP 240).
+  std::vector<std::vector<int64_t>> boxes;
+  std::vector<int64_t> rops;
+  for (const pclxltest::Operator& op : stream->operators) {
+    if (op.id == 0x7B) rops.push_back(op.Find(0x2C)->value.ints[0]);
+    if (op.id != 0xA0) continue;
+    boxes.push_back(op.Find(0x42)->value.ints);
+    EXPECT_EQ(rops.back(), 240);
+  }
+  const std::vector<std::vector<int64_t>> expectedBoxes = {{20, 10, 200, 30}, {250, 0, 251, 100}};
+  EXPECT_EQ(boxes, expectedBoxes);
+  // The images: the grey block in the grey colour space, the colour one in
+  // RGB, each only as large as its pixels.
+  struct Placed {
+    int64_t x, y, w, h, components;
+  };
+  std::vector<Placed> placed;
+  int64_t x = 0, y = 0, components = 3;
+  for (const pclxltest::Operator& op : stream->operators) {
+    if (op.id == 0x6A) components = op.Find(0x03)->value.ints[0] == 1 ? 1 : 3;
+    if (op.id == 0x6B) x = op.Find(0x4C)->value.ints[0], y = op.Find(0x4C)->value.ints[1];
+    if (op.id == 0xB0)
+      placed.push_back({x, y, op.Find(0x6C)->value.ints[0], op.Find(0x6B)->value.ints[0], components});
+  }
+  ASSERT_EQ(placed.size(), 2u);
+  EXPECT_EQ((std::vector<int64_t>{placed[0].x, placed[0].y, placed[0].w, placed[0].h, placed[0].components}),
+            (std::vector<int64_t>{40, 50, 60, 10, 1}));
+  EXPECT_EQ((std::vector<int64_t>{placed[1].x, placed[1].y, placed[1].w, placed[1].h, placed[1].components}),
+            (std::vector<int64_t>{150, 70, 20, 5, 3}));
+  // And the page prints the surface's pixels.
+  const auto pages = rendertest::ComposePages(*stream, width, height);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].undecoded, 0);
+  for (LONG py = 0; py < height; ++py)
+    for (LONG px = 0; px < width; ++px) {
+      const uint8_t* p = bits.data() + py * stride + px * 3;
+      ASSERT_EQ(pages[0].sheet.At(px, py), (int64_t{p[2]} << 16) | (int64_t{p[1]} << 8) | p[0]) << px << "," << py;
+    }
+}
+
+TEST(PageRaster, AStretchShorterThanARunStaysInTheImage) {
+  // Grey, 40 pixels a row: a black stretch (columns 5-14) for 7 rows, one
+  // row fewer than a run takes, then for 8 rows further down.
+  const LONG width = 40, height = 30;
+  std::vector<uint8_t> bits(static_cast<size_t>(width) * height, 0xFF);
+  for (LONG y = 2; y < 9; ++y) std::fill_n(bits.begin() + y * width + 5, 10, 0x00);
+  for (LONG y = 15; y < 15 + PageRasterStream::kRunRows; ++y) std::fill_n(bits.begin() + y * width + 5, 10, 0x00);
+  std::string error;
+  auto stream = pclxltest::Parse(PageRasterBytes(bits, width, height, width, BMF_8BPP), &error);
+  ASSERT_TRUE(stream) << error;
+  const auto pages = rendertest::ComposePages(*stream, width, height);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].rectangles, 1);
+  EXPECT_EQ(pages[0].images, 1);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x)
+      ASSERT_EQ(pages[0].sheet.At(x, y), bits[static_cast<size_t>(y * width + x)] * int64_t{0x010101}) << x << "," << y;
 }
 
 TEST(PageRaster, ABlockThatCodesLargerThanItsPixelsGoesOutUncompressed) {
-  // Noise beside flat rows, 24 bits a pixel, 333 pixels a row (999 bytes,
-  // 1000 uncompressed): the noise blocks would grow by an eighth coded.
+  // Noise, 24 bits a pixel, 333 pixels a row (999 bytes, 1000
+  // uncompressed), rows 0-63 and 128-185: the noise blocks would grow by an
+  // eighth coded; the white rows between and after send nothing.
   const LONG width = 333, height = 200, stride = (width * 3 + 3) & ~3;
   std::mt19937 random(5);
   std::vector<uint8_t> bits(static_cast<size_t>(stride) * height, 0xFF);
   for (LONG y = 0; y < height; ++y)
     for (LONG x = 0; x < width * 3; ++x)
-      if (y < 64 || (y >= 128 && y < 186)) bits[static_cast<size_t>(y * stride + x)] = static_cast<uint8_t>(1 + random() % 255);
+      if (y < 64 || (y >= 128 && y < 186)) bits[static_cast<size_t>(y * stride + x)] = static_cast<uint8_t>(1 + random() % 254);
   std::string error;
   auto stream = pclxltest::Parse(PageRasterBytes(bits, width, height, stride, BMF_24BPP), &error);
   ASSERT_TRUE(stream) << error;
   const auto blocks = ReadImages(*stream);
-  ASSERT_EQ(blocks.size(), 4u);
-  const int64_t expected[] = {0, 3, 0, 3};  // noise, flat, noise then flat, flat
+  ASSERT_EQ(blocks.size(), 2u);
   for (size_t i = 0; i < blocks.size(); ++i) {
     SCOPED_TRACE(i);
     const int64_t rows = blocks[i]->Find(0x63)->value.ints[0];
-    EXPECT_EQ(blocks[i]->Find(0x65)->value.ints[0], expected[i]);
-    EXPECT_LE(blocks[i]->data.size(), static_cast<size_t>(rows) * 1000) << "never above the block's pixels";
+    EXPECT_EQ(blocks[i]->Find(0x65)->value.ints[0], 0);
+    EXPECT_EQ(blocks[i]->data.size(), static_cast<size_t>(rows) * 1000) << "the block's pixels, padded";
   }
-  const auto images = rendertest::PageImages(*stream);
-  ASSERT_EQ(images.size(), 1u);
-  ASSERT_FALSE(images[0].rgb.empty()) << "the same pixels whatever the reader keeps as the seed row";
+  const auto pages = rendertest::ComposePages(*stream, width, height);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].undecoded, 0) << "the same pixels whatever the reader keeps as the seed row";
   for (LONG y = 0; y < height; ++y)
     for (LONG x = 0; x < width; ++x) {
       const uint8_t* px = bits.data() + y * stride + x * 3;
-      ASSERT_EQ(images[0].At(x, y), (int64_t{px[2]} << 16) | (int64_t{px[1]} << 8) | px[0]) << x << "," << y;
+      ASSERT_EQ(pages[0].sheet.At(x, y), (int64_t{px[2]} << 16) | (int64_t{px[1]} << 8) | px[0]) << x << "," << y;
     }
 }
 
 TEST(PageRaster, TheFirstCodedRowAfterAnUncompressedBlockReplacesEveryByte) {
   // Eight grey pixels a row: 64 rows of noise (sent uncompressed), then 64
-  // rows of 1..8.
+  // rows that each change two bytes (columns y % 4 and y % 4 + 4), so that
+  // no column keeps its value long enough to be a rectangle.
   const LONG width = 8, height = 128;
   std::mt19937 random(9);
   std::vector<uint8_t> bits(static_cast<size_t>(width) * height);
-  for (LONG y = 0; y < height; ++y)
-    for (LONG x = 0; x < width; ++x)
-      bits[static_cast<size_t>(y * width + x)] = y < 64 ? static_cast<uint8_t>(1 + random() % 255) : static_cast<uint8_t>(x + 1);
+  for (LONG y = 0; y < 64; ++y)
+    for (LONG x = 0; x < width; ++x) bits[static_cast<size_t>(y * width + x)] = static_cast<uint8_t>(1 + random() % 254);
+  for (LONG x = 0; x < width; ++x) bits[static_cast<size_t>(64 * width + x)] = static_cast<uint8_t>(x + 1);
+  for (LONG y = 65; y < height; ++y) {
+    uint8_t* row = bits.data() + y * width;
+    std::copy(row - width, row, row);
+    const LONG p = y % 4;
+    row[p] = static_cast<uint8_t>((y * 7 + p) % 250 + 1);
+    row[p + 4] = static_cast<uint8_t>((y * 11 + p) % 250 + 1);
+  }
   std::string error;
   auto stream = pclxltest::Parse(PageRasterBytes(bits, width, height, width, BMF_8BPP), &error);
   ASSERT_TRUE(stream) << error;
@@ -554,9 +650,14 @@ TEST(PageRaster, TheFirstCodedRowAfterAnUncompressedBlockReplacesEveryByte) {
   EXPECT_EQ(blocks[0]->data, std::vector<uint8_t>(bits.begin(), bits.begin() + 64 * 8));
   EXPECT_EQ(blocks[1]->Find(0x65)->value.ints[0], 3);
   // Nine bytes for the first row: one command of eight at offset 0 and the
-  // row, whatever seed row the device kept; then 63 repeated rows.
+  // row, whatever seed row the device kept; then each row replaces a byte
+  // at offset y % 4 and one three bytes after it, four bytes in all.
   std::vector<uint8_t> coded = {0x09, 0x00, 0xE0, 1, 2, 3, 4, 5, 6, 7, 8};
-  for (int i = 0; i < 63; ++i) coded.insert(coded.end(), {0x00, 0x00});
+  for (LONG y = 65; y < height; ++y) {
+    const uint8_t p = static_cast<uint8_t>(y % 4);
+    coded.insert(coded.end(), {0x04, 0x00, p, bits[static_cast<size_t>(y * width + p)], 0x03,
+                               bits[static_cast<size_t>(y * width + p + 4)]});
+  }
   EXPECT_EQ(blocks[1]->data, coded);
 }
 

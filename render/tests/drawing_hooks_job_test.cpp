@@ -26,6 +26,8 @@ namespace {
 
 constexpr const char16_t* kDriver = u"TOV Card Hooks";
 constexpr int64_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kGrey = 0x808080, kBlue = 0x0000FF;
+// The cards are 400 x 300 pixels at 100 dpi, six session units a pixel.
+constexpr int64_t kWidth = 400, kHeight = 300, kUnitsPerPixel = 6;
 
 using DrawPage = std::function<void(platform::UnidrvDevice&, int page)>;
 
@@ -75,8 +77,11 @@ class DrawingHooks : public ::testing::Test {
     auto stream = tovtest::ParseJobPclxl(out, &why);
     EXPECT_TRUE(stream) << why;
     if (!stream) return {};
-    auto images = rendertest::PageImages(*stream);
-    for (const auto& image : images) EXPECT_FALSE(image.rgb.empty()) << "an image that does not decode";
+    std::vector<rendertest::PageImage> images;
+    for (auto& page : rendertest::ComposePages(*stream, kWidth, kHeight, kUnitsPerPixel)) {
+      EXPECT_EQ(page.undecoded, 0) << "an image that does not decode";
+      images.push_back(std::move(page.sheet));
+    }
     return images;
   }
 
@@ -213,7 +218,7 @@ TEST_F(DrawingHooks, ASuppressedPassDrawsNothingButBlendsAndTheNextPagePrints) {
   device.reset();
   auto stream = tovtest::ParseJobPclxl(queue_.PortOutput(job));
   ASSERT_TRUE(stream);
-  auto images = rendertest::PageImages(*stream);
+  auto images = rendertest::PageSheets(*stream, kWidth, kHeight, kUnitsPerPixel);
   ASSERT_FALSE(images.empty());
   EXPECT_EQ(images.back().At(50, 50), kRed);
 }

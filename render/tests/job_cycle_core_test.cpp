@@ -156,7 +156,11 @@ TEST_F(JobCycle, ATwoPageJobIsFramedAndItsRasterDecodesBack) {
   EXPECT_EQ(ops.back().id, 0x42);  // EndSession
   EXPECT_EQ(ops[ops.size() - 2].id, 0x49);  // CloseDataSource
 
-  // Each page: BeginPage with its attributes, the origin, the image, EndPage.
+  // Each page: BeginPage with its attributes, the origin, the raster,
+  // EndPage. The page is 400 x 300 pixels at 100 dpi, six session units a
+  // pixel.
+  const auto sheets = rendertest::ComposePages(*parsed, 400, 300, 6);
+  ASSERT_EQ(sheets.size(), 2u);
   size_t pages = 0;
   for (size_t i = 2; i + 2 < ops.size(); ++i) {
     if (ops[i].id != 0x43) continue;
@@ -169,34 +173,38 @@ TEST_F(JobCycle, ATwoPageJobIsFramedAndItsRasterDecodesBack) {
     EXPECT_EQ(IntOf(begin, 0x30), 2);
     ASSERT_LT(i + 4, ops.size());
     EXPECT_EQ(ops[i + 1].id, 0x75);  // SetPageOrigin
-    size_t k = i + 1;
-    while (k < ops.size() && ops[k].id != 0xB0) ++k;
+    // The raster keeps its state to itself; white raster pixels leave what
+    // was drawn before them (the pictures the plug-in wrote itself) in place.
+    EXPECT_EQ(ops[i + 2].id, 0x61);  // PushGS
+    size_t k = i + 2;
+    while (k < ops.size() && ops[k].id != 0x7C) ++k;
     ASSERT_LT(k, ops.size());
-    // White raster pixels leave what was drawn before them (the pictures
-    // the plug-in wrote itself) in place.
-    ASSERT_GE(k, 3u);
-    EXPECT_EQ(ops[k - 3].id, 0x7B);              // SetROP
-    EXPECT_EQ(IntOf(ops[k - 3], 0x2C), 204);     // source copy
-    EXPECT_EQ(ops[k - 2].id, 0x7C);              // SetSourceTxMode
-    EXPECT_EQ(IntOf(ops[k - 2], 0x2D), 1);       // transparent
-    const auto& image = ops[k];
-    EXPECT_EQ(IntOf(image, 0x6C), 400);  // SourceWidth
-    EXPECT_EQ(IntOf(image, 0x6B), 300);  // SourceHeight
-    EXPECT_EQ(IntOf(image, 0x67, 0), 2400);  // DestinationSize in session units
-    EXPECT_EQ(IntOf(image, 0x67, 1), 1800);
-    std::vector<const pclxltest::Operator*> blocks;
-    for (++k; k < ops.size() && ops[k].id == 0xB1; ++k) {
-      EXPECT_EQ(IntOf(ops[k], 0x65), 3);  // delta-row compression
-      EXPECT_EQ(IntOf(ops[k], 0x6D), static_cast<int64_t>(blocks.size() * 64));
-      blocks.push_back(&ops[k]);
+    EXPECT_EQ(IntOf(ops[k], 0x2D), 1);  // SetSourceTxMode transparent
+    // The page's rectangle is a rectangle; the diagonal goes as images
+    // delta-row coded.
+    size_t end = k;
+    int rectangles = 0, images = 0;
+    for (; end < ops.size() && ops[end].id != 0x44; ++end) {
+      rectangles += ops[end].id == 0xA0;
+      images += ops[end].id == 0xB0;
+      if (ops[end].id == 0xB1) EXPECT_EQ(IntOf(ops[end], 0x65), 3);
     }
-    ASSERT_LT(k + 1, ops.size());
-    EXPECT_EQ(ops[k].id, 0xB2);      // EndImage
-    EXPECT_EQ(ops[k + 1].id, 0x44);  // EndPage
-    EXPECT_EQ(IntOf(ops[k + 1], 0x31), 1);
+    ASSERT_LT(end, ops.size());
+    EXPECT_GE(rectangles, 1);
+    EXPECT_GE(images, 1);
+    // The raster's state is dropped, and what follows finds what a page
+    // image left: ROP 204 and a transparent source.
+    ASSERT_GE(end, 4u);
+    EXPECT_EQ(ops[end - 4].id, 0x60);  // PopGS
+    EXPECT_EQ(ops[end - 2].id, 0x7B);
+    EXPECT_EQ(IntOf(ops[end - 2], 0x2C), 204);
+    EXPECT_EQ(ops[end - 1].id, 0x7C);
+    EXPECT_EQ(IntOf(ops[end], 0x31), 1);  // EndPage with its copies
     ASSERT_LT(pages, drawn.size());
-    EXPECT_EQ(rendertest::DecodeDeltaRowImage(blocks, 400 * 3, 300), drawn[pages].rgb) << "page " << pages;
+    EXPECT_EQ(sheets[pages].undecoded, 0);
+    EXPECT_EQ(sheets[pages].sheet.rgb, drawn[pages].rgb) << "page " << pages;
     ++pages;
+    i = end;
   }
   EXPECT_EQ(pages, 2u);
 }
@@ -347,10 +355,13 @@ TEST_F(JobCycle, ANewDevmodeBetweenPagesKeepsTheSessionsUnits) {
   ASSERT_TRUE(device) << error;
   ASSERT_TRUE(device->StartDoc(u"Reset"));
   const DWORD job = device->JobId();
+  // Each page black from edge to edge: one rectangle as wide as the page.
   ASSERT_TRUE(device->StartPage());
+  EXPECT_TRUE(device->Paint(RECTL{0, 0, 400, 300}, RGB(0, 0, 0)));
   ASSERT_TRUE(device->SendPage());
   ASSERT_TRUE(device->Reset(PublicDevmode(DMORIENT_PORTRAIT, DMDUP_SIMPLEX, 2, DMCOLLATE_FALSE)));
   ASSERT_TRUE(device->StartPage());
+  EXPECT_TRUE(device->Paint(RECTL{0, 0, 400, 300}, RGB(0, 0, 0)));
   ASSERT_TRUE(device->SendPage());
   ASSERT_TRUE(device->EndDoc(false));
   device.reset();
@@ -359,7 +370,7 @@ TEST_F(JobCycle, ANewDevmodeBetweenPagesKeepsTheSessionsUnits) {
   ASSERT_TRUE(parsed);
   std::vector<int64_t> widths, copies;
   for (const auto& op : parsed->operators) {
-    if (op.id == 0xB0) widths.push_back(IntOf(op, 0x67, 0));
+    if (op.id == 0xA0) widths.push_back(IntOf(op, 0x42, 2));
     if (op.id == 0x44) copies.push_back(IntOf(op, 0x31));
   }
   // Both pages are drawn at the session's 300 units an inch; the second
@@ -408,11 +419,16 @@ TEST(MonochromeJob, ThePageGoesOutInGreyAsTheCoreDrewIt) {
   std::string parseError;
   auto parsed = pclxltest::Parse(std::vector<uint8_t>(split->pdl.begin(), split->pdl.end()), &parseError);
   ASSERT_TRUE(parsed) << parseError;
-  const auto images = rendertest::PageImages(*parsed);
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0].components, 1);
-  EXPECT_EQ(images[0].width, 400);
-  EXPECT_EQ(images[0].rgb, drawn);
+  // Only the grey colour space, and the page prints the grey page drawn
+  // (400 x 300 pixels at 100 dpi, six session units a pixel).
+  for (const pclxltest::Operator& op : parsed->operators)
+    if (op.id == 0x6A) EXPECT_EQ(op.Find(0x03)->value.ints[0], 1);
+  const auto pages = rendertest::ComposePages(*parsed, 400, 300, 6);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].undecoded, 0);
+  std::vector<uint8_t> printed;
+  for (size_t i = 0; i < pages[0].sheet.rgb.size(); i += 3) printed.push_back(pages[0].sheet.rgb[i]);
+  EXPECT_EQ(printed, drawn);
 }
 
 }  // namespace

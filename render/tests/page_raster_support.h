@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -125,6 +126,115 @@ inline std::vector<PageImage> PageImages(const pclxltest::Stream& stream) {
     images.push_back(std::move(image));
   }
   return images;
+}
+
+// Each page as the device prints it (BeginPage to EndPage): a white sheet
+// of `width` by `height` pixels (a pixel `unitsPerPixel` units of the
+// session) from the page origin, with the solid rectangles painted in the brush's colour and
+// the direct-pixel images placed at the cursor, stretched to their
+// destination size, their white pixels transparent, in stream order. An
+// image that does not decode (another colour mapping, a form the decoder
+// lacks, rows a reader could take two ways) is left out and counted in
+// `undecoded`.
+struct ComposedPage {
+  PageImage sheet;     // three components
+  int rectangles = 0;  // Rectangle operators painted
+  int images = 0;      // images placed
+  int undecoded = 0;
+};
+
+inline std::vector<ComposedPage> ComposePages(const pclxltest::Stream& stream, int64_t width, int64_t height,
+                                              int64_t unitsPerPixel = 1) {
+  const int64_t u = unitsPerPixel;
+  std::vector<ComposedPage> pages;
+  const auto& ops = stream.operators;
+  int components = 3;
+  int64_t cursorX = 0, cursorY = 0, brush = -1;
+  ComposedPage* page = nullptr;
+  auto paint = [&](int64_t x, int64_t y, int64_t rgb) {
+    if (!page || x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t* p = page->sheet.rgb.data() + (y * width + x) * 3;
+    p[0] = static_cast<uint8_t>(rgb >> 16);
+    p[1] = static_cast<uint8_t>(rgb >> 8);
+    p[2] = static_cast<uint8_t>(rgb);
+  };
+  auto begin = [&]() {
+    pages.emplace_back();
+    page = &pages.back();
+    page->sheet.width = width;
+    page->sheet.height = height;
+    page->sheet.rgb.assign(static_cast<size_t>(width * height * 3), 0xFF);
+    brush = -1;
+  };
+  // A raster written on its own, outside a page, is one page.
+  if (std::none_of(ops.begin(), ops.end(), [](const pclxltest::Operator& op) { return op.id == 0x43; })) begin();
+  for (size_t k = 0; k < ops.size(); ++k) {
+    const pclxltest::Operator& op = ops[k];
+    const auto ints = [&op](uint8_t id) -> const std::vector<int64_t>* {
+      const pclxltest::Attribute* a = op.Find(id);
+      return a && !a->value.ints.empty() ? &a->value.ints : nullptr;
+    };
+    if (op.id == 0x43) {  // BeginPage
+      begin();
+    } else if (op.id == 0x44) {  // EndPage
+      page = nullptr;
+    } else if (op.id == 0x6A) {  // SetColorSpace
+      const auto* space = ints(0x03);
+      components = space && (*space)[0] == 1 ? 1 : 3;
+    } else if (op.id == 0x6B) {  // SetCursor
+      if (const auto* point = ints(0x4C); point && point->size() == 2) {
+        cursorX = (*point)[0];
+        cursorY = (*point)[1];
+      }
+    } else if (op.id == 0x63) {  // SetBrushSource: a solid colour
+      if (const auto* grey = ints(0x09)) brush = (*grey)[0] * 0x010101;
+      else if (const auto* rgb = ints(0x0B); rgb && rgb->size() == 3) brush = ((*rgb)[0] << 16) | ((*rgb)[1] << 8) | (*rgb)[2];
+      else brush = -1;
+    } else if (op.id == 0xA0 && page) {  // Rectangle
+      const auto* box = ints(0x42);
+      if (!box || box->size() != 4 || brush < 0) continue;
+      ++page->rectangles;
+      for (int64_t y = (*box)[1] / u; y < (*box)[3] / u; ++y)
+        for (int64_t x = (*box)[0] / u; x < (*box)[2] / u; ++x) paint(x, y, brush);
+    } else if (op.id == 0xB0 && page) {  // BeginImage
+      const auto* mapping = ints(0x64);
+      const auto* w = ints(0x6C);
+      const auto* h = ints(0x6B);
+      const auto* dest = ints(0x67);
+      std::vector<const pclxltest::Operator*> blocks;
+      size_t next = k + 1;
+      for (; next < ops.size() && ops[next].id == 0xB1; ++next) blocks.push_back(&ops[next]);
+      k = next - 1;
+      if (!mapping || (*mapping)[0] != 0 || !w || !h) {
+        ++page->undecoded;
+        continue;
+      }
+      const int64_t sw = (*w)[0], sh = (*h)[0];
+      const int64_t dw = dest && dest->size() == 2 ? (*dest)[0] / u : sw, dh = dest && dest->size() == 2 ? (*dest)[1] / u : sh;
+      const size_t rowBytes = static_cast<size_t>(sw) * static_cast<size_t>(components);
+      std::vector<uint8_t> pixels = DecodeImageBlocks(blocks, rowBytes, static_cast<size_t>(sh), RawBlockSeed::KeepsLastCodedRow);
+      if (pixels.empty() || pixels != DecodeImageBlocks(blocks, rowBytes, static_cast<size_t>(sh), RawBlockSeed::TakesLastRawRow)) {
+        ++page->undecoded;
+        continue;
+      }
+      ++page->images;
+      for (int64_t y = 0; y < dh; ++y)
+        for (int64_t x = 0; x < dw; ++x) {
+          const uint8_t* p = pixels.data() + (y * sh / dh * sw + x * sw / dw) * components;
+          const int64_t rgb = components == 1 ? int64_t{p[0]} * 0x010101 : (int64_t{p[0]} << 16) | (int64_t{p[1]} << 8) | p[2];
+          if (rgb != 0xFFFFFF) paint(cursorX / u + x, cursorY / u + y, rgb);
+        }
+    }
+  }
+  return pages;
+}
+
+// The sheets of ComposePages alone.
+inline std::vector<PageImage> PageSheets(const pclxltest::Stream& stream, int64_t width, int64_t height,
+                                         int64_t unitsPerPixel = 1) {
+  std::vector<PageImage> sheets;
+  for (ComposedPage& page : ComposePages(stream, width, height, unitsPerPixel)) sheets.push_back(std::move(page.sheet));
+  return sheets;
 }
 
 }  // namespace rendertest

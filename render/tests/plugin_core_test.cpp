@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "page_raster_support.h"
+#include "pclxl_reader.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
@@ -62,13 +64,23 @@ TEST_F(PluginUnderCore, AJobRunsThroughThePlugInsHooks) {
   device.reset();
 
   // The page left through the plug-in's WritePrinter as its own PCL XL
-  // raster (BeginImage ... EndImage, then EndPage), not as the core's PNG.
+  // raster, not as the core's PNG: the red square prints where it was
+  // drawn (the card is 400 x 300 pixels at 100 dpi, six units a pixel).
   const std::string output = queue_.PortOutput(job);
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.find("\x89PNG\r\n\x1a\n"), std::string::npos);
-  EXPECT_NE(output.find('\xB0'), std::string::npos);
-  EXPECT_NE(output.find('\xB2'), std::string::npos);
   EXPECT_EQ(output.back(), '\x44');
+  std::string why;
+  // This card's job is the page stream alone, without the job's PJL.
+  const size_t header = output.find(") HP-PCL XL");
+  const size_t from = header == std::string::npos ? 0 : output.find('\n', header) + 1;
+  auto stream = pclxltest::Parse(std::vector<uint8_t>(output.begin() + static_cast<long>(from), output.end()), &why);
+  ASSERT_TRUE(stream) << why;
+  const auto sheets = rendertest::PageSheets(*stream, 400, 300, 6);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].At(20, 30), 0xFF0000);
+  EXPECT_EQ(sheets[0].At(9, 30), 0xFFFFFF);
+  EXPECT_EQ(sheets[0].At(30, 30), 0xFFFFFF);
 }
 
 }  // namespace

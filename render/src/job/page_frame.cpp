@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "render/common/render_settings.h"
-#include "render/pclxl/delta_row.h"
 #include "render/job/job_cycle.h"
 #include "render/pclxl/pclxl_writer.h"
 #include "render/pjl/pjl_job_header.h"
@@ -33,22 +32,8 @@ constexpr uint8_t kAttrOrientation = 0x28;
 constexpr uint8_t kAttrPageOrigin = 0x2A;
 constexpr uint8_t kAttrSimplexPageMode = 0x34;
 constexpr uint8_t kAttrDuplexPageMode = 0x35;
-constexpr uint8_t kAttrBlockHeight = 0x63;
-constexpr uint8_t kAttrCompressMode = 0x65;
-constexpr uint8_t kAttrStartLine = 0x6D;
 constexpr uint8_t kAttrVendorCode = 0x91;
 constexpr uint8_t kAttrVendorValue = 0x93;
-constexpr uint8_t kColorSpaceGray = 1;
-constexpr uint8_t kColorSpaceRgb = 2;
-constexpr uint8_t kDirectPixel = 0;
-constexpr uint8_t kEightBit = 2;
-constexpr uint8_t kDeltaRow = 3;
-constexpr uint8_t kNoCompression = 0;
-constexpr uint8_t kRopSourceCopy = 204;
-constexpr uint8_t kTransparent = 1;
-
-// Rows of one ReadImage block.
-constexpr LONG kBlockRows = 64;
 
 // Settings-block fields of the page attributes.
 constexpr size_t kSettingsOrientationCopy = HeaderSettingsOffset::Orientation;
@@ -73,13 +58,7 @@ DWORD SpoolWrite(void* context, const void* data, DWORD size) {
   return WriteSpoolBytes(static_cast<PDEVOBJ>(context), data, size);
 }
 
-// A writer bound to the job's spool stream (`capacity` its buffer); null
-// when it cannot be made.
-PclXlWriter* OpenWriter(PDEVOBJ pdevobj, int32_t capacity = PclXlWriter::kDefaultCapacity) {
-  PclXlWriter* w = PclXlWriter::Create(capacity);
-  if (w) PclXlWriter::SetDeviceContext(w, pdevobj, &SpoolWrite);
-  return w;
-}
+PclXlWriter* OpenWriter(PDEVOBJ pdevobj) { return OpenSpoolWriter(pdevobj, PclXlWriter::kDefaultCapacity); }
 
 RenderPDEV* PdevOf(PDEVOBJ pdevobj) {
   if (!pdevobj) return nullptr;
@@ -132,6 +111,12 @@ LONG StandardVariable(PDEVOBJ pdevobj, DWORD index) {
 }
 
 }  // namespace
+
+PclXlWriter* OpenSpoolWriter(PDEVOBJ pdevobj, int32_t capacity) {
+  PclXlWriter* w = PclXlWriter::Create(capacity);
+  if (w) PclXlWriter::SetDeviceContext(w, pdevobj, &SpoolWrite);
+  return w;
+}
 
 void PhysicalPaperTenthsMm(PDEVOBJ pdevobj, LONG* width, LONG* length) {
   *width = *length = 0;
@@ -646,168 +631,6 @@ void WriteUnknownMediaType(PDEVOBJ pdevobj) {
   RenderPDEV* pdev = PdevOf(pdevobj);
   if (!pdev || !(pdev->pageValue & 0x1E)) return;
   WriteMediaTypeText(pdevobj, "Unknown");
-}
-
-namespace {
-
-// A surface of the page's rows that the raster can be read from.
-bool RasterSurfaceUsable(const SURFOBJ* surface) {
-  if (!surface || !surface->pvScan0) return false;
-  if (surface->iBitmapFormat != BMF_24BPP && surface->iBitmapFormat != BMF_8BPP) return false;
-  const LONG pixelBytes = surface->iBitmapFormat == BMF_8BPP ? 1 : 3;
-  const LONG width = surface->sizlBitmap.cx;
-  const LONG delta = surface->lDelta;
-  return width > 0 && surface->sizlBitmap.cy > 0 && (delta >= width * pixelBytes || -delta >= width * pixelBytes);
-}
-
-}  // namespace
-
-bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t unitsPerInch) {
-  if (!pdevobj || !RasterSurfaceUsable(surface) || dpi <= 0) return false;
-  PageRasterStream stream;
-  if (!stream.Begin(pdevobj, surface->sizlBitmap.cx, surface->sizlBitmap.cy, surface->iBitmapFormat == BMF_8BPP, dpi,
-                    unitsPerInch))
-    return false;
-  return stream.AddBand(pdevobj, surface) && stream.Done();
-}
-
-bool PageRasterStream::Begin(PDEVOBJ pdevobj, LONG width, LONG height, bool grey, LONG dpi, uint16_t unitsPerInch) {
-  *this = PageRasterStream{};
-  if (!pdevobj || dpi <= 0 || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
-  // A monochrome job's page is one byte of grey a pixel and goes out so.
-  grey_ = grey;
-  width_ = width;
-  height_ = height;
-  // A delta-row row is the pixels' own bytes; an uncompressed row is padded
-  // to four bytes.
-  rowBytes_ = static_cast<uint32_t>(width * (grey ? 1 : 3));
-  rawRowBytes_ = (rowBytes_ + 3) & ~3u;
-  PclXlWriter* w = OpenWriter(pdevobj);
-  if (!w) return false;
-  PclXlWriter::WriteSetColorSpace(w, grey ? kColorSpaceGray : kColorSpaceRgb);
-  // The raster goes out after the pictures the plug-in wrote itself; where
-  // the core left the page white those pictures must show through.
-  PclXlWriter::WriteSetROP(w, kRopSourceCopy);
-  PclXlWriter::WriteSetSourceTxMode(w, kTransparent);
-  PclXlWriter::WriteSetCursor(w, 0, 0);
-  const auto dest = [&](LONG pixels) {
-    return static_cast<uint16_t>(std::min<int64_t>(0xFFFF, static_cast<int64_t>(pixels) * unitsPerInch / dpi));
-  };
-  PclXlWriter::WriteBeginImage(w, kDirectPixel, kEightBit, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                               dest(width), dest(height));
-  const bool written = w->errorCode == 0;
-  PclXlWriter::Close(w);
-  if (!written) return false;
-  coder_ = std::make_shared<CompressionMethodDeltaRow>();
-  ok_ = coder_->ResetSeedRow(rowBytes_);
-  flipped_.resize(rowBytes_);
-  scratch_.resize(rowBytes_ + rowBytes_ / 8 + 16);
-  pending_.reserve(static_cast<size_t>(rawRowBytes_) * kBlockRows);
-  started_ = true;
-  return true;
-}
-
-bool PageRasterStream::AddBand(PDEVOBJ pdevobj, const SURFOBJ* band) {
-  if (!started_ || !pdevobj || !RasterSurfaceUsable(band) || band->sizlBitmap.cx != width_ ||
-      (band->iBitmapFormat == BMF_8BPP) != grey_ || band->sizlBitmap.cy > height_ - rowsIn_)
-    return false;
-  // One writer for the whole image: a page comes in many bands, and a
-  // picture-sized buffer made for each of them costs more than the band.
-  // Each band's bytes reach the spool before the band is over, ahead of
-  // what the next band's drawing writes.
-  if (!writer_ || writerDevice_ != pdevobj) {
-    writer_.reset(OpenWriter(pdevobj, PclXlWriter::kImageCapacity), [](PclXlWriter* w) { PclXlWriter::Close(w); });
-    writerDevice_ = pdevobj;
-  }
-  PclXlWriter* w = writer_.get();
-  if (!w) return false;
-  const auto* scan0 = static_cast<const uint8_t*>(band->pvScan0);
-  for (LONG y = 0; y < band->sizlBitmap.cy; ++y) {
-    // Each row in the image's byte order (RGB, not the surface's BGR),
-    // kept until its block is full.
-    const uint8_t* src = scan0 + static_cast<ptrdiff_t>(y) * band->lDelta;
-    const size_t at = pending_.size();
-    pending_.resize(at + rawRowBytes_, 0);
-    uint8_t* row = pending_.data() + at;
-    if (grey_) {
-      std::memcpy(row, src, rowBytes_);
-    } else if (y > 0 && at >= rawRowBytes_ && std::memcmp(src, src - band->lDelta, rowBytes_) == 0) {
-      // A row like the one above it (most of a page's rows are blank or
-      // repeat) is that row's converted bytes again.
-      std::memcpy(row, row - rawRowBytes_, rowBytes_);
-    } else {
-      uint8_t* d = row;
-      for (const uint8_t* s = src; d != row + rowBytes_; s += 3, d += 3) {
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
-      }
-    }
-    ++rowsIn_;
-    if (rowsIn_ - blockTop_ == kBlockRows || rowsIn_ == height_) WriteBlock(w);
-  }
-  if (rowsIn_ == height_) PclXlWriter::PutOperator(w, PclXlOp::EndImage);
-  PclXlWriter::Flush(w);
-  if (w->errorCode != 0) ok_ = false;
-  return ok_;
-}
-
-bool PageRasterStream::WriteBlock(PclXlWriter* w) {
-  const LONG top = blockTop_, rows = rowsIn_ - blockTop_;
-  blockTop_ = rowsIn_;
-  if (!ok_) {
-    pending_.clear();
-    return false;
-  }
-  const size_t rawSize = static_cast<size_t>(rawRowBytes_) * static_cast<size_t>(rows);
-  block_.clear();
-  // Whether the device's seed row is the coder's. Readers differ on what an
-  // uncompressed block does to the seed row (kept as the last delta-row row,
-  // or replaced by the block's last row), so after such a block the first
-  // delta-row row replaces every byte and holds whatever the device kept.
-  bool coded = true;
-  for (LONG y = 0; coded && y < rows; ++y) {
-    uint8_t* row = pending_.data() + static_cast<size_t>(y) * rawRowBytes_;
-    RasterScanLine current, output;
-    if (!seedShared_ && y == 0) {
-      // A seed that differs from the row in every byte.
-      for (uint32_t i = 0; i < rowBytes_; ++i) flipped_[i] = static_cast<uint8_t>(~row[i]);
-      current.Attach(flipped_.data(), rowBytes_);
-      output.Attach(scratch_.data(), static_cast<uint32_t>(scratch_.size()));
-      if (FAILED(coder_->Compress(current, output))) {
-        coded = false;
-        break;
-      }
-    }
-    current.Attach(row, rowBytes_);
-    output.Attach(scratch_.data(), static_cast<uint32_t>(scratch_.size()));
-    const HRESULT hr = coder_->Compress(current, output);
-    const uint32_t n = hr == S_OK ? output.GetLength() : 0;
-    // A row too long for its 16-bit length, or a block no smaller than
-    // its pixels, goes out uncompressed.
-    if (FAILED(hr) || n > 0xFFFF || block_.size() + 2 + n >= rawSize) {
-      coded = false;
-      break;
-    }
-    // Each coded row is preceded by its byte count.
-    block_.push_back(static_cast<uint8_t>(n & 0xFF));
-    block_.push_back(static_cast<uint8_t>(n >> 8));
-    block_.insert(block_.end(), scratch_.begin(), scratch_.begin() + n);
-  }
-  seedShared_ = coded;
-  // An uncompressed block is the padded rows themselves.
-  const std::vector<uint8_t>& data = coded ? block_ : pending_;
-  PclXlWriter::PutUInt16(w, static_cast<uint16_t>(top));
-  PclXlWriter::PutAttribute(w, kAttrStartLine);
-  PclXlWriter::PutUInt16(w, static_cast<uint16_t>(rows));
-  PclXlWriter::PutAttribute(w, kAttrBlockHeight);
-  PclXlWriter::PutUByte(w, coded ? kDeltaRow : kNoCompression);
-  PclXlWriter::PutAttribute(w, kAttrCompressMode);
-  PclXlWriter::PutOperator(w, PclXlOp::ReadImage);
-  PclXlWriter::PutDataLength(w, static_cast<uint32_t>(data.size()));
-  PclXlWriter::PutRawBytes(w, data.data(), static_cast<uint32_t>(data.size()));
-  pending_.clear();
-  return true;
 }
 
 void WritePageEnd(PDEVOBJ pdevobj, uint16_t copies) {

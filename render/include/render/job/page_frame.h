@@ -67,40 +67,84 @@ int GetManagedDuplex(HANDLE printer);
 // returns it (0 to 3).
 int ApplyManagedDuplex(HANDLE printer, DEVMODEW* dm);
 
-// The page raster (24 bits a pixel, blue-green-red, rows from the top) as
-// one RGB image at the page origin, its rows delta-row coded. `unitsPerInch`
-// is the session's measure, `dpi` the raster's resolution.
+// A PCL XL writer bound to the job's spool stream (`capacity` its buffer);
+// null when it cannot be made.
+PclXlWriter* OpenSpoolWriter(PDEVOBJ pdevobj, int32_t capacity);
+
+// The page raster (24 bits a pixel, blue-green-red, or 8 bits of grey, rows
+// from the top) placed at the page origin. `unitsPerInch` is the session's
+// measure, `dpi` the raster's resolution.
 bool WritePageRaster(PDEVOBJ pdevobj, const SURFOBJ* surface, LONG dpi, uint16_t unitsPerInch);
 
-// The same image sent as the page's bands arrive: Begin writes its start,
-// each band's rows follow the rows before them, and the image ends with the
-// page's last row. The bytes are those of WritePageRaster over the whole
-// page, however the page is cut into bands.
+// The page raster sent as the page's bands arrive. Most of a page is white
+// paper, flat areas and lines, and only a little of it detail, so the
+// raster does not go out as one image of the page: a run of at least
+// kRunRows rows in which one stretch of a row keeps its colour and place is
+// a filled rectangle, white is not sent (the raster is drawn transparent
+// over the pictures sent before it), and what is left goes out as images
+// cut to the rows and columns that hold it, delta-row coded, in the grey
+// colour space where it is grey. Nothing overlaps, so the page prints the
+// raster's pixels, and the bytes do not depend on how it is cut into bands.
 class PageRasterStream {
  public:
+  // Rows a stretch of colour must keep before it is a rectangle.
+  static constexpr LONG kRunRows = 8;
+
   // A page of `width` by `height` pixels, grey (one byte a pixel) or RGB.
-  // False when such a page cannot be sent as one image.
+  // False when such a page cannot be sent.
   bool Begin(PDEVOBJ pdevobj, LONG width, LONG height, bool grey, LONG dpi, uint16_t unitsPerInch);
   // The band's rows: a surface of the page's width and format whose rows
   // are the next rows of the page. False when the band does not fit the
-  // page or a write failed; the image is then not sent whole.
+  // page or a write failed.
   bool AddBand(PDEVOBJ pdevobj, const SURFOBJ* band);
-  // Every row arrived and the image ended.
-  bool Done() const { return started_ && rowsIn_ == height_; }
+  // Every row arrived and the raster ended.
+  bool Done() const { return started_ && rowsIn_ == height_ && ok_; }
 
  private:
-  bool WriteBlock(PclXlWriter* w);
+  // A stretch of one colour in a row, with the row its run started in, the
+  // same stretch of the row above (its index there, -1 for none) and
+  // whether the run has become a rectangle.
+  struct Span {
+    int32_t x0, x1;
+    uint32_t colour;
+    int32_t top;
+    int32_t above;
+    bool rectangle;
+  };
+  struct Row {
+    std::vector<uint8_t> pixels;  // in the image's byte order (RGB or grey)
+    std::vector<Span> spans;
+  };
+
+  void TakeRow(PclXlWriter* w, const uint8_t* src, bool sameAsAbove);
+  void FindSpans(Row& row, const Row* above, LONG y, PclXlWriter* w);
+  void SettleRow(PclXlWriter* w, LONG y);
+  void SendPatches(PclXlWriter* w);
+  void SendPatch(PclXlWriter* w, int32_t x0, int32_t x1);
+  void SendRectangle(PclXlWriter* w, const Span& span, LONG bottom);
+  void Finish(PclXlWriter* w);
+  void UseColorSpace(PclXlWriter* w, bool grey);
+  void UseRop(PclXlWriter* w, uint8_t rop);
+  int16_t Units(LONG pixels) const;
 
   bool started_ = false;
   bool ok_ = false;
   bool grey_ = false;
-  LONG width_ = 0, height_ = 0, rowsIn_ = 0, blockTop_ = 0;
-  uint32_t rowBytes_ = 0, rawRowBytes_ = 0;
-  bool seedShared_ = true;
-  std::vector<uint8_t> pending_;  // the rows of the block being filled, each padded to four bytes
-  std::vector<uint8_t> flipped_, scratch_, block_;
-  std::shared_ptr<CompressionMethodDeltaRow> coder_;
-  std::shared_ptr<PclXlWriter> writer_;  // the image's writer, empty between bands
+  LONG width_ = 0, height_ = 0, rowsIn_ = 0, dpi_ = 600;
+  uint16_t units_ = 600;
+  uint32_t pixelBytes_ = 3, rowBytes_ = 0;
+  Row rows_[kRunRows];  // the last rows, by row number modulo kRunRows
+  // The rows left once the rectangles are taken out, from patchTop_ on,
+  // with the columns any of them uses.
+  std::vector<uint8_t> patch_;
+  std::vector<uint8_t> patchColumns_;
+  LONG patchTop_ = 0, patchRows_ = 0;
+  // What the stream was last told, to say only changes (-1: nothing yet).
+  int colorSpace_ = -1, rop_ = -1;
+  int64_t brush_ = -1;
+  std::vector<uint8_t> line_, flipped_, scratch_, block_;
+  std::vector<char> continued_;
+  std::shared_ptr<PclXlWriter> writer_;  // the raster's writer, kept across bands
   PDEVOBJ writerDevice_ = nullptr;
 };
 
