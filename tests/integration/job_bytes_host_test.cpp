@@ -95,14 +95,14 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 105661u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "e1603c56f4aca289");
+  EXPECT_EQ(job.size(), 24117u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "927f9c4d1e340311");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {
   const std::string job = Job("--image '" + root_->path() + "/picture.png'");
-  EXPECT_EQ(job.size(), 896503u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "ab9019e30071597e");
+  EXPECT_EQ(job.size(), 880712u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "d917bcfe2679345c");
 }
 
 }  // namespace

@@ -295,10 +295,11 @@ TEST_P(JobsAsPrinted, PrintsAsAPersonExpects) {
       case Look::Poster: {
         // The first tile holds the page's top left corner, its mark
         // enlarged as much as the page. A hairline along the tile's edges
-        // is the line to cut along; the page's part lies inside it.
+        // is the line to cut along; the page's part lies inside it, its
+        // corner in the tile's top left quarter.
         if (i == 0) {
-          const tovtest::Box held =
-              tovtest::DarkBox(png, tovtest::Box{ink.left + 2, ink.top + 2, ink.right - 2, ink.bottom - 2});
+          const tovtest::Box held = tovtest::DarkBox(
+              png, tovtest::Box{ink.left + 2, ink.top + 2, (ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2});
           ASSERT_FALSE(held.Empty()) << "nothing inside the tile's edges";
           const int m = int(kMark * c.grid * side.dpi * 0.7);
           EXPECT_GT(tovtest::DarkFraction(png, tovtest::Box{held.left, held.top, held.left + m, held.top + m}), 0.6)
