@@ -250,23 +250,64 @@ TEST(BlitOutputVendor, PhotosOnlyAreBracketed) {
   EXPECT_EQ(ToHex(d.spooled), on);
 }
 
-TEST(BlitOutputMask, TransparencyIsThreePasses) {
+struct MaskCase {
+  const char* name;
+  LONG width, height;           // the mask's pixels
+  std::vector<uint8_t> bits;    // its rows, padded to four bytes
+  bool deltaAllowed;
+  int compression;
+  const char* data;             // the mask's ReadImage payload with its length
+};
+
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
+
+class BlitOutputMask : public ::testing::TestWithParam<MaskCase> {};
+
+// The colour pass, the mask pass and the colour pass again; the mask goes
+// in the shortest form the device takes.
+TEST_P(BlitOutputMask, TransparencyIsThreePasses) {
+  const MaskCase& c = GetParam();
   Device d;
   SurfacePtr image(blittest::Surface(BMF_24BPP, 1, 1, {1, 2, 3, 0}, true));
-  SurfacePtr mask(blittest::Surface(BMF_1BPP, 1, 1, {0x80, 0, 0, 0}, true));
-  CHuelightImage writer(false);
+  SurfacePtr mask(blittest::Surface(BMF_1BPP, c.width, c.height, c.bits, true));
+  ASSERT_TRUE(image && mask);
+  CHuelightImage writer(c.deltaAllowed);
   RECTL s{0, 0, 1, 1}, t{10, 20, 12, 22};
   ASSERT_EQ(writer.OutputImage(d.pdevobj(), image.get(), mask.get(), nullptr, nullptr, nullptr, &s, &t, nullptr,
                                0xCCCC, kWriteRaster, false, ImageClassOther, 0),
             0);
+  // The 1 x 1 colour image is shortest raw whatever the device takes.
   const std::string cursor = "D3 0A 00 14 00 F8 4C 6B";
   const std::string passA = cursor + " C0 66 F8 2C 7B " + kRgb + " " + BeginImage(0, 2, 1, 1, 2, 2) + " " +
                             ReadImage(1, 0) + " FB 04 01 02 03 00 B2";
   const std::string passB = cursor + " C0 88 F8 2C 7B C0 00 F8 04 63 " +
                             "C0 02 F8 03 C0 02 F8 02 C8 C1 06 00 FF FF FF 00 00 00 F8 06 6A " +
-                            BeginImage(1, 0, 1, 1, 2, 2) + " " + ReadImage(1, 0) + " FB 04 80 00 00 00 B2";
+                            BeginImage(1, 0, c.width, c.height, 2, 2) + " " + ReadImage(c.height, c.compression) + " " +
+                            c.data + " B2";
   EXPECT_EQ(ToHex(d.spooled), ToHex(Join({kPrefix, passA, passB, passA, "60"})));
 }
+
+// Two rows of 64 pixels: a blank row, then one with eight pixels set in
+// its middle (bytes 3 and 4).
+const std::vector<uint8_t> kSpotMask = {0, 0, 0, 0,    0,    0, 0, 0,  //
+                                        0, 0, 0, 0x0F, 0xF0, 0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlitOutputMask,
+    ::testing::Values(
+        // One pixel: run-length coding (a literal of four, five bytes) is
+        // longer than the padded row.
+        MaskCase{"Raw", 1, 1, {0x80, 0, 0, 0}, false, 0, "FB 04 80 00 00 00"},
+        // Without delta row: eleven clear bytes as a repeat (F6 00), then
+        // a literal of five (04 0F F0 00 00 00): 8 bytes for 16.
+        MaskCase{"RunLengthWhereDeltaRowIsNotSent", 64, 2, kSpotMask, false, 1, "FB 08 F6 00 04 0F F0 00 00 00"},
+        // With delta row: the blank row equals the blank seed (length 0),
+        // the second replaces two bytes at offset 3 (23 0F F0): 7 bytes.
+        MaskCase{"DeltaRowWhenShorter", 64, 2, kSpotMask, true, 3, "FB 07 00 00 03 00 23 0F F0"},
+        // Four rows of 32 set pixels: one repeat of sixteen FF (F1 FF)
+        // beats delta row (05 00 60 FF FF FF FF, then three empty rows: 13).
+        MaskCase{"RunLengthWhenShorterThanDeltaRow", 32, 4, std::vector<uint8_t>(16, 0xFF), true, 1, "FB 02 F1 FF"}),
+    [](const ::testing::TestParamInfo<MaskCase>& i) { return std::string(i.param.name); });
 
 // Clip rectangles (i, 0, i + 1, 1) for i below n.
 CLIPOBJ* StripClip(ULONG n) {

@@ -619,6 +619,104 @@ TEST_F(OtherJobsAsPrinted, AJpegPicturePrintsUprightInItsColours) {
   EXPECT_NE(out.find("not a readable PNG or JPEG image"), std::string::npos) << out;
 }
 
+// The test page's picture with soft edges, a disc fading out to
+// transparent (host/test_page_images.cpp, an inch square at (5.5, 3.5) in
+// of the page), goes as a colour image and a one-bit mask, the mask coded
+// in the shortest form the device reads: run-length coding at least, also
+// on a printer-selection queue whose device may not read delta row. The
+// sheet shows the disc in its colour, or in grey on a monochrome job, the
+// paper white around it.
+TEST_F(OtherJobsAsPrinted, TheTestPagesSoftEdgedPictureShowsThroughItsMask) {
+  TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  ASSERT_NO_FATAL_FAILURE(Queue("S", kOffice, "LPT1:"));
+  // As the hub marks its queues; no device has told its PCL XL version.
+  ASSERT_EQ(tovtest::RunShell(host_ + "printer data set S PrinterDriverData QuessaPrinter dword 1 >/dev/null"), 0);
+  // A public DEVMODE that asks for monochrome and nothing else.
+  std::string mono(sizeof(DEVMODEW), '\0');
+  DEVMODEW fields{};
+  fields.dmSpecVersion = DM_SPECVERSION;
+  fields.dmSize = sizeof(DEVMODEW);
+  fields.dmFields = DM_COLOR;
+  fields.dmColor = DMCOLOR_MONOCHROME;
+  std::memcpy(mono.data(), &fields, sizeof fields);
+  const std::string monoPath = Write("mono.dm", mono);
+  const struct {
+    const char* queue;
+    bool selection;  // the queue may not be sent delta row
+    bool colour;
+  } cases[] = {{"Q", false, true}, {"S", true, true}, {"S", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.queue) + (c.colour ? " colour" : " monochrome"));
+    std::filesystem::remove_all(std::filesystem::path(root_.path()) / "ports" / "LPT1_");
+    std::string out, error;
+    ASSERT_EQ(Print(std::string(c.queue) + " --test-page" + (c.colour ? "" : " --devmode '" + monoPath + "'"), &out), 0)
+        << out;
+    const std::string job = tovtest::PortJob(root_.path(), "LPT1_");
+
+    const auto stream = tovtest::ParseJobPclxl(job, &error);
+    ASSERT_TRUE(stream) << error;
+    int masks = 0;
+    for (size_t i = 0; i + 1 < stream->operators.size(); ++i) {
+      const pclxltest::Operator& begin = stream->operators[i];
+      const pclxltest::Attribute* mapping = begin.Find(0x64);  // ColorMapping
+      const pclxltest::Attribute* depth = begin.Find(0x62);    // ColorDepth
+      if (begin.id != 0xB0 || !mapping || mapping->value.ints.at(0) != 1 || !depth || depth->value.ints.at(0) != 0)
+        continue;
+      ++masks;
+      const int64_t width = begin.Find(0x6C)->value.ints.at(0), height = begin.Find(0x6B)->value.ints.at(0);
+      const pclxltest::Operator& read = stream->operators[i + 1];
+      ASSERT_EQ(read.id, 0xB1);
+      // Coded, and shorter than raw.
+      const int64_t compression = read.Find(0x65)->value.ints.at(0);  // CompressMode
+      EXPECT_NE(compression, 0) << "the mask is sent raw";
+      if (c.selection) {
+        EXPECT_EQ(compression, 1) << "not run-length coded";
+      }
+      EXPECT_LT(int64_t(read.data.size()), height * ((width + 31) / 32 * 4));
+    }
+    EXPECT_EQ(masks, 1);
+
+    const auto rendered =
+        tovtest::RenderJobBytes(job, 100, root_.path() + "/" + c.queue + (c.colour ? "c" : "m"), &error);
+    ASSERT_TRUE(rendered) << error;
+    EXPECT_FALSE(rendered->error) << rendered->messages;
+    ASSERT_EQ(rendered->pages.size(), 1u);
+    const tovtest::RenderedPage& page = rendered->pages[0];
+    const double left = kPrintableOrigin + 5.5, top = kPrintableOrigin + 3.5;
+    // Ink only inside the picture's square, and some across most of it.
+    const tovtest::Box ink = tovtest::InkBox(page.png, page.Inches(left - 0.2, top - 0.2, left + 1.2, top + 1.2));
+    ASSERT_FALSE(ink.Empty()) << "no picture";
+    EXPECT_GT(page.Inch(ink.left), left - 0.03);
+    EXPECT_GT(page.Inch(ink.top), top - 0.03);
+    EXPECT_LT(page.Inch(ink.right), left + 1.03);
+    EXPECT_LT(page.Inch(ink.bottom), top + 1.03);
+    EXPECT_GT(page.Inch(ink.Width()), 0.7);
+    EXPECT_GT(page.Inch(ink.Height()), 0.7);
+    // The square's corners are the paper; its middle the disc's colour.
+    const double corners[4][2] = {{0, 0}, {0.85, 0}, {0, 0.85}, {0.85, 0.85}};
+    for (const auto& at : corners) {
+      EXPECT_EQ(tovtest::InkFraction(page.png, page.Inches(left + at[0], top + at[1], left + at[0] + 0.15,
+                                                           top + at[1] + 0.15)),
+                0.0)
+          << "the picture's transparent corner at " << at[0] << ", " << at[1] << " is not white";
+    }
+    const tovtest::Box middle = page.Inches(left + 0.4, top + 0.4, left + 0.6, top + 0.6);
+    EXPECT_GT(tovtest::InkFraction(page.png, middle), 0.95);
+    const COLORREF centre = page.png.At((middle.left + middle.right) / 2, (middle.top + middle.bottom) / 2);
+    if (c.colour) {
+      // Orange.
+      EXPECT_GT(GetRValue(centre), 200);
+      EXPECT_GT(GetGValue(centre), 90);
+      EXPECT_LT(GetBValue(centre), 80);
+    } else {
+      EXPECT_LT(tovtest::ColouredFraction(page.png, middle), 0.01);
+      EXPECT_LT(GetGValue(centre), 220);
+      EXPECT_GT(GetGValue(centre), 60);
+    }
+  }
+}
+
 // A RAW file reaches the port as it stands, once per copy.
 TEST_F(OtherJobsAsPrinted, RawFilesReachThePortAsTheyStand) {
   ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));

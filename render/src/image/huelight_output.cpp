@@ -51,11 +51,25 @@ LONG Height(const RECTL& r) { return std::abs(r.bottom - r.top); }
 int16_t S16(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, -32768, 32767)); }
 uint16_t U16(LONG v) { return static_cast<uint16_t>(std::clamp<LONG>(v, 0, 65535)); }
 
-// The chosen candidate of the compression race.
-struct RaceResult {
+// The form a picture's bits go in: raw to begin with, and each coded form
+// offered later taken only when it worked and is strictly shorter than the
+// form chosen so far.
+struct Coding {
   uint8_t method = kCompressNone;
   const uint8_t* data = nullptr;
   uint32_t length = 0;
+
+  void Offer(uint8_t candidate, const uint8_t* coded, int64_t codedLength) {
+    if (codedLength > 0 && codedLength < length) {
+      method = candidate;
+      data = coded;
+      length = static_cast<uint32_t>(codedLength);
+    }
+  }
+};
+
+// The chosen candidate of the compression race.
+struct RaceResult : Coding {
   std::unique_ptr<uint8_t[]> jpeg, delta, rle;
   bool ok = false;
 };
@@ -79,13 +93,6 @@ void RunRace(const SURFOBJ* image, const RECTL* sourceRect, int mode, bool delta
   r->method = kCompressNone;
   r->data = static_cast<const uint8_t*>(image->pvBits);
   r->length = bytes;
-  auto consider = [&](uint8_t method, const uint8_t* data, int64_t length) {
-    if (length > 0 && length < r->length) {
-      r->method = method;
-      r->data = data;
-      r->length = static_cast<uint32_t>(length);
-    }
-  };
   int64_t jpegLength = 0, deltaLength = 0;
   if (mode == kWriteRasterWithJpeg)
     jpegLength = CompressImageJPEG(image, r->jpeg.get(), static_cast<uint32_t>(jpegSize), sourceRect, imageClass,
@@ -98,12 +105,12 @@ void RunRace(const SURFOBJ* image, const RECTL* sourceRect, int mode, bool delta
                                         static_cast<uint32_t>(Height(*sourceRect)), image->pvBits == image->pvScan0,
                                         kDeltaRowByteMode);
   }
-  consider(kCompressJpeg, r->jpeg.get(), jpegLength);
-  consider(kCompressDeltaRow, r->delta.get(), deltaLength);
+  r->Offer(kCompressJpeg, r->jpeg.get(), jpegLength);
+  r->Offer(kCompressDeltaRow, r->delta.get(), deltaLength);
   // Run-length coding wins only when shorter than every method before it.
   const int64_t rleLength = CompressImageRLE(r->rle.get(), static_cast<uint32_t>(otherSize),
                                              static_cast<const uint8_t*>(image->pvBits), bytes, r->length);
-  consider(kCompressRle, r->rle.get(), rleLength);
+  r->Offer(kCompressRle, r->rle.get(), rleLength);
   r->ok = true;
 }
 
@@ -508,24 +515,26 @@ int CHuelightImage::OutputImage(PDEVOBJ pdevobj, SURFOBJ* image, SURFOBJ* alphaM
       RaceResult race;
       RunRace(image, sourceRect, mode, deltaRowAllowed, imageClass, jpegEnable, true, &race);
       const uint32_t maskBytes = alphaMask->cjBits;
-      std::unique_ptr<uint8_t[]> maskDelta(new (std::nothrow) uint8_t[std::max<size_t>(maskBytes + maskBytes / 2, 16)]);
-      if (!race.ok || !maskDelta) {
+      const size_t maskRoom = std::max<size_t>(maskBytes + maskBytes / 2, 16);
+      std::unique_ptr<uint8_t[]> maskDelta(new (std::nothrow) uint8_t[maskRoom]);
+      std::unique_ptr<uint8_t[]> maskRle(new (std::nothrow) uint8_t[maskRoom]);
+      if (!race.ok || !maskDelta || !maskRle) {
         result = 1;
       } else {
-        uint8_t maskMethod = kCompressNone;
-        const uint8_t* maskData = static_cast<const uint8_t*>(alphaMask->pvBits);
-        uint32_t maskLength = maskBytes;
-        if (deltaRowAllowed) {
-          const uint32_t d = CompressImageDeltaRow(
-              static_cast<const uint8_t*>(alphaMask->pvBits), maskDelta.get(), maskBytes + maskBytes / 2,
-              static_cast<uint32_t>(alphaMask->sizlBitmap.cx), static_cast<uint32_t>(alphaMask->sizlBitmap.cy),
-              alphaMask->pvBits == alphaMask->pvScan0, kDeltaRowBitMode);
-          if (d > 0 && d < maskBytes) {
-            maskMethod = kCompressDeltaRow;
-            maskData = maskDelta.get();
-            maskLength = d;
-          }
-        }
+        const uint8_t* maskBits = static_cast<const uint8_t*>(alphaMask->pvBits);
+        Coding mask;
+        mask.data = maskBits;
+        mask.length = maskBytes;
+        if (deltaRowAllowed)
+          mask.Offer(kCompressDeltaRow, maskDelta.get(),
+                     CompressImageDeltaRow(maskBits, maskDelta.get(), static_cast<uint32_t>(maskRoom),
+                                           static_cast<uint32_t>(alphaMask->sizlBitmap.cx),
+                                           static_cast<uint32_t>(alphaMask->sizlBitmap.cy),
+                                           alphaMask->pvBits == alphaMask->pvScan0, kDeltaRowBitMode));
+        // Every reader takes run-length coding, also where delta row may not
+        // be sent, and a mask is mostly long runs of set or clear bits.
+        mask.Offer(kCompressRle, maskRle.get(),
+                   CompressImageRLE(maskRle.get(), static_cast<uint32_t>(maskRoom), maskBits, maskBytes, mask.length));
         auto colourPass = [&](uint8_t rop) {
           const int on = vendorColor ? WriteVendorColorCommand(static_cast<uint32_t>(imageClass), w) : 0;
           PclXlWriter::WriteSetCursor(w, S16(t.left), S16(t.top));
@@ -553,8 +562,8 @@ int CHuelightImage::OutputImage(PDEVOBJ pdevobj, SURFOBJ* image, SURFOBJ* alphaM
           PclXlWriter::WriteSetColorSpacePalette(w, space, kGrayPalette, 2);
         PclXlWriter::WriteBeginImage(w, kIndexed, kOneBit, U16(alphaMask->sizlBitmap.cx),
                                      U16(alphaMask->sizlBitmap.cy), tw, th);
-        PclXlWriter::WriteReadImage(w, U16(alphaMask->sizlBitmap.cy), maskMethod);
-        PutData(w, maskData, maskLength);
+        PclXlWriter::WriteReadImage(w, U16(alphaMask->sizlBitmap.cy), mask.method);
+        PutData(w, mask.data, mask.length);
         PclXlWriter::Flush(w);
         PclXlWriter::PutOperator(w, PclXlOp::EndImage);
         colourPass(0x66);
