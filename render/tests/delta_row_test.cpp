@@ -661,4 +661,31 @@ TEST(PageRaster, TheFirstCodedRowAfterAnUncompressedBlockReplacesEveryByte) {
   EXPECT_EQ(blocks[1]->data, coded);
 }
 
+TEST(PageRaster, ABlockOfFlatStretchesThatChangeEveryRowGoesOutRunLengthCoded) {
+  // Grey, 200 pixels a row, 64 rows: each row two flat stretches of 100
+  // pixels whose levels change from row to row, so no stretch is a
+  // rectangle and delta-row coding would replace every byte.
+  const LONG width = 200, height = 64;
+  std::vector<uint8_t> bits(static_cast<size_t>(width) * height);
+  auto level = [](LONG y, int half) { return static_cast<uint8_t>((y * 37 + half * 125) % 250); };
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; ++x) bits[static_cast<size_t>(y * width + x)] = level(y, x < 100 ? 0 : 1);
+  std::string error;
+  auto stream = pclxltest::Parse(PageRasterBytes(bits, width, height, width, BMF_8BPP), &error);
+  ASSERT_TRUE(stream) << error;
+  const auto blocks = ReadImages(*stream);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0]->Find(0x65)->value.ints[0], 1);
+  // Each run of 100 bytes is one count (257 - 100) and its byte.
+  std::vector<uint8_t> coded;
+  for (LONG y = 0; y < height; ++y) coded.insert(coded.end(), {157, level(y, 0), 157, level(y, 1)});
+  EXPECT_EQ(blocks[0]->data, coded);
+  const auto pages = rendertest::ComposePages(*stream, width, height);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].undecoded, 0);
+  for (LONG y = 0; y < height; ++y)
+    for (LONG x = 0; x < width; x += 7)
+      ASSERT_EQ(pages[0].sheet.At(x, y), bits[static_cast<size_t>(y * width + x)] * int64_t{0x010101}) << x << "," << y;
+}
+
 }  // namespace

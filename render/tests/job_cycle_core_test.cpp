@@ -180,14 +180,14 @@ TEST_F(JobCycle, ATwoPageJobIsFramedAndItsRasterDecodesBack) {
     while (k < ops.size() && ops[k].id != 0x7C) ++k;
     ASSERT_LT(k, ops.size());
     EXPECT_EQ(IntOf(ops[k], 0x2D), 1);  // SetSourceTxMode transparent
-    // The page's rectangle is a rectangle; the diagonal goes as images
-    // delta-row coded.
+    // The page's rectangle is a rectangle; the diagonal goes as coded
+    // images (delta row or run-length).
     size_t end = k;
     int rectangles = 0, images = 0;
     for (; end < ops.size() && ops[end].id != 0x44; ++end) {
       rectangles += ops[end].id == 0xA0;
       images += ops[end].id == 0xB0;
-      if (ops[end].id == 0xB1) EXPECT_EQ(IntOf(ops[end], 0x65), 3);
+      if (ops[end].id == 0xB1) EXPECT_TRUE(IntOf(ops[end], 0x65) == 3 || IntOf(ops[end], 0x65) == 1);
     }
     ASSERT_LT(end, ops.size());
     EXPECT_GE(rectangles, 1);

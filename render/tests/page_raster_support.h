@@ -21,8 +21,8 @@ enum class RawBlockSeed {
 };
 
 // Decodes an image's ReadImage blocks: delta-row blocks (each row a 16-bit
-// byte count, then replacement commands against the seed row) and
-// uncompressed blocks (rows padded to four bytes). Empty when the blocks are
+// byte count, then replacement commands against the seed row), uncompressed
+// blocks (rows padded to four bytes) and run-length coded ones. Empty when the blocks are
 // not well formed, use another compression or hold another row count.
 inline std::vector<uint8_t> DecodeImageBlocks(const std::vector<const pclxltest::Operator*>& blocks, size_t rowBytes,
                                               size_t rows, RawBlockSeed rule = RawBlockSeed::KeepsLastCodedRow) {
@@ -36,11 +36,30 @@ inline std::vector<uint8_t> DecodeImageBlocks(const std::vector<const pclxltest:
     const auto* mode = block->Find(0x65);
     const size_t blockRows = height ? static_cast<size_t>(height->value.ints[0]) : 0;
     const int64_t compression = mode ? mode->value.ints[0] : -1;
-    if (compression == 0) {
-      if (d.size() != paddedRow * blockRows) return {};
+    if (compression == 0 || compression == 1) {
+      // Uncompressed, or run-length coded (a count n below 128 and n + 1
+      // bytes as they are; 257 - n copies of the next byte; 128 nothing)
+      // over the block's padded rows.
+      std::vector<uint8_t> raw;
+      if (compression == 0) {
+        raw = d;
+      } else {
+        for (size_t q = 0; q < d.size();) {
+          const uint8_t n = d[q++];
+          if (n < 128) {
+            if (q + n + 1 > d.size()) return {};
+            raw.insert(raw.end(), d.begin() + static_cast<long>(q), d.begin() + static_cast<long>(q + n + 1));
+            q += n + 1;
+          } else if (n > 128) {
+            if (q >= d.size()) return {};
+            raw.insert(raw.end(), 257 - n, d[q++]);
+          }
+        }
+      }
+      if (raw.size() != paddedRow * blockRows) return {};
       for (size_t r = 0; r < blockRows; ++r)
-        image.insert(image.end(), d.begin() + static_cast<long>(r * paddedRow),
-                     d.begin() + static_cast<long>(r * paddedRow + rowBytes));
+        image.insert(image.end(), raw.begin() + static_cast<long>(r * paddedRow),
+                     raw.begin() + static_cast<long>(r * paddedRow + rowBytes));
       if (blockRows && rule == RawBlockSeed::TakesLastRawRow) seed.assign(image.end() - static_cast<long>(rowBytes), image.end());
       continue;
     }

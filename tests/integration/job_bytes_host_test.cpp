@@ -95,8 +95,8 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 24117u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "927f9c4d1e340311");
+  EXPECT_EQ(job.size(), 23880u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "ea8bd2156b9bd317");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "render/job/page_frame.h"
+#include "render/image/huelight.h"
 #include "render/pclxl/delta_row.h"
 #include "render/pclxl/pclxl_writer.h"
 
@@ -25,6 +26,7 @@ constexpr uint8_t kDirectPixel = 0;
 constexpr uint8_t kEightBit = 2;
 constexpr uint8_t kDeltaRow = 3;
 constexpr uint8_t kNoCompression = 0;
+constexpr uint8_t kRunLength = 1;
 // An image prints its own pixels; a rectangle prints the brush's colour (a
 // path has no source image, and readers take a missing source as black).
 constexpr uint8_t kRopSourceCopy = 204;
@@ -345,14 +347,25 @@ void PageRasterStream::SendPatch(PclXlWriter* w, int32_t x0, int32_t x1) {
       block_.push_back(static_cast<uint8_t>(n >> 8));
       block_.insert(block_.end(), scratch_.begin(), scratch_.begin() + n);
     }
+    // Run-length coding of the padded rows, where it is shorter still (the
+    // flat stretches of large text, for one).
+    rle_.resize(rawSize + rawSize / 32 + 1);
+    const size_t best = coded ? block_.size() : rawSize;
+    const int32_t runs = CompressImageRLE(rle_.data(), static_cast<uint32_t>(rle_.size()), line_.data(),
+                                          static_cast<uint32_t>(rawSize), static_cast<uint32_t>(best));
+    const bool runLength = runs > 0 && static_cast<size_t>(runs) < best;
+    if (runLength) {
+      rle_.resize(static_cast<size_t>(runs));
+      coded = false;
+    }
     seedShared = coded;
     // An uncompressed block is the padded rows themselves.
-    const std::vector<uint8_t>& data = coded ? block_ : line_;
+    const std::vector<uint8_t>& data = runLength ? rle_ : coded ? block_ : line_;
     PclXlWriter::PutUInt16(w, static_cast<uint16_t>(top));
     PclXlWriter::PutAttribute(w, kAttrStartLine);
     PclXlWriter::PutUInt16(w, static_cast<uint16_t>(rows));
     PclXlWriter::PutAttribute(w, kAttrBlockHeight);
-    PclXlWriter::PutUByte(w, coded ? kDeltaRow : kNoCompression);
+    PclXlWriter::PutUByte(w, runLength ? kRunLength : coded ? kDeltaRow : kNoCompression);
     PclXlWriter::PutAttribute(w, kAttrCompressMode);
     PclXlWriter::PutOperator(w, PclXlOp::ReadImage);
     PclXlWriter::PutDataLength(w, static_cast<uint32_t>(data.size()));

@@ -142,7 +142,7 @@ class PageRasterStream {
   // What the stream was last told, to say only changes (-1: nothing yet).
   int colorSpace_ = -1, rop_ = -1;
   int64_t brush_ = -1;
-  std::vector<uint8_t> line_, flipped_, scratch_, block_;
+  std::vector<uint8_t> line_, flipped_, scratch_, block_, rle_;
   std::vector<char> continued_;
   std::shared_ptr<PclXlWriter> writer_;  // the raster's writer, kept across bands
   PDEVOBJ writerDevice_ = nullptr;
