@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A benchmark of the driver's page output on this machine, not a timed test:
-# prints the test page and page-sized pictures (Letter at 300, 600 and 1200
+# prints the test page (on a colour model, in colour and in monochrome) and
+# page-sized pictures (Letter at 300, 600 and 1200
 # dpi) through the whole driver into a fresh system root, and shows for each
 # job the time, the peak memory of the printing process and the bytes of the
 # job.
@@ -91,6 +92,9 @@ def run(args):
 
 run(["driver", "install", "--from", "drivers"])
 run(["printer", "add", "Bench", "--port", "FILE:"])
+# The test page goes to a colour model: the family's default model prints in
+# colour only when its device says it can, and FILE: has no device.
+run(["printer", "add", "BenchColour", "--driver", "TOV Office 4600 Color", "--port", "FILE:"])
 ports = os.path.join(root, "ports", "FILE_")
 
 def measure(argv, out=None):
@@ -106,9 +110,9 @@ def measure(argv, out=None):
     size = os.path.getsize(out) if out else 0
     return elapsed, usage.ru_maxrss / 1024.0, size
 
-def ours(args):
+def ours(args, queue="Bench"):
     before = set(os.listdir(ports)) if os.path.isdir(ports) else set()
-    elapsed, peak, _ = measure([host, "--root", root, "print", "Bench"] + args)
+    elapsed, peak, _ = measure([host, "--root", root, "print", queue] + args)
     made = sorted(set(os.listdir(ports)) - before)
     size = sum(os.path.getsize(os.path.join(ports, name)) for name in made)
     for name in made:
@@ -452,7 +456,9 @@ for case in cases:
             continue
         print("%-30s %9.2f %10.0f %12s" % (label, elapsed, usage.ru_maxrss / 1024.0, "-"))
         continue
+    queue = "Bench"
     if case in ("test-page", "mono-page"):
+        queue = "BenchColour"
         if case == "test-page":
             label, args, device = "test page", ["--test-page"], "pxlcolor"
         else:
@@ -497,7 +503,7 @@ for case in cases:
     try:
         for _ in range(runs):
             # Alternated, so that a change in the machine's load falls on both.
-            mine.append(ours(args))
+            mine.append(ours(args, queue))
             if anchor:
                 theirs.append(measure(anchor[1], anchor[2]))
     except RuntimeError as e:
