@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # A benchmark of the driver's page output on this machine, not a timed test:
-# prints the test page (on a colour model, in colour and in monochrome) and
-# page-sized pictures (Letter at 300, 600 and 1200
-# dpi) through the whole driver into a fresh system root, and shows for each
-# job the time, the peak memory of the printing process and the bytes of the
-# job.
+# prints the test page (in colour and in monochrome) and page-sized pictures
+# (Letter at 300, 600 and 1200 dpi) on a colour model through the whole
+# driver into a fresh system root, and shows for each job the time, the peak
+# memory of the printing process and the bytes of the job.
 #
 #   tools/bench.sh                   builds build/ (RelWithDebInfo, no tests) first
 #   TOV_BENCH_NO_BUILD=1 TOV_BUILD_DIR=other tools/bench.sh   uses another build as it is
@@ -92,8 +91,8 @@ def run(args):
 
 run(["driver", "install", "--from", "drivers"])
 run(["printer", "add", "Bench", "--port", "FILE:"])
-# The test page goes to a colour model: the family's default model prints in
-# colour only when its device says it can, and FILE: has no device.
+# The pages go to a colour model: the family's default model prints in colour
+# only when its device says it can, and FILE: has no device.
 run(["printer", "add", "BenchColour", "--driver", "TOV Office 4600 Color", "--port", "FILE:"])
 ports = os.path.join(root, "ports", "FILE_")
 
@@ -456,9 +455,9 @@ for case in cases:
             continue
         print("%-30s %9.2f %10.0f %12s" % (label, elapsed, usage.ru_maxrss / 1024.0, "-"))
         continue
-    queue = "Bench"
+    # Pages in colour, against colour anchors.
+    queue = "BenchColour"
     if case in ("test-page", "mono-page"):
-        queue = "BenchColour"
         if case == "test-page":
             label, args, device = "test page", ["--test-page"], "pxlcolor"
         else:
