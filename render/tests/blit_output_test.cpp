@@ -137,6 +137,47 @@ TEST(BlitOutputCodes, RopClassesAndRunLengthCode) {
     EXPECT_EQ(ToHex(out), ToHex(Hex(r.out)));
     EXPECT_EQ(bounded, out);
   }
+  // Longer stretches, where equal neighbours are looked for eight bytes at
+  // a time: a run after twenty literals, a pair inside literals, literals
+  // past 128, and runs at each place in an eight-byte word.
+  auto seq = [](int from, int count) {
+    std::vector<uint8_t> v;
+    for (int i = 0; i < count; ++i) v.push_back(static_cast<uint8_t>(from + i));
+    return v;
+  };
+  auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> v;
+    for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+    return v;
+  };
+  std::vector<uint8_t> spread;
+  for (int i = 0; i < 160; ++i) spread.push_back(static_cast<uint8_t>(i * 7));
+  struct { std::vector<uint8_t> in, out; } longer[] = {
+      {cat({seq(1, 20), {9, 9, 9, 9}, seq(21, 10)}), cat({{19}, seq(1, 20), {0xFD, 9}, {9}, seq(21, 10)})},
+      {cat({seq(1, 10), {7, 7}, seq(11, 10)}), cat({{21}, seq(1, 10), {7, 7}, seq(11, 10)})},
+      {spread, cat({{127}, {spread.begin(), spread.begin() + 128}, {31}, {spread.begin() + 128, spread.end()}})},
+  };
+  for (int at = 0; at < 9; ++at) {
+    // `at` literals, then five equal bytes, then nine literals.
+    std::vector<uint8_t> in = cat({seq(1, at), {200, 200, 200, 200, 200}, seq(100, 9)});
+    std::vector<uint8_t> out = at ? cat({{static_cast<uint8_t>(at - 1)}, seq(1, at)}) : std::vector<uint8_t>{};
+    out = cat({out, {0xFC, 200, 8}, seq(100, 9)});
+    std::vector<uint8_t> coded(in.size() * 2 + 8);
+    const int32_t n = CompressImageRLE(coded.data(), static_cast<uint32_t>(coded.size()), in.data(),
+                                       static_cast<uint32_t>(in.size()));
+    ASSERT_GT(n, 0) << at;
+    coded.resize(static_cast<size_t>(n));
+    EXPECT_EQ(ToHex(coded), ToHex(out)) << at;
+  }
+  for (size_t k = 0; k < std::size(longer); ++k) {
+    const auto& r = longer[k];
+    std::vector<uint8_t> coded(r.in.size() * 2 + 8);
+    const int32_t n = CompressImageRLE(coded.data(), static_cast<uint32_t>(coded.size()), r.in.data(),
+                                       static_cast<uint32_t>(r.in.size()));
+    ASSERT_GT(n, 0) << k;
+    coded.resize(static_cast<size_t>(n));
+    EXPECT_EQ(ToHex(coded), ToHex(r.out)) << k;
+  }
   // Too little room is a failed candidate (negative), never a winner.
   std::vector<uint8_t> in(64, 1), small(64);
   EXPECT_LT(CompressImageRLE(small.data(), 64, in.data(), 64), 0);

@@ -165,31 +165,58 @@ int32_t CompressImageRLE(uint8_t* output, uint32_t capacity, const uint8_t* inpu
       literalCount -= n;
     }
   };
+  // The runs are the stretches of one byte value; one of four bytes or more
+  // is coded as a run and shorter ones join the literals around them. A
+  // picture's bytes seldom repeat, so the next pair of equal neighbours is
+  // looked for eight bytes at a time.
+  auto nextPair = [&](uint32_t j) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    while (j + 9 <= length) {
+      uint64_t a, b;
+      std::memcpy(&a, input + j, 8);
+      std::memcpy(&b, input + j + 1, 8);
+      const uint64_t z = a ^ b;  // a zero byte where a byte equals the next
+      if ((z - kOnes) & ~z & kHighs) break;
+      j += 8;
+    }
+    while (j + 1 < length && input[j] != input[j + 1]) ++j;
+    return j;
+  };
   while (i < length) {
-    // The literals held back are at least as long as their codes will be.
+    // The literals held back are at least as long as their codes will be,
+    // and neither ever shrinks: once they reach stopAt the coding cannot
+    // end below it.
     if (static_cast<uint64_t>(w) + literalCount >= stopAt) return -1;
+    const uint32_t j = nextPair(i);
     uint32_t run = 1;
-    while (i + run < length && input[i + run] == input[i]) ++run;
-    if (run >= 4) {
-      flushLiterals();
-      uint32_t left = run;
-      while (left >= 2) {
-        const uint32_t n = std::min<uint32_t>(left, 128);
-        output[w++] = static_cast<uint8_t>(1 - static_cast<int>(n));
-        output[w++] = input[i];
-        left -= n;
-      }
-      i += run - left;
-      literalStart = i;
-      if (left == 1) {
-        literalCount = 1;
-        ++i;
-      }
-      continue;
+    if (j + 1 < length) {
+      run = 2;
+      while (j + run < length && input[j + run] == input[j]) ++run;
     }
     if (literalCount == 0) literalStart = i;
-    literalCount += run;
-    i += run;
+    if (j + 1 >= length || run < 4) {
+      // Bytes up to the pair's end (or the input's) are literals.
+      const uint32_t end = j + 1 >= length ? length : j + run;
+      literalCount += end - i;
+      i = end;
+      continue;
+    }
+    literalCount += j - i;
+    i = j;
+    flushLiterals();
+    uint32_t left = run;
+    while (left >= 2) {
+      const uint32_t n = std::min<uint32_t>(left, 128);
+      output[w++] = static_cast<uint8_t>(1 - static_cast<int>(n));
+      output[w++] = input[i];
+      left -= n;
+    }
+    i += run - left;
+    literalStart = i;
+    if (left == 1) {
+      literalCount = 1;
+      ++i;
+    }
   }
   flushLiterals();
   if (w >= stopAt) return -1;
