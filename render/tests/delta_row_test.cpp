@@ -688,4 +688,51 @@ TEST(PageRaster, ABlockOfFlatStretchesThatChangeEveryRowGoesOutRunLengthCoded) {
       ASSERT_EQ(pages[0].sheet.At(x, y), bits[static_cast<size_t>(y * width + x)] * int64_t{0x010101}) << x << "," << y;
 }
 
+TEST(PageRaster, WhiteAndOneInkGoOutOneBitAPixelThroughAPalette) {
+  // Grey, 16 pixels a row, 2 rows: black at columns 0 and 9, then at 1.
+  std::vector<uint8_t> bits(32, 0xFF);
+  bits[0] = bits[9] = bits[16 + 1] = 0x00;
+  const std::vector<uint8_t> out = PageRasterBytes(bits, 16, 2, 16, BMF_8BPP);
+  // The grey colour space with a palette of white and black, eight bits an
+  // entry; ROP 204; the columns in use (0 to 9) at (0, 0): indexed pixels of
+  // one bit, 10 by 2.
+  EXPECT_TRUE(Contains(out, {0xC0, 0x01, 0xF8, 0x03, 0xC0, 0x02, 0xF8, 0x02, 0xC8, 0xC1, 0x02, 0x00, 0xFF, 0x00,
+                             0xF8, 0x06, 0x6A, 0xC0, 0xCC, 0xF8, 0x2C, 0x7B, 0xD3, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x4C,
+                             0x6B, 0xC0, 0x01, 0xF8, 0x64, 0xC0, 0x00, 0xF8, 0x62, 0xC1, 0x0A, 0x00, 0xF8, 0x6C, 0xC1,
+                             0x02, 0x00, 0xF8, 0x6B, 0xD1, 0x0A, 0x00, 0x02, 0x00, 0xF8, 0x67, 0xB0}));
+  // The rows' bits, the leftmost pixel the highest bit, each row padded to
+  // four bytes; coded either way they would be longer.
+  EXPECT_TRUE(Contains(out, {0xC0, 0x00, 0xF8, 0x65, 0xB1, 0xFB, 0x08, 0x80, 0x40, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00,
+                             0xB2}));
+  std::string error;
+  auto stream = pclxltest::Parse(out, &error);
+  ASSERT_TRUE(stream) << error;
+  const auto pages = rendertest::ComposePages(*stream, 16, 2);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].undecoded, 0);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 16; ++x)
+      EXPECT_EQ(pages[0].sheet.At(x, y), bits[static_cast<size_t>(y * 16 + x)] * int64_t{0x010101}) << x << "," << y;
+
+  // A coloured ink on an RGB page: the palette is white and that colour.
+  std::vector<uint8_t> rgb(16 * 3 * 2, 0xFF);
+  for (int x : {2, 3, 16 + 2}) {
+    rgb[static_cast<size_t>(x) * 3] = 0x40;  // blue, green, red on the surface
+    rgb[static_cast<size_t>(x) * 3 + 1] = 0x20;
+    rgb[static_cast<size_t>(x) * 3 + 2] = 0xC0;
+  }
+  const std::vector<uint8_t> colour = PageRasterBytes(rgb, 16, 2, 48, BMF_24BPP);
+  EXPECT_TRUE(Contains(colour, {0xC0, 0x02, 0xF8, 0x03, 0xC0, 0x02, 0xF8, 0x02, 0xC8, 0xC1, 0x06, 0x00, 0xFF, 0xFF,
+                                0xFF, 0xC0, 0x20, 0x40, 0xF8, 0x06, 0x6A}));
+  auto colourStream = pclxltest::Parse(colour, &error);
+  ASSERT_TRUE(colourStream) << error;
+  const auto colourPages = rendertest::ComposePages(*colourStream, 16, 2);
+  ASSERT_EQ(colourPages.size(), 1u);
+  EXPECT_EQ(colourPages[0].undecoded, 0);
+  EXPECT_EQ(colourPages[0].sheet.At(2, 0), 0xC02040);
+  EXPECT_EQ(colourPages[0].sheet.At(3, 0), 0xC02040);
+  EXPECT_EQ(colourPages[0].sheet.At(2, 1), 0xC02040);
+  EXPECT_EQ(colourPages[0].sheet.At(3, 1), 0xFFFFFF);
+}
+
 }  // namespace

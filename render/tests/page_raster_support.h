@@ -151,7 +151,9 @@ inline std::vector<PageImage> PageImages(const pclxltest::Stream& stream) {
 // of `width` by `height` pixels (a pixel `unitsPerPixel` units of the
 // session) from the page origin, with the solid rectangles painted in the brush's colour and
 // the direct-pixel images placed at the cursor, stretched to their
-// destination size, their white pixels transparent, in stream order. An
+// destination size (direct pixels of eight bits, or one bit a pixel through
+// a palette of two colours), their white pixels transparent, in stream
+// order. An
 // image that does not decode (another colour mapping, a form the decoder
 // lacks, rows a reader could take two ways) is left out and counted in
 // `undecoded`.
@@ -169,6 +171,7 @@ inline std::vector<ComposedPage> ComposePages(const pclxltest::Stream& stream, i
   const auto& ops = stream.operators;
   int components = 3;
   int64_t cursorX = 0, cursorY = 0, brush = -1;
+  std::vector<int64_t> palette;  // of the colour space last set, as 0xRRGGBB
   ComposedPage* page = nullptr;
   auto paint = [&](int64_t x, int64_t y, int64_t rgb) {
     if (!page || x < 0 || y < 0 || x >= width || y >= height) return;
@@ -200,6 +203,13 @@ inline std::vector<ComposedPage> ComposePages(const pclxltest::Stream& stream, i
     } else if (op.id == 0x6A) {  // SetColorSpace
       const auto* space = ints(0x03);
       components = space && (*space)[0] == 1 ? 1 : 3;
+      const auto* data = ints(0x06);
+      palette.clear();
+      if (data) {
+        for (size_t i = 0; i + static_cast<size_t>(components) <= data->size(); i += static_cast<size_t>(components))
+          palette.push_back(components == 1 ? (*data)[i] * 0x010101
+                                            : ((*data)[i] << 16) | ((*data)[i + 1] << 8) | (*data)[i + 2]);
+      }
     } else if (op.id == 0x6B) {  // SetCursor
       if (const auto* point = ints(0x4C); point && point->size() == 2) {
         cursorX = (*point)[0];
@@ -224,13 +234,18 @@ inline std::vector<ComposedPage> ComposePages(const pclxltest::Stream& stream, i
       size_t next = k + 1;
       for (; next < ops.size() && ops[next].id == 0xB1; ++next) blocks.push_back(&ops[next]);
       k = next - 1;
-      if (!mapping || (*mapping)[0] != 0 || !w || !h) {
+      const auto* depth = ints(0x62);
+      // Direct pixels of eight bits, or one bit a pixel through a palette
+      // of two colours.
+      const bool direct = mapping && (*mapping)[0] == 0 && (!depth || (*depth)[0] == 2);
+      const bool indexedBits = mapping && (*mapping)[0] == 1 && depth && (*depth)[0] == 0 && palette.size() == 2;
+      if ((!direct && !indexedBits) || !w || !h) {
         ++page->undecoded;
         continue;
       }
       const int64_t sw = (*w)[0], sh = (*h)[0];
       const int64_t dw = dest && dest->size() == 2 ? (*dest)[0] / u : sw, dh = dest && dest->size() == 2 ? (*dest)[1] / u : sh;
-      const size_t rowBytes = static_cast<size_t>(sw) * static_cast<size_t>(components);
+      const size_t rowBytes = indexedBits ? static_cast<size_t>((sw + 7) / 8) : static_cast<size_t>(sw) * static_cast<size_t>(components);
       std::vector<uint8_t> pixels = DecodeImageBlocks(blocks, rowBytes, static_cast<size_t>(sh), RawBlockSeed::KeepsLastCodedRow);
       if (pixels.empty() || pixels != DecodeImageBlocks(blocks, rowBytes, static_cast<size_t>(sh), RawBlockSeed::TakesLastRawRow)) {
         ++page->undecoded;
@@ -239,8 +254,15 @@ inline std::vector<ComposedPage> ComposePages(const pclxltest::Stream& stream, i
       ++page->images;
       for (int64_t y = 0; y < dh; ++y)
         for (int64_t x = 0; x < dw; ++x) {
-          const uint8_t* p = pixels.data() + (y * sh / dh * sw + x * sw / dw) * components;
-          const int64_t rgb = components == 1 ? int64_t{p[0]} * 0x010101 : (int64_t{p[0]} << 16) | (int64_t{p[1]} << 8) | p[2];
+          const int64_t sy = y * sh / dh, sx = x * sw / dw;
+          int64_t rgb;
+          if (indexedBits) {
+            const uint8_t byte = pixels[static_cast<size_t>(sy) * rowBytes + static_cast<size_t>(sx / 8)];
+            rgb = palette[(byte >> (7 - sx % 8)) & 1];
+          } else {
+            const uint8_t* p = pixels.data() + (sy * sw + sx) * components;
+            rgb = components == 1 ? int64_t{p[0]} * 0x010101 : (int64_t{p[0]} << 16) | (int64_t{p[1]} << 8) | p[2];
+          }
           if (rgb != 0xFFFFFF) paint(cursorX / u + x, cursorY / u + y, rgb);
         }
     }

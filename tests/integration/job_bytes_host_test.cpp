@@ -95,8 +95,8 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 23880u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "ea8bd2156b9bd317");
+  EXPECT_EQ(job.size(), 14626u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "f22cafcb5fbe716a");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {

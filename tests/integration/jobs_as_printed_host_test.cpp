@@ -656,12 +656,18 @@ TEST_F(OtherJobsAsPrinted, TheTestPagesSoftEdgedPictureShowsThroughItsMask) {
 
     const auto stream = tovtest::ParseJobPclxl(job, &error);
     ASSERT_TRUE(stream) << error;
+    // The mask: an image of one bit a pixel drawn with the mask's own raster
+    // operation (the page's raster sends its parts of one ink as such
+    // images too, as source copies, ROP 204).
     int masks = 0;
+    int64_t rop = -1;
     for (size_t i = 0; i + 1 < stream->operators.size(); ++i) {
       const pclxltest::Operator& begin = stream->operators[i];
+      if (begin.id == 0x7B) rop = begin.Find(0x2C)->value.ints.at(0);
       const pclxltest::Attribute* mapping = begin.Find(0x64);  // ColorMapping
       const pclxltest::Attribute* depth = begin.Find(0x62);    // ColorDepth
-      if (begin.id != 0xB0 || !mapping || mapping->value.ints.at(0) != 1 || !depth || depth->value.ints.at(0) != 0)
+      if (begin.id != 0xB0 || !mapping || mapping->value.ints.at(0) != 1 || !depth || depth->value.ints.at(0) != 0 ||
+          rop == 204)
         continue;
       ++masks;
       const int64_t width = begin.Find(0x6C)->value.ints.at(0), height = begin.Find(0x6B)->value.ints.at(0);

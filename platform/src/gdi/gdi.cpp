@@ -428,11 +428,16 @@ class PrinterCanvas final : public Canvas {
   bool Line(POINT a, POINT b, COLORREF color) override { return d_->LineTo(a.x, a.y, b.x, b.y, color); }
   bool Text(const std::u16string& text, const RECT& bounds, COLORREF color, const Coverage& cov, POINT at,
             const std::optional<RECT>& clip) override {
+    // A printer takes its glyphs whole or not at all: font smoothing is a
+    // screen's, and a page's device halftones any grey it is sent. Each
+    // pixel is ink where the glyph covers at least half of it.
+    Coverage ink = cov;
+    for (BYTE& a : ink.alpha) a = a >= 128 ? 255 : 0;
     // The coverage is drawn when the page's rows are: at once, or band by
     // band after the call when the page is drawn in bands; so the drawing
     // keeps its own copy, in the page's coordinates.
     return d_->TextOut(text, RECTL{bounds.left, bounds.top, bounds.right, bounds.bottom}, color,
-                       [cov, at, color, clip](platform::RasterPage& page) {
+                       [cov = std::move(ink), at, color, clip](platform::RasterPage& page) {
                          const POINT a{at.x, at.y - page.top};
                          std::optional<RECT> c = clip;
                          if (c) {

@@ -23,7 +23,11 @@ constexpr uint8_t kOpRectangle = 0xA0;
 constexpr uint8_t kColorSpaceGray = 1;
 constexpr uint8_t kColorSpaceRgb = 2;
 constexpr uint8_t kDirectPixel = 0;
+constexpr uint8_t kIndexedPixel = 1;
+constexpr uint8_t kOneBit = 0;
 constexpr uint8_t kEightBit = 2;
+// The colour space last set carried a palette (an image of white and one ink).
+constexpr int kPaletteSpace = 0x100;
 constexpr uint8_t kDeltaRow = 3;
 constexpr uint8_t kNoCompression = 0;
 constexpr uint8_t kRunLength = 1;
@@ -276,26 +280,42 @@ void PageRasterStream::SendPatches(PclXlWriter* w) {
 
 void PageRasterStream::SendPatch(PclXlWriter* w, int32_t x0, int32_t x1) {
   const uint32_t columns = static_cast<uint32_t>(x1 - x0);
-  // An RGB page's grey parts (most text) go out as one byte a pixel.
-  bool grey = grey_;
-  if (!grey) {
-    grey = true;
-    for (LONG r = 0; grey && r < patchRows_; ++r) {
-      const uint8_t* p = patch_.data() + static_cast<size_t>(r) * rowBytes_ + static_cast<size_t>(x0) * 3;
-      for (uint32_t i = 0; i < columns; ++i, p += 3)
-        if (p[0] != p[1] || p[1] != p[2]) {
-          grey = false;
-          break;
-        }
+  // What the patch holds: grey pixels only (an RGB page's text, most of
+  // it), and whether it is white and one ink alone (text, lines).
+  bool grey = true, twoTone = true;
+  int64_t ink = -1;
+  for (LONG r = 0; (grey || twoTone) && r < patchRows_; ++r) {
+    const uint8_t* p = patch_.data() + static_cast<size_t>(r) * rowBytes_ + static_cast<size_t>(x0) * pixelBytes_;
+    for (uint32_t i = 0; i < columns; ++i, p += pixelBytes_) {
+      if (IsWhite(p, pixelBytes_)) continue;
+      const uint32_t c = ColourAt(p, pixelBytes_);
+      if (pixelBytes_ == 3 && !IsNeutral(c)) grey = false;
+      if (ink < 0) ink = c;
+      else if (c != ink) twoTone = false;
     }
   }
-  const uint32_t bytes = columns * (grey ? 1 : 3);
+  grey = grey || grey_;
+  const bool bits = twoTone && ink >= 0;
+  const uint32_t bytes = bits ? (columns + 7) / 8 : columns * (grey ? 1 : 3);
   const uint32_t padded = (bytes + 3) & ~3u;
-  UseColorSpace(w, grey);
+  if (bits) {
+    // One bit a pixel, set for the ink: a palette of white and the ink.
+    const uint32_t c = static_cast<uint32_t>(ink);
+    const uint8_t palette[6] = {0xFF, 0xFF, 0xFF, static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                static_cast<uint8_t>(c)};
+    const uint8_t greyPalette[2] = {0xFF, static_cast<uint8_t>(c & 0xFF)};
+    PclXlWriter::WriteSetColorSpacePalette(w, grey ? kColorSpaceGray : kColorSpaceRgb, grey ? greyPalette : palette,
+                                           grey ? 2 : 6);
+    colorSpace_ = kPaletteSpace;
+    brush_ = -1;
+  } else {
+    UseColorSpace(w, grey);
+  }
   UseRop(w, kRopSourceCopy);
   PclXlWriter::WriteSetCursor(w, Units(x0), Units(patchTop_));
-  PclXlWriter::WriteBeginImage(w, kDirectPixel, kEightBit, static_cast<uint16_t>(columns),
-                               static_cast<uint16_t>(patchRows_), static_cast<uint16_t>(Units(x1) - Units(x0)),
+  PclXlWriter::WriteBeginImage(w, bits ? kIndexedPixel : kDirectPixel, bits ? kOneBit : kEightBit,
+                               static_cast<uint16_t>(columns), static_cast<uint16_t>(patchRows_),
+                               static_cast<uint16_t>(Units(x1) - Units(x0)),
                                static_cast<uint16_t>(Units(patchTop_ + patchRows_) - Units(patchTop_)));
   CompressionMethodDeltaRow coder;
   if (!coder.ResetSeedRow(bytes)) ok_ = false;
@@ -310,7 +330,10 @@ void PageRasterStream::SendPatch(PclXlWriter* w, int32_t x0, int32_t x1) {
     for (LONG r = 0; r < rows; ++r) {
       const uint8_t* src = patch_.data() + static_cast<size_t>(top + r) * rowBytes_ + static_cast<size_t>(x0) * pixelBytes_;
       uint8_t* dst = line_.data() + static_cast<size_t>(r) * padded;
-      if (grey && !grey_) {
+      if (bits) {
+        for (uint32_t i = 0; i < columns; ++i)
+          if (!IsWhite(src + static_cast<size_t>(i) * pixelBytes_, pixelBytes_)) dst[i >> 3] |= 0x80 >> (i & 7);
+      } else if (grey && !grey_) {
         for (uint32_t i = 0; i < columns; ++i) dst[i] = src[i * 3];
       } else {
         std::memcpy(dst, src, bytes);
