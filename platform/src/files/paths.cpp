@@ -411,6 +411,10 @@ DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
   }
   bool existing = lstat(cur.c_str(), &st) == 0;
   std::string deepestExisting = existing ? cur : root;
+  // Whether every folder from the root down to the deepest existing one was
+  // seen by lstat to be no symbolic link: then that folder lies below the
+  // root by its name alone, and nothing needs resolving.
+  bool plain = existing && parsed.server.empty() && !S_ISLNK(st.st_mode);
   for (const auto& part : parsed.parts) {
     std::string name = ToUtf8(part);
     std::string candidate = cur + "/" + name;
@@ -418,12 +422,14 @@ DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
       if (lstat(candidate.c_str(), &st) == 0) {
         cur = candidate;
         deepestExisting = cur;
+        plain = plain && !S_ISLNK(st.st_mode);
         continue;
       }
       std::string match = ScanNoCase(cur, part);
       if (!match.empty()) {
         cur += "/" + match;
         deepestExisting = cur;
+        plain = plain && lstat(cur.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
         continue;
       }
       existing = false;
@@ -438,9 +444,11 @@ DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
   }
   // Symbolic links may not lead out of the root, nor dangle (a dangling link
   // would let a create write wherever it points).
-  std::string realRoot = RealPath(root);
-  std::string realDeepest = RealPath(deepestExisting);
-  if (realDeepest.empty() || !Within(realDeepest, realRoot)) return ERROR_ACCESS_DENIED;
+  if (!plain) {
+    std::string realRoot = RealPath(root);
+    std::string realDeepest = RealPath(deepestExisting);
+    if (realDeepest.empty() || !Within(realDeepest, realRoot)) return ERROR_ACCESS_DENIED;
+  }
   if (cur.size() > PATH_MAX - 1) return ERROR_FILENAME_EXCED_RANGE;
   linuxPath = cur;
   return ERROR_SUCCESS;

@@ -251,6 +251,12 @@ std::optional<PrinterRecord> LoadPrinter(const std::u16string& name) {
   return ReadPrinterRow(s);
 }
 
+bool PrinterExists(const std::u16string& name) {
+  Stmt s(Db(), "SELECT 1 FROM spl_printers WHERE name=?");
+  s.Bind(1, name);
+  return s.Step();
+}
+
 std::vector<PrinterRecord> LoadPrinters() {
   std::vector<PrinterRecord> out;
   Stmt s(Db(), (std::string(kPrinterCols) + " ORDER BY rowid").c_str());
@@ -286,7 +292,7 @@ std::shared_ptr<PrinterHandle> GetHandle(HANDLE h) {
       // Follow the renames only while the handle's name names no queue.
       for (int hops = 0; hops < 16; ++hops) {
         auto it = g_renamed.find(p->printer);
-        if (it == g_renamed.end() || LoadPrinter(p->printer)) break;
+        if (it == g_renamed.end() || PrinterExists(p->printer)) break;
         p->printer = it->second;
       }
     }
@@ -301,7 +307,7 @@ std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* er
     e = ERROR_INVALID_HANDLE;
   } else if ((p->access & need) != need) {
     e = ERROR_ACCESS_DENIED;
-  } else if (!LoadPrinter(p->printer)) {
+  } else if (!PrinterExists(p->printer)) {
     e = ERROR_INVALID_PRINTER_NAME;
   }
   if (e != ERROR_SUCCESS) {

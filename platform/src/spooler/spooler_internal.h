@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ struct PrinterRecord {
   std::vector<BYTE> devmode;
 };
 std::optional<PrinterRecord> LoadPrinter(const std::u16string& name);
+// Whether a queue of that name exists, without reading its record.
+bool PrinterExists(const std::u16string& name);
 std::vector<PrinterRecord> LoadPrinters();
 // Validates and stores a new local queue from its level-2 description,
 // without checking the caller's rights; 0 or the error AddPrinterW sets.
@@ -225,6 +228,17 @@ struct DespoolContext {
   std::u16string sid;  // the job's owner
   std::string output;
   bool aborted = false;
+  // The output stays open from the processor's first write until it is done
+  // (a job's bytes come in hundreds of writes).
+  bool Append(const void* data, size_t size);
+  // Closes the output; false when a write of it did not reach the file.
+  bool CloseOutput();
+  ~DespoolContext();
+
+ private:
+  std::mutex outputLock_;
+  int outputFd_ = -1;
+  bool outputFailed_ = false;
 };
 // The despool context of the calling thread; null outside a job thread.
 std::shared_ptr<DespoolContext> CurrentDespoolContext();
