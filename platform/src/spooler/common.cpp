@@ -300,14 +300,23 @@ std::shared_ptr<PrinterHandle> GetHandle(HANDLE h) {
   return p;
 }
 
-std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error) {
+namespace {
+// The handle's checks; with look, also that its queue is still there (and,
+// with record, that queue's record).
+std::shared_ptr<PrinterHandle> CheckedQueueHandle(HANDLE h, ACCESS_MASK need, bool look, PrinterRecord* record,
+                                                  DWORD* error) {
   auto p = GetHandle(h);
   DWORD e = ERROR_SUCCESS;
   if (!p || (p->kind != HandleKind::Printer && p->kind != HandleKind::Job)) {
     e = ERROR_INVALID_HANDLE;
   } else if ((p->access & need) != need) {
     e = ERROR_ACCESS_DENIED;
-  } else if (!PrinterExists(p->printer)) {
+  } else if (look && record) {
+    if (auto r = LoadPrinter(p->printer))
+      *record = std::move(*r);
+    else
+      e = ERROR_INVALID_PRINTER_NAME;
+  } else if (look && !PrinterExists(p->printer)) {
     e = ERROR_INVALID_PRINTER_NAME;
   }
   if (e != ERROR_SUCCESS) {
@@ -318,6 +327,19 @@ std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* er
     return nullptr;
   }
   return p;
+}
+}  // namespace
+
+std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error) {
+  return CheckedQueueHandle(h, need, true, nullptr, error);
+}
+
+std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, PrinterRecord* record, DWORD* error) {
+  return CheckedQueueHandle(h, need, true, record, error);
+}
+
+std::shared_ptr<PrinterHandle> QueueHandleUnchecked(HANDLE h, ACCESS_MASK need, DWORD* error) {
+  return CheckedQueueHandle(h, need, false, nullptr, error);
 }
 
 namespace {

@@ -431,12 +431,12 @@ WINBASEAPI BOOL WINAPI DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment,
 WINBASEAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                          DWORD cbBuf, LPDWORD pcbNeeded) {
   return GuardB([&]() -> BOOL {
-    auto h = QueueHandle(hPrinter, 0);
+    PrinterRecord p;
+    auto h = QueueHandle(hPrinter, 0, &p);
     if (!h) return FALSE;
     size_t fixed = DriverLevelSize(Level);
     if (!fixed) return Fail(ERROR_INVALID_LEVEL);
-    auto p = LoadPrinter(h->printer);
-    auto d = LoadDriver(p->driver, EnvOrDefault(pEnvironment));
+    auto d = LoadDriver(p.driver, EnvOrDefault(pEnvironment));
     if (!d) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     return PackBuffer(pDriverInfo, cbBuf, pcbNeeded, fixed, [&](Packer& pk) { PackDriver(pk, Level, *d); });
   });

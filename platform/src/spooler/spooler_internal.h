@@ -127,6 +127,12 @@ void NoteQueueRenamed(const std::u16string& from, const std::u16string& to);
 // The handle of a queue, with the access its use needs; sets the last error
 // (ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED) and answers null otherwise.
 std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error = nullptr);
+// The same with the queue's record, read in the one look that finds the
+// queue still there.
+std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, PrinterRecord* record, DWORD* error = nullptr);
+// The handle's checks without the look at the store: for a caller whose own
+// read of the queue tells whether it is still there.
+std::shared_ptr<PrinterHandle> QueueHandleUnchecked(HANDLE h, ACCESS_MASK need, DWORD* error = nullptr);
 bool CallerIsAdmin();
 // Drops what the package monitor kept of a job that left the spooler.
 void ForgetJobInformation(DWORD job);
