@@ -235,27 +235,6 @@ DWORD Parse(std::u16string_view input, ParsedPath& out, bool& trailingSeparator)
   return AppendParts(s, out);
 }
 
-// Whether the path names something that exists, with no symbolic link on
-// the way to it or at its end: one call of the kernel instead of a look at
-// each component. False too where the kernel cannot tell.
-bool ExistsWithoutLinks(const std::string& path) {
-#ifdef SYS_openat2
-  static std::atomic<bool> unsupported{false};
-  if (unsupported.load(std::memory_order_relaxed)) return false;
-  open_how how{};
-  how.flags = O_PATH | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_SYMLINKS;
-  const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-  if (fd >= 0) {
-    close(static_cast<int>(fd));
-    return true;
-  }
-  if (errno == ENOSYS || errno == E2BIG) unsupported = true;
-#else
-  (void)path;
-#endif
-  return false;
-}
 
 std::string RealPath(const std::string& p) {
   char buf[PATH_MAX];
@@ -405,6 +384,26 @@ std::string files::ModuleFileName(std::u16string_view windowsName) {
   for (char16_t& c : stem)
     if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
   return "lib" + ToUtf8(stem) + ".so";
+}
+
+// One call of the kernel instead of a look at each component.
+bool ExistsWithoutLinks(const std::string& path) {
+#ifdef SYS_openat2
+  static std::atomic<bool> unsupported{false};
+  if (unsupported.load(std::memory_order_relaxed)) return false;
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  if (fd >= 0) {
+    close(static_cast<int>(fd));
+    return true;
+  }
+  if (errno == ENOSYS || errno == E2BIG) unsupported = true;
+#else
+  (void)path;
+#endif
+  return false;
 }
 
 DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -241,6 +242,42 @@ FT_Library FreeType() {
   return lib;
 }
 
+// Fontconfig reads its configuration files and font caches when the first
+// face is matched, a few milliseconds. A printer DC starts that reading on a
+// thread of its own while the driver sets the DC up, and the first match
+// waits for it instead of reading them again.
+class FontconfigWarmup {
+ public:
+  void Start() {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (started_) return;
+    started_ = true;
+    try {
+      thread_ = std::thread([] { FcInit(); });
+    } catch (...) {
+      // No thread: the first match reads the configuration itself.
+    }
+  }
+  void Wait() {
+    std::lock_guard<std::mutex> lock(lock_);
+    started_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  ~FontconfigWarmup() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  bool started_ = false;
+  std::thread thread_;
+};
+
+FontconfigWarmup& Warmup() {
+  static FontconfigWarmup warmup;
+  return warmup;
+}
+
 // The file (and face index in it) fontconfig offers for a LOGFONT. The
 // faces the machine lists are its TrueType and OpenType ones, so a face is
 // taken from those: where the best match is another kind of file (a Type 1
@@ -248,6 +285,7 @@ FT_Library FreeType() {
 // candidate stands in, and the other kind only when the machine has no
 // such face at all.
 bool MatchFontFile(const LOGFONTW& lf, std::string* file, int* index) {
+  Warmup().Wait();
   std::string family = platform::ToUtf8(lf.lfFaceName);
   FcPattern* pattern = FcPatternCreate();
   if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -1029,6 +1067,7 @@ HDC OpenPrinterDc(LPCWSTR pwszDriver, LPCWSTR pwszDevice, const DEVMODEW* pdm, b
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (!ic) Warmup().Start();
   // The configuration module hears of the DC before it exists: first which
   // events it wants, then the DEVMODE it may replace.
   auto events = std::make_unique<DocEvents>();

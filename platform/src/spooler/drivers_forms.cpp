@@ -77,8 +77,9 @@ std::u16string FullPath(const DriverRecord& d, const std::u16string& file) {
 
 std::u16string FullList(const DriverRecord& d, const std::u16string& list) {
   std::u16string out;
+  const std::u16string dir = platform::DriverDirectory(d.env) + u"\\";
   for (auto& f : SplitMultiSz(list)) {
-    out += FullPath(d, f);
+    if (!f.empty()) out += dir + f;
     out.push_back(u'\0');
   }
   out.push_back(u'\0');
