@@ -1067,12 +1067,13 @@ HDC OpenPrinterDc(LPCWSTR pwszDriver, LPCWSTR pwszDevice, const DEVMODEW* pdm, b
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!ic) Warmup().Start();
   // The configuration module hears of the DC before it exists: first which
   // events it wants, then the DEVMODE it may replace.
   auto events = std::make_unique<DocEvents>();
   // The despooler's DC prints the job itself: no events, no new spool file.
   if (platform::DespoolJobId() == 0 && OpenPrinterW(pwszDevice, &events->printer, nullptr)) {
+    // Only a DC of a queue that is there draws: one refused reads no fonts.
+    if (!ic) Warmup().Start();
     DWORD need = 0;
     GetPrinterDriverW(events->printer, nullptr, 2, nullptr, 0, &need);
     std::vector<BYTE> info(need ? need : 1);
