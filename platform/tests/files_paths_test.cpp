@@ -79,7 +79,33 @@ TEST(FilesPaths, SymbolicLinksLeadingOutOfTheRootAreRefused) {
   auto inside = platform::MapWindowsPath(u"C:\\inside\\System32");
   ASSERT_TRUE(inside.has_value());
   EXPECT_EQ(*inside, c + "/inside/System32");
+  // A link found by its name in another case, or deeper down below folders
+  // that are no links, is caught the same way.
+  ASSERT_EQ(symlink(outside.c_str(), (c + "/Windows/Out").c_str()), 0);
+  for (const char16_t* path : {u"C:\\ESCAPE\\new.txt", u"c:\\windows\\OUT\\new.txt", u"C:\\Windows\\Out\\new.txt",
+                               u"C:\\inside\\Out\\new.txt"}) {
+    EXPECT_FALSE(platform::MapWindowsPath(path).has_value());
+    h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  }
+  EXPECT_FALSE(Exists(outside + "/new.txt"));
   fs::remove_all(outside);
+}
+
+TEST(FilesPaths, ARootReachedThroughALinkMapsBelowItself) {
+  tovtest::TempRoot root;
+  ASSERT_TRUE(platform::MapWindowsPath(u"C:\\").has_value());  // makes the drive
+  const std::string alias = root.path() + "-alias";
+  ASSERT_EQ(symlink(root.path().c_str(), alias.c_str()), 0);
+  const char* previous = getenv("TOV_SYSTEM_ROOT");
+  const std::string kept = previous ? previous : "";
+  setenv("TOV_SYSTEM_ROOT", alias.c_str(), 1);
+  auto mapped = platform::MapWindowsPath(u"C:\\Windows\\System32\\x.txt");
+  setenv("TOV_SYSTEM_ROOT", kept.c_str(), 1);
+  unlink(alias.c_str());
+  ASSERT_TRUE(mapped.has_value());
+  EXPECT_EQ(*mapped, alias + "/drive_c/Windows/System32/x.txt");
 }
 
 TEST(FilesPaths, WindowsPathsMapBelowTheRoot) {

@@ -148,6 +148,44 @@ TEST(DevModePacking, RoundTripAndPassThrough) {
   EXPECT_NE(other.UnpackPrivateDevMode(packed, nullptr, nullptr), nullptr);
 }
 
+// A block packed again in the same buffer after a change packs its new
+// bytes, and every packing is the stream zlib makes of the block itself,
+// whatever was packed before it.
+TEST(DevModePacking, ABlockChangedInPlacePacksItsNewBytes) {
+  std::vector<BYTE> block = FreshBlock();
+  auto zlibStream = [](const std::vector<BYTE>& b) {
+    std::vector<BYTE> out(compressBound(kJXExpandedSize));
+    uLongf n = out.size();
+    EXPECT_EQ(compress2(out.data(), &n, b.data(), kJXExpandedSize, Z_DEFAULT_COMPRESSION), Z_OK);
+    out.resize(n);
+    return out;
+  };
+  auto packed = [](std::vector<BYTE>& b) {
+    DevModeZLIB zlib;
+    BYTE* p = zlib.PackPrivateDevMode(b.data());
+    EXPECT_NE(p, nullptr);
+    DWORD length = 0;
+    EXPECT_EQ(CompressDevModeBlock(nullptr, &length, b.data()), 1);
+    return p ? std::vector<BYTE>(p + kJXStoredHeaderSize, p + kJXStoredHeaderSize + length) : std::vector<BYTE>();
+  };
+  const std::vector<BYTE> first = block;
+  EXPECT_EQ(packed(block), zlibStream(first));
+  for (size_t at : {size_t{12}, size_t{kJXExpandedSize / 2}, size_t{kJXExpandedSize - 1}}) {
+    block[at] ^= 0x5A;
+    const std::vector<BYTE> stream = packed(block);
+    EXPECT_EQ(stream, zlibStream(block)) << at;
+    std::vector<BYTE> area(kJXStoredSize, 0);
+    ASSERT_EQ(DevModeZLIB().PackTo(area.data(), block.data()), 1);
+    DevModeZLIB reader;
+    int success = 0;
+    BYTE* expanded = reader.UnpackPrivateDevMode(area.data(), &success, nullptr);
+    ASSERT_NE(expanded, nullptr);
+    EXPECT_EQ(0, std::memcmp(expanded, block.data(), kJXExpandedSize)) << at;
+  }
+  std::vector<BYTE> again = first;
+  EXPECT_EQ(packed(again), zlibStream(first));
+}
+
 TEST(DevModePacking, BlockThatDoesNotFitIsRefusedNotCut) {
   std::vector<BYTE> noise = NoiseBlock();
   DevModeZLIB zlib;

@@ -31,6 +31,10 @@ PLATFORM_API std::optional<std::string> MapWindowsPath(std::u16string_view path)
 // share "X$" is drive X, "print$" the spooler's drivers folder, any other
 // share a folder of that name on C:.
 PLATFORM_API DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath);
+// Whether a Linux path names something that exists with no symbolic link on
+// the way to it or at its end (one look of the kernel); false too where the
+// kernel cannot tell.
+PLATFORM_API bool ExistsWithoutLinks(const std::string& linuxPath);
 
 // Another computer's shares: \\SERVER\SHARE\... is the folder
 // <root>/network/SERVER/SHARE/... (names matched ignoring case); a server that

@@ -4,9 +4,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +235,7 @@ DWORD Parse(std::u16string_view input, ParsedPath& out, bool& trailingSeparator)
   return AppendParts(s, out);
 }
 
+
 std::string RealPath(const std::string& p) {
   char buf[PATH_MAX];
   if (!realpath(p.c_str(), buf)) return std::string();
@@ -382,6 +386,26 @@ std::string files::ModuleFileName(std::u16string_view windowsName) {
   return "lib" + ToUtf8(stem) + ".so";
 }
 
+// One call of the kernel instead of a look at each component.
+bool ExistsWithoutLinks(const std::string& path) {
+#ifdef SYS_openat2
+  static std::atomic<bool> unsupported{false};
+  if (unsupported.load(std::memory_order_relaxed)) return false;
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  if (fd >= 0) {
+    close(static_cast<int>(fd));
+    return true;
+  }
+  if (errno == ENOSYS || errno == E2BIG) unsupported = true;
+#else
+  (void)path;
+#endif
+  return false;
+}
+
 DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
   linuxPath.clear();
   std::string root = SystemRoot();
@@ -409,21 +433,53 @@ DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
     }
     cur = network + "/" + server + "/" + share;
   }
-  bool existing = lstat(cur.c_str(), &st) == 0;
+  // Components already known to exist under their own names, with no link
+  // among them (and none in the root's path).
+  size_t known = 0;
+  bool folderKnown = false;
+  if (parsed.server.empty()) {
+    // The common case: every component exists under its own name and none is
+    // a link. That is what the walk below finds too, in one look.
+    std::string whole = cur;
+    for (const auto& part : parsed.parts) whole += "/" + ToUtf8(part);
+    if (whole.size() <= PATH_MAX - 1 && ExistsWithoutLinks(whole)) {
+      linuxPath = std::move(whole);
+      return ERROR_SUCCESS;
+    }
+    // Next, a new name or one in another case in a folder that is there: only
+    // the last component needs the walk.
+    if (!parsed.parts.empty()) {
+      std::string folder = cur;
+      for (size_t i = 0; i + 1 < parsed.parts.size(); ++i) folder += "/" + ToUtf8(parsed.parts[i]);
+      if (folder.size() <= PATH_MAX - 1 && ExistsWithoutLinks(folder)) {
+        cur = std::move(folder);
+        known = parsed.parts.size() - 1;
+        folderKnown = true;
+      }
+    }
+  }
+  bool existing = folderKnown || lstat(cur.c_str(), &st) == 0;
   std::string deepestExisting = existing ? cur : root;
-  for (const auto& part : parsed.parts) {
+  // Whether every folder from the root down to the deepest existing one was
+  // seen by lstat to be no symbolic link: then that folder lies below the
+  // root by its name alone, and nothing needs resolving.
+  bool plain = folderKnown || (existing && parsed.server.empty() && !S_ISLNK(st.st_mode));
+  for (size_t i = known; i < parsed.parts.size(); ++i) {
+    const auto& part = parsed.parts[i];
     std::string name = ToUtf8(part);
     std::string candidate = cur + "/" + name;
     if (existing) {
       if (lstat(candidate.c_str(), &st) == 0) {
         cur = candidate;
         deepestExisting = cur;
+        plain = plain && !S_ISLNK(st.st_mode);
         continue;
       }
       std::string match = ScanNoCase(cur, part);
       if (!match.empty()) {
         cur += "/" + match;
         deepestExisting = cur;
+        plain = plain && lstat(cur.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
         continue;
       }
       existing = false;
@@ -438,9 +494,11 @@ DWORD ResolveWindowsPath(std::u16string_view path, std::string& linuxPath) {
   }
   // Symbolic links may not lead out of the root, nor dangle (a dangling link
   // would let a create write wherever it points).
-  std::string realRoot = RealPath(root);
-  std::string realDeepest = RealPath(deepestExisting);
-  if (realDeepest.empty() || !Within(realDeepest, realRoot)) return ERROR_ACCESS_DENIED;
+  if (!plain) {
+    std::string realRoot = RealPath(root);
+    std::string realDeepest = RealPath(deepestExisting);
+    if (realDeepest.empty() || !Within(realDeepest, realRoot)) return ERROR_ACCESS_DENIED;
+  }
   if (cur.size() > PATH_MAX - 1) return ERROR_FILENAME_EXCED_RANGE;
   linuxPath = cur;
   return ERROR_SUCCESS;

@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -241,6 +242,42 @@ FT_Library FreeType() {
   return lib;
 }
 
+// Fontconfig reads its configuration files and font caches when the first
+// face is matched, a few milliseconds. A printer DC starts that reading on a
+// thread of its own while the driver sets the DC up, and the first match
+// waits for it instead of reading them again.
+class FontconfigWarmup {
+ public:
+  void Start() {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (started_) return;
+    started_ = true;
+    try {
+      thread_ = std::thread([] { FcInit(); });
+    } catch (...) {
+      // No thread: the first match reads the configuration itself.
+    }
+  }
+  void Wait() {
+    std::lock_guard<std::mutex> lock(lock_);
+    started_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  ~FontconfigWarmup() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  bool started_ = false;
+  std::thread thread_;
+};
+
+FontconfigWarmup& Warmup() {
+  static FontconfigWarmup warmup;
+  return warmup;
+}
+
 // The file (and face index in it) fontconfig offers for a LOGFONT. The
 // faces the machine lists are its TrueType and OpenType ones, so a face is
 // taken from those: where the best match is another kind of file (a Type 1
@@ -248,6 +285,7 @@ FT_Library FreeType() {
 // candidate stands in, and the other kind only when the machine has no
 // such face at all.
 bool MatchFontFile(const LOGFONTW& lf, std::string* file, int* index) {
+  Warmup().Wait();
   std::string family = platform::ToUtf8(lf.lfFaceName);
   FcPattern* pattern = FcPatternCreate();
   if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -1039,6 +1077,8 @@ HDC OpenPrinterDc(LPCWSTR pwszDriver, LPCWSTR pwszDevice, const DEVMODEW* pdm, b
   auto events = std::make_unique<DocEvents>();
   // The despooler's DC prints the job itself: no events, no new spool file.
   if (platform::DespoolJobId() == 0 && OpenPrinterW(pwszDevice, &events->printer, nullptr)) {
+    // Only a DC of a queue that is there draws: one refused reads no fonts.
+    if (!ic) Warmup().Start();
     DWORD need = 0;
     GetPrinterDriverW(events->printer, nullptr, 2, nullptr, 0, &need);
     std::vector<BYTE> info(need ? need : 1);

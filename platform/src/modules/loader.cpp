@@ -92,10 +92,15 @@ bool IsSystemModule(const std::u16string& stem) {
   return false;
 }
 
-std::string PlatformLibraryPath() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&LoadLibraryW), &info) || !info.dli_fname) return std::string();
-  return RealPath(info.dli_fname);
+// The platform library stays where it was loaded from for the life of the
+// process: it is looked up once.
+const std::string& PlatformLibraryPath() {
+  static const std::string path = [] {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&LoadLibraryW), &info) || !info.dli_fname) return std::string();
+    return RealPath(info.dli_fname);
+  }();
+  return path;
 }
 
 struct NameParts {

@@ -1,6 +1,7 @@
 // WinHTTP over libcurl. Each request runs its exchange in
 // WinHttpReceiveResponse and keeps the status, the headers and the body.
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/ssl.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -73,10 +75,41 @@ std::unordered_map<HINTERNET, std::shared_ptr<Object>>& Table() {
     return *table;
 }
 
-void EnsureCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the libraries under it (TLS, Kerberos, LDAP, SSH...) take
+// some milliseconds to map and start, in every process that links them; it
+// is loaded here when the first request is made, not when the platform is.
+struct CurlApi {
+    CURLcode (*global_init)(long) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL*) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    struct curl_slist* (*slist_append)(struct curl_slist*, const char*) = nullptr;
+    void (*slist_free_all)(struct curl_slist*) = nullptr;
+    bool loaded = false;
+};
+
+const CurlApi& Curl() {
+    static const CurlApi api = [] {
+        CurlApi a;
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return a;
+        auto sym = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        a.loaded = sym(a.global_init, "curl_global_init") && sym(a.easy_init, "curl_easy_init") &&
+                   sym(a.easy_setopt, "curl_easy_setopt") && sym(a.easy_perform, "curl_easy_perform") &&
+                   sym(a.easy_getinfo, "curl_easy_getinfo") && sym(a.easy_cleanup, "curl_easy_cleanup") &&
+                   sym(a.slist_append, "curl_slist_append") && sym(a.slist_free_all, "curl_slist_free_all");
+        if (a.loaded) a.global_init(CURL_GLOBAL_DEFAULT);
+        return a;
+    }();
+    return api;
 }
+
+void EnsureCurl() { Curl(); }
 
 HINTERNET Register(std::shared_ptr<Object> object) {
     std::lock_guard lock(g_mutex);
@@ -335,7 +368,9 @@ WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID) {
     std::string scheme = request->secure ? "https" : "http";
     std::string url = scheme + "://" + connect.host + ":" + std::to_string(port) + request->path;
 
-    CURL* curl = curl_easy_init();
+    const CurlApi& api = Curl();
+    if (!api.loaded) return Fail(ERROR_WINHTTP_INTERNAL_ERROR);
+    CURL* curl = api.easy_init();
     if (!curl) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     request->body.clear();
     request->responseHeaders.clear();
@@ -345,18 +380,18 @@ WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID) {
     Exchange ex;
     ex.request = request.get();
     ex.lastData = std::chrono::steady_clock::now();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request->verb.c_str());
-    if (request->verb == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request->verb.c_str());
+    if (request->verb == "HEAD") api.easy_setopt(curl, CURLOPT_NOBODY, 1L);
     if (request->borrowedBody && request->borrowedSize) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request->borrowedBody);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+        api.easy_setopt(curl, CURLOPT_POSTFIELDS, request->borrowedBody);
+        api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request->borrowedSize));
     } else if (!request->requestBody.empty()) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request->requestBody.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+        api.easy_setopt(curl, CURLOPT_POSTFIELDS, request->requestBody.data());
+        api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request->requestBody.size()));
     }
     struct curl_slist* headers = nullptr;
@@ -365,35 +400,35 @@ WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID) {
         size_t end = request->headers.find("\r\n", start);
         if (end == std::string::npos) end = request->headers.size();
         std::string line = request->headers.substr(start, end - start);
-        if (!line.empty()) headers = curl_slist_append(headers, line.c_str());
+        if (!line.empty()) headers = api.slist_append(headers, line.c_str());
         start = end + 2;
     }
     if (request->refresh) {
-        headers = curl_slist_append(headers, "Pragma: no-cache");
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+        headers = api.slist_append(headers, "Pragma: no-cache");
+        headers = api.slist_append(headers, "Cache-Control: no-cache");
     }
-    headers = curl_slist_append(headers, "Expect:");
-    if (!s.agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, s.agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    headers = api.slist_append(headers, "Expect:");
+    if (!s.agent.empty()) api.easy_setopt(curl, CURLOPT_USERAGENT, s.agent.c_str());
+    api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     // The proxy of the environment is not consulted: device pages are local.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    api.easy_setopt(curl, CURLOPT_PROXY, "");
 
     if (Limit(s.connectMs) > 0) {
         long connectMs = Limit(s.connectMs) + Limit(s.resolveMs);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+        api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     }
     // Idle time-outs alone let a server that trickles its answer hold the
     // caller as long as it likes.
-    if (s.totalMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(s.totalMs));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ex);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ex);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &ex);
+    if (s.totalMs > 0) api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(s.totalMs));
+    api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    api.easy_setopt(curl, CURLOPT_XFERINFODATA, &ex);
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &ex);
+    api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    api.easy_setopt(curl, CURLOPT_HEADERDATA, &ex);
     curl_off_t limit = static_cast<curl_off_t>(std::min<uint64_t>(s.answerLimit, INT64_MAX));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, limit);
+    api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, limit);
 
     // A redirect keeps the scheme unless the caller allows every redirect,
     // or lets an http request move on to https (never the other way).
@@ -401,31 +436,31 @@ WINBASEAPI BOOL WINAPI WinHttpReceiveResponse(HINTERNET hRequest, LPVOID) {
     const bool bothSchemes = follows && (s.redirectPolicy == WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS ||
                                          (s.upgradeRedirects && !request->secure));
     if (!follows) {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     } else {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, bothSchemes ? "http,https" : scheme.c_str());
+        api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        api.easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
+        api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, bothSchemes ? "http,https" : scheme.c_str());
     }
     // A request that may end on https checks the certificate as a secure one.
     if (request->secure || bothSchemes) {
         bool ignoreCa = s.securityFlags & SECURITY_FLAG_IGNORE_UNKNOWN_CA;
         bool ignoreCn = s.securityFlags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, ignoreCa ? 0L : 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, ignoreCn ? 0L : 2L);
+        api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, ignoreCa ? 0L : 1L);
+        api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, ignoreCn ? 0L : 2L);
         const std::string roots = platform::TrustedRootsFile();
         struct stat st;
         if (!roots.empty() && stat(roots.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            curl_easy_setopt(curl, CURLOPT_CAINFO, roots.c_str());
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &ex);
+            api.easy_setopt(curl, CURLOPT_CAINFO, roots.c_str());
+        api.easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, OnSslContext);
+        api.easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &ex);
     }
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = api.easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api.slist_free_all(headers);
+    api.easy_cleanup(curl);
     if (code == CURLE_FILESIZE_EXCEEDED) ex.overflow = true;
     if (code != CURLE_OK) {
         request->body.clear();

@@ -541,11 +541,41 @@ LSTATUS CreateKey(HKEY hKey, LPCWSTR sub, const std::u16string& cls, DWORD optio
   if (rc != ERROR_SUCCESS) return rc;
   const bool wantVolatile = (options & REG_OPTION_VOLATILE) != 0;
   const bool restricted = platform::IsRestrictedUser();
+  // The access the new handle gets: refused where a restricted user would
+  // write the machine's keys.
+  auto grant = [&](const KeyRef& key, REGSAM* access) -> LSTATUS {
+    *access = MapAccess(sam);
+    if ((sam & MAXIMUM_ALLOWED) && restricted && WritesMachine(key)) *access &= ~kWriteRights;
+    if ((*access & kWriteRights) && restricted && WritesMachine(key)) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+  };
+
+  KeyRef ref;
+  REGSAM baseAccess;
+  {
+    // A key that is there already is opened without taking the store's
+    // write lock: nothing is written for it.
+    if ((rc = Resolve(db, hKey, &ref, &baseAccess)) != ERROR_SUCCESS) return rc;
+    bool all = true;
+    for (auto& p : parts) {
+      KeyRef next;
+      if (!Descend(db, ref, Fold(p), &next)) {
+        all = false;
+        break;
+      }
+      ref = next;
+    }
+    if (all) {
+      REGSAM access;
+      if ((rc = grant(ref, &access)) != ERROR_SUCCESS) return rc;
+      *out = NewHandle(ref, access);
+      if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+      return ERROR_SUCCESS;
+    }
+  }
 
   WriteScope scope(db);
   if (!scope.ok()) return ERROR_CANTWRITE;
-  KeyRef ref;
-  REGSAM baseAccess;
   if ((rc = Resolve(db, hKey, &ref, &baseAccess)) != ERROR_SUCCESS) return rc;
   bool created = false;
   for (auto& p : parts) {
@@ -576,9 +606,8 @@ LSTATUS CreateKey(HKEY hKey, LPCWSTR sub, const std::u16string& cls, DWORD optio
     ref = next;
     created = true;
   }
-  REGSAM access = MapAccess(sam);
-  if ((sam & MAXIMUM_ALLOWED) && restricted && WritesMachine(ref)) access &= ~kWriteRights;
-  if ((access & kWriteRights) && restricted && WritesMachine(ref)) return ERROR_ACCESS_DENIED;
+  REGSAM access;
+  if ((rc = grant(ref, &access)) != ERROR_SUCCESS) return rc;
   // Committed even when nothing was created: the user's own root may have been.
   if (!scope.Commit()) return ERROR_CANTWRITE;
   *out = NewHandle(ref, access);

@@ -251,6 +251,12 @@ std::optional<PrinterRecord> LoadPrinter(const std::u16string& name) {
   return ReadPrinterRow(s);
 }
 
+bool PrinterExists(const std::u16string& name) {
+  Stmt s(Db(), "SELECT 1 FROM spl_printers WHERE name=?");
+  s.Bind(1, name);
+  return s.Step();
+}
+
 std::vector<PrinterRecord> LoadPrinters() {
   std::vector<PrinterRecord> out;
   Stmt s(Db(), (std::string(kPrinterCols) + " ORDER BY rowid").c_str());
@@ -286,7 +292,7 @@ std::shared_ptr<PrinterHandle> GetHandle(HANDLE h) {
       // Follow the renames only while the handle's name names no queue.
       for (int hops = 0; hops < 16; ++hops) {
         auto it = g_renamed.find(p->printer);
-        if (it == g_renamed.end() || LoadPrinter(p->printer)) break;
+        if (it == g_renamed.end() || PrinterExists(p->printer)) break;
         p->printer = it->second;
       }
     }
@@ -294,14 +300,23 @@ std::shared_ptr<PrinterHandle> GetHandle(HANDLE h) {
   return p;
 }
 
-std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error) {
+namespace {
+// The handle's checks; with look, also that its queue is still there (and,
+// with record, that queue's record).
+std::shared_ptr<PrinterHandle> CheckedQueueHandle(HANDLE h, ACCESS_MASK need, bool look, PrinterRecord* record,
+                                                  DWORD* error) {
   auto p = GetHandle(h);
   DWORD e = ERROR_SUCCESS;
   if (!p || (p->kind != HandleKind::Printer && p->kind != HandleKind::Job)) {
     e = ERROR_INVALID_HANDLE;
   } else if ((p->access & need) != need) {
     e = ERROR_ACCESS_DENIED;
-  } else if (!LoadPrinter(p->printer)) {
+  } else if (look && record) {
+    if (auto r = LoadPrinter(p->printer))
+      *record = std::move(*r);
+    else
+      e = ERROR_INVALID_PRINTER_NAME;
+  } else if (look && !PrinterExists(p->printer)) {
     e = ERROR_INVALID_PRINTER_NAME;
   }
   if (e != ERROR_SUCCESS) {
@@ -312,6 +327,19 @@ std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* er
     return nullptr;
   }
   return p;
+}
+}  // namespace
+
+std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error) {
+  return CheckedQueueHandle(h, need, true, nullptr, error);
+}
+
+std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, PrinterRecord* record, DWORD* error) {
+  return CheckedQueueHandle(h, need, true, record, error);
+}
+
+std::shared_ptr<PrinterHandle> QueueHandleUnchecked(HANDLE h, ACCESS_MASK need, DWORD* error) {
+  return CheckedQueueHandle(h, need, false, nullptr, error);
 }
 
 namespace {

@@ -231,6 +231,7 @@ DWORD PrintThroughProcessor(Running& r, const std::shared_ptr<DespoolContext>& c
   }
   closeFn(h);
   FreeLibrary(module);
+  if (!ctx->CloseOutput() && !err) err = ERROR_DISK_FULL;
   if (ok && ctx->aborted) err = ERROR_PRINT_CANCELLED;
   if (err) return err;
 

@@ -77,8 +77,9 @@ std::u16string FullPath(const DriverRecord& d, const std::u16string& file) {
 
 std::u16string FullList(const DriverRecord& d, const std::u16string& list) {
   std::u16string out;
+  const std::u16string dir = platform::DriverDirectory(d.env) + u"\\";
   for (auto& f : SplitMultiSz(list)) {
-    out += FullPath(d, f);
+    if (!f.empty()) out += dir + f;
     out.push_back(u'\0');
   }
   out.push_back(u'\0');
@@ -431,12 +432,12 @@ WINBASEAPI BOOL WINAPI DeletePrinterDriverW(LPCWSTR pName, LPCWSTR pEnvironment,
 WINBASEAPI BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                          DWORD cbBuf, LPDWORD pcbNeeded) {
   return GuardB([&]() -> BOOL {
-    auto h = QueueHandle(hPrinter, 0);
+    PrinterRecord p;
+    auto h = QueueHandle(hPrinter, 0, &p);
     if (!h) return FALSE;
     size_t fixed = DriverLevelSize(Level);
     if (!fixed) return Fail(ERROR_INVALID_LEVEL);
-    auto p = LoadPrinter(h->printer);
-    auto d = LoadDriver(p->driver, EnvOrDefault(pEnvironment));
+    auto d = LoadDriver(p.driver, EnvOrDefault(pEnvironment));
     if (!d) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     return PackBuffer(pDriverInfo, cbBuf, pcbNeeded, fixed, [&](Packer& pk) { PackDriver(pk, Level, *d); });
   });

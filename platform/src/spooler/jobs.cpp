@@ -36,6 +36,41 @@ bool AppendOwnerOnly(const std::string& path, const void* data, size_t size) {
   return close(fd) == 0 && size == 0;
 }
 
+}  // namespace
+
+namespace platform::spooler {
+
+bool DespoolContext::Append(const void* data, size_t size) {
+  std::lock_guard<std::mutex> lock(outputLock_);
+  if (outputFd_ < 0) outputFd_ = platform::OpenOwnerOnlyFile(output, true);
+  if (outputFd_ < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(outputFd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  if (size) outputFailed_ = true;
+  return size == 0;
+}
+
+bool DespoolContext::CloseOutput() {
+  std::lock_guard<std::mutex> lock(outputLock_);
+  bool ok = !outputFailed_;
+  if (outputFd_ >= 0 && close(outputFd_) != 0) ok = false;
+  outputFd_ = -1;
+  outputFailed_ = false;
+  return ok;
+}
+
+DespoolContext::~DespoolContext() { CloseOutput(); }
+
+}  // namespace platform::spooler
+
+namespace {
+
 struct JobRecord {
   DWORD id = 0;
   std::u16string printer, machine, user, sid, document, notify, datatype, printProc, params, driver, statusText;
@@ -336,7 +371,7 @@ WINBASEAPI BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, L
     if (!pcWritten || (!pBuf && cbBuf)) return Fail(ERROR_INVALID_PARAMETER);
     if (!h->job || h->kind != HandleKind::Printer || h->addJob) return Fail(ERROR_SPL_NO_STARTDOC);
     if (h->despool) {
-      if (!AppendOwnerOnly(h->despool->output, pBuf, cbBuf)) return Fail(ERROR_DISK_FULL);
+      if (!h->despool->Append(pBuf, cbBuf)) return Fail(ERROR_DISK_FULL);
       *pcWritten = cbBuf;
       SetLastError(ERROR_SUCCESS);
       return TRUE;

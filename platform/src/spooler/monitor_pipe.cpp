@@ -440,6 +440,8 @@ struct PackageMonitorServer::Impl {
   std::atomic<bool> stop{false};
   std::atomic<bool> ready{false};
   std::atomic<bool> done{false};
+  std::mutex doneMutex;
+  std::condition_variable doneCv;
   std::string root;
   std::thread thread;
 
@@ -510,7 +512,9 @@ PackageMonitorServer::PackageMonitorServer() : impl_(std::make_unique<Impl>()) {
   impl_->root = SystemRoot();
   impl_->thread = std::thread([this] {
     impl_->Serve();
+    std::lock_guard<std::mutex> lock(impl_->doneMutex);
     impl_->done = true;
+    impl_->doneCv.notify_all();
   });
   std::unique_lock<std::mutex> lock(impl_->startMutex);
   impl_->startCv.wait(lock, [this] { return impl_->started; });
@@ -520,10 +524,13 @@ PackageMonitorServer::~PackageMonitorServer() {
   impl_->stop = true;
   // Wakes the thread waiting for a client. It may be between two instances
   // of the pipe, so knock until it has left its loop.
+  // A knock that finds the thread at its pipe ends it at once: wait for
+  // that, and knock again only when it did not come.
   while (impl_->thread.joinable() && !impl_->done) {
     HANDLE h = CreateFileW(kPackageMonitorPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h != INVALID_HANDLE_VALUE && h) CloseHandle(h);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::unique_lock<std::mutex> lock(impl_->doneMutex);
+    impl_->doneCv.wait_for(lock, std::chrono::milliseconds(5), [this] { return impl_->done.load(); });
   }
   if (impl_->thread.joinable()) impl_->thread.join();
 }

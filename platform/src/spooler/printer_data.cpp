@@ -36,15 +36,22 @@ DWORD Queue(HANDLE h, ACCESS_MASK need, std::u16string& printer) {
 
 DWORD GetData(HANDLE hPrinter, const std::u16string& rawKey, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
               DWORD nSize, LPDWORD pcbNeeded) {
-  std::u16string printer;
-  if (DWORD e = Queue(hPrinter, 0, printer)) return e;
-  if (!pcbNeeded) return ERROR_INVALID_PARAMETER;
+  DWORD err = ERROR_SUCCESS;
+  auto h = QueueHandleUnchecked(hPrinter, 0, &err);
+  if (!h) return err;
+  const std::u16string printer = h->printer;
+  if (!pcbNeeded) return PrinterExists(printer) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_PRINTER_NAME;
   std::u16string key = NormalizeKey(rawKey);
-  Stmt s(Db(), "SELECT type, data FROM spl_data WHERE printer=? AND key=? AND name=?");
+  // The queue and its value in one look: no row, no queue; a row without a
+  // value, a queue without that value.
+  Stmt s(Db(),
+         "SELECT d.rowid, d.type, d.data FROM spl_printers p LEFT JOIN spl_data d "
+         "ON d.printer=?1 AND d.key=?2 AND d.name=?3 WHERE p.name=?1");
   s.Bind(1, printer).Bind(2, key).Bind(3, Str(pValueName));
-  if (!s.Step()) return ERROR_FILE_NOT_FOUND;
-  DWORD type = static_cast<DWORD>(s.Int(0));
-  std::vector<BYTE> data = s.Blob(1);
+  if (!s.Step()) return ERROR_INVALID_PRINTER_NAME;
+  if (s.IsNull(0)) return ERROR_FILE_NOT_FOUND;
+  DWORD type = static_cast<DWORD>(s.Int(1));
+  std::vector<BYTE> data = s.Blob(2);
   if (pType) *pType = type;
   *pcbNeeded = static_cast<DWORD>(data.size());
   if (data.size() > nSize || (!pData && !data.empty())) return ERROR_MORE_DATA;

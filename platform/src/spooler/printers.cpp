@@ -518,15 +518,15 @@ WINBASEAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
 
 WINBASEAPI BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   try {
-    auto h = QueueHandle(hPrinter, 0);
+    PrinterRecord p;
+    auto h = QueueHandle(hPrinter, 0, &p);
     if (!h) return FALSE;
     size_t fixed = LevelSize(Level);
     if (!fixed) {
       SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
     }
-    auto p = LoadPrinter(h->printer);
-    return PackBuffer(pPrinter, cbBuf, pcbNeeded, fixed, [&](Packer& pk) { PackPrinter(pk, Level, *p); });
+    return PackBuffer(pPrinter, cbBuf, pcbNeeded, fixed, [&](Packer& pk) { PackPrinter(pk, Level, p); });
   } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;

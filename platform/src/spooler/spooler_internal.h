@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ struct PrinterRecord {
   std::vector<BYTE> devmode;
 };
 std::optional<PrinterRecord> LoadPrinter(const std::u16string& name);
+// Whether a queue of that name exists, without reading its record.
+bool PrinterExists(const std::u16string& name);
 std::vector<PrinterRecord> LoadPrinters();
 // Validates and stores a new local queue from its level-2 description,
 // without checking the caller's rights; 0 or the error AddPrinterW sets.
@@ -124,6 +127,12 @@ void NoteQueueRenamed(const std::u16string& from, const std::u16string& to);
 // The handle of a queue, with the access its use needs; sets the last error
 // (ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED) and answers null otherwise.
 std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, DWORD* error = nullptr);
+// The same with the queue's record, read in the one look that finds the
+// queue still there.
+std::shared_ptr<PrinterHandle> QueueHandle(HANDLE h, ACCESS_MASK need, PrinterRecord* record, DWORD* error = nullptr);
+// The handle's checks without the look at the store: for a caller whose own
+// read of the queue tells whether it is still there.
+std::shared_ptr<PrinterHandle> QueueHandleUnchecked(HANDLE h, ACCESS_MASK need, DWORD* error = nullptr);
 bool CallerIsAdmin();
 // Drops what the package monitor kept of a job that left the spooler.
 void ForgetJobInformation(DWORD job);
@@ -225,6 +234,17 @@ struct DespoolContext {
   std::u16string sid;  // the job's owner
   std::string output;
   bool aborted = false;
+  // The output stays open from the processor's first write until it is done
+  // (a job's bytes come in hundreds of writes).
+  bool Append(const void* data, size_t size);
+  // Closes the output; false when a write of it did not reach the file.
+  bool CloseOutput();
+  ~DespoolContext();
+
+ private:
+  std::mutex outputLock_;
+  int outputFd_ = -1;
+  bool outputFailed_ = false;
 };
 // The despool context of the calling thread; null outside a job thread.
 std::shared_ptr<DespoolContext> CurrentDespoolContext();

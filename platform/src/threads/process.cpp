@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -469,10 +470,16 @@ BOOL WINAPI GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETI
   unsigned long long ticks = 0;
   for (int i = 3; i <= 22 && fields >> field; ++i)
     if (i == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
-  unsigned long long boot = 0;
-  std::ifstream procStat("/proc/stat");
-  while (std::getline(procStat, line))
-    if (line.rfind("btime ", 0) == 0) boot = std::strtoull(line.c_str() + 6, nullptr, 10);
+  // The boot is read once: /proc/stat is long on a machine of many
+  // processors, and a creation time stays what it was when the clock is set.
+  static std::atomic<unsigned long long> bootRead{0};
+  unsigned long long boot = bootRead.load();
+  if (!boot) {
+    std::ifstream procStat("/proc/stat");
+    while (std::getline(procStat, line))
+      if (line.rfind("btime ", 0) == 0) boot = std::strtoull(line.c_str() + 6, nullptr, 10);
+    bootRead = boot;
+  }
   long hz = sysconf(_SC_CLK_TCK);
   if (!ticks || !boot || hz <= 0) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -3,6 +3,11 @@
 // read. Unknown entries are kept as attributes, so driver keywords survive.
 #include "platform/gpd.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -10,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -40,12 +46,22 @@ FileStamp StampOf(const std::string& path, const std::string& text) {
 }
 
 bool ReadWhole(const std::filesystem::path& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  *text = std::move(ss).str();
-  return true;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  text->clear();
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) text->reserve(static_cast<size_t>(st.st_size));
+  char buf[16384];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ok;
 }
 
 // Descriptions already read in this process, by their file's full path. A
@@ -407,7 +423,13 @@ std::unique_ptr<GpdFile> GpdFile::Load(const std::filesystem::path& file, std::s
   std::string scratch;
   if (!error) error = &scratch;
   std::error_code ec;
-  const std::string key = std::filesystem::weakly_canonical(file, ec).string();
+  // A full path without "." or ".." and with no link on it is its own
+  // canonical form (and one look confirms that).
+  bool plain = file.is_absolute();
+  for (const auto& part : file.relative_path()) plain = plain && part != "." && part != ".." && !part.empty();
+  plain = plain && file.string().find("//") == std::string::npos && file.string().back() != '/' &&
+          ExistsWithoutLinks(file.string());
+  const std::string key = plain ? file.string() : std::filesystem::weakly_canonical(file, ec).string();
   if (!ec) {
     std::shared_ptr<const GpdFile> known;
     std::vector<FileStamp> files;

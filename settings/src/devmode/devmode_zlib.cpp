@@ -3,9 +3,12 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "foundation/byte_codec.h"
 
@@ -17,21 +20,75 @@ void WriteU32(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
+// A block's stream depends on the block's bytes alone, and one job packs the
+// same settings again and again (each module that reads them writes them
+// back): the streams of the last few blocks are kept beside a copy of the
+// block they came from.
+class PackedStreams {
+ public:
+  bool Find(const BYTE* block, std::vector<BYTE>* stream) {
+    std::lock_guard<std::mutex> lock(lock_);
+    for (const Entry& e : entries_)
+      if (!e.block.empty() && std::memcmp(e.block.data(), block, kJXExpandedSize) == 0) {
+        *stream = e.stream;
+        return true;
+      }
+    return false;
+  }
+  void Keep(const BYTE* block, const BYTE* stream, size_t size) {
+    try {
+      std::lock_guard<std::mutex> lock(lock_);
+      Entry& e = entries_[next_];
+      next_ = (next_ + 1) % entries_.size();
+      e.block.assign(block, block + kJXExpandedSize);
+      e.stream.assign(stream, stream + size);
+    } catch (...) {
+      // Nothing kept: the next packing compresses again.
+    }
+  }
+
+ private:
+  struct Entry {
+    std::vector<BYTE> block, stream;
+  };
+  std::mutex lock_;
+  std::array<Entry, 4> entries_;
+  size_t next_ = 0;
+};
+
+PackedStreams& Packed() {
+  static PackedStreams packed;
+  return packed;
+}
+
 }  // namespace
 
 int CompressDevModeBlock(BYTE* destination, DWORD* length, const BYTE* block) {
   if (!length || !block) return 0;
+  std::vector<BYTE> known;
+  const bool found = Packed().Find(block, &known);
   if (destination && *length != 0) {
+    if (found && known.size() <= *length) {
+      std::memcpy(destination, known.data(), known.size());
+      *length = static_cast<DWORD>(known.size());
+      return 1;
+    }
     uLongf out = *length;
     if (compress2(destination, &out, block, kJXExpandedSize, Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
+    Packed().Keep(block, destination, out);
     *length = static_cast<DWORD>(out);
     return 1;
   }
   // Measuring: the caller learns the stream's size, and whether there is one.
+  if (found && known.size() <= kCompressScratch) {
+    *length = static_cast<DWORD>(known.size());
+    return 1;
+  }
   std::unique_ptr<BYTE[]> scratch(new (std::nothrow) BYTE[kCompressScratch]());
   if (!scratch) return 0;
   uLongf out = kCompressScratch;
   int rc = compress2(scratch.get(), &out, block, kJXExpandedSize, Z_DEFAULT_COMPRESSION);
+  if (rc == Z_OK) Packed().Keep(block, scratch.get(), out);
   *length = static_cast<DWORD>(out);
   return rc == Z_OK ? 1 : 0;
 }
