@@ -151,7 +151,7 @@ TEST_F(ShortcutsHost, SimplifiedPageSavesAShortcutBelowItsBaseAndDeletesIt) {
   const std::string windows = root_.path() + "/windows";
   shown = Properties(
       "sheet caption~\"Demo\" : page \"Printing Shortcuts\"; select 956 \"Office Everyday\"; "
-      "select 956 \"Team Letter\"; dump; click 676; click IDOK\nmsgbox : answer IDYES\n",
+      "select 956 \"Team Letter\"; dump; click 676; click IDOK\nmsgbox : answer IDOK\n",
       "--ui-dump '" + windows + "'");
   EXPECT_EQ(ListItems(windows, 956, "-step4.txt"), "\"Office Everyday\",\"Team Letter\"*,\"Letter Handouts\"");
   EXPECT_NE(Window(windows, 501, "-step4.txt").find("\"Letter\""), std::string::npos)
