@@ -649,23 +649,24 @@ TEST_F(OtherJobsAsPrinted, ADamagedPictureCancelsItsJobWithItsReason) {
     const char* file;
     std::string bytes;
     const char* reason;  // after "print: FILE cannot be printed: "; null: it prints
+    const char* options = "";
   } cases[] = {
       {"whole.png", png, nullptr},
       {"cut.png", png.substr(0, png.size() / 2), "the file breaks off at row "},
       {"garbled.png", garbled, "its picture data is damaged ("},
       {"cut.jpg", jpeg.substr(0, scan + (end - scan) / 2), "the file breaks off at row "},
+      // Drawn into the application's spool file, the same.
+      {"cut.png", png.substr(0, png.size() / 2), "the file breaks off at row ", " --emf"},
   };
   const std::filesystem::path port = std::filesystem::path(root_.path()) / "ports" / "LPT1_";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(std::string(c.file) + c.options);
     std::filesystem::remove_all(port);
     const std::string path = Write(c.file, c.bytes);
     std::string out;
-    const int rc = Print("Q --image '" + path + "'", &out);
-    std::string jobs;
+    const int rc = Print("Q --image '" + path + "'" + c.options, &out);
     ASSERT_EQ(tovtest::RunShell(host_ + "job list Q >'" + root_.path() + "/jobs.txt' 2>&1"), 0);
-    jobs = tovtest::ReadFileBytes(root_.path() + "/jobs.txt");
-    EXPECT_EQ(jobs, "") << "no job is left in the queue";
+    EXPECT_EQ(tovtest::ReadFileBytes(root_.path() + "/jobs.txt"), "") << "no job is left in the queue";
     if (!c.reason) {
       EXPECT_EQ(rc, 0) << out;
       EXPECT_FALSE(tovtest::PortJob(root_.path(), "LPT1_").empty());
