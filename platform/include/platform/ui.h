@@ -109,9 +109,11 @@ PLATFORM_API Policy CurrentPolicy();
 // it cannot reach, a text that never showed), each "line N: " and the note
 // the journal has for it, in the order met. A new script starts with none.
 PLATFORM_API std::vector<std::string> FailedSteps();
-// On: a failed step also ends its window as a cancel, and no later action of
-// that window's rules plays (a run that cannot do what it was told changes
-// nothing more). Off (the default): the rule goes on with its next action.
+// On: a failed step stops the script. Its window is ended as a cancel, and so
+// are the windows it was opened from, no later action plays, and what comes
+// up afterwards is not the script's (and is cancelled, whatever the policy):
+// a run that cannot do what it was told changes nothing more. Off (the
+// default): the rule goes on with its next action.
 PLATFORM_API void SetStopAtFailedStep(bool on);
 
 struct JournalEntry {

@@ -36,6 +36,9 @@ struct ScriptState {
   // Steps the script could not carry out, "line N: why", in the order met.
   std::vector<std::string> failed;
   bool stopAtFailure = false;
+  // A step failed and the script stopped: the windows it was playing in
+  // are cancelled, and what comes up later is no longer the script's.
+  bool halted = false;
 };
 
 ScriptState& S() {
@@ -489,6 +492,7 @@ void SetScript(UserScript script) {
       if (a.verb == "hold") platform::user::SetKeyDown(int(a.number), true);
   s.script = std::move(script);
   s.failed.clear();
+  s.halted = false;
 }
 
 void ClearScript() { SetScript(UserScript{}); }
@@ -503,7 +507,9 @@ void SetPolicy(Policy policy) {
 Policy CurrentPolicy() {
   auto& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
-  return s.policy;
+  // Once the script has stopped at a step it could not do, nothing more is
+  // pressed for the person: what comes up is cancelled.
+  return s.halted ? Policy::Cancel : s.policy;
 }
 
 bool UnscriptedAllowed() {
@@ -525,6 +531,7 @@ void ResetScriptForTest() {
   s.policySet = false;
   s.failed.clear();
   s.stopAtFailure = false;
+  s.halted = false;
 }
 
 std::vector<std::string> FailedSteps() {
@@ -576,7 +583,7 @@ ModalSession::ModalSession(Kind kind, HWND window, JournalEntry entry) : impl_(n
   auto& s = S();
   {
     std::lock_guard<std::mutex> lock(s.mu);
-    for (size_t i = 0; i < s.script.rules.size(); ++i) {
+    for (size_t i = 0; i < s.script.rules.size() && !s.halted; ++i) {
       const Rule& r = s.script.rules[i];
       if (r.times >= 0 && s.used[i] >= r.times) continue;
       if (!Matches(r, kind, impl_->entry)) continue;
@@ -601,7 +608,10 @@ void ModalSession::Refuse(const std::string& note, int line) {
   std::lock_guard<std::mutex> lock(s.mu);
   if (line <= 0 && impl_->rule) line = impl_->rule->line;
   s.failed.push_back("line " + std::to_string(line) + ": " + note);
-  if (s.stopAtFailure) impl_->stopping = true;
+  if (s.stopAtFailure) {
+    impl_->stopping = true;
+    s.halted = true;
+  }
 }
 const Rule* ModalSession::rule() const { return impl_->rule ? &*impl_->rule : nullptr; }
 JournalEntry& ModalSession::entry() { return impl_->entry; }
@@ -770,6 +780,13 @@ int CheckState(HWND ctl, int row, HTREEITEM item) {
 Step ModalSession::Next() {
   auto& im = *impl_;
   if (im.stopped) return Step::Done;
+  if (!im.stopping && (im.rule || im.pageRule)) {
+    // A window further in (a dialog this one opened) stopped the script:
+    // this one is left as a cancel too.
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.mu);
+    im.stopping = s.halted;
+  }
   if (im.stopping) {
     // What the person meant cannot be done: the window is left as a cancel,
     // so nothing the rest of the rule would have set takes effect.
@@ -792,7 +809,7 @@ Step ModalSession::Next() {
       {
         auto& s = S();
         std::lock_guard<std::mutex> lock(s.mu);
-        for (size_t i = 0; i < s.script.rules.size() && !im.pageRule; ++i) {
+        for (size_t i = 0; i < s.script.rules.size() && !im.pageRule && !s.halted; ++i) {
           const Rule& r = s.script.rules[i];
           if ((r.times >= 0 && s.used[i] >= r.times) || !Matches(r, Kind::Page, e)) continue;
           ++s.used[i];
