@@ -42,11 +42,12 @@ CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandF
 
 }  // namespace tovhost
 
+// The script's file, for the reason a failed step gives.
+static std::string g_scriptFile;
+
 // The scripted user's options, taken by every command wherever they stand:
 // nobody sits at this machine's screen, so each dialog, box, menu or picker
 // that comes up is answered by the script or the policy, and journaled.
-static std::string g_scriptFile;
-
 static bool TakeUiOptions(tovhost::Args& args, std::string* error) {
   tovhost::Args rest;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> failed = platform::ui::FailedSteps();
   if (!failed.empty()) {
     std::string more;
-    if (failed.size() > 1) more = " (and " + std::to_string(failed.size() - 1) + " more steps, in the journal)";
+    if (failed.size() > 1) more = " (and " + std::to_string(failed.size() - 1) + " more)";
     std::fprintf(stderr, "tovhost: --ui-script %s, %s%s\n", g_scriptFile.c_str(), failed[0].c_str(), more.c_str());
     if (rc == 0) rc = 1;
   }

@@ -92,7 +92,7 @@ bool ReadJpeg(const std::filesystem::path& path, LONG bandRows, LONG* width, LON
                            info.jpeg_color_space == JCS_RGB;
   if (!convertible || info.image_width == 0 || info.image_height == 0 || info.image_width > (1u << 24) ||
       info.image_height > 0x7FFFFFF) {
-    if (why) *why = convertible ? "its size is not one a page can take" : "its colours are CMYK, which it cannot print";
+    if (why) *why = convertible ? "its size is not one a page can take" : "its colours are neither grey nor RGB";
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return false;

@@ -601,6 +601,8 @@ ModalSession::~ModalSession() {
 }
 
 bool ModalSession::scripted() const { return impl_->rule.has_value(); }
+const Rule* ModalSession::rule() const { return impl_->rule ? &*impl_->rule : nullptr; }
+JournalEntry& ModalSession::entry() { return impl_->entry; }
 
 void ModalSession::Refuse(const std::string& note, int line) {
   impl_->entry.notes.push_back(note);
@@ -613,8 +615,6 @@ void ModalSession::Refuse(const std::string& note, int line) {
     s.halted = true;
   }
 }
-const Rule* ModalSession::rule() const { return impl_->rule ? &*impl_->rule : nullptr; }
-JournalEntry& ModalSession::entry() { return impl_->entry; }
 
 DWORD ModalSession::WaitBudgetMs() const {
   if (!impl_->waiting) return 0;
