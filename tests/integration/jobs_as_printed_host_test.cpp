@@ -652,11 +652,11 @@ TEST_F(OtherJobsAsPrinted, ADamagedPictureCancelsItsJobWithItsReason) {
     const char* options = "";
   } cases[] = {
       {"whole.png", png, nullptr},
-      {"cut.png", png.substr(0, png.size() / 2), "the file breaks off at row "},
+      {"cut.png", png.substr(0, png.size() / 2), "the file ends before row "},
       {"garbled.png", garbled, "its picture data is damaged ("},
-      {"cut.jpg", jpeg.substr(0, scan + (end - scan) / 2), "the file breaks off at row "},
+      {"cut.jpg", jpeg.substr(0, scan + (end - scan) / 2), "the file ends before row "},
       // Drawn into the application's spool file, the same.
-      {"cut.png", png.substr(0, png.size() / 2), "the file breaks off at row ", " --emf"},
+      {"cut.png", png.substr(0, png.size() / 2), "the file ends before row ", " --emf"},
   };
   const std::filesystem::path port = std::filesystem::path(root_.path()) / "ports" / "LPT1_";
   for (const Case& c : cases) {

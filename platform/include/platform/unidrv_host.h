@@ -136,8 +136,8 @@ PLATFORM_API bool DecodeRasterPng(const std::vector<BYTE>& png, RasterPage* page
 // picture's height; the band's buffer is reused, and false from `onBand`
 // stops the reading. False when the bytes are not a PNG image, when they
 // break off, or when `onBand` stopped; but for the last, `why` (when given)
-// then says what is wrong with the picture ("the file breaks off at row 9
-// of 40", "its picture data is damaged (...)").
+// then says what is wrong with the picture ("the file ends before row 9 of
+// 40", "its picture data is damaged (...)").
 PLATFORM_API bool ReadRasterPngBands(
     const std::vector<BYTE>& png, LONG bandRows,
     const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand,

@@ -73,9 +73,9 @@ bool ReadJpeg(const std::filesystem::path& path, LONG bandRows, LONG* width, LON
     if (why) {
       const LONG rows = static_cast<LONG>(info.output_height);
       if (error.cutOff)
-        *why = rows > 0 ? "the file breaks off at row " + std::to_string(info.output_scanline + 1) + " of " +
+        *why = rows > 0 ? "the file ends before row " + std::to_string(info.output_scanline + 1) + " of " +
                               std::to_string(rows)
-                        : "the file breaks off in its header";
+                        : "the file ends in its header";
       else
         *why = std::string("its picture data is damaged (") + error.message + ")";
     }

@@ -129,8 +129,9 @@ using BandSink = std::function<bool(const RasterPage& band, LONG top, LONG image
 // What is wrong with a picture the reading gave up on, in a person's words.
 std::string PngReason(const PngSource& source, LONG row, LONG height) {
   if (source.cutOff)
-    return row > 0 || height > 0 ? "the file breaks off at row " + std::to_string(row + 1) + " of " + std::to_string(height)
-                                 : "the file breaks off in its header";
+    return height <= 0   ? "the file ends in its header"
+           : row >= height ? "the file ends after its last row, before its end mark"
+                           : "the file ends before row " + std::to_string(row + 1) + " of " + std::to_string(height);
   return "its picture data is damaged" + (source.message.empty() ? std::string() : " (" + source.message + ")");
 }
 
@@ -188,7 +189,7 @@ bool ReadBands(PngSource& source, LONG bandRows, const BandSink& onBand, bool* i
     }
     ok = onBand(band, top, static_cast<LONG>(height));
   }
-  row = static_cast<LONG>(height) - 1;
+  row = static_cast<LONG>(height);  // every row read: only the file's end can be missing
   if (ok) png_read_end(reader, nullptr);
   png_destroy_read_struct(&reader, &info, nullptr);
   return ok;
