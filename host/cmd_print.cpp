@@ -541,8 +541,11 @@ void DrawShapesPage(HDC hdc) {
 // page-sized picture at any resolution never lies decoded whole in memory.
 constexpr size_t kPictureBandBytes = size_t{4} << 20;
 
-// The picture at `path` (a PNG or, when `jpeg`, a JPEG file) fitted to the page.
-bool DrawImage(HDC hdc, const std::string& path, bool jpeg, uint64_t pictureWidth) {
+// The picture at `path` (a PNG or, when `jpeg`, a JPEG file) fitted to the
+// page. A picture that cannot be read to its end leaves `why` saying what is
+// wrong with it: it is only read here, as it is drawn, so that a page-sized
+// picture is decoded once.
+bool DrawImage(HDC hdc, const std::string& path, bool jpeg, uint64_t pictureWidth, std::string* why) {
   const int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
   bool drawn = true;
   std::vector<BYTE> reduced;  // a band at the device's pixels
@@ -607,8 +610,10 @@ bool DrawImage(HDC hdc, const std::string& path, bool jpeg, uint64_t pictureWidt
     drawn = StretchDIBits(hdc, left, y0, w, rows, 0, 0, w, rows, reduced.data(), &bmi, DIB_RGB_COLORS, SRCCOPY) > 0;
     return drawn;
   };
-  const bool read = jpeg ? platform::ReadRasterJpegFileBands(path, rows, onBand)
-                         : platform::ReadRasterPngFileBands(path, rows, onBand);
+  std::string reason;
+  const bool read = jpeg ? platform::ReadRasterJpegFileBands(path, rows, onBand, &reason)
+                         : platform::ReadRasterPngFileBands(path, rows, onBand, &reason);
+  if (!read && drawn) *why = reason.empty() ? "it cannot be read to its end" : reason;
   return read && drawn;
 }
 
@@ -868,12 +873,13 @@ int Print(const Args& args) {
   DOCINFOW doc{sizeof(DOCINFOW), docName.c_str(), nullptr, emf ? u"NT EMF 1.008" : nullptr, 0};
   int job = StartDocW(hdc, &doc);
   bool ok = job > 0;
+  std::string pictureFault;  // what is wrong with the picture, found as it is drawn
   for (int page = 1; ok && page <= pages; ++page) {
     ok = StartPage(hdc) > 0;
     if (ok) {
       if (shapes) DrawShapesPage(hdc);
       else if (testPage) DrawTestPage(hdc, queue, page, pages);
-      else ok = DrawImage(hdc, imagePath, jpeg, pictureWidth);
+      else ok = DrawImage(hdc, imagePath, jpeg, pictureWidth, &pictureFault);
     }
     ok = ok && EndPage(hdc) > 0;
   }
@@ -889,6 +895,9 @@ int Print(const Args& args) {
     // print-time prompt was cancelled or a check of the job failed.
     if (job <= 0)
       std::fprintf(stderr, "print: the job did not start: it was cancelled at its set-up (error %u)\n", error);
+    else if (!pictureFault.empty())
+      std::fprintf(stderr, "print: %s cannot be printed: %s; the job is cancelled\n", imagePath.c_str(),
+                   pictureFault.c_str());
     else
       std::fprintf(stderr, "print: the job failed (error %u)\n", error);
     return 1;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host_command.h"
 #include "platform/despooler.h"
@@ -41,6 +42,9 @@ CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandF
 
 }  // namespace tovhost
 
+// The script's file, for the reason a failed step gives.
+static std::string g_scriptFile;
+
 // The scripted user's options, taken by every command wherever they stand:
 // nobody sits at this machine's screen, so each dialog, box, menu or picker
 // that comes up is answered by the script or the policy, and journaled.
@@ -66,6 +70,7 @@ static bool TakeUiOptions(tovhost::Args& args, std::string* error) {
         return false;
       }
       platform::ui::SetScript(std::move(*script));
+      g_scriptFile = v;
     } else if (a == "--ui-policy") {
       if (v != "cancel" && v != "default") {
         *error = "--ui-policy takes cancel or default";
@@ -170,6 +175,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tovhost: %s\n", uiError.c_str());
     return 2;
   }
+  if (ownUiOptions)
+    for (size_t k = 0; k + 1 < args.size(); ++k)
+      if (args[k] == "--ui-script") g_scriptFile = args[k + 1];
+  // A script is what the person would have done: a step that cannot be done
+  // stops there (its window cancelled) and fails the run.
+  platform::ui::SetStopAtFailedStep(true);
   // The package's port monitor serves its pipe while a verb that may print
   // or choose a destination runs, as the spooler's monitor would: through
   // it a user who may only print has a queue switched to the chosen device.
@@ -187,5 +198,12 @@ int main(int argc, char** argv) {
   // A job this command made ready is printed before the process goes.
   platform::WaitDespoolerIdle();
   monitor.reset();
+  const std::vector<std::string> failed = platform::ui::FailedSteps();
+  if (!failed.empty()) {
+    std::string more;
+    if (failed.size() > 1) more = " (and " + std::to_string(failed.size() - 1) + " more)";
+    std::fprintf(stderr, "tovhost: --ui-script %s, %s%s\n", g_scriptFile.c_str(), failed[0].c_str(), more.c_str());
+    if (rc == 0) rc = 1;
+  }
   return rc;
 }

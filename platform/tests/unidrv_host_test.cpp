@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -719,12 +720,34 @@ TEST(RasterPngBands, APictureIsReadInBoundedBandsThatMakeUpTheWholeDecode) {
 
 TEST(RasterPngBands, ABrokenOffPictureOrAStoppedReadingFails) {
   std::vector<BYTE> png = platform::EncodeRasterPng(Gradient(100, 300, 3), 600);
+  const auto any = [](const platform::RasterPage&, LONG, LONG) { return true; };
   int bands = 0;
-  EXPECT_FALSE(platform::ReadRasterPngBands(png, 10, [&](const platform::RasterPage&, LONG, LONG) { return ++bands < 3; }));
+  // Stopped by the caller: the caller knows why.
+  std::string why;
+  EXPECT_FALSE(platform::ReadRasterPngBands(png, 10, [&](const platform::RasterPage&, LONG, LONG) { return ++bands < 3; },
+                                            &why));
   EXPECT_EQ(bands, 3);
+  EXPECT_EQ(why, "");
+  // Bad data past the header: the library's word on it.
+  std::vector<BYTE> garbled = png;
+  const size_t data = size_t(std::search(png.begin(), png.end(), "IDAT", "IDAT" + 4) - png.begin());
+  ASSERT_LT(data + 200, png.size());
+  for (size_t i = data + 40; i < data + 200; ++i) garbled[i] ^= 0x5A;
+  EXPECT_FALSE(platform::ReadRasterPngBands(garbled, 10, any, &why));
+  EXPECT_EQ(why.rfind("its picture data is damaged (", 0), 0u) << why;
+  // Every row there, the end mark not.
+  const std::vector<BYTE> unended(png.begin(), png.end() - 12);
+  EXPECT_FALSE(platform::ReadRasterPngBands(unended, 10, any, &why));
+  EXPECT_EQ(why, "the file ends after its last row, before its end mark");
+  // Broken off: the first row that cannot be read, of the picture's 300.
   png.resize(png.size() / 2);
-  EXPECT_FALSE(platform::ReadRasterPngBands(png, 10, [](const platform::RasterPage&, LONG, LONG) { return true; }));
-  EXPECT_FALSE(platform::ReadRasterPngBands({1, 2, 3}, 10, [](const platform::RasterPage&, LONG, LONG) { return true; }));
+  EXPECT_FALSE(platform::ReadRasterPngBands(png, 10, any, &why));
+  std::smatch at;
+  ASSERT_TRUE(std::regex_match(why, at, std::regex("the file ends before row ([0-9]+) of 300"))) << why;
+  EXPECT_GE(std::stoi(at[1]), 1);
+  EXPECT_LT(std::stoi(at[1]), 300);
+  EXPECT_FALSE(platform::ReadRasterPngBands({1, 2, 3}, 10, any, &why));
+  EXPECT_EQ(why, "it is not a PNG picture");
 }
 
 // A JPEG file of `components` (1 grey, 3 colour, 4 CMYK) with four flat
@@ -815,8 +838,10 @@ TEST(RasterJpegBands, WhatCannotBeReadWholeFails) {
   const auto any = [](const platform::RasterPage&, LONG, LONG) { return true; };
   LONG w = 0, h = 0;
   const std::filesystem::path cmyk = WriteQuartersJpeg("cmyk", 4, 16, 16);
+  std::string why;
   EXPECT_FALSE(platform::ReadJpegFileSize(cmyk, &w, &h));
-  EXPECT_FALSE(platform::ReadRasterJpegFileBands(cmyk, 4, any));
+  EXPECT_FALSE(platform::ReadRasterJpegFileBands(cmyk, 4, any, &why));
+  EXPECT_EQ(why, "its colours are neither grey nor RGB");
   std::filesystem::remove(cmyk);
 
   const std::filesystem::path png =
@@ -824,7 +849,8 @@ TEST(RasterJpegBands, WhatCannotBeReadWholeFails) {
   const std::vector<BYTE> pngBytes = platform::EncodeRasterPng(Gradient(16, 16, 3), 600);
   std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(pngBytes.data()), std::streamsize(pngBytes.size()));
   EXPECT_FALSE(platform::ReadJpegFileSize(png, &w, &h));
-  EXPECT_FALSE(platform::ReadRasterJpegFileBands(png, 4, any));
+  EXPECT_FALSE(platform::ReadRasterJpegFileBands(png, 4, any, &why));
+  EXPECT_EQ(why, "it is not a JPEG picture");
   std::filesystem::remove(png);
 
   const std::filesystem::path colour = WriteQuartersJpeg("cut", 3, 512, 512);
@@ -834,7 +860,11 @@ TEST(RasterJpegBands, WhatCannotBeReadWholeFails) {
   // Cut inside its picture data: the library would fill the rest with grey.
   std::filesystem::resize_file(colour, std::filesystem::file_size(colour) * 3 / 4);
   EXPECT_TRUE(platform::ReadJpegFileSize(colour, &w, &h));
-  EXPECT_FALSE(platform::ReadRasterJpegFileBands(colour, 8, any));
+  EXPECT_FALSE(platform::ReadRasterJpegFileBands(colour, 8, any, &why));
+  std::smatch at;
+  ASSERT_TRUE(std::regex_match(why, at, std::regex("the file ends before row ([0-9]+) of 512"))) << why;
+  EXPECT_GT(std::stoi(at[1]), 1);
+  EXPECT_LT(std::stoi(at[1]), 512);
   std::filesystem::remove(colour);
 }
 

@@ -260,6 +260,51 @@ sheet caption~"Card Queue" : page "Missing"; treeitem 1202 "Paper"; page "Contro
                                       "refused tab 1206: no such tab, or the change was refused",
                                       "refused updown 1203: not an up-down control",
                                       "refused option \"Resolution\": no such item, or it takes no such choice"}));
+  // Each one is a step the script could not carry out, by its rule's line;
+  // the rule went on with its next action.
+  std::vector<std::string> failed;
+  for (const std::string& note : journal[0].notes) failed.push_back("line 2: " + note);
+  EXPECT_EQ(platform::ui::FailedSteps(), failed);
+}
+
+// Where a failed step stops the script, the sheet is left as a cancel: what
+// the steps before it changed is not applied, and no later action of the
+// sheet's rules plays (its OK is not pressed). A new script starts with no
+// failed steps.
+TEST_F(SheetScript, AFailedStepCanStopTheScriptAndCancelTheSheet) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* failed;
+    size_t entries;  // the journal's: a page rule that played has its own
+  } cases[] = {
+      {"the sheet rule's step",
+       "sheet caption~\"Card Queue\" : page \"Controls\"; listitem 1201 \"Beta\"; tab 1206 \"Third\"; "
+       "page \"Layout\"; click IDOK\n",
+       "line 1: refused tab 1206: no such tab, or the change was refused", 1},
+      {"a page rule's step",
+       "sheet caption~\"Card Queue\" : page \"Controls\"; listitem 1201 \"Beta\"; click IDOK\n"
+       "page caption=\"Controls\" : click 4321\n",
+       "line 2: refused click 4321: no such control", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ui::ClearJournal();
+    applied_ = Applied{};
+    Script(c.script);
+    platform::ui::SetStopAtFailedStep(true);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(applied_.applied);
+    EXPECT_EQ(platform::ui::FailedSteps(), std::vector<std::string>{c.failed});
+    const auto journal = platform::ui::Journal();
+    ASSERT_EQ(journal.size(), c.entries) << platform::ui::JournalText();
+    EXPECT_EQ(journal.back().kind, platform::ui::Kind::Sheet);
+    EXPECT_EQ(journal.back().answer, 0);
+    EXPECT_EQ(journal.back().notes, std::vector<std::string>{std::string(c.failed).substr(8)});
+  }
+  Script("sheet : click IDCANCEL\n");
+  EXPECT_TRUE(platform::ui::FailedSteps().empty());
+  platform::ui::SetStopAtFailedStep(false);
 }
 
 TEST(SheetScriptParse, TheNewActionsTakeTheirArguments) {

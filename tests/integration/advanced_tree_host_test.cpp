@@ -30,9 +30,20 @@ TEST(AdvancedTreeHost, TheTreeLeavesTwoSidedPrintingToThePluginsPages) {
   const std::string script = root.path() + "/advanced.ui";
   const std::string devmode = root.path() + "/advanced.dm";
   const std::string out = root.path() + "/properties.txt";
-  std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; option \"Print on both sides\" 1; click IDOK\n";
   ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
+  // The tree's two-sided item cannot be chosen: the step fails the run,
+  // named, and the sheet keeps nothing.
+  std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; option \"Print on both sides\" 1; click IDOK\n";
+  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
+                              "' >'" + out + "' 2>&1"),
+            1);
+  EXPECT_NE(tovtest::ReadFileBytes(out).find(
+                ", line 1: refused option \"Print on both sides\": no such item, or it takes no such choice\n"),
+            std::string::npos)
+      << tovtest::ReadFileBytes(out);
+  EXPECT_FALSE(std::filesystem::exists(devmode));
+  std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; click IDOK\n";
   ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
                               "' --dump-tree >'" + out + "' 2>&1"),
             0);

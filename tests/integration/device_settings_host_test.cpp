@@ -45,4 +45,46 @@ TEST(DeviceSettingsHost, AnUpdateOnAFilePortAsksNoDeviceAndTheApplyStoresTheOpti
   EXPECT_NE(values.find("DisableEJA"), std::string::npos) << values;
 }
 
+// The two tree pages, the printer sheet's Device Settings and the document
+// sheet's Advanced, show the tree with its Undo and leave OK and Cancel to
+// the sheet: a person sees one pair of them, below the page, and they end
+// the sheet.
+TEST(DeviceSettingsHost, TheTreePagesLeaveOkAndCancelToTheSheet) {
+  tovtest::TempRoot root;
+  const std::string host = tovtest::HostCommand(root.path());
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + tovtest::WritePlainPackage(root.path() + "/package") +
+                              "' >/dev/null 2>&1"),
+            0);
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
+  struct Case {
+    const char* page;
+    const char* options;
+  } cases[] = {{"Device Settings", " --device"}, {"Advanced", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string script = root.path() + "/tree.ui", dump = root.path() + "/dump" + (*c.options ? "-device" : "");
+    std::ofstream(script) << "sheet caption~\"Demo\" : page \"" << c.page << "\"; dump; click IDOK\n";
+    ASSERT_EQ(tovtest::RunShell(host + "properties Demo" + c.options + " --ui-script '" + script + "' --ui-dump '" +
+                                dump + "' >/dev/null 2>&1"),
+              0);
+    std::string shown;
+    for (const auto& entry : std::filesystem::directory_iterator(dump))
+      if (entry.path().filename().string().find("-step") != std::string::npos)
+        shown = tovtest::ReadFileBytes(entry.path().string());
+    ASSERT_FALSE(shown.empty());
+    // The sheet's own buttons are its children (two spaces in); the page's
+    // controls are the page's (four).
+    const auto has = [&](const std::string& line) { return shown.find("\n" + line) != std::string::npos; };
+    EXPECT_TRUE(has("  Button id=1 \"OK\"")) << shown;
+    EXPECT_TRUE(has("  Button id=2 \"Cancel\"")) << shown;
+    EXPECT_FALSE(has("    Button id=1 ")) << shown;
+    EXPECT_FALSE(has("    Button id=2 ")) << shown;
+    if (std::string(c.page) == "Device Settings") {
+      const size_t undo = shown.find("\n    Button id=1503 \"&Undo\"");
+      ASSERT_NE(undo, std::string::npos) << shown;
+      EXPECT_NE(shown.substr(undo, shown.find('\n', undo + 1) - undo).find(" visible"), std::string::npos) << shown;
+    }
+  }
+}
+
 }  // namespace

@@ -225,9 +225,9 @@ TEST(HostCommandLine, AWrongJobOrSpoolerArgumentIsNamedWithWhatIsWrong) {
   });
 }
 
-// The printing preferences of a queue of the package, as the README's
-// example script drives them: the driver's own pages are listed, and the
-// tree's change reaches the DEVMODE that is printed.
+// The printing preferences of a queue of the package, as a script drives
+// them: the driver's own pages are listed, and the tree's change reaches the
+// DEVMODE that is printed.
 TEST(HostCommandLine, PropertiesShowsTheDriversPagesAndKeepsTheChange) {
   tovtest::TempRoot root;
   const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
@@ -235,14 +235,13 @@ TEST(HostCommandLine, PropertiesShowsTheDriversPagesAndKeepsTheChange) {
   ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + package + "' >/dev/null"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Office --port FILE: >/dev/null"), 0);
   const std::string script = root.path() + "/prefs.ui", dump = root.path() + "/sheets", out = root.path() + "/out.txt";
-  std::ofstream(script) << "sheet : page \"Paper/Quality\"; page \"Advanced\"; option \"Paper source\" 1; click IDOK\n";
+  std::ofstream(script) << "sheet : page \"Paper/Quality\"; page \"Advanced\"; option \"Copies\" 3; click IDOK\n";
   ASSERT_EQ(tovtest::RunShell(host + "properties Office --ui-script '" + script + "' --ui-dump '" + dump + "' >'" +
                               out + "'"),
             0);
   const std::string printed = ReadText(out);
   EXPECT_NE(printed.find("result ok\n"), std::string::npos) << printed;
-  // The paper source belongs to the Paper/Quality page: the Advanced tree
-  // hides it, so the scripted choice is refused and the default stays.
+  EXPECT_NE(printed.find(" copies 3\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("option InputBin=AUTO\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Signature @4 = 0x4A584544"), std::string::npos) << "the settings block is printed";
   // A queue on a file port spools RAW, where the Effects page has nothing to do.
@@ -250,6 +249,52 @@ TEST(HostCommandLine, PropertiesShowsTheDriversPagesAndKeepsTheChange) {
   EXPECT_NE(first.find("tabs=[\"Paper/Quality\",\"Finishing\",\"Output\",\"Color\",\"Advanced\""),
             std::string::npos)
       << first;
+}
+
+// A script step that names what the sheet lacks (a page, a control, a tree
+// item) cannot be done as the person meant: the run fails with the step's
+// line and what is wrong, the journal keeps the note, and the sheet is left
+// as a cancel, so what the steps before it chose is not handed out.
+TEST(HostCommandLine, AScriptStepTheSheetCannotTakeFailsTheRunAndChangesNothing) {
+  tovtest::TempRoot root;
+  const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' ";
+  const std::string package = tovtest::WritePlainPackage(root.path() + "/package");
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + package + "' >/dev/null"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Office --port FILE: >/dev/null"), 0);
+  const std::string toAdvanced = "sheet : page \"Paper/Quality\"; page \"Advanced\"; option \"Copies\" 3; ";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string reason;  // after "tovhost: --ui-script FILE, "
+  } cases[] = {
+      {"a page the sheet lacks", "sheet : option \"Copies\" 3; page \"Nowhere\"; click IDOK\n",
+       "line 1: refused page \"Nowhere\": no such page, or it would not go"},
+      {"an item the tree lacks (the paper source is the Paper/Quality page's)",
+       toAdvanced + "option \"Paper source\" 1; click IDOK\n",
+       "line 1: refused option \"Paper source\": no such item, or it takes no such choice"},
+      {"a control no page has, in a page rule", toAdvanced + "click IDOK\npage caption=\"Advanced\" : click 4321\n",
+       "line 2: refused click 4321: no such control"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string n = std::to_string(++run);
+    const std::string script = root.path() + "/s" + n + ".ui", journal = root.path() + "/j" + n + ".txt";
+    const std::string out = root.path() + "/out" + n + ".txt", err = root.path() + "/err" + n + ".txt";
+    const std::string devmode = root.path() + "/dm" + n;
+    std::ofstream(script) << c.script;
+    EXPECT_EQ(tovtest::RunShell(host + "properties Office --ui-script '" + script + "' --ui-journal '" + journal +
+                                "' --devmode-out '" + devmode + "' >'" + out + "' 2>'" + err + "'"),
+              1);
+    EXPECT_EQ(ReadText(err), "tovhost: --ui-script " + script + ", " + c.reason + "\n");
+    const std::string note = c.reason.substr(c.reason.find(": ") + 2);
+    std::string quoted = "note=\"";
+    for (char ch : note) quoted += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+    EXPECT_NE(ReadText(journal).find(quoted + "\""), std::string::npos) << ReadText(journal);
+    // The sheet was cancelled: the copies chosen first reach no settings.
+    EXPECT_EQ(ReadText(out), "result cancelled\n");
+    EXPECT_FALSE(std::filesystem::exists(devmode));
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 // print from a copy of the package whose description files send pictures in
 // the mask form; the stream form is checked with the reader alone.
 #include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstddef>
@@ -26,6 +26,7 @@
 #include "host_fixture.h"
 #include "job_render.h"
 #include "test_root.h"
+#include "platform/unidrv_host.h"
 #include "win32/devmode.h"
 
 namespace printed_jobs {
@@ -720,6 +721,73 @@ TEST_F(OtherJobsAsPrinted, TheTestPagesSoftEdgedPictureShowsThroughItsMask) {
       EXPECT_LT(GetGValue(centre), 220);
       EXPECT_GT(GetGValue(centre), 60);
     }
+  }
+}
+
+// A damaged picture (a download broken off, a disk error in its data)
+// passes the look at its header and only fails as it is drawn: the job is
+// cancelled, nothing is left in the queue or at the port, and the person
+// reads the file and what is wrong with it. The whole picture prints.
+TEST_F(OtherJobsAsPrinted, ADamagedPictureCancelsItsJobWithItsReason) {
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  // A picture of 300 x 200 pixels, a gradient so that its data does not
+  // shrink to nothing.
+  platform::RasterPage page;
+  page.width = 300;
+  page.height = 200;
+  page.stride = 900;
+  page.bits.resize(size_t{900} * 200);
+  for (size_t i = 0; i < page.bits.size(); ++i) page.bits[i] = static_cast<BYTE>((i * 7 + i / 900 * 13) & 0xFF);
+  const std::vector<BYTE> encoded = platform::EncodeRasterPng(page, 300);
+  ASSERT_GT(encoded.size(), 1000u);
+  const std::string png(encoded.begin(), encoded.end());
+  // The PNG's first data chunk, its bytes garbled past their start (the
+  // chunk's check sum no longer matches).
+  const size_t idat = png.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  std::string garbled = png;
+  for (size_t i = idat + 40; i < idat + 240; ++i) garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);
+  // The JPEG cut inside its picture data, after the header that is read
+  // before the job starts.
+  const std::string jpeg = tovtest::ReadFileBytes(tovtest::DataFile("quadrants.jpg"));
+  const size_t scan = jpeg.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  const size_t end = jpeg.rfind("\xFF\xD9");
+  ASSERT_GT(end, scan + 20);
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* reason;  // after "print: FILE cannot be printed: "; null: it prints
+    const char* options = "";
+  } cases[] = {
+      {"whole.png", png, nullptr},
+      {"cut.png", png.substr(0, png.size() / 2), "the file ends before row "},
+      {"garbled.png", garbled, "its picture data is damaged ("},
+      {"cut.jpg", jpeg.substr(0, scan + (end - scan) / 2), "the file ends before row "},
+      // Drawn into the application's spool file, the same.
+      {"cut.png", png.substr(0, png.size() / 2), "the file ends before row ", " --emf"},
+  };
+  const std::filesystem::path port = std::filesystem::path(root_.path()) / "ports" / "LPT1_";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + c.options);
+    std::filesystem::remove_all(port);
+    const std::string path = Write(c.file, c.bytes);
+    std::string out;
+    const int rc = Print("Q --image '" + path + "'" + c.options, &out);
+    ASSERT_EQ(tovtest::RunShell(host_ + "job list Q >'" + root_.path() + "/jobs.txt' 2>&1"), 0);
+    EXPECT_EQ(tovtest::ReadFileBytes(root_.path() + "/jobs.txt"), "") << "no job is left in the queue";
+    if (!c.reason) {
+      EXPECT_EQ(rc, 0) << out;
+      EXPECT_FALSE(tovtest::PortJob(root_.path(), "LPT1_").empty());
+      continue;
+    }
+    EXPECT_EQ(rc, 1);
+    // One line: the file, what is wrong with it, and that the job is gone.
+    const std::string head = "print: " + path + " cannot be printed: " + c.reason;
+    EXPECT_EQ(out.compare(0, head.size(), head), 0) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("; the job is cancelled\n"), std::string::npos) << out;
+    EXPECT_TRUE(!std::filesystem::exists(port) || std::filesystem::is_empty(port)) << "nothing reached the port";
   }
 }
 

@@ -4,6 +4,7 @@
 // visible list without choices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -58,33 +59,36 @@ struct Queue {
 class SheetTextsHost : public tovtest::InstalledPackageSuite<Queue> {
  protected:
 
-  // Opens the sheet (printer properties with `device`) once and dumps each
-  // page, picking the pages by their place on the tab control; a place past
-  // the last page is refused and leaves the last one shown.
+  // Opens the sheet (printer properties with `device`) and dumps each page:
+  // once to learn the pages from the tab control, once to visit them.
   std::vector<std::string> EveryPage(const std::string& queue, bool device) {
     const std::string host = tovtest::HostCommand(root_->path());
     const std::string base = root_->path() + "/" + queue + (device ? "-device" : "-document");
-    const std::string script = base + ".ui", pages = base + "-pages";
+    const std::string script = base + ".ui", first = base + "-first", pages = base + "-pages";
     const std::string flag = device ? " --device" : "";
+    std::ofstream(script) << "sheet caption~\"" << queue << "\" : dump; click IDCANCEL\n";
+    EXPECT_EQ(tovtest::RunShell(host + "properties " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
+                                first + "' >/dev/null 2>&1"),
+              0);
+    std::vector<std::string> lines = DumpLines(first);
+    EXPECT_FALSE(lines.empty()) << queue;
+    size_t count = 0;
+    for (const std::string& line : lines)
+      if (line.find("SysTabControl32") != std::string::npos) count = std::max(count, Quoted(line, "tabs").size());
+    EXPECT_GT(count, 0u) << queue;
+    if (count < 2) return lines;
     std::ostringstream all;
     all << "sheet caption~\"" << queue << "\" :";
-    for (int tab = 0; tab < kMostPages; ++tab) all << " tab 12320 " << tab << "; dump;";
+    for (size_t tab = 1; tab < count; ++tab) all << " tab 12320 " << tab << "; dump;";
     all << " click IDCANCEL\n";
     std::ofstream(script) << all.str();
     EXPECT_EQ(tovtest::RunShell(host + "properties " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
                                 pages + "' >/dev/null 2>&1"),
               0);
-    const std::vector<std::string> lines = DumpLines(pages);
-    EXPECT_FALSE(lines.empty()) << queue;
-    for (const std::string& line : lines)
-      if (line.find("SysTabControl32") != std::string::npos)
-        EXPECT_LE(Quoted(line, "tabs").size(), size_t(kMostPages)) << queue << ": more pages than the script visits";
+    for (const std::string& line : DumpLines(pages)) lines.push_back(line);
     return lines;
   }
-
-  static constexpr int kMostPages = 12;
 };
-
 
 TEST_P(SheetTextsHost, NoBareKeywordAndNoEmptyList) {
   const Queue q = GetParam();

@@ -151,12 +151,36 @@ TEST_F(ShortcutsHost, SimplifiedPageSavesAShortcutBelowItsBaseAndDeletesIt) {
   const std::string windows = root_.path() + "/windows";
   shown = Properties(
       "sheet caption~\"Demo\" : page \"Printing Shortcuts\"; select 956 \"Office Everyday\"; "
-      "select 956 \"Team Letter\"; dump; click 676; click IDOK\nmsgbox : answer IDYES\n",
+      "select 956 \"Team Letter\"; dump; click 676; click IDOK\nmsgbox : answer IDOK\n",
       "--ui-dump '" + windows + "'");
   EXPECT_EQ(ListItems(windows, 956, "-step4.txt"), "\"Office Everyday\",\"Team Letter\"*,\"Letter Handouts\"");
   EXPECT_NE(Window(windows, 501, "-step4.txt").find("\"Letter\""), std::string::npos)
       << Window(windows, 501, "-step4.txt");
   EXPECT_EQ(ListItems(windows, 956), "\"Office Everyday\",\"Letter Handouts\"*");
+  ASSERT_EQ(tovtest::RunShell(host_ + "shortcut list Demo >'" + pool + "' 2>&1"), 0);
+  EXPECT_EQ(tovtest::ReadFileBytes(pool).find("Team Letter"), std::string::npos) << tovtest::ReadFileBytes(pool);
+}
+
+// A step of the name dialog that cannot be done stops the whole script: the
+// dialog and the sheet it came from are cancelled, so no shortcut is saved
+// and no settings are handed out, and the run names the step.
+TEST_F(ShortcutsHost, AFailedStepInTheNameDialogCancelsTheSheetToo) {
+  Install("simplified.gpd", "simplified_shortcuts.xml");
+  ASSERT_EQ(tovtest::RunShell(host_ + "quickset rebuild Demo >/dev/null 2>&1"), 0);
+  const std::string script = root_.path() + "/nested.ui", saved = root_.path() + "/nested.dm";
+  const std::string out = root_.path() + "/nested.txt";
+  std::ofstream(script) << "sheet caption~\"Demo\" : page \"Printing Shortcuts\"; select 956 \"Office Everyday\"; "
+                           "select 501 \"Letter\"; click 644; click IDOK\n"
+                           "dialog id=154 : type 4949 \"Team Letter\"; click IDOK\n";
+  EXPECT_EQ(tovtest::RunShell(host_ + "properties Demo --ui-script '" + script + "' --devmode-out '" + saved + "' >'" +
+                              out + "' 2>&1"),
+            1);
+  EXPECT_NE(tovtest::ReadFileBytes(out).find("tovhost: --ui-script " + script +
+                                             ", line 2: refused type 4949: no such control\n"),
+            std::string::npos)
+      << tovtest::ReadFileBytes(out);
+  EXPECT_FALSE(fs::exists(saved)) << tovtest::ReadFileBytes(out);
+  const std::string pool = root_.path() + "/pool.txt";
   ASSERT_EQ(tovtest::RunShell(host_ + "shortcut list Demo >'" + pool + "' 2>&1"), 0);
   EXPECT_EQ(tovtest::ReadFileBytes(pool).find("Team Letter"), std::string::npos) << tovtest::ReadFileBytes(pool);
 }

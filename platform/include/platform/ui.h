@@ -104,6 +104,18 @@ PLATFORM_API void ClearScript();
 PLATFORM_API void SetPolicy(Policy policy);
 PLATFORM_API Policy CurrentPolicy();
 
+// The steps of the script that could not be carried out (a page, control,
+// entry, item or button the UI lacks, a control hidden or disabled, a state
+// it cannot reach, a text that never showed), each "line N: " and the note
+// the journal has for it, in the order met. A new script starts with none.
+PLATFORM_API std::vector<std::string> FailedSteps();
+// On: a failed step stops the script. Its window is ended as a cancel, and so
+// are the windows it was opened from, no later action plays, and what comes
+// up afterwards is not the script's (and is cancelled, whatever the policy):
+// a run that cannot do what it was told changes nothing more. Off (the
+// default): the rule goes on with its next action.
+PLATFORM_API void SetStopAtFailedStep(bool on);
+
 struct JournalEntry {
   Kind kind = Kind::Dialog;
   std::u16string module;
@@ -179,6 +191,9 @@ class PLATFORM_API ModalSession {
   bool TakeAnswer(long long* number, std::u16string* text);
   void Finish(long long answer, const std::string& by);
   JournalEntry& entry();
+  // A scripted step that cannot be carried out: the note is journaled and
+  // the step counted among FailedSteps (line: the rule's; 0, this window's).
+  void Refuse(const std::string& note, int line = 0);
 
  private:
   struct Impl;

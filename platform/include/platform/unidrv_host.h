@@ -135,19 +135,25 @@ PLATFORM_API bool DecodeRasterPng(const std::vector<BYTE>& png, RasterPage* page
 // as one band). Each band is handed to `onBand` with its first row and the
 // picture's height; the band's buffer is reused, and false from `onBand`
 // stops the reading. False when the bytes are not a PNG image, when they
-// break off, or when `onBand` stopped.
+// break off, or when `onBand` stopped; but for the last, `why` (when given)
+// then says what is wrong with the picture ("the file ends before row 9 of
+// 40", "its picture data is damaged (...)").
 PLATFORM_API bool ReadRasterPngBands(
     const std::vector<BYTE>& png, LONG bandRows,
-    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
+    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand,
+    std::string* why = nullptr);
 // The same for a PNG file, read from the file as the bands need it.
 PLATFORM_API bool ReadRasterPngFileBands(
     const std::filesystem::path& path, LONG bandRows,
-    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
+    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand,
+    std::string* why = nullptr);
 // A baseline or progressive JPEG file (grey or colour) in the same bands;
-// false for another file or a CMYK picture.
+// false for another file or a CMYK picture, and for one whose data is
+// damaged or breaks off (with `why` as for a PNG file).
 PLATFORM_API bool ReadRasterJpegFileBands(
     const std::filesystem::path& path, LONG bandRows,
-    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand);
+    const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand,
+    std::string* why = nullptr);
 // The pixel size a JPEG file's header gives, when it is one the bands read.
 PLATFORM_API bool ReadJpegFileSize(const std::filesystem::path& path, LONG* width, LONG* height);
 

@@ -321,9 +321,8 @@ void CreateControls(TreePage& t) {
   make(WC_BUTTONW, u"", BS_AUTOCHECKBOX | WS_TABSTOP, kTreePageExtCheck, 220, 340, 200, 20);
   make(WC_BUTTONW, u"&Undo", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, kTreePageUndo, 280, 370, 100, 28);
   make(WC_BUTTONW, u"&Defaults", BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, kTreePageDefault, 390, 370, 100, 28);
-  // The page's own OK and Cancel, for a tree page shown alone.
-  make(WC_BUTTONW, u"OK", BS_PUSHBUTTON | WS_VISIBLE, IDOK, 280, 370, 100, 28);
-  make(WC_BUTTONW, u"Cancel", BS_PUSHBUTTON | WS_VISIBLE, IDCANCEL, 390, 370, 100, 28);
+  // No OK or Cancel of its own: the page only ever shows inside a sheet,
+  // whose buttons end it (and take Return and Escape).
 }
 
 INT_PTR CALLBACK TreePageProc(HWND page, UINT m, WPARAM wp, LPARAM lp) {
@@ -429,8 +428,6 @@ INT_PTR CALLBACK TreePageProc(HWND page, UINT m, WPARAM wp, LPARAM lp) {
         Answered(*t, Callback(*t, CPSUICB_REASON_ECB_CHANGED, it, it->Sel));
       } else if (id == kTreePageUndo && code == BN_CLICKED) {
         Undo(*t);
-      } else if ((id == IDOK || id == IDCANCEL) && code == BN_CLICKED && lp) {
-        SendMessageW(GetParent(page), PSM_PRESSBUTTON, id == IDOK ? PSBTN_OK : PSBTN_CANCEL, 0);
       } else {
         return FALSE;
       }

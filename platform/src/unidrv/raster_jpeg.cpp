@@ -4,10 +4,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 // INT32 comes from the platform's base types, not from the JPEG library.
 #define XMD_H
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/unidrv_host.h"
 
@@ -18,9 +20,16 @@ namespace {
 struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
+  bool cutOff = false;            // the data ended before the picture did
+  char message[JMSG_LENGTH_MAX];  // the library's word on it
 };
 
-void JumpOnError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void JumpOnError(j_common_ptr info) {
+  auto* error = reinterpret_cast<JpegError*>(info->err);
+  error->cutOff = error->cutOff || info->err->msg_code == JWRN_JPEG_EOF;
+  info->err->format_message(info, error->message);
+  std::longjmp(error->jump, 1);
+}
 
 void NoMessage(j_common_ptr) {}
 
@@ -40,11 +49,16 @@ bool HasJpegSignature(std::FILE* file) {
 
 // Reads the file's header and, when `onBand` is given, its rows in bands.
 bool ReadJpeg(const std::filesystem::path& path, LONG bandRows, LONG* width, LONG* height,
-              const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>* onBand) {
+              const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>* onBand,
+              std::string* why) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+  if (!file) {
+    if (why) *why = "it cannot be read";
+    return false;
+  }
   if (!HasJpegSignature(file)) {
     std::fclose(file);
+    if (why) *why = "it is not a JPEG picture";
     return false;
   }
   jpeg_decompress_struct info{};
@@ -56,6 +70,15 @@ bool ReadJpeg(const std::filesystem::path& path, LONG bandRows, LONG* width, LON
   RasterPage band;  // before the jump point: nothing made after it needs unwinding
   bool ok = false;
   if (setjmp(error.jump)) {
+    if (why) {
+      const LONG rows = static_cast<LONG>(info.output_height);
+      if (error.cutOff)
+        *why = rows > 0 ? "the file ends before row " + std::to_string(info.output_scanline + 1) + " of " +
+                              std::to_string(rows)
+                        : "the file ends in its header";
+      else
+        *why = std::string("its picture data is damaged (") + error.message + ")";
+    }
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return false;
@@ -69,6 +92,7 @@ bool ReadJpeg(const std::filesystem::path& path, LONG bandRows, LONG* width, LON
                            info.jpeg_color_space == JCS_RGB;
   if (!convertible || info.image_width == 0 || info.image_height == 0 || info.image_width > (1u << 24) ||
       info.image_height > 0x7FFFFFF) {
+    if (why) *why = convertible ? "its size is not one a page can take" : "its colours are neither grey nor RGB";
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return false;
@@ -105,14 +129,15 @@ bool ReadJpeg(const std::filesystem::path& path, LONG bandRows, LONG* width, LON
 }  // namespace
 
 bool ReadJpegFileSize(const std::filesystem::path& path, LONG* width, LONG* height) {
-  return ReadJpeg(path, 1, width, height, nullptr);
+  return ReadJpeg(path, 1, width, height, nullptr, nullptr);
 }
 
 bool ReadRasterJpegFileBands(const std::filesystem::path& path, LONG bandRows,
-                             const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand) {
+                             const std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>& onBand,
+                             std::string* why) {
   if (bandRows <= 0) return false;
   LONG width = 0, height = 0;
-  return ReadJpeg(path, bandRows, &width, &height, &onBand);
+  return ReadJpeg(path, bandRows, &width, &height, &onBand, why);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 
 #include "platform/unidrv_host.h"
 
@@ -93,31 +94,59 @@ struct PngSource {
   size_t size = 0;
   size_t at = 0;
   std::FILE* file = nullptr;
+  bool cutOff = false;     // the bytes ended before the picture did
+  std::string message;     // the library's word on bad data
 };
 
 void ReadFromSource(png_structp png, png_bytep out, png_size_t length) {
   auto* r = static_cast<PngSource*>(png_get_io_ptr(png));
   if (r->file) {
-    if (std::fread(out, 1, length, r->file) != length) png_error(png, "truncated");
+    if (std::fread(out, 1, length, r->file) != length) {
+      r->cutOff = true;
+      png_error(png, "truncated");
+    }
     return;
   }
-  if (length > r->size - r->at) png_error(png, "truncated");
+  if (length > r->size - r->at) {
+    r->cutOff = true;
+    png_error(png, "truncated");
+  }
   std::memcpy(out, r->data + r->at, length);
   r->at += length;
 }
 
 void NoWarning(png_structp, png_const_charp) {}
 
+// The library's error is kept for the reason, not printed.
+void KeepError(png_structp png, png_const_charp message) {
+  auto* r = static_cast<PngSource*>(png_get_error_ptr(png));
+  if (r && message) r->message = message;
+  png_longjmp(png, 1);
+}
+
 using BandSink = std::function<bool(const RasterPage& band, LONG top, LONG imageHeight)>;
 
-bool ReadBands(PngSource& source, LONG bandRows, const BandSink& onBand, bool* interlaced) {
-  png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, NoWarning);
+// What is wrong with a picture the reading gave up on, in a person's words.
+std::string PngReason(const PngSource& source, LONG row, LONG height) {
+  if (source.cutOff)
+    return height <= 0   ? "the file ends in its header"
+           : row >= height ? "the file ends after its last row, before its end mark"
+                           : "the file ends before row " + std::to_string(row + 1) + " of " + std::to_string(height);
+  return "its picture data is damaged" + (source.message.empty() ? std::string() : " (" + source.message + ")");
+}
+
+bool ReadBands(PngSource& source, LONG bandRows, const BandSink& onBand, bool* interlaced, std::string* why) {
+  png_structp reader = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, KeepError, NoWarning);
   if (!reader) return false;
   png_infop info = png_create_info_struct(reader);
   RasterPage band;  // before the jump point: nothing made after it needs unwinding
   bool ok = false;
+  // Where the reading is, for the reason when it breaks off (volatile: kept
+  // across the jump).
+  volatile LONG row = 0, pictureHeight = 0;
   if (!info || setjmp(png_jmpbuf(reader))) {
     png_destroy_read_struct(&reader, info ? &info : nullptr, nullptr);
+    if (why) *why = PngReason(source, row, pictureHeight);
     return false;
   }
   png_set_read_fn(reader, &source, ReadFromSource);
@@ -127,6 +156,7 @@ bool ReadBands(PngSource& source, LONG bandRows, const BandSink& onBand, bool* i
   // A row is held whole: at most 2^24 pixels of it.
   if (width == 0 || height == 0 || width > (1u << 24) || height > 0x7FFFFFF) {
     png_destroy_read_struct(&reader, &info, nullptr);
+    if (why) *why = "its size is not one a page can take";
     return false;
   }
   if (png_get_interlace_type(reader, info) != PNG_INTERLACE_NONE) {
@@ -135,6 +165,7 @@ bool ReadBands(PngSource& source, LONG bandRows, const BandSink& onBand, bool* i
     *interlaced = true;
     return false;
   }
+  pictureHeight = static_cast<LONG>(height);
   // Any colour type as 8-bit blue-green-red, alpha composed over white.
   png_set_expand(reader);
   png_set_strip_16(reader);
@@ -152,48 +183,68 @@ bool ReadBands(PngSource& source, LONG bandRows, const BandSink& onBand, bool* i
   ok = true;
   for (LONG top = 0; ok && top < static_cast<LONG>(height); top += rowsPerBand) {
     band.height = std::min<LONG>(rowsPerBand, static_cast<LONG>(height) - top);
-    for (LONG y = 0; y < band.height; ++y)
+    for (LONG y = 0; y < band.height; ++y) {
+      row = top + y;
       png_read_row(reader, band.bits.data() + static_cast<size_t>(y) * band.stride, nullptr);
+    }
     ok = onBand(band, top, static_cast<LONG>(height));
   }
+  row = static_cast<LONG>(height);  // every row read: only the file's end can be missing
   if (ok) png_read_end(reader, nullptr);
   png_destroy_read_struct(&reader, &info, nullptr);
   return ok;
 }
 
+// An interlaced picture, only whole after its last pass, decoded whole and
+// handed on as one band.
+bool ReadWholeInterlaced(const std::vector<BYTE>& png, const BandSink& onBand, std::string* why) {
+  RasterPage whole;
+  if (!DecodeRasterPng(png, &whole)) {
+    if (why) *why = "its picture data is damaged or breaks off";
+    return false;
+  }
+  return onBand(whole, 0, whole.height);
+}
+
 }  // namespace
 
-bool ReadRasterPngBands(const std::vector<BYTE>& png, LONG bandRows, const BandSink& onBand) {
-  if (png.size() < 8 || bandRows <= 0 || png_sig_cmp(png.data(), 0, 8) != 0) return false;
+bool ReadRasterPngBands(const std::vector<BYTE>& png, LONG bandRows, const BandSink& onBand, std::string* why) {
+  if (png.size() < 8 || bandRows <= 0 || png_sig_cmp(png.data(), 0, 8) != 0) {
+    if (why) *why = "it is not a PNG picture";
+    return false;
+  }
   PngSource source;
   source.data = png.data();
   source.size = png.size();
   bool interlaced = false;
-  if (ReadBands(source, bandRows, onBand, &interlaced)) return true;
+  if (ReadBands(source, bandRows, onBand, &interlaced, why)) return true;
   if (!interlaced) return false;
-  RasterPage whole;
-  return DecodeRasterPng(png, &whole) && onBand(whole, 0, whole.height);
+  return ReadWholeInterlaced(png, onBand, why);
 }
 
-bool ReadRasterPngFileBands(const std::filesystem::path& path, LONG bandRows, const BandSink& onBand) {
+bool ReadRasterPngFileBands(const std::filesystem::path& path, LONG bandRows, const BandSink& onBand,
+                            std::string* why) {
   if (bandRows <= 0) return false;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+  if (!file) {
+    if (why) *why = "it cannot be read";
+    return false;
+  }
   BYTE signature[8] = {};
   bool ok = std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+  if (!ok && why) *why = "it is not a PNG picture";
   bool interlaced = false;
   if (ok) {
     std::rewind(file);
     PngSource source;
     source.file = file;
-    ok = ReadBands(source, bandRows, onBand, &interlaced);
+    ok = ReadBands(source, bandRows, onBand, &interlaced, why);
   }
   std::fclose(file);
   if (ok || !interlaced) return ok;
   std::ifstream in(path, std::ios::binary);
   std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  RasterPage whole;
-  return DecodeRasterPng(bytes, &whole) && onBand(whole, 0, whole.height);
+  return ReadWholeInterlaced(bytes, onBand, why);
 }
 
 }  // namespace platform

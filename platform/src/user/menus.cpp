@@ -477,10 +477,10 @@ WINBASEAPI BOOL WINAPI TrackPopupMenuEx(HMENU h, UINT flags, int x, int y, HWND 
       by = "script";
       MenuItem* it = command ? Locate(h, (UINT)command, false) : nullptr;
       if (command && !it) {
-        session.entry().notes.push_back("refused choose " + std::to_string(command) + ": the menu has no such item");
+        session.Refuse("refused choose " + std::to_string(command) + ": the menu has no such item");
         command = 0;
       } else if (it && Disabled(*it)) {
-        session.entry().notes.push_back("refused choose " + std::to_string(command) + ": the item is disabled");
+        session.Refuse("refused choose " + std::to_string(command) + ": the item is disabled");
         command = 0;
       }
     }

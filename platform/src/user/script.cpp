@@ -33,6 +33,12 @@ struct ScriptState {
   std::vector<int> used;  // per rule
   Policy policy = Policy::Cancel;
   bool policySet = false;
+  // Steps the script could not carry out, "line N: why", in the order met.
+  std::vector<std::string> failed;
+  bool stopAtFailure = false;
+  // A step failed and the script stopped: the windows it was playing in
+  // are cancelled, and what comes up later is no longer the script's.
+  bool halted = false;
 };
 
 ScriptState& S() {
@@ -485,6 +491,8 @@ void SetScript(UserScript script) {
     for (const Action& a : r.actions)
       if (a.verb == "hold") platform::user::SetKeyDown(int(a.number), true);
   s.script = std::move(script);
+  s.failed.clear();
+  s.halted = false;
 }
 
 void ClearScript() { SetScript(UserScript{}); }
@@ -499,7 +507,9 @@ void SetPolicy(Policy policy) {
 Policy CurrentPolicy() {
   auto& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
-  return s.policy;
+  // Once the script has stopped at a step it could not do, nothing more is
+  // pressed for the person: what comes up is cancelled.
+  return s.halted ? Policy::Cancel : s.policy;
 }
 
 bool UnscriptedAllowed() {
@@ -519,6 +529,21 @@ void ResetScriptForTest() {
   s.used.clear();
   s.policy = Policy::Cancel;
   s.policySet = false;
+  s.failed.clear();
+  s.stopAtFailure = false;
+  s.halted = false;
+}
+
+std::vector<std::string> FailedSteps() {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.failed;
+}
+
+void SetStopAtFailedStep(bool on) {
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  s.stopAtFailure = on;
 }
 
 // ---- The session ----
@@ -543,6 +568,10 @@ struct ModalSession::Impl {
   HWND pageSeen = nullptr;
   std::optional<Rule> pageRule;
   size_t pageNext = 0;
+  // A step failed and the process stops there: the window is closed at the
+  // next look and no later action of this window's rules plays.
+  bool stopping = false;
+  bool stopped = false;
 };
 
 ModalSession::ModalSession(Kind kind, HWND window, JournalEntry entry) : impl_(new Impl) {
@@ -554,7 +583,7 @@ ModalSession::ModalSession(Kind kind, HWND window, JournalEntry entry) : impl_(n
   auto& s = S();
   {
     std::lock_guard<std::mutex> lock(s.mu);
-    for (size_t i = 0; i < s.script.rules.size(); ++i) {
+    for (size_t i = 0; i < s.script.rules.size() && !s.halted; ++i) {
       const Rule& r = s.script.rules[i];
       if (r.times >= 0 && s.used[i] >= r.times) continue;
       if (!Matches(r, kind, impl_->entry)) continue;
@@ -574,6 +603,18 @@ ModalSession::~ModalSession() {
 bool ModalSession::scripted() const { return impl_->rule.has_value(); }
 const Rule* ModalSession::rule() const { return impl_->rule ? &*impl_->rule : nullptr; }
 JournalEntry& ModalSession::entry() { return impl_->entry; }
+
+void ModalSession::Refuse(const std::string& note, int line) {
+  impl_->entry.notes.push_back(note);
+  auto& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (line <= 0 && impl_->rule) line = impl_->rule->line;
+  s.failed.push_back("line " + std::to_string(line) + ": " + note);
+  if (s.stopAtFailure) {
+    impl_->stopping = true;
+    s.halted = true;
+  }
+}
 
 DWORD ModalSession::WaitBudgetMs() const {
   if (!impl_->waiting) return 0;
@@ -738,6 +779,23 @@ int CheckState(HWND ctl, int row, HTREEITEM item) {
 
 Step ModalSession::Next() {
   auto& im = *impl_;
+  if (im.stopped) return Step::Done;
+  if (!im.stopping && (im.rule || im.pageRule)) {
+    // A window further in (a dialog this one opened) stopped the script:
+    // this one is left as a cancel too.
+    auto& s = S();
+    std::lock_guard<std::mutex> lock(s.mu);
+    im.stopping = s.halted;
+  }
+  if (im.stopping) {
+    // What the person meant cannot be done: the window is left as a cancel,
+    // so nothing the rest of the rule would have set takes effect.
+    im.stopped = true;
+    im.rule.reset();
+    im.pageRule.reset();
+    SendMessageW(im.window, WM_CLOSE, 0, 0);
+    return Step::Acted;
+  }
   // A sheet whose current page changed looks for a page rule of that page's
   // title; its actions play before the sheet's own next action.
   if (im.kind == Kind::Sheet && !im.pageRule) {
@@ -751,7 +809,7 @@ Step ModalSession::Next() {
       {
         auto& s = S();
         std::lock_guard<std::mutex> lock(s.mu);
-        for (size_t i = 0; i < s.script.rules.size() && !im.pageRule; ++i) {
+        for (size_t i = 0; i < s.script.rules.size() && !im.pageRule && !s.halted; ++i) {
           const Rule& r = s.script.rules[i];
           if ((r.times >= 0 && s.used[i] >= r.times) || !Matches(r, Kind::Page, e)) continue;
           ++s.used[i];
@@ -775,6 +833,8 @@ Step ModalSession::Next() {
   const Action& a = rule.actions[next];
   HWND dlg = im.window;
   auto note = [&](const std::string& s) { im.entry.notes.push_back(s); };
+  // A step that cannot be carried out: noted, and the run fails.
+  auto refuse = [&](const std::string& s) { Refuse(s, rule.line); };
   if (a.verb == "wait") {
     if (!im.waiting) {
       im.waiting = true;
@@ -807,7 +867,7 @@ Step ModalSession::Next() {
     im.waitingFor = false;
     ++next;
     if (!shown)
-      note("waitfor " + std::to_string(a.control) + ": \"" + platform::ToUtf8(a.text) + "\" did not show in " +
+      refuse("waitfor " + std::to_string(a.control) + ": \"" + platform::ToUtf8(a.text) + "\" did not show in " +
            std::to_string(a.hasNumber ? a.number : 10000) + " ms");
     return Step::Acted;
   }
@@ -836,7 +896,7 @@ Step ModalSession::Next() {
   if (a.verb == "answer" || a.verb == "choose") {
     HWND button = GetDlgItem(dlg, (int)a.number);
     if (im.kind == Kind::MessageBox && !button) {
-      note("answer " + std::to_string(a.number) + ": the box has no such button");
+      refuse("answer " + std::to_string(a.number) + ": the box has no such button");
       return Step::Acted;
     }
     EndDialog(dlg, (INT_PTR)a.number);
@@ -849,7 +909,7 @@ Step ModalSession::Next() {
     return Step::Acted;
   }
   if (a.verb == "page") {
-    if (!platform::UserChooseSheetPage(dlg, a.text)) note("refused page \"" + platform::ToUtf8(a.text) + "\": no such page, or it would not go");
+    if (!platform::UserChooseSheetPage(dlg, a.text)) refuse("refused page \"" + platform::ToUtf8(a.text) + "\": no such page, or it would not go");
     return Step::Acted;
   }
   if (a.verb == "option" || a.verb == "extended") {
@@ -858,7 +918,7 @@ Step ModalSession::Next() {
     HWND page = im.kind == Kind::Sheet ? CurrentPage(dlg) : dlg;
     const bool ok = page && (a.verb == "option" ? platform::UserChooseTreeOption(page, a.text, static_cast<LONG>(a.number))
                                                 : platform::UserPressTreeExtended(page, a.text));
-    if (!ok) note("refused " + a.verb + " \"" + platform::ToUtf8(a.text) + "\": no such item, or it takes no such choice");
+    if (!ok) refuse("refused " + a.verb + " \"" + platform::ToUtf8(a.text) + "\": no such item, or it takes no such choice");
     return Step::Acted;
   }
   if (a.verb == "key" && a.control == 0) {
@@ -871,16 +931,16 @@ Step ModalSession::Next() {
   HWND ctl = FindControl(dlg, a.control);
   std::string what = a.verb + " " + std::to_string(a.control);
   if (!ctl) {
-    note("refused " + what + ": no such control");
+    refuse("refused " + what + ": no such control");
     return Step::Acted;
   }
   bool mouse = a.verb == "click" || a.verb == "rclick" || a.verb == "dblclick" || a.verb == "hover";
   if (!IsWindowVisible(ctl)) {
-    note("refused " + what + ": the control is hidden");
+    refuse("refused " + what + ": the control is hidden");
     return Step::Acted;
   }
   if (!IsWindowEnabled(ctl)) {
-    note("refused " + what + ": the control is disabled");
+    refuse("refused " + what + ": the control is disabled");
     return Step::Acted;
   }
   POINT c = Center(ctl);
@@ -1001,7 +1061,7 @@ Step ModalSession::Next() {
     if (!a.hasNumber) {
       index = SendMessageW(ctl, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)a.text.c_str());
       if (index < 0) {
-        note("refused " + what + ": no such entry");
+        refuse("refused " + what + ": no such entry");
         return Step::Acted;
       }
     }
@@ -1019,7 +1079,7 @@ Step ModalSession::Next() {
     } else {
       ok = combo ? platform::UserPickComboItem(ctl, (int)index) : platform::UserPickListItem(ctl, (int)index);
     }
-    if (!ok) note("refused " + what + ": not a list of that size");
+    if (!ok) refuse("refused " + what + ": not a list of that size");
   } else if (a.verb == "check") {
     SetFocus(ctl);
     // Clicked until it shows the state asked for (a person cannot set it otherwise).
@@ -1027,7 +1087,7 @@ Step ModalSession::Next() {
       SendMessageW(ctl, WM_LBUTTONDOWN, MK_LBUTTON, at);
       SendMessageW(ctl, WM_LBUTTONUP, 0, at);
     }
-    if (SendMessageW(ctl, BM_GETCHECK, 0, 0) != a.number) note("refused " + what + ": the state cannot be reached");
+    if (SendMessageW(ctl, BM_GETCHECK, 0, 0) != a.number) refuse("refused " + what + ": the state cannot be reached");
   } else if (a.verb == "tab") {
     // A tab control by index or by the tab's text.
     int index = a.hasNumber ? static_cast<int>(a.number) : -1;
@@ -1042,13 +1102,13 @@ Step ModalSession::Next() {
       if (platform::EqualsNoCase(text, a.text)) index = i;
     }
     SetFocus(ctl);
-    if (!platform::UserPickTab(ctl, index)) note("refused " + what + ": no such tab, or the change was refused");
+    if (!platform::UserPickTab(ctl, index)) refuse("refused " + what + ": no such tab, or the change was refused");
   } else if (a.verb == "treeitem") {
-    if (!platform::UserPickTreeItemByName(ctl, a.text)) note("refused " + what + ": no item \"" + platform::ToUtf8(a.text) + "\"");
+    if (!platform::UserPickTreeItemByName(ctl, a.text)) refuse("refused " + what + ": no item \"" + platform::ToUtf8(a.text) + "\"");
   } else if (a.verb == "listitem") {
     const int row = ListRow(ctl, a);
     if (row < 0) {
-      note("refused " + what + ": no such row");
+      refuse("refused " + what + ": no such row");
       return Step::Acted;
     }
     const RECT r = ListRowRect(ctl, row, LVIR_LABEL);
@@ -1059,7 +1119,7 @@ Step ModalSession::Next() {
     HTREEITEM item = tree ? platform::FindTreeItemByName(ctl, a.text) : nullptr;
     const int row = tree ? -1 : ListRow(ctl, a);
     if (tree ? !item : row < 0) {
-      note("refused " + what + ": no such item");
+      refuse("refused " + what + ": no such item");
       return Step::Acted;
     }
     POINT box{};
@@ -1073,12 +1133,12 @@ Step ModalSession::Next() {
       box = POINT{r.left + 5, (r.top + r.bottom) / 2};
     }
     for (int i = 0; i < 2 && CheckState(ctl, row, item) != a.number2; ++i) ClickAt(ctl, box);
-    if (CheckState(ctl, row, item) != a.number2) note("refused " + what + ": the check box did not turn");
+    if (CheckState(ctl, row, item) != a.number2) refuse("refused " + what + ": the check box did not turn");
   } else if (a.verb == "updown") {
-    if (!platform::UserClickUpDown(ctl, a.number == 1)) note("refused " + what + ": not an up-down control");
+    if (!platform::UserClickUpDown(ctl, a.number == 1)) refuse("refused " + what + ": not an up-down control");
   } else if (a.verb == "scroll") {
     SetFocus(ctl);
-    if (!platform::UserDragTrackbar(ctl, (int)a.number)) note("refused " + what + ": not a slider");
+    if (!platform::UserDragTrackbar(ctl, (int)a.number)) refuse("refused " + what + ": not a slider");
   }
   return Step::Acted;
 }
