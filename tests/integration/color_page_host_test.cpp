@@ -142,6 +142,39 @@ TEST_F(ColorPageHost, TheShippedColourModelOnAFilePortPrintsInColour) {
   for (int64_t space : job.spaces) EXPECT_EQ(space, kRgbSpace);
 }
 
+// Opening the Color page of a fresh queue and leaving it as it was is no
+// change: the sheet offers no Apply after the page's change test has run (a
+// grayscale box turned on and off again), and the settings the sheet gives
+// keep the Huelight state the queue had (undecided) rather than a state the
+// page made up while opening.
+TEST_F(ColorPageHost, OpeningTheColorPageChangesNothing) {
+  const std::string package = TOV_PACKAGE_DIR;
+  ASSERT_EQ(tovtest::RunShell(host_ + "driver install --from '" + package + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host_ + "printer add Demo --driver 'TOV Office 4600 Color' --port FILE: >/dev/null 2>&1"),
+            0);
+  const std::string untouched = Properties("sheet caption~\"Demo\" : click IDOK\n", root_.path() + "/untouched.dm");
+  ASSERT_NE(untouched.find("\nJXHuelight @240 = -2\n"), std::string::npos) << untouched;
+
+  const std::string dumps = root_.path() + "/dump";
+  const std::string shown =
+      Properties("sheet caption~\"Demo\" : page \"Color\"; check 422 1; check 422 0; dump; page \"Effects\"; dump; "
+                 "click IDOK\n",
+                 root_.path() + "/opened.dm", "--ui-dump '" + dumps + "'");
+  EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\nJXHuelight @240 = -2\n"), std::string::npos) << shown;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dumps))
+    if (entry.path().filename().string().find("-step") != std::string::npos) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& file : files) {
+    const std::string tree = tovtest::ReadFileBytes(file.string());
+    const size_t at = tree.find("Button id=12321 ");
+    ASSERT_NE(at, std::string::npos) << file;
+    const std::string apply = tree.substr(at, tree.find('\n', at) - at);
+    EXPECT_NE(apply.find(" disabled"), std::string::npos) << file.filename() << ": " << apply;
+  }
+}
+
 // The family's package with the advanced colour rows and the Tintora
 // features added to its default model.
 std::string ColorPackage(const std::string& root) {

@@ -2,9 +2,9 @@
 // whose controls are placed at run time: the 3300's Printing Shortcuts page and
 // the colour models' Color page): opened through tovhost, no two of the page's
 // visible controls lie over each other (controls too small to draw anything
-// aside), no control stands across a group box's frame, two group boxes either
-// stand apart or one holds the other, and the print-quality group shows what
-// the model offers there.
+// aside), no control stands across or on a group box's frame, two group boxes
+// either stand apart or one holds the other, and the print-quality group shows
+// what the model offers there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,6 +66,15 @@ bool Holds(const Control& outer, const Control& inner) {
          inner.bottom <= outer.bottom;
 }
 
+// Inside a frame and clear of its lines: a frame's line is two pixels wide
+// along the edges of its rectangle, and a control standing on it paints its
+// background over the line.
+bool InsideTheLines(const Control& frame, const Control& c) {
+  constexpr int kLine = 2;
+  return frame.left + kLine <= c.left && c.right <= frame.right - kLine && frame.top + kLine <= c.top &&
+         c.bottom <= frame.bottom - kLine;
+}
+
 bool Shows(const std::vector<Control>& controls, int id) {
   for (const Control& c : controls)
     if (c.id == id) return true;
@@ -119,12 +128,9 @@ TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
     for (size_t k = i + 1; k < boxes.size(); ++k)
       if (Overlap(boxes[i], boxes[k]) && !Holds(boxes[i], boxes[k]) && !Holds(boxes[k], boxes[i]))
         ADD_FAILURE() << m.name << ": the frame " << boxes[i].line << "\n  cuts the frame " << boxes[k].line;
-  // (The Paper/Quality page's print-quality picture still reaches a little
-  // below its frame; the frames are checked on the pages placed at run time.)
-  const bool framesChecked = std::string(m.page) != "Paper/Quality";
   for (const Control& box : boxes)
-    for (const Control& c : framesChecked ? drawn : std::vector<Control>{})
-      if (Overlap(box, c) && !Holds(box, c))
+    for (const Control& c : drawn)
+      if (Overlap(box, c) && !InsideTheLines(box, c))
         ADD_FAILURE() << m.name << ": " << c.line << "\n  stands across the frame " << box.line;
   for (size_t i = 0; i < drawn.size(); ++i)
     for (size_t k = i + 1; k < drawn.size(); ++k)

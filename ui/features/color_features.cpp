@@ -80,6 +80,7 @@ int32_t HuelightFeature::IsChecked() {
   if (state_ == -2) {
     auto* model = dynamic_cast<BooleanFeatureModel*>(model_);
     state_ = model && model->IsOn() ? 1 : 0;
+    resolved_ = true;
   }
   return state_ == 1 ? 1 : 0;
 }
@@ -150,7 +151,10 @@ HRESULT HuelightFeature::OnSetActive(NOTIFICATION* n) {
   if (!box) return E_FAIL;
   box->SetDialogWindow(n->dialogWindow);
   JXPrivateDevMode* devmode = n->treeView->coreHelper() ? n->treeView->coreHelper()->GetPrivateDevMode() : nullptr;
-  if (devmode) state_ = devmode->View().I32(kHuelightField);
+  if (devmode) {
+    state_ = devmode->View().I32(kHuelightField);
+    resolved_ = false;
+  }
   if (IsSupported()) {
     box->Enable();
     box->SetCheck(IsChecked());
@@ -164,6 +168,7 @@ HRESULT HuelightFeature::OnButtonClicked(NOTIFICATION* n) {
   auto* box = dynamic_cast<CheckboxFeatureControl*>(control_);
   if (!box || n->controlId != box->GetDialogItemId()) return 0;
   state_ = box->GetCheck() ? 1 : 0;
+  resolved_ = false;
   if (n->settings) static_cast<JXPrivateDevMode*>(n->settings)->View().SetI32(kHuelightField, state_);
   updateFeatureByIndex(n->treeView, state_ == 1 ? 0 : 1);
   return 0;
@@ -171,6 +176,9 @@ HRESULT HuelightFeature::OnButtonClicked(NOTIFICATION* n) {
 
 HRESULT HuelightFeature::ApplySettings(NOTIFICATION* n) {
   if (!n || !dynamic_cast<CheckboxFeatureControl*>(control_)) return 0;
+  // A state the box only showed from the device's answer was not chosen:
+  // the settings keep it undecided.
+  if (resolved_) return 0;
   n->treeView->workingSettings().View().SetI32(kHuelightField, state_);
   return 0;
 }

@@ -286,6 +286,10 @@ BOOL CJXColorTab::OnInitPage(HWND page, PageContext* context) {
   SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(context));
   ApplyBorderlessPhotoGrayscale(context);
   NotifyFeatures(context, WM_INITDIALOG, 0, 0, 0, page, nullptr);
+  // An undecided opening state is compared as the box first showed it: the
+  // page changes only when the person turns the box from that.
+  if (openedHuelight_ != 0 && openedHuelight_ != 1 && openedHuelight_ != -1 && control(kHuelight))
+    openedHuelight_ = Checked(control(kHuelight)) ? 1 : 0;
   if (working.U16(F::kDuplex) != 1) tree->SetPageOrder(0);
   if (Checked(control(kHuelight))) {
     Check(control(kManual), false);
@@ -454,7 +458,10 @@ void CJXColorTab::OnActivatePage(HWND page, PageContext* context) {
   } else if (OPTITEM* group = Item(core, u"PrintQualityGroup"); group && group->Sel == 0) {
     EnableWindow(control(kAdvancedColor), FALSE);
   }
-  if (!Checked(control(kHuelight))) working.SetI32(F::kHuelight, 0);
+  // An unchecked box turns a chosen Huelight off; a state still undecided
+  // (the box shows the device's own answer) or not supported stays as it is,
+  // so that opening the page changes nothing.
+  if (!Checked(control(kHuelight)) && working.I32(F::kHuelight) == 1) working.SetI32(F::kHuelight, 0);
   RefreshInkGrayscaleCombo(context);
   RefreshInkSettingsButton(context);
   NotifyFeatures(context, WM_NOTIFY, UINT(PSN_SETACTIVE), 0, 0, page, nullptr);

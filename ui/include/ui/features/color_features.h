@@ -38,6 +38,9 @@ class HuelightFeature : public BooleanFeature {
   bool FindItem(CJXTreeView* tree);
   int32_t state_;
   int32_t initialState_;
+  // The state came from the model's answer to an undecided one, not from
+  // the settings or the person.
+  bool resolved_ = false;
   TreeviewFeatureControl* treeControl_ = nullptr;  // owned
 };
 
