@@ -157,7 +157,7 @@ TEST_F(ColorPageHost, OpeningTheColorPageChangesNothing) {
 
   const std::string dumps = root_.path() + "/dump";
   const std::string shown =
-      Properties("sheet caption~\"Demo\" : page \"Color\"; check 422 1; check 422 0; dump; page \"Effects\"; dump; "
+      Properties("sheet caption~\"Demo\" : page \"Color\"; check 422 1; check 422 0; dump; page \"Finishing\"; dump; "
                  "click IDOK\n",
                  root_.path() + "/opened.dm", "--ui-dump '" + dumps + "'");
   EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
