@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/identity.h"
@@ -353,6 +355,119 @@ TEST_F(SpoolerQueue, PrinterDataIntactAfterWriterIsKilled) {
   ClosePrinter(h);
   h = Open(PRINTER_ALL_ACCESS);
   EXPECT_EQ(SetPrinterDataW(h, u"After", REG_DWORD, (LPBYTE)&one, 4), ERROR_SUCCESS);
+  ClosePrinter(h);
+}
+
+// The DWORD "Level" of HKLM\Software\Tov\Kept, or minus the error.
+long KeptLevel() {
+  HKEY k = nullptr;
+  LSTATUS e = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tov\\Kept", 0, KEY_READ, &k);
+  DWORD value = 0, size = 4, type = 0;
+  if (e == ERROR_SUCCESS) {
+    e = RegQueryValueExW(k, u"Level", nullptr, &type, (LPBYTE)&value, &size);
+    RegCloseKey(k);
+  }
+  return e == ERROR_SUCCESS ? static_cast<long>(value) : -e;
+}
+
+bool SetKeptLevel(DWORD value) {
+  HKEY k = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tov\\Kept", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  const bool set = RegSetValueExW(k, u"Level", 0, REG_DWORD, (const BYTE*)&value, 4) == ERROR_SUCCESS;
+  RegCloseKey(k);
+  return set;
+}
+
+bool DeleteKeptLevel() {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tov\\Kept", 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS)
+    return false;
+  const bool deleted = RegDeleteValueW(k, u"Level") == ERROR_SUCCESS;
+  RegCloseKey(k);
+  return deleted;
+}
+
+// Runs `change` in a child process on the same root and answers whether it
+// succeeded there.
+bool InAnotherProcess(const std::function<bool()>& change) {
+  platform::store::CloseThreadConnection();  // a connection must not cross a fork
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const bool done = change();
+    platform::store::CloseThreadConnection();
+    _exit(done ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Answers of the store are kept between reads while it is unchanged: a
+// change another process commits, or another thread, is seen by the next
+// read, found or gone.
+TEST_F(SpoolerQueue, WhatAnotherProcessChangesIsSeenByTheNextRead) {
+  HANDLE h = Open(0);
+  auto marker = [&]() -> long {
+    DWORD type = 0, value = 0, needed = 0;
+    const DWORD e = GetPrinterDataW(h, u"Marker", &type, (LPBYTE)&value, 4, &needed);
+    return e == ERROR_SUCCESS ? static_cast<long>(value) : -static_cast<long>(e);
+  };
+
+  auto queueOpens = [](const char16_t* name) {
+    HANDLE q = nullptr;
+    const bool opened = OpenPrinterW(const_cast<LPWSTR>(name), &q, nullptr);
+    if (opened) ClosePrinter(q);
+    return opened;
+  };
+  // Each asked twice, so that the second answer is a kept one.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(marker(), -long{ERROR_FILE_NOT_FOUND});
+    EXPECT_EQ(KeptLevel(), -long{ERROR_FILE_NOT_FOUND});
+    EXPECT_FALSE(queueOpens(u"Second"));
+  }
+  ASSERT_TRUE(InAnotherProcess([] {
+    HANDLE w = nullptr;
+    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &w, &d)) return false;
+    DWORD five = 5;
+    const bool data = SetPrinterDataW(w, u"Marker", REG_DWORD, (LPBYTE)&five, 4) == ERROR_SUCCESS;
+    ClosePrinter(w);
+    const bool value = SetKeptLevel(five);
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = const_cast<LPWSTR>(u"Second");
+    pi.pDriverName = const_cast<LPWSTR>(kDriver);
+    pi.pPortName = const_cast<LPWSTR>(u"FILE:");
+    HANDLE added = AddPrinterW(nullptr, 2, (LPBYTE)&pi);
+    if (added) ClosePrinter(added);
+    return data && value && added;
+  }));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(marker(), 5);
+    EXPECT_EQ(KeptLevel(), 5);
+    EXPECT_TRUE(queueOpens(u"Second"));
+  }
+  ASSERT_TRUE(InAnotherProcess([] {
+    HANDLE w = nullptr;
+    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<LPWSTR>(u"Office"), &w, &d)) return false;
+    const bool data = DeletePrinterDataW(w, u"Marker") == ERROR_SUCCESS;
+    ClosePrinter(w);
+    HANDLE second = nullptr;
+    bool gone = OpenPrinterW(const_cast<LPWSTR>(u"Second"), &second, &d) && DeletePrinter(second);
+    if (second) ClosePrinter(second);
+    return data && gone && DeleteKeptLevel();
+  }));
+  EXPECT_EQ(marker(), -long{ERROR_FILE_NOT_FOUND});
+  EXPECT_EQ(KeptLevel(), -long{ERROR_FILE_NOT_FOUND});
+  EXPECT_FALSE(queueOpens(u"Second"));
+  // Another thread of this process.
+  std::thread([] {
+    SetKeptLevel(7);
+    platform::store::CloseThreadConnection();
+  }).join();
+  EXPECT_EQ(KeptLevel(), 7);
   ClosePrinter(h);
 }
 

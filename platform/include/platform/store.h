@@ -3,7 +3,10 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "win32/base.h"
 
@@ -50,5 +53,58 @@ class PLATFORM_API Transaction {
 
 // Closes this thread's connection (tests that delete a root call it first).
 PLATFORM_API void CloseThreadConnection();
+
+// Where the store's contents stand, for keeping what was read from them: two
+// marks of one source are equal only while no change was committed to the
+// store between them, by this or any other process. Not valid (source 0)
+// where a read may not see the latest commit or what it reads may not last:
+// this thread's connection inside a transaction or with a statement under
+// way, `db` another connection, no root or no commit count.
+struct ContentsMark {
+  uint64_t source = 0;
+  uint64_t commits = 0;
+  bool valid() const { return source != 0; }
+};
+PLATFORM_API ContentsMark MarkContents(sqlite3* db);
+
+// Answers of one kind of read of the store, kept while the store is unchanged:
+// a job asks the same few questions of the queue, its driver and the registry
+// hundreds of times, and each answer costs a statement and its file locks.
+// Get returns the kept answer or calls read(keep) on `db`; read clears keep
+// when its answer must not be kept (the read failed).
+template <class Key, class Value, class Hash = std::hash<Key>>
+class ReadCache {
+ public:
+  template <class Read>
+  Value Get(sqlite3* db, const Key& key, Read&& read) {
+    const ContentsMark mark = MarkContents(db);
+    if (mark.valid()) {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (mark_.source == mark.source && mark_.commits == mark.commits) {
+        auto it = entries_.find(key);
+        if (it != entries_.end()) return it->second;
+      }
+    }
+    bool keep = true;
+    Value value = read(keep);
+    if (mark.valid() && keep) {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (mark_.source != mark.source || mark_.commits < mark.commits) {
+        entries_.clear();
+        mark_ = mark;
+      }
+      // An answer read before a commit another thread has already seen is
+      // not kept.
+      if (mark_.commits == mark.commits && entries_.size() < kMaxEntries) entries_.emplace(key, value);
+    }
+    return value;
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 4096;
+  std::mutex lock_;
+  ContentsMark mark_;
+  std::unordered_map<Key, Value, Hash> entries_;
+};
 
 }  // namespace platform::store

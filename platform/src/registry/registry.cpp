@@ -117,18 +117,32 @@ struct Node {
   bool isVolatile = false;
 };
 
+// A read's answer; an answer of a failed step is not kept.
+std::optional<Node> ReadNode(Stmt& st, bool& keep) {
+  const int rc = st.Step();
+  if (rc == SQLITE_ROW) return Node{st.Int(0), st.Int(1) != 0};
+  keep = rc == SQLITE_DONE;
+  return std::nullopt;
+}
+
 std::optional<Node> FindChild(sqlite3* db, int64_t parent, const std::u16string& fold) {
-  Stmt st(db, "SELECT id, volatile FROM reg_key WHERE parent = ?1 AND fold = ?2");
-  st.Bind(1, parent).Bind(2, fold);
-  if (st.Step() != SQLITE_ROW) return std::nullopt;
-  return Node{st.Int(0), st.Int(1) != 0};
+  static store::ReadCache<std::u16string, std::optional<Node>> children;
+  std::u16string key(reinterpret_cast<const char16_t*>(&parent), sizeof parent / sizeof(char16_t));
+  key += fold;
+  return children.Get(db, key, [&](bool& keep) {
+    Stmt st(db, "SELECT id, volatile FROM reg_key WHERE parent = ?1 AND fold = ?2");
+    st.Bind(1, parent).Bind(2, fold);
+    return ReadNode(st, keep);
+  });
 }
 
 std::optional<Node> GetNode(sqlite3* db, int64_t id) {
-  Stmt st(db, "SELECT id, volatile FROM reg_key WHERE id = ?1");
-  st.Bind(1, id);
-  if (st.Step() != SQLITE_ROW) return std::nullopt;
-  return Node{st.Int(0), st.Int(1) != 0};
+  static store::ReadCache<int64_t, std::optional<Node>> nodes;
+  return nodes.Get(db, id, [&](bool& keep) {
+    Stmt st(db, "SELECT id, volatile FROM reg_key WHERE id = ?1");
+    st.Bind(1, id);
+    return ReadNode(st, keep);
+  });
 }
 
 void Touch(sqlite3* db, int64_t id) {
@@ -348,15 +362,24 @@ HKEY NewHandle(const KeyRef& ref, REGSAM access) {
 // ---- values ----
 std::optional<ValueInfo> FindValue(sqlite3* db, int64_t key, const std::u16string& fold) {
   if (!key) return std::nullopt;
-  Stmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
-  st.Bind(1, key).Bind(2, fold);
-  if (st.Step() != SQLITE_ROW) return std::nullopt;
-  ValueInfo v;
-  v.name = st.Text(0);
-  v.fold = fold;
-  v.type = static_cast<DWORD>(st.Int(1));
-  v.data = st.Blob(2);
-  return v;
+  static store::ReadCache<std::u16string, std::optional<ValueInfo>> values;
+  std::u16string at(reinterpret_cast<const char16_t*>(&key), sizeof key / sizeof(char16_t));
+  at += fold;
+  return values.Get(db, at, [&](bool& keep) -> std::optional<ValueInfo> {
+    Stmt st(db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND fold = ?2");
+    st.Bind(1, key).Bind(2, fold);
+    const int rc = st.Step();
+    if (rc != SQLITE_ROW) {
+      keep = rc == SQLITE_DONE;
+      return std::nullopt;
+    }
+    ValueInfo v;
+    v.name = st.Text(0);
+    v.fold = fold;
+    v.type = static_cast<DWORD>(st.Int(1));
+    v.data = st.Blob(2);
+    return v;
+  });
 }
 
 std::optional<ValueInfo> LookupValue(sqlite3* db, const KeyRef& ref, const std::u16string& fold) {

@@ -245,16 +245,30 @@ constexpr const char* kPrinterCols =
 }  // namespace
 
 std::optional<PrinterRecord> LoadPrinter(const std::u16string& name) {
-  Stmt s(Db(), (std::string(kPrinterCols) + " WHERE name=?").c_str());
-  s.Bind(1, name);
-  if (!s.Step()) return std::nullopt;
-  return ReadPrinterRow(s);
+  static store::ReadCache<std::u16string, std::optional<PrinterRecord>> records;
+  sqlite3* db = Db();
+  return records.Get(db, name, [&](bool& keep) -> std::optional<PrinterRecord> {
+    static const std::string sql = std::string(kPrinterCols) + " WHERE name=?";
+    Stmt s(db, sql.c_str());
+    s.Bind(1, name);
+    if (!s.Step()) {
+      keep = !s.Failed();
+      return std::nullopt;
+    }
+    return ReadPrinterRow(s);
+  });
 }
 
 bool PrinterExists(const std::u16string& name) {
-  Stmt s(Db(), "SELECT 1 FROM spl_printers WHERE name=?");
-  s.Bind(1, name);
-  return s.Step();
+  static store::ReadCache<std::u16string, bool> queues;
+  sqlite3* db = Db();
+  return queues.Get(db, name, [&](bool& keep) {
+    Stmt s(db, "SELECT 1 FROM spl_printers WHERE name=?");
+    s.Bind(1, name);
+    const bool found = s.Step();
+    keep = found || !s.Failed();
+    return found;
+  });
 }
 
 std::vector<PrinterRecord> LoadPrinters() {

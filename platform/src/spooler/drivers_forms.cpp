@@ -36,13 +36,17 @@ std::u16string BlobText(const std::vector<BYTE>& b) {
   return s;
 }
 
-std::optional<DriverRecord> LoadDriver(const std::u16string& name, const std::u16string& env) {
-  Stmt s(Db(),
+std::optional<DriverRecord> ReadDriver(sqlite3* db, const std::u16string& name, const std::u16string& env,
+                                       bool& keep) {
+  Stmt s(db,
          "SELECT name,env,version,driverpath,datafile,configfile,helpfile,depfiles,monitor,defdatatype,prevnames,"
          "driverdate,driverversion,mfg,oemurl,hwid,provider,printproc,vendorsetup,colorprofiles,infpath,"
          "drvattributes,coredeps FROM spl_drivers WHERE name=? AND env=?");
   s.Bind(1, name).Bind(2, env);
-  if (!s.Step()) return std::nullopt;
+  if (!s.Step()) {
+    keep = !s.Failed();
+    return std::nullopt;
+  }
   DriverRecord d;
   d.name = s.Text(0);
   d.env = s.Text(1);
@@ -68,6 +72,12 @@ std::optional<DriverRecord> LoadDriver(const std::u16string& name, const std::u1
   d.attributes = static_cast<DWORD>(s.Int(21));
   d.coreDeps = BlobText(s.Blob(22));
   return d;
+}
+
+std::optional<DriverRecord> LoadDriver(const std::u16string& name, const std::u16string& env) {
+  static platform::store::ReadCache<std::u16string, std::optional<DriverRecord>> drivers;
+  sqlite3* db = Db();
+  return drivers.Get(db, name + u'\0' + env, [&](bool& keep) { return ReadDriver(db, name, env, keep); });
 }
 
 std::u16string FullPath(const DriverRecord& d, const std::u16string& file) {

@@ -42,16 +42,36 @@ DWORD GetData(HANDLE hPrinter, const std::u16string& rawKey, LPCWSTR pValueName,
   const std::u16string printer = h->printer;
   if (!pcbNeeded) return PrinterExists(printer) ? ERROR_INVALID_PARAMETER : ERROR_INVALID_PRINTER_NAME;
   std::u16string key = NormalizeKey(rawKey);
-  // The queue and its value in one look: no row, no queue; a row without a
-  // value, a queue without that value.
-  Stmt s(Db(),
-         "SELECT d.rowid, d.type, d.data FROM spl_printers p LEFT JOIN spl_data d "
-         "ON d.printer=?1 AND d.key=?2 AND d.name=?3 WHERE p.name=?1");
-  s.Bind(1, printer).Bind(2, key).Bind(3, Str(pValueName));
-  if (!s.Step()) return ERROR_INVALID_PRINTER_NAME;
-  if (s.IsNull(0)) return ERROR_FILE_NOT_FOUND;
-  DWORD type = static_cast<DWORD>(s.Int(1));
-  std::vector<BYTE> data = s.Blob(2);
+  const std::u16string name = Str(pValueName);
+  struct Found {
+    DWORD error = ERROR_SUCCESS;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+  };
+  static platform::store::ReadCache<std::u16string, Found> values;
+  sqlite3* db = Db();
+  const Found found = values.Get(db, printer + u'\0' + key + u'\0' + name, [&](bool& keep) {
+    // The queue and its value in one look: no row, no queue; a row without
+    // a value, a queue without that value.
+    Stmt s(db,
+           "SELECT d.rowid, d.type, d.data FROM spl_printers p LEFT JOIN spl_data d "
+           "ON d.printer=?1 AND d.key=?2 AND d.name=?3 WHERE p.name=?1");
+    s.Bind(1, printer).Bind(2, key).Bind(3, name);
+    Found f;
+    if (!s.Step()) {
+      keep = !s.Failed();
+      f.error = ERROR_INVALID_PRINTER_NAME;
+    } else if (s.IsNull(0)) {
+      f.error = ERROR_FILE_NOT_FOUND;
+    } else {
+      f.type = static_cast<DWORD>(s.Int(1));
+      f.data = s.Blob(2);
+    }
+    return f;
+  });
+  if (found.error != ERROR_SUCCESS) return found.error;
+  const DWORD type = found.type;
+  const std::vector<BYTE>& data = found.data;
   if (pType) *pType = type;
   *pcbNeeded = static_cast<DWORD>(data.size());
   if (data.size() > nSize || (!pData && !data.empty())) return ERROR_MORE_DATA;

@@ -55,6 +55,9 @@ class Stmt {
   Stmt& BindNull(int i);
   bool Step();  // true while a row is available
   bool Run();   // runs to completion; true on success
+  // The statement could not be made or its last step failed (not a row,
+  // not the end).
+  bool Failed() const { return !st_ || (rc_ != SQLITE_OK && rc_ != SQLITE_ROW && rc_ != SQLITE_DONE); }
   std::u16string Text(int col) const;
   std::optional<std::u16string> OptText(int col) const;
   int64_t Int(int col) const;

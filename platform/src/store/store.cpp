@@ -1,10 +1,14 @@
 #include "platform/store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -22,11 +26,81 @@ namespace {
 constexpr size_t kIdlePerText = 4;
 constexpr size_t kIdleTexts = 512;
 
+// The store's commit count, shared by every process of a root through a
+// small mapped file beside the database: each connection adds one after each
+// of its commits, so a reader that finds the count where it was knows that
+// nothing it read since has changed.
+struct CommitCount {
+  uint64_t source = 0;  // this process's name for this count (never 0)
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::atomic<uint64_t>* count = nullptr;
+};
+
+std::mutex g_countsLock;
+uint64_t g_lastSource = 0;
+// Kept for the process's life: a connection's commit hook points at its count.
+std::map<std::string, std::unique_ptr<CommitCount>> g_counts;
+std::vector<std::unique_ptr<CommitCount>> g_oldCounts;
+
+// The commit count of the root's store, mapped when first asked for or when
+// its file is no longer the one mapped (the root was made again). Null
+// where no file can be made or mapped: nothing read is then kept.
+CommitCount* AttachCommitCount(const std::string& root) {
+  const std::string path = root + "/system.db-commits";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  std::lock_guard<std::mutex> lock(g_countsLock);
+  CommitCount* found = nullptr;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    auto it = g_counts.find(root);
+    if (it != g_counts.end() && it->second->device == st.st_dev && it->second->inode == st.st_ino) {
+      found = it->second.get();
+    } else if (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) || ftruncate(fd, sizeof(uint64_t)) == 0) {
+      // Growing the file to its eight bytes keeps a count another process
+      // wrote first.
+      void* map = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      if (map != MAP_FAILED) {
+        auto count = std::make_unique<CommitCount>();
+        count->source = ++g_lastSource;
+        count->device = st.st_dev;
+        count->inode = st.st_ino;
+        count->count = static_cast<std::atomic<uint64_t>*>(map);
+        found = count.get();
+        if (it != g_counts.end()) {
+          g_oldCounts.push_back(std::move(it->second));
+          it->second = std::move(count);
+        } else {
+          g_counts.emplace(root, std::move(count));
+        }
+      }
+    }
+  }
+  close(fd);
+  return found;
+}
+
+// What sqlite's own commit hook did (a passive checkpoint once the log holds
+// this many pages), and the commit counted after the commit is over: a
+// reader that took the count before then reads again.
+constexpr int kCheckpointPages = 1000;
+
+int AfterCommit(void* arg, sqlite3* db, const char* name, int pages) {
+  static_cast<CommitCount*>(arg)->count->fetch_add(1, std::memory_order_acq_rel);
+  if (pages >= kCheckpointPages) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
 struct ThreadConnection {
   sqlite3* db = nullptr;
   std::string root;
   std::set<std::string> schemas;
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle;
+  CommitCount* commits = nullptr;
+  // Statements of Prepare not yet given back: one under way may hold an
+  // older view of the store than the latest commit.
+  size_t inUse = 0;
   ~ThreadConnection() { Close(); }
   void Close() {
     for (auto& [text, statements] : idle)
@@ -36,10 +110,17 @@ struct ThreadConnection {
     db = nullptr;
     root.clear();
     schemas.clear();
+    commits = nullptr;
+    inUse = 0;
   }
 };
 
 thread_local ThreadConnection t_conn;
+
+int TakeJournalMode(void* out, int columns, char** values, char**) {
+  if (columns > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+  return 0;
+}
 
 }  // namespace
 
@@ -56,7 +137,7 @@ sqlite3* Db() {
   std::string path = root + "/system.db";
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd >= 0) close(fd);
-  for (const char* suffix : {"", "-wal", "-shm"}) chmod((path + suffix).c_str(), S_IRUSR | S_IWUSR);
+  for (const char* suffix : {"", "-wal", "-shm", "-commits"}) chmod((path + suffix).c_str(), S_IRUSR | S_IWUSR);
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -64,11 +145,21 @@ sqlite3* Db() {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 10000);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr, nullptr,
-               nullptr);
+  std::string mode;
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL;", TakeJournalMode, &mode, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr, nullptr, nullptr);
+  // Commits are counted only where each one comes through the log's hook.
+  CommitCount* commits = mode == "wal" ? AttachCommitCount(root) : nullptr;
+  if (commits) sqlite3_wal_hook(db, AfterCommit, commits);
   t_conn.db = db;
   t_conn.root = root;
+  t_conn.commits = commits;
   return db;
+}
+
+ContentsMark MarkContents(sqlite3* db) {
+  if (!db || db != Db() || !t_conn.commits || t_conn.inUse != 0 || !sqlite3_get_autocommit(db)) return {};
+  return {t_conn.commits->source, t_conn.commits->count->load(std::memory_order_acquire)};
 }
 
 bool EnsureSchema(const char* name, const char* sql) {
@@ -94,6 +185,7 @@ sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
     if (it != t_conn.idle.end() && !it->second.empty()) {
       sqlite3_stmt* st = it->second.back();
       it->second.pop_back();
+      ++t_conn.inUse;
       return st;
     }
   }
@@ -102,12 +194,14 @@ sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
     sqlite3_finalize(st);
     return nullptr;
   }
+  if (db == t_conn.db) ++t_conn.inUse;
   return st;
 }
 
 void Release(sqlite3_stmt* statement) {
   if (!statement) return;
   if (sqlite3_db_handle(statement) == t_conn.db) {
+    if (t_conn.inUse > 0) --t_conn.inUse;
     // Reset ends the statement's read of the store as finalizing did.
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
