@@ -141,14 +141,17 @@ bool PageRasterStream::AddBand(PDEVOBJ pdevobj, const SURFOBJ* band) {
   const auto* scan0 = static_cast<const uint8_t*>(band->pvScan0);
   for (LONG y = 0; y < band->sizlBitmap.cy; ++y) {
     const uint8_t* src = scan0 + static_cast<ptrdiff_t>(y) * band->lDelta;
-    TakeRow(w, src, y > 0 && std::memcmp(src, src - band->lDelta, rowBytes_) == 0);
+    TakeRow(w, src,
+            y == 0                                                   ? AboveIs::kUnknown
+            : std::memcmp(src, src - band->lDelta, rowBytes_) == 0 ? AboveIs::kSame
+                                                                     : AboveIs::kDifferent);
   }
   PclXlWriter::Flush(w);
   if (w->errorCode != 0) ok_ = false;
   return ok_;
 }
 
-void PageRasterStream::TakeRow(PclXlWriter* w, const uint8_t* src, bool sameAsAbove) {
+void PageRasterStream::TakeRow(PclXlWriter* w, const uint8_t* src, AboveIs aboveIs) {
   const LONG y = rowsIn_;
   // The row kRunRows above leaves the window: whatever of it has not become
   // a rectangle by now never will.
@@ -156,7 +159,8 @@ void PageRasterStream::TakeRow(PclXlWriter* w, const uint8_t* src, bool sameAsAb
   Row& row = rows_[y % kRunRows];
   Row* above = y > 0 ? &rows_[(y - 1) % kRunRows] : nullptr;
   uint8_t* d = row.pixels.data();
-  if (sameAsAbove && above) {
+  const bool sameAsAbove = above && aboveIs == AboveIs::kSame;
+  if (sameAsAbove) {
     std::memcpy(d, above->pixels.data(), rowBytes_);
   } else if (grey_) {
     std::memcpy(d, src, rowBytes_);
@@ -168,7 +172,9 @@ void PageRasterStream::TakeRow(PclXlWriter* w, const uint8_t* src, bool sameAsAb
       d[2] = s[0];
     }
   }
-  if (above && (sameAsAbove || std::memcmp(row.pixels.data(), above->pixels.data(), rowBytes_) == 0)) {
+  // Rows that differ as the surface has them differ as the image has them.
+  if (above && (sameAsAbove ||
+                (aboveIs == AboveIs::kUnknown && std::memcmp(row.pixels.data(), above->pixels.data(), rowBytes_) == 0))) {
     // Most rows repeat the row above: every stretch goes on.
     row.spans = above->spans;
     for (size_t i = 0; i < row.spans.size(); ++i) row.spans[i].above = static_cast<int32_t>(i);
@@ -243,7 +249,9 @@ void PageRasterStream::SettleRow(PclXlWriter* w, LONG y) {
     patchColumns_.assign(static_cast<size_t>(width_), 0);
   }
   const size_t at = static_cast<size_t>(patchRows_) * rowBytes_;
-  if (patch_.size() < at + rowBytes_) patch_.resize(at + rowBytes_);
+  // The patch's whole size at once: grown row by row it was copied each
+  // time it doubled.
+  if (patch_.size() < at + rowBytes_) patch_.resize(static_cast<size_t>(kPatchRows) * rowBytes_);
   uint8_t* copy = patch_.data() + at;
   std::memcpy(copy, row.pixels.data(), rowBytes_);
   for (const Span& s : row.spans) {

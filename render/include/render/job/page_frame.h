@@ -116,7 +116,10 @@ class PageRasterStream {
     std::vector<Span> spans;
   };
 
-  void TakeRow(PclXlWriter* w, const uint8_t* src, bool sameAsAbove);
+  // How a row came against the row above it: known from the band's own
+  // rows, or to be found (the first row of a band).
+  enum class AboveIs { kSame, kDifferent, kUnknown };
+  void TakeRow(PclXlWriter* w, const uint8_t* src, AboveIs above);
   void FindSpans(Row& row, const Row* above, LONG y, PclXlWriter* w);
   void SettleRow(PclXlWriter* w, LONG y);
   void SendPatches(PclXlWriter* w);
