@@ -59,7 +59,8 @@ PLATFORM_API void CloseThreadConnection();
 // store between them, by this or any other process. Not valid (source 0)
 // where a read may not see the latest commit or what it reads may not last:
 // this thread's connection inside a transaction or with a statement under
-// way, `db` another connection, no root or no commit count.
+// way, `db` another connection, no root or no commit count (kept in
+// <root>/system.db-commits, counted by every connection's commit hook).
 struct ContentsMark {
   uint64_t source = 0;
   uint64_t commits = 0;
@@ -71,7 +72,8 @@ PLATFORM_API ContentsMark MarkContents(sqlite3* db);
 // a job asks the same few questions of the queue, its driver and the registry
 // hundreds of times, and each answer costs a statement and its file locks.
 // Get returns the kept answer or calls read(keep) on `db`; read clears keep
-// when its answer must not be kept (the read failed).
+// when its answer must not be kept (the read failed). Made once with new and
+// never destroyed: a thread may still read while the process exits.
 template <class Key, class Value, class Hash = std::hash<Key>>
 class ReadCache {
  public:

@@ -126,7 +126,7 @@ std::optional<Node> ReadNode(Stmt& st, bool& keep) {
 }
 
 std::optional<Node> FindChild(sqlite3* db, int64_t parent, const std::u16string& fold) {
-  static store::ReadCache<std::u16string, std::optional<Node>> children;
+  static auto& children = *new store::ReadCache<std::u16string, std::optional<Node>>;
   std::u16string key(reinterpret_cast<const char16_t*>(&parent), sizeof parent / sizeof(char16_t));
   key += fold;
   return children.Get(db, key, [&](bool& keep) {
@@ -137,7 +137,7 @@ std::optional<Node> FindChild(sqlite3* db, int64_t parent, const std::u16string&
 }
 
 std::optional<Node> GetNode(sqlite3* db, int64_t id) {
-  static store::ReadCache<int64_t, std::optional<Node>> nodes;
+  static auto& nodes = *new store::ReadCache<int64_t, std::optional<Node>>;
   return nodes.Get(db, id, [&](bool& keep) {
     Stmt st(db, "SELECT id, volatile FROM reg_key WHERE id = ?1");
     st.Bind(1, id);
@@ -362,7 +362,7 @@ HKEY NewHandle(const KeyRef& ref, REGSAM access) {
 // ---- values ----
 std::optional<ValueInfo> FindValue(sqlite3* db, int64_t key, const std::u16string& fold) {
   if (!key) return std::nullopt;
-  static store::ReadCache<std::u16string, std::optional<ValueInfo>> values;
+  static auto& values = *new store::ReadCache<std::u16string, std::optional<ValueInfo>>;
   std::u16string at(reinterpret_cast<const char16_t*>(&key), sizeof key / sizeof(char16_t));
   at += fold;
   return values.Get(db, at, [&](bool& keep) -> std::optional<ValueInfo> {

@@ -245,7 +245,7 @@ constexpr const char* kPrinterCols =
 }  // namespace
 
 std::optional<PrinterRecord> LoadPrinter(const std::u16string& name) {
-  static store::ReadCache<std::u16string, std::optional<PrinterRecord>> records;
+  static auto& records = *new store::ReadCache<std::u16string, std::optional<PrinterRecord>>;
   sqlite3* db = Db();
   return records.Get(db, name, [&](bool& keep) -> std::optional<PrinterRecord> {
     static const std::string sql = std::string(kPrinterCols) + " WHERE name=?";
@@ -260,7 +260,7 @@ std::optional<PrinterRecord> LoadPrinter(const std::u16string& name) {
 }
 
 bool PrinterExists(const std::u16string& name) {
-  static store::ReadCache<std::u16string, bool> queues;
+  static auto& queues = *new store::ReadCache<std::u16string, bool>;
   sqlite3* db = Db();
   return queues.Get(db, name, [&](bool& keep) {
     Stmt s(db, "SELECT 1 FROM spl_printers WHERE name=?");

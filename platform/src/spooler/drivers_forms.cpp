@@ -75,7 +75,7 @@ std::optional<DriverRecord> ReadDriver(sqlite3* db, const std::u16string& name, 
 }
 
 std::optional<DriverRecord> LoadDriver(const std::u16string& name, const std::u16string& env) {
-  static platform::store::ReadCache<std::u16string, std::optional<DriverRecord>> drivers;
+  static auto& drivers = *new platform::store::ReadCache<std::u16string, std::optional<DriverRecord>>;
   sqlite3* db = Db();
   return drivers.Get(db, name + u'\0' + env, [&](bool& keep) { return ReadDriver(db, name, env, keep); });
 }

@@ -48,7 +48,7 @@ DWORD GetData(HANDLE hPrinter, const std::u16string& rawKey, LPCWSTR pValueName,
     DWORD type = 0;
     std::vector<BYTE> data;
   };
-  static platform::store::ReadCache<std::u16string, Found> values;
+  static auto& values = *new platform::store::ReadCache<std::u16string, Found>;
   sqlite3* db = Db();
   const Found found = values.Get(db, printer + u'\0' + key + u'\0' + name, [&](bool& keep) {
     // The queue and its value in one look: no row, no queue; a row without

@@ -37,11 +37,18 @@ struct CommitCount {
   std::atomic<uint64_t>* count = nullptr;
 };
 
-std::mutex g_countsLock;
-uint64_t g_lastSource = 0;
-// Kept for the process's life: a connection's commit hook points at its count.
-std::map<std::string, std::unique_ptr<CommitCount>> g_counts;
-std::vector<std::unique_ptr<CommitCount>> g_oldCounts;
+// Made once and never destroyed: a connection's commit hook points at its
+// count, and a thread may commit while the process exits.
+struct CommitCounts {
+  std::mutex lock;
+  uint64_t lastSource = 0;
+  std::map<std::string, std::unique_ptr<CommitCount>> byRoot;
+  std::vector<std::unique_ptr<CommitCount>> replaced;
+};
+CommitCounts& Counts() {
+  static CommitCounts* counts = new CommitCounts;
+  return *counts;
+}
 
 // The commit count of the root's store, mapped when first asked for or when
 // its file is no longer the one mapped (the root was made again). Null
@@ -51,11 +58,12 @@ CommitCount* AttachCommitCount(const std::string& root) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
   if (fd < 0) return nullptr;
   struct stat st {};
-  std::lock_guard<std::mutex> lock(g_countsLock);
+  CommitCounts& counts = Counts();
+  std::lock_guard<std::mutex> lock(counts.lock);
   CommitCount* found = nullptr;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    auto it = g_counts.find(root);
-    if (it != g_counts.end() && it->second->device == st.st_dev && it->second->inode == st.st_ino) {
+    auto it = counts.byRoot.find(root);
+    if (it != counts.byRoot.end() && it->second->device == st.st_dev && it->second->inode == st.st_ino) {
       found = it->second.get();
     } else if (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) || ftruncate(fd, sizeof(uint64_t)) == 0) {
       // Growing the file to its eight bytes keeps a count another process
@@ -63,16 +71,16 @@ CommitCount* AttachCommitCount(const std::string& root) {
       void* map = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
       if (map != MAP_FAILED) {
         auto count = std::make_unique<CommitCount>();
-        count->source = ++g_lastSource;
+        count->source = ++counts.lastSource;
         count->device = st.st_dev;
         count->inode = st.st_ino;
         count->count = static_cast<std::atomic<uint64_t>*>(map);
         found = count.get();
-        if (it != g_counts.end()) {
-          g_oldCounts.push_back(std::move(it->second));
+        if (it != counts.byRoot.end()) {
+          counts.replaced.push_back(std::move(it->second));
           it->second = std::move(count);
         } else {
-          g_counts.emplace(root, std::move(count));
+          counts.byRoot.emplace(root, std::move(count));
         }
       }
     }
