@@ -156,29 +156,38 @@ void PageRasterStream::TakeRow(PclXlWriter* w, const uint8_t* src, AboveIs above
   // The row kRunRows above leaves the window: whatever of it has not become
   // a rectangle by now never will.
   if (y >= kRunRows) SettleRow(w, y - kRunRows);
-  Row& row = rows_[y % kRunRows];
-  Row* above = y > 0 ? &rows_[(y - 1) % kRunRows] : nullptr;
-  uint8_t* d = row.pixels.data();
-  const bool sameAsAbove = above && aboveIs == AboveIs::kSame;
-  if (sameAsAbove) {
-    std::memcpy(d, above->pixels.data(), rowBytes_);
-  } else if (grey_) {
-    std::memcpy(d, src, rowBytes_);
-  } else {
-    // The image's byte order is red, green, blue; the surface's blue, green, red.
-    for (const uint8_t* s = src; d != row.pixels.data() + rowBytes_; s += 3, d += 3) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
+  Row& row = rows_[y % kRing];
+  const Row* above = y > 0 ? &rows_[(y - 1) % kRing] : nullptr;
+  bool same = above && aboveIs == AboveIs::kSame;
+  if (!same) {
+    // A row of its own goes into its place in the ring. Where that place
+    // holds the pixels the row above repeats and the row is still to be
+    // compared with them, it is made beside them first.
+    const bool compare = above && aboveIs == AboveIs::kUnknown;
+    const bool aside = compare && above->origin % kRing == y % kRing;
+    uint8_t* d = aside ? flipped_.data() : row.pixels.data();
+    if (grey_) {
+      std::memcpy(d, src, rowBytes_);
+    } else {
+      // The image's byte order is red, green, blue; the surface's blue, green, red.
+      for (const uint8_t *s = src, *end = src + rowBytes_; s != end; s += 3, d += 3) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+      }
+      d -= rowBytes_;
     }
+    // Rows that differ as the surface has them differ as the image has them.
+    same = compare && std::memcmp(d, PixelsOf(*above), rowBytes_) == 0;
+    if (aside && !same) std::memcpy(row.pixels.data(), d, rowBytes_);
   }
-  // Rows that differ as the surface has them differ as the image has them.
-  if (above && (sameAsAbove ||
-                (aboveIs == AboveIs::kUnknown && std::memcmp(row.pixels.data(), above->pixels.data(), rowBytes_) == 0))) {
+  if (same) {
     // Most rows repeat the row above: every stretch goes on.
+    row.origin = above->origin;
     row.spans = above->spans;
     for (size_t i = 0; i < row.spans.size(); ++i) row.spans[i].above = static_cast<int32_t>(i);
   } else {
+    row.origin = y;
     FindSpans(row, above, y, w);
   }
   // A stretch that has kept its colour and place for kRunRows rows is a
@@ -188,7 +197,7 @@ void PageRasterStream::TakeRow(PclXlWriter* w, const uint8_t* src, AboveIs above
     s.rectangle = true;
     int32_t index = s.above;
     for (LONG r = y - 1; index >= 0 && r > y - kRunRows; --r) {
-      Span& a = rows_[r % kRunRows].spans[static_cast<size_t>(index)];
+      Span& a = rows_[r % kRing].spans[static_cast<size_t>(index)];
       if (a.rectangle) break;
       a.rectangle = true;
       index = a.above;
@@ -235,7 +244,7 @@ void PageRasterStream::FindSpans(Row& row, const Row* above, LONG y, PclXlWriter
 }
 
 void PageRasterStream::SettleRow(PclXlWriter* w, LONG y) {
-  const Row& row = rows_[y % kRunRows];
+  const Row& row = rows_[y % kRing];
   bool left = false;
   for (const Span& s : row.spans) left = left || !s.rectangle;
   if (!left) {
@@ -249,11 +258,14 @@ void PageRasterStream::SettleRow(PclXlWriter* w, LONG y) {
     patchColumns_.assign(static_cast<size_t>(width_), 0);
   }
   const size_t at = static_cast<size_t>(patchRows_) * rowBytes_;
-  // The patch's whole size at once: grown row by row it was copied each
-  // time it doubled.
-  if (patch_.size() < at + rowBytes_) patch_.resize(static_cast<size_t>(kPatchRows) * rowBytes_);
+  // Room for the patch's most rows at once (grown row by row it was copied
+  // each time it doubled), though only the rows it uses are touched: a new
+  // page of memory costs more than the row copied into it.
+  if (patch_.capacity() < static_cast<size_t>(kPatchRows) * rowBytes_)
+    patch_.reserve(static_cast<size_t>(kPatchRows) * rowBytes_);
+  if (patch_.size() < at + rowBytes_) patch_.resize(at + rowBytes_);
   uint8_t* copy = patch_.data() + at;
-  std::memcpy(copy, row.pixels.data(), rowBytes_);
+  std::memcpy(copy, PixelsOf(row), rowBytes_);
   for (const Span& s : row.spans) {
     if (s.rectangle)
       std::memset(copy + static_cast<size_t>(s.x0) * pixelBytes_, 0xFF, static_cast<size_t>(s.x1 - s.x0) * pixelBytes_);
@@ -436,7 +448,7 @@ void PageRasterStream::SendRectangle(PclXlWriter* w, const Span& span, LONG bott
 
 void PageRasterStream::Finish(PclXlWriter* w) {
   // The runs that reach the page's last row end there.
-  const Row& last = rows_[(height_ - 1) % kRunRows];
+  const Row& last = rows_[(height_ - 1) % kRing];
   for (const Span& s : last.spans)
     if (s.rectangle) SendRectangle(w, s, height_);
   for (LONG y = std::max<LONG>(0, height_ - kRunRows); y < height_; ++y) SettleRow(w, y);

@@ -111,10 +111,20 @@ class PageRasterStream {
     int32_t above;
     bool rectangle;
   };
+  // A row's stretches, and the row whose pixels it has: itself, or for a
+  // row that repeats the row above, the first of the rows it repeats (most
+  // of a page repeats, and its pixels are not copied again).
   struct Row {
     std::vector<uint8_t> pixels;  // in the image's byte order (RGB or grey)
     std::vector<Span> spans;
+    LONG origin = 0;
   };
+  // Rows kept: a row's pixels are needed until it has left the window of
+  // kRunRows rows, and a repeating row whose pixels lie seven or more rows
+  // back is all rectangles by then, so twice the window keeps every row's
+  // pixels that can still be needed.
+  static constexpr LONG kRing = 2 * kRunRows;
+  const uint8_t* PixelsOf(const Row& row) const { return rows_[row.origin % kRing].pixels.data(); }
 
   // How a row came against the row above it: known from the band's own
   // rows, or to be found (the first row of a band).
@@ -136,7 +146,7 @@ class PageRasterStream {
   LONG width_ = 0, height_ = 0, rowsIn_ = 0, dpi_ = 600;
   uint16_t units_ = 600;
   uint32_t pixelBytes_ = 3, rowBytes_ = 0;
-  Row rows_[kRunRows];  // the last rows, by row number modulo kRunRows
+  Row rows_[kRing];  // the last rows, by row number modulo kRing
   // The rows left once the rectangles are taken out, from patchTop_ on,
   // with the columns any of them uses.
   std::vector<uint8_t> patch_;
