@@ -1,6 +1,10 @@
 #include "settings/models/model_name_hash.h"
 
-#include <openssl/evp.h>
+// The digest's own functions: the generic interface sets the library up
+// (its configuration file and providers) on first use, which took longer
+// than all else a job does with a model's name.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include <cstdio>
 #include <cstring>
@@ -53,10 +57,8 @@ char16_t* HashModelName(char16_t* modelName) {
     std::memcpy(buffer.data() + 3, ansi.data(), ansi.size());
     std::memcpy(buffer.data() + 3 + ansi.size(), kReversedSalt, 3);
 
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    if (EVP_Digest(buffer.data(), capacity, digest, &digestLength, EVP_md5(), nullptr) != 1 || digestLength != 16)
-      return nullptr;
+    unsigned char digest[MD5_DIGEST_LENGTH];
+    if (!MD5(buffer.data(), capacity, digest)) return nullptr;
     char16_t hex[33];
     static constexpr char kDigits[] = "0123456789abcdef";
     for (unsigned int i = 0; i < 16; ++i) {
