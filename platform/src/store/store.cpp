@@ -166,7 +166,7 @@ sqlite3* Db() {
 }
 
 ContentsMark MarkContents(sqlite3* db) {
-  if (!db || db != Db() || !t_conn.commits || t_conn.inUse != 0 || !sqlite3_get_autocommit(db)) return {};
+  if (!db || db != t_conn.db || !t_conn.commits || t_conn.inUse != 0 || !sqlite3_get_autocommit(db)) return {};
   return {t_conn.commits->source, t_conn.commits->count->load(std::memory_order_acquire)};
 }
 
