@@ -1,12 +1,13 @@
 // What the host scenarios share: the tovhost command over a test's own
-// system root, the job a print left on a port, and the sides each page of
-// that job asks for.
+// system root, the job a print left on a port, the sides each page of
+// that job asks for, and the rectangle of a window-tree dump line.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "job_reader.h"
 #include "test_root.h"
+#include "win32/base.h"
 
 namespace tovtest {
 
@@ -105,6 +107,16 @@ inline std::optional<std::vector<PageSides>> JobPageSides(const std::string& job
     pages.push_back(page);
   }
   return pages;
+}
+
+// The rectangle a window-tree dump line names, empty when it names none.
+inline RECT DumpLineRect(const std::string& line) {
+  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
+  std::smatch m;
+  RECT r{};
+  if (std::regex_search(line, m, rect))
+    r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
+  return r;
 }
 
 }  // namespace tovtest

@@ -500,16 +500,6 @@ void StepFiles(const std::string& dumps, const std::string& pictures, std::map<s
     }
 }
 
-// The rectangle a window-tree dump line names, empty when it names none.
-RECT DumpLineRect(const std::string& line) {
-  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
-  std::smatch m;
-  RECT r{};
-  if (std::regex_search(line, m, rect))
-    r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
-  return r;
-}
-
 TEST(ModelsHost, EachPagesPreviewIsDrawnInTheSheetsPictures) {
   ModelsRoot root;
   ASSERT_TRUE(root.ok());
@@ -527,7 +517,7 @@ TEST(ModelsHost, EachPagesPreviewIsDrawnInTheSheetsPictures) {
   std::map<std::string, std::string> dumpOf, pngOf;
   StepFiles(dumps, pictures, &dumpOf, &pngOf);
   ASSERT_EQ(dumpOf.size(), pages.size());
-  const auto rectOf = DumpLineRect;
+  const auto rectOf = tovtest::DumpLineRect;
   for (const auto& [when, dumpFile] : dumpOf) {
     const std::string tree = tovtest::ReadFileBytes(dumpFile);
     SCOPED_TRACE(when);
@@ -589,7 +579,7 @@ TEST_P(ShortcutsPage, EachRowHasItsTitleAndPicture) {
   std::map<std::string, std::string> dumpOf, pngOf;
   StepFiles(dumps, pictures, &dumpOf, &pngOf);
   ASSERT_EQ(dumpOf.size(), c.shortcuts.size());
-  const auto rectOf = DumpLineRect;
+  const auto rectOf = tovtest::DumpLineRect;
   for (const auto& [when, dumpFile] : dumpOf) {
     SCOPED_TRACE(when);
     const std::string tree = tovtest::ReadFileBytes(dumpFile);

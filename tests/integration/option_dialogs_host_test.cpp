@@ -61,22 +61,13 @@ class OptionDialogsHost : public ::testing::Test {
   std::string host_;
 };
 
-RECT RectOf(const std::string& line) {
-  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
-  std::smatch m;
-  RECT r{};
-  if (std::regex_search(line, m, rect))
-    r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
-  return r;
-}
-
 // A control's place in its dialog's picture: the dump's screen rectangle
 // made relative to the dialog, below the picture's 20-pixel caption band.
 RECT PlaceInPicture(const std::string& dump, int id) {
-  const RECT dialog = RectOf(dump.substr(0, dump.find('\n')));
+  const RECT dialog = tovtest::DumpLineRect(dump.substr(0, dump.find('\n')));
   const size_t at = dump.find(" id=" + std::to_string(id) + " ");
   if (at == std::string::npos) return RECT{};
-  const RECT r = RectOf(dump.substr(at, dump.find('\n', at) - at));
+  const RECT r = tovtest::DumpLineRect(dump.substr(at, dump.find('\n', at) - at));
   return RECT{r.left - dialog.left, r.top + 20 - dialog.top, r.right - dialog.left, r.bottom + 20 - dialog.top};
 }
 

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,14 +36,7 @@ bool operator==(const Canvas& a, const Canvas& b) { return a.pixels == b.pixels;
 // band at the dialog's own place (the dump's first line).
 std::optional<Canvas> CanvasOf(const std::string& dumpFile, const std::string& pngFile) {
   const std::string tree = tovtest::ReadFileBytes(dumpFile);
-  static const std::regex rect("rect=\\((-?[0-9]+),(-?[0-9]+)\\)-\\((-?[0-9]+),(-?[0-9]+)\\)");
-  auto rectOf = [](const std::string& line) {
-    std::smatch m;
-    RECT r{};
-    if (std::regex_search(line, m, rect))
-      r = RECT{LONG(std::stol(m[1])), LONG(std::stol(m[2])), LONG(std::stol(m[3])), LONG(std::stol(m[4]))};
-    return r;
-  };
+  const auto rectOf = tovtest::DumpLineRect;
   const RECT frame = rectOf(tree.substr(0, tree.find('\n')));
   // The canvas of the page on show: the last page dialog shown before it.
   std::optional<RECT> canvas;
