@@ -34,6 +34,12 @@ PLATFORM_API sqlite3_stmt* Prepare(sqlite3* db, const char* sql);
 // connection, or finalized when it belongs to another connection.
 PLATFORM_API void Release(sqlite3_stmt* statement);
 
+// Runs one statement that returns no rows (transaction control, for one) from
+// the statements Prepare keeps: every change of the store begins and ends
+// with such a statement, and compiling it each time cost about as much as
+// the change itself. False when it cannot be prepared or does not succeed.
+PLATFORM_API bool RunKept(sqlite3* db, const char* sql);
+
 // A write transaction (BEGIN IMMEDIATE): rolled back unless Commit() succeeds,
 // so a failed or killed writer never leaves half a change.
 class PLATFORM_API Transaction {

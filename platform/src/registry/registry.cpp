@@ -776,7 +776,7 @@ WriteScope::WriteScope(sqlite3* db) : db_(db) {
   if (!db_) return;
   if (InTransaction(db_)) {
     savepoint_ = true;
-    ok_ = sqlite3_exec(db_, "SAVEPOINT reg_change", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok_ = platform::store::RunKept(db_, "SAVEPOINT reg_change");
   } else {
     tx_.emplace(db_);
     ok_ = tx_->ok();
@@ -786,14 +786,14 @@ WriteScope::WriteScope(sqlite3* db) : db_(db) {
 WriteScope::~WriteScope() {
   if (!ok_ || done_) return;
   if (savepoint_)
-    sqlite3_exec(db_, "ROLLBACK TO reg_change; RELEASE reg_change", nullptr, nullptr, nullptr);
+    if (platform::store::RunKept(db_, "ROLLBACK TO reg_change")) platform::store::RunKept(db_, "RELEASE reg_change");
   // A transaction of our own rolls back in its destructor.
 }
 
 bool WriteScope::Commit() {
   if (!ok_ || done_) return false;
   if (savepoint_)
-    done_ = sqlite3_exec(db_, "RELEASE reg_change", nullptr, nullptr, nullptr) == SQLITE_OK;
+    done_ = platform::store::RunKept(db_, "RELEASE reg_change");
   else
     done_ = tx_->Commit();
   return done_;

@@ -153,7 +153,18 @@ sqlite3* Db() {
     return nullptr;
   }
   sqlite3_busy_timeout(db, 10000);
+  // The log is copied into the database by the commit that fills it (every
+  // thousand pages or so), not by each process's last close: that close
+  // spent several milliseconds of every print waiting for the disk, and a
+  // commit is no more durable for it than a registry write is on Windows,
+  // whose hives are written out lazily too. A process killed after its
+  // commit loses nothing either way; the log is read by the next opener.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   std::string mode;
+  // Small pages for a new store (an existing one keeps its size): a change
+  // is a value or two, and every page it touches is written to the log
+  // whole; with 1 KiB pages a registry write costs about half what it did.
+  sqlite3_exec(db, "PRAGMA page_size=1024;", nullptr, nullptr, nullptr);
   sqlite3_exec(db, "PRAGMA journal_mode=WAL;", TakeJournalMode, &mode, nullptr);
   sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr, nullptr, nullptr);
   // Commits are counted only where each one comes through the log's hook.
@@ -224,17 +235,25 @@ void Release(sqlite3_stmt* statement) {
   sqlite3_finalize(statement);
 }
 
+bool RunKept(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = Prepare(db, sql);
+  if (!st) return false;
+  const int rc = sqlite3_step(st);
+  Release(st);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
 Transaction::Transaction(sqlite3* db) : db_(db) {
-  if (db_ && sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) begun_ = true;
+  if (db_ && RunKept(db_, "BEGIN IMMEDIATE")) begun_ = true;
 }
 
 Transaction::~Transaction() {
-  if (begun_ && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (begun_ && !done_) RunKept(db_, "ROLLBACK");
 }
 
 bool Transaction::Commit() {
   if (!begun_ || done_) return false;
-  done_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  done_ = RunKept(db_, "COMMIT");
   return done_;
 }
 
