@@ -106,7 +106,7 @@ class BandedPage : public ::testing::TestWithParam<bool> {
 
   // Two pages printed with the page surface limit `limit` (0: the core's
   // own, larger than the card's page); the job's PCL XL bytes.
-  std::string Print(size_t limit, bool* banded) {
+  std::string Print(size_t limit, bool* banded, void (*draw)(platform::UnidrvDevice&) = DrawPage) {
     platform::UnidrvDeviceOptions options;
     options.printerName = u"Bands";
     options.pageSurfaceLimit = limit;
@@ -121,7 +121,7 @@ class BandedPage : public ::testing::TestWithParam<bool> {
       // A banded page has no page-sized pixels while it is drawn.
       *banded = device->Surface()->pvScan0 == nullptr;
       EXPECT_EQ(*banded, device->Page().bits.empty());
-      DrawPage(*device);
+      draw(*device);
       if (page == 1) {
         EXPECT_TRUE(device->Paint(RECTL{0, 0, 400, 300}, RGB(255, 255, 255)));
       }
@@ -167,6 +167,57 @@ TEST_P(BandedPage, GivesTheBytesOfTheWholePageForEveryBandHeight) {
     SCOPED_TRACE(rows);
     banded = false;
     const std::string bands = Print(stride * rows, &banded);
+    EXPECT_TRUE(banded);
+    EXPECT_TRUE(bands == whole) << "the banded job differs (" << bands.size() << " bytes, " << whole.size() << ")";
+  }
+}
+
+// Small marks here and there on white paper, few of them in any one band:
+// what a call drew on one band must be gone from the next, where that band
+// has nothing of it, also where the call's own area is all the core is told
+// of (text coverage that names where it lands).
+void DrawSparsePage(platform::UnidrvDevice& device) {
+  EXPECT_TRUE(device.Paint(RECTL{10, 10, 30, 140}, RGB(200, 0, 0)));
+  EXPECT_TRUE(device.Paint(RECTL{350, 5, 395, 12}, RGB(0, 0, 200)));
+  EXPECT_TRUE(device.LineTo(50, 60, 390, 61, RGB(0, 0, 0)));
+  EXPECT_TRUE(device.LineTo(200, 10, 201, 290, RGB(0, 90, 0)));
+  Picture rgb(30, 20, BMF_24BPP);
+  EXPECT_TRUE(device.StretchBlt(&rgb.so, RECTL{250, 150, 310, 170}, RECTL{0, 0, 30, 20}));
+  BLENDFUNCTION constant{AC_SRC_OVER, 0, 140, 0};
+  EXPECT_TRUE(device.AlphaBlend(&rgb.so, RECTL{60, 200, 120, 240}, RECTL{0, 0, 30, 20}, RECTL{0, 0, 400, 300}, constant));
+  const RECTL ink{100, 40, 160, 75};
+  EXPECT_TRUE(device.TextOut(
+      u"Mark", RECTL{100, 40, 160, 75}, RGB(0, 0, 0),
+      [ink](platform::RasterPage& page) {
+        for (LONG y = ink.top; y < ink.bottom; ++y) {
+          const LONG row = y - page.top;
+          if (row < 0 || row >= page.height) continue;
+          for (LONG x = ink.left; x < ink.right; x += 2) {
+            BYTE* p = page.bits.data() + static_cast<size_t>(row) * page.stride + x * page.bytesPerPixel;
+            for (LONG k = 0; k < page.bytesPerPixel; ++k) p[k] = 0;
+          }
+        }
+      },
+      nullptr, 0, &ink));
+}
+
+TEST_P(BandedPage, SparseMarksLeaveNothingOfThemselvesInTheBandsAfterThem) {
+  bool banded = true;
+  const std::string whole = Print(0, &banded, DrawSparsePage);
+  EXPECT_FALSE(banded);
+  std::string why;
+  auto parsed = pclxltest::Parse(std::vector<uint8_t>(whole.begin(), whole.end()), &why);
+  ASSERT_TRUE(parsed) << why;
+  const auto sheets = rendertest::ComposePages(*parsed, 400, 300, 6);
+  ASSERT_EQ(sheets.size(), 2u);
+  const rendertest::PageImage& page = sheets[0].sheet;
+  EXPECT_NE(page.At(130, 50), page.At(130, 100)) << "the text coverage";
+  EXPECT_NE(page.At(20, 100), page.At(40, 100)) << "the red bar";
+  const size_t stride = Monochrome() ? 400 : 1200;
+  for (size_t rows : {1, 7, 50, 64}) {
+    SCOPED_TRACE(rows);
+    banded = false;
+    const std::string bands = Print(stride * rows, &banded, DrawSparsePage);
     EXPECT_TRUE(banded);
     EXPECT_TRUE(bands == whole) << "the banded job differs (" << bands.size() << " bytes, " << whole.size() << ")";
   }

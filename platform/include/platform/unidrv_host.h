@@ -101,10 +101,11 @@ class PLATFORM_API UnidrvDevice {
   // on the page when the plug-in does not take the text.
   // Without drawOnRaster the core draws each glyph as a solid box in its
   // share of `bounds`, in the colour of the foreground brush it is handed;
-  // an opaque rectangle is filled with `background` first.
+  // an opaque rectangle is filled with `background` first. `ink`, when
+  // given, is the page area drawOnRaster draws in.
   virtual BOOL TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
                        const std::function<void(RasterPage&)>& drawOnRaster, const RECTL* opaque = nullptr,
-                       COLORREF background = 0) = 0;
+                       COLORREF background = 0, const RECTL* ink = nullptr) = 0;
   // A one-segment path stroked with a pen of `lineFlags` (LA_*) and `width`
   // pixels. The core's own stroke is one pixel wide; a stroke the driver
   // declines is widened by GDI to the pen's width (geometric pens) and drawn.

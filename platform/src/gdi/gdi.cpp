@@ -471,6 +471,12 @@ class PrinterCanvas final : public Canvas {
     // pixel is ink where the glyph covers at least half of it.
     Coverage ink = cov;
     for (BYTE& a : ink.alpha) a = a >= 128 ? 255 : 0;
+    // Where the coverage lands, so that bands it does not reach pass it by.
+    RECTL area{at.x, at.y, at.x + cov.width, at.y + cov.height};
+    if (clip) {
+      area.top = std::max<LONG>(area.top, clip->top);
+      area.bottom = std::max<LONG>(area.top, std::min<LONG>(area.bottom, clip->bottom));
+    }
     // The coverage is drawn when the page's rows are: at once, or band by
     // band after the call when the page is drawn in bands; so the drawing
     // keeps its own copy, in the page's coordinates.
@@ -484,7 +490,8 @@ class PrinterCanvas final : public Canvas {
                          }
                          PaintCoverage(page.bits.data(), page.stride, page.bytesPerPixel, page.width, page.height, cov,
                                        a, color, c);
-                       });
+                       },
+                       nullptr, 0, &area);
   }
   bool Blit(SURFOBJ* src, const RECT& t, const RECT& s) override {
     const bool stream = src->iBitmapFormat == BMF_JPEG || src->iBitmapFormat == BMF_PNG;

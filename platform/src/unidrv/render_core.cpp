@@ -158,7 +158,7 @@ class Device final : public UnidrvDevice {
   BOOL LineTo(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color) override;
   BOOL TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
                const std::function<void(RasterPage&)>& drawOnRaster, const RECTL* opaque,
-               COLORREF background) override;
+               COLORREF background, const RECTL* ink) override;
   BOOL StrokeLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color, ULONG lineFlags, LONG width) override;
   DWORD WriteSpoolBuf(const void* data, DWORD size) override;
   BOOL SendFontCommand(const std::string& invocation, LONG heightMasterUnits) override;
@@ -201,16 +201,25 @@ class Device final : public UnidrvDevice {
     return TRUE;
   }
 
+  // A call the engine draws on the device's surface at once: where that
+  // surface is a band being sent, the band is no longer white outside the
+  // rows its own calls drew on.
+  static void DrawnDirectly(SURFOBJ* surface) {
+    if (Device* d = FromSurface(surface)) d->bandWhiteOutside_ = false;
+  }
+
   // The core's drawing entries: on a page kept in a journal the call is
   // kept, else the engine draws it.
   static BOOL CoreCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* point) {
     if (Device* d = JournalingDevice(dst)) return d->journal_.CopyBits(dst->iBitmapFormat, src, clip, rect, point);
+    DrawnDirectly(dst);
     return EngCopyBits(dst, src, clip, xlate, rect, point);
   }
   static BOOL CoreBitBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect,
                          POINTL* srcPt, POINTL* maskPt, BRUSHOBJ* brush, POINTL* brushOrg, ROP4 rop) {
     if (Device* d = JournalingDevice(dst))
       return d->journal_.BitBlt(dst->iBitmapFormat, src, clip, rect, srcPt, brush, rop);
+    DrawnDirectly(dst);
     return EngBitBlt(dst, src, mask, clip, xlate, rect, srcPt, maskPt, brush, brushOrg, rop);
   }
   static BOOL CoreStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
@@ -218,22 +227,26 @@ class Device final : public UnidrvDevice {
                              ULONG mode) {
     if (Device* d = JournalingDevice(dst))
       return d->journal_.StretchBlt(dst->iBitmapFormat, src, clip, dstRect, srcRect);
+    DrawnDirectly(dst);
     return EngStretchBlt(dst, src, mask, clip, xlate, ca, htOrg, dstRect, srcRect, maskPt, mode);
   }
   static BOOL CoreAlphaBlend(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* dstRect,
                              RECTL* srcRect, BLENDOBJ* blend) {
     if (Device* d = JournalingDevice(dst))
       return d->journal_.AlphaBlend(dst->iBitmapFormat, src, clip, dstRect, srcRect, blend);
+    DrawnDirectly(dst);
     return EngAlphaBlend(dst, src, clip, xlate, dstRect, srcRect, blend);
   }
   static BOOL CoreLineTo(SURFOBJ* pso, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2,
                          RECTL* bounds, MIX mix) {
     if (Device* d = JournalingDevice(pso)) return d->journal_.LineTo(pso->iBitmapFormat, clip, brush, x1, y1, x2, y2);
+    DrawnDirectly(pso);
     return EngLineTo(pso, clip, brush, x1, y1, x2, y2, bounds, mix);
   }
   static BOOL CorePaint(SURFOBJ* pso, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* org, MIX mix) {
     if (Device* d = JournalingDevice(pso))
       return d->journal_.Paint(pso->iBitmapFormat, clip, brush, pso->sizlBitmap.cx, pso->sizlBitmap.cy);
+    DrawnDirectly(pso);
     return EngPaint(pso, clip, brush, org, mix);
   }
   static BOOL CoreTextOut(SURFOBJ* pso, STROBJ* str, FONTOBJ*, CLIPOBJ* clip, RECTL*, RECTL* opaque, BRUSHOBJ* fore,
@@ -242,10 +255,12 @@ class Device final : public UnidrvDevice {
     if (!d) return FALSE;
     if (opaque && back) CoreBitBlt(pso, nullptr, nullptr, clip, nullptr, opaque, nullptr, nullptr, back, nullptr, 0xF0F0);
     if (d->pendingText_ && *d->pendingText_) {
-      if (JournalingDevice(pso) == d)
-        d->journal_.Text(*d->pendingText_);
-      else
+      if (JournalingDevice(pso) == d) {
+        d->journal_.Text(*d->pendingText_, d->pendingInk_);
+      } else {
+        d->bandWhiteOutside_ = false;
         (*d->pendingText_)(d->page_);
+      }
     } else if (str && str->cGlyphs && fore) {
       // Each glyph a box of its share of the text's extent, a pixel apart.
       const RECTL& b = str->rclBkGround;
@@ -356,6 +371,13 @@ class Device final : public UnidrvDevice {
   LONG bandTop_ = 0;
   PageJournal journal_;
   RasterPage band_;
+  // Whether band_ is white outside the areas its last calls drew on,
+  // bandDrawn_ (in the band's coordinates). The plug-in reads the band it is
+  // handed; drawing of the core's on it while the page is sent clears this.
+  bool bandWhiteOutside_ = false;
+  std::vector<RECTL> bandDrawn_;
+  // The page area of the text coverage being drawn, while TextOut runs.
+  const RECTL* pendingInk_ = nullptr;
 };
 
 Device* FromDevObj(PDEVOBJ pdevobj) {
@@ -831,6 +853,7 @@ void Device::ClearPage(bool allocate) {
   StopJournal();
   journal_.Clear();
   band_ = RasterPage{};
+  bandWhiteOutside_ = false;
   banding_ = false;
   bandTop_ = bandRows_ = 0;
   // The page a job draws on is the printable area; its origin is the
@@ -1088,19 +1111,36 @@ RasterPage Device::SheetOfPage() const {
 }
 
 void Device::DrawBand(LONG top) {
-  // The band's rows, white, then every call of the page on them.
+  // The band's rows, white, then every call of the page that reaches them.
+  // A band buffer of the same size holds the band before it, white but for
+  // the areas its calls drew on: only those are made white again (most of a
+  // page is paper, and whitening every row of every band cost more than
+  // drawing them).
   const LONG rows = std::min(bandRows_, page_.height - top);
+  const size_t bytes = static_cast<size_t>(page_.stride) * static_cast<size_t>(rows);
   bandTop_ = top;
   band_.width = page_.width;
   band_.height = rows;
   band_.stride = page_.stride;
   band_.bytesPerPixel = page_.bytesPerPixel;
   band_.top = top;
-  band_.bits.assign(static_cast<size_t>(page_.stride) * rows, 0xFF);
+  size_t drawnBytes = 0;
+  for (const RECTL& r : bandDrawn_)
+    drawnBytes += static_cast<size_t>(r.right - r.left) * page_.bytesPerPixel * static_cast<size_t>(r.bottom - r.top);
+  if (!bandWhiteOutside_ || band_.bits.size() != bytes || drawnBytes >= bytes / 2) {
+    band_.bits.assign(bytes, 0xFF);
+  } else {
+    for (const RECTL& r : bandDrawn_)
+      for (LONG y = r.top; y < r.bottom; ++y)
+        std::memset(band_.bits.data() + static_cast<size_t>(y) * page_.stride +
+                        static_cast<size_t>(r.left) * page_.bytesPerPixel,
+                    0xFF, static_cast<size_t>(r.right - r.left) * page_.bytesPerPixel);
+  }
   surface_.sizlBitmap = SIZEL{page_.width, rows};
   surface_.cjBits = static_cast<ULONG>(band_.bits.size());
   surface_.pvBits = surface_.pvScan0 = band_.bits.data();
-  journal_.DrawBand(&surface_, band_);
+  journal_.DrawBand(&surface_, band_, &bandDrawn_);
+  bandWhiteOutside_ = true;
 }
 
 BOOL Device::SendBands() {
@@ -1118,6 +1158,7 @@ BOOL Device::SendBands() {
   // The page's surface is the page's size again, without pixels.
   journal_.Clear();
   band_ = RasterPage{};
+  bandWhiteOutside_ = false;
   surface_.sizlBitmap = SIZEL{page_.width, page_.height};
   surface_.cjBits = 0;
   surface_.pvBits = surface_.pvScan0 = nullptr;
@@ -1278,7 +1319,7 @@ BOOL Device::StrokeLine(LONG x1, LONG y1, LONG x2, LONG y2, COLORREF color, ULON
 
 BOOL Device::TextOut(const std::u16string& text, const RECTL& bounds, COLORREF color,
                      const std::function<void(RasterPage&)>& drawOnRaster, const RECTL* opaque,
-                     COLORREF background) {
+                     COLORREF background, const RECTL* ink) {
   std::u16string copy = text;
   STROBJ str{};
   str.cGlyphs = static_cast<ULONG>(copy.size());
@@ -1294,10 +1335,12 @@ BOOL Device::TextOut(const std::u16string& text, const RECTL& bounds, COLORREF c
   RECTL opaqueRect = opaque ? *opaque : RECTL{};
   POINTL origin{0, 0};
   pendingText_ = &drawOnRaster;
+  pendingInk_ = ink;
   BOOL ok = Entry<PFN_DrvTextOut>(INDEX_DrvTextOut, &CoreTextOut)(&surface_, &str, &font, &clip, nullptr,
                                                                   opaque ? &opaqueRect : nullptr, &fore,
                                                                   opaque ? &back : nullptr, &origin, 0x0D0D);
   pendingText_ = nullptr;
+  pendingInk_ = nullptr;
   return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -100,6 +101,27 @@ RECTL InCopy(RECTL source, const SourceCopy& copy) {
   return source;
 }
 
+// The area of a call that may draw anywhere.
+constexpr LONG kAnywhere = std::numeric_limits<LONG>::max() / 2;
+constexpr RECTL kWholePage{-kAnywhere, -kAnywhere, kAnywhere, kAnywhere};
+
+// A target rectangle (either way round), cut to the clip's bounds where a
+// clip narrows it.
+RECTL AreaOf(const RECTL& target, const CLIPOBJ* clip) {
+  RECTL a{std::min(target.left, target.right), std::min(target.top, target.bottom),
+          std::max(target.left, target.right), std::max(target.top, target.bottom)};
+  if (clip && clip->iDComplexity != DC_TRIVIAL) {
+    const RECTL& b = clip->rclBounds;
+    a.left = std::max(a.left, std::min(b.left, b.right));
+    a.top = std::max(a.top, std::min(b.top, b.bottom));
+    a.right = std::min(a.right, std::max(b.left, b.right));
+    a.bottom = std::min(a.bottom, std::max(b.top, b.bottom));
+  }
+  a.right = std::max(a.left, a.right);
+  a.bottom = std::max(a.top, a.bottom);
+  return a;
+}
+
 }  // namespace
 
 BOOL PageJournal::CopyBits(ULONG format, SURFOBJ* src, CLIPOBJ* clip, RECTL* target, POINTL* srcOrigin) {
@@ -109,12 +131,12 @@ BOOL PageJournal::CopyBits(ULONG format, SURFOBJ* src, CLIPOBJ* clip, RECTL* tar
   const LONG w = std::abs(target->right - target->left), h = std::abs(target->bottom - target->top);
   auto copy = CopySource(src, RECTL{origin.x, origin.y, origin.x + w, origin.y + h});
   const POINTL from{origin.x - copy->origin.x, origin.y - copy->origin.y};
-  calls_.push_back([copy, from, t = *target, c = Clip(clip)](SURFOBJ* band, RasterPage& page) {
+  calls_.push_back({AreaOf(*target, clip), [copy, from, t = *target, c = Clip(clip)](SURFOBJ* band, RasterPage& page) {
     CLIPOBJ shifted;
     RECTL r = Down(t, page.top);
     POINTL o = from;
     EngCopyBits(band, &copy->so, c.In(page.top, &shifted), nullptr, &r, &o);
-  });
+  }});
   return TRUE;
 }
 
@@ -130,12 +152,12 @@ BOOL PageJournal::BitBlt(ULONG format, SURFOBJ* src, CLIPOBJ* clip, RECTL* targe
   if (!EngBitBlt(&probe.so, src, nullptr, clip, nullptr, target, srcOrigin, nullptr, brush, nullptr, rop)) return FALSE;
   // The fills read nothing but their brush's colour.
   const ULONG color = brush ? brush->iSolidColor : 0;
-  calls_.push_back([t = *target, c = Clip(clip), color, rop](SURFOBJ* band, RasterPage& page) {
+  calls_.push_back({AreaOf(*target, clip), [t = *target, c = Clip(clip), color, rop](SURFOBJ* band, RasterPage& page) {
     CLIPOBJ shifted;
     RECTL r = Down(t, page.top);
     BRUSHOBJ b{color, nullptr, 0};
     EngBitBlt(band, nullptr, nullptr, c.In(page.top, &shifted), nullptr, &r, nullptr, nullptr, &b, nullptr, rop);
-  });
+  }});
   return TRUE;
 }
 
@@ -145,12 +167,13 @@ BOOL PageJournal::StretchBlt(ULONG format, SURFOBJ* src, CLIPOBJ* clip, RECTL* t
     return FALSE;
   const RECTL source = srcRect ? *srcRect : RECTL{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
   auto copy = CopySource(src, source);
-  calls_.push_back([copy, s = InCopy(source, *copy), t = *target, c = Clip(clip)](SURFOBJ* band, RasterPage& page) {
-    CLIPOBJ shifted;
-    RECTL r = Down(t, page.top), from = s;
-    EngStretchBlt(band, &copy->so, nullptr, c.In(page.top, &shifted), nullptr, nullptr, nullptr, &r, &from, nullptr,
-                  0);
-  });
+  calls_.push_back({AreaOf(*target, clip),
+                    [copy, s = InCopy(source, *copy), t = *target, c = Clip(clip)](SURFOBJ* band, RasterPage& page) {
+                      CLIPOBJ shifted;
+                      RECTL r = Down(t, page.top), from = s;
+                      EngStretchBlt(band, &copy->so, nullptr, c.In(page.top, &shifted), nullptr, nullptr, nullptr, &r,
+                                    &from, nullptr, 0);
+                    }});
   return TRUE;
 }
 
@@ -160,24 +183,27 @@ BOOL PageJournal::AlphaBlend(ULONG format, SURFOBJ* src, CLIPOBJ* clip, RECTL* t
   if (!EngAlphaBlend(&probe.so, src, clip, nullptr, target, srcRect, blend)) return FALSE;
   const RECTL source = srcRect ? *srcRect : RECTL{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
   auto copy = CopySource(src, source);
-  calls_.push_back([copy, s = InCopy(source, *copy), t = *target, c = Clip(clip), b = *blend](SURFOBJ* band,
+  calls_.push_back({AreaOf(*target, clip), [copy, s = InCopy(source, *copy), t = *target, c = Clip(clip), b = *blend](SURFOBJ* band,
                                                                                              RasterPage& page) {
     CLIPOBJ shifted;
     RECTL r = Down(t, page.top), from = s;
     BLENDOBJ bo = b;
     EngAlphaBlend(band, &copy->so, c.In(page.top, &shifted), nullptr, &r, &from, &bo);
-  });
+  }});
   return TRUE;
 }
 
 BOOL PageJournal::LineTo(ULONG format, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2) {
   Probe probe(format);
   if (!EngLineTo(&probe.so, clip, brush, x1, y1, x2, y2, nullptr, 0x0D0D)) return FALSE;
-  calls_.push_back([c = Clip(clip), color = brush->iSolidColor, x1, y1, x2, y2](SURFOBJ* band, RasterPage& page) {
-    CLIPOBJ shifted;
-    BRUSHOBJ b{color, nullptr, 0};
-    EngLineTo(band, c.In(page.top, &shifted), &b, x1, y1 - page.top, x2, y2 - page.top, nullptr, 0x0D0D);
-  });
+  // A line one pixel wide, a pixel either side to spare.
+  calls_.push_back({RECTL{std::min(x1, x2) - 1, std::min(y1, y2) - 1, std::max(x1, x2) + 2, std::max(y1, y2) + 2},
+                    [c = Clip(clip), color = brush->iSolidColor, x1, y1, x2, y2](SURFOBJ* band, RasterPage& page) {
+                      CLIPOBJ shifted;
+                      BRUSHOBJ b{color, nullptr, 0};
+                      EngLineTo(band, c.In(page.top, &shifted), &b, x1, y1 - page.top, x2, y2 - page.top, nullptr,
+                                0x0D0D);
+                    }});
   return TRUE;
 }
 
@@ -189,20 +215,32 @@ BOOL PageJournal::Paint(ULONG format, CLIPOBJ* clip, BRUSHOBJ* brush, LONG pageW
   std::memset(&area, 0, sizeof area);
   area.iDComplexity = DC_RECT;
   area.rclBounds = clip ? clip->rclBounds : RECTL{0, 0, pageWidth, pageHeight};
-  calls_.push_back([c = Clip(&area), color = brush->iSolidColor](SURFOBJ* band, RasterPage& page) {
+  calls_.push_back({AreaOf(area.rclBounds, nullptr), [c = Clip(&area), color = brush->iSolidColor](SURFOBJ* band, RasterPage& page) {
     CLIPOBJ shifted;
     BRUSHOBJ b{color, nullptr, 0};
     EngPaint(band, c.In(page.top, &shifted), &b, nullptr, 0x0D0D);
-  });
+  }});
   return TRUE;
 }
 
-void PageJournal::Text(const std::function<void(RasterPage&)>& drawOnRaster) {
-  calls_.push_back([drawOnRaster](SURFOBJ*, RasterPage& page) { drawOnRaster(page); });
+void PageJournal::Text(const std::function<void(RasterPage&)>& drawOnRaster, const RECTL* ink) {
+  calls_.push_back({ink ? AreaOf(*ink, nullptr) : kWholePage, [drawOnRaster](SURFOBJ*, RasterPage& page) { drawOnRaster(page); }});
 }
 
-void PageJournal::DrawBand(SURFOBJ* band, RasterPage& page) const {
-  for (const Call& call : calls_) call(band, page);
+void PageJournal::DrawBand(SURFOBJ* band, RasterPage& page, std::vector<RECTL>* drawn) const {
+  if (drawn) drawn->clear();
+  // A call that stays outside the band draws nothing on it.
+  const RECTL rows{0, page.top, page.width, page.top + page.height};
+  for (const Call& call : calls_) {
+    const RECTL& a = call.area;
+    if (a.bottom <= rows.top || a.top >= rows.bottom || a.right <= rows.left || a.left >= rows.right ||
+        a.top >= a.bottom || a.left >= a.right)
+      continue;
+    call.draw(band, page);
+    if (drawn)
+      drawn->push_back(RECTL{std::max(a.left, rows.left), std::max(a.top, rows.top) - page.top,
+                             std::min(a.right, rows.right), std::min(a.bottom, rows.bottom) - page.top});
+  }
 }
 
 }  // namespace platform

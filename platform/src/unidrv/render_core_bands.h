@@ -27,16 +27,24 @@ class PageJournal {
   BOOL AlphaBlend(ULONG format, SURFOBJ* src, CLIPOBJ* clip, RECTL* target, RECTL* srcRect, BLENDOBJ* blend);
   BOOL LineTo(ULONG format, CLIPOBJ* clip, BRUSHOBJ* brush, LONG x1, LONG y1, LONG x2, LONG y2);
   BOOL Paint(ULONG format, CLIPOBJ* clip, BRUSHOBJ* brush, LONG pageWidth, LONG pageHeight);
-  // Text coverage drawn by GDI's own routine on the raster.
-  void Text(const std::function<void(RasterPage&)>& drawOnRaster);
+  // Text coverage drawn by GDI's own routine on the raster; `ink`, when
+  // given, is the page area the coverage lies in.
+  void Text(const std::function<void(RasterPage&)>& drawOnRaster, const RECTL* ink = nullptr);
 
-  // Draws every kept call, in order, on `band` (the surface over `page`'s
-  // bits), whose first row is row `page.top` of the page.
-  void DrawBand(SURFOBJ* band, RasterPage& page) const;
+  // Draws, in order, every kept call that reaches the band on `band` (the
+  // surface over `page`'s bits), whose first row is row `page.top` of the
+  // page. Gives in `drawn` (when given) the band's areas, in the band's
+  // coordinates, that the calls drawn may have changed; the rest of the band
+  // is as it was before.
+  void DrawBand(SURFOBJ* band, RasterPage& page, std::vector<RECTL>* drawn) const;
   void Clear() { calls_.clear(); }
 
  private:
-  using Call = std::function<void(SURFOBJ* band, RasterPage& page)>;
+  struct Call {
+    // The page area the call may draw on.
+    RECTL area;
+    std::function<void(SURFOBJ* band, RasterPage& page)> draw;
+  };
   std::vector<Call> calls_;
 };
 

@@ -169,13 +169,31 @@ void PageRasterStream::TakeRow(PclXlWriter* w, const uint8_t* src, AboveIs above
     if (grey_) {
       std::memcpy(d, src, rowBytes_);
     } else {
-      // The image's byte order is red, green, blue; the surface's blue, green, red.
-      for (const uint8_t *s = src, *end = src + rowBytes_; s != end; s += 3, d += 3) {
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
+      // The image's byte order is red, green, blue; the surface's blue, green,
+      // red. White reads the same either way, and most of a row is paper:
+      // eight white pixels at a time go over as they are.
+      const uint8_t* s = src;
+      const uint8_t* const end = src + rowBytes_;
+      uint8_t* to = d;
+      while (s != end) {
+        if (end - s >= 24) {
+          uint64_t a, b, c;
+          std::memcpy(&a, s, 8);
+          std::memcpy(&b, s + 8, 8);
+          std::memcpy(&c, s + 16, 8);
+          if ((a & b & c) == ~uint64_t{0}) {
+            std::memcpy(to, s, 24);
+            s += 24;
+            to += 24;
+            continue;
+          }
+        }
+        to[0] = s[2];
+        to[1] = s[1];
+        to[2] = s[0];
+        s += 3;
+        to += 3;
       }
-      d -= rowBytes_;
     }
     // Rows that differ as the surface has them differ as the image has them.
     same = compare && std::memcmp(d, PixelsOf(*above), rowBytes_) == 0;
