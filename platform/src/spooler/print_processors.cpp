@@ -2,6 +2,8 @@
 // print-processor folder, asked for their datatypes and EMF capabilities,
 // and the job attributes they ask of the queue's configuration module.
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/paths.h"
@@ -51,7 +53,18 @@ HMODULE LoadPrintProcessor(const std::u16string& name, DWORD* error) {
   }
   std::u16string path = ProcessorFolder() + u"\\" + file;
   HMODULE m = LoadLibraryW(path.c_str());
-  if (!m) *error = GetLastError() ? GetLastError() : ERROR_MOD_NOT_FOUND;
+  if (!m) {
+    *error = GetLastError() ? GetLastError() : ERROR_MOD_NOT_FOUND;
+    return nullptr;
+  }
+  // A print processor, once loaded, stays loaded, as the spooler keeps the
+  // processors it has loaded: a job asks its processor for its datatypes
+  // and prints through it, and each load of the module anew (its mapping,
+  // relocation and start-up) cost more than either.
+  static std::mutex lock;
+  static auto* kept = new std::set<HMODULE>();
+  std::lock_guard<std::mutex> guard(lock);
+  if (kept->insert(m).second && !LoadLibraryW(path.c_str())) kept->erase(m);
   return m;
 }
 
