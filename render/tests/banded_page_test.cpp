@@ -135,6 +135,32 @@ class BandedPage : public ::testing::TestWithParam<bool> {
     return split ? split->pdl : std::string();
   }
 
+  // The pages of a job as the device prints them (400 x 300 pixels at 100
+  // dpi, six session units a pixel).
+  std::vector<rendertest::ComposedPage> Sheets(const std::string& job, pclxltest::Stream* stream = nullptr) {
+    std::string why;
+    auto parsed = pclxltest::Parse(std::vector<uint8_t>(job.begin(), job.end()), &why);
+    EXPECT_TRUE(parsed) << why;
+    if (!parsed) return {};
+    if (stream) *stream = *parsed;
+    return rendertest::ComposePages(*parsed, 400, 300, 6);
+  }
+
+  // The job printed in bands of each of `rows` is the job printed whole.
+  void ExpectBandsGive(const std::string& whole, std::initializer_list<size_t> rows,
+                       void (*draw)(platform::UnidrvDevice&)) {
+    // Each row is the bytes of the page (colour or grey pixels) padded to
+    // four bytes.
+    const size_t stride = Monochrome() ? 400 : 1200;
+    for (size_t r : rows) {
+      SCOPED_TRACE(r);
+      bool banded = false;
+      const std::string bands = Print(stride * r, &banded, draw);
+      EXPECT_TRUE(banded);
+      EXPECT_TRUE(bands == whole) << "the banded job differs (" << bands.size() << " bytes, " << whole.size() << ")";
+    }
+  }
+
   tovtest::TempRoot root;
   tovtest::TestQueue queue_;
 };
@@ -143,13 +169,10 @@ TEST_P(BandedPage, GivesTheBytesOfTheWholePageForEveryBandHeight) {
   bool banded = true;
   const std::string whole = Print(0, &banded);
   EXPECT_FALSE(banded);
-  std::string why;
-  auto parsed = pclxltest::Parse(std::vector<uint8_t>(whole.begin(), whole.end()), &why);
-  ASSERT_TRUE(parsed) << why;
   // The plug-in sends some pictures itself; the core drew the blends, text
-  // and lines on the page's raster (400 x 300 pixels at 100 dpi, six
-  // session units a pixel), which the device prints so.
-  const auto sheets = rendertest::ComposePages(*parsed, 400, 300, 6);
+  // and lines on the page's raster, which the device prints so.
+  pclxltest::Stream parsed;
+  const auto sheets = Sheets(whole, &parsed);
   ASSERT_EQ(sheets.size(), 2u);
   const rendertest::PageImage& page = sheets[0].sheet;
   EXPECT_NE(page.At(100, 95), page.At(15, 25)) << "the constant-alpha blend";
@@ -157,19 +180,11 @@ TEST_P(BandedPage, GivesTheBytesOfTheWholePageForEveryBandHeight) {
   EXPECT_GT(sheets[0].rectangles, 0) << "the flat background";
   // A monochrome page is sent in grey alone.
   bool rgb = false;
-  for (const pclxltest::Operator& op : parsed->operators)
+  for (const pclxltest::Operator& op : parsed.operators)
     if (op.id == 0x6A && op.Find(0x03) && op.Find(0x03)->value.ints[0] == 2) rgb = true;
   EXPECT_EQ(rgb, !Monochrome());
-  // Each row is the bytes of the page (colour or grey pixels) padded to
-  // four bytes; bands of a single row up to more than a block.
-  const size_t stride = Monochrome() ? 400 : 1200;
-  for (size_t rows : {1, 50, 64, 299}) {
-    SCOPED_TRACE(rows);
-    banded = false;
-    const std::string bands = Print(stride * rows, &banded);
-    EXPECT_TRUE(banded);
-    EXPECT_TRUE(bands == whole) << "the banded job differs (" << bands.size() << " bytes, " << whole.size() << ")";
-  }
+  // Bands of a single row up to more than a block.
+  ExpectBandsGive(whole, {1, 50, 64, 299}, DrawPage);
 }
 
 // Small marks here and there on white paper, few of them in any one band:
@@ -205,22 +220,12 @@ TEST_P(BandedPage, SparseMarksLeaveNothingOfThemselvesInTheBandsAfterThem) {
   bool banded = true;
   const std::string whole = Print(0, &banded, DrawSparsePage);
   EXPECT_FALSE(banded);
-  std::string why;
-  auto parsed = pclxltest::Parse(std::vector<uint8_t>(whole.begin(), whole.end()), &why);
-  ASSERT_TRUE(parsed) << why;
-  const auto sheets = rendertest::ComposePages(*parsed, 400, 300, 6);
+  const auto sheets = Sheets(whole);
   ASSERT_EQ(sheets.size(), 2u);
   const rendertest::PageImage& page = sheets[0].sheet;
   EXPECT_NE(page.At(130, 50), page.At(130, 100)) << "the text coverage";
   EXPECT_NE(page.At(20, 100), page.At(40, 100)) << "the red bar";
-  const size_t stride = Monochrome() ? 400 : 1200;
-  for (size_t rows : {1, 7, 50, 64}) {
-    SCOPED_TRACE(rows);
-    banded = false;
-    const std::string bands = Print(stride * rows, &banded, DrawSparsePage);
-    EXPECT_TRUE(banded);
-    EXPECT_TRUE(bands == whole) << "the banded job differs (" << bands.size() << " bytes, " << whole.size() << ")";
-  }
+  ExpectBandsGive(whole, {1, 7, 50, 64}, DrawSparsePage);
 }
 
 INSTANTIATE_TEST_SUITE_P(ColourAndMonochrome, BandedPage, ::testing::Values(false, true),

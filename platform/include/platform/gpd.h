@@ -67,6 +67,9 @@ class PLATFORM_API GpdFile {
   // never outside its folder). Null with a message naming file and line when
   // the text is not a well-formed description.
   static std::unique_ptr<GpdFile> Load(const std::filesystem::path& file, std::string* error);
+  // The same description, shared with every other reader of the unchanged
+  // file in this process instead of copied for each.
+  static std::shared_ptr<const GpdFile> LoadShared(const std::filesystem::path& file, std::string* error);
 
   const std::string& ModelName() const { return modelName_; }
   const std::vector<GpdFeature>& Features() const { return features_; }

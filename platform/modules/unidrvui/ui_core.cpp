@@ -166,7 +166,7 @@ std::unique_ptr<UiCore> UiCore::Open(HANDLE printer, const char16_t* name) {
     return nullptr;
   }
   std::string error;
-  core->gpd_ = platform::GpdFile::Load(core->files_.gpd, &error);
+  core->gpd_ = platform::GpdFile::LoadShared(core->files_.gpd, &error);
   if (!core->gpd_) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
@@ -184,7 +184,7 @@ std::unique_ptr<UiCore> UiCore::OpenDriver(const DRIVER_INFO_3W& driver) {
   core->files_.dataFile = driver.pDataFile;
   if (auto mapped = platform::MapWindowsPath(driver.pDataFile)) core->files_.gpd = *mapped;
   std::string error;
-  core->gpd_ = platform::GpdFile::Load(core->files_.gpd, &error);
+  core->gpd_ = platform::GpdFile::LoadShared(core->files_.gpd, &error);
   if (!core->gpd_) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;

@@ -12,8 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text_internal.h"
 #include "win32/strings.h"
@@ -98,15 +101,80 @@ std::string IconvName(UINT cp) {
   return "CP" + std::to_string(cp);
 }
 
+// Conversion descriptors kept by each thread between uses, a few for each
+// pair of character sets: opening one looks the conversion up in the
+// system's tables, which cost more than converting a setting's text, and a
+// job converts hundreds of them.
+class IconvPool {
+ public:
+  ~IconvPool() {
+    for (auto& [names, idle] : idle_)
+      for (iconv_t cd : idle) iconv_close(cd);
+  }
+  iconv_t Take(const std::string& to, const std::string& from) {
+    auto it = idle_.find({to, from});
+    if (it != idle_.end() && !it->second.empty()) {
+      iconv_t cd = it->second.back();
+      it->second.pop_back();
+      return cd;
+    }
+    return iconv_open(to.c_str(), from.c_str());
+  }
+  void Give(const std::string& to, const std::string& from, iconv_t cd) {
+    // Back to the initial shift state, as a descriptor just opened is.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::vector<iconv_t>& idle = idle_[{to, from}];
+    if (idle.size() < 4) {
+      idle.push_back(cd);
+      return;
+    }
+    iconv_close(cd);
+  }
+
+ private:
+  std::map<std::pair<std::string, std::string>, std::vector<iconv_t>> idle_;
+};
+
+// The thread's pool, or null once the thread has begun to end (a thread's
+// last destructors may still convert text; they open their own).
+thread_local IconvPool* t_iconvPool = nullptr;
+thread_local bool t_iconvPoolGone = false;
+struct IconvPoolOwner {
+  ~IconvPoolOwner() {
+    delete t_iconvPool;
+    t_iconvPool = nullptr;
+    t_iconvPoolGone = true;
+  }
+};
+
+IconvPool* ThreadIconvPool() {
+  if (t_iconvPoolGone) return nullptr;
+  if (!t_iconvPool) {
+    thread_local IconvPoolOwner owner;
+    t_iconvPool = new IconvPool();
+  }
+  return t_iconvPool;
+}
+
 struct Iconv {
   iconv_t cd = reinterpret_cast<iconv_t>(-1);
-  Iconv(const std::string& to, const std::string& from) { cd = iconv_open(to.c_str(), from.c_str()); }
+  Iconv(const std::string& to, const std::string& from) : to_(to), from_(from) {
+    IconvPool* pool = ThreadIconvPool();
+    cd = pool ? pool->Take(to, from) : iconv_open(to.c_str(), from.c_str());
+  }
   ~Iconv() {
-    if (ok()) iconv_close(cd);
+    if (!ok()) return;
+    if (IconvPool* pool = ThreadIconvPool())
+      pool->Give(to_, from_, cd);
+    else
+      iconv_close(cd);
   }
   bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
   Iconv(const Iconv&) = delete;
   Iconv& operator=(const Iconv&) = delete;
+
+ private:
+  std::string to_, from_;
 };
 
 }  // namespace

@@ -420,6 +420,11 @@ const char* GpdStandardFeatureKeyword(GpdStandardFeature feature) {
 }
 
 std::unique_ptr<GpdFile> GpdFile::Load(const std::filesystem::path& file, std::string* error) {
+  std::shared_ptr<const GpdFile> shared = LoadShared(file, error);
+  return shared ? std::make_unique<GpdFile>(*shared) : nullptr;
+}
+
+std::shared_ptr<const GpdFile> GpdFile::LoadShared(const std::filesystem::path& file, std::string* error) {
   std::string scratch;
   if (!error) error = &scratch;
   std::error_code ec;
@@ -438,7 +443,7 @@ std::unique_ptr<GpdFile> GpdFile::Load(const std::filesystem::path& file, std::s
       auto it = g_read.find(key);
       if (it != g_read.end()) known = it->second.gpd, files = it->second.files;
     }
-    if (known && Unchanged(files)) return std::make_unique<GpdFile>(*known);
+    if (known && Unchanged(files)) return known;
   }
   std::unique_ptr<GpdFile> gpd(new GpdFile());
   GpdParser parser(gpd.get());
@@ -462,12 +467,13 @@ std::unique_ptr<GpdFile> GpdFile::Load(const std::filesystem::path& file, std::s
         *error = "invalid combination names unknown " + s.feature + "." + s.option;
         return nullptr;
       }
+  std::shared_ptr<const GpdFile> read(std::move(gpd));
   if (!ec) {
     std::lock_guard<std::mutex> lock(g_readLock);
     if (g_read.size() >= kReadDescriptions && !g_read.count(key)) g_read.erase(g_read.begin());
-    g_read[key] = ReadDescription{std::move(parser.files_), std::make_shared<const GpdFile>(*gpd)};
+    g_read[key] = ReadDescription{std::move(parser.files_), read};
   }
-  return gpd;
+  return read;
 }
 
 const GpdFeature* GpdFile::FindFeature(std::string_view keyword) const {
