@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "../gdiplus/gdiplus_internal.h"
 #include "gdi_internal.h"
@@ -25,27 +26,34 @@ Rgb FromColor(COLORREF c) { return Rgb{GetBValue(c), GetGValue(c), GetRValue(c)}
 COLORREF ToColor(const BYTE* p) { return RGB(p[2], p[1], p[0]); }
 
 // The ternary raster operation's truth table (the middle byte of the code)
-// applied bit by bit to pattern, source and destination.
-BYTE Rop3(BYTE rop, BYTE p, BYTE s, BYTE d) {
-  BYTE out = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (!(rop & (1 << i))) continue;
-    out |= static_cast<BYTE>(((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d));
+// applied bit by bit to pattern, source and destination, for one pattern
+// byte: the pattern is one colour for a whole call, which leaves four
+// masks, one for each pair of source and destination bits. A call paints
+// thousands of pixels, and the table read bit by bit for each byte was most
+// of a picture's drawing.
+struct Rop3Byte {
+  BYTE n00, n01, n10, n11;  // source bit, destination bit
+  Rop3Byte(BYTE rop, BYTE p) {
+    auto bit = [rop](int i) { return static_cast<BYTE>((rop >> i) & 1 ? 0xFF : 0x00); };
+    auto mask = [&](int sd) { return static_cast<BYTE>((p & bit(4 | sd)) | (~p & bit(sd))); };
+    n00 = mask(0), n01 = mask(1), n10 = mask(2), n11 = mask(3);
   }
-  return out;
-}
+  BYTE operator()(BYTE s, BYTE d) const {
+    return static_cast<BYTE>((s & ((d & n11) | (~d & n10))) | (~s & ((d & n01) | (~d & n00))));
+  }
+};
 
 // A ROP2 mix of pen and destination (the code less one is the truth table
-// with the pen in bit 1 and the destination in bit 0).
-BYTE Mix(int rop2, BYTE p, BYTE d) {
-  const int m = rop2 - 1;
-  BYTE out = 0;
-  if (m & 1) out |= static_cast<BYTE>(~p & ~d);
-  if (m & 2) out |= static_cast<BYTE>(~p & d);
-  if (m & 4) out |= static_cast<BYTE>(p & ~d);
-  if (m & 8) out |= static_cast<BYTE>(p & d);
-  return out;
-}
+// with the pen in bit 1 and the destination in bit 0), for one pen byte.
+struct MixByte {
+  BYTE set, clear;  // the result where the destination bit is set, and where it is clear
+  MixByte(int rop2, BYTE p) {
+    const int m = rop2 - 1;
+    set = static_cast<BYTE>(((m & 8) ? p : 0) | ((m & 2) ? ~p : 0));
+    clear = static_cast<BYTE>(((m & 4) ? p : 0) | ((m & 1) ? ~p : 0));
+  }
+  BYTE operator()(BYTE d) const { return static_cast<BYTE>((d & set) | (~d & clear)); }
+};
 
 bool UsesSource(DWORD rop) {
   const BYTE r = static_cast<BYTE>(rop >> 16);
@@ -185,11 +193,19 @@ bool Blit(Dc* dc, Bitmap& d, const Source& src, const GdiCall& call, LONG cx, LO
   const Rgb fore = FromColor(dc->st.textColor), back = FromColor(dc->st.bkColor);
   const COLORREF sourceBack = call.source ? call.source->st.bkColor : 0xFFFFFF;
   const int bytes = std::min(src.Bytes(), d.bpp / 8);
+  const Rop3Byte ropB(code, pattern.b), ropG(code, pattern.g), ropR(code, pattern.r);
+  // The source column of each target column, the same for every row.
+  std::vector<LONG> columns;
+  if (area.right > area.left) {
+    columns.resize(static_cast<size_t>(area.right - area.left));
+    for (LONG x = area.left; x < area.right; ++x)
+      columns[static_cast<size_t>(x - area.left)] = SourceIndex(x, pl.t.left, tw, s.left, sw, pl.flipX);
+  }
   for (LONG y = area.top; y < area.bottom; ++y) {
     LONG sy = SourceIndex(y, pl.t.top, th, s.top, sh, pl.flipY);
     if (!turned && (sy < 0 || sy >= src.so.sizlBitmap.cy)) continue;
     for (LONG x = area.left; x < area.right; ++x) {
-      LONG sx = SourceIndex(x, pl.t.left, tw, s.left, sw, pl.flipX);
+      LONG sx = columns[static_cast<size_t>(x - area.left)];
       if (turned) {
         double u = 0, v = 0;
         if (!turned->At(x + 0.5, y + 0.5, &u, &v)) continue;
@@ -207,9 +223,9 @@ bool Blit(Dc* dc, Bitmap& d, const Source& src, const GdiCall& call, LONG cx, LO
         else dp[0] = sv.b, dp[1] = sv.g, dp[2] = sv.r;
         continue;
       }
-      dp[0] = Rop3(code, pattern.b, sv.b, dp[0]);
-      dp[1] = Rop3(code, pattern.g, sv.g, dp[1]);
-      dp[2] = Rop3(code, pattern.r, sv.r, dp[2]);
+      dp[0] = ropB(sv.b, dp[0]);
+      dp[1] = ropG(sv.g, dp[1]);
+      dp[2] = ropR(sv.r, dp[2]);
     }
   }
   return true;
@@ -223,15 +239,19 @@ bool PatternBlit(Dc* dc, Bitmap& d, const GdiCall& call) {
   const RECT area = Intersect(turns ? f.box : pl.t, DeviceBounds(dc));
   const BYTE code = static_cast<BYTE>(call.rop >> 16);
   const Rgb p = FromColor(call.color);
-  for (LONG y = area.top; y < area.bottom; ++y)
-    for (LONG x = area.left; x < area.right; ++x) {
+  const Rop3Byte ropB(code, p.b), ropG(code, p.g), ropR(code, p.r);
+  const int step = d.bpp / 8;
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    if (area.left >= area.right) break;
+    BYTE* dp = d.Pixel(area.left, y);
+    for (LONG x = area.left; x < area.right; ++x, dp += step) {
       double u = 0, v = 0;
       if (turns && !f.At(x + 0.5, y + 0.5, &u, &v)) continue;
-      BYTE* dp = d.Pixel(x, y);
-      dp[0] = Rop3(code, p.b, 0, dp[0]);
-      dp[1] = Rop3(code, p.g, 0, dp[1]);
-      dp[2] = Rop3(code, p.r, 0, dp[2]);
+      dp[0] = ropB(0, dp[0]);
+      dp[1] = ropG(0, dp[1]);
+      dp[2] = ropR(0, dp[2]);
     }
+  }
   return true;
 }
 
@@ -591,16 +611,20 @@ void MixSpan(Bitmap& b, LONG y, LONG x0, LONG x1, COLORREF color, int rop2) {
   if (y < 0 || y >= b.height) return;
   x0 = std::max<LONG>(x0, 0);
   x1 = std::min(x1, b.width);
+  if (x0 >= x1) return;
   const Rgb p = FromColor(color);
-  for (LONG x = x0; x < x1; ++x) {
-    BYTE* d = b.Pixel(x, y);
-    if (rop2 == R2_COPYPEN) {
-      d[0] = p.b, d[1] = p.g, d[2] = p.r;
-      continue;
-    }
-    d[0] = Mix(rop2, p.b, d[0]);
-    d[1] = Mix(rop2, p.g, d[1]);
-    d[2] = Mix(rop2, p.r, d[2]);
+  const MixByte mixB(rop2, p.b), mixG(rop2, p.g), mixR(rop2, p.r);
+  const int step = b.bpp / 8;
+  BYTE* d = b.Pixel(x0, y);
+  BYTE* const end = d + static_cast<ptrdiff_t>(x1 - x0) * step;
+  if (rop2 == R2_COPYPEN) {
+    for (; d != end; d += step) d[0] = p.b, d[1] = p.g, d[2] = p.r;
+    return;
+  }
+  for (; d != end; d += step) {
+    d[0] = mixB(d[0]);
+    d[1] = mixG(d[1]);
+    d[2] = mixR(d[2]);
   }
 }
 
