@@ -550,6 +550,7 @@ bool DrawImage(HDC hdc, const std::string& path, bool jpeg, uint64_t pictureWidt
   bool drawn = true;
   std::vector<BYTE> reduced;  // a band at the device's pixels
   std::vector<LONG> columns;  // the picture's first column under each device column
+  std::vector<unsigned> sums;  // a device row's picture rows, summed down each column
   // The band's height follows from the picture's width, in its header.
   const LONG rows = static_cast<LONG>(std::max<uint64_t>(1, kPictureBandBytes / (std::max<uint64_t>(1, pictureWidth) * 3)));
   const auto onBand = [&](const platform::RasterPage& band, LONG top, LONG imageHeight) {
@@ -583,26 +584,40 @@ bool DrawImage(HDC hdc, const std::string& path, bool jpeg, uint64_t pictureWidt
     // row: worked out once for the band, not once for each pixel.
     columns.resize(size_t(w) + 1);
     for (int dx = 0; dx <= w; ++dx) columns[size_t(dx)] = static_cast<LONG>(int64_t{dx} * band.width / w);
+    // Each device row: where it covers more than one of the picture's rows,
+    // they are summed down the columns first, in one pass along the rows;
+    // then each device pixel takes the columns under it.
+    sums.resize(static_cast<size_t>(band.width) * 3);
     for (int dy = 0; dy < rows; ++dy) {
       const LONG sy0 = static_cast<LONG>(int64_t{dy} * band.height / rows);
       const LONG sy1 = std::max<LONG>(sy0 + 1, static_cast<LONG>(int64_t{dy + 1} * band.height / rows));
       const BYTE* top = band.bits.data() + static_cast<size_t>(sy0) * band.stride;
       BYTE* d = reduced.data() + static_cast<size_t>(dy) * stride;
+      const unsigned down = static_cast<unsigned>(sy1 - sy0);
+      if (down > 1) {
+        for (size_t i = 0; i < sums.size(); ++i) sums[i] = top[i];
+        for (LONG sy = sy0 + 1; sy < sy1; ++sy) {
+          const BYTE* p = band.bits.data() + static_cast<size_t>(sy) * band.stride;
+          for (size_t i = 0; i < sums.size(); ++i) sums[i] += p[i];
+        }
+      }
       for (int dx = 0; dx < w; ++dx, d += 3) {
         const LONG sx0 = columns[size_t(dx)];
         const LONG sx1 = std::max<LONG>(sx0 + 1, columns[size_t(dx) + 1]);
-        if (sy1 - sy0 == 1 && sx1 - sx0 == 1) {  // one pixel of the picture: itself
+        if (down == 1 && sx1 - sx0 == 1) {  // one pixel of the picture: itself
           std::memcpy(d, top + sx0 * 3, 3);
           continue;
         }
         unsigned sum[3] = {0, 0, 0};
-        for (LONG sy = sy0; sy < sy1; ++sy) {
-          const BYTE* p = band.bits.data() + static_cast<size_t>(sy) * band.stride + sx0 * 3;
-          for (LONG sx = sx0; sx < sx1; ++sx, p += 3)
-            for (int k = 0; k < 3; ++k) sum[k] += p[k];
-        }
-        const unsigned n = static_cast<unsigned>((sy1 - sy0) * (sx1 - sx0));
-        for (int k = 0; k < 3; ++k) d[k] = static_cast<BYTE>((sum[k] + n / 2) / n);
+        for (LONG sx = sx0; sx < sx1; ++sx)
+          for (int k = 0; k < 3; ++k)
+            sum[k] += down == 1 ? top[sx * 3 + k] : sums[static_cast<size_t>(sx) * 3 + k];
+        const unsigned n = down * static_cast<unsigned>(sx1 - sx0);
+        // The nearest whole value of the mean; a shift where the count is a
+        // power of two (most of a picture twice or four times the device's).
+        const int shift = n == 2 ? 1 : n == 4 ? 2 : -1;
+        for (int k = 0; k < 3; ++k)
+          d[k] = static_cast<BYTE>(shift >= 0 ? (sum[k] + n / 2) >> shift : (sum[k] + n / 2) / n);
       }
     }
     bmi.bmiHeader.biWidth = w;

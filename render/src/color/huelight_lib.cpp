@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/color/color_transform.h"
+#include "render/common/pixels.h"
 #include "render/image/surface_manager.h"
 #include "win32/gdi.h"
 
@@ -261,6 +262,10 @@ int ExtractImageRegion(const SURFOBJ* source, SURFOBJ* destination, SURFOBJ* alp
     if (!a && sp == dp && (dp < 3 || !swap)) {
       // Pixels kept as they are: the row in one copy.
       std::memcpy(d, s, static_cast<size_t>(w) * static_cast<size_t>(sp));
+      continue;
+    }
+    if (!a && swap && sp == 3 && dp == 3) {
+      SwapRedAndBlue(s, d, static_cast<size_t>(w));
       continue;
     }
     for (LONG x = 0; x < w; ++x, s += sp, d += dp) {

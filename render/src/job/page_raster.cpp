@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/common/pixels.h"
 #include "render/job/page_frame.h"
 #include "render/image/huelight.h"
 #include "render/pclxl/delta_row.h"
@@ -169,31 +170,8 @@ void PageRasterStream::TakeRow(PclXlWriter* w, const uint8_t* src, AboveIs above
     if (grey_) {
       std::memcpy(d, src, rowBytes_);
     } else {
-      // The image's byte order is red, green, blue; the surface's blue, green,
-      // red. White reads the same either way, and most of a row is paper:
-      // eight white pixels at a time go over as they are.
-      const uint8_t* s = src;
-      const uint8_t* const end = src + rowBytes_;
-      uint8_t* to = d;
-      while (s != end) {
-        if (end - s >= 24) {
-          uint64_t a, b, c;
-          std::memcpy(&a, s, 8);
-          std::memcpy(&b, s + 8, 8);
-          std::memcpy(&c, s + 16, 8);
-          if ((a & b & c) == ~uint64_t{0}) {
-            std::memcpy(to, s, 24);
-            s += 24;
-            to += 24;
-            continue;
-          }
-        }
-        to[0] = s[2];
-        to[1] = s[1];
-        to[2] = s[0];
-        s += 3;
-        to += 3;
-      }
+      // The image's byte order is red, green, blue; the surface's blue, green, red.
+      SwapRedAndBlue(src, d, static_cast<size_t>(width_));
     }
     // Rows that differ as the surface has them differ as the image has them.
     same = compare && std::memcmp(d, PixelsOf(*above), rowBytes_) == 0;
