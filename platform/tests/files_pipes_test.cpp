@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -202,5 +204,45 @@ TEST(FilesPipes, ServerSeesTheClientProcess) {
   if (rc != 0) CloseHandle(OpenClient());  // never leave the server thread waiting
   serve.join();
   EXPECT_EQ(rc, 0);
+  CloseHandle(server);
+}
+
+// A server of the name in another process owns it from before its socket is
+// bound until it ends, also while its socket cannot be reached yet (bound,
+// not listening): the name is not taken from it. A server that was killed
+// leaves its socket file behind, and the next server takes the name over.
+TEST(FilesPipes, ALiveServerKeepsItsNameAndAKilledOneLeavesItToTheNext) {
+  tovtest::TempRoot root;
+  const std::string socketPath = platform::PipeSocketPath(u"TovTestPipe");
+  const std::string script = root.path() + "/owner.py";
+  std::ofstream(script) << "import fcntl, os, socket, sys, time\n"
+                           "path = sys.argv[1]\n"
+                           "os.makedirs(os.path.dirname(path), exist_ok=True)\n"
+                           "owner = open(path + '.owner', 'w')\n"
+                           "fcntl.flock(owner, fcntl.LOCK_EX)\n"
+                           "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+                           "s.bind(path)\n"
+                           "print(os.getpid(), flush=True)\n"
+                           "time.sleep(60)\n";
+  FILE* child = popen(("python3 '" + script + "' '" + socketPath + "'").c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  int pid = 0;
+  ASSERT_EQ(fscanf(child, "%d", &pid), 1);
+  EXPECT_EQ(MakeServer(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  struct stat st {};
+  EXPECT_EQ(stat(socketPath.c_str(), &st), 0) << "the other server's socket is left where it is";
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+  kill(pid, SIGKILL);
+  pclose(child);
+  ASSERT_EQ(stat(socketPath.c_str(), &st), 0) << "a killed server leaves its socket file";
+  HANDLE server = MakeServer();
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::thread serve([server] { EXPECT_TRUE(ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED); });
+  HANDLE client = OpenClient();
+  EXPECT_NE(client, INVALID_HANDLE_VALUE) << "the new server is reached by the name";
+  serve.join();
+  if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
   CloseHandle(server);
 }

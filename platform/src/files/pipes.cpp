@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -272,6 +273,9 @@ class Listener {
   std::string socketPath;
   int listenFd = -1;
   int wakeFd = -1;
+  // The name's owner lock (<socket>.owner, locked while this process serves
+  // the name), so that no other process takes the name from it.
+  int ownerFd = -1;
   DWORD maxInstances = 1;
   DWORD pipeMode = 0;
   DWORD defaultTimeout = 50;
@@ -290,6 +294,8 @@ class Listener {
     if (listenFd >= 0) close(listenFd);
     if (wakeFd >= 0) close(wakeFd);
     if (!socketPath.empty()) unlink(socketPath.c_str());
+    // The name is free for another server once its socket is gone.
+    if (ownerFd >= 0) close(ownerFd);
   }
 
   void Run();
@@ -511,36 +517,38 @@ HANDLE WINAPI CreateNamedPipeW(LPCWSTR lpName, DWORD dwOpenMode, DWORD dwPipeMod
       mkdir((SystemRoot() + "/pipes").c_str(), 0777);
       SocketAddress addr;
       if (!addr.Set(path)) return Failed(ERROR_FILENAME_EXCED_RANGE, INVALID_HANDLE_VALUE);
+      // Another process serves the name while it holds the name's owner
+      // lock; without an owner a socket file there is one a server that
+      // ended left behind. (Telling the two apart by connecting took a
+      // server between binding and listening for one that had ended, and
+      // took its name: nobody could reach it any more, nor wake it to end.)
+      const std::string ownerPath = path + ".owner";
+      const int owner = open(ownerPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (owner < 0) return Failed(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
+      int locked;
+      while ((locked = flock(owner, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+      }
+      if (locked != 0) {
+        const DWORD err = errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+        close(owner);
+        return Failed(err, INVALID_HANDLE_VALUE);
+      }
+      unlink(path.c_str());
       int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (fd < 0) return Failed(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
-      if (bind(fd, addr.get(), sizeof addr.addr) != 0) {
-        if (errno != EADDRINUSE) {
-          DWORD err = ErrorFromErrno(errno);
-          close(fd);
-          return Failed(err, INVALID_HANDLE_VALUE);
-        }
-        // A socket file is there: another process serves the name, or one
-        // that ended left it behind.
-        int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool alive = probe >= 0 && connect(probe, addr.get(), sizeof addr.addr) == 0;
-        if (probe >= 0) close(probe);
-        if (alive) {
-          close(fd);
-          return Failed(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-        }
-        unlink(path.c_str());
-        if (bind(fd, addr.get(), sizeof addr.addr) != 0) {
-          DWORD err = ErrorFromErrno(errno);
-          close(fd);
-          return Failed(err, INVALID_HANDLE_VALUE);
-        }
+      if (fd < 0 || bind(fd, addr.get(), sizeof addr.addr) != 0) {
+        const DWORD err = ErrorFromErrno(errno);
+        if (fd >= 0) close(fd);
+        close(owner);
+        return Failed(err, INVALID_HANDLE_VALUE);
       }
       if (listen(fd, 64) != 0) {
         DWORD err = ErrorFromErrno(errno);
         close(fd);
         unlink(path.c_str());
+        close(owner);
         return Failed(err, INVALID_HANDLE_VALUE);
       }
+      listener->ownerFd = owner;
       listener->listenFd = fd;
       listener->socketPath = path;
       listener->wakeFd = eventfd(0, EFD_CLOEXEC);
