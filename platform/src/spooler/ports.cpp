@@ -30,10 +30,18 @@ struct PortRecord {
 };
 
 std::vector<PortRecord> LoadPorts() {
-  std::vector<PortRecord> out;
-  Stmt s(Db(), "SELECT name, monitor, description, type FROM spl_ports ORDER BY rowid");
-  while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(2), static_cast<DWORD>(s.Int(3))});
-  return out;
+  // The list is asked for each printer a managed list or a search classifies
+  // (ten thousand times for a list of ten thousand): kept while the store is
+  // unchanged.
+  static auto& lists = *new platform::store::ReadCache<int, std::vector<PortRecord>>;
+  sqlite3* db = Db();
+  return lists.Get(db, 0, [&](bool& keep) {
+    std::vector<PortRecord> out;
+    Stmt s(db, "SELECT name, monitor, description, type FROM spl_ports ORDER BY rowid");
+    while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(2), static_cast<DWORD>(s.Int(3))});
+    keep = !s.Failed();
+    return out;
+  });
 }
 
 std::optional<PortRecord> LoadPort(const std::u16string& name) {
