@@ -239,7 +239,8 @@ TEST(FilesPipes, ALiveServerKeepsItsNameAndAKilledOneLeavesItToTheNext) {
   ASSERT_EQ(stat(socketPath.c_str(), &st), 0) << "a killed server leaves its socket file";
   HANDLE server = MakeServer();
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
-  std::thread serve([server] { EXPECT_TRUE(ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED); });
+  std::thread serve(
+      [server] { EXPECT_TRUE(ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED); });
   HANDLE client = OpenClient();
   EXPECT_NE(client, INVALID_HANDLE_VALUE) << "the new server is reached by the name";
   serve.join();

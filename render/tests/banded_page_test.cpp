@@ -199,7 +199,8 @@ void DrawSparsePage(platform::UnidrvDevice& device) {
   Picture rgb(30, 20, BMF_24BPP);
   EXPECT_TRUE(device.StretchBlt(&rgb.so, RECTL{250, 150, 310, 170}, RECTL{0, 0, 30, 20}));
   BLENDFUNCTION constant{AC_SRC_OVER, 0, 140, 0};
-  EXPECT_TRUE(device.AlphaBlend(&rgb.so, RECTL{60, 200, 120, 240}, RECTL{0, 0, 30, 20}, RECTL{0, 0, 400, 300}, constant));
+  EXPECT_TRUE(
+      device.AlphaBlend(&rgb.so, RECTL{60, 200, 120, 240}, RECTL{0, 0, 30, 20}, RECTL{0, 0, 400, 300}, constant));
   const RECTL ink{100, 40, 160, 75};
   EXPECT_TRUE(device.TextOut(
       u"Mark", RECTL{100, 40, 160, 75}, RGB(0, 0, 0),

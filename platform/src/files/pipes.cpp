@@ -274,7 +274,9 @@ class Listener {
   int listenFd = -1;
   int wakeFd = -1;
   // The name's owner lock (<socket>.owner, locked while this process serves
-  // the name), so that no other process takes the name from it.
+  // the name), so that no other process takes the name from it. The lock's
+  // file stays when the name is given up: removed, the next two servers
+  // could each lock a file of their own.
   int ownerFd = -1;
   DWORD maxInstances = 1;
   DWORD pipeMode = 0;

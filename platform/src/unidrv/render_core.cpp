@@ -203,7 +203,7 @@ class Device final : public UnidrvDevice {
 
   // A call the engine draws on the device's surface at once: where that
   // surface is a band being sent, the band is no longer white outside the
-  // rows its own calls drew on.
+  // areas its own calls drew on.
   static void DrawnDirectly(SURFOBJ* surface) {
     if (Device* d = FromSurface(surface)) d->bandWhiteOutside_ = false;
   }

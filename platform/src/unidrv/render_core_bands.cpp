@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
@@ -183,13 +184,14 @@ BOOL PageJournal::AlphaBlend(ULONG format, SURFOBJ* src, CLIPOBJ* clip, RECTL* t
   if (!EngAlphaBlend(&probe.so, src, clip, nullptr, target, srcRect, blend)) return FALSE;
   const RECTL source = srcRect ? *srcRect : RECTL{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
   auto copy = CopySource(src, source);
-  calls_.push_back({AreaOf(*target, clip), [copy, s = InCopy(source, *copy), t = *target, c = Clip(clip), b = *blend](SURFOBJ* band,
-                                                                                             RasterPage& page) {
+  auto draw = [copy, s = InCopy(source, *copy), t = *target, c = Clip(clip), b = *blend](SURFOBJ* band,
+                                                                                       RasterPage& page) {
     CLIPOBJ shifted;
     RECTL r = Down(t, page.top), from = s;
     BLENDOBJ bo = b;
     EngAlphaBlend(band, &copy->so, c.In(page.top, &shifted), nullptr, &r, &from, &bo);
-  }});
+  };
+  calls_.push_back({AreaOf(*target, clip), std::move(draw)});
   return TRUE;
 }
 
@@ -215,16 +217,18 @@ BOOL PageJournal::Paint(ULONG format, CLIPOBJ* clip, BRUSHOBJ* brush, LONG pageW
   std::memset(&area, 0, sizeof area);
   area.iDComplexity = DC_RECT;
   area.rclBounds = clip ? clip->rclBounds : RECTL{0, 0, pageWidth, pageHeight};
-  calls_.push_back({AreaOf(area.rclBounds, nullptr), [c = Clip(&area), color = brush->iSolidColor](SURFOBJ* band, RasterPage& page) {
+  auto draw = [c = Clip(&area), color = brush->iSolidColor](SURFOBJ* band, RasterPage& page) {
     CLIPOBJ shifted;
     BRUSHOBJ b{color, nullptr, 0};
     EngPaint(band, c.In(page.top, &shifted), &b, nullptr, 0x0D0D);
-  }});
+  };
+  calls_.push_back({AreaOf(area.rclBounds, nullptr), std::move(draw)});
   return TRUE;
 }
 
 void PageJournal::Text(const std::function<void(RasterPage&)>& drawOnRaster, const RECTL* ink) {
-  calls_.push_back({ink ? AreaOf(*ink, nullptr) : kWholePage, [drawOnRaster](SURFOBJ*, RasterPage& page) { drawOnRaster(page); }});
+  calls_.push_back({ink ? AreaOf(*ink, nullptr) : kWholePage,
+                    [drawOnRaster](SURFOBJ*, RasterPage& page) { drawOnRaster(page); }});
 }
 
 void PageJournal::DrawBand(SURFOBJ* band, RasterPage& page, std::vector<RECTL>* drawn) const {
