@@ -32,7 +32,7 @@
 # with a text watermark and once with a 1600 x 1200 JPEG one; the figure is
 # the time of one paint (the run of 201 paints less the run of 1, over 200)
 # and the growth of the peak memory between the two runs; the aim is under
-# 20 ms a paint and no growth.
+# 8 ms a paint and no growth.
 # chooser: the destination chooser (tovhost hub choose) over 20 profiles of
 # 10 destinations each, and the user's managed list of 2,000 printers in 50
 # groups searched from it. The figures are read from the dialogs' window
@@ -336,7 +336,7 @@ def preview_bench():
             continue
         per_paint = (median([r[0] for r in many]) - median([r[0] for r in one])) / 200 * 1000
         growth = median([r[1] for r in many]) - median([r[1] for r in one])
-        print("%-30s %9.2f %10.0f %12s   %.2f ms a paint, peak memory %+.1f MiB over 200 paints" %
+        print("%-30s %9.2f %10.0f %12s   %.2f ms a paint, peak memory %+.1f MiB over 200 paints (aim 8 ms, no growth)" %
               (label, median([r[0] for r in many]), median([r[1] for r in many]), "-", per_paint, growth))
 
 def chooser_bench():
