@@ -541,6 +541,37 @@ void DrawShapesPage(HDC hdc) {
 // page-sized picture at any resolution never lies decoded whole in memory.
 constexpr size_t kPictureBandBytes = size_t{4} << 20;
 
+// One device row of a picture finer than the device: each device pixel the
+// nearest whole value of the mean of the picture's pixels under it. `line`
+// holds the picture's row, or its rows summed down each column (`down` of
+// them); columns[dx] is the first picture column under device column dx.
+template <typename Sample>
+void ReduceRow(const Sample* line, unsigned down, const LONG* columns, int w, BYTE* d) {
+  for (int dx = 0; dx < w; ++dx, d += 3) {
+    const LONG sx0 = columns[dx];
+    const LONG span = std::max<LONG>(1, columns[dx + 1] - sx0);
+    const Sample* s = line + sx0 * 3;
+    unsigned r = s[0], g = s[1], b = s[2];
+    for (LONG k = 1; k < span; ++k) {
+      r += s[k * 3];
+      g += s[k * 3 + 1];
+      b += s[k * 3 + 2];
+    }
+    const unsigned n = down * static_cast<unsigned>(span);
+    if (n == 1) {
+      d[0] = static_cast<BYTE>(r), d[1] = static_cast<BYTE>(g), d[2] = static_cast<BYTE>(b);
+    } else if (n == 2 || n == 4) {  // most of a picture twice or four times the device's
+      const unsigned shift = n == 2 ? 1 : 2, half = n / 2;
+      d[0] = static_cast<BYTE>((r + half) >> shift), d[1] = static_cast<BYTE>((g + half) >> shift),
+      d[2] = static_cast<BYTE>((b + half) >> shift);
+    } else {
+      const unsigned half = n / 2;
+      d[0] = static_cast<BYTE>((r + half) / n), d[1] = static_cast<BYTE>((g + half) / n),
+      d[2] = static_cast<BYTE>((b + half) / n);
+    }
+  }
+}
+
 // The picture at `path` (a PNG or, when `jpeg`, a JPEG file) fitted to the
 // page. A picture that cannot be read to its end leaves `why` saying what is
 // wrong with it: it is only read here, as it is drawn, so that a page-sized
@@ -579,7 +610,9 @@ bool DrawImage(HDC hdc, const std::string& path, bool jpeg, uint64_t pictureWidt
     // A picture finer than the device goes at the device's pixels: each
     // one the average of the picture's pixels it covers.
     const LONG stride = (w * 3 + 3) & ~3;
-    reduced.assign(static_cast<size_t>(stride) * rows, 0);
+    // Every pixel of a row is written below; only the rows' padding is
+    // cleared here.
+    reduced.resize(static_cast<size_t>(stride) * rows);
     // The picture's columns under each device column are the same on every
     // row: worked out once for the band, not once for each pixel.
     columns.resize(size_t(w) + 1);
@@ -593,6 +626,7 @@ bool DrawImage(HDC hdc, const std::string& path, bool jpeg, uint64_t pictureWidt
       const LONG sy1 = std::max<LONG>(sy0 + 1, static_cast<LONG>(int64_t{dy + 1} * band.height / rows));
       const BYTE* top = band.bits.data() + static_cast<size_t>(sy0) * band.stride;
       BYTE* d = reduced.data() + static_cast<size_t>(dy) * stride;
+      std::memset(d + w * 3, 0, static_cast<size_t>(stride - w * 3));
       const unsigned down = static_cast<unsigned>(sy1 - sy0);
       if (down > 1) {
         for (size_t i = 0; i < sums.size(); ++i) sums[i] = top[i];
@@ -600,24 +634,9 @@ bool DrawImage(HDC hdc, const std::string& path, bool jpeg, uint64_t pictureWidt
           const BYTE* p = band.bits.data() + static_cast<size_t>(sy) * band.stride;
           for (size_t i = 0; i < sums.size(); ++i) sums[i] += p[i];
         }
-      }
-      for (int dx = 0; dx < w; ++dx, d += 3) {
-        const LONG sx0 = columns[size_t(dx)];
-        const LONG sx1 = std::max<LONG>(sx0 + 1, columns[size_t(dx) + 1]);
-        if (down == 1 && sx1 - sx0 == 1) {  // one pixel of the picture: itself
-          std::memcpy(d, top + sx0 * 3, 3);
-          continue;
-        }
-        unsigned sum[3] = {0, 0, 0};
-        for (LONG sx = sx0; sx < sx1; ++sx)
-          for (int k = 0; k < 3; ++k)
-            sum[k] += down == 1 ? top[sx * 3 + k] : sums[static_cast<size_t>(sx) * 3 + k];
-        const unsigned n = down * static_cast<unsigned>(sx1 - sx0);
-        // The nearest whole value of the mean; a shift where the count is a
-        // power of two (most of a picture twice or four times the device's).
-        const int shift = n == 2 ? 1 : n == 4 ? 2 : -1;
-        for (int k = 0; k < 3; ++k)
-          d[k] = static_cast<BYTE>(shift >= 0 ? (sum[k] + n / 2) >> shift : (sum[k] + n / 2) / n);
+        ReduceRow(sums.data(), down, columns.data(), w, d);
+      } else {
+        ReduceRow(top, 1, columns.data(), w, d);
       }
     }
     bmi.bmiHeader.biWidth = w;

@@ -620,6 +620,52 @@ TEST_F(OtherJobsAsPrinted, AJpegPicturePrintsUprightInItsColours) {
   EXPECT_NE(out.find("not a readable PNG or JPEG image"), std::string::npos) << out;
 }
 
+// A picture finer than the device (a scan or a camera's picture wider than
+// the page's pixels) prints at the device's pixels, each the mean of the
+// picture's pixels under it: a checkerboard of single red and blue pixels
+// about twice as fine as the page prints purple all over, never as red or
+// blue stripes (one of the pixels under each taken for all of them).
+TEST_F(OtherJobsAsPrinted, APictureFinerThanTheDevicePrintsAsTheMeanOfItsPixels) {
+  TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  platform::RasterPage picture;
+  picture.width = 10000;  // about twice the printable width at 600 dpi
+  picture.height = 240;
+  picture.stride = picture.width * 3;
+  picture.bits.resize(size_t(picture.stride) * picture.height);
+  for (LONG y = 0; y < picture.height; ++y)
+    for (LONG x = 0; x < picture.width; ++x) {
+      BYTE* p = picture.bits.data() + size_t(y) * picture.stride + size_t(x) * 3;  // blue, green, red
+      p[(x + y) % 2 ? 0 : 2] = 255;
+    }
+  const std::vector<BYTE> encoded = platform::EncodeRasterPng(picture, 1200);
+  std::string out;
+  ASSERT_EQ(Print("Q --image '" + Write("checker.png", std::string(encoded.begin(), encoded.end())) + "'", &out), 0)
+      << out;
+  std::string error;
+  const auto rendered =
+      tovtest::RenderJobBytes(tovtest::PortJob(root_.path(), "LPT1_"), 100, root_.path() + "/checker", &error);
+  ASSERT_TRUE(rendered) << error;
+  EXPECT_FALSE(rendered->error) << rendered->messages;
+  ASSERT_EQ(rendered->pages.size(), 1u);
+  const tovtest::RenderedPage& page = rendered->pages[0];
+  const tovtest::Box ink = tovtest::InkBox(page.png, page.Whole());
+  ASSERT_FALSE(ink.Empty());
+  // Across the printable width, its proportions kept.
+  EXPECT_GT(page.Inch(ink.Width()), page.WidthInches() - 0.5);
+  EXPECT_NEAR(double(ink.Width()) / ink.Height(), double(picture.width) / picture.height, 3.0);
+  int stripes = 0, seen = 0;
+  for (int y = ink.top + 1; y < ink.bottom - 1; ++y)
+    for (int x = ink.left + 1; x < ink.right - 1; ++x, ++seen) {
+      const COLORREF c = page.png.At(x, y);
+      const int red = GetRValue(c), green = GetGValue(c), blue = GetBValue(c);
+      if (std::abs(red - blue) > 60 || green > 60 || red < 60) ++stripes;
+    }
+  ASSERT_GT(seen, 1000);
+  EXPECT_EQ(stripes, 0) << "of " << seen << " pixels; the centre is " << std::hex
+                        << page.png.At(ink.left + ink.Width() / 2, ink.top + ink.Height() / 2);
+}
+
 // The test page's picture with soft edges, a disc fading out to
 // transparent (host/test_page_images.cpp, an inch square at (5.5, 3.5) in
 // of the page), goes as a colour image and a one-bit mask, the mask coded
