@@ -89,7 +89,7 @@ class PLATFORM_API GpdFile {
   const std::vector<std::vector<GpdSelection>>& InvalidCombinations() const { return invalid_; }
 
   // Each feature's default option.
-  GpdSelections Defaults() const;
+  const GpdSelections& Defaults() const { return defaults_; }
   // The first broken rule of a selection: an option's constraint naming
   // another selected option, or an invalid combination wholly selected.
   // False when nothing is broken.
@@ -102,6 +102,7 @@ class PLATFORM_API GpdFile {
   std::vector<GpdCommand> commands_;
   std::map<std::string, std::string> keywords_;
   std::vector<std::vector<GpdSelection>> invalid_;
+  GpdSelections defaults_;  // read once the file is read: asked for on every look at a DEVMODE
 };
 
 }  // namespace platform

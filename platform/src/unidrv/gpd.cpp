@@ -467,6 +467,7 @@ std::shared_ptr<const GpdFile> GpdFile::LoadShared(const std::filesystem::path& 
         *error = "invalid combination names unknown " + s.feature + "." + s.option;
         return nullptr;
       }
+  for (const GpdFeature& f : gpd->features_) gpd->defaults_[f.keyword] = f.defaultOption;
   std::shared_ptr<const GpdFile> read(std::move(gpd));
   if (!ec) {
     std::lock_guard<std::mutex> lock(g_readLock);
@@ -512,12 +513,6 @@ std::optional<std::string> GpdFile::Keyword(std::string_view name) const {
   auto it = keywords_.find(std::string(name));
   if (it == keywords_.end()) return std::nullopt;
   return it->second;
-}
-
-GpdSelections GpdFile::Defaults() const {
-  GpdSelections out;
-  for (const GpdFeature& f : features_) out[f.keyword] = f.defaultOption;
-  return out;
 }
 
 bool GpdFile::FindConflict(const GpdSelections& selections, std::vector<GpdSelection>* conflict) const {

@@ -2,9 +2,12 @@
 // lists them. A DEVMODE that carries the core's own area holds the
 // selections; for one without it the helper keeps them itself.
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/unidrv_devmode.h"
@@ -94,28 +97,30 @@ class GpdCoreHelper final : public IPrintCoreHelper {
     if (!devmode || !feature) return E_INVALIDARG;
     const platform::GpdFeature* f = gpd_->FindFeature(feature);
     if (!f) return E_INVALIDARG;
-    // One set of selections, the feature's option changed in place: a
-    // sheet asks this for every item after every change.
-    platform::GpdSelections all = CurrentOf(devmode, size);
-    for (const auto& [other, option] : printerSelections_)
-      if (other != f->keyword) all[other] = option;
-    // The other features' chosen options rule out the same options of this
-    // one whichever of them is tried: gathered once.
-    std::set<std::string> byOthers;
-    for (const platform::GpdFeature& other : gpd_->Features()) {
-      if (other.keyword == f->keyword) continue;
-      auto it = all.find(other.keyword);
-      const platform::GpdOption* oo = it == all.end() ? nullptr : other.FindOption(it->second);
-      if (!oo) continue;
-      for (const platform::GpdSelection& c : oo->constraints)
-        if (c.feature == f->keyword) byOthers.insert(c.option);
-    }
+    Trial& trial = TrialFor(devmode, size);
+    // This feature's options, each tried in place in the shared selections;
+    // what it held is put back after.
+    platform::GpdSelections& all = trial.all;
+    auto held = all.find(f->keyword);
+    const bool had = held != all.end();
+    const std::string before = had ? held->second : std::string();
+    const auto ruled = trial.ruledOut.find(f->keyword);
+    auto byOthers = [&](const std::string& option) {
+      if (ruled == trial.ruledOut.end()) return false;
+      for (const auto& [by, out] : ruled->second)
+        if (*out == option && *by != f->keyword) return true;
+      return false;
+    };
     constrained_.clear();
     for (const platform::GpdOption& o : f->options) {
       all[f->keyword] = o.keyword;
-      if (byOthers.count(o.keyword) || ConflictsIn(all, f->keyword, nullptr, false))
+      if (byOthers(o.keyword) || ConflictsIn(all, f->keyword, nullptr, false))
         constrained_.push_back(o.keyword.c_str());
     }
+    if (had)
+      all[f->keyword] = before;
+    else
+      all.erase(f->keyword);
     if (constrained_.empty()) return E_FAIL;
     *list = constrained_.data();
     *count = static_cast<DWORD>(constrained_.size());
@@ -189,17 +194,46 @@ class GpdCoreHelper final : public IPrintCoreHelper {
       read_ = std::move(current);
       readBytes_.assign(bytes, bytes + size);
       readValid_ = true;
+      ++generation_;
       return read_;
     }
     return selections_;
   }
   void Store(DEVMODEW* devmode, DWORD size, const platform::GpdSelections& next) {
     readValid_ = false;
+    ++generation_;
     if (size && platform::WriteCoreSelections(devmode, size, *gpd_, personality_, next)) {
       platform::PublicFieldsFromSelections(*gpd_, personality_, next, devmode);
       return;
     }
     selections_ = next;
+  }
+  // What the constraints of every feature are read against, for the
+  // selections of one DEVMODE: those selections with the printer's installed
+  // options over them, and the options each feature's chosen option rules
+  // out, by the feature they are of (with the feature whose option rules).
+  // A sheet asks for the constrained options of every item after every
+  // change, all for the same DEVMODE: worked out once for it.
+  struct Trial {
+    platform::GpdSelections all;
+    std::map<std::string, std::vector<std::pair<const std::string*, const std::string*>>> ruledOut;
+  };
+  Trial& TrialFor(const DEVMODEW* devmode, DWORD size) {
+    const platform::GpdSelections& current = CurrentOf(devmode, size);
+    if (trialOf_ == &current && trialGeneration_ == generation_) return trial_;
+    trial_.all = current;
+    for (const auto& [feature, option] : printerSelections_) trial_.all[feature] = option;
+    trial_.ruledOut.clear();
+    for (const platform::GpdFeature& other : gpd_->Features()) {
+      auto it = trial_.all.find(other.keyword);
+      const platform::GpdOption* oo = it == trial_.all.end() ? nullptr : other.FindOption(it->second);
+      if (!oo) continue;
+      for (const platform::GpdSelection& c : oo->constraints)
+        trial_.ruledOut[c.feature].emplace_back(&other.keyword, &c.option);
+    }
+    trialOf_ = &current;
+    trialGeneration_ = generation_;
+    return trial_;
   }
   // The printer's installed options take part in every rule.
   bool Conflicts(const platform::GpdSelections& s, std::vector<platform::GpdSelection>* why) const {
@@ -299,6 +333,11 @@ class GpdCoreHelper final : public IPrintCoreHelper {
   mutable platform::GpdSelections read_;
   mutable std::vector<BYTE> readBytes_;
   mutable bool readValid_ = false;
+  // Bumped whenever the selections CurrentOf answers with may change.
+  mutable uint64_t generation_ = 0;
+  Trial trial_;
+  const platform::GpdSelections* trialOf_ = nullptr;
+  uint64_t trialGeneration_ = 0;
   std::vector<platform::GpdSelection> why_;
   std::vector<PRINT_FEATURE_OPTION> reasons_;
   std::vector<PCSTR> features_;
