@@ -439,20 +439,21 @@ void PaintCoverage(BYTE* scan0, LONG stride, int bytes, LONG w, LONG h, const Co
                    const std::optional<RECT>& clip) {
   RECT bounds{0, 0, w, h};
   if (clip) bounds = Intersect(bounds, *clip);
-  for (LONG y = 0; y < cov.height; ++y) {
-    LONG dy = at.y + y;
-    if (dy < bounds.top || dy >= bounds.bottom) continue;
-    for (LONG x = 0; x < cov.width; ++x) {
-      LONG dx = at.x + x;
-      BYTE a = cov.alpha[static_cast<size_t>(y) * cov.stride + x];
-      if (!a || dx < bounds.left || dx >= bounds.right) continue;
-      BYTE* px = scan0 + static_cast<ptrdiff_t>(dy) * stride + dx * bytes;
-      if (bytes == 1) {
-        const BYTE grey = platform::GreyLevel(GetRValue(color), GetGValue(color), GetBValue(color));
-        *px = static_cast<BYTE>((*px * (255 - a) + grey * a) / 255);
-      } else {
-        Blend(px, a, color);
-      }
+  // The coverage's rows and columns that land inside the bounds.
+  const LONG y0 = std::max<LONG>(0, bounds.top - at.y), y1 = std::min<LONG>(cov.height, bounds.bottom - at.y);
+  const LONG x0 = std::max<LONG>(0, bounds.left - at.x), x1 = std::min<LONG>(cov.width, bounds.right - at.x);
+  if (y0 >= y1 || x0 >= x1) return;
+  const BYTE grey = platform::GreyLevel(GetRValue(color), GetGValue(color), GetBValue(color));
+  for (LONG y = y0; y < y1; ++y) {
+    const BYTE* a = cov.alpha.data() + static_cast<size_t>(y) * cov.stride;
+    BYTE* row = scan0 + static_cast<ptrdiff_t>(at.y + y) * stride;
+    for (LONG x = x0; x < x1; ++x) {
+      if (!a[x]) continue;
+      BYTE* px = row + static_cast<ptrdiff_t>(at.x + x) * bytes;
+      if (bytes == 1)
+        *px = static_cast<BYTE>((*px * (255 - a[x]) + grey * a[x]) / 255);
+      else
+        Blend(px, a[x], color);
     }
   }
 }
@@ -470,7 +471,8 @@ class PrinterCanvas final : public Canvas {
     // screen's, and a page's device halftones any grey it is sent. Each
     // pixel is ink where the glyph covers at least half of it.
     Coverage ink = cov;
-    for (BYTE& a : ink.alpha) a = a >= 128 ? 255 : 0;
+    BYTE* alpha = ink.alpha.data();
+    for (size_t i = 0, n = ink.alpha.size(); i < n; ++i) alpha[i] = alpha[i] >= 128 ? 255 : 0;
     // Where the coverage lands, so that bands it does not reach pass it by.
     RECTL area{at.x, at.y, at.x + cov.width, at.y + cov.height};
     if (clip) {
