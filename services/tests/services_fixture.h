@@ -76,6 +76,15 @@ class ServicesTest : public tovtest::UiQueueTest {
   }
   void SetUp() override {
     platform::ui::ResetForTest();
+    // A new queue on a network port first looks for its device, which no
+    // test here answers that way: its wait is kept short.
+    HKEY udm = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\UDM", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &udm, nullptr),
+              ERROR_SUCCESS);
+    const DWORD wait = 300;
+    RegSetValueExW(udm, u"MaxTimeoutMs", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wait), sizeof wait);
+    RegCloseKey(udm);
     tovtest::UiQueueTest::SetUp();
     DWORD zero = 0;
     SetPrinterDataW(printer_, const_cast<LPWSTR>(u"InstallationComplete"), REG_DWORD, reinterpret_cast<LPBYTE>(&zero),

@@ -22,6 +22,10 @@ namespace host_cli_test {
 
 namespace {
 
+// Where the device libraries keep their settings; "MaxTimeoutMs" bounds
+// every wait for a device.
+const std::string kProtocols = "HKLM\\Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\";
+
 // A loopback TCP port nobody listens on: bound once, then closed.
 int ClosedLoopbackPort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -128,6 +132,9 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
        "tovhost rundll32: '/usr/lib/x86_64-linux-gnu/libc.so.6' is not a module of the system root\n"},
       // A job that never reaches its port failed.
       {"port add IP_closed --host 127.0.0.1 --port " + std::to_string(closed), 0, ""},
+      // The new queue's first look for its device finds none: no long wait.
+      {"reg set '" + kProtocols + "UDM' MaxTimeoutMs REG_DWORD 300", 0, ""},
+      {"reg set '" + kProtocols + "tovsib14.exe' MaxTimeoutMs REG_DWORD 300", 0, ""},
       {"printer add Dead --port IP_closed", 0, ""},
       {"print Dead --test-page", 1, "print: job 1 did not reach the port of Dead\n"},
       {"print Office --test-page", 0, ""},
@@ -207,6 +214,9 @@ TEST(HostCommandLine, AWrongJobOrSpoolerArgumentIsNamedWithWhatIsWrong) {
       {"driver install --from '" + std::string(TOV_PACKAGE_DIR) + "'", 0, ""},
       {"printer add Office --port FILE:", 0, ""},
       {"port add IP_closed --host 127.0.0.1 --port " + std::to_string(closed), 0, ""},
+      // The new queue's first look for its device finds none: no long wait.
+      {"reg set '" + kProtocols + "UDM' MaxTimeoutMs REG_DWORD 300", 0, ""},
+      {"reg set '" + kProtocols + "tovsib14.exe' MaxTimeoutMs REG_DWORD 300", 0, ""},
       {"printer add Dead --port IP_closed", 0, ""},
       // Options the despooler does not know.
       {"spooler run --bogus", 2, "spooler run: unknown option '--bogus'\n"},
