@@ -466,6 +466,15 @@ class OtherJobsAsPrinted : public ::testing::Test {
     return path;
   }
   void ExpectReadableText(const std::string& processor);
+  // The one sheet side the job at LPT1: came out on, rendered at `dpi` into `folder`.
+  void RenderTheOneSide(int dpi, const std::string& folder, tovtest::RenderedPage* side) {
+    std::string error;
+    const auto rendered = tovtest::RenderJobBytes(tovtest::PortJob(root_.path(), "LPT1_"), dpi, folder, &error);
+    ASSERT_TRUE(rendered) << error;
+    EXPECT_FALSE(rendered->error) << rendered->messages;
+    ASSERT_EQ(rendered->pages.size(), 1u);
+    *side = rendered->pages[0];
+  }
   tovtest::TempRoot root_;
   std::string host_;
 };
@@ -582,13 +591,8 @@ TEST_F(OtherJobsAsPrinted, AJpegPicturePrintsUprightInItsColours) {
     std::filesystem::remove_all(std::filesystem::path(root_.path()) / "ports" / "LPT1_");
     std::string out;
     ASSERT_EQ(Print(queue + " --image '" + tovtest::DataFile("quadrants.jpg") + "'", &out), 0) << out;
-    std::string error;
-    const auto rendered =
-        tovtest::RenderJobBytes(tovtest::PortJob(root_.path(), "LPT1_"), 30, root_.path() + "/" + queue, &error);
-    ASSERT_TRUE(rendered) << error;
-    EXPECT_FALSE(rendered->error) << rendered->messages;
-    ASSERT_EQ(rendered->pages.size(), 1u);
-    const tovtest::RenderedPage& page = rendered->pages[0];
+    tovtest::RenderedPage page;
+    ASSERT_NO_FATAL_FAILURE(RenderTheOneSide(30, root_.path() + "/" + queue, &page));
     const tovtest::Box ink = tovtest::InkBox(page.png, page.Whole());
     ASSERT_FALSE(ink.Empty());
     // Twice as wide as high, across the page's printable width.
@@ -642,13 +646,8 @@ TEST_F(OtherJobsAsPrinted, APictureFinerThanTheDevicePrintsAsTheMeanOfItsPixels)
   std::string out;
   ASSERT_EQ(Print("Q --image '" + Write("checker.png", std::string(encoded.begin(), encoded.end())) + "'", &out), 0)
       << out;
-  std::string error;
-  const auto rendered =
-      tovtest::RenderJobBytes(tovtest::PortJob(root_.path(), "LPT1_"), 100, root_.path() + "/checker", &error);
-  ASSERT_TRUE(rendered) << error;
-  EXPECT_FALSE(rendered->error) << rendered->messages;
-  ASSERT_EQ(rendered->pages.size(), 1u);
-  const tovtest::RenderedPage& page = rendered->pages[0];
+  tovtest::RenderedPage page;
+  ASSERT_NO_FATAL_FAILURE(RenderTheOneSide(100, root_.path() + "/checker", &page));
   const tovtest::Box ink = tovtest::InkBox(page.png, page.Whole());
   ASSERT_FALSE(ink.Empty());
   // Across the printable width, its proportions kept.
