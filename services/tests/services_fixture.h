@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bidi/udm_client.h"
 #include "foundation/component_library.h"
 #include "null_core_helper.h"
 #include "platform/text.h"
@@ -79,8 +80,8 @@ class ServicesTest : public tovtest::UiQueueTest {
     // A new queue on a network port first looks for its device, which no
     // test here answers that way: its wait is kept short.
     HKEY udm = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\UDM", 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &udm, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUdmLibrarySettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &udm,
+                              nullptr),
               ERROR_SUCCESS);
     const DWORD wait = 300;
     RegSetValueExW(udm, u"MaxTimeoutMs", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wait), sizeof wait);

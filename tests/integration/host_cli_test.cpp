@@ -22,9 +22,8 @@ namespace host_cli_test {
 
 namespace {
 
-// Where the device libraries keep their settings; "MaxTimeoutMs" bounds
-// every wait for a device.
-const std::string kProtocols = "HKLM\\Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\";
+// The device library's settings; "MaxTimeoutMs" bounds every wait for a device.
+const std::string kUdmSettings = "HKLM\\Software\\Morvane-Tessaly\\Brenholt Shared IO\\Protocols\\UDM";
 
 // A loopback TCP port nobody listens on: bound once, then closed.
 int ClosedLoopbackPort() {
@@ -133,8 +132,7 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
       // A job that never reaches its port failed.
       {"port add IP_closed --host 127.0.0.1 --port " + std::to_string(closed), 0, ""},
       // The new queue's first look for its device finds none: no long wait.
-      {"reg set '" + kProtocols + "UDM' MaxTimeoutMs REG_DWORD 300", 0, ""},
-      {"reg set '" + kProtocols + "tovsib14.exe' MaxTimeoutMs REG_DWORD 300", 0, ""},
+      {"reg set '" + kUdmSettings + "' MaxTimeoutMs REG_DWORD 300", 0, ""},
       {"printer add Dead --port IP_closed", 0, ""},
       {"print Dead --test-page", 1, "print: job 1 did not reach the port of Dead\n"},
       {"print Office --test-page", 0, ""},
@@ -215,8 +213,7 @@ TEST(HostCommandLine, AWrongJobOrSpoolerArgumentIsNamedWithWhatIsWrong) {
       {"printer add Office --port FILE:", 0, ""},
       {"port add IP_closed --host 127.0.0.1 --port " + std::to_string(closed), 0, ""},
       // The new queue's first look for its device finds none: no long wait.
-      {"reg set '" + kProtocols + "UDM' MaxTimeoutMs REG_DWORD 300", 0, ""},
-      {"reg set '" + kProtocols + "tovsib14.exe' MaxTimeoutMs REG_DWORD 300", 0, ""},
+      {"reg set '" + kUdmSettings + "' MaxTimeoutMs REG_DWORD 300", 0, ""},
       {"printer add Dead --port IP_closed", 0, ""},
       // Options the despooler does not know.
       {"spooler run --bogus", 2, "spooler run: unknown option '--bogus'\n"},

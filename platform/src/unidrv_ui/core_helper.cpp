@@ -7,7 +7,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/unidrv_devmode.h"
@@ -105,16 +104,11 @@ class GpdCoreHelper final : public IPrintCoreHelper {
     const bool had = held != all.end();
     const std::string before = had ? held->second : std::string();
     const auto ruled = trial.ruledOut.find(f->keyword);
-    auto byOthers = [&](const std::string& option) {
-      if (ruled == trial.ruledOut.end()) return false;
-      for (const auto& [by, out] : ruled->second)
-        if (*out == option && *by != f->keyword) return true;
-      return false;
-    };
     constrained_.clear();
     for (const platform::GpdOption& o : f->options) {
       all[f->keyword] = o.keyword;
-      if (byOthers(o.keyword) || ConflictsIn(all, f->keyword, nullptr, false))
+      if ((ruled != trial.ruledOut.end() && ruled->second.count(o.keyword)) ||
+          ConflictsIn(all, f->keyword, nullptr, false))
         constrained_.push_back(o.keyword.c_str());
     }
     if (had)
@@ -210,13 +204,13 @@ class GpdCoreHelper final : public IPrintCoreHelper {
   }
   // What the constraints of every feature are read against, for the
   // selections of one DEVMODE: those selections with the printer's installed
-  // options over them, and the options each feature's chosen option rules
-  // out, by the feature they are of (with the feature whose option rules).
-  // A sheet asks for the constrained options of every item after every
-  // change, all for the same DEVMODE: worked out once for it.
+  // options over them, and, by feature, the options of it that the other
+  // features' chosen options rule out. A sheet asks for the constrained
+  // options of every item after every change, all for the same DEVMODE:
+  // worked out once for it.
   struct Trial {
     platform::GpdSelections all;
-    std::map<std::string, std::vector<std::pair<const std::string*, const std::string*>>> ruledOut;
+    std::map<std::string, std::set<std::string>> ruledOut;
   };
   Trial& TrialFor(const DEVMODEW* devmode, DWORD size) {
     const platform::GpdSelections& current = CurrentOf(devmode, size);
@@ -229,7 +223,7 @@ class GpdCoreHelper final : public IPrintCoreHelper {
       const platform::GpdOption* oo = it == trial_.all.end() ? nullptr : other.FindOption(it->second);
       if (!oo) continue;
       for (const platform::GpdSelection& c : oo->constraints)
-        trial_.ruledOut[c.feature].emplace_back(&other.keyword, &c.option);
+        if (c.feature != other.keyword) trial_.ruledOut[c.feature].insert(c.option);
     }
     trialOf_ = &current;
     trialGeneration_ = generation_;
