@@ -180,7 +180,10 @@ void CJXTreeView::HideAccessoryItems() {
 
 void CJXTreeView::EnablePrintContractSpecificFeatures() {
   if (!coreHelper_) return;
-  RecordAccessoryOptions();
+  // The device callback tells a user's change of a contract unit from the
+  // options the sheet opened with: those are the ones it compares against.
+  CacheAccessoryOutputBins();
+  CacheAccessoryUnitOptions();
   const int32_t cls = GetProductClass();
   HANDLE printer = Printer();
   const int32_t level = GetPrintContractLevel(printer);

@@ -151,6 +151,26 @@ TEST_F(CoreSheetTest, AnInstalledLegacyAccessoryHidesTheContractItems) {
   });
 }
 
+// The contract units the sheet opened with are what the device callback
+// compares a user's change against: the first unit installed on an empty
+// device counts as a change of the device's units (the callback then runs
+// its update-now pass), an accessory bin set back to none as well.
+TEST_F(CoreSheetTest, TheContractStepRecordsTheUnitsTheSheetOpenedWith) {
+  OnSheet([&] {
+    EXPECT_FALSE(engine_->IsAccessoryUnitChange(u"StaplingUnit_PC")) << "nothing recorded yet";
+    engine_->EnablePrintContractSpecificFeatures();
+    sheet_->Select("StaplingUnit_PC", "INSTALLED");
+    EXPECT_TRUE(engine_->IsAccessoryUnitChange(u"StaplingUnit_PC"));
+    sheet_->Select("StaplingUnit_PC", "NOTINSTALLED");
+    EXPECT_FALSE(engine_->IsAccessoryUnitChange(u"StaplingUnit_PC")) << "back to what the sheet opened with";
+
+    sheet_->Select("AccessoryOutputBins", "Mailbox");
+    engine_->EnablePrintContractSpecificFeatures();
+    sheet_->Select("AccessoryOutputBins", "None");
+    EXPECT_TRUE(engine_->IsAccessoryOutputBinsChange());
+  });
+}
+
 TEST_F(CoreSheetTest, DeviceModelCodeKeepsLettersDigitsAndWordStarts) {
   OnSheet([&] {
     struct {

@@ -425,8 +425,6 @@ class CJXTreeView : public CJXUtility {
   virtual bool HasVerodStaplingAccessory();
   // The economode print-quality group is selected.
   virtual bool IsEconomodePQGroupSelected();
-  // Records the accessory and unit options before the print-contract step.
-  virtual void RecordAccessoryOptions() {}
   // The device's own "Color Options" list of a print-contract device.
   virtual bool BuildDeviceColorOptions(FeatureInfo*** list, int32_t* count);
   // The output-bin codes a print-contract accessory option stands for.
