@@ -543,7 +543,14 @@ BOOL CJXPrintUI::DocumentTreeSetUp(POEMCUIPPARAM param) {
   DocStepsFinalSync();
   DocStepsPolicyUpdate();
   // An administrator's managed policies show in the sheet from the start.
-  if (block) treeView_.ApplyManagedPolicies();
+  // The settings also keep the policy version they were made under: the
+  // ResetDC hook applies the policies again only when that version is not
+  // the store's.
+  if (block) {
+    treeView_.ApplyManagedPolicies();
+    treeView_.ApplyDisableColorPolicy();
+    treeView_.StoreManagedPolicyVersion();
+  }
   if (!velmar) preSets_.Initialize(GetXmlParser(), &dmcConfig_, &treeView_.workingSettings(), &treeView_);
   // The tree's default options come from the factory quick set when the
   // quick-set engine has one.

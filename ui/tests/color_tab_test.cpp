@@ -15,6 +15,7 @@
 #include "platform/user_test.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
+#include "settings/preconfig/print_policy.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/jobstorage/ink_settings_dialog.h"
@@ -157,6 +158,52 @@ TEST_F(ColorPageQueue, GrayscaleTurnsSepiaOffClearsTheAdvancedValuesAndReachesTh
   EXPECT_EQ(colorOptions, u"Gray");
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmColor, DMCOLOR_MONOCHROME);
+}
+
+// An administrator's policy that takes colour away holds on an ordinary
+// queue too: the Color page opens on grayscale and the settings the sheet
+// hands back print grey. The settings also keep the policy version they
+// were made under, so printing with them applies the policies no second
+// time.
+TEST_F(ColorPageQueue, TheManagedColourPolicyAndItsVersionReachTheSettings) {
+  const char16_t guid[] = u"{0A1B2C3D-0000-4000-8000-00000000C0C0}";
+  SetRestrictedUserGuid(guid);
+  {
+    PrintPolicyHelper policies(printer_);
+    ASSERT_TRUE(policies.SetPolicyDwordById(QuesDisableColor, 1));
+  }
+  const DWORD version = 7;
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(ManagedPolicyName(ManagedPolicyVersion)), REG_DWORD,
+                            reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&version)), sizeof version),
+            DWORD(ERROR_SUCCESS));
+  bool boxChecked = false;
+  std::vector<BYTE> devmode;
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  boxChecked = SendMessageW(GetDlgItem(page, kGrayscale), BM_GETCHECK, 0, 0) == BST_CHECKED;
+                },
+                true, &devmode),
+            IDOK);
+  EXPECT_TRUE(boxChecked);
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  EXPECT_EQ(dm->dmColor, DMCOLOR_MONOCHROME);
+  ASSERT_GT(size_t(dm->dmSize) + dm->dmDriverExtra, kJXStoredSize);
+  {
+    DevModeZLIB zlib;
+    int ok = 0;
+    DWORD size = 0;
+    BYTE* block = zlib.UnpackPrivateDevMode(devmode.data() + dm->dmSize + dm->dmDriverExtra - kJXStoredSize, &ok,
+                                            &size);
+    ASSERT_TRUE(ok && block);
+    const JXConstBlock b(block, kJXExpandedSize);
+    EXPECT_EQ(b.U32(JXOffset::PrintInGrayscale), 1u);
+    EXPECT_EQ(b.U32(JXOffset::PolicyVersion), version);
+  }
+  DEVMODEW* adjusted = reinterpret_cast<DEVMODEW*>(0x1);
+  EXPECT_EQ(DocumentEvent(printer_, nullptr, DOCUMENTEVENT_RESETDCPRE, sizeof dm, &dm, sizeof adjusted, &adjusted),
+            DOCUMENTEVENT_SUCCESS);
+  EXPECT_EQ(adjusted, nullptr) << "the settings were made under the store's policy version";
 }
 
 TEST_F(ColorPageQueue, ColorMatchingEntriesReplaceTheHiddenThemeAndComeBackOnReopening) {
