@@ -56,6 +56,15 @@ TEST_F(PageAttributes, OrientationAndBindingFollowTheFinishingRules) {
        {{"Orientation", "LANDSCAPE_CC270"}, {"Stapling", "1StapleLeft_PC"}}, {3, -1, 0}},
       {"landscape, two-up, stapled, rotated", DMORIENT_LANDSCAPE, DMDUP_SIMPLEX, 2, 1, 0,
        {{"Orientation", "LANDSCAPE_CC270"}, {"Stapling", "1StapleLeft_PC"}}, {1, -1, 0}},
+      // Landscape sheets of two or six pages hold their pages turned towards
+      // the sheet's left: turned round, finished or not, they read upright.
+      {"landscape, two-up, no finishing", DMORIENT_LANDSCAPE, DMDUP_SIMPLEX, 2, 0, 0,
+       {{"Orientation", "LANDSCAPE_CC270"}}, {3, -1, 0}},
+      {"landscape, six-up, no finishing", DMORIENT_LANDSCAPE, DMDUP_SIMPLEX, 4, 0, 0,
+       {{"Orientation", "LANDSCAPE_CC270"}}, {3, -1, 0}},
+      {"landscape, four-up, no finishing", DMORIENT_LANDSCAPE, DMDUP_SIMPLEX, 3, 0, 0,
+       {{"Orientation", "LANDSCAPE_CC270"}}, {1, -1, 0}},
+      {"portrait, two-up, no finishing", DMORIENT_PORTRAIT, DMDUP_SIMPLEX, 2, 0, 0, {}, {0, -1, 0}},
       // A RAW two-up long-edge job of portrait pages binds vertically.
       {"portrait, two-up, long edge", DMORIENT_PORTRAIT, DMDUP_VERTICAL, 2, 0, 0, {{"Duplex", "VERTICAL"}},
        {0, 1, -1}},

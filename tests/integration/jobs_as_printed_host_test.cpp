@@ -86,6 +86,9 @@ struct JobCase {
   // The sheet's settings printed at the device's 300 dots per inch (the
   // public DEVMODE's print quality) to keep a job of many sheets short.
   bool draft = false;
+  // The pages are landscape ones: they stand upright in the cells of two and
+  // six a side and turned in the others.
+  bool landscape = false;
 };
 
 // The DEVMODE file at `path` asking for 300 x 300 dots per inch.
@@ -261,12 +264,14 @@ TEST_P(JobsAsPrinted, PrintsAsAPersonExpects) {
       }
       case Look::Cells: {
         // The cells: a grid of upright pages (4, 9, 16) or of turned ones
-        // (2 and 6, whose pages stand across a portrait sheet).
-        const bool turned = c.grid == 2 || c.grid == 6;
+        // (2 and 6, whose portrait pages stand across a portrait sheet);
+        // landscape pages the other way round.
+        const bool turned = (c.grid == 2 || c.grid == 6) != c.landscape;
         const int rows = c.grid == 2 ? 2 : c.grid == 6 ? 3 : int(std::lround(std::sqrt(c.grid)));
         const int cols = c.grid / rows;
-        const double scale = turned ? (c.grid == 2 ? 1 / std::sqrt(2.0) : 1 / 3.0 * std::sqrt(2.0))
-                                    : 1.0 / rows;
+        // A page two a side is a half-size sheet, six a side a quarter-size one
+        // (its long side across the sheet's half).
+        const double scale = c.grid == 2 ? 1 / std::sqrt(2.0) : c.grid == 6 ? 1 / (2 * std::sqrt(2.0)) : 1.0 / rows;
         std::vector<int> seen;
         for (int r = 0; r < rows; ++r)
           for (int k = 0; k < cols; ++k) {
@@ -288,7 +293,11 @@ TEST_P(JobsAsPrinted, PrintsAsAPersonExpects) {
                                   cellInk.top + int((kBarsFrom - kFrame - 0.03) * scale * side.dpi),
                                   cellInk.top + int((kBarsFrom - kFrame + 20 * kBarPitch) * scale * side.dpi)));
           }
-        if (!c.numbers.empty()) {
+        // The numbers of one side, or of each side in turn.
+        if (c.numbers.size() == size_t(c.grid) * c.sides) {
+          const auto from = c.numbers.begin() + std::ptrdiff_t(i * c.grid);
+          EXPECT_EQ(seen, std::vector<int>(from, from + c.grid)) << "the cells' pages in reading order";
+        } else if (!c.numbers.empty()) {
           EXPECT_EQ(seen, c.numbers) << "the cells' pages in reading order";
         }
         break;
@@ -377,9 +386,32 @@ INSTANTIATE_TEST_SUITE_P(
         // Landscape pages stand one above the other in a landscape frame:
         // the sheet still turns on its short edge, the frame's side, so
         // page 2 backs page 1 and not page 3.
+        // Its pages read upright, the first at the foot of the outer side,
+        // the second backing it.
         JobCase{.name = "BookletOfLandscapePages", .model = kOffice,
                 .sheet = "page \"Finishing\"; click 264; select 389 \"Left binding\"; click 538",
-                .print = "--test-page --pages 4", .sides = 2, .look = Look::Any, .orientation = 1, .duplexMode = 1},
+                .print = "--test-page --pages 4", .sides = 2, .look = Look::Cells, .orientation = 3, .duplexMode = 1,
+                .grid = 2, .numbers = {4, 1, 2, 3}, .dpi = 60, .landscape = true},
+        // Landscape pages two and six a side stand upright, one below the
+        // other, in reading order; four a side turn as a landscape page does.
+        JobCase{.name = "LandscapeTwoUpDirect", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --orientation landscape --pages 2 --nup 2", .sides = 1, .look = Look::Cells,
+                .grid = 2, .numbers = {1, 2}, .dpi = 60, .landscape = true},
+        JobCase{.name = "LandscapeTwoUpEmf", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --emf --orientation landscape --pages 2 --nup 2", .sides = 1,
+                .look = Look::Cells, .grid = 2, .numbers = {1, 2}, .dpi = 60, .landscape = true},
+        JobCase{.name = "LandscapeSixUpEmf", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --emf --orientation landscape --pages 6 --nup 6", .sides = 1,
+                .look = Look::Cells, .grid = 6, .numbers = {1, 2, 3, 4, 5, 6}, .dpi = 150, .landscape = true},
+        JobCase{.name = "LandscapeFourUpEmf", .model = kOffice, .sheet = nullptr,
+                .print = "--test-page --emf --orientation landscape --pages 4 --nup 4", .sides = 1,
+                .look = Look::Cells, .grid = 4, .dpi = 60, .landscape = true},
+        JobCase{.name = "LandscapeTwoUpOnTheSmallOffice", .model = kSmallOffice, .sheet = nullptr,
+                .print = "--test-page --orientation landscape --pages 2 --nup 2", .sides = 1, .look = Look::Cells,
+                .grid = 2, .numbers = {1, 2}, .dpi = 60, .landscape = true},
+        JobCase{.name = "LandscapeTwoUpTwoSided", .model = kOffice, .sheet = kBothSides,
+                .print = "--test-page --emf --orientation landscape --pages 4 --nup 2", .sides = 2,
+                .look = Look::Cells, .grid = 2, .numbers = {1, 2, 3, 4}, .dpi = 60, .landscape = true},
         // Posters of 2 x 2 to 5 x 5 tiles, each tile a whole sheet (at
         // 300 dots per inch to keep the suite short).
         JobCase{.name = "Poster2x2", .model = kOffice, .sheet = "page \"Finishing\"; select 390 \"Poster 2 x 2\"",

@@ -409,11 +409,13 @@ void WritePageOrientation(PDEVOBJ pdevobj) {
     std::string firstHalf;
     if (ReadDriverOption(pdevobj, "JXManualDuplexFirstHalfRotate", &firstHalf) && OptionIs(firstHalf, "FALSE")) t = !t;
   } else {
+    // The cells of a landscape sheet of two or six pages hold their pages
+    // turned with the page's top towards the sheet's left, which the device's
+    // landscape turn carries to the paper's bottom edge: the sheet is turned
+    // round so that the pages read upright, finished or not.
+    t = landscape && nup26;
     std::string stapling;
     const bool haveStapling = ReadDriverOption(pdevobj, "Stapling", &stapling);
-    if (haveStapling && !OptionIn(stapling, {"NONE", "StitchingReverseFold", "FoldAndStitch_PC"}) && landscape &&
-        nup26)
-      t = true;
     if (haveStapling && OptionIs(stapling, "StitchingReverse") && n == 2 && booklet == 1) {
       // The first page of the job decides for all of its sheets.
       if (pdev->staplingLatch == 0) pdev->staplingLatch = t ? 1 : 2;
@@ -430,9 +432,6 @@ void WritePageOrientation(PDEVOBJ pdevobj) {
            (haveStaple && OptionIn(staple, {"1StapleLeftLEPort_SH", "2StaplesLeftLEPort_SH"}))))
         t = true;
     } else {
-      std::string punching;
-      if (ReadDriverOption(pdevobj, "Punching", &punching) && !OptionIs(punching, "NONE") && landscape && nup26)
-        t = true;
       if (pdev->mixedOrientation && n == 1) {
         const bool duplex = dm->dmDuplex == DMDUP_VERTICAL || dm->dmDuplex == DMDUP_HORIZONTAL;
         const int compare = CompareWithRememberedPaper(dm, pdev);
