@@ -694,6 +694,8 @@ BOOL CJXPrintUI::DeviceTreeSetUp(POEMCUIPPARAM param) {
   if (IsAutoConfiguringPort(portKind) && (justInstalled || quesUpdateNow_)) DetectEarlyWarmUpSupport(helper, bidi);
   std::u16string unused;
   if (treeView_.knownPdlType() != int32_t(PDL_PS)) treeView_.FilterTrayPaperSizes();
+  // The form-to-tray items offer only the forms the device can take.
+  treeView_.FilterDeviceTrayForms();
   if (treeView_.knownPdlType() != int32_t(PDL_PS) && Option(helper, u"JXHideManualFeed", &unused)) {
     DWORD trays = 0;
     ReadDword(printer, u"JXTrayCount", &trays);

@@ -21,6 +21,7 @@
 namespace {
 
 using std::u16string;
+using std::u16string_view;
 
 bool Same(const char16_t* a, const char16_t* b) { return a && b && platform::EqualsNoCase(a, b); }
 bool Same(const u16string& a, const char16_t* b) { return Same(a.c_str(), b); }
@@ -254,32 +255,36 @@ void CJXTreeView::ApplyTrayFormTable() {
 void CJXTreeView::FilterDeviceTrayForms() {
   OEMCUIPPARAM* param = commonUIParam_;
   HANDLE printer = Printer();
-  if (!param || !coreHelper_) return;
+  if (!param || !param->pDrvOptItems || !coreHelper_) return;
   const bool quessa = IsQuessaPrinter(printer);
   int32_t maxWidth = 0, maxLength = 0;
   GetCustomPaperRange(&maxWidth, &maxLength);
+  // The queue's papers and bins as a parallel port reports them, and the
+  // spooler's forms: without any of them the trays keep what the
+  // description gave them.
+  const int paperCount = DeviceCapabilitiesW(param->pPrinterName, u"LPT1:", DC_PAPERSIZE, nullptr, nullptr);
+  const int binCount = DeviceCapabilitiesW(param->pPrinterName, u"LPT1:", DC_BINNAMES, nullptr, nullptr);
+  if (paperCount <= 0 || binCount <= 0) return;
   DWORD formCount = 0;
   FORM_INFO_1W* forms = EnumFormsAlloc(printer, &formCount);
   if (!forms) return;
-  DWORD trays = 0;
-  ReadDword(printer, u"JXTrayCount", &trays);
   std::vector<u16string> bins;
   {
-    const int count = DeviceCapabilitiesW(param->pPrinterName, u"LPT1:", DC_BINNAMES, nullptr, nullptr);
-    if (count > 0) {
-      std::vector<char16_t> names(size_t(count) * 24 + 1);
-      DeviceCapabilitiesW(param->pPrinterName, u"LPT1:", DC_BINNAMES, names.data(), nullptr);
-      for (int b = 0; b < count; ++b) {
-        const char16_t* name = names.data() + b * 24;
-        size_t len = 0;
-        while (len < 24 && name[len]) ++len;
-        bins.emplace_back(name, len);
-      }
+    std::vector<char16_t> names(size_t(binCount) * 24 + 1);
+    DeviceCapabilitiesW(param->pPrinterName, u"LPT1:", DC_BINNAMES, names.data(), nullptr);
+    for (int b = 0; b < binCount; ++b) {
+      const char16_t* name = names.data() + b * 24;
+      size_t len = 0;
+      while (len < 24 && name[len]) ++len;
+      bins.emplace_back(name, len);
     }
   }
+  DWORD trays = 0;
+  ReadDword(printer, u"JXTrayCount", &trays);
+  const bool userForms = GetPaperUtility(printer) != nullptr;
   for (DWORD i = 1; i <= trays && i < param->cDrvOptItems; ++i) {
     OPTITEM* item = &param->pDrvOptItems[i];
-    if (!item->pName) break;
+    if (!item->pName || reinterpret_cast<uintptr_t>(item->pName) < 0x10000) break;
     const u16string name = item->pName;
     if (!quessa) {
       bool isBin = false;
@@ -293,11 +298,14 @@ void CJXTreeView::FilterDeviceTrayForms() {
     for (WORD k = 0; k < item->pOptType->Count; ++k) {
       OPTPARAM& option = item->pOptType->pOptParam[k];
       const auto* text = static_cast<const char16_t*>(option.pData);
-      if (!text || (option.Flags & (OPTPF_HIDE | OPTPF_OVERLAY_STOP_ICON))) continue;
+      if (!text || reinterpret_cast<uintptr_t>(text) < 0x10000 ||
+          (option.Flags & (OPTPF_HIDE | OPTPF_OVERLAY_STOP_ICON)))
+        continue;
       bool hide = false;
       for (DWORD f = 0; f < formCount && !hide; ++f)
         if (forms[f].pName && Same(forms[f].pName, text) && maxWidth > 0 && maxLength > 0)
           hide = forms[f].Size.cx > maxWidth || forms[f].Size.cy > maxLength;
+      if (userForms && u16string_view(text).find(u"JX_USERCUSTOMFORM") != u16string_view::npos) hide = true;
       if (hide) {
         option.Flags |= OPTPF_HIDE;
         coreHelper_->ApplyOptItemSelection(item, item->Sel, 2);

@@ -409,6 +409,47 @@ TEST_F(TreesQueue, PaperAndMediaTheDeviceDoesNotListAreHidden) {
   EXPECT_FALSE(paperHidden[u"A4"]);
 }
 
+// A device whose largest paper is a little over Letter: its form-to-tray
+// items do not offer Legal, in every tray, though the device does not scale
+// from large paper.
+class RangeQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    gpd_ = "trees_range.gpd";
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_F(RangeQueue, TheTraysOfferOnlyTheFormsTheDeviceTakes) {
+  SetDword(u"JXTrayCount", 2);
+  std::map<std::u16string, std::map<std::u16string, bool>> trays;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    if (platform::UserChooseSheetPage(sheet, u"Device Settings")) {
+      HWND page = platform::SheetPageByTitle(sheet, u"Device Settings");
+      for (POPTITEM item : platform::TreePageItems(page)) {
+        if (reinterpret_cast<uintptr_t>(item->pName) < 0x10000 || !item->pOptType) continue;
+        const std::u16string tray = item->pName;
+        if (tray != u"Tray 1" && tray != u"Tray 2") continue;
+        for (int i = 0; i < item->pOptType->Count; ++i) {
+          const auto* name = static_cast<const char16_t*>(item->pOptType->pOptParam[i].pData);
+          if (reinterpret_cast<uintptr_t>(name) >= 0x10000)
+            trays[tray][name] = (item->pOptType->pOptParam[i].Flags & OPTPF_HIDE) != 0;
+        }
+      }
+    }
+    platform::UserPressSheetButton(sheet, IDCANCEL);
+  });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  ASSERT_EQ(trays.size(), 2u);
+  for (auto& [tray, forms] : trays) {
+    SCOPED_TRACE(platform::ToUtf8(tray));
+    ASSERT_TRUE(forms.count(u"Legal") && forms.count(u"Letter") && forms.count(u"A4"));
+    EXPECT_TRUE(forms[u"Legal"]);
+    EXPECT_FALSE(forms[u"Letter"]);
+    EXPECT_FALSE(forms[u"A4"]);
+  }
+}
+
 class LptQueue : public TreesQueue {
  protected:
   void SetUp() override {
