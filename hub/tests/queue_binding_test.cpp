@@ -102,6 +102,17 @@ std::u16string QueuePort(HANDLE printer) {
   return reinterpret_cast<PRINTER_INFO_5W*>(buffer.data())->pPortName;
 }
 
+bool SetPortOf(HANDLE printer, const std::u16string& port) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (!needed || !GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return false;
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  std::u16string name = port;
+  info->pPortName = name.data();
+  return SetPrinterW(printer, 2, buffer.data(), 0);
+}
+
 // The bytes of a REG_MULTI_SZ of one string, as the Windows layout has it.
 std::vector<BYTE> MultiSz(const std::u16string& text) {
   std::vector<BYTE> out;
@@ -307,18 +318,28 @@ TEST(DISABLED_MonitorPipeChild, WritesOneValue) {
   const char* queue = std::getenv("TOV_TEST_PIPE_QUEUE");
   const char* name = std::getenv("TOV_TEST_PIPE_VALUE");
   const char* out = std::getenv("TOV_TEST_PIPE_OUT");
-  ASSERT_TRUE(queue && name && out);
-  const DWORD zero = 0;
+  const char* number = std::getenv("TOV_TEST_PIPE_DWORD");
+  ASSERT_TRUE(queue && name && out && number);
+  if (std::string(name) == "port") {
+    // The queue's port, as a choice switches a queue in dynamic mode.
+    MonitorPipeClient monitor;
+    const bool switched = monitor.SendCommand(monitor_message::kCommandSwitchPort, platform::FromUtf8(queue).c_str(),
+                                              platform::FromUtf8(number).c_str());
+    std::ofstream(out) << (switched ? "written" : "refused");
+    return;
+  }
+  const DWORD value = DWORD(std::strtoul(number, nullptr, 10));
   QPrint::PrinterDataValues values;
-  ASSERT_TRUE(values.SetValue((u"PrinterDriverData\\" + platform::FromUtf8(name)).c_str(), REG_DWORD, 4, &zero));
+  ASSERT_TRUE(values.SetValue((u"PrinterDriverData\\" + platform::FromUtf8(name)).c_str(), REG_DWORD, 4, &value));
   const bool written = WritePrinterDataThroughMonitor(platform::FromUtf8(queue).c_str(), values);
   std::ofstream(out) << (written ? "written" : "refused");
 }
 
 // Another user of the machine, who may only print, asks the package
-// monitor's pipe to write a queue's values: a static queue's binding is an
-// administrator's, a queue in dynamic mode takes what each person's choice
-// brings, and a queue of another driver is never the monitor's to write.
+// monitor's pipe to write a queue's values or to switch its port: a static
+// queue's binding is an administrator's, a queue in dynamic mode takes what
+// each person's choice brings but stays dynamic and keeps its device's
+// verdict, and a queue of another driver is never the monitor's to write.
 TEST_F(BindingTest, ThroughTheMonitorsPipeAnotherUserChangesNoStaticQueuesBinding) {
   auto put = [](HANDLE printer, const char16_t* name, DWORD value) {
     ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4),
@@ -340,12 +361,18 @@ TEST_F(BindingTest, ThroughTheMonitorsPipeAnotherUserChangesNoStaticQueuesBindin
     bool restricted;
     const char* queue;
     const char* value;
+    const char* number;  // the DWORD written, or the port switched to
     bool written;
   } cases[] = {
-      {"mallory", true, "Office", "QuesDeviceVerify", false},
-      {"mallory", true, "Office", "QuesDisableDuplex", true},  // a fact of the device, not its binding
-      {"mallory", true, "Dynamic", "QuesDeviceVerify", true},
-      {"admin", false, "Office", "QuesDeviceVerify", true},
+      {"mallory", true, "Office", "QuesDeviceVerify", "0", false},
+      {"mallory", true, "Office", "QuesDisableDuplex", "0", true},  // a fact of the device, not its binding
+      {"mallory", true, "Office", "port", "LPT1:", false},
+      {"mallory", true, "Dynamic", "QuesDeviceVerify", "0", false},  // a refusal would lose the owner's jobs
+      {"mallory", true, "Dynamic", "StaticMode", "1", false},        // it stays a queue of each person's choice
+      {"mallory", true, "Dynamic", "QuesDisableDuplex", "0", true},
+      {"mallory", true, "Dynamic", "port", "LPT1:", true},
+      {"admin", false, "Office", "QuesDeviceVerify", "0", true},
+      {"admin", false, "Office", "port", "LPT1:", true},
   };
   const std::string out = root_.path() + "/pipe-answer.txt";
   for (const Case& c : cases) {
@@ -358,15 +385,24 @@ TEST_F(BindingTest, ThroughTheMonitorsPipeAnotherUserChangesNoStaticQueuesBindin
     const std::string user = std::string(c.restricted ? "TOV_RESTRICTED=1 " : "TOV_RESTRICTED=0 ") +
                              "TOV_USER=" + c.who + " TOV_USER_SID=S-1-5-21-7-7-7-" +
                              (c.restricted ? "2002" : "500") + " ";
+    HANDLE printer = std::string(c.queue) == "Office" ? office.printer() : dynamic.printer();
+    const std::u16string portBefore = QueuePort(printer);
     ASSERT_EQ(tovtest::RunShell(user + "ASAN_OPTIONS=detect_leaks=0 TOV_TEST_PIPE_QUEUE=" + c.queue +
-                                " TOV_TEST_PIPE_VALUE=" + c.value + " TOV_TEST_PIPE_OUT='" + out +
+                                " TOV_TEST_PIPE_VALUE=" + c.value + " TOV_TEST_PIPE_DWORD=" + c.number +
+                                " TOV_TEST_PIPE_OUT='" + out +
                                 "' /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_also_run_disabled_tests "
                                 "--gtest_filter=DISABLED_MonitorPipeChild.WritesOneValue >/dev/null 2>&1"),
               0);
     EXPECT_EQ(tovtest::ReadFileBytes(out), c.written ? "written" : "refused");
-    HANDLE printer = std::string(c.queue) == "Office" ? office.printer() : dynamic.printer();
-    EXPECT_EQ(QueueDword(printer, platform::FromUtf8(c.value).c_str()), c.written ? 0u : 1u);
+    if (std::string(c.value) == "port") {
+      EXPECT_EQ(QueuePort(printer), c.written ? platform::FromUtf8(c.number) : portBefore);
+      EXPECT_TRUE(SetPortOf(printer, u"FILE:"));
+    } else if (std::string(c.value) == "StaticMode") {
+      EXPECT_EQ(QueueDword(printer, u"StaticMode"), c.written ? 1u : 0u);
+    } else {
+      EXPECT_EQ(QueueDword(printer, platform::FromUtf8(c.value).c_str()), c.written ? 0u : 1u);
+    }
   }
 }
 

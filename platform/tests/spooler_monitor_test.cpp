@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
+#include "platform/text.h"
 #include "test_queue.h"
 #include "win32/files.h"
 #include "win32/spooler.h"
@@ -510,5 +512,242 @@ TEST_F(PackageMonitor, MakesANewPortOfATcpMonitorForAUserWhoMayOnlyPrint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kind-5 message of one value of the queue's "PrinterDriverData" of any
+// type, laid out field by field.
+std::vector<BYTE> ValueMessage(uint32_t handle, const std::u16string& printer, const std::u16string& name, DWORD type,
+                               const std::vector<BYTE>& data) {
+  const std::u16string entry = u"PrinterDriverData\\" + name;
+  const size_t block = 48 + (printer.size() + 1) * 2;
+  const size_t entrySize = 20 + (entry.size() + 1) * 2 + data.size();
+  std::vector<BYTE> m(block + 16 + entrySize, 0);
+  Put(m, 0, platform::kMonitorMessageMarker);
+  Put(m, 4, (uint32_t)m.size());
+  Put(m, 8, 5);
+  Put(m, 12, 48);
+  Put(m, 24, handle);
+  Put(m, 28, (uint32_t)block);
+  Put(m, 32, (uint32_t)(m.size() - block));
+  PutText(m, 48, printer);
+  Put(m, block + 0, platform::kMonitorValuesMarker);
+  Put(m, block + 4, 16);
+  Put(m, block + 8, 1);
+  Put(m, block + 12, 16);
+  const size_t e = block + 16;
+  Put(m, e + 0, (uint32_t)entrySize);
+  Put(m, e + 4, 20);
+  Put(m, e + 8, type);
+  Put(m, e + 12, (uint32_t)data.size());
+  Put(m, e + 16, (uint32_t)(20 + (entry.size() + 1) * 2));
+  PutText(m, e + 20, entry);
+  std::copy(data.begin(), data.end(), m.begin() + e + 20 + (entry.size() + 1) * 2);
+  return m;
+}
+
+std::vector<BYTE> DwordBytes(DWORD v) { return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}; }
+std::vector<BYTE> TextBytes(const std::u16string& s) {
+  std::vector<BYTE> b((s.size() + 1) * 2, 0);
+  PutText(b, 0, s);
+  return b;
+}
+
+// A value of the queue's printer data as its bytes (empty when absent).
+std::vector<BYTE> QueueValue(const std::u16string& queue, const std::u16string& name) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &h, nullptr)) return {};
+  DWORD type = 0, needed = 0;
+  GetPrinterDataW(h, const_cast<LPWSTR>(name.c_str()), &type, nullptr, 0, &needed);
+  std::vector<BYTE> b(needed);
+  if (!needed || GetPrinterDataW(h, const_cast<LPWSTR>(name.c_str()), &type, b.data(), needed, &needed)) b.clear();
+  ClosePrinter(h);
+  return b;
+}
+
+// Where a job printed on the queue goes: the port whose output holds it.
+std::u16string WhereTheNextJobGoes(const std::u16string& queue) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &h, nullptr)) return u"(no queue)";
+  DOC_INFO_1W di{const_cast<LPWSTR>(u"Next"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  const DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
+  DWORD written = 0;
+  char bytes[] = "next job";
+  WritePrinter(h, bytes, sizeof bytes - 1, &written);
+  EndDocPrinter(h);
+  ClosePrinter(h);
+  for (const char16_t* port : {u"LPT1:", u"LPT2:"}) {
+    std::ifstream f(platform::CapturedPortOutput(port, job), std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (got == "next job") return port;
+  }
+  return u"(nowhere)";
+}
+
+}  // namespace
+
+// Every message of the pipe that changes a queue, and every value binding a
+// queue to its device, from each kind of caller, on a static and on a
+// dynamic queue: the queue "Desk" was made through the monitor for its
+// owner (who may only print) and bound by an administrator to LPT1:. An
+// administrator and the owner configure it; another user who may only
+// print, or a restricted user, changes nothing of a static queue's binding
+// and leaves a dynamic queue dynamic, without a stored refusal of its
+// device. The queue's state after each message and the port its next job
+// reaches say which.
+TEST_F(PackageMonitor, OnlyTheQueuesAdministratorOrOwnerBindsItThroughThePipe) {
+  const platform::UserIdentity admin = tovtest::kAdminUser;
+  const platform::UserIdentity owner{u"olive", u"TOVPC", u"S-1-5-21-1-2-3-1003", false};
+  const platform::UserIdentity other = tovtest::kGuestUser;
+  const platform::UserIdentity restricted{u"rita", u"TOVPC", u"S-1-5-21-1-2-3-1004", false};
+  struct Caller {
+    const char* who;
+    const platform::UserIdentity* user;
+    bool configures;
+  } callers[] = {{"administrator", &admin, true},
+                 {"the queue's owner", &owner, true},
+                 {"another user who may only print", &other, false},
+                 {"a restricted user", &restricted, false}};
+  // What each binding value is set to by the message: the other state of
+  // the queue's own.
+  struct Binding {
+    std::u16string name;
+    DWORD type;
+    std::vector<BYTE> before, message;
+  };
+  auto bindings = [&](bool isStatic) {
+    std::vector<Binding> out;
+    for (const std::u16string& name : platform::MonitorBindingValues()) {
+      if (name == u"StaticMode")
+        out.push_back({name, REG_DWORD, DwordBytes(isStatic), DwordBytes(!isStatic)});
+      else if (name == u"QuesDeviceVerify")
+        out.push_back({name, REG_DWORD, DwordBytes(1), DwordBytes(0)});
+      else if (name == u"DeviceConfigAddress" || name == u"BIDIDeviceAddress" || name == u"BIDICurrentPort")
+        out.push_back({name, REG_SZ, TextBytes(u"10.1.1.1"), TextBytes(u"10.66.66.66")});
+      else
+        out.push_back({name, REG_DWORD, DwordBytes(1), DwordBytes(7)});
+    }
+    EXPECT_GE(out.size(), 9u);
+    return out;
+  };
+  ASSERT_EQ(platform::AddQueue(u"Source", u"TOV Test Driver", u"LPT1:"), DWORD(ERROR_SUCCESS));
+  int cases = 0;
+  for (const bool isStatic : {true, false}) {
+    for (const Caller& caller : callers) {
+      for (const auto& kind : platform::MonitorMessageKinds()) {
+        if (kind.change == platform::MonitorQueueChange::None) continue;
+        std::vector<Binding> values;
+        if (kind.change == platform::MonitorQueueChange::Values) {
+          values = bindings(isStatic);
+          // A fact the hub learnt of the device binds nothing.
+          values.push_back({u"QuesDisableDuplex", REG_DWORD, DwordBytes(0), DwordBytes(1)});
+          // The verdict "passed" is what a person's own choice stores.
+          if (!isStatic) values.push_back({u"QuesDeviceVerify", REG_DWORD, DwordBytes(0), DwordBytes(1)});
+        } else {
+          values.push_back({});
+        }
+        for (const Binding& value : values) {
+          ++cases;
+          const std::string what = std::string(isStatic ? "static" : "dynamic") + " queue, " + caller.who + ", " +
+                                   platform::ToUtf8(kind.name) + " " + platform::ToUtf8(value.name);
+          SCOPED_TRACE(what);
+          // The queue as its owner had it made and an administrator bound it.
+          platform::SetCurrentUser(owner);
+          auto ownerOpen = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+          ASSERT_EQ(Get(platform::AnswerMonitorMessage(PermanentMessage(Get(ownerOpen, 24), u"Source", u"Desk"), me_,
+                                                       uid_),
+                        20),
+                    0u);
+          platform::SetCurrentUser(admin);
+          auto adminOpen = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+          const uint32_t adminHandle = Get(adminOpen, 24);
+          ASSERT_EQ(Get(platform::AnswerMonitorMessage(SwitchMessage(adminHandle, u"Desk", u"LPT1:"), me_, uid_), 20),
+                    0u);
+          for (const Binding& b : bindings(isStatic))
+            ASSERT_EQ(Get(platform::AnswerMonitorMessage(ValueMessage(adminHandle, u"Desk", b.name, b.type, b.before),
+                                                         me_, uid_),
+                          20),
+                      0u);
+          if (!value.name.empty()) {
+            ASSERT_EQ(Get(platform::AnswerMonitorMessage(
+                              ValueMessage(adminHandle, u"Desk", value.name, value.type, value.before), me_, uid_),
+                          20),
+                      0u);
+          }
+
+          platform::SetCurrentUser(*caller.user);
+          auto open = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+          const uint32_t handle = Get(open, 24);
+          bool allowed = caller.configures;
+          uint32_t status = 0;
+          switch (kind.change) {
+            case platform::MonitorQueueChange::Port:
+              allowed = allowed || !isStatic;
+              status = Get(platform::AnswerMonitorMessage(SwitchMessage(handle, u"Desk", u"LPT2:"), me_, uid_), 20);
+              break;
+            case platform::MonitorQueueChange::Values: {
+              const bool binds = value.name != u"QuesDisableDuplex";
+              const bool keepsItDynamic =
+                  !isStatic && value.name != u"StaticMode" &&
+                  !(value.name == u"QuesDeviceVerify" && value.message == DwordBytes(0));
+              allowed = allowed || !binds || keepsItDynamic;
+              status = Get(platform::AnswerMonitorMessage(
+                               ValueMessage(handle, u"Desk", value.name, value.type, value.message), me_, uid_),
+                           20);
+              break;
+            }
+            case platform::MonitorQueueChange::NewQueue:
+              // Anyone who may print has a queue of his own made; it is his,
+              // and the source stays as it was.
+              allowed = true;
+              status =
+                  Get(platform::AnswerMonitorMessage(PermanentMessage(handle, u"Desk", u"Desk copy"), me_, uid_), 20);
+              break;
+            case platform::MonitorQueueChange::None: break;
+          }
+          EXPECT_EQ(status, allowed ? 0u : (uint32_t)ERROR_ACCESS_DENIED);
+          bool switched = kind.change == platform::MonitorQueueChange::Port && allowed;
+          if (kind.change == platform::MonitorQueueChange::Values) {
+            EXPECT_EQ(QueueValue(u"Desk", value.name), allowed ? value.message : value.before);
+            // The same user's next message finds the queue as it was.
+            if (value.name == u"StaticMode" && !allowed && !isStatic) {
+              auto again = platform::AnswerMonitorMessage(SwitchMessage(handle, u"Desk", u"LPT2:"), me_, uid_);
+              EXPECT_EQ(Get(again, 20), 0u) << "still dynamic: the user's own choice still switches it";
+              switched = true;
+            }
+          }
+          for (const Binding& b : bindings(isStatic))
+            if (b.name != value.name) {
+              EXPECT_EQ(QueueValue(u"Desk", b.name), b.before) << platform::ToUtf8(b.name);
+            }
+          platform::SetCurrentUser(owner);
+          EXPECT_EQ(WhereTheNextJobGoes(u"Desk"), switched ? u"LPT2:" : u"LPT1:");
+          if (kind.change == platform::MonitorQueueChange::NewQueue) {
+            EXPECT_EQ(PortOf(u"Desk copy"), u"FILE:");
+            EXPECT_EQ(QueueValue(u"Desk", u"StaticMode"), DwordBytes(isStatic));
+            // The copy is its maker's, not the owner's of the source.
+            platform::SetCurrentUser(owner);
+            auto ownerAgain = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+            EXPECT_EQ(Get(platform::AnswerMonitorMessage(
+                              ValueMessage(Get(ownerAgain, 24), u"Desk copy", u"StaticMode", REG_DWORD, DwordBytes(1)),
+                              me_, uid_),
+                          20),
+                      caller.user == &owner ? 0u : (uint32_t)ERROR_ACCESS_DENIED);
+          }
+          platform::SetCurrentUser(admin);
+          for (const char16_t* queue : {u"Desk", u"Desk copy"}) {
+            HANDLE h = nullptr;
+            PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+            if (OpenPrinterW(const_cast<LPWSTR>(queue), &h, &all)) {
+              DeletePrinter(h);
+              ClosePrinter(h);
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(cases, 2 * 4 * (1 + 11 + 1) - 4);
+}
 
 }  // namespace spooler_monitor_test

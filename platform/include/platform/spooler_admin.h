@@ -102,6 +102,22 @@ inline constexpr uint32_t kMonitorStringCommandMarker = 0x444D4353u;
 // (callerUid must be the monitor's uid or 0); everything else is refused.
 PLATFORM_API std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_t callerPid,
                                                     uint32_t callerUid);
+// The message kinds the pipe answers, and what each may change in a queue
+// of the package: its port (3), its printer data (5), a new queue made
+// from it (7); the others change no queue.
+enum class MonitorQueueChange { None, Port, Values, NewQueue };
+struct MonitorMessageKind {
+  DWORD kind;
+  const char16_t* name;
+  MonitorQueueChange change;
+};
+PLATFORM_API const std::vector<MonitorMessageKind>& MonitorMessageKinds();
+// The printer-data values that bind a queue to its device: whether it is
+// static, the verdict of its device check, where its device is asked, and
+// whether it is set up anew. Through the pipe only an administrator or the
+// queue's owner changes them on a static queue; on a dynamic queue another
+// user who may print leaves it dynamic and stores no refusal.
+PLATFORM_API const std::vector<std::u16string>& MonitorBindingValues();
 // The kinds of the messages answered in this process, in order (a test
 // sees which way a switch went).
 PLATFORM_API std::vector<DWORD> AnsweredMonitorMessageKinds();

@@ -98,6 +98,7 @@ CREATE TABLE IF NOT EXISTS spl_jobs(id INTEGER PRIMARY KEY AUTOINCREMENT, printe
   starttime INTEGER, untiltime INTEGER, totalpages INTEGER, size INTEGER, submitted INTEGER, pagesprinted INTEGER,
   outputfile TEXT, seq INTEGER);
 CREATE TABLE IF NOT EXISTS spl_settings(key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE IF NOT EXISTS spl_owners(printer TEXT PRIMARY KEY COLLATE NOCASE, sid TEXT);
 CREATE TABLE IF NOT EXISTS spl_async_listeners(pid INTEGER, id INTEGER, socket TEXT, printer TEXT, type BLOB,
   sid TEXT, allusers INTEGER, PRIMARY KEY(pid, id));
 INSERT OR IGNORE INTO spl_ports VALUES('FILE:','Local Port','Local Port',1),('LPT1:','Local Port','Local Port',3),

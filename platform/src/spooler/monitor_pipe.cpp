@@ -115,27 +115,6 @@ bool AllowedDeviceFact(const std::u16string& key, const std::u16string& name) {
   return starts(u"PDL-") || starts(u"BIDI") || starts(u"QuesTrayName") || starts(u"QuesTrayType");
 }
 
-// The values that decide how a queue prints for everybody: whether it is
-// bound to one device, whether its device passed the vendor check, where
-// its device is asked, and whether it is to be set up anew.
-bool GovernsTheQueue(const std::u16string& name) {
-  for (const char16_t* value : {u"StaticMode", u"QuesDeviceVerify", u"DeviceConfigAddress", u"QuesUpdateNow"})
-    if (platform::EqualsNoCase(name, value)) return true;
-  return false;
-}
-
-// The queue's printer data "StaticMode" reads 0 or is absent.
-bool IsSelectionQueueNamed(const std::u16string& queue) {
-  Stmt s(Db(),
-         "SELECT type, data FROM spl_data WHERE printer=? AND lower(key)='printerdriverdata' AND "
-         "lower(name)='staticmode'");
-  s.Bind(1, queue);
-  if (!s.Step()) return true;
-  const std::vector<BYTE> data = s.Blob(1);
-  if (DWORD(s.Int(0)) != REG_DWORD || data.size() != 4) return true;
-  return U32(data, 0) == 0;
-}
-
 DWORD PackageQueue(const std::vector<BYTE>& m, std::u16string& queue);
 
 struct Value {
@@ -143,6 +122,67 @@ struct Value {
   DWORD type;
   std::vector<BYTE> data;
 };
+
+// A queue's "StaticMode" as the driver reads it: any value of four bytes is
+// its number, anything else (or none) leaves the queue in dynamic mode.
+bool StaticModeOf(const std::vector<BYTE>& data) { return data.size() == 4 && U32(data, 0) != 0; }
+
+bool IsStaticQueue(const std::u16string& queue) {
+  Stmt s(Db(),
+         "SELECT data FROM spl_data WHERE printer=? AND lower(key)='printerdriverdata' AND lower(name)='staticmode'");
+  s.Bind(1, queue);
+  return s.Step() && StaticModeOf(s.Blob(0));
+}
+
+// The user the monitor made the queue for (kind 7), empty for the others.
+std::u16string QueueOwner(const std::u16string& queue) {
+  Stmt s(Db(), "SELECT sid FROM spl_owners WHERE printer=?");
+  s.Bind(1, queue);
+  return s.Step() ? s.Text(0) : std::u16string();
+}
+
+bool NamedIn(const std::u16string& name, const std::vector<std::u16string>& list) {
+  for (const auto& n : list)
+    if (platform::EqualsNoCase(name, n)) return true;
+  return false;
+}
+
+// What one message would do to a package queue.
+struct QueueChange {
+  bool port = false;                   // kind 3: the queue goes to another port
+  const std::vector<Value>* values{};  // kind 5: values written
+};
+
+// The one rule of the pipe for every message that changes a queue. An
+// administrator, and the user the monitor made the queue for, configure it.
+// Anyone else who may print gets only what his own choice on a queue in
+// dynamic mode brings, judged by the state the message would leave: a
+// queue that is static before or after the message keeps its port and
+// every value binding it to its device; a dynamic queue stays dynamic, and
+// its device-check verdict is only ever set to "passed" (a refusal stored
+// by another user would lose its next jobs once the queue is bound).
+DWORD MayChangeQueue(const std::u16string& queue, const QueueChange& change) {
+  if (CallerIsAdmin()) return ERROR_SUCCESS;
+  const std::u16string owner = QueueOwner(queue), caller = CallerIdentity().sid;
+  if (!owner.empty() && !caller.empty() && platform::EqualsNoCase(owner, caller)) return ERROR_SUCCESS;
+  bool staticAfter = IsStaticQueue(queue);
+  const bool staticBefore = staticAfter;
+  if (change.values)
+    for (const auto& v : *change.values)
+      if (platform::EqualsNoCase(v.name, u"StaticMode")) staticAfter = StaticModeOf(v.data);
+  if (staticBefore || staticAfter) {
+    if (change.port) return ERROR_ACCESS_DENIED;
+    if (change.values)
+      for (const auto& v : *change.values)
+        if (NamedIn(v.name, platform::MonitorBindingValues())) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+  }
+  if (change.values)
+    for (const auto& v : *change.values)
+      if (platform::EqualsNoCase(v.name, u"QuesDeviceVerify") && (v.data.size() != 4 || U32(v.data, 0) != 1))
+        return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
 
 DWORD SetValues(const std::vector<BYTE>& m, uint32_t pid) {
   if (!PrintMonitorHandle(m, pid)) return ERROR_INVALID_HANDLE;
@@ -187,14 +227,7 @@ DWORD SetValues(const std::vector<BYTE>& m, uint32_t pid) {
     if (DWORD err = PackageQueue(m, queue)) return err;
     printer = queue;
   }
-  // A queue in dynamic mode takes its device from each person's choice, so
-  // whoever prints may have the monitor write what the choice brings. A
-  // static queue is bound to its device by an administrator: only one
-  // changes how it behaves for everybody.
-  if (!CallerIsAdmin() && !IsSelectionQueueNamed(printer)) {
-    for (const auto& v : values)
-      if (GovernsTheQueue(v.name)) return ERROR_ACCESS_DENIED;
-  }
+  if (DWORD err = MayChangeQueue(printer, QueueChange{false, &values})) return err;
   auto p = LoadPrinter(printer);
   if (!p || !p->server.empty()) return ERROR_INVALID_PRINTER_NAME;
   for (auto& v : values)
@@ -280,6 +313,7 @@ DWORD SwitchQueuePort(const std::vector<BYTE>& m, uint32_t pid) {
       port.empty())
     return ERROR_INVALID_PARAMETER;
   if (port.find(u',') != std::u16string::npos || !PortExists(port)) return ERROR_UNKNOWN_PORT;
+  if (DWORD err = MayChangeQueue(queue, QueueChange{true, nullptr})) return err;
   Stmt s(Db(), "UPDATE spl_printers SET port=? WHERE name=?");
   s.Bind(1, port).Bind(2, queue);
   return s.Run() ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
@@ -320,6 +354,13 @@ DWORD MakePermanentQueue(const std::vector<BYTE>& m, uint32_t pid) {
   info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
   PrinterRecord made;
   if (DWORD err = InsertLocalQueue(&info, made)) return err;
+  {
+    // The queue is the caller's own: he configures it as an administrator
+    // would (its port, its binding), which the make-permanent flow does next.
+    Stmt own(Db(), "INSERT OR REPLACE INTO spl_owners(printer, sid) VALUES(?, ?)");
+    own.Bind(1, made.name).Bind(2, CallerIdentity().sid);
+    own.Run();
+  }
   RaisePrinterEvent(made.name, PRINTER_EVENT_INITIALIZE);
   return ERROR_SUCCESS;
 }
@@ -327,6 +368,27 @@ DWORD MakePermanentQueue(const std::vector<BYTE>& m, uint32_t pid) {
 }  // namespace
 
 namespace platform {
+
+const std::vector<MonitorMessageKind>& MonitorMessageKinds() {
+  static const std::vector<MonitorMessageKind> kinds{
+      {0, u"open", MonitorQueueChange::None},
+      {1, u"transceiver data", MonitorQueueChange::None},
+      {2, u"close", MonitorQueueChange::None},
+      {3, u"switch a queue's port", MonitorQueueChange::Port},
+      {5, u"printer-data values", MonitorQueueChange::Values},
+      {6, u"refresh a queue", MonitorQueueChange::None},
+      {7, u"make a permanent queue", MonitorQueueChange::NewQueue},
+  };
+  return kinds;
+}
+
+const std::vector<std::u16string>& MonitorBindingValues() {
+  static const std::vector<std::u16string> values{
+      u"StaticMode",        u"QuesDeviceVerify", u"DeviceConfigAddress",       u"QuesUpdateNow",
+      u"BIDIDeviceAddress", u"BIDIPortType",     u"BIDIDeviceAddressOverride", u"BIDIPortNumber",
+      u"BIDICurrentPort"};
+  return values;
+}
 
 std::vector<DWORD> AnsweredMonitorMessageKinds() {
   std::lock_guard<std::mutex> lock(gKindsMutex);
@@ -357,7 +419,11 @@ std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_
       std::lock_guard<std::mutex> lock(gKindsMutex);
       gAnsweredKinds.push_back(U32(r, 8));
     }
-    switch (U32(r, 8)) {
+    const auto& kinds = MonitorMessageKinds();
+    const DWORD kind = U32(r, 8);
+    const bool listed =
+        std::any_of(kinds.begin(), kinds.end(), [kind](const MonitorMessageKind& k) { return k.kind == kind; });
+    switch (listed ? kind : DWORD(-1)) {
       case 0: {
         std::u16string name;
         if (U32(r, 12) != kHeader || !Text(r, kHeader, r.size(), name)) {

@@ -192,7 +192,8 @@ bool RenameQueue(sqlite3* db, const std::u16string& from, const std::u16string& 
                         "UPDATE spl_user_devmodes SET printer=?2 WHERE printer=?1",
                         "UPDATE spl_keys SET printer=?2 WHERE printer=?1",
                         "UPDATE spl_data SET printer=?2 WHERE printer=?1",
-                        "UPDATE spl_jobs SET printer=?2 WHERE printer=?1"};
+                        "UPDATE spl_jobs SET printer=?2 WHERE printer=?1",
+                        "UPDATE spl_owners SET printer=?2 WHERE printer=?1"};
   for (const char* q : sqls) {
     Stmt s(db, q);
     s.Bind(1, from).Bind(2, to);
@@ -495,7 +496,8 @@ WINBASEAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     DeleteJobsOf(h->printer);
     platform::store::Transaction tx(db);
     const char* sqls[] = {"DELETE FROM spl_printers WHERE name=?", "DELETE FROM spl_user_devmodes WHERE printer=?",
-                          "DELETE FROM spl_keys WHERE printer=?", "DELETE FROM spl_data WHERE printer=?"};
+                          "DELETE FROM spl_keys WHERE printer=?", "DELETE FROM spl_data WHERE printer=?",
+                          "DELETE FROM spl_owners WHERE printer=?"};
     for (const char* q : sqls) {
       Stmt s(db, q);
       s.Bind(1, h->printer);
