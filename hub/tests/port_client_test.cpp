@@ -185,6 +185,54 @@ TEST_F(PortCreation, TcpRecordsOfThePackageMonitorCarryThePortNumberOfThePath) {
   EXPECT_EQ(actual, PythonAll(commands));
 }
 
+// A destination on the raw default port and a port that already bears its
+// address's name: the port is taken only when its record reaches the same
+// host on the same TCP port; a port the wizard named by the address alone
+// for another TCP port (or another host) is another device's, and the
+// destination gets the name with its number.
+TEST_F(PortCreation, AnExistingPortNamedByTheAddressIsTakenOnlyWhenItReachesTheSameTcpPort) {
+  MakeAddPortIniUnwritable();
+  struct Case {
+    const char16_t* existing;
+    const char16_t* existingHost;
+    DWORD existingNumber;
+    const char16_t* address;
+    const char16_t* taken;
+    bool made;
+  } cases[] = {
+      {u"IP_10.1.3.1", u"10.1.3.1", 9101, u"10.1.3.1", u"IP_10.1.3.1_9100", true},
+      {u"10.1.3.2", u"10.1.3.2", 9101, u"10.1.3.2", u"IP_10.1.3.2", true},
+      {u"IP_10.1.3.3", u"10.9.9.9", 9100, u"10.1.3.3", u"IP_10.1.3.3_9100", true},
+      {u"IP_10.1.3.4", u"10.1.3.4", 9100, u"10.1.3.4", u"IP_10.1.3.4", false},
+      {u"10.1.3.5", u"10.1.3.5", 9100, u"10.1.3.5", u"10.1.3.5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.existing));
+    ASSERT_EQ(platform::AddTcpPort(c.existing, c.existingHost, c.existingNumber), DWORD(ERROR_SUCCESS));
+    const bool before = PortExists(c.taken);
+    PrintPath path;  // no "Port": the raw default
+    PortClient client(loader_, c.address, &path);
+    ASSERT_TRUE(client.CreateIpPort(u"Office")) << client.lastError();
+    EXPECT_EQ(client.resultPortName(), std::u16string(c.taken));
+    EXPECT_TRUE(PortExists(c.taken));
+    EXPECT_EQ(before, !c.made);
+    // What the port taken reaches: the destination's host on 9100.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                            (u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\" +
+                             std::u16string(c.taken))
+                                .c_str(),
+                            0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD type = 0, number = 0, size = sizeof number;
+    EXPECT_EQ(RegQueryValueExW(key, u"PortNumber", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(number, 9100u);
+    platform::ClearPackageMonitorRequests();
+  }
+}
+
 TEST_F(PortCreation, Ipv6UsesTheLongerRecordAndAnUnknownAddressFailsAtOnce) {
   WithoutStandardTcpMonitor();
   MakeAddPortIniUnwritable();
@@ -288,6 +336,43 @@ TEST_F(PortCreation, TheStandardMonitorsPortsAreFoundAsTheyAreNamed) {
   EXPECT_EQ(client.resultPortName(), u"IP_10.1.2.10");
   EXPECT_TRUE(PortExists(u"IP_10.1.2.10"));
   EXPECT_EQ(Commands(), (std::vector<std::u16string>{u"FindPortSubString"}));
+}
+
+// A share on a server with a long DNS name: its port's name runs past the
+// 127 characters a monitor's reply carries. The port the queue is given is
+// the one the list holds, whole; a name the monitor's reply cannot carry is
+// refused, never cut into the name of a port that does not exist.
+TEST_F(PortCreation, APortNameOfMoreThan127CharactersIsKeptWhole) {
+  const std::u16string server = u"print-" + std::u16string(120, u'a') + u".example.net";
+  const std::u16string address = u"\\\\" + server + u"\\queue";
+  const std::u16string name = server + u" queue";
+  ASSERT_GE(name.size(), 128u);
+  {
+    // Made as the port wizard makes it, with room for the whole name.
+    HANDLE monitor = nullptr;
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>((u",XcvMonitor " + std::u16string(platform::kPackageMonitorName)).c_str()),
+                             &monitor, &admin));
+    std::vector<BYTE> request = QPrint::BuildPortMonitorRequest(platform::kUncPortType, address);
+    std::vector<BYTE> out(1024);
+    DWORD needed = 0, status = 0;
+    ASSERT_TRUE(XcvDataW(monitor, u"AddNewPort", request.data(), DWORD(request.size()), out.data(), DWORD(out.size()),
+                         &needed, &status));
+    ASSERT_EQ(status, 0u);
+    ClosePrinter(monitor);
+  }
+  ASSERT_TRUE(PortExists(name));
+  PrintPath path;
+  PortClient known(loader_, address, &path);
+  ASSERT_TRUE(known.CreateUncPort(u"Office")) << known.lastError();
+  EXPECT_EQ(known.resultPortName(), name);
+  EXPECT_TRUE(PortExists(known.resultPortName()));
+
+  // Another such share, not made yet: the monitor's reply cannot carry its
+  // name, so no port is given.
+  const std::u16string other = u"\\\\" + server + u"\\other";
+  PortClient fresh(loader_, other, &path);
+  EXPECT_FALSE(fresh.CreateUncPort(u"Office"));
 }
 
 TEST_F(PortCreation, ShareNetOSIpxAndHotSpotPorts) {

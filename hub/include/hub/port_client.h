@@ -103,7 +103,7 @@ class PortClient {
   std::u16string m_address;
   std::u16string m_portName;
   std::u16string m_printerName;
-  char16_t m_result[128] = {};
+  std::u16string m_result;  // whole: a port's name is never cut
   ResourceLoader m_loader;
   PrintPath* m_path = nullptr;
   DWORD m_lastError = 21;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bidi/bidi_cache.h"
 #include "bidi/snmp_community_name.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/multi_type_string.h"
@@ -140,7 +141,7 @@ PortClient::PortClient(const ResourceLoader& loader, const std::u16string& addre
 
 std::u16string PortClient::resultPortName() const { return m_result; }
 
-void PortClient::SetResultPortName(const std::u16string& name) { CopyField(m_result, name); }
+void PortClient::SetResultPortName(const std::u16string& name) { m_result = name; }
 
 void PortClient::Fail(DWORD status) {
   m_lastError = status;
@@ -176,7 +177,10 @@ bool PortClient::SendPortMonitorCommand(const std::u16string& portType, const ch
   if (!monitor.OpenXcvMonitor(kPackagePrintMonitor)) return false;
   const std::vector<BYTE> request = BuildPortMonitorRequest(portType, m_address);
   BYTE output[kResultBytes] = {};
-  std::memcpy(output, m_result, sizeof(output));
+  for (size_t i = 0; i < m_result.size() && i + 1 < kResultBytes / 2; ++i) {
+    output[i * 2] = BYTE(m_result[i] & 0xFF);
+    output[i * 2 + 1] = BYTE(m_result[i] >> 8);
+  }
   DWORD needed = 0;
   bool ok = monitor.XcvData(command, request.data(), DWORD(request.size()), output, kResultBytes, &needed);
   const DWORD status = monitor.lastStatus();
@@ -186,8 +190,15 @@ bool PortClient::SendPortMonitorCommand(const std::u16string& portType, const ch
     return false;
   }
   if (ok) {
-    std::memcpy(m_result, output, sizeof(output));
-    m_result[127] = 0;
+    // The reply carries a name of at most 127 characters; one that fills
+    // the whole area without its end may be cut, and a cut name is a port
+    // that does not exist.
+    std::u16string name;
+    if (!BidiValueText(output, kResultBytes, REG_SZ, &name) || name.size() >= kResultBytes / 2) {
+      Fail(ERROR_INVALID_NAME);
+      return false;
+    }
+    m_result = name;
   }
   return ok;
 }
@@ -355,6 +366,36 @@ bool PortClient::CreateTcpPort(const std::u16string& ipAddress, const std::u16st
   return true;
 }
 
+namespace {
+
+// The TCP port record a monitor keeps for a port: whether it reaches this
+// host on this TCP port. A port of either name form may have been made for
+// another TCP port of the same address (the port wizard names every port by
+// its address alone), and a job sent there reaches another device.
+bool PortRecordReaches(const std::u16string& key, const std::u16string& host, DWORD number) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+  DWORD type = 0, value = 0, size = sizeof value;
+  const DWORD recorded = RegQueryValueExW(k, u"PortNumber", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                                     ERROR_SUCCESS &&
+                                 type == REG_DWORD && size == sizeof value
+                             ? value
+                             : kDefaultRawPort;
+  bool sameHost = false;
+  for (const char16_t* name : {u"HostName", u"IPAddress"}) {
+    std::vector<BYTE> data(1024, 0);
+    DWORD bytes = DWORD(data.size()) - 2;
+    type = 0;
+    if (RegQueryValueExW(k, name, nullptr, &type, data.data(), &bytes) != ERROR_SUCCESS) continue;
+    std::u16string text;
+    if (BidiValueText(data.data(), bytes, type, &text) && platform::EqualsNoCase(text, host)) sameHost = true;
+  }
+  RegCloseKey(k);
+  return sameHost && recorded == number;
+}
+
+}  // namespace
+
 bool PortClient::CreateTcpOrHostPort(const std::u16string& printerName, bool host) {
   m_printerName = printerName;
   m_portName = m_address;
@@ -362,28 +403,44 @@ bool PortClient::CreateTcpOrHostPort(const std::u16string& printerName, bool hos
   bool known = false;
   // One address can serve several devices on different TCP ports (a print
   // server): a port for any but the raw default carries its number in its
-  // name, so each device gets a port of its own and a port named by the
-  // address alone is never taken for it.
+  // name, so each device gets a port of its own. A port named by the
+  // address alone is the destination's only when its record reaches the
+  // same host and TCP port; otherwise the name with the number is used.
   const DWORD number = PortNumber();
-  const std::u16string numbered = number == kDefaultRawPort ? u"" : u"_" + Decimal(number);
-  if (numbered.empty() && HklmKeyExists(BuildMonitorPortKey(m_printerName, kPackageTcpMonitor, u"Ports", m_address))) {
-    known = true;
-  } else if (numbered.empty() &&
-             HklmKeyExists(BuildMonitorPortKey(m_printerName, kStandardTcpMonitor, u"Ports", m_address))) {
-    known = true;
-    type = kStandardTcpMonitor;
-  } else {
-    const std::u16string prefix = host ? u"HST_" : u"IP_";
-    m_portName = (m_address.find(prefix) != std::u16string::npos ? m_address : prefix + m_address) + numbered;
-    const bool standard = HklmKeyExists(BuildMonitorPortKey(m_printerName, kStandardTcpMonitor, u"Ports", m_portName));
-    if (HklmKeyExists(BuildMonitorPortKey(m_printerName, kPackageTcpMonitor, u"Ports", m_portName))) {
+  const std::u16string prefix = host ? u"HST_" : u"IP_";
+  const std::u16string plain = m_address.find(prefix) != std::u16string::npos ? m_address : prefix + m_address;
+  const std::u16string numbered = plain + u"_" + Decimal(number);
+  // An address given as a port's name ("IP_10.1.2.4") names its host after the prefix.
+  const std::u16string hostName =
+      m_address.compare(0, prefix.size(), prefix) == 0 ? m_address.substr(prefix.size()) : m_address;
+  std::vector<std::u16string> names;
+  if (number == kDefaultRawPort) names = {m_address, plain};
+  names.push_back(numbered);
+  bool chosen = false;
+  for (const std::u16string& name : names) {
+    const bool bare = name == m_address && name != plain;
+    const std::u16string packageKey = BuildMonitorPortKey(m_printerName, kPackageTcpMonitor, u"Ports", name);
+    const std::u16string standardKey = BuildMonitorPortKey(m_printerName, kStandardTcpMonitor, u"Ports", name);
+    const bool inPackage = HklmKeyExists(packageKey), inStandard = !inPackage && HklmKeyExists(standardKey);
+    if (inPackage || inStandard) {
+      if (!PortRecordReaches(inPackage ? packageKey : standardKey, hostName, number)) continue;
+      m_portName = name;
       known = true;
-    } else if (standard) {
-      known = true;
-      type = kStandardTcpMonitor;
+      type = inPackage ? kPackageTcpMonitor : kStandardTcpMonitor;
+      if (!bare) m_newPortCreated = inStandard;
+      chosen = true;
+      break;
     }
-    m_newPortCreated = standard;
+    // The address alone is never a new port's name; a name another kind of
+    // port holds is not this destination's.
+    if (bare) continue;
+    m_portName = name;
+    SetResultPortName(m_portName);
+    if (FindPortInPortList() && name != numbered) continue;
+    chosen = true;
+    break;
   }
+  if (!chosen) m_portName = numbered;
   SetResultPortName(m_portName);
   if (known) {
     if (IsClusterPrinterNamed(m_printerName)) return true;
