@@ -473,6 +473,9 @@ int CJXPrintUI::BuildPropertyPages(PROPSHEETPAGEW** pages, OEMUIPSPARAM* copy, i
     if (r->index == kPageEffects) proc = &CJXEffectsTab::DialogProc;
     if (r->index == kPageFinishing) proc = &CJXFinishingTab::DialogProc;
     PageContext* pageContext = context(r->index, tab);
+    // The stored watermark speaks the user's language and, for the date and
+    // time, shows the moment the sheet opens.
+    if (r->index == kPageEffects && effectsPage_) effectsPage_->LocalizeWatermarkSettings(pageContext);
     if (r->index == kPageOutput) proc = &CJXOutputTab::DialogProc;
     if (r->index == kPageJobStorage) proc = &CJXDestinationTab::PageProc;
     if (r->index == kPageEmbeddedAccounting) proc = &CJXEJATab::PageProc;

@@ -4,6 +4,7 @@
 // test queue, driven as a user drives it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/session_agent.h"
 #include "platform/sheet_test.h"
 #include "platform/ui.h"
+#include "settings/devmode/devmode_zlib.h"
+#include "settings/devmode/private_devmode.h"
 #include "platform/user_test.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
@@ -306,6 +309,43 @@ TEST_F(EffectsPageQueue, AChosenWatermarkIsCopiedIntoTheSettingsAndNoneTurnsItOf
   EXPECT_TRUE(firstPageEnabled);
   EXPECT_EQ(offAgain, 0u);
   EXPECT_FALSE(firstPageAfterNone);
+}
+
+// A stored date-and-time watermark shows the moment the sheet opens, not
+// the one it was chosen at.
+TEST_F(EffectsPageQueue, AStoredDateAndTimeWatermarkShowsTheMomentTheSheetOpens) {
+  std::vector<BYTE> devmode;
+  ASSERT_EQ(OpenPreferencesOn(
+                u"Effects", [&](HWND page) { Choose(page, kWatermarks, u"Date and Time"); }, true, &devmode),
+            IDOK);
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  ASSERT_GT(size_t(dm->dmSize) + dm->dmDriverExtra, kJXStoredSize);
+  BYTE* area = devmode.data() + dm->dmSize + dm->dmDriverExtra - kJXStoredSize;
+  {
+    DevModeZLIB zlib;
+    int ok = 0;
+    DWORD size = 0;
+    BYTE* block = zlib.UnpackPrivateDevMode(area, &ok, &size);
+    ASSERT_TRUE(ok && block);
+    JXBlock b(block, kJXExpandedSize);
+    ASSERT_EQ(b.I32(F::kStringId), 7528);
+    b.SetText(F::kWatermarkText, 256, u"01/01/2000 09:00:00 AM");
+    ASSERT_EQ(zlib.PackTo(area, block), 1);
+  }
+  std::u16string name, text;
+  OpenPreferencesOn(
+      u"Effects",
+      [&](HWND page) {
+        name = Working(page).Text(F::kWatermarkName, 256);
+        text = Working(page).Text(F::kWatermarkText, 256);
+      },
+      false, nullptr, &devmode);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char date[16] = {};
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d ", now.wMonth, now.wDay, now.wYear);
+  EXPECT_EQ(Narrow(name), "Date and Time");
+  EXPECT_EQ(Narrow(text).rfind(date, 0), 0u) << Narrow(text);
 }
 
 // The page-number and document-name watermarks carry the placeholders the

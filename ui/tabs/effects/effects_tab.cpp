@@ -431,6 +431,8 @@ void CJXEffectsTab::OnLeavePage(HWND, PageContext* context) {
   int32_t error = 0;
   if (tree->IsDuplexUnitAvailable(0, &error) && tree->IsManualDuplexSupported()) {
     tree->SyncDuplexWithDevmode();
+    // A custom size the unit cannot turn goes to manual two-sided printing.
+    tree->UpdateDuplexForCustomSize();
   }
   if (HWND edit = control(kPercent)) {
     const u16string text = WindowText(edit);
