@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,36 @@ TEST(UnidrvGpd, AFeatureDescribedAgainAddsToTheFirstDescription) {
   EXPECT_EQ(resolution->options[1].commands[0].callbackId, 34u);
   EXPECT_EQ(resolution->options[2].keyword, "Option3");
   EXPECT_EQ(resolution->options[2].attributes.at("DPI"), "PAIR(1200, 1200)");
+}
+
+// Names longer than a file system takes, in an include and in the file's own
+// path: each load is refused with its reason, and nothing escapes the loader.
+TEST(UnidrvGpd, NamesTooLongForTheFileSystemAreRefusedWithTheirReason) {
+  char pattern[] = "/tmp/gpd_long_XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const std::filesystem::path folder = pattern;
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(folder / name) << text;
+    return (folder / name).string();
+  };
+  struct Case {
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {write("inc255.gpd", "*ModelName: \"Long\"\n*Include: \"" + std::string(251, 'a') + ".gpi\"\n"), "cannot be read"},
+      {write("inc256.gpd", "*ModelName: \"Long\"\n*Include: \"" + std::string(252, 'a') + ".gpi\"\n"), "cannot be"},
+      {write("incdeep.gpd", "*ModelName: \"Long\"\n*Include: \"sub/" + std::string(300, 'b') + "/x.gpi\"\n"),
+       "cannot be"},
+      {(folder / (std::string(252, 'c') + ".gpd")).string(), "cannot be"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::unique_ptr<GpdFile> gpd;
+    EXPECT_NO_THROW(gpd = GpdFile::Load(c.file, &error)) << c.file.size();
+    EXPECT_FALSE(gpd);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace unidrv_gpd_test

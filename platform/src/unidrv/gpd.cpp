@@ -162,7 +162,14 @@ class GpdParser {
   explicit GpdParser(GpdFile* gpd) : gpd_(gpd) {}
 
   bool LoadFile(const std::filesystem::path& file, std::vector<Entry>* out, std::string* error) {
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(file);
+    // A name the file system refuses (too long, say) is a file that cannot
+    // be read, not a reason to leave the loader.
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ec);
+    if (ec) {
+      *error = file.string() + ": cannot be read (" + ec.message() + ")";
+      return false;
+    }
     if (root_.empty()) root_ = canonical.parent_path();
     if (!active_.insert(canonical.string()).second) {
       *error = file.string() + ": included again while it is being read";
@@ -277,7 +284,12 @@ class GpdParser {
         if (e.key == "Include") {
           std::string target = Unquote(e.value, false);
           std::filesystem::path rel(target);
-          std::filesystem::path full = std::filesystem::weakly_canonical(file.parent_path() / rel);
+          std::error_code ec;
+          std::filesystem::path full = std::filesystem::weakly_canonical(file.parent_path() / rel, ec);
+          if (ec) {
+            *error = where() + ": included file \"" + target + "\" cannot be read (" + ec.message() + ")";
+            return false;
+          }
           auto [r, f] = std::mismatch(root_.begin(), root_.end(), full.begin(), full.end());
           if (rel.is_absolute() || r != root_.end()) {
             *error = where() + ": included file \"" + target + "\" lies outside the driver's folder";
