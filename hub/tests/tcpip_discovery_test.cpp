@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <atomic>
 #include <cstring>
 #include <set>
@@ -568,6 +570,169 @@ TEST(DnsSdResolvesAtOnce, EachPrinterFoundIsResolvedWhileTheOthersAre) {
     EXPECT_EQ(p->GetNumericAttribute(u"Resolved"), 1u);
     EXPECT_EQ(p->GetStringAttribute(u"IPAddress"), name == u"First" ? u"127.0.0.31" : u"127.0.0.32");
   }
+}
+
+// A name server on 127.0.0.1 in front of which forged answers arrive first:
+// one from another port with the question's id, one with another id, one to
+// another question with the right id, and only then the server's own.
+// Records the id of every question it is asked.
+class ServerBehindForgedAnswers {
+ public:
+  ServerBehindForgedAnswers() {
+    socket_ = Bound();
+    forger_ = Bound();
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    if (socket_ < 0 || forger_ < 0 || getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &n) != 0) return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ServerBehindForgedAnswers() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (socket_ >= 0) close(socket_);
+    if (forger_ >= 0) close(forger_);
+  }
+  int port() const { return port_; }
+  std::vector<uint16_t> ids() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return ids_;
+  }
+
+ private:
+  using Bytes = std::vector<uint8_t>;
+  static int Bound() {
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    if (s >= 0) close(s);
+    return -1;
+  }
+  static Bytes Name(const std::vector<std::string>& labels) {
+    Bytes out;
+    for (const std::string& l : labels) {
+      out.push_back(uint8_t(l.size()));
+      out.insert(out.end(), l.begin(), l.end());
+    }
+    out.push_back(0);
+    return out;
+  }
+  // A reply with the given id and question bytes, and one answer of the type.
+  static Bytes Reply(uint16_t id, const Bytes& question, uint16_t type, const Bytes& data) {
+    Bytes r = {uint8_t(id >> 8), uint8_t(id), 0x84, 0, 0, 1, 0, 1, 0, 0, 0, 0};
+    r.insert(r.end(), question.begin(), question.end());
+    r.insert(r.end(), {0xC0, 12, uint8_t(type >> 8), uint8_t(type), 0, 1, 0, 0, 0, 60, uint8_t(data.size() >> 8),
+                       uint8_t(data.size())});
+    r.insert(r.end(), data.begin(), data.end());
+    return r;
+  }
+  // The answer's data: the real server's, or the forger's.
+  static Bytes Data(uint16_t type, bool forged) {
+    if (type == 33) {
+      Bytes data = {0, 0, 0, 0, 0x23, 0x8C};
+      const Bytes target = Name({forged ? "elsewhere" : "desk", "local"});
+      data.insert(data.end(), target.begin(), target.end());
+      return data;
+    }
+    if (type == 16) {
+      const std::string note = forged ? "note=Forged" : "note=Desk";
+      Bytes data = {uint8_t(note.size())};
+      data.insert(data.end(), note.begin(), note.end());
+      return data;
+    }
+    return forged ? Bytes{10, 66, 6, 6} : Bytes{127, 0, 0, 51};
+  }
+  void Send(int from, const Bytes& reply, const sockaddr_in& to) {
+    sendto(from, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+  void Serve() {
+    while (!stop_) {
+      pollfd p{socket_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      Bytes q(4096);
+      sockaddr_in from{};
+      socklen_t n = sizeof from;
+      const ssize_t got = recvfrom(socket_, q.data(), q.size(), 0, reinterpret_cast<sockaddr*>(&from), &n);
+      if (got < 17) continue;
+      q.resize(size_t(got));
+      size_t at = 12;
+      while (at < q.size() && q[at] != 0) at += 1 + q[at];
+      if (at + 5 > q.size()) continue;
+      const uint16_t id = uint16_t(q[0] << 8 | q[1]);
+      const uint16_t type = uint16_t(q[at + 1] << 8 | q[at + 2]);
+      const Bytes question(q.begin() + 12, q.begin() + long(at + 5));
+      {
+        std::lock_guard<std::mutex> lock(lock_);
+        ids_.push_back(id);
+      }
+      Bytes other = Name({"other", "local"});
+      other.insert(other.end(), question.end() - 4, question.end());
+      Send(forger_, Reply(id, question, type, Data(type, true)), from);
+      Send(socket_, Reply(uint16_t(id + 1), question, type, Data(type, true)), from);
+      Send(socket_, Reply(id, other, type, Data(type, true)), from);
+      // Past the forged ones, so a module that would take one has done so.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Send(socket_, Reply(id, question, type, Data(type, false)), from);
+    }
+  }
+  int socket_ = -1, forger_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::vector<uint16_t> ids_;
+  std::thread thread_;
+};
+
+struct ResolvedRecords {
+  std::vector<std::string> addresses, locations;
+};
+
+void WINAPI CollectAddress(const void* record, void* context, DWORD event) {
+  if (event == dnssd::kEventHandle) return;
+  const auto* r = static_cast<const dnssd::ServiceRecord*>(record);
+  auto* c = static_cast<ResolvedRecords*>(context);
+  c->addresses.push_back(r->address ? r->address : "");
+  c->locations.push_back(r->size == dnssd::kRecordSizeWithTexts && r->locationText ? r->locationText : "");
+}
+
+// Where a found printer's jobs go is what the answers say, so only the
+// server's answer to the question asked counts; the question ids are
+// unpredictable, as a resolver's are.
+TEST(DnsSdAnswers, OnlyTheServersAnswerToTheQuestionAskedIsTaken) {
+  tovtest::TempRoot root;
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  ServerBehindForgedAnswers server;
+  ASSERT_NE(server.port(), 0);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  std::u16string value;
+  for (char c : "127.0.0.1:" + std::to_string(server.port())) value.push_back(char16_t(c));
+  ASSERT_EQ(RegSetValueExW(key, u"NameServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           DWORD((value.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  HMODULE module = LoadLibraryW((hub::ModuleFolder() + u"TOVSIB31.DLL").c_str());
+  ASSERT_NE(module, nullptr);
+  auto start = reinterpret_cast<dnssd::StartDiscoveryFn>(GetProcAddress(module, "StartDiscovery"));
+  ASSERT_TRUE(start);
+  ResolvedRecords found;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(start(&CollectAddress, &found, 5000, "_pdl-datastream._tcp", "local", "Desk"), 0u);
+  FreeLibrary(module);
+  EXPECT_EQ(found.addresses, std::vector<std::string>(4, "127.0.0.51"));
+  EXPECT_EQ(found.locations, std::vector<std::string>(4, "Desk"));
+  // Twelve questions (service, texts, address; four times): ids that do not
+  // simply count up, and hardly repeat.
+  const std::vector<uint16_t> ids = server.ids();
+  ASSERT_EQ(ids.size(), 12u);
+  int counted = 0;
+  for (size_t i = 1; i < ids.size(); ++i) counted += ids[i] == uint16_t(ids[i - 1] + 1);
+  EXPECT_LT(counted, 3);
+  EXPECT_GE(std::set<uint16_t>(ids.begin(), ids.end()).size(), 10u);
 }
 
 void SetHostNameSetting(DWORD value) {

@@ -9,9 +9,11 @@
 #include <arpa/nameser.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -130,12 +132,37 @@ bool ReadName(const Message& message, const uint8_t* at, Labels& out) {
   return true;
 }
 
-// The answer section of a reply to question `id`; false when the bytes are
-// not such a reply.
-bool Parse(Message& message, uint16_t id) {
+// The question section of a query made by Query: its one name, type and class.
+std::vector<uint8_t> QuestionOf(const std::vector<uint8_t>& query) {
+  size_t at = 12;
+  while (at < query.size() && query[at] != 0) at += 1 + query[at];
+  return std::vector<uint8_t>(query.begin() + 12, query.begin() + long(std::min(at + 5, query.size())));
+}
+
+// A reply echoes the question it answers: the same name (letter case aside),
+// type and class, as the one entry of its question section.
+bool AnswersQuestion(const std::vector<uint8_t>& reply, const std::vector<uint8_t>& question) {
+  if (reply.size() < 12 + question.size() || reply[4] != 0 || reply[5] != 1) return false;
+  const size_t name = question.size() - 4;
+  for (size_t i = 0; i < question.size(); ++i) {
+    uint8_t a = reply[12 + i], b = question[i];
+    if (i < name) {
+      if (a >= 'A' && a <= 'Z') a = uint8_t(a - 'A' + 'a');
+      if (b >= 'A' && b <= 'Z') b = uint8_t(b - 'A' + 'a');
+    }
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// The answer section of the reply to `query`; false when the bytes are not
+// such a reply (another id, another question).
+bool Parse(Message& message, const std::vector<uint8_t>& query) {
+  const uint16_t id = uint16_t(query[0] << 8 | query[1]);
   ns_msg handle;
   if (ns_initparse(message.bytes.data(), int(message.bytes.size()), &handle) < 0) return false;
   if (ns_msg_id(handle) != id || !ns_msg_getflag(handle, ns_f_qr)) return false;
+  if (!AnswersQuestion(message.bytes, QuestionOf(query))) return false;
   message.truncated = ns_msg_getflag(handle, ns_f_tc) != 0;
   if (ns_msg_getflag(handle, ns_f_rcode) != ns_r_noerror) return true;  // an error answer: nothing found
   for (int i = 0; i < ns_msg_count(handle, ns_s_an); ++i) {
@@ -195,13 +222,15 @@ bool AskOverTcp(const Server& server, const std::vector<uint8_t>& query, Message
 // One question; false when no usable answer came.
 bool Ask(const Server& server, const Labels& name, uint16_t type, Message& answer, const Search& search,
          Clock::time_point deadline) {
-  static std::atomic<uint16_t> nextId{0x3100};
-  const uint16_t id = nextId.fetch_add(1);
+  // An answer decides where jobs go: its id is one nobody can guess, and
+  // the socket, connected to the server, takes datagrams from it alone.
+  uint16_t id = 0;
+  if (getrandom(&id, sizeof id, 0) != ssize_t(sizeof id)) return false;
   const std::vector<uint8_t> query = Query(id, name, type);
   const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s < 0) return false;
-  bool ok = sendto(s, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&server.address),
-                   sizeof server.address) == ssize_t(query.size());
+  bool ok = connect(s, reinterpret_cast<const sockaddr*>(&server.address), sizeof server.address) == 0 &&
+            send(s, query.data(), query.size(), MSG_NOSIGNAL) == ssize_t(query.size());
   while (ok) {
     if (!WaitReadable(s, search, deadline)) {
       ok = false;
@@ -212,13 +241,13 @@ bool Ask(const Server& server, const Labels& name, uint16_t type, Message& answe
     if (n <= 0) continue;
     answer.bytes.resize(size_t(n));
     answer.answers.clear();
-    if (Parse(answer, id)) break;  // other datagrams are not ours
+    if (Parse(answer, query)) break;  // other datagrams are not ours
   }
   close(s);
   if (!ok) return false;
   if (answer.truncated) {
     answer = Message{};
-    if (!AskOverTcp(server, query, answer, search, deadline) || !Parse(answer, id)) return false;
+    if (!AskOverTcp(server, query, answer, search, deadline) || !Parse(answer, query)) return false;
   }
   return true;
 }
