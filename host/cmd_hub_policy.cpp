@@ -139,6 +139,9 @@ int MplDump(const Args& a) {
                  static_cast<unsigned long>(status));
     return 1;
   }
+  // What a bound left out is said, and the run does not pass for whole.
+  const bool leftOut = !parser.problem().empty();
+  if (leftOut) std::fprintf(stderr, "tovhost hub mpl dump: %s\n", U8(parser.problem()).c_str());
   if (parser.groupCount() == 0) {
     std::fprintf(stderr, "tovhost hub mpl dump: no printers in '%s' (missing, unreadable or empty list)\n",
                  source.c_str());
@@ -158,7 +161,7 @@ int MplDump(const Args& a) {
     }
   }
   std::printf("%zu printers in %lu groups\n", printers, static_cast<unsigned long>(parser.groupCount()));
-  return 0;
+  return leftOut ? 1 : 0;
 }
 
 // The queue's values the applicator writes, as they stand afterwards.

@@ -43,6 +43,21 @@ TEST(HostPolicy, MplDumpShowsGroupsAndPrintPaths) {
   EXPECT_NE(ReadAll(out).find("no printers in 'C:\\Lists\\none.xml'"), std::string::npos) << ReadAll(out);
   EXPECT_EQ(tovtest::RunShell(host + "hub mpl dump >/dev/null 2>&1"), 2);
   EXPECT_EQ(tovtest::RunShell(host + "hub mpl dump --help >/dev/null 2>&1"), 0);
+
+  // A list beside one too large to read: its printers, the refusal in one
+  // line, and a failing exit code.
+  std::filesystem::copy_file(lists + "/office.xml", lists + "/huge.xml");
+  std::filesystem::resize_file(lists + "/huge.xml", 200ull << 20);
+  std::ofstream(lists + "/both.xml")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><ManagedPrinters>"
+         "<ManagedList><Name>a</Name><xmlfile>C:\\Lists\\huge.xml</xmlfile></ManagedList>"
+         "<ManagedList><Name>b</Name><xmlfile>C:\\Lists\\office.xml</xmlfile></ManagedList>"
+         "</ManagedPrinters></jxmanagedprinting>";
+  EXPECT_EQ(tovtest::RunShell(host + "hub mpl dump 'C:\\Lists\\both.xml' >'" + out + "' 2>&1"), 1) << ReadAll(out);
+  EXPECT_NE(ReadAll(out).find("hub mpl dump: C:\\Lists\\huge.xml was not read: it is larger than 16 MiB\n"),
+            std::string::npos)
+      << ReadAll(out);
+  EXPECT_NE(ReadAll(out).find("4 printers in 2 groups\n"), std::string::npos) << ReadAll(out);
 }
 
 // A stored history length no history reaches: the entries there are listed

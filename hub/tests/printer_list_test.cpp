@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "hub/cached_file_reader.h"
 #include "hub/hub_constants.h"
 #include "hub/printer_list.h"
 #include "hub/resource_loader.h"
@@ -244,11 +245,51 @@ TEST_F(PrinterLists, NestedListsFanningOutAreEachReadOnce) {
   QPrint::ManagedListParser::Group* leaves = wideParser.FindList(u"Leaves");
   ASSERT_NE(leaves, nullptr);
   EXPECT_EQ(leaves->paths.size(), size_t(QPrint::ManagedListParser::kMaxListsPerParse - 1));
+  // What the bound left out is told, with how many lists it was.
+  EXPECT_TRUE(parser.problem().empty()) << Utf8(parser.problem());
+  EXPECT_NE(wideParser.problem().find(u"37 nested lists were not read"), std::u16string::npos)
+      << Utf8(wideParser.problem());
+  EXPECT_NE(wideParser.problem().find(u"64"), std::u16string::npos) << Utf8(wideParser.problem());
   // A second parse of the same parser reads them again.
   QPrint::ManagedListParser again;
   EXPECT_EQ(again.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
   EXPECT_EQ(again.ParseList(wide(name(0)), &added, nullptr, 0), 0u);
   EXPECT_EQ(Lines(again).size(), 2u);
+}
+
+// A list file is read up to the bound a downloaded list has, and one beyond
+// it is refused at once, saying so; the lists beside it are still read.
+TEST_F(PrinterLists, AListFileLargerThanADownloadMayBeIsRefusedAndTold) {
+  const std::string printer = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><Printers><Printer>"
+                              "<GroupName>G</GroupName><PrinterName>Small</PrinterName>"
+                              "<PrinterModel>JX Tovelin 1</PrinterModel><IPAddress>10.3.0.2</IPAddress></Printer>"
+                              "</Printers></jxmanagedprinting>";
+  PutList(u"C:\\Lists\\small.xml", printer);
+  PutList(u"C:\\Lists\\huge.xml", printer);
+  // Far beyond the bound without writing it: the file's size is what counts.
+  std::filesystem::resize_file(platform::MapWindowsPath(u"C:\\Lists\\huge.xml").value_or(""),
+                               200ull * 1024 * 1024);
+  PutList(u"C:\\Lists\\both.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><jxmanagedprinting><ManagedPrinters>"
+          "<ManagedList><Name>a</Name><xmlfile>C:\\Lists\\huge.xml</xmlfile></ManagedList>"
+          "<ManagedList><Name>b</Name><xmlfile>C:\\Lists\\small.xml</xmlfile></ManagedList>"
+          "</ManagedPrinters></jxmanagedprinting>");
+  std::string text;
+  EXPECT_FALSE(QPrint::ReadFileText(u"C:\\Lists\\huge.xml", text));
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_TOO_LARGE));
+  EXPECT_TRUE(QPrint::ReadFileText(u"C:\\Lists\\small.xml", text));
+  EXPECT_EQ(text, printer);
+
+  QPrint::ManagedListParser parser;
+  DWORD added = 0;
+  EXPECT_EQ(parser.ParseList(u"C:\\Lists\\both.xml", &added, nullptr, 0), 0u);
+  EXPECT_EQ(Lines(parser), (std::vector<std::string>{"G | Small | 10.3.0.2"}));
+  EXPECT_NE(parser.problem().find(u"C:\\Lists\\huge.xml"), std::u16string::npos) << Utf8(parser.problem());
+  EXPECT_NE(parser.problem().find(u"larger than 16 MiB"), std::u16string::npos) << Utf8(parser.problem());
+  // The problem belongs to that parse: the next one starts without it.
+  EXPECT_EQ(parser.ParseList(u"C:\\Lists\\small.xml", &added, nullptr, 0), 0u);
+  EXPECT_TRUE(parser.problem().empty()) << Utf8(parser.problem());
 }
 
 // Lists on a web server named several times, at several levels, are each

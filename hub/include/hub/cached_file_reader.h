@@ -9,12 +9,17 @@
 #include "win32/base.h"
 #include "win32/registry.h"
 
+#ifndef ERROR_FILE_TOO_LARGE
+#define ERROR_FILE_TOO_LARGE 223L
+#endif
+
 namespace QPrint {
 
 // HKCU key of the cache (volatile: it ends with the logon session).
 inline constexpr const char16_t* kMplCacheKey = u"Software\\Morvane-Tessaly\\JX Print Settings\\MPLCache";
 inline constexpr const char16_t* kDownloadAgent = u"JX Quessa Printing";
-// The largest policy document or printer list taken from a server.
+// The largest policy document or printer list taken, from a server or from
+// a file alike.
 inline constexpr uint64_t kMaxDownloadBytes = 16ull * 1024 * 1024;
 // Refresh intervals below this count in hours, from it in milliseconds.
 inline constexpr DWORD kIntervalMsThreshold = 1000;
@@ -55,7 +60,8 @@ bool DownloadToFile(const std::u16string& url, const std::u16string& filePath, D
 // The same into a text; the text ends at its first NUL byte.
 bool DownloadToString(std::string& out, const std::u16string& url, DWORD* status, DWORD timeoutMs);
 // The whole file as narrow text, cut at its first NUL byte; a path holding
-// "%s" is refused.
+// "%s" is refused, and so is a file larger than kMaxDownloadBytes (last
+// error ERROR_FILE_TOO_LARGE), before anything of it is read.
 bool ReadFileText(const std::u16string& path, std::string& out);
 // Opens an http or https URL with the shell on a thread of its own, without
 // waiting. Anything else (a path, a share, another scheme) is refused: the

@@ -128,10 +128,15 @@ class ManagedListParser {
   Group* FindDefaultGroup(std::u16string& name);
   Group* AddGroup(const std::u16string& name, bool isDefault);
   DWORD groupCount() const { return groupCount_; }
+  // What the last top-level parse left out for a bound (lists nested too
+  // deep, past the count of lists, list files too large), in words; empty
+  // when it left nothing out.
+  const std::u16string& problem() const { return problem_; }
   void SetDefaultGroupName(const std::u16string& name) { defaultGroup_ = name; }
 
  private:
   void OnListPrinter(PrinterEntry& entry, const PrinterFlags& flags);
+  void TellWhatWasLeftOut();
   const ResourceLoader& Resources();
 
   std::unique_ptr<ResourceLoader> resources_;  // the hub's strings, loaded at first use
@@ -154,6 +159,10 @@ class ManagedListParser {
   bool cancelled_ = false;
   std::vector<std::u16string> chain_;  // the lists being read, outermost first
   std::vector<std::u16string> read_;   // the lists this top-level parse has read
+  // What this top-level parse left out for a bound, told by problem().
+  DWORD tooDeep_ = 0, pastCount_ = 0;
+  std::vector<std::u16string> tooLarge_;
+  std::u16string problem_;
 };
 
 // Copies of a list entry into a print path (job delivery and accounting).

@@ -150,7 +150,12 @@ bool ReadFileText(const std::u16string& path, std::string& out) {
   if (file.h == INVALID_HANDLE_VALUE) return false;
   DWORD high = 0;
   DWORD size = GetFileSize(file.h, &high);
-  if (size == INVALID_FILE_SIZE || high != 0) return false;
+  if (size == INVALID_FILE_SIZE) return false;
+  if (high != 0 || size > kMaxDownloadBytes) {
+    OutputDebugStringW((u"List file refused: larger than the bound of 16 MiB: " + path).c_str());
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return false;
+  }
   std::string block(size, '\0');
   DWORD got = 0;
   if (size && !ReadFile(file.h, block.data(), size, &got, nullptr)) return false;

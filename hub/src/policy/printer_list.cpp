@@ -427,6 +427,7 @@ DWORD ManagedListParser::ParseList(const std::u16string& source, DWORD* added, E
   }
   if (depth_ >= kMaxNesting) {
     OutputDebugStringW((u"Managed list: nested too deep, not read: " + where).c_str());
+    ++tooDeep_;
     return 6;
   }
   for (const std::u16string& outer : chain_)
@@ -434,7 +435,12 @@ DWORD ManagedListParser::ParseList(const std::u16string& source, DWORD* added, E
       OutputDebugStringW((u"Managed list: leads back to itself, not read: " + where).c_str());
       return 6;
     }
-  if (depth_ == 0) read_.clear();
+  if (depth_ == 0) {
+    read_.clear();
+    tooDeep_ = pastCount_ = 0;
+    tooLarge_.clear();
+    problem_.clear();
+  }
   for (const std::u16string& done : read_)
     if (_wcsicmp(done.c_str(), where.c_str()) == 0) {
       OutputDebugStringW((u"Managed list: named again, read once: " + where).c_str());
@@ -442,6 +448,7 @@ DWORD ManagedListParser::ParseList(const std::u16string& source, DWORD* added, E
     }
   if (read_.size() >= kMaxListsPerParse) {
     OutputDebugStringW((u"Managed list: too many nested lists, not read: " + where).c_str());
+    ++pastCount_;
     return 6;
   }
   read_.push_back(where);
@@ -473,8 +480,26 @@ DWORD ManagedListParser::ParseList(const std::u16string& source, DWORD* added, E
   LoadAndParse(*reader, where);
   if (added) *added = groupCount_ - before;
   chain_.pop_back();
-  if (--depth_ == 0) reload_ = false;
+  if (--depth_ == 0) {
+    reload_ = false;
+    TellWhatWasLeftOut();
+  }
   return 0;
+}
+
+void ManagedListParser::TellWhatWasLeftOut() {
+  auto add = [this](const std::u16string& text) { problem_ += (problem_.empty() ? u"" : u"; ") + text; };
+  auto decimal = [](size_t n) {
+    std::string s = std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+  };
+  if (pastCount_)
+    add(decimal(pastCount_) + u" nested lists were not read: one search reads at most " +
+        decimal(kMaxListsPerParse) + u" lists");
+  if (tooDeep_)
+    add(decimal(tooDeep_) + u" nested lists were not read: lists nest at most " + decimal(kMaxNesting) +
+        u" deep");
+  for (const std::u16string& file : tooLarge_) add(file + u" was not read: it is larger than 16 MiB");
 }
 
 void ManagedListParser::LoadAndParse(CustomPrinterListParser& reader, const std::u16string& source) {
@@ -485,6 +510,7 @@ void ManagedListParser::LoadAndParse(CustomPrinterListParser& reader, const std:
   if (reload_) cache.RemoveCachedCopy(source);
   std::string text;
   if (cache.Read(source, text, nullptr, kPolicyDownloadTimeoutMs)) reader.ParseText(text.c_str());
+  else if (GetLastError() == ERROR_FILE_TOO_LARGE) tooLarge_.push_back(source);
 }
 
 void ManagedListParser::OnListPrinter(PrinterEntry& entry, const PrinterFlags& flags) {
