@@ -547,9 +547,20 @@ INT_PTR CJXDocUISUITab::OnNotify(const NMHDR* header) {
       if (JXPrivateDevMode* settings = Settings())
         settings->View().SetText(kBlockShortcutName, kBlockShortcutChars,
                                  customized_ ? u16string() : currentName_.substr(0, kBlockShortcutChars - 1));
-      if (context_ && context_->ui && context_->ui->NotePageApplied()) context_->ui->ApplySettingsToDevmode();
-      SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, PSNRET_NOERROR);
-      return TRUE;
+      if (engine_) {
+        engine_->ResolveSettingConflicts();
+        engine_->RecheckColorSpaceConstraints();
+      }
+      CJXPrintUI* ui = context_ ? context_->ui : nullptr;
+      const bool last = ui && ui->NotePageApplied();
+      if (last) ui->ApplySettingsToDevmode();
+      if (engine_) engine_->sheetChanged = 0;
+      // Without a sheet's UI object (tools) nobody waits for the answer.
+      const LONG_PTR result = ui ? ui->SetPageResult(pageIndex, CPSUI_OK) : 1;
+      if (last) ui->ExportDMCSettings(u"Printing/");
+      const LONG_PTR answer = result > 0 ? PSNRET_NOERROR : PSNRET_INVALID;
+      SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, answer);
+      return answer;
     }
     case UINT(PSN_RESET):
       if (HWND sheet = GetParent(dialog_)) SendMessageW(sheet, PSM_UNCHANGED, reinterpret_cast<WPARAM>(dialog_), 0);

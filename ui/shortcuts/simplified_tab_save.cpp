@@ -224,6 +224,19 @@ void CJXDocUISUITab::RemoveCustomizedSettingsEntry() {
 
 // ---- Save As and Delete ----
 
+void CJXDocUISUITab::SelectShownOption(const char16_t* feature, const u16string& shown) {
+  IJXCoreUIHelper* helper = Helper();
+  if (!helper || !feature || shown.empty()) return;
+  char16_t* keyword = nullptr;
+  char16_t* current = nullptr;
+  if (SelectCoreOptionByName(helper, feature, shown.c_str(), &keyword) == kCoreOk && keyword &&
+      (GetCoreFeatureOption(helper, feature, &current) != kCoreOk || !current ||
+       !platform::EqualsNoCase(current, keyword)))
+    SelectCoreFeatureOption(helper, feature, keyword, 1);
+  delete[] keyword;
+  delete[] current;
+}
+
 void CJXDocUISUITab::BuildSaveRecord(ShortcutRecord* record, const u16string& baseName) {
   // The rows of the base shortcut as the helper XML defines them; the name
   // and base are the new shortcut's.
@@ -244,6 +257,7 @@ void CJXDocUISUITab::BuildSaveRecord(ShortcutRecord* record, const u16string& ba
     if (!row) continue;
     feature->controlKind = row->controlKind;
     HWND control = Control(row->controlId);
+    if (row->controlKind == 7) SelectShownOption(row->name, RowValue(row));
     if (row->controlKind != 0 || !control) continue;
     const int base = std::clamp(row->definitionOptionCount, 0, row->optionCount);
     std::vector<std::pair<u16string, u16string>> extras;  // keyword, text
@@ -271,6 +285,7 @@ void CJXDocUISUITab::BuildSaveRecord(ShortcutRecord* record, const u16string& ba
       // A text whose keyword cannot be found serves as its own keyword.
       extras.push_back({keyword.empty() ? u16string(text) : keyword, text});
     }
+    SelectShownOption(row->name, RowValue(row));
     if (extras.empty()) continue;
     ShortcutFeatureRecord* grown = NewShortcutFeature(feature->name, feature->controlKind, int32_t(extras.size()));
     if (!grown) continue;

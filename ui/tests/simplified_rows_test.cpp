@@ -1388,6 +1388,28 @@ TEST_F(SimplifiedRows, SaveAsKeepsTheEntriesARowShowsBeyondItsBase) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), u"Glossy"), 1) << "listed once";
   EXPECT_EQ(std::count(shown.begin(), shown.end(), u"Bond"), 1);
 }
+
+// The shortcut saved is the one the rows show, also when the settings took
+// another option behind the rows' back.
+TEST_F(SimplifiedRows, SaveAsStoresWhatTheRowsShow) {
+  Open();
+  Pick(kEveryday);
+  ASSERT_EQ(Selected(RowControl(u"MediaType")), u"Plain");
+  sheet_->Select("MediaType", "Bond");
+  platform::SetModalDialogHook([](HWND dialog) {
+    platform::UserTypeText(GetDlgItem(dialog, sui::kNameEdit), u"Mine");
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+  });
+  SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(sui::kSave, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog_, sui::kSave)));
+  platform::SetModalDialogHook(nullptr);
+  const PresetNode* saved = engine_->FindQuickSet(u"Mine");
+  ASSERT_NE(saved, nullptr);
+  const char16_t* media = FindPresetFeatureOption(saved->features, u"MediaType");
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(u16string(media), u"Plain");
+  EXPECT_EQ(sheet_->Selected("MediaType"), "Plain");
+}
 }  // namespace
 
 }  // namespace simplified_rows_test

@@ -735,6 +735,36 @@ TEST_F(SimplifiedTab, MessagesWithoutTheirDataChangeNothing) {
   EXPECT_EQ(block_.View().Text(0x207C, 81), tab_->currentName()) << "the document carries the shortcut's name";
 }
 
+// OK settles what the settings cannot combine (two-sided printing the
+// device refuses goes one-sided), and a sheet that takes no answer from the
+// page keeps it open.
+TEST_F(SimplifiedTab, ApplySettlesConflictsAndReportsTheSheetsAnswer) {
+  Open();
+  OPTITEM* duplex = sheet_->Item("Duplex");
+  ASSERT_NE(duplex, nullptr);
+  duplex->Sel = 1;
+  duplex->pOptType->pOptParam[1].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  engine_->workingSettings().View().SetU16(JXOffset::Duplex, 2);
+  auto apply = [&] {
+    NMHDR header{};
+    header.hwndFrom = dialog_;
+    header.code = UINT(PSN_APPLY);
+    SendMessageW(dialog_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+    return GetWindowLongPtrW(dialog_, DWLP_MSGRESULT);
+  };
+  EXPECT_EQ(apply(), PSNRET_NOERROR);
+  duplex->pOptType->pOptParam[1].Flags &= ~BYTE(OPTPF_OVERLAY_WARNING_ICON);
+  EXPECT_EQ(duplex->Sel, 0);
+  EXPECT_EQ(engine_->workingSettings().View().U16(JXOffset::Duplex), 1);
+  // In a sheet whose library does not take the page's result.
+  CJXPrintUI ui;
+  context_.ui = &ui;
+  engine_->sheetChanged = 1;
+  EXPECT_EQ(apply(), PSNRET_INVALID);
+  EXPECT_EQ(engine_->sheetChanged, 0) << "the apply is over";
+  context_.ui = nullptr;
+}
+
 // ---- helpers ----
 
 TEST_F(SimplifiedTab, ShowPreviewBoxByPdlAndQueue) {

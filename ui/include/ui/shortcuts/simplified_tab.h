@@ -420,6 +420,9 @@ class CJXDocUISUITab : public CJXTabPage {
   void EraseEntry(int index);
   void ClearList();
   void BuildSaveRecord(ShortcutRecord* record, const std::u16string& baseName);
+  // The settings take the feature's option of that shown name, so a saved
+  // shortcut carries what its rows show.
+  void SelectShownOption(const char16_t* feature, const std::u16string& shown);
 
   HANDLE printer_ = nullptr;
   PreviewSettings previewParameters_{};
