@@ -762,6 +762,8 @@ void CJXDocUITab::ApplyCheckFeature(PageContext* context, DocFeatureRecord* feat
   const bool enabled = Same(SelectedKeyword(feature), u"Enabled");
   const u16string name = feature->name;
   if (name == u"BorderlessAutoFit") {
+    // The engine keeps the same flag the simplified page's row sets.
+    context->treeView->paperQuality.autoFit = enabled ? 1 : 0;
     helper->SetOptionByIndex(u"JXBorderLessAutoFit", enabled ? 1 : 0, -1, 1);
   } else if (name == u"Collate") {
     OPTITEM* item = nullptr;

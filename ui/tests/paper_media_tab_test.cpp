@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "paper_page_fixture.h"
+#include "sheet_recorders.h"
 #include "platform/user_test.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/tabs/paper_media_tab.h"
@@ -259,6 +260,45 @@ TEST_F(PaperPage, PageWithoutTheHelperXmlReaderRefusesToStart) {
 }  // namespace
 
 namespace {
+
+// F1 and a right click on the media-type tree show the media type's topic;
+// a right click away from every control shows nothing.
+TEST_F(PaperPage, ChooserHelpByKeyAndByRightClick) {
+  MediaTypes({1, 3}, {u"Plain", u"Glossy"});
+  media_->item.HelpIndex = 15230;
+  tab_.SetPopupTypeListMode(1);
+  tab_.SetUIModule(module_);
+  tree_.workingSettings().View().SetText(10336, 256, u"C:\\Help\\paper.chm");
+  tovuitest::HelpRecorder help;
+  SetHtmlHelpViewer(&help);
+  std::vector<size_t> askedAfter;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    HWND tree = GetDlgItem(dialog, kMediaTree);
+    HELPINFO info{};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.iCtrlId = kMediaTree;
+    info.hItemHandle = tree;
+    SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    askedAfter.push_back(help.asked.size());
+    SendMessageW(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree), MAKELPARAM(0, 0));
+    askedAfter.push_back(help.asked.size());
+    RECT r{};
+    GetWindowRect(tree, &r);
+    SendMessageW(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dialog), MAKELPARAM(r.left + 2, r.top + 2));
+    askedAfter.push_back(help.asked.size());
+    POINT corner{1, 1};
+    ClientToScreen(dialog, &corner);
+    SendMessageW(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dialog), MAKELPARAM(corner.x, corner.y));
+    askedAfter.push_back(help.asked.size());
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  tab_.ShowChooser(page_, &context_);
+  platform::SetModalDialogHook(nullptr);
+  SetHtmlHelpViewer(nullptr);
+  EXPECT_EQ(askedAfter, (std::vector<size_t>{1, 2, 3, 3}));
+  for (const std::u16string& topic : help.asked) EXPECT_EQ(topic, u"C:\\Help\\paper.chm::/15230.html");
+}
 
 TEST_F(PaperPage, ChooserCancelKeepsTheMediaTypeItOpenedWith) {
   MediaTypes({1, 3, 259}, {u"Plain", u"Glossy", u"Bond"});

@@ -153,6 +153,24 @@ void CJXPaperMediaTab::ShowChooser(HWND page, PageContext* context) {
   RestorePopupTypeSelection(combo, context);
 }
 
+namespace {
+
+// The chooser's one control with a topic is the media-type tree, which
+// shows the topic of the media-type item.
+void ShowChooserHelp(PageContext* context, HWND window) {
+  int32_t help = -1;
+  context->treeView->SyncControlWithFeature(12, nullptr, nullptr, nullptr, nullptr, 6, 0, 0, &help);
+  const HelpTopicRow rows[] = {{paper_ids::kMediaTree, help}};
+  char16_t topic[32] = {};
+  if (!CJXUtility::GetControlHelpTopic(window, rows, 0, topic, 32)) return;
+  char16_t path[128] = {};
+  const u16string file = context->treeView->workingSettings().View().Text(10336, 256);
+  CopyHelpFilePath(path, file.c_str());
+  ShowHtmlHelpTopic(path, window, topic);
+}
+
+}  // namespace
+
 INT_PTR CALLBACK MediaTypeChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     if (message == WM_INITDIALOG) {
@@ -220,18 +238,24 @@ INT_PTR CALLBACK MediaTypeChooserProc(HWND dialog, UINT message, WPARAM wParam, 
           SetLastError(ERROR_INVALID_DATA);
           return FALSE;
         }
-        int32_t help = -1;
-        context->treeView->SyncControlWithFeature(12, nullptr, nullptr, nullptr, nullptr, 6, 0, 0, &help);
-        const HelpTopicRow rows[] = {{paper_ids::kMediaTree, help}};
-        char16_t topic[32] = {};
         const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        HWND window = info ? static_cast<HWND>(info->hItemHandle) : nullptr;
-        if (CJXUtility::GetControlHelpTopic(window, rows, 0, topic, 32)) {
-          char16_t path[128] = {};
-          const u16string file = context->treeView->workingSettings().View().Text(10336, 256);
-          CopyHelpFilePath(path, file.c_str());
-          ShowHtmlHelpTopic(path, window, topic);
+        ShowChooserHelp(context, info ? static_cast<HWND>(info->hItemHandle) : nullptr);
+        return FALSE;
+      }
+      case WM_CONTEXTMENU: {
+        if (!tab || !context->treeView) {
+          SetLastError(ERROR_INVALID_DATA);
+          return FALSE;
         }
+        // A click on the dialog itself names the control under the point.
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (window == dialog) {
+          POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
+          ScreenToClient(dialog, &at);
+          window = ChildWindowFromPoint(dialog, at);
+          if (window == dialog) window = nullptr;
+        }
+        if (window && IsWindowVisible(window)) ShowChooserHelp(context, window);
         return FALSE;
       }
       default:
