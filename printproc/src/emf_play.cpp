@@ -542,7 +542,7 @@ int CEMFPlay::StampPage(PDEVMODEW dm, DWORD page, DWORD pageNumber, int force) {
   return drawn;
 }
 
-bool CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
+bool CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int cell, DWORD cellFlags) {
   if (!(data_->Info(JobInfo::ImageWatermark) || data_->Info(JobInfo::PdlType) == 3 || data_->pagesPerSide != 1))
     return false;
   if (cell < 1 || cell > static_cast<int>(ImageWatermarkBlock::CellCount)) return false;
@@ -554,13 +554,25 @@ bool CEMFPlay::RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell) {
   count = std::max<DWORD>(count, d.expandedBookletPages);
   block.SetU32(ImageWatermarkBlock::PageLimit, count);
   const size_t at = ImageWatermarkBlock::Cells + size_t(cell - 1) * ImageWatermarkBlock::CellSize;
-  block.SetU32(at, cellPage);
+  const bool postScript = d.Info(JobInfo::PdlType) == 3;
+  block.SetU32(at, postScript ? pageNumber : cellPage);
   block.SetI32(at + 4, document_.left);
   block.SetI32(at + 8, document_.top);
   block.SetI32(at + 12, document_.right);
   block.SetI32(at + 16, document_.bottom);
   block.SetU32(at + 20, static_cast<WORD>(pageDevmode ? pageDevmode->dmOrientation : 1));
-  block.SetU32(at + 24, 3);
+  // A PostScript booklet tells which halves of the sheet hold a page, and
+  // a page-number stamp which half it is drawn on.
+  DWORD kind = 3;
+  if (postScript && d.IsBookletJob()) {
+    if (d.expandedBookletPages) kind = cellFlags;
+    const WatermarkTokens tokens;
+    JXConstBlock info(d.jobInfo.data(), d.jobInfo.size());
+    if (tokens.IsPageNumberToken(info.Text(JobInfo::WatermarkName, 256).c_str()) ||
+        StampHasPageNumber(tokens, info.Text(JobInfo::StampItems, 256)))
+      kind = cell == 1 ? 1 : 2;
+  }
+  block.SetU32(at + 24, kind);
   return true;
 }
 
@@ -734,7 +746,7 @@ void CEMFPlay::MarkLastSheet(DWORD page, int cell) {
 }
 
 int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumber, int cell, int mode,
-                       DWORD alternatePage, int forceStamp, DWORD) {
+                       DWORD alternatePage, int forceStamp, DWORD cellFlags) {
   namespace J = JobInfo;
   CData& d = *data_;
   ResetCellState(mode);
@@ -783,7 +795,7 @@ int CEMFPlay::PlayPage(HANDLE page, PDEVMODEW pageDevmode, int n, DWORD pageNumb
   const LONG sy = LONG(GetDeviceCaps(dc_, LOGPIXELSY) * InfoFloat(d, J::ImageShiftY));
   document_.left += sx, document_.right += sx;
   document_.top += sy, document_.bottom += sy;
-  if (RecordCell(pageDevmode, cellPage, cell)) {
+  if (RecordCell(pageDevmode, cellPage, pageNumber, cell, cellFlags)) {
     d.SendRenderEscape(static_cast<int>(JX_ESC_SET_IMAGE_WATERMARK - kJXEscapeBase));
     WatermarkCell(pageDevmode, cellPage, pageNumber, forceStamp, cell);
   }

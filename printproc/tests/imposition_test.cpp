@@ -7,6 +7,7 @@
 // manual-duplex job begins.
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "emf_fixture.h"
 #include "foundation/display_dialog_request.h"
@@ -39,7 +40,7 @@ class Imposition : public proctest::ProcTest {
   // Plays spooled job `job` with the job data edited after the pass was
   // prepared; the strategy is chosen for the edited job.
   std::string PlayJob(int job, const Edit& edit, bool* ok = nullptr, std::vector<Played>* placements = nullptr,
-                      bool halves = false) {
+                      bool halves = false, const std::function<void(PlaybackTrace&)>& look = nullptr) {
     EXPECT_GT(job, 0);
     JobHandle h(u"Cards", DWORD(job), proctest::QueueDevmode(u"Cards"));
     // The card is 400 pixels wide: a booklet page's half by its centre.
@@ -53,6 +54,7 @@ class Imposition : public proctest::ProcTest {
     if (ok) *ok = printed;
     else EXPECT_TRUE(printed);
     if (placements) *placements = trace.Placements();
+    if (look) look(trace);
     std::string events = trace.Events();
     // The sheets only: resets and page values are other tests' business.
     events.erase(std::remove_if(events.begin(), events.end(), [](char c) { return c == 'R'; }), events.end());
@@ -174,6 +176,59 @@ TEST_F(Imposition, BookletBacksAndChapters) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Play(c.pages, c.edit, true), c.sheets);
+  }
+}
+
+// The cell records of a booklet sheet as the render plug-in receives them:
+// "position:kind" of every cell that holds a page. A PostScript booklet
+// with blank positions says which halves hold a page (1 the first, 2 the
+// facing one, 3 both) under the position; a page-number stamp makes the
+// kind the half the page is on; other jobs keep kind 3 under the page.
+TEST_F(Imposition, BookletCellRecordsTellTheHalvesThatHoldAPage) {
+  auto chapters = [](tovproc::CData& d) {
+    proctest::Exceptions({{u"4,6,7", 0, 0, tovproc::kExceptionChapter, tovproc::kChapterOdd}}, true)(d);
+  };
+  auto postScript = [](const char16_t* items) {
+    return [=](tovproc::CData& d) {
+      d.SetInfo(JobInfo::PdlType, 3);
+      JXBlock(d.jobInfo.data(), d.jobInfo.size()).SetText(JobInfo::StampItems, 256, items);
+    };
+  };
+  auto both = [](Edit a, Edit b) {
+    return [=](tovproc::CData& d) {
+      a(d);
+      b(d);
+    };
+  };
+  struct Case {
+    const char* what;
+    int pages;
+    Edit edit;
+    std::set<std::string> cells;
+  } cases[] = {
+      {"PostScript with chapter blanks", 7, Booklet(1, 1, both(chapters, postScript(u"Draft"))),
+       {"1:2", "2:2", "3:2", "9:1", "5:2", "7:3", "6:3"}},
+      {"PostScript with chapter blanks and a page-number stamp", 7,
+       Booklet(1, 1, both(chapters, postScript(u"Draft [Page Number]"))),
+       {"1:2", "2:2", "3:2", "9:1", "5:2", "7:1", "6:2"}},
+      {"PostScript without blanks", 4, Booklet(1, 1, postScript(u"Draft")), {"1:3", "2:3", "3:3", "4:3"}},
+      {"PCL XL with chapter blanks", 7, Booklet(1, 1, chapters),
+       {"1:3", "2:3", "3:3", "4:3", "5:3", "6:3", "7:3"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::set<std::string> cells;
+    PlayJob(proctest::PrintEmfDocument(u"Cards", c.pages), c.edit, nullptr, nullptr, true, [&](PlaybackTrace& t) {
+      for (const PlaybackTrace::Sent& e : t.Escapes()) {
+        if (e.code != 3883 || e.input.size() != 1052) continue;
+        for (size_t cell = 0; cell < 2; ++cell) {
+          const size_t at = 604 + 28 * cell;
+          if (const uint32_t page = proctest::U32(e.input, at))
+            cells.insert(std::to_string(page) + ":" + std::to_string(proctest::U32(e.input, at + 24)));
+        }
+      }
+    });
+    EXPECT_EQ(cells, c.cells);
   }
 }
 

@@ -45,8 +45,10 @@ class CEMFPlay {
   double FitToBookletHalf(double horizontal, double vertical, LONG pw, LONG ph, float physW, float physH, int i);
   void ApplyWidthOverride(LONG percent);
   // The cell's record in the image-watermark block; false when the job
-  // keeps none (no watermark, not PostScript, one page a side).
-  bool RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, int cell);
+  // keeps none (no watermark, not PostScript, one page a side). `cellFlags`
+  // says which halves of a booklet sheet hold a page (bit 0 this cell's,
+  // bit 1 the facing one's).
+  bool RecordCell(PDEVMODEW pageDevmode, DWORD cellPage, DWORD pageNumber, int cell, DWORD cellFlags);
   // The page as d x d tiles, each on its own physical page, enlarged d
   // times; 1 when the selected tiles were played.
   int PlayPoster(HANDLE page, PDEVMODEW pageDevmode);
