@@ -139,6 +139,48 @@ class PaperCommit : public PaperPage {
   KeyedHelper keyed_;
 };
 
+// OK settles what the settings cannot combine before the commit: two-sided
+// printing the device refuses goes one-sided.
+TEST_F(PaperCommit, ApplySettlesConflictsBeforeTheCommit) {
+  Item duplex(7, {u"One-sided", u"Long edge"});
+  duplex.item.Sel = 1;
+  duplex.params[1].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  keyed_.byId[7] = &duplex;
+  Working().SetU16(JXOffset::Duplex, 2);
+  OEMUIPSPARAM param{};
+  param.cbSize = sizeof param;
+  tab_.SetPageParam(&param);
+  SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(&context_));
+  NMHDR header{};
+  header.hwndFrom = page_;
+  header.code = UINT(PSN_APPLY);
+  CJXPaperMediaTab::DialogProc(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  duplex.params[1].Flags &= ~BYTE(OPTPF_OVERLAY_WARNING_ICON);
+  EXPECT_EQ(duplex.item.Sel, 0);
+  EXPECT_EQ(Working().U16(JXOffset::Duplex), 1);
+  keyed_.byId.erase(7);
+}
+
+// Coming to the page, several uncollated copies take the staple off: a
+// stapler cannot staple copies that are not sets.
+TEST_F(PaperCommit, ActivationTakesTheStapleOffUncollatedCopies) {
+  JXPrivateDevMode job;
+  job.View().SetI16(treefield::kCopies, 3);
+  keyed_.job = &job;
+  keyed_.Add(u"Collate", {u"OFF", u"ON"}, {u"Off", u"On"}, 0);
+  keyed_.Add(u"Stapling", {u"None", u"TopLeft"}, {u"None", u"Top left"}, 1);
+  OEMUIPSPARAM param{};
+  param.cbSize = sizeof param;
+  tab_.SetPageParam(&param);
+  SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(&context_));
+  NMHDR header{};
+  header.hwndFrom = page_;
+  header.code = UINT(PSN_SETACTIVE);
+  CJXPaperMediaTab::DialogProc(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  EXPECT_EQ(keyed_.Selected(u"Stapling"), 0);
+  keyed_.job = nullptr;
+}
+
 TEST_F(PaperCommit, CommitWritesEveryGroupToItsField) {
   // Groups by value: first, other, last, back, front, back feeder, front feeder.
   const int32_t source[] = {1, 2, 0, 2, 1, 3, 4};

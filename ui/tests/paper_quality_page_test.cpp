@@ -155,6 +155,34 @@ TEST_F(PaperQualityQueue, PageShowsTheQueueListsAndAppliesAPaperSize) {
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmPaperSize, DMPAPER_LETTER);
 }
 
+// A queue whose driver has its string module, which carries the pictures
+// of the constraint buttons.
+class PaperQualityStringsQueue : public PaperQualityQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Port(u"FILE:")
+        .Package(tovtest::UiCorePackage(u"Tessly Paper Strings Tester", "paper_quality.gpd", "paper_quality_strings.ini",
+                                        {u"tovui.dll", u"tovuires.dll", u"tovpages.dll", u"tovsib01.dll"}));
+  }
+};
+
+// The constraint button of the special pages shows its pictures.
+TEST_F(PaperQualityStringsQueue, TheConstraintButtonHasItsPictures) {
+  HBITMAP normal = nullptr, pressed = nullptr;
+  Preferences(
+      [&](HWND page) {
+        auto* tab = static_cast<CJXPaperMediaTab*>(ContextOf(page)->tab);
+        normal = tab->constraintButton().normalBitmap();
+        pressed = tab->constraintButton().pressedBitmap();
+        EXPECT_EQ(tab->constraintButton().GetHwnd(), GetDlgItem(page, kConstraint));
+      },
+      false);
+  EXPECT_NE(normal, nullptr);
+  EXPECT_NE(pressed, nullptr);
+}
+
 TEST_F(PaperQualityQueue, PageExceptionsDialogShowsTheRequestAndWritesTheTable) {
   // A chapter entry ("2", facing the next page) in the fourth slot of the
   // working table: the dialog loads it, and OK writes it back packed.

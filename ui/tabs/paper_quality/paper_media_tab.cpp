@@ -87,6 +87,7 @@ void CJXPaperMediaTab::InitControlHandles(HWND page) {
   for (int id : kPaperMediaControlIds)
     if (id != -1) controls_.emplace_back(id, GetDlgItem(page, id));
   if (!warningIcon_) warningIcon_ = LoadIconW(nullptr, IDI_WARNING);
+  constraintButton_.Attach(GetDlgItem(page, kConstraint), nullptr);
 }
 
 // ---- texts ----
@@ -486,6 +487,10 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
           const uint32_t item = draw->CtlID == UINT(kTypeCombo) ? 12 : draw->CtlID == UINT(kSizeCombo) ? 9 : 4;
           return context->treeView->DrawFeatureComboItem(nullptr, item, draw, draw->hwndItem);
         }
+        if (draw->CtlID == UINT(kConstraint) && draw->hwndItem == tab->constraintButton_.GetHwnd()) {
+          tab->constraintButton_.DrawItem(draw);
+          return TRUE;
+        }
         if (draw->CtlID == UINT(kCoverList)) {
           tab->DrawCoverRow(draw, context);
           return TRUE;
@@ -536,6 +541,7 @@ INT_PTR CALLBACK CJXPaperMediaTab::DialogProc(HWND page, UINT message, WPARAM wP
       case WM_ERASEBKGND:
         return FALSE;
       case WM_DESTROY:
+        tab->constraintButton_.Detach();
         return FALSE;
       case WM_HELP: {
         const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
@@ -672,6 +678,8 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
     EnableWindow(control(kBorderless), FALSE);
   }
   SetControlTexts(context);
+  const bool rtl = tree->rightToLeft() != 0;
+  constraintButton_.LoadBitmaps(resourceModule(), rtl ? 372 : 369, rtl ? 371 : 370);
   UpdateEdgeToEdge(context, true);
   const WORD duplex = tree->workingSettings().View().U16(50);
   if (duplex == 2 || duplex == 3) tree->SetPageOrder(0);
@@ -687,7 +695,20 @@ void CJXPaperMediaTab::OnSetActive(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   IJXCoreUIHelper* core = Core();
   UpdateEdgeToEdge(context, false);
+  tree->ResetStapleForUncollatedCopies();
+  // Two-sided printing on a model told not to use its duplex unit is done by hand.
+  JXBlock working = tree->workingSettings().View();
+  int32_t error = 0;
+  if (core && !core->HasFeature(u"JXUseAutoDuplexUnit", -1, 0) && tree->IsDuplexUnitAvailable(0, &error) &&
+      tree->IsManualDuplexSupported() && working.U16(treefield::kDuplex) != 1 &&
+      !working.U32(treefield::kManualDuplex)) {
+    SelectDuplexItemIndex(core, 0);
+    tree->SelectManualDuplex();
+  }
   if (popupTypeListMode_) RefreshTypeList(context);
+  // The media type of the page group the cover list shows.
+  const int32_t groupMedia = GetGroupMediaTypeIndex(context);
+  if (groupMedia >= 0 && groupMedia != groupMediaTypeIndex[kOtherPages]) SelectCoreItemByDMPubID(core, 12, -1, groupMedia);
   FillSourceAndTypeLists(context);
   RefreshTypeList(context);
   RefreshSizeList(context, 1);
@@ -740,6 +761,12 @@ INT_PTR CJXPaperMediaTab::OnNotify(HWND page, PageContext* context, const NMHDR*
       return FALSE;
     }
     case UINT(PSN_APPLY): {
+      const int32_t index = tree->GetPropertyPageIndex(7);
+      if (index > tree->highestPageActivated) tree->highestPageActivated = index;
+      if (context->ui) context->ui->preSets().DetachIfOptionsChanged();
+      tree->ResolveSettingConflicts();
+      tree->RecheckColorSpaceConstraints();
+      tree->CachePrintQualityOptionName();
       SelectFeatureIndex(u"EdgeToEdge_PC", Checked(control(kEdgeToEdge)) ? 1 : 0);
       if (IsWindowVisible(control(kRedEye))) SelectFeatureIndex(u"JXRedEyeReduction", Checked(control(kRedEye)) ? 1 : 0);
       const bool last = context->ui && context->ui->NotePageApplied();
@@ -747,6 +774,7 @@ INT_PTR CJXPaperMediaTab::OnNotify(HWND page, PageContext* context, const NMHDR*
       pageExceptionsChanged = tabSheetsChanged = 0;
       if (context->ui) context->ui->changedElsewhere = 0;
       const LONG_PTR answer = context->ui ? context->ui->SetPageResult(pageIndex, CPSUI_OK) : 1;
+      if (last) context->ui->ExportDMCSettings(u"Printing/");
       // The settings are committed either way; the sheet may close.
       SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
       (void)core;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/devmode/private_devmode.h"
+#include "ui/core/base/vorla_controls.h"
 #include "ui/jobstorage/custom_paper_dialog.h"
 #include "ui/preview/page_preview.h"
 #include "ui/tabs/tab_page.h"
@@ -444,6 +445,8 @@ class CJXPaperMediaTab : public CJXTabPage {
   int32_t chooserValid() const { return chooserValid_; }
   // The media-type selection the chooser opened with.
   int32_t chooserOpenedWith = -1;
+  // The button that marks a constrained page-exceptions setting.
+  CVorlaConstraintButton& constraintButton() { return constraintButton_; }
 
  private:
   friend INT_PTR CALLBACK MediaTypeChooserProc(HWND, UINT, WPARAM, LPARAM);
@@ -470,6 +473,7 @@ class CJXPaperMediaTab : public CJXTabPage {
   char16_t portName_[256] = {};
   DEVMODEW* publicDevmode_ = nullptr;
   HMODULE uiModule_ = nullptr;
+  CVorlaConstraintButton constraintButton_;
   HICON warningIcon_ = nullptr;
   CJXTreeView* tree_ = nullptr;
   int32_t qualityEntry_ = -1;
