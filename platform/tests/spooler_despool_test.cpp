@@ -6,12 +6,15 @@
 // EMF capabilities, job attributes).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/un.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +24,7 @@
 #include "platform/despooler.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
+#include "platform/root.h"
 #include "platform/spooler_admin.h"
 #include "platform/store.h"
 #include "platform/text.h"
@@ -187,6 +191,92 @@ TEST_F(Despool, ProcessorRunsOnAJobThreadAndJobControlOfAnotherProcessReachesIt)
   JobStatus(h, job, &exists);
   EXPECT_FALSE(exists);
   EXPECT_FALSE(std::ifstream(platform::CapturedPortOutput(u"LPT1:", job)).good());
+  ClosePrinter(h);
+}
+
+// The despooler's socket, named after the root as every process of the
+// root finds it.
+std::string DespoolerSocketName() {
+  std::string root = platform::SystemRoot();
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(root, ec);
+  if (!ec) root = canonical.string();
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : root) h = (h ^ c) * 1099511628211ull;
+  char name[64];
+  std::snprintf(name, sizeof name, "tov-despooler-%016llx", static_cast<unsigned long long>(h));
+  return name;
+}
+
+// The child a test below starts as a user of the machine: it sends one
+// datagram to the despooler, as any process can, and waits for the answer.
+TEST(DISABLED_DespoolerChild, SendsOneDatagram) {
+  const char* name = std::getenv("TOV_TEST_DESPOOLER_SOCKET");
+  const char* text = std::getenv("TOV_TEST_DESPOOLER_MESSAGE");
+  ASSERT_TRUE(name && text);
+  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un self{};
+  self.sun_family = AF_UNIX;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof(sa_family_t)), 0);
+  timeval wait{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_un to{};
+  to.sun_family = AF_UNIX;
+  std::memcpy(to.sun_path + 1, name, std::strlen(name));
+  const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::strlen(name));
+  ASSERT_EQ(sendto(fd, text, std::strlen(text), 0, reinterpret_cast<sockaddr*>(&to), len), ssize_t(std::strlen(text)));
+  char answer = 0;
+  EXPECT_EQ(recv(fd, &answer, 1, 0), 1);
+  close(fd);
+}
+
+// A job's pause, resume and cancel reach its processor from the job's own
+// user, an administrator or the spooler, from whatever process; another
+// user of the machine who writes the same datagram to the despooler's
+// socket changes nothing of the job.
+TEST_F(Despool, JobControlIsTakenOnlyFromTheJobsUserAnAdministratorOrTheSpooler) {
+  HANDLE h = AddQueue(u"Desk", u"LPT1:", kRecorder, u"HOLD;");
+  DWORD job = Print(h, "held bytes");  // tovuser's job
+  WaitForLine("print ");
+  const std::string id = std::to_string(job);
+  struct Sender {
+    const char* who;
+    const char* user;
+    int command;
+    bool taken;
+  } senders[] = {
+      {"another user who may only print", "TOV_USER=mallory TOV_USER_SID=S-1-5-21-1-2-3-1002 TOV_RESTRICTED=1", 3,
+       false},
+      {"the job's own user, who may only print", "TOV_USER=tovuser TOV_USER_SID=S-1-5-21-1-2-3-1001 TOV_RESTRICTED=1",
+       1, true},
+      {"a restricted user", "TOV_USER=rita TOV_USER_SID=S-1-5-21-1-2-3-1004 TOV_RESTRICTED=1", 2, false},
+      {"an administrator", "TOV_USER=admin TOV_USER_SID=S-1-5-21-1-2-3-500 TOV_RESTRICTED=0", 2, true},
+      {"another user again", "TOV_USER=mallory TOV_USER_SID=S-1-5-21-1-2-3-1002 TOV_RESTRICTED=1", 1, false},
+  };
+  std::vector<std::string> expected;
+  for (const Sender& s : senders) {
+    SCOPED_TRACE(s.who);
+    ASSERT_EQ(tovtest::RunShell(std::string(s.user) + " ASAN_OPTIONS=detect_leaks=0 TOV_TEST_DESPOOLER_SOCKET=" +
+                                DespoolerSocketName() + " TOV_TEST_DESPOOLER_MESSAGE='C " + id + " " +
+                                std::to_string(s.command) + "' /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=DISABLED_DespoolerChild.SendsOneDatagram >/dev/null 2>&1"),
+              0);
+    if (s.taken) {
+      expected.push_back("control " + std::to_string(s.command));
+      WaitForLine(expected.back() + " ");
+    }
+  }
+  // The spooler's own request (this process's SetJobW) ends the job.
+  ASSERT_TRUE(SetJobW(h, job, 0, nullptr, JOB_CONTROL_CANCEL));
+  expected.push_back("control 3");
+  WaitForLine("close ");
+  platform::WaitDespoolerIdle();
+  std::vector<std::string> controls;
+  for (const auto& l : Lines(log_))
+    if (l.compare(0, 8, "control ") == 0) controls.push_back(l.substr(0, 9));
+  EXPECT_EQ(controls, expected) << "each answered before the next was sent, so the log keeps their order";
   ClosePrinter(h);
 }
 

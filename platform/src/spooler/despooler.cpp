@@ -1,6 +1,8 @@
 // The despooler: prints each ready job through its queue's print processor,
 // one job at a time per port, on a job thread of its own, and passes pause,
-// resume and cancel requests of any process to the processor that prints.
+// resume and cancel requests to the processor that prints: those of the
+// spooler's own processes, an administrator's and the job's own user's,
+// from whatever process they come.
 //
 // One despooler serves a system root. It owns a datagram socket in the
 // abstract namespace named after the root: binding it is what makes a
@@ -27,6 +29,7 @@
 #include <thread>
 
 #include "platform/despooler.h"
+#include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/root.h"
 #include "platform/store.h"
@@ -71,22 +74,45 @@ int BindSocket() {
   if (fd < 0) return -1;
   sockaddr_un a;
   socklen_t len = Address(SocketName(), &a);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0) {
+  // Each datagram then carries its sender's process and account, as the
+  // kernel saw them: job control is taken only from those who may give it.
+  const int on = 1;
+  if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+      bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0) {
     close(fd);
     return -1;
   }
   return fd;
 }
 
-// True when a despooler received the message.
+// True when a despooler received the message. Job control ("C ...") waits
+// for the despooler's answer (a few seconds at most): the despooler asks
+// who sent it while the sender is still there to be asked.
 bool Send(const std::string& message) {
   if (platform::SystemRoot().empty()) return false;
   int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
+  const bool answered = !message.empty() && message[0] == 'C';
+  if (answered) {
+    // A name of the kernel's choosing, for the answer to come back to.
+    sockaddr_un self{};
+    self.sun_family = AF_UNIX;
+    timeval wait{5, 0};
+    if (bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof(sa_family_t)) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) {
+      close(fd);
+      return false;
+    }
+  }
   sockaddr_un a;
   socklen_t len = Address(SocketName(), &a);
   bool ok = sendto(fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&a), len) ==
             static_cast<ssize_t>(message.size());
+  if (ok && answered) {
+    char answer = 0;
+    while (recv(fd, &answer, 1, 0) < 0 && errno == EINTR) {
+    }
+  }
   close(fd);
   return ok;
 }
@@ -391,7 +417,22 @@ void JoinFinished(State& st) {
     if (r->thread.joinable()) r->thread.join();
 }
 
-void Control(State& st, DWORD job, DWORD command) {
+// Who may pause, resume or cancel a job being printed: the spooler itself
+// (this process, or one running as the system's account), an
+// administrator, or the job's own user. A sender whose kernel credentials
+// are missing, of another account of the machine, or whose identity cannot
+// be told gives no control.
+bool MayControl(const ucred* sender, const ReadyJob& job) {
+  if (!sender) return false;
+  if (sender->pid == getpid()) return true;
+  if (sender->uid != getuid() && sender->uid != 0) return false;
+  platform::UserIdentity who;
+  if (!platform::IdentityOfProcess(static_cast<uint32_t>(sender->pid), &who)) return false;
+  if (who.administrator || platform::EqualsNoCase(who.sid, u"S-1-5-18")) return true;
+  return !who.sid.empty() && platform::EqualsNoCase(who.sid, job.sid);
+}
+
+void Control(State& st, DWORD job, DWORD command, const ucred* sender) {
   std::shared_ptr<Running> r;
   {
     std::lock_guard<std::mutex> lock(st.mutex);
@@ -399,6 +440,7 @@ void Control(State& st, DWORD job, DWORD command) {
     if (it == st.running.end()) return;
     r = it->second;
   }
+  if (!MayControl(sender, r->job)) return;
   std::lock_guard<std::mutex> lock(r->control);
   if (r->processor && r->controlFn) r->controlFn(r->processor, command);
 }
@@ -431,15 +473,33 @@ void Serve(int fd, bool untilIdle, bool ownsState) {
         continue;
       }
     }
-    ssize_t n = recv(fd, buf, sizeof buf - 1, 0);
+    iovec data{buf, sizeof buf - 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    sockaddr_un from{};
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n = recvmsg(fd, &message, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
     buf[n] = 0;
+    const ucred* sender = nullptr;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len == CMSG_LEN(sizeof(ucred)))
+        sender = reinterpret_cast<const ucred*>(CMSG_DATA(c));
     unsigned long job = 0, command = 0;
-    if (buf[0] == 'C' && std::sscanf(buf + 1, "%lu %lu", &job, &command) == 2)
-      Control(st, static_cast<DWORD>(job), static_cast<DWORD>(command));
+    if (buf[0] == 'C' && std::sscanf(buf + 1, "%lu %lu", &job, &command) == 2) {
+      Control(st, static_cast<DWORD>(job), static_cast<DWORD>(command), sender);
+      // The sender waits for this, taken or not.
+      if (message.msg_namelen > sizeof(sa_family_t))
+        sendto(fd, "A", 1, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), message.msg_namelen);
+    }
   }
   if (fd >= 0) close(fd);
   JoinFinished(st);
