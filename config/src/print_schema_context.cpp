@@ -280,11 +280,12 @@ void PrintSchemaContext::ReadHelperXmlPath() {
           ERROR_MORE_DATA ||
       need == 0)
     return;
-  std::vector<BYTE> buf(need + 2, 0);
+  std::vector<BYTE> buf(need, 0);
+  std::u16string path;
   if (GetPrinterDataExW(printer_, u"PrinterDriverData", u"JXXMLFileUsed", &type, buf.data(), need, &need) !=
-      ERROR_SUCCESS)
+          ERROR_SUCCESS ||
+      !BidiValueText(buf.data(), need, type, &path))
     return;
-  std::u16string path(reinterpret_cast<const char16_t*>(buf.data()));
   if (!path.empty()) helperXmlPath_ = path;
 }
 

@@ -149,10 +149,13 @@ void CBIDI::UpdateInputTrays(int apply) {
   }
   ImportSelectionTrays();
   for (int n = 1; n <= 16; ++n) {
+    // Only a text is a model; a device's number or bytes are none.
     std::vector<BYTE> data;
-    if (!ReadBidi(Numbered(u"prtInputModel%d", n).c_str(), &data) || data.size() <= 1 || data[0] == 0) continue;
-    data.resize(data.size() + 2, 0);
-    u16string model(reinterpret_cast<const char16_t*>(data.data()));
+    DWORD type = 0;
+    u16string model;
+    if (!ReadBidi(Numbered(u"prtInputModel%d", n).c_str(), &data, &type) ||
+        !BidiValueText(data.data(), DWORD(data.size()), type, &model) || model.empty())
+      continue;
     if (model.size() > 255) model.resize(255);
     delete[] trayModels_[n - 1];
     trayModels_[n - 1] = new char16_t[model.size() + 1];
@@ -451,9 +454,10 @@ void CBIDI::BuildMfpInputSlots() {
   for (int n = 1; n <= 16; ++n) {
     std::vector<BYTE> data;
     DWORD type = 0;
-    if (!ReadBidi(Numbered(u"prtInputName%d", n).c_str(), &data, &type) || type != REG_SZ) continue;
-    data.resize(data.size() + 2, 0);
-    const u16string name(reinterpret_cast<const char16_t*>(data.data()));
+    u16string name;
+    if (!ReadBidi(Numbered(u"prtInputName%d", n).c_str(), &data, &type) ||
+        !BidiValueText(data.data(), DWORD(data.size()), type, &name))
+      continue;
     for (const MfpTrayRow& row : kMfpTrays)
       if (name == row.deviceName) {
         found.emplace_back(row.feature);

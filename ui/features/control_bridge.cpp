@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bidi/bidi_cache.h"
 #include "foundation/paper_utility.h"
 #include "foundation/print_contract_caps.h"
 #include "foundation/print_quality_modes.h"
@@ -143,12 +144,13 @@ int CJXTreeView::SyncControlWithFeature(BYTE dmPubId, const char16_t* keyword, H
             if (mode && FindCustomPQModeIndex(printer, mode, &n) == 1 && n >= 0 && n <= 2) {
               const char16_t* tags[] = {u"PQ_CUSTOM1_DISPLAY_TAG_STR", u"PQ_CUSTOM2_DISPLAY_TAG_STR",
                                         u"PQ_CUSTOM3_DISPLAY_TAG_STR"};
-              char16_t text[261] = {};
+              BYTE bytes[520] = {};
               DWORD type = 0, needed = 0;
-              if (GetPrinterDataExW(printer, u"PrinterDriverData\\BidiCache", tags[n], &type,
-                                    reinterpret_cast<BYTE*>(text), 520, &needed) == ERROR_SUCCESS &&
-                  text[0])
-                Add(control, text);
+              std::u16string text;
+              if (GetPrinterDataExW(printer, u"PrinterDriverData\\BidiCache", tags[n], &type, bytes, sizeof bytes,
+                                    &needed) == ERROR_SUCCESS &&
+                  BidiValueText(bytes, needed, type, &text) && !text.empty())
+                Add(control, text.c_str());
               continue;
             }
             for (size_t i = 0; i < keywords.size() && i < optionCount; ++i) {

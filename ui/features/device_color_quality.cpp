@@ -293,10 +293,8 @@ void CJXTreeView::FillCustomPrintQualityNames() {
     std::u16string text;
     BYTE* data = nullptr;
     DWORD size = 0, type = 0;
-    if (ReadBidiCacheValue(printer, kTags[slot], &data, &size, &type) && data && size <= 520) {
-      std::u16string value(reinterpret_cast<const char16_t*>(data), size / 2);
-      text = value.c_str();
-    }
+    if (ReadBidiCacheValue(printer, kTags[slot], &data, &size, &type) && data && size <= 520)
+      BidiValueText(data, size, type, &text);
     delete[] data;
     if (text.empty()) text = mode == 6 ? u"JX High Speed" : u"JX TonerSave";
     const size_t bytes = (text.size() + 1) * sizeof(char16_t);

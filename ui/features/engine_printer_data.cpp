@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bidi/bidi_cache.h"
 #include "platform/text.h"
 #include "settings/models/device_render_type.h"
 #include "ui/features/jx_tree_view.h"
@@ -30,10 +31,12 @@ std::u16string ReadText(HANDLE printer, const char16_t* key, const char16_t* nam
   DWORD type = 0, needed = 0;
   GetPrinterDataExW(printer, key, name, &type, nullptr, 0, &needed);
   if (needed < 2) return {};
-  std::vector<BYTE> bytes(needed + 2, 0);
-  if (GetPrinterDataExW(printer, key, name, &type, bytes.data(), needed, &needed) != ERROR_SUCCESS || type != REG_SZ)
+  std::vector<BYTE> bytes(needed, 0);
+  std::u16string text;
+  if (GetPrinterDataExW(printer, key, name, &type, bytes.data(), needed, &needed) != ERROR_SUCCESS || type != REG_SZ ||
+      !BidiValueText(bytes.data(), needed, type, &text))
     return {};
-  return std::u16string(reinterpret_cast<const char16_t*>(bytes.data()));
+  return text;
 }
 
 void WriteText(HANDLE printer, const char16_t* key, const char16_t* name, const char16_t* text) {

@@ -630,6 +630,44 @@ TEST_F(AutoConfig, TheOtherSlotBuildersOfASelectableQueue) {
   EXPECT_EQ(Top(u"NumExternalTray"), "(missing)");
 }
 
+// Tray models and names as a device (or a user through the monitor's pipe)
+// may leave them: only texts are read, and none further than its value,
+// whatever its length; a text cut after an odd byte keeps its whole
+// characters.
+TEST_F(AutoConfig, TrayModelsAndNamesAreReadAsTextsOnly) {
+  const BYTE binary[] = {'X', 0, 'Y'};  // three bytes, no terminator
+  Put(u"prtInputModel1", REG_BINARY, binary, sizeof binary);
+  const BYTE cut[] = {'L', 0, 'C', 0, 'X'};
+  Put(u"prtInputModel2", REG_SZ, cut, sizeof cut);
+  const DWORD number = 0x4D564F54;
+  Put(u"prtInputModel3", REG_DWORD, &number, 4);
+  PutText(u"prtInputModel4", u"HCI-2000");
+  auto bidi = Bidi();
+  bidi->UpdateInputTrays(1);
+  EXPECT_EQ(bidi->trayModel(1), nullptr) << "bytes are no model";
+  ASSERT_NE(bidi->trayModel(2), nullptr);
+  EXPECT_EQ(std::u16string(bidi->trayModel(2)), u"LC");
+  EXPECT_EQ(bidi->trayModel(3), nullptr) << "a number is no model";
+  ASSERT_NE(bidi->trayModel(4), nullptr);
+  EXPECT_EQ(std::u16string(bidi->trayModel(4)), u"HCI-2000");
+
+  // The MFP family's tray names: "Tray 3" cut after an odd byte is still
+  // that tray; bytes that read as its name are not.
+  for (int n = 1; n <= 16; ++n) PutText((u"prtInputName" + platform::FromUtf8(std::to_string(n))).c_str(), u" ");
+  PutTop(u"QuessaPrinter", 1);
+  const std::u16string tray3 = u"Tray 3";
+  std::vector<BYTE> odd;
+  for (char16_t c : tray3) odd.push_back(BYTE(c)), odd.push_back(0);
+  odd.push_back('Z');
+  Put(u"prtInputName1", REG_SZ, odd.data(), DWORD(odd.size()));
+  std::vector<BYTE> bytes(odd.begin(), odd.end() - 1);
+  Put(u"prtInputName2", REG_BINARY, bytes.data(), DWORD(bytes.size()));
+  sheet_->Select("Tray4_install", "INSTALLED");
+  bidi->BuildMfpInputSlots();
+  EXPECT_EQ(Option(u"Tray3_install"), "INSTALLED");
+  EXPECT_EQ(Top(u"InputSlot"), "multi:Tray3|");
+}
+
 TEST_F(AutoConfig, UserMediaComeFromTheMaskInTheRange) {
   struct Case {
     const char* what;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "bidi/bidi_cache.h"
 #include "hub/hub_utilities.h"
 #include "hub/managed_print_policy.h"
 #include "hub/print_path.h"
@@ -61,11 +62,12 @@ struct Queue {
     DWORD type = 0, needed = 0;
     GetPrinterDataW(h, const_cast<LPWSTR>(name.c_str()), &type, nullptr, 0, &needed);
     if (!needed) return {};
-    std::vector<BYTE> data(needed + 2, 0);
+    std::vector<BYTE> data(needed, 0);
+    std::u16string text;
     if (GetPrinterDataW(h, const_cast<LPWSTR>(name.c_str()), &type, data.data(), needed, &needed) != ERROR_SUCCESS ||
-        type != REG_SZ)
+        type != REG_SZ || !BidiValueText(data.data(), needed, type, &text))
       return {};
-    return reinterpret_cast<const char16_t*>(data.data());
+    return text;
   }
   DWORD Dword(const std::u16string& name, DWORD fallback) const {
     if (!h) return fallback;

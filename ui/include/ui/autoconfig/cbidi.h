@@ -225,6 +225,8 @@ class CBIDI : public CJXTreeView {
   // The slot list as a multi-string; its length in characters.
   int CollectInstalledTraySlots(int count, std::u16string* out);
   const std::vector<InstallableTrayRecord>& trayRecords() const { return trayRecords_; }
+  // The device's model of input tray n (1..16) as the last run read it; null when none.
+  const char16_t* trayModel(int n) const { return n >= 1 && n <= 16 ? trayModels_[n - 1] : nullptr; }
 
   // ---- finishing (product class, finishers, paper-handling devices) ----
   int32_t DetectProductClass();
