@@ -145,6 +145,13 @@ void CJXPrintUI::DocStepsQualityAndBins() {
   DWORD dmcStatus = 0;
   if (!(ReadDword(printer, u"DMCStatus", &dmcStatus) && dmcStatus == 3) && copy) SyncResolution(copy->pPublicDM);
 
+  // Paper and media options carry the names the queue knows them by; the
+  // media the user defined on the device fill the blank media options.
+  if (helper) {
+    treeView_.ApplyOptionDisplayNames();
+    treeView_.FillUserDefinedMediaNames(nullptr);
+  }
+
   if (!printer || !helper || !IsQuessaPrinter(printer)) return;
   // The device's output bins: the map of a queue bound to one device is
   // kept under the map's own name; a dynamic queue keeps one per map option.

@@ -450,6 +450,36 @@ TEST_F(RangeQueue, TheTraysOfferOnlyTheFormsTheDeviceTakes) {
   }
 }
 
+// The media the user defined on the device name the description's blank
+// media options, in order; an option beyond the names stays blank.
+class UserMediaQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    gpd_ = "trees_user_media.gpd";
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_F(UserMediaQueue, TheUsersMediaNameTheBlankMediaOptions) {
+  const std::u16string names(u"My Card\0\0", 9);
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\BidiCache", u"UserDefinedMedia", REG_MULTI_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(names.data())),
+                              DWORD(names.size() * sizeof(char16_t))),
+            DWORD(ERROR_SUCCESS));
+  std::vector<std::u16string> media;
+  ASSERT_EQ(Preferences(
+                [&](HWND sheet) {
+                  ASSERT_TRUE(platform::UserChooseSheetPage(sheet, u"Advanced"));
+                  for (POPTITEM item : platform::TreePageItems(platform::SheetPageByTitle(sheet, u"Advanced")))
+                    if (item->DMPubID == DMPUB_MEDIATYPE && item->pOptType)
+                      for (int i = 0; i < item->pOptType->Count; ++i)
+                        media.push_back(static_cast<const char16_t*>(item->pOptType->pOptParam[i].pData));
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(media, (std::vector<std::u16string>{u"Plain", u"Thin Glossy", u"My Card", u" "}));
+}
+
 class LptQueue : public TreesQueue {
  protected:
   void SetUp() override {
