@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/core_ui_helper.h"
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/base/watermark_texts.h"
 #include "ui/features/jx_tree_view.h"
@@ -14,6 +15,19 @@ int32_t StaplerKindForAccessory(int32_t accessory) {
   if (accessory == 8 || accessory == 12) return 1;
   return accessory == 3 ? 2 : 0;
 }
+
+namespace {
+
+// The current option of a feature, and whether the feature has one.
+bool CurrentOption(IJXCoreUIHelper* core, const char16_t* feature, std::u16string* option) {
+  char16_t* text = nullptr;
+  const bool read = core && GetCoreFeatureOption(core, feature, &text) == kCoreOk && text;
+  if (read && option) *option = text;
+  delete[] reinterpret_cast<BYTE*>(text);
+  return read;
+}
+
+}  // namespace
 
 int32_t ColorDeviceFor(CJXTreeView* tree, JXConstBlock settings) {
   return tree && tree->IsColorDevice() && settings.U16(JXOffset::ColorMode) == DMCOLOR_COLOR ? 1 : 0;
@@ -50,6 +64,8 @@ void FillFromSettings(CJXTreeView* tree, JXBlock w, const PrinterQueueInfo* queu
   p.foldCode = tree->GetProductClass() == 0 ? tree->GetPCFoldCode() & 0xFFFF : tree->GetSelectedFoldCode();
   p.punchLayout = tree->GetPunchPreviewCode();
   p.staplerKind = StaplerKindForAccessory(tree->GetOutputAccessoryType());
+  if (tree->HasRotate180Feature()) p.finishingRotated = w.U32(JXOffset::Rotate180) != 0 ? 1 : 0;
+  p.stapleAtEdge = CurrentOption(core, u"StapleAtEdge", nullptr) ? 1 : 0;
   tree->GetPaperSizeDimensions(documentPaper, &p.documentWidth, &p.documentHeight, queue, core);
   if (p.printDocumentOn) {
     tree->GetPaperSizeDimensions(int16_t(w.I32(JXOffset::TargetPaper)), &p.outputWidth, &p.outputHeight, queue,

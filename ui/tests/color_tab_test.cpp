@@ -206,6 +206,31 @@ TEST_F(ColorPageQueue, TheManagedColourPolicyAndItsVersionReachTheSettings) {
   EXPECT_EQ(adjusted, nullptr) << "the settings were made under the store's policy version";
 }
 
+// The Color page's preview shows the sheet as the other pages draw it:
+// the layout the settings hold, with the colour this page decides.
+TEST_F(ColorPageQueue, ThePreviewDrawsTheSheetsLayoutWithThePagesColour) {
+  PreviewSettings record{};
+  ASSERT_EQ(Preferences(
+                [&](HWND page) {
+                  JXBlock w = Working(page);
+                  w.SetU32(JXOffset::NUpChoice, 3);
+                  w.SetU32(JXOffset::NUpBorders, 1);
+                  w.SetU32(JXOffset::NUpPageOrder, 2);
+                  w.SetU32(JXOffset::Mirror, 1);
+                  Click(page, kGrayscale, true);
+                  Tab(page)->LoadPreviewState(ContextOf(page));
+                  record = Tab(page)->previewRecord();
+                },
+                false),
+            IDCANCEL);
+  EXPECT_EQ(record.pagesPerSheetCode, 3);
+  EXPECT_EQ(record.pageBorders, 1);
+  EXPECT_EQ(record.pageOrder, 2);
+  EXPECT_EQ(record.mirror, 1);
+  EXPECT_EQ(record.grayscale, 1) << "from the page's own box";
+  EXPECT_GT(record.documentWidth, 0);
+}
+
 TEST_F(ColorPageQueue, ColorMatchingEntriesReplaceTheHiddenThemeAndComeBackOnReopening) {
   SetRestrictedUserGuid(kGuid);
   AddColorMatchEntries(kGuid, {u"Studio", u"Proof"});

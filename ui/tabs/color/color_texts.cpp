@@ -8,10 +8,10 @@
 #include "foundation/driver_files.h"
 #include "foundation/html_help.h"
 #include "foundation/jx_common.h"
-#include "ui/preview/preview_fill.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "ui/preview/page_preview.h"
+#include "ui/preview/preview_fill.h"
 #include "ui/tabs/color_tab.h"
 #include "win32/user.h"
 
@@ -216,29 +216,30 @@ void CJXColorTab::LoadPreviewState(PageContext* context) {
   CJXTreeView* tree = context->treeView;
   const JXBlock working = tree->workingSettings().View();
   PreviewSettings& s = previewRecord_;
+  char16_t none[256] = {};
+  if (LoadStringForUILanguage(resourceModule(), 874, none, 256) <= 0) std::char_traits<char16_t>::copy(none, u" [none]", 8);
+  const DEVMODEW* pub = pageParam() ? pageParam()->pPublicDM : nullptr;
+  // The sheet as the other pages draw it: layout, scaling, poster and
+  // finishing from the settings; this page decides only its colour.
+  preview::FillFromSettings(tree, working, context->queueInfo, pub ? pub->dmPaperSize : working.I16(JXOffset::PaperSize),
+                            none, &s);
   s.portraitControl = control(kPreviewPortrait);
   s.landscapeControl = control(kPreviewLandscape);
-  s.orientation = int16_t(working.U16(F::kOrientation));
-  s.duplex = int16_t(working.U16(F::kDuplex));
-  s.pagesPerSheetCode = int32_t(working.U32(F::kPagesPerSheet));
-  s.stapleCode = tree->GetSelectedStapleCode();
-  s.punchEdge = tree->GetSelectedPunchCode();
   s.foldCode = tree->GetSelectedFoldCode();
-  s.punchLayout = tree->GetPunchPreviewCode();
-  s.staplerKind = preview::StaplerKindForAccessory(tree->GetOutputAccessoryType());
   HWND gray = control(kGrayscale), mono = control(kMono);
   if (mono && IsWindowVisible(mono)) s.grayscale = SendMessageW(mono, BM_GETCHECK, 0, 0) == BST_CHECKED;
   else if (gray && IsWindowVisible(gray)) s.grayscale = SendMessageW(gray, BM_GETCHECK, 0, 0) == BST_CHECKED;
   if (HWND sepia = control(kSepia)) s.sepia = SendMessageW(sepia, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  s.economodeState = tree->GetEconomodeState();
-  s.colorDevice = tree->IsColorDevice() ? 1 : 0;
-  // The sheet and its watermark as the settings hold them.
-  JXBlock block = tree->workingSettings().View();
-  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(block);
-  PrepareWatermarkForPreview(&s, context->queueInfo, &watermark, PaperLayoutFacts::FromBlock(block));
-  char16_t none[256] = {};
-  if (LoadStringForUILanguage(resourceModule(), 874, none, 256) <= 0) std::char_traits<char16_t>::copy(none, u" [none]", 8);
-  s.noWatermark = working.Text(JXOffset::WatermarkName, 256) == std::u16string(none) ? 1 : 0;
-  if (const DEVMODEW* pub = pageParam() ? pageParam()->pPublicDM : nullptr)
-    GetPaperSizeDimensions(pub->dmPaperSize, &s.documentWidth, &s.documentHeight, context->queueInfo, Core(context));
+  IJXCoreUIHelper* core = Core(context);
+  auto optionIs = [&](const char16_t* feature, const char16_t* value) {
+    char16_t* text = nullptr;
+    const bool is = core && GetCoreFeatureOption(core, feature, &text) == kCoreOk && text && std::u16string(text) == value;
+    delete[] reinterpret_cast<BYTE*>(text);
+    return is;
+  };
+  s.centerOnPage = optionIs(u"JXCenterOnPage", u"TRUE") ? 1 : 0;
+  s.foldInward = optionIs(u"FoldInward", u"TRUE") ? 1 : 0;
+  const bool standardMargins = optionIs(u"JXPrintWithMargins", u"Standard");
+  s.marginGuide = standardMargins ? 1 : 0;
+  s.marginGuideStyle = standardMargins ? 0 : 3;
 }

@@ -24,9 +24,11 @@ int32_t ColorDeviceFor(CJXTreeView* tree, JXConstBlock settings);
 
 // The record from the settings, with every field it does not set at its
 // default: orientation, duplex, pages per sheet, borders, page order,
-// booklet, mirror, flip, rotation, grayscale, sepia, the watermark (and
+// booklet, mirror, flip, rotation (by 180 where the description offers
+// it), grayscale, sepia, the watermark (and
 // whether it is the none entry `noneText`), first-page-only, economode, the
-// staple, punch and fold codes and the stapler kind, colour, the document's
+// staple, punch and fold codes, the stapler kind and whether the staples
+// may go at an edge, colour, the document's
 // paper (`documentPaper`, the public paper size) and the paper it is printed
 // on with its scale and place, and the poster. The canvases are left null.
 void FillFromSettings(CJXTreeView* tree, JXBlock settings, const PrinterQueueInfo* queue, int16_t documentPaper,
