@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/text.h"
 #include "render/job/job_end_strings.h"
 
 namespace {
@@ -44,7 +45,14 @@ TEST(JobEndStrings, CaseRulesOfSearchAndCompare) {
 }
 
 TEST(JobEndStrings, DoubleByteNarrowFormDiffersInLength) {
-  setenv("TOV_ACP", "932", 1);  // read by the platform once, before the first conversion
+  // The process plays a double-byte system for this case alone: the code page
+  // is the process's, so the cases after it get theirs back.
+  const UINT before = platform::AnsiCodePage();
+  platform::SetAnsiCodePage(932);
+  struct Restore {
+    UINT cp;
+    ~Restore() { platform::SetAnsiCodePage(cp); }
+  } restore{before};
   CVorlaString text(u"\u65E5\u672C.ini");  // two characters of two bytes each
   EXPECT_EQ(text.wide().size(), 6u);
   EXPECT_EQ(text.narrow().size(), 8u);

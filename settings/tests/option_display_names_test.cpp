@@ -125,6 +125,32 @@ TEST_F(DisplayNameTest, WholeListsThroughTheHelper) {
   EXPECT_EQ(helper->EnumOptionDisplayNames(FeatureIdArg(16), &names, &count, 0), kCoreNotFound);
 }
 
+// The process-wide catalogue serves every queue of the process: a list takes
+// the media-size names the queue has when it is asked, not those of the first
+// queue it was asked for.
+TEST_F(DisplayNameTest, WholeListsTakeTheQueuesNamesOfTheMoment) {
+  char16_t** names = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(helper->EnumOptionDisplayNames(u"PaperSize", &names, &count, 0), kCoreOk);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(std::u16string(names[0]), u"Letter (8.5 x 11 in)");
+  FreePointerArray(reinterpret_cast<void**>(names), count);
+
+  std::vector<BYTE> records;
+  AddRecord(records, "US Letter", 1);
+  ASSERT_EQ(SetPrinterDataW(printer, u"JXMEDIAINSIZEFOREGDATA", REG_BINARY, records.data(), DWORD(records.size())),
+            DWORD(ERROR_SUCCESS));
+  DWORD one = 1;
+  ASSERT_EQ(SetPrinterDataW(printer, u"JXMediaSizeCount", REG_DWORD, reinterpret_cast<BYTE*>(&one), 4),
+            DWORD(ERROR_SUCCESS));
+  names = nullptr;
+  ASSERT_EQ(helper->EnumOptionDisplayNames(u"PaperSize", &names, &count, 0), kCoreOk);
+  ASSERT_GE(count, 1);
+  ASSERT_NE(names[0], nullptr);
+  EXPECT_EQ(std::u16string(names[0]), u"US Letter");
+  FreePointerArray(reinterpret_cast<void**>(names), count);
+}
+
 // The accessory features list their options' fixed texts: the accessory's
 // name, its bin range or the output bins it provides, from the PostScript
 // variant of the tables on a PostScript queue.

@@ -6,9 +6,33 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "platform/identity.h"
 #include "platform/registry_admin.h"
 
 namespace tovtest {
+
+namespace {
+// Every case starts as the process started: a case that plays another user,
+// serves a thread under a service's account or adds local groups gives the
+// process its own identity back, so the cases after it do not run as that
+// user (whose rights the registry and spooler stand-ins check).
+class FreshIdentity : public ::testing::EmptyTestEventListener {
+  void OnTestProgramStart(const ::testing::UnitTest&) override { start_ = platform::CurrentUser(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    platform::SetThreadUser(nullptr);
+    platform::SetCurrentUser(start_);
+    platform::ClearLocalGroups();
+  }
+  platform::UserIdentity start_;
+};
+
+const bool kFreshIdentity = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshIdentity);
+  return true;
+}();
+}  // namespace
 
 TempRoot::TempRoot() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "tovroot-XXXXXX").string();

@@ -337,6 +337,12 @@ bool OptionDisplayNameCatalog::LoadString(DWORD id, std::u16string* text) {
   return true;
 }
 
+void OptionDisplayNameCatalog::ForgetQueueNames() {
+  mediaSizesLoaded_ = false;
+  mediaSizes_.clear();
+  paperCache_.clear();
+}
+
 void OptionDisplayNameCatalog::LoadMediaSizes(HANDLE printer) {
   if (mediaSizesLoaded_) return;
   mediaSizesLoaded_ = true;
@@ -386,8 +392,9 @@ bool OptionDisplayNameCatalog::LookupDisplayName(const char16_t* keyword, char16
     if (row.text) {
       text = row.text;
     } else {
+      auto& texts = mode == kPaperSizes ? paperCache_ : cache_;
       const std::u16string* cached = nullptr;
-      for (const auto& [r, t] : cache_)
+      for (const auto& [r, t] : texts)
         if (r == &row) cached = &t;
       if (cached) {
         text = *cached;
@@ -399,7 +406,7 @@ bool OptionDisplayNameCatalog::LookupDisplayName(const char16_t* keyword, char16
         cache_.emplace_back(&row, text);
       } else if (mode == kPaperSizes) {
         if (!LoadPaperSizeName(row, helper, &text)) continue;
-        cache_.emplace_back(&row, text);
+        paperCache_.emplace_back(&row, text);
       } else {
         continue;
       }
@@ -454,6 +461,9 @@ bool OptionDisplayNameCatalog::ListNames(const char16_t* feature, const Row* tab
 bool OptionDisplayNameCatalog::GetDisplayNames(const char16_t* feature, char16_t*** names, int32_t* count,
                                                IJXCoreUIHelper* helper) {
   if (!feature || !names || !count || !helper) return false;
+  // The process-wide catalogue answers for every queue of the process: each
+  // list takes the paper names of the queue it is asked for, as it is now.
+  if (!sheet_) ForgetQueueNames();
   if (SameNoCase(feature, u"PaperSize") || SameNoCase(feature, u"PageSize")) {
     const auto& rows = PaperSizeRows(PostScriptQueue(helper));
     return ListNames(feature, rows.data(), rows.size(), kPaperSizes, names, count, helper);

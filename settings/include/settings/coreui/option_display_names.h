@@ -53,6 +53,8 @@ class OptionDisplayNameCatalog {
   bool ListNames(const char16_t* feature, const Row* table, size_t rows, DWORD mode, char16_t*** names,
                  int32_t* count, IJXCoreUIHelper* helper);
   void LoadMediaSizes(HANDLE printer);
+  // Forgets the queue's media-size names and the paper texts taken from them.
+  void ForgetQueueNames();
 
   bool sheet_;
   std::unique_ptr<CJXCommon> common_;
@@ -62,8 +64,9 @@ class OptionDisplayNameCatalog {
   };
   std::vector<MediaSize> mediaSizes_;
   bool mediaSizesLoaded_ = false;
-  // Texts loaded so far, by table row.
+  // Texts loaded so far, by table row; paper texts apart, since they are the queue's.
   std::vector<std::pair<const Row*, std::u16string>> cache_;
+  std::vector<std::pair<const Row*, std::u16string>> paperCache_;
 };
 
 // The process-wide catalogue, made with the first caller's module.
