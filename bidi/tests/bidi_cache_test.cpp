@@ -217,9 +217,13 @@ TEST_F(BidiCacheTest, TextReaderTakesTextValuesOnlyAndStopsAtTheirEnd) {
               ERROR_SUCCESS);
     std::u16string text = u"old";
     EXPECT_EQ(cache.GetText(u"Answer", &text), c.text);
-    if (c.text) EXPECT_EQ(text, c.expected);
+    if (c.text) {
+      EXPECT_EQ(text, c.expected);
+    }
     EXPECT_EQ(BidiValueText(c.bytes.data(), DWORD(c.bytes.size()), c.type, &text), c.text);
-    if (c.text) EXPECT_EQ(text, c.expected);
+    if (c.text) {
+      EXPECT_EQ(text, c.expected);
+    }
   }
   std::u16string text;
   EXPECT_FALSE(cache.GetText(u"Missing", &text));

@@ -71,6 +71,8 @@ std::pair<DWORD, std::vector<BYTE>> LoggedValue(const std::u16string& keyName, c
 }  // namespace
 
 TEST(BidiLog, AnswersOfEveryKindInTheRegistryAndTheFile) {
+  // The log switch is read once per process.
+  if (!tovtest::InOwnProcess()) return;
   tovtest::TempRoot root;
   SetSwitch(REG_DWORD, {1, 0, 0, 0});
   BidiQueryItem items[5];
@@ -128,6 +130,8 @@ TEST(BidiLog, AnswersOfEveryKindInTheRegistryAndTheFile) {
 }
 
 TEST(BidiLog, NothingWhenTheSwitchIsOffOrTheChannelIsNotLogged) {
+  // The log switch is read once per process.
+  if (!tovtest::InOwnProcess()) return;
   tovtest::TempRoot root;
   BidiQueryItem item("1.2", u"n");
   item.value.type = kBidiInteger;
@@ -139,6 +143,8 @@ TEST(BidiLog, NothingWhenTheSwitchIsOffOrTheChannelIsNotLogged) {
 }
 
 TEST(BidiLog, UdmAndUnknownKindsAreNeverLogged) {
+  // The log switch is read once per process.
+  if (!tovtest::InOwnProcess()) return;
   tovtest::TempRoot root;
   SetSwitch(REG_DWORD_BIG_ENDIAN, {0, 0, 0, 1});
   BidiQueryItem item("1.2", u"n");

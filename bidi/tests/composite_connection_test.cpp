@@ -118,6 +118,8 @@ namespace {
 // A composite-channel library without the five entry points: no composite
 // connection opens, and nothing is asked of the device.
 TEST(CompositeConnection, LibraryWithoutTheEntryPointsOpensNothing) {
+  // The composite-channel library is loaded once per process.
+  if (!tovtest::InOwnProcess()) return;
   tovtest::TempRoot root;
   std::u16string directory;
   ASSERT_TRUE(GetPrinterDriverDirectoryPath(directory, nullptr));

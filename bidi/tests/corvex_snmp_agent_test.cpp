@@ -13,6 +13,7 @@
 #include "bidi/corvex_bidi_connection.h"
 #include "bidi/snmp_community_name.h"
 #include "platform/identity.h"
+#include "test_root.h"
 #include "platform/spooler_admin.h"
 #include "snmp_agent.h"
 #include "test_queue.h"
@@ -107,6 +108,8 @@ size_t CountInLogs(const std::string& root, const std::string& what) {
 }
 
 TEST_F(CorvexAgent, ItemsAnsweredInBatchesOfTwenty) {
+  // The log switch is read once per process.
+  if (!tovtest::InOwnProcess()) return;
   auto agent = StartAgent();
   ASSERT_TRUE(agent->running());
   SetDword(u"Software\\Morvane-Tessaly\\BidiLog", u"LogBidi", 1);
@@ -202,6 +205,8 @@ TEST_F(CorvexAgent, WalkAndMemorySizeRetry) {
 }
 
 TEST_F(CorvexAgent, QueueCommunityReachesTheAgentAndNeverTheLog) {
+  // The log switch is read once per process.
+  if (!tovtest::InOwnProcess()) return;
   auto agent = StartAgent("s3cretName");
   ASSERT_TRUE(agent->running());
   InstallQueue(u"Office", u"FILE:");

@@ -293,6 +293,8 @@ bool LoggedUnder(const std::u16string& channel, const std::u16string& value) {
 }
 
 TEST_F(LedmConnection, AnswersAreLoggedUnderLedm) {
+  // The log switch is read once per process.
+  if (!tovtest::InOwnProcess()) return;
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Morvane-Tessaly\\BidiLog", 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr),

@@ -66,6 +66,10 @@ std::u16string ModuleName(HMODULE module) {
 
 TEST(UdmClientLibraries, ArchitectureChoosesTheLibraryPair) {
   tovtest::TempRoot root;
+  // The process's own architecture comes back after the case: the client
+  // refuses to load without one.
+  char16_t before[64] = {};
+  const DWORD beforeLength = GetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", before, 64);
   struct Case {
     const char16_t* architecture;
     const char16_t* deviceIo;
@@ -87,7 +91,7 @@ TEST(UdmClientLibraries, ArchitectureChoosesTheLibraryPair) {
     EXPECT_FALSE(client.LibrariesLoaded());
     EXPECT_EQ(client.DeviceAddress(), nullptr);
   }
-  SetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", nullptr);
+  SetEnvironmentVariableW(u"PROCESSOR_ARCHITECTURE", beforeLength && beforeLength < 64 ? before : nullptr);
 }
 
 TEST(UdmClientLibraries, AddressComesFromTheAddressThePortOrTheQueue) {

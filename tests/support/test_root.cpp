@@ -1,10 +1,15 @@
 #include "test_root.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +64,33 @@ bool InstallPackageMachineSettings() {
   if (!in) return false;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return platform::ImportRegistryText(text) == ERROR_SUCCESS;
+}
+
+bool InOwnProcess() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!test) return true;
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  const char* running = std::getenv("TOV_TEST_OWN_PROCESS");
+  if (running && name == running) return true;
+  const std::string filter = "--gtest_filter=" + name;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot start a process for " << name;
+    return false;
+  }
+  if (pid == 0) {
+    // The child's own variable, set between fork and exec, where no other
+    // thread of it runs.
+    setenv("TOV_TEST_OWN_PROCESS", name.c_str(), 1);
+    execl("/proc/self/exe", "test", filter.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " failed in a process of its own";
+  return false;
 }
 
 int RunShell(const std::string& command) {

@@ -50,6 +50,14 @@ bool UnhookHub(const std::string& folder);
 // or "" when it cannot be made.
 std::string WritePlainPackage(const std::string& folder);
 
+// For a case whose subject reads a setting or loads a library once per process
+// (as the bidi log switch or the device libraries are): runs the calling test
+// again, alone, in a fresh process of this test binary and checks that it
+// passes there. True in that fresh process, where the case goes on; false in
+// the test's own process, where the case returns:
+//   if (!tovtest::InOwnProcess()) return;
+bool InOwnProcess();
+
 // Runs a shell command and returns its exit status (for tests that check
 // output with outside tools such as python3 or xmllint).
 int RunShell(const std::string& command);
