@@ -181,6 +181,11 @@ class Recorder : public IFileDialogEvents, public IFileDialogControlEvents {
 TEST_F(ShellShares, TheItemDialogOpensInTheNetworkAndTellsItsHandlersAsWindowsDoes) {
   // OLE starts the thread's apartment like CoInitializeEx.
   ASSERT_EQ(OleInitialize(nullptr), S_OK);
+  // Each call that started or joined the apartment is given back, so the
+  // thread's next case starts one of its own.
+  struct Apartment {
+    ~Apartment() { OleUninitialize(); }
+  } apartment;
   EXPECT_EQ(OleInitialize(nullptr), S_FALSE);
   OleUninitialize();
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/identity.h"
+#include "platform/ui.h"
 #include "platform/registry_admin.h"
 
 namespace tovtest {
@@ -22,13 +23,16 @@ namespace {
 // Every case starts as the process started: a case that plays another user,
 // serves a thread under a service's account or adds local groups gives the
 // process its own identity back, so the cases after it do not run as that
-// user (whose rights the registry and spooler stand-ins check).
+// user (whose rights the registry and spooler stand-ins check); and the
+// scripted user's script, journal and answer policy of a case that brought up
+// UI without the UI fixture (which judges what it left) go with it.
 class FreshIdentity : public ::testing::EmptyTestEventListener {
   void OnTestProgramStart(const ::testing::UnitTest&) override { start_ = platform::CurrentUser(); }
   void OnTestEnd(const ::testing::TestInfo&) override {
     platform::SetThreadUser(nullptr);
     platform::SetCurrentUser(start_);
     platform::ClearLocalGroups();
+    platform::ui::ResetForTest();
   }
   platform::UserIdentity start_;
 };
