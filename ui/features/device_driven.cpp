@@ -289,9 +289,33 @@ std::u16string CJXTreeView::ToolboxCommandLine() {
 
 int32_t CJXTreeView::LaunchToolbox() {
   std::u16string line = ToolboxCommandLine();
+  auto refuse = [] { MessageBoxW(nullptr, u"Unable to perform the operation", u"", MB_ICONERROR); };
   if (line.empty()) {
-    MessageBoxW(nullptr, u"Unable to perform the operation", u"", MB_ICONERROR);
+    refuse();
     return 0;
+  }
+  // The toolbox is a set of web pages: it is started only where the
+  // machine's web browser is one it works with and can open them.
+  {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"http\\shell\\open\\ddeexec\\Application", 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
+      char16_t browser[261] = {};
+      DWORD size = sizeof browser - sizeof browser[0], type = 0;
+      const bool read = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(browser), &size) ==
+                            ERROR_SUCCESS &&
+                        (type == REG_SZ || type == REG_EXPAND_SZ);
+      RegCloseKey(key);
+      const u16string name = browser;
+      if (read && name != u"Opera" && name != u"NSShell" && name != u"IExplore") {
+        refuse();
+        return 1;
+      }
+    }
+  }
+  if (RegText(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", nullptr, 260).empty()) {
+    refuse();
+    return 1;
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

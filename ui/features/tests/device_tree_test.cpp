@@ -3,6 +3,7 @@
 // hardware auto-off control job, the snapshots and the unattended sheet.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine_fixture.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/user_test.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "ui/core/sheet_user_data.h"
@@ -712,6 +714,57 @@ TEST_F(DeviceTreeTest, TheToolboxLineQuotesThePathAndNeverRunsThePrinterName) {
                  DWORD((program.size() + 1) * 2));
   RegCloseKey(key);
   EXPECT_EQ(engine.ToolboxCommandLine(), u"\"C:\\Program Files\\Tool Box\\toolbox.exe\" \"Device\"");
+}
+
+
+// The toolbox starts only where the machine's web browser can open it: a
+// browser of another kind, or none at all, gets the error box and nothing
+// is started.
+TEST_F(DeviceTreeTest, TheToolboxStartsOnlyWithABrowserThatCanOpenIt) {
+  HKEY key = nullptr;
+  const std::u16string path = std::u16string(u"SOFTWARE\\Morvane-Tessaly\\JXTV Printing System Config\\") + kDeviceDriver;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string program = u"C:\\Toolbox\\toolbox";
+  RegSetValueExW(key, u"ToolboxPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                 DWORD((program.size() + 1) * 2));
+  RegCloseKey(key);
+  const auto mapped = platform::MapWindowsPath(program);
+  ASSERT_TRUE(mapped);
+  ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + *mapped + "')\" && printf '#!/bin/sh\\nexit 0\\n' > '" +
+                         *mapped + "' && chmod +x '" + *mapped + "'")
+                            .c_str()),
+            0);
+  auto setDefault = [](const char16_t* subkey, const char16_t* value) {
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, subkey, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   DWORD((std::char_traits<char16_t>::length(value) + 1) * 2));
+    RegCloseKey(k);
+  };
+  struct Case {
+    const char* what;
+    const char16_t* browser;  // null: no such value
+    const char16_t* command;  // null: no such value
+    bool started;
+  } cases[] = {
+      {"no browser registered", nullptr, nullptr, false},
+      {"a browser of another kind", u"Firefox", u"firefox.exe %1", false},
+      {"a browser it works with", u"IExplore", u"iexplore.exe %1", true},
+      {"a browser that opens nothing", u"Opera", u"", false},
+  };
+  for (const Case& c : cases) {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, u"http");
+    if (c.browser) setDefault(u"http\\shell\\open\\ddeexec\\Application", c.browser);
+    if (c.command) setDefault(u"http\\shell\\open\\command", c.command);
+    platform::ClearMessageBoxes();
+    EXPECT_EQ(Engine().LaunchToolbox(), 1) << c.what;
+    const auto boxes = platform::MessageBoxes();
+    EXPECT_EQ(boxes.empty(), c.started) << c.what;
+    if (!boxes.empty()) EXPECT_EQ(boxes.front().text, u"Unable to perform the operation") << c.what;
+  }
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, u"http");
 }
 
 }  // namespace
