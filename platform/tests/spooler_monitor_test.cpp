@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/despooler.h"
 #include "platform/identity.h"
 #include "platform/spooler_admin.h"
 #include "platform/text.h"
@@ -748,6 +749,46 @@ TEST_F(PackageMonitor, OnlyTheQueuesAdministratorOrOwnerBindsItThroughThePipe) {
     }
   }
   EXPECT_GE(cases, 2 * 4 * (1 + 11 + 1) - 4);
+}
+
+// A dynamic queue follows each person's choice, but not under another
+// user's job: while the owner's job waits to print, a switch by another user
+// who may only print is refused and the job reaches the port it was printed
+// for; once it has printed, the other user's own choice switches the queue.
+TEST_F(PackageMonitor, AnotherUsersChoiceNeverMovesAJobWaitingInADynamicQueue) {
+  const platform::UserIdentity owner{u"olive", u"TOVPC", u"S-1-5-21-1-2-3-1003", false};
+  ASSERT_EQ(platform::AddQueue(u"Desk", u"TOV Test Driver", u"LPT1:"), DWORD(ERROR_SUCCESS));
+  struct HeldSpooler {
+    HeldSpooler() { setenv("TOV_SPOOLER", "manual", 1); }
+    ~HeldSpooler() { unsetenv("TOV_SPOOLER"); }
+  } held;
+  platform::SetCurrentUser(owner);
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Desk"), &h, nullptr));
+  DOC_INFO_1W di{const_cast<LPWSTR>(u"Waiting"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  const DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
+  ASSERT_NE(job, 0u);
+  DWORD written = 0;
+  char bytes[] = "olive's job";
+  ASSERT_TRUE(WritePrinter(h, bytes, sizeof bytes - 1, &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  auto open = platform::AnswerMonitorMessage(OpenMessage(), me_, uid_);
+  const uint32_t handle = Get(open, 24);
+  EXPECT_EQ(Get(platform::AnswerMonitorMessage(SwitchMessage(handle, u"Desk", u"LPT2:"), me_, uid_), 20),
+            (uint32_t)ERROR_ACCESS_DENIED);
+  EXPECT_EQ(PortOf(u"Desk"), u"LPT1:");
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  ASSERT_TRUE(platform::RunDespooler(true));
+  std::ifstream f(platform::CapturedPortOutput(u"LPT1:", job), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()), "olive's job");
+
+  platform::SetCurrentUser(tovtest::kGuestUser);
+  EXPECT_EQ(Get(platform::AnswerMonitorMessage(SwitchMessage(handle, u"Desk", u"LPT2:"), me_, uid_), 20), 0u);
+  EXPECT_EQ(PortOf(u"Desk"), u"LPT2:");
+  platform::SetCurrentUser(tovtest::kAdminUser);
 }
 
 }  // namespace spooler_monitor_test

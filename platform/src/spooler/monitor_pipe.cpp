@@ -147,6 +147,18 @@ bool NamedIn(const std::u16string& name, const std::vector<std::u16string>& list
   return false;
 }
 
+// A job of someone else in the queue that has not started to print and is
+// not held (a held job is switched for by its own user when resumed).
+bool AnotherUsersJobWaits(const std::u16string& queue, const std::u16string& caller) {
+  constexpr DWORD kStartedOrHeld = JOB_STATUS_PAUSED | JOB_STATUS_PRINTING | JOB_STATUS_PRINTED |
+                                   JOB_STATUS_COMPLETE | JOB_STATUS_DELETED | JOB_STATUS_DELETING | JOB_STATUS_ERROR;
+  Stmt s(Db(), "SELECT sid, status FROM spl_jobs WHERE printer=?");
+  s.Bind(1, queue);
+  while (s.Step())
+    if (!(DWORD(s.Int(1)) & kStartedOrHeld) && !platform::EqualsNoCase(s.Text(0), caller)) return true;
+  return false;
+}
+
 // What one message would do to a package queue.
 struct QueueChange {
   bool port = false;                   // kind 3: the queue goes to another port
@@ -181,6 +193,10 @@ DWORD MayChangeQueue(const std::u16string& queue, const QueueChange& change) {
     for (const auto& v : *change.values)
       if (platform::EqualsNoCase(v.name, u"QuesDeviceVerify") && (v.data.size() != 4 || U32(v.data, 0) != 1))
         return ERROR_ACCESS_DENIED;
+  // A job takes the queue's port when it starts to print: another user's
+  // job that waits for it would go to this caller's choice. The hub's own
+  // switch holds its job back while the queue has others.
+  if (change.port && AnotherUsersJobWaits(queue, caller)) return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }
 
