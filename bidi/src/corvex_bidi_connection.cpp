@@ -234,9 +234,10 @@ bool CorvexBidiConnection::Reopen() {
 bool CorvexBidiConnection::ResolveFromSpoolerPort(HANDLE printer, DWORD& transportParameter, std::u16string& address,
                                                   DWORD& transport) {
   PrinterPort port(printer);
-  bool ok = (port.ResolvePortData() && !port.hostAddress().empty()) || port.ClassifyPort(true);
-  if (!ok) return false;
-  address = port.hostAddress();
+  // A port's own name is no device address to reach over the network.
+  std::u16string host;
+  if (!port.GetNetworkAddress(host)) return false;
+  address = host;
   transportParameter = static_cast<DWORD>(port.portNumber());
   transport = port.kind() == PORT_KIND_HOST_NAME ? kDeviceIoHostName : kDeviceIoIpAddress;
   return true;

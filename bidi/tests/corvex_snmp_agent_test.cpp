@@ -52,6 +52,7 @@ std::string AgentConfig(const std::string& folder, const std::string& community)
 }
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
 class CorvexAgent : public ::testing::Test {
  protected:
@@ -297,6 +298,33 @@ TEST_F(CorvexAgent, ReopenResolvesThePortAndUsesItsCommunity) {
   EXPECT_FALSE(main.Reopen());
   CorvexBidiConnection unnamed(u"");
   EXPECT_FALSE(unnamed.Reopen());
+}
+
+// A port's name handed over as the address opens the device its record
+// names (for a directly connected device, the server's setting for it),
+// never a host of the port's name; a port with neither opens nothing.
+TEST_F(CorvexAgent, APortsNameOpensTheDeviceItsRecordNames) {
+  SNMPGlobalCommunityName().Save(u"tovtest");
+  auto agent = StartAgent();
+  ASSERT_TRUE(agent->running());
+  SetDword(kDeviceIoServerKey, u"RemotePort", static_cast<DWORD>(agent->port()));
+  ASSERT_EQ(platform::AddTcpPort(u"Lab1", u"127.0.0.1", 9100), DWORD(ERROR_SUCCESS));
+  platform::AddLocalPort(u"USB001");  // the machine may have it already
+  ASSERT_EQ(platform::AddLocalPort(u"WSD-7a1f", u"WSD Port"), DWORD(ERROR_SUCCESS));
+  SetString(std::u16string(kDeviceIoServerKey) + u"\\DirectPorts", u"USB001",
+            Wide("127.0.0.1:" + std::to_string(agent->port())));
+  struct Case {
+    const char16_t* address;
+    bool opens;
+  } cases[] = {{u"Lab1", true}, {u"USB001", true}, {u"WSD-7a1f", false}, {u"LPT1:", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.address));
+    CorvexBidiConnection connection(u"");
+    EXPECT_EQ(connection.Open(nullptr, c.address, 0, 0), c.opens);
+    BidiQueryItem item(kCountOid, u"X");
+    EXPECT_EQ(connection.GetValues(&item, 1), c.opens);
+    if (c.opens) EXPECT_EQ(item.value.integer, 12345);
+  }
 }
 
 }  // namespace

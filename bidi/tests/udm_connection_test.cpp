@@ -9,7 +9,9 @@
 #include "bidi/data_map_document.h"
 #include "bidi/udm_client.h"
 #include "platform/paths.h"
+#include "platform/spooler_admin.h"
 #include "platform/text.h"
+#include "test_queue.h"
 #include "test_root.h"
 #include "win32/windows.h"
 
@@ -113,6 +115,68 @@ TEST(UdmClientLibraries, AddressComesFromTheAddressThePortOrTheQueue) {
     ASSERT_EQ(client.LoadUdmHelperLibraries(), S_OK);
     EXPECT_EQ(SUCCEEDED(client.CreateDeviceAddress()), c.made);
     EXPECT_EQ(client.IsOpen(), c.made);
+  }
+}
+
+// The host a client's device address names, empty when it has none.
+std::u16string HostOf(const UdmClient& client) {
+  IUdmDeviceAddress* device = nullptr;
+  if (!client.DeviceAddress() ||
+      FAILED(client.DeviceAddress()->QueryInterface(IID_IUdmDeviceAddress, reinterpret_cast<void**>(&device))))
+    return u"";
+  BSTR host = nullptr;
+  device->GetHost(&host);
+  device->Release();
+  std::u16string out = host ? host : u"";
+  SysFreeString(host);
+  return out;
+}
+
+// A port's name is never looked up as a host name: the device's address is
+// the one its record holds, or one the name spells out; a port without
+// either (USB, WSD, a parallel port, a TCP/IP port whose record names no
+// host) gives no device address at all, through any of the three exports.
+TEST(UdmClientLibraries, APortsNameIsNeverTakenForAHostName) {
+  tovtest::TempRoot root;
+  ASSERT_EQ(platform::AddTcpPort(u"Lab1", u"localhost", 9100), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(platform::AddLocalPort(u"Lab2"), DWORD(ERROR_SUCCESS));
+  platform::AddLocalPort(u"USB001");  // the machine may have it already
+  ASSERT_EQ(platform::AddLocalPort(u"WSD-7a1f", u"WSD Port"), DWORD(ERROR_SUCCESS));
+  tovtest::TestQueue usbQueue, labQueue;
+  ASSERT_TRUE(usbQueue.Install(tovtest::QueueSetup().Gpd(u"tov.gpd").Queue(u"UsbQueue").Port(u"USB001").NotOpened()));
+  ASSERT_TRUE(labQueue.Install(
+      tovtest::QueueSetup().AlreadyInstalled().Gpd(u"tov.gpd").Queue(u"LabQueue").Port(u"Lab1").NotOpened()));
+  struct Case {
+    const char16_t* portText;
+    const char16_t* queue;
+    int kind;
+    const char16_t* host;  // empty: no device address
+  } cases[] = {
+      {u"USB001", u"NoSuchQueue", 0, u""},
+      {u"USB001", u"NoSuchQueue", 2, u""},
+      {u"WSD-7a1f", u"NoSuchQueue", 1, u""},
+      {u"LPT1:", u"NoSuchQueue", 2, u""},
+      {u"TS001", u"NoSuchQueue", 0, u""},
+      {u"Lab2", u"NoSuchQueue", 2, u""},
+      {u"Lab2", u"NoSuchQueue", 0, u""},
+      {u"", u"UsbQueue", 0, u""},
+      // The record's host, for a port's name given as an address too.
+      {u"Lab1", u"NoSuchQueue", 2, u"localhost"},
+      {u"Lab1", u"NoSuchQueue", 0, u"localhost"},
+      {u"", u"LabQueue", 0, u"localhost"},
+      // Addresses a name spells out.
+      {u"IP_127.0.0.7", u"NoSuchQueue", 0, u"127.0.0.7"},
+      {u"HST_localhost", u"NoSuchQueue", 0, u"localhost"},
+      {u"127.0.0.8:raw", u"NoSuchQueue", 0, u"127.0.0.8"},
+      {u"127.0.0.9", u"NoSuchQueue", 2, u"127.0.0.9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.portText) + " / " + platform::ToUtf8(c.queue));
+    UdmClient client(c.portText, c.queue, c.kind);
+    ASSERT_EQ(client.LoadUdmHelperLibraries(), S_OK);
+    const bool made = *c.host != 0;
+    EXPECT_EQ(SUCCEEDED(client.CreateDeviceAddress()), made);
+    EXPECT_EQ(HostOf(client), c.host);
   }
 }
 

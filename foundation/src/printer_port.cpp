@@ -311,6 +311,27 @@ bool PrinterPort::GetHostAddress(std::u16string& address) {
   return true;
 }
 
+bool PrinterPort::GetNetworkAddress(std::u16string& address) {
+  if (ResolvePortData() && !hostAddress_.empty()) {
+    address = hostAddress_;
+    return true;
+  }
+  u16string host;
+  if (!GetHostAddress(host)) return false;
+  // A name looked up as a host would reach whatever answers to that name on
+  // the network, not the device the administrator set the port up for.
+  if (platform::EqualsNoCase(host, portName_) && host.find(u"://") == npos && !IsNumericAddress(host))
+    return false;
+  address = host;
+  return true;
+}
+
+bool PrinterPort::IsKnownPort() {
+  if (portName_.empty()) return false;
+  ReadServerName();
+  return LookUpPortMonitor();
+}
+
 bool PrinterPort::ClassifyPort(bool follow) {
   if (portName_.empty()) return false;
   ReadServerName();

@@ -158,6 +158,14 @@ IUnknown* AddressFromUrl(const std::u16string& text) {
   return MakeAddress(h, text, platform::FromUtf8(rebuilt));
 }
 
+// The address of a port's device, never the port's name looked up as a host.
+IUnknown* AddressOfPort(PrinterPort& port, const std::u16string& source) {
+  std::u16string host;
+  if (!port.GetNetworkAddress(host) || host.empty()) return nullptr;
+  if (host.find(u"://") != std::u16string::npos) return AddressFromUrl(host);
+  return MakeAddress(StripBrackets(host), source);
+}
+
 }  // namespace
 
 extern "C" {
@@ -165,6 +173,11 @@ extern "C" {
 WINBASEAPI IUnknown* CreateAddressFromIPAddress(const char16_t* text) {
   try {
     if (!text || !*text) return nullptr;
+    // Callers hand over what a queue's port gave them; a text that is the
+    // name of one of this machine's ports is that port, whose record says
+    // where its device is.
+    PrinterPort port(PrinterPort::FromPortName{}, text);
+    if (port.IsKnownPort()) return AddressOfPort(port, u"");
     return MakeAddress(StripBrackets(text), u"");
   } catch (...) {
     return nullptr;
@@ -177,9 +190,7 @@ WINBASEAPI IUnknown* CreateAddressFromPortName(const char16_t* text) {
     std::u16string name = text;
     if (name.find(u"://") != std::u16string::npos) return AddressFromUrl(name);
     PrinterPort port(PrinterPort::FromPortName{}, text);
-    std::u16string host;
-    if (!port.GetHostAddress(host) || host.empty()) return nullptr;
-    return MakeAddress(StripBrackets(host), name);
+    return AddressOfPort(port, name);
   } catch (...) {
     return nullptr;
   }
@@ -189,14 +200,7 @@ WINBASEAPI IUnknown* CreateAddressFromQueueName(const char16_t* text) {
   try {
     if (!text || !*text) return nullptr;
     PrinterPort port(text, nullptr);
-    std::u16string host;
-    if (!port.ResolvePortData() || port.hostAddress().empty()) {
-      if (!port.GetHostAddress(host) || host.empty()) return nullptr;
-    } else {
-      host = port.hostAddress();
-    }
-    if (host.find(u"://") != std::u16string::npos) return AddressFromUrl(host);
-    return MakeAddress(StripBrackets(host), text);
+    return AddressOfPort(port, text);
   } catch (...) {
     return nullptr;
   }

@@ -163,7 +163,17 @@ class SnmpSession final : public IDeviceIoSnmpSession, public IDeviceIoWarmUpGat
     if (!address || !*address) return DEVIO_E_BADADDRESS;
     // SNMP runs over UDP/IP only.
     if (transport && !(transport & (kDeviceIoIpAddress | kDeviceIoHostName))) return E_NOTIMPL;
-    address_ = address;
+    // The name of one of this machine's ports is never asked of the name
+    // service: its device is where the port's record says, or, for a
+    // directly connected one, where the server's setting says.
+    std::u16string where = address;
+    PrinterPort port(PrinterPort::FromPortName{}, address);
+    if (port.IsKnownPort()) {
+      if (!port.GetNetworkAddress(where) || where.empty()) where = DirectPortAddress(port.portName());
+      if (where.empty()) return DEVIO_E_BADADDRESS;
+    }
+    address_ = where;
+    named_ = address;
     return Reconnect();
   }
 
@@ -206,7 +216,8 @@ class SnmpSession final : public IDeviceIoSnmpSession, public IDeviceIoWarmUpGat
 
   std::u16string Community() const {
     if (!community_.empty()) return community_;
-    std::u16string published = PublishedCommunity(address_);
+    // Published under the text the caller opened with (a port's name, say).
+    std::u16string published = PublishedCommunity(named_.empty() ? address_ : named_);
     return published.empty() ? u"public" : published;
   }
 
@@ -374,6 +385,7 @@ class SnmpSession final : public IDeviceIoSnmpSession, public IDeviceIoWarmUpGat
   std::atomic<ULONG> refs_{1};
   void* handle_ = nullptr;
   std::u16string address_;
+  std::u16string named_;  // the address as Open was given it
   std::u16string community_;
   DWORD timeoutMs_ = 3000;
   DWORD retryTimeoutMs_ = 2000;

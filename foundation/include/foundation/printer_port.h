@@ -81,6 +81,16 @@ class PrinterPort {
   virtual std::u16string GetSnmpCommunity();                                         // 29
 
   bool GetMonitorName(std::u16string& name);
+  // The device's address on the network, for the libraries that reach it by
+  // name: the one the port's record holds, else one the port's name spells
+  // out ("HST_" or "IP_" and the address, "<address>:raw", a URL,
+  // "<host>:<port>"), resolved as GetHostAddress does. The port's own name
+  // is never that address (USB001, WSD-..., LPT1:, a share, a word a
+  // TCP/IP port's record does not name), unless it is a numeric address:
+  // false for those.
+  bool GetNetworkAddress(std::u16string& address);
+  // True when the spooler knows a port of this name.
+  bool IsKnownPort();
   void ReadServerName();
   // The printer information at a level in a zero-filled GlobalAlloc block,
   // or null; the caller frees it with GlobalFree.
