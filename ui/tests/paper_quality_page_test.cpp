@@ -683,6 +683,28 @@ TEST_F(PaperRulesQueue, SizeAndOrientationRunTheirRulesOnTheLiveSettings) {
   }
 }
 
+
+// The tester whose paper-size rule turns contrast off.
+class PaperImagingQueue : public PaperQualityQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package =
+        tovtest::UiCorePackage(u"Tessly Paper Tester", "paper_quality_imaging.gpd", "paper_quality.ini",
+                               {u"tovui.dll", u"tovuires.dll", u"tovpages.dll"},
+                               {"paper_quality.gpd", "paper_quality_imaging.xml"});
+    package.dependentFiles.push_back(u"paper_quality.gpd");
+    package.dependentFiles.push_back(u"paper_quality_imaging.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"FILE:").Package(package);
+  }
+};
+
+// Opening the page runs the paper's rules on the settings; the imaging
+// choices the user had come back afterwards.
+TEST_F(PaperImagingQueue, OpeningThePageKeepsTheUsersImagingChoices) {
+  std::u16string contrast;
+  Preferences([&](HWND page) { contrast = Option(ContextOf(page), u"JXContrast"); }, false);
+  EXPECT_EQ(contrast, u"On");
+}
 }  // namespace
 
 }  // namespace paper_quality_page_test

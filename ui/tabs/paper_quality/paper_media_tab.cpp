@@ -634,6 +634,18 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   const int32_t redEyeIndex = OptionIndex(core, u"JXRedEyeReduction", &found);
   ShowEnable(control(kRedEye), found && GetPrintQualityControlSet(context).hasRedEye);
   (void)redEyeIndex;
+  // The imaging choices as the page finds them: the rules of the paper,
+  // media and quality run below may move them, the user's stay.
+  int32_t imaging[6] = {};
+  {
+    static constexpr const char16_t* kImaging[6] = {u"JXContrast",   u"JXDigitalFlash", u"JXSharpness",
+                                                    u"JXSmartFocus", u"JXSmoothing",    u"JXRedEyeReduction"};
+    for (int i = 0; i < 6; ++i) {
+      bool present = false;
+      const int32_t index = OptionIndex(core, kImaging[i], &present);
+      if (present) imaging[i] = index;
+    }
+  }
   const int32_t photo = OptionIndex(core, u"JXPhotoFixLaser", &found);
   if (found) {
     SelectFeatureIndex(u"JXPhotoFixLaser", photo);
@@ -660,6 +672,9 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
         if (keyword && GetPrintContractLevel(core->GetPrinterHandle()) != 2)
           context->xmlParser->RunFeatureMacros(u"PrintQualityGroup", core);
       }
+      bool space = false;
+      Option(core, u"JXInputColorSpace", &space);
+      if (space) tree->SetImageOptions(imaging);
     }
   }
   RefreshSizeList(context, 1);
