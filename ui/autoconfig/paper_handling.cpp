@@ -33,23 +33,18 @@ u16string OptionModelValue(int n, int k) {
   return DeviceValue(n, u"-OPTIONS-MODEL-") + platform::FromUtf8(std::to_string(k));
 }
 
-// A text value of more than one byte that is not empty, cut to 255
-// characters, into a 256-character buffer.
+// A text value that is not empty (a device's number or bytes are none),
+// cut to 255 characters, into a 256-character buffer.
 bool CopyCachedText(BidiCache& cache, const u16string& name, char16_t* out) {
   BYTE* data = nullptr;
   DWORD size = 0, type = 0;
   if (!cache.GetValue(0, name.c_str(), &data, &size, &type) || !data) return false;
   bool copied = false;
-  if (size > 1) {
-    const auto* text = reinterpret_cast<const char16_t*>(data);  // two zero bytes follow the value
-    size_t length = 0;
-    while (length < size / 2 && text[length]) ++length;
-    if (length > kModelChars - 1) length = kModelChars - 1;
-    if (length) {
-      std::memcpy(out, text, length * sizeof(char16_t));
-      out[length] = 0;
-      copied = true;
-    }
+  u16string text;
+  if (BidiValueText(data, size, type, &text) && !text.empty()) {
+    if (text.size() > kModelChars - 1) text.resize(kModelChars - 1);
+    std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    copied = true;
   }
   delete[] data;
   return copied;
