@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root, ec);
   root = std::filesystem::absolute(root, ec).string();
   if (!CheckRoot(root)) return 1;
+  // Before any command starts a thread: later changes of the environment go
+  // through SetEnvironmentVariable, which leaves the C library's alone.
   setenv("TOV_SYSTEM_ROOT", root.c_str(), 1);
 
   if (i >= argc) {

@@ -1,12 +1,14 @@
 // Version, names, environment expansion, folders and debug output.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -173,12 +175,10 @@ TEST(SystemEnvironment, ExpandSizeRulesAndMachineFolders) {
   EXPECT_EQ(GetEnvironmentVariableW(u"TOVTESTVAR", v, 5), 6u);  // needed, with the terminator
   EXPECT_EQ(GetEnvironmentVariableW(u"TOVTESTVAR", v, 6), 5u);
   EXPECT_EQ(std::u16string(v), u"value");
-  EXPECT_STREQ(std::getenv("TovTestVar"), "value");  // children inherit it
   ASSERT_TRUE(SetEnvironmentVariableW(u"TovTestVar", nullptr));
   SetLastError(0);
   EXPECT_EQ(GetEnvironmentVariableW(u"TovTestVar", v, 8), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
-  EXPECT_EQ(std::getenv("TovTestVar"), nullptr);
 
   WCHAR dir[MAX_PATH];
   EXPECT_EQ(GetWindowsDirectoryW(dir, 5), 11u);
@@ -254,3 +254,45 @@ TEST(SystemInfo, ProcessorProcessAndInterlocked) {
 }  // namespace
 
 }  // namespace system_info_test
+
+// Other threads read the C library's environment without a lock (fontconfig
+// as it starts, getenv anywhere): setting a variable leaves it alone, and a
+// child process still inherits what was set and not what was removed.
+TEST(SystemEnvironment, SettingAVariableLeavesTheCEnvironmentAndReachesChildren) {
+  tovtest::TempRoot root;
+  setenv("TOV_TEST_INHERITED", "from the parent", 1);
+  setenv("TOV_TEST_REMOVED", "was here", 1);
+  extern char** environ;
+  char** const before = environ;
+  ASSERT_TRUE(SetEnvironmentVariableW(u"TovTestChild", u"for the child"));
+  ASSERT_TRUE(SetEnvironmentVariableW(u"TOV_TEST_REMOVED", nullptr));
+  EXPECT_EQ(environ, before);
+  EXPECT_EQ(std::getenv("TovTestChild"), nullptr);
+  EXPECT_STREQ(std::getenv("TOV_TEST_REMOVED"), "was here");
+  WCHAR v[32];
+  EXPECT_EQ(GetEnvironmentVariableW(u"TOVTESTCHILD", v, 32), 13u);
+  EXPECT_EQ(GetEnvironmentVariableW(u"TOV_TEST_REMOVED", v, 32), 0u);
+
+  const std::string tools = root.path() + "/drive_c/tools", out = root.path() + "/env.txt";
+  std::filesystem::create_directories(tools);
+  std::ofstream(tools + "/show") << "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$TovTestChild\" \"$TOV_TEST_INHERITED\" "
+                                    "\"${TOV_TEST_REMOVED-unset}\" > '" << out << "'\n";
+  chmod((tools + "/show").c_str(), 0755);
+  std::u16string line = u"C:\\tools\\show";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  std::ifstream in(out);
+  std::string seen;
+  std::getline(in, seen);
+  EXPECT_EQ(seen, "for the child|from the parent|unset");
+
+  SetEnvironmentVariableW(u"TovTestChild", nullptr);
+  unsetenv("TOV_TEST_INHERITED");
+  unsetenv("TOV_TEST_REMOVED");
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "win32/base.h"
 
@@ -280,6 +281,11 @@ PLATFORM_API LANGID UILanguage();
 PLATFORM_API bool GetEnvironmentValue(std::u16string_view name, std::u16string& value);
 // Expands %NAME% references as ExpandEnvironmentStringsW does.
 PLATFORM_API std::u16string ExpandEnvironment(std::u16string_view text);
+// The environment a child process inherits ("NAME=value" entries): the C
+// library's, with what SetEnvironmentVariable set or removed laid over it.
+// SetEnvironmentVariable never changes the C library's environment, which
+// other threads (fontconfig, the C library itself) read without a lock.
+PLATFORM_API std::vector<std::string> InheritedEnvironment();
 
 // Whether debug output is switched on for the current system root, and the
 // log file it goes to.

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/identity.h"
 #include "platform/root.h"
@@ -97,6 +98,12 @@ std::map<std::u16string, std::optional<std::u16string>>& Overlay() {
   return m;
 }
 
+// The spelling each of those names was last set with, for child processes.
+std::map<std::u16string, std::u16string>& Names() {
+  static std::map<std::u16string, std::u16string> m;
+  return m;
+}
+
 std::u16string UserName() { return platform::CurrentUser().name; }
 
 std::optional<std::u16string> BuiltIn(const std::u16string& upper) {
@@ -158,15 +165,11 @@ bool Store(std::u16string_view name, const char16_t* value) {
   if (name.empty() || name.find(u'=', 1) != std::u16string_view::npos) return false;
   const std::u16string upper = platform::ToUpper(name);
   std::lock_guard<std::mutex> lock(g_envMutex);
-  // Also in the C library's environment, so that child processes inherit it.
-  std::string n8 = platform::ToUtf8(name);
-  if (value) {
-    Overlay()[upper] = std::u16string(value);
-    setenv(n8.c_str(), platform::ToUtf8(value).c_str(), 1);
-  } else {
-    Overlay()[upper] = std::nullopt;
-    unsetenv(n8.c_str());
-  }
+  // Only here: the C library's environment is read by other threads without
+  // any lock (fontconfig, getenv), and changing it under them can crash the
+  // process. Child processes get these values through InheritedEnvironment.
+  Overlay()[upper] = value ? std::optional<std::u16string>(std::u16string(value)) : std::nullopt;
+  Names()[upper] = std::u16string(name);
   return true;
 }
 
@@ -190,6 +193,22 @@ void SetWindowsVersion(DWORD major, DWORD minor, DWORD build) {
 }
 
 void SetUILanguage(LANGID language) { g_uiLanguage.store(language); }
+
+std::vector<std::string> InheritedEnvironment() {
+  std::vector<std::string> env;
+  std::lock_guard<std::mutex> lock(g_envMutex);
+  for (char** e = environ; e && *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    // Names this process set or removed are given below, in their new form.
+    if (eq && eq != *e &&
+        Overlay().count(platform::ToUpper(platform::FromUtf8(std::string_view(*e, static_cast<size_t>(eq - *e))))))
+      continue;
+    env.emplace_back(*e);
+  }
+  for (const auto& [upper, value] : Overlay())
+    if (value) env.push_back(platform::ToUtf8(Names()[upper]) + "=" + platform::ToUtf8(*value));
+  return env;
+}
 
 LANGID UILanguage() {
   int v = g_uiLanguage.load();

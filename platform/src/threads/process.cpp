@@ -19,11 +19,11 @@
 
 #include "platform/paths.h"
 #include "win32/process_info.h"
+#include "win32/system.h"
 #include "platform/root.h"
 #include "threads_internal.h"
 #include "utf.h"
 
-extern char** environ;
 
 namespace platform::threads {
 
@@ -205,10 +205,7 @@ DWORD ResolveProgram(const std::u16string& program, std::string* exe, std::vecto
 
 std::vector<std::string> EnvironmentFrom(LPVOID block, bool unicode) {
   std::vector<std::string> env;
-  if (!block) {
-    for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-    return env;
-  }
+  if (!block) return platform::InheritedEnvironment();
   if (unicode) {
     for (const auto* p = static_cast<const char16_t*>(block); *p;) {
       std::u16string_view entry(p);
