@@ -1,9 +1,12 @@
 #include "printproc/text_job.h"
 
 #include "printproc/print_manager.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovproc {
@@ -32,10 +35,15 @@ struct Layout {
 
 }  // namespace
 
-const BYTE* FormatTextLine(const BYTE* data, const BYTE* end, char* line, DWORD room, DWORD startColumn,
-                           DWORD tabSize, UINT codePage, DWORD* count, DWORD* owed, DWORD* flags) {
+namespace {
+
+// One line of text units: bytes of the ANSI code page (double-byte
+// characters kept whole) or UTF-16 units of a UTF-8 file.
+template <class Unit, class Out>
+const Unit* FormatLine(const Unit* data, const Unit* end, Out* line, DWORD room, DWORD startColumn, DWORD tabSize,
+                       UINT codePage, DWORD* count, DWORD* owed, DWORD* flags) {
   if (tabSize == 0) tabSize = 8;
-  auto full = [&](const BYTE* at) {
+  auto full = [&](const Unit* at) {
     *flags |= kNextRow | kColumnZero;
     return at;
   };
@@ -44,8 +52,8 @@ const BYTE* FormatTextLine(const BYTE* data, const BYTE* end, char* line, DWORD 
     if (*owed) return full(data);
     *flags &= ~kTabOwed;
   }
-  for (const BYTE* p = data; p < end; ++p) {
-    const BYTE b = *p;
+  for (const Unit* p = data; p < end; ++p) {
+    const auto b = *p;
     if (b != '\n') *flags &= ~kCrMadeNewLine;
     switch (b) {
       case '\t': {
@@ -82,7 +90,7 @@ const BYTE* FormatTextLine(const BYTE* data, const BYTE* end, char* line, DWORD 
       default:
         break;
     }
-    if (IsDBCSLeadByteEx(codePage, b)) {
+    if (sizeof(Unit) == 1 && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b))) {
       if (p + 1 == end) {
         // Its trail byte comes with the next read.
         *flags |= kLeadByteWaits;
@@ -92,17 +100,72 @@ const BYTE* FormatTextLine(const BYTE* data, const BYTE* end, char* line, DWORD 
       // from its first column still takes it, so the text moves on, and
       // ends there: nothing more fits after it.
       if (*count + 2 > room && (*count || startColumn)) return full(p);
-      line[(*count)++] = static_cast<char>(b);
-      line[(*count)++] = static_cast<char>(p[1]);
+      line[(*count)++] = static_cast<Out>(b);
+      line[(*count)++] = static_cast<Out>(p[1]);
       ++p;
       if (*count > room) return full(p + 1);
       continue;
     }
     if (*count >= room) return full(p);
-    line[(*count)++] = static_cast<char>(b);
+    line[(*count)++] = static_cast<Out>(b);
   }
   return nullptr;
 }
+
+}  // namespace
+
+const BYTE* FormatTextLine(const BYTE* data, const BYTE* end, char* line, DWORD room, DWORD startColumn,
+                           DWORD tabSize, UINT codePage, DWORD* count, DWORD* owed, DWORD* flags) {
+  return FormatLine(data, end, line, room, startColumn, tabSize, codePage, count, owed, flags);
+}
+
+namespace {
+
+constexpr BYTE kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
+
+bool StartsWithUtf8Mark(const BYTE* data, size_t size) {
+  return size >= 3 && std::memcmp(data, kUtf8Mark, 3) == 0;
+}
+
+// The length of a UTF-8 sequence that starts with `b`, 0 for a byte that
+// starts none.
+size_t SequenceLength(BYTE b) {
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+// Text with no mark is taken as UTF-8 when it holds multi-byte sequences and
+// nothing else (a sequence cut by the end of the block counts as whole); a
+// file in the ANSI code page with its accented letters almost never does.
+bool ReadsAsUtf8(const BYTE* data, size_t size) {
+  bool multiByte = false;
+  for (size_t i = 0; i < size;) {
+    const size_t n = SequenceLength(data[i]);
+    if (n == 0) return false;
+    for (size_t k = 1; k < n && i + k < size; ++k)
+      if ((data[i + k] & 0xC0) != 0x80) return false;
+    multiByte = multiByte || n > 1;
+    i += n;
+  }
+  return multiByte;
+}
+
+// How much of [data, data + size) ends with a whole UTF-8 sequence: a
+// sequence the block cuts waits for the next read.
+size_t WholeUtf8(const BYTE* data, size_t size) {
+  for (size_t back = 1; back <= 3 && back <= size; ++back) {
+    const BYTE b = data[size - back];
+    if ((b & 0xC0) == 0x80) continue;  // a trail byte: look further back
+    const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return n > back ? size - back : size;
+  }
+  return size;
+}
+
+}  // namespace
 
 BOOL PrintTextJob(PrintProcessorHandle& h, LPWSTR documentName) {
   Layout l;
@@ -149,6 +212,8 @@ BOOL PrintTextJob(PrintProcessorHandle& h, LPWSTR documentName) {
     return FALSE;
   }
   std::vector<char> line(l.columns + 5);
+  std::vector<char16_t> wideLine(l.columns + 5);
+  bool decided = false, utf8 = false;
   std::vector<BYTE> buffer(kReadBlock);
   DOCINFOW doc{sizeof(DOCINFOW), h.documentName, nullptr, nullptr, 0};
   if (StartDocW(l.dc, &doc) <= 0) {
@@ -183,6 +248,61 @@ BOOL PrintTextJob(PrintProcessorHandle& h, LPWSTR documentName) {
     }
     l.row = l.column = 0;
     DWORD owed = 0, kept = 0;
+    bool atStart = true;
+    // A form feed ends its page when the next text or form feed comes, so
+    // one at the very end leaves no empty page behind, and each of two in a
+    // row ends a page of its own.
+    bool breakOwed = false;
+    auto newPage = [&] {
+      if (EndPage(l.dc) <= 0 || StartPage(l.dc) <= 0) {
+        fail();
+        return false;
+      }
+      return true;
+    };
+    // Lays out [p, end) line by line; returns where a waiting lead byte
+    // starts, or null when all of it was used.
+    auto layOut = [&](auto* p, auto* end, auto* text, auto draw) -> decltype(p) {
+      while (ok && !cancelled) {
+        DWORD count = 0;
+        const auto* next = FormatLine(p, end, text, l.columns - l.column, l.column, h.tabSize, codePage, &count,
+                                      &owed, &flags);
+        if (count) {
+          if (LoadStatus(h) & kStatusPaused) WaitForSingleObject(h.pauseEvent, INFINITE);
+          if (LoadStatus(h) & kStatusCancelled) {
+            cancelled = true;
+            break;
+          }
+          breakOwed = false;
+          while (ok && l.row >= l.rows) {
+            if (!newPage()) break;
+            l.row -= l.rows;
+          }
+          if (!ok) break;
+          if (!draw(static_cast<int>(l.column * l.charWidth), static_cast<int>(l.row * l.lineHeight), text,
+                    static_cast<int>(count))) {
+            fail();
+            break;
+          }
+          l.column += count;
+        }
+        if (flags & kColumnZero) l.column = 0;
+        if (flags & kNextRow) ++l.row;
+        if (flags & kNewPage) {
+          if (breakOwed && !newPage()) break;
+          breakOwed = true;
+          l.row = l.rows, l.column = 0;
+        }
+        flags &= ~(kColumnZero | kNextRow | kNewPage);
+        if (!next) break;
+        if (flags & kLeadByteWaits) {
+          flags &= ~kLeadByteWaits;
+          return next;
+        }
+        p = next;
+      }
+      return nullptr;
+    };
     for (;;) {
       DWORD read = 0;
       if (!ReadPrinter(job, buffer.data() + kept, kReadBlock - kept, &read)) {
@@ -195,47 +315,31 @@ BOOL PrintTextJob(PrintProcessorHandle& h, LPWSTR documentName) {
       if (read == 0) break;
       const BYTE* p = buffer.data();
       const BYTE* end = buffer.data() + kept + read;
+      if (atStart) {
+        // The file's first block tells its encoding; every copy drops the mark.
+        if (!decided) utf8 = StartsWithUtf8Mark(p, end - p) || ReadsAsUtf8(p, end - p), decided = true;
+        if (utf8 && StartsWithUtf8Mark(p, end - p)) p += 3;
+        atStart = false;
+      }
       kept = 0;
-      while (ok && !cancelled) {
-        DWORD count = 0;
-        const BYTE* next = FormatTextLine(p, end, line.data(), l.columns - l.column, l.column, h.tabSize, codePage,
-                                          &count, &owed, &flags);
-        if (count) {
-          if (LoadStatus(h) & kStatusPaused) WaitForSingleObject(h.pauseEvent, INFINITE);
-          if (LoadStatus(h) & kStatusCancelled) {
-            cancelled = true;
-            break;
-          }
-          while (l.row >= l.rows) {
-            if (EndPage(l.dc) <= 0 || StartPage(l.dc) <= 0) {
-              fail();
-              break;
-            }
-            l.row -= l.rows;
-          }
-          if (!ok) break;
-          if (!TextOutA(l.dc, static_cast<int>(l.column * l.charWidth), static_cast<int>(l.row * l.lineHeight),
-                        line.data(), static_cast<int>(count))) {
-            fail();
-            break;
-          }
-          l.column += count;
-        }
-        if (flags & kColumnZero) l.column = 0;
-        if (flags & kNextRow) ++l.row;
-        if (flags & kNewPage) l.row = l.rows, l.column = 0;
-        flags &= ~(kColumnZero | kNextRow | kNewPage);
-        if (!next) break;
-        if (flags & kLeadByteWaits) {
-          // The lead byte goes to the front; the next read brings its trail byte.
-          flags &= ~kLeadByteWaits;
-          kept = static_cast<DWORD>(end - next);
-          std::memmove(buffer.data(), next, kept);
-          break;
-        }
-        p = next;
+      const BYTE* waiting = nullptr;
+      if (utf8) {
+        const size_t whole = WholeUtf8(p, end - p);
+        const std::u16string units =
+            platform::FromUtf8(std::string_view(reinterpret_cast<const char*>(p), whole));
+        layOut(units.data(), units.data() + units.size(), wideLine.data(),
+               [&](int x, int y, const char16_t* t, int n) { return TextOutW(l.dc, x, y, t, n) != FALSE; });
+        if (p + whole < end) waiting = p + whole;
+      } else {
+        waiting = layOut(p, end, line.data(),
+                         [&](int x, int y, const char* t, int n) { return TextOutA(l.dc, x, y, t, n) != FALSE; });
       }
       if (!ok || cancelled) break;
+      if (waiting) {
+        // A cut character goes to the front; the next read brings the rest.
+        kept = static_cast<DWORD>(end - waiting);
+        std::memmove(buffer.data(), waiting, kept);
+      }
     }
     ClosePrinter(job);
     job = nullptr;

@@ -111,6 +111,11 @@ TEST_F(TextJob, LinesLandInTheirCellsPageByPage) {
   for (int i = 1; i <= 23; ++i) lines += "L" + std::to_string(i) + "\r\n";
   std::vector<std::string> firstPage, secondPage = {"0,0 L22", "0,1 L23"};
   for (int i = 1; i <= 21; ++i) firstPage.push_back("0," + std::to_string(i - 1) + " L" + std::to_string(i));
+  auto e = [](int n) {  // n letters e with an acute accent, in UTF-8
+    std::string t;
+    while (n-- > 0) t += "\xc3\xa9";
+    return t;
+  };
   struct Case {
     const char* what;
     std::string text;
@@ -119,8 +124,18 @@ TEST_F(TextJob, LinesLandInTheirCellsPageByPage) {
     Pages expected;
   } cases[] = {
       {"CR, LF and CR LF each start a line", "a\r\nb\nc\rd", u"", {}, {{"0,0 a", "0,1 b", "0,2 c", "0,3 d"}}},
-      {"two form feeds give one break", "one\x0c\x0ctwo", u"", {}, {{"0,0 one"}, {"0,0 two"}}},
+      {"each of two form feeds ends a page", "one\x0c\x0ctwo", u"", {}, {{"0,0 one"}, {}, {"0,0 two"}}},
       {"a final form feed gives no empty page", "end\x0c", u"", {}, {{"0,0 end"}}},
+      {"two final form feeds end the text's page and a blank one", "end\x0c\x0c", u"", {}, {{"0,0 end"}, {}}},
+      {"a form feed first ends a blank page", "\x0cnext", u"", {}, {{}, {"0,0 next"}}},
+      // UTF-8 text is read as such, its mark dropped; without a mark it is
+      // known by its multi-byte sequences. ANSI text stays ANSI.
+      {"UTF-8 with its mark", "\xef\xbb\xbf" "Caf\xc3\xa9 cr\xc3\xa8me, 10 \xe2\x82\xac", u"", {},
+       {{"0,0 Caf\xc3\xa9 cr\xc3\xa8me, 10 \xe2\x82\xac"}}},
+      {"UTF-8 without a mark", "na\xc3\xafve fa\xc3\xa7" "ade\r\n\xe2\x82\xac", u"", {},
+       {{"0,0 na\xc3\xafve fa\xc3\xa7" "ade", "0,1 \xe2\x82\xac"}}},
+      {"a long UTF-8 line breaks by characters", "\xef\xbb\xbf" + e(60), u"", {}, {{"0,0 " + e(57), "0,1 " + e(3)}}},
+      {"Windows-1252 text", "Caf\xe9 \x80", u"", {}, {{"0,0 Caf\xc3\xa9 \xe2\x82\xac"}}},
       {"a long line continues on the next", std::string(60, 'x'), u"", {},
        {{"0,0 " + std::string(57, 'x'), "0,1 " + std::string(3, 'x')}}},
       {"a tab across the margin continues its spaces", std::string(56, 'x') + "\tY", u"", {},
@@ -167,6 +182,21 @@ TEST_F(TextJob, ADoubleByteCharacterAtTheEndOfABufferStaysWhole) {
   const std::string& last = got.back().back();
   EXPECT_EQ(last.substr(last.find(' ')), " \xe3\x81\x82") << last;  // the character, in UTF-8
   EXPECT_EQ(last.substr(0, last.find(',')), std::to_string(tail)) << last;
+}
+
+// A UTF-8 character cut by the end of the processor's first 64 KB read is
+// drawn whole.
+TEST_F(TextJob, AUtf8CharacterAtTheEndOfABufferStaysWhole) {
+  std::string text = "\xef\xbb\xbf";
+  const std::string line(40, 'a');
+  while (text.size() + line.size() + 1 <= 65535 - 17) text += line + "\n";
+  text += std::string(65535 - text.size(), 'b');
+  text += "\xe2\x82\xac\n";  // EURO SIGN, its first byte the read's last
+  Pages got = Print(text);
+  ASSERT_FALSE(got.empty());
+  ASSERT_GE(got.back().size(), 2u);
+  const std::string& last = got.back().back();
+  EXPECT_EQ(last.substr(last.find(' ')), " \xe2\x82\xac") << last;
 }
 
 // Pause and resume from another process while the job thread draws; a
