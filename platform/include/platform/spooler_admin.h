@@ -100,6 +100,12 @@ inline constexpr uint32_t kMonitorStringCommandMarker = 0x444D4353u;
 // and "PrinterDriverData\XMLData\*", REG_SZ text of at most 64 KB) of an
 // existing queue, and only for a caller of this machine's own account
 // (callerUid must be the monitor's uid or 0); everything else is refused.
+// Whether a caller may change a queue's port or printer data is one rule
+// for every kind: an administrator and the user the monitor made the queue
+// for (kind 7) may; anyone else keeps a static queue's binding
+// (MonitorBindingValues) and leaves a dynamic one dynamic, without a stored
+// refusal of its device, and switches it only while no job of someone else
+// waits in it.
 PLATFORM_API std::vector<BYTE> AnswerMonitorMessage(const std::vector<BYTE>& message, uint32_t callerPid,
                                                     uint32_t callerUid);
 // The message kinds the pipe answers, and what each may change in a queue
