@@ -8,6 +8,8 @@
 // TOVSIB26_RECORD_FILE), it also appends one line there:
 //   <printer> TAB <ticket> TAB <configuration module> TAB <dmSize>+<dmDriverExtra>
 //   TAB ConvertTicketAPI=<value of the queue's printer data, or absent>
+//   TAB UserConvertTicketAPI=<value of the user's own copy of the queue's
+//       settings (HKCU, under the queue's restricted-user GUID), or absent>
 // so a test sees what the job set-up handed over and the queue's state
 // during the call. The answer is 1 when the ticket was written, else 0.
 #pragma once
@@ -24,6 +26,7 @@
 #include "win32/modules.h"
 #include "win32/oleauto.h"
 #include "win32/print_ticket.h"
+#include "win32/registry.h"
 #include "win32/spooler.h"
 #include "win32/xml.h"
 
@@ -44,13 +47,34 @@ inline std::string ConvertFlag(const char16_t* printerName) {
   return rc == ERROR_SUCCESS ? std::to_string(value) : "absent";
 }
 
+// The flag in the user's own copy of the queue's settings, where a user who
+// may not write the queue's data keeps it.
+inline std::string UserConvertFlag(const char16_t* printerName) {
+  HANDLE printer = nullptr;
+  if (!printerName || !OpenPrinterW(const_cast<char16_t*>(printerName), &printer, nullptr)) return "absent";
+  char16_t guid[260] = {};
+  DWORD type = 0, needed = 0;
+  const DWORD rc = GetPrinterDataExW(printer, u"JXPresetRoot", u"JXRestrictedUserGuid", &type,
+                                     reinterpret_cast<BYTE*>(guid), sizeof guid - sizeof guid[0], &needed);
+  ClosePrinter(printer);
+  if (rc != ERROR_SUCCESS || !guid[0]) return "absent";
+  HKEY key = nullptr;
+  const std::u16string path = std::u16string(u"Software\\Morvane-Tessaly\\") + guid;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "absent";
+  DWORD value = 0, size = sizeof value;
+  const LSTATUS read = RegQueryValueExW(key, u"ConvertTicketAPI", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return read == ERROR_SUCCESS ? std::to_string(value) : "absent";
+}
+
 inline void Record(const char* setting, const char16_t* printerName, const char16_t* ticket, const DEVMODEW* devmode,
                    const char16_t* configuration) {
   const char* file = std::getenv(setting);
   if (!file) return;
   std::string line = Utf8(printerName) + "\t" + Utf8(ticket) + "\t" + Utf8(configuration) + "\t";
   line += devmode ? std::to_string(devmode->dmSize) + "+" + std::to_string(devmode->dmDriverExtra) : "none";
-  line += "\tConvertTicketAPI=" + ConvertFlag(printerName) + "\n";
+  line += "\tConvertTicketAPI=" + ConvertFlag(printerName);
+  line += "\tUserConvertTicketAPI=" + UserConvertFlag(printerName) + "\n";
   if (FILE* out = std::fopen(file, "ab")) {
     std::fwrite(line.data(), 1, line.size(), out);
     std::fclose(out);

@@ -227,7 +227,11 @@ TEST(PrintTimeHost, APinJobOnAQueueWithADeliveryAddressReachesTheDeviceWithItsPi
                               "--set PinRequired=1 --ui-script '" + script + "' >/dev/null 2>'" + err + "'"),
             0)
       << ReadText(err);
-  EXPECT_FALSE(ReadText(record).empty()) << "the job's ticket was not converted";
+  const std::string converted = ReadText(record);
+  EXPECT_FALSE(converted.empty()) << "the job's ticket was not converted";
+  // While the converter works the queue says so, for the hub's prompts to
+  // hold back.
+  EXPECT_NE(converted.find("\tConvertTicketAPI=1\t"), std::string::npos) << converted;
   std::string why;
   const auto parts = tovtest::SplitJob(tovtest::PortJob(root.path(), "FILE_"), &why);
   ASSERT_TRUE(parts) << why;

@@ -620,8 +620,14 @@ int ConvertJobTicketForDelivery(HANDLE printer, JOB_INFO_2W* job) {
   const std::vector<BYTE> info = ReadPrinterInfo2(printer);
   const auto* p = info.empty() ? nullptr : reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
   if (convert && p && p->pPrinterName) {
+    // The flag goes where the queue's readers look for this user: the
+    // queue's data when the user may write it (through a handle opened for
+    // that when the job's handle is not), else the user's own copy.
+    HANDLE writable = nullptr;
+    int closeWritable = 0;
+    const bool restricted = GetWritablePrinterHandle(printer, &writable, &closeWritable);
     auto setFlag = [&](DWORD value) {
-      CJXUtility::WritePrinterSetting(printer, false, nullptr, u"ConvertTicketAPI", reinterpret_cast<BYTE*>(&value),
+      CJXUtility::WritePrinterSetting(writable, restricted, nullptr, u"ConvertTicketAPI", reinterpret_cast<BYTE*>(&value),
                                       sizeof value, REG_DWORD);
     };
     setFlag(1);
@@ -644,6 +650,7 @@ int ConvertJobTicketForDelivery(HANDLE printer, JOB_INFO_2W* job) {
     job->pParameters = nullptr;
     std::fill(parameters.begin(), parameters.end(), u'\0');
     setFlag(0);
+    if (closeWritable) ClosePrinter(writable);
     result = 1;
   }
   FreeLibrary(module);

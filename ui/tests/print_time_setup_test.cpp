@@ -17,6 +17,7 @@
 
 #include "bidi/device_certificate_checker.h"
 #include "foundation/job_parameters.h"
+#include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
@@ -815,12 +816,13 @@ TEST_F(TicketConversion, TheConverterGetsTheJobAndTheTicketJoinsTheCredentialIte
     if (tab == std::string::npos) tab = line.size();
     fields.push_back(line.substr(at, tab - at));
   }
-  ASSERT_EQ(fields.size(), 5u) << line;
+  ASSERT_EQ(fields.size(), 6u) << line;
   EXPECT_EQ(fields[0], platform::ToUtf8(queue_.name()));
   EXPECT_NE(platform::ToUpper(platform::FromUtf8(fields[2])).find(u"TOVSIB02.DLL"), std::u16string::npos) << fields[2];
   EXPECT_EQ(fields[3], std::to_string(sizeof(DEVMODEW)) + "+" + std::to_string(kJXStoredSize));
   // The converter runs while the queue says so, and only then.
   EXPECT_EQ(fields[4], "ConvertTicketAPI=1");
+  EXPECT_EQ(fields[5], "UserConvertTicketAPI=absent") << "a user who may write the queue's data keeps no copy";
   DWORD type = 0, flag = 7, needed = 0;
   EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"ConvertTicketAPI"), &type, reinterpret_cast<BYTE*>(&flag),
                             4, &needed),
@@ -847,6 +849,69 @@ TEST_F(TicketConversion, TheConverterGetsTheJobAndTheTicketJoinsTheCredentialIte
             "psk:ISOA4");
   EXPECT_EQ(XPathOf(*file, "string(//*[local-name()='ParameterInit'][@name='psk:JobCopiesAllDocuments'])"), "3");
   std::remove(file->c_str());
+}
+
+// A user who may not write the queue's data, printing through a handle
+// opened for printing only: the flag the hub's prompts look for is in the
+// user's own copy while the ticket is converted, and cleared afterwards;
+// the queue's data is not touched. An administrator printing through such
+// a handle sets it in the queue's data.
+TEST_F(TicketConversion, TheConversionFlagIsWhereTheUsersReadersLook) {
+  const std::string record = ::testing::TempDir() + "/convert-devmode-users.txt";
+  setenv("TOVSIB26_RECORD_FILE", record.c_str(), 1);
+  const std::u16string url = u"http://127.0.0.1/intents";
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"mplJobIntentDeliveryURL"), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(url.c_str())), DWORD((url.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  const std::u16string guid = u"a1b2c3d-0000-4000-8000-0000000071c7";  // as the driver makes them
+  ASSERT_EQ(SetPrinterDataExW(printer_, u"JXPresetRoot", u"JXRestrictedUserGuid", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(guid.c_str())),
+                              DWORD((guid.size() + 1) * 2)),
+            DWORD(ERROR_SUCCESS));
+  const DWORD job = StartJob({});
+  ASSERT_NE(job, 0u);
+  DWORD needed = 0;
+  GetJobW(printer_, job, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(GetJobW(printer_, job, 2, buffer.data(), needed, &needed));
+  auto* j = reinterpret_cast<JOB_INFO_2W*>(buffer.data());
+  auto userFlag = [&]() -> std::string {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (u"Software\\Morvane-Tessaly\\" + guid).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+      return "absent";
+    DWORD type = 0, value = 0, size = sizeof value;
+    const LSTATUS rc = RegQueryValueExW(key, u"ConvertTicketAPI", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::to_string(value) : "absent";
+  };
+  struct Case {
+    const char* who;
+    platform::UserIdentity user;
+    const char* queueDuring;
+    const char* userDuring;
+  } cases[] = {
+      {"a restricted user", tovtest::kGuestUser, "ConvertTicketAPI=absent", "UserConvertTicketAPI=1"},
+      {"an administrator", tovtest::kAdminUser, "ConvertTicketAPI=1", "UserConvertTicketAPI=absent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    std::remove(record.c_str());
+    platform::SetCurrentUser(c.user);
+    HANDLE use = queue_.Open(PRINTER_ACCESS_USE);
+    ASSERT_NE(use, nullptr);
+    EXPECT_EQ(ConvertJobTicketForDelivery(use, j), 1);
+    ClosePrinter(use);
+    const std::string user = userFlag();
+    platform::SetCurrentUser(tovtest::kAdminUser);
+    std::ifstream in(record);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line)) << "the converter was not called";
+    EXPECT_NE(line.find(std::string("\t") + c.queueDuring + "\t"), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string("\t") + c.userDuring), std::string::npos) << line;
+    EXPECT_EQ(user, c.user.administrator ? "absent" : "0") << "cleared after the conversion";
+  }
+  unsetenv("TOVSIB26_RECORD_FILE");
 }
 
 // The whole set-up on a queue that takes job intents: the credentials the
