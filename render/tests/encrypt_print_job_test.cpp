@@ -129,6 +129,28 @@ TEST_F(EncryptPrint, TheUsersStoredKeyGoesToTheModuleProtected) {
   EXPECT_EQ(DebugLog().find("24681357"), std::string::npos);
 }
 
+// The administrator's minimum password length holds for the key the user
+// stored before it was raised: a shorter one never seals a job.
+TEST_F(EncryptPrint, AStoredKeyShorterThanTheAdministratorsMinimumIsNotUsed) {
+  AnnouncePinProvider();
+  JXSecureKeyProvider provider(kSecureKeyPin, u"tovrender.dll");
+  ASSERT_TRUE(provider.ParseDescriptor(kPinProviderDescriptor));
+  ASSERT_TRUE(provider.StoreKey(u"24681357"));
+  const std::u16string minimum = u"10";
+  ASSERT_EQ(SetPrinterDataExW(printer, u"DMCDriverData\\Printing\\OptItems", u"SEPPwdMinLength", REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(minimum.c_str())),
+                              static_cast<DWORD>((minimum.size() + 1) * 2)),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  JobSettings job;
+  job.edit = [](JXBlock& s) { s.SetU32(4184, 1); };
+  expectJobEnds = false;
+  const std::string out = Print(job, {});
+  EXPECT_FALSE(jobEnded) << "a job that could not be sealed was reported as printed";
+  EXPECT_EQ(out.find("@PJL"), std::string::npos) << "clear job bytes reached the queue";
+  EXPECT_TRUE(Open(out, "24681357").empty()) << "the job was sealed under the short stored key";
+  EXPECT_EQ(CaptureFilesLeft(), 0);
+}
+
 TEST_F(EncryptPrint, AnEncryptAndPrintModeSealsUnderAGeneratedKey) {
   struct Case {
     DWORD mode;

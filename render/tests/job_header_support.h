@@ -128,6 +128,9 @@ class JobHeaderStack : public ::testing::Test {
   std::u16string documentName = u"Report";  // the application's name of the document
   std::string gpdFile_ = "job_header.gpd";   // set before SetUp by a fixture of another card
 
+  bool expectJobEnds = true;  // the job's end is expected to succeed
+  bool jobEnded = false;      // what the last job's end answered
+
   // Prints a two-page job and returns what reached the port.
   std::string Print(const JobSettings& job, platform::GpdSelections selections,
                     const std::function<void(DWORD jobId)>& afterStartDoc = nullptr,
@@ -149,7 +152,8 @@ class JobHeaderStack : public ::testing::Test {
       EXPECT_TRUE(device->Paint(RECTL{10, 20, 90, 70}, RGB(200, 30, 60)));
       EXPECT_TRUE(device->SendPage());
     }
-    EXPECT_TRUE(device->EndDoc(false));
+    jobEnded = device->EndDoc(false);
+    if (expectJobEnds) EXPECT_TRUE(jobEnded);
     device.reset();
     return queue_.PortOutput(id);
   }

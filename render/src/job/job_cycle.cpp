@@ -447,6 +447,9 @@ void HandStoredKey(RenderPDEV* pdev, HANDLE printer, EncryptAndPrintJob* job) {
   }
   JXSecureKeyProvider provider(kind == 0 ? kSecureKeyPassword : kSecureKeyPin, u"tovrender.dll");
   provider.ParseDescriptor(kind == 0 ? kPasswordProviderDescriptor : kPinProviderDescriptor);
+  // A stored key shorter than the administrator now asks for is not used:
+  // the job goes without it rather than under a key the queue forbids.
+  provider.RaiseMinLength(0, GetMinSecurePrintPasswordLength(printer));
   std::u16string key;
   if (!provider.LoadStoredKey(key) || key.empty()) return;
   std::vector<BYTE> bytes;
