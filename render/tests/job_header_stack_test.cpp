@@ -233,6 +233,19 @@ TEST_F(JobHeaderStack, ADocumentNameOutsideThePanelsRepertoireShowsTildes) {
   for (const std::string& line : lines) EXPECT_EQ(line, "@PJL JOB NAME=\"Plan ~~~~!\"");
 }
 
+// A user whose name the panel cannot show at all gets the queue's own word
+// for an unknown user, from its string module, rather than an empty name.
+TEST_F(JobHeaderStack, AUserNameOutsideThePanelsRepertoireShowsTheQueuesWordForIt) {
+  const platform::UserIdentity greek{u"\u0391\u03BB\u03C6\u03B1", u"TOVPC", u"S-1-5-21-1-2-3-1007", true};
+  platform::SetThreadUser(&greek);
+  const std::string out = Print({DMCOLOR_MONOCHROME, DMDUP_SIMPLEX, [](JXBlock& s) { PersonalJob(s, 42); }},
+                                {{"JobRetention", "INSTALLED"}, {"JXJobByJobOverride", "JBJO"}});
+  platform::SetThreadUser(nullptr);
+  const auto lines = tovtest::PjlLines(out, "@PJL SET USERNAME=");
+  ASSERT_FALSE(lines.empty()) << out;
+  EXPECT_EQ(lines.front(), "@PJL SET USERNAME=\"Unknown user\"");
+}
+
 }  // namespace
 
 }  // namespace job_header_stack_test

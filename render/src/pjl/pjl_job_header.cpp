@@ -10,6 +10,7 @@
 #include "bidi/printer_handle_utils.h"
 #include "foundation/driver_files.h"
 #include "foundation/environment.h"
+#include "foundation/jx_common.h"
 #include "foundation/job_names.h"
 #include "foundation/queue_queries.h"
 #include "foundation/user_printer_settings.h"
@@ -103,6 +104,14 @@ PjlJobIdentity IdentityOf(PDEVOBJ pdevobj, const RenderPDEV* pdev, const JOB_INF
   id.jobStorageMode = s.U32(EnableSettingsOffset::JobStorageMode);
   id.retentionAvailable = s.U32(EnableSettingsOffset::RetentionAvailable) != 0;
   if (job) id.submitted = job->Submitted;
+  // A user name the panel cannot show at all is replaced by the queue's own
+  // word for it, in the user's language.
+  if (pdevobj && pdevobj->hPrinter) {
+    CJXCommon strings;
+    strings.LoadResourceModule(pdevobj->hPrinter);
+    char16_t text[kResourceStringChars] = {};
+    if (strings.LoadResourceString(174, text) && text[0]) id.untitledText = std::u16string(text);
+  }
   return id;
 }
 
