@@ -85,6 +85,23 @@ class DrawingHooks : public ::testing::Test {
     return images;
   }
 
+  // The queue prints through the driver's own print processor.
+  void UseTheDriversOwnProcessor() {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    std::u16string name = queueName_;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults)) << GetLastError();
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), needed, &needed));
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    info->pPrintProcessor = const_cast<LPWSTR>(u"tovproc");
+    info->pSecurityDescriptor = nullptr;
+    ASSERT_TRUE(SetPrinterW(printer, 2, buffer.data(), 0)) << GetLastError();
+    ClosePrinter(printer);
+  }
+
   // Rows of column x from y0 to y1 (excluded) in the colour.
   static int Run(const rendertest::PageImage& image, int64_t x, int64_t y0, int64_t y1, int64_t color) {
     int n = 0;
@@ -246,6 +263,35 @@ TEST_F(DrawingHooks, APreAnalysedJobPrintsEveryPage) {
   EXPECT_EQ(ends, 3);
 }
 
+// A RAW job's bytes go to the device as they are: no print processor plays
+// its pages twice, so none of its pages may be kept back as a first pass,
+// even on the driver's own processor with pre-analysis asked for.
+TEST_F(DrawingHooks, ARawJobOnTheOwnProcessorPrintsEveryPageOnceDespitePreAnalysis) {
+  Install();
+  UseTheDriversOwnProcessor();
+  platform::UnidrvDeviceOptions options;
+  options.printerName = queueName_;
+  options.selections = {{"JXPreAnalysis", "On"}};
+  DWORD error = 0;
+  auto device = platform::UnidrvDevice::Open(options, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_TRUE(device->StartDoc(u"Sent as it is"));
+  auto* pdev = static_cast<RenderPDEV*>(device->DevObj()->pdevOEM);
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_EQ(pdev->jobDataType, 2u);
+  EXPECT_FALSE(pdev->suppressOutput);
+  EXPECT_EQ(pdev->commandStore, nullptr) << "the processor would be asked to play the job twice";
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_TRUE(device->StartPage());
+    EXPECT_FALSE(pdev->suppressOutput) << "the page would never reach the device";
+    EXPECT_TRUE(device->Paint(RECTL{10 + 100 * page, 10, 60 + 100 * page, 60}, RGB(255, 0, 0)));
+    EXPECT_TRUE(device->SendPage());
+  }
+  EXPECT_EQ(pdev->pageCount, 3u);
+  EXPECT_TRUE(device->EndDoc(false));
+}
+
 // On the driver's own print processor, which plays each sheet twice when the
 // job asks for pre-analysis, the first pass of every page is kept from the
 // device: six start/send pairs count three pages, and every pass succeeds so
@@ -253,23 +299,12 @@ TEST_F(DrawingHooks, APreAnalysedJobPrintsEveryPage) {
 // pre-analysis host scenario's part.)
 TEST_F(DrawingHooks, APreAnalysedJobOnTheOwnProcessorSuppressesEachPagesFirstPass) {
   Install();
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  std::u16string name = queueName_;
-  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &defaults)) << GetLastError();
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed);
-  ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), needed, &needed));
-  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-  info->pPrintProcessor = const_cast<LPWSTR>(u"tovproc");
-  info->pSecurityDescriptor = nullptr;
-  ASSERT_TRUE(SetPrinterW(printer, 2, buffer.data(), 0)) << GetLastError();
-  ClosePrinter(printer);
+  UseTheDriversOwnProcessor();
 
   platform::UnidrvDeviceOptions options;
   options.printerName = queueName_;
   options.selections = {{"JXPreAnalysis", "On"}};
+  options.datatype = u"NT EMF 1.008";  // the journal the processor plays
   DWORD error = 0;
   auto device = platform::UnidrvDevice::Open(options, &error);
   ASSERT_TRUE(device) << error;

@@ -2,6 +2,7 @@
 // geometry, graphics capabilities, the spooling decision and the job state
 // that follows a ResetDC.
 #include "render/job/render_pdev.h"
+#include "render/job/job_cycle.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -65,6 +66,13 @@ class FakeEnvironment : public RenderPdevEnvironment {
   bool IsBorderlessForm(const std::u16string& name) override { return !borderless.empty() && name == borderless; }
   int32_t KeyProviderKind() override { return keyKind; }
   bool IsPcl6VersionAbove2() override { return pcl21; }
+  std::u16string model;  // of the device a selection queue found
+  DWORD appFlags = 0;
+  bool ReadDeviceModel(std::u16string* m) override {
+    *m = model;
+    return !model.empty();
+  }
+  DWORD ApplicationFlags() override { return appFlags; }
   std::map<std::u16string, std::u16string> driverFiles;  // name: full path
   bool FindDriverFile(const std::u16string& name, std::u16string* path) override {
     auto it = driverFiles.find(name);
@@ -270,10 +278,16 @@ TEST_F(PdevTest, RawSpoolingDecision) {
     std::vector<std::pair<size_t, DWORD>> fields;
     ULONG before;
     bool raw;
+    DWORD appFlags = 0;  // of the application that draws the job
   };
   const std::vector<Case> cases = {
       {"GPD asks for RAW and the job allows it", {{"JXEnableRAWSpooling", "TRUE"}}, {{8768, 1}}, 0, true},
       {"GPD asks for RAW but the job does not", {{"JXEnableRAWSpooling", "TRUE"}}, {}, GCAPS_DONTJOURNAL, false},
+      {"an application flagged 0x10 keeps its job journalled",
+       {{"JXEnableRAWSpooling", "TRUE"}}, {{8768, 1}}, GCAPS_DONTJOURNAL, false, 0x10},
+      {"an application flagged 0x100000 keeps its job journalled",
+       {{"JXEnableRAWSpooling", "TRUE"}}, {{8768, 1}}, 0, false, 0x100000},
+      {"other application flags leave RAW on", {{"JXEnableRAWSpooling", "TRUE"}}, {{8768, 1}}, 0, true, 0x20},
       {"pre-analysis keeps the job journalled",
        {{"JXEnableRAWSpooling", "TRUE"}, {"JXPreAnalysis", "On"}},
        {{8768, 1}},
@@ -290,6 +304,7 @@ TEST_F(PdevTest, RawSpoolingDecision) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     source.options = c.gpd;
+    env.appFlags = c.appFlags;
     std::fill(settings.begin(), settings.end(), 0);
     for (auto [off, v] : c.fields) Set32(settings.data(), off, v);
     devInfo.flGraphicsCaps = c.before;
@@ -300,7 +315,7 @@ TEST_F(PdevTest, RawSpoolingDecision) {
   }
 }
 
-TEST_F(PdevTest, PreAnalysisMarksTheJobJournalledOnlyOnTheDriversOwnProcessor) {
+TEST_F(PdevTest, PreAnalysisPreparesTwoPassesOnlyOnTheDriversOwnProcessor) {
   source.options["JXPreAnalysis"] = "On";
   ASSERT_NE(Enable(&dm), nullptr);
   EXPECT_TRUE(pdev->preAnalysis);
@@ -312,7 +327,78 @@ TEST_F(PdevTest, PreAnalysisMarksTheJobJournalledOnlyOnTheDriversOwnProcessor) {
 
   Set32(settings.data(), 36, 3);
   ASSERT_NE(Enable(&dm), nullptr);
-  EXPECT_EQ(pdev->jobDataType, 1u);
+  EXPECT_TRUE(pdev->suppressOutput);
+  EXPECT_NE(pdev->commandStore, nullptr);
+  // Whether the job is a journal is the job's to say at StartDoc: a RAW job
+  // is never played twice.
+  EXPECT_EQ(pdev->jobDataType, 0u);
+}
+
+TEST(PreAnalysisDecision, OnlyAJournalOnTheDriversOwnProcessorIsPlayedTwice) {
+  struct Case {
+    bool on;
+    DWORD route, dataType;
+    PreAnalysisPasses passes;
+  };
+  const Case cases[] = {
+      {false, 3, 1, PreAnalysisPasses::Off},      {true, 3, 1, PreAnalysisPasses::TwoPasses},
+      {true, 3, 0, PreAnalysisPasses::TwoPasses},  // not yet known: enable-time
+      {true, 3, 2, PreAnalysisPasses::OnePass},   {true, 2, 1, PreAnalysisPasses::OnePass},
+      {true, 1, 0, PreAnalysisPasses::OnePass},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecidePreAnalysis(c.on, c.route, c.dataType), c.passes) << c.on << " " << c.route << " " << c.dataType;
+}
+
+// A printer-selection queue prints to the model it found: the manual-duplex
+// settings and the second-pass instructions are that model's, from the
+// helper XML, not the description's; a model the file gives no manual duplex
+// cannot print two-sided by hand.
+TEST_F(PdevTest, ASelectionQueueTakesItsModelsManualDuplexFromTheHelperFile) {
+  const std::u16string windows = u"C:\\Helper\\manual_duplex_helper.xml";
+  const std::string local = platform::MapWindowsPath(windows).value();
+  std::filesystem::create_directories(std::filesystem::path(local).parent_path());
+  std::filesystem::copy_file(tovtest::DataFile("manual_duplex_helper.xml"), local,
+                             std::filesystem::copy_options::overwrite_existing);
+  env.driverFiles[u"manual_duplex_helper.xml"] = windows;
+  struct Case {
+    const char* what;
+    const char16_t* model;
+    const char* file;
+    DWORD map, modal, order, rotate;
+    LONG firstRow;      // instruction row 1, face down without rotation
+    DWORD manualDuplex;  // the settings' switch afterwards
+  };
+  const Case cases[] = {
+      {"a model with every item", u"TOV Office 4000", "manual_duplex_helper.xml", 1, 1, 0, 1, 11, 1},
+      {"a model with the page order only", u"TOV Card 100", "manual_duplex_helper.xml", 0, 0, 1, 1, 0, 1},
+      {"a model the file gives no manual duplex", u"TOV Other", "manual_duplex_helper.xml", 0, 0, 1, 0, 0, 0},
+      {"a helper file that is missing", u"TOV Office 4000", "missing.xml", 0, 0, 1, 0, 0, 1},
+      {"no model found", u"", "manual_duplex_helper.xml", 0, 0, 1, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    env.selection = true;
+    env.model = c.model;
+    // The description's own keys say otherwise: they are not the model's.
+    source.options = {{"JXXMLFileUsed", c.file},
+                      {"JXMapManualFeedToTray1", "FALSE"},
+                      {"JXManualDuplexDialogModel", "Modeless"},
+                      {"JXManualDuplexPageOrder", "EvenPagesFirst"}};
+    Set32(settings.data(), 2992, 1);
+    Set32(settings.data(), 3012, 1);
+    ASSERT_NE(Enable(&dm), nullptr);
+    EXPECT_EQ(pdev->mapManualFeedToTray1, c.map);
+    EXPECT_EQ(pdev->manualDuplexModal, c.modal);
+    EXPECT_EQ(pdev->manualDuplexOrder, c.order);
+    EXPECT_EQ(pdev->manualDuplexRotate, c.rotate);
+    EXPECT_EQ(pdev->manualDuplexInstructions.table[0][0][1], c.firstRow);
+    EXPECT_EQ(Get32(settings.data(), 2992), c.manualDuplex);
+    EXPECT_EQ(Get32(settings.data(), 3012), c.manualDuplex);
+    RenderDisablePDEV(pdev);
+    pdev = nullptr;
+  }
 }
 
 TEST_F(PdevTest, ColorDepthFromTheCapabilityFlags) {

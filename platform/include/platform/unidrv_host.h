@@ -55,6 +55,10 @@ struct UnidrvDeviceOptions {
   // core's own picture of a page needs the whole page); 0: the core's own
   // limit (kPageSurfaceLimit).
   size_t pageSurfaceLimit = 0;
+  // The data type the document's spooler job is started with: RAW, as the
+  // bytes the device makes are; a journal's type stands for the job a print
+  // processor plays back.
+  std::u16string datatype = u"RAW";
 };
 
 // The size above which the core draws a page in bands.

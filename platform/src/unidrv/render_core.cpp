@@ -336,6 +336,7 @@ class Device final : public UnidrvDevice {
   GpdSelections requested_;  // the caller's selections over the defaults
   UnidrvPersonality personality_ = UnidrvPersonality::Gpd;
   std::u16string printerName_;
+  std::u16string datatype_ = u"RAW";  // of the document's spooler job
   HANDLE printer_ = nullptr;
   HMODULE module_ = nullptr;
   IPrintOemUni* plugin_ = nullptr;
@@ -429,6 +430,7 @@ HRESULT DriverUni::DrvGetStandardVariable(PDEVOBJ pdevobj, DWORD dwIndex, PVOID 
 
 DWORD Device::Open(const UnidrvDeviceOptions& options) {
   printerName_ = options.printerName;
+  if (!options.datatype.empty()) datatype_ = options.datatype;
   if (options.pageSurfaceLimit) surfaceLimit_ = options.pageSurfaceLimit;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(printerName_.c_str(), &printer_, &defaults)) {
@@ -1033,7 +1035,7 @@ BOOL Device::StartDoc(const std::u16string& docName) {
     return FALSE;
   }
   std::u16string name = docName;
-  std::u16string datatype = u"RAW";
+  std::u16string datatype = datatype_;
   DOC_INFO_1W info{name.data(), nullptr, datatype.data()};
   // The job carries the device's DEVMODE, as the DC has it now.
   PRINTER_DEFAULTSW defaults{nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), 0};

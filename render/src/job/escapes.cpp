@@ -336,28 +336,6 @@ HMODULE LoadDialogModule(HANDLE printer) {
   return module;
 }
 
-// The model's instruction table, read from the queue's helper XML the first
-// time a dialog needs it; a table set before stays.
-void LoadManualDuplexInstructions(PDEVOBJ pdevobj, RenderPDEV* pdev) {
-  ManualDuplexInstructions& table = pdev->manualDuplexInstructions;
-  for (const auto& row : table.table)
-    for (const auto& variant : row)
-      if (variant[0] != 0 || variant[1] != 0) return;
-  std::string file;
-  if (!pdevobj || !pdevobj->hPrinter || !ReadDriverOption(pdevobj, "JXXMLFileUsed", &file) || file.empty()) return;
-  char16_t* path = nullptr;
-  const std::u16string name = platform::FromAnsi(file);
-  if (!GetDriverFilePath(pdevobj->hPrinter, &path, name.c_str()) || !path) return;
-  DWORD needed = 0;
-  GetPrinterDriverW(pdevobj->hPrinter, nullptr, 1, nullptr, 0, &needed);
-  std::vector<BYTE> driver(needed ? needed : 1);
-  if (needed && GetPrinterDriverW(pdevobj->hPrinter, nullptr, 1, driver.data(), needed, &needed)) {
-    const auto* info = reinterpret_cast<const DRIVER_INFO_1W*>(driver.data());
-    if (info->pName) ReadManualDuplexDialogItems(path, info->pName, &table);
-  }
-  delete[] path;
-}
-
 void ShowManualDuplexDialog(RenderPDEV* pdev, const BYTE* s, HANDLE printer, ULONG inSize, BYTE* in) {
   if (!in || inSize != kManualDuplexBlockSize) return;
   JXConstBlock settings(s, kExpandedSettingsSize);
@@ -538,7 +516,6 @@ ULONG RenderEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID inPtr, ULON
       // The pages of the second pass take their orientation from the first.
       pdev->orientation = static_cast<SHORT>(Get16(in + 32));
       if (Get32(in + 40) != 0) pdev->manualDuplexPass = 0;
-      LoadManualDuplexInstructions(devobj, pdev);
       ShowManualDuplexDialog(pdev, s, devobj->hPrinter, inSize, in);
       return 1;
     case JX_ESC_GET_JOB_INFO:

@@ -471,6 +471,11 @@ void HandStoredKey(RenderPDEV* pdev, HANDLE printer, EncryptAndPrintJob* job) {
 
 }  // namespace
 
+PreAnalysisPasses DecidePreAnalysis(bool optionOn, DWORD route, DWORD jobDataType) {
+  if (!optionOn) return PreAnalysisPasses::Off;
+  return route == 3 && jobDataType != 2 ? PreAnalysisPasses::TwoPasses : PreAnalysisPasses::OnePass;
+}
+
 BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   RenderPDEV* pdev = RenderPdevFromSurface(surface);
   if (!pdev) return FALSE;
@@ -543,8 +548,10 @@ BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   // each page played twice, the first pass suppressed and kept in the
   // command store; every other job prints each page once.
   std::string preAnalysis;
-  if (ReadDriverOption(devobj, "JXPreAnalysis", &preAnalysis) && lstrcmpiA(preAnalysis.c_str(), "On") == 0 &&
-      Settings32(pdev->settings, EnableSettingsOffset::PrintPath) == 3 && pdev->jobDataType == 1) {
+  const bool preAnalysisOn =
+      ReadDriverOption(devobj, "JXPreAnalysis", &preAnalysis) && lstrcmpiA(preAnalysis.c_str(), "On") == 0;
+  if (DecidePreAnalysis(preAnalysisOn, Settings32(pdev->settings, EnableSettingsOffset::PrintPath),
+                        pdev->jobDataType) == PreAnalysisPasses::TwoPasses) {
     pdev->preAnalysis = TRUE;
     pdev->suppressOutput = TRUE;
     if (!pdev->commandStore) pdev->commandStore = new CCmdStore();

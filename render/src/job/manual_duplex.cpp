@@ -75,6 +75,39 @@ ManualDuplexDialogDecision DecideManualDuplexDialog(const ManualDuplexDialogInpu
   return d;
 }
 
+ManualDuplexXml ReadManualDuplexXmlSettings(const char16_t* helperXmlPath, const std::u16string& model,
+                                            bool gpdHasOrientRotate180, ManualDuplexXmlSettings* s) {
+  if (!helperXmlPath || !s || model.empty()) return ManualDuplexXml::Unreadable;
+  InstallHelperXmlModelKey();
+  CJXXmlParserCommon parser;
+  if (!parser.Load(helperXmlPath)) return ManualDuplexXml::Unreadable;
+  char16_t name[256] = {};
+  model.substr(0, 255).copy(name, 255);
+  IXMLDOMNode* group = parser.FindModelGroup(u"ManualDuplex", name);
+  if (!group) return ManualDuplexXml::NoModelGroup;
+  IXMLDOMNodeList* items = nullptr;
+  BSTR query = SysAllocString(u"fname");
+  const HRESULT hr = query ? group->selectNodes(query, &items) : E_OUTOFMEMORY;
+  SysFreeString(query);
+  group->Release();
+  if (SUCCEEDED(hr) && items) {
+    IXMLDOMNode* item = nullptr;
+    while (items->nextNode(&item) == S_OK && item) {
+      char16_t* itemName = nullptr;
+      char16_t* value = nullptr;
+      if (XMLParserBase::GetAttributeText(item, u"name", &itemName) && itemName &&
+          XMLParserBase::GetAttributeText(item, u"default", &value) && value)
+        ApplyManualDuplexXmlItem(itemName, value, *s);
+      delete[] itemName;
+      delete[] value;
+      item->Release();
+    }
+    items->Release();
+  }
+  FinishManualDuplexXmlSettings(gpdHasOrientRotate180, *s);
+  return ManualDuplexXml::Read;
+}
+
 bool ReadManualDuplexDialogItems(const char16_t* helperXmlPath, const std::u16string& model,
                                  ManualDuplexInstructions* instructions) {
   if (!helperXmlPath || !instructions || model.empty()) return false;

@@ -18,6 +18,9 @@
 #include "bidi/printer_handle_utils.h"
 #include "foundation/vorla_ini_helper.h"
 #include "render/job/escapes.h"
+#include "render/job/manual_duplex.h"
+#include "render/pjl/pjl_job_options.h"
+#include "foundation/vorla_app_flags.h"
 #include "render/job/job_cycle.h"
 #include "render/job/page_frame.h"
 #include "settings/devmode/devmode_zlib.h"
@@ -38,6 +41,7 @@ constexpr size_t kPrintPath = 36;
 constexpr size_t kGrayscale = 184;
 constexpr size_t kBooklet = 2976;
 constexpr size_t kManualDuplex = 2992;
+constexpr size_t kManualDuplexMode = 3012;
 constexpr size_t kPinRequired = 3028;
 constexpr size_t kJobStorageOn = 4180;
 constexpr size_t kEncryption = 4184;
@@ -107,6 +111,42 @@ std::u16string CaptureFileName(const RenderPDEV* pdev) {
   for (const char* p = pdev->capturePath; *p && p < pdev->capturePath + sizeof pdev->capturePath; ++p)
     path.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
   return path;
+}
+
+// The helper XML the GPD names for a printer-selection queue's models: one
+// of the driver's own files, and only an XML file.
+bool HelperXmlPath(RenderPdevEnvironment* env, const Gpd& gpd, std::u16string* path) {
+  std::u16string file;
+  if (!env || !gpd.Read(u"JXXMLFileUsed", &file)) return false;
+  if (platform::ToUpper(file).find(u".XML") == std::u16string::npos) return false;
+  return env->FindDriverFile(file, path) && !path->empty();
+}
+
+// A printer-selection queue prints to whichever model it found: that
+// model's manual-duplex settings and second-pass instructions come from the
+// helper XML. A model the file names no manual duplex for cannot print
+// two-sided by hand.
+void ReadSelectionQueueManualDuplex(RenderPDEV* pdev, RenderPdevEnvironment* env, const Gpd& gpd, BYTE* settings,
+                                    const std::u16string& model) {
+  std::u16string path;
+  if (model.empty() || !HelperXmlPath(env, gpd, &path)) return;
+  ManualDuplexXmlSettings xml;
+  switch (ReadManualDuplexXmlSettings(path.c_str(), model, gpd.Has(u"JXOrientRotate180"), &xml)) {
+    case ManualDuplexXml::Read:
+      pdev->mapManualFeedToTray1 = xml.mapManualFeedToTray1;
+      pdev->manualDuplexModal = xml.modal;
+      pdev->manualDuplexOrder = xml.order;
+      pdev->manualDuplexRotate = xml.rotate;
+      ReadManualDuplexDialogItems(path.c_str(), model, &pdev->manualDuplexInstructions);
+      break;
+    case ManualDuplexXml::NoModelGroup:
+      Set32(settings, kManualDuplex, 0);
+      Set32(settings, kManualDuplexMode, 0);
+      pdev->manualDuplex = 0;
+      break;
+    case ManualDuplexXml::Unreadable:
+      break;
+  }
 }
 
 void FreePdev(RenderPDEV* pdev) {
@@ -229,6 +269,11 @@ RenderPDEV* RenderEnablePDEV(RenderPDEV* pdev, RenderSettingsSource* source, Ren
   }
 
   const bool selectionQueue = env && env->IsPrinterSelectionQueue();
+  std::u16string deviceModel;
+  if (selectionQueue) {
+    env->ReadDeviceModel(&deviceModel);
+    ReadSelectionQueueManualDuplex(pdev, env, gpd, settings, deviceModel);
+  }
 
   if (gdi && dm && gpd.Read(u"PaperSize", &option) && env) {
     LONG w = 0, h = 0;
@@ -379,19 +424,16 @@ RenderPDEV* RenderEnablePDEV(RenderPDEV* pdev, RenderSettingsSource* source, Ren
   // driver's own print processor plays each sheet twice (the job description
   // asks it to when a command store exists), so only there is the store made
   // and the first pass suppressed; elsewhere the mode is recorded and the
-  // pages print in one pass. StartDoc settles it again for the job.
+  // pages print in one pass. The job's data type is not known before
+  // StartDoc, which asks the same question again with it.
   pdev->suppressOutput = FALSE;
   delete pdev->commandStore;
   pdev->commandStore = nullptr;
-  if (gpd.Is(u"JXPreAnalysis", u"On")) {
-    pdev->preAnalysis = TRUE;
-    if (route == kPrintPathOwnProcessor) {
-      pdev->jobDataType = 1;
-      pdev->commandStore = new CCmdStore();
-      pdev->suppressOutput = TRUE;
-    }
-  } else {
-    pdev->preAnalysis = FALSE;
+  const PreAnalysisPasses passes = DecidePreAnalysis(gpd.Is(u"JXPreAnalysis", u"On"), route, pdev->jobDataType);
+  pdev->preAnalysis = passes != PreAnalysisPasses::Off;
+  if (passes == PreAnalysisPasses::TwoPasses) {
+    pdev->commandStore = new CCmdStore();
+    pdev->suppressOutput = TRUE;
   }
   pdev->singleSided = dm && dm->dmDuplex == DMDUP_SIMPLEX && Get32(settings, kManualDuplex) == 0;
   pdev->resolution = gdi ? gdi->ulLogPixelsX : 0;
@@ -399,8 +441,15 @@ RenderPDEV* RenderEnablePDEV(RenderPDEV* pdev, RenderSettingsSource* source, Ren
   if (devInfo) {
     // The later decisions win: job storage and secure print need the job
     // held back as RAW whatever the GPD prefers.
-    if (gpd.Is(u"JXEnableRAWSpooling", u"TRUE"))
-      SetGraphicsCap(devInfo, Get32(settings, kRawSpooling) != 0 && !pdev->preAnalysis && !pdev->manualDuplex);
+    if (gpd.Is(u"JXEnableRAWSpooling", u"TRUE")) {
+      // Applications known not to survive RAW spooling keep their jobs
+      // journalled. The paper-size half of the test needs the largest RAW
+      // paper, which nothing gives the PDEV: it is not applied here.
+      RawSpoolingInput raw;
+      raw.appFlags = env ? env->ApplicationFlags() : 0;
+      SetGraphicsCap(devInfo, Get32(settings, kRawSpooling) != 0 && IsRawSpoolingEffective(raw) &&
+                                  !pdev->preAnalysis && !pdev->manualDuplex);
+    }
     if (gpd.Is(u"EMFSpooling", u"Enabled")) SetGraphicsCap(devInfo, false);
     const DWORD storage = Get32(settings, kJobStorageOn), encryption = Get32(settings, kEncryption),
                 encryptAndPrint = Get32(settings, kEncryptAndPrint);
@@ -758,6 +807,16 @@ bool SpoolerPdevEnvironment::FindDriverFile(const std::u16string& name, std::u16
   delete[] found;
   return true;
 }
+
+bool SpoolerPdevEnvironment::ReadDeviceModel(std::u16string* model) {
+  if (!printer_ || !model) return false;
+  char16_t* name = GetPrinterModelName(printer_);
+  if (name) *model = name;
+  delete[] name;
+  return name && !model->empty();
+}
+
+DWORD SpoolerPdevEnvironment::ApplicationFlags() { return CVorlaAppFlags().GetAppFlags(); }
 
 BOOL ApplyPaperMarginsFromXml(RenderPdevEnvironment* env, const DEVMODEW* dm, GDIINFO* gdi,
                               const std::u16string& fileName) {

@@ -10,6 +10,16 @@
 #include "render/job/render_pdev.h"
 #include "win32/unidrv.h"
 
+// How a job's pages are drawn for pre-analysis: not at all; asked for, but
+// every page drawn once; or every page played twice by the driver's own
+// print processor, the first pass kept from the device.
+enum class PreAnalysisPasses { Off, OnePass, TwoPasses };
+// From the description's "JXPreAnalysis" option, the settings' print-
+// processor route and the job's data type (0 not yet known, 1 journalled,
+// 2 RAW). Only a journal can be played twice: a RAW job's bytes go to the
+// device as they are.
+PreAnalysisPasses DecidePreAnalysis(bool optionOn, DWORD route, DWORD jobDataType);
+
 BOOL RenderStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId);
 BOOL RenderStartPage(SURFOBJ* surface);
 BOOL RenderSendPage(SURFOBJ* surface);

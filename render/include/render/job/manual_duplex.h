@@ -21,6 +21,17 @@ void ApplyManualDuplexXmlItem(const std::u16string& name, const std::u16string& 
 // pages exactly when the GPD has no JXOrientRotate180 feature.
 void FinishManualDuplexXmlSettings(bool gpdHasOrientRotate180, ManualDuplexXmlSettings& s);
 
+// What the helper XML says of a model's manual duplex.
+enum class ManualDuplexXml {
+  Unreadable,    // no file, or one that does not parse: nothing is known
+  NoModelGroup,  // the file names no manual duplex for the model
+  Read,          // the model's items were applied
+};
+// The model's "ManualDuplex" items of the helper XML (each item's name and
+// its default value), finished as FinishManualDuplexXmlSettings does.
+ManualDuplexXml ReadManualDuplexXmlSettings(const char16_t* helperXmlPath, const std::u16string& model,
+                                            bool gpdHasOrientRotate180, ManualDuplexXmlSettings* s);
+
 // The model's second-pass instructions from the helper XML: the entries
 // ("row_number_variant") of the "JXManualDuplexDialogItems" item of the
 // model's "ManualDuplex" group. False when the file cannot be read or has no

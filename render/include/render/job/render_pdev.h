@@ -194,6 +194,11 @@ class RenderPdevEnvironment : public RenderQueueEnvironment {
   virtual bool IsPcl6VersionAbove2() = 0;
   // The full path of a file of the queue's driver; false when there is none.
   virtual bool FindDriverFile(const std::u16string&, std::u16string*) { return false; }
+  // The model of the device a printer-selection queue prints to; false when
+  // it is not known.
+  virtual bool ReadDeviceModel(std::u16string*) { return false; }
+  // The application flags of the process the job is drawn in.
+  virtual DWORD ApplicationFlags() { return 0; }
 };
 
 // The environment of a real queue, read through the spooler and its printer
@@ -213,6 +218,8 @@ class SpoolerPdevEnvironment : public RenderPdevEnvironment {
   int32_t KeyProviderKind() override;
   bool IsPcl6VersionAbove2() override;
   bool FindDriverFile(const std::u16string& name, std::u16string* path) override;
+  bool ReadDeviceModel(std::u16string* model) override;
+  DWORD ApplicationFlags() override;
 
  private:
   bool ReadDword(const char16_t* name, DWORD* value);
