@@ -123,7 +123,7 @@ INT_PTR CALLBACK CommitOnlyPageProc(HWND page, UINT message, WPARAM, LPARAM lPar
       auto* context = reinterpret_cast<PageContext*>(GetWindowLongPtrW(page, DWLP_USER));
       if (header && header->code == UINT(PSN_APPLY) && context && context->ui) {
         // The last page to apply commits what every page changed.
-        if (context->ui->NotePageApplied()) context->ui->ApplySettingsToDevmode();
+        if (context->ui->NotePageApplied()) context->ui->CommitDocumentSettings();
         SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
       }

@@ -215,6 +215,11 @@ void CJXPrintUI::StoreRestrictedUserPrintQualityGroup(const char16_t* option) {
   RegCloseKey(handle);
 }
 
+void CJXPrintUI::CommitDocumentSettings() {
+  ApplySettingsToDevmode();
+  ExportDMCSettings(u"Printing/");
+}
+
 void CJXPrintUI::ApplySettingsToDevmode() {
   if (!commonUIParam_) return;
   IJXCoreUIHelper* helper = treeView_.coreHelper();

@@ -1224,10 +1224,9 @@ INT_PTR CJXDestinationTab::OnNotify(HWND page, PageContext* context, const NMHDR
       tree->ResolveSettingConflicts();
       tree->RecheckColorSpaceConstraints();
       const bool last = context->ui && context->ui->NotePageApplied();
-      if (last) context->ui->ApplySettingsToDevmode();
+      if (last) context->ui->CommitDocumentSettings();
       if (context->ui) context->ui->changedElsewhere = 0;
       const LONG_PTR answer = context->ui ? context->ui->SetPageResult(pageIndex, CPSUI_OK) : 1;
-      if (last) context->ui->ExportDMCSettings(u"Printing/");
       SetWindowLongPtrW(page, DWLP_MSGRESULT, answer > 0 ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE);
       return TRUE;
     }

@@ -233,7 +233,7 @@ INT_PTR CALLBACK CJXEJATab::PageProc(HWND page, UINT message, WPARAM wParam, LPA
       }
       case UINT(PSN_APPLY): {
         const bool last = context->ui && context->ui->NotePageApplied();
-        if (last) context->ui->ApplySettingsToDevmode();
+        if (last) context->ui->CommitDocumentSettings();
         const LONG_PTR answer = context->ui ? context->ui->SetPageResult(tab->pageIndex, CPSUI_OK) : 1;
         SetWindowLongPtrW(page, DWLP_MSGRESULT, answer > 0 ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE);
         return TRUE;

@@ -553,11 +553,10 @@ INT_PTR CJXDocUISUITab::OnNotify(const NMHDR* header) {
       }
       CJXPrintUI* ui = context_ ? context_->ui : nullptr;
       const bool last = ui && ui->NotePageApplied();
-      if (last) ui->ApplySettingsToDevmode();
+      if (last) ui->CommitDocumentSettings();
       if (engine_) engine_->sheetChanged = 0;
       // Without a sheet's UI object (tools) nobody waits for the answer.
       const LONG_PTR result = ui ? ui->SetPageResult(pageIndex, CPSUI_OK) : 1;
-      if (last) ui->ExportDMCSettings(u"Printing/");
       const LONG_PTR answer = result > 0 ? PSNRET_NOERROR : PSNRET_INVALID;
       SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, answer);
       return answer;

@@ -483,10 +483,9 @@ INT_PTR CJXDocUITab::OnNotify(PageContext* context, const NMHDR* header) {
       tree->RecheckColorSpaceConstraints();
       const int32_t index = tree->GetPropertyPageIndex(kHelpKind);
       const bool highest = index == tree->highestPageActivated;
-      if (highest) context->ui->ApplySettingsToDevmode();
+      if (highest) context->ui->CommitDocumentSettings();
       context->ui->preSets().sheetChanged = 0;
       const LONG_PTR result = context->ui->SetPageResult(pageIndex, CPSUI_OK);
-      if (highest) context->ui->ExportDMCSettings(u"Printing/");
       const LONG_PTR answer = result > 0 ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE;
       SetWindowLongPtrW(dialog, DWLP_MSGRESULT, answer);
       return answer;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doc_page_fixture.h"
+#include "platform/sheet_test.h"
 #include "platform/text.h"
 #include "ui/core/jx_print_ui.h"
 #include "win32/spooler.h"
@@ -86,6 +87,31 @@ TEST_F(DmcExport, OnlyAlwaysExportOpensTheExportOutsideExplorer) {
   EXPECT_EQ(lines.back(), "DMCEndExport");
   EXPECT_EQ(Active(), 0u);
   EXPECT_EQ(Stale(), u"False");
+}
+
+// Whichever page a person visits alone before OK, its commit is followed by
+// the export: the pages are read off the sheet.
+TEST_F(DmcExport, EveryPageOfTheSheetExportsWhenItIsTheOneThatCommits) {
+  SetAlwaysExport(1);
+  std::vector<std::u16string> titles;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    if (!PropSheet_GetTabControl(sheet)) return;
+    titles = platform::SheetPageTitles(sheet);
+    platform::UserPressSheetButton(sheet, IDCANCEL);
+  });
+  std::vector<BYTE> buffer = QueueDevmodeBuffer();
+  DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
+                      DM_OUT_BUFFER | DM_IN_PROMPT);
+  ASSERT_GE(titles.size(), 2u);
+  for (const std::u16string& title : titles) {
+    SCOPED_TRACE(platform::ToUtf8(title));
+    std::ofstream(record_, std::ios::trunc);
+    OpenPreferencesOn(title.c_str(), [](HWND) {}, true);
+    const std::vector<std::string> lines = Exported();
+    ASSERT_FALSE(lines.empty()) << "nothing exported";
+    EXPECT_EQ(lines.front(), "DMCStartExport DMC_DRIVER 1 active=1");
+    EXPECT_EQ(lines.back(), "DMCEndExport");
+  }
 }
 
 // Without the queue's own switch, a devmode conversion running in the

@@ -247,11 +247,10 @@ INT_PTR CJXDocTabPage::OnApply(HWND page, PageContext* context) {
   // the highest activated page's alone.
   if (context->ui) context->ui->NotePageApplied();
   committed_ = index >= 0 && index == tree->highestPageActivated;
-  if (committed_ && context->ui) context->ui->ApplySettingsToDevmode();
+  if (committed_ && context->ui) context->ui->CommitDocumentSettings();
   if (context->ui) context->ui->changedElsewhere = 0;
   const LONG_PTR answer = context->ui ? context->ui->SetPageResult(pageIndex, CPSUI_OK) : 0;
   const INT_PTR result = answer > 0 ? 0 : 2;
   SetWindowLongPtrW(page, DWLP_MSGRESULT, result);
-  if (committed_ && context->ui) context->ui->ExportDMCSettings(u"Printing/");
   return result;
 }

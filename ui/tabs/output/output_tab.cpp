@@ -631,10 +631,9 @@ INT_PTR CJXOutputTab::OnNotify(HWND page, PageContext* context, const NMHDR* hea
       tree->ResolveSettingConflicts();
       tree->RecheckColorSpaceConstraints();
       const bool last = context->ui && context->ui->NotePageApplied();
-      if (last) context->ui->ApplySettingsToDevmode();
+      if (last) context->ui->CommitDocumentSettings();
       if (context->ui) context->ui->changedElsewhere = 0;
       const LONG_PTR answer = context->ui ? context->ui->SetPageResult(pageIndex, CPSUI_OK) : 1;
-      if (last) context->ui->ExportDMCSettings(u"Printing/");
       return answer > 0 ? 0 : 2;
     }
     case UINT(PSN_RESET):

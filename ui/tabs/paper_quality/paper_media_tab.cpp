@@ -785,11 +785,10 @@ INT_PTR CJXPaperMediaTab::OnNotify(HWND page, PageContext* context, const NMHDR*
       SelectFeatureIndex(u"EdgeToEdge_PC", Checked(control(kEdgeToEdge)) ? 1 : 0);
       if (IsWindowVisible(control(kRedEye))) SelectFeatureIndex(u"JXRedEyeReduction", Checked(control(kRedEye)) ? 1 : 0);
       const bool last = context->ui && context->ui->NotePageApplied();
-      if (last) context->ui->ApplySettingsToDevmode();
+      if (last) context->ui->CommitDocumentSettings();
       pageExceptionsChanged = tabSheetsChanged = 0;
       if (context->ui) context->ui->changedElsewhere = 0;
       const LONG_PTR answer = context->ui ? context->ui->SetPageResult(pageIndex, CPSUI_OK) : 1;
-      if (last) context->ui->ExportDMCSettings(u"Printing/");
       // The settings are committed either way; the sheet may close.
       SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
       (void)core;

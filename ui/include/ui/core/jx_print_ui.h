@@ -280,6 +280,10 @@ class CJXPrintUI : public IPrintOemUI2 {
   // The working settings back into the job settings block and the sheet's
   // DEVMODE; run once after every page has applied its changes.
   void ApplySettingsToDevmode();
+  // What the document page that applies last runs, whichever page it is:
+  // the settings commit, then the administrator export of the printing
+  // items.
+  void CommitDocumentSettings();
 
   // ---- property sheets ----
   // Answers through info->Result and returns the same (kind 1 document, 2
