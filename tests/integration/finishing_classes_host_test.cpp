@@ -149,4 +149,49 @@ TEST(FinishingClassesHostData, PrinterPropertiesPublishTheStapleByte) {
   EXPECT_EQ(tovtest::ReadFileBytes(out), "hex:00\n") << "the family's package has no stapler";
 }
 
+// The finisher model's printer properties: a device that answers with the
+// print contract offers its contract units alone (the legacy accessory
+// list and the legacy punches go), one without it keeps what its
+// description lists.
+TEST(FinishingClassesHostContract, APrintContractDeviceOffersOnlyItsContractAccessories) {
+  struct Case {
+    const char* what;
+    bool contract;
+    bool accessoryListShown;
+    std::vector<int> punches;  // NOTINSTALLED, two legacy punches, three contract units
+  };
+  const Case cases[] = {
+      {"no print contract", false, true, {1, 1, 1, 1, 1, 1}},
+      {"print contract 2.0", true, false, {1, 0, 0, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tovtest::TempRoot root;
+    const std::string host = tovtest::HostCommand(root.path());
+    ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
+    ASSERT_EQ(tovtest::RunShell(host + "printer add Fin --driver 'TOV Office 7200 MFP' --port LPT1: >/dev/null 2>&1"),
+              0);
+    if (c.contract)
+      for (const char* part : {"MAJOR dword 2", "MINOR dword 0"})
+        ASSERT_EQ(tovtest::RunShell(host + "printer data set Fin 'PrinterDriverData\\BidiCache' "
+                                           "PRINT_CONTRACT_VERSION_" + part + " >/dev/null 2>&1"),
+                  0);
+    const std::string script = root.path() + "/ok.ui";
+    std::ofstream(script) << "sheet : click IDOK\n";
+    const std::string out = root.path() + "/tree.txt";
+    ASSERT_EQ(tovtest::RunShell(host + "properties Fin --device --ui-script '" + script + "' --dump-tree >'" + out +
+                                "' 2>&1"),
+              0);
+    const std::string shown = tovtest::ReadFileBytes(out);
+    const size_t at = shown.find("\ntree AccessoryOutputBins dmpub ");
+    ASSERT_NE(at, std::string::npos) << shown;
+    const std::string line = shown.substr(at + 1, shown.find('\n', at + 1) - at - 1);
+    const size_t flags = line.find(" flags ");
+    ASSERT_NE(flags, std::string::npos) << line;
+    const bool hidden = (std::stoul(line.substr(flags + 7), nullptr, 16) & 0x2) != 0;  // the item's hide flag
+    EXPECT_EQ(!hidden, c.accessoryListShown) << line;
+    EXPECT_EQ(Offered(shown, "JXPunchUnitType"), c.punches) << shown;
+  }
+}
+
 }  // namespace

@@ -677,6 +677,10 @@ BOOL CJXPrintUI::DeviceTreeSetUp(POEMCUIPPARAM param) {
     bidi->SetPdlType(treeView_.knownPdlType());
     bidi->HideInstallableOptionItems();
     bidi->ApplyInstallableOptions();
+    // With the device's options in place: a device with the print contract
+    // offers its contract accessories and punch units, any other device its
+    // own, never both.
+    treeView_.EnablePrintContractSpecificFeatures();
     if (justInstalled) treeView_.ApplyDMCSecurePrinting();
     if (installing == 1 && IsAutoConfiguringPort(portKind)) {
       BYTE* data = nullptr;
