@@ -1,5 +1,8 @@
 #include "foundation/feature_list_xml.h"
 
+#include <cstdio>
+
+#include "platform/text.h"
 #include "win32/com.h"
 #include "win32/oleauto.h"
 #include "win32/xml.h"
@@ -67,8 +70,17 @@ HRESULT FeatureListXmlWriter::Create() {
   }
   hr = document_->loadXML(text, &loaded);
   SysFreeString(text);
-  // A load that reports false is a failure whatever the thread's last error says.
+  // A load that reports false is a failure whatever the thread's last error
+  // says (it may well be none); the reason goes to whoever runs the report.
   if (FAILED(hr) || loaded != VARIANT_TRUE) {
+    IXMLDOMParseError* error = nullptr;
+    BSTR reason = nullptr;
+    if (document_->get_parseError(&error) == S_OK && error && error->get_reason(&reason) == S_OK && reason) {
+      std::fputs(platform::ToUtf8(reason).c_str(), stdout);
+      std::fflush(stdout);
+    }
+    SysFreeString(reason);
+    SafeRelease(error);
     Release();
     return E_FAIL;
   }
@@ -151,5 +163,9 @@ HRESULT FeatureListXmlWriter::Save(const char16_t* path) {
   if (!destination.bstrVal) return E_OUTOFMEMORY;
   HRESULT hr = document_->save(destination);
   SysFreeString(destination.bstrVal);
+  if (SUCCEEDED(hr)) {
+    std::fputs("created successfully\n", stdout);
+    std::fflush(stdout);
+  }
   return hr;
 }

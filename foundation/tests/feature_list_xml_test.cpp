@@ -77,6 +77,20 @@ TEST_F(FeatureListXmlTest, FeaturesOptionsAndAbsentTexts) {
   EXPECT_TRUE(XmllintAccepts());
 }
 
+// Whoever runs the report sees that the file was written, and only then.
+TEST_F(FeatureListXmlTest, ASavedListSaysSoOnStandardOutput) {
+  FeatureListXmlWriter writer;
+  ASSERT_EQ(writer.Create(), S_OK);
+  ASSERT_EQ(writer.AddXmlDeclaration(), S_OK);
+  writer.AddFeature({u"PaperSize", nullptr, nullptr, 0});
+  ::testing::internal::CaptureStdout();
+  Saved(writer);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "created successfully\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(SUCCEEDED(writer.Save(u"C:\\No such folder\\features.xml")));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(FeatureListXmlTest, WithoutDocumentRaisesPointerError) {
   FeatureListXmlWriter writer;
   try {
