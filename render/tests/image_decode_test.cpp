@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "jpeg_test_support.h"
 #include "render/image/image_decode.h"
 #include "render/pclxl/jpeg_compress.h"
+#include "test_root.h"
+#include "win32/system.h"
 
 using blittest::SurfacePtr;
 
@@ -275,10 +280,26 @@ TEST(ImageDecodePng, FullyTransparentImagesAreDropped) {
 }
 
 TEST(ImageDecodePng, HostileStreamsFailOrPrintWhatWasDecoded) {
+  tovtest::TempRoot root;
+  std::ofstream(root.path() + "/debug-output.on").put('1');
+  auto debugLog = [] {
+    std::ifstream f(platform::DebugLogPath(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  };
+  const std::string damaged = "~~~***DibProcessor::DecodePng() FAILED - using damaged image.***~~~\n";
   std::vector<uint8_t> rows(64 * 64 * 3);
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7);
   const auto good = MakePng(64, 64, PNG_COLOR_TYPE_RGB, 8, rows);
-  // Cut inside the image data: printed from the rows that were decoded.
+  {
+    SurfacePtr png(blittest::Stream(BMF_PNG, 64, 64, good));
+    SURFOBJ* decoded = nullptr;
+    bool drop = false;
+    EXPECT_TRUE(DecodePngImage(png.get(), &decoded, &drop));
+    DeleteBitmapSurface(&decoded);
+    EXPECT_EQ(debugLog().find(damaged), std::string::npos) << "a whole image is not damaged";
+  }
+  // Cut inside the image data: printed from the rows that were decoded, and
+  // the debugger is told the image was damaged.
   {
     std::vector<uint8_t> cut(good.begin(), good.begin() + good.size() * 2 / 3);
     SurfacePtr png(blittest::Stream(BMF_PNG, 64, 64, cut));
@@ -286,6 +307,7 @@ TEST(ImageDecodePng, HostileStreamsFailOrPrintWhatWasDecoded) {
     bool drop = false;
     EXPECT_TRUE(DecodePngImage(png.get(), &decoded, &drop));
     DeleteBitmapSurface(&decoded);
+    EXPECT_NE(debugLog().find(damaged), std::string::npos) << debugLog();
   }
   // A header that claims 100000 x 100000 pixels, the signature alone, and
   // a header cut short.

@@ -491,6 +491,7 @@ bool DecodePngImage(SURFOBJ* source, SURFOBJ** result, bool* drop) {
   if (setjmp(png_jmpbuf(png))) {
     if (reading && out) {
       // A damaged image prints with the rows decoded so far.
+      OutputDebugStringA("~~~***DibProcessor::DecodePng() FAILED - using damaged image.***~~~\n");
       ok = true;
     } else {
       DeleteBitmapSurface(&out);
