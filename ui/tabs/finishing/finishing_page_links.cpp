@@ -1,6 +1,6 @@
 // The Finishing page's dialog hooks (the separator page and tile selection
 // dialogs), and the Paper/Quality page's answers to two-sided and booklet
-// changes on Finishing (their calls are also counted).
+// changes on Finishing.
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/jx_tree_view.h"
 #include "finishing_util.h"
@@ -12,8 +12,6 @@
 using namespace finishing_util;
 namespace F = finishing_fields;
 
-PaperPageCalls g_paperPageCalls;
-
 namespace {
 // The Paper/Quality page's context while its window exists.
 PageContext* OpenPageContext(HWND page) {
@@ -24,7 +22,6 @@ PageContext* OpenPageContext(HWND page) {
 // A two-sided or booklet change on Finishing changes which page exceptions
 // can be chosen and which covers the list offers.
 void CJXPaperMediaTab::RefreshPageExceptions(CJXTreeView*, int32_t) {
-  ++g_paperPageCalls.refreshPageExceptions;
   PageContext* context = OpenPageContext(page_);
   if (!context || !tree_) return;
   if (HasPageExceptions()) RefreshPageExceptionsList(context);
@@ -34,7 +31,6 @@ void CJXPaperMediaTab::RefreshPageExceptions(CJXTreeView*, int32_t) {
 // A two-sided choice that rules out the current tray: the source list is
 // filled again and its current source selected.
 void CJXPaperMediaTab::RefillSourceList(PrinterQueueInfo*) {
-  ++g_paperPageCalls.refillSourceList;
   PageContext* context = OpenPageContext(page_);
   if (!context || !context->treeView || !tree_) return;
   FillGroupSourceList(context);

@@ -104,14 +104,6 @@ using FinishingDialogHook = INT_PTR (*)(HWND page, PageContext* context, int tem
 extern FinishingDialogHook g_separatorPageDialog;
 extern FinishingDialogHook g_tileSelectionDialog;
 
-// How often the Paper/Quality page was asked to follow a two-sided or
-// booklet change (stand-in until built).
-struct PaperPageCalls {
-  int32_t refreshPageExceptions = 0;
-  int32_t refillSourceList = 0;
-};
-extern PaperPageCalls g_paperPageCalls;
-
 class CJXFinishingTab : public CJXDocTabPage {
  public:
   CJXFinishingTab();
