@@ -1,6 +1,7 @@
 // tovacct: the accounting launcher's two rundll32 entries.
 #include <string>
 
+#include "foundation/dll_profiler.h"
 #include "accounting/entry.h"
 #include "win32/modules.h"
 #include "win32/system.h"
@@ -8,7 +9,10 @@
 #define TOVACCT_EXPORT extern "C" __attribute__((visibility("default")))
 
 TOVACCT_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  if (reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(instance);
+    LoadModuleProfiler();
+  }
   return TRUE;
 }
 

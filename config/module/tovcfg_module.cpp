@@ -3,6 +3,7 @@
 // for and forwards the call, unchanged, to the same export of the real
 // configuration module the driver key names; the extension modules' hooks
 // run around some of the calls.
+#include "foundation/dll_profiler.h"
 #include "device_sheet_record.h"
 #include "extension_hooks.h"
 #include "jxx_data_file.h"
@@ -46,6 +47,7 @@ TOVCFG_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   try {
     if (reason == DLL_PROCESS_ATTACH) {
       cfg::StartModule(instance);
+      LoadModuleProfiler();
       cfg::StartDocumentEventLock();
       DisableThreadLibraryCalls(instance);
     } else if (reason == DLL_PROCESS_DETACH) {

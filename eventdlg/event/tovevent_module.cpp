@@ -3,6 +3,7 @@
 // identification, the helper XML's warnings), and the entry points the
 // user's session runs when the request comes from the spooler. Its
 // templates are resources of this module.
+#include "foundation/dll_profiler.h"
 #include "eventdlg/event_dialogs.h"
 #include "foundation/display_dialog_request.h"
 #include "foundation/macro_popup.h"
@@ -12,7 +13,10 @@
 
 EVENT_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   try {
-    if (reason == DLL_PROCESS_ATTACH) eventdlg::SetEventModule(module);
+    if (reason == DLL_PROCESS_ATTACH) {
+      eventdlg::SetEventModule(module);
+      LoadModuleProfiler();
+    }
     if (reason == DLL_THREAD_DETACH) eventdlg::CloseFinishedDialogThreads();
   } catch (...) {
   }

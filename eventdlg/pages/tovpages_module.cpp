@@ -2,6 +2,7 @@
 // binds its special-pages dialog by the export's name from the description
 // file, and the tab-sheets dialog by its own. Their templates and pictures
 // are resources of this module.
+#include "foundation/dll_profiler.h"
 #include "eventdlg/page_exceptions_dialog.h"
 #include "eventdlg/tab_sheets_dialog.h"
 #include "win32/base.h"
@@ -9,7 +10,10 @@
 #define PAGES_EXPORT extern "C" __attribute__((visibility("default")))
 
 PAGES_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) SetPageDialogsModule(module);
+  if (reason == DLL_PROCESS_ATTACH) {
+    SetPageDialogsModule(module);
+    LoadModuleProfiler();
+  }
   return TRUE;
 }
 

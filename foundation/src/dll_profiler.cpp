@@ -104,3 +104,8 @@ struct ProfilerInstance {
 }  // namespace
 
 DllProfiler* GetDllProfiler() { return g_profiler; }
+
+int LoadModuleProfiler() {
+  DllProfiler* profiler = GetDllProfiler();
+  return profiler ? profiler->Load() : 0;
+}

@@ -1,5 +1,6 @@
 // tovhub: the module's entry point. It records its instance and whether its
 // host is the spooler or Explorer; everything else starts on the first call.
+#include "foundation/dll_profiler.h"
 #include "hub/hub_entry.h"
 #include "hub/module_state.h"
 #include "hub/monitor_install.h"
@@ -30,6 +31,7 @@ TOVHUB_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   try {
     if (reason == DLL_PROCESS_ATTACH) {
       hub::StartModuleState(instance);
+      LoadModuleProfiler();
       gRecording = hub::RecordingServices::FromEnvironment();
       if (gRecording) {
         hub::SetHubServices(gRecording);

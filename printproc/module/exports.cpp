@@ -2,6 +2,7 @@
 // print processor this is.
 #include <cstring>
 
+#include "foundation/dll_profiler.h"
 #include "printproc/print_manager.h"
 #include "printproc/print_processor.h"
 #include "printproc/raw_job.h"
@@ -119,7 +120,10 @@ HANDLE Open(LPWSTR printerName, PPRINTPROCESSOROPENDATA od) {
 
 }  // namespace
 
-TOVPROC_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+TOVPROC_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) LoadModuleProfiler();
+  return TRUE;
+}
 
 TOVPROC_EXPORT BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR, LPWSTR, DWORD, LPBYTE pDatatypes, DWORD cbBuf,
                                                          LPDWORD pcbNeeded, LPDWORD pcReturned) {

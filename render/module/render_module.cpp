@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/dll_profiler.h"
 #include "foundation/class_factory.h"
 #include "bidi/printer_handle_utils.h"
 #include "render/job/command_callback.h"
@@ -332,7 +333,10 @@ class IJXQZV5RenderCF : public SingleObjectClassFactory<IJXQZV5RenderCB> {
 }  // namespace
 
 RENDER_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) g_module = instance;
+  if (reason == DLL_PROCESS_ATTACH) {
+    g_module = instance;
+    LoadModuleProfiler();
+  }
   return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "foundation/dll_profiler.h"
 #include "foundation/core_ui_helper.h"
 #include "foundation/cs_mutex.h"
 #include "services_module.h"
@@ -117,7 +118,10 @@ LONG SrvChainRemove(CPrinterServices* object) {
 LONG SrvChainCount() { return g_count; }
 
 SVC_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) g_module = module;
+  if (reason == DLL_PROCESS_ATTACH) {
+    g_module = module;
+    LoadModuleProfiler();
+  }
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/dll_profiler.h"
 #include "foundation/class_factory.h"
 #include "platform/module_version.h"
 #include "ui/core/jx_print_ui.h"
@@ -31,6 +32,7 @@ UI_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   try {
     if (reason == DLL_PROCESS_ATTACH) {
       SetUIModuleHandle(instance);
+      LoadModuleProfiler();
       DisableThreadLibraryCalls(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
       ReleaseActivationContexts();

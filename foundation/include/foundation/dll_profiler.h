@@ -40,6 +40,11 @@ class DllProfiler {
 // The module's instance (null before load and after unload).
 DllProfiler* GetDllProfiler();
 
+// Binds the module's instance: 1 when the profiler is bound. Each module of
+// the package calls it as it initialises (its DLL_PROCESS_ATTACH), where one
+// thread runs, as the hook's first load must be.
+int LoadModuleProfiler();
+
 // A GlobalAlloc (GPTR) copy of the file name of the module holding this
 // library: the full path, or the part after the last backslash. Null on
 // failure; free it with GlobalFree.
