@@ -294,6 +294,45 @@ TEST_F(DeviceAgent, SpeedColourOverridesAndThePartnersModel) {
   }
 }
 
+// A printer's own colour switch of the managed lists counts while a policy
+// is in force for it: the policy asked is that of the printer's running
+// selection engine, not a new one.
+class InForcePolicy : public hub::ManagedPolicy {
+ public:
+  bool IsInForce(const std::u16string&, bool) override { return true; }
+};
+
+class InForceServices : public hub::HubServices {
+ public:
+  std::unique_ptr<hub::ManagedPolicy> CreatePolicy() override { return std::make_unique<InForcePolicy>(); }
+};
+
+TEST_F(DeviceAgent, ThePrintersColourSwitchCountsUnderItsEnginesPolicy) {
+  auto agent = StartAgent(
+      "override 1.3.6.1.2.1.25.3.2.1.3.1 octet_str \"ACME Rebadge ps 1\"\n"
+      "override 1.3.6.1.2.1.43.10.2.1.6.1.1 integer 4\n");
+  ASSERT_TRUE(agent->running()) << agent->Log();
+  auto c = Connect(*agent);
+  SetKeyDword(HKEY_CURRENT_USER, std::u16string(kJXPrintSettingsKey) + u"\\CustMPL\\COLOR", u"Annex", 0);
+  auto colour = [&] {
+    PrintPath path;
+    path.SetStringAttribute(u"PrinterName", u"Annex", true);
+    EXPECT_EQ(Configurator().ConfigureQueue(c.get(), &path, u"10.1.2.3"), QPrint::kConfigureDone);
+    return path.GetNumericAttribute(u"QuesIsColorDevice");
+  };
+  EXPECT_EQ(colour(), 1u) << "no engine runs and no policy is in force";
+  QuessaPrintingExtension* engine = nullptr;
+  {
+    InForceServices services;
+    hub::SetHubServices(&services);
+    engine = AcquirePrintingExtension(u"Annex");
+    hub::SetHubServices(nullptr);
+  }
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(colour(), 0u) << "the engine's policy is in force";
+  ReleasePrintingExtension(engine);
+}
+
 TEST_F(DeviceAgent, TheRegisteredConfiguratorOpensThePathsConnection) {
   auto agent = StartAgent(std::string(kLaserBase) + Interpreters(2) +
                           "override 1.3.6.1.2.1.43.10.2.1.6.1.1 integer 1\n");

@@ -8,6 +8,7 @@
 
 #include "foundation/kaly_print_driver.h"
 #include "hub/hosted_status.h"
+#include "hub/printing_extension.h"
 #include "hub/seams.h"
 #include "test_queue.h"
 #include "test_root.h"
@@ -118,6 +119,29 @@ TEST_F(HostedStatus, APcl3DriverAndAPolicyThatSaysNoHaveNoStatus) {
   NTXCheckStatus status;
   EXPECT_FALSE(status.IsAvailable(queue_.name()));
   EXPECT_EQ(Record(), "");
+}
+
+// While the queue's selection engine runs, its managed policy is the one
+// asked; without it the object asks a policy of its own.
+TEST_F(HostedStatus, TheRunningSelectionEnginesPolicyDecides) {
+  NTXCheckStatus probe;
+  probe.IsAvailable(queue_.name());
+  PlaceModule(probe.modulePath());
+  QuessaPrintingExtension* engine = nullptr;
+  {
+    NoStatusServices services;
+    hub::SetHubServices(&services);
+    engine = AcquirePrintingExtension(queue_.name().c_str());
+    hub::SetHubServices(nullptr);
+  }
+  ASSERT_NE(engine, nullptr);
+  {
+    NTXCheckStatus status;
+    EXPECT_FALSE(status.IsAvailable(queue_.name())) << "the engine's policy says no";
+  }
+  ReleasePrintingExtension(engine);
+  NTXCheckStatus alone;
+  EXPECT_TRUE(alone.IsAvailable(queue_.name())) << "no engine: the default of a policy of its own";
 }
 
 }  // namespace hosted_status_test

@@ -150,6 +150,25 @@ class ExtensionRef {
   QuessaPrintingExtension* ext_;
 };
 
+// The managed policy a printer's callers ask: that of the printer's
+// selection engine when its extension is running (held while this object
+// lives; none is started for it), else one made for this object.
+class PrinterPolicy {
+ public:
+  explicit PrinterPolicy(const char16_t* printerName);
+  ~PrinterPolicy();
+  PrinterPolicy(const PrinterPolicy&) = delete;
+  PrinterPolicy& operator=(const PrinterPolicy&) = delete;
+  hub::ManagedPolicy* get() const { return policy_; }
+  // True when the policy is the running extension's.
+  bool shared() const { return ext_ != nullptr && policy_ != nullptr; }
+
+ private:
+  QuessaPrintingExtension* ext_ = nullptr;
+  std::unique_ptr<hub::ManagedPolicy> own_;
+  hub::ManagedPolicy* policy_ = nullptr;
+};
+
 // The help language code of 16-bit language ids as the hub's help files
 // name them (see the table of the extension's initialisation).
 std::u16string ExtensionHelpLanguageCode(LANGID language);

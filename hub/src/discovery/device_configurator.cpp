@@ -14,6 +14,7 @@
 #include "hub/destination_verify.h"
 #include "hub/feature_accessor.h"
 #include "hub/local_port_discovery.h"
+#include "hub/printing_extension.h"
 #include "hub/tcpip_discovery.h"
 #include "hub/unc_path_discovery.h"
 #include "hub/unc_bidi_helper.h"
@@ -389,8 +390,8 @@ DWORD DeviceConfigurator::ConfigureQueue(BidiPrinterConnectionIntf* connection, 
     DWORD value = 1;
     if (UserDword(std::u16string(kJXPrintSettingsKey) + u"\\MPL\\COLOR", printer, value) && value == 0)
       forcedMono = true;
-    std::unique_ptr<hub::ManagedPolicy> policy = hub::Services().CreatePolicy();
-    if (policy && policy->IsInForce(printer, true) &&
+    hub::PrinterPolicy policy(printer.c_str());
+    if (policy.get() && policy.get()->IsInForce(printer, true) &&
         UserDword(std::u16string(kJXPrintSettingsKey) + u"\\CustMPL\\COLOR", printer, value) && value == 0)
       forcedMono = true;
   }

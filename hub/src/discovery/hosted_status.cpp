@@ -3,6 +3,7 @@
 
 #include "foundation/kaly_print_driver.h"
 #include "hub/module_state.h"
+#include "hub/printing_extension.h"
 #include "hub/seams.h"
 #include "win32/files.h"
 #include "win32/modules.h"
@@ -51,10 +52,12 @@ bool NTXCheckStatus::IsAvailable(const std::u16string& printerName) {
   bool available = !m_modulePath.empty() && GetFileAttributesW(m_modulePath.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (available) available = QueueQualifies(printerName);
   if (available) {
-    std::unique_ptr<hub::ManagedPolicy> policy = hub::Services().CreatePolicy();
-    if (policy) {
-      policy->Load(printerName);
-      available = policy->GetPolicyBool(u"CheckStatus", true);
+    // The policy of the queue's selection engine when it runs: loaded once,
+    // not again for each question.
+    hub::PrinterPolicy policy(printerName.c_str());
+    if (hub::ManagedPolicy* p = policy.get()) {
+      if (!policy.shared() || !p->IsLoaded()) p->Load(printerName);
+      available = p->GetPolicyBool(u"CheckStatus", true);
     }
   }
   m_known = true;

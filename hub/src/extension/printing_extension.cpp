@@ -630,6 +630,28 @@ QuessaPrintingExtension* AcquirePrintingExtension(const char16_t* printerName) {
   return ext;
 }
 
+namespace hub {
+
+PrinterPolicy::PrinterPolicy(const char16_t* printerName) {
+  if (printerName && *printerName) {
+    Registry& r = Extensions();
+    std::lock_guard<std::recursive_mutex> guard(r.lock);
+    auto it = r.map.find(printerName);
+    if (it != r.map.end() && it->second && it->second->GetPolicy()) {
+      ext_ = it->second;
+      ext_->AddRef();
+      policy_ = ext_->GetPolicy();
+      return;
+    }
+  }
+  own_ = Services().CreatePolicy();
+  policy_ = own_.get();
+}
+
+PrinterPolicy::~PrinterPolicy() { ReleasePrintingExtension(ext_); }
+
+}  // namespace hub
+
 LONG ReleasePrintingExtension(QuessaPrintingExtension* extension) {
   if (!extension) return 0;
   Registry& r = Extensions();
