@@ -72,6 +72,21 @@ bool ProcessorTakes(HANDLE printer, const std::u16string& datatype) {
   return false;
 }
 
+// The queue's print processor; empty when it cannot be read.
+std::u16string QueueProcessor(const std::u16string& queue) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return {};
+  DWORD need = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &need);
+  std::vector<BYTE> info(need ? need : 1);
+  std::u16string name;
+  if (need && GetPrinterW(printer, 2, info.data(), need, &need))
+    if (const char16_t* processor = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pPrintProcessor)
+      name = processor;
+  ClosePrinter(printer);
+  return name;
+}
+
 bool DeliveryFailed(const std::u16string& queue, DWORD job);
 
 // A job of the file's bytes as they are, in the datatype given; the copies
@@ -742,6 +757,15 @@ int Print(const Args& args) {
     if (!devmodePath.empty() || !watermark.empty() || emf || layout || !assignments.empty()) return Usage();
     return SpoolFile(queue, args[0], rawPath.empty() ? textPath : rawPath,
                      !textPath.empty() ? u"TEXT" : datatype.empty() ? u"RAW" : platform::FromUtf8(datatype), copies);
+  }
+
+  // The system's own print processor plays each page on a sheet of its own:
+  // pages per sheet are laid out by the package's processor only, and a job
+  // that cannot have them is not printed as if it had.
+  if (nup > 1 && platform::EqualsNoCase(QueueProcessor(queue), u"winprint")) {
+    std::fprintf(stderr, "print: %s cannot print several pages per sheet (its print processor winprint prints each "
+                         "page on a sheet of its own)\n", args[0].c_str());
+    return 2;
   }
 
   std::vector<BYTE> devmode;

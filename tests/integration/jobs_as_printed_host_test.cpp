@@ -914,6 +914,26 @@ TEST_F(OtherJobsAsPrinted, TwoSidedIsRefusedWithoutADuplexUnit) {
 }
 
 
+// Pages per sheet are laid out by the package's print processor; a queue on
+// the system's own processor refuses them with its reason rather than print
+// one page a sheet and say it printed.
+TEST_F(OtherJobsAsPrinted, PagesPerSheetAreRefusedWhereNoProcessorLaysThemOut) {
+  ASSERT_EQ(tovtest::RunShell(host_ + "printer add W --driver \"" + std::string(kOffice) +
+                              "\" --port LPT1: --print-processor winprint >/dev/null 2>&1"),
+            0);
+  std::string out;
+  for (const char* options : {"--pages 4 --nup 4", "--emf --pages 2 --nup 2"}) {
+    SCOPED_TRACE(options);
+    EXPECT_EQ(Print(std::string("W --test-page ") + options, &out), 2);
+    EXPECT_NE(out.find("W cannot print several pages per sheet"), std::string::npos) << out;
+    EXPECT_TRUE(tovtest::PortJob(root_.path(), "LPT1_").empty());
+  }
+  // One page a sheet is what the queue does.
+  EXPECT_EQ(Print("W --test-page --nup 1", &out), 0) << out;
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT2:"));
+  EXPECT_EQ(Print("Q --test-page --pages 2 --nup 2", &out), 0) << out;
+}
+
 // Prints the test page on a fresh port folder; the job's bytes.
 std::string PrintTestPage(const std::string& host, const std::string& root, const std::string& args) {
   std::filesystem::remove_all(std::filesystem::path(root) / "ports" / "LPT1_");
