@@ -89,6 +89,67 @@ std::u16string QueueProcessor(const std::u16string& queue) {
 
 bool DeliveryFailed(const std::u16string& queue, DWORD job);
 
+// Why the job, still in its queue and neither printed nor failed, waits
+// there: what stands before it. Empty when the job is gone or has printed.
+std::string WhyItWaits(const std::u16string& queue, DWORD job) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return {};
+  std::string why;
+  DWORD needed = 0, count = 0;
+  EnumJobsW(printer, 0, 0xFFFF, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> list(needed ? needed : 1);
+  if (needed && EnumJobsW(printer, 0, 0xFFFF, 1, list.data(), needed, &needed, &count)) {
+    const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(list.data());
+    const JOB_INFO_1W* own = nullptr;
+    for (DWORD i = 0; i < count; ++i)
+      if (jobs[i].JobId == job) own = &jobs[i];
+    constexpr DWORD kDone = JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE | JOB_STATUS_ERROR | JOB_STATUS_DELETED |
+                            JOB_STATUS_DELETING;
+    if (own && !(own->Status & kDone)) {
+      DWORD status = 0;
+      needed = 0;
+      GetPrinterW(printer, 2, nullptr, 0, &needed);
+      std::vector<BYTE> info(needed ? needed : 1);
+      if (needed && GetPrinterW(printer, 2, info.data(), needed, &needed))
+        status = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->Status;
+      auto state = [](DWORD s) {
+        return s & JOB_STATUS_PAUSED     ? "held"
+               : s & JOB_STATUS_PRINTING ? "printing"
+               : s & JOB_STATUS_SPOOLING ? "still being spooled"
+               : s & JOB_STATUS_ERROR    ? "in error"
+                                         : "waiting";
+      };
+      if (own->Status & JOB_STATUS_PAUSED) {
+        why = "it is held";
+      } else if (status & PRINTER_STATUS_PAUSED) {
+        why = "the queue is paused";
+      } else {
+        for (DWORD i = 0; i < count && why.empty(); ++i)
+          if (&jobs[i] != own && jobs[i].Position < own->Position && !(jobs[i].Status & kDone))
+            why = "behind job " + std::to_string(jobs[i].JobId) + ", which is " + state(jobs[i].Status);
+        if (why.empty()) why = "no despooler has taken it up yet (spooler run prints it)";
+      }
+    }
+  }
+  ClosePrinter(printer);
+  return why;
+}
+
+// What became of a job handed to the spooler: printed, failed, or waiting
+// in its queue (and behind what). The exit status of the command.
+int ReportJob(const std::u16string& queue, const std::string& queueName, DWORD job) {
+  if (DeliveryFailed(queue, job)) {
+    std::fprintf(stderr, "print: job %u did not reach the port of %s\n", job, queueName.c_str());
+    return 1;
+  }
+  const std::string why = WhyItWaits(queue, job);
+  if (!why.empty())
+    std::printf("job %u waits on %s: %s\n", job, queueName.c_str(), why.c_str());
+  else
+    std::printf("printed job %u on %s\n", job, queueName.c_str());
+  return 0;
+}
+
 // A job of the file's bytes as they are, in the datatype given; the copies
 // are the job's ("COPIES=n;"), made by the queue's print processor.
 int SpoolFile(const std::u16string& queue, const std::string& queueName, const std::string& path,
@@ -146,12 +207,7 @@ int SpoolFile(const std::u16string& queue, const std::string& queueName, const s
   }
   // A job the print processor left in error is no printed job.
   platform::WaitDespoolerIdle();
-  if (DeliveryFailed(queue, job)) {
-    std::fprintf(stderr, "print: job %u did not reach the port of %s\n", job, queueName.c_str());
-    return 1;
-  }
-  std::printf("printed job %u on %s\n", job, queueName.c_str());
-  return 0;
+  return ReportJob(queue, queueName, job);
 }
 
 // The queue's default DEVMODE (public part and private settings), or empty.
@@ -963,12 +1019,7 @@ int Print(const Args& args) {
   // The job is printed before this process ends; one whose bytes did not
   // reach the port is a failed job, not a printed one.
   platform::WaitDespoolerIdle();
-  if (DeliveryFailed(queue, static_cast<DWORD>(job))) {
-    std::fprintf(stderr, "print: job %d did not reach the port of %s\n", job, args[0].c_str());
-    return 1;
-  }
-  std::printf("printed job %d on %s\n", job, args[0].c_str());
-  return 0;
+  return ReportJob(queue, args[0], static_cast<DWORD>(job));
 }
 
 }  // namespace

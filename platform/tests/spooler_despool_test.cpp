@@ -393,7 +393,9 @@ TEST_F(Despool, FailingJobsStayInErrorWithAnEventLogEntry) {
   ClosePrinter(w);
 }
 
-TEST_F(Despool, AKilledDespoolerProcessLeavesItsJobInError) {
+// As a spooler does after a restart, the next despooler takes up again the
+// job a killed one left printing, from its start, before the jobs after it.
+TEST_F(Despool, AJobAKilledDespoolerLeftPrintingIsTakenUpAgain) {
   setenv("TOV_SPOOLER", "manual", 1);
   HANDLE h = AddQueue(u"Desk", u"LPT1:", kRecorder, u"HOLD;");
   DWORD job = Print(h, "stuck");
@@ -418,12 +420,35 @@ TEST_F(Despool, AKilledDespoolerProcessLeavesItsJobInError) {
   kill(child.pid, SIGKILL);
   waitpid(child.pid, nullptr, 0);
   child.pid = -1;
+  // The queue no longer holds what it prints; a second job waits behind.
+  PRINTER_INFO_2W* info = nullptr;
+  DWORD need = 0;
+  GetPrinterW(h, 2, nullptr, 0, &need);
+  std::vector<BYTE> buffer(need ? need : 1);
+  ASSERT_TRUE(need && GetPrinterW(h, 2, buffer.data(), need, &need));
+  info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  info->pParameters = const_cast<LPWSTR>(u"");
+  ASSERT_TRUE(SetPrinterW(h, 2, buffer.data(), 0)) << GetLastError();
+  GetJobW(h, job, 2, nullptr, 0, &need);
+  std::vector<BYTE> jobInfo(need ? need : 1);
+  ASSERT_TRUE(need && GetJobW(h, job, 2, jobInfo.data(), need, &need));
+  auto* j = reinterpret_cast<JOB_INFO_2W*>(jobInfo.data());
+  j->pParameters = const_cast<LPWSTR>(u"");
+  j->Position = JOB_POSITION_UNSPECIFIED;
+  j->pDevMode = nullptr;
+  j->pSecurityDescriptor = nullptr;
+  ASSERT_TRUE(SetJobW(h, job, 2, jobInfo.data(), 0)) << GetLastError();
+  const DWORD next = Print(h, "after");
   ASSERT_TRUE(platform::RunDespooler(true));
-  bool exists = false;
-  DWORD status = JobStatus(h, job, &exists);
-  ASSERT_TRUE(exists);
-  EXPECT_TRUE(status & JOB_STATUS_ERROR) << status;
-  EXPECT_FALSE(status & JOB_STATUS_PRINTING) << status;
+  bool exists = true;
+  JobStatus(h, job, &exists);
+  EXPECT_FALSE(exists) << "the job printed and left its queue";
+  JobStatus(h, next, &exists);
+  EXPECT_FALSE(exists);
+  std::vector<std::string> begins;
+  for (auto& l : Lines(log_))
+    if (l.compare(0, 6, "begin ") == 0) begins.push_back(l.substr(0, l.find(' ', 6)));
+  EXPECT_EQ(begins, (std::vector<std::string>{"begin " + std::to_string(job), "begin " + std::to_string(next)}));
   ClosePrinter(h);
 }
 

@@ -914,6 +914,32 @@ TEST_F(OtherJobsAsPrinted, TwoSidedIsRefusedWithoutADuplexUnit) {
 }
 
 
+// A job nothing prints yet is not reported printed: print says it waits,
+// and behind what; once a despooler runs, it prints.
+TEST_F(OtherJobsAsPrinted, AJobThatOnlyWaitsIsSaidToWaitAndBehindWhat) {
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  const std::string text = Write("t.txt", "a line\r\n");
+  auto printHeld = [&](std::string* out) {
+    const std::string file = root_.path() + "/print.txt";
+    const int rc = tovtest::RunShell("TOV_SPOOLER=manual " + host_ + "print Q --text '" + text + "' >'" + file +
+                                     "' 2>&1");
+    *out = tovtest::ReadFileBytes(file);
+    return rc;
+  };
+  std::string out;
+  EXPECT_EQ(printHeld(&out), 0) << out;
+  EXPECT_EQ(out, "job 1 waits on Q: no despooler has taken it up yet (spooler run prints it)\n");
+  EXPECT_EQ(printHeld(&out), 0) << out;
+  EXPECT_EQ(out, "job 2 waits on Q: behind job 1, which is waiting\n");
+  EXPECT_TRUE(tovtest::PortJob(root_.path(), "LPT1_").empty());
+  // The next job that prints takes the waiting ones with it, in order.
+  EXPECT_EQ(Print("Q --text '" + text + "'", &out), 0) << out;
+  EXPECT_EQ(out, "printed job 3 on Q\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(root_.path()) / "ports" / "LPT1_"),
+                          std::filesystem::directory_iterator()),
+            3);
+}
+
 // Pages per sheet are laid out by the package's print processor; a queue on
 // the system's own processor refuses them with its reason rather than print
 // one page a sheet and say it printed.

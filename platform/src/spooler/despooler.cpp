@@ -322,7 +322,10 @@ void JobThread(std::shared_ptr<Running> r) {
   Send("D " + std::to_string(r->job.id));
 }
 
-// Jobs a despooler that is gone left printing fail; the ones being deleted go.
+// Jobs a despooler that is gone left printing are taken up again from their
+// start, as a spooler does after a restart (the port got nothing of them:
+// it is sent the job's output only when the processor is done); the ones
+// being deleted go.
 void MarkOrphans() {
   std::vector<std::pair<DWORD, DWORD>> orphans;
   {
@@ -335,7 +338,7 @@ void MarkOrphans() {
       RemoveJob(id);
       continue;
     }
-    UpdateStatus(id, JOB_STATUS_ERROR, JOB_STATUS_PRINTING, u"Error");
+    UpdateStatus(id, JOB_STATUS_RESTART, JOB_STATUS_PRINTING);
     std::error_code ec;
     std::filesystem::remove(OutputPath(id), ec);
   }
