@@ -148,9 +148,12 @@ TEST_F(HubPrintHost, RedirectedJobIsPausedAndItsResumeAskedWithBothJobs) {
 
   ASSERT_EQ(Print("1+pause"), 0) << Output();
   const std::string out = Output();
-  const size_t at = out.find("printed job ");
+  // Paused by the module, the job is said to wait, not to have printed.
+  const size_t at = out.find("job ");
   ASSERT_NE(at, std::string::npos) << out;
-  const unsigned long job = std::stoul(out.substr(at + 12));
+  const unsigned long job = std::stoul(out.substr(at + 4));
+  EXPECT_NE(out.find("job " + std::to_string(job) + " waits on "), std::string::npos) << out;
+  EXPECT_NE(out.find(": it is held\n"), std::string::npos) << out;
   const std::string asked = Record();
   EXPECT_NE(asked.find(" 1+pause\n"), std::string::npos) << asked;
   EXPECT_NE(asked.find("resume:" + std::to_string(job) + "," + std::to_string(earlier) + "\n"), std::string::npos)

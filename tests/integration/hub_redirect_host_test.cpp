@@ -189,10 +189,15 @@ class HubRedirectHost : public ::testing::Test {
     ASSERT_EQ(JobStatus(earlier_), -1) << "the earlier job has left the queue";
     SetEvent(hold_);
   }
-  // The new job's id from the print's output.
+  // The new job's id from the print's output: printed, or, held by the
+  // module while it is moved, waiting in its queue.
   DWORD PrintedJob(const std::string& out) {
-    const size_t at = out.find("printed job ");
-    return at == std::string::npos ? 0 : DWORD(std::stoul(out.substr(at + 12)));
+    const size_t printed = out.find("printed job ");
+    if (printed != std::string::npos) return DWORD(std::stoul(out.substr(printed + 12)));
+    const size_t at = out.find("job ");
+    const bool held = at != std::string::npos && out.find(" waits on ", at) != std::string::npos &&
+                      out.find(": it is held", at) != std::string::npos;
+    return held ? DWORD(std::stoul(out.substr(at + 4))) : 0;
   }
 
   // The resume of a user who may only print, run by the test (below).
