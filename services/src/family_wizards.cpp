@@ -1,6 +1,6 @@
 // The family's own maintenance wizards: its calibration (printed and
-// confirmed, or read back on the scanner glass), its cleaning levels from
-// the description's cleaning table, and its alignment page.
+// confirmed), its cleaning levels from the description's cleaning table, and
+// its alignment page.
 #include <string>
 
 #include "foundation/byte_codec.h"
@@ -18,7 +18,6 @@ int CPrinterRavelin::CalibrateDevice(HWND page) {
       const int warned = ShowMessage(page, 85);
       if (Ends(warned)) return warned;
     }
-    if (platform::EqualsNoCase(std::u16string_view(alignmentKind_), u"AlignSemi")) return AlignWithScanner(page);
     for (;;) {
       int answer = ShowMaintenancePage(page, 227);
       if (Ends(answer)) return answer;
@@ -29,17 +28,6 @@ int CPrinterRavelin::CalibrateDevice(HWND page) {
   } catch (...) {
     return 106;
   }
-}
-
-// A device that reads its alignment page on the scanner glass: the person
-// says which cartridges are in, may print the alignment page, then follows
-// the steps at the device, which does the alignment itself.
-int CPrinterRavelin::AlignWithScanner(HWND page) {
-  int answer = ShowMaintenancePage(page, 289);
-  if (Ends(answer)) return answer;
-  answer = ShowMaintenancePage(page, 426);
-  if (answer != 362) return answer;
-  return ShowMaintenancePage(page, 427);
 }
 
 int CPrinterRavelin::OnWizardChoice() {

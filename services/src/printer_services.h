@@ -245,9 +245,6 @@ class CPrinterRavelin : public CPrinterServices {
   // Print Page on an alignment page: prints the alignment page; 0 when it
   // could not go out.
   int OnWizardChoice() override;
-  // The alignment of a device that reads its alignment page on the scanner
-  // glass (alignment kind "AlignSemi").
-  int AlignWithScanner(HWND page);
   // The jobs of one level (0-2) of the cleaning table, then its closing job.
   int SendCleaningLevel(int level);
   // The cleaning table from the four texts of "JXCleaningFilesData".

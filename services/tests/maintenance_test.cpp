@@ -163,11 +163,9 @@ TEST_F(MaintenanceTest, TheConfigurationPageSendsItsJob) {
   EXPECT_EQ(pages[0].caption, u"Print Configuration Page");
 }
 
-// A device that reads its alignment page on the scanner glass: the person
-// clicks Calibrate the Device on the page, names the cartridges, prints the
-// alignment page and follows the steps at the device. The alignment page
-// needs the cartridges named: with a kind it does not know, Print Page says
-// it cannot print and nothing goes out.
+// A device whose alignment kind is "AlignSemi" calibrates through the
+// family's alignment wizard like every other kind: the printhead-alignment
+// page, the alignment job, then the confirmation; Align prints it again.
 class ScannerAlignmentTest : public MaintenanceTest {
  protected:
   void SetUp() override {
@@ -176,53 +174,29 @@ class ScannerAlignmentTest : public MaintenanceTest {
   }
 };
 
-TEST_F(ScannerAlignmentTest, APersonNamesTheCartridgesPrintsTheAlignmentPageAndFollowsTheSteps) {
-  const struct {
-    const char* cartridges;
-    bool printed;
-  } cases[] = {{"Photo", true}, {"Other", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.cartridges);
-    platform::ui::ClearJournal();
-    for (DWORD id = 1; id < 40; ++id) std::filesystem::remove(platform::CapturedPortOutput(port_, id));
-    Script(std::string("msgbox times=* : answer 1\n"
-                       "sheet : page \"Services\"; click 386; click IDCANCEL\n"
-                       "dialog : select 356 \"") + c.cartridges + "\"; click 200\n"  // the cartridges
-           "dialog : click 358; click 362\n"                                       // Print Page, Continue
-           "dialog : click 225\n");                                                // the steps: Done
-    std::vector<BYTE> buffer(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0));
-    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(buffer.data()), nullptr,
-                        DM_OUT_BUFFER | DM_IN_PROMPT);
-    std::vector<std::u16string> titles;
-    for (const auto& e : Entries(platform::ui::Kind::Dialog)) titles.push_back(e.caption);
-    EXPECT_EQ(titles, (std::vector<std::u16string>(3, u"Align Print Cartridges"))) << platform::ui::JournalText();
-    const std::vector<std::string> jobs = PortJobs();
-    const auto boxes = Entries(platform::ui::Kind::MessageBox);
-    if (c.printed) {
-      ASSERT_EQ(jobs.size(), 1u) << platform::ui::JournalText();
-      EXPECT_EQ(jobs[0], tovtest::ReadFileBytes(JobFile(12)));
-      EXPECT_TRUE(boxes.empty()) << platform::ui::JournalText();
-    } else {
-      EXPECT_TRUE(jobs.empty());
-      ASSERT_EQ(boxes.size(), 1u) << platform::ui::JournalText();
-      EXPECT_EQ(boxes[0].text, u"Unable to perform the operation.");
-    }
-  }
+TEST_F(ScannerAlignmentTest, TheAlignmentWizardPrintsTheAlignmentJobAndAsksForConfirmation) {
+  Script("dialog : click 226\n"   // the alignment page: Align
+         "dialog : click 226\n"   // the confirmation: Align again
+         "dialog : click 226\n"
+         "dialog : click 225\n");  // the confirmation: Done
+  Command(386);
+  const std::vector<std::string> jobs = PortJobs();
+  ASSERT_EQ(jobs.size(), 2u) << platform::ui::JournalText();
+  for (const std::string& job : jobs) EXPECT_EQ(job, tovtest::ReadFileBytes(JobFile(14)));
+  std::vector<std::u16string> titles;
+  for (const auto& e : Entries(platform::ui::Kind::Dialog)) titles.push_back(e.caption);
+  EXPECT_EQ(titles, (std::vector<std::u16string>(4, u"Calibrate the Device"))) << platform::ui::JournalText();
+  EXPECT_TRUE(Entries(platform::ui::Kind::MessageBox).empty()) << platform::ui::JournalText();
 }
 
-// Cancel on the cartridges or on the alignment page ends the wizard there,
-// sends nothing and leaves the page working.
+// Cancel on the alignment page ends the wizard there, sends nothing and
+// leaves the page working.
 TEST_F(ScannerAlignmentTest, CancelEndsTheWizardWhereItIs) {
-  for (const char* script : {"dialog : click IDCANCEL\n", "dialog : click 200\ndialog : click IDCANCEL\n"}) {
-    SCOPED_TRACE(script);
-    platform::ui::ClearJournal();
-    Script(script);
-    Command(386);
-    EXPECT_TRUE(PortJobs().empty());
-    EXPECT_EQ(Entries(platform::ui::Kind::Dialog).size(), std::string(script).find("200") != std::string::npos ? 2u : 1u)
-        << platform::ui::JournalText();
-    EXPECT_TRUE(Entries(platform::ui::Kind::MessageBox).empty()) << platform::ui::JournalText();
-  }
+  Script("dialog : click IDCANCEL\n");
+  Command(386);
+  EXPECT_TRUE(PortJobs().empty());
+  EXPECT_EQ(Entries(platform::ui::Kind::Dialog).size(), 1u) << platform::ui::JournalText();
+  EXPECT_TRUE(Entries(platform::ui::Kind::MessageBox).empty()) << platform::ui::JournalText();
 }
 
 // The cleaning table of the description: each level sends its jobs (at most
