@@ -311,6 +311,59 @@ TEST_F(EffectsPageQueue, AChosenWatermarkIsCopiedIntoTheSettingsAndNoneTurnsItOf
   EXPECT_FALSE(firstPageAfterNone);
 }
 
+// A device with a duplex unit that turns custom sizes only up to 8.5 x 11
+// inches, and manual two-sided printing.
+class EffectsDuplexQueue : public EffectsPageQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    return tovtest::QueueSetup()
+        .User(tovtest::kAdminUser)
+        .Port(u"LPT1:")
+        .Package(tovtest::UiCorePackage(u"Tessly Effects Tester", "effects_duplex.gpd", "effects_tab.ini",
+                                        {u"tovui.dll", u"tovuires.dll"}));
+  }
+};
+
+// Leaving the page with a two-sided job on a custom size the unit cannot
+// turn moves the job to manual two-sided printing; a size it turns stays on
+// the unit.
+TEST_F(EffectsDuplexQueue, LeavingWithACustomSizeTheUnitCannotTurnPrintsBothSidesByHand) {
+  struct Case {
+    const char* what;
+    short length;  // tenths of a millimetre; the width is 8.5 inches
+    uint32_t manual;
+    std::u16string byHand;
+  } cases[] = {{"8.5 x 14", 3556, 1, u"TRUE"}, {"8.5 x 11", 2794, 0, u"FALSE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t manual = 7;
+    std::u16string byHand;
+    Preferences(
+        [&](HWND page) {
+          CJXTreeView* tree = ContextOf(page)->treeView;
+          IJXCoreUIHelper* core = tree->coreHelper();
+          ASSERT_EQ(core->SetOption(u"PaperSize", u"CUSTOMSIZE", 1), kCoreOk);
+          ASSERT_EQ(core->SetOption(u"JXPrintOnBothSidesManually", u"FALSE", 1), kCoreOk);
+          DEVMODEW* pub = const_cast<DEVMODEW*>(core->GetDevMode());
+          ASSERT_NE(pub, nullptr);
+          pub->dmPaperSize = DMPAPER_USER;
+          pub->dmPaperWidth = 2159;
+          pub->dmPaperLength = c.length;
+          JXBlock w = Working(page);
+          w.SetU16(JXOffset::Duplex, 2);
+          w.SetU32(JXOffset::ManualDuplex, 0);
+          Leave(page);
+          manual = Working(page).U32(JXOffset::ManualDuplex);
+          char16_t* text = nullptr;
+          if (GetCoreFeatureOption(core, u"JXPrintOnBothSidesManually", &text) == kCoreOk && text) byHand = text;
+          delete[] reinterpret_cast<BYTE*>(text);
+        },
+        false);
+    EXPECT_EQ(manual, c.manual);
+    EXPECT_EQ(byHand, c.byHand);
+  }
+}
+
 // A stored date-and-time watermark shows the moment the sheet opens, not
 // the one it was chosen at.
 TEST_F(EffectsPageQueue, AStoredDateAndTimeWatermarkShowsTheMomentTheSheetOpens) {
