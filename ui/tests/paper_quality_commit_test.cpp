@@ -4,6 +4,8 @@
 // are read back from the working settings at their byte offsets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -337,6 +339,28 @@ TEST_F(PaperCommit, CoverRowsAreClassifiedByTheirGroupNames) {
       {u"Something else", CJXPaperMediaTab::kFirstPage},
   };
   for (const Case& c : cases) EXPECT_EQ(tab_.ClassifyCoverRow(c.text), c.group) << std::string(c.text, c.text + 4);
+}
+
+// With different paper, a cover of the device's cover feature takes the
+// chosen medium in its own feature, by the type combo's text.
+TEST_F(PaperCommit, ACoverRowsMediumGoesToTheCoversOwnFeature) {
+  Covers({u"First Page", u"Other Pages", u"Back Cover"});
+  keyed_.Add(u"CoverC_MediaType", {u"PLAIN", u"GLOSSY", u"BOND"}, {u"Plain", u"Glossy", u"Bond"});
+  Working().SetI32(4208, 1);
+  SendMessageW(tab_.control(kDifferentPaper), BM_SETCHECK, BST_CHECKED, 0);
+  tab_.UpdateCoverRows(&context_, true);
+  const std::vector<std::u16string> rows = ListRows(kCoverList);
+  const auto back = std::find_if(rows.begin(), rows.end(),
+                                 [](const std::u16string& r) { return r.find(u"Back Cover") != std::u16string::npos; });
+  ASSERT_NE(back, rows.end());
+  SendMessageW(tab_.control(kCoverList), LB_SETCURSEL, WPARAM(back - rows.begin()), 0);
+  HWND type = tab_.control(kTypeCombo);
+  SendMessageW(type, CB_RESETCONTENT, 0, 0);
+  for (const char16_t* name : {u"Plain", u"Glossy", u"Bond"})
+    SendMessageW(type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  SendMessageW(type, CB_SETCURSEL, 2, 0);
+  tab_.OnTypeChanged(page_, &context_);
+  EXPECT_EQ(keyed_.Selected(u"CoverC_MediaType"), 2);
 }
 
 TEST_F(PaperCommit, FeederGroupWithoutASourceStartsAtItsFirstTray) {

@@ -705,6 +705,66 @@ TEST_F(PaperImagingQueue, OpeningThePageKeepsTheUsersImagingChoices) {
   Preferences([&](HWND page) { contrast = Option(ContextOf(page), u"JXContrast"); }, false);
   EXPECT_EQ(contrast, u"On");
 }
+
+// A queue whose new media types answer to the print quality and the
+// colour space.
+class PaperMediaRulesQueue : public PaperQualityQueue {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    platform::DriverPackage package =
+        tovtest::UiCorePackage(u"Tessly Paper Media Tester", "paper_quality_media.gpd", "paper_quality.ini",
+                               {u"tovui.dll", u"tovuires.dll", u"tovpages.dll"},
+                               {"paper_quality.gpd", "paper_quality_media.xml"});
+    package.dependentFiles.push_back(u"paper_quality.gpd");
+    package.dependentFiles.push_back(u"paper_quality_media.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Port(u"FILE:").Package(package);
+  }
+};
+
+// A new media type runs the media rules, warns about the slow 4800 x 1200
+// quality, and leaves a colour management the quality cannot carry.
+TEST_F(PaperMediaRulesQueue, ANewMediaTypeRunsItsRulesAndChecksTheColourSpace) {
+  struct Case {
+    const char* what;
+    const char16_t* quality;
+    const char16_t* space;
+    const char16_t* warned;
+    const char16_t* spaceAfter;
+  } cases[] = {
+      {"600 dpi, the system's colour management", u"600dpi", u"ICM", u"No", u"SRGB"},
+      {"600 dpi, the application's colour management", u"600dpi", u"MANAGEDBYAPPLN", u"No", u"SRGB"},
+      {"4800 x 1200 keeps it and warns", u"4800x1200", u"ICM", u"Yes", u"ICM"},
+      {"Best keeps it", u"Best", u"MANAGEDBYAPPLN", u"No", u"MANAGEDBYAPPLN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string ran, warned, space;
+    Preferences(
+        [&](HWND page) {
+          PageContext* context = ContextOf(page);
+          ASSERT_TRUE(context->xmlParser && context->xmlParser->loaded) << "the helper XML";
+          IJXCoreUIHelper* core = context->treeView->coreHelper();
+          core->SetOption(u"PrintQuality", c.quality, 1);
+          core->SetOption(u"JXInputColorSpace", c.space, 1);
+          core->SetOption(u"JXMediaRuleRan", u"No", 1);
+          core->SetOption(u"JXWarningRuleRan", u"No", 1);
+          // The popup list shows Glossy as a recently chosen type, above "More...".
+          HWND type = GetDlgItem(page, kTypeCombo);
+          const LRESULT glossy = SendMessageW(type, CB_INSERTSTRING, 1, reinterpret_cast<LPARAM>(u"Glossy"));
+          ASSERT_EQ(glossy, 1);
+          SendMessageW(type, CB_SETCURSEL, WPARAM(glossy), 0);
+          SendMessageW(page, WM_COMMAND, MAKEWPARAM(kTypeCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(type));
+          ran = Option(context, u"JXMediaRuleRan");
+          warned = Option(context, u"JXWarningRuleRan");
+          space = Option(context, u"JXInputColorSpace");
+          EXPECT_EQ(Option(context, u"MediaType"), u"GLOSSY");
+        },
+        false);
+    EXPECT_EQ(ran, u"Yes");
+    EXPECT_EQ(warned, c.warned);
+    EXPECT_EQ(space, c.spaceAfter);
+  }
+}
 }  // namespace
 
 }  // namespace paper_quality_page_test

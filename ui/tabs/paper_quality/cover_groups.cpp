@@ -314,6 +314,46 @@ void CJXPaperMediaTab::RemapOtherPagesMediaType(PageContext* context) {
   ShowGroupSourceAndType(context, groupSourceIndex[kOtherPages], groupMediaTypeIndex[kOtherPages], false);
 }
 
+void CJXPaperMediaTab::ApplyTypeToCoverRow(PageContext* context) {
+  IJXCoreUIHelper* core = Core();
+  HWND list = control(kCoverList);
+  u16string row = ListText(list, SendMessageW(list, LB_GETCURSEL, 0, 0));
+  if (row.rfind(u"<< ", 0) == 0) row.erase(0, 3);
+  // A cover of the device's cover feature takes its medium in its own
+  // "<cover>_MediaType" feature, by the type combo's text.
+  const std::vector<u16string> covers = DisplayNames(Item(core, u"JXCovers"));
+  const std::vector<u16string> coverKeys = Keywords(core, u"JXCovers");
+  for (size_t i = 0; i < covers.size() && i < coverKeys.size(); ++i) {
+    if (covers[i].empty() || covers[i] != row) continue;
+    const u16string feature = coverKeys[i] + u"_MediaType";
+    HWND combo = control(kTypeCombo);
+    const u16string text = EntryText(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    const std::vector<u16string> names = DisplayNames(Item(core, feature.c_str()));
+    int32_t option = 0;
+    for (size_t k = 0; k < names.size(); ++k)
+      if (!text.empty() && names[k] == text) {
+        option = int32_t(k);
+        break;
+      }
+    SelectFeatureIndex(feature.c_str(), option);
+    break;
+  }
+  const Group g = ClassifyCoverRow(row.c_str());
+  switch (g) {
+    case kFirstPage:
+    case kLastPage:
+    case kBackCover:
+    case kFrontCover:
+      groupMediaTypeIndex[kOtherPages] = groupMediaTypeIndex[g];
+      [[fallthrough]];
+    case kOtherPages:
+      SelectOtherPagesMediaType(context);
+      break;
+    default:
+      break;  // the type combo is disabled while a feeder row is chosen
+  }
+}
+
 void CJXPaperMediaTab::ApplySourceToCoverRow(PageContext* context) {
   IJXCoreUIHelper* core = Core();
   HWND list = control(kCoverList);

@@ -15,6 +15,7 @@
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/features/settings_fields.h"
+#include "ui/tabs/effects_tab.h"
 #include "ui/tabs/paper_media_tab.h"
 #include "page_util.h"
 #include "win32/compstui.h"
@@ -995,8 +996,7 @@ void CJXPaperMediaTab::OnSizeChanged(HWND page, PageContext* context) {
     if (tree->IsLegalOrLedgerPaper(old.c_str()) != tree->IsLegalOrLedgerPaper(now.c_str()))
       tree->RefreshPunchingAvailability(1);
   }
-  if (context->ui && printer && !(IsQuessaPrinter(printer) && tree->IsTargetSizeLocked()))
-    context->ui->UpdateScalingForPaperSize();
+  UpdateScalingForSize(context);
   UpdateSizeDimensionsText(context);
   CJXXmlParser* xml = context->xmlParser;
   bool stapled = false;
@@ -1092,6 +1092,13 @@ void CJXPaperMediaTab::OnSourceChanged(HWND page, PageContext* context) {
   Redraw({kPrintedOn, kPreviewPortrait, kPreviewLandscape, kSizeDimensions});
 }
 
+void CJXPaperMediaTab::UpdateScalingForSize(PageContext* context) {
+  IJXCoreUIHelper* core = Core();
+  HANDLE printer = core ? core->GetPrinterHandle() : nullptr;
+  if (context->ui && printer && !(IsQuessaPrinter(printer) && context->treeView->IsTargetSizeLocked()))
+    context->ui->UpdateScalingForPaperSize();
+}
+
 void CJXPaperMediaTab::OnTypeChanged(HWND page, PageContext* context) {
   CJXTreeView* tree = context->treeView;
   IJXCoreUIHelper* core = Core();
@@ -1101,48 +1108,100 @@ void CJXPaperMediaTab::OnTypeChanged(HWND page, PageContext* context) {
   const int count = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
   const bool more = popupTypeListMode_ && entry != CB_ERR && int(entry) == count - 1;
   if (more && context->xmlParser && context->xmlParser->loaded) ShowChooser(page, context);
+  StoreGroupSourceAndType(context);
+  const int32_t saved = groupMediaTypeIndex[kOtherPages];
+  if (CoverListInUse()) ApplyTypeToCoverRow(context);
+  else SelectOtherPagesMediaType(context);
+  groupMediaTypeIndex[kOtherPages] = saved;
   if (!more && entry != CB_ERR) {
     u16string text(size_t(SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(entry), 0)) + 1, u'\0');
     SendMessageW(combo, CB_GETLBTEXT, WPARAM(entry), reinterpret_cast<LPARAM>(text.data()));
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
     SelectMediaTypeByName(context, text.c_str());
   }
-  OPTITEM* media = nullptr;
-  if (GetCoreItemByDMPubID(core, 12, -1, &media) == kCoreOk && media) groupMediaTypeIndex[kOtherPages] = media->Sel;
+  JXBlock working = tree->workingSettings().View();
+  // The rules that follow the medium of the whole document do not run for
+  // a cover's or a special page's medium.
+  const bool documentMedium = working.I32(paper_fields::kUseDifferentPaper) == 0 || SelectedRowGroup() == kOtherPages;
   CJXXmlParser* xml = context->xmlParser;
   if (xml && xml->loaded) {
     try {
       const u16string now = Option(core, u"MediaType");
-      xml->RunMacro(u"macro_SnapPQ_to_Media", core);
-      xml->RunFeatureMacros(u"MediaType", core);
-      if (core && core->HasFeature(u"FaceControl", -1, 0) && !now.empty())
+      bool media = false, group = false;
+      Option(core, u"MediaType", &media);
+      Option(core, u"PrintQualityGroup", &group);
+      if (documentMedium && media && group) {
+        xml->RunMacro(u"macro_SnapPQ_to_Media", core);
+        if (!xml->macroRunning) xml->RunFeatureMacros(u"MediaType", core);
+        if (platform::EqualsNoCase(Option(core, u"PrintQuality"), u"4800x1200"))
+          xml->RunMacro(u"macro_pop_up_4800_1200_warning", core);
+      }
+      // An application's or the system's colour management needs a quality
+      // that can carry it.
+      const u16string space = Option(core, u"JXInputColorSpace");
+      const u16string quality = Option(core, u"PrintQuality");
+      if ((space == u"MANAGEDBYAPPLN" || space == u"ICM") && !platform::EqualsNoCase(quality, u"4800x1200") &&
+          !platform::EqualsNoCase(quality, u"Best"))
+        SelectFeatureIndex(u"JXInputColorSpace", 0);
+      if (core && core->HasFeature(u"FaceControl", -1, 0) && media)
         xml->RunMacro(u"macro_MediaType_to_FaceControl", core);
       if (!tree->IsBannerPaperSelected()) {
         xml->RunMacro(u"macro_BannerMediaType_to_BannerPaperSize", core);
         xml->RunMacro(u"macro_BannerMediaType_to_BannerPaperSize", core);
       }
       if (now == u"JX_CD_TATTOO_PAPER") {
-        JXPrivateDevMode* second = core ? core->GetPrivateDevMode() : nullptr;
-        if (second) {
+        // A disc is printed whole, one page on it, never as a poster.
+        if (JXPrivateDevMode* second = core ? core->GetPrivateDevMode() : nullptr) {
           JXBlock image = second->View();
           image.SetU32(2980, 1);
           image.SetU32(2972, 1);
         }
         SelectFeatureIndex(u"JXPosterPrinting", 0);
+        CJXEffectsTab::ClearPoster(context, true);
+        if (Checked(control(kBorderless))) {
+          if (HasBorderlessPaper(context) && SelectBorderlessPaperSize(context)) RefreshSizeList(context, 0);
+          Check(control(kBorderless), false);
+          Check(control(kBorderlessAutoFit), false);
+          EnableWindow(control(kBorderlessAutoFit), FALSE);
+        }
         xml->RunMacro(u"macro_CD_DVD", core);
       }
       xml->RunMacro(u"macro_SnapMedia_to_Paper", core);
-      if (old.compare(0, 9, u"JX_BANNER") == 0 && now.compare(0, 9, u"JX_BANNER") != 0)
+      UpdateScalingForSize(context);
+      if (tree->IsBorderlessPaperSelected()) {
+        bool found = false;
+        const int32_t borderless = OptionIndex(core, u"JXBorderLessPhoto", &found);
+        if (found && borderless == 0 && HasBorderlessPaper(context) && SelectBorderlessPaperSize(context)) {
+          tree->SyncControlWithFeature(0, u"JXBorderLessPhoto", control(kBorderless), nullptr, nullptr, 2, 1, 0,
+                                       nullptr);
+          Check(control(kBorderlessAutoFit), false);
+          EnableWindow(control(kBorderlessAutoFit), FALSE);
+        }
+      } else if (tree->IsBannerPaperSelected()) {
+        for (int id : {kBorderless, kBorderlessAutoFit}) {
+          Check(control(id), false);
+          EnableWindow(control(id), FALSE);
+        }
+      }
+      ShowResolutionInfo(context);
+      if (documentMedium && old.compare(0, 9, u"JX_BANNER") == 0 && now.compare(0, 9, u"JX_BANNER") != 0)
         xml->RunMacro(u"macro_Mediatype_to_PaperSize", core);
+      UpdatePrintQualityControls(context);
       RefreshSizeList(context, 1);
     } catch (...) {
       // The settings made so far stay; the checks below still run.
     }
   }
   const u16string now = Option(core, u"MediaType");
+  if (platform::EqualsNoCase(Option(core, u"JXBlackOnlyWithPlain"), u"TRUE") && now != u"PLAIN")
+    ResetBlackOnlyGrayscale(context);
   const u16string space = Option(core, u"JXInputColorSpace");
   if ((space == u"MANAGEDBYAPPLN" || space == u"ICM") && now == u"AUTOMATIC") SelectFeatureIndex(u"JXInputColorSpace", 0);
   HideInserterSources(context);
+  FillGroupSourceList(context);
+  UpdateModifiedGroupMarks(context);
+  UpdateCoverRows(context, false);
+  tree->ResetConstrainedStapleAndFold();
   UpdateChangedState(page, context);
   Redraw({kPrintedOn, kPreviewPortrait, kPreviewLandscape, kSizeDimensions, kTypeCombo});
 }

@@ -125,6 +125,8 @@ class CJXEffectsTab : public CJXDocTabPage {
   ~CJXEffectsTab() override;
 
   static INT_PTR CALLBACK DialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+  // Poster printing is off; with `disableControl` its control offers it no more.
+  static void ClearPoster(PageContext* context, bool disableControl);
 
   // ---- the page ----
   void GetControlHandles(HWND page);
@@ -240,7 +242,6 @@ class CJXEffectsTab : public CJXDocTabPage {
   void SelectSpecialPaperFallback(PageContext* context);
   void SelectFormByText(PageContext* context, const std::u16string& text);
   bool PosterFlag(PageContext* context) const;
-  void ClearPoster(PageContext* context, bool disableControl);
   void WatermarkOnChosen(PageContext* context);
   void PosterExclusion(PageContext* context);
   void ClearCenterOnPage(PageContext* context);

@@ -358,6 +358,10 @@ class CJXPaperMediaTab : public CJXTabPage {
   void OnCoverRowChanged(PageContext* context);
   void ShowGroupSelection(PageContext* context, int group);
   void SelectOtherPagesMediaType(PageContext* context);
+  // The type combo's medium into the selected cover row's group.
+  void ApplyTypeToCoverRow(PageContext* context);
+  // The scaling that goes with the paper now chosen.
+  void UpdateScalingForSize(PageContext* context);
   // After a new source: the other pages keep their media type by its id.
   void RemapOtherPagesMediaType(PageContext* context);
   // A source chosen while the cover list is in use goes to the row's group.
