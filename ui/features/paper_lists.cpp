@@ -352,7 +352,8 @@ bool CJXTreeView::FillPaperSizeList(HWND combo, XMLParserBase* parser) {
   if (combo) ShowWindow(combo, SW_SHOW);
   IXMLDOMNodeList* options = parser && parser->document() ? parser->section(kXmlPaperOptions) : nullptr;
   LONG length = 0;
-  if (options && SUCCEEDED(options->get_length(&length)) && length > 0 && combo) {
+  const bool listed = options && SUCCEEDED(options->get_length(&length)) && length > 0 && combo;
+  if (listed) {
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     std::vector<std::u16string> keptAside;
     auto add = [&](const std::u16string& text) {
@@ -381,5 +382,5 @@ bool CJXTreeView::FillPaperSizeList(HWND combo, XMLParserBase* parser) {
   }
   FreePointerArray(reinterpret_cast<void**>(keywords), keywordCount);
   FreePointerArray(reinterpret_cast<void**>(names), nameCount);
-  return true;
+  return listed;
 }

@@ -721,6 +721,28 @@ class PaperMediaRulesQueue : public PaperQualityQueue {
   }
 };
 
+// The size list shows the papers in the helper XML's order, at the start
+// and whenever the list is refilled, with the document's paper chosen.
+TEST_F(PaperMediaRulesQueue, TheSizeListFollowsTheHelperXmlsOrder) {
+  std::vector<std::u16string> atStart, afterType;
+  std::u16string chosen;
+  Preferences(
+      [&](HWND page) {
+        HWND size = GetDlgItem(page, kSizeCombo);
+        atStart = Entries(size);
+        HWND type = GetDlgItem(page, kTypeCombo);
+        SendMessageW(type, CB_INSERTSTRING, 1, reinterpret_cast<LPARAM>(u"Glossy"));
+        SendMessageW(type, CB_SETCURSEL, 1, 0);
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(kTypeCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(type));
+        afterType = Entries(size);
+        chosen = WindowText(size);
+      },
+      false);
+  EXPECT_EQ(atStart, (std::vector<std::u16string>{u"Letter", u"A4"}));
+  EXPECT_EQ(afterType, (std::vector<std::u16string>{u"Letter", u"A4"}));
+  EXPECT_EQ(chosen, u"A4");
+}
+
 // A new media type runs the media rules, warns about the slow 4800 x 1200
 // quality, and leaves a colour management the quality cannot carry.
 TEST_F(PaperMediaRulesQueue, ANewMediaTypeRunsItsRulesAndChecksTheColourSpace) {

@@ -399,11 +399,19 @@ void CJXPaperMediaTab::RefreshTypeList(PageContext* context) {
     FillPopupTypeList(type, context);
 }
 
+void CJXPaperMediaTab::FillSizeCombo(PageContext* context) {
+  // The helper XML may give the papers in its own order; else the form
+  // item's order.
+  HWND size = control(paper_ids::kSizeCombo);
+  if (!context->treeView->FillPaperSizeList(size, context->xmlParser))
+    context->treeView->SyncControlWithFeature(9, nullptr, size, nullptr, nullptr, 1, 0, 0, nullptr);
+}
+
 void CJXPaperMediaTab::RefreshSizeList(PageContext* context, int skipMacros) {
   CJXTreeView* tree = context->treeView;
   HWND size = control(paper_ids::kSizeCombo);
   UpdateSizeDimensionsText(context);
-  tree->SyncControlWithFeature(9, nullptr, size, nullptr, nullptr, 1, 0, 0, nullptr);
+  FillSizeCombo(context);
   OPTITEM* form = ItemById(Core(), 9);
   bool selected = false;
   if (form && form->Sel >= 0 && form->Sel < OptionCount(form) && IsText(Param(form, form->Sel).pData)) {
@@ -411,8 +419,10 @@ void CJXPaperMediaTab::RefreshSizeList(PageContext* context, int skipMacros) {
     selected = at >= 0 && SendMessageW(size, CB_SETCURSEL, WPARAM(at), 0) != CB_ERR;
   }
   if (!selected) {
+    UpdateScalingForSize(context);
     UpdateSizeDimensionsText(context);
     RefreshTypeList(context);
+    UpdatePrintQualityControls(context);
   }
   if (!skipMacros && context->xmlParser && context->xmlParser->loaded)
     context->xmlParser->RunFeatureMacros(PaperFeature(), Core());

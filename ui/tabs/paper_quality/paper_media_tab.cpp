@@ -630,7 +630,7 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
   popupTypeListMode_ = tree->IsMediaTypeTreeviewPopupEnabled();
   FillSourceAndTypeLists(context);
   sources_.Build(context);
-  tree->SyncControlWithFeature(9, nullptr, control(kSizeCombo), nullptr, nullptr, 1, 0, 0, nullptr);
+  FillSizeCombo(context);
   bool found = false;
   const int32_t redEyeIndex = OptionIndex(core, u"JXRedEyeReduction", &found);
   ShowEnable(control(kRedEye), found && GetPrintQualityControlSet(context).hasRedEye);

@@ -740,7 +740,8 @@ class CJXTreeView : public CJXUtility {
   // (copies on the sheet's heap); a form the user added keeps its name.
   void ApplyOptionDisplayNames();
   // The paper combo in the helper XML's paper order (papers it lists twice,
-  // and the custom size, at the end); true, also when the file lists none.
+  // and the custom size, at the end); false (the combo untouched) when the
+  // file lists no papers.
   bool FillPaperSizeList(HWND combo, XMLParserBase* parser);
   // The form item's option for a paper number, or -1.
   int32_t FindPaperItemOption(int16_t paperNumber);

@@ -278,6 +278,8 @@ class CJXPaperMediaTab : public CJXTabPage {
   void FillSourceAndTypeLists(PageContext* context);
   void RefreshTypeList(PageContext* context);
   void RefreshSizeList(PageContext* context, int skipMacros);
+  // The size combo's entries: the helper XML's papers, else the form item's.
+  void FillSizeCombo(PageContext* context);
   void SelectCurrentSource(PageContext* context);
   void ApplyPaperSizeSelection(PageContext* context);
   void UpdateSizeDimensionsText(PageContext* context);
