@@ -721,6 +721,20 @@ class PaperMediaRulesQueue : public PaperQualityQueue {
   }
 };
 
+// The rules the page runs for the document's medium when it opens leave
+// the user's imaging choices as they were.
+TEST_F(PaperMediaRulesQueue, OpeningThePageKeepsTheImagingChoices) {
+  std::u16string ruleRan, contrast;
+  Preferences(
+      [&](HWND page) {
+        ruleRan = Option(ContextOf(page), u"JXMediaRuleRan");
+        contrast = Option(ContextOf(page), u"JXContrast");
+      },
+      false);
+  EXPECT_EQ(ruleRan, u"Yes") << "the media rule ran";
+  EXPECT_EQ(contrast, u"Normal");
+}
+
 // The size list shows the papers in the helper XML's order, at the start
 // and whenever the list is refilled, with the document's paper chosen.
 TEST_F(PaperMediaRulesQueue, TheSizeListFollowsTheHelperXmlsOrder) {

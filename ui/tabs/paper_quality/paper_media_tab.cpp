@@ -655,8 +655,11 @@ BOOL CJXPaperMediaTab::OnInitDialog(HWND page, PageContext* context) {
     if (keyword && context->xmlParser->loaded) context->xmlParser->RunFeatureMacros(u"JXPhotoFixLaser", core);
   }
   if (context->xmlParser->loaded) {
-    bool media = false, quality = false;
-    const int32_t mediaIndex = OptionIndex(core, FeatureIdArg(12), &media);
+    bool quality = false;
+    // The media-type item is a standard item: its selection is read off the item.
+    OPTITEM* mediaItem = nullptr;
+    const bool media = GetCoreItemByDMPubID(core, 12, -1, &mediaItem) == kCoreOk && mediaItem && mediaItem->Sel >= 0;
+    const int32_t mediaIndex = media ? mediaItem->Sel : -1;
     const int32_t qualityIndex = OptionIndex(core, u"PrintQualityGroup", &quality);
     bool paper = false;
     Option(core, PaperFeature(), &paper);
