@@ -262,7 +262,7 @@ int PrinterAutoconfig(const Args& a) {
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, &all) || !printer) {
-    std::fprintf(stderr, "printer autoconfig: no queue \"%s\" (error %u)\n", queue.c_str(), GetLastError());
+    std::fprintf(stderr, "printer autoconfig: %s\n", tovhost::NamedFailure(GetLastError(), queue).c_str());
     return 1;
   }
   struct Closer {

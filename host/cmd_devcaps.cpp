@@ -151,13 +151,23 @@ void PrintEntries(const Capability& cap, const std::vector<BYTE>& output, int co
 int Show(const std::u16string& queue, const std::u16string& port, const DEVMODEW* dm, const Capability& cap,
          const std::string& header, bool single, bool hex) {
   SetLastError(ERROR_SUCCESS);
+  const int64_t mark = tovhost::EventLogMark();
   int answer = DeviceCapabilitiesW(queue.c_str(), port.c_str(), cap.index, nullptr, dm);
   if (answer == -1) {
+    // A queue whose driver cannot read its description file answers
+    // nothing at all: that is its failure, not a list of "none".
+    if (const std::string why = tovhost::DriverReason(platform::ToUtf8(queue), mark); !why.empty()) {
+      std::fprintf(stderr, "devcaps: cannot open queue %s: its description file cannot be read: %s\n",
+                   platform::ToUtf8(queue).c_str(), why.c_str());
+      return 1;
+    }
     if (!single) {
       std::printf("%s: none\n", header.c_str());
       return 0;
     }
-    std::fprintf(stderr, "devcaps: the queue does not answer capability %u (error %u)\n", cap.index, GetLastError());
+    const DWORD err = GetLastError();
+    std::fprintf(stderr, "devcaps: the queue does not answer capability %u: %s\n", cap.index,
+                 tovhost::OpenFailure(platform::ToUtf8(queue), err, mark).c_str());
     return 1;
   }
   const char* separator = single ? " " : ": ";
@@ -173,7 +183,8 @@ int Show(const std::u16string& queue, const std::u16string& port, const DEVMODEW
   std::vector<BYTE> output(size_t(answer) * cap.entryBytes, 0);
   int listed = DeviceCapabilitiesW(queue.c_str(), port.c_str(), cap.index, reinterpret_cast<LPWSTR>(output.data()), dm);
   if (listed == -1) {
-    std::fprintf(stderr, "devcaps: the queue does not fill capability %u (error %u)\n", cap.index, GetLastError());
+    std::fprintf(stderr, "devcaps: the queue does not fill capability %u: %s\n", cap.index,
+                 tovhost::ErrorWords(GetLastError()).c_str());
     return 1;
   }
   if (listed != answer) std::printf("listed %d\n", listed);
@@ -238,7 +249,7 @@ int DevCaps(const Args& args) {
   const std::u16string queue = platform::FromUtf8(positional[0]);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(queue.c_str(), &printer, nullptr)) {
-    std::fprintf(stderr, "devcaps: cannot open queue %s (error %u)\n", positional[0].c_str(), GetLastError());
+    std::fprintf(stderr, "devcaps: %s\n", tovhost::NamedFailure(GetLastError(), positional[0]).c_str());
     return 1;
   }
   // The port as an application takes it from the queue.

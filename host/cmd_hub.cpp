@@ -195,21 +195,6 @@ int HubChoose(const Args& a);
 namespace {
 
 int Hub(const Args& a) {
-  if (!a.empty() && (a[0] == "--help" || a[0] == "-h")) {
-    std::printf("usage: hub state [--queue QUEUE] | hub extension QUEUE | hub components\n"
-                "       hub job-record accounting|calvane QUEUE JOB [--hex]\n"
-                "       hub printpath dump FILE [--to-xml OUT] | hub history list|clear [PROFILE]\n"
-                "       hub verify ping|url|snmp ADDRESS [--port N]\n"
-                "       hub policy show [--refresh] | hub mpl dump SOURCE [--reload] [--fleet]\n"
-                "       hub features apply QUEUE --printpath FILE\n"
-                "       hub configure --printpath FILE [--queue Q] | hub port create --printpath FILE [--queue Q]\n"
-                "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n"
-                "       hub discover tcpip [--timeout MS] | hub discover share | hub resolve ADDRESS [--queue Q]\n"
-                "       hub switch QUEUE ADDRESS [--port-only] | hub bind QUEUE [--quiet]\n"
-                "       hub make-permanent QUEUE | hub install-monitor [--driver NAME]\n"
-                "       hub choose QUEUE [--device]\n");
-    return 0;
-  }
   if (!a.empty() && a[0] == "state") return State(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "extension") return Extension(Args(a.begin() + 1, a.end()));
   if (!a.empty() && a[0] == "job-record") return JobRecord(Args(a.begin() + 1, a.end()));
@@ -227,5 +212,18 @@ int Hub(const Args& a) {
 }  // namespace
 }  // namespace tovhost
 
-TOVHOST_COMMAND("hub", "hub state [--queue Q] | extension Q | components | job-record ... | printpath ... | history ... | verify ...   the hub's volatile values, extensions, components, job records, print paths, history and probes",
-                tovhost::Hub);
+TOVHOST_COMMAND_DETAILS("hub", "hub state [--queue Q] | extension Q | components | job-record ... | printpath ... | history ... | verify ...   the hub's volatile values, extensions, components, job records, print paths, history and probes",
+                tovhost::Hub,
+                "forms:\n"
+                "       hub state [--queue QUEUE] | hub extension QUEUE | hub components\n"
+                "       hub job-record accounting|calvane QUEUE JOB [--hex]\n"
+                "       hub printpath dump FILE [--to-xml OUT] | hub history list|clear [PROFILE]\n"
+                "       hub verify ping|url|snmp ADDRESS [--port N]\n"
+                "       hub policy show [--refresh] | hub mpl dump SOURCE [--reload] [--fleet]\n"
+                "       hub features apply QUEUE --printpath FILE\n"
+                "       hub configure --printpath FILE [--queue Q] | hub port create --printpath FILE [--queue Q]\n"
+                "       hub discover local | hub creg dump FILE | hub creg save|restore QUEUE DEVICE\n"
+                "       hub discover tcpip [--timeout MS] | hub discover share | hub resolve ADDRESS [--queue Q]\n"
+                "       hub switch QUEUE ADDRESS [--port-only] | hub bind QUEUE [--quiet]\n"
+                "       hub make-permanent QUEUE | hub install-monitor [--driver NAME]\n"
+                "       hub choose QUEUE [--device]\n");

@@ -338,8 +338,7 @@ int PreviewShow(const tovhost::Args& a) {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.c_str(), &printer, &defaults)) {
-    std::fprintf(stderr, "preview show: cannot open printer \"%s\" (error %u)\n", queue.c_str(),
-                 unsigned(GetLastError()));
+    std::fprintf(stderr, "preview show: %s\n", tovhost::NamedFailure(GetLastError(), queue).c_str());
     return 1;
   }
   const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);

@@ -7,10 +7,12 @@
 // to the queue's port. With --emf the document asks to be spooled as EMF, so
 // the queue's print processor plays it.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -24,13 +26,17 @@
 #include "platform/unidrv_devmode.h"
 #include "platform/unidrv_driver.h"
 #include "platform/gpd.h"
+#include "platform/paths.h"
+#include "platform/spooler_admin.h"
 #include "platform/unidrv_host.h"
 #include "settings/devmode/devmode_zlib.h"
 #include "settings/devmode/private_devmode.h"
 #include "ui/core/base/paper_helpers.h"
 #include "ui/preview/watermark_dlg.h"
 #include "win32/gdi.h"
+#include "win32/registry.h"
 #include "win32/spooler.h"
+#include "win32/system.h"
 
 namespace {
 
@@ -89,6 +95,115 @@ std::u16string QueueProcessor(const std::u16string& queue) {
 
 bool DeliveryFailed(const std::u16string& queue, DWORD job);
 
+// A settings field the description file also has as an on/off feature of
+// the same name (the driver prints the feature's choice): the feature is
+// set to match, TRUE for a value other than 0. False when the queue's file
+// has no such feature; `error` set when it cannot be written.
+bool ApplyOnOffFeature(const std::u16string& queue, std::vector<BYTE>& devmode, const std::string& assignment,
+                       std::string* error) {
+  const size_t eq = assignment.find('=');
+  const std::string field = assignment.substr(0, eq);
+  if (eq == std::string::npos || field.find('[') != std::string::npos) return false;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(queue.c_str(), &printer, nullptr)) return false;
+  platform::UnidrvDriverFiles files;
+  const bool found = platform::ReadUnidrvDriverFiles(printer, &files) && !files.gpd.empty();
+  ClosePrinter(printer);
+  std::string unread;
+  auto gpd = found ? platform::GpdFile::Load(files.gpd, &unread) : nullptr;
+  if (!gpd) return false;
+  auto same = [](const std::string& x, const std::string& y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  for (const platform::GpdFeature& f : gpd->Features()) {
+    if (!same(f.keyword, field) || f.options.size() != 2 || !f.FindOption("TRUE") || !f.FindOption("FALSE")) continue;
+    uint64_t value = 0;
+    if (!tovhost::ParseNumber(assignment.substr(eq + 1), 0xFFFFFFFFu, &value)) return false;
+    const auto personality = platform::PersonalityOfDataFile(files.dataFile);
+    platform::GpdSelections selections;
+    if (!platform::ReadCoreSelections(devmode.data(), devmode.size(), *gpd, personality, &selections)) selections = gpd->Defaults();
+    selections[f.keyword] = value ? "TRUE" : "FALSE";
+    if (!platform::WriteCoreSelections(devmode.data(), devmode.size(), *gpd, personality, selections))
+      *error = "the settings of the queue take no " + f.keyword + " choice";
+    return true;
+  }
+  return false;
+}
+
+// The first port of the queue, empty when the queue cannot be read.
+std::u16string QueuePort(const std::u16string& queue) {
+  HANDLE printer = nullptr;
+  std::u16string port;
+  if (!OpenPrinterW(queue.c_str(), &printer, nullptr)) return port;
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed ? needed : 1);
+  if (needed && GetPrinterW(printer, 2, info.data(), needed, &needed)) {
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (p->pPortName) port = p->pPortName;
+  }
+  ClosePrinter(printer);
+  return port.substr(0, port.find(u','));
+}
+
+// The address a network port sends to ("127.0.0.1:9100"), empty for a port
+// of another kind.
+std::string NetworkAddress(const std::u16string& port) {
+  const std::u16string key =
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\" + port;
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
+  auto text = [&](const char16_t* name) {
+    char16_t buffer[256] = {};
+    DWORD type = 0, size = sizeof buffer - sizeof(char16_t);
+    if (RegQueryValueExW(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+      return std::string();
+    return platform::ToUtf8(buffer);
+  };
+  std::string host = text(u"IPAddress");
+  if (host.empty()) host = text(u"HostName");
+  DWORD number = 0, type = 0, size = sizeof number;
+  RegQueryValueExW(k, u"PortNumber", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size);
+  RegCloseKey(k);
+  return host.empty() ? std::string() : host + ":" + std::to_string(number);
+}
+
+// Where the job's bytes went, for the line that says it printed: the file
+// and its size, or the device's address.
+std::string JobDestination(const std::u16string& queue, DWORD job) {
+  const std::u16string port = QueuePort(queue);
+  if (port.empty()) return {};
+  if (const std::string address = NetworkAddress(port); !address.empty()) return "sent to " + address;
+  std::string file;
+  if (port.size() > 2 && (port[1] == u':' || port.compare(0, 2, u"\\\\") == 0)) {
+    if (platform::ResolveWindowsPath(port, file) != ERROR_SUCCESS) file.clear();
+  }
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) file = platform::CapturedPortOutput(port, job);
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) return {};
+  return "in " + file + " (" + std::to_string(size) + " bytes)";
+}
+
+// Why the job did not reach its port, as the spooler logged it after
+// `mark`: "connection refused at 127.0.0.1:9"; empty when it logged nothing.
+std::string DeliveryReason(const std::u16string& queue, DWORD job, int64_t mark) {
+  const std::u16string id = platform::FromUtf8(std::to_string(job));
+  for (const platform::EventLogEntry& e : platform::ReadEventLog()) {
+    // The spooler's record of a failed document: its code, then its job.
+    if (e.record <= mark || e.strings.size() < 10 || e.strings[9] != id || e.strings[3] != queue) continue;
+    uint64_t code = 0;
+    if (!tovhost::ParseNumber(platform::ToUtf8(e.strings[8]), 0xFFFFFFFFu, &code)) continue;
+    const std::u16string port = QueuePort(queue);
+    const std::string address = NetworkAddress(port);
+    return tovhost::NamedFailure(static_cast<DWORD>(code), address.empty() ? platform::ToUtf8(port) : address);
+  }
+  return {};
+}
+
 // Why the job, still in its queue and neither printed nor failed, waits
 // there: what stands before it. Empty when the job is gone or has printed.
 std::string WhyItWaits(const std::u16string& queue, DWORD job) {
@@ -137,16 +252,22 @@ std::string WhyItWaits(const std::u16string& queue, DWORD job) {
 
 // What became of a job handed to the spooler: printed, failed, or waiting
 // in its queue (and behind what). The exit status of the command.
-int ReportJob(const std::u16string& queue, const std::string& queueName, DWORD job) {
+// A failure is told with the reason the spooler logged after `mark`, a
+// printed job with where its bytes went.
+int ReportJob(const std::u16string& queue, const std::string& queueName, DWORD job, int64_t mark) {
   if (DeliveryFailed(queue, job)) {
-    std::fprintf(stderr, "print: job %u did not reach the port of %s\n", job, queueName.c_str());
+    const std::string reason = DeliveryReason(queue, job, mark);
+    std::fprintf(stderr, "print: job %u did not reach the port of %s%s%s\n", job, queueName.c_str(),
+                 reason.empty() ? "" : ": ", reason.c_str());
     return 1;
   }
   const std::string why = WhyItWaits(queue, job);
-  if (!why.empty())
+  if (!why.empty()) {
     std::printf("job %u waits on %s: %s\n", job, queueName.c_str(), why.c_str());
-  else
-    std::printf("printed job %u on %s\n", job, queueName.c_str());
+  } else {
+    const std::string where = JobDestination(queue, job);
+    std::printf("printed job %u on %s%s%s\n", job, queueName.c_str(), where.empty() ? "" : ", ", where.c_str());
+  }
   return 0;
 }
 
@@ -162,7 +283,7 @@ int SpoolFile(const std::u16string& queue, const std::string& queueName, const s
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!OpenPrinterW(queue.c_str(), &printer, &defaults)) {
-    std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", queueName.c_str(), GetLastError());
+    std::fprintf(stderr, "print: %s\n", tovhost::OpenFailure(queueName, GetLastError(), INT64_MAX).c_str());
     return 1;
   }
   if (!ProcessorTakes(printer, datatype)) {
@@ -173,6 +294,7 @@ int SpoolFile(const std::u16string& queue, const std::string& queueName, const s
   }
   std::u16string document = platform::FromUtf8(path), type = datatype;
   DOC_INFO_1W info{document.data(), nullptr, type.data()};
+  const int64_t mark = tovhost::EventLogMark();
   DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info));
   bool ok = job != 0;
   if (ok && copies) {
@@ -202,12 +324,12 @@ int SpoolFile(const std::u16string& queue, const std::string& queueName, const s
   }
   ClosePrinter(printer);
   if (!ok) {
-    std::fprintf(stderr, "print: the job failed (error %u)\n", error);
+    std::fprintf(stderr, "print: the job failed: %s\n", tovhost::ErrorWords(error).c_str());
     return 1;
   }
   // A job the print processor left in error is no printed job.
   platform::WaitDespoolerIdle();
-  return ReportJob(queue, queueName, job);
+  return ReportJob(queue, queueName, job, mark);
 }
 
 // The queue's default DEVMODE (public part and private settings), or empty.
@@ -742,7 +864,22 @@ int Print(const Args& args) {
       return false;
     }
   };
+  if (queue.empty() || args[0].compare(0, 1, "-") == 0) {
+    std::fprintf(stderr, "print: needs QUEUE first (see tovhost print --help)\n");
+    return 2;
+  }
+  // What each option that takes a value needs, named when it is missing.
+  static const std::pair<const char*, const char*> kValued[] = {
+      {"--image", "a file"},      {"--watermark", "a text"}, {"--raw", "a file"},   {"--text", "a file"},
+      {"--datatype", "a name"},   {"--pages", "a number"},   {"--nup", "a number"}, {"--duplex", "long or short"},
+      {"--orientation", "portrait or landscape"}, {"--set", "FIELD=VALUE"}, {"--devmode", "a file"},
+      {"--copies", "a number"}};
   for (size_t i = 1; i < args.size(); ++i) {
+    for (const auto& [option, needs] : kValued)
+      if (args[i] == option && i + 1 >= args.size()) {
+        std::fprintf(stderr, "print: %s needs %s\n", option, needs);
+        return 2;
+      }
     if (args[i] == "--test-page") {
       testPage = true;
     } else if (args[i] == "--shapes") {
@@ -801,16 +938,39 @@ int Print(const Args& args) {
         std::fprintf(stderr, "print: copies must be 1 to 9999, not '%s'\n", args[i].c_str());
         return 2;
       }
+    } else if (args[i].compare(0, 1, "-") == 0) {
+      std::fprintf(stderr, "print: unknown option '%s' (see tovhost print --help)\n", args[i].c_str());
+      return 2;
     } else {
-      return Usage();
+      std::fprintf(stderr, "print: unexpected argument '%s' (see tovhost print --help)\n", args[i].c_str());
+      return 2;
     }
   }
   const int kinds = int(testPage) + int(!imagePath.empty()) + int(!rawPath.empty()) + int(!textPath.empty());
-  if (kinds != 1) return Usage();
-  if (!datatype.empty() && rawPath.empty()) return Usage();
-  if ((pages > 1 || nup) && !testPage) return Usage();
+  if (kinds != 1) {
+    std::fprintf(stderr, "print: %s of --test-page, --shapes, --image FILE, --raw FILE and --text FILE\n",
+                 kinds ? "only one" : "needs one");
+    return 2;
+  }
+  if (!datatype.empty() && rawPath.empty()) {
+    std::fprintf(stderr, "print: --datatype goes with --raw FILE\n");
+    return 2;
+  }
+  if ((pages > 1 || nup) && !testPage) {
+    std::fprintf(stderr, "print: %s goes with --test-page or --shapes\n", nup ? "--nup" : "--pages");
+    return 2;
+  }
   if (!rawPath.empty() || !textPath.empty()) {
-    if (!devmodePath.empty() || !watermark.empty() || emf || layout || !assignments.empty()) return Usage();
+    // The file's bytes go to the print processor as they are: no settings
+    // of a drawn job apply to them.
+    const char* drawnOnly = !devmodePath.empty() ? "--devmode" : !watermark.empty() ? "--watermark"
+                            : emf ? "--emf" : duplex ? "--duplex" : orientation ? "--orientation"
+                            : collate ? "--collate" : !assignments.empty() ? "--set" : nullptr;
+    if (drawnOnly) {
+      std::fprintf(stderr, "print: %s does not go with %s (the file is sent as it is)\n", drawnOnly,
+                   rawPath.empty() ? "--text" : "--raw");
+      return 2;
+    }
     return SpoolFile(queue, args[0], rawPath.empty() ? textPath : rawPath,
                      !textPath.empty() ? u"TEXT" : datatype.empty() ? u"RAW" : platform::FromUtf8(datatype), copies);
   }
@@ -905,6 +1065,12 @@ int Print(const Args& args) {
       std::fprintf(stderr, "print: %s\n", error.c_str());
       return 1;
     }
+    error.clear();
+    for (const std::string& a : assignments)
+      if (ApplyOnOffFeature(queue, devmode, a, &error) && !error.empty()) {
+        std::fprintf(stderr, "print: %s\n", error.c_str());
+        return 1;
+      }
   }
   if (layout) {
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
@@ -957,6 +1123,36 @@ int Print(const Args& args) {
     devmode = std::move(merged);
   }
 
+  // A setting given with --set that the driver does not keep would print a
+  // job without it: the driver is asked to take the settings as an
+  // application's, and each field must read back as given.
+  if (!assignments.empty()) {
+    std::vector<BYTE> taken = MergeDevmode(queue, devmode);
+    for (const std::string& a : assignments) {
+      const std::string name = a.substr(0, a.find_first_of("=["));
+      // The fields the job's public settings carry: print has an option
+      // for each.
+      const char* own = name == "Copies" ? "--copies" : name == "Duplex" ? "--duplex"
+                        : name == "Orientation" ? "--orientation" : name == "Collate" ? "--collate" : nullptr;
+      bool kept = false;
+      const bool read = !taken.empty() && EditPrivateSettings(taken, [&](JXBlock& s) {
+        const std::vector<BYTE> before(s.Data(), s.Data() + s.Size());
+        std::string unused;
+        kept = SetPrivateField(s, a, &unused) && std::equal(before.begin(), before.end(), s.Data());
+        return true;
+      });
+      if (read && kept) continue;
+      if (own)
+        std::fprintf(stderr, "print: --set %s is not kept by the driver of %s: it follows the job's public "
+                             "settings (use %s)\n", a.c_str(), args[0].c_str(), own);
+      else
+        std::fprintf(stderr, "print: --set %s is not kept by the driver of %s: it follows the queue's other "
+                             "settings (choose it on the sheet: properties --devmode-out FILE, then --devmode FILE)\n",
+                     a.c_str(), args[0].c_str());
+      return 2;
+    }
+  }
+
   // The picture is read from its file in bands as it is drawn; only its
   // header is looked at before the job starts.
   bool jpeg = false;
@@ -968,6 +1164,11 @@ int Print(const Args& args) {
     const bool png = in.read(reinterpret_cast<char*>(header.data()), 24) && std::memcmp(header.data(), kSignature, 8) == 0;
     LONG jpegWidth = 0, jpegHeight = 0;
     jpeg = !png && platform::ReadJpegFileSize(imagePath, &jpegWidth, &jpegHeight);
+    std::error_code missing;
+    if (!std::filesystem::exists(imagePath, missing)) {
+      std::fprintf(stderr, "print: cannot read %s: no such file\n", imagePath.c_str());
+      return 1;
+    }
     if (!png && !jpeg) {
       std::fprintf(stderr, "print: %s is not a readable PNG or JPEG image\n", imagePath.c_str());
       return 1;
@@ -977,10 +1178,11 @@ int Print(const Args& args) {
                        : static_cast<uint64_t>(jpegWidth);
   }
 
+  const int64_t openMark = tovhost::EventLogMark();
   HDC hdc = CreateDCW(nullptr, queue.c_str(), nullptr,
                       devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!hdc) {
-    std::fprintf(stderr, "print: cannot open queue %s (error %u)\n", args[0].c_str(), GetLastError());
+    std::fprintf(stderr, "print: %s\n", tovhost::OpenFailure(args[0], GetLastError(), openMark).c_str());
     return 1;
   }
   std::u16string docName = shapes ? u"Shapes" : testPage ? u"Test page" : platform::FromUtf8(imagePath);
@@ -1008,18 +1210,20 @@ int Print(const Args& args) {
     // A document that never started was refused before its first page: a
     // print-time prompt was cancelled or a check of the job failed.
     if (job <= 0)
-      std::fprintf(stderr, "print: the job did not start: it was cancelled at its set-up (error %u)\n", error);
+      std::fprintf(stderr, "print: the job did not start: it was cancelled at its set-up%s%s%s\n",
+                   error == ERROR_CANCELLED ? "" : " (", error == ERROR_CANCELLED ? "" : tovhost::ErrorWords(error).c_str(),
+                   error == ERROR_CANCELLED ? "" : ")");
     else if (!pictureFault.empty())
       std::fprintf(stderr, "print: %s cannot be printed: %s; the job is cancelled\n", imagePath.c_str(),
                    pictureFault.c_str());
     else
-      std::fprintf(stderr, "print: the job failed (error %u)\n", error);
+      std::fprintf(stderr, "print: the job failed: %s\n", tovhost::ErrorWords(error).c_str());
     return 1;
   }
   // The job is printed before this process ends; one whose bytes did not
   // reach the port is a failed job, not a printed one.
   platform::WaitDespoolerIdle();
-  return ReportJob(queue, args[0], static_cast<DWORD>(job));
+  return ReportJob(queue, args[0], static_cast<DWORD>(job), openMark);
 }
 
 }  // namespace

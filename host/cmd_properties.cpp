@@ -5,6 +5,7 @@
 // resulting DEVMODE (public fields, the driver's options, the settings block
 // as `devmode dump` prints it), with --dump-tree the option tree as the
 // sheet last showed it, and the printer data that changed.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,16 +136,24 @@ std::vector<std::string> TreeLines(HWND modal) {
   return lines;
 }
 
-int Properties(const Args& a) {
-  if (a.empty() || a[0].rfind("--", 0) == 0 || a[0] == "-h") {
-    const bool asked = !a.empty() && (a[0] == "--help" || a[0] == "-h");
-    std::fprintf(asked ? stdout : stderr,
-                 "usage: tovhost properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE] "
-                 "[--dump-tree]\n");
-    return asked ? 0 : 2;
+int Properties(const Args& given) {
+  // The queue is the first word that is no option; the options stand
+  // before or after it.
+  Args a = given;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].rfind("-", 0) != 0) {
+      std::rotate(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(i), a.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      break;
+    }
+    if (a[i] == "--devmode-in" || a[i] == "--devmode-out") ++i;
+  }
+  if (a.empty() || a[0].rfind("-", 0) == 0) {
+    std::fprintf(stderr, "properties: needs QUEUE (properties QUEUE [--device] [--devmode-in FILE] "
+                         "[--devmode-out FILE] [--dump] [--dump-tree])\n");
+    return 2;
   }
   for (size_t i = 1; i < a.size(); ++i) {
-    if (a[i] == "--device" || a[i] == "--dump-tree") continue;
+    if (a[i] == "--device" || a[i] == "--dump-tree" || a[i] == "--dump") continue;
     if (a[i] == "--devmode-in" || a[i] == "--devmode-out") {
       if (i + 1 >= a.size() || a[i + 1].empty()) {
         std::fprintf(stderr, "properties: %s needs a file\n", a[i].c_str());
@@ -161,7 +170,7 @@ int Properties(const Args& a) {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, ACCESS_MASK(device ? PRINTER_ALL_ACCESS : PRINTER_ACCESS_USE)};
   HANDLE printer = nullptr;
   if (!OpenPrinterW(queue.c_str(), &printer, &defaults)) {
-    std::fprintf(stderr, "properties: cannot open printer \"%s\" (error %u)\n", a[0].c_str(), (unsigned)GetLastError());
+    std::fprintf(stderr, "properties: %s\n", tovhost::NamedFailure(GetLastError(), a[0]).c_str());
     return 1;
   }
   DataSnapshot before = Snapshot(printer);
@@ -175,11 +184,12 @@ int Properties(const Args& a) {
                                              : -1;
   if (device) {
     if (!PrinterProperties(nullptr, printer)) {
-      std::fprintf(stderr, "properties: the printer properties could not be shown (error %u)\n",
-                   (unsigned)GetLastError());
+      std::fprintf(stderr, "properties: the printer properties could not be shown (%s)\n",
+                   tovhost::ErrorWords(GetLastError()).c_str());
       rc = 1;
     }
   } else {
+    const int64_t mark = tovhost::EventLogMark();
     LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
     std::vector<BYTE> in;
     std::string inFile = Option(a, "--devmode-in"), error;
@@ -189,7 +199,8 @@ int Properties(const Args& a) {
       return 1;
     }
     if (size <= 0) {
-      std::fprintf(stderr, "properties: the driver gives no DEVMODE (error %u)\n", (unsigned)GetLastError());
+      const DWORD err = GetLastError();
+      std::fprintf(stderr, "properties: the driver gives no DEVMODE: %s\n", tovhost::OpenFailure(a[0], err, mark).c_str());
       ClosePrinter(printer);
       return 1;
     }
@@ -198,14 +209,16 @@ int Properties(const Args& a) {
     LONG r = DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
                                  in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), mode);
     if (r < 0) {
-      std::fprintf(stderr, "properties: the printing preferences could not be shown (error %u)\n",
-                   (unsigned)GetLastError());
+      std::fprintf(stderr, "properties: the printing preferences could not be shown (%s)\n",
+                   tovhost::ErrorWords(GetLastError()).c_str());
       ClosePrinter(printer);
       return 1;
     }
     std::printf("result %s\n", r == IDOK ? "ok" : "cancelled");
     if (r == IDOK) {
-      PrintDevmode(printer, out);
+      // The settings committed are shown when asked for; --devmode-out
+      // keeps them in a file.
+      if (Has(a, "--dump")) PrintDevmode(printer, out);
       std::string outFile = Option(a, "--devmode-out");
       if (!outFile.empty()) {
         // Written beside the target and renamed over it: never half a file.
@@ -253,6 +266,7 @@ bool tovhost::ReadDevmodeFile(const std::string& path, std::vector<unsigned char
 }
 
 TOVHOST_COMMAND("properties",
-                "properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE] [--dump-tree]  open the printing preferences "
-                "or printer properties (see --ui-script, --ui-dump)",
+                "properties QUEUE [--device] [--devmode-in FILE] [--devmode-out FILE] [--dump] [--dump-tree]  open the "
+                "printing preferences or printer properties (see --ui-script, --ui-dump); --dump prints the settings "
+                "committed",
                 Properties);

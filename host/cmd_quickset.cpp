@@ -10,8 +10,8 @@
 //                                opens the printing preferences with settings
 //                                naming the quick set, presses OK and prints
 //                                the resulting settings' quick-set name;
-//                                --out writes their settings block (for
-//                                `devmode dump`)
+//                                --out writes the DEVMODE (for `print
+//                                --devmode` and `devmode dump`)
 //   shortcut list QUEUE          each shortcut of the custom and admin pools
 //   shortcut show QUEUE NAME     one shortcut field by field
 // --user NAME [--restricted] reads as that user (a restricted user may not
@@ -281,7 +281,9 @@ int Apply(const Options& options) {
           // Written beside the target and renamed over it: never half a file.
           const std::string temp = options.out + ".tmp";
           std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-          f.write(reinterpret_cast<const char*>(out.data() + at), kJXStoredSize);
+          // The whole DEVMODE, as `properties --devmode-out` writes it, so that
+          // `print --devmode` and `properties --devmode-in` take it too.
+          f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
           std::error_code ec;
           if (!f.flush() || (f.close(), std::filesystem::rename(temp, options.out, ec), ec)) {
             std::filesystem::remove(temp, ec);

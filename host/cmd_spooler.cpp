@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "host_command.h"
 #include "platform/copy_files.h"
+#include "platform/gpd.h"
 #include "platform/paths.h"
 #include "platform/registry_admin.h"
 #include "platform/root.h"
@@ -25,8 +27,42 @@ std::u16string W(const std::string& s) { return platform::FromUtf8(s); }
 std::string U(const char16_t* s) { return s ? platform::ToUtf8(s) : std::string(); }
 
 int Fail(const char* what, DWORD err) {
-  std::fprintf(stderr, "%s failed: error %u\n", what, err);
+  std::fprintf(stderr, "%s failed: %s\n", what, tovhost::ErrorWords(err).c_str());
   return 1;
+}
+
+// A failure about the queue, port, driver or processor `name`, told with
+// that name.
+int FailNamed(const char* verb, DWORD err, const std::string& name) {
+  std::fprintf(stderr, "%s: %s\n", verb, tovhost::NamedFailure(err, name).c_str());
+  return 1;
+}
+
+// Checks the options after the verb's own words (from `first` on): each is
+// one of `known` (each taking a value) or one of `flags`; a misspelled one
+// or one without its value is named (what an empty value means is the
+// verb's to say). False when one is wrong.
+bool CheckOptions(const char* verb, const Args& a, size_t first, std::initializer_list<const char*> known,
+                  std::initializer_list<const char*> flags = {}) {
+  for (size_t i = first; i < a.size(); ++i) {
+    bool takesValue = false, isFlag = false;
+    for (const char* k : known) takesValue = takesValue || a[i] == k;
+    for (const char* f : flags) isFlag = isFlag || a[i] == f;
+    if (isFlag) continue;
+    if (!takesValue) {
+      if (a[i].compare(0, 2, "--") == 0)
+        std::fprintf(stderr, "%s: unknown option '%s'\n", verb, a[i].c_str());
+      else
+        std::fprintf(stderr, "%s: unexpected argument '%s'\n", verb, a[i].c_str());
+      return false;
+    }
+    if (i + 1 >= a.size()) {
+      std::fprintf(stderr, "%s: %s needs a value\n", verb, a[i].c_str());
+      return false;
+    }
+    ++i;
+  }
+  return true;
 }
 
 // Value of "--name X" in args, or the default.
@@ -88,7 +124,7 @@ std::string ModelNameOf(const std::filesystem::path& gpd) {
   return {};
 }
 
-constexpr char kDriverUsage[] = "usage: driver install [--name NAME] [--from DIR] | driver list\n";
+constexpr char kDriverUsage[] = "usage: driver install [--name NAME] [--from DIR] | driver list | driver remove NAME\n";
 
 int DriverList() {
   DWORD needed = 0, count = 0;
@@ -106,12 +142,29 @@ int DriverList() {
   return 0;
 }
 
-int Driver(const Args& a) {
-  if (!a.empty() && (a[0] == "--help" || HasOption(a, "--help"))) {
-    std::fputs(kDriverUsage, stdout);
-    return 0;
+std::string QueuesUsing(const std::u16string& driver, const std::u16string& port);
+
+// driver remove NAME: refused while a queue uses it.
+int DriverRemove(const Args& a) {
+  if (a.size() != 2) {
+    std::fputs("driver remove: needs one NAME (see driver list)\n", stderr);
+    return 2;
   }
+  if (!DeletePrinterDriverW(nullptr, nullptr, W(a[1]).c_str())) {
+    const DWORD err = GetLastError();
+    if (err == ERROR_PRINTER_DRIVER_IN_USE) {
+      std::fprintf(stderr, "driver remove: \"%s\" is used by %s\n", a[1].c_str(), QueuesUsing(W(a[1]), {}).c_str());
+      return 1;
+    }
+    return FailNamed("driver remove", err, a[1]);
+  }
+  std::printf("removed driver \"%s\"\n", a[1].c_str());
+  return 0;
+}
+
+int Driver(const Args& a) {
   if (!a.empty() && a[0] == "list") return DriverList();
+  if (!a.empty() && a[0] == "remove") return DriverRemove(a);
   if (a.empty() || a[0] != "install") {
     std::fputs(kDriverUsage, stderr);
     return 2;
@@ -144,7 +197,9 @@ int Driver(const Args& a) {
       std::fprintf(stderr, "driver install: no package folder '%s'\n", from.c_str());
       return 1;
     }
-  } else {
+  }
+  if (!CheckOptions("driver install", a, 1, {"--name", "--from"})) return 2;
+  if (!fromGiven) {
     // Small description files of our own until the real ones are part of the package.
     staging = platform::SystemRoot() + "/install-staging";
     std::filesystem::create_directories(staging);
@@ -162,6 +217,17 @@ int Driver(const Args& a) {
   for (auto& e : std::filesystem::directory_iterator(from, ec))
     if (e.is_regular_file()) files.push_back(e.path());
   std::sort(files.begin(), files.end());
+  // A description file the driver could not read would make queues that
+  // never open: the package is refused whole, naming the file and line.
+  for (const auto& file : files) {
+    if (file.extension() != ".gpd") continue;
+    std::string why;
+    if (!platform::GpdFile::Load(file, &why)) {
+      if (!staging.empty()) std::filesystem::remove_all(staging, ec);
+      std::fprintf(stderr, "driver install: %s; nothing was installed\n", why.c_str());
+      return 1;
+    }
+  }
   for (const auto& file : files) {
     pkg.sourceFiles.push_back(file.string());
     // A helper XML or an event mapping the package carries is one of the
@@ -257,7 +323,7 @@ int PrinterData(const Args& a) {
   const std::string& op = a[1];
   std::u16string key = W(a[3]);
   HANDLE h = OpenQueue(a[2], op == "get" || op == "enum" ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS);
-  if (!h) return Fail("open printer", GetLastError());
+  if (!h) return FailNamed("printer data", GetLastError(), a[2]);
   int rc = 0;
   if (op == "enum") {
     DWORD needed = 0, count = 0;
@@ -287,8 +353,12 @@ int PrinterData(const Args& a) {
     std::vector<BYTE> buf(needed ? needed : 1);
     if (err == ERROR_MORE_DATA || err == ERROR_SUCCESS)
       err = GetPrinterDataExW(h, key.c_str(), name.c_str(), &type, buf.data(), needed, &needed);
-    if (err)
+    if (err == ERROR_FILE_NOT_FOUND) {
+      std::fprintf(stderr, "printer data get: no value %s under %s of %s\n", a[4].c_str(), a[3].c_str(), a[2].c_str());
+      rc = 1;
+    } else if (err) {
       rc = Fail("get", err);
+    }
     else
       std::printf("%s\n", FormatValue(type, buf.data(), needed).c_str());
   } else if (op == "set") {
@@ -338,23 +408,75 @@ int PrinterData(const Args& a) {
   return rc;
 }
 
+// The queues that use the driver `driver` (or, with `port`, the port),
+// for the reason a removal is refused.
+std::string QueuesUsing(const std::u16string& driver, const std::u16string& port) {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  std::string names;
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buf.data(), needed, &needed, &count))
+    return names;
+  auto* p = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+  auto same = [](const char16_t* a, const std::u16string& b) { return a && platform::EqualsNoCase(a, b); };
+  for (DWORD i = 0; i < count; ++i) {
+    bool uses = !driver.empty() && same(p[i].pDriverName, driver);
+    if (!port.empty() && p[i].pPortName) {
+      const std::u16string ports = p[i].pPortName;
+      for (size_t at = 0; at <= ports.size();) {
+        size_t end = ports.find(u',', at);
+        if (end == std::u16string::npos) end = ports.size();
+        uses = uses || platform::EqualsNoCase(ports.substr(at, end - at), port);
+        at = end + 1;
+      }
+    }
+    if (uses) names += (names.empty() ? "" : ", ") + U(p[i].pPrinterName);
+  }
+  return names;
+}
+
+// printer delete QUEUE: the spooler's own removal, which tells the driver
+// first; refused while jobs wait on the queue.
+int PrinterDelete(const Args& a) {
+  if (a.size() != 2) {
+    std::fputs(a.size() < 2 ? "printer delete: needs QUEUE\n" : "printer delete: takes one QUEUE\n", stderr);
+    return 2;
+  }
+  HANDLE h = OpenQueue(a[1], PRINTER_ALL_ACCESS);
+  if (!h) return FailNamed("printer delete", GetLastError(), a[1]);
+  DWORD needed = 0, count = 0;
+  EnumJobsW(h, 0, 0xFFFFFFFF, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> jobs(needed ? needed : 1);
+  if (needed && EnumJobsW(h, 0, 0xFFFFFFFF, 1, jobs.data(), needed, &needed, &count) && count) {
+    ClosePrinter(h);
+    std::fprintf(stderr, "printer delete: %s has %u job%s waiting (see job list %s)\n", a[1].c_str(), count,
+                 count == 1 ? "" : "s", a[1].c_str());
+    return 1;
+  }
+  const BOOL ok = DeletePrinter(h);
+  const DWORD err = GetLastError();
+  ClosePrinter(h);
+  if (!ok) return FailNamed("printer delete", err, a[1]);
+  std::printf("deleted printer \"%s\"\n", a[1].c_str());
+  return 0;
+}
+
 constexpr char kPrinterUsage[] =
     "usage: printer add NAME [--driver D] [--port P] [--print-processor P] | connect \\\\SERVER\\QUEUE "
-    "[--driver D] [--port P] | list | show NAME | data ... | event PRINTER EVENT | autoconfig PRINTER [--no-apply]\n";
+    "[--driver D] [--port P] | list | show NAME | delete NAME | data ... | event PRINTER EVENT | autoconfig PRINTER "
+    "[--no-apply] | capabilities QUEUE [--ticket FILE] | ticket QUEUE validate|devmode FILE [OUT]\n";
 
 int Printer(const Args& a) {
   if (a.empty()) {
     std::fputs(kPrinterUsage, stderr);
     return 2;
   }
-  // Asked for help, "printer" and "printer add" explain themselves and add
-  // nothing (never a queue named "--help"); the other commands answer their
-  // own --help.
-  if (a[0] == "--help" || (a[0] == "add" && HasOption(a, "--help"))) {
-    std::fputs(kPrinterUsage, stdout);
-    return 0;
-  }
-  if (a[0] == "add" && a.size() >= 2) {
+  if (a[0] == "add") {
+    if (a.size() < 2 || a[1].compare(0, 2, "--") == 0) {
+      std::fputs("printer add: needs NAME (printer add NAME [--driver D] [--port P] [--print-processor P])\n", stderr);
+      return 2;
+    }
+    if (!CheckOptions("printer add", a, 2, {"--driver", "--port", "--print-processor"})) return 2;
     std::string driver = Option(a, "--driver", platform::ToUtf8(platform::kDefaultDriverName));
     std::string port = Option(a, "--port", "FILE:");
     std::string processor = Option(a, "--print-processor");
@@ -364,14 +486,13 @@ int Printer(const Args& a) {
       DWORD needed = 0, count = 0;
       if (!EnumPrintProcessorDatatypesW(nullptr, name.data(), 1, nullptr, 0, &needed, &count) &&
           GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return Fail("printer add: the print processor", GetLastError());
+        return FailNamed("printer add", ERROR_UNKNOWN_PRINTPROCESSOR, processor);
     }
     DWORD err = platform::AddQueue(W(a[1]), W(driver), W(port));
-    if (err == ERROR_UNKNOWN_PRINTER_DRIVER) {
-      std::fprintf(stderr, "printer add: no driver \"%s\" is installed (see driver list)\n", driver.c_str());
-      return 1;
-    }
-    if (err) return Fail("printer add", err);
+    if (err == ERROR_UNKNOWN_PRINTER_DRIVER) return FailNamed("printer add", err, driver);
+    if (err == ERROR_UNKNOWN_PORT) return FailNamed("printer add", err, port);
+    if (err == ERROR_UNKNOWN_PRINTPROCESSOR) return FailNamed("printer add", err, processor);
+    if (err) return FailNamed("printer add", err, a[1]);
     if (!processor.empty()) {
       HANDLE h = OpenQueue(a[1], PRINTER_ALL_ACCESS);
       if (!h) return Fail("printer add: open the queue", GetLastError());
@@ -388,7 +509,7 @@ int Printer(const Args& a) {
       }
       DWORD e = GetLastError();
       ClosePrinter(h);
-      if (!ok) return Fail("printer add: the print processor", e);
+      if (!ok) return FailNamed("printer add", e, processor);
     }
     std::printf("added printer \"%s\" on %s\n", a[1].c_str(), port.c_str());
     return 0;
@@ -402,10 +523,11 @@ int Printer(const Args& a) {
       std::fputs("usage: printer connect \\\\SERVER\\QUEUE [--driver D] [--port P]\n", stderr);
       return 2;
     }
+    if (!CheckOptions("printer connect", a, 2, {"--driver", "--port"})) return 2;
     const std::string driver = Option(a, "--driver", platform::ToUtf8(platform::kDefaultDriverName));
     const std::string port = Option(a, "--port", "FILE:");
     DWORD err = platform::AddConnection(W(full.substr(0, split)), W(full.substr(split + 1)), W(driver), W(port));
-    if (err) return Fail("printer connect", err);
+    if (err) return FailNamed("printer connect", err, full);
     std::printf("connected to \"%s\"\n", full.c_str());
     return 0;
   }
@@ -424,7 +546,7 @@ int Printer(const Args& a) {
   }
   if (a[0] == "show" && a.size() >= 2) {
     HANDLE h = OpenQueue(a[1], PRINTER_ACCESS_USE);
-    if (!h) return Fail("open printer", GetLastError());
+    if (!h) return FailNamed("printer show", GetLastError(), a[1]);
     DWORD needed = 0;
     GetPrinterW(h, 2, nullptr, 0, &needed);
     std::vector<BYTE> buf(needed ? needed : 1);
@@ -456,20 +578,18 @@ int Printer(const Args& a) {
       return 2;
     }
     DWORD err = platform::SendPrinterEvent(W(a[1]), event);
-    if (err) return Fail("printer event", err);
+    if (err) return FailNamed("printer event", err, a[1]);
     std::printf("printer event %s sent to \"%s\"\n", a[2].c_str(), a[1].c_str());
     return 0;
   }
-  std::fprintf(stderr, "unknown printer command\n");
+  if (a[0] == "delete") return PrinterDelete(a);
+  std::fprintf(stderr, "printer: unknown command '%s' (see tovhost printer --help)\n", a[0].c_str());
   return 2;
 }
 
 int Port(const Args& a) {
-  if (!a.empty() && (a[0] == "--help" || (a[0] == "add" && HasOption(a, "--help")))) {
-    std::fputs("usage: port add NAME [--host H [--port N] | --monitor M] | port list\n", stdout);
-    return 0;
-  }
   if (!a.empty() && a[0] == "add" && a.size() >= 2) {
+    if (!CheckOptions("port add", a, 2, {"--host", "--port", "--monitor"})) return 2;
     std::string host = Option(a, "--host");
     DWORD err;
     if (HasOption(a, "--host") || HasOption(a, "--port")) {
@@ -487,7 +607,7 @@ int Port(const Args& a) {
     } else {
       err = platform::AddLocalPort(W(a[1]), W(Option(a, "--monitor", "Local Port")));
     }
-    if (err) return Fail("port add", err);
+    if (err) return FailNamed("port add", err, a[1]);
     std::printf("added port %s\n", a[1].c_str());
     return 0;
   }
@@ -501,7 +621,23 @@ int Port(const Args& a) {
       std::printf("%s\t%s\n", U(p[i].pPortName).c_str(), U(p[i].pMonitorName).c_str());
     return 0;
   }
-  std::fprintf(stderr, "usage: port add NAME [--host H [--port N] | --monitor M] | port list\n");
+  if (!a.empty() && a[0] == "delete") {
+    if (a.size() != 2) {
+      std::fputs("port delete: needs one NAME\n", stderr);
+      return 2;
+    }
+    if (!DeletePortW(nullptr, nullptr, W(a[1]).c_str())) {
+      const DWORD err = GetLastError();
+      if (err == ERROR_BUSY) {
+        std::fprintf(stderr, "port delete: port %s is used by %s\n", a[1].c_str(), QueuesUsing({}, W(a[1])).c_str());
+        return 1;
+      }
+      return FailNamed("port delete", err, a[1]);
+    }
+    std::printf("deleted port %s\n", a[1].c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "usage: port add NAME [--host H [--port N] | --monitor M] | port list | port delete NAME\n");
   return 2;
 }
 
@@ -512,7 +648,10 @@ int ShowJob(HANDLE h, DWORD id) {
   DWORD needed = 0;
   GetJobW(h, id, 2, nullptr, 0, &needed);
   std::vector<BYTE> buf(needed ? needed : 1);
-  if (!needed || !GetJobW(h, id, 2, buf.data(), needed, &needed)) return Fail("job show", GetLastError());
+  if (!needed || !GetJobW(h, id, 2, buf.data(), needed, &needed)) {
+    std::fprintf(stderr, "job show: no job %u\n", id);
+    return 1;
+  }
   const auto* j = reinterpret_cast<const JOB_INFO_2W*>(buf.data());
   auto text = [](const char16_t* t) { return t ? U(t) : std::string(); };
   std::printf("job %u\n", j->JobId);
@@ -552,15 +691,20 @@ int Job(const Args& a) {
     return 2;
   }
   HANDLE h = OpenQueue(a[1], a[0] == "list" || a[0] == "show" ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS);
-  if (!h) return Fail("open printer", GetLastError());
+  if (!h) return FailNamed(("job " + a[0]).c_str(), GetLastError(), a[1]);
   int rc = 0;
   if (a[0] == "show") {
     if (a.size() < 3) {
-      rc = Fail("missing job id", ERROR_INVALID_PARAMETER);
+      std::fprintf(stderr, "job show: missing job id\n");
+      rc = 2;
     } else {
-      char* end = nullptr;
-      const unsigned long id = std::strtoul(a[2].c_str(), &end, 10);
-      rc = end && *end == 0 && id ? ShowJob(h, static_cast<DWORD>(id)) : Fail("bad job id", ERROR_INVALID_PARAMETER);
+      uint64_t id = 0;
+      if (!tovhost::ParseNumber(a[2], 0xFFFFFFFF, &id) || id == 0) {
+        std::fprintf(stderr, "job show: '%s' is not a job id (a number from 1)\n", a[2].c_str());
+        rc = 2;
+      } else {
+        rc = ShowJob(h, static_cast<DWORD>(id));
+      }
     }
   } else if (a[0] == "list") {
     DWORD needed = 0, count = 0;
@@ -606,13 +750,14 @@ int Job(const Args& a) {
 
 }  // namespace
 
-TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR] | list  install the driver package, list the drivers", Driver);
+TOVHOST_COMMAND("driver", "driver install [--name N] [--from DIR] | list | remove NAME  install the driver package, list "
+                "the drivers, remove one no queue uses", Driver);
 TOVHOST_COMMAND("printer",
-                "printer add NAME [--driver D] [--port P] [--print-processor P] | connect \\\\SERVER\\QUEUE | "
-                "list | show NAME | data "
+                "printer add NAME [--driver D] [--port P] [--print-processor P] | connect \\\\SERVER\\QUEUE "
+                "[--driver D] [--port P] | list | show NAME | delete NAME | data "
                 "get|set|enum|delete PRINTER KEY ... | event PRINTER initialize|refresh|delete | autoconfig PRINTER "
                 "[--no-apply] | capabilities QUEUE [--ticket FILE] | ticket QUEUE validate|devmode FILE [OUT]",
                 Printer);
-TOVHOST_COMMAND("port", "port add NAME [--host H [--port N]] | port list", Port);
+TOVHOST_COMMAND("port", "port add NAME [--host H [--port N] | --monitor M] | port list | port delete NAME", Port);
 TOVHOST_COMMAND("job", "job list PRINTER | job show PRINTER ID | job pause|resume|cancel|delete PRINTER ID | "
                        "job read FILE  (a job file's PJL lines and PCL XL pages)", Job);

@@ -30,7 +30,7 @@ TEST(HostDevCaps, TheIdentityBlockIsShownInHex) {
   std::ifstream reason(err);
   std::string line;
   std::getline(reason, line);
-  EXPECT_EQ(line.rfind("devcaps: cannot open queue Nowhere", 0), 0u) << line;
+  EXPECT_EQ(line, "devcaps: no queue named Nowhere (see printer list)");
 
   // A devmode file shorter than the devmode it announces is refused before
   // the driver sees it.

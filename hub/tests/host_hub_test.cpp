@@ -106,7 +106,7 @@ TEST(HostHub, SwitchAndBindTellWhyTheyDidNothing) {
     ASSERT_TRUE(queue.Install(tovtest::QueueSetup().NotOpened()));
   }
   EXPECT_EQ(tovtest::RunShell(host + "hub switch --help >'" + out + "' 2>&1"), 0);
-  EXPECT_NE(ReadAll(out).find("usage: hub switch QUEUE ADDRESS"), std::string::npos);
+  EXPECT_NE(ReadAll(out).find("usage: tovhost hub switch QUEUE ADDRESS"), std::string::npos);
   EXPECT_EQ(tovtest::RunShell(host + "hub switch Office >/dev/null 2>&1"), 2);
   EXPECT_EQ(tovtest::RunShell(host + "hub switch Office '\\\\nowhere' >'" + out + "' 2>&1"), 1);
   EXPECT_NE(ReadAll(out).find("was not switched"), std::string::npos) << ReadAll(out);

@@ -1008,7 +1008,7 @@ TEST_F(StatusDialogTest, TovhostMakesTheCurrentDestinationPermanentAndPicturesTh
     return s.str();
   };
   EXPECT_EQ(tovtest::RunShell(host + "hub make-permanent --help >'" + out + "' 2>&1"), 0);
-  EXPECT_NE(read(out).find("usage: hub make-permanent QUEUE"), std::string::npos) << read(out);
+  EXPECT_NE(read(out).find("usage: tovhost hub make-permanent QUEUE"), std::string::npos) << read(out);
   EXPECT_EQ(tovtest::RunShell(host + "hub make-permanent >/dev/null 2>&1"), 2);
   EXPECT_EQ(tovtest::RunShell(host + "hub install-monitor --colour >/dev/null 2>&1"), 2);
   const std::string journal = dir + "/journal.txt";

@@ -188,7 +188,7 @@ TEST(ShareDiscoveryHost, TovhostBrowsesBothWaysAndPicturesTheDialog) {
   const std::string host = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TOV_OUTPUT_DIR) + "/tovhost' --root '" + dir + "' ";
   const std::string out = dir + "/out.txt";
   EXPECT_EQ(tovtest::RunShell(host + "hub discover share --help >'" + out + "' 2>&1"), 0);
-  EXPECT_NE(Read(out).find("usage: hub discover share"), std::string::npos) << Read(out);
+  EXPECT_NE(Read(out).find("usage: tovhost hub discover share"), std::string::npos) << Read(out);
   EXPECT_EQ(tovtest::RunShell(host + "hub discover share --colour >/dev/null 2>&1"), 2);
 
   struct Route {

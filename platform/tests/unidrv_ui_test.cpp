@@ -479,7 +479,7 @@ TEST_F(UnidrvUi, HostPropertiesPrintsTheDevmodeAndThePrinterDataTheSheetsChanged
     std::ofstream f(in, std::ios::binary);
     f.write(reinterpret_cast<const char*>(dm.data()), std::streamsize(dm.size()));
   }
-  ASSERT_EQ(tovtest::RunShell(host + "properties Office --devmode-in '" + in + "' --devmode-out '" + out +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Office --devmode-in '" + in + "' --devmode-out '" + out +
                               "' --ui-script '" + script + "' > '" + text + "'"),
             0);
   std::string printed = tovtest::ReadFileBytes(text);
@@ -491,7 +491,7 @@ TEST_F(UnidrvUi, HostPropertiesPrintsTheDevmodeAndThePrinterDataTheSheetsChanged
   EXPECT_EQ(BYTE(written[220 + 10 + 2 * 2]), 1);
 
   // The printer properties: the table and the printer's options are written.
-  ASSERT_EQ(tovtest::RunShell(host + "properties Office --device --ui-script '" + script + "' > '" + text + "'"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Office --device --ui-script '" + script + "' > '" + text + "'"), 0);
   printed = tovtest::ReadFileBytes(text);
   EXPECT_NE(printed.find("printer data TrayFormTable = \"Tray 1|A4|1|Tray 2|A4|1||\""), std::string::npos) << printed;
   EXPECT_NE(printed.find("printer data FeatureKeyword = "), std::string::npos) << printed;
@@ -503,7 +503,7 @@ TEST_F(UnidrvUi, HostPropertiesPrintsTheDevmodeAndThePrinterDataTheSheetsChanged
   EXPECT_NE(std::find(log.begin(), log.end(), "PrinterEvent 5 Office flags=1"), log.end())
       << ::testing::PrintToString(log);
   EXPECT_NE(tovtest::RunShell(host + "printer event Office reboot 2>/dev/null"), 0);
-  EXPECT_NE(tovtest::RunShell(host + "properties Nowhere 2>/dev/null"), 0);
+  EXPECT_NE(tovtest::RunShell(host + "properties --dump Nowhere 2>/dev/null"), 0);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(AdvancedTreeHost, TheTreeLeavesTwoSidedPrintingToThePluginsPages) {
   // The tree's two-sided item cannot be chosen: the step fails the run,
   // named, and the sheet keeps nothing.
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; option \"Print on both sides\" 1; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --devmode-out '" + devmode +
                               "' >'" + out + "' 2>&1"),
             1);
   EXPECT_NE(tovtest::ReadFileBytes(out).find(
@@ -44,7 +44,7 @@ TEST(AdvancedTreeHost, TheTreeLeavesTwoSidedPrintingToThePluginsPages) {
       << tovtest::ReadFileBytes(out);
   EXPECT_FALSE(std::filesystem::exists(devmode));
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --devmode-out '" + devmode +
                               "' --dump-tree >'" + out + "' 2>&1"),
             0);
   const std::string shown = tovtest::ReadFileBytes(out);

@@ -80,7 +80,7 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
     rules << "sheet caption~\"Office\" : " << actions << "; click IDOK\n";
     if (!device && GetParam().dialog) rules << GetParam().dialog << "\n";
     rules.close();
-    const int rc = tovtest::RunShell(host_ + "properties Office " + (device ? "--device " : "") + "--ui-script '" +
+    const int rc = tovtest::RunShell(host_ + "properties --dump Office " + (device ? "--device " : "") + "--ui-script '" +
                                      script + "' " + (device ? "" : "--devmode-out '" + devmode + "' ") + ">'" + out +
                                      "' 2>&1");
     const std::string shown = tovtest::ReadFileBytes(out);

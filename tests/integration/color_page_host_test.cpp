@@ -32,7 +32,7 @@ class ColorPageHost : public ::testing::Test {
     const std::string script = root_.path() + "/color.ui";
     const std::string out = root_.path() + "/properties.txt";
     std::ofstream(script) << rules;
-    EXPECT_EQ(tovtest::RunShell(host_ + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
+    EXPECT_EQ(tovtest::RunShell(host_ + "properties --dump Demo --ui-script '" + script + "' --devmode-out '" + devmode +
                                 "' " + more + " >'" + out + "' 2>&1"),
               0);
     return tovtest::ReadFileBytes(out);
@@ -131,7 +131,7 @@ TEST_F(ColorPageHost, TheShippedColourModelOnAFilePortPrintsInColour) {
   EXPECT_EQ(data("QuessaPrinter"), "dword:1\n");  // the hub's queue
   EXPECT_EQ(data("StaticMode"), "dword:1\n");     // and bound
   EXPECT_EQ(data("InstallationComplete"), "dword:0\n");
-  EXPECT_EQ(data("QuesIsColorDevice"), "get failed: error 2\n");  // no device told anything
+  EXPECT_EQ(data("QuesIsColorDevice"), "printer data get: no value QuesIsColorDevice under PrinterDriverData of Demo\n");  // no device told anything
 
   EXPECT_EQ(tovtest::RunShell(host_ + "ui query Demo color-device >'" + out + "' 2>&1"), 0);
   EXPECT_EQ(tovtest::ReadFileBytes(out), "color\n");

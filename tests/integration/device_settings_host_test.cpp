@@ -23,7 +23,7 @@ TEST(DeviceSettingsHost, AnUpdateOnAFilePortAsksNoDeviceAndTheApplyStoresTheOpti
                            "option \"Printer Memory\" 1; click IDOK\n";
   ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + tovtest::WritePlainPackage(root.path() + "/package") + "' >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --device --ui-script '" + script + "' --ui-dump '" + dump +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --device --ui-script '" + script + "' --ui-dump '" + dump +
                               "' --dump-tree >'" + out + "' 2>&1"),
             0);
   const std::string shown = tovtest::ReadFileBytes(out);
@@ -64,7 +64,7 @@ TEST(DeviceSettingsHost, TheTreePagesLeaveOkAndCancelToTheSheet) {
     SCOPED_TRACE(c.page);
     const std::string script = root.path() + "/tree.ui", dump = root.path() + "/dump" + (*c.options ? "-device" : "");
     std::ofstream(script) << "sheet caption~\"Demo\" : page \"" << c.page << "\"; dump; click IDOK\n";
-    ASSERT_EQ(tovtest::RunShell(host + "properties Demo" + c.options + " --ui-script '" + script + "' --ui-dump '" +
+    ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo" + c.options + " --ui-script '" + script + "' --ui-dump '" +
                                 dump + "' >/dev/null 2>&1"),
               0);
     std::string shown;

@@ -24,7 +24,7 @@ TEST(EffectsHost, WatermarkAndScalingChosenOnTheEffectsPageReachTheJob) {
   // The effects reach the job only through the package's own processor,
   // which a file port bypasses.
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port LPT1: --print-processor tovproc >/dev/null 2>&1"), 0);
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode + "' >'" +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --devmode-out '" + devmode + "' >'" +
                               out + "' 2>&1"),
             0);
   const std::string shown = tovtest::ReadFileBytes(out);

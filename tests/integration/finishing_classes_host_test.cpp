@@ -86,7 +86,7 @@ TEST_P(FinishingClassesHost, TreeOffersTheFamilysPositions) {
   const std::string script = root.path() + "/open.ui";
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; click IDOK\n";
   const std::string out = root.path() + "/properties.txt";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --dump-tree >'" + out + "' 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --dump-tree >'" + out + "' 2>&1"), 0);
   const std::string shown = tovtest::ReadFileBytes(out);
   EXPECT_NE(shown.find("result ok"), std::string::npos) << shown;
   EXPECT_EQ(Offered(shown, c.feature), c.offered) << shown;
@@ -117,7 +117,7 @@ TEST(FinishingClassesHostTurn, TurningTheSheetInTheTreeRemapsThePunching) {
   const std::string script = root.path() + "/turn.ui", dump = root.path() + "/dump";
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Advanced\"; option \"Orientation\" 1; dump; click IDOK\n";
   const std::string out = root.path() + "/properties.txt";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --ui-dump '" + dump +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --ui-dump '" + dump +
                               "' --dump-tree >'" + out + "' 2>&1"),
             0);
   const std::string shown = tovtest::ReadFileBytes(out);
@@ -141,7 +141,7 @@ TEST(FinishingClassesHostData, PrinterPropertiesPublishTheStapleByte) {
   std::ofstream(script) << "sheet : click IDOK\n";
   ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --port FILE: >/dev/null 2>&1"), 0);
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --device --ui-script '" + script + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --device --ui-script '" + script + "' >/dev/null 2>&1"), 0);
   const std::string out = root.path() + "/byte.txt";
   ASSERT_EQ(tovtest::RunShell(host + "printer data get Demo PrinterDriverData printStaplingSupported >'" + out +
                               "' 2>&1"),

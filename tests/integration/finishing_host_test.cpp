@@ -22,14 +22,14 @@ TEST(FinishingHost, LongEdgeChosenOnTheFinishingPageReachesThePages) {
   const std::string device = root.path() + "/device.ui";
   std::ofstream(device) << "sheet caption~\"Demo\" : page \"Device Settings\"; option \"Duplex Unit (for 2-Sided "
                            "Printing)\" 1; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --device --ui-script '" + device + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --device --ui-script '" + device + "' >/dev/null 2>&1"), 0);
 
   // 264: print on both sides.
   const std::string script = root.path() + "/finishing.ui";
   const std::string devmode = root.path() + "/long-edge.dm";
   const std::string out = root.path() + "/properties.txt";
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Finishing\"; click 264; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --devmode-out '" + devmode +
                               "' >'" + out + "' 2>&1"),
             0);
   const std::string shown = tovtest::ReadFileBytes(out);

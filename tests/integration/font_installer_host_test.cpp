@@ -76,7 +76,7 @@ TEST(FontInstallerHost, TheDeviceSheetsInstallerRewritesTheQueuesFontFile) {
                            "select 465 \"Beta\"; click 449; select 466 \"Beta\"; click 459; click IDOK\n"
                            "folder : file \"C:\\\\fontsrc\"\n";
   const std::string shown = root.path() + "/properties.txt";
-  ASSERT_EQ(run("properties Fonts --device --ui-script '" + script + "'", shown), 0)
+  ASSERT_EQ(run("properties --dump Fonts --device --ui-script '" + script + "'", shown), 0)
       << tovtest::ReadFileBytes(shown);
 
   // The queue names its font file in the driver's "unifont" folder; the

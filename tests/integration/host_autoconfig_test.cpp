@@ -142,7 +142,7 @@ TEST_F(HostAutoconfig, ASilentDeviceEndsWithStatusTwoAndAReason) {
   EXPECT_EQ(Host("printer autoconfig", &out, &err), 2);
   EXPECT_NE(err.find("usage: printer autoconfig QUEUE [--no-apply]"), std::string::npos) << err;
   EXPECT_EQ(Host("printer autoconfig Nobody", &out, &err), 1);
-  EXPECT_EQ(err.rfind("printer autoconfig: no queue \"Nobody\"", 0), 0u) << err;
+  EXPECT_EQ(err, "printer autoconfig: no queue named Nobody (see printer list)\n");
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -134,7 +136,8 @@ TEST(HostCommandLine, EachCaseEndsWithItsExitCodeAndReason) {
       // The new queue's first look for its device finds none: no long wait.
       {"reg set '" + kUdmSettings + "' MaxTimeoutMs REG_DWORD 300", 0, ""},
       {"printer add Dead --port IP_closed", 0, ""},
-      {"print Dead --test-page", 1, "print: job 1 did not reach the port of Dead\n"},
+      {"print Dead --test-page", 1,
+       "print: job 1 did not reach the port of Dead: connection refused at 127.0.0.1:" + std::to_string(closed) + "\n"},
       {"print Office --test-page", 0, ""},
       // The settings block that cannot take the watermark is the file's.
       {"print Office --test-page --devmode " + devmode + " --watermark Draft", 1,
@@ -186,7 +189,7 @@ TEST(HostCommandLine, AWrongArgumentIsNamedWithWhatIsWrong) {
       {"preview show Office --page paper --png " + out + " --devmode-in " + data, 1,
        "preview show: " + data + " holds no DEVMODE\n"},
       {"preview show Nowhere --page paper --png " + out, 1,
-       "preview show: cannot open printer \"Nowhere\" (error 1801)\n"},
+       "preview show: no queue named Nowhere (see printer list)\n"},
       {"print Office --raw " + data + " --copies 0", 2, "print: copies must be 1 to 9999, not '0'\n"},
       // A datatype the queue's print processor does not take prints nothing.
       {"print Office --raw " + data + " --datatype BOGUS", 2,
@@ -232,6 +235,269 @@ TEST(HostCommandLine, AWrongJobOrSpoolerArgumentIsNamedWithWhatIsWrong) {
   });
 }
 
+// What tovhost writes to standard output for a command line, with its exit
+// status.
+int RunCapturing(const std::string& host, const std::string& args, const std::string& folder, std::string* out,
+                 std::string* err, const std::string& env = {}) {
+  const std::string o = folder + "/stdout.txt", e = folder + "/stderr.txt";
+  const int status = tovtest::RunShell(env + " ASAN_OPTIONS=detect_leaks=0 '" + host + "' " + args + " >'" + o +
+                                       "' 2>'" + e + "'");
+  *out = ReadText(o);
+  *err = ReadText(e);
+  return status;
+}
+
+// The verbs tovhost lists in its own usage ("  VERB ..." lines).
+std::vector<std::string> ListedVerbs(const std::string& host, const std::string& folder) {
+  std::string out, err;
+  std::vector<std::string> verbs;
+  if (RunCapturing(host, "--help", folder, &out, &err) != 0) return verbs;
+  size_t at = out.find("commands:\n");
+  if (at == std::string::npos) return verbs;
+  for (at = out.find('\n', at) + 1; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    if (line.size() > 2 && line.compare(0, 2, "  ") == 0) verbs.push_back(line.substr(2, line.find(' ', 2) - 2));
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return verbs;
+}
+
+// Every verb tovhost lists, asked for its help wherever --help stands: its
+// usage on standard output, exit 0, and nothing else done (no system root
+// made, the existing root not booted).
+TEST(HostCommandLine, EveryVerbsHelpPrintsItsUsageAndDoesNothingElse) {
+  tovtest::TempRoot root;
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+  const std::vector<std::string> verbs = ListedVerbs(host, root.path());
+  ASSERT_GE(verbs.size(), 20u) << "tovhost --help lists its verbs";
+  const std::string fresh = root.path() + "/never-made";
+  std::string out, err;
+  for (const std::string& verb : verbs)
+    for (const std::string& args : {verb + " --help", "--root '" + fresh + "' " + verb + " --help",
+                                    verb + " list --help", verb + " -h"}) {
+      SCOPED_TRACE(args);
+      EXPECT_EQ(RunCapturing(host, args, root.path(), &out, &err), 0);
+      EXPECT_EQ(out.rfind("usage: tovhost " + verb + " ", 0), 0u) << out;
+      EXPECT_EQ(err, "");
+      EXPECT_FALSE(std::filesystem::exists(fresh));
+    }
+  // Asked on the test's own root, reboot only explains itself.
+  EXPECT_EQ(RunCapturing(host, "reboot --help", root.path(), &out, &err), 0);
+  EXPECT_EQ(out.find("booted"), std::string::npos) << out;
+}
+
+// The command lines a newcomer types first, right and wrong: each answer is
+// what a person expects, in words and with the name it concerns, and a
+// failure makes no system root of its own.
+TEST(HostCommandLine, AFirstMeetingGetsTheAnswerAPersonExpects) {
+  tovtest::TempRoot root;
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+  const std::string r = root.path() + "/r", other = root.path() + "/other", never = root.path() + "/never";
+  const std::string H = "--root '" + r + "' ";
+  const std::string data = root.path() + "/notes.txt", dm = root.path() + "/office.dm";
+  const std::string quick = root.path() + "/quick.dm";
+  const std::string ok = root.path() + "/ok.ui";
+  std::ofstream(data) << "hello\n";
+  std::ofstream(ok) << "sheet : click IDOK\n";
+  const int closed = ClosedLoopbackPort();
+  ASSERT_NE(closed, 0);
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string stderrText;  // the whole of it
+    std::string stdoutStart = {};  // what standard output starts with; empty: not looked at
+    std::string env = {};
+  };
+  const Case cases[] = {
+      {"frobnicate", 2, "tovhost: unknown command 'frobnicate' (see tovhost --help)\n"},
+      {"--frobnicate driver list", 2, "tovhost: unknown option '--frobnicate' (see tovhost --help)\n"},
+      // Failures on a root that is not there yet leave none behind.
+      {"--root '" + never + "' print Nope --test-page", 1, "print: no queue named Nope (see printer list)\n"},
+      {"--root '" + never + "' printer add", 2,
+       "printer add: needs NAME (printer add NAME [--driver D] [--port P] [--print-processor P])\n"},
+      {"--root '" + never + "' driver install --from '" + root.path() + "/nothing'", 1,
+       "driver install: no package folder '" + root.path() + "/nothing'\n"},
+      // --root after the verb is the root.
+      {"driver install --from '" + std::string(TOV_PACKAGE_DIR) + "' --root '" + r + "'", 0, "",
+       "installed driver \"TOV PCL XL Class Driver\"\n"},
+      {"printer add Office --driver 'TOV Office 4600 Color' --port LPT1: --root '" + r + "'", 0, "",
+       "added printer \"Office\" on LPT1:\n"},
+      {"driver list --ui-policy cancel --root '" + other + "'", 0, "", ""},
+      {H + "print Nope --test-page", 1, "print: no queue named Nope (see printer list)\n"},
+      {H + "print Office --test-pag", 2, "print: unknown option '--test-pag' (see tovhost print --help)\n"},
+      {H + "print Office --test-page --duplx long", 2,
+       "print: unknown option '--duplx' (see tovhost print --help)\n"},
+      {H + "print Office --test-page --copies", 2, "print: --copies needs a number\n"},
+      {H + "print Office", 2, "print: needs one of --test-page, --shapes, --image FILE, --raw FILE and --text FILE\n"},
+      {H + "print Office --text '" + data + "' --nup 4", 2, "print: --nup goes with --test-page or --shapes\n"},
+      {H + "print Office --text '" + data + "' --duplex long", 2,
+       "print: --duplex does not go with --text (the file is sent as it is)\n"},
+      {H + "print Office --image nofile.png", 1, "print: cannot read nofile.png: no such file\n"},
+      {H + "print Office --image '" + data + "'", 1, "print: " + data + " is not a readable PNG or JPEG image\n"},
+      {H + "printer add Office", 1, "printer add: a queue named Office exists\n"},
+      {H + "printer add Y --port BOGUS:", 1, "printer add: no port BOGUS: (see port list)\n"},
+      {H + "printer add Z --print-processor nope", 1, "printer add: no print processor nope\n"},
+      {H + "printer add Z --driver 'TOV Nothing'", 1,
+       "printer add: no driver \"TOV Nothing\" is installed (see driver list)\n"},
+      {H + "printer add Z --drivr X", 2, "printer add: unknown option '--drivr'\n"},
+      {H + "printer add Z --port", 2, "printer add: --port needs a value\n"},
+      {H + "printer frobnicate", 2, "printer: unknown command 'frobnicate' (see tovhost printer --help)\n"},
+      {H + "job show Office 99", 1, "job show: no job 99\n"},
+      {H + "job list Nope", 1, "job list: no queue named Nope (see printer list)\n"},
+      // What printed, and where it is.
+      {H + "print Office --test-page", 0, "", "printed job 1 on Office, in " + r + "/ports/LPT1_/1.prn ("},
+      // A network device nobody answers.
+      {H + "port add IP_closed --host 127.0.0.1 --port " + std::to_string(closed), 0, "", "added port IP_closed\n"},
+      {H + "reg set '" + kUdmSettings + "' MaxTimeoutMs REG_DWORD 300", 0, ""},
+      {H + "printer add Net --port IP_closed", 0, ""},
+      {H + "print Net --test-page", 1,
+       "print: job 2 did not reach the port of Net: connection refused at 127.0.0.1:" + std::to_string(closed) +
+           "\n"},
+      // A settings field is applied or refused, never passed over.
+      {H + "print Office --test-page --set Copies=2", 2,
+       "print: --set Copies=2 is not kept by the driver of Office: it follows the job's public settings "
+       "(use --copies)\n"},
+      {H + "print Office --test-page --set Duplex=2", 2,
+       "print: --set Duplex=2 is not kept by the driver of Office: it follows the job's public settings "
+       "(use --duplex)\n"},
+      {H + "print Office --test-page --set FormName=Letter", 2,
+       "print: --set FormName=Letter is not kept by the driver of Office: it follows the queue's other settings "
+       "(choose it on the sheet: properties --devmode-out FILE, then --devmode FILE)\n"},
+      {H + "print Office --test-page --set EconoMode=1", 0, "", "printed job 3 on Office, in "},
+      // One line for a sheet's OK; the settings are in the file.
+      {H + "properties Office --ui-script '" + ok + "' --devmode-out '" + dm + "'", 0, "", "result ok\n"},
+      {H + "print Office --test-page --devmode '" + dm + "'", 0, "", "printed job 4 on Office, in "},
+      // A quick set's settings are a DEVMODE as the sheet's are.
+      {H + "quickset apply Office 'Economy Printing' --out '" + quick + "'", 0, ""},
+      {H + "print Office --test-page --devmode '" + quick + "'", 0, "", "printed job 5 on Office, in "},
+      // Removing: refused with the reason while in use.
+      {H + "driver remove 'TOV Office 4600 Color'", 1, "driver remove: \"TOV Office 4600 Color\" is used by Office\n"},
+      {H + "port delete IP_closed", 1, "port delete: port IP_closed is used by Net\n"},
+      {H + "port delete NOPORT", 1, "port delete: no port NOPORT (see port list)\n"},
+      {H + "printer delete Nope", 1, "printer delete: no queue named Nope (see printer list)\n"},
+      {H + "print Office --raw '" + data + "'", 0, "", "printed job", "TOV_SPOOLER=manual"},
+      {H + "printer delete Office", 1, "printer delete: Office has 1 job waiting (see job list Office)\n", "",
+       "TOV_SPOOLER=manual"},
+      {H + "job delete Office 6", 0, "", "", "TOV_SPOOLER=manual"},
+      {H + "printer delete Office", 0, "", "deleted printer \"Office\"\n"},
+      {H + "job delete Net 2", 0, ""},  // the job that failed stays on its queue until deleted
+      {H + "printer delete Net", 0, "", "deleted printer \"Net\"\n"},
+      {H + "port delete IP_closed", 0, "", "deleted port IP_closed\n"},
+      {H + "driver remove 'TOV Office 4600 Color'", 0, "", "removed driver \"TOV Office 4600 Color\"\n"},
+      {H + "driver remove 'TOV Office 4600 Color'", 1,
+       "driver remove: no driver \"TOV Office 4600 Color\" is installed (see driver list)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out, err;
+    EXPECT_EQ(RunCapturing(host, c.args, root.path(), &out, &err, c.env), c.exitCode);
+    EXPECT_EQ(err, c.stderrText);
+    if (!c.stdoutStart.empty()) {
+      EXPECT_EQ(out.rfind(c.stdoutStart, 0), 0u) << out;
+    }
+  }
+  // The field given was printed: the device is told to save toner.
+  EXPECT_NE(ReadText(r + "/ports/LPT1_/3.prn").find("@PJL SET ECONOMODE=ON"), std::string::npos);
+  EXPECT_NE(ReadText(r + "/ports/LPT1_/1.prn").find("@PJL SET ECONOMODE=OFF"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(never)) << "a failing verb made the root";
+  EXPECT_TRUE(std::filesystem::exists(other)) << "--root after the verb was not taken";
+  EXPECT_FALSE(std::filesystem::exists(root.path() + "/tovroot"));
+  // The queues deleted are gone.
+  std::string out, err;
+  ASSERT_EQ(RunCapturing(host, H + "printer list", root.path(), &out, &err), 0);
+  EXPECT_EQ(out.find("Office"), std::string::npos) << out;
+}
+
+// A description file the driver cannot read is refused at install with its
+// name and line, and nothing of the package is installed.
+TEST(HostCommandLine, ABrokenDescriptionFileIsRefusedAtInstall) {
+  tovtest::TempRoot root;
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<std::string(const std::string&)> change;
+    std::string reason;  // after "driver install: "
+  } cases[] = {
+      {"a closing brace missing", "tov4000.gpd",
+       [](const std::string& text) {
+         std::string t = text;
+         t.erase(t.rfind('}'), 1);
+         return t;
+       },
+       ""},
+      {"a file cut short in a quoted value", "tov4600.gpd",
+       [](const std::string& text) { return text.substr(0, text.find('"', text.find("*ModelName")) + 3); }, ""},
+      {"random bytes", "tov3300.gpd",
+       [](const std::string&) {
+         std::string bytes;
+         unsigned x = 12345;
+         for (int i = 0; i < 4000; ++i) bytes.push_back(char((x = x * 1103515245u + 12345u) >> 16));
+         return bytes;
+       },
+       "tov3300.gpd:1: text outside an entry"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string package = root.path() + "/package" + std::to_string(++n), r = root.path() + "/r" + std::to_string(n);
+    ASSERT_FALSE(tovtest::CopyPackage(package).empty());
+    const std::string path = package + "/" + c.file;
+    const std::string changed = c.change(ReadText(path));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << changed;
+    std::string out, err;
+    EXPECT_EQ(RunCapturing(host, "--root '" + r + "' driver install --from '" + package + "'", root.path(), &out, &err),
+              1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.rfind(std::string("driver install: ") + c.file + ":", 0), 0u) << err;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(err, "driver install: " + c.reason + "; nothing was installed\n");
+    }
+    EXPECT_NE(err.find("; nothing was installed\n"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(r)) << "nothing is installed";
+  }
+}
+
+// A queue whose installed description file was damaged afterwards cannot
+// open: printing, its capabilities and its preferences each say why, with
+// the file and line, and the event log keeps the same reason.
+TEST(HostCommandLine, AQueueThatCannotOpenSaysWhy) {
+  tovtest::TempRoot root;
+  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost";
+  ASSERT_EQ(tovtest::InstallPackage(root.path()), 0);
+  std::string out, err;
+  ASSERT_EQ(RunCapturing(host, "printer add M --driver 'TOV Office 4000'", root.path(), &out, &err), 0) << err;
+  std::string installed;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
+    if (e.path().filename() == "tov4000.gpd") installed = e.path().string();
+  ASSERT_FALSE(installed.empty());
+  std::string text = ReadText(installed);
+  // The last feature's closing brace goes: its block is the one left open.
+  const size_t feature = text.rfind("\n*Feature:") + 1;
+  ASSERT_NE(feature, 0u);
+  const size_t line = size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(feature), '\n')) + 1;
+  text.erase(text.rfind('}'), 1);
+  std::ofstream(installed, std::ios::binary | std::ios::trunc) << text;
+  const std::string reason = "its description file cannot be read: tov4000.gpd:" + std::to_string(line) +
+                             ": the block of this entry is not closed at the end of the file";
+  const struct {
+    std::string args;
+    std::string stderrText;
+  } cases[] = {
+      {"print M --test-page", "print: cannot open queue M: " + reason + "\n"},
+      {"devcaps M", "devcaps: cannot open queue M: " + reason + "\n"},
+      {"properties M --ui-policy cancel", "properties: the driver gives no DEVMODE: cannot open queue M: " + reason + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(RunCapturing(host, c.args, root.path(), &out, &err), 1);
+    EXPECT_EQ(err, c.stderrText);
+  }
+  ASSERT_EQ(RunCapturing(host, "eventlog", root.path(), &out, &err), 0);
+  EXPECT_NE(out.find("The printer M cannot be opened: " + reason), std::string::npos) << out;
+}
+
 // The printing preferences of a queue of the package, as a script drives
 // them: the driver's own pages are listed, and the tree's change reaches the
 // DEVMODE that is printed.
@@ -243,7 +509,7 @@ TEST(HostCommandLine, PropertiesShowsTheDriversPagesAndKeepsTheChange) {
   ASSERT_EQ(tovtest::RunShell(host + "printer add Office --port FILE: >/dev/null"), 0);
   const std::string script = root.path() + "/prefs.ui", dump = root.path() + "/sheets", out = root.path() + "/out.txt";
   std::ofstream(script) << "sheet : page \"Paper/Quality\"; page \"Advanced\"; option \"Copies\" 3; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Office --ui-script '" + script + "' --ui-dump '" + dump + "' >'" +
+  ASSERT_EQ(tovtest::RunShell(host + "properties Office --dump --ui-script '" + script + "' --ui-dump '" + dump + "' >'" +
                               out + "'"),
             0);
   const std::string printed = ReadText(out);

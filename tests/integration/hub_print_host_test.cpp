@@ -102,7 +102,7 @@ class HubPrintHost : public ::testing::Test {
 TEST_F(HubPrintHost, CancelledChooserCancelsTheDocument) {
   MakeDynamic();
   EXPECT_EQ(Print("2"), 1);
-  EXPECT_NE(Output().find("cancelled at its set-up (error 1223)"), std::string::npos) << Output();
+  EXPECT_NE(Output().find("print: the job did not start: it was cancelled at its set-up\n"), std::string::npos) << Output();
   const std::string asked = Record();
   EXPECT_EQ(asked.rfind("chooser:", 0), 0u) << asked;
   EXPECT_NE(asked.find(" 2\n"), std::string::npos) << asked;
@@ -278,7 +278,7 @@ TEST_F(HubPrintHost, PreferencesOfADynamicQueueShowTheChooserThenTheSheet) {
                            "msgbox times=* : answer IDYES\n";
   const std::string journal = root_->path() + "/" + queue_ + "-journal.txt";
   const std::string pictures = root_->path() + "/" + queue_ + "-png";
-  const int code = tovtest::RunShell(host_ + "properties '" + queue_ + "' --ui-script '" + script +
+  const int code = tovtest::RunShell(host_ + "properties --dump '" + queue_ + "' --ui-script '" + script +
                                      "' --ui-journal '" + journal + "' --ui-png '" + pictures + "' >'" + out_ +
                                      "' 2>&1");
   const std::string ui = tovtest::ReadFileBytes(journal);

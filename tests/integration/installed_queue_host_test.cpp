@@ -81,7 +81,7 @@ TEST_F(InstalledQueue, ThePageNamesComeFromTheStringModuleInTheUsersLanguage) {
     const std::string dump = root_.path() + "/dump-" + language;
     int code = 0;
     const std::string shown =
-        Host("properties Demo --ui-script '" + script + "' --ui-dump '" + dump + "'", &code, "TOV_UILANG=" + language + " ");
+        Host("properties --dump Demo --ui-script '" + script + "' --ui-dump '" + dump + "'", &code, "TOV_UILANG=" + language + " ");
     ASSERT_EQ(code, 0) << shown;
     std::string tabs;
     for (const auto& entry : std::filesystem::directory_iterator(dump)) {

@@ -137,7 +137,7 @@ class JobsAsPrinted : public ::testing::TestWithParam<JobCase> {
     const std::string script = root_.path() + "/sheet.ui", devmode = root_.path() + "/sheet.dm";
     std::ofstream(script) << "sheet caption~\"Q\" : " << actions << (actions.empty() ? "" : "; ") << "click IDOK\n";
     const std::string out = root_.path() + "/sheet.txt";
-    EXPECT_EQ(tovtest::RunShell(host_ + "properties Q --ui-script '" + script + "' --devmode-out '" + devmode +
+    EXPECT_EQ(tovtest::RunShell(host_ + "properties --dump Q --ui-script '" + script + "' --devmode-out '" + devmode +
                                 "' >'" + out + "' 2>&1"),
               0)
         << tovtest::ReadFileBytes(out);
@@ -579,7 +579,7 @@ TEST_F(OtherJobsAsPrinted, EdgeToEdgeGivesTheWholeSheet) {
     SCOPED_TRACE(c.pjl);
     const std::string script = Write("edge.ui", std::string("sheet caption~\"Q\" : ") + c.actions + "click IDOK\n");
     const std::string devmode = root_.path() + "/edge.dm";
-    ASSERT_EQ(tovtest::RunShell(host_ + "properties Q --ui-script '" + script + "' --devmode-out '" + devmode +
+    ASSERT_EQ(tovtest::RunShell(host_ + "properties --dump Q --ui-script '" + script + "' --devmode-out '" + devmode +
                                 "' >/dev/null 2>&1"),
               0);
     std::filesystem::remove_all(std::filesystem::path(root_.path()) / "ports" / "LPT1_");
@@ -885,7 +885,7 @@ TEST_F(OtherJobsAsPrinted, ThePaperSourcesNameEachTrayOnce) {
     ASSERT_NO_FATAL_FAILURE(Queue(queue, model, "LPT1:"));
     const std::string script =
         Write("device.ui", "sheet caption~\"" + queue + "\" : page \"Device Settings\"; click IDOK\n");
-    ASSERT_EQ(tovtest::RunShell(host_ + "properties " + queue + " --device --ui-script '" + script + "' >/dev/null 2>&1"),
+    ASSERT_EQ(tovtest::RunShell(host_ + "properties --dump " + queue + " --device --ui-script '" + script + "' >/dev/null 2>&1"),
               0);
     const std::string file = root_.path() + "/bins.txt";
     ASSERT_EQ(tovtest::RunShell(host_ + "devcaps " + queue + " DC_BINS DC_BINNAMES >'" + file + "' 2>&1"), 0);
@@ -905,7 +905,7 @@ TEST_F(OtherJobsAsPrinted, TwoSidedIsRefusedWithoutADuplexUnit) {
                                    "sheet caption~\"Q\" : page \"Device Settings\"; "
                                    "option \"Duplex Unit (for 2-Sided Printing)\" 0; click IDOK\n");
   std::string out;
-  ASSERT_EQ(tovtest::RunShell(host_ + "properties Q --device --ui-script '" + script + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host_ + "properties --dump Q --device --ui-script '" + script + "' >/dev/null 2>&1"), 0);
   EXPECT_EQ(Print("Q --test-page --pages 2 --duplex long", &out), 2);
   EXPECT_NE(out.find("Q cannot print on both sides"), std::string::npos) << out;
   EXPECT_TRUE(tovtest::PortJob(root_.path(), "LPT1_").empty());

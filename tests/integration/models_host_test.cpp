@@ -241,7 +241,7 @@ TEST_P(ModelSheets, PreferencesShowThePagesWithTheirSettings) {
   script += "click IDOK\n";
   const std::string dumpDir = root.path() + "/dump";
   std::string out;
-  ASSERT_EQ(root.Host(std::string("properties ") + c.model.queue + " --ui-script '" + root.Script(script) +
+  ASSERT_EQ(root.Host(std::string("properties --dump ") + c.model.queue + " --ui-script '" + root.Script(script) +
                           "' --ui-dump '" + dumpDir + "' --dump-tree",
                       &out),
             0)
@@ -306,7 +306,7 @@ TEST_P(ModelDevice, PrinterPropertiesListTheInstallableOptions) {
   ASSERT_TRUE(root.ok());
   const std::string dumpDir = root.path() + "/dump";
   std::string out;
-  ASSERT_EQ(root.Host(std::string("properties ") + m.queue + " --device --ui-script '" +
+  ASSERT_EQ(root.Host(std::string("properties --dump ") + m.queue + " --device --ui-script '" +
                           root.Script(std::string("sheet caption~\"") + m.queue +
                                       "\" : page \"Device Settings\"; dump; click IDOK\n") +
                           "' --ui-dump '" + dumpDir + "'",
@@ -467,7 +467,7 @@ TEST_P(PreviewShowHanded, TheHandedPagesPerSheetAreDrawn) {
   ASSERT_EQ(root.Host("quickset rebuild Office", &out), 0) << out;
   const std::string choose = root.Script("sheet caption~\"Office\" : page \"Finishing\"; select 390 " +
                                          std::to_string(GetParam().option) + "; click IDOK");
-  ASSERT_EQ(root.Host("properties Office --ui-script '" + choose + "' --devmode-out '" + saved + "'", &out), 0)
+  ASSERT_EQ(root.Host("properties --dump Office --ui-script '" + choose + "' --devmode-out '" + saved + "'", &out), 0)
       << out;
   ASSERT_NE(out.find("NUpChoice @2980 = " + std::to_string(GetParam().code) + "\n"), std::string::npos) << out;
   const std::string png = root.path() + "/finishing.png";
@@ -509,7 +509,7 @@ TEST(ModelsHost, EachPagesPreviewIsDrawnInTheSheetsPictures) {
   script += "click IDCANCEL\n";
   const std::string dumps = root.path() + "/dump", pictures = root.path() + "/png";
   std::string out;
-  ASSERT_EQ(root.Host("properties Office --ui-script '" + root.Script(script) + "' --ui-dump '" + dumps +
+  ASSERT_EQ(root.Host("properties --dump Office --ui-script '" + root.Script(script) + "' --ui-dump '" + dumps +
                           "' --ui-png '" + pictures + "'",
                       &out),
             0)
@@ -571,7 +571,7 @@ TEST_P(ShortcutsPage, EachRowHasItsTitleAndPicture) {
   script += "click IDCANCEL\n";
   const std::string dumps = root.path() + "/dump", pictures = root.path() + "/png";
   std::string out;
-  ASSERT_EQ(root.Host(std::string("properties ") + c.model.queue + " --ui-script '" + root.Script(script) +
+  ASSERT_EQ(root.Host(std::string("properties --dump ") + c.model.queue + " --ui-script '" + root.Script(script) +
                           "' --ui-dump '" + dumps + "' --ui-png '" + pictures + "'",
                       &out),
             0)

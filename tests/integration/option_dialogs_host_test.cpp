@@ -38,7 +38,7 @@ class OptionDialogsHost : public ::testing::Test {
   std::string Properties(const std::string& rules) {
     const std::string script = root_.path() + "/dialog.ui", out = root_.path() + "/properties.txt";
     std::ofstream(script) << rules;
-    EXPECT_EQ(tovtest::RunShell(host_ + "properties Demo --ui-script '" + script + "' --devmode-out '" + root_.path() +
+    EXPECT_EQ(tovtest::RunShell(host_ + "properties --dump Demo --ui-script '" + script + "' --devmode-out '" + root_.path() +
                                 "/out.dm' --ui-dump '" + Dumps() + "' --ui-png '" + Pictures() + "' --ui-journal '" +
                                 root_.path() + "/journal.txt' >'" + out + "' 2>&1"),
               0);

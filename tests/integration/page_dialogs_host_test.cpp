@@ -68,7 +68,7 @@ TEST(PageDialogsHost, PaperQualityOpensBothDialogsAndTheSheetKeepsWhatTheyWrote)
          "click IDOK\n"
          "dialog module=tovpages id=118 : type 1025 \"2\"; click 491; click IDOK\n"
          "dialog module=tovpages id=1042 : select 1051 1; type 1046 \"2\"; type 1048 \"Intro\"; click 1049; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --ui-dump '" + dump +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --ui-dump '" + dump +
                               "' --devmode-out '" + devmode + "' >'" + out + "' 2>&1"),
             0)
       << tovtest::ReadFileBytes(out);

@@ -113,7 +113,7 @@ TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
   ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
   const std::string base = root_->path() + "/" + m.name;
   std::ofstream(base + ".ui") << "sheet caption~\"" << m.name << "\" : page \"" << m.page << "\"; dump; click IDCANCEL\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties " + m.name + " --ui-script '" + base + ".ui' --ui-dump '" + base +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump " + m.name + " --ui-script '" + base + ".ui' --ui-dump '" + base +
                               "-dump' >/dev/null 2>&1"),
             0);
   std::vector<Control> controls = PageControls(base + "-dump", m.page);

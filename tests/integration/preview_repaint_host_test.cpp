@@ -101,7 +101,7 @@ TEST(PreviewRepaintHost, EachChangeAfterTheFirstPaintReachesThePreviews) {
       << "dialog caption~\"Watermark Details\" : dump; select 203 \"Confidential\"; dump; click 221; dump; "
          "click IDCANCEL\n";
   const std::string dumps = root.path() + "/dump", pictures = root.path() + "/png";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Finisher --ui-script '" + script + "' --ui-dump '" + dumps +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Finisher --ui-script '" + script + "' --ui-dump '" + dumps +
                               "' --ui-png '" + pictures + "' >/dev/null 2>&1"),
             0);
   struct Sheet {

@@ -65,7 +65,7 @@ TEST(PrintTimeHost, AStoredJobWithItsPinChosenOnThePageReachesTheDevice) {
                     err = root.path() + "/stderr.txt";
   std::ofstream(script) << "sheet : page \"Job Storage\"; click 323; select 2006 \"PIN to Print\"; "
                            "type 336 \"1234\"; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Office --ui-script '" + script + "' --devmode-out '" + devmode +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Office --ui-script '" + script + "' --devmode-out '" + devmode +
                               "' >/dev/null 2>'" + err + "'"),
             0)
       << ReadText(err);

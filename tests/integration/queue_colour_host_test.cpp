@@ -79,7 +79,7 @@ TEST_P(QueueColourHost, TheSheetTheDeviceFactsAndTheJobAgree) {
   const std::string script = root_.path() + "/sheet.ui";
   const std::string devmode = root_.path() + "/sheet.dm";
   std::ofstream(script) << "sheet caption~\"Q\" : " << c.actions << (*c.actions ? "; " : "") << "click IDOK\n";
-  const std::string shown = Run("properties Q --ui-script '" + script + "' --devmode-out '" + devmode + "'");
+  const std::string shown = Run("properties --dump Q --ui-script '" + script + "' --devmode-out '" + devmode + "'");
   ASSERT_NE(shown.find("result ok"), std::string::npos) << shown;
   // dmColor: 2 colour, 1 monochrome.
   EXPECT_NE(shown.find(c.colourJob ? " color 2 " : " color 1 "), std::string::npos) << shown;

@@ -54,7 +54,7 @@ class RuleSourcesHost : public ::testing::Test {
     const std::string script = root_->path() + "/" + queue_ + ".ui";
     const std::string out = root_->path() + "/" + queue_ + ".txt";
     std::ofstream(script) << "sheet caption~\"" << queue_ << "\" : page \"Advanced\"; " << choices << "click IDOK\n";
-    EXPECT_EQ(tovtest::RunShell(Host() + "properties " + queue_ + " --ui-script '" + script + "' --dump-tree >'" + out +
+    EXPECT_EQ(tovtest::RunShell(Host() + "properties --dump " + queue_ + " --ui-script '" + script + "' --dump-tree >'" + out +
                                 "' 2>&1"),
               0);
     return tovtest::ReadFileBytes(out);

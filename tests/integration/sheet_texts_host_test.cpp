@@ -67,7 +67,7 @@ class SheetTextsHost : public tovtest::InstalledPackageSuite<Queue> {
     const std::string script = base + ".ui", first = base + "-first", pages = base + "-pages";
     const std::string flag = device ? " --device" : "";
     std::ofstream(script) << "sheet caption~\"" << queue << "\" : dump; click IDCANCEL\n";
-    EXPECT_EQ(tovtest::RunShell(host + "properties " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
+    EXPECT_EQ(tovtest::RunShell(host + "properties --dump " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
                                 first + "' >/dev/null 2>&1"),
               0);
     std::vector<std::string> lines = DumpLines(first);
@@ -82,7 +82,7 @@ class SheetTextsHost : public tovtest::InstalledPackageSuite<Queue> {
     for (size_t tab = 1; tab < count; ++tab) all << " tab 12320 " << tab << "; dump;";
     all << " click IDCANCEL\n";
     std::ofstream(script) << all.str();
-    EXPECT_EQ(tovtest::RunShell(host + "properties " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
+    EXPECT_EQ(tovtest::RunShell(host + "properties --dump " + queue + flag + " --ui-script '" + script + "' --ui-dump '" +
                                 pages + "' >/dev/null 2>&1"),
               0);
     for (const std::string& line : DumpLines(pages)) lines.push_back(line);

@@ -38,7 +38,7 @@ class ShortcutsHost : public ::testing::Test {
     const std::string file = root_.path() + "/sheet" + std::to_string(++runs_) + ".ui";
     std::ofstream(file) << script;
     const std::string out = root_.path() + "/properties" + std::to_string(runs_) + ".txt";
-    EXPECT_EQ(tovtest::RunShell(host_ + "properties Demo --ui-script '" + file + "' " + options + " >'" + out +
+    EXPECT_EQ(tovtest::RunShell(host_ + "properties --dump Demo --ui-script '" + file + "' " + options + " >'" + out +
                                 "' 2>&1"),
               0)
         << tovtest::ReadFileBytes(out);
@@ -172,7 +172,7 @@ TEST_F(ShortcutsHost, AFailedStepInTheNameDialogCancelsTheSheetToo) {
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Printing Shortcuts\"; select 956 \"Office Everyday\"; "
                            "select 501 \"Letter\"; click 644; click IDOK\n"
                            "dialog id=154 : type 4949 \"Team Letter\"; click IDOK\n";
-  EXPECT_EQ(tovtest::RunShell(host_ + "properties Demo --ui-script '" + script + "' --devmode-out '" + saved + "' >'" +
+  EXPECT_EQ(tovtest::RunShell(host_ + "properties --dump Demo --ui-script '" + script + "' --devmode-out '" + saved + "' >'" +
                               out + "' 2>&1"),
             1);
   EXPECT_NE(tovtest::ReadFileBytes(out).find("tovhost: --ui-script " + script +

@@ -22,7 +22,7 @@ TEST(TabSheetsHost, ATabSheetOfTheJobPrintsWithItsLabel) {
             0);
   const std::string script = root.path() + "/device.ui";
   std::ofstream(script) << "sheet caption~\"Fin\" : page \"Device Settings\"; option \"Tab Printing\" 0; click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Fin --device --ui-script '" + script + "' >/dev/null 2>&1"), 0);
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Fin --device --ui-script '" + script + "' >/dev/null 2>&1"), 0);
 
   const std::string tab = " --set TabSheetsCount=1 --set 'TabSheet[0].Position=1' --set 'TabSheet[0].Page=2'"
                           " --set 'TabSheet[0].Text=Intro' --set TabSheetsTabsPerSet=5";

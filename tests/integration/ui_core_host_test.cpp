@@ -92,7 +92,7 @@ TEST(UiCoreHost, TheQueueTablesAndTheDevmodeAnswersOfThePlugIn) {
                     out = root.path() + "/properties.txt";
   std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(&plain), sizeof plain);
   std::ofstream(script) << "sheet caption~\"Demo\" : click IDOK\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-in '" + in + "' >'" +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --devmode-in '" + in + "' >'" +
                               out + "' 2>&1"),
             0);
   const std::string shown = tovtest::ReadFileBytes(out);

@@ -30,7 +30,7 @@ TEST(WatermarkEditorHost, AWatermarkTypedInTheEditorReachesTheSettings) {
                            "dialog caption~\"Watermark Details\" : type 214 \"Quarterly\"; click 221; dump; "
                            "click IDOK\n";
   const std::string devmode = root.path() + "/editor.dm", out = root.path() + "/properties.txt";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --ui-dump '" + dump +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --ui-dump '" + dump +
                               "' --devmode-out '" + devmode + "' >'" + out + "' 2>&1"),
             0)
       << tovtest::ReadFileBytes(out);
@@ -134,7 +134,7 @@ TEST_P(WatermarkEditorHostClose, TheEditorsEndDecidesWhatTheSettingsAndThePoolKe
   std::ofstream(script) << "sheet caption~\"Demo\" : page \"Effects\"; click 188; click IDOK\n"
                            "dialog caption~\"Watermark Details\" : select 203 \"Draft\"; click 221; select 234 2; "
                         << c.close << "\n";
-  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
+  ASSERT_EQ(tovtest::RunShell(host + "properties --dump Demo --ui-script '" + script + "' --devmode-out '" + devmode +
                               "' >'" + out + "' 2>&1"),
             0)
       << tovtest::ReadFileBytes(out);

@@ -104,7 +104,7 @@ class WatermarkEditorPrintHost : public ::testing::Test {
     const std::string out = root_.path() + "/properties.txt";
     std::ofstream(script) << rules << "sheet caption~\"Demo\" : page \"Effects\"; click 188; click IDOK\n"
                           << "dialog caption~\"Watermark Details\" : " << steps << "\n";
-    EXPECT_EQ(tovtest::RunShell(host_ + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode +
+    EXPECT_EQ(tovtest::RunShell(host_ + "properties --dump Demo --ui-script '" + script + "' --devmode-out '" + devmode +
                                 "' >'" + out + "' 2>&1"),
               0)
         << tovtest::ReadFileBytes(out);

@@ -1124,12 +1124,20 @@ TEST_F(SheetEngine, TovhostAppliesAQuickSetThroughTheDocumentSheet) {
   // The written settings block is what `devmode dump` reads.
   ASSERT_EQ(tovtest::RunShell(host + "devmode dump " + out + " > " + out + ".dump"), 0);
   const std::string dump = ReadText(out + ".dump");
+  // The file is the whole DEVMODE; the settings area is in its driver part.
   std::vector<BYTE> area;
   {
     std::ifstream f(out, std::ios::binary);
     area.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   }
-  ASSERT_EQ(area.size(), size_t(kJXStoredSize));
+  ASSERT_GE(area.size(), sizeof(DEVMODEW));
+  const auto* written = reinterpret_cast<const DEVMODEW*>(area.data());
+  const size_t end = size_t(written->dmSize) + written->dmDriverExtra;
+  ASSERT_EQ(area.size(), end);
+  size_t at = written->dmSize;
+  while (at + kJXStoredSize <= end && JXConstBlock(area.data() + at, 8).U32(4) != kJXPackedSignature) at += 2;
+  ASSERT_LE(at + kJXStoredSize, end) << "no settings area in the written DEVMODE";
+  area = std::vector<BYTE>(area.begin() + std::ptrdiff_t(at), area.begin() + std::ptrdiff_t(at + kJXStoredSize));
   DevModeZLIB zlib;
   int ok = 0;
   DWORD size = 0;

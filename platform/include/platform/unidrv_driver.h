@@ -25,6 +25,11 @@ struct UnidrvDriverFiles {
 // driver cannot be read.
 PLATFORM_API bool ReadUnidrvDriverFiles(HANDLE printer, UnidrvDriverFiles* files);
 
+// Leaves in the event log (source "Print") that the printer cannot be
+// opened because its description file cannot be read, with the reader's
+// reason (file and line): strings are the message, the printer, the reason.
+PLATFORM_API void ReportUnreadableDescription(const std::u16string& printer, const std::string& reason);
+
 // The module that the INI's [OEMFiles] names under `key` (OEMDriverFile1 for
 // the render plug-in, OEMConfigFile1 for the UI plug-in); empty when none.
 PLATFORM_API std::u16string UnidrvPluginModule(const std::u16string& ini, const char16_t* key);

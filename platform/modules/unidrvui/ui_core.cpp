@@ -168,6 +168,7 @@ std::unique_ptr<UiCore> UiCore::Open(HANDLE printer, const char16_t* name) {
   std::string error;
   core->gpd_ = platform::GpdFile::LoadShared(core->files_.gpd, &error);
   if (!core->gpd_) {
+    platform::ReportUnreadableDescription(core->name_, error);
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }

@@ -1118,6 +1118,9 @@ HDC OpenPrinterDc(LPCWSTR pwszDriver, LPCWSTR pwszDevice, const DEVMODEW* pdm, b
   DWORD error = 0;
   auto unidrv = platform::UnidrvDevice::Open(options, &error);
   if (!unidrv) {
+    // Closing the events' printer handle clears the thread's error: it goes
+    // first, so that the caller reads why the device did not open.
+    events.reset();
     SetLastError(error ? error : ERROR_INVALID_PRINTER_NAME);
     return nullptr;
   }

@@ -9,8 +9,25 @@
 #include "win32/files.h"
 #include "win32/modules.h"
 #include "win32/spooler.h"
+#include "win32/system.h"
 
 namespace platform {
+
+namespace {
+// The event a queue whose description file cannot be read leaves, so that
+// whoever finds the queue refusing to open can read why.
+constexpr DWORD kEventDescriptionUnreadable = 808;
+}  // namespace
+
+void ReportUnreadableDescription(const std::u16string& printer, const std::string& reason) {
+  HANDLE log = RegisterEventSourceW(nullptr, u"Print");
+  if (!log) return;
+  const std::u16string why = FromUtf8(reason);
+  const std::u16string text = u"The printer " + printer + u" cannot be opened: its description file cannot be read: " + why;
+  LPCWSTR strings[] = {text.c_str(), printer.c_str(), why.c_str()};
+  ReportEventW(log, EVENTLOG_ERROR_TYPE, 0, kEventDescriptionUnreadable, nullptr, 3, 0, strings, nullptr);
+  DeregisterEventSource(log);
+}
 
 bool ReadUnidrvDriverFiles(HANDLE printer, UnidrvDriverFiles* files) {
   *files = {};

@@ -220,6 +220,9 @@ class GpdParser {
   bool Lex(const std::string& text, const std::filesystem::path& file, std::vector<Entry>* out,
            std::string* error) {
     std::vector<std::vector<Entry>*> stack{out};
+    // The line of each open block's entry: a block left open names the
+    // outermost one, which holds the brace that is missing.
+    std::vector<int> opened;
     int line = 1;
     size_t i = 0;
     const std::string name = file.filename().string();
@@ -239,6 +242,7 @@ class GpdParser {
           return false;
         }
         stack.back()->back().hasBlock = true;
+        opened.push_back(stack.back()->back().line);
         stack.push_back(&stack.back()->back().children);
         ++i;
       } else if (c == '}') {
@@ -247,6 +251,7 @@ class GpdParser {
           return false;
         }
         stack.pop_back();
+        opened.pop_back();
         ++i;
       } else if (c == '*') {
         size_t colon = text.find(':', i);
@@ -305,7 +310,8 @@ class GpdParser {
       }
     }
     if (stack.size() != 1) {
-      *error = name + ": a block is not closed at the end of the file";
+      *error = name + ":" + std::to_string(opened.front()) + ": the block of this entry is not closed at the end of "
+               "the file";
       return false;
     }
     return true;

@@ -28,6 +28,7 @@ namespace platform {
 
 namespace {
 
+
 constexpr LONG kMasterUnits = 1200;
 
 // The most bytes of one band of a banded page.
@@ -450,7 +451,10 @@ DWORD Device::Open(const UnidrvDeviceOptions& options) {
   if (gpdPath.empty()) return ERROR_UNKNOWN_PRINTER_DRIVER;
   std::string error;
   gpd_ = GpdFile::Load(gpdPath, &error);
-  if (!gpd_) return ERROR_INVALID_DATA;
+  if (!gpd_) {
+    ReportUnreadableDescription(printerName_, error);
+    return ERROR_INVALID_DATA;
+  }
   selections_ = gpd_->Defaults();
   for (const auto& [feature, option] : options.selections) {
     const GpdFeature* f = gpd_->FindFeature(feature);
