@@ -376,7 +376,7 @@ TEST(HostCommandLine, AFirstMeetingGetsTheAnswerAPersonExpects) {
       {H + "port delete IP_closed", 1, "port delete: port IP_closed is used by Net\n"},
       {H + "port delete NOPORT", 1, "port delete: no port NOPORT (see port list)\n"},
       {H + "printer delete Nope", 1, "printer delete: no queue named Nope (see printer list)\n"},
-      {H + "print Office --raw '" + data + "'", 0, "", "printed job", "TOV_SPOOLER=manual"},
+      {H + "print Office --raw '" + data + "'", 0, "", "job 6 waits on Office: ", "TOV_SPOOLER=manual"},
       {H + "printer delete Office", 1, "printer delete: Office has 1 job waiting (see job list Office)\n", "",
        "TOV_SPOOLER=manual"},
       {H + "job delete Office 6", 0, "", "", "TOV_SPOOLER=manual"},
