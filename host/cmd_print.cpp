@@ -396,6 +396,24 @@ bool SetCoreNup(const std::u16string& queue, std::vector<BYTE>& devmode, int nup
   return false;
 }
 
+// Whether the DEVMODE asks the queue's driver for a poster.
+bool AsksForAPoster(const std::u16string& queue, const std::vector<BYTE>& devmode) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return false;
+  platform::UnidrvDriverFiles files;
+  std::string error;
+  std::unique_ptr<platform::GpdFile> gpd;
+  if (platform::ReadUnidrvDriverFiles(printer, &files) && !files.gpd.empty())
+    gpd = platform::GpdFile::Load(files.gpd, &error);
+  ClosePrinter(printer);
+  platform::GpdSelections selections;
+  if (!gpd || !platform::ReadCoreSelections(devmode.data(), devmode.size(), *gpd,
+                                            platform::PersonalityOfDataFile(files.dataFile), &selections))
+    return false;
+  const auto it = selections.find("JXPosterPrinting");
+  return it != selections.end() && platform::EqualsNoCase(platform::FromUtf8(it->second), u"TRUE");
+}
+
 // `devmode` merged by the queue's driver (DocumentProperties with both
 // buffers), or empty when the driver refuses it.
 std::vector<BYTE> MergeDevmode(const std::u16string& queue, std::vector<BYTE>& devmode) {
@@ -1048,6 +1066,14 @@ int Print(const Args& args) {
       return 1;
     }
 
+    // A poster and a watermark rule each other out, as on the sheets, where
+    // the later choice clears the other: a poster is not printed as one
+    // watermark a tile, nor silently without the watermark asked for.
+    if (!watermark.empty() && AsksForAPoster(queue, devmode)) {
+      std::fprintf(stderr, "print: a poster is printed without a watermark: leave out --watermark, or choose "
+                           "no poster\n");
+      return 2;
+    }
     if (!watermark.empty() && !SetWatermark(devmode, queue, platform::FromUtf8(watermark))) {
       // The settings are the file's when it brought a settings block of its own.
       if (fromFile)

@@ -914,6 +914,23 @@ TEST_F(OtherJobsAsPrinted, TwoSidedIsRefusedWithoutADuplexUnit) {
 }
 
 
+// A poster and a watermark rule each other out: asked for together, the
+// job is refused with the reason, not printed with one watermark a tile.
+TEST_F(OtherJobsAsPrinted, APosterWithAWatermarkIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  const std::string script = Write("poster.ui", "sheet caption~\"Q\" : page \"Finishing\"; "
+                                                "select 390 \"Poster 2 x 2\"; click IDOK\n");
+  const std::string devmode = root_.path() + "/poster.dm";
+  ASSERT_EQ(tovtest::RunShell(host_ + "properties Q --ui-script '" + script + "' --devmode-out '" + devmode +
+                              "' >/dev/null 2>&1"),
+            0);
+  std::string out;
+  EXPECT_EQ(Print("Q --test-page --devmode '" + devmode + "' --watermark CONFIDENTIAL", &out), 2);
+  EXPECT_EQ(out, "print: a poster is printed without a watermark: leave out --watermark, or choose no poster\n");
+  EXPECT_TRUE(tovtest::PortJob(root_.path(), "LPT1_").empty());
+  EXPECT_EQ(Print("Q --test-page --watermark CONFIDENTIAL", &out), 0) << out;
+}
+
 // A job nothing prints yet is not reported printed: print says it waits,
 // and behind what; once a despooler runs, it prints.
 TEST_F(OtherJobsAsPrinted, AJobThatOnlyWaitsIsSaidToWaitAndBehindWhat) {
