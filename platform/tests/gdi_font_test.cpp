@@ -99,6 +99,45 @@ TEST_F(GdiFont, InstalledFontGivesItsFileTablesAndOutlineMetrics) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(otm.data() + m.otmpFaceName)), u"DejaVu Sans");
 }
 
+// A font with an escapement gives its glyphs turned with its line, counter-
+// clockwise: an upright stroke lies down at 90 degrees and hangs below the
+// baseline, head first, at 180.
+TEST_F(GdiFont, GlyphBitmapsTurnWithTheEscapement) {
+  struct Turned {
+    int escapement;
+    bool wide;  // the stroke lies across
+    bool below; // it hangs below the baseline
+  } cases[] = {{0, false, false}, {900, true, false}, {1800, false, true}, {2700, true, false}, {450, false, false}};
+  for (const Turned& c : cases) {
+    SCOPED_TRACE(c.escapement);
+    LOGFONTW lf{};
+    lf.lfHeight = -64;
+    lf.lfEscapement = lf.lfOrientation = c.escapement;
+    std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirectW(&lf);
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ old = SelectObject(hdc_, font);
+    GLYPHMETRICS gm{};
+    ASSERT_NE(GetGlyphOutlineW(hdc_, 'I', GGO_BITMAP, &gm, 0, nullptr, nullptr), GDI_ERROR);
+    if (c.escapement == 450) {
+      // Half way: as wide as it is tall, give or take the stroke.
+      EXPECT_NEAR(double(gm.gmBlackBoxX), double(gm.gmBlackBoxY), 12.0);
+    } else if (c.wide) {
+      EXPECT_GT(gm.gmBlackBoxX, 3 * gm.gmBlackBoxY);
+    } else {
+      EXPECT_GT(gm.gmBlackBoxY, 3 * gm.gmBlackBoxX);
+    }
+    if (c.below) {
+      EXPECT_LE(gm.gmptGlyphOrigin.y, 1);
+    } else if (!c.wide) {
+      EXPECT_GT(gm.gmptGlyphOrigin.y, 30);
+    }
+    SelectObject(hdc_, old);
+    DeleteObject(font);
+  }
+}
+
 // Each face the machine lists as an outline face gives its font file, for
 // its regular and bold weights: a family also installed as Type 1 copies
 // must still bring a TrueType or OpenType file when selected.

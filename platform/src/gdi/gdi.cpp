@@ -2016,7 +2016,7 @@ DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS
   double em = EmPixels(lf, 1.0);
   // The glyph as one-bit rows, padded to four bytes.
   UINT width = 0, height = 0;
-  LONG left = 0, top = 0, advance = 0;
+  LONG left = 0, top = 0, advance = 0, advanceY = 0;
   std::vector<BYTE> rows;
   auto pitchOf = [](UINT w) { return ((w + 31) / 32) * 4; };
   if (IsTestFont(lf)) {
@@ -2037,6 +2037,17 @@ DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS
     FT_Face face = OpenFace(lf, em);
     if (!face) return GDI_ERROR;
     FT_UInt index = (fuFormat & GGO_GLYPH_INDEX) ? uChar : FT_Get_Char_Index(face, uChar);
+    // A font with an escapement gives its glyphs turned with the line,
+    // counter-clockwise, as they stand in text drawn with it.
+    if (lf.lfEscapement % 3600 != 0) {
+      const double turn = lf.lfEscapement / 10.0 * M_PI / 180.0;
+      FT_Matrix m;
+      m.xx = static_cast<FT_Fixed>(std::lround(std::cos(turn) * 65536.0));
+      m.xy = static_cast<FT_Fixed>(std::lround(-std::sin(turn) * 65536.0));
+      m.yx = static_cast<FT_Fixed>(std::lround(std::sin(turn) * 65536.0));
+      m.yy = m.xx;
+      FT_Set_Transform(face, &m, nullptr);
+    }
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) ||
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO)) {
       FT_Done_Face(face);
@@ -2048,6 +2059,7 @@ DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS
     left = face->glyph->bitmap_left;
     top = face->glyph->bitmap_top;
     advance = static_cast<LONG>(face->glyph->advance.x >> 6);
+    advanceY = static_cast<LONG>(face->glyph->advance.y >> 6);
     rows.assign(static_cast<size_t>(pitchOf(width)) * height, 0);
     for (UINT y = 0; y < height; ++y)
       std::memcpy(&rows[y * pitchOf(width)], bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch, (width + 7) / 8);
@@ -2058,7 +2070,7 @@ DWORD WINAPI GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS
   lpgm->gmBlackBoxY = height ? height : 1;
   lpgm->gmptGlyphOrigin = POINT{left, top};
   lpgm->gmCellIncX = static_cast<SHORT>(advance);
-  lpgm->gmCellIncY = 0;
+  lpgm->gmCellIncY = static_cast<SHORT>(advanceY);
   if (format == GGO_METRICS) return 1;
   DWORD size = static_cast<DWORD>(rows.size());
   if (!pvBuffer || cjBuffer == 0) return size;
