@@ -78,8 +78,10 @@ DuplexRowChoice ChooseDuplexKeyword(const u16string& value, const u16string& fli
     choice.keyword = valueIsSelectedText ? selectedKeyword : u16string(u"None");
   }
   const bool rotatedPortrait = rotated && orientation == 1;
-  if (choice.keyword == longEdge) choice.flipUp = rotatedPortrait ? 1 : orientation != 1 ? 1 : 0;
-  else if (choice.keyword == shortEdge) choice.flipUp = rotatedPortrait ? 0 : orientation == 1 ? 1 : 0;
+  // The description names its options in its own case ("VERTICAL"), the
+  // sheet's edge keywords in another ("Vertical").
+  if (Same(choice.keyword, longEdge)) choice.flipUp = rotatedPortrait ? 1 : orientation != 1 ? 1 : 0;
+  else if (Same(choice.keyword, shortEdge)) choice.flipUp = rotatedPortrait ? 0 : orientation == 1 ? 1 : 0;
   return choice;
 }
 

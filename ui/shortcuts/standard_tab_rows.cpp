@@ -688,8 +688,18 @@ void CJXDocUITab::ApplyComboFeature(PageContext* context, DocFeatureRecord* feat
     helper->SetOptionByIndex(u"ColorMode", gray ? 0 : 1, -1, 1);
     helper->SetOptionByIndex(u"JXColorAsGray", gray ? 1 : 0, -1, 1);
   } else if (name == u"Duplex") {
-    if (Same(SelectedKeyword(feature), u"None")) {
+    const char16_t* keyword = SelectedKeyword(feature);
+    if (!Same(keyword, u"None") && (Same(keyword, u"VERTICAL") || Same(keyword, u"HORIZONTAL"))) {
+      // The row shows an edge: the job is bound on it, as the Finishing
+      // page's two-sided box binds it.
+      const WORD duplex = Same(keyword, u"HORIZONTAL") ? 3 : 2;
+      w.SetU16(JXOffset::Duplex, duplex);
+      if (tree->IsManualDuplexSupported()) tree->SyncDuplexWithDevmode();
+      else tree->SetDuplex(int16_t(duplex));
+    }
+    if (Same(keyword, u"None")) {
       w.SetU16(JXOffset::Duplex, 1);
+      tree->SetDuplex(1);
       if (w.U32(f::kBooklet)) {
         w.SetU32(f::kBooklet, 0);
         w.SetU32(f::kPagesPerSheet, 1);

@@ -532,6 +532,8 @@ TEST_F(SimplifiedRows, DuplexKeywordByFlipTextAndSheet) {
     bool any;
     u16string keyword;
     int32_t flip;
+    // The row's selected option as the description names it.
+    u16string selected = u"VERTICAL";
   };
   const Case cases[] = {
       {"flip up, 2-up portrait", up, 2, 1, true, u"Vertical", 1},
@@ -540,13 +542,17 @@ TEST_F(SimplifiedRows, DuplexKeywordByFlipTextAndSheet) {
       {"flip over, portrait", over, 1, 1, true, u"Vertical", 0},
       {"flip over, landscape", over, 1, 2, true, u"Horizontal", 0},
       {"flip up, landscape", up, 1, 2, true, u"Vertical", 1},
-      {"another text: the selected option", u"Long edge", 1, 1, true, u"VERTICAL", -1},
+      // The description's keywords are upper case, the edges the sheet
+      // compares them with are not: the edge is still the one chosen.
+      {"another text: the selected long edge", u"Long edge", 1, 1, true, u"VERTICAL", 0},
+      {"another text: the selected short edge", u"Short edge", 1, 1, true, u"HORIZONTAL", 1, u"HORIZONTAL"},
+      {"another text: the selected long edge, landscape", u"Long edge", 1, 2, true, u"VERTICAL", 1},
       {"neither a unit nor manual two-sided printing", up, 2, 1, false, u"None", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const DuplexRowChoice choice = ChooseDuplexKeyword(c.value, up, over, c.code, c.orientation, u"Vertical",
-                                                       u"Horizontal", u"VERTICAL", true, c.any);
+                                                       u"Horizontal", c.selected, true, c.any);
     EXPECT_EQ(choice.keyword, c.keyword);
     EXPECT_EQ(choice.flipUp, c.flip);
   }
