@@ -355,23 +355,24 @@ std::vector<BYTE> QueueDefaultDevmode(const std::u16string& queue) {
 bool QueuePrintsBothSides(const std::u16string& queue) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return false;
+  // The driver's answer already asks the device settings for the unit.
   bool both = DeviceCapabilitiesW(queue.c_str(), nullptr, DC_DUPLEX, nullptr, nullptr) == 1;
+  platform::UnidrvDriverFiles files;
+  std::string error;
+  if (!both && platform::ReadUnidrvDriverFiles(printer, &files) && !files.gpd.empty())
+    if (auto gpd = platform::GpdFile::Load(files.gpd, &error); gpd && gpd->FindFeature("DuplexUnit")) {
+      const platform::GpdSelections installed = platform::ReadPrinterSelections(printer, *gpd);
+      const auto manual = installed.find("ManualDuplex");
+      const platform::GpdFeature* duplex = gpd->FindStandardFeature(platform::GpdStandardFeature::Duplex);
+      // Without the unit, a model that prints two-sided by hand still does.
+      both = duplex && duplex->options.size() > 1 &&
+             ((manual != installed.end() && (manual->second == "INSTALLED" || manual->second == "TRUE")) ||
+              gpd->FindFeature("JXPrintOnBothSidesManually"));
+    }
   DWORD type = 0, disabled = 0, need = 0;
   if (both && GetPrinterDataW(printer, u"QuesDisableDuplex", &type, reinterpret_cast<LPBYTE>(&disabled),
                               sizeof disabled, &need) == ERROR_SUCCESS && type == REG_DWORD && disabled)
     both = false;
-  platform::UnidrvDriverFiles files;
-  std::string error;
-  if (both && platform::ReadUnidrvDriverFiles(printer, &files) && !files.gpd.empty())
-    if (auto gpd = platform::GpdFile::Load(files.gpd, &error); gpd && gpd->FindFeature("DuplexUnit")) {
-      const platform::GpdSelections installed = platform::ReadPrinterSelections(printer, *gpd);
-      auto fitted = [&](const char* feature) {
-        const auto it = installed.find(feature);
-        return it != installed.end() && (it->second == "INSTALLED" || it->second == "TRUE");
-      };
-      // Without the unit, a model that prints two-sided by hand still does.
-      both = fitted("DuplexUnit") || fitted("ManualDuplex") || gpd->FindFeature("JXPrintOnBothSidesManually");
-    }
   ClosePrinter(printer);
   return both;
 }

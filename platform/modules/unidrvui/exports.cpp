@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gpd_devcaps.h"
+#include "platform/unidrv_driver.h"
 #include "ui_core.h"
 
 #define UNIDRVUI_EXPORT extern "C" __attribute__((visibility("default")))
@@ -107,6 +108,13 @@ UNIDRVUI_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDevic
     if (!core) return GDI_ERROR;
     DWORD answer = platform::GpdDeviceCapabilities(core->gpd(), wCapability, pOutput);
     if (answer == 0xFFFFFFFFu) answer = unidrvui::CoreDeviceCapabilities(*core, wCapability, pOutput);
+    // A description that names a duplex unit among the device's options
+    // prints on both sides only while the queue's device settings have it.
+    if (wCapability == DC_DUPLEX && answer == 1 && core->gpd().FindFeature("DuplexUnit")) {
+      const platform::GpdSelections installed = platform::ReadPrinterSelections(core->printer(), core->gpd());
+      const auto unit = installed.find("DuplexUnit");
+      if (unit == installed.end() || (unit->second != "INSTALLED" && unit->second != "TRUE")) answer = 0;
+    }
     if (core->ui()) {
       // The plug-in sees the core's answer and may replace it.
       std::vector<BYTE> dm = core->MergedDevmode(pDevMode);
