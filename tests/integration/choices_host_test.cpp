@@ -235,6 +235,23 @@ INSTANTIATE_TEST_SUITE_P(
                .duplexMode = -1,
                .textCodes = 5,
                .colour = true},
+        // The shortcuts of the page the colour office model opens on: what a
+        // shortcut shows is what the job does.
+        Choice{"TwoSidedShortcut", nullptr, "page \"Printing Shortcuts\"; select 572 \"Two-Sided (Duplex) Printing\"",
+               nullptr, nullptr, 2, 1},
+        Choice{"LongEdgeRow", nullptr, "page \"Printing Shortcuts\"; select 505 \"Flip on long edge\"", nullptr,
+               nullptr, 2, 1},
+        Choice{"ShortEdgeRow", nullptr, "page \"Printing Shortcuts\"; select 505 \"Flip on short edge\"", nullptr,
+               nullptr, 2, 0},
+        // The small colour model's row: its options are named in upper case.
+        Choice{.name = "ShortEdgeRowOfTheSmallModel",
+               .device = nullptr,
+               .actions = "page \"Printing Shortcuts\"; select 507 \"Flip on short edge\"",
+               .pjl = nullptr,
+               .pjlWithout = nullptr,
+               .sides = 2,
+               .duplexMode = 0,
+               .model = "TOV Office 3300 Color"},
         // Stapling on the Output page of the finishing model.
         Choice{.name = "StapledOnTheFinisher",
                .device = nullptr,
@@ -255,5 +272,37 @@ INSTANTIATE_TEST_SUITE_P(
                .duplexMode = -1,
                .model = "TOV Office 7200 MFP"}),
     [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
+
+// A model or queue without a duplex unit prints on one side only, whichever
+// way the job asks: the driver says so to applications, and a two-sided job
+// is refused rather than printed.
+TEST(ChoicesDuplexUnit, OnlyAQueueWithTheUnitPrintsOnBothSides) {
+  struct Case {
+    const char* model;  // null: the class driver
+    bool both;
+  };
+  tovtest::TempRoot root;
+  const std::string host = tovtest::HostCommand(root.path());
+  ASSERT_EQ(tovtest::InstallPackage(root.path()), 0);
+  int n = 0;
+  for (const Case& c : {Case{"TOV Office 4000", false}, Case{nullptr, false}, Case{"TOV Office 4600 Color", true}}) {
+    const std::string queue = "Q" + std::to_string(++n);
+    SCOPED_TRACE(c.model ? c.model : "class driver");
+    ASSERT_EQ(tovtest::RunShell(host + tovtest::ModelQueueAddArgs(queue, c.model) + " >/dev/null 2>&1"), 0);
+    const std::string answer = root.path() + "/" + queue + ".txt";
+    ASSERT_EQ(tovtest::RunShell(host + "devcaps " + queue + " DC_DUPLEX >'" + answer + "' 2>&1"), 0);
+    EXPECT_NE(tovtest::ReadFileBytes(answer).find(c.both ? "result 1" : "result 0"), std::string::npos)
+        << tovtest::ReadFileBytes(answer);
+    const int rc = tovtest::RunShell(host + "print " + queue + " --test-page --pages 3 --duplex long >'" + answer +
+                                     "' 2>&1");
+    if (c.both) {
+      EXPECT_EQ(rc, 0) << tovtest::ReadFileBytes(answer);
+    } else {
+      EXPECT_NE(rc, 0);
+      EXPECT_NE(tovtest::ReadFileBytes(answer).find("cannot print on both sides"), std::string::npos)
+          << tovtest::ReadFileBytes(answer);
+    }
+  }
+}
 
 }  // namespace
