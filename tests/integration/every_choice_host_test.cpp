@@ -1,12 +1,14 @@
 // Every option of every model, chosen as a person chooses it and checked in
 // the job it prints. The cases are read from the shipped description files:
 // each document feature a model offers, each of its options besides the
-// default. For each model the document sheet is opened once, every page is
-// looked at (its lists, check boxes, option buttons and the Advanced tree)
-// and OK'd as it came up: that DEVMODE prints the job without any choice.
+// default. Each model's queue is set up from the package as it ships; its
+// document sheet is opened once and every page looked at (its lists, check
+// boxes, option buttons and the Advanced tree), and the sheet opened and
+// OK'd as it comes up gives the DEVMODE of the job without any choice.
 // Each case then finds the places a page shows its option (a list entry of
-// the option's name, a check box or option button that names the feature or
-// the option, the tree item of the feature), chooses it there, presses OK,
+// the option's name, a check box that names the feature, an option button
+// that names the option, the tree item of the feature), chooses it there,
+// presses OK,
 // and prints the test page with what the sheet gave. The job must differ
 // from the job without the choice; an option that sends bytes of its own
 // sends them; a page the choice turns or sizes renders other than without
@@ -47,7 +49,6 @@ const std::map<std::string, std::string> kOpen = {
     {"tov_Orientation_LANDSCAPE_CC270", "the Finishing page's Landscape button commits portrait"},
     {"tov4000_Orientation_LANDSCAPE_CC270", "the Finishing page's Landscape button commits portrait"},
     {"tov7200_Orientation_LANDSCAPE_CC270", "the Finishing page's Landscape button commits portrait"},
-    {"tov7200_PrintQualityGroup_PQGroup_ECONOMODE_PC", "the EconoMode quality group falls back to Normal"},
     {"tov4000_TextAsBlack_TRUE", "all text black changes nothing in the job"},
     {"tov4600_RGBColor_Vivid", "the colour theme changes nothing in the job"},
     {"tov4600_RGBColor_Photo", "the colour theme changes nothing in the job"},
@@ -343,10 +344,11 @@ class EveryChoice : public ::testing::TestWithParam<OptionCase> {
     m.host = tovtest::HostCommand(root);
     const bool classDriver = c.file == "tov.gpd";
     m.port = classDriver ? "FILE_" : "LPT1_";
-    // The interpreter does not read the family's PNG stream form: the queue
-    // prints from a copy of the package that sends pictures in the mask form.
+    // The package as it ships, printer selection and all. The interpreter
+    // does not read the family's PNG stream form: the queue prints from a
+    // copy of the package that sends pictures in the mask form.
     const std::string package = root + "/package";
-    if (tovtest::WritePlainPackage(package).empty()) {
+    if (tovtest::CopyPackage(package).empty()) {
       m.error = "the package could not be copied";
       return m;
     }
@@ -441,7 +443,8 @@ std::vector<Place> Places(const OptionCase& c, const std::vector<Page>& pages, c
                           page.title + ": list " + std::to_string(ctl.id)});
       } else if (ctl.kind == "check") {
         if (ctl.check != 0 || !c.firstOther) continue;
-        if (!SameName(ctl.text, c.featureName) && !SameName(ctl.text, c.name)) continue;
+        // A box names its feature; its other state is the first other option.
+        if (!SameName(ctl.text, c.featureName)) continue;
         places.push_back({page.tab, page.title, "click " + std::to_string(ctl.id),
                           page.title + ": check box " + std::to_string(ctl.id)});
       } else if (ctl.kind == "radio") {

@@ -95,14 +95,14 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 14626u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "f22cafcb5fbe716a");
+  EXPECT_EQ(job.size(), 14630u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "b79bc289296fa4a7");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {
   const std::string job = Job("--image '" + root_->path() + "/picture.png'");
-  EXPECT_EQ(job.size(), 880712u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "d917bcfe2679345c");
+  EXPECT_EQ(job.size(), 880716u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "1b0d1d01f63138f5");
 }
 
 }  // namespace

@@ -206,11 +206,16 @@ int CJXTreeView::SelectPrintQualityGroupByValue(const char16_t* text) {
   if (!GetModelSetting(u"PrintQuality", &quality.entries, &quality.count)) return kCoreOptionTextIsResourceId;
   std::vector<std::u16string> keywords;
   if (!OptionKeywords(u"PrintQualityGroup", &keywords)) return kCoreOptionTextIsResourceId;
+  const std::vector<std::u16string> groups = ModelPrintQualityGroups();
   const bool postScript = PdlType() == kPdlPostScript;
   HANDLE printer = Printer();
-  for (int32_t i = 0; i < quality.count && i < static_cast<int32_t>(keywords.size()); ++i) {
+  for (const std::u16string& group : groups) {
+    int32_t index = -1;
+    for (size_t k = 0; k < keywords.size() && index < 0; ++k)
+      if (Same(keywords[k], group.c_str())) index = int32_t(k);
+    if (index < 0) continue;
     char16_t* value = nullptr;
-    if (GetFeatureOptionValue(coreHelper_, u"PrintQualityGroup", keywords[i].c_str(), &value) != kCoreOk || !value) {
+    if (GetFeatureOptionValue(coreHelper_, u"PrintQualityGroup", keywords[index].c_str(), &value) != kCoreOk || !value) {
       delete[] reinterpret_cast<BYTE*>(value);
       continue;
     }
@@ -218,12 +223,29 @@ int CJXTreeView::SelectPrintQualityGroupByValue(const char16_t* text) {
     delete[] reinterpret_cast<BYTE*>(value);
     const bool match = postScript ? Trim(shown) == text : Same(shown, text);
     if (!match) continue;
-    const int rc = coreHelper_->SetOptionByIndex(u"PrintQualityGroup", i, -1, 1);
+    const int rc = coreHelper_->SetOptionByIndex(u"PrintQualityGroup", index, -1, 1);
     if (GetPrintContractLevel(printer) == 2)
-      ApplyPrintQualityGroupResolution(printer, keywords[i].c_str(), quality.entries, coreHelper_);
+      ApplyPrintQualityGroupResolution(printer, keywords[index].c_str(), quality.entries, coreHelper_);
     return rc;
   }
   return kCoreOptionTextIsResourceId;
+}
+
+std::vector<std::u16string> CJXTreeView::ModelPrintQualityGroups() {
+  std::vector<std::u16string> groups;
+  ModelList quality;
+  if (!GetModelSetting(u"PrintQuality", &quality.entries, &quality.count)) return groups;
+  for (int32_t i = 0; i < quality.count; ++i) {
+    const FeatureInfo* entry = quality.entries[i];
+    if (!entry) continue;
+    if (entry->count > 0) {
+      for (int32_t k = 0; k < entry->count; ++k)
+        if (entry->optionKeywords && entry->optionKeywords[k]) groups.emplace_back(entry->optionKeywords[k]);
+    } else if (entry->defaultOption) {
+      groups.emplace_back(entry->defaultOption);
+    }
+  }
+  return groups;
 }
 
 void CJXTreeView::ApplyModelDefaultPrintQuality() { ApplyModelDefaultPrintQuality(Printer(), xmlParser_, nullptr); }

@@ -1,5 +1,6 @@
 // Applying a quick set to the document settings, and the same copy the other
 // way when the settings are captured into a quick set.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -82,12 +83,6 @@ LONG FindOptionByText(const OPTITEM* item, const char16_t* name) {
   for (LONG k = 0; k < item->pOptType->Count; ++k)
     if (const char16_t* text = OptionText(item, k); text && std::u16string_view(text) == name) return k;
   return -1;
-}
-
-bool ListHolds(FeatureInfo** list, int32_t count, const char16_t* value) {
-  for (int32_t i = 0; list && i < count; ++i)
-    if (list[i] && Same(list[i]->featureName, value)) return true;
-  return false;
 }
 
 }  // namespace
@@ -211,11 +206,12 @@ void CPreSets::SwitchEconomodeOn(int32_t contractLevel) {
 }
 
 void CPreSets::ApplyPrintQuality(const char16_t* option, int32_t contractLevel, bool* economodeOn) {
-  FeatureInfo** list = nullptr;
-  int32_t count = 0;
-  const bool listed = GetModelSetting(u"PrintQuality", &list, &count) && list && count > 0;
+  // A group the model does not offer gives way to its first group.
+  const std::vector<std::u16string> groups = ModelPrintQualityGroups();
+  const bool listed = !groups.empty();
   const char16_t* chosen = option;
-  if (listed && !ListHolds(list, count, option) && list[0] && list[0]->featureName) chosen = list[0]->featureName;
+  if (listed && std::none_of(groups.begin(), groups.end(), [&](const std::u16string& g) { return Same(g.c_str(), option); }))
+    chosen = groups.front().c_str();
   if (contractLevel == 2) {
     SelectCoreFeatureOption(coreHelper(), u"PrintQualityGroup", chosen, 1);
     ApplyResolutionForQuality(chosen);
@@ -229,7 +225,6 @@ void CPreSets::ApplyPrintQuality(const char16_t* option, int32_t contractLevel, 
       SelectCoreFeatureOption(coreHelper(), PdlType() == PDL_PS ? u"JCLEconomode" : u"Economode", u"FALSE", 1);
     }
   }
-  FreeFeatureInfoArray(list, count);
 }
 
 void CPreSets::ApplyPresetFeatures(char16_t** features, char16_t** options, int count, int32_t grayscale,

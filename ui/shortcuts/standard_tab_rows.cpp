@@ -628,7 +628,9 @@ void CJXDocUITab::ApplyComboFeature(PageContext* context, DocFeatureRecord* feat
       if (HWND combo = GetDlgItem(dialog, bin->controlId)) FillCombo(context, bin, combo);
       ApplyFeature(context, i);
     }
-  } else if (name == u"PrintQuality") {
+  } else if (name == u"PrintQuality" || name == u"PrintQualityGroup") {
+    // A row may name the group feature itself, as the simplified page's
+    // rows do: either way the row chooses the print-quality group.
     OPTITEM* group = nullptr;
     if (GetCoreFeatureItem(helper, u"PrintQualityGroup", &group) != kCoreOk || !group ||
         SelectOptItemParamByName(helper, group, text, 0) != kCoreOk)

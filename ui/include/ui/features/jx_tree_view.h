@@ -648,6 +648,10 @@ class CJXTreeView : public CJXUtility {
   int32_t UpdateEconomodeAvailability();
   // The platform result, 10 when no group has that text.
   int SelectPrintQualityGroupByValue(const char16_t* text);
+  // The model's print-quality groups in the order of its "PrintQuality"
+  // setting: each entry's options, or the entry's own group when it lists
+  // none. Empty when the model names none.
+  std::vector<std::u16string> ModelPrintQualityGroups();
   void ApplyModelDefaultPrintQuality(HANDLE printer, XMLParserBase* parser, const char16_t* model);
   void WriteDynamicRenderType();
   void SetNeutralGrays(const char16_t* option);
