@@ -60,6 +60,33 @@ TEST(WatermarkEditorHost, AWatermarkTypedInTheEditorReachesTheSettings) {
   EXPECT_NE(settings.find("WatermarkOn @2892 = 1\n"), std::string::npos) << settings;
 }
 
+// A stock watermark whose face the machine lists under another name (here
+// its "Arial" prints in the face that stands in for it) keeps that face when
+// a person only turns it in the editor.
+TEST(WatermarkEditorHost, TurningAStockWatermarkKeepsItsFace) {
+  tovtest::TempRoot root;
+  const std::string host = tovtest::HostCommand(root.path());
+  ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + tovtest::WritePlainPackage(root.path() + "/package") +
+                              "' >/dev/null 2>&1"),
+            0);
+  ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --driver \"TOV Office 4600 Color\" --port LPT1: >/dev/null 2>&1"),
+            0);
+  const std::string script = root.path() + "/editor.ui";
+  std::ofstream(script) << "dialog caption~\"Watermark Details\" : click 236; key 238 HOME; key 238 shift+END; "
+                           "type 238 \"90\"; click IDOK\n"
+                           "sheet caption~\"Demo\" : page \"Effects\"; select 186 \"Draft\"; click 188; click IDOK\n";
+  const std::string devmode = root.path() + "/editor.dm", out = root.path() + "/properties.txt";
+  ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode + "' >'" +
+                              out + "' 2>&1"),
+            0)
+      << tovtest::ReadFileBytes(out);
+  const std::string fields = root.path() + "/fields.txt";
+  ASSERT_EQ(tovtest::RunShell(host + "devmode dump '" + devmode + "' >'" + fields + "' 2>&1"), 0);
+  const std::string settings = tovtest::ReadFileBytes(fields);
+  EXPECT_NE(settings.find("WMFont @1272 = \"Arial\"\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("Watermarks @248 = \"Draft\"\n"), std::string::npos) << settings;
+}
+
 // ---- OK, Cancel and the close box against the settings and the pool ----
 
 // One watermark of the queue's pool as its stored record gives it: texts in

@@ -398,7 +398,16 @@ void CWaterMarkDlg::FillFontBox(PageContext* context) {
     EnumFontsW(screen, nullptr, &AddTrueTypeFace, reinterpret_cast<LPARAM>(&collector));
     ReleaseDC(nullptr, screen);
   }
+  // The stored face and the default face of new watermarks stay choices
+  // even where the machine lists no TrueType face of that name: the device
+  // prints them through the face that stands in for them, and a person who
+  // only turns a watermark does not find its face changed.
   u16string face = w.Text(F::kWatermarkFont, 255);
+  char16_t standard[kTextChars] = {};
+  GetWatermarkFontName(standard);
+  for (const char16_t* keep : {face.c_str(), static_cast<const char16_t*>(standard)})
+    if (keep[0] && SendMessageW(box, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(keep)) == CB_ERR)
+      SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(keep));
   LRESULT at = SendMessageW(box, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(face.c_str()));
   if (at == CB_ERR) {
     char16_t fallback[kTextChars] = {};
