@@ -698,7 +698,10 @@ BOOL CJXPrintUI::DeviceTreeSetUp(POEMCUIPPARAM param) {
   if (IsAutoConfiguringPort(portKind) && (justInstalled || quesUpdateNow_)) DetectEarlyWarmUpSupport(helper, bidi);
   std::u16string unused;
   if (treeView_.knownPdlType() != int32_t(PDL_PS)) treeView_.FilterTrayPaperSizes();
-  // The form-to-tray items offer only the forms the device can take.
+  // The form-to-tray items: named as the device names its trays, showing
+  // the trays it has with the forms recorded for them, and offering only
+  // the forms the device can take.
+  treeView_.ApplyTrayFormTable();
   treeView_.FilterDeviceTrayForms();
   if (treeView_.knownPdlType() != int32_t(PDL_PS) && Option(helper, u"JXHideManualFeed", &unused)) {
     DWORD trays = 0;

@@ -450,6 +450,45 @@ TEST_F(RangeQueue, TheTraysOfferOnlyTheFormsTheDeviceTakes) {
   }
 }
 
+// The Device Settings sheet opens the trays with the forms the printer's
+// tray table records for them and shows only the trays before an inserter:
+// the inserter's own item and every tray after it are hidden.
+class InserterQueue : public TreesQueue {
+ protected:
+  void SetUp() override {
+    gpd_ = "trees_inserter.gpd";
+    TreesQueue::SetUp();
+  }
+};
+
+TEST_F(InserterQueue, TheTraysOpenWithTheirRecordedFormsAndNoneAfterTheInserter) {
+  SetDword(u"JXTrayCount", 3);
+  auto multi = [&](const char16_t* name, const std::u16string& value) {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_MULTI_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.data())),
+                              DWORD(value.size() * sizeof(char16_t))),
+              DWORD(ERROR_SUCCESS));
+  };
+  multi(u"InputSlot", std::u16string(u"UPPER\0InsUpH1\0LOWER\0\0", 22));
+  multi(u"TrayFormFirstAndLastTraysOption", std::u16string(u"UPPER\0LOWER\0\0", 14));
+  multi(u"TrayFormTable", std::u16string(u"Tray 1\0Legal\0x\0\0", 17));
+  std::map<std::u16string, std::u16string> shown;
+  platform::SetModalDialogHook([&](HWND sheet) {
+    if (platform::UserChooseSheetPage(sheet, u"Device Settings"))
+      for (POPTITEM item : platform::TreePageItems(platform::SheetPageByTitle(sheet, u"Device Settings"))) {
+        if (reinterpret_cast<uintptr_t>(item->pName) < 0x10000 || !item->pOptType || item->Sel < 0 ||
+            item->Sel >= item->pOptType->Count || item->pOptType->Count != 3)
+          continue;
+        const std::u16string form = static_cast<const char16_t*>(item->pOptType->pOptParam[item->Sel].pData);
+        shown[item->pName] = (item->Flags & OPTIF_HIDE) ? u"hidden" : form;
+      }
+    platform::UserPressSheetButton(sheet, IDCANCEL);
+  });
+  ASSERT_TRUE(PrinterProperties(nullptr, printer_));
+  EXPECT_EQ(shown, (std::map<std::u16string, std::u16string>{
+                       {u"Tray 1", u"Legal"}, {u"Inserter", u"hidden"}, {u"Tray 2", u"hidden"}}));
+}
+
 // The media the user defined on the device name the description's blank
 // media options, in order; an option beyond the names stays blank.
 class UserMediaQueue : public TreesQueue {
