@@ -273,6 +273,12 @@ RenderPDEV* RenderEnablePDEV(RenderPDEV* pdev, RenderSettingsSource* source, Ren
   if (selectionQueue) {
     env->ReadDeviceModel(&deviceModel);
     ReadSelectionQueueManualDuplex(pdev, env, gpd, settings, deviceModel);
+  } else {
+    // An ordinary queue's model is its driver: the second-pass instructions
+    // of the helper XML its description names are that model's.
+    std::u16string path, driver;
+    if (env && HelperXmlPath(env, gpd, &path) && env->ReadDriverName(&driver))
+      ReadManualDuplexDialogItems(path.c_str(), driver, &pdev->manualDuplexInstructions);
   }
 
   if (gdi && dm && gpd.Read(u"PaperSize", &option) && env) {
@@ -814,6 +820,19 @@ bool SpoolerPdevEnvironment::ReadDeviceModel(std::u16string* model) {
   if (name) *model = name;
   delete[] name;
   return name && !model->empty();
+}
+
+bool SpoolerPdevEnvironment::ReadDriverName(std::u16string* name) {
+  if (!printer_ || !name) return false;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer_, nullptr, 1, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  std::vector<BYTE> driver(needed);
+  if (!GetPrinterDriverW(printer_, nullptr, 1, driver.data(), needed, &needed)) return false;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_1W*>(driver.data());
+  if (!info->pName) return false;
+  *name = info->pName;
+  return !name->empty();
 }
 
 DWORD SpoolerPdevEnvironment::ApplicationFlags() { return CVorlaAppFlags().GetAppFlags(); }

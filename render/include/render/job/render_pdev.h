@@ -197,6 +197,8 @@ class RenderPdevEnvironment : public RenderQueueEnvironment {
   // The model of the device a printer-selection queue prints to; false when
   // it is not known.
   virtual bool ReadDeviceModel(std::u16string*) { return false; }
+  // The name of the queue's driver, the model an ordinary queue prints to.
+  virtual bool ReadDriverName(std::u16string*) { return false; }
   // The application flags of the process the job is drawn in.
   virtual DWORD ApplicationFlags() { return 0; }
 };
@@ -219,6 +221,7 @@ class SpoolerPdevEnvironment : public RenderPdevEnvironment {
   bool IsPcl6VersionAbove2() override;
   bool FindDriverFile(const std::u16string& name, std::u16string* path) override;
   bool ReadDeviceModel(std::u16string* model) override;
+  bool ReadDriverName(std::u16string* name) override;
   DWORD ApplicationFlags() override;
 
  private:
