@@ -395,3 +395,120 @@ put('outbox', 'kept-nul', b'\0' + bytes([0, 1]) + narrow(b'127.0.0\0.1:8080/up')
 # A cached web-server address its reader could not take whole was written
 # and the cache could no longer be read.
 put('device_address', 'cached-too-long', device_value(0, REG_SZ, sz('a' * 129)))
+
+# The package monitor's messages: the kind's place in the monitor's list,
+# 0 (the header is made) or 1 (taken as given), then the message.
+MONITOR_MARKER, VALUES_MARKER, COMMAND_MARKER = 0x4D5A4F4A, 0x56444154, 0x444D4353
+
+
+def monitor_message(place, body, handle=0x100, area=b''):
+    text = body.encode('utf-16-le') + b'\0\0'
+    header = bytearray(48)
+    area_at = 48 + len(text)
+    struct.pack_into('<IIIIIIIII', header, 0, MONITOR_MARKER, 48 + len(text) + len(area), 0, 48, 0, 0, handle,
+                     area_at if area else 0, len(area))
+    return bytes([place, 0]) + bytes(header) + text + area
+
+
+def monitor_values(name, reg_type, data):
+    entry_name = name.encode('utf-16-le') + b'\0\0'
+    entry = struct.pack('<IIIII', 20 + len(entry_name) + len(data), 20, reg_type, len(data), 20 + len(entry_name))
+    entry += entry_name + data
+    return struct.pack('<IIII', VALUES_MARKER, 16, 1, 16) + entry
+
+
+put('monitor_message', 'open', monitor_message(0, ',XcvMonitor Standard TCP/IP Port'))
+put('monitor_message', 'transceiver', monitor_message(1, 'AddPort', area=b'\0' * 24))
+put('monitor_message', 'close', monitor_message(2, ''))
+put('monitor_message', 'switch-port', monitor_message(3, 'Fuzz', area='FILE:'.encode('utf-16-le') + b'\0\0'))
+put('monitor_message', 'values', monitor_message(4, 'Fuzz', area=monitor_values(
+    'PrinterDriverData\\JCTData\\Media', 1, 'A4\0'.encode('utf-16-le'))))
+put('monitor_message', 'values-binding', monitor_message(4, 'Fuzz', area=monitor_values(
+    'PrinterDriverData\\StaticMode', 4, struct.pack('<I', 1))))
+put('monitor_message', 'refresh', monitor_message(5, 'Fuzz'))
+put('monitor_message', 'permanent', monitor_message(6, 'Fuzz', area=struct.pack('<IIII', COMMAND_MARKER, 16, 0, 16) +
+                                                    'Fuzz Copy'.encode('utf-16-le') + b'\0\0'))
+put('monitor_message', 'as-given-short', b'\0\1' + struct.pack('<III', MONITOR_MARKER, 12, 0))
+put('monitor_message', 'unterminated-name', monitor_message(3, 'Fuzz')[:-2])
+
+# Bidi cache values: the name's place, the registry type, the bytes.
+put('bidi_cache_values', 'model-text', bytes([0, REG_SZ]) + 'Office Laser\0'.encode('utf-16-le'))
+put('bidi_cache_values', 'text-odd-unterminated', bytes([0, REG_SZ]) + 'Lase'.encode('utf-16-le') + b'r')
+put('bidi_cache_values', 'expand-text', bytes([3, 2]) + 'On\0'.encode('utf-16-le'))
+put('bidi_cache_values', 'multi-text', bytes([1, 7]) + 'a\0b\0\0'.encode('utf-16-le'))
+put('bidi_cache_values', 'number', bytes([1, REG_DWORD]) + struct.pack('<I', 2))
+put('bidi_cache_values', 'number-short', bytes([2, REG_DWORD]) + b'\2')
+put('bidi_cache_values', 'bytes', bytes([2, REG_BINARY, 2, 0, 0, 0]))
+put('bidi_cache_values', 'empty-text', bytes([0, REG_SZ]))
+
+# Description files: the file, then after a NUL the file it may include.
+for name in ('cardturn.gpd', 'described_again.gpd', 'recdevice.gpd', 'recmargins.gpd', 'uirules.gpd',
+             'option_twice.gpd', 'bad_constraint.gpd', 'loop_a.gpd'):
+    with open(os.path.join(repo, 'platform', 'tests', 'data', 'gpd', name), 'rb') as f:
+        put('description_file', name, f.read())
+put('description_file', 'include', b'*GPDFileName: "fuzz.gpd"\n*Include: "part.gpi"\n\0'
+    b'*Feature: Duplex\n{\n  *DefaultOption: NONE\n  *Option: NONE\n  {\n    *Name: "Off"\n  }\n}\n')
+put('description_file', 'include-itself', b'*Include: "fuzz.gpd"\n')
+put('description_file', 'include-name-too-long', b'*Include: "' + b'a' * 252 + b'.gpi"\n')
+put('description_file', 'include-outside', b'*Include: "../fuzz.gpd"\n')
+put('description_file', 'open-block', b'*Feature: X\n{\n  *Option: A\n  {\n')
+
+# The device's job-capability archive: a zip of the capability document.
+import io, zipfile
+
+
+def zipped(members, method):
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, 'w', method) as z:
+        for name, text in members:
+            # A fixed time, so the seeds come out the same on every run.
+            z.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0)), text, compress_type=method)
+    return data.getvalue()
+
+
+with open(os.path.join(repo, 'settings', 'tests', 'data', 'tickets', 'jct_full.xml'), 'rb') as f:
+    jct = f.read()
+put('job_capability_archive', 'deflated', zipped([('readme.txt', b'not it'), ('JobCapabilities.xml', jct)],
+                                                 zipfile.ZIP_DEFLATED))
+put('job_capability_archive', 'stored', zipped([('JobCapabilities.xml', jct)], zipfile.ZIP_STORED))
+put('job_capability_archive', 'first-member', zipped([('ticket', jct[:400])], zipfile.ZIP_STORED))
+whole = zipped([('t.xml', jct[:800])], zipfile.ZIP_DEFLATED)
+put('job_capability_archive', 'cut', whole[:len(whole) // 2] + whole[-22:])
+broken = bytearray(zipped([('t.xml', jct[:800])], zipfile.ZIP_STORED))
+broken[40] ^= 0xFF
+put('job_capability_archive', 'damaged', bytes(broken))
+put('job_capability_archive', 'empty-archive', zipped([], zipfile.ZIP_STORED))
+
+
+# DNS-SD answers: 0 (browse) or 1 (resolve), then replies, each a two-byte
+# length and its bytes: 0 and flags, counts and records to follow the
+# question, or 1 and a whole reply as given.
+def dns_name(*labels):
+    return b''.join(bytes([len(l)]) + l.encode() for l in labels) + b'\0'
+
+
+def dns_record(rtype, rdata):
+    return b'\xc0\x0c' + struct.pack('>HHIH', rtype, 1, 60, len(rdata)) + rdata
+
+
+def dns_reply(records, flags=b'\x84\x00', raw=False):
+    body = (b'\1' if raw else b'\0') + flags + struct.pack('>HHH', len(records), 0, 0) + b''.join(records)
+    return struct.pack('<H', len(body)) + body
+
+
+service = ('_pdl-datastream', '_tcp', 'local')
+put('dns_sd_answers', 'browse', b'\0' + dns_reply([dns_record(12, dns_name('Desk', *service)),
+                                                   dns_record(12, dns_name('Hall Printer [A1]', *service))]))
+put('dns_sd_answers', 'browse-compressed', b'\0' + dns_reply([dns_record(12, b'\4Desk\xc0\x0c')]))
+put('dns_sd_answers', 'browse-looping-name', b'\0' + dns_reply([dns_record(12, b'\4Desk\xc0\x28')]))
+put('dns_sd_answers', 'browse-error', b'\0' + dns_reply([], flags=b'\x84\x03'))
+srv = dns_record(33, struct.pack('>HHH', 0, 0, 9100) + dns_name('desk', 'local'))
+txt = dns_record(16, b'\x09txtvers=1\x0anote=Floor\x18adminurl=http://desk.local/\x0bty=Laser 9')
+put('dns_sd_answers', 'resolve', b'\1' + dns_reply([srv]) + dns_reply([txt]) +
+    dns_reply([dns_record(1, bytes([127, 0, 0, 51]))]))
+put('dns_sd_answers', 'resolve-forged-first', b'\1' + dns_reply([srv], raw=True) + dns_reply([srv]) +
+    dns_reply([txt]) + dns_reply([dns_record(1, bytes([127, 0, 0, 52]))]))
+put('dns_sd_answers', 'resolve-texts-cut', b'\1' + dns_reply([srv]) + dns_reply([dns_record(16, b'\x30note=')]) +
+    dns_reply([dns_record(1, bytes([127, 0, 0, 53, 9]))]))
+put('dns_sd_answers', 'resolve-truncated', b'\1' + dns_reply([srv], flags=b'\x86\x00'))
+put('dns_sd_answers', 'resolve-srv-short', b'\1' + dns_reply([dns_record(33, b'\0\0\0')]))
