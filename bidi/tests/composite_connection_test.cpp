@@ -11,6 +11,7 @@
 #include "foundation/kaly_print_driver.h"
 #include "http_bidi_device.h"
 #include "platform/paths.h"
+#include "platform/spooler_admin.h"
 #include "test_root.h"
 
 namespace {
@@ -41,6 +42,21 @@ TEST(CompositeConnection, LedmDeviceAnswersEveryMediaType) {
   // The capacities come from the first-generation element name this channel
   // serves as well.
   EXPECT_EQ(Get(connection, "1.3.6.1.2.1.43.8.2.1.9.1.15").value.integer, 1400);
+}
+
+// A port without an address of its own (USB, WSD) handed over as the
+// device's address opens nothing and asks nothing, of the device or of the
+// name service (tools/offline-check.sh sees the latter).
+TEST(CompositeConnection, APortsNameIsNoHostToAsk) {
+  tovtest::TempRoot root;
+  Device device(bidipages::LedmPages());
+  platform::AddLocalPort(u"USB001");  // the machine may have it already
+  ASSERT_EQ(platform::AddLocalPort(u"WSD-7a1f", u"WSD Port"), DWORD(ERROR_SUCCESS));
+  for (const char16_t* port : {u"USB001", u"WSD-7a1f"}) {
+    CompositeBidiConnection connection(port);
+    EXPECT_FALSE(connection.Reopen()) << std::string(port, port + 6);
+  }
+  EXPECT_EQ(device.count(), 0u);
 }
 
 TEST(CompositeConnection, Ipv6DeviceAddress) {

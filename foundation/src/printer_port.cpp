@@ -326,6 +326,15 @@ bool PrinterPort::GetNetworkAddress(std::u16string& address) {
   return true;
 }
 
+bool DeviceNetworkAddress(const std::u16string& text, std::u16string& address) {
+  PrinterPort port(PrinterPort::FromPortName{}, text.c_str());
+  if (!port.IsKnownPort()) {
+    address = text;
+    return !address.empty();
+  }
+  return port.GetNetworkAddress(address) && !address.empty();
+}
+
 bool PrinterPort::IsKnownPort() {
   if (portName_.empty()) return false;
   ReadServerName();

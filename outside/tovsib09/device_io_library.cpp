@@ -176,9 +176,10 @@ WINBASEAPI IUnknown* CreateAddressFromIPAddress(const char16_t* text) {
     // Callers hand over what a queue's port gave them; a text that is the
     // name of one of this machine's ports is that port, whose record says
     // where its device is.
-    PrinterPort port(PrinterPort::FromPortName{}, text);
-    if (port.IsKnownPort()) return AddressOfPort(port, u"");
-    return MakeAddress(StripBrackets(text), u"");
+    std::u16string host;
+    if (!DeviceNetworkAddress(text, host)) return nullptr;
+    if (host != text && host.find(u"://") != std::u16string::npos) return AddressFromUrl(host);
+    return MakeAddress(StripBrackets(host), u"");
   } catch (...) {
     return nullptr;
   }

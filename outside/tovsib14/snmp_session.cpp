@@ -166,12 +166,9 @@ class SnmpSession final : public IDeviceIoSnmpSession, public IDeviceIoWarmUpGat
     // The name of one of this machine's ports is never asked of the name
     // service: its device is where the port's record says, or, for a
     // directly connected one, where the server's setting says.
-    std::u16string where = address;
-    PrinterPort port(PrinterPort::FromPortName{}, address);
-    if (port.IsKnownPort()) {
-      if (!port.GetNetworkAddress(where) || where.empty()) where = DirectPortAddress(port.portName());
-      if (where.empty()) return DEVIO_E_BADADDRESS;
-    }
+    std::u16string where;
+    if (!DeviceNetworkAddress(address, where)) where = DirectPortAddress(address);
+    if (where.empty()) return DEVIO_E_BADADDRESS;
     address_ = where;
     named_ = address;
     return Reconnect();

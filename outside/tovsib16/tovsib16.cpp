@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/printer_port.h"
 #include "win32/base.h"
 #include "win32/net.h"
 
@@ -165,9 +166,13 @@ TOVSIB16_EXPORT BOOL Initialize(const char16_t* address) {
   if (!address || !*address) return FALSE;
   State& s = Device();
   std::lock_guard lock(s.mutex);
+  // The name of one of this machine's ports is never looked up as a host:
+  // the device is where the port's record says.
+  std::u16string device;
+  if (!DeviceNetworkAddress(address, device)) return FALSE;
   std::u16string host;
   WORD port = 80;
-  if (!SplitAddress(address, host, port)) return FALSE;
+  if (!SplitAddress(device, host, port)) return FALSE;
   if (!s.initialised || host != s.host || port != s.port) s.deviceType = 0;
   s.host = host;
   s.port = port;

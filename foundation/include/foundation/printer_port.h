@@ -153,6 +153,11 @@ class PrinterPortDCOMWrapper {
 // included. kind: 1 for a numeric IPv4/IPv6 address, else 0. False for an
 // empty text.
 bool ParseHostAndPort(const std::u16string& text, std::u16string& host, int32_t& port, int32_t& kind);
+// The network address behind a text a caller hands to a library that reaches
+// a device by name: the text itself, unless it is the name of one of this
+// machine's ports; then that port's network address
+// (PrinterPort::GetNetworkAddress), and false when it has none.
+bool DeviceNetworkAddress(const std::u16string& text, std::u16string& address);
 // True when the text is a numeric IPv4 or IPv6 address.
 bool IsNumericAddress(const std::u16string& text);
 // The queue's port is a client or terminal-server port.
