@@ -43,6 +43,14 @@ LOGS+=("$LOG_DIR/sanitizer.log")
 timed "sanitizer tests" bash -o pipefail -c \
   'ctest --test-dir "$0" --output-on-failure -j "$(nproc)" --timeout 600 | tee "$1"' \
   "$TOV_BUILD_DIR" "$LOG_DIR/sanitizer.log"
+# The tests of the code that reaches devices once more, in a network of their
+# own with only loopback: none may send a packet off the machine or ask the
+# machine's resolver a name (tools/offline-check.sh), where this machine lets
+# a network namespace be made and traced.
+if command -v strace >/dev/null && command -v unshare >/dev/null && unshare -n true 2>/dev/null; then
+  timed "offline tests" tools/offline-check.sh ctest --test-dir "$TOV_BUILD_DIR" -L '^(bidi_tests|hub_tests)$' \
+    --output-on-failure -j "$(nproc)" --timeout 600
+fi
 # The foundation's tests once more in an optimised build without sanitizers,
 # where the compiler inlines, folds and turns calls into jumps: the allocation
 # tracking and its leak reports must hold there too. Only that test binary and
@@ -64,4 +72,13 @@ timed "optimised foundation tests" bash -o pipefail -c \
 if { command -v clang++ || command -v clang++-16 || command -v clang++-15 || command -v clang++-14; } >/dev/null; then
   timed "spool fuzzer build" rel_build spool_fuzzer
   timed "spool fuzzer" ctest --test-dir "$REL_DIR" -L '^spool_fuzzer$' --output-on-failure --timeout 600
+  # The readers' fuzz targets linked with libFuzzer, in a clang build of
+  # their own, each mutated from its seeds for twenty seconds.
+  FUZZ_DIR=${TOV_FUZZ_BUILD_DIR:-$TOV_BUILD_DIR-fuzz}
+  CLANGXX=$(command -v clang++ || command -v clang++-16 || command -v clang++-15 || command -v clang++-14)
+  CLANGC=$(command -v "${CLANGXX%++*}" || command -v clang)
+  timed "reader fuzzers build" env CC="$CLANGC" CXX="$CLANGXX" TOV_BUILD_DIR="$FUZZ_DIR" \
+    TOV_BUILD_TARGETS="fuzz_monitor_message fuzz_bidi_cache_values fuzz_description_file fuzz_job_capability_archive fuzz_dns_sd_answers" \
+    bash tools/build.sh -DCMAKE_BUILD_TYPE=Debug -DTOV_SANITIZE=ON -DTOV_FUZZ=ON
+  timed "reader fuzzers" ctest --test-dir "$FUZZ_DIR" -L '^fuzz_mutation$' --output-on-failure -j 2 --timeout 600
 fi

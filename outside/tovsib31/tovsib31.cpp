@@ -168,7 +168,7 @@ bool Parse(Message& message, const std::vector<uint8_t>& query) {
   for (int i = 0; i < ns_msg_count(handle, ns_s_an); ++i) {
     ns_rr rr;
     if (ns_parserr(&handle, ns_s_an, i, &rr) < 0) return false;
-    message.answers.push_back(Record{ns_rr_type(rr), ns_rr_rdata(rr), ns_rr_rdlen(rr)});
+    message.answers.push_back(Record{uint16_t(ns_rr_type(rr)), ns_rr_rdata(rr), size_t(ns_rr_rdlen(rr))});
   }
   return true;
 }
