@@ -183,6 +183,37 @@ TEST_F(PaperCommit, ActivationTakesTheStapleOffUncollatedCopies) {
   keyed_.job = nullptr;
 }
 
+// Coming to the page, two-sided printing on a model whose description does
+// not have it use the duplex unit is printed by hand; with the unit's
+// feature the choice stays.
+TEST_F(PaperCommit, ActivationTurnsTwoSidedPrintingToManualWhereTheModelSaysSo) {
+  for (bool autoUnit : {false, true}) {
+    SCOPED_TRACE(autoUnit);
+    Item duplex(7, {u"One-sided", u"Long edge"});
+    duplex.item.Sel = 1;
+    keyed_.byId[7] = &duplex;
+    keyed_.Add(u"DuplexUnit", {u"NotInstalled", u"Installed"}, {u"Not installed", u"Installed"}, 1);
+    keyed_.Add(u"ManualDuplex", {u"NotInstalled", u"Installed"}, {u"Not installed", u"Installed"}, 1);
+    keyed_.Add(u"JXPrintOnBothSidesManually", {u"FALSE", u"TRUE"}, {u"Off", u"On"}, 0);
+    if (autoUnit) keyed_.Add(u"JXUseAutoDuplexUnit", {u"TRUE"}, {u"Yes"}, 0);
+    else keyed_.keyed.erase(u"JXUseAutoDuplexUnit"), keyed_.byKeyword.erase(u"JXUseAutoDuplexUnit");
+    Working().SetU32(treefield::kSpoolPath, 3);
+    Working().SetU16(JXOffset::Duplex, 2);
+    Working().SetU32(treefield::kManualDuplex, 0);
+    OEMUIPSPARAM param{};
+    param.cbSize = sizeof param;
+    tab_.SetPageParam(&param);
+    SetWindowLongPtrW(page_, DWLP_USER, reinterpret_cast<LONG_PTR>(&context_));
+    NMHDR header{};
+    header.hwndFrom = page_;
+    header.code = UINT(PSN_SETACTIVE);
+    CJXPaperMediaTab::DialogProc(page_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+    EXPECT_EQ(duplex.item.Sel, autoUnit ? 1 : 0);
+    EXPECT_EQ(keyed_.Selected(u"JXPrintOnBothSidesManually"), autoUnit ? 0 : 1);
+    keyed_.byId.erase(7);
+  }
+}
+
 TEST_F(PaperCommit, CommitWritesEveryGroupToItsField) {
   // Groups by value: first, other, last, back, front, back feeder, front feeder.
   const int32_t source[] = {1, 2, 0, 2, 1, 3, 4};
