@@ -394,6 +394,24 @@ TEST_F(PaperCommit, ACoverRowsMediumGoesToTheCoversOwnFeature) {
   EXPECT_EQ(keyed_.Selected(u"CoverC_MediaType"), 2);
 }
 
+// A new media type takes off a staple the paper rules out, so the sheet
+// never keeps a finishing it cannot print.
+TEST_F(PaperCommit, ANewMediumTakesOffAStapleThePaperRulesOut) {
+  Item paper(9, {u"A4", u"Letter"});
+  paper.params[0].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  keyed_.byId[9] = &paper;
+  keyed_.Add(u"Stapling", {u"None", u"TopLeft"}, {u"None", u"Top left"}, 1);
+  keyed_.keyed.at(u"Stapling").item->params[1].Flags |= OPTPF_OVERLAY_WARNING_ICON;
+  HWND type = tab_.control(kTypeCombo);
+  SendMessageW(type, CB_RESETCONTENT, 0, 0);
+  for (const char16_t* name : {u"Plain", u"Glossy", u"Bond"})
+    SendMessageW(type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  SendMessageW(type, CB_SETCURSEL, 1, 0);
+  tab_.OnTypeChanged(page_, &context_);
+  EXPECT_EQ(keyed_.Selected(u"Stapling"), 0);
+  keyed_.byId.erase(9);
+}
+
 TEST_F(PaperCommit, FeederGroupWithoutASourceStartsAtItsFirstTray) {
   keyed_.Add(u"Back_Cover_from_Feeder_InputBin", {u"None", u"Off", u"Upper", u"Lower"},
              {u"None", u"Off", u"Feeder upper", u"Feeder lower"});
