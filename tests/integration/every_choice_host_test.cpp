@@ -493,7 +493,7 @@ TEST_P(EveryChoice, ReachesTheJob) {
     for (int tab = 0; tab <= place.tab; ++tab) visit += "tab 12320 " + std::to_string(tab) + "; ";
     std::ofstream(script) << "sheet caption~\"Q\" : " << visit << place.action << "; click IDOK\n";
     const std::string shown = root + "/" + name + ".txt";
-    EXPECT_EQ(tovtest::RunShell(m.host + "properties Q --ui-script '" + script + "' --devmode-out '" + devmode + "' >'" + shown + "' 2>&1"),
+    EXPECT_EQ(tovtest::RunShell(m.host + "properties Q --dump --ui-script '" + script + "' --devmode-out '" + devmode + "' >'" + shown + "' 2>&1"),
               0);
     const std::string sheet = tovtest::ReadFileBytes(shown);
     if (sheet.find("result ok") == std::string::npos) {
