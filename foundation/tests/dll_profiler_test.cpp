@@ -41,6 +41,9 @@ void SetUseLogger(DWORD value) {
 }  // namespace
 
 TEST(DllProfiler, BindsTheProfilerFromTheDriverDirectoryAndDetachesAtTheEnd) {
+  // The profiler module is the process's: every module of the package that
+  // an earlier case loaded has attached itself to it.
+  if (!tovtest::InOwnProcess()) return;
   tovtest::TempRoot root;
   std::string installed = InstallProfiler();
   HMODULE profiler = nullptr;
@@ -75,6 +78,9 @@ TEST(DllProfiler, BindsTheProfilerFromTheDriverDirectoryAndDetachesAtTheEnd) {
 }
 
 TEST(DllProfiler, AProfilerThatDeclinesStaysUnbound) {
+  // The profiler module is the process's: every module of the package that
+  // an earlier case loaded has attached itself to it.
+  if (!tovtest::InOwnProcess()) return;
   tovtest::TempRoot root;
   InstallProfiler();
   SetUseLogger(0);

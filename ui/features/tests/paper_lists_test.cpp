@@ -277,7 +277,9 @@ TEST_F(PaperListTest, PaperComboFollowsTheHelperList) {
     return out;
   };
   SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Earlier"));
-  EXPECT_TRUE(engine_->FillPaperSizeList(combo, &parser_));
+  // Without the helper list the list is not filled, and says so: the page
+  // then fills it from the form item.
+  EXPECT_FALSE(engine_->FillPaperSizeList(combo, &parser_));
   EXPECT_EQ(entries(), std::vector<std::string>{"Earlier"}) << "without the helper list nothing changes";
   LoadRules();
   EXPECT_TRUE(engine_->FillPaperSizeList(combo, &parser_));
