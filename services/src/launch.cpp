@@ -343,7 +343,9 @@ int CPrinterServices::LaunchService(int command, const char16_t* target, const c
       DWORD size = 2084;
       if (SUCCEEDED(UrlCanonicalizeW(url.c_str(), canonical, &size, URL_ESCAPE_SPACES_ONLY)) && size < kLineLimit)
         url = canonical;
-      if (withModel && !IsPlainWebUrl(url)) {
+      // An entry the helper XML gives no address would open an empty
+      // browser window: say that the service cannot be opened instead.
+      if (url.empty() || (withModel && !IsPlainWebUrl(url))) {
         ShowLaunchFailure(command);
         break;
       }
