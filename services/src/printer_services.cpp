@@ -232,8 +232,14 @@ INT_PTR CPrinterServices::PageProc(HWND page, UINT message, WPARAM wParam, LPARA
         return OnCommand(page, wParam, lParam);
       case WM_CTLCOLORSTATIC: {
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-        if (id == 403 || id == 893 || id == 1000 || id == 1001 || id == 407 || id == 409)
-          SetTextColor(reinterpret_cast<HDC>(wParam), 0xC00000);
+        if (id == 403 || id == 893 || id == 1000 || id == 1001 || id == 407 || id == 409) {
+          // The colour holds only with a brush answered: without one the
+          // default handling sets the standard text colour again.
+          HDC dc = reinterpret_cast<HDC>(wParam);
+          SetTextColor(dc, 0xC00000);
+          SetBkMode(dc, TRANSPARENT);
+          return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+        }
         return 0;
       }
       case WM_DESTROY:

@@ -4,13 +4,17 @@
 // launches refused with one message box.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "launch_recorder.h"
+#include "png_reader.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "platform/ui_render.h"
 #include "services_fixture.h"
 #include "win32/windows.h"
 
@@ -399,6 +403,44 @@ TEST_F(WebLaunchTest, TheQueuePictureIsPainted) {
   });
 }
 
+// The management links are drawn in their link colour, in the page's
+// picture as a person sees it; a plain row label keeps the standard colour.
+TEST_F(WebLaunchTest, TheLinksAreDrawnInTheirColour) {
+  const std::filesystem::path file = std::filesystem::path(root_.path()) / "services-page.png";
+  std::map<int, RECT> rects;
+  LONG clientHeight = 0;
+  WithPage([&](HWND page) {
+    for (int id : {403, 1000, 893, 409, 395}) {
+      ASSERT_TRUE(Visible(page, id)) << id;
+      ASSERT_FALSE(TextOf(page, id).empty()) << id;
+      RECT r{};
+      GetWindowRect(GetDlgItem(page, id), &r);
+      MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+      rects[id] = r;
+    }
+    RECT client{};
+    GetClientRect(page, &client);
+    clientHeight = client.bottom;
+    ASSERT_TRUE(platform::ui::RenderToPng(page, file));
+  });
+  tovtest::Png png;
+  ASSERT_TRUE(tovtest::ReadPng(file.string(), &png));
+  // The picture holds the client area below its caption band.
+  const int top = png.height - int(clientHeight);
+  ASSERT_GE(top, 0);
+  auto blue = [&](int id) {
+    const RECT& r = rects[id];
+    int count = 0;
+    for (int y = r.top; y < r.bottom && y + top < png.height; ++y)
+      for (int x = r.left; x < r.right && x < png.width; ++x)
+        if (png.At(x, y + top) == RGB(0, 0, 0xC0)) ++count;
+    return count;
+  };
+  for (int id : {403, 1000, 893, 409}) EXPECT_GE(blue(id), 10) << id;
+  EXPECT_EQ(blue(395), 0);
+  std::filesystem::remove(file);
+}
+
 // A toolbox command line holds the whole printer name and the option,
 // however long the name.
 class LongNameLaunchTest : public WebLaunchTest {
@@ -485,6 +527,87 @@ TEST_F(SelectionQueueLaunchTest, GoOnTheDevicesEntryOpensAWebAddress) {
     SendMessageW(list, CB_SETCURSEL, WPARAM(items - 1), 0);
     Click(page, 427);
     EXPECT_EQ(recorder_.Next(), "browse\n[http://127.0.0.1]\n") << platform::ui::JournalText();
+  });
+}
+
+// The model as it ships: its description, the file it includes and its
+// helper XML (or one that gives the services no address).
+class ShippedLaunchTest : public WebLaunchTest {
+ protected:
+  tovtest::QueueSetup Setup() const override {
+    const std::string drivers = "../../../drivers/";
+    platform::DriverPackage package = tovtest::UiCorePackage(kDriver, drivers + "tov4600.gpd", ini_, modules_,
+                                                             {drivers + "tovcommon.gpi", xml_});
+    package.dependentFiles.push_back(u"tovcommon.gpi");
+    package.dependentFiles.push_back(u"tov4600.xml");
+    return tovtest::QueueSetup().User(tovtest::kAdminUser).Queue(name_).Port(port_).Package(package);
+  }
+
+  static std::u16string ItemText(HWND list, int item) {
+    char16_t text[64] = {};
+    SendMessageW(list, CB_GETLBTEXT, WPARAM(item), reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+
+  static void Choose(HWND page, int item) {
+    HWND list = GetDlgItem(page, 428);
+    SendMessageW(list, CB_SETCURSEL, WPARAM(item), 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(428, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  }
+
+  std::string xml_ = "../../../drivers/tov4600.xml";
+};
+
+// The list opens on its heading, where Go is off; every service below it
+// opens its own address, in the user's language and country.
+TEST_F(ShippedLaunchTest, EveryListedServiceOpensItsAddress) {
+  platform::SetUILanguage(0x0409);
+  WithPage([&](HWND page) {
+    HWND list = GetDlgItem(page, 428);
+    ASSERT_TRUE(Visible(page, 211));
+    ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(ItemText(list, 0), u"Web services");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 427)));
+    struct Case {
+      int item;
+      const char16_t* name;
+      const char* report;
+    };
+    const Case cases[] = {
+        {1, u"Online support", "browse\n[https://support.example/help?h_lang=en&h_cc=us]\n"},
+        {2, u"Driver updates", "browse\n[https://support.example/drivers?h_lang=en&h_cc=us]\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.item);
+      EXPECT_EQ(ItemText(list, c.item), c.name);
+      Choose(page, c.item);
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 427)));
+      Click(page, 427);
+      EXPECT_EQ(recorder_.Next(), c.report) << platform::ui::JournalText();
+    }
+  });
+  EXPECT_TRUE(Entries(platform::ui::Kind::MessageBox).empty()) << platform::ui::JournalText();
+}
+
+class NoAddressLaunchTest : public ShippedLaunchTest {
+ protected:
+  NoAddressLaunchTest() { xml_ = "noaddress/tov4600.xml"; }
+};
+
+// A service the helper XML gives no address shows the failure box and
+// starts no browser.
+TEST_F(NoAddressLaunchTest, GoOnAServiceWithoutAnAddressShowsTheFailure) {
+  WithPage([&](HWND page) {
+    Choose(page, 2);
+    platform::ui::ClearJournal();
+    Click(page, 427);
+    const auto boxes = Entries(platform::ui::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u) << platform::ui::JournalText();
+    EXPECT_EQ(Utf8(boxes[0].text), "Unable to perform the operation.");
+    EXPECT_EQ(Utf8(boxes[0].caption), "&Internet Services");
+    // Nothing was started: the next report is the next good launch's.
+    Click(page, 208);
+    EXPECT_EQ(recorder_.Next(), "browse\n[http://192.0.2.7/status.htm]\n");
   });
 }
 

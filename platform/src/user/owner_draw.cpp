@@ -148,8 +148,10 @@ void DrawOwnerCombo(HWND h, HDC hdc) {
 }
 
 // The brush a parent answers to the control's colour message; the system's
-// when it answers nothing.
-HBRUSH ControlColour(HWND h, HDC hdc, Kind kind) {
+// when it answers nothing. `answered` tells whether the parent answered a
+// brush: only then do the colours it set in the DC hold.
+HBRUSH ControlColour(HWND h, HDC hdc, Kind kind, bool* answered = nullptr) {
+  if (answered) *answered = false;
   UINT msg = WM_CTLCOLORSTATIC;
   int fallback = COLOR_3DFACE;
   switch (kind) {
@@ -164,9 +166,11 @@ HBRUSH ControlColour(HWND h, HDC hdc, Kind kind) {
     default: return GetSysColorBrush(fallback);
   }
   HWND parent = GetParent(h);
+  SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
   HBRUSH b = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, msg, reinterpret_cast<WPARAM>(hdc),
                                                             reinterpret_cast<LPARAM>(h)))
                     : nullptr;
+  if (answered) *answered = b != nullptr;
   return b ? b : GetSysColorBrush(fallback);
 }
 
@@ -255,7 +259,7 @@ void WireButton(HWND h, HDC hdc, HBRUSH face) {
   }
 }
 
-void WireStatic(HWND h, HDC hdc, HBRUSH face) {
+void WireStatic(HWND h, HDC hdc, HBRUSH face, COLORREF ink) {
   const RECT c = Client(h);
   const DWORD style = Style(h);
   switch (style & SS_TYPEMASK) {
@@ -298,7 +302,7 @@ void WireStatic(HWND h, HDC hdc, HBRUSH face) {
   if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
   if (style & SS_CENTERIMAGE) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
   if (style & SS_ENDELLIPSIS) format |= DT_END_ELLIPSIS;
-  Text(hdc, TextOf(h), c, format, IsWindowEnabled(h) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
+  Text(hdc, TextOf(h), c, format, IsWindowEnabled(h) ? ink : GetSysColor(COLOR_GRAYTEXT));
 }
 
 void WireEdit(HWND h, HDC hdc, HBRUSH face) {
@@ -613,7 +617,10 @@ void PaintStandardControl(HWND h, HDC hdc) {
   // A child dialog (a sheet's page) is a background for its own controls.
   if (platform::user::Find(h) && platform::user::Find(h)->isDialog) return;
   // The parent picks the colours first, as it does for every control drawn.
-  HBRUSH face = ControlColour(h, hdc, kind);
+  bool answered = false;
+  HBRUSH face = ControlColour(h, hdc, kind, &answered);
+  // A static's text takes the colour its parent set when it answered a brush.
+  const COLORREF ink = answered ? GetTextColor(hdc) : GetSysColor(COLOR_WINDOWTEXT);
   const bool render = platform::ui::ControlRendering();
   switch (kind) {
     case Kind::Button:
@@ -626,7 +633,7 @@ void PaintStandardControl(HWND h, HDC hdc) {
       break;
     case Kind::Static:
       if (StaticOwnerDrawn(h)) SendDrawItem(h, hdc, ODT_STATIC, 0, ODA_DRAWENTIRE, CommonState(h), Client(h), 0);
-      else if (render) WireStatic(h, hdc, face);
+      else if (render) WireStatic(h, hdc, face, ink);
       break;
     case Kind::ListBox:
       if (render && ListOwnerDrawn(h)) {
