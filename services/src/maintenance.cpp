@@ -38,10 +38,28 @@ const BYTE* CPrinterServices::LoadMaintenanceJob(int job, DWORD* size) {
   return static_cast<const BYTE*>(locked);
 }
 
+namespace {
+
+// A row label names the job, but the queue shows document names as they
+// stand: a single "&" marks the label's mnemonic and goes, "&&" is an "&".
+std::u16string WithoutMnemonic(const std::u16string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') out += u'&', ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 int CPrinterServices::SendMaintenanceJob(int job, int nameId) {
   try {
     if (!IsValid()) return 0;
-    std::u16string name = Text(nameId, nullptr);
+    std::u16string name = WithoutMnemonic(Text(nameId, nullptr));
     if (name.empty()) name = Text(88, u"Maintenance");
     name = name.substr(0, 63);
     DWORD size = 0;

@@ -163,6 +163,21 @@ TEST_F(MaintenanceTest, TheConfigurationPageSendsItsJob) {
   EXPECT_EQ(pages[0].caption, u"Print Configuration Page");
 }
 
+// The queue lists the job under the page's name, without the row label's
+// mnemonic mark.
+TEST_F(MaintenanceTest, TheConfigurationPageJobIsListedByItsName) {
+  ASSERT_TRUE(SetPrinterW(printer_, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  Script("dialog : click 381\n");
+  Command(101);
+  DWORD needed = 0, count = 0;
+  EnumJobsW(printer_, 0, 10, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> jobs(needed ? needed : 1);
+  ASSERT_TRUE(EnumJobsW(printer_, 0, 10, 1, jobs.data(), needed, &needed, &count));
+  ASSERT_EQ(count, 1u) << platform::ui::JournalText();
+  EXPECT_EQ(std::u16string(reinterpret_cast<JOB_INFO_1W*>(jobs.data())->pDocument), u"Print Configuration Page");
+  EXPECT_TRUE(SetPrinterW(printer_, 0, nullptr, PRINTER_CONTROL_RESUME));
+}
+
 // A device whose alignment kind is "AlignSemi" calibrates through the
 // family's alignment wizard like every other kind: the printhead-alignment
 // page, the alignment job, then the confirmation; Align prints it again.
