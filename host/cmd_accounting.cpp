@@ -1,5 +1,6 @@
-// tovhost accounting outbox list|send|remove ID: what the accounting
-// launcher could not hand over for the current user, sending it now, and
+// tovhost accounting outbox list|send|retry ID|remove ID: what the
+// accounting launcher could not hand over for the current user, sending it
+// now, sending an entry set aside again once its server is mended, and
 // dropping an entry (one its server refused for good, say).
 #include <cstdio>
 #include <string>
@@ -11,12 +12,21 @@ namespace tovhost {
 namespace {
 
 int Usage(FILE* out = stderr) {
-  std::fprintf(out, "usage: accounting outbox list|send|remove ID\n");
+  std::fprintf(out, "usage: accounting outbox list|send|retry ID|remove ID\n");
   return out == stdout ? 0 : 2;
 }
 
 int Accounting(const Args& a) {
   if (!a.empty() && (a.back() == "--help" || a.back() == "-h")) return Usage(stdout);
+  if (a.size() == 3 && a[0] == "outbox" && a[1] == "retry") {
+    std::string why;
+    if (!accounting::RetryOutboxEntry(std::u16string(a[2].begin(), a[2].end()), &why)) {
+      std::fprintf(stderr, "accounting outbox retry: %s: %s\n", a[2].c_str(), why.c_str());
+      return 1;
+    }
+    std::printf("%s waits for the next run\n", a[2].c_str());
+    return 0;
+  }
   if (a.size() == 3 && a[0] == "outbox" && a[1] == "remove") {
     std::string why;
     if (!accounting::RemoveFromOutbox(std::u16string(a[2].begin(), a[2].end()), &why)) {
@@ -56,5 +66,5 @@ int Accounting(const Args& a) {
 }  // namespace
 }  // namespace tovhost
 
-TOVHOST_COMMAND("accounting", "accounting outbox list|send|remove ID   the accounting uploads kept for the current user, sending them, and removing one",
+TOVHOST_COMMAND("accounting", "accounting outbox list|send|retry ID|remove ID   the accounting uploads kept for the current user, sending them, sending one set aside again, and removing one",
                 tovhost::Accounting);

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "accounting/upload.h"
 #include "foundation/multi_type_string.h"
@@ -123,7 +127,12 @@ bool EnsureFolder(std::string* why) {
   return true;
 }
 
-std::string ServerOf(const UploadUrl& u) { return u.host + ":" + std::to_string(u.port); }
+// What a failure holds back: the entries for the same service (server and
+// path, the query aside, since it may carry the job's own values). Another
+// service of the same server is not held up by it.
+std::string ServiceOf(const UploadUrl& u) {
+  return u.host + ":" + std::to_string(u.port) + u.path.substr(0, u.path.find('?'));
+}
 
 size_t Length(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
 bool EndsWith(const std::u16string& s, const char16_t* tail) {
@@ -160,10 +169,45 @@ void GiveBackStaleClaims() {
     if (e.state != "sending") continue;
     const std::u16string claimed = EntryFolder(e.id, true);
     const uint64_t since = std::strtoull(Read(claimed + u"\\" + kEntryFile, u"claimed").c_str(), nullptr, 10);
-    if (since <= now && now - since < bound) continue;
+    if (since > now) {
+      // The clock was set back: the claim counts from now, so a run that
+      // still holds it keeps it, and one that ended gives it back a bound
+      // later.
+      Write(claimed + u"\\" + kEntryFile, u"claimed", std::to_string(now));
+      continue;
+    }
+    if (now - since < bound) continue;
     MoveFileExW(claimed.c_str(), EntryFolder(e.id, false).c_str(), 0);
   }
 }
+
+// Keeps a claim fresh while its upload runs, however long that takes, so
+// no other run takes the entry back and posts it a second time.
+class ClaimRenewal {
+ public:
+  explicit ClaimRenewal(std::u16string ini) : ini_(std::move(ini)), thread_([this] { Run(); }) {}
+  ~ClaimRenewal() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(kOutboxClaimRenewSeconds), [this] { return done_; }))
+      Write(ini_, u"claimed", std::to_string(NowTicks()));
+  }
+
+  const std::u16string ini_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -265,7 +309,7 @@ OutboxPass SendOutbox() {
   for (const OutboxEntry& e : ListOutbox()) {
     if (e.state == "refused") continue;
     const UploadUrl url = SplitExpandedUrl(e.url, e.secure);
-    const std::string id = Ansi(e.id), server = ServerOf(url);
+    const std::string id = Ansi(e.id), server = ServiceOf(url);
     if (e.state == "sending") {
       waiting.emplace(server, true);
       ++pass.busy;
@@ -293,7 +337,11 @@ OutboxPass SendOutbox() {
       continue;
     }
     const std::u16string file = claimed + e.file.substr(folder.size());
-    const UploadResult r = UploadFileTo(url, Ansi(file));
+    UploadResult r;
+    {
+      ClaimRenewal renewal(claimed + u"\\" + kEntryFile);
+      r = UploadFileTo(url, Ansi(file));
+    }
     if (r.sent) {
       RemoveEntry(claimed);
       ++pass.sent;
@@ -304,13 +352,19 @@ OutboxPass SendOutbox() {
     Write(ini, u"tried", Now());
     Write(ini, u"error", r.reason);
     Write(ini, u"attempts", std::to_string(e.attempts + 1));
-    if (r.refused) Write(ini, u"refused", "1");
+    // A failure that may pass is tried a bounded number of times; then the
+    // entry is set aside like a refused one, and a person can send it again.
+    const bool givenUp = !r.refused && e.attempts + 1 >= kOutboxAttemptBound;
+    if (givenUp) Write(ini, u"error", r.reason + " (" + std::to_string(e.attempts + 1) + " attempts)");
+    if (r.refused || givenUp) Write(ini, u"refused", "1");
     // Back for the next run; should the rename fail, the claim's age gives
     // it back later.
     MoveFileExW(claimed.c_str(), folder.c_str(), 0);
-    if (r.refused) {
+    if (r.refused || givenUp) {
       ++pass.refused;
-      pass.lines.push_back("refused " + id + " " + e.url + ": " + r.reason + "; set aside");
+      pass.lines.push_back("refused " + id + " " + e.url + ": " + r.reason +
+                           (givenUp ? "; set aside after " + std::to_string(e.attempts + 1) + " attempts"
+                                    : "; set aside"));
       continue;
     }
     waiting.emplace(server, false);
@@ -320,9 +374,10 @@ OutboxPass SendOutbox() {
   return pass;
 }
 
-bool RemoveFromOutbox(const std::u16string& id, std::string* why) {
-  std::string ignored;
-  if (!why) why = &ignored;
+namespace {
+
+// Claims the entry `id` for a person's command: not one a run is sending.
+bool ClaimForCommand(const std::u16string& id, std::string* why) {
   if (id.empty() || id.find_first_of(u"\\/.:") != std::u16string::npos) {
     *why = "no entry of that name";
     return false;
@@ -338,6 +393,37 @@ bool RemoveFromOutbox(const std::u16string& id, std::string* why) {
     *why = "a run is sending it now";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool RetryOutboxEntry(const std::u16string& id, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
+  for (const OutboxEntry& e : ListOutbox())
+    if (e.id == id && e.state == "refused" && e.file.empty()) {
+      *why = e.error;  // an entry that names a file outside its folder is never sent
+      return false;
+    }
+  if (!ClaimForCommand(id, why)) return false;
+  const std::u16string folder = EntryFolder(id, false), claimed = EntryFolder(id, true);
+  const std::u16string ini = claimed + u"\\" + kEntryFile;
+  const bool ok = Write(ini, u"refused", "0") && Write(ini, u"attempts", "0");
+  if (!ok) *why = "the entry could not be changed (error " + std::to_string(GetLastError()) + ")";
+  if (!MoveFileExW(claimed.c_str(), folder.c_str(), 0) && ok) {
+    // The claim's age gives it back later.
+    *why = "the entry could not be given back (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  return ok;
+}
+
+bool RemoveFromOutbox(const std::u16string& id, std::string* why) {
+  std::string ignored;
+  if (!why) why = &ignored;
+  if (!ClaimForCommand(id, why)) return false;
+  const std::u16string claimed = EntryFolder(id, true);
   RemoveEntry(claimed);
   if (GetFileAttributesW(claimed.c_str()) != INVALID_FILE_ATTRIBUTES) {
     *why = "the entry could not be removed whole (error " + std::to_string(GetLastError()) + ")";

@@ -6,6 +6,8 @@
 #include "accounting_fixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "accounting/outbox.h"
 #include "accounting/upload.h"
@@ -99,7 +101,9 @@ TEST_F(Outbox, AnAnswerThatWillNotChangeSetsTheEntryAsideAndHoldsNothingBack) {
     const std::string tag = std::to_string(c.status);
     SCOPED_TRACE(tag);
     const std::u16string bad = Keep("bad" + tag + ".xml", base + "/bad" + tag);
-    Keep("good" + tag + ".xml", base + "/acct" + tag);
+    // A refused entry holds nothing back; one that may pass holds back the
+    // later entries for its own service.
+    Keep("good" + tag + ".xml", base + (c.refused ? "/acct" : "/bad") + tag);
     for (int pass = 1; pass <= 2; ++pass) {
       const auto result = accounting::SendOutbox();
       SCOPED_TRACE("pass " + std::to_string(pass));
@@ -149,6 +153,110 @@ TEST_F(Outbox, AnAnswerThatWillNotChangeSetsTheEntryAsideAndHoldsNothingBack) {
   EXPECT_EQ(why, "no entry of that name");
 }
 
+// A service that keeps failing holds back its own later entries only: the
+// server's other service still takes its records, in the same pass.
+TEST_F(Outbox, AFailureThatMayPassHoldsBackOnlyItsOwnService) {
+  UploadServer server(root_.path() + "/srv", 200, "", "", 0, "UPLOAD_PATH_STATUS=/busy=503");
+  ASSERT_GT(server.port(), 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::u16string first = Keep("busy1.xml", base + "/busy");
+  Keep("busy2.xml", base + "/busy");
+  Keep("acct.xml", base + "/acct?job=7");
+  const auto pass = accounting::SendOutbox();
+  EXPECT_EQ(pass.sent, 1);
+  EXPECT_EQ(pass.kept, 2);
+  std::vector<std::string> posted;
+  for (const auto& r : server.Requests()) posted.push_back(PathOf(r) + " " + FileNameOf(r));
+  EXPECT_EQ(posted, (std::vector<std::string>{"/busy busy1.xml", "/acct?job=7 acct.xml"}));
+  auto entries = accounting::ListOutbox();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].id, first);
+  EXPECT_EQ(entries[0].state, "waiting");
+  EXPECT_EQ(entries[1].attempts, 1) << "the later entry of the busy service was not tried";
+}
+
+// A failure that may pass is tried a bounded number of times; then the
+// entry is set aside and holds its service back no longer.
+TEST_F(Outbox, AnEntryThatKeepsFailingIsSetAsideAfterItsBound) {
+  UploadServer server(root_.path() + "/srv", 200, "", "", 0, "UPLOAD_PATH_STATUS=/busy=503");
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/busy";
+  const std::u16string worn = Keep("worn.xml", url);
+  Keep("later.xml", url);
+  const std::u16string ini = accounting::OutboxFolder() + u"\\" + worn + u"\\entry.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(
+      u"entry", u"attempts", platform::FromUtf8(std::to_string(accounting::kOutboxAttemptBound - 1)).c_str(),
+      ini.c_str()));
+  const auto pass = accounting::SendOutbox();
+  EXPECT_EQ(pass.refused, 1);
+  EXPECT_EQ(pass.kept, 1) << "the later entry is tried in the same pass";
+  ASSERT_EQ(server.Requests().size(), 2u);
+  const auto entries = accounting::ListOutbox();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].state, "refused");
+  EXPECT_EQ(entries[0].attempts, accounting::kOutboxAttemptBound);
+  EXPECT_NE(entries[0].error.find("answered 503"), std::string::npos) << entries[0].error;
+  EXPECT_EQ(entries[1].state, "waiting");
+}
+
+// An entry its server refused is sent again, once, after the server is
+// mended and a person asks for it; the command says so, and refuses an
+// entry that is not there.
+TEST_F(Outbox, AnEntrySetAsideIsSentAgainOnceItsServerIsMended) {
+  int port = 0;
+  std::u16string id;
+  {
+    UploadServer broken(root_.path() + "/broken", 404, "");
+    ASSERT_GT(broken.port(), 0);
+    port = broken.port();
+    id = Keep("again.xml", "http://127.0.0.1:" + std::to_string(port) + "/acct");
+    EXPECT_EQ(accounting::SendOutbox().refused, 1);
+    EXPECT_EQ(accounting::SendOutbox().refused, 0) << "set aside, left alone";
+    EXPECT_EQ(broken.Requests().size(), 1u);
+  }
+  UploadServer mended(root_.path() + "/mended", 200, "", "", port);
+  ASSERT_EQ(mended.port(), port);
+  EXPECT_EQ(accounting::SendOutbox().sent, 0) << "nothing is sent again unasked";
+  const std::string name(id.begin(), id.end());
+  EXPECT_EQ(Shell(Host("accounting outbox retry " + name + " 2>&1")), name + " waits for the next run\n");
+  auto entries = accounting::ListOutbox();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].state, "waiting");
+  const auto pass = accounting::SendOutbox();
+  EXPECT_EQ(pass.sent, 1);
+  ASSERT_EQ(mended.Requests().size(), 1u);
+  EXPECT_EQ(FileNameOf(mended.Requests()[0]), "again.xml");
+  EXPECT_TRUE(accounting::ListOutbox().empty());
+  EXPECT_NE(tovtest::RunShell(Host("accounting outbox retry " + name + " >/dev/null 2>&1")), 0) << "it is gone";
+  std::string why;
+  EXPECT_FALSE(accounting::RetryOutboxEntry(u"..\\Outbox", &why));
+  EXPECT_EQ(why, "no entry of that name");
+}
+
+// A run keeps its claim fresh for as long as its upload takes, so no other
+// run takes the entry back while it is being sent.
+TEST_F(Outbox, AClaimIsRenewedWhileItsUploadRuns) {
+  UploadServer server(root_.path() + "/slow", 200, "", "", 0, "UPLOAD_DELAY=3");
+  ASSERT_GT(server.port(), 0);
+  const std::u16string id = Keep("slow.xml", "http://127.0.0.1:" + std::to_string(server.port()) + "/acct");
+  const std::u16string ini = accounting::OutboxFolder() + u"\\" + id + u".sending\\entry.ini";
+  std::atomic<bool> done{false};
+  std::thread run([&] {
+    EXPECT_EQ(accounting::SendOutbox().sent, 1);
+    done = true;
+  });
+  std::vector<std::u16string> seen;
+  while (!done) {
+    char16_t value[64] = {};
+    GetPrivateProfileStringW(u"entry", u"claimed", u"", value, 64, ini.c_str());
+    if (value[0] && (seen.empty() || seen.back() != value)) seen.push_back(value);
+    Sleep(50);
+  }
+  run.join();
+  EXPECT_GE(seen.size(), 2u) << "the claim's time was written again during the upload";
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 TEST_F(Outbox, AClaimOfARunThatEndedIsGivenBackAndAFreshOneIsLeftAlone) {
   UploadServer server(root_.path() + "/srv", 200, "");
   ASSERT_GT(server.port(), 0);
@@ -180,6 +288,31 @@ TEST_F(Outbox, AClaimOfARunThatEndedIsGivenBackAndAFreshOneIsLeftAlone) {
   std::string why;
   EXPECT_FALSE(accounting::RemoveFromOutbox(held, &why)) << "a run is sending it";
   EXPECT_EQ(why, "a run is sending it now");
+}
+
+// After the clock was set back, a claim that seems to be from the future is
+// still a run's: it is not given back, and counts from the new time.
+TEST_F(Outbox, AClaimFromBeforeTheClockWasSetBackIsLeftAlone) {
+  UploadServer server(root_.path() + "/srv", 200, "");
+  ASSERT_GT(server.port(), 0);
+  const std::u16string id = Keep("ahead.xml", "http://127.0.0.1:" + std::to_string(server.port()) + "/acct");
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t ticks = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  const uint64_t hour = 3600ull * 10000000ull;
+  const std::u16string folder = accounting::OutboxFolder() + u"\\" + id;
+  ASSERT_TRUE(WritePrivateProfileStringW(u"entry", u"claimed", platform::FromUtf8(std::to_string(ticks + hour)).c_str(),
+                                         (folder + u"\\entry.ini").c_str()));
+  ASSERT_TRUE(MoveFileExW(folder.c_str(), (folder + u".sending").c_str(), 0));
+  const auto pass = accounting::SendOutbox();
+  EXPECT_EQ(pass.busy, 1);
+  EXPECT_EQ(pass.sent, 0);
+  EXPECT_TRUE(server.Requests().empty());
+  char16_t value[64] = {};
+  GetPrivateProfileStringW(u"entry", u"claimed", u"", value, 64, (folder + u".sending\\entry.ini").c_str());
+  const uint64_t since = std::strtoull(platform::ToUtf8(value).c_str(), nullptr, 10);
+  EXPECT_GE(since, ticks);
+  EXPECT_LT(since, ticks + hour) << "the claim counts from the clock's new time";
 }
 
 TEST_F(Outbox, AnEntryIsReadAsItWasKept) {

@@ -58,12 +58,22 @@ struct OutboxPass {
 // Sends the waiting entries oldest first; an entry is deleted only after its
 // server took it (2xx). After a failure that may pass (no connection, no
 // answer in time, 5xx, 408, 429), and while another run sends one of its
-// entries, the later entries for the same server wait, so one server's
-// records arrive in order.
+// entries, the later entries for the same service (server and path) wait,
+// so one service's records arrive in order; after kOutboxAttemptBound such
+// failures the entry is set aside.
 OutboxPass SendOutbox();
 
 // How long a run may hold an entry before another run takes it back.
 constexpr unsigned kOutboxClaimSeconds = 15 * 60;
+// How often a run renews the claim of the entry it is sending.
+constexpr unsigned kOutboxClaimRenewSeconds = 1;
+// How many attempts a failure that may pass gets before its entry is set
+// aside (it can be sent again with RetryOutboxEntry).
+constexpr int kOutboxAttemptBound = 50;
+
+// Sends the entry `id` again with the next run: one set aside (or waiting)
+// gets a fresh count of attempts; not one a run is sending.
+bool RetryOutboxEntry(const std::u16string& id, std::string* why);
 
 // Removes the entry `id` (waiting or set aside; not one a run is sending).
 bool RemoveFromOutbox(const std::u16string& id, std::string* why);
