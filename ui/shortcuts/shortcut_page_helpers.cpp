@@ -75,56 +75,23 @@ bool LaunchPageProductHelp(CJXPrintUI* ui, int) { return ui && OpenPrintingHelp(
 
 // ---- the page preview ----
 
-void FillShortcutPagePreview(CJXTreeView* tree, JXConstBlock w, const DEVMODEW* publicDevmode,
-                             PrinterQueueInfo* queue, HMODULE strings, PreviewSettings* out) {
+void FillShortcutPagePreview(CJXTreeView* tree, JXBlock w, const DEVMODEW* publicDevmode, PrinterQueueInfo* queue,
+                             HMODULE strings, PreviewSettings* out) {
   if (!tree || !out) return;
   PreviewSettings& p = *out;
-  p.orientation = int16_t(w.U16(JXOffset::Orientation));
-  p.duplex = int16_t(w.U16(JXOffset::Duplex));
-  p.pagesPerSheetCode = int32_t(w.U32(docuifield::kPagesPerSheet));
-  p.booklet = int32_t(w.U32(docuifield::kBooklet));
-  p.stapleCode = tree->GetSelectedStapleCode();
-  p.punchEdge = tree->GetSelectedPunchCode();
-  p.foldCode = tree->GetSelectedFoldCode();
-  p.punchLayout = tree->GetPunchPreviewCode();
-  p.staplerKind = preview::StaplerKindForAccessory(tree->GetOutputAccessoryType());
   char16_t none[256] = {};
   if (!strings || LoadStringForUILanguage(strings, 874, none, 256) <= 0 || !none[0])
     std::char_traits<char16_t>::copy(none, u" [none]", 8);
-  p.noWatermark = w.Text(JXOffset::WatermarkName, 256) == std::u16string(none) ? 1 : 0;
-  p.grayscale = int32_t(w.U32(docuifield::kGrayscale));
-  p.sepia = int32_t(w.U32(docuifield::kSepia));
-  p.economodeState = tree->GetEconomodeState();
-  p.colorDevice = preview::ColorDeviceFor(tree, w);
-  if (publicDevmode)
-    tree->GetPaperSizeDimensions(publicDevmode->dmPaperSize, &p.documentWidth, &p.documentHeight, queue,
-                                 tree->coreHelper());
-  p.printDocumentOn = w.U32(docuifield::kPrintDocumentOn) ? 1 : 0;
-  if (p.printDocumentOn) {
-    tree->GetPaperSizeDimensions(int16_t(w.I32(docuifield::kTargetPaper)), &p.outputWidth, &p.outputHeight,
-                                 queue, tree->coreHelper());
-    p.scalePercent = w.I32(docuifield::kScaling);
-    p.scaleToFit = w.I32(docuifield::kPrintDocumentCompanion);
-  } else {
-    p.scalePercent = 100;
-    p.scaleToFit = 0;
-  }
-  int32_t code = 0;
-  p.posterMode = tree->GetPosterPrintingSelection(&code) ? 1 : 0;
-  p.posterLayout = p.posterMode ? code : 0;
-  if (tree->IsPosterPrintingAvailable()) {
-    p.posterGrid = p.posterLayout > 3 ? 2 : p.posterLayout + 2;
-    for (int i = 0; i < 25; ++i)
-      p.tileSelected[i] =
-          i < p.posterGrid * p.posterGrid ? int32_t(w.U32(docuifield::kPosterTiles + 4 * size_t(i))) : 0;
-  }
+  // The sheet as every other page draws it; the preview buttons stay the
+  // page's own.
+  HWND portrait = p.portraitControl, landscape = p.landscapeControl;
+  preview::FillFromSettings(tree, w, queue, publicDevmode ? publicDevmode->dmPaperSize : w.I16(JXOffset::PaperSize),
+                            none, &p);
+  p.portraitControl = portrait;
+  p.landscapeControl = landscape;
   char16_t* option = nullptr;
-  IJXCoreUIHelper* helper = tree->coreHelper();
-  p.centerOnPage = GetCoreFeatureOption(helper, u"JXCenterOnPage", &option) == kCoreOk && option &&
+  p.centerOnPage = GetCoreFeatureOption(tree->coreHelper(), u"JXCenterOnPage", &option) == kCoreOk && option &&
                   platform::EqualsNoCase(option, u"TRUE");
-  delete[] option;
-  option = nullptr;
-  p.stapleAtEdge = GetCoreFeatureOption(helper, u"StapleAtEdge", &option) == kCoreOk && option ? 1 : 0;
   delete[] option;
 }
 

@@ -765,6 +765,29 @@ TEST_F(OutputPage, PreviewRecordCarriesWatermarkPaperScalingPosterAndCovers) {
   EXPECT_EQ(tab_->previewSettings().outputWidth, 0);
 }
 
+// The page draws the sheet as the Finishing page does: the layout the
+// settings hold, its borders and page order among it.
+TEST_F(OutputPage, ThePreviewDrawsTheSheetsLayoutAsTheFinishingPageDoes) {
+  Family("Standard");
+  JXBlock w = engine_->workingSettings().View();
+  w.SetU32(JXOffset::NUpChoice, 3);
+  w.SetU32(JXOffset::NUpBorders, 1);
+  w.SetU32(JXOffset::NUpPageOrder, 2);
+  w.SetU32(JXOffset::Mirror, 1);
+  w.SetU32(JXOffset::FlipPagesUp, 1);
+  w.SetU32(JXOffset::WatermarkFirstPageOnly, 1);
+  Open();
+  tab_->LoadPreviewSettings(&context_);
+  const PreviewSettings& p = tab_->previewSettings();
+  EXPECT_EQ(p.pagesPerSheetCode, 3);
+  EXPECT_EQ(p.pageBorders, 1);
+  EXPECT_EQ(p.pageOrder, 2);
+  EXPECT_EQ(p.mirror, 1);
+  EXPECT_EQ(p.flipPagesUp, 1);
+  EXPECT_EQ(p.watermarkFirstPageOnly, 1);
+  EXPECT_EQ(p.portraitControl, C(kPreviewPortrait));
+}
+
 TEST_F(OutputPage, PrintedOnTextSwitchesBetweenInchesAndMillimetres) {
   Family("Standard");
   queue_ = std::make_unique<PrinterQueueInfo>();

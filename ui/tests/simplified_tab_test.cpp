@@ -384,6 +384,27 @@ TEST_F(SimplifiedTab, ThePreviewSnapshotFollowsTheSettings) {
   EXPECT_EQ(tab_->preview().settings().duplex, 3);
 }
 
+// The shortcut page draws the sheet as the layout pages do: the borders,
+// page order, mirror and flip the settings hold.
+TEST_F(SimplifiedTab, ThePreviewDrawsTheSheetsLayoutAsTheLayoutPagesDo) {
+  Open();
+  JXBlock w = block_.View();
+  w.SetU32(JXOffset::NUpChoice, 3);
+  w.SetU32(JXOffset::NUpBorders, 1);
+  w.SetU32(JXOffset::NUpPageOrder, 2);
+  w.SetU32(JXOffset::Mirror, 1);
+  w.SetU32(JXOffset::FlipPagesUp, 1);
+  SetFocus(list_);
+  SendMessageW(dialog_, WM_PAINT, 0, 0);
+  const PreviewSettings& p = tab_->previewParameters();
+  EXPECT_EQ(p.pagesPerSheetCode, 3);
+  EXPECT_EQ(p.pageBorders, 1);
+  EXPECT_EQ(p.pageOrder, 2);
+  EXPECT_EQ(p.mirror, 1);
+  EXPECT_EQ(p.flipPagesUp, 1);
+  EXPECT_EQ(p.portraitControl, GetDlgItem(dialog_, sui::kPreviewPortrait));
+}
+
 TEST_F(SimplifiedTab, TitleAndRightToLeftByTheUILanguage) {
   struct Case {
     LANGID language;

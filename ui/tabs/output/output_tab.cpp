@@ -401,64 +401,32 @@ void CJXOutputTab::LoadPreviewSettings(PageContext* context) {
   if (!context || !context->treeView) return;
   CJXTreeView* tree = context->treeView;
   JXBlock working = tree->workingSettings().View();
-  preview_.portraitControl = control(kPreviewPortrait);
-  preview_.landscapeControl = control(kPreviewLandscape);
-  preview_.orientation = int16_t(working.U16(treefield::kOrientation));
-  preview_.duplex = int16_t(working.U16(treefield::kDuplex));
-  preview_.pagesPerSheetCode = int32_t(working.U32(treefield::kPagesPerSheet));
-  preview_.booklet = int32_t(working.U32(treefield::kBooklet));
-  preview_.stapleCode = tree->GetSelectedStapleCode();
-  preview_.punchEdge = tree->GetSelectedPunchCode();
-  preview_.foldCode = Class(context) == kProductStandard ? int32_t(tree->GetPCFoldCode() & 0xFFFF)
-                                                         : tree->GetSelectedFoldCode();
-  preview_.staplerKind = preview::StaplerKindForAccessory(tree->GetOutputAccessoryType());
-  const PaperLayoutFacts facts = PaperLayoutFacts::FromBlock(working);
-  WatermarkSettings watermark = WatermarkSettings::OfSettingsBlock(working);
-  PrepareWatermarkForPreview(&preview_, context->queueInfo, &watermark, facts);
-  preview_.grayscale = int32_t(working.U32(treefield::kGrayscale));
-  preview_.sepia = working.I32(kSepiaField);
-  preview_.economodeState = tree->GetEconomodeState();
-  preview_.colorDevice = preview::ColorDeviceFor(tree, working);
   char16_t none[256] = {};
   LoadText(resourceModule(), 874, u" [none]", none, 256);
-  preview_.noWatermark = working.Text(treefield::kWatermarkName, 256) == none ? 1 : 0;
+  const DEVMODEW* publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr;
+  // The sheet as every other page draws it; this page adds its covers, the
+  // fold direction and the centring it offers.
+  preview::FillFromSettings(tree, working, context->queueInfo,
+                            publicDevmode ? publicDevmode->dmPaperSize : working.I16(JXOffset::PaperSize), none,
+                            &preview_);
+  preview_.portraitControl = control(kPreviewPortrait);
+  preview_.landscapeControl = control(kPreviewLandscape);
   const auto& covers = tree->paperQuality;
   preview_.frontSheet2 = covers.previewFrontCoverFeeder;
   preview_.frontSheet1 = covers.previewFrontCover;
   preview_.backSheet1 = covers.previewBackCover;
   preview_.backSheet2 = covers.previewBackCoverFeeder;
   preview_.tabSheets = covers.previewTabSheets;
-  preview_.punchLayout = tree->GetPunchPreviewCode();
   preview_.foldInward = CurrentOption(u"FoldInward") == u"TRUE" ? 1 : 0;
-  IJXCoreUIHelper* core = Core();
-  if (const DEVMODEW* publicDevmode = pageParam() ? pageParam()->pPublicDM : nullptr)
-    GetPaperSizeDimensions(publicDevmode->dmPaperSize, &preview_.documentWidth, &preview_.documentHeight,
-                           context->queueInfo, core);
-  preview_.printDocumentOn = working.U32(treefield::kFitToPaper) == 1 ? 1 : 0;
-  if (preview_.printDocumentOn) {
-    GetPaperSizeDimensions(int16_t(working.I32(treefield::kTargetPaper)), &preview_.outputWidth,
-                           &preview_.outputHeight, context->queueInfo, core);
-    preview_.scalePercent = working.I32(treefield::kZoom);
-    preview_.scaleToFit = working.I32(treefield::kScalePage);
-  } else {
-    preview_.scalePercent = 100;
-    preview_.scaleToFit = 0;
-    preview_.outputWidth = preview_.outputHeight = 0;
-  }
-  int32_t tiling = 0;
-  if (!tree->GetPosterPrintingSelection(&tiling)) tiling = 0;
-  preview_.posterLayout = tiling;
-  preview_.posterMode = context->ui && context->ui->finishingTab().posterPrinting ? 1 : 0;
-  if (tree->IsPosterPrintingAvailable()) {
-    preview_.posterGrid = tiling > 3 ? 2 : tiling + 2;
-    for (int i = 0; i < 25; ++i)
-      preview_.tileSelected[i] =
-          i < preview_.posterGrid * preview_.posterGrid ? working.I32(treefield::kPosterTiles + 4 * size_t(i)) : 0;
+  // The poster as the Finishing page holds it while the sheet is open.
+  if (!preview_.posterMode && context->ui && context->ui->finishingTab().posterPrinting) {
+    preview_.posterMode = 1;
+    if (tree->IsPosterPrintingAvailable()) {
+      preview_.posterGrid = 2;
+      for (int i = 0; i < 4; ++i) preview_.tileSelected[i] = working.I32(treefield::kPosterTiles + 4 * size_t(i));
+    }
   }
   preview_.centerOnPage = platform::EqualsNoCase(CurrentOption(u"JXCenterOnPage"), u"TRUE") ? 1 : 0;
-  bool edge = false;
-  CurrentOption(u"StapleAtEdge", &edge);
-  preview_.stapleAtEdge = edge ? 1 : 0;
 }
 
 // ---- the dialog procedure ----

@@ -49,7 +49,7 @@ class ImageEnhancementButton {
 // layout, finishing, watermark (`strings` names " [none]", string 874),
 // colour, paper and scale-to-paper, poster, envelope and banner. The preview
 // buttons are the page's own and are left as they are.
-void FillShortcutPagePreview(CJXTreeView* tree, JXConstBlock settings, const DEVMODEW* publicDevmode,
+void FillShortcutPagePreview(CJXTreeView* tree, JXBlock settings, const DEVMODEW* publicDevmode,
                              PrinterQueueInfo* queue, HMODULE strings, PreviewSettings* out);
 
 // The tray number of the index-th record of the tray table
