@@ -662,6 +662,33 @@ TEST_F(WatermarkImageQueue, BrowsingPicksThePictureOnce) {
   EXPECT_EQ(MessageBoxesWith(u"same image"), 1) << "the same file a second time";
 }
 
+// In image mode the name box keeps a row of its own: no shown control of
+// the image groups lies over it.
+TEST_F(WatermarkImageQueue, TheNameBoxIsClearOfTheImageGroups) {
+  Script("picker times=* : file \"C:\\\\Pics\\\\logo.png\"\n");
+  std::vector<int> over;
+  bool nameShown = false;
+  Edit(
+      [&](HWND, HWND editor) {
+        Pick(editor, u"Watermark Image");
+        Click(editor, kNew);
+        Click(editor, kBrowse);
+        HWND name = GetDlgItem(editor, kMessage);
+        nameShown = IsWindowVisible(name);
+        RECT n{};
+        GetWindowRect(name, &n);
+        for (HWND c = GetWindow(editor, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+          if (c == name || !IsWindowVisible(c)) continue;
+          RECT r{}, both{};
+          GetWindowRect(c, &r);
+          if (IntersectRect(&both, &r, &n)) over.push_back(GetDlgCtrlID(c));
+        }
+      },
+      false);
+  EXPECT_TRUE(nameShown);
+  EXPECT_TRUE(over.empty()) << "first control over the name: " << (over.empty() ? 0 : over[0]);
+}
+
 TEST_F(WatermarkImageQueue, ACancelledPickerWithoutAPictureTurnsOkOff) {
   Script(
       "picker : cancel\n"
