@@ -586,6 +586,50 @@ TEST_F(UserPaint, AClosedComboBoxExShowsOnlyItsField) {
   EXPECT_EQ(png.At(300, top + 200 + 70), GetSysColor(COLOR_3DFACE)) << "the dialog below the closed box";
 }
 
+// Push-like radio buttons with pictures are drawn as picture buttons, the
+// checked one pressed: no radio circle, the picture in the middle of each.
+TEST_F(UserPaint, PushLikePictureRadiosShowTheirPicturesAndTheCheckedOnePressed) {
+  const std::string file = root_.path() + "/pushlike.png";
+  bool rendered = false;
+  HBITMAP picture = nullptr;
+  platform::SetModalDialogHook([&](HWND dlg) {
+    HDC screen = GetDC(nullptr);
+    picture = CreateCompatibleBitmap(screen, 12, 12);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, picture);
+    RECT all{0, 0, 12, 12};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(mem, &all, red);
+    DeleteObject(red);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    const DWORD style = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_PUSHLIKE | BS_BITMAP;
+    HWND first = CreateWindowExW(0, u"Button", u"", style | WS_GROUP, 280, 200, 40, 30, dlg,
+                                 reinterpret_cast<HMENU>(INT_PTR(4401)), nullptr, nullptr);
+    HWND second = CreateWindowExW(0, u"Button", u"", style, 330, 200, 40, 30, dlg,
+                                  reinterpret_cast<HMENU>(INT_PTR(4402)), nullptr, nullptr);
+    for (HWND b : {first, second}) SendMessageW(b, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+    SendMessageW(second, BM_SETCHECK, BST_CHECKED, 0);
+    rendered = platform::ui::RenderToPng(dlg, file);
+    DestroyWindow(first);
+    DestroyWindow(second);
+    EndDialog(dlg, IDOK);
+  });
+  DialogBoxParamW(module_, MAKEINTRESOURCEW(IDD_ALLCONTROLS), nullptr, AllControlsProc, 0);
+  DeleteObject(picture);
+  ASSERT_TRUE(rendered);
+  tovtest::Png png;
+  ASSERT_TRUE(tovtest::ReadPng(file, &png));
+  const int top = 20;
+  EXPECT_EQ(png.At(300, top + 215), RGB(255, 0, 0)) << "the unchecked button's picture";
+  EXPECT_EQ(png.At(350, top + 215), RGB(255, 0, 0)) << "the checked button's picture";
+  // Where a radio's circle would be, a push button's face.
+  EXPECT_EQ(png.At(286, top + 215), GetSysColor(COLOR_3DFACE));
+  // Pressed and raised faces differ at their top-left edge.
+  EXPECT_NE(png.At(331, top + 201), png.At(281, top + 201)) << "the checked button is drawn pressed";
+}
+
 TEST_F(UserPaint, ModalDialogsAreWrittenWhenFirstIdleAndAtTheirEnd) {
   const std::filesystem::path dir = root_.path() + "/shots";
   platform::ui::SetModalSnapshotDirectory(dir);

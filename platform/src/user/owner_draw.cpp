@@ -193,12 +193,45 @@ void Text(HDC hdc, const std::u16string& s, RECT r, UINT format, COLORREF colour
   DrawTextW(hdc, s.c_str(), static_cast<int>(s.size()), &r, format);
 }
 
+// A push button's face, pressed or not; a picture button shows its picture
+// in the middle instead of a text.
+void DrawPushFace(HWND h, HDC hdc, const RECT& c, DWORD type, bool pressed, COLORREF ink, const std::u16string& text) {
+  RECT r = c;
+  DrawFrameControl(hdc, &r, DFC_BUTTON,
+                   DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0) | (IsWindowEnabled(h) ? 0 : DFCS_INACTIVE));
+  if (type == BS_DEFPUSHBUTTON) Frame(hdc, c, RGB(0, 0, 0));
+  HBITMAP picture =
+      (Style(h) & BS_BITMAP) ? reinterpret_cast<HBITMAP>(SendMessageW(h, BM_GETIMAGE, IMAGE_BITMAP, 0)) : nullptr;
+  BITMAP bm{};
+  if (picture && GetObjectW(picture, sizeof bm, &bm)) {
+    HDC mem = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(mem, picture);
+    const LONG w = std::min<LONG>(bm.bmWidth, c.right - c.left - 4);
+    const LONG hh = std::min<LONG>(bm.bmHeight, c.bottom - c.top - 4);
+    const LONG shift = pressed ? 1 : 0;
+    BitBlt(hdc, c.left + (c.right - c.left - w) / 2 + shift, c.top + (c.bottom - c.top - hh) / 2 + shift, w, hh, mem,
+           (bm.bmWidth - w) / 2, (bm.bmHeight - hh) / 2, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return;
+  }
+  Text(hdc, text, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE, ink);
+}
+
 void WireButton(HWND h, HDC hdc, HBRUSH face) {
   const RECT c = Client(h);
   const DWORD type = Style(h) & BS_TYPEMASK;
   const LRESULT state = SendMessageW(h, BM_GETSTATE, 0, 0);
   const COLORREF ink = IsWindowEnabled(h) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT);
   const std::u16string text = TextOf(h);
+  const bool checkOrRadio = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+                            type == BS_AUTO3STATE || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+  // A push-like box or radio is a push button that stays pressed while it
+  // is checked.
+  if (checkOrRadio && (Style(h) & BS_PUSHLIKE)) {
+    DrawPushFace(h, hdc, c, type, (state & (BST_CHECKED | BST_PUSHED | BST_INDETERMINATE)) != 0, ink, text);
+    return;
+  }
   switch (type) {
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
@@ -231,31 +264,7 @@ void WireButton(HWND h, HDC hdc, HBRUSH face) {
       break;
     }
     case BS_OWNERDRAW: break;
-    default: {
-      RECT r = c;
-      DrawFrameControl(hdc, &r, DFC_BUTTON,
-                       DFCS_BUTTONPUSH | ((state & BST_PUSHED) ? DFCS_PUSHED : 0) |
-                           (IsWindowEnabled(h) ? 0 : DFCS_INACTIVE));
-      if (type == BS_DEFPUSHBUTTON) Frame(hdc, c, RGB(0, 0, 0));
-      // A picture button shows its picture in the middle instead of a text.
-      HBITMAP picture = (Style(h) & BS_BITMAP)
-                            ? reinterpret_cast<HBITMAP>(SendMessageW(h, BM_GETIMAGE, IMAGE_BITMAP, 0))
-                            : nullptr;
-      BITMAP bm{};
-      if (picture && GetObjectW(picture, sizeof bm, &bm)) {
-        HDC mem = CreateCompatibleDC(hdc);
-        HGDIOBJ old = SelectObject(mem, picture);
-        const LONG w = std::min<LONG>(bm.bmWidth, c.right - c.left - 4);
-        const LONG hh = std::min<LONG>(bm.bmHeight, c.bottom - c.top - 4);
-        BitBlt(hdc, c.left + (c.right - c.left - w) / 2, c.top + (c.bottom - c.top - hh) / 2, w, hh, mem,
-               (bm.bmWidth - w) / 2, (bm.bmHeight - hh) / 2, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        break;
-      }
-      Text(hdc, text, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE, ink);
-      break;
-    }
+    default: DrawPushFace(h, hdc, c, type, (state & BST_PUSHED) != 0, ink, text); break;
   }
 }
 
