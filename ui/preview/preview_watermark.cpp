@@ -7,6 +7,7 @@
 
 #include "preview_draw.h"
 #include "ui/preview/page_preview.h"
+#include "win32/files.h"
 #include "win32/gdi.h"
 #include "win32/gdi_raster.h"
 #include "win32/gdiplus.h"
@@ -134,9 +135,24 @@ void CJXPagePreview::DrawTextWatermark() {
 void CJXPagePreview::DrawImageWatermark() {
   if (!s_.imagePath[0]) return;
   Gdiplus::Graphics graphics(memoryDc_);
-  if (!paintImageRead_ || paintImagePath_ != s_.imagePath) {
+  // The file as it is now: a file removed draws nothing, and one replaced
+  // at the same path is decoded again.
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  if (!GetFileAttributesExW(s_.imagePath, GetFileExInfoStandard, &file) ||
+      (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    paintImage_.reset();
+    paintImageRead_ = false;
+    return;
+  }
+  const uint64_t size = (uint64_t(file.nFileSizeHigh) << 32) | file.nFileSizeLow;
+  const uint64_t written =
+      (uint64_t(file.ftLastWriteTime.dwHighDateTime) << 32) | file.ftLastWriteTime.dwLowDateTime;
+  if (!paintImageRead_ || paintImagePath_ != s_.imagePath || paintImageSize_ != size ||
+      paintImageWritten_ != written) {
     paintImageRead_ = true;
     paintImagePath_ = s_.imagePath;
+    paintImageSize_ = size;
+    paintImageWritten_ = written;
     ++imageDecodes_;
     paintImage_ = std::make_unique<Gdiplus::Image>(s_.imagePath);
     if (paintImage_->GetLastStatus() != Gdiplus::Ok) paintImage_.reset();

@@ -456,9 +456,10 @@ TEST_F(PreviewImageWatermark, GreyUsesTheLuminanceWeights) {
 }
 
 // A JPEG watermark repainted as a dialog repaints it: the picture is decoded
-// once and drawn from the decoded copy every time after, and a new path is
-// decoded again.
-TEST_F(PreviewImageWatermark, TheDecodedPictureIsKeptAcrossPaints) {
+// once and drawn from the decoded copy every time after while the file stays
+// as it was; a file replaced is decoded again, a file removed draws nothing,
+// and a new path is decoded again.
+TEST_F(PreviewImageWatermark, TheDecodedPictureIsKeptAcrossPaintsWhileItsFileStays) {
   std::filesystem::create_directories(root_.path() + "/drive_c");
   std::filesystem::copy_file(tovtest::DataFile("stamp.jpg"), root_.path() + "/drive_c/stamp.jpg");
   PreviewSettings s = WithImage("C:\\stamp.jpg", 2);
@@ -477,17 +478,20 @@ TEST_F(PreviewImageWatermark, TheDecodedPictureIsKeptAcrossPaints) {
     preview.LoadSettings(s);
     preview.Paint();
   };
-  auto bluePixels = [&] {
+  auto countPixels = [&](bool wantRed) {
     HDC dc = GetDC(canvases[0]);
-    int blue = 0;
+    int n = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
         const COLORREF c = GetPixel(dc, x, y);
-        if (GetBValue(c) > 200 && GetRValue(c) < 60 && GetGValue(c) < 60) ++blue;
+        const int main = wantRed ? GetRValue(c) : GetBValue(c), a = wantRed ? GetGValue(c) : GetRValue(c),
+                  b = wantRed ? GetBValue(c) : GetGValue(c);
+        if (main > 200 && a < 60 && b < 60) ++n;
       }
     ReleaseDC(canvases[0], dc);
-    return blue;
+    return n;
   };
+  auto bluePixels = [&] { return countPixels(false); };
   // The page's own blue (its letter and chart), without a picture.
   s.isImage = 0;
   s.imagePath[0] = 0;
@@ -500,16 +504,30 @@ TEST_F(PreviewImageWatermark, TheDecodedPictureIsKeptAcrossPaints) {
   EXPECT_EQ(preview.imageDecodes(), 1);
   // The 480 x 520 picture is drawn 40 x 40 over the page, opaque.
   EXPECT_GE(bluePixels(), content + 40 * 40 * 8 / 10) << "the kept picture is still drawn";
-  // The file gone, the kept picture still draws: the paints do not read it.
+  // The file replaced by a red picture at the same path: the red one shows.
+  const int redContent = countPixels(true);
+  WriteImage(RGB(255, 0, 0));
+  std::filesystem::copy_file(root_.path() + "/drive_c/stamp.png", root_.path() + "/drive_c/stamp.jpg",
+                             std::filesystem::copy_options::overwrite_existing);
+  paint();
+  paint();
+  EXPECT_EQ(preview.imageDecodes(), 2);
+  EXPECT_EQ(bluePixels(), content) << "the old picture is gone";
+  // The 240 x 260 picture is drawn at half the size of the first.
+  EXPECT_GE(countPixels(true), redContent + 20 * 20 * 8 / 10) << "the new picture is drawn";
+  // The file removed: nothing is drawn, and nothing is decoded.
   std::filesystem::remove(root_.path() + "/drive_c/stamp.jpg");
   paint();
-  EXPECT_GE(bluePixels(), content + 40 * 40 * 8 / 10);
+  EXPECT_EQ(preview.imageDecodes(), 2);
+  EXPECT_EQ(bluePixels(), content);
+  EXPECT_LT(countPixels(true), redContent + 20 * 20 * 8 / 10);
   // Another picture is decoded for its own path; a missing one draws nothing.
   const std::string other = WriteImage(RGB(0, 0, 255));
   for (size_t i = 0; i < 256; ++i) s.imagePath[i] = i < other.size() ? char16_t(other[i]) : 0;
   paint();
   paint();
-  EXPECT_EQ(preview.imageDecodes(), 2);
+  EXPECT_EQ(preview.imageDecodes(), 3);
+  EXPECT_GE(bluePixels(), content + 20 * 20 * 8 / 10);
   s.imagePath[3] = u'x';
   paint();
   EXPECT_EQ(preview.imageDecodes(), 3);

@@ -181,11 +181,13 @@ class CJXCommonPreview {
   int32_t offsetH1_ = 0, offsetH2_ = 0, offsetV1_ = 0, offsetV2_ = 0;
   int32_t guideH_ = 0, guideInner_ = 0, guideV_ = 0;
   ULONG_PTR gdiplusToken_ = 0;
-  // The decoded watermark image and the path it came from: decoded when
-  // the path first appears and kept for the paints after, so a repaint
-  // neither reads the file again nor makes and frees a picture each time.
+  // The decoded watermark image, the path it came from and the file's size
+  // and write time then: decoded when the file first appears or changes
+  // and kept for the paints after, so a repaint neither decodes the file
+  // again nor makes and frees a picture each time.
   std::unique_ptr<Gdiplus::Image> paintImage_;
   std::u16string paintImagePath_;
+  uint64_t paintImageSize_ = 0, paintImageWritten_ = 0;
   bool paintImageRead_ = false;
   int32_t imageDecodes_ = 0;
   HMODULE resourceModule_ = nullptr;
