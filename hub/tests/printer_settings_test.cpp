@@ -97,6 +97,22 @@ TEST_F(PrinterSettingsTest, AUsersValuesReachTheQueueOnlyWhenTheMonitorAccepts) 
     EXPECT_EQ(settings.GetDeferredValues().entries()[0]->name, u"JobDeliveryModule");
     settings.DiscardDeferredValues();
   }
+  {
+    // One value named both plainly and with its key is one value for the
+    // monitor: what stays after a refusal is the refused value itself, not
+    // the one next to it in the list.
+    PrinterSettings settings(use);
+    EXPECT_TRUE(settings.SetDword(u"BIDIPortNumber", 9101));
+    EXPECT_TRUE(settings.SetDword(u"PrinterDriverData\\BIDIPortNumber", 9102));
+    EXPECT_TRUE(settings.SetString(u"JobDeliveryModule", u"C:\\Temp\\other.dll"));
+    EXPECT_TRUE(settings.SetString(u"PDL-PCL3", u"1.1"));
+    EXPECT_FALSE(settings.FlushThroughMonitor());
+    EXPECT_EQ(QueueDword(u"BIDIPortNumber"), 9102);
+    EXPECT_EQ(settings.refusedValues(), (std::vector<std::u16string>{u"PrinterDriverData\\JobDeliveryModule"}));
+    ASSERT_EQ(settings.GetDeferredValues().count(), 1u);
+    EXPECT_EQ(settings.GetDeferredValues().entries()[0]->name, u"JobDeliveryModule");
+    settings.DiscardDeferredValues();
+  }
   ClosePrinter(use);
 }
 

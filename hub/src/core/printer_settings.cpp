@@ -135,12 +135,14 @@ bool PrinterSettings::FlushThroughMonitor() {
   if (!m_deferred || !m_values || m_values->empty()) return false;
   try {
     // The monitor takes each value with its key: the queue's own data key.
+    // A plain name and its keyed form are one value there.
+    auto keyedName = [](const std::u16string& name) {
+      return name.find(u'\\') == std::u16string::npos ? u"PrinterDriverData\\" + name : name;
+    };
     QPrint::PrinterDataValues keyed;
     for (DWORD i = 0; i < m_values->count(); ++i) {
       const auto* e = m_values->entries()[i];
-      const std::u16string name =
-          e->name.find(u'\\') == std::u16string::npos ? u"PrinterDriverData\\" + e->name : e->name;
-      if (!keyed.SetValue(name.c_str(), e->type, e->size, e->data)) return false;
+      if (!keyed.SetValue(keyedName(e->name).c_str(), e->type, e->size, e->data)) return false;
     }
     if (WritePrinterDataThroughMonitor(m_printerName.c_str(), keyed)) {
       m_values.reset();
@@ -159,8 +161,12 @@ bool PrinterSettings::FlushThroughMonitor() {
           WritePrinterDataThroughMonitor(m_printerName.c_str(), one))
         continue;
       m_refused.push_back(e->name);
-      const auto* own = m_values->entries()[i];
-      left->SetValue(own->name.c_str(), own->type, own->size, own->data);
+      // The caller's own entries of the refused value, by name: the merged
+      // list does not keep the caller's order.
+      for (DWORD j = 0; j < m_values->count(); ++j) {
+        const auto* own = m_values->entries()[j];
+        if (keyedName(own->name) == e->name) left->SetValue(own->name.c_str(), own->type, own->size, own->data);
+      }
     }
     m_values = left->empty() ? nullptr : std::move(left);
     return m_refused.empty();
