@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "foundation/environment.h"
 #include "foundation/kaly_print_driver.h"
 #include "foundation/user_printer_settings.h"
+#include "platform/gpd.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -145,6 +149,22 @@ bool ReadUserPrinterBinary(HANDLE printer, const char16_t* valueName, BYTE** dat
   return result;
 }
 
+namespace {
+
+// A language's name in the descriptions, as its code.
+bool PdlTypeOfName(const std::u16string& name, DWORD* type) {
+  static constexpr const char16_t* kNames[] = {u"INVALID_PDL", u"PDL_PCL5", u"PDL_PCL6",
+                                               u"PDL_PS",      u"PDL_PCL3", u"PDL_JXGL2"};
+  for (DWORD i = 0; i < 6; ++i)
+    if (name == kNames[i]) {
+      *type = i;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 bool GetPdlType(HANDLE printer, IJXCoreUIHelper* core, DWORD* type) {
   if (!type) return false;
   if (printer) {
@@ -158,17 +178,28 @@ bool GetPdlType(HANDLE printer, IJXCoreUIHelper* core, DWORD* type) {
   if (!core) return false;
   char16_t* option = nullptr;
   if (core->GetOption(u"JXPDLType", &option, 0, 0) != kCoreOk || !option) return false;
-  static constexpr const char16_t* kNames[] = {u"INVALID_PDL", u"PDL_PCL5", u"PDL_PCL6",
-                                               u"PDL_PS",      u"PDL_PCL3", u"PDL_JXGL2"};
-  bool found = false;
-  for (DWORD i = 0; i < 6 && !found; ++i) {
-    if (std::u16string(option) == kNames[i]) {
-      *type = i;
-      found = true;
-    }
-  }
+  const bool found = PdlTypeOfName(option, type);
   delete[] reinterpret_cast<BYTE*>(option);
   return found;
+}
+
+bool GetDescriptionPdlType(HANDLE printer, DWORD* type) {
+  if (!printer || !type) return false;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (!needed) return false;
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return false;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  if (!info->pDataFile || !*info->pDataFile) return false;
+  const std::optional<std::string> file = platform::MapWindowsPath(info->pDataFile);
+  if (!file) return false;
+  std::string error;
+  const std::shared_ptr<const platform::GpdFile> description = platform::GpdFile::LoadShared(*file, &error);
+  if (!description) return false;
+  const std::optional<std::string> keyword = description->Keyword("JXPDLType");
+  if (!keyword) return false;
+  return PdlTypeOfName(std::u16string(keyword->begin(), keyword->end()), type);
 }
 
 bool IsBorderlessForm(const char16_t* formName) {

@@ -75,7 +75,8 @@ void QueueNameProposal::Read() {
   }
   if (language_.empty()) {
     DWORD pdl = 0;
-    if (GetPdlType(printer_, nullptr, &pdl)) language_ = LanguageOfPdl(pdl);
+    // A new queue has no language in its data yet: its description names it.
+    if (GetPdlType(printer_, nullptr, &pdl) || GetDescriptionPdlType(printer_, &pdl)) language_ = LanguageOfPdl(pdl);
   }
   model_ = driver;
 }

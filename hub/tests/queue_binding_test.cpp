@@ -157,9 +157,14 @@ class BindingTest : public ::testing::Test {
     hub::ShutdownPrintingExtensions();
     hub::SetHubServices(nullptr);
   }
+  // `description`: the driver's description file from the data folder.
   ::testing::AssertionResult Install(tovtest::TestQueue& queue, const std::u16string& name, const std::u16string& port,
-                                     bool driverInstalled) {
+                                     bool driverInstalled, const char* description = nullptr) {
     tovtest::QueueSetup setup = tovtest::QueueSetup().User(tovtest::kAdminUser).Queue(name).Port(port);
+    if (description) {
+      const std::u16string driver = setup.package.name;
+      setup.package = tovtest::DataPackage(driver, description);
+    }
     setup.package.dependentFiles.push_back(u"tovsib33.dll");
     if (driverInstalled) setup.AlreadyInstalled();
     auto result = queue.Install(setup);
@@ -1686,10 +1691,13 @@ TEST_F(BindingTest, ANewQueueOnAUsbPortIsNamedForItsDriversModelAndLanguage) {
     SCOPED_TRACE(std::string(c.queue, c.queue + std::char_traits<char16_t>::length(c.queue)));
     queues.push_back(std::make_unique<tovtest::TestQueue>());
     tovtest::TestQueue& queue = *queues.back();
-    ASSERT_TRUE(Install(queue, c.queue, c.port, driverInstalled));
+    // The queue as adding it leaves it: its language only in its description.
+    ASSERT_TRUE(Install(queue, c.queue, c.port, driverInstalled, "usb_queue.gpd"));
     driverInstalled = true;
-    DWORD pcl6 = 2;
-    SetPrinterDataW(queue.printer(), const_cast<LPWSTR>(u"JXPDLType"), REG_DWORD, reinterpret_cast<LPBYTE>(&pcl6), 4);
+    DWORD type = 0, needed = 0, value = 0;
+    ASSERT_NE(GetPrinterDataW(queue.printer(), const_cast<LPWSTR>(u"JXPDLType"), &type,
+                              reinterpret_cast<LPBYTE>(&value), 4, &needed),
+              DWORD(ERROR_SUCCESS));
     hub::events::PrinterEventInitPre(c.queue, PRINTER_EVENT_INITIALIZE);
     hub::events::PrinterEventInitPost(c.queue, PRINTER_EVENT_INITIALIZE);
     EXPECT_EQ(QueueNameOf(queue.printer()), c.named);

@@ -34,6 +34,10 @@ bool WriteRestrictedUserValue(const char16_t* subKey, const char16_t* valueName,
 // missing; data is a new[] block.
 bool ReadUserPrinterBinary(HANDLE printer, const char16_t* valueName, BYTE** data, DWORD* size);
 bool GetPdlType(HANDLE printer, IJXCoreUIHelper* core, DWORD* type);
+// The language the queue's driver description names (its JXPDLType
+// keyword), in the codes of GetPdlType: what a new queue has before its
+// printer data is written.
+bool GetDescriptionPdlType(HANDLE printer, DWORD* type);
 bool IsBorderlessForm(const char16_t* formName);
 bool GetPrintProcessorEmfCaps(HANDLE printer, BYTE out[16]);
 bool PrintProcessorSupportsReverseOrder(HANDLE printer);
