@@ -306,9 +306,11 @@ const GUID kTestSearch = {0x00000000, 0x0000, 0x0000, {0x97, 0x97, 0xAA, 0xBB, 0
 // A managed list the search root lists as a search entry; its address is
 // given by the test.
 std::u16string g_listAddress = u"C:\\Lists\\none.xml";
+// False: the list is a described component, as the policy's own list is.
+bool g_listListed = true;
 struct ListedService : QPrint::ManagedPortDiscovery {
   ListedService() : ManagedPortDiscovery(u"Printers on this computer", g_listAddress) {
-    SetExtraCapabilities(0x4000);
+    if (g_listListed) SetExtraCapabilities(0x4000);
   }
 };
 DWORD MakeListed(const GUID&, QPrint::ComponentIntf** out) {
@@ -669,6 +671,7 @@ class ChooserSearchTest : public ChooserTreeTest {
     ChooserTreeTest::TearDown();
     QPrint::UnregisterComponent(kTestSearch);
     g_listAddress = u"C:\\Lists\\none.xml";
+    g_listListed = true;
   }
   void PutList(const std::u16string& windowsPath, const std::string& printers) {
     std::string path = platform::MapWindowsPath(windowsPath).value_or("");
@@ -772,12 +775,18 @@ TEST_F(ChooserSearchTest, AListOfOnePrinterAddsItWithoutADialogAndTwoOpenTheSear
   const std::string two = one +
       "<Printer><PrinterName>Hall</PrinterName><PrinterModel>JX Tovelin 10</PrinterModel>"
       "<IPAddress>192.0.2.21</IPAddress></Printer>";
+  // A listed entry (a user's or a custom list) and a described one (the
+  // policy's own list) answer alike.
   struct Case {
     const char* name;
     std::string printers;
     bool dialog;
-  } cases[] = {{"one printer", one, false}, {"two printers", two, true}, {"no list", "", true}};
+    bool listed;
+  } cases[] = {{"one printer", one, false, true},          {"two printers", two, true, true},
+               {"no list", "", true, true},                {"described, one printer", one, false, false},
+               {"described, two printers", two, true, false}};
   for (const Case& c : cases) {
+    g_listListed = c.listed;
     g_listAddress = c.printers.empty() ? u"C:\\Lists\\missing.xml" : u"C:\\Lists\\site.xml";
     if (!c.printers.empty()) PutList(u"C:\\Lists\\site.xml", c.printers);
     Open(StandardFixture());

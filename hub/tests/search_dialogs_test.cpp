@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "win32/threads.h"
 #include "win32/windows.h"
 #include "hub_test_registry.h"
+#include "web_server_fixture.h"
 
 namespace search_dialogs_test {
 
@@ -744,6 +746,36 @@ TEST_F(ManagedListSearchTest, AGroupOfTheListBecomesAProfileOrItsPrinterIsChosen
     hub::ShutdownPrintingExtensions();
     platform::ImportRegistryText("Windows Registry Editor Version 5.00\n\n[-" + kSettings + "]\n");
   }
+}
+
+// A list on a web server is fetched once for each search of it: the
+// chooser's look for a list of one printer and the list's dialog share the
+// download.
+TEST_F(ManagedListSearchTest, AWebListIsFetchedOncePerSearch) {
+  std::ifstream file(platform::MapWindowsPath(g_listAddress).value_or(""), std::ios::binary);
+  const std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(body.empty());
+  policytest::WebServer server;
+  ASSERT_TRUE(server.ok()) << "python3 web server did not start";
+  server.Put("site.xml", body);
+  const std::u16string saved = g_listAddress;
+  g_listAddress = server.Url("http", "/site.xml");
+  LRESULT groups = -1;
+  platform::SetModalDialogHook([&](HWND dialog) {
+    if (!GetDlgItem(dialog, QPrint::kGroupsControl)) return;
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(dialog, QPrint::kRefreshControl); }));
+    groups = SendDlgItemMessageW(dialog, QPrint::kGroupsControl, LB_GETCOUNT, 0, 0);
+  });
+  Script("dialog module=tovhubres id=102 : treeitem 1065 \"Search for Printers/Site printers\"; click IDCANCEL\n"
+         "dialog module=tovhubres id=107 : click IDCANCEL\n");
+  ShowChooser();
+  platform::SetModalDialogHook({});
+  g_listAddress = saved;
+  EXPECT_EQ(groups, 2) << "the dialog shows the list's groups";
+  size_t fetches = 0;
+  for (const std::string& line : server.Log())
+    if (line.find("GET /site.xml ") != std::string::npos) ++fetches;
+  EXPECT_EQ(fetches, 1u);
 }
 
 // A search that reaches nothing ends with its message and OK off; the

@@ -149,6 +149,9 @@ class ChooserTree {
   void RunSearch(TreeViewNode* serviceNode);
   // A managed list of exactly one printer: that printer is added without a dialog.
   bool AddSingleListEntry(TreeViewNode* serviceNode);
+  // The lists the search fetched before its dialog opened (the dialog takes
+  // their copies rather than fetch them a second time).
+  const std::vector<std::u16string>& listsFetched() const { return m_listsFetched; }
 
   ConfirmDialogTreeViewControl* tree() const { return m_tree.get(); }
   TreeViewNode* historyRoot() const { return m_historyRoot; }
@@ -180,6 +183,7 @@ class ChooserTree {
   HistoryProfile* m_currentProfile = nullptr;
   TargetHistory* m_currentHistory = nullptr;
   std::vector<std::unique_ptr<ComponentIntf>> m_components;
+  std::vector<std::u16string> m_listsFetched;
 };
 
 }  // namespace QPrint

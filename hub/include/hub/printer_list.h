@@ -133,6 +133,12 @@ class ManagedListParser {
   // when it left nothing out.
   const std::u16string& problem() const { return problem_; }
   void SetDefaultGroupName(const std::u16string& name) { defaultGroup_ = name; }
+  // The lists this parser fetched afresh since it was made or cleared.
+  const std::vector<std::u16string>& fetched() const { return fetched_; }
+  // Lists another parse fetched just now (its fetched()): this parser's
+  // next reads take their copies instead of fetching them again, until it
+  // is cleared.
+  void UseCopiesFetched(const std::vector<std::u16string>& sources) { fresh_ = sources; }
 
  private:
   void OnListPrinter(PrinterEntry& entry, const PrinterFlags& flags);
@@ -159,6 +165,7 @@ class ManagedListParser {
   bool cancelled_ = false;
   std::vector<std::u16string> chain_;  // the lists being read, outermost first
   std::vector<std::u16string> read_;   // the lists this top-level parse has read
+  std::vector<std::u16string> fetched_, fresh_;
   // What this top-level parse left out for a bound, told by problem().
   DWORD tooDeep_ = 0, pastCount_ = 0;
   std::vector<std::u16string> tooLarge_;

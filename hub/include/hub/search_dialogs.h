@@ -275,7 +275,9 @@ class ManagedListSearchResultsDialog : public SearchResultsDialog {
 // The chooser's search for one service entry: the dialog that fits the
 // service, over the chooser's window. The path chosen (the caller's), or
 // null. A group saved as a profile is shown in the chooser's tree instead.
+// `fetched`: lists fetched just before (their copies are read, not fetched
+// again).
 PrintPath* RunSearchResultsDialog(ChooserTree* chooser, HWND owner, QuessaPrintingExtension* extension,
-                                  TreeViewNode* serviceNode);
+                                  TreeViewNode* serviceNode, const std::vector<std::u16string>& fetched = {});
 
 }  // namespace QPrint

@@ -615,7 +615,10 @@ bool ChooserTree::AddSingleListEntry(TreeViewNode* serviceNode) {
   auto count = [&parser, &filed](PrinterEntry&, const PrinterFlags&) {
     if (++filed > 1) parser.Cancel();
   };
-  if (parser.ParseList(list->address(), &added, count, 0) != 0 || filed > 1) return false;
+  const DWORD read = parser.ParseList(list->address(), &added, count, 0);
+  // The list's dialog shows what was fetched here instead of fetching it again.
+  m_listsFetched = parser.fetched();
+  if (read != 0 || filed > 1) return false;
   // One printer in the whole list, whichever group holds it.
   std::u16string name;
   ManagedListParser::Group* only = nullptr;
@@ -635,9 +638,11 @@ bool ChooserTree::AddSingleListEntry(TreeViewNode* serviceNode) {
 
 void ChooserTree::RunSearch(TreeViewNode* serviceNode) {
   if (!serviceNode || !serviceNode->GetItemData()) return;
-  // A list of one printer needs no dialog.
-  if (serviceNode->GetKind() == kSearchEntryNode && AddSingleListEntry(serviceNode)) return;
+  // A list of one printer needs no dialog, whichever list it is.
+  m_listsFetched.clear();
+  if (AddSingleListEntry(serviceNode)) return;
   PrintPath* path = RunSearchDialog(serviceNode);
+  m_listsFetched.clear();
   if (path && !AddDestination(path, serviceNode)) delete path;
   auto* service = static_cast<DiscoveryServiceIntf*>(serviceNode->GetItemData());
   if (!service->IsActive()) service->Activate();
@@ -653,7 +658,7 @@ bool ChooserTree::AskProfileName(std::u16string* name) {
   return true;
 }
 PrintPath* ChooserTree::RunSearchDialog(TreeViewNode* serviceNode) {
-  return RunSearchResultsDialog(this, m_owner, m_extension, serviceNode);
+  return RunSearchResultsDialog(this, m_owner, m_extension, serviceNode, m_listsFetched);
 }
 PrintPath* ChooserTree::RunManualEntry(TreeViewNode*) { return RunManualPrinterEntry(m_owner, m_extension); }
 

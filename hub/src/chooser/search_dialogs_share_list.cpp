@@ -334,7 +334,7 @@ PrintPath* ManagedListSearchResultsDialog::TakeSelectedPrintPath() {
 // ---- The chooser's search ----
 
 PrintPath* RunSearchResultsDialog(ChooserTree* chooser, HWND owner, QuessaPrintingExtension* extension,
-                                  TreeViewNode* serviceNode) {
+                                  TreeViewNode* serviceNode, const std::vector<std::u16string>& fetched) {
   auto* service = serviceNode ? static_cast<DiscoveryServiceIntf*>(serviceNode->GetItemData()) : nullptr;
   if (!service) return nullptr;
   const std::u16string title = serviceNode->GetText();
@@ -353,6 +353,7 @@ PrintPath* RunSearchResultsDialog(ChooserTree* chooser, HWND owner, QuessaPrinti
   if (list && (service->GetCapabilities() & kManagedListCapability)) {
     ManagedListParser parser;
     parser.SetSourceName(list->displayName());
+    parser.UseCopiesFetched(fetched);
     ManagedListSearchResultsDialog dialog(extension, list, &parser, chooser);
     if (ShowQuessaDialog(&dialog, owner, kManagedListSearchTemplate, init) != IDOK) return nullptr;
     if (!dialog.IsGroupAdded()) return dialog.TakeSelectedPrintPath();

@@ -399,6 +399,8 @@ void ManagedListParser::Clear() {
   groupCount_ = 0;
   cancelled_ = false;
   reload_ = true;
+  fetched_.clear();
+  fresh_.clear();
 }
 
 DWORD ManagedListParser::ProcessEntry(PrinterEntry& entry, const PrinterFlags& flags, EntryCallback callback) {
@@ -507,10 +509,20 @@ void ManagedListParser::LoadAndParse(CustomPrinterListParser& reader, const std:
   CachedFileReader cache;
   cache.OpenCacheKey();
   currentSource_ = source;
-  if (reload_) cache.RemoveCachedCopy(source);
+  auto named = [&source](const std::vector<std::u16string>& sources) {
+    for (const std::u16string& s : sources)
+      if (_wcsicmp(s.c_str(), source.c_str()) == 0) return true;
+    return false;
+  };
+  const bool fetch = reload_ && !named(fresh_);
+  if (fetch) cache.RemoveCachedCopy(source);
   std::string text;
-  if (cache.Read(source, text, nullptr, kPolicyDownloadTimeoutMs)) reader.ParseText(text.c_str());
-  else if (GetLastError() == ERROR_FILE_TOO_LARGE) tooLarge_.push_back(source);
+  if (cache.Read(source, text, nullptr, kPolicyDownloadTimeoutMs)) {
+    if (fetch && !named(fetched_)) fetched_.push_back(source);
+    reader.ParseText(text.c_str());
+  } else if (GetLastError() == ERROR_FILE_TOO_LARGE) {
+    tooLarge_.push_back(source);
+  }
 }
 
 void ManagedListParser::OnListPrinter(PrinterEntry& entry, const PrinterFlags& flags) {
