@@ -1,6 +1,8 @@
 // The Paper/Quality page as a person sees it on each model (and the pages
-// whose controls are placed at run time: the 3300's Printing Shortcuts page and
-// the colour models' Color page): opened through tovhost, no two of the page's
+// whose controls are placed at run time: the 3300's Printing Shortcuts page,
+// the colour models' Color page and the 7200's Output page with every
+// finishing row it offers): opened through tovhost, every control inside its
+// page, no two of the page's
 // visible controls lie over each other (controls too small to draw anything
 // aside), no control stands across or on a group box's frame, two group boxes
 // either stand apart or one holds the other, and the print-quality group shows
@@ -28,8 +30,9 @@ struct Control {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The visible controls of the visible page `title` of a window dump.
-std::vector<Control> PageControls(const std::string& dumpFolder, const std::string& title) {
+// The visible controls of the visible page `title` of a window dump, and
+// the page's own rectangle (`page`).
+std::vector<Control> PageControls(const std::string& dumpFolder, const std::string& title, Control* pageRect) {
   std::vector<Control> out;
   if (!fs::exists(dumpFolder)) return out;
   std::string file;
@@ -40,9 +43,18 @@ std::vector<Control> PageControls(const std::string& dumpFolder, const std::stri
       R"(^    (\S+) id=(-?\d+) "[^"]*" style=0x([0-9A-F]+) ex=0x[0-9A-F]+ rect=\((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\) visible)");
   bool page = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("  #32770", 0) == 0) page = line.find("\"" + title + "\"") != std::string::npos &&
-                                               line.find(" visible") != std::string::npos;
     std::smatch m;
+    if (line.rfind("  #32770", 0) == 0) {
+      page = line.find("\"" + title + "\"") != std::string::npos && line.find(" visible") != std::string::npos;
+      static const std::regex rect(R"(rect=\((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\))");
+      if (page && pageRect && std::regex_search(line, m, rect)) {
+        pageRect->line = line.substr(2);
+        pageRect->left = std::stoi(m[1]);
+        pageRect->top = std::stoi(m[2]);
+        pageRect->right = std::stoi(m[3]);
+        pageRect->bottom = std::stoi(m[4]);
+      }
+    }
     if (!page || !std::regex_search(line, m, control)) continue;
     Control c;
     c.line = line.substr(4);
@@ -92,6 +104,9 @@ struct Model {
   // built in the page's row places, or a colour model's Color page, whose
   // controls move to close the places of what the model lacks.
   const char* page = "Paper/Quality";
+  // The device has told its print-contract version (1.0) through the
+  // bidirectional cache, which offers its folding adjustments.
+  bool printContract = false;
 };
 
 // The paper's dimensions stand at the right end of the paper size row's
@@ -111,13 +126,23 @@ TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
   const std::string host = tovtest::HostCommand(root_->path());
   const std::string add = tovtest::ModelQueueAddArgs(m.name, m.driver);
   ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
+  if (m.printContract)
+    for (const char* value : {"PRINT_CONTRACT_VERSION_MAJOR dword 1", "PRINT_CONTRACT_VERSION_MINOR dword 0"})
+      ASSERT_EQ(tovtest::RunShell(host + "printer data set " + m.name + " 'PrinterDriverData\\BidiCache' " + value +
+                                  " >/dev/null 2>&1"),
+                0);
   const std::string base = root_->path() + "/" + m.name;
   std::ofstream(base + ".ui") << "sheet caption~\"" << m.name << "\" : page \"" << m.page << "\"; dump; click IDCANCEL\n";
   ASSERT_EQ(tovtest::RunShell(host + "properties --dump " + m.name + " --ui-script '" + base + ".ui' --ui-dump '" + base +
                               "-dump' >/dev/null 2>&1"),
             0);
-  std::vector<Control> controls = PageControls(base + "-dump", m.page);
+  Control page;
+  std::vector<Control> controls = PageControls(base + "-dump", m.page, &page);
   ASSERT_GT(controls.size(), 5u) << m.name << ": no " << m.page << " page in the dump";
+  // Every control stands inside its page: a system that clips a page's
+  // children would cut off whatever runs past it.
+  for (const Control& c : controls)
+    if (!Holds(page, c)) ADD_FAILURE() << m.name << ": " << c.line << "\n  runs off the page " << page.line;
   std::vector<Control> drawn, boxes;
   for (const Control& c : controls)
     if (c.groupBox)
@@ -154,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Models, PaperQualityLayoutHost,
                                            Model{"Office4600Color", "TOV Office 4600 Color", false, false, false,
                                                  "Color"},
                                            Model{"Office3300Color", "TOV Office 3300 Color", false, false, false,
-                                                 "Color"}),
+                                                 "Color"},
+                                           Model{"Office7200Output", "TOV Office 7200 MFP", false, false, false,
+                                                 "Output", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

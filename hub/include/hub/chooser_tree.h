@@ -149,9 +149,6 @@ class ChooserTree {
   void RunSearch(TreeViewNode* serviceNode);
   // A managed list of exactly one printer: that printer is added without a dialog.
   bool AddSingleListEntry(TreeViewNode* serviceNode);
-  // The lists the search fetched before its dialog opened (the dialog takes
-  // their copies rather than fetch them a second time).
-  const std::vector<std::u16string>& listsFetched() const { return m_listsFetched; }
 
   ConfirmDialogTreeViewControl* tree() const { return m_tree.get(); }
   TreeViewNode* historyRoot() const { return m_historyRoot; }
@@ -183,6 +180,8 @@ class ChooserTree {
   HistoryProfile* m_currentProfile = nullptr;
   TargetHistory* m_currentHistory = nullptr;
   std::vector<std::unique_ptr<ComponentIntf>> m_components;
+  // The lists the search fetched before its dialog opened (the dialog takes
+  // their copies rather than fetch them a second time).
   std::vector<std::u16string> m_listsFetched;
 };
 

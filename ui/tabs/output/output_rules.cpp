@@ -3,6 +3,7 @@
 // they sit in the "Output Features" group, how staple, punch, fold and offset
 // exclude one another, the locks of tab sheets and fold-and-stitch, the fold
 // sheet limits, the high-capacity output bins and the face-control rules.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -227,10 +228,10 @@ void CJXOutputTab::LayoutFinishingControls(PageContext* context) {
   const bool shiftSettings = HasFeature(u"JXImageShiftVexlin");
   const bool adjustments = HasFeature(u"JXAmbrelFoldAdjustments") && fold;
   const bool offset = cls == kProductZozuv && HasFeature(u"CNOffset");
-  auto place = [&](int id, float y) {
-    const RecordedRect& r = recorded(id);
-    CJXUtility::PlaceControl(control(id), r.rect, r.width, r.height, y);
-  };
+  // The rows are placed once all are known, so that they can be fitted into
+  // the features group.
+  std::vector<PlacedRow> placed;
+  auto place = [&](int id, float y) { placed.push_back({id, y}); };
   // 1. The offset.
   if (offset) {
     ShowEnable(control(kOffset), true);
@@ -246,6 +247,7 @@ void CJXOutputTab::LayoutFinishingControls(PageContext* context) {
     for (int id : {kFeaturesGroup, kStapleLabel, kStaple, kPunchLabel, kPunch, kFoldLabel, kFold, kImageShift,
                    kImageShiftSettings, kFoldingAdjustments})
       ShowEnable(control(id), false);
+    FitFinishingRows(placed);
     return;
   }
   // 4.
@@ -293,17 +295,20 @@ void CJXOutputTab::LayoutFinishingControls(PageContext* context) {
     place(kMaxSheets, y2);
     place(kMaxSheetsLabel, y2 + 4);
     place(kMaxSheetsRange, y2 + 4);
-    y = y2 + 4 + float(recorded(kMaxSheets).height + 4);
+    // The sheet limit's row is kept only while it shows.
+    y = Shown(control(kMaxSheets)) ? y2 + 4 + float(recorded(kMaxSheets).height + 4) : y2;
   } else {
     for (int id : {kFoldLabel, kFold}) ShowEnable(control(id), false);
   }
-  const float step = float(recorded(kFoldLabel).height + 4);
+  // Each of the last rows takes its own height: a button is taller than a
+  // label.
+  auto next = [&](int id) { y += float(recorded(id).height + 4); };
   // 9.
   if (adjustments) {
     ShowWindow(control(kFoldingAdjustments), SW_SHOW);
     EnableWindow(control(kFoldingAdjustments), CurrentOption(foldKw) != u"None" ? TRUE : FALSE);
     place(kFoldingAdjustments, y);
-    y += step;
+    next(kFoldingAdjustments);
   } else {
     ShowEnable(control(kFoldingAdjustments), false);
   }
@@ -311,7 +316,7 @@ void CJXOutputTab::LayoutFinishingControls(PageContext* context) {
   if (shift) {
     ShowEnable(control(kImageShift), true);
     place(kImageShift, y);
-    y += step;
+    next(kImageShift);
   } else {
     ShowEnable(control(kImageShift), false);
   }
@@ -321,6 +326,45 @@ void CJXOutputTab::LayoutFinishingControls(PageContext* context) {
     place(kImageShiftSettings, y);
   } else {
     ShowEnable(control(kImageShiftSettings), false);
+  }
+  FitFinishingRows(placed);
+}
+
+bool CJXOutputTab::Shown(HWND window) {
+  // The style, not IsWindowVisible: the page itself may be hidden.
+  return window && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void CJXOutputTab::FitFinishingRows(const std::vector<PlacedRow>& rows) {
+  // The room the group leaves below its last row, as above its first.
+  float limit = 0;
+  if (HWND group = control(kFeaturesGroup)) {
+    RECT frame{};
+    GetWindowRect(group, &frame);
+    MapWindowPoints(nullptr, page_, reinterpret_cast<POINT*>(&frame), 2);
+    limit = float(frame.bottom - 8);
+  }
+  // The gaps above each shown row, and how far the last row passes the group.
+  float bottom = -1e9f, spare = 0, last = -1e9f;
+  std::vector<float> gaps(rows.size(), 0.0f);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!Shown(control(rows[i].id))) continue;
+    const float height = float(recorded(rows[i].id).height);
+    if (bottom > -1e9f && rows[i].y > bottom) {
+      gaps[i] = rows[i].y - bottom;
+      spare += std::max(0.0f, gaps[i] - 2);
+    }
+    bottom = std::max(bottom, rows[i].y + height);
+    last = std::max(last, rows[i].y + height);
+  }
+  // Too long for the group: the gaps shrink alike, to 2 pixels at least.
+  const float over = limit > 0 ? last - limit : 0;
+  const float share = over > 0 && spare > 0 ? std::min(1.0f, over / spare) : 0;
+  float lifted = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    lifted += std::max(0.0f, gaps[i] - 2) * share;
+    const RecordedRect& r = recorded(rows[i].id);
+    CJXUtility::PlaceControl(control(rows[i].id), r.rect, r.width, r.height, rows[i].y - lifted);
   }
 }
 
@@ -519,6 +563,15 @@ void CJXOutputTab::LoadFoldSheetLimits(PageContext* context) {
 }
 
 void CJXOutputTab::UpdateMaxSheetsControls(PageContext* context, bool fromEdit) {
+  // The finishing rows make room for the limit's row while it shows.
+  struct Relayout {
+    CJXOutputTab* tab;
+    PageContext* context;
+    bool was;
+    ~Relayout() {
+      if (Shown(tab->control(kMaxSheets)) != was) tab->LayoutFinishingControls(context);
+    }
+  } relayout{this, context, Shown(control(kMaxSheets))};
   IJXCoreUIHelper* core = Core();
   CJXTreeView* tree = context->treeView;
   const int32_t cls = Class(context);

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/preview/page_preview.h"
 #include "ui/tabs/tab_page.h"
@@ -142,6 +143,12 @@ struct RecordedRect {
   int height = 0;
 };
 
+// A control of the finishing rows and the top it is given.
+struct PlacedRow {
+  int id;
+  float y;
+};
+
 class CJXOutputTab : public CJXTabPage {
  public:
   CJXOutputTab();
@@ -179,6 +186,11 @@ class CJXOutputTab : public CJXTabPage {
   void UpdateFoldControls(PageContext* context);
   void InitializeControls(PageContext* context);
   void LayoutFinishingControls(PageContext* context);
+  // Places the rows the layout worked out, the gaps between the shown ones
+  // shrunk alike where the last would pass the bottom of the features group.
+  void FitFinishingRows(const std::vector<PlacedRow>& rows);
+  // Whether the control is shown on its page (shown or not, the page).
+  static bool Shown(HWND window);
   void ApplyFinishingExclusions(PageContext* context);
   void ApplyFinishingLocks(PageContext* context);
   void FilterFoldOptions(PageContext* context);
