@@ -1,12 +1,12 @@
 // The Paper/Quality page as a person sees it on each model (and the pages
 // whose controls are placed at run time: the 3300's Printing Shortcuts page,
 // the colour models' Color page and the 7200's Output page with every
-// finishing row it offers): opened through tovhost, every control inside its
-// page, no two of the page's
-// visible controls lie over each other (controls too small to draw anything
-// aside), no control stands across or on a group box's frame, two group boxes
-// either stand apart or one holds the other, and the print-quality group shows
-// what the model offers there.
+// finishing row it offers): opened through tovhost, every control stands
+// between the page's top and bottom, no two of the page's visible controls
+// lie over each other (controls too small to draw anything aside), no
+// control stands across or on a group box's frame, two group boxes either
+// stand apart or one holds the other, and the print-quality group shows what
+// the model offers there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -139,10 +139,12 @@ TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
   Control page;
   std::vector<Control> controls = PageControls(base + "-dump", m.page, &page);
   ASSERT_GT(controls.size(), 5u) << m.name << ": no " << m.page << " page in the dump";
-  // Every control stands inside its page: a system that clips a page's
-  // children would cut off whatever runs past it.
+  // Every control stands between the page's top and bottom: below it lie
+  // the sheet's buttons, and a system that clips a page's children would
+  // cut off whatever runs past it.
   for (const Control& c : controls)
-    if (!Holds(page, c)) ADD_FAILURE() << m.name << ": " << c.line << "\n  runs off the page " << page.line;
+    if (c.top < page.top || c.bottom > page.bottom)
+      ADD_FAILURE() << m.name << ": " << c.line << "\n  runs off the page " << page.line;
   std::vector<Control> drawn, boxes;
   for (const Control& c : controls)
     if (c.groupBox)

@@ -4,7 +4,9 @@
 // exclude one another, the locks of tab sheets and fold-and-stitch, the fold
 // sheet limits, the high-capacity output bins and the face-control rules.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -295,8 +297,7 @@ void CJXOutputTab::LayoutFinishingControls(PageContext* context) {
     place(kMaxSheets, y2);
     place(kMaxSheetsLabel, y2 + 4);
     place(kMaxSheetsRange, y2 + 4);
-    // The sheet limit's row is kept only while it shows.
-    y = Shown(control(kMaxSheets)) ? y2 + 4 + float(recorded(kMaxSheets).height + 4) : y2;
+    y = y2 + 4 + float(recorded(kMaxSheets).height + 4);
   } else {
     for (int id : {kFoldLabel, kFold}) ShowEnable(control(id), false);
   }
@@ -330,39 +331,56 @@ void CJXOutputTab::LayoutFinishingControls(PageContext* context) {
   FitFinishingRows(placed);
 }
 
-bool CJXOutputTab::Shown(HWND window) {
-  // The style, not IsWindowVisible: the page itself may be hidden.
-  return window && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
 void CJXOutputTab::FitFinishingRows(const std::vector<PlacedRow>& rows) {
-  // The room the group leaves below its last row, as above its first.
-  float limit = 0;
-  if (HWND group = control(kFeaturesGroup)) {
-    RECT frame{};
-    GetWindowRect(group, &frame);
-    MapWindowPoints(nullptr, page_, reinterpret_cast<POINT*>(&frame), 2);
-    limit = float(frame.bottom - 8);
-  }
-  // The gaps above each shown row, and how far the last row passes the group.
-  float bottom = -1e9f, spare = 0, last = -1e9f;
+  // The group's bottom, and the lowest it may go: the page's bottom margin.
+  HWND group = control(kFeaturesGroup);
+  RECT frame = recorded(kFeaturesGroup).rect, page{};
+  if (group) GetClientRect(page_, &page);
+  // The gaps above each row (a row beside the one before has none); a hidden
+  // row keeps its place, as the rows are not laid out again when it shows.
+  float bottom = 0, last = 0;
   std::vector<float> gaps(rows.size(), 0.0f);
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (!Shown(control(rows[i].id))) continue;
     const float height = float(recorded(rows[i].id).height);
-    if (bottom > -1e9f && rows[i].y > bottom) {
-      gaps[i] = rows[i].y - bottom;
-      spare += std::max(0.0f, gaps[i] - 2);
-    }
-    bottom = std::max(bottom, rows[i].y + height);
+    if (i > 0 && rows[i].y > bottom) gaps[i] = rows[i].y - bottom;
+    bottom = i == 0 ? rows[i].y + height : std::max(bottom, rows[i].y + height);
     last = std::max(last, rows[i].y + height);
   }
-  // Too long for the group: the gaps shrink alike, to 2 pixels at least.
-  const float over = limit > 0 ? last - limit : 0;
-  const float share = over > 0 && spare > 0 ? std::min(1.0f, over / spare) : 0;
+  float over = 0;
+  if (group && !rows.empty()) {
+    constexpr int kMargin = 8;
+    // The group grows first, as far as the page lets it; then the widest
+    // gaps shrink, none below 2 pixels.
+    const int wanted = int(std::ceil(last)) + kMargin;
+    const int lowest = int(page.bottom) - 4;
+    if (wanted > frame.bottom && lowest > frame.bottom) frame.bottom = std::min(wanted, lowest);
+    if (frame.right > frame.left)
+      SetWindowPos(group, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    over = last - float(frame.bottom - kMargin);
+  }
+  if (over > 0) {
+    // The level L that no gap passes: the gaps above it give `over` together.
+    std::vector<float> sorted(gaps);
+    std::sort(sorted.begin(), sorted.end(), std::greater<float>());
+    float level = 2, taken = 0;
+    for (size_t k = 0; k < sorted.size() && sorted[k] > 2; ++k) {
+      const float next = k + 1 < sorted.size() ? std::max(sorted[k + 1], 2.0f) : 2.0f;
+      const float more = (sorted[k] - next) * float(k + 1);
+      if (taken + more >= over) {
+        level = sorted[k] - (over - taken) / float(k + 1);
+        break;
+      }
+      taken += more;
+      level = next;
+    }
+    for (float& gap : gaps) gap = gap > level ? gap - level : 0;  // what each gap gives
+  } else {
+    std::fill(gaps.begin(), gaps.end(), 0.0f);
+  }
   float lifted = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    lifted += std::max(0.0f, gaps[i] - 2) * share;
+    lifted += gaps[i];
     const RecordedRect& r = recorded(rows[i].id);
     CJXUtility::PlaceControl(control(rows[i].id), r.rect, r.width, r.height, rows[i].y - lifted);
   }
@@ -563,15 +581,6 @@ void CJXOutputTab::LoadFoldSheetLimits(PageContext* context) {
 }
 
 void CJXOutputTab::UpdateMaxSheetsControls(PageContext* context, bool fromEdit) {
-  // The finishing rows make room for the limit's row while it shows.
-  struct Relayout {
-    CJXOutputTab* tab;
-    PageContext* context;
-    bool was;
-    ~Relayout() {
-      if (Shown(tab->control(kMaxSheets)) != was) tab->LayoutFinishingControls(context);
-    }
-  } relayout{this, context, Shown(control(kMaxSheets))};
   IJXCoreUIHelper* core = Core();
   CJXTreeView* tree = context->treeView;
   const int32_t cls = Class(context);

@@ -188,7 +188,7 @@ void CJXOutputTab::SetControlTexts() {
 }
 
 void CJXOutputTab::RecordControlRects() {
-  for (int id : {kBinGroup, kBinLabel, kBin, kStapleLabel, kStaple, kOffset, kPunchLabel, kPunch, kFoldLabel, kFold,
+  for (int id : {kBinGroup, kFeaturesGroup, kBinLabel, kBin, kStapleLabel, kStaple, kOffset, kPunchLabel, kPunch, kFoldLabel, kFold,
                  kFoldingAdjustments, kMaxSheetsLabel, kMaxSheets, kMaxSheetsRange, kImageShift,
                  kImageShiftSettings}) {
     for (int i = 0; i < kOutputControlCount; ++i) {

@@ -186,11 +186,10 @@ class CJXOutputTab : public CJXTabPage {
   void UpdateFoldControls(PageContext* context);
   void InitializeControls(PageContext* context);
   void LayoutFinishingControls(PageContext* context);
-  // Places the rows the layout worked out, the gaps between the shown ones
-  // shrunk alike where the last would pass the bottom of the features group.
+  // Places the rows the layout worked out inside the features group: where
+  // the last would pass the group's bottom, the group grows to the page's
+  // bottom margin and then the widest gaps between the rows shrink.
   void FitFinishingRows(const std::vector<PlacedRow>& rows);
-  // Whether the control is shown on its page (shown or not, the page).
-  static bool Shown(HWND window);
   void ApplyFinishingExclusions(PageContext* context);
   void ApplyFinishingLocks(PageContext* context);
   void FilterFoldOptions(PageContext* context);
