@@ -79,7 +79,7 @@ TEST_F(OptionsSheetTest, BothPagesShowTheStoredChoicesAndOKStoresThePicks) {
     EXPECT_EQ(Checked(second, 1060), 1062);
     platform::UserPressSheetButton(sheet, IDOK);
   });
-  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Destination:", u"Printer Check"}));
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Destination", u"Printer Check"})) << "titles, not labels";
   EXPECT_EQ(general, 1035);
   EXPECT_EQ(verify, 1060);
   EXPECT_EQ(Stored(u"PromptMethod"), 1);

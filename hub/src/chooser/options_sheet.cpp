@@ -1,6 +1,8 @@
 // The options sheet of the chooser and its two pages.
 #include "hub/options_sheet.h"
 
+#include <string>
+
 #include "hub/printing_extension.h"
 #include "hub/resource_loader.h"
 #include "hub/seams.h"
@@ -179,12 +181,20 @@ INT_PTR ShowOptionsPropertySheet(HWND parent, QuessaPrintingExtension* extension
   const UINT templates[2] = {kGeneralPageTemplate, kDeviceVerifyPageTemplate};
   const UINT titles[2] = {kGeneralPageTitle, kDeviceVerifyPageTitle};
   const DLGPROC procs[2] = {GeneralPageProc, DeviceVerifyPageProc};
+  // A title string that serves as a label elsewhere loses the label's colon
+  // on its tab.
+  std::u16string texts[2];
+  for (int i = 0; i < 2; ++i) {
+    if (loader) texts[i] = loader->LoadString(titles[i]);
+    while (!texts[i].empty() && (texts[i].back() == u':' || texts[i].back() == u'\uFF1A' || texts[i].back() == u' '))
+      texts[i].pop_back();
+  }
   for (int i = 0; i < 2; ++i) {
     pages[i].dwSize = sizeof pages[i];
     pages[i].dwFlags = PSP_USETITLE | (rtl ? PSP_RTLREADING : 0);
     pages[i].hInstance = module;
     pages[i].pszTemplate = MAKEINTRESOURCEW(templates[i] + (rtl ? kRightToLeftTemplateOffset : 0));
-    pages[i].pszTitle = MAKEINTRESOURCEW(titles[i]);
+    pages[i].pszTitle = texts[i].empty() ? MAKEINTRESOURCEW(titles[i]) : texts[i].c_str();
     pages[i].pfnDlgProc = procs[i];
   }
   PROPSHEETHEADERW header{};
