@@ -826,6 +826,10 @@ TEST_F(StatusDialogTest, TheStatusDialogAsAPictureShowsTheStillRingTheNameAndThe
   EXPECT_GT(count(a, ring), 40) << "the still ring";
   EXPECT_EQ(count(a, dot), 0) << "no moving dot before the first tick";
   EXPECT_GT(count(b, dot), 10) << "the first frame's dot";
+  // At rest the ring holds a printer, so that it does not read as work going
+  // on; the moving frames do not (the texts may hold a few pixels of its grey).
+  const COLORREF printer = RGB(0x50, 0x50, 0x50);
+  EXPECT_GT(count(a, printer) - count(b, printer), 60) << "the printer of the still picture";
   // The picture holds the client area (a frame may surround it): the ring's
   // centre is the centre of the 32-pixel control, which gives the offset.
   int minX = a.width, maxX = -1, minY = a.height, maxY = -1;

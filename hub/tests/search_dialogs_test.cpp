@@ -351,7 +351,7 @@ TEST_F(SearchDialogTest, AButtonDuringAWorkersSearchStopsItAndActsWhenItEnded) {
       stayed = IsWindow(dialog) && IsWindowVisible(dialog);
       stillRuns = !Enabled(dialog, QPrint::kRefreshControl);
       EXPECT_EQ(g_seen.stops.load(), 1);
-      EXPECT_EQ(Text(dialog, QPrint::kSearchStatusControl), c.button == IDCANCEL ? "" : "Stopping...");
+      EXPECT_EQ(Text(dialog, QPrint::kSearchStatusControl), c.button == IDCANCEL ? "" : "Finishing...");
       SetEvent(g_release);
       // Until the search (a refresh: the second one) reported its end; the
       // command it left queued runs once the dialog's loop does.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the hub's bitmaps (our own drawings) into bitmaps/: the status
-picture 290, the 55 frames 210..264 of the busy animation (a dot that goes
+picture 290 (a printer in the ring at rest), the 55 frames 210..264 of the busy animation (a dot that goes
 round a ring) and the dialog logo 0x44E (a mark on the logo key colour).
 Run again only when the drawings change; the files are kept in the tree."""
 
@@ -48,7 +48,22 @@ def ring_pixel(angle_dot):
     return pixel
 
 
-bmp(os.path.join(here, "status_still.bmp"), SIZE, SIZE, ring_pixel(None))
+GLYPH = (0x50, 0x50, 0x50)
+
+
+def still_pixel(x, y):
+    # The ring at rest holds a small printer: a picture that does not read
+    # as work going on.
+    if 11 <= x <= 20 and 9 <= y <= 12:  # the sheet going in
+        return (255, 255, 255) if 12 <= x <= 19 and y >= 10 else GLYPH
+    if 9 <= x <= 22 and 13 <= y <= 19:  # the body
+        return GLYPH
+    if 11 <= x <= 20 and 20 <= y <= 22:  # the sheet coming out
+        return (255, 255, 255) if 12 <= x <= 19 and y <= 21 else GLYPH
+    return ring_pixel(None)(x, y)
+
+
+bmp(os.path.join(here, "status_still.bmp"), SIZE, SIZE, still_pixel)
 for i in range(55):
     bmp(os.path.join(here, "busy_%02d.bmp" % i), SIZE, SIZE, ring_pixel(2 * math.pi * i / 55))
 
