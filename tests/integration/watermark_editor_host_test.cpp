@@ -72,8 +72,9 @@ TEST(WatermarkEditorHost, TurningAStockWatermarkKeepsItsFace) {
   ASSERT_EQ(tovtest::RunShell(host + "printer add Demo --driver \"TOV Office 4600 Color\" --port LPT1: >/dev/null 2>&1"),
             0);
   const std::string script = root.path() + "/editor.ui";
-  std::ofstream(script) << "dialog caption~\"Watermark Details\" : click 236; key 238 HOME; key 238 shift+END; "
-                           "type 238 \"90\"; click IDOK\n"
+  // The angle's digits deleted one by one from the end, then the new angle typed.
+  std::ofstream(script) << "dialog caption~\"Watermark Details\" : click 236; key 238 END; key 238 BACK; "
+                           "key 238 BACK; key 238 BACK; type 238 \"90\"; click IDOK\n"
                            "sheet caption~\"Demo\" : page \"Effects\"; select 186 \"Draft\"; click 188; click IDOK\n";
   const std::string devmode = root.path() + "/editor.dm", out = root.path() + "/properties.txt";
   ASSERT_EQ(tovtest::RunShell(host + "properties Demo --ui-script '" + script + "' --devmode-out '" + devmode + "' >'" +
@@ -84,6 +85,7 @@ TEST(WatermarkEditorHost, TurningAStockWatermarkKeepsItsFace) {
   ASSERT_EQ(tovtest::RunShell(host + "devmode dump '" + devmode + "' >'" + fields + "' 2>&1"), 0);
   const std::string settings = tovtest::ReadFileBytes(fields);
   EXPECT_NE(settings.find("WMFont @1272 = \"Arial\"\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("WMCustomAngle @1784 = 90\n"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Watermarks @248 = \"Draft\"\n"), std::string::npos) << settings;
 }
 

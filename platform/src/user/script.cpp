@@ -691,7 +691,9 @@ void PostKey(HWND target, const Action& a) {
   PostMessageW(target, WM_KEYDOWN, (WPARAM)a.number, 1);
   WPARAM ch = 0;
   long long k = a.number;
-  if (k == VK_SPACE || (k >= '0' && k <= '9')) ch = (WPARAM)k;
+  // Backspace is a character as well, as the keyboard's translation gives
+  // it: the edit control deletes on it, not on the key going down.
+  if (k == VK_SPACE || k == VK_BACK || (k >= '0' && k <= '9')) ch = (WPARAM)k;
   if (k >= 'A' && k <= 'Z') ch = (WPARAM)(a.shift ? k : k + 32);
   if (ch) PostMessageW(target, WM_CHAR, ch, 1);
   PostMessageW(target, WM_KEYUP, (WPARAM)a.number, (LPARAM)0xC0000001);
