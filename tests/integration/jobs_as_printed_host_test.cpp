@@ -914,6 +914,32 @@ TEST_F(OtherJobsAsPrinted, TwoSidedIsRefusedWithoutADuplexUnit) {
 }
 
 
+// The stock "Draft" turned horizontal is longer than an A4 page is wide at
+// the size chosen for the diagonal: it prints whole inside the page, no ink
+// in the margins beside it.
+TEST_F(OtherJobsAsPrinted, AHorizontalStockWatermarkStaysWholeOnThePage) {
+  TOV_SKIP_WITHOUT_PCLXL_INTERPRETER();
+  ASSERT_NO_FATAL_FAILURE(Queue("Q", kOffice, "LPT1:"));
+  const std::string script = Write("h.ui", "dialog caption~\"Watermark Details\" : click 221; click IDOK\n"
+                                           "sheet caption~\"Q\" : page \"Effects\"; select 186 \"Draft\"; "
+                                           "click 188; click IDOK\n");
+  const std::string devmode = root_.path() + "/h.dm";
+  ASSERT_EQ(tovtest::RunShell(host_ + "properties Q --ui-script '" + script + "' --devmode-out '" + devmode +
+                              "' >/dev/null 2>&1"),
+            0);
+  std::string out;
+  ASSERT_EQ(Print("Q --test-page --devmode '" + devmode + "'", &out), 0) << out;
+  tovtest::RenderedPage side;
+  ASSERT_NO_FATAL_FAILURE(RenderTheOneSide(30, root_.path() + "/rh", &side));
+  const double w = side.WidthInches(), h = side.HeightInches();
+  // The watermark's band across the middle of the page: cut, it would end
+  // where the device prints no more, a sixth of an inch inside the sheet.
+  const tovtest::Box band = tovtest::InkBox(side.png, side.Inches(0, h * 0.35, w, h * 0.65));
+  ASSERT_FALSE(band.Empty()) << "no watermark";
+  EXPECT_GT(side.Inch(band.left), 0.25) << "the watermark runs off the left edge";
+  EXPECT_LT(side.Inch(band.right), w - 0.25) << "the watermark runs off the right edge";
+}
+
 // A poster and a watermark rule each other out: asked for together, the
 // job is refused with the reason, not printed with one watermark a tile.
 TEST_F(OtherJobsAsPrinted, APosterWithAWatermarkIsRefused) {

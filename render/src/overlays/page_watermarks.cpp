@@ -304,6 +304,27 @@ void PlaceWatermarkText(const WatermarkDrawRequest& q, float angle, const SIZE& 
   out->y = cy0 + static_cast<int32_t>(std::sin(t + p / d2) * r);
 }
 
+// The size at which a text across the cell stays whole on it: a stock
+// watermark's size is chosen for the cell's diagonal, and the same text
+// turned another way (horizontal, say) may be longer than the cell is wide.
+// The text keeps its size when it fits.
+float SizeThatFitsTheCell(const WatermarkDrawRequest& q) {
+  const double w = q.subPage[2] - q.subPage[0], h = q.subPage[3] - q.subPage[1];
+  if (q.stamp || w <= 0 || h <= 0 || q.sizePoints <= 0 || q.resolution <= 0) return q.sizePoints;
+  const LOGFONTW lf = render::OverlayFont(-(static_cast<LONG>(q.sizePoints * static_cast<float>(q.resolution)) / 72),
+                                          0, q.style, true, q.faceName.substr(0, kMaxFaceName));
+  WatermarkGdi gdi;
+  SIZE extent{};
+  if (!gdi.Open(lf) || !GetTextExtentPoint32W(gdi.dc, reinterpret_cast<LPCWSTR>(q.text.c_str()),
+                                              static_cast<int>(std::min<size_t>(q.text.size(), 256)), &extent))
+    return q.sizePoints;
+  const double t = q.angle * M_PI / 180.0, c = std::fabs(std::cos(t)), sn = std::fabs(std::sin(t));
+  const double across = extent.cx * c + extent.cy * sn, down = extent.cx * sn + extent.cy * c;
+  const double room = 0.95;  // a little paper left at the cell's edges
+  const double scale = std::min({1.0, across > 0 ? room * w / across : 1.0, down > 0 ? room * h / down : 1.0});
+  return static_cast<float>(q.sizePoints * scale);
+}
+
 }  // namespace
 
 int WriteOutlineWatermark(PclXlWriter* writer, const WatermarkDrawRequest& q, WatermarkFontState* state) {
@@ -589,6 +610,7 @@ int WritePageWatermarks(PclXlWriter* writer, RenderPDEV* pdev, BYTE* settings, i
   // sheet, half the margin around it.
   const int32_t position = s.I32(Wm::Position);
   q.stamp = flags.dateStamp || flags.documentStamp || (position != 0 && position != 5);
+  q.sizePoints = SizeThatFitsTheCell(q);
   q.referenceX = (sw - pw) / 2;
   q.referenceY = (sh - ph) / 2;
   WatermarkStampInputs& at = q.placement;
