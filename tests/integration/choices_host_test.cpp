@@ -256,6 +256,18 @@ INSTANTIATE_TEST_SUITE_P(
                .sides = 2,
                .duplexMode = -1,
                .model = "TOV Office 7200 MFP"},
+        // A quick set chosen from the quick-set box of the Output and the
+        // Job Storage pages: the job does what its name says.
+        Choice{.name = "StapledHandoutsQuickSet",
+               .device = nullptr,
+               .actions = "page \"Output\"; select 485 \"Stapled Handouts\"",
+               .pjl = "@PJL SET PROCESSINGOPTION=\"LEFT_1PT\"",
+               .pjlWithout = "@PJL SET PROCESSINGOPTION=\"NONE\"",
+               .sides = 2,
+               .duplexMode = 1,
+               .model = "TOV Office 7200 MFP"},
+        Choice{"EconomyQuickSet", nullptr, "page \"Job Storage\"; select 485 \"Economy Printing\"",
+               "@PJL SET ECONOMODE=ON", "@PJL SET ECONOMODE=OFF", 2, -1},
         // The small colour model's row: its options are named in upper case.
         Choice{.name = "ShortEdgeRowOfTheSmallModel",
                .device = nullptr,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bidi/printer_handle_utils.h"
+#include "foundation/jx_dialog_utility.h"
 #include "foundation/core_ui_helper.h"
 #include "foundation/driver_files.h"
 #include "foundation/html_help.h"
@@ -979,6 +980,20 @@ void CJXDestinationTab::SecureModeLayout(HWND page, PageContext* context) {
 INT_PTR CJXDestinationTab::OnCommand(HWND page, PageContext* context, WORD code, WORD id) {
   CJXTreeView* tree = context->treeView;
   JXBlock s = tree->workingSettings().View();
+  if (context->ui) {
+    QuickSetTarget target;
+    target.settings = &tree->workingSettings();
+    const int handled = context->ui->preSets().OnQuickSetCommand(
+        page, code, id, quickSetName_, quickSetSave_, quickSetDelete_, &target,
+        IsRightToLeftLanguage(GetUserDefaultUILanguage()) ? 1 : 0);
+    if (handled == 2) {
+      // The page shows what the quick set chose.
+      helper_.LoadControls(page, context);
+      ProductClassLayout(page, context);
+      UpdateChangedState(page, context);
+    }
+    if (handled) return TRUE;
+  }
   const bool offered = s.U32(O::JobNameExistsSupported) != 0 && s.U32(O::JobNameExistsOffered) == 1;
   if (helper_.productClass >= 1 && helper_.productClass <= 3) CJobRetOptDlg::EnableJobNameExistsChoice(page, false);
   else if (offered)

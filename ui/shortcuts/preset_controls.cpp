@@ -72,6 +72,32 @@ void CPreSets::InitQuickSetControls(HWND tab, HWND* group, HWND* nameBox, HWND* 
   if (n) SendMessageW(n, CB_LIMITTEXT, kNameLimit, 0);
 }
 
+int CPreSets::OnQuickSetCommand(HWND page, WORD code, WORD id, HWND nameBox, HWND save, HWND remove,
+                                QuickSetTarget* target, int rightToLeft) {
+  if (!nameBox || (id != kNameBoxId && id != kSaveId && id != kDeleteId)) return 0;
+  if (id == kNameBoxId) {
+    switch (code) {
+      case CBN_SELCHANGE:
+        ApplySelectedQuickSet(nameBox, save, remove, target);
+        MarkSheetChanged(page);
+        return 2;
+      case CBN_EDITCHANGE: OnQuickSetNameEdited(nameBox, save, remove); return 1;
+      case CBN_DROPDOWN: FitComboDropWidth(nameBox); return 1;
+      default: return 1;
+    }
+  }
+  if (code != BN_CLICKED) return 1;
+  if (id == kSaveId) {
+    char16_t name[kNameChars] = {};
+    GetWindowTextW(nameBox, name, kNameChars);
+    if (SaveQuickSet(page, name, save, remove, target ? target->settings : nullptr, rightToLeft))
+      SelectCurrentQuickSet(nameBox, save, remove);
+  } else {
+    DeleteSelectedQuickSet(page, nameBox, save, remove);
+  }
+  return 1;
+}
+
 void CPreSets::FillQuickSetCombo(HWND nameBox) {
   if (!nameBox) return;
   SendMessageW(nameBox, CB_RESETCONTENT, 0, 0);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/jx_dialog_utility.h"
 #include "foundation/core_ui_helper.h"
 #include "foundation/driver_files.h"
 #include "foundation/print_contract_caps.h"
@@ -519,6 +520,9 @@ BOOL CJXOutputTab::OnInitDialog(HWND page, PageContext* context) {
   BindControls(page);
   SetControlTexts();
   RecordControlRects();
+  if (context->ui)
+    context->ui->preSets().InitQuickSetControls(page, &quickSetGroup_, &quickSetName_, &quickSetSave_,
+                                                &quickSetDelete_);
   // 3.
   if (!tree->titleVersionAppended()) {
     tree->AppendVersionToSheetTitle(GetParent(page));
@@ -577,6 +581,7 @@ void CJXOutputTab::OnSetActive(HWND page, PageContext* context) {
     xml->RunFeatureMacros(PostScript() ? u"JCLJXPrintOnBothSidesManually" : u"JXPrintOnBothSidesManually", core);
   tree->SyncControlWithFeature(0, Keyword(OutputFunction::kBin, context), control(kBin), nullptr, nullptr, 2, 0, 0,
                                nullptr);
+  if (context->ui) context->ui->preSets().SelectCurrentQuickSet(quickSetName_, quickSetSave_, quickSetDelete_);
   CaptureActivationState(context);
   (void)page;
 }
@@ -614,6 +619,16 @@ INT_PTR CJXOutputTab::OnNotify(HWND page, PageContext* context, const NMHDR* hea
 
 INT_PTR CJXOutputTab::OnCommand(HWND page, PageContext* context, WORD code, WORD id) {
   CJXTreeView* tree = context->treeView;
+  if (context->ui) {
+    QuickSetTarget target;
+    target.settings = &tree->workingSettings();
+    const int handled = context->ui->preSets().OnQuickSetCommand(
+        page, code, id, quickSetName_, quickSetSave_, quickSetDelete_, &target,
+        IsRightToLeftLanguage(GetUserDefaultUILanguage()) ? 1 : 0);
+    // The page shows what the quick set chose.
+    if (handled == 2) OnSetActive(page, context);
+    if (handled) return TRUE;
+  }
   if (code == CBN_SELCHANGE) {
     switch (id) {
       case kBin: OnBinChanged(page, context); break;

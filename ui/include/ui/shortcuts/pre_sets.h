@@ -231,6 +231,14 @@ class CPreSets : public CJXTreeView {
   void UpdateSaveDeleteButtons(HWND save, HWND remove);
   void ResetQuickSetName(HWND nameBox, HWND save, HWND remove);
   void OnQuickSetNameEdited(HWND nameBox, HWND save, HWND remove);
+  // A command of a page's quick-set group (name box, Save, Delete): a name
+  // chosen in the box applies that quick set to `target` and marks the
+  // sheet changed, a typed name is kept for Save, Save stores the settings
+  // under the box's name, Delete removes the quick set the box names.
+  // 0 when `id` is not one of the group's controls, 2 when a quick set was
+  // applied (the page then shows the settings again), else 1.
+  int OnQuickSetCommand(HWND page, WORD code, WORD id, HWND nameBox, HWND save, HWND remove, QuickSetTarget* target,
+                        int rightToLeft);
   void CheckQuickSetModified(JXPrivateDevMode* block, HWND nameBox, HWND save, HWND remove);
   int CheckSettingsAgainstQuickSet(JXPrivateDevMode* block, const char16_t* name);
   void StoreQuickSetName(JXPrivateDevMode* block);

@@ -259,4 +259,6 @@ class CJXOutputTab : public CJXTabPage {
   int32_t activeFaceUp_ = -1;
   PreviewSettings preview_{};
   bool settingMaxSheets_ = false;
+  // The quick-set group: its box, name box, Save and Delete.
+  HWND quickSetGroup_ = nullptr, quickSetName_ = nullptr, quickSetSave_ = nullptr, quickSetDelete_ = nullptr;
 };
