@@ -366,16 +366,12 @@ class EveryChoice : public ::testing::TestWithParam<OptionCase> {
       return m;
     }
     // Every page once, in the order of its tabs (the tab after the last
-    // ends the look); then the sheet opened and OK'd as it stands.
+    // ends the look).
     std::string script = "sheet caption~\"Q\" :";
     for (int tab = 0; tab < 16; ++tab) script += " tab 12320 " + std::to_string(tab) + "; dump;";
     std::ofstream(root + "/look.ui") << script << " click IDCANCEL\n";
     tovtest::RunShell(m.host + "properties Q --ui-script '" + root + "/look.ui' --ui-dump '" + root +
                       "/look' >/dev/null 2>&1");
-    std::ofstream(root + "/base.ui") << "sheet caption~\"Q\" : click IDOK\n";
-    m.baseDevmode = root + "/base.dm";
-    tovtest::RunShell(m.host + "properties Q --ui-script '" + root + "/base.ui' --devmode-out '" + m.baseDevmode +
-                      "' >/dev/null 2>&1");
     std::vector<std::filesystem::path> dumps;
     if (std::filesystem::exists(root + "/look"))
       for (const auto& entry : std::filesystem::directory_iterator(root + "/look"))
@@ -385,14 +381,23 @@ class EveryChoice : public ::testing::TestWithParam<OptionCase> {
     for (const auto& dump : dumps)
       if (auto page = ReadPage(tovtest::ReadFileBytes(dump.string())); page && seen.insert(page->title).second)
         m.pages.push_back(*page);
-    if (m.pages.empty() || !std::filesystem::exists(m.baseDevmode)) {
-      m.error = "the document sheet of " + c.model + " showed no page";
-      return m;
-    }
+    if (m.pages.empty()) m.error = "the document sheet of " + c.model + " showed no page";
+    return m;
+  }
+
+  // The job without a choice: the sheet opened and OK'd as it stands, printed
+  // and rendered once for all the model's cases that choose something.
+  static void PrintBase(ModelState& m) {
+    if (!m.baseDevmode.empty()) return;
+    const std::string root = m.root->path();
+    std::ofstream(root + "/base.ui") << "sheet caption~\"Q\" : click IDOK\n";
+    m.baseDevmode = root + "/base.dm";
+    tovtest::RunShell(m.host + "properties Q --ui-script '" + root + "/base.ui' --devmode-out '" + m.baseDevmode +
+                      "' >/dev/null 2>&1");
+    if (!std::filesystem::exists(m.baseDevmode)) return;
     m.base = Print(m, m.baseDevmode);
     std::string why;
     m.baseRender = tovtest::RenderJobBytes(m.base.bytes, 20, root + "/base-pages", &why);
-    return m;
   }
 
   static Job Print(ModelState& m, const std::string& devmode) {
@@ -473,7 +478,6 @@ TEST_P(EveryChoice, ReachesTheJob) {
   if (const auto open = kOpen.find(caseName); open != kOpen.end()) GTEST_SKIP() << "open: " << open->second;
   ModelState& m = Model(c);
   ASSERT_TRUE(m.error.empty()) << m.error;
-  ASSERT_FALSE(m.base.bytes.empty()) << "the job without a choice did not print";
   std::string error;
   auto gpd = platform::GpdFile::Load(std::filesystem::path(TOV_PACKAGE_DIR) / c.file, &error);
   ASSERT_TRUE(gpd) << error;
@@ -481,6 +485,8 @@ TEST_P(EveryChoice, ReachesTheJob) {
   ASSERT_NE(feature, nullptr);
   const std::vector<Place> places = Places(c, m.pages, *feature);
   if (places.empty()) GTEST_SKIP() << "no page shows " << c.featureName << ": " << c.name << " as it opens";
+  PrintBase(m);
+  ASSERT_FALSE(m.base.bytes.empty()) << "the job without a choice did not print";
   const std::string root = m.root->path();
   int n = 0;
   for (const Place& place : places) {
