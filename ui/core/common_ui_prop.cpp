@@ -358,8 +358,8 @@ void CJXPrintUI::SelectFormOfTheJob() {
   // nothing to compare with; an empty baseline would mark every job custom.
   if (commonUIExpanded_ && preSets_.HasActivePresetBaseline() &&
       preSets_.SettingsDifferFromActivePreset(commonUIExpanded_)) {
-    JXBlock(CommonUIBlock(), kJXExpandedSize).SetU32(treefield::kDiffersFromQuickSet, 1);
-    treeView_.workingSettings().View().SetU32(treefield::kDiffersFromQuickSet, 1);
+    JXBlock(CommonUIBlock(), kJXExpandedSize).SetU32(JXOffset::DiffersFromQuickSet, 1);
+    treeView_.workingSettings().View().SetU32(JXOffset::DiffersFromQuickSet, 1);
   }
 }
 

@@ -71,9 +71,6 @@ bool BidiCacheDword(HANDLE printer, const char16_t* name, DWORD* value) {
   return read;
 }
 
-// The colour-enhancement switch of the private settings block.
-constexpr size_t kHuelightFlag = 240;
-
 // A port where no device can be asked.
 bool IsPortWithoutDevice(int32_t kind) {
   return kind == PORT_KIND_PARALLEL || kind == PORT_KIND_SERIAL || kind == PORT_KIND_FILE ||
@@ -323,7 +320,7 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
   }
   if (block) block->View().SetU32(JXOffset::PdlType, cachedPdlType_);
   if (block && helper->HasFeature(u"JXDuplicateJobNameOverride", 0, 0))
-    block->View().SetU32(treefield::kDuplicateNameOverride, 1);
+    block->View().SetU32(JXOffset::JobNameExistsSupported, 1);
   treeView_.ApplyStoredInputSlot();
   WriteTrayFormFirstAndLastTrays();
   treeView_.WritePaperSizeDuplexConstraints();
@@ -338,7 +335,8 @@ int CJXPrintUI::InitializeFromDevice(HANDLE printer, const char16_t* printerName
   treeView_.ApplyModelColorDefaults(treeView_.GetModelName().GetWide());
   ReloadDocumentFeatures();
   // The colour enhancement is a PCL XL feature only.
-  if (block && (cachedPdlType_ == kPdlPcl5 || cachedPdlType_ == kPdlPostScript)) block->View().SetU32(kHuelightFlag, 0);
+  if (block && (cachedPdlType_ == kPdlPcl5 || cachedPdlType_ == kPdlPostScript))
+    block->View().SetU32(JXOffset::Huelight, 0);
   treeView_.WriteFaceOrientation(printer);
   treeView_.ApplyModelDefaultPrintQuality();
   treeView_.ResetEdgeToEdge();

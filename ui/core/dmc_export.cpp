@@ -344,10 +344,6 @@ void CJXPrintUI::GetPrintingExportValue(const char16_t* item, char16_t* text) {
 namespace {
 // The settings block's paper-source and media-type numbers the paper items
 // export (DeviceCapabilities numbers).
-constexpr size_t kOtherPagesPaperSource = 4244;
-constexpr size_t kOtherPagesMediaType = 4248;
-constexpr size_t kBackCoverPaperSource = 4236;
-constexpr size_t kBackCoverMediaType = 4240;
 }  // namespace
 
 void CJXPrintUI::GetPaperExportValue(const char16_t* item, char16_t* text) {
@@ -361,15 +357,15 @@ void CJXPrintUI::GetPaperExportValue(const char16_t* item, char16_t* text) {
     if (source == 15) Copy(u"AutomaticallySelect", text);
     else GetBinOrMediaKeyword(source, text, 0);
   } else if (is(u"InputBinRest")) {
-    GetBinOrMediaKeyword(view.U32(kOtherPagesPaperSource), text, 0);
+    GetBinOrMediaKeyword(view.U32(JXOffset::OtherPagesSource), text, 0);
   } else if (is(u"MediaType")) {
     GetBinOrMediaKeyword(view.U32(JXOffset::MediaType), text, 1);
   } else if (is(u"MediaTypeRest")) {
-    GetBinOrMediaKeyword(view.U32(kOtherPagesMediaType), text, 1);
+    GetBinOrMediaKeyword(view.U32(JXOffset::OtherPagesMediaType), text, 1);
   } else if (is(u"BackCoverMediaTypeSetting")) {
-    GetBinOrMediaKeyword(view.U32(kBackCoverMediaType), text, 1);
+    GetBinOrMediaKeyword(view.U32(JXOffset::BackCoverMediaType), text, 1);
   } else if (is(u"BackCoverTrayChoice")) {
-    GetBinOrMediaKeyword(view.U32(kBackCoverPaperSource), text, 0);
+    GetBinOrMediaKeyword(view.U32(JXOffset::BackCoverSource), text, 0);
   } else if (is(u"PrintQuality")) {
     // The helper file's upgrade rules turn the quality group into the
     // quality the older drivers stored.
@@ -461,7 +457,7 @@ void CJXPrintUI::GetTargetPaperKeyword(char16_t* text) {
   PrinterQueueInfo lists;
   std::u16string(u"LPT1:").copy(lists.portName, 5);
   FillDevicePaperLists(lists, commonUIParam_->pPrinterName);
-  const DWORD target = treeView_.workingSettings().View().U32(treefield::kTargetPaper);
+  const DWORD target = treeView_.workingSettings().View().U32(JXOffset::TargetPaper);
   for (DWORD i = 0; i < lists.paperCount && i < keywords.size(); ++i)
     if (lists.paperNumbers[i] == target) {
       const std::u16string& keyword = keywords[i];

@@ -133,8 +133,8 @@ void CJXPrintUI::DocStepsQualityAndBins() {
   JXBlock view(block, block ? kJXExpandedSize : 0);
   // The target paper follows the job's paper, except when the user chose
   // to fit the job to another paper: that choice stays.
-  if (block && copy->pPublicDM && view.U32(treefield::kFitToPaper) != 1)
-    view.SetU32(treefield::kTargetPaper, DWORD(WORD(copy->pPublicDM->dmPaperSize)));
+  if (block && copy->pPublicDM && view.U32(JXOffset::FitToOtherSize) != 1)
+    view.SetU32(JXOffset::TargetPaper, DWORD(WORD(copy->pPublicDM->dmPaperSize)));
 
   // Names of the device's own print-quality modes.
   if (treeView_.GetPrintContractLevel(printer) == 2 && treeView_.GetPrintContractVersion(printer) >= 7)

@@ -13,8 +13,6 @@
 
 namespace {
 
-// The job's send-as-24-bpp flag, which transverse printing rules out.
-constexpr size_t kSendAsBitmap = 10320;
 
 bool HasItem(IJXCoreUIHelper* helper, const char16_t* feature) {
   OPTITEM* item = nullptr;
@@ -47,7 +45,7 @@ void CJXPrintUI::DocStepsColorAndQuality() {
   HANDLE printer = commonUIParam_->hPrinter;
   BYTE* block = CommonUIBlock();
   JXBlock view(block, block ? kJXExpandedSize : 0);
-  if (treeView_.UpdateSendJobAsBitmap() && block) view.SetU32(kSendAsBitmap, 0);
+  if (treeView_.UpdateSendJobAsBitmap() && block) view.SetU32(JXOffset::SendAs24Bpp, 0);
   if (block && view.U32(treefield::kPdlType) == PDL_PCL3) {
     // PCL 3 prints one colour path only.
     treeView_.ResetPrintPathItem(&queueInfo_);

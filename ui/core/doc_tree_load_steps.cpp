@@ -64,7 +64,7 @@ void CJXPrintUI::DocStepsAfterAutoConfig() {
   port.attributes = queueInfo_.attributes;
   // The engine's answer is true while the mirror item is on its first
   // option, which is mirrored output.
-  view.SetU32(treefield::kMirror, treeView_.IsMirroredOutputOff(port) ? 1 : 0);
+  view.SetU32(JXOffset::Mirror, treeView_.IsMirroredOutputOff(port) ? 1 : 0);
   treeView_.ApplySendAsBitmapRule();
   if (treeView_.UpdateEconomodeAvailability()) treeView_.ApplyDMCEconomode();
   // A finisher of this class collates itself.

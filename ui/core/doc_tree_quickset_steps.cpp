@@ -11,10 +11,6 @@
 
 using queue_data::ReadDword;
 
-namespace {
-// The job's simple-colour mode, which quick sets keep as their Huelight state.
-constexpr size_t kSimpleColorMode = 240;
-}  // namespace
 
 void CJXPrintUI::DocStepsPolicyUpdate() {
   HANDLE printer = commonUIParam_ ? commonUIParam_->hPrinter : nullptr;
@@ -38,8 +34,8 @@ void CJXPrintUI::DocStepsQuickSets() {
     // working settings, so they take it too, or the commit would undo it.
     JXBlock job(block, kJXExpandedSize);
     const int32_t paper = job.I16(treefield::kPaperSize);
-    job.SetI32(treefield::kTargetPaper, paper);
-    treeView_.workingSettings().View().SetI32(treefield::kTargetPaper, paper);
+    job.SetI32(JXOffset::TargetPaper, paper);
+    treeView_.workingSettings().View().SetI32(JXOffset::TargetPaper, paper);
     preSets_.SetPresetFieldForAll(u"TargetSizeChoice", paper, parser);
   }
   if (quesUpdateNow_ && IsQuessaPrinter(printer)) {
@@ -51,7 +47,7 @@ void CJXPrintUI::DocStepsQuickSets() {
     const DWORD capability = block ? JXBlock(block, kJXExpandedSize).U32(treefield::kColorModeIndex) : 0;
     ApplyDMCRGBColor(printer, JXBlock(block, block ? kJXExpandedSize : 0), capability != 0);
     if (staticMode == 0 && block)
-      preSets_.SetPresetFieldForAll(u"JXHuelight", JXBlock(block, kJXExpandedSize).I32(kSimpleColorMode), parser);
+      preSets_.SetPresetFieldForAll(u"JXHuelight", JXBlock(block, kJXExpandedSize).I32(JXOffset::Huelight), parser);
   }
   // A job whose settings the user changed away from the quick set keeps
   // them: re-applying would silently undo the user's choices.
@@ -65,7 +61,7 @@ void CJXPrintUI::DocStepsQuickSets() {
   const bool layoutLeft = preSets_.active && activeNode && commonUIExpanded_ &&
                           preSets_.FinishingSettingsDiffer(commonUIExpanded_, activeNode);
   const bool custom =
-      block && (JXBlock(block, kJXExpandedSize).U32(treefield::kDiffersFromQuickSet) != 0 || layoutLeft ||
+      block && (JXBlock(block, kJXExpandedSize).U32(JXOffset::DiffersFromQuickSet) != 0 || layoutLeft ||
                 (preSets_.HasActivePresetBaseline()
                      ? preSets_.SettingsDifferFromActivePreset(commonUIExpanded_) != 0
                      : activeNode && preSets_.HandedInChoicesDiffer(commonUIExpanded_, activeNode) != 0));

@@ -32,8 +32,6 @@ constexpr size_t kImageWatermarkLayer = 524;
 constexpr size_t kImageWatermarkEnabled = 532;
 
 // Fields of the settings block the stamping writes.
-constexpr size_t kSecurePrint = 4180;  // four 32-bit values: on, mode, job-storage mode, key kind
-constexpr size_t kCustomUserNameFlag = 4144;
 constexpr size_t kJobUserName = JXOffset::JobStorageUserName;  // 257 characters
 constexpr size_t kJobUserChars = 257;
 constexpr size_t kAccountingUserName = JXOffset::JobUserName;  // 256 characters
@@ -192,19 +190,20 @@ BOOL CJXPrintUI::OnDocumentEvent(HANDLE printer, HDC hdc, INT escape, ULONG inSi
           JXBlock b(block, kJXExpandedSize);
           version = b.U32(JXOffset::PolicyVersion);
           b.SetAnsiText(JXOffset::HostProcessName, 15, application.substr(0, 14));
-          int32_t state[4] = {b.I32(kSecurePrint), b.I32(kSecurePrint + 4), b.I32(kSecurePrint + 8),
-                              b.I32(kSecurePrint + 12)};
+          // Four 32-bit values from Encrypted on: on, mode, job-storage mode, key kind.
+          int32_t state[4] = {b.I32(JXOffset::Encrypted), b.I32(JXOffset::EncryptionHandling),
+                              b.I32(JXOffset::EncryptionType), b.I32(JXOffset::KeyProviderKind)};
           int kind = -1;
           const bool known = printer && GetSecurePrintKeyProviderKind(printer, kind) != 0;
           const bool emf = state[0] == 1 || state[2] != 0 ? IsEmfDespoolingAllowed(printer) != FALSE : true;
           NormalizeSecurePrintState(state, known, kind, emf);
-          for (int i = 0; i < 4; ++i) b.SetI32(kSecurePrint + 4 * size_t(i), state[i]);
+          for (int i = 0; i < 4; ++i) b.SetI32(JXOffset::Encrypted + 4 * size_t(i), state[i]);
           std::u16string user;
           if (!GetNovellUserNameFromIni(user) || user.empty()) GetCurrentUserName(user, false);
           if (!user.empty()) {
             CJXUtility strings;
             strings.CJXCommon::LoadResourceModule(printer);
-            if (b.U32(kCustomUserNameFlag) == 0) {
+            if (b.U32(JXOffset::CustomUserNameFlag) == 0) {
               std::u16string upper = user;
               UpperAscii(upper);
               b.SetText(kJobUserName, kJobUserChars, upper);

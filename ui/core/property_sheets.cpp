@@ -42,8 +42,6 @@ struct ServicesBinding {
 
 namespace {
 
-// Where the settings block keeps the help file the pages open.
-constexpr size_t kHelpPathOffset = 10336;
 
 // The handles of the pages added, in page order, and the sheet kind.
 struct PageHandleRecord {
@@ -265,7 +263,7 @@ LONG CJXPrintUI::InitializePropertySheet(PPROPSHEETUI_INFO info, OEMUIPSPARAM* p
   handles->comPropSheetHandle = info->hComPropSheet;
   handles->kind = DWORD(kind);
   JXBlock view(block, block ? kJXExpandedSize : 0);
-  if (kind == 1 && block) view.SetText(kHelpPathOffset, 256, std::u16string(queueInfo_.helpFile).substr(0, 255));
+  if (kind == 1 && block) view.SetText(JXOffset::HelpPath, 256, std::u16string(queueInfo_.helpFile).substr(0, 255));
   pagesCreated_ = pagesApplied_ = 0;
   for (int i = 0; i < count && i < 11; ++i)
     handles->pages[i] = reinterpret_cast<HANDLE>(

@@ -8,6 +8,7 @@
 #include "foundation/process_markers.h"
 #include "foundation/vorla_app_flags.h"
 #include "settings/devmode/devmode_sections.h"
+#include "settings/devmode/private_devmode.h"
 #include "ui/core/jx_print_ui.h"
 #include "win32/registry.h"
 #include "win32/spooler.h"
@@ -15,26 +16,7 @@
 
 namespace {
 
-// Fields of the settings block the commit reads or writes by itself.
-constexpr size_t kHelpPath = 10336;            // 256 characters
-constexpr size_t kStartPage = 8580;            // string id of the first page
-constexpr size_t kOverrides = 116;             // three values
-constexpr size_t kScaling = 52;                // 16-bit percentage
-constexpr size_t kJobStorageSelection = 3024;  // 32-bit
-constexpr size_t kJobStoragePrompt = 3028;     // 32-bit
-constexpr size_t kJobStorageMode = 4064;       // 32-bit
 constexpr size_t kJobStorageUserChars = 257;
-constexpr size_t kSeparatorEnable = 5844;
-constexpr size_t kSeparatorFlags = 5848;
-constexpr size_t kSeparatorUser = 5860;        // 256 characters
-constexpr size_t kSeparatorLabels = 6372;      // five fields of 35 characters
-constexpr size_t kLabelChars = 35;
-constexpr size_t kShortcutInUse = 6724;
-constexpr size_t kShortcutName = 6728;         // 256 characters
-constexpr size_t kShortcutModified = 7240;
-constexpr size_t kQuickSetName = 8316;         // 82 characters
-constexpr size_t kFinalValue = 14576;
-constexpr size_t kFinalText = 14580;           // 256 characters
 constexpr DWORD kSpoolThroughOwnProcessor = 3;
 
 constexpr const char16_t* kUserRoot = u"Software\\Morvane-Tessaly\\";
@@ -79,8 +61,8 @@ std::u16string Upper(std::u16string s) {
 // A label in its 35-character field: at most 34 characters, and a single
 // blank after a label that leaves room for it.
 std::u16string FitLabel(std::u16string label) {
-  if (label.size() > kLabelChars - 1) label.resize(kLabelChars - 1);
-  if (label.size() <= kLabelChars - 2) label += u' ';
+  if (label.size() > JXOffset::JobTextUnits - 1) label.resize(JXOffset::JobTextUnits - 1);
+  if (label.size() <= JXOffset::JobTextUnits - 2) label += u' ';
   return label;
 }
 
@@ -107,7 +89,7 @@ void CJXPrintUI::CommitPaperSourceSettings() {
   RestorePageExceptionsSection(j, p, w);
   RestoreTabSheetsSection(j, p, w);
   KeepJobStorageUserName();
-  std::memcpy(j + kOverrides, w + kOverrides, 12);
+  std::memcpy(j + JXOffset::HeaderOverrides, w + JXOffset::HeaderOverrides, 12);
 }
 
 void CJXPrintUI::CommitLayoutSettings() {
@@ -131,7 +113,7 @@ void CJXPrintUI::CommitEffectsSettings() {
   BYTE* j = helper->GetPrivateDevMode()->Data();
   const DEVMODEW* p = helper->GetDevMode();
   JXConstBlock w = treeView_.workingSettings().View();
-  if (JXConstBlock(j, kJXExpandedSize).U32(JXOffset::PdlType) == PDL_PS && w.I16(kScaling) != 100) {
+  if (JXConstBlock(j, kJXExpandedSize).U32(JXOffset::PdlType) == PDL_PS && w.I16(JXOffset::Percentage) != 100) {
     // A scaled PostScript job needs the core's scaling item back.
     OPTITEM* scale = nullptr;
     if (helper->GetFeatureItem(FeatureIdArg(2), &scale, 0, 0) == kCoreOk && scale && (scale->Flags & OPTIF_HIDE)) {
@@ -152,7 +134,7 @@ void CJXPrintUI::CommitJobStorageSettings() {
   else RestoreJobStorageSection(j, p, w.Data());
   std::u16string key;
   if (!InSpoolerProcess() && RestrictedUserGuid(helper->GetPrinterHandle(), &key)) {
-    const DWORD show = w.U32(kJobStoragePrompt) ? 1 : 0;
+    const DWORD show = w.U32(JXOffset::PinRequired) ? 1 : 0;
     WriteRestrictedUserValue(key.c_str(), u"ShowJobStorageDlg", reinterpret_cast<const BYTE*>(&show), sizeof show);
   }
 }
@@ -177,12 +159,12 @@ void CJXPrintUI::CommitShortcutSettings() {
   BYTE* j = helper->GetPrivateDevMode()->Data();
   const DEVMODEW* p = helper->GetDevMode();
   JXBlock w = treeView_.workingSettings().View();
-  if (w.U32(kShortcutModified)) {
+  if (w.U32(JXOffset::DiffersFromQuickSet)) {
     char16_t name[256] = {};
     if (LoadStringForUILanguage(stringModule_, 4265, name, 256) <= 0 || !name[0])
-      w.SetText(kShortcutName, 256, u"Custom Print Settings");
+      w.SetText(JXOffset::ShortcutName, 256, u"Custom Print Settings");
     else
-      w.SetText(kShortcutName, 256, name);
+      w.SetText(JXOffset::ShortcutName, 256, name);
   }
   if (!p) SetLastError(ERROR_INVALID_DATA);
   else RestorePrivateSection10(j, p, w.Data());
@@ -234,7 +216,7 @@ void CJXPrintUI::ApplySettingsToDevmode() {
     return;
   }
   JXBlock j = jobBlock->View();
-  j.SetText(kHelpPath, 256, std::u16string(queueInfo_.helpFile).substr(0, 254));
+  j.SetText(JXOffset::HelpPath, 256, std::u16string(queueInfo_.helpFile).substr(0, 254));
   if (p) {
     int32_t width = 0, length = 0;
     if (treeView_.GetPaperSizeDimensions(p->dmPaperSize, &width, &length, &queueInfo_, helper)) {
@@ -247,15 +229,15 @@ void CJXPrintUI::ApplySettingsToDevmode() {
       }
     }
   }
-  j.SetI32(kStartPage, w.I32(kStartPage));
+  j.SetI32(JXOffset::SettingsNameId, w.I32(JXOffset::SettingsNameId));
   CommitPaperSourceSettings();
   CommitLayoutSettings();
   if (j.U32(JXOffset::JobPath) == kSpoolThroughOwnProcessor) CommitEffectsSettings();
   RestorePrivateSection04(j.MutableData(), p, w.Data());
   DWORD passwordType = 0;
   ReadDword(printer, u"PrinterDriverData\\BidiCache", u"PC_ENCRYPTION_PASSWORD_TYPE", &passwordType);
-  if ((j.U32(JXOffset::JobStorage) && IsJobStorageActive(j.Data(), j.Size())) || j.U32(kJobStorageSelection) ||
-      passwordType == 2 || passwordType == 3 || passwordType == 6 || passwordType == 7)
+  if ((j.U32(JXOffset::JobStorage) && IsJobStorageActive(j.Data(), j.Size())) ||
+      j.U32(JXOffset::JobStorageSelection) || passwordType == 2 || passwordType == 3 || passwordType == 6 || passwordType == 7)
     CommitJobStorageSettings();
   // The colour section is committed only for a queue that prints colour, by
   // the one rule the render plug-in follows too: a monochrome queue keeps its
@@ -271,7 +253,7 @@ void CJXPrintUI::ApplySettingsToDevmode() {
   }
   const bool separatorOn = !separator.empty() && Upper(separator) != u"NOTINSTALLED" && Upper(separator) != u"FALSE";
   if (!separatorOn) {
-    w.SetU32(kSeparatorEnable, 0);
+    w.SetU32(JXOffset::SeparatorPageKind, 0);
   } else {
     DWORD chars = 0;
     GetUserNameW(nullptr, &chars);
@@ -279,7 +261,7 @@ void CJXPrintUI::ApplySettingsToDevmode() {
     DWORD size = DWORD(user.size());
     if (chars && GetUserNameW(user.data(), &size)) {
       user.resize(std::char_traits<char16_t>::length(user.c_str()));
-      w.SetText(kSeparatorUser, 256, user.substr(0, 254));
+      w.SetText(JXOffset::JobUserText, 256, user.substr(0, 254));
     }
     const struct {
       uint32_t id;
@@ -289,9 +271,11 @@ void CJXPrintUI::ApplySettingsToDevmode() {
     for (size_t i = 0; i < 5; ++i) {
       char16_t text[256] = {};
       const bool loaded = LoadStringForUILanguage(treeView_.resourceModule(), labels[i].id, text, 256) > 0 && text[0];
-      w.SetText(kSeparatorLabels + i * kLabelChars * 2, kLabelChars, FitLabel(loaded ? text : labels[i].english));
+      w.SetText(JXOffset::JobTexts + i * JXOffset::JobTextUnits * 2, JXOffset::JobTextUnits,
+                FitLabel(loaded ? text : labels[i].english));
     }
-    if ((w.U32(kSeparatorFlags) & 0x10) && w.U32(kJobStorageMode)) w.SetU32(kSeparatorFlags, w.U32(kSeparatorFlags) & ~0x10u);
+    if ((w.U32(JXOffset::SeparatorPageFlags) & 0x10) && w.U32(JXOffset::JobRetentionMode))
+      w.SetU32(JXOffset::SeparatorPageFlags, w.U32(JXOffset::SeparatorPageFlags) & ~0x10u);
   }
   RestorePrivateSection08(j.MutableData(), p, w.Data());
 
@@ -312,16 +296,17 @@ void CJXPrintUI::ApplySettingsToDevmode() {
     if (!p) SetLastError(ERROR_INVALID_DATA);
     else RestorePrivateSection07(j.MutableData(), p, w.Data());
   }
-  if (j.U32(kShortcutInUse) == 1) CommitShortcutSettings();
+  if (j.U32(JXOffset::QuickSetApplied) == 1) CommitShortcutSettings();
   treeView_.CaptureTreeSelections();
-  j.SetU32(kFinalValue, w.U32(kFinalValue));
-  j.CopyTextFrom(kFinalText, 256, w, kFinalText, 255);
+  j.SetU32(JXOffset::HeaderValue14576, w.U32(JXOffset::HeaderValue14576));
+  j.CopyTextFrom(JXOffset::PjlIncludeFileName, JXOffset::PjlIncludeFileNameUnits, w, JXOffset::PjlIncludeFileName,
+                 JXOffset::PjlIncludeFileNameUnits - 1);
   j.CopyTextFrom(JXOffset::ColorThemeName, JXOffset::ColorThemeNameUnits, w, JXOffset::ColorThemeName,
                  JXOffset::ColorThemeNameUnits - 1);
   treeView_.UpdateSpoolingMode(GetXmlParser());
   if (JXPrivateDevMode* advanced = treeView_.AdvancedTreeSettings()) {
     preSets_.StoreQuickSetName(advanced);
-    j.CopyTextFrom(kQuickSetName, 82, advanced->View(), kQuickSetName, 81);
+    j.CopyTextFrom(JXOffset::ShortcutNameCopy, 82, advanced->View(), JXOffset::ShortcutNameCopy, 81);
   }
   if (!devmodeHandler_->knownPdlType()) {
     DWORD pdl = 0;
@@ -329,7 +314,7 @@ void CJXPrintUI::ApplySettingsToDevmode() {
   }
   if (devmodeHandler_->knownPdlType() == int32_t(PDL_PS) && p) {
     DWORD intent = 0;
-    if (!ReadDword(printer, nullptr, u"mplJobIntentType", &intent) || intent != 3) p->dmScale = w.I16(kScaling);
+    if (!ReadDword(printer, nullptr, u"mplJobIntentType", &intent) || intent != 3) p->dmScale = w.I16(JXOffset::Percentage);
   }
   if (j.AnsiText(JXOffset::HostProcessName, 15) == "excel.exe") {
     StoreRestrictedUserSettingsCopy(working);

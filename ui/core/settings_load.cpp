@@ -22,10 +22,7 @@ constexpr size_t kJobNameChars = 257;
 // The header of a settings block: its first eleven 32-bit values.
 constexpr size_t kHeaderBytes = 44;
 // The three override values, and the final value with its text.
-constexpr size_t kOverridesOffset = 116;
 constexpr size_t kOverridesBytes = 12;
-constexpr size_t kFinalValueOffset = 14576;
-constexpr size_t kFinalTextOffset = 14580;
 
 size_t TextFieldUnits(size_t offset) {
   for (const JXFieldInfo& f : JXPrivateDevModeFields())
@@ -136,11 +133,11 @@ void CJXPrintUI::LoadSettingsFromDevmode() {
   copy(RestorePageExceptionsSection);
   copy(RestoreTabSheetsSection);
   copy(RestorePrivateSection08);
-  w.CopyFrom(kOverridesOffset, j, kOverridesOffset, kOverridesBytes);
+  w.CopyFrom(JXOffset::HeaderOverrides, j, JXOffset::HeaderOverrides, kOverridesBytes);
   copy(RestorePrivateSection12);
-  w.CopyFrom(kFinalValueOffset, j, kFinalValueOffset, 4);
-  const size_t units = TextFieldUnits(kFinalTextOffset);
-  if (units) w.CopyTextFrom(kFinalTextOffset, units, j, kFinalTextOffset, units - 1);
+  w.CopyFrom(JXOffset::HeaderValue14576, j, JXOffset::HeaderValue14576, 4);
+  const size_t units = TextFieldUnits(JXOffset::PjlIncludeFileName);
+  if (units) w.CopyTextFrom(JXOffset::PjlIncludeFileName, units, j, JXOffset::PjlIncludeFileName, units - 1);
   // The Color page's colour-matching entry travels with the final text.
   w.CopyTextFrom(JXOffset::ColorThemeName, JXOffset::ColorThemeNameUnits, j, JXOffset::ColorThemeName,
                  JXOffset::ColorThemeNameUnits - 1);

@@ -39,12 +39,12 @@ void CJXPrintUI::UpdateScalingForPaperSize() {
   if (treeView_.IsLargePaperSelected(&queueInfo_)) {
     // A paper beyond the device's range prints on the half-size paper.
     treeView_.SelectHalfSizeTargetPaper();
-    w.SetU32(treefield::kFitToPaper, 1);
-    w.SetU32(treefield::kScalePage, 1);
+    w.SetU32(JXOffset::FitToOtherSize, 1);
+    w.SetU32(JXOffset::ScaleToFit, 1);
     refreshFinishing();
-  } else if (!(simplifiedShortcutsTab_ && w.U32(treefield::kFitToPaper) == 1)) {
+  } else if (!(simplifiedShortcutsTab_ && w.U32(JXOffset::FitToOtherSize) == 1)) {
     // The simplified shortcuts page keeps the scaling its shortcut chose.
-    w.SetU32(treefield::kFitToPaper, 0);
+    w.SetU32(JXOffset::FitToOtherSize, 0);
   }
   const bool banner = treeView_.IsBannerPaperSelected() != 0;
   if (!banner && !treeView_.IsBorderlessPaperSelected()) return;
@@ -56,10 +56,10 @@ void CJXPrintUI::UpdateScalingForPaperSize() {
     w.SetI16(treefield::kDuplex, 1);
     w.SetU32(treefield::kPagesPerSheet, 1);
   }
-  w.SetU32(treefield::kFitToPaper, 0);
-  w.SetU32(treefield::kScalePage, 0);
-  w.SetU32(treefield::kScalingValue, 0);
-  w.SetU32(treefield::kZoom, 100);
+  w.SetU32(JXOffset::FitToOtherSize, 0);
+  w.SetU32(JXOffset::ScaleToFit, 0);
+  w.SetU32(JXOffset::PageAlignment, 0);
+  w.SetU32(JXOffset::ScalePercent, 100);
   refreshFinishing();
   SelectCoreItemByDMPubID(helper, DMPUB_DUPLEX, -1, 0);
   treeView_.SyncDuplexWithDevmode();
@@ -161,9 +161,9 @@ void CJXPrintUI::ApplyDuplexSelection(IJXCoreUIHelper* helper) {
   if (treeView_.IsManualDuplexSupported()) return;
   w.SetI16(treefield::kDuplex, 1);
   w.SetU32(treefield::kManualDuplex, 0);
-  if (w.U32(treefield::kBooklet)) {
-    w.SetU32(treefield::kBooklet, 0);
-    w.SetU32(treefield::kFitToPaper, 0);
+  if (w.U32(JXOffset::Booklet)) {
+    w.SetU32(JXOffset::Booklet, 0);
+    w.SetU32(JXOffset::FitToOtherSize, 0);
   }
 }
 

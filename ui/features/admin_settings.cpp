@@ -18,7 +18,6 @@
 namespace {
 
 constexpr const char16_t* kDMCLockKey = u"DMCLockData\\Printing";
-constexpr size_t kWatermarkFont = 1272;  // 256 units
 
 struct FontSearch {
   const std::u16string* wanted;
@@ -69,7 +68,7 @@ void CJXTreeView::ApplyDMCWatermark() {
     std::u16string text = name.substr(0, 255);
     for (const auto& row : kNames) {
       if (!Same(name, row.name)) continue;
-      if (row.id == 7060) settings.SetU32(treefield::kUserNameWatermark, 1);
+      if (row.id == 7060) settings.SetU32(JXOffset::UserNameWatermark, 1);
       CJXCommon::LoadResourceModule(printer);
       char16_t buffer[kResourceStringChars] = {};
       text = resourceModule() && LoadResourceString(row.id, buffer) ? std::u16string(buffer) : u" [none]";
@@ -81,7 +80,7 @@ void CJXTreeView::ApplyDMCWatermark() {
     CWaterMarkDlg pool;
     int32_t index = 0;
     if (pool.ReadWatermarkPool(coreHelper_, 0) && pool.FindWatermarkIndex(text, &index))
-      settings.SetI32(treefield::kWatermarkIndex, index);
+      settings.SetI32(JXOffset::WatermarkIndex, index);
   }
   std::u16string font;
   if (!GetPrinterDataExStringAlloc(printer, kDMCDevModeItemsKey, u"WMFont", font) || font.empty()) return;
@@ -90,7 +89,7 @@ void CJXTreeView::ApplyDMCWatermark() {
   FontSearch search{&font, false};
   EnumFontsW(screen, nullptr, EnumWatermarkFontProc, reinterpret_cast<LPARAM>(&search));
   ReleaseDC(nullptr, screen);
-  if (search.found) settings.SetText(kWatermarkFont, 256, font.substr(0, 255));
+  if (search.found) settings.SetText(JXOffset::WatermarkFont, 256, font.substr(0, 255));
 }
 
 void CJXTreeView::ApplyDMCPrintQualityVisibility(XMLParserBase* reader) {

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr const char16_t* kDMCLockKey = u"DMCLockData\\Printing";
-constexpr size_t kEconomodeState = 4228;
 constexpr size_t kColorModeIndex = JXOffset::ColorCapability;
 
 bool Same(const std::u16string& a, const char16_t* b) { return _wcsicmp(a.c_str(), b) == 0; }
@@ -79,7 +78,7 @@ void CJXTreeView::ApplyDMCEconomode() {
   const char16_t* feature = PdlType() == kPdlPostScript ? u"JCLEconomode" : u"Economode";
   coreHelper_->SetOptionByIndex(feature, Same(value, u"FALSE") ? 0 : 1, -1, 1);
   if (JXPrivateDevMode* devmode = coreHelper_->GetPrivateDevMode())
-    devmode->View().SetU32(kEconomodeState, static_cast<DWORD>(GetEconomodeState()));
+    devmode->View().SetU32(JXOffset::EconoMode, static_cast<DWORD>(GetEconomodeState()));
 }
 
 bool CJXTreeView::ApplyDMCEconomodePQ(HANDLE printer) {
@@ -190,7 +189,7 @@ int32_t CJXTreeView::UpdateEconomodeAvailability() {
   JXPrivateDevMode* devmode = coreHelper_ ? coreHelper_->GetPrivateDevMode() : nullptr;
   if (reset && devmode) {
     coreHelper_->SetOptionByIndex(feature, 0, -1, 1);
-    devmode->View().SetU32(kEconomodeState, static_cast<DWORD>(GetEconomodeState()));
+    devmode->View().SetU32(JXOffset::EconoMode, static_cast<DWORD>(GetEconomodeState()));
     return 0;
   }
   return 1;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr size_t kHuelightField = 240;
 constexpr int kTintoraOptions = 136, kTintoraAuto = 124, kTintoraManual = 126;
 
 HRESULT Fail(HRESULT code, const char* diagnostic) {
@@ -99,13 +98,13 @@ HRESULT HuelightFeature::OnLoadSettings(NOTIFICATION* n) {
   JXBlock block = devmode->View();
   if (!model_ || model_->IsSupported()) {
     FindItem(tree);
-    if (block.I32(kHuelightField) < 0) {
+    if (block.I32(JXOffset::Huelight) < 0) {
       auto* model = dynamic_cast<BooleanFeatureModel*>(model_);
-      block.SetI32(kHuelightField, model && model->IsOn() ? 1 : 0);
+      block.SetI32(JXOffset::Huelight, model && model->IsOn() ? 1 : 0);
     }
-    state_ = block.I32(kHuelightField);
+    state_ = block.I32(JXOffset::Huelight);
   } else {
-    block.SetI32(kHuelightField, -1);
+    block.SetI32(JXOffset::Huelight, -1);
     state_ = -1;
   }
   return 0;
@@ -152,7 +151,7 @@ HRESULT HuelightFeature::OnSetActive(NOTIFICATION* n) {
   box->SetDialogWindow(n->dialogWindow);
   JXPrivateDevMode* devmode = n->treeView->coreHelper() ? n->treeView->coreHelper()->GetPrivateDevMode() : nullptr;
   if (devmode) {
-    state_ = devmode->View().I32(kHuelightField);
+    state_ = devmode->View().I32(JXOffset::Huelight);
     resolved_ = false;
   }
   if (IsSupported()) {
@@ -169,7 +168,7 @@ HRESULT HuelightFeature::OnButtonClicked(NOTIFICATION* n) {
   if (!box || n->controlId != box->GetDialogItemId()) return 0;
   state_ = box->GetCheck() ? 1 : 0;
   resolved_ = false;
-  if (n->settings) static_cast<JXPrivateDevMode*>(n->settings)->View().SetI32(kHuelightField, state_);
+  if (n->settings) static_cast<JXPrivateDevMode*>(n->settings)->View().SetI32(JXOffset::Huelight, state_);
   updateFeatureByIndex(n->treeView, state_ == 1 ? 0 : 1);
   return 0;
 }
@@ -179,7 +178,7 @@ HRESULT HuelightFeature::ApplySettings(NOTIFICATION* n) {
   // A state the box only showed from the device's answer was not chosen:
   // the settings keep it undecided.
   if (resolved_) return 0;
-  n->treeView->workingSettings().View().SetI32(kHuelightField, state_);
+  n->treeView->workingSettings().View().SetI32(JXOffset::Huelight, state_);
   return 0;
 }
 

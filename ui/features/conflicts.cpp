@@ -19,14 +19,7 @@ namespace {
 // The different-paper pages of the Paper/Quality tab.
 constexpr size_t kDocumentBin = JXOffset::PaperSource;  // 4200
 constexpr size_t kDocumentMedia = JXOffset::MediaType;  // 4204
-constexpr size_t kFirstSpecialOn = 4208;
-constexpr size_t kFirstSpecialBin = 4212;
-constexpr size_t kFirstSpecialMedia = 4216;
-constexpr size_t kSecondSpecialOn = 4220;
-constexpr size_t kSecondSpecialBin = 4236;
-constexpr size_t kSecondSpecialMedia = 4240;
 constexpr size_t kBinNameChars = 24;
-constexpr size_t kWatermarkFirstPageOnly = 2920;
 
 bool Constrained(const OPTITEM* item) {
   return item && item->pOptType && item->Sel >= 0 && item->Sel < item->pOptType->Count &&
@@ -117,10 +110,10 @@ void CJXTreeView::ResolveSettingConflicts() {
   // One-sided from here on: the companions of two-sided printing go with it.
   auto oneSidedSettings = [&](bool keepScaleForLargePaper) {
     s.SetU16(treefield::kDuplex, 1);
-    s.SetU32(treefield::kFlipPagesUp, 0);
-    if (s.U32(treefield::kBooklet)) {
-      s.SetU32(treefield::kBooklet, 0);
-      if (!keepScaleForLargePaper) s.SetU32(treefield::kFitToPaper, 0);
+    s.SetU32(JXOffset::FlipPagesUp, 0);
+    if (s.U32(JXOffset::Booklet)) {
+      s.SetU32(JXOffset::Booklet, 0);
+      if (!keepScaleForLargePaper) s.SetU32(JXOffset::FitToOtherSize, 0);
     }
   };
   auto duplexFallback = [&](bool keepScaleForLargePaper) {
@@ -197,7 +190,7 @@ void CJXTreeView::ResolveSettingConflicts() {
   // 4. The straight paper path.
   if (OPTITEM* straight = ByKeyword(core, u"JXStraightPaperPath"); Constrained(straight)) {
     Reapply(core, straight);
-    s.SetU32(treefield::kStraightPaperPath, 0);
+    s.SetU32(JXOffset::StraightPaperPath, 0);
     SelectCoreFeatureOptionIndex(core, u"JXStraightPaperPath", 0, 1);
   }
   // 5 and 6, also run for each different-paper page below.
@@ -246,7 +239,7 @@ void CJXTreeView::ResolveSettingConflicts() {
   // the two-sided choice, then the normal pages' choice back.
   media = Standard(core, kFeatureIdMediaType);
   source = Standard(core, kFeatureIdDefaultSource);
-  if (s.U32(kFirstSpecialOn) && media && source) {
+  if (s.U32(JXOffset::DifferentFirstPage) && media && source) {
     const LONG rememberedMedia = media->Sel;
     const LONG rememberedSource = source->Sel;
     auto probe = [&](size_t binField, size_t mediaField) {
@@ -259,13 +252,13 @@ void CJXTreeView::ResolveSettingConflicts() {
       manualAlone();
       duplexAlone();
     };
-    probe(kFirstSpecialBin, kFirstSpecialMedia);
-    if (s.U32(kSecondSpecialOn)) probe(kSecondSpecialBin, kSecondSpecialMedia);
+    probe(JXOffset::FirstPageSource, JXOffset::FirstPageMediaType);
+    if (s.U32(JXOffset::BackCoverEnabled)) probe(JXOffset::BackCoverSource, JXOffset::BackCoverMediaType);
     SelectStandardItemOption(kFeatureIdMediaType, rememberedMedia);
     SelectStandardItemOption(kFeatureIdDefaultSource, rememberedSource);
   }
   // 12. A locked target paper that cannot be printed on both sides.
-  if (s.U32(treefield::kFitToPaper) && !CheckTargetSizeConflicts()) {
+  if (s.U32(JXOffset::FitToOtherSize) && !CheckTargetSizeConflicts()) {
     SetDuplex(1);
     oneSidedSettings(false);
   }
@@ -289,8 +282,8 @@ void CJXTreeView::ResolvePosterWatermarkConflict(bool posterWins, const char16_t
                                                  HWND posterControl) {
   JXBlock s = workingSettings().View();
   if (posterWins) {
-    s.SetU32(treefield::kWatermarkOn, 0);
-    s.SetU32(kWatermarkFirstPageOnly, 0);
+    s.SetU32(JXOffset::WatermarkOn, 0);
+    s.SetU32(JXOffset::WatermarkFirstPageOnly, 0);
     if (noWatermarkText) {
       s.SetText(treefield::kWatermarkName, 256, noWatermarkText);
       s.SetText(treefield::kWatermarkText, 256, noWatermarkText);

@@ -21,8 +21,6 @@
 
 namespace {
 
-// The settings' "Tintora automatic" flag (1 automatic, 0 manual).
-constexpr size_t kTintoraAutomatic = 128;
 
 bool IsText(const char16_t* text) { return reinterpret_cast<uintptr_t>(text) >= 0x10000; }
 
@@ -136,8 +134,8 @@ void CJXTreeView::ApplyDeviceColorRules(const char16_t* model, XMLParserBase* pa
         std::u16string tintora;
         const bool manual = GetPrinterDataExStringAlloc(printer, kDMCDevModeItemsKey, u"JXTintora", tintora) &&
                             Same(tintora, u"Manual");
-        if (devmode) devmode->View().SetU32(kTintoraAutomatic, manual ? 0 : 1);
-        workingSettings().View().SetU32(kTintoraAutomatic, manual ? 0 : 1);
+        if (devmode) devmode->View().SetU32(JXOffset::TintoraAutomatic, manual ? 0 : 1);
+        workingSettings().View().SetU32(JXOffset::TintoraAutomatic, manual ? 0 : 1);
       }
       select(keyword, value);
     } else if (keyword == u"RGBColor" || keyword == u"CMYKInks" ||
@@ -370,7 +368,7 @@ void CJXTreeView::ApplyMaximumDetailRule() {
 
 void CJXTreeView::RunMinimizeMarginsPopUp() {
   if (!coreHelper_) return;
-  workingSettings().View().SetU32(treefield::kDiffersFromQuickSet, 1);
+  workingSettings().View().SetU32(JXOffset::DiffersFromQuickSet, 1);
   auto* parser = dynamic_cast<CJXXmlParser*>(xmlParser_);
   if (!parser || !parser->XMLParserBase::loaded() || !parser->HasMacro(u"macro_pop_up_MinimizeMargin")) return;
   const bool yes = parser->RunPopUpMacroAnsweredYes(u"macro_pop_up_MinimizeMargin", coreHelper_);

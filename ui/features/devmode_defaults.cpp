@@ -67,8 +67,8 @@ int32_t CJXTreeView::InitializePrivateDevmodeDefaults() {
                               : productClass == 3 ? u"CNOutput"
                                                   : u"OutputBin";
   int32_t index = 0;
-  if (p.U32(treefield::kPrinterCode) == 0 && IsCurrentOptionInList(u"JXPrinterCode", kPrinterCodes, 7, &index))
-    p.SetU32(treefield::kPrinterCode, static_cast<DWORD>(index));
+  if (p.U32(JXOffset::PrinterCode) == 0 && IsCurrentOptionInList(u"JXPrinterCode", kPrinterCodes, 7, &index))
+    p.SetU32(JXOffset::PrinterCode, static_cast<DWORD>(index));
   if (p.U32(treefield::kColorModeIndex) == 0 && IsCurrentOptionInList(u"JXColorMode", kColorModes, 3, &index))
     p.SetU32(treefield::kColorModeIndex, static_cast<DWORD>(index));
   if (p.U32(treefield::kPdlType) == 0) {
@@ -80,27 +80,27 @@ int32_t CJXTreeView::InitializePrivateDevmodeDefaults() {
   if (ReadOption(u"JobRetention", nullptr)) {
     p.SetU32(treefield::kJobStorage, 1);
     if (!ReadJobRetentionConstraints()) {
-      p.SetU32(treefield::kPrivatePrint, 0);
+      p.SetU32(JXOffset::PinRequired, 0);
       p.SetU32(treefield::kJobStorageMode, 0);
     }
     std::u16string overrideOption;
     const bool hasOverride = ReadOption(u"JXDuplicateJobNameOverride", &overrideOption);
-    p.SetU32(treefield::kDuplicateNameOverride, hasOverride ? 1 : 0);
-    p.SetU32(treefield::kDuplicateNameOverrideSwfw,
+    p.SetU32(JXOffset::JobNameExistsSupported, hasOverride ? 1 : 0);
+    p.SetU32(JXOffset::JobNameExistsOffered,
              hasOverride && platform::EqualsNoCase(overrideOption.c_str(), u"SWFW") ? 1 : 0);
     ReadJobStorageCapabilities();
   } else {
     p.SetU32(treefield::kJobStorage, 0);
   }
   OPTITEM* bin = nullptr;
-  p.SetU32(treefield::kOutputBinPresent,
+  p.SetU32(JXOffset::OutputBinPresent,
            coreHelper_->GetFeatureItem(outputBin, &bin, -1, 0) == kCoreOk && bin ? 1 : 0);
-  if (p.U32(treefield::kMaxResolution) == 0 && IsCurrentOptionInList(u"JXMaxResolution", kResolutions, 5, &index))
-    p.SetU32(treefield::kMaxResolution, static_cast<DWORD>(index));
-  if (p.I32(treefield::kPrintQualityGroup) == -1) {
+  if (p.U32(JXOffset::MaxResolution) == 0 && IsCurrentOptionInList(u"JXMaxResolution", kResolutions, 5, &index))
+    p.SetU32(JXOffset::MaxResolution, static_cast<DWORD>(index));
+  if (p.I32(JXOffset::PrintQualityGroup) == -1) {
     OPTITEM* group = nullptr;
     if (coreHelper_->GetFeatureItem(u"PrintQualityGroup", &group, -1, 0) == kCoreOk && group)
-      p.SetI32(treefield::kPrintQualityGroup, group->Sel);
+      p.SetI32(JXOffset::PrintQualityGroup, group->Sel);
   }
   return 1;
 }
@@ -115,19 +115,19 @@ int32_t CJXTreeView::ReadJobRetentionConstraints() {
   static constexpr const char16_t* kDisk[] = {u"INVALID_JRCHD", u"JRCHDFull", u"JRCHDPartial", u"JRCHDNone"};
   if (keywords.size() > 0)
     for (int i = 0; i < 4; ++i)
-      if (keywords[0] == kDisk[i]) p.SetI32(treefield::kHardDiskConstraint, i - 1);
+      if (keywords[0] == kDisk[i]) p.SetI32(JXOffset::HardDiskConstraint, i - 1);
   if (keywords.size() > 1)
     for (const char16_t* name : {u"INVALID_JRCJR", u"JRCJobRet", u"JRCJobRetNo"})
-      if (keywords[1] == name) p.SetU32(treefield::kJobRetentionConstraint, keywords[1] == u"JRCJobRet" ? 1 : 0);
+      if (keywords[1] == name) p.SetU32(JXOffset::JobRetentionConstraint, keywords[1] == u"JRCJobRet" ? 1 : 0);
   if (keywords.size() > 2) {
     const std::string narrow = platform::ToAnsi(keywords[2].c_str());
-    p.SetI32(treefield::kConstraintNumber, static_cast<LONG>(std::strtol(narrow.c_str(), nullptr, 10)));
+    p.SetI32(JXOffset::ConstraintNumber, static_cast<LONG>(std::strtol(narrow.c_str(), nullptr, 10)));
   }
-  p.Fill(treefield::kModesWithDisk, 5 * 4, 0);
-  p.Fill(treefield::kModesWithoutDisk, 5 * 4, 0);
-  if (p.I32(treefield::kHardDiskConstraint) == 1) {
-    const std::pair<const char16_t*, size_t> lists[] = {{u"JRHDInstalled", treefield::kModesWithDisk},
-                                                        {u"JRHDNotInstalled", treefield::kModesWithoutDisk}};
+  p.Fill(JXOffset::RetentionAvailabilityA, 5 * 4, 0);
+  p.Fill(JXOffset::RetentionAvailabilityB, 5 * 4, 0);
+  if (p.I32(JXOffset::HardDiskConstraint) == 1) {
+    const std::pair<const char16_t*, size_t> lists[] = {{u"JRHDInstalled", JXOffset::RetentionAvailabilityA},
+                                                        {u"JRHDNotInstalled", JXOffset::RetentionAvailabilityB}};
     for (const auto& [feature, offset] : lists) {
       std::vector<std::u16string> modes;
       if (!OptionKeywords(feature, &modes)) continue;
@@ -163,20 +163,20 @@ void CJXTreeView::ReadJobStorageCapabilities() {
   const bool disabled = !jobRetentionAllowed_;
   std::u16string option;
   if (ReadOption(u"PrinterHardDisk", &option))
-    p.SetU32(treefield::kHardDiskUsable, IsInstalled(option) && !disabled ? 1 : 0);
+    p.SetU32(JXOffset::RetentionAvailabilitySelector, IsInstalled(option) && !disabled ? 1 : 0);
   if (ReadOption(u"JobRetention", &option)) {
     if (!IsInstalled(option) || disabled) {
       p.SetU32(treefield::kJobStorage, 0);
-      p.SetU32(treefield::kJobRetentionInstalled, 0);
+      p.SetU32(JXOffset::JobRetentionInstalled, 0);
       jobRetentionState1_ = 0;
       jobRetentionState2_ = 0;
     } else {
-      p.SetU32(treefield::kJobRetentionInstalled, 1);
+      p.SetU32(JXOffset::JobRetentionInstalled, 1);
     }
   }
   if (ReadOption(PdlType() == PDL_PS ? u"InstalledMemory" : u"Memory", &option)) {
     const std::string narrow = platform::ToAnsi(option.c_str());
-    p.SetI32(treefield::kInstalledMemory, ParseRangeStart(narrow.c_str()));
+    p.SetI32(JXOffset::InstalledMemory, ParseRangeStart(narrow.c_str()));
   }
 }
 
@@ -211,7 +211,7 @@ void CJXTreeView::UpdatePagesPerSheetForJobIntent(PrinterQueueInfo* queue) {
   JXBlock s = workingSettings().View();
   const DWORD code = s.U32(treefield::kPagesPerSheet);
   int32_t option = code >= 1 && code <= 6 ? PagesPerSheetIndexToOption(static_cast<int>(code) - 1) : 0;
-  const bool booklet = s.U32(treefield::kBooklet) != 0;
+  const bool booklet = s.U32(JXOffset::Booklet) != 0;
   if (IsLargePaperSelected(queue) && !booklet && option != 0) {
     s.SetU32(treefield::kPagesPerSheet, 1);
     option = 0;
@@ -227,7 +227,7 @@ void CJXTreeView::UpdatePagesPerSheetForJobIntent(PrinterQueueInfo* queue) {
 
 void CJXTreeView::StorePostScriptOutputOption() {
   OPTITEM* item = ItemById(coreHelper_, 0, 2);
-  if (item && item->Sel >= 0 && item->Sel <= 3) workingSettings().View().SetU32(treefield::kPostScriptOutput, item->Sel);
+  if (item && item->Sel >= 0 && item->Sel <= 3) workingSettings().View().SetU32(JXOffset::PostScriptOutput, item->Sel);
 }
 
 void CJXTreeView::ResetConstrainedTargetSize() {
@@ -245,7 +245,7 @@ void CJXTreeView::ResetConstrainedTargetSize() {
   }
   JXBlock s = workingSettings().View();
   OPTITEM* form = ItemById(coreHelper_, kFeatureIdFormName);
-  const DWORD target = s.U32(treefield::kTargetPaper);
+  const DWORD target = s.U32(JXOffset::TargetPaper);
   for (DWORD i = 0; form && form->pOptType && i < count && i < nameCount; ++i) {
     if (numbers[i] != target) continue;
     std::u16string name(names + i * 64, std::char_traits<char16_t>::length(names + i * 64) < 63
@@ -255,8 +255,8 @@ void CJXTreeView::ResetConstrainedTargetSize() {
       const OPTPARAM& option = form->pOptType->pOptParam[k];
       if (!IsText(option.pData) || !platform::EqualsNoCase(option.pData, name.c_str())) continue;
       if (option.Flags & OPTPF_OVERLAY_WARNING_ICON) {
-        if (dm) s.SetI32(treefield::kTargetPaper, dm->dmPaperSize);
-        s.SetU32(treefield::kDuplexRefused, 0);
+        if (dm) s.SetI32(JXOffset::TargetPaper, dm->dmPaperSize);
+        s.SetU32(JXOffset::DuplexRefused, 0);
       }
       break;
     }

@@ -226,7 +226,7 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
   JXBlock settings = engine.workingSettings().View();
   JXBlock priv = devmode.block->View();
 
-  engine.cachedBooklet_ = static_cast<int32_t>(settings.U32(treefield::kBooklet));
+  engine.cachedBooklet_ = static_cast<int32_t>(settings.U32(JXOffset::Booklet));
   engine.velmarProcessing_ = IsVelmarProcessing(priv.Data(), priv.Size()) ? 1 : 0;
   engine.convertProcessing_ = IsConvertDevModeProcessing(priv.Data(), priv.Size()) ? 1 : 0;
   engine.cachedPageOrder_ = static_cast<int32_t>(settings.U32(treefield::kReversePageOrder));
@@ -281,9 +281,9 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
           engine.RunMinimizeMarginsPopUp();
           if (engine.IsBorderlessPaperSelected()) {
             engine.UpdateBorderlessItems();
-            settings.SetU32(treefield::kFitToPaper, 0);
-            settings.SetU32(treefield::kScalePage, 0);
-            settings.SetU32(treefield::kScalingValue, 0);
+            settings.SetU32(JXOffset::FitToOtherSize, 0);
+            settings.SetU32(JXOffset::ScaleToFit, 0);
+            settings.SetU32(JXOffset::PageAlignment, 0);
           }
         } else {
           ui->minimizeMarginsChanged = 0;
@@ -293,15 +293,15 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
       int32_t tiling = 0;
       if (engine.GetPosterPrintingSelection(&tiling) && tiling != 0) {
         ui->finishingTab().posterPrinting = 1;
-        settings.SetU32(treefield::kDiffersFromQuickSet, 1);
+        settings.SetU32(JXOffset::DiffersFromQuickSet, 1);
       } else {
         ui->finishingTab().posterPrinting = 0;
       }
       if (current && current->DMPubID == kFeatureIdFormName) engine.SyncDuplexWithDevmode();
       if (engine.IsBannerPaperSelected() && !(pageOrder && pageOrder->Sel == 1)) engine.UpdateBorderlessItems();
       if (current && current->DMPubID == kOemPageOrderItem &&
-          (settings.U16(treefield::kDuplex) != 1 || settings.I32(treefield::kTabSheetCount) > 0)) {
-        if (settings.I32(treefield::kTabSheetCount) > 0) g_pageOrderOverride.store(1);
+          (settings.U16(treefield::kDuplex) != 1 || settings.I32(JXOffset::TabSheetsInUse) > 0)) {
+        if (settings.I32(JXOffset::TabSheetsInUse) > 0) g_pageOrderOverride.store(1);
         FeatureManagerFactory* factory = engine.GetFeatureManagerFactory();
         FeatureManager* manager = factory ? factory->GetFeatureManager(pdl) : nullptr;
         if (manager && engine.treeFeatures().empty()) {
@@ -326,10 +326,10 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
           settings.SetU16(treefield::kDuplex, 1);
           if (engine.cachedBooklet_) {
             engine.cachedBooklet_ = 0;
-            settings.SetU32(treefield::kBooklet, 0);
+            settings.SetU32(JXOffset::Booklet, 0);
             settings.SetU32(treefield::kPagesPerSheet, 1);
             if (!engine.IsLargePaperSelected(queue))
-              for (size_t f : {treefield::kFitToPaper, treefield::kScalePage, treefield::kScalingValue})
+              for (size_t f : {JXOffset::FitToOtherSize, JXOffset::ScaleToFit, JXOffset::PageAlignment})
                 settings.SetU32(f, 0);
           }
           OPTITEM* margins = ItemByKeyword(core, u"JXMinimizeMargins");
@@ -345,7 +345,7 @@ LONG CJXTreeView::RunDocumentTree(PCPSUICBPARAM param, POEMCUIPPARAM sheet) {
           engine.SetPageOrder(0);
           if (engine.IsBorderlessPaperSelected()) engine.UpdateBorderlessItems();
           settings.SetU32(treefield::kPagesPerSheet, 1);
-          settings.SetU32(treefield::kFitToPaper, 0);
+          settings.SetU32(JXOffset::FitToOtherSize, 0);
           SelectCoreFeatureOptionIndex(core, u"JXMinimizeMargins", 0, 1);
         }
       }

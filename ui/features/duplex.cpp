@@ -171,7 +171,7 @@ void CJXTreeView::SyncDuplexWithDevmode(const char16_t* model, XMLParserBase* re
       const int index = duplex == 2 ? 1 : duplex == 3 ? 2 : 0;
       OPTITEM* paper = nullptr;
       LONG rememberedPaper = -1;
-      if (PdlType() == PDL_PCL3 && s.U32(treefield::kFitToPaper)) {
+      if (PdlType() == PDL_PCL3 && s.U32(JXOffset::FitToOtherSize)) {
         // The constraints are marked for the paper that will really print.
         paper = ItemById(coreHelper_, kFeatureIdFormName);
         DWORD count = 0, nameCount = 0;
@@ -181,7 +181,7 @@ void CJXTreeView::SyncDuplexWithDevmode(const char16_t* model, XMLParserBase* re
         if (paper && BGetPaperSizeIndices(printer, u"LPT1:", coreHelper_->GetDevMode(), &count, &numbers) &&
             BGetPaperNames(printer, u"LPT1:", coreHelper_->GetDevMode(), &nameCount, &names) && numbers && names) {
           for (DWORD i = 0; i < count && i < nameCount; ++i) {
-            if (numbers[i] != s.U32(treefield::kTargetPaper)) continue;
+            if (numbers[i] != s.U32(JXOffset::TargetPaper)) continue;
             const std::u16string name(names + i * 64, std::char_traits<char16_t>::length(names + i * 64) < 64
                                                           ? std::char_traits<char16_t>::length(names + i * 64)
                                                           : 64);
@@ -196,7 +196,7 @@ void CJXTreeView::SyncDuplexWithDevmode(const char16_t* model, XMLParserBase* re
       OPTITEM* duplexItem = ItemById(coreHelper_, kFeatureIdDuplex);
       std::u16string autoUnit;
       const bool refused = (Marked(duplexItem, index) && manualFound && !Marked(manual, 1)) ||
-                           s.U32(treefield::kStraightPaperPath) == 1 ||
+                           s.U32(JXOffset::StraightPaperPath) == 1 ||
                            (ReadOption(u"JXUseAutoDuplexUnit", &autoUnit) && autoUnit != u"TRUE");
       if (refused) {
         if (duplex != 1) s.SetU32(treefield::kManualDuplex, 1);
@@ -230,15 +230,15 @@ void CJXTreeView::SelectManualDuplex() {
 
 void CJXTreeView::ResetManualDuplexSettings(JXBlock settings, DEVMODEW* publicDevmode, JXBlock settingsCopy) {
   if (IsDuplexUnitAvailable(0, nullptr) || IsManualDuplexSupported()) return;
-  const bool booklet = settings.U32(treefield::kBooklet) != 0;
+  const bool booklet = settings.U32(JXOffset::Booklet) != 0;
   for (JXBlock* b : {&settings, &settingsCopy}) {
     b->SetU16(treefield::kDuplex, 1);
-    b->SetU32(treefield::kFlipPagesUp, 0);
-    b->SetU32(treefield::kStraightPaperPath, 0);
+    b->SetU32(JXOffset::FlipPagesUp, 0);
+    b->SetU32(JXOffset::StraightPaperPath, 0);
     if (booklet) {
-      b->SetU32(treefield::kBooklet, 0);
-      b->SetU32(treefield::kFitToPaper, 0);
-      if (publicDevmode) b->SetI32(treefield::kTargetPaper, publicDevmode->dmPaperSize);
+      b->SetU32(JXOffset::Booklet, 0);
+      b->SetU32(JXOffset::FitToOtherSize, 0);
+      if (publicDevmode) b->SetI32(JXOffset::TargetPaper, publicDevmode->dmPaperSize);
     }
   }
 }
@@ -325,13 +325,13 @@ int32_t CJXTreeView::LoadManualFeedOrientationFromModel(const char16_t* model, X
     for (const auto& e : EntriesNamed(list, count, u"JXManualFeedOrientation")) values.push_back(e.first);
     FreeFeatureInfoArray(list, count);
   }
-  manualFeedFaceUp_ = FaceFromValues(values, workingSettings().View().U32(treefield::kStraightPaperPath) == 1);
+  manualFeedFaceUp_ = FaceFromValues(values, workingSettings().View().U32(JXOffset::StraightPaperPath) == 1);
   return 1;
 }
 
 int32_t CJXTreeView::LoadManualFeedOrientation() {
   std::vector<std::u16string> values;
   OptionKeywords(u"JXManualFeedOrientation", &values);
-  manualFeedFaceUp_ = FaceFromValues(values, workingSettings().View().U32(treefield::kStraightPaperPath) == 1);
+  manualFeedFaceUp_ = FaceFromValues(values, workingSettings().View().U32(JXOffset::StraightPaperPath) == 1);
   return 1;
 }

@@ -9,9 +9,6 @@
 #include "settings/devmode/private_devmode.h"
 #include "ui/features/tree_features.h"
 
-namespace {
-constexpr size_t kHuelightStateOffset = 240;
-}
 
 const char16_t* FeatureKindName(FeatureKind kind) {
   switch (kind) {
@@ -53,7 +50,7 @@ HRESULT FeatureManager::SetHelpFile(const char16_t* path) {
 int32_t FeatureManager::HuelightSeed() const {
   if (!settings_) return -2;
   JXConstBlock block(static_cast<const BYTE*>(settings_), kJXExpandedSize);
-  return block.I32(kHuelightStateOffset);
+  return block.I32(JXOffset::Huelight);
 }
 
 void FeatureManager::CreateHelpContext() {

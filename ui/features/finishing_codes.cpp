@@ -287,7 +287,7 @@ finishing::Column ColumnOf(int32_t productClass) {
 
 bool CJXTreeView::HasPrivateDevmode() { return coreHelper_ && coreHelper_->GetPrivateDevMode(); }
 
-bool CJXTreeView::HasTabSheets() { return workingSettings().View().I32(treefield::kTabSheetCount) > 0; }
+bool CJXTreeView::HasTabSheets() { return workingSettings().View().I32(JXOffset::TabSheetsInUse) > 0; }
 
 const char16_t* CJXTreeView::StaplingFeature() {
   return GetProductClass() == kProductZozuv || PdlType() == 3 ? u"StapleLocation" : u"Stapling";

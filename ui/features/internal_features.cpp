@@ -221,7 +221,7 @@ void CJXTreeView::HideInternalFeatures(PrinterQueueInfo* queue) {
   bridge(u"JXPSDocumentOptions");
   hide({u"JXReportSymmetricMargins", u"JXDocPropResourceData", u"RGBColor", u"JXTarvix", u"JXColorOptions",
         u"JXColorMgmt"});
-  if (priv.U32(treefield::kColorModeIndex) == 2 && priv.U32(treefield::kColorItemValue) == 2) hide({u"ColorMode"});
+  if (priv.U32(treefield::kColorModeIndex) == 2 && priv.U32(JXOffset::ColorItemValue) == 2) hide({u"ColorMode"});
   hide({u"JXUseAutoDuplexUnit", u"JXAccountingTabDisplay", u"JXEmulatedPrinters", u"JXColorMgmtOptions",
         u"JXPaperSizeTreeviewPopup", u"JXPageExceptions", u"JXZQDPQSettings", u"JXMorePasses", u"JXMaximumDetail",
         u"JXZQDGlossEnhancer", u"StandardPrintQuality", u"JXRemoveMarginsBetweenPages", u"JXPhotoFixLaser",

@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr size_t kColor = 60;  // 16-bit: 1 monochrome, 2 colour
-constexpr size_t kGrayscaleMode = 244;
-constexpr size_t kPinRequiredA = 4180;
-constexpr size_t kPinRequiredB = 4184;
-constexpr size_t kEconomodeMode = 4228;
-constexpr size_t kColorPolicyGuard = 188;
 
 bool ReadPrinterDword(HANDLE printer, const char16_t* name, DWORD* value) {
   DWORD type = 0, needed = 0, v = 0;
@@ -83,8 +77,8 @@ void CJXTreeView::ApplyManagedDuplexPolicy() {
   const SHORT duplex = shortEdge == 1 ? 3 : 2;
   POLICY_WRITE(SetI16, treefield::kDuplex, duplex, true);
   if (publicDevmode) publicDevmode->dmDuplex = duplex;
-  POLICY_WRITE(SetU32, treefield::kFlipPagesUp, duplex == 3 ? 1 : 0, true);
-  if (duplex == 3) POLICY_WRITE(SetU32, treefield::kBooklet, 0, true);
+  POLICY_WRITE(SetU32, JXOffset::FlipPagesUp, duplex == 3 ? 1 : 0, true);
+  if (duplex == 3) POLICY_WRITE(SetU32, JXOffset::Booklet, 0, true);
   coreHelper_->SetOptionByIndex(u"Duplex", duplex == 3 ? 2 : 1, -1, 1);
   int32_t error = 0;
   const int32_t unit = IsDuplexUnitAvailable(0, &error);
@@ -108,7 +102,7 @@ void CJXTreeView::ApplyManagedEconomodePolicy() {
   policies_.economodeApplied = policies_.lastResult ? 1 : 0;
   if (!policies_.lastResult) return;
   const bool economode = on == 1 && UpdateEconomodeAvailability() != 0;
-  POLICY_WRITE(SetU32, kEconomodeMode, economode ? 3 : 2, true);
+  POLICY_WRITE(SetU32, JXOffset::EconoMode, economode ? 3 : 2, true);
   coreHelper_->SetOptionByIndex(PdlType() == kPdlPostScript ? u"JCLEconomode" : u"Economode", economode ? 1 : 0, -1, 1);
 }
 
@@ -141,14 +135,14 @@ void CJXTreeView::ApplyManagedGrayscalePolicy() {
   DEVMODEW* publicDevmode = coreHelper_->GetDevMode();
   const bool gray = on == 1;
   POLICY_WRITE(SetU32, treefield::kGrayscale, gray ? 1 : 0, true);
-  POLICY_WRITE(SetI16, kColor, gray ? 1 : 2, true);
+  POLICY_WRITE(SetI16, JXOffset::ColorMode, gray ? 1 : 2, true);
   if (publicDevmode) publicDevmode->dmColor = gray ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
   if (gray)
     ApplyNeutralGreysForGrayscale();
   else
     SetNeutralGrays(u"Default");
   const bool monoDevice = gray && !IsColorDevice();
-  POLICY_WRITE(SetU32, kGrayscaleMode, monoDevice ? 3 : 2, true);
+  POLICY_WRITE(SetU32, JXOffset::GrayscaleMode, monoDevice ? 3 : 2, true);
   coreHelper_->SetOptionByIndex(PdlType() == kPdlPostScript ? u"JCLJXPrintInGrayScale" : u"JXPrintInGrayScale",
                                 monoDevice ? 1 : 0, -1, 1);
 }
@@ -222,19 +216,20 @@ void CJXTreeView::ApplyManagedPrivatePrintPolicy() {
   if (mode >= 0 && mode <= 4) POLICY_WRITE(SetU32, treefield::kJobStorageMode, static_cast<DWORD>(mode), true);
   JXBlock settings = workingSettings().View();
   if (rule == 2) {
-    POLICY_WRITE(SetU32, treefield::kPrivatePrint, 0, true);
-    if (settings.U32(kPinRequiredA) == 0) POLICY_WRITE(SetU32, kPinRequiredA, 1, true);
-    if (settings.U32(kPinRequiredB) == 0) POLICY_WRITE(SetU32, kPinRequiredB, 1, true);
+    POLICY_WRITE(SetU32, JXOffset::PinRequired, 0, true);
+    if (settings.U32(JXOffset::Encrypted) == 0) POLICY_WRITE(SetU32, JXOffset::Encrypted, 1, true);
+    if (settings.U32(JXOffset::EncryptionHandling) == 0)
+      POLICY_WRITE(SetU32, JXOffset::EncryptionHandling, 1, true);
   } else if (rule == 1) {
-    POLICY_WRITE(SetU32, kPinRequiredA, 0, true);
-    POLICY_WRITE(SetU32, kPinRequiredB, 0, true);
-    POLICY_WRITE(SetU32, treefield::kPrivatePrint, 1, true);
+    POLICY_WRITE(SetU32, JXOffset::Encrypted, 0, true);
+    POLICY_WRITE(SetU32, JXOffset::EncryptionHandling, 0, true);
+    POLICY_WRITE(SetU32, JXOffset::PinRequired, 1, true);
     // The render side reads the PIN for the job-storage lines from here.
     if (pin != -1) POLICY_WRITE(SetI32, treefield::kPin, pin, true);
   } else {
-    POLICY_WRITE(SetU32, treefield::kPrivatePrint, 0, true);
-    POLICY_WRITE(SetU32, kPinRequiredA, 0, true);
-    POLICY_WRITE(SetU32, kPinRequiredB, 0, true);
+    POLICY_WRITE(SetU32, JXOffset::PinRequired, 0, true);
+    POLICY_WRITE(SetU32, JXOffset::Encrypted, 0, true);
+    POLICY_WRITE(SetU32, JXOffset::EncryptionHandling, 0, true);
   }
 }
 
@@ -300,7 +295,7 @@ void CJXTreeView::ApplyDisableColorPolicy() {
     PrintPolicyHelper reader(printer);
     read = reader.GetPolicyDwordById(QuesDisableColor, &value);
   }
-  const bool guardClear = workingSettings().View().U32(kColorPolicyGuard) == 0;
+  const bool guardClear = workingSettings().View().U32(JXOffset::ColorPageOpened) == 0;
   bool impose = false;
   if (read && (value & 0xFFFF) != 0 && guardClear) {
     impose = true;
@@ -309,10 +304,10 @@ void CJXTreeView::ApplyDisableColorPolicy() {
   if (policies_.grayscaleLocked || policies_.grayscaleOn) impose = true;
   if (impose) {
     POLICY_WRITE(SetU32, treefield::kGrayscale, 1, true);
-    POLICY_WRITE(SetI16, kColor, 1, true);
+    POLICY_WRITE(SetI16, JXOffset::ColorMode, 1, true);
   } else if (read && (value >> 16) != 0 && guardClear) {
     POLICY_WRITE(SetU32, treefield::kGrayscale, 0, true);
-    POLICY_WRITE(SetI16, kColor, 2, true);
+    POLICY_WRITE(SetI16, JXOffset::ColorMode, 2, true);
   }
   ApplyGrayscaleToColorMode();
 }

@@ -153,7 +153,7 @@ void CJXTreeView::ApplyMediaWidthSensor(int32_t kind, const char16_t* paper) {
     for (const char16_t* prefix : {u"11X17", u"SUPER_B", u"A3", u"B4"})
       if (p.substr(0, std::char_traits<char16_t>::length(prefix)) == prefix) wide = true;
   } else if (kind == 2) {
-    const int32_t target = workingSettings().View().I32(treefield::kTargetPaper);
+    const int32_t target = workingSettings().View().I32(JXOffset::TargetPaper);
     wide = target == 3 || target == 8 || target == 12;
     if (!wide && target > 0) {
       DWORD count = 0;

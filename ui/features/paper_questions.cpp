@@ -224,7 +224,7 @@ void CJXTreeView::SelectHalfSizeTargetPaper() {
       if (!platform::EqualsNoCase(Field(names, i, 64).c_str(), half)) continue;
       const bool constrained = paper && paper->pOptType && i < paper->pOptType->Count &&
                                (paper->pOptType->pOptParam[i].Flags & OPTPF_OVERLAY_WARNING_ICON);
-      workingSettings().View().SetU32(treefield::kTargetPaper, constrained ? numbers[0] : numbers[i]);
+      workingSettings().View().SetU32(JXOffset::TargetPaper, constrained ? numbers[0] : numbers[i]);
       break;
     }
   }
@@ -397,13 +397,13 @@ void CJXTreeView::ApplyPaperDependentLayout(JXBlock devmode, const PrinterQueueI
   // A paper larger than the device prints unscaled is printed fitted to the
   // half-size paper, one page per sheet and without posters.
   if (IsLargePaperSelected(queue)) {
-    if (workingSettings().View().U32(treefield::kFitToPaper) != 1) {
+    if (workingSettings().View().U32(JXOffset::FitToOtherSize) != 1) {
       SelectHalfSizeTargetPaper();
-      devmode.SetU32(treefield::kTargetPaper, workingSettings().View().U32(treefield::kTargetPaper));
-      devmode.SetU32(treefield::kFitToPaper, 1);
-      devmode.SetU32(treefield::kScalePage, 1);
+      devmode.SetU32(JXOffset::TargetPaper, workingSettings().View().U32(JXOffset::TargetPaper));
+      devmode.SetU32(JXOffset::FitToOtherSize, 1);
+      devmode.SetU32(JXOffset::ScaleToFit, 1);
     }
-    if (devmode.U32(treefield::kBooklet) == 0) devmode.SetU32(treefield::kPagesPerSheet, 1);
+    if (devmode.U32(JXOffset::Booklet) == 0) devmode.SetU32(treefield::kPagesPerSheet, 1);
     SelectCoreFeatureOptionIndex(coreHelper_, u"JXPosterPrinting", 0, 1);
   }
   if (IsBannerPaperSelected() || IsBorderlessPaperSelected()) {

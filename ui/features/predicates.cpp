@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr size_t kSpoolPathOffset = 36;
 constexpr size_t kBinFaceUpOffset = treefield::kBinFaceUp;
 
 bool IsOn(const std::u16string& value) {
@@ -73,7 +72,7 @@ int32_t CJXTreeView::IsPosterPrintingAvailable() {
   if (!coreHelper_) return 0;
   if (ReadOption(u"JXSimplifiedUI", nullptr)) return ReadOption(u"JXPosterPrintingOptionSUI", nullptr) ? 1 : 0;
   return ReadOption(u"JXPosterPrinting", nullptr) && ReadOption(u"JXPosterPrintingOption", nullptr) &&
-                 workingSettings().View().U32(kSpoolPathOffset) == 3
+                 workingSettings().View().U32(JXOffset::JobPath) == 3
              ? 1
              : 0;
 }

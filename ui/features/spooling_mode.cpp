@@ -17,16 +17,6 @@
 namespace {
 
 constexpr size_t kRawSpooling = 8768;
-constexpr size_t kSendAs24Bpp = 10320;
-constexpr size_t kFastBooklet = 3016;
-constexpr size_t kImageShiftX = 2936;
-constexpr size_t kImageShiftY = 2940;
-constexpr size_t kRotate90 = 2968;
-constexpr size_t kDifferentFirstPage = 4208;
-constexpr size_t kPageExceptions = 11064;
-constexpr size_t kPageExceptionSize = 120;
-constexpr size_t kPageExceptionFlags = 8;
-constexpr int kPageExceptionCount = 30;
 
 // Output bins that deliver face up (compared exactly). The list has room for
 // the straight-path bins of particular models, which their description
@@ -86,17 +76,17 @@ uint32_t CJXTreeView::SpoolingReasons(XMLParserBase* parser) {
   bool faceUp = ReadOption(u"FaceControl", &v) && platform::EqualsNoCase(v, u"FaceUp");
   if (!faceUp && ReadOption(u"OutputBin", &v))
     for (const char16_t* bin : kFaceUpBins) faceUp = faceUp || v == bin;
-  if (backToFront || faceUp || s.U32(treefield::kStraightPaperPath) || s.U32(treefield::kReversePageOrder))
+  if (backToFront || faceUp || s.U32(JXOffset::StraightPaperPath) || s.U32(treefield::kReversePageOrder))
     mask |= 0x8;
   if (on(u"JXPosterPrinting")) mask |= 0x10;
-  const bool fastBooklet = GetProductClass() == kProductDedev && PdlType() == 2 && s.U32(kFastBooklet) != 0;
+  const bool fastBooklet = GetProductClass() == kProductDedev && PdlType() == 2 && s.U32(JXOffset::FastBooklet) != 0;
   if (s.U32(treefield::kPagesPerSheet) != 1 && !fastBooklet) mask |= 0x20;
-  if (s.U32(treefield::kZoom) != 100 || s.I32(treefield::kTabSheetCount) > 0) mask |= 0x40;
-  if (s.U32(treefield::kFitToPaper)) mask |= 0x80;
-  if (s.U32(treefield::kWatermarkOn)) mask |= 0x100;
+  if (s.U32(JXOffset::ScalePercent) != 100 || s.I32(JXOffset::TabSheetsInUse) > 0) mask |= 0x40;
+  if (s.U32(JXOffset::FitToOtherSize)) mask |= 0x80;
+  if (s.U32(JXOffset::WatermarkOn)) mask |= 0x100;
   // -0.0 is no shift either.
-  if (FloatAt(s, kImageShiftX) != 0.0f || FloatAt(s, kImageShiftY) != 0.0f) mask |= 0x100000;
-  if (s.U32(kDifferentFirstPage)) mask |= 0x1000;
+  if (FloatAt(s, JXOffset::ShiftHorizontal) != 0.0f || FloatAt(s, JXOffset::ShiftVertical) != 0.0f) mask |= 0x100000;
+  if (s.U32(JXOffset::DifferentFirstPage)) mask |= 0x1000;
   if (s.U32(treefield::kManualDuplex)) mask |= 0x4000;
   const bool noReplex = (ReadOption(u"DeviceIsReplex", &v) &&
                          (platform::EqualsNoCase(v, u"NOTINSTALLED") || platform::EqualsNoCase(v, u"FALSE"))) ||
@@ -111,8 +101,9 @@ uint32_t CJXTreeView::SpoolingReasons(XMLParserBase* parser) {
     if (ReadOption(image, &v) && !platform::EqualsNoCase(v, u"Off")) mask |= 0x200000;
   OPTITEM* exceptions = nullptr;
   if (coreHelper_->GetFeatureItem(u"JXPageExceptions", &exceptions, -1, 0) == kCoreOk && exceptions)
-    for (int k = 0; k < kPageExceptionCount; ++k)
-      if (s.U32(kPageExceptions + kPageExceptionSize * size_t(k) + kPageExceptionFlags)) mask |= 0x40000;
+    for (size_t k = 0; k < JXOffset::PageExceptionCount; ++k)
+      if (s.U32(JXOffset::PageExceptions + JXOffset::PageExceptionSize * k + JXOffset::PageExceptionFlags))
+        mask |= 0x40000;
   return mask;
 }
 
@@ -135,7 +126,7 @@ void CJXTreeView::StoreSendJobAsBitmap() {
   JXPrivateDevMode* devmode = coreHelper_ ? coreHelper_->GetPrivateDevMode() : nullptr;
   std::u16string v;
   if (!devmode || !ReadOption(u"JXSendJobAsBitmap", &v)) return;
-  devmode->View().SetU32(kSendAs24Bpp, platform::EqualsNoCase(v, u"BreltMode24bpp") ? 1 : 0);
+  devmode->View().SetU32(JXOffset::SendAs24Bpp, platform::EqualsNoCase(v, u"BreltMode24bpp") ? 1 : 0);
 }
 
 bool CJXTreeView::UpdateSendJobAsBitmap() {
@@ -147,13 +138,13 @@ bool CJXTreeView::UpdateSendJobAsBitmap() {
     return false;
   if (!platform::EqualsNoCase(v, u"BreltMode24bpp") || devmode->View().U32(treefield::kSpoolPath) == 3) return false;
   SelectCoreFeatureOptionIndex(coreHelper_, u"JXTransverse", 0, 1);
-  workingSettings().View().SetU32(kRotate90, 0);
+  workingSettings().View().SetU32(JXOffset::Rotate90, 0);
   return true;
 }
 
 void CJXTreeView::ResetStraightPaperPath() {
   if (SelectCoreFeatureOptionIndex(coreHelper_, u"JXStraightPaperPath", 0, 1) != kCoreOk) return;
-  workingSettings().View().SetU32(treefield::kStraightPaperPath, 0);
+  workingSettings().View().SetU32(JXOffset::StraightPaperPath, 0);
   SyncDuplexWithDevmode();
 }
 

@@ -61,8 +61,8 @@ void CJXTreeView::ForceOneSided() {
   s.SetU16(treefield::kDuplex, 1);
   twoSided.duplex = 1;
   twoSided.flip = 0;
-  s.SetU32(treefield::kFlipPagesUp, 0);
-  if (sheetDevmode) sheetDevmode->View().SetU32(treefield::kFlipPagesUp, 0);
+  s.SetU32(JXOffset::FlipPagesUp, 0);
+  if (sheetDevmode) sheetDevmode->View().SetU32(JXOffset::FlipPagesUp, 0);
   if (IsManualDuplexSupported() && !IsDuplexUnitAvailable(0, nullptr)) {
     twoSided.manualPending = 0;
     s.SetU32(treefield::kManualDuplex, 0);
@@ -77,7 +77,7 @@ void CJXTreeView::ForceSimplexPrinting() { ForceOneSided(); }
 bool CJXTreeView::CheckTargetSizeConflicts() {
   if (!coreHelper_ || !coreHelper_->GetPropertySheetParam()) return true;
   JXBlock s = workingSettings().View();
-  if (!IsTargetSizeLocked() || !s.U32(treefield::kFitToPaper)) return true;
+  if (!IsTargetSizeLocked() || !s.U32(JXOffset::FitToOtherSize)) return true;
   bool result = true;
   const char16_t* printer = coreHelper_->GetPrinterName();
   DWORD count = 0, nameCount = 0;
@@ -89,7 +89,7 @@ bool CJXTreeView::CheckTargetSizeConflicts() {
   OPTITEM* paper = Standard(coreHelper_, kFeatureIdFormName);
   LONG remembered = -1;
   if (read && paper && paper->pOptType) {
-    const DWORD target = s.U32(treefield::kTargetPaper);
+    const DWORD target = s.U32(JXOffset::TargetPaper);
     for (DWORD i = 0; i < count && i < nameCount; ++i) {
       if (numbers[i] != target) continue;
       const char16_t* field = names + i * kPaperNameChars;

@@ -64,9 +64,9 @@ int32_t CJXTreeView::StoreTreeOnApply(PrinterQueueInfo* queue) {
   ApplyGrayscaleToColorMode();
 
   auto bookletOff = [&] {
-    if (s.U32(treefield::kBooklet)) {
-      s.SetU32(treefield::kBooklet, 0);
-      s.SetU32(treefield::kFitToPaper, 0);
+    if (s.U32(JXOffset::Booklet)) {
+      s.SetU32(JXOffset::Booklet, 0);
+      s.SetU32(JXOffset::FitToOtherSize, 0);
     }
   };
   if (OPTITEM* duplex = ItemById(coreHelper_, kFeatureIdDuplex)) {
@@ -78,7 +78,7 @@ int32_t CJXTreeView::StoreTreeOnApply(PrinterQueueInfo* queue) {
       s.SetU16(treefield::kDuplex, 1);
     } else if (!IsManualDuplexSupported()) {
       s.SetU16(treefield::kDuplex, 1);
-      s.SetU32(treefield::kFlipPagesUp, 0);
+      s.SetU32(JXOffset::FlipPagesUp, 0);
       bookletOff();
     }
   }
@@ -88,12 +88,12 @@ int32_t CJXTreeView::StoreTreeOnApply(PrinterQueueInfo* queue) {
     if (manual && manual->Sel == 0) {
       s.SetU32(treefield::kManualDuplex, 0);
       s.SetU16(treefield::kDuplex, 1);
-      s.SetU32(treefield::kFlipPagesUp, 0);
+      s.SetU32(JXOffset::FlipPagesUp, 0);
       bookletOff();
     }
   }
   if (OPTITEM* straight = ItemByKeyword(coreHelper_, u"JXStraightPaperPath"); straight && straight->Sel == 0)
-    s.SetU32(treefield::kStraightPaperPath, 0);
+    s.SetU32(JXOffset::StraightPaperPath, 0);
 
   // The media type comes from the queue's media table. A queue without one
   // skips only this step: duplex, booklet and n-up still reach the devmode.
@@ -101,8 +101,8 @@ int32_t CJXTreeView::StoreTreeOnApply(PrinterQueueInfo* queue) {
     if (queue && queue->mediaTypeNumbers && queue->mediaTypeCount > 0 && media->Sel >= 0 &&
         static_cast<DWORD>(media->Sel) < queue->mediaTypeCount) {
       const DWORD value = queue->mediaTypeNumbers[media->Sel];
-      s.SetU32(treefield::kMediaType, value);
-      priv.SetU32(treefield::kMediaType, value);
+      s.SetU32(JXOffset::OtherPagesMediaType, value);
+      priv.SetU32(JXOffset::OtherPagesMediaType, value);
     }
   }
   if (queue) {
@@ -114,16 +114,16 @@ int32_t CJXTreeView::StoreTreeOnApply(PrinterQueueInfo* queue) {
       }
       for (JXBlock* b : {&priv, &s}) {
         b->SetI16(treefield::kPaperSize, dm->dmPaperSize);
-        b->SetI16(treefield::kPaperLength, dm->dmPaperLength);
-        b->SetI16(treefield::kPaperWidth, dm->dmPaperWidth);
+        b->SetI16(JXOffset::PaperLength, dm->dmPaperLength);
+        b->SetI16(JXOffset::PaperWidth, dm->dmPaperWidth);
       }
     }
   }
   std::u16string compat;
   if (ReadOption(u"JX16BitAppCompatibility", &compat)) {
     const DWORD mode = EqualsNoCase(compat, u"Disabled") ? 0 : 1;
-    priv.SetU32(treefield::kResolutionReduction, mode);
-    s.SetU32(treefield::kResolutionReduction, mode);
+    priv.SetU32(JXOffset::ResolutionReduction, mode);
+    s.SetU32(JXOffset::ResolutionReduction, mode);
   }
   UpdatePagesPerSheetForJobIntent(queue);
   CommitSettingsToPrivateDevmode();
@@ -161,24 +161,24 @@ void CJXTreeView::CommitSettingsToPrivateDevmode() {
   JXBlock p = privateDevmode->View();
   auto copy32 = [&](size_t offset) { p.SetU32(offset, s.U32(offset)); };
   auto copy16 = [&](size_t offset) { p.SetU16(offset, s.U16(offset)); };
-  if (p.U32(treefield::kPdlType) == PDL_PS) copy32(treefield::kPostScriptOutput);
+  if (p.U32(treefield::kPdlType) == PDL_PS) copy32(JXOffset::PostScriptOutput);
   copy16(treefield::kOrientation);
-  for (size_t f : {treefield::kJobStorage, treefield::kPrivatePrint, treefield::kPin, treefield::kJobStorageMode})
+  for (size_t f : {treefield::kJobStorage, JXOffset::PinRequired, treefield::kPin, treefield::kJobStorageMode})
     copy32(f);
   copy16(treefield::kDuplex);
   copy32(treefield::kReversePageOrder);
-  copy32(treefield::kBooklet);
+  copy32(JXOffset::Booklet);
   copy32(treefield::kPagesPerSheet);
   copy32(treefield::kManualDuplex);
-  copy32(treefield::kTargetPaper);
-  copy32(treefield::kFitToPaper);
-  copy32(treefield::kScalePage);
+  copy32(JXOffset::TargetPaper);
+  copy32(JXOffset::FitToOtherSize);
+  copy32(JXOffset::ScaleToFit);
   if (colorDisabledByPolicy_ || grayscaleForced_) s.SetU32(treefield::kGrayscale, 1);
   p.SetU16(treefield::kCollate, static_cast<WORD>(ApplyCollateRule(s.I16(treefield::kCollate))));
   copy32(treefield::kGrayscale);
   copy16(treefield::kPaperSize);
-  copy16(treefield::kPaperLength);
-  copy16(treefield::kPaperWidth);
+  copy16(JXOffset::PaperLength);
+  copy16(JXOffset::PaperWidth);
 }
 
 // ---- the tree stored into the settings ----
@@ -195,7 +195,7 @@ int32_t CJXTreeView::IsMonochromeRequested(int32_t* out) {
   std::u16string space;
   if (!policy && ReadOption(u"JXInputColorSpace", &space) && (space == u"MANAGEDBYAPPLN" || space == u"ICM")) return 0;
   *out = 1;
-  workingSettings().View().Fill(treefield::kColorAdjustments, 6 * 4, 0);
+  workingSettings().View().Fill(JXOffset::ColorAdjustments, 6 * 4, 0);
   return 1;
 }
 
@@ -211,8 +211,8 @@ void CJXTreeView::StoreDocumentTreeInSettings() {
   SelectCoreFeatureOptionIndex(coreHelper_, u"JXColorAsGray", gray ? 1 : 0, 1);
 
   s.SetU16(treefield::kCopies, static_cast<WORD>(ApplyCollateOriginalsSupport(s.I16(treefield::kCopies))));
-  if (s.U32(treefield::kFitToPaper) == 0 && !IsBorderlessPaperSelected())
-    if (DEVMODEW* dm = coreHelper_->GetDevMode()) s.SetI32(treefield::kTargetPaper, dm->dmPaperSize);
+  if (s.U32(JXOffset::FitToOtherSize) == 0 && !IsBorderlessPaperSelected())
+    if (DEVMODEW* dm = coreHelper_->GetDevMode()) s.SetI32(JXOffset::TargetPaper, dm->dmPaperSize);
   ResetConstrainedTargetSize();
   if (PdlType() == PDL_PS) StorePostScriptOutputOption();
   MirrorOemOrientationAndPageOrder();
@@ -224,14 +224,14 @@ void CJXTreeView::StoreDocumentTreeInSettings() {
   if (IsBannerPaperSelected()) {
     s.SetU16(treefield::kDuplex, 1);
     s.SetU32(treefield::kPagesPerSheet, 1);
-    s.SetU32(treefield::kFitToPaper, 0);
-    s.SetU32(treefield::kScalePage, 0);  // the field after the target paper
-    s.SetU32(treefield::kZoom, 100);
+    s.SetU32(JXOffset::FitToOtherSize, 0);
+    s.SetU32(JXOffset::ScaleToFit, 0);  // the field after the target paper
+    s.SetU32(JXOffset::ScalePercent, 100);
     SelectCoreFeatureOptionIndex(coreHelper_, u"JXPosterPrinting", 0, 1);
   }
   if (ReadOption(u"JXSimplifiedUI", nullptr)) {
     OPTITEM* mirror = ItemByKeyword(coreHelper_, u"JXMirrorPrint");
-    s.SetU32(treefield::kMirror, HasMirrorPrintFeature() && mirror && mirror->Sel == 0 ? 1 : 0);
+    s.SetU32(JXOffset::Mirror, HasMirrorPrintFeature() && mirror && mirror->Sel == 0 ? 1 : 0);
   }
 }
 
@@ -292,7 +292,7 @@ void CJXTreeView::UpdateAdvancedFeaturesItem() {
   JXBlock s = workingSettings().View();
   OPTITEM* order = ItemById(coreHelper_, kFeatureIdPageOrder);
   const LONG previous = item->Sel;
-  if ((order && order->Sel == 1) || s.U32(treefield::kPagesPerSheet) != 1 || s.U32(treefield::kBooklet) != 0) {
+  if ((order && order->Sel == 1) || s.U32(treefield::kPagesPerSheet) != 1 || s.U32(JXOffset::Booklet) != 0) {
     item->Sel = 0;
     item->Flags |= OPTIF_DISABLED | OPTIF_CHANGED | OPTIF_CALLBACK;
     Reapply(coreHelper_, item, previous, 1);
@@ -335,7 +335,7 @@ void CJXTreeView::ResetPostScriptItemForWatermark() {
 }
 
 int32_t CJXTreeView::IsWatermarkAt300Dpi() {
-  if (!coreHelper_ || workingSettings().View().U32(treefield::kWatermarkOn) == 0) return 0;
+  if (!coreHelper_ || workingSettings().View().U32(JXOffset::WatermarkOn) == 0) return 0;
   char16_t* option = nullptr;
   if (GetCoreOptionById(coreHelper_, kFeatureIdPrintQuality, &option) != kCoreOk || !option) {
     delete[] option;
@@ -356,7 +356,7 @@ void CJXTreeView::SwitchRasterModeToVectorMode() {
 
 int32_t CJXTreeView::WatermarkTextNeedsUnicode() {
   JXBlock s = workingSettings().View();
-  if (s.U32(treefield::kWatermarkOn) == 0) return 0;
+  if (s.U32(JXOffset::WatermarkOn) == 0) return 0;
   for (char16_t c : s.Text(treefield::kWatermarkText, 256))
     if (c > 0xFF) return 1;
   return 0;

@@ -320,7 +320,7 @@ void CCustomPaperDlg::Open(HWND window, PageContext* context) {
   // The current paper's size in the engine's unit.
   int32_t width = 0, height = 0;
   if (dm && !GetPaperSizeDimensions(dm->dmPaperSize, &width, &height, context->queueInfo, core)) width = height = 0;
-  const bool metric = tree && tree->workingSettings().View().U32(treefield::kMetricUnits) != 0;
+  const bool metric = tree && tree->workingSettings().View().U32(JXOffset::A4PaperRegion) != 0;
   unit_ = metric ? 1 : 0;
   CheckRadioButton(window_, kInches, kMillimetres, metric ? kMillimetres : kInches);
   width_ = metric ? width / 10.0 : width / 254.0;

@@ -39,11 +39,8 @@ namespace O = JXOffset;
 
 namespace {
 
-// Where the sheet's settings keep the help file path (256 units).
-constexpr size_t kHelpFileField = 10336;
+// The width of the help file path the sheet's settings keep.
 constexpr size_t kHelpFileUnits = 256;
-// The settings block's header value that leaves the PIN group out.
-constexpr size_t kHeaderPinField = 12;
 // The page's title string, which the settings keep as the page left last.
 constexpr LONG kJobStorageTitleId = 173;
 
@@ -439,7 +436,8 @@ void CJobRetOptDlg::InitControls(HWND window, PageContext* context) {
     }
   }
   // 3.
-  const bool pinGroup = s.U32(kHeaderPinField) != 4;
+  // Printer code 4 has no PIN group.
+  const bool pinGroup = s.U32(JXOffset::PrinterCode) != 4;
   for (int id : {kPin, kPinHint, kPinGroup}) ShowEnable(window, id, pinGroup);
   if (pinGroup) {
     ShowEnable(window, kRequirePin, true);
@@ -684,7 +682,8 @@ INT_PTR CALLBACK CJXDestinationTab::PageProc(HWND page, UINT message, WPARAM wPa
         char16_t topic[32] = {};
         if (!CJXUtility::GetControlHelpTopic(window, table, last, topic, 32)) return FALSE;
         char16_t path[128] = {};
-        CopyHelpFilePath(path, context->treeView->workingSettings().View().Text(kHelpFileField, kHelpFileUnits).c_str());
+        CopyHelpFilePath(path,
+                         context->treeView->workingSettings().View().Text(JXOffset::HelpPath, kHelpFileUnits).c_str());
         ShowHtmlHelpTopic(path, window, topic);
         return TRUE;
       }
@@ -931,7 +930,7 @@ void CJXDestinationTab::SecureModeLayout(HWND page, PageContext* context) {
       helper_.HideProtectionControls(page);
       break;
     case kSecurePin:
-      if (s.U32(kHeaderPinField) != 4) {
+      if (s.U32(JXOffset::PrinterCode) != 4) {
         s.SetU32(O::PinRequired, 1);
         helper_.SetExplanation(page, CJobRetOptDlg::ExplanationOf(mode, value));
         helper_.ShowPinControls(page);
@@ -1054,7 +1053,7 @@ INT_PTR CJXDestinationTab::OnCommand(HWND page, PageContext* context, WORD code,
           if (helper_.IsHostExplorer()) helper_.ShowPasswordControls(page, Printer(), s.U32(O::EncryptionHandling));
           break;
         case kHelp:
-          ShowContextHelp(page, 15243, s.Text(kHelpFileField, kHelpFileUnits).c_str());
+          ShowContextHelp(page, 15243, s.Text(JXOffset::HelpPath, kHelpFileUnits).c_str());
           return TRUE;
         case kAbout: {
           CJXAboutDlg about;
@@ -1189,7 +1188,7 @@ INT_PTR CJXDestinationTab::OnNotify(HWND page, PageContext* context, const NMHDR
   if (!header) return FALSE;
   CJXTreeView* tree = context->treeView;
   JXBlock s = tree->workingSettings().View();
-  if (s.U32(kHeaderPinField) == 4)
+  if (s.U32(JXOffset::PrinterCode) == 4)
     for (int id : {kPinGroup, kPin, kPinHint}) ShowEnable(page, id, false);
   switch (header->code) {
     case UINT(PSN_SETACTIVE): {

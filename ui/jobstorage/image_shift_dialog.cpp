@@ -54,10 +54,10 @@ const struct {
 
 JXBlock Settings(PageContext* context) { return context->treeView->workingSettings().View(); }
 int32_t Field(PageContext* context, int index) {
-  return Settings(context).I32(CImageShiftDlg::kFields + 4 * size_t(index));
+  return Settings(context).I32(JXOffset::ImageShiftValues + 4 * size_t(index));
 }
 void SetField(PageContext* context, int index, int32_t value) {
-  Settings(context).SetI32(CImageShiftDlg::kFields + 4 * size_t(index), value);
+  Settings(context).SetI32(JXOffset::ImageShiftValues + 4 * size_t(index), value);
 }
 
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }

@@ -321,7 +321,7 @@ void CWaterMarkDlg::InitControls(PageContext* context) {
   k.formatText.clear();
   if (w.I32(F::kImageFlag1)) {
     k.position = w.I32(F::kImageFlag1);
-    k.formatText = w.Text(kFormatText, F::kWatermarkUnits);
+    k.formatText = w.Text(JXOffset::WatermarkFormat, F::kWatermarkUnits);
     if (k.position != 5) {
       k.angleMode = 1;
       k.angle = 0;
@@ -661,7 +661,7 @@ void CWaterMarkDlg::StoreToSettings(PageContext* context) {
   int32_t id = 0;
   w.SetI32(F::kStringId, FindBuiltinIdByLocalizedName(k.name.c_str(), &id) ? id : 0);
   w.SetI32(F::kImageFlag1, k.position);
-  w.SetText(kFormatText, F::kWatermarkUnits, k.position ? k.formatText : u16string());
+  w.SetText(JXOffset::WatermarkFormat, F::kWatermarkUnits, k.position ? k.formatText : u16string());
   w.SetI32(F::kImageFlag2, k.isImage);
   w.SetText(F::kImagePath, F::kWatermarkUnits, !k.previewText.empty() || !e ? k.imagePath : e->imagePath);
   const int32_t image[6] = {k.imageX, k.imageY, k.scale, k.lightness, k.layering, k.positioning};
@@ -685,7 +685,7 @@ void CWaterMarkDlg::DetectChanges(PageContext* context) {
       k.color != p.I32(F::kColor) || k.shadeLevel != p.I32(F::kShade) || k.fontSize != p.I32(F::kFontSize) ||
       k.fontStyle != p.I32(F::kStyle) || k.angle != p.I32(F::kAngle) || angleMode != p.I32(F::kAngleKind) ||
       dateFormat != p.I32(F::kDateFormat) || timeFormat != p.I32(F::kTimeFormat) ||
-      k.formatText != p.Text(kFormatText, F::kWatermarkUnits) || k.position != p.I32(F::kImageFlag1) ||
+      k.formatText != p.Text(JXOffset::WatermarkFormat, F::kWatermarkUnits) || k.position != p.I32(F::kImageFlag1) ||
       k.imagePath != p.Text(F::kImagePath, F::kWatermarkUnits) || k.imageX != p.I32(F::kImageValues) ||
       k.imageY != p.I32(F::kImageValues + 4) || k.scale != p.I32(F::kImageValues + 8) ||
       k.lightness != p.I32(F::kImageValues + 12) || k.layering != p.I32(F::kImageValues + 16) ||

@@ -33,8 +33,6 @@ using std::u16string;
 using namespace wm_ids;
 namespace F = effects_fields;
 
-// The group watermark's format in the settings block.
-constexpr size_t kFormatText = 1828;
 constexpr int kMaxNumbered = 30;
 
 inline JXBlock Settings(PageContext* context) { return context->treeView->workingSettings().View(); }

@@ -31,7 +31,6 @@ using std::u16string;
 
 namespace {
 
-constexpr size_t kPdlTypeOffset = 20;  // the private block's PDL type
 
 enum class SizeColumn { None80, A, B, C, Fixed12, Listed12, Listed90 };
 
@@ -531,8 +530,8 @@ void CWaterMarkDlg::AppendBuiltins(IJXCoreUIHelper* core) {
   DWORD pdl = 0;
   if (JXPrivateDevMode* block = core ? core->GetPrivateDevMode() : nullptr) {
     JXBlock view = block->View();
-    pdl = view.U32(kPdlTypeOffset);
-    if (pdl == 0 && GetPdlType(core->GetPrinterHandle(), core, &pdl)) view.SetU32(kPdlTypeOffset, pdl);
+    pdl = view.U32(JXOffset::PdlType);
+    if (pdl == 0 && GetPdlType(core->GetPrinterHandle(), core, &pdl)) view.SetU32(JXOffset::PdlType, pdl);
   }
   const BuiltinWatermarkSizes sizes = BuiltinWatermarkSizesFor(GetUserDefaultLangID());
   for (const Builtin& b : kBuiltins) {
@@ -758,7 +757,7 @@ void CWaterMarkDlg::LoadDMCWatermarks(IJXCoreUIHelper* core, CJXDMCConfig* confi
   configuration->EnumerateDMCFeatures(u"current/printing", u"Watermarks", u"[none]");
   const int options = configuration->GetFeatureCount(u"Watermarks");
   DWORD pdl = 0;
-  if (JXPrivateDevMode* block = core->GetPrivateDevMode()) pdl = block->View().U32(kPdlTypeOffset);
+  if (JXPrivateDevMode* block = core->GetPrivateDevMode()) pdl = block->View().U32(JXOffset::PdlType);
   for (int i = 0; i < options; ++i) {
     CDMCFeatureDetails* details = configuration->GetFeatureAt(u"Watermarks", i);
     if (!details) continue;

@@ -25,15 +25,8 @@ QuickSetTarget* g_currentQuickSetTarget = nullptr;
 namespace {
 
 constexpr size_t kSettingsBase = kPresetSettingsOffset;
-// The job-storage PIN of the settings block: it belongs to the job being
-// printed, never to a quick set every user of the queue can read.
-constexpr size_t kBlockPinOffset = 0xBD8;
 constexpr size_t kBlockColorMode = JXOffset::ColorMode;
-constexpr size_t kBlockSecureFlag = 0x1054;
-constexpr size_t kBlockMediaType = 0x1098;
 constexpr size_t kBlockNUpChoice = JXOffset::NUpChoice;
-constexpr size_t kBlockBooklet = 0xBA0;
-constexpr size_t kBlockScalePageChoice = 0xB58;
 
 bool Same(const char16_t* a, const char16_t* b) {
   return a && b && platform::EqualsNoCase(std::u16string_view(a), std::u16string_view(b));
@@ -158,14 +151,14 @@ void CPreSets::CopyPresetSettings(JXPrivateDevMode* settingsBlock, BYTE* presetS
     for (const PresetSettingsRow& row : rows) {
       if (IsEarlyRow(row.recordOffset) || IsManagedDuplexRow(row.recordOffset)) continue;
       // The settings keep the PIN of the job at hand.
-      if (row.blockOffset == kBlockPinOffset) continue;
+      if (row.blockOffset == JXOffset::Pin) continue;
       CopyRow(row, block, settings, kApply);
     }
-    if (recordU32(0x1C10) != 0) block.SetU32(kBlockSecureFlag, 1);
+    if (recordU32(0x1C10) != 0) block.SetU32(JXOffset::Encrypted, 1);
   }
   // Scaling a page onto one sheet means nothing once several share a sheet.
-  if (block.I32(kBlockNUpChoice) != 1 && block.U32(kBlockBooklet) == 0) {
-    block.SetU32(kBlockScalePageChoice, 0);
+  if (block.I32(kBlockNUpChoice) != 1 && block.U32(JXOffset::Booklet) == 0) {
+    block.SetU32(JXOffset::ScaleToFit, 0);
     settings.SetU32(RowAt(0x684)->recordOffset - kSettingsBase, 0);
   }
 }
@@ -299,7 +292,7 @@ void CPreSets::SelectPresetMediaType(QuickSetTarget* target, JXPrivateDevMode* s
   if (!target || !settingsBlock || !coreHelper()) return;
   OPTITEM* item = nullptr;
   if (GetCoreItemByDMPubID(coreHelper(), kFeatureIdMediaType, -1, &item) != kCoreOk || !item) return;
-  const DWORD media = settingsBlock->View().U32(kBlockMediaType);
+  const DWORD media = settingsBlock->View().U32(JXOffset::OtherPagesMediaType);
   u16string name;
   for (size_t k = 0; k < target->mediaTypeIds.size(); ++k)
     if (target->mediaTypeIds[k] == media) {

@@ -22,7 +22,6 @@ constexpr int kDialogGroupId = 491;
 constexpr int kDialogStaticId = 493;
 constexpr int kDialogEditId = 494;
 constexpr int kNameLimit = 81;
-constexpr size_t kBlockQuickSetName = 0x207C;
 
 void CopyUnits(char16_t* out, size_t units, const char16_t* text) {
   std::memset(out, 0, units * sizeof(char16_t));
@@ -211,11 +210,12 @@ int CPreSets::CheckSettingsAgainstQuickSet(JXPrivateDevMode* block, const char16
 void CPreSets::StoreQuickSetName(JXPrivateDevMode* block) {
   if (!block) return;
   if (active) {
-    block->View().SetText(kBlockQuickSetName, kNameChars, u16string(currentName).substr(0, kNameLimit));
+    block->View().SetText(JXOffset::ShortcutNameCopy, kNameChars, u16string(currentName).substr(0, kNameLimit));
     return;
   }
   const PresetNode* node = FindQuickSet(defaultsName);
-  if (node && SettingsMatchPreset(block, node)) block->View().SetText(kBlockQuickSetName, kNameChars, defaultsName);
+  if (node && SettingsMatchPreset(block, node))
+    block->View().SetText(JXOffset::ShortcutNameCopy, kNameChars, defaultsName);
 }
 
 bool CPreSets::SaveQuickSet(HWND owner, const char16_t* name, HWND save, HWND remove, JXPrivateDevMode* block,

@@ -30,8 +30,6 @@ namespace {
 
 constexpr const char16_t* kFactoryDefaults = u"Factory Defaults";
 constexpr const char16_t* kDefaultPrintSettings = u" Default Print Settings";
-// The quick-set name the settings carry (82 units).
-constexpr size_t kBlockQuickSetName = 0x207C;
 // The record's 25 poster-tile flags.
 constexpr size_t kTileFlagsFirst = 0xAF0;
 constexpr int kTileFlagCount = 25;
@@ -294,7 +292,7 @@ void CPreSets::Initialize(CJXXmlParser* parser, CJXDMCConfig* config, JXPrivateD
 
   FreePresetList(&quickSets);
   LoadPresetPool();
-  const u16string stored = block->View().Text(kBlockQuickSetName, kNameChars - 1);
+  const u16string stored = block->View().Text(JXOffset::ShortcutNameCopy, kNameChars - 1);
   DWORD colorDevice = 1;
   bool economode = !(GetPrinterDataDword(printer, u"QuesIsColorDevice", &colorDevice) == ERROR_SUCCESS &&
                      colorDevice == 0);
@@ -323,10 +321,10 @@ void CPreSets::Initialize(CJXXmlParser* parser, CJXDMCConfig* config, JXPrivateD
 
   ReadPresetIndexCounters();
 
-  const u16string name = block->View().Text(kBlockQuickSetName, kNameChars - 1);
+  const u16string name = block->View().Text(JXOffset::ShortcutNameCopy, kNameChars - 1);
   fallback = false;
   if (name.empty()) {
-    if (!quickSets.head) block->View().SetText(kBlockQuickSetName, kNameChars, defaultsName);
+    if (!quickSets.head) block->View().SetText(JXOffset::ShortcutNameCopy, kNameChars, defaultsName);
     CopyUnits(currentName, kNameChars, defaultsName);
   } else if (IsXmlPresetName(name.c_str(), parser)) {
     CopyUnits(currentName, kNameChars, name.c_str());
@@ -344,7 +342,7 @@ void CPreSets::Initialize(CJXXmlParser* parser, CJXDMCConfig* config, JXPrivateD
       fallback = true;
     }
   }
-  if (IsFactoryDefaultsName(currentName)) block->View().SetText(kBlockQuickSetName, kNameChars, currentName);
+  if (IsFactoryDefaultsName(currentName)) block->View().SetText(JXOffset::ShortcutNameCopy, kNameChars, currentName);
 
   const PresetNode* node = FindQuickSet(currentName);
   if (!node || (node->flags & PRESET_SHADOWED)) {

@@ -10,6 +10,7 @@
 #include "foundation/byte_codec.h"
 #include "foundation/core_ui_helper.h"
 #include "platform/text.h"
+#include "settings/devmode/private_devmode.h"
 #include "settings/tickets/jct_capabilities.h"
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/jx_print_ui.h"
@@ -333,7 +334,7 @@ void CJXDocUISUITab::SetUpNumberRow(DocFeatureRecord* row, int rowIndex, bool us
     const int selected = int(SendMessageW(list_, LB_GETCURSEL, 0, 0));
     if (selected >= 0 && selected < predefinedCount_ && IsBuiltInShortcut(Stored(ListText(selected)).c_str()))
       GetRememberedOption(u"Copies", &value);
-    if (!useShortcutValue && settings) value = settings->View().I32(rowfield::kSavedCopies);
+    if (!useShortcutValue && settings) value = settings->View().I32(JXOffset::ShortcutCopies);
     SetDlgItemInt(dialog_, sui::kCopiesEdit, UINT(value), FALSE);
     LayOutNumberRow(sui::kCopiesLabel, sui::kCopiesEdit, sui::kCopiesSpin, 657, rowIndex);
   } else {
@@ -342,7 +343,7 @@ void CJXDocUISUITab::SetUpNumberRow(DocFeatureRecord* row, int rowIndex, bool us
     SendMessageW(Control(sui::kScalingEdit), EM_LIMITTEXT, 3, 0);
     SendMessageW(Control(sui::kScalingSpin), UDM_SETRANGE, 0, MAKELONG(400, 25));
     int32_t value = FirstNumber(row);
-    if (!useShortcutValue && settings) value = settings->View().I32(rowfield::kSavedScaling);
+    if (!useShortcutValue && settings) value = settings->View().I32(JXOffset::ShortcutScaling);
     SetDlgItemInt(dialog_, sui::kScalingEdit, UINT(value), FALSE);
     LayOutNumberRow(sui::kScalingLabel, sui::kScalingEdit, sui::kScalingSpin, 653, rowIndex);
   }
@@ -647,8 +648,8 @@ void CJXDocUISUITab::ShowSettingsInRows() {
       const bool unit = engine_ && engine_->IsDuplexUnitAvailable();
       if (unit) {
         option = CurrentOption(u"Duplex");
-      } else if (engine_ && engine_->IsManualDuplexSupported() && s.I32(rowfield::kManualDuplex)) {
-        text = s.I32(rowfield::kFlipUp) ? Text(6215, u"Yes, Flip Up") : Text(6214, u"Yes, Flip Over");
+      } else if (engine_ && engine_->IsManualDuplexSupported() && s.I32(JXOffset::ManualDuplex)) {
+        text = s.I32(JXOffset::FlipPagesUp) ? Text(6215, u"Yes, Flip Up") : Text(6214, u"Yes, Flip Over");
       } else {
         option = KeywordAt(row, 0);
       }
@@ -678,8 +679,8 @@ void CJXDocUISUITab::ShowSettingsInRows() {
       option = CurrentOption(row->name);
     }
     if (option.empty() && text.empty() && name == keywords_.scaleToPaper && row->controlKind == 0 &&
-        s.I32(rowfield::kTargetPaper) >= 0)
-      text = GetPaperNameById(int16_t(s.I32(rowfield::kTargetPaper)));
+        s.I32(JXOffset::TargetPaper) >= 0)
+      text = GetPaperNameById(int16_t(s.I32(JXOffset::TargetPaper)));
     if (!option.empty() && text.empty()) {
       char16_t* display = nullptr;
       if (helper && GetFeatureOptionValue(helper, source.c_str(), option.c_str(), &display) == kCoreOk && display)

@@ -8,6 +8,7 @@
 
 #include "foundation/core_ui_helper.h"
 #include "foundation/user_printer_settings.h"
+#include "settings/devmode/private_devmode.h"
 #include "settings/preconfig/apply_document_items.h"
 #include "platform/text.h"
 #include "ui/core/base/paper_helpers.h"
@@ -20,7 +21,6 @@
 #include "win32/user.h"
 
 using std::u16string;
-namespace f = rowfield;
 
 namespace {
 
@@ -126,7 +126,7 @@ int CJXDocUISUITab::ApplyRow(int rowIndex) {
         if (before != group()) engine_->RefreshPunchingAvailability(1);
         engine_->ResetConstrainedStapleAndFold();
       }
-    } else if (single && settings->View().I32(f::kCustomSettings) == 0) {
+    } else if (single && settings->View().I32(JXOffset::DiffersFromQuickSet) == 0) {
       ApplyPaperSizeRow(rowIndex);
     }
   } else if (name == u"PrintQuality") {
@@ -201,11 +201,11 @@ int CJXDocUISUITab::ApplyInputBinRow(int rowIndex) {
   JXBlock s = settings->View();
   // The tray table is read within its value; without the tray the current
   // source stays.
-  const int32_t tray = GetTrayNumber(printer_, option, s.I32(f::kSource));
-  s.SetI32(f::kSource, tray);
-  if (s.I32(f::kSourceOverride) == 0) {
-    s.SetI32(f::kSourceMirror1, tray);
-    s.SetI32(f::kSourceMirror2, tray);
+  const int32_t tray = GetTrayNumber(printer_, option, s.I32(JXOffset::OtherPagesSource));
+  s.SetI32(JXOffset::OtherPagesSource, tray);
+  if (s.I32(JXOffset::DifferentFirstPage) == 0) {
+    s.SetI32(JXOffset::FirstPageSource, tray);
+    s.SetI32(JXOffset::LastPageSource, tray);
   }
   if (helper) SelectCoreItemByDMPubID(helper, DMPUB_DEFSOURCE, -1, option);
   if (engine_) {
@@ -233,11 +233,11 @@ int CJXDocUISUITab::ApplyMediaTypeRow(int rowIndex) {
   JXBlock s = settings->View();
   // Without the Paper/Quality page's media list the media id stays.
   const DWORD media = SimplifiedRowTabHooks().paperSizeAt ? SimplifiedRowTabHooks().paperSizeAt(index, context_)
-                                                          : s.U32(f::kMedia);
-  s.SetU32(f::kMedia, media);
-  if (s.I32(f::kSourceOverride) == 0) {
-    s.SetU32(f::kMediaMirror1, media);
-    s.SetU32(f::kMediaMirror2, media);
+                                                          : s.U32(JXOffset::OtherPagesMediaType);
+  s.SetU32(JXOffset::OtherPagesMediaType, media);
+  if (s.I32(JXOffset::DifferentFirstPage) == 0) {
+    s.SetU32(JXOffset::FirstPageMediaType, media);
+    s.SetU32(JXOffset::LastPageMediaType, media);
   }
   SelectCoreItemByDMPubID(helper, DMPUB_MEDIATYPE, -1, index);
   SelectEntryOption(row, value);
@@ -267,15 +267,15 @@ int CJXDocUISUITab::ApplyPaperSizeRow(int rowIndex) {
     const bool quessaLocked = printer_ && GetPrinterDataDword(printer_, u"QuessaPrinter", &quessa) == ERROR_SUCCESS &&
                               quessa && engine_ && engine_->IsTargetSizeLocked();
     if (!quessaLocked && context_ && context_->ui) context_->ui->UpdateScalingForPaperSize();
-    if (s.I32(f::kScaleToFit) == 0) {
+    if (s.I32(JXOffset::FitToOtherSize) == 0) {
       const DEVMODEW* dm = helper->GetDevMode();
       if (engine_ && engine_->IsBorderlessPaperSelected()) {
         // A borderless paper scales to the paper it stands for.
         const u16string paper = CurrentOption(keywords_.paperSize.c_str());
         DWORD index = FindPaperSizeIndex(helper, paper.empty() ? u"LETTER" : paper.c_str());
-        s.SetI32(f::kTargetPaper, int32_t(index));
+        s.SetI32(JXOffset::TargetPaper, int32_t(index));
       } else if (dm && !(engine_ && engine_->IsTargetSizeLocked())) {
-        s.SetI32(f::kTargetPaper, dm->dmPaperSize);
+        s.SetI32(JXOffset::TargetPaper, dm->dmPaperSize);
       }
     }
   }
@@ -303,7 +303,7 @@ int CJXDocUISUITab::ApplyPrintQualityRow(int rowIndex) {
       else if (engine_) engine_->ApplyResolutionForQuality(group.c_str());
       if (value == Text(3424, u"")) parser_->RunMacro(u"macro_pop_up_4800_1200_warning", helper);
     }
-    settings->View().SetI32(f::kPrintQualityGroup, item->Sel);
+    settings->View().SetI32(JXOffset::PrintQualityGroup, item->Sel);
   }
   if (DocFeatureRecord* quality = FindFeatureEntry(u"PrintQuality")) SelectEntryOption(quality, value);
   SelectEntryOption(row, value);
@@ -326,26 +326,26 @@ int CJXDocUISUITab::ApplyGrayScaleRow(int rowIndex) {
   const u16string keyword = KeywordAt(row, row->selectedOption);
   bool gray = false;
   if (keyword == u"JXPrintInSepia") {
-    s.SetI32(f::kSepia, 1);
-    s.SetI32(f::kGray, 0);
-    s.SetU16(f::kColor, 2);
+    s.SetI32(JXOffset::Sepia, 1);
+    s.SetI32(JXOffset::PrintInGrayscale, 0);
+    s.SetU16(JXOffset::ColorMode, 2);
     if (helper) {
       helper->SetOptionByIndex(u"JXPrintInSepia", 1, -1, 1);
       helper->SetOptionByIndex(keywords_.grayscale.c_str(), 0, -1, 1);
     }
   } else {
-    s.SetI32(f::kSepia, 0);
+    s.SetI32(JXOffset::Sepia, 0);
     if (!locks_.color) {
       gray = !(Same(keyword, u"FALSE") || Same(keyword, u"color") || Same(keyword, u"OFF"));
-      s.SetI32(f::kGray, gray ? 1 : 0);
-      s.SetU16(f::kColor, gray ? 1 : 2);
+      s.SetI32(JXOffset::PrintInGrayscale, gray ? 1 : 0);
+      s.SetU16(JXOffset::ColorMode, gray ? 1 : 2);
     }
     if (helper) {
       helper->SetOption(keywords_.grayscale.c_str(), keyword.c_str(), 1);
       helper->SetOptionByIndex(u"JXPrintInSepia", 0, -1, 1);
     }
   }
-  gray = s.I32(f::kGray) != 0;
+  gray = s.I32(JXOffset::PrintInGrayscale) != 0;
   if (helper) {
     SelectCoreItemByDMPubID(helper, DMPUB_COLOR, -1, gray ? 0 : 1);
     helper->SetOptionByIndex(u"ColorMode", gray ? 0 : 1, -1, 1);
@@ -368,8 +368,8 @@ int CJXDocUISUITab::ApplyColorOptionsRow(int rowIndex) {
   helper->SetOption(u"JXColorOptions", keyword, 1);
   const bool gray = Same(keyword, u"Gray");
   delete[] keyword;
-  s.SetU16(f::kColor, gray ? 1 : 2);
-  s.SetI32(f::kGray, gray ? 1 : 0);
+  s.SetU16(JXOffset::ColorMode, gray ? 1 : 2);
+  s.SetI32(JXOffset::PrintInGrayscale, gray ? 1 : 0);
   if (!gray) helper->SetOptionByIndex(u"JXPrintInGrayScale", 0, -1, 1);
   return 1;
 }
@@ -393,11 +393,11 @@ int CJXDocUISUITab::ApplyScalingRow(bool keepField) {
     value = LeadingNumber(KeywordAt(row, 0));
   }
   JXBlock s = settings->View();
-  s.SetI32(f::kScaling, value);
+  s.SetI32(JXOffset::ScalePercent, value);
   if (SimplifiedRowTabHooks().resetScalingMode) SimplifiedRowTabHooks().resetScalingMode(context_);
-  if (s.I32(f::kScaleToFit) == 0)
+  if (s.I32(JXOffset::FitToOtherSize) == 0)
     if (IJXCoreUIHelper* helper = Helper())
-      if (const DEVMODEW* dm = helper->GetDevMode()) s.SetI32(f::kTargetPaper, dm->dmPaperSize);
+      if (const DEVMODEW* dm = helper->GetDevMode()) s.SetI32(JXOffset::TargetPaper, dm->dmPaperSize);
   return 1;
 }
 
@@ -447,8 +447,8 @@ int CJXDocUISUITab::ApplyOrientationRow(int rowIndex) {
   IJXCoreUIHelper* helper = Helper();
   SelectEntryOption(row, RowValue(row));
   const bool landscape = !Same(KeywordAt(row, row->selectedOption), keywords_.portrait);
-  const uint16_t before = s.U16(f::kOrientation);
-  s.SetU16(f::kOrientation, landscape ? 2 : 1);
+  const uint16_t before = s.U16(JXOffset::Orientation);
+  s.SetU16(JXOffset::Orientation, landscape ? 2 : 1);
   if (helper) {
     helper->SetOptionByIndex(u"JXOrientation", landscape ? 1 : 0, -1, 1);
     OPTITEM* oem = nullptr;
@@ -463,23 +463,23 @@ int CJXDocUISUITab::ApplyOrientationRow(int rowIndex) {
                                        CurrentOption(keywords_.orientation.c_str()).c_str(), landscape ? 1 : 0);
   if (focusedControl_) ApplyStaplingConstraints(focusedControl_);
   UpdateDuplexForOrientation();
-  return before != s.U16(f::kOrientation) ? 1 : 0;
+  return before != s.U16(JXOffset::Orientation) ? 1 : 0;
 }
 
 void CJXDocUISUITab::UpdateDuplexForOrientation() {
   JXBlock s = Settings()->View();
-  if (s.U16(f::kDuplex) == 1) return;
-  const int32_t orientation = s.U16(f::kOrientation);
+  if (s.U16(JXOffset::Duplex) == 1) return;
+  const int32_t orientation = s.U16(JXOffset::Orientation);
   if (bookletBinding) {
-    s.SetI32(f::kFlipUp, orientation != 1 ? 1 : 0);
+    s.SetI32(JXOffset::FlipPagesUp, orientation != 1 ? 1 : 0);
     if (DocFeatureRecord* duplex = FindFeatureEntry(u"Duplex")) {
       char16_t text[CJXUtility::kTextChars] = {};
-      GetDuplexFlipText(s.I32(f::kFlipUp) != 0, text);
+      GetDuplexFlipText(s.I32(JXOffset::FlipPagesUp) != 0, text);
       SendMessageW(Control(duplex->controlId), CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(text));
     }
   }
-  const int mode = GetDuplexMode(s.I32(f::kPagesPerSheet), orientation, s.I32(f::kFlipUp), bookletBinding != 0);
-  s.SetU16(f::kDuplex, uint16_t(mode));
+  const int mode = GetDuplexMode(s.I32(JXOffset::NUpChoice), orientation, s.I32(JXOffset::FlipPagesUp), bookletBinding != 0);
+  s.SetU16(JXOffset::Duplex, uint16_t(mode));
   if (!engine_) return;
   if (engine_->IsManualDuplexSupported()) engine_->SyncDuplexWithDevmode(nullptr, parser_);
   else engine_->SetDuplex(int16_t(mode));
@@ -498,36 +498,36 @@ int CJXDocUISUITab::ApplyDuplexRow(int rowIndex) {
   SelectEntryOption(row, value);
   const bool isSelectedText = Same(TextAt(row, row->selectedOption), value);
   (void)before;
-  const int32_t orientation = s.U16(f::kOrientation);
+  const int32_t orientation = s.U16(JXOffset::Orientation);
   const DuplexRowChoice choice =
-      ChooseDuplexKeyword(value, Text(6215, u"Yes, Flip Up"), Text(6214, u"Yes, Flip Over"), s.I32(f::kPagesPerSheet),
+      ChooseDuplexKeyword(value, Text(6215, u"Yes, Flip Up"), Text(6214, u"Yes, Flip Over"), s.I32(JXOffset::NUpChoice),
                           orientation, keywords_.longEdge, keywords_.shortEdge, KeywordAt(row, row->selectedOption),
                           isSelectedText, unit || manual);
   const u16string& k = choice.keyword;
   const u16string selected = KeywordAt(row, row->selectedOption);
-  if (choice.flipUp >= 0) s.SetI32(f::kFlipUp, choice.flipUp);
+  if (choice.flipUp >= 0) s.SetI32(JXOffset::FlipPagesUp, choice.flipUp);
   auto recompute = [&] {
-    const int mode = GetDuplexMode(s.I32(f::kPagesPerSheet), orientation, s.I32(f::kFlipUp), bookletBinding != 0);
-    s.SetU16(f::kDuplex, uint16_t(mode));
+    const int mode = GetDuplexMode(s.I32(JXOffset::NUpChoice), orientation, s.I32(JXOffset::FlipPagesUp), bookletBinding != 0);
+    s.SetU16(JXOffset::Duplex, uint16_t(mode));
     return mode;
   };
   const bool none = Same(k, u"None") || Same(k, u"No");
   if (!none) {
     const int mode = recompute();
     if (unit && engine_) engine_->SetDuplex(int16_t(mode));
-    else if (manual) s.SetI32(f::kManualDuplex, 1);
+    else if (manual) s.SetI32(JXOffset::ManualDuplex, 1);
   }
   auto bookletOff = [&] {
     if (!bookletBinding) return;
     bookletBinding = 0;
-    s.SetI32(f::kPagesPerSheet, 1);
+    s.SetI32(JXOffset::NUpChoice, 1);
     if (engine_ && engine_->IsScaleFromLargePaperInstalled() &&
         !engine_->IsLargePaperSelected(context_ ? context_->queueInfo : nullptr))
-      for (size_t field : {f::kScaleToFit, f::kScaleToFitCompanion, f::kLargePaperScaling}) s.SetI32(field, 0);
+      for (size_t field : {JXOffset::FitToOtherSize, JXOffset::ScaleToFit, JXOffset::PageAlignment}) s.SetI32(field, 0);
   };
   if (none) {
-    s.SetI32(f::kFlipUp, 0);
-    s.SetU16(f::kDuplex, 1);
+    s.SetI32(JXOffset::FlipPagesUp, 0);
+    s.SetU16(JXOffset::Duplex, 1);
     bookletOff();
     // One-sided printing takes the margins' default back.
     if (helper && engine_ && !engine_->marginDefault && context_ && context_->ui) {
@@ -561,19 +561,19 @@ int CJXDocUISUITab::ApplyDuplexRow(int rowIndex) {
     if (engine_) engine_->SyncDuplexWithDevmode(nullptr, parser_);
   } else if (selected == u"LeftEdgeBinding" || selected == u"RightEdgeBinding") {
     bookletBinding = selected == u"LeftEdgeBinding" ? 1 : 2;
-    s.SetI32(f::kPagesPerSheet, 2);
-    if (s.I32(f::kScaleToFit)) s.SetI32(f::kScaleToFitCompanion, 1);
-    s.SetI32(f::kScaling, 100);
-    s.SetI32(f::kBookletClear1, 0);
-    s.SetI32(f::kBookletClear2, 0);
-    s.SetI32(f::kFlipUp, orientation != 1 ? 1 : 0);
-    s.SetU16(f::kDuplex, 3);
+    s.SetI32(JXOffset::NUpChoice, 2);
+    if (s.I32(JXOffset::FitToOtherSize)) s.SetI32(JXOffset::ScaleToFit, 1);
+    s.SetI32(JXOffset::ScalePercent, 100);
+    s.SetI32(JXOffset::BackCoverEnabled, 0);
+    s.SetI32(JXOffset::PageExceptionClear, 0);
+    s.SetI32(JXOffset::FlipPagesUp, orientation != 1 ? 1 : 0);
+    s.SetU16(JXOffset::Duplex, 3);
     if (engine_) engine_->UpdatePagesPerSheetForJobIntent(context_ ? context_->queueInfo : nullptr);
     if (helper) helper->SetOptionByIndex(u"JXUseAutoDuplexUnit", 1, -1, 1);
   }
-  s.SetI32(f::kBookletCopy, bookletBinding);
+  s.SetI32(JXOffset::Booklet, bookletBinding);
   if (engine_ && s.U32(JXOffset::PdlType) == PDL_PCL3) {
-    const uint16_t d = s.U16(f::kDuplex);
+    const uint16_t d = s.U16(JXOffset::Duplex);
     engine_->SetPageOrder(d == 2 || d == 3 ? 1 : 0);
   }
   return 1;
@@ -593,22 +593,22 @@ int CJXDocUISUITab::ApplyPagesPerSheetRow(int rowIndex) {
   const bool poster = SimplifiedRowTabHooks().readPosterSelection &&
                       SimplifiedRowTabHooks().readPosterSelection(context_);
   if (code != 1 || poster) {
-    s.SetI32(f::kScaleToFit, 0);
-    s.SetI32(f::kScaleToFitCompanion, 0);
-    s.SetI32(f::kLargePaperScaling, 0);
-    s.SetI32(f::kScaling, 100);
+    s.SetI32(JXOffset::FitToOtherSize, 0);
+    s.SetI32(JXOffset::ScaleToFit, 0);
+    s.SetI32(JXOffset::PageAlignment, 0);
+    s.SetI32(JXOffset::ScalePercent, 100);
   }
-  s.SetI32(f::kPagesPerSheet, code);
-  s.SetI32(f::kBookletCopy, bookletBinding);
-  if (s.U16(f::kDuplex) != 1) UpdateDuplexForOrientation();
+  s.SetI32(JXOffset::NUpChoice, code);
+  s.SetI32(JXOffset::Booklet, bookletBinding);
+  if (s.U16(JXOffset::Duplex) != 1) UpdateDuplexForOrientation();
   if (code == 1 && engine_ && engine_->IsTargetSizeLocked()) {
-    s.SetI32(f::kScaleToFit, 1);
-    s.SetI32(f::kScaleToFitCompanion, 1);
+    s.SetI32(JXOffset::FitToOtherSize, 1);
+    s.SetI32(JXOffset::ScaleToFit, 1);
   }
   if (engine_) engine_->UpdatePagesPerSheetForJobIntent(context_ ? context_->queueInfo : nullptr);
   if (code != 1) {
-    s.SetI32(f::kScalingExtra1, 0);
-    s.SetI32(f::kScalingExtra2, 0);
+    s.SetI32(JXOffset::ShiftHorizontal, 0);
+    s.SetI32(JXOffset::ShiftVertical, 0);
   }
   return 1;
 }
@@ -634,12 +634,12 @@ int CJXDocUISUITab::ApplyPosterPrintingRow(int rowIndex) {
     posterSize();
     return 1;
   }
-  for (size_t t = 0; t < 25; ++t) s.SetI32(f::kPosterTiles + 4 * t, 1);
-  for (size_t field : {f::kPosterBorders, f::kScaleToFit, f::kScaleToFitCompanion, f::kLargePaperScaling})
+  for (size_t t = 0; t < 25; ++t) s.SetI32(JXOffset::PosterTiles + 4 * t, 1);
+  for (size_t field : {JXOffset::NUpBorders, JXOffset::FitToOtherSize, JXOffset::ScaleToFit, JXOffset::PageAlignment})
     s.SetI32(field, 0);
-  s.SetI32(f::kScaling, 100);
-  if (s.U16(f::kDuplex) != 1) {
-    s.SetU16(f::kDuplex, 1);
+  s.SetI32(JXOffset::ScalePercent, 100);
+  if (s.U16(JXOffset::Duplex) != 1) {
+    s.SetU16(JXOffset::Duplex, 1);
     bookletBinding = 0;
     if (engine_) {
       engine_->SyncDuplexWithDevmode(nullptr, parser_);
@@ -647,8 +647,8 @@ int CJXDocUISUITab::ApplyPosterPrintingRow(int rowIndex) {
     }
   }
   if (engine_) engine_->ResolvePosterWatermarkConflict();
-  s.SetI32(f::kPagesPerSheet, 1);
-  s.SetI32(f::kBookletCopy, bookletBinding);
+  s.SetI32(JXOffset::NUpChoice, 1);
+  s.SetI32(JXOffset::Booklet, bookletBinding);
   if (helper) {
     for (const char16_t* margins : {u"JXEmulateRavelinMargins", u"JXSymmetricMargins", u"JXMinimizeMargins"})
       helper->SetOptionByIndex(margins, 0, -1, 1);
@@ -669,10 +669,10 @@ void CJXDocUISUITab::CommitRowsToSettings() {
   JXPrivateDevMode* settings = Settings();
   if (!settings) return;
   JXBlock s = settings->View();
-  s.SetText(f::kShortcutName, 256, currentName_.substr(0, 255));
+  s.SetText(JXOffset::ShortcutName, 256, currentName_.substr(0, 255));
   for (int i = 0; currentShortcut_.features && i < currentShortcut_.featureCount && i < kMaxPresetDocFeatures; ++i) {
     const DocFeatureRecord* row = currentShortcut_.features[i];
-    s.SetI32(f::kSavedRows + 4 * size_t(i), row ? row->selectedOption : 0);
+    s.SetI32(JXOffset::ShortcutSelections + 4 * size_t(i), row ? row->selectedOption : 0);
     if (!row) continue;
     const bool scaling = Same(row->name, u"Scaling"), copies = Same(row->name, u"Copies");
     if (!scaling && !copies) continue;
@@ -682,12 +682,12 @@ void CJXDocUISUITab::CommitRowsToSettings() {
       const UINT field = GetDlgItemInt(dialog_, copies ? sui::kCopiesEdit : sui::kScalingEdit, &read, FALSE);
       if (read) value = int32_t(field);
     }
-    s.SetI32(copies ? f::kSavedCopies : f::kSavedScaling, value);
+    s.SetI32(copies ? JXOffset::ShortcutCopies : JXOffset::ShortcutScaling, value);
   }
   if (IJXCoreUIHelper* helper = Helper()) {
     helper->SetOptionByIndex(u"JXBorderLessPhoto", engine_ && engine_->IsBorderlessPaperSelected() ? 1 : 0, -1, 1);
     const bool manual = engine_ && engine_->IsManualDuplexSupported() &&
-                        s.I32(f::kManualDuplex) == 1;
+                        s.I32(JXOffset::ManualDuplex) == 1;
     const char16_t* feature = s.U32(JXOffset::PdlType) == PDL_PS ? u"JCLJXPrintOnBothSidesManually"
                                                                  : u"JXPrintOnBothSidesManually";
     helper->SetOptionByIndex(feature, manual ? 1 : 0, -1, 1);
@@ -698,12 +698,12 @@ void CJXDocUISUITab::UpdateChangedState() {
   JXPrivateDevMode* settings = Settings();
   if (!settings) return;
   const JXBlock s = settings->View();
-  bool differs = s.Text(f::kSecondShortcutName, 255) != currentName_;
+  bool differs = s.Text(JXOffset::ShortcutNameCopy, 255) != currentName_;
   bool edited = false;
   for (int i = 0; currentShortcut_.features && i < currentShortcut_.featureCount && i < kMaxPresetDocFeatures; ++i) {
     const DocFeatureRecord* row = currentShortcut_.features[i];
     if (!row) continue;
-    if (row->selectedOption != s.I32(f::kSavedRows + 4 * size_t(i))) differs = true;
+    if (row->selectedOption != s.I32(JXOffset::ShortcutSelections + 4 * size_t(i))) differs = true;
     if (row->selectedOption != row->initialOption) {
       edited = true;
       break;
@@ -712,7 +712,7 @@ void CJXDocUISUITab::UpdateChangedState() {
       const bool copies = Same(row->name, u"Copies");
       BOOL read = FALSE;
       const UINT field = GetDlgItemInt(dialog_, copies ? sui::kCopiesEdit : sui::kScalingEdit, &read, FALSE);
-      if (read && int32_t(field) != s.I32(copies ? f::kSavedCopies : f::kSavedScaling)) differs = edited = true;
+      if (read && int32_t(field) != s.I32(copies ? JXOffset::ShortcutCopies : JXOffset::ShortcutScaling)) differs = edited = true;
     }
     if (Same(row->name, u"DigitalPhotography") && imageEnhancement_.changed) {
       imageEnhancement_.changed = 0;
@@ -720,9 +720,9 @@ void CJXDocUISUITab::UpdateChangedState() {
     }
   }
   bool renamed = false;
-  if (engine_ && s.U16(f::kOrientation) != engine_->workingSettings().View().U16(f::kOrientation))
+  if (engine_ && s.U16(JXOffset::Orientation) != engine_->workingSettings().View().U16(JXOffset::Orientation))
     renamed = FindFeatureEntry(keywords_.orientation.c_str())
-                  ? s.Text(f::kShortcutName, 255) == currentName_
+                  ? s.Text(JXOffset::ShortcutName, 255) == currentName_
                   : true;
   // A checked preview box always counts as a change of the sheet.
   const bool checked = Control(sui::kShowPreview) &&

@@ -9,6 +9,7 @@
 #include "foundation/core_ui_helper.h"
 #include "foundation/xml_parser_base.h"
 #include "platform/text.h"
+#include "settings/devmode/private_devmode.h"
 #include "ui/features/jx_xml_parser.h"
 #include "ui/shortcuts/simplified_rows.h"
 #include "ui/shortcuts/simplified_tab.h"
@@ -201,8 +202,8 @@ int CJXDocUISUITab::SettingsDifferFromShortcut() {
     if (name == u"PaperSize" || name == u"PrintQuality" || name == u"MediaType" || name == orientation) {
       if (!Same(selected, CurrentOption(row->name))) return 1;
     } else if (name == u"Duplex") {
-      const bool manual = s.I32(rowfield::kManualDuplex) == 1;
-      const bool simplex = s.U16(rowfield::kDuplex) == 1;
+      const bool manual = s.I32(JXOffset::ManualDuplex) == 1;
+      const bool simplex = s.U16(JXOffset::Duplex) == 1;
       const bool agrees = Same(selected, u"NONE") ? !manual && simplex
                           : Same(selected, u"Automatically") ? manual
                                                              : !simplex;
@@ -226,13 +227,13 @@ IXMLDOMNode* FirstPreset(CJXXmlParser* parser) {
 }
 
 void RecordShortcut(JXBlock s, const PresetDefinition& shortcut) {
-  s.SetText(rowfield::kShortcutName, 256, u16string(shortcut.name));
+  s.SetText(JXOffset::ShortcutName, 256, u16string(shortcut.name));
   for (int i = 0; i < kMaxPresetDocFeatures; ++i) {
     const DocFeatureRecord* row = shortcut.features && i < shortcut.featureCount ? shortcut.features[i] : nullptr;
-    if (row) s.SetI32(rowfield::kSavedRows + 4 * size_t(i), row->selectedOption);
+    if (row) s.SetI32(JXOffset::ShortcutSelections + 4 * size_t(i), row->selectedOption);
   }
-  s.SetI32(rowfield::kSavedScaling, 100);
-  s.SetI32(rowfield::kSavedCopies, 1);
+  s.SetI32(JXOffset::ShortcutScaling, 100);
+  s.SetI32(JXOffset::ShortcutCopies, 1);
 }
 
 }  // namespace
@@ -247,8 +248,8 @@ void CJXDocUISUITab::MatchCurrentShortcut(PageContext* context) {
     if (LoadShortcutDefinition(element)) {
       JXBlock s = settings->View();
       if (SettingsDifferFromShortcut()) {
-        s.SetI32(rowfield::kCustomSettings, 1);
-        s.SetText(rowfield::kShortcutName, 256, Text(4265, u"Custom Print Settings"));
+        s.SetI32(JXOffset::DiffersFromQuickSet, 1);
+        s.SetText(JXOffset::ShortcutName, 256, Text(4265, u"Custom Print Settings"));
       } else {
         RecordShortcut(s, currentShortcut_);
       }

@@ -13,6 +13,7 @@
 #include "foundation/jx_common.h"
 #include "foundation/ui_controls.h"
 #include "platform/text.h"
+#include "settings/devmode/private_devmode.h"
 #include "ui/core/base/paper_helpers.h"
 #include "ui/core/jx_print_ui.h"
 #include "ui/core/printer_queue_info.h"
@@ -25,7 +26,6 @@
 #include "win32/user.h"
 
 using std::u16string;
-namespace f = rowfield;
 
 namespace {
 
@@ -186,15 +186,15 @@ int CJXDocUISUITab::ApplyScaleToPaperRow(int rowIndex) {
     WORD number = 0;
     if (read && !keyword.empty() &&
         engine_->PaperKeywordToPaperNumber(keyword.c_str(), numbers, names, std::min(count, nameCount), &number)) {
-      s.SetI32(f::kScaleToFit, 1);
-      s.SetI32(f::kTargetPaper, number);
+      s.SetI32(JXOffset::FitToOtherSize, 1);
+      s.SetI32(JXOffset::TargetPaper, number);
       taken = true;
     }
   }
   delete[] reinterpret_cast<BYTE*>(numbers);
   delete[] reinterpret_cast<BYTE*>(names);
   if (!taken && value == u"Off") {
-    s.SetI32(f::kScaleToFit, 0);
+    s.SetI32(JXOffset::FitToOtherSize, 0);
     taken = true;
   }
   return taken ? 1 : 0;
@@ -215,8 +215,8 @@ void CJXDocUISUITab::FillScaleToPaperList(DocFeatureRecord* row, HWND list) {
   int32_t width = 0, height = 0;
   engine_->GetCustomPaperRange(&width, &height);
   // A two-sided setting that manual printing does not hold goes one-sided.
-  if (engine_->IsDuplexUnitAvailable() && engine_->IsManualDuplexSupported() && s.U16(f::kDuplex) != 1 &&
-      s.I32(f::kManualDuplex) != 1) {
+  if (engine_->IsDuplexUnitAvailable() && engine_->IsManualDuplexSupported() && s.U16(JXOffset::Duplex) != 1 &&
+      s.I32(JXOffset::ManualDuplex) != 1) {
     SelectCoreItemByDMPubID(helper, DMPUB_DUPLEX, -1, 0);
     engine_->SelectManualDuplex();
   }
@@ -250,9 +250,9 @@ void CJXDocUISUITab::SyncDuplexWithOrientation() {
   JXBlock s = settings->View();
   const bool unit = engine_->IsDuplexUnitAvailable();
   const bool manual = engine_->IsManualDuplexSupported();
-  const bool portrait = s.U16(f::kOrientation) == 1;
-  s.SetI32(f::kFlipUp, portrait ? 0 : 1);
-  s.SetU16(f::kDuplex, portrait ? 2 : 3);
+  const bool portrait = s.U16(JXOffset::Orientation) == 1;
+  s.SetI32(JXOffset::FlipPagesUp, portrait ? 0 : 1);
+  s.SetU16(JXOffset::Duplex, portrait ? 2 : 3);
   IJXCoreUIHelper* helper = Helper();
   if (unit && helper) SelectCoreItemByDMPubID(helper, DMPUB_DUPLEX, -1, portrait ? 1 : 2);
   DocFeatureRecord* row = FindFeatureEntry(u"Duplex");
@@ -265,7 +265,7 @@ void CJXDocUISUITab::SyncDuplexWithOrientation() {
     if (helper && GetFeatureOptionValue(helper, u"Duplex", keyword.c_str(), &display) == kCoreOk && display)
       text = display;
     delete[] display;
-  } else if (manual && s.I32(f::kManualDuplex)) {
+  } else if (manual && s.I32(JXOffset::ManualDuplex)) {
     text = portrait ? Text(6214, u"Yes, Flip Over") : Text(6215, u"Yes, Flip Up");
   } else {
     return;
@@ -281,10 +281,10 @@ void CJXDocUISUITab::FillDuplexFlipList() {
   JXPrivateDevMode* settings = Settings();
   if (!settings || !currentShortcut_.features) return;
   const JXBlock s = settings->View();
-  const bool portrait = s.U16(f::kOrientation) != 2;
+  const bool portrait = s.U16(JXOffset::Orientation) != 2;
   // The two-sided choice: 0 one-sided, 1 long edge, 2 short edge; each edge
   // has its entry, one-sided shows the first.
-  const int choice = std::clamp(int(s.U16(f::kDuplex)) - 1, 0, 2);
+  const int choice = std::clamp(int(s.U16(JXOffset::Duplex)) - 1, 0, 2);
   for (int i = 0; i < currentShortcut_.featureCount; ++i) {
     DocFeatureRecord* row = currentShortcut_.features[i];
     if (!row || !Same(row->name, u"Duplex")) continue;

@@ -26,8 +26,6 @@ using std::u16string;
 
 namespace {
 
-// The shortcut name the settings block carries (82 units).
-constexpr size_t kBlockShortcutName = 0x207C;
 constexpr int kBlockShortcutChars = 82;
 // Topic of the Help button in the help file.
 constexpr const char16_t* kHelpButtonTopic = u"15243.html";
@@ -279,7 +277,7 @@ bool CJXDocUISUITab::Start(HWND dialog, PageContext* context) {
 
   const u16string prompt = Text(3043, u"Type new Quick Set name here");
   const u16string defaults = Stored(Text(3041, u" Default Print Settings"));
-  currentName_ = Settings()->View().Text(kBlockShortcutName, kBlockShortcutChars - 1);
+  currentName_ = Settings()->View().Text(JXOffset::ShortcutNameCopy, kBlockShortcutChars - 1);
   const int count = int(SendMessageW(list_, LB_GETCOUNT, 0, 0));
   if (currentName_.empty() || Same(currentName_, prompt) || Same(currentName_, defaults)) {
     SendMessageW(list_, LB_SETCURSEL, 0, 0);
@@ -545,7 +543,7 @@ INT_PTR CJXDocUISUITab::OnNotify(const NMHDR* header) {
       // settings were changed after it was chosen.
       CommitRowsToSettings();
       if (JXPrivateDevMode* settings = Settings())
-        settings->View().SetText(kBlockShortcutName, kBlockShortcutChars,
+        settings->View().SetText(JXOffset::ShortcutNameCopy, kBlockShortcutChars,
                                  customized_ ? u16string() : currentName_.substr(0, kBlockShortcutChars - 1));
       if (engine_) {
         engine_->ResolveSettingConflicts();

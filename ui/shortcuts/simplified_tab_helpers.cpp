@@ -211,10 +211,6 @@ namespace {
 // Settings fields a managed policy holds.
 constexpr size_t kColorMode = JXOffset::ColorMode;  // 16-bit: 1 monochrome
 constexpr size_t kGrayscaleFlag = JXOffset::PrintInGrayscale;
-constexpr size_t kGrayscaleValue = 244;  // 3 on
-constexpr size_t kJobAuthentication = 3028;
-constexpr size_t kPinMode = 3032;
-constexpr size_t kEconomodeValue = 4228;  // 3 on
 
 }  // namespace
 
@@ -233,19 +229,19 @@ void CJXDocUISUITab::RestorePolicyValues(const JXPrivateDevMode& saved, const u1
     s.SetU16(kColorMode, 1);
   }
   if (policy.economodeApplied) {
-    copy32(kEconomodeValue);
+    copy32(JXOffset::EconoMode);
     if (helper)
-      helper->SetOptionByIndex(postScript ? u"JCLEconomode" : u"Economode", old.U32(kEconomodeValue) == 3 ? 1 : 0,
+      helper->SetOptionByIndex(postScript ? u"JCLEconomode" : u"Economode", old.U32(JXOffset::EconoMode) == 3 ? 1 : 0,
                                -1, 1);
   }
   if (policy.grayscaleApplied) {
-    copy32(kGrayscaleValue);
+    copy32(JXOffset::GrayscaleMode);
     if (helper)
       helper->SetOptionByIndex(postScript ? u"JCLJXPrintInGrayScale" : u"JXPrintInGrayScale",
-                               old.U32(kGrayscaleValue) == 3 ? 1 : 0, -1, 1);
+                               old.U32(JXOffset::GrayscaleMode) == 3 ? 1 : 0, -1, 1);
   }
   if (policy.privatePrintApplied)
-    for (size_t offset : {size_t(JXOffset::JobRetentionMode), kJobAuthentication, kPinMode}) copy32(offset);
+    for (size_t offset : {size_t(JXOffset::JobRetentionMode), JXOffset::PinRequired, JXOffset::Pin}) copy32(offset);
   const bool quality = policy.qacApplied || engine_->paperQuality.printQualityPolicyForced ||
                        (policy.qacLocked && policy.qacLocked103);
   if (quality && helper && !qualityText.empty()) {

@@ -78,8 +78,8 @@ class ColorDialogs : public tovtest::QueueTest {
     tovtest::QueueTest::TearDown();
   }
 
-  int32_t Value(int row) { return engine_->workingSettings().View().I32(kValuesOffset + 4 * size_t(row)); }
-  void SetValue(int row, int32_t v) { engine_->workingSettings().View().SetI32(kValuesOffset + 4 * size_t(row), v); }
+  int32_t Value(int row) { return engine_->workingSettings().View().I32(JXOffset::ColorAdjustments + 4 * size_t(row)); }
+  void SetValue(int row, int32_t v) { engine_->workingSettings().View().SetI32(JXOffset::ColorAdjustments + 4 * size_t(row), v); }
   std::u16string Option(const char16_t* feature) {
     char16_t* text = nullptr;
     std::u16string out;

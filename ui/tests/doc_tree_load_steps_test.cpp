@@ -141,7 +141,7 @@ class DocTreeChoiceCases : public DocTreeLoadQueue, public ::testing::WithParamI
 TEST_P(DocTreeChoiceCases, TheJobCarriesTheChoicesOfTheDescription) {
   const SheetState state = OpenPreferences();
   ASSERT_TRUE(state.read);
-  EXPECT_EQ(U32(state.quickSetCopy, treefield::kMirror), GetParam().mirror) << U32(state.quickSetCopy, 20);
+  EXPECT_EQ(U32(state.quickSetCopy, JXOffset::Mirror), GetParam().mirror) << U32(state.quickSetCopy, 20);
   EXPECT_EQ(U32(state.quickSetCopy, 10320), GetParam().bitmap);
   EXPECT_EQ(U32(state.working, treefield::kBinFaceUp), GetParam().faceUp);
   // The copy is the job block itself, header and all.

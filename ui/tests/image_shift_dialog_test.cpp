@@ -41,8 +41,8 @@ class ImageShift : public ::testing::Test {
     FreeLibrary(plugin_);
   }
   JXBlock Settings() { return tree_.workingSettings().View(); }
-  int32_t Field(int i) { return Settings().I32(CImageShiftDlg::kFields + 4 * size_t(i)); }
-  void SetField(int i, int32_t v) { Settings().SetI32(CImageShiftDlg::kFields + 4 * size_t(i), v); }
+  int32_t Field(int i) { return Settings().I32(JXOffset::ImageShiftValues + 4 * size_t(i)); }
+  void SetField(int i, int32_t v) { Settings().SetI32(JXOffset::ImageShiftValues + 4 * size_t(i), v); }
   INT_PTR Run(const std::function<void(HWND)>& act) {
     platform::SetModalDialogHook([&](HWND dialog) {
       platform::SetModalDialogHook(nullptr);

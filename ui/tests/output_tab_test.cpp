@@ -342,7 +342,7 @@ TEST_F(OutputPage, TabSheetsLockTheFinishing) {
   Select(u"SHPuncherUnit", u"2Holes");
   Select(u"SHPaperFoldUnit", u"FD505");
   Select(u"SHFolding", u"In-Bi-Fold");
-  engine_->workingSettings().View().SetU32(treefield::kTabSheetCount, 1);
+  engine_->workingSettings().View().SetU32(JXOffset::TabSheetsInUse, 1);
   Open();
   for (int id : {kStaple, kPunch, kFold}) {
     EXPECT_EQ(SendMessageW(C(id), CB_GETCURSEL, 0, 0), 0) << id;
@@ -678,9 +678,9 @@ class OutputQuickSet : public OutputPage {
     quick.baseline.InitHeader();
     quick.baseline.SetName(u"Office");
     quick.CopyPresetSettings(&engine_->workingSettings(), quick.baseline.Settings(), CPreSets::kCapture);
-    committed_.View().SetU32(treefield::kQuickSetApplied, 1);
+    committed_.View().SetU32(JXOffset::QuickSetApplied, 1);
   }
-  DWORD Differs() { return engine_->workingSettings().View().U32(treefield::kDiffersFromQuickSet); }
+  DWORD Differs() { return engine_->workingSettings().View().U32(JXOffset::DiffersFromQuickSet); }
 };
 
 TEST_F(OutputQuickSet, TurningTheOrientationLeavesTheQuickSet) {
@@ -693,7 +693,7 @@ TEST_F(OutputQuickSet, TurningTheOrientationLeavesTheQuickSet) {
 }
 
 TEST_F(OutputQuickSet, SettingsNotFromAQuickSetAreNotCompared) {
-  committed_.View().SetU32(treefield::kQuickSetApplied, 0);
+  committed_.View().SetU32(JXOffset::QuickSetApplied, 0);
   Open();
   Click(kPreviewPortrait);
   EXPECT_EQ(Differs(), 0u);
@@ -734,9 +734,9 @@ TEST_F(OutputPage, PreviewRecordCarriesWatermarkPaperScalingPosterAndCovers) {
   JXBlock w = engine_->workingSettings().View();
   w.SetText(treefield::kWatermarkName, 256, u"Draft");
   w.SetText(JXOffset::WatermarkText, 256, u"DRAFT");
-  w.SetU32(treefield::kFitToPaper, 1);
-  w.SetU32(treefield::kTargetPaper, DMPAPER_A4);
-  w.SetU32(treefield::kZoom, 80);
+  w.SetU32(JXOffset::FitToOtherSize, 1);
+  w.SetU32(JXOffset::TargetPaper, DMPAPER_A4);
+  w.SetU32(JXOffset::ScalePercent, 80);
   engine_->paperQuality.previewFrontCover = 1;
   engine_->paperQuality.previewTabSheets = 1;
   ui_->finishingTab().posterPrinting = 1;
@@ -757,7 +757,7 @@ TEST_F(OutputPage, PreviewRecordCarriesWatermarkPaperScalingPosterAndCovers) {
   EXPECT_EQ(p.tabSheets, 1);
   // The "none" watermark and no fitting.
   w.SetText(treefield::kWatermarkName, 256, u" [none]");
-  w.SetU32(treefield::kFitToPaper, 0);
+  w.SetU32(JXOffset::FitToOtherSize, 0);
   tab_->LoadPreviewSettings(&context_);
   EXPECT_EQ(tab_->previewSettings().noWatermark, 1);
   EXPECT_EQ(tab_->previewSettings().printDocumentOn, 0);
@@ -795,15 +795,15 @@ TEST_F(OutputPage, PrintedOnTextSwitchesBetweenInchesAndMillimetres) {
   queue_->paperNumbers = new WORD[1]{DMPAPER_LETTER};
   queue_->paperSizes = new POINT[1]{{2159, 2794}};
   JXBlock w = engine_->workingSettings().View();
-  w.SetU32(treefield::kMetricUnits, 0);
+  w.SetU32(JXOffset::A4PaperRegion, 0);
   w.SetI32(FindJXPrivateDevModeField("ScaleChoice")->offset, 100);
   Open();
   EXPECT_FALSE(Visible(kPrintedOn)) << "the page keeps the line hidden";
   SendMessageW(page_, WM_COMMAND, MAKEWPARAM(kPrintedOn, BN_CLICKED), reinterpret_cast<LPARAM>(C(kPrintedOn)));
-  EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kMetricUnits), 1u);
+  EXPECT_EQ(engine_->workingSettings().View().U32(JXOffset::A4PaperRegion), 1u);
   EXPECT_EQ(Text(kPrintedOn), u"Printed on: 216 \u00D7 279 mm");
   SendMessageW(page_, WM_COMMAND, MAKEWPARAM(kPrintedOn, BN_CLICKED), reinterpret_cast<LPARAM>(C(kPrintedOn)));
-  EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kMetricUnits), 0u);
+  EXPECT_EQ(engine_->workingSettings().View().U32(JXOffset::A4PaperRegion), 0u);
   EXPECT_NE(Text(kPrintedOn).find(u"inches"), std::u16string::npos) << platform::ToUtf8(Text(kPrintedOn));
 }
 

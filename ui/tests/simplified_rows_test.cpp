@@ -20,6 +20,7 @@
 #include "platform/user_test.h"
 #include "quickset_sheet.h"
 #include "settings/coreui/oem_cui_core_helper.h"
+#include "settings/devmode/private_devmode.h"
 #include "settings/preconfig/print_policy.h"
 #include "sheet_recorders.h"
 #include "test_queue.h"
@@ -46,7 +47,6 @@ constexpr const char16_t* kLocks = u"DMCLockData\\Printing";
 const u16string kEveryday = u"General Everyday Printing";
 const u16string kLayout = u"Page Layout";
 
-namespace f = rowfield;
 
 // What the page tells its sheet.
 std::vector<UINT>& g_sheetMessages = tovuitest::g_sheetMarks.sent;
@@ -137,9 +137,9 @@ class SimplifiedRows : public tovtest::QueueTest {
     engine_->dialogModule = ui_;
     JXBlock s = block_.View();
     s.SetU32(JXOffset::PdlType, PDL_PCL6);
-    s.SetU16(f::kOrientation, 1);
-    s.SetU16(f::kDuplex, 1);
-    s.SetI32(f::kPagesPerSheet, 1);
+    s.SetU16(JXOffset::Orientation, 1);
+    s.SetU16(JXOffset::Duplex, 1);
+    s.SetI32(JXOffset::NUpChoice, 1);
     // Spooled as EMF through the driver's own print processor, as two-sided
     // printing by hand needs.
     s.SetU32(JXOffset::JobPath, 3);
@@ -417,21 +417,21 @@ TEST_F(SimplifiedRows, SettingsMatchTheFirstShortcut) {
   const std::vector<Case> cases = {
       {"equal in the compared rows, other copies and pages per sheet",
        [](SimplifiedRows& t) {
-         t.S().SetI32(f::kPagesPerSheet, 3);
-         t.S().SetI32(f::kSavedCopies, 7);
+         t.S().SetI32(JXOffset::NUpChoice, 3);
+         t.S().SetI32(JXOffset::ShortcutCopies, 7);
        },
        true},
       {"another media type", [](SimplifiedRows& t) { t.sheet_->Select("MediaType", "Bond"); }, false},
-      {"one-sided with the manual-duplex flag set", [](SimplifiedRows& t) { t.S().SetI32(f::kManualDuplex, 1); },
+      {"one-sided with the manual-duplex flag set", [](SimplifiedRows& t) { t.S().SetI32(JXOffset::ManualDuplex, 1); },
        false},
-      {"two-sided against a one-sided row", [](SimplifiedRows& t) { t.S().SetU16(f::kDuplex, 2); }, false},
+      {"two-sided against a one-sided row", [](SimplifiedRows& t) { t.S().SetU16(JXOffset::Duplex, 2); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Open();
     tab_->ClearCurrentShortcut();
-    S().SetText(f::kShortcutName, 256, u"");
-    S().SetI32(f::kCustomSettings, 0);
+    S().SetText(JXOffset::ShortcutName, 256, u"");
+    S().SetI32(JXOffset::DiffersFromQuickSet, 0);
     c.prepare(*this);
     // Whatever an earlier reader left of the walk over the presets, the
     // first shortcut is the one matched.
@@ -443,14 +443,14 @@ TEST_F(SimplifiedRows, SettingsMatchTheFirstShortcut) {
     EXPECT_FALSE(tab_->controlsReady());
     EXPECT_EQ(tab_->currentShortcut().featureCount, 0) << "the rows are released";
     if (c.matches) {
-      EXPECT_EQ(S().Text(f::kShortcutName, 255), kEveryday);
-      EXPECT_EQ(S().I32(f::kSavedScaling), 100);
-      EXPECT_EQ(S().I32(f::kSavedCopies), 1);
-      EXPECT_EQ(S().I32(f::kSavedRows + 4 * 2), 0);  // MediaType at Plain
-      EXPECT_EQ(S().I32(f::kCustomSettings), 0);
+      EXPECT_EQ(S().Text(JXOffset::ShortcutName, 255), kEveryday);
+      EXPECT_EQ(S().I32(JXOffset::ShortcutScaling), 100);
+      EXPECT_EQ(S().I32(JXOffset::ShortcutCopies), 1);
+      EXPECT_EQ(S().I32(JXOffset::ShortcutSelections + 4 * 2), 0);  // MediaType at Plain
+      EXPECT_EQ(S().I32(JXOffset::DiffersFromQuickSet), 0);
     } else {
-      EXPECT_EQ(S().Text(f::kShortcutName, 255), u"Custom Print Settings");
-      EXPECT_EQ(S().I32(f::kCustomSettings), 1);
+      EXPECT_EQ(S().Text(JXOffset::ShortcutName, 255), u"Custom Print Settings");
+      EXPECT_EQ(S().I32(JXOffset::DiffersFromQuickSet), 1);
     }
   }
 }
@@ -466,8 +466,8 @@ TEST_F(SimplifiedRows, QuickSetOptionsTheDefinitionLacksAreAdded) {
   EXPECT_EQ(u16string(tray->optionKeywords[2]), u"Tray2");
   EXPECT_EQ(u16string(tray->optionTexts[2]), u"Tray 2");
   EXPECT_EQ(tray->selectedOption, 2);
-  EXPECT_EQ(S().Text(f::kShortcutName, 255), kEveryday);
-  EXPECT_EQ(S().I32(f::kSavedRows + 4 * 8), 2);
+  EXPECT_EQ(S().Text(JXOffset::ShortcutName, 255), kEveryday);
+  EXPECT_EQ(S().I32(JXOffset::ShortcutSelections + 4 * 8), 2);
   // A quick set without pages per sheet gives the row its code's keyword.
   PresetNode* node = engine_->FindQuickSet(kEveryday.c_str());
   ASSERT_NE(node, nullptr);
@@ -507,8 +507,8 @@ TEST_F(SimplifiedRows, NumberFieldsAreClamped) {
   };
   const Case cases[] = {
       {sui::kCopiesEdit, u"0", 1, 0, 0},       {sui::kCopiesEdit, u"250", 250, 0, 0},
-      {sui::kScalingEdit, u"20", 25, f::kScaling, 25}, {sui::kScalingEdit, u"500", 400, f::kScaling, 400},
-      {sui::kScalingEdit, u"1a", 100, f::kScaling, 100}, {sui::kScalingEdit, u"150", 150, f::kScaling, 150},
+      {sui::kScalingEdit, u"20", 25, JXOffset::ScalePercent, 25}, {sui::kScalingEdit, u"500", 400, JXOffset::ScalePercent, 400},
+      {sui::kScalingEdit, u"1a", 100, JXOffset::ScalePercent, 100}, {sui::kScalingEdit, u"150", 150, JXOffset::ScalePercent, 150},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::ToUtf8(c.typed));
@@ -563,56 +563,56 @@ TEST_F(SimplifiedRows, LayoutRowsChangeTheSettings) {
   Pick(kLayout);
   ASSERT_EQ(tab_->currentName(), kLayout);
   // The layout the cases start from.
-  S().SetU16(f::kOrientation, 1);
-  S().SetU16(f::kDuplex, 1);
-  S().SetI32(f::kPagesPerSheet, 1);
-  S().SetI32(f::kFlipUp, 0);
+  S().SetU16(JXOffset::Orientation, 1);
+  S().SetU16(JXOffset::Duplex, 1);
+  S().SetI32(JXOffset::NUpChoice, 1);
+  S().SetI32(JXOffset::FlipPagesUp, 0);
   // Two pages per sheet in portrait, then flip up: the long edge.
   Choose(u"PagesPerSheet", u"2");
-  EXPECT_EQ(S().I32(f::kPagesPerSheet), 2);
-  EXPECT_EQ(S().I32(f::kScaling), 100);
+  EXPECT_EQ(S().I32(JXOffset::NUpChoice), 2);
+  EXPECT_EQ(S().I32(JXOffset::ScalePercent), 100);
   Choose(u"Duplex", String(6215));
-  EXPECT_EQ(S().I32(f::kFlipUp), 1);
-  EXPECT_EQ(S().U16(f::kDuplex), 2);
+  EXPECT_EQ(S().I32(JXOffset::FlipPagesUp), 1);
+  EXPECT_EQ(S().U16(JXOffset::Duplex), 2);
   EXPECT_EQ(sheet_->Selected("Duplex"), "VERTICAL");
 
   // A booklet binding: two pages per sheet, 100 %, short edge; "None"
   // afterwards brings one page per sheet back.
-  S().SetI32(f::kScaling, 80);
+  S().SetI32(JXOffset::ScalePercent, 80);
   Choose(u"Duplex", u"LeftEdgeBinding");
   EXPECT_EQ(tab_->bookletBinding, 1);
-  EXPECT_EQ(S().I32(f::kPagesPerSheet), 2);
-  EXPECT_EQ(S().I32(f::kScaling), 100);
-  EXPECT_EQ(S().U16(f::kDuplex), 3);
-  EXPECT_EQ(S().I32(f::kBookletCopy), 1);
+  EXPECT_EQ(S().I32(JXOffset::NUpChoice), 2);
+  EXPECT_EQ(S().I32(JXOffset::ScalePercent), 100);
+  EXPECT_EQ(S().U16(JXOffset::Duplex), 3);
+  EXPECT_EQ(S().I32(JXOffset::Booklet), 1);
   Choose(u"Duplex", u"One-sided");
   EXPECT_EQ(tab_->bookletBinding, 0);
-  EXPECT_EQ(S().I32(f::kPagesPerSheet), 1);
-  EXPECT_EQ(S().U16(f::kDuplex), 1);
-  EXPECT_EQ(S().I32(f::kBookletCopy), 0);
+  EXPECT_EQ(S().I32(JXOffset::NUpChoice), 1);
+  EXPECT_EQ(S().U16(JXOffset::Duplex), 1);
+  EXPECT_EQ(S().I32(JXOffset::Booklet), 0);
 
   // Poster printing: one-sided, one page per sheet, 100 %, every tile.
   Choose(u"Duplex", u"Long edge");
   Choose(u"PagesPerSheet", u"4");
-  S().SetI32(f::kScaling, 60);
-  ASSERT_NE(S().U16(f::kDuplex), 1);
+  S().SetI32(JXOffset::ScalePercent, 60);
+  ASSERT_NE(S().U16(JXOffset::Duplex), 1);
   Choose(u"PosterPrinting", u"P2x2");
-  EXPECT_EQ(S().U16(f::kDuplex), 1);
-  EXPECT_EQ(S().I32(f::kPagesPerSheet), 1);
-  EXPECT_EQ(S().I32(f::kScaling), 100);
-  for (size_t t = 0; t < 25; ++t) EXPECT_EQ(S().I32(f::kPosterTiles + 4 * t), 1);
+  EXPECT_EQ(S().U16(JXOffset::Duplex), 1);
+  EXPECT_EQ(S().I32(JXOffset::NUpChoice), 1);
+  EXPECT_EQ(S().I32(JXOffset::ScalePercent), 100);
+  for (size_t t = 0; t < 25; ++t) EXPECT_EQ(S().I32(JXOffset::PosterTiles + 4 * t), 1);
   EXPECT_EQ(sheet_->Selected("JXPosterPrinting"), "TRUE");
   // Switching it off only clears the poster option.
-  S().SetI32(f::kScaling, 70);
+  S().SetI32(JXOffset::ScalePercent, 70);
   Choose(u"PosterPrinting", u"Off");
   EXPECT_EQ(sheet_->Selected("JXPosterPrinting"), "FALSE");
-  EXPECT_EQ(S().I32(f::kScaling), 70);
+  EXPECT_EQ(S().I32(JXOffset::ScalePercent), 70);
 
   // Turning the page while one-sided changes only the orientation.
   Choose(u"Orientation", u"Landscape");
-  EXPECT_EQ(S().U16(f::kOrientation), 2);
-  EXPECT_EQ(S().U16(f::kDuplex), 1);
-  EXPECT_EQ(S().I32(f::kFlipUp), 0);
+  EXPECT_EQ(S().U16(JXOffset::Orientation), 2);
+  EXPECT_EQ(S().U16(JXOffset::Duplex), 1);
+  EXPECT_EQ(S().I32(JXOffset::FlipPagesUp), 0);
 }
 
 TEST_F(SimplifiedRows, TabHooksAreCalled) {
@@ -634,12 +634,12 @@ TEST_F(SimplifiedRows, TabHooksAreCalled) {
   Type(sui::kScalingEdit, u"90");
   Choose(u"MediaType", u"Bond");
   // The media id of the sheet's option, also into both mirrors.
-  EXPECT_EQ(S().U32(f::kMedia), 272u);
-  EXPECT_EQ(S().U32(f::kMediaMirror1), 272u);
-  S().SetI32(f::kScaling, 80);
+  EXPECT_EQ(S().U32(JXOffset::OtherPagesMediaType), 272u);
+  EXPECT_EQ(S().U32(JXOffset::FirstPageMediaType), 272u);
+  S().SetI32(JXOffset::ScalePercent, 80);
   Choose(u"PagesPerSheet", u"1");
   // A poster entry on the Finishing tab resets the scaling even at one page.
-  EXPECT_EQ(S().I32(f::kScaling), 100);
+  EXPECT_EQ(S().I32(JXOffset::ScalePercent), 100);
   EXPECT_EQ(calls, (std::vector<std::string>{"reset scaling", "media 2", "poster?"}));
 }
 
@@ -650,10 +650,10 @@ TEST_F(SimplifiedRows, CommitAndChangedState) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog_, sui::kDelete)));
   Type(sui::kCopiesEdit, u"12");
   tab_->CommitRowsToSettings();
-  EXPECT_EQ(S().Text(f::kShortcutName, 255), kEveryday);
-  EXPECT_EQ(S().I32(f::kSavedRows + 4 * 2), 1);
-  EXPECT_EQ(S().I32(f::kSavedCopies), 12);
-  EXPECT_EQ(S().I32(f::kSavedScaling), 100);
+  EXPECT_EQ(S().Text(JXOffset::ShortcutName, 255), kEveryday);
+  EXPECT_EQ(S().I32(JXOffset::ShortcutSelections + 4 * 2), 1);
+  EXPECT_EQ(S().I32(JXOffset::ShortcutCopies), 12);
+  EXPECT_EQ(S().I32(JXOffset::ShortcutScaling), 100);
   Choose(u"MediaType", u"Plain");
   EXPECT_FALSE(tab_->settingsModified());
 }
@@ -686,12 +686,12 @@ TEST_F(SimplifiedRows, ColorOptionsRowSetsTheColourMode) {
   Pick(kLayout);
   sheet_->Select("JXPrintInGrayScale", "TRUE");
   Choose(u"JXColorOptions", u"Gray");
-  EXPECT_EQ(S().U16(f::kColor), 1);
-  EXPECT_EQ(S().I32(f::kGray), 1);
+  EXPECT_EQ(S().U16(JXOffset::ColorMode), 1);
+  EXPECT_EQ(S().I32(JXOffset::PrintInGrayscale), 1);
   EXPECT_EQ(sheet_->Selected("JXColorOptions"), "Gray");
   Choose(u"JXColorOptions", u"Colour");
-  EXPECT_EQ(S().U16(f::kColor), 2);
-  EXPECT_EQ(S().I32(f::kGray), 0);
+  EXPECT_EQ(S().U16(JXOffset::ColorMode), 2);
+  EXPECT_EQ(S().I32(JXOffset::PrintInGrayscale), 0);
   EXPECT_EQ(sheet_->Selected("JXPrintInGrayScale"), "FALSE");
 }
 
@@ -744,7 +744,7 @@ TEST_F(SimplifiedRows, AdministratorLocksDisableRows) {
 TEST_F(SimplifiedRows, HelpIdTable) {
   Open();
   SetLock(u"MediaType", u"Lock");
-  S().SetI32(f::kPagesPerSheet, 2);
+  S().SetI32(JXOffset::NUpChoice, 2);
   CJXDocUISUITab::HelpIdPair table[CJXDocUISUITab::kHelpIdTableSize] = {};
   table[16] = {4711, 1};
   ASSERT_TRUE(tab_->BuildHelpIdTable(table));
@@ -866,14 +866,14 @@ TEST_F(SimplifiedRows, PosterOptionRowSetsThePosterAndItsFlag) {
   Pick(kColour);
   // Choosing the shortcut applied its row ("Off"): the flag counts from here.
   g_posterFlags.clear();
-  S().SetU16(f::kDuplex, 2);
-  S().SetI32(f::kScaling, 80);
+  S().SetU16(JXOffset::Duplex, 2);
+  S().SetI32(JXOffset::ScalePercent, 80);
   Choose(u"JXPosterPrintingOptionSUI", u"Poster 2 x 2");
   EXPECT_EQ(sheet_->Selected("JXPosterPrintingOptionSUI"), "P2x2");
   EXPECT_EQ(sheet_->Selected("JXPosterPrinting"), "TRUE");
-  EXPECT_EQ(S().U16(f::kDuplex), 1) << "a poster prints one-sided";
-  EXPECT_EQ(S().I32(f::kScaling), 100);
-  EXPECT_EQ(S().I32(f::kPagesPerSheet), 1);
+  EXPECT_EQ(S().U16(JXOffset::Duplex), 1) << "a poster prints one-sided";
+  EXPECT_EQ(S().I32(JXOffset::ScalePercent), 100);
+  EXPECT_EQ(S().I32(JXOffset::NUpChoice), 1);
   sheet_->Select("JXMinimizeMargins", "ON");
   Choose(u"JXPosterPrintingOptionSUI", u"No poster");
   EXPECT_EQ(sheet_->Selected("JXPosterPrintingOptionSUI"), "Off");
@@ -960,15 +960,15 @@ TEST_F(SimplifiedRows, ScaleToPaperTakesTheTargetPaper) {
   // The targets are the sheet's papers the definition names.
   EXPECT_EQ(ListEntries(target), (std::vector<u16string>{u"Letter", u"A4"}));
   EXPECT_EQ(Selected(target), u"Letter");
-  S().SetI32(f::kScaleToFit, 0);
+  S().SetI32(JXOffset::FitToOtherSize, 0);
   Choose(u"JXScaleToPaper", u"A4");
-  EXPECT_EQ(S().I32(f::kScaleToFit), 1);
-  EXPECT_EQ(S().I32(f::kTargetPaper), DMPAPER_A4);
+  EXPECT_EQ(S().I32(JXOffset::FitToOtherSize), 1);
+  EXPECT_EQ(S().I32(JXOffset::TargetPaper), DMPAPER_A4);
   // "Off" switches scaling to a paper off.
   Choose(u"JXScaleToPaper", u"Off");
-  EXPECT_EQ(S().I32(f::kScaleToFit), 0);
+  EXPECT_EQ(S().I32(JXOffset::FitToOtherSize), 0);
   // The settings' target paper is what the row shows.
-  S().SetI32(f::kTargetPaper, DMPAPER_A4);
+  S().SetI32(JXOffset::TargetPaper, DMPAPER_A4);
   tab_->ShowSettingsInRows();
   EXPECT_EQ(Selected(target), u"A4");
 }
@@ -1018,11 +1018,11 @@ TEST_F(SimplifiedRows, DuplexFollowsTheOrientation) {
     HWND duplex = RowControl(u"Duplex");
     ASSERT_NE(duplex, nullptr);
     const u16string before = Selected(duplex);
-    S().SetU16(f::kOrientation, c.orientation);
-    S().SetI32(f::kManualDuplex, c.manualFlag);
+    S().SetU16(JXOffset::Orientation, c.orientation);
+    S().SetI32(JXOffset::ManualDuplex, c.manualFlag);
     tab_->SyncDuplexWithOrientation();
-    EXPECT_EQ(S().U16(f::kDuplex), c.duplex);
-    EXPECT_EQ(S().I32(f::kFlipUp), c.orientation == 1 ? 0 : 1);
+    EXPECT_EQ(S().U16(JXOffset::Duplex), c.duplex);
+    EXPECT_EQ(S().I32(JXOffset::FlipPagesUp), c.orientation == 1 ? 0 : 1);
     EXPECT_EQ(Selected(duplex), c.shown ? u16string(c.shown) : c.shownString ? String(c.shownString) : before);
   }
 }
@@ -1033,8 +1033,8 @@ TEST_F(SimplifiedRows, DuplexFlipListByOrientation) {
   HWND duplex = RowControl(u"Duplex");
   ASSERT_NE(duplex, nullptr);
   for (uint16_t orientation : {uint16_t(1), uint16_t(2)}) {
-    S().SetU16(f::kOrientation, orientation);
-    S().SetU16(f::kDuplex, 3);
+    S().SetU16(JXOffset::Orientation, orientation);
+    S().SetU16(JXOffset::Duplex, 3);
     tab_->FillDuplexFlipList();
     const std::vector<u16string> texts =
         orientation == 1 ? std::vector<u16string>{String(764), String(765)}
@@ -1042,10 +1042,10 @@ TEST_F(SimplifiedRows, DuplexFlipListByOrientation) {
     EXPECT_EQ(ListEntries(duplex), texts);
     EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 1) << "short edge is the second entry";
   }
-  S().SetU16(f::kDuplex, 2);
+  S().SetU16(JXOffset::Duplex, 2);
   tab_->FillDuplexFlipList();
   EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 0);
-  S().SetU16(f::kDuplex, 1);
+  S().SetU16(JXOffset::Duplex, 1);
   tab_->FillDuplexFlipList();
   EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 0);
 }
@@ -1101,7 +1101,7 @@ TEST_F(SimplifiedRows, TheImageEnhancementButtonOpensItsDialog) {
   HWND button = RowControl(u"DigitalPhotography");
   ASSERT_NE(button, nullptr);
   tab_->CommitRowsToSettings();
-  S().SetText(f::kSecondShortcutName, 256, kColour);
+  S().SetText(JXOffset::ShortcutNameCopy, 256, kColour);
   int answer = IDCANCEL, shown = 0;
   platform::SetModalDialogHook([&](HWND dialog) {
     ++shown;
@@ -1128,7 +1128,7 @@ TEST_F(SimplifiedRows, TheImageEnhancementButtonOpensItsDialog) {
 TEST_F(SimplifiedRows, SheetIsToldWhetherThePageChanged) {
   Open();
   tab_->CommitRowsToSettings();
-  S().SetText(f::kSecondShortcutName, 256, kEveryday);
+  S().SetText(JXOffset::ShortcutNameCopy, 256, kEveryday);
   g_sheetMessages.clear();
   tab_->UpdateChangedState();
   ASSERT_FALSE(g_sheetMessages.empty());
@@ -1138,11 +1138,11 @@ TEST_F(SimplifiedRows, SheetIsToldWhetherThePageChanged) {
   Choose(u"MediaType", u"Plain");
   EXPECT_EQ(g_sheetMessages.back(), UINT(PSM_UNCHANGED));
   // Another shortcut's name in the settings is a change.
-  S().SetText(f::kSecondShortcutName, 256, kLayout);
+  S().SetText(JXOffset::ShortcutNameCopy, 256, kLayout);
   tab_->UpdateChangedState();
   EXPECT_EQ(g_sheetMessages.back(), UINT(PSM_CHANGED));
   // A checked preview box always marks the sheet changed.
-  S().SetText(f::kSecondShortcutName, 256, kEveryday);
+  S().SetText(JXOffset::ShortcutNameCopy, 256, kEveryday);
   SendMessageW(GetDlgItem(dialog_, sui::kShowPreview), BM_SETCHECK, BST_CHECKED, 0);
   tab_->UpdateChangedState();
   EXPECT_EQ(g_sheetMessages.back(), UINT(PSM_CHANGED));
@@ -1153,7 +1153,7 @@ TEST_F(SimplifiedRows, SheetIsToldWhetherThePageChanged) {
 
 TEST_F(SimplifiedRows, PolicyValuesComeBackAfterAQuickSet) {
   constexpr size_t kGrayValue = 244, kEconomode = 4228, kAuthentication = 3028, kPinMode = 3032;
-  const std::vector<size_t> fields = {f::kDuplex, f::kGray, kGrayValue, kEconomode, JXOffset::JobRetentionMode,
+  const std::vector<size_t> fields = {JXOffset::Duplex, JXOffset::PrintInGrayscale, kGrayValue, kEconomode, JXOffset::JobRetentionMode,
                                       kAuthentication, kPinMode};
   struct Case {
     const char* what;
@@ -1166,11 +1166,11 @@ TEST_F(SimplifiedRows, PolicyValuesComeBackAfterAQuickSet) {
                          kEconomodePolicy = ManagedEconomode, kPrivatePolicy = ManagedPrivatePrint;
   const Case cases[] = {
       {"no policy", nullptr, {}, false, false},
-      {"duplex", &kDuplexPolicy, {f::kDuplex}, false, false},
-      {"grayscale", &kGrayPolicy, {f::kGray, kGrayValue}, true, false},
+      {"duplex", &kDuplexPolicy, {JXOffset::Duplex}, false, false},
+      {"grayscale", &kGrayPolicy, {JXOffset::PrintInGrayscale, kGrayValue}, true, false},
       {"economode", &kEconomodePolicy, {kEconomode}, false, false},
       {"private printing", &kPrivatePolicy, {JXOffset::JobRetentionMode, kAuthentication, kPinMode}, false, false},
-      {"this computer prints in grayscale", nullptr, {f::kGray}, true, true},
+      {"this computer prints in grayscale", nullptr, {JXOffset::PrintInGrayscale}, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1189,23 +1189,23 @@ TEST_F(SimplifiedRows, PolicyValuesComeBackAfterAQuickSet) {
     // The settings before the quick set, and what the quick set left.
     JXPrivateDevMode saved = block_;
     JXBlock before = saved.View();
-    before.SetU16(f::kDuplex, 3);
-    for (size_t field : {f::kGray, kAuthentication}) before.SetU32(field, 1);
+    before.SetU16(JXOffset::Duplex, 3);
+    for (size_t field : {JXOffset::PrintInGrayscale, kAuthentication}) before.SetU32(field, 1);
     for (size_t field : {kGrayValue, kEconomode}) before.SetU32(field, 3);
     before.SetU32(JXOffset::JobRetentionMode, 2);
     before.SetU32(kPinMode, 1234);
-    S().SetU16(f::kDuplex, 1);
-    for (size_t field : {f::kGray, kAuthentication, kPinMode, size_t(JXOffset::JobRetentionMode)}) S().SetU32(field, 0);
+    S().SetU16(JXOffset::Duplex, 1);
+    for (size_t field : {JXOffset::PrintInGrayscale, kAuthentication, kPinMode, size_t(JXOffset::JobRetentionMode)}) S().SetU32(field, 0);
     for (size_t field : {kGrayValue, kEconomode}) S().SetU32(field, 2);
-    S().SetU16(f::kColor, 2);
+    S().SetU16(JXOffset::ColorMode, 2);
     tab_->RestorePolicyValues(saved, u"");
     for (size_t field : fields) {
       const bool restored = std::find(c.restored.begin(), c.restored.end(), field) != c.restored.end();
-      const uint32_t want = field == f::kDuplex ? before.U16(field) : before.U32(field);
-      const uint32_t got = field == f::kDuplex ? S().U16(field) : S().U32(field);
+      const uint32_t want = field == JXOffset::Duplex ? before.U16(field) : before.U32(field);
+      const uint32_t got = field == JXOffset::Duplex ? S().U16(field) : S().U32(field);
       EXPECT_EQ(got == want, restored) << "field " << field;
     }
-    EXPECT_EQ(S().U16(f::kColor), c.monochrome ? 1 : 2);
+    EXPECT_EQ(S().U16(JXOffset::ColorMode), c.monochrome ? 1 : 2);
     if (c.policy == &kGrayPolicy) {
       EXPECT_EQ(sheet_->Selected("JXPrintInGrayScale"), "TRUE");
     }
@@ -1221,7 +1221,7 @@ TEST_F(SimplifiedRows, ManagedDuplexRefusesOneSidedPrinting) {
   HWND duplex = RowControl(u"Duplex");
   ASSERT_NE(duplex, nullptr);
   EXPECT_FALSE(IsWindowEnabled(duplex)) << "the policy holds the row";
-  ASSERT_EQ(S().U16(f::kDuplex), 2);
+  ASSERT_EQ(S().U16(JXOffset::Duplex), 2);
   platform::ClearMessageBoxes();
   SendMessageW(duplex, CB_SETCURSEL, 0, 0);
   SendMessageW(dialog_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(duplex), CBN_SELCHANGE), reinterpret_cast<LPARAM>(duplex));
@@ -1231,7 +1231,7 @@ TEST_F(SimplifiedRows, ManagedDuplexRefusesOneSidedPrinting) {
   EXPECT_EQ(boxes[0].caption, u"For Your Information");
   EXPECT_EQ(boxes[0].type & MB_TASKMODAL, UINT(MB_TASKMODAL));
   EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 1) << "back on the long edge";
-  EXPECT_EQ(S().U16(f::kDuplex), 2);
+  EXPECT_EQ(S().U16(JXOffset::Duplex), 2);
   DeletePrinterDataW(printer_, const_cast<LPWSTR>(ManagedPolicyName(ManagedDuplex)));
 }
 
@@ -1355,7 +1355,7 @@ TEST_F(SimplifiedRows, FeaturesHearOfEachChangedList) {
   Choose(u"Duplex", ListEntries(duplex).at(1));
   ASSERT_EQ(other.commands.size(), 1u);
   EXPECT_EQ(SendMessageW(duplex, CB_GETCURSEL, 0, 0), 0);
-  EXPECT_EQ(S().U16(f::kDuplex), 1);
+  EXPECT_EQ(S().U16(JXOffset::Duplex), 1);
   engine_->treeFeatures().clear();
 }
 

@@ -84,17 +84,17 @@ TEST_F(TreeSteps, ScalingFollowsTheSpecialPapers) {
     JXBlock w = working();
     w.SetI16(treefield::kDuplex, 2);
     w.SetU32(treefield::kPagesPerSheet, 4);
-    w.SetU32(treefield::kZoom, 150);
-    w.SetU32(treefield::kFitToPaper, 1);
-    w.SetU32(treefield::kScalePage, 1);
-    w.SetU32(treefield::kScalingValue, 1);
+    w.SetU32(JXOffset::ScalePercent, 150);
+    w.SetU32(JXOffset::FitToOtherSize, 1);
+    w.SetU32(JXOffset::ScaleToFit, 1);
+    w.SetU32(JXOffset::PageAlignment, 1);
     ui_->UpdateScalingForPaperSize();
     EXPECT_EQ(w.I16(treefield::kDuplex), c.duplex) << c.paper;
     EXPECT_EQ(w.U32(treefield::kPagesPerSheet), c.pagesPerSheet) << c.paper;
-    EXPECT_EQ(w.U32(treefield::kZoom), c.zoom) << c.paper;
-    EXPECT_EQ(w.U32(treefield::kFitToPaper), c.fit) << c.paper;
-    EXPECT_EQ(w.U32(treefield::kScalePage), c.scalePage) << c.paper;
-    EXPECT_EQ(w.U32(treefield::kScalingValue), c.scalePage) << c.paper;
+    EXPECT_EQ(w.U32(JXOffset::ScalePercent), c.zoom) << c.paper;
+    EXPECT_EQ(w.U32(JXOffset::FitToOtherSize), c.fit) << c.paper;
+    EXPECT_EQ(w.U32(JXOffset::ScaleToFit), c.scalePage) << c.paper;
+    EXPECT_EQ(w.U32(JXOffset::PageAlignment), c.scalePage) << c.paper;
     EXPECT_EQ(sheet_->Item("Duplex")->Sel, c.duplexItem) << c.paper;
     EXPECT_EQ(sheet_->Item("PageOrder")->Sel, c.pageOrderItem) << c.paper;
   }
@@ -116,13 +116,13 @@ TEST_F(TreeSteps, TheDuplexItemIsMirroredIntoTheSettings) {
     sheet_->Select("Duplex", c.option);
     JXBlock w = working();
     w.SetI16(treefield::kDuplex, 9);
-    w.SetU32(treefield::kBooklet, 1);
-    w.SetU32(treefield::kFitToPaper, 1);
+    w.SetU32(JXOffset::Booklet, 1);
+    w.SetU32(JXOffset::FitToOtherSize, 1);
     w.SetU32(treefield::kManualDuplex, 1);
     ui_->ApplyDuplexSelection(helper_.get());
     EXPECT_EQ(w.I16(treefield::kDuplex), c.duplex) << c.option;
-    EXPECT_EQ(w.U32(treefield::kBooklet), c.booklet) << c.option;
-    EXPECT_EQ(w.U32(treefield::kFitToPaper), c.fit) << c.option;
+    EXPECT_EQ(w.U32(JXOffset::Booklet), c.booklet) << c.option;
+    EXPECT_EQ(w.U32(JXOffset::FitToOtherSize), c.fit) << c.option;
     EXPECT_EQ(w.U32(treefield::kManualDuplex), c.manual) << c.option;
   }
   ui_->ApplyDuplexSelection(nullptr);  // no helper: nothing to read

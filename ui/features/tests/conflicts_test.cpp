@@ -34,16 +34,16 @@ TEST_F(ConflictsTest, TwoSidedOnAPaperThatForbidsItFallsBackToOneSided) {
   Mark("Duplex", 1);
   Mark("PaperSize", 2);
   settings().SetU16(treefield::kDuplex, 2);
-  settings().SetU32(treefield::kFlipPagesUp, 1);
-  settings().SetU32(treefield::kBooklet, 1);
-  settings().SetU32(treefield::kFitToPaper, 1);
+  settings().SetU32(JXOffset::FlipPagesUp, 1);
+  settings().SetU32(JXOffset::Booklet, 1);
+  settings().SetU32(JXOffset::FitToOtherSize, 1);
   engine_->duplexTabState = 7;
   engine_->ResolveSettingConflicts();
   EXPECT_EQ(Item("Duplex")->Sel, 0);
   EXPECT_EQ(settings().U16(treefield::kDuplex), 1);
-  EXPECT_EQ(settings().U32(treefield::kFlipPagesUp), 0u);
-  EXPECT_EQ(settings().U32(treefield::kBooklet), 0u);
-  EXPECT_EQ(settings().U32(treefield::kFitToPaper), 0u) << "not a large paper";
+  EXPECT_EQ(settings().U32(JXOffset::FlipPagesUp), 0u);
+  EXPECT_EQ(settings().U32(JXOffset::Booklet), 0u);
+  EXPECT_EQ(settings().U32(JXOffset::FitToOtherSize), 0u) << "not a large paper";
   EXPECT_EQ(Item("PaperSize")->Sel, 2) << "the paper is kept";
   EXPECT_EQ(engine_->duplexTabState, 0) << "forgotten once one-sided";
 }
@@ -91,7 +91,7 @@ TEST_F(ConflictsTest, AMissingBinListEndsTheResolutionAtThatStep) {
   Mark("InputBin", 2);
   sheet_->Select("JXStraightPaperPath", "TRUE");
   Mark("JXStraightPaperPath", 1);
-  settings().SetU32(treefield::kStraightPaperPath, 1);
+  settings().SetU32(JXOffset::StraightPaperPath, 1);
   PrinterQueueInfo& q = ui_->queueInfo();
   delete[] q.binNumbers;
   q.binNumbers = nullptr;
@@ -99,7 +99,7 @@ TEST_F(ConflictsTest, AMissingBinListEndsTheResolutionAtThatStep) {
   engine_->ResolveSettingConflicts();
   EXPECT_EQ(Item("InputBin")->Sel, 2);
   EXPECT_EQ(Item("JXStraightPaperPath")->Sel, 1) << "a later step";
-  EXPECT_EQ(settings().U32(treefield::kStraightPaperPath), 1u);
+  EXPECT_EQ(settings().U32(JXOffset::StraightPaperPath), 1u);
 
   // With the list the source takes the first bin, and the later steps run.
   q.binCount = 3;
@@ -108,7 +108,7 @@ TEST_F(ConflictsTest, AMissingBinListEndsTheResolutionAtThatStep) {
   EXPECT_EQ(Item("InputBin")->Sel, 0);
   EXPECT_EQ(settings().U32(JXOffset::PaperSource), 15u);
   EXPECT_EQ(Item("JXStraightPaperPath")->Sel, 0);
-  EXPECT_EQ(settings().U32(treefield::kStraightPaperPath), 0u);
+  EXPECT_EQ(settings().U32(JXOffset::StraightPaperPath), 0u);
 }
 
 TEST_F(ConflictsTest, ManualTwoSidedForbiddenFallsBackWithItsCompanions) {
@@ -116,12 +116,12 @@ TEST_F(ConflictsTest, ManualTwoSidedForbiddenFallsBackWithItsCompanions) {
   Mark("JXPrintOnBothSidesManually", 1);
   settings().SetU32(treefield::kManualDuplex, 1);
   settings().SetU16(treefield::kDuplex, 3);
-  settings().SetU32(treefield::kFlipPagesUp, 1);
+  settings().SetU32(JXOffset::FlipPagesUp, 1);
   engine_->ResolveSettingConflicts();
   EXPECT_EQ(Item("JXPrintOnBothSidesManually")->Sel, 0);
   EXPECT_EQ(settings().U32(treefield::kManualDuplex), 0u);
   EXPECT_EQ(settings().U16(treefield::kDuplex), 1);
-  EXPECT_EQ(settings().U32(treefield::kFlipPagesUp), 0u);
+  EXPECT_EQ(settings().U32(JXOffset::FlipPagesUp), 0u);
 }
 
 // A different-paper page's bin the device does not list probes with source
@@ -164,11 +164,11 @@ TEST_F(ConflictsTest, ColorSpaceRecheckNeedsAllThreeItems) {
 }
 
 TEST_F(ConflictsTest, PosterAndWatermarkExcludeEachOther) {
-  settings().SetU32(treefield::kWatermarkOn, 1);
+  settings().SetU32(JXOffset::WatermarkOn, 1);
   settings().SetU32(2920, 1);
   settings().SetText(treefield::kWatermarkName, 256, u"Draft");
   engine_->ResolvePosterWatermarkConflict(true, u" [none]");
-  EXPECT_EQ(settings().U32(treefield::kWatermarkOn), 0u);
+  EXPECT_EQ(settings().U32(JXOffset::WatermarkOn), 0u);
   EXPECT_EQ(settings().U32(2920), 0u);
   EXPECT_EQ(settings().Text(treefield::kWatermarkName, 256), u" [none]");
   EXPECT_EQ(settings().Text(treefield::kWatermarkText, 256), u" [none]");

@@ -211,10 +211,10 @@ TEST_F(FinishingTest, SelectedStapleCodeByFamily) {
   Family("ZozuvIZU");
   Select(u"StapleLocation", u"2PU_CN");
   EXPECT_EQ(engine_->GetSelectedStapleCode(), 14);
-  engine_->workingSettings().View().SetU32(treefield::kTabSheetCount, 1);
+  engine_->workingSettings().View().SetU32(JXOffset::TabSheetsInUse, 1);
   EXPECT_EQ(engine_->GetSelectedStapleCode(), 0) << "tab sheets";
   sheet_->Remove("StapleLocation");
-  engine_->workingSettings().View().SetU32(treefield::kTabSheetCount, 0);
+  engine_->workingSettings().View().SetU32(JXOffset::TabSheetsInUse, 0);
   EXPECT_EQ(engine_->GetSelectedStapleCode(), 0) << "unreadable";
 }
 
@@ -246,11 +246,11 @@ TEST_F(FinishingTest, SelectedPunchAndFoldCodesByFamily) {
     EXPECT_EQ(engine_->GetSelectedFoldCode(), c.foldCode) << c.cls << " " << platform::ToUtf8(c.fold);
   }
   // Any tab sheet in the job makes both 0.
-  engine_->workingSettings().View().SetU32(treefield::kTabSheetCount, 2);
+  engine_->workingSettings().View().SetU32(JXOffset::TabSheetsInUse, 2);
   EXPECT_EQ(engine_->GetSelectedPunchCode(), 0);
   EXPECT_EQ(engine_->GetSelectedFoldCode(), 0);
   // Without a private devmode nothing is read.
-  engine_->workingSettings().View().SetU32(treefield::kTabSheetCount, 0);
+  engine_->workingSettings().View().SetU32(JXOffset::TabSheetsInUse, 0);
   sheet_->param.pOEMDM = nullptr;
   EXPECT_EQ(engine_->GetSelectedPunchCode(), 0);
   EXPECT_EQ(engine_->GetSelectedFoldCode(), 0);

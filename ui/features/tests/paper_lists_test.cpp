@@ -165,7 +165,7 @@ TEST_F(PaperListTest, MediaWidthSensorForWidePapers) {
   engine_->ApplyMediaWidthSensor(1, u"SUPER_B_WIDE");
   EXPECT_EQ(sensor->Sel, 1);
   sensor->Sel = 0;
-  engine_->workingSettings().View().SetU32(treefield::kTargetPaper, 8);
+  engine_->workingSettings().View().SetU32(JXOffset::TargetPaper, 8);
   engine_->ApplyMediaWidthSensor(2, u"A4");
   EXPECT_EQ(sensor->Sel, 1) << "target paper 8 is wide whatever the paper";
   sensor->Sel = 0;

@@ -91,13 +91,13 @@ TEST_F(PaperQuestionsTest, ThePaperDecidesTheLayoutItAllows) {
     JXPrivateDevMode job;
     job.FillDefaults(JXPublicDevMode::FromDevMode(devmode_), {});
     JXBlock b = job.View();
-    b.SetU32(treefield::kBooklet, c.booklet);
+    b.SetU32(JXOffset::Booklet, c.booklet);
     b.SetU32(treefield::kPagesPerSheet, 3);
-    b.SetU32(treefield::kFitToPaper, 0);
-    b.SetU32(treefield::kScalePage, 0);
+    b.SetU32(JXOffset::FitToOtherSize, 0);
+    b.SetU32(JXOffset::ScaleToFit, 0);
     engine_->ApplyPaperDependentLayout(b, &q);
-    EXPECT_EQ(b.U32(treefield::kFitToPaper), c.fit) << c.paper << " " << c.orientation;
-    EXPECT_EQ(b.U32(treefield::kScalePage), c.scale) << c.paper << " " << c.orientation;
+    EXPECT_EQ(b.U32(JXOffset::FitToOtherSize), c.fit) << c.paper << " " << c.orientation;
+    EXPECT_EQ(b.U32(JXOffset::ScaleToFit), c.scale) << c.paper << " " << c.orientation;
     EXPECT_EQ(b.U32(treefield::kPagesPerSheet), c.pagesPerSheet) << c.paper << " " << c.orientation;
     EXPECT_EQ(b.I16(JXOffset::Orientation), c.orientationField) << c.paper << " " << c.orientation;
   }

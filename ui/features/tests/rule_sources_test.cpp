@@ -345,7 +345,7 @@ TEST_F(RulesTest, MinimizeMarginsFollowsTheUsersAnswer) {
     platform::SetMessageBoxResponder([reply](const platform::MessageBoxRecord&) { return reply; });
     engine_->RunMinimizeMarginsPopUp();
     EXPECT_EQ(Current("JXMinimizeMargins"), option);
-    EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kDiffersFromQuickSet), 1u);
+    EXPECT_EQ(engine_->workingSettings().View().U32(JXOffset::DiffersFromQuickSet), 1u);
   }
   platform::SetMessageBoxResponder(nullptr);
 }
@@ -440,12 +440,12 @@ TEST_F(RulesTest, AdministratorWatermarkAndFont) {
     engine_->ApplyDMCWatermark();
     EXPECT_EQ(engine_->workingSettings().View().Text(treefield::kWatermarkName, 256), c.text);
     EXPECT_EQ(engine_->workingSettings().View().Text(treefield::kWatermarkText, 256), c.text);
-    EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kUserNameWatermark), 0u);
+    EXPECT_EQ(engine_->workingSettings().View().U32(JXOffset::UserNameWatermark), 0u);
   }
   // The user-name watermark, in either spelling, says so.
   SetText(kDevModeItems, u"Watermarks", u"[username]");
   engine_->ApplyDMCWatermark();
-  EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kUserNameWatermark), 1u);
+  EXPECT_EQ(engine_->workingSettings().View().U32(JXOffset::UserNameWatermark), 1u);
   SetText(kDevModeItems, u"Watermarks", u"Office Copy");
   engine_->ApplyDMCWatermark();
   // The administrator's watermark is found in the queue's pool by its name.
@@ -460,12 +460,12 @@ TEST_F(RulesTest, AdministratorWatermarkAndFont) {
     delete[] record;
     ASSERT_EQ(rc, DWORD(ERROR_SUCCESS));
   }
-  engine_->workingSettings().View().SetI32(treefield::kWatermarkIndex, 7);
+  engine_->workingSettings().View().SetI32(JXOffset::WatermarkIndex, 7);
   engine_->ApplyDMCWatermark();
-  EXPECT_EQ(engine_->workingSettings().View().I32(treefield::kWatermarkIndex), 1);
+  EXPECT_EQ(engine_->workingSettings().View().I32(JXOffset::WatermarkIndex), 1);
   SetText(kDevModeItems, u"Watermarks", u"Not Pooled");
   engine_->ApplyDMCWatermark();  // not in the pool: the index stays
-  EXPECT_EQ(engine_->workingSettings().View().I32(treefield::kWatermarkIndex), 1);
+  EXPECT_EQ(engine_->workingSettings().View().I32(JXOffset::WatermarkIndex), 1);
   SetText(kDevModeItems, u"WMFont", u"Raster Sans Bitmap");
   engine_->ApplyDMCWatermark();
   EXPECT_EQ(engine_->workingSettings().View().Text(1272, 256), u"");
@@ -655,7 +655,7 @@ TEST_F(PolicyTest, DuplexPolicyImposesTheEdge) {
     EXPECT_EQ(private_.View().I16(treefield::kDuplex), c.duplex) << c.code;
     EXPECT_EQ(Working().I16(treefield::kDuplex), c.duplex);
     EXPECT_EQ(devmode_.dmDuplex, c.duplex);
-    EXPECT_EQ(private_.View().U32(treefield::kFlipPagesUp), c.flip);
+    EXPECT_EQ(private_.View().U32(JXOffset::FlipPagesUp), c.flip);
     EXPECT_EQ(Current("Duplex"), c.option);
     EXPECT_EQ(engine_->managedPolicies().duplexApplied, 1);
   }
@@ -746,7 +746,7 @@ TEST_F(PolicyTest, PrivatePrintPolicy) {
     engine_->ApplyManagedPrivatePrintPolicy();
     EXPECT_EQ(private_.View().U32(treefield::kJobStorageMode), c.mode) << c.code;
     EXPECT_EQ(Working().U32(treefield::kJobStorageMode), c.mode);
-    EXPECT_EQ(private_.View().U32(treefield::kPrivatePrint), c.privatePrint);
+    EXPECT_EQ(private_.View().U32(JXOffset::PinRequired), c.privatePrint);
     EXPECT_EQ(private_.View().U32(4180), c.pinRequired);
     EXPECT_EQ(private_.View().U32(4184), c.pinRequired);
     EXPECT_EQ(private_.View().I32(treefield::kPin), c.pin);

@@ -50,7 +50,7 @@ class SpoolingTest : public tovtest::QueueTest {
     engine_->SetKnownPdlType(2);
     JXBlock s = engine_->workingSettings().View();
     s.SetU32(treefield::kPagesPerSheet, 1);
-    s.SetU32(treefield::kZoom, 100);
+    s.SetU32(JXOffset::ScalePercent, 100);
     sheet_->Select("JXEnableRAWSpooling", "TRUE");
   }
   DWORD Raw() {
@@ -93,14 +93,14 @@ TEST_F(SpoolingTest, EveryReasonNeedsThePrintProcessor) {
       {"face-up bin", select("OutputBin", "Left"), 0},
       {"a bin spelled otherwise", select("OutputBin", "left"), 1},
       {"stacker face up", select("OutputBin", "StackerFaceUp"), 0},
-      {"straight paper path", field(treefield::kStraightPaperPath, 1), 0},
+      {"straight paper path", field(JXOffset::StraightPaperPath, 1), 0},
       {"reverse order", field(treefield::kReversePageOrder, 1), 0},
       {"poster", select("JXPosterPrinting", "TRUE"), 0},
       {"two pages per sheet", field(treefield::kPagesPerSheet, 2), 0},
-      {"scaled", field(treefield::kZoom, 90), 0},
-      {"tab sheets", field(treefield::kTabSheetCount, 1), 0},
-      {"fit to paper", field(treefield::kFitToPaper, 1), 0},
-      {"watermark", field(treefield::kWatermarkOn, 1), 0},
+      {"scaled", field(JXOffset::ScalePercent, 90), 0},
+      {"tab sheets", field(JXOffset::TabSheetsInUse, 1), 0},
+      {"fit to paper", field(JXOffset::FitToOtherSize, 1), 0},
+      {"watermark", field(JXOffset::WatermarkOn, 1), 0},
       {"image shift", [](SpoolingTest& t) { t.SetFloat(2936, 0.5f); }, 0},
       {"image shift down", [](SpoolingTest& t) { t.SetFloat(2940, -0.25f); }, 0},
       {"no shift, negative zero", [](SpoolingTest& t) { t.SetFloat(2936, -0.0f); t.SetFloat(2940, 0.0f); }, 1},
@@ -191,10 +191,10 @@ TEST_F(SpoolingTest, ImageOptionsAndStraightPath) {
   EXPECT_EQ(sheet_->Item("JXContrast")->Sel, 1);
   EXPECT_EQ(sheet_->Item("JXSmoothing")->Sel, 1);
   sheet_->Select("JXStraightPaperPath", "On");
-  engine_->workingSettings().View().SetU32(treefield::kStraightPaperPath, 1);
+  engine_->workingSettings().View().SetU32(JXOffset::StraightPaperPath, 1);
   engine_->ResetStraightPaperPath();
   EXPECT_EQ(sheet_->Item("JXStraightPaperPath")->Sel, 0);
-  EXPECT_EQ(engine_->workingSettings().View().U32(treefield::kStraightPaperPath), 0u);
+  EXPECT_EQ(engine_->workingSettings().View().U32(JXOffset::StraightPaperPath), 0u);
 }
 
 // The rule file's EMF options, read in document order (an entry without a

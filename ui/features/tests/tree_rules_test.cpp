@@ -119,13 +119,13 @@ TEST_F(TreeRulesTest, ForcedOneSidedKeepsManualPendingWhereAUnitExists) {
     sheet_->Select("Duplex", "VERTICAL");
     devmode_.dmDuplex = DMDUP_VERTICAL;
     settings().SetU16(treefield::kDuplex, 2);
-    settings().SetU32(treefield::kFlipPagesUp, 1);
+    settings().SetU32(JXOffset::FlipPagesUp, 1);
     settings().SetU32(treefield::kManualDuplex, 1);
-    privateDm_.View().SetU32(treefield::kFlipPagesUp, 1);
+    privateDm_.View().SetU32(JXOffset::FlipPagesUp, 1);
     engine_->ForceOneSided();
     EXPECT_EQ(settings().U16(treefield::kDuplex), 1);
-    EXPECT_EQ(settings().U32(treefield::kFlipPagesUp), 0u);
-    EXPECT_EQ(privateDm_.View().U32(treefield::kFlipPagesUp), 0u);
+    EXPECT_EQ(settings().U32(JXOffset::FlipPagesUp), 0u);
+    EXPECT_EQ(privateDm_.View().U32(JXOffset::FlipPagesUp), 0u);
     EXPECT_EQ(settings().U32(treefield::kManualDuplex), unit ? 1u : 0u) << unit;
     EXPECT_EQ(devmode_.dmDuplex, DMDUP_SIMPLEX);
     EXPECT_EQ(Item("Duplex")->Sel, 0);

@@ -310,7 +310,7 @@ void CAdvColorSettingDlg::ReadRanges() {
 void CAdvColorSettingDlg::LoadValues() {
   JXBlock settings = context_->engine->workingSettings().View();
   for (int r = 0; r < kRows; ++r) {
-    sliders_[r].value = settings.I32(kValuesOffset + 4 * size_t(r));
+    sliders_[r].value = settings.I32(JXOffset::ColorAdjustments + 4 * size_t(r));
     if (HWND edit = sliders_[r].edit) {
       SetDlgItemInt(window_, kRowIds[r].edit, UINT(sliders_[r].value), TRUE);
       SendMessageW(edit, EM_LIMITTEXT, 3, 0);
@@ -556,7 +556,7 @@ void CAdvColorSettingDlg::OnScroll(HWND trackbar) {
 
 void CAdvColorSettingDlg::StoreValues() {
   JXBlock settings = context_->engine->workingSettings().View();
-  for (int r = 0; r < kRows; ++r) settings.SetI32(kValuesOffset + 4 * size_t(r), sliders_[r].value);
+  for (int r = 0; r < kRows; ++r) settings.SetI32(JXOffset::ColorAdjustments + 4 * size_t(r), sliders_[r].value);
   IJXCoreUIHelper* core = context_->engine->coreHelper();
   if (!core) return;
   for (int ink = 0; ink < 4; ++ink) {

@@ -15,9 +15,8 @@
 
 namespace {
 
-// Where the sheet's settings keep the help file path (256 units), written
-// by the page builder for the document sheet.
-constexpr size_t kHelpFileField = 10336;
+// The width of the help file path the page builder writes for the document
+// sheet.
 constexpr size_t kHelpFileUnits = 256;
 
 }  // namespace
@@ -58,7 +57,7 @@ void CJXDocTabPage::Redraw(std::initializer_list<int> ids) {
 
 std::u16string CJXDocTabPage::HelpFilePath(PageContext* context) {
   if (!context || !context->treeView) return {};
-  return context->treeView->workingSettings().View().Text(kHelpFileField, kHelpFileUnits);
+  return context->treeView->workingSettings().View().Text(JXOffset::HelpPath, kHelpFileUnits);
 }
 
 HWND CJXDocTabPage::ContextHelpWindow(HWND page, WPARAM wParam, LPARAM lParam) const {

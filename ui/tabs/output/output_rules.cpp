@@ -463,7 +463,7 @@ void CJXOutputTab::ApplyFinishingLocks(PageContext* context) {
   CJXTreeView* tree = context->treeView;
   if (Class(context) == kProductDedev && !PostScript() && tree->foldAndStitch())
     for (int id : {kPunchLabel, kPunch, kFoldLabel, kFold}) EnableWindow(control(id), FALSE);
-  if (tree->workingSettings().View().U32(treefield::kTabSheetCount) >= 1) {
+  if (tree->workingSettings().View().U32(JXOffset::TabSheetsInUse) >= 1) {
     for (int id : {kStaple, kPunch, kFold}) {
       SendMessageW(control(id), CB_SETCURSEL, 0, 0);
       EnableWindow(control(id), FALSE);

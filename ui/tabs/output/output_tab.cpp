@@ -51,8 +51,6 @@ void LoadText(HMODULE module, int id, const char16_t* fallback, char16_t* out, i
   std::char_traits<char16_t>::copy(out, fallback, std::min<size_t>(std::char_traits<char16_t>::length(fallback) + 1, size_t(size)));
   out[size - 1] = 0;
 }
-// The sepia switch next to the grayscale switch.
-constexpr size_t kSepiaField = 192;
 bool Upright(JXBlock working) {
   const DWORD nup = working.U32(treefield::kPagesPerSheet);
   const bool turned = nup == 2 || nup == 4;
@@ -332,18 +330,18 @@ int CJXOutputTab::UpdateChangedState(HWND page, PageContext* context) {
 
 void CJXOutputTab::NoteQuickSetDifference(PageContext* context) {
   auto* sheetBlock = pageParam() ? static_cast<JXPrivateDevMode*>(pageParam()->pOEMDM) : nullptr;
-  if (!context->ui || !sheetBlock || sheetBlock->View().U32(treefield::kQuickSetApplied) == 0) return;
+  if (!context->ui || !sheetBlock || sheetBlock->View().U32(JXOffset::QuickSetApplied) == 0) return;
   CPreSets& engine = context->ui->preSets();
   engine.SetCoreHelper(Core());
   JXPrivateDevMode* block = &context->treeView->workingSettings();
   JXBlock working = block->View();
-  engine.firstPageValue = working.I32(treefield::kUseDifferentPaper);
+  engine.firstPageValue = working.I32(JXOffset::DifferentFirstPage);
   // The quick set the settings came from; without one nothing is compared.
   const PresetNode* quickSet = &engine.baseline;
   if (quickSet->Name().empty()) return;
   if (engine.OutputSettingsDiffer(block, quickSet) || engine.SeparatorPageDiffers(block, quickSet) ||
       engine.DuplexOrientationDiffer(block, quickSet) || engine.FeatureOptionsDiffer(quickSet))
-    working.SetU32(treefield::kDiffersFromQuickSet, 1);
+    working.SetU32(JXOffset::DiffersFromQuickSet, 1);
 }
 
 // ---- leaving the page ----
@@ -424,7 +422,7 @@ void CJXOutputTab::LoadPreviewSettings(PageContext* context) {
     preview_.posterMode = 1;
     if (tree->IsPosterPrintingAvailable()) {
       preview_.posterGrid = 2;
-      for (int i = 0; i < 4; ++i) preview_.tileSelected[i] = working.I32(treefield::kPosterTiles + 4 * size_t(i));
+      for (int i = 0; i < 4; ++i) preview_.tileSelected[i] = working.I32(JXOffset::PosterTiles + 4 * size_t(i));
     }
   }
   preview_.centerOnPage = platform::EqualsNoCase(CurrentOption(u"JXCenterOnPage"), u"TRUE") ? 1 : 0;
@@ -688,9 +686,9 @@ INT_PTR CJXOutputTab::OnCommand(HWND page, PageContext* context, WORD code, WORD
     case kFaceUp: OnFaceControl(page, context, 1); return FALSE;
     case kPrintedOn: {
       JXBlock working = tree->workingSettings().View();
-      working.SetU32(treefield::kMetricUnits, working.U32(treefield::kMetricUnits) ? 0 : 1);
+      working.SetU32(JXOffset::A4PaperRegion, working.U32(JXOffset::A4PaperRegion) ? 0 : 1);
       PaperLayoutFacts facts = PaperLayoutFacts::FromBlock(working);
-      facts.metric = working.U32(treefield::kMetricUnits) != 0;
+      facts.metric = working.U32(JXOffset::A4PaperRegion) != 0;
       UpdatePrintedOnText(facts, context->queueInfo, control(kPrintedOn), 0);
       InvalidateRect(control(kPrintedOn), nullptr, FALSE);
       return FALSE;

@@ -16,7 +16,6 @@ using std::u16string;
 
 namespace {
 
-constexpr size_t kRecentOffset = 4808;
 constexpr size_t kRecentChars = 64;
 
 bool IsText(const char16_t* text) { return reinterpret_cast<uintptr_t>(text) >= 0x10000; }
@@ -77,7 +76,7 @@ void CJXPaperMediaTab::FillPopupTypeList(HWND combo, PageContext* context) {
     else if (count > 0 && IsText(item->pOptType->pOptParam[0].pData)) add(item->pOptType->pOptParam[0].pData);
   }
   u16string recent[3];
-  for (int k = 0; k < 3; ++k) recent[k] = working.Text(kRecentOffset + size_t(k) * kRecentChars * 2, kRecentChars);
+  for (int k = 0; k < 3; ++k) recent[k] = working.Text(JXOffset::PaperTexts + size_t(k) * kRecentChars * 2, kRecentChars);
   for (int i = 0; i < count; ++i) {
     const OPTPARAM& p = item->pOptType->pOptParam[i];
     if (!IsText(p.pData) || (p.Flags & OPTPF_HIDE)) continue;
@@ -106,7 +105,7 @@ void CJXPaperMediaTab::AddChosenMediaType(PageContext* context, const char16_t* 
     bool listed = false;
     for (int i = 0; i + 1 < count && !listed; ++i) listed = EntryText(combo, i) == name;
     JXBlock working = context->treeView->workingSettings().View();
-    auto slot = [&](int k) { return kRecentOffset + size_t(k) * kRecentChars * 2; };
+    auto slot = [&](int k) { return JXOffset::PaperTexts + size_t(k) * kRecentChars * 2; };
     u16string recent[3];
     for (int k = 0; k < 3; ++k) recent[k] = working.Text(slot(k), kRecentChars);
     bool stored = listed;

@@ -16,9 +16,6 @@ using std::u16string;
 
 namespace {
 
-constexpr size_t kExceptionTableOffset = 10964;
-constexpr size_t kTabSheetSectionOffset = 15136;
-constexpr size_t kTabSheetCountOffset = 15144;
 
 template <size_t N>
 void PutU32(std::array<BYTE, N>& bytes, size_t at, uint32_t value) {
@@ -171,7 +168,7 @@ void CJXPaperMediaTab::RunPageExceptionsRequest(HWND page, PageContext* context)
       f.helpPath = help;
       f.siblingPath = sibling;
       f.portName = context->queueInfo ? context->queueInfo->portName : u"";
-      f.table = names.Name(block + kExceptionTableOffset);
+      f.table = names.Name(block + JXOffset::PageExceptions);
       f.lowEnd = core->HasFeature(u"JXPageExceptionsLowEnd", -1, 0) ? 1 : 0;
       const int32_t productClass = tree->GetProductClass();
       if (productClass == 1 || productClass == 3) f.insertionUnit = uint32_t(tree->GetDocInsertionUnitCode());
@@ -190,10 +187,10 @@ void CJXPaperMediaTab::RunPageExceptionsRequest(HWND page, PageContext* context)
     f.helpPath = help;
     f.siblingPath = sibling;
     f.kind = uint32_t(selectedExceptionKind);
-    f.table = names.Name(block + kTabSheetSectionOffset);
+    f.table = names.Name(block + JXOffset::TabSheetSection);
     auto request = EncodeTabSheetsRequest(f);
     if (entry(request.data())) refresh(tabSheetsChanged);
-    if (working.I32(kTabSheetCountOffset) > 0) {
+    if (working.I32(JXOffset::TabSheetsInUse) > 0) {
       // Tab sheets print one page per sheet in order, without booklet.
       tree->SetPageOrder(0);
       working.SetU32(2980, 1);

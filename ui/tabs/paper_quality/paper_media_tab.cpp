@@ -274,7 +274,7 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
   HWND sheet = GetParent(page);
   SendMessageW(sheet, changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(page), 0);
   // A page that left the applied quick set marks the settings as differing.
-  if (committedBlock && committedBlock->View().U32(treefield::kQuickSetApplied) != 0 && context->ui) {
+  if (committedBlock && committedBlock->View().U32(JXOffset::QuickSetApplied) != 0 && context->ui) {
     CPreSets& sets = context->ui->preSets();
     sets.SetCoreHelper(Core());
     sets.firstPageValue = working.I32(paper_fields::kUseDifferentPaper);
@@ -283,7 +283,7 @@ int CJXPaperMediaTab::UpdateChangedState(HWND page, PageContext* context) {
     if (!quickSet->Name().empty() &&
         (sets.PaperSettingsDiffer(block, quickSet) || sets.SeparatorPageDiffers(block, quickSet) ||
          sets.FeatureOptionsDiffer(quickSet) || sets.DuplexOrientationDiffer(block, quickSet)))
-      working.SetU32(treefield::kDiffersFromQuickSet, 1);
+      working.SetU32(JXOffset::DiffersFromQuickSet, 1);
   }
   return 0;
 }

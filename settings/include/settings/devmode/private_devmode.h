@@ -40,6 +40,8 @@ namespace JXOffset {
 constexpr size_t Size = 0;
 constexpr size_t Signature = 4;
 constexpr size_t Version = 8;
+// The printer model's code the block was made for.
+constexpr size_t PrinterCode = 12;
 // The queue's colour capability, the option index of "JXColorMode" the
 // defaults take (0 unknown, 1 monochrome, 2 colour). Not the document's
 // colour choice, which is ColorMode below.
@@ -47,9 +49,11 @@ constexpr size_t ColorCapability = 16;
 constexpr size_t PdlType = 20;
 constexpr size_t PrintProcessorKind = 24;
 constexpr size_t JobPath = 36;
+constexpr size_t PostScriptOutput = 40;  // 0..3
 constexpr size_t FirstUseMarker = 44;
 constexpr size_t Orientation = 48;
 constexpr size_t Duplex = 50;
+constexpr size_t Percentage = 52;  // 16-bit, the public scale
 constexpr size_t Copies = 54;
 constexpr size_t Collate = 56;
 constexpr size_t TTOption = 58;
@@ -59,8 +63,9 @@ constexpr size_t FormName = 72;
 constexpr size_t PaperSize = 108;  // 16-bit id, then length and width
 constexpr size_t PaperLength = 110;
 constexpr size_t PaperWidth = 112;
+constexpr size_t HeaderOverrides = 116;  // three values, kept together
 // Section 2, colour.
-constexpr size_t TintoraAutomatic = 128;
+constexpr size_t TintoraAutomatic = 128;  // 1 automatic, 0 manual
 constexpr size_t PrintInGrayscale = 184;
 constexpr size_t ColorPageOpened = 188;
 constexpr size_t Sepia = 192;
@@ -70,6 +75,7 @@ constexpr size_t Pantone = 208;
 constexpr size_t ColorAdjustments = 212;  // seven signed values
 constexpr size_t ColorAdjustmentCount = 7;
 constexpr size_t Huelight = 240;
+constexpr size_t GrayscaleMode = 244;  // 3 on
 // Section 3, the watermark of the document (texts of WatermarkUnits units).
 constexpr size_t WatermarkUnits = 256;
 constexpr size_t WatermarkName = 248;
@@ -121,19 +127,30 @@ constexpr size_t FlipPagesUp = 2988;
 constexpr size_t ManualDuplex = 2992;
 constexpr size_t FastBooklet = 3016;
 constexpr size_t PosterTiles = 8600;  // 25 flags, a 5 x 5 grid
+// The first of four source and media pairs (8 bytes each): the last page's.
+constexpr size_t LastPageSource = 8700;
+constexpr size_t LastPageMediaType = 8704;
 // Non-zero when the print processor turns the page order round: the
 // page-order choice (back to front) combined with a face-up output bin. The
 // render plug-in hands it on as the job's reverse-order base.
 constexpr size_t ReversePageOrder = 3008;
 constexpr size_t JobStorage = 3020;
+constexpr size_t JobStorageSelection = 3024;
 constexpr size_t PinRequired = 3028;
 constexpr size_t Pin = 3032;
 constexpr size_t JobStorageUserName = 3036;
 constexpr size_t JobName = 3550;
 constexpr size_t JobRetentionMode = 4064;
+// Whether the retention modes depend on a hard disk.
+constexpr size_t HardDiskConstraint = 4068;
 constexpr size_t RetentionAvailabilityA = 4072;    // five flags, one per retention mode
 constexpr size_t RetentionAvailabilityB = 4096;    // five flags
+constexpr size_t JobRetentionConstraint = 4120;
+constexpr size_t ConstraintNumber = 4124;
 constexpr size_t RetentionAvailabilitySelector = 4128;  // non-zero: set A decides, 0: set B
+constexpr size_t JobRetentionInstalled = 4132;
+constexpr size_t InstalledMemory = 4136;
+constexpr size_t OutputBinPresent = 4140;
 constexpr size_t CustomUserNameFlag = 4144;
 constexpr size_t CustomJobNameFlag = 4148;
 constexpr size_t DisplayJobId = 4152;
@@ -153,10 +170,17 @@ constexpr size_t DifferentFirstPage = 4208;
 constexpr size_t FirstPageSource = 4212;
 constexpr size_t FirstPageMediaType = 4216;
 constexpr size_t BackCoverEnabled = 4220;
+constexpr size_t BackCoverSource = 4236;
+constexpr size_t BackCoverMediaType = 4240;
 constexpr size_t PrintQualityGroup = 4224;  // -1 unset
+constexpr size_t EconoMode = 4228;  // 3 on
 constexpr size_t OtherPagesSource = 4244;
 constexpr size_t OtherPagesMediaType = 4248;
+constexpr size_t MaxResolution = 4252;
 constexpr size_t UserMediaText = 4284;  // 256 units
+// Eight paper texts of 64 units, one after the other; the first three are
+// the media types used last.
+constexpr size_t PaperTexts = 4808;
 constexpr size_t PageExceptionClear = 8732;
 constexpr size_t TabSheetCoverEnabled = 8740;
 // Section 10: whether a quick set was applied, its name, whether the
@@ -165,19 +189,35 @@ constexpr size_t QuickSetApplied = 6724;
 constexpr size_t ShortcutName = 6728;  // 256 units
 constexpr size_t DiffersFromQuickSet = 7240;
 constexpr size_t ShortcutSelections = 7244;  // 12 values
+// The saved scaling percent (100 by default) and copy count (1 by default)
+// the shortcut rows show when a shortcut does not set them.
+constexpr size_t ShortcutScaling = 7284;
+constexpr size_t ShortcutCopies = 7288;
+// The applied quick set's name (82 units); the shortcut rows compare it
+// with the shortcut shown.
+constexpr size_t ShortcutNameCopy = 8316;
 // The Effects page's help file path (a text no other reader uses).
 constexpr size_t EffectsHelpPath = 7804;
 constexpr size_t SendAs24Bpp = 10320;
+constexpr size_t ColorItemValue = 10332;
 // The help file path the page builder writes (256 units).
 constexpr size_t HelpPath = 10336;
-// Section 14: the image shift (nine values).
+// Section 14: the image shift, nine values in order: front on, back on,
+// reduce to fit, mirror front, use inches, then the front horizontal and
+// vertical and the back horizontal and vertical distances in whole
+// millimetres.
 constexpr size_t ImageShiftValues = 10928;
+// Non-zero when the user's region uses A4 paper: the printed-on and
+// document-size lines then show millimetres.
 constexpr size_t A4PaperRegion = 5832;
 constexpr size_t SeparatorPageKind = 5844;
 constexpr size_t SeparatorPageFlags = 5848;
 constexpr size_t SeparatorPaperSource = 5852;
 constexpr size_t SeparatorMediaType = 5856;
 constexpr size_t JobUserText = 5860;
+// Five job texts of JobTextUnits units each, one after the other.
+constexpr size_t JobTexts = 6372;
+constexpr size_t JobTextUnits = 35;
 constexpr size_t FontDownloadMode = 8576;
 constexpr size_t SettingsNameId = 8580;
 constexpr size_t HostProcessName = 8584;
@@ -190,6 +230,8 @@ constexpr size_t BinFaceUp = 8560;
 constexpr size_t UpgradeOrigin = 8564;
 constexpr size_t UpgradeOriginSize = 12;
 constexpr size_t AppCompatFlags = 8760;
+// Resolution reduction: 0 follows the application flag, 1 always.
+constexpr size_t ResolutionReduction = 8764;
 constexpr size_t EmfCompatible = 8768;
 constexpr size_t HostApplicationPath = 8772;
 // The name of the colour-matching entry chosen on the Color page (a text
@@ -210,6 +252,8 @@ constexpr size_t PageExceptionKind = 112;
 // into the job (unit: 0 millimetres, else inches; two 32-bit floats).
 constexpr size_t FoldUnit = 14564;
 constexpr size_t FoldAdjustments = 14568;
+// A value the load and the commit carry over as it stands.
+constexpr size_t HeaderValue14576 = 14576;
 // The name of the PJL file the render plug-in includes in the job header
 // (256 units); nothing else is kept here.
 constexpr size_t PjlIncludeFileName = 14580;

@@ -11,41 +11,6 @@
 struct DocFeatureRecord;
 struct PresetNode;
 
-// Offsets in the expanded private settings block.
-namespace rowfield {
-constexpr size_t kOrientation = 48;   // 16-bit: 1 portrait, 2 landscape
-constexpr size_t kDuplex = 50;        // 16-bit: 1 one-sided, 2 long edge, 3 short edge
-constexpr size_t kColor = 60;         // 16-bit: 1 monochrome, 2 colour
-constexpr size_t kGray = 184;
-constexpr size_t kSepia = 192;
-constexpr size_t kScaleToFit = 2896;
-constexpr size_t kTargetPaper = 2900;
-constexpr size_t kScaleToFitCompanion = 2904;
-constexpr size_t kScaling = 2908;
-constexpr size_t kScalingExtra1 = 2936;
-constexpr size_t kScalingExtra2 = 2940;
-constexpr size_t kLargePaperScaling = 2952;
-constexpr size_t kPosterBorders = 2956;
-constexpr size_t kBookletCopy = 2976;
-constexpr size_t kPagesPerSheet = 2980;
-constexpr size_t kFlipUp = 2988;
-constexpr size_t kManualDuplex = 2992;
-constexpr size_t kSourceOverride = 4208;
-constexpr size_t kSourceMirror1 = 4212, kSourceMirror2 = 8700;
-constexpr size_t kMediaMirror1 = 4216, kMediaMirror2 = 8704;
-constexpr size_t kBookletClear1 = 4220, kBookletClear2 = 8732;
-constexpr size_t kPrintQualityGroup = 4224;
-constexpr size_t kSource = 4244;
-constexpr size_t kMedia = 4248;
-constexpr size_t kShortcutName = 6728;  // 256 units
-constexpr size_t kCustomSettings = 7240;
-constexpr size_t kSavedRows = 7244;     // + 4 x row
-constexpr size_t kSavedScaling = 7284;
-constexpr size_t kSavedCopies = 7288;
-constexpr size_t kSecondShortcutName = 8316;  // 256 units
-constexpr size_t kPosterTiles = 8600;         // 25 flags
-}  // namespace rowfield
-
 // The entries a duplex row's list shows (option indexes, in order) and the
 // list position to select, for a printer with or without a duplex unit and
 // manual two-sided printing.

@@ -36,8 +36,6 @@ inline constexpr RowIds kRowIds[kRows] = {
     {751, 795, 753, 752, 754, 802, 0, 0},    {755, 796, 757, 756, 758, 803, 728, 207},
     {759, 797, 781, 780, 782, 804, 725, 206}, {783, 798, 785, 784, 786, 805, 726, 204},
     {787, 799, 789, 788, 790, 806, 727, 205}};
-// Offsets of the seven values in the private settings (brightness first).
-inline constexpr size_t kValuesOffset = 212;
 }  // namespace advcolor
 
 // What the dialog's procedure keeps in the window's user data.

@@ -55,11 +55,6 @@ const char16_t* OutputFeatureKeyword(OutputFunction function, int32_t productCla
 // page's context as its parameter and gives the dialog's result.
 class CImageShiftDlg {
  public:
-  // The image-shift fields of the working settings, in order: front on,
-  // back on, reduce to fit, mirror front, use inches, then the front
-  // horizontal and vertical and the back horizontal and vertical distances
-  // in whole millimetres.
-  static constexpr size_t kFields = 10928;
   static constexpr double kMaxMillimetres = 250.0, kMaxInches = 9.843;
 
   void SetPageParam(OEMUIPSPARAM* param) { pageParam_ = param; }
