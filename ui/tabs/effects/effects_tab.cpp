@@ -55,18 +55,11 @@ u16string Format(const char* format, double value) {
 // ---- the pure rules ----
 
 std::u16string StripMnemonic(const std::u16string& text) {
-  u16string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'(' && i + 3 < text.size() && text[i + 1] == u'&' && text[i + 3] == u')') {
-      i += 3;
-      continue;
-    }
-    if (text[i] == u'&') {
-      if (i + 1 < text.size() && text[i + 1] == u' ') out += u'&';
-      continue;
-    }
-    out += text[i];
-  }
+  // The quick sets' rule for their names, so a label reads the same wherever it is shown.
+  char16_t* copy = nullptr;
+  if (!StripMnemonicMarks(text.c_str(), &copy) || !copy) return text;
+  u16string out = copy;
+  delete[] copy;
   return out;
 }
 
