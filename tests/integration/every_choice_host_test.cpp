@@ -46,9 +46,6 @@ const std::set<std::string> kOfferLists = {"JRConstraints", "JRHDInstalled", "JR
 
 // Choices known not to reach the job yet, by case name, with what is wrong.
 const std::map<std::string, std::string> kOpen = {
-    {"tov_Orientation_LANDSCAPE_CC270", "the Finishing page's Landscape button commits portrait"},
-    {"tov4000_Orientation_LANDSCAPE_CC270", "the Finishing page's Landscape button commits portrait"},
-    {"tov7200_Orientation_LANDSCAPE_CC270", "the Finishing page's Landscape button commits portrait"},
     {"tov4000_TextAsBlack_TRUE", "all text black changes nothing in the job"},
     {"tov4600_RGBColor_Vivid", "the colour theme changes nothing in the job"},
     {"tov4600_RGBColor_Photo", "the colour theme changes nothing in the job"},

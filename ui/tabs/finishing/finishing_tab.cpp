@@ -320,6 +320,12 @@ void CJXFinishingTab::TurnOrientation(HWND page, PageContext* context, bool land
   JXBlock working = tree->workingSettings().View();
   SelectCoreItemByDMPubID(core, 103, -1, landscape ? 1 : 0);
   SelectCoreItemByDMPubID(core, 1, -1, landscape ? 1 : 0);
+  // The generic core keeps item 103 among the plug-in's own items, where the
+  // core's selection does not reach; the page commits what that item holds.
+  if (OPTITEM* item = OrientationItem(core); item && item->Sel != (landscape ? 1 : 0)) {
+    item->Sel = landscape ? 1 : 0;
+    item->Flags |= OPTIF_CHANGED;
+  }
   working.SetU16(F::kOrientation, landscape ? 2 : 1);
   if (context->ui) {
     const char16_t* feature = PostScript(context) ? u"JXOrientation" : u"Orientation";
