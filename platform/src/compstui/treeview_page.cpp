@@ -194,6 +194,37 @@ UINT Overlay(const OPTITEM& it) {
   return 0;
 }
 
+// What the tree shows for an item: its name, and after a colon the value it
+// holds, so a person reads every setting without picking it.
+std::u16string Label(TreePage& t, const OPTITEM& it) {
+  std::u16string name = Text(t, it.pName);
+  const OPTTYPE* ot = it.pOptType;
+  if (!ot || !ot->pOptParam || ot->Count <= 0) return name;
+  std::u16string value;
+  switch (ot->Type) {
+    case TVOT_2STATES:
+    case TVOT_3STATES:
+    case TVOT_COMBOBOX:
+    case TVOT_LISTBOX:
+    case TVOT_NSTATES_EX:
+      if (it.Sel >= 0 && it.Sel < ot->Count) value = Text(t, ot->pOptParam[it.Sel].pData);
+      break;
+    case TVOT_CHKBOX: value = it.Sel ? u"On" : u"Off"; break;
+    case TVOT_EDITBOX: value = it.pSel ? it.pSel : u""; break;
+    case TVOT_UDARROW:
+    case TVOT_TRACKBAR:
+    case TVOT_SCROLLBAR: {
+      // OPTPARAM 0 holds the unit the number is counted in.
+      value = platform::FromUtf8(std::to_string(it.Sel));
+      std::u16string unit = Text(t, ot->pOptParam[0].pData);
+      if (!unit.empty()) value += u" " + unit;
+      break;
+    }
+    default: break;
+  }
+  return value.empty() ? name : name + u": " + value;
+}
+
 // (Re)builds the tree from the items' levels and flags; the selection stays
 // on its item while that is still shown.
 void BuildTree(TreePage& t) {
@@ -201,19 +232,35 @@ void BuildTree(TreePage& t) {
   SendMessageW(t.tree, TVM_DELETEITEM, 0, (LPARAM)TVI_ROOT);
   t.items.clear();
   std::vector<std::pair<int, HTREEITEM>> parents;  // (level, item)
-  int hiddenBelow = -1;                            // level of a hidden item whose subtree is skipped
-  HTREEITEM keep = nullptr, initial = nullptr, first = nullptr;
-  for (int i = 0; i < t.cps->cOptItem; ++i) {
-    OPTITEM& it = t.cps->pOptItem[i];
-    int level = it.Level;
-    if (hiddenBelow >= 0 && level > hiddenBelow) continue;
+  // Which items show: not hidden themselves nor below a hidden item, named,
+  // and, for a heading without options of its own, with something shown
+  // below it.
+  const int count = t.cps->cOptItem;
+  std::vector<bool> shown((size_t)std::max(0, count), false);
+  for (int i = 0, hiddenBelow = -1; i < count; ++i) {
+    const OPTITEM& it = t.cps->pOptItem[i];
+    if (hiddenBelow >= 0 && it.Level > hiddenBelow) continue;
     hiddenBelow = -1;
-    if (it.Flags & OPTIF_HIDE) {
-      hiddenBelow = level;
+    if ((it.Flags & OPTIF_HIDE) || Text(t, it.pName).empty()) {
+      hiddenBelow = it.Level;
       continue;
     }
+    shown[(size_t)i] = true;
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    const OPTITEM& it = t.cps->pOptItem[i];
+    if (!shown[(size_t)i] || it.pOptType) continue;
+    bool below = false;
+    for (int k = i + 1; k < count && t.cps->pOptItem[k].Level > it.Level && !below; ++k) below = shown[(size_t)k];
+    shown[(size_t)i] = below;
+  }
+  HTREEITEM keep = nullptr, initial = nullptr, first = nullptr;
+  for (int i = 0; i < count; ++i) {
+    OPTITEM& it = t.cps->pOptItem[i];
+    int level = it.Level;
+    if (!shown[(size_t)i]) continue;
     while (!parents.empty() && parents.back().first >= level) parents.pop_back();
-    std::u16string name = Text(t, it.pName);
+    std::u16string name = Label(t, it);
     TVINSERTSTRUCTW ins{};
     ins.hParent = parents.empty() ? TVI_ROOT : parents.back().second;
     ins.hInsertAfter = TVI_LAST;
@@ -244,12 +291,15 @@ void Answered(TreePage& t, LONG action) {
   for (int i = 0; i < t.cps->cOptItem; ++i) t.cps->pOptItem[i].Flags &= ~(DWORD)OPTIF_CHANGED;
 }
 
-// Redraws one item after its own change (its warning may come or go).
+// Redraws one item after its own change (its value changed, its warning
+// may come or go).
 void Redraw(TreePage& t, int index) {
   for (auto& [h, i] : t.items) {
     if (i != index) continue;
+    std::u16string label = Label(t, t.cps->pOptItem[index]);
     TVITEMW tv{};
-    tv.mask = TVIF_STATE | TVIF_HANDLE;
+    tv.mask = TVIF_STATE | TVIF_HANDLE | TVIF_TEXT;
+    tv.pszText = label.data();
     tv.hItem = h;
     tv.stateMask = TVIS_OVERLAYMASK;
     tv.state = Overlay(t.cps->pOptItem[index]);

@@ -126,7 +126,23 @@ std::string Tabs(HWND h) {
     out += Quoted(text);
     if (i == current) out += "*";
   }
-  return out + "] sel=" + Num(current);
+  out += "] sel=" + Num(current);
+  // A row that scrolls names the tabs in view beside its arrows.
+  HWND arrows = GetDlgItem(h, 1);
+  if (!arrows || !IsWindowVisible(arrows)) return out;
+  RECT a{};
+  GetWindowRect(arrows, &a);
+  POINT at{a.left, a.top};
+  ScreenToClient(h, &at);
+  int first = -1, last = -1;
+  for (int i = 0; i < count; ++i) {
+    RECT r{};
+    if (!SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r))) continue;
+    if (r.left < 0 || r.right > at.x) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  return out + " shown=" + Num(first) + ".." + Num(last) + " arrows";
 }
 
 std::string UpDown(HWND h) {

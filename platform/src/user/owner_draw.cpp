@@ -161,7 +161,10 @@ HBRUSH ControlColour(HWND h, HDC hdc, Kind kind, bool* answered = nullptr) {
       if (!(Style(h) & ES_READONLY) && IsWindowEnabled(h)) msg = WM_CTLCOLOREDIT, fallback = COLOR_WINDOW;
       break;
     case Kind::ListBox: msg = WM_CTLCOLORLISTBOX, fallback = COLOR_WINDOW; break;
-    case Kind::ComboBox: msg = WM_CTLCOLOREDIT, fallback = COLOR_WINDOW; break;
+    case Kind::ComboBox:
+      // A disabled combo box greys its field, as a disabled edit does.
+      if (IsWindowEnabled(h)) msg = WM_CTLCOLOREDIT, fallback = COLOR_WINDOW;
+      break;
     case Kind::Static: break;
     default: return GetSysColorBrush(fallback);
   }
@@ -356,7 +359,8 @@ void WireCombo(HWND h, HDC hdc, HBRUSH face, bool owner) {
     const int current = static_cast<int>(SendMessageW(h, CB_GETCURSEL, 0, 0));
     const std::u16string text = current >= 0 ? ItemText(h, true, current) : TextOf(h);
     Text(hdc, text, RECT{field.left + 3, field.top, field.right - 18, field.bottom},
-         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, GetSysColor(COLOR_WINDOWTEXT));
+         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+         IsWindowEnabled(h) ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT));
   }
   Frame(hdc, field, GetSysColor(COLOR_3DSHADOW));
   // The drop-down button with its arrow.
@@ -364,7 +368,7 @@ void WireCombo(HWND h, HDC hdc, HBRUSH face, bool owner) {
   Fill(hdc, button, GetSysColor(COLOR_3DFACE));
   const LONG mx = (button.left + button.right) / 2, my = (button.top + button.bottom) / 2;
   POINT arrow[3] = {{mx - 4, my - 2}, {mx + 4, my - 2}, {mx, my + 2}};
-  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+  HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(IsWindowEnabled(h) ? BLACK_BRUSH : GRAY_BRUSH));
   HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
   Polygon(hdc, arrow, 3);
   SelectObject(hdc, oldBrush);
@@ -402,6 +406,42 @@ void WireTree(HWND h, HDC hdc) {
   HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
   if (!item) item = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_GETNEXTITEM, TVGN_ROOT, 0));
   const HTREEITEM selected = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  // Rows that run past the box bring a scroll bar: its thumb is as long as
+  // the share of rows shown and sits where the first one shown is.
+  int total = 0, above = 0;
+  for (HTREEITEM it = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+       it && total < 10000;
+       it = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(it)))) {
+    if (it == item) above = total;
+    ++total;
+  }
+  const int fit = std::max<int>(1, static_cast<int>((c.bottom - c.top - 4) / height));
+  LONG right = c.right - 2;
+  if (total > fit) {
+    constexpr LONG kBar = 16;
+    const RECT bar{c.right - 1 - kBar, c.top + 1, c.right - 1, c.bottom - 1};
+    right = bar.left;
+    Fill(hdc, bar, GetSysColor(COLOR_3DLIGHT));
+    const RECT up{bar.left, bar.top, bar.right, bar.top + kBar}, down{bar.left, bar.bottom - kBar, bar.right, bar.bottom};
+    const LONG track = std::max<LONG>(0, down.top - up.bottom);
+    const LONG length = std::max<LONG>(8, track * fit / total);
+    const LONG offset = total > fit ? (track - length) * std::min(above, total - fit) / (total - fit) : 0;
+    const RECT thumb{bar.left + 1, up.bottom + offset, bar.right - 1, up.bottom + offset + length};
+    Fill(hdc, thumb, GetSysColor(COLOR_3DFACE));
+    Frame(hdc, thumb, GetSysColor(COLOR_3DSHADOW));
+    HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(BLACK_BRUSH));
+    HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+    for (int i = 0; i < 2; ++i) {
+      const RECT& b = i ? down : up;
+      Fill(hdc, b, GetSysColor(COLOR_3DFACE));
+      Frame(hdc, b, GetSysColor(COLOR_3DSHADOW));
+      const LONG mx = (b.left + b.right) / 2, my = (b.top + b.bottom) / 2, d = i ? 2 : -2;
+      POINT arrow[3] = {{mx - 4, my - d}, {mx + 4, my - d}, {mx, my + d}};
+      Polygon(hdc, arrow, 3);
+    }
+    SelectObject(hdc, oldBrush);
+    SelectObject(hdc, oldPen);
+  }
   for (int guard = 0; item && y < c.bottom && guard < 1000; ++guard) {
     int depth = 0;
     for (HTREEITEM p = item; (p = reinterpret_cast<HTREEITEM>(
@@ -415,7 +455,7 @@ void WireTree(HWND h, HDC hdc) {
     tv.pszText = text;
     tv.cchTextMax = 260;
     SendMessageW(h, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-    RECT row{c.left + 4 + depth * 16, y, c.right - 2, y + static_cast<LONG>(height)};
+    RECT row{c.left + 4 + depth * 16, y, right, y + static_cast<LONG>(height)};
     const bool isSelected = item == selected;
     if (isSelected) Fill(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
     if ((Style(h) & TVS_CHECKBOXES) && (tv.state & TVIS_STATEIMAGEMASK)) {
@@ -508,9 +548,23 @@ void WireTab(HWND h, HDC hdc, HBRUSH face) {
   Frame(hdc, RECT{c.left, std::max(c.top, area.top - 2), c.right, c.bottom}, GetSysColor(COLOR_3DSHADOW));
   const int count = static_cast<int>(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0));
   const int current = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
+  // A row that scrolls shows its arrows at the right end; only the tabs
+  // wholly beside them are drawn.
+  LONG room = c.right;
+  for (HWND child = GetWindow(h, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char16_t cls[64] = {};
+    GetClassNameW(child, cls, 64);
+    if (!IsWindowVisible(child) || !EqualsNoCase(std::u16string(cls), UPDOWN_CLASSW)) continue;
+    RECT a{};
+    GetWindowRect(child, &a);
+    POINT at{a.left, a.top};
+    ScreenToClient(h, &at);
+    room = std::min(room, at.x);
+  }
   for (int i = 0; i < count; ++i) {
     RECT r{};
     if (!SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r))) continue;
+    if (r.left < c.left || r.right > room) continue;
     char16_t text[260] = {};
     TCITEMW item{};
     item.mask = TCIF_TEXT;

@@ -20,10 +20,18 @@ std::u16string ItemText(HWND tree, HTREEITEM item) {
   return buf;
 }
 
+// An item is named by its text, or by the part before ": " of an item that
+// shows its value after its name.
+bool Named(const std::u16string& text, const std::u16string& name) {
+  if (EqualsNoCase(text, name)) return true;
+  return text.size() > name.size() + 1 && text.compare(name.size(), 2, u": ") == 0 &&
+         EqualsNoCase(text.substr(0, name.size()), name);
+}
+
 HTREEITEM FindBelow(HWND tree, HTREEITEM parent, const std::u16string& name) {
   HTREEITEM c = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)parent);
   for (; c; c = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)c)) {
-    if (EqualsNoCase(ItemText(tree, c), name)) return c;
+    if (Named(ItemText(tree, c), name)) return c;
     if (HTREEITEM deeper = FindBelow(tree, c, name)) return deeper;
   }
   return nullptr;
@@ -32,7 +40,7 @@ HTREEITEM FindBelow(HWND tree, HTREEITEM parent, const std::u16string& name) {
 HTREEITEM FindChild(HWND tree, HTREEITEM parent, const std::u16string& name) {
   HTREEITEM c = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)parent);
   for (; c; c = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)c))
-    if (EqualsNoCase(ItemText(tree, c), name)) return c;
+    if (Named(ItemText(tree, c), name)) return c;
   return nullptr;
 }
 
