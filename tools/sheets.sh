@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Draws every page of each model's printing preferences and printer
 # properties to PNG: the package installed into a fresh system root, a queue
-# of each model bound to the package's print processor, each sheet opened
-# headless once for each of its pages, and each page pictured as it shows.
+# of each of the four models and one of the class driver, bound to the
+# package's print processor, each sheet opened headless once to read its tab
+# row and once for each page it names, and each page pictured as it shows.
 #   tools/sheets.sh [OUT]   (OUT defaults to sheets/; TOV_BUILD_DIR picks the build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,27 +16,36 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 run() { "$HOST" --root "$ROOT" "$@"; }
 run driver install --from drivers >/dev/null
-# queue|driver|document pages|device pages
+# queue|driver (empty: the class driver)
 MODELS=(
-  "Office|TOV Office 4600 Color|Printing Shortcuts,Paper/Quality,Effects,Finishing,Output,Job Storage,Color,Services,Advanced|Device Settings"
-  "Finisher|TOV Office 7200 MFP|Paper/Quality,Effects,Finishing,Output,Job Storage,Job Accounting,Advanced|Device Settings"
-  "Simple|TOV Office 3300 Color|Printing Shortcuts,Color,Advanced|Device Settings"
+  "Office|TOV Office 4600 Color"
+  "Finisher|TOV Office 7200 MFP"
+  "Simple|TOV Office 3300 Color"
+  "Mono|TOV Office 4000"
+  "Class|"
 )
-port=1
+# The titles of the sheet's tabs, one a line, as its window dump names them.
+pages_of() {
+  local queue=$1
+  shift
+  local script="$ROOT/tabs.ui" dump="$ROOT/tabs"
+  rm -rf "$dump"
+  echo "sheet caption~\"$queue\" : dump; click IDCANCEL" >"$script"
+  run properties "$queue" "$@" --ui-script "$script" --ui-dump "$dump" >/dev/null
+  grep -ho 'SysTabControl32 .* tabs=\[[^]]*\]' "$dump"/* | head -n 1 |
+    sed -e 's/.*tabs=\[//' -e 's/\]$//' | grep -o '"[^"]*"' | tr -d '"'
+}
 for entry in "${MODELS[@]}"; do
-  IFS='|' read -r queue driver docPages devPages <<<"$entry"
-  run printer add "$queue" --driver "$driver" --port "LPT$port:" --print-processor tovproc >/dev/null
-  port=$((port + 1))
+  IFS='|' read -r queue driver <<<"$entry"
+  add=(printer add "$queue" --port LPT1: --print-processor tovproc)
+  [ -n "$driver" ] && add+=(--driver "$driver")
+  run "${add[@]}" >/dev/null
   # The queue's start-up fills its shortcut pools from the helper XML.
   run quickset rebuild "$queue" >/dev/null
   for kind in document device; do
-    pages=$docPages
     options=()
-    if [ "$kind" = device ]; then
-      pages=$devPages
-      options=(--device)
-    fi
-    IFS=',' read -ra list <<<"$pages"
+    [ "$kind" = device ] && options=(--device)
+    mapfile -t list < <(pages_of "$queue" "${options[@]}")
     for page in "${list[@]}"; do
       # One opening a page: the sheet is pictured as it ends, on that page.
       script="$ROOT/page.ui"
@@ -44,7 +54,7 @@ for entry in "${MODELS[@]}"; do
       echo "sheet caption~\"$queue\" : page \"$page\"; click IDCANCEL" >"$script"
       run properties "$queue" "${options[@]}" --ui-script "$script" --ui-png "$shots" >/dev/null
       picture=$(ls "$shots"/*-end.png | head -n 1)
-      cp "$picture" "$OUT/$queue-$kind-$(echo "$page" | tr ' /' '-_').png"
+      cp "$picture" "$OUT/$queue-$kind-$(echo "$page" | tr ' /' '-_' | tr -d '&').png"
     done
   done
 done

@@ -109,6 +109,64 @@ TEST_P(SheetTextsHost, NoBareKeywordAndNoEmptyList) {
   for (const std::string& e : empty) ADD_FAILURE() << q.name << ": empty list " << e;
 }
 
+// One item of a dump's tree: its depth and its text.
+struct TreeRow {
+  size_t depth;
+  std::string text;
+};
+
+std::vector<TreeRow> TreeRows(const std::string& line) {
+  std::vector<TreeRow> rows;
+  const size_t at = line.find(" items=[");
+  if (at == std::string::npos) return rows;
+  static const std::regex item("(>*)(?:\\[[ x]\\])?\"([^\"]*)\"");
+  const std::string list = line.substr(at + 8, line.find("] count=", at) - at - 8);
+  for (std::sregex_iterator it(list.begin(), list.end(), item), stop; it != stop; ++it)
+    rows.push_back({(*it)[1].length(), (*it)[2]});
+  return rows;
+}
+
+// Every tree a person reads names each setting with its value ("Name:
+// Value") and holds no unnamed item; every tab row shows its current tab,
+// and the page opened by its tab is the one selected.
+TEST_P(SheetTextsHost, TreesShowTheirValuesAndTheCurrentTabIsInView) {
+  const Queue q = GetParam();
+  const std::string host = tovtest::HostCommand(root_->path());
+  // A queue of its own beside the one the other case of the suite adds.
+  const std::string queue = std::string(q.name) + "Shown";
+  const std::string add = tovtest::ModelQueueAddArgs(queue, q.driver);
+  ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
+  // Push buttons open a dialog and hold no value of their own.
+  const std::set<std::string> buttons = {"Font Installer"};
+  size_t trees = 0, tabs = 0;
+  static const std::regex tabLine(" sel=(-?[0-9]+)(?: shown=([0-9]+)\\.\\.([0-9]+) arrows)?");
+  for (const std::string& line : EveryPage(queue, q.device)) {
+    if (line.find(" visible") == std::string::npos) continue;
+    if (line.find("SysTreeView32") != std::string::npos) {
+      const std::vector<TreeRow> rows = TreeRows(line);
+      if (!rows.empty()) ++trees;
+      for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_FALSE(rows[i].text.empty()) << q.name << ": an unnamed item in " << line;
+        const bool leaf = i + 1 == rows.size() || rows[i + 1].depth <= rows[i].depth;
+        if (leaf && !buttons.count(rows[i].text))
+          EXPECT_NE(rows[i].text.find(": "), std::string::npos) << q.name << ": \"" << rows[i].text << "\" has no value";
+      }
+    }
+    std::smatch m;
+    if (line.find("SysTabControl32") != std::string::npos && std::regex_search(line, m, tabLine)) {
+      ++tabs;
+      const int sel = std::stoi(m[1]);
+      EXPECT_GE(sel, 0) << q.name << ": " << line;
+      if (m[2].matched) {
+        EXPECT_GE(sel, std::stoi(m[2])) << q.name << ": the current tab is out of view: " << line;
+        EXPECT_LE(sel, std::stoi(m[3])) << q.name << ": the current tab is out of view: " << line;
+      }
+    }
+  }
+  EXPECT_GT(trees, 0u) << q.name;
+  EXPECT_GT(tabs, 0u) << q.name;
+}
+
 // Each queue once with its printing preferences and once with its printer
 // properties; a queue is added by the first of its two cases.
 INSTANTIATE_TEST_SUITE_P(
