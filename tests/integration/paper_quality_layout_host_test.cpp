@@ -170,10 +170,11 @@ TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
 }
 
 // The 4600 offers economode as a print-quality group and red-eye reduction
-// in its image-enhancement dialog; the 7200 has the EconoMode box.
+// in its image-enhancement dialog; the 7200, the 4000 and the class driver
+// have the EconoMode box, so no model's print-quality group stands empty.
 INSTANTIATE_TEST_SUITE_P(Models, PaperQualityLayoutHost,
-                         ::testing::Values(Model{"ClassQueue", nullptr, false, false, false},
-                                           Model{"Office4000", "TOV Office 4000", false, false, false},
+                         ::testing::Values(Model{"ClassQueue", nullptr, true, false, false},
+                                           Model{"Office4000", "TOV Office 4000", true, false, false},
                                            Model{"Office4600", "TOV Office 4600 Color", false, true, false},
                                            Model{"Office7200", "TOV Office 7200 MFP", true, false, false},
                                            Model{"Office3300Shortcuts", "TOV Office 3300 Color", false, false, false,
