@@ -494,7 +494,10 @@ INT_PTR CJXDocUISUITab::OnCommand(WORD code, WORD id, HWND control) {
     }
     case sui::kDocumentSize:
     case sui::kPrintedOn:
-      metric_ = !metric_;
+      if (JXPrivateDevMode* settings = Settings()) {
+        JXBlock block = settings->View();
+        block.SetU32(JXOffset::A4PaperRegion, block.U32(JXOffset::A4PaperRegion) ? 0 : 1);
+      }
       UpdatePageDimensionText();
       break;
     default: break;

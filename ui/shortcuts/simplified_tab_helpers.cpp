@@ -138,9 +138,11 @@ void CJXDocUISUITab::UpdatePageDimensionText() {
   const int16_t paper = int16_t(settings->View().U16(JXOffset::PaperSize));
   const PrinterQueueInfo* queue = context_ ? context_->queueInfo : nullptr;
   if (!GetPaperSizeDimensions(paper, &width, &length, queue, Helper())) return;
-  const u16string unit = metric_ ? Text(3334, u"mm") : Text(3333, u"inches");
+  // The settings' unit flag, which every page of the sheet shows sizes in.
+  const bool metric = settings->View().U32(JXOffset::A4PaperRegion) != 0;
+  const u16string unit = metric ? Text(3334, u"mm") : Text(3333, u"inches");
   const bool landscape = settings->View().U16(JXOffset::Orientation) == 2;
-  SetWindowTextW(text, FormatPageDimensions(width, length, metric_, !landscape, unit).c_str());
+  SetWindowTextW(text, FormatPageDimensions(width, length, metric, !landscape, unit).c_str());
 }
 
 void CJXDocUISUITab::UpdatePreviewCheckBox() {

@@ -131,8 +131,9 @@ PaperLayoutFacts PaperLayoutFacts::FromBlock(const JXConstBlock& block) {
   if (const JXFieldInfo* f = FindJXPrivateDevModeField("TargetPaperSize")) facts.targetPaper = int16_t(block.U32(f->offset));
   if (const JXFieldInfo* f = FindJXPrivateDevModeField("ScaleChoice")) facts.scale = block.I32(f->offset);
   if (const JXFieldInfo* f = FindJXPrivateDevModeField("Rotate180")) facts.rotated = block.U32(f->offset) != 0;
-  char16_t measure[4] = {};
-  facts.metric = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, measure, 4) > 0 && measure[0] == u'0';
+  // Sizes show in the settings' units, the ones the Paper/Quality page and
+  // its unit switch use, so one sheet never gives a paper in two systems.
+  facts.metric = block.U32(JXOffset::A4PaperRegion) != 0;
   return facts;
 }
 

@@ -477,6 +477,5 @@ class CJXDocUISUITab : public CJXTabPage {
   ImageEnhancementButton imageEnhancement_;
   // The image-enhancement button's dialog, as the Paper/Quality page has it.
   CImageEnhacementDlg imageEnhancementDlg_;
-  bool metric_ = true;
   ShortcutKeywordFamily keywords_ = ShortcutKeywordsForPdl(0);
 };
