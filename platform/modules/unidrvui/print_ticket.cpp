@@ -130,9 +130,17 @@ std::string ResolutionProperties(const platform::GpdFeature& f, const platform::
          "</psf:" + element + ">";
 }
 
+// A feature the description keeps out of the user interface (data the
+// driver carries for itself) is no choice an application offers a person.
+bool Concealed(const platform::GpdFeature& f) {
+  auto it = f.attributes.find("ConcealFromUI?");
+  return it != f.attributes.end() && platform::EqualsNoCase(platform::FromUtf8(it->second), u"TRUE");
+}
+
 std::string CapabilitiesXml(const UiCore& core) {
   std::string xml = Header("PrintCapabilities");
   for (const platform::GpdFeature& f : core.gpd().Features()) {
+    if (Concealed(f)) continue;
     xml += " <psf:Feature name=\"" + FeatureName(f) + "\">";
     xml += "<psf:Property name=\"psf:SelectionType\">" + Value("QName", "psk:PickOne") + "</psf:Property>";
     xml += "<psf:Property name=\"psk:DisplayName\">" +
