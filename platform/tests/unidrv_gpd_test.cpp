@@ -44,6 +44,7 @@ TEST(UnidrvGpd, ColourModelReadsFeaturesOptionsAndDefaultsThroughItsInclude) {
   for (const auto& f : gpd->Features()) features.push_back(f.keyword);
   EXPECT_EQ(features, (std::vector<std::string>{"Orientation", "PaperSize", "InputBin", "Duplex", "Resolution",
                                                 "MediaType", "DynamicRender", "ColorMode", "OutputBin", "EdgeToEdgeSupport_PC",
+                                                "Economode",
                                                 // the installable options the auto-configuration sets
                                                 "AutoConfiguration", "Memory", "DuplexUnit", "PrinterHardDisk",
                                                 "JobRetention", "SecurePrinting", "JXInstallableTrayFeatureName",
@@ -80,7 +81,7 @@ TEST(UnidrvGpd, CommandsKeepCallbackIdsOrdersAndDecodedBytes) {
   ASSERT_TRUE(gpd);
   std::vector<DWORD> ids;
   for (const auto* c : gpd->CallbackCommands()) ids.push_back(*c->callbackId);
-  EXPECT_EQ(ids, (std::vector<DWORD>{1, 3, 5, 4, 10, 12, 13, 7, 66, 23, 27, 33, 71, 70, 2, 2, 20, 20, 35, 34, 11, 11, 59}));
+  EXPECT_EQ(ids, (std::vector<DWORD>{1, 3, 5, 4, 10, 12, 13, 7, 66, 23, 27, 33, 71, 70, 2, 2, 20, 20, 35, 34, 11, 11, 59, 68, 68}));
 
   const auto* start = gpd->FindCommand("CmdStartJob");
   ASSERT_TRUE(start);
