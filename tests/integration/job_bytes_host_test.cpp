@@ -95,14 +95,14 @@ tovtest::TempRoot* JobBytesHost::root_ = nullptr;
 
 TEST_F(JobBytesHost, TheTestPagePrintsItsRecordedBytes) {
   const std::string job = Job("--test-page");
-  EXPECT_EQ(job.size(), 14630u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "b79bc289296fa4a7");
+  EXPECT_EQ(job.size(), 14653u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "9d388138f85a45c2");
 }
 
 TEST_F(JobBytesHost, APictureFittedToThePagePrintsItsRecordedBytes) {
   const std::string job = Job("--image '" + root_->path() + "/picture.png'");
-  EXPECT_EQ(job.size(), 880716u);
-  EXPECT_EQ(Hex(Fnv1a64(job)), "1b0d1d01f63138f5");
+  EXPECT_EQ(job.size(), 880739u);
+  EXPECT_EQ(Hex(Fnv1a64(job)), "821d090fdb7a8be4");
 }
 
 }  // namespace
