@@ -169,13 +169,14 @@ TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
   EXPECT_EQ(Shows(controls, 721), m.redEye) << m.name << ": Remove red eye";
 }
 
-// The 4600 offers economode as a print-quality group and red-eye reduction
-// in its image-enhancement dialog; the 7200, the 4000 and the class driver
-// have the EconoMode box, so no model's print-quality group stands empty.
+// The 4600 offers economode as a print-quality group and, since it saves
+// toner on colour pages too, as the EconoMode box, and red-eye reduction in
+// its image-enhancement dialog; the 7200, the 4000 and the class driver have
+// the EconoMode box, so no model's print-quality group stands empty.
 INSTANTIATE_TEST_SUITE_P(Models, PaperQualityLayoutHost,
                          ::testing::Values(Model{"ClassQueue", nullptr, true, false, false},
                                            Model{"Office4000", "TOV Office 4000", true, false, false},
-                                           Model{"Office4600", "TOV Office 4600 Color", false, true, false},
+                                           Model{"Office4600", "TOV Office 4600 Color", true, true, false},
                                            Model{"Office7200", "TOV Office 7200 MFP", true, false, false},
                                            Model{"Office3300Shortcuts", "TOV Office 3300 Color", false, false, false,
                                                  "Printing Shortcuts"},
