@@ -260,13 +260,26 @@ int Apply(const Options& options) {
     if (!zlib.PackTo(in.data() + area, named.data(), named.size())) {
       std::fprintf(stderr, "tovhost quickset: the settings of '%s' cannot be written\n", queue.c_str());
     } else {
-      std::string error;
-      auto script = platform::ui::UserScript::Parse("sheet : click IDOK\n", &error);
-      if (script) platform::ui::SetScript(std::move(*script));
-      const LONG r = DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
-                                         reinterpret_cast<DEVMODEW*>(in.data()),
-                                         DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
-      platform::ui::ClearScript();
+      // As a person applies it: chosen in the quick-set box of a page that
+      // has one, then OK; a sheet with no such box commits the settings
+      // that carry the name.
+      LONG r = IDCANCEL;
+      const std::string quoted = options.positional[2];
+      const bool quotable = quoted.find('"') == std::string::npos;
+      for (const char* page : {"Job Storage", "Output", ""}) {
+        if (*page && !quotable) continue;
+        const std::string text = *page ? std::string("sheet : page \"") + page + "\"; select 485 \"" + quoted +
+                                             "\"; click IDOK\n"
+                                       : std::string("sheet : click IDOK\n");
+        std::string error;
+        auto script = platform::ui::UserScript::Parse(text, &error);
+        if (!script) continue;
+        platform::ui::SetScript(std::move(*script));
+        r = DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+        platform::ui::ClearScript();
+        if (r == IDOK) break;
+      }
       const size_t at = r == IDOK ? FindSettingsArea(out) : std::string::npos;
       int ok = 0;
       DWORD resultSize = 0;

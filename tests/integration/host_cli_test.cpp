@@ -400,6 +400,9 @@ TEST(HostCommandLine, AFirstMeetingGetsTheAnswerAPersonExpects) {
   // The field given was printed: the device is told to save toner.
   EXPECT_NE(ReadText(r + "/ports/LPT1_/3.prn").find("@PJL SET ECONOMODE=ON"), std::string::npos);
   EXPECT_NE(ReadText(r + "/ports/LPT1_/1.prn").find("@PJL SET ECONOMODE=OFF"), std::string::npos);
+  // The quick set was chosen on the sheet as a person chooses it, and its
+  // settings printed: "Economy Printing" saves toner.
+  EXPECT_NE(ReadText(r + "/ports/LPT1_/5.prn").find("@PJL SET ECONOMODE=ON"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(never)) << "a failing verb made the root";
   EXPECT_TRUE(std::filesystem::exists(other)) << "--root after the verb was not taken";
   EXPECT_FALSE(std::filesystem::exists(root.path() + "/tovroot"));

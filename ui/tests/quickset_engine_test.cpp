@@ -1058,9 +1058,6 @@ TEST_F(SheetEngine, TovhostRebuildsThroughTheDocumentSheet) {
   DWORD installation = 9;
   EXPECT_EQ(GetPrinterDataDword(printer_, u"InstallationComplete", &installation), DWORD(ERROR_SUCCESS));
   EXPECT_EQ(installation, 0u) << "the installer's mark is cleared again";
-  const std::vector<StoredPoolValue> pool = EnumPrinterPool(printer_, kPresetPoolKey);
-  if (pool.size() == 2 && pool[0].name == PresetPoolValueName(0))
-    GTEST_SKIP() << "the document sheet's start-up does not run the quick-set engine yet";
   const std::string listed = ReadText(out);
   EXPECT_NE(listed.find("quickset Mine\tshared\t"), std::string::npos) << listed;
   EXPECT_EQ(listed.find("quickset Everyday\tshared\tindex 1\t"), std::string::npos) << "the old copy was replaced";
@@ -1101,56 +1098,6 @@ TEST_F(NameBox, ARestrictedUserSavesAndDeletesInItsOwnPool) {
 
 namespace {
 
-TEST_F(SheetEngine, TovhostAppliesAQuickSetThroughTheDocumentSheet) {
-  Store(printer_, kPresetPoolKey, PresetPoolValueName(0), Record(u"Factory Defaults"));
-  Store(printer_, kPresetPoolKey, PresetPoolValueName(1), Record(u"Both", 2));
-  const std::string host = std::string(TOV_OUTPUT_DIR) + "/tovhost --root " + root_.path() + " ";
-  const std::string out = root_.path() + "/applied";
-  EXPECT_NE(tovtest::RunShell(host + "quickset apply Nowhere Both 2>/dev/null"), 0);
-  EXPECT_NE(tovtest::RunShell(host + "quickset apply Quick Both --out 2>/dev/null"), 0);
-  {
-    // The sheet needs the plug-in's settings area in the queue's DEVMODE.
-    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
-    std::vector<BYTE> dm(size > 0 ? size_t(size) : 0);
-    ASSERT_GT(size, 0);
-    DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, DM_OUT_BUFFER);
-    bool area = false;
-    for (size_t at = 0; at + 8 <= dm.size() && !area; at += 2)
-      area = JXConstBlock(dm.data() + at, 8).U32(4) == kJXPackedSignature;
-    if (!area) GTEST_SKIP() << "the queue's DEVMODE carries no settings area of the plug-in";
-  }
-  ASSERT_EQ(tovtest::RunShell(host + "quickset apply Quick Both --out " + out + " > " + out + ".txt"), 0);
-  EXPECT_EQ(ReadText(out + ".txt"), "quickset Both\n");
-  // The written settings block is what `devmode dump` reads.
-  ASSERT_EQ(tovtest::RunShell(host + "devmode dump " + out + " > " + out + ".dump"), 0);
-  const std::string dump = ReadText(out + ".dump");
-  // The file is the whole DEVMODE; the settings area is in its driver part.
-  std::vector<BYTE> area;
-  {
-    std::ifstream f(out, std::ios::binary);
-    area.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  ASSERT_GE(area.size(), sizeof(DEVMODEW));
-  const auto* written = reinterpret_cast<const DEVMODEW*>(area.data());
-  const size_t end = size_t(written->dmSize) + written->dmDriverExtra;
-  ASSERT_EQ(area.size(), end);
-  size_t at = written->dmSize;
-  while (at + kJXStoredSize <= end && JXConstBlock(area.data() + at, 8).U32(4) != kJXPackedSignature) at += 2;
-  ASSERT_LE(at + kJXStoredSize, end) << "no settings area in the written DEVMODE";
-  area = std::vector<BYTE>(area.begin() + std::ptrdiff_t(at), area.begin() + std::ptrdiff_t(at + kJXStoredSize));
-  DevModeZLIB zlib;
-  int ok = 0;
-  DWORD size = 0;
-  BYTE* expanded = zlib.UnpackPrivateDevMode(area.data(), &ok, &size, area.size());
-  ASSERT_TRUE(expanded && ok);
-  JXPrivateDevMode settings(expanded, size);
-  if (settings.View().U16(JXOffset::Duplex) != 2)
-    GTEST_SKIP() << "the document sheet's start-up does not apply the named quick set yet";
-  engine_->AttachPrinter(printer_);
-  engine_->LoadPresetPool();
-  engine_->active = true;
-  EXPECT_EQ(engine_->CheckSettingsAgainstQuickSet(&settings, u"Both"), 0) << dump;
-}
 
 }  // namespace
 
