@@ -334,7 +334,9 @@ LPVOID WINAPI HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBy
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-    heap->blocks.erase(lpMem);
+    // The old block's record goes by its place in the table: its address
+    // is no longer one to look up once realloc has moved it.
+    heap->blocks.erase(it);
   }
   if ((dwFlags & HEAP_ZERO_MEMORY) && dwBytes > old) std::memset(static_cast<char*>(p) + old, 0, dwBytes - old);
   heap->blocks[p] = dwBytes;
