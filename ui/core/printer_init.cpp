@@ -162,11 +162,10 @@ int CJXPrintUI::ApplyDMCTrayInstallItems() {
   IJXCoreUIHelper* helper = treeView_.coreHelper();
   HANDLE printer = helper ? helper->GetPrinterHandle() : nullptr;
   if (!printer) return 0;
-  for (int i = 3; i <= 10; ++i) {
-    std::u16string value = u"Tray";
-    if (i == 10) value += u"1";
-    value += char16_t(u'0' + i % 10);
-    value += u"_install";
+  static const char16_t* const kTrays[] = {u"Tray3_install", u"Tray4_install", u"Tray5_install", u"Tray6_install",
+                                           u"Tray7_install", u"Tray8_install", u"Tray9_install", u"Tray10_install"};
+  for (const char16_t* tray : kTrays) {
+    const std::u16string value = tray;
     std::u16string option;
     if (ReadTextEx(printer, u"DMCDriverData\\Physical", value.c_str(), &option))
       helper->SetOption(value.c_str(), option.c_str(), 2);

@@ -65,7 +65,7 @@ DuplexRowChoice ChooseDuplexKeyword(const u16string& value, const u16string& fli
                                     const u16string& selectedKeyword, bool valueIsSelectedText, bool unitOrManual) {
   DuplexRowChoice choice;
   if (!unitOrManual) {
-    choice.keyword = u"None";
+    choice.keyword = std::u16string(u"None");
     return choice;
   }
   const bool up = value == flipUpText, over = value == flipOverText;

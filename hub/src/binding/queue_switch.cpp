@@ -349,7 +349,9 @@ bool SwitchQueueToDestination(QuessaPrintingExtension& extension, const SwitchTa
       if (path) {
         std::string narrow = path->device.modelName;
         const size_t at = narrow.find("Morvane-TessalyJX");
-        if (at != std::string::npos) narrow.replace(at, 17, "JX");
+        // The name before and after the maker's word, put together anew (a
+        // replace in place is what the compiler's bounds checks misread).
+        if (at != std::string::npos) narrow = std::string(narrow, 0, at).append("JX").append(narrow, at + 17);
         model = Wide(narrow);
       }
       bool modelChanged = false;

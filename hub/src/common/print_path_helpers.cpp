@@ -81,7 +81,7 @@ bool SetPrintPathNickname(QPrint::PrintPathAttributes* path, const std::u16strin
   std::u16string nickname = modelName;
   if (modelName.find(u"jx ") == std::u16string::npos && modelName.find(u"JX ") == std::u16string::npos &&
       modelName.find(u"Jx ") == std::u16string::npos && nickname.size() >= 2)
-    nickname.insert(2, u" ");
+    nickname = std::u16string(modelName, 0, 2).append(u" ").append(modelName, 2);
   path->SetStringAttribute(u"Nickname", nickname, true);
   return true;
 }

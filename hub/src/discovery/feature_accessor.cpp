@@ -237,7 +237,7 @@ bool LocalPortFeatureAccessor::ReadTrays(PrintPath* path, BidiPrinterConnectionI
     if (items[0].value.type != kBidiBinary) continue;
     std::string name;
     AnswerText(items[0], name);
-    if (name.size() > 4 && name.find(' ', 4) == std::string::npos) name.insert(4, " ");
+    if (name.size() > 4 && name.find(' ', 4) == std::string::npos) name = std::string(name, 0, 4).append(" ").append(name, 4);
     int32_t type = 4;
     if (AnswerInteger(items[1], type) && type == -1) type = 4;
     settings->SetDword(Number(u"QuesTrayType", n).c_str(), DWORD(type));

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/text.h"
 #include "platform/unidrv_devmode.h"
@@ -125,9 +126,14 @@ std::string Header(const char* root) {
 std::string ResolutionProperties(const platform::GpdFeature& f, const platform::GpdOption& o, const char* element) {
   int x = 0, y = 0;
   if (f.keyword != "Resolution" || ResolutionName(o, &x, &y).empty()) return {};
-  return std::string("<psf:") + element + " name=\"psk:ResolutionX\">" + Value("integer", std::to_string(x)) +
-         "</psf:" + element + "><psf:" + element + " name=\"psk:ResolutionY\">" + Value("integer", std::to_string(y)) +
-         "</psf:" + element + ">";
+  // Appended piece by piece into one string: a chain of temporaries is
+  // what the compiler's bounds checks misread here.
+  std::string out;
+  for (const auto& [axis, value] : {std::pair<const char*, int>{"X", x}, {"Y", y}}) {
+    out.append("<psf:").append(element).append(" name=\"psk:Resolution").append(axis).append("\">");
+    out.append(Value("integer", std::to_string(value))).append("</psf:").append(element).append(">");
+  }
+  return out;
 }
 
 // A feature the description keeps out of the user interface (data the

@@ -104,10 +104,12 @@ int WINAPI GetNumberFormatW(LCID locale, DWORD, LPCWSTR value, const NUMBERFMTW*
   } else {
     digitsText.append(digits - fraction.size(), u'0');
   }
-  std::u16string intPart = digitsText.substr(0, wholeCount);
+  // The whole part without its leading zeros (one kept for a zero), taken
+  // in one piece from the digits.
+  size_t lead = 0;
+  while (lead + 1 < wholeCount && digitsText[lead] == u'0') ++lead;
+  const std::u16string intPart = wholeCount ? digitsText.substr(lead, wholeCount - lead) : std::u16string(u"0");
   const std::u16string fracPart = digitsText.substr(wholeCount);
-  while (intPart.size() > 1 && intPart[0] == u'0') intPart.erase(0, 1);
-  if (intPart.empty()) intPart = u"0";
   std::u16string grouped;
   if (grouping > 0) {
     for (size_t n = 0; n < intPart.size(); ++n) {

@@ -28,10 +28,15 @@ std::u16string Format(int v, int base, bool thousands) {
     snprintf(buf, sizeof buf, "0x%04X", (unsigned)v);
     return FromUtf8(buf);
   }
-  std::string s = std::to_string(v < 0 ? -(long long)v : (long long)v);
-  if (thousands)
-    for (int i = (int)s.size() - 3; i > 0; i -= 3) s.insert((size_t)i, ",");
-  return FromUtf8((v < 0 ? "-" : "") + s);
+  // The digits copied in order, a comma before each group of three from
+  // the right.
+  const std::string digits = std::to_string(v < 0 ? -(long long)v : (long long)v);
+  std::string s(v < 0 ? "-" : "");
+  for (size_t n = 0; n < digits.size(); ++n) {
+    if (thousands && n > 0 && (digits.size() - n) % 3 == 0) s.push_back(',');
+    s.push_back(digits[n]);
+  }
+  return FromUtf8(s);
 }
 
 // The number the buddy shows, when it reads as one.
