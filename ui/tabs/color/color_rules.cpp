@@ -321,10 +321,14 @@ void CJXColorTab::OnGrayscaleClicked(HWND page, PageContext* context) {
       // A check the UI makes for the administrator's policy; the policy
       // itself is applied again where the job's settings are made.
       char16_t text[512] = {}, caption[256] = {};
+      // A text the module lacks falls back on the English one, copied with
+      // its own length and its end.
+      const auto fallBack = [](char16_t* to, const char16_t* from) {
+        std::char_traits<char16_t>::copy(to, from, std::char_traits<char16_t>::length(from) + 1);
+      };
       if (LoadStringForUILanguage(resourceModule(), 7312, text, 512) <= 0)
-        std::char_traits<char16_t>::copy(text, u"Policy is in place that does not allow the setting to be changed", 66);
-      if (LoadStringForUILanguage(resourceModule(), 3889, caption, 256) <= 0)
-        std::char_traits<char16_t>::copy(caption, u"For Your Information", 21);
+        fallBack(text, u"Policy is in place that does not allow the setting to be changed");
+      if (LoadStringForUILanguage(resourceModule(), 3889, caption, 256) <= 0) fallBack(caption, u"For Your Information");
       CJXUtility::ShowMessage(page, text, caption, MB_SYSTEMMODAL);
       Check(box, true);
       return;
