@@ -38,8 +38,6 @@ constexpr const char16_t* kPreCopyKey = u"Software\\Morvane-Tessaly\\JX Print Se
 
 void Delete(HANDLE printer, const char16_t* name) { DeletePrinterDataW(printer, const_cast<LPWSTR>(name)); }
 
-bool IsClusterContext(HANDLE printer) { return IsClusterNode() || (printer && IsClusterPrinter(printer)); }
-
 // The device a newly installed queue's job capabilities come from: a
 // connection's own, on a cluster the port's host, a WSD or web port's, else
 // none (the host behind the port is then taken by the fetch itself).

@@ -192,7 +192,6 @@ OwnerDrawAutoButton::OwnerDrawAutoButton(HWND control, int id, int kind)
 BOOL OwnerDrawAutoButton::Draw(UINT, const DRAWITEMSTRUCT* item) {
   if (!item) return FALSE;
   HDC dc = item->hDC;
-  const bool pressed = item->itemState & ODS_SELECTED;
   const bool disabled = item->itemState & ODS_DISABLED;
   const bool focus = item->itemState & ODS_FOCUS;
   RECT label = item->rcItem;

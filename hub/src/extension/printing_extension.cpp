@@ -334,7 +334,10 @@ void QuessaPrintingExtension::Initialize(const char16_t* printerName) {
   if (!GetTempPathW(MAX_PATH, temp)) std::u16string(u"C:\\temp").copy(temp, 7);
 
   // 5. The selection settings.
-  hub::SelectionSettingsInit init{temp, printerName_, loader_->language()};
+  hub::SelectionSettingsInit init;
+  init.temporaryFolder = temp;
+  init.printerName = printerName_;
+  init.language = loader_->language();
   init.policy = policy_.get();
   init.resources = loader_.get();
   init.profile = profile;

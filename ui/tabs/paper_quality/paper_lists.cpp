@@ -408,7 +408,6 @@ void CJXPaperMediaTab::FillSizeCombo(PageContext* context) {
 }
 
 void CJXPaperMediaTab::RefreshSizeList(PageContext* context, int skipMacros) {
-  CJXTreeView* tree = context->treeView;
   HWND size = control(paper_ids::kSizeCombo);
   UpdateSizeDimensionsText(context);
   FillSizeCombo(context);
