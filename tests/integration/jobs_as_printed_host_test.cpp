@@ -977,7 +977,7 @@ TEST_F(OtherJobsAsPrinted, AJobThatOnlyWaitsIsSaidToWaitAndBehindWhat) {
   EXPECT_TRUE(tovtest::PortJob(root_.path(), "LPT1_").empty());
   // The next job that prints takes the waiting ones with it, in order.
   EXPECT_EQ(Print("Q --text '" + text + "'", &out), 0) << out;
-  EXPECT_EQ(out.rfind("printed job 3 on Q", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("printed job 3 on Q, in " + root_.path() + "/ports/LPT1_/3.prn (", 0), 0u) << out;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(root_.path()) / "ports" / "LPT1_"),
                           std::filesystem::directory_iterator()),
             3);
