@@ -56,6 +56,11 @@ std::u16string WithoutMnemonic(const std::u16string& text) {
 
 }  // namespace
 
+int CPrinterServices::PrintAlignmentPage(HWND) { return SendMaintenanceJob(12, 149); }
+int CPrinterServices::FinishAlignment(HWND) { return SendMaintenanceJob(13, 90); }
+int CPrinterServices::StartCleaning(HWND) { return SendMaintenanceJob(2, 61); }
+int CPrinterServices::ContinueCleaning(HWND) { return SendMaintenanceJob(4, 91); }
+
 int CPrinterServices::SendMaintenanceJob(int job, int nameId) {
   try {
     if (!IsValid()) return 0;

@@ -71,11 +71,14 @@ class CPrinterServices {
   virtual int CleanPageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return WizardPageProc(w, m, wp, lp); }
   virtual int WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
   virtual int Reserved() { return 0; }
-  virtual int PrintAlignmentPage(HWND) { return SendMaintenanceJob(12, 149); }
+  // The maintenance jobs: defined beside SendMaintenanceJob, so that code
+  // that only calls them through the page's object (the tests) never holds
+  // a copy of their bodies.
+  virtual int PrintAlignmentPage(HWND);
   virtual int SendAlignmentSelections(HWND page) = 0;
-  virtual int FinishAlignment(HWND) { return SendMaintenanceJob(13, 90); }
-  virtual int StartCleaning(HWND) { return SendMaintenanceJob(2, 61); }
-  virtual int ContinueCleaning(HWND) { return SendMaintenanceJob(4, 91); }
+  virtual int FinishAlignment(HWND);
+  virtual int StartCleaning(HWND);
+  virtual int ContinueCleaning(HWND);
   virtual INT_PTR OnHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
   virtual int ShowHelpTopic(HWND page, int x, int y, int kind, const int (*table)[2], HWND window);
   virtual void SetInternetServiceCount(int count);
