@@ -440,16 +440,24 @@ DWORD TCPIPAddressDiscovery::ResolveAddress(HWND owner, const std::u16string& te
   PrinterPort printerPort(PrinterPort::FromPortName{}, whole.c_str());
   printerPort.SetFollowClientPorts(false);
   const bool classified = printerPort.ClassifyPort(false);
-  const int32_t kind = classified ? printerPort.kind() : PORT_KIND_UNRECOGNISED;
-  if (kind == PORT_KIND_NUMERIC_ADDRESS && IsNumericAddress(printerPort.hostAddress())) {
+  int32_t kind = classified ? printerPort.kind() : PORT_KIND_UNRECOGNISED;
+  std::u16string host = printerPort.hostAddress();
+  // A TCP/IP port of this machine is known by any name its administrator
+  // chose: its device is where the port's record points, and the name
+  // looked up as a host would reach whatever answers to it on the network.
+  if ((kind == PORT_KIND_NUMERIC_ADDRESS || kind == PORT_KIND_HOST_NAME) && printerPort.IsKnownPort()) {
+    if (!DeviceNetworkAddress(whole, host) || host.empty() || host.find(u"://") != std::u16string::npos) return 3;
+    kind = IsNumericAddress(host) ? PORT_KIND_NUMERIC_ADDRESS : PORT_KIND_HOST_NAME;
+  }
+  if (kind == PORT_KIND_NUMERIC_ADDRESS && IsNumericAddress(host)) {
     auto* path = new PrintPath;
     withCommunity(path);
     path->SetNumericAttribute(u"Port", port, true);
-    path->SetStringAttribute(u"IPAddress", printerPort.hostAddress(), true);
-    return finish(path, printerPort.hostAddress());
+    path->SetStringAttribute(u"IPAddress", host, true);
+    return finish(path, host);
   }
   if (kind == PORT_KIND_HOST_NAME) {
-    if (!printerPort.hostAddress().empty()) whole = printerPort.hostAddress();
+    if (!host.empty()) whole = host;
     if (!IsHostNameText(whole)) return 3;
     auto* path = new PrintPath;
     withCommunity(path);
