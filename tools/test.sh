@@ -50,6 +50,10 @@ timed "sanitizer tests" bash -o pipefail -c \
 if command -v strace >/dev/null && command -v unshare >/dev/null && unshare -n true 2>/dev/null; then
   timed "offline tests" tools/offline-check.sh ctest --test-dir "$TOV_BUILD_DIR" -L '^(bidi_tests|hub_tests)$' \
     --output-on-failure -j "$(nproc)" --timeout 600
+  # Of the whole-system tests, those of queues that pick and reach devices
+  # through the hub; the rest print to files and would only add time.
+  timed "offline host tests" tools/offline-check.sh ctest --test-dir "$TOV_BUILD_DIR" -L '^integration_tests$' \
+    -R '^Hub' --output-on-failure -j "$(nproc)" --timeout 600
 fi
 # The foundation's tests once more in an optimised build without sanitizers,
 # where the compiler inlines, folds and turns calls into jumps: the allocation

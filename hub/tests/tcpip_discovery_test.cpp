@@ -30,6 +30,7 @@
 #include "hub/printing_extension.h"
 #include "hub/tcpip_discovery.h"
 #include "platform/identity.h"
+#include "platform/spooler_admin.h"
 #include "test_queue.h"
 #include "test_root.h"
 #include "win32/modules.h"
@@ -108,6 +109,36 @@ TEST(TcpipTypedAddress, TheGrammarOfTypedAddresses) {
     ASSERT_EQ(path.configurators.size(), 1u);
     EXPECT_EQ(std::memcmp(&path.configurators[0], &kSnmpConfiguratorId, sizeof(GUID)), 0);
     EXPECT_EQ(path.features.size(), 1u);
+  }
+}
+
+// A TCP/IP port of this machine, typed or given as a queue's port, leads to
+// the device its record names, whatever its administrator called it: the
+// port's name is never looked up as a host.
+TEST(TcpipTypedAddress, APortOfThisMachineLeadsToTheDeviceItsRecordNames) {
+  tovtest::TempRoot root;
+  struct Case {
+    const char16_t* port;
+    const char16_t* host;
+    const char16_t* ipAddress;
+    const char16_t* hostName;
+  };
+  const Case cases[] = {
+      {u"Lab1", u"printer.example.net", nullptr, u"printer.example.net"},
+      {u"Office", u"10.4.5.6", u"10.4.5.6", nullptr},
+      {u"IP_10.9.8.7", u"10.7.7.7", u"10.7.7.7", nullptr},
+      {u"printer.example.org", u"10.4.5.8", u"10.4.5.8", nullptr},
+  };
+  for (const Case& c : cases)
+    ASSERT_EQ(platform::AddTcpPort(c.port, c.host, 9100), DWORD(ERROR_SUCCESS)) << Narrow(c.port);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.port));
+    TCPIPAddressDiscovery service;
+    QPrint::PrintPathList results;
+    ASSERT_EQ(service.ResolveAddress(nullptr, c.port, u"Nick", u"Shown", u"", results), 0u);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results.front()->GetStringAttribute(u"IPAddress"), c.ipAddress ? c.ipAddress : u"");
+    EXPECT_EQ(results.front()->GetStringAttribute(u"HostnameAddress"), c.hostName ? c.hostName : u"");
   }
 }
 
