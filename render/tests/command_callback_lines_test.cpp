@@ -109,6 +109,10 @@ TEST_F(CommandLines, LinesFollowTheOptionsAndTheSettings) {
       {68, {{"Economode", "true"}}, 0, 1, "@PJL SET ECONOMODE=ON\n"},
       {68, {{"Economode", "FALSE"}}, 0, 1, "@PJL SET ECONOMODE=OFF\n"},
       {68, {}, 0, 1, "@PJL SET ECONOMODE=OFF\n"},
+      // The economy print-quality group turns the box's line on: the job
+      // says EconoMode once.
+      {68, {{"Economode", "FALSE"}, {"PrintQualityGroup", "PQGroup_ECONOMODE_PC"}, {"Resolution", "600dpi"}}, 0, 1,
+       "@PJL SET ECONOMODE=ON\n"},
       // Below print-contract level 2 the device prints with margins.
       {69, {{"EdgeToEdge_PC", "TRUE"}, {"EdgeToEdgeSupport_PC", "Enabled"}}, 0, 1, "@PJL SET EDGETOEDGE=NO\n"},
       {69, {{"EdgeToEdge_PC", "TRUE"}}, 0, 1, ""},

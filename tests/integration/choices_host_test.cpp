@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_fixture.h"
@@ -145,6 +146,15 @@ TEST_P(ChoicesHost, TheChoiceReachesTheJob) {
   if (c.pjl)
     EXPECT_NE(std::find(chosen.pjl.begin(), chosen.pjl.end(), c.pjl), chosen.pjl.end())
         << "the job's PJL lacks " << c.pjl;
+  // The setting the choice makes is said once: a second line of the same
+  // variable would leave the device with whichever came last.
+  if (c.pjl && std::string_view(c.pjl).find('=') != std::string_view::npos) {
+    const std::string_view line(c.pjl);
+    const std::string variable(line.substr(0, line.find('=') + 1));
+    const auto times = std::count_if(chosen.pjl.begin(), chosen.pjl.end(),
+                                     [&](const std::string& l) { return l.rfind(variable, 0) == 0; });
+    EXPECT_EQ(times, 1) << "the job's PJL sets " << variable << " " << times << " times";
+  }
   if (c.pjlWithout)
     EXPECT_EQ(std::find(chosen.pjl.begin(), chosen.pjl.end(), c.pjlWithout), chosen.pjl.end())
         << "the job's PJL still has " << c.pjlWithout;

@@ -147,7 +147,9 @@ void WriteReplexCopies(PDEVOBJ pdevobj, RenderPDEV* pdev) {
 void WriteEconomyMode(PDEVOBJ pdevobj) {
   if (RenderPrintContractLevel(pdevobj->hPrinter) == 2) return;
   std::string option;
-  const bool on = ReadDriverOption(pdevobj, "Economode", &option) && lstrcmpiA(option.c_str(), "TRUE") == 0;
+  // The box or an economy print-quality group: either turns economy on.
+  const bool on = (ReadDriverOption(pdevobj, "Economode", &option) && lstrcmpiA(option.c_str(), "TRUE") == 0) ||
+                  PrintQualityGroupIsEconomy(pdevobj);
   WriteText(pdevobj, on ? "@PJL SET ECONOMODE=ON\n" : "@PJL SET ECONOMODE=OFF\n");
 }
 

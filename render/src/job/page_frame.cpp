@@ -173,8 +173,12 @@ DWORD GetExcelGrayscaleFlag(PDEVOBJ pdevobj) {
   return flag;
 }
 
-BOOL BuildPrintQualityCommands(PDEVOBJ pdevobj, uint16_t* units, std::string* value, std::string* text) {
-  if (!pdevobj || !units || !value || !text) return FALSE;
+namespace {
+
+// The print-quality lines without the EconoMode line; `economy` tells
+// whether the group asks for economy printing.
+BOOL BuildQualityLines(PDEVOBJ pdevobj, uint16_t* units, std::string* value, std::string* text, bool* economy) {
+  *economy = false;
   value->clear();
   std::string keyword;
   const bool readable = ReadDriverOption(pdevobj, "PrintQualityGroup", &keyword);
@@ -201,7 +205,7 @@ BOOL BuildPrintQualityCommands(PDEVOBJ pdevobj, uint16_t* units, std::string* va
         *value = "NORMAL";
       }
     } else if (lstrcmpiA(keyword.c_str(), "PQGroup_ECONOMODE_PC") == 0) {
-      *text += "@PJL SET ECONOMODE=ON";
+      *economy = true;
     } else {
       *text += "@PJL SET PRINTQUALITY=";
       *value = "NORMAL";
@@ -213,12 +217,41 @@ BOOL BuildPrintQualityCommands(PDEVOBJ pdevobj, uint16_t* units, std::string* va
         if (lstrcmpiA(keyword.c_str(), k) == 0) *value = "MAX";
     }
     *text += *value;
-    if (*value == "ECONOMODE") *text += "\n@PJL SET ECONOMODE=ON";
+    if (*value == "ECONOMODE") *economy = true;
   }
   std::string resolution;
   if (!ReadDriverOption(pdevobj, "Resolution", &resolution)) return FALSE;
   *units = lstrcmpiA(resolution.c_str(), "300dpi") == 0 ? 300 : lstrcmpiA(resolution.c_str(), "1200dpi") == 0 ? 1200 : 600;
   return readable ? TRUE : FALSE;
+}
+
+}  // namespace
+
+bool EconomodeFeatureWritesLine(PDEVOBJ pdevobj) {
+  std::string option;
+  return pdevobj && RenderPrintContractLevel(pdevobj->hPrinter) != 2 && ReadDriverOption(pdevobj, "Economode", &option);
+}
+
+bool PrintQualityGroupIsEconomy(PDEVOBJ pdevobj) {
+  if (!pdevobj) return false;
+  uint16_t units = 0;
+  std::string value, text;
+  bool economy = false;
+  BuildQualityLines(pdevobj, &units, &value, &text, &economy);
+  return economy;
+}
+
+BOOL BuildPrintQualityCommands(PDEVOBJ pdevobj, uint16_t* units, std::string* value, std::string* text) {
+  if (!pdevobj || !units || !value || !text) return FALSE;
+  bool economy = false;
+  const BOOL ok = BuildQualityLines(pdevobj, units, value, text, &economy);
+  // The EconoMode feature's own line carries the group's economy where the
+  // model has one; the job says EconoMode once.
+  if (economy && !EconomodeFeatureWritesLine(pdevobj)) {
+    if (!text->empty()) *text += '\n';
+    *text += "@PJL SET ECONOMODE=ON";
+  }
+  return ok;
 }
 
 std::string BuildResolutionLines(PDEVOBJ pdevobj, DWORD id, uint16_t* unitsX, uint16_t* unitsY) {
@@ -245,7 +278,7 @@ std::string BuildResolutionLines(PDEVOBJ pdevobj, DWORD id, uint16_t* unitsX, ui
       }
       RenderPDEV* pdev = PdevOf(pdevobj);
       if (value.empty() && pdev && IsExcelHost(pdev)) text = "@PJL SET PRINTQUALITY=NORMAL";
-      text += '\n';
+      if (!text.empty()) text += '\n';
       break;
     }
     case 52: Append(text, "@PJL SET RESOLUTION=600"); Append(text, "@PJL SET BITSPERPIXEL=4"); break;

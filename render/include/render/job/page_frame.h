@@ -28,6 +28,11 @@ std::string BuildResolutionLines(PDEVOBJ pdevobj, DWORD callbackId, uint16_t* un
 // FALSE when the print-quality group or the resolution cannot be read, or
 // the device's print contract does not know the group.
 BOOL BuildPrintQualityCommands(PDEVOBJ pdevobj, uint16_t* units, std::string* value, std::string* text);
+// The chosen print-quality group asks for economy printing.
+bool PrintQualityGroupIsEconomy(PDEVOBJ pdevobj);
+// The model's EconoMode feature sends its own EconoMode line (callback 68),
+// which then says the one decision for the job.
+bool EconomodeFeatureWritesLine(PDEVOBJ pdevobj);
 // The job comes from Excel (the settings' host process, exact name).
 bool IsExcelHost(const RenderPDEV* pdev);
 // The print-quality group the user chose for Excel (the user's key of the
