@@ -314,19 +314,17 @@ void CJXPaperMediaTab::RemapOtherPagesMediaType(PageContext* context) {
   ShowGroupSourceAndType(context, groupSourceIndex[kOtherPages], groupMediaTypeIndex[kOtherPages], false);
 }
 
-void CJXPaperMediaTab::ApplyTypeToCoverRow(PageContext* context) {
+u16string CJXPaperMediaTab::ChosenCoverRow(const char16_t* suffix, int comboId) {
   IJXCoreUIHelper* core = Core();
   HWND list = control(kCoverList);
   u16string row = ListText(list, SendMessageW(list, LB_GETCURSEL, 0, 0));
   if (row.rfind(u"<< ", 0) == 0) row.erase(0, 3);
-  // A cover of the device's cover feature takes its medium in its own
-  // "<cover>_MediaType" feature, by the type combo's text.
   const std::vector<u16string> covers = DisplayNames(Item(core, u"JXCovers"));
   const std::vector<u16string> coverKeys = Keywords(core, u"JXCovers");
   for (size_t i = 0; i < covers.size() && i < coverKeys.size(); ++i) {
     if (covers[i].empty() || covers[i] != row) continue;
-    const u16string feature = coverKeys[i] + u"_MediaType";
-    HWND combo = control(kTypeCombo);
+    const u16string feature = coverKeys[i] + suffix;
+    HWND combo = control(comboId);
     const u16string text = EntryText(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0));
     const std::vector<u16string> names = DisplayNames(Item(core, feature.c_str()));
     int32_t option = 0;
@@ -338,6 +336,11 @@ void CJXPaperMediaTab::ApplyTypeToCoverRow(PageContext* context) {
     SelectFeatureIndex(feature.c_str(), option);
     break;
   }
+  return row;
+}
+
+void CJXPaperMediaTab::ApplyTypeToCoverRow(PageContext* context) {
+  const u16string row = ChosenCoverRow(u"_MediaType", kTypeCombo);
   const Group g = ClassifyCoverRow(row.c_str());
   switch (g) {
     case kFirstPage:
@@ -355,29 +358,7 @@ void CJXPaperMediaTab::ApplyTypeToCoverRow(PageContext* context) {
 }
 
 void CJXPaperMediaTab::ApplySourceToCoverRow(PageContext* context) {
-  IJXCoreUIHelper* core = Core();
-  HWND list = control(kCoverList);
-  u16string row = ListText(list, SendMessageW(list, LB_GETCURSEL, 0, 0));
-  if (row.rfind(u"<< ", 0) == 0) row.erase(0, 3);
-  // A cover of the device's cover feature takes its tray from its own
-  // "<cover>_InputBin" feature, by the source combo's text.
-  const std::vector<u16string> covers = DisplayNames(Item(core, u"JXCovers"));
-  const std::vector<u16string> coverKeys = Keywords(core, u"JXCovers");
-  for (size_t i = 0; i < covers.size() && i < coverKeys.size(); ++i) {
-    if (covers[i].empty() || covers[i] != row) continue;
-    const u16string feature = coverKeys[i] + u"_InputBin";
-    HWND combo = control(kSourceCombo);
-    const u16string text = EntryText(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0));
-    const std::vector<u16string> names = DisplayNames(Item(core, feature.c_str()));
-    int32_t option = 0;
-    for (size_t k = 0; k < names.size(); ++k)
-      if (!text.empty() && names[k] == text) {
-        option = int32_t(k);
-        break;
-      }
-    SelectFeatureIndex(feature.c_str(), option);
-    break;
-  }
+  const u16string row = ChosenCoverRow(u"_InputBin", kSourceCombo);
   const Group g = ClassifyCoverRow(row.c_str());
   switch (g) {
     case kFirstPage:
@@ -393,7 +374,7 @@ void CJXPaperMediaTab::ApplySourceToCoverRow(PageContext* context) {
     case kBackCoverFromFeeder:
     case kFrontCoverFromFeeder: {
       bool found = false;
-      const int32_t at = OptionIndex(core, g == kBackCoverFromFeeder ? kBackFeeder : kFrontFeeder, &found);
+      const int32_t at = OptionIndex(Core(), g == kBackCoverFromFeeder ? kBackFeeder : kFrontFeeder, &found);
       if (found) groupSourceIndex[g] = at;
       break;
     }

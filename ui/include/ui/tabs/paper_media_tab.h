@@ -368,6 +368,10 @@ class CJXPaperMediaTab : public CJXTabPage {
   void RemapOtherPagesMediaType(PageContext* context);
   // A source chosen while the cover list is in use goes to the row's group.
   void ApplySourceToCoverRow(PageContext* context);
+  // The cover list's chosen row, without its "<< " mark; a cover of the
+  // device's cover feature also takes, in its own "<cover><suffix>" feature,
+  // the option the combo shows.
+  std::u16string ChosenCoverRow(const char16_t* suffix, int combo);
   int32_t GetGroupMediaTypeIndex(PageContext* context);
   void SetGroupEnabled(PageContext* context, int32_t value);
   void SetCoverGroupEnabled(PageContext* context, int32_t value);
