@@ -323,7 +323,9 @@ TEST_F(CorvexAgent, APortsNameOpensTheDeviceItsRecordNames) {
     EXPECT_EQ(connection.Open(nullptr, c.address, 0, 0), c.opens);
     BidiQueryItem item(kCountOid, u"X");
     EXPECT_EQ(connection.GetValues(&item, 1), c.opens);
-    if (c.opens) EXPECT_EQ(item.value.integer, 12345);
+    if (c.opens) {
+      EXPECT_EQ(item.value.integer, 12345);
+    }
   }
 }
 

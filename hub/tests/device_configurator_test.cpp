@@ -662,7 +662,9 @@ TEST_F(FeatureAgent, TheLocalQueueIsToldWhereTheSharesDeviceIs) {
       SetPrinterDataW(queue_.printer(), const_cast<LPWSTR>(u"VendorPortName"), REG_SZ,
                       reinterpret_cast<BYTE*>(const_cast<char16_t*>(v.c_str())), DWORD((v.size() + 1) * 2));
     }
-    if (c.printing) ASSERT_TRUE(current->EnsureDestinationContext(queue_.name().c_str(), u"Plan"));
+    if (c.printing) {
+      ASSERT_TRUE(current->EnsureDestinationContext(queue_.name().c_str(), u"Plan"));
+    }
     PrintPath path;
     if (c.propertyCall) path.SetNumericAttribute(u"UNCDevPropCall", 1, true);
     QPrint::UNCBidiConnectionHelper helper;

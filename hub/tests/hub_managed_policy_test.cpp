@@ -116,7 +116,10 @@ TEST_F(ExtensionPolicy, SelectionSettingsReadTheUsersKeyUnderThePolicy) {
   RegCloseKey(settings);
   hub::jobinfo::JobInformationServices services;
   std::unique_ptr<hub::ManagedPolicy> none = services.CreatePolicy();
-  hub::SelectionSettingsInit init{u"C:\\temp", u"Office", 1031};
+  hub::SelectionSettingsInit init;
+  init.temporaryFolder = u"C:\\temp";
+  init.printerName = u"Office";
+  init.language = 1031;
   init.policy = none.get();
   init.profile = u"Default";
   std::unique_ptr<hub::SelectionSettings> plain = services.CreateSelectionSettings(init);
@@ -136,7 +139,10 @@ TEST_F(ExtensionPolicy, SelectionSettingsTakeThePolicysAnswers) {
   FreshPolicy({{u"WhenPrinting", u"OnError"}, {u"DeviceVerifyLevel", u"high"}});
   hub::jobinfo::JobInformationServices services;
   std::unique_ptr<hub::ManagedPolicy> policy = services.CreatePolicy();
-  hub::SelectionSettingsInit init{u"C:\\temp", u"Office", 1031};
+  hub::SelectionSettingsInit init;
+  init.temporaryFolder = u"C:\\temp";
+  init.printerName = u"Office";
+  init.language = 1031;
   init.policy = policy.get();
   init.profile = u"a\\b";  // names another key: no history is opened for it
   std::unique_ptr<hub::SelectionSettings> managed = services.CreateSelectionSettings(init);

@@ -869,8 +869,9 @@ TEST_F(GdiEmf, APageOfPictureReachesTheSpoolFileBandByBand) {
     ASSERT_EQ(StretchDIBits(hdc, 0, 15 * i, 256, 15, 0, 0, 256, 100, bits.data(), &band, DIB_RGB_COLORS, SRCCOPY),
               100);
     EXPECT_GE(std::filesystem::file_size(path), before + (i + 1) * uintmax_t{76920}) << "band " << i;
-    if (i == 9)
+    if (i == 9) {
       ASSERT_EQ(StretchDIBits(hdc, 300, 0, 80, 80, 0, 0, 64, 64, jpeg.data(), &photo, DIB_RGB_COLORS, SRCCOPY), 64);
+    }
   }
   ASSERT_GT(EndPage(hdc), 0);
   ASSERT_GT(EndDoc(hdc), 0);

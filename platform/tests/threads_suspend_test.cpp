@@ -77,7 +77,9 @@ TEST(ThreadSuspension, PrioritiesAreKept) {
   HANDLE self = GetCurrentThread();
   for (const Case& c : cases) {
     EXPECT_EQ(SetThreadPriority(self, c.priority) != FALSE, c.accepted) << c.priority;
-    if (c.accepted) EXPECT_EQ(GetThreadPriority(self), c.priority);
+    if (c.accepted) {
+      EXPECT_EQ(GetThreadPriority(self), c.priority);
+    }
   }
   EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_NORMAL));
   EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_NORMAL);

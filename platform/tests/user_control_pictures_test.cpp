@@ -156,7 +156,9 @@ TEST(TabRowGrowth, ArrowsComeWithTheTabThatOverflows) {
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<LPWSTR>(kNine[i].c_str());
     SendMessageW(tab, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
-    if (i == 0) EXPECT_EQ(GetDlgItem(tab, 1) && IsWindowVisible(GetDlgItem(tab, 1)), FALSE);
+    if (i == 0) {
+      EXPECT_EQ(GetDlgItem(tab, 1) && IsWindowVisible(GetDlgItem(tab, 1)), FALSE);
+    }
   }
   ASSERT_NE(GetDlgItem(tab, 1), nullptr);
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(tab, 1)));
@@ -243,7 +245,9 @@ TEST_P(TreePicture, RowsPastTheBoxBringAScrollBar) {
   const LONG x = at.right - 9;
   EXPECT_EQ(png.At(x, at.top + 4) == face, c.bar) << c.what;
   EXPECT_EQ(png.At(x, at.bottom - 4) == face, c.bar) << c.what;
-  if (!c.bar) EXPECT_EQ(png.At(x, at.bottom - 4), window) << c.what;
+  if (!c.bar) {
+    EXPECT_EQ(png.At(x, at.bottom - 4), window) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TreePicture,

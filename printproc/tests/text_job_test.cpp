@@ -366,7 +366,9 @@ TEST(FormatTextLine, ADoubleByteCharacterOnAOneCellPageEndsItsLine) {
         column += count;
         if (flags & tovproc::kColumnZero) column = 0;
         flags &= ~(tovproc::kColumnZero | tovproc::kNextRow | tovproc::kNewPage);
-        if (lines == 0) EXPECT_EQ(count, 2u) << "the character, whole";
+        if (lines == 0) {
+          EXPECT_EQ(count, 2u) << "the character, whole";
+        }
         ++lines;
       }
       EXPECT_EQ(p, nullptr) << "the text is used up";

@@ -187,7 +187,9 @@ TEST_F(JobCycle, ATwoPageJobIsFramedAndItsRasterDecodesBack) {
     for (; end < ops.size() && ops[end].id != 0x44; ++end) {
       rectangles += ops[end].id == 0xA0;
       images += ops[end].id == 0xB0;
-      if (ops[end].id == 0xB1) EXPECT_TRUE(IntOf(ops[end], 0x65) == 3 || IntOf(ops[end], 0x65) == 1);
+      if (ops[end].id == 0xB1) {
+        EXPECT_TRUE(IntOf(ops[end], 0x65) == 3 || IntOf(ops[end], 0x65) == 1);
+      }
     }
     ASSERT_LT(end, ops.size());
     EXPECT_GE(rectangles, 1);
@@ -422,7 +424,9 @@ TEST(MonochromeJob, ThePageGoesOutInGreyAsTheCoreDrewIt) {
   // Only the grey colour space, and the page prints the grey page drawn
   // (400 x 300 pixels at 100 dpi, six session units a pixel).
   for (const pclxltest::Operator& op : parsed->operators)
-    if (op.id == 0x6A) EXPECT_EQ(op.Find(0x03)->value.ints[0], 1);
+    if (op.id == 0x6A) {
+      EXPECT_EQ(op.Find(0x03)->value.ints[0], 1);
+    }
   const auto pages = rendertest::ComposePages(*parsed, 400, 300, 6);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].undecoded, 0);

@@ -153,7 +153,9 @@ class JobHeaderStack : public ::testing::Test {
       EXPECT_TRUE(device->SendPage());
     }
     jobEnded = device->EndDoc(false);
-    if (expectJobEnds) EXPECT_TRUE(jobEnded);
+    if (expectJobEnds) {
+      EXPECT_TRUE(jobEnded);
+    }
     device.reset();
     return queue_.PortOutput(id);
   }

@@ -564,7 +564,9 @@ class WizardPageTest : public MaintenanceTest {
   }
   void TearDown() override {
     platform::SetModalDialogHook(nullptr);
-    if (object_) EXPECT_TRUE(deInit_(object_));
+    if (object_) {
+      EXPECT_TRUE(deInit_(object_));
+    }
     gWizardObject = nullptr;
     MaintenanceTest::TearDown();
   }

@@ -131,7 +131,8 @@ void WINAPI Report(const void* record, void*, DWORD event) {
   // A label is at most 63 bytes; an address is dotted, four numbers.
   if (std::strlen(r->instanceName) > 63 || std::strlen(r->address) > 15) std::abort();
   if (r->size == dnssd::kRecordSizeWithTexts && (!r->locationText || !r->statusPageText)) std::abort();
-  if (r->model) std::strlen(r->model);
+  // The model, when there is one, is a whole text (the checker reads it to its end).
+  if (r->model && std::strlen(r->model) > 0xFFFF) std::abort();
 }
 
 }  // namespace

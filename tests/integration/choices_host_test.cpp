@@ -66,10 +66,11 @@ class ChoicesHost : public ::testing::TestWithParam<Choice> {
                                 (c.model ? c.model : "TOV Office 4600 Color") +
                                 "\" --port LPT1: --print-processor tovproc >/dev/null 2>&1"),
               0);
-    if (c.colour)
+    if (c.colour) {
       ASSERT_EQ(tovtest::RunShell(host_ + "printer data set Office PrinterDriverData QuesIsColorDevice dword 1 "
-                                          ">/dev/null 2>&1"),
-                0);
+                                            ">/dev/null 2>&1"),
+                  0);
+    }
   }
 
   // Runs `actions` on the named sheet and presses OK; the DEVMODE it gave.
@@ -128,8 +129,9 @@ void CheckTextPrints(const std::string& job, const std::string& folder) {
   for (const pclxltest::Operator& op : stream->operators) {
     if (op.id == 0x53) ++chars;  // ReadChar
     if (op.id != 0xA8) continue;  // Text
-    if (const pclxltest::Attribute* codes = op.Find(0xAB))
+    if (const pclxltest::Attribute* codes = op.Find(0xAB)) {
       for (int64_t code : codes->value.ints) EXPECT_NE(code, 0xFFFF) << "a code without a glyph";
+    }
   }
   EXPECT_GT(chars, 0u) << "no character downloaded";
   if (tovtest::FindPclxlInterpreter().empty()) return;
@@ -143,28 +145,35 @@ TEST_P(ChoicesHost, TheChoiceReachesTheJob) {
   const Choice& c = GetParam();
   if (c.device) Sheet("device", c.device, true);
   const Job chosen = Print(Sheet("chosen", c.actions, false));
-  if (c.pjl)
+  if (c.pjl) {
     EXPECT_NE(std::find(chosen.pjl.begin(), chosen.pjl.end(), c.pjl), chosen.pjl.end())
-        << "the job's PJL lacks " << c.pjl;
+          << "the job's PJL lacks " << c.pjl;
+  }
   // The setting the choice makes is said once: a second line of the same
-  // variable would leave the device with whichever came last.
-  if (c.pjl && std::string_view(c.pjl).find('=') != std::string_view::npos) {
+  // variable would leave the device with whichever came last. The finishing
+  // steps are the exception: each "PROCESSINGACTION=APPEND" opens an entry
+  // of its own, with its own type and option.
+  if (c.pjl && std::string_view(c.pjl).find('=') != std::string_view::npos &&
+      std::string_view(c.pjl).rfind("@PJL SET PROCESSING", 0) != 0) {
     const std::string_view line(c.pjl);
     const std::string variable(line.substr(0, line.find('=') + 1));
     const auto times = std::count_if(chosen.pjl.begin(), chosen.pjl.end(),
                                      [&](const std::string& l) { return l.rfind(variable, 0) == 0; });
     EXPECT_EQ(times, 1) << "the job's PJL sets " << variable << " " << times << " times";
   }
-  if (c.pjlWithout)
+  if (c.pjlWithout) {
     EXPECT_EQ(std::find(chosen.pjl.begin(), chosen.pjl.end(), c.pjlWithout), chosen.pjl.end())
-        << "the job's PJL still has " << c.pjlWithout;
+          << "the job's PJL still has " << c.pjlWithout;
+  }
   EXPECT_EQ(chosen.pages.size(), size_t(c.sides));
   for (size_t i = 0; i < chosen.pages.size(); ++i) {
     if (c.duplexMode >= 0) {
       EXPECT_EQ(chosen.pages[i].duplexMode, c.duplexMode) << "page " << i + 1;
       EXPECT_FALSE(chosen.pages[i].simplex) << "page " << i + 1;
     }
-    if (c.mediaType) EXPECT_EQ(chosen.pages[i].mediaType, c.mediaType) << "page " << i + 1;
+    if (c.mediaType) {
+      EXPECT_EQ(chosen.pages[i].mediaType, c.mediaType) << "page " << i + 1;
+    }
     EXPECT_EQ(chosen.pages[i].mediaSource, c.mediaSource) << "page " << i + 1;
     EXPECT_GE(chosen.pages[i].textCodes, c.textCodes) << "page " << i + 1;
   }

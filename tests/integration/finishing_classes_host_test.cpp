@@ -171,11 +171,12 @@ TEST(FinishingClassesHostContract, APrintContractDeviceOffersOnlyItsContractAcce
     ASSERT_EQ(tovtest::RunShell(host + "driver install --from '" + TOV_PACKAGE_DIR + "' >/dev/null 2>&1"), 0);
     ASSERT_EQ(tovtest::RunShell(host + "printer add Fin --driver 'TOV Office 7200 MFP' --port LPT1: >/dev/null 2>&1"),
               0);
-    if (c.contract)
+    if (c.contract) {
       for (const char* part : {"MAJOR dword 2", "MINOR dword 0"})
-        ASSERT_EQ(tovtest::RunShell(host + "printer data set Fin 'PrinterDriverData\\BidiCache' "
-                                           "PRINT_CONTRACT_VERSION_" + part + " >/dev/null 2>&1"),
-                  0);
+          ASSERT_EQ(tovtest::RunShell(host + "printer data set Fin 'PrinterDriverData\\BidiCache' "
+                                             "PRINT_CONTRACT_VERSION_" + part + " >/dev/null 2>&1"),
+                    0);
+    }
     const std::string script = root.path() + "/ok.ui";
     std::ofstream(script) << "sheet : click IDOK\n";
     const std::string out = root.path() + "/tree.txt";

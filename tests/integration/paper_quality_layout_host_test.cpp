@@ -126,11 +126,12 @@ TEST_P(PaperQualityLayoutHost, NoTwoVisibleControlsOverlap) {
   const std::string host = tovtest::HostCommand(root_->path());
   const std::string add = tovtest::ModelQueueAddArgs(m.name, m.driver);
   ASSERT_EQ(tovtest::RunShell(host + add + " >/dev/null 2>&1"), 0) << add;
-  if (m.printContract)
+  if (m.printContract) {
     for (const char* value : {"PRINT_CONTRACT_VERSION_MAJOR dword 1", "PRINT_CONTRACT_VERSION_MINOR dword 0"})
-      ASSERT_EQ(tovtest::RunShell(host + "printer data set " + m.name + " 'PrinterDriverData\\BidiCache' " + value +
-                                  " >/dev/null 2>&1"),
-                0);
+        ASSERT_EQ(tovtest::RunShell(host + "printer data set " + m.name + " 'PrinterDriverData\\BidiCache' " + value +
+                                    " >/dev/null 2>&1"),
+                  0);
+  }
   const std::string base = root_->path() + "/" + m.name;
   std::ofstream(base + ".ui") << "sheet caption~\"" << m.name << "\" : page \"" << m.page << "\"; dump; click IDCANCEL\n";
   ASSERT_EQ(tovtest::RunShell(host + "properties --dump " + m.name + " --ui-script '" + base + ".ui' --ui-dump '" + base +

@@ -56,8 +56,9 @@ class QueueColourHost : public ::testing::TestWithParam<ColourCase> {
     ASSERT_EQ(tovtest::RunShell(host_ + "printer add Q --driver '" + GetParam().model + "' --port " + port +
                                 " >/dev/null 2>&1"),
               0);
-    if (GetParam().plainQueue)
+    if (GetParam().plainQueue) {
       ASSERT_EQ(tovtest::RunShell(host_ + "printer data set Q PrinterDriverData QuessaPrinter dword 0 >/dev/null"), 0);
+    }
   }
 
   std::string Run(const std::string& command) {
@@ -160,7 +161,9 @@ TEST(QueueColourPolicyHost, TheManagedColourPolicyMakesTheJobGrey) {
   ASSERT_TRUE(stream) << error;
   for (const pclxltest::Operator& op : stream->operators) {
     const pclxltest::Attribute* space = op.Find(0x03);  // ColorSpace
-    if (op.id == 0x6A && space && !space->value.ints.empty()) EXPECT_NE(space->value.ints[0], 2) << "RGB";
+    if (op.id == 0x6A && space && !space->value.ints.empty()) {
+      EXPECT_NE(space->value.ints[0], 2) << "RGB";
+    }
   }
 }
 

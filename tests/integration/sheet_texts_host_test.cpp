@@ -122,7 +122,7 @@ std::vector<TreeRow> TreeRows(const std::string& line) {
   static const std::regex item("(>*)(?:\\[[ x]\\])?\"([^\"]*)\"");
   const std::string list = line.substr(at + 8, line.find("] count=", at) - at - 8);
   for (std::sregex_iterator it(list.begin(), list.end(), item), stop; it != stop; ++it)
-    rows.push_back({(*it)[1].length(), (*it)[2]});
+    rows.push_back({size_t((*it)[1].length()), (*it)[2]});
   return rows;
 }
 
@@ -148,8 +148,9 @@ TEST_P(SheetTextsHost, TreesShowTheirValuesAndTheCurrentTabIsInView) {
       for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_FALSE(rows[i].text.empty()) << q.name << ": an unnamed item in " << line;
         const bool leaf = i + 1 == rows.size() || rows[i + 1].depth <= rows[i].depth;
-        if (leaf && !buttons.count(rows[i].text))
+        if (leaf && !buttons.count(rows[i].text)) {
           EXPECT_NE(rows[i].text.find(": "), std::string::npos) << q.name << ": \"" << rows[i].text << "\" has no value";
+        }
       }
     }
     std::smatch m;

@@ -395,7 +395,7 @@ TEST_F(EffectsPageQueue, AStoredDateAndTimeWatermarkShowsTheMomentTheSheetOpens)
       false, nullptr, &devmode);
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  char date[16] = {};
+  char date[32] = {};  // room for any WORD the clock may hold
   std::snprintf(date, sizeof date, "%02d/%02d/%04d ", now.wMonth, now.wDay, now.wYear);
   EXPECT_EQ(Narrow(name), "Date and Time");
   EXPECT_EQ(Narrow(text).rfind(date, 0), 0u) << Narrow(text);

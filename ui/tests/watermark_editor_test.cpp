@@ -394,7 +394,9 @@ TEST_F(WatermarkEditorQueue, NewSwitchesTheTabsPosterPrintingOff) {
   ASSERT_TRUE(hadFinishing) << "the sheet has a Finishing page";
   EXPECT_EQ(flagAfter, 0);
   EXPECT_EQ(pagesAfter, 1u);
-  if (tilesKnown) EXPECT_FALSE(tilesEnabled);
+  if (tilesKnown) {
+    EXPECT_FALSE(tilesEnabled);
+  }
 }
 
 // The list leaves out shadowed entries and names the none entry first; a

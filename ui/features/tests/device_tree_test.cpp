@@ -762,7 +762,9 @@ TEST_F(DeviceTreeTest, TheToolboxStartsOnlyWithABrowserThatCanOpenIt) {
     EXPECT_EQ(Engine().LaunchToolbox(), 1) << c.what;
     const auto boxes = platform::MessageBoxes();
     EXPECT_EQ(boxes.empty(), c.started) << c.what;
-    if (!boxes.empty()) EXPECT_EQ(boxes.front().text, u"Unable to perform the operation") << c.what;
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes.front().text, u"Unable to perform the operation") << c.what;
+    }
   }
   RegDeleteTreeW(HKEY_CLASSES_ROOT, u"http");
 }
