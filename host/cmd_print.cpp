@@ -380,15 +380,22 @@ bool QueuePrintsBothSides(const std::u16string& queue) {
 // The generic driver's own n-up choice in the DEVMODE, which the print
 // processor is told through the job's attributes, as the Finishing page
 // leaves it. False when the DEVMODE has no such area.
-bool SetCoreNup(const std::u16string& queue, std::vector<BYTE>& devmode, int nup) {
+// The queue's description file, read as its driver reads it; null when the
+// queue or its files cannot be read.
+std::unique_ptr<platform::GpdFile> QueueDescription(const std::u16string& queue, platform::UnidrvDriverFiles* files) {
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return false;
-  platform::UnidrvDriverFiles files;
+  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return nullptr;
   std::string error;
   std::unique_ptr<platform::GpdFile> gpd;
-  if (platform::ReadUnidrvDriverFiles(printer, &files) && !files.gpd.empty())
-    gpd = platform::GpdFile::Load(files.gpd, &error);
+  if (platform::ReadUnidrvDriverFiles(printer, files) && !files->gpd.empty())
+    gpd = platform::GpdFile::Load(files->gpd, &error);
   ClosePrinter(printer);
+  return gpd;
+}
+
+bool SetCoreNup(const std::u16string& queue, std::vector<BYTE>& devmode, int nup) {
+  platform::UnidrvDriverFiles files;
+  std::unique_ptr<platform::GpdFile> gpd = QueueDescription(queue, &files);
   if (!gpd) return false;
   const auto personality = platform::PersonalityOfDataFile(files.dataFile);
   for (WORD option = 0; option < 6; ++option)
@@ -399,14 +406,8 @@ bool SetCoreNup(const std::u16string& queue, std::vector<BYTE>& devmode, int nup
 
 // Whether the DEVMODE asks the queue's driver for a poster.
 bool AsksForAPoster(const std::u16string& queue, const std::vector<BYTE>& devmode) {
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(queue.c_str()), &printer, nullptr)) return false;
   platform::UnidrvDriverFiles files;
-  std::string error;
-  std::unique_ptr<platform::GpdFile> gpd;
-  if (platform::ReadUnidrvDriverFiles(printer, &files) && !files.gpd.empty())
-    gpd = platform::GpdFile::Load(files.gpd, &error);
-  ClosePrinter(printer);
+  std::unique_ptr<platform::GpdFile> gpd = QueueDescription(queue, &files);
   platform::GpdSelections selections;
   if (!gpd || !platform::ReadCoreSelections(devmode.data(), devmode.size(), *gpd,
                                             platform::PersonalityOfDataFile(files.dataFile), &selections))
