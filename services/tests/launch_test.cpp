@@ -99,8 +99,8 @@ class LaunchTest : public ServicesTest {
 class WebLaunchTest : public LaunchTest {
  protected:
   void SetUp() override {
-    port_ = u"IP_192.0.2.7";
-    ASSERT_EQ(platform::AddTcpPort(port_.c_str(), u"192.0.2.7", 9100), DWORD(ERROR_SUCCESS));
+    port_ = u"IP_127.0.0.7";
+    ASSERT_EQ(platform::AddTcpPort(port_.c_str(), u"127.0.0.7", 9100), DWORD(ERROR_SUCCESS));
     LaunchTest::SetUp();
   }
 };
@@ -123,15 +123,15 @@ TEST_F(WebLaunchTest, CommandsStartTheirProgramsAndUrls) {
   const std::string lights = LightsPath();
   WithPage([&](HWND page) {
     Click(page, 208);
-    EXPECT_EQ(recorder_.Next(), "browse\n[http://192.0.2.7/status.htm]\n");
+    EXPECT_EQ(recorder_.Next(), "browse\n[http://127.0.0.7/status.htm]\n");
     for (int command : {209, 210, 213, 214, 392, 105, 118, 207, 388}) Click(page, command);
-    const std::vector<std::string> urls = {"open http://192.0.2.7/media.htm",
-                                           "open http://192.0.2.7",
-                                           "open http://192.0.2.7/jx/device/webAccess/help.htm",
-                                           "open http://192.0.2.7/trouble.htm",
-                                           "open http://192.0.2.7",
-                                           "open http://192.0.2.7/doc/help.htm",
-                                           "open http://192.0.2.7/jx/device/webAccess/help.htm",
+    const std::vector<std::string> urls = {"open http://127.0.0.7/media.htm",
+                                           "open http://127.0.0.7",
+                                           "open http://127.0.0.7/jx/device/webAccess/help.htm",
+                                           "open http://127.0.0.7/trouble.htm",
+                                           "open http://127.0.0.7",
+                                           "open http://127.0.0.7/doc/help.htm",
+                                           "open http://127.0.0.7/jx/device/webAccess/help.htm",
                                            "open https://support.example/",
                                            "open " + lights};
     EXPECT_EQ(ShellUrls(), urls) << platform::ui::JournalText();
@@ -203,7 +203,7 @@ TEST_F(WebLaunchTest, FailedLaunchesShowOneBoxAndStartNothing) {
     // still goes through the browser's command line.
     SetMachineText(kBrowserKey, nullptr, u"\"C:\\Program Files\\Browse\\browse.exe\" -- \"%1\"");
     Click(page, 214);
-    EXPECT_EQ(recorder_.Next(), "browse\n[http://192.0.2.7/trouble.htm]\n");
+    EXPECT_EQ(recorder_.Next(), "browse\n[http://127.0.0.7/trouble.htm]\n");
   });
 }
 
@@ -328,7 +328,7 @@ TEST_F(WebLaunchTest, APersonClicksTheManagementLinksAndPictures) {
   EXPECT_EQ(recorder_.Next(), "hvn\n[?name=Front Office&tabid=support]\n") << platform::ui::JournalText();
   // The documentation link opens the device's help page (the first URL goes
   // to the browser once a program ran: through the shell).
-  EXPECT_EQ(ShellUrls(), std::vector<std::string>{"open http://192.0.2.7/doc/help.htm"})
+  EXPECT_EQ(ShellUrls(), std::vector<std::string>{"open http://127.0.0.7/doc/help.htm"})
       << platform::ui::JournalText();
 }
 
@@ -607,7 +607,7 @@ TEST_F(NoAddressLaunchTest, GoOnAServiceWithoutAnAddressShowsTheFailure) {
     EXPECT_EQ(Utf8(boxes[0].caption), "&Internet Services");
     // Nothing was started: the next report is the next good launch's.
     Click(page, 208);
-    EXPECT_EQ(recorder_.Next(), "browse\n[http://192.0.2.7/status.htm]\n");
+    EXPECT_EQ(recorder_.Next(), "browse\n[http://127.0.0.7/status.htm]\n");
   });
 }
 

@@ -141,8 +141,8 @@ class ServicesTest : public tovtest::UiQueueTest {
 class WebServicesTest : public ServicesTest {
  protected:
   void SetUp() override {
-    port_ = u"IP_192.0.2.7";
-    ASSERT_EQ(platform::AddTcpPort(port_.c_str(), u"192.0.2.7", 9100), DWORD(ERROR_SUCCESS));
+    port_ = u"IP_127.0.0.7";
+    ASSERT_EQ(platform::AddTcpPort(port_.c_str(), u"127.0.0.7", 9100), DWORD(ERROR_SUCCESS));
     ServicesTest::SetUp();
   }
 };
