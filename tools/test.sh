@@ -48,7 +48,7 @@ timed "sanitizer tests" bash -o pipefail -c \
 # machine's resolver a name (tools/offline-check.sh), where this machine lets
 # a network namespace be made and traced.
 if command -v strace >/dev/null && command -v unshare >/dev/null && unshare -n true 2>/dev/null; then
-  timed "offline tests" tools/offline-check.sh ctest --test-dir "$TOV_BUILD_DIR" -L '^(bidi_tests|hub_tests)$' \
+  timed "offline tests" tools/offline-check.sh ctest --test-dir "$TOV_BUILD_DIR" -L '^(bidi_tests|hub_tests|services_tests)$' \
     --output-on-failure -j "$(nproc)" --timeout 600
   # Of the whole-system tests, those of queues that pick and reach devices
   # through the hub; the rest print to files and would only add time.
