@@ -575,21 +575,26 @@ class ServerThatWaitsForBothResolves {
   std::thread thread_;
 };
 
-TEST(DnsSdResolvesAtOnce, EachPrinterFoundIsResolvedWhileTheOthersAre) {
-  tovtest::TempRoot root;
-  platform::SetCurrentUser(tovtest::kAdminUser);
-  ServerThatWaitsForBothResolves server;
-  ASSERT_NE(server.port(), 0);
+// The machine's name lookups go to the test's server on loopback.
+void AskNameServerAt(int port) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", 0, nullptr,
                             0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   std::u16string value;
-  for (char c : "127.0.0.1:" + std::to_string(server.port())) value.push_back(char16_t(c));
+  for (char c : "127.0.0.1:" + std::to_string(port)) value.push_back(char16_t(c));
   ASSERT_EQ(RegSetValueExW(key, u"NameServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                            DWORD((value.size() + 1) * sizeof(char16_t))),
             ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+TEST(DnsSdResolvesAtOnce, EachPrinterFoundIsResolvedWhileTheOthersAre) {
+  tovtest::TempRoot root;
+  platform::SetCurrentUser(tovtest::kAdminUser);
+  ServerThatWaitsForBothResolves server;
+  ASSERT_NE(server.port(), 0);
+  ASSERT_NO_FATAL_FAILURE(AskNameServerAt(server.port()));
   TCPIPAddressDiscovery service;
   ASSERT_EQ(service.GetCapabilities(), 0x38u);
   QPrint::PrintPathList results;
@@ -736,16 +741,7 @@ TEST(DnsSdAnswers, OnlyTheServersAnswerToTheQuestionAskedIsTaken) {
   platform::SetCurrentUser(tovtest::kAdminUser);
   ServerBehindForgedAnswers server;
   ASSERT_NE(server.port(), 0);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters", 0, nullptr,
-                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  std::u16string value;
-  for (char c : "127.0.0.1:" + std::to_string(server.port())) value.push_back(char16_t(c));
-  ASSERT_EQ(RegSetValueExW(key, u"NameServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           DWORD((value.size() + 1) * sizeof(char16_t))),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  ASSERT_NO_FATAL_FAILURE(AskNameServerAt(server.port()));
   HMODULE module = LoadLibraryW((hub::ModuleFolder() + u"TOVSIB31.DLL").c_str());
   ASSERT_NE(module, nullptr);
   auto start = reinterpret_cast<dnssd::StartDiscoveryFn>(GetProcAddress(module, "StartDiscovery"));
